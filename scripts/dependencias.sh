@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need; quick when they are already there.
+set -euo pipefail
+
+PACOTES=(
+  build-essential cmake ninja-build pkg-config
+  nlohmann-json3-dev libfmt-dev libutf8proc-dev
+  libbackward-cpp-dev libdw-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+faltando=()
+for p in "${PACOTES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltando+=("$p")
+done
+
+if ((${#faltando[@]})); then
+  echo "instalando: ${faltando[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${faltando[@]}"
+fi

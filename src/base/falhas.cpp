@@ -1,0 +1,208 @@
+#include "base/falhas.hpp"
+
+#define BACKWARD_HAS_DW 1
+#include <backward.hpp>
+#include <csignal>
+#include <cstdlib>
+#include <fmt/core.h>
+#include <sstream>
+#include <thread>
+
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::base {
+namespace {
+thread_local std::string nome_desta_thread;
+std::thread::id thread_principal;
+// Set once a panic that will not unwind (terminate or signal) is being recorded.
+std::atomic<bool> ja_registrando_fatal{false};
+
+std::string capturar_pilha() {
+  try {
+    backward::StackTrace st;
+    st.load_here(64);
+    st.skip_n_firsts(3);
+    backward::Printer impressora;
+    impressora.color_mode = backward::ColorMode::never;
+    impressora.address = true;
+    impressora.snippet = false;
+    std::ostringstream saida;
+    impressora.print(st, saida);
+    return saida.str();
+  } catch (...) {
+    return "(pilha indisponível)\n";
+  }
+}
+
+// Two panics in one second must not overwrite each other: "falha-<stamp>.txt", then
+// "falha-<stamp>_02.txt" and so on, which still sort by name after the first.
+std::string nome_livre(const std::string& pasta, const std::string& carimbo) {
+  auto& arq = so::arquivos();
+  std::string caminho = juntar(pasta, "falha-" + carimbo + ".txt");
+  for (int n = 2; n <= 99 && arq.metadados(caminho); ++n)
+    caminho = juntar(pasta, fmt::format("falha-{}_{:02}.txt", carimbo, n));
+  return caminho;
+}
+
+void gravar_arquivo_da_falha(const std::string& texto) {
+  auto dados = obter_pasta_de_dados_appdata();
+  if (!dados) return;
+  static std::mutex trava_do_nome;  // only keeps two panics of this process from picking one name
+  std::lock_guard g(trava_do_nome);
+  const std::string pasta = juntar(*dados, "falhas");
+  (void)so::arquivos().criar_pastas(pasta);
+  const std::string caminho = nome_livre(pasta, formatar_carimbo_compacto(data_hora_local_agora()));
+  (void)so::arquivos().escrever(caminho, texto, /*descarregar=*/true);
+}
+
+InformacaoDoPanico informacao_da_excecao(std::exception_ptr e, const char* arquivo, unsigned linha) {
+  InformacaoDoPanico info{.mensagem = {}, .tem_mensagem = false, .arquivo = arquivo, .linha = linha};
+  if (!e) return info;
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    info.mensagem = ex.what();
+    info.tem_mensagem = true;
+  } catch (const std::string& s) {
+    info.mensagem = s;
+    info.tem_mensagem = true;
+  } catch (const char* s) {
+    info.mensagem = s ? s : "";
+    info.tem_mensagem = s != nullptr;
+  } catch (...) {
+  }
+  return info;
+}
+
+[[noreturn]] void ao_terminar() {
+  if (!ja_registrando_fatal.exchange(true)) {
+    auto e = std::current_exception();
+    InformacaoDoPanico info = informacao_da_excecao(e, "desconhecido", 0);
+    if (!e) {
+      info.mensagem = "std::terminate";
+      info.tem_mensagem = true;
+    } else {
+      try {
+        std::rethrow_exception(e);
+      } catch (const Panico&) {
+        // Already recorded where it was raised.
+        std::_Exit(101);
+      } catch (...) {
+      }
+    }
+    gancho_de_panico(info);
+  }
+  std::_Exit(101);
+}
+
+const char* nome_do_sinal(int s) {
+  switch (s) {
+    case SIGSEGV: return "SIGSEGV (acesso inválido à memória)";
+    case SIGABRT: return "SIGABRT (programa abortado)";
+    case SIGFPE: return "SIGFPE (erro aritmético)";
+    case SIGBUS: return "SIGBUS (erro de barramento)";
+    case SIGILL: return "SIGILL (instrução ilegal)";
+  }
+  return "sinal fatal";
+}
+
+void ao_receber_sinal(int s) {
+  // Best effort: the process is ending anyway, and the crash file is worth the risk of
+  // calling functions that are not async-signal-safe.
+  if (!ja_registrando_fatal.exchange(true)) {
+    gancho_de_panico({.mensagem = fmt::format("sinal {}: {}", s, nome_do_sinal(s)), .tem_mensagem = true,
+                      .arquivo = "desconhecido", .linha = 0});
+  }
+  std::signal(s, SIG_DFL);
+  std::raise(s);
+}
+}  // namespace
+
+void nomear_thread(std::string nome) { nome_desta_thread = std::move(nome); }
+
+std::string nome_da_thread_atual() {
+  if (!nome_desta_thread.empty()) return nome_desta_thread;
+  if (std::this_thread::get_id() == thread_principal) return "main";
+  return "sem nome";
+}
+
+std::string texto_da_falha(const InformacaoDoPanico& info, std::string_view thread, std::string_view quando,
+                           std::string_view pilha) {
+  std::string t;
+  t += "QUELMO 4.0.1 \u2014 falha\n";
+  t += "quando: ";
+  t += quando;
+  t += "\nthread: ";
+  t += thread;
+  t += "\nlocal: " + info.arquivo + ":" + std::to_string(info.linha) + "\n";
+  t += "mensagem: " + (info.tem_mensagem ? info.mensagem : std::string("pânico sem mensagem")) + "\n";
+  t += "\npilha:\n";
+  t += pilha;
+  if (t.back() != '\n') t += '\n';
+  return t;
+}
+
+std::string linha_de_panico(std::string_view texto) {
+  std::string r = "PÂNICO: ";
+  for (int i = 0; i < 4 && !texto.empty(); ++i) {
+    auto fim = texto.find('\n');
+    std::string_view linha = texto.substr(0, fim);
+    if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
+    if (i) r += " | ";
+    r += linha;
+    texto = fim == std::string_view::npos ? std::string_view{} : texto.substr(fim + 1);
+  }
+  return r;
+}
+
+void gancho_de_panico(const InformacaoDoPanico& info) {
+  try {
+    const std::string thread = nome_da_thread_atual();
+    const std::string pilha = capturar_pilha();
+    const std::string quando = so::ha_plataforma() ? formatar_data_hora(data_hora_local_agora()) : "?";
+    const std::string texto = texto_da_falha(info, thread, quando, pilha);
+    anotar_no_log_sem_esperar(NivelDoLog::Error, linha_de_panico(texto));
+    if (so::ha_plataforma()) gravar_arquivo_da_falha(texto);
+  } catch (...) {
+    // The hook never fails.
+  }
+}
+
+void entrar_em_panico(std::string mensagem, std::source_location onde) {
+  gancho_de_panico({.mensagem = mensagem, .tem_mensagem = true, .arquivo = onde.file_name(), .linha = onde.line()});
+  throw Panico(std::move(mensagem));
+}
+
+void registrar_excecao(std::exception_ptr e, std::source_location onde) {
+  if (!e) return;
+  try {
+    std::rethrow_exception(e);
+  } catch (const Panico&) {
+    return;  // recorded where it was raised
+  } catch (...) {
+  }
+  gancho_de_panico(informacao_da_excecao(e, onde.file_name(), onde.line()));
+}
+
+void instalar_gancho_de_panico() {
+  thread_principal = std::this_thread::get_id();
+  std::set_terminate(ao_terminar);
+  // An alternate stack so that a stack overflow can still be recorded.
+  static std::vector<char> pilha_alternativa(1 << 16);
+  stack_t ss{};
+  ss.ss_sp = pilha_alternativa.data();
+  ss.ss_size = pilha_alternativa.size();
+  sigaltstack(&ss, nullptr);
+  for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) {
+    struct sigaction sa {};
+    sa.sa_handler = ao_receber_sinal;
+    sa.sa_flags = SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(s, &sa, nullptr);
+  }
+}
+
+}  // namespace quelmo::base

@@ -1,0 +1,28 @@
+#pragma once
+// The program's one log: stdout first, then %APPDATA%\brevane\quelmo.log, rotated at 2 MiB.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelmo::base {
+
+enum class NivelDoLog : std::uint8_t { Info = 0, Warn = 1, Error = 2 };
+
+inline constexpr std::uint64_t LIMITE_DO_LOG_BYTES = 2'097'152;
+
+// Never fails, any thread, any time. Text that comes from outside the program must be passed
+// through `escapar_controles` first, so it cannot forge lines.
+void anotar_no_log(NivelDoLog nivel, std::string_view texto);
+
+// %APPDATA%\brevane\quelmo.log, or nothing when APPDATA is unset.
+std::optional<std::string> caminho_do_log();
+
+// "[stamp] [LEVEL] text", without the line feed.
+std::string linha_do_log(NivelDoLog nivel, std::string_view texto);
+
+// For the panic path: logs without waiting forever for the log lock, which the failing thread
+// itself may hold.
+void anotar_no_log_sem_esperar(NivelDoLog nivel, std::string_view texto);
+
+}  // namespace quelmo::base

@@ -1,0 +1,29 @@
+#pragma once
+// Where the program keeps its files. The rules differ on purpose: some files exist only with APPDATA.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "so/erros.hpp"
+
+namespace quelmo::base {
+
+inline constexpr std::string_view NOME_DA_PASTA_DE_DADOS = "brevane";
+
+// %APPDATA%\brevane, or nothing when APPDATA is unset. Creates nothing.
+std::optional<std::string> obter_pasta_de_dados_appdata();
+// %APPDATA%\brevane, else %HOME%\brevane, else .\brevane. Creates nothing.
+std::string obter_pasta_de_dados();
+
+// "pasta\nome" with exactly one separator between them.
+std::string juntar(std::string_view pasta, std::string_view nome);
+
+// A temporary path beside `caminho`: the extension replaced by "novo-<pid>-<ns>", or that text added
+// after a dot when there is no extension. Only builds the path.
+std::string caminho_temporario_ao_lado(std::string_view caminho);
+
+// Saves a whole file so that a crash leaves the old or the new content, never a mix: temporary
+// sibling, flush, rename over the target, folder sync. The temporary is removed on failure.
+so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::string_view conteudo);
+
+}  // namespace quelmo::base

@@ -1,0 +1,27 @@
+#pragma once
+// Dates and times through the seam's clock, so the simulated PC's zone and scaled time apply.
+#include <cstdint>
+#include <string>
+
+namespace quelmo::base {
+
+struct DataHora {
+  int ano = 1970, mes = 1, dia = 1, hora = 0, minuto = 0, segundo = 0, milissegundo = 0;
+};
+
+// Civil date of a UTC instant shifted by `deslocamento_s`.
+DataHora data_hora_de(std::int64_t utc_ns, std::int32_t deslocamento_s);
+// Local date and time now, in the machine's time zone.
+DataHora data_hora_local_agora();
+
+// "%Y-%m-%d %H:%M:%S%.3f"
+std::string formatar_com_milissegundos(const DataHora& d);
+// "%Y-%m-%d %H:%M:%S"
+std::string formatar_data_hora(const DataHora& d);
+// "%Y%m%d-%H%M%S"
+std::string formatar_carimbo_compacto(const DataHora& d);
+
+// Whole seconds since 1970 UTC; 0 for a clock set before 1970.
+std::uint64_t agora_unix();
+
+}  // namespace quelmo::base

@@ -1,0 +1,50 @@
+#pragma once
+// The one aggregate of seam interfaces, built once at start. Tests install their own with a guard.
+#include <memory>
+
+#include "so/arquivos.hpp"
+#include "so/controle.hpp"
+#include "so/informacao.hpp"
+#include "so/processos.hpp"
+#include "so/registro.hpp"
+#include "so/relogio.hpp"
+#include "so/sistema.hpp"
+
+namespace quelmo::so {
+
+struct Plataforma {
+  std::shared_ptr<Relogio> relogio;
+  std::shared_ptr<Arquivos> arquivos;
+  std::shared_ptr<Processos> processos;
+  std::shared_ptr<Registro> registro;
+  std::shared_ptr<Sistema> sistema;
+  std::shared_ptr<InformacaoDoSistema> informacao;
+  std::shared_ptr<ControleDeProcessos> controle;
+};
+
+// The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
+Plataforma& plataforma();
+bool ha_plataforma();
+void instalar_plataforma(std::shared_ptr<Plataforma> p);
+
+inline Relogio& relogio() { return *plataforma().relogio; }
+inline Arquivos& arquivos() { return *plataforma().arquivos; }
+inline Processos& processos() { return *plataforma().processos; }
+inline Registro& registro() { return *plataforma().registro; }
+inline Sistema& sistema() { return *plataforma().sistema; }
+inline InformacaoDoSistema& informacao() { return *plataforma().informacao; }
+inline ControleDeProcessos& controle() { return *plataforma().controle; }
+
+// Installs a platform for one scope and puts the previous one back at its end.
+class GuardaDePlataforma {
+ public:
+  explicit GuardaDePlataforma(std::shared_ptr<Plataforma> p);
+  ~GuardaDePlataforma();
+  GuardaDePlataforma(const GuardaDePlataforma&) = delete;
+  GuardaDePlataforma& operator=(const GuardaDePlataforma&) = delete;
+
+ private:
+  std::shared_ptr<Plataforma> anterior_;
+};
+
+}  // namespace quelmo::so

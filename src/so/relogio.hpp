@@ -1,0 +1,46 @@
+#pragma once
+// Every sleep, deadline and timed wait of the program goes through here, so the simulated PC can
+// run its time faster than real time.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace quelmo::so {
+
+using Duracao = std::chrono::nanoseconds;
+
+class Relogio {
+ public:
+  virtual ~Relogio() = default;
+
+  // Monotonic time since an arbitrary origin (QueryPerformanceCounter / GetTickCount64).
+  virtual Duracao monotonico() = 0;
+  // Nanoseconds since 1970-01-01 UTC; negative before 1970 (GetSystemTimePreciseAsFileTime).
+  virtual std::int64_t utc_ns() = 0;
+  // Offset of local time from UTC, in seconds, at the given UTC instant (the machine's time zone).
+  virtual std::int32_t deslocamento_local_s(std::int64_t utc_ns) = 0;
+  virtual void dormir(Duracao d) = 0;
+  // Timed wait: how long `d` of this clock's time lasts in real time (for condition variables).
+  virtual std::chrono::nanoseconds em_tempo_real(Duracao d) = 0;
+  // QueryPerformanceCounter and QueryPerformanceFrequency.
+  virtual std::int64_t qpc() = 0;
+  virtual std::int64_t qpc_frequencia() = 0;
+  // timeBeginPeriod(1) / timeEndPeriod(1).
+  virtual void periodo_de_1ms(bool ligado) = 0;
+
+  // Waits on `cv` until `pronto()` holds or `limite` of this clock's time has passed.
+  // Returns whether `pronto()` held.
+  template <class Pred>
+  bool esperar(std::condition_variable& cv, std::unique_lock<std::mutex>& trava, Duracao limite, Pred pronto) {
+    const auto fim = monotonico() + limite;
+    while (!pronto()) {
+      const auto agora = monotonico();
+      if (agora >= fim) return false;
+      cv.wait_for(trava, em_tempo_real(fim - agora));
+    }
+    return true;
+  }
+};
+
+}  // namespace quelmo::so

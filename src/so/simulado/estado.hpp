@@ -1,0 +1,180 @@
+#pragma once
+// The whole state of a simulated Windows PC, as plain records. It is what <machine>/maquina.json holds;
+// the disk (C:\ and D:\) lives beside it in <machine>/disco.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "so/controle.hpp"
+#include "so/informacao.hpp"
+#include "so/registro.hpp"
+#include "so/sistema.hpp"
+
+namespace quelmo::so::simulado {
+
+inline constexpr int VERSAO_DO_ESQUEMA = 1;
+
+// ---- Registry ----
+
+struct ValorGuardado {
+  std::string nome;  // "" is the key's default value
+  ValorDoRegistro valor;
+};
+
+struct ChaveGuardada {
+  std::string nome;  // stored case
+  bool volatil = false;  // REG_OPTION_VOLATILE: gone after a reboot
+  std::vector<ValorGuardado> valores;    // in the order they were first written
+  std::vector<ChaveGuardada> subchaves;  // sorted the way Windows enumerates them (case-insensitive)
+};
+
+struct RegistroGuardado {
+  ChaveGuardada hklm{"HKEY_LOCAL_MACHINE"};
+  ChaveGuardada hkcu{"HKEY_CURRENT_USER"};
+  ChaveGuardada hkcr{"HKEY_CLASSES_ROOT"};
+  ChaveGuardada hku{"HKEY_USERS"};
+
+  ChaveGuardada& raiz(Raiz r) {
+    switch (r) {
+      case Raiz::HKLM: return hklm;
+      case Raiz::HKCU: return hkcu;
+      case Raiz::HKCR: return hkcr;
+      case Raiz::HKU: return hku;
+    }
+    return hklm;
+  }
+  const ChaveGuardada& raiz(Raiz r) const { return const_cast<RegistroGuardado*>(this)->raiz(r); }
+};
+
+// ---- Processes and services ----
+
+struct ThreadSimulada {
+  std::uint32_t tid = 0;
+  std::uint32_t suspensoes = 0;
+};
+
+struct JanelaSimulada {
+  std::uint64_t hwnd = 0;
+  std::string titulo;
+  std::string classe;
+  bool visivel = true;
+};
+
+struct ProcessoSimulado {
+  std::uint32_t pid = 0;
+  std::uint32_t pai = 0;
+  std::string nome;     // "Discord.exe"
+  std::string caminho;  // full image path
+  std::string usuario;  // "jogador", "SYSTEM", "LOCAL SERVICE"
+  std::int64_t inicio_utc_ns = 0;
+  std::uint32_t prioridade = PRIORIDADE_NORMAL;
+  EstadoEcoQos ecoqos;
+  std::uint64_t afinidade = 0;  // 0: every logical processor
+  std::vector<ThreadSimulada> threads;
+  std::vector<JanelaSimulada> janelas;
+  std::uint64_t memoria_bytes = 0;
+  std::uint32_t sessao = 1;
+  bool protegido = false;         // OpenProcess refused even when elevated (System, csrss, anti-cheat)
+  bool na_inicializacao = false;  // Windows starts it again at every boot (with a new pid)
+  // A real host process stands behind this entry (the program itself): dropped once that one is gone.
+  std::uint32_t pid_hospedeiro = 0;
+  std::uint64_t inicio_hospedeiro = 0;  // its start in clock ticks since the host's boot
+};
+
+struct ServicoSimulado {
+  std::string nome;  // key name under HKLM\SYSTEM\CurrentControlSet\Services (start type lives there)
+  bool em_execucao = false;
+  std::uint32_t pid = 0;
+};
+
+struct InterfaceSimulada {
+  std::string nome;
+  std::uint64_t recebidos_por_s = 0;  // counters grow with the machine's uptime
+  std::uint64_t enviados_por_s = 0;
+};
+
+// ---- Faults ----
+
+struct EfeitoDeFalha {
+  enum class Tipo : std::uint8_t { Codigo, Travar, Saida };
+  Tipo tipo = Tipo::Codigo;
+  CodigoDoSo codigo = ERRO_ACESSO_NEGADO;  // Codigo
+  std::string saida;                        // Saida: what the tool prints instead
+  std::uint32_t codigo_de_saida = 0;        // Saida: its exit code
+  bool operator==(const EfeitoDeFalha&) const = default;
+};
+
+// Globs ('*', '?', case-insensitive) over the operation name ("registro.gravar", "arquivos.*",
+// "processo.iniciar") and its target (a path, "HKLM\key\value", a tool name, a pid or process name).
+struct RegraDeFalha {
+  std::string operacao;
+  std::string alvo = "*";
+  EfeitoDeFalha efeito;
+  std::uint32_t vezes = 0;  // how many more times it fires; 0 = always
+  bool operator==(const RegraDeFalha&) const = default;
+};
+
+// ---- Logs the tests read ----
+
+struct CaixaMostrada {
+  std::string titulo;
+  std::string texto;
+  std::uint32_t estilo = 0;
+  int resposta = CAIXA_OK;
+  std::int64_t utc_ns = 0;
+};
+
+struct InicioProprio {
+  std::vector<std::string> argumentos;
+  bool elevado = false;
+  bool aceito = true;
+  std::int64_t utc_ns = 0;
+};
+
+// ---- The machine ----
+
+struct EstadoDaMaquina {
+  std::uint64_t geracao = 0;  // grows with every write
+  std::string modelo;         // template it was made from
+
+  std::string nome_do_computador = "PC-JOGADOR";
+  std::string usuario = "jogador";
+  VersaoDoWindows windows{10, 0, 22631, 4460, "Professional", "pt-BR"};
+  std::string nome_do_produto = "Windows 11 Pro";
+  std::string versao_exibida = "23H2";
+  bool elevado = true;  // the program runs with administrator rights
+  std::string executavel_proprio = R"(C:\Program Files\QUELMO\QUELMO.exe)";
+
+  std::vector<std::pair<std::string, std::string>> ambiente;  // names compared without case
+  RegistroGuardado registro;
+  std::vector<ServicoSimulado> servicos;
+  std::vector<ProcessoSimulado> processos;
+  std::uint32_t proximo_id = 9000;  // pids, tids and window handles come from here, 4 apart
+
+  Processador processador;
+  std::uint32_t mhz_base = 3000;
+  double carga_base_pct = 5;
+  std::uint64_t memoria_total_bytes = 32ull << 30;
+  std::uint64_t memoria_disponivel_bytes = 20ull << 30;
+  Energia energia;
+  std::vector<Volume> volumes;
+  std::vector<InterfaceSimulada> interfaces;
+
+  double fator_do_relogio = 10;
+  std::int32_t deslocamento_utc_s = -3 * 3600;
+  std::int64_t ultimo_utc_ns = 0;        // last virtual UTC seen by a write: time never runs back
+  std::int64_t inicializado_utc_ns = 0;  // boot instant (uptime counts from here)
+  std::uint32_t inicializacoes = 1;      // boots so far
+
+  std::vector<RegraDeFalha> falhas;
+  std::uint64_t queda_apos_mudancas = 0;  // taken by the next program start, like QUELMO_PC_QUEDA
+
+  std::deque<int> respostas_caixa;  // scripted MessageBox answers, CAIXA_OK when empty
+  std::vector<CaixaMostrada> caixas;
+  std::deque<bool> respostas_uac;  // scripted consent answers, accepted when empty
+  std::vector<InicioProprio> inicios_proprios;
+};
+
+}  // namespace quelmo::so::simulado

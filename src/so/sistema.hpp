@@ -1,0 +1,72 @@
+#pragma once
+// Elevation, memory, processor topology, power status, uptime, environment, named mutex,
+// message box and error texts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "so/erros.hpp"
+
+namespace quelmo::so {
+
+struct Memoria {
+  std::uint64_t total_bytes = 0;
+  std::uint64_t disponivel_bytes = 0;
+  std::uint32_t carga_pct = 0;  // dwMemoryLoad
+};
+
+struct Processador {
+  std::string marca;                 // CPUID brand string
+  std::string fabricante;            // CPUID vendor ("GenuineIntel", "AuthenticAMD")
+  std::uint32_t logicos = 0;         // GetSystemInfo dwNumberOfProcessors (may be 0 on a broken machine)
+  std::uint32_t fisicos = 0;
+  bool hibrido = false;              // has efficiency cores
+  std::uint64_t mascara_desempenho = 0;  // logical processors of the highest efficiency class
+};
+
+struct Energia {
+  bool na_tomada = true;
+  bool tem_bateria = false;
+  std::optional<std::uint8_t> bateria_pct;
+};
+
+struct VersaoDoWindows {
+  std::uint32_t maior = 10;
+  std::uint32_t menor = 0;
+  std::uint32_t build = 0;
+  std::uint32_t revisao = 0;    // UBR
+  std::string edicao;           // "Professional", "Core"
+  std::string idioma;           // "pt-BR", "en-US"
+};
+
+// MessageBoxW answers.
+inline constexpr int CAIXA_OK = 1;
+inline constexpr int CAIXA_CANCELAR = 2;
+inline constexpr int CAIXA_SIM = 6;
+inline constexpr int CAIXA_NAO = 7;
+
+class Sistema {
+ public:
+  virtual ~Sistema() = default;
+  virtual ResultadoDoSo<bool> elevado() = 0;  // TokenElevation
+  virtual Memoria memoria() = 0;
+  virtual Processador processador() = 0;
+  virtual Energia energia() = 0;
+  virtual VersaoDoWindows versao() = 0;
+  virtual std::uint64_t tempo_ligado_ms() = 0;  // GetTickCount64
+  virtual std::optional<std::string> ambiente(std::string_view nome) = 0;
+  virtual void definir_ambiente(std::string_view nome, std::optional<std::string_view> valor) = 0;
+  // CreateMutexW; answers true when the name already existed (ERROR_ALREADY_EXISTS). The name lives
+  // until the process ends or `soltar_mutex` is called.
+  virtual ResultadoDoSo<bool> criar_mutex(std::string_view nome) = 0;
+  virtual void soltar_mutex(std::string_view nome) = 0;
+  // MessageBoxW; `estilo` is the MB_* flags.
+  virtual int caixa_de_mensagem(std::string_view titulo, std::string_view texto, std::uint32_t estilo) = 0;
+  // FormatMessageW for a Win32 code, in the machine's language, without the trailing line end.
+  virtual std::string texto_do_erro(CodigoDoSo codigo) = 0;
+  virtual std::string nome_do_computador() = 0;
+  virtual std::string nome_do_usuario() = 0;
+};
+
+}  // namespace quelmo::so
