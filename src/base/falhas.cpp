@@ -10,6 +10,7 @@
 
 #include "base/log.hpp"
 #include "base/pastas.hpp"
+#include "base/textos.hpp"
 #include "base/tempo.hpp"
 #include "so/plataforma.hpp"
 
@@ -24,7 +25,6 @@ std::string capturar_pilha() {
   try {
     backward::StackTrace st;
     st.load_here(64);
-    st.skip_n_firsts(3);
     backward::Printer impressora;
     impressora.color_mode = backward::ColorMode::never;
     impressora.address = true;
@@ -41,9 +41,9 @@ std::string capturar_pilha() {
 // "falha-<stamp>_02.txt" and so on, which still sort by name after the first.
 std::string nome_livre(const std::string& pasta, const std::string& carimbo) {
   auto& arq = so::arquivos();
-  std::string caminho = juntar(pasta, "falha-" + carimbo + ".txt");
+  std::string caminho = juntar_caminho(pasta, "falha-" + carimbo + ".txt");
   for (int n = 2; n <= 99 && arq.metadados(caminho); ++n)
-    caminho = juntar(pasta, fmt::format("falha-{}_{:02}.txt", carimbo, n));
+    caminho = juntar_caminho(pasta, fmt::format("falha-{}_{:02}.txt", carimbo, n));
   return caminho;
 }
 
@@ -52,7 +52,7 @@ void gravar_arquivo_da_falha(const std::string& texto) {
   if (!dados) return;
   static std::mutex trava_do_nome;  // only keeps two panics of this process from picking one name
   std::lock_guard g(trava_do_nome);
-  const std::string pasta = juntar(*dados, "falhas");
+  const std::string pasta = juntar_caminho(*dados, "falhas");
   (void)so::arquivos().criar_pastas(pasta);
   const std::string caminho = nome_livre(pasta, formatar_carimbo_compacto(data_hora_local_agora()));
   (void)so::arquivos().escrever(caminho, texto, /*descarregar=*/true);
@@ -191,7 +191,8 @@ void instalar_gancho_de_panico() {
   thread_principal = std::this_thread::get_id();
   std::set_terminate(ao_terminar);
   // An alternate stack so that a stack overflow can still be recorded.
-  static std::vector<char> pilha_alternativa(1 << 16);
+  // Large: symbolising the stack needs room, and this is the stack the handler runs on.
+  static std::vector<char> pilha_alternativa(8 << 20);
   stack_t ss{};
   ss.ss_sp = pilha_alternativa.data();
   ss.ss_size = pilha_alternativa.size();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/pastas.hpp"
+#include "base/textos.hpp"
 #include "base/tempo.hpp"
 #include "so/plataforma.hpp"
 
@@ -50,7 +51,7 @@ struct MarcaDaTrava {
 std::optional<std::string> caminho_do_log() {
   auto pasta = obter_pasta_de_dados_appdata();
   if (!pasta) return std::nullopt;
-  return juntar(*pasta, "quelmo.log");
+  return juntar_caminho(*pasta, "quelmo.log");
 }
 
 std::string linha_do_log(NivelDoLog nivel, std::string_view texto) {

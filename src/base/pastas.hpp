@@ -15,9 +15,6 @@ std::optional<std::string> obter_pasta_de_dados_appdata();
 // %APPDATA%\brevane, else %HOME%\brevane, else .\brevane. Creates nothing.
 std::string obter_pasta_de_dados();
 
-// "pasta\nome" with exactly one separator between them.
-std::string juntar(std::string_view pasta, std::string_view nome);
-
 // A temporary path beside `caminho`: the extension replaced by "novo-<pid>-<ns>", or that text added
 // after a dot when there is no extension. Only builds the path.
 std::string caminho_temporario_ao_lado(std::string_view caminho);
