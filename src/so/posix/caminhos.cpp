@@ -142,7 +142,7 @@ ResultadoDoSo<CaminhoWindows> decompor_caminho_windows(std::string_view caminho)
     return decompor_unidade(v, literal);
   }
   if (v.starts_with("\\\\")) return decompor_unc(v.substr(2), false);
-  // "x.txt", "\\x" and "C:x" depend on a current folder, which nothing here has.
+  // "x.txt", "\x" and "C:x" depend on a current folder, which nothing here has.
   if (v.size() < 3 || !unidade(v)) return std::unexpected(ERRO_NOME_INVALIDO);
   return decompor_unidade(v, false);
 }

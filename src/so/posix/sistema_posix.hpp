@@ -14,6 +14,8 @@
 namespace quelmo::so::posix {
 
 // Root is not Windows elevation: elevado() is false unless QUELMO_ELEVADO=1 is in the environment.
+// versao() is the record's defaults with the host's language (LANG); energia() reads
+// /sys/class/power_supply.
 // Named mutexes are abstract Unix socket names, so other processes see them and they vanish with the
 // process, whatever way it ends.
 class SistemaPosix : public Sistema {
