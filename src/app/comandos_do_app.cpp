@@ -1,0 +1,120 @@
+// The shell's own rows of the command table.
+#include <nlohmann/json.hpp>
+
+#include "app/administrador.hpp"
+#include "app/argumentos.hpp"
+#include "app/comandos.hpp"
+#include "app/flags.hpp"
+#include "app/fundos.hpp"
+#include "app/humor_da_bandeja.hpp"
+#include "app/inicio.hpp"
+#include "app/pagina.hpp"
+#include "app/preferencias.hpp"
+#include "app/registro_de_comandos.hpp"
+#include "app/sessao.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using Json = nlohmann::json;
+
+Json para_json(const nlohmann::ordered_json& j) { return Json::parse(j.dump()); }
+
+LinhaDeComando linha(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
+  return LinhaDeComando{std::move(nome), 1, forma, std::move(entradas), std::move(t)};
+}
+
+// Reads one argument and hands it on; the dispatch layer's error text when it cannot be read.
+template <class T, class F>
+Resultado<Json> com_argumento(ContextoDoComando& c, std::string_view chave, F&& f) {
+  auto v = c.argumentos.ler<T>(chave);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return f(std::move(*v));
+}
+
+Resultado<Json> nulo_ou_erro(const Resultado<void>& r) {
+  if (!r) return std::unexpected(r.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void registrar_comandos_do_app(TabelaDeComandos& t) {
+  using enum Forma;
+
+  t.registrar(linha("abertura_pronta", SincronoValor, {"paginaMs"}, [](ContextoDoComando& c) {
+    return com_argumento<std::optional<double>>(c, "paginaMs", [](std::optional<double> ms) -> Resultado<Json> {
+      const auto abertura = abertura_pronta(ms);
+      return abertura ? Json(*abertura) : Json(nullptr);
+    });
+  }));
+
+  t.registrar(linha("anotar_erro_da_tela", SincronoValorOuErro, {"texto"}, [](ContextoDoComando& c) {
+    return com_argumento<std::string>(c, "texto", [](std::string texto) -> Resultado<Json> {
+      anotar_erro_da_tela(texto);
+      return Json(nullptr);
+    });
+  }));
+
+  t.registrar(linha("bandeja_humor", SincronoValorOuErro, {"humor"}, [](ContextoDoComando& c) {
+    return com_argumento<std::string>(c, "humor", [](std::string humor) { return nulo_ou_erro(bandeja_humor(humor)); });
+  }));
+
+  t.registrar(linha("flags_ler", SincronoValorOuErro, {},
+                    [](ContextoDoComando&) -> Resultado<Json> { return para_json(flags_para_json(ler_flags())); }));
+
+  t.registrar(linha("flags_gravar", SincronoValorOuErro, {"flags"}, [](ContextoDoComando& c) {
+    return com_argumento<Flags>(c, "flags", [](Flags f) { return nulo_ou_erro(gravar_flags(f)); });
+  }));
+
+  t.registrar(linha("fundos_listar", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
+    return Json(fundos_listar());
+  }));
+
+  t.registrar(linha("fundos_adicionar", SincronoValorOuErro, {"imagem"}, [](ContextoDoComando& c) {
+    return com_argumento<std::string>(c, "imagem", [](std::string imagem) -> Resultado<Json> {
+      auto n = fundos_adicionar(imagem);
+      if (!n) return std::unexpected(std::move(n.error()));
+      return Json(*n);
+    });
+  }));
+
+  t.registrar(linha("fundos_limpar", SincronoValorOuErro, {},
+                    [](ContextoDoComando&) { return nulo_ou_erro(fundos_limpar()); }));
+
+  t.registrar(linha("get_preferences", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
+    return para_json(preferencias_para_json(load_preferences()));
+  }));
+
+  t.registrar(linha("set_preferences", SincronoValorOuErro, {"preferences"}, [](ContextoDoComando& c) {
+    return com_argumento<Preferences>(c, "preferences", [](Preferences p) -> Resultado<Json> {
+      auto r = set_preferences(p);
+      if (!r) return std::unexpected(std::move(r.error()));
+      return para_json(*r);
+    });
+  }));
+
+  t.registrar(linha("is_elevated", SincronoValor, {},
+                    [](ContextoDoComando&) -> Resultado<Json> { return Json(processo_elevado()); }));
+
+  t.registrar(linha("relaunch_as_admin", SincronoValorOuErro, {"application handle"},
+                    [](ContextoDoComando& c) -> Resultado<Json> {
+                      std::shared_ptr<casca::Aplicacao> app = c.aplicacao;
+                      if (!app) {
+                        auto global = app_global();
+                        if (!global) return std::unexpected(std::move(global.error()));
+                        app = *global;
+                      }
+                      return nulo_ou_erro(relaunch_as_admin(*app));
+                    }));
+
+  t.registrar(linha("modo_seguro", SincronoValor, {},
+                    [](ContextoDoComando&) -> Resultado<Json> { return para_json(modo_seguro()); }));
+
+  t.registrar(linha("sair_do_modo_seguro", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
+    sair_do_modo_seguro();
+    return Json(nullptr);
+  }));
+}
+
+}  // namespace quelmo::app

@@ -1,0 +1,184 @@
+#include "app/sessao.hpp"
+
+#include <mutex>
+
+#include <fmt/core.h>
+
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::app {
+namespace {
+
+// Opening, closing and leaving safe mode each read, change and write the record: one at a time.
+std::mutex trava_da_sessao;
+
+std::optional<Sessao> ler_sessao(const std::string& caminho) {
+  auto texto = so::arquivos().ler(caminho);
+  if (!texto || !base::utf8_valido(*texto)) return std::nullopt;
+  auto s = sessao_do_json(*texto);
+  if (!s) return std::nullopt;
+  return std::move(*s);
+}
+
+void gravar_sessao(const std::string& caminho, const Sessao& s) {
+  // Atomic: a crash in the middle of this write must not wipe the count safe mode depends on.
+  (void)base::salvar_atomicamente(caminho, sessao_para_json(s));
+}
+
+bool processo_anterior_vivo(std::uint32_t pid) {
+  const std::string nome_proprio = base::nome_de(so::processos().executavel_proprio());
+  if (nome_proprio.empty()) return false;
+  auto lista = so::informacao().processos();
+  if (!lista) return false;
+  for (const auto& p : *lista)
+    if (p.pid == pid) return base::iguais_sem_caixa_ascii(p.nome, nome_proprio);
+  return false;
+}
+
+std::uint32_t contar_quedas(const std::optional<Sessao>& anterior, const std::string& assinatura) {
+  if (!anterior) return 0;
+  const Sessao& a = *anterior;
+  if (a.pid != so::processos().pid_proprio() && processo_anterior_vivo(a.pid)) return a.quedas_seguidas;
+  if (a.fechou_normalmente) return 0;
+  if (a.aberta_em_epoch != 0 && a.aberta_em_epoch < inicio_do_windows()) return 0;
+  const auto mais_uma = [&] { return a.quedas_seguidas == UINT32_MAX ? a.quedas_seguidas : a.quedas_seguidas + 1; };
+  if (a.exe.empty() || assinatura.empty()) return mais_uma();
+  if (a.exe != assinatura) return a.quedas_seguidas;
+  return mais_uma();
+}
+
+}  // namespace
+
+}  // namespace quelmo::app
+
+namespace quelmo::json {
+template <>
+struct Leitura<app::Sessao> {
+  static Resultado<app::Sessao> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct Sessao");
+    l.recusar_forma_de_array();
+    app::Sessao s;
+    s.versao = l.campo<std::string>("versao");
+    s.aberta_em = l.campo<std::string>("aberta_em");
+    s.pid = l.campo<std::uint32_t>("pid");
+    s.fechou_normalmente = l.campo<bool>("fechou_normalmente");
+    s.quedas_seguidas = l.campo_ou<std::uint32_t>("quedas_seguidas", 0);
+    s.aberta_em_epoch = l.campo_ou<std::uint64_t>("aberta_em_epoch", 0);
+    s.exe = l.campo_ou<std::string>("exe", "");
+    return l.concluir(std::move(s));
+  }
+};
+}  // namespace quelmo::json
+
+namespace quelmo::app {
+
+Resultado<Sessao> sessao_do_json(std::string_view texto) { return json::ler_texto<Sessao>(texto); }
+
+std::string sessao_para_json(const Sessao& s) {
+  nlohmann::ordered_json j;
+  j["versao"] = s.versao;
+  j["aberta_em"] = s.aberta_em;
+  j["pid"] = s.pid;
+  j["fechou_normalmente"] = s.fechou_normalmente;
+  j["quedas_seguidas"] = s.quedas_seguidas;
+  j["aberta_em_epoch"] = s.aberta_em_epoch;
+  j["exe"] = s.exe;
+  return json::escrever_json_compacto(j);
+}
+
+std::string assinatura_do_executavel() {
+  const std::string caminho = so::processos().executavel_proprio();
+  if (caminho.empty()) return {};
+  auto m = so::arquivos().metadados(caminho);
+  if (!m || m->modificado_utc_ns < 0) return {};
+  return fmt::format("{}:{}", m->modificado_utc_ns / 1'000'000'000, m->tamanho);
+}
+
+std::uint64_t inicio_do_windows() {
+  const std::int64_t agora = so::relogio().utc_ns();
+  if (agora < 0) return 0;
+  const auto ligado_ns = static_cast<std::int64_t>(so::sistema().tempo_ligado_ms()) * 1'000'000;
+  const std::int64_t inicio = agora - ligado_ns;
+  return inicio < 0 ? 0 : static_cast<std::uint64_t>(inicio / 1'000'000'000);
+}
+
+std::optional<std::string> caminho_da_sessao() {
+  auto pasta = base::obter_pasta_de_dados_appdata();
+  if (!pasta) return std::nullopt;
+  return base::juntar_caminho(*pasta, "sessao.json");
+}
+
+void abrir_sessao() {
+  auto pasta = base::obter_pasta_de_dados_appdata();
+  if (!pasta) return;
+  const std::string caminho = base::juntar_caminho(*pasta, "sessao.json");
+  std::lock_guard trava(trava_da_sessao);
+
+  const auto anterior = ler_sessao(caminho);
+  const std::string assinatura = assinatura_do_executavel();
+  const std::uint32_t quedas = contar_quedas(anterior, assinatura);
+
+  if (anterior && quedas != 0 && !anterior->fechou_normalmente)
+    base::anotar_no_log(
+        base::NivelDoLog::Warn,
+        fmt::format("A sessão anterior (versão {}, aberta em {}, processo {}) não fechou normalmente: o programa "
+                    "caiu, travou e foi encerrado, ou o Windows desligou com ele aberto.",
+                    base::escapar_controles(anterior->versao), base::escapar_controles(anterior->aberta_em),
+                    anterior->pid));
+  QUEDAS_SEGUIDAS = quedas;
+  if (quedas > 1) {
+    MODO_SEGURO = true;
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        fmt::format("modo seguro: {} sessões seguidas terminaram sem fechar normalmente; as tarefas "
+                                    "automáticas ficam paradas",
+                                    quedas));
+  }
+
+  Sessao nova;
+  nova.versao = std::string(VERSAO_DO_PROGRAMA);
+  nova.aberta_em = base::formatar_data_hora(base::data_hora_local_agora());
+  nova.pid = so::processos().pid_proprio();
+  nova.quedas_seguidas = quedas;
+  nova.aberta_em_epoch = base::agora_unix();
+  nova.exe = assinatura;
+  (void)so::arquivos().criar_pastas(*pasta);
+  gravar_sessao(caminho, nova);
+}
+
+void marcar_sessao_como_fechada() {
+  if (REINICIO_PEDIDO) return;
+  const auto caminho = caminho_da_sessao();
+  if (!caminho) return;
+  std::lock_guard trava(trava_da_sessao);
+  auto s = ler_sessao(*caminho);
+  if (!s || s->pid != so::processos().pid_proprio() || s->fechou_normalmente) return;
+  s->fechou_normalmente = true;
+  gravar_sessao(*caminho, *s);
+}
+
+nlohmann::ordered_json modo_seguro() {
+  nlohmann::ordered_json j;
+  j["ativo"] = MODO_SEGURO.load();
+  j["quedas_seguidas"] = QUEDAS_SEGUIDAS.load();
+  return j;
+}
+
+void sair_do_modo_seguro() {
+  MODO_SEGURO = false;
+  QUEDAS_SEGUIDAS = 0;
+  if (const auto caminho = caminho_da_sessao()) {
+    std::lock_guard trava(trava_da_sessao);
+    if (auto s = ler_sessao(*caminho)) {
+      s->quedas_seguidas = 0;
+      gravar_sessao(*caminho, *s);
+    }
+  }
+  base::anotar_no_log(base::NivelDoLog::Info, "modo seguro: desligado pela pessoa; tarefas automáticas religadas");
+}
+
+}  // namespace quelmo::app

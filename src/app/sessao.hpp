@@ -1,0 +1,58 @@
+#pragma once
+// The session record (sessao.json) and safe mode: each run leaves an open record; only a clean end
+// closes it, so the next start can count the runs in a row that crashed, hung or lost power.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/resultado.hpp"
+
+namespace quelmo::app {
+
+inline constexpr std::string_view VERSAO_DO_PROGRAMA = "4.0.1";
+
+struct Sessao {
+  std::string versao;
+  std::string aberta_em;  // local "%Y-%m-%d %H:%M:%S"
+  std::uint32_t pid = 0;
+  bool fechou_normalmente = false;
+  std::uint32_t quedas_seguidas = 0;
+  std::uint64_t aberta_em_epoch = 0;
+  std::string exe;  // assinatura_do_executavel of that run
+  bool operator==(const Sessao&) const = default;
+};
+
+// Read from any thread without a lock.
+inline std::atomic<bool> MODO_SEGURO{false};
+inline std::atomic<std::uint32_t> QUEDAS_SEGUIDAS{0};
+// Set just before the program restarts itself: the record of that run then stays open.
+inline std::atomic<bool> REINICIO_PEDIDO{false};
+
+// Strict: one object with versao, aberta_em, pid and fechou_normalmente; a repeated key, a wrong
+// type or a null anywhere makes it invalid.
+Resultado<Sessao> sessao_do_json(std::string_view texto);
+// Compact, fields in order.
+std::string sessao_para_json(const Sessao& s);
+
+// "<last write, s since 1970>:<size>" of the running program file, or "" when unknown.
+std::string assinatura_do_executavel();
+// The moment Windows started, in whole seconds since 1970.
+std::uint64_t inicio_do_windows();
+// %APPDATA%\brevane\sessao.json, or nothing without APPDATA.
+std::optional<std::string> caminho_da_sessao();
+
+// At console start, before any task or window: counts the unclean ends, decides on safe mode and
+// writes this run's open record. Never fails.
+void abrir_sessao();
+// At a clean end; harmless when repeated. Never fails, never logs.
+void marcar_sessao_como_fechada();
+
+// {"ativo": MODO_SEGURO, "quedas_seguidas": QUEDAS_SEGUIDAS}
+nlohmann::ordered_json modo_seguro();
+void sair_do_modo_seguro();
+
+}  // namespace quelmo::app

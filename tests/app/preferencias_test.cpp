@@ -1,0 +1,236 @@
+#include "app/preferencias.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "app/argumentos.hpp"
+#include "app/comandos.hpp"
+#include "app/despacho.hpp"
+#include "app/registro_de_comandos.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using so::simulado::MaquinaDeTeste;
+
+constexpr std::string_view PADRAO_GRAVADO = R"({
+  "restore_point_before_batch": true,
+  "metrics_interval_seconds": 2,
+  "auto_game_mode": false,
+  "show_unavailable": true,
+  "medir_quadros_sozinho": true,
+  "discord_presenca": false,
+  "comunidade": false
+})";
+
+struct Resposta {
+  bool ok = false;
+  std::string texto;
+};
+
+Resposta chamar(std::string_view nome, std::string argumentos) {
+  static const TabelaDeComandos tabela = [] {
+    TabelaDeComandos t;
+    registrar_comandos_do_app(t);
+    return t;
+  }();
+  Resposta r;
+  casca::ChamadaDeComando c;
+  c.nome = std::string(nome);
+  c.argumentos_json = std::move(argumentos);
+  c.janela = std::string(casca::JANELA_PRINCIPAL);
+  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
+  const LinhaDeComando* linha = tabela.achar(nome);
+  EXPECT_NE(linha, nullptr) << nome;
+  if (linha) executar_comando(*linha, std::move(c), nullptr);
+  return r;
+}
+
+class Preferencias : public ::testing::Test {
+ protected:
+  Preferencias() : pc_(MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {}
+
+  void guardar(std::string_view texto) {
+    ASSERT_TRUE(so::arquivos().criar_pastas(base_pasta()));
+    ASSERT_TRUE(so::arquivos().escrever(caminho_das_preferencias(), texto));
+  }
+  std::optional<std::string> no_disco() {
+    auto r = so::arquivos().ler(caminho_das_preferencias());
+    return r ? std::optional<std::string>(*r) : std::nullopt;
+  }
+  static std::string base_pasta() {
+    const std::string c = caminho_das_preferencias();
+    return c.substr(0, c.rfind('\\'));
+  }
+
+  so::simulado::MaquinaPronta pc_;
+  so::GuardaDePlataforma guarda_;
+};
+
+Preferences com(std::function<void(Preferences&)> f) {
+  Preferences p;
+  f(p);
+  return p;
+}
+
+TEST_F(Preferencias, LeituraDoArquivo) {
+  const Preferences padrao;
+  struct Caso {
+    std::string texto;
+    Preferences esperado;
+  } casos[] = {
+      {"{}", padrao},
+      {"", padrao},
+      {" \n\t ", padrao},
+      {"\xEF\xBB\xBF{\"comunidade\": true}", padrao},
+      {R"({"comunidade": true, "extra": [1, 2, {"x": null}]})", com([](auto& p) { p.comunidade = true; })},
+      {R"({"auto_game_mode": true, "comunidade": null})", padrao},
+      {R"({"auto_game_mode": true, "auto_game_mode": true})", padrao},
+      {R"({"metrics_interval_seconds": 5})", com([](auto& p) { p.metrics_interval_seconds = 5; })},
+      {R"({"metrics_interval_seconds": 1})", com([](auto& p) { p.metrics_interval_seconds = 1; })},
+      {R"({"metrics_interval_seconds": 0, "comunidade": true})", com([](auto& p) { p.comunidade = true; })},
+      {R"({"metrics_interval_seconds": 3})", padrao},
+      {R"({"metrics_interval_seconds": 4294967295})", padrao},
+      {R"({"metrics_interval_seconds": 5.0, "comunidade": true})", padrao},
+      {R"({"metrics_interval_seconds": 5e0, "comunidade": true})", padrao},
+      {R"({"metrics_interval_seconds": -1, "comunidade": true})", padrao},
+      {R"({"metrics_interval_seconds": 4294967296, "comunidade": true})", padrao},
+      {R"({"Comunidade": true})", padrao},
+      {"{\"comunidade\": true}\n\r\n", com([](auto& p) { p.comunidade = true; })},
+      {R"({"comunidade": true} {})", padrao},
+      {R"({"comunidade": true},)", padrao},
+      {R"({"comunidade": true}x)", padrao},
+      {"[false]", com([](auto& p) { p.restore_point_before_batch = false; })},
+      {"[true, 5, true, false, false, true, true]", com([](auto& p) {
+         p.metrics_interval_seconds = 5;
+         p.auto_game_mode = true;
+         p.show_unavailable = false;
+         p.medir_quadros_sozinho = false;
+         p.discord_presenca = true;
+         p.comunidade = true;
+       })},
+      {"[true, 2, true, true, true, true, true, true]", padrao},
+      {"[true, \"2\"]", padrao},
+      {"true", padrao},
+      {"\"{}\"", padrao},
+      {"{\"comunidade\": true, \"x\": \"\xC3\x28\"}", padrao},
+  };
+  for (const auto& c : casos) {
+    guardar(c.texto);
+    EXPECT_EQ(load_preferences(), c.esperado) << c.texto;
+  }
+}
+
+TEST_F(Preferencias, SemArquivoDaOPadraoECriaNada) {
+  const auto r = chamar("get_preferences", "{}");
+  ASSERT_TRUE(r.ok) << r.texto;
+  const auto j = nlohmann::json::parse(r.texto);
+  EXPECT_EQ(j, nlohmann::json::parse(PADRAO_GRAVADO));
+  EXPECT_FALSE(no_disco());
+}
+
+TEST_F(Preferencias, GravaAFormaExataCriandoAPasta) {
+  ASSERT_TRUE(save_preferences(Preferences{}));
+  EXPECT_EQ(no_disco(), std::string(PADRAO_GRAVADO));
+
+  ASSERT_TRUE(save_preferences(com([](auto& p) {
+    p.metrics_interval_seconds = 7;
+    p.discord_presenca = true;
+  })));
+  const auto texto = no_disco();
+  ASSERT_TRUE(texto);
+  EXPECT_NE(texto->find("\n  \"metrics_interval_seconds\": 2,\n"), std::string::npos) << *texto;
+  EXPECT_NE(texto->find("\n  \"discord_presenca\": true,\n"), std::string::npos) << *texto;
+  EXPECT_FALSE(texto->ends_with("\n"));
+
+  // Nothing but the file is left beside it.
+  auto entradas = so::arquivos().listar(base_pasta());
+  ASSERT_TRUE(entradas);
+  for (const auto& e : *entradas) EXPECT_EQ(e.nome.find("novo-"), std::string::npos) << e.nome;
+}
+
+TEST_F(Preferencias, SetPreferencesNaoHerdaODisco) {
+  ASSERT_TRUE(save_preferences(com([](auto& p) { p.comunidade = true; })));
+  auto r = chamar("set_preferences", R"({"preferences": {"auto_game_mode": true, "metrics_interval_seconds": 3, "novo": 1}})");
+  ASSERT_TRUE(r.ok) << r.texto;
+  const auto j = nlohmann::json::parse(r.texto);
+  EXPECT_EQ(j["auto_game_mode"], true);
+  EXPECT_EQ(j["comunidade"], false);
+  EXPECT_EQ(j["metrics_interval_seconds"], 2);
+  EXPECT_EQ(load_preferences(), com([](auto& p) { p.auto_game_mode = true; }));
+
+  r = chamar("set_preferences", R"({"preferences": {}})");
+  ASSERT_TRUE(r.ok) << r.texto;
+  EXPECT_EQ(no_disco(), std::string(PADRAO_GRAVADO));
+}
+
+TEST_F(Preferencias, ArgumentoRuimNaoGrava) {
+  ASSERT_TRUE(save_preferences(com([](auto& p) { p.comunidade = true; })));
+  const auto antes = no_disco();
+  for (const char* args : {R"({"preferences": {"comunidade": "sim"}})", R"({"preferences": [1,2,3,4,5,6,7,8]})",
+                           R"({"preferences": null})", R"({})"}) {
+    const auto r = chamar("set_preferences", args);
+    EXPECT_FALSE(r.ok) << args;
+    EXPECT_TRUE(r.texto.starts_with("invalid args `preferences` for command `set_preferences`: ")) << r.texto;
+    EXPECT_EQ(no_disco(), antes) << args;
+  }
+  EXPECT_EQ(chamar("set_preferences", "{}").texto,
+            "invalid args `preferences` for command `set_preferences`: command set_preferences missing required key "
+            "preferences");
+}
+
+TEST_F(Preferencias, FalhasDeGravacao) {
+  ASSERT_TRUE(save_preferences(com([](auto& p) { p.comunidade = true; })));
+  struct Caso {
+    const char* operacao;
+    const char* comeco;
+  } casos[] = {
+      {"arquivos.criar_pastas", "Falha ao criar a pasta: "},
+      {"arquivos.escrever", "Falha ao gravar preferências: "},
+      {"arquivos.renomear", "Falha ao gravar preferências: "},
+  };
+  for (const auto& c : casos) {
+    pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      e.falhas.push_back({c.operacao, "*", {}, 1});
+      return {};
+    });
+    auto r = save_preferences(Preferences{});
+    ASSERT_FALSE(r) << c.operacao;
+    EXPECT_TRUE(r.error().starts_with(c.comeco)) << r.error();
+    EXPECT_GT(r.error().size(), std::string_view(c.comeco).size()) << "sem a descrição do sistema";
+    // A failed save leaves the previous file whole.
+    EXPECT_TRUE(load_preferences().comunidade) << c.operacao;
+  }
+}
+
+TEST_F(Preferencias, EscritoresConcorrentesNaoSeDesfazem) {
+  constexpr int VOLTAS = 40;
+  std::thread a([] {
+    for (int i = 0; i < VOLTAS; ++i) ASSERT_TRUE(alterar_preferencias([](auto& p) { p.comunidade = true; }));
+  });
+  std::thread b([] {
+    for (int i = 0; i < VOLTAS; ++i)
+      ASSERT_TRUE(alterar_preferencias([](auto& p) { p.auto_game_mode = true; }));
+  });
+  a.join();
+  b.join();
+  const auto p = load_preferences();
+  EXPECT_TRUE(p.comunidade);
+  EXPECT_TRUE(p.auto_game_mode);
+}
+
+TEST_F(Preferencias, SemAppdataUsaHomeDepoisAPastaAtual) {
+  so::sistema().definir_ambiente("APPDATA", std::nullopt);
+  so::sistema().definir_ambiente("HOME", "C:\\Users\\ana");
+  EXPECT_EQ(caminho_das_preferencias(), "C:\\Users\\ana\\brevane\\preferences.json");
+  so::sistema().definir_ambiente("HOME", std::nullopt);
+  EXPECT_EQ(caminho_das_preferencias(), ".\\brevane\\preferences.json");
+}
+
+}  // namespace
+}  // namespace quelmo::app
