@@ -25,7 +25,8 @@ class ArgumentosDoComando {
  public:
   ArgumentosDoComando(std::string_view comando, const nlohmann::json& objeto);
   // A required argument. T: bool, std::string, integers, double, nlohmann::json, vectors, optionals
-  // (an optional takes a missing key or null as absent), and records with a `ler_de_json` overload.
+  // (an optional takes a missing key or null as absent), and records with a json::Leitura<T>
+  // specialisation. Defined in app/argumentos.hpp.
   template <class T>
   Resultado<T> ler(std::string_view chave) const;
   const nlohmann::json& objeto() const { return objeto_; }
@@ -52,7 +53,8 @@ enum class Forma : std::uint8_t {
 };
 
 // A handler answers a JSON value or an error text shown unchanged by the page.
-using Tratador = std::function<Resultado<nlohmann::json>(ContextoDoComando&)>;
+// ordered_json: answers keep the field order their records specify.
+using Tratador = std::function<Resultado<nlohmann::ordered_json>(ContextoDoComando&)>;
 
 struct LinhaDeComando {
   std::string nome;

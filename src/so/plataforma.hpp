@@ -6,9 +6,11 @@
 #include "so/controle.hpp"
 #include "so/informacao.hpp"
 #include "so/processos.hpp"
+#include "so/rastreamento.hpp"
 #include "so/registro.hpp"
 #include "so/relogio.hpp"
 #include "so/sistema.hpp"
+#include "so/telas.hpp"
 
 namespace quelmo::so {
 
@@ -20,6 +22,8 @@ struct Plataforma {
   std::shared_ptr<Sistema> sistema;
   std::shared_ptr<InformacaoDoSistema> informacao;
   std::shared_ptr<ControleDeProcessos> controle;
+  std::shared_ptr<Rastreamento> rastreamento;
+  std::shared_ptr<Telas> telas;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -34,6 +38,8 @@ inline Registro& registro() { return *plataforma().registro; }
 inline Sistema& sistema() { return *plataforma().sistema; }
 inline InformacaoDoSistema& informacao() { return *plataforma().informacao; }
 inline ControleDeProcessos& controle() { return *plataforma().controle; }
+inline Rastreamento& rastreamento() { return *plataforma().rastreamento; }
+inline Telas& telas() { return *plataforma().telas; }
 
 // Installs a platform for one scope and puts the previous one back at its end.
 class GuardaDePlataforma {

@@ -31,10 +31,10 @@ struct ChaveGuardada {
 };
 
 struct RegistroGuardado {
-  ChaveGuardada hklm{"HKEY_LOCAL_MACHINE"};
-  ChaveGuardada hkcu{"HKEY_CURRENT_USER"};
-  ChaveGuardada hkcr{"HKEY_CLASSES_ROOT"};
-  ChaveGuardada hku{"HKEY_USERS"};
+  ChaveGuardada hklm{"HKEY_LOCAL_MACHINE", false, {}, {}};
+  ChaveGuardada hkcu{"HKEY_CURRENT_USER", false, {}, {}};
+  ChaveGuardada hkcr{"HKEY_CLASSES_ROOT", false, {}, {}};
+  ChaveGuardada hku{"HKEY_USERS", false, {}, {}};
 
   ChaveGuardada& raiz(Raiz r) {
     switch (r) {
@@ -106,8 +106,17 @@ struct EfeitoDeFalha {
   bool operator==(const EfeitoDeFalha&) const = default;
 };
 
-// Globs ('*', '?', case-insensitive) over the operation name ("registro.gravar", "arquivos.*",
-// "processo.iniciar") and its target (a path, "HKLM\key\value", a tool name, a pid or process name).
+// Globs ('*', '?', case-insensitive) over the operation name and its target. The operations are the
+// seam calls as "<area>.<call>", with these targets:
+//   arquivos.<call>          the Windows path (renomear, copiar: the origin or the destination)
+//   registro.<call>          "HKLM\key" for key calls, "HKLM\key\value" for value calls
+//   processo.iniciar         the tool's file name ("powercfg.exe") or the whole program path
+//   processo.iniciar_proprio, processo.iniciar_proprio_elevado   the program's own path
+//   powershell.script        the script template's id
+//   controle.<call>          the process name or its pid (thread calls: the tid)
+//   sistema.elevado ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
+// Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
+// and scripts, other output and exit code, or a hang until the child is ended.
 struct RegraDeFalha {
   std::string operacao;
   std::string alvo = "*";

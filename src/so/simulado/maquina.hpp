@@ -2,7 +2,7 @@
 // A simulated Windows PC: its state (estado.hpp) and its folder. The folder holds
 //   maquina.json   the state, rewritten atomically after every change
 //   maquina.lock   taken (flock) around every read-modify-write, so several processes share a machine
-//   disco/C, D     the files of C:\ and D:\
+//   disco/C, D     the files of the drives C: and D:
 //   mutex/         one lock file per named mutex
 // Thread-safe: one mutex per object; across processes the lock file.
 #include <cstdint>
@@ -43,6 +43,7 @@ class Maquina {
 
   // One change to the machine: applied under the machine's lock, written through before returning,
   // and counted for crash points. When `f` fails nothing is written and the state stays as it was.
+  // `f` runs with the lock held: it must not call back into this object (the clock is fine).
   ResultadoDoSo<void> mudar(const std::function<ResultadoDoSo<void>(EstadoDaMaquina&)>& f);
   // The same for bookkeeping that Windows would not show as a change (fault counters, logs of
   // message boxes, the process table entry of a starting program): not counted for crash points.
@@ -79,6 +80,10 @@ class Maquina {
 
   // Removes the machine folder when the object goes (machines made for one test).
   void apagar_pasta_ao_fechar(bool sim) { apagar_ao_fechar_ = sim; }
+  // fsync of every state write (on by default). Without it a killed program still leaves the state
+  // before or after a change (the rename is atomic); only a crash of the host itself could lose it.
+  // Throwaway machines of tests turn it off.
+  void sincronizar_no_disco(bool sim);
 
   struct Interno;
 

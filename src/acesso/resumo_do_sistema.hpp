@@ -1,0 +1,79 @@
+#pragma once
+// The Windows installation described: the machine class (notebook, processor vendor, build, Modern
+// Standby), the check for modified Windows builds, and the system summary a support person asks for
+// first. None of these fails: what cannot be read is marked, never left out.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+
+namespace quelmo::acesso {
+
+inline constexpr std::string_view NAO_DEU_PARA_LER = "(não deu para ler)";
+inline constexpr std::string_view VERSAO_DO_QUELMO = "4.0.1";
+
+enum class FabricanteDaCpu : std::uint8_t { Intel, Amd, Outro };
+// "Intel", "Amd", "Outro".
+std::string_view nome_do_fabricante(FabricanteDaCpu f);
+
+struct TipoDaMaquina {
+  bool notebook = false;
+  bool tem_bateria = false;
+  FabricanteDaCpu fabricante_da_cpu = FabricanteDaCpu::Outro;
+  std::string cpu;
+  std::uint64_t nucleos_logicos = 0;
+  bool modern_standby = false;
+  std::uint32_t build_do_windows = 0;  // 0 when unreadable
+  bool windows11 = false;
+  bool operator==(const TipoDaMaquina&) const = default;
+};
+
+// Its fields in order as JSON keys; the vendor as its name.
+json::JsonOrdenado tipo_da_maquina_para_json(const TipoDaMaquina& t);
+
+struct WindowsModificado {
+  std::string nome;
+  std::optional<std::string> autor;
+  bool operator==(const WindowsModificado&) const = default;
+};
+
+struct ResumoDoSistema {
+  std::string versao;
+  std::string windows;
+  std::string build;
+  std::string edicao;
+  std::optional<std::string> windows_modificado;  // "nome (autor)"
+  std::string arquitetura_do_windows;
+  std::string arquitetura_do_processo;
+  bool administrador = false;
+  TipoDaMaquina maquina;
+  std::optional<std::uint64_t> nucleos_fisicos;
+  std::string placa_de_video;
+  double memoria_gb = 0;
+  std::optional<std::string> plano_de_energia;
+  std::optional<std::string> guid_do_plano;  // lower case
+  bool operator==(const ResumoDoSistema&) const = default;
+};
+
+TipoDaMaquina ler_tipo_da_maquina();
+std::optional<WindowsModificado> detectar_windows_modificado();
+ResumoDoSistema resumo_do_sistema();
+
+// ---- Power plans, as the summary needs them ----
+
+// The active scheme's GUID in lower case, from `powercfg /getactivescheme` (60 s).
+Resultado<std::string> ler_plano_ativo();
+
+struct PlanoDaLista {
+  std::string guid;  // lower case
+  std::string nome;  // the text in parentheses
+  bool operator==(const PlanoDaLista&) const = default;
+};
+// The plans of `powercfg /list`, in the order of its lines; lines without a GUID and a name are left out.
+std::vector<PlanoDaLista> interpretar_lista_de_planos(std::string_view saida);
+
+}  // namespace quelmo::acesso

@@ -1,0 +1,299 @@
+// quelmo-pc: the operator's handle on a simulated PC (make, show, start and end processes, elevation,
+// fault rules, reboot). Works on the machine folder while the program runs on it.
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/registro_guardado.hpp"
+
+namespace simulado = quelmo::so::simulado;
+using simulado::EstadoDaMaquina;
+
+namespace {
+
+constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
+  criar <pasta> [--modelo <nome>]            cria uma máquina a partir de um modelo (padrão: desktop-gamer)
+  mostrar <pasta>                            mostra o estado da máquina
+  abrir-processo <pasta> <nome.exe> [--caminho <C:\...>]
+                                             abre um processo e escreve o pid
+  fechar-processo <pasta> <pid|nome.exe>     fecha o processo (pelo nome: todos com esse nome)
+  elevacao <pasta> sim|nao                   o programa roda como administrador ou não
+  falha <pasta> <operacao> <alvo> <codigo|travar> [--vezes N]
+                                             acrescenta uma regra de falha (N = 0: sempre)
+  reiniciar <pasta>                          reinicia o Windows simulado
+  modelos                                    lista os modelos
+)";
+
+int uso(std::string_view problema = {}) {
+  if (!problema.empty()) std::fprintf(stderr, "quelmo-pc: %.*s\n", static_cast<int>(problema.size()), problema.data());
+  std::fputs(USO.data(), stderr);
+  return 2;
+}
+
+int erro(const std::string& texto) {
+  std::fprintf(stderr, "quelmo-pc: %s\n", texto.c_str());
+  return 1;
+}
+
+std::optional<std::uint64_t> numero(std::string_view s) {
+  if (s.empty() || s.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
+// Options "--nome valor" taken out of the arguments; the rest stay in order.
+struct Argumentos {
+  std::vector<std::string> posicionais;
+  std::vector<std::pair<std::string, std::string>> opcoes;
+  std::string problema;
+
+  std::optional<std::string> opcao(std::string_view nome) const {
+    for (const auto& [n, v] : opcoes)
+      if (n == nome) return v;
+    return std::nullopt;
+  }
+};
+
+Argumentos separar(int argc, char** argv, std::initializer_list<std::string_view> conhecidas) {
+  Argumentos a;
+  for (int i = 2; i < argc; ++i) {
+    std::string_view s = argv[i];
+    if (s.starts_with("--")) {
+      std::string nome(s.substr(2));
+      if (std::find(conhecidas.begin(), conhecidas.end(), nome) == conhecidas.end()) {
+        a.problema = fmt::format("opção desconhecida: {}", s);
+        return a;
+      }
+      if (i + 1 >= argc) {
+        a.problema = fmt::format("falta o valor de {}", s);
+        return a;
+      }
+      a.opcoes.emplace_back(nome, argv[++i]);
+    } else {
+      a.posicionais.emplace_back(s);
+    }
+  }
+  return a;
+}
+
+std::shared_ptr<simulado::Maquina> abrir(const std::string& pasta, std::string& problema) {
+  auto m = simulado::abrir_maquina(pasta);
+  if (!m) {
+    problema = m.error();
+    return nullptr;
+  }
+  return *m;
+}
+
+std::string gib(std::uint64_t bytes) {
+  std::string s = fmt::format("{:.1f} GiB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+  for (auto& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+std::string duracao(std::int64_t ns) {
+  const std::int64_t s = std::max<std::int64_t>(0, ns / 1'000'000'000);
+  if (s < 3600) return fmt::format("{} min {:02} s", s / 60, s % 60);
+  return fmt::format("{} h {:02} min", s / 3600, (s / 60) % 60);
+}
+
+std::string efeito(const simulado::EfeitoDeFalha& e) {
+  switch (e.tipo) {
+    case simulado::EfeitoDeFalha::Tipo::Travar: return "travar";
+    case simulado::EfeitoDeFalha::Tipo::Saida: return fmt::format("saída \"{}\", código de saída {}", e.saida, e.codigo_de_saida);
+    case simulado::EfeitoDeFalha::Tipo::Codigo: break;
+  }
+  return fmt::format("código {}", e.codigo);
+}
+
+int mostrar(simulado::Maquina& m) {
+  const EstadoDaMaquina e = m.copia();
+  const auto agora = m.agora_utc_ns();
+  std::string t;
+  t += fmt::format("Máquina simulada: {}\n", m.pasta());
+  t += fmt::format("Modelo: {}\n", e.modelo.empty() ? "-" : e.modelo);
+  t += fmt::format("Computador: {} (usuário {})\n", e.nome_do_computador, e.usuario);
+  t += fmt::format("Windows: {} {}, build {}.{}, {}\n", e.nome_do_produto, e.versao_exibida, e.windows.build,
+                   e.windows.revisao, e.windows.idioma);
+  t += fmt::format("Administrador: {}\n", e.elevado ? "sim" : "não");
+  t += fmt::format("Processador: {} ({} núcleos, {} lógicos{})\n", e.processador.marca, e.processador.fisicos,
+                   e.processador.logicos, e.processador.hibrido ? ", híbrido" : "");
+  t += fmt::format("Memória: {} ({} disponíveis)\n", gib(e.memoria_total_bytes), gib(e.memoria_disponivel_bytes));
+  if (e.energia.tem_bateria)
+    t += fmt::format("Energia: {}, bateria {}%\n", e.energia.na_tomada ? "na tomada" : "na bateria",
+                     e.energia.bateria_pct ? *e.energia.bateria_pct : 0);
+  else
+    t += "Energia: na tomada\n";
+  for (const auto& v : e.volumes)
+    t += fmt::format("Volume {} \"{}\" {}: {} ({} livres)\n", v.raiz, v.rotulo, v.sistema_de_arquivos,
+                     gib(v.total_bytes), gib(v.livre_bytes));
+  t += fmt::format("Relógio: ×{}, ligado há {}, inicializações: {}\n", e.fator_do_relogio,
+                   duracao(agora - e.inicializado_utc_ns), e.inicializacoes);
+  t += fmt::format("Processos ({}):\n", e.processos.size());
+  for (const auto& p : e.processos)
+    t += fmt::format("  {:>6}  {:<16} {:<16} {}\n", p.pid, p.nome, p.usuario, p.caminho);
+  t += fmt::format("Serviços ({}):\n", e.servicos.size());
+  for (const auto& s : e.servicos) {
+    const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,
+                                        R"(SYSTEM\CurrentControlSet\Services\)" + s.nome, "Start");
+    const auto inicio = v ? simulado::dword_do_valor(*v) : std::nullopt;
+    t += fmt::format("  {:<20} início {}  {}\n", s.nome, inicio ? std::to_string(*inicio) : "-",
+                     s.em_execucao ? "em execução" : "parado");
+  }
+  t += fmt::format("Falhas ({}):\n", e.falhas.size());
+  for (const auto& f : e.falhas)
+    t += fmt::format("  {} {} → {} ({})\n", f.operacao, f.alvo, efeito(f.efeito),
+                     f.vezes ? fmt::format("restam {}", f.vezes) : std::string("sempre"));
+  t += fmt::format("Caixas de mensagem mostradas: {}\n", e.caixas.size());
+  std::fputs(t.c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return uso();
+  const std::string_view comando = argv[1];
+  std::string problema;
+
+  if (comando == "modelos") {
+    if (argc != 2) return uso("modelos não leva argumentos");
+    for (const auto& n : simulado::listar_modelos()) std::printf("%s\n", n.c_str());
+    return 0;
+  }
+
+  if (comando == "criar") {
+    auto a = separar(argc, argv, {"modelo"});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 1) return uso("criar leva uma pasta");
+    auto m = simulado::criar_maquina(a.posicionais[0], a.opcao("modelo").value_or("desktop-gamer"));
+    if (!m) return erro(m.error());
+    std::printf("máquina criada em %s\n", a.posicionais[0].c_str());
+    return 0;
+  }
+
+  if (comando == "mostrar" || comando == "reiniciar") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 1) return uso(fmt::format("{} leva uma pasta", comando));
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    if (comando == "mostrar") return mostrar(*m);
+    if (auto r = m->reiniciar(); !r) return erro(fmt::format("não foi possível reiniciar (código {})", r.error()));
+    std::printf("máquina reiniciada\n");
+    return 0;
+  }
+
+  if (comando == "abrir-processo") {
+    auto a = separar(argc, argv, {"caminho"});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("abrir-processo leva uma pasta e um nome de executável");
+    const std::string nome = a.posicionais[1];
+    if (nome.find('\\') != std::string::npos || nome.find('/') != std::string::npos)
+      return uso("o nome do executável não leva pasta (use --caminho)");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const auto agora = m->agora_utc_ns();
+    std::uint32_t pid = 0;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      simulado::ProcessoSimulado p;
+      p.pid = pid = simulado::novo_id(e);
+      p.nome = nome;
+      p.caminho = a.opcao("caminho").value_or("");
+      p.usuario = e.usuario;
+      p.inicio_utc_ns = agora;
+      for (const auto& q : e.processos)
+        if (simulado::mesmo_nome(q.nome, "explorer.exe")) p.pai = q.pid;
+      p.threads.resize(4);
+      for (auto& t : p.threads) t.tid = simulado::novo_id(e);
+      p.memoria_bytes = 96ull << 20;
+      e.processos.push_back(std::move(p));
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%u\n", pid);
+    return 0;
+  }
+
+  if (comando == "fechar-processo") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("fechar-processo leva uma pasta e um pid ou nome");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const std::string alvo = a.posicionais[1];
+    const auto pid = numero(alvo);
+    std::size_t fechados = 0;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      fechados = std::erase_if(e.processos, [&](const simulado::ProcessoSimulado& p) {
+        return pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo);
+      });
+      if (fechados == 0) return std::unexpected(quelmo::so::ERRO_PROCESSO_INEXISTENTE);
+      return {};
+    });
+    if (!r && r.error() == quelmo::so::ERRO_PROCESSO_INEXISTENTE) return erro(fmt::format("processo não encontrado: {}", alvo));
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%zu processo(s) fechado(s)\n", fechados);
+    return 0;
+  }
+
+  if (comando == "elevacao") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2 || (a.posicionais[1] != "sim" && a.posicionais[1] != "nao"))
+      return uso("elevacao leva uma pasta e sim ou nao");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const bool sim = a.posicionais[1] == "sim";
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      e.elevado = sim;
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("administrador: %s\n", sim ? "sim" : "não");
+    return 0;
+  }
+
+  if (comando == "falha") {
+    auto a = separar(argc, argv, {"vezes"});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 4) return uso("falha leva uma pasta, uma operação, um alvo e um código ou travar");
+    simulado::RegraDeFalha regra;
+    regra.operacao = a.posicionais[1];
+    regra.alvo = a.posicionais[2];
+    if (a.posicionais[3] == "travar") {
+      regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Travar;
+    } else if (auto c = numero(a.posicionais[3]); c && *c <= 0xFFFFFFFFull) {
+      regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Codigo;
+      regra.efeito.codigo = static_cast<quelmo::so::CodigoDoSo>(*c);
+    } else {
+      return uso(fmt::format("efeito inválido: {} (um código numérico ou travar)", a.posicionais[3]));
+    }
+    if (auto v = a.opcao("vezes")) {
+      auto n = numero(*v);
+      if (!n || *n > 0xFFFFFFFFull) return uso(fmt::format("--vezes inválido: {}", *v));
+      regra.vezes = static_cast<std::uint32_t>(*n);
+    }
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      e.falhas.push_back(regra);
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("regra de falha acrescentada\n");
+    return 0;
+  }
+
+  return uso(fmt::format("comando desconhecido: {}", comando));
+}

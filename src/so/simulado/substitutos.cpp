@@ -1,0 +1,20 @@
+// The one place that registers every stand-in of this folder (explicit calls: a static registration
+// object in a static library would be dropped by the linker).
+#include <mutex>
+
+#include "so/simulado/ferramentas.hpp"
+
+namespace quelmo::so::simulado {
+
+void registrar_substituto_powershell();  // substituto_powershell.cpp
+void registrar_substitutos_cim();        // substituto_cim.cpp
+
+void registrar_substitutos() {
+  static std::once_flag uma_vez;
+  std::call_once(uma_vez, [] {
+    registrar_substituto_powershell();
+    registrar_substitutos_cim();
+  });
+}
+
+}  // namespace quelmo::so::simulado

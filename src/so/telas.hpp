@@ -1,0 +1,59 @@
+#pragma once
+// Display devices and their modes (EnumDisplayDevicesW, EnumDisplaySettingsExW) and the monitors'
+// EDID bytes (the Device Parameters\EDID value of the monitor's device instance).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "so/erros.hpp"
+
+namespace quelmo::so {
+
+// DISPLAY_DEVICEW, its texts read up to their first NUL.
+struct DispositivoDeTela {
+  std::string nome;          // DeviceName: "\\.\DISPLAY1" (a display), "\\.\DISPLAY1\Monitor0" (its monitor)
+  std::string descricao;     // DeviceString
+  std::uint32_t estado = 0;  // StateFlags
+  // DeviceID: the adapter's hardware id ("PCI\VEN_10DE&DEV_2786&..."); for a monitor asked with
+  // TELA_NOME_DA_INTERFACE, its interface path ("\\?\DISPLAY#GSM5BBF#5&1a2b3c4d&0&UID4352#{e6f07b5f-...}").
+  std::string id;
+  // DeviceKey: the driver's registry key ("\Registry\Machine\System\CurrentControlSet\Control\Video\{...}\0000").
+  std::string chave;
+};
+
+// StateFlags.
+inline constexpr std::uint32_t TELA_NA_AREA_DE_TRABALHO =
+    0x1;                                              // DISPLAY_DEVICE_ATTACHED_TO_DESKTOP (ACTIVE for a monitor)
+inline constexpr std::uint32_t TELA_PRINCIPAL = 0x4;  // DISPLAY_DEVICE_PRIMARY_DEVICE
+inline constexpr std::uint32_t TELA_ESPELHO = 0x8;    // DISPLAY_DEVICE_MIRRORING_DRIVER
+// EnumDisplayDevicesW flag: monitors answer with their device interface path in DeviceID.
+inline constexpr std::uint32_t TELA_NOME_DA_INTERFACE = 0x1;  // EDD_GET_DEVICE_INTERFACE_NAME
+
+// DEVMODEW, the display fields.
+struct ModoDeTela {
+  std::uint32_t largura = 0;  // dmPelsWidth
+  std::uint32_t altura = 0;   // dmPelsHeight
+  std::uint32_t bits = 32;    // dmBitsPerPel
+  std::uint32_t hz = 0;       // dmDisplayFrequency
+  std::int32_t x = 0, y = 0;  // dmPosition
+  bool operator==(const ModoDeTela&) const = default;
+};
+
+inline constexpr std::int32_t MODO_ATUAL = -1;  // ENUM_CURRENT_SETTINGS
+
+class Telas {
+ public:
+  virtual ~Telas() = default;
+  // EnumDisplayDevicesW: the displays (no `pai`) or the monitors of one display (`pai` = its
+  // DeviceName), by index; nothing past the last one.
+  virtual std::optional<DispositivoDeTela> dispositivo(std::optional<std::string_view> pai, std::uint32_t indice,
+                                                       std::uint32_t flags) = 0;
+  // EnumDisplaySettingsExW: mode `numero` (0, 1, ...) of a display, or MODO_ATUAL; nothing past the last.
+  virtual std::optional<ModoDeTela> modo(std::string_view dispositivo, std::int32_t numero) = 0;
+  // The EDID block(s) of a monitor by its device instance id ("DISPLAY\GSM5BBF\5&1a2b3c4d&0&UID4352").
+  virtual ResultadoDoSo<std::vector<std::uint8_t>> edid(std::string_view instancia) = 0;
+};
+
+}  // namespace quelmo::so

@@ -1,0 +1,146 @@
+// quelmo-pc, the operator's tool, on a machine folder: each command's effect on the machine, and the
+// usage text for arguments it does not take.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+
+namespace quelmo::testes {
+namespace {
+
+namespace sim = so::simulado;
+namespace fs = std::filesystem;
+
+struct Saida {
+  int codigo = -1;
+  std::string texto;  // standard output and standard error together
+};
+
+std::string ferramenta() { return std::string(QUELMO_BINARIOS) + "/quelmo-pc"; }
+
+std::string aspas(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+Saida rodar(const std::vector<std::string>& argumentos) {
+  std::string comando = aspas(ferramenta());
+  for (const auto& a : argumentos) comando += " " + aspas(a);
+  comando += " 2>&1";
+  Saida s;
+  std::FILE* f = ::popen(comando.c_str(), "r");
+  if (!f) return s;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.texto.append(buf, n);
+  const int status = ::pclose(f);
+  s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return s;
+}
+
+class QuelmoPc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(ferramenta())) GTEST_SKIP() << "quelmo-pc não foi compilado";
+    pasta_ = sim::pasta_temporaria_de_teste() + "/quelmo-pc-ferramenta-" + std::to_string(::getpid());
+    fs::remove_all(pasta_);
+  }
+  void TearDown() override { fs::remove_all(pasta_); }
+
+  sim::EstadoDaMaquina estado() {
+    auto m = sim::abrir_maquina(pasta_);
+    EXPECT_TRUE(m) << (m ? "" : m.error());
+    return m ? (*m)->copia() : sim::EstadoDaMaquina{};
+  }
+
+  std::string pasta_;
+};
+
+TEST_F(QuelmoPc, CadaComandoMudaAMaquinaComoDiz) {
+  auto r = rodar({"criar", pasta_, "--modelo", "notebook"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  EXPECT_EQ(estado().modelo, "notebook");
+  EXPECT_NE(rodar({"criar", pasta_}).codigo, 0) << "uma pasta com máquina não se recria";
+
+  r = rodar({"abrir-processo", pasta_, "cs2.exe", "--caminho", R"(D:\Jogos\cs2.exe)"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  const auto pid = static_cast<std::uint32_t>(std::stoul(r.texto));
+  auto achar = [&](const sim::EstadoDaMaquina& e) -> const sim::ProcessoSimulado* {
+    for (const auto& p : e.processos)
+      if (p.pid == pid) return &p;
+    return nullptr;
+  };
+  auto e = estado();
+  ASSERT_NE(achar(e), nullptr);
+  EXPECT_EQ(achar(e)->nome, "cs2.exe");
+  EXPECT_EQ(achar(e)->caminho, R"(D:\Jogos\cs2.exe)");
+
+  r = rodar({"mostrar", pasta_});
+  ASSERT_EQ(r.codigo, 0);
+  EXPECT_NE(r.texto.find("cs2.exe"), std::string::npos);
+  EXPECT_NE(r.texto.find("NOTEBOOK-JOGADOR"), std::string::npos);
+
+  ASSERT_EQ(rodar({"fechar-processo", pasta_, "CS2.EXE"}).codigo, 0);
+  EXPECT_EQ(achar(estado()), nullptr);
+  EXPECT_EQ(rodar({"fechar-processo", pasta_, std::to_string(pid)}).codigo, 1);
+
+  ASSERT_EQ(rodar({"elevacao", pasta_, "nao"}).codigo, 0);
+  EXPECT_FALSE(estado().elevado);
+  ASSERT_EQ(rodar({"elevacao", pasta_, "sim"}).codigo, 0);
+  EXPECT_TRUE(estado().elevado);
+
+  ASSERT_EQ(rodar({"falha", pasta_, "registro.gravar", "HKLM\\*", "5", "--vezes", "2"}).codigo, 0);
+  ASSERT_EQ(rodar({"falha", pasta_, "processo.iniciar", "powercfg.exe", "travar"}).codigo, 0);
+  const auto falhas = estado().falhas;
+  ASSERT_EQ(falhas.size(), 2u);
+  EXPECT_EQ(falhas[0].operacao, "registro.gravar");
+  EXPECT_EQ(falhas[0].efeito.codigo, 5u);
+  EXPECT_EQ(falhas[0].vezes, 2u);
+  EXPECT_EQ(falhas[1].efeito.tipo, sim::EfeitoDeFalha::Tipo::Travar);
+  EXPECT_EQ(falhas[1].vezes, 0u);
+
+  const auto antes = estado().inicializacoes;
+  ASSERT_EQ(rodar({"reiniciar", pasta_}).codigo, 0);
+  EXPECT_EQ(estado().inicializacoes, antes + 1);
+
+  r = rodar({"modelos"});
+  EXPECT_EQ(r.codigo, 0);
+  for (const char* m : {"desktop-gamer\n", "desktop-gamer-sem-admin\n", "notebook\n"})
+    EXPECT_NE(r.texto.find(m), std::string::npos) << m;
+}
+
+TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
+  const std::vector<std::vector<std::string>> casos = {
+      {},
+      {"voar"},
+      {"criar"},
+      {"criar", "a", "b"},
+      {"criar", "a", "--sabor", "x"},
+      {"criar", "a", "--modelo"},
+      {"elevacao", "a", "talvez"},
+      {"falha", "a", "registro.ler", "*", "explodir"},
+      {"falha", "a", "registro.ler", "*", "5", "--vezes", "muitas"},
+      {"abrir-processo", "a", R"(C:\x\cs2.exe)"},
+      {"modelos", "demais"},
+  };
+  for (const auto& c : casos) {
+    std::string nome;
+    for (const auto& a : c) nome += a + " ";
+    SCOPED_TRACE(nome);
+    const auto r = rodar(c);
+    EXPECT_EQ(r.codigo, 2);
+    EXPECT_NE(r.texto.find("uso: quelmo-pc"), std::string::npos) << r.texto;
+  }
+  // A folder without a machine is an error of its own, not a usage one.
+  const auto r = rodar({"mostrar", pasta_});
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_NE(r.texto.find("não há máquina simulada"), std::string::npos) << r.texto;
+}
+
+}  // namespace
+}  // namespace quelmo::testes
