@@ -7,6 +7,7 @@ PACOTES=(
   nlohmann-json3-dev libfmt-dev libutf8proc-dev
   libbackward-cpp-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev
 )
 
 faltando=()

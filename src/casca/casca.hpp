@@ -41,11 +41,14 @@ class Janela {
   virtual Resultado<void> recarregar() = 0;
 };
 
+class Aplicacao;
+
 // A page's call of a command. `responder` takes exactly one answer.
 struct ChamadaDeComando {
   std::string nome;
   std::string argumentos_json;  // one JSON object, as the page sent it
   std::string janela;           // label of the calling window
+  std::shared_ptr<Aplicacao> aplicacao;  // the calling window's application handle
   // ok: `json` is the answer value as JSON text; otherwise `json` is the error text (not JSON).
   std::function<void(bool ok, std::string json)> responder;
 };
@@ -101,10 +104,13 @@ enum class TipoDeFalhaDoWebView : std::uint8_t {
 
 struct FalhaDoWebView {
   TipoDeFalhaDoWebView tipo = TipoDeFalhaDoWebView::Outro;
+  std::uint32_t codigo = 0;  // the kind as the web view numbers it (0 when it could not be read)
   std::string descricao;
 };
 
-class Aplicacao;
+// The kind a web-view failure number names (0 browser, 1 render exited, 2 unresponsive, 3 frame
+// render, 4 utility, others Outro).
+TipoDeFalhaDoWebView tipo_de_falha_do_webview(std::uint32_t codigo);
 
 // What start-up registers with the platform.
 struct Manipuladores {

@@ -1,0 +1,105 @@
+#include "app/despacho.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "app/estado.hpp"
+#include "app/tarefas.hpp"
+#include "base/falhas.hpp"
+#include "base/json.hpp"
+
+namespace quelmo::app {
+
+std::string texto_de_argumento_invalido(std::string_view comando, std::string_view chave, std::string_view motivo) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", chave, comando, motivo);
+}
+
+std::string texto_de_chave_faltando(std::string_view comando, std::string_view chave) {
+  return fmt::format("command {} missing required key {}", comando, chave);
+}
+
+bool despachar(casca::ChamadaDeComando chamada, AppState* estado, const TabelaDeComandos& tabela,
+               RuntimeDeTarefas& rt) {
+  // Only the console page has a command channel; the FPS card and the crosshair have none.
+  if (chamada.janela != casca::JANELA_PRINCIPAL) return false;
+  const LinhaDeComando* linha = tabela.achar(chamada.nome);
+  if (linha == nullptr) return false;
+  rt.lancar(linha->nome, [linha, estado, c = std::move(chamada)]() mutable {
+    executar_comando(*linha, std::move(c), estado);
+  });
+  return true;
+}
+
+namespace {
+
+bool so_brancos(std::string_view t) {
+  return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+Resultado<nlohmann::ordered_json> rodar_tratador(const LinhaDeComando& linha, ContextoDoComando& ctx) {
+  try {
+    if (!linha.tratador) return falha(fmt::format("o comando {} não tem tratador", linha.nome));
+    return linha.tratador(ctx);
+  } catch (...) {
+    // A handler that throws is a fault of its task: recorded like a crash, and the page still
+    // gets its one answer.
+    base::registrar_excecao(std::current_exception());
+    return falha(fmt::format("o comando {} parou por um erro interno", linha.nome));
+  }
+}
+
+}  // namespace
+
+void executar_comando(const LinhaDeComando& linha, casca::ChamadaDeComando chamada, AppState* estado) {
+  auto responder = std::move(chamada.responder);
+  auto enviar = [&](bool ok, std::string texto) {
+    if (responder) responder(ok, std::move(texto));
+  };
+
+  const bool pede_estado = std::find(linha.entradas.begin(), linha.entradas.end(), "AppState") != linha.entradas.end();
+  if (pede_estado && estado == nullptr) {
+    enviar(false, texto_de_argumento_invalido(linha.nome, "state", "state not managed"));
+    return;
+  }
+
+  nlohmann::json objeto = nlohmann::json::object();
+  if (!so_brancos(chamada.argumentos_json)) {
+    auto lido = json::analisar(chamada.argumentos_json);
+    if (!lido) {
+      enviar(false, fmt::format("invalid args for command `{}`: {}", linha.nome, lido.error()));
+      return;
+    }
+    objeto = std::move(*lido);
+  }
+
+  // Only tests dispatch without a state, and then only to commands that do not read it.
+  static AppState sem_estado;
+  ArgumentosDoComando argumentos(linha.nome, objeto);
+  ContextoDoComando ctx{estado ? *estado : sem_estado, std::move(chamada.aplicacao), argumentos};
+
+  auto r = rodar_tratador(linha, ctx);
+  if (!r) {
+    enviar(false, std::move(r.error()));
+    return;
+  }
+  std::string texto;
+  try {
+    texto = json::escrever_json_compacto(*r);
+  } catch (const std::exception& e) {
+    enviar(false, e.what());
+    return;
+  }
+  enviar(true, std::move(texto));
+}
+
+std::function<bool(casca::ChamadaDeComando)> criar_despachante(AppState& estado) {
+  const TabelaDeComandos& tabela = tabela_de_comandos();
+  RuntimeDeTarefas& rt = runtime();
+  return [&estado, &tabela, &rt](casca::ChamadaDeComando c) { return despachar(std::move(c), &estado, tabela, rt); };
+}
+
+}  // namespace quelmo::app

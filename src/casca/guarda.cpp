@@ -1,0 +1,114 @@
+#include "casca/guarda.hpp"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+namespace quelmo::casca {
+
+bool iguais_em_tempo_constante(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char d = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) d |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return d == 0;
+}
+
+namespace {
+
+std::string_view aparar(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+// The value of one cookie in a Cookie header ("a=1; b=2").
+std::optional<std::string_view> valor_do_cookie(std::string_view cabecalho, std::string_view nome) {
+  while (!cabecalho.empty()) {
+    auto fim = cabecalho.find(';');
+    auto par = aparar(cabecalho.substr(0, fim));
+    cabecalho = fim == std::string_view::npos ? std::string_view{} : cabecalho.substr(fim + 1);
+    auto igual = par.find('=');
+    if (igual != std::string_view::npos && par.substr(0, igual) == nome) return par.substr(igual + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido) {
+  const std::string endereco = fmt::format("127.0.0.1:{}", guarda.porta);
+  // The Host check is what stops a page of another site that renamed itself to 127.0.0.1 (DNS
+  // rebinding) from reaching the bridge.
+  if (!pedido.host || *pedido.host != endereco) return VereditoDaGuarda::HostErrado;
+  // No preflight is ever answered, so no other origin can be let in by one.
+  if (pedido.metodo != "GET" && pedido.metodo != "POST") return VereditoDaGuarda::MetodoRecusado;
+  if (pedido.origem) {
+    if (*pedido.origem != "http://" + endereco) return VereditoDaGuarda::OrigemErrada;
+  } else if (pedido.metodo == "POST") {
+    return VereditoDaGuarda::SemOrigem;
+  }
+
+  bool ofereceu = false;
+  if (pedido.autorizacao) {
+    ofereceu = true;
+    constexpr std::string_view portador = "Bearer ";
+    if (pedido.autorizacao->starts_with(portador) &&
+        iguais_em_tempo_constante(pedido.autorizacao->substr(portador.size()), guarda.segredo))
+      return VereditoDaGuarda::Aceito;
+  }
+  if (pedido.cookie) {
+    if (auto v = valor_do_cookie(*pedido.cookie, NOME_DO_COOKIE)) {
+      ofereceu = true;
+      if (iguais_em_tempo_constante(*v, guarda.segredo)) return VereditoDaGuarda::Aceito;
+    }
+  }
+  if (pedido.segredo_na_consulta && pedido.metodo == "GET" && pedido.caminho == "/") {
+    ofereceu = true;
+    if (iguais_em_tempo_constante(*pedido.segredo_na_consulta, guarda.segredo))
+      return VereditoDaGuarda::AceitoPelaConsulta;
+  }
+  return ofereceu ? VereditoDaGuarda::SegredoErrado : VereditoDaGuarda::SemSegredo;
+}
+
+bool aceito(VereditoDaGuarda v) {
+  return v == VereditoDaGuarda::Aceito || v == VereditoDaGuarda::AceitoPelaConsulta;
+}
+
+int status_http(VereditoDaGuarda v) {
+  switch (v) {
+    case VereditoDaGuarda::Aceito: return 200;
+    case VereditoDaGuarda::AceitoPelaConsulta: return 303;
+    case VereditoDaGuarda::MetodoRecusado: return 405;
+    case VereditoDaGuarda::SemSegredo:
+    case VereditoDaGuarda::SegredoErrado: return 401;
+    case VereditoDaGuarda::HostErrado:
+    case VereditoDaGuarda::OrigemErrada:
+    case VereditoDaGuarda::SemOrigem: return 403;
+  }
+  return 403;
+}
+
+std::string novo_segredo() {
+  unsigned char bytes[32];
+  std::size_t lidos = 0;
+  while (lidos < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + lidos, sizeof bytes - lidos, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // Without a CSPRNG there is no safe secret, and without one the bridge must not open.
+      std::fprintf(stderr, "casca http: getrandom falhou (errno %d)\n", errno);
+      std::abort();
+    }
+    lidos += static_cast<std::size_t>(n);
+  }
+  std::string hex;
+  hex.reserve(64);
+  for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
+  return hex;
+}
+
+}  // namespace quelmo::casca

@@ -1,0 +1,50 @@
+#pragma once
+// The http host's guard: which requests reach the program. Only a page served by this host, at its
+// exact address, holding this run's secret, gets through; everything else is refused before any
+// route runs. A pure function, so it is tested on a table of requests.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelmo::casca {
+
+inline constexpr std::string_view NOME_DO_COOKIE = "quelmo_segredo";
+
+struct PedidoAoGuarda {
+  std::string_view metodo;
+  std::string_view caminho;  // without the query
+  std::optional<std::string_view> host;
+  std::optional<std::string_view> origem;
+  std::optional<std::string_view> cookie;       // the whole Cookie header
+  std::optional<std::string_view> autorizacao;  // the whole Authorization header
+  std::optional<std::string_view> segredo_na_consulta;  // ?segredo= of the address
+};
+
+enum class VereditoDaGuarda : std::uint8_t {
+  Aceito,
+  AceitoPelaConsulta,  // the entry address: the host sets the cookie and sends the page on
+  HostErrado,
+  OrigemErrada,
+  SemOrigem,  // a POST must say where it comes from
+  MetodoRecusado,
+  SemSegredo,
+  SegredoErrado,
+};
+
+struct Guarda {
+  std::uint16_t porta = 0;
+  std::string segredo;  // hex
+};
+
+VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido);
+bool aceito(VereditoDaGuarda v);
+int status_http(VereditoDaGuarda v);
+
+// Compares without an early exit, so the time taken says nothing of where two secrets differ.
+bool iguais_em_tempo_constante(std::string_view a, std::string_view b);
+
+// 32 bytes from the kernel's CSPRNG, as 64 lower-case hex digits.
+std::string novo_segredo();
+
+}  // namespace quelmo::casca

@@ -1,0 +1,51 @@
+#pragma once
+// Picking and building a host. QUELMO_CASCA=terminal|http|janela; without it, terminal when there is
+// no display, janela otherwise.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/resultado.hpp"
+#include "casca/casca.hpp"
+
+namespace quelmo::casca {
+
+enum class TipoDeCasca : std::uint8_t { Terminal, Http, Janela };
+
+// The host asked for by the environment's values (absent = unset). Unknown names fail with a
+// one-line text.
+Resultado<TipoDeCasca> escolher_casca(std::optional<std::string_view> quelmo_casca,
+                                      std::optional<std::string_view> display,
+                                      std::optional<std::string_view> wayland_display);
+
+// The host for this process, read from the process environment. `argumentos`: the command line
+// after the program's path, for the restart. Fails with a one-line text (the window host does not
+// exist yet); the caller prints it and exits with 101.
+Resultado<std::unique_ptr<Casca>> criar_casca(std::vector<std::string> argumentos);
+
+// The terminal host over given streams (tests) or stdin/stdout.
+std::unique_ptr<Casca> criar_casca_terminal(std::istream& entrada, std::ostream& saida,
+                                            std::vector<std::string> argumentos = {});
+
+struct OpcoesDoHttp {
+  std::optional<std::uint16_t> porta;  // QUELMO_PORTA; an ephemeral port when absent
+  std::vector<std::string> argumentos;
+  // Where the one start line with the address goes (stdout when null).
+  std::ostream* saida = nullptr;
+  // Told the port and the secret once the socket is bound (tests connect with them).
+  std::function<void(std::uint16_t porta, const std::string& segredo)> ao_abrir;
+};
+std::unique_ptr<Casca> criar_casca_http(OpcoesDoHttp opcoes);
+
+// The platform's answer for a call nobody took: "Command <name> not found".
+std::string texto_de_comando_nao_encontrado(std::string_view nome);
+
+// Hands one call to the registered dispatcher, answering "not found" when it is not taken.
+void entregar_chamada(const Manipuladores& m, ChamadaDeComando chamada);
+
+}  // namespace quelmo::casca

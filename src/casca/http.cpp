@@ -1,0 +1,317 @@
+// The http host: a loopback bridge for tests and development. 127.0.0.1 only, a fresh secret per run,
+// every request through the guard (guarda.hpp). Routes:
+//   GET  /?segredo=<hex>               sets the cookie and sends the browser on to /
+//   GET  /                             a placeholder page that loads the bridge script
+//   GET  /__quelmo/internos.js         the page-side contract: window.__QUELMO__.invocar / ouvir
+//   POST /__quelmo/invocar/<nome>      body: the JSON arguments; answer {"ok": value} or {"erro": text}
+//   GET  /__quelmo/eventos             Server-Sent Events: the page's events, plus __janela (scripts for
+//                                      a window), __acao (window requests) and __bandeja (tray changes)
+// Ctrl-C or SIGTERM is the exit request with no code.
+#include <httplib.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <iostream>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "base/json.hpp"
+#include "casca/guarda.hpp"
+#include "casca/hospedeiros.hpp"
+#include "casca/nucleo.hpp"
+
+namespace quelmo::casca {
+
+namespace {
+
+constexpr std::string_view PAGINA = R"(<!doctype html>
+<html lang="pt-BR"><head><meta charset="utf-8"><title>QUELMO</title>
+<script src="/__quelmo/internos.js"></script></head>
+<body><p>QUELMO: ponte http aberta.</p></body></html>
+)";
+
+constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side contract of the command channel.
+(() => {
+  const eventos = new EventSource('/__quelmo/eventos');
+  async function invocar(nome, argumentos = {}) {
+    const r = await fetch('/__quelmo/invocar/' + encodeURIComponent(nome), {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(argumentos),
+    });
+    const corpo = await r.json();
+    if ('ok' in corpo) return corpo.ok;
+    throw corpo.erro;
+  }
+  function ouvir(nome, f) {
+    const h = (e) => f(JSON.parse(e.data));
+    eventos.addEventListener(nome, h);
+    return () => eventos.removeEventListener(nome, h);
+  }
+  ouvir('__janela', (d) => { if (d.rotulo === 'main') (0, eval)(d.script); });
+  window.__QUELMO__ = { invocar, ouvir, http: true };
+})();
+)";
+
+// One open event stream.
+struct Assinante {
+  std::mutex trava;
+  std::condition_variable cv;
+  std::deque<std::string> mensagens;
+  bool fechado = false;
+};
+
+std::string sem_quebras(std::string_view t) {
+  std::string s(t);
+  for (char& c : s)
+    if (c == '\r' || c == '\n') c = ' ';
+  return s;
+}
+
+class ObservadorHttp : public Observador {
+ public:
+  explicit ObservadorHttp(std::ostream& saida) : saida_(saida) {}
+
+  void evento(std::string_view nome, std::string_view payload) override {
+    enviar(fmt::format("event: {}\ndata: {}\n\n", sem_quebras(nome), sem_quebras(payload)));
+  }
+  void script(std::string_view rotulo, std::string_view script) override {
+    nlohmann::ordered_json j{{"rotulo", std::string(rotulo)}, {"script", std::string(script)}};
+    evento("__janela", json::escrever_json_compacto(j));
+  }
+  void acao_da_janela(std::string_view rotulo, std::string_view acao) override {
+    nlohmann::ordered_json j{{"rotulo", std::string(rotulo)}, {"acao", std::string(acao)}};
+    evento("__acao", json::escrever_json_compacto(j));
+  }
+  void bandeja(std::string_view j) override { evento("__bandeja", j); }
+  void aviso(std::string_view linha) override {
+    std::string t = std::string(linha) + "\n";
+    std::lock_guard g(trava_da_saida_);
+    saida_.write(t.data(), static_cast<std::streamsize>(t.size()));
+    saida_.flush();
+  }
+
+  std::shared_ptr<Assinante> assinar() {
+    auto a = std::make_shared<Assinante>();
+    std::lock_guard g(trava_);
+    assinantes_.push_back(a);
+    return a;
+  }
+  void cancelar(const std::shared_ptr<Assinante>& a) {
+    std::lock_guard g(trava_);
+    assinantes_.remove(a);
+  }
+  void fechar_todos() {
+    std::lock_guard g(trava_);
+    for (auto& a : assinantes_) {
+      {
+        std::lock_guard ga(a->trava);
+        a->fechado = true;
+      }
+      a->cv.notify_all();
+    }
+  }
+
+ private:
+  void enviar(std::string m) {
+    std::lock_guard g(trava_);
+    for (auto& a : assinantes_) {
+      {
+        std::lock_guard ga(a->trava);
+        a->mensagens.push_back(m);
+      }
+      a->cv.notify_all();
+    }
+  }
+
+  std::ostream& saida_;
+  std::mutex trava_da_saida_;
+  std::mutex trava_;
+  std::list<std::shared_ptr<Assinante>> assinantes_;
+};
+
+std::atomic<bool> sinal_de_saida{false};
+extern "C" void ao_receber_sinal_de_saida(int) { sinal_de_saida.store(true); }
+
+std::optional<std::string_view> cabecalho(const httplib::Request& req, const char* nome) {
+  auto it = req.headers.find(nome);
+  if (it == req.headers.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+void responder_json(httplib::Response& res, int status, std::string corpo) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(corpo), "application/json; charset=utf-8");
+}
+
+class CascaHttp : public Casca {
+ public:
+  explicit CascaHttp(OpcoesDoHttp o)
+      : opcoes_(std::move(o)), saida_(opcoes_.saida ? *opcoes_.saida : std::cout), obs_(saida_) {}
+
+  int rodar(Manipuladores m) override {
+    auto nucleo = std::make_shared<Nucleo>(obs_, opcoes_.argumentos);
+    httplib::Server srv;
+    // Each waiting call and each event stream holds a server thread; leave room for many.
+    srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+
+    int porta = 0;
+    if (opcoes_.porta) {
+      if (srv.bind_to_port("127.0.0.1", *opcoes_.porta)) porta = *opcoes_.porta;
+    } else {
+      porta = srv.bind_to_any_port("127.0.0.1");
+    }
+    if (porta <= 0) {
+      obs_.aviso(fmt::format("casca http: não foi possível abrir 127.0.0.1:{}", opcoes_.porta.value_or(0)));
+      return 101;
+    }
+    Guarda guarda{static_cast<std::uint16_t>(porta), novo_segredo()};
+
+    srv.set_pre_routing_handler([&guarda](const httplib::Request& req, httplib::Response& res) {
+      PedidoAoGuarda p;
+      p.metodo = req.method;
+      p.caminho = req.path;
+      p.host = cabecalho(req, "Host");
+      p.origem = cabecalho(req, "Origin");
+      p.cookie = cabecalho(req, "Cookie");
+      p.autorizacao = cabecalho(req, "Authorization");
+      std::string consulta;
+      if (req.has_param("segredo")) {
+        consulta = req.get_param_value("segredo");
+        p.segredo_na_consulta = consulta;
+      }
+      const auto v = julgar(guarda, p);
+      if (v == VereditoDaGuarda::Aceito) return httplib::Server::HandlerResponse::Unhandled;
+      if (v == VereditoDaGuarda::AceitoPelaConsulta) {
+        // The secret leaves the address bar at once; from here on the cookie carries it.
+        res.status = 303;
+        res.set_header("Set-Cookie",
+                       fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", NOME_DO_COOKIE, guarda.segredo));
+        res.set_header("Location", "/");
+        res.set_header("Cache-Control", "no-store");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      res.status = status_http(v);
+      res.set_content("recusado\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    });
+
+    srv.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(std::string(PAGINA), "text/html; charset=utf-8");
+    });
+    srv.Get("/__quelmo/internos.js", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(std::string(INTERNOS_JS), "text/javascript; charset=utf-8");
+    });
+
+    srv.Post(R"(/__quelmo/invocar/([^/]+))", [nucleo](const httplib::Request& req, httplib::Response& res) {
+      struct Resposta {
+        std::mutex trava;
+        std::condition_variable cv;
+        std::optional<std::pair<bool, std::string>> valor;
+      };
+      auto r = std::make_shared<Resposta>();
+      ChamadaDeComando c;
+      c.nome = req.matches[1];
+      c.argumentos_json = req.body.empty() ? "{}" : req.body;
+      c.janela = std::string(JANELA_PRINCIPAL);
+      c.responder = [r](bool ok, std::string texto) {
+        {
+          std::lock_guard g(r->trava);
+          if (r->valor) return;  // one answer per call
+          r->valor.emplace(ok, std::move(texto));
+        }
+        r->cv.notify_all();
+      };
+      nucleo->postar([nucleo, c = std::move(c)]() mutable { nucleo->entregar(std::move(c)); });
+      std::unique_lock l(r->trava);
+      // No time limit of its own: a command answers when it answers. Only the end of the loop,
+      // which drops calls not yet taken, ends the wait (after a grace for tasks still answering).
+      int depois_do_fim = 0;
+      while (!r->cv.wait_for(l, std::chrono::milliseconds(200), [&] { return r->valor.has_value(); })) {
+        if (nucleo->encerrado() && ++depois_do_fim > 25) {
+          responder_json(res, 503, R"({"erro":"o QUELMO está fechando"})");
+          return;
+        }
+      }
+      if (r->valor->first)
+        responder_json(res, 200, "{\"ok\":" + r->valor->second + "}");
+      else
+        responder_json(res, 200, "{\"erro\":" + json::escrever_json_compacto(json::Json(r->valor->second)) + "}");
+    });
+
+    srv.Get("/__quelmo/eventos", [this](const httplib::Request&, httplib::Response& res) {
+      auto a = obs_.assinar();
+      res.set_header("Cache-Control", "no-store");
+      res.set_chunked_content_provider(
+          "text/event-stream",
+          [a](std::size_t, httplib::DataSink& sink) {
+            std::deque<std::string> prontas;
+            {
+              std::unique_lock l(a->trava);
+              a->cv.wait_for(l, std::chrono::seconds(15), [&] { return a->fechado || !a->mensagens.empty(); });
+              if (a->fechado) {
+                sink.done();
+                return true;
+              }
+              prontas.swap(a->mensagens);
+            }
+            // A comment line keeps an idle stream open through proxies and tells a gone client apart.
+            if (prontas.empty()) prontas.push_back(": ping\n\n");
+            for (const auto& m : prontas)
+              if (!sink.write(m.data(), m.size())) return false;
+            return true;
+          },
+          [this, a](bool) { obs_.cancelar(a); });
+    });
+
+    std::thread servidor([&srv] { srv.listen_after_bind(); });
+    // The one place the secret is shown: the person needs it to open the page.
+    obs_.aviso(fmt::format("casca http: abra http://127.0.0.1:{}/?segredo={}", porta, guarda.segredo));
+    if (opcoes_.ao_abrir) opcoes_.ao_abrir(static_cast<std::uint16_t>(porta), guarda.segredo);
+
+    sinal_de_saida.store(false);
+    auto anterior_int = std::signal(SIGINT, ao_receber_sinal_de_saida);
+    auto anterior_term = std::signal(SIGTERM, ao_receber_sinal_de_saida);
+    std::atomic<bool> fim{false};
+    std::thread vigia([&] {
+      while (!fim.load()) {
+        if (sinal_de_saida.exchange(false)) nucleo->pedir_saida_externa();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+
+    const int codigo = nucleo->rodar(std::move(m));
+
+    fim.store(true);
+    vigia.join();
+    std::signal(SIGINT, anterior_int);
+    std::signal(SIGTERM, anterior_term);
+    obs_.fechar_todos();
+    srv.stop();
+    servidor.join();
+    return codigo;
+  }
+
+ private:
+  OpcoesDoHttp opcoes_;
+  std::ostream& saida_;
+  ObservadorHttp obs_;
+};
+
+}  // namespace
+
+std::unique_ptr<Casca> criar_casca_http(OpcoesDoHttp opcoes) { return std::make_unique<CascaHttp>(std::move(opcoes)); }
+
+}  // namespace quelmo::casca

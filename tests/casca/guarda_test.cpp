@@ -1,0 +1,122 @@
+// The http host's guard on a table of requests.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "casca/guarda.hpp"
+
+namespace quelmo::casca {
+namespace {
+
+using V = VereditoDaGuarda;
+
+const std::string SEGREDO(64, 'a');
+const Guarda GUARDA{51234, SEGREDO};
+
+struct Caso {
+  const char* nome;
+  PedidoAoGuarda pedido;
+  V esperado;
+};
+
+PedidoAoGuarda pedido(std::string_view metodo, std::string_view caminho) {
+  PedidoAoGuarda p;
+  p.metodo = metodo;
+  p.caminho = caminho;
+  p.host = "127.0.0.1:51234";
+  p.origem = "http://127.0.0.1:51234";
+  return p;
+}
+
+template <class F>
+PedidoAoGuarda com(PedidoAoGuarda p, F&& f) {
+  f(p);
+  return p;
+}
+
+TEST(Guarda, TabelaDePedidos) {
+  const std::string cookie = "tema=escuro; quelmo_segredo=" + SEGREDO;
+  const std::string bearer = "Bearer " + SEGREDO;
+  const std::string quase = SEGREDO.substr(0, 63) + "b";
+  const std::string cookie_quase = "quelmo_segredo=" + quase;
+  const std::string bearer_quase = "Bearer " + quase;
+  const auto invocar = pedido("POST", "/__quelmo/invocar/modo_seguro");
+  const auto eventos = pedido("GET", "/__quelmo/eventos");
+
+  const std::vector<Caso> casos = {
+      {"cookie certo", com(invocar, [&](auto& p) { p.cookie = cookie; }), V::Aceito},
+      {"bearer certo", com(invocar, [&](auto& p) { p.autorizacao = bearer; }), V::Aceito},
+      {"eventos sem Origin (mesma origem)", com(eventos, [&](auto& p) {
+         p.origem.reset();
+         p.cookie = cookie;
+       }), V::Aceito},
+      {"sem segredo", invocar, V::SemSegredo},
+      {"cookie errado", com(invocar, [&](auto& p) { p.cookie = cookie_quase; }), V::SegredoErrado},
+      {"bearer errado", com(invocar, [&](auto& p) { p.autorizacao = bearer_quase; }), V::SegredoErrado},
+      {"bearer sem o prefixo", com(invocar, [&](auto& p) { p.autorizacao = SEGREDO; }), V::SegredoErrado},
+      {"bearer curto", com(invocar, [&](auto& p) { p.autorizacao = "Bearer "; }), V::SegredoErrado},
+      {"outro cookie só", com(invocar, [&](auto& p) { p.cookie = "tema=escuro"; }), V::SemSegredo},
+      {"Host de outro nome", com(invocar, [&](auto& p) {
+         p.host = "localhost:51234";
+         p.cookie = cookie;
+       }), V::HostErrado},
+      {"Host de outra porta", com(invocar, [&](auto& p) {
+         p.host = "127.0.0.1:51235";
+         p.cookie = cookie;
+       }), V::HostErrado},
+      {"Host de um domínio religado", com(invocar, [&](auto& p) {
+         p.host = "atacante.example:51234";
+         p.cookie = cookie;
+       }), V::HostErrado},
+      {"sem Host", com(invocar, [&](auto& p) {
+         p.host.reset();
+         p.cookie = cookie;
+       }), V::HostErrado},
+      {"Origin de outra porta", com(invocar, [&](auto& p) {
+         p.origem = "http://127.0.0.1:51235";
+         p.cookie = cookie;
+       }), V::OrigemErrada},
+      {"Origin de outro site", com(invocar, [&](auto& p) {
+         p.origem = "https://atacante.example";
+         p.cookie = cookie;
+       }), V::OrigemErrada},
+      {"Origin null", com(invocar, [&](auto& p) {
+         p.origem = "null";
+         p.cookie = cookie;
+       }), V::OrigemErrada},
+      {"POST sem Origin", com(invocar, [&](auto& p) {
+         p.origem.reset();
+         p.autorizacao = bearer;
+       }), V::SemOrigem},
+      {"OPTIONS", com(pedido("OPTIONS", "/__quelmo/invocar/modo_seguro"), [&](auto& p) { p.cookie = cookie; }),
+       V::MetodoRecusado},
+      {"PUT", com(invocar, [&](auto& p) {
+         p.metodo = "PUT";
+         p.cookie = cookie;
+       }), V::MetodoRecusado},
+      {"entrada com o segredo", com(pedido("GET", "/"), [&](auto& p) { p.segredo_na_consulta = SEGREDO; }),
+       V::AceitoPelaConsulta},
+      {"entrada com segredo errado", com(pedido("GET", "/"), [&](auto& p) { p.segredo_na_consulta = quase; }),
+       V::SegredoErrado},
+      {"segredo na consulta fora da entrada", com(eventos, [&](auto& p) { p.segredo_na_consulta = SEGREDO; }),
+       V::SemSegredo},
+      {"segredo na consulta de um POST", com(pedido("POST", "/"), [&](auto& p) { p.segredo_na_consulta = SEGREDO; }),
+       V::SemSegredo},
+  };
+  for (const auto& c : casos) EXPECT_EQ(julgar(GUARDA, c.pedido), c.esperado) << c.nome;
+}
+
+TEST(Segredo, DuzentosECinquentaESeisBitsNovosACadaVez) {
+  std::set<std::string> vistos;
+  for (int i = 0; i < 8; ++i) {
+    const auto s = novo_segredo();
+    ASSERT_EQ(s.size(), 64u);
+    for (char c : s) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << s;
+    EXPECT_TRUE(vistos.insert(s).second);
+  }
+}
+
+}  // namespace
+}  // namespace quelmo::casca

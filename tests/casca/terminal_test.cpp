@@ -1,0 +1,209 @@
+// The terminal host driven through streams: commands in, answer lines out, window, tray and web-view
+// events injected, and the run events in their order.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "casca/hospedeiros.hpp"
+#include "casca/nucleo.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+
+namespace quelmo::casca {
+namespace {
+
+std::vector<std::string> linhas(const std::string& texto) {
+  std::vector<std::string> v;
+  std::istringstream in(texto);
+  for (std::string l; std::getline(in, l);)
+    if (!l.starts_with("[")) v.push_back(l);  // log lines have their own format
+  return v;
+}
+
+// Records what the handlers were given, as short texts, in order.
+struct Registro {
+  std::mutex trava;
+  std::vector<std::string> visto;
+  void anotar(std::string s) {
+    std::lock_guard g(trava);
+    visto.push_back(std::move(s));
+  }
+};
+
+std::string texto_da_saida(const EventoDeExecucao& e) {
+  if (e.tipo == TipoDeEventoDeExecucao::Saiu) return "saiu";
+  return e.codigo ? "saida " + std::to_string(*e.codigo) : "saida sem codigo";
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  Terminal() : pc_(so::simulado::MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {
+    m_.despachar = [](ChamadaDeComando c) {
+      if (c.nome != "eco") return false;
+      c.responder(true, c.argumentos_json);
+      return true;
+    };
+    m_.evento_de_execucao = [this](const EventoDeExecucao& e) { r_.anotar(texto_da_saida(e)); };
+  }
+
+  int rodar(const std::string& entrada, std::vector<std::string> argumentos = {}) {
+    std::istringstream in(entrada);
+    auto casca = criar_casca_terminal(in, saida_, std::move(argumentos));
+    return casca->rodar(m_);
+  }
+
+  so::simulado::MaquinaPronta pc_;
+  so::GuardaDePlataforma guarda_;
+  Manipuladores m_;
+  Registro r_;
+  std::ostringstream saida_;
+};
+
+TEST_F(Terminal, UmaRespostaPorLinhaEOFimDaEntradaEhOPedidoDeSaidaSemCodigo) {
+  const int codigo = rodar("eco {\"a\": [1, \"x y\"]}\nnada {}\neco\n\n   \neco   {\"b\":true}  \r\n");
+  EXPECT_EQ(codigo, 0);
+  EXPECT_EQ(linhas(saida_.str()), (std::vector<std::string>{
+                                      R"(ok eco {"a": [1, "x y"]})",
+                                      R"(erro nada "Command nada not found")",
+                                      "ok eco {}",
+                                      R"(ok eco {"b":true})",
+                                  }));
+  EXPECT_EQ(r_.visto, (std::vector<std::string>{"saida sem codigo", "saiu"}));
+}
+
+TEST_F(Terminal, FecharAJanelaPrincipalRespeitaARecusaEASaidaVemQuandoNaoSobraJanela) {
+  int pedidos = 0;
+  m_.configurar = [](Aplicacao& app) {
+    auto j = app.janela(JANELA_PRINCIPAL);
+    ASSERT_TRUE(j);
+    (void)j->definir_tamanho(1280, 800);
+    app.emitir("pronto", R"({"ok":true})");
+    DefinicaoDaBandeja b;
+    b.id = "quelmo";
+    b.dica = "QUELMO";
+    b.menu = {{"abrir", "Abrir o QUELMO"}, {"sair", "Sair"}};
+    (void)app.criar_bandeja(b);
+  };
+  m_.evento_da_janela = [&](Janela& j, EventoDaJanela& e) {
+    if (e.tipo == TipoDeEventoDaJanela::PedidoDeFechar) {
+      r_.anotar("fechar " + j.rotulo());
+      if (pedidos++ == 0) {
+        e.recusar_fechamento();
+        (void)j.esconder();
+      }
+    } else if (e.tipo == TipoDeEventoDaJanela::Destruida) {
+      r_.anotar("destruida " + j.rotulo());
+    }
+  };
+  EXPECT_EQ(rodar(":fechar main\n:fechar main\neco {}\n"), 0);
+  EXPECT_EQ(linhas(saida_.str()),
+            (std::vector<std::string>{
+                "janela main tamanho 1280x800",
+                R"(evento pronto {"ok":true})",
+                R"(bandeja {"id":"quelmo","dica":"QUELMO","menu":[{"id":"abrir","texto":"Abrir o QUELMO"},)"
+                R"({"id":"sair","texto":"Sair"}],"menu_no_clique_esquerdo":false,"figura":{"largura":0,"altura":0}})",
+                "janela main esconder",
+                "janela main fechada",
+            }));
+  // The command after the last window closed finds the loop gone and gets no answer.
+  EXPECT_EQ(r_.visto,
+            (std::vector<std::string>{"fechar main", "fechar main", "destruida main", "saida sem codigo", "saiu"}));
+}
+
+TEST_F(Terminal, BandejaEWebViewInjetadosEASaidaComCodigo) {
+  m_.clique_na_bandeja = [this](const EventoDaBandeja& e) {
+    r_.anotar(fmt::format("clique {} {}", static_cast<int>(e.tipo), static_cast<int>(e.botao)));
+  };
+  m_.falha_do_webview = [this](const FalhaDoWebView& f) {
+    r_.anotar(fmt::format("webview {} {}", f.codigo, static_cast<int>(f.tipo)));
+  };
+  Aplicacao* app = nullptr;
+  m_.configurar = [&](Aplicacao& a) { app = &a; };
+  m_.menu_da_bandeja = [&](std::string_view id) {
+    r_.anotar("menu " + std::string(id));
+    if (id == "sair") (void)app->pedir_saida(3);
+  };
+  const int codigo = rodar(
+      ":bandeja clique esquerdo\n:bandeja duplo direito\n:webview 6\n:webview\n:webview x\n:voar\n"
+      ":bandeja menu sair\n");
+  EXPECT_EQ(codigo, 3);
+  EXPECT_EQ(r_.visto, (std::vector<std::string>{
+                          "clique 0 0",
+                          "clique 1 1",
+                          "webview 6 5",
+                          "webview 0 0",
+                          "menu sair",
+                          "saida 3",
+                          "saiu",
+                      }));
+  EXPECT_EQ(linhas(saida_.str()), (std::vector<std::string>{
+                                      R"(erro :webview "pseudo-comando desconhecido: :webview x")",
+                                      R"(erro :voar "pseudo-comando desconhecido: :voar")",
+                                  }));
+}
+
+TEST_F(Terminal, ReiniciarSaiComOCodigoDeReinicioEIniciaOProprioProgramaComOsArgumentos) {
+  m_.configurar = [](Aplicacao& app) { ASSERT_TRUE(app.reiniciar()); };
+  EXPECT_EQ(rodar("", {"--minimizado"}), CODIGO_DE_REINICIO);
+  EXPECT_EQ(r_.visto, (std::vector<std::string>{"saida 2147483647", "saiu"}));
+  EXPECT_EQ(linhas(saida_.str()), (std::vector<std::string>{"reiniciar"}));
+  const auto inicios = pc_.maquina->copia().inicios_proprios;
+  ASSERT_EQ(inicios.size(), 1u);
+  EXPECT_EQ(inicios[0].argumentos, (std::vector<std::string>{"--minimizado"}));
+  EXPECT_FALSE(inicios[0].elevado);
+}
+
+TEST_F(Terminal, ScriptsComQuebrasDeLinhaSaemNumaLinhaSoEOAbridorSoAceitaEnderecosDaWeb) {
+  Resultado<void> externo, arquivo;
+  m_.configurar = [&](Aplicacao& app) {
+    (void)app.janela(JANELA_PRINCIPAL)->avaliar_script("window.a = 1;\nwindow.b = 2;");
+    externo = app.abrir_externo("https://discord.gg/quelmo");
+    arquivo = app.abrir_externo("file:///C:/Windows/System32/cmd.exe");
+  };
+  EXPECT_EQ(rodar(""), 0);
+  EXPECT_TRUE(externo);
+  EXPECT_FALSE(arquivo);
+  const auto l = linhas(saida_.str());
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_TRUE(l[0].starts_with("janela main window.a = 1;")) << l[0];
+  EXPECT_EQ(l[0].find('\n'), std::string::npos);
+  EXPECT_EQ(l[1], "abrir https://discord.gg/quelmo");
+}
+
+struct CasoDeEscolha {
+  std::optional<std::string_view> quelmo_casca, display, wayland;
+  std::optional<TipoDeCasca> esperado;  // none: refused
+};
+
+TEST(EscolhaDaCasca, PeloAmbiente) {
+  using enum TipoDeCasca;
+  const std::vector<CasoDeEscolha> casos = {
+      {std::nullopt, std::nullopt, std::nullopt, Terminal},
+      {std::nullopt, ":0", std::nullopt, Janela},
+      {std::nullopt, "", std::nullopt, Terminal},
+      {std::nullopt, std::nullopt, "wayland-0", Janela},
+      {"", ":0", std::nullopt, Janela},
+      {"terminal", ":0", std::nullopt, Terminal},
+      {"http", std::nullopt, std::nullopt, Http},
+      {"janela", std::nullopt, std::nullopt, Janela},
+      {"Terminal", std::nullopt, std::nullopt, std::nullopt},
+      {"gtk", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : casos) {
+    auto r = escolher_casca(c.quelmo_casca, c.display, c.wayland);
+    if (c.esperado) {
+      ASSERT_TRUE(r) << c.quelmo_casca.value_or("-") << " " << r.error();
+      EXPECT_EQ(*r, *c.esperado) << c.quelmo_casca.value_or("-");
+    } else {
+      EXPECT_FALSE(r) << *c.quelmo_casca;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelmo::casca
