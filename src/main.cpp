@@ -1,1 +1,25 @@
-int main() { return 0; }
+// The program: the simulated PC as the platform, then the process entry.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/inicio.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/plataforma_simulada.hpp"
+
+int main(int argc, char** argv) {
+  auto plataforma = quelmo::so::simulado::plataforma_padrao();
+  if (!plataforma) {
+    std::fprintf(stderr, "quelmo: não consegui abrir o PC simulado: %s\n", plataforma.error().c_str());
+    return 101;
+  }
+  quelmo::so::instalar_plataforma(*plataforma);
+  const int codigo = quelmo::app::run(std::vector<std::string>(argv, argv + argc));
+  // Background tasks run until the very end; leaving without static destruction keeps them from
+  // meeting objects already gone. Only the output streams are flushed: a thread may still be
+  // blocked reading standard input, holding its lock.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(codigo);
+}

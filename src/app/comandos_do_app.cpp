@@ -16,9 +16,7 @@
 namespace quelmo::app {
 namespace {
 
-using Json = nlohmann::json;
-
-Json para_json(const nlohmann::ordered_json& j) { return Json::parse(j.dump()); }
+using Json = nlohmann::ordered_json;
 
 LinhaDeComando linha(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
   return LinhaDeComando{std::move(nome), 1, forma, std::move(entradas), std::move(t)};
@@ -61,7 +59,7 @@ void registrar_comandos_do_app(TabelaDeComandos& t) {
   }));
 
   t.registrar(linha("flags_ler", SincronoValorOuErro, {},
-                    [](ContextoDoComando&) -> Resultado<Json> { return para_json(flags_para_json(ler_flags())); }));
+                    [](ContextoDoComando&) -> Resultado<Json> { return flags_para_json(ler_flags()); }));
 
   t.registrar(linha("flags_gravar", SincronoValorOuErro, {"flags"}, [](ContextoDoComando& c) {
     return com_argumento<Flags>(c, "flags", [](Flags f) { return nulo_ou_erro(gravar_flags(f)); });
@@ -83,14 +81,14 @@ void registrar_comandos_do_app(TabelaDeComandos& t) {
                     [](ContextoDoComando&) { return nulo_ou_erro(fundos_limpar()); }));
 
   t.registrar(linha("get_preferences", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
-    return para_json(preferencias_para_json(load_preferences()));
+    return preferencias_para_json(load_preferences());
   }));
 
   t.registrar(linha("set_preferences", SincronoValorOuErro, {"preferences"}, [](ContextoDoComando& c) {
     return com_argumento<Preferences>(c, "preferences", [](Preferences p) -> Resultado<Json> {
       auto r = set_preferences(p);
       if (!r) return std::unexpected(std::move(r.error()));
-      return para_json(*r);
+      return *r;
     });
   }));
 
@@ -109,7 +107,7 @@ void registrar_comandos_do_app(TabelaDeComandos& t) {
                     }));
 
   t.registrar(linha("modo_seguro", SincronoValor, {},
-                    [](ContextoDoComando&) -> Resultado<Json> { return para_json(modo_seguro()); }));
+                    [](ContextoDoComando&) -> Resultado<Json> { return modo_seguro(); }));
 
   t.registrar(linha("sair_do_modo_seguro", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
     sair_do_modo_seguro();

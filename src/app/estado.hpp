@@ -1,0 +1,84 @@
+#pragma once
+// The managed application state: one value, built once before the window exists and shared by every
+// command and task that asks for it. Its mutable members sit each behind its own lock.
+//
+// `ColetorDeMetricas`, `HistoricoCarregado` and the start-up executables set are kept small here until
+// the measurement, change-model and maintenance areas bring their own types.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "so/informacao.hpp"
+
+namespace quelmo::app {
+
+// One lock and the value it guards; `com` runs `f` with the lock held.
+template <class T>
+struct Protegido {
+  std::mutex trava;
+  T valor{};
+
+  template <class F>
+  decltype(auto) com(F&& f) {
+    std::lock_guard g(trava);
+    return f(valor);
+  }
+};
+
+// The metric collector: what the metric snapshot works on.
+struct ColetorDeMetricas {
+  std::vector<so::Volume> volumes;                    // read once when the collector is made
+  std::vector<so::ContadoresDeInterface> interfaces;  // idem
+  std::vector<nlohmann::json> amostras;               // the recent entries, room for 12
+};
+
+// The change history as loaded from changes.json.
+struct HistoricoCarregado {
+  std::vector<nlohmann::json> entradas;  // AppliedOptimization records, oldest first
+  std::string caminho;                   // the file it came from
+  std::optional<std::string> motivo;     // why the file could not be used, when it could not
+};
+
+// A system-information collector (processes, processors, memory), nothing loaded until asked.
+struct ColetorDoSistema {
+  std::vector<so::InformacaoDeProcesso> processos;
+  bool carregado = false;
+};
+
+// The collector and the executable names that Windows starts at sign-in.
+struct SistemaDoApp {
+  ColetorDoSistema coletor;
+  std::set<std::string> executaveis_de_inicio;
+};
+
+struct AppState {
+  Protegido<ColetorDeMetricas> coletor;
+  Protegido<HistoricoCarregado> historico;
+  Protegido<SistemaDoApp> sistema;
+  double processadores = 1;  // logical processors, at least 1; never changes, read without a lock
+};
+
+// ---- The services the members are built from ----
+
+// A fresh collector with the machine's volumes and network interfaces read once. Never fails.
+ColetorDeMetricas novo_coletor_de_metricas();
+
+// changes.json of the data folder. Never fails.
+HistoricoCarregado ler_historico_de_mudancas();
+
+// Executable names that the Run keys of HKCU and HKLM start. Never fails.
+std::set<std::string> collect_startup_executables();
+
+// GetSystemInfo's dwNumberOfProcessors, 0 read as 1.
+double contar_processadores();
+
+// Builds the members in their order: collector, history, system pair, processor count.
+std::unique_ptr<AppState> construir_app_state();
+
+}  // namespace quelmo::app

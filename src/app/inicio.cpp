@@ -1,0 +1,165 @@
+#include "app/inicio.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "app/configuracao.hpp"
+#include "app/despacho.hpp"
+#include "app/estado.hpp"
+#include "app/ganchos.hpp"
+#include "app/instancia.hpp"
+#include "app/janela_principal.hpp"
+#include "app/recuperacao.hpp"
+#include "app/restaurar_tudo.hpp"
+#include "app/saida.hpp"
+#include "app/sessao.hpp"
+#include "app/tarefas.hpp"
+#include "app/vigia_do_webview.hpp"
+#include "base/falhas.hpp"
+#include "base/log.hpp"
+#include "base/textos.hpp"
+#include "casca/casca.hpp"
+#include "casca/contexto_da_aplicacao.hpp"
+#include "casca/hospedeiros.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::app {
+namespace {
+
+constexpr std::string_view ARG_RESTAURAR_TUDO = "--restaurar-tudo";
+constexpr std::string_view ARG_DADOS = "--dados";
+
+std::mutex trava_do_app_global;
+std::shared_ptr<casca::Aplicacao> app_global_celula;
+
+std::mutex trava_do_instante;
+std::optional<so::Duracao> instante_celula;
+
+std::mutex trava_dos_argumentos;
+std::vector<std::string> argumentos_celula;
+
+// The platform hands setup the application by reference and keeps it for the whole loop; the cell
+// and the background pieces need a shared handle to it.
+std::shared_ptr<casca::Aplicacao> compartilhar(casca::Aplicacao& aplicacao) {
+  return std::shared_ptr<casca::Aplicacao>(&aplicacao, [](casca::Aplicacao*) {});
+}
+
+casca::Manipuladores montar_manipuladores(AppState& estado) {
+  casca::Manipuladores m;
+  m.despachar = criar_despachante(estado);
+  m.configurar = [](casca::Aplicacao& aplicacao) { configurar_aplicacao(compartilhar(aplicacao)); };
+  m.evento_da_janela = tratar_evento_de_janela;
+  m.evento_de_execucao = tratar_evento_de_execucao;
+  m.clique_na_bandeja = [](const casca::EventoDaBandeja& evento) {
+    if (auto app = app_global()) tratar_clique_na_bandeja(**app, evento);
+  };
+  m.menu_da_bandeja = [](std::string_view id) {
+    if (auto app = app_global()) tratar_menu_da_bandeja(**app, id);
+  };
+  m.falha_do_webview = [](const casca::FalhaDoWebView& falha) {
+    tratar_falha_do_webview(falha.codigo);
+  };
+  return m;
+}
+
+int rodar_console() {
+  // From here on every panic on any thread leaves its crash file.
+  base::instalar_gancho_de_panico();
+  // Another instance runs: bring it forward and leave without a trace.
+  if (!tomar_instancia_unica()) {
+    trazer_para_frente_a_janela(casca::TITULO_DA_JANELA_PRINCIPAL);
+    return 0;
+  }
+  abrir_sessao();
+  definir_consulta_do_modo_seguro([] { return MODO_SEGURO.load(); });
+  (void)registrar_instante_de_abertura(so::relogio().monotonico());
+  auto casca = casca::criar_casca(argumentos_do_processo());
+  if (!casca) {
+    std::fprintf(stderr, "quelmo: não foi possível montar a aplicação: %s\n", casca.error().c_str());
+    return CODIGO_FALHA_INTERNA;
+  }
+  // Lives to the end of the process: detached tasks hold references to it until the very end.
+  AppState* estado = construir_app_state().release();
+  registrar_recuperacao();
+  casca::Manipuladores manipuladores = montar_manipuladores(*estado);
+  // The loop runs setup once, then the window, tray and run events until the exit sequence.
+  return (*casca)->rodar(std::move(manipuladores));
+}
+
+}  // namespace
+
+std::vector<std::string> argumentos_do_processo() {
+  std::lock_guard g(trava_dos_argumentos);
+  return argumentos_celula;
+}
+
+ModoDeInicio ler_linha_de_comando(const std::vector<std::string>& argumentos) {
+  using Tipo = ModoDeInicio::Tipo;
+  const std::size_t n = argumentos.size() <= 1 ? 0 : argumentos.size() - 1;
+  if (n == 0 || argumentos[1] != ARG_RESTAURAR_TUDO) return {};
+  if (n == 1) return {Tipo::RestaurarTudo, std::nullopt, {}};
+  if (n == 3 && argumentos[2] == ARG_DADOS) {
+    if (base::e_absoluto_windows(argumentos[3])) return {Tipo::RestaurarTudo, argumentos[3], {}};
+    return {Tipo::Recusado, std::nullopt, std::string(ARG_DADOS) + " precisa de uma pasta absoluta"};
+  }
+  return {Tipo::Recusado, std::nullopt,
+          std::string("uso: ") + std::string(ARG_RESTAURAR_TUDO) + " [" + std::string(ARG_DADOS) + " <pasta>]"};
+}
+
+Resultado<std::shared_ptr<casca::Aplicacao>> app_global() {
+  std::lock_guard g(trava_do_app_global);
+  if (!app_global_celula) return falha(std::string(TEXTO_AINDA_ABRINDO));
+  return app_global_celula;
+}
+
+bool publicar_app_global(std::shared_ptr<casca::Aplicacao> aplicacao) {
+  std::lock_guard g(trava_do_app_global);
+  if (app_global_celula || !aplicacao) return false;
+  app_global_celula = std::move(aplicacao);
+  return true;
+}
+
+std::optional<so::Duracao> instante_de_abertura() {
+  std::lock_guard g(trava_do_instante);
+  return instante_celula;
+}
+
+bool registrar_instante_de_abertura(so::Duracao instante) {
+  std::lock_guard g(trava_do_instante);
+  if (instante_celula) return false;
+  instante_celula = instante;
+  return true;
+}
+
+int run(const std::vector<std::string>& argumentos) {
+  {
+    std::lock_guard g(trava_dos_argumentos);
+    argumentos_celula.assign(argumentos.size() > 1 ? argumentos.begin() + 1 : argumentos.end(), argumentos.end());
+  }
+  const ModoDeInicio modo = ler_linha_de_comando(argumentos);
+  switch (modo.tipo) {
+    case ModoDeInicio::Tipo::Recusado:
+      base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);
+      return CODIGO_ARGUMENTO_RECUSADO;
+    case ModoDeInicio::Tipo::RestaurarTudo:
+      base::instalar_gancho_de_panico();
+      return restaurar_tudo_pela_desinstalacao(modo.dados);
+    case ModoDeInicio::Tipo::Console:
+      break;
+  }
+  return rodar_console();
+}
+
+namespace teste {
+void esquecer_app_global() {
+  std::lock_guard g(trava_do_app_global);
+  app_global_celula.reset();
+}
+void esquecer_instante_de_abertura() {
+  std::lock_guard g(trava_do_instante);
+  instante_celula.reset();
+}
+}  // namespace teste
+
+}  // namespace quelmo::app

@@ -1,0 +1,64 @@
+#pragma once
+// Process entry: the command line, the single instance, the session record, the managed state and
+// the hand-over of the thread to the window event loop.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/resultado.hpp"
+#include "so/relogio.hpp"
+
+namespace quelmo::casca {
+class Aplicacao;
+class Casca;
+}  // namespace quelmo::casca
+
+namespace quelmo::app {
+
+inline constexpr std::string_view TEXTO_AINDA_ABRINDO =
+    "O QUELMO ainda está abrindo: tente de novo em um segundo.";
+inline constexpr int CODIGO_ARGUMENTO_RECUSADO = 64;
+inline constexpr int CODIGO_FALHA_INTERNA = 101;
+
+// What the command line asks of this process.
+struct ModoDeInicio {
+  enum class Tipo : std::uint8_t { Console, RestaurarTudo, Recusado };
+  Tipo tipo = Tipo::Console;
+  std::optional<std::string> dados;  // RestaurarTudo: the absolute folder after --dados
+  std::string motivo;                // Recusado: why
+  bool operator==(const ModoDeInicio&) const = default;
+};
+
+// `argumentos` as main gets them: the program's own path first.
+ModoDeInicio ler_linha_de_comando(const std::vector<std::string>& argumentos);
+
+// ---- APP_GLOBAL: the application handle, set once by setup ----
+
+// A copy of the handle, or TEXTO_AINDA_ABRINDO while setup has not stored it yet.
+Resultado<std::shared_ptr<casca::Aplicacao>> app_global();
+// Stores the handle when the cell is still empty; answers whether this call stored it.
+bool publicar_app_global(std::shared_ptr<casca::Aplicacao> aplicacao);
+
+// ---- The start-up instant (monotonic clock), set once in the console start-up ----
+
+std::optional<so::Duracao> instante_de_abertura();
+bool registrar_instante_de_abertura(so::Duracao instante);
+
+// The command line after the program's path, as `run` got it (for a copy started in this one's place).
+std::vector<std::string> argumentos_do_processo();
+
+// The whole process: reads the command line, then refuses (64), runs undo-everything (its code),
+// hands over to a running instance (0), or starts the console and runs the window event loop until
+// the exit sequence ends it. Answers the process exit code for main to return.
+int run(const std::vector<std::string>& argumentos);
+
+// Tests reuse one process for many cases: these put the once-set cells back to empty.
+namespace teste {
+void esquecer_app_global();
+void esquecer_instante_de_abertura();
+}  // namespace teste
+
+}  // namespace quelmo::app

@@ -1,0 +1,44 @@
+#include "app/janela_principal.hpp"
+
+#include "base/log.hpp"
+#include "casca/casca.hpp"
+#include "partida/jogo_em_andamento.hpp"
+
+namespace quelmo::app {
+
+using base::NivelDoLog;
+
+std::atomic<bool> SO_NA_BANDEJA{false};
+
+void tratar_evento_de_janela(casca::Janela& janela, casca::EventoDaJanela& evento) {
+  switch (evento.tipo) {
+    case casca::TipoDeEventoDaJanela::PedidoDeFechar: {
+      const std::string rotulo = janela.rotulo();
+      base::anotar_no_log(NivelDoLog::Info, "fechando: a janela " + rotulo + " pediu para fechar");
+      if (rotulo != casca::JANELA_PRINCIPAL || !partida::ler_jogo_em_andamento()) return;
+      if (evento.recusar_fechamento) evento.recusar_fechamento();
+      (void)janela.esconder();
+      // The exchange makes the line appear once per hiding, however many closes come meanwhile.
+      if (!SO_NA_BANDEJA.exchange(true))
+        base::anotar_no_log(NivelDoLog::Info,
+                            "janela fechada com o jogo aberto: o QUELMO fica na bandeja até o jogo fechar");
+      return;
+    }
+    case casca::TipoDeEventoDaJanela::Destruida:
+      base::anotar_no_log(NivelDoLog::Info, "fechando: a janela " + janela.rotulo() + " foi destruída");
+      return;
+    case casca::TipoDeEventoDaJanela::Outro:
+      return;
+  }
+}
+
+void mostrar_janela_principal(casca::Aplicacao& aplicacao) {
+  SO_NA_BANDEJA.store(false);
+  auto janela = aplicacao.janela(casca::JANELA_PRINCIPAL);
+  if (!janela) return;
+  (void)janela->mostrar();
+  (void)janela->desminimizar();
+  (void)janela->focar();
+}
+
+}  // namespace quelmo::app

@@ -1,0 +1,227 @@
+#include "app/recuperacao.hpp"
+
+#include <fmt/core.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "app/ganchos.hpp"
+#include "app/tarefas.hpp"
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::app {
+
+using base::NivelDoLog;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::string_view NOME_DA_TAREFA = "recuperar_trabalho_interrompido";
+// Each step has its own limits inside (powercfg waits 60 s twice); this only keeps a stuck step from
+// holding the next ones for ever.
+constexpr so::Duracao LIMITE_DA_ETAPA = 10min;
+
+std::string no_dados(std::string_view relativo) {
+  return base::juntar_caminho(base::obter_pasta_de_dados(), relativo);
+}
+
+std::string_view aparar(std::string_view t) {
+  constexpr std::string_view brancos = " \t\r\n\v\f";
+  const auto a = t.find_first_not_of(brancos);
+  if (a == std::string_view::npos) return {};
+  return t.substr(a, t.find_last_not_of(brancos) - a + 1);
+}
+
+// ---- Failed starts per marker ----
+
+nlohmann::json ler_tentativas() {
+  auto texto = so::arquivos().ler(no_dados(ARQUIVO_DE_TENTATIVAS));
+  if (!texto) return nlohmann::json::object();
+  auto j = json::analisar(*texto);
+  if (!j || !j->is_object()) return nlohmann::json::object();
+  return *j;
+}
+
+void gravar_tentativas(const nlohmann::json& j) {
+  const std::string caminho = no_dados(ARQUIVO_DE_TENTATIVAS);
+  if (j.empty()) {
+    (void)so::arquivos().apagar(caminho);
+    return;
+  }
+  (void)so::arquivos().criar_pastas(base::obter_pasta_de_dados());
+  (void)base::salvar_atomicamente(caminho, j.dump());
+}
+
+// After a step: a success or nothing to do forgets the marker's failures; a failure counts one more,
+// and the last allowed one sets the marker aside so the next start stops trying.
+void contar_tentativa(std::string_view marcador, bool falhou) {
+  auto tentativas = ler_tentativas();
+  const std::string chave(marcador);
+  if (!falhou) {
+    if (tentativas.erase(chave) > 0) gravar_tentativas(tentativas);
+    return;
+  }
+  std::uint64_t n = 1;
+  if (auto it = tentativas.find(chave); it != tentativas.end() && it->is_number_unsigned())
+    n = it->get<std::uint64_t>() + 1;
+  if (n < MAXIMO_DE_TENTATIVAS) {
+    tentativas[chave] = n;
+    gravar_tentativas(tentativas);
+    return;
+  }
+  tentativas.erase(chave);
+  gravar_tentativas(tentativas);
+  const std::string caminho = no_dados(marcador);
+  const std::string guardado = caminho + ".abandonado";
+  if (so::arquivos().renomear(caminho, guardado, /*substituir=*/true)) {
+    base::anotar_no_log(NivelDoLog::Warn,
+                        fmt::format("recuperação na abertura: desisti de {} depois de {} aberturas seguidas em que "
+                                    "desfazer falhou; guardei o marcador em {}",
+                                    marcador, n, guardado));
+  }
+}
+
+struct ResultadoDaExecucao {
+  std::optional<DesfechoDaEtapa> desfecho;  // none: the worker failed
+  std::string falha_do_trabalhador;
+};
+
+ResultadoDaExecucao executar(RuntimeDeTarefas& rt, std::string nome, const std::function<DesfechoDaEtapa()>& f) {
+  if (!f) return {DesfechoDaEtapa::nada(), {}};
+  auto r = rodar_bloqueante(rt, std::move(nome), LIMITE_DA_ETAPA, [f] { return f(); });
+  if (!r) return {std::nullopt, r.error()};
+  return {std::move(*r), {}};
+}
+
+// One step with a marker: run it, log as its line says, count the failures.
+void etapa(RuntimeDeTarefas& rt, std::string_view marcador, const std::function<DesfechoDaEtapa()>& f,
+           const std::function<void(const DesfechoDaEtapa&)>& anotar,
+           const std::function<void(const std::string&)>& anotar_queda = {}) {
+  auto r = executar(rt, std::string(NOME_DA_TAREFA) + ": " + std::string(marcador), f);
+  if (!r.desfecho) {
+    if (anotar_queda) anotar_queda(r.falha_do_trabalhador);
+    contar_tentativa(marcador, true);
+    return;
+  }
+  if (r.desfecho->tipo != DesfechoDaEtapa::Tipo::NadaAFazer) anotar(*r.desfecho);
+  contar_tentativa(marcador, r.desfecho->tipo == DesfechoDaEtapa::Tipo::Falhou);
+}
+
+// Steps whose operation answers a text: INFO on success, WARN on failure, same prefix.
+std::function<void(const DesfechoDaEtapa&)> com_prefixo(std::string prefixo) {
+  return [prefixo = std::move(prefixo)](const DesfechoDaEtapa& d) {
+    const bool falhou = d.tipo == DesfechoDaEtapa::Tipo::Falhou;
+    base::anotar_no_log(falhou ? NivelDoLog::Warn : NivelDoLog::Info, prefixo + d.texto.value_or(""));
+  };
+}
+
+std::function<void(const DesfechoDaEtapa&)> em_resultado(std::string prefixo) {
+  return [prefixo = std::move(prefixo)](const DesfechoDaEtapa& d) {
+    base::anotar_no_log(NivelDoLog::Info, prefixo + em_forma_de_resultado(d));
+  };
+}
+
+}  // namespace
+
+std::string entre_aspas_escapado(std::string_view texto) {
+  std::string r = "\"";
+  const std::string valido = base::utf8_com_substituicao(texto);
+  for (std::size_t i = 0; i < valido.size(); ++i) {
+    const auto c = static_cast<unsigned char>(valido[i]);
+    switch (c) {
+      case '"': r += "\\\""; continue;
+      case '\\': r += "\\\\"; continue;
+      case '\n': r += "\\n"; continue;
+      case '\r': r += "\\r"; continue;
+      case '\t': r += "\\t"; continue;
+      case '\0': r += "\\0"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      r += fmt::format("\\u{{{:x}}}", c);
+    } else if (c == 0xc2 && i + 1 < valido.size() && static_cast<unsigned char>(valido[i + 1]) < 0xa0) {
+      // C1 controls, U+0080 to U+009F.
+      r += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(valido[i + 1]));
+      ++i;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  r += '"';
+  return r;
+}
+
+std::string em_forma_de_resultado(const DesfechoDaEtapa& desfecho) {
+  if (desfecho.tipo == DesfechoDaEtapa::Tipo::Falhou) return "Err(" + entre_aspas_escapado(desfecho.texto.value_or("")) + ")";
+  if (!desfecho.texto) return "Ok(())";
+  return "Ok(" + entre_aspas_escapado(*desfecho.texto) + ")";
+}
+
+bool e_guid(std::string_view t) {
+  if (t.size() != 36) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+DesfechoDaEtapa reativar_plano_da_prova_alternada() {
+  auto& arq = so::arquivos();
+  const std::string caminho = no_dados(MARCADOR_DA_PROVA_ALTERNADA);
+  auto texto = arq.ler(caminho);
+  // A marker that cannot be read as text stays for the next start.
+  if (!texto || !base::utf8_valido(*texto)) return DesfechoDaEtapa::nada();
+  const std::string_view guid = aparar(*texto);
+  // The content goes to powercfg as an argument: only a plan's GUID may, anything else is dropped.
+  if (!e_guid(guid)) {
+    (void)arq.apagar(caminho);
+    return DesfechoDaEtapa::nada();
+  }
+  if (auto r = ativar_plano_e_conferir(guid); !r) return DesfechoDaEtapa::falhou(r.error());
+  (void)arq.apagar(caminho);
+  return DesfechoDaEtapa::feito();
+}
+
+EtapasDaRecuperacao etapas_da_recuperacao() {
+  return {
+      .teste_do_motor = desfazer_teste_interrompido,
+      .prova_alternada = reativar_plano_da_prova_alternada,
+      .cursor = mostrar_cursor_do_sistema,
+      .escala = devolver_janela_da_escala,
+      .prova_do_turbo = desfazer_prova_do_turbo_interrompida,
+      .travada = devolver_anotacao_da_travada,
+  };
+}
+
+void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& e, RuntimeDeTarefas& rt) {
+  etapa(rt, MARCADOR_DO_TESTE_DO_MOTOR, e.teste_do_motor,
+        em_resultado("motor de energia: teste interrompido desfeito na abertura: "));
+  etapa(rt, MARCADOR_DA_PROVA_ALTERNADA, e.prova_alternada,
+        em_resultado("prova alternada interrompida: plano do QUELMO reativado na abertura: "));
+  if (e.cursor) (void)rodar_bloqueante(rt, std::string(NOME_DA_TAREFA) + ": cursor", LIMITE_DA_ETAPA, e.cursor);
+  etapa(rt, MARCADOR_DA_ESCALA, e.escala, com_prefixo("escala interrompida, na abertura: "));
+  etapa(rt, MARCADOR_DA_PROVA_DO_TURBO, e.prova_do_turbo, com_prefixo("prova do Turbo interrompida, na abertura: "));
+  etapa(rt, MARCADOR_DA_TRAVADA, e.travada, com_prefixo("teste da travada, na abertura: "),
+        [](const std::string& queda) {
+          base::anotar_no_log(NivelDoLog::Warn, "teste da travada: a devolução na abertura caiu: " + queda);
+        });
+}
+
+void recuperar_trabalho_interrompido() { recuperar_trabalho_interrompido(etapas_da_recuperacao(), runtime()); }
+
+void registrar_recuperacao() {
+  (void)registrar_tarefa(NOME_DA_TAREFA, [](const std::shared_ptr<casca::Aplicacao>&) {
+    recuperar_trabalho_interrompido();
+  });
+}
+
+}  // namespace quelmo::app

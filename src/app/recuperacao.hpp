@@ -1,0 +1,73 @@
+#pragma once
+// Start-up recovery of interrupted work. Features that change the machine for a while leave a
+// marker file while they run; if the program ended in the middle, the next start finds the marker
+// and undoes the work through the feature's own operation. One background task, six steps in a
+// fixed order, the log as its only output.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelmo::app {
+
+class RuntimeDeTarefas;
+
+// How one step ended.
+struct DesfechoDaEtapa {
+  enum class Tipo : std::uint8_t { NadaAFazer, Feito, Falhou };
+  Tipo tipo = Tipo::NadaAFazer;
+  // Feito: the text, or none for a success without a value. Falhou: the error text.
+  std::optional<std::string> texto;
+
+  static DesfechoDaEtapa nada() { return {}; }
+  static DesfechoDaEtapa feito(std::optional<std::string> texto = std::nullopt) {
+    return {Tipo::Feito, std::move(texto)};
+  }
+  static DesfechoDaEtapa falhou(std::string erro) { return {Tipo::Falhou, std::move(erro)}; }
+  bool operator==(const DesfechoDaEtapa&) const = default;
+};
+
+// A work whose undo failed keeps its marker for the next start, but not for ever: after this many
+// starts in a row that failed on the same marker, the marker is set aside.
+inline constexpr std::uint32_t MAXIMO_DE_TENTATIVAS = 3;
+
+// Markers, relative to the data folder.
+inline constexpr std::string_view MARCADOR_DO_TESTE_DO_MOTOR = "energia\\teste_em_andamento";
+inline constexpr std::string_view MARCADOR_DA_PROVA_ALTERNADA = "prova_alternada_em_andamento.txt";
+inline constexpr std::string_view MARCADOR_DA_ESCALA = "escala_janela.json";
+inline constexpr std::string_view MARCADOR_DA_PROVA_DO_TURBO = "turbo_prova_em_andamento.json";
+inline constexpr std::string_view MARCADOR_DA_TRAVADA = "teste_da_travada.json";
+// Consecutive failed starts per marker.
+inline constexpr std::string_view ARQUIVO_DE_TENTATIVAS = "recuperacao_tentativas.json";
+
+// Ok("…"), Ok(()) or Err("…"), the text quoted with \" \\ and control characters escaped.
+std::string em_forma_de_resultado(const DesfechoDaEtapa& desfecho);
+std::string entre_aspas_escapado(std::string_view texto);
+
+// 8-4-4-4-12 hexadecimal digits with hyphens, 36 characters, either letter case.
+bool e_guid(std::string_view texto);
+
+// The alternating proof's marker holds the GUID of the plan to put back. Only a GUID reaches
+// powercfg; anything else is nothing to do and the marker goes. A failed activation keeps the marker.
+DesfechoDaEtapa reativar_plano_da_prova_alternada();
+
+// The operations behind the steps, replaceable by tests.
+struct EtapasDaRecuperacao {
+  std::function<DesfechoDaEtapa()> teste_do_motor;   // desfazer_teste_interrompido
+  std::function<DesfechoDaEtapa()> prova_alternada;  // reativar_plano_da_prova_alternada
+  std::function<void()> cursor;                      // the system mouse pointer shown again
+  std::function<DesfechoDaEtapa()> escala;           // devolver_janela_da_escala
+  std::function<DesfechoDaEtapa()> prova_do_turbo;   // desfazer_prova_do_turbo_interrompida
+  std::function<DesfechoDaEtapa()> travada;          // devolver_anotacao_da_travada
+};
+EtapasDaRecuperacao etapas_da_recuperacao();
+
+// The task body: the six steps, each on the blocking pool and awaited before the next.
+void recuperar_trabalho_interrompido();
+void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& etapas, RuntimeDeTarefas& rt);
+
+// Puts the task's body into the roster of background pieces.
+void registrar_recuperacao();
+
+}  // namespace quelmo::app

@@ -1,0 +1,12 @@
+#pragma once
+// Undo-everything started by the uninstaller ("--restaurar-tudo"): no window, one message box, a
+// one-character result file, and the exit code that tells the uninstaller what happened.
+#include <optional>
+#include <string>
+
+namespace quelmo::app {
+
+// `dados`: the absolute folder given after --dados, if any. Answers the process exit code.
+int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados);
+
+}  // namespace quelmo::app

@@ -1,0 +1,100 @@
+#include "app/vigia_do_webview.hpp"
+
+#include <fmt/core.h>
+
+#include <mutex>
+
+#include "app/inicio.hpp"
+#include "app/instancia.hpp"
+#include "app/saida.hpp"
+#include "app/sessao.hpp"
+#include "base/log.hpp"
+#include "casca/casca.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::app {
+
+using base::NivelDoLog;
+
+std::atomic<std::uint32_t> RECARGAS_DA_PAGINA{0};
+
+namespace {
+std::mutex trava_do_vigia;
+std::shared_ptr<casca::Aplicacao> aplicacao_do_vigia;
+
+std::shared_ptr<casca::Aplicacao> aplicacao_vigiada() {
+  std::lock_guard g(trava_do_vigia);
+  return aplicacao_do_vigia;
+}
+
+void recarregar(casca::Aplicacao& app) {
+  const auto antes = RECARGAS_DA_PAGINA.fetch_add(1);
+  if (antes >= MAXIMO_DE_RECARGAS) return;
+  if (auto janela = app.janela(casca::JANELA_PRINCIPAL)) (void)janela->recarregar();
+}
+
+void reabrir(casca::Aplicacao& app) {
+  if (MODO_SEGURO.load()) return;
+  REINICIO_PEDIDO.exchange(true);
+  // The copy must not meet this run's single-instance name, or it would only bring this window
+  // forward and leave.
+  if (com_instancia_entregue([&] { return app.reiniciar(); })) return;  // the loop ends, then the copy starts
+
+  // The request did not reach the loop: the exit steps here, then the copy, then the end.
+  executar_passos_da_saida_pedida(CODIGO_DE_REINICIO);
+  auto copia = com_instancia_entregue([] { return so::processos().iniciar_proprio(argumentos_do_processo()); });
+  if (!copia) {
+    // No copy: this run stays, and its session must still close normally at its end.
+    REINICIO_PEDIDO.store(false);
+    base::anotar_no_log(NivelDoLog::Error, fmt::format("WebView2: não consegui abrir o QUELMO de novo ({}); sigo aberto",
+                                                       so::sistema().texto_do_erro(copia.error())));
+    return;
+  }
+  app.sair_direto(CODIGO_DE_REINICIO);
+}
+}  // namespace
+
+std::string_view nome_da_reacao(ReacaoDoVigia r) {
+  switch (r) {
+    case ReacaoDoVigia::Recarregar: return "Recarregar";
+    case ReacaoDoVigia::Reabrir: return "Reabrir";
+    case ReacaoDoVigia::SoAnotar: return "SoAnotar";
+  }
+  return "SoAnotar";
+}
+
+ReacaoDoVigia reacao_para_o_tipo(std::uint32_t tipo) {
+  if (tipo == 0) return ReacaoDoVigia::Reabrir;
+  if (tipo <= 3) return ReacaoDoVigia::Recarregar;
+  return ReacaoDoVigia::SoAnotar;
+}
+
+void ligar_vigia_do_webview(std::shared_ptr<casca::Aplicacao> aplicacao) {
+  std::lock_guard g(trava_do_vigia);
+  aplicacao_do_vigia = std::move(aplicacao);
+}
+
+bool vigia_ligado() { return aplicacao_vigiada() != nullptr; }
+
+void tratar_falha_do_webview(std::optional<std::uint32_t> tipo) {
+  auto app = aplicacao_vigiada();
+  if (!app) return;
+  const std::uint32_t numero = tipo.value_or(0);
+  const ReacaoDoVigia reacao = reacao_para_o_tipo(numero);
+  base::anotar_no_log(NivelDoLog::Error,
+                      fmt::format("WebView2: processo falhou (tipo {}); reação: {}", numero, nome_da_reacao(reacao)));
+  switch (reacao) {
+    case ReacaoDoVigia::Recarregar: recarregar(*app); return;
+    case ReacaoDoVigia::Reabrir: reabrir(*app); return;
+    case ReacaoDoVigia::SoAnotar: return;
+  }
+}
+
+namespace teste {
+void desligar_vigia_do_webview() {
+  std::lock_guard g(trava_do_vigia);
+  aplicacao_do_vigia.reset();
+}
+}  // namespace teste
+
+}  // namespace quelmo::app

@@ -1,0 +1,101 @@
+#pragma once
+// A fresh simulated PC per test for the shell's start-up, setup, window and exit code, with the
+// process-wide cells put back, and the log read back as (level, text) lines.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/inicio.hpp"
+#include "app/instancia.hpp"
+#include "app/janela_principal.hpp"
+#include "app/sessao.hpp"
+#include "app/vigia_do_webview.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "partida/jogo_em_andamento.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+
+namespace quelmo::teste {
+
+struct LinhaDoLog {
+  std::string nivel;  // INFO, WARN, ERROR
+  std::string texto;
+  bool operator==(const LinhaDoLog&) const = default;
+};
+
+inline void PrintTo(const LinhaDoLog& l, std::ostream* os) { *os << "[" << l.nivel << "] " << l.texto; }
+
+inline void esquecer_estado_do_processo() {
+  app::teste::esquecer_app_global();
+  app::teste::esquecer_instante_de_abertura();
+  app::teste::desligar_vigia_do_webview();
+  app::SO_NA_BANDEJA = false;
+  app::RECARGAS_DA_PAGINA = 0;
+  app::MODO_SEGURO = false;
+  app::QUEDAS_SEGUIDAS = 0;
+  app::REINICIO_PEDIDO = false;
+  partida::guardar_jogo_em_andamento(std::nullopt);
+}
+
+class ComMaquina : public ::testing::Test {
+ protected:
+  explicit ComMaquina(so::simulado::MaquinaDeTeste modelo = so::simulado::MaquinaDeTeste())
+      : pc_(modelo.criar()), guarda_(pc_.plataforma) {
+    esquecer_estado_do_processo();
+  }
+  ~ComMaquina() override {
+    app::soltar_instancia_unica();
+    esquecer_estado_do_processo();
+  }
+
+  std::vector<LinhaDoLog> log() {
+    std::vector<LinhaDoLog> linhas;
+    const auto caminho = base::caminho_do_log();
+    if (!caminho) return linhas;
+    auto texto = so::arquivos().ler(*caminho);
+    if (!texto) return linhas;
+    std::size_t inicio = 0;
+    while (inicio < texto->size()) {
+      auto fim = texto->find('\n', inicio);
+      if (fim == std::string::npos) fim = texto->size();
+      const std::string linha = texto->substr(inicio, fim - inicio);
+      inicio = fim + 1;
+      // "[stamp] [LEVEL] text"
+      const auto a = linha.find("] [");
+      const auto b = a == std::string::npos ? a : linha.find("] ", a + 3);
+      if (b == std::string::npos) continue;
+      linhas.push_back({linha.substr(a + 3, b - a - 3), linha.substr(b + 2)});
+    }
+    return linhas;
+  }
+
+  std::vector<std::string> textos_do_log() {
+    std::vector<std::string> r;
+    for (auto& l : log()) r.push_back(l.texto);
+    return r;
+  }
+
+  std::string no_dados(std::string_view relativo) {
+    return base::juntar_caminho(base::obter_pasta_de_dados(), relativo);
+  }
+
+  void escrever(std::string_view caminho, std::string_view conteudo) {
+    auto pasta = base::pasta_de(caminho);
+    ASSERT_TRUE(pasta);
+    ASSERT_TRUE(so::arquivos().criar_pastas(*pasta));
+    ASSERT_TRUE(so::arquivos().escrever(caminho, conteudo));
+  }
+
+  bool existe(std::string_view caminho) { return so::arquivos().metadados(caminho).has_value(); }
+
+  so::simulado::MaquinaPronta pc_;
+  so::GuardaDePlataforma guarda_;
+};
+
+}  // namespace quelmo::teste
