@@ -8,6 +8,8 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "acesso/programas.hpp"
+#include "acesso/resumo_do_sistema.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -91,69 +93,9 @@ std::vector<std::string> ler_ajustes_desligados() {
 
 // ---- Power plans ----
 
-namespace {
-
-std::string juntar_argumentos(const std::vector<std::string>& args) {
-  std::string r;
-  for (const auto& a : args) {
-    if (!r.empty()) r += ' ';
-    r += a;
-  }
-  return r;
-}
-
-std::string ler_tudo(so::Filho& filho, bool erro) {
-  std::string tudo;
-  for (;;) {
-    std::string parte = erro ? filho.ler_erro() : filho.ler_saida();
-    if (parte.empty()) return tudo;
-    tudo += parte;
-  }
-}
-
-// powercfg with a 60 s limit: its standard output, or what went wrong.
-Resultado<std::string> rodar_powercfg(const std::vector<std::string>& argumentos) {
-  const std::string rotulo = "powercfg " + juntar_argumentos(argumentos);
-  so::PedidoDeProcesso pedido;
-  pedido.programa = base::juntar_caminho(so::processos().pasta_do_sistema(), "powercfg.exe");
-  pedido.argumentos = argumentos;
-  auto filho = so::processos().iniciar(pedido);
-  if (!filho) return falha(fmt::format("`{}` não abriu: {}", rotulo, so::sistema().texto_do_erro(filho.error())));
-  std::string saida, erro;
-  // Both pipes are drained while the tool runs: a full pipe would hold it.
-  std::thread leitor_da_saida([&] { saida = ler_tudo(**filho, false); });
-  std::thread leitor_do_erro([&] { erro = ler_tudo(**filho, true); });
-  const auto codigo = (*filho)->esperar(60s);
-  if (!codigo) (*filho)->matar_arvore();
-  leitor_da_saida.join();
-  leitor_do_erro.join();
-  if (!codigo) return falha(fmt::format("`{}` não terminou em 60 s e foi encerrado", rotulo));
-  if (*codigo != 0) {
-    const std::string_view motivo = aparar(erro.empty() ? saida : erro);
-    return falha(fmt::format("`{}` terminou com o código {}: {}", rotulo, *codigo, motivo));
-  }
-  return saida;
-}
-
-std::optional<std::string> primeiro_guid(std::string_view texto) {
-  for (std::size_t i = 0; i + 36 <= texto.size(); ++i)
-    if (e_guid(texto.substr(i, 36))) return base::minusculas_ascii(texto.substr(i, 36));
-  return std::nullopt;
-}
-
-Resultado<std::string> ler_plano_ativo() {
-  auto saida = rodar_powercfg({"/getactivescheme"});
-  if (!saida) return falha(saida.error());
-  auto guid = primeiro_guid(*saida);
-  if (!guid) return falha("Could not parse active power scheme from: " + *saida);
-  return *guid;
-}
-
-}  // namespace
-
 Resultado<void> ativar_plano_e_conferir(std::string_view guid) {
-  if (auto r = rodar_powercfg({"/setactive", std::string(guid)}); !r) return falha(r.error());
-  auto ativo = ler_plano_ativo();
+  if (auto r = acesso::rodar_comando("powercfg", {"/setactive", std::string(guid)}, 60); !r) return falha(r.error());
+  auto ativo = acesso::ler_plano_ativo();
   if (!ativo) return falha(ativo.error());
   if (!base::iguais_sem_caixa_ascii(*ativo, guid))
     return falha("O Windows aceitou trocar o plano, mas o ativo continua " + *ativo + ".");

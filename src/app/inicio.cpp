@@ -1,5 +1,7 @@
 #include "app/inicio.hpp"
 
+#include "acesso/relatorio_de_abertura.hpp"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -82,6 +84,8 @@ int rodar_console() {
   // Lives to the end of the process: detached tasks hold references to it until the very end.
   AppState* estado = construir_app_state().release();
   registrar_recuperacao();
+  (void)registrar_tarefa("relatar_sistema_na_abertura",
+                         [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
   casca::Manipuladores manipuladores = montar_manipuladores(*estado);
   // The loop runs setup once, then the window, tray and run events until the exit sequence.
   return (*casca)->rodar(std::move(manipuladores));
