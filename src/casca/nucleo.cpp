@@ -158,7 +158,9 @@ void Nucleo::pedir_saida_externa() { (void)pedir_saida(std::nullopt); }
 
 [[noreturn]] void Nucleo::sair_direto(std::int32_t codigo) {
   obs_.descarregar();
-  std::fflush(nullptr);
+  // Only the output streams: flushing stdin would wait on the reader thread blocked in it.
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(codigo);
 }
 
