@@ -8,7 +8,14 @@ PACOTES=(
   libbackward-cpp-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev
+  # The window host and the embedded pages; its tests open windows on a virtual display.
+  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
+  xvfb xcompmgr xdotool x11-apps
 )
+# The pages are built with node and npm; the machine image brings them, Debian's are the fallback.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  PACOTES+=(nodejs npm)
+fi
 
 faltando=()
 for p in "${PACOTES[@]}"; do

@@ -24,65 +24,9 @@ constexpr std::string_view CODIFICACAO = "[Console]::OutputEncoding=[System.Text
 constexpr std::string_view PREFIXO_DO_MARCADOR = "<<<QUELMO-FIM-";
 constexpr std::uint64_t LIMITE_DO_SCRIPT_S = 120;
 
-std::string base64(std::string_view bytes) {
-  static constexpr char T[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string r;
-  r.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                            (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-    r += T[(v >> 18) & 63];
-    r += T[(v >> 12) & 63];
-    r += T[(v >> 6) & 63];
-    r += T[v & 63];
-  }
-  if (i < bytes.size()) {
-    std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    r += T[(v >> 18) & 63];
-    r += T[(v >> 12) & 63];
-    r += i + 1 < bytes.size() ? T[(v >> 6) & 63] : '=';
-    r += '=';
-  }
-  return r;
-}
-
-std::optional<std::string> de_base64(std::string_view s) {
-  std::string r;
-  std::uint32_t acumulado = 0;
-  int bits = 0;
-  for (char c : s) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') break;
-    else return std::nullopt;
-    acumulado = (acumulado << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      r.push_back(static_cast<char>((acumulado >> bits) & 0xFF));
-    }
-  }
-  return r;
-}
-
-std::string utf16le(std::string_view texto) {
-  std::string r;
-  for (char16_t u : base::para_utf16(texto)) {
-    r.push_back(static_cast<char>(u & 0xFF));
-    r.push_back(static_cast<char>(u >> 8));
-  }
-  return r;
-}
-
 // Base64 carries text through PowerShell's parser untouched: no quote, dollar or backtick can reach it.
 std::string decodificado(std::string_view texto) {
-  return "[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('" + base64(texto) + "'))";
+  return "[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('" + base::para_base64(texto) + "'))";
 }
 
 bool nome_de_variavel(std::string_view nome) {
@@ -292,7 +236,7 @@ std::variant<SaidaDoComando, FalhaDoHost> rodar_no_host_powershell(Host& host, s
     r.saida_padrao = std::move(saida);
     r.sucesso = !base::iguais_sem_caixa_ascii(palavra, "false");
     if (!r.sucesso && espaco != std::string_view::npos) {
-      if (auto erro = de_base64(aparar_brancos(resto.substr(espaco + 1))))
+      if (auto erro = base::de_base64_ate_o_preenchimento(aparar_brancos(resto.substr(espaco + 1))))
         r.saida_de_erro = base::utf8_com_substituicao(*erro);
     }
     return r;
@@ -324,7 +268,9 @@ bool do_mesmo_pc(const Host& host) {
 
 Resultado<SaidaDoComando> rodar_avulso(std::string_view script, std::string_view defs, std::uint64_t limite_s) {
   const std::string texto = texto_avulso(script, defs);
-  return rodar_com_limite("powershell", {"-NoProfile", "-NonInteractive", "-EncodedCommand", base64(utf16le(texto))},
+  return rodar_com_limite("powershell",
+                          {"-NoProfile", "-NonInteractive", "-EncodedCommand",
+                           base::para_base64(base::para_utf16le(texto))},
                           resumir_comando("powershell: " + std::string(script)), limite_s);
 }
 

@@ -70,22 +70,9 @@ constexpr std::array<std::string_view, 15> MARCAS = {
 
 std::string entre_brancos(std::string_view t) { return " " + base::minusculas(t) + " "; }
 
-bool e_guid(std::string_view t) {
-  if (t.size() != 36) return false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::optional<std::size_t> guid_em(std::string_view texto) {
   for (std::size_t i = 0; i + 36 <= texto.size(); ++i)
-    if (e_guid(texto.substr(i, 36))) return i;
+    if (base::e_guid(texto.substr(i, 36))) return i;
   return std::nullopt;
 }
 

@@ -14,13 +14,6 @@ ColetorDeMetricas novo_coletor_de_metricas() {
   return c;
 }
 
-// Only the path for now: reading and setting aside an unreadable changes.json is the change model's.
-HistoricoCarregado ler_historico_de_mudancas() {
-  HistoricoCarregado h;
-  h.caminho = base::juntar_caminho(base::obter_pasta_de_dados(), "changes.json");
-  return h;
-}
-
 // The Run-key command-line parser belongs to system maintenance; until it exists the set is empty.
 std::set<std::string> collect_startup_executables() { return {}; }
 
@@ -32,7 +25,7 @@ double contar_processadores() {
 std::unique_ptr<AppState> construir_app_state() {
   auto estado = std::make_unique<AppState>();
   estado->coletor.valor = novo_coletor_de_metricas();
-  estado->historico.valor = ler_historico_de_mudancas();
+  estado->historico.valor = mudancas::ler_historico_de_mudancas();
   estado->sistema.valor.executaveis_de_inicio = collect_startup_executables();
   estado->processadores = contar_processadores();
   return estado;

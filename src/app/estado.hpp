@@ -2,8 +2,8 @@
 // The managed application state: one value, built once before the window exists and shared by every
 // command and task that asks for it. Its mutable members sit each behind its own lock.
 //
-// `ColetorDeMetricas`, `HistoricoCarregado` and the start-up executables set are kept small here until
-// the measurement, change-model and maintenance areas bring their own types.
+// `ColetorDeMetricas` and the start-up executables set are kept small here until the measurement and
+// maintenance areas bring their own types.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mudancas/historico.hpp"
 #include "so/informacao.hpp"
 
 namespace quelmo::app {
@@ -38,13 +39,6 @@ struct ColetorDeMetricas {
   std::vector<nlohmann::json> amostras;               // the recent entries, room for 12
 };
 
-// The change history as loaded from changes.json.
-struct HistoricoCarregado {
-  std::vector<nlohmann::json> entradas;  // AppliedOptimization records, oldest first
-  std::string caminho;                   // the file it came from
-  std::optional<std::string> motivo;     // why the file could not be used, when it could not
-};
-
 // A system-information collector (processes, processors, memory), nothing loaded until asked.
 struct ColetorDoSistema {
   std::vector<so::InformacaoDeProcesso> processos;
@@ -59,7 +53,7 @@ struct SistemaDoApp {
 
 struct AppState {
   Protegido<ColetorDeMetricas> coletor;
-  Protegido<HistoricoCarregado> historico;
+  Protegido<mudancas::HistoricoCarregado> historico;
   Protegido<SistemaDoApp> sistema;
   double processadores = 1;  // logical processors, at least 1; never changes, read without a lock
 };
@@ -68,9 +62,6 @@ struct AppState {
 
 // A fresh collector with the machine's volumes and network interfaces read once. Never fails.
 ColetorDeMetricas novo_coletor_de_metricas();
-
-// changes.json of the data folder. Never fails.
-HistoricoCarregado ler_historico_de_mudancas();
 
 // Executable names that the Run keys of HKCU and HKLM start. Never fails.
 std::set<std::string> collect_startup_executables();

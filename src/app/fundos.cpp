@@ -1,7 +1,6 @@
 #include "app/fundos.hpp"
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 
 #include <fmt/core.h>
@@ -12,8 +11,6 @@
 
 namespace quelmo::app {
 namespace {
-
-constexpr std::string_view ALFABETO = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Additions and clean-ups are serialised, so the limit of eight holds and two pictures stored in the
 // same millisecond do not share a name.
@@ -42,78 +39,6 @@ std::optional<TipoDeImagem> tipo_da_imagem(std::string_view d) {
   if (d.size() >= 4 && byte(0) == 0x89 && d.substr(1, 3) == "PNG") return TipoDeImagem{"png", "image/png"};
   if (d.size() >= 13 && d.substr(0, 4) == "RIFF" && d.substr(8, 4) == "WEBP") return TipoDeImagem{"webp", "image/webp"};
   return std::nullopt;
-}
-
-std::string para_base64(std::string_view d) {
-  std::string s;
-  s.reserve((d.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= d.size(); i += 3) {
-    const std::uint32_t v = static_cast<unsigned char>(d[i]) << 16 | static_cast<unsigned char>(d[i + 1]) << 8 |
-                            static_cast<unsigned char>(d[i + 2]);
-    s += ALFABETO[v >> 18 & 63];
-    s += ALFABETO[v >> 12 & 63];
-    s += ALFABETO[v >> 6 & 63];
-    s += ALFABETO[v & 63];
-  }
-  const std::size_t resto = d.size() - i;
-  if (resto == 1) {
-    const std::uint32_t v = static_cast<unsigned char>(d[i]) << 16;
-    s += ALFABETO[v >> 18 & 63];
-    s += ALFABETO[v >> 12 & 63];
-    s += "==";
-  } else if (resto == 2) {
-    const std::uint32_t v = static_cast<unsigned char>(d[i]) << 16 | static_cast<unsigned char>(d[i + 1]) << 8;
-    s += ALFABETO[v >> 18 & 63];
-    s += ALFABETO[v >> 12 & 63];
-    s += ALFABETO[v >> 6 & 63];
-    s += '=';
-  }
-  return s;
-}
-
-std::optional<std::string> de_base64(std::string_view t) {
-  static const auto valores = [] {
-    std::array<int, 256> v{};
-    v.fill(-1);
-    for (std::size_t i = 0; i < ALFABETO.size(); ++i) v[static_cast<unsigned char>(ALFABETO[i])] = static_cast<int>(i);
-    return v;
-  }();
-  if (t.size() % 4 != 0) return std::nullopt;
-  std::string d;
-  d.reserve(t.size() / 4 * 3);
-  for (std::size_t i = 0; i < t.size(); i += 4) {
-    const bool ultimo = i + 4 == t.size();
-    int q[4];
-    int preenchimento = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = t[i + k];
-      if (c == '=') {
-        // Padding only in the last group, only in its last two places, and nothing after it.
-        if (!ultimo || k < 2) return std::nullopt;
-        ++preenchimento;
-        q[k] = 0;
-        continue;
-      }
-      if (preenchimento > 0) return std::nullopt;
-      q[k] = valores[static_cast<unsigned char>(c)];
-      if (q[k] < 0) return std::nullopt;
-    }
-    const std::uint32_t v = static_cast<std::uint32_t>(q[0]) << 18 | static_cast<std::uint32_t>(q[1]) << 12 |
-                            static_cast<std::uint32_t>(q[2]) << 6 | static_cast<std::uint32_t>(q[3]);
-    d += static_cast<char>(v >> 16 & 0xFF);
-    if (preenchimento == 2) {
-      if ((v & 0xFFFF) != 0) return std::nullopt;  // leftover bits
-    } else {
-      d += static_cast<char>(v >> 8 & 0xFF);
-      if (preenchimento == 1) {
-        if ((v & 0xFF) != 0) return std::nullopt;
-      } else {
-        d += static_cast<char>(v & 0xFF);
-      }
-    }
-  }
-  return d;
 }
 
 std::string pasta_dos_fundos() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "base/textos.hpp"
 
 namespace quelmo::app {
 
@@ -23,9 +24,9 @@ struct TipoDeImagem {
 // The kind by the first bytes only; nothing when it is none of JPEG, PNG, WebP.
 std::optional<TipoDeImagem> tipo_da_imagem(std::string_view dados);
 
-// RFC 4648 with "+" and "/"; decoding wants the canonical padding and no leftover bits.
-std::string para_base64(std::string_view dados);
-std::optional<std::string> de_base64(std::string_view texto);
+// Decoding wants the canonical padding and no leftover bits.
+using base::de_base64;
+using base::para_base64;
 
 // %APPDATA%\brevane\fundos, else brevane\fundos under the current folder. Creates nothing.
 std::string pasta_dos_fundos();

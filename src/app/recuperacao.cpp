@@ -161,19 +161,6 @@ std::string em_forma_de_resultado(const DesfechoDaEtapa& desfecho) {
   return "Ok(" + entre_aspas_escapado(*desfecho.texto) + ")";
 }
 
-bool e_guid(std::string_view t) {
-  if (t.size() != 36) return false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 DesfechoDaEtapa reativar_plano_da_prova_alternada() {
   auto& arq = so::arquivos();
   const std::string caminho = no_dados(MARCADOR_DA_PROVA_ALTERNADA);
@@ -182,7 +169,7 @@ DesfechoDaEtapa reativar_plano_da_prova_alternada() {
   if (!texto || !base::utf8_valido(*texto)) return DesfechoDaEtapa::nada();
   const std::string_view guid = aparar(*texto);
   // The content goes to powercfg as an argument: only a plan's GUID may, anything else is dropped.
-  if (!e_guid(guid)) {
+  if (!base::e_guid(guid)) {
     (void)arq.apagar(caminho);
     return DesfechoDaEtapa::nada();
   }

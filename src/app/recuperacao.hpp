@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/textos.hpp"
+
 namespace quelmo::app {
 
 class RuntimeDeTarefas;
@@ -45,8 +47,7 @@ inline constexpr std::string_view ARQUIVO_DE_TENTATIVAS = "recuperacao_tentativa
 std::string em_forma_de_resultado(const DesfechoDaEtapa& desfecho);
 std::string entre_aspas_escapado(std::string_view texto);
 
-// 8-4-4-4-12 hexadecimal digits with hyphens, 36 characters, either letter case.
-bool e_guid(std::string_view texto);
+using base::e_guid;
 
 // The alternating proof's marker holds the GUID of the plan to put back. Only a GUID reaches
 // powercfg; anything else is nothing to do and the marker goes. A failed activation keeps the marker.

@@ -638,6 +638,19 @@ std::string utf16le_de_bytes(std::span<const std::uint8_t> dados) {
   return de_utf16(unidades);
 }
 
+std::string para_utf16le(std::string_view texto) {
+  std::string r;
+  for (const char16_t u : para_utf16(texto)) {
+    r.push_back(static_cast<char>(u & 0xFF));
+    r.push_back(static_cast<char>(u >> 8));
+  }
+  return r;
+}
+
+std::string de_utf16le(std::string_view bytes) {
+  return de_utf16(unidades_le({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+}
+
 std::vector<std::uint8_t> multi_sz_para_bytes(const std::vector<std::string>& textos) {
   std::vector<std::uint8_t> r;
   for (const auto& t : textos) {
@@ -671,6 +684,122 @@ std::string de_cp850(std::string_view bytes) { return de_pagina(bytes, CP850); }
 std::string de_cp437(std::string_view bytes) { return de_pagina(bytes, CP437); }
 std::string para_cp850(std::string_view texto) { return para_pagina(texto, CP850); }
 std::string para_cp437(std::string_view texto) { return para_pagina(texto, CP437); }
+
+// ---- Base64 ----
+
+namespace {
+constexpr std::string_view ALFABETO_BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int valor_base64(char c) {
+  static const auto valores = [] {
+    std::array<int, 256> v{};
+    v.fill(-1);
+    for (std::size_t i = 0; i < ALFABETO_BASE64.size(); ++i)
+      v[static_cast<unsigned char>(ALFABETO_BASE64[i])] = static_cast<int>(i);
+    return v;
+  }();
+  return valores[static_cast<unsigned char>(c)];
+}
+}  // namespace
+
+std::string para_base64(std::string_view d) {
+  std::string s;
+  s.reserve((d.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= d.size(); i += 3) {
+    const std::uint32_t v = static_cast<unsigned char>(d[i]) << 16 | static_cast<unsigned char>(d[i + 1]) << 8 |
+                            static_cast<unsigned char>(d[i + 2]);
+    s += ALFABETO_BASE64[v >> 18 & 63];
+    s += ALFABETO_BASE64[v >> 12 & 63];
+    s += ALFABETO_BASE64[v >> 6 & 63];
+    s += ALFABETO_BASE64[v & 63];
+  }
+  const std::size_t resto = d.size() - i;
+  if (resto == 1) {
+    const std::uint32_t v = static_cast<unsigned char>(d[i]) << 16;
+    s += ALFABETO_BASE64[v >> 18 & 63];
+    s += ALFABETO_BASE64[v >> 12 & 63];
+    s += "==";
+  } else if (resto == 2) {
+    const std::uint32_t v = static_cast<unsigned char>(d[i]) << 16 | static_cast<unsigned char>(d[i + 1]) << 8;
+    s += ALFABETO_BASE64[v >> 18 & 63];
+    s += ALFABETO_BASE64[v >> 12 & 63];
+    s += ALFABETO_BASE64[v >> 6 & 63];
+    s += '=';
+  }
+  return s;
+}
+
+std::optional<std::string> de_base64(std::string_view t) {
+  if (t.size() % 4 != 0) return std::nullopt;
+  std::string d;
+  d.reserve(t.size() / 4 * 3);
+  for (std::size_t i = 0; i < t.size(); i += 4) {
+    const bool ultimo = i + 4 == t.size();
+    int q[4];
+    int preenchimento = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = t[i + k];
+      if (c == '=') {
+        // Padding only in the last group, only in its last two places, and nothing after it.
+        if (!ultimo || k < 2) return std::nullopt;
+        ++preenchimento;
+        q[k] = 0;
+        continue;
+      }
+      if (preenchimento > 0) return std::nullopt;
+      q[k] = valor_base64(c);
+      if (q[k] < 0) return std::nullopt;
+    }
+    const std::uint32_t v = static_cast<std::uint32_t>(q[0]) << 18 | static_cast<std::uint32_t>(q[1]) << 12 |
+                            static_cast<std::uint32_t>(q[2]) << 6 | static_cast<std::uint32_t>(q[3]);
+    d += static_cast<char>(v >> 16 & 0xFF);
+    if (preenchimento == 2) {
+      if ((v & 0xFFFF) != 0) return std::nullopt;  // leftover bits
+    } else {
+      d += static_cast<char>(v >> 8 & 0xFF);
+      if (preenchimento == 1) {
+        if ((v & 0xFF) != 0) return std::nullopt;
+      } else {
+        d += static_cast<char>(v & 0xFF);
+      }
+    }
+  }
+  return d;
+}
+
+std::optional<std::string> de_base64_ate_o_preenchimento(std::string_view s) {
+  std::string r;
+  std::uint32_t acumulado = 0;
+  int bits = 0;
+  for (char c : s) {
+    if (c == '=') break;
+    const int v = valor_base64(c);
+    if (v < 0) return std::nullopt;
+    acumulado = (acumulado << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      r.push_back(static_cast<char>((acumulado >> bits) & 0xFF));
+    }
+  }
+  return r;
+}
+
+// ---- GUIDs ----
+
+bool e_guid(std::string_view t) {
+  if (t.size() != 36) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // ---- Letter case ----
 

@@ -42,6 +42,13 @@ std::vector<std::uint8_t> utf16le_com_nul(std::string_view texto);
 // becomes U+FFFD), every NUL character at the end removed (none needs to be there). NULs inside stay.
 std::string utf16le_de_bytes(std::span<const std::uint8_t> dados);
 
+// The text as UTF-16 little-endian bytes, without a final NUL (PowerShell's -EncodedCommand form).
+std::string para_utf16le(std::string_view texto);
+
+// UTF-16 little-endian bytes to UTF-8 (a last odd byte is ignored; a lone surrogate becomes U+FFFD).
+// NULs stay where they are, at the end too.
+std::string de_utf16le(std::string_view bytes);
+
 // REG_MULTI_SZ: each text followed by a NUL, then one more NUL (an empty list is a single NUL character,
 // 2 bytes). A text must not hold NUL characters itself (they would split it when read back).
 std::vector<std::uint8_t> multi_sz_para_bytes(const std::vector<std::string>& textos);
@@ -50,6 +57,17 @@ std::vector<std::uint8_t> multi_sz_para_bytes(const std::vector<std::string>& te
 // remaining NUL. No data (or only NULs) gives an empty list. Joining the list with "\n" gives the
 // specification's text form of a multi-string.
 std::vector<std::string> multi_sz_de_bytes(std::span<const std::uint8_t> dados);
+
+// ---- Base64 (RFC 4648, "+" and "/", with padding) ----
+
+std::string para_base64(std::string_view bytes);
+
+// Canonical text only: a length that is a multiple of 4, padding only at the end, no leftover bits.
+std::optional<std::string> de_base64(std::string_view texto);
+
+// Lenient: reads up to the first "=" (or the end) and drops leftover bits; none only for a character
+// outside the alphabet before that.
+std::optional<std::string> de_base64_ate_o_preenchimento(std::string_view texto);
 
 // ---- OEM code pages ----
 
@@ -62,6 +80,11 @@ std::string de_cp437(std::string_view bytes);
 // becomes '?'. No best-fit mapping.
 std::string para_cp850(std::string_view texto);
 std::string para_cp437(std::string_view texto);
+
+// ---- GUIDs ----
+
+// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" with hexadecimal digits of either case, no braces.
+bool e_guid(std::string_view texto);
 
 // ---- Letter case ----
 

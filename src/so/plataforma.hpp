@@ -4,6 +4,9 @@
 
 #include "so/arquivos.hpp"
 #include "so/controle.hpp"
+#include "so/driver_amd.hpp"
+#include "so/driver_intel.hpp"
+#include "so/driver_nvidia.hpp"
 #include "so/informacao.hpp"
 #include "so/processos.hpp"
 #include "so/rastreamento.hpp"
@@ -24,6 +27,10 @@ struct Plataforma {
   std::shared_ptr<ControleDeProcessos> controle;
   std::shared_ptr<Rastreamento> rastreamento;
   std::shared_ptr<Telas> telas;
+  // The vendor driver libraries; null where the back end has none (the undo then reads "not loaded").
+  std::shared_ptr<DriverNvidia> driver_nvidia;
+  std::shared_ptr<DriverAmd> driver_amd;
+  std::shared_ptr<DriverIntel> driver_intel;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -40,6 +47,9 @@ inline InformacaoDoSistema& informacao() { return *plataforma().informacao; }
 inline ControleDeProcessos& controle() { return *plataforma().controle; }
 inline Rastreamento& rastreamento() { return *plataforma().rastreamento; }
 inline Telas& telas() { return *plataforma().telas; }
+inline DriverNvidia* driver_nvidia() { return plataforma().driver_nvidia.get(); }
+inline DriverAmd* driver_amd() { return plataforma().driver_amd.get(); }
+inline DriverIntel* driver_intel() { return plataforma().driver_intel.get(); }
 
 // Installs a platform for one scope and puts the previous one back at its end.
 class GuardaDePlataforma {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "so/erros.hpp"
 
@@ -40,6 +41,22 @@ struct VersaoDoWindows {
   std::string idioma;           // "pt-BR", "en-US"
 };
 
+// One SystemParametersInfoW call: pvParam points at `inteiros`, or, when they are empty, is `pv`
+// itself (the actions that take their value in the pointer, such as SPI_SETUIEFFECTS).
+struct ChamadaDeParametros {
+  std::uint32_t acao = 0;  // SPI_*
+  std::uint32_t ui = 0;    // uiParam
+  std::vector<std::int32_t> inteiros;
+  std::uintptr_t pv = 0;
+  std::uint32_t flags = 0;  // SPIF_*
+  bool operator==(const ChamadaDeParametros&) const = default;
+};
+inline constexpr std::uint32_t SPI_SETMOUSE = 0x0004;
+inline constexpr std::uint32_t SPI_SETDRAGFULLWINDOWS = 0x0025;
+inline constexpr std::uint32_t SPI_SETMENUSHOWDELAY = 0x006B;
+inline constexpr std::uint32_t SPI_SETUIEFFECTS = 0x103F;
+inline constexpr std::uint32_t SPIF_SENDCHANGE = 0x0002;
+
 // MessageBoxW answers.
 inline constexpr int CAIXA_OK = 1;
 inline constexpr int CAIXA_CANCELAR = 2;
@@ -67,6 +84,8 @@ class Sistema {
   virtual std::string texto_do_erro(CodigoDoSo codigo) = 0;
   virtual std::string nome_do_computador() = 0;
   virtual std::string nome_do_usuario() = 0;
+  // SystemParametersInfoW; false when it failed or the back end has no session to tell.
+  virtual bool parametros_do_sistema(const ChamadaDeParametros& /*chamada*/) { return false; }
 };
 
 }  // namespace quelmo::so

@@ -41,6 +41,37 @@ struct ModoDeTela {
   bool operator==(const ModoDeTela&) const = default;
 };
 
+// A DEVMODEW for ChangeDisplaySettingsExW: the mode and which of its fields are set (dmFields),
+// with dmDisplayFlags and dmDisplayOrientation.
+struct PedidoDeModo {
+  ModoDeTela modo;
+  std::uint32_t flags_de_exibicao = 0;  // dmDisplayFlags
+  std::uint32_t orientacao = 0;         // dmDisplayOrientation
+  std::uint32_t campos = 0;             // DM_* bits
+  bool operator==(const PedidoDeModo&) const = default;
+};
+
+inline constexpr std::uint32_t DM_POSITION = 0x00000020;
+inline constexpr std::uint32_t DM_DISPLAYORIENTATION = 0x00000080;
+inline constexpr std::uint32_t DM_BITSPERPEL = 0x00040000;
+inline constexpr std::uint32_t DM_PELSWIDTH = 0x00080000;
+inline constexpr std::uint32_t DM_PELSHEIGHT = 0x00100000;
+inline constexpr std::uint32_t DM_DISPLAYFLAGS = 0x00200000;
+inline constexpr std::uint32_t DM_DISPLAYFREQUENCY = 0x00400000;
+
+inline constexpr std::uint32_t CDS_UPDATEREGISTRY = 0x00000001;
+inline constexpr std::uint32_t CDS_TEST = 0x00000002;
+inline constexpr std::uint32_t CDS_NORESET = 0x10000000;
+
+inline constexpr std::int32_t DISP_CHANGE_SUCCESSFUL = 0;
+inline constexpr std::int32_t DISP_CHANGE_RESTART = 1;
+inline constexpr std::int32_t DISP_CHANGE_FAILED = -1;
+inline constexpr std::int32_t DISP_CHANGE_BADMODE = -2;
+inline constexpr std::int32_t DISP_CHANGE_NOTUPDATED = -3;
+inline constexpr std::int32_t DISP_CHANGE_BADFLAGS = -4;
+inline constexpr std::int32_t DISP_CHANGE_BADPARAM = -5;
+inline constexpr std::int32_t DISP_CHANGE_BADDUALVIEW = -6;
+
 inline constexpr std::int32_t MODO_ATUAL = -1;  // ENUM_CURRENT_SETTINGS
 
 class Telas {
@@ -54,6 +85,12 @@ class Telas {
   virtual std::optional<ModoDeTela> modo(std::string_view dispositivo, std::int32_t numero) = 0;
   // The EDID block(s) of a monitor by its device instance id ("DISPLAY\GSM5BBF\5&1a2b3c4d&0&UID4352").
   virtual ResultadoDoSo<std::vector<std::uint8_t>> edid(std::string_view instancia) = 0;
+  // ChangeDisplaySettingsExW(dispositivo, modo, NULL, flags, NULL): a DISP_CHANGE_* code. No mode
+  // (NULL) puts the registry's mode back. Back ends without displays refuse.
+  virtual std::int32_t mudar_modo(std::string_view /*dispositivo*/, const PedidoDeModo* /*modo*/,
+                                  std::uint32_t /*flags*/) {
+    return DISP_CHANGE_FAILED;
+  }
 };
 
 }  // namespace quelmo::so

@@ -13,6 +13,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -42,26 +43,10 @@ class AppDeTeste : public casca::Aplicacao {
   Resultado<void> abrir_externo(std::string_view) override { return {}; }
 };
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
+using Resposta = quelmo::teste::RespostaDoApp;
 
 Resposta chamar(std::string_view nome, std::shared_ptr<casca::Aplicacao> app = nullptr) {
-  static const TabelaDeComandos tabela = [] {
-    TabelaDeComandos t;
-    registrar_comandos_do_app(t);
-    return t;
-  }();
-  Resposta r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = R"({"qualquer": 1})";
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.aplicacao = std::move(app);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  if (const LinhaDeComando* linha = tabela.achar(nome)) executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  return quelmo::teste::chamar_do_app(nome, R"({"qualquer": 1})", std::move(app));
 }
 
 TEST(Elevacao, ComoOTokenDiz) {
@@ -82,9 +67,9 @@ TEST(Elevacao, ComoOTokenDiz) {
   }
 }
 
-class Reabrir : public ::testing::Test {
+class Reabrir : public quelmo::teste::ComPc {
  protected:
-  explicit Reabrir() : pc_(MaquinaDeTeste().elevado(false).criar()), guarda_(pc_.plataforma) {
+  explicit Reabrir() : ComPc(MaquinaDeTeste().elevado(false)) {
     REINICIO_PEDIDO = false;
     EXPECT_TRUE(tomar_instancia_unica());
     app_ = std::make_shared<AppDeTeste>();
@@ -106,8 +91,6 @@ class Reabrir : public ::testing::Test {
     });
   }
 
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
   std::shared_ptr<AppDeTeste> app_;
 };
 

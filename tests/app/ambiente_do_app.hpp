@@ -1,21 +1,30 @@
 #pragma once
 // A fresh simulated PC per test for the shell's start-up, setup, window and exit code, with the
-// process-wide cells put back, and the log read back as (level, text) lines.
+// process-wide cells put back, and the log read back as (level, text) lines; plus the small pieces
+// the shell's other tests share (the command table, a latch).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/comandos.hpp"
+#include "app/despacho.hpp"
 #include "app/inicio.hpp"
 #include "app/instancia.hpp"
 #include "app/janela_principal.hpp"
+#include "app/registro_de_comandos.hpp"
 #include "app/sessao.hpp"
 #include "app/vigia_do_webview.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "casca/casca.hpp"
 #include "partida/jogo_em_andamento.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
@@ -43,10 +52,76 @@ inline void esquecer_estado_do_processo() {
   partida::guardar_jogo_em_andamento(std::nullopt);
 }
 
-class ComMaquina : public ::testing::Test {
+// Released by the test; lets a handler or a task be held mid-run.
+struct Trinco {
+  std::mutex trava;
+  std::condition_variable cv;
+  bool aberto = false;
+  void abrir() {
+    {
+      std::lock_guard g(trava);
+      aberto = true;
+    }
+    cv.notify_all();
+  }
+  bool esperar() {
+    std::unique_lock l(trava);
+    return cv.wait_for(l, std::chrono::seconds(10), [&] { return aberto; });
+  }
+};
+
+struct RespostaDoApp {
+  bool ok = false;
+  std::string texto;
+};
+
+inline const app::TabelaDeComandos& tabela_do_app() {
+  static const app::TabelaDeComandos tabela = [] {
+    app::TabelaDeComandos t;
+    app::registrar_comandos_do_app(t);
+    return t;
+  }();
+  return tabela;
+}
+
+// A command of the app's table from the main window, run to its answer; an unknown name gets none.
+inline RespostaDoApp chamar_do_app(std::string_view nome, std::string argumentos,
+                                   std::shared_ptr<casca::Aplicacao> aplicacao = nullptr) {
+  RespostaDoApp r;
+  casca::ChamadaDeComando c;
+  c.nome = std::string(nome);
+  c.argumentos_json = std::move(argumentos);
+  c.janela = std::string(casca::JANELA_PRINCIPAL);
+  c.aplicacao = std::move(aplicacao);
+  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
+  if (const app::LinhaDeComando* linha = tabela_do_app().achar(nome)) app::executar_comando(*linha, std::move(c), nullptr);
+  return r;
+}
+
+// A fresh simulated PC installed as the platform for the test's length.
+class ComPc : public ::testing::Test {
  protected:
-  explicit ComMaquina(so::simulado::MaquinaDeTeste modelo = so::simulado::MaquinaDeTeste())
-      : pc_(modelo.criar()), guarda_(pc_.plataforma) {
+  explicit ComPc(so::simulado::MaquinaDeTeste modelo = so::simulado::MaquinaDeTeste())
+      : pc_(modelo.criar()), guarda_(pc_.plataforma) {}
+
+  std::optional<std::string> lido(std::string_view caminho) {
+    auto r = so::arquivos().ler(caminho);
+    return r ? std::optional<std::string>(*r) : std::nullopt;
+  }
+  // The file written whole, its folder made first.
+  void guardado(std::string_view caminho, std::string_view conteudo) {
+    const std::string c(caminho);
+    ASSERT_TRUE(so::arquivos().criar_pastas(c.substr(0, c.rfind('\\'))));
+    ASSERT_TRUE(so::arquivos().escrever(c, conteudo));
+  }
+
+  so::simulado::MaquinaPronta pc_;
+  so::GuardaDePlataforma guarda_;
+};
+
+class ComMaquina : public ComPc {
+ protected:
+  explicit ComMaquina(so::simulado::MaquinaDeTeste modelo = so::simulado::MaquinaDeTeste()) : ComPc(std::move(modelo)) {
     esquecer_estado_do_processo();
   }
   ~ComMaquina() override {
@@ -93,9 +168,6 @@ class ComMaquina : public ::testing::Test {
   }
 
   bool existe(std::string_view caminho) { return so::arquivos().metadados(caminho).has_value(); }
-
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
 };
 
 }  // namespace quelmo::teste

@@ -22,6 +22,7 @@
 #include "falhas_gravadas.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -62,30 +63,14 @@ class Respostas {
   std::vector<std::vector<Resposta>> recebidas_;
 };
 
-// Released by the test; lets a handler be held mid-run.
-struct Trinco {
-  std::mutex trava;
-  std::condition_variable cv;
-  bool aberto = false;
-  void abrir() {
-    {
-      std::lock_guard g(trava);
-      aberto = true;
-    }
-    cv.notify_all();
-  }
-  void esperar() {
-    std::unique_lock l(trava);
-    cv.wait_for(l, std::chrono::seconds(10), [&] { return aberto; });
-  }
-};
+using quelmo::teste::Trinco;
 
 const std::string NOME_DE_37 = "comando_com_nome_de_trinta_e_sete_bb";  // 36 + 1
 static_assert(sizeof("comando_com_nome_de_trinta_e_sete_bb") - 1 == 36);
 
-class Despacho : public ::testing::Test {
+class Despacho : public quelmo::teste::ComPc {
  protected:
-  Despacho() : pc_(so::simulado::MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {
+  Despacho() {
     estado_.processadores = 8;
     auto linha = [](std::string nome, std::vector<std::string> entradas, Tratador t) {
       return LinhaDeComando{std::move(nome), 17, Forma::AssincronoValorOuErro, std::move(entradas), std::move(t)};
@@ -138,8 +123,6 @@ class Despacho : public ::testing::Test {
     casca::entregar_chamada(manipuladores_, std::move(c));
   }
 
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
   AppState estado_;
   AppState* estado_ptr_ = &estado_;
   TabelaDeComandos tabela_;

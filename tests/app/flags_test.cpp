@@ -12,6 +12,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -31,27 +32,11 @@ constexpr std::string_view PADRAO_GRAVADO = R"({
   "escala_permitida": false
 })";
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
+using Resposta = quelmo::teste::RespostaDoApp;
 
 Resposta chamar(std::string_view nome, std::string argumentos) {
-  static const TabelaDeComandos tabela = [] {
-    TabelaDeComandos t;
-    registrar_comandos_do_app(t);
-    return t;
-  }();
-  Resposta r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = std::move(argumentos);
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  const LinhaDeComando* linha = tabela.achar(nome);
-  EXPECT_NE(linha, nullptr) << nome;
-  if (linha) executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  EXPECT_NE(quelmo::teste::tabela_do_app().achar(nome), nullptr) << nome;
+  return quelmo::teste::chamar_do_app(nome, std::move(argumentos));
 }
 
 Flags com(std::function<void(Flags&)> f) {
@@ -60,25 +45,15 @@ Flags com(std::function<void(Flags&)> f) {
   return x;
 }
 
-class Interruptores : public ::testing::Test {
+class Interruptores : public quelmo::teste::ComPc {
  protected:
-  Interruptores() : pc_(MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {}
 
   static std::string pasta() {
     const std::string c = caminho_das_flags();
     return c.substr(0, c.rfind('\\'));
   }
-  void guardar(std::string_view texto) {
-    ASSERT_TRUE(so::arquivos().criar_pastas(pasta()));
-    ASSERT_TRUE(so::arquivos().escrever(caminho_das_flags(), texto));
-  }
-  std::optional<std::string> no_disco() {
-    auto r = so::arquivos().ler(caminho_das_flags());
-    return r ? std::optional<std::string>(*r) : std::nullopt;
-  }
-
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
+  void guardar(std::string_view texto) { guardado(caminho_das_flags(), texto); }
+  std::optional<std::string> no_disco() { return lido(caminho_das_flags()); }
 };
 
 TEST_F(Interruptores, LeituraDoArquivo) {

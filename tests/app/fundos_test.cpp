@@ -7,6 +7,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -21,9 +22,8 @@ std::string url(std::string_view mime, std::string_view dados) {
   return "data:" + std::string(mime) + ";base64," + para_base64(dados);
 }
 
-class Fundos : public ::testing::Test {
+class Fundos : public quelmo::teste::ComPc {
  protected:
-  Fundos() : pc_(MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {}
 
   std::vector<std::string> nomes() {
     std::vector<std::string> r;
@@ -34,9 +34,6 @@ class Fundos : public ::testing::Test {
     ASSERT_TRUE(so::arquivos().criar_pastas(pasta_dos_fundos()));
     ASSERT_TRUE(so::arquivos().escrever(pasta_dos_fundos() + "\\" + std::string(nome), dados));
   }
-
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
 };
 
 TEST(Base64, CanonicoNosDoisSentidos) {

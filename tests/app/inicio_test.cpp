@@ -75,15 +75,16 @@ TEST_F(Inicio, LinhaRecusadaSaiCom64SemTocarEmNada) {
 }
 
 TEST_F(Inicio, RestaurarTudoRodaSemJanelaENaoAbreSessao) {
-  ASSERT_TRUE(so::arquivos().criar_pastas("D:\\dados\\brevane"));
-  EXPECT_EQ(app::run({"QUELMO.exe", "--restaurar-tudo", "--dados", "D:\\dados"}), 0);
-  EXPECT_EQ(so::arquivos().ler("D:\\dados\\brevane\\restauracao-resultado.txt").value_or(""), "0");
+  const std::string dados = "C:\\Users\\jogador\\AppData\\Roaming";
+  ASSERT_TRUE(so::arquivos().criar_pastas(dados + "\\brevane"));
+  EXPECT_EQ(app::run({"QUELMO.exe", "--restaurar-tudo", "--dados", dados}), 0);
+  EXPECT_EQ(so::arquivos().ler(dados + "\\brevane\\restauracao-resultado.txt").value_or(""), "0");
   EXPECT_FALSE(sessao_existe());
   EXPECT_FALSE(app::app_global());
   const auto caixas = pc_.maquina->copia().caixas;
   ASSERT_EQ(caixas.size(), 1u);
   EXPECT_EQ(caixas[0].titulo, "QUELMO");
-  EXPECT_EQ(app::argumentos_do_processo(), (std::vector<std::string>{"--restaurar-tudo", "--dados", "D:\\dados"}));
+  EXPECT_EQ(app::argumentos_do_processo(), (std::vector<std::string>{"--restaurar-tudo", "--dados", dados}));
 }
 
 class ProcessadoresZero : public ComMaquina {

@@ -15,36 +15,21 @@
 #include "base/log.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
 
 using so::simulado::MaquinaDeTeste;
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
+using Resposta = quelmo::teste::RespostaDoApp;
 
 Resposta chamar(std::string_view nome, std::string argumentos) {
-  static const TabelaDeComandos tabela = [] {
-    TabelaDeComandos t;
-    registrar_comandos_do_app(t);
-    return t;
-  }();
-  Resposta r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = std::move(argumentos);
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  if (const LinhaDeComando* linha = tabela.achar(nome)) executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  return quelmo::teste::chamar_do_app(nome, std::move(argumentos));
 }
 
-class Pagina : public ::testing::Test {
+class Pagina : public quelmo::teste::ComPc {
  protected:
-  Pagina() : pc_(MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {}
 
   std::vector<std::string> linhas_do_log() {
     std::vector<std::string> r;
@@ -60,9 +45,6 @@ class Pagina : public ::testing::Test {
     }
     return r;
   }
-
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
 };
 
 TEST(MilissegundosDaPagina, ArredondaESatura) {

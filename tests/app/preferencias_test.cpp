@@ -12,6 +12,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -28,48 +29,21 @@ constexpr std::string_view PADRAO_GRAVADO = R"({
   "comunidade": false
 })";
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
+using Resposta = quelmo::teste::RespostaDoApp;
 
 Resposta chamar(std::string_view nome, std::string argumentos) {
-  static const TabelaDeComandos tabela = [] {
-    TabelaDeComandos t;
-    registrar_comandos_do_app(t);
-    return t;
-  }();
-  Resposta r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = std::move(argumentos);
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  const LinhaDeComando* linha = tabela.achar(nome);
-  EXPECT_NE(linha, nullptr) << nome;
-  if (linha) executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  EXPECT_NE(quelmo::teste::tabela_do_app().achar(nome), nullptr) << nome;
+  return quelmo::teste::chamar_do_app(nome, std::move(argumentos));
 }
 
-class Preferencias : public ::testing::Test {
+class Preferencias : public quelmo::teste::ComPc {
  protected:
-  Preferencias() : pc_(MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {}
-
-  void guardar(std::string_view texto) {
-    ASSERT_TRUE(so::arquivos().criar_pastas(base_pasta()));
-    ASSERT_TRUE(so::arquivos().escrever(caminho_das_preferencias(), texto));
-  }
-  std::optional<std::string> no_disco() {
-    auto r = so::arquivos().ler(caminho_das_preferencias());
-    return r ? std::optional<std::string>(*r) : std::nullopt;
-  }
+  void guardar(std::string_view texto) { guardado(caminho_das_preferencias(), texto); }
+  std::optional<std::string> no_disco() { return lido(caminho_das_preferencias()); }
   static std::string base_pasta() {
     const std::string c = caminho_das_preferencias();
     return c.substr(0, c.rfind('\\'));
   }
-
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
 };
 
 Preferences com(std::function<void(Preferences&)> f) {

@@ -14,6 +14,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -23,30 +24,13 @@ using so::simulado::MaquinaDeTeste;
 constexpr std::string_view LINHA_DA_ANTERIOR = "A sessão anterior (versão ";
 constexpr std::string_view LINHA_DO_MODO_SEGURO = "modo seguro: ";
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
+using Resposta = quelmo::teste::RespostaDoApp;
 
-Resposta chamar(std::string_view nome) {
-  static const TabelaDeComandos tabela = [] {
-    TabelaDeComandos t;
-    registrar_comandos_do_app(t);
-    return t;
-  }();
-  Resposta r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = "{}";
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  if (const LinhaDeComando* linha = tabela.achar(nome)) executar_comando(*linha, std::move(c), nullptr);
-  return r;
-}
+Resposta chamar(std::string_view nome) { return quelmo::teste::chamar_do_app(nome, "{}"); }
 
-class SessaoTeste : public ::testing::Test {
+class SessaoTeste : public quelmo::teste::ComPc {
  protected:
-  explicit SessaoTeste(MaquinaDeTeste m = MaquinaDeTeste()) : pc_(m.criar()), guarda_(pc_.plataforma) {
+  explicit SessaoTeste(MaquinaDeTeste m = MaquinaDeTeste()) : ComPc(std::move(m)) {
     MODO_SEGURO = false;
     QUEDAS_SEGUIDAS = 0;
     REINICIO_PEDIDO = false;
@@ -54,15 +38,8 @@ class SessaoTeste : public ::testing::Test {
   ~SessaoTeste() override { REINICIO_PEDIDO = false; }
 
   std::string caminho() { return *caminho_da_sessao(); }
-  void guardar(std::string_view texto) {
-    const std::string c = caminho();
-    ASSERT_TRUE(so::arquivos().criar_pastas(c.substr(0, c.rfind('\\'))));
-    ASSERT_TRUE(so::arquivos().escrever(c, texto));
-  }
-  std::optional<std::string> no_disco() {
-    auto r = so::arquivos().ler(caminho());
-    return r ? std::optional<std::string>(*r) : std::nullopt;
-  }
+  void guardar(std::string_view texto) { guardado(caminho(), texto); }
+  std::optional<std::string> no_disco() { return lido(caminho()); }
   Sessao gravada() {
     auto t = no_disco();
     EXPECT_TRUE(t);
@@ -92,9 +69,6 @@ class SessaoTeste : public ::testing::Test {
     s.exe = assinatura_do_executavel();
     return s;
   }
-
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
 };
 
 TEST_F(SessaoTeste, FormaGuardada) {

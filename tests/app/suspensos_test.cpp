@@ -11,6 +11,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -27,15 +28,13 @@ ProcessoSimulado pausado(std::string nome, std::vector<std::uint32_t> suspensoes
   return p;
 }
 
-class Suspensos : public ::testing::Test {
+class Suspensos : public quelmo::teste::ComPc {
  protected:
   Suspensos()
-      : pc_(MaquinaDeTeste()
-                .processo(pausado("ChatPausado.exe", {3, 0, 1}))
-                .processo(pausado("LojaPausada.exe", {1}))
-                .processo(pausado("DeOutraConta.exe", {1}, "outra"))
-                .criar()),
-        guarda_(pc_.plataforma) {}
+      : ComPc(MaquinaDeTeste()
+                  .processo(pausado("ChatPausado.exe", {3, 0, 1}))
+                  .processo(pausado("LojaPausada.exe", {1}))
+                  .processo(pausado("DeOutraConta.exe", {1}, "outra"))) {}
 
   const ProcessoSimulado& processo(std::string_view nome) {
     estado_ = pc_.maquina->copia();
@@ -55,15 +54,8 @@ class Suspensos : public ::testing::Test {
     return fmt::format(R"({{"pid":{},"nome":"{}","visivel":"{}","inicio":{}}})", p.pid, p.nome, visivel,
                        p.inicio_utc_ns / 1'000'000'000 + desvio_do_inicio);
   }
-  void guardar(std::string_view texto) {
-    const std::string c = caminho_dos_suspensos();
-    ASSERT_TRUE(so::arquivos().criar_pastas(c.substr(0, c.rfind('\\'))));
-    ASSERT_TRUE(so::arquivos().escrever(c, texto));
-  }
-  std::optional<std::string> no_disco() {
-    auto r = so::arquivos().ler(caminho_dos_suspensos());
-    return r ? std::optional<std::string>(*r) : std::nullopt;
-  }
+  void guardar(std::string_view texto) { guardado(caminho_dos_suspensos(), texto); }
+  std::optional<std::string> no_disco() { return lido(caminho_dos_suspensos()); }
   void falhar(std::string operacao, std::string alvo) {
     (void)pc_.maquina->mudar([&](EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
       e.falhas.push_back({operacao, alvo, {}, 0});
@@ -77,8 +69,6 @@ class Suspensos : public ::testing::Test {
     return v;
   }
 
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
   EstadoDaMaquina estado_;
 };
 

@@ -17,6 +17,7 @@
 #include "falhas_gravadas.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "ambiente_do_app.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -26,30 +27,11 @@ using namespace std::chrono_literals;
 // Generous bounds in the simulated clock's time, only so a broken case ends instead of hanging.
 constexpr so::Duracao MUITO = std::chrono::hours(2);
 
-struct Trinco {
-  std::mutex trava;
-  std::condition_variable cv;
-  bool aberto = false;
-  void abrir() {
-    {
-      std::lock_guard g(trava);
-      aberto = true;
-    }
-    cv.notify_all();
-  }
-  bool esperar() {
-    std::unique_lock l(trava);
-    return cv.wait_for(l, std::chrono::seconds(10), [&] { return aberto; });
-  }
-};
+using quelmo::teste::Trinco;
 
-class ComRelogio : public ::testing::Test {
+class ComRelogio : public quelmo::teste::ComPc {
  protected:
-  ComRelogio() : pc_(so::simulado::MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {}
   so::Duracao agora() { return so::relogio().monotonico(); }
-
-  so::simulado::MaquinaPronta pc_;
-  so::GuardaDePlataforma guarda_;
 };
 
 using Runtime = ComRelogio;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "quelmo_em_processo.hpp"
 
@@ -26,7 +27,8 @@ TEST(LinhaDeComando, RecusasERestaurarTudo) {
       {{"--restaurar-tudo", "--dados", "C:\\x", "extra"}, 64,
        "argumento recusado: uso: --restaurar-tudo [--dados <pasta>]", false},
       {{"--RESTAURAR-TUDO"}, 0, "", true},
-      {{"--restaurar-tudo", "--dados", "C:\\x"}, 0, "", false},
+      // A folder other than this account's own: the permission came from another account.
+      {{"--restaurar-tudo", "--dados", "C:\\x"}, 4, "", false},
   };
   for (const Caso& c : casos) {
     std::string rotulo;
@@ -44,10 +46,40 @@ TEST(LinhaDeComando, RecusasERestaurarTudo) {
     }
     EXPECT_EQ(!q->linhas_do_log_com(INICIADO).empty(), c.console) << q->saida();
     EXPECT_EQ(MaquinaDoTeste::ler(pc.na_pasta_de_dados("sessao.json")).has_value(), c.console);
-    // Only the undo-everything start with C:\x leaves its result there.
-    const bool restaurou = c.codigo == 0 && !c.console;
-    EXPECT_EQ(MaquinaDoTeste::ler(pc.no_disco("x\\brevane\\restauracao-resultado.txt")),
-              restaurou ? std::optional<std::string>("0") : std::nullopt);
+    // Another account's folder never gets a result file.
+    EXPECT_EQ(MaquinaDoTeste::ler(pc.no_disco("x\\brevane\\restauracao-resultado.txt")), std::nullopt);
+  }
+}
+
+// The uninstaller's start: the exit code tells it what happened, and the same digit is left in
+// restauracao-resultado.txt of the folder it named.
+TEST(LinhaDeComando, RestaurarTudoPelaDesinstalacao) {
+  const std::string APPDATA = "C:\\Users\\jogador\\AppData\\Roaming";
+  struct Caso {
+    std::string nome;
+    std::vector<std::string> preparo;  // a quelmo-pc command, empty for none
+    std::string diario;                // a journal left on disk, empty for none
+    int codigo;
+  };
+  const Caso casos[] = {
+      {"nada a desfazer", {}, "", 0},
+      {"sem administrador", {"elevacao", "nao"}, "", 2},
+      {"o programa aberto", {"abrir-processo", "QUELMO.exe"}, "", 3},
+      {"um lote pela metade", {}, R"({"schema_version":1,"id":"x","nome":"x","intencao":"Reverter","quando":1,"mudancas":[]})", 5},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    MaquinaDoTeste pc;
+    if (!c.preparo.empty()) ASSERT_EQ(pc.quelmo_pc(c.preparo), 0);
+    std::filesystem::create_directories(pc.na_pasta_de_dados(""));
+    if (!c.diario.empty()) std::ofstream(pc.na_pasta_de_dados("operacao-pendente.json")) << c.diario;
+    auto q = pc.quelmo({"--restaurar-tudo", "--dados", APPDATA});
+    q->fechar_entrada();
+    EXPECT_EQ(q->esperar_fim(), c.codigo) << q->saida();
+    EXPECT_EQ(MaquinaDoTeste::ler(pc.na_pasta_de_dados("restauracao-resultado.txt")),
+              std::optional<std::string>(std::string(1, static_cast<char>('0' + c.codigo))));
+    EXPECT_TRUE(q->linhas_do_log_com(INICIADO).empty());
+    EXPECT_FALSE(MaquinaDoTeste::ler(pc.na_pasta_de_dados("sessao.json")).has_value());
   }
 }
 

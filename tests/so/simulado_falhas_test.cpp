@@ -11,6 +11,7 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "simulado_comum.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -18,23 +19,7 @@ namespace {
 namespace sim = so::simulado;
 using namespace std::chrono_literals;
 
-// Machine time: an hour at ×1000 is seconds of real time, enough for any loaded host.
-constexpr so::Duracao kSemPressa = std::chrono::hours(1);
 using so::Raiz;
-
-template <class T>
-so::CodigoDoSo codigo_de(const so::ResultadoDoSo<T>& r) {
-  return r ? so::ERRO_OK : r.error();
-}
-
-std::uint32_t pid_de(so::Plataforma& p, std::string_view nome) {
-  for (const auto& i : p.informacao->processos().value_or(std::vector<so::InformacaoDeProcesso>{}))
-    if (i.nome == nome) return i.pid;
-  ADD_FAILURE() << "sem processo " << nome;
-  return 0;
-}
-
-const std::string kPowershell = R"(C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe)";
 
 TEST(FalhasSimuladas, FalhaExatamenteAsVezesDaRegraSoNosAlvosDela) {
   struct Caso {
@@ -184,14 +169,14 @@ TEST(FalhasSimuladas, OutraSaidaDaFerramentaNoCodigoDePaginaDoConsole) {
     SCOPED_TRACE(c.idioma);
     sim::RegraDeFalha r;
     r.operacao = "processo.iniciar";
-    r.alvo = R"(C:\Windows\System32\bcdedit.exe)";
+    r.alvo = R"(C:\Windows\System32\chkdsk.exe)";
     r.efeito.tipo = sim::EfeitoDeFalha::Tipo::Saida;
     r.efeito.saida = "Acesso negado: configuração inválida\r\n";
     r.efeito.codigo_de_saida = 5;
     r.vezes = 1;
     auto pc = sim::MaquinaDeTeste().idioma(c.idioma).falha(r).criar();
     so::PedidoDeProcesso pedido;
-    pedido.programa = R"(C:\WINDOWS\system32\BCDEDIT.EXE)";
+    pedido.programa = R"(C:\WINDOWS\system32\CHKDSK.EXE)";
     auto f = pc.plataforma->processos->iniciar(pedido);
     ASSERT_TRUE(f) << f.error();
     std::string saida;
@@ -199,7 +184,7 @@ TEST(FalhasSimuladas, OutraSaidaDaFerramentaNoCodigoDePaginaDoConsole) {
     EXPECT_EQ(saida, c.esperado);
     EXPECT_NE(saida, "Acesso negado: configuração inválida\r\n");
     EXPECT_EQ((*f)->esperar(kSemPressa), std::optional<std::uint32_t>(5));
-    // Used up: bcdedit has no stand-in of its own yet, so it is missing now.
+    // Used up: chkdsk has no stand-in of its own, so it is missing now.
     EXPECT_EQ(codigo_de(pc.plataforma->processos->iniciar(pedido)), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
   }
 }

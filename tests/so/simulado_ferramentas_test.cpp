@@ -11,6 +11,7 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "simulado_comum.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -18,11 +19,7 @@ namespace {
 namespace sim = so::simulado;
 using namespace std::chrono_literals;
 
-// Machine time: an hour at ×1000 is seconds of real time, enough for any loaded host.
-constexpr so::Duracao kSemPressa = std::chrono::hours(1);
 using so::Raiz;
-
-const std::string kPowershell = R"(C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe)";
 
 struct Resultado {
   std::string saida, erro;

@@ -6,6 +6,7 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "simulado_comum.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 namespace sim = so::simulado;
 using so::Raiz;
 using so::ValorDoRegistro;
-
-template <class T>
-so::CodigoDoSo codigo_de(const so::ResultadoDoSo<T>& r) {
-  return r ? so::ERRO_OK : r.error();
-}
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> b) {
   std::vector<std::uint8_t> v;

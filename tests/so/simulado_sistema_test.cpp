@@ -9,24 +9,13 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "simulado_comum.hpp"
 
 namespace quelmo::testes {
 namespace {
 
 namespace sim = so::simulado;
 using namespace std::chrono_literals;
-
-template <class T>
-so::CodigoDoSo codigo_de(const so::ResultadoDoSo<T>& r) {
-  return r ? so::ERRO_OK : r.error();
-}
-
-std::uint32_t pid_de(so::Plataforma& p, std::string_view nome) {
-  for (const auto& i : p.informacao->processos().value_or(std::vector<so::InformacaoDeProcesso>{}))
-    if (i.nome == nome) return i.pid;
-  ADD_FAILURE() << "sem processo " << nome;
-  return 0;
-}
 
 TEST(SistemaSimulado, MutexComNomeEVistoPorOutroProgramaNaMesmaMaquinaESomeComEle) {
   auto pc = sim::MaquinaDeTeste().criar();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "so/posix/descritores.hpp"
 #include "so/posix/erros_posix.hpp"
 
 namespace quelmo::so::posix {
@@ -59,19 +60,6 @@ int abrir(const std::string& caminho, int flags, mode_t modo = 0666) {
   do fd = ::open(caminho.c_str(), flags | O_CLOEXEC, modo);
   while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-// 0 or errno.
-int escrever_tudo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 Metadados de_stat(const struct stat& st) {
@@ -125,16 +113,7 @@ ResultadoDoSo<std::string> ArquivosPosix::ler(std::string_view caminho) {
   if (S_ISDIR(st.st_mode)) return falha(ERRO_ACESSO_NEGADO);
   std::string dados;
   if (st.st_size > 0) dados.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    const auto n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return falha(codigo_de_errno(errno));
-    }
-    if (n == 0) break;
-    dados.append(buf, static_cast<std::size_t>(n));
-  }
+  if (const int e = ler_tudo(fd.get(), dados)) return falha(codigo_de_errno(e));
   return dados;
 }
 

@@ -5,6 +5,7 @@
 #include "so/posix/rastreamento_posix.hpp"
 #include "so/posix/relogio_posix.hpp"
 #include "so/posix/sistema_posix.hpp"
+#include "so/posix/drivers_posix.hpp"
 #include "so/posix/telas_posix.hpp"
 
 namespace quelmo::so::posix {
@@ -21,6 +22,9 @@ std::shared_ptr<Plataforma> plataforma_posix(std::string raiz, bool sem_caixa) {
   p->controle = std::make_shared<ControlePosix>();
   p->rastreamento = criar_rastreamento_posix();
   p->telas = criar_telas_posix();
+  p->driver_nvidia = criar_driver_nvidia_posix();
+  p->driver_amd = criar_driver_amd_posix();
+  p->driver_intel = criar_driver_intel_posix();
   return p;
 }
 

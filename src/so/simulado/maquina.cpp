@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <mutex>
 
+#include "so/posix/descritores.hpp"
 #include "so/posix/erros_posix.hpp"
 #include "so/posix/relogio_escalado.hpp"
 #include "so/simulado/estado_json.hpp"
@@ -65,18 +66,6 @@ std::int64_t utc_do_host_ns() {
       .count();
 }
 
-int escrever_tudo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 int sincronizar_pasta_do_host(const std::string& pasta) {
   const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -92,7 +81,7 @@ int gravar_atomicamente(const std::string& pasta, const std::string& nome, std::
   const std::string temporario = destino + ".tmp";
   const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  int e = escrever_tudo(fd, conteudo);
+  int e = posix::escrever_tudo(fd, conteudo);
   if (!e && sincronizar && ::fsync(fd) != 0) e = errno;
   struct stat st {};
   if (!e && ::fstat(fd, &st) != 0) e = errno;
@@ -116,16 +105,9 @@ bool ler_arquivo_do_host(const std::string& caminho, std::string& conteudo, Marc
   }
   conteudo.clear();
   conteudo.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    const auto n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    conteudo.append(buf, static_cast<std::size_t>(n));
+  if (posix::ler_tudo(fd, conteudo) != 0) {
+    ::close(fd);
+    return false;
   }
   ::close(fd);
   marca = marca_de(st);

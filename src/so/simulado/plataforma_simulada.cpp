@@ -11,6 +11,7 @@
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/rastreamento_simulado.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "so/simulado/drivers_simulados.hpp"
 #include "so/simulado/telas_simulado.hpp"
 
 namespace quelmo::so::simulado {
@@ -84,6 +85,9 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->controle = criar_controle_simulado(c);
   p->rastreamento = criar_rastreamento_simulado(c);
   p->telas = criar_telas_simuladas(c);
+  p->driver_nvidia = criar_driver_nvidia_simulado(maquina);
+  p->driver_amd = criar_driver_amd_simulado(maquina);
+  p->driver_intel = criar_driver_intel_simulado(maquina);
   return p;
 }
 

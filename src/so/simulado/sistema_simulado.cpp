@@ -10,6 +10,7 @@
 
 #include "so/posix/erros_posix.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/parametros_simulados.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -210,6 +211,11 @@ class SistemaSimulado : public Sistema {
 
   std::string nome_do_usuario() override {
     return c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.usuario; });
+  }
+
+  bool parametros_do_sistema(const ChamadaDeParametros& chamada) override {
+    anotar_parametros_do_sistema(chamada);
+    return true;
   }
 
  private:

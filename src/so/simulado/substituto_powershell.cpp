@@ -24,70 +24,12 @@ namespace {
 
 constexpr std::string_view CODIFICACAO = "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8;";
 
-std::string base64(std::string_view bytes) {
-  static constexpr char T[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string r;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                            (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-    for (int s : {18, 12, 6, 0}) r += T[(v >> s) & 63];
-  }
-  if (i < bytes.size()) {
-    std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    r += T[(v >> 18) & 63];
-    r += T[(v >> 12) & 63];
-    r += i + 1 < bytes.size() ? T[(v >> 6) & 63] : '=';
-    r += '=';
-  }
-  return r;
-}
-
-std::optional<std::string> de_base64(std::string_view s) {
-  std::string r;
-  std::uint32_t acumulado = 0;
-  int bits = 0;
-  for (char c : s) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') break;
-    else return std::nullopt;
-    acumulado = (acumulado << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      r.push_back(static_cast<char>((acumulado >> bits) & 0xFF));
-    }
-  }
-  return r;
-}
-
-std::string utf16le(std::string_view texto) {
-  std::string r;
-  for (char16_t u : base::para_utf16(texto)) {
-    r.push_back(static_cast<char>(u & 0xFF));
-    r.push_back(static_cast<char>(u >> 8));
-  }
-  return r;
-}
-
-std::string de_utf16le(std::string_view bytes) {
-  std::u16string u;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    u.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  return base::de_utf16(u);
-}
-
 // ---- The program's wrappers, read back ----
+// Spelled out here again on purpose: this models the peer, so a change to the program's wrapper must
+// fail here rather than be followed.
 
 std::string decodificado(std::string_view texto) {
-  return "[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('" + base64(texto) + "'))";
+  return "[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('" + base::para_base64(texto) + "'))";
 }
 
 struct Envolvido {
@@ -129,7 +71,7 @@ std::optional<std::string> base64_apos(std::string_view t, std::size_t& pos, std
   if (t.compare(pos, abertura.size(), abertura) != 0) return std::nullopt;
   const auto fim = t.find('\'', pos + abertura.size());
   if (fim == std::string_view::npos) return std::nullopt;
-  auto texto = de_base64(t.substr(pos + abertura.size(), fim - pos - abertura.size()));
+  auto texto = base::de_base64_ate_o_preenchimento(t.substr(pos + abertura.size(), fim - pos - abertura.size()));
   pos = fim + 1;
   return texto;
 }
@@ -245,7 +187,8 @@ Desfecho rodar_em_escopo_proprio(const PedidoDeProcesso& pedido, const Envolvido
                                   SaidaDoSubstituto& saida) {
   PedidoDeProcesso p;
   p.programa = pedido.programa;
-  p.argumentos = {"-NoProfile", "-NonInteractive", "-EncodedCommand", base64(utf16le(com_valores(e)))};
+  p.argumentos = {"-NoProfile", "-NonInteractive", "-EncodedCommand",
+                  base::para_base64(base::para_utf16le(com_valores(e)))};
   Desfecho r;
   auto filho = saida.iniciar(p, false);
   if (!filho) {
@@ -312,12 +255,12 @@ std::uint32_t hospedar(const PedidoDeProcesso& pedido, Maquina& maquina, SaidaDo
       // Loudly, and still ended, so the caller hears it at once rather than at its limit.
       const std::string erro = "máquina simulada: linha envolvida de forma desconhecida";
       saida.escrever_erro_texto(erro + "\r\n");
-      if (auto m = marcador_de(linha)) saida.escrever("\n" + *m + " False " + base64(erro) + "\n");
+      if (auto m = marcador_de(linha)) saida.escrever("\n" + *m + " False " + base::para_base64(erro) + "\n");
       continue;
     }
     Desfecho r = rodar_em_escopo_proprio(pedido, *e, utf8, saida);
     saida.escrever(r.saida);
-    std::string fim = r.codigo == 0 ? "True" : "False " + base64(sem_fim_de_linha(r.erro));
+    std::string fim = r.codigo == 0 ? "True" : "False " + base::para_base64(sem_fim_de_linha(r.erro));
     saida.escrever("\n" + e->marcador + " " + fim + "\n");
   }
   return 0;
@@ -380,9 +323,9 @@ std::uint32_t powershell(const PedidoDeProcesso& pedido, Maquina& maquina, Saida
       return rodar_texto(pedido, resto, maquina, saida);
     }
     if (*nome == "encodedcommand") {
-      auto bytes = de_base64(a[i + 1]);
+      auto bytes = base::de_base64_ate_o_preenchimento(a[i + 1]);
       if (!bytes) return recusar(saida, "-EncodedCommand não é base64");
-      return rodar_texto(pedido, de_utf16le(*bytes), maquina, saida);
+      return rodar_texto(pedido, base::de_utf16le(*bytes), maquina, saida);
     }
     if (*nome == "file") {
       posix::OpcoesDeArquivos o;

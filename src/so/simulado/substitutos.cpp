@@ -8,12 +8,22 @@ namespace quelmo::so::simulado {
 
 void registrar_substituto_powershell();  // substituto_powershell.cpp
 void registrar_substitutos_cim();        // substituto_cim.cpp
+void registrar_substituto_sc();          // substituto_sc.cpp
+void registrar_substituto_powercfg();    // substituto_powercfg.cpp
+void registrar_substituto_bcdedit();     // substituto_bcdedit.cpp
+void registrar_substitutos_de_ajustes(); // substituto_ajustes.cpp
+void registrar_substituto_pontos_de_restauracao();  // substituto_pontos_de_restauracao.cpp
 
 void registrar_substitutos() {
   static std::once_flag uma_vez;
   std::call_once(uma_vez, [] {
     registrar_substituto_powershell();
     registrar_substitutos_cim();
+    registrar_substituto_sc();
+    registrar_substituto_powercfg();
+    registrar_substituto_bcdedit();
+    registrar_substitutos_de_ajustes();
+    registrar_substituto_pontos_de_restauracao();
   });
 }
 

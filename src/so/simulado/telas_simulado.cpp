@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -81,6 +84,34 @@ class TelasSimuladas : public Telas {
       for (const auto& m : t.monitores)
         if (mesmo_nome(m.instancia, instancia)) return edid_do_monitor(t, m);
     return std::unexpected(ERRO_ARQUIVO_NAO_ENCONTRADO);
+  }
+
+  // Accepts a mode the display lists (width, height, depth and rate, the fields the request sets);
+  // the fault rule "telas.mudar_modo" on the device answers its code as the DISP_CHANGE_* value.
+  std::int32_t mudar_modo(std::string_view dispositivo, const PedidoDeModo* pedido, std::uint32_t flags) override {
+    if (auto efeito = c_->maquina->falha_para("telas.mudar_modo", dispositivo))
+      return static_cast<std::int32_t>(efeito->codigo);
+    HardwareSimulado h = ler_hardware(*c_->maquina);
+    auto t = std::find_if(h.telas.begin(), h.telas.end(),
+                          [&](const TelaSimulada& x) { return mesmo_nome(x.dispositivo, dispositivo); });
+    if (t == h.telas.end()) return DISP_CHANGE_BADPARAM;
+    if (!pedido) return DISP_CHANGE_SUCCESSFUL;  // the registry's mode is the one in use here
+    ModoDeTela alvo = t->atual.value_or(ModoDeTela{});
+    const auto& m = pedido->modo;
+    if (pedido->campos & DM_PELSWIDTH) alvo.largura = m.largura;
+    if (pedido->campos & DM_PELSHEIGHT) alvo.altura = m.altura;
+    if (pedido->campos & DM_BITSPERPEL) alvo.bits = m.bits;
+    if (pedido->campos & DM_DISPLAYFREQUENCY) alvo.hz = m.hz;
+    if (pedido->campos & DM_POSITION) alvo.x = m.x, alvo.y = m.y;
+    const bool listado = std::any_of(t->modos.begin(), t->modos.end(), [&](const ModoDeTela& x) {
+      return x.largura == alvo.largura && x.altura == alvo.altura && x.bits == alvo.bits && x.hz == alvo.hz;
+    });
+    if (!listado) return DISP_CHANGE_BADMODE;
+    if ((flags & CDS_TEST) || t->atual == alvo) return DISP_CHANGE_SUCCESSFUL;
+    t->atual = alvo;
+    if (!definir_hardware(*c_->maquina, h)) return DISP_CHANGE_NOTUPDATED;
+    c_->maquina->contar_mudanca();
+    return DISP_CHANGE_SUCCESSFUL;
   }
 
  private:

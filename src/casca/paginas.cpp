@@ -1,0 +1,144 @@
+#include "casca/paginas.hpp"
+
+#include <brotli/decode.h>
+#include <fmt/format.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace quelmo::casca {
+
+// Written by tools/embutir from the front end's build.
+namespace gerado {
+std::span<const ArquivoEmbutido> tabela();
+}
+
+std::span<const ArquivoEmbutido> arquivos_embutidos() { return gerado::tabela(); }
+
+const ArquivoEmbutido* achar_arquivo_embutido(std::string_view caminho) {
+  const auto tabela = arquivos_embutidos();
+  auto it = std::lower_bound(tabela.begin(), tabela.end(), caminho,
+                             [](const ArquivoEmbutido& a, std::string_view c) { return a.caminho < c; });
+  if (it == tabela.end() || it->caminho != caminho) return nullptr;
+  return &*it;
+}
+
+Resultado<std::string> descomprimir_brotli(std::span<const std::uint8_t> dados, std::size_t tamanho_original) {
+  std::string saida(tamanho_original, '\0');
+  std::size_t tamanho = saida.size();
+  // One extra byte of room would hide a stream longer than announced; the exact size catches it.
+  const auto r = BrotliDecoderDecompress(dados.size(), dados.data(), &tamanho, reinterpret_cast<std::uint8_t*>(saida.data()));
+  if (r != BROTLI_DECODER_RESULT_SUCCESS) return falha("arquivo embutido corrompido (Brotli)");
+  if (tamanho != tamanho_original)
+    return falha(fmt::format("arquivo embutido com {} bytes, esperados {}", tamanho, tamanho_original));
+  return saida;
+}
+
+Resultado<std::string> conteudo_do_arquivo(const ArquivoEmbutido& arquivo) {
+  return descomprimir_brotli({arquivo.dados, arquivo.tamanho}, arquivo.tamanho_original);
+}
+
+std::string_view tipo_de_conteudo(std::string_view caminho) {
+  struct Tipo {
+    std::string_view extensao, tipo;
+  };
+  static constexpr std::array<Tipo, 12> TIPOS{{
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".woff2", "font/woff2"},
+      {".json", "application/json"},
+      {".ico", "image/x-icon"},
+      {".webp", "image/webp"},
+  }};
+  const auto barra = caminho.rfind('/');
+  const auto ponto = caminho.rfind('.');
+  if (ponto != std::string_view::npos && (barra == std::string_view::npos || ponto > barra)) {
+    const auto ext = caminho.substr(ponto);
+    for (const auto& t : TIPOS)
+      if (t.extensao == ext) return t.tipo;
+  }
+  return "application/octet-stream";
+}
+
+std::string politica_em_texto(const PoliticaDeSeguranca& politica) {
+  std::string texto;
+  for (const auto& d : politica) {
+    if (!texto.empty()) texto += "; ";
+    texto += d.nome;
+    for (const auto& f : d.fontes) texto += " " + f;
+  }
+  return texto;
+}
+
+std::string novo_nonce() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t lidos = 0;
+  while (lidos < bytes.size()) {
+    const auto n = getrandom(bytes.data() + lidos, bytes.size() - lidos, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A nonce that is not random is worse than no page: the style simply does not apply.
+      return "sem-aleatoriedade";
+    }
+    lidos += static_cast<std::size_t>(n);
+  }
+  static constexpr std::string_view B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string s;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char b : bytes) {
+    acc = (acc << 8) | b;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      s += B64[(acc >> bits) & 0x3f];
+    }
+  }
+  if (bits > 0) s += B64[(acc << (6 - bits)) & 0x3f];
+  return s;
+}
+
+std::string_view caminho_sem_consulta(std::string_view endereco) {
+  const auto corte = endereco.find_first_of("?#");
+  return corte == std::string_view::npos ? endereco : endereco.substr(0, corte);
+}
+
+RespostaDePagina servir_pagina(std::string_view endereco, const PoliticaDeSeguranca& politica,
+                               std::span<const std::string> hashes_de_scripts) {
+  const auto caminho = caminho_sem_consulta(endereco);
+  const ArquivoEmbutido* arquivo = achar_arquivo_embutido(caminho);
+  if (!arquivo) return {404, "text/plain; charset=utf-8", fmt::format("não encontrado: {}\n", caminho), std::nullopt};
+  auto conteudo = conteudo_do_arquivo(*arquivo);
+  if (!conteudo) return {500, "text/plain; charset=utf-8", conteudo.error() + "\n", std::nullopt};
+
+  RespostaDePagina r;
+  r.tipo = std::string(tipo_de_conteudo(caminho));
+  r.corpo = std::move(*conteudo);
+  if (!r.tipo.starts_with("text/html")) return r;
+
+  std::vector<std::string> nonces;
+  for (auto pos = r.corpo.find(MARCA_DO_NONCE); pos != std::string::npos; pos = r.corpo.find(MARCA_DO_NONCE, pos)) {
+    nonces.push_back(novo_nonce());
+    r.corpo.replace(pos, MARCA_DO_NONCE.size(), nonces.back());
+    pos += nonces.back().size();
+  }
+  PoliticaDeSeguranca completa = politica;
+  for (auto& d : completa) {
+    if (d.nome == "script-src")
+      for (const auto& h : hashes_de_scripts) d.fontes.push_back("'" + h + "'");
+    if (d.nome == "style-src")
+      for (const auto& n : nonces) d.fontes.push_back("'nonce-" + n + "'");
+  }
+  r.politica = politica_em_texto(completa);
+  return r;
+}
+
+}  // namespace quelmo::casca

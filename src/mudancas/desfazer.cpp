@@ -1,0 +1,195 @@
+#include "mudancas/desfazer.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include <fmt/core.h>
+
+#include "acesso/programas.hpp"
+#include "acesso/resumo_do_sistema.hpp"
+#include "base/log.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "mudancas/executor.hpp"
+#include "mudancas/pendencia.hpp"
+#include "mudancas/setters.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::mudancas {
+
+namespace {
+
+std::mutex g_trava_dos_ganchos;
+ConsultaDeAjuste g_consulta;
+std::function<void()> g_esquecer_backup;
+
+std::optional<InfoDoAjuste> consultar_ajuste(std::string_view id) {
+  ConsultaDeAjuste c;
+  {
+    std::lock_guard g(g_trava_dos_ganchos);
+    c = g_consulta;
+  }
+  return c ? c(id) : std::nullopt;
+}
+
+void esquecer_backup_de_energia() {
+  std::function<void()> f;
+  {
+    std::lock_guard g(g_trava_dos_ganchos);
+    f = g_esquecer_backup;
+  }
+  if (f) f();
+}
+
+std::string juntar(const std::vector<std::string>& textos, std::string_view sep) {
+  std::string s;
+  for (const auto& t : textos) {
+    if (!s.empty()) s += sep;
+    s += t;
+  }
+  return s;
+}
+
+std::ptrdiff_t posicao(const HistoricoCarregado& h, std::string_view id) {
+  const auto it = std::find_if(h.entradas.begin(), h.entradas.end(),
+                               [&](const AppliedOptimization& e) { return e.optimization_id == id; });
+  return it == h.entradas.end() ? -1 : it - h.entradas.begin();
+}
+
+std::vector<const PowerPlan*> trocas_de_plano(const AppliedOptimization& e) {
+  std::vector<const PowerPlan*> saida;
+  for (const auto& m : e.changes)
+    if (const auto* p = std::get_if<PowerPlan>(&m)) saida.push_back(p);
+  return saida;
+}
+
+Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& h) {
+  const auto ajuste = consultar_ajuste(id);
+  if (ajuste && !ajuste->reversible)
+    return falha(fmt::format("`{}` não pode ser desfeita — os arquivos foram apagados de verdade.", ajuste->titulo));
+
+  if (auto r = revisar_plano_antes_de_desfazer(id, h); !r) return falha(std::move(r.error()));
+
+  const auto pos = posicao(h, id);
+  if (pos < 0) {
+    auto r = novo_resultado_de_ajuste(std::string(id), ajuste ? ajuste->titulo : std::string(id), "Não estava aplicada.");
+    r.success = true;
+    return r;
+  }
+
+  // A copy: the entry stays in the history until every change is back.
+  const AppliedOptimization entrada = h.entradas[static_cast<std::size_t>(pos)];
+  const std::string titulo = ajuste ? ajuste->titulo : entrada.name;
+
+  OptimizationResult resultado = novo_resultado_de_ajuste(std::string(id), titulo, fmt::format("`{}` foi desfeita.", titulo));
+  resultado.success = true;
+  resultado.requires_restart = ajuste && ajuste->requires_restart;
+  resultado.changes_count = entrada.changes.size();
+  for (const auto& m : entrada.changes) resultado.changes.push_back(descrever_mudanca(m));
+
+  Pendencia p;
+  p.id = std::string(id);
+  p.nome = titulo;
+  p.intencao = Intencao::Reverter;
+  p.quando = base::agora_unix();
+  p.mudancas = entrada.changes;
+  auto diario = gravar_diario(p);
+  if (!diario) return falha(std::move(diario.error()));
+
+  if (auto r = reverter_mudanca(entrada.changes); !r) {
+    if (auto f = fechar_diario(*diario); !f) return falha(std::move(f.error()));
+    return falha(fmt::format("Falha ao reverter `{}`: {}", titulo, juntar(r.error(), "; ")));
+  }
+
+  if (auto t = tirar_do_historico(h, id); !t) {
+    // Everything is back but the history still lists the entry: undoing it again is harmless, so
+    // the batch is over and nothing is left for the recovery.
+    (void)fechar_diario(*diario);
+    return falha(std::move(t.error()));
+  }
+  if (auto f = fechar_diario(*diario); !f) return falha(std::move(f.error()));
+  if (id == CHAVE_DO_PLANO_QUELMO) esquecer_backup_de_energia();
+  return resultado;
+}
+
+}  // namespace
+
+void definir_consulta_de_ajustes(ConsultaDeAjuste consulta) {
+  std::lock_guard g(g_trava_dos_ganchos);
+  g_consulta = std::move(consulta);
+}
+
+void definir_esquecer_backup_de_energia(std::function<void()> esquecer) {
+  std::lock_guard g(g_trava_dos_ganchos);
+  g_esquecer_backup = std::move(esquecer);
+}
+
+Resultado<OptimizationResult> desfazer_do_historico(std::string_view id, HistoricoCarregado& historico) {
+  const auto inicio = so::relogio().monotonico();
+  base::anotar_no_log(base::NivelDoLog::Info, fmt::format("desfazer `{}`: começou", base::escapar_controles(id)));
+  auto r = desfazer(id, historico);
+  registrar_duracao_no_log("desfazer", id, inicio, r);
+  return r;
+}
+
+Resultado<void> revisar_plano_antes_de_desfazer(std::string_view id, HistoricoCarregado& h) {
+  const auto pe = posicao(h, id);
+  const auto pp = posicao(h, CHAVE_DO_PLANO_QUELMO);
+  // The list is in recording order; timestamps are whole seconds and cannot order two entries of
+  // the same second.
+  if (pe < 0 || pp < 0 || pe >= pp) return {};
+  AppliedOptimization& e = h.entradas[static_cast<std::size_t>(pe)];
+  AppliedOptimization& plano = h.entradas[static_cast<std::size_t>(pp)];
+  const auto trocas = trocas_de_plano(e);
+  if (trocas.empty()) return {};
+
+  // Without the plan list nothing can be told: moving blindly could hand the product plan's entry
+  // an undo that lands on the product plan itself, or on a plan that no longer exists.
+  auto saida = acesso::rodar_comando("powercfg", {"/list"}, 60);
+  if (!saida) return {};
+  const auto planos = acesso::interpretar_lista_de_planos(*saida);
+  const auto g = achar_plano_quelmo_na_lista(planos);
+  if (!g) return {};
+  const bool todas_no_quelmo = std::all_of(trocas.begin(), trocas.end(), [&](const PowerPlan* p) {
+    return p->previous_guid.size() == g->size() && base::iguais_sem_caixa_ascii(p->previous_guid, *g);
+  });
+  if (todas_no_quelmo) return {};
+  const std::string& volta = trocas.front()->previous_guid;
+  const bool existe = std::any_of(planos.begin(), planos.end(),
+                                  [&](const acesso::PlanoDaLista& p) { return base::iguais_sem_caixa_ascii(p.guid, volta); });
+  if (!existe) return {};
+
+  passar_troca_de_plano(e, plano);
+  return gravar_historico(h);
+}
+
+void passar_troca_de_plano(AppliedOptimization& da, AppliedOptimization& para) {
+  const auto it = std::find_if(da.changes.begin(), da.changes.end(),
+                               [](const ChangeRecord& m) { return std::holds_alternative<PowerPlan>(m); });
+  if (it == da.changes.end()) return;
+  PowerPlan movida = std::get<PowerPlan>(*it);
+  da.changes.erase(it);
+  for (auto& m : para.changes) {
+    if (auto* p = std::get_if<PowerPlan>(&m)) {
+      p->previous_guid = std::move(movida.previous_guid);
+      return;
+    }
+  }
+  para.changes.emplace_back(std::move(movida));
+}
+
+Resultado<void> terminar_pendencia(HistoricoCarregado& historico) {
+  if (auto recusa = recusa_por_lote_em_andamento()) return falha(std::move(*recusa));
+  auto diario = ler_diario();
+  if (!diario) return falha(std::move(diario.error()));
+  if (!*diario) return falha("Não há operação pela metade para terminar.");
+  const Pendencia& p = **diario;
+  if (auto r = reverter_mudanca(p.mudancas); !r) return falha("não consegui terminar o serviço: " + juntar(r.error(), "; "));
+  if (auto t = tirar_do_historico(historico, p.id); !t) return falha(std::move(t.error()));
+  if (auto a = so::arquivos().apagar(caminho_do_diario());
+      !a && a.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && a.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
+    return falha("não consegui descartar a pendência: " + acesso::texto_do_erro_do_so(a.error()));
+  return {};
+}
+
+}  // namespace quelmo::mudancas

@@ -1,0 +1,53 @@
+#pragma once
+// Undoing one history entry by its key, the plan fix-up that runs before it, and the finishing of a
+// batch that a kill left half done.
+//
+// The undo journals first and takes the entry out of the history only once every change went back:
+// a kill at any point leaves the entry in changes.json or its changes in a readable journal, and a
+// partial undo leaves the entry where it was, whole, so a retry tries everything again.
+// Callers hold the history lock for the whole call.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/resultado.hpp"
+#include "mudancas/historico.hpp"
+#include "mudancas/resultado_de_ajuste.hpp"
+
+namespace quelmo::mudancas {
+
+inline constexpr std::string_view CHAVE_DO_PLANO_QUELMO = "plano_quelmo";
+
+// What the undo needs of a tweak of the tweak table.
+struct InfoDoAjuste {
+  std::string titulo;
+  bool requires_restart = false;
+  bool reversible = true;
+};
+
+// The tweak table lives in an area built on this one; it hands its lookup in at start. Without one,
+// every key is undone as a key of a recording feature.
+using ConsultaDeAjuste = std::function<std::optional<InfoDoAjuste>(std::string_view id)>;
+void definir_consulta_de_ajustes(ConsultaDeAjuste consulta);
+
+// What the power engine does once the product plan's entry has been undone (forget its backup,
+// switch its dynamic mode off). Without one, nothing.
+void definir_esquecer_backup_de_energia(std::function<void()> esquecer);
+
+Resultado<OptimizationResult> desfazer_do_historico(std::string_view id, HistoricoCarregado& historico);
+
+// When the entry `id` switched the power plan before the product plan's entry was recorded, its plan
+// change goes to the product plan's entry (saved). Nothing moves when the product plan or the plan
+// to return to cannot be found in the plan list.
+Resultado<void> revisar_plano_antes_de_desfazer(std::string_view id, HistoricoCarregado& historico);
+
+// Moves the first PowerPlan change of `da` into `para` (over its first PowerPlan change, or at its end).
+void passar_troca_de_plano(AppliedOptimization& da, AppliedOptimization& para);
+
+// Finishes an interrupted batch from its journal, whatever it was doing: every change put back,
+// the history entry of the journal's id removed, the journal deleted. Refused for a batch still in
+// flight in this process. While any change fails, the journal stays.
+Resultado<void> terminar_pendencia(HistoricoCarregado& historico);
+
+}  // namespace quelmo::mudancas

@@ -1,0 +1,189 @@
+#include "mudancas/pendencia.hpp"
+
+#include <array>
+#include <mutex>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "acesso/programas.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::mudancas {
+
+namespace {
+
+constexpr std::string_view kNomeDoArquivo = "operacao-pendente.json";
+constexpr std::string_view kPrefixoDasSobras = "operacao-pendente.novo-";
+constexpr std::array<std::string_view, 2> kIntencoes = {"Aplicar", "Reverter"};
+
+std::string erro_do_so(so::CodigoDoSo codigo) { return acesso::texto_do_erro_do_so(codigo); }
+
+bool nao_existe(so::CodigoDoSo codigo) {
+  return codigo == so::ERRO_ARQUIVO_NAO_ENCONTRADO || codigo == so::ERRO_CAMINHO_NAO_ENCONTRADO;
+}
+
+// The batch in flight. Held across the whole of `gravar_diario`, so the check for a journal on disk
+// and the write that follows are one step for the threads of this process.
+std::mutex g_trava;
+std::optional<LoteEmAndamento> g_lote;
+
+std::string texto_de_lote_vivo(const LoteEmAndamento& l) {
+  return fmt::format("Outra mudança está em andamento (`{}`): espere ela terminar e tente de novo.", l.nome);
+}
+
+void varrer_sobras_sem_trava(std::string_view pasta) {
+  auto& arq = so::arquivos();
+  auto lista = arq.listar(pasta);
+  if (!lista) return;
+  for (const auto& e : *lista)
+    if (!e.metadados.pasta && e.nome.starts_with(kPrefixoDasSobras)) (void)arq.apagar(base::juntar_caminho(pasta, e.nome));
+}
+
+}  // namespace
+
+std::string_view nome_da_intencao(Intencao i) { return kIntencoes[static_cast<std::size_t>(i) & 1]; }
+
+std::string caminho_do_diario() { return base::juntar_caminho(base::obter_pasta_de_dados(), kNomeDoArquivo); }
+
+json::JsonOrdenado pendencia_para_json(const Pendencia& p) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["schema_version"] = p.schema_version;
+  j["id"] = p.id;
+  j["nome"] = p.nome;
+  j["intencao"] = std::string(nome_da_intencao(p.intencao));
+  j["quando"] = p.quando;
+  json::JsonOrdenado lista = json::JsonOrdenado::array();
+  for (const auto& m : p.mudancas) serializar_mudanca(m, lista);
+  j["mudancas"] = std::move(lista);
+  return j;
+}
+
+Resultado<std::string> serializar_pendencia(const Pendencia& p) {
+  try {
+    return json::escrever_json_compacto(pendencia_para_json(p));
+  } catch (const std::exception& e) {
+    return falha(e.what());
+  }
+}
+
+Resultado<std::string> gravar_diario(const Pendencia& p) {
+  std::lock_guard g(g_trava);
+  if (g_lote) return falha(texto_de_lote_vivo(*g_lote));
+
+  auto& arq = so::arquivos();
+  const std::string caminho = caminho_do_diario();
+  const std::string pasta = base::pasta_de(caminho).value_or(".");
+  if (auto r = arq.criar_pastas(pasta); !r) return falha("não consegui criar a pasta de dados: " + erro_do_so(r.error()));
+
+  // Only one journal file exists: writing over one that is on disk would lose the only copy of
+  // the values an interrupted batch found.
+  if (auto m = arq.metadados(caminho); m) {
+    return falha(
+        "Há uma mudança que ficou pela metade. Resolva o aviso de recuperação antes de fazer outra: o valor "
+        "de antes dela só está guardado ali.");
+  } else if (!nao_existe(m.error())) {
+    return falha("não consegui abrir o diário: " + erro_do_so(m.error()));
+  }
+
+  auto texto = serializar_pendencia(p);
+  if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
+
+  varrer_sobras_sem_trava(pasta);
+  const std::string temporario = base::caminho_temporario_ao_lado(caminho);
+  if (auto r = arq.escrever(temporario, *texto, /*descarregar=*/true); !r) {
+    (void)arq.apagar(temporario);
+    return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+  }
+  if (auto r = arq.renomear(temporario, caminho, /*substituir=*/false); !r) {
+    (void)arq.apagar(temporario);
+    return falha("não consegui confirmar o diário em disco: " + erro_do_so(r.error()));
+  }
+  (void)arq.sincronizar_pasta(pasta);
+  g_lote = LoteEmAndamento{caminho, p.id, p.nome};
+  return caminho;
+}
+
+Resultado<void> fechar_diario(const std::string& caminho) {
+  std::lock_guard g(g_trava);
+  if (g_lote && g_lote->caminho == caminho) g_lote.reset();
+  if (auto r = so::arquivos().apagar(caminho); !r && !nao_existe(r.error()))
+    return falha("não consegui fechar o diário: " + erro_do_so(r.error()));
+  if (const auto pasta = base::pasta_de(caminho)) (void)so::arquivos().sincronizar_pasta(*pasta);
+  return {};
+}
+
+void largar_diario(const std::string& caminho) {
+  std::lock_guard g(g_trava);
+  if (g_lote && g_lote->caminho == caminho) g_lote.reset();
+}
+
+Resultado<std::optional<Pendencia>> ler_diario() {
+  auto texto = so::arquivos().ler(caminho_do_diario());
+  if (!texto) {
+    if (nao_existe(texto.error())) return std::optional<Pendencia>{};
+    return falha("não consegui ler o diário: " + erro_do_so(texto.error()));
+  }
+  auto p = json::ler_texto<Pendencia>(*texto);
+  if (!p) return falha("há um diário interrompido, mas ele está ilegível: " + p.error());
+  if (p->schema_version != 1)
+    return falha(fmt::format("há um diário interrompido no formato {}, que esta versão não sabe ler", p->schema_version));
+  return std::optional<Pendencia>(std::move(*p));
+}
+
+std::optional<LoteEmAndamento> lote_em_andamento() {
+  std::lock_guard g(g_trava);
+  return g_lote;
+}
+
+std::optional<std::string> recusa_por_lote_em_andamento() {
+  std::lock_guard g(g_trava);
+  if (!g_lote) return std::nullopt;
+  return fmt::format("A mudança `{}` ainda está em andamento, não ficou pela metade: espere ela terminar.", g_lote->nome);
+}
+
+void varrer_sobras_do_diario() {
+  std::lock_guard g(g_trava);
+  if (const auto pasta = base::pasta_de(caminho_do_diario())) varrer_sobras_sem_trava(*pasta);
+}
+
+std::optional<std::string> checar_pendencias_antes_de_restaurar() {
+  auto diario = ler_diario();
+  if (diario && *diario) {
+    if (auto vivo = lote_em_andamento())
+      return fmt::format("A mudança `{}` está em andamento agora. Espere ela terminar e desfaça tudo depois.", vivo->nome);
+    return std::string(
+        "Há uma mudança que ficou pela metade. Abra o QUELMO e resolva o aviso de recuperação antes de desfazer "
+        "tudo: o valor de antes dela só está guardado ali.");
+  }
+  if (!diario)
+    return fmt::format("Não consegui ler o diário de mudanças pela metade ({}); nada foi desfeito.", diario.error());
+  if (PROVA_RODANDO.load()) return std::string("A prova do Vazezevr está rodando. Espere ela terminar e desfaça tudo depois.");
+  if (TRAVADA_RODANDO.load())
+    return std::string("O teste da travada está rodando. Espere ele terminar (ele devolve tudo) e desfaça depois.");
+  return std::nullopt;
+}
+
+}  // namespace quelmo::mudancas
+
+namespace quelmo::json {
+
+Resultado<mudancas::Intencao> Leitura<mudancas::Intencao>::ler(const Valor& v) {
+  return ler_enum<mudancas::Intencao>(v, {"Aplicar", "Reverter"});
+}
+
+Resultado<mudancas::Pendencia> Leitura<mudancas::Pendencia>::ler(const Valor& v) {
+  LeitorDeObjeto l(v, "struct Pendencia");
+  mudancas::Pendencia p;
+  p.schema_version = l.campo<std::uint32_t>("schema_version");
+  p.id = l.campo<std::string>("id");
+  p.nome = l.campo<std::string>("nome");
+  p.intencao = l.campo<mudancas::Intencao>("intencao");
+  p.quando = l.campo<std::uint64_t>("quando");
+  p.mudancas = l.campo<std::vector<mudancas::ChangeRecord>>("mudancas");
+  return l.concluir(std::move(p));
+}
+
+}  // namespace quelmo::json

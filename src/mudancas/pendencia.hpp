@@ -1,0 +1,90 @@
+#pragma once
+// The write-ahead journal: operacao-pendente.json in the data folder holds the batch in flight, with
+// the value found before each of its changes. While it is on disk it is the only copy of them.
+//
+// Written whole through a temporary sibling and a rename, so a kill leaves either no journal or a
+// complete one. One batch at a time per process: a second journal is refused while one is on disk,
+// and the process remembers the journal it wrote itself (the batch in flight), so the recovery
+// commands never take a live batch for an interrupted one.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "mudancas/registros.hpp"
+
+namespace quelmo::mudancas {
+
+enum class Intencao : std::uint8_t { Aplicar = 0, Reverter = 1 };
+
+struct Pendencia {
+  std::uint32_t schema_version = 1;
+  std::string id;
+  std::string nome;
+  Intencao intencao = Intencao::Aplicar;
+  std::uint64_t quando = 0;
+  std::vector<ChangeRecord> mudancas;
+};
+
+// "Aplicar" or "Reverter".
+std::string_view nome_da_intencao(Intencao i);
+
+// <data folder>\operacao-pendente.json. Touches no file.
+std::string caminho_do_diario();
+
+json::JsonOrdenado pendencia_para_json(const Pendencia& p);
+// The compact text of the journal.
+Resultado<std::string> serializar_pendencia(const Pendencia& p);
+
+// Writes the journal and marks its batch as in flight in this process; answers the path to hand to
+// `fechar_diario`. Refused while this process has a batch in flight or a journal is on disk.
+Resultado<std::string> gravar_diario(const Pendencia& p);
+
+// Deletes the journal at `caminho` (a missing file is success) and ends its batch in this process,
+// whatever the deletion answered.
+Resultado<void> fechar_diario(const std::string& caminho);
+
+// Ends the batch in this process but leaves its journal on disk, for the recovery to finish after a
+// batch that could not record its outcome.
+void largar_diario(const std::string& caminho);
+
+// Nothing when there is no journal; otherwise the journal, or the text of why it cannot be read.
+Resultado<std::optional<Pendencia>> ler_diario();
+
+// The batch this process has in flight: the id and name of its journal.
+struct LoteEmAndamento {
+  std::string caminho;
+  std::string id;
+  std::string nome;
+};
+std::optional<LoteEmAndamento> lote_em_andamento();
+
+// For the recovery commands: nothing when the journal on disk (if any) is an interrupted one they
+// may show, finish or set aside; the refusal text when it belongs to a batch still running here.
+std::optional<std::string> recusa_por_lote_em_andamento();
+
+// Removes temporaries a killed journal write left beside it (no journal had been written yet).
+void varrer_sobras_do_diario();
+
+// Set while an optimisation proof or a stutter-cause test runs; undo-everything waits for them.
+inline std::atomic<bool> PROVA_RODANDO{false};
+inline std::atomic<bool> TRAVADA_RODANDO{false};
+
+// Nothing when undo-everything may run, else the text to show.
+std::optional<std::string> checar_pendencias_antes_de_restaurar();
+
+}  // namespace quelmo::mudancas
+
+namespace quelmo::json {
+template <>
+struct Leitura<mudancas::Intencao> {
+  static Resultado<mudancas::Intencao> ler(const Valor& v);
+};
+template <>
+struct Leitura<mudancas::Pendencia> {
+  static Resultado<mudancas::Pendencia> ler(const Valor& v);
+};
+}  // namespace quelmo::json

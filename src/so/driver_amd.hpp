@@ -1,0 +1,36 @@
+#pragma once
+// AMD's ADLX library (amdadlx64.dll): the 3D settings services of the first GPU. Results are
+// ADLX_RESULT codes, raw.
+#include <cstdint>
+
+namespace quelmo::so {
+
+using ResultadoAdlx = std::int32_t;
+inline constexpr ResultadoAdlx ADLX_OK = 0;
+inline constexpr ResultadoAdlx ADLX_ALREADY_ENABLED = 1;
+inline constexpr ResultadoAdlx ADLX_ALREADY_INITIALIZED = 2;
+inline constexpr ResultadoAdlx ADLX_FAIL = 3;
+inline constexpr ResultadoAdlx ADLX_INVALID_ARGS = 4;
+inline constexpr ResultadoAdlx ADLX_NOT_FOUND = 9;
+inline constexpr ResultadoAdlx ADLX_NOT_SUPPORTED = 12;
+
+// The 3D features undo reaches: IADLX3DAntiLag, IADLX3DAMDFluidMotionFrames,
+// IADLX3DFrameRateTargetControl, IADLX3DRadeonSuperResolution.
+enum class Recurso3dAmd : std::uint32_t { AntiLag = 0, FluidMotionFrames = 1, FrameRateTargetControl = 2,
+                                          RadeonSuperResolution = 3 };
+
+class DriverAmd {
+ public:
+  virtual ~DriverAmd() = default;
+  // Loads the library and starts ADLX: 0 opened, 1 no AMD card (the DLL is missing), 2 the card is
+  // there but ADLXInitialize / ADLXQueryFullVersion failed.
+  virtual std::uint32_t abrir() = 0;
+  // Get3DSettingsServices + Get<Feature>(gpu): the feature's interface for the calls below.
+  virtual ResultadoAdlx obter_recurso(Recurso3dAmd recurso) = 0;
+  virtual ResultadoAdlx ligar(Recurso3dAmd recurso, bool ligado) = 0;  // SetEnabled
+  // SetLevel (Anti-Lag), SetFPS (FRTC), SetSharpness (RSR); Fluid Motion Frames has no number.
+  virtual ResultadoAdlx definir_numero(Recurso3dAmd recurso, std::int32_t numero) = 0;
+  virtual void soltar_recurso(Recurso3dAmd recurso) = 0;  // Release
+};
+
+}  // namespace quelmo::so

@@ -1,0 +1,44 @@
+#pragma once
+// Intel's graphics control library (ControlLib.dll): ctlGetSet3DFeature on the first device found.
+// Results are ctl_result_t codes, raw.
+#include <cstdint>
+#include <string>
+
+namespace quelmo::so {
+
+using ResultadoIgcl = std::uint32_t;
+inline constexpr ResultadoIgcl CTL_RESULT_SUCCESS = 0;
+inline constexpr ResultadoIgcl CTL_RESULT_ERROR_NOT_INITIALIZED = 0x40000001;
+inline constexpr ResultadoIgcl CTL_RESULT_ERROR_INVALID_ARGUMENT = 0x40000004;
+inline constexpr ResultadoIgcl CTL_RESULT_ERROR_UNSUPPORTED_FEATURE = 0x4000000D;
+inline constexpr ResultadoIgcl CTL_RESULT_ERROR_UNKNOWN = 0x4000FFFF;
+
+inline constexpr std::uint32_t CTL_3D_FEATURE_FRAME_LIMIT = 2;
+inline constexpr std::uint32_t CTL_3D_FEATURE_LOW_LATENCY = 16;
+inline constexpr std::uint32_t CTL_PROPERTY_VALUE_TYPE_INT32 = 2;
+inline constexpr std::uint32_t CTL_PROPERTY_VALUE_TYPE_ENUM = 4;
+
+// ctl_3d_feature_getset_t (56 bytes: size, version, feature type, application name and its length,
+// the set flag, value type, an 8-byte value, custom data size and pointer).
+struct Pedido3dIntel {
+  std::uint32_t tamanho = 56;
+  std::uint8_t versao = 0;
+  std::uint32_t recurso = 0;
+  std::string aplicacao;  // empty: all applications
+  bool definir = false;
+  std::uint32_t tipo_de_valor = 0;
+  std::uint64_t valor = 0;
+  std::uint32_t tamanho_dos_dados = 0;
+  bool operator==(const Pedido3dIntel&) const = default;
+};
+
+class DriverIntel {
+ public:
+  virtual ~DriverIntel() = default;
+  // Loads the library, ctlInit, ctlEnumerateDevices: 0 opened, 1 no Intel card, 2 no answer.
+  virtual std::uint32_t abrir() = 0;
+  // ctlGetSet3DFeature on the kept device; a "get" writes the value back into the request.
+  virtual ResultadoIgcl get_set_3d(Pedido3dIntel& pedido) = 0;
+};
+
+}  // namespace quelmo::so

@@ -1,0 +1,63 @@
+#pragma once
+// The NVIDIA driver-settings library (nvapi64.dll, its DRS functions), as the driver hands it out:
+// sessions over the stored settings, profiles, applications and 32-bit settings. Status codes are
+// the library's own, raw.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quelmo::so {
+
+using StatusNvapi = std::int32_t;
+inline constexpr StatusNvapi NVAPI_OK = 0;
+inline constexpr StatusNvapi NVAPI_ERROR = -1;
+inline constexpr StatusNvapi NVAPI_LIBRARY_NOT_FOUND = -2;
+inline constexpr StatusNvapi NVAPI_NO_IMPLEMENTATION = -3;
+inline constexpr StatusNvapi NVAPI_API_NOT_INITIALIZED = -4;
+inline constexpr StatusNvapi NVAPI_INVALID_ARGUMENT = -5;
+inline constexpr StatusNvapi NVAPI_INVALID_HANDLE = -8;
+inline constexpr StatusNvapi NVAPI_INVALID_USER_PRIVILEGE = -137;
+inline constexpr StatusNvapi NVAPI_SETTING_NOT_FOUND = -160;
+inline constexpr StatusNvapi NVAPI_PROFILE_NOT_FOUND = -163;
+inline constexpr StatusNvapi NVAPI_PROFILE_NAME_IN_USE = -164;
+inline constexpr StatusNvapi NVAPI_EXECUTABLE_NOT_FOUND = -166;
+
+// Opaque handles (NvDRSSessionHandle, NvDRSProfileHandle).
+using SessaoNvidia = std::uint64_t;
+using PerfilNvidiaDoDriver = std::uint64_t;
+
+class DriverNvidia {
+ public:
+  virtual ~DriverNvidia() = default;
+  // Loads the library once: 0 loaded, 1 nvapi64.dll missing (no NVIDIA driver), 2 the library did
+  // not answer (QueryInterface or initialise failed, a required function missing).
+  virtual std::uint32_t carregar() = 0;
+  // The five per-game functions (find application, find profile by name, create profile, create
+  // application, delete profile) were all resolved.
+  virtual bool tem_perfis_por_jogo() = 0;
+
+  virtual StatusNvapi criar_sessao(SessaoNvidia& sessao) = 0;           // NvAPI_DRS_CreateSession
+  virtual StatusNvapi destruir_sessao(SessaoNvidia sessao) = 0;         // NvAPI_DRS_DestroySession
+  virtual StatusNvapi carregar_ajustes(SessaoNvidia sessao) = 0;        // NvAPI_DRS_LoadSettings
+  virtual StatusNvapi salvar_ajustes(SessaoNvidia sessao) = 0;          // NvAPI_DRS_SaveSettings
+  virtual StatusNvapi perfil_base(SessaoNvidia sessao, PerfilNvidiaDoDriver& perfil) = 0;  // GetBaseProfile
+  // NvAPI_DRS_GetSetting / SetSetting (DWORD settings) / RestoreProfileDefaultSetting.
+  virtual StatusNvapi ler_ajuste(SessaoNvidia sessao, PerfilNvidiaDoDriver perfil, std::uint32_t id,
+                                 std::uint32_t& valor) = 0;
+  virtual StatusNvapi gravar_ajuste(SessaoNvidia sessao, PerfilNvidiaDoDriver perfil, std::uint32_t id,
+                                    std::uint32_t valor) = 0;
+  virtual StatusNvapi restaurar_padrao(SessaoNvidia sessao, PerfilNvidiaDoDriver perfil, std::uint32_t id) = 0;
+  // NvAPI_DRS_GetSettingNameFromId; NVAPI_NO_IMPLEMENTATION when the driver lacks the function.
+  virtual StatusNvapi nome_do_ajuste(std::uint32_t id, std::string& nome) = 0;
+  // NvAPI_DRS_FindApplicationByName (the application's profile), FindProfileByName, CreateProfile,
+  // CreateApplication, DeleteProfile. Names are UTF-8 here; the driver takes UTF-16 up to 2047 units.
+  virtual StatusNvapi achar_aplicacao(SessaoNvidia sessao, std::string_view aplicacao,
+                                      PerfilNvidiaDoDriver& perfil) = 0;
+  virtual StatusNvapi achar_perfil(SessaoNvidia sessao, std::string_view nome, PerfilNvidiaDoDriver& perfil) = 0;
+  virtual StatusNvapi criar_perfil(SessaoNvidia sessao, std::string_view nome, PerfilNvidiaDoDriver& perfil) = 0;
+  virtual StatusNvapi criar_aplicacao(SessaoNvidia sessao, PerfilNvidiaDoDriver perfil,
+                                      std::string_view aplicacao) = 0;
+  virtual StatusNvapi apagar_perfil(SessaoNvidia sessao, PerfilNvidiaDoDriver perfil) = 0;
+};
+
+}  // namespace quelmo::so

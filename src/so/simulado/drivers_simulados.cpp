@@ -1,0 +1,432 @@
+#include "so/simulado/drivers_simulados.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <mutex>
+
+#include "base/textos.hpp"
+#include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/registro_guardado.hpp"
+
+namespace quelmo::so::simulado {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view CHAVE = R"(SIMULADO\Drivers)";
+
+std::optional<Json> ler_json(Maquina& m, std::string_view nome) {
+  auto t = m.consultar([&](const EstadoDaMaquina& e) -> std::optional<std::string> {
+    const ValorDoRegistro* v = ler_valor(e.registro, Raiz::HKLM, CHAVE, nome);
+    return v ? texto_do_valor(*v) : std::nullopt;
+  });
+  if (!t) return std::nullopt;
+  auto j = Json::parse(*t, nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+ResultadoDoSo<void> gravar_json(Maquina& m, std::string_view nome, const Json& j) {
+  return m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    definir_valor(e.registro, Raiz::HKLM, CHAVE, nome, valor_sz(j.dump()));
+    return {};
+  });
+}
+
+bool tem_placa(Maquina& m, std::string_view fabricante) {
+  for (const auto& p : ler_hardware(m).placas)
+    if (p.id_pnp.find(fabricante) != std::string::npos) return true;
+  return false;
+}
+
+Json para_json(const PerfilSimuladoNvidia& p) {
+  Json a = Json::object();
+  for (auto [id, v] : p.ajustes) a[std::to_string(id)] = v;
+  return Json{{"nome", p.nome}, {"aplicacoes", p.aplicacoes}, {"ajustes", a}};
+}
+PerfilSimuladoNvidia perfil_de(const Json& j) {
+  PerfilSimuladoNvidia p;
+  p.nome = j.value("nome", "");
+  p.aplicacoes = j.value("aplicacoes", std::vector<std::string>{});
+  const Json ajustes = j.value("ajustes", Json::object());
+  for (auto& [k, v] : ajustes.items()) p.ajustes[std::stoul(k)] = v.get<std::uint32_t>();
+  return p;
+}
+
+const std::map<std::uint32_t, std::string>& nomes_usuais() {
+  static const std::map<std::uint32_t, std::string> n = {
+      {0x1057EB71, "Power management mode"}, {0x007BA09E, "Maximum pre-rendered frames"},
+      {0x00CE2691, "Texture filtering - Quality"}, {0x00A879CF, "Vertical Sync"},
+      {0x00198FFF, "Shader Cache"}, {0x00AC8497, "Shader disk cache maximum size"},
+      {0x0064B541, "Preferred refresh rate"}, {0x10444444, "Image Sharpening"},
+      {0x10835002, "Frame Rate Limiter"}, {0xB0D384C0, "Smooth Motion"}};
+  return n;
+}
+
+// The call log every fake keeps.
+class Registrador {
+ public:
+  void anotar(std::string chamada) {
+    std::lock_guard g(m_);
+    chamadas_.push_back(std::move(chamada));
+  }
+  std::vector<std::string> chamadas() const {
+    std::lock_guard g(m_);
+    return chamadas_;
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::vector<std::string> chamadas_;
+};
+
+template <class R>
+std::optional<R> falha_de(Maquina& m, std::string_view operacao, std::string_view alvo = "*") {
+  if (auto e = m.falha_para(operacao, alvo)) return static_cast<R>(e->codigo);
+  return std::nullopt;
+}
+
+// ---- NVIDIA ----
+
+class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
+ public:
+  explicit NvidiaSimuladaDriver(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
+
+  std::uint32_t carregar() override {
+    anotar("carregar");
+    return ler_nvidia_simulada(*m_).carga;
+  }
+  bool tem_perfis_por_jogo() override { return ler_nvidia_simulada(*m_).perfis_por_jogo; }
+
+  StatusNvapi criar_sessao(SessaoNvidia& s) override {
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.criar_sessao")) {
+      anotar(fmt::format("criar_sessao recusada {}", *f));
+      return *f;
+    }
+    anotar("criar_sessao");
+    std::lock_guard g(t_);
+    s = ++proxima_;
+    sessoes_[s] = {};
+    return NVAPI_OK;
+  }
+  StatusNvapi destruir_sessao(SessaoNvidia s) override {
+    anotar(fmt::format("destruir_sessao {}", s));
+    std::lock_guard g(t_);
+    return sessoes_.erase(s) ? NVAPI_OK : NVAPI_INVALID_HANDLE;
+  }
+  StatusNvapi carregar_ajustes(SessaoNvidia s) override {
+    anotar("carregar_ajustes");
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.carregar_ajustes")) return *f;
+    const NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    std::lock_guard g(t_);
+    auto it = sessoes_.find(s);
+    if (it == sessoes_.end()) return NVAPI_INVALID_HANDLE;
+    it->second.estado = n;
+    it->second.carregada = true;
+    return NVAPI_OK;
+  }
+  StatusNvapi salvar_ajustes(SessaoNvidia s) override {
+    anotar("salvar_ajustes");
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.salvar_ajustes")) return *f;
+    NvidiaSimulada n;
+    {
+      std::lock_guard g(t_);
+      auto it = sessoes_.find(s);
+      if (it == sessoes_.end() || !it->second.carregada) return NVAPI_INVALID_HANDLE;
+      n = it->second.estado;
+    }
+    definir_nvidia_simulada(*m_, n);
+    return NVAPI_OK;
+  }
+  StatusNvapi perfil_base(SessaoNvidia s, PerfilNvidiaDoDriver& p) override {
+    anotar("perfil_base");
+    std::lock_guard g(t_);
+    if (!sessao(s)) return NVAPI_INVALID_HANDLE;
+    p = 0;  // handle 0 is the base profile; others are index + 1 by name
+    return NVAPI_OK;
+  }
+  StatusNvapi ler_ajuste(SessaoNvidia s, PerfilNvidiaDoDriver p, std::uint32_t id, std::uint32_t& v) override {
+    std::lock_guard g(t_);
+    auto* pf = perfil(s, p);
+    if (!pf) return NVAPI_INVALID_HANDLE;
+    auto it = pf->ajustes.find(id);
+    if (it == pf->ajustes.end()) return NVAPI_SETTING_NOT_FOUND;
+    v = it->second;
+    return NVAPI_OK;
+  }
+  StatusNvapi gravar_ajuste(SessaoNvidia s, PerfilNvidiaDoDriver p, std::uint32_t id, std::uint32_t v) override {
+    anotar(fmt::format("gravar_ajuste {} 0x{:08X} {}", p, id, v));
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.gravar_ajuste", fmt::format("0x{:08X}", id))) return *f;
+    std::lock_guard g(t_);
+    auto* pf = perfil(s, p);
+    if (!pf) return NVAPI_INVALID_HANDLE;
+    pf->ajustes[id] = v;
+    return NVAPI_OK;
+  }
+  StatusNvapi restaurar_padrao(SessaoNvidia s, PerfilNvidiaDoDriver p, std::uint32_t id) override {
+    anotar(fmt::format("restaurar_padrao {} 0x{:08X}", p, id));
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.restaurar_padrao", fmt::format("0x{:08X}", id))) return *f;
+    std::lock_guard g(t_);
+    auto* pf = perfil(s, p);
+    if (!pf) return NVAPI_INVALID_HANDLE;
+    pf->ajustes.erase(id);
+    return NVAPI_OK;
+  }
+  StatusNvapi nome_do_ajuste(std::uint32_t id, std::string& nome) override {
+    const NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    if (auto it = n.nomes.find(id); it != n.nomes.end()) {
+      nome = it->second;
+      return nome.empty() ? NVAPI_SETTING_NOT_FOUND : NVAPI_OK;
+    }
+    auto it = nomes_usuais().find(id);
+    if (it == nomes_usuais().end()) return NVAPI_SETTING_NOT_FOUND;
+    nome = it->second;
+    return NVAPI_OK;
+  }
+  StatusNvapi achar_aplicacao(SessaoNvidia s, std::string_view app, PerfilNvidiaDoDriver& p) override {
+    anotar(fmt::format("achar_aplicacao {}", app));
+    std::lock_guard g(t_);
+    auto* ss = sessao(s);
+    if (!ss) return NVAPI_INVALID_HANDLE;
+    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
+      for (const auto& a : ss->estado.perfis[i].aplicacoes)
+        if (base::iguais_sem_caixa(a, app)) {
+          p = i + 1;
+          return NVAPI_OK;
+        }
+    return NVAPI_EXECUTABLE_NOT_FOUND;
+  }
+  StatusNvapi achar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& p) override {
+    anotar(fmt::format("achar_perfil {}", nome));
+    std::lock_guard g(t_);
+    auto* ss = sessao(s);
+    if (!ss) return NVAPI_INVALID_HANDLE;
+    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
+      if (ss->estado.perfis[i].nome == nome) {
+        p = i + 1;
+        return NVAPI_OK;
+      }
+    return NVAPI_PROFILE_NOT_FOUND;
+  }
+  StatusNvapi criar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& p) override {
+    anotar(fmt::format("criar_perfil {}", nome));
+    std::lock_guard g(t_);
+    auto* ss = sessao(s);
+    if (!ss) return NVAPI_INVALID_HANDLE;
+    for (const auto& x : ss->estado.perfis)
+      if (x.nome == nome) return NVAPI_PROFILE_NAME_IN_USE;
+    ss->estado.perfis.push_back({std::string(nome), {}, {}});
+    p = ss->estado.perfis.size();
+    return NVAPI_OK;
+  }
+  StatusNvapi criar_aplicacao(SessaoNvidia s, PerfilNvidiaDoDriver p, std::string_view app) override {
+    anotar(fmt::format("criar_aplicacao {} {}", p, app));
+    std::lock_guard g(t_);
+    auto* pf = perfil(s, p);
+    if (!pf || p == 0) return NVAPI_INVALID_HANDLE;
+    pf->aplicacoes.emplace_back(app);
+    return NVAPI_OK;
+  }
+  StatusNvapi apagar_perfil(SessaoNvidia s, PerfilNvidiaDoDriver p) override {
+    anotar(fmt::format("apagar_perfil {}", p));
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.apagar_perfil")) return *f;
+    std::lock_guard g(t_);
+    auto* ss = sessao(s);
+    if (!ss || p == 0 || p > ss->estado.perfis.size()) return NVAPI_INVALID_HANDLE;
+    ss->estado.perfis.erase(ss->estado.perfis.begin() + static_cast<std::ptrdiff_t>(p - 1));
+    return NVAPI_OK;
+  }
+
+ private:
+  struct Sessao {
+    NvidiaSimulada estado;
+    bool carregada = false;
+  };
+  Sessao* sessao(SessaoNvidia s) {
+    auto it = sessoes_.find(s);
+    return it == sessoes_.end() ? nullptr : &it->second;
+  }
+  PerfilSimuladoNvidia* perfil(SessaoNvidia s, PerfilNvidiaDoDriver p) {
+    auto* ss = sessao(s);
+    if (!ss || !ss->carregada) return nullptr;
+    if (p == 0) return &ss->estado.base;
+    if (p > ss->estado.perfis.size()) return nullptr;
+    return &ss->estado.perfis[p - 1];
+  }
+
+  std::shared_ptr<Maquina> m_;
+  std::mutex t_;
+  SessaoNvidia proxima_ = 0x1000;
+  std::map<SessaoNvidia, Sessao> sessoes_;
+};
+
+// ---- AMD ----
+
+class AmdSimuladaDriver : public DriverAmd, public Registrador {
+ public:
+  explicit AmdSimuladaDriver(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
+  std::uint32_t abrir() override {
+    anotar("abrir");
+    return ler_amd_simulada(*m_).carga;
+  }
+  ResultadoAdlx obter_recurso(Recurso3dAmd r) override {
+    anotar(fmt::format("obter_recurso {}", static_cast<std::uint32_t>(r)));
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.obter_recurso", std::to_string(static_cast<std::uint32_t>(r))))
+      return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    auto it = a.recursos.find(static_cast<std::uint32_t>(r));
+    return it != a.recursos.end() && !it->second.presente ? ADLX_NOT_SUPPORTED : ADLX_OK;
+  }
+  ResultadoAdlx ligar(Recurso3dAmd r, bool ligado) override {
+    anotar(fmt::format("ligar {} {}", static_cast<std::uint32_t>(r), ligado ? 1 : 0));
+    return mudar(r, "amd.ligar", [&](Recurso3dSimuladoAmd& x) {
+      const bool ja = x.ligado == ligado;
+      x.ligado = ligado;
+      return ja && ligado ? ADLX_ALREADY_ENABLED : ADLX_OK;
+    });
+  }
+  ResultadoAdlx definir_numero(Recurso3dAmd r, std::int32_t n) override {
+    anotar(fmt::format("definir_numero {} {}", static_cast<std::uint32_t>(r), n));
+    if (r == Recurso3dAmd::FluidMotionFrames) return ADLX_NOT_SUPPORTED;
+    return mudar(r, "amd.definir_numero", [&](Recurso3dSimuladoAmd& x) {
+      x.numero = n;
+      return ADLX_OK;
+    });
+  }
+  void soltar_recurso(Recurso3dAmd r) override { anotar(fmt::format("soltar_recurso {}", static_cast<std::uint32_t>(r))); }
+
+ private:
+  template <class F>
+  ResultadoAdlx mudar(Recurso3dAmd r, std::string_view operacao, F&& f) {
+    if (auto x = falha_de<ResultadoAdlx>(*m_, operacao, std::to_string(static_cast<std::uint32_t>(r)))) return *x;
+    AmdSimulada a = ler_amd_simulada(*m_);
+    const ResultadoAdlx res = f(a.recursos[static_cast<std::uint32_t>(r)]);
+    definir_amd_simulada(*m_, a);
+    return res;
+  }
+  std::shared_ptr<Maquina> m_;
+};
+
+// ---- Intel ----
+
+class IntelSimuladaDriver : public DriverIntel, public Registrador {
+ public:
+  explicit IntelSimuladaDriver(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
+  std::uint32_t abrir() override {
+    anotar("abrir");
+    return ler_intel_simulada(*m_).carga;
+  }
+  ResultadoIgcl get_set_3d(Pedido3dIntel& p) override {
+    anotar(fmt::format("get_set_3d {} {} {} {} {}", p.recurso, p.definir ? "set" : "get", p.tipo_de_valor, p.valor,
+                       p.aplicacao));
+    if (auto f = falha_de<ResultadoIgcl>(*m_, "intel.get_set_3d", std::to_string(p.recurso))) return *f;
+    if (p.tamanho != 56) return CTL_RESULT_ERROR_INVALID_ARGUMENT;
+    IntelSimulada i = ler_intel_simulada(*m_);
+    if (!p.definir) {
+      p.valor = i.recursos[p.recurso];
+      return CTL_RESULT_SUCCESS;
+    }
+    i.recursos[p.recurso] = p.valor;
+    definir_intel_simulada(*m_, i);
+    return CTL_RESULT_SUCCESS;
+  }
+
+ private:
+  std::shared_ptr<Maquina> m_;
+};
+
+}  // namespace
+
+NvidiaSimulada ler_nvidia_simulada(Maquina& m) {
+  NvidiaSimulada n;
+  auto j = ler_json(m, "Nvidia");
+  if (!j) {
+    n.carga = tem_placa(m, "VEN_10DE") ? 0 : 1;
+    return n;
+  }
+  n.carga = j->value("carga", 0u);
+  n.perfis_por_jogo = j->value("perfis_por_jogo", true);
+  const Json nomes = j->value("nomes", Json::object());
+  for (auto& [k, v] : nomes.items()) n.nomes[std::stoul(k)] = v.get<std::string>();
+  if (j->contains("base")) n.base = perfil_de((*j)["base"]);
+  const Json perfis = j->value("perfis", Json::array());
+  for (const auto& p : perfis) n.perfis.push_back(perfil_de(p));
+  return n;
+}
+
+void definir_nvidia_simulada(Maquina& m, const NvidiaSimulada& n) {
+  Json nomes = Json::object();
+  for (const auto& [id, t] : n.nomes) nomes[std::to_string(id)] = t;
+  Json perfis = Json::array();
+  for (const auto& p : n.perfis) perfis.push_back(para_json(p));
+  (void)gravar_json(m, "Nvidia",
+                    Json{{"carga", n.carga}, {"perfis_por_jogo", n.perfis_por_jogo}, {"nomes", nomes},
+                         {"base", para_json(n.base)}, {"perfis", perfis}});
+}
+
+AmdSimulada ler_amd_simulada(Maquina& m) {
+  AmdSimulada a;
+  auto j = ler_json(m, "Amd");
+  if (!j) {
+    a.carga = tem_placa(m, "VEN_1002") ? 0 : 1;
+    return a;
+  }
+  a.carga = j->value("carga", 0u);
+  const Json recursos = j->value("recursos", Json::object());
+  for (auto& [k, v] : recursos.items())
+    a.recursos[std::stoul(k)] = {v.value("presente", true), v.value("ligado", false), v.value("numero", 0)};
+  return a;
+}
+
+void definir_amd_simulada(Maquina& m, const AmdSimulada& a) {
+  Json r = Json::object();
+  for (const auto& [k, v] : a.recursos)
+    r[std::to_string(k)] = Json{{"presente", v.presente}, {"ligado", v.ligado}, {"numero", v.numero}};
+  (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"recursos", r}});
+}
+
+IntelSimulada ler_intel_simulada(Maquina& m) {
+  IntelSimulada i;
+  auto j = ler_json(m, "Intel");
+  if (!j) {
+    i.carga = tem_placa(m, "VEN_8086") ? 0 : 1;
+    return i;
+  }
+  i.carga = j->value("carga", 0u);
+  const Json recursos = j->value("recursos", Json::object());
+  for (auto& [k, v] : recursos.items()) i.recursos[std::stoul(k)] = v.get<std::uint64_t>();
+  return i;
+}
+
+void definir_intel_simulada(Maquina& m, const IntelSimulada& i) {
+  Json r = Json::object();
+  for (const auto& [k, v] : i.recursos) r[std::to_string(k)] = v;
+  (void)gravar_json(m, "Intel", Json{{"carga", i.carga}, {"recursos", r}});
+}
+
+std::shared_ptr<DriverNvidia> criar_driver_nvidia_simulado(std::shared_ptr<Maquina> m) {
+  return std::make_shared<NvidiaSimuladaDriver>(std::move(m));
+}
+std::shared_ptr<DriverAmd> criar_driver_amd_simulado(std::shared_ptr<Maquina> m) {
+  return std::make_shared<AmdSimuladaDriver>(std::move(m));
+}
+std::shared_ptr<DriverIntel> criar_driver_intel_simulado(std::shared_ptr<Maquina> m) {
+  return std::make_shared<IntelSimuladaDriver>(std::move(m));
+}
+
+namespace {
+template <class D>
+std::vector<std::string> chamadas_de(const D* driver) {
+  auto* r = dynamic_cast<const Registrador*>(driver);
+  return r ? r->chamadas() : std::vector<std::string>{};
+}
+}  // namespace
+
+std::vector<std::string> chamadas_do_driver(const DriverNvidia* d) { return chamadas_de(d); }
+std::vector<std::string> chamadas_do_driver(const DriverAmd* d) { return chamadas_de(d); }
+std::vector<std::string> chamadas_do_driver(const DriverIntel* d) { return chamadas_de(d); }
+
+}  // namespace quelmo::so::simulado

@@ -1,0 +1,71 @@
+#pragma once
+// Recording fakes of the vendor driver libraries on the simulated PC. What a driver stores lives in
+// the machine (HKLM\SIMULADO\Drivers, one JSON text per vendor), so a killed program leaves it behind;
+// the calls of this process are recorded on the fake for tests. A machine that never set a vendor's
+// state has the library its graphics cards imply (an NVIDIA card: the NVIDIA library loads).
+// Faults: rules "nvidia.<call>", "amd.<call>", "intel.get_set_3d" answer their code as the status
+// (targets: the setting id as 0x%08X, the AMD feature number, or "*").
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "so/driver_amd.hpp"
+#include "so/driver_intel.hpp"
+#include "so/driver_nvidia.hpp"
+
+namespace quelmo::so::simulado {
+
+class Maquina;
+
+struct PerfilSimuladoNvidia {
+  std::string nome;
+  std::vector<std::string> aplicacoes;
+  std::map<std::uint32_t, std::uint32_t> ajustes;  // settings the profile sets; the rest are defaults
+  bool operator==(const PerfilSimuladoNvidia&) const = default;
+};
+
+struct NvidiaSimulada {
+  std::uint32_t carga = 0;  // what loading answers: 0 loaded, 1 no driver, 2 no answer
+  bool perfis_por_jogo = true;
+  std::map<std::uint32_t, std::string> nomes;  // setting names the driver gives, over the usual ones
+  PerfilSimuladoNvidia base{"Base Profile", {}, {}};
+  std::vector<PerfilSimuladoNvidia> perfis;
+  bool operator==(const NvidiaSimulada&) const = default;
+};
+
+struct Recurso3dSimuladoAmd {
+  bool presente = true;
+  bool ligado = false;
+  std::int32_t numero = 0;
+  bool operator==(const Recurso3dSimuladoAmd&) const = default;
+};
+struct AmdSimulada {
+  std::uint32_t carga = 0;
+  std::map<std::uint32_t, Recurso3dSimuladoAmd> recursos;  // by Recurso3dAmd
+  bool operator==(const AmdSimulada&) const = default;
+};
+
+struct IntelSimulada {
+  std::uint32_t carga = 0;
+  std::map<std::uint32_t, std::uint64_t> recursos;  // feature type → its 8-byte value
+  bool operator==(const IntelSimulada&) const = default;
+};
+
+NvidiaSimulada ler_nvidia_simulada(Maquina& m);
+void definir_nvidia_simulada(Maquina& m, const NvidiaSimulada& n);
+AmdSimulada ler_amd_simulada(Maquina& m);
+void definir_amd_simulada(Maquina& m, const AmdSimulada& a);
+IntelSimulada ler_intel_simulada(Maquina& m);
+void definir_intel_simulada(Maquina& m, const IntelSimulada& i);
+
+std::shared_ptr<DriverNvidia> criar_driver_nvidia_simulado(std::shared_ptr<Maquina> m);
+std::shared_ptr<DriverAmd> criar_driver_amd_simulado(std::shared_ptr<Maquina> m);
+std::shared_ptr<DriverIntel> criar_driver_intel_simulado(std::shared_ptr<Maquina> m);
+// The calls a fake made so far, as "criar_sessao", "gravar_ajuste 1 0x10835002 60", ... (empty for anything that is not one of these fakes).
+std::vector<std::string> chamadas_do_driver(const DriverNvidia* driver);
+std::vector<std::string> chamadas_do_driver(const DriverAmd* driver);
+std::vector<std::string> chamadas_do_driver(const DriverIntel* driver);
+
+}  // namespace quelmo::so::simulado

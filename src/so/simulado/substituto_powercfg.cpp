@@ -1,0 +1,260 @@
+// powercfg.exe on the simulated PC. The schemes live where Windows keeps them, under
+// HKLM\SYSTEM\CurrentControlSet\Control\Power\User\PowerSchemes (ActivePowerScheme, one key per
+// scheme with its FriendlyName and <subgroup>\<setting> values); hibernation is
+// HKLM\SYSTEM\CurrentControlSet\Control\Power\HibernateEnabled. A machine whose registry has no
+// schemes yet has Windows' three, Balanced active; the first change writes them down.
+#include <fmt/format.h>
+
+#include <random>
+
+#include "base/textos.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/registro_guardado.hpp"
+#include "so/simulado/substituto_comum.hpp"
+
+namespace quelmo::so::simulado {
+namespace {
+
+constexpr std::string_view ESQUEMAS = R"(SYSTEM\CurrentControlSet\Control\Power\User\PowerSchemes)";
+constexpr std::string_view ENERGIA = R"(SYSTEM\CurrentControlSet\Control\Power)";
+
+struct Padrao {
+  std::string_view guid, en, pt;
+};
+constexpr Padrao PADROES[] = {
+    {"381b4222-f694-41f0-9685-ff5bb260df2e", "Balanced", "Equilibrado"},
+    {"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c", "High performance", "Alto desempenho"},
+    {"a1841308-3541-4fab-bc81-f71556f20b4a", "Power saver", "Economia de energia"},
+};
+// The Ultimate Performance template: it can be duplicated, not made active itself.
+constexpr std::string_view ULTIMATE = "e9a42b02-d5df-448d-aa00-03f14749eb61";
+
+struct Esquema {
+  std::string guid, nome;
+};
+
+bool pt(const EstadoDaMaquina& e) { return e.windows.idioma != "en-US"; }
+
+std::vector<Esquema> esquemas(const EstadoDaMaquina& e, std::string* ativo) {
+  std::vector<Esquema> r;
+  const ChaveGuardada* k = achar_chave(e.registro, Raiz::HKLM, ESQUEMAS);
+  if (!k) {
+    for (const auto& p : PADROES) r.push_back({std::string(p.guid), std::string(pt(e) ? p.pt : p.en)});
+    if (ativo) *ativo = std::string(PADROES[0].guid);
+    return r;
+  }
+  for (const auto& s : k->subchaves) {
+    const ValorDoRegistro* n = achar_valor(s, "FriendlyName");
+    r.push_back({base::minusculas_ascii(s.nome), n ? texto_do_valor(*n).value_or("") : ""});
+  }
+  if (ativo) {
+    const ValorDoRegistro* a = achar_valor(*k, "ActivePowerScheme");
+    *ativo = a ? base::minusculas_ascii(texto_do_valor(*a).value_or("")) : "";
+  }
+  return r;
+}
+
+ChaveGuardada& garantir_esquemas(EstadoDaMaquina& e) {
+  if (ChaveGuardada* k = achar_chave(e.registro, Raiz::HKLM, ESQUEMAS)) return *k;
+  ChaveGuardada& k = *criar_chave(e.registro, Raiz::HKLM, ESQUEMAS).chave;
+  gravar_valor(k, "ActivePowerScheme", valor_sz(PADROES[0].guid));
+  for (const auto& p : PADROES) {
+    ChaveGuardada& s = *criar_chave(e.registro, Raiz::HKLM, std::string(ESQUEMAS) + "\\" + std::string(p.guid)).chave;
+    gravar_valor(s, "FriendlyName", valor_sz(pt(e) ? p.pt : p.en));
+  }
+  return *achar_chave(e.registro, Raiz::HKLM, ESQUEMAS);
+}
+
+std::string linha(const EstadoDaMaquina& e, const Esquema& s) {
+  return fmt::format("{}: {}  ({})", pt(e) ? "GUID do Esquema de Energia" : "Power Scheme GUID", s.guid, s.nome);
+}
+
+std::uint32_t nao_existe(SaidaDoSubstituto& s) {
+  escrever_linhas(s, em_portugues(s) ? "O esquema de energia, o subgrupo ou a configuração especificada não existe.\n"
+                                     : "The power scheme, subgroup or setting specified does not exist.\n");
+  return 1;
+}
+
+std::uint32_t parametros_invalidos(SaidaDoSubstituto& s) {
+  escrever_linhas(s, em_portugues(s) ? "Parâmetros inválidos -- tente \"/?\" para obter ajuda\n"
+                                     : "Invalid Parameters -- try \"/?\" for help\n");
+  return 1;
+}
+
+bool existe(const EstadoDaMaquina& e, std::string_view guid) {
+  for (const auto& s : esquemas(e, nullptr))
+    if (base::iguais_sem_caixa_ascii(s.guid, guid)) return true;
+  return false;
+}
+
+std::string novo_guid() {
+  static std::mt19937_64 g{std::random_device{}()};
+  const std::uint64_t a = g(), b = g();
+  return fmt::format("{:08x}-{:04x}-4{:03x}-{:04x}-{:012x}", a >> 32, (a >> 16) & 0xFFFF, a & 0xFFF,
+                     0x8000 | ((b >> 48) & 0x3FFF), b & 0xFFFFFFFFFFFFull);
+}
+
+std::uint32_t listar(Maquina& m, SaidaDoSubstituto& s) {
+  std::string texto = m.consultar([](const EstadoDaMaquina& e) {
+    std::string ativo;
+    const auto lista = esquemas(e, &ativo);
+    std::string t = pt(e) ? "\nEsquemas de Energia Existentes (* Ativo)\n-----------------------------------\n"
+                          : "\nExisting Power Schemes (* Active)\n-----------------------------------\n";
+    for (const auto& x : lista) t += linha(e, x) + (x.guid == ativo ? " *" : "") + "\n";
+    return t;
+  });
+  escrever_linhas(s, texto);
+  return 0;
+}
+
+std::uint32_t ativo(Maquina& m, SaidaDoSubstituto& s) {
+  auto texto = m.consultar([](const EstadoDaMaquina& e) -> std::optional<std::string> {
+    std::string guid;
+    for (const auto& x : esquemas(e, &guid))
+      if (x.guid == guid) return linha(e, x) + "\n";
+    return std::nullopt;
+  });
+  if (!texto) return nao_existe(s);
+  escrever_linhas(s, *texto);
+  return 0;
+}
+
+std::uint32_t ativar(std::string_view guid, Maquina& m, SaidaDoSubstituto& s) {
+  if (base::iguais_sem_caixa_ascii(guid, ULTIMATE)) {
+    escrever_linhas(s, em_portugues(s) ? "Não há suporte para esta configuração.\n"
+                                       : "The requested power scheme, subgroup or setting is not supported.\n");
+    return 1;
+  }
+  if (!m.consultar([&](const EstadoDaMaquina& e) { return existe(e, guid); })) return nao_existe(s);
+  auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    gravar_valor(garantir_esquemas(e), "ActivePowerScheme", valor_sz(base::minusculas_ascii(guid)));
+    return {};
+  });
+  return r ? 0 : nao_existe(s);
+}
+
+std::uint32_t gravar_indice(const std::vector<std::string>& a, bool ac, Maquina& m, SaidaDoSubstituto& s) {
+  if (a.size() != 5) return parametros_invalidos(s);
+  std::uint32_t valor = 0;
+  try {
+    const unsigned long long v = std::stoull(a[4], nullptr, 0);
+    if (v > 0xFFFFFFFFull) return parametros_invalidos(s);
+    valor = static_cast<std::uint32_t>(v);
+  } catch (...) {
+    return parametros_invalidos(s);
+  }
+  if (!m.consultar([&](const EstadoDaMaquina& e) { return existe(e, a[1]); })) return nao_existe(s);
+  auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    garantir_esquemas(e);
+    definir_valor(e.registro, Raiz::HKLM,
+                  fmt::format("{}\\{}\\{}\\{}", ESQUEMAS, base::minusculas_ascii(a[1]), base::minusculas_ascii(a[2]),
+                              base::minusculas_ascii(a[3])),
+                  ac ? "ACSettingIndex" : "DCSettingIndex", valor_dword(valor));
+    return {};
+  });
+  return r ? 0 : nao_existe(s);
+}
+
+std::uint32_t duplicar(const std::vector<std::string>& a, Maquina& m, SaidaDoSubstituto& s) {
+  if (a.size() < 2 || a.size() > 3) return parametros_invalidos(s);
+  const std::string origem = base::minusculas_ascii(a[1]);
+  const std::string novo = a.size() == 3 ? base::minusculas_ascii(a[2]) : novo_guid();
+  std::string nome;
+  if (origem == ULTIMATE) {
+    nome = "Ultimate Performance";
+  } else {
+    auto achado = m.consultar([&](const EstadoDaMaquina& e) -> std::optional<std::string> {
+      for (const auto& x : esquemas(e, nullptr))
+        if (x.guid == origem) return x.nome;
+      return std::nullopt;
+    });
+    if (!achado) return nao_existe(s);
+    nome = *achado;
+  }
+  auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    garantir_esquemas(e);
+    const std::string base_origem = std::string(ESQUEMAS) + "\\" + origem;
+    ChaveGuardada copia;
+    if (const ChaveGuardada* k = achar_chave(e.registro, Raiz::HKLM, base_origem)) copia = *k;
+    ChaveGuardada& n = *criar_chave(e.registro, Raiz::HKLM, std::string(ESQUEMAS) + "\\" + novo).chave;
+    n.valores = copia.valores;
+    n.subchaves = copia.subchaves;
+    gravar_valor(n, "FriendlyName", valor_sz(nome));
+    return {};
+  });
+  if (!r) return nao_existe(s);
+  escrever_linhas(s, m.consultar([&](const EstadoDaMaquina& e) { return linha(e, {novo, nome}) + "\n"; }));
+  return 0;
+}
+
+std::uint32_t apagar(std::string_view guid, Maquina& m, SaidaDoSubstituto& s) {
+  std::string atual;
+  const bool ha = m.consultar([&](const EstadoDaMaquina& e) {
+    esquemas(e, &atual);
+    return existe(e, guid);
+  });
+  if (!ha) return nao_existe(s);
+  if (base::iguais_sem_caixa_ascii(atual, guid)) {
+    escrever_linhas(s, em_portugues(s) ? "Não é possível excluir o esquema de energia ativo.\n"
+                                       : "Unable to delete the active power scheme.\n");
+    return 1;
+  }
+  auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    garantir_esquemas(e);
+    apagar_chave(e.registro, Raiz::HKLM, std::string(ESQUEMAS) + "\\" + base::minusculas_ascii(guid));
+    return {};
+  });
+  return r ? 0 : nao_existe(s);
+}
+
+std::uint32_t renomear(const std::vector<std::string>& a, Maquina& m, SaidaDoSubstituto& s) {
+  if (a.size() < 3) return parametros_invalidos(s);
+  if (!m.consultar([&](const EstadoDaMaquina& e) { return existe(e, a[1]); })) return nao_existe(s);
+  auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    garantir_esquemas(e);
+    definir_valor(e.registro, Raiz::HKLM, std::string(ESQUEMAS) + "\\" + base::minusculas_ascii(a[1]), "FriendlyName",
+                  valor_sz(a[2]));
+    return {};
+  });
+  return r ? 0 : nao_existe(s);
+}
+
+std::uint32_t hibernar(const std::vector<std::string>& a, Maquina& m, SaidaDoSubstituto& s) {
+  if (a.size() != 2) return parametros_invalidos(s);
+  const std::string v = base::minusculas_ascii(a[1]);
+  if (v != "on" && v != "off") return parametros_invalidos(s);
+  if (!substituto_elevado(m)) {
+    escrever_linhas(s, em_portugues(s)
+                           ? "Você não tem permissão para habilitar ou desabilitar o recurso de hibernação.\n"
+                           : "You do not have permission to enable or disable the hibernate feature.\n");
+    return 1;
+  }
+  auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    definir_valor(e.registro, Raiz::HKLM, ENERGIA, "HibernateEnabled", valor_dword(v == "on" ? 1 : 0));
+    return {};
+  });
+  return r ? 0 : 1;
+}
+
+std::uint32_t powercfg(const PedidoDeProcesso& p, Maquina& m, SaidaDoSubstituto& s) {
+  const auto& a = p.argumentos;
+  if (a.empty()) return parametros_invalidos(s);
+  std::string c = base::minusculas_ascii(a[0]);
+  if (c.starts_with('/') || c.starts_with('-')) c.erase(0, 1);
+  if (c == "list" || c == "l") return listar(m, s);
+  if (c == "getactivescheme") return ativo(m, s);
+  if (c == "setactive" || c == "s") return a.size() == 2 ? ativar(a[1], m, s) : parametros_invalidos(s);
+  if (c == "setacvalueindex") return gravar_indice(a, true, m, s);
+  if (c == "setdcvalueindex") return gravar_indice(a, false, m, s);
+  if (c == "duplicatescheme") return duplicar(a, m, s);
+  if (c == "delete" || c == "d") return a.size() == 2 ? apagar(a[1], m, s) : parametros_invalidos(s);
+  if (c == "changename") return renomear(a, m, s);
+  if (c == "hibernate" || c == "h") return hibernar(a, m, s);
+  return recusar(s, "powercfg: comando não modelado: " + a[0]);
+}
+
+}  // namespace
+
+void registrar_substituto_powercfg() { registrar_ferramenta("powercfg.exe", powercfg); }
+
+}  // namespace quelmo::so::simulado
