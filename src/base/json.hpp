@@ -1,7 +1,7 @@
 #pragma once
 // The strict JSON reader and the writer of base/, namespace quelmo::json.
 //
-// Reading works like Rust's serde_json + serde derive, whose error texts the specification quotes:
+// Reading works like Rust's serde_json + serde derive, whose error texts the stored files and pages rely on:
 //   - `analisar` parses a text into nlohmann::json, refusing duplicate keys, keeping integers apart
 //     from floats (1 vs 1.0, -0 is a float as in serde_json), keeping the whole u64 range, and
 //     wording syntax errors as serde_json does ("EOF while parsing a value at line 1 column 0").
@@ -242,7 +242,7 @@ struct Leitura<std::vector<T>> {
 };
 
 // A pair is a JSON array of exactly two elements; any other length fails with
-// "invalid length <n>, expected a tuple of size 2" (the specification's text for both directions).
+// "invalid length <n>, expected a tuple of size 2" (the same text for both directions).
 template <class A, class B>
 struct Leitura<std::pair<A, B>> {
   static Resultado<std::pair<A, B>> ler(const Valor& v) {

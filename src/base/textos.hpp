@@ -55,7 +55,7 @@ std::vector<std::uint8_t> multi_sz_para_bytes(const std::vector<std::string>& te
 
 // Reads REG_MULTI_SZ data: decoded as utf16le_de_bytes does (trailing NULs dropped), then split at every
 // remaining NUL. No data (or only NULs) gives an empty list. Joining the list with "\n" gives the
-// specification's text form of a multi-string.
+// `PreviousValue` text form of a multi-string.
 std::vector<std::string> multi_sz_de_bytes(std::span<const std::uint8_t> dados);
 
 // ---- Base64 (RFC 4648, "+" and "/", with padding) ----
@@ -114,7 +114,7 @@ std::size_t contar_pontos_de_codigo(std::string_view texto);
 // An invalid sequence counts as one and is kept as its bytes.
 std::string cortar_em_pontos_de_codigo(std::string_view texto, std::size_t n);
 
-// The label cut of Part 2.101 (`resumir_comando`): a text of more than `limite` code points becomes its
+// The label cut of `resumir_comando`: a text of more than `limite` code points becomes its
 // first `limite` code points followed by "…" (U+2026, one character); a text of exactly `limite` or fewer
 // stays whole, without the mark.
 std::string rotulo_cortado(std::string_view texto, std::size_t limite = 160);
@@ -128,7 +128,7 @@ std::string rotulo_cortado(std::string_view texto, std::size_t limite = 160);
 std::string escapar_controles(std::string_view texto);
 
 // ---- Windows paths (UTF-8 texts; both "\" and "/" separate, except inside \\?\ paths: only "\") ----
-// The semantics are those of Rust's std::path on Windows, which the specification was written against.
+// The semantics are those of Rust's std::path on Windows, which the path rules of the program follow.
 
 // Absolute in the Windows sense: a prefix and a root. "C:\x", "C:/x", "\\srv\share\x", "\\srv\share",
 // "\\?\C:\x", "\\.\COM1" are; "C:x", "C:", "\x", "x", "" are not.

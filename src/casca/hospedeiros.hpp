@@ -24,8 +24,8 @@ Resultado<TipoDeCasca> escolher_casca(std::optional<std::string_view> quelmo_cas
                                       std::optional<std::string_view> wayland_display);
 
 // The host for this process, read from the process environment. `argumentos`: the command line
-// after the program's path, for the restart. Fails with a one-line text (the window host does not
-// exist yet); the caller prints it and exits with 101.
+// after the program's path, for the restart. Fails with a one-line text (an unknown name, or the
+// window host without a display); the caller prints it and exits with 101.
 Resultado<std::unique_ptr<Casca>> criar_casca(std::vector<std::string> argumentos);
 
 // The terminal host over given streams (tests) or stdin/stdout.

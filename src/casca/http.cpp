@@ -2,7 +2,7 @@
 // every request through the guard (guarda.hpp). Routes:
 //   GET  /?segredo=<hex>               sets the cookie and sends the browser on to /
 //   GET  /                             a placeholder page that loads the bridge script
-//   GET  /__quelmo/internos.js         the page-side contract: window.__QUELMO__.invocar / ouvir
+//   GET  /__quelmo/internos.js         the page-side contract: window.__QUELMO_INTERNOS__
 //   POST /__quelmo/invocar/<nome>      body: the JSON arguments; answer {"ok": value} or {"erro": text}
 //   GET  /__quelmo/eventos             Server-Sent Events: the page's events, plus __janela (scripts for
 //                                      a window), __acao (window requests) and __bandeja (tray changes)
@@ -38,27 +38,58 @@ constexpr std::string_view PAGINA = R"(<!doctype html>
 <body><p>QUELMO: ponte http aberta.</p></body></html>
 )";
 
-constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side contract of the command channel.
+constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side contract of the command channel (front/CONTRATO_DA_PAGINA.md).
 (() => {
+  if (window.__QUELMO_INTERNOS__) return;
   const eventos = new EventSource('/__quelmo/eventos');
   async function invocar(nome, argumentos = {}) {
     const r = await fetch('/__quelmo/invocar/' + encodeURIComponent(nome), {
       method: 'POST',
       credentials: 'same-origin',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(argumentos),
+      body: JSON.stringify(argumentos ?? {}),
     });
     const corpo = await r.json();
     if ('ok' in corpo) return corpo.ok;
     throw corpo.erro;
   }
-  function ouvir(nome, f) {
-    const h = (e) => f(JSON.parse(e.data));
+  const ouvintes = new Map();
+  let proximo = 1;
+  async function ouvir(nome, f) {
+    const id = proximo++;
+    const h = (e) => f({ nome, id, payload: JSON.parse(e.data) });
+    ouvintes.set(nome + '#' + id, h);
     eventos.addEventListener(nome, h);
-    return () => eventos.removeEventListener(nome, h);
+    return id;
   }
-  ouvir('__janela', (d) => { if (d.rotulo === 'main') (0, eval)(d.script); });
-  window.__QUELMO__ = { invocar, ouvir, http: true };
+  async function soltar(nome, id) {
+    const h = ouvintes.get(nome + '#' + id);
+    if (!h) return;
+    ouvintes.delete(nome + '#' + id);
+    eventos.removeEventListener(nome, h);
+  }
+  // A browser tab has no window of its own to move or close: these answer and do nothing.
+  const janela = Object.freeze({
+    minimizar: async () => {},
+    alternarMaximizar: async () => {},
+    fechar: async () => {},
+    arrastar: async () => {},
+    estado: async () => ({ maximizada: false, focada: document.hasFocus(), largura: innerWidth,
+                           altura: innerHeight, escala: devicePixelRatio }),
+  });
+  const PERMITIDOS = [/^mailto:/i, /^tel:/i, /^https?:\/\//i];
+  async function abrir(endereco) {
+    if (!PERMITIDOS.some((p) => p.test(String(endereco)))) throw 'endereço recusado pelo abridor: ' + endereco;
+    window.open(String(endereco), '_blank', 'noopener');
+  }
+  eventos.addEventListener('__janela', (e) => {
+    const d = JSON.parse(e.data);
+    if (d.rotulo === 'main') (0, eval)(d.script);
+  });
+  Object.defineProperty(window, '__QUELMO_INTERNOS__', {
+    value: Object.freeze({ invocar, ouvir, soltar, janela, abrir }),
+    enumerable: false,
+  });
 })();
 )";
 

@@ -670,9 +670,9 @@ const Caso kCasos[] = {
 INSTANTIATE_TEST_SUITE_P(Casos, TabelaDeLeitura, ::testing::ValuesIn(kCasos));
 
 // ---------------------------------------------------------------------------------------------
-// The texts the specification quotes.
+// The texts stored files and pages rely on.
 
-TEST(JsonTextosDaEspecificacao, ComoCitados) {
+TEST(JsonTextosConhecidos, ComoCitados) {
   EXPECT_EQ(ler_valor<std::uint32_t>(Json("x")).error(), "invalid type: string \"x\", expected u32");
   EXPECT_EQ(ler_valor<std::uint8_t>(Json(300)).error(), "invalid value: integer `300`, expected u8");
   EXPECT_EQ(ler_valor<std::uint32_t>(Json(-1)).error(), "invalid value: integer `-1`, expected u32");
@@ -700,7 +700,7 @@ TEST(JsonTextosDaEspecificacao, ComoCitados) {
             "invalid length 0, expected struct variant Mudanca::Hibernation with 1 element");
   EXPECT_EQ(ler_texto<exemplo::Mudanca>(R"(["Hibernation", true, 1])").error(),
             "invalid length 2, expected 1 element in sequence");
-  // A pair of three: the specification's text ("a tuple of size 2" both ways), at the closing bracket.
+  // A pair of three: "a tuple of size 2" both ways, at the closing bracket.
   using Par = std::pair<std::string, std::string>;
   EXPECT_EQ(ler_texto<Par>(R"(["a","b","c"])").error(), "invalid length 3, expected a tuple of size 2 at line 1 column 13");
   EXPECT_EQ(ler_valor<Par>(Json::array({"a", "b", "c"})).error(), "invalid length 3, expected a tuple of size 2");
