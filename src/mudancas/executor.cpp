@@ -130,7 +130,8 @@ Resultado<void> reverter(const GameConfig& r) {
 Resultado<void> reverter(const BootValor& r) {
   if (auto x = validar_parametro_de_rede(kBootValoresPermitidos, r.nome, r.anterior.value_or("x")); !x) return x;
   if (r.anterior) return bcdedit({"/set", "{current}", r.nome, *r.anterior});
-  return bcdedit({"/deletevalue", "{current}", r.nome});
+  // A value already gone counts as given back, so a retry after a partial undo converges.
+  return apagar_valor_de_boot(r.nome);
 }
 
 Resultado<void> reverter(const RedeTcp& r) { return mudar_parametro_tcp(r.parametro, r.anterior); }
