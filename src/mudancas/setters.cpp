@@ -215,19 +215,6 @@ Resultado<void> mudar_inicio_do_servico(std::string_view servico, std::string_vi
 
 // ---- Power ----
 
-bool e_guid(std::string_view t) {
-  if (t.size() != 36) return false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 Resultado<void> gravar_indice_de_energia(std::string_view esquema, std::string_view subgrupo, std::string_view ajuste,
                                          std::string_view chave, std::uint32_t valor) {
   auto r = acesso::rodar_comando(

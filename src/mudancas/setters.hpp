@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "acesso/resumo_do_sistema.hpp"
+#include "base/textos.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/registros.hpp"
 
@@ -42,8 +43,7 @@ Resultado<void> mudar_inicio_do_servico(std::string_view servico, std::string_vi
 
 // ---- Power ----
 
-// 8-4-4-4-12 hexadecimal digits with hyphens, 36 characters.
-bool e_guid(std::string_view texto);
+using base::e_guid;
 // `powercfg <chave> <esquema> <subgrupo> <ajuste> <valor>`; chave "-setacvalueindex" or "-setdcvalueindex".
 Resultado<void> gravar_indice_de_energia(std::string_view esquema, std::string_view subgrupo, std::string_view ajuste,
                                          std::string_view chave, std::uint32_t valor);

@@ -156,19 +156,6 @@ bool um_de(std::string_view t, const std::array<std::string_view, N>& nomes) {
   return std::find(nomes.begin(), nomes.end(), t) != nomes.end();
 }
 
-bool e_guid(std::string_view t) {
-  if (t.size() != 36) return false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A name that goes to a driver or a PowerShell script as one value: no path, quote or control characters.
 bool nome_simples(std::string_view t, std::size_t maximo = 256) {
   if (t.empty() || t.size() > maximo || tem_controle(t) || tem_aspas_ou_curinga(t)) return false;
@@ -362,7 +349,7 @@ struct Validacao {
   }
 
   static Resultado<void> guid(std::string_view g) {
-    if (!e_guid(g)) return recusa(fmt::format("{} não é um GUID.", base::escapar_controles(g)));
+    if (!base::e_guid(g)) return recusa(fmt::format("{} não é um GUID.", base::escapar_controles(g)));
     return {};
   }
   static Resultado<void> executavel(std::string_view e) {
