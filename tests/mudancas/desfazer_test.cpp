@@ -2,6 +2,8 @@
 // back, and a kill at any point leaves something the recovery can finish.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "comum/filho_de_teste.hpp"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -301,36 +303,12 @@ TEST(QuedaAoDesfazer, DISABLED_Filho) {
   std::_Exit(0);
 }
 
-pid_t iniciar_filho(const std::string& pasta, int queda, const std::string& modo) {
-  std::vector<std::string> ambiente;
-  for (char** e = environ; *e; ++e) {
-    std::string_view v(*e);
-    if (!v.starts_with("QUELMO_PC_QUEDA=") && !v.starts_with("QUELMO_TESTE_DESFAZER_")) ambiente.emplace_back(v);
-  }
-  ambiente.push_back(std::string(kVarPasta) + "=" + pasta);
-  ambiente.push_back(std::string(kVarModo) + "=" + modo);
-  ambiente.push_back("QUELMO_PC_QUEDA=" + std::to_string(queda));
-  std::vector<char*> envp;
-  for (auto& a : ambiente) envp.push_back(a.data());
-  envp.push_back(nullptr);
-  std::string exe = fs::read_symlink("/proc/self/exe").string();
-  std::string filtro = "--gtest_filter=QuedaAoDesfazer.DISABLED_Filho";
-  std::string desabilitados = "--gtest_also_run_disabled_tests";
-  char* argv[] = {exe.data(), filtro.data(), desabilitados.data(), nullptr};
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  EXPECT_EQ(::posix_spawn(&pid, exe.c_str(), &acoes, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&acoes);
-  return pid;
-}
-
 int rodar_filho(const std::string& pasta, int queda, const std::string& modo) {
-  const pid_t pid = iniciar_filho(pasta, queda, modo);
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  const pid_t pid = teste::iniciar_este_teste_como_filho(
+      "QuedaAoDesfazer.DISABLED_Filho", {"QUELMO_PC_QUEDA=", "QUELMO_TESTE_DESFAZER_"},
+      {std::string(kVarPasta) + "=" + pasta, std::string(kVarModo) + "=" + modo,
+       "QUELMO_PC_QUEDA=" + std::to_string(queda)});
+  return teste::esperar_filho(pid);
 }
 
 struct Apagar {

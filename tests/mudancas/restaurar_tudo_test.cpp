@@ -2,6 +2,8 @@
 // result file, and a kill at every change point of a run followed by recovery.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "comum/filho_de_teste.hpp"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -404,34 +406,12 @@ TEST(RestaurarTudoQueda, DISABLED_FilhoQueDesfazTudo) {
 }
 
 pid_t iniciar_filho(const std::string& pasta, int queda) {
-  std::vector<std::string> ambiente;
-  for (char** e = environ; *e; ++e) {
-    std::string_view v(*e);
-    if (!v.starts_with("QUELMO_PC_QUEDA=") && !v.starts_with(kVarPasta)) ambiente.emplace_back(v);
-  }
-  ambiente.push_back(std::string(kVarPasta) + "=" + pasta);
-  ambiente.push_back("QUELMO_PC_QUEDA=" + std::to_string(queda));
-  std::vector<char*> envp;
-  for (auto& a : ambiente) envp.push_back(a.data());
-  envp.push_back(nullptr);
-  std::string exe = fs::read_symlink("/proc/self/exe").string();
-  std::string filtro = "--gtest_filter=RestaurarTudoQueda.DISABLED_FilhoQueDesfazTudo";
-  std::string desabilitados = "--gtest_also_run_disabled_tests";
-  char* argv[] = {exe.data(), filtro.data(), desabilitados.data(), nullptr};
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  EXPECT_EQ(::posix_spawn(&pid, exe.c_str(), &acoes, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&acoes);
-  return pid;
+  return teste::iniciar_este_teste_como_filho(
+      "RestaurarTudoQueda.DISABLED_FilhoQueDesfazTudo", {"QUELMO_PC_QUEDA=", kVarPasta},
+      {std::string(kVarPasta) + "=" + pasta, "QUELMO_PC_QUEDA=" + std::to_string(queda)});
 }
 
-int esperar_saida(pid_t pid) {
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  return WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : WEXITSTATUS(status);
-}
+int esperar_saida(pid_t pid) { return teste::esperar_filho(pid); }
 
 // What a value is, without how many keys its write created.
 std::string estado_de(const PreviousValue& v) {

@@ -3,6 +3,8 @@
 // crash point right after its N-th change, for every N; the machine is then opened again and read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "comum/filho_de_teste.hpp"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,37 +72,13 @@ TEST(QuedaSimulada, DISABLED_FilhoQueMudaAMaquina) {
 }
 
 pid_t iniciar_filho(const std::string& pasta, const std::string& queda, const std::string& modo = "") {
-  std::vector<std::string> ambiente;
-  for (char** e = environ; *e; ++e) {
-    std::string_view v(*e);
-    if (!v.starts_with("QUELMO_PC_QUEDA=") && !v.starts_with("QUELMO_TESTE_QUEDA_")) ambiente.emplace_back(v);
-  }
-  ambiente.push_back(std::string(kVarPasta) + "=" + pasta);
-  ambiente.push_back("QUELMO_PC_QUEDA=" + queda);
-  if (!modo.empty()) ambiente.push_back(std::string(kVarModo) + "=" + modo);
-  std::vector<char*> envp;
-  for (auto& a : ambiente) envp.push_back(a.data());
-  envp.push_back(nullptr);
-  std::string exe = fs::read_symlink("/proc/self/exe").string();
-  std::string filtro = "--gtest_filter=QuedaSimulada.DISABLED_FilhoQueMudaAMaquina";
-  std::string desabilitados = "--gtest_also_run_disabled_tests";
-  char* argv[] = {exe.data(), filtro.data(), desabilitados.data(), nullptr};
-  posix_spawn_file_actions_t acoes;
-  posix_spawn_file_actions_init(&acoes);
-  posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int r = ::posix_spawn(&pid, exe.c_str(), &acoes, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&acoes);
-  EXPECT_EQ(r, 0);
-  return pid;
+  std::vector<std::string> acrescentar = {std::string(kVarPasta) + "=" + pasta, "QUELMO_PC_QUEDA=" + queda};
+  if (!modo.empty()) acrescentar.push_back(std::string(kVarModo) + "=" + modo);
+  return teste::iniciar_este_teste_como_filho("QuedaSimulada.DISABLED_FilhoQueMudaAMaquina",
+                                              {"QUELMO_PC_QUEDA=", "QUELMO_TESTE_QUEDA_"}, acrescentar);
 }
 
-int esperar_saida(pid_t pid) {
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
+int esperar_saida(pid_t pid) { return teste::esperar_filho(pid); }
 
 // What the machine must hold after exactly `n` of the child's changes.
 void conferir_depois_de(const std::string& pasta, int n, pid_t morto) {
