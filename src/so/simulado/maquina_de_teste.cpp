@@ -29,7 +29,7 @@ std::string pasta_temporaria_de_teste() {
 }
 
 MaquinaDeTeste::MaquinaDeTeste(std::string modelo) : modelo_(std::move(modelo)) {
-  mudancas_.push_back([](EstadoDaMaquina& e) { e.fator_do_relogio = 1000; });
+  mudancas_.push_back([](EstadoDaMaquina& e) { e.fator_do_relogio = 100; });
 }
 
 MaquinaDeTeste& MaquinaDeTeste::elevado(bool sim) {

@@ -1,6 +1,6 @@
 #pragma once
 // A simulated PC made in code for one test case: a template, then the changes the case needs, in a
-// fresh temporary folder removed when the machine goes. The clock runs fast (×1000 unless told).
+// fresh temporary folder removed when the machine goes. The clock runs fast (×100 unless told): a 60 s tool limit is 0.6 s of real time, room enough on a loaded 2-core machine.
 //
 //   auto pc = MaquinaDeTeste().elevado(false).falha("registro.gravar", "HKCU\\*", ERRO_ACESSO_NEGADO, 1).criar();
 //   so::GuardaDePlataforma guarda(pc.plataforma);
