@@ -41,6 +41,9 @@ const TabelaDeComandos& tabela_de_comandos() {
   static const TabelaDeComandos tabela = [] {
     TabelaDeComandos t;
     registrar_comandos_do_app(t);
+    registrar_comandos_de_ajustes(t);
+    registrar_comandos_de_hardware(t);
+    registrar_comandos_de_jogos(t);
     return t;
   }();
   return tabela;

@@ -6,5 +6,11 @@ class TabelaDeComandos;
 
 // The shell's own commands (session, preferences, switches, backgrounds, rights, tray, page).
 void registrar_comandos_do_app(TabelaDeComandos& tabela);
+// Tweaks, optimisation, history and game mode (comandos_ajustes*.cpp).
+void registrar_comandos_de_ajustes(TabelaDeComandos& tabela);
+// Hardware profile, displays and machine reports (comandos_hardware*.cpp).
+void registrar_comandos_de_hardware(TabelaDeComandos& tabela);
+// Game identity and the games' own files (comandos_jogos*.cpp).
+void registrar_comandos_de_jogos(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app
