@@ -42,8 +42,10 @@ const TabelaDeComandos& tabela_de_comandos() {
     TabelaDeComandos t;
     registrar_comandos_do_app(t);
     registrar_comandos_de_ajustes(t);
+    registrar_comandos_de_aplicar_ajustes(t);
     registrar_comandos_de_hardware(t);
     registrar_comandos_de_jogos(t);
+    registrar_comandos_de_arquivos_de_jogos(t);
     return t;
   }();
   return tabela;
