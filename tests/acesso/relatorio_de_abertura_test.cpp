@@ -134,7 +134,6 @@ class RelatorioNoPcSimulado : public ::testing::Test {
 
 TEST_F(RelatorioNoPcSimulado, Windows11NoLog) {
   usar(std::move(MaquinaDeTeste().idioma("en-US")));
-  if (!teste::usar_powercfg_de_teste()) GTEST_SKIP() << "the simulated PC has its own powercfg";
   testing::internal::CaptureStdout();
   relatar_sistema_na_abertura();
   const std::string saida = testing::internal::GetCapturedStdout();
@@ -173,7 +172,6 @@ TEST_F(RelatorioNoPcSimulado, ValorComQuebraDeLinhaViraOutraEntrada) {
                             so::simulado::valor_sz("Windows 10 Pro\r\nfalso [ERROR] linha"))
                      .valor(so::Raiz::HKLM, R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion)", "EditionID",
                             so::simulado::valor_sz("Pro\x1b[31m"))));
-  teste::usar_powercfg_de_teste();
   testing::internal::CaptureStdout();
   relatar_sistema_na_abertura();
   testing::internal::GetCapturedStdout();

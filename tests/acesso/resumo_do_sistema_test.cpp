@@ -243,9 +243,7 @@ TEST(PlanosDaLista, SaidasReaisDoPowercfg) {
 // ---- The summary ----
 
 TEST_F(NoPcSimulado, ResumoDeUmWindows11) {
-  usar(MaquinaDeTeste());
-  if (!teste::usar_powercfg_de_teste({"getactivescheme-balanced-win11.en-US.txt", "list-ultimate-active.en-US.txt"}))
-    GTEST_SKIP() << "the simulated PC has its own powercfg";
+  usar(std::move(MaquinaDeTeste().idioma("en-US")));
   const ResumoDoSistema r = resumo_do_sistema();
   EXPECT_EQ(r.versao, "4.0.1");
   EXPECT_EQ(r.windows, "Windows 10 Pro");  // what Windows 11 itself still stores
@@ -274,7 +272,6 @@ TEST_F(NoPcSimulado, ResumoComOQueNaoSeLe) {
   usar(std::move(m));
   for (auto nome : {"ProductName", "EditionID", "UBR"}) apagar(VERSAO_ATUAL, nome);
   so::sistema().definir_ambiente("PROCESSOR_ARCHITECTURE", std::nullopt);
-  teste::usar_powercfg_de_teste();
   const ResumoDoSistema r = resumo_do_sistema();
   EXPECT_EQ(r.windows, NAO_DEU_PARA_LER);
   EXPECT_EQ(r.edicao, NAO_DEU_PARA_LER);
@@ -291,15 +288,15 @@ TEST_F(NoPcSimulado, BuildSemTextoViraONumeroDaMaquina) {
   MaquinaDeTeste m;
   m.valor(so::Raiz::HKLM, VERSAO_ATUAL, "CurrentBuildNumber", valor_dword(22631));
   usar(std::move(m));
-  teste::usar_powercfg_de_teste();
   EXPECT_EQ(resumo_do_sistema().build, "0");
 }
 
 TEST_F(NoPcSimulado, PlanoAtivoForaDaListaFicaSemNome) {
-  usar(MaquinaDeTeste());
   // A plan just duplicated and made active, and a list taken before it existed.
-  if (!teste::usar_powercfg_de_teste({"duplicatescheme-ultimate-win11.en-US.txt", "list-balanced-active.en-US.txt"}))
-    GTEST_SKIP() << "the simulated PC has its own powercfg";
+  so::simulado::RegraDeFalha ativo{"processo.iniciar", "powercfg.exe", {}, 1};
+  ativo.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::Saida;
+  ativo.efeito.saida = teste::ler_fixture_do_powercfg("duplicatescheme-ultimate-win11.en-US.txt");
+  usar(std::move(MaquinaDeTeste().idioma("en-US").falha(ativo)));
   const ResumoDoSistema r = resumo_do_sistema();
   EXPECT_EQ(r.guid_do_plano, "3ea0e233-0610-4c4e-96f0-0644141592ba");
   EXPECT_EQ(r.plano_de_energia, std::nullopt);
