@@ -1,0 +1,276 @@
+#include "medicao/estatistica.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace quelmo::medicao {
+
+namespace {
+
+// The bits of a double as a signed key whose integer order is the IEEE total order.
+inline std::int64_t chave_total(double x) {
+  auto k = std::bit_cast<std::int64_t>(x);
+  return k ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(k >> 63) >> 1);
+}
+
+// ceil/floor results as an index: negative, NaN and zero give 0; huge values saturate.
+std::size_t indice_saturado(double x) {
+  if (!(x > 0)) return 0;
+  if (x >= static_cast<double>(std::numeric_limits<std::size_t>::max())) return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(x);
+}
+
+}  // namespace
+
+bool antes_na_ordem_total(double a, double b) { return chave_total(a) < chave_total(b); }
+
+void ordenar_em_ordem_total(std::span<double> valores) {
+  if (valores.size() > 1) std::sort(valores.begin(), valores.end(), antes_na_ordem_total);
+}
+
+std::optional<double> calcular_mediana(std::span<const double> valores) {
+  if (valores.empty()) return std::nullopt;
+  std::vector<double> copia(valores.begin(), valores.end());
+  ordenar_em_ordem_total(copia);
+  const std::size_t m = copia.size() / 2;
+  if (copia.size() % 2 == 1) return copia[m];
+  return (copia[m - 1] + copia[m]) * 0.5;
+}
+
+std::optional<double> percentil_dos_ordenados(std::span<const double> ordenados, double p) {
+  if (ordenados.empty()) return std::nullopt;
+  if (p > 100) p = 100;
+  const double posto = std::ceil(static_cast<double>(ordenados.size()) * (p / 100));
+  const std::size_t r = indice_saturado(posto);
+  const std::size_t i = r == 0 ? 0 : std::min(r, ordenados.size()) - 1;
+  return ordenados[i];
+}
+
+std::optional<double> calcular_percentil(std::span<const double> valores, double p) {
+  if (valores.empty()) return std::nullopt;
+  std::vector<double> copia(valores.begin(), valores.end());
+  ordenar_em_ordem_total(copia);
+  return percentil_dos_ordenados(copia, p);
+}
+
+double percentil_interpolado(std::vector<double>& valores, double p) {
+  if (valores.empty()) return 0;
+  // Plain < is no strict weak order once a NaN is in the list, and std::sort may then run off
+  // the end: NaN goes last instead.
+  if (valores.size() > 1)
+    std::sort(valores.begin(), valores.end(), [](double a, double b) {
+      if (std::isnan(a)) return false;
+      if (std::isnan(b)) return true;
+      return a < b;
+    });
+  if (p > 100) p = 100;
+  const double posicao = static_cast<double>(valores.size() - 1) * (p / 100);
+  const std::size_t lo = indice_saturado(std::floor(posicao));
+  const std::size_t hi = indice_saturado(std::ceil(posicao));
+  if (lo == hi) return valores[lo];
+  const double f = posicao - static_cast<double>(lo);
+  return f * valores[hi] + (1 - f) * valores[lo];
+}
+
+}  // namespace quelmo::medicao
+
+namespace quelmo::medicao::repeticoes {
+
+namespace {
+
+using J = json::JsonOrdenado;
+
+J opcional_ou_nulo(const std::optional<double>& x) { return x ? J(*x) : J(nullptr); }
+
+struct Intervalos {
+  double sobreposicao;
+  double delta;
+};
+
+Intervalos medir_intervalos(const Resumo& a, const Resumo& b) {
+  const double sup = std::min(a.media + *a.margem, b.media + *b.margem);
+  const double inf = std::max(a.media - *a.margem, b.media - *b.margem);
+  return {sup - inf, b.media - a.media};
+}
+
+constexpr std::array<std::string_view, 3> VARIANTES_DA_DIFERENCA = {"Real", "Indistinguivel", "SemRepeticoes"};
+
+}  // namespace
+
+std::optional<double> valor_t_95(std::size_t n) {
+  static constexpr std::array<double, 8> ATE_10 = {4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262};
+  if (n < 3) return std::nullopt;
+  if (n <= 10) return ATE_10[n - 3];
+  if (n <= 15) return 2.145;
+  if (n <= 20) return 2.093;
+  if (n <= 30) return 2.045;
+  return 1.96;
+}
+
+std::optional<Resumo> resumir_repeticoes(std::string id, std::span<const double> amostras) {
+  std::vector<double> uteis;
+  uteis.reserve(amostras.size());
+  for (double x : amostras)
+    if (std::isfinite(x)) uteis.push_back(x);
+  if (uteis.empty()) return std::nullopt;
+
+  Resumo r;
+  r.id = std::move(id);
+  r.n = uteis.size();
+  double soma = 0;
+  for (double x : uteis) soma += x;
+  r.media = soma / static_cast<double>(r.n);
+  r.mediana = *calcular_mediana(uteis);
+  if (r.n >= 2) {
+    double quadrados = 0;
+    for (double x : uteis) quadrados += (x - r.media) * (x - r.media);
+    r.desvio = std::sqrt(quadrados / static_cast<double>(r.n - 1));
+  }
+  if (auto t = valor_t_95(r.n)) r.margem = *t * *r.desvio / std::sqrt(static_cast<double>(r.n));
+  return r;
+}
+
+Diferenca comparar_resumos(const Resumo& antes, const Resumo& depois) {
+  if (!antes.margem || !depois.margem) {
+    const std::string_view lado = !antes.margem && !depois.margem ? "as duas medições"
+                                  : !antes.margem                 ? "a medição de antes"
+                                                                  : "a medição de depois";
+    return {Diferenca::SemRepeticoes{std::string(lado) + " não tem as " + std::to_string(REPETICOES_MINIMAS) +
+                                     " repetições mínimas para haver margem de erro"}};
+  }
+  const auto [sobreposicao, delta] = medir_intervalos(antes, depois);
+  if (sobreposicao >= 0) return {Diferenca::Indistinguivel{delta, sobreposicao}};
+  std::optional<double> pct;
+  if (antes.media != 0) pct = delta / std::abs(antes.media) * 100;
+  return {Diferenca::Real{delta, pct, -sobreposicao}};
+}
+
+std::optional<ComparacaoDeAmostras> comparar_amostras(std::string id, std::span<const double> antes,
+                                                      std::span<const double> depois) {
+  auto a = resumir_repeticoes(id, antes);
+  if (!a) return std::nullopt;
+  auto b = resumir_repeticoes(std::move(id), depois);
+  if (!b) return std::nullopt;
+  return ComparacaoDeAmostras{comparar_resumos(*a, *b), a->media, b->media};
+}
+
+Resultado<Resumo> resumir_medicao(std::string id, std::span<const double> amostras) {
+  auto r = resumir_repeticoes(std::move(id), amostras);
+  if (!r) return falha("medição sem quadros");
+  return std::move(*r);
+}
+
+GanhoMedido comparar_antes_depois_pct(std::span<const double> antes, std::span<const double> depois) {
+  const auto a = resumir_repeticoes("antes", antes);
+  const auto b = resumir_repeticoes("depois", depois);
+  if (!a || !b || !a->margem || !b->margem) return {GanhoMedido::Medindo{antes.size(), depois.size()}};
+  const auto [sobreposicao, delta] = medir_intervalos(*a, *b);
+  if (sobreposicao >= 0 || a->media == 0) return {GanhoMedido::SemDiferenca{}};
+  // Both over |mean|: a gap is never negative, whatever the sign of what was measured.
+  const double base = std::abs(a->media);
+  return {GanhoMedido::Medido{delta / base * 100, -sobreposicao / base * 100}};
+}
+
+J resumo_para_json(const Resumo& r) {
+  J j = J::object();
+  j["id"] = r.id;
+  j["n"] = r.n;
+  j["media"] = r.media;
+  j["mediana"] = r.mediana;
+  j["desvio"] = opcional_ou_nulo(r.desvio);
+  j["margem"] = opcional_ou_nulo(r.margem);
+  return j;
+}
+
+J resumo_para_json(const std::optional<Resumo>& r) { return r ? resumo_para_json(*r) : J(nullptr); }
+
+J diferenca_para_json(const Diferenca& d) {
+  J campos = J::object();
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Diferenca::Real>) {
+          campos["delta"] = x.delta;
+          campos["pct"] = opcional_ou_nulo(x.pct);
+          campos["folga"] = x.folga;
+        } else if constexpr (std::is_same_v<T, Diferenca::Indistinguivel>) {
+          campos["delta"] = x.delta;
+          campos["sobreposicao"] = x.sobreposicao;
+        } else {
+          campos["falta"] = x.falta;
+        }
+      },
+      d.valor);
+  J j = J::object();
+  j[std::string(VARIANTES_DA_DIFERENCA[d.valor.index()])] = std::move(campos);
+  return j;
+}
+
+J diferenca_para_json(const std::optional<Diferenca>& d) { return d ? diferenca_para_json(*d) : J(nullptr); }
+
+J ganho_para_json(const GanhoMedido& g) {
+  static constexpr std::array<std::string_view, 3> ESTADOS = {"Medido", "SemDiferenca", "Medindo"};
+  J j = J::object();
+  j["estado"] = ESTADOS[g.valor.index()];
+  if (const auto* m = std::get_if<GanhoMedido::Medido>(&g.valor)) {
+    j["pct"] = m->pct;
+    j["folga_pct"] = m->folga_pct;
+  } else if (const auto* m = std::get_if<GanhoMedido::Medindo>(&g.valor)) {
+    j["antes"] = m->antes;
+    j["depois"] = m->depois;
+  }
+  return j;
+}
+
+Resultado<Resumo> ler_resumo(const json::Valor& v) {
+  json::LeitorDeObjeto l(v, "struct Resumo");
+  Resumo r;
+  r.id = l.campo<std::string>("id");
+  r.n = l.campo<std::uint64_t>("n");
+  r.media = l.campo<double>("media");
+  r.mediana = l.campo<double>("mediana");
+  r.desvio = l.opcional<double>("desvio");
+  r.margem = l.opcional<double>("margem");
+  return l.concluir(std::move(r));
+}
+
+Resultado<Diferenca> ler_diferenca(const json::Valor& v) {
+  const std::span<const std::string_view> nomes(VARIANTES_DA_DIFERENCA);
+  if (v.e_texto()) {
+    const auto& s = v.json().get_ref<const std::string&>();
+    for (auto nome : nomes)
+      if (nome == s) return v.erro("invalid type: unit variant, expected struct variant Diferenca::" + s);
+    return v.erro_variante_desconhecida(s, nomes);
+  }
+  if (!v.e_objeto()) return v.erro_tipo("string or map");
+  const auto membros = v.membros();
+  if (membros.size() != 1) return v.erro_valor("map with a single key");
+  const auto& [chave, conteudo] = membros.front();
+  const auto achado = std::find(nomes.begin(), nomes.end(), chave);
+  if (achado == nomes.end()) return v.erro_variante_desconhecida(chave, nomes);
+  const std::size_t indice = static_cast<std::size_t>(achado - nomes.begin());
+  json::LeitorDeObjeto l(conteudo, "struct variant Diferenca::" + std::string(chave));
+  Diferenca d;
+  if (indice == 0) {
+    Diferenca::Real x;
+    x.delta = l.campo<double>("delta");
+    x.pct = l.opcional<double>("pct");
+    x.folga = l.campo<double>("folga");
+    d.valor = x;
+  } else if (indice == 1) {
+    Diferenca::Indistinguivel x;
+    x.delta = l.campo<double>("delta");
+    x.sobreposicao = l.campo<double>("sobreposicao");
+    d.valor = x;
+  } else {
+    d.valor = Diferenca::SemRepeticoes{l.campo<std::string>("falta")};
+  }
+  return l.concluir(std::move(d));
+}
+
+}  // namespace quelmo::medicao::repeticoes

@@ -1,0 +1,153 @@
+#pragma once
+// The statistics every measuring feature shares: order statistics over samples, and the rule that
+// summarises repeated measurements with a 95% margin and calls two sides different only when their
+// intervals are disjoint. Values keep full precision; whoever shows or stores one rounds it.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+
+namespace quelmo::medicao {
+
+// ---------------------------------------------------------------------------------------------
+// Order statistics.
+
+// IEEE 754 total order: -NaN < -inf < negatives < -0 < +0 < positives < +inf < +NaN.
+bool antes_na_ordem_total(double a, double b);
+void ordenar_em_ordem_total(std::span<double> valores);
+
+// None for an empty list; otherwise the middle value (the mean of the two middle ones for an even
+// count) of a sorted copy, in total order. The caller's list is left as it was.
+std::optional<double> calcular_mediana(std::span<const double> valores);
+
+// Nearest-rank percentile (p in percent; above 100 counts as 100; negative, 0 and NaN give the
+// smallest sample) of a sorted copy, in total order. None for an empty list.
+std::optional<double> calcular_percentil(std::span<const double> valores, double p);
+
+// The same rank rule over values already sorted in total order; no copy. None when empty.
+std::optional<double> percentil_dos_ordenados(std::span<const double> ordenados, double p);
+
+// Percentile with linear interpolation between neighbouring ranks; sorts the caller's list in place
+// (ascending; any NaN goes last). p is clamped to 0..100. 0 for an empty list.
+double percentil_interpolado(std::vector<double>& valores, double p);
+
+}  // namespace quelmo::medicao
+
+namespace quelmo::medicao::repeticoes {
+
+// Below this many usable repetitions a side has no margin of error.
+inline constexpr std::size_t REPETICOES_MINIMAS = 3;
+
+// Two-sided 95% Student t for n samples (n - 1 degrees of freedom); none below 3 samples.
+std::optional<double> valor_t_95(std::size_t n);
+
+// The summary of one side's repetitions; JSON keys in field order.
+struct Resumo {
+  std::string id;
+  std::uint64_t n = 0;             // usable (finite) samples, at least 1
+  double media = 0;
+  double mediana = 0;
+  std::optional<double> desvio;    // sample deviation (n - 1), exactly when n >= 2
+  std::optional<double> margem;    // half-width of the 95% interval of the mean, exactly when n >= 3
+  bool operator==(const Resumo&) const = default;
+};
+
+// First side "antes" against second side "depois": one of the three below.
+struct DiferencaReal {
+  double delta = 0;            // second mean - first mean
+  std::optional<double> pct;   // delta / |first mean| * 100; none when the first mean is 0
+  double folga = 0;            // the gap between the intervals, > 0
+  bool operator==(const DiferencaReal&) const = default;
+};
+struct DiferencaIndistinguivel {
+  double delta = 0;
+  double sobreposicao = 0;     // overlap length, 0 when the intervals only touch
+  bool operator==(const DiferencaIndistinguivel&) const = default;
+};
+struct DiferencaSemRepeticoes {
+  std::string falta;           // the sentence for the user naming the side(s) without a margin
+  bool operator==(const DiferencaSemRepeticoes&) const = default;
+};
+struct Diferenca {
+  using Real = DiferencaReal;
+  using Indistinguivel = DiferencaIndistinguivel;
+  using SemRepeticoes = DiferencaSemRepeticoes;
+  std::variant<Real, Indistinguivel, SemRepeticoes> valor;
+  bool operator==(const Diferenca&) const = default;
+};
+
+// The compact per-game verdict of the frame-boost summary: one of the three below.
+struct GanhoMedidoMedido {
+  double pct = 0;
+  double folga_pct = 0;
+  bool operator==(const GanhoMedidoMedido&) const = default;
+};
+struct GanhoMedidoSemDiferenca {
+  bool operator==(const GanhoMedidoSemDiferenca&) const = default;
+};
+struct GanhoMedidoMedindo {
+  std::uint64_t antes = 0;   // samples given for each side, non-finite ones included
+  std::uint64_t depois = 0;
+  bool operator==(const GanhoMedidoMedindo&) const = default;
+};
+struct GanhoMedido {
+  using Medido = GanhoMedidoMedido;
+  using SemDiferenca = GanhoMedidoSemDiferenca;
+  using Medindo = GanhoMedidoMedindo;
+  std::variant<Medido, SemDiferenca, Medindo> valor;
+  bool operator==(const GanhoMedido&) const = default;
+};
+
+// None when no sample is finite.
+std::optional<Resumo> resumir_repeticoes(std::string id, std::span<const double> amostras);
+
+Diferenca comparar_resumos(const Resumo& antes, const Resumo& depois);
+
+struct ComparacaoDeAmostras {
+  Diferenca diferenca;
+  double media_antes = 0;
+  double media_depois = 0;
+  bool operator==(const ComparacaoDeAmostras&) const = default;
+};
+// None when either side has no finite sample (the second is not looked at when the first has none).
+std::optional<ComparacaoDeAmostras> comparar_amostras(std::string id, std::span<const double> antes,
+                                                      std::span<const double> depois);
+
+// resumir_repeticoes, with "medição sem quadros" when no sample is usable.
+Resultado<Resumo> resumir_medicao(std::string id, std::span<const double> amostras);
+
+GanhoMedido comparar_antes_depois_pct(std::span<const double> antes, std::span<const double> depois);
+
+// JSON forms. Resumo: {"id","n","media","mediana","desvio","margem"}, absent ones as null.
+// Diferenca: {"<Variant>": {fields}}. GanhoMedido: {"estado": "<Variant>", fields...}.
+json::JsonOrdenado resumo_para_json(const Resumo& r);
+json::JsonOrdenado diferenca_para_json(const Diferenca& d);
+json::JsonOrdenado ganho_para_json(const GanhoMedido& g);
+// A record holding an optional one writes null when it is absent.
+json::JsonOrdenado resumo_para_json(const std::optional<Resumo>& r);
+json::JsonOrdenado diferenca_para_json(const std::optional<Diferenca>& d);
+
+Resultado<Resumo> ler_resumo(const json::Valor& v);
+Resultado<Diferenca> ler_diferenca(const json::Valor& v);
+
+}  // namespace quelmo::medicao::repeticoes
+
+namespace quelmo::json {
+template <>
+struct Leitura<medicao::repeticoes::Resumo> {
+  static Resultado<medicao::repeticoes::Resumo> ler(const Valor& v) { return medicao::repeticoes::ler_resumo(v); }
+};
+template <>
+struct Leitura<medicao::repeticoes::Diferenca> {
+  static Resultado<medicao::repeticoes::Diferenca> ler(const Valor& v) {
+    return medicao::repeticoes::ler_diferenca(v);
+  }
+};
+}  // namespace quelmo::json

@@ -1,0 +1,239 @@
+#include "medicao/resumo_de_captura.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "acesso/brancos.hpp"
+#include "medicao/estatistica.hpp"
+
+namespace quelmo::medicao {
+
+namespace {
+
+using J = json::JsonOrdenado;
+
+J opcional_ou_nulo(const std::optional<double>& x) { return x ? J(*x) : J(nullptr); }
+
+// The id counted most often; among equals the lowest (the text met first). None when all are 0.
+std::optional<IdDeTexto> mais_frequente(const std::vector<std::uint64_t>& contagem) {
+  std::optional<IdDeTexto> melhor;
+  for (IdDeTexto i = 0; i < contagem.size(); ++i)
+    if (contagem[i] > 0 && (!melhor || contagem[i] > contagem[*melhor])) melhor = i;
+  return melhor;
+}
+
+std::optional<IdDeTexto> id_da_cadeia_principal(const CapturaDoPresentMon& c) {
+  std::vector<std::uint64_t> contagem(c.textos.size(), 0);
+  for (const auto& l : c.linhas) ++contagem[l.SwapChainAddress];
+  return mais_frequente(contagem);
+}
+
+ApiGrafica api_do_runtime(std::string_view runtime) {
+  const std::string_view t = acesso::aparar_brancos(runtime);
+  if (t == "DXGI") return ApiGrafica::DirectX;
+  if (t == "D3D9") return ApiGrafica::DirectX9;
+  if (t == "Other") return ApiGrafica::Outra;
+  return ApiGrafica::Desconhecida;
+}
+
+struct Media {
+  double soma = 0;
+  std::uint64_t n = 0;
+  void somar(const std::optional<double>& x) {
+    if (!x) return;
+    soma += *x;
+    ++n;
+  }
+  std::optional<double> valor() const {
+    if (n == 0) return std::nullopt;
+    return soma / static_cast<double>(n);
+  }
+};
+
+// 1000 / mean of the k longest, summed from the longest down.
+double low_dos_ordenados(std::span<const double> ordenados, std::size_t k) {
+  double soma = 0;
+  for (std::size_t i = 0; i < k; ++i) soma += ordenados[ordenados.size() - 1 - i];
+  return 1000 / (soma / static_cast<double>(k));
+}
+
+}  // namespace
+
+std::string_view nome_do_modo(ModoDeApresentacao m) {
+  static constexpr std::array<std::string_view, 4> N = {"Direta", "Composta", "Copiada", "Desconhecida"};
+  return N[static_cast<std::size_t>(m)];
+}
+std::string_view nome_da_api(ApiGrafica a) {
+  static constexpr std::array<std::string_view, 4> N = {"DirectX", "DirectX9", "Outra", "Desconhecida"};
+  return N[static_cast<std::size_t>(a)];
+}
+std::string_view nome_do_gargalo(Gargalo g) {
+  static constexpr std::array<std::string_view, 4> N = {"Gpu", "Cpu", "Espera", "NaoDeuParaSaber"};
+  return N[static_cast<std::size_t>(g)];
+}
+
+std::optional<std::string> cadeia_principal(const CapturaDoPresentMon& captura) {
+  const auto id = id_da_cadeia_principal(captura);
+  if (!id) return std::nullopt;
+  return captura.texto(*id);
+}
+
+std::vector<QuadroDoJogo> quadros_da_cadeia_principal(const CapturaDoPresentMon& captura) {
+  std::vector<std::uint64_t> contagem(captura.textos.size(), 0);
+  for (const auto& l : captura.linhas)
+    if (l.FrameType.e_do_jogo()) ++contagem[l.SwapChainAddress];
+  const auto cadeia = mais_frequente(contagem);
+  std::vector<QuadroDoJogo> quadros;
+  if (!cadeia) return quadros;
+  quadros.reserve(contagem[*cadeia]);
+  for (const auto& l : captura.linhas)
+    if (l.SwapChainAddress == *cadeia && l.FrameType.e_do_jogo() && l.CPUStartQPC && l.FrameTime)
+      quadros.push_back({l.CPUBusy, l.GPUBusy, *l.CPUStartQPC, *l.FrameTime});
+  std::stable_sort(quadros.begin(), quadros.end(),
+                   [](const QuadroDoJogo& a, const QuadroDoJogo& b) { return a.inicio_qpc < b.inicio_qpc; });
+  return quadros;
+}
+
+ModoDeApresentacao classificar_modo_de_apresentacao(std::string_view modo) {
+  if (modo.starts_with("Hardware") && modo.find("Flip") != std::string_view::npos) return ModoDeApresentacao::Direta;
+  if (modo == "Composed: Flip") return ModoDeApresentacao::Composta;
+  if (modo.starts_with("Composed: Copy")) return ModoDeApresentacao::Copiada;
+  return ModoDeApresentacao::Desconhecida;
+}
+
+std::vector<double> tempos_da_cadeia_principal(const CapturaDoPresentMon& captura) {
+  std::vector<double> tempos;
+  const auto cadeia = id_da_cadeia_principal(captura);
+  if (!cadeia) return tempos;
+  for (const auto& l : captura.linhas)
+    if (l.SwapChainAddress == *cadeia && l.FrameType.e_do_jogo() && l.FrameTime) tempos.push_back(*l.FrameTime);
+  return tempos;
+}
+
+Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura) {
+  const auto cadeia = id_da_cadeia_principal(captura);
+  if (!cadeia) return falha("nenhum quadro capturado: o jogo estava minimizado, pausado ou fechado");
+
+  Resumo r;
+  std::vector<double> tempos;
+  tempos.reserve(captura.linhas.size());
+  std::vector<std::uint64_t> modos(captura.textos.size(), 0);
+  std::vector<std::uint64_t> runtimes(captura.textos.size(), 0);
+  std::vector<bool> e_gerador(captura.textos.size(), false);
+  std::vector<double> cliques;
+  std::uint64_t exibidos = 0;
+  Media cpu, gpu, ate_a_tela;
+  for (const auto& l : captura.linhas) {
+    if (l.ClickToPhotonLatency) cliques.push_back(*l.ClickToPhotonLatency);
+    if (l.SwapChainAddress != *cadeia) continue;
+    if (l.DisplayedTime) ++exibidos;
+    if (l.FrameType.e_gerado()) {
+      ++r.quadros_gerados;
+      e_gerador[l.FrameType.gerador] = true;
+    }
+    if (!l.FrameType.e_do_jogo()) continue;
+    ++r.quadros_do_jogo;
+    if (!l.DisplayedTime) ++r.quadros_descartados;
+    if (l.FrameTime) tempos.push_back(*l.FrameTime);
+    ++modos[l.PresentMode];
+    ++runtimes[l.PresentRuntime];
+    cpu.somar(l.CPUBusy);
+    gpu.somar(l.GPUBusy);
+    ate_a_tela.somar(l.DisplayLatency);
+  }
+  const std::size_t n = tempos.size();
+  if (n < QUADROS_MINIMOS_DA_CAPTURA)
+    return falha(fmt::format("só {} quadros do jogo capturados: pouco para medir. Meça com o jogo em partida, fora do menu.", n));
+
+  // One sorted copy serves every order statistic below.
+  ordenar_em_ordem_total(tempos);
+  double soma = 0;
+  for (double x : tempos) soma += x;
+  r.quadro_medio_ms = soma / static_cast<double>(n);
+  double quadrados = 0;
+  for (double x : tempos) quadrados += (x - r.quadro_medio_ms) * (x - r.quadro_medio_ms);
+  r.quadro_desvio_ms = std::sqrt(quadrados / static_cast<double>(n));
+  r.segundos = std::max(soma / 1000, 0.001);
+  const double mediana = *percentil_dos_ordenados(tempos, 50);
+  r.quadro_p95_ms = *percentil_dos_ordenados(tempos, 95);
+  r.quadro_p99_ms = *percentil_dos_ordenados(tempos, 99);
+  r.fps_do_jogo_medio = 1000 / r.quadro_medio_ms;
+  r.fps_do_jogo_mediana = 1000 / mediana;
+  if (n >= 1000) r.low_1pct = low_dos_ordenados(tempos, std::max<std::size_t>(1, n / 100));
+  if (n >= 10000) r.low_01pct = low_dos_ordenados(tempos, std::max<std::size_t>(1, n / 1000));
+
+  const double limiar = std::max(2 * mediana, PISO_DO_ENGASGO_MS);
+  const auto engasgos = static_cast<std::uint64_t>(tempos.end() - std::upper_bound(tempos.begin(), tempos.end(), limiar));
+  r.engasgos_por_minuto = static_cast<double>(engasgos) / (r.segundos / 60);
+  for (const auto& l : captura.linhas)
+    if (l.SwapChainAddress == *cadeia && l.FrameType.e_do_jogo() && l.FrameTime && *l.FrameTime > limiar &&
+        l.CPUStartQPC)
+      r.instantes_de_engasgo.push_back(*l.CPUStartQPC);
+
+  if (const auto modo = mais_frequente(modos)) r.modo_de_apresentacao = captura.texto(*modo);
+  r.apresentacao = classificar_modo_de_apresentacao(r.modo_de_apresentacao);
+  if (const auto runtime = mais_frequente(runtimes)) r.api = api_do_runtime(captura.texto(*runtime));
+
+  r.cpu_ocupada_media_ms = cpu.valor();
+  r.gpu_ocupada_media_ms = gpu.valor();
+  r.ate_a_tela_media_ms = ate_a_tela.valor();
+  const double m = r.quadro_medio_ms;
+  if (r.gpu_ocupada_media_ms && *r.gpu_ocupada_media_ms >= 0.9 * m) r.gargalo = Gargalo::Gpu;
+  else if (r.cpu_ocupada_media_ms && *r.cpu_ocupada_media_ms >= 0.9 * m) r.gargalo = Gargalo::Cpu;
+  else if (r.gpu_ocupada_media_ms && r.cpu_ocupada_media_ms) r.gargalo = Gargalo::Espera;
+  else r.gargalo = Gargalo::NaoDeuParaSaber;
+
+  for (IdDeTexto i = 0; i < e_gerador.size(); ++i)
+    if (e_gerador[i]) r.geradores.push_back(captura.texto(i));
+  std::sort(r.geradores.begin(), r.geradores.end());
+
+  r.cliques_medidos = cliques.size();
+  if (cliques.size() >= 10) r.clique_ate_a_tela_ms = calcular_percentil(cliques, 50);
+  r.fps_exibido = static_cast<double>(exibidos) / r.segundos;
+
+  // Cells like "1e308" parse as finite numbers; their sums do not stay finite, and an infinity
+  // must not reach the match history as a frame rate.
+  const double figuras[] = {soma, quadrados, r.quadro_desvio_ms, r.fps_do_jogo_medio,
+                            r.engasgos_por_minuto, r.fps_exibido};
+  const auto finito = [](const std::optional<double>& x) { return !x || std::isfinite(*x); };
+  if (!std::all_of(std::begin(figuras), std::end(figuras), [](double x) { return std::isfinite(x); }) ||
+      !finito(r.cpu_ocupada_media_ms) || !finito(r.gpu_ocupada_media_ms) || !finito(r.ate_a_tela_media_ms) ||
+      !finito(r.low_1pct) || !finito(r.low_01pct))
+    return falha("a captura do PresentMon trouxe tempos fora de qualquer escala: não dá para medir");
+  return r;
+}
+
+J resumo_da_captura_para_json(const Resumo& r) {
+  J j = J::object();
+  j["segundos"] = r.segundos;
+  j["quadros_do_jogo"] = r.quadros_do_jogo;
+  j["quadros_gerados"] = r.quadros_gerados;
+  j["quadros_descartados"] = r.quadros_descartados;
+  j["fps_do_jogo_medio"] = r.fps_do_jogo_medio;
+  j["fps_do_jogo_mediana"] = r.fps_do_jogo_mediana;
+  j["fps_exibido"] = r.fps_exibido;
+  j["low_1pct"] = opcional_ou_nulo(r.low_1pct);
+  j["low_01pct"] = opcional_ou_nulo(r.low_01pct);
+  j["quadro_medio_ms"] = r.quadro_medio_ms;
+  j["quadro_p95_ms"] = r.quadro_p95_ms;
+  j["quadro_p99_ms"] = r.quadro_p99_ms;
+  j["quadro_desvio_ms"] = r.quadro_desvio_ms;
+  j["engasgos_por_minuto"] = r.engasgos_por_minuto;
+  j["modo_de_apresentacao"] = r.modo_de_apresentacao;
+  j["apresentacao"] = nome_do_modo(r.apresentacao);
+  j["api"] = nome_da_api(r.api);
+  j["cpu_ocupada_media_ms"] = opcional_ou_nulo(r.cpu_ocupada_media_ms);
+  j["gpu_ocupada_media_ms"] = opcional_ou_nulo(r.gpu_ocupada_media_ms);
+  j["gargalo"] = nome_do_gargalo(r.gargalo);
+  j["ate_a_tela_media_ms"] = opcional_ou_nulo(r.ate_a_tela_media_ms);
+  j["geradores"] = r.geradores;
+  j["clique_ate_a_tela_ms"] = opcional_ou_nulo(r.clique_ate_a_tela_ms);
+  j["cliques_medidos"] = r.cliques_medidos;
+  return j;
+}
+
+}  // namespace quelmo::medicao

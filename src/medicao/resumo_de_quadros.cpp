@@ -1,0 +1,237 @@
+#include "medicao/resumo_de_quadros.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "medicao/estatistica.hpp"
+
+namespace quelmo::medicao {
+
+namespace {
+
+using J = json::JsonOrdenado;
+
+J opcional_ou_nulo(const std::optional<double>& x) { return x ? J(*x) : J(nullptr); }
+
+double arredondar(double x, double escala) { return std::round(x * escala) / escala; }
+double finito_ou_zero(double x) { return std::isfinite(x) ? x : 0; }
+
+// Mean of the k largest of an ascending list, summed from the largest down (the order a
+// descending sort would give).
+double media_dos_maiores(std::span<const double> ordenados, std::size_t k) {
+  double soma = 0;
+  for (std::size_t i = 0; i < k; ++i) soma += ordenados[ordenados.size() - 1 - i];
+  return soma / static_cast<double>(k);
+}
+
+bool mantido(double x) { return std::isfinite(x) && x > 0; }
+
+// The health block over `tempos` (given order) and `ordenados` (the same values in total order).
+std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos, std::span<const double> ordenados) {
+  // In total order the finite values above zero are one run: after +0, before +inf.
+  const auto ini = std::upper_bound(ordenados.begin(), ordenados.end(), 0.0, antes_na_ordem_total);
+  const auto fim = std::lower_bound(ini, ordenados.end(), std::numeric_limits<double>::infinity(), antes_na_ordem_total);
+  const std::span<const double> mantidos(ini, fim);
+  const std::size_t n = mantidos.size();
+  if (n == 0) return std::nullopt;
+
+  double s = 0;
+  for (double x : tempos)
+    if (mantido(x)) s += x;
+  SaudeDosQuadros h;
+  h.quadros = n;
+  h.duracao_s = s / 1000;
+  // A sum that overflows, or one too small to be a duration, would put inf or NaN in every rate.
+  if (!std::isfinite(s) || !(h.duracao_s > 0)) return std::nullopt;
+  h.fps_medio = static_cast<double>(n) / h.duracao_s;
+  const std::size_t meio = n / 2;
+  const double m = n % 2 == 1 ? mantidos[meio] : (mantidos[meio - 1] + mantidos[meio]) * 0.5;
+  h.frametime_mediano_ms = m;
+
+  for (double x : tempos) {
+    if (!mantido(x)) continue;
+    if (x >= 100) {
+      ++h.engasgos.extremo;
+      continue;
+    }
+    if (!(m > 0)) continue;
+    const double razao = x / m;
+    const double excesso = x - m;
+    if (razao >= 3 && excesso >= 16.7) ++h.engasgos.severo;
+    else if (razao >= 2 && excesso >= 8) ++h.engasgos.perceptivel;
+    else if (razao >= 1.5 && excesso >= 4) ++h.engasgos.micro;
+  }
+  const double minutos = s / 60000;
+  h.engasgos_graves_por_minuto =
+      minutos > 0 ? static_cast<double>(h.engasgos.severo + h.engasgos.extremo) / minutos : 0;
+
+  const double media = s / static_cast<double>(n);
+  if (n >= 2) {
+    double quadrados = 0;
+    for (double x : tempos)
+      if (mantido(x)) quadrados += (x - media) * (x - media);
+    h.frametime_desvio_ms = std::sqrt(quadrados / static_cast<double>(n - 1));
+    if (std::abs(media) >= std::numeric_limits<double>::epsilon()) h.frametime_cv = *h.frametime_desvio_ms / media;
+  }
+  if (n >= QUADROS_PARA_CONFIAR) {
+    h.p99_ms = percentil_dos_ordenados(mantidos, 99);
+    h.p95_ms = percentil_dos_ordenados(mantidos, 95);
+    const auto k1 = std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * 0.01))));
+    h.low_1pct_fps = 1000 / media_dos_maiores(mantidos, k1);
+    if (n >= 10000) {
+      const auto k01 =
+          std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * 0.001))));
+      h.low_01pct_fps = 1000 / media_dos_maiores(mantidos, k01);
+    }
+    if (h.fps_medio > 0 && *h.p99_ms > 0) {
+      const double a = std::clamp(*h.low_1pct_fps / h.fps_medio, 0.0, 1.0);
+      const double b = std::clamp(h.frametime_mediano_ms / *h.p99_ms, 0.0, 1.0);
+      const double c = std::exp(-0.25 * h.engasgos_graves_por_minuto);
+      h.indice_de_fluidez = std::round((0.2 * c + 0.4 * a + 0.4 * b) * 100 * 10) / 10;
+    }
+  }
+  return h;
+}
+
+std::int64_t saturar_em_i64(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(x);
+}
+
+constexpr std::int64_t MAIOR_I64 = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t MENOR_I64 = std::numeric_limits<std::int64_t>::min();
+
+// a - b, or none when it leaves the signed 64-bit range (stamps come from a text the tool wrote).
+std::optional<std::int64_t> subtrair(std::int64_t a, std::int64_t b) {
+  if ((b < 0 && a > MAIOR_I64 + b) || (b > 0 && a < MENOR_I64 + b)) return std::nullopt;
+  return a - b;
+}
+
+std::int64_t subtrair_saturando(std::int64_t a, std::int64_t b) {
+  if (auto r = subtrair(a, b)) return *r;
+  return b < 0 ? MAIOR_I64 : MENOR_I64;
+}
+
+}  // namespace
+
+Resultado<ResumoDeQuadros> resumir_tempos_de_quadro(std::string nome, std::uint32_t pid, std::uint64_t quadros,
+                                                    double segundos, std::vector<double> tempos_ms,
+                                                    std::vector<std::int64_t> instantes_qpc) {
+  if (!(segundos > 0) || !std::isfinite(segundos))
+    return falha("a medição de quadros não durou nada: não dá para calcular o FPS");
+
+  ResumoDeQuadros r;
+  r.nome = std::move(nome);
+  r.pid = pid;
+  r.quadros = quadros;
+  r.segundos = segundos;
+  r.fps = static_cast<double>(quadros) / segundos;
+
+  // One sorted copy for both layers; NaN takes its place in total order.
+  std::vector<double> ordenados(tempos_ms);
+  ordenar_em_ordem_total(ordenados);
+  const std::size_t n = ordenados.size();
+  if (n > 0) {
+    const std::size_t k = std::max<std::size_t>(1, n / 100);
+    const double pior = media_dos_maiores(ordenados, k);
+    r.low_1pct = pior > 0 ? finito_ou_zero(arredondar(1000 / pior, 10)) : 0;
+    const double mediana = ordenados[n / 2];
+    r.mediana_ms = finito_ou_zero(arredondar(mediana, 100));
+    const double limiar = std::max(2 * mediana, PISO_DO_ENGASGO_MS);
+    const auto engasgos = std::count_if(tempos_ms.begin(), tempos_ms.end(), [&](double x) { return x > limiar; });
+    double soma = 0;
+    for (double x : tempos_ms) soma += x;
+    const double minutos = soma / 60000;
+    r.engasgos_por_minuto = minutos > 0 ? finito_ou_zero(arredondar(static_cast<double>(engasgos) / minutos, 10)) : 0;
+  }
+  r.confiavel = n >= QUADROS_PARA_CONFIAR;
+  r.saude = saude_dos_quadros(tempos_ms, ordenados);
+  r.tempos_ms = std::move(tempos_ms);
+  r.instantes_qpc = std::move(instantes_qpc);
+  return r;
+}
+
+Resultado<ResumosDaCaptura> resumir_captura(const CapturaDoPresentMon& captura, std::string nome, std::uint32_t pid) {
+  auto resumo = resumir_presentmon(captura);
+  if (!resumo) return std::unexpected(std::move(resumo.error()));
+  std::vector<double> tempos = tempos_da_cadeia_principal(captura);
+  const std::uint64_t n = tempos.size();
+  auto quadros = resumir_tempos_de_quadro(std::move(nome), pid, n, resumo->segundos, std::move(tempos),
+                                          resumo->instantes_de_engasgo);
+  if (!quadros) return std::unexpected(std::move(quadros.error()));
+  return ResumosDaCaptura{std::move(*resumo), std::move(*quadros)};
+}
+
+Resultado<CadeiaMedida> resumir_cadeia_principal(const CapturaDoPresentMon& captura,
+                                                 std::optional<std::int64_t> frequencia_qpc, std::string nome,
+                                                 std::uint32_t pid) {
+  const std::vector<QuadroDoJogo> quadros = quadros_da_cadeia_principal(captura);
+  if (quadros.empty() || !frequencia_qpc) return falha("o PresentMon não viu nenhum quadro do jogo");
+  if (*frequencia_qpc <= 0)
+    return falha("o relógio de alta precisão do Windows não informou uma frequência válida: não dá para medir os quadros");
+  const double frequencia = static_cast<double>(*frequencia_qpc);
+  const std::int64_t primeiro = quadros.front().inicio_qpc;
+  const std::int64_t ultimo = quadros.back().inicio_qpc;
+  const auto passos = subtrair(ultimo, primeiro);
+  const double duracao =
+      (passos ? static_cast<double>(*passos) : static_cast<double>(ultimo) - static_cast<double>(primeiro)) / frequencia;
+  if (!(duracao > 0))
+    return falha(fmt::format("o PresentMon viu {} quadro(s) do jogo sem tempo entre eles: pouco para medir",
+                             quadros.size()));
+
+  std::vector<double> tempos;
+  tempos.reserve(quadros.size());
+  for (const auto& q : quadros) tempos.push_back(q.tempo_ms);
+  auto resumo = resumir_tempos_de_quadro(std::move(nome), pid, quadros.size(), duracao, std::move(tempos), {});
+  if (!resumo) return std::unexpected(std::move(resumo.error()));
+  const std::int64_t antes = saturar_em_i64(quadros.front().tempo_ms / 1000 * frequencia);
+  return CadeiaMedida{std::move(*resumo), subtrair_saturando(primeiro, antes)};
+}
+
+J saude_para_json(const SaudeDosQuadros& s) {
+  J j = J::object();
+  j["quadros"] = s.quadros;
+  j["duracao_s"] = s.duracao_s;
+  j["fps_medio"] = s.fps_medio;
+  j["frametime_mediano_ms"] = s.frametime_mediano_ms;
+  j["frametime_desvio_ms"] = opcional_ou_nulo(s.frametime_desvio_ms);
+  j["frametime_cv"] = opcional_ou_nulo(s.frametime_cv);
+  j["p95_ms"] = opcional_ou_nulo(s.p95_ms);
+  j["p99_ms"] = opcional_ou_nulo(s.p99_ms);
+  j["low_1pct_fps"] = opcional_ou_nulo(s.low_1pct_fps);
+  j["low_01pct_fps"] = opcional_ou_nulo(s.low_01pct_fps);
+  J e = J::object();
+  e["micro"] = s.engasgos.micro;
+  e["perceptivel"] = s.engasgos.perceptivel;
+  e["severo"] = s.engasgos.severo;
+  e["extremo"] = s.engasgos.extremo;
+  j["engasgos"] = std::move(e);
+  j["engasgos_graves_por_minuto"] = s.engasgos_graves_por_minuto;
+  j["indice_de_fluidez"] = opcional_ou_nulo(s.indice_de_fluidez);
+  return j;
+}
+
+J resumo_de_quadros_para_json(const ResumoDeQuadros& r) {
+  J j = J::object();
+  j["saude"] = r.saude ? saude_para_json(*r.saude) : J(nullptr);
+  j["nome"] = r.nome;
+  j["fps"] = r.fps;
+  j["quadros"] = r.quadros;
+  j["segundos"] = r.segundos;
+  j["mediana_ms"] = r.mediana_ms;
+  j["low_1pct"] = r.low_1pct;
+  j["engasgos_por_minuto"] = r.engasgos_por_minuto;
+  j["pid"] = r.pid;
+  j["confiavel"] = r.confiavel;
+  j["tempos_ms"] = r.tempos_ms;
+  j["instantes_qpc"] = r.instantes_qpc;
+  return j;
+}
+
+}  // namespace quelmo::medicao
