@@ -43,9 +43,11 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_do_app(t);
     registrar_comandos_de_ajustes(t);
     registrar_comandos_de_aplicar_ajustes(t);
+    registrar_comandos_de_mudancas(t);
     registrar_comandos_de_hardware(t);
     registrar_comandos_de_jogos(t);
     registrar_comandos_de_arquivos_de_jogos(t);
+    registrar_comandos_de_medicao(t);
     return t;
   }();
   return tabela;

@@ -148,7 +148,7 @@ void configurar_aplicacao(const std::shared_ptr<casca::Aplicacao>& aplicacao) {
   (void)publicar_app_global(aplicacao);
   iniciar_etapa(2, aplicacao);
   iniciar_etapa(3, aplicacao);
-  recuperar_token_do_cs2();
+  // Step 4, the token read back, runs first thing in the listener's task of step 5.
   iniciar_etapa(5, aplicacao);
   tamanho_inicial_da_janela(*aplicacao);
   ligar_vigia(aplicacao);

@@ -1,18 +1,11 @@
 #include "app/estado.hpp"
 
+#include "app/tarefas.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
-
-ColetorDeMetricas novo_coletor_de_metricas() {
-  ColetorDeMetricas c;
-  c.volumes = so::informacao().volumes();
-  c.interfaces = so::informacao().interfaces();
-  c.amostras.reserve(12);
-  return c;
-}
 
 // The Run-key command-line parser belongs to system maintenance; until it exists the set is empty.
 std::set<std::string> collect_startup_executables() { return {}; }
@@ -24,7 +17,11 @@ double contar_processadores() {
 
 std::unique_ptr<AppState> construir_app_state() {
   auto estado = std::make_unique<AppState>();
-  estado->coletor.valor = novo_coletor_de_metricas();
+  estado->coletor.valor = medicao::novo_coletor_de_metricas();
+  // Its background refreshes run as tasks of the runtime, never waited for.
+  estado->coletor.valor.lancar_em_segundo_plano = [](std::string nome, std::function<void()> trabalho) {
+    lancar_tarefa(std::move(nome), std::move(trabalho));
+  };
   estado->historico.valor = mudancas::ler_historico_de_mudancas();
   estado->sistema.valor.executaveis_de_inicio = collect_startup_executables();
   estado->processadores = contar_processadores();

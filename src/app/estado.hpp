@@ -2,8 +2,7 @@
 // The managed application state: one value, built once before the window exists and shared by every
 // command and task that asks for it. Its mutable members sit each behind its own lock.
 //
-// `ColetorDeMetricas` and the start-up executables set are kept small here until the measurement and
-// maintenance areas bring their own types.
+// The start-up executables set is kept small here until the maintenance area brings its own type.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "medicao/coletor.hpp"
 #include "mudancas/historico.hpp"
 #include "so/informacao.hpp"
 
@@ -32,12 +32,8 @@ struct Protegido {
   }
 };
 
-// The metric collector: what the metric snapshot works on.
-struct ColetorDeMetricas {
-  std::vector<so::Volume> volumes;                    // read once when the collector is made
-  std::vector<so::ContadoresDeInterface> interfaces;  // idem
-  std::vector<nlohmann::json> amostras;               // the recent entries, room for 12
-};
+// The metric collector: what the metric snapshot works on (medicao/coletor.hpp).
+using medicao::ColetorDeMetricas;
 
 // A system-information collector (processes, processors, memory), nothing loaded until asked.
 struct ColetorDoSistema {
@@ -59,9 +55,6 @@ struct AppState {
 };
 
 // ---- The services the members are built from ----
-
-// A fresh collector with the machine's volumes and network interfaces read once. Never fails.
-ColetorDeMetricas novo_coletor_de_metricas();
 
 // Executable names that the Run keys of HKCU and HKLM start. Never fails.
 std::set<std::string> collect_startup_executables();

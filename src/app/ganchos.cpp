@@ -10,8 +10,10 @@
 
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
+#include "ajustes/niveis.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "jogos/cs2_gsi.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -24,45 +26,20 @@ void parar_o_gerador() {}
 
 // ---- Counter-Strike 2 ----
 
-namespace {
-std::mutex trava_do_token;
-std::optional<std::string> token_do_cs2;
-}  // namespace
+// The integration itself lives with the games (jogos/cs2_gsi): the listener reads the same token.
+std::optional<std::string> achar_pasta_do_cs2() { return jogos::achar_pasta_do_cs2(); }
 
-std::optional<std::string> achar_pasta_do_cs2() { return std::nullopt; }
+std::string montar_caminho_do_cfg_do_cs2(std::string_view pasta) { return jogos::montar_caminho_do_cfg_do_cs2(pasta); }
 
-std::string montar_caminho_do_cfg_do_cs2(std::string_view pasta) {
-  std::string c(pasta);
-  for (std::string_view parte : {"game", "csgo", "cfg", "gamestate_integration_quelmo.cfg"})
-    c = base::juntar_caminho(c, parte);
-  return c;
-}
-
-void guardar_token_do_cs2(std::string token) {
-  std::lock_guard g(trava_do_token);
-  token_do_cs2 = std::move(token);
-}
+void guardar_token_do_cs2(std::string token) { jogos::definir_token_esperado_do_cs2(std::move(token)); }
 
 std::optional<std::string> ler_token_do_cs2() {
-  std::lock_guard g(trava_do_token);
-  return token_do_cs2;
+  std::string t = jogos::token_esperado_do_cs2();
+  if (t.empty()) return std::nullopt;
+  return t;
 }
 
 // ---- Tweaks switched off remotely ----
-
-namespace {
-std::shared_mutex trava_dos_ajustes;
-std::vector<std::string> ajustes_desligados;
-
-bool e_ajuste_do_catalogo(std::string_view) { return false; }
-
-std::string_view aparar(std::string_view t) {
-  constexpr std::string_view brancos = " \t\r\n\v\f";
-  const auto a = t.find_first_not_of(brancos);
-  if (a == std::string_view::npos) return {};
-  return t.substr(a, t.find_last_not_of(brancos) - a + 1);
-}
-}  // namespace
 
 std::optional<std::string> obter_caminho_dos_ajustes_desligados() {
   auto pasta = base::obter_pasta_de_dados_appdata();
@@ -70,26 +47,14 @@ std::optional<std::string> obter_caminho_dos_ajustes_desligados() {
   return base::juntar_caminho(*pasta, "ajustes-desligados.json");
 }
 
+// The list itself lives with the tweak catalogue, which reads it.
 std::vector<std::string> filtrar_ajustes_desligados(const std::vector<std::string>& ids) {
-  std::vector<std::string> mantidos;
-  for (const auto& id : ids) {
-    if (mantidos.size() >= 50) break;
-    const std::string aparado(aparar(id));
-    if (!e_ajuste_do_catalogo(aparado)) continue;
-    if (std::find(mantidos.begin(), mantidos.end(), aparado) == mantidos.end()) mantidos.push_back(aparado);
-  }
-  return mantidos;
+  return ajustes::filtrar_ajustes_desligados(ids);
 }
 
-void substituir_ajustes_desligados(std::vector<std::string> ids) {
-  std::unique_lock g(trava_dos_ajustes);
-  ajustes_desligados = std::move(ids);
-}
+void substituir_ajustes_desligados(std::vector<std::string> ids) { ajustes::substituir_ajustes_desligados(std::move(ids)); }
 
-std::vector<std::string> ler_ajustes_desligados() {
-  std::shared_lock g(trava_dos_ajustes);
-  return ajustes_desligados;
-}
+std::vector<std::string> ler_ajustes_desligados() { return ajustes::ler_ajustes_desligados(); }
 
 // ---- Power plans ----
 

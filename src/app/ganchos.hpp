@@ -25,7 +25,7 @@ void parar_o_gerador();
 
 // ---- Counter-Strike 2 integration ----
 
-// The game's install folder (Steam appid 730), or none. The Steam library reader is not built yet.
+// The game's install folder (Steam appid 730), or none.
 std::optional<std::string> achar_pasta_do_cs2();
 // <pasta>\game\csgo\cfg\gamestate_integration_quelmo.cfg
 std::string montar_caminho_do_cfg_do_cs2(std::string_view pasta);
@@ -37,8 +37,7 @@ std::optional<std::string> ler_token_do_cs2();
 
 // %APPDATA%\brevane\ajustes-desligados.json, or none without APPDATA.
 std::optional<std::string> obter_caminho_dos_ajustes_desligados();
-// Trimmed, catalogue ids only, no repeats, at most 50, in order. Without the tweak catalogue no text
-// is a known id, so nothing is kept.
+// Trimmed, catalogue ids only, no repeats, at most 50, in order.
 std::vector<std::string> filtrar_ajustes_desligados(const std::vector<std::string>& ids);
 // AJUSTES_DESLIGADOS, under its read-write lock.
 void substituir_ajustes_desligados(std::vector<std::string> ids);

@@ -17,6 +17,7 @@
 #include "app/saida.hpp"
 #include "app/sessao.hpp"
 #include "app/tarefas.hpp"
+#include "app/vigia_de_sessoes.hpp"
 #include "app/vigia_do_webview.hpp"
 #include "base/falhas.hpp"
 #include "base/log.hpp"
@@ -24,6 +25,7 @@
 #include "casca/casca.hpp"
 #include "casca/contexto_da_aplicacao.hpp"
 #include "casca/hospedeiros.hpp"
+#include "jogos/cs2_gsi.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -84,8 +86,15 @@ int rodar_console() {
   // Lives to the end of the process: detached tasks hold references to it until the very end.
   AppState* estado = construir_app_state().release();
   registrar_recuperacao();
+  registrar_vigia_de_sessoes();
   (void)registrar_tarefa("relatar_sistema_na_abertura",
                          [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
+  // The token is read back on the listener's own task, before it binds: finding the game scans the
+  // game libraries, no work for the window thread.
+  (void)registrar_tarefa("escutar_estado_do_cs2", [](const std::shared_ptr<casca::Aplicacao>&) {
+    recuperar_token_do_cs2();
+    jogos::ouvir_o_cs2([](std::function<void()> f) { lancar_tarefa("atender_conexao_do_cs2", std::move(f)); });
+  });
   casca::Manipuladores manipuladores = montar_manipuladores(*estado);
   // The loop runs setup once, then the window, tray and run events until the exit sequence.
   return (*casca)->rodar(std::move(manipuladores));

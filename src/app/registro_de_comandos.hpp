@@ -10,11 +10,15 @@ void registrar_comandos_do_app(TabelaDeComandos& tabela);
 void registrar_comandos_de_ajustes(TabelaDeComandos& tabela);
 // Applying one tweak (comandos_ajustes_aplicar.cpp).
 void registrar_comandos_de_aplicar_ajustes(TabelaDeComandos& tabela);
+// Undo, history, recovery of an interrupted batch, export (comandos_mudancas.cpp).
+void registrar_comandos_de_mudancas(TabelaDeComandos& tabela);
 // Hardware profile, displays and machine reports (comandos_hardware*.cpp).
 void registrar_comandos_de_hardware(TabelaDeComandos& tabela);
 // Game identity and the games' own files (comandos_jogos*.cpp).
 void registrar_comandos_de_jogos(TabelaDeComandos& tabela);
 // Installed games and the games' settings files (comandos_arquivos_de_jogos.cpp).
 void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& tabela);
+// The metric snapshot (comandos_medicao.cpp).
+void registrar_comandos_de_medicao(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -1,6 +1,7 @@
 #include "app/restaurar_tudo.hpp"
 
 #include "app/preferencias.hpp"
+#include "jogos/fivem.hpp"
 #include "mudancas/restaurar_tudo.hpp"
 
 namespace quelmo::app {
@@ -14,6 +15,8 @@ int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados) {
     if (!r) return std::unexpected(r.error());
     return {};
   };
+  vizinhos.fov_do_fivem_guardado = jogos::fivem_guardado;
+  vizinhos.devolver_fov_do_fivem = jogos::devolver_fov_do_fivem;
   return mudancas::restaurar_tudo_pela_desinstalacao(dados, vizinhos);
 }
 

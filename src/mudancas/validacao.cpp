@@ -22,6 +22,7 @@ constexpr ChavePermitida CHAVES[] = {
     {"HKCU", "Control Panel\\International\\User Profile"},
     {"HKCU", "Control Panel\\Keyboard"},
     {"HKCU", "Control Panel\\Mouse"},
+    {"HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\*"},
     {"HKCU", "Software\\Microsoft\\GameBar"},
     {"HKCU", "Software\\Microsoft\\InputPersonalization"},
     {"HKCU", "Software\\Microsoft\\InputPersonalization\\TrainedDataStore"},

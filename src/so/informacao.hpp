@@ -33,6 +33,10 @@ struct Volume {
   std::uint64_t livre_bytes = 0;
   bool sistema = false;
   bool ssd = true;
+  bool removivel = false;
+  bool somente_leitura = false;
+  std::uint64_t bytes_lidos = 0;     // since boot (the disk's performance counters)
+  std::uint64_t bytes_escritos = 0;
 };
 
 struct ContadoresDeInterface {

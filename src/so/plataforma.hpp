@@ -3,15 +3,18 @@
 #include <memory>
 
 #include "so/arquivos.hpp"
+#include "so/contadores.hpp"
 #include "so/controle.hpp"
 #include "so/driver_amd.hpp"
 #include "so/driver_intel.hpp"
 #include "so/driver_nvidia.hpp"
 #include "so/informacao.hpp"
+#include "so/janelas.hpp"
 #include "so/processos.hpp"
 #include "so/rastreamento.hpp"
 #include "so/registro.hpp"
 #include "so/relogio.hpp"
+#include "so/sensores_nvidia.hpp"
 #include "so/sistema.hpp"
 #include "so/telas.hpp"
 
@@ -31,6 +34,12 @@ struct Plataforma {
   std::shared_ptr<DriverNvidia> driver_nvidia;
   std::shared_ptr<DriverAmd> driver_amd;
   std::shared_ptr<DriverIntel> driver_intel;
+  // Performance counters with the DXGI adapter list, and the NVIDIA sensors; null where the back end
+  // has none (every reading is then absent).
+  std::shared_ptr<Contadores> contadores;
+  std::shared_ptr<SensoresNvidia> sensores_nvidia;
+  // Other programs' windows; null where the back end has none (no foreground window, no window).
+  std::shared_ptr<Janelas> janelas;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -50,6 +59,9 @@ inline Telas& telas() { return *plataforma().telas; }
 inline DriverNvidia* driver_nvidia() { return plataforma().driver_nvidia.get(); }
 inline DriverAmd* driver_amd() { return plataforma().driver_amd.get(); }
 inline DriverIntel* driver_intel() { return plataforma().driver_intel.get(); }
+inline Contadores* contadores() { return plataforma().contadores.get(); }
+inline SensoresNvidia* sensores_nvidia() { return plataforma().sensores_nvidia.get(); }
+inline Janelas* janelas() { return plataforma().janelas.get(); }
 
 // Installs a platform for one scope and puts the previous one back at its end.
 class GuardaDePlataforma {

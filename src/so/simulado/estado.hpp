@@ -11,6 +11,11 @@
 #include "so/informacao.hpp"
 #include "so/registro.hpp"
 #include "so/sistema.hpp"
+#include "so/simulado/estado_contadores.hpp"
+#include "so/simulado/estado_hardware.hpp"
+#include "so/simulado/estado_janelas.hpp"
+#include "so/simulado/estado_jogos.hpp"
+#include "so/simulado/estado_quadros.hpp"
 
 namespace quelmo::so::simulado {
 
@@ -160,6 +165,7 @@ struct EstadoDaMaquina {
   RegistroGuardado registro;
   std::vector<ServicoSimulado> servicos;
   std::vector<ProcessoSimulado> processos;
+  EstadoDasJanelas janelas;  // window geometry and the foreground window
   std::uint32_t proximo_id = 9000;  // pids, tids and window handles come from here, 4 apart
 
   Processador processador;
@@ -170,6 +176,10 @@ struct EstadoDaMaquina {
   Energia energia;
   std::vector<Volume> volumes;
   std::vector<InterfaceSimulada> interfaces;
+  HardwareDoModelo hardware;  // the template's cards, displays and monitors (hardware_simulado.hpp)
+  EstadoDosContadores contadores;  // performance counters and NVIDIA sensors
+  EstadoDosQuadros quadros;        // the games' frame models and PresentMon's trace sessions
+  JogosDaMaquina jogos;            // installed games, laid on the disk and registry when the machine is made
 
   double fator_do_relogio = 10;
   std::int32_t deslocamento_utc_s = -3 * 3600;

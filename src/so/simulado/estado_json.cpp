@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "so/simulado/modelo_de_quadros.hpp"
+#include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -343,12 +345,16 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
                     {"total_bytes", v.total_bytes},
                     {"livre_bytes", v.livre_bytes},
                     {"sistema", v.sistema},
-                    {"ssd", v.ssd}});
+                    {"ssd", v.ssd},
+                    {"removivel", v.removivel},
+                    {"somente_leitura", v.somente_leitura}});
   j["volumes"] = std::move(vols);
   Json ifs = Json::array();
   for (const auto& i : e.interfaces)
     ifs.push_back({{"nome", i.nome}, {"recebidos_por_s", i.recebidos_por_s}, {"enviados_por_s", i.enviados_por_s}});
   j["interfaces"] = std::move(ifs);
+  hardware_do_modelo_para_json(e.hardware, j);
+  j["contadores"] = contadores_para_json(e.contadores);
   j["relogio"] = {{"fator", e.fator_do_relogio},
                   {"deslocamento_utc_s", e.deslocamento_utc_s},
                   {"ultimo_utc_ns", e.ultimo_utc_ns},
@@ -360,6 +366,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   Json procs = Json::array();
   for (const auto& p : e.processos) procs.push_back(processo_para_json(p));
   j["processos"] = std::move(procs);
+  j["janelas"] = janelas_para_json(e.janelas);
   j["proximo_id"] = e.proximo_id;
   Json chaves = Json::object();
   Json volateis = Json::array();
@@ -396,6 +403,8 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
     inicios.push_back(
         {{"argumentos", i.argumentos}, {"elevado", i.elevado}, {"aceito", i.aceito}, {"utc_ns", i.utc_ns}});
   j["inicios_proprios"] = std::move(inicios);
+  j["quadros"] = quadros_para_json(e.quadros);
+  if (!e.jogos.vazio()) j["jogos"] = jogos_para_json(e.jogos);
   return j.dump(2) + "\n";
 }
 
@@ -468,6 +477,8 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         ler_campo(v, "livre_bytes", vol.livre_bytes, o);
         ler_campo(v, "sistema", vol.sistema, o);
         ler_campo(v, "ssd", vol.ssd, o);
+        ler_campo(v, "removivel", vol.removivel, o);
+        ler_campo(v, "somente_leitura", vol.somente_leitura, o);
         e.volumes.push_back(std::move(vol));
       }
     }
@@ -480,6 +491,8 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         e.interfaces.push_back(std::move(i));
       }
     }
+    if (const Json* c = objeto(j, "contadores", r)) contadores_de_json(*c, e.contadores);
+    hardware_do_modelo_de_json(j, e.hardware);
     if (const Json* c = objeto(j, "relogio", r)) {
       const std::string o = r + ".relogio";
       ler_campo(*c, "fator", e.fator_do_relogio, o);
@@ -502,6 +515,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
       std::size_t i = 0;
       for (const auto& v : *l) e.processos.push_back(processo_de_json(v, fmt::format("{}.processos[{}]", r, i++)));
     }
+    if (auto it = j.find("janelas"); it != j.end()) janelas_de_json(*it, e.janelas);
     ler_campo(j, "proximo_id", e.proximo_id, r);
     if (const Json* reg = objeto(j, "registro", r)) {
       for (const auto& [caminho, valores] : reg->items()) {
@@ -558,6 +572,12 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         ler_campo(v, "utc_ns", i.utc_ns, r + ".inicios_proprios");
         e.inicios_proprios.push_back(std::move(i));
       }
+    }
+    if (auto it = j.find("quadros"); it != j.end() && !it->is_null()) e.quadros = quadros_de_json(*it, r + ".quadros");
+    if (const Json* g = objeto(j, "jogos", r)) {
+      auto jogos = jogos_de_json(*g);
+      if (!jogos) errar(r + ".jogos", jogos.error());
+      e.jogos = std::move(*jogos);
     }
     return e;
   } catch (const ErroDeCampo& x) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -180,6 +181,7 @@ std::optional<ChamadaDeScript> reconhecer_script(std::string_view texto) {
 std::uint32_t executar_script(std::string_view texto, Maquina& maquina, SaidaDoSubstituto& saida) {
   auto chamada = reconhecer_script(texto);
   if (!chamada) return recusar(saida, "script desconhecido: " + primeira_linha(texto));
+  contar_script(chamada->id);
   FuncaoDeScript funcao;
   {
     auto& t = tabelas();

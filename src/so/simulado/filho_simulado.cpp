@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/textos.hpp"
+#include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/maquina.hpp"
 
 namespace quelmo::so::simulado {
@@ -232,6 +233,7 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
     funcao = std::move(*achada);
   }
 
+  contar_programa(nome);
   auto n = std::make_shared<NucleoDoFilho>();
   n->pid = contexto->novo_pid();
   n->tid = contexto->novo_pid();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/textos.hpp"
+#include "so/simulado/estado_hardware.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -221,6 +222,7 @@ ResultadoDoSo<void> gravar_placas(Maquina& m, const HardwareSimulado& h, bool so
   // Hardware set-up, not a change the program made: not counted for crash points.
   return m.anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
     for (const auto& p : h.placas) gravar_placa(e.registro, p, so_se_faltar);
+    gravar_registro_do_hardware(e.registro, h, so_se_faltar);
     return {};
   });
 }
@@ -334,6 +336,12 @@ std::vector<std::uint8_t> edid_do_monitor(const TelaSimulada& tela, const Monito
 }
 
 HardwareSimulado hardware_padrao(const EstadoDaMaquina& estado) {
+  if (!estado.hardware.json.empty()) {
+    if (auto h = de_texto(estado.hardware.json)) {
+      completar(*h);
+      return *h;
+    }
+  }
   HardwareSimulado h;
   const bool portatil = estado.energia.tem_bateria;
   h.tipo_do_sistema = portatil ? 2 : 1;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -89,7 +90,12 @@ class InformacaoSimulada : public InformacaoDoSistema {
   }
 
   std::vector<Volume> volumes() override {
-    return c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.volumes; });
+    const auto agora = c_->maquina->agora_utc_ns();
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      auto v = e.volumes;
+      preencher_es_dos_volumes(e, agora, v);
+      return v;
+    });
   }
 
   std::vector<ContadoresDeInterface> interfaces() override {

@@ -602,6 +602,9 @@ bool criar_disco(const EstadoDaMaquina& e, const std::string& disco) {
   std::vector<std::string> executaveis;
   for (auto f : FERRAMENTAS_DO_SISTEMA) executaveis.push_back(R"(C:\Windows\System32\)" + std::string(f));
   executaveis.push_back(e.executavel_proprio);
+  // The installer puts the capture sidecar beside the program.
+  if (const auto barra = e.executavel_proprio.rfind('\\'); barra != std::string::npos)
+    executaveis.push_back(e.executavel_proprio.substr(0, barra + 1) + "PresentMon.exe");
   for (const auto& p : e.processos)
     if (p.caminho.size() > 3 && p.caminho[1] == ':') executaveis.push_back(p.caminho);
   for (const auto& x : executaveis) {
@@ -636,6 +639,7 @@ Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, Esta
   completar_registro(e);
   if (!criar_disco(e, pasta + "/disco"))
     return falha(fmt::format("não foi possível criar o disco em {}/disco: {}", pasta, std::strerror(errno)));
+  if (auto r = semear_jogos(e, pasta + "/disco"); !r) return falha("jogos da máquina simulada: " + r.error());
   // The lock keeps two creators of the same folder apart; the second finds the first one's machine.
   const std::string trava = pasta + "/maquina.lock";
   const int fd = ::open(trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -7,12 +7,15 @@
 #include <fmt/format.h>
 
 #include "so/plataforma.hpp"
+#include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/rastreamento_simulado.hpp"
+#include "so/simulado/sensores_simulados.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/drivers_simulados.hpp"
 #include "so/simulado/telas_simulado.hpp"
+#include "so/simulado/estado_janelas.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
@@ -85,9 +88,12 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->controle = criar_controle_simulado(c);
   p->rastreamento = criar_rastreamento_simulado(c);
   p->telas = criar_telas_simuladas(c);
+  p->janelas = criar_janelas_simuladas(c);
   p->driver_nvidia = criar_driver_nvidia_simulado(maquina);
   p->driver_amd = criar_driver_amd_simulado(maquina);
   p->driver_intel = criar_driver_intel_simulado(maquina);
+  p->contadores = criar_contadores_simulados(maquina);
+  p->sensores_nvidia = criar_sensores_nvidia_simulados(maquina);
   return p;
 }
 

@@ -11,6 +11,7 @@
 #include "base/textos.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -250,6 +251,36 @@ void gerar_dpc(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std::int64_t a
   }
 }
 
+// Present start of the games' frames, on the same counter clock as the capture sidecar's rows.
+void gerar_apresentacoes(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std::int64_t ate_ns,
+                         std::vector<EventoNaFila>& saida) {
+  const auto jogos = jogos_em_execucao(m);
+  if (jogos.empty()) return;
+  Relogio& r = m.relogio();
+  const auto rel = relogio_da_sessao(m, s.propriedades.relogio);
+  const bool no_qpc = s.propriedades.relogio != RELOGIO_HORA_DO_SISTEMA && s.propriedades.relogio != RELOGIO_CICLO_DA_CPU;
+  const std::int64_t qpc_agora = no_qpc ? rel.agora : r.qpc(), frequencia = r.qpc_frequencia();
+  if (frequencia <= 0) return;
+  const auto em_qpc = [&](std::int64_t ns) {
+    return qpc_agora - static_cast<std::int64_t>(static_cast<__int128>(ate_ns - ns) * frequencia / 1'000'000'000);
+  };
+  for (const auto& j : jogos) {
+    for (const auto& q : quadros_do_jogo(j, em_qpc(de_ns), qpc_agora, frequencia)) {
+      if (q.tipo != TipoDoQuadroSimulado::Aplicacao) continue;  // a generator's frames call no Present
+      // On a counter-clock session the stamp is the very tick the capture sidecar reports.
+      const std::int64_t carimbo =
+          no_qpc ? q.apresentacao_qpc
+                 : rel.agora - static_cast<std::int64_t>(static_cast<__int128>(qpc_agora - q.apresentacao_qpc) *
+                                                         rel.frequencia / frequencia);
+      std::vector<std::uint8_t> b;
+      por_u64(b, q.cadeia);                       // pIDXGISwapChain
+      por_u32(b, 0);                              // Flags
+      por_u32(b, j.modelo.vsync ? 1u : 0u);       // SyncInterval
+      saida.push_back(evento(PROVEDOR_DXGI, 42, 0, 1, j.pid, carimbo, std::move(b)));
+    }
+  }
+}
+
 // Runs the models up to now; called with the sessions' lock held.
 void gerar(SessaoSimulada& s, Maquina& m) {
   const std::int64_t agora = m.relogio().monotonico().count();
@@ -263,6 +294,7 @@ void gerar(SessaoSimulada& s, Maquina& m) {
   std::vector<EventoNaFila> novos;
   if (s.tem(PROVEDOR_KERNEL_NETWORK)) gerar_rede(s, m, de, agora, novos);
   if (s.propriedades.sessao_do_sistema) gerar_dpc(s, m, de, agora, novos);
+  if (s.tem(PROVEDOR_DXGI)) gerar_apresentacoes(s, m, de, agora, novos);
   s.gerado_ate_ns = agora;
   std::stable_sort(novos.begin(), novos.end(), [](const EventoNaFila& a, const EventoNaFila& b) {
     return a.registro.carimbo < b.registro.carimbo;

@@ -6,6 +6,8 @@
 //   - a system session with RASTREAR_CARGA_DE_IMAGEM: the loaded kernel modules (opcode 3) when a
 //     consumer opens it; with RASTREAR_DPC / RASTREAR_INTERRUPCAO: DPC (opcode 66) and ISR (opcode 67)
 //     calls of the drivers, timed on the session's clock, a long call of the graphics driver now and then.
+//   - Microsoft-Windows-DXGI: Present start (id 42) of every running game with a frame model, one per
+//     frame of its swap chains, stamped when the game calls Present (modelo_de_quadros.hpp).
 // Tests add exact records of their own with `injetar_eventos`.
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,7 @@ struct ContextoDaPlataforma;
 inline constexpr Guid PROVEDOR_KERNEL_NETWORK = *guid_de("7dd42a49-5329-4832-8dfd-43d979153a88");
 inline constexpr Guid PROVEDOR_CARGA_DE_IMAGEM = *guid_de("2cb15d1d-5fc1-11d2-abe1-00a0c911f518");
 inline constexpr Guid PROVEDOR_PERFINFO = *guid_de("ce1dbfb4-137e-4da6-87b0-3f59aa102cbc");
+inline constexpr Guid PROVEDOR_DXGI = *guid_de("ca11c036-0102-4a2d-a6ad-f03cfed5d3c9");
 
 std::shared_ptr<Rastreamento> criar_rastreamento_simulado(std::shared_ptr<ContextoDaPlataforma> c);
 

@@ -197,6 +197,12 @@ std::uint32_t adaptador(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto&
   const auto it = std::find_if(todas.begin(), todas.end(), [&](const std::string& x) { return base::iguais_sem_caixa(x, placa); });
   if (it == todas.end()) return nenhuma_placa(s);
   if (!substituto_elevado(m)) return sem_acesso(s, verbo + "-NetAdapter" + recurso);
+  // An adapter whose driver does not take the change: HKLM\SIMULADO\Placas\<name>\Recusa holds a value
+  // named after the feature.
+  if (m.consultar([&](const EstadoDaMaquina& e) {
+        return ler_valor(e.registro, Raiz::HKLM, chave("Placas\\" + *it + "\\Recusa"), recurso) != nullptr;
+      }))
+    return erro_do_cmdlet(s, fmt::format("{}-NetAdapter{} : The request is not supported.", verbo, recurso));
   return gravar_texto(m, chave("Placas\\" + *it + "\\Recursos"), recurso, verbo == "Enable" ? "Enabled" : "Disabled",
                       "Enabled")
              ? 0

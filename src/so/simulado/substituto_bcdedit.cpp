@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
 
 #include "base/textos.hpp"
 #include "so/simulado/maquina.hpp"
@@ -22,8 +23,21 @@ bool booleano(std::string_view nome) {
   return std::find(std::begin(BOOLEANOS), std::end(BOOLEANOS), base::minusculas_ascii(nome)) != std::end(BOOLEANOS);
 }
 
+// Elements that take one word of a fixed set: bcdedit keeps the word, not the spelling it was given.
+std::optional<std::string> palavra_de_enumeracao(std::string_view nome, std::string_view valor) {
+  constexpr std::string_view HIPERVISOR[] = {"Off", "Auto"};
+  constexpr std::string_view TSC[] = {"Default", "Legacy", "Enhanced"};
+  std::span<const std::string_view> palavras;
+  if (base::iguais_sem_caixa_ascii(nome, "hypervisorlaunchtype")) palavras = HIPERVISOR;
+  else if (base::iguais_sem_caixa_ascii(nome, "tscsyncpolicy")) palavras = TSC;
+  else return std::string(valor);
+  for (auto p : palavras)
+    if (base::iguais_sem_caixa_ascii(p, valor)) return std::string(p);
+  return std::nullopt;
+}
+
 std::optional<std::string> valor_guardado(std::string_view nome, std::string_view valor) {
-  if (!booleano(nome)) return std::string(valor);
+  if (!booleano(nome)) return palavra_de_enumeracao(nome, valor);
   const std::string v = base::minusculas_ascii(valor);
   if (v == "yes" || v == "on" || v == "true" || v == "1") return "Yes";
   if (v == "no" || v == "off" || v == "false" || v == "0") return "No";

@@ -11,8 +11,12 @@ void registrar_substitutos_cim();        // substituto_cim.cpp
 void registrar_substituto_sc();          // substituto_sc.cpp
 void registrar_substituto_powercfg();    // substituto_powercfg.cpp
 void registrar_substituto_bcdedit();     // substituto_bcdedit.cpp
+void registrar_substituto_hardware();    // substituto_hardware.cpp
 void registrar_substitutos_de_ajustes(); // substituto_ajustes.cpp
+void registrar_substitutos_de_leituras_de_ajustes();  // substituto_leituras_de_ajustes.cpp
 void registrar_substituto_pontos_de_restauracao();  // substituto_pontos_de_restauracao.cpp
+void registrar_substituto_presentmon();  // substituto_presentmon.cpp
+void registrar_substitutos_de_jogos();   // substituto_jogos.cpp
 
 void registrar_substitutos() {
   static std::once_flag uma_vez;
@@ -22,8 +26,12 @@ void registrar_substitutos() {
     registrar_substituto_sc();
     registrar_substituto_powercfg();
     registrar_substituto_bcdedit();
+    registrar_substituto_hardware();
     registrar_substitutos_de_ajustes();
+    registrar_substitutos_de_leituras_de_ajustes();
     registrar_substituto_pontos_de_restauracao();
+    registrar_substituto_presentmon();
+    registrar_substitutos_de_jogos();
   });
 }
 

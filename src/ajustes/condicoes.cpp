@@ -1,0 +1,181 @@
+#include "ajustes/condicoes.hpp"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "acesso/registro.hpp"
+#include "acesso/sondas.hpp"
+#include "ajustes/leituras.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::ajustes {
+namespace {
+
+using mudancas::TipoDeValorAnterior;
+
+constexpr auto VALIDADE = std::chrono::seconds(30);
+
+struct Entrada {
+  so::Duracao instante{};
+  ClasseDoAjuste classe{};
+  LeituraDaCondicao leitura{};
+};
+
+std::mutex trava_do_cache;
+std::vector<Entrada> cache;
+
+bool dword_zero(const Resultado<mudancas::PreviousValue>& v) {
+  return v && v->kind == TipoDeValorAnterior::Dword && v->dword == 0;
+}
+
+LeituraDaCondicao game_dvr_ligado() {
+  // Both values are always read, so one failed read is never hidden behind the other.
+  const auto gravacao = acesso::ler_valor_do_registro("HKCU", "System\\GameConfigStore", "GameDVR_Enabled");
+  const auto captura =
+      acesso::ler_valor_do_registro("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "AppCaptureEnabled");
+  if (!gravacao || !captura) return LeituraDaCondicao::NaoSabe;
+  const bool captura_desligada = captura->kind == TipoDeValorAnterior::Absent ||
+                                 captura->kind == TipoDeValorAnterior::AbsentKey || dword_zero(captura);
+  return dword_zero(gravacao) && captura_desligada ? LeituraDaCondicao::Nao : LeituraDaCondicao::Sim;
+}
+
+LeituraDaCondicao sim_se(bool b) { return b ? LeituraDaCondicao::Sim : LeituraDaCondicao::Nao; }
+
+void guardar(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
+  std::lock_guard g(trava_do_cache);
+  std::erase_if(cache, [&](const Entrada& e) { return e.classe == classe; });
+  cache.push_back({instante, classe, leitura});
+}
+
+// ---- Background readings ----
+
+std::mutex trava_do_lancador;
+LancadorDeLeitura lancador;
+
+std::array<std::atomic<bool>, 9> em_andamento{};
+
+std::mutex trava_das_leituras;
+std::condition_variable leituras_mudaram;
+int leituras_abertas = 0;
+
+void lancar(std::function<void()> corpo) {
+  LancadorDeLeitura l;
+  {
+    std::lock_guard g(trava_do_lancador);
+    l = lancador;
+  }
+  if (l) {
+    l(std::move(corpo));
+  } else {
+    std::thread(std::move(corpo)).detach();
+  }
+}
+
+}  // namespace
+
+LeituraDaCondicao ler_estado_do_game_dvr(ClasseDoAjuste classe) {
+  switch (classe) {
+    case ClasseDoAjuste::CondicaoGameDvr: return game_dvr_ligado();
+    case ClasseDoAjuste::CondicaoModoDeJogo: {
+      const auto v = acesso::ler_valor_do_registro("HKCU", "Software\\Microsoft\\GameBar", "AutoGameModeEnabled");
+      return sim_se(dword_zero(v));
+    }
+    case ClasseDoAjuste::CondicaoPoucosRecursos: {
+      const auto& f = fatos_da_maquina();
+      return sim_se(f.processadores_logicos < 5 || f.memoria_gb <= 8.5);
+    }
+    case ClasseDoAjuste::CondicaoDiscoCheio: {
+      const auto espaco = acesso::espaco_do_disco_do_sistema();
+      if (!espaco) return LeituraDaCondicao::NaoSabe;
+      return sim_se(espaco->livre_bytes < 20ull << 30);
+    }
+    case ClasseDoAjuste::CondicaoMemoriaMedia: {
+      const double gb = fatos_da_maquina().memoria_gb;
+      return sim_se(gb > 0 && gb <= 16.5);
+    }
+    default: return LeituraDaCondicao::Nao;
+  }
+}
+
+void guardar_estado_lido_do_ajuste(ClasseDoAjuste classe, LeituraDaCondicao leitura) {
+  guardar(classe, leitura, so::relogio().monotonico());
+}
+
+void ler_e_guardar_estado_do_ajuste(ClasseDoAjuste classe) {
+  guardar_estado_lido_do_ajuste(classe, ler_estado_do_game_dvr(classe));
+}
+
+std::optional<LeituraDaCondicao> condicao_em_cache(ClasseDoAjuste classe) {
+  const so::Duracao agora = so::relogio().monotonico();
+  std::lock_guard g(trava_do_cache);
+  for (const auto& e : cache) {
+    if (e.classe != classe) continue;
+    if (e.instante > agora) return e.leitura;
+    if (std::chrono::duration_cast<std::chrono::seconds>(agora - e.instante) < VALIDADE) return e.leitura;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+LeituraDaCondicao condicao_da_classe_vale(ClasseDoAjuste classe) {
+  if (auto c = condicao_em_cache(classe)) return *c;
+  const auto i = static_cast<std::size_t>(classe);
+  if (i >= em_andamento.size()) return LeituraDaCondicao::NaoSabe;
+  // One reading per class at a time: a list asked for again while the registry is slow must not
+  // pile up threads.
+  if (em_andamento[i].exchange(true)) return LeituraDaCondicao::NaoSabe;
+  {
+    std::lock_guard g(trava_das_leituras);
+    ++leituras_abertas;
+  }
+  auto fim = [i] {
+    em_andamento[i] = false;
+    {
+      std::lock_guard g(trava_das_leituras);
+      --leituras_abertas;
+    }
+    leituras_mudaram.notify_all();
+  };
+  try {
+    lancar([classe, fim] {
+      try {
+        ler_e_guardar_estado_do_ajuste(classe);
+      } catch (...) {
+      }
+      fim();
+    });
+  } catch (...) {
+    fim();
+  }
+  return LeituraDaCondicao::NaoSabe;
+}
+
+void definir_lancador_de_leituras(LancadorDeLeitura l) {
+  std::lock_guard g(trava_do_lancador);
+  lancador = std::move(l);
+}
+
+void aguardar_leituras_de_condicao() {
+  std::unique_lock l(trava_das_leituras);
+  leituras_mudaram.wait(l, [] { return leituras_abertas == 0; });
+}
+
+namespace para_testes {
+
+void esquecer_condicoes() {
+  std::lock_guard g(trava_do_cache);
+  cache.clear();
+}
+
+void guardar_no_instante(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
+  guardar(classe, leitura, instante);
+}
+
+}  // namespace para_testes
+
+}  // namespace quelmo::ajustes

@@ -1,0 +1,28 @@
+#pragma once
+// The product power plan, as far as the tweak table needs it until the power area brings the full
+// plan builder: a "QUELMO" plan made from Windows' High performance plan, a few processor and device
+// power values set on mains power, and the plan made active.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/resultado.hpp"
+
+namespace quelmo::ajustes {
+
+struct RelatorioDoPlano {
+  std::optional<std::string> guid_do_plano;  // lower case
+  std::optional<std::string> guid_anterior;  // the plan that was active before, lower case
+  bool plano_ativo = false;                  // the product plan is the active one now
+  std::uint32_t aplicados = 0;               // values written and read back
+  std::uint32_t ja_estavam_bons = 0;
+  std::uint32_t nao_suportados = 0;          // this Windows has no such setting
+  std::uint32_t falhas = 0;
+};
+
+// Creates the plan when it is missing (or updates the one there), sets its values and activates it.
+// `simular`: only count what would change, touching nothing. An error when the plan that was active
+// before cannot be read (nothing is touched then) or the plan cannot be made.
+Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simular);
+
+}  // namespace quelmo::ajustes

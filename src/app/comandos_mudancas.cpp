@@ -1,0 +1,101 @@
+// Undoing, the history, the recovery of an interrupted batch and the export of the history.
+#include <chrono>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "ajustes/desfazer_ajuste.hpp"
+#include "ajustes/exportar.hpp"
+#include "ajustes/historico_de_ajustes.hpp"
+#include "ajustes/recuperacao_do_lote.hpp"
+#include "app/argumentos.hpp"
+#include "app/comandos.hpp"
+#include "app/estado.hpp"
+#include "app/registro_de_comandos.hpp"
+#include "app/tarefas.hpp"
+#include "mudancas/historico.hpp"
+#include "mudancas/resultado_de_ajuste.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using mudancas::HistoricoCarregado;
+
+// Undo and recovery run Windows tools under the history lock; the limit only keeps a tool that never
+// answers from holding the answer for ever.
+constexpr so::Duracao LIMITE_DO_LOTE = std::chrono::hours(3);
+constexpr so::Duracao LIMITE_DA_LEITURA = std::chrono::minutes(5);
+
+// Runs `f` on the blocking pool with the history lock held for the whole of it.
+template <class F>
+auto com_historico(AppState& estado, std::string nome, so::Duracao limite, F f) {
+  return rodar_bloqueante(std::move(nome), limite, [&estado, f = std::move(f)] { return estado.historico.com(f); });
+}
+
+template <class T>
+Resultado<T> desembrulhar(Resultado<Resultado<T>> r) {
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::move(*r);
+}
+
+Resultado<Json> revert_optimization(ContextoDoComando& c) {
+  auto id = c.argumentos.ler<std::string>("id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto r = desembrulhar(com_historico(c.estado, "revert_optimization", LIMITE_DO_LOTE,
+                                      [id = *id](HistoricoCarregado& h) { return ajustes::desfazer_ajuste(h, id); }));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return mudancas::optimization_result_para_json(*r);
+}
+
+Resultado<Json> historico_de_mudancas(ContextoDoComando& c) {
+  return c.estado.historico.com([](HistoricoCarregado& h) { return ajustes::historico_para_a_pagina(h); });
+}
+
+Resultado<Json> estado_do_historico(ContextoDoComando& c) {
+  return c.estado.historico.com([](HistoricoCarregado& h) { return mudancas::estado_do_historico_para_json(h.estado); });
+}
+
+Resultado<Json> recuperacao_pendente(ContextoDoComando&) {
+  auto r = ajustes::recuperacao_pendente();
+  if (!r) return std::unexpected(std::move(r.error()));
+  return *r ? std::move(**r) : Json(nullptr);
+}
+
+Resultado<Json> concluir_recuperacao(ContextoDoComando& c) {
+  auto n = desembrulhar(com_historico(c.estado, "concluir_recuperacao", LIMITE_DO_LOTE,
+                                      [](HistoricoCarregado& h) { return ajustes::concluir_recuperacao(h); }));
+  if (!n) return std::unexpected(std::move(n.error()));
+  return Json(*n);
+}
+
+Resultado<Json> descartar_pendencia(ContextoDoComando& c) {
+  auto confirmado = c.argumentos.ler<std::optional<bool>>("confirmado");
+  if (!confirmado) return std::unexpected(std::move(confirmado.error()));
+  // Under the history lock: a batch starting now cannot have its fresh journal moved away.
+  auto r = c.estado.historico.com(
+      [sim = confirmado->value_or(false)](HistoricoCarregado&) { return ajustes::descartar_pendencia(sim); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return Json(nullptr);
+}
+
+Resultado<Json> exportar_alteracoes(ContextoDoComando& c) {
+  auto r = desembrulhar(com_historico(c.estado, "exportar_alteracoes", LIMITE_DA_LEITURA,
+                                      [](HistoricoCarregado& h) { return ajustes::exportar_alteracoes(h); }));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return Json(*r);
+}
+
+}  // namespace
+
+void registrar_comandos_de_mudancas(TabelaDeComandos& t) {
+  t.registrar(LinhaDeComando{"revert_optimization", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, revert_optimization});
+  t.registrar(LinhaDeComando{"historico_de_mudancas", 4, Forma::AssincronoValorOuErro, {"AppState"}, historico_de_mudancas});
+  t.registrar(LinhaDeComando{"estado_do_historico", 4, Forma::AssincronoValorOuErro, {"AppState"}, estado_do_historico});
+  t.registrar(LinhaDeComando{"recuperacao_pendente", 4, Forma::SincronoValorOuErro, {}, recuperacao_pendente});
+  t.registrar(LinhaDeComando{"concluir_recuperacao", 4, Forma::AssincronoValorOuErro, {"AppState"}, concluir_recuperacao});
+  t.registrar(LinhaDeComando{"descartar_pendencia", 4, Forma::SincronoValorOuErro, {"AppState", "confirmado"}, descartar_pendencia});
+  t.registrar(LinhaDeComando{"exportar_alteracoes", 4, Forma::AssincronoValorOuErro, {"AppState"}, exportar_alteracoes});
+}
+
+}  // namespace quelmo::app

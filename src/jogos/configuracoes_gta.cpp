@@ -1,0 +1,426 @@
+#include "jogos/configuracoes_gta.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "acesso/programas.hpp"
+#include "acesso/sondas.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "mudancas/pendencia.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::jogos {
+namespace {
+
+constexpr std::string_view BRANCOS = " \t\r\n\v\f";
+
+std::string_view aparar(std::string_view t) {
+  const auto a = t.find_first_not_of(BRANCOS);
+  if (a == std::string_view::npos) return {};
+  return t.substr(a, t.find_last_not_of(BRANCOS) - a + 1);
+}
+
+std::optional<std::uint32_t> u32_do_texto(std::string_view v) {
+  v = aparar(v);
+  if (v.starts_with('+')) v.remove_prefix(1);
+  if (v.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+enum Perfis : unsigned { SEM_TETO = 1, EQUILIBRADO = 2, COMPETITIVO = 4 };
+
+struct Linha {
+  LinhaDoPerfil linha;
+  unsigned perfis;
+};
+
+constexpr unsigned TODOS = SEM_TETO | EQUILIBRADO | COMPETITIVO;
+constexpr unsigned MEDIOS = EQUILIBRADO | COMPETITIVO;
+
+constexpr Linha LINHAS[] = {
+    {{"VSync", "0", ""}, TODOS},
+    {{"VSyncMode", "0", ""}, TODOS},
+    {{"FPSLimit", "0", ""}, TODOS},
+    {{"MaxFPS", "0", ""}, TODOS},
+    {{"MSAA", "0", "serrilhado nas bordas"}, MEDIOS},
+    {{"ReflectionMSAA", "0", "reflexos um pouco mais serrilhados"}, MEDIOS},
+    {{"Tessellation", "0", "relevo em algumas superfícies"}, MEDIOS},
+    {{"SSAO", "0", "sombra suave nos cantos"}, MEDIOS},
+    {{"MotionBlurStrength", "0.000000", "sem desfoque de movimento"}, MEDIOS},
+    {{"DoF", "false", "fundo sempre nítido"}, MEDIOS},
+    {{"HdStreamingInFlight", "false", ""}, MEDIOS},
+    {{"Windowed", "0", "alternar para outra janela fica mais lento"}, MEDIOS},
+    {{"ReflectionQuality", "0", "reflexos mais simples"}, COMPETITIVO},
+    {{"ShadowQuality", "0", "sombras mais duras"}, COMPETITIVO},
+    {{"WaterQuality", "0", "água mais simples"}, COMPETITIVO},
+    {{"ParticleQuality", "0", "efeitos mais simples"}, COMPETITIVO},
+    {{"PostFX", "0", "menos brilho e desfoque"}, COMPETITIVO},
+    {{"GrassQuality", "0", "grama mais rala e mais curta"}, COMPETITIVO},
+    {{"ShaderQuality", "0", "materiais menos detalhados"}, COMPETITIVO},
+    {{"LodScale", "0.000000", "detalhe some mais perto"}, COMPETITIVO},
+    {{"PedLodBias", "0.000000", "pessoas distantes mais simples"}, COMPETITIVO},
+    {{"VehicleLodBias", "0.000000", "carros distantes mais simples"}, COMPETITIVO},
+};
+constexpr LinhaDoPerfil TEXTURAS = {"TextureQuality", "0", "texturas menos detalhadas de perto"};
+
+unsigned bit_de(PerfilGrafico p) {
+  switch (p) {
+    case PerfilGrafico::SemTeto: return SEM_TETO;
+    case PerfilGrafico::Equilibrado: return EQUILIBRADO;
+    case PerfilGrafico::Competitivo: return COMPETITIVO;
+  }
+  return SEM_TETO;
+}
+
+std::mutex trava_dos_ganchos;
+std::function<bool()> consulta_do_gerador;
+std::function<Resultado<void>(const VigiaDaMudanca&)> vigia_do_portao;
+
+std::optional<std::vector<so::InformacaoDeProcesso>> processos() {
+  auto lista = so::informacao().processos();
+  if (!lista) return std::nullopt;
+  return std::move(*lista);
+}
+
+struct ConfigLida {
+  LocalDaConfig local;
+  std::string texto;
+};
+
+std::optional<ConfigLida> primeira_config_legivel() {
+  for (auto& local : locais_da_config_grafica()) {
+    auto t = so::arquivos().ler(local.caminho);
+    if (t && base::utf8_valido(*t)) return ConfigLida{std::move(local), std::move(*t)};
+  }
+  return std::nullopt;
+}
+
+std::optional<double> memoria_da_placa_gib() {
+  const auto mb = acesso::memoria_dedicada_da_placa_mb();
+  if (!mb) return std::nullopt;
+  return *mb / 1024.0;
+}
+
+bool tem_linha(const std::vector<LinhaDoPerfil>& linhas, std::string_view chave) {
+  return std::any_of(linhas.begin(), linhas.end(), [&](const LinhaDoPerfil& l) { return l.chave == chave; });
+}
+
+const mudancas::GameConfig* registro_do_arquivo(const mudancas::AppliedOptimization& e, std::string_view caminho) {
+  for (const auto& m : e.changes)
+    if (const auto* g = std::get_if<mudancas::GameConfig>(&m); g && g->caminho == caminho) return g;
+  return nullptr;
+}
+
+// The history with this file's record moved into the profile's entry. The record keeps the content
+// from before the program's first write, wherever it was: one record per file, so no undo order can
+// leave the file between two profiles.
+std::vector<mudancas::AppliedOptimization> historico_com(const std::vector<mudancas::AppliedOptimization>& entradas,
+                                                         const std::string& id, const std::string& nome,
+                                                         mudancas::GameConfig registro) {
+  std::vector<mudancas::AppliedOptimization> novo;
+  for (const auto& e : entradas) {
+    auto copia = e;
+    std::erase_if(copia.changes, [&](const mudancas::ChangeRecord& m) {
+      const auto* g = std::get_if<mudancas::GameConfig>(&m);
+      return g && g->caminho == registro.caminho;
+    });
+    if (!copia.changes.empty() || e.optimization_id == id || e.changes.empty()) novo.push_back(std::move(copia));
+  }
+  auto it = std::find_if(novo.begin(), novo.end(), [&](const auto& e) { return e.optimization_id == id; });
+  if (it == novo.end()) {
+    novo.push_back({id, nome, base::agora_unix(), {std::move(registro)}});
+  } else {
+    it->changes.push_back(std::move(registro));
+  }
+  return novo;
+}
+
+void vigiar(const VigiaDaMudanca& v) {
+  std::function<Resultado<void>(const VigiaDaMudanca&)> f;
+  {
+    std::lock_guard g(trava_dos_ganchos);
+    f = vigia_do_portao;
+  }
+  if (!f) return;
+  if (auto r = f(v); !r)
+    base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("portão: não gravei a vigília de {}: {}", v.id, r.error()));
+}
+
+}  // namespace
+
+std::vector<LocalDaConfig> locais_da_config_grafica() {
+  std::vector<LocalDaConfig> locais;
+  if (auto appdata = so::sistema().ambiente("APPDATA"))
+    locais.push_back({base::juntar_caminho(base::juntar_caminho(*appdata, "CitizenFX"), "gta5_settings.xml"), "FiveM"});
+  if (auto perfil = so::sistema().ambiente("USERPROFILE")) {
+    std::string c = *perfil;
+    for (std::string_view parte : {"Documents", "Rockstar Games", "GTA V", "settings.xml"}) c = base::juntar_caminho(c, parte);
+    locais.push_back({std::move(c), "GTA V"});
+  }
+  return locais;
+}
+
+std::string impressao_fnv1a(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return fmt::format("{:016x}", h);
+}
+
+std::optional<std::string> calcular_impressao_da_config_do_jogo(std::string_view executavel) {
+  const std::string nome = base::minusculas(executavel);
+  std::string_view rotulo;
+  if (nome.find("fivem") != std::string::npos)
+    rotulo = "FiveM";
+  else if (nome.find("gta5") != std::string::npos || nome.find("gtav") != std::string::npos)
+    rotulo = "GTA V";
+  else
+    return std::nullopt;
+  for (const auto& local : locais_da_config_grafica()) {
+    if (local.jogo != rotulo) continue;
+    auto bytes = so::arquivos().ler(local.caminho);
+    if (!bytes) return std::nullopt;
+    return impressao_fnv1a(*bytes);
+  }
+  return std::nullopt;
+}
+
+Resultado<PerfilGrafico> ler_perfil_grafico(std::string_view texto) {
+  if (texto == "sem_teto") return PerfilGrafico::SemTeto;
+  if (texto == "equilibrado") return PerfilGrafico::Equilibrado;
+  if (texto == "competitivo") return PerfilGrafico::Competitivo;
+  return falha("perfil desconhecido: " + std::string(texto));
+}
+
+std::string_view nome_do_perfil(PerfilGrafico p) {
+  switch (p) {
+    case PerfilGrafico::SemTeto: return "sem_teto";
+    case PerfilGrafico::Equilibrado: return "equilibrado";
+    case PerfilGrafico::Competitivo: return "competitivo";
+  }
+  return "sem_teto";
+}
+
+std::vector<LinhaDoPerfil> linhas_do_perfil_grafico(PerfilGrafico perfil, bool condicao_de_memoria,
+                                                     std::optional<double> memoria_gib) {
+  std::vector<LinhaDoPerfil> linhas;
+  for (const auto& l : LINHAS)
+    if (l.perfis & bit_de(perfil)) linhas.push_back(l.linha);
+  // Memory that cannot be read is not small memory: the textures stay as the player set them.
+  if (condicao_de_memoria && perfil == PerfilGrafico::Competitivo && memoria_gib && *memoria_gib < 6.0)
+    linhas.push_back(TEXTURAS);
+  return linhas;
+}
+
+std::optional<std::string> ler_valor_xml(std::string_view texto, std::string_view chave) {
+  const std::string marca = "<" + std::string(chave) + " value=\"";
+  const auto p = texto.find(marca);
+  if (p == std::string_view::npos) return std::nullopt;
+  const auto inicio = p + marca.size();
+  const auto fim = texto.find('"', inicio);
+  if (fim == std::string_view::npos) return std::nullopt;
+  return std::string(texto.substr(inicio, fim - inicio));
+}
+
+std::optional<std::string> trocar_valor_xml(std::string_view texto, std::string_view chave, std::string_view valor) {
+  const std::string marca = "<" + std::string(chave) + " value=\"";
+  const auto p = texto.find(marca);
+  if (p == std::string_view::npos) return std::nullopt;
+  const auto inicio = p + marca.size();
+  const auto fim = texto.find('"', inicio);
+  if (fim == std::string_view::npos) return std::nullopt;
+  std::string novo(texto.substr(0, inicio));
+  novo += valor;
+  novo += texto.substr(fim);
+  return novo;
+}
+
+std::optional<std::pair<std::string, std::uint32_t>> alvo_do_refresh_rate(std::string_view texto) {
+  // The game runs on the primary monitor: a faster second monitor is no target for it.
+  std::optional<std::uint32_t> alvo;
+  for (const auto& m : acesso::listar_monitores(false)) {
+    if (!m.principal) continue;
+    alvo = m.hz_disponiveis.empty() ? m.hz_atual : *std::max_element(m.hz_disponiveis.begin(), m.hz_disponiveis.end());
+    break;
+  }
+  if (!alvo || *alvo < 60) return std::nullopt;
+  auto atual = ler_valor_xml(texto, "RefreshRate");
+  if (!atual) return std::nullopt;
+  const auto n = u32_do_texto(*atual);
+  if (!n || *n >= *alvo) return std::nullopt;
+  return std::pair<std::string, std::uint32_t>{std::move(*atual), *alvo};
+}
+
+ProcessosDoFivem processos_do_fivem() {
+  ProcessosDoFivem r;
+  for (const auto& p : processos().value_or(std::vector<so::InformacaoDeProcesso>{})) {
+    const std::string nome = base::minusculas(p.nome);
+    if (nome.size() <= 4 || !nome.starts_with("fivem")) continue;
+    r.fivem = true;
+    if (nome.find("gtaprocess") != std::string::npos) r.gtaprocess = true;
+  }
+  return r;
+}
+
+bool jogo_da_config_aberto() {
+  const auto lista = processos();
+  if (!lista) return true;
+  return std::any_of(lista->begin(), lista->end(), [](const so::InformacaoDeProcesso& p) {
+    const std::string nome = base::minusculas(p.nome);
+    return (nome.size() > 4 && nome.starts_with("fivem")) || nome == "gta5.exe" || nome == "gta5_enhanced.exe";
+  });
+}
+
+void definir_consulta_do_gerador_de_quadros(std::function<bool()> consulta) {
+  std::lock_guard g(trava_dos_ganchos);
+  consulta_do_gerador = std::move(consulta);
+}
+
+bool gerador_de_quadros_em_uso() {
+  std::function<bool()> c;
+  {
+    std::lock_guard g(trava_dos_ganchos);
+    c = consulta_do_gerador;
+  }
+  if (c) return c();
+  const auto lista = processos();
+  if (!lista) return false;
+  return std::any_of(lista->begin(), lista->end(), [](const so::InformacaoDeProcesso& p) {
+    return base::minusculas(p.nome) == "losslessscaling.exe";
+  });
+}
+
+void definir_vigia_do_portao(std::function<Resultado<void>(const VigiaDaMudanca&)> vigiar) {
+  std::lock_guard g(trava_dos_ganchos);
+  vigia_do_portao = std::move(vigiar);
+}
+
+Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view texto_do_perfil) {
+  auto perfil = ler_perfil_grafico(texto_do_perfil);
+  if (!perfil) return falha(std::move(perfil.error()));
+  std::optional<LocalDaConfig> achado;
+  for (auto& local : locais_da_config_grafica()) {
+    if (so::arquivos().metadados(local.caminho)) {
+      achado = std::move(local);
+      break;
+    }
+  }
+  if (!achado) return falha("Não encontrei a configuração de nenhum jogo conhecido.");
+  auto lido = so::arquivos().ler(achado->caminho);
+  if (!lido) return falha(fmt::format("não consegui ler {}: {}", achado->caminho, acesso::texto_do_erro_do_so(lido.error())));
+  if (!base::utf8_valido(*lido)) return falha(fmt::format("não consegui ler {}: o arquivo não é texto UTF-8", achado->caminho));
+  const std::string& texto = *lido;
+  const bool gerador = gerador_de_quadros_em_uso();
+  std::vector<MudancaDoPerfil> mudancas;
+  if (auto alvo = alvo_do_refresh_rate(texto)) mudancas.push_back({"RefreshRate", alvo->first, std::to_string(alvo->second), ""});
+  for (const auto& l : linhas_do_perfil_grafico(*perfil, true, memoria_da_placa_gib())) {
+    if (gerador && l.chave == "Windowed") continue;
+    const auto atual = ler_valor_xml(texto, l.chave);
+    if (!atual || aparar(*atual) == l.valor) continue;
+    mudancas.push_back({std::string(l.chave), *atual, std::string(l.valor), std::string(l.efeito)});
+  }
+  return mudancas;
+}
+
+Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view texto_do_perfil,
+                                                               mudancas::HistoricoCarregado& historico) {
+  auto perfil = ler_perfil_grafico(texto_do_perfil);
+  if (!perfil) return falha(std::move(perfil.error()));
+  if (jogo_da_config_aberto()) return falha(std::string(TEXTO_JOGO_ABERTO));
+  auto config = primeira_config_legivel();
+  if (!config) return falha(std::string(TEXTO_SEM_CONFIG));
+  const std::string& caminho = config->local.caminho;
+  const std::string& rotulo = config->local.jogo;
+  const std::string& texto = config->texto;
+
+  const auto linhas_do_perfil = linhas_do_perfil_grafico(*perfil, true, memoria_da_placa_gib());
+  const bool gerador = gerador_de_quadros_em_uso();
+  bool aviso = false;
+  if (gerador && tem_linha(linhas_do_perfil, "Windowed")) {
+    const auto janela = ler_valor_xml(texto, "Windowed");
+    aviso = janela && aparar(*janela) != "0";
+  }
+
+  std::string novo = texto;
+  std::vector<std::string> linhas;
+  if (auto alvo = alvo_do_refresh_rate(novo)) {
+    if (auto trocado = trocar_valor_xml(novo, "RefreshRate", std::to_string(alvo->second))) {
+      novo = std::move(*trocado);
+      linhas.push_back(fmt::format("RefreshRate: {} → {}", alvo->first, alvo->second));
+    }
+  }
+  for (const auto& l : linhas_do_perfil) {
+    if (gerador && l.chave == "Windowed") continue;
+    const auto atual = ler_valor_xml(novo, l.chave);
+    if (!atual || aparar(*atual) == l.valor) continue;
+    auto trocado = trocar_valor_xml(novo, l.chave, l.valor);
+    if (!trocado) continue;
+    novo = std::move(*trocado);
+    linhas.push_back(fmt::format("{}: {} → {}", l.chave, *atual, l.valor));
+  }
+  if (linhas.empty()) {
+    if (aviso) linhas.emplace_back(AVISO_DO_GERADOR);
+    return linhas;
+  }
+
+  const std::string nome_do_perfil_texto(nome_do_perfil(*perfil));
+  const std::string id = "config_jogo_" + nome_do_perfil_texto;
+  const std::string nome = fmt::format("Configuração do {} · perfil {}", rotulo, nome_do_perfil_texto);
+  mudancas::GameConfig registro{caminho, texto, rotulo};
+  for (const auto& e : historico.entradas)
+    if (const auto* g = registro_do_arquivo(e, caminho)) {
+      registro.anterior = g->anterior;
+      break;
+    }
+  auto entradas = historico_com(historico.entradas, id, nome, registro);
+
+  // The journal holds the whole entry as it will stand: a recovery puts every file of it back.
+  mudancas::Pendencia p;
+  p.id = id;
+  p.nome = nome;
+  p.intencao = mudancas::Intencao::Aplicar;
+  p.quando = base::agora_unix();
+  for (const auto& e : entradas)
+    if (e.optimization_id == id) p.mudancas = e.changes;
+  auto diario = mudancas::gravar_diario(p);
+  if (!diario) return falha(std::move(diario.error()));
+
+  if (auto r = base::salvar_atomicamente(caminho, novo); !r) {
+    (void)mudancas::fechar_diario(*diario);
+    return falha(fmt::format("não consegui escrever em {}: {}", caminho, acesso::texto_do_erro_do_so(r.error())));
+  }
+
+  auto antes = std::move(historico.entradas);
+  historico.entradas = std::move(entradas);
+  if (auto r = mudancas::gravar_historico(historico); !r) {
+    historico.entradas = std::move(antes);
+    // Unrecorded, the write would have no undo: the file goes back as it was a moment ago.
+    if (auto volta = base::salvar_atomicamente(caminho, texto); !volta) {
+      mudancas::largar_diario(*diario);
+      return falha(fmt::format("{} — e o arquivo {} não voltou ao que era ({}); ele volta na próxima abertura do QUELMO.",
+                               r.error(), caminho, acesso::texto_do_erro_do_so(volta.error())));
+    }
+    (void)mudancas::fechar_diario(*diario);
+    return falha(std::move(r.error()));
+  }
+  (void)mudancas::fechar_diario(*diario);
+
+  vigiar({id, rotulo, base::minusculas(rotulo).find("fivem") != std::string::npos ? "fivem_" : "gta5", base::agora_unix()});
+  if (aviso) linhas.emplace_back(AVISO_DO_GERADOR);
+  return linhas;
+}
+
+}  // namespace quelmo::jogos

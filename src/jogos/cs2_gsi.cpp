@@ -1,0 +1,611 @@
+#include "jogos/cs2_gsi.hpp"
+
+// The listener speaks TCP on the loopback address. The seam has no socket interface yet, so the few
+// calls live here, behind this file's own small wrappers; Winsock offers the same ones (socket, bind,
+// listen, accept, recv, send, WSAPoll) for the Windows back end.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "acesso/programas.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "jogos/instalados.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::jogos {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::string_view BRANCOS = " \t\r\n\v\f";
+
+std::string_view aparar(std::string_view t) {
+  const auto a = t.find_first_not_of(BRANCOS);
+  if (a == std::string_view::npos) return {};
+  return t.substr(a, t.find_last_not_of(BRANCOS) - a + 1);
+}
+
+// Every byte is looked at whatever the texts hold, so the time taken says nothing about the token.
+bool iguais_em_tempo_constante(std::string_view a, std::string_view b) {
+  const std::size_t n = std::max(a.size(), b.size());
+  unsigned diferenca = a.size() == b.size() ? 0u : 1u;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0u;
+    const auto y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0u;
+    diferenca |= x ^ y;
+  }
+  return diferenca == 0;
+}
+
+const nlohmann::json* membro(const nlohmann::json& j, std::initializer_list<const char*> caminho) {
+  const nlohmann::json* atual = &j;
+  for (const char* chave : caminho) {
+    if (!atual->is_object()) return nullptr;
+    auto it = atual->find(chave);
+    if (it == atual->end()) return nullptr;
+    atual = &*it;
+  }
+  return atual;
+}
+
+std::optional<std::string> texto_em(const nlohmann::json& j, std::initializer_list<const char*> caminho) {
+  const auto* v = membro(j, caminho);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::optional<std::uint64_t> inteiro_nao_negativo(const nlohmann::json& j, std::initializer_list<const char*> caminho) {
+  const auto* v = membro(j, caminho);
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+  return std::nullopt;
+}
+
+// ---- process-wide cells ----
+
+std::mutex trava_do_token;
+std::string token_celula;
+
+struct UltimoPost {
+  PostDoCs2 post;
+  so::Duracao quando{0};
+};
+std::mutex trava_do_estado;
+std::optional<UltimoPost> estado_celula;
+
+std::atomic<int> ouvintes_abertos{0};
+
+// ---- sockets ----
+
+void fechar(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+// A wait of the seam clock's time, in whole real milliseconds for poll (rounded up, never 0).
+int ms_reais(so::Duracao d) {
+  const auto real = so::relogio().em_tempo_real(d);
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(real).count();
+  return static_cast<int>(std::clamp<long long>(ms, 1, 60'000));
+}
+
+bool enviar_tudo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void encerrar_conexao(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  fechar(fd);
+}
+
+std::string texto_do_errno(int e) {
+  switch (e) {
+    case EADDRINUSE: return "a porta já está em uso por outro programa";
+    case EACCES: return "acesso negado";
+    case EADDRNOTAVAIL: return "o endereço não está disponível";
+    default: return fmt::format("erro {}", e);
+  }
+}
+
+}  // namespace
+
+// ---- texts ----
+
+std::string_view nome_do_momento(MomentoDoCs2 m) {
+  switch (m) {
+    case MomentoDoCs2::Menu: return "menu";
+    case MomentoDoCs2::Pausa: return "pausa";
+    case MomentoDoCs2::Jogando: return "jogando";
+    case MomentoDoCs2::Assistindo: return "assistindo";
+  }
+  return "menu";
+}
+
+nlohmann::ordered_json estado_do_cs2_para_json(const EstadoDoCs2& e) {
+  using J = nlohmann::ordered_json;
+  J j;
+  j["momento"] = nome_do_momento(e.momento);
+  j["mapa"] = e.mapa ? J(*e.mapa) : J(nullptr);
+  j["modo"] = e.modo ? J(*e.modo) : J(nullptr);
+  j["rodada"] = e.rodada ? J(*e.rodada) : J(nullptr);
+  j["ha_s"] = e.ha_s;
+  return j;
+}
+
+// ---- the configuration file ----
+
+std::optional<std::string> achar_pasta_do_cs2() {
+  for (auto& j : listar_jogos_instalados().jogos)
+    if (j.appid == APPID_DO_CS2) return std::move(j.pasta);
+  return std::nullopt;
+}
+
+std::string montar_caminho_do_cfg_do_cs2(std::string_view pasta) {
+  std::string c(pasta);
+  for (std::string_view parte : {"game", "csgo", "cfg"}) c = base::juntar_caminho(c, parte);
+  return base::juntar_caminho(c, NOME_DO_CFG_DO_CS2);
+}
+
+std::string configuracao_do_cs2(std::uint16_t porta, std::string_view token) {
+  return fmt::format(
+      "\"QUELMO\"\r\n"
+      "{{\r\n"
+      "\t\"uri\"       \"http://127.0.0.1:{}/cs2\"\r\n"
+      "\t\"timeout\"   \"1.0\"\r\n"
+      "\t\"buffer\"    \"0.1\"\r\n"
+      "\t\"throttle\"  \"0.5\"\r\n"
+      "\t\"heartbeat\" \"10.0\"\r\n"
+      "\t\"auth\"\r\n"
+      "\t{{\r\n"
+      "\t\t\"token\" \"{}\"\r\n"
+      "\t}}\r\n"
+      "\t\"data\"\r\n"
+      "\t{{\r\n"
+      "\t\t\"provider\"     \"1\"\r\n"
+      "\t\t\"map\"          \"1\"\r\n"
+      "\t\t\"round\"        \"1\"\r\n"
+      "\t\t\"player_id\"    \"1\"\r\n"
+      "\t\t\"player_state\" \"1\"\r\n"
+      "\t}}\r\n"
+      "}}\r\n",
+      porta, token);
+}
+
+Resultado<std::string> novo_token_do_cs2() {
+  unsigned char bytes[16];
+  std::size_t lidos = 0;
+  while (lidos < sizeof bytes) {
+    const auto n = ::getrandom(bytes + lidos, sizeof bytes - lidos, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return falha("Não consegui gerar o código de acesso do CS2 (a fonte de números aleatórios do sistema falhou).");
+    lidos += static_cast<std::size_t>(n);
+  }
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string t;
+  for (unsigned char b : bytes) {
+    t.push_back(HEX[b >> 4]);
+    t.push_back(HEX[b & 15]);
+  }
+  return t;
+}
+
+// ---- cells ----
+
+void definir_token_esperado_do_cs2(std::string token) {
+  std::lock_guard g(trava_do_token);
+  token_celula = std::move(token);
+}
+
+std::string token_esperado_do_cs2() {
+  std::lock_guard g(trava_do_token);
+  return token_celula;
+}
+
+std::optional<EstadoDoCs2> ler_estado_do_cs2() {
+  std::optional<UltimoPost> copia;
+  {
+    std::lock_guard g(trava_do_estado);
+    copia = estado_celula;
+  }
+  if (!copia) return std::nullopt;
+  const auto idade = std::max(so::Duracao(0), so::relogio().monotonico() - copia->quando);
+  const auto segundos = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(idade).count());
+  if (segundos >= 31) return std::nullopt;
+  EstadoDoCs2 e;
+  e.momento = copia->post.momento;
+  e.mapa = std::move(copia->post.mapa);
+  e.modo = std::move(copia->post.modo);
+  e.rodada = copia->post.rodada;
+  e.ha_s = segundos;
+  return e;
+}
+
+void esquecer_estado_do_cs2() {
+  std::lock_guard g(trava_do_estado);
+  estado_celula.reset();
+}
+
+// ---- one exchange ----
+
+std::optional<PostDoCs2> reduzir_post_do_cs2(const nlohmann::json& corpo, std::string_view token) {
+  if (token.empty()) return std::nullopt;
+  const auto recebido = texto_em(corpo, {"auth", "token"});
+  if (!recebido || !iguais_em_tempo_constante(*recebido, token)) return std::nullopt;
+  PostDoCs2 p;
+  const auto* mapa = membro(corpo, {"map"});
+  if (!mapa || mapa->is_null()) return p;
+  p.mapa = texto_em(corpo, {"map", "name"});
+  p.modo = texto_em(corpo, {"map", "mode"});
+  if (const auto r = inteiro_nao_negativo(corpo, {"map", "round"}))
+    p.rodada = static_cast<std::uint32_t>(static_cast<std::uint32_t>(*r) + 1u);
+  const bool ao_vivo = texto_em(corpo, {"map", "phase"}) == std::optional<std::string>("live");
+  const bool congelado = texto_em(corpo, {"round", "phase"}) == std::optional<std::string>("freezetime");
+  const auto do_provedor = texto_em(corpo, {"provider", "steamid"});
+  const auto do_jogador = texto_em(corpo, {"player", "steamid"});
+  const bool outro_jogador = do_provedor && do_jogador && *do_provedor != *do_jogador;
+  const bool morto = inteiro_nao_negativo(corpo, {"player", "state", "health"}) == std::optional<std::uint64_t>(0);
+  if (ao_vivo && !congelado)
+    p.momento = (outro_jogador || morto) ? MomentoDoCs2::Assistindo : MomentoDoCs2::Jogando;
+  else
+    p.momento = MomentoDoCs2::Pausa;
+  return p;
+}
+
+PedidoDoCs2 examinar_pedido_do_cs2(std::string_view recebido) {
+  PedidoDoCs2 r;
+  const auto fim = recebido.find("\r\n\r\n");
+  if (fim == std::string_view::npos) return r;
+  const std::string cabecalho = base::minusculas_ascii(base::utf8_com_substituicao(recebido.substr(0, fim)));
+  std::optional<std::uint64_t> tamanho;
+  std::string_view resto = cabecalho;
+  bool primeira = true;
+  while (true) {
+    const auto lf = resto.find('\n');
+    std::string_view linha = resto.substr(0, lf);
+    if (linha.ends_with('\r')) linha.remove_suffix(1);
+    // A browser marks its requests; the game never sends these, so a page cannot feed it states.
+    if (!primeira && (linha.starts_with("origin:") || linha.starts_with("sec-fetch-"))) {
+      r.tipo = PedidoDoCs2::Tipo::Recusado;
+      return r;
+    }
+    if (!tamanho && linha.starts_with("content-length:")) {
+      std::string_view v = aparar(linha.substr(15));
+      if (v.starts_with('+')) v.remove_prefix(1);
+      std::uint64_t n = 0;
+      bool ok = !v.empty();
+      for (char c : v) {
+        if (c < '0' || c > '9' || n > (UINT64_MAX - static_cast<std::uint64_t>(c - '0')) / 10) {
+          ok = false;
+          break;
+        }
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      tamanho = ok ? n : 0;
+    }
+    primeira = false;
+    if (lf == std::string_view::npos) break;
+    resto.remove_prefix(lf + 1);
+  }
+  const std::size_t inicio = fim + 4;
+  const std::uint64_t n = tamanho.value_or(0);
+  if (n > recebido.size() - inicio) return r;
+  r.tipo = PedidoDoCs2::Tipo::Completo;
+  r.corpo = std::string(recebido.substr(inicio, static_cast<std::size_t>(n)));
+  return r;
+}
+
+void tratar_corpo_do_cs2(std::string_view corpo) {
+  const auto j = nlohmann::json::parse(corpo, nullptr, false);
+  if (j.is_discarded()) return;
+  const std::string token = token_esperado_do_cs2();
+  auto post = reduzir_post_do_cs2(j, token);
+  if (!post) return;
+  const auto agora = so::relogio().monotonico();
+  std::lock_guard g(trava_do_estado);
+  estado_celula = UltimoPost{std::move(*post), agora};
+}
+
+// ---- the listener ----
+
+struct OuvinteDoCs2::Interno {
+  std::uint16_t porta_pedida = 0;
+  LimitesDoOuvinte limites;
+  LancadorDeConexao lancar;
+  int fd = -1;
+  std::uint16_t porta = 0;
+  int acordar[2] = {-1, -1};
+  std::atomic<std::size_t> ativas{0};
+  std::atomic<bool> parado{false};
+  std::mutex trava;
+  std::condition_variable cv;
+
+  ~Interno() {
+    fechar(fd);
+    fechar(acordar[0]);
+    fechar(acordar[1]);
+  }
+};
+
+namespace {
+
+// One of the capped places, given back when the connection's work is dropped, however it ends.
+struct Vaga {
+  explicit Vaga(std::shared_ptr<OuvinteDoCs2::Interno> dono) : i(std::move(dono)) {}
+  ~Vaga() { i->ativas.fetch_sub(1); }
+  Vaga(const Vaga&) = delete;
+  Vaga& operator=(const Vaga&) = delete;
+  std::shared_ptr<OuvinteDoCs2::Interno> i;
+};
+
+void atender(const LimitesDoOuvinte& limites, int fd) {
+  so::Relogio& relogio = so::relogio();
+  const auto fim_da_conexao = relogio.monotonico() + limites.por_conexao;
+  std::string pedido;
+  pedido.reserve(4096);
+  char leitura[4096];
+  while (true) {
+    const auto agora = relogio.monotonico();
+    if (agora >= fim_da_conexao) break;
+    const auto espera = std::min(limites.por_leitura, fim_da_conexao - agora);
+    pollfd p{fd, POLLIN, 0};
+    const int pronto = ::poll(&p, 1, ms_reais(espera));
+    if (pronto < 0 && errno == EINTR) continue;
+    if (pronto <= 0) break;
+    const auto n = ::recv(fd, leitura, sizeof leitura, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (pedido.size() + static_cast<std::size_t>(n) > limites.bytes) break;
+    pedido.append(leitura, static_cast<std::size_t>(n));
+    auto exame = examinar_pedido_do_cs2(pedido);
+    if (exame.tipo == PedidoDoCs2::Tipo::Incompleto) continue;
+    if (exame.tipo == PedidoDoCs2::Tipo::Recusado) {
+      (void)enviar_tudo(fd, RESPOSTA_RECUSADA_DO_CS2);
+      encerrar_conexao(fd);
+      return;
+    }
+    // The game never waits for the program's own work: answer first, then look at the body.
+    (void)enviar_tudo(fd, RESPOSTA_DO_CS2);
+    encerrar_conexao(fd);
+    tratar_corpo_do_cs2(exame.corpo);
+    return;
+  }
+  fechar(fd);
+}
+
+}  // namespace
+
+OuvinteDoCs2::OuvinteDoCs2(std::uint16_t porta, LimitesDoOuvinte limites, LancadorDeConexao lancar)
+    : i_(std::make_shared<Interno>()) {
+  i_->porta_pedida = porta;
+  i_->limites = limites;
+  i_->lancar = std::move(lancar);
+}
+
+OuvinteDoCs2::~OuvinteDoCs2() {
+  parar();
+  if (i_->fd >= 0) {
+    fechar(i_->fd);
+    i_->fd = -1;
+    ouvintes_abertos.fetch_sub(1);
+  }
+}
+
+Resultado<void> OuvinteDoCs2::abrir() {
+  if (i_->fd >= 0) return {};
+  if (i_->acordar[0] < 0 && ::pipe2(i_->acordar, O_CLOEXEC | O_NONBLOCK) != 0)
+    return falha(texto_do_errno(errno));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return falha(texto_do_errno(errno));
+  // Lets a restarted program bind while the old connections linger in TIME_WAIT; on Linux it does not
+  // let a second listener share the port.
+  const int sim = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_port = htons(i_->porta_pedida);
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 || ::listen(fd, 128) != 0) {
+    const int e = errno;
+    fechar(fd);
+    return falha(texto_do_errno(e));
+  }
+  socklen_t tamanho = sizeof endereco;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0) i_->porta = ntohs(endereco.sin_port);
+  i_->fd = fd;
+  ouvintes_abertos.fetch_add(1);
+  return {};
+}
+
+std::uint16_t OuvinteDoCs2::porta() const { return i_->porta; }
+
+std::uint16_t OuvinteDoCs2::porta_pedida() const { return i_->porta_pedida; }
+
+std::size_t OuvinteDoCs2::em_atendimento() const { return i_->ativas.load(); }
+
+void OuvinteDoCs2::servir() {
+  if (i_->fd < 0) return;
+  while (!i_->parado.load()) {
+    pollfd p[2] = {{i_->fd, POLLIN, 0}, {i_->acordar[0], POLLIN, 0}};
+    const int pronto = ::poll(p, 2, -1);
+    if (pronto < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents != 0 || i_->parado.load()) return;
+    if (!(p[0].revents & POLLIN)) continue;
+    const int c = ::accept4(i_->fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) continue;
+    // Past the cap the connection is closed at once: a flood of idle peers cannot hold the game out
+    // for longer than one connection deadline.
+    if (i_->ativas.fetch_add(1) >= i_->limites.conexoes) {
+      i_->ativas.fetch_sub(1);
+      fechar(c);
+      continue;
+    }
+    auto vaga = std::make_shared<Vaga>(i_);
+    std::function<void()> trabalho = [vaga, c, limites = i_->limites] { atender(limites, c); };
+    try {
+      if (i_->lancar)
+        i_->lancar(std::move(trabalho));
+      else
+        std::thread(std::move(trabalho)).detach();
+    } catch (...) {
+      fechar(c);
+    }
+  }
+}
+
+void OuvinteDoCs2::parar() {
+  {
+    std::lock_guard g(i_->trava);
+    if (i_->parado.exchange(true)) return;
+  }
+  i_->cv.notify_all();
+  if (i_->acordar[1] >= 0) {
+    const char x = 1;
+    (void)!::write(i_->acordar[1], &x, 1);
+  }
+}
+
+const LimitesDoOuvinte& OuvinteDoCs2::limites() const { return i_->limites; }
+
+bool OuvinteDoCs2::parado() const { return i_->parado.load(); }
+
+void OuvinteDoCs2::esperar(so::Duracao d) {
+  std::unique_lock l(i_->trava);
+  so::relogio().esperar(i_->cv, l, d, [&] { return i_->parado.load(); });
+}
+
+void ouvir_e_servir(OuvinteDoCs2& ouvinte) {
+  bool avisado = false;
+  const auto porta = ouvinte.porta_pedida();
+  while (!ouvinte.parado()) {
+    auto r = ouvinte.abrir();
+    if (r) break;
+    // Logged once: a port another program holds stays held, and the retry is not news.
+    if (!avisado) {
+      base::anotar_no_log(base::NivelDoLog::Warn,
+                          fmt::format("CS2: não consegui ouvir em {}:{} ({}); tento de novo a cada {} s", ENDERECO_DO_CS2,
+                                      porta, r.error(),
+                                      std::chrono::duration_cast<std::chrono::seconds>(ouvinte.limites().nova_tentativa).count()));
+      avisado = true;
+    }
+    ouvinte.esperar(ouvinte.limites().nova_tentativa);
+  }
+  if (ouvinte.parado()) return;
+  if (avisado) base::anotar_no_log(base::NivelDoLog::Info, fmt::format("CS2: ouvindo em {}:{}", ENDERECO_DO_CS2, ouvinte.porta()));
+  ouvinte.servir();
+}
+
+void ouvir_o_cs2(LancadorDeConexao lancar) {
+  // Lives to the end of the process, like the task that serves it.
+  auto* ouvinte = new OuvinteDoCs2(PORTA_DO_CS2, LimitesDoOuvinte{}, std::move(lancar));
+  ouvir_e_servir(*ouvinte);
+}
+
+bool cs2_ouvindo() { return ouvintes_abertos.load() > 0; }
+
+// ---- the panel ----
+
+nlohmann::ordered_json painel_do_cs2_para_json(const PainelDoCs2& p) {
+  nlohmann::ordered_json j;
+  j["instalado"] = p.instalado;
+  j["ligado"] = p.ligado;
+  j["estado"] = p.estado ? estado_do_cs2_para_json(*p.estado) : nlohmann::ordered_json(nullptr);
+  j["ouvindo"] = p.ouvindo;
+  return j;
+}
+
+namespace {
+
+PainelDoCs2 painel_com(const std::optional<std::string>& pasta) {
+  PainelDoCs2 p;
+  p.instalado = pasta.has_value();
+  p.ouvindo = cs2_ouvindo();
+  const bool arquivo = pasta && so::arquivos().metadados(montar_caminho_do_cfg_do_cs2(*pasta)).has_value();
+  // A file nobody listens for does not make the integration work.
+  p.ligado = arquivo && p.ouvindo;
+  p.estado = ler_estado_do_cs2();
+  return p;
+}
+
+bool processo_elevado() {
+  auto e = so::sistema().elevado();
+  return !e || *e;  // unknown counts as elevated: the check costs nothing when it is not needed
+}
+
+// With administrator rights a write through a link planted in the game's folder would land wherever
+// the link points; the path is walked from the file up to its root first.
+Resultado<void> sem_links_no_caminho(const std::string& caminho) {
+  if (!processo_elevado()) return {};
+  std::optional<std::string> atual = caminho;
+  while (atual && !atual->empty()) {
+    if (auto m = so::arquivos().metadados(*atual); m && m->link)
+      return falha(fmt::format("{} é um atalho (link) para outro lugar: com o QUELMO aberto como administrador, "
+                               "nada é gravado nem apagado por ele.",
+                               *atual));
+    atual = base::pasta_de(*atual);
+  }
+  return {};
+}
+
+}  // namespace
+
+PainelDoCs2 painel_do_cs2() { return painel_com(achar_pasta_do_cs2()); }
+
+Resultado<PainelDoCs2> ligar_cs2() {
+  const auto pasta = achar_pasta_do_cs2();
+  if (!pasta) return falha("Não achei o Counter-Strike 2 na biblioteca da Steam.");
+  const std::string caminho = montar_caminho_do_cfg_do_cs2(*pasta);
+  const auto cfg = base::pasta_de(caminho);
+  if (!cfg || cfg->empty()) return falha("Pasta do CS2 inesperada.");
+  if (auto m = so::arquivos().metadados(*cfg); !m || !(m->pasta || m->link))
+    return falha("A pasta de configuração do CS2 não existe: " + *cfg);
+  if (auto r = sem_links_no_caminho(caminho); !r) return falha(std::move(r.error()));
+  auto token = novo_token_do_cs2();
+  if (!token) return falha(std::move(token.error()));
+  if (auto r = base::salvar_atomicamente(caminho, configuracao_do_cs2(PORTA_DO_CS2, *token)); !r)
+    return falha("Não consegui escrever na pasta do CS2: " + acesso::texto_do_erro_do_so(r.error()));
+  definir_token_esperado_do_cs2(std::move(*token));
+  return painel_com(pasta);
+}
+
+Resultado<PainelDoCs2> desligar_cs2() {
+  const auto pasta = achar_pasta_do_cs2();
+  if (pasta) {
+    const std::string caminho = montar_caminho_do_cfg_do_cs2(*pasta);
+    if (so::arquivos().metadados(caminho)) {
+      if (auto r = sem_links_no_caminho(caminho); !r) return falha(std::move(r.error()));
+      if (auto r = so::arquivos().apagar(caminho);
+          !r && r.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && r.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
+        return falha(fmt::format("Não consegui apagar {}: {}", caminho, acesso::texto_do_erro_do_so(r.error())));
+    }
+  }
+  definir_token_esperado_do_cs2({});
+  esquecer_estado_do_cs2();
+  return painel_com(pasta);
+}
+
+}  // namespace quelmo::jogos

@@ -1,0 +1,427 @@
+#include "medicao/catalogo_de_metricas.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace quelmo::medicao {
+
+namespace {
+
+using U = MetricUnit;
+
+constexpr EntradaDoCatalogo CATALOGO[] = {
+    {"fps.rendered", U::fps},
+    {"fps.generated", U::fps},
+    {"fps.displayed", U::fps},
+    {"fps.average", U::fps},
+    {"fps.low_1pct", U::fps},
+    {"fps.low_01pct", U::fps},
+    {"frametime.mean", U::milliseconds},
+    {"frametime.p95", U::milliseconds},
+    {"frametime.p99", U::milliseconds},
+    {"frametime.stutters_per_minute", U::count},
+    {"match.cpu_usage", U::percent},
+    {"match.gpu_usage", U::percent},
+    {"frametime.stutters_with_disk", U::percent},
+    {"cpu.usage.overall", U::percent},
+    {"cpu.cores.logical", U::count},
+    {"cpu.clock.reported", U::megahertz},
+    {"cpu.clock.effective", U::megahertz},
+    {"cpu.temperature", U::celsius},
+    {"cpu.package_power", U::watts},
+    {"cpu.throttling.thermal", U::boolean},
+    {"cpu.throttling.power", U::boolean},
+    {"cpu.performance_limit", U::percent},
+    {"cpu.cores.parked", U::count},
+    {"ram.total", U::gigabytes},
+    {"ram.used", U::gigabytes},
+    {"ram.available", U::gigabytes},
+    {"ram.cached", U::gigabytes},
+    {"ram.usage", U::percent},
+    {"gpu.usage", U::percent},
+    {"gpu.clock", U::megahertz},
+    {"gpu.temperature", U::celsius},
+    {"gpu.power", U::watts},
+    {"vram.used", U::gigabytes},
+    {"vram.total", U::gigabytes},
+    {"vram.usage", U::percent},
+    {"vram.shared_used", U::gigabytes},
+    {"storage.read_rate", U::megabytes_per_second},
+    {"storage.write_rate", U::megabytes_per_second},
+    {"storage.busy", U::percent},
+    {"storage.latency", U::milliseconds},
+    {"storage.capacity_used", U::percent},
+    {"network.download_rate", U::megabytes_per_second},
+    {"network.upload_rate", U::megabytes_per_second},
+    {"network.latency", U::milliseconds},
+    {"network.jitter", U::milliseconds},
+    {"network.packet_loss", U::percent},
+    {"input.mouse_polling", U::hertz},
+    {"input.consistency", U::percent},
+    {"display.refresh", U::hertz},
+    {"input.polling_rate", U::hertz},
+    {"system.uptime", U::hours},
+};
+static_assert(std::size(CATALOGO) == 51);
+
+json::JsonOrdenado numero(const std::optional<double>& v) {
+  return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
+}
+
+// The value of a key, when it is there and has one.
+std::optional<double> valor_de(const std::map<std::string, Metric>& m, std::string_view chave) {
+  auto it = m.find(std::string(chave));
+  if (it == m.end()) return std::nullopt;
+  return it->second.value;
+}
+
+}  // namespace
+
+std::span<const EntradaDoCatalogo> catalogo_de_metricas() { return CATALOGO; }
+
+Metric metrica_desconhecida(MetricUnit unidade, std::string motivo) {
+  Metric m;
+  m.unit = unidade;
+  m.source = "none";
+  m.quality = MetricQuality::UNKNOWN;
+  m.reason = std::move(motivo);
+  return m;
+}
+
+Telemetry buscar_metrica(std::uint64_t collected_at, std::optional<std::uint64_t> since_previous_ms) {
+  Telemetry t;
+  t.schema_version = 1;
+  t.collected_at = collected_at;
+  t.since_previous_ms = since_previous_ms;
+  for (const auto& e : CATALOGO) t.metrics.emplace(std::string(e.chave), metrica_desconhecida(e.unidade, std::string(SEM_PROVEDOR)));
+  return t;
+}
+
+const Metric* buscar_metrica(const Telemetry& t, std::string_view chave) {
+  auto it = t.metrics.find(std::string(chave));
+  return it == t.metrics.end() ? nullptr : &it->second;
+}
+
+void conferir_unidade_da_metrica(std::map<std::string, Metric>& metrics, std::string_view chave, Metric m) {
+  auto it = metrics.find(std::string(chave));
+  if (it == metrics.end()) return;
+  if (it->second.unit == m.unit) {
+    it->second = std::move(m);
+    return;
+  }
+  it->second = metrica_desconhecida(it->second.unit, "unidade divergente do catálogo em " + std::string(chave));
+}
+
+// ---- Graphics-memory overflow ----
+
+AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& metrics, const PisoCompartilhado& piso) {
+  AvaliacaoDeVram a;
+  const auto u = valor_de(metrics, "vram.used");
+  const auto t = valor_de(metrics, "vram.total");
+  const auto s = valor_de(metrics, "vram.shared_used");
+  const bool piso_usavel = piso.piso_gb && piso.leituras >= 5;
+  if (piso_usavel) a.piso_gb = piso.piso_gb;
+
+  if (t && *t <= 0.5) {
+    a.estado = EstadoDaVram::PlacaIntegrada;
+    a.explicacao =
+        "Esta máquina usa vídeo integrado: a memória da placa é a memória do sistema, por projeto. A conta de "
+        "transbordo não se aplica aqui — o que limita é a RAM total e a velocidade dela.";
+    return a;
+  }
+  if (t && u) {
+    const double pct = *u / *t * 100.0;
+    const double folga = std::max(*t - *u, 0.0);
+    a.dedicada_pct = pct;
+    a.folga_gb = folga;
+    bool derramando = false;
+    double derramado = 0;
+    if (s && piso_usavel) {
+      derramado = std::max(*s - *piso.piso_gb, 0.0);
+      a.derramado_gb = derramado;
+      derramando = derramado >= 0.2;
+    } else if (s) {
+      a.falta.push_back(fmt::format("piso da memória compartilhada: faltam {} leituras com a placa em repouso",
+                                    5 - std::min<std::uint64_t>(piso.leituras, 5)));
+    } else {
+      a.falta.emplace_back("vram.shared_used");
+    }
+    if (pct >= 90 && derramando) {
+      a.estado = EstadoDaVram::Transbordando;
+      a.explicacao = fmt::format(
+          "A memória da placa acabou: {:.1f} de {:.1f} GB em uso, e {:.1f} GB de textura foram parar na memória do "
+          "sistema. O que está do outro lado do PCIe é lido muito mais devagar, e é daí que vem o engasgo ao entrar "
+          "numa área nova.",
+          *u, *t, derramado);
+      a.conselho = ConselhoDeVram{
+          derramado, fmt::format("Precisa deixar de caber na placa cerca de {:.1f} GB — é exatamente o que derramou. "
+                                 "Textura e distância de visão são o que ocupa mais; resolução de tela quase não entra "
+                                 "nesta conta.",
+                                 derramado)};
+    } else if (pct >= 90) {
+      a.estado = EstadoDaVram::CacheCheio;
+      a.explicacao = fmt::format(
+          "A memória da placa está em {:.0f}%, e isso não é um problema. O driver não devolve textura que já carregou "
+          "enquanto ninguém precisa do espaço — placa cheia depois de um tempo de jogo é o estado normal. Sem "
+          "derramamento para a memória do sistema, não há o que ajustar aqui.",
+          pct);
+    } else if (derramando) {
+      a.estado = EstadoDaVram::DerramaSemPressao;
+      a.explicacao = fmt::format(
+          "Há {:.1f} GB em memória compartilhada, mas a memória da placa NÃO está no fim ({:.0f}% de {:.1f} GB). Isto "
+          "não é o jogo transbordando: é outro programa usando memória de vídeo pelo sistema — captura de tela, "
+          "navegador com aceleração ou uma segunda placa.",
+          derramado, pct, *t);
+    } else {
+      a.estado = EstadoDaVram::Folgada;
+      a.explicacao = fmt::format("Memória da placa com folga: {:.1f} GB livres de {:.1f} GB.", folga, *t);
+    }
+    return a;
+  }
+  a.estado = EstadoDaVram::NaoAvaliado;
+  if (!u) a.falta.emplace_back("vram.used");
+  if (!t) a.falta.emplace_back("vram.total");
+  a.explicacao = "Sem o uso e o total da memória da placa não há o que avaliar.";
+  return a;
+}
+
+json::JsonOrdenado vram_para_json(const AvaliacaoDeVram& a) {
+  static constexpr std::string_view ESTADOS[] = {"NaoAvaliado", "PlacaIntegrada", "Folgada",
+                                                 "CacheCheio",  "Transbordando",  "DerramaSemPressao"};
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["estado"] = ESTADOS[static_cast<std::size_t>(a.estado)];
+  j["dedicada_pct"] = numero(a.dedicada_pct);
+  j["folga_gb"] = numero(a.folga_gb);
+  j["derramado_gb"] = numero(a.derramado_gb);
+  j["piso_gb"] = numero(a.piso_gb);
+  j["falta"] = a.falta;
+  j["explicacao"] = a.explicacao;
+  if (a.conselho) {
+    json::JsonOrdenado c = json::JsonOrdenado::object();
+    c["liberar_gb"] = numero(a.conselho->liberar_gb);
+    c["texto"] = a.conselho->texto;
+    j["conselho"] = std::move(c);
+  } else {
+    j["conselho"] = nullptr;
+  }
+  return j;
+}
+
+// ---- Bottleneck classes ----
+
+std::string_view nome_da_classe(ClasseDeGargalo c) {
+  static constexpr std::string_view NOMES[] = {"CpuTodosNucleos", "CpuUmNucleo",   "Gpu",           "MemoriaRam",
+                                               "MemoriaVideo",    "Disco",         "LimiteTermico", "LimiteEletrico",
+                                               "TetoDeQuadros",   "Engasgo",       "ForaDoHardware", "StreamingDeAssets",
+                                               "Rede"};
+  return NOMES[static_cast<std::size_t>(c)];
+}
+
+Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram) {
+  Gargalo g;
+  auto com_valor = [&](std::string_view chave) -> const Metric* {
+    const Metric* m = buscar_metrica(t, chave);
+    return m && m->value ? m : nullptr;
+  };
+  auto por_frescor = [](const Metric& m) {
+    return (m.quality != MetricQuality::MEASURED || (m.age_ms && *m.age_ms > 5000)) ? Forca::Hipotese : Forca::Causa;
+  };
+  auto faltou = [&](std::string classe, std::string falta) {
+    g.nao_verificado.push_back({std::move(classe), std::move(falta)});
+  };
+  auto achar = [&](ClasseDeGargalo c, Forca f, std::string evidencia, std::optional<std::uint64_t> idade) {
+    g.achados.push_back({c, f, std::move(evidencia), idade});
+  };
+
+  // Firmware limit flags.
+  for (auto [chave, titulo, classe] :
+       {std::tuple{std::string_view("cpu.throttling.thermal"), std::string_view("Limite térmico"), ClasseDeGargalo::LimiteTermico},
+        std::tuple{std::string_view("cpu.throttling.power"), std::string_view("Limite elétrico"), ClasseDeGargalo::LimiteEletrico}}) {
+    if (const Metric* m = com_valor(chave)) {
+      ++g.classes_avaliadas;
+      if (*m->value >= 0.5) achar(classe, Forca::Causa, std::string(chave) + ": o Windows reporta a flag ligada", m->age_ms);
+    } else {
+      faltou(std::string(titulo), std::string(chave) + " não foi medido");
+    }
+  }
+
+  const Metric* media = com_valor("cpu.usage.overall");
+  if (media) {
+    ++g.classes_avaliadas;
+    if (*media->value >= 92)
+      achar(ClasseDeGargalo::CpuTodosNucleos, por_frescor(*media), fmt::format("cpu.usage.overall: {:.0f}%", *media->value),
+            media->age_ms);
+  } else {
+    faltou("Processador saturado", "cpu.usage.overall não foi medido");
+  }
+
+  std::optional<std::pair<std::size_t, double>> mais_ocupado;
+  if (media) {
+    for (std::size_t i = 0; i <= 1023; ++i) {
+      const Metric* m = com_valor(fmt::format("cpu.core.{}.usage", i));
+      if (!m) break;
+      if (!mais_ocupado || *m->value > mais_ocupado->second) mais_ocupado = {i, *m->value};
+    }
+  }
+  if (media && mais_ocupado) {
+    ++g.classes_avaliadas;
+    if (mais_ocupado->second >= 92 && *media->value <= 60)
+      achar(ClasseDeGargalo::CpuUmNucleo, Forca::Causa,
+            fmt::format("cpu.core.{}.usage: {:.0f}% com a média em {:.0f}%", mais_ocupado->first, mais_ocupado->second,
+                        *media->value),
+            std::nullopt);
+  } else {
+    faltou("Um núcleo no limite", "falta o uso por núcleo ou a média");
+  }
+
+  if (vram.estado != EstadoDaVram::NaoAvaliado) {
+    ++g.classes_avaliadas;
+    if (vram.estado == EstadoDaVram::Transbordando)
+      achar(ClasseDeGargalo::MemoriaVideo, Forca::Causa,
+            vram.derramado_gb ? fmt::format("vram.shared_used: {:.1f} GB acima do piso da máquina", *vram.derramado_gb)
+                              : std::string("a placa está derramando para a memória do sistema"),
+            std::nullopt);
+  } else {
+    std::string falta;
+    for (const auto& f : vram.falta) falta += (falta.empty() ? "" : ", ") + f;
+    faltou("Memória de vídeo", falta.empty() ? std::string("a memória de vídeo não foi avaliada") : falta);
+  }
+
+  for (auto [chave, titulo, classe, teto] :
+       {std::tuple{std::string_view("gpu.usage"), std::string_view("Placa de vídeo"), ClasseDeGargalo::Gpu, 92.0},
+        std::tuple{std::string_view("ram.usage"), std::string_view("Memória do sistema"), ClasseDeGargalo::MemoriaRam, 90.0},
+        std::tuple{std::string_view("storage.busy"), std::string_view("Disco"), ClasseDeGargalo::Disco, 92.0}}) {
+    if (const Metric* m = com_valor(chave)) {
+      ++g.classes_avaliadas;
+      if (*m->value >= teto) achar(classe, por_frescor(*m), fmt::format("{}: {:.0f}%", chave, *m->value), m->age_ms);
+    } else {
+      faltou(std::string(titulo), std::string(chave) + " não foi medido");
+    }
+  }
+
+  const Metric* fps = com_valor("fps.average");
+  const Metric* tela = com_valor("display.refresh");
+  if (fps && tela && *tela->value > 0) {
+    ++g.classes_avaliadas;
+    const double f = *fps->value, r = *tela->value;
+    if (std::abs(f - r) / r <= 0.02)
+      achar(ClasseDeGargalo::TetoDeQuadros, Forca::Hipotese,
+            fmt::format("fps.average: {:.0f} contra display.refresh: {:.0f} Hz, medidos em momentos diferentes", f, r),
+            fps->age_ms);
+  } else {
+    faltou("Teto de quadros", "exige fps.average e display.refresh");
+  }
+
+  if (const Metric* m = com_valor("frametime.stutters_per_minute")) {
+    ++g.classes_avaliadas;
+    if (*m->value >= 6)
+      achar(ClasseDeGargalo::Engasgo, Forca::Hipotese,
+            fmt::format("frametime.stutters_per_minute: {:.0f} por minuto; a causa não é separável sem a série de frametime",
+                        *m->value),
+            m->age_ms);
+  } else {
+    faltou("Engasgo", "exige uma medição de quadros durante a partida");
+  }
+
+  if (const Metric* m = com_valor("frametime.stutters_with_disk")) {
+    ++g.classes_avaliadas;
+    if (*m->value >= 60)
+      achar(ClasseDeGargalo::StreamingDeAssets, Forca::Hipotese,
+            fmt::format("frametime.stutters_with_disk: {:.0f}% dos trancos caíram com o disco ocupado", *m->value), m->age_ms);
+  } else {
+    faltou("Streaming de assets", "exige o instante de cada tranco cruzado com a atividade de disco");
+  }
+
+  const Metric* cpu_partida = com_valor("match.cpu_usage");
+  const Metric* gpu_partida = com_valor("match.gpu_usage");
+  if (cpu_partida && gpu_partida) {
+    ++g.classes_avaliadas;
+    if (*cpu_partida->value <= 60 && *gpu_partida->value <= 60)
+      achar(ClasseDeGargalo::ForaDoHardware, Forca::Hipotese,
+            fmt::format("match.cpu_usage: {:.0f}% e match.gpu_usage: {:.0f}% na mesma janela dos quadros",
+                        *cpu_partida->value, *gpu_partida->value),
+            cpu_partida->age_ms);
+  } else {
+    faltou("Limite fora do hardware", "exige o uso de processador e placa na janela da partida");
+  }
+
+  const Metric* jitter = com_valor("network.jitter");
+  const Metric* perda = com_valor("network.packet_loss");
+  if (jitter || perda) {
+    ++g.classes_avaliadas;
+    const bool perde = perda && *perda->value >= 2;
+    const bool oscila = jitter && *jitter->value >= 30;
+    if (perde && oscila)
+      achar(ClasseDeGargalo::Rede, Forca::Hipotese,
+            fmt::format("network.packet_loss: {:.1f}% com network.jitter: {:.0f} ms", *perda->value, *jitter->value),
+            perda->age_ms);
+    else if (perde)
+      achar(ClasseDeGargalo::Rede, Forca::Hipotese, fmt::format("network.packet_loss: {:.1f}%", *perda->value), perda->age_ms);
+    else if (oscila)
+      achar(ClasseDeGargalo::Rede, Forca::Hipotese, fmt::format("network.jitter: {:.0f} ms", *jitter->value), jitter->age_ms);
+  } else {
+    faltou("Limitado pela rede", "exige jitter ou perda medidos contra o servidor do jogo");
+  }
+
+  faltou("Engasgo de shader", "descartar o disco não prova shader: memória e simulação dão o mesmo buraco");
+  faltou("Problema de driver", "exige comparar quadros com a versão anterior do driver");
+  faltou("Limite do motor do jogo", "exige distinguir motor, teto e espera: os contadores de uso não separam os três");
+  faltou("Placa híbrida em notebook", "exige o caminho de apresentação do jogo");
+
+  // Causes first; within a strength the firmware limits lead, the rest keeps its evaluation order.
+  auto posto = [](const AchadoDeGargalo& a) {
+    const bool limite = a.classe == ClasseDeGargalo::LimiteTermico || a.classe == ClasseDeGargalo::LimiteEletrico;
+    return std::pair(static_cast<int>(a.forca), limite ? 0 : 1);
+  };
+  std::stable_sort(g.achados.begin(), g.achados.end(),
+                   [&](const AchadoDeGargalo& a, const AchadoDeGargalo& b) { return posto(a) < posto(b); });
+
+  if (g.classes_avaliadas == 0) {
+    g.conclusao = ConclusaoDoGargalo::SemEvidencia;
+  } else if (!g.achados.empty()) {
+    g.conclusao = ConclusaoDoGargalo::Encontrado;
+  } else {
+    bool algum = false, todos_baixos = true;
+    for (std::string_view chave : {"cpu.usage.overall", "gpu.usage", "storage.busy"}) {
+      if (const Metric* m = com_valor(chave)) {
+        algum = true;
+        if (*m->value >= 15) todos_baixos = false;
+      }
+    }
+    g.conclusao = algum && todos_baixos ? ConclusaoDoGargalo::SemCarga : ConclusaoDoGargalo::NadaNoLimite;
+  }
+  g.classes_totais = 14;
+  return g;
+}
+
+json::JsonOrdenado gargalo_para_json(const Gargalo& g) {
+  static constexpr std::string_view CONCLUSOES[] = {"SemEvidencia", "SemCarga", "NadaNoLimite", "Encontrado"};
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["conclusao"] = CONCLUSOES[static_cast<std::size_t>(g.conclusao)];
+  json::JsonOrdenado achados = json::JsonOrdenado::array();
+  for (const auto& a : g.achados) {
+    json::JsonOrdenado x = json::JsonOrdenado::object();
+    x["classe"] = nome_da_classe(a.classe);
+    x["forca"] = a.forca == Forca::Causa ? "Causa" : "Hipotese";
+    x["evidencia"] = a.evidencia;
+    x["idade_ms"] = a.idade_ms ? json::JsonOrdenado(*a.idade_ms) : json::JsonOrdenado(nullptr);
+    achados.push_back(std::move(x));
+  }
+  j["achados"] = std::move(achados);
+  json::JsonOrdenado nv = json::JsonOrdenado::array();
+  for (const auto& n : g.nao_verificado) {
+    json::JsonOrdenado x = json::JsonOrdenado::object();
+    x["classe"] = n.classe;
+    x["falta"] = n.falta;
+    nv.push_back(std::move(x));
+  }
+  j["nao_verificado"] = std::move(nv);
+  j["classes_avaliadas"] = g.classes_avaliadas;
+  j["classes_totais"] = g.classes_totais;
+  return j;
+}
+
+}  // namespace quelmo::medicao

@@ -1,0 +1,117 @@
+#pragma once
+// The vocabulary of a metric snapshot: the 51 catalogue keys with their units, seeding a snapshot
+// with all of them unknown, storing a metric under a catalogue key with its unit checked, and the two
+// judgements made over a finished snapshot (graphics-memory overflow and bottleneck classes).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "medicao/telemetria.hpp"
+
+namespace quelmo::medicao {
+
+struct EntradaDoCatalogo {
+  std::string_view chave;
+  MetricUnit unidade;
+};
+
+// The 51 entries, in their fixed order.
+std::span<const EntradaDoCatalogo> catalogo_de_metricas();
+
+inline constexpr std::string_view SEM_PROVEDOR = "sem provedor de medição nesta versão";
+
+// A snapshot with every catalogue key UNKNOWN SEM_PROVEDOR, schema 1, duration 0, counts 0.
+Telemetry buscar_metrica(std::uint64_t collected_at, std::optional<std::uint64_t> since_previous_ms);
+// The metric stored under exactly `chave`, or null.
+const Metric* buscar_metrica(const Telemetry& t, std::string_view chave);
+
+Metric metrica_desconhecida(MetricUnit unidade, std::string motivo);
+
+// Stores `m` under a catalogue key: a key not in the map drops it; another unit turns the stored
+// entry UNKNOWN "unidade divergente do catálogo em <key>" (keeping the catalogue unit).
+void conferir_unidade_da_metrica(std::map<std::string, Metric>& metrics, std::string_view chave, Metric m);
+
+// ---- Graphics-memory overflow ----
+
+enum class EstadoDaVram : std::uint8_t { NaoAvaliado, PlacaIntegrada, Folgada, CacheCheio, Transbordando, DerramaSemPressao };
+
+struct ConselhoDeVram {
+  double liberar_gb = 0;
+  std::string texto;
+  bool operator==(const ConselhoDeVram&) const = default;
+};
+
+struct AvaliacaoDeVram {
+  EstadoDaVram estado = EstadoDaVram::NaoAvaliado;
+  std::optional<double> dedicada_pct;
+  std::optional<double> folga_gb;
+  std::optional<double> derramado_gb;
+  std::optional<double> piso_gb;
+  std::vector<std::string> falta;
+  std::string explicacao;
+  std::optional<ConselhoDeVram> conselho;
+  bool operator==(const AvaliacaoDeVram&) const = default;
+};
+
+// The machine's shared graphics memory at rest: usable once learned from 5 readings.
+struct PisoCompartilhado {
+  std::optional<double> piso_gb;
+  std::uint64_t leituras = 0;
+  bool operator==(const PisoCompartilhado&) const = default;
+};
+
+AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& metrics, const PisoCompartilhado& piso);
+json::JsonOrdenado vram_para_json(const AvaliacaoDeVram& a);
+
+// ---- Bottleneck classes ----
+
+enum class ClasseDeGargalo : std::uint8_t {
+  CpuTodosNucleos,
+  CpuUmNucleo,
+  Gpu,
+  MemoriaRam,
+  MemoriaVideo,
+  Disco,
+  LimiteTermico,
+  LimiteEletrico,
+  TetoDeQuadros,
+  Engasgo,
+  ForaDoHardware,
+  StreamingDeAssets,
+  Rede,
+};
+enum class Forca : std::uint8_t { Causa, Hipotese };
+enum class ConclusaoDoGargalo : std::uint8_t { SemEvidencia, SemCarga, NadaNoLimite, Encontrado };
+
+struct AchadoDeGargalo {
+  ClasseDeGargalo classe = ClasseDeGargalo::Gpu;
+  Forca forca = Forca::Hipotese;
+  std::string evidencia;
+  std::optional<std::uint64_t> idade_ms;
+  bool operator==(const AchadoDeGargalo&) const = default;
+};
+
+struct ClasseNaoVerificada {
+  std::string classe;
+  std::string falta;
+  bool operator==(const ClasseNaoVerificada&) const = default;
+};
+
+struct Gargalo {
+  ConclusaoDoGargalo conclusao = ConclusaoDoGargalo::SemEvidencia;
+  std::vector<AchadoDeGargalo> achados;
+  std::vector<ClasseNaoVerificada> nao_verificado;
+  std::uint64_t classes_avaliadas = 0;
+  std::uint64_t classes_totais = 14;
+  bool operator==(const Gargalo&) const = default;
+};
+
+Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram);
+std::string_view nome_da_classe(ClasseDeGargalo c);
+json::JsonOrdenado gargalo_para_json(const Gargalo& g);
+
+}  // namespace quelmo::medicao

@@ -1,0 +1,197 @@
+#include "medicao/coletor.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "base/tempo.hpp"
+#include "medicao/leituras_ao_vivo.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::medicao {
+
+// ---- Builders ----
+
+Metric metrica_medida(std::optional<double> valor, MetricUnit unidade, std::string_view fonte) {
+  if (!valor || !std::isfinite(*valor)) return metrica_desconhecida(unidade, std::string(NUMERO_INVALIDO));
+  Metric m;
+  m.value = valor;
+  m.unit = unidade;
+  m.source = std::string(fonte);
+  m.quality = MetricQuality::MEASURED;
+  return m;
+}
+
+Metric metrica_estimada_com_motivo(double valor, MetricUnit unidade, std::string_view fonte, std::string motivo) {
+  if (!std::isfinite(valor)) return metrica_desconhecida(unidade, std::string(NUMERO_INVALIDO));
+  Metric m;
+  m.value = valor;
+  m.unit = unidade;
+  m.source = std::string(fonte);
+  m.quality = MetricQuality::ESTIMATED;
+  m.reason = std::move(motivo);
+  return m;
+}
+
+Metric metrica_estimada(double valor, MetricUnit unidade, std::string_view fonte, std::string_view motivo) {
+  return metrica_estimada_com_motivo(valor, unidade, fonte, std::string(motivo));
+}
+
+Metric conferir_faixa_percentual(Metric m) {
+  if (m.value && (*m.value < 0 || *m.value > 100))
+    return metrica_desconhecida(m.unit, fmt::format("leitura fora do intervalo possível ({:.2f})", *m.value));
+  return m;
+}
+
+Metric envelhecer_metrica(Metric m, std::uint64_t idade_ms) {
+  switch (m.quality) {
+    case MetricQuality::UNKNOWN: return m;
+    case MetricQuality::ESTIMATED: m.age_ms = idade_ms; return m;
+    case MetricQuality::MEASURED:
+      m.quality = MetricQuality::ESTIMATED;
+      m.age_ms = idade_ms;
+      m.reason = idade_ms >= 1000 ? fmt::format("leitura de {} s atrás", idade_ms / 1000)
+                                  : std::string("leitura de menos de um segundo atrás");
+      return m;
+  }
+  return m;
+}
+
+json::JsonOrdenado numero_f32(std::optional<float> v) {
+  if (!v || !std::isfinite(*v)) return nullptr;
+  // The fewest significant digits that read back to the same float: 12.5 stays 12.5, 0.1 stays 0.1.
+  char b[64];
+  for (int digitos = 1; digitos <= 9; ++digitos) {
+    std::snprintf(b, sizeof b, "%.*g", digitos, static_cast<double>(*v));
+    if (std::strtof(b, nullptr) == *v) return std::strtod(b, nullptr);
+  }
+  return static_cast<double>(*v);
+}
+
+// ---- The collector ----
+
+std::optional<double> intervalo_contado(std::optional<so::Duracao> anterior, so::Duracao agora) {
+  if (!anterior) return std::nullopt;
+  const double s = std::chrono::duration<double>(agora - *anterior).count();
+  if (!(s >= 0.05)) return std::nullopt;
+  return s;
+}
+
+ColetorDeMetricas novo_coletor_de_metricas() {
+  ColetorDeMetricas c;
+  c.volumes = so::informacao().volumes();
+  c.interfaces = so::informacao().interfaces();
+  c.historico_do_processador.reserve(12);
+  return c;
+}
+
+PerformanceMetrics collect_telemetry(ColetorDeMetricas& c) {
+  auto& relogio = so::relogio();
+  PerformanceMetrics p;
+
+  // 1. Timing: a collection less than 50 ms after the previous one has no interval to divide by.
+  const so::Duracao t0 = relogio.monotonico();
+  const std::optional<double> intervalo_s = intervalo_contado(c.ultima_coleta, t0);
+  c.ultima_coleta = t0;
+  std::optional<std::uint64_t> desde_a_anterior;
+  if (intervalo_s) {
+    const double ms = std::round(*intervalo_s * 1000.0);
+    desde_a_anterior = ms >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
+                                                     : static_cast<std::uint64_t>(ms);
+  }
+  const std::uint64_t agora = base::agora_unix();
+
+  // 2. Every catalogue key, unknown.
+  p.telemetry = buscar_metrica(agora, desde_a_anterior);
+  Telemetry& t = p.telemetry;
+
+  // 3. Queries opened lazily; a failed open is tried again next time.
+  if (!c.consulta_do_processador) c.consulta_do_processador = open_cpu_counters();
+  if (!c.consulta_da_placa) c.consulta_da_placa = abrir_contadores_da_placa();
+
+  etapas::ler_uso_do_processador(t, p);                      // 4
+  etapas::ler_contadores_do_processador(c, t, p);            // 5
+  etapas::ler_memoria(t, p);                                 // 6
+  etapas::gravar_chaves_sem_provedor(t);                     // 7
+  const auto fundo = etapas::consultar_leitura_de_fundo(c);  // 8
+  etapas::ler_total_da_vram(c, t);                           // 9
+  etapas::gravar_taxa_da_tela(fundo, t);
+  etapas::ler_placa_e_disco_fisico(c, t);                    // 10
+  etapas::ler_volumes(c, t, intervalo_s, p);                 // 11
+  etapas::ler_trafego_de_rede(c, t, intervalo_s, p);
+  etapas::ler_tempo_ligado(t, p);                            // 12
+  etapas::gravar_quadros_da_partida(c, t);                   // 13
+  etapas::gravar_qualidade_da_rede(c, t);                    // 14
+
+  // 15, 16.
+  t.collection_duration_ms =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(0, (relogio.monotonico() - t0).count()) / 1'000'000);
+  t.summary = contar_por_qualidade(t.metrics);
+
+  // 17. The idle baseline of shared graphics memory only ever goes down.
+  const Metric* compartilhada = buscar_metrica(t, "vram.shared_used");
+  const Metric* uso_da_placa = buscar_metrica(t, "gpu.usage");
+  if (compartilhada && uso_da_placa && compartilhada->value && uso_da_placa->value) {
+    const double s = *compartilhada->value;
+    if (std::isfinite(s) && s >= 0 && *uso_da_placa->value <= 30) {
+      auto& piso = c.piso_da_memoria_compartilhada;
+      ++piso.leituras;
+      piso.piso_gb = piso.piso_gb ? std::min(*piso.piso_gb, s) : s;
+    }
+  }
+
+  // 18, 19, 20.
+  p.vram = avaliar_transbordo_de_vram(t.metrics, c.piso_da_memoria_compartilhada);
+  p.gargalo = avaliar_gargalos(t, p.vram);
+  p.latencia = montar_cadeia_de_latencia(t);
+  p.timestamp = t.collected_at;
+  return p;
+}
+
+json::JsonOrdenado performance_metrics_para_json(const PerformanceMetrics& p) {
+  auto op = [](const std::optional<double>& v) {
+    return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
+  };
+  auto real = [](double v) { return std::isfinite(v) ? json::JsonOrdenado(v) : json::JsonOrdenado(nullptr); };
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["timestamp"] = p.timestamp;
+  json::JsonOrdenado cpu = json::JsonOrdenado::object();
+  cpu["overall"] = numero_f32(p.cpu.overall);
+  json::JsonOrdenado nucleos = json::JsonOrdenado::array();
+  for (float v : p.cpu.per_core) nucleos.push_back(numero_f32(v));
+  cpu["per_core"] = std::move(nucleos);
+  cpu["temperature"] = numero_f32(p.cpu.temperature);
+  cpu["frequency"] = numero_f32(p.cpu.frequency);
+  j["cpu"] = std::move(cpu);
+  json::JsonOrdenado ram = json::JsonOrdenado::object();
+  ram["total_gb"] = real(p.ram.total_gb);
+  ram["used_gb"] = real(p.ram.used_gb);
+  ram["available_gb"] = real(p.ram.available_gb);
+  ram["cached_gb"] = nullptr;
+  ram["usage_percent"] = numero_f32(p.ram.usage_percent);
+  j["ram"] = std::move(ram);
+  j["gpu"] = nullptr;
+  json::JsonOrdenado disco = json::JsonOrdenado::object();
+  disco["read_speed_mbps"] = op(p.disk.read_speed_mbps);
+  disco["write_speed_mbps"] = op(p.disk.write_speed_mbps);
+  disco["usage_percent"] = numero_f32(p.disk.usage_percent);
+  j["disk"] = std::move(disco);
+  json::JsonOrdenado rede = json::JsonOrdenado::object();
+  rede["download_speed_mbps"] = op(p.network.download_speed_mbps);
+  rede["upload_speed_mbps"] = op(p.network.upload_speed_mbps);
+  rede["total_received_gb"] = real(p.network.total_received_gb);
+  rede["total_transmitted_gb"] = real(p.network.total_transmitted_gb);
+  j["network"] = std::move(rede);
+  j["uptime_hours"] = real(p.uptime_hours);
+  j["telemetry"] = telemetria_para_json(p.telemetry);
+  j["gargalo"] = gargalo_para_json(p.gargalo);
+  j["vram"] = vram_para_json(p.vram);
+  j["latencia"] = cadeia_para_json(p.latencia);
+  return j;
+}
+
+}  // namespace quelmo::medicao

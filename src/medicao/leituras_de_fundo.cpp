@@ -1,0 +1,354 @@
+#include "medicao/leituras_de_fundo.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "acesso/sondas.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "medicao/leituras_ao_vivo.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::json {
+
+// Only the fields the collector reports; the record's other keys are skipped.
+template <>
+struct Leitura<medicao::UltimaMedicao> {
+  static Resultado<medicao::UltimaMedicao> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct MedicaoAutomatica");
+    medicao::UltimaMedicao m;
+    m.jogo = l.campo<std::string>("jogo");
+    m.quando = l.campo<std::uint64_t>("quando");
+    m.fps = l.campo<double>("fps");
+    m.low_1pct = l.campo<double>("low_1pct");
+    m.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
+    m.confiavel = l.campo<bool>("confiavel");
+    m.frametime_medio_ms = l.campo<std::optional<double>>("frametime_medio_ms");
+    m.frametime_p95_ms = l.campo<std::optional<double>>("frametime_p95_ms");
+    m.frametime_p99_ms = l.campo<std::optional<double>>("frametime_p99_ms");
+    m.cpu_uso_pct = l.campo<std::optional<double>>("cpu_uso_pct");
+    m.gpu_uso_pct = l.campo<std::optional<double>>("gpu_uso_pct");
+    m.trancos_com_disco_pct = l.campo<std::optional<double>>("trancos_com_disco_pct");
+    m.trancos_medidos = l.campo<std::optional<std::uint64_t>>("trancos_medidos");
+    const auto presentmon = l.campo<std::optional<Json>>("presentmon");
+    m.por_presentmon = presentmon.has_value() && !presentmon->is_null();
+    return l.concluir(std::move(m));
+  }
+};
+
+}  // namespace quelmo::json
+
+namespace quelmo::medicao {
+
+namespace {
+
+using U = MetricUnit;
+
+std::uint64_t ms_de(so::Duracao d) { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, d.count()) / 1'000'000); }
+
+Metric desconhecida(U u, std::string_view motivo) { return metrica_desconhecida(u, std::string(motivo)); }
+
+// Starts a cache's refresh unless one is already in flight; never waits for it.
+template <class T, class F>
+void iniciar_atualizacao(ColetorDeMetricas& c, const std::shared_ptr<CacheDeFundo<T>>& cache, const std::string& nome,
+                         const F& tarefa) {
+  if (!cache->reservar()) return;
+  // A refresh that fails must still clear the flag: otherwise no later collection could start one.
+  auto trabalho = [cache, tarefa, nome]() {
+    struct Libera {
+      CacheDeFundo<T>& c;
+      ~Libera() { c.liberar(); }
+    } libera{*cache};
+    try {
+      tarefa(cache);
+    } catch (const std::exception& e) {
+      base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("{} falhou: {}", nome, e.what()));
+    }
+  };
+  try {
+    if (c.lancar_em_segundo_plano) c.lancar_em_segundo_plano(nome, std::move(trabalho));
+    else std::thread(std::move(trabalho)).detach();
+  } catch (const std::exception& e) {
+    cache->liberar();
+    base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("coletor: não consegui iniciar {}: {}", nome, e.what()));
+  }
+}
+
+}  // namespace
+
+std::optional<UltimaMedicao> ultima_medicao_do_texto(std::string_view texto) {
+  auto lista = json::ler_texto<std::vector<UltimaMedicao>>(texto);
+  if (!lista || lista->empty()) return std::nullopt;
+  const UltimaMedicao* ultima = nullptr;
+  for (const auto& m : *lista)
+    if (!ultima || m.quando >= ultima->quando) ultima = &m;
+  return *ultima;
+}
+
+void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& cache) {
+  LeituraDeFundo r;
+  for (const auto& m : acesso::listar_monitores(true)) {
+    if (!m.principal) continue;
+    r.monitor_principal = true;
+    r.hz = m.hz_atual;
+    break;
+  }
+  const std::string caminho = base::juntar_caminho(base::obter_pasta_de_dados(), "medicoes.json");
+  if (auto texto = so::arquivos().ler(caminho)) r.medicao = ultima_medicao_do_texto(*texto);
+  r.guardada_em = so::relogio().monotonico();
+  cache->guardar(std::move(r));
+}
+
+void medir_sonda_de_rede(const std::shared_ptr<CacheDaSondaDeRede>& cache) {
+  ResultadoDaSonda r;
+  r.perda = NadaEnviado{};
+  r.guardado_em = so::relogio().monotonico();
+  cache->guardar(std::move(r));
+}
+
+// ---- Latency chain ----
+
+CadeiaDeLatencia montar_cadeia_de_latencia(const Telemetry& t) {
+  auto valor = [&](std::string_view chave) -> const Metric* {
+    auto it = t.metrics.find(std::string(chave));
+    return it != t.metrics.end() && it->second.value ? &it->second : nullptr;
+  };
+  CadeiaDeLatencia c;
+  ParcelaDeLatencia entrada{EtapaDaLatencia::Entrada, std::nullopt, MetricQuality::UNKNOWN,
+                            "o Windows não publica a taxa de varredura do mouse; medi-la exige contar os relatos que "
+                            "chegam à janela deste aplicativo"};
+  if (const Metric* m = valor("input.polling_rate"); m && *m->value > 0) {
+    entrada.ms = 1000.0 / *m->value;
+    entrada.qualidade = MetricQuality::ESTIMATED;
+    entrada.origem = "pior caso de um ciclo de varredura do mouse, de input.polling_rate";
+  }
+  ParcelaDeLatencia jogo{EtapaDaLatencia::JogoEPlaca, std::nullopt, MetricQuality::UNKNOWN,
+                         "exige uma medição de quadros durante a partida (frametime.mean)"};
+  if (const Metric* m = valor("frametime.mean")) {
+    jogo.ms = m->value;
+    jogo.qualidade = m->quality;
+    jogo.origem = "frametime.mean, por " + m->source;
+  }
+  ParcelaDeLatencia fila{EtapaDaLatencia::Fila, std::nullopt, MetricQuality::UNKNOWN,
+                         "exige os eventos de conclusão da GPU; hoje só é capturado o início da apresentação"};
+  ParcelaDeLatencia apresentacao{EtapaDaLatencia::Apresentacao, std::nullopt, MetricQuality::UNKNOWN,
+                                 "a taxa de atualização da tela não foi lida"};
+  if (const Metric* m = valor("display.refresh"); m && *m->value > 0) {
+    apresentacao.ms = 1000.0 / *m->value;
+    apresentacao.qualidade = MetricQuality::ESTIMATED;
+    apresentacao.origem =
+        "pior caso de um ciclo da tela, de display.refresh; depende de o jogo estar sincronizado com ela, o que não é "
+        "lido daqui";
+  }
+  ParcelaDeLatencia tela{EtapaDaLatencia::Tela, std::nullopt, MetricQuality::UNKNOWN,
+                         "só um aparelho apontado para o monitor mede isto; o número do fabricante é de laboratório"};
+  c.parcelas = {entrada, jogo, fila, apresentacao, tela};
+  for (const auto& p : c.parcelas) {
+    if (!p.ms || p.qualidade == MetricQuality::UNKNOWN) continue;
+    c.piso_ms = c.piso_ms.value_or(0) + *p.ms;
+    ++c.etapas_com_valor;
+  }
+  c.etapas_totais = 5;
+  if (jogo.ms && apresentacao.ms) {
+    const double f = *jogo.ms, ciclo = *apresentacao.ms;
+    if (ciclo > f + 2)
+      c.observacoes.push_back(fmt::format(
+          "A máquina desenha um quadro em {:.1f} ms e a tela leva até {:.1f} ms para mostrá-lo. Nesta parte da corrente "
+          "quem manda é a tela: mais quadros por segundo não encurtam essa espera.",
+          f, ciclo));
+    else if (f > ciclo + 2)
+      c.observacoes.push_back(fmt::format(
+          "A tela está pronta a cada {:.1f} ms e a máquina entrega um quadro a cada {:.1f} ms. Aqui quem manda é a "
+          "máquina, e o que foi medido dela está no diagnóstico de gargalo.",
+          ciclo, f));
+  }
+  return c;
+}
+
+json::JsonOrdenado cadeia_para_json(const CadeiaDeLatencia& c) {
+  static constexpr std::string_view ETAPAS[] = {"Entrada", "JogoEPlaca", "Fila", "Apresentacao", "Tela"};
+  auto op = [](const std::optional<double>& v) {
+    return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
+  };
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  json::JsonOrdenado ps = json::JsonOrdenado::array();
+  for (const auto& p : c.parcelas) {
+    json::JsonOrdenado x = json::JsonOrdenado::object();
+    x["etapa"] = ETAPAS[static_cast<std::size_t>(p.etapa)];
+    x["ms"] = op(p.ms);
+    x["qualidade"] = serialize_metric_quality(p.qualidade);
+    x["origem"] = p.origem;
+    ps.push_back(std::move(x));
+  }
+  j["parcelas"] = std::move(ps);
+  j["piso_ms"] = op(c.piso_ms);
+  j["etapas_com_valor"] = c.etapas_com_valor;
+  j["etapas_totais"] = c.etapas_totais;
+  j["observacoes"] = c.observacoes;
+  return j;
+}
+
+// ---- The collection's background steps ----
+
+namespace etapas {
+
+std::optional<LeituraDeFundo> consultar_leitura_de_fundo(ColetorDeMetricas& c) {
+  auto copia = c.leitura_de_fundo->copia();
+  if (!copia || so::relogio().monotonico() - copia->guardada_em >= std::chrono::seconds(10))
+    iniciar_atualizacao(c, c.leitura_de_fundo, "coletor: modo de vídeo e última medição", c.atualizar_fundo);
+  return copia;
+}
+
+void gravar_taxa_da_tela(const std::optional<LeituraDeFundo>& leitura, Telemetry& t) {
+  if (!leitura) {
+    gravar(t, "display.refresh", desconhecida(U::hertz, "a primeira leitura do modo de vídeo ainda não voltou"));
+  } else if (leitura->monitor_principal && leitura->hz != 0) {
+    Metric m = metrica_medida(static_cast<double>(leitura->hz), U::hertz, "win32");
+    m.age_ms = ms_de(so::relogio().monotonico() - leitura->guardada_em);
+    gravar(t, "display.refresh", std::move(m));
+  } else {
+    gravar(t, "display.refresh", desconhecida(U::hertz, "o Windows não informou o modo do monitor principal"));
+  }
+}
+
+void gravar_quadros_da_partida(ColetorDeMetricas& c, Telemetry& t) {
+  constexpr std::string_view PADRAO =
+      "medido durante a partida por ETW (windows::frames), com o jogo em primeiro plano; o painel não mede quadros";
+  for (auto [chave, u] : {std::pair{"fps.rendered", U::fps}, {"fps.generated", U::fps}, {"fps.displayed", U::fps},
+                          {"fps.average", U::fps}, {"fps.low_1pct", U::fps}, {"fps.low_01pct", U::fps},
+                          {"frametime.mean", U::milliseconds}, {"frametime.p95", U::milliseconds},
+                          {"frametime.p99", U::milliseconds}})
+    gravar(t, chave, desconhecida(u, PADRAO));
+  for (auto [chave, u, motivo] :
+       {std::tuple{"input.mouse_polling", U::hertz, "exige ler o descritor USB do mouse; sem provedor nesta versão"},
+        std::tuple{"input.consistency", U::percent, "exige captura de entrada durante o jogo; sem provedor nesta versão"},
+        std::tuple{"cpu.package_power", U::watts, "exige RAPL por driver assinado; o QUELMO não instala driver"}})
+    gravar(t, chave, desconhecida(u, motivo));
+
+  const auto leitura = c.leitura_de_fundo->copia();
+  if (!leitura) return;
+  if (!leitura->medicao) {
+    gravar(t, "fps.average", desconhecida(U::fps, "ainda não há medição de quadros guardada nesta máquina"));
+    return;
+  }
+  const UltimaMedicao& m = *leitura->medicao;
+  const std::uint64_t agora = base::agora_unix();
+  const std::uint64_t idade_s = agora > m.quando ? agora - m.quando : 0;
+  const std::uint64_t idade_ms = idade_s * 1000;
+  if (idade_s > 1800) {
+    const std::string motivo = fmt::format("a última medição de quadros é de {} min atrás, em {}", idade_s / 60, m.jogo);
+    gravar(t, "fps.average", metrica_desconhecida(U::fps, motivo));
+    gravar(t, "fps.low_1pct", metrica_desconhecida(U::fps, motivo));
+    return;
+  }
+  // The frames came from the capture tool or from the program's own event tracing: say which.
+  const std::string fonte = m.por_presentmon ? "presentmon" : "etw";
+  const std::string motivo = "medido em " + m.jogo + " durante a partida";
+  auto envelhecida = [&](Metric x) { return envelhecer_metrica(std::move(x), idade_ms); };
+
+  gravar(t, "fps.average", envelhecida(metrica_estimada_com_motivo(m.fps, U::fps, fonte, motivo)));
+  if (m.confiavel) {
+    gravar(t, "fps.low_1pct", envelhecida(metrica_estimada_com_motivo(m.low_1pct, U::fps, fonte, motivo)));
+    gravar(t, "frametime.stutters_per_minute",
+           envelhecida(metrica_estimada_com_motivo(m.engasgos_por_minuto, U::count, fonte,
+                                                   "quadros acima do dobro da mediana em " + m.jogo)));
+  } else {
+    constexpr std::string_view CURTA = "a amostra foi curta demais para a cauda da distribuição significar algo";
+    gravar(t, "fps.low_1pct", desconhecida(U::fps, CURTA));
+    gravar(t, "frametime.stutters_per_minute", desconhecida(U::count, CURTA));
+  }
+
+  if (m.trancos_com_disco_pct && m.trancos_medidos && *m.trancos_medidos >= 8) {
+    gravar(t, "frametime.stutters_with_disk",
+           conferir_faixa_percentual(envelhecida(metrica_estimada_com_motivo(
+               *m.trancos_com_disco_pct, U::percent, fonte + "+pdh",
+               fmt::format("{} trancos cruzados com o disco em {}", *m.trancos_medidos, m.jogo)))));
+  } else if (m.trancos_medidos) {
+    gravar(t, "frametime.stutters_with_disk",
+           metrica_desconhecida(U::percent, fmt::format("só {} trancos na partida: poucos para uma proporção", *m.trancos_medidos)));
+  } else {
+    gravar(t, "frametime.stutters_with_disk",
+           desconhecida(U::percent, "esta medição é de uma versão anterior, que não cruzava trancos com o disco"));
+  }
+
+  for (auto [chave, v] : {std::pair{"match.cpu_usage", m.cpu_uso_pct}, std::pair{"match.gpu_usage", m.gpu_uso_pct}}) {
+    if (v)
+      gravar(t, chave,
+             conferir_faixa_percentual(envelhecida(
+                 metrica_estimada_com_motivo(*v, U::percent, "pdh", "medido durante a partida em " + m.jogo))));
+    else
+      gravar(t, chave, desconhecida(U::percent, "esta medição é de uma versão anterior, que não guardava o contexto"));
+  }
+
+  for (auto [chave, v] : {std::pair{"frametime.mean", m.frametime_medio_ms}, std::pair{"frametime.p95", m.frametime_p95_ms},
+                          std::pair{"frametime.p99", m.frametime_p99_ms}}) {
+    if (v)
+      gravar(t, chave, envelhecida(metrica_estimada_com_motivo(*v, U::milliseconds, fonte, motivo)));
+    else
+      gravar(t, chave,
+             desconhecida(U::milliseconds, "esta medição é de uma versão anterior, que não guardava a distribuição"));
+  }
+}
+
+void gravar_qualidade_da_rede(ColetorDeMetricas& c, Telemetry& t) {
+  const auto sonda = c.sonda_de_rede->copia();
+  const auto agora = so::relogio().monotonico();
+  if (!sonda || agora - sonda->guardado_em >= std::chrono::seconds(60))
+    iniciar_atualizacao(c, c.sonda_de_rede, "coletor: sonda de rede", c.sondar_rede);
+  if (!sonda) {
+    constexpr std::string_view AINDA = "a primeira medição de rede ainda não voltou";
+    gravar(t, "network.latency", desconhecida(U::milliseconds, AINDA));
+    gravar(t, "network.jitter", desconhecida(U::milliseconds, AINDA));
+    gravar(t, "network.packet_loss", desconhecida(U::percent, AINDA));
+    return;
+  }
+  const std::uint64_t idade_ms = ms_de(agora - sonda->guardado_em);
+  if (idade_ms > 300'000) {
+    const std::string motivo =
+        fmt::format("a última medição de rede tem {} min: o servidor ou a rota podem ter mudado", idade_ms / 60'000);
+    gravar(t, "network.latency", metrica_desconhecida(U::milliseconds, motivo));
+    gravar(t, "network.jitter", metrica_desconhecida(U::milliseconds, motivo));
+    gravar(t, "network.packet_loss", metrica_desconhecida(U::percent, motivo));
+    return;
+  }
+  const std::string alvo = sonda->alvo.value_or("sem alvo");
+  for (auto [chave, v] : {std::pair{"network.latency", sonda->latencia_ms}, std::pair{"network.jitter", sonda->jitter_ms}}) {
+    if (v)
+      gravar(t, chave,
+             envelhecer_metrica(metrica_estimada_com_motivo(*v, U::milliseconds, "icmp", "medido contra " + alvo), idade_ms));
+    else
+      gravar(t, chave, desconhecida(U::milliseconds, "não houve resposta suficiente para este número"));
+  }
+  constexpr std::string_view NADA = "nenhum pacote saiu: não é 0% de perda nem 100%, é ausência de dado";
+  Metric perda = std::visit(
+      [&](const auto& p) -> Metric {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, PerdaContada>) {
+          if (p.enviados == 0) return desconhecida(U::percent, NADA);
+          return conferir_faixa_percentual(envelhecer_metrica(
+              metrica_estimada_com_motivo(static_cast<double>(p.perdidos) / p.enviados * 100.0, U::percent, "icmp",
+                                          fmt::format("{} de {} pacotes contra {}", p.perdidos, p.enviados, alvo)),
+              idade_ms));
+        } else if constexpr (std::is_same_v<P, NadaEnviado>) {
+          return desconhecida(U::percent, NADA);
+        } else if constexpr (std::is_same_v<P, DescartaPingAceitaPorta>) {
+          return desconhecida(U::percent,
+                              "o servidor descarta ping mas aceita conexão na porta do jogo: não dá para saber se houve "
+                              "perda real");
+        } else {
+          return desconhecida(U::percent, "o servidor limita a taxa de ping: não dá para saber se houve perda real");
+        }
+      },
+      sonda->perda);
+  gravar(t, "network.packet_loss", std::move(perda));
+}
+
+}  // namespace etapas
+
+}  // namespace quelmo::medicao

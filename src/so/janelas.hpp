@@ -1,0 +1,49 @@
+#pragma once
+// Other programs' top-level windows (user32): which one is in the foreground, who owns it, where it
+// is, and the monitor it is on. Handles are HWND values; 0 is none.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "so/erros.hpp"
+
+namespace quelmo::so {
+
+// RECT: right and bottom are one past the last pixel.
+struct Retangulo {
+  std::int32_t esquerda = 0;
+  std::int32_t topo = 0;
+  std::int32_t direita = 0;
+  std::int32_t baixo = 0;
+  bool operator==(const Retangulo&) const = default;
+};
+
+struct Ponto {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const Ponto&) const = default;
+};
+
+class Janelas {
+ public:
+  virtual ~Janelas() = default;
+  // GetForegroundWindow.
+  virtual std::uint64_t em_primeiro_plano() = 0;
+  // EnumWindows: every top-level window, front to back.
+  virtual std::vector<std::uint64_t> de_topo() = 0;
+  // IsWindowVisible.
+  virtual bool visivel(std::uint64_t janela) = 0;
+  // GetWindowThreadProcessId: 0 for a handle that names no window.
+  virtual std::uint32_t pid_da_janela(std::uint64_t janela) = 0;
+  // GetWindowRect, in screen coordinates.
+  virtual ResultadoDoSo<Retangulo> retangulo(std::uint64_t janela) = 0;
+  // GetClientRect: the client area, its top left at 0, 0.
+  virtual ResultadoDoSo<Retangulo> retangulo_do_cliente(std::uint64_t janela) = 0;
+  // ClientToScreen.
+  virtual ResultadoDoSo<Ponto> cliente_para_tela(std::uint64_t janela, Ponto p) = 0;
+  // MonitorFromWindow(MONITOR_DEFAULTTONEAREST) + GetMonitorInfoW: the monitor's whole rectangle
+  // (rcMonitor, not the work area); none when no monitor answers.
+  virtual std::optional<Retangulo> monitor_da_janela(std::uint64_t janela) = 0;
+};
+
+}  // namespace quelmo::so

@@ -1,0 +1,54 @@
+#pragma once
+// What the simulated PC's performance counters and NVIDIA sensors answer from, beside the running
+// processes, the power plan, the power source and the graphics cards: the machine's own quirks
+// (counters it does not publish, thermal zones that never move, firmware limits) and per-program
+// loads over the built-in table of known games and background programs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quelmo::so::simulado {
+
+// The load one running program puts on the machine (matched by executable name, without case).
+struct CargaSimulada {
+  std::string processo;
+  double cpu_pct = 0;     // share of the whole processor, percent
+  double gpu_3d_pct = 0;  // share of the main card's 3D engine, percent
+  double vram_mb = 0;     // dedicated video memory it holds, MiB
+  double disco_mb_s = 0;  // disk traffic it causes
+  bool operator==(const CargaSimulada&) const = default;
+};
+
+struct EstadoDosContadores {
+  // The counter library answers; false: opening a query fails (a broken performance-counter registry).
+  bool pdh = true;
+  // Globs over English counter paths this machine does not publish ("\Thermal Zone Information(*)\*").
+  std::vector<std::string> ausentes;
+  // ACPI thermal zones in kelvin; empty: the object is not published.
+  std::vector<double> zonas_termicas_k{301.0};
+  // Most boards report a fixed zone value; true makes the zones follow the processor's load.
+  bool zonas_seguem_a_carga = false;
+  // % Processor Performance at full load on mains under a plan that lets the processor boost.
+  double desempenho_em_carga_pct = 118;
+  // What the firmware reports as Performance Limit Flags and % Performance Limit on top of the plan.
+  std::uint32_t flags_de_limite = 0;
+  double limite_pct = 100;
+  // The disk's answer at rest; the programs' traffic adds to it.
+  double disco_ocupado_pct = 2;
+  double latencia_do_disco_ms = 0.4;
+  double paginas_lidas_s = 0;
+  double commit_pct = 42;
+  std::vector<CargaSimulada> cargas;  // over the built-in table, by executable name
+
+  // nvml.dll: none = where the driver of an NVIDIA card puts it (System32); "" = not installed.
+  std::optional<std::string> nvml;
+  bool nvml_motivos_antigos = true;  // exports nvmlDeviceGetCurrentClocksThrottleReasons
+  bool nvml_motivos_novos = true;    // exports nvmlDeviceGetCurrentClocksEventReasons
+  std::uint64_t nvml_motivos = 0;    // clock reasons the card reports besides idle
+  std::uint32_t nvml_limite_mw = 220000;
+
+  bool operator==(const EstadoDosContadores&) const = default;
+};
+
+}  // namespace quelmo::so::simulado

@@ -1,0 +1,62 @@
+#pragma once
+// Where the simulated PC's top-level windows are and which one has the foreground. The windows
+// themselves belong to their processes (ProcessoSimulado::janelas); this holds their geometry by
+// handle. The monitors' rectangles come from the displays' current modes (hardware_simulado.hpp).
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "so/janelas.hpp"
+
+namespace quelmo::so::simulado {
+
+struct EstadoDaMaquina;
+struct ContextoDaPlataforma;
+
+struct GeometriaDeJanela {
+  std::uint64_t hwnd = 0;
+  Retangulo retangulo;               // screen coordinates
+  std::int32_t borda = 0;            // frame width left, right and bottom
+  std::int32_t barra_de_titulo = 0;  // height of the caption above the client area
+  bool medivel = true;               // false: GetClientRect and ClientToScreen fail (a window going away)
+  bool operator==(const GeometriaDeJanela&) const = default;
+};
+
+struct EstadoDasJanelas {
+  std::uint64_t primeiro_plano = 0;  // hwnd; 0 when nothing has the foreground (the desktop)
+  std::vector<GeometriaDeJanela> geometrias;
+  bool operator==(const EstadoDasJanelas&) const = default;
+};
+
+// A window with no geometry entry: an ordinary framed window somewhere on the first monitor.
+inline constexpr Retangulo RETANGULO_PADRAO{120, 80, 1400, 880};
+inline constexpr std::int32_t BORDA_PADRAO = 8;
+inline constexpr std::int32_t BARRA_PADRAO = 31;
+
+GeometriaDeJanela geometria_da_janela(const EstadoDasJanelas& janelas, std::uint64_t hwnd);
+
+// Gives a process a new visible top-level window at `retangulo` (borderless when both frame sizes are 0)
+// and, when asked, the foreground. Answers the handle. The process must be in the state already.
+std::uint64_t abrir_janela(EstadoDaMaquina& e, std::uint32_t pid, Retangulo retangulo, bool primeiro_plano,
+                           std::int32_t borda = 0, std::int32_t barra_de_titulo = 0, std::string titulo = {});
+
+// Starts a program of the person with one window: its pid. `idade_s` back-dates its start from `agora_utc_ns`.
+std::uint32_t abrir_programa_com_janela(EstadoDaMaquina& e, std::string nome, std::string caminho,
+                                        std::int64_t agora_utc_ns, std::int64_t idade_s, Retangulo retangulo,
+                                        bool primeiro_plano);
+
+// Ends a process as Windows does: its windows go, and with them the foreground when it had it.
+bool fechar_processo(EstadoDaMaquina& e, std::uint32_t pid);
+
+// The seam over one machine. The fault rule "janelas.retangulo" (target: the handle in decimal) makes
+// GetWindowRect fail.
+std::shared_ptr<Janelas> criar_janelas_simuladas(std::shared_ptr<ContextoDaPlataforma> c);
+
+// maquina.json's "janelas" member. Reading throws std::runtime_error naming the field at fault.
+nlohmann::ordered_json janelas_para_json(const EstadoDasJanelas& j);
+void janelas_de_json(const nlohmann::ordered_json& j, EstadoDasJanelas& destino);
+
+}  // namespace quelmo::so::simulado

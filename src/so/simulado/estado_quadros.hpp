@@ -1,0 +1,67 @@
+#pragma once
+// The frames of the simulated PC's games: for each game (matched by its executable name, without
+// case, against the running processes) what one frame costs and what shapes it, and the PresentMon
+// trace sessions Windows holds. The frames themselves come from modelo_de_quadros.hpp, a pure function
+// of this state and the machine's counter clock, so the capture sidecar and the event-tracing session
+// see the same frames.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quelmo::so::simulado {
+
+struct EstadoDaMaquina;
+
+struct ModeloDeQuadros {
+  std::string processo;                                  // "cs2.exe"
+  std::string api = "DXGI";                              // PresentRuntime: "DXGI", "D3D9", "Other"
+  std::string modo = "Hardware: Independent Flip";       // PresentMode as PresentMon names it
+  double cpu_ms = 4.0;                                   // processor time of one frame
+  double gpu_ms = 5.0;                                   // graphics time of one frame at 1920 x 1080
+  std::uint32_t largura = 1920;                          // render resolution
+  std::uint32_t altura = 1080;
+  double limite_fps = 0;                                 // the game's or the driver's cap; 0: none
+  bool vsync = false;                                    // waits for the monitor's refresh
+  double ruido = 0.06;                                   // spread of both costs (log-normal sigma)
+  double engasgos_por_minuto = 3;                        // hitch frames
+  double engasgo_ms = 70;                                // typical length of one
+  double descartados_pct = 0.5;                          // frames that never reach the screen
+  std::string gerador;                                   // FrameType of generated frames; "": no generator
+  std::uint32_t gerados_por_quadro = 1;                  // generated frames after each real one
+  double fps_da_segunda_cadeia = 0;                      // a second swap chain (launcher overlay); 0: none
+  double cliques_por_segundo = 0;                        // frames that carry a click-to-photon latency
+  bool minimizado = false;                               // presents nothing
+  std::uint64_t semente = 1;
+  bool operator==(const ModeloDeQuadros&) const = default;
+};
+
+// A PresentMon event-tracing session as Windows keeps it: it outlives the process that started it
+// when that process is killed, and goes at the next boot.
+struct SessaoDoPresentMon {
+  std::string nome;
+  std::uint32_t pid = 0;            // the PresentMon process that consumes it
+  std::uint32_t inicializacao = 0;  // the boot it was started in
+  bool operator==(const SessaoDoPresentMon&) const = default;
+};
+
+struct EstadoDosQuadros {
+  std::vector<ModeloDeQuadros> jogos;
+  std::vector<SessaoDoPresentMon> sessoes_do_presentmon;
+  bool operator==(const EstadoDosQuadros&) const = default;
+};
+
+// What a running game asks of the machine, for the counters and sensors.
+struct CargaDoJogo {
+  std::uint32_t pid = 0;
+  std::string processo;
+  double fps = 0;                       // the game's own frames per second
+  double cpu_pct = 0;                   // share of the whole processor
+  double cpu_thread_principal_pct = 0;  // how busy its render thread is
+  double gpu_pct = 0;                   // how busy the graphics card is
+  bool operator==(const CargaDoJogo&) const = default;
+};
+
+// One entry per running process that has a model (a minimised game asks next to nothing).
+std::vector<CargaDoJogo> carga_dos_jogos(const EstadoDaMaquina& e);
+
+}  // namespace quelmo::so::simulado

@@ -1,0 +1,272 @@
+// so::Janelas over the machine's processes, their windows' geometry and the displays' current modes.
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "so/simulado/contexto.hpp"
+#include "so/simulado/estado_janelas.hpp"
+#include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/registro_guardado.hpp"
+
+namespace quelmo::so::simulado {
+namespace {
+
+const JanelaSimulada* achar_janela(const EstadoDaMaquina& e, std::uint64_t hwnd, std::uint32_t* pid = nullptr) {
+  if (hwnd == 0) return nullptr;
+  for (const auto& p : e.processos)
+    for (const auto& w : p.janelas)
+      if (w.hwnd == hwnd) {
+        if (pid) *pid = p.pid;
+        return &w;
+      }
+  return nullptr;
+}
+
+std::int64_t largura_de(const Retangulo& r) { return static_cast<std::int64_t>(r.direita) - r.esquerda; }
+std::int64_t altura_de(const Retangulo& r) { return static_cast<std::int64_t>(r.baixo) - r.topo; }
+
+std::int64_t sobreposicao(const Retangulo& a, const Retangulo& b) {
+  const std::int64_t l = std::max<std::int64_t>(
+      0, std::min<std::int64_t>(a.direita, b.direita) - std::max<std::int64_t>(a.esquerda, b.esquerda));
+  const std::int64_t h =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(a.baixo, b.baixo) - std::max<std::int64_t>(a.topo, b.topo));
+  return l * h;
+}
+
+// Distance between the rectangles' closest points, squared (0 when they touch or overlap).
+std::int64_t distancia2(const Retangulo& a, const Retangulo& b) {
+  auto eixo = [](std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) -> std::int64_t {
+    if (a1 < b0) return b0 - a1;
+    if (b1 < a0) return a0 - b1;
+    return 0;
+  };
+  const std::int64_t dx = eixo(a.esquerda, a.direita, b.esquerda, b.direita);
+  const std::int64_t dy = eixo(a.topo, a.baixo, b.topo, b.baixo);
+  return dx * dx + dy * dy;
+}
+
+class JanelasSimuladas : public Janelas {
+ public:
+  explicit JanelasSimuladas(std::shared_ptr<ContextoDaPlataforma> c) : c_(std::move(c)) {}
+
+  std::uint64_t em_primeiro_plano() override {
+    return c_->maquina->consultar([](const EstadoDaMaquina& e) -> std::uint64_t {
+      // The window is gone (its program ended, or Windows restarted): the desktop has the foreground.
+      return achar_janela(e, e.janelas.primeiro_plano) ? e.janelas.primeiro_plano : 0;
+    });
+  }
+
+  std::vector<std::uint64_t> de_topo() override {
+    return c_->maquina->consultar([](const EstadoDaMaquina& e) {
+      std::vector<std::uint64_t> r;
+      if (achar_janela(e, e.janelas.primeiro_plano)) r.push_back(e.janelas.primeiro_plano);
+      for (const auto& p : e.processos)
+        for (const auto& w : p.janelas)
+          if (w.hwnd != e.janelas.primeiro_plano) r.push_back(w.hwnd);
+      return r;
+    });
+  }
+
+  bool visivel(std::uint64_t janela) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      const JanelaSimulada* w = achar_janela(e, janela);
+      return w && w->visivel;
+    });
+  }
+
+  std::uint32_t pid_da_janela(std::uint64_t janela) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      std::uint32_t pid = 0;
+      return achar_janela(e, janela, &pid) ? pid : 0u;
+    });
+  }
+
+  ResultadoDoSo<Retangulo> retangulo(std::uint64_t janela) override {
+    if (auto f = efeito_em_codigo(*c_->maquina, "janelas.retangulo", std::to_string(janela)))
+      return std::unexpected(*f);
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) -> ResultadoDoSo<Retangulo> {
+      if (!achar_janela(e, janela)) return std::unexpected(ERRO_HANDLE_INVALIDO);
+      return geometria_da_janela(e.janelas, janela).retangulo;
+    });
+  }
+
+  ResultadoDoSo<Retangulo> retangulo_do_cliente(std::uint64_t janela) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) -> ResultadoDoSo<Retangulo> {
+      if (!achar_janela(e, janela)) return std::unexpected(ERRO_HANDLE_INVALIDO);
+      const GeometriaDeJanela g = geometria_da_janela(e.janelas, janela);
+      if (!g.medivel) return std::unexpected(ERRO_ACESSO_NEGADO);
+      const auto l = std::max<std::int64_t>(0, largura_de(g.retangulo) - 2 * std::int64_t{g.borda});
+      const auto a = std::max<std::int64_t>(0, altura_de(g.retangulo) - g.barra_de_titulo - std::int64_t{g.borda});
+      return Retangulo{0, 0, static_cast<std::int32_t>(l), static_cast<std::int32_t>(a)};
+    });
+  }
+
+  ResultadoDoSo<Ponto> cliente_para_tela(std::uint64_t janela, Ponto p) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) -> ResultadoDoSo<Ponto> {
+      if (!achar_janela(e, janela)) return std::unexpected(ERRO_HANDLE_INVALIDO);
+      const GeometriaDeJanela g = geometria_da_janela(e.janelas, janela);
+      if (!g.medivel) return std::unexpected(ERRO_ACESSO_NEGADO);
+      return Ponto{g.retangulo.esquerda + g.borda + p.x, g.retangulo.topo + g.barra_de_titulo + p.y};
+    });
+  }
+
+  std::optional<Retangulo> monitor_da_janela(std::uint64_t janela) override {
+    const auto r = retangulo(janela);
+    if (!r) return std::nullopt;
+    const HardwareSimulado h = ler_hardware(*c_->maquina);
+    std::optional<Retangulo> melhor;
+    std::int64_t melhor_area = -1;
+    std::int64_t melhor_distancia = std::numeric_limits<std::int64_t>::max();
+    for (const auto& t : h.telas) {
+      if (!(t.estado & TELA_NA_AREA_DE_TRABALHO) || (t.estado & TELA_ESPELHO) || !t.atual) continue;
+      const Retangulo m{t.atual->x, t.atual->y, t.atual->x + static_cast<std::int32_t>(t.atual->largura),
+                        t.atual->y + static_cast<std::int32_t>(t.atual->altura)};
+      const std::int64_t area = sobreposicao(*r, m);
+      const std::int64_t distancia = distancia2(*r, m);
+      if (area > melhor_area || (area == 0 && melhor_area == 0 && distancia < melhor_distancia)) {
+        melhor = m;
+        melhor_area = area;
+        melhor_distancia = distancia;
+      }
+    }
+    return melhor;
+  }
+
+ private:
+  std::shared_ptr<ContextoDaPlataforma> c_;
+};
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void errar(const std::string& onde, const std::string& o_que) {
+  throw std::runtime_error("campo $.janelas" + onde + ": " + o_que);
+}
+
+template <class T>
+T inteiro(const Json& j, const char* nome, const std::string& onde, T padrao) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return padrao;
+  if (!it->is_number_integer()) errar(onde + "." + nome, "esperado um inteiro");
+  if (it->is_number_unsigned()) {
+    const auto u = it->get<std::uint64_t>();
+    if (!std::in_range<T>(u)) errar(onde + "." + nome, "fora do intervalo");
+    return static_cast<T>(u);
+  }
+  const auto v = it->get<std::int64_t>();
+  if (!std::in_range<T>(v)) errar(onde + "." + nome, "fora do intervalo");
+  return static_cast<T>(v);
+}
+
+}  // namespace
+
+GeometriaDeJanela geometria_da_janela(const EstadoDasJanelas& janelas, std::uint64_t hwnd) {
+  for (const auto& g : janelas.geometrias)
+    if (g.hwnd == hwnd) return g;
+  return {hwnd, RETANGULO_PADRAO, BORDA_PADRAO, BARRA_PADRAO, true};
+}
+
+std::uint64_t abrir_janela(EstadoDaMaquina& e, std::uint32_t pid, Retangulo retangulo, bool primeiro_plano,
+                           std::int32_t borda, std::int32_t barra_de_titulo, std::string titulo) {
+  for (auto& p : e.processos) {
+    if (p.pid != pid) continue;
+    JanelaSimulada w;
+    w.hwnd = 0x10000 + novo_id(e);
+    w.titulo = titulo.empty() ? p.nome : std::move(titulo);
+    w.visivel = true;
+    p.janelas.push_back(w);
+    std::erase_if(e.janelas.geometrias, [&](const GeometriaDeJanela& g) { return g.hwnd == w.hwnd; });
+    e.janelas.geometrias.push_back({w.hwnd, retangulo, borda, barra_de_titulo, true});
+    if (primeiro_plano) e.janelas.primeiro_plano = w.hwnd;
+    return w.hwnd;
+  }
+  return 0;
+}
+
+std::uint32_t abrir_programa_com_janela(EstadoDaMaquina& e, std::string nome, std::string caminho,
+                                        std::int64_t agora_utc_ns, std::int64_t idade_s, Retangulo retangulo,
+                                        bool primeiro_plano) {
+  ProcessoSimulado p;
+  p.pid = novo_id(e);
+  p.nome = std::move(nome);
+  p.caminho = std::move(caminho);
+  p.usuario = e.usuario;
+  p.inicio_utc_ns = agora_utc_ns - idade_s * 1'000'000'000;
+  for (const auto& q : e.processos)
+    if (mesmo_nome(q.nome, "explorer.exe")) p.pai = q.pid;
+  p.threads.resize(4);
+  for (auto& t : p.threads) t.tid = novo_id(e);
+  p.memoria_bytes = 2ull << 30;
+  const std::uint32_t pid = p.pid;
+  e.processos.push_back(std::move(p));
+  abrir_janela(e, pid, retangulo, primeiro_plano);
+  return pid;
+}
+
+bool fechar_processo(EstadoDaMaquina& e, std::uint32_t pid) {
+  auto it =
+      std::find_if(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& p) { return p.pid == pid; });
+  if (it == e.processos.end()) return false;
+  for (const auto& w : it->janelas) {
+    std::erase_if(e.janelas.geometrias, [&](const GeometriaDeJanela& g) { return g.hwnd == w.hwnd; });
+    if (e.janelas.primeiro_plano == w.hwnd) e.janelas.primeiro_plano = 0;
+  }
+  e.processos.erase(it);
+  return true;
+}
+
+Json janelas_para_json(const EstadoDasJanelas& j) {
+  Json geometrias = Json::array();
+  for (const auto& g : j.geometrias)
+    geometrias.push_back(
+        {{"hwnd", g.hwnd},
+         {"retangulo", {g.retangulo.esquerda, g.retangulo.topo, g.retangulo.direita, g.retangulo.baixo}},
+         {"borda", g.borda},
+         {"barra_de_titulo", g.barra_de_titulo},
+         {"medivel", g.medivel}});
+  return Json{{"primeiro_plano", j.primeiro_plano}, {"geometrias", std::move(geometrias)}};
+}
+
+void janelas_de_json(const Json& j, EstadoDasJanelas& destino) {
+  if (j.is_null()) return;
+  if (!j.is_object()) errar("", "esperado um objeto");
+  EstadoDasJanelas e;
+  e.primeiro_plano = inteiro<std::uint64_t>(j, "primeiro_plano", "", 0);
+  if (auto it = j.find("geometrias"); it != j.end() && !it->is_null()) {
+    if (!it->is_array()) errar(".geometrias", "esperada uma lista");
+    std::size_t i = 0;
+    for (const auto& g : *it) {
+      const std::string onde = ".geometrias[" + std::to_string(i++) + "]";
+      if (!g.is_object()) errar(onde, "esperado um objeto");
+      GeometriaDeJanela x;
+      x.hwnd = inteiro<std::uint64_t>(g, "hwnd", onde, 0);
+      auto r = g.find("retangulo");
+      if (r == g.end() || !r->is_array() || r->size() != 4)
+        errar(onde + ".retangulo", "esperada uma lista de quatro inteiros");
+      std::int32_t lados[4] = {};
+      for (std::size_t k = 0; k < 4; ++k) {
+        const Json& n = (*r)[k];
+        if (!n.is_number_integer() || (n.is_number_unsigned() ? !std::in_range<std::int32_t>(n.get<std::uint64_t>())
+                                                              : !std::in_range<std::int32_t>(n.get<std::int64_t>())))
+          errar(onde + ".retangulo", "esperada uma lista de quatro inteiros de 32 bits");
+        lados[k] = static_cast<std::int32_t>(n.get<std::int64_t>());
+      }
+      x.retangulo = {lados[0], lados[1], lados[2], lados[3]};
+      x.borda = inteiro<std::int32_t>(g, "borda", onde, 0);
+      x.barra_de_titulo = inteiro<std::int32_t>(g, "barra_de_titulo", onde, 0);
+      if (auto m = g.find("medivel"); m != g.end() && !m->is_null()) {
+        if (!m->is_boolean()) errar(onde + ".medivel", "esperado verdadeiro ou falso");
+        x.medivel = m->get<bool>();
+      }
+      e.geometrias.push_back(x);
+    }
+  }
+  destino = std::move(e);
+}
+
+std::shared_ptr<Janelas> criar_janelas_simuladas(std::shared_ptr<ContextoDaPlataforma> c) {
+  return std::make_shared<JanelasSimuladas>(std::move(c));
+}
+
+}  // namespace quelmo::so::simulado

@@ -1,0 +1,393 @@
+#include "so/simulado/modelo_de_quadros.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+#include "so/simulado/estado.hpp"
+#include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/registro_guardado.hpp"
+
+namespace quelmo::so::simulado {
+namespace {
+
+constexpr double PIXELS_DE_REFERENCIA = 1920.0 * 1080.0;
+constexpr double BLOCO_MS = 1000.0;
+// A game at full tilt keeps about this many cores busy besides its render thread's share.
+constexpr double NUCLEOS_DE_UM_JOGO = 2.2;
+
+std::uint64_t misturar(std::uint64_t x) {  // splitmix64
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+std::int64_t dividir_para_baixo(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+double custo_de_cpu(const JogoEmExecucao& j) { return std::max(0.0, j.modelo.cpu_ms) * j.fator_de_cpu; }
+
+double custo_de_gpu(const JogoEmExecucao& j) {
+  const auto& m = j.modelo;
+  const double pixels = static_cast<double>(std::max<std::uint32_t>(1, m.largura)) * std::max<std::uint32_t>(1, m.altura);
+  double g = std::max(0.0, m.gpu_ms) * pixels / PIXELS_DE_REFERENCIA;
+  if (!m.gerador.empty()) g *= 1.08;  // the generator's own work on the card
+  return g;
+}
+
+double piso_ms(const JogoEmExecucao& j) { return j.modelo.limite_fps > 0 ? 1000.0 / j.modelo.limite_fps : 0.0; }
+
+double ao_ritmo_da_tela(double t, double periodo) {
+  if (periodo <= 0) return t;
+  return std::max(1.0, std::ceil(t / periodo - 1e-9)) * periodo;
+}
+
+// What one frame takes when nothing disturbs it.
+double quadro_tipico_ms(const JogoEmExecucao& j) {
+  double t = std::max({custo_de_cpu(j), custo_de_gpu(j), piso_ms(j), 0.2});
+  if (j.modelo.vsync) t = ao_ritmo_da_tela(t, j.periodo_da_tela_ms);
+  return t;
+}
+
+std::uint64_t endereco_da_cadeia(const JogoEmExecucao& j, int indice) {
+  return 0x20000000000ull + ((misturar(j.pid ^ (j.modelo.semente << 20)) & 0xFFFFFFFFull) << 4) +
+         static_cast<std::uint64_t>(indice) * 0x1C0;
+}
+
+struct Bruto {
+  double tempo, cpu, gpu;
+};
+
+// The block's frame starts: a whole number of frames, scaled to fill it exactly.
+std::vector<std::int64_t> inicios_no_bloco(std::vector<Bruto>& v, std::int64_t inicio, std::int64_t fim) {
+  double soma = 0;
+  for (const auto& b : v) soma += b.tempo;
+  if (v.size() > 1 && soma - BLOCO_MS > BLOCO_MS - (soma - v.back().tempo)) {
+    soma -= v.back().tempo;
+    v.pop_back();
+  }
+  const double k = soma > 0 ? BLOCO_MS / soma : 1.0;
+  std::vector<std::int64_t> inicios(v.size() + 1);
+  const double ticks_por_ms = static_cast<double>(fim - inicio) / BLOCO_MS;
+  double acumulado = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    inicios[i] = inicio + std::llround(acumulado * ticks_por_ms);
+    v[i].tempo *= k;
+    v[i].cpu *= k;
+    v[i].gpu *= k;
+    acumulado += v[i].tempo;
+  }
+  inicios[v.size()] = fim;
+  return inicios;
+}
+
+void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std::int64_t frequencia,
+                               std::vector<QuadroSimulado>& saida) {
+  const auto& m = j.modelo;
+  std::mt19937_64 r(misturar(m.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2)));
+  std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido));
+  std::lognormal_distribution<double> espalho(0.0, 0.3);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const double cpu = custo_de_cpu(j), gpu = custo_de_gpu(j), piso = piso_ms(j);
+  const double tipico = quadro_tipico_ms(j);
+  const double chance_de_engasgo = std::max(0.0, m.engasgos_por_minuto) / 60.0 * tipico / 1000.0;
+
+  std::vector<Bruto> v;
+  double soma = 0;
+  while (soma < BLOCO_MS && v.size() < 100000) {
+    double c = cpu * ruido(r), g = gpu * ruido(r);
+    double t = std::max({c, g, piso > 0 ? piso * (0.995 + 0.01 * u(r)) : 0.0, 0.2});
+    if (m.vsync) t = ao_ritmo_da_tela(t, j.periodo_da_tela_ms);
+    if (u(r) < chance_de_engasgo) {
+      t = std::max(t, std::max(0.0, m.engasgo_ms) * espalho(r));
+      c = std::max(c, 0.85 * t);
+    }
+    v.push_back({t, c, g});
+    soma += t;
+  }
+  const auto inicios = inicios_no_bloco(v, bloco * frequencia, (bloco + 1) * frequencia);
+  const std::uint32_t gerados = m.gerador.empty() ? 0 : std::max<std::uint32_t>(1, m.gerados_por_quadro);
+  const double por_ms = static_cast<double>(frequencia) / 1000.0;
+  const std::uint64_t cadeia = endereco_da_cadeia(j, 0);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    QuadroSimulado q;
+    q.pid = j.pid;
+    q.cadeia = cadeia;
+    q.inicio_qpc = inicios[i];
+    q.tempo_ms = static_cast<double>(inicios[i + 1] - inicios[i]) / por_ms;
+    q.cpu_ocupada_ms = std::min(v[i].cpu, q.tempo_ms);
+    q.cpu_espera_ms = q.tempo_ms - q.cpu_ocupada_ms;
+    q.gpu_ocupada_ms = std::min(v[i].gpu, q.tempo_ms);
+    q.gpu_espera_ms = (q.tempo_ms - q.gpu_ocupada_ms) * 0.15;
+    q.gpu_tempo_ms = q.gpu_ocupada_ms + q.gpu_espera_ms;
+    q.gpu_latencia_ms = std::min(q.cpu_ocupada_ms, 0.4 * ruido(r));
+    q.apresentacao_qpc = q.inicio_qpc + static_cast<std::int64_t>(q.cpu_ocupada_ms * por_ms);
+    const double na_tela = q.tempo_ms / (1 + gerados);
+    if (u(r) >= std::max(0.0, m.descartados_pct) / 100.0) {
+      q.exibido_ms = na_tela;
+      q.ate_a_tela_ms = q.gpu_latencia_ms + q.gpu_tempo_ms + (m.vsync ? j.periodo_da_tela_ms / 2 : 0.5) +
+                        (gerados ? na_tela : 0.0);
+      if (m.cliques_por_segundo > 0 && u(r) < m.cliques_por_segundo * q.tempo_ms / 1000.0)
+        q.clique_ms = *q.ate_a_tela_ms + q.cpu_ocupada_ms + 3.0 * espalho(r);
+    }
+    saida.push_back(q);
+    for (std::uint32_t g = 1; g <= gerados; ++g) {
+      QuadroSimulado x;
+      x.pid = j.pid;
+      x.cadeia = cadeia;
+      x.tipo = TipoDoQuadroSimulado::Gerado;
+      x.inicio_qpc = q.inicio_qpc + (inicios[i + 1] - inicios[i]) * g / (gerados + 1);
+      x.apresentacao_qpc = x.inicio_qpc;
+      x.tempo_ms = na_tela;
+      x.cpu_espera_ms = na_tela;
+      x.gpu_ocupada_ms = std::min(na_tela, 0.6 * ruido(r));
+      x.gpu_tempo_ms = x.gpu_ocupada_ms;
+      x.exibido_ms = na_tela;
+      x.ate_a_tela_ms = q.gpu_latencia_ms + q.gpu_tempo_ms + na_tela * (g + 1);
+      saida.push_back(x);
+    }
+  }
+}
+
+void segunda_cadeia_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std::int64_t frequencia,
+                             std::vector<QuadroSimulado>& saida) {
+  const double fps = j.modelo.fps_da_segunda_cadeia;
+  if (!(fps > 0)) return;
+  std::mt19937_64 r(misturar(j.modelo.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2 + 1)));
+  std::lognormal_distribution<double> ruido(0.0, 0.05);
+  const auto n = static_cast<std::size_t>(std::clamp<double>(std::llround(fps), 1, 1000));
+  std::vector<Bruto> v;
+  for (std::size_t i = 0; i < n; ++i) v.push_back({BLOCO_MS / static_cast<double>(n) * ruido(r), 0.3, 0.2});
+  const auto inicios = inicios_no_bloco(v, bloco * frequencia, (bloco + 1) * frequencia);
+  const double por_ms = static_cast<double>(frequencia) / 1000.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    QuadroSimulado q;
+    q.pid = j.pid;
+    q.cadeia = endereco_da_cadeia(j, 1);
+    q.cadeia_principal = false;
+    q.inicio_qpc = inicios[i];
+    q.tempo_ms = static_cast<double>(inicios[i + 1] - inicios[i]) / por_ms;
+    q.cpu_ocupada_ms = std::min(0.3, q.tempo_ms);
+    q.cpu_espera_ms = q.tempo_ms - q.cpu_ocupada_ms;
+    q.gpu_ocupada_ms = std::min(0.2, q.tempo_ms);
+    q.gpu_tempo_ms = q.gpu_ocupada_ms;
+    q.apresentacao_qpc = q.inicio_qpc + static_cast<std::int64_t>(q.cpu_ocupada_ms * por_ms);
+    q.exibido_ms = q.tempo_ms;
+    q.ate_a_tela_ms = 8.0 + q.gpu_tempo_ms;
+    saida.push_back(q);
+  }
+}
+
+double hz_da_tela_principal(Maquina& m) {
+  const HardwareSimulado h = ler_hardware(m);
+  for (const auto& t : h.telas)
+    if ((t.estado & TELA_PRINCIPAL) && t.atual && t.atual->hz > 0) return t.atual->hz;
+  for (const auto& t : h.telas)
+    if (t.atual && t.atual->hz > 0) return t.atual->hz;
+  return 60;
+}
+
+// ---- JSON ----
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void errar(const std::string& onde, std::string_view o_que) {
+  throw std::runtime_error("campo " + onde + ": " + std::string(o_que));
+}
+
+template <class T>
+void ler(const Json& j, const char* nome, T& destino, const std::string& onde) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return;
+  const std::string aqui = onde + "." + nome;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!it->is_boolean()) errar(aqui, "esperado verdadeiro ou falso");
+  } else if constexpr (std::is_integral_v<T>) {
+    if (!it->is_number_unsigned()) errar(aqui, "esperado um inteiro sem sinal");
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (!it->is_number()) errar(aqui, "esperado um número");
+  } else {
+    if (!it->is_string()) errar(aqui, "esperado um texto");
+  }
+  try {
+    destino = it->get<T>();
+  } catch (const nlohmann::json::exception& e) {
+    errar(aqui, e.what());
+  }
+}
+
+const Json* lista(const Json& j, const char* nome, const std::string& onde) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return nullptr;
+  if (!it->is_array()) errar(onde + "." + nome, "esperada uma lista");
+  return &*it;
+}
+
+}  // namespace
+
+std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
+                                              std::optional<std::uint32_t> pid) {
+  std::vector<JogoEmExecucao> r;
+  if (e.quadros.jogos.empty()) return r;
+  for (const auto& p : e.processos) {
+    if (pid && p.pid != *pid) continue;
+    for (const auto& modelo : e.quadros.jogos) {
+      if (!mesmo_nome(modelo.processo, p.nome)) continue;
+      JogoEmExecucao j;
+      j.pid = p.pid;
+      j.nome = p.nome;
+      j.modelo = modelo;
+      j.periodo_da_tela_ms = hz_da_tela > 0 ? 1000.0 / hz_da_tela : 1000.0 / 60;
+      j.fator_de_cpu = 1.0 + std::max(0.0, e.carga_base_pct) / 200.0;
+      r.push_back(std::move(j));
+      break;
+    }
+  }
+  return r;
+}
+
+std::vector<JogoEmExecucao> jogos_em_execucao(Maquina& m, std::optional<std::uint32_t> pid) {
+  auto jogos = m.consultar([&](const EstadoDaMaquina& e) { return jogos_em_execucao(e, 60, pid); });
+  if (std::any_of(jogos.begin(), jogos.end(), [](const JogoEmExecucao& j) { return j.modelo.vsync; })) {
+    const double hz = hz_da_tela_principal(m);
+    for (auto& j : jogos) j.periodo_da_tela_ms = 1000.0 / hz;
+  }
+  return jogos;
+}
+
+std::vector<QuadroSimulado> quadros_do_jogo(const JogoEmExecucao& jogo, std::int64_t de_qpc, std::int64_t ate_qpc,
+                                            std::int64_t frequencia) {
+  std::vector<QuadroSimulado> r;
+  if (frequencia <= 0 || ate_qpc <= de_qpc || jogo.modelo.minimizado) return r;
+  const std::int64_t primeiro = dividir_para_baixo(de_qpc, frequencia);
+  const std::int64_t ultimo = dividir_para_baixo(ate_qpc, frequencia);
+  std::vector<QuadroSimulado> bloco;
+  for (std::int64_t b = primeiro; b <= ultimo; ++b) {
+    bloco.clear();
+    cadeia_principal_do_bloco(jogo, b, frequencia, bloco);
+    segunda_cadeia_do_bloco(jogo, b, frequencia, bloco);
+    for (const auto& q : bloco)
+      if (q.apresentacao_qpc > de_qpc && q.apresentacao_qpc <= ate_qpc) r.push_back(q);
+  }
+  std::stable_sort(r.begin(), r.end(), [](const QuadroSimulado& a, const QuadroSimulado& b) {
+    return a.apresentacao_qpc < b.apresentacao_qpc;
+  });
+  return r;
+}
+
+CargaDoJogo carga_do_jogo(const JogoEmExecucao& jogo, std::uint32_t processadores_logicos) {
+  CargaDoJogo c;
+  c.pid = jogo.pid;
+  c.processo = jogo.nome;
+  if (jogo.modelo.minimizado) {
+    c.cpu_pct = 0.5;
+    c.cpu_thread_principal_pct = 2;
+    c.gpu_pct = 1;
+    return c;
+  }
+  const double t = quadro_tipico_ms(jogo);
+  const double cpu = custo_de_cpu(jogo), gpu = custo_de_gpu(jogo);
+  c.fps = 1000.0 / t;
+  c.cpu_thread_principal_pct = std::min(100.0, cpu / t * 100.0);
+  const double nucleos = std::max<std::uint32_t>(1, processadores_logicos);
+  c.cpu_pct = std::min(100.0, cpu / t * NUCLEOS_DE_UM_JOGO / nucleos * 100.0);
+  c.gpu_pct = std::min(100.0, gpu / t * 100.0);
+  return c;
+}
+
+std::vector<CargaDoJogo> carga_dos_jogos(const EstadoDaMaquina& e) {
+  std::vector<CargaDoJogo> r;
+  for (const auto& j : jogos_em_execucao(e, 60)) r.push_back(carga_do_jogo(j, e.processador.logicos));
+  return r;
+}
+
+std::vector<CargaDoJogo> carga_dos_jogos(Maquina& m) {
+  const auto logicos = m.consultar([](const EstadoDaMaquina& e) { return e.processador.logicos; });
+  std::vector<CargaDoJogo> r;
+  for (const auto& j : jogos_em_execucao(m)) r.push_back(carga_do_jogo(j, logicos));
+  return r;
+}
+
+Json quadros_para_json(const EstadoDosQuadros& q) {
+  Json jogos = Json::array();
+  for (const auto& m : q.jogos)
+    jogos.push_back({{"processo", m.processo},
+                     {"api", m.api},
+                     {"modo", m.modo},
+                     {"cpu_ms", m.cpu_ms},
+                     {"gpu_ms", m.gpu_ms},
+                     {"largura", m.largura},
+                     {"altura", m.altura},
+                     {"limite_fps", m.limite_fps},
+                     {"vsync", m.vsync},
+                     {"ruido", m.ruido},
+                     {"engasgos_por_minuto", m.engasgos_por_minuto},
+                     {"engasgo_ms", m.engasgo_ms},
+                     {"descartados_pct", m.descartados_pct},
+                     {"gerador", m.gerador},
+                     {"gerados_por_quadro", m.gerados_por_quadro},
+                     {"fps_da_segunda_cadeia", m.fps_da_segunda_cadeia},
+                     {"cliques_por_segundo", m.cliques_por_segundo},
+                     {"minimizado", m.minimizado},
+                     {"semente", m.semente}});
+  Json sessoes = Json::array();
+  for (const auto& s : q.sessoes_do_presentmon)
+    sessoes.push_back({{"nome", s.nome}, {"pid", s.pid}, {"inicializacao", s.inicializacao}});
+  return Json{{"jogos", std::move(jogos)}, {"sessoes_do_presentmon", std::move(sessoes)}};
+}
+
+EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
+  if (!j.is_object()) errar(onde, "esperado um objeto");
+  EstadoDosQuadros q;
+  if (const Json* l = lista(j, "jogos", onde)) {
+    std::size_t i = 0;
+    for (const auto& v : *l) {
+      const std::string o = onde + ".jogos[" + std::to_string(i++) + "]";
+      if (!v.is_object()) errar(o, "esperado um objeto");
+      ModeloDeQuadros m;
+      ler(v, "processo", m.processo, o);
+      if (m.processo.empty()) errar(o + ".processo", "falta o nome do executável");
+      ler(v, "api", m.api, o);
+      ler(v, "modo", m.modo, o);
+      ler(v, "cpu_ms", m.cpu_ms, o);
+      ler(v, "gpu_ms", m.gpu_ms, o);
+      ler(v, "largura", m.largura, o);
+      ler(v, "altura", m.altura, o);
+      ler(v, "limite_fps", m.limite_fps, o);
+      ler(v, "vsync", m.vsync, o);
+      ler(v, "ruido", m.ruido, o);
+      ler(v, "engasgos_por_minuto", m.engasgos_por_minuto, o);
+      ler(v, "engasgo_ms", m.engasgo_ms, o);
+      ler(v, "descartados_pct", m.descartados_pct, o);
+      ler(v, "gerador", m.gerador, o);
+      ler(v, "gerados_por_quadro", m.gerados_por_quadro, o);
+      ler(v, "fps_da_segunda_cadeia", m.fps_da_segunda_cadeia, o);
+      ler(v, "cliques_por_segundo", m.cliques_por_segundo, o);
+      ler(v, "minimizado", m.minimizado, o);
+      ler(v, "semente", m.semente, o);
+      for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
+                       m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
+        if (!std::isfinite(x) || x < 0) errar(o, "custos, taxas e limites são números finitos, zero ou mais");
+      q.jogos.push_back(std::move(m));
+    }
+  }
+  if (const Json* l = lista(j, "sessoes_do_presentmon", onde)) {
+    for (const auto& v : *l) {
+      const std::string o = onde + ".sessoes_do_presentmon";
+      if (!v.is_object()) errar(o, "esperado um objeto");
+      SessaoDoPresentMon s;
+      ler(v, "nome", s.nome, o);
+      ler(v, "pid", s.pid, o);
+      ler(v, "inicializacao", s.inicializacao, o);
+      q.sessoes_do_presentmon.push_back(std::move(s));
+    }
+  }
+  return q;
+}
+
+}  // namespace quelmo::so::simulado

@@ -1,0 +1,67 @@
+#pragma once
+// The simulated games' frames on the machine's counter clock. Time is cut in blocks of one second of
+// counter ticks; each block's frames follow from the game's model, its pid and the block's number
+// alone, so any reader asking for any stretch of time gets the same frames (the sidecar's rows and
+// the event-tracing session's Present events agree frame for frame). Each block holds a whole
+// number of frames that fill it exactly, so frames never overlap across blocks.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "so/simulado/estado_quadros.hpp"
+
+namespace quelmo::so::simulado {
+
+class Maquina;
+
+enum class TipoDoQuadroSimulado : std::uint8_t { Aplicacao, Gerado };
+
+struct QuadroSimulado {
+  std::uint32_t pid = 0;
+  std::uint64_t cadeia = 0;  // swap chain address
+  bool cadeia_principal = true;
+  TipoDoQuadroSimulado tipo = TipoDoQuadroSimulado::Aplicacao;
+  std::int64_t inicio_qpc = 0;        // CPUStartQPC
+  std::int64_t apresentacao_qpc = 0;  // when the game called Present (the DXGI event)
+  double tempo_ms = 0;                // to the next frame's start
+  double cpu_ocupada_ms = 0;
+  double cpu_espera_ms = 0;
+  double gpu_latencia_ms = 0;
+  double gpu_tempo_ms = 0;
+  double gpu_ocupada_ms = 0;
+  double gpu_espera_ms = 0;
+  std::optional<double> ate_a_tela_ms;  // none: the frame was dropped
+  std::optional<double> exibido_ms;
+  std::optional<double> clique_ms;
+};
+
+// A running process with a model, and what the machine adds to it.
+struct JogoEmExecucao {
+  std::uint32_t pid = 0;
+  std::string nome;  // the process's name as the process table has it
+  ModeloDeQuadros modelo;
+  double periodo_da_tela_ms = 1000.0 / 60;  // the primary display's refresh
+  double fator_de_cpu = 1;                  // background load slows the game's processor work
+};
+
+// The running games with a model, or the one with that pid.
+std::vector<JogoEmExecucao> jogos_em_execucao(Maquina& m, std::optional<std::uint32_t> pid = std::nullopt);
+std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
+                                              std::optional<std::uint32_t> pid = std::nullopt);
+
+// The frames of one game whose Present falls in (de_qpc, ate_qpc], in Present order (both chains).
+std::vector<QuadroSimulado> quadros_do_jogo(const JogoEmExecucao& jogo, std::int64_t de_qpc, std::int64_t ate_qpc,
+                                            std::int64_t frequencia);
+
+// The load of one game as the counters see it.
+CargaDoJogo carga_do_jogo(const JogoEmExecucao& jogo, std::uint32_t processadores_logicos);
+std::vector<CargaDoJogo> carga_dos_jogos(Maquina& m);
+
+nlohmann::ordered_json quadros_para_json(const EstadoDosQuadros& q);
+// Throws std::runtime_error naming the field (`onde` is its path) when the value does not fit.
+EstadoDosQuadros quadros_de_json(const nlohmann::ordered_json& j, const std::string& onde);
+
+}  // namespace quelmo::so::simulado

@@ -1,0 +1,168 @@
+// The machine facts behind the conditional tweaks and the 30-second store of their readings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "ajustes/condicoes.hpp"
+#include "ambiente_de_leitura.hpp"
+
+namespace quelmo::ajustes {
+namespace {
+
+namespace tl = quelmo::teste;
+
+using tl::dword;
+using tl::MaquinaDeTeste;
+using tl::PcDeLeitura;
+using tl::Raiz;
+using tl::texto;
+
+constexpr std::string_view CONFIG = "System\\GameConfigStore";
+constexpr std::string_view CAPTURA = "Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR";
+constexpr std::string_view BARRA = "Software\\Microsoft\\GameBar";
+
+struct CasoDeCondicao {
+  std::string nome;
+  std::function<void(MaquinaDeTeste&)> montar;
+  ClasseDoAjuste classe;
+  LeituraDaCondicao esperado;
+};
+
+MaquinaDeTeste base() {
+  // The template's own Game Bar values go first, so each case starts from none.
+  auto m = tl::sem_chave(MaquinaDeTeste("windows11-de-fabrica"), Raiz::HKCU, std::string(CONFIG));
+  m = tl::sem_chave(std::move(m), Raiz::HKCU, std::string(CAPTURA));
+  return tl::sem_chave(std::move(m), Raiz::HKCU, std::string(BARRA));
+}
+
+TEST(CondicoesDosAjustes, CadaClasseLidaDoRegistroEDaMaquina) {
+  const std::vector<CasoDeCondicao> casos = {
+      {"gravação sem valor conta como ligada", [](MaquinaDeTeste&) {}, ClasseDoAjuste::CondicaoGameDvr,
+       LeituraDaCondicao::Sim},
+      {"gravação 0 e captura sem chave: desligada",
+       [](MaquinaDeTeste& m) { m.valor(Raiz::HKCU, std::string(CONFIG), "GameDVR_Enabled", dword(0)); },
+       ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Nao},
+      {"gravação 0 e captura 0: desligada",
+       [](MaquinaDeTeste& m) {
+         m.valor(Raiz::HKCU, std::string(CONFIG), "GameDVR_Enabled", dword(0));
+         m.valor(Raiz::HKCU, std::string(CAPTURA), "AppCaptureEnabled", dword(0));
+       },
+       ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Nao},
+      {"gravação 0 e captura 1: ligada",
+       [](MaquinaDeTeste& m) {
+         m.valor(Raiz::HKCU, std::string(CONFIG), "GameDVR_Enabled", dword(0));
+         m.valor(Raiz::HKCU, std::string(CAPTURA), "AppCaptureEnabled", dword(1));
+       },
+       ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Sim},
+      {"gravação guardada como texto: ligada",
+       [](MaquinaDeTeste& m) { m.valor(Raiz::HKCU, std::string(CONFIG), "GameDVR_Enabled", texto("0")); },
+       ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Sim},
+      {"captura negada não se esconde atrás da gravação desligada",
+       [](MaquinaDeTeste& m) {
+         m.valor(Raiz::HKCU, std::string(CONFIG), "GameDVR_Enabled", dword(0));
+         m.valor(Raiz::HKCU, std::string(CAPTURA), "AppCaptureEnabled", dword(0));
+         m.falha("registro.ler", "HKCU\\" + std::string(CAPTURA) + "\\AppCaptureEnabled", so::ERRO_ACESSO_NEGADO);
+       },
+       ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::NaoSabe},
+      {"modo de jogo sem valor: não vale", [](MaquinaDeTeste&) {}, ClasseDoAjuste::CondicaoModoDeJogo,
+       LeituraDaCondicao::Nao},
+      {"modo de jogo 0: vale",
+       [](MaquinaDeTeste& m) { m.valor(Raiz::HKCU, std::string(BARRA), "AutoGameModeEnabled", dword(0)); },
+       ClasseDoAjuste::CondicaoModoDeJogo, LeituraDaCondicao::Sim},
+      {"modo de jogo 1: não vale",
+       [](MaquinaDeTeste& m) { m.valor(Raiz::HKCU, std::string(BARRA), "AutoGameModeEnabled", dword(1)); },
+       ClasseDoAjuste::CondicaoModoDeJogo, LeituraDaCondicao::Nao},
+      {"modo de jogo ilegível: não vale",
+       [](MaquinaDeTeste& m) {
+         m.valor(Raiz::HKCU, std::string(BARRA), "AutoGameModeEnabled", dword(0));
+         m.falha("registro.ler", "HKCU\\" + std::string(BARRA) + "\\*", so::ERRO_ACESSO_NEGADO);
+       },
+       ClasseDoAjuste::CondicaoModoDeJogo, LeituraDaCondicao::Nao},
+      {"só por nível nunca vale", [](MaquinaDeTeste&) {}, ClasseDoAjuste::SoPorNivel, LeituraDaCondicao::Nao},
+      {"32 GB e 20 processadores não são poucos recursos", [](MaquinaDeTeste&) {},
+       ClasseDoAjuste::CondicaoPoucosRecursos, LeituraDaCondicao::Nao},
+      {"8 GB são poucos recursos",
+       [](MaquinaDeTeste& m) { m.com([](so::simulado::EstadoDaMaquina& e) { e.memoria_total_bytes = 8ull << 30; }); },
+       ClasseDoAjuste::CondicaoPoucosRecursos, LeituraDaCondicao::Sim},
+      {"16,5 GB exatos contam como memória média",
+       [](MaquinaDeTeste& m) {
+         m.com([](so::simulado::EstadoDaMaquina& e) { e.memoria_total_bytes = (33ull << 30) / 2; });
+       },
+       ClasseDoAjuste::CondicaoMemoriaMedia, LeituraDaCondicao::Sim},
+      {"32 GB não é memória média", [](MaquinaDeTeste&) {}, ClasseDoAjuste::CondicaoMemoriaMedia,
+       LeituraDaCondicao::Nao},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto m = base();
+    c.montar(m);
+    PcDeLeitura pc(std::move(m));
+    EXPECT_EQ(ler_estado_do_game_dvr(c.classe), c.esperado);
+  }
+}
+
+// The store's clock is the machine's; these cases run it at real speed, so the second or so of margin
+// below holds on a loaded machine.
+MaquinaDeTeste a_tempo_real() { return MaquinaDeTeste("windows11-de-fabrica").fator_do_relogio(1); }
+
+TEST(CondicoesDosAjustes, LeituraGuardadaValeMenosDeTrintaSegundos) {
+  PcDeLeitura pc(a_tempo_real());
+  const so::Duracao agora = so::relogio().monotonico();
+  using std::chrono::seconds;
+  ajustes::para_testes::guardar_no_instante(ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Nao, agora - seconds(25));
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::Nao);
+  ajustes::para_testes::guardar_no_instante(ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Sim, agora - seconds(31));
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), std::nullopt);
+  // A reading "from the future" (the clock went back) still counts.
+  ajustes::para_testes::guardar_no_instante(ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::NaoSabe, agora + seconds(3600));
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::NaoSabe);
+  // Storing class 1 leaves class 0 alone.
+  guardar_estado_lido_do_ajuste(ClasseDoAjuste::CondicaoModoDeJogo, LeituraDaCondicao::Sim);
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoModoDeJogo), LeituraDaCondicao::Sim);
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::NaoSabe);
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoPoucosRecursos), std::nullopt);
+}
+
+TEST(CondicoesDosAjustes, IdadeDaLeituraContadaEmSegundosInteiros) {
+  PcDeLeitura pc(a_tempo_real());
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  // 29 s old counts (29 whole seconds); the half second added is the case's own running time.
+  const so::Duracao agora = so::relogio().monotonico();
+  ajustes::para_testes::guardar_no_instante(ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Sim,
+                                            agora - seconds(29) + milliseconds(500));
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::Sim);
+  ajustes::para_testes::guardar_no_instante(ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Sim, agora - seconds(30));
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), std::nullopt);
+}
+
+TEST(CondicoesDosAjustes, SemLeituraGuardadaUmaSoLeituraDeFundoPorClasse) {
+  PcDeLeitura pc(a_tempo_real().valor(Raiz::HKCU, "Software\\Microsoft\\GameBar",
+                                                            "AutoGameModeEnabled", dword(0)));
+  std::vector<std::function<void()>> lancadas;
+  definir_lancador_de_leituras([&](std::function<void()> f) { lancadas.push_back(std::move(f)); });
+  EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoModoDeJogo), LeituraDaCondicao::NaoSabe);
+  EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoModoDeJogo), LeituraDaCondicao::NaoSabe);
+  EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::NaoSabe);
+  ASSERT_EQ(lancadas.size(), 2u) << "a segunda pergunta da mesma classe não pode lançar outra leitura";
+  for (auto& f : lancadas) f();
+  EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoModoDeJogo), LeituraDaCondicao::Sim);
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::Sim);
+  // Once the reading is done, a stale store starts a new one.
+  ajustes::para_testes::esquecer_condicoes();
+  EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoModoDeJogo), LeituraDaCondicao::NaoSabe);
+  EXPECT_EQ(lancadas.size(), 3u);
+  lancadas.back()();
+}
+
+TEST(CondicoesDosAjustes, LeituraDeFundoPadraoTerminaEGuarda) {
+  PcDeLeitura pc(a_tempo_real());
+  EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::NaoSabe);
+  aguardar_leituras_de_condicao();
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::Sim);
+}
+
+}  // namespace
+}  // namespace quelmo::ajustes

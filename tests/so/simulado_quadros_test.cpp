@@ -1,0 +1,517 @@
+// The simulated games' frames: one model behind the capture sidecar's rows and the event-tracing
+// session's Present events; the sidecar's argument vectors, CSV, fault rules and trace sessions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/estado_json.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
+#include "so/simulado/rastreamento_simulado.hpp"
+#include "simulado_comum.hpp"
+
+namespace quelmo::testes {
+namespace {
+
+using namespace std::chrono_literals;
+namespace sim = so::simulado;
+
+const std::string kPresentMon = R"(C:\Program Files\QUELMO\PresentMon.exe)";
+constexpr std::string_view kCabecalho =
+    "Application,ProcessID,SwapChainAddress,PresentRuntime,SyncInterval,PresentFlags,AllowsTearing,PresentMode,"
+    "FrameType,CPUStartQPC,FrameTime,CPUBusy,CPUWait,GPULatency,GPUTime,GPUBusy,GPUWait,VideoBusy,DisplayLatency,"
+    "DisplayedTime,AnimationError,AnimationTime,AllInputToPhotonLatency,ClickToPhotonLatency,InstrumentedLatency";
+
+sim::ModeloDeQuadros jogo(std::string processo = "Jogo.exe") {
+  sim::ModeloDeQuadros m;
+  m.processo = std::move(processo);
+  return m;
+}
+
+sim::MaquinaDeTeste com_jogo(sim::ModeloDeQuadros m, sim::MaquinaDeTeste base = sim::MaquinaDeTeste()) {
+  base.processo(m.processo, R"(D:\Jogos\)" + m.processo);
+  return base.com([m](sim::EstadoDaMaquina& e) { e.quadros.jogos.push_back(m); });
+}
+
+sim::JogoEmExecucao em_execucao(sim::ModeloDeQuadros m, std::uint32_t pid = 7000) {
+  sim::JogoEmExecucao j;
+  j.pid = pid;
+  j.nome = m.processo;
+  j.modelo = std::move(m);
+  return j;
+}
+
+constexpr std::int64_t kFreq = 10'000'000;
+
+// ---- The model ----
+
+TEST(ModeloDeQuadros, QuemPerguntaPeloMesmoTrechoVeOsMesmosQuadrosSemBuracos) {
+  auto m = jogo();
+  m.fps_da_segunda_cadeia = 30;
+  m.engasgos_por_minuto = 30;
+  const auto j = em_execucao(m);
+  const std::int64_t a = 123 * kFreq + 4567, b = a + 2 * kFreq + 333, c = b + 3 * kFreq;
+  auto tudo = sim::quadros_do_jogo(j, a, c, kFreq);
+  auto primeiro = sim::quadros_do_jogo(j, a, b, kFreq);
+  const auto segundo = sim::quadros_do_jogo(j, b, c, kFreq);
+  primeiro.insert(primeiro.end(), segundo.begin(), segundo.end());
+  ASSERT_EQ(tudo.size(), primeiro.size());
+  for (std::size_t i = 0; i < tudo.size(); ++i) {
+    EXPECT_EQ(tudo[i].inicio_qpc, primeiro[i].inicio_qpc);
+    EXPECT_EQ(tudo[i].tempo_ms, primeiro[i].tempo_ms);
+  }
+  // The main chain's frames follow one another: each one's time reaches the next one's start.
+  std::vector<const sim::QuadroSimulado*> principais;
+  for (const auto& q : tudo)
+    if (q.cadeia_principal) principais.push_back(&q);
+  ASSERT_GT(principais.size(), 500u);
+  std::sort(principais.begin(), principais.end(), [](auto* x, auto* y) { return x->inicio_qpc < y->inicio_qpc; });
+  for (std::size_t i = 1; i < principais.size(); ++i)
+    EXPECT_NEAR(principais[i - 1]->inicio_qpc + principais[i - 1]->tempo_ms * kFreq / 1000.0,
+                static_cast<double>(principais[i]->inicio_qpc), 1.0);
+  // Another run of the game (another pid) plays differently.
+  EXPECT_NE(sim::quadros_do_jogo(em_execucao(m, 7004), a, c, kFreq).front().tempo_ms, tudo.front().tempo_ms);
+}
+
+struct CasoDeRitmo {
+  const char* nome;
+  std::function<void(sim::JogoEmExecucao&)> ajuste;
+  double fps;  // the game's own frames per second
+  double gpu_pct;
+};
+
+TEST(ModeloDeQuadros, RitmoSegueCustosResolucaoLimitesEGerador) {
+  const CasoDeRitmo casos[] = {
+      {"placa de vídeo manda", [](auto&) {}, 200, 100},
+      {"processador manda", [](auto& j) { j.modelo.cpu_ms = 10; }, 100, 50},
+      {"4K quadruplica o custo da placa", [](auto& j) { j.modelo.largura = 3840, j.modelo.altura = 2160; }, 50, 100},
+      {"limite de 60", [](auto& j) { j.modelo.limite_fps = 60; }, 60, 30},
+      {"vsync a 144 Hz", [](auto& j) { j.modelo.vsync = true, j.periodo_da_tela_ms = 1000.0 / 144; }, 144, 72},
+      {"carga de fundo atrasa o processador", [](auto& j) { j.modelo.cpu_ms = 8, j.fator_de_cpu = 1.25; }, 100, 50},
+      {"gerador custa um pouco de placa", [](auto& j) { j.modelo.gerador = "AMD AFMF"; }, 185, 100},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto j = em_execucao(jogo());
+    j.modelo.engasgos_por_minuto = 0;
+    c.ajuste(j);
+    const auto quadros = sim::quadros_do_jogo(j, 50 * kFreq, 60 * kFreq, kFreq);
+    std::size_t proprios = 0, gerados = 0;
+    for (const auto& q : quadros) (q.tipo == sim::TipoDoQuadroSimulado::Aplicacao ? proprios : gerados)++;
+    EXPECT_NEAR(proprios / 10.0, c.fps, c.fps * 0.05);
+    EXPECT_EQ(gerados, j.modelo.gerador.empty() ? 0 : proprios);
+    const auto carga = sim::carga_do_jogo(j, 20);
+    EXPECT_NEAR(carga.fps, c.fps, c.fps * 0.06);
+    EXPECT_NEAR(carga.gpu_pct, c.gpu_pct, 6);
+    EXPECT_LE(carga.cpu_pct, carga.cpu_thread_principal_pct);
+  }
+}
+
+TEST(ModeloDeQuadros, EngasgosEDescartesAparecemNaTaxaDoModelo) {
+  auto m = jogo();
+  m.engasgos_por_minuto = 120;
+  m.descartados_pct = 10;
+  const auto quadros = sim::quadros_do_jogo(em_execucao(m), 0, 60 * kFreq, kFreq);
+  std::size_t engasgos = 0, descartados = 0;
+  for (const auto& q : quadros) {
+    if (q.tempo_ms > 40) ++engasgos;
+    if (!q.exibido_ms) ++descartados;
+  }
+  EXPECT_NEAR(static_cast<double>(engasgos), 120, 40);
+  EXPECT_NEAR(static_cast<double>(descartados) / static_cast<double>(quadros.size()), 0.10, 0.02);
+}
+
+TEST(ModeloDeQuadros, MinimizadoNaoApresentaNadaENaoPesa) {
+  auto m = jogo();
+  m.minimizado = true;
+  EXPECT_TRUE(sim::quadros_do_jogo(em_execucao(m), 0, 10 * kFreq, kFreq).empty());
+  EXPECT_EQ(sim::carga_do_jogo(em_execucao(m), 8).fps, 0);
+}
+
+TEST(ModeloDeQuadros, SoProcessosQueRodamComModeloSaoJogos) {
+  auto pc = com_jogo(jogo("cs2.exe")).com([](sim::EstadoDaMaquina& e) { e.quadros.jogos.push_back(jogo("ausente.exe")); })
+                .criar();
+  const auto jogos = sim::jogos_em_execucao(*pc.maquina);
+  ASSERT_EQ(jogos.size(), 1u);
+  EXPECT_EQ(jogos[0].nome, "cs2.exe");
+  EXPECT_EQ(sim::carga_dos_jogos(*pc.maquina).size(), 1u);
+}
+
+TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
+  sim::EstadoDaMaquina e;
+  auto m = jogo("cs2.exe");
+  m.gerador = "Intel XEFG";
+  m.vsync = true;
+  m.largura = 2560;
+  m.semente = 99;
+  e.quadros.jogos.push_back(m);
+  e.quadros.sessoes_do_presentmon.push_back({"QUELMO", 40004, 3});
+  auto lido = sim::estado_de_texto(sim::estado_para_texto(e));
+  ASSERT_TRUE(lido) << lido.error();
+  EXPECT_EQ(lido->quadros, e.quadros);
+
+  auto ruim = nlohmann::json::parse(sim::estado_para_texto(e));
+  ruim["quadros"]["jogos"][0]["cpu_ms"] = -1;
+  const auto r = sim::estado_de_texto(ruim.dump());
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("quadros.jogos[0]"), std::string::npos) << r.error();
+}
+
+// ---- The sidecar stand-in ----
+
+struct Rodada {
+  std::string saida, erro;
+  std::optional<std::uint32_t> codigo;
+};
+
+Rodada rodar(const std::vector<std::string>& argumentos, so::Duracao limite = kSemPressa) {
+  so::PedidoDeProcesso p;
+  p.programa = kPresentMon;
+  p.argumentos = argumentos;
+  auto f = so::processos().iniciar(p);
+  if (!f) {
+    ADD_FAILURE() << "não iniciou: " << f.error();
+    return {};
+  }
+  Rodada r;
+  for (auto s = (*f)->ler_saida(); !s.empty(); s = (*f)->ler_saida()) r.saida += s;
+  for (auto s = (*f)->ler_erro(); !s.empty(); s = (*f)->ler_erro()) r.erro += s;
+  r.erro = base::de_cp850(r.erro);  // the stand-ins' own refusals come in the console's code page
+  r.codigo = (*f)->esperar(limite);
+  return r;
+}
+
+std::vector<std::string> cronometrado(std::uint32_t pid, std::uint32_t segundos, std::string sessao = "QUELMO") {
+  return {"--process_id",     std::to_string(pid), "--timed",           std::to_string(segundos),
+          "--terminate_after_timed", "--output_stdout", "--no_console_stats", "--v2_metrics",
+          "--track_frame_type", "--qpc_time",      "--session_name",    sessao,
+          "--stop_existing_session"};
+}
+
+std::vector<std::string> ao_vivo(std::uint32_t pid, std::string sessao) {
+  return {"--process_id", std::to_string(pid), "--output_stdout", "--no_console_stats",
+          "--v2_metrics", "--track_frame_type", "--qpc_time",     "--terminate_on_proc_exit",
+          "--session_name", sessao,             "--stop_existing_session"};
+}
+
+std::vector<std::string> linhas_de(std::string_view t) {
+  std::vector<std::string> r;
+  while (!t.empty()) {
+    const auto nl = t.find('\n');
+    std::string l(t.substr(0, nl));
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    r.push_back(std::move(l));
+    t = nl == std::string_view::npos ? std::string_view() : t.substr(nl + 1);
+  }
+  return r;
+}
+
+std::vector<std::string> celulas(const std::string& linha) {
+  std::vector<std::string> r;
+  std::size_t i = 0;
+  for (;;) {
+    const auto v = linha.find(',', i);
+    r.push_back(linha.substr(i, v == std::string::npos ? std::string::npos : v - i));
+    if (v == std::string::npos) return r;
+    i = v + 1;
+  }
+}
+
+std::vector<sim::SessaoDoPresentMon> sessoes(sim::Maquina& m) {
+  return m.consultar([](const sim::EstadoDaMaquina& e) { return e.quadros.sessoes_do_presentmon; });
+}
+
+class PresentMonSimulado : public ::testing::Test {
+ protected:
+  void usar(sim::MaquinaDeTeste m) {
+    guarda_.reset();
+    pc_ = m.criar();
+    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
+  }
+  sim::Maquina& maquina() { return *pc_.maquina; }
+
+  sim::MaquinaPronta pc_;
+  std::unique_ptr<so::GuardaDePlataforma> guarda_;
+};
+
+TEST_F(PresentMonSimulado, FicaAoLadoDoProgramaERecusaAltoOutrosArgumentos) {
+  usar(com_jogo(jogo()));
+  auto meta = so::arquivos().metadados(kPresentMon);
+  ASSERT_TRUE(meta);
+  EXPECT_FALSE(meta->pasta);
+  const std::uint32_t pid = pid_de(*pc_.plataforma, "Jogo.exe");
+  auto sem_qpc = cronometrado(pid, 2);
+  sem_qpc.erase(sem_qpc.begin() + 9);
+  auto a_mais = ao_vivo(pid, "QuelmoOverlay");
+  a_mais.push_back("--delay");
+  auto trocados = cronometrado(pid, 2);
+  std::swap(trocados[4], trocados[5]);
+  const std::vector<std::vector<std::string>> recusados = {
+      {},
+      sem_qpc,
+      a_mais,
+      trocados,
+      cronometrado(pid, 0),
+      {"--process_id", "x", "--timed", "2", "--terminate_after_timed", "--output_stdout", "--no_console_stats",
+       "--v2_metrics", "--track_frame_type", "--qpc_time", "--session_name", "QUELMO", "--stop_existing_session"},
+      cronometrado(pid, 2, ""),
+      {"--session_name", "QUELMO"},
+      {"--terminate_existing_session", "--session_name", "QUELMO"},
+  };
+  for (const auto& a : recusados) {
+    std::string texto;
+    for (const auto& x : a) texto += x + " ";
+    SCOPED_TRACE(texto);
+    const auto r = rodar(a);
+    EXPECT_EQ(r.codigo, 1u);
+    EXPECT_TRUE(r.saida.empty());
+    EXPECT_NE(r.erro.find("máquina simulada: PresentMon com argumentos"), std::string::npos) << r.erro;
+  }
+  EXPECT_TRUE(sessoes(maquina()).empty());
+}
+
+TEST_F(PresentMonSimulado, CapturaCronometradaEscreveOCsvDoJogo) {
+  auto m = jogo();
+  m.descartados_pct = 20;
+  m.gerador = "AMD AFMF";
+  m.fps_da_segunda_cadeia = 20;
+  m.cliques_por_segundo = 5;
+  usar(com_jogo(m));
+  const std::uint32_t pid = pid_de(*pc_.plataforma, "Jogo.exe");
+  const std::int64_t antes = so::relogio().qpc();
+  const auto r = rodar(cronometrado(pid, 3));
+  const std::int64_t depois = so::relogio().qpc();
+  EXPECT_EQ(r.codigo, 0u) << r.erro;
+  ASSERT_TRUE(r.saida.ends_with("\r\n"));
+  const auto linhas = linhas_de(r.saida);
+  ASSERT_GT(linhas.size(), 300u);
+  EXPECT_EQ(linhas[0], kCabecalho);
+  std::map<std::string, std::size_t> por_tipo, por_cadeia;
+  std::size_t sem_exibicao = 0, cliques = 0;
+  for (std::size_t i = 1; i < linhas.size(); ++i) {
+    const auto c = celulas(linhas[i]);
+    ASSERT_EQ(c.size(), 25u) << linhas[i];
+    EXPECT_EQ(c[0], "Jogo.exe");
+    EXPECT_EQ(c[1], std::to_string(pid));
+    EXPECT_TRUE(c[2].starts_with("0x"));
+    EXPECT_EQ(c[3], "DXGI");
+    const std::int64_t qpc = std::stoll(c[9]);
+    EXPECT_GE(qpc, antes - kFreq);
+    EXPECT_LE(qpc, depois);
+    const auto ponto = c[10].find('.');
+    ASSERT_NE(ponto, std::string::npos);
+    EXPECT_EQ(c[10].size() - ponto, 5u) << c[10];  // four decimals
+    ++por_tipo[c[8]];
+    ++por_cadeia[c[2] + " " + c[7]];
+    if (c[19] == "NA") {
+      ++sem_exibicao;
+      EXPECT_EQ(c[18], "NA");
+    }
+    if (c[23] != "NA") ++cliques;
+  }
+  EXPECT_EQ(por_tipo.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(por_tipo["AMD AFMF"]), static_cast<double>(por_tipo["Application"]) - 60, 80);
+  EXPECT_EQ(por_cadeia.size(), 2u);  // the game's chain and its overlay's
+  EXPECT_GT(sem_exibicao, 0u);
+  EXPECT_GT(cliques, 0u);
+  EXPECT_TRUE(sessoes(maquina()).empty()) << "a clean end stops its session";
+}
+
+TEST_F(PresentMonSimulado, ProcessoQueNaoExisteDaSoOCabecalho) {
+  usar(sim::MaquinaDeTeste());
+  const auto cronometrada = rodar(cronometrado(999996, 1));
+  EXPECT_EQ(cronometrada.codigo, 0u);
+  EXPECT_EQ(cronometrada.saida, std::string(kCabecalho) + "\r\n");
+  const auto viva = rodar(ao_vivo(999996, "QuelmoOverlay"));
+  EXPECT_EQ(viva.codigo, 0u);
+  EXPECT_EQ(viva.saida, std::string(kCabecalho) + "\r\n");
+}
+
+sim::RegraDeFalha regra(sim::EfeitoDeFalha efeito) {
+  sim::RegraDeFalha r;
+  r.operacao = "presentmon.capturar";
+  r.alvo = "QUELMO";
+  r.efeito = std::move(efeito);
+  return r;
+}
+
+sim::EfeitoDeFalha codigo(so::CodigoDoSo c) {
+  sim::EfeitoDeFalha e;
+  e.codigo = c;
+  return e;
+}
+
+sim::EfeitoDeFalha saida(std::string texto, std::uint32_t cod) {
+  sim::EfeitoDeFalha e;
+  e.tipo = sim::EfeitoDeFalha::Tipo::Saida;
+  e.saida = std::move(texto);
+  e.codigo_de_saida = cod;
+  return e;
+}
+
+TEST_F(PresentMonSimulado, RegrasDeFalhaMudamOQueEleEscreve) {
+  const std::string cab = std::string(kCabecalho) + "\r\n";
+  const struct {
+    const char* nome;
+    sim::MaquinaDeTeste pc;
+    std::uint32_t codigo;
+    std::function<void(const Rodada&)> confere;
+  } casos[] = {
+      {"sem permissão", com_jogo(jogo()).falha(regra(codigo(so::ERRO_ACESSO_NEGADO))), 6,
+       [](const Rodada& r) {
+         EXPECT_TRUE(r.saida.empty());
+         EXPECT_TRUE(r.erro.starts_with("error: failed to start trace session: access denied.\r\n")) << r.erro;
+         EXPECT_NE(r.erro.find("\"Performance Log Users\""), std::string::npos);
+       }},
+      {"sem administrador", com_jogo(jogo()).elevado(false), 6,
+       [](const Rodada& r) { EXPECT_NE(r.erro.find("access denied."), std::string::npos) << r.erro; }},
+      {"outro código", com_jogo(jogo()).falha(regra(codigo(1450))), 6,
+       [](const Rodada& r) { EXPECT_EQ(r.erro, "error: failed to start trace session: error code 1450.\r\n"); }},
+      {"só o cabeçalho", com_jogo(jogo()).falha(regra(saida("{{cabecalho}}", 0))), 0,
+       [&](const Rodada& r) { EXPECT_EQ(r.saida, cab); }},
+      {"saída vazia", com_jogo(jogo()).falha(regra(saida("", 0))), 0,
+       [](const Rodada& r) { EXPECT_TRUE(r.saida.empty()); }},
+      {"erro com saída", com_jogo(jogo()).falha(regra(saida("{{csv}}", 3))), 3,
+       [&](const Rodada& r) {
+         EXPECT_TRUE(r.saida.starts_with(cab));
+         EXPECT_GT(linhas_de(r.saida).size(), 100u);
+       }},
+      {"linhas em branco antes", com_jogo(jogo()).falha(regra(saida("\r\n  \r\n{{csv}}", 0))), 0,
+       [&](const Rodada& r) {
+         EXPECT_TRUE(r.saida.starts_with("\r\n  \r\n" + cab));
+         EXPECT_GT(linhas_de(r.saida).size(), 100u);
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    usar(c.pc);
+    const auto r = rodar(cronometrado(pid_de(*pc_.plataforma, "Jogo.exe"), 1));
+    EXPECT_EQ(r.codigo, c.codigo) << r.erro;
+    c.confere(r);
+    EXPECT_TRUE(sessoes(maquina()).empty());
+  }
+}
+
+TEST_F(PresentMonSimulado, SessoesFicamQuandoEleEMortoETrocamDeDonoComStopExisting) {
+  usar(com_jogo(jogo()));
+  const std::uint32_t jogo_pid = pid_de(*pc_.plataforma, "Jogo.exe");
+  so::PedidoDeProcesso p;
+  p.programa = kPresentMon;
+  p.argumentos = ao_vivo(jogo_pid, "QuelmoOverlay");
+  auto primeiro = so::processos().iniciar(p);
+  ASSERT_TRUE(primeiro);
+  ASSERT_FALSE((*primeiro)->ler_saida().empty());
+  ASSERT_EQ(sessoes(maquina()).size(), 1u);
+  EXPECT_EQ(sessoes(maquina())[0].pid, (*primeiro)->pid());
+
+  // A second start under the same name stops the first one's session, and the first one ends.
+  auto segundo = so::processos().iniciar(p);
+  ASSERT_TRUE(segundo);
+  ASSERT_FALSE((*segundo)->ler_saida().empty());
+  EXPECT_EQ((*primeiro)->esperar(kSemPressa), 0u);
+  ASSERT_EQ(sessoes(maquina()).size(), 1u);
+  EXPECT_EQ(sessoes(maquina())[0].pid, (*segundo)->pid());
+
+  // Killed, it leaves its session behind, as an event-tracing session outlives its consumer.
+  (*segundo)->matar_arvore();
+  EXPECT_TRUE((*segundo)->esperar(kSemPressa));
+  ASSERT_EQ(sessoes(maquina()).size(), 1u);
+
+  const auto outra = rodar({"--session_name", "QuelmoGerador", "--terminate_existing_session"});
+  EXPECT_EQ(outra.codigo, 0u);
+  EXPECT_EQ(sessoes(maquina()).size(), 1u);
+  const auto fim = rodar({"--session_name", "QuelmoOverlay", "--terminate_existing_session"});
+  EXPECT_EQ(fim.codigo, 0u);
+  EXPECT_TRUE(fim.saida.empty() && fim.erro.empty());
+  EXPECT_TRUE(sessoes(maquina()).empty());
+}
+
+TEST_F(PresentMonSimulado, AoVivoTerminaQuandoOJogoFecha) {
+  usar(com_jogo(jogo()));
+  const std::uint32_t jogo_pid = pid_de(*pc_.plataforma, "Jogo.exe");
+  so::PedidoDeProcesso p;
+  p.programa = kPresentMon;
+  p.argumentos = ao_vivo(jogo_pid, "QuelmoGerador");
+  auto f = so::processos().iniciar(p);
+  ASSERT_TRUE(f);
+  std::string lido;
+  while (linhas_de(lido).size() < 50) {
+    const auto parte = (*f)->ler_saida();
+    ASSERT_FALSE(parte.empty());
+    lido += parte;
+  }
+  ASSERT_TRUE(maquina().mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    std::erase_if(e.processos, [&](const sim::ProcessoSimulado& x) { return x.pid == jogo_pid; });
+    return {};
+  }));
+  for (auto parte = (*f)->ler_saida(); !parte.empty(); parte = (*f)->ler_saida()) lido += parte;
+  EXPECT_EQ((*f)->esperar(kSemPressa), 0u);
+  EXPECT_TRUE(sessoes(maquina()).empty());
+  EXPECT_TRUE(lido.ends_with("\r\n"));
+}
+
+// ---- Present events of the event-tracing session ----
+
+std::mutex g_trava;
+std::vector<std::pair<std::uint32_t, std::int64_t>> g_eventos;
+
+void anotar_evento(const so::RegistroDeEvento& r) {
+  if (r.id != 42 || !(r.provedor == sim::PROVEDOR_DXGI)) return;
+  std::lock_guard g(g_trava);
+  g_eventos.emplace_back(r.pid, r.carimbo);
+}
+
+TEST_F(PresentMonSimulado, EventosDePresentSaoOsQuadrosDoModeloNoMesmoRelogio) {
+  auto m = jogo();
+  m.gerador = "AMD AFMF";  // generated frames call no Present
+  m.fps_da_segunda_cadeia = 10;
+  // A slower clock: a consumer held up by a loaded host must not fall two machine seconds behind.
+  usar(com_jogo(m).fator_do_relogio(10));
+  const std::uint32_t jogo_pid = pid_de(*pc_.plataforma, "Jogo.exe");
+  {
+    std::lock_guard g(g_trava);
+    g_eventos.clear();
+  }
+  ASSERT_TRUE(so::rastreamento().iniciar_sessao("QUELMO-Teste", {}));
+  ASSERT_TRUE(so::rastreamento().habilitar_provedor("QUELMO-Teste", sim::PROVEDOR_DXGI, 4, 0));
+  so::PedidoDeConsumo pedido;
+  pedido.sessao = "QUELMO-Teste";
+  pedido.modo = so::MODO_TEMPO_REAL | so::MODO_REGISTRO_DE_EVENTO | so::MODO_CARIMBO_CRU;
+  pedido.retorno = anotar_evento;
+  auto trace = so::rastreamento().abrir(pedido);
+  ASSERT_TRUE(trace);
+  std::thread consumidor([&] { (void)(*trace)->processar(); });
+  so::relogio().dormir(3s);
+  ASSERT_TRUE(so::rastreamento().parar_sessao("QUELMO-Teste"));
+  consumidor.join();
+
+  std::vector<std::int64_t> vistos;
+  {
+    std::lock_guard g(g_trava);
+    for (const auto& [pid, carimbo] : g_eventos) {
+      EXPECT_EQ(pid, jogo_pid);
+      vistos.push_back(carimbo);
+    }
+  }
+  ASSERT_GT(vistos.size(), 300u);
+  std::vector<std::int64_t> esperados;
+  for (const auto& j : sim::jogos_em_execucao(maquina()))
+    for (const auto& q : sim::quadros_do_jogo(j, vistos.front() - 1, vistos.back(), so::relogio().qpc_frequencia()))
+      if (q.tipo == sim::TipoDoQuadroSimulado::Aplicacao) esperados.push_back(q.apresentacao_qpc);
+  // Every event is one of the model's frames, stamped when it called Present, in order; the session
+  // may drop a stretch a stalled consumer could not keep up with, as Windows does.
+  EXPECT_TRUE(std::is_sorted(vistos.begin(), vistos.end()));
+  for (auto v : vistos) EXPECT_TRUE(std::binary_search(esperados.begin(), esperados.end(), v)) << v;
+  EXPECT_GE(vistos.size() * 10, esperados.size() * 9);
+}
+
+}  // namespace
+}  // namespace quelmo::testes
