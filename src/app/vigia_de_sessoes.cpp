@@ -9,6 +9,7 @@
 #include "app/tarefas.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
+#include "jogos/fivem.hpp"
 #include "jogos/catalogo.hpp"
 #include "partida/jogo_em_andamento.hpp"
 
@@ -116,6 +117,8 @@ std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() {
 
 void registrar_vigia_de_sessoes() {
   jogos::instalar_catalogo_no_acesso();
+  // FiveM's field of view and counter wait for the game to close; each pass carries them out.
+  acrescentar_a_vigia([] { jogos::aplicar_pendencias_do_fivem(); });
   (void)registrar_tarefa("vigiar_sessoes_de_jogo",
                          [](const std::shared_ptr<casca::Aplicacao>&) { rodada_da_vigia_de_sessoes(); });
 }

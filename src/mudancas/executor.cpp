@@ -138,10 +138,19 @@ Resultado<void> reverter(const RedeTcp& r) { return mudar_parametro_tcp(r.parame
 Resultado<void> reverter(const RedeOffload& r) { return mudar_offload_global(r.parametro, r.anterior); }
 Resultado<void> reverter(const PropriedadeDaPlaca& r) { return mudar_propriedade_da_placa(r.placa, r.palavra, r.anterior); }
 
+// An adapter removed since the change has nothing to give back; only the ones present now are touched.
 Resultado<void> reverter(const RedeAdaptador& r) {
   std::vector<std::string> falhas;
-  for (const auto& placa : r.placas)
-    if (auto x = ligar_desligar_adaptador(r.recurso, placa, true); !x) falhas.push_back(std::move(x.error()));
+  for (const auto& placa : r.placas) {
+    auto x = ligar_desligar_adaptador(r.recurso, placa, true);
+    if (x) continue;
+    if (x.error().starts_with(TEXTO_PLACA_AUSENTE)) {
+      base::anotar_no_log(base::NivelDoLog::Info,
+                          "desfazer: a placa de rede " + base::escapar_controles(placa) + " não existe mais; nada a devolver nela");
+      continue;
+    }
+    falhas.push_back(std::move(x.error()));
+  }
   return juntar_falhas(falhas);
 }
 

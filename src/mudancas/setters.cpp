@@ -447,7 +447,7 @@ Resultado<void> ligar_desligar_adaptador(std::string_view recurso, std::string_v
       scripts::ADAPTADOR, {{"placa", *p}, {"verbo", ligar ? "Enable" : "Disable"}, {"recurso", recurso}}));
   if (!r) {
     if (r.error().find(scripts::NENHUMA_PLACA) != std::string::npos)
-      return falha(fmt::format("Não encontrei a placa de rede `{}`. Nada foi alterado.", placa));
+      return falha(fmt::format("{} `{}`. Nada foi alterado.", TEXTO_PLACA_AUSENTE, placa));
     return falha(r.error());
   }
   return {};

@@ -107,6 +107,8 @@ Resultado<void> mudar_offload_global(std::string_view parametro, std::string_vie
 // Fails when no adapter of that name has the property (the cmdlet alone would report success).
 Resultado<void> mudar_propriedade_da_placa(std::string_view placa, std::string_view palavra, std::string_view valor);
 // Fails when no adapter has that name.
+// How an adapter that is not on the machine is reported (the text begins with it).
+inline constexpr std::string_view TEXTO_PLACA_AUSENTE = "Não encontrei a placa de rede";
 Resultado<void> ligar_desligar_adaptador(std::string_view recurso, std::string_view placa, bool ligar);
 
 // ---- Boot configuration ----

@@ -6,6 +6,7 @@
 
 #include "acesso/registro.hpp"
 #include "mudancas/executor.hpp"
+#include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -189,6 +190,21 @@ TEST(Executor, RegistroAdulteradoERecusadoSemTocarNaMaquina) {
     EXPECT_EQ(sim::texto_do_valor(*v), std::optional<std::string>(R"(C:\legit.exe)"));
   });
   EXPECT_EQ(dword(*pc.maquina, so::Raiz::HKLM, kPrioridade, "Win32PrioritySeparation"), 2u);
+}
+
+TEST(Executor, AdaptadorQueSaiuDaMaquinaNaoImpedeODesfazerDosOutros) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  ASSERT_TRUE(ligar_desligar_adaptador("Lso", "Ethernet", false));
+  const auto recurso = [&] {
+    return pc.maquina->consultar([](const sim::EstadoDaMaquina& e) {
+      return sim::ler_valor(e.registro, so::Raiz::HKLM, R"(SIMULADO\Placas\Ethernet\Recursos)", "Lso") != nullptr;
+    });
+  };
+  ASSERT_TRUE(recurso()) << "a placa ficou sem o recurso";
+  auto r = reverter_um_registro(RedeAdaptador{"Lso", {"Ethernet", "Placa USB que saiu"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(recurso()) << "o recurso voltou na placa que existe";
 }
 
 }  // namespace
