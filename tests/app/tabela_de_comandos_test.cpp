@@ -45,7 +45,8 @@ const std::vector<LinhaEsperada>& linhas_esperadas() {
     {"o_que_nao_fazemos", 4, SV, {}},
     {"o_que_o_quelmo_altera", 4, SV, {}},
     {"running_game_executable", 4, SV, {}},
-    {"descartar_pendencia", 4, SVE, {}},
+    // Takes the history lock and asks for consent before the journal is set aside.
+    {"descartar_pendencia", 4, SVE, {"AppState", "confirmado"}},
     {"recuperacao_pendente", 4, SVE, {}},
     {"apply_optimization", 4, AVE, {"AppState", "id"}},
     {"checar_essenciais", 4, AVE, {}},
@@ -328,7 +329,7 @@ TEST(ListaDeComandos, NomesUnicosNasFormasENosTamanhosDaTabela) {
   EXPECT_EQ(por_forma[FormaEsperada::AV], 3);
   EXPECT_EQ(por_forma[FormaEsperada::AVE], 141);
   EXPECT_EQ(por_forma[FormaEsperada::A], 3);
-  EXPECT_EQ(com_estado, 66);
+  EXPECT_EQ(com_estado, 67);  // 66, and descartar_pendencia, which takes the history lock
   EXPECT_EQ(com_alca, 3);
 }
 
