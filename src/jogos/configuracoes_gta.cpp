@@ -1,4 +1,5 @@
 #include "jogos/configuracoes_gta.hpp"
+#include "jogos/aparar.hpp"
 
 #include <fmt/core.h>
 
@@ -16,14 +17,6 @@
 
 namespace quelmo::jogos {
 namespace {
-
-constexpr std::string_view BRANCOS = " \t\r\n\v\f";
-
-std::string_view aparar(std::string_view t) {
-  const auto a = t.find_first_not_of(BRANCOS);
-  if (a == std::string_view::npos) return {};
-  return t.substr(a, t.find_last_not_of(BRANCOS) - a + 1);
-}
 
 std::optional<std::uint32_t> u32_do_texto(std::string_view v) {
   v = aparar(v);

@@ -1,4 +1,5 @@
 #include "jogos/cs2_gsi.hpp"
+#include "jogos/aparar.hpp"
 
 // The listener speaks TCP on the loopback address. The seam has no socket interface yet, so the few
 // calls live here, behind this file's own small wrappers; Winsock offers the same ones (socket, bind,
@@ -32,14 +33,6 @@ namespace quelmo::jogos {
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr std::string_view BRANCOS = " \t\r\n\v\f";
-
-std::string_view aparar(std::string_view t) {
-  const auto a = t.find_first_not_of(BRANCOS);
-  if (a == std::string_view::npos) return {};
-  return t.substr(a, t.find_last_not_of(BRANCOS) - a + 1);
-}
 
 // Every byte is looked at whatever the texts hold, so the time taken says nothing about the token.
 bool iguais_em_tempo_constante(std::string_view a, std::string_view b) {

@@ -1,4 +1,5 @@
 #include "jogos/fivem.hpp"
+#include "jogos/aparar.hpp"
 
 #include <fmt/core.h>
 
@@ -20,17 +21,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::string_view BRANCOS = " \t\r\n\v\f";
 constexpr std::string_view TEXTO_FOV_VOLTA = "FOV do FiveM volta ao de antes quando o FiveM fechar.";
 constexpr std::string_view TEXTO_FOV_VOLTOU = "FOV do FiveM voltou ao de antes.";
 
 std::mutex trava_do_fivem;
-
-std::string_view aparar(std::string_view t) {
-  const auto a = t.find_first_not_of(BRANCOS);
-  if (a == std::string_view::npos) return {};
-  return t.substr(a, t.find_last_not_of(BRANCOS) - a + 1);
-}
 
 std::string base_do_appdata() { return so::sistema().ambiente("APPDATA").value_or("."); }
 

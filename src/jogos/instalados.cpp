@@ -1,4 +1,5 @@
 #include "jogos/instalados.hpp"
+#include "jogos/aparar.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +14,6 @@
 
 namespace quelmo::jogos {
 namespace {
-
-constexpr std::string_view BRANCOS = " \t\r\n\v\f";
-
-std::string_view aparar(std::string_view t) {
-  const auto a = t.find_first_not_of(BRANCOS);
-  if (a == std::string_view::npos) return {};
-  return t.substr(a, t.find_last_not_of(BRANCOS) - a + 1);
-}
 
 // Rust's integer parsing: optional sign ("+" only for unsigned), then decimal digits, nothing else.
 std::optional<std::uint64_t> sem_sinal(std::string_view t, std::uint64_t maximo) {
