@@ -48,6 +48,13 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_jogos(t);
     registrar_comandos_de_arquivos_de_jogos(t);
     registrar_comandos_de_medicao(t);
+    registrar_comandos_de_otimizacao(t);
+    registrar_comandos_de_catalogo_de_mudancas(t);
+    registrar_comandos_de_modo_jogo(t);
+    registrar_comandos_de_troca_de_hz(t);
+    registrar_comandos_de_monitores(t);
+    registrar_comandos_de_placa_e_memoria(t);
+    registrar_comandos_de_bios(t);
     return t;
   }();
   return tabela;

@@ -20,5 +20,19 @@ void registrar_comandos_de_jogos(TabelaDeComandos& tabela);
 void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& tabela);
 // The metric snapshot (comandos_medicao.cpp).
 void registrar_comandos_de_medicao(TabelaDeComandos& tabela);
+// Optimise now, restore everything, essential services (comandos_otimizacao.cpp).
+void registrar_comandos_de_otimizacao(TabelaDeComandos& tabela);
+// Conflicts between tweaks, what the program changes and the myths it does not follow, the self-check (comandos_catalogo_de_mudancas.cpp).
+void registrar_comandos_de_catalogo_de_mudancas(TabelaDeComandos& tabela);
+// Game mode, game priority and readiness (comandos_modo_jogo.cpp).
+void registrar_comandos_de_modo_jogo(TabelaDeComandos& tabela);
+// The refresh-rate change with confirmation and the maximum-refresh optimisation (comandos_troca_de_hz.cpp).
+void registrar_comandos_de_troca_de_hz(TabelaDeComandos& tabela);
+// Monitors, their VRR and the display diagnosis (comandos_monitores.cpp).
+void registrar_comandos_de_monitores(TabelaDeComandos& tabela);
+// Graphics card and driver, installed memory, Resizable BAR (comandos_placa_e_memoria.cpp).
+void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& tabela);
+// BIOS sheet and guide, restart to firmware, compatibility lab report (comandos_bios.cpp).
+void registrar_comandos_de_bios(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -38,6 +38,8 @@ struct ModoDeTela {
   std::uint32_t bits = 32;    // dmBitsPerPel
   std::uint32_t hz = 0;       // dmDisplayFrequency
   std::int32_t x = 0, y = 0;  // dmPosition
+  std::uint32_t flags = 0;       // dmDisplayFlags (DM_INTERLACED, ...)
+  std::uint32_t orientacao = 0;  // dmDisplayOrientation
   bool operator==(const ModoDeTela&) const = default;
 };
 
@@ -58,6 +60,9 @@ inline constexpr std::uint32_t DM_PELSWIDTH = 0x00080000;
 inline constexpr std::uint32_t DM_PELSHEIGHT = 0x00100000;
 inline constexpr std::uint32_t DM_DISPLAYFLAGS = 0x00200000;
 inline constexpr std::uint32_t DM_DISPLAYFREQUENCY = 0x00400000;
+
+// dmDisplayFlags.
+inline constexpr std::uint32_t DM_INTERLACED = 0x00000002;
 
 inline constexpr std::uint32_t CDS_UPDATEREGISTRY = 0x00000001;
 inline constexpr std::uint32_t CDS_TEST = 0x00000002;

@@ -55,7 +55,10 @@ std::vector<std::uint8_t> de_hex(std::string_view s) {
 }
 
 Json modo_para_json(const ModoDeTela& m) {
-  return Json{{"largura", m.largura}, {"altura", m.altura}, {"bits", m.bits}, {"hz", m.hz}, {"x", m.x}, {"y", m.y}};
+  Json j{{"largura", m.largura}, {"altura", m.altura}, {"bits", m.bits}, {"hz", m.hz}, {"x", m.x}, {"y", m.y}};
+  if (m.flags) j["flags"] = m.flags;
+  if (m.orientacao) j["orientacao"] = m.orientacao;
+  return j;
 }
 
 ModoDeTela modo_de_json(const Json& j) {
@@ -64,6 +67,8 @@ ModoDeTela modo_de_json(const Json& j) {
   m.altura = j.value("altura", 0u);
   m.bits = j.value("bits", 32u);
   m.hz = j.value("hz", 0u);
+  m.flags = j.value("flags", 0u);
+  m.orientacao = j.value("orientacao", 0u);
   m.x = j.value("x", 0);
   m.y = j.value("y", 0);
   return m;
