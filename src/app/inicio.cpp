@@ -1,6 +1,7 @@
 #include "app/inicio.hpp"
 
 #include "acesso/relatorio_de_abertura.hpp"
+#include "ajustes/condicoes.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -94,6 +95,12 @@ int rodar_console() {
   (void)registrar_tarefa("escutar_estado_do_cs2", [](const std::shared_ptr<casca::Aplicacao>&) {
     recuperar_token_do_cs2();
     jogos::ouvir_o_cs2([](std::function<void()> f) { lancar_tarefa("atender_conexao_do_cs2", std::move(f)); });
+  });
+  // Warms the Game DVR condition so the first list or "optimise now" does not wait on the registry.
+  (void)registrar_tarefa("ler_game_dvr_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
+    (void)rodar_bloqueante("ler_game_dvr_na_abertura", std::chrono::seconds(60), [] {
+      ajustes::ler_e_guardar_estado_do_ajuste(ajustes::ClasseDoAjuste::CondicaoGameDvr);
+    });
   });
   casca::Manipuladores manipuladores = montar_manipuladores(*estado);
   // The loop runs setup once, then the window, tray and run events until the exit sequence.
