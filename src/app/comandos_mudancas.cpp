@@ -1,4 +1,4 @@
-// Undoing, the history, the recovery of an interrupted batch and the export of the history.
+// Undoing and redoing, the inspection, the history, the recovery of an interrupted batch and the export of the history.
 #include <chrono>
 #include <optional>
 
@@ -8,6 +8,8 @@
 #include "ajustes/exportar.hpp"
 #include "ajustes/historico_de_ajustes.hpp"
 #include "ajustes/recuperacao_do_lote.hpp"
+#include "ajustes/refazer.hpp"
+#include "ajustes/vistoria.hpp"
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
@@ -46,6 +48,29 @@ Resultado<Json> revert_optimization(ContextoDoComando& c) {
                                       [id = *id](HistoricoCarregado& h) { return ajustes::desfazer_ajuste(h, id); }));
   if (!r) return std::unexpected(std::move(r.error()));
   return mudancas::optimization_result_para_json(*r);
+}
+
+Resultado<Json> refazer_mudanca(ContextoDoComando& c) {
+  auto id = c.argumentos.ler<std::string>("id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto r = desembrulhar(com_historico(c.estado, "refazer_mudanca", LIMITE_DO_LOTE,
+                                      [id = *id](HistoricoCarregado& h) { return ajustes::refazer_mudanca(h, id); }));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return mudancas::optimization_result_para_json(*r);
+}
+
+// The lock is held only for the copy: the readings start tools and scripts, and an apply or undo
+// may go on meanwhile.
+Resultado<Json> vistoriar_mudancas(ContextoDoComando& c) {
+  auto pares = c.estado.historico.com([](HistoricoCarregado& h) {
+    std::vector<ajustes::ParDoHistorico> p;
+    for (const auto& e : h.entradas) p.emplace_back(e.optimization_id, e.name);
+    return p;
+  });
+  auto v = rodar_bloqueante("vistoriar_mudancas", LIMITE_DO_LOTE,
+                            [pares = std::move(pares)] { return ajustes::conferir_mudancas_aplicadas(pares); });
+  if (!v) return std::unexpected("Falha ao conferir as mudanças: " + v.error());
+  return ajustes::vistoria_para_json(*v);
 }
 
 Resultado<Json> historico_de_mudancas(ContextoDoComando& c) {
@@ -90,6 +115,8 @@ Resultado<Json> exportar_alteracoes(ContextoDoComando& c) {
 
 void registrar_comandos_de_mudancas(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"revert_optimization", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, revert_optimization});
+  t.registrar(LinhaDeComando{"refazer_mudanca", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, refazer_mudanca});
+  t.registrar(LinhaDeComando{"vistoriar_mudancas", 4, Forma::AssincronoValorOuErro, {"AppState"}, vistoriar_mudancas});
   t.registrar(LinhaDeComando{"historico_de_mudancas", 4, Forma::AssincronoValorOuErro, {"AppState"}, historico_de_mudancas});
   t.registrar(LinhaDeComando{"estado_do_historico", 4, Forma::AssincronoValorOuErro, {"AppState"}, estado_do_historico});
   t.registrar(LinhaDeComando{"recuperacao_pendente", 4, Forma::SincronoValorOuErro, {}, recuperacao_pendente});

@@ -6,7 +6,7 @@
 
 namespace quelmo::app {
 
-int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados) {
+mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
   auto vizinhos = mudancas::vizinhos_padrao();
   // Automatic game mode is a preference of the shell's, which the change model cannot see.
   vizinhos.modo_jogo_automatico_ligado = [] { return load_preferences().auto_game_mode; };
@@ -17,7 +17,11 @@ int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados) {
   };
   vizinhos.fov_do_fivem_guardado = jogos::fivem_guardado;
   vizinhos.devolver_fov_do_fivem = jogos::devolver_fov_do_fivem;
-  return mudancas::restaurar_tudo_pela_desinstalacao(dados, vizinhos);
+  return vizinhos;
+}
+
+int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados) {
+  return mudancas::restaurar_tudo_pela_desinstalacao(dados, vizinhos_do_restaurar_tudo());
 }
 
 }  // namespace quelmo::app

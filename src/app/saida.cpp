@@ -9,6 +9,7 @@
 #include "app/suspensos.hpp"
 #include "base/log.hpp"
 #include "casca/casca.hpp"
+#include "hardware/troca_de_hz.hpp"
 
 namespace quelmo::app {
 
@@ -20,6 +21,8 @@ void anotar(std::string_view texto) { base::anotar_no_log(NivelDoLog::Info, text
 
 // Run on both events: a normal close goes through them twice, and the second run finds nothing left.
 void passos_comuns() {
+  // A rate the user never confirmed is not left on screen after the program is gone.
+  hardware::voltar_troca_esperando_ao_sair();
   parar_o_gerador();
   anotar("fechando: gerador de quadros desligado");
   auto devolvidos = devolver_suspensos();

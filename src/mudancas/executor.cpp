@@ -11,6 +11,7 @@
 #include "base/textos.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/historico.hpp"
+#include "mudancas/modos_de_tela.hpp"
 #include "mudancas/setters.hpp"
 #include "mudancas/validacao.hpp"
 #include "so/plataforma.hpp"
@@ -154,32 +155,14 @@ Resultado<void> reverter(const RedeAdaptador& r) {
   return juntar_falhas(falhas);
 }
 
-// Windows' notification state is not offered by the seam; per the rule for an unreadable state,
-// the undo goes on.
+// A change of mode would throw a game out of exclusive full screen; a state that cannot be read lets
+// the undo go on. A monitor already showing the previous mode only has it stored again.
 Resultado<void> reverter(const ModoDeTela& r) {
-  auto& telas = so::telas();
-  const auto atual = telas.modo(r.dispositivo, so::MODO_ATUAL);
-  if (!atual)
-    return falha(fmt::format("Não consegui ler o modo de vídeo atual (o Windows não devolveu o modo de {}). Nada foi alterado.",
-                             r.dispositivo));
-  const ModoDeVideo& a = r.anterior;
-  // The seam reports no display flags or orientation: the current ones count as the defaults.
-  const bool ja_esta = atual->largura == a.largura && atual->altura == a.altura && atual->bits == a.bits &&
-                       atual->hz == a.hz && atual->x == a.x && atual->y == a.y && a.flags == 0 && a.orientacao == 0;
-  so::PedidoDeModo pedido;
-  pedido.modo = so::ModoDeTela{a.largura, a.altura, a.bits, a.hz, a.x, a.y};
-  pedido.flags_de_exibicao = a.flags;
-  pedido.orientacao = a.orientacao;
-  pedido.campos = so::DM_BITSPERPEL | so::DM_PELSWIDTH | so::DM_PELSHEIGHT | so::DM_DISPLAYFLAGS | so::DM_DISPLAYFREQUENCY;
-  if (atual->x != a.x || atual->y != a.y) pedido.campos |= so::DM_POSITION;
-  if (a.orientacao != 0) pedido.campos |= so::DM_DISPLAYORIENTATION;
-  auto recusa = [](std::int32_t codigo) {
-    return falha(fmt::format("Não deu para trocar a taxa: {}. A tela continua como estava.", texto_da_recusa_de_tela(codigo)));
-  };
-  auto aceito = [](std::int32_t codigo) { return codigo == so::DISP_CHANGE_SUCCESSFUL || codigo == so::DISP_CHANGE_RESTART; };
-  if (const auto c = telas.mudar_modo(r.dispositivo, &pedido, so::CDS_TEST); !aceito(c)) return recusa(c);
+  if (jogo_em_tela_cheia_exclusiva()) return falha(texto_do_erro_de_taxa(ErroDeTaxa::JogoEmTelaCheia{}));
+  const auto atual = so::telas().modo(r.dispositivo, so::MODO_ATUAL);
+  const bool ja_esta = atual && para_modo_de_video(*atual) == r.anterior;
   const std::uint32_t flags = so::CDS_UPDATEREGISTRY | (ja_esta ? so::CDS_NORESET : 0);
-  if (const auto c = telas.mudar_modo(r.dispositivo, &pedido, flags); !aceito(c)) return recusa(c);
+  if (auto x = aplicar_modo_testado(r.dispositivo, r.anterior, flags); !x) return falha(texto_do_erro_de_taxa(x.error()));
   return {};
 }
 

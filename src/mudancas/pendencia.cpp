@@ -166,6 +166,35 @@ std::optional<std::string> checar_pendencias_antes_de_restaurar() {
   return std::nullopt;
 }
 
+GuardaDeOperacaoLonga::GuardaDeOperacaoLonga(OperacaoLonga quem) : quem_(quem) {
+  OperacaoLonga livre = OperacaoLonga::Nenhuma;
+  tomada_ = quem != OperacaoLonga::Nenhuma && OPERACAO_LONGA.compare_exchange_strong(livre, quem);
+  if (!tomada_) {
+    dona_ = livre;
+    return;
+  }
+  if (quem == OperacaoLonga::Prova) PROVA_RODANDO = true;
+  if (quem == OperacaoLonga::Travada) TRAVADA_RODANDO = true;
+}
+
+GuardaDeOperacaoLonga::~GuardaDeOperacaoLonga() {
+  if (!tomada_) return;
+  if (quem_ == OperacaoLonga::Prova) PROVA_RODANDO = false;
+  if (quem_ == OperacaoLonga::Travada) TRAVADA_RODANDO = false;
+  OPERACAO_LONGA = OperacaoLonga::Nenhuma;
+}
+
+std::string GuardaDeOperacaoLonga::recusa() const {
+  switch (dona_) {
+    case OperacaoLonga::Prova: return "A prova do Vazezevr está rodando. Espere ela terminar e desfaça tudo depois.";
+    case OperacaoLonga::Travada:
+      return "O teste da travada está rodando. Espere ele terminar (ele devolve tudo) e desfaça depois.";
+    case OperacaoLonga::RestaurarTudo: return "O desfazer tudo já está rodando. Espere ele terminar.";
+    case OperacaoLonga::Nenhuma: break;
+  }
+  return {};
+}
+
 }  // namespace quelmo::mudancas
 
 namespace quelmo::json {

@@ -73,6 +73,34 @@ void varrer_sobras_do_diario();
 inline std::atomic<bool> PROVA_RODANDO{false};
 inline std::atomic<bool> TRAVADA_RODANDO{false};
 
+// The one long operation of the process. A proof, a stutter test and undo-everything each hold it for
+// their whole run, so none of them starts while another is under way.
+enum class OperacaoLonga : std::uint8_t { Nenhuma = 0, Prova = 1, Travada = 2, RestaurarTudo = 3 };
+
+inline std::atomic<OperacaoLonga> OPERACAO_LONGA{OperacaoLonga::Nenhuma};
+
+// Takes the flag with a compare-exchange on construction; when it is held, names who holds it. A
+// taken flag is given back on destruction. Prova and Travada also raise PROVA_RODANDO /
+// TRAVADA_RODANDO while they hold it, for those flags' readers.
+class GuardaDeOperacaoLonga {
+ public:
+  explicit GuardaDeOperacaoLonga(OperacaoLonga quem);
+  ~GuardaDeOperacaoLonga();
+  GuardaDeOperacaoLonga(const GuardaDeOperacaoLonga&) = delete;
+  GuardaDeOperacaoLonga& operator=(const GuardaDeOperacaoLonga&) = delete;
+
+  bool tomada() const { return tomada_; }
+  // Refused: who held the flag at the attempt.
+  OperacaoLonga dona() const { return dona_; }
+  // Refused: the text naming who holds it, for undo-everything's refusal.
+  std::string recusa() const;
+
+ private:
+  OperacaoLonga quem_;
+  OperacaoLonga dona_ = OperacaoLonga::Nenhuma;
+  bool tomada_ = false;
+};
+
 // Nothing when undo-everything may run, else the text to show.
 std::optional<std::string> checar_pendencias_antes_de_restaurar();
 

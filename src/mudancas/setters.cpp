@@ -10,6 +10,7 @@
 #include "acesso/registro.hpp"
 #include "acesso/sondas.hpp"
 #include "base/textos.hpp"
+#include "mudancas/modos_de_tela.hpp"
 #include "mudancas/setters_scripts.hpp"
 #include "so/plataforma.hpp"
 
@@ -329,19 +330,16 @@ Resultado<std::uint32_t> trocar_modo_de_video(std::string_view dispositivo, std:
     return falha(fmt::format("{} não aceita {} Hz em {}x{}. As taxas disponíveis agora são: {}.", m->descricao, hz,
                              m->largura, m->altura, lista));
   }
-  auto& telas = so::telas();
-  const auto atual = telas.modo(dispositivo, so::MODO_ATUAL);
+  const auto atual = so::telas().modo(dispositivo, so::MODO_ATUAL);
   if (!atual) return falha(std::string("Não consegui ler o modo de vídeo atual deste monitor."));
   const std::uint32_t anterior = atual->hz;
-  so::PedidoDeModo pedido;
-  pedido.modo = *atual;
-  pedido.modo.hz = hz;
-  pedido.campos = so::DM_BITSPERPEL | so::DM_PELSWIDTH | so::DM_PELSHEIGHT | so::DM_DISPLAYFREQUENCY;
-  for (std::uint32_t flags : {so::CDS_TEST, so::CDS_UPDATEREGISTRY}) {
-    const std::int32_t codigo = telas.mudar_modo(dispositivo, &pedido, flags);
-    if (codigo != so::DISP_CHANGE_SUCCESSFUL)
-      return falha(fmt::format("Não deu para colocar em {} Hz: {}. Nada foi alterado — a tela continua como estava.",
-                               hz, texto_da_recusa_de_tela(codigo)));
+  ModoDeVideo alvo = para_modo_de_video(*atual);
+  alvo.hz = hz;
+  if (auto x = aplicar_modo_testado(dispositivo, alvo, so::CDS_UPDATEREGISTRY); !x) {
+    const auto* recusa = std::get_if<ErroDeTaxa::DriverRecusou>(&x.error().valor);
+    if (!recusa) return falha(std::string("Não consegui ler o modo de vídeo atual deste monitor."));
+    return falha(fmt::format("Não deu para colocar em {} Hz: {}. Nada foi alterado — a tela continua como estava.", hz,
+                             recusa->motivo));
   }
   return anterior;
 }

@@ -79,6 +79,15 @@ inline constexpr std::int32_t DISP_CHANGE_BADDUALVIEW = -6;
 
 inline constexpr std::int32_t MODO_ATUAL = -1;  // ENUM_CURRENT_SETTINGS
 
+// SHQueryUserNotificationState answers (QUERY_USER_NOTIFICATION_STATE).
+inline constexpr std::uint32_t QUNS_NOT_PRESENT = 1;
+inline constexpr std::uint32_t QUNS_BUSY = 2;
+inline constexpr std::uint32_t QUNS_RUNNING_D3D_FULL_SCREEN = 3;
+inline constexpr std::uint32_t QUNS_PRESENTATION_MODE = 4;
+inline constexpr std::uint32_t QUNS_ACCEPTS_NOTIFICATIONS = 5;
+inline constexpr std::uint32_t QUNS_QUIET_TIME = 6;
+inline constexpr std::uint32_t QUNS_APP = 7;
+
 class Telas {
  public:
   virtual ~Telas() = default;
@@ -90,12 +99,16 @@ class Telas {
   virtual std::optional<ModoDeTela> modo(std::string_view dispositivo, std::int32_t numero) = 0;
   // The EDID block(s) of a monitor by its device instance id ("DISPLAY\GSM5BBF\5&1a2b3c4d&0&UID4352").
   virtual ResultadoDoSo<std::vector<std::uint8_t>> edid(std::string_view instancia) = 0;
-  // ChangeDisplaySettingsExW(dispositivo, modo, NULL, flags, NULL): a DISP_CHANGE_* code. No mode
-  // (NULL) puts the registry's mode back. Back ends without displays refuse.
+  // ChangeDisplaySettingsExW(dispositivo, modo, NULL, flags, NULL): a DISP_CHANGE_* code. Without
+  // CDS_UPDATEREGISTRY the mode is on screen only (a restart brings the stored one back); with
+  // CDS_NORESET it is stored without switching; CDS_TEST changes nothing; no mode (NULL) puts the
+  // stored mode back on screen. Back ends without displays refuse.
   virtual std::int32_t mudar_modo(std::string_view /*dispositivo*/, const PedidoDeModo* /*modo*/,
                                   std::uint32_t /*flags*/) {
     return DISP_CHANGE_FAILED;
   }
+  // SHQueryUserNotificationState: a QUNS_* value. Back ends that cannot ask say so.
+  virtual ResultadoDoSo<std::uint32_t> estado_de_notificacao() { return std::unexpected(ERRO_NAO_SUPORTADO); }
 };
 
 }  // namespace quelmo::so

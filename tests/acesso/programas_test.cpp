@@ -313,7 +313,10 @@ TEST(Programas, RotuloDoComando) {
 
 TEST(Programas, SoFerramentasDaTabelaPartemDeUmNome) {
   auto pc = sim::MaquinaDeTeste()
-                .com([](sim::EstadoDaMaquina& e) { e.executavel_proprio = R"(C:\Program Files\QUELMO\quelmo.exe)"; })
+                .com([](sim::EstadoDaMaquina& e) {
+                  e.executavel_proprio = R"(C:\Program Files\QUELMO\quelmo.exe)";
+                  e.placa_e_memoria.nvidia_smi = false;  // the card's tools are not installed here
+                })
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   auto& arq = so::arquivos();

@@ -76,7 +76,8 @@ const std::vector<LinhaEsperada>& linhas_esperadas() {
     {"get_hardware_profile", 6, SVE, {}},
     {"hardware_perfil", 6, SVE, {"atualizar"}},
     {"hardware_ultimo", 6, SVE, {}},
-    {"reiniciar_na_bios", 6, SVE, {}},
+    // Asks for consent before the machine restarts into the firmware setup.
+    {"reiniciar_na_bios", 6, SVE, {"confirmado"}},
     {"salvar_ficha_da_bios", 6, SVE, {"texto"}},
     {"tela_voltar_troca", 6, SVE, {"token"}},
     {"ficha_da_bios", 6, AVE, {}},

@@ -12,9 +12,11 @@
 #include "so/registro.hpp"
 #include "so/sistema.hpp"
 #include "so/simulado/estado_contadores.hpp"
+#include "so/simulado/estado_firmware.hpp"
 #include "so/simulado/estado_hardware.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_jogos.hpp"
+#include "so/simulado/estado_placa_e_memoria.hpp"
 #include "so/simulado/estado_quadros.hpp"
 
 namespace quelmo::so::simulado {
@@ -180,6 +182,8 @@ struct EstadoDaMaquina {
   EstadoDosContadores contadores;  // performance counters and NVIDIA sensors
   EstadoDosQuadros quadros;        // the games' frame models and PresentMon's trace sessions
   JogosDaMaquina jogos;            // installed games, laid on the disk and registry when the machine is made
+  PlacaEMemoriaSimulada placa_e_memoria;  // memory modules, driver dates and publisher, nvidia-smi
+  EstadoDoFirmware firmware;       // microcode, boot time, boot mode, board and BIOS, a firmware restart
 
   double fator_do_relogio = 10;
   std::int32_t deslocamento_utc_s = -3 * 3600;

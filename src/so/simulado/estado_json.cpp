@@ -354,6 +354,8 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
     ifs.push_back({{"nome", i.nome}, {"recebidos_por_s", i.recebidos_por_s}, {"enviados_por_s", i.enviados_por_s}});
   j["interfaces"] = std::move(ifs);
   hardware_do_modelo_para_json(e.hardware, j);
+  placa_e_memoria_para_json(e.placa_e_memoria, j);
+  firmware_para_json(e.firmware, j);
   j["contadores"] = contadores_para_json(e.contadores);
   j["relogio"] = {{"fator", e.fator_do_relogio},
                   {"deslocamento_utc_s", e.deslocamento_utc_s},
@@ -493,6 +495,8 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
     }
     if (const Json* c = objeto(j, "contadores", r)) contadores_de_json(*c, e.contadores);
     hardware_do_modelo_de_json(j, e.hardware);
+    placa_e_memoria_de_json(j, e.placa_e_memoria);
+    firmware_de_json(j, e.firmware);
     if (const Json* c = objeto(j, "relogio", r)) {
       const std::string o = r + ".relogio";
       ler_campo(*c, "fator", e.fator_do_relogio, o);

@@ -91,6 +91,7 @@ std::string para_texto(const HardwareSimulado& h) {
   for (const auto& t : h.telas) {
     Json x{{"dispositivo", t.dispositivo}, {"placa", t.placa}, {"estado", t.estado}};
     x["atual"] = t.atual ? modo_para_json(*t.atual) : Json(nullptr);
+    if (t.guardado && t.guardado != t.atual) x["guardado"] = modo_para_json(*t.guardado);
     Json modos = Json::array();
     for (const auto& m : t.modos) modos.push_back(modo_para_json(m));
     x["modos"] = std::move(modos);
@@ -111,6 +112,7 @@ std::string para_texto(const HardwareSimulado& h) {
   j["discos"] = std::move(discos);
   j["tipo_do_sistema"] = h.tipo_do_sistema;
   j["baterias"] = h.baterias;
+  if (h.notificacao != QUNS_ACCEPTS_NOTIFICATIONS) j["notificacao"] = h.notificacao;
   return j.dump(2) + "\n";
 }
 
@@ -135,6 +137,7 @@ std::optional<HardwareSimulado> de_texto(const std::string& texto) {
       t.placa = x.value("placa", std::size_t{0});
       t.estado = x.value("estado", TELA_NA_AREA_DE_TRABALHO);
       if (x.contains("atual") && x["atual"].is_object()) t.atual = modo_de_json(x["atual"]);
+      if (x.contains("guardado") && x["guardado"].is_object()) t.guardado = modo_de_json(x["guardado"]);
       for (const auto& m : x.value("modos", Json::array())) t.modos.push_back(modo_de_json(m));
       for (const auto& y : x.value("monitores", Json::array())) {
         MonitorSimulado m;
@@ -158,6 +161,7 @@ std::optional<HardwareSimulado> de_texto(const std::string& texto) {
     }
     h.tipo_do_sistema = j.value("tipo_do_sistema", 1u);
     h.baterias = j.value("baterias", 0u);
+    h.notificacao = j.value("notificacao", QUNS_ACCEPTS_NOTIFICATIONS);
     return h;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -185,6 +189,8 @@ bool escrever_arquivo(const std::string& caminho, const std::string& texto) {
 
 // The instance ids and names Windows would show, filled in where the file leaves them out.
 void completar(HardwareSimulado& h) {
+  for (auto& t : h.telas)
+    if (!t.guardado) t.guardado = t.atual;
   for (std::size_t t = 0; t < h.telas.size(); ++t)
     for (std::size_t i = 0; i < h.telas[t].monitores.size(); ++i)
       if (h.telas[t].monitores[i].instancia.empty())
@@ -438,6 +444,19 @@ void preparar_hardware(Maquina& maquina) {
     if (!escrever_arquivo(caminho_do_arquivo(maquina), para_texto(h))) return;
   }
   (void)gravar_placas(maquina, h, true);
+}
+
+void reiniciar_telas(Maquina& maquina) {
+  HardwareSimulado h = ler_hardware(maquina);
+  bool mudou = h.notificacao != QUNS_ACCEPTS_NOTIFICATIONS;
+  h.notificacao = QUNS_ACCEPTS_NOTIFICATIONS;
+  for (auto& t : h.telas) {
+    if (t.guardado && t.atual != t.guardado) {
+      t.atual = t.guardado;
+      mudou = true;
+    }
+  }
+  if (mudou) (void)definir_hardware(maquina, h);
 }
 
 }  // namespace quelmo::so::simulado

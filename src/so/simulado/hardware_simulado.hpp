@@ -49,6 +49,9 @@ struct TelaSimulada {
   std::size_t placa = 0;                            // index of the card that drives it
   std::uint32_t estado = TELA_NA_AREA_DE_TRABALHO;  // StateFlags
   std::optional<ModoDeTela> atual;                  // none: its current mode cannot be read
+  // The mode stored in the registry, which a restart (or a change with no mode) puts back on screen;
+  // none in a file: the current one.
+  std::optional<ModoDeTela> guardado;
   std::vector<ModoDeTela> modos;                    // in the order EnumDisplaySettingsExW gives them
   std::vector<MonitorSimulado> monitores;
 };
@@ -65,6 +68,8 @@ struct HardwareSimulado {
   std::vector<DiscoSimulado> discos;
   std::uint32_t tipo_do_sistema = 1;  // Win32_ComputerSystem.PCSystemType (1 desktop, 2 mobile)
   std::uint32_t baterias = 0;         // Win32_Battery instances
+  // SHQueryUserNotificationState (QUNS_*); a restart brings back QUNS_ACCEPTS_NOTIFICATIONS.
+  std::uint32_t notificacao = QUNS_ACCEPTS_NOTIFICATIONS;
 };
 
 // What a machine of this state has when nothing was set: one card and one monitor (a notebook gets
@@ -79,6 +84,9 @@ ResultadoDoSo<void> definir_hardware(Maquina& maquina, const HardwareSimulado& h
 // At a platform's start: writes the default when the machine has no hardware.json yet; registry keys
 // that already exist are left as they are.
 void preparar_hardware(Maquina& maquina);
+// What a restart does to the displays: each one shows its stored mode again, and no full-screen game
+// is left running.
+void reiniciar_telas(Maquina& maquina);
 
 // "DISPLAY\GSM5BBF\5&1a2b3c4d&0&UID4352" for a monitor without an explicit instance id.
 std::string instancia_do_monitor(const MonitorSimulado& monitor, std::size_t tela, std::size_t indice);

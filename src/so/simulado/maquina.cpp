@@ -20,6 +20,7 @@
 #include "so/posix/erros_posix.hpp"
 #include "so/posix/relogio_escalado.hpp"
 #include "so/simulado/estado_json.hpp"
+#include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -365,7 +366,7 @@ void renovar_threads(EstadoDaMaquina& e, ProcessoSimulado& p) {
 
 ResultadoDoSo<void> Maquina::reiniciar() {
   const std::int64_t agora = agora_utc_ns();
-  return mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+  auto r = mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
     std::vector<ProcessoSimulado> novos;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pids;  // old → new
     for (const auto& p : e.processos) {
@@ -399,6 +400,8 @@ ResultadoDoSo<void> Maquina::reiniciar() {
     ++e.inicializacoes;
     return {};
   });
+  if (r) reiniciar_telas(*this);
+  return r;
 }
 
 std::uint32_t novo_id(EstadoDaMaquina& e) {

@@ -86,35 +86,63 @@ class TelasSimuladas : public Telas {
     return std::unexpected(ERRO_ARQUIVO_NAO_ENCONTRADO);
   }
 
-  // Accepts a mode the display lists (width, height, depth and rate, the fields the request sets);
-  // the fault rule "telas.mudar_modo" on the device answers its code as the DISP_CHANGE_* value.
+  // Accepts a mode the display lists (width, height, depth and rate, the fields the request sets).
+  // The fault rule "telas.mudar_modo" answers its code as the DISP_CHANGE_* value; its target is the
+  // device, or the device and the kind of call ("\\.\DISPLAY1 teste", "... tela", "... registro",
+  // "... nulo"), so a rule can refuse only the test or only the real call.
   std::int32_t mudar_modo(std::string_view dispositivo, const PedidoDeModo* pedido, std::uint32_t flags) override {
-    if (auto efeito = c_->maquina->falha_para("telas.mudar_modo", dispositivo))
+    const char* tipo = !pedido                            ? "nulo"
+                       : (flags & CDS_TEST)               ? "teste"
+                       : (flags & CDS_UPDATEREGISTRY)     ? "registro"
+                                                          : "tela";
+    if (auto efeito = c_->maquina->falha_para("telas.mudar_modo", dispositivo, fmt::format("{} {}", dispositivo, tipo)))
       return static_cast<std::int32_t>(efeito->codigo);
     HardwareSimulado h = ler_hardware(*c_->maquina);
     auto t = std::find_if(h.telas.begin(), h.telas.end(),
                           [&](const TelaSimulada& x) { return mesmo_nome(x.dispositivo, dispositivo); });
     if (t == h.telas.end()) return DISP_CHANGE_BADPARAM;
-    if (!pedido) return DISP_CHANGE_SUCCESSFUL;  // the registry's mode is the one in use here
+    if (!pedido) {
+      if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
+      if (!t->guardado || t->atual == t->guardado) return DISP_CHANGE_SUCCESSFUL;
+      t->atual = t->guardado;
+      return gravar(h);
+    }
     ModoDeTela alvo = t->atual.value_or(ModoDeTela{});
     const auto& m = pedido->modo;
     if (pedido->campos & DM_PELSWIDTH) alvo.largura = m.largura;
     if (pedido->campos & DM_PELSHEIGHT) alvo.altura = m.altura;
     if (pedido->campos & DM_BITSPERPEL) alvo.bits = m.bits;
     if (pedido->campos & DM_DISPLAYFREQUENCY) alvo.hz = m.hz;
+    if (pedido->campos & DM_DISPLAYFLAGS) alvo.flags = m.flags;
+    if (pedido->campos & DM_DISPLAYORIENTATION) alvo.orientacao = m.orientacao;
     if (pedido->campos & DM_POSITION) alvo.x = m.x, alvo.y = m.y;
     const bool listado = std::any_of(t->modos.begin(), t->modos.end(), [&](const ModoDeTela& x) {
-      return x.largura == alvo.largura && x.altura == alvo.altura && x.bits == alvo.bits && x.hz == alvo.hz;
+      return x.largura == alvo.largura && x.altura == alvo.altura && x.bits == alvo.bits && x.hz == alvo.hz &&
+             (x.flags & DM_INTERLACED) == (alvo.flags & DM_INTERLACED);
     });
     if (!listado) return DISP_CHANGE_BADMODE;
-    if ((flags & CDS_TEST) || t->atual == alvo) return DISP_CHANGE_SUCCESSFUL;
-    t->atual = alvo;
+    if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
+    const bool guardar = flags & CDS_UPDATEREGISTRY;
+    const bool na_tela = !(guardar && (flags & CDS_NORESET));
+    if ((!guardar || t->guardado == alvo) && (!na_tela || t->atual == alvo)) return DISP_CHANGE_SUCCESSFUL;
+    if (guardar) t->guardado = alvo;
+    if (na_tela) t->atual = alvo;
+    return gravar(h);
+  }
+
+  ResultadoDoSo<std::uint32_t> estado_de_notificacao() override {
+    if (auto efeito = c_->maquina->falha_para("telas.estado_de_notificacao", "*"))
+      return std::unexpected(efeito->codigo);
+    return ler_hardware(*c_->maquina).notificacao;
+  }
+
+ private:
+  std::int32_t gravar(const HardwareSimulado& h) {
     if (!definir_hardware(*c_->maquina, h)) return DISP_CHANGE_NOTUPDATED;
     c_->maquina->contar_mudanca();
     return DISP_CHANGE_SUCCESSFUL;
   }
 
- private:
   std::shared_ptr<ContextoDaPlataforma> c_;
 };
 
@@ -122,6 +150,7 @@ class TelasSimuladas : public Telas {
 
 std::shared_ptr<Telas> criar_telas_simuladas(std::shared_ptr<ContextoDaPlataforma> c) {
   preparar_hardware(*c->maquina);
+  preparar_ferramentas_da_placa(*c->maquina);
   return std::make_shared<TelasSimuladas>(std::move(c));
 }
 

@@ -1,0 +1,81 @@
+#include "ajustes/modo_jogo.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "jogos/primeiro_plano.hpp"
+#include "mudancas/restaurar_tudo_partes.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::ajustes {
+namespace {
+
+std::string texto_do_so(so::CodigoDoSo c) { return so::sistema().texto_do_erro(c); }
+bool e_ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
+
+constexpr const char* NADA_ANOTADO = "Não havia nada anotado: o modo jogo já estava livre.";
+
+}  // namespace
+
+Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active) {
+  mudancas::modo_jogo_pelo_turbo.exchange(false);
+  if (!active) return ajustes::desligar_modo_jogo(historico);
+  auto linhas = governar_jogo_aberto();
+  if (!linhas) return std::unexpected(std::move(linhas.error()));
+  std::string r;
+  for (const auto& l : *linhas) r += (r.empty() ? "" : " ") + l;
+  return r;
+}
+
+json::JsonOrdenado status_do_modo_jogo_para_json(const GameModeStatus& s) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["game_running"] = s.game_running;
+  j["game"] = s.game ? json::JsonOrdenado(*s.game) : json::JsonOrdenado(nullptr);
+  j["active"] = s.active;
+  j["applied"] = s.applied;
+  return j;
+}
+
+Resultado<std::string> zerar_modo_jogo(mudancas::HistoricoCarregado& historico) {
+  ligar_governador();
+  // Asked before the state's lock is taken: the question takes that lock itself.
+  if (jogos::verificar_modo_jogo_ligado(historico.entradas)) return falha("Desligue o modo jogo antes de zerar.");
+  auto& slot = slot_do_governador();
+  std::lock_guard g(slot.trava);
+  slot.estado.reset();
+
+  // The data folder as every other file of the program finds it: a user without APPDATA but with
+  // the folder under HOME can still clear a note left there.
+  const std::string caminho = base::juntar_caminho(base::obter_pasta_de_dados(), "governador.json");
+  auto& arq = so::arquivos();
+  auto texto = arq.ler(caminho);
+  if (!texto) {
+    if (e_ausente(texto.error())) return std::string(NADA_ANOTADO);
+    return falha("governador.json: " + texto_do_so(texto.error()));
+  }
+  auto lista = ler_texto_dos_acalmados(*texto);
+  if (!lista) {
+    const std::string ao_lado = base::juntar_caminho(base::pasta_de(caminho).value_or("."),
+                                                     "governador.ilegivel-" + std::to_string(base::agora_unix()) + ".json");
+    if (!arq.renomear(caminho, ao_lado, false))
+      if (auto a = arq.apagar(caminho); !a)
+        return falha("não consegui tirar governador.json do caminho: " + texto_do_so(a.error()));
+    return std::string(
+        "Modo jogo zerado. A anotação estava estragada e foi guardada à parte. Algum programa que tenha ficado em "
+        "modo econômico volta ao normal quando for reaberto, ou quando o PC reiniciar.");
+  }
+  const DevolucaoDosAcalmados d = devolver_acalmados(*lista);
+  if (auto a = arq.apagar(caminho); !a && !e_ausente(a.error()))
+    return falha("não consegui apagar governador.json: " + texto_do_so(a.error()));
+  if (lista->empty()) return std::string(NADA_ANOTADO);
+  const std::string base = "Modo jogo zerado. " + std::to_string(d.devolvidos) + " programa(s) voltaram ao normal";
+  if (d.nao_devolvidos.empty()) return base + ".";
+  std::string nomes;
+  for (const auto& a : d.nao_devolvidos) nomes += (nomes.empty() ? "" : ", ") + a.nome;
+  return base + "; " + nomes +
+         " o Windows não deixou devolver agora e volta(m) ao normal quando for(em) reaberto(s).";
+}
+
+}  // namespace quelmo::ajustes

@@ -1,0 +1,114 @@
+#include "ajustes/otimizar_agora.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "ajustes/aplicar.hpp"
+#include "ajustes/selecao.hpp"
+#include "base/log.hpp"
+#include "base/textos.hpp"
+#include "mudancas/pontos_de_restauracao.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::ajustes {
+namespace {
+
+void log_info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
+
+std::uint64_t ms_desde(so::Duracao inicio) {
+  const so::Duracao agora = so::relogio().monotonico();
+  if (agora <= inicio) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(agora - inicio).count());
+}
+
+void ponto_antes_do_lote(const EmissorDePassos& emitir) {
+  const so::Duracao inicio = so::relogio().monotonico();
+  log_info("ponto de restauração antes do lote: começou");
+  auto r = mudancas::criar_ponto_de_restauracao(mudancas::DESCRICAO_ANTES_DO_LOTE);
+  const std::string& texto = r ? *r : r.error();
+  log_info(fmt::format("ponto de restauração antes do lote: {} em {} ms — {}", r ? "criado" : "não criado",
+                       ms_desde(inicio), texto));
+  PassoDoLote p;
+  p.name = std::string(NOME_DO_PASSO_DO_PONTO);
+  p.stage = "finished";
+  p.message = texto;
+  p.success = r.has_value();
+  if (emitir) emitir(std::move(p));
+}
+
+}  // namespace
+
+json::JsonOrdenado passo_do_lote_para_json(const PassoDoLote& p) {
+  json::JsonOrdenado j;
+  j["index"] = p.index;
+  j["total"] = p.total;
+  j["name"] = p.name;
+  j["stage"] = p.stage;
+  j["message"] = p.message;
+  j["changes"] = p.changes;
+  j["success"] = p.success;
+  return j;
+}
+
+PassoDoLote passo_comecou(std::uint64_t index, std::uint64_t total, std::string name) {
+  PassoDoLote p;
+  p.index = index;
+  p.total = total;
+  p.name = std::move(name);
+  p.stage = "started";
+  return p;
+}
+
+PassoDoLote passo_terminou(std::uint64_t index, std::uint64_t total, std::string name,
+                           const mudancas::OptimizationResult& resultado) {
+  PassoDoLote p;
+  p.index = index;
+  p.total = total;
+  p.name = std::move(name);
+  p.stage = "finished";
+  p.message = resultado.message;
+  p.changes = resultado.changes;
+  p.success = resultado.success;
+  return p;
+}
+
+std::vector<const OptimizationEntry*> escolher_lote(const PedidoDeVazezevrAgora& pedido,
+                                                    const std::vector<mudancas::AppliedOptimization>& historico) {
+  std::vector<const OptimizationEntry*> lote;
+  auto selecao = ajustes_para_vazezevr_agora(pedido.only, pedido.nivel, historico);
+  while (const OptimizationEntry* e = selecao.proximo()) lote.push_back(e);
+  return lote;
+}
+
+std::vector<mudancas::OptimizationResult> vazezevr_agora(mudancas::HistoricoCarregado& historico,
+                                                         const PedidoDeVazezevrAgora& pedido,
+                                                         const EmissorDePassos& emitir) {
+  const auto lote = escolher_lote(pedido, historico.entradas);
+  std::string ids;
+  for (const auto* e : lote) {
+    if (!ids.empty()) ids += ", ";
+    ids += e->id;
+  }
+  log_info(fmt::format("lote{}: {} item(ns) pendente(s): {}", pedido.only ? " de perfil" : " do Vazezevr agora",
+                       lote.size(), ids));
+
+  std::vector<mudancas::OptimizationResult> resultados;
+  if (lote.empty()) return resultados;
+  if (pedido.ponto_de_restauracao) ponto_antes_do_lote(emitir);
+
+  const std::uint64_t n = lote.size();
+  for (std::uint64_t k = 1; k <= n; ++k) {
+    const OptimizationEntry& e = *lote[k - 1];
+    const std::string titulo(e.name);
+    if (emitir) emitir(passo_comecou(k, n, titulo));
+    auto r = aplicar_ajuste_por_id(historico, e.id);
+    mudancas::OptimizationResult resultado =
+        r ? std::move(*r) : mudancas::novo_resultado_de_ajuste(std::string(e.id), titulo, std::move(r.error()));
+    if (emitir) emitir(passo_terminou(k, n, titulo, resultado));
+    resultados.push_back(std::move(resultado));
+  }
+  return resultados;
+}
+
+}  // namespace quelmo::ajustes

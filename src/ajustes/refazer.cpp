@@ -1,0 +1,56 @@
+#include "ajustes/refazer.hpp"
+
+#include <algorithm>
+#include <string>
+#include <variant>
+
+#include "ajustes/aplicar.hpp"
+#include "ajustes/condicoes.hpp"
+#include "ajustes/leituras.hpp"
+#include "ajustes/niveis.hpp"
+#include "base/log.hpp"
+#include "mudancas/desfazer.hpp"
+#include "mudancas/pendencia.hpp"
+
+namespace quelmo::ajustes {
+namespace {
+
+bool cria_o_plano_quelmo(const OptimizationEntry& a) {
+  return std::any_of(a.actions.begin(), a.actions.end(),
+                     [](const OptimizationAction& x) { return std::holds_alternative<acao::PlanoQuelmo>(x); });
+}
+
+}  // namespace
+
+Resultado<mudancas::OptimizationResult> refazer_mudanca(mudancas::HistoricoCarregado& historico, std::string_view id) {
+  const OptimizationEntry* ajuste = achar_ajuste(id);
+  if (!ajuste) return falha("`" + std::string(id) + "` não é do catálogo");
+  const std::string titulo(ajuste->name);
+  const bool no_historico = std::any_of(historico.entradas.begin(), historico.entradas.end(),
+                                        [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; });
+  if (!no_historico) return falha("`" + titulo + "` não está aplicado; use Vazezevr.");
+  if (ajuste_retirado(id))
+    return falha("`" + titulo + "` foi retirado do QUELMO por não mudar o jogo: desfaça em vez de refazer.");
+  if (cria_o_plano_quelmo(*ajuste)) return falha("O plano QUELMO tem conferência própria, na área Sistema.");
+  if (mudancas::PROVA_RODANDO.load()) return falha("A prova do Vazezevr está rodando. Espere ela terminar.");
+  if (ajuste->requires_admin && !processo_elevado_agora())
+    return falha("`" + titulo + "` exige executar o programa como administrador.");
+  // Only a condition known not to hold refuses: a reading still under way lets the redo go on.
+  const ClasseDoAjuste classe = classe_do_ajuste(id);
+  if (classe_com_condicao(classe) && condicao_da_classe_vale(classe) == LeituraDaCondicao::Nao)
+    return falha("A condição que fazia `" + titulo + "` valer neste PC não vale mais. Desfaça em vez de refazer.");
+
+  ligar_tabela_ao_desfazer();
+  if (auto desfeito = mudancas::desfazer_do_historico(id, historico); !desfeito)
+    return std::unexpected(std::move(desfeito.error()));
+  auto r = aplicar_ajuste_por_id(historico, id);
+  if (!r) return r;
+  base::anotar_no_log(base::NivelDoLog::Info,
+                      "guardião: refazer `" + std::string(id) + "`: " + (r->success ? "true" : "false"));
+  r->message = r->success ? titulo + " voltou a valer."
+                          : titulo + " foi desfeito (voltou ao valor de antes do QUELMO), mas aplicar de novo falhou: " +
+                                r->message;
+  return r;
+}
+
+}  // namespace quelmo::ajustes

@@ -1,0 +1,239 @@
+#include "ajustes/servicos_essenciais.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "acesso/programas.hpp"
+#include "acesso/registro.hpp"
+#include "ajustes/leituras.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "mudancas/pendencia.hpp"
+#include "mudancas/setters.hpp"
+
+namespace quelmo::ajustes {
+namespace {
+
+using mudancas::ChangeRecord;
+
+constexpr std::array<LinhaDeServicoEssencial, 11> TABELA{{
+    {"PlugPlay", "demand"},
+    {"AppXSvc", "demand"},
+    {"ClipSVC", "demand"},
+    {"LicenseManager", "demand"},
+    {"StateRepository", "demand"},
+    {"AppReadiness", "demand"},
+    {"KeyIso", "demand"},
+    {"CryptSvc", "auto"},
+    {"SamSs", "auto"},
+    {"TimeBrokerSvc", "demand"},
+    {"TokenBroker", "demand"},
+}};
+
+constexpr std::string_view CHAVE_DO_FABRICANTE = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OEMInformation";
+constexpr std::string_view NOME_DA_ENTRADA = "Serviços essenciais do Windows religados";
+constexpr std::string_view NOME_DO_RESULTADO = "Serviços essenciais do Windows";
+
+void log_info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
+void log_aviso(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(t)); }
+
+std::string juntar(const std::vector<std::string>& textos, std::string_view separador) {
+  std::string r;
+  for (std::size_t i = 0; i < textos.size(); ++i) {
+    if (i > 0) r += separador;
+    r += textos[i];
+  }
+  return r;
+}
+
+bool so_espacos(std::string_view t) {
+  return std::all_of(t.begin(), t.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+std::optional<std::string> texto_do_fabricante(std::string_view nome) {
+  auto v = acesso::ler_valor_do_registro("HKLM", CHAVE_DO_FABRICANTE, nome);
+  if (!v || v->kind != mudancas::TipoDeValorAnterior::Text || so_espacos(v->texto)) return std::nullopt;
+  return v->texto;
+}
+
+std::string forma_opcional(const std::optional<std::string>& t) {
+  if (!t) return "None";
+  std::string r = "Some(\"";
+  for (char c : *t) {
+    if (c == '"' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "\")";
+}
+
+// The key under which the entry is recorded: one per run, even for two runs within one second (the
+// history keeps one entry per key and would drop the second run's changes without a word).
+std::string id_livre(const mudancas::HistoricoCarregado& h, std::uint64_t agora) {
+  const std::string base = fmt::format("religar_essenciais:{}", agora);
+  auto ocupado = [&](const std::string& id) {
+    return std::any_of(h.entradas.begin(), h.entradas.end(),
+                       [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; });
+  };
+  std::string id = base;
+  for (int n = 2; ocupado(id); ++n) id = fmt::format("{}-{}", base, n);
+  return id;
+}
+
+// Write-ahead: before each service changes, the journal on disk already holds it, so a kill in the
+// middle leaves the recovery what it needs to put the machine back.
+struct DiarioDoReligar {
+  mudancas::Pendencia base;
+  std::optional<std::string> caminho;
+
+  Resultado<void> gravar(const std::vector<ChangeRecord>& lista) {
+    mudancas::Pendencia p = base;
+    p.quando = base::agora_unix();
+    p.mudancas = lista;
+    if (!caminho) {
+      auto c = mudancas::gravar_diario(p);
+      if (!c) return falha(std::move(c.error()));
+      caminho = std::move(*c);
+      return {};
+    }
+    auto texto = mudancas::serializar_pendencia(p);
+    if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
+    if (auto r = base::salvar_atomicamente(*caminho, *texto); !r)
+      return falha("não consegui gravar o diário: " + acesso::texto_do_erro_do_so(r.error()));
+    return {};
+  }
+};
+
+}  // namespace
+
+std::span<const LinhaDeServicoEssencial> servicos_essenciais() { return TABELA; }
+
+std::string_view nome_do_estado_essencial(EstadoDoServicoEssencial e) {
+  switch (e) {
+    case EstadoDoServicoEssencial::Desativado: return "Desativado";
+    case EstadoDoServicoEssencial::Ativo: return "Ativo";
+    case EstadoDoServicoEssencial::NaoExiste: return "NaoExiste";
+    case EstadoDoServicoEssencial::NaoConsegui: return "NaoConsegui";
+  }
+  return "NaoConsegui";
+}
+
+EstadoDoServicoEssencial ler_start_do_servico(std::string_view servico) {
+  const std::string chave = "SYSTEM\\CurrentControlSet\\Services\\" + std::string(servico);
+  auto v = acesso::ler_valor_do_registro("HKLM", chave, "Start");
+  if (!v) return EstadoDoServicoEssencial::NaoConsegui;
+  switch (v->kind) {
+    case mudancas::TipoDeValorAnterior::AbsentKey: return EstadoDoServicoEssencial::NaoExiste;
+    case mudancas::TipoDeValorAnterior::Dword:
+      return v->dword == 4 ? EstadoDoServicoEssencial::Desativado : EstadoDoServicoEssencial::Ativo;
+    default: return EstadoDoServicoEssencial::NaoConsegui;
+  }
+}
+
+ChecagemDosEssenciais verificar_servicos_essenciais() {
+  ChecagemDosEssenciais c;
+  for (const auto& linha : TABELA) {
+    c.servicos.push_back({std::string(linha.servico), ler_start_do_servico(linha.servico)});
+    if (c.servicos.back().inicio == EstadoDoServicoEssencial::Desativado) ++c.desativados;
+  }
+  c.fabricante = texto_do_fabricante("Manufacturer");
+  c.modelo = texto_do_fabricante("Model");
+  return c;
+}
+
+json::JsonOrdenado checagem_dos_essenciais_para_json(const ChecagemDosEssenciais& c) {
+  json::JsonOrdenado servicos = json::JsonOrdenado::array();
+  for (const auto& s : c.servicos) {
+    json::JsonOrdenado o;
+    o["servico"] = s.servico;
+    o["inicio"] = nome_do_estado_essencial(s.inicio);
+    servicos.push_back(std::move(o));
+  }
+  json::JsonOrdenado r;
+  r["servicos"] = std::move(servicos);
+  r["desativados"] = c.desativados;
+  r["fabricante"] = c.fabricante ? json::JsonOrdenado(*c.fabricante) : json::JsonOrdenado(nullptr);
+  r["modelo"] = c.modelo ? json::JsonOrdenado(*c.modelo) : json::JsonOrdenado(nullptr);
+  return r;
+}
+
+std::string linha_de_log_dos_essenciais(const ChecagemDosEssenciais& c) {
+  std::string r = fmt::format("essenciais: {} desativado(s)", c.desativados);
+  if (c.desativados > 0) {
+    std::vector<std::string> nomes;
+    for (const auto& s : c.servicos)
+      if (s.inicio == EstadoDoServicoEssencial::Desativado) nomes.push_back(s.servico);
+    r += ": " + juntar(nomes, ", ");
+  }
+  return r + " — fabricante " + forma_opcional(c.fabricante) + ", modelo " + forma_opcional(c.modelo);
+}
+
+Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::HistoricoCarregado& historico) {
+  if (!processo_elevado_agora()) return falha(std::string(TEXTO_RELIGAR_SEM_ADMIN));
+
+  const std::string id = id_livre(historico, base::agora_unix());
+  DiarioDoReligar diario;
+  diario.base.id = id;
+  diario.base.nome = std::string(NOME_DA_ENTRADA);
+  diario.base.intencao = mudancas::Intencao::Aplicar;
+
+  std::vector<ChangeRecord> feitas;
+  std::vector<std::string> falhas;
+  for (const auto& linha : TABELA) {
+    if (ler_start_do_servico(linha.servico) != EstadoDoServicoEssencial::Desativado) continue;
+    log_info(fmt::format("religar `{}`: de desativado para {}", linha.servico, linha.inicio));
+    std::vector<ChangeRecord> com_esta = feitas;
+    com_esta.emplace_back(mudancas::ServiceStartType{std::string(linha.servico), "disabled"});
+    if (auto g = diario.gravar(com_esta); !g) {
+      // Without the journal no change may go ahead: what was made so far stays journaled below.
+      falhas.push_back(fmt::format("{}: {}", linha.servico, g.error()));
+      log_aviso(fmt::format("religar `{}` falhou: {}", linha.servico, g.error()));
+      break;
+    }
+    if (auto r = mudancas::mudar_inicio_do_servico(linha.servico, linha.inicio)) {
+      feitas = std::move(com_esta);
+    } else {
+      log_aviso(fmt::format("religar `{}` falhou: {}", linha.servico, r.error()));
+      falhas.push_back(fmt::format("{}: {}", linha.servico, r.error()));
+      // The journal again holds only what was made.
+      if (auto g = diario.gravar(feitas); !g) log_aviso(fmt::format("religar: diário não acompanhou: {}", g.error()));
+    }
+  }
+
+  mudancas::OptimizationResult r =
+      mudancas::novo_resultado_de_ajuste(id, std::string(NOME_DO_RESULTADO), "Nenhum serviço essencial estava desativado.");
+  if (feitas.empty()) {
+    if (diario.caminho)
+      if (auto f = mudancas::fechar_diario(*diario.caminho); !f)
+        log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
+    if (!falhas.empty()) return falha("Nenhum serviço essencial foi religado. " + juntar(falhas, " · "));
+    r.success = true;
+    return r;
+  }
+
+  for (const auto& c : feitas) r.changes.push_back(mudancas::descrever_mudanca(c));
+  mudancas::AppliedOptimization entrada{id, std::string(NOME_DA_ENTRADA), base::agora_unix(), feitas};
+  if (auto g = mudancas::registrar_no_historico(historico, std::move(entrada)); !g) {
+    // The journal stays on disk for the recovery: it is the only copy on disk of what changed.
+    mudancas::largar_diario(*diario.caminho);
+    return falha(std::move(g.error()));
+  }
+  if (auto f = mudancas::fechar_diario(*diario.caminho); !f)
+    log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
+
+  const std::size_t n = feitas.size();
+  r.success = falhas.empty();
+  r.applied = true;
+  r.requires_restart = true;
+  r.changes_count = n;
+  r.message = falhas.empty()
+                  ? fmt::format("{} serviço(s) essencial(is) religado(s). Reinicie o PC para o Windows subir com eles.", n)
+                  : fmt::format("{} religado(s); {} não: {}. Reinicie o PC para os religados valerem.", n, falhas.size(),
+                                juntar(falhas, " · "));
+  return r;
+}
+
+}  // namespace quelmo::ajustes

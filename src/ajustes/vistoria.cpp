@@ -1,0 +1,97 @@
+#include "ajustes/vistoria.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "ajustes/executor.hpp"
+#include "ajustes/leituras.hpp"
+#include "ajustes/niveis.hpp"
+#include "base/log.hpp"
+
+namespace quelmo::ajustes {
+namespace {
+
+bool cria_o_plano_quelmo(const OptimizationEntry& a) {
+  return std::any_of(a.actions.begin(), a.actions.end(),
+                     [](const OptimizationAction& x) { return std::holds_alternative<acao::PlanoQuelmo>(x); });
+}
+
+// Without elevation these readings come back looking like a value, not like a refusal: believing them
+// would report a change from outside that never happened.
+bool leitura_exige_administrador(const OptimizationAction& a) {
+  return std::holds_alternative<acao::ClearBootLimits>(a) || std::holds_alternative<acao::ReservedStorage>(a) ||
+         std::holds_alternative<acao::RemoveForcedPlatformClock>(a) ||
+         std::holds_alternative<acao::DisableHypervisor>(a) || std::holds_alternative<acao::BootValor>(a);
+}
+
+}  // namespace
+
+std::string_view nome_do_estado_da_mudanca(EstadoDaMudanca e) {
+  switch (e) {
+    case EstadoDaMudanca::Intacto: return "Intacto";
+    case EstadoDaMudanca::MudouPorFora: return "MudouPorFora";
+    case EstadoDaMudanca::NaoLeu: return "NaoLeu";
+    case EstadoDaMudanca::NaoSeAplicaMais: return "NaoSeAplicaMais";
+  }
+  return "Intacto";
+}
+
+EstadoDaMudanca juntar_estados_da_mudanca(const std::vector<EstadoDaAcao>& estados) {
+  auto algum = [&](EstadoDaAcao x) { return std::find(estados.begin(), estados.end(), x) != estados.end(); };
+  if (algum(EstadoDaAcao::Diferente)) return EstadoDaMudanca::MudouPorFora;
+  if (algum(EstadoDaAcao::NaoLeu)) return EstadoDaMudanca::NaoLeu;
+  if (!estados.empty() &&
+      std::all_of(estados.begin(), estados.end(), [](EstadoDaAcao x) { return x == EstadoDaAcao::NaoSeAplica; }))
+    return EstadoDaMudanca::NaoSeAplicaMais;
+  return EstadoDaMudanca::Intacto;
+}
+
+json::JsonOrdenado vistoria_para_json(const VistoriaDasMudancas& v) {
+  json::JsonOrdenado itens = json::JsonOrdenado::array();
+  for (const auto& i : v.itens)
+    itens.push_back({{"id", i.id},
+                     {"nome", i.nome},
+                     {"estado", nome_do_estado_da_mudanca(i.estado)},
+                     {"retirado", i.retirado}});
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["itens"] = std::move(itens);
+  j["fora_da_vistoria"] = v.fora_da_vistoria;
+  j["com_politica_de_grupo"] = v.com_politica_de_grupo;
+  return j;
+}
+
+VistoriaDasMudancas conferir_mudancas_aplicadas(const std::vector<ParDoHistorico>& pares) {
+  VistoriaDasMudancas v;
+  const bool elevado = processo_elevado_agora();
+  for (const auto& [id, nome] : pares) {
+    const OptimizationEntry* ajuste = achar_ajuste(id);
+    if (!ajuste || cria_o_plano_quelmo(*ajuste)) {
+      v.fora_da_vistoria.push_back(nome);
+      continue;
+    }
+    std::vector<EstadoDaAcao> estados;
+    estados.reserve(ajuste->actions.size());
+    for (const auto& a : ajuste->actions) {
+      EstadoDaAcao e = estado_da_acao(a);
+      if (!elevado && leitura_exige_administrador(a)) e = EstadoDaAcao::NaoLeu;
+      estados.push_back(e);
+    }
+    v.itens.push_back({std::string(ajuste->id), std::string(ajuste->name), juntar_estados_da_mudanca(estados),
+                       ajuste_retirado(id)});
+  }
+  std::string mudados;
+  std::size_t n = 0;
+  for (const auto& i : v.itens) {
+    if (i.estado != EstadoDaMudanca::MudouPorFora) continue;
+    mudados += (n++ ? ", " : "") + i.id;
+  }
+  if (n > 0)
+    base::anotar_no_log(base::NivelDoLog::Warn, "guardião: " + std::to_string(n) +
+                                                    " ajuste(s) não estão como o QUELMO deixou: " + mudados);
+  v.com_politica_de_grupo = politica_de_grupo_presente();
+  return v;
+}
+
+}  // namespace quelmo::ajustes

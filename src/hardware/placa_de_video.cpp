@@ -1,0 +1,391 @@
+#include "hardware/placa_de_video.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "acesso/brancos.hpp"
+#include "acesso/powershell.hpp"
+#include "acesso/registro.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::hardware {
+namespace {
+
+using json::JsonOrdenado;
+using json::LeitorDeObjeto;
+using json::Valor;
+
+
+constexpr std::string_view CLASSE_DE_VIDEO =
+    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
+constexpr std::string_view MEMORIA_DEDICADA = "HardwareInformation.qwMemorySize";
+
+constexpr std::int64_t IDADE_QUE_PESA_DIAS = 540;
+constexpr std::int64_t FILETIME_DE_1970 = 116444736000000000;  // 100 ns units from 1601 to 1970
+constexpr std::int64_t NS_POR_DIA = 86'400'000'000'000;
+
+Resultado<RawGpu> ler_raw_gpu(const Valor& v) {
+  LeitorDeObjeto l(v, "struct RawGpu");
+  l.recusar_forma_de_array();
+  RawGpu g;
+  g.Name = l.opcional<std::string>("Name");
+  g.DriverVersion = l.opcional<std::string>("DriverVersion");
+  g.DriverDate = l.opcional<std::string>("DriverDate");
+  return l.concluir(std::move(g));
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+std::int64_t dias_do_civil(std::int64_t a, unsigned m, unsigned d) {
+  a -= m <= 2;
+  const std::int64_t era = (a >= 0 ? a : a - 399) / 400;
+  const auto ano_da_era = static_cast<unsigned>(a - era * 400);
+  const unsigned dia_do_ano = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned dia_da_era = ano_da_era * 365 + ano_da_era / 4 - ano_da_era / 100 + dia_do_ano;
+  return era * 146097 + static_cast<std::int64_t>(dia_da_era) - 719468;
+}
+
+bool bissexto(int a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
+
+std::optional<std::int64_t> dia_da_data(std::string_view t) {
+  // %Y-%m-%d over the whole text: digits of any count for the year, one or two for month and day.
+  auto ler = [&](std::size_t& i, std::size_t max, int& n) {
+    const std::size_t inicio = i;
+    n = 0;
+    while (i < t.size() && i - inicio < max && t[i] >= '0' && t[i] <= '9') n = n * 10 + (t[i++] - '0');
+    return i > inicio;
+  };
+  std::size_t i = 0;
+  int a = 0, m = 0, d = 0;
+  if (!ler(i, 4, a) || i >= t.size() || t[i++] != '-') return std::nullopt;
+  if (!ler(i, 2, m) || i >= t.size() || t[i++] != '-') return std::nullopt;
+  if (!ler(i, 2, d) || i != t.size()) return std::nullopt;
+  static constexpr int DIAS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return std::nullopt;
+  if (d > DIAS[m - 1] + (m == 2 && bissexto(a) ? 1 : 0)) return std::nullopt;
+  return dias_do_civil(a, static_cast<unsigned>(m), static_cast<unsigned>(d));
+}
+
+// The local calendar day (days since 1970) of a UTC instant.
+std::int64_t dia_local(std::int64_t utc_ns) {
+  const std::int64_t local = utc_ns + std::int64_t{so::relogio().deslocamento_local_s(utc_ns)} * 1'000'000'000;
+  return local >= 0 ? local / NS_POR_DIA : -((-local + NS_POR_DIA - 1) / NS_POR_DIA);
+}
+
+std::string data_do_dia(std::int64_t dia) {
+  // civil_from_days
+  const std::int64_t z = dia + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t a = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  return fmt::format("{:02}/{:02}/{:04}", d, m, a);
+}
+
+std::int64_t utc_ns_do_filetime(std::int64_t ft) { return (ft - FILETIME_DE_1970) * 100; }
+
+std::string caminho_como_texto(std::string_view caminho) { return base::utf8_com_substituicao(caminho); }
+
+std::optional<std::string> variavel(std::string_view nome) {
+  auto v = so::sistema().ambiente(nome);
+  if (!v || v->empty() || !base::utf8_valido(*v)) return std::nullopt;
+  return v;
+}
+
+// GetTempPath's order: TMP, TEMP, USERPROFILE, then the Windows folder.
+std::string pasta_temporaria() {
+  for (std::string_view nome : {"TMP", "TEMP", "USERPROFILE"})
+    if (auto v = variavel(nome)) return *v;
+  return so::processos().pasta_do_windows();
+}
+
+std::optional<RawGpu> ler_raw_gpu_da_maquina() {
+  auto r = acesso::rodar_powershell(SCRIPT_DA_PLACA, 120);
+  if (!r || !r->sucesso) return std::nullopt;
+  return interpretar_placa_do_driver(r->saida_padrao);
+}
+
+struct PlacaEDriver {
+  std::optional<RawGpu> placa;
+  std::optional<std::int64_t> dia_do_driver;
+  std::optional<std::int64_t> idade;
+};
+
+PlacaEDriver ler_placa_e_driver() {
+  PlacaEDriver p;
+  p.placa = ler_raw_gpu_da_maquina();
+  if (p.placa && p.placa->DriverDate) {
+    p.dia_do_driver = dia_da_data(*p.placa->DriverDate);
+    if (p.dia_do_driver) p.idade = dia_local_de_hoje() - *p.dia_do_driver;
+  }
+  return p;
+}
+
+struct Provedor {
+  std::mutex m;
+  bool lido = false;
+  std::optional<std::string> valor;
+};
+Provedor& provedor() {
+  static Provedor p;
+  return p;
+}
+
+std::optional<std::uint64_t> memoria_do_valor(const Resultado<mudancas::PreviousValue>& v) {
+  if (!v || v->kind != mudancas::TipoDeValorAnterior::Binary || v->bytes.size() < 8) return std::nullopt;
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < 8; ++i) n |= std::uint64_t{v->bytes[i]} << (8 * i);
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+std::optional<RawGpu> interpretar_placa_do_driver(std::string_view saida) {
+  const std::string_view t = acesso::aparar_brancos(saida);
+  if (t.empty()) return std::nullopt;
+  auto r = json::ler_texto<RawGpu>(t, ler_raw_gpu);
+  if (!r) return std::nullopt;
+  return std::move(*r);
+}
+
+std::vector<PastaDeShader> listar_pastas_de_shader() {
+  const std::string base = variavel("LOCALAPPDATA").value_or("");
+  const std::string temp = pasta_temporaria();
+  struct Linha {
+    std::string_view id, relativo, nome;
+    bool no_temp;
+  };
+  static constexpr Linha TABELA[] = {
+      {"nvidia_dx", R"(NVIDIA\DXCache)", "Cache do DirectX (NVIDIA)", false},
+      {"nvidia_gl", R"(NVIDIA\GLCache)", "Cache do OpenGL e Vulkan (NVIDIA)", false},
+      {"nvidia_nv", R"(NVIDIA Corporation\NV_Cache)", "Cache temporário (NVIDIA)", true},
+      {"amd_dx", R"(AMD\DxCache)", "Cache do DirectX (AMD)", false},
+      {"amd_gl", R"(AMD\GLCache)", "Cache do OpenGL (AMD)", false},
+      {"intel", R"(Intel\ShaderCache)", "Cache de shader (Intel)", false},
+      {"windows", R"(D3DSCache)", "Cache de shader do Windows", false},
+  };
+  std::vector<PastaDeShader> r;
+  for (const auto& l : TABELA)
+    r.push_back({std::string(l.id), std::string(l.nome), base::juntar_caminho(l.no_temp ? temp : base, l.relativo)});
+  return r;
+}
+
+MedidaDaPasta medir_pasta_de_cache(std::string_view pasta) {
+  MedidaDaPasta m;
+  auto entradas = so::arquivos().listar(pasta);
+  if (!entradas) return m;
+  for (const auto& e : *entradas) {
+    if (e.nome == "." || e.nome == "..") continue;
+    if (e.metadados.pasta && !e.metadados.link) {
+      const MedidaDaPasta dentro = medir_pasta_de_cache(base::juntar_caminho(pasta, e.nome));
+      m.bytes += dentro.bytes;
+      m.arquivos += dentro.arquivos;
+      if (dentro.mais_antigo) m.mais_antigo = std::min(m.mais_antigo.value_or(*dentro.mais_antigo), *dentro.mais_antigo);
+      continue;
+    }
+    m.bytes += e.metadados.tamanho;
+    ++m.arquivos;
+    const std::int64_t ft = e.metadados.modificado_utc_ns / 100 + FILETIME_DE_1970;
+    m.mais_antigo = std::min(m.mais_antigo.value_or(ft), ft);
+  }
+  return m;
+}
+
+std::string formatar_bytes(std::uint64_t n) {
+  constexpr std::uint64_t KIB = 1024, MIB = KIB * 1024, GIB = MIB * 1024;
+  if (n >= GIB) return fmt::format("{:.1f} GB", static_cast<double>(n) / static_cast<double>(GIB));
+  if (n >= MIB) return fmt::format("{} MB", static_cast<std::uint64_t>(std::llround(static_cast<double>(n) / MIB)));
+  if (n < KIB) return fmt::format("{} B", n);
+  return fmt::format("{} KB", static_cast<std::uint64_t>(std::llround(static_cast<double>(n) / KIB)));
+}
+
+std::optional<std::int64_t> dias_desde(std::string_view data, std::int64_t hoje) {
+  const auto dia = dia_da_data(data);
+  if (!dia) return std::nullopt;
+  return hoje - *dia;
+}
+
+std::int64_t dia_local_de_hoje() { return dia_local(so::relogio().utc_ns()); }
+
+std::string nota_dos_shaders(std::uint64_t total_bytes, std::size_t velhos, std::optional<std::int64_t> idade) {
+  std::string nota;
+  if (total_bytes > 0)
+    nota += fmt::format(
+        "{} em cache de shader. Isso é resultado de compilação que o jogo guardou para não repetir o trabalho, e "
+        "apagar não perde nada além de tempo: a primeira partida depois da limpeza compila de novo e engasga um "
+        "pouco, e a partir da segunda fica melhor que antes. ",
+        formatar_bytes(total_bytes));
+  if (velhos > 0)
+    nota += fmt::format(
+        "Há {} cache(s) com entrada mais antiga que o driver de vídeo instalado — ou seja, compilada por um driver "
+        "que não existe mais nesta máquina. É a explicação mais comum para \"atualizei o driver e começou a "
+        "travar\", e nesses casos limpar costuma resolver de vez. ",
+        velhos);
+  if (idade && *idade > IDADE_QUE_PESA_DIAS)
+    nota += fmt::format(
+        "Além disso, o driver de vídeo tem {} dias — mais de um ano e meio. Em placa usada para jogo isso costuma "
+        "custar desempenho e estabilidade, e atualizar é de graça.",
+        *idade);
+  if (nota.empty()) nota = "Nenhum cache de shader encontrado nesta máquina.";
+  return nota;
+}
+
+AnaliseDeShaders ler_drivers_de_video() {
+  const PlacaEDriver pd = ler_placa_e_driver();
+  AnaliseDeShaders a;
+  if (pd.placa) {
+    a.gpu = pd.placa->Name;
+    a.driver_version = pd.placa->DriverVersion;
+    a.driver_date = pd.placa->DriverDate;
+  }
+  a.driver_age_days = pd.idade;
+
+  std::size_t velhos = 0;
+  for (const auto& p : listar_pastas_de_shader()) {
+    // A link at the folder itself is followed: listing it reaches its target.
+    auto md = so::arquivos().metadados(p.caminho);
+    if (!md || !(md->pasta || md->link)) continue;
+    const MedidaDaPasta m = medir_pasta_de_cache(p.caminho);
+    if (m.bytes == 0) continue;
+    CacheDeShader c{p.id, p.nome, caminho_como_texto(p.caminho), m.bytes, formatar_bytes(m.bytes), m.arquivos, {}, false};
+    std::optional<std::int64_t> dia_mais_antigo;
+    if (m.mais_antigo) {
+      dia_mais_antigo = dia_local(utc_ns_do_filetime(*m.mais_antigo));
+      c.oldest = data_do_dia(*dia_mais_antigo);
+    }
+    c.stale = pd.dia_do_driver && dia_mais_antigo && *dia_mais_antigo < *pd.dia_do_driver;
+    a.total_bytes += c.bytes;
+    if (c.stale) ++velhos;
+    a.caches.push_back(std::move(c));
+  }
+  std::stable_sort(a.caches.begin(), a.caches.end(), [](const CacheDeShader& x, const CacheDeShader& y) {
+    if (x.stale != y.stale) return x.stale;
+    return x.bytes > y.bytes;
+  });
+  a.total_formatted = formatar_bytes(a.total_bytes);
+  a.note = nota_dos_shaders(a.total_bytes, velhos, a.driver_age_days);
+  return a;
+}
+
+JsonOrdenado cache_para_json(const CacheDeShader& c) {
+  JsonOrdenado j = JsonOrdenado::object();
+  j["id"] = c.id;
+  j["name"] = c.name;
+  j["path"] = c.path;
+  j["bytes"] = c.bytes;
+  j["formatted"] = c.formatted;
+  j["files"] = c.files;
+  j["oldest"] = c.oldest ? JsonOrdenado(*c.oldest) : JsonOrdenado(nullptr);
+  j["stale"] = c.stale;
+  return j;
+}
+
+JsonOrdenado analise_para_json(const AnaliseDeShaders& a) {
+  const auto ou_nulo = [](const auto& v) { return v ? JsonOrdenado(*v) : JsonOrdenado(nullptr); };
+  JsonOrdenado j = JsonOrdenado::object();
+  JsonOrdenado caches = JsonOrdenado::array();
+  for (const auto& c : a.caches) caches.push_back(cache_para_json(c));
+  j["caches"] = std::move(caches);
+  j["total_bytes"] = a.total_bytes;
+  j["total_formatted"] = a.total_formatted;
+  j["gpu"] = ou_nulo(a.gpu);
+  j["driver_version"] = ou_nulo(a.driver_version);
+  j["driver_date"] = ou_nulo(a.driver_date);
+  j["driver_age_days"] = ou_nulo(a.driver_age_days);
+  j["note"] = a.note;
+  return j;
+}
+
+std::optional<std::string> provedor_do_driver_de_video() {
+  Provedor& p = provedor();
+  // Held across the query: a caller that arrives meanwhile waits and reads the same value.
+  std::lock_guard g(p.m);
+  if (!p.lido) {
+    p.lido = true;
+    if (auto r = acesso::rodar_powershell(SCRIPT_DO_PROVEDOR, 120); r && r->sucesso) {
+      const std::string_view t = acesso::aparar_brancos(r->saida_padrao);
+      if (!t.empty()) p.valor = std::string(t);
+    }
+  }
+  return p.valor;
+}
+
+void esquecer_provedor_do_driver_para_testes() {
+  Provedor& p = provedor();
+  std::lock_guard g(p.m);
+  p.lido = false;
+  p.valor.reset();
+}
+
+std::string_view marca_da_placa(const std::optional<std::string>& nome) {
+  if (!nome) return "desconhecida";
+  const std::string n = base::minusculas(*nome);
+  const auto tem = [&](std::string_view s) { return n.find(s) != std::string::npos; };
+  if (tem("nvidia") || tem("geforce") || tem("quadro") || tem("rtx")) return "nvidia";
+  if (tem("amd") || tem("radeon") || tem("ati ")) return "amd";
+  if (tem("intel") || tem("arc ") || tem("iris")) return "intel";
+  return "desconhecida";
+}
+
+bool driver_generico(const std::optional<std::string>& provedor, const std::optional<std::string>& nome) {
+  if (!provedor) return false;
+  if (base::iguais_sem_caixa_ascii(acesso::aparar_brancos(*provedor), "microsoft")) return true;
+  return nome && base::minusculas(*nome).find("basic display") != std::string::npos;
+}
+
+std::optional<double> memoria_da_placa_mb(const std::optional<std::string>& nome) {
+  std::optional<std::uint64_t> primeira;
+  for (int i = 0; i < 8; ++i) {
+    const std::string chave = fmt::format("{}\\{:04}", CLASSE_DE_VIDEO, i);
+    const auto n = memoria_do_valor(acesso::ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA));
+    if (!n) continue;
+    if (!primeira) primeira = n;
+    if (!nome) break;
+    // A laptop lists its integrated GPU first; the memory shown must be the named card's.
+    const auto desc = acesso::ler_valor_do_registro("HKLM", chave, "DriverDesc");
+    if (desc && desc->kind == mudancas::TipoDeValorAnterior::Text && desc->texto == *nome)
+      return static_cast<double>(*n) / static_cast<double>(1ull << 20);
+  }
+  if (!primeira) return std::nullopt;
+  return static_cast<double>(*primeira) / static_cast<double>(1ull << 20);
+}
+
+JsonOrdenado relatorio_da_placa_para_json(const RelatorioDaPlaca& r) {
+  const auto ou_nulo = [](const auto& v) { return v ? JsonOrdenado(*v) : JsonOrdenado(nullptr); };
+  JsonOrdenado j = JsonOrdenado::object();
+  j["marca"] = r.marca;
+  j["nome"] = ou_nulo(r.nome);
+  j["driver"] = ou_nulo(r.driver);
+  j["driver_data"] = ou_nulo(r.driver_data);
+  j["driver_dias"] = ou_nulo(r.driver_dias);
+  j["driver_origem"] = ou_nulo(r.driver_origem);
+  j["driver_generico"] = r.driver_generico;
+  j["vram_gb"] = r.vram_gb;
+  return j;
+}
+
+RelatorioDaPlaca ler_relatorio_da_placa() {
+  const PlacaEDriver pd = ler_placa_e_driver();
+  RelatorioDaPlaca r;
+  if (pd.placa) {
+    r.nome = pd.placa->Name;
+    r.driver = pd.placa->DriverVersion;
+    r.driver_data = pd.placa->DriverDate;
+  }
+  r.driver_dias = pd.idade;
+  r.driver_origem = provedor_do_driver_de_video();
+  r.marca = std::string(marca_da_placa(r.nome));
+  r.driver_generico = driver_generico(r.driver_origem, r.nome);
+  r.vram_gb = memoria_da_placa_mb(r.nome).value_or(0.0) / 1024.0;
+  return r;
+}
+
+}  // namespace quelmo::hardware
