@@ -7,7 +7,9 @@
 
 namespace quelmo::ajustes {
 
-Resultado<mudancas::OptimizationResult> desfazer_ajuste(mudancas::HistoricoCarregado& historico, std::string_view id) {
+Resultado<mudancas::OptimizationResult> desfazer_ajuste(mudancas::HistoricoCarregado& historico,
+                                                       std::string_view id_pedido) {
+  const std::string id(id_pedido);  // may be a view of the entry the undo removes
   ligar_tabela_ao_desfazer();
   auto r = mudancas::desfazer_do_historico(id, historico);
   if (!r || !r->success) return r;

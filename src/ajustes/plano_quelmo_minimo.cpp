@@ -20,25 +20,16 @@ constexpr std::string_view ALTO_DESEMPENHO = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c63
 constexpr std::string_view GUID_DO_PLANO = "5e0a0c1b-7a3d-4b2e-9c1f-0b51e1b0c0de";
 constexpr std::string_view ESQUEMAS = R"(SYSTEM\CurrentControlSet\Control\Power\User\PowerSchemes)";
 
-struct ValorDoPlano {
-  std::string_view subgrupo, ajuste;
-  std::uint32_t valor;
-};
 // Mains power only: on battery the plan keeps Windows' values on purpose.
 constexpr ValorDoPlano VALORES[] = {
-    {"54533251-82be-4824-96c1-47b60b740d00", "893dee8e-2bef-41e0-89c6-b55d0929964c", 100},  // minimum processor state
-    {"54533251-82be-4824-96c1-47b60b740d00", "0cc5b647-c1df-4637-891a-dec35c318583", 100},  // cores kept unparked
-    {"2a737441-1930-4402-8d77-b2bebba308a3", "48e6b7a6-50f5-4782-a5d4-53bb8f07e226", 0},    // USB selective suspend
-    {"501a4d13-42af-4429-9fd1-a8218c268e20", "ee12f906-d277-404b-b6da-e5fa1a576df5", 0},    // PCIe link power saving
+    {"Estado mínimo do processador", "54533251-82be-4824-96c1-47b60b740d00", "893dee8e-2bef-41e0-89c6-b55d0929964c", 100},
+    {"Núcleos sempre ativos", "54533251-82be-4824-96c1-47b60b740d00", "0cc5b647-c1df-4637-891a-dec35c318583", 100},
+    {"Suspensão seletiva de USB", "2a737441-1930-4402-8d77-b2bebba308a3", "48e6b7a6-50f5-4782-a5d4-53bb8f07e226", 0},
+    {"Economia de energia do link PCIe", "501a4d13-42af-4429-9fd1-a8218c268e20", "ee12f906-d277-404b-b6da-e5fa1a576df5", 0},
 };
 
-// The plan's own value when it has one, else Windows' default for that plan.
 std::optional<std::uint32_t> valor_atual(std::string_view guid, const ValorDoPlano& v) {
-  const std::string chave = fmt::format("{}\\{}\\{}\\{}", ESQUEMAS, guid, v.subgrupo, v.ajuste);
-  if (auto lido = acesso::ler_valor_do_registro("HKLM", chave, "ACSettingIndex");
-      lido && lido->kind == mudancas::TipoDeValorAnterior::Dword)
-    return lido->dword;
-  return mudancas::ler_indice_de_energia_no_registro(guid, v.subgrupo, v.ajuste, "ACSettingIndex");
+  return valor_do_plano_no_esquema(guid, v, "ACSettingIndex");
 }
 
 bool ajuste_inexistente(std::string_view erro) {
@@ -66,6 +57,17 @@ Resultado<std::string> criar_o_plano(const std::vector<acesso::PlanoDaLista>& pl
 }
 
 }  // namespace
+
+std::span<const ValorDoPlano> valores_do_plano_quelmo() { return VALORES; }
+
+std::optional<std::uint32_t> valor_do_plano_no_esquema(std::string_view esquema, const ValorDoPlano& v,
+                                                       std::string_view indice) {
+  const std::string chave = fmt::format("{}\\{}\\{}\\{}", ESQUEMAS, esquema, v.subgrupo, v.ajuste);
+  if (auto lido = acesso::ler_valor_do_registro("HKLM", chave, indice);
+      lido && lido->kind == mudancas::TipoDeValorAnterior::Dword)
+    return lido->dword;
+  return mudancas::ler_indice_de_energia_no_registro(esquema, v.subgrupo, v.ajuste, indice);
+}
 
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simular) {
   auto ativo = acesso::ler_plano_ativo();

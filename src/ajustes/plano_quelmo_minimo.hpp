@@ -4,7 +4,9 @@
 // power values set on mains power, and the plan made active.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/resultado.hpp"
 
@@ -19,6 +21,18 @@ struct RelatorioDoPlano {
   std::uint32_t nao_suportados = 0;          // this Windows has no such setting
   std::uint32_t falhas = 0;
 };
+
+// One value the plan sets, on mains power only: on battery the plan keeps Windows' values on purpose.
+struct ValorDoPlano {
+  std::string_view nome, subgrupo, ajuste;
+  std::uint32_t valor;
+};
+std::span<const ValorDoPlano> valores_do_plano_quelmo();
+
+// The scheme's own value (`indice`: "ACSettingIndex" or "DCSettingIndex"), else Windows' default for
+// that scheme.
+std::optional<std::uint32_t> valor_do_plano_no_esquema(std::string_view esquema, const ValorDoPlano& v,
+                                                       std::string_view indice);
 
 // Creates the plan when it is missing (or updates the one there), sets its values and activates it.
 // `simular`: only count what would change, touching nothing. An error when the plan that was active

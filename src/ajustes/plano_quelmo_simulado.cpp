@@ -7,6 +7,7 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/sondas.hpp"
 #include "ajustes/lista.hpp"
+#include "ajustes/plano_quelmo_minimo.hpp"
 #include "base/tempo.hpp"
 #include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
@@ -19,29 +20,6 @@ using hardware::StatusDoAjusteDoPlano;
 
 constexpr std::uint64_t LIMITE_S = 60;
 constexpr std::string_view ALTO_DESEMPENHO = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
-constexpr std::string_view ESQUEMAS = R"(SYSTEM\CurrentControlSet\Control\Power\User\PowerSchemes)";
-
-struct ValorDoPlano {
-  std::string_view nome, subgrupo, ajuste;
-  std::uint32_t valor;
-};
-// Kept in step with plano_quelmo_minimo.cpp: mains power only, battery keeps Windows' values.
-constexpr ValorDoPlano VALORES[] = {
-    {"Estado mínimo do processador", "54533251-82be-4824-96c1-47b60b740d00", "893dee8e-2bef-41e0-89c6-b55d0929964c", 100},
-    {"Núcleos sempre ativos", "54533251-82be-4824-96c1-47b60b740d00", "0cc5b647-c1df-4637-891a-dec35c318583", 100},
-    {"Suspensão seletiva de USB", "2a737441-1930-4402-8d77-b2bebba308a3", "48e6b7a6-50f5-4782-a5d4-53bb8f07e226", 0},
-    {"Economia de energia do link PCIe", "501a4d13-42af-4429-9fd1-a8218c268e20", "ee12f906-d277-404b-b6da-e5fa1a576df5", 0},
-};
-
-// The scheme's own value, else Windows' default for it: the product plan when it exists, else the
-// plan it would be copied from.
-std::optional<std::uint32_t> valor_lido(std::string_view esquema, const ValorDoPlano& v, std::string_view nome) {
-  const std::string chave = fmt::format("{}\\{}\\{}\\{}", ESQUEMAS, esquema, v.subgrupo, v.ajuste);
-  if (auto lido = acesso::ler_valor_do_registro("HKLM", chave, nome);
-      lido && lido->kind == mudancas::TipoDeValorAnterior::Dword)
-    return lido->dword;
-  return mudancas::ler_indice_de_energia_no_registro(esquema, v.subgrupo, v.ajuste, nome);
-}
 
 }  // namespace
 
@@ -61,12 +39,12 @@ Resultado<hardware::PlanoSimulado> simular_plano_quelmo_ajuste_a_ajuste() {
 
   hardware::PlanoSimulado r;
   r.plano_existia = plano.has_value();
-  for (const auto& v : VALORES) {
+  for (const auto& v : valores_do_plano_quelmo()) {
     AjusteDoPlano a;
     a.nome = std::string(v.nome);
     const std::string_view esquema = plano ? std::string_view(*plano) : std::string_view(origem);
-    a.ac_antes = valor_lido(esquema, v, "ACSettingIndex");
-    a.dc_antes = valor_lido(esquema, v, "DCSettingIndex");
+    a.ac_antes = valor_do_plano_no_esquema(esquema, v, "ACSettingIndex");
+    a.dc_antes = valor_do_plano_no_esquema(esquema, v, "DCSettingIndex");
     a.ac_alvo = v.valor;
     // Whether this Windows knows a setting shows only when it is written, which a simulation never
     // does: a value not read counts as one that would change, as montar_plano_quelmo counts it.

@@ -8,6 +8,7 @@
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
 #include "ajustes/leituras.hpp"
+#include "hardware/relatorio_de_compatibilidade.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -34,7 +35,6 @@ constexpr std::array<LinhaDeServicoEssencial, 11> TABELA{{
     {"TokenBroker", "demand"},
 }};
 
-constexpr std::string_view CHAVE_DO_FABRICANTE = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OEMInformation";
 constexpr std::string_view NOME_DA_ENTRADA = "Serviços essenciais do Windows religados";
 constexpr std::string_view NOME_DO_RESULTADO = "Serviços essenciais do Windows";
 
@@ -50,14 +50,22 @@ std::string juntar(const std::vector<std::string>& textos, std::string_view sepa
   return r;
 }
 
-bool so_espacos(std::string_view t) {
-  return std::all_of(t.begin(), t.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+// The machine reports read the same eleven services; one reading serves both.
+constexpr bool mesma_lista_do_relatorio() {
+  for (std::size_t i = 0; i < TABELA.size(); ++i)
+    if (TABELA[i].servico != hardware::SERVICOS_ESSENCIAIS[i]) return false;
+  return TABELA.size() == hardware::SERVICOS_ESSENCIAIS.size();
 }
+static_assert(mesma_lista_do_relatorio());
 
-std::optional<std::string> texto_do_fabricante(std::string_view nome) {
-  auto v = acesso::ler_valor_do_registro("HKLM", CHAVE_DO_FABRICANTE, nome);
-  if (!v || v->kind != mudancas::TipoDeValorAnterior::Text || so_espacos(v->texto)) return std::nullopt;
-  return v->texto;
+EstadoDoServicoEssencial do_relatorio(hardware::EstadoDoServico e) {
+  switch (e) {
+    case hardware::EstadoDoServico::Desativado: return EstadoDoServicoEssencial::Desativado;
+    case hardware::EstadoDoServico::Ativado: return EstadoDoServicoEssencial::Ativo;
+    case hardware::EstadoDoServico::Ausente: return EstadoDoServicoEssencial::NaoExiste;
+    case hardware::EstadoDoServico::Ilegivel: break;
+  }
+  return EstadoDoServicoEssencial::NaoConsegui;
 }
 
 std::string forma_opcional(const std::optional<std::string>& t) {
@@ -122,25 +130,16 @@ std::string_view nome_do_estado_essencial(EstadoDoServicoEssencial e) {
 }
 
 EstadoDoServicoEssencial ler_start_do_servico(std::string_view servico) {
-  const std::string chave = "SYSTEM\\CurrentControlSet\\Services\\" + std::string(servico);
-  auto v = acesso::ler_valor_do_registro("HKLM", chave, "Start");
-  if (!v) return EstadoDoServicoEssencial::NaoConsegui;
-  switch (v->kind) {
-    case mudancas::TipoDeValorAnterior::AbsentKey: return EstadoDoServicoEssencial::NaoExiste;
-    case mudancas::TipoDeValorAnterior::Dword:
-      return v->dword == 4 ? EstadoDoServicoEssencial::Desativado : EstadoDoServicoEssencial::Ativo;
-    default: return EstadoDoServicoEssencial::NaoConsegui;
-  }
+  return do_relatorio(hardware::ler_start_do_servico(servico));
 }
 
 ChecagemDosEssenciais verificar_servicos_essenciais() {
+  const hardware::EssenciaisDoWindows lidos = hardware::verificar_servicos_essenciais();
   ChecagemDosEssenciais c;
-  for (const auto& linha : TABELA) {
-    c.servicos.push_back({std::string(linha.servico), ler_start_do_servico(linha.servico)});
-    if (c.servicos.back().inicio == EstadoDoServicoEssencial::Desativado) ++c.desativados;
-  }
-  c.fabricante = texto_do_fabricante("Manufacturer");
-  c.modelo = texto_do_fabricante("Model");
+  for (const auto& [servico, estado] : lidos.servicos) c.servicos.push_back({servico, do_relatorio(estado)});
+  c.desativados = lidos.desativados;
+  c.fabricante = lidos.fabricante_oem;
+  c.modelo = lidos.modelo_oem;
   return c;
 }
 

@@ -124,7 +124,9 @@ void definir_esquecer_backup_de_energia(std::function<void()> esquecer) {
   g_esquecer_backup = std::move(esquecer);
 }
 
-Resultado<OptimizationResult> desfazer_do_historico(std::string_view id, HistoricoCarregado& historico) {
+Resultado<OptimizationResult> desfazer_do_historico(std::string_view id_pedido, HistoricoCarregado& historico) {
+  // The caller may hand a view of the entry's own id, which the undo removes from the history.
+  const std::string id(id_pedido);
   const auto inicio = so::relogio().monotonico();
   base::anotar_no_log(base::NivelDoLog::Info, fmt::format("desfazer `{}`: começou", base::escapar_controles(id)));
   auto r = desfazer(id, historico);

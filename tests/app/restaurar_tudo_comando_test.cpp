@@ -207,6 +207,9 @@ TEST_F(RestaurarTudoComando, ProvaNaoComecaEnquantoODesfazerTudoRoda) {
   comando.join();
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE((*r)["tudo_voltou"]);
+  // The pool's worker lets the flag go just after the answer is handed over.
+  for (int i = 0; i < 10'000 && mudancas::OPERACAO_LONGA.load() != OperacaoLonga::Nenhuma; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   GuardaDeOperacaoLonga depois(OperacaoLonga::Prova);
   EXPECT_TRUE(depois.tomada());
   EXPECT_TRUE(mudancas::PROVA_RODANDO.load());

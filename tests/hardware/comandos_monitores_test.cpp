@@ -9,6 +9,7 @@
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
 #include "edid_de_teste.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 
 namespace quelmo::hardware {
@@ -19,20 +20,7 @@ using so::ModoDeTela;
 using so::simulado::MonitorSimulado;
 using so::simulado::TelaSimulada;
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-  nlohmann::ordered_json json() const { return nlohmann::ordered_json::parse(texto); }
-};
-
-const app::TabelaDeComandos& tabela() {
-  static const app::TabelaDeComandos t = [] {
-    app::TabelaDeComandos x;
-    app::registrar_comandos_de_monitores(x);
-    return x;
-  }();
-  return t;
-}
+using teste::Resposta;
 
 std::vector<ModoDeTela> modos(std::initializer_list<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> lista) {
   std::vector<ModoDeTela> r;
@@ -72,18 +60,8 @@ constexpr std::uint32_t AREA = so::TELA_NA_AREA_DE_TRABALHO;
 
 class ComandosDeMonitores : public ComMaquinaDeHardware {
  protected:
-  Resposta chamar(std::string_view nome) {
-    Resposta r;
-    const app::LinhaDeComando* linha = tabela().achar(nome);
-    EXPECT_NE(linha, nullptr) << nome;
-    if (!linha) return r;
-    casca::ChamadaDeComando c;
-    c.nome = std::string(nome);
-    c.argumentos_json = "{}";
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-    app::executar_comando(*linha, std::move(c), nullptr);
-    return r;
+  Resposta chamar(std::string_view nome, std::string argumentos = "{}") {
+    return teste::chamar_comando(nome, std::move(argumentos));
   }
   void so_estas_telas(std::vector<TelaSimulada> telas) {
     auto h = hardware();

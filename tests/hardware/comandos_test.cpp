@@ -9,6 +9,7 @@
 #include "base/json.hpp"
 #include "casca/casca.hpp"
 #include "hardware/perfil.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 #include "so/plataforma.hpp"
 
@@ -17,35 +18,12 @@ namespace {
 
 using teste::ComMaquinaDeHardware;
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-  nlohmann::ordered_json json() const { return nlohmann::ordered_json::parse(texto); }
-};
-
-const app::TabelaDeComandos& tabela() {
-  static const app::TabelaDeComandos t = [] {
-    app::TabelaDeComandos x;
-    app::registrar_comandos_de_hardware(x);
-    return x;
-  }();
-  return t;
-}
+using teste::Resposta;
 
 class Comandos : public ComMaquinaDeHardware {
  protected:
   Resposta chamar(std::string_view nome, std::string argumentos = "{}") {
-    Resposta r;
-    const app::LinhaDeComando* linha = tabela().achar(nome);
-    EXPECT_NE(linha, nullptr) << nome;
-    if (!linha) return r;
-    casca::ChamadaDeComando c;
-    c.nome = std::string(nome);
-    c.argumentos_json = std::move(argumentos);
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-    app::executar_comando(*linha, std::move(c), nullptr);
-    return r;
+    return teste::chamar_comando(nome, std::move(argumentos));
   }
   std::string arquivo() { return caminho_do_hardware_json(); }
   // A new run of the program over the same machine: nothing remembered in the process.
@@ -60,7 +38,7 @@ TEST_F(Comandos, LinhasDaTabela) {
       {"compatibilidade", {}},
   };
   for (const auto& [nome, entradas] : linhas) {
-    const app::LinhaDeComando* l = tabela().achar(nome);
+    const app::LinhaDeComando* l = app::tabela_de_comandos().achar(nome);
     ASSERT_NE(l, nullptr) << nome;
     EXPECT_EQ(l->subsistema, 6) << nome;
     EXPECT_EQ(l->forma, app::Forma::SincronoValorOuErro) << nome;

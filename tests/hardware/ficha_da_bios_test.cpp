@@ -13,6 +13,7 @@
 #include "base/textos.hpp"
 #include "casca/casca.hpp"
 #include "hardware/ficha_da_bios.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 #include "so/plataforma.hpp"
 
@@ -151,34 +152,12 @@ TEST(FichaDaBios, SemNadaCadaLacunaNaOrdem) {
 
 // ---- Through the command, over the simulated firmware ----
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
-
-const app::TabelaDeComandos& tabela() {
-  static const app::TabelaDeComandos t = [] {
-    app::TabelaDeComandos x;
-    app::registrar_comandos_de_bios(x);
-    return x;
-  }();
-  return t;
-}
+using teste::Resposta;
 
 class FichaNaMaquina : public ComMaquinaDeHardware {
  protected:
   Resposta chamar(std::string_view nome, std::string argumentos = "{}") {
-    Resposta r;
-    const app::LinhaDeComando* linha = tabela().achar(nome);
-    EXPECT_NE(linha, nullptr) << nome;
-    if (!linha) return r;
-    casca::ChamadaDeComando c;
-    c.nome = std::string(nome);
-    c.argumentos_json = std::move(argumentos);
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-    app::executar_comando(*linha, std::move(c), nullptr);
-    return r;
+    return teste::chamar_comando(nome, std::move(argumentos));
   }
   static so::simulado::MaquinaDeTeste com_firmware(std::string cpu, std::vector<std::uint8_t> revisao,
                                                   std::uint64_t post_ms) {

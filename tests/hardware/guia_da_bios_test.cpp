@@ -9,6 +9,7 @@
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
 #include "hardware/guia_da_bios.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
@@ -97,34 +98,12 @@ TEST(GuiaDaBios, SaidaDaSondaDaPlaca) {
 
 // ---- Through the commands, over the machine templates ----
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
-
-const app::TabelaDeComandos& tabela() {
-  static const app::TabelaDeComandos t = [] {
-    app::TabelaDeComandos x;
-    app::registrar_comandos_de_bios(x);
-    return x;
-  }();
-  return t;
-}
+using teste::Resposta;
 
 class GuiaNaMaquina : public ComMaquinaDeHardware {
  protected:
   Resposta chamar(std::string_view nome, std::string argumentos = "{}") {
-    Resposta r;
-    const app::LinhaDeComando* linha = tabela().achar(nome);
-    EXPECT_NE(linha, nullptr) << nome;
-    if (!linha) return r;
-    casca::ChamadaDeComando c;
-    c.nome = std::string(nome);
-    c.argumentos_json = std::move(argumentos);
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-    app::executar_comando(*linha, std::move(c), nullptr);
-    return r;
+    return teste::chamar_comando(nome, std::move(argumentos));
   }
   std::vector<std::string> ids_do_guia(nlohmann::ordered_json* leitura = nullptr) {
     const Resposta r = chamar("passo_a_passo_da_bios");

@@ -11,6 +11,7 @@
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 
 namespace quelmo::hardware {
@@ -166,23 +167,7 @@ TEST(InterpretarSlots, UmNumeroSoVale) {
 
 class MemoriaNaMaquina : public teste::ComMaquinaDeHardware {
  protected:
-  nlohmann::ordered_json memoria_instalada() {
-    app::TabelaDeComandos t;
-    app::registrar_comandos_de_placa_e_memoria(t);
-    const app::LinhaDeComando* linha = t.achar("memoria_instalada");
-    EXPECT_NE(linha, nullptr);
-    std::string resposta;
-    casca::ChamadaDeComando c;
-    c.nome = "memoria_instalada";
-    c.argumentos_json = "{}";
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string texto) {
-      EXPECT_TRUE(ok) << texto;
-      resposta = std::move(texto);
-    };
-    if (linha) app::executar_comando(*linha, std::move(c), nullptr);
-    return nlohmann::ordered_json::parse(resposta);
-  }
+  nlohmann::ordered_json memoria_instalada() { return teste::json_do_comando("memoria_instalada"); }
   static std::vector<std::string> ids(const std::vector<AchadoDeHardware>& achados) {
     std::vector<std::string> r;
     for (const auto& a : achados) r.push_back(a.id);

@@ -16,6 +16,7 @@
 #include "app/registro_de_comandos.hpp"
 #include "base/tempo.hpp"
 #include "casca/casca.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 
 namespace quelmo::hardware {
@@ -136,23 +137,7 @@ class PlacaNaMaquina : public teste::ComMaquinaDeHardware {
     usar(std::move(m));
   }
 
-  nlohmann::ordered_json placa_de_video() {
-    app::TabelaDeComandos t;
-    app::registrar_comandos_de_placa_e_memoria(t);
-    const app::LinhaDeComando* linha = t.achar("placa_de_video");
-    EXPECT_NE(linha, nullptr);
-    std::string resposta;
-    casca::ChamadaDeComando c;
-    c.nome = "placa_de_video";
-    c.argumentos_json = "{}";
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string texto) {
-      EXPECT_TRUE(ok) << texto;
-      resposta = std::move(texto);
-    };
-    if (linha) app::executar_comando(*linha, std::move(c), nullptr);
-    return nlohmann::ordered_json::parse(resposta);
-  }
+  nlohmann::ordered_json placa_de_video() { return teste::json_do_comando("placa_de_video"); }
 
   // A file below the user's local application data, `dias` old.
   void arquivo(const std::string& relativo, std::size_t bytes, int dias) {

@@ -14,6 +14,7 @@
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 
 namespace quelmo::hardware {
@@ -106,23 +107,7 @@ TEST(DecidirResizableBar, PelaMemoriaEPelaSerie) {
 
 class ResizableBarNaMaquina : public teste::ComMaquinaDeHardware {
  protected:
-  nlohmann::ordered_json analyze_rbar() {
-    app::TabelaDeComandos t;
-    app::registrar_comandos_de_placa_e_memoria(t);
-    const app::LinhaDeComando* linha = t.achar("analyze_rbar");
-    EXPECT_NE(linha, nullptr);
-    std::string resposta;
-    casca::ChamadaDeComando c;
-    c.nome = "analyze_rbar";
-    c.argumentos_json = "{}";
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string texto) {
-      EXPECT_TRUE(ok) << texto;
-      resposta = std::move(texto);
-    };
-    if (linha) app::executar_comando(*linha, std::move(c), nullptr);
-    return nlohmann::ordered_json::parse(resposta);
-  }
+  nlohmann::ordered_json analyze_rbar() { return teste::json_do_comando("analyze_rbar"); }
 };
 
 TEST_F(ResizableBarNaMaquina, NosModelos) {

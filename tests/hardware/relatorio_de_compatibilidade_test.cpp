@@ -16,6 +16,7 @@
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
 #include "hardware/relatorio_de_compatibilidade.hpp"
+#include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
 #include "so/plataforma.hpp"
 
@@ -125,10 +126,7 @@ std::string golden(const std::string& nome) {
 constexpr std::string_view SERVICOS = R"(SYSTEM\CurrentControlSet\Services\)";
 constexpr std::string_view OEM = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\OEMInformation)";
 
-struct Resposta {
-  bool ok = false;
-  std::string texto;
-};
+using teste::Resposta;
 
 class RelatorioNaMaquina : public ComMaquinaDeHardware {
  protected:
@@ -144,21 +142,7 @@ class RelatorioNaMaquina : public ComMaquinaDeHardware {
     usar(std::move(m));
     esquecer_gerenciado_pelo_oem_para_testes();
   }
-  Resposta chamar() {
-    static const app::TabelaDeComandos t = [] {
-      app::TabelaDeComandos x;
-      app::registrar_comandos_de_bios(x);
-      return x;
-    }();
-    Resposta r;
-    casca::ChamadaDeComando c;
-    c.nome = "relatorio_de_compatibilidade";
-    c.argumentos_json = "{}";
-    c.janela = std::string(casca::JANELA_PRINCIPAL);
-    c.responder = [&](bool ok, std::string texto) { r = {ok, std::move(texto)}; };
-    app::executar_comando(*t.achar("relatorio_de_compatibilidade"), std::move(c), nullptr);
-    return r;
-  }
+  Resposta chamar() { return teste::chamar_comando("relatorio_de_compatibilidade"); }
   std::string nota_em(std::string data) {
     auto c = ajustes::ler_contexto_do_relatorio();
     EXPECT_TRUE(c) << c.error();
