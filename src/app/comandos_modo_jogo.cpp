@@ -8,6 +8,7 @@
 #include "ajustes/prontidao.hpp"
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
+#include "app/comandos_com_historico.hpp"
 #include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
@@ -22,18 +23,6 @@ using mudancas::HistoricoCarregado;
 // The limits only keep a tool or process call that never answers from holding the answer for ever.
 constexpr so::Duracao LIMITE_DO_MODO_JOGO = std::chrono::hours(3);
 constexpr so::Duracao LIMITE_DO_TRIM = std::chrono::hours(1);
-
-// On the blocking pool with the history lock held for the whole of `f`.
-template <class F>
-auto com_historico(AppState& estado, std::string nome, so::Duracao limite, F f) {
-  return rodar_bloqueante(std::move(nome), limite, [&estado, f = std::move(f)] { return estado.historico.com(f); });
-}
-
-template <class T>
-Resultado<T> desembrulhar(Resultado<Resultado<T>> r) {
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::move(*r);
-}
 
 Resultado<Json> texto_ou_erro(Resultado<std::string> r) {
   if (!r) return std::unexpected(std::move(r.error()));

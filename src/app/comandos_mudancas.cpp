@@ -12,6 +12,7 @@
 #include "ajustes/vistoria.hpp"
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
+#include "app/comandos_com_historico.hpp"
 #include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
@@ -28,18 +29,6 @@ using mudancas::HistoricoCarregado;
 // answers from holding the answer for ever.
 constexpr so::Duracao LIMITE_DO_LOTE = std::chrono::hours(3);
 constexpr so::Duracao LIMITE_DA_LEITURA = std::chrono::minutes(5);
-
-// Runs `f` on the blocking pool with the history lock held for the whole of it.
-template <class F>
-auto com_historico(AppState& estado, std::string nome, so::Duracao limite, F f) {
-  return rodar_bloqueante(std::move(nome), limite, [&estado, f = std::move(f)] { return estado.historico.com(f); });
-}
-
-template <class T>
-Resultado<T> desembrulhar(Resultado<Resultado<T>> r) {
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::move(*r);
-}
 
 Resultado<Json> revert_optimization(ContextoDoComando& c) {
   auto id = c.argumentos.ler<std::string>("id");
