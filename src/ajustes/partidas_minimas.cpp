@@ -1,4 +1,5 @@
 #include "ajustes/partidas_minimas.hpp"
+#include "base/json_opcional.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -89,10 +90,6 @@ json::JsonOrdenado resumo_para_json(const std::optional<ResumoDoLado>& r) {
   return j;
 }
 
-json::JsonOrdenado numero_ou_nulo(const std::optional<double>& v) {
-  if (!v) return nullptr;
-  return *v;
-}
 
 }  // namespace
 
@@ -204,8 +201,8 @@ json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c) {
   j["desfecho"] = std::move(desfecho);
   j["antes"] = resumo_para_json(c.antes);
   j["depois"] = resumo_para_json(c.depois);
-  j["variacao_fps_pct"] = numero_ou_nulo(c.variacao_fps_pct);
-  j["variacao_low_pct"] = numero_ou_nulo(c.variacao_low_pct);
+  j["variacao_fps_pct"] = json::ou_nulo(c.variacao_fps_pct);
+  j["variacao_low_pct"] = json::ou_nulo(c.variacao_low_pct);
   return j;
 }
 

@@ -1,4 +1,5 @@
 #include "hardware/ficha_da_bios.hpp"
+#include "base/json_opcional.hpp"
 
 #include <fmt/format.h>
 
@@ -99,10 +100,7 @@ std::string_view nome_do_tipo(DefeitoConhecido::Tipo t) {
   return "BootLento";
 }
 
-template <class T>
-json::JsonOrdenado ou_nulo(const std::optional<T>& v) {
-  return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-}
+using json::ou_nulo;
 
 }  // namespace
 

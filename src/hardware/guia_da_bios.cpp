@@ -1,4 +1,5 @@
 #include "hardware/guia_da_bios.hpp"
+#include "base/json_opcional.hpp"
 
 #include <fmt/format.h>
 
@@ -36,10 +37,7 @@ PassoDaBios passo(std::string_view id, FaseDoPasso fase, std::string titulo, std
                      medido};
 }
 
-template <class T>
-json::JsonOrdenado ou_nulo(const std::optional<T>& v) {
-  return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-}
+using json::ou_nulo;
 
 }  // namespace
 

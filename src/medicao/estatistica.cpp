@@ -1,4 +1,5 @@
 #include "medicao/estatistica.hpp"
+#include "base/json_opcional.hpp"
 
 #include <algorithm>
 #include <array>
@@ -85,7 +86,6 @@ namespace {
 
 using J = json::JsonOrdenado;
 
-J opcional_ou_nulo(const std::optional<double>& x) { return x ? J(*x) : J(nullptr); }
 
 struct Intervalos {
   double sobreposicao;
@@ -182,8 +182,8 @@ J resumo_para_json(const Resumo& r) {
   j["n"] = r.n;
   j["media"] = r.media;
   j["mediana"] = r.mediana;
-  j["desvio"] = opcional_ou_nulo(r.desvio);
-  j["margem"] = opcional_ou_nulo(r.margem);
+  j["desvio"] = json::ou_nulo(r.desvio);
+  j["margem"] = json::ou_nulo(r.margem);
   return j;
 }
 
@@ -196,7 +196,7 @@ J diferenca_para_json(const Diferenca& d) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, Diferenca::Real>) {
           campos["delta"] = x.delta;
-          campos["pct"] = opcional_ou_nulo(x.pct);
+          campos["pct"] = json::ou_nulo(x.pct);
           campos["folga"] = x.folga;
         } else if constexpr (std::is_same_v<T, Diferenca::Indistinguivel>) {
           campos["delta"] = x.delta;

@@ -1,4 +1,5 @@
 #include "medicao/resumo_de_captura.hpp"
+#include "base/json_opcional.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,6 @@ namespace {
 
 using J = json::JsonOrdenado;
 
-J opcional_ou_nulo(const std::optional<double>& x) { return x ? J(*x) : J(nullptr); }
 
 // The id counted most often; among equals the lowest (the text met first). None when all are 0.
 std::optional<IdDeTexto> mais_frequente(const std::vector<std::uint64_t>& contagem) {
@@ -216,8 +216,8 @@ J resumo_da_captura_para_json(const Resumo& r) {
   j["fps_do_jogo_medio"] = r.fps_do_jogo_medio;
   j["fps_do_jogo_mediana"] = r.fps_do_jogo_mediana;
   j["fps_exibido"] = r.fps_exibido;
-  j["low_1pct"] = opcional_ou_nulo(r.low_1pct);
-  j["low_01pct"] = opcional_ou_nulo(r.low_01pct);
+  j["low_1pct"] = json::ou_nulo(r.low_1pct);
+  j["low_01pct"] = json::ou_nulo(r.low_01pct);
   j["quadro_medio_ms"] = r.quadro_medio_ms;
   j["quadro_p95_ms"] = r.quadro_p95_ms;
   j["quadro_p99_ms"] = r.quadro_p99_ms;
@@ -226,12 +226,12 @@ J resumo_da_captura_para_json(const Resumo& r) {
   j["modo_de_apresentacao"] = r.modo_de_apresentacao;
   j["apresentacao"] = nome_do_modo(r.apresentacao);
   j["api"] = nome_da_api(r.api);
-  j["cpu_ocupada_media_ms"] = opcional_ou_nulo(r.cpu_ocupada_media_ms);
-  j["gpu_ocupada_media_ms"] = opcional_ou_nulo(r.gpu_ocupada_media_ms);
+  j["cpu_ocupada_media_ms"] = json::ou_nulo(r.cpu_ocupada_media_ms);
+  j["gpu_ocupada_media_ms"] = json::ou_nulo(r.gpu_ocupada_media_ms);
   j["gargalo"] = nome_do_gargalo(r.gargalo);
-  j["ate_a_tela_media_ms"] = opcional_ou_nulo(r.ate_a_tela_media_ms);
+  j["ate_a_tela_media_ms"] = json::ou_nulo(r.ate_a_tela_media_ms);
   j["geradores"] = r.geradores;
-  j["clique_ate_a_tela_ms"] = opcional_ou_nulo(r.clique_ate_a_tela_ms);
+  j["clique_ate_a_tela_ms"] = json::ou_nulo(r.clique_ate_a_tela_ms);
   j["cliques_medidos"] = r.cliques_medidos;
   return j;
 }

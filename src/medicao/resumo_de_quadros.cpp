@@ -1,4 +1,5 @@
 #include "medicao/resumo_de_quadros.hpp"
+#include "base/json_opcional.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace {
 
 using J = json::JsonOrdenado;
 
-J opcional_ou_nulo(const std::optional<double>& x) { return x ? J(*x) : J(nullptr); }
 
 double arredondar(double x, double escala) { return std::round(x * escala) / escala; }
 double finito_ou_zero(double x) { return std::isfinite(x) ? x : 0; }
@@ -200,12 +200,12 @@ J saude_para_json(const SaudeDosQuadros& s) {
   j["duracao_s"] = s.duracao_s;
   j["fps_medio"] = s.fps_medio;
   j["frametime_mediano_ms"] = s.frametime_mediano_ms;
-  j["frametime_desvio_ms"] = opcional_ou_nulo(s.frametime_desvio_ms);
-  j["frametime_cv"] = opcional_ou_nulo(s.frametime_cv);
-  j["p95_ms"] = opcional_ou_nulo(s.p95_ms);
-  j["p99_ms"] = opcional_ou_nulo(s.p99_ms);
-  j["low_1pct_fps"] = opcional_ou_nulo(s.low_1pct_fps);
-  j["low_01pct_fps"] = opcional_ou_nulo(s.low_01pct_fps);
+  j["frametime_desvio_ms"] = json::ou_nulo(s.frametime_desvio_ms);
+  j["frametime_cv"] = json::ou_nulo(s.frametime_cv);
+  j["p95_ms"] = json::ou_nulo(s.p95_ms);
+  j["p99_ms"] = json::ou_nulo(s.p99_ms);
+  j["low_1pct_fps"] = json::ou_nulo(s.low_1pct_fps);
+  j["low_01pct_fps"] = json::ou_nulo(s.low_01pct_fps);
   J e = J::object();
   e["micro"] = s.engasgos.micro;
   e["perceptivel"] = s.engasgos.perceptivel;
@@ -213,7 +213,7 @@ J saude_para_json(const SaudeDosQuadros& s) {
   e["extremo"] = s.engasgos.extremo;
   j["engasgos"] = std::move(e);
   j["engasgos_graves_por_minuto"] = s.engasgos_graves_por_minuto;
-  j["indice_de_fluidez"] = opcional_ou_nulo(s.indice_de_fluidez);
+  j["indice_de_fluidez"] = json::ou_nulo(s.indice_de_fluidez);
   return j;
 }
 
