@@ -195,6 +195,10 @@ class CascaHttp : public Casca {
     httplib::Server srv;
     // Each waiting call and each event stream holds a server thread; leave room for many.
     srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Every answer leaves as a header write then a body write; with Nagle on, the body waits for the
+    // peer's delayed ACK (about 40 ms a call). Set before binding: accepted sockets take the option
+    // from the listening one.
+    srv.set_tcp_nodelay(true);
 
     int porta = 0;
     if (opcoes_.porta) {
@@ -300,9 +304,10 @@ class CascaHttp : public Casca {
             }
             // A comment line keeps an idle stream open through proxies and tells a gone client apart.
             if (prontas.empty()) prontas.push_back(": ping\n\n");
-            for (const auto& m : prontas)
-              if (!sink.write(m.data(), m.size())) return false;
-            return true;
+            // One chunk per wake-up: with Nagle off each write is a segment of its own.
+            std::string bloco;
+            for (const auto& m : prontas) bloco += m;
+            return sink.write(bloco.data(), bloco.size());
           },
           [this, a](bool) { obs_.cancelar(a); });
     });
