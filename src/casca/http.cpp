@@ -199,6 +199,9 @@ class CascaHttp : public Casca {
     // peer's delayed ACK (about 40 ms a call). Set before binding: accepted sockets take the option
     // from the listening one.
     srv.set_tcp_nodelay(true);
+    // The library closes a connection after five requests by default; a page calls for everything it
+    // shows, so it would reconnect every fifth call. Idle connections still close on the idle timeout.
+    srv.set_keep_alive_max_count(100000);
 
     int porta = 0;
     if (opcoes_.porta) {
