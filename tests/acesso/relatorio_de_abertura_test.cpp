@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powercfg_de_teste.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
-#include "acesso/powercfg_de_teste.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/scripts_das_sondas.hpp"
 #include "acesso/sondas.hpp"
@@ -30,6 +32,19 @@ using so::simulado::valor_sz;
 constexpr const char* VERSAO_ATUAL = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion)";
 constexpr const char* OEM = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\OEMInformation)";
 constexpr const char* ENERGIA = R"(SYSTEM\CurrentControlSet\Control\Power)";
+
+// Real powercfg outputs from fixtures/windows/powercfg, in CRLF as the tool prints them.
+std::string ler_fixture_do_powercfg(const std::string& nome) {
+  std::ifstream f(std::string(QUELMO_FIXTURES) + "/windows/powercfg/" + nome, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string crlf;
+  for (char c : ss.str()) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
 
 class NoPcSimulado : public ::testing::Test {
  protected:
@@ -235,7 +250,7 @@ TEST(PlanosDaLista, SaidasReaisDoPowercfg) {
       {"getactivescheme-balanced.pt-BR.txt", {{"381b4222-f694-41f0-9685-ff5bb260df2e", "Equilibrado"}}},
   };
   for (const auto& c : casos)
-    EXPECT_EQ(interpretar_lista_de_planos(teste::ler_fixture_do_powercfg(c.arquivo)), c.planos) << c.arquivo;
+    EXPECT_EQ(interpretar_lista_de_planos(ler_fixture_do_powercfg(c.arquivo)), c.planos) << c.arquivo;
   EXPECT_EQ(interpretar_lista_de_planos("GUID: 381B4222-F694-41F0-9685-FF5BB260DF2E  (Meu (plano))\nlixo (x)\n"),
             (std::vector<PlanoDaLista>{{"381b4222-f694-41f0-9685-ff5bb260df2e", "Meu (plano)"}}));
 }
@@ -295,7 +310,7 @@ TEST_F(NoPcSimulado, PlanoAtivoForaDaListaFicaSemNome) {
   // A plan just duplicated and made active, and a list taken before it existed.
   so::simulado::RegraDeFalha ativo{"processo.iniciar", "powercfg.exe", {}, 1};
   ativo.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::Saida;
-  ativo.efeito.saida = teste::ler_fixture_do_powercfg("duplicatescheme-ultimate-win11.en-US.txt");
+  ativo.efeito.saida = ler_fixture_do_powercfg("duplicatescheme-ultimate-win11.en-US.txt");
   usar(std::move(MaquinaDeTeste().idioma("en-US").falha(ativo)));
   const ResumoDoSistema r = resumo_do_sistema();
   EXPECT_EQ(r.guid_do_plano, "3ea0e233-0610-4c4e-96f0-0644141592ba");

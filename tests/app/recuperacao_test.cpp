@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <stdexcept>
 
 #include "ambiente_do_app.hpp"
 #include "app/recuperacao.hpp"
 #include "app/tarefas.hpp"
-#include "so/simulado/ferramentas.hpp"
+#include "so/simulado/contagem_de_execucoes.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::teste {
 namespace {
@@ -16,51 +17,53 @@ using app::DesfechoDaEtapa;
 constexpr std::string_view PLANO_DO_QUELMO = "6a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 constexpr std::string_view EQUILIBRADO = "381b4222-f694-41f0-9685-ff5bb260df2e";
 
-// powercfg as the recovery meets it: /setactive switches the plan (unless told to ignore it),
-// /getactivescheme prints the active one as the Portuguese tool does.
-struct Powercfg {
-  std::mutex trava;
-  std::string ativo{EQUILIBRADO};
-  bool ignora_troca = false;
-  std::vector<std::vector<std::string>> chamadas;
-};
+constexpr std::string_view ESQUEMAS = R"(SYSTEM\CurrentControlSet\Control\Power\User\PowerSchemes)";
 
-Powercfg& powercfg() {
-  static Powercfg p;
-  return p;
-}
-
-void registrar_powercfg() {
-  so::simulado::registrar_ferramenta(
-      "powercfg.exe", [](const so::PedidoDeProcesso& pedido, so::simulado::Maquina&, so::simulado::SaidaDoSubstituto& saida) {
-        auto& p = powercfg();
-        std::lock_guard g(p.trava);
-        p.chamadas.push_back(pedido.argumentos);
-        if (pedido.argumentos.size() == 2 && pedido.argumentos[0] == "/setactive") {
-          if (!p.ignora_troca) p.ativo = pedido.argumentos[1];
-          return std::uint32_t{0};
-        }
-        if (pedido.argumentos.size() == 1 && pedido.argumentos[0] == "/getactivescheme") {
-          saida.escrever_texto("GUID do Esquema de Energia: " + p.ativo + "  (Equilibrado)\r\n");
-          return std::uint32_t{0};
-        }
-        return so::simulado::recusar(saida, "powercfg: argumentos que o teste não conhece");
-      });
+// Balanced active and the product's plan among the schemes, both answered by the machine's own powercfg.
+so::simulado::MaquinaDeTeste com_o_plano_do_quelmo() {
+  using so::simulado::valor_sz;
+  const std::string esquemas(ESQUEMAS);
+  so::simulado::MaquinaDeTeste m;
+  m.valor(so::Raiz::HKLM, esquemas, "ActivePowerScheme", valor_sz(EQUILIBRADO));
+  m.valor(so::Raiz::HKLM, esquemas + "\\" + std::string(EQUILIBRADO), "FriendlyName", valor_sz("Equilibrado"));
+  m.valor(so::Raiz::HKLM, esquemas + "\\" + std::string(PLANO_DO_QUELMO), "FriendlyName", valor_sz("QUELMO"));
+  return m;
 }
 
 class Recuperacao : public ComMaquina {
  protected:
-  Recuperacao() {
-    registrar_powercfg();
-    std::lock_guard g(powercfg().trava);
-    powercfg().ativo = std::string(EQUILIBRADO);
-    powercfg().ignora_troca = false;
-    powercfg().chamadas.clear();
+  Recuperacao() : ComMaquina(com_o_plano_do_quelmo()) { so::simulado::zerar_contagem_de_execucoes(); }
+
+  std::uint64_t vezes_do_powercfg() {
+    const auto c = so::simulado::contagem_de_execucoes();
+    const auto i = c.por_nome.find("powercfg.exe");
+    return i == c.por_nome.end() ? 0 : i->second;
   }
 
-  std::vector<std::vector<std::string>> chamadas() {
-    std::lock_guard g(powercfg().trava);
-    return powercfg().chamadas;
+  std::string plano_ativo() {
+    return pc_.maquina->consultar([](const so::simulado::EstadoDaMaquina& e) {
+      const auto* v = so::simulado::ler_valor(e.registro, so::Raiz::HKLM, ESQUEMAS, "ActivePowerScheme");
+      return v ? so::simulado::texto_do_valor(*v).value_or("") : "";
+    });
+  }
+
+  void ativar_no_windows(std::string_view guid) {
+    ASSERT_TRUE(pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      so::simulado::definir_valor(e.registro, so::Raiz::HKLM, ESQUEMAS, "ActivePowerScheme",
+                                  so::simulado::valor_sz(guid));
+      return {};
+    }));
+  }
+
+  // The next powercfg run answers success and does nothing, as a switch Windows accepts and then
+  // ignores; the check that follows meets the machine's own powercfg again.
+  void ignorar_a_proxima_troca() {
+    so::simulado::RegraDeFalha r{"processo.iniciar", "powercfg.exe", {}, 1};
+    r.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::Saida;
+    ASSERT_TRUE(pc_.maquina->anotar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      e.falhas.push_back(r);
+      return {};
+    }));
   }
 
   void recuperar() { app::recuperar_trabalho_interrompido(); }
@@ -99,15 +102,14 @@ TEST(Guid, SoOFormatoDeTrintaESeisCaracteres) {
 TEST_F(Recuperacao, MaquinaLimpaNaoAnotaNada) {
   recuperar();
   EXPECT_TRUE(textos_do_log().empty());
-  EXPECT_TRUE(chamadas().empty());
+  EXPECT_EQ(vezes_do_powercfg(), 0u);
   EXPECT_FALSE(existe(no_dados(app::ARQUIVO_DE_TENTATIVAS)));
 }
 
 TEST_F(Recuperacao, ProvaAlternadaReativaOPlanoDoMarcadorEApagaOMarcador) {
   escrever(marcador(), std::string(PLANO_DO_QUELMO) + "\r\n");
   recuperar();
-  EXPECT_EQ(chamadas(), (std::vector<std::vector<std::string>>{{"/setactive", std::string(PLANO_DO_QUELMO)},
-                                                                 {"/getactivescheme"}}));
+  EXPECT_EQ(plano_ativo(), PLANO_DO_QUELMO);
   EXPECT_EQ(textos_do_log(),
             (std::vector<std::string>{"prova alternada interrompida: plano do QUELMO reativado na abertura: Ok(())"}));
   EXPECT_FALSE(existe(marcador()));
@@ -127,22 +129,26 @@ TEST_F(Recuperacao, MarcadorQueNaoEGuidNuncaChegaAoPowercfg) {
     recuperar();
     EXPECT_FALSE(existe(marcador()));
   }
-  EXPECT_TRUE(chamadas().empty());
+  EXPECT_EQ(vezes_do_powercfg(), 0u);
+  EXPECT_EQ(plano_ativo(), EQUILIBRADO);
   EXPECT_TRUE(textos_do_log().empty());
 }
 
 TEST_F(Recuperacao, AtivacaoQueFalhaGuardaOMarcadorPorTresAberturasEDepoisOPoeDeLado) {
-  powercfg().ignora_troca = true;
   escrever(marcador(), PLANO_DO_QUELMO);
   const std::string linha = std::string("prova alternada interrompida: plano do QUELMO reativado na abertura: ") +
                             "Err(\"O Windows aceitou trocar o plano, mas o ativo continua " + std::string(EQUILIBRADO) +
                             ".\")";
-  recuperar();
-  recuperar();
+  for (int i = 0; i < 2; ++i) {
+    ignorar_a_proxima_troca();
+    recuperar();
+  }
   EXPECT_TRUE(existe(marcador()));
   EXPECT_EQ(textos_do_log(), (std::vector<std::string>{linha, linha}));
 
+  ignorar_a_proxima_troca();
   recuperar();
+  EXPECT_EQ(plano_ativo(), EQUILIBRADO);
   EXPECT_FALSE(existe(marcador()));
   EXPECT_TRUE(existe(marcador() + ".abandonado"));
   const auto l = log();
@@ -152,23 +158,26 @@ TEST_F(Recuperacao, AtivacaoQueFalhaGuardaOMarcadorPorTresAberturasEDepoisOPoeDe
   EXPECT_NE(l[3].texto.find("prova_alternada_em_andamento.txt"), std::string::npos) << l[3].texto;
 
   // The next start has nothing left to try.
+  const auto antes = vezes_do_powercfg();
   recuperar();
+  EXPECT_EQ(vezes_do_powercfg(), antes);
   EXPECT_EQ(log().size(), 4u);
   EXPECT_FALSE(existe(no_dados(app::ARQUIVO_DE_TENTATIVAS)));
 }
 
 TEST_F(Recuperacao, UmSucessoZeraAsTentativas) {
   escrever(marcador(), PLANO_DO_QUELMO);
-  powercfg().ignora_troca = true;
+  for (int i = 0; i < 2; ++i) {
+    ignorar_a_proxima_troca();
+    recuperar();
+  }
   recuperar();
-  recuperar();
-  powercfg().ignora_troca = false;
-  recuperar();
+  EXPECT_EQ(plano_ativo(), PLANO_DO_QUELMO);
   EXPECT_FALSE(existe(marcador()));
   EXPECT_FALSE(existe(no_dados(app::ARQUIVO_DE_TENTATIVAS)));
   escrever(marcador(), PLANO_DO_QUELMO);
-  powercfg().ativo = std::string(EQUILIBRADO);
-  powercfg().ignora_troca = true;
+  ativar_no_windows(EQUILIBRADO);
+  ignorar_a_proxima_troca();
   recuperar();
   EXPECT_TRUE(existe(marcador()));  // one failure after a success is the first again, not the third
 }

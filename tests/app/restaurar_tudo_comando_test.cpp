@@ -16,10 +16,6 @@
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
 
-namespace quelmo::so::simulado {
-void registrar_substituto_powercfg();
-}
-
 namespace quelmo::teste {
 namespace {
 
@@ -52,8 +48,6 @@ constexpr const char* NADA_A_FAZER =
 class RestaurarTudoComando : public PcDeAplicacao {
  protected:
   RestaurarTudoComando() : aplicacao_(std::make_shared<AplicacaoFalsa>()) {
-    // Another suite of this binary swaps in its own powercfg and leaves it: the machine's own comes back.
-    sim::registrar_substituto_powercfg();
     ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
   }

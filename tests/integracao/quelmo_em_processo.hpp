@@ -27,8 +27,9 @@ inline const std::string BINARIOS = QUELMO_BINARIOS;
 
 class Filho {
  public:
+  // `retirar`: variables of this process's environment the child does not get.
   Filho(const std::string& programa, const std::vector<std::string>& argumentos,
-        const std::map<std::string, std::string>& ambiente) {
+        const std::map<std::string, std::string>& ambiente, const std::vector<std::string>& retirar = {}) {
     int entrada[2], saida[2];
     if (::pipe(entrada) != 0 || ::pipe(saida) != 0) std::abort();
     pid_ = ::fork();
@@ -40,6 +41,7 @@ class Filho {
       ::close(entrada[1]);
       ::close(saida[0]);
       ::close(saida[1]);
+      for (const auto& k : retirar) ::unsetenv(k.c_str());
       for (const auto& [k, v] : ambiente) ::setenv(k.c_str(), v.c_str(), 1);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(programa.c_str()));
