@@ -101,17 +101,26 @@ struct ClasseNaoVerificada {
   bool operator==(const ClasseNaoVerificada&) const = default;
 };
 
+}  // namespace quelmo::medicao
+
+// The bottleneck verdict is the performance monitor's; the capture summary has a `Gargalo` of its own.
+namespace quelmo::monitor {
+
 struct Gargalo {
-  ConclusaoDoGargalo conclusao = ConclusaoDoGargalo::SemEvidencia;
-  std::vector<AchadoDeGargalo> achados;
-  std::vector<ClasseNaoVerificada> nao_verificado;
+  medicao::ConclusaoDoGargalo conclusao = medicao::ConclusaoDoGargalo::SemEvidencia;
+  std::vector<medicao::AchadoDeGargalo> achados;
+  std::vector<medicao::ClasseNaoVerificada> nao_verificado;
   std::uint64_t classes_avaliadas = 0;
   std::uint64_t classes_totais = 14;
   bool operator==(const Gargalo&) const = default;
 };
 
-Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram);
+}  // namespace quelmo::monitor
+
+namespace quelmo::medicao {
+
+monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram);
 std::string_view nome_da_classe(ClasseDeGargalo c);
-json::JsonOrdenado gargalo_para_json(const Gargalo& g);
+json::JsonOrdenado gargalo_para_json(const monitor::Gargalo& g);
 
 }  // namespace quelmo::medicao

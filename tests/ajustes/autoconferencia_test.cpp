@@ -100,7 +100,7 @@ TEST(HistoricoDeMedicoes, LeituraEstritaDoRegistro) {
 }
 
 TEST(HistoricoDeMedicoes, SoPartidasSemGeracaoEDoMesmoTipoDaMaisNova) {
-  teste::PcDeLeitura pc;
+  quelmo::teste::PcDeLeitura pc;
   auto r = carregar_medicoes_comparaveis();
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->empty());  // no file
@@ -254,7 +254,7 @@ class ConferirOProprioTrabalho : public ::testing::Test {
     ASSERT_TRUE(so::arquivos().escrever(base::juntar_caminho(pasta, "medicoes.json"), texto));
   }
 
-  teste::PcDeLeitura pc_;
+  quelmo::teste::PcDeLeitura pc_;
   app::AppState estado_;
 };
 
@@ -263,7 +263,7 @@ TEST_F(ConferirOProprioTrabalho, ResponderComOHistoricoDeAgora) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->dump(), "[]");  // no medicoes.json
 
-  auto e = teste::entrada("plano_quelmo");
+  auto e = quelmo::teste::entrada("plano_quelmo");
   e.timestamp = 500;
   estado_.historico.valor.entradas.push_back(e);
   gravar("[" + registro("cs2.exe", 100, 50, true, 0, Textos{}) + "," + registro("cs2.exe", 100, 50, true, 0, Textos{}) +
