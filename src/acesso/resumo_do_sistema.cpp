@@ -103,6 +103,14 @@ json::JsonOrdenado tipo_da_maquina_para_json(const TipoDaMaquina& t) {
   return j;
 }
 
+std::string nome_do_windows(std::string_view produto, std::uint32_t build) {
+  constexpr std::string_view DEZ = "Windows 10";
+  // "Windows 10" as a whole word: a name such as "Windows 100" is not that product.
+  const bool e_dez = produto.starts_with(DEZ) && (produto.size() == DEZ.size() || produto[DEZ.size()] == ' ');
+  if (build < 22000 || !e_dez) return std::string(produto);
+  return "Windows 11" + std::string(produto.substr(DEZ.size()));
+}
+
 TipoDaMaquina ler_tipo_da_maquina() {
   TipoDaMaquina t;
   if (auto r = rodar_powershell(scripts::TIPO_DA_MAQUINA, 120); r && r->sucesso) {
@@ -209,7 +217,10 @@ ResumoDoSistema resumo_do_sistema() {
   }
 
   r.versao = std::string(VERSAO_DO_QUELMO);
-  r.windows = texto_do_registro(VERSAO_ATUAL, "ProductName").value_or(std::string(NAO_DEU_PARA_LER));
+  if (auto produto = texto_do_registro(VERSAO_ATUAL, "ProductName"))
+    r.windows = nome_do_windows(*produto, r.maquina.build_do_windows);
+  else
+    r.windows = std::string(NAO_DEU_PARA_LER);
   const auto build = texto_do_registro(VERSAO_ATUAL, "CurrentBuildNumber");
   const auto ubr = dword_do_registro(VERSAO_ATUAL, "UBR");
   if (build && ubr)

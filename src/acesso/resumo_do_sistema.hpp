@@ -59,6 +59,10 @@ struct ResumoDoSistema {
   bool operator==(const ResumoDoSistema&) const = default;
 };
 
+// The product name as the user knows it: Windows 11 keeps "Windows 10 …" as its ProductName, so from
+// build 22000 on that name reads "Windows 11 …"; any other name stays as it is.
+std::string nome_do_windows(std::string_view produto, std::uint32_t build);
+
 TipoDaMaquina ler_tipo_da_maquina();
 std::optional<WindowsModificado> detectar_windows_modificado();
 ResumoDoSistema resumo_do_sistema();

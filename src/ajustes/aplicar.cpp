@@ -8,6 +8,7 @@
 
 #include "acesso/programas.hpp"
 #include "ajustes/ajuste_quente.hpp"
+#include "ajustes/condicoes.hpp"
 #include "ajustes/executor.hpp"
 #include "ajustes/estado_do_ajuste.hpp"
 #include "ajustes/leituras.hpp"
@@ -203,6 +204,9 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
     return r;
   }
 
+  // A reading taken before these writes would still tell the list and "Vazezevr agora" the old story.
+  esquecer_condicoes_tocadas(feitas.lista());
+
   OptimizationResult r;
   r.id = std::string(id);
   r.name = std::string(ajuste->name);
@@ -255,6 +259,7 @@ Resultado<OptimizationResult> aplicar_ajuste_por_id(mudancas::HistoricoCarregado
 }
 
 void ligar_tabela_ao_desfazer() {
+  ligar_condicoes_ao_desfazer();
   mudancas::definir_consulta_de_ajustes([](std::string_view id) -> std::optional<mudancas::InfoDoAjuste> {
     const OptimizationEntry* a = achar_ajuste(id);
     if (!a) return std::nullopt;

@@ -29,7 +29,8 @@ std::string nota_da_aplicacao(const OptimizationEntry& ajuste, const std::vector
 // Any Registry action whose effect shows only after the taskbar restarts or the user signs in again.
 bool precisa_entrar_de_novo(const std::vector<OptimizationAction>& acoes);
 
-// Hands the tweak table to the undo of the change model (titles, restart flags, reversibility).
+// Hands the tweak table to the undo of the change model (titles, restart flags, reversibility), and
+// has every undo read again the conditions it touched.
 void ligar_tabela_ao_desfazer();
 
 }  // namespace quelmo::ajustes

@@ -1,5 +1,6 @@
 #include "ajustes/condicoes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,8 @@
 #include "acesso/registro.hpp"
 #include "acesso/sondas.hpp"
 #include "ajustes/leituras.hpp"
+#include "base/textos.hpp"
+#include "mudancas/executor.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
@@ -26,8 +29,33 @@ struct Entrada {
   LeituraDaCondicao leitura{};
 };
 
+struct ValorLido {
+  std::string_view hive, path, name;
+  ClasseDoAjuste classe;
+};
+
+constexpr ValorLido GRAVACAO{"HKCU", "System\\GameConfigStore", "GameDVR_Enabled", ClasseDoAjuste::CondicaoGameDvr};
+constexpr ValorLido CAPTURA{"HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "AppCaptureEnabled",
+                            ClasseDoAjuste::CondicaoGameDvr};
+constexpr ValorLido MODO_DE_JOGO_AUTOMATICO{"HKCU", "Software\\Microsoft\\GameBar", "AutoGameModeEnabled",
+                                            ClasseDoAjuste::CondicaoModoDeJogo};
+// Every registry value a class reading looks at.
+constexpr ValorLido VALORES_LIDOS[] = {GRAVACAO, CAPTURA, MODO_DE_JOGO_AUTOMATICO};
+
+Resultado<mudancas::PreviousValue> ler(const ValorLido& v) { return acesso::ler_valor_do_registro(v.hive, v.path, v.name); }
+
 std::mutex trava_do_cache;
 std::vector<Entrada> cache;
+// Per class, bumped by every reading started and every forgetting: a reading that finds it moved
+// on was overtaken (an undo read the class again meanwhile) and is not stored.
+std::array<std::uint64_t, 9> geracao{};
+
+std::uint64_t& geracao_da(ClasseDoAjuste classe) { return geracao.at(static_cast<std::size_t>(classe)); }
+
+std::uint64_t comecar_leitura(ClasseDoAjuste classe) {
+  std::lock_guard g(trava_do_cache);
+  return ++geracao_da(classe);
+}
 
 bool dword_zero(const Resultado<mudancas::PreviousValue>& v) {
   return v && v->kind == TipoDeValorAnterior::Dword && v->dword == 0;
@@ -35,9 +63,8 @@ bool dword_zero(const Resultado<mudancas::PreviousValue>& v) {
 
 LeituraDaCondicao game_dvr_ligado() {
   // Both values are always read, so one failed read is never hidden behind the other.
-  const auto gravacao = acesso::ler_valor_do_registro("HKCU", "System\\GameConfigStore", "GameDVR_Enabled");
-  const auto captura =
-      acesso::ler_valor_do_registro("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\GameDVR", "AppCaptureEnabled");
+  const auto gravacao = ler(GRAVACAO);
+  const auto captura = ler(CAPTURA);
   if (!gravacao || !captura) return LeituraDaCondicao::NaoSabe;
   const bool captura_desligada = captura->kind == TipoDeValorAnterior::Absent ||
                                  captura->kind == TipoDeValorAnterior::AbsentKey || dword_zero(captura);
@@ -46,10 +73,29 @@ LeituraDaCondicao game_dvr_ligado() {
 
 LeituraDaCondicao sim_se(bool b) { return b ? LeituraDaCondicao::Sim : LeituraDaCondicao::Nao; }
 
-void guardar(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
-  std::lock_guard g(trava_do_cache);
+void guardar_sob_trava(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
   std::erase_if(cache, [&](const Entrada& e) { return e.classe == classe; });
   cache.push_back({instante, classe, leitura});
+}
+
+void guardar(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
+  std::lock_guard g(trava_do_cache);
+  ++geracao_da(classe);
+  guardar_sob_trava(classe, leitura, instante);
+}
+
+// Reads the class now and stores the reading, unless another reading started after this one.
+void ler_e_guardar_se_for_a_mais_nova(ClasseDoAjuste classe) {
+  const std::uint64_t minha = comecar_leitura(classe);
+  const LeituraDaCondicao leitura = ler_estado_do_game_dvr(classe);
+  const so::Duracao instante = so::relogio().monotonico();
+  std::lock_guard g(trava_do_cache);
+  if (geracao_da(classe) == minha) guardar_sob_trava(classe, leitura, instante);
+}
+
+bool mesmo_valor(const mudancas::RegistryValue& r, const ValorLido& v) {
+  return base::iguais_sem_caixa_ascii(r.hive, v.hive) && base::iguais_sem_caixa_ascii(r.path, v.path) &&
+         base::iguais_sem_caixa_ascii(r.name, v.name);
 }
 
 // ---- Background readings ----
@@ -82,7 +128,7 @@ LeituraDaCondicao ler_estado_do_game_dvr(ClasseDoAjuste classe) {
   switch (classe) {
     case ClasseDoAjuste::CondicaoGameDvr: return game_dvr_ligado();
     case ClasseDoAjuste::CondicaoModoDeJogo: {
-      const auto v = acesso::ler_valor_do_registro("HKCU", "Software\\Microsoft\\GameBar", "AutoGameModeEnabled");
+      const auto v = ler(MODO_DE_JOGO_AUTOMATICO);
       return sim_se(dword_zero(v));
     }
     case ClasseDoAjuste::CondicaoPoucosRecursos: {
@@ -106,8 +152,40 @@ void guardar_estado_lido_do_ajuste(ClasseDoAjuste classe, LeituraDaCondicao leit
   guardar(classe, leitura, so::relogio().monotonico());
 }
 
-void ler_e_guardar_estado_do_ajuste(ClasseDoAjuste classe) {
-  guardar_estado_lido_do_ajuste(classe, ler_estado_do_game_dvr(classe));
+void ler_e_guardar_estado_do_ajuste(ClasseDoAjuste classe) { ler_e_guardar_se_for_a_mais_nova(classe); }
+
+std::vector<ClasseDoAjuste> classes_tocadas(const std::vector<mudancas::ChangeRecord>& registros) {
+  std::vector<ClasseDoAjuste> classes;
+  auto juntar = [&](ClasseDoAjuste c) {
+    if (std::find(classes.begin(), classes.end(), c) == classes.end()) classes.push_back(c);
+  };
+  for (const auto& r : registros) {
+    if (const auto* v = std::get_if<mudancas::RegistryValue>(&r)) {
+      for (const auto& lido : VALORES_LIDOS)
+        if (mesmo_valor(*v, lido)) juntar(lido.classe);
+    } else if (std::holds_alternative<mudancas::Hibernation>(r) || std::holds_alternative<mudancas::ReservedStorage>(r)) {
+      juntar(ClasseDoAjuste::CondicaoDiscoCheio);
+    }
+  }
+  return classes;
+}
+
+void reler_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registros) {
+  try {
+    for (const ClasseDoAjuste c : classes_tocadas(registros)) ler_e_guardar_se_for_a_mais_nova(c);
+  } catch (...) {
+    // Runs inside the undo, which stands either way: what was not read again is left to the next reader.
+    esquecer_condicoes_tocadas(registros);
+  }
+}
+
+void esquecer_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registros) {
+  const auto classes = classes_tocadas(registros);
+  std::lock_guard g(trava_do_cache);
+  for (const ClasseDoAjuste c : classes) {
+    ++geracao_da(c);
+    std::erase_if(cache, [&](const Entrada& e) { return e.classe == c; });
+  }
 }
 
 std::optional<LeituraDaCondicao> condicao_em_cache(ClasseDoAjuste classe) {
@@ -154,6 +232,8 @@ LeituraDaCondicao condicao_da_classe_vale(ClasseDoAjuste classe) {
   }
   return LeituraDaCondicao::NaoSabe;
 }
+
+void ligar_condicoes_ao_desfazer() { mudancas::definir_observador_da_reversao(reler_condicoes_tocadas); }
 
 void definir_lancador_de_leituras(LancadorDeLeitura l) {
   std::lock_guard g(trava_do_lancador);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "ajustes/niveis.hpp"
+#include "mudancas/registros.hpp"
 #include "so/relogio.hpp"
 
 namespace quelmo::ajustes {
@@ -32,6 +34,21 @@ std::optional<LeituraDaCondicao> condicao_em_cache(ClasseDoAjuste classe);
 // The stored reading; without one, starts one background reading of the class (never two at once
 // for the same class) and answers NaoSabe at once.
 LeituraDaCondicao condicao_da_classe_vale(ClasseDoAjuste classe);
+
+// The classes whose reading these records could change: a registry value the class reads (Game DVR,
+// automatic Game Mode), or, for the free space of the Windows disk, hibernation and reserved storage.
+std::vector<ClasseDoAjuste> classes_tocadas(const std::vector<mudancas::ChangeRecord>& registros);
+
+// After records were put back: reads those classes again now and stores the readings, so the list
+// that follows an undo shows what the machine holds. A reading still under way from before is not
+// stored over them.
+void reler_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registros);
+// After an apply made records: forgets those classes' readings (and one still under way), so the
+// next reader reads the machine again.
+void esquecer_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registros);
+// Hands `reler_condicoes_tocadas` to the change model, which calls it after every putting back of
+// records, whichever undo did it.
+void ligar_condicoes_ao_desfazer();
 
 // How background readings are started: by default a detached thread; the application installs its
 // own runner. A null function puts the default back.

@@ -158,6 +158,8 @@ int run(const std::vector<std::string>& argumentos) {
     argumentos_celula.assign(argumentos.size() > 1 ? argumentos.begin() + 1 : argumentos.end(), argumentos.end());
   }
   const ModoDeInicio modo = ler_linha_de_comando(argumentos);
+  // Every undo of this process, the uninstaller's too, reads again the tweak conditions it touched.
+  ajustes::ligar_condicoes_ao_desfazer();
   switch (modo.tipo) {
     case ModoDeInicio::Tipo::Recusado:
       base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);

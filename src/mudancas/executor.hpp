@@ -7,6 +7,7 @@
 // Blocks for the tools it runs (60 s per program, 120 s per script): call it on a blocking worker.
 // It neither reads nor writes the history or the journal.
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ namespace quelmo::mudancas {
 using FalhasDaReversao = std::vector<std::string>;
 
 std::expected<void, FalhasDaReversao> reverter_mudanca(const std::vector<ChangeRecord>& mudancas);
+
+// Told after each `reverter_mudanca`, also a partly failed one, of the records it went through: every
+// undo path (one entry, redo, undo-everything, the journal's recovery, an apply's own roll-back) puts
+// records back there. Areas built on this one that keep readings of the machine hand in theirs to
+// read again what changed; one at a time, the last one handed in stands, null removes it.
+using ObservadorDaReversao = std::function<void(const std::vector<ChangeRecord>& postas_de_volta)>;
+void definir_observador_da_reversao(ObservadorDaReversao observador);
 
 // The reverse action of one record, without the check of `validar_registro` and without the
 // Control Panel propagation that `reverter_mudanca` does once per call.

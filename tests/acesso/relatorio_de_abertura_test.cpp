@@ -141,7 +141,7 @@ TEST_F(RelatorioNoPcSimulado, Windows11NoLog) {
       "QUELMO — RELATÓRIO DO SISTEMA",
       SEPARADOR,
       "Versão do QUELMO        4.0.1",
-      "Windows                 Windows 10 Pro",
+      "Windows                 Windows 11 Pro",
       "Build                   22631.4460",
       "Edição                  Professional",
       "Windows modificado      não",
@@ -176,7 +176,7 @@ TEST_F(RelatorioNoPcSimulado, ValorComQuebraDeLinhaViraOutraEntrada) {
   testing::internal::GetCapturedStdout();
   const auto e = entradas_do_relatorio();
   ASSERT_EQ(e.size(), 24u);
-  EXPECT_EQ(e[4], "Windows                 Windows 10 Pro");
+  EXPECT_EQ(e[4], "Windows                 Windows 11 Pro");
   EXPECT_EQ(e[5], "falso [ERROR] linha");
   EXPECT_EQ(e[6], "Build                   22631.4460");
   EXPECT_EQ(e[7], "Edição                  Pro\\u{1b}[31m");

@@ -261,7 +261,7 @@ TEST_F(NoPcSimulado, ResumoDeUmWindows11) {
   usar(std::move(MaquinaDeTeste().idioma("en-US")));
   const ResumoDoSistema r = resumo_do_sistema();
   EXPECT_EQ(r.versao, "4.0.1");
-  EXPECT_EQ(r.windows, "Windows 10 Pro");  // what Windows 11 itself still stores
+  EXPECT_EQ(r.windows, "Windows 11 Pro") << "the registry still says Windows 10 Pro";
   EXPECT_EQ(r.build, "22631.4460");
   EXPECT_EQ(r.edicao, "Professional");
   EXPECT_EQ(r.windows_modificado, std::nullopt);
@@ -276,6 +276,37 @@ TEST_F(NoPcSimulado, ResumoDeUmWindows11) {
   EXPECT_DOUBLE_EQ(r.memoria_gb, 32.0);
   EXPECT_EQ(r.guid_do_plano, "381b4222-f694-41f0-9685-ff5bb260df2e");
   EXPECT_EQ(r.plano_de_energia, "Balanced");
+}
+
+TEST(NomeDoWindows, Windows11GuardaONomeDoWindows10) {
+  struct Caso {
+    std::string_view produto;
+    std::uint32_t build;
+    std::string_view esperado;
+  } casos[] = {
+      {"Windows 10 Pro", 22631, "Windows 11 Pro"},
+      {"Windows 10 Pro for Workstations", 22000, "Windows 11 Pro for Workstations"},
+      {"Windows 10 Home", 26100, "Windows 11 Home"},
+      {"Windows 10", 22621, "Windows 11"},
+      {"Windows 10 Home", 19045, "Windows 10 Home"},
+      {"Windows 10 Pro", 21999, "Windows 10 Pro"},
+      {"Windows 10 Pro", 0, "Windows 10 Pro"},  // build unreadable
+      {"Windows 11 Pro", 22631, "Windows 11 Pro"},
+      {"Windows Server 2022 Datacenter", 22631, "Windows Server 2022 Datacenter"},
+      {"Windows 100 Pro", 22631, "Windows 100 Pro"},
+      {"windows 10 pro", 22631, "windows 10 pro"},
+      {"", 22631, ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(nome_do_windows(c.produto, c.build), c.esperado) << c.produto << " " << c.build;
+}
+
+TEST_F(NoPcSimulado, ResumoDeUmWindows10) {
+  MaquinaDeTeste m;
+  m.valor(so::Raiz::HKLM, VERSAO_ATUAL, "CurrentBuildNumber", valor_sz("19045"));
+  usar(std::move(m));
+  const ResumoDoSistema r = resumo_do_sistema();
+  EXPECT_EQ(r.windows, "Windows 10 Pro");
+  EXPECT_FALSE(r.maquina.windows11);
 }
 
 TEST_F(NoPcSimulado, ResumoComOQueNaoSeLe) {

@@ -1,12 +1,16 @@
 // The machine facts behind the conditional tweaks and the 30-second store of their readings.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <latch>
+#include <memory>
 #include <optional>
 
 #include "ajustes/condicoes.hpp"
 #include "ambiente_de_leitura.hpp"
+#include "so/simulado/maquina.hpp"
 
 namespace quelmo::ajustes {
 namespace {
@@ -162,6 +166,97 @@ TEST(CondicoesDosAjustes, LeituraDeFundoPadraoTerminaEGuarda) {
   EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::NaoSabe);
   aguardar_leituras_de_condicao();
   EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::Sim);
+}
+
+TEST(CondicoesDosAjustes, ClassesQueUmaMudancaPodeMudar) {
+  using C = ClasseDoAjuste;
+  auto valor = [](std::string hive, std::string path, std::string name) -> mudancas::ChangeRecord {
+    return mudancas::RegistryValue{std::move(hive), std::move(path), std::move(name), {}};
+  };
+  struct Caso {
+    std::string nome;
+    std::vector<mudancas::ChangeRecord> registros;
+    std::vector<ClasseDoAjuste> classes;
+  };
+  const std::vector<Caso> casos = {
+      {"gravação e captura, uma classe só",
+       {valor("HKCU", std::string(CONFIG), "GameDVR_Enabled"), valor("HKCU", std::string(CAPTURA), "AppCaptureEnabled")},
+       {C::CondicaoGameDvr}},
+      // A history written by hand or by an older version may spell the path otherwise; Windows does not care.
+      {"sem caixa", {valor("hkcu", "system\\gameconfigstore", "gamedvr_enabled")}, {C::CondicaoGameDvr}},
+      {"Modo de Jogo automático", {valor("HKCU", std::string(BARRA), "AutoGameModeEnabled")}, {C::CondicaoModoDeJogo}},
+      {"política e outros valores da mesma chave não entram na leitura",
+       {valor("HKLM", "SOFTWARE\\Policies\\Microsoft\\Windows\\GameDVR", "AllowGameDVR"),
+        valor("HKCU", std::string(CONFIG), "GameDVR_FSEBehaviorMode"), valor("HKLM", std::string(CONFIG), "GameDVR_Enabled")},
+       {}},
+      {"hibernação e espaço reservado mexem no disco",
+       {mudancas::Hibernation{}, mudancas::ReservedStorage{}, mudancas::ServiceStartType{"SysMain", "auto"}},
+       {C::CondicaoDiscoCheio}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(classes_tocadas(c.registros), c.classes) << c.nome;
+}
+
+// The registry of the machine, except that the first read of the recording value hands back what it
+// read only once the case lets it go: a reading taken before an undo that ends after it.
+class RegistroQueSegura : public so::Registro {
+ public:
+  explicit RegistroQueSegura(std::shared_ptr<so::Registro> real) : real_(std::move(real)) {}
+  std::latch lido{1};
+  std::latch solto{1};
+
+  so::ResultadoDoSo<so::ValorDoRegistro> ler(so::Raiz r, std::string_view c, std::string_view n) override {
+    auto v = real_->ler(r, c, n);
+    if (n == "GameDVR_Enabled" && !primeira_.exchange(true)) {
+      lido.count_down();
+      solto.wait();
+    }
+    return v;
+  }
+  so::ResultadoDoSo<bool> existe_chave(so::Raiz r, std::string_view c) override { return real_->existe_chave(r, c); }
+  so::ResultadoDoSo<bool> criar_chave(so::Raiz r, std::string_view c) override { return real_->criar_chave(r, c); }
+  so::ResultadoDoSo<void> gravar(so::Raiz r, std::string_view c, std::string_view n,
+                                 const so::ValorDoRegistro& v) override {
+    return real_->gravar(r, c, n, v);
+  }
+  so::ResultadoDoSo<void> apagar_valor(so::Raiz r, std::string_view c, std::string_view n) override {
+    return real_->apagar_valor(r, c, n);
+  }
+  so::ResultadoDoSo<void> apagar_chave(so::Raiz r, std::string_view c) override { return real_->apagar_chave(r, c); }
+  so::ResultadoDoSo<std::vector<std::string>> subchaves(so::Raiz r, std::string_view c) override {
+    return real_->subchaves(r, c);
+  }
+  so::ResultadoDoSo<std::vector<std::string>> valores(so::Raiz r, std::string_view c) override {
+    return real_->valores(r, c);
+  }
+
+ private:
+  std::shared_ptr<so::Registro> real_;
+  std::atomic<bool> primeira_{false};
+};
+
+TEST(CondicoesDosAjustes, LeituraDeAntesDoDesfazerNaoCobreADeDepois) {
+  auto pc = a_tempo_real().valor(Raiz::HKCU, std::string(CONFIG), "GameDVR_Enabled", dword(0)).criar();
+  auto registro = std::make_shared<RegistroQueSegura>(pc.plataforma->registro);
+  auto plataforma = std::make_shared<so::Plataforma>(*pc.plataforma);
+  plataforma->registro = registro;
+  so::GuardaDePlataforma guarda(plataforma);
+  tl::esquecer_leituras();
+
+  // A list asks while recording is off; its background reading has read "off" and not stored yet.
+  EXPECT_EQ(condicao_da_classe_vale(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::NaoSabe);
+  registro->lido.wait();
+  // An undo puts recording back on and reads the class again.
+  ASSERT_TRUE(pc.maquina->mudar([](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    so::simulado::definir_valor(e.registro, Raiz::HKCU, std::string(CONFIG), "GameDVR_Enabled", dword(1));
+    return {};
+  }));
+  reler_condicoes_tocadas({mudancas::RegistryValue{"HKCU", std::string(CONFIG), "GameDVR_Enabled", {}}});
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::Sim);
+
+  registro->solto.count_down();
+  aguardar_leituras_de_condicao();
+  EXPECT_EQ(condicao_em_cache(ClasseDoAjuste::CondicaoGameDvr), LeituraDaCondicao::Sim);
+  tl::esquecer_leituras();
 }
 
 }  // namespace

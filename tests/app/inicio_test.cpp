@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "ajustes/aplicar.hpp"
+#include "ajustes/condicoes.hpp"
 #include "ambiente_do_app.hpp"
 #include "aplicacao_falsa.hpp"
 #include "app/estado.hpp"
 #include "app/inicio.hpp"
 #include "app/instancia.hpp"
 #include "app/sessao.hpp"
+#include "mudancas/executor.hpp"
+#include "mudancas/historico.hpp"
 #include "so/simulado/maquina.hpp"
 
 namespace quelmo::teste {
@@ -85,6 +89,26 @@ TEST_F(Inicio, RestaurarTudoRodaSemJanelaENaoAbreSessao) {
   ASSERT_EQ(caixas.size(), 1u);
   EXPECT_EQ(caixas[0].titulo, "QUELMO");
   EXPECT_EQ(app::argumentos_do_processo(), (std::vector<std::string>{"--restaurar-tudo", "--dados", dados}));
+}
+
+// At real speed the readings stay fresh (30 s) through the whole case.
+class InicioATempoReal : public ComMaquina {
+ protected:
+  InicioATempoReal() : ComMaquina(std::move(so::simulado::MaquinaDeTeste().fator_do_relogio(1))) {}
+};
+
+TEST_F(InicioATempoReal, RestaurarTudoLeDeNovoACondicaoQueDesfez) {
+  mudancas::definir_observador_da_reversao(nullptr);
+  ajustes::para_testes::esquecer_condicoes();
+  auto historico = mudancas::ler_historico_de_mudancas();
+  auto aplicado = ajustes::aplicar_ajuste_por_id(historico, "disable_gamedvr");
+  ASSERT_TRUE(aplicado && aplicado->applied) << (aplicado ? aplicado->message : aplicado.error());
+  // The reading a list took while recording was off.
+  ajustes::guardar_estado_lido_do_ajuste(ajustes::ClasseDoAjuste::CondicaoGameDvr, ajustes::LeituraDaCondicao::Nao);
+
+  EXPECT_EQ(app::run({"QUELMO.exe", "--restaurar-tudo"}), 0);
+  EXPECT_EQ(ajustes::condicao_em_cache(ajustes::ClasseDoAjuste::CondicaoGameDvr), ajustes::LeituraDaCondicao::Sim);
+  ajustes::para_testes::esquecer_condicoes();
 }
 
 class ProcessadoresZero : public ComMaquina {
