@@ -55,6 +55,7 @@ quelmo_fora_do_lote(
   tests/ajustes/niveis_test.cpp
   tests/ajustes/otimizar_agora_test.cpp
   tests/ajustes/recuperacao_test.cpp
+  tests/ajustes/refazer_vistoria_test.cpp
   tests/ajustes/servicos_essenciais_test.cpp
   tests/app/despacho_test.cpp
   tests/app/flags_test.cpp
