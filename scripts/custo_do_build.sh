@@ -13,15 +13,16 @@ linhas=$(find "$raiz/src" "$raiz/tests" "$raiz/bench" "$raiz/tools" \
 
 inicio=$(date +%s.%N)
 (
-  cmake -S "$raiz" -B "$pasta" -G Ninja >/dev/null
-  cmake --build "$pasta" --parallel "$(nproc)" >/dev/null
-  # CPU time of every process the build started, read once they have all ended.
-  times | tail -1 > "$pasta/cpu.txt"
-)
+  cmake -S "$raiz" -B "$pasta" -G Ninja >"$pasta/build.log" 2>&1
+  cmake --build "$pasta" --parallel "$(nproc)" >>"$pasta/build.log" 2>&1
+  # CPU time of every process the build started, read once they have all ended (not in a pipe: a
+  # pipeline's subshell has no children of its own).
+  times > "$pasta/tempos.txt"
+) || { tail -30 "$pasta/build.log" >&2; exit 1; }
 fim=$(date +%s.%N)
 
 segundos() { awk '{ split($0, p, "m"); sub("s", "", p[2]); print p[1] * 60 + p[2] }' <<<"$1"; }
-read -r usuario sistema < "$pasta/cpu.txt"
+read -r usuario sistema < <(sed -n 2p "$pasta/tempos.txt")
 cpu=$(awk -v u="$(segundos "$usuario")" -v s="$(segundos "$sistema")" 'BEGIN { printf "%.0f", u + s }')
 
 printf 'linhas de C++:          %d\n' "$linhas"
