@@ -220,8 +220,8 @@ std::string_view nome_da_classe(ClasseDeGargalo c) {
   return NOMES[static_cast<std::size_t>(c)];
 }
 
-Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram) {
-  Gargalo g;
+AvaliacaoDeGargalos avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram) {
+  AvaliacaoDeGargalos g;
   auto com_valor = [&](std::string_view chave) -> const Metric* {
     const Metric* m = buscar_metrica(t, chave);
     return m && m->value ? m : nullptr;
@@ -397,7 +397,7 @@ Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram) {
   return g;
 }
 
-json::JsonOrdenado gargalo_para_json(const Gargalo& g) {
+json::JsonOrdenado gargalo_para_json(const AvaliacaoDeGargalos& g) {
   static constexpr std::string_view CONCLUSOES[] = {"SemEvidencia", "SemCarga", "NadaNoLimite", "Encontrado"};
   json::JsonOrdenado j = json::JsonOrdenado::object();
   j["conclusao"] = CONCLUSOES[static_cast<std::size_t>(g.conclusao)];

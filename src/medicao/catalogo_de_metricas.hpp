@@ -101,17 +101,17 @@ struct ClasseNaoVerificada {
   bool operator==(const ClasseNaoVerificada&) const = default;
 };
 
-struct Gargalo {
+struct AvaliacaoDeGargalos {
   ConclusaoDoGargalo conclusao = ConclusaoDoGargalo::SemEvidencia;
   std::vector<AchadoDeGargalo> achados;
   std::vector<ClasseNaoVerificada> nao_verificado;
   std::uint64_t classes_avaliadas = 0;
   std::uint64_t classes_totais = 14;
-  bool operator==(const Gargalo&) const = default;
+  bool operator==(const AvaliacaoDeGargalos&) const = default;
 };
 
-Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram);
+AvaliacaoDeGargalos avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram);
 std::string_view nome_da_classe(ClasseDeGargalo c);
-json::JsonOrdenado gargalo_para_json(const Gargalo& g);
+json::JsonOrdenado gargalo_para_json(const AvaliacaoDeGargalos& g);
 
 }  // namespace quelmo::medicao

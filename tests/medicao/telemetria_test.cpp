@@ -202,7 +202,7 @@ TEST(TransbordoDeVram, CasosDoEstado) {
 TEST(Gargalos, SnapshotVazioNaoTemEvidencia) {
   const Telemetry t = buscar_metrica(0, std::nullopt);
   const auto vram = avaliar_transbordo_de_vram(t.metrics, {});
-  const Gargalo g = avaliar_gargalos(t, vram);
+  const AvaliacaoDeGargalos g = avaliar_gargalos(t, vram);
   EXPECT_EQ(g.conclusao, ConclusaoDoGargalo::SemEvidencia);
   EXPECT_TRUE(g.achados.empty());
   EXPECT_EQ(g.classes_avaliadas, 0u);
