@@ -14,6 +14,7 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/saida.hpp"
 #include "app/tarefas.hpp"
+#include "base/pastas.hpp"
 #include "casca/casca.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"

@@ -375,6 +375,8 @@ TEST_F(Coletor, UmaAtualizacaoQueFalhaNaoTravaAsSeguintes) {
 
 // The newest measurement reaches the collector through the reader the match history hands in.
 TEST(UltimaMedicao, PeloLeitorEntregue) {
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   auto cache = std::make_shared<CacheDaLeituraDeFundo>();
   atualizar_leitura_de_fundo(cache);
   ASSERT_TRUE(cache->copia());
