@@ -6,7 +6,6 @@ quelmo_fora_do_lote(
   src/ajustes/aplicar.cpp
   src/ajustes/executor.cpp
   src/ajustes/leituras.cpp
-  src/ajustes/modo_jogo.cpp
   src/ajustes/plano_quelmo_minimo.cpp
   src/ajustes/plano_quelmo_simulado.cpp
   src/ajustes/prontidao.cpp
@@ -32,6 +31,7 @@ quelmo_fora_do_lote(
   src/mudancas/restaurar_tudo.cpp
   src/mudancas/setters.cpp
   src/mudancas/validacao.cpp
+  src/partida/portao.cpp
   src/so/posix/caminhos.cpp
   src/so/posix/processos_posix.cpp
   src/so/posix/sistema_posix.cpp
@@ -80,6 +80,8 @@ quelmo_fora_do_lote(
   tests/mudancas/executor_test.cpp
   tests/mudancas/restaurar_tudo_test.cpp
   tests/mudancas/setters_servicos_test.cpp
+  tests/partida/modo_jogo_test.cpp
+  tests/partida/passo_do_portao_test.cpp
   tests/so/simulado_quadros_test.cpp
   tests/so/simulado_quelmo_pc_test.cpp
 )

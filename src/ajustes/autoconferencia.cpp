@@ -5,9 +5,114 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
+#include "medicao/estatistica.hpp"
 
 namespace quelmo::ajustes {
+namespace {
+
+bool esta_em(std::span<const MudancaEmVigor> em_vigor, std::string_view id) {
+  return std::any_of(em_vigor.begin(), em_vigor.end(), [&](const MudancaEmVigor& e) { return e.id == id; });
+}
+
+std::optional<ResumoDoLado> resumir(const std::vector<const MedicaoAutomatica*>& lado) {
+  if (lado.size() < 2) return std::nullopt;
+  std::vector<double> fps, low;
+  for (const auto* m : lado) {
+    fps.push_back(m->fps);
+    low.push_back(m->low_1pct);
+  }
+  return ResumoDoLado{*medicao::calcular_mediana(fps), *medicao::calcular_mediana(low), lado.size()};
+}
+
+std::optional<double> variacao(double antes, double depois) {
+  if (!(antes > 0)) return std::nullopt;
+  return (depois - antes) / antes * 100.0;
+}
+
+json::JsonOrdenado resumo_para_json(const std::optional<ResumoDoLado>& r) {
+  if (!r) return nullptr;
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["fps"] = r->fps;
+  j["low_1pct"] = r->low_1pct;
+  j["amostras"] = r->amostras;
+  return j;
+}
+
+}  // namespace
+
+LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor) {
+  if (m.aplicadas) {
+    std::vector<std::string_view> ids(m.aplicadas->begin(), m.aplicadas->end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (std::string_view id : ids)
+      if (!esta_em(em_vigor, id)) return LadoDaPartida::Fora;
+    return ids.size() == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
+  }
+  // An older record holds only its count. An entry in the history now has stayed in place since its
+  // timestamp (an undo removes it, a redo records it anew), so when the count equals the entries
+  // already recorded at the match, those were exactly what it was measured with.
+  const auto ja_estavam = static_cast<std::uint64_t>(
+      std::count_if(em_vigor.begin(), em_vigor.end(), [&](const MudancaEmVigor& e) { return e.desde <= m.quando; }));
+  if (m.mudancas_aplicadas != ja_estavam) return LadoDaPartida::Fora;
+  return ja_estavam == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
+}
+
+std::string_view nome_do_desfecho(Desfecho d) {
+  switch (d) {
+    case Desfecho::SemAmostra: return "SemAmostra";
+    case Desfecho::Igual: return "Igual";
+    case Desfecho::Melhorou: return "Melhorou";
+    case Desfecho::Piorou: return "Piorou";
+    case Desfecho::PiorouMuito: return "PiorouMuito";
+  }
+  return "SemAmostra";
+}
+
+ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes,
+                                          std::span<const MudancaEmVigor> em_vigor) {
+  std::vector<const MedicaoAutomatica*> antes, depois;
+  for (const auto& m : medicoes) {
+    if (!m.confiavel || !base::iguais_sem_caixa_ascii(m.jogo, jogo)) continue;
+    switch (lado_da_partida(m, em_vigor)) {
+      case LadoDaPartida::Antes: antes.push_back(&m); break;
+      case LadoDaPartida::Depois: depois.push_back(&m); break;
+      case LadoDaPartida::Fora: break;
+    }
+  }
+  ComparacaoPorJogo c;
+  c.jogo = std::string(jogo);
+  c.antes = resumir(antes);
+  c.depois = resumir(depois);
+  if (!c.antes || !c.depois) return c;
+  c.variacao_fps_pct = variacao(c.antes->fps, c.depois->fps);
+  c.variacao_low_pct = variacao(c.antes->low_1pct, c.depois->low_1pct);
+  std::optional<double> pior;
+  for (const auto& v : {c.variacao_fps_pct, c.variacao_low_pct})
+    if (v && (!pior || *v < *pior)) pior = v;
+  if (!pior) c.desfecho = Desfecho::SemAmostra;
+  else if (*pior <= -20) c.desfecho = Desfecho::PiorouMuito;
+  else if (*pior <= -8) c.desfecho = Desfecho::Piorou;
+  else if (c.variacao_fps_pct && *c.variacao_fps_pct >= 8) c.desfecho = Desfecho::Melhorou;
+  else c.desfecho = Desfecho::Igual;
+  return c;
+}
+
+json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["jogo"] = c.jogo;
+  json::JsonOrdenado desfecho = json::JsonOrdenado::object();
+  desfecho["desfecho"] = nome_do_desfecho(c.desfecho);
+  j["desfecho"] = std::move(desfecho);
+  j["antes"] = resumo_para_json(c.antes);
+  j["depois"] = resumo_para_json(c.depois);
+  j["variacao_fps_pct"] = json::ou_nulo(c.variacao_fps_pct);
+  j["variacao_low_pct"] = json::ou_nulo(c.variacao_low_pct);
+  return j;
+}
+
 
 std::vector<MudancaEmVigor> mudancas_em_vigor(const mudancas::HistoricoCarregado& historico) {
   std::vector<MudancaEmVigor> r;

@@ -1,9 +1,9 @@
 #include "ajustes/desfazer_ajuste.hpp"
 
 #include "ajustes/aplicar.hpp"
-#include "ajustes/portao_minimo.hpp"
 #include "base/log.hpp"
 #include "mudancas/desfazer.hpp"
+#include "partida/portao.hpp"
 
 namespace quelmo::ajustes {
 
@@ -13,11 +13,9 @@ Resultado<mudancas::OptimizationResult> desfazer_ajuste(mudancas::HistoricoCarre
   ligar_tabela_ao_desfazer();
   auto r = mudancas::desfazer_do_historico(id, historico);
   if (!r || !r->success) return r;
-  EstadoDoPortao portao = carregar_portao();
-  if (tirar_vigiados(portao, id) == 0) return r;
   // The undo stands either way; a gate still watching an undone change must at least show in the log.
-  if (auto g = gravar_portao(portao); !g)
-    base::anotar_no_log(base::NivelDoLog::Warn, "desfazer `" + std::string(id) + "`: o portão continua vigiando: " + g.error());
+  if (auto g = partida::tirar_vigiados(id); !g)
+    base::anotar_no_log(base::NivelDoLog::Warn, "desfazer `" + id + "`: o portão continua vigiando: " + g.error());
   return r;
 }
 

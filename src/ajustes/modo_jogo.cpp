@@ -2,11 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ajustes/governador_minimo.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
-#include "jogos/primeiro_plano.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
+#include "partida/governador.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
@@ -21,7 +22,7 @@ constexpr const char* NADA_ANOTADO = "Não havia nada anotado: o modo jogo já e
 
 Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active) {
   mudancas::modo_jogo_pelo_turbo.exchange(false);
-  if (!active) return ajustes::desligar_modo_jogo(historico);
+  if (!active) return partida::desligar_modo_jogo(historico);
   auto linhas = governar_jogo_aberto();
   if (!linhas) return std::unexpected(std::move(linhas.error()));
   std::string r;
@@ -29,20 +30,10 @@ Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bo
   return r;
 }
 
-json::JsonOrdenado status_do_modo_jogo_para_json(const GameModeStatus& s) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["game_running"] = s.game_running;
-  j["game"] = s.game ? json::JsonOrdenado(*s.game) : json::JsonOrdenado(nullptr);
-  j["active"] = s.active;
-  j["applied"] = s.applied;
-  return j;
-}
-
 Resultado<std::string> zerar_modo_jogo(mudancas::HistoricoCarregado& historico) {
-  ligar_governador();
   // Asked before the state's lock is taken: the question takes that lock itself.
-  if (jogos::verificar_modo_jogo_ligado(historico.entradas)) return falha("Desligue o modo jogo antes de zerar.");
-  auto& slot = slot_do_governador();
+  if (partida::modo_jogo_ligado(historico.entradas)) return falha("Desligue o modo jogo antes de zerar.");
+  auto& slot = partida::slot_do_governador();
   std::lock_guard g(slot.trava);
   slot.estado.reset();
 
@@ -55,7 +46,7 @@ Resultado<std::string> zerar_modo_jogo(mudancas::HistoricoCarregado& historico) 
     if (e_ausente(texto.error())) return std::string(NADA_ANOTADO);
     return falha("governador.json: " + texto_do_so(texto.error()));
   }
-  auto lista = ler_texto_dos_acalmados(*texto);
+  auto lista = partida::ler_texto_dos_acalmados(*texto);
   if (!lista) {
     const std::string ao_lado = base::juntar_caminho(base::pasta_de(caminho).value_or("."),
                                                      "governador.ilegivel-" + std::to_string(base::agora_unix()) + ".json");
@@ -66,7 +57,7 @@ Resultado<std::string> zerar_modo_jogo(mudancas::HistoricoCarregado& historico) 
         "Modo jogo zerado. A anotação estava estragada e foi guardada à parte. Algum programa que tenha ficado em "
         "modo econômico volta ao normal quando for reaberto, ou quando o PC reiniciar.");
   }
-  const DevolucaoDosAcalmados d = devolver_acalmados(*lista);
+  const partida::DevolucaoDosAcalmados d = partida::devolver_acalmados(*lista);
   if (auto a = arq.apagar(caminho); !a && !e_ausente(a.error()))
     return falha("não consegui apagar governador.json: " + texto_do_so(a.error()));
   if (lista->empty()) return std::string(NADA_ANOTADO);

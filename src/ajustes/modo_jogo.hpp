@@ -4,19 +4,16 @@
 // file work; run them where blocking is allowed.
 #include <string>
 
-#include "ajustes/governador_minimo.hpp"
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
+#include "partida/modo_jogo.hpp"
 
 namespace quelmo::ajustes {
 
 // On: the governor for the running game, its lines joined by one space. Off: the switch-off's text.
 // Either way Turbo no longer switches game mode off by itself afterwards.
 Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active);
-
-// {game_running, game, active, applied}.
-json::JsonOrdenado status_do_modo_jogo_para_json(const GameModeStatus& s);
 
 // Gives back what governador.json still owes and removes it; refused while game mode is on. An
 // unparsable note is set aside as governador.ilegivel-<s>.json.

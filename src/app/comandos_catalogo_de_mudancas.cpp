@@ -28,7 +28,7 @@ Resultado<Json> conflitos_entre_ajustes(ContextoDoComando& c) {
 }
 
 Resultado<Json> conferir_o_proprio_trabalho(ContextoDoComando& c) {
-  auto medicoes = ajustes::carregar_medicoes_comparaveis();
+  auto medicoes = partida::carregar_medicoes_comparaveis();
   if (!medicoes) return std::unexpected(std::move(medicoes.error()));
   const auto em_vigor =
       c.estado.historico.com([](HistoricoCarregado& h) { return ajustes::mudancas_em_vigor(h); });

@@ -39,9 +39,9 @@ Resultado<Json> set_game_mode(ContextoDoComando& c) {
 
 Resultado<Json> game_mode_status(ContextoDoComando& c) {
   auto s = com_historico(c.estado, "game_mode_status", LIMITE_DO_MODO_JOGO,
-                         [](HistoricoCarregado& h) { return ajustes::estado_do_modo_jogo(h.entradas); });
+                         [](HistoricoCarregado& h) { return partida::estado_do_modo_jogo(h.entradas); });
   if (!s) return std::unexpected(std::move(s.error()));
-  return ajustes::status_do_modo_jogo_para_json(*s);
+  return partida::status_do_modo_jogo_para_json(*s);
 }
 
 Resultado<Json> zerar_modo_jogo(ContextoDoComando& c) {

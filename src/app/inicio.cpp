@@ -13,6 +13,7 @@
 #include "app/ganchos.hpp"
 #include "app/instancia.hpp"
 #include "app/janela_principal.hpp"
+#include "app/partidas.hpp"
 #include "app/recuperacao.hpp"
 #include "app/restaurar_tudo.hpp"
 #include "app/saida.hpp"
@@ -88,6 +89,7 @@ int rodar_console() {
   AppState* estado = construir_app_state().release();
   registrar_recuperacao();
   registrar_vigia_de_sessoes();
+  registrar_partidas(*estado);
   (void)registrar_tarefa("relatar_sistema_na_abertura",
                          [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
   // The token is read back on the listener's own task, before it binds: finding the game scans the
@@ -160,6 +162,8 @@ int run(const std::vector<std::string>& argumentos) {
   const ModoDeInicio modo = ler_linha_de_comando(argumentos);
   // Every undo of this process, the uninstaller's too, reads again the tweak conditions it touched.
   ajustes::ligar_condicoes_ao_desfazer();
+  // Undo-everything's entries need game mode's own switch-off.
+  ligar_partidas();
   switch (modo.tipo) {
     case ModoDeInicio::Tipo::Recusado:
       base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);

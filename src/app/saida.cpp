@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/ganchos.hpp"
+#include "app/partidas.hpp"
 #include "app/sessao.hpp"
 #include "app/suspensos.hpp"
 #include "base/log.hpp"
@@ -25,6 +26,8 @@ void passos_comuns() {
   hardware::voltar_troca_esperando_ao_sair();
   parar_o_gerador();
   anotar("fechando: gerador de quadros desligado");
+  // What game mode calmed goes back before the program is gone (the second pass finds nothing).
+  desligar_modo_jogo_ao_sair();
   auto devolvidos = devolver_suspensos();
   anotar("fechando: programas suspensos conferidos");
   if (!devolvidos || devolvidos->empty()) return;

@@ -9,40 +9,11 @@
 
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
 #include "so/plataforma.hpp"
 
-namespace quelmo::json {
-
-// Only the fields the collector reports; the record's other keys are skipped.
-template <>
-struct Leitura<medicao::UltimaMedicao> {
-  static Resultado<medicao::UltimaMedicao> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct MedicaoAutomatica");
-    medicao::UltimaMedicao m;
-    m.jogo = l.campo<std::string>("jogo");
-    m.quando = l.campo<std::uint64_t>("quando");
-    m.fps = l.campo<double>("fps");
-    m.low_1pct = l.campo<double>("low_1pct");
-    m.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
-    m.confiavel = l.campo<bool>("confiavel");
-    m.frametime_medio_ms = l.campo<std::optional<double>>("frametime_medio_ms");
-    m.frametime_p95_ms = l.campo<std::optional<double>>("frametime_p95_ms");
-    m.frametime_p99_ms = l.campo<std::optional<double>>("frametime_p99_ms");
-    m.cpu_uso_pct = l.campo<std::optional<double>>("cpu_uso_pct");
-    m.gpu_uso_pct = l.campo<std::optional<double>>("gpu_uso_pct");
-    m.trancos_com_disco_pct = l.campo<std::optional<double>>("trancos_com_disco_pct");
-    m.trancos_medidos = l.campo<std::optional<std::uint64_t>>("trancos_medidos");
-    const auto presentmon = l.campo<std::optional<Json>>("presentmon");
-    m.por_presentmon = presentmon.has_value() && !presentmon->is_null();
-    return l.concluir(std::move(m));
-  }
-};
-
-}  // namespace quelmo::json
 
 namespace quelmo::medicao {
 
@@ -82,13 +53,14 @@ void iniciar_atualizacao(ColetorDeMetricas& c, const std::shared_ptr<CacheDeFund
 
 }  // namespace
 
-std::optional<UltimaMedicao> ultima_medicao_do_texto(std::string_view texto) {
-  auto lista = json::ler_texto<std::vector<UltimaMedicao>>(texto);
-  if (!lista || lista->empty()) return std::nullopt;
-  const UltimaMedicao* ultima = nullptr;
-  for (const auto& m : *lista)
-    if (!ultima || m.quando >= ultima->quando) ultima = &m;
-  return *ultima;
+namespace {
+std::mutex trava_do_leitor;
+std::function<std::optional<UltimaMedicao>()> leitor_da_ultima_medicao;
+}  // namespace
+
+void definir_leitor_da_ultima_medicao(std::function<std::optional<UltimaMedicao>()> leitor) {
+  std::lock_guard g(trava_do_leitor);
+  leitor_da_ultima_medicao = std::move(leitor);
 }
 
 void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& cache) {
@@ -99,8 +71,12 @@ void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& ca
     r.hz = m.hz_atual;
     break;
   }
-  const std::string caminho = base::juntar_caminho(base::obter_pasta_de_dados(), "medicoes.json");
-  if (auto texto = so::arquivos().ler(caminho)) r.medicao = ultima_medicao_do_texto(*texto);
+  std::function<std::optional<UltimaMedicao>()> leitor;
+  {
+    std::lock_guard g(trava_do_leitor);
+    leitor = leitor_da_ultima_medicao;
+  }
+  if (leitor) r.medicao = leitor();
   r.guardada_em = so::relogio().monotonico();
   cache->guardar(std::move(r));
 }

@@ -93,16 +93,17 @@ using CacheDaLeituraDeFundo = CacheDeFundo<LeituraDeFundo>;
 using CacheDaSondaDeRede = CacheDeFundo<ResultadoDaSonda>;
 
 // The refresh task of the display and measurement cache: the primary monitor, the newest
-// measurement of medicoes.json (the later one in the file on equal `quando`), stored with the
-// current instant; then the flag is cleared.
+// measurement (through the reader handed in), stored with the current instant; then the flag is
+// cleared.
 void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& cache);
 // The network ping probe: it finds the game server by itself, pings it and stores its result with the
 // current instant; then it clears the flag. Without a network interface in this build it finds no
 // target and sends nothing, which the collector reports as absence of data.
 void medir_sonda_de_rede(const std::shared_ptr<CacheDaSondaDeRede>& cache);
 
-// The newest measurement of a medicoes.json text; none when it is empty or unreadable.
-std::optional<UltimaMedicao> ultima_medicao_do_texto(std::string_view texto);
+// The match history (an area built on this one) hands in its reader of the newest measurement at
+// start; until then no measurement is known.
+void definir_leitor_da_ultima_medicao(std::function<std::optional<UltimaMedicao>()> leitor);
 
 // ---- Latency chain ----
 

@@ -1,6 +1,7 @@
 #include "mudancas/restaurar_tudo_partes.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
@@ -35,17 +36,40 @@ std::vector<std::string> ler_resultados_cpuset() { return {}; }
 Resultado<void> esquecer_regra_de_nucleos(std::string_view) { return {}; }
 }  // namespace ganchos
 
-bool estado_do_modo_jogo(const std::vector<AppliedOptimization>& entradas) {
+namespace {
+
+bool entrada_do_modo_jogo(const std::vector<AppliedOptimization>& entradas) {
   return std::any_of(entradas.begin(), entradas.end(),
                      [](const AppliedOptimization& e) { return e.optimization_id == CHAVE_DO_MODO_JOGO; });
 }
 
-Resultado<std::string> desligar_modo_jogo(HistoricoCarregado& historico) {
-  if (!estado_do_modo_jogo(historico.entradas)) return std::string("Modo jogo desligado.");
+Resultado<std::string> desfazer_entrada_do_modo_jogo(HistoricoCarregado& historico) {
+  if (!entrada_do_modo_jogo(historico.entradas)) return std::string("Modo jogo desligado.");
   auto r = desfazer_do_historico(CHAVE_DO_MODO_JOGO, historico);
   if (r && r->success) return std::string("Modo jogo desligado. O plano de energia voltou ao de antes.");
   const std::string motivo = r ? r->message : r.error();
   return std::unexpected("Modo jogo desligado só em parte. O plano de energia não voltou ao de antes: " + motivo);
+}
+
+struct ModoJogoEntregue {
+  std::mutex trava;
+  std::function<bool(const std::vector<AppliedOptimization>&)> ligado;
+  std::function<Resultado<std::string>(HistoricoCarregado&)> desligar;
+};
+
+ModoJogoEntregue& modo_jogo_entregue() {
+  static auto* m = new ModoJogoEntregue();
+  return *m;
+}
+
+}  // namespace
+
+void definir_modo_jogo_do_restaurar_tudo(std::function<bool(const std::vector<AppliedOptimization>&)> ligado,
+                                          std::function<Resultado<std::string>(HistoricoCarregado&)> desligar) {
+  auto& m = modo_jogo_entregue();
+  std::lock_guard g(m.trava);
+  m.ligado = std::move(ligado);
+  m.desligar = std::move(desligar);
 }
 
 Resultado<std::optional<std::string>> achar_plano_quelmo() {
@@ -61,8 +85,12 @@ VizinhosDoRestaurarTudo vizinhos_padrao() {
   v.checar_pendencias = checar_pendencias_antes_de_restaurar;
   v.modo_jogo_automatico_ligado = ganchos::modo_jogo_automatico_ligado;
   v.desligar_modo_jogo_automatico = ganchos::desligar_modo_jogo_automatico;
-  v.modo_jogo_ligado = estado_do_modo_jogo;
-  v.desligar_modo_jogo = desligar_modo_jogo;
+  {
+    auto& m = modo_jogo_entregue();
+    std::lock_guard g(m.trava);
+    v.modo_jogo_ligado = m.ligado ? m.ligado : entrada_do_modo_jogo;
+    v.desligar_modo_jogo = m.desligar ? m.desligar : desfazer_entrada_do_modo_jogo;
+  }
   v.tem_teste_da_travada_pendente = ganchos::tem_teste_da_travada_pendente;
   v.devolver_anotacao_da_travada = ganchos::devolver_anotacao_da_travada;
   v.ler_modo_dinamico = ganchos::ler_modo_dinamico;

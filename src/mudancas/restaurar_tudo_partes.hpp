@@ -83,7 +83,7 @@ struct VizinhosDoRestaurarTudo {
 };
 
 // Every member filled: the real checks and undo of this area, the product plan's lookup through
-// powercfg, the least of game mode (its history entry undone), and the hooks below for the rest.
+// powercfg, game mode as handed in (or its history entry alone), and the hooks below for the rest.
 VizinhosDoRestaurarTudo vizinhos_padrao();
 
 // ---- Hooks of features not built yet: nothing is in force, switching off changes nothing ----
@@ -110,10 +110,11 @@ std::vector<std::string> ler_resultados_cpuset();  // Turbo and core sets
 Resultado<void> esquecer_regra_de_nucleos(std::string_view executavel);
 }  // namespace ganchos
 
-// Game mode, as far as this area can: on when the history holds its entry; switched off by undoing
-// that entry ("Modo jogo desligado." and what came back).
-bool estado_do_modo_jogo(const std::vector<AppliedOptimization>& entradas);
-Resultado<std::string> desligar_modo_jogo(HistoricoCarregado& historico);
+// Game mode's status and its switch-off belong to the match pipeline, which hands them in at start
+// (both entries of undo-everything then give back what game mode calmed). Without them, game mode
+// is on only through its history entry, and switching it off undoes that entry.
+void definir_modo_jogo_do_restaurar_tudo(std::function<bool(const std::vector<AppliedOptimization>&)> ligado,
+                                          std::function<Resultado<std::string>(HistoricoCarregado&)> desligar);
 
 // `powercfg /list`: the GUID of the plan named QUELMO (letter case ignored), if any.
 Resultado<std::optional<std::string>> achar_plano_quelmo();

@@ -1,5 +1,5 @@
-// The check of the program's own work: medicoes.json read strictly, matches placed before or after
-// by what was applied when each was measured, one verdict per game.
+// The check of the program's own work: matches placed before or after by what was applied when each
+// was measured, one verdict per game, through the command over medicoes.json.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ajustes/autoconferencia.hpp"
-#include "ajustes/partidas_minimas.hpp"
 #include "ambiente_de_leitura.hpp"
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
@@ -47,7 +46,7 @@ MedicaoAutomatica partida(std::string jogo, double fps, double low, std::optiona
   m.confiavel = confiavel;
   m.quando = quando;
   m.mudancas_aplicadas = aplicadas ? aplicadas->size() : 0;
-  m.geracao = GeracaoVista::NenhumaVisivel;
+  m.geracao = partida::GeracaoVista::NenhumaVisivel;
   m.aplicadas = std::move(aplicadas);
   return m;
 }
@@ -56,76 +55,6 @@ std::vector<MudancaEmVigor> em_vigor(const Textos& ids, std::uint64_t desde = 50
   std::vector<MudancaEmVigor> r;
   for (const auto& id : ids) r.push_back(MudancaEmVigor{id, desde});
   return r;
-}
-
-TEST(HistoricoDeMedicoes, LeituraEstritaDoRegistro) {
-  const auto lido = ler_medicoes_do_texto("[" + registro("cs2.exe", 143.5, 90, true, 2, Textos{"a", "b"}) + "]");
-  ASSERT_TRUE(lido) << lido.error();
-  ASSERT_EQ(lido->size(), 1u);
-  const auto& m = lido->front();
-  EXPECT_EQ(m.jogo, "cs2.exe");
-  EXPECT_EQ(m.fps, 143.5);
-  EXPECT_EQ(m.mudancas_aplicadas, 2u);
-  EXPECT_EQ(m.geracao, GeracaoVista::NenhumaVisivel);
-  EXPECT_EQ(m.aplicadas, (Textos{"a", "b"}));
-
-  struct Caso {
-    const char* nome;
-    std::string texto;
-    std::string trecho;  // of the reader's reason; empty: readable
-  };
-  const std::string minimo =
-      R"({"jogo":"x.exe","quando":1,"fps":60,"low_1pct":40,"engasgos_por_minuto":0,"segundos":1,"confiavel":true,)";
-  const Caso casos[] = {
-      {"só os obrigatórios, fps inteiro, chave a mais", "[" + minimo + R"("mudancas_aplicadas":0,"outra":[1]}])", ""},
-      {"vazio", "", "EOF while parsing"},
-      {"sem a contagem", "[" + minimo.substr(0, minimo.size() - 1) + "}]", "missing field `mudancas_aplicadas`"},
-      {"geração com outra caixa", "[" + minimo + R"("mudancas_aplicadas":0,"geracao":"nenhumavisivel"}])",
-       "unknown variant `nenhumavisivel`"},
-      {"quando negativo", R"([{"jogo":"x.exe","quando":-1,"fps":60,"low_1pct":40,"engasgos_por_minuto":0,)"
-                          R"("segundos":1,"confiavel":true,"mudancas_aplicadas":0}])",
-       "invalid value"},
-      {"um registro ruim derruba o arquivo", "[" + registro("a.exe", 1, 1, true, 0, std::nullopt) + R"(,{"jogo":1}])",
-       "invalid type"},
-  };
-  for (const Caso& c : casos) {
-    const auto r = ler_medicoes_do_texto(c.texto);
-    if (c.trecho.empty()) {
-      EXPECT_TRUE(r) << c.nome << ": " << r.error();
-      continue;
-    }
-    ASSERT_FALSE(r) << c.nome;
-    EXPECT_NE(r.error().find(c.trecho), std::string::npos) << c.nome << ": " << r.error();
-  }
-}
-
-TEST(HistoricoDeMedicoes, SoPartidasSemGeracaoEDoMesmoTipoDaMaisNova) {
-  quelmo::teste::PcDeLeitura pc;
-  auto r = carregar_medicoes_comparaveis();
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(r->empty());  // no file
-
-  const std::string pasta = base::obter_pasta_de_dados();
-  ASSERT_TRUE(so::arquivos().criar_pastas(pasta));
-  const std::string pm = R"({"segundos":1})";
-  const std::string texto =
-      "[" + registro("cs2.exe", 100, 1, true, 0, std::nullopt, 10) + "," +                       // other kind: out
-      registro("cs2.exe", 101, 1, true, 0, std::nullopt, 20, R"("NenhumaVisivel")", pm) + "," +  // kept
-      registro("cs2.exe", 102, 1, true, 0, std::nullopt, 30, R"("QuelmoFg")", "null") + "," +   // generation: out
-      registro("cs2.exe", 103, 1, true, 0, std::nullopt, 40, "null", "null") + "," +            // unknown: out
-      registro("FiveM_GTAProcess.exe", 104, 1, true, 0, std::nullopt, 5) + "," +                 // kept
-      registro("cs2.exe", 105, 1, true, 0, std::nullopt, 20, R"("NenhumaVisivel")", pm) + "]";   // newest: kept
-  ASSERT_TRUE(so::arquivos().escrever(base::juntar_caminho(pasta, "medicoes.json"), texto));
-  r = carregar_medicoes_comparaveis();
-  ASSERT_TRUE(r) << r.error();
-  std::vector<double> fps;
-  for (const auto& m : *r) fps.push_back(m.fps);
-  EXPECT_EQ(fps, (std::vector<double>{101, 104, 105}));
-
-  ASSERT_TRUE(so::arquivos().escrever(base::juntar_caminho(pasta, "medicoes.json"), "{}"));
-  r = carregar_medicoes_comparaveis();
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("o histórico de medições está ilegível: invalid type: map")) << r.error();
 }
 
 // What each match was measured with against what is recorded now.

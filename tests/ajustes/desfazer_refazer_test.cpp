@@ -1,8 +1,8 @@
 // Undoing one entry from the page: the change model's outcomes reach the page unchanged, and the
 // quality gate stops watching exactly the entries of the undone id.
 #include "ajustes/comandos_de_mudancas.hpp"
-#include "ajustes/portao_minimo.hpp"
 #include "base/pastas.hpp"
+#include "partida/portao.hpp"
 
 namespace quelmo::teste {
 namespace {
@@ -11,9 +11,9 @@ class Desfazer : public ComandosDeMudancas {
  protected:
   void portao(const std::string& texto) {
     ASSERT_TRUE(so::arquivos().criar_pastas(base::obter_pasta_de_dados()));
-    ASSERT_TRUE(so::arquivos().escrever(ajustes::caminho_do_portao(), texto));
+    ASSERT_TRUE(so::arquivos().escrever(partida::montar_caminho_do_portao().value(), texto));
   }
-  std::string portao() { return so::arquivos().ler(ajustes::caminho_do_portao()).value_or("<sem arquivo>"); }
+  std::string portao() { return so::arquivos().ler(partida::montar_caminho_do_portao().value()).value_or("<sem arquivo>"); }
   std::vector<std::string> vigiados() {
     std::vector<std::string> ids;
     auto j = nlohmann::json::parse(portao(), nullptr, false);
@@ -24,6 +24,12 @@ class Desfazer : public ComandosDeMudancas {
 
 std::string vigiado(const std::string& id) {
   return R"({"id":")" + id + R"(","nome":"n","processo":"jogo.exe","aplicado_em":1765000000})";
+}
+
+// A gate file with one earlier decision, which every rewrite must keep.
+std::string com_vigiados(const std::string& lista) {
+  return R"({"vigiados": [)" + lista + R"(], "decididos": [{"vigiado":)" + vigiado("antigo") +
+         R"(,"veredito":"Melhorou","quando":1765000001}]})";
 }
 
 TEST_F(Desfazer, PortaoDeixaDeVigiarSoOMesmoIdByteAByte) {
@@ -45,7 +51,7 @@ TEST_F(Desfazer, PortaoDeixaDeVigiarSoOMesmoIdByteAByte) {
     SCOPED_TRACE(c.nome);
     std::string lista;
     for (const auto& v : c.vigiados_antes) lista += (lista.empty() ? "" : ",") + vigiado(v);
-    const std::string antes = R"({"outra_parte": {"x": 1},   "vigiados": [)" + lista + "]}";
+    const std::string antes = com_vigiados(lista);
     portao(antes);
     if (c.aplicado) aplicar("disable_gamedvr");
 
@@ -59,13 +65,13 @@ TEST_F(Desfazer, PortaoDeixaDeVigiarSoOMesmoIdByteAByte) {
       EXPECT_EQ(portao(), antes);
     } else {
       EXPECT_EQ(vigiados(), c.vigiados_depois);
-      EXPECT_EQ(nlohmann::json::parse(portao())["outra_parte"], nlohmann::json({{"x", 1}}));
+      EXPECT_EQ(nlohmann::json::parse(portao())["decididos"][0]["vigiado"]["id"], "antigo");
     }
   }
 }
 
 TEST_F(Desfazer, FalhaAoReverterDeixaEntradaEVigia) {
-  portao("{\"vigiados\": [" + vigiado("disable_gamedvr") + "]}");
+  portao(com_vigiados(vigiado("disable_gamedvr")));
   aplicar("disable_gamedvr");
   const std::string antes = portao();
   falhar(sim::RegraDeFalha{"registro.*", "*GameConfigStore*", {}, 0});
@@ -78,7 +84,7 @@ TEST_F(Desfazer, FalhaAoReverterDeixaEntradaEVigia) {
 }
 
 TEST_F(Desfazer, PortaoQueNaoGravaNaoDesfazODesfeitoMasFicaNoLog) {
-  portao("{\"vigiados\": [" + vigiado("disable_gamedvr") + "]}");
+  portao(com_vigiados(vigiado("disable_gamedvr")));
   aplicar("disable_gamedvr");
   falhar(sim::RegraDeFalha{"arquivos.renomear", "*portao.json", {}, 0});
 

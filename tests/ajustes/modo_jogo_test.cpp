@@ -3,16 +3,16 @@
 #include <functional>
 
 #include "ajustes/comandos_de_mudancas.hpp"
-#include "ajustes/governador_minimo.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
+#include "partida/governador.hpp"
 
 namespace quelmo::teste {
 namespace {
 
-using ajustes::Acalmado;
-using ajustes::Eco;
+using partida::Acalmado;
+using partida::Eco;
 using nlohmann::json;
 
 constexpr std::uint32_t OCIOSA = so::PRIORIDADE_OCIOSA;
@@ -41,7 +41,7 @@ class ModoJogo : public ComandosDeMudancas {
   ~ModoJogo() override { limpar(); }
 
   void limpar() {
-    ajustes::teste::esquecer_governador();
+    partida::teste::esquecer_governador();
     mudancas::modo_jogo_pelo_turbo = false;
   }
 
@@ -121,14 +121,14 @@ TEST_F(ModoJogo, ZerarPorCaso) {
   const std::vector<Caso> casos = {
       {"modo jogo ligado pela entrada do histórico",
        [&] {
-         escrever_nota(ajustes::texto_dos_acalmados({acalmado("Discord.exe")}));
+         escrever_nota(partida::texto_dos_acalmados({acalmado("Discord.exe")}));
          anotar_modo_jogo_no_historico();
        },
        DESLIGUE, true},
       {"modo jogo ligado pelo governador",
        [&] {
-         escrever_nota(ajustes::texto_dos_acalmados({acalmado("Discord.exe")}));
-         ajustes::slot_do_governador().estado.emplace();
+         escrever_nota(partida::texto_dos_acalmados({acalmado("Discord.exe")}));
+         partida::slot_do_governador().estado.emplace();
        },
        DESLIGUE, true},
       {"sem nota", [] {}, NADA, false},
@@ -138,11 +138,11 @@ TEST_F(ModoJogo, ZerarPorCaso) {
       {"chave repetida", [&] { escrever_nota(R"([{"pid":1,"pid":2,"nome":"a","inicio":1,"prioridade_anterior":32}])"); },
        ESTRAGADA, false, true},
       {"todos os processos já acabaram",
-       [&] { escrever_nota(ajustes::texto_dos_acalmados({encerrado("Discord.exe"), encerrado("Spotify.exe")})); },
+       [&] { escrever_nota(partida::texto_dos_acalmados({encerrado("Discord.exe"), encerrado("Spotify.exe")})); },
        "Modo jogo zerado. 0 programa(s) voltaram ao normal.", false},
       {"um devolvido, um recusado pelo Windows, um encerrado",
        [&] {
-         escrever_nota(ajustes::texto_dos_acalmados(
+         escrever_nota(partida::texto_dos_acalmados(
              {acalmado("Discord.exe"), acalmado("Spotify.exe"), encerrado("Steam.exe")}));
          falhar(sim::RegraDeFalha{"controle.definir_prioridade", "Spotify.exe", {}, 0});
        },
@@ -151,7 +151,7 @@ TEST_F(ModoJogo, ZerarPorCaso) {
        false},
       {"nota que não se apaga depois da devolução",
        [&] {
-         escrever_nota(ajustes::texto_dos_acalmados({acalmado("Discord.exe")}));
+         escrever_nota(partida::texto_dos_acalmados({acalmado("Discord.exe")}));
          falhar(sim::RegraDeFalha{"arquivos.apagar", "*governador.json", {}, 0});
        },
        "erro: não consegui apagar governador.json: ", true},
@@ -192,7 +192,7 @@ TEST_F(ModoJogo, ZerarPorCaso) {
 }
 
 TEST_F(ModoJogo, ZerarDevolvePrioridadeEEcoQosDeAntes) {
-  escrever_nota(ajustes::texto_dos_acalmados({acalmado("Discord.exe"), acalmado("Spotify.exe")}));
+  escrever_nota(partida::texto_dos_acalmados({acalmado("Discord.exe"), acalmado("Spotify.exe")}));
   auto r = pedir("zerar_modo_jogo");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "Modo jogo zerado. 2 programa(s) voltaram ao normal.");
@@ -213,7 +213,7 @@ class ModoJogoSemAppdata : public ModoJogo {
 
 TEST_F(ModoJogoSemAppdata, ZerarUsaAPastaDeDados) {
   ASSERT_FALSE(base::obter_pasta_de_dados_appdata());
-  escrever_nota(ajustes::texto_dos_acalmados({acalmado("Discord.exe")}));
+  escrever_nota(partida::texto_dos_acalmados({acalmado("Discord.exe")}));
   auto r = pedir("zerar_modo_jogo");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "Modo jogo zerado. 1 programa(s) voltaram ao normal.");
@@ -226,7 +226,7 @@ TEST_F(ModoJogo, LigarSemJogoFalhaEDesligaOTurboMesmoAssim) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Nenhum jogo aberto agora. O modo age enquanto um jogo está rodando.");
   EXPECT_FALSE(mudancas::modo_jogo_pelo_turbo.load());
-  EXPECT_FALSE(ajustes::slot_do_governador().estado.has_value());
+  EXPECT_FALSE(partida::slot_do_governador().estado.has_value());
 }
 
 TEST_F(ModoJogo, StatusSemJogo) {
@@ -241,7 +241,7 @@ TEST_F(ModoJogo, StatusSemJogo) {
 }
 
 TEST_F(ModoJogo, DesligarDevolveONotadoEOPlanoDoHistorico) {
-  escrever_nota(ajustes::texto_dos_acalmados({acalmado("Discord.exe"), encerrado("Steam.exe")}));
+  escrever_nota(partida::texto_dos_acalmados({acalmado("Discord.exe"), encerrado("Steam.exe")}));
   anotar_modo_jogo_no_historico({mudancas::PowerPlan{"381b4222-f694-41f0-9685-ff5bb260df2e"}});
   auto r = pedir("set_game_mode", {{"active", false}});
   ASSERT_TRUE(r) << r.error();
@@ -257,7 +257,7 @@ TEST_F(ModoJogo, DesligarDevolveONotadoEOPlanoDoHistorico) {
 
 TEST_F(ModoJogo, DesligarComRecusaDoWindowsFicaDevendo) {
   const Acalmado spotify = acalmado("Spotify.exe");
-  escrever_nota(ajustes::texto_dos_acalmados({acalmado("Discord.exe"), spotify}));
+  escrever_nota(partida::texto_dos_acalmados({acalmado("Discord.exe"), spotify}));
   falhar(sim::RegraDeFalha{"controle.definir_ecoqos", "Spotify.exe", {}, 0});
   auto r = pedir("set_game_mode", {{"active", false}});
   ASSERT_FALSE(r);
@@ -265,7 +265,7 @@ TEST_F(ModoJogo, DesligarComRecusaDoWindowsFicaDevendo) {
             "Modo jogo desligado só em parte. 1 programa(s) voltaram ao normal. O Windows não deixou devolver ao normal: "
             "Spotify.exe. Continuam em prioridade baixa. Estão anotados, e o QUELMO tenta de novo quando o próximo jogo "
             "fechar e na próxima abertura.");
-  EXPECT_EQ(ler_nota(), ajustes::texto_dos_acalmados({spotify}));
+  EXPECT_EQ(ler_nota(), partida::texto_dos_acalmados({spotify}));
 }
 
 TEST_F(ModoJogoComJogo, LigarStatusZerarRecusadoEDesligar) {
@@ -287,26 +287,6 @@ TEST_F(ModoJogoComJogo, LigarStatusZerarRecusadoEDesligar) {
   s = pedir("game_mode_status");
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ((*s)["active"], false);
-}
-
-TEST(NotaDoGovernador, TextoIdaEVolta) {
-  const std::vector<Acalmado> lista = {
-      {9001, "Discord.exe", 1765000000, 32, Eco{Eco::Tipo::Anterior, 4, 4}},
-      {9005, "Spotify.exe", 1765000001, 32768, Eco{Eco::Tipo::NaoMexido}},
-  };
-  const std::string t = ajustes::texto_dos_acalmados(lista);
-  EXPECT_EQ(t,
-            R"([{"pid":9001,"nome":"Discord.exe","inicio":1765000000,"prioridade_anterior":32,"ecoqos":{"Anterior":)"
-            R"({"control":4,"state":4}}},{"pid":9005,"nome":"Spotify.exe","inicio":1765000001,"prioridade_anterior":32768,)"
-            R"("ecoqos":"NaoMexido"}])");
-  EXPECT_EQ(ajustes::ler_texto_dos_acalmados(t), lista);
-  // A record of an older version without the key.
-  auto velho = ajustes::ler_texto_dos_acalmados(R"([{"pid":1,"nome":"a","inicio":2,"prioridade_anterior":32}])");
-  ASSERT_TRUE(velho) << velho.error();
-  EXPECT_EQ(velho->at(0).ecoqos.tipo, Eco::Tipo::Legado);
-  for (const char* ruim : {R"([{"pid":1,"nome":"a","inicio":2}])", R"([{"pid":1,"nome":"a","inicio":2,"prioridade_anterior":32,"ecoqos":"Anterior"}])",
-                           R"({"pid":1})", R"([{"pid":-1,"nome":"a","inicio":2,"prioridade_anterior":32}])"})
-    EXPECT_FALSE(ajustes::ler_texto_dos_acalmados(ruim)) << ruim;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "medicao/amostrador_gpu.hpp"
 #include "medicao/coletor.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
+#include "partida/medicoes.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -372,27 +373,21 @@ TEST_F(Coletor, UmaAtualizacaoQueFalhaNaoTravaAsSeguintes) {
 
 // ---- Frame keys from the last stored match ----
 
-std::string medicao_json(std::uint64_t quando, std::string_view extra) {
-  return fmt::format(
-      R"({{"jogo":"cs2.exe","quando":{},"fps":144.0,"low_1pct":98.5,"engasgos_por_minuto":2.5,"segundos":20.0,)"
-      R"("confiavel":true,"mudancas_aplicadas":0,"ambiente":null{}}})",
-      quando, extra);
-}
-
-TEST(UltimaMedicao, AMaisNovaGanhaEOEmpateFicaComAUltimaDoArquivo) {
-  const std::string texto = "[" + medicao_json(100, R"(,"frametime_medio_ms":7.1)") + "," +
-                            medicao_json(300, R"(,"frametime_medio_ms":6.9)") + "," +
-                            medicao_json(300, R"(,"frametime_medio_ms":6.5,"presentmon":{"fps":143.0})") + "," +
-                            medicao_json(200, "") + "]";
-  const auto m = ultima_medicao_do_texto(texto);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->quando, 300u);
-  EXPECT_EQ(m->frametime_medio_ms, 6.5);
-  EXPECT_TRUE(m->por_presentmon);
-  EXPECT_FALSE(ultima_medicao_do_texto("[]"));
-  EXPECT_FALSE(ultima_medicao_do_texto("não é json"));
-  // A record missing a required key makes the whole history unreadable.
-  EXPECT_FALSE(ultima_medicao_do_texto(R"([{"jogo":"cs2.exe","quando":1}])"));
+// The newest measurement reaches the collector through the reader the match history hands in.
+TEST(UltimaMedicao, PeloLeitorEntregue) {
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  auto cache = std::make_shared<CacheDaLeituraDeFundo>();
+  atualizar_leitura_de_fundo(cache);
+  ASSERT_TRUE(cache->copia());
+  EXPECT_FALSE(cache->copia()->medicao);
+  UltimaMedicao u;
+  u.jogo = "cs2.exe";
+  u.quando = 300;
+  definir_leitor_da_ultima_medicao([u] { return std::optional<UltimaMedicao>(u); });
+  atualizar_leitura_de_fundo(cache);
+  EXPECT_EQ(cache->copia()->medicao, u);
+  definir_leitor_da_ultima_medicao({});
 }
 
 class QuadrosDaPartida : public Coletor {
@@ -482,14 +477,24 @@ TEST_F(QuadrosDaPartida, MedicaoVelhaCurtaOuAusente) {
 
 TEST_F(QuadrosDaPartida, ARecargaDeVerdadeLeOArquivoDeMedicoes) {
   usar(MaquinaDeTeste().criar());
+  // The reader the start-up hands in: the match history's own.
+  definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
   const std::string pasta = base::obter_pasta_de_dados();
   ASSERT_TRUE(so::arquivos().criar_pastas(pasta));
-  const std::string texto =
-      "[" + medicao_json(base::agora_unix() - 120, R"(,"presentmon":{"fps":143.0},"frametime_medio_ms":6.9)") + "]";
-  ASSERT_TRUE(so::arquivos().escrever(base::juntar_caminho(pasta, "medicoes.json"), texto));
+  partida::MedicaoAutomatica medida;
+  medida.jogo = "cs2.exe";
+  medida.quando = base::agora_unix() - 120;
+  medida.fps = 144;
+  medida.low_1pct = 98.5;
+  medida.segundos = 20;
+  medida.confiavel = true;
+  medida.frametime_medio_ms = 6.9;
+  medida.presentmon = medicao::Resumo{};
+  ASSERT_TRUE(so::arquivos().escrever(base::juntar_caminho(pasta, "medicoes.json"), partida::serializar_medicao_automatica({medida})));
   collect_telemetry(coletor_);
   esperar_fundo();
   const auto p = collect_telemetry(coletor_);
+  definir_leitor_da_ultima_medicao({});
   EXPECT_EQ(m(p, "fps.average").source, "presentmon");
   EXPECT_EQ(m(p, "display.refresh").value, 165.0);  // the desktop's primary monitor
 }

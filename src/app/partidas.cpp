@@ -1,0 +1,95 @@
+#include "app/partidas.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ajustes/aplicar.hpp"
+#include "app/emissor.hpp"
+#include "app/estado.hpp"
+#include "app/preferencias.hpp"
+#include "app/tarefas.hpp"
+#include "base/log.hpp"
+#include "base/textos.hpp"
+#include "jogos/configuracoes_gta.hpp"
+#include "medicao/leituras_de_fundo.hpp"
+#include "mudancas/restaurar_tudo_partes.hpp"
+#include "partida/governador.hpp"
+#include "partida/medicao_automatica.hpp"
+#include "partida/medicoes.hpp"
+#include "partida/modo_jogo.hpp"
+#include "partida/portao.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<AppState*> estado_das_partidas{nullptr};
+
+partida::ServicosDaMedicao servicos_do_app(AppState& estado) {
+  partida::ServicosDaMedicao s;
+  s.com_historico = [&estado](const std::function<void(mudancas::HistoricoCarregado&)>& f) { estado.historico.com(f); };
+  s.emitir = [](std::string_view nome, const json::JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  s.bloquear = [](std::string nome, so::Duracao limite, std::function<void()> trabalho) {
+    return runtime().bloquear(std::move(nome), limite, std::move(trabalho));
+  };
+  s.lancar = [](std::string nome, std::function<void()> trabalho) { (void)lancar_tarefa(std::move(nome), std::move(trabalho)); };
+  s.nova_thread = [](std::function<void()> corpo) { return std::thread(std::move(corpo)); };
+  s.medir_sozinho = [] { return load_preferences().medir_quadros_sozinho; };
+  s.modo_seguro = [] { return modo_seguro_agora(); };
+  return s;
+}
+
+}  // namespace
+
+void ligar_partidas() {
+  partida::ligar_governador();
+  ajustes::ligar_tabela_ao_desfazer();
+  mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
+  jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
+    return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
+  });
+  jogos::definir_consulta_do_gerador_de_quadros(partida::gerador_de_quadros_em_uso);
+  medicao::definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
+}
+
+void registrar_partidas(AppState& estado) {
+  estado_das_partidas.store(&estado);
+  auto memoria = std::make_shared<partida::EstadoDaMedicaoAutomatica>();
+  auto servicos = std::make_shared<partida::ServicosDaMedicao>(servicos_do_app(estado));
+  (void)registrar_tarefa("processar_partidas", [memoria, servicos](const std::shared_ptr<casca::Aplicacao>&) {
+    partida::medir_partidas_sozinho(*memoria, *servicos);
+  });
+}
+
+void desligar_modo_jogo_ao_sair() {
+  AppState* estado = estado_das_partidas.load();
+  if (!estado) return;
+  // The exit must not wait on a command that holds the history for long.
+  std::unique_lock trava(estado->historico.trava, std::defer_lock);
+  auto& relogio = so::relogio();
+  const auto fim = relogio.monotonico() + 10s;
+  while (!trava.try_lock()) {
+    if (relogio.monotonico() >= fim) {
+      base::anotar_no_log(base::NivelDoLog::Warn, "fechando: não desliguei o modo jogo: o histórico de mudanças estava ocupado");
+      return;
+    }
+    relogio.dormir(20ms);
+  }
+  auto& h = estado->historico.valor;
+  if (!partida::modo_jogo_ligado(h.entradas) && !partida::governador_deve_algo()) return;
+  const auto r = partida::desligar_modo_jogo(h);
+  trava.unlock();
+  base::anotar_no_log(r ? base::NivelDoLog::Info : base::NivelDoLog::Warn,
+                      base::escapar_controles("fechando: " + (r ? *r : r.error())));
+}
+
+namespace teste {
+void esquecer_estado_das_partidas() { estado_das_partidas.store(nullptr); }
+}  // namespace teste
+
+}  // namespace quelmo::app

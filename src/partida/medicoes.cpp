@@ -1,0 +1,514 @@
+#include "partida/medicoes.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "acesso/registro.hpp"
+#include "acesso/resumo_do_sistema.hpp"
+#include "base/json_opcional.hpp"
+#include "base/textos.hpp"
+#include "jogos/catalogo.hpp"
+#include "partida/arquivos_da_partida.hpp"
+#include "partida/governador.hpp"
+#include "partida/provisorio_vizinhos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::json {
+
+using medicao::ApiGrafica;
+using medicao::Gargalo;
+using medicao::ModoDeApresentacao;
+using partida::AcaoDoGovernador;
+using partida::GeracaoVista;
+
+template <>
+struct Leitura<AcaoDoGovernador> {
+  static Resultado<AcaoDoGovernador> ler(const Valor& v) { return ler_enum<AcaoDoGovernador>(v, {"Acalmou", "Absteve"}); }
+};
+
+template <>
+struct Leitura<GeracaoVista> {
+  static Resultado<GeracaoVista> ler(const Valor& v) {
+    return ler_enum<GeracaoVista>(v, {"IdentificadaNosQuadros", "QuelmoFg", "LosslessScaling", "NenhumaVisivel"});
+  }
+};
+
+template <>
+struct Leitura<ModoDeApresentacao> {
+  static Resultado<ModoDeApresentacao> ler(const Valor& v) {
+    return ler_enum<ModoDeApresentacao>(v, {"Direta", "Composta", "Copiada", "Desconhecida"});
+  }
+};
+
+template <>
+struct Leitura<ApiGrafica> {
+  static Resultado<ApiGrafica> ler(const Valor& v) {
+    return ler_enum<ApiGrafica>(v, {"DirectX", "DirectX9", "Outra", "Desconhecida"});
+  }
+};
+
+template <>
+struct Leitura<Gargalo> {
+  static Resultado<Gargalo> ler(const Valor& v) { return ler_enum<Gargalo>(v, {"Gpu", "Cpu", "Espera", "NaoDeuParaSaber"}); }
+};
+
+template <>
+struct Leitura<partida::Ambiente> {
+  static Resultado<partida::Ambiente> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct Ambiente");
+    partida::Ambiente a;
+    a.driver = l.campo<std::optional<std::string>>("driver");
+    a.windows = l.campo<std::optional<std::string>>("windows");
+    a.placa = l.campo<std::optional<std::string>>("placa");
+    a.bios = l.campo<std::optional<std::string>>("bios");
+    a.quelmo = l.campo<std::optional<std::string>>("quelmo");
+    return l.concluir(std::move(a));
+  }
+};
+
+template <>
+struct Leitura<medicao::ResumoGpu> {
+  static Resultado<medicao::ResumoGpu> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct ResumoGpu");
+    medicao::ResumoGpu r;
+    r.amostras = l.campo<std::uint64_t>("amostras");
+    r.temperatura_max_c = l.campo<std::optional<std::uint32_t>>("temperatura_max_c");
+    r.temperatura_media_c = l.campo<std::optional<double>>("temperatura_media_c");
+    r.clock_medio_mhz = l.campo<std::optional<double>>("clock_medio_mhz");
+    r.potencia_media_w = l.campo<std::optional<double>>("potencia_media_w");
+    r.limite_w = l.campo<std::optional<double>>("limite_w");
+    r.uso_medio_pct = l.campo<std::optional<double>>("uso_medio_pct");
+    r.pct_termico = l.campo<double>("pct_termico");
+    r.pct_teto_de_energia = l.campo<double>("pct_teto_de_energia");
+    r.pct_freio_de_hardware = l.campo<double>("pct_freio_de_hardware");
+    r.motivos_lidos = l.campo<bool>("motivos_lidos");
+    return l.concluir(std::move(r));
+  }
+};
+
+template <>
+struct Leitura<medicao::Resumo> {
+  static Resultado<medicao::Resumo> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct Resumo");
+    medicao::Resumo r;
+    r.segundos = l.campo<double>("segundos");
+    r.quadros_do_jogo = l.campo<std::uint64_t>("quadros_do_jogo");
+    r.quadros_gerados = l.campo<std::uint64_t>("quadros_gerados");
+    r.quadros_descartados = l.campo<std::uint64_t>("quadros_descartados");
+    r.fps_do_jogo_medio = l.campo<double>("fps_do_jogo_medio");
+    r.fps_do_jogo_mediana = l.campo<double>("fps_do_jogo_mediana");
+    r.fps_exibido = l.campo<double>("fps_exibido");
+    r.low_1pct = l.campo<std::optional<double>>("low_1pct");
+    r.low_01pct = l.campo<std::optional<double>>("low_01pct");
+    r.quadro_medio_ms = l.campo<double>("quadro_medio_ms");
+    r.quadro_p95_ms = l.campo<double>("quadro_p95_ms");
+    r.quadro_p99_ms = l.campo<double>("quadro_p99_ms");
+    r.quadro_desvio_ms = l.campo<double>("quadro_desvio_ms");
+    r.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
+    r.modo_de_apresentacao = l.campo<std::string>("modo_de_apresentacao");
+    r.apresentacao = l.campo_ou<ModoDeApresentacao>("apresentacao", ModoDeApresentacao::Desconhecida);
+    r.api = l.campo_ou<ApiGrafica>("api", ApiGrafica::Desconhecida);
+    r.cpu_ocupada_media_ms = l.campo<std::optional<double>>("cpu_ocupada_media_ms");
+    r.gpu_ocupada_media_ms = l.campo<std::optional<double>>("gpu_ocupada_media_ms");
+    r.gargalo = l.campo<Gargalo>("gargalo");
+    r.ate_a_tela_media_ms = l.campo<std::optional<double>>("ate_a_tela_media_ms");
+    r.geradores = l.campo<std::vector<std::string>>("geradores");
+    r.clique_ate_a_tela_ms = l.campo<std::optional<double>>("clique_ate_a_tela_ms");
+    r.cliques_medidos = l.campo_ou<std::uint64_t>("cliques_medidos", 0);
+    return l.concluir(std::move(r));
+  }
+};
+
+// {"Tranco": {"com_disco": b}}, "FreioTermico" or "FreioDeHardware".
+struct TipoLido {
+  partida::TipoDeEvento tipo = partida::TipoDeEvento::Tranco;
+  bool com_disco = false;
+};
+
+template <>
+struct Leitura<TipoLido> {
+  static Resultado<TipoLido> ler(const Valor& v) {
+    static constexpr std::string_view NOMES[] = {"Tranco", "FreioTermico", "FreioDeHardware"};
+    if (v.e_objeto() && v.tamanho() == 1) {
+      const auto membros = v.membros();
+      if (membros[0].first == "Tranco") {
+        LeitorDeObjeto l(membros[0].second, "struct variant TipoDeEvento::Tranco");
+        TipoLido t;
+        t.com_disco = l.campo<bool>("com_disco");
+        return l.concluir(t);
+      }
+    }
+    auto i = ler_indice_de_variante(v, NOMES);
+    if (!i) return std::unexpected(std::move(i.error()));
+    if (*i == 0) return v.erro_tipo("struct variant TipoDeEvento::Tranco");
+    return TipoLido{*i == 1 ? partida::TipoDeEvento::FreioTermico : partida::TipoDeEvento::FreioDeHardware, false};
+  }
+};
+
+template <>
+struct Leitura<partida::Evento> {
+  static Resultado<partida::Evento> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct Evento");
+    partida::Evento e;
+    e.segundo = l.campo<double>("segundo");
+    const TipoLido t = l.campo<TipoLido>("tipo");
+    e.tipo = t.tipo;
+    e.com_disco = t.com_disco;
+    return l.concluir(e);
+  }
+};
+
+template <>
+struct Leitura<partida::EventosDaPartida> {
+  static Resultado<partida::EventosDaPartida> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct EventosDaPartida");
+    partida::EventosDaPartida e;
+    e.lista = l.campo<std::vector<partida::Evento>>("lista");
+    e.freios_lidos = l.campo<bool>("freios_lidos");
+    e.freando_no_inicio = l.campo<bool>("freando_no_inicio");
+    e.trancos_com_instante = l.campo<std::uint64_t>("trancos_com_instante");
+    return l.concluir(std::move(e));
+  }
+};
+
+template <>
+struct Leitura<partida::MedicaoAutomatica> {
+  static Resultado<partida::MedicaoAutomatica> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct MedicaoAutomatica");
+    partida::MedicaoAutomatica m;
+    m.jogo = l.campo<std::string>("jogo");
+    m.quando = l.campo<std::uint64_t>("quando");
+    m.fps = l.campo<double>("fps");
+    m.low_1pct = l.campo<double>("low_1pct");
+    m.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
+    m.segundos = l.campo<double>("segundos");
+    m.confiavel = l.campo<bool>("confiavel");
+    m.mudancas_aplicadas = l.campo<std::uint64_t>("mudancas_aplicadas");
+    m.ambiente = l.campo<std::optional<partida::Ambiente>>("ambiente");
+    m.frametime_medio_ms = l.campo<std::optional<double>>("frametime_medio_ms");
+    m.frametime_p95_ms = l.campo<std::optional<double>>("frametime_p95_ms");
+    m.frametime_p99_ms = l.campo<std::optional<double>>("frametime_p99_ms");
+    m.placa = l.campo<std::optional<medicao::ResumoGpu>>("placa");
+    m.cpu_uso_pct = l.campo<std::optional<double>>("cpu_uso_pct");
+    m.gpu_uso_pct = l.campo<std::optional<double>>("gpu_uso_pct");
+    m.trancos_com_disco_pct = l.campo<std::optional<double>>("trancos_com_disco_pct");
+    m.trancos_medidos = l.campo<std::optional<std::uint64_t>>("trancos_medidos");
+    m.governador = l.campo<std::optional<AcaoDoGovernador>>("governador");
+    m.geracao = l.campo<std::optional<GeracaoVista>>("geracao");
+    m.presentmon = l.campo<std::optional<medicao::Resumo>>("presentmon");
+    m.quadros = l.campo<std::optional<std::uint64_t>>("quadros");
+    m.configuracao_do_jogo = l.campo<std::optional<std::string>>("configuracao_do_jogo");
+    m.versao_do_formato = l.campo_ou<std::uint32_t>("versao_do_formato", 0);
+    m.eventos = l.campo<std::optional<partida::EventosDaPartida>>("eventos");
+    m.aplicadas = l.campo<std::optional<std::vector<std::string>>>("aplicadas");
+    return l.concluir(std::move(m));
+  }
+};
+
+}  // namespace quelmo::json
+
+namespace quelmo::partida {
+namespace {
+
+using J = json::JsonOrdenado;
+
+std::string_view nome_da_acao(AcaoDoGovernador a) { return a == AcaoDoGovernador::Acalmou ? "Acalmou" : "Absteve"; }
+
+std::string_view nome_da_geracao(GeracaoVista g) {
+  switch (g) {
+    case GeracaoVista::IdentificadaNosQuadros: return "IdentificadaNosQuadros";
+    case GeracaoVista::QuelmoFg: return "QuelmoFg";
+    case GeracaoVista::LosslessScaling: return "LosslessScaling";
+    case GeracaoVista::NenhumaVisivel: return "NenhumaVisivel";
+  }
+  return "NenhumaVisivel";
+}
+
+J ambiente_para_json(const Ambiente& a) {
+  J j = J::object();
+  j["driver"] = json::ou_nulo(a.driver);
+  j["windows"] = json::ou_nulo(a.windows);
+  j["placa"] = json::ou_nulo(a.placa);
+  j["bios"] = json::ou_nulo(a.bios);
+  j["quelmo"] = json::ou_nulo(a.quelmo);
+  return j;
+}
+
+J evento_para_json(const Evento& e) {
+  J j = J::object();
+  j["segundo"] = e.segundo;
+  switch (e.tipo) {
+    case TipoDeEvento::Tranco: {
+      J dados = J::object();
+      dados["com_disco"] = e.com_disco;
+      J tipo = J::object();
+      tipo["Tranco"] = std::move(dados);
+      j["tipo"] = std::move(tipo);
+      break;
+    }
+    case TipoDeEvento::FreioTermico: j["tipo"] = "FreioTermico"; break;
+    case TipoDeEvento::FreioDeHardware: j["tipo"] = "FreioDeHardware"; break;
+  }
+  return j;
+}
+
+J eventos_para_json(const EventosDaPartida& e) {
+  J j = J::object();
+  J lista = J::array();
+  for (const auto& x : e.lista) lista.push_back(evento_para_json(x));
+  j["lista"] = std::move(lista);
+  j["freios_lidos"] = e.freios_lidos;
+  j["freando_no_inicio"] = e.freando_no_inicio;
+  j["trancos_com_instante"] = e.trancos_com_instante;
+  return j;
+}
+
+template <class T, class F>
+J ou_nulo_com(const std::optional<T>& v, F&& f) {
+  return v ? f(*v) : J(nullptr);
+}
+
+bool finito(double x) { return std::isfinite(x); }
+
+}  // namespace
+
+std::string montar_caminho_das_medicoes() { return na_pasta_de_dados("medicoes.json"); }
+
+J medicao_para_json(const MedicaoAutomatica& m) {
+  J j = J::object();
+  j["jogo"] = m.jogo;
+  j["quando"] = m.quando;
+  j["fps"] = m.fps;
+  j["low_1pct"] = m.low_1pct;
+  j["engasgos_por_minuto"] = m.engasgos_por_minuto;
+  j["segundos"] = m.segundos;
+  j["confiavel"] = m.confiavel;
+  j["mudancas_aplicadas"] = m.mudancas_aplicadas;
+  j["ambiente"] = ou_nulo_com(m.ambiente, ambiente_para_json);
+  j["frametime_medio_ms"] = json::ou_nulo(m.frametime_medio_ms);
+  j["frametime_p95_ms"] = json::ou_nulo(m.frametime_p95_ms);
+  j["frametime_p99_ms"] = json::ou_nulo(m.frametime_p99_ms);
+  j["placa"] = ou_nulo_com(m.placa, medicao::resumo_gpu_para_json);
+  j["cpu_uso_pct"] = json::ou_nulo(m.cpu_uso_pct);
+  j["gpu_uso_pct"] = json::ou_nulo(m.gpu_uso_pct);
+  j["trancos_com_disco_pct"] = json::ou_nulo(m.trancos_com_disco_pct);
+  j["trancos_medidos"] = json::ou_nulo(m.trancos_medidos);
+  j["governador"] = ou_nulo_com(m.governador, [](AcaoDoGovernador a) { return J(nome_da_acao(a)); });
+  j["geracao"] = ou_nulo_com(m.geracao, [](GeracaoVista g) { return J(nome_da_geracao(g)); });
+  j["presentmon"] = ou_nulo_com(m.presentmon, medicao::resumo_da_captura_para_json);
+  j["quadros"] = json::ou_nulo(m.quadros);
+  j["configuracao_do_jogo"] = json::ou_nulo(m.configuracao_do_jogo);
+  j["versao_do_formato"] = m.versao_do_formato;
+  j["eventos"] = ou_nulo_com(m.eventos, eventos_para_json);
+  j["aplicadas"] = json::ou_nulo(m.aplicadas);
+  return j;
+}
+
+std::string serializar_medicao_automatica(const std::vector<MedicaoAutomatica>& medicoes) {
+  J a = J::array();
+  for (const auto& m : medicoes) a.push_back(medicao_para_json(m));
+  return json::escrever_json_compacto(a);
+}
+
+Resultado<std::vector<MedicaoAutomatica>> ler_medicoes_do_texto(std::string_view texto) {
+  auto lidas = json::ler_texto<std::vector<MedicaoAutomatica>>(texto);
+  if (!lidas) return lidas;
+  // Summaries stored before the class was kept get it from their present mode.
+  for (auto& m : *lidas)
+    if (m.presentmon && m.presentmon->apresentacao == medicao::ModoDeApresentacao::Desconhecida)
+      m.presentmon->apresentacao = medicao::classificar_modo_de_apresentacao(m.presentmon->modo_de_apresentacao);
+  return lidas;
+}
+
+Resultado<std::vector<MedicaoAutomatica>> ler_historico_de_medicoes(const std::string& caminho) {
+  const auto lido = ler_arquivo_limitado(caminho, LIMITE_DO_HISTORICO_DE_MEDICOES);
+  switch (lido.tipo) {
+    case LeituraDeArquivo::Tipo::Ausente: return std::vector<MedicaoAutomatica>{};
+    case LeituraDeArquivo::Tipo::FalhaDeLeitura: return falha(std::string(ERRO_DE_LEITURA_DAS_MEDICOES) + lido.erro);
+    case LeituraDeArquivo::Tipo::Ilegivel: return falha(std::string(ERRO_DE_CONTEUDO_DAS_MEDICOES) + lido.erro);
+    case LeituraDeArquivo::Tipo::Lido: break;
+  }
+  auto lidas = ler_medicoes_do_texto(lido.texto);
+  if (!lidas) return falha(std::string(ERRO_DE_CONTEUDO_DAS_MEDICOES) + lidas.error());
+  return lidas;
+}
+
+std::vector<MedicaoAutomatica> filtrar_medicoes_do_mesmo_tipo(std::vector<MedicaoAutomatica> medicoes) {
+  struct MaisNova {
+    std::uint64_t quando = 0;
+    bool com_presentmon = false;
+  };
+  std::unordered_map<std::string, MaisNova> por_jogo;
+  std::vector<std::string> chaves;
+  chaves.reserve(medicoes.size());
+  for (const auto& m : medicoes) {
+    chaves.push_back(jogos::obter_chave_do_jogo(m.jogo));
+    const MaisNova esta{m.quando, m.presentmon.has_value()};
+    auto [it, novo] = por_jogo.try_emplace(chaves.back(), esta);
+    if (!novo && m.quando >= it->second.quando) it->second = esta;
+  }
+  std::vector<MedicaoAutomatica> r;
+  r.reserve(medicoes.size());
+  for (std::size_t i = 0; i < medicoes.size(); ++i)
+    if (medicoes[i].presentmon.has_value() == por_jogo[chaves[i]].com_presentmon) r.push_back(std::move(medicoes[i]));
+  return r;
+}
+
+Resultado<std::vector<MedicaoAutomatica>> carregar_medicoes_comparaveis() {
+  auto lidas = ler_historico_de_medicoes(montar_caminho_das_medicoes());
+  if (!lidas) return lidas;
+  // Generated frames inflate the rate; a record from before the field existed stays.
+  std::erase_if(*lidas, [](const MedicaoAutomatica& m) { return m.geracao && *m.geracao != GeracaoVista::NenhumaVisivel; });
+  return filtrar_medicoes_do_mesmo_tipo(std::move(*lidas));
+}
+
+std::optional<std::string> real_obrigatorio_nao_finito(const MedicaoAutomatica& m) {
+  const std::pair<const char*, double> proprios[] = {
+      {"fps", m.fps}, {"low_1pct", m.low_1pct}, {"engasgos_por_minuto", m.engasgos_por_minuto}, {"segundos", m.segundos}};
+  for (const auto& [nome, v] : proprios)
+    if (!finito(v)) return std::string(nome);
+  if (m.placa) {
+    const std::pair<const char*, double> da_placa[] = {{"placa.pct_termico", m.placa->pct_termico},
+                                                       {"placa.pct_teto_de_energia", m.placa->pct_teto_de_energia},
+                                                       {"placa.pct_freio_de_hardware", m.placa->pct_freio_de_hardware}};
+    for (const auto& [nome, v] : da_placa)
+      if (!finito(v)) return std::string(nome);
+  }
+  if (m.presentmon) {
+    const auto& p = *m.presentmon;
+    const std::pair<const char*, double> do_resumo[] = {
+        {"presentmon.segundos", p.segundos},
+        {"presentmon.fps_do_jogo_medio", p.fps_do_jogo_medio},
+        {"presentmon.fps_do_jogo_mediana", p.fps_do_jogo_mediana},
+        {"presentmon.fps_exibido", p.fps_exibido},
+        {"presentmon.quadro_medio_ms", p.quadro_medio_ms},
+        {"presentmon.quadro_p95_ms", p.quadro_p95_ms},
+        {"presentmon.quadro_p99_ms", p.quadro_p99_ms},
+        {"presentmon.quadro_desvio_ms", p.quadro_desvio_ms},
+        {"presentmon.engasgos_por_minuto", p.engasgos_por_minuto}};
+    for (const auto& [nome, v] : do_resumo)
+      if (!finito(v)) return std::string(nome);
+  }
+  if (m.eventos)
+    for (const auto& e : m.eventos->lista)
+      if (!finito(e.segundo)) return std::string("eventos.lista.segundo");
+  return std::nullopt;
+}
+
+std::optional<medicao::UltimaMedicao> ultima_medicao_para_o_coletor() {
+  auto lidas = ler_historico_de_medicoes(montar_caminho_das_medicoes());
+  if (!lidas || lidas->empty()) return std::nullopt;
+  const MedicaoAutomatica* ultima = nullptr;
+  for (const auto& m : *lidas)
+    if (!ultima || m.quando >= ultima->quando) ultima = &m;
+  medicao::UltimaMedicao u;
+  u.jogo = ultima->jogo;
+  u.quando = ultima->quando;
+  u.fps = ultima->fps;
+  u.low_1pct = ultima->low_1pct;
+  u.engasgos_por_minuto = ultima->engasgos_por_minuto;
+  u.confiavel = ultima->confiavel;
+  u.frametime_medio_ms = ultima->frametime_medio_ms;
+  u.frametime_p95_ms = ultima->frametime_p95_ms;
+  u.frametime_p99_ms = ultima->frametime_p99_ms;
+  u.cpu_uso_pct = ultima->cpu_uso_pct;
+  u.gpu_uso_pct = ultima->gpu_uso_pct;
+  u.trancos_com_disco_pct = ultima->trancos_com_disco_pct;
+  u.trancos_medidos = ultima->trancos_medidos;
+  u.por_presentmon = ultima->presentmon.has_value();
+  return u;
+}
+
+bool gerador_de_quadros_em_uso() {
+  const GeracaoVista agora = frame_boost::geracao_em_uso(std::nullopt);
+  if (agora == GeracaoVista::QuelmoFg || agora == GeracaoVista::LosslessScaling) return true;
+  auto lidas = ler_historico_de_medicoes(montar_caminho_das_medicoes());
+  if (!lidas) return false;
+  const std::size_t inicio = lidas->size() > 10 ? lidas->size() - 10 : 0;
+  return std::any_of(lidas->begin() + static_cast<std::ptrdiff_t>(inicio), lidas->end(), [](const MedicaoAutomatica& m) {
+    return m.geracao == GeracaoVista::QuelmoFg || m.geracao == GeracaoVista::LosslessScaling;
+  });
+}
+
+// ---- The machine a match ran on ----
+
+std::optional<AdaptadorDaPartida> escolher_placa(const std::vector<CandidatoDxgi>& candidatos) {
+  const CandidatoDxgi* escolhido = nullptr;
+  for (const auto& c : candidatos) {
+    if (c.hr_da_descricao < 0) continue;
+    if (c.flags & so::DXGI_ADAPTER_FLAG_SOFTWARE) continue;
+    if (!c.versao_do_driver) continue;
+    if (!escolhido || c.memoria_de_video > escolhido->memoria_de_video) escolhido = &c;
+  }
+  if (!escolhido) return std::nullopt;
+  std::u16string_view d(escolhido->descricao);
+  if (const auto nul = d.find(u'\0'); nul != std::u16string_view::npos) d = d.substr(0, nul);
+  const std::uint64_t v = *escolhido->versao_do_driver;
+  return AdaptadorDaPartida{std::string(jogos::aparar_espacos(base::de_utf16(d))),
+                            escolhido->memoria_de_video,
+                            fmt::format("{}.{}.{}.{}", (v >> 48) & 0xFFFF, (v >> 32) & 0xFFFF, (v >> 16) & 0xFFFF,
+                                        v & 0xFFFF)};
+}
+
+std::optional<AdaptadorDaPartida> ler_placa_pelo_dxgi() {
+  auto contadores = so::plataforma().contadores;
+  if (!contadores) return std::nullopt;
+  std::vector<so::AdaptadorDxgi> lista;
+  if (contadores->adaptadores_dxgi(lista) != 0) return std::nullopt;
+  std::vector<CandidatoDxgi> candidatos;
+  candidatos.reserve(lista.size());
+  for (const auto& a : lista)
+    candidatos.push_back({a.hr_da_descricao, a.descricao, a.memoria_de_video, a.flags, versao_do_driver_dxgi(a)});
+  return escolher_placa(candidatos);
+}
+
+std::optional<std::string> ler_build_do_windows() {
+  constexpr std::string_view CHAVE = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  auto build = acesso::ler_valor_do_registro("HKLM", CHAVE, "CurrentBuildNumber");
+  if (!build || build->kind != mudancas::TipoDeValorAnterior::Text) return std::nullopt;
+  auto ubr = acesso::ler_valor_do_registro("HKLM", CHAVE, "UBR");
+  if (ubr && ubr->kind == mudancas::TipoDeValorAnterior::Dword) return fmt::format("{}.{}", build->texto, ubr->dword);
+  return build->texto;
+}
+
+Ambiente montar_ambiente() {
+  Ambiente a;
+  if (auto placa = ler_placa_pelo_dxgi()) {
+    a.placa = placa->nome;
+    a.driver = placa->versao_do_driver;
+  }
+  a.windows = ler_build_do_windows();
+  constexpr std::string_view BIOS = "HARDWARE\\DESCRIPTION\\System\\BIOS";
+  auto versao = acesso::ler_valor_do_registro("HKLM", BIOS, "BIOSVersion");
+  if (versao && versao->kind == mudancas::TipoDeValorAnterior::Text) {
+    const std::string v(jogos::aparar_espacos(versao->texto));
+    auto data = acesso::ler_valor_do_registro("HKLM", BIOS, "BIOSReleaseDate");
+    if (data && data->kind == mudancas::TipoDeValorAnterior::Text)
+      a.bios = v + " (" + std::string(jogos::aparar_espacos(data->texto)) + ")";
+    else
+      a.bios = v;
+  }
+  a.quelmo = std::string(acesso::VERSAO_DO_QUELMO);
+  return a;
+}
+
+std::optional<AcaoDoGovernador> modo_jogo_na_partida(std::string_view jogo) {
+  const std::string chave = jogos::obter_chave_do_jogo(jogo);
+  auto& s = slot_do_governador();
+  std::lock_guard g(s.trava);
+  if (!s.estado || !s.estado->partida_atual) return std::nullopt;
+  const EstadoDoGovernador& e = *s.estado;
+  if (jogos::obter_chave_do_jogo(e.partida_atual->processo) != chave) return std::nullopt;
+  switch (e.modo) {
+    case MODO_ACALMA: return e.acalmados.empty() ? std::nullopt : std::optional(AcaoDoGovernador::Acalmou);
+    case MODO_SO_ANOTA: return e.teria_agido ? std::optional(AcaoDoGovernador::Absteve) : std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace quelmo::partida

@@ -1,0 +1,95 @@
+#include "partida/rede_partidas.hpp"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "acesso/programas.hpp"
+#include "base/json.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "partida/arquivos_da_partida.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::json {
+
+template <>
+struct Leitura<rede::JanelaDeRede> {
+  static Resultado<rede::JanelaDeRede> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct JanelaDeRede");
+    rede::JanelaDeRede j;
+    j.jogo = l.campo<std::string>("jogo");
+    j.quando = l.campo<std::uint64_t>("quando");
+    j.ping_ms = l.campo<double>("ping_ms");
+    j.variacao_ms = l.campo<double>("variacao_ms");
+    j.perda_pct = l.campo<double>("perda_pct");
+    return l.concluir(std::move(j));
+  }
+};
+
+}  // namespace quelmo::json
+
+namespace quelmo::partida {
+
+std::string montar_caminho_da_rede_partidas() { return na_pasta_de_dados("rede-partidas.json"); }
+
+std::string serializar_janelas_de_rede(const std::vector<rede::JanelaDeRede>& janelas) {
+  json::JsonOrdenado a = json::JsonOrdenado::array();
+  for (const auto& j : janelas) {
+    json::JsonOrdenado o = json::JsonOrdenado::object();
+    o["jogo"] = j.jogo;
+    o["quando"] = j.quando;
+    o["ping_ms"] = j.ping_ms;
+    o["variacao_ms"] = j.variacao_ms;
+    o["perda_pct"] = j.perda_pct;
+    a.push_back(std::move(o));
+  }
+  return json::escrever_json_compacto(a);
+}
+
+Resultado<std::vector<rede::JanelaDeRede>> ler_janelas_de_rede_do_texto(std::string_view texto) {
+  return json::ler_texto<std::vector<rede::JanelaDeRede>>(texto);
+}
+
+std::vector<rede::JanelaDeRede> ler_rede_partidas() {
+  const auto lido = ler_arquivo_limitado(montar_caminho_da_rede_partidas(), LIMITE_DA_REDE_PARTIDAS);
+  if (lido.tipo != LeituraDeArquivo::Tipo::Lido) return {};
+  auto lista = ler_janelas_de_rede_do_texto(lido.texto);
+  return lista ? std::move(*lista) : std::vector<rede::JanelaDeRede>{};
+}
+
+Resultado<void> anexar_janela_de_rede(const rede::JanelaDeRede& janela) {
+  if (!std::isfinite(janela.ping_ms) || !std::isfinite(janela.variacao_ms) || !std::isfinite(janela.perda_pct))
+    return falha("a janela tem um valor que não é um número");
+  const auto caminho = na_pasta_de_dados_absoluta("rede-partidas.json");
+  if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
+  std::vector<rede::JanelaDeRede> lista;
+  const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DA_REDE_PARTIDAS);
+  switch (lido.tipo) {
+    case LeituraDeArquivo::Tipo::Ausente: break;
+    case LeituraDeArquivo::Tipo::FalhaDeLeitura: return falha("não consegui ler " + *caminho + ": " + lido.erro);
+    case LeituraDeArquivo::Tipo::Ilegivel:
+      if (auto r = por_de_lado(*caminho, lido.erro); !r) return std::unexpected(std::move(r.error()));
+      break;
+    case LeituraDeArquivo::Tipo::Lido: {
+      auto l = ler_janelas_de_rede_do_texto(lido.texto);
+      if (l) {
+        lista = std::move(*l);
+      } else if (auto r = por_de_lado(*caminho, l.error()); !r) {
+        return std::unexpected(std::move(r.error()));
+      }
+      break;
+    }
+  }
+  lista.push_back(janela);
+  if (lista.size() > MAXIMO_DE_JANELAS_DE_REDE)
+    lista.erase(lista.begin(), lista.end() - static_cast<std::ptrdiff_t>(MAXIMO_DE_JANELAS_DE_REDE));
+  if (auto pasta = base::pasta_de(*caminho))
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r)
+      return falha("não consegui criar a pasta de dados: " + acesso::texto_do_erro_do_so(r.error()));
+  if (auto r = base::salvar_atomicamente(*caminho, serializar_janelas_de_rede(lista)); !r)
+    return falha("não consegui gravar " + *caminho + ": " + acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
+
+}  // namespace quelmo::partida
