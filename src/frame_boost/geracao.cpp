@@ -30,6 +30,7 @@ bool gerador_proprio_gerando() {
 }
 
 bool lossless_rodando() {
+  if (!so::plataforma().informacao) return false;
   auto processos = so::informacao().processos();
   if (!processos) return false;
   for (const auto& p : *processos)
