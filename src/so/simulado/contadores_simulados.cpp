@@ -124,15 +124,18 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
   for (std::size_t i = 1; i < h.placas.size(); ++i)
     if (h.placas[i].memoria_bytes > h.placas[c.placa_principal].memoria_bytes) c.placa_principal = i;
 
-  // A game with a frame model asks what its frames cost; the other programs what the table says.
+  // A game with a frame model asks what its frames cost; the other programs what the table says. A
+  // load the machine's own state lists for a program is what it takes, frame model or not.
   const std::vector<CargaDoJogo> jogos = carga_dos_jogos(e);
   double cpu_extra = 0, gpu = 0, vram = 0, disco = 0.2;
   for (const auto& p : e.processos) {
     const CargaSimulada* tabela = carga_do_processo(e, p.nome);
+    const bool da_maquina = std::any_of(k.cargas.begin(), k.cargas.end(),
+                                        [&](const CargaSimulada& c) { return mesmo_nome(c.processo, p.nome); });
     const auto jogo = std::find_if(jogos.begin(), jogos.end(), [&](const CargaDoJogo& j) { return j.pid == p.pid; });
     if ((!tabela && jogo == jogos.end()) || suspenso(p)) continue;
     CargaSimulada carga = tabela ? *tabela : CargaSimulada{p.nome, 0, 0, 4000, 3};
-    if (jogo != jogos.end()) {
+    if (jogo != jogos.end() && !da_maquina) {
       carga.cpu_pct = jogo->cpu_pct;
       carga.gpu_3d_pct = jogo->gpu_pct;
     }
