@@ -43,6 +43,7 @@ quelmo_fora_do_lote(
   src/so/simulado/jogos_simulados.cpp
   src/so/simulado/modelo_de_quadros.cpp
   src/so/simulado/processos_simulados.cpp
+  src/so/simulado/rede_simulada.cpp
   src/so/simulado/registro_simulado.cpp
   src/so/simulado/substituto_bios.cpp
   src/so/simulado/substituto_leituras_de_ajustes.cpp

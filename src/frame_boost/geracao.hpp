@@ -1,9 +1,30 @@
 #pragma once
-// Frame generation as seen during a match.
+// Which visible frame generation was at work while frames were measured: generated frames inflate
+// the frame rate, so matches measured with one are kept apart from those without.
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "medicao/resumo_de_captura.hpp"
 
 namespace quelmo::frame_boost {
 
-enum class GeracaoVista : std::uint8_t { IdentificadaNosQuadros, QuelmoFg, LosslessScaling, NenhumaVisivel };
+// Written as the variant's name.
+enum class GeracaoVista : std::uint8_t { NenhumaVisivel, QuelmoFg, LosslessScaling, IdentificadaNosQuadros };
+
+std::string_view nome_da_geracao(GeracaoVista g);
+// None for any other text.
+std::optional<GeracaoVista> geracao_de_nome(std::string_view nome);
+
+// The first that applies: the capture's summary saw generated frames; the program's own generator is
+// generating (over any process); a Lossless Scaling process runs; else none visible. Takes a fresh
+// process list, so it blocks briefly; never fails.
+GeracaoVista geracao_em_uso(const std::optional<medicao::Resumo>& resumo);
+
+// The program's own frame generator answers here whether it is generating now (state Gerando with
+// automatic mode on or a multiplier above 1). Until the generator installs its answer nothing does,
+// and QuelmoFg is never seen. An empty function takes the answer away again.
+void definir_consulta_do_gerador_proprio(std::function<bool()> gerando);
 
 }  // namespace quelmo::frame_boost

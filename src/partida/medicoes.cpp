@@ -15,7 +15,7 @@
 #include "jogos/catalogo.hpp"
 #include "partida/arquivos_da_partida.hpp"
 #include "partida/governador.hpp"
-#include "partida/provisorio_vizinhos.hpp"
+#include "frame_boost/geracao.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::json {
@@ -34,7 +34,7 @@ struct Leitura<AcaoDoGovernador> {
 template <>
 struct Leitura<GeracaoVista> {
   static Resultado<GeracaoVista> ler(const Valor& v) {
-    return ler_enum<GeracaoVista>(v, {"IdentificadaNosQuadros", "QuelmoFg", "LosslessScaling", "NenhumaVisivel"});
+    return ler_enum<GeracaoVista>(v, {"NenhumaVisivel", "QuelmoFg", "LosslessScaling", "IdentificadaNosQuadros"});
   }
 };
 
@@ -219,16 +219,6 @@ using J = json::JsonOrdenado;
 
 std::string_view nome_da_acao(AcaoDoGovernador a) { return a == AcaoDoGovernador::Acalmou ? "Acalmou" : "Absteve"; }
 
-std::string_view nome_da_geracao(GeracaoVista g) {
-  switch (g) {
-    case GeracaoVista::IdentificadaNosQuadros: return "IdentificadaNosQuadros";
-    case GeracaoVista::QuelmoFg: return "QuelmoFg";
-    case GeracaoVista::LosslessScaling: return "LosslessScaling";
-    case GeracaoVista::NenhumaVisivel: return "NenhumaVisivel";
-  }
-  return "NenhumaVisivel";
-}
-
 J ambiente_para_json(const Ambiente& a) {
   J j = J::object();
   j["driver"] = json::ou_nulo(a.driver);
@@ -299,7 +289,7 @@ J medicao_para_json(const MedicaoAutomatica& m) {
   j["trancos_com_disco_pct"] = json::ou_nulo(m.trancos_com_disco_pct);
   j["trancos_medidos"] = json::ou_nulo(m.trancos_medidos);
   j["governador"] = ou_nulo_com(m.governador, [](AcaoDoGovernador a) { return J(nome_da_acao(a)); });
-  j["geracao"] = ou_nulo_com(m.geracao, [](GeracaoVista g) { return J(nome_da_geracao(g)); });
+  j["geracao"] = ou_nulo_com(m.geracao, [](GeracaoVista g) { return J(frame_boost::nome_da_geracao(g)); });
   j["presentmon"] = ou_nulo_com(m.presentmon, medicao::resumo_da_captura_para_json);
   j["quadros"] = json::ou_nulo(m.quadros);
   j["configuracao_do_jogo"] = json::ou_nulo(m.configuracao_do_jogo);
@@ -453,6 +443,12 @@ std::optional<AdaptadorDaPartida> escolher_placa(const std::vector<CandidatoDxgi
                             escolhido->memoria_de_video,
                             fmt::format("{}.{}.{}.{}", (v >> 48) & 0xFFFF, (v >> 32) & 0xFFFF, (v >> 16) & 0xFFFF,
                                         v & 0xFFFF)};
+}
+
+// The adapter's user-mode driver version; none when the interface check failed.
+std::optional<std::uint64_t> versao_do_driver_dxgi(const so::AdaptadorDxgi& a) {
+  if (a.hr_da_versao < 0) return std::nullopt;
+  return a.versao_do_driver;
 }
 
 std::optional<AdaptadorDaPartida> ler_placa_pelo_dxgi() {

@@ -9,6 +9,9 @@
 
 namespace quelmo::rede {
 
+// The public DNS resolver every ping series goes to; the one place to change it.
+inline constexpr std::string_view ALVO_DO_PING = "1.1.1.1";
+
 struct Sonda {
   bool respondida = false;
   double ida_e_volta_ms = 0;

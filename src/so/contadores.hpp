@@ -61,9 +61,14 @@ struct AdaptadorDxgi {
   std::int32_t luid_alto = 0;   // AdapterLuid.HighPart
   std::uint32_t luid_baixo = 0; // AdapterLuid.LowPart
   std::uint32_t flags = 0;      // DXGI_ADAPTER_FLAG_*
+  // CheckInterfaceSupport(__uuidof(IDXGIDevice)): its HRESULT, and the user-mode driver version it
+  // yields, four 16-bit parts most significant first (32.0.15.6094).
+  std::int32_t hr_da_versao = 0;
+  std::uint64_t versao_do_driver = 0;
 };
 inline constexpr std::uint32_t DXGI_ADAPTER_FLAG_SOFTWARE = 2;
 inline constexpr std::int32_t DXGI_ERROR_NOT_FOUND = static_cast<std::int32_t>(0x887A0002);
+inline constexpr std::int32_t DXGI_ERROR_UNSUPPORTED = static_cast<std::int32_t>(0x887A0004);
 
 class Contadores {
  public:
@@ -86,7 +91,8 @@ class Contadores {
   virtual StatusPdh fechar_consulta(ConsultaPdh consulta) = 0;
 
   // CreateDXGIFactory1, then EnumAdapters1 from index 0 until it fails (DXGI_ERROR_NOT_FOUND at the
-  // end) and GetDesc1 of each: the HRESULT of creating the factory (the list is then empty), else 0.
+  // end), GetDesc1 and CheckInterfaceSupport of each: the HRESULT of creating the factory (the list is
+  // then empty), else 0.
   virtual std::int32_t adaptadores_dxgi(std::vector<AdaptadorDxgi>& saida) = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "so/janelas.hpp"
 #include "so/processos.hpp"
 #include "so/rastreamento.hpp"
+#include "so/rede.hpp"
 #include "so/registro.hpp"
 #include "so/relogio.hpp"
 #include "so/sensores_nvidia.hpp"
@@ -40,6 +41,8 @@ struct Plataforma {
   std::shared_ptr<SensoresNvidia> sensores_nvidia;
   // Other programs' windows; null where the back end has none (no foreground window, no window).
   std::shared_ptr<Janelas> janelas;
+  // ICMP echoes; null where the back end has none (every echo then goes unanswered).
+  std::shared_ptr<Rede> rede;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -62,6 +65,7 @@ inline DriverIntel* driver_intel() { return plataforma().driver_intel.get(); }
 inline Contadores* contadores() { return plataforma().contadores.get(); }
 inline SensoresNvidia* sensores_nvidia() { return plataforma().sensores_nvidia.get(); }
 inline Janelas* janelas() { return plataforma().janelas.get(); }
+inline Rede* rede() { return plataforma().rede.get(); }
 
 // Installs a platform for one scope and puts the previous one back at its end.
 class GuardaDePlataforma {

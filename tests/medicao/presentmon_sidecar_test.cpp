@@ -257,7 +257,7 @@ TEST_F(Sidecar, CadaFalhaChegaComSeuTexto) {
       {"linhas em branco antes do cabeçalho",
        [](auto& m) { m.falha(regra("presentmon.capturar", "*", saida("\r\n   \r\n\r\n{{csv}}", 0))); }, mede},
       {"jogo minimizado",
-       [](auto& m) { m.com([](sim::EstadoDaMaquina& e) { e.quadros.jogos[0].minimizado = true; }); },
+       [](auto& m) { m.com([](sim::EstadoDaMaquina& e) { e.quadros.jogos.back().minimizado = true; }); },
        texto_igual(nenhum)},
   };
   for (const auto& c : casos) {

@@ -221,7 +221,7 @@ TEST_F(SessaoDeQuadros, CadaFalhaTemSeuTexto) {
       {"jogo minimizado",
        [&] {
          ASSERT_TRUE(pc_.maquina->anotar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
-           e.quadros.jogos[0].minimizado = true;
+           e.quadros.jogos.back().minimizado = true;
            return {};
          }));
        },
@@ -237,7 +237,7 @@ TEST_F(SessaoDeQuadros, CadaFalhaTemSeuTexto) {
     // Whatever failed, the next measurement is not refused as busy, and no session is left running.
     ASSERT_TRUE(pc_.maquina->anotar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
       e.falhas.clear();
-      e.quadros.jogos[0].minimizado = false;
+      e.quadros.jogos.back().minimizado = false;
       return {};
     }));
     const auto depois = medir_quadros_etw(pid_de("Jogo.exe"), "Jogo", 1);

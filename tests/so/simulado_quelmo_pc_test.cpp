@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
+#include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -114,6 +117,86 @@ TEST_F(QuelmoPc, CadaComandoMudaAMaquinaComoDiz) {
     EXPECT_NE(r.texto.find(m), std::string::npos) << m;
 }
 
+TEST_F(QuelmoPc, AbrirJogoPoeOJogoNaFrenteEmTelaCheiaComQuadros) {
+  ASSERT_EQ(rodar({"criar", pasta_}).codigo, 0);
+  struct Caso {
+    const char* exe;
+    const char* caminho;  // where the template installed it; "" for a game it does not have
+  } casos[] = {
+      {"cs2.exe", R"(D:\SteamLibrary\steamapps\common\Counter-Strike Global Offensive\game\bin\win64\cs2.exe)"},
+      {"FortniteClient-Win64-Shipping.exe",
+       R"(C:\Program Files\Epic Games\Fortnite\FortniteGame\Binaries\Win64\FortniteClient-Win64-Shipping.exe)"},
+      {"VALORANT.exe", R"(C:\Riot Games\VALORANT\live\VALORANT.exe)"},
+      {"JogoNovo.exe", ""},
+  };
+  auto m = sim::abrir_maquina(pasta_);
+  ASSERT_TRUE(m);
+  const auto hw = sim::ler_hardware(**m);
+  ASSERT_FALSE(hw.telas.empty());
+  ASSERT_TRUE(hw.telas[0].atual);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.exe);
+    const auto r = rodar({"abrir-jogo", pasta_, c.exe});
+    ASSERT_EQ(r.codigo, 0) << r.texto;
+    const auto pid = static_cast<std::uint32_t>(std::stoul(r.texto));
+    const auto e = estado();
+    const sim::ProcessoSimulado* p = nullptr;
+    for (const auto& q : e.processos)
+      if (q.pid == pid) p = &q;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->caminho, c.caminho);
+    ASSERT_EQ(p->janelas.size(), 1u);
+    EXPECT_EQ(e.janelas.primeiro_plano, p->janelas[0].hwnd);
+    const auto g = sim::geometria_da_janela(e.janelas, p->janelas[0].hwnd);
+    EXPECT_EQ(g.retangulo, (so::Retangulo{0, 0, static_cast<std::int32_t>(hw.telas[0].atual->largura),
+                                          static_cast<std::int32_t>(hw.telas[0].atual->altura)}));
+    EXPECT_EQ(g.borda, 0);
+    EXPECT_EQ(g.barra_de_titulo, 0);
+    const auto jogos = sim::jogos_em_execucao(e, 60, pid);
+    ASSERT_EQ(jogos.size(), 1u);
+    EXPECT_GT(sim::quadros_do_jogo(jogos[0], 0, 10'000'000, 10'000'000).size(), 20u);
+  }
+}
+
+TEST_F(QuelmoPc, RelogioMudaOFatorEMostrarDizInicioPrioridadeEEcoQos) {
+  ASSERT_EQ(rodar({"criar", pasta_}).codigo, 0);
+  auto r = rodar({"relogio", pasta_, "250"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  EXPECT_EQ(estado().fator_do_relogio, 250);
+  ASSERT_EQ(rodar({"relogio", pasta_, "0.5"}).codigo, 0);
+  EXPECT_EQ(estado().fator_do_relogio, 0.5);
+
+  r = rodar({"abrir-processo", pasta_, "Discord2.exe"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  const auto pid = static_cast<std::uint32_t>(std::stoul(r.texto));
+  std::int64_t inicio_s = 0;
+  {
+    auto m = sim::abrir_maquina(pasta_);
+    ASSERT_TRUE(m);
+    ASSERT_TRUE((*m)->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      for (auto& p : e.processos)
+        if (p.pid == pid) {
+          p.prioridade = so::PRIORIDADE_ABAIXO_DO_NORMAL;
+          p.ecoqos = {1, 1};
+          inicio_s = p.inicio_utc_ns / 1'000'000'000;
+        }
+      return {};
+    }));
+  }
+  r = rodar({"mostrar", pasta_});
+  ASSERT_EQ(r.codigo, 0);
+  std::string linha;
+  std::istringstream linhas(r.texto);
+  for (std::string l; std::getline(linhas, l);)
+    if (l.find("Discord2.exe") != std::string::npos) linha = l;
+  ASSERT_NE(linha.find("Discord2.exe"), std::string::npos) << r.texto;
+  EXPECT_NE(linha.find("início " + std::to_string(inicio_s)), std::string::npos) << linha;
+  EXPECT_NE(linha.find("prioridade 16384"), std::string::npos) << linha;
+  EXPECT_NE(linha.find("ecoqos ligado"), std::string::npos) << linha;
+  // The others are at Windows' defaults.
+  EXPECT_NE(r.texto.find("prioridade    32  ecoqos windows"), std::string::npos) << r.texto;
+}
+
 TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
   const std::vector<std::vector<std::string>> casos = {
       {},
@@ -126,6 +209,13 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
       {"falha", "a", "registro.ler", "*", "explodir"},
       {"falha", "a", "registro.ler", "*", "5", "--vezes", "muitas"},
       {"abrir-processo", "a", R"(C:\x\cs2.exe)"},
+      {"abrir-jogo", "a"},
+      {"abrir-jogo", "a", R"(C:\x\cs2.exe)"},
+      {"relogio", "a"},
+      {"relogio", "a", "rapido"},
+      {"relogio", "a", "0"},
+      {"relogio", "a", "-10"},
+      {"relogio", "a", "inf"},
       {"modelos", "demais"},
   };
   for (const auto& c : casos) {

@@ -10,6 +10,7 @@
 
 #include "base/textos.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/estado_hardware.hpp"
 #include "so/simulado/estado_quadros.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
@@ -28,6 +29,26 @@ double ruido(std::uint64_t semente) {
   semente *= 0xc4ceb9fe1a85ec53ull;
   semente ^= semente >> 33;
   return static_cast<double>(semente % 20001) / 10000.0 - 1.0;
+}
+
+// "32.0.15.6094" as the 64-bit LARGE_INTEGER of CheckInterfaceSupport.
+std::optional<std::uint64_t> versao_de_quatro_partes(std::string_view t) {
+  std::uint64_t v = 0;
+  int partes = 0;
+  std::size_t i = 0;
+  while (partes < 4) {
+    std::uint64_t n = 0;
+    const std::size_t inicio = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && n <= 0xFFFF) n = n * 10 + static_cast<std::uint64_t>(t[i++] - '0');
+    if (i == inicio || n > 0xFFFF) return std::nullopt;
+    v = v << 16 | n;
+    if (++partes < 4) {
+      if (i >= t.size() || t[i] != '.') return std::nullopt;
+      ++i;
+    }
+  }
+  if (i != t.size()) return std::nullopt;
+  return v;
 }
 
 // What the known programs put on a machine when the state says nothing of them.
@@ -103,15 +124,18 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
   for (std::size_t i = 1; i < h.placas.size(); ++i)
     if (h.placas[i].memoria_bytes > h.placas[c.placa_principal].memoria_bytes) c.placa_principal = i;
 
-  // A game with a frame model asks what its frames cost; the other programs what the table says.
+  // A game with a frame model asks what its frames cost; the other programs what the table says. A
+  // load the machine's own state lists for a program is what it takes, frame model or not.
   const std::vector<CargaDoJogo> jogos = carga_dos_jogos(e);
   double cpu_extra = 0, gpu = 0, vram = 0, disco = 0.2;
   for (const auto& p : e.processos) {
     const CargaSimulada* tabela = carga_do_processo(e, p.nome);
+    const bool da_maquina = std::any_of(k.cargas.begin(), k.cargas.end(),
+                                        [&](const CargaSimulada& c) { return mesmo_nome(c.processo, p.nome); });
     const auto jogo = std::find_if(jogos.begin(), jogos.end(), [&](const CargaDoJogo& j) { return j.pid == p.pid; });
     if ((!tabela && jogo == jogos.end()) || suspenso(p)) continue;
     CargaSimulada carga = tabela ? *tabela : CargaSimulada{p.nome, 0, 0, 4000, 3};
-    if (jogo != jogos.end()) {
+    if (jogo != jogos.end() && !da_maquina) {
       carga.cpu_pct = jogo->cpu_pct;
       carga.gpu_3d_pct = jogo->gpu_pct;
     }
@@ -494,6 +518,22 @@ class ContadoresSimulados : public Contadores {
       d.resize(128, u'\0');
       return d;
     };
+    std::vector<std::string> versoes;
+    std::string versao_do_windows;
+    m_->ler([&](const EstadoDaMaquina& e) {
+      for (const auto& p : h.placas) versoes.push_back(versao_do_driver_instalado(e.registro, p));
+      versao_do_windows = fmt::format("10.0.{}.{}", e.windows.build, e.windows.revisao);
+    });
+    // The user-mode driver's version is the installed DriverVersion; one that is not four numbers
+    // leaves the adapter without a driver to ask.
+    auto versao = [&](AdaptadorDxgi& a, const std::string& nome, const std::string& texto) {
+      if (auto f = efeito_em_codigo(*m_, "dxgi.versao", nome)) {
+        a.hr_da_versao = static_cast<std::int32_t>(*f);
+        return;
+      }
+      if (auto v = versao_de_quatro_partes(texto)) a.versao_do_driver = *v;
+      else a.hr_da_versao = DXGI_ERROR_UNSUPPORTED;
+    };
     for (std::size_t i = 0; i < h.placas.size(); ++i) {
       AdaptadorDxgi a;
       a.descricao = descricao(h.placas[i].nome);
@@ -502,6 +542,7 @@ class ContadoresSimulados : public Contadores {
       a.memoria_de_video = h.placas[i].memoria_bytes;
       a.memoria_compartilhada = 16ull << 30;
       a.luid_baixo = luid_baixo_da_placa(i);
+      versao(a, h.placas[i].nome, versoes[i]);
       saida.push_back(std::move(a));
     }
     // Windows always lists its software renderer last.
@@ -512,6 +553,7 @@ class ContadoresSimulados : public Contadores {
     basico.memoria_compartilhada = 16ull << 30;
     basico.luid_baixo = 0x0000D2A4;
     basico.flags = DXGI_ADAPTER_FLAG_SOFTWARE;
+    versao(basico, "Microsoft Basic Render Driver", versao_do_windows);
     saida.push_back(std::move(basico));
     return 0;
   }

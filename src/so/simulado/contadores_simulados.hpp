@@ -7,7 +7,8 @@
 //
 // Fault rules (the code is answered as the PDH status, or as the HRESULT for dxgi):
 //   contadores.abrir ("*"), contadores.adicionar (the English path), contadores.coletar ("*"),
-//   contadores.valor / contadores.valores (the path), dxgi.fabrica ("*").
+//   contadores.valor / contadores.valores (the path), dxgi.fabrica ("*"), dxgi.versao (the adapter's
+//   description: CheckInterfaceSupport fails).
 #include <cstdint>
 #include <memory>
 #include <string>

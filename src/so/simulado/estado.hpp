@@ -18,6 +18,7 @@
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/estado_placa_e_memoria.hpp"
 #include "so/simulado/estado_quadros.hpp"
+#include "so/simulado/estado_rede.hpp"
 
 namespace quelmo::so::simulado {
 
@@ -122,6 +123,7 @@ struct EfeitoDeFalha {
 //   powershell.script        the script template's id
 //   controle.<call>          the process name or its pid (thread calls: the tid)
 //   sistema.elevado ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
+//   rede.abrir, rede.eco     the destination address ("1.1.1.1")
 // Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
 // and scripts, other output and exit code, or a hang until the child is ended.
 struct RegraDeFalha {
@@ -178,6 +180,7 @@ struct EstadoDaMaquina {
   Energia energia;
   std::vector<Volume> volumes;
   std::vector<InterfaceSimulada> interfaces;
+  EstadoDaRede rede;  // how echoes to each address come back
   HardwareDoModelo hardware;  // the template's cards, displays and monitors (hardware_simulado.hpp)
   EstadoDosContadores contadores;  // performance counters and NVIDIA sensors
   EstadoDosQuadros quadros;        // the games' frame models and PresentMon's trace sessions

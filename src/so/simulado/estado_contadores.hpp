@@ -39,7 +39,8 @@ struct EstadoDosContadores {
   double latencia_do_disco_ms = 0.4;
   double paginas_lidas_s = 0;
   double commit_pct = 42;
-  std::vector<CargaSimulada> cargas;  // over the built-in table, by executable name
+  // Over the built-in table, by executable name; these also win over a game's frame model.
+  std::vector<CargaSimulada> cargas;
 
   // nvml.dll: none = where the driver of an NVIDIA card puts it (System32); "" = not installed.
   std::optional<std::string> nvml;

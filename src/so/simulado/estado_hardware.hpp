@@ -31,5 +31,7 @@ void gravar_registro_do_hardware(RegistroGuardado& registro, const HardwareSimul
 
 // The DriverVersion a card's driver install leaves, by its vendor ("32.0.15.6094" for NVIDIA).
 std::string versao_padrao_do_driver(const PlacaSimulada& placa);
+// The card's DriverVersion as its class key holds it, or the default when the value is missing.
+std::string versao_do_driver_instalado(const RegistroGuardado& registro, const PlacaSimulada& placa);
 
 }  // namespace quelmo::so::simulado

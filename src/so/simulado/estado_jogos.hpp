@@ -5,7 +5,9 @@
 // FiveM's fivem.cfg, CitizenFX.ini and gta5_settings.xml (CRLF), GTA V's settings.xml, and each game's
 // folder with its executable.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -66,6 +68,10 @@ Resultado<JogosDaMaquina> jogos_de_json(const nlohmann::ordered_json& j);
 // What a fresh machine gets: the files on its disk folder (`disco`, holding C\ and D\) and the
 // registry entries in its state.
 Resultado<void> semear_jogos(EstadoDaMaquina& estado, const std::string& disco);
+
+// Where the executable of an installed game lives (by its file name, without case); none when no
+// installed game has it.
+std::optional<std::string> caminho_do_jogo_instalado(const EstadoDaMaquina& estado, std::string_view executavel);
 
 // The settings texts a fresh install of FiveM and GTA V leaves (CRLF).
 std::string fivem_cfg_padrao();

@@ -9,6 +9,7 @@
 
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/contadores_simulados.hpp"
+#include "so/simulado/rede_simulada.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -353,6 +354,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   for (const auto& i : e.interfaces)
     ifs.push_back({{"nome", i.nome}, {"recebidos_por_s", i.recebidos_por_s}, {"enviados_por_s", i.enviados_por_s}});
   j["interfaces"] = std::move(ifs);
+  j["rede"] = rede_para_json(e.rede);
   hardware_do_modelo_para_json(e.hardware, j);
   placa_e_memoria_para_json(e.placa_e_memoria, j);
   firmware_para_json(e.firmware, j);
@@ -493,6 +495,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         e.interfaces.push_back(std::move(i));
       }
     }
+    if (auto it = j.find("rede"); it != j.end() && !it->is_null()) rede_de_json(*it, e.rede);
     if (const Json* c = objeto(j, "contadores", r)) contadores_de_json(*c, e.contadores);
     hardware_do_modelo_de_json(j, e.hardware);
     placa_e_memoria_de_json(j, e.placa_e_memoria);

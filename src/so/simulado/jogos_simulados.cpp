@@ -371,4 +371,32 @@ Resultado<void> semear_jogos(EstadoDaMaquina& e, const std::string& raiz_do_disc
   return {};
 }
 
+std::optional<std::string> caminho_do_jogo_instalado(const EstadoDaMaquina& e, std::string_view executavel) {
+  auto nome_de = [](std::string_view caminho) {
+    const auto barra = caminho.find_last_of("\\/");
+    return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+  };
+  const JogosDaMaquina& g = e.jogos;
+  for (const auto& a : g.steam)
+    if (!a.executavel.empty() && !a.pasta_apagada && mesmo_nome(nome_de(a.executavel), executavel))
+      return a.biblioteca + "\\steamapps\\common\\" + a.installdir + "\\" + a.executavel;
+  for (const auto& x : g.epic) {
+    std::string exe = x.executavel;
+    std::replace(exe.begin(), exe.end(), '/', '\\');
+    if (!exe.empty() && mesmo_nome(nome_de(exe), executavel)) return x.pasta + "\\" + exe;
+  }
+  for (const auto& p : g.programas)
+    if (!p.executavel.empty() && mesmo_nome(nome_de(p.executavel), executavel)) return p.executavel;
+  if (g.fivem) {
+    const std::string perfil = ambiente(e, "USERPROFILE", R"(C:\Users\)" + e.usuario);
+    const std::string pasta = ambiente(e, "LOCALAPPDATA", perfil + R"(\AppData\Local)") + R"(\FiveM)";
+    if (mesmo_nome(executavel, "FiveM.exe")) return pasta + R"(\FiveM.exe)";
+    // The game itself runs as a subprocess named after the game build.
+    const std::string minusculo = base::minusculas_ascii(executavel);
+    if (minusculo.starts_with("fivem_") && minusculo.ends_with("_gtaprocess.exe"))
+      return pasta + R"(\FiveM.app\data\cache\subprocess\)" + std::string(executavel);
+  }
+  return std::nullopt;
+}
+
 }  // namespace quelmo::so::simulado

@@ -347,6 +347,15 @@ void semear_hardware(EstadoDaMaquina& e) {
     definir_valor(r, Raiz::HKLM, k, "VendorIdentifier", valor_sz(e.processador.fabricante));
     definir_valor(r, Raiz::HKLM, k, "~MHz", valor_dword(e.mhz_base));
   }
+  // What the firmware's SMBIOS tables say; the release date without the time Win32_BIOS adds to it.
+  const std::string bios = R"(HARDWARE\DESCRIPTION\System\BIOS)";
+  criar_chave(r, Raiz::HKLM, bios, true);
+  const auto& f = e.firmware;
+  if (!f.fabricante_da_placa.empty()) definir_valor(r, Raiz::HKLM, bios, "BaseBoardManufacturer", valor_sz(f.fabricante_da_placa));
+  if (!f.produto_da_placa.empty()) definir_valor(r, Raiz::HKLM, bios, "BaseBoardProduct", valor_sz(f.produto_da_placa));
+  if (!f.versao_da_bios.empty()) definir_valor(r, Raiz::HKLM, bios, "BIOSVersion", valor_sz(f.versao_da_bios));
+  if (const std::string data = f.data_da_bios.substr(0, f.data_da_bios.find(' ')); !data.empty())
+    definir_valor(r, Raiz::HKLM, bios, "BIOSReleaseDate", valor_sz(data));
 }
 
 std::uint32_t tipo_de_inicio(const EstadoDaMaquina& e, const std::string& servico) {

@@ -236,7 +236,9 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
   if (e.quadros.jogos.empty()) return r;
   for (const auto& p : e.processos) {
     if (pid && p.pid != *pid) continue;
-    for (const auto& modelo : e.quadros.jogos) {
+    // A later model of the same game overrides an earlier one (a template's, by a test's or the operator's).
+    for (auto it = e.quadros.jogos.rbegin(); it != e.quadros.jogos.rend(); ++it) {
+      const auto& modelo = *it;
       if (!mesmo_nome(modelo.processo, p.nome)) continue;
       JogoEmExecucao j;
       j.pid = p.pid;

@@ -11,6 +11,7 @@
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/rastreamento_simulado.hpp"
+#include "so/simulado/rede_simulada.hpp"
 #include "so/simulado/sensores_simulados.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/drivers_simulados.hpp"
@@ -89,6 +90,7 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->rastreamento = criar_rastreamento_simulado(c);
   p->telas = criar_telas_simuladas(c);
   p->janelas = criar_janelas_simuladas(c);
+  p->rede = criar_rede_simulada(maquina);
   p->driver_nvidia = criar_driver_nvidia_simulado(maquina);
   p->driver_amd = criar_driver_amd_simulado(maquina);
   p->driver_intel = criar_driver_intel_simulado(maquina);

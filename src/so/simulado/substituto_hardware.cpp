@@ -18,19 +18,13 @@ namespace {
 
 std::string chave_da_classe(const PlacaSimulada& p) { return fmt::format("{}\\{}", CHAVE_DA_CLASSE_DE_VIDEO, p.classe); }
 
-std::string versao_do_driver(const RegistroGuardado& r, const PlacaSimulada& p) {
-  if (const ValorDoRegistro* v = ler_valor(r, Raiz::HKLM, chave_da_classe(p), "DriverVersion"))
-    if (auto t = texto_do_valor(*v)) return *t;
-  return versao_padrao_do_driver(p);
-}
-
 // Name|DriverVersion of every controller that reports adapter memory, in the cards' order.
 std::uint32_t placas_e_drivers(const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& saida) {
   const HardwareSimulado h = ler_hardware(m);
   std::string texto;
   m.ler([&](const EstadoDaMaquina& e) {
     for (const auto& p : h.placas)
-      if (adapter_ram_de(p) > 0) texto += fmt::format("{}|{}\r\n", p.nome, versao_do_driver(e.registro, p));
+      if (adapter_ram_de(p) > 0) texto += fmt::format("{}|{}\r\n", p.nome, versao_do_driver_instalado(e.registro, p));
   });
   saida.escrever_texto(texto);
   return 0;
@@ -43,6 +37,12 @@ void se_faltar(RegistroGuardado& r, bool so_se_faltar, const std::string& chave,
 }
 
 }  // namespace
+
+std::string versao_do_driver_instalado(const RegistroGuardado& r, const PlacaSimulada& p) {
+  if (const ValorDoRegistro* v = ler_valor(r, Raiz::HKLM, chave_da_classe(p), "DriverVersion"))
+    if (auto t = texto_do_valor(*v)) return *t;
+  return versao_padrao_do_driver(p);
+}
 
 std::string versao_padrao_do_driver(const PlacaSimulada& p) {
   const std::string id = base::minusculas_ascii(p.id_pnp);

@@ -59,10 +59,7 @@ std::string provedor_padrao(const PlacaSimulada& p) {
 }
 
 std::string versao_do_driver(const EstadoDaMaquina& e, const PlacaSimulada& p) {
-  const std::string chave = fmt::format("{}\\{}", CHAVE_DA_CLASSE_DE_VIDEO, p.classe);
-  if (const ValorDoRegistro* v = ler_valor(e.registro, Raiz::HKLM, chave, "DriverVersion"))
-    if (auto t = texto_do_valor(*v)) return *t;
-  return versao_padrao_do_driver(p);
+  return versao_do_driver_instalado(e.registro, p);
 }
 
 std::vector<PenteSimulado> pentes_de(const EstadoDaMaquina& e) {

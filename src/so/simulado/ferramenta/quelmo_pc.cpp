@@ -1,13 +1,19 @@
-// quelmo-pc: the operator's handle on a simulated PC (make, show, start and end processes, elevation,
-// fault rules, reboot). Works on the machine folder while the program runs on it.
+// quelmo-pc: the operator's handle on a simulated PC (make, show, start and end processes and games,
+// elevation, the clock's speed, fault rules, reboot). Works on the machine folder while the program
+// runs on it.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "so/simulado/estado_janelas.hpp"
+#include "so/simulado/estado_jogos.hpp"
+#include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -21,8 +27,12 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   mostrar <pasta>                            mostra o estado da máquina
   abrir-processo <pasta> <nome.exe> [--caminho <C:\...>]
                                              abre um processo e escreve o pid
+  abrir-jogo <pasta> <nome.exe> [--caminho <C:\...>]
+                                             abre o jogo em tela cheia, na frente, com o seu modelo de
+                                             quadros, e escreve o pid
   fechar-processo <pasta> <pid|nome.exe>     fecha o processo (pelo nome: todos com esse nome)
   elevacao <pasta> sim|nao                   o programa roda como administrador ou não
+  relogio <pasta> <fator>                    o relógio da máquina anda <fator> vezes o tempo real
   falha <pasta> <operacao> <alvo> <codigo|travar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
   reiniciar <pasta>                          reinicia o Windows simulado
@@ -116,6 +126,31 @@ std::string efeito(const simulado::EfeitoDeFalha& e) {
   return fmt::format("código {}", e.codigo);
 }
 
+// EXECUTION_SPEED of the throttling state: Windows decides, held on (EcoQoS) or held off.
+std::string ecoqos(const quelmo::so::EstadoEcoQos& q) {
+  if (!(q.controle & 1u)) return "windows";
+  return (q.estado & 1u) ? "ligado" : "desligado";
+}
+
+std::optional<double> fator(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  const std::string t(s);
+  char* fim = nullptr;
+  const double v = std::strtod(t.c_str(), &fim);
+  if (fim != t.c_str() + t.size() || !std::isfinite(v) || !(v > 0)) return std::nullopt;
+  return v;
+}
+
+// The primary display's desktop rectangle: where a full-screen game covers it all.
+quelmo::so::Retangulo tela_principal(simulado::Maquina& m) {
+  const simulado::HardwareSimulado h = simulado::ler_hardware(m);
+  for (const auto& t : h.telas)
+    if ((t.estado & quelmo::so::TELA_PRINCIPAL) && t.atual)
+      return {t.atual->x, t.atual->y, t.atual->x + static_cast<std::int32_t>(t.atual->largura),
+              t.atual->y + static_cast<std::int32_t>(t.atual->altura)};
+  return {0, 0, 1920, 1080};
+}
+
 int mostrar(simulado::Maquina& m) {
   const EstadoDaMaquina e = m.copia();
   const auto agora = m.agora_utc_ns();
@@ -141,7 +176,9 @@ int mostrar(simulado::Maquina& m) {
                    duracao(agora - e.inicializado_utc_ns), e.inicializacoes);
   t += fmt::format("Processos ({}):\n", e.processos.size());
   for (const auto& p : e.processos)
-    t += fmt::format("  {:>6}  {:<16} {:<16} {}\n", p.pid, p.nome, p.usuario, p.caminho);
+    t += fmt::format("  {:>6}  {:<16} {:<16} início {:>10}  prioridade {:>5}  ecoqos {:<9} {}\n", p.pid, p.nome,
+                     p.usuario, std::max<std::int64_t>(0, p.inicio_utc_ns / 1'000'000'000), p.prioridade,
+                     ecoqos(p.ecoqos), p.caminho);
   t += fmt::format("Serviços ({}):\n", e.servicos.size());
   for (const auto& s : e.servicos) {
     const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,
@@ -225,6 +262,53 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (comando == "abrir-jogo") {
+    auto a = separar(argc, argv, {"caminho"});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("abrir-jogo leva uma pasta e um nome de executável");
+    const std::string nome = a.posicionais[1];
+    if (nome.find('\\') != std::string::npos || nome.find('/') != std::string::npos)
+      return uso("o nome do executável não leva pasta (use --caminho)");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const quelmo::so::Retangulo tela = tela_principal(*m);
+    const auto agora = m->agora_utc_ns();
+    std::uint32_t pid = 0;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      const std::string caminho = a.opcao("caminho").value_or(simulado::caminho_do_jogo_instalado(e, nome).value_or(""));
+      // A game the machine has no model for still draws frames, with the plain model's costs.
+      const bool tem_modelo = std::any_of(e.quadros.jogos.begin(), e.quadros.jogos.end(),
+                                          [&](const simulado::ModeloDeQuadros& q) { return simulado::mesmo_nome(q.processo, nome); });
+      if (!tem_modelo) {
+        simulado::ModeloDeQuadros q;
+        q.processo = nome;
+        e.quadros.jogos.push_back(std::move(q));
+      }
+      pid = simulado::abrir_programa_com_janela(e, nome, caminho, agora, 0, tela, true);
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%u\n", pid);
+    return 0;
+  }
+
+  if (comando == "relogio") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("relogio leva uma pasta e um fator");
+    const auto f = fator(a.posicionais[1]);
+    if (!f) return uso(fmt::format("fator inválido: {} (um número maior que zero)", a.posicionais[1]));
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      e.fator_do_relogio = *f;
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("relógio: ×%s\n", fmt::format("{}", *f).c_str());
+    return 0;
+  }
+
   if (comando == "fechar-processo") {
     auto a = separar(argc, argv, {});
     if (!a.problema.empty()) return uso(a.problema);
@@ -235,9 +319,12 @@ int main(int argc, char** argv) {
     const auto pid = numero(alvo);
     std::size_t fechados = 0;
     auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
-      fechados = std::erase_if(e.processos, [&](const simulado::ProcessoSimulado& p) {
-        return pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo);
-      });
+      // As Windows ends them: their windows go too, and the foreground with them.
+      std::vector<std::uint32_t> pids;
+      for (const auto& p : e.processos)
+        if (pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo)) pids.push_back(p.pid);
+      for (auto p : pids) simulado::fechar_processo(e, p);
+      fechados = pids.size();
       if (fechados == 0) return std::unexpected(quelmo::so::ERRO_PROCESSO_INEXISTENTE);
       return {};
     });

@@ -1,0 +1,73 @@
+#include "frame_boost/geracao.hpp"
+
+#include <mutex>
+#include <string>
+
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::frame_boost {
+namespace {
+
+struct ConsultaDoGerador {
+  std::mutex trava;
+  std::function<bool()> gerando;
+};
+
+ConsultaDoGerador& consulta_do_gerador() {
+  static ConsultaDoGerador c;
+  return c;
+}
+
+bool gerador_proprio_gerando() {
+  std::function<bool()> f;
+  {
+    auto& c = consulta_do_gerador();
+    std::lock_guard g(c.trava);
+    f = c.gerando;
+  }
+  return f && f();
+}
+
+bool lossless_rodando() {
+  if (!so::plataforma().informacao) return false;
+  auto processos = so::informacao().processos();
+  if (!processos) return false;
+  for (const auto& p : *processos)
+    if (base::minusculas(base::utf8_com_substituicao(p.nome)).find("losslessscaling") != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string_view nome_da_geracao(GeracaoVista g) {
+  switch (g) {
+    case GeracaoVista::NenhumaVisivel: return "NenhumaVisivel";
+    case GeracaoVista::QuelmoFg: return "QuelmoFg";
+    case GeracaoVista::LosslessScaling: return "LosslessScaling";
+    case GeracaoVista::IdentificadaNosQuadros: return "IdentificadaNosQuadros";
+  }
+  return "NenhumaVisivel";
+}
+
+std::optional<GeracaoVista> geracao_de_nome(std::string_view nome) {
+  for (auto g : {GeracaoVista::NenhumaVisivel, GeracaoVista::QuelmoFg, GeracaoVista::LosslessScaling,
+                 GeracaoVista::IdentificadaNosQuadros})
+    if (nome == nome_da_geracao(g)) return g;
+  return std::nullopt;
+}
+
+GeracaoVista geracao_em_uso(const std::optional<medicao::Resumo>& resumo) {
+  if (resumo && (!resumo->geradores.empty() || resumo->quadros_gerados > 0)) return GeracaoVista::IdentificadaNosQuadros;
+  if (gerador_proprio_gerando()) return GeracaoVista::QuelmoFg;
+  if (lossless_rodando()) return GeracaoVista::LosslessScaling;
+  return GeracaoVista::NenhumaVisivel;
+}
+
+void definir_consulta_do_gerador_proprio(std::function<bool()> gerando) {
+  auto& c = consulta_do_gerador();
+  std::lock_guard g(c.trava);
+  c.gerando = std::move(gerando);
+}
+
+}  // namespace quelmo::frame_boost

@@ -1,0 +1,27 @@
+#pragma once
+// so::Rede over a simulated PC: ICMP echoes answered by the ping models of estado_rede.hpp.
+//
+// Fault rules (target: the destination address as text, "1.1.1.1"):
+//   rede.abrir   the ICMP handle does not open (the rule's code is GetLastError), nothing is sent
+//   rede.eco     the echo is lost with the rule's code as its status and error, after the time-out
+// "travar" holds the echo until the hangs are released; it then ends as a time-out.
+#include <cstdint>
+#include <memory>
+
+#include "so/rede.hpp"
+#include "so/simulado/estado_rede.hpp"
+
+namespace quelmo::so::simulado {
+
+class Maquina;
+
+// One echo's fate by the model, with no waiting: the reply and how long the call takes.
+struct EcoSimulado {
+  RespostaDeEco resposta;
+  std::uint32_t duracao_ms = 0;
+};
+EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std::uint64_t chave_do_ruido);
+
+std::shared_ptr<Rede> criar_rede_simulada(std::shared_ptr<Maquina> maquina);
+
+}  // namespace quelmo::so::simulado

@@ -1,0 +1,324 @@
+// What the simulated PC gained for the match pipeline: ICMP echoes from its ping models (with their
+// fault rules and machine time), the DXGI adapters' driver versions, the firmware's registry values,
+// and a frame model for every game its templates install.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "so/plataforma.hpp"
+#include "so/simulado/estado_json.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
+#include "so/simulado/rede_simulada.hpp"
+#include "so/simulado/registro_guardado.hpp"
+#include "simulado_comum.hpp"
+
+namespace quelmo::testes {
+namespace {
+
+namespace sim = so::simulado;
+
+so::PedidoDeEco pedido(std::string_view destino, std::uint8_t ttl = 64) {
+  so::PedidoDeEco p;
+  p.destino = *so::ler_endereco_ip(destino);
+  p.dados.assign(32, 0x4F);
+  p.ttl = ttl;
+  p.tempo_limite_ms = 1000;
+  return p;
+}
+
+sim::ModeloDePing modelo(double ms, double espalho, double perda, std::uint32_t saltos = 9) {
+  sim::ModeloDePing m;
+  m.ida_e_volta_ms = ms;
+  m.espalho_ms = espalho;
+  m.perda_pct = perda;
+  m.saltos = saltos;
+  return m;
+}
+
+// ---- Addresses ----
+
+TEST(EnderecoIp, LeEEscreveAsFormasQueOWindowsUsa) {
+  struct Caso {
+    const char* entrada;
+    const char* texto;  // nullptr: refused
+  } casos[] = {
+      {"1.1.1.1", "1.1.1.1"},
+      {"192.168.0.254", "192.168.0.254"},
+      {"0.0.0.0", "0.0.0.0"},
+      {"2606:4700:4700::1111", "2606:4700:4700::1111"},
+      {"2001:0db8:0000:0000:0000:0000:0000:0001", "2001:db8::1"},
+      {"::1", "::1"},
+      {"::", "::"},
+      {"fe80:0:0:1:0:0:0:1", "fe80:0:0:1::1"},  // the longest run of zeros is shortened
+      {"1:0:0:2:0:0:3:4", "1::2:0:0:3:4"},      // on a tie, the first
+      {"1.1.1", nullptr},
+      {"1.1.1.1.1", nullptr},
+      {"256.1.1.1", nullptr},
+      {"01.1.1.1", nullptr},
+      {"1.1.1.1 ", nullptr},
+      {"", nullptr},
+      {"1::2::3", nullptr},
+      {"1:2:3:4:5:6:7:8:9", nullptr},
+      {"12345::1", nullptr},
+      {"resolvedor", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    const auto e = so::ler_endereco_ip(c.entrada);
+    if (!c.texto) {
+      EXPECT_FALSE(e);
+      continue;
+    }
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->texto(), c.texto);
+    EXPECT_EQ(so::ler_endereco_ip(e->texto()), e);
+  }
+  EXPECT_TRUE(so::EnderecoIp{}.zerado());
+  EXPECT_FALSE(so::ipv4(0, 0, 0, 1).zerado());
+}
+
+// ---- The ping model ----
+
+TEST(EcoSimulado, ODestinoOTtlEOTempoLimiteDecidemAResposta) {
+  sim::EstadoDaRede rede;
+  rede.ping = modelo(16, 0, 0);
+  auto longe = modelo(1500, 0, 0);
+  longe.destino = "203.0.113.9";
+  auto perdido = modelo(10, 0, 100);
+  perdido.destino = "2606:4700:4700:0:0:0:0:1111";
+  rede.destinos = {longe, perdido};
+  struct Caso {
+    const char* nome;
+    so::PedidoDeEco p;
+    so::StatusIp status;
+    const char* de;  // nullptr: no answer
+    std::uint32_t ms, duracao_ms;
+  } casos[] = {
+      {"o resolvedor pelo modelo padrão", pedido("1.1.1.1"), so::IP_SUCCESS, "1.1.1.1", 16, 16},
+      {"TTL curto expira num roteador no meio", pedido("1.1.1.1", 3), so::IP_TTL_EXPIRED_TRANSIT, "100.64.3.1", 5, 5},
+      {"TTL 1 expira no roteador de casa", pedido("1.1.1.1", 1), so::IP_TTL_EXPIRED_TRANSIT, "192.168.0.1", 1, 2},
+      {"mais que o tempo limite é perda", pedido("203.0.113.9"), so::IP_REQ_TIMED_OUT, nullptr, 0, 1000},
+      {"o destino casa pelo endereço, não pelo texto", pedido("2606:4700:4700::1111"), so::IP_REQ_TIMED_OUT, nullptr,
+       0, 1000},
+      {"TTL zero é recusado sem esperar", pedido("1.1.1.1", 0), so::IP_GENERAL_FAILURE, nullptr, 0, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto s = sim::simular_eco(rede, c.p, 12345);
+    EXPECT_EQ(s.resposta.status, c.status);
+    EXPECT_EQ(s.duracao_ms, c.duracao_ms);
+    if (c.de) {
+      EXPECT_EQ(s.resposta.respostas, 1u);
+      EXPECT_EQ(s.resposta.de.texto(), c.de);
+      EXPECT_EQ(s.resposta.ida_e_volta_ms, c.ms);
+    } else {
+      EXPECT_EQ(s.resposta.respostas, 0u);
+      EXPECT_TRUE(s.resposta.de.zerado());
+      EXPECT_NE(s.resposta.erro, so::ERRO_OK);
+    }
+  }
+}
+
+TEST(EcoSimulado, PerdaEEspalhoSeguemOModelo) {
+  sim::EstadoDaRede rede;
+  rede.ping = modelo(30, 4, 10);
+  const auto p = pedido("1.1.1.1");
+  int perdidos = 0;
+  std::vector<double> ms;
+  for (std::uint64_t k = 0; k < 20000; ++k) {
+    const auto s = sim::simular_eco(rede, p, k * 7919);
+    if (s.resposta.status == so::IP_SUCCESS) ms.push_back(s.resposta.ida_e_volta_ms);
+    else ++perdidos;
+  }
+  EXPECT_NEAR(perdidos / 20000.0, 0.10, 0.015);
+  double soma = 0, soma2 = 0;
+  for (double x : ms) soma += x, soma2 += x * x;
+  const double media = soma / ms.size();
+  const double desvio = std::sqrt(soma2 / ms.size() - media * media);
+  // Whole milliseconds, truncated as Windows reports them.
+  EXPECT_NEAR(media, 29.5, 0.5);
+  EXPECT_NEAR(desvio, 4.0, 0.5);
+  std::set<double> distintos(ms.begin(), ms.begin() + 50);
+  EXPECT_GT(distintos.size(), 5u) << "each echo draws its own round trip";
+}
+
+// ---- Through the seam ----
+
+class RedeSimulada : public ::testing::Test {
+ protected:
+  sim::MaquinaPronta criar(sim::MaquinaDeTeste m) {
+    pc_ = m.com([](sim::EstadoDaMaquina& e) { e.rede.ping = modelo(20, 0, 0); }).criar();
+    return pc_;
+  }
+  so::RespostaDeEco eco(std::string_view destino, so::Duracao* levou = nullptr) {
+    auto& r = *pc_.plataforma->relogio;
+    const auto antes = r.monotonico();
+    auto resposta = pc_.plataforma->rede->eco(pedido(destino));
+    if (levou) *levou = r.monotonico() - antes;
+    return resposta;
+  }
+  sim::MaquinaPronta pc_;
+};
+
+TEST_F(RedeSimulada, UmEcoPerdidoEsperaOTempoLimiteInteiroEmTempoDaMaquina) {
+  criar(sim::MaquinaDeTeste().falha("rede.eco", "1.1.1.1", so::IP_DEST_HOST_UNREACHABLE, 1));
+  so::Duracao levou{};
+  auto r = eco("1.1.1.1", &levou);
+  EXPECT_EQ(r.status, so::IP_DEST_HOST_UNREACHABLE);
+  EXPECT_EQ(r.respostas, 0u);
+  EXPECT_TRUE(r.de.zerado());
+  EXPECT_GE(levou, std::chrono::milliseconds(1000));
+  // The rule was used up: the next echo is answered, after its round trip.
+  r = eco("1.1.1.1", &levou);
+  EXPECT_EQ(r.status, so::IP_SUCCESS);
+  EXPECT_EQ(r.de.texto(), "1.1.1.1");
+  EXPECT_EQ(r.ida_e_volta_ms, 20u);
+  EXPECT_GE(levou, std::chrono::milliseconds(20));
+}
+
+TEST_F(RedeSimulada, AsRegrasDeFalhaValemSoParaOEnderecoDelas) {
+  criar(sim::MaquinaDeTeste()
+            .falha("rede.eco", "8.8.*", so::IP_REQ_TIMED_OUT)
+            .falha("rede.abrir", "9.9.9.9", so::ERRO_SEM_MEMORIA));
+  EXPECT_EQ(eco("1.1.1.1").status, so::IP_SUCCESS);
+  EXPECT_EQ(eco("8.8.4.4").status, so::IP_REQ_TIMED_OUT);
+  const auto r = eco("9.9.9.9");
+  EXPECT_FALSE(r.handle_aberto);
+  EXPECT_EQ(r.erro, so::ERRO_SEM_MEMORIA);
+}
+
+TEST(RedeDoPcSimulado, OModeloDoEstadoSobreviveAoArquivoEValoresRuinsNomeiamOCampo) {
+  auto pc = sim::MaquinaDeTeste()
+                .com([](sim::EstadoDaMaquina& e) {
+                  e.rede.ping = modelo(31, 2.5, 1.5, 12);
+                  auto d = modelo(80, 9, 4);
+                  d.destino = "8.8.8.8";
+                  e.rede.destinos = {d};
+                  e.rede.semente = 77;
+                })
+                .criar();
+  auto aberta = sim::abrir_maquina(pc.pasta);
+  ASSERT_TRUE(aberta) << aberta.error();
+  const auto rede = (*aberta)->copia().rede;
+  EXPECT_EQ(rede.ping, modelo(31, 2.5, 1.5, 12));
+  ASSERT_EQ(rede.destinos.size(), 1u);
+  EXPECT_EQ(rede.destinos[0].destino, "8.8.8.8");
+  EXPECT_EQ(rede.semente, 77u);
+
+  struct Caso {
+    const char* rede;
+    const char* campo;
+  } ruins[] = {
+      {R"({"ping": {"perda_pct": 101}})", "$.rede.ping.perda_pct"},
+      {R"({"ping": {"ida_e_volta_ms": -1}})", "$.rede.ping.ida_e_volta_ms"},
+      {R"({"ping": {"espalho_ms": "muito"}})", "$.rede.ping.espalho_ms"},
+      {R"({"ping": {"saltos": 0}})", "$.rede.ping.saltos"},
+      {R"({"destinos": [{"destino": "resolvedor"}]})", "$.rede.destinos[0].destino"},
+      {R"({"destinos": {}})", "$.rede.destinos"},
+      {R"([])", "$.rede"},
+  };
+  for (const auto& c : ruins) {
+    SCOPED_TRACE(c.rede);
+    const auto r = sim::estado_de_texto(std::string(R"({"schema_version": 1, "rede": )") + c.rede + "}");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(c.campo), std::string::npos) << r.error();
+  }
+}
+
+TEST(RedeDoPcSimulado, UmDestinoListadoHerdaDoPadraoOQueNaoDiz) {
+  const auto r = sim::estado_de_texto(
+      R"({"schema_version": 1, "rede": {"ping": {"ida_e_volta_ms": 25, "perda_pct": 2},
+          "destinos": [{"destino": "8.8.8.8", "ida_e_volta_ms": 40}]}})");
+  ASSERT_TRUE(r) << r.error();
+  const auto& d = sim::modelo_de_ping(r->rede, "8.8.8.8");
+  EXPECT_EQ(d.ida_e_volta_ms, 40);
+  EXPECT_EQ(d.perda_pct, 2);
+  EXPECT_EQ(sim::modelo_de_ping(r->rede, "1.1.1.1").ida_e_volta_ms, 25);
+}
+
+// ---- DXGI, firmware, templates ----
+
+const std::string kClasse = R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318}\0000)";
+
+TEST(DxgiSimulado, AVersaoDoDriverEhADriverVersionInstalada) {
+  struct Caso {
+    const char* nome;
+    std::optional<std::string> driver_version;  // none: as installed by the template
+    bool falha;
+    std::int32_t hr;
+    std::uint64_t versao;
+  } casos[] = {
+      {"a do modelo", std::nullopt, false, 0, 32ull << 48 | 0ull << 32 | 15ull << 16 | 6094},
+      {"atualizada", "32.0.15.6614", false, 0, 32ull << 48 | 15ull << 16 | 6614},
+      {"ilegível", "32.0.15", false, so::DXGI_ERROR_UNSUPPORTED, 0},
+      {"com parte grande demais", "32.0.15.65536", false, so::DXGI_ERROR_UNSUPPORTED, 0},
+      {"regra de falha", std::nullopt, true, static_cast<std::int32_t>(0x887A0005), 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto m = sim::MaquinaDeTeste();
+    if (c.driver_version) m.valor(so::Raiz::HKLM, kClasse, "DriverVersion", sim::valor_sz(*c.driver_version));
+    if (c.falha) m.falha("dxgi.versao", "NVIDIA*", 0x887A0005u);
+    auto pc = m.criar();
+    std::vector<so::AdaptadorDxgi> lista;
+    ASSERT_EQ(pc.plataforma->contadores->adaptadores_dxgi(lista), 0);
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0].hr_da_versao, c.hr);
+    EXPECT_EQ(lista[0].versao_do_driver, c.versao);
+    // The software renderer answers with the Windows build's own driver.
+    EXPECT_EQ(lista[1].flags, so::DXGI_ADAPTER_FLAG_SOFTWARE);
+    EXPECT_EQ(lista[1].hr_da_versao, 0);
+    EXPECT_EQ(lista[1].versao_do_driver >> 48, 10u);
+  }
+}
+
+std::optional<std::string> texto_no_registro(so::Plataforma& p, const char* nome) {
+  auto v = p.registro->ler(so::Raiz::HKLM, R"(HARDWARE\DESCRIPTION\System\BIOS)", nome);
+  if (!v) return std::nullopt;
+  return sim::texto_do_valor(*v);
+}
+
+TEST(FirmwareSimulado, ABiosFicaNoRegistroComoOWindowsAMontaACadaInicializacao) {
+  auto pc = sim::MaquinaDeTeste("pc-8gb-hd-4-nucleos").criar();
+  EXPECT_EQ(texto_no_registro(*pc.plataforma, "BIOSVersion"), "P1.50");
+  EXPECT_EQ(texto_no_registro(*pc.plataforma, "BIOSReleaseDate"), "07/26/2021");
+  EXPECT_EQ(texto_no_registro(*pc.plataforma, "BaseBoardProduct"), "H510M-HVS");
+  ASSERT_TRUE(pc.maquina->reiniciar());
+  EXPECT_EQ(texto_no_registro(*pc.plataforma, "BIOSVersion"), "P1.50");
+
+  // A firmware that reports no version leaves the value out.
+  auto sem = sim::MaquinaDeTeste().com([](sim::EstadoDaMaquina& e) { e.firmware.versao_da_bios.clear(); }).criar();
+  EXPECT_FALSE(texto_no_registro(*sem.plataforma, "BIOSVersion"));
+  EXPECT_TRUE(texto_no_registro(*sem.plataforma, "BIOSReleaseDate"));
+}
+
+TEST(ModelosDePc, CadaJogoInstaladoTemModeloDeQuadrosEDaQuadrosAoAbrir) {
+  for (const auto& nome : sim::listar_modelos()) {
+    SCOPED_TRACE(nome);
+    auto e = sim::ler_modelo(sim::pasta_dos_modelos(), nome);
+    ASSERT_TRUE(e) << e.error();
+    EXPECT_FALSE(e->firmware.versao_da_bios.empty());
+    std::set<std::string> exes;
+    for (const auto& a : e->jogos.steam)
+      if (!a.executavel.empty() && !a.pasta_apagada) exes.insert(a.executavel.substr(a.executavel.find_last_of('\\') + 1));
+    for (const auto& x : e->jogos.epic) exes.insert(x.executavel.substr(x.executavel.find_last_of('/') + 1));
+    if (e->jogos.fivem) exes.insert("FiveM_b3095_GTAProcess.exe");
+    for (const auto& exe : exes) {
+      SCOPED_TRACE(exe);
+      sim::ProcessoSimulado p;
+      p.pid = 777000;
+      p.nome = exe;
+      sim::EstadoDaMaquina x = *e;
+      x.processos.push_back(p);
+      const auto jogos = sim::jogos_em_execucao(x, 60, 777000u);
+      ASSERT_EQ(jogos.size(), 1u);
+      EXPECT_GT(sim::quadros_do_jogo(jogos[0], 0, 10'000'000, 10'000'000).size(), 20u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelmo::testes
