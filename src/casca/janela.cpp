@@ -1,6 +1,8 @@
 // The window host: the loop, the windows, the pages' scheme and the command channel.
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -54,12 +56,18 @@ std::string texto_json(std::string_view s) {
 
 // ---- Painting ----
 
+// A render node this user may open: without one, Mesa falls back to its software rasteriser.
 bool ha_gpu() {
-  GDir* pasta = g_dir_open("/dev/dri", 0, nullptr);
+  constexpr const char* PASTA = "/dev/dri";
+  GDir* pasta = g_dir_open(PASTA, 0, nullptr);
   if (!pasta) return false;
   bool achou = false;
-  while (const gchar* nome = g_dir_read_name(pasta))
-    if (g_str_has_prefix(nome, "renderD")) achou = true;
+  while (const gchar* nome = g_dir_read_name(pasta)) {
+    if (!g_str_has_prefix(nome, "renderD")) continue;
+    gchar* caminho = g_build_filename(PASTA, nome, nullptr);
+    achou = achou || g_access(caminho, R_OK | W_OK) == 0;
+    g_free(caminho);
+  }
   g_dir_close(pasta);
   return achou;
 }
