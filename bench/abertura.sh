@@ -6,7 +6,8 @@
 #
 # The log's figures are read on the simulated PC's clock, which runs `fator` times faster than real
 # time (10 in the default template); the bench also prints them in real milliseconds, and the real
-# time from the process start to the moment each line reached the log.
+# time from the process start to the window being on the screen (polled through X, 20 ms apart) and
+# to each line reaching the log.
 #
 #   bash bench/abertura.sh [vezes]
 #   QUELMO_BUILD=<build folder>  QUELMO_PC_MODELO=<template>  QUELMO_BENCH_PASTA=<folder kept for a look>
@@ -35,7 +36,7 @@ encerrar() {
   [ -n "$comp_pid" ] && kill "$comp_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
-  [ -n "${apagar_pasta:-}" ] && rm -rf "$pasta"
+  if [ -n "${apagar_pasta:-}" ]; then rm -rf "$pasta"; fi
 }
 trap encerrar EXIT
 
@@ -63,7 +64,8 @@ for ((i = 1; i <= vezes; i++)); do
   rm -rf "$corrida"
   mkdir -p "$corrida/casa"
   "$build/quelmo-pc" criar "$corrida/pc" --modelo "$modelo" >/dev/null
-  fator=$(grep -m1 -o '"fator": *[0-9.]*' "$corrida/pc/maquina.json" | grep -o '[0-9.]*$')
+  fator=$(sed -n '/"relogio": {/,/}/p' "$corrida/pc/maquina.json" | grep -m1 -o '"fator": *[0-9.]*' | grep -o '[0-9.]*$')
+  [ -n "$fator" ] || { echo "abertura: não achei o fator do relógio em $corrida/pc/maquina.json" >&2; exit 2; }
 
   inicio=$(agora_ms)
   # The window on the screen, as X sees it: mapped and viewable, found by its exact title.
