@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "app/inicio.hpp"
 #include "casca/casca.hpp"
@@ -123,12 +124,14 @@ std::string_view dica_do_humor(std::string_view humor) {
 }
 
 const FiguraDaBandeja& figura_do_humor(std::string_view humor) {
-  static const std::array<FiguraDaBandeja, 6> figuras = [] {
-    std::array<FiguraDaBandeja, 6> a;
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = desenhar(static_cast<Olhos>(i));
-    return a;
-  }();
-  return figuras[static_cast<std::size_t>(olhos_do_humor(humor))];
+  // Each face is drawn the first time it is asked for: setup needs only the neutral one, on the
+  // window thread before the loop runs.
+  constexpr std::size_t FACES = 6;
+  static std::array<std::once_flag, FACES> desenhadas;
+  static std::array<FiguraDaBandeja, FACES> figuras;
+  const auto i = static_cast<std::size_t>(olhos_do_humor(humor));
+  std::call_once(desenhadas[i], [i] { figuras[i] = desenhar(static_cast<Olhos>(i)); });
+  return figuras[i];
 }
 
 Resultado<void> MemoriaDoHumor::aplicar(casca::Aplicacao& app, std::string_view humor) {

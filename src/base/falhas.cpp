@@ -2,6 +2,8 @@
 
 #define BACKWARD_HAS_DW 1
 #include <backward.hpp>
+#include <sys/mman.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fmt/core.h>
@@ -191,12 +193,18 @@ void instalar_gancho_de_panico() {
   thread_principal = std::this_thread::get_id();
   std::set_terminate(ao_terminar);
   // An alternate stack so that a stack overflow can still be recorded.
-  // Large: symbolising the stack needs room, and this is the stack the handler runs on.
-  static std::vector<char> pilha_alternativa(8 << 20);
-  stack_t ss{};
-  ss.ss_sp = pilha_alternativa.data();
-  ss.ss_size = pilha_alternativa.size();
-  sigaltstack(&ss, nullptr);
+  // Large: symbolising the stack needs room, and this is the stack the handler runs on. Mapped, not
+  // filled: its pages cost nothing until a handler touches them, where zeroing 8 MiB up front
+  // delayed every start.
+  constexpr std::size_t TAMANHO_DA_PILHA = 8u << 20;
+  static void* const pilha_alternativa =
+      mmap(nullptr, TAMANHO_DA_PILHA, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (pilha_alternativa != MAP_FAILED) {
+    stack_t ss{};
+    ss.ss_sp = pilha_alternativa;
+    ss.ss_size = TAMANHO_DA_PILHA;
+    sigaltstack(&ss, nullptr);
+  }
   for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) {
     struct sigaction sa {};
     sa.sa_handler = ao_receber_sinal;

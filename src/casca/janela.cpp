@@ -1,6 +1,8 @@
 // The window host: the loop, the windows, the pages' scheme and the command channel.
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -50,6 +52,24 @@ void proteger(F&& f) {
 
 std::string texto_json(std::string_view s) {
   return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// ---- Painting ----
+
+// A render node this user may open: without one, Mesa falls back to its software rasteriser.
+bool ha_gpu() {
+  constexpr const char* PASTA = "/dev/dri";
+  GDir* pasta = g_dir_open(PASTA, 0, nullptr);
+  if (!pasta) return false;
+  bool achou = false;
+  while (const gchar* nome = g_dir_read_name(pasta)) {
+    if (!g_str_has_prefix(nome, "renderD")) continue;
+    gchar* caminho = g_build_filename(PASTA, nome, nullptr);
+    achou = achou || g_access(caminho, R_OK | W_OK) == 0;
+    g_free(caminho);
+  }
+  g_dir_close(pasta);
+  return achou;
 }
 
 // ---- The pages' scheme ----
@@ -247,6 +267,14 @@ void ao_terminar_js(GObject* objeto, GAsyncResult* resultado, gpointer p) {
 }
 
 }  // namespace
+
+void pintar_na_cpu_sem_gpu() {
+  // Without a GPU render node, GL is Mesa's software rasteriser: compositing through it makes the
+  // first paint wait on shader compiles and its own raster threads, and the check for it sets up a
+  // GL display on the window thread before the page's process may start. WebKit's CPU painting
+  // draws these pages sooner. Only before the first WebKit call, and never over the person's choice.
+  if (!ha_gpu()) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
 
 // ---- Answers to the page ----
 
@@ -510,6 +538,19 @@ std::shared_ptr<JanelaGtk> AplicacaoGtk::montar_janela(const DefinicaoDaJanela& 
   else if (d.centralizar)
     gtk_window_set_position(janela, GTK_WIN_POS_CENTER);
   if (d.transparente) tornar_transparente(w);
+  ligar(w, "delete-event", ao_pedir_fechar, this, j);
+  ligar(w, "destroy", ao_destruir, this, j);
+  if (sobreposicao) g_signal_connect(w, "realize", G_CALLBACK(ao_realizar_sobreposicao), nullptr);
+  j->janela = janela;
+  // The window goes on screen before its web view is built: the view and the page's processes
+  // take far longer to start than the window, and the page paints into the window once it runs.
+  if (d.visivel) {
+    gtk_widget_show(w);
+    if (d.maximizada) gtk_window_maximize(janela);
+    if (d.tela_cheia) gtk_window_fullscreen(janela);
+    if (d.focar && d.focavel) gtk_window_present(janela);
+    gdk_display_flush(gtk_widget_get_display(w));
+  }
 
   WebKitUserContentManager* gerente = webkit_user_content_manager_new();
   if (com_canal) {
@@ -538,11 +579,10 @@ std::shared_ptr<JanelaGtk> AplicacaoGtk::montar_janela(const DefinicaoDaJanela& 
     ligar(vista, "notify::is-web-process-responsive", ao_mudar_resposta, this, j);
   }
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
-  ligar(w, "delete-event", ao_pedir_fechar, this, j);
-  ligar(w, "destroy", ao_destruir, this, j);
-  if (sobreposicao) g_signal_connect(w, "realize", G_CALLBACK(ao_realizar_sobreposicao), nullptr);
-
-  j->janela = janela;
+  gtk_widget_show(GTK_WIDGET(vista));
+  // Shown empty, the window found nothing to focus: the page takes the keyboard, as when it is
+  // there at the showing.
+  if (d.visivel && !gtk_window_get_focus(janela)) gtk_widget_grab_focus(GTK_WIDGET(vista));
   j->vista = vista;
   {
     std::lock_guard g2(trava_das_janelas_);
@@ -551,14 +591,6 @@ std::shared_ptr<JanelaGtk> AplicacaoGtk::montar_janela(const DefinicaoDaJanela& 
   std::string endereco = d.endereco;
   while (endereco.starts_with('/')) endereco.erase(0, 1);
   webkit_web_view_load_uri(vista, (prefixo_da_origem() + endereco).c_str());
-  if (d.visivel) {
-    gtk_widget_show_all(w);
-    if (d.maximizada) gtk_window_maximize(janela);
-    if (d.tela_cheia) gtk_window_fullscreen(janela);
-    if (d.focar && d.focavel) gtk_window_present(janela);
-  } else {
-    gtk_widget_show(GTK_WIDGET(vista));
-  }
   return j;
 }
 
@@ -807,6 +839,7 @@ class CascaJanela final : public Casca {
 // ---- Public entry points ----
 
 Resultado<std::unique_ptr<Casca>> criar_casca_janela(ContextoDaAplicacao contexto, OpcoesDaJanela opcoes) {
+  gtk::pintar_na_cpu_sem_gpu();
   if (!gtk_init_check(nullptr, nullptr)) return falha(std::string(gtk::TEXTO_SEM_TELA));
   auto app = std::make_shared<gtk::AplicacaoGtk>(std::move(contexto), std::move(opcoes));
   return std::unique_ptr<Casca>(std::make_unique<gtk::CascaJanela>(std::move(app)));

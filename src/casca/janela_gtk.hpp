@@ -192,6 +192,9 @@ class AplicacaoGtk final : public Aplicacao, public std::enable_shared_from_this
   std::string id_da_bandeja_;
 };
 
+// Before GTK and WebKit start: the pages are painted on the CPU where there is no GPU.
+void pintar_na_cpu_sem_gpu();
+
 // The GTK side of the tray's signals (janela_bandeja.cpp).
 void ligar_sinais_da_bandeja(AplicacaoGtk& app, GtkStatusIcon* icone);
 

@@ -379,6 +379,23 @@ TEST_F(JanelaReal, JanelaPrincipalAbreNoTamanhoDoContextoENaoFicaMenorQueOMinimo
   EXPECT_GE(monitor->escala, 1.0);
 }
 
+// The window is on screen before its page exists: the keyboard must still end up in the page.
+TEST_F(JanelaReal, TeclasDigitadasNaJanelaPrincipalChegamAPagina) {
+  std::string teclas;
+  rodar({}, [&](Aplicacao& app) {
+    auto j = app.janela("main");
+    ASSERT_TRUE(j);
+    ASSERT_TRUE(esperar_pagina(*j, "/index.html"));
+    ASSERT_EQ(na_pagina(*j, "window.__teclas = ''; document.addEventListener('keydown', (e) => window.__teclas += e.key); "
+                            "return 1"),
+              "1");
+    const std::string comando = "DISPLAY=" + ::quelmo::teste::garantir_tela().display + " xdotool key q m";
+    ASSERT_EQ(std::system(comando.c_str()), 0);
+    teclas = esperar_resposta(*j, "return window.__teclas", R"("qm")");
+  });
+  EXPECT_EQ(teclas, R"("qm")");
+}
+
 TEST_F(JanelaReal, BandejaMostraODefinidoEEntregaOsItensDoMenu) {
   std::vector<std::string> escolhidos;
   Manipuladores m;
