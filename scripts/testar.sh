@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: ctest, then the pages' vitest tests (every
-# suite runs; the exit code says whether any failed).
+# Installs what is missing, builds, and runs every test: ctest, then the pages' vitest and Playwright
+# tests (every suite runs; the exit code says whether any failed).
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD:-$raiz/build}"
@@ -8,4 +8,5 @@ bash "$raiz/scripts/compilar.sh"
 falhou=0
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || falhou=1
 bash "$raiz/front/testar.sh" unidade || falhou=1
+bash "$raiz/front/testar.sh" navegador "$build" || falhou=1
 exit "$falhou"
