@@ -137,3 +137,24 @@ describe('nomes', () => {
     ['  -- ', '?'],
   ])('iniciais de "%s" → %s', (n, i) => expect(iniciais(n)).toBe(i));
 });
+
+describe('números no formato brasileiro', async () => {
+  const { numeroBr, numeroBrAte, pctComSinal } = await import('../src/console/lib/numeros.js');
+  it.each([
+    [numeroBr, [1212.4], '1.212'],
+    [numeroBr, [1234567.891, 2], '1.234.567,89'],
+    [numeroBr, [0.5], '1'],
+    [numeroBr, [-0.4], '0'],
+    [numeroBr, [-1500.25, 1], '-1.500,3'],
+    [numeroBr, [999.96, 1], '1.000,0'],
+    [numeroBr, [null], '—'],
+    [numeroBr, [NaN], '—'],
+    [numeroBrAte, [8.2, 1], '8,2'],
+    [numeroBrAte, [14, 1], '14'],
+    [numeroBrAte, [14.04, 1], '14'],
+    [numeroBrAte, [1000.25, 1], '1.000,3'],
+    [pctComSinal, [4.25], '+4,3%'],
+    [pctComSinal, [0], '0,0%'],
+    [pctComSinal, [-12], '-12,0%'],
+  ])('%o', (f, args, texto) => expect(f(...args)).toBe(texto));
+});

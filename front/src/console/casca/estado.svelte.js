@@ -142,6 +142,10 @@ export class EstadoDaCasca {
     this.temporizadores = new Set();
     this.solturas = [];
     this.nomeVisto = undefined;
+    // Read before the first render: the first paint already has the player's look and, on a first
+    // start, the tour.
+    this.lerPreferenciasGuardadas();
+    if (ler(CHAVE_DAS_BOAS_VINDAS) !== 'vista' || parametroDaPagina().has('boasvindas')) this.boasVindas = 'completa';
   }
 
   // ---- timers owned by the shell, all cancelled at destruction ----
@@ -177,11 +181,9 @@ export class EstadoDaCasca {
   // ---- start and stop ----
   montar() {
     this.vivo = true;
-    this.lerPreferenciasGuardadas();
     this.carregar();
     this.passarPelaLeitura();
     this.relogioT = setInterval(() => (this.relogio = new Date()), 3600 * 1000);
-    if (ler(CHAVE_DAS_BOAS_VINDAS) !== 'vista' || parametroDaPagina().has('boasvindas')) this.boasVindas = 'completa';
     this.assinarEventos();
     this.parar = $effect.root(() => {
       $effect(() => this.espelharNaBandeja(this.humor));
