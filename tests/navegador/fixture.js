@@ -14,7 +14,7 @@ mkdirSync(CAPTURAS, { recursive: true });
 
 const QUELMO_PC = join(BUILD, 'quelmo-pc');
 const AJUDA_DA_FERRAMENTA = spawnSync(QUELMO_PC, [], { encoding: 'utf8' }).stderr ?? '';
-// Verbs another piece of work adds to the operator tool; tests that need them wait for them.
+// Verbs the operator tool gains elsewhere; the tests that need them wait for them.
 export const TEM_ABRIR_JOGO = /\babrir-jogo\b/.test(AJUDA_DA_FERRAMENTA);
 const TEM_RELOGIO_NO_CRIAR = /--relogio\b/.test(AJUDA_DA_FERRAMENTA);
 
