@@ -1,14 +1,36 @@
 // The three entry pages, built into one folder that the native build embeds.
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 const aqui = (arquivo) => fileURLToPath(new URL(arquivo, import.meta.url));
 
+// The console's two variable fonts keep the names the style sheet's table gives them.
+const NOMES_DAS_FONTES = {
+  'plus-jakarta-sans-latin-wght-normal.woff2': 'jakarta-variavel.woff2',
+  'geist-latin-wght-normal.woff2': 'geist-variavel.woff2',
+};
+
+// The fonts travel with their licence.
+function licencasDasFontes() {
+  return {
+    name: 'quelmo-licencas-das-fontes',
+    generateBundle() {
+      const texto = ['plus-jakarta-sans', 'geist']
+        .map((f) => readFileSync(aqui(`./node_modules/@fontsource-variable/${f}/LICENSE`), 'utf8'))
+        .join('\n\n');
+      this.emitFile({ type: 'asset', fileName: 'licencas-das-fontes.txt', source: texto });
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [svelte()],
+  plugins: [svelte(), licencasDasFontes()],
   base: '/',
   server: { port: 1420, strictPort: true },
+  // Component tests mount the browser build of the framework.
+  resolve: process.env.VITEST ? { conditions: ['browser'] } : {},
   build: {
     outDir: 'dist-nova',
     emptyOutDir: true,
@@ -20,6 +42,16 @@ export default defineConfig({
         overlay: aqui('./overlay.html'),
         mira: aqui('./mira.html'),
       },
+      output: {
+        assetFileNames: (info) => {
+          const nome = (info.names ?? [info.name]).find((n) => n in NOMES_DAS_FONTES);
+          return nome ? NOMES_DAS_FONTES[nome] : 'assets/[name]-[hash][extname]';
+        },
+      },
     },
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['testes/**/*.test.js'],
   },
 });

@@ -11,6 +11,8 @@ PACOTES=(
   # The window host and the embedded pages; its tests open windows on a virtual display.
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
   xvfb xcompmgr xdotool x11-apps
+  # The pages' browser tests drive Debian's chromium (Playwright downloads no browser here).
+  chromium
 )
 # The pages are built with node and npm; the machine image brings them, Debian's are the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

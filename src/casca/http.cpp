@@ -1,11 +1,17 @@
 // The http host: a loopback bridge for tests and development. 127.0.0.1 only, a fresh secret per run,
 // every request through the guard (guarda.hpp). Routes:
 //   GET  /?segredo=<hex>               sets the cookie and sends the browser on to /
-//   GET  /                             a placeholder page that loads the bridge script
+//   GET  /                             the console page (/index.html of the embedded table)
+//   GET  /<caminho>                    every file of the embedded table, answered as the window host
+//                                      answers it (the policy on HTML, a fresh nonce per answer)
 //   GET  /__quelmo/internos.js         the page-side contract: window.__QUELMO_INTERNOS__
-//   POST /__quelmo/invocar/<nome>      body: the JSON arguments; answer {"ok": value} or {"erro": text}
+//   POST /__quelmo/invocar/<nome>      body: the JSON arguments; answer {"ok": value} or {"erro": text},
+//                                      with the stream position of the last event sent before it
+//                                      (header X-Quelmo-Evento)
 //   GET  /__quelmo/eventos             Server-Sent Events: the page's events, plus __janela (scripts for
-//                                      a window), __acao (window requests) and __bandeja (tray changes)
+//                                      a window), __acao (window requests) and __bandeja (tray changes);
+//                                      each followed by its position as a plain message, and a new
+//                                      stream starts with the position it joined at
 // Ctrl-C or SIGTERM is the exit request with no code.
 #include <httplib.h>
 
@@ -24,24 +30,43 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json.hpp"
+#include "casca/contexto_da_aplicacao.hpp"
 #include "casca/guarda.hpp"
 #include "casca/hospedeiros.hpp"
 #include "casca/nucleo.hpp"
+#include "casca/paginas.hpp"
 
 namespace quelmo::casca {
 
 namespace {
 
-constexpr std::string_view PAGINA = R"(<!doctype html>
-<html lang="pt-BR"><head><meta charset="utf-8"><title>QUELMO</title>
-<script src="/__quelmo/internos.js"></script></head>
-<body><p>QUELMO: ponte http aberta.</p></body></html>
-)";
-
 constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side contract of the command channel (front/CONTRATO_DA_PAGINA.md).
 (() => {
   if (window.__QUELMO_INTERNOS__) return;
   const eventos = new EventSource('/__quelmo/eventos');
+  // An answer waits for the events sent before it: the stream's position must reach the answer's.
+  // A broken stream never holds an answer for long.
+  let posicao = null;
+  let esperas = [];
+  function andar(n) {
+    if (!Number.isFinite(n)) return;
+    if (posicao === null || n > posicao) posicao = n;
+    const prontas = esperas.filter((e) => e.ate <= posicao);
+    esperas = esperas.filter((e) => e.ate > posicao);
+    for (const e of prontas) e.seguir();
+  }
+  eventos.onmessage = (e) => andar(Number(e.data));
+  function alcancar(ate) {
+    if (!Number.isFinite(ate) || (posicao !== null && posicao >= ate)) return Promise.resolve();
+    return new Promise((seguir) => {
+      const e = { ate, seguir };
+      esperas.push(e);
+      setTimeout(() => {
+        esperas = esperas.filter((x) => x !== e);
+        seguir();
+      }, 1500);
+    });
+  }
   async function invocar(nome, argumentos = {}) {
     const r = await fetch('/__quelmo/invocar/' + encodeURIComponent(nome), {
       method: 'POST',
@@ -50,6 +75,7 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
       body: JSON.stringify(argumentos ?? {}),
     });
     const corpo = await r.json();
+    await alcancar(Number(r.headers.get('X-Quelmo-Evento')));
     if ('ok' in corpo) return corpo.ok;
     throw corpo.erro;
   }
@@ -82,10 +108,8 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
     if (!PERMITIDOS.some((p) => p.test(String(endereco)))) throw 'endereço recusado pelo abridor: ' + endereco;
     window.open(String(endereco), '_blank', 'noopener');
   }
-  eventos.addEventListener('__janela', (e) => {
-    const d = JSON.parse(e.data);
-    if (d.rotulo === 'main') (0, eval)(d.script);
-  });
+  // Scripts the program sends to a window (__janela) are not run here: the page's policy allows no
+  // eval, and the console's main window is driven by events alone.
   Object.defineProperty(window, '__QUELMO_INTERNOS__', {
     value: Object.freeze({ invocar, ouvir, soltar, janela, abrir }),
     enumerable: false,
@@ -112,8 +136,11 @@ class ObservadorHttp : public Observador {
  public:
   explicit ObservadorHttp(std::ostream& saida) : saida_(saida) {}
 
+  // Each event is followed by its position, a plain message that every page sees whatever it listens to.
   void evento(std::string_view nome, std::string_view payload) override {
-    enviar(fmt::format("event: {}\ndata: {}\n\n", sem_quebras(nome), sem_quebras(payload)));
+    std::lock_guard g(trava_);
+    const auto n = ++posicao_;
+    enviar_sob_trava(fmt::format("event: {}\ndata: {}\n\ndata: {}\n\n", sem_quebras(nome), sem_quebras(payload), n));
   }
   void script(std::string_view rotulo, std::string_view script) override {
     nlohmann::ordered_json j{{"rotulo", std::string(rotulo)}, {"script", std::string(script)}};
@@ -134,8 +161,15 @@ class ObservadorHttp : public Observador {
   std::shared_ptr<Assinante> assinar() {
     auto a = std::make_shared<Assinante>();
     std::lock_guard g(trava_);
+    // The events before this position never reach this stream: no answer waits for them.
+    a->mensagens.push_back(fmt::format("data: {}\n\n", posicao_));
     assinantes_.push_back(a);
     return a;
+  }
+  // The position of the last event sent.
+  std::uint64_t posicao() {
+    std::lock_guard g(trava_);
+    return posicao_;
   }
   void cancelar(const std::shared_ptr<Assinante>& a) {
     std::lock_guard g(trava_);
@@ -153,8 +187,7 @@ class ObservadorHttp : public Observador {
   }
 
  private:
-  void enviar(std::string m) {
-    std::lock_guard g(trava_);
+  void enviar_sob_trava(const std::string& m) {
     for (auto& a : assinantes_) {
       {
         std::lock_guard ga(a->trava);
@@ -168,6 +201,7 @@ class ObservadorHttp : public Observador {
   std::mutex trava_da_saida_;
   std::mutex trava_;
   std::list<std::shared_ptr<Assinante>> assinantes_;
+  std::uint64_t posicao_ = 0;
 };
 
 std::atomic<bool> sinal_de_saida{false};
@@ -191,6 +225,12 @@ class CascaHttp : public Casca {
       : opcoes_(std::move(o)), saida_(opcoes_.saida ? *opcoes_.saida : std::cout), obs_(saida_) {}
 
   int rodar(Manipuladores m) override {
+    auto gerado = gerar_contexto_numa_pilha_propria();
+    if (!gerado) {
+      obs_.aviso(fmt::format("casca http: {}", gerado.error()));
+      return 101;
+    }
+    const ContextoDaAplicacao contexto = std::move(*gerado);
     auto nucleo = std::make_shared<Nucleo>(obs_, opcoes_.argumentos);
     httplib::Server srv;
     // Each waiting call and each event stream holds a server thread; leave room for many.
@@ -244,16 +284,12 @@ class CascaHttp : public Casca {
       return httplib::Server::HandlerResponse::Handled;
     });
 
-    srv.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(std::string(PAGINA), "text/html; charset=utf-8");
-    });
     srv.Get("/__quelmo/internos.js", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(std::string(INTERNOS_JS), "text/javascript; charset=utf-8");
     });
 
-    srv.Post(R"(/__quelmo/invocar/([^/]+))", [nucleo](const httplib::Request& req, httplib::Response& res) {
+    srv.Post(R"(/__quelmo/invocar/([^/]+))", [this, nucleo](const httplib::Request& req, httplib::Response& res) {
       struct Resposta {
         std::mutex trava;
         std::condition_variable cv;
@@ -283,6 +319,7 @@ class CascaHttp : public Casca {
           return;
         }
       }
+      res.set_header("X-Quelmo-Evento", std::to_string(obs_.posicao()));
       if (r->valor->first)
         responder_json(res, 200, "{\"ok\":" + r->valor->second + "}");
       else
@@ -313,6 +350,16 @@ class CascaHttp : public Casca {
             return sink.write(bloco.data(), bloco.size());
           },
           [this, a](bool) { obs_.cancelar(a); });
+    });
+
+    // The pages of the embedded table, after the bridge's own routes; "/" is the console page.
+    srv.Get(R"(/.*)", [&contexto](const httplib::Request& req, httplib::Response& res) {
+      const std::string_view caminho = req.path == "/" ? std::string_view("/index.html") : std::string_view(req.path);
+      const auto r = servir_pagina(caminho, contexto.politica, contexto.hashes_dos_scripts_injetados);
+      res.status = r.status;
+      res.set_header("Cache-Control", "no-store");
+      if (r.politica) res.set_header("Content-Security-Policy", *r.politica);
+      res.set_content(r.corpo, r.tipo);
     });
 
     std::thread servidor([&srv] { srv.listen_after_bind(); });

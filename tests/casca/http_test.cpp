@@ -1,15 +1,18 @@
 // The http host end to end over loopback: the entry address, one command answered, one refused by
-// name, the guard in place, and one event over Server-Sent Events.
+// name, the guard in place, one event over Server-Sent Events, the embedded pages, and the stream
+// positions that let an answer wait for the events sent before it.
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "casca/hospedeiros.hpp"
+#include "casca/paginas.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 
@@ -99,6 +102,128 @@ TEST(Http, InvocarErroGuardaEUmEventoPorSse) {
   ASSERT_TRUE(app->pedir_saida(std::nullopt));
   loop.join();
   EXPECT_EQ(codigo.load(), 0);
+}
+
+
+// One host over a test PC, with a command "emite" that sends an event before it answers.
+struct HostDeTeste {
+  so::simulado::MaquinaPronta pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda{pc.plataforma};
+  std::ostringstream saida;
+  std::unique_ptr<Casca> casca;
+  Aplicacao* app = nullptr;
+  std::uint16_t porta = 0;
+  std::string segredo;
+  std::thread loop;
+
+  HostDeTeste() {
+    std::promise<std::pair<std::uint16_t, std::string>> aberto;
+    std::promise<Aplicacao*> configurado;
+    OpcoesDoHttp o;
+    o.saida = &saida;
+    o.ao_abrir = [&](std::uint16_t p, const std::string& s) { aberto.set_value({p, s}); };
+    casca = criar_casca_http(std::move(o));
+    Manipuladores m;
+    m.configurar = [&](Aplicacao& a) { configurado.set_value(&a); };
+    m.despachar = [this](ChamadaDeComando c) {
+      if (c.nome != "emite") return false;
+      app->emitir("antes", R"({"n":1})");
+      c.responder(true, "1");
+      return true;
+    };
+    loop = std::thread([this, m] { casca->rodar(m); });
+    std::tie(porta, segredo) = aberto.get_future().get();
+    app = configurado.get_future().get();
+  }
+  ~HostDeTeste() {
+    (void)app->pedir_saida(std::nullopt);
+    loop.join();
+  }
+  httplib::Headers cookie() const {
+    return {{"Origin", "http://127.0.0.1:" + std::to_string(porta)}, {"Cookie", "quelmo_segredo=" + segredo}};
+  }
+};
+
+TEST(Http, ServeAsPaginasEmbutidasComoAJanela) {
+  HostDeTeste h;
+  httplib::Client cliente("127.0.0.1", h.porta);
+  auto raiz = cliente.Get("/", h.cookie());
+  ASSERT_TRUE(raiz);
+  EXPECT_EQ(raiz->status, 200);
+  const auto console = conteudo_do_arquivo(*achar_arquivo_embutido("/index.html"));
+  ASSERT_TRUE(console);
+  EXPECT_EQ(raiz->body, *console);
+  EXPECT_TRUE(raiz->has_header("Content-Security-Policy"));
+  EXPECT_NE(raiz->get_header_value("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
+
+  // Every file of the table, with its type; the policy only on HTML.
+  for (const auto& a : arquivos_embutidos()) {
+    SCOPED_TRACE(std::string(a.caminho));
+    auto r = cliente.Get(std::string(a.caminho), h.cookie());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), tipo_de_conteudo(a.caminho));
+    EXPECT_EQ(r->has_header("Content-Security-Policy"), std::string_view(a.caminho).ends_with(".html"));
+  }
+  // A page with an inline style gets a fresh nonce in every answer, in its body and its policy.
+  const std::regex nonce("'nonce-([^']+)'");
+  std::smatch m1, m2;
+  auto a = cliente.Get("/overlay.html", h.cookie());
+  auto b = cliente.Get("/overlay.html", h.cookie());
+  ASSERT_TRUE(a && b);
+  const auto pa = a->get_header_value("Content-Security-Policy"), pb = b->get_header_value("Content-Security-Policy");
+  ASSERT_TRUE(std::regex_search(pa, m1, nonce));
+  ASSERT_TRUE(std::regex_search(pb, m2, nonce));
+  EXPECT_NE(m1[1].str(), m2[1].str());
+  EXPECT_NE(a->body.find("nonce=\"" + m1[1].str() + "\""), std::string::npos);
+
+  auto fora = cliente.Get("/nao-existe.js", h.cookie());
+  ASSERT_TRUE(fora);
+  EXPECT_EQ(fora->status, 404);
+  // Without the secret no page is served.
+  auto sem = cliente.Get("/index.html");
+  ASSERT_TRUE(sem);
+  EXPECT_EQ(sem->status, 401);
+  // The bridge script runs nothing it is sent.
+  auto ponte = cliente.Get("/__quelmo/internos.js", h.cookie());
+  ASSERT_TRUE(ponte);
+  EXPECT_EQ(ponte->body.find("eval("), std::string::npos);
+  EXPECT_EQ(ponte->body.find("Function("), std::string::npos);
+}
+
+TEST(Http, ARespostaDizAteOndeForamOsEventosEOFluxoComecaNaPosicaoDeEntrada) {
+  HostDeTeste h;
+  httplib::Client cliente("127.0.0.1", h.porta);
+  auto r1 = cliente.Post("/__quelmo/invocar/emite", h.cookie(), "{}", "application/json");
+  auto r2 = cliente.Post("/__quelmo/invocar/emite", h.cookie(), "{}", "application/json");
+  ASSERT_TRUE(r1 && r2);
+  EXPECT_EQ(r1->body, R"({"ok":1})");
+  EXPECT_EQ(r1->get_header_value("X-Quelmo-Evento"), "1");
+  EXPECT_EQ(r2->get_header_value("X-Quelmo-Evento"), "2");
+
+  // A stream opened now starts at position 2; the next event comes with its position after it.
+  std::string recebido;
+  std::atomic<bool> fim{false};
+  std::thread emissor([&] {
+    while (!fim) {
+      (void)cliente.Post("/__quelmo/invocar/emite", h.cookie(), "{}", "application/json");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const std::regex evento_e_posicao(R"(event: antes\ndata: \{"n":1\}\n\ndata: (\d+)\n\n)");
+  httplib::Client sse("127.0.0.1", h.porta);
+  sse.Get("/__quelmo/eventos", h.cookie(), [&](const char* dados, std::size_t n) {
+    recebido.append(dados, n);
+    return !std::regex_search(recebido, evento_e_posicao);
+  });
+  fim = true;
+  emissor.join();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(recebido, m, std::regex(R"(^data: (\d+)\n\n)"))) << recebido;
+  const int inicio = std::stoi(m[1]);
+  EXPECT_GE(inicio, 2);
+  ASSERT_TRUE(std::regex_search(recebido, m, evento_e_posicao)) << recebido;
+  EXPECT_GT(std::stoi(m[1]), inicio);
 }
 
 }  // namespace

@@ -325,6 +325,11 @@ TEST_F(JanelaReal, ArrastarABarraDeTituloMoveAJanelaEUmBotaoDelaNao) {
     auto j = app.janela("main");
     ASSERT_TRUE(j);
     ASSERT_TRUE(esperar_pagina(*j, "/index.html"));
+    // A new page opens the welcome tour over the whole window; the player skips it first.
+    (void)esperar_resposta(*j,
+                           "const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === "
+                           "'Pular apresentação'); if (b) b.click(); return document.querySelector('[role=dialog]') === null",
+                           "true");
     const char* posicao = "return [screenX, screenY]";
     antes = na_pagina(*j, posicao);
     const auto o = json::parse(antes, nullptr, false);
@@ -339,7 +344,7 @@ TEST_F(JanelaReal, ArrastarABarraDeTituloMoveAJanelaEUmBotaoDelaNao) {
                 0);
     };
     // A control keeps its press even when it carries the region's attribute itself.
-    const auto b = json::parse(na_pagina(*j, "const b = document.querySelector('button[title=Minimizar]'); "
+    const auto b = json::parse(na_pagina(*j, "const b = document.querySelector('button[aria-label=Minimizar]'); "
                                              "b.setAttribute('data-quelmo-arrastar', ''); "
                                              "const r = b.getBoundingClientRect(); "
                                              "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]"),

@@ -209,10 +209,21 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
   const std::string ambiente = "DISPLAY=" + display + " ";
   const std::string id = saida_de(ambiente + "xdotool search --name '^" + TITULO + "$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "a janela com o título do console não apareceu";
-  // Images decode after the first paint: the picture is taken once two dumps in a row agree.
+  // Images decode after the first paint, and a loaded machine shows the painted frame late: the
+  // picture is taken once two dumps in a row agree on more than a flat page.
+  auto cores_de = [](const auto& imagem) {
+    std::set<std::uint32_t> cores;
+    for (std::size_t i = 0; i + 2 < imagem.rgba.size(); i += 4 * 97)
+      cores.insert((std::uint32_t{imagem.rgba[i]} << 16) | (std::uint32_t{imagem.rgba[i + 1]} << 8) | imagem.rgba[i + 2]);
+    return cores.size();
+  };
+  auto plana = [&](const std::string& d) {
+    const auto i = teste::ler_xwd(d);
+    return !i || cores_de(*i) <= 20;
+  };
   const fs::path xwd = pasta / "janela.xwd";
   std::string dump, anterior;
-  for (int i = 0; i < 40 && (dump.empty() || dump != anterior); ++i) {
+  for (int i = 0; i < 120 && (dump.empty() || dump != anterior || plana(dump)); ++i) {
     anterior = std::move(dump);
     std::this_thread::sleep_for(250ms);
     ASSERT_EQ(std::system((ambiente + "xwd -silent -id " + id + " -out " + xwd.string()).c_str()), 0);
@@ -231,10 +242,7 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
   EXPECT_EQ(imagem->largura, static_cast<std::uint32_t>(std::lround(std::min(std::max(0.66 * w, 900.0), double(w)))));
   EXPECT_EQ(imagem->altura, static_cast<std::uint32_t>(std::lround(std::min(std::max(0.75 * h, 640.0), double(h)))));
   // The page painted something: a flat picture would mean an empty web view.
-  std::set<std::uint32_t> cores;
-  for (std::size_t i = 0; i + 2 < imagem->rgba.size(); i += 4 * 97)
-    cores.insert((std::uint32_t{imagem->rgba[i]} << 16) | (std::uint32_t{imagem->rgba[i + 1]} << 8) | imagem->rgba[i + 2]);
-  EXPECT_GT(cores.size(), 20u);
+  EXPECT_GT(cores_de(*imagem), 20u);
 
   EXPECT_EQ(p->terminar(SIGTERM), 0);
   const auto linhas = p->linhas();

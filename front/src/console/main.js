@@ -1,15 +1,37 @@
 import { mount } from 'svelte';
-import App from './App.svelte';
 import { internos } from '../internos.js';
-import './console.css';
+import { comandos } from './comandos/comandos.js';
+import Casca from './casca/Casca.svelte';
+import './sistema/global.css';
 
-mount(App, { target: document.getElementById('app') });
+// Inside the application the page's own faults reach the log; a failed report is dropped, so
+// reporting never loops.
+function anotar(texto) {
+  comandos.anotarErroDaTela(String(texto)).catch(() => {});
+}
 
-// The opening ends at the first paint; the host logs how long it took from start-up.
+if (internos) {
+  window.addEventListener('error', (e) => {
+    anotar(e.message + ' (' + e.filename + ':' + e.lineno + ':' + e.colno + ')');
+  });
+  window.addEventListener('unhandledrejection', (e) => {
+    const r = e.reason;
+    anotar('promessa: ' + (r instanceof Error ? (r.stack ?? r.message) : String(r)));
+  });
+  document.addEventListener('securitypolicyviolation', (e) => {
+    anotar('CSP barrou ' + (e.blockedURI || '(inline)') + ' em ' + e.violatedDirective);
+  });
+}
+
+const alvo = document.getElementById('app');
+if (!alvo) throw new Error('index.html sem #app');
+mount(Casca, { target: alvo });
+
+// The opening ends at the first paint after mounting; the host logs how long it took.
 if (internos) {
   requestAnimationFrame(() =>
-    requestAnimationFrame(() => {
-      internos.invocar('abertura_pronta', { paginaMs: performance.now() }).catch(() => {});
-    }),
+    setTimeout(() => {
+      comandos.aberturaPronta(performance.now()).catch(() => {});
+    }, 0),
   );
 }

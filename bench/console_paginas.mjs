@@ -1,0 +1,223 @@
+// Bench of the console page (run by hand, not a test): first paint, screen switch and the Brotli
+// size of every embedded file.
+//
+//   node bench/console_paginas.mjs [pasta do build] [--rodadas N] [--sem-webkit]
+//
+// First paint: the median paginaMs (navigation start to the first paint after mounting, as the page
+// reports it through abertura_pronta) of N fresh starts of the program over a new simulated PC, in
+// headless Chromium (http host) and in the WebKitGTK window under Xvfb (janela host). Screen switch:
+// from the click on a tab or group to the paint after the new view mounted, over every area.
+// Targets: first paint ≤ 300 ms (Chromium), ≤ 600 ms (WebKitGTK); switch median ≤ 50 ms, p95 ≤ 100 ms;
+// console script + style ≤ 150 kB Brotli.
+import { spawn, spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, constants } from 'node:zlib';
+
+const raiz = fileURLToPath(new URL('..', import.meta.url));
+const { chromium } = createRequire(join(raiz, 'front', 'package.json'))('@playwright/test');
+
+const args = process.argv.slice(2);
+const build = args.find((a) => !a.startsWith('--')) ?? join(raiz, 'build');
+const rodadas = Number(args[args.indexOf('--rodadas') + 1]) || 5;
+const comWebkit = !args.includes('--sem-webkit');
+const pastaDoBench = join(build, 'bench-console');
+const ARGS_DO_CHROMIUM = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+const mediana = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentil = (v, p) => {
+  const s = [...v].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
+};
+
+// ---- Brotli bytes ----
+function arquivos(pasta) {
+  return readdirSync(pasta).flatMap((n) => {
+    const c = join(pasta, n);
+    return statSync(c).isDirectory() ? arquivos(c) : [c];
+  });
+}
+
+function tamanhos() {
+  const dist = join(build, 'front', 'dist-nova');
+  const linhas = arquivos(dist).map((c) => {
+    const dados = readFileSync(c);
+    const br = brotliCompressSync(dados, {
+      params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: dados.length },
+    });
+    return { caminho: '/' + relative(dist, c), bytes: dados.length, brotli: br.length };
+  });
+  console.log('\nBytes por arquivo embutido (Brotli, qualidade 11):');
+  for (const l of linhas.sort((a, b) => b.brotli - a.brotli))
+    console.log(`  ${l.caminho.padEnd(44)} ${String(l.bytes).padStart(8)} → ${String(l.brotli).padStart(7)}`);
+  const doConsole = linhas.filter((l) => /^\/assets\/index-.*\.(js|css)$/.test(l.caminho));
+  const soma = doConsole.reduce((s, l) => s + l.brotli, 0);
+  console.log(`  script + estilo do console: ${(soma / 1000).toFixed(1)} kB (meta ≤ 150 kB)`);
+}
+
+// ---- the program ----
+function novoPc(nome) {
+  const pasta = join(pastaDoBench, nome);
+  rmSync(pasta, { recursive: true, force: true });
+  mkdirSync(pasta, { recursive: true });
+  const r = spawnSync(join(build, 'quelmo-pc'), ['criar', join(pasta, 'pc')], { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(r.stderr);
+  return pasta;
+}
+
+function iniciar(pasta, ambiente) {
+  const env = { ...process.env, QUELMO_PC: join(pasta, 'pc'), ...ambiente };
+  const filho = spawn(join(build, 'quelmo'), [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  let texto = '';
+  const esperas = [];
+  const ler = (d) => {
+    texto += d.toString('utf8');
+    for (const e of [...esperas]) {
+      const m = texto.match(e.padrao);
+      if (m) {
+        esperas.splice(esperas.indexOf(e), 1);
+        e.resolver(m);
+      }
+    }
+  };
+  filho.stdout.on('data', ler);
+  filho.stderr.on('data', ler);
+  const saiu = new Promise((r) => filho.on('exit', r));
+  return {
+    esperar: (padrao, ms = 90_000) =>
+      new Promise((resolver, rejeitar) => {
+        const m = texto.match(padrao);
+        if (m) return resolver(m);
+        esperas.push({ padrao, resolver });
+        setTimeout(() => rejeitar(new Error(`sem ${padrao} em ${ms} ms:\n${texto}`)), ms);
+      }),
+    parar: () => {
+      if (filho.exitCode === null) process.kill(filho.pid, 'SIGTERM');
+      return saiu;
+    },
+  };
+}
+
+const PAGINA_MS = /abertura: \d+ ms \(página: (\d+) ms/;
+
+async function primeiraPinturaNoChromium() {
+  const valores = [];
+  for (let i = 0; i < rodadas; i++) {
+    const q = iniciar(novoPc('chromium-' + i), { QUELMO_CASCA: 'http' });
+    const [, endereco] = await q.esperar(/casca http: abra (http:\/\/127\.0\.0\.1:\d+\/\?segredo=[0-9a-f]+)/);
+    const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
+    const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
+    await pagina.goto(endereco);
+    const [, ms] = await q.esperar(PAGINA_MS);
+    valores.push(Number(ms));
+    await navegador.close();
+    await q.parar();
+  }
+  return valores;
+}
+
+async function comXvfb(f) {
+  if (process.env.DISPLAY) return f(process.env.DISPLAY);
+  const tela = ':' + (90 + Math.floor(Math.random() * 9));
+  const xvfb = spawn('Xvfb', [tela, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  await new Promise((r) => setTimeout(r, 1500));
+  try {
+    return await f(tela);
+  } finally {
+    xvfb.kill('SIGTERM');
+  }
+}
+
+async function primeiraPinturaNoWebkit() {
+  return comXvfb(async (tela) => {
+    const valores = [];
+    for (let i = 0; i < rodadas; i++) {
+      const pasta = novoPc('webkit-' + i);
+      const q = iniciar(pasta, {
+        QUELMO_CASCA: 'janela',
+        DISPLAY: tela,
+        XDG_DATA_HOME: join(pasta, 'dados'),
+        XDG_CACHE_HOME: join(pasta, 'cache'),
+      });
+      const [, ms] = await q.esperar(PAGINA_MS);
+      valores.push(Number(ms));
+      await q.parar();
+    }
+    return valores;
+  });
+}
+
+// From the click to the paint after the new view mounted, for every area, a few rounds.
+async function trocaDeTela() {
+  const q = iniciar(novoPc('troca'), { QUELMO_CASCA: 'http' });
+  const [, endereco] = await q.esperar(/casca http: abra (http:\/\/127\.0\.0\.1:\d+\/\?segredo=[0-9a-f]+)/);
+  const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
+  const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
+  await pagina.addInitScript(() => localStorage.setItem('quelmo.boas-vindas', 'vista'));
+  await pagina.goto(endereco);
+  await pagina.getByRole('button', { name: 'Avisos' }).waitFor();
+  await pagina.waitForTimeout(2000);
+  const valores = [];
+  const grupos = ['Jogar', 'Meu PC', 'Prova', 'Ajustes'];
+  for (let rodada = 0; rodada < 3; rodada++) {
+    for (const grupo of grupos) {
+      const ms = await pagina.evaluate(async (g) => {
+        const trilho = document.querySelector('nav[aria-label="Grupos"]');
+        const botao = [...trilho.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === g);
+        return medirClique(botao);
+        async function medirClique(b) {
+          const t0 = performance.now();
+          b.click();
+          await Promise.resolve();
+          return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
+        }
+      }, grupo);
+      valores.push(ms);
+      const abas = await pagina.evaluate(
+        (g) => [...document.querySelectorAll(`nav[aria-label="Áreas de ${g}"] button`)].map((b) => b.textContent.trim()),
+        grupo,
+      );
+      for (const aba of abas) {
+        const ms2 = await pagina.evaluate(
+          async ([g, a]) => {
+            const b = [...document.querySelectorAll(`nav[aria-label="Áreas de ${g}"] button`)].find((x) => x.textContent.trim() === a);
+            if (b.getAttribute('aria-current') === 'page') return null;
+            const t0 = performance.now();
+            b.click();
+            await Promise.resolve();
+            return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
+          },
+          [grupo, aba],
+        );
+        if (ms2 !== null) valores.push(ms2);
+      }
+    }
+  }
+  await navegador.close();
+  await q.parar();
+  return valores;
+}
+
+function resumo(nome, v, unidade = 'ms') {
+  console.log(`  ${nome}: mediana ${mediana(v).toFixed(1)} ${unidade}, p95 ${percentil(v, 95).toFixed(1)} ${unidade} (${v.map((x) => x.toFixed(0)).join(', ')})`);
+}
+
+mkdirSync(pastaDoBench, { recursive: true });
+tamanhos();
+console.log('\nPrimeira pintura (paginaMs, partidas novas):');
+resumo('Chromium sem cabeça', await primeiraPinturaNoChromium());
+if (comWebkit) resumo('WebKitGTK sob Xvfb', await primeiraPinturaNoWebkit());
+console.log('\nTroca de tela (clique até a pintura depois da montagem):');
+resumo('todas as áreas', await trocaDeTela());

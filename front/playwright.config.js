@@ -1,0 +1,31 @@
+// Page tests: Debian's chromium (no browser download) against the program built in $QUELMO_BUILD,
+// one fresh simulated PC per test (tests/navegador/fixture.js).
+import { defineConfig } from '@playwright/test';
+import { fileURLToPath } from 'node:url';
+
+const build = process.env.QUELMO_BUILD ?? fileURLToPath(new URL('../build', import.meta.url));
+
+export default defineConfig({
+  testDir: fileURLToPath(new URL('../tests/navegador', import.meta.url)),
+  outputDir: build + '/navegador/resultados',
+  // The machine is shared: a few programs at a time.
+  workers: 2,
+  timeout: 120_000,
+  expect: { timeout: 20_000 },
+  reporter: [['list']],
+  use: {
+    viewport: { width: 1280, height: 800 },
+    locale: 'pt-BR',
+    launchOptions: {
+      executablePath: process.env.QUELMO_CHROMIUM ?? '/usr/bin/chromium',
+      args: [
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
+    },
+  },
+});

@@ -1,0 +1,517 @@
+// Demonstration mode: the page opened outside the application answers from samples of the same
+// shape as the real answers, so every screen can be shown without a machine behind it. Nothing is
+// sent anywhere; the samples only carry what the screens read.
+
+const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
+const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
+
+const JOGO_DE_AMOSTRA = 'FiveM';
+const EXECUTAVEL_DE_AMOSTRA = 'FiveM_GTAProcess.exe';
+
+function consulta(nome) {
+  try {
+    return new URLSearchParams(globalThis.location?.search ?? '').has(nome);
+  } catch {
+    return false;
+  }
+}
+
+export function criarDemonstracao() {
+  // ---- page-level sample states ----
+  const estado = {
+    jogo: null,
+    inicioDoJogo: null,
+    peloJogar: false,
+    leituras: 0,
+    tokens: 0,
+    hardware: {
+      processador: 'AMD Ryzen 7 5800X3D 8-Core Processor',
+      nucleos_logicos: 16,
+      memoria_gb: 32,
+      placa: { nome: 'NVIDIA GeForce RTX 3070', fabricante: 'Nvidia', driver: '560.94' },
+      telas: [
+        {
+          nome: 'AOC 24G2',
+          dispositivo: '\\\\.\\DISPLAY1',
+          principal: true,
+          largura: 1920,
+          altura: 1080,
+          hz_atual: 60,
+          hz_maximo: 144,
+        },
+      ],
+    },
+    mudancas: [
+      { id: 'plano_quelmo', titulo: 'Plano de energia QUELMO', quando: 1765800000, desfazivel: true },
+      { id: 'game_dvr_off', titulo: 'Gravação em segundo plano desligada', quando: 1765700000, desfazivel: true },
+      { id: 'ponto_de_restauracao', titulo: 'Ponto de restauração criado', quando: 1765600000, desfazivel: false },
+    ],
+    ajustes: [
+      { id: 'game_dvr_off', nome: 'Desligar a gravação em segundo plano', status: 'Applied' },
+      { id: 'mouse_precisao_off', nome: 'Tirar a aceleração do mouse', status: 'Available' },
+      { id: 'hags_on', nome: 'Agendamento de GPU por hardware', status: 'Available' },
+    ],
+    inicializacao: [
+      { hive: 'HKCU', name: 'Discord', enabled: true, impacto: 'Alto' },
+      { hive: 'HKCU', name: 'Spotify', enabled: true, impacto: 'Médio' },
+      { hive: 'HKLM', name: 'OneDrive', enabled: false, impacto: 'Médio' },
+    ],
+    limpeza: [
+      { id: 'temporarios', nome: 'Arquivos temporários', bytes: 1843200000 },
+      { id: 'cache_shaders', nome: 'Cache de shaders', bytes: 612000000 },
+    ],
+    prioridadeNaRede: false,
+    varredura: { ligado: false, agindo_em: null, observacao: null },
+    banda: {
+      ligado: false,
+      agindo_em: null,
+      politicas: [],
+      update_limitado: false,
+      impedimento: null,
+      o_que_faz: 'Segura nuvem, torrent, lojas e Windows Update enquanto o jogo roda.',
+    },
+    turbo: { ligado: false, lembrado: true, provado: false, provando: false, atraso_menor: false },
+    plano: { aplicado: false },
+    energiaDeJogo: { ligado: false },
+    lab: { antes: [71.2, 72.8], depois: [78.4] },
+    preferencias: { iniciar_com_o_windows: true, minimizar_na_bandeja: true },
+    sobreposicao: { modo: 'compacto', canto: 'superior-esquerdo', comFrameBoost: false, ligado: false },
+    cs2: { ligado: false, instalado: true },
+    mira: { ligada: false, mira: { cor: '#00ff66', tamanho: 6, espessura: 2, intervalo: 3, ponto: true } },
+    fovFivem: { posicao: 50, original: 50 },
+    contadorFivem: false,
+    cores: { ajuste: { vibracao: 50, brilho: 50, contraste: 50, gama: 1 }, perfis: [] },
+    flags: { escala_permitida: false },
+  };
+  const aoPreparar = new Set();
+  const aoTerminar = new Set();
+
+  function soltarDe(lista, f) {
+    lista.add(f);
+    return async () => {
+      lista.delete(f);
+    };
+  }
+
+  // Delivers one sample, 2 s after subscribing, only when the address asks for it.
+  function amostraPedida(parametro, amostra) {
+    return async (f) => {
+      let vivo = true;
+      if (consulta(parametro))
+        setTimeout(() => {
+          if (vivo) f(amostra());
+        }, 2000);
+      return async () => {
+        vivo = false;
+      };
+    };
+  }
+
+  const tela = () => estado.hardware.telas[0];
+
+  const servicos = {
+    versao: async () => ({ interna: '4.0.1', exibida: '4.0.1', oficial: true }),
+    hardwareUltimo: async () => copia(estado.hardware),
+    hardware: async () => copia(estado.hardware),
+    jogar: async (nome) => {
+      servicos.simularJogo(nome);
+      estado.peloJogar = true;
+      setTimeout(() => {
+        const p = { jogo: nome, passos: ['Plano de energia QUELMO', 'Prioridade alta no jogo'], sem_receita: false, recusa: null };
+        for (const f of [...aoPreparar]) f(copia(p));
+      }, 2500);
+      return { jogo: nome, caminho: 'Executavel' };
+    },
+    jogoLisoDepoisDaPartida: async (_executavel, _caminho, fps) => {
+      await esperar(600);
+      return { teto: Math.max(30, Math.floor((fps ?? 120) * 0.9)), motivo: 'Teto um pouco abaixo da média para segurar os trancos.' };
+    },
+    relatorioDaPartida: async () => null,
+    biblioteca: async () => [
+      {
+        id: 'fivem',
+        nome: 'FiveM',
+        partidas: 12,
+        ultima: { quando: 1765810000, fps_nativo: 118.4, fps_na_tela: 118.4, low_1pct: 71.9, frametime_ms: 8.4, clique_ms: 21 },
+        ganho_fps: { estado: 'Medido', pct: 9.2, folga_pct: 3.1 },
+        ganho_low: { estado: 'Medido', pct: 14.6, folga_pct: 4.2 },
+        melhor_fps: 131.2,
+      },
+      {
+        id: 'cs2',
+        nome: 'Counter-Strike 2',
+        partidas: 3,
+        ultima: { quando: 1765500000, fps_nativo: 243.1, fps_na_tela: 243.1, low_1pct: 141.7, frametime_ms: 4.1, clique_ms: 14 },
+        ganho_fps: { estado: 'Medindo', antes: 3, depois: 0 },
+        ganho_low: { estado: 'Medindo', antes: 3, depois: 0 },
+        melhor_fps: 251.8,
+      },
+    ],
+    instalados: async () => [
+      { nome: 'FiveM', loja: 'Instalado', appid: null, ultima_vez: 1765810000, gb: 14.2 },
+      { nome: 'Counter-Strike 2', loja: 'Steam', appid: 730, ultima_vez: 1765500000, gb: 34 },
+      { nome: 'Fortnite', loja: 'Epic Games', appid: null, ultima_vez: 1765100000, gb: 28.5 },
+      { nome: 'Valorant', loja: 'Instalado', appid: null, ultima_vez: 1764900000, gb: 31.1 },
+      { nome: 'Grand Theft Auto V', loja: 'Steam', appid: 271590, ultima_vez: 1764000000, gb: 95 },
+    ],
+    capa: async () => null,
+    historico: async () => ({ mudancas: copia(estado.mudancas) }),
+    desfazer: async (id) => {
+      const i = estado.mudancas.findIndex((m) => m.id === id);
+      if (i < 0) throw 'Essa mudança não está mais no histórico.';
+      estado.mudancas.splice(i, 1);
+      const ajuste = estado.ajustes.find((a) => a.id === id);
+      if (ajuste) ajuste.status = 'Available';
+      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).' };
+    },
+    desfazerTudo: async () => {
+      estado.mudancas = estado.mudancas.filter((m) => !m.desfazivel);
+      for (const a of estado.ajustes) a.status = 'Available';
+      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', desfeitas: 2, falhas: [] };
+    },
+    administrador: async () => true,
+    cs2Painel: async () => copia(estado.cs2),
+    cs2Ligar: async () => {
+      estado.cs2.ligado = true;
+      return copia(estado.cs2);
+    },
+    cs2Desligar: async () => {
+      estado.cs2.ligado = false;
+      return copia(estado.cs2);
+    },
+    discordDisponivel: async () => true,
+    comunidadeParticipar: async (ligado) => ({ participando: !!ligado }),
+    comunidadeParecidos: async (jogo) => ({ jogo, pcs: 18, receitas: [] }),
+    nuvemGuardar: async () => ({ guardados: 6, quando: 1765810000 }),
+    nuvemRestaurar: async () => ({ restaurados: 6 }),
+    cancelarCalibracao: async () => null,
+    aplicarCalibrado: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    abrirComoAdministrador: async () => null,
+    telas: async () => ({
+      monitores: [
+        {
+          dispositivo: tela().dispositivo,
+          nome: tela().nome,
+          hz_atual: tela().hz_atual,
+          hz_maximo: tela().hz_maximo,
+          largura: tela().largura,
+          altura: tela().altura,
+          modos_hz: [60, 75, 120, 144],
+        },
+      ],
+    }),
+    trocaDeTelaPendente: async () => null,
+    trocarHz: async (_dispositivo, hz) => {
+      tela().hz_atual = hz;
+      estado.tokens += 1;
+      return { token: String(estado.tokens), hz, segundos_para_confirmar: 15 };
+    },
+    confirmarTroca: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    voltarTroca: async () => {
+      tela().hz_atual = 60;
+      return { mensagem: 'Desfeito (demonstração).' };
+    },
+    rota: async (destino) => {
+      await esperar(1200);
+      return {
+        destino,
+        chegou: true,
+        saltos: [
+          { numero: 1, endereco: '192.168.0.1', enviados: 10, respondidos: 10, perda_pct: 0, melhor_ms: 1, mediana_ms: 1, pior_ms: 3, jitter_ms: 0.4, trecho: 'casa', asn: null, operadora: null },
+          { numero: 2, endereco: '100.64.0.1', enviados: 10, respondidos: 10, perda_pct: 0, melhor_ms: 7, mediana_ms: 9, pior_ms: 14, jitter_ms: 1.8, trecho: 'operadora', asn: 28573, operadora: 'Operadora de exemplo' },
+          { numero: 3, endereco: '203.0.113.10', enviados: 10, respondidos: 10, perda_pct: 0, melhor_ms: 18, mediana_ms: 19, pior_ms: 22, jitter_ms: 1.1, trecho: 'servidor', asn: null, operadora: null },
+        ],
+        veredito: { tipo: 'limpa' },
+        frase: 'A rota está limpa até o servidor.',
+        observacao: null,
+        atribuicao: 'Dados de exemplo',
+      };
+    },
+    historicoDaRede: async () => ({
+      recentes: [],
+      resumo: { medidas: 0, periodos: [], frase: null, na_operadora: false },
+      relatorio: null,
+      das_partidas: [],
+    }),
+    fila: async () => {
+      await esperar(2500);
+      const l = (ping, a, mbps, classe) => ({ ping_ms: ping, perda_pct: 0, mbps, a_mais_ms: a, classe });
+      return { parado: l(14, 0, null, null), baixando: l(38, 24, 212, 'Atencao'), enviando: l(22, 8, 48, 'Boa'), frase: 'Baixando, o ping sobe 24 ms.' };
+    },
+    prioridadeNaRede: async () => estado.prioridadeNaRede,
+    quemUsaARede: async () => {
+      await esperar(1500);
+      return { segundos: 5, programas: [{ programa: 'Steam', envio_mbps: 0.2, recebe_mbps: 18.4 }], frase: 'A Steam está baixando.' };
+    },
+    provarPlaca: async () => {
+      await esperar(2500);
+      return { placa: 'Ethernet de exemplo', tentativas: [], frase: 'Nada a mudar na placa de rede.' };
+    },
+    servidoresFivem: async (entradas) => {
+      await esperar(1200);
+      const linhas = String(entradas ?? '').split('\n').map((l) => l.trim()).filter(Boolean);
+      if (!linhas.length) throw 'Cole pelo menos um servidor.';
+      return linhas.map((entrada, i) => ({ entrada, nome: 'Servidor ' + (i + 1), endereco: entrada, ping_ms: 18 + i * 7, falhas_pct: 0, por_proxy: false, erro: null }));
+    },
+    rotaDoJogo: async () => {
+      throw 'Não descobri o servidor do jogo: abra o jogo e entre numa partida antes de medir a rota.';
+    },
+    wifi: async () => ({
+      ligacao: { tipo: 'cabo', placa: 'Ethernet de exemplo', velocidade_mbps: 1000, leitura: null },
+      achados: [{ gravidade: 'Bom', frase: 'Cabo: a ligação mais firme para jogar.' }],
+    }),
+    varredura: async () => copia(estado.varredura),
+    capturarDpc: async () => {
+      await esperar(2000);
+      return { segundos: 10, pior_us: 412, drivers: [{ nome: 'ndis.sys', pior_us: 412 }], frase: 'Nenhum driver segurando o processador.' };
+    },
+    cancelarDpc: async () => null,
+    medirMouse: async (segundos) => {
+      await esperar((Number(segundos) || 0) * 1000);
+      return { hz: 1000, estavel: true };
+    },
+    banda: async () => copia(estado.banda),
+    turbo: async () => copia(estado.turbo),
+    turboDoJogo: async (nome, menor) => ({ jogo: nome, menor: !!menor, receita: estado.turbo.lembrado ? ['Plano de energia QUELMO'] : null }),
+    turboReceitas: async () => [{ jogo: JOGO_DE_AMOSTRA, passos: ['Plano de energia QUELMO', 'Núcleos rápidos'] }],
+    ligarTurbo: async (lembrado) => {
+      if (!estado.jogo) throw 'Abra o jogo primeiro: o Turbo mede o jogo aberto.';
+      await esperar(lembrado ? 400 : 2000);
+      estado.turbo.ligado = true;
+      estado.turbo.lembrado = true;
+      return copia(estado.turbo);
+    },
+    desligarTurbo: async () => {
+      estado.turbo.ligado = false;
+      return copia(estado.turbo);
+    },
+    provarTurbo: async () => {
+      estado.turbo.provando = true;
+      await esperar(3000);
+      estado.turbo.provando = false;
+      estado.turbo.provado = true;
+      return { antes: 112.4, depois: 121.9, ganho_pct: 8.5 };
+    },
+    compartilharTurbo: async () => ({ texto: 'Turbo no FiveM: +8,5% de FPS médio. Medido pelo QUELMO.' }),
+    atrasoDoTurbo: async (menor) => {
+      estado.turbo.atraso_menor = !!menor;
+      return copia(estado.turbo);
+    },
+    esquecerTurbo: async () => {
+      estado.turbo.lembrado = false;
+      return copia(estado.turbo);
+    },
+    vistoriarPlano: async () => ({ ativo: estado.plano.aplicado, divergencias: [] }),
+    simularPlano: async () => {
+      await esperar(700);
+      return { mudancas: ['Processador sem estacionar núcleos', 'Sem espera para subir o clock'] };
+    },
+    aplicarPlano: async () => {
+      await esperar(900);
+      estado.plano.aplicado = true;
+      return { mensagem: 'Aplicado (demonstração).' };
+    },
+    repararPlano: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    energiaDeJogo: async () => copia(estado.energiaDeJogo),
+    definirEnergiaDeJogo: async (ligado) => {
+      estado.energiaDeJogo.ligado = !!ligado;
+      return copia(estado.energiaDeJogo);
+    },
+    diagnosticoDeEnergia: async () => ({ achados: [], frase: 'O processador chega no clock máximo.' }),
+    tetosEscondidos: async () => ({ tetos: [] }),
+    catalogo: async () => copia(estado.ajustes),
+    aplicarAjuste: async (id) => {
+      const a = estado.ajustes.find((x) => x.id === id);
+      if (a) a.status = 'Applied';
+      return { mensagem: 'Aplicado (demonstração).' };
+    },
+    desfazerAjuste: async (id) => {
+      const a = estado.ajustes.find((x) => x.id === id);
+      if (a) a.status = 'Available';
+      return { mensagem: 'Desfeito (demonstração).' };
+    },
+    inicializacao: async () => copia(estado.inicializacao),
+    medirLimpeza: async () => copia(estado.limpeza),
+    limpar: async (id) => {
+      await esperar(800);
+      const l = estado.limpeza.find((x) => x.id === id);
+      const bytes = l ? l.bytes : 0;
+      if (l) l.bytes = 0;
+      return { liberados_bytes: bytes };
+    },
+    restauracao: async () => ({ ligada: true, pontos: [{ descricao: 'QUELMO', quando: 1765600000 }] }),
+    criarPontoDeRestauracao: async () => {
+      await esperar(1200);
+      return { mensagem: 'Ponto de restauração criado (demonstração).' };
+    },
+    labEstado: async () => copia(estado.lab),
+    labMedir: async (_processo, lado) => {
+      await esperar(1500);
+      const lista = lado === 'depois' ? estado.lab.depois : estado.lab.antes;
+      const nivel = lado === 'depois' ? 78 : 72;
+      lista.push(Math.round((nivel + (Math.random() - 0.5) * 3) * 10) / 10);
+      return copia(estado.lab);
+    },
+    labZerar: async () => {
+      estado.lab = { antes: [], depois: [] };
+      return copia(estado.lab);
+    },
+    provaGuardada: async () => null,
+    compartilharProva: async () => {
+      throw 'Ainda não há prova com comparação justa para compartilhar.';
+    },
+    preferencias: async () => copia(estado.preferencias),
+    gravarPreferencias: async (p) => {
+      estado.preferencias = copia(p) ?? estado.preferencias;
+      return copia(estado.preferencias);
+    },
+    versaoMaisNova: async () => ({ ha_nova: false, versao_publicada_exibida: '4.0.1' }),
+    relatorioDeSuporte: async () => ({ texto: 'Relatório de suporte (demonstração).' }),
+    sobreposicao: async () => copia(estado.sobreposicao),
+    gravarSobreposicao: async (modo, canto, comFrameBoost) => {
+      Object.assign(estado.sobreposicao, { modo, canto, comFrameBoost: !!comFrameBoost });
+      return copia(estado.sobreposicao);
+    },
+    mostrarSobreposicao: async () => {
+      throw 'Abra o jogo primeiro: o FPS fica no canto da janela dele.';
+    },
+
+    // ---- adapted ----
+    jogoAberto: async () => (estado.jogo ? { nome: estado.jogo } : null),
+    processoDoJogo: async () => (estado.jogo ? EXECUTAVEL_DE_AMOSTRA : null),
+    iniciarMonitor: async () => {},
+    metricas: async () => {
+      const t = estado.leituras++;
+      return {
+        cpu: { overall: 12 + 7 * Math.sin(t / 3) },
+        ram: { total_gb: 7.9, used_gb: 5.1 + 0.35 * Math.sin(t / 5) },
+      };
+    },
+    bandejaHumor: async () => null,
+    calibrarEnergia: async (aoProgresso) => {
+      for (let passo = 1; passo <= 7; passo++) {
+        await esperar(700);
+        aoProgresso?.({ passo, de: 7, fase: passo < 7 ? 'medindo' : 'escolhendo' });
+      }
+      return { escolhido: 'Equilibrado rápido', ganho_pct: 4.1, mensagem: 'Aplicado (demonstração).' };
+    },
+    desfazerPlano: async () => {
+      estado.plano.aplicado = false;
+      return { mensagem: 'Desfeito (demonstração).' };
+    },
+    definirPrioridadeNaRede: async (ligar) => (estado.prioridadeNaRede = !!ligar),
+    definirVarredura: async (ligar) => {
+      estado.varredura.ligado = !!ligar;
+      return copia(estado.varredura);
+    },
+    definirBanda: async (ligar) => {
+      estado.banda.ligado = !!ligar;
+      return { tipo: ligar ? 'Aplicado' : 'Desligado', politicas: [], update_limitado: false, update_confirmado: 'NaoSeAplica', ressalva: null, avisos: [] };
+    },
+    definirInicializacao: async (item, ligado) => {
+      const i = estado.inicializacao.find((x) => x.hive === item?.hive && x.name === item?.name);
+      if (i) i.enabled = !!ligado;
+      return copia(estado.inicializacao);
+    },
+    perguntarAoZeb: async (pergunta) => {
+      await esperar(1200);
+      return {
+        resposta: 'Na demonstração eu só finjo que penso. Você perguntou: ' + String(pergunta),
+        humor: 'feliz',
+        acoes: [{ rotulo: 'Ver a rede', area: 'rede' }],
+        restantes: 9,
+      };
+    },
+    aoPrepararPartida: async (f) => soltarDe(aoPreparar, f),
+    aoMedirReceita: async () => async () => {},
+    aoAvisoDeEstabilidade: amostraPedida('estabilidade', () => ({
+      frase: 'O Windows reiniciou sozinho logo depois de um ajuste.',
+      desfeitos: ['Agendamento de GPU por hardware'],
+      falhas: [],
+    })),
+    aoTerminarPartida: async (f) => soltarDe(aoTerminar, f),
+    aoAvisoTermico: amostraPedida('calor', () => ({
+      frase: 'A placa de vídeo está esquentando e baixando o clock para se proteger.',
+    })),
+    simularJogo: async (nome) => {
+      if (nome) {
+        if (!estado.jogo) estado.inicioDoJogo = Date.now();
+        estado.jogo = nome;
+        return;
+      }
+      if (!estado.jogo) return;
+      const jogo = estado.jogo;
+      const segundos = Math.max(240, Math.round((Date.now() - (estado.inicioDoJogo ?? Date.now())) / 1000));
+      const peloJogar = estado.peloJogar;
+      estado.jogo = null;
+      estado.inicioDoJogo = null;
+      estado.peloJogar = false;
+      setTimeout(() => {
+        const p = { jogo, executavel: EXECUTAVEL_DE_AMOSTRA, caminho: null, segundos, pelo_jogar: peloJogar };
+        for (const f of [...aoTerminar]) f(copia(p));
+      }, 300);
+    },
+  };
+
+  const servicosDeJogo = {
+    frameBoost: async () => ({ ligado: false, multiplicador: 2, escala: null, alvo: null, base_travada: false, suportado: true }),
+    frameBoostDesligar: async () => ({ ligado: false }),
+    frameBoostDestravarBase: async () => ({ base_travada: false }),
+    frameBoostTravarBase: async () => ({ base_travada: true }),
+    frameBoostMedir: async () => ({ base_fps: 72, saida_fps: 141, atraso_ms: 9.2 }),
+    configDosJogos: async () => ({ jogos: [{ jogo: JOGO_DE_AMOSTRA, ajustes: [] }] }),
+    configAplicar: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    jogoLisoMedir: async () => {
+      await esperar(900);
+      return { fps: 118, trancos_por_minuto: 6.2, teto_sugerido: 106 };
+    },
+    jogoLisoAplicar: async () => {
+      throw 'Demonstração: nada é gravado.';
+    },
+    memoriaParaOJogo: async () => ({ livre_gb: 2.8, programas: [{ nome: 'chrome.exe', gb: 1.9 }] }),
+    memoriaFechar: async (nome) => ({ fechado: nome }),
+    miraEstado: async () => copia(estado.mira),
+    miraLigar: async (mira) => {
+      estado.mira = { ligada: true, mira: copia(mira) ?? estado.mira.mira };
+      return copia(estado.mira);
+    },
+    miraCs2: async () => ({ comandos: 'cl_crosshaircolor 1; cl_crosshairsize 2' }),
+    fovFivem: async () => copia(estado.fovFivem),
+    fovFivemDefinir: async (posicao) => {
+      estado.fovFivem.posicao = posicao;
+      return copia(estado.fovFivem);
+    },
+    fovFivemDevolver: async () => {
+      estado.fovFivem.posicao = estado.fovFivem.original;
+      return copia(estado.fovFivem);
+    },
+    contadorFivem: async () => estado.contadorFivem,
+    coresEstado: async () => copia(estado.cores),
+    coresAplicar: async (ajuste) => {
+      estado.cores.ajuste = copia(ajuste) ?? estado.cores.ajuste;
+      return copia(estado.cores);
+    },
+    coresSalvarPerfil: async (jogo, ajuste, soComJogo) => {
+      estado.cores.perfis = [...estado.cores.perfis.filter((p) => p.jogo !== jogo), { jogo, ajuste: copia(ajuste), soComJogo: !!soComJogo }];
+      return copia(estado.cores);
+    },
+
+    contadorFivemDefinir: async (ligar) => (estado.contadorFivem = !!ligar),
+    frameBoostLigar: async (multiplicador, escala, alvo) => ({ ligado: true, multiplicador, escala: escala ?? null, alvo: alvo ?? null }),
+    escalaPermitida: async () => estado.flags.escala_permitida,
+    definirEscalaPermitida: async (permitida) => (estado.flags.escala_permitida = !!permitida),
+    escalaNitidez: async (stops) => stops,
+    jogoAberto: async () => ({ id: 'fivem', nome: JOGO_DE_AMOSTRA }),
+    miraAtualizar: async (mira) => {
+      estado.mira.mira = copia(mira) ?? estado.mira.mira;
+    },
+    miraDesligar: async () => {
+      estado.mira.ligada = false;
+    },
+    coresRestaurar: async () => {
+      estado.cores.ajuste = { vibracao: 50, brilho: 50, contraste: 50, gama: 1 };
+    },
+  };
+
+  return { servicos, servicosDeJogo };
+}

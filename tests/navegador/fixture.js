@@ -1,0 +1,124 @@
+// The one fixture of the page tests: the real program with the http host over a fresh simulated PC
+// (template, clock, port), its log, the operator tool, and a page that reaches nothing but
+// 127.0.0.1. Demonstration mode runs the built pages on a static server instead.
+import { test as base, expect } from '@playwright/test';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { servirEstatico } from './servidor_estatico.js';
+
+export const BUILD = process.env.QUELMO_BUILD;
+if (!BUILD) throw new Error('QUELMO_BUILD não foi dado (front/testar.sh navegador <build>)');
+export const CAPTURAS = join(BUILD, 'capturas');
+mkdirSync(CAPTURAS, { recursive: true });
+
+const QUELMO_PC = join(BUILD, 'quelmo-pc');
+const AJUDA_DA_FERRAMENTA = spawnSync(QUELMO_PC, [], { encoding: 'utf8' }).stderr ?? '';
+// Verbs the operator tool gains elsewhere; the tests that need them wait for them.
+export const TEM_ABRIR_JOGO = /\babrir-jogo\b/.test(AJUDA_DA_FERRAMENTA);
+const TEM_RELOGIO_NO_CRIAR = /--relogio\b/.test(AJUDA_DA_FERRAMENTA);
+
+function ferramenta(...args) {
+  const r = spawnSync(QUELMO_PC, args, { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`quelmo-pc ${args.join(' ')}: ${r.stderr}`);
+  return r.stdout;
+}
+
+// The program over its PC; the address comes from its start line, and it ends by its pid.
+async function iniciarQuelmo(pasta, { modelo, relogio, porta }) {
+  const pc = join(pasta, 'pc');
+  const criar = ['criar', pc, '--modelo', modelo];
+  if (relogio && TEM_RELOGIO_NO_CRIAR) criar.push('--relogio', String(relogio));
+  ferramenta(...criar);
+  const env = { ...process.env, QUELMO_PC: pc, QUELMO_PC_MODELO: modelo, QUELMO_CASCA: 'http' };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  if (porta) env.QUELMO_PORTA = String(porta);
+  const filho = spawn(join(BUILD, 'quelmo'), [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  const linhas = [];
+  let resto = '';
+  let avisar = null;
+  const ler = (dados) => {
+    resto += dados.toString('utf8');
+    const partes = resto.split('\n');
+    resto = partes.pop();
+    linhas.push(...partes);
+    avisar?.();
+  };
+  filho.stdout.on('data', ler);
+  filho.stderr.on('data', ler);
+  const saiu = new Promise((r) => filho.on('exit', (codigo, sinal) => r({ codigo, sinal })));
+  const endereco = await new Promise((resolve, reject) => {
+    const achar = () => {
+      for (const l of linhas) {
+        const m = l.match(/casca http: abra (http:\/\/127\.0\.0\.1:\d+\/\?segredo=[0-9a-f]+)/);
+        if (m) return resolve(m[1]);
+      }
+    };
+    avisar = achar;
+    achar();
+    saiu.then(({ codigo }) => reject(new Error(`quelmo saiu com ${codigo} antes de abrir:\n${linhas.join('\n')}`)));
+    setTimeout(() => reject(new Error(`quelmo não abriu em 60 s:\n${linhas.join('\n')}`)), 60_000);
+  });
+  return {
+    pc,
+    endereco,
+    origem: new URL(endereco).origin,
+    pid: filho.pid,
+    log: () => linhas.join('\n'),
+    ferramenta: (...args) => ferramenta(args[0], pc, ...args.slice(1)),
+    async parar() {
+      if (filho.exitCode === null && filho.signalCode === null) process.kill(filho.pid, 'SIGTERM');
+      return saiu;
+    },
+  };
+}
+
+// Requests that would leave this machine are cut in the page.
+async function soLocal(contexto) {
+  await contexto.route('**/*', (rota) => {
+    const host = new URL(rota.request().url()).hostname;
+    return host === '127.0.0.1' ? rota.continue() : rota.abort();
+  });
+}
+
+export const test = base.extend({
+  modelo: ['desktop-gamer', { option: true }],
+  relogio: [10, { option: true }],
+  porta: [null, { option: true }],
+  // A new user: nothing in the page's storage.
+  quelmo: async ({ modelo, relogio, porta }, usar, info) => {
+    const pasta = join(BUILD, 'navegador', info.titlePath.slice(1).join('-').replace(/[^\w.-]+/g, '_'));
+    rmSync(pasta, { recursive: true, force: true });
+    mkdirSync(pasta, { recursive: true });
+    const q = await iniciarQuelmo(pasta, { modelo, relogio, porta });
+    try {
+      await usar(q);
+    } finally {
+      await q.parar();
+      await info.attach('quelmo.log', { body: q.log(), contentType: 'text/plain' });
+    }
+  },
+  page: async ({ page, context }, usar) => {
+    await soLocal(context);
+    await usar(page);
+  },
+  // The built pages on a plain static server: no host script, so demonstration mode.
+  demonstracao: async ({}, usar) => {
+    const s = await servirEstatico(join(BUILD, 'front', 'dist-nova'));
+    await usar(s.endereco);
+    await s.fechar();
+  },
+});
+
+export { expect };
+
+export async function capturar(page, nome) {
+  await page.screenshot({ path: join(CAPTURAS, nome + '.png') });
+}
+
+// The tour is skipped the way a person skips it.
+export async function pularApresentacao(page) {
+  await page.getByRole('button', { name: 'Pular apresentação' }).click();
+  await expect(page.getByRole('dialog', { name: 'Boas-vindas ao QUELMO' })).toHaveCount(0);
+}
