@@ -16,7 +16,7 @@ case "$qual" in
   unidade) exec node node_modules/vitest/vitest.mjs run ;;
   navegador)
     export QUELMO_BUILD="$(cd "${2:?falta a pasta do build}" && pwd)"
-    # The specs live in tests/navegador/, outside this package: they find @playwright/test here.
+    # The page tests live in tests/navegador/, outside this package: they find @playwright/test here.
     export NODE_PATH="$front/node_modules"
     exec node node_modules/@playwright/test/cli.js test -c playwright.config.js ;;
   *) echo "testar.sh: $qual não é unidade nem navegador" >&2; exit 2 ;;
