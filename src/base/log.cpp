@@ -97,4 +97,8 @@ void anotar_no_log_sem_esperar(NivelDoLog nivel, std::string_view texto) {
   }
 }
 
+void log_info(std::string_view texto) { anotar_no_log(NivelDoLog::Info, escapar_controles(texto)); }
+void log_aviso(std::string_view texto) { anotar_no_log(NivelDoLog::Warn, escapar_controles(texto)); }
+void log_erro(std::string_view texto) { anotar_no_log(NivelDoLog::Error, escapar_controles(texto)); }
+
 }  // namespace quelmo::base

@@ -158,6 +158,8 @@ TEST_F(PartidasNoApp, GanchosInstaladosNaAbertura) {
   // The roster has the pipeline's body.
   app::registrar_partidas(estado_);
   EXPECT_FALSE(app::roteiro_de_fundo().registrar("processar_partidas", [](const std::shared_ptr<casca::Aplicacao>&) {}));
+  // The body holds this test's state: a later start must not run it.
+  app::roteiro_de_fundo().esquecer("processar_partidas");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 namespace quelmo::so::simulado {
 namespace {
 
-std::unexpected<CodigoDoSo> erro(CodigoDoSo c) { return std::unexpected(c); }
 
 // A small deterministic wobble in [-1, 1] per processor and virtual second.
 double ruido(std::uint64_t semente) {
