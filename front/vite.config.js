@@ -25,8 +25,33 @@ function licencasDasFontes() {
   };
 }
 
+// The console page links the welcome tour's module for preloading: a first start opens the tour in
+// its first frame, and a chunk asked for only after the script ran would wait for one more request.
+function preCarregarApresentacao() {
+  return {
+    name: 'quelmo-pre-carregar-apresentacao',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, ctx) {
+        if (!ctx.bundle || !ctx.filename.endsWith('index.html')) return html;
+        const pedaco = Object.values(ctx.bundle).find(
+          (p) => p.type === 'chunk' && p.facadeModuleId?.endsWith('/casca/Apresentacao.svelte'),
+        );
+        if (!pedaco) return html;
+        // Its style sheet is linked too: the module's loader would fetch it only after the script ran.
+        const estilos = [...(pedaco.viteMetadata?.importedCss ?? [])].map((f) => ({
+          tag: 'link',
+          attrs: { rel: 'stylesheet', crossorigin: true, href: '/' + f },
+          injectTo: 'head',
+        }));
+        return [...estilos, { tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: '/' + pedaco.fileName }, injectTo: 'head' }];
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [svelte(), licencasDasFontes()],
+  plugins: [svelte(), licencasDasFontes(), preCarregarApresentacao()],
   base: '/',
   server: { port: 1420, strictPort: true },
   // Component tests mount the browser build of the framework.
@@ -36,6 +61,10 @@ export default defineConfig({
     emptyOutDir: true,
     // Every asset stays a file under /assets/: the pages' policy is written for files of the origin.
     assetsInlineLimit: 0,
+    // The engines the pages run in are recent: modules wait at top level, private fields stay native,
+    // and they preload modules themselves (no polyfill file on the first load).
+    target: 'es2022',
+    modulePreload: { polyfill: false },
     rollupOptions: {
       input: {
         index: aqui('./index.html'),
