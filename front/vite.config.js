@@ -25,33 +25,8 @@ function licencasDasFontes() {
   };
 }
 
-// The console page links the welcome tour's module for preloading: a first start opens the tour in
-// its first frame, and a chunk asked for only after the script ran would wait for one more request.
-function preCarregarApresentacao() {
-  return {
-    name: 'quelmo-pre-carregar-apresentacao',
-    transformIndexHtml: {
-      order: 'post',
-      handler(html, ctx) {
-        if (!ctx.bundle || !ctx.filename.endsWith('index.html')) return html;
-        const pedaco = Object.values(ctx.bundle).find(
-          (p) => p.type === 'chunk' && p.facadeModuleId?.endsWith('/casca/Apresentacao.svelte'),
-        );
-        if (!pedaco) return html;
-        // Its style sheet is linked too: the module's loader would fetch it only after the script ran.
-        const estilos = [...(pedaco.viteMetadata?.importedCss ?? [])].map((f) => ({
-          tag: 'link',
-          attrs: { rel: 'stylesheet', crossorigin: true, href: '/' + f },
-          injectTo: 'head',
-        }));
-        return [...estilos, { tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: '/' + pedaco.fileName }, injectTo: 'head' }];
-      },
-    },
-  };
-}
-
 export default defineConfig({
-  plugins: [svelte(), licencasDasFontes(), preCarregarApresentacao()],
+  plugins: [svelte(), licencasDasFontes()],
   base: '/',
   server: { port: 1420, strictPort: true },
   // Component tests mount the browser build of the framework.

@@ -2,8 +2,6 @@ import { mount } from 'svelte';
 import { internos } from '../internos.js';
 import { comandos } from './comandos/comandos.js';
 import Casca from './casca/Casca.svelte';
-import { abreComApresentacao } from './casca/estado.svelte.js';
-import { carregarApresentacao } from './casca/carregar_apresentacao.js';
 import './sistema/global.css';
 
 // Inside the application the page's own faults reach the log; a failed report is dropped, so
@@ -27,8 +25,6 @@ if (internos) {
 
 const alvo = document.getElementById('app');
 if (!alvo) throw new Error('index.html sem #app');
-// A start that opens the tour paints it in the first frame: its module comes before the mount.
-if (abreComApresentacao()) await carregarApresentacao().catch(() => {});
 mount(Casca, { target: alvo });
 
 // The opening ends at the first paint after mounting; the host logs how long it took.
