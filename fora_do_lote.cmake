@@ -31,7 +31,9 @@ quelmo_fora_do_lote(
   src/mudancas/restaurar_tudo.cpp
   src/mudancas/setters.cpp
   src/mudancas/validacao.cpp
+  src/partida/modo_jogo.cpp
   src/partida/portao.cpp
+  src/partida/tarefa_do_modo_jogo.cpp
   src/so/posix/caminhos.cpp
   src/so/posix/processos_posix.cpp
   src/so/posix/sistema_posix.cpp
