@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "base/log.hpp"
 #include "diagnostico/pressao.hpp"
@@ -12,6 +13,7 @@
 #include "partida/governador.hpp"
 #include "partida/governador_no_jogo.hpp"
 #include "partida/modo_jogo.hpp"
+#include "partida/passo_do_portao.hpp"
 #include "partida/portao.hpp"
 #include "partida/pressao_de_memoria.hpp"
 #include "partida/tarefa_do_modo_jogo.hpp"
@@ -396,6 +398,34 @@ TEST_F(Governador, DevolucaoNaAbertura) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->devolvidos, 0u);
   EXPECT_TRUE(ler_arquivo("governador.json"));
+}
+
+TEST_F(Governador, DesfazerDoPortaoERodadaQueAbreSessaoJuntosTerminam) {
+  std::vector<partida::MedicaoAutomatica> ms;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    auto m = partida_de("cs2.exe", 100 + i, 140);
+    m.governador = partida::AcaoDoGovernador::Absteve;
+    ms.push_back(m);
+  }
+  auto pior = partida_de("cs2.exe", 200, 60);
+  pior.governador = partida::AcaoDoGovernador::Acalmou;
+  ms.push_back(pior);
+  gravar("medicoes.json", partida::serializar_medicao_automatica(ms));
+  partida::Estado e;
+  e.governador.push_back(vigilia("cs2"));
+  ASSERT_TRUE(partida::gravar_portao(e));
+  for (int vez = 0; vez < 5; ++vez) {
+    std::vector<partida::DesfazerAdiado> adiados;
+    std::thread portao([&] { (void)partida::decidir_com_historico(estado_.historico.valor, 1000, adiados); });
+    std::thread rodada([&] { (void)partida::governar_jogo_aberto(); });
+    portao.join();
+    rodada.join();
+  }
+  const auto depois = partida::carregar_portao();
+  ASSERT_EQ(depois.governador.size(), 1u);
+  ASSERT_TRUE(depois.governador[0].decidido);
+  EXPECT_EQ(depois.governador[0].decidido->veredito.tipo, partida::Veredito::Tipo::Desfazer);
+  EXPECT_EQ(como_esta(chrome_).first, so::PRIORIDADE_NORMAL);
 }
 
 // ---- The memory window ----
