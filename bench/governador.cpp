@@ -11,6 +11,7 @@
 #include "partida/governador_no_jogo.hpp"
 #include "partida/portao.hpp"
 #include "so/plataforma.hpp"
+#include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 
 namespace {
@@ -36,6 +37,7 @@ void BM_RodadaDoGovernador(benchmark::State& st) {
                 })
                 .processo("cs2.exe", R"(D:\Jogos\cs2\cs2.exe)")
                 .criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   std::uint32_t jogo = 0;
   for (const auto& p : so::informacao().processos().value_or(std::vector<so::InformacaoDeProcesso>{}))
     if (p.nome == "cs2.exe") jogo = p.pid;
