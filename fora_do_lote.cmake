@@ -11,7 +11,9 @@ quelmo_fora_do_lote(
   src/casca/janela_bandeja.cpp
   src/casca/nucleo.cpp
   src/jogos/configuracoes_gta.cpp
+  src/partida/modo_jogo.cpp
   src/partida/portao.cpp
+  src/partida/tarefa_do_modo_jogo.cpp
   src/so/simulado/drivers_simulados.cpp
   src/so/simulado/ferramentas.cpp
   src/so/simulado/filho_simulado.cpp

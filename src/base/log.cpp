@@ -18,6 +18,7 @@ const char* nome_do_nivel(NivelDoLog n) {
     case NivelDoLog::Info: return "INFO";
     case NivelDoLog::Warn: return "WARN";
     case NivelDoLog::Error: return "ERROR";
+    case NivelDoLog::Debug: return "DEBUG";
   }
   return "INFO";
 }

@@ -7,7 +7,8 @@
 
 namespace quelmo::base {
 
-enum class NivelDoLog : std::uint8_t { Info = 0, Warn = 1, Error = 2 };
+// Debug: why something was deliberately left alone; not a problem, only an explanation.
+enum class NivelDoLog : std::uint8_t { Info = 0, Warn = 1, Error = 2, Debug = 3 };
 
 inline constexpr std::uint64_t LIMITE_DO_LOG_BYTES = 2'097'152;
 
