@@ -1,29 +1,30 @@
-#include "ajustes/autoconferencia.hpp"
+#include "prova/comparacao_por_jogo.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "medicao/estatistica.hpp"
 
-namespace quelmo::ajustes {
+namespace quelmo::prova {
 namespace {
 
 bool esta_em(std::span<const MudancaEmVigor> em_vigor, std::string_view id) {
   return std::any_of(em_vigor.begin(), em_vigor.end(), [&](const MudancaEmVigor& e) { return e.id == id; });
 }
 
-std::optional<ResumoDoLado> resumir(const std::vector<const MedicaoAutomatica*>& lado) {
+std::optional<LadoDaComparacao> resumir(const std::vector<const MedicaoAutomatica*>& lado) {
   if (lado.size() < 2) return std::nullopt;
   std::vector<double> fps, low;
   for (const auto* m : lado) {
     fps.push_back(m->fps);
     low.push_back(m->low_1pct);
   }
-  return ResumoDoLado{*medicao::calcular_mediana(fps), *medicao::calcular_mediana(low), lado.size()};
+  return LadoDaComparacao{*medicao::calcular_mediana(fps), *medicao::calcular_mediana(low), lado.size()};
 }
 
 std::optional<double> variacao(double antes, double depois) {
@@ -31,7 +32,12 @@ std::optional<double> variacao(double antes, double depois) {
   return (depois - antes) / antes * 100.0;
 }
 
-json::JsonOrdenado resumo_para_json(const std::optional<ResumoDoLado>& r) {
+json::JsonOrdenado finito_ou_nulo(const std::optional<double>& v) {
+  if (!v || !std::isfinite(*v)) return nullptr;
+  return *v;
+}
+
+json::JsonOrdenado resumo_para_json(const std::optional<LadoDaComparacao>& r) {
   if (!r) return nullptr;
   json::JsonOrdenado j = json::JsonOrdenado::object();
   j["fps"] = r->fps;
@@ -60,13 +66,13 @@ LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const Mudanc
   return ja_estavam == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
 }
 
-std::string_view nome_do_desfecho(Desfecho d) {
+std::string_view nome_do_desfecho(DesfechoDaComparacao d) {
   switch (d) {
-    case Desfecho::SemAmostra: return "SemAmostra";
-    case Desfecho::Igual: return "Igual";
-    case Desfecho::Melhorou: return "Melhorou";
-    case Desfecho::Piorou: return "Piorou";
-    case Desfecho::PiorouMuito: return "PiorouMuito";
+    case DesfechoDaComparacao::SemAmostra: return "SemAmostra";
+    case DesfechoDaComparacao::Igual: return "Igual";
+    case DesfechoDaComparacao::Melhorou: return "Melhorou";
+    case DesfechoDaComparacao::Piorou: return "Piorou";
+    case DesfechoDaComparacao::PiorouMuito: return "PiorouMuito";
   }
   return "SemAmostra";
 }
@@ -89,14 +95,15 @@ ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const
   if (!c.antes || !c.depois) return c;
   c.variacao_fps_pct = variacao(c.antes->fps, c.depois->fps);
   c.variacao_low_pct = variacao(c.antes->low_1pct, c.depois->low_1pct);
-  std::optional<double> pior;
+  // A variation that is not a number is passed over; none left, or an infinite one, judges nothing.
+  double pior = std::numeric_limits<double>::infinity();
   for (const auto& v : {c.variacao_fps_pct, c.variacao_low_pct})
-    if (v && (!pior || *v < *pior)) pior = v;
-  if (!pior) c.desfecho = Desfecho::SemAmostra;
-  else if (*pior <= -20) c.desfecho = Desfecho::PiorouMuito;
-  else if (*pior <= -8) c.desfecho = Desfecho::Piorou;
-  else if (c.variacao_fps_pct && *c.variacao_fps_pct >= 8) c.desfecho = Desfecho::Melhorou;
-  else c.desfecho = Desfecho::Igual;
+    if (v && !std::isnan(*v) && *v < pior) pior = *v;
+  if (!std::isfinite(pior)) c.desfecho = DesfechoDaComparacao::SemAmostra;
+  else if (pior <= -20) c.desfecho = DesfechoDaComparacao::PiorouMuito;
+  else if (pior <= -8) c.desfecho = DesfechoDaComparacao::Piorou;
+  else if (c.variacao_fps_pct && *c.variacao_fps_pct >= 8) c.desfecho = DesfechoDaComparacao::Melhorou;
+  else c.desfecho = DesfechoDaComparacao::Igual;
   return c;
 }
 
@@ -108,8 +115,8 @@ json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c) {
   j["desfecho"] = std::move(desfecho);
   j["antes"] = resumo_para_json(c.antes);
   j["depois"] = resumo_para_json(c.depois);
-  j["variacao_fps_pct"] = json::ou_nulo(c.variacao_fps_pct);
-  j["variacao_low_pct"] = json::ou_nulo(c.variacao_low_pct);
+  j["variacao_fps_pct"] = finito_ou_nulo(c.variacao_fps_pct);
+  j["variacao_low_pct"] = finito_ou_nulo(c.variacao_low_pct);
   return j;
 }
 
@@ -145,4 +152,4 @@ json::JsonOrdenado comparacoes_para_json(std::span<const ComparacaoPorJogo> comp
   return r;
 }
 
-}  // namespace quelmo::ajustes
+}  // namespace quelmo::prova
