@@ -83,6 +83,7 @@ quelmo_fora_do_lote(
   tests/mudancas/setters_servicos_test.cpp
   tests/partida/modo_jogo_test.cpp
   tests/partida/passo_do_portao_test.cpp
+  tests/prova/protocolo_de_grupos_test.cpp
   tests/so/simulado_quadros_test.cpp
   tests/so/simulado_quelmo_pc_test.cpp
 )
