@@ -129,6 +129,27 @@ TEST_F(FpsBaixoNvidia, MeiaLarguraDoEnlace) {
   EXPECT_TRUE(achou) << r->dump();
 }
 
+so::simulado::RegraDeFalha nvidia_smi_travado() {
+  so::simulado::RegraDeFalha r;
+  r.operacao = "processo.iniciar";
+  r.alvo = "nvidia-smi.exe";
+  r.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::Travar;
+  return r;
+}
+
+class FpsBaixoNvidiaTravado : public quelmo::teste::ComandoDeProva {
+ protected:
+  FpsBaixoNvidiaTravado() : ComandoDeProva(quelmo::teste::MaquinaDeTeste("desktop-nvidia").falha(nvidia_smi_travado())) {}
+};
+TEST_F(FpsBaixoNvidiaTravado, PassaDoLimiteEViraLacuna) {
+  auto r = chamar("por_que_o_fps_esta_baixo");
+  ASSERT_TRUE(r) << r.error();
+  bool lacuna = false;
+  for (const auto& l : (*r)["lacunas"])
+    lacuna = lacuna || l.get<std::string>().find("`nvidia-smi`") != std::string::npos;
+  EXPECT_TRUE(lacuna) << r->dump();
+}
+
 class FpsBaixoAmd : public quelmo::teste::ComandoDeProva {
  protected:
   FpsBaixoAmd() : ComandoDeProva(quelmo::teste::MaquinaDeTeste("desktop-amd")) {}
