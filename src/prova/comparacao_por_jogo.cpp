@@ -13,8 +13,33 @@
 namespace quelmo::prova {
 namespace {
 
-bool esta_em(std::span<const MudancaEmVigor> em_vigor, std::string_view id) {
-  return std::any_of(em_vigor.begin(), em_vigor.end(), [&](const MudancaEmVigor& e) { return e.id == id; });
+// The ids in place now, sorted once per comparison: a full history against every match's list
+// would otherwise cost a scan per id.
+std::vector<std::string_view> ids_ordenados(std::span<const MudancaEmVigor> em_vigor) {
+  std::vector<std::string_view> r;
+  r.reserve(em_vigor.size());
+  for (const auto& e : em_vigor) r.push_back(e.id);
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+LadoDaPartida lado_entre(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor,
+                         const std::vector<std::string_view>& em_vigor_ordenados) {
+  if (m.aplicadas) {
+    std::vector<std::string_view> ids(m.aplicadas->begin(), m.aplicadas->end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (std::string_view id : ids)
+      if (!std::binary_search(em_vigor_ordenados.begin(), em_vigor_ordenados.end(), id)) return LadoDaPartida::Fora;
+    return ids.size() == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
+  }
+  // An older record holds only its count. An entry in the history now has stayed in place since its
+  // timestamp (an undo removes it, a redo records it anew), so when the count equals the entries
+  // already recorded at the match, those were exactly what it was measured with.
+  const auto ja_estavam = static_cast<std::uint64_t>(
+      std::count_if(em_vigor.begin(), em_vigor.end(), [&](const MudancaEmVigor& e) { return e.desde <= m.quando; }));
+  if (m.mudancas_aplicadas != ja_estavam) return LadoDaPartida::Fora;
+  return ja_estavam == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
 }
 
 std::optional<LadoDaComparacao> resumir(const std::vector<const MedicaoAutomatica*>& lado) {
@@ -49,21 +74,7 @@ json::JsonOrdenado resumo_para_json(const std::optional<LadoDaComparacao>& r) {
 }  // namespace
 
 LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor) {
-  if (m.aplicadas) {
-    std::vector<std::string_view> ids(m.aplicadas->begin(), m.aplicadas->end());
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (std::string_view id : ids)
-      if (!esta_em(em_vigor, id)) return LadoDaPartida::Fora;
-    return ids.size() == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
-  }
-  // An older record holds only its count. An entry in the history now has stayed in place since its
-  // timestamp (an undo removes it, a redo records it anew), so when the count equals the entries
-  // already recorded at the match, those were exactly what it was measured with.
-  const auto ja_estavam = static_cast<std::uint64_t>(
-      std::count_if(em_vigor.begin(), em_vigor.end(), [&](const MudancaEmVigor& e) { return e.desde <= m.quando; }));
-  if (m.mudancas_aplicadas != ja_estavam) return LadoDaPartida::Fora;
-  return ja_estavam == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
+  return lado_entre(m, em_vigor, ids_ordenados(em_vigor));
 }
 
 std::string_view nome_do_desfecho(DesfechoDaComparacao d) {
@@ -80,9 +91,10 @@ std::string_view nome_do_desfecho(DesfechoDaComparacao d) {
 ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes,
                                           std::span<const MudancaEmVigor> em_vigor) {
   std::vector<const MedicaoAutomatica*> antes, depois;
+  const auto ordenados = ids_ordenados(em_vigor);
   for (const auto& m : medicoes) {
     if (!m.confiavel || !base::iguais_sem_caixa_ascii(m.jogo, jogo)) continue;
-    switch (lado_da_partida(m, em_vigor)) {
+    switch (lado_entre(m, em_vigor, ordenados)) {
       case LadoDaPartida::Antes: antes.push_back(&m); break;
       case LadoDaPartida::Depois: depois.push_back(&m); break;
       case LadoDaPartida::Fora: break;
