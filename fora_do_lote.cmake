@@ -30,4 +30,5 @@ quelmo_fora_do_lote(
   tests/jogos/instalados_test.cpp
   tests/partida/modo_jogo_test.cpp
   tests/partida/passo_do_portao_test.cpp
+  tests/prova/protocolo_de_grupos_test.cpp
 )

@@ -129,7 +129,7 @@ struct EfeitoDeFalha {
 //   processo.iniciar_proprio, processo.iniciar_proprio_elevado   the program's own path
 //   powershell.script        the script template's id
 //   controle.<call>          the process name or its pid (thread calls: the tid)
-//   sistema.elevado ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
+//   sistema.elevado ("*"), sistema.tampa_presente ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
 //   rede.abrir, rede.eco     the destination address ("1.1.1.1")
 // Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
 // and scripts, other output and exit code, or a hang until the child is ended.
