@@ -46,6 +46,9 @@ class PartidasNoApp : public PcDeAplicacao {
     app::ligar_partidas();
   }
   ~PartidasNoApp() override {
+    // The bodies hold this test's state: a later start must not run them.
+    for (const char* peca : {"processar_partidas", "tarefa_do_modo_jogo", "devolver_acalmados_na_abertura"})
+      app::roteiro_de_fundo().esquecer(peca);
     app::teste::esquecer_estado_das_partidas();
     partida::teste::esquecer_governador();
     mudancas::definir_modo_jogo_do_restaurar_tudo({}, {});
@@ -158,8 +161,6 @@ TEST_F(PartidasNoApp, GanchosInstaladosNaAbertura) {
   // The roster has the pipeline's body.
   app::registrar_partidas(estado_);
   EXPECT_FALSE(app::roteiro_de_fundo().registrar("processar_partidas", [](const std::shared_ptr<casca::Aplicacao>&) {}));
-  // The body holds this test's state: a later start must not run it.
-  app::roteiro_de_fundo().esquecer("processar_partidas");
 }
 
 }  // namespace
