@@ -8,11 +8,19 @@ test('abrir o Counter-Strike 2 pausa o console 2,8 s depois; fechar despausa e p
   await pularApresentacao(page);
   await expect(page.getByRole('button', { name: 'Avisos' })).toBeVisible();
 
+  // Both moments are taken inside the page: a loaded machine delays what the test sees, not the page's clock.
+  await page.evaluate(() => {
+    const marcas = (window.__marcas = {});
+    new MutationObserver(() => {
+      if (!marcas.aviso && document.body.innerText.includes('Bom jogo no Counter-Strike 2!')) marcas.aviso = performance.now();
+      if (!marcas.pausa && document.documentElement.classList.contains('jogo-aberto')) marcas.pausa = performance.now();
+    }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
+  });
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
   await expect(page.getByText('Bom jogo no Counter-Strike 2!')).toBeVisible({ timeout: 30_000 });
-  const aberto = Date.now();
   await expect(page.locator('html')).toHaveClass(/jogo-aberto/, { timeout: 10_000 });
-  expect(Date.now() - aberto).toBeGreaterThan(2000);
+  const marcas = await page.evaluate(() => window.__marcas);
+  expect(marcas.pausa - marcas.aviso).toBeGreaterThan(2000);
   await expect(page.getByText('Counter-Strike 2 aberto · interface pausada para não pesar no jogo')).toBeVisible();
   await expect(page.getByText('Jogando agora')).toBeVisible();
   await capturar(page, 'jogo-aberto');

@@ -32,7 +32,13 @@ export function servirEstatico(pasta) {
   return new Promise((resolve) => {
     servidor.listen(0, '127.0.0.1', () => {
       const { port } = servidor.address();
-      resolve({ endereco: `http://127.0.0.1:${port}`, fechar: () => new Promise((r) => servidor.close(r)) });
+      resolve({ endereco: `http://127.0.0.1:${port}`, fechar: () =>
+          new Promise((r) => {
+            servidor.close(r);
+            // A kept-alive connection would hold close() until the browser lets go of it.
+            servidor.closeAllConnections();
+          }),
+      });
     });
   });
 }
