@@ -23,6 +23,7 @@ quelmo_fora_do_lote(
   src/hardware/perfil.cpp
   src/hardware/sonda.cpp
   src/hardware/troca_de_hz.cpp
+  src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/medicao/leituras_de_fundo.cpp
   src/medicao/presentmon.cpp

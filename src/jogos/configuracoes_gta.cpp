@@ -12,6 +12,7 @@
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "jogos/analise_da_config.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
 
@@ -304,17 +305,13 @@ void definir_vigia_do_portao(std::function<Resultado<void>(const VigiaDaMudanca&
 Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view texto_do_perfil) {
   auto perfil = ler_perfil_grafico(texto_do_perfil);
   if (!perfil) return falha(std::move(perfil.error()));
-  std::optional<LocalDaConfig> achado;
-  for (auto& local : locais_da_config_grafica()) {
-    if (so::arquivos().metadados(local.caminho)) {
-      achado = std::move(local);
-      break;
-    }
-  }
-  if (!achado) return falha("Não encontrei a configuração de nenhum jogo conhecido.");
-  auto lido = so::arquivos().ler(achado->caminho);
-  if (!lido) return falha(fmt::format("não consegui ler {}: {}", achado->caminho, acesso::texto_do_erro_do_so(lido.error())));
-  if (!base::utf8_valido(*lido)) return falha(fmt::format("não consegui ler {}: o arquivo não é texto UTF-8", achado->caminho));
+  // The same file the analysis reads: the first readable one, so an unreadable FiveM file does not
+  // hide a readable GTA V one.
+  const auto arquivo = avaliar_config_grafica_pesada().arquivo;
+  if (!arquivo) return falha("Não encontrei a configuração de nenhum jogo conhecido.");
+  auto lido = so::arquivos().ler(*arquivo);
+  if (!lido) return falha(fmt::format("não consegui ler {}: {}", *arquivo, acesso::texto_do_erro_do_so(lido.error())));
+  if (!base::utf8_valido(*lido)) return falha(fmt::format("não consegui ler {}: o arquivo não é texto UTF-8", *arquivo));
   const std::string& texto = *lido;
   const bool gerador = gerador_de_quadros_em_uso();
   std::vector<MudancaDoPerfil> mudancas;
