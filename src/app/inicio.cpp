@@ -19,6 +19,7 @@
 #include "app/saida.hpp"
 #include "app/sessao.hpp"
 #include "app/tarefas.hpp"
+#include "app/vigia_da_biblioteca.hpp"
 #include "app/vigia_de_sessoes.hpp"
 #include "app/vigia_do_webview.hpp"
 #include "base/falhas.hpp"
@@ -90,6 +91,7 @@ int rodar_console() {
   registrar_recuperacao();
   registrar_vigia_de_sessoes();
   registrar_partidas(*estado);
+  registrar_vigia_da_biblioteca(*estado);
   (void)registrar_tarefa("relatar_sistema_na_abertura",
                          [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
   // The token is read back on the listener's own task, before it binds: finding the game scans the

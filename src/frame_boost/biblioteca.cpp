@@ -17,6 +17,8 @@ std::vector<JogoNaBiblioteca> resumir_medicoes_por_jogo(std::span<const PartidaD
   for (const auto& p : partidas) {
     if (!p.confiavel || p.geracao != GeracaoVista::NenhumaVisivel) continue;
     auto id = acesso::identificar_jogo_do_executavel(p.jogo);
+    // A game the catalogue lacks is shown by its name alone, ".exe" dropped from both.
+    while (id.id.ends_with(".exe")) id.id.resize(id.id.size() - 4);
     auto& g = grupos[id.id];
     if (g.lista.empty()) g.nome = std::move(id.nome);
     g.lista.push_back(&p);

@@ -1,0 +1,44 @@
+#include "app/vigia_da_biblioteca.hpp"
+
+#include <fmt/core.h>
+
+#include "app/estado.hpp"
+#include "app/tarefas.hpp"
+#include "app/vigia_de_sessoes.hpp"
+#include "base/log.hpp"
+#include "jogos/configuracoes_gta.hpp"
+#include "turbo/pedido_de_perfil.hpp"
+
+namespace quelmo::app {
+
+void aplicar_pedido_de_perfil_do_jogo(AppState& estado) {
+  if (modo_seguro_agora()) return;
+  const auto perfil = turbo::ler_pedido_de_perfil_do_jogo();
+  if (!perfil) return;
+  // The game writes its settings back when it closes: the request waits for that.
+  if (jogos::processos_do_fivem().fivem) return;
+  auto linhas = estado.historico.com([&](mudancas::HistoricoCarregado& h) {
+    auto r = jogos::aplicar_perfil_grafico_gta(*perfil, h);
+    // Tried once, whatever the outcome: a profile that cannot be written is not retried every pass.
+    if (auto apagado = turbo::gravar_pedido_de_perfil_do_jogo(std::nullopt); !apagado)
+      base::anotar_no_log(base::NivelDoLog::Warn, "turbo: não apaguei o pedido de perfil: " + apagado.error());
+    return r;
+  });
+  std::string texto;
+  if (!linhas) {
+    texto = fmt::format("perfil {} do jogo não aplicado: {}", *perfil, linhas.error());
+  } else if (linhas->empty()) {
+    texto = fmt::format("perfil {} do jogo: já estava assim", *perfil);
+  } else {
+    std::string juntas;
+    for (const auto& l : *linhas) juntas += (juntas.empty() ? "" : "; ") + l;
+    texto = fmt::format("perfil {} do jogo aplicado: {}", *perfil, juntas);
+  }
+  base::anotar_no_log(linhas ? base::NivelDoLog::Info : base::NivelDoLog::Warn, "turbo: " + texto);
+}
+
+void registrar_vigia_da_biblioteca(AppState& estado) {
+  acrescentar_a_vigia([&estado] { aplicar_pedido_de_perfil_do_jogo(estado); });
+}
+
+}  // namespace quelmo::app

@@ -1,0 +1,14 @@
+#pragma once
+// What the session watcher does for the game library on each pass: the graphics profile asked for
+// the next match is written once FiveM is closed (never in safe mode).
+namespace quelmo::app {
+
+struct AppState;
+
+// One pass of the request (the watcher calls it; tests call it directly).
+void aplicar_pedido_de_perfil_do_jogo(AppState& estado);
+
+// Adds the pass to the watcher. Once, at start.
+void registrar_vigia_da_biblioteca(AppState& estado);
+
+}  // namespace quelmo::app
