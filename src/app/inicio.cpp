@@ -29,6 +29,7 @@
 #include "casca/contexto_da_aplicacao.hpp"
 #include "casca/hospedeiros.hpp"
 #include "jogos/cs2_gsi.hpp"
+#include "jogos/espera_do_desfazer.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -166,6 +167,8 @@ int run(const std::vector<std::string>& argumentos) {
   ajustes::ligar_condicoes_ao_desfazer();
   // Undo-everything's entries need game mode's own switch-off.
   ligar_partidas();
+  // A game's own file is never written back while that game runs, by any undo of this process.
+  jogos::ligar_espera_ao_desfazer();
   switch (modo.tipo) {
     case ModoDeInicio::Tipo::Recusado:
       base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);

@@ -6,7 +6,9 @@
 #include "app/tarefas.hpp"
 #include "app/vigia_de_sessoes.hpp"
 #include "base/log.hpp"
+#include "base/textos.hpp"
 #include "jogos/configuracoes_gta.hpp"
+#include "mudancas/espera_do_jogo.hpp"
 #include "turbo/pedido_de_perfil.hpp"
 
 namespace quelmo::app {
@@ -37,7 +39,25 @@ void aplicar_pedido_de_perfil_do_jogo(AppState& estado) {
   base::anotar_no_log(linhas ? base::NivelDoLog::Info : base::NivelDoLog::Warn, "turbo: " + texto);
 }
 
+void concluir_desfazer_que_esperava_o_jogo(AppState& estado) {
+  // Most passes have nothing waiting: the history lock is not taken for them.
+  if (mudancas::desfazer_esperando_o_jogo().empty()) return;
+  auto feitos = estado.historico.com(
+      [](mudancas::HistoricoCarregado& h) { return mudancas::concluir_desfazer_esperando(h); });
+  for (const auto& f : feitos) {
+    const std::string id = base::escapar_controles(f.id);
+    if (!f.resultado)
+      base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("desfazer `{}` depois do jogo fechar: {}", id,
+                                                              base::escapar_controles(f.resultado.error())));
+    else
+      base::anotar_no_log(f.resultado->success ? base::NivelDoLog::Info : base::NivelDoLog::Warn,
+                          fmt::format("desfazer `{}` depois do jogo fechar: {}", id,
+                                      base::escapar_controles(f.resultado->message)));
+  }
+}
+
 void registrar_vigia_da_biblioteca(AppState& estado) {
+  acrescentar_a_vigia([&estado] { concluir_desfazer_que_esperava_o_jogo(estado); });
   acrescentar_a_vigia([&estado] { aplicar_pedido_de_perfil_do_jogo(estado); });
 }
 

@@ -6,6 +6,9 @@
 
 #include "app/ambiente_do_app.hpp"
 #include "jogos/config_do_motor.hpp"
+#include "jogos/espera_do_desfazer.hpp"
+#include "mudancas/espera_do_jogo.hpp"
+#include "mudancas/restaurar_tudo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/posix/arquivos_posix.hpp"
@@ -202,6 +205,112 @@ TEST_F(ConfigDoMotor, OCs2MaisRecenteEntreAsContasEOPainelDosTres) {
   EXPECT_EQ(painel[2].historico, "config_motor_apex");
   const auto j = painel_do_motor_para_json(painel);
   EXPECT_EQ(j[1].dump().substr(0, 40), R"({"id":"cs2","nome":"Counter-Strike 2","a)");
+}
+
+// ---- Undo while the game runs ----
+
+class DesfazerComOJogoAberto : public ConfigDoMotor {
+ protected:
+  DesfazerComOJogoAberto() { ligar_espera_ao_desfazer(); }
+  ~DesfazerComOJogoAberto() override {
+    mudancas::definir_jogo_que_segura_a_entrada(nullptr);
+    for (const auto& id : mudancas::desfazer_esperando_o_jogo()) mudancas::desmarcar_desfazer_esperando(id);
+  }
+  void abrir(std::uint32_t pid, std::string nome) {
+    (void)pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      sim::ProcessoSimulado p;
+      p.pid = pid;
+      p.nome = nome;
+      p.threads.resize(1);
+      e.processos.push_back(std::move(p));
+      return {};
+    });
+  }
+  void fechar(std::uint32_t pid) {
+    (void)pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      std::erase_if(e.processos, [&](const sim::ProcessoSimulado& p) { return p.pid == pid; });
+      return {};
+    });
+  }
+};
+
+TEST_F(DesfazerComOJogoAberto, OArquivoEsperaOJogoFecharPorIdEPorDesfazerTudo) {
+  const std::string original = "[ScalabilityGroups]\r\nsg.ShadowQuality=3\r\n";
+  escrever(kFortnite, original);
+  ASSERT_TRUE(aplicar_perfil_leve("fortnite", historico_, nada_));
+  const auto leve = lido(kFortnite);
+  abrir(81000, "FortniteClient-Win64-Shipping.exe");
+
+  auto r = mudancas::desfazer_do_historico("config_motor_fortnite", historico_);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->success) << "ainda não foi desfeita";
+  EXPECT_EQ(r->message,
+            "O Fortnite está aberto: `Configuração do Fortnite · perfil leve` será desfeita quando ele fechar. Ele guarda "
+            "a configuração em memória e reescreve o arquivo ao sair, apagando o que for devolvido agora.");
+  EXPECT_EQ(lido(kFortnite), leve);
+  ASSERT_EQ(historico_.entradas.size(), 1u) << "o painel continua mostrando aplicado";
+  EXPECT_FALSE(existe(mudancas::caminho_do_diario()));
+  EXPECT_EQ(mudancas::desfazer_esperando_o_jogo(), std::vector<std::string>{"config_motor_fortnite"});
+
+  auto tudo = mudancas::executar_restaurar_tudo(historico_);
+  ASSERT_TRUE(tudo) << tudo.error();
+  EXPECT_FALSE(tudo->tudo_voltou);
+  ASSERT_EQ(tudo->itens.size(), 1u);
+  EXPECT_FALSE(tudo->itens[0].success);
+  EXPECT_EQ(lido(kFortnite), leve);
+
+  EXPECT_TRUE(mudancas::concluir_desfazer_esperando(historico_).empty()) << "o jogo ainda roda";
+  fechar(81000);
+  const auto feitos = mudancas::concluir_desfazer_esperando(historico_);
+  ASSERT_EQ(feitos.size(), 1u);
+  ASSERT_TRUE(feitos[0].resultado) << feitos[0].resultado.error();
+  EXPECT_TRUE(feitos[0].resultado->success) << feitos[0].resultado->message;
+  EXPECT_EQ(lido(kFortnite), original);
+  EXPECT_TRUE(historico_.entradas.empty());
+  EXPECT_TRUE(mudancas::desfazer_esperando_o_jogo().empty());
+}
+
+TEST_F(DesfazerComOJogoAberto, DesfeitaPorOutroCaminhoSaiDaEspera) {
+  escrever(kFortnite, "[ScalabilityGroups]\nsg.ShadowQuality=3\n");
+  ASSERT_TRUE(aplicar_perfil_leve("fortnite", historico_, nada_));
+  abrir(81000, "FortniteClient-Win64-Shipping.exe");
+  ASSERT_TRUE(mudancas::desfazer_do_historico("config_motor_fortnite", historico_));
+  ASSERT_TRUE(mudancas::tirar_do_historico(historico_, "config_motor_fortnite"));
+  const std::string agora = *lido(kFortnite);
+  EXPECT_TRUE(mudancas::concluir_desfazer_esperando(historico_).empty());
+  EXPECT_TRUE(mudancas::desfazer_esperando_o_jogo().empty());
+  fechar(81000);
+  EXPECT_TRUE(mudancas::concluir_desfazer_esperando(historico_).empty());
+  EXPECT_EQ(lido(kFortnite), agora) << "nada mais é escrito";
+}
+
+TEST_F(DesfazerComOJogoAberto, QualJogoSeguraCadaEntrada) {
+  struct Caso {
+    std::string rotulo;
+    const char* processo;
+    std::optional<std::string> esperado;
+  };
+  const Caso casos[] = {
+      {"Fortnite", "FortniteClient-Win64-Shipping.exe", "Fortnite"},
+      {"Fortnite", "cs2.exe", std::nullopt},
+      {"Counter-Strike 2", "cs2.exe", "Counter-Strike 2"},
+      {"Apex Legends", "r5apex_dx12.exe", "Apex Legends"},
+      {"FiveM", "FiveM_b3095_GTAProcess.exe", "FiveM"},
+      {"FiveM", "GTA5.exe", "FiveM"},
+      {"GTA V", "GTA5_Enhanced.exe", "GTA V"},
+      {"GTA V", "cs2.exe", std::nullopt},
+      {"Outro Jogo", "cs2.exe", std::nullopt},
+  };
+  for (const auto& c : casos) {
+    abrir(82000, c.processo);
+    const mudancas::AppliedOptimization e{"config_x", "x", 0, {mudancas::GameConfig{kFortnite, "a", c.rotulo}}};
+    EXPECT_EQ(jogo_aberto_da_entrada(e), c.esperado) << c.rotulo << " com " << c.processo;
+    fechar(82000);
+  }
+  abrir(82000, "FortniteClient-Win64-Shipping.exe");
+  const mudancas::AppliedOptimization sem_arquivo{
+      "config_motor_fortnite", "x", 0, {mudancas::RegistryValue{"HKCU", "Software\\X", "Y", {}}}};
+  EXPECT_EQ(mudancas::jogo_que_segura(sem_arquivo), std::nullopt) << "só arquivo de jogo espera";
 }
 
 }  // namespace
