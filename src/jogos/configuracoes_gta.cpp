@@ -213,8 +213,8 @@ std::vector<LinhaDoPerfil> linhas_do_perfil_grafico(PerfilGrafico perfil, bool c
   std::vector<LinhaDoPerfil> linhas;
   for (const auto& l : LINHAS)
     if (l.perfis & bit_de(perfil)) linhas.push_back(l.linha);
-  // Memory that cannot be read is not small memory: the textures stay as the player set them.
-  if (condicao_de_memoria && perfil == PerfilGrafico::Competitivo && memoria_gib && *memoria_gib < 6.0)
+  // Memory that cannot be read counts as none: the cheap textures are the safe side.
+  if (condicao_de_memoria && perfil == PerfilGrafico::Competitivo && memoria_gib.value_or(0.0) < 6.0)
     linhas.push_back(TEXTURAS);
   return linhas;
 }
@@ -243,12 +243,12 @@ std::optional<std::string> trocar_valor_xml(std::string_view texto, std::string_
 }
 
 std::optional<std::pair<std::string, std::uint32_t>> alvo_do_refresh_rate(std::string_view texto) {
-  // The game runs on the primary monitor: a faster second monitor is no target for it.
+  // The player may run the game on any monitor: the fastest one offered is the target.
   std::optional<std::uint32_t> alvo;
   for (const auto& m : acesso::listar_monitores(false)) {
-    if (!m.principal) continue;
-    alvo = m.hz_disponiveis.empty() ? m.hz_atual : *std::max_element(m.hz_disponiveis.begin(), m.hz_disponiveis.end());
-    break;
+    const std::uint32_t hz =
+        m.hz_disponiveis.empty() ? m.hz_atual : *std::max_element(m.hz_disponiveis.begin(), m.hz_disponiveis.end());
+    if (!alvo || hz > *alvo) alvo = hz;
   }
   if (!alvo || *alvo < 60) return std::nullopt;
   auto atual = ler_valor_xml(texto, "RefreshRate");
