@@ -6,6 +6,9 @@
 #include "base/textos.hpp"
 #include "jogos/analise_da_config.hpp"
 #include "jogos/capas_e_jogar.hpp"
+#include "so/simulado/estado.hpp"
+#include "so/simulado/estado_jogos.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
 #include "jogos/catalogo.hpp"
 
 namespace quelmo::jogos {
@@ -87,8 +90,29 @@ TEST(Lancamento, CadaLojaDoSeuJeito) {
 
 class CapasEJogar : public teste::ComMaquina {
  protected:
+  // The template's own cache is left out: each case lays down exactly the images it needs.
+  CapasEJogar() : ComMaquina(so::simulado::MaquinaDeTeste().com([](so::simulado::EstadoDaMaquina& e) {
+    e.jogos.capas_da_steam.clear();
+  })) {}
   const std::string cache_ = R"(C:\Program Files (x86)\Steam\appcache\librarycache)";
 };
+
+// The two layouts of Steam's cache as the templates leave them.
+TEST(CapasDosModelos, CachePlanaECachePorJogo) {
+  const auto url = [](std::string_view nome) { return "data:image/jpeg;base64," + base::para_base64(so::simulado::imagem_da_capa(nome)); };
+  {
+    auto pc = so::simulado::MaquinaDeTeste().criar();
+    so::GuardaDePlataforma g(pc.plataforma);
+    EXPECT_EQ(capa_do_jogo(730), url("730_library_600x900_2x.jpg"));
+    EXPECT_EQ(capa_larga_do_jogo(730), url("730_library_hero.jpg"));
+  }
+  {
+    auto pc = so::simulado::MaquinaDeTeste("desktop-4gb-144hz").criar();
+    so::GuardaDePlataforma g(pc.plataforma);
+    EXPECT_EQ(capa_do_jogo(730), url("730\\library_600x900.jpg"));
+    EXPECT_EQ(capa_larga_do_jogo(730), url("730\\4f2a9c0e1b7d\\library_hero.jpg")) << "um nível abaixo";
+  }
+}
 
 TEST_F(CapasEJogar, ExecutavelSoComoCaminhoLocalDeUmExeDeVerdade) {
   const std::string exe = R"(C:\Jogos\Bom\bom.exe)";

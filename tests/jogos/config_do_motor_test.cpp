@@ -86,7 +86,11 @@ TEST(PrevisaoDoPerfilLeve, SoAsChavesPresentesForaDoValorLeve) {
 
 class ConfigDoMotor : public teste::ComMaquina {
  protected:
-  ConfigDoMotor() { historico_ = mudancas::ler_historico_de_mudancas(); }
+  // The template's own settings files are left out: each case writes the ones it needs.
+  ConfigDoMotor()
+      : ComMaquina(sim::MaquinaDeTeste().com([](sim::EstadoDaMaquina& e) { e.jogos.configs_dos_motores = false; })) {
+    historico_ = mudancas::ler_historico_de_mudancas();
+  }
 
   HaProcessoComNome rodando(std::vector<std::string> nomes) {
     return [nomes = std::move(nomes)](std::string_view trecho) {
@@ -205,6 +209,33 @@ TEST_F(ConfigDoMotor, OCs2MaisRecenteEntreAsContasEOPainelDosTres) {
   EXPECT_EQ(painel[2].historico, "config_motor_apex");
   const auto j = painel_do_motor_para_json(painel);
   EXPECT_EQ(j[1].dump().substr(0, 40), R"({"id":"cs2","nome":"Counter-Strike 2","a)");
+}
+
+// The games of the template keep their settings in memory and write them back when they close.
+TEST_F(ConfigDoMotor, OsJogosReescrevemOArquivoAoFechar) {
+  const std::pair<const char*, std::string> casos[] = {
+      {R"(C:\Program Files\Epic Games\Fortnite\FortniteGame\Binaries\Win64\FortniteClient-Win64-Shipping.exe)", kFortnite},
+      {R"(C:\Jogos\Apex\r5apex_dx12.exe)", R"(C:\Users\jogador\Saved Games\Respawn\Apex\local\videoconfig.txt)"},
+  };
+  for (const auto& [exe, arquivo] : casos) {
+    escrever(arquivo, "lido quando o jogo abriu\r\n");
+    const auto lido_antes = lido(arquivo);
+    so::PedidoDeProcesso p;
+    p.programa = exe;
+    p.com_entrada = true;
+    auto f = so::processos().iniciar(p);
+    ASSERT_TRUE(f) << exe;
+    std::string saida;
+    while (saida.find("pronto") == std::string::npos) {
+      std::string parte = (*f)->ler_saida();
+      if (parte.empty()) break;
+      saida += parte;
+    }
+    escrever(arquivo, "mudado com o jogo aberto");
+    (*f)->fechar_entrada();
+    EXPECT_EQ((*f)->esperar(std::chrono::hours(1)), std::optional<std::uint32_t>(0)) << exe;
+    EXPECT_EQ(lido(arquivo), lido_antes) << exe << ": o que foi escrito com o jogo aberto se perde";
+  }
 }
 
 // ---- Undo while the game runs ----
