@@ -1,17 +1,8 @@
 # Sources kept out of the unity batches: their file-local names clash with a neighbour's.
 # Written by tools/lotes/gerar.sh; rerun it after adding file-local helpers.
 quelmo_fora_do_lote(
-  src/acesso/sondas.cpp
-  src/ajustes/acoes_rede.cpp
-  src/ajustes/aplicar.cpp
-  src/ajustes/executor.cpp
   src/ajustes/leituras.cpp
-  src/ajustes/plano_quelmo_minimo.cpp
   src/ajustes/plano_quelmo_simulado.cpp
-  src/ajustes/prontidao.cpp
-  src/ajustes/servicos_essenciais.cpp
-  src/ajustes/tabela.cpp
-  src/ajustes/vistoria.cpp
   src/app/comandos_do_app.cpp
   src/app/comandos_hardware.cpp
   src/app/comandos_jogos.cpp
@@ -19,23 +10,11 @@ quelmo_fora_do_lote(
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
   src/casca/nucleo.cpp
-  src/casca/terminal.cpp
-  src/hardware/perfil.cpp
-  src/hardware/sonda.cpp
-  src/hardware/troca_de_hz.cpp
   src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
-  src/medicao/leituras_de_fundo.cpp
-  src/medicao/presentmon.cpp
-  src/medicao/presentmon_csv.cpp
-  src/mudancas/historico.cpp
-  src/mudancas/restaurar_tudo.cpp
-  src/mudancas/setters.cpp
-  src/mudancas/validacao.cpp
+  src/partida/modo_jogo.cpp
   src/partida/portao.cpp
-  src/so/posix/caminhos.cpp
-  src/so/posix/processos_posix.cpp
-  src/so/posix/sistema_posix.cpp
+  src/partida/tarefa_do_modo_jogo.cpp
   src/so/simulado/drivers_simulados.cpp
   src/so/simulado/ferramentas.cpp
   src/so/simulado/filho_simulado.cpp
@@ -43,47 +22,14 @@ quelmo_fora_do_lote(
   src/so/simulado/janelas_simuladas.cpp
   src/so/simulado/jogos_simulados.cpp
   src/so/simulado/modelo_de_quadros.cpp
-  src/so/simulado/processos_simulados.cpp
   src/so/simulado/rede_simulada.cpp
-  src/so/simulado/registro_simulado.cpp
-  src/so/simulado/substituto_bios.cpp
   src/so/simulado/substituto_leituras_de_ajustes.cpp
   src/so/simulado/substituto_placa_e_memoria.cpp
   src/so/simulado/substituto_powercfg.cpp
-  tests/acesso/registro_test.cpp
-  tests/ajustes/conflitos_test.cpp
-  tests/ajustes/estado_test.cpp
-  tests/ajustes/executor_test.cpp
-  tests/ajustes/niveis_test.cpp
-  tests/ajustes/otimizar_agora_test.cpp
-  tests/ajustes/recuperacao_test.cpp
-  tests/ajustes/refazer_vistoria_test.cpp
-  tests/ajustes/servicos_essenciais_test.cpp
-  tests/app/despacho_test.cpp
-  tests/app/flags_test.cpp
-  tests/app/pagina_test.cpp
-  tests/app/preferencias_test.cpp
-  tests/app/sessao_test.cpp
-  tests/app/suspensos_test.cpp
-  tests/base/log_test.cpp
-  tests/hardware/diagnostico_de_tela_test.cpp
-  tests/hardware/jogo_aberto_test.cpp
-  tests/hardware/monitores_test.cpp
-  tests/hardware/sonda_test.cpp
-  tests/hardware/troca_de_hz_test.cpp
   tests/jogos/fivem_test.cpp
   tests/jogos/gta_test.cpp
   tests/jogos/instalados_test.cpp
-  tests/medicao/presentmon_sidecar_test.cpp
-  tests/medicao/resumos_test.cpp
-  tests/medicao/sessao_test.cpp
-  tests/mudancas/desfazer_test.cpp
-  tests/mudancas/drivers_test.cpp
-  tests/mudancas/executor_test.cpp
-  tests/mudancas/restaurar_tudo_test.cpp
-  tests/mudancas/setters_servicos_test.cpp
   tests/partida/modo_jogo_test.cpp
   tests/partida/passo_do_portao_test.cpp
-  tests/so/simulado_quadros_test.cpp
-  tests/so/simulado_quelmo_pc_test.cpp
+  tests/prova/protocolo_de_grupos_test.cpp
 )

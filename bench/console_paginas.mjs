@@ -62,9 +62,16 @@ function tamanhos() {
   console.log('\nBytes por arquivo embutido (Brotli, qualidade 11):');
   for (const l of linhas.sort((a, b) => b.brotli - a.brotli))
     console.log(`  ${l.caminho.padEnd(44)} ${String(l.bytes).padStart(8)} → ${String(l.brotli).padStart(7)}`);
-  const doConsole = linhas.filter((l) => /^\/assets\/index-.*\.(js|css)$/.test(l.caminho));
-  const soma = doConsole.reduce((s, l) => s + l.brotli, 0);
-  console.log(`  script + estilo do console: ${(soma / 1000).toFixed(1)} kB (meta ≤ 150 kB)`);
+  // The console's script and style: every script and sheet under /assets/ but those only the FPS card
+  // and the crosshair pages link; the first load is what index.html links (entry, its chunks, sheets).
+  const linkados = (pagina) =>
+    new Set([...readFileSync(join(dist, pagina), 'utf8').matchAll(/(?:src|href)="(\/assets\/[^"]+)"/g)].map((m) => m[1]));
+  const doConsole = linkados('index.html');
+  const deOutras = new Set([...linkados('overlay.html'), ...linkados('mira.html')].filter((c) => !doConsole.has(c)));
+  const scripts = linhas.filter((l) => /^\/assets\/.*\.(js|css)$/.test(l.caminho) && !deOutras.has(l.caminho));
+  const soma = (ls) => (ls.reduce((s, l) => s + l.brotli, 0) / 1000).toFixed(1);
+  console.log(`  script + estilo do console: ${soma(scripts)} kB (meta ≤ 150 kB), ` +
+    `${soma(scripts.filter((l) => doConsole.has(l.caminho)))} kB na primeira carga`);
 }
 
 // ---- the program ----

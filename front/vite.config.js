@@ -36,6 +36,10 @@ export default defineConfig({
     emptyOutDir: true,
     // Every asset stays a file under /assets/: the pages' policy is written for files of the origin.
     assetsInlineLimit: 0,
+    // The engines the pages run in are recent: modules wait at top level, private fields stay native,
+    // and they preload modules themselves (no polyfill file on the first load).
+    target: 'es2022',
+    modulePreload: { polyfill: false },
     rollupOptions: {
       input: {
         index: aqui('./index.html'),

@@ -127,6 +127,13 @@ std::string_view nome_do_anticheat(AntiCheat tipo) {
   return "";
 }
 
+std::optional<AntiCheat> anticheat_do_processo(std::string_view nome) {
+  const std::string n = base::minusculas(nome);
+  for (const auto& linha : PROCESSOS)
+    if (linha.nome == n) return linha.tipo;
+  return std::nullopt;
+}
+
 std::vector<AntiCheatDetectado> detectar_anticheats() {
   std::vector<AntiCheatDetectado> achados;
   if (auto processos = so::informacao().processos()) {

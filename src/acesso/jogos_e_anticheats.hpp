@@ -70,6 +70,9 @@ struct AntiCheatDetectado {
   bool operator==(const AntiCheatDetectado&) const = default;
 };
 
+// The anti-cheat a process of that name belongs to (exact name, any case); none when it is not one.
+std::optional<AntiCheat> anticheat_do_processo(std::string_view nome);
+
 // Running processes first, in the list's order; then services set to start with Windows, in table
 // order, unless an active finding of their family is already there.
 std::vector<AntiCheatDetectado> detectar_anticheats();

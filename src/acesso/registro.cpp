@@ -18,13 +18,6 @@ bool nao_encontrado(so::CodigoDoSo c) {
   return c == 2 || c == 3 || c == 15 || c == 53 || c == 67;
 }
 
-std::string maiusculas_ascii(std::string_view s) {
-  std::string r(s);
-  for (auto& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
 std::string_view sem_barras_no_fim(std::string_view caminho) {
   while (!caminho.empty() && caminho.back() == '\\') caminho.remove_suffix(1);
   return caminho;
@@ -109,7 +102,7 @@ Resultado<void> apagar_chaves_criadas(std::string_view hive, so::Raiz raiz, std:
 }  // namespace
 
 Resultado<so::Raiz> separar_hive(std::string_view hive) {
-  const std::string h = maiusculas_ascii(hive);
+  const std::string h = base::maiusculas_ascii(hive);
   if (h == "HKLM") return so::Raiz::HKLM;
   if (h == "HKCU") return so::Raiz::HKCU;
   return falha(fmt::format("Unsupported registry hive: {}", hive));

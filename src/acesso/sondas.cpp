@@ -39,13 +39,6 @@ std::optional<std::string> saida_de(std::string_view script) {
   return r->saida_padrao;
 }
 
-std::string maiusculas_ascii(std::string_view t) {
-  std::string r(t);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
 // A text of a fixed-size Windows field: up to its first NUL, invalid bytes replaced.
 std::string do_campo(std::string_view t) { return base::utf8_com_substituicao(t.substr(0, t.find('\0'))); }
 
@@ -180,7 +173,7 @@ char letra_do_disco_do_sistema() {
 }
 
 TipoDeDisco tipo_de_disco_do_texto(std::string_view texto) {
-  const std::string t = maiusculas_ascii(aparar_brancos(texto));
+  const std::string t = base::maiusculas_ascii(aparar_brancos(texto));
   if (t == "3") return TipoDeDisco::Hdd;
   if (t == "4") return TipoDeDisco::Ssd;
   if (t.find("SSD") != std::string::npos) return TipoDeDisco::Ssd;
@@ -189,9 +182,9 @@ TipoDeDisco tipo_de_disco_do_texto(std::string_view texto) {
 }
 
 std::optional<EspacoDoDisco> espaco_do_disco_do_sistema() {
-  const std::string unidade = maiusculas_ascii(unidade_do_sistema());
+  const std::string unidade = base::maiusculas_ascii(unidade_do_sistema());
   for (const auto& v : so::informacao().volumes()) {
-    if (maiusculas_ascii(base::utf8_com_substituicao(v.raiz)).starts_with(unidade))
+    if (base::maiusculas_ascii(base::utf8_com_substituicao(v.raiz)).starts_with(unidade))
       return EspacoDoDisco{v.total_bytes, v.livre_bytes};
   }
   return std::nullopt;
@@ -261,7 +254,7 @@ std::string instancia_do_monitor(std::string_view id) {
                                                         [](char c) { return c >= '0' && c <= '9'; })) {
     t.erase(sub);  // WMI's InstanceName ends in "_0"
   }
-  return maiusculas_ascii(t);
+  return base::maiusculas_ascii(t);
 }
 
 }  // namespace quelmo::acesso

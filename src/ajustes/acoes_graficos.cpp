@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "acesso/registro.hpp"
+#include "base/textos.hpp"
 #include "ajustes/acoes.hpp"
 #include "mudancas/setters.hpp"
 
@@ -13,27 +14,15 @@ using mudancas::TipoDeValorAnterior;
 
 constexpr std::string_view ENTRADA_DE_JANELAS = "SwapEffectUpgradeEnable";
 
-std::string_view aparar(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
-
-std::string juntar(const std::vector<std::string>& nomes) {
-  std::string r;
-  for (const auto& n : nomes) r += (r.empty() ? "" : ", ") + n;
-  return r;
-}
-
 }  // namespace
 
 std::string texto_com_janelas_vazezevdas(std::string_view atual) {
   std::string r;
   while (true) {
     const auto p = atual.find(';');
-    const std::string_view pedaco = aparar(atual.substr(0, p));
+    const std::string_view pedaco = base::aparar_ascii(atual.substr(0, p));
     const auto igual = pedaco.find('=');
-    const bool e_a_entrada = igual != std::string_view::npos && aparar(pedaco.substr(0, igual)) == ENTRADA_DE_JANELAS;
+    const bool e_a_entrada = igual != std::string_view::npos && base::aparar_ascii(pedaco.substr(0, igual)) == ENTRADA_DE_JANELAS;
     if (!pedaco.empty() && !e_a_entrada) r += std::string(pedaco) + ";";
     if (p == std::string_view::npos) break;
     atual.remove_prefix(p + 1);
@@ -90,7 +79,7 @@ RespostaDaAcao teclas_de_acessibilidade(MudancasDoAjuste& m, ActionResult& r) {
       return falha(std::move(g.error()));
   }
   mudancas::propagar_painel_de_controle();
-  return std::optional<std::string>(juntar(ligadas) + " desligada(s).");
+  return std::optional<std::string>(base::juntar(ligadas) + " desligada(s).");
 }
 
 RespostaDaAcao janelas_vazezevdas(MudancasDoAjuste& m, ActionResult& r) {

@@ -23,12 +23,6 @@ bool alfanumerico_curto(std::string_view v) {
   });
 }
 
-std::string juntar(const std::vector<std::string>& nomes) {
-  std::string r;
-  for (const auto& n : nomes) r += (r.empty() ? "" : ", ") + n;
-  return r;
-}
-
 // The steps RedeTcp and RedeOffload share; `prefixo` is "TCP " for the TCP kind, "" for the offload.
 template <class Ler, class Mudar, class Registro>
 RespostaDaAcao parametro_de_rede(std::string_view nome, std::string_view valor, std::string_view prefixo, Ler&& ler,
@@ -146,9 +140,9 @@ RespostaDaAcao recurso_das_placas(const acao::RedeAdaptador& a, MudancasDoAjuste
   m.anotar(mudancas::RedeAdaptador{recurso, desligadas});
   if (!recusaram.empty())
     return std::optional<std::string>(
-        fmt::format("{} desligado em {}; {} recusou.", a.recurso, juntar(desligadas), juntar(recusaram)));
+        fmt::format("{} desligado em {}; {} recusou.", a.recurso, base::juntar(desligadas), base::juntar(recusaram)));
   return std::optional<std::string>(fmt::format(
-      "{} desligado em {}. A internet pode ter caído por alguns segundos.", a.recurso, juntar(desligadas)));
+      "{} desligado em {}. A internet pode ter caído por alguns segundos.", a.recurso, base::juntar(desligadas)));
 }
 
 }  // namespace quelmo::ajustes::acoes

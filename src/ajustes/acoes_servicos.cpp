@@ -17,13 +17,6 @@ using mudancas::ActionStatus;
 constexpr std::uint64_t LIMITE_DO_PROGRAMA_S = 60;
 constexpr std::string_view CHAVE_DOS_SERVICOS = R"(SYSTEM\CurrentControlSet\Services\)";
 
-std::string aparado(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
-    t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n')) t.remove_suffix(1);
-  return std::string(t);
-}
-
 std::string resumir_plano_quelmo(const RelatorioDoPlano& r) {
   std::string partes = fmt::format("{} ajuste(s) aplicados e conferidos", r.aplicados);
   if (r.ja_estavam_bons > 0) partes += fmt::format(", {} já estavam bons", r.ja_estavam_bons);
@@ -47,7 +40,7 @@ Resultado<void> parar_servico(std::string_view nome) {
   if (!r) return falha(std::move(r.error()));
   if (r->sucesso) return {};
   if (r->saida_padrao.find("1062") != std::string::npos || r->saida_de_erro.find("1062") != std::string::npos) return {};
-  return falha(fmt::format("Could not stop service `{}`: {}", nome, aparado(r->saida_padrao)));
+  return falha(fmt::format("Could not stop service `{}`: {}", nome, std::string(base::aparar_ascii(r->saida_padrao))));
 }
 
 RespostaDaAcao desligar_servico(const acao::DisableService& a, MudancasDoAjuste& m, ActionResult& r) {

@@ -145,6 +145,9 @@ struct OptimizationEntry {
   std::vector<OptimizationAction> actions;  // 1 to 39, run, read and described in this order
 };
 
+// Whether one of its actions is the product's power plan (which has its own check and undo).
+bool cria_o_plano_quelmo(const OptimizationEntry& a);
+
 // The 65 rows in catalogue order (the list's and the selection's order). Built on first use.
 const std::vector<OptimizationEntry>& tabela_de_ajustes();
 

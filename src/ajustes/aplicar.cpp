@@ -30,18 +30,6 @@ using mudancas::ActionStatus;
 using mudancas::ChangeRecord;
 using mudancas::OptimizationResult;
 
-void log_info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
-void log_aviso(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(t)); }
-void log_erro(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Error, base::escapar_controles(t)); }
-
-std::string juntar(const std::vector<std::string>& textos, std::string_view separador) {
-  std::string r;
-  for (const auto& t : textos) {
-    if (!r.empty()) r += separador;
-    r += t;
-  }
-  return r;
-}
 
 // The journal of this apply. The first write claims the journal file for the batch; later writes
 // replace it whole (temporary sibling, flush, rename), so a kill leaves the previous or the new one.
@@ -74,13 +62,13 @@ struct DiarioDoAjuste {
 // journal goes only when all of it went back; otherwise it stays for the recovery to finish.
 void desfazer_a_aplicacao(std::string_view id, std::size_t i, std::size_t n, std::string_view erro,
                           const std::vector<ChangeRecord>& feitas, DiarioDoAjuste& diario) {
-  log_aviso(fmt::format("aplicar `{}`: ação {}/{} falhou ({}); desfazendo {} mudança(s) já feitas", id, i, n, erro,
+  base::log_aviso(fmt::format("aplicar `{}`: ação {}/{} falhou ({}); desfazendo {} mudança(s) já feitas", id, i, n, erro,
                         feitas.size()));
   bool voltou_tudo = true;
   if (!feitas.empty()) {
     if (auto r = mudancas::reverter_mudanca(feitas); !r) {
       voltou_tudo = false;
-      log_erro(fmt::format("reversão parcial de `{}` falhou: {}", id, juntar(r.error(), "; ")));
+      base::log_erro(fmt::format("reversão parcial de `{}` falhou: {}", id, base::juntar(r.error(), "; ")));
     }
   }
   if (!diario.caminho) return;
@@ -89,14 +77,7 @@ void desfazer_a_aplicacao(std::string_view id, std::size_t i, std::size_t n, std
     return;
   }
   if (auto f = mudancas::fechar_diario(*diario.caminho); !f)
-    log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
-}
-
-// Whole milliseconds since `inicio` on the monotonic clock; 0 if it went backwards.
-std::uint64_t ms_desde(so::Duracao inicio) {
-  const so::Duracao agora = so::relogio().monotonico();
-  if (agora <= inicio) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(agora - inicio).count());
+    base::log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
 }
 
 bool status_de_sucesso(ActionStatus s) {
@@ -124,7 +105,7 @@ OptimizationResult nada_aplicado(const OptimizationEntry& a, std::vector<ActionR
   }
   auto r = mudancas::novo_resultado_de_ajuste(
       std::string(a.id), std::string(a.name),
-      fmt::format("`{}` não foi aplicada: {} Nada foi alterado.", a.name, juntar(motivos, " ")));
+      fmt::format("`{}` não foi aplicada: {} Nada foi alterado.", a.name, base::juntar(motivos, " ")));
   r.success = true;
   r.applied = false;
   r.actions = std::move(acoes);
@@ -157,13 +138,13 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
   const std::size_t n = ajuste->actions.size();
   for (std::size_t i = 0; i < n; ++i) {
     const OptimizationAction& acao = ajuste->actions[i];
-    log_info(fmt::format("aplicar `{}`: ação {}/{} — {}", id, i + 1, n, forma_de_depuracao(acao)));
+    base::log_info(fmt::format("aplicar `{}`: ação {}/{} — {}", id, i + 1, n, forma_de_depuracao(acao)));
     ActionResult a;
     a.name = rotulo_da_acao(acao);
     a.status = ActionStatus::Verified;
     const so::Duracao antes = so::relogio().monotonico();
     RespostaDaAcao resposta = executar_acao(acao, feitas, a);
-    a.duration_ms = ms_desde(antes);
+    a.duration_ms = base::ms_desde(antes);
 
     // The journal now holds what was really made: a change announced and then refused drops out.
     std::optional<std::string> erro_do_diario = feitas.erro_do_diario();
@@ -200,7 +181,7 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
     if (diario.caminho)
       if (auto f = mudancas::fechar_diario(*diario.caminho); !f) return falha(std::move(f.error()));
     auto r = nada_aplicado(*ajuste, std::move(resultados));
-    r.duration_ms = ms_desde(inicio);
+    r.duration_ms = base::ms_desde(inicio);
     return r;
   }
 
@@ -228,7 +209,7 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
   r.requires_logoff = precisa_entrar_de_novo(ajuste->actions);
   r.message = nota_da_aplicacao(*ajuste, notas);
   r.actions = std::move(resultados);
-  r.duration_ms = ms_desde(inicio);
+  r.duration_ms = base::ms_desde(inicio);
   return r;
 }
 
@@ -236,7 +217,7 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
 
 std::string nota_da_aplicacao(const OptimizationEntry& ajuste, const std::vector<std::string>& notas) {
   std::string r = fmt::format("`{}` aplicada.", ajuste.name);
-  if (!notas.empty()) r += " " + juntar(notas, " ");
+  if (!notas.empty()) r += " " + base::juntar(notas, " ");
   if (ajuste.requires_restart) r += " Reinicie o PC para o efeito valer.";
   return r;
 }
@@ -250,7 +231,7 @@ bool precisa_entrar_de_novo(const std::vector<OptimizationAction>& acoes) {
 
 Resultado<OptimizationResult> aplicar_ajuste_por_id(mudancas::HistoricoCarregado& historico, std::string_view id) {
   const so::Duracao inicio = so::relogio().monotonico();
-  log_info(fmt::format("aplicar `{}`: começou", id));
+  base::log_info(fmt::format("aplicar `{}`: começou", id));
   auto r = aplicar(historico, id, inicio);
   mudancas::registrar_duracao_no_log("aplicar", id, inicio, r);
   if (r && r->success && r->applied && (id == "placa_no_clock_maximo" || id == "plano_quelmo"))

@@ -1,4 +1,5 @@
 #include "ajustes/estado_do_ajuste.hpp"
+#include "base/visitas.hpp"
 
 #include <fmt/format.h>
 
@@ -13,13 +14,8 @@ namespace {
 using mudancas::PreviousValue;
 using mudancas::TipoDeValorAnterior;
 
-template <class... F>
-struct Visitas : F... {
-  using F::operator()...;
-};
-
 PreviousValue alvo_como_valor(const RegistryData& d) {
-  return std::visit(Visitas{
+  return std::visit(base::Visitas{
                         [](const dado::Dword& v) { return PreviousValue::de_dword(v.valor); },
                         [](const dado::Text& v) { return PreviousValue::de_texto(std::string(v.valor)); },
                         [](const dado::Binary& v) {
@@ -186,7 +182,7 @@ bool esta_no_historico(const std::vector<mudancas::AppliedOptimization>& histori
 
 bool requisito_atendido(const OptimizationEntry& ajuste) {
   if (!ajuste.requisito) return true;
-  return std::visit(Visitas{
+  return std::visit(base::Visitas{
                         [](const requisito::SistemaEmSsd&) {
                           return fatos_da_maquina().disco_do_sistema == acesso::TipoDeDisco::Ssd;
                         },
@@ -203,7 +199,7 @@ bool requisito_atendido(const OptimizationEntry& ajuste) {
 
 EstadoDaAcao estado_da_acao(const OptimizationAction& a) {
   return std::visit(
-      Visitas{
+      base::Visitas{
           [](const acao::Registry& r) { return registro(r); },
           [](const acao::DisableService& s) { return servico(s); },
           [](const acao::PlanoQuelmo&) {

@@ -201,7 +201,7 @@ Resultado<PreviousValue> gravar_dado(const acao::Registry& a) {
       a.value);
 }
 
-RespostaDaAcao registro(const acao::Registry& a, MudancasDoAjuste& m, ActionResult& r) {
+RespostaDaAcao mudar_registro(const acao::Registry& a, MudancasDoAjuste& m, ActionResult& r) {
   if (auto servico = servico_ausente_da_chave(a.hive, a.path))
     return acoes::sem_suporte(r, fmt::format("O serviço {} não existe neste Windows.", *servico));
 
@@ -337,7 +337,7 @@ RespostaDaAcao executar_acao(const OptimizationAction& acao, MudancasDoAjuste& m
   return std::visit(
       [&](const auto& a) -> RespostaDaAcao {
         using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, acao::Registry>) return registro(a, m, r);
+        if constexpr (std::is_same_v<T, acao::Registry>) return mudar_registro(a, m, r);
         else if constexpr (std::is_same_v<T, acao::DisableService>) return desligar_servico(a, m, r);
         else if constexpr (std::is_same_v<T, acao::PlanoQuelmo>) return plano_quelmo(m, r);
         else if constexpr (std::is_same_v<T, acao::DisableNagle>) return desligar_nagle(m, r);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ajustes/governador_minimo.hpp"
+#include "partida/governador_no_jogo.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
@@ -23,7 +23,7 @@ constexpr const char* NADA_ANOTADO = "Não havia nada anotado: o modo jogo já e
 Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active) {
   mudancas::modo_jogo_pelo_turbo.exchange(false);
   if (!active) return partida::desligar_modo_jogo(historico);
-  auto linhas = governar_jogo_aberto();
+  auto linhas = partida::governar_jogo_aberto();
   if (!linhas) return std::unexpected(std::move(linhas.error()));
   std::string r;
   for (const auto& l : *linhas) r += (r.empty() ? "" : " ") + l;

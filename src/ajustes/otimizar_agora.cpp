@@ -1,4 +1,5 @@
 #include "ajustes/otimizar_agora.hpp"
+#include "base/tempo.hpp"
 
 #include <fmt/format.h>
 
@@ -14,21 +15,14 @@
 namespace quelmo::ajustes {
 namespace {
 
-void log_info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
-
-std::uint64_t ms_desde(so::Duracao inicio) {
-  const so::Duracao agora = so::relogio().monotonico();
-  if (agora <= inicio) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(agora - inicio).count());
-}
 
 void ponto_antes_do_lote(const EmissorDePassos& emitir) {
   const so::Duracao inicio = so::relogio().monotonico();
-  log_info("ponto de restauração antes do lote: começou");
+  base::log_info("ponto de restauração antes do lote: começou");
   auto r = mudancas::criar_ponto_de_restauracao(mudancas::DESCRICAO_ANTES_DO_LOTE);
   const std::string& texto = r ? *r : r.error();
-  log_info(fmt::format("ponto de restauração antes do lote: {} em {} ms — {}", r ? "criado" : "não criado",
-                       ms_desde(inicio), texto));
+  base::log_info(fmt::format("ponto de restauração antes do lote: {} em {} ms — {}", r ? "criado" : "não criado",
+                       base::ms_desde(inicio), texto));
   PassoDoLote p;
   p.name = std::string(NOME_DO_PASSO_DO_PONTO);
   p.stage = "finished";
@@ -90,7 +84,7 @@ std::vector<mudancas::OptimizationResult> vazezevr_agora(mudancas::HistoricoCarr
     if (!ids.empty()) ids += ", ";
     ids += e->id;
   }
-  log_info(fmt::format("lote{}: {} item(ns) pendente(s): {}", pedido.only ? " de perfil" : " do Vazezevr agora",
+  base::log_info(fmt::format("lote{}: {} item(ns) pendente(s): {}", pedido.only ? " de perfil" : " do Vazezevr agora",
                        lote.size(), ids));
 
   std::vector<mudancas::OptimizationResult> resultados;

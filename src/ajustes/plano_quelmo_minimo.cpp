@@ -13,7 +13,7 @@
 namespace quelmo::ajustes {
 namespace {
 
-constexpr std::uint64_t LIMITE_S = 60;
+constexpr std::uint64_t LIMITE_DO_POWERCFG_S = 60;
 constexpr std::string_view ALTO_DESEMPENHO = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
 // The product plan always gets this GUID: a copy left unnamed by a build that was cut short between
 // copying and naming is found again by the next build instead of piling up.
@@ -46,9 +46,9 @@ Resultado<std::string> criar_o_plano(const std::vector<acesso::PlanoDaLista>& pl
   }
   const std::string guid(GUID_DO_PLANO);
   if (!copia_sem_nome)
-    if (auto saida = acesso::rodar_comando("powercfg", {"-duplicatescheme", origem, guid}, LIMITE_S); !saida)
+    if (auto saida = acesso::rodar_comando("powercfg", {"-duplicatescheme", origem, guid}, LIMITE_DO_POWERCFG_S); !saida)
       return falha(std::move(saida.error()));
-  if (auto r = acesso::rodar_comando("powercfg", {"-changename", guid, "QUELMO", "Plano de energia do QUELMO"}, LIMITE_S);
+  if (auto r = acesso::rodar_comando("powercfg", {"-changename", guid, "QUELMO", "Plano de energia do QUELMO"}, LIMITE_DO_POWERCFG_S);
       !r) {
     (void)mudancas::apagar_plano_de_energia(guid);
     return falha(std::move(r.error()));
@@ -75,7 +75,7 @@ Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simular) {
     return falha(fmt::format("Não foi possível ler qual plano de energia estava ativo antes. O plano QUELMO não foi "
                              "ativado. ({})",
                              ativo.error()));
-  auto lista = acesso::rodar_comando("powercfg", {"/list"}, LIMITE_S);
+  auto lista = acesso::rodar_comando("powercfg", {"/list"}, LIMITE_DO_POWERCFG_S);
   if (!lista) return falha(std::move(lista.error()));
   const auto planos = acesso::interpretar_lista_de_planos(*lista);
 

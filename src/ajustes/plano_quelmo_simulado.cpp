@@ -18,7 +18,7 @@ namespace {
 using hardware::AjusteDoPlano;
 using hardware::StatusDoAjusteDoPlano;
 
-constexpr std::uint64_t LIMITE_S = 60;
+constexpr std::uint64_t LIMITE_DA_LISTA_S = 60;
 constexpr std::string_view ALTO_DESEMPENHO = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
 
 }  // namespace
@@ -29,7 +29,7 @@ Resultado<hardware::PlanoSimulado> simular_plano_quelmo_ajuste_a_ajuste() {
     return falha(fmt::format("Não foi possível ler qual plano de energia estava ativo antes. O plano QUELMO não foi "
                              "ativado. ({})",
                              ativo.error()));
-  auto lista = acesso::rodar_comando("powercfg", {"/list"}, LIMITE_S);
+  auto lista = acesso::rodar_comando("powercfg", {"/list"}, LIMITE_DA_LISTA_S);
   if (!lista) return falha(std::move(lista.error()));
   const auto planos = acesso::interpretar_lista_de_planos(*lista);
   const std::optional<std::string> plano = mudancas::achar_plano_quelmo_na_lista(planos);

@@ -15,12 +15,6 @@
 namespace quelmo::ajustes {
 namespace {
 
-std::string_view aparado(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 // The executable's file name from a Windows path; empty when it ends in a separator.
 std::string_view nome_no_caminho(std::string_view caminho) {
   const auto p = caminho.find_last_of("\\/");
@@ -60,12 +54,12 @@ std::optional<std::string> running_game_executable() {
 std::optional<bool> interpretar_trim_ligado(std::string_view saida) {
   while (!saida.empty()) {
     const auto fim = saida.find('\n');
-    const std::string_view linha = aparado(saida.substr(0, fim));
+    const std::string_view linha = base::aparar_ascii(saida.substr(0, fim));
     saida = fim == std::string_view::npos ? std::string_view() : saida.substr(fim + 1);
     if (!linha.starts_with("NTFS")) continue;
     const auto igual = linha.find('=');
     if (igual == std::string_view::npos) return std::nullopt;
-    const std::string_view resto = aparado(linha.substr(igual + 1));
+    const std::string_view resto = base::aparar_ascii(linha.substr(igual + 1));
     if (resto.empty()) return std::nullopt;
     // DisableDeleteNotify: 0 lets the delete notifications (TRIM) through.
     if (resto[0] == '0' && (resto.size() == 1 || !std::isdigit(static_cast<unsigned char>(resto[1])))) return true;

@@ -13,15 +13,6 @@
 #include "mudancas/pendencia.hpp"
 
 namespace quelmo::ajustes {
-namespace {
-
-bool cria_o_plano_quelmo(const OptimizationEntry& a) {
-  return std::any_of(a.actions.begin(), a.actions.end(),
-                     [](const OptimizationAction& x) { return std::holds_alternative<acao::PlanoQuelmo>(x); });
-}
-
-}  // namespace
-
 Resultado<mudancas::OptimizationResult> refazer_mudanca(mudancas::HistoricoCarregado& historico, std::string_view id) {
   const OptimizationEntry* ajuste = achar_ajuste(id);
   if (!ajuste) return falha("`" + std::string(id) + "` não é do catálogo");

@@ -38,17 +38,6 @@ constexpr std::array<LinhaDeServicoEssencial, 11> TABELA{{
 constexpr std::string_view NOME_DA_ENTRADA = "Serviços essenciais do Windows religados";
 constexpr std::string_view NOME_DO_RESULTADO = "Serviços essenciais do Windows";
 
-void log_info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
-void log_aviso(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(t)); }
-
-std::string juntar(const std::vector<std::string>& textos, std::string_view separador) {
-  std::string r;
-  for (std::size_t i = 0; i < textos.size(); ++i) {
-    if (i > 0) r += separador;
-    r += textos[i];
-  }
-  return r;
-}
 
 // The machine reports read the same eleven services; one reading serves both.
 constexpr bool mesma_lista_do_relatorio() {
@@ -165,7 +154,7 @@ std::string linha_de_log_dos_essenciais(const ChecagemDosEssenciais& c) {
     std::vector<std::string> nomes;
     for (const auto& s : c.servicos)
       if (s.inicio == EstadoDoServicoEssencial::Desativado) nomes.push_back(s.servico);
-    r += ": " + juntar(nomes, ", ");
+    r += ": " + base::juntar(nomes, ", ");
   }
   return r + " — fabricante " + forma_opcional(c.fabricante) + ", modelo " + forma_opcional(c.modelo);
 }
@@ -183,22 +172,22 @@ Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::Hi
   std::vector<std::string> falhas;
   for (const auto& linha : TABELA) {
     if (ler_start_do_servico(linha.servico) != EstadoDoServicoEssencial::Desativado) continue;
-    log_info(fmt::format("religar `{}`: de desativado para {}", linha.servico, linha.inicio));
+    base::log_info(fmt::format("religar `{}`: de desativado para {}", linha.servico, linha.inicio));
     std::vector<ChangeRecord> com_esta = feitas;
     com_esta.emplace_back(mudancas::ServiceStartType{std::string(linha.servico), "disabled"});
     if (auto g = diario.gravar(com_esta); !g) {
       // Without the journal no change may go ahead: what was made so far stays journaled below.
       falhas.push_back(fmt::format("{}: {}", linha.servico, g.error()));
-      log_aviso(fmt::format("religar `{}` falhou: {}", linha.servico, g.error()));
+      base::log_aviso(fmt::format("religar `{}` falhou: {}", linha.servico, g.error()));
       break;
     }
     if (auto r = mudancas::mudar_inicio_do_servico(linha.servico, linha.inicio)) {
       feitas = std::move(com_esta);
     } else {
-      log_aviso(fmt::format("religar `{}` falhou: {}", linha.servico, r.error()));
+      base::log_aviso(fmt::format("religar `{}` falhou: {}", linha.servico, r.error()));
       falhas.push_back(fmt::format("{}: {}", linha.servico, r.error()));
       // The journal again holds only what was made.
-      if (auto g = diario.gravar(feitas); !g) log_aviso(fmt::format("religar: diário não acompanhou: {}", g.error()));
+      if (auto g = diario.gravar(feitas); !g) base::log_aviso(fmt::format("religar: diário não acompanhou: {}", g.error()));
     }
   }
 
@@ -207,8 +196,8 @@ Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::Hi
   if (feitas.empty()) {
     if (diario.caminho)
       if (auto f = mudancas::fechar_diario(*diario.caminho); !f)
-        log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
-    if (!falhas.empty()) return falha("Nenhum serviço essencial foi religado. " + juntar(falhas, " · "));
+        base::log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
+    if (!falhas.empty()) return falha("Nenhum serviço essencial foi religado. " + base::juntar(falhas, " · "));
     r.success = true;
     return r;
   }
@@ -221,7 +210,7 @@ Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::Hi
     return falha(std::move(g.error()));
   }
   if (auto f = mudancas::fechar_diario(*diario.caminho); !f)
-    log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
+    base::log_aviso(fmt::format("não consegui fechar o diário de `{}`: {}", id, f.error()));
 
   const std::size_t n = feitas.size();
   r.success = falhas.empty();
@@ -231,7 +220,7 @@ Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::Hi
   r.message = falhas.empty()
                   ? fmt::format("{} serviço(s) essencial(is) religado(s). Reinicie o PC para o Windows subir com eles.", n)
                   : fmt::format("{} religado(s); {} não: {}. Reinicie o PC para os religados valerem.", n, falhas.size(),
-                                juntar(falhas, " · "));
+                                base::juntar(falhas, " · "));
   return r;
 }
 

@@ -1,16 +1,13 @@
 // The tweak table: lookups, the action kinds' labels and log forms, and the caution rows.
+#include <algorithm>
 #include <fmt/format.h>
 
 #include "ajustes/ajuste.hpp"
+#include "base/visitas.hpp"
 #include "ajustes/tabela_interna.hpp"
 
 namespace quelmo::ajustes {
 namespace {
-
-template <class... F>
-struct Visitas : F... {
-  using F::operator()...;
-};
 
 // The log's quoting of a text: double quotes, with backslashes and quotes escaped.
 std::string entre_aspas(std::string_view t) {
@@ -80,7 +77,7 @@ std::uint8_t tipo_da_acao(const OptimizationAction& a) {
 
 std::string rotulo_da_acao(const OptimizationAction& a) {
   return std::visit(
-      Visitas{
+      base::Visitas{
           [](const acao::Registry& r) { return fmt::format("registro {}\\…\\{}", r.hive, r.name); },
           [](const acao::DisableService& s) { return fmt::format("serviço {}", s.name); },
           [](const acao::PlanoQuelmo&) { return std::string("plano de energia QUELMO"); },
@@ -105,7 +102,7 @@ std::string rotulo_da_acao(const OptimizationAction& a) {
 }
 
 std::string forma_de_depuracao(const RegistryData& d) {
-  return std::visit(Visitas{
+  return std::visit(base::Visitas{
                         [](const dado::Dword& v) { return fmt::format("Dword({})", v.valor); },
                         [](const dado::Text& v) { return fmt::format("Text({})", entre_aspas(v.valor)); },
                         [](const dado::Binary& v) {
@@ -120,9 +117,14 @@ std::string forma_de_depuracao(const RegistryData& d) {
                     d);
 }
 
+bool cria_o_plano_quelmo(const OptimizationEntry& a) {
+  return std::any_of(a.actions.begin(), a.actions.end(),
+                     [](const OptimizationAction& x) { return std::holds_alternative<acao::PlanoQuelmo>(x); });
+}
+
 std::string forma_de_depuracao(const OptimizationAction& a) {
   return std::visit(
-      Visitas{
+      base::Visitas{
           [](const acao::Registry& r) {
             return fmt::format("Registry {{ hive: {}, path: {}, name: {}, value: {} }}", entre_aspas(r.hive),
                                entre_aspas(r.path), entre_aspas(r.name), forma_de_depuracao(r.value));

@@ -13,11 +13,6 @@
 namespace quelmo::ajustes {
 namespace {
 
-bool cria_o_plano_quelmo(const OptimizationEntry& a) {
-  return std::any_of(a.actions.begin(), a.actions.end(),
-                     [](const OptimizationAction& x) { return std::holds_alternative<acao::PlanoQuelmo>(x); });
-}
-
 // Without elevation these readings come back looking like a value, not like a refusal: believing them
 // would report a change from outside that never happened.
 bool leitura_exige_administrador(const OptimizationAction& a) {

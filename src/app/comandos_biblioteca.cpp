@@ -17,6 +17,7 @@
 #include "jogos/capas_e_jogar.hpp"
 #include "jogos/config_do_motor.hpp"
 #include "partida/medicoes.hpp"
+#include "prova/midia_dos_discos.hpp"
 #include "turbo/pedido_de_perfil.hpp"
 
 namespace quelmo::app {
@@ -88,6 +89,10 @@ void registrar_comandos_de_biblioteca(TabelaDeComandos& t) {
     partidas.reserve(medicoes->size());
     for (const auto& m : *medicoes) partidas.push_back(partida_da_biblioteca(m));
     return frame_boost::biblioteca_para_json(frame_boost::resumir_medicoes_por_jogo(partidas));
+  }));
+
+  t.registrar(linha_da_biblioteca("onde_os_jogos_moram", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+    return prova::midias_para_json(prova::ler_midia_dos_discos());
   }));
 
   t.registrar(linha_da_biblioteca("capa_do_jogo", SincronoValorOuErro, {"appid"},

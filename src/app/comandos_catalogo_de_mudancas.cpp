@@ -2,7 +2,7 @@
 // change, the refused myths, and the check of the program's own work against measured play.
 #include <nlohmann/json.hpp>
 
-#include "ajustes/autoconferencia.hpp"
+#include "prova/comparacao_por_jogo.hpp"
 #include "ajustes/catalogo_de_mudancas.hpp"
 #include "ajustes/conflitos.hpp"
 #include "ajustes/mitos.hpp"
@@ -31,8 +31,8 @@ Resultado<Json> conferir_o_proprio_trabalho(ContextoDoComando& c) {
   auto medicoes = partida::carregar_medicoes_comparaveis();
   if (!medicoes) return std::unexpected(std::move(medicoes.error()));
   const auto em_vigor =
-      c.estado.historico.com([](HistoricoCarregado& h) { return ajustes::mudancas_em_vigor(h); });
-  return ajustes::comparacoes_para_json(ajustes::comparar_medicoes_por_jogo(*medicoes, em_vigor));
+      c.estado.historico.com([](HistoricoCarregado& h) { return prova::mudancas_em_vigor(h); });
+  return prova::comparacoes_para_json(prova::comparar_medicoes_por_jogo(*medicoes, em_vigor));
 }
 
 }  // namespace

@@ -10,17 +10,21 @@
 #include "app/emissor.hpp"
 #include "app/estado.hpp"
 #include "app/preferencias.hpp"
+#include "app/suspensos.hpp"
 #include "app/tarefas.hpp"
 #include "base/log.hpp"
+#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/governador.hpp"
+#include "partida/governador_no_jogo.hpp"
 #include "partida/medicao_automatica.hpp"
 #include "partida/medicoes.hpp"
 #include "partida/modo_jogo.hpp"
 #include "partida/portao.hpp"
+#include "partida/tarefa_do_modo_jogo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -44,10 +48,46 @@ partida::ServicosDaMedicao servicos_do_app(AppState& estado) {
   return s;
 }
 
+// Programs an older build left suspended: given back only with no game running and once the record
+// is at least 10 minutes old; the record goes either way once looked at.
+constexpr std::uint64_t IDADE_DOS_SUSPENSOS_S = 600;
+constexpr so::Duracao LIMITE_DA_DEVOLUCAO_NA_ABERTURA = std::chrono::minutes(5);
+
+std::vector<std::string> devolver_suspensos_antigos(bool jogo_rodando) {
+  std::vector<std::string> nomes;
+  if (jogo_rodando) return nomes;
+  const std::string caminho = caminho_dos_suspensos();
+  const RegistroDeSuspensos r = ler_suspensos(caminho);
+  if (r.suspensos.empty()) return nomes;
+  const std::uint64_t agora = base::agora_unix();
+  if (agora == 0) return nomes;
+  const std::uint64_t idade = agora > r.quando ? agora - r.quando : 0;
+  if (idade < IDADE_DOS_SUSPENSOS_S) return nomes;
+  auto trava = travar_suspensao();
+  const auto vivos = listar_processos();
+  for (const auto& s : r.suspensos) {
+    const bool mesmo = std::any_of(vivos.begin(), vivos.end(),
+                                   [&](const ProcessoVivo& p) { return p.pid == s.pid && p.inicio == s.inicio; });
+    if (mesmo && retomar_processo(s.pid) > 0) nomes.push_back(s.visivel.empty() ? s.nome : s.visivel);
+  }
+  (void)limpar_suspensos(caminho);
+  return nomes;
+}
+
+std::vector<std::string> nomes_dos_suspensos_devolvidos() {
+  auto r = devolver_suspensos();
+  std::vector<std::string> nomes;
+  if (r)
+    for (const auto& s : *r) nomes.push_back(s.visivel.empty() ? s.nome : s.visivel);
+  return nomes;
+}
+
 }  // namespace
 
 void ligar_partidas() {
   partida::ligar_governador();
+  partida::definir_consultas_do_governador(
+      {[] { return load_preferences().medir_quadros_sozinho; }, [] { return modo_seguro_agora(); }});
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
   jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
@@ -63,6 +103,20 @@ void registrar_partidas(AppState& estado) {
   auto servicos = std::make_shared<partida::ServicosDaMedicao>(servicos_do_app(estado));
   (void)registrar_tarefa("processar_partidas", [memoria, servicos](const std::shared_ptr<casca::Aplicacao>&) {
     partida::medir_partidas_sozinho(*memoria, *servicos);
+  });
+  auto modo_jogo = std::make_shared<partida::ServicosDoModoJogo>();
+  modo_jogo->com_historico = servicos->com_historico;
+  modo_jogo->emitir = servicos->emitir;
+  modo_jogo->auto_game_mode = [] { return load_preferences().auto_game_mode; };
+  modo_jogo->modo_seguro = [] { return modo_seguro_agora(); };
+  modo_jogo->devolver_suspensos_antigos = devolver_suspensos_antigos;
+  modo_jogo->devolver_suspensos = nomes_dos_suspensos_devolvidos;
+  (void)registrar_tarefa("tarefa_do_modo_jogo",
+                         [modo_jogo](const std::shared_ptr<casca::Aplicacao>&) { partida::rodada_do_modo_jogo(*modo_jogo); });
+  (void)registrar_tarefa("devolver_acalmados_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
+    partida::relatar_devolucao_na_abertura(rodar_bloqueante("devolver_acalmados_na_abertura",
+                                                            LIMITE_DA_DEVOLUCAO_NA_ABERTURA,
+                                                            [] { return partida::devolver_acalmados_na_abertura(); }));
   });
 }
 

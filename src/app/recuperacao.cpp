@@ -29,13 +29,6 @@ std::string no_dados(std::string_view relativo) {
   return base::juntar_caminho(base::obter_pasta_de_dados(), relativo);
 }
 
-std::string_view aparar(std::string_view t) {
-  constexpr std::string_view brancos = " \t\r\n\v\f";
-  const auto a = t.find_first_not_of(brancos);
-  if (a == std::string_view::npos) return {};
-  return t.substr(a, t.find_last_not_of(brancos) - a + 1);
-}
-
 // ---- Failed starts per marker ----
 
 nlohmann::json ler_tentativas() {
@@ -167,7 +160,7 @@ DesfechoDaEtapa reativar_plano_da_prova_alternada() {
   auto texto = arq.ler(caminho);
   // A marker that cannot be read as text stays for the next start.
   if (!texto || !base::utf8_valido(*texto)) return DesfechoDaEtapa::nada();
-  const std::string_view guid = aparar(*texto);
+  const std::string_view guid = base::aparar_ascii(*texto);
   // The content goes to powercfg as an argument: only a plan's GUID may, anything else is dropped.
   if (!base::e_guid(guid)) {
     (void)arq.apagar(caminho);

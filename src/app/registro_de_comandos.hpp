@@ -36,5 +36,7 @@ void registrar_comandos_de_monitores(TabelaDeComandos& tabela);
 void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& tabela);
 // BIOS sheet and guide, restart to firmware, compatibility lab report (comandos_bios.cpp).
 void registrar_comandos_de_bios(TabelaDeComandos& tabela);
+// Proof and match diagnosis over the match history (comandos_prova.cpp).
+void registrar_comandos_de_prova(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

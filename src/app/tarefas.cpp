@@ -419,6 +419,12 @@ bool RoteiroDeFundo::registrar(std::string_view nome, CorpoDaPeca corpo) {
   return i_->corpos.emplace(std::string(nome), std::move(corpo)).second;
 }
 
+void RoteiroDeFundo::esquecer(std::string_view nome) {
+  std::lock_guard g(i_->trava);
+  if (auto c = i_->corpos.find(nome); c != i_->corpos.end()) i_->corpos.erase(c);
+  if (auto c = i_->iniciadas.find(nome); c != i_->iniciadas.end()) i_->iniciadas.erase(c);
+}
+
 std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao,
                                                        RuntimeDeTarefas& rt) {
   std::vector<std::string> iniciadas;

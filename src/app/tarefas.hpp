@@ -163,6 +163,8 @@ class RoteiroDeFundo {
  public:
   // False when the name is not a piece of the roster or already has a body.
   bool registrar(std::string_view nome, CorpoDaPeca corpo);
+  // Takes a body back out, and lets its piece start again (tests whose state the body captured).
+  void esquecer(std::string_view nome);
   // Starts, in roster order, every piece of this setup step that has a body and was not started
   // before. Answers the names started. Pieces without a body are left out (their area comes later).
   std::vector<std::string> iniciar_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao,

@@ -18,6 +18,7 @@ const char* nome_do_nivel(NivelDoLog n) {
     case NivelDoLog::Info: return "INFO";
     case NivelDoLog::Warn: return "WARN";
     case NivelDoLog::Error: return "ERROR";
+    case NivelDoLog::Debug: return "DEBUG";
   }
   return "INFO";
 }
@@ -96,5 +97,9 @@ void anotar_no_log_sem_esperar(NivelDoLog nivel, std::string_view texto) {
     relogio.dormir(std::chrono::milliseconds(5));
   }
 }
+
+void log_info(std::string_view texto) { anotar_no_log(NivelDoLog::Info, escapar_controles(texto)); }
+void log_aviso(std::string_view texto) { anotar_no_log(NivelDoLog::Warn, escapar_controles(texto)); }
+void log_erro(std::string_view texto) { anotar_no_log(NivelDoLog::Error, escapar_controles(texto)); }
 
 }  // namespace quelmo::base

@@ -66,4 +66,10 @@ std::uint64_t agora_unix() {
   return ns < 0 ? 0 : static_cast<std::uint64_t>(ns / 1'000'000'000);
 }
 
+std::uint64_t ms_desde(std::chrono::nanoseconds inicio) {
+  const auto agora = so::relogio().monotonico();
+  if (agora <= inicio) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(agora - inicio).count());
+}
+
 }  // namespace quelmo::base

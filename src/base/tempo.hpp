@@ -1,5 +1,6 @@
 #pragma once
 // Dates and times through the seam's clock, so the simulated PC's zone and scaled time apply.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -23,5 +24,8 @@ std::string formatar_carimbo_compacto(const DataHora& d);
 
 // Whole seconds since 1970 UTC; 0 for a clock set before 1970.
 std::uint64_t agora_unix();
+
+// Whole milliseconds from `inicio` (a reading of the monotonic clock) to now; 0 if it went backwards.
+std::uint64_t ms_desde(std::chrono::nanoseconds inicio);
 
 }  // namespace quelmo::base

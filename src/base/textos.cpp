@@ -1053,4 +1053,20 @@ std::optional<std::string> normalizar_caminho(std::string_view caminho) {
   return r;
 }
 
+std::string juntar(const std::vector<std::string>& textos, std::string_view separador) {
+  std::string r;
+  for (std::size_t i = 0; i < textos.size(); ++i) {
+    if (i > 0) r += separador;
+    r += textos[i];
+  }
+  return r;
+}
+
+std::string maiusculas_ascii(std::string_view texto) {
+  std::string r(texto);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
 }  // namespace quelmo::base

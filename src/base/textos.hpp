@@ -86,6 +86,26 @@ std::string para_cp437(std::string_view texto);
 // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" with hexadecimal digits of either case, no braces.
 bool e_guid(std::string_view texto);
 
+// ---- Joining and trimming ----
+
+// The texts with `separador` between each two.
+std::string juntar(const std::vector<std::string>& textos, std::string_view separador = ", ");
+
+// Without the ASCII white space (space, tab, CR, LF, VT, FF) at both ends. The tools' and games' texts
+// are ASCII-structured; acesso::aparar_brancos trims every Unicode space where a probe's text needs it.
+constexpr std::string_view aparar_ascii(std::string_view t) {
+  constexpr std::string_view brancos = " \t\r\n\v\f";
+  const auto a = t.find_first_not_of(brancos);
+  if (a == std::string_view::npos) return {};
+  return t.substr(a, t.find_last_not_of(brancos) - a + 1);
+}
+
+// Without one CR at the end: lines of files written on Windows.
+constexpr std::string_view sem_cr(std::string_view linha) {
+  if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
+  return linha;
+}
+
 // ---- Letter case ----
 
 // Full Unicode lower-casing like Rust's str::to_lowercase: the default lower-case mapping of every
@@ -95,6 +115,9 @@ std::string minusculas(std::string_view texto);
 
 // Only A-Z become a-z; every other byte is kept as it is.
 std::string minusculas_ascii(std::string_view texto);
+
+// Only a-z become A-Z.
+std::string maiusculas_ascii(std::string_view texto);
 
 // Equal when ASCII letters are compared without regard to case (every other byte exactly).
 bool iguais_sem_caixa_ascii(std::string_view a, std::string_view b);

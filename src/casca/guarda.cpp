@@ -1,4 +1,5 @@
 #include "casca/guarda.hpp"
+#include "base/textos.hpp"
 
 #include <sys/random.h>
 
@@ -19,17 +20,11 @@ bool iguais_em_tempo_constante(std::string_view a, std::string_view b) {
 
 namespace {
 
-std::string_view aparar(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
-}
-
 // The value of one cookie in a Cookie header ("a=1; b=2").
 std::optional<std::string_view> valor_do_cookie(std::string_view cabecalho, std::string_view nome) {
   while (!cabecalho.empty()) {
     auto fim = cabecalho.find(';');
-    auto par = aparar(cabecalho.substr(0, fim));
+    auto par = base::aparar_ascii(cabecalho.substr(0, fim));
     cabecalho = fim == std::string_view::npos ? std::string_view{} : cabecalho.substr(fim + 1);
     auto igual = par.find('=');
     if (igual != std::string_view::npos && par.substr(0, igual) == nome) return par.substr(igual + 1);

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 #include <deque>
 #include <iostream>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -219,6 +221,25 @@ void responder_json(httplib::Response& res, int status, std::string corpo) {
   res.set_content(std::move(corpo), "application/json; charset=utf-8");
 }
 
+// The library compresses every text body set as content again, at Brotli's slowest setting (half a
+// second for the console's script); a body given by a sized provider leaves as it is. `dados` lives as
+// long as `dono` (or for the whole run, without one).
+void enviar_sem_recomprimir(httplib::Response& res, std::string_view dados, std::string tipo,
+                            std::shared_ptr<const std::string> dono = nullptr) {
+  if (dados.empty()) {
+    res.set_content("", tipo);
+    return;
+  }
+  res.set_content_provider(dados.size(), std::move(tipo),
+                           [dados, dono](std::size_t de, std::size_t n, httplib::DataSink& sink) {
+                             return sink.write(dados.data() + de, std::min(n, dados.size() - de));
+                           });
+}
+void enviar_sem_recomprimir(httplib::Response& res, std::string corpo, std::string tipo) {
+  auto dono = std::make_shared<const std::string>(std::move(corpo));
+  enviar_sem_recomprimir(res, std::string_view(*dono), std::move(tipo), dono);
+}
+
 class CascaHttp : public Casca {
  public:
   explicit CascaHttp(OpcoesDoHttp o)
@@ -286,7 +307,7 @@ class CascaHttp : public Casca {
 
     srv.Get("/__quelmo/internos.js", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
-      res.set_content(std::string(INTERNOS_JS), "text/javascript; charset=utf-8");
+      enviar_sem_recomprimir(res, INTERNOS_JS, "text/javascript; charset=utf-8");
     });
 
     srv.Post(R"(/__quelmo/invocar/([^/]+))", [this, nucleo](const httplib::Request& req, httplib::Response& res) {
@@ -352,14 +373,24 @@ class CascaHttp : public Casca {
           [this, a](bool) { obs_.cancelar(a); });
     });
 
-    // The pages of the embedded table, after the bridge's own routes; "/" is the console page.
+    // The pages of the embedded table, after the bridge's own routes; "/" is the console page. A file
+    // other than HTML (which gets its nonces) leaves as the table holds it when the browser takes Brotli.
     srv.Get(R"(/.*)", [&contexto](const httplib::Request& req, httplib::Response& res) {
       const std::string_view caminho = req.path == "/" ? std::string_view("/index.html") : std::string_view(req.path);
-      const auto r = servir_pagina(caminho, contexto.politica, contexto.hashes_dos_scripts_injetados);
-      res.status = r.status;
       res.set_header("Cache-Control", "no-store");
+      res.set_header("Vary", "Accept-Encoding");
+      const auto* arquivo = achar_arquivo_embutido(caminho_sem_consulta(caminho));
+      const auto tipo = tipo_de_conteudo(caminho_sem_consulta(caminho));
+      if (arquivo && !tipo.starts_with("text/html") && aceita_brotli(req.get_header_value("Accept-Encoding"))) {
+        res.set_header("Content-Encoding", "br");
+        enviar_sem_recomprimir(res, std::string_view(reinterpret_cast<const char*>(arquivo->dados), arquivo->tamanho),
+                               std::string(tipo));
+        return;
+      }
+      auto r = servir_pagina(caminho, contexto.politica, contexto.hashes_dos_scripts_injetados);
+      res.status = r.status;
       if (r.politica) res.set_header("Content-Security-Policy", *r.politica);
-      res.set_content(r.corpo, r.tipo);
+      enviar_sem_recomprimir(res, std::move(r.corpo), std::move(r.tipo));
     });
 
     std::thread servidor([&srv] { srv.listen_after_bind(); });

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 
+#include "base/textos.hpp"
+
 namespace quelmo::casca {
 
 // Written by tools/embutir from the front end's build.
@@ -109,6 +111,45 @@ std::string novo_nonce() {
 std::string_view caminho_sem_consulta(std::string_view endereco) {
   const auto corte = endereco.find_first_of("?#");
   return corte == std::string_view::npos ? endereco : endereco.substr(0, corte);
+}
+
+namespace {
+
+std::string_view sem_brancos_nas_pontas(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+// "q=0", "q=0.0", "q=0.000": the coding is refused.
+bool peso_da_codificacao_zero(std::string_view parametros) {
+  while (!parametros.empty()) {
+    const auto corte = parametros.find(';');
+    const auto p = sem_brancos_nas_pontas(parametros.substr(0, corte));
+    parametros = corte == std::string_view::npos ? std::string_view() : parametros.substr(corte + 1);
+    if (p.size() < 2 || (p[0] | 0x20) != 'q' || p[1] != '=') continue;
+    const auto v = p.substr(2);
+    return !v.empty() && v.find_first_not_of("0.") == std::string_view::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool aceita_brotli(std::string_view accept_encoding) {
+  // A "br" entry says it; "*" only when br is not named.
+  std::optional<bool> pelo_nome, pelo_coringa;
+  while (!accept_encoding.empty()) {
+    const auto corte = accept_encoding.find(',');
+    const auto item = accept_encoding.substr(0, corte);
+    accept_encoding = corte == std::string_view::npos ? std::string_view() : accept_encoding.substr(corte + 1);
+    const auto ponto_e_virgula = item.find(';');
+    const auto nome = sem_brancos_nas_pontas(item.substr(0, ponto_e_virgula));
+    const bool aceito = ponto_e_virgula == std::string_view::npos || !peso_da_codificacao_zero(item.substr(ponto_e_virgula + 1));
+    if (base::iguais_sem_caixa_ascii(nome, "br")) pelo_nome = aceito;
+    else if (nome == "*") pelo_coringa = aceito;
+  }
+  return pelo_nome.value_or(pelo_coringa.value_or(false));
 }
 
 RespostaDePagina servir_pagina(std::string_view endereco, const PoliticaDeSeguranca& politica,

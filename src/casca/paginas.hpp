@@ -62,6 +62,9 @@ struct RespostaDePagina {
 RespostaDePagina servir_pagina(std::string_view endereco, const PoliticaDeSeguranca& politica,
                                std::span<const std::string> hashes_de_scripts = {});
 
+// Whether an Accept-Encoding header takes Brotli: a "br" (or "*") entry whose q is not 0.
+bool aceita_brotli(std::string_view accept_encoding);
+
 // The path part of a request: "/mira.html#abc" and "/mira.html?x" both give "/mira.html".
 std::string_view caminho_sem_consulta(std::string_view endereco);
 

@@ -92,17 +92,11 @@ struct Pendentes {
   }
 };
 
-std::string_view aparar(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
-  return t;
-}
-
 std::pair<std::string_view, std::string_view> separar(std::string_view t) {
-  t = aparar(t);
+  t = base::aparar_ascii(t);
   auto p = t.find_first_of(" \t");
   if (p == std::string_view::npos) return {t, {}};
-  return {t.substr(0, p), aparar(t.substr(p + 1))};
+  return {t.substr(0, p), base::aparar_ascii(t.substr(p + 1))};
 }
 
 std::optional<BotaoDoMouse> botao(std::string_view nome) {
@@ -135,7 +129,7 @@ class CascaTerminal : public Casca {
   void ler(Nucleo& nucleo, const std::shared_ptr<Pendentes>& pendentes) {
     std::string linha;
     while (!nucleo.encerrado() && std::getline(entrada_, linha)) {
-      auto t = aparar(linha);
+      auto t = base::aparar_ascii(linha);
       if (t.empty()) continue;
       if (t.front() == ':') {
         pseudo(nucleo, *pendentes, t);

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 12> FAMILIAS{"Rtx50",  "Rtx40",  "Rtx30",
 constexpr std::array<std::string_view, 4> VRRS{"Anunciado", "Provavel", "NaoAnunciado", "Desconhecido"};
 
 std::mutex trava_do_slot;
-std::optional<PerfilLembrado> slot;
+std::optional<PerfilLembrado> perfil_lembrado;
 
 JsonOrdenado opcional_em_json(const std::optional<std::string>& t) { return t ? JsonOrdenado(*t) : JsonOrdenado(nullptr); }
 
@@ -132,18 +132,18 @@ std::optional<PerfilDeHardware> ler_hardware_json() {
 
 std::optional<PerfilLembrado> copiar_ultimo_perfil_de_hardware() {
   std::lock_guard g(trava_do_slot);
-  return slot;
+  return perfil_lembrado;
 }
 
 void guardar_ultimo_perfil_de_hardware(PerfilDeHardware perfil, so::Duracao instante) {
   PerfilLembrado novo{std::move(perfil), instante};
   std::lock_guard g(trava_do_slot);
-  slot = std::move(novo);
+  perfil_lembrado = std::move(novo);
 }
 
 void esquecer_ultimo_perfil_de_hardware_para_testes() {
   std::lock_guard g(trava_do_slot);
-  slot.reset();
+  perfil_lembrado.reset();
 }
 
 }  // namespace quelmo::hardware

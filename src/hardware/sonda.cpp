@@ -18,7 +18,7 @@
 namespace quelmo::hardware {
 namespace {
 
-constexpr std::uint64_t LIMITE_S = 120;
+constexpr std::uint64_t LIMITE_DA_SONDA_S = 120;
 constexpr std::string_view VERSAO_ATUAL = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion)";
 
 bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
@@ -160,7 +160,7 @@ Placa placa_das_linhas(const std::vector<LinhaDePlaca>& linhas) {
 
 Placa listar_placas_de_video() {
   std::vector<LinhaDePlaca> linhas;
-  auto r = acesso::rodar_powershell(scripts::PLACAS_E_DRIVERS, LIMITE_S);
+  auto r = acesso::rodar_powershell(scripts::PLACAS_E_DRIVERS, LIMITE_DA_SONDA_S);
   if (r && r->sucesso) linhas = interpretar_placas_de_video(base::utf8_com_substituicao(r->saida_padrao));
   return placa_das_linhas(linhas);
 }

@@ -24,7 +24,7 @@ using mudancas::ResultadoDeTaxa;
 
 namespace {
 
-struct Slot {
+struct VagaDaTroca {
   std::mutex trava;
   std::condition_variable mudou;  // the slot was emptied or refilled: deadline threads look again
   std::optional<TrocaPendente> troca;
@@ -39,8 +39,8 @@ struct Slot {
   }
 };
 
-Slot& slot() {
-  static auto* s = new Slot;  // the deadline threads may outlive static destruction
+VagaDaTroca& vaga_da_troca() {
+  static auto* s = new VagaDaTroca;  // the deadline threads may outlive static destruction
   return *s;
 }
 
@@ -59,17 +59,17 @@ std::optional<std::string> id_ja_registrado(const mudancas::HistoricoCarregado& 
 // deadline it takes the change out and puts the previous mode back, still under the lock, so no new
 // change starts before that is done. The clock is held here: the platform may be replaced meanwhile.
 void vigiar(const std::shared_ptr<so::Relogio>& relogio, std::uint64_t token) {
-  std::unique_lock g(slot().trava);
+  std::unique_lock g(vaga_da_troca().trava);
   for (;;) {
-    auto& troca = slot().troca;
+    auto& troca = vaga_da_troca().troca;
     if (!troca || troca->token != token) return;
     const so::Duracao agora = relogio->monotonico();
     if (agora >= troca->prazo) break;
     // Looked at again at least every second, for clocks that jump ahead.
-    slot().mudou.wait_for(g, relogio->em_tempo_real(std::min<so::Duracao>(troca->prazo - agora, std::chrono::seconds(1))));
+    vaga_da_troca().mudou.wait_for(g, relogio->em_tempo_real(std::min<so::Duracao>(troca->prazo - agora, std::chrono::seconds(1))));
   }
   if (!so::ha_plataforma()) return;
-  TrocaPendente t = std::move(*slot().tirar());
+  TrocaPendente t = std::move(*vaga_da_troca().tirar());
   base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("tela: {} não foi confirmada em {} s; voltando a {} Hz",
                                                           base::escapar_controles(t.dispositivo), 15, t.anterior.hz));
   voltar_troca_pendente(t);
@@ -100,8 +100,8 @@ json::JsonOrdenado desfecho_da_troca_para_json(const DesfechoDaTroca& d) {
 }
 
 bool ha_troca_de_hz_esperando() {
-  std::lock_guard g(slot().trava);
-  return slot().troca.has_value();
+  std::lock_guard g(vaga_da_troca().trava);
+  return vaga_da_troca().troca.has_value();
 }
 
 ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& historico, std::string_view dispositivo,
@@ -111,8 +111,8 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
   if (mudancas::jogo_em_tela_cheia_exclusiva()) return std::unexpected(ErroDeTaxa::JogoEmTelaCheia{});
 
   // Held through the listing and the display calls, so two starts cannot both find the slot empty.
-  std::unique_lock g(slot().trava);
-  if (slot().troca) return std::unexpected(ErroDeTaxa::OutraTrocaEsperandoConfirmacao{});
+  std::unique_lock g(vaga_da_troca().trava);
+  if (vaga_da_troca().troca) return std::unexpected(ErroDeTaxa::OutraTrocaEsperandoConfirmacao{});
 
   const auto monitores = listar_monitores_com_modos();
   const auto m = std::find_if(monitores.begin(), monitores.end(), [&](const MonitorComModos& x) {
@@ -159,10 +159,10 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
   troca.anterior = anterior;
   troca.novo = novo;
   troca.prazo = so::relogio().monotonico() + PRAZO_DA_TROCA;
-  troca.token = slot().proximo_token++;
+  troca.token = vaga_da_troca().proximo_token++;
   const std::uint64_t token = troca.token;
-  slot().troca = std::move(troca);
-  slot().mudou.notify_all();
+  vaga_da_troca().troca = std::move(troca);
+  vaga_da_troca().mudou.notify_all();
   g.unlock();
 
   std::thread([relogio = so::plataforma().relogio, token] { vigiar(relogio, token); }).detach();
@@ -172,11 +172,11 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
 ResultadoDeTaxa<DesfechoDaTroca> confirmar_troca(mudancas::HistoricoCarregado& historico, std::uint64_t token) {
   TrocaPendente troca;
   {
-    std::lock_guard g(slot().trava);
-    if (!slot().troca || slot().troca->token != token) return std::unexpected(ErroDeTaxa::TrocaDesconhecida{});
+    std::lock_guard g(vaga_da_troca().trava);
+    if (!vaga_da_troca().troca || vaga_da_troca().troca->token != token) return std::unexpected(ErroDeTaxa::TrocaDesconhecida{});
     // Past the deadline the change belongs to the deadline thread.
-    if (so::relogio().monotonico() >= slot().troca->prazo) return std::unexpected(ErroDeTaxa::PrazoVencido{});
-    troca = std::move(*slot().tirar());
+    if (so::relogio().monotonico() >= vaga_da_troca().troca->prazo) return std::unexpected(ErroDeTaxa::PrazoVencido{});
+    troca = std::move(*vaga_da_troca().tirar());
   }
 
   if (auto r = mudancas::aplicar_modo_testado(troca.dispositivo, troca.novo, so::CDS_UPDATEREGISTRY | so::CDS_NORESET);
@@ -206,9 +206,9 @@ ResultadoDeTaxa<DesfechoDaTroca> confirmar_troca(mudancas::HistoricoCarregado& h
 ResultadoDeTaxa<DesfechoDaTroca> voltar_troca(std::uint64_t token) {
   TrocaPendente troca;
   {
-    std::lock_guard g(slot().trava);
-    if (!slot().troca || slot().troca->token != token) return std::unexpected(ErroDeTaxa::TrocaDesconhecida{});
-    troca = std::move(*slot().tirar());
+    std::lock_guard g(vaga_da_troca().trava);
+    if (!vaga_da_troca().troca || vaga_da_troca().troca->token != token) return std::unexpected(ErroDeTaxa::TrocaDesconhecida{});
+    troca = std::move(*vaga_da_troca().tirar());
   }
   return DesfechoDaTroca{DesfechoDaTroca::Estado::Voltou, {}, voltar_troca_pendente(troca)};
 }
@@ -223,9 +223,9 @@ std::uint32_t voltar_troca_pendente(const TrocaPendente& troca) {
 void vigiar_prazo_da_troca(std::uint64_t token) { vigiar(so::plataforma().relogio, token); }
 
 void voltar_troca_esperando_ao_sair() {
-  std::lock_guard g(slot().trava);
-  if (!slot().troca) return;
-  TrocaPendente t = std::move(*slot().tirar());
+  std::lock_guard g(vaga_da_troca().trava);
+  if (!vaga_da_troca().troca) return;
+  TrocaPendente t = std::move(*vaga_da_troca().tirar());
   base::anotar_no_log(base::NivelDoLog::Info,
                       fmt::format("fechando: a troca de taxa de {} não foi confirmada; voltando a {} Hz",
                                   base::escapar_controles(t.dispositivo), t.anterior.hz));
@@ -233,8 +233,8 @@ void voltar_troca_esperando_ao_sair() {
 }
 
 void esquecer_troca_para_testes() {
-  std::lock_guard g(slot().trava);
-  (void)slot().tirar();
+  std::lock_guard g(vaga_da_troca().trava);
+  (void)vaga_da_troca().tirar();
 }
 
 }  // namespace quelmo::hardware

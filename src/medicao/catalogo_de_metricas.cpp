@@ -82,12 +82,12 @@ std::optional<double> valor_de(const std::map<std::string, Metric>& m, std::stri
 
 std::span<const EntradaDoCatalogo> catalogo_de_metricas() { return CATALOGO; }
 
-Metric metrica_desconhecida(MetricUnit unidade, std::string motivo) {
+Metric metrica_desconhecida(MetricUnit unidade, std::string_view motivo) {
   Metric m;
   m.unit = unidade;
   m.source = "none";
   m.quality = MetricQuality::UNKNOWN;
-  m.reason = std::move(motivo);
+  m.reason = std::string(motivo);
   return m;
 }
 

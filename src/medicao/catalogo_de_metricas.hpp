@@ -29,7 +29,7 @@ Telemetry buscar_metrica(std::uint64_t collected_at, std::optional<std::uint64_t
 // The metric stored under exactly `chave`, or null.
 const Metric* buscar_metrica(const Telemetry& t, std::string_view chave);
 
-Metric metrica_desconhecida(MetricUnit unidade, std::string motivo);
+Metric metrica_desconhecida(MetricUnit unidade, std::string_view motivo);
 
 // Stores `m` under a catalogue key: a key not in the map drops it; another unit turns the stored
 // entry UNKNOWN "unidade divergente do catálogo em <key>" (keeping the catalogue unit).

@@ -33,14 +33,6 @@ constexpr std::array<std::string_view, 14> CAMINHOS = {
 
 constexpr std::uint32_t FORMATO = so::PDH_FMT_DOUBLE | so::PDH_FMT_NOCAP100;
 
-std::string aparado(std::string s) {
-  const auto branco = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!s.empty() && branco(static_cast<unsigned char>(s.back()))) s.pop_back();
-  std::size_t i = 0;
-  while (i < s.size() && branco(static_cast<unsigned char>(s[i]))) ++i;
-  return s.substr(i);
-}
-
 double entre_0_e_100(double v) { return std::clamp(v, 0.0, 100.0); }
 
 std::string minusculas_ascii16(std::u16string_view t) {
@@ -117,7 +109,7 @@ std::optional<PlacaMonitorada> escolher_placa_monitorada() {
     if (a.hr_da_descricao != 0 || (a.flags & so::DXGI_ADAPTER_FLAG_SOFTWARE)) continue;
     std::u16string_view d = a.descricao;
     d = d.substr(0, d.find(u'\0'));
-    placas.push_back({aparado(base::de_utf16(d)), luid_em_texto(a.luid_alto, a.luid_baixo),
+    placas.push_back({std::string(base::aparar_ascii(base::de_utf16(d))), luid_em_texto(a.luid_alto, a.luid_baixo),
                       static_cast<double>(a.memoria_de_video) / 1048576.0});
   }
   std::stable_sort(placas.begin(), placas.end(),

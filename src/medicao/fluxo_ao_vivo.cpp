@@ -1,4 +1,5 @@
 #include "medicao/fluxo_ao_vivo.hpp"
+#include "base/textos.hpp"
 
 #include <chrono>
 #include <thread>
@@ -19,10 +20,6 @@ constexpr std::uint64_t LIMITE_DO_FIM_S = 10;
 // A line longer than this is not PresentMon's; it is dropped rather than held.
 constexpr std::size_t LINHA_MAXIMA = 64 * 1024;
 
-std::string_view sem_cr(std::string_view l) {
-  if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-  return l;
-}
 
 struct Colunas {
   std::size_t qpc = 0;
@@ -171,7 +168,7 @@ void ler_transmissao_ao_vivo(std::shared_ptr<so::Filho> filho, std::shared_ptr<C
   bool descartando = false;  // inside a line that grew too long
   // False when the thread should end.
   auto tratar = [&](std::string_view linha) -> bool {
-    linha = sem_cr(linha);
+    linha = base::sem_cr(linha);
     if (!cabecalho_lido) {
       cabecalho_lido = true;
       colunas = colunas_do_cabecalho(linha, so_exibidos);

@@ -16,7 +16,6 @@ using U = MetricUnit;
 constexpr double GIB = 1073741824.0;
 constexpr double MIB = 1048576.0;
 
-Metric desconhecida(U u, std::string_view motivo) { return metrica_desconhecida(u, std::string(motivo)); }
 
 Metric medida_pct(std::optional<double> v, std::string_view fonte) {
   return conferir_faixa_percentual(metrica_medida(v, U::percent, fonte));
@@ -47,8 +46,8 @@ void ler_uso_do_processador(Telemetry& t, PerformanceMetrics& p) {
     gravar(t, "cpu.usage.overall", std::move(geral));
     gravar(t, "cpu.cores.logical", metrica_medida(static_cast<double>(nucleos.size()), U::count, FONTE_DO_SISTEMA));
   } else {
-    gravar(t, "cpu.usage.overall", desconhecida(U::percent, "o sistema não listou nenhum núcleo"));
-    gravar(t, "cpu.cores.logical", desconhecida(U::count, "o sistema não listou nenhum núcleo"));
+    gravar(t, "cpu.usage.overall", metrica_desconhecida(U::percent, "o sistema não listou nenhum núcleo"));
+    gravar(t, "cpu.cores.logical", metrica_desconhecida(U::count, "o sistema não listou nenhum núcleo"));
   }
   if (!nucleos.empty() && nucleos[0].mhz != 0) {
     p.cpu.frequency = static_cast<float>(nucleos[0].mhz);
@@ -56,17 +55,17 @@ void ler_uso_do_processador(Telemetry& t, PerformanceMetrics& p) {
            metrica_estimada(nucleos[0].mhz, U::megahertz, FONTE_DO_SISTEMA,
                             "clock informado pelo sistema para o primeiro núcleo; não é clock efetivo"));
   } else {
-    gravar(t, "cpu.clock.reported", desconhecida(U::megahertz, "o sistema não informou a frequência"));
+    gravar(t, "cpu.clock.reported", metrica_desconhecida(U::megahertz, "o sistema não informou a frequência"));
   }
 }
 
 void ler_contadores_do_processador(ColetorDeMetricas& c, Telemetry& t, PerformanceMetrics& p) {
   gravar(t, "cpu.clock.effective",
-         desconhecida(U::megahertz, "exige contador de desempenho do Windows; não medido nesta coleta"));
-  gravar(t, "cpu.temperature", desconhecida(U::celsius, "exige acesso de baixo nível ao sensor; sem provedor nesta versão"));
+         metrica_desconhecida(U::megahertz, "exige contador de desempenho do Windows; não medido nesta coleta"));
+  gravar(t, "cpu.temperature", metrica_desconhecida(U::celsius, "exige acesso de baixo nível ao sensor; sem provedor nesta versão"));
   if (!c.consulta_do_processador) {
     gravar(t, "cpu.clock.effective",
-           desconhecida(U::megahertz, "os contadores de desempenho do Windows não abriram nesta máquina"));
+           metrica_desconhecida(U::megahertz, "os contadores de desempenho do Windows não abriram nesta máquina"));
     return;
   }
   const AmostraDoProcessador s = sample_cpu_counters(*c.consulta_do_processador);
@@ -75,7 +74,7 @@ void ler_contadores_do_processador(ColetorDeMetricas& c, Telemetry& t, Performan
     gravar(t, "cpu.clock.effective",
            metrica_medida(*s.frequencia_mhz * *s.desempenho_pct / 100.0 * *s.uso_pct / 100.0, U::megahertz, "pdh"));
   else
-    gravar(t, "cpu.clock.effective", desconhecida(U::megahertz, "o contador de desempenho não respondeu"));
+    gravar(t, "cpu.clock.effective", metrica_desconhecida(U::megahertz, "o contador de desempenho não respondeu"));
 
   if (s.desempenho_pct && s.frequencia_mhz)
     gravar(t, "cpu.clock.reported", metrica_medida(*s.frequencia_mhz * *s.desempenho_pct / 100.0, U::megahertz, "pdh"));
@@ -84,18 +83,18 @@ void ler_contadores_do_processador(ColetorDeMetricas& c, Telemetry& t, Performan
     gravar(t, "cpu.throttling.thermal", metrica_medida((*s.flags_de_limite & 1u) ? 1.0 : 0.0, U::boolean, "pdh"));
     gravar(t, "cpu.throttling.power", metrica_medida((*s.flags_de_limite & 2u) ? 1.0 : 0.0, U::boolean, "pdh"));
   } else {
-    gravar(t, "cpu.throttling.thermal", desconhecida(U::boolean, "o contador de limites de firmware não respondeu"));
-    gravar(t, "cpu.throttling.power", desconhecida(U::boolean, "o contador de limites de firmware não respondeu"));
+    gravar(t, "cpu.throttling.thermal", metrica_desconhecida(U::boolean, "o contador de limites de firmware não respondeu"));
+    gravar(t, "cpu.throttling.power", metrica_desconhecida(U::boolean, "o contador de limites de firmware não respondeu"));
   }
 
   if (s.limite_pct) gravar(t, "cpu.performance_limit", medida_pct(s.limite_pct, "pdh"));
-  else gravar(t, "cpu.performance_limit", desconhecida(U::percent, "o contador de limite não respondeu"));
+  else gravar(t, "cpu.performance_limit", metrica_desconhecida(U::percent, "o contador de limite não respondeu"));
 
   if (s.nucleos_total && s.nucleos_acordados) {
     const double estacionados = *s.nucleos_total >= *s.nucleos_acordados ? *s.nucleos_total - *s.nucleos_acordados : 0;
     gravar(t, "cpu.cores.parked", metrica_medida(estacionados, U::count, "pdh"));
   } else {
-    gravar(t, "cpu.cores.parked", desconhecida(U::count, "o contador de estacionamento não respondeu"));
+    gravar(t, "cpu.cores.parked", metrica_desconhecida(U::count, "o contador de estacionamento não respondeu"));
   }
 
   auto& historico = c.historico_do_processador;
@@ -103,7 +102,7 @@ void ler_contadores_do_processador(ColetorDeMetricas& c, Telemetry& t, Performan
   historico.push_back(s);
 
   if (!s.temperatura_c) {
-    gravar(t, "cpu.temperature", desconhecida(U::celsius, "esta máquina não publica zona térmica ACPI utilizável"));
+    gravar(t, "cpu.temperature", metrica_desconhecida(U::celsius, "esta máquina não publica zona térmica ACPI utilizável"));
     return;
   }
   const double temperatura = *s.temperatura_c;
@@ -116,7 +115,7 @@ void ler_contadores_do_processador(ColetorDeMetricas& c, Telemetry& t, Performan
     if (resumo && resumo->temperatura_max_c)
       m = metrica_estimada(temperatura, U::celsius, "acpi", "zona térmica ACPI, que pode não ser o sensor do processador");
     else
-      m = desconhecida(U::celsius, "a zona térmica ACPI desta placa não se move sob carga: é um valor fixo, não uma medição");
+      m = metrica_desconhecida(U::celsius, "a zona térmica ACPI desta placa não se move sob carga: é um valor fixo, não uma medição");
   }
   if (m.quality == MetricQuality::ESTIMATED) p.cpu.temperature = static_cast<float>(temperatura);
   gravar(t, "cpu.temperature", std::move(m));
@@ -133,23 +132,23 @@ void ler_memoria(Telemetry& t, PerformanceMetrics& p) {
   gravar(t, "ram.used", metrica_medida(p.ram.used_gb, U::gigabytes, FONTE_DO_SISTEMA));
   gravar(t, "ram.available", metrica_medida(p.ram.available_gb, U::gigabytes, FONTE_DO_SISTEMA));
   gravar(t, "ram.cached",
-         desconhecida(U::gigabytes, "a leitura de memória do sistema não traz a memória em cache no Windows"));
+         metrica_desconhecida(U::gigabytes, "a leitura de memória do sistema não traz a memória em cache no Windows"));
   if (m.total_bytes != 0) {
     Metric uso = medida_pct((total - disponivel) / total * 100.0, FONTE_DO_SISTEMA);
     if (uso.value) p.ram.usage_percent = static_cast<float>(*uso.value);
     gravar(t, "ram.usage", std::move(uso));
   } else {
-    gravar(t, "ram.usage", desconhecida(U::percent, "o sistema informou memória total zero"));
+    gravar(t, "ram.usage", metrica_desconhecida(U::percent, "o sistema informou memória total zero"));
   }
 }
 
 void gravar_chaves_sem_provedor(Telemetry& t) {
   constexpr std::string_view SEM_SENSOR = "exige NVML/ADL/Intel; o contador do Windows não expõe sensor";
-  gravar(t, "gpu.clock", desconhecida(U::megahertz, SEM_SENSOR));
-  gravar(t, "gpu.temperature", desconhecida(U::celsius, SEM_SENSOR));
-  gravar(t, "gpu.power", desconhecida(U::watts, SEM_SENSOR));
+  gravar(t, "gpu.clock", metrica_desconhecida(U::megahertz, SEM_SENSOR));
+  gravar(t, "gpu.temperature", metrica_desconhecida(U::celsius, SEM_SENSOR));
+  gravar(t, "gpu.power", metrica_desconhecida(U::watts, SEM_SENSOR));
   gravar(t, "input.polling_rate",
-         desconhecida(U::hertz, "exige contar os relatos de entrada que chegam à janela do aplicativo; a captura ainda "
+         metrica_desconhecida(U::hertz, "exige contar os relatos de entrada que chegam à janela do aplicativo; a captura ainda "
                                 "não está ligada"));
 }
 
@@ -159,7 +158,7 @@ void ler_total_da_vram(ColetorDeMetricas& c, Telemetry& t) {
     c.vram_total_gb = mb ? std::optional<double>(*mb / 1024.0) : std::nullopt;
   }
   if (!*c.vram_total_gb)
-    gravar(t, "vram.total", desconhecida(U::gigabytes, "o driver não publicou o tamanho da memória da placa no registro"));
+    gravar(t, "vram.total", metrica_desconhecida(U::gigabytes, "o driver não publicou o tamanho da memória da placa no registro"));
   else
     gravar(t, "vram.total", metrica_medida(**c.vram_total_gb, U::gigabytes, "registro"));
 }
@@ -167,24 +166,24 @@ void ler_total_da_vram(ColetorDeMetricas& c, Telemetry& t) {
 void ler_placa_e_disco_fisico(ColetorDeMetricas& c, Telemetry& t) {
   if (!c.consulta_da_placa) {
     constexpr std::string_view NAO_ABRIRAM = "os contadores de placa e disco não abriram nesta máquina";
-    gravar(t, "gpu.usage", desconhecida(U::percent, NAO_ABRIRAM));
-    gravar(t, "vram.used", desconhecida(U::gigabytes, NAO_ABRIRAM));
-    gravar(t, "vram.usage", desconhecida(U::percent, NAO_ABRIRAM));
-    gravar(t, "vram.shared_used", desconhecida(U::gigabytes, NAO_ABRIRAM));
-    gravar(t, "storage.busy", desconhecida(U::percent, NAO_ABRIRAM));
-    gravar(t, "storage.latency", desconhecida(U::milliseconds, NAO_ABRIRAM));
+    gravar(t, "gpu.usage", metrica_desconhecida(U::percent, NAO_ABRIRAM));
+    gravar(t, "vram.used", metrica_desconhecida(U::gigabytes, NAO_ABRIRAM));
+    gravar(t, "vram.usage", metrica_desconhecida(U::percent, NAO_ABRIRAM));
+    gravar(t, "vram.shared_used", metrica_desconhecida(U::gigabytes, NAO_ABRIRAM));
+    gravar(t, "storage.busy", metrica_desconhecida(U::percent, NAO_ABRIRAM));
+    gravar(t, "storage.latency", metrica_desconhecida(U::milliseconds, NAO_ABRIRAM));
     return;
   }
   const AmostraDaPlaca a = amostrar_contadores_da_placa(*c.consulta_da_placa);
   gravar(t, "gpu.usage",
          a.gpu_3d_pct ? medida_pct(a.gpu_3d_pct, "pdh")
-                      : desconhecida(U::percent, "esta máquina não publica o contador de motores 3D"));
+                      : metrica_desconhecida(U::percent, "esta máquina não publica o contador de motores 3D"));
   gravar(t, "storage.busy",
          a.disco_ocupado_pct ? medida_pct(a.disco_ocupado_pct, "pdh")
-                             : desconhecida(U::percent, "o contador de disco físico não respondeu"));
+                             : metrica_desconhecida(U::percent, "o contador de disco físico não respondeu"));
   gravar(t, "storage.latency",
          a.disco_latencia_ms ? metrica_medida(a.disco_latencia_ms, U::milliseconds, "pdh")
-                             : desconhecida(U::milliseconds, "o contador de tempo por transferência não respondeu"));
+                             : metrica_desconhecida(U::milliseconds, "o contador de tempo por transferência não respondeu"));
   if (a.vram_dedicada_mb) {
     const Metric usada = metrica_medida(*a.vram_dedicada_mb / 1024.0, U::gigabytes, "pdh");
     gravar(t, "vram.used", usada);
@@ -192,15 +191,15 @@ void ler_placa_e_disco_fisico(ColetorDeMetricas& c, Telemetry& t) {
     if (total && *total > 0 && usada.value)
       gravar(t, "vram.usage", medida_pct(*usada.value / *total * 100.0, "pdh"));
     else
-      gravar(t, "vram.usage", desconhecida(U::percent, "sem o total da placa não há porcentagem a calcular"));
+      gravar(t, "vram.usage", metrica_desconhecida(U::percent, "sem o total da placa não há porcentagem a calcular"));
   } else {
-    gravar(t, "vram.used", desconhecida(U::gigabytes, "o contador de memória da placa não respondeu"));
-    gravar(t, "vram.usage", desconhecida(U::percent, "o contador de memória da placa não respondeu"));
+    gravar(t, "vram.used", metrica_desconhecida(U::gigabytes, "o contador de memória da placa não respondeu"));
+    gravar(t, "vram.usage", metrica_desconhecida(U::percent, "o contador de memória da placa não respondeu"));
   }
   gravar(t, "vram.shared_used",
          a.vram_compartilhada_mb
              ? metrica_medida(*a.vram_compartilhada_mb / 1024.0, U::gigabytes, "pdh")
-             : desconhecida(U::gigabytes, "esta máquina não publica o contador de memória compartilhada da placa"));
+             : metrica_desconhecida(U::gigabytes, "esta máquina não publica o contador de memória compartilhada da placa"));
 }
 
 void ler_volumes(ColetorDeMetricas& c, Telemetry& t, std::optional<double> intervalo_s, PerformanceMetrics& p) {
@@ -230,7 +229,7 @@ void ler_volumes(ColetorDeMetricas& c, Telemetry& t, std::optional<double> inter
     if (m.value) p.disk.usage_percent = static_cast<float>(*m.value);
     gravar(t, "storage.capacity_used", std::move(m));
   } else {
-    gravar(t, "storage.capacity_used", desconhecida(U::percent, "nenhum volume fixo foi listado"));
+    gravar(t, "storage.capacity_used", metrica_desconhecida(U::percent, "nenhum volume fixo foi listado"));
   }
 
   const bool mesma_lista = !c.volumes_anteriores || *c.volumes_anteriores == nomes;
@@ -242,11 +241,11 @@ void ler_volumes(ColetorDeMetricas& c, Telemetry& t, std::optional<double> inter
     gravar(t, "storage.write_rate", m);
   };
   if (!intervalo_s) {
-    ambas(desconhecida(U::megabytes_per_second, PRIMEIRA_LEITURA));
+    ambas(metrica_desconhecida(U::megabytes_per_second, PRIMEIRA_LEITURA));
   } else if (!mesma_lista) {
-    ambas(desconhecida(U::megabytes_per_second, "a lista de volumes mudou entre as duas leituras"));
+    ambas(metrica_desconhecida(U::megabytes_per_second, "a lista de volumes mudou entre as duas leituras"));
   } else if (lidos == 0 && escritos == 0) {
-    ambas(desconhecida(U::megabytes_per_second,
+    ambas(metrica_desconhecida(U::megabytes_per_second,
                        "nenhum contador de E/S avançou entre as duas leituras: a leitura do sistema não distingue disco "
                        "parado de leitura que falhou"));
   } else {
@@ -283,11 +282,11 @@ void ler_trafego_de_rede(ColetorDeMetricas& c, Telemetry& t, std::optional<doubl
   c.interfaces = agora;
 
   if (!intervalo_s) {
-    gravar(t, "network.download_rate", desconhecida(U::megabytes_per_second, PRIMEIRA_LEITURA));
-    gravar(t, "network.upload_rate", desconhecida(U::megabytes_per_second, PRIMEIRA_LEITURA));
+    gravar(t, "network.download_rate", metrica_desconhecida(U::megabytes_per_second, PRIMEIRA_LEITURA));
+    gravar(t, "network.upload_rate", metrica_desconhecida(U::megabytes_per_second, PRIMEIRA_LEITURA));
   } else if (!mesma_lista) {
-    gravar(t, "network.download_rate", desconhecida(U::megabytes_per_second, "a lista de interfaces mudou entre as duas leituras"));
-    gravar(t, "network.upload_rate", desconhecida(U::megabytes_per_second, "a lista de interfaces mudou entre as duas leituras"));
+    gravar(t, "network.download_rate", metrica_desconhecida(U::megabytes_per_second, "a lista de interfaces mudou entre as duas leituras"));
+    gravar(t, "network.upload_rate", metrica_desconhecida(U::megabytes_per_second, "a lista de interfaces mudou entre as duas leituras"));
   } else {
     const Metric d = metrica_medida(recebidos / MIB / *intervalo_s, U::megabytes_per_second, FONTE_DO_SISTEMA);
     const Metric u = metrica_medida(enviados / MIB / *intervalo_s, U::megabytes_per_second, FONTE_DO_SISTEMA);
@@ -297,9 +296,9 @@ void ler_trafego_de_rede(ColetorDeMetricas& c, Telemetry& t, std::optional<doubl
     gravar(t, "network.upload_rate", u);
   }
   constexpr std::string_view VER_A_SONDA = "a taxa de rede não responde latência; ver a sonda";
-  gravar(t, "network.latency", desconhecida(U::milliseconds, VER_A_SONDA));
-  gravar(t, "network.jitter", desconhecida(U::milliseconds, VER_A_SONDA));
-  gravar(t, "network.packet_loss", desconhecida(U::percent, VER_A_SONDA));
+  gravar(t, "network.latency", metrica_desconhecida(U::milliseconds, VER_A_SONDA));
+  gravar(t, "network.jitter", metrica_desconhecida(U::milliseconds, VER_A_SONDA));
+  gravar(t, "network.packet_loss", metrica_desconhecida(U::percent, VER_A_SONDA));
 }
 
 void ler_tempo_ligado(Telemetry& t, PerformanceMetrics& p) {

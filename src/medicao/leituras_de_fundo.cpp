@@ -23,7 +23,6 @@ using U = MetricUnit;
 
 std::uint64_t ms_de(so::Duracao d) { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, d.count()) / 1'000'000); }
 
-Metric desconhecida(U u, std::string_view motivo) { return metrica_desconhecida(u, std::string(motivo)); }
 
 // Starts a cache's refresh unless one is already in flight; never waits for it.
 template <class T, class F>
@@ -183,13 +182,13 @@ std::optional<LeituraDeFundo> consultar_leitura_de_fundo(ColetorDeMetricas& c) {
 
 void gravar_taxa_da_tela(const std::optional<LeituraDeFundo>& leitura, Telemetry& t) {
   if (!leitura) {
-    gravar(t, "display.refresh", desconhecida(U::hertz, "a primeira leitura do modo de vídeo ainda não voltou"));
+    gravar(t, "display.refresh", metrica_desconhecida(U::hertz, "a primeira leitura do modo de vídeo ainda não voltou"));
   } else if (leitura->monitor_principal && leitura->hz != 0) {
     Metric m = metrica_medida(static_cast<double>(leitura->hz), U::hertz, "win32");
     m.age_ms = ms_de(so::relogio().monotonico() - leitura->guardada_em);
     gravar(t, "display.refresh", std::move(m));
   } else {
-    gravar(t, "display.refresh", desconhecida(U::hertz, "o Windows não informou o modo do monitor principal"));
+    gravar(t, "display.refresh", metrica_desconhecida(U::hertz, "o Windows não informou o modo do monitor principal"));
   }
 }
 
@@ -200,17 +199,17 @@ void gravar_quadros_da_partida(ColetorDeMetricas& c, Telemetry& t) {
                           {"fps.average", U::fps}, {"fps.low_1pct", U::fps}, {"fps.low_01pct", U::fps},
                           {"frametime.mean", U::milliseconds}, {"frametime.p95", U::milliseconds},
                           {"frametime.p99", U::milliseconds}})
-    gravar(t, chave, desconhecida(u, PADRAO));
+    gravar(t, chave, metrica_desconhecida(u, PADRAO));
   for (auto [chave, u, motivo] :
        {std::tuple{"input.mouse_polling", U::hertz, "exige ler o descritor USB do mouse; sem provedor nesta versão"},
         std::tuple{"input.consistency", U::percent, "exige captura de entrada durante o jogo; sem provedor nesta versão"},
         std::tuple{"cpu.package_power", U::watts, "exige RAPL por driver assinado; o QUELMO não instala driver"}})
-    gravar(t, chave, desconhecida(u, motivo));
+    gravar(t, chave, metrica_desconhecida(u, motivo));
 
   const auto leitura = c.leitura_de_fundo->copia();
   if (!leitura) return;
   if (!leitura->medicao) {
-    gravar(t, "fps.average", desconhecida(U::fps, "ainda não há medição de quadros guardada nesta máquina"));
+    gravar(t, "fps.average", metrica_desconhecida(U::fps, "ainda não há medição de quadros guardada nesta máquina"));
     return;
   }
   const UltimaMedicao& m = *leitura->medicao;
@@ -236,8 +235,8 @@ void gravar_quadros_da_partida(ColetorDeMetricas& c, Telemetry& t) {
                                                    "quadros acima do dobro da mediana em " + m.jogo)));
   } else {
     constexpr std::string_view CURTA = "a amostra foi curta demais para a cauda da distribuição significar algo";
-    gravar(t, "fps.low_1pct", desconhecida(U::fps, CURTA));
-    gravar(t, "frametime.stutters_per_minute", desconhecida(U::count, CURTA));
+    gravar(t, "fps.low_1pct", metrica_desconhecida(U::fps, CURTA));
+    gravar(t, "frametime.stutters_per_minute", metrica_desconhecida(U::count, CURTA));
   }
 
   if (m.trancos_com_disco_pct && m.trancos_medidos && *m.trancos_medidos >= 8) {
@@ -250,7 +249,7 @@ void gravar_quadros_da_partida(ColetorDeMetricas& c, Telemetry& t) {
            metrica_desconhecida(U::percent, fmt::format("só {} trancos na partida: poucos para uma proporção", *m.trancos_medidos)));
   } else {
     gravar(t, "frametime.stutters_with_disk",
-           desconhecida(U::percent, "esta medição é de uma versão anterior, que não cruzava trancos com o disco"));
+           metrica_desconhecida(U::percent, "esta medição é de uma versão anterior, que não cruzava trancos com o disco"));
   }
 
   for (auto [chave, v] : {std::pair{"match.cpu_usage", m.cpu_uso_pct}, std::pair{"match.gpu_usage", m.gpu_uso_pct}}) {
@@ -259,7 +258,7 @@ void gravar_quadros_da_partida(ColetorDeMetricas& c, Telemetry& t) {
              conferir_faixa_percentual(envelhecida(
                  metrica_estimada_com_motivo(*v, U::percent, "pdh", "medido durante a partida em " + m.jogo))));
     else
-      gravar(t, chave, desconhecida(U::percent, "esta medição é de uma versão anterior, que não guardava o contexto"));
+      gravar(t, chave, metrica_desconhecida(U::percent, "esta medição é de uma versão anterior, que não guardava o contexto"));
   }
 
   for (auto [chave, v] : {std::pair{"frametime.mean", m.frametime_medio_ms}, std::pair{"frametime.p95", m.frametime_p95_ms},
@@ -268,7 +267,7 @@ void gravar_quadros_da_partida(ColetorDeMetricas& c, Telemetry& t) {
       gravar(t, chave, envelhecida(metrica_estimada_com_motivo(*v, U::milliseconds, fonte, motivo)));
     else
       gravar(t, chave,
-             desconhecida(U::milliseconds, "esta medição é de uma versão anterior, que não guardava a distribuição"));
+             metrica_desconhecida(U::milliseconds, "esta medição é de uma versão anterior, que não guardava a distribuição"));
   }
 }
 
@@ -279,9 +278,9 @@ void gravar_qualidade_da_rede(ColetorDeMetricas& c, Telemetry& t) {
     iniciar_atualizacao(c, c.sonda_de_rede, "coletor: sonda de rede", c.sondar_rede);
   if (!sonda) {
     constexpr std::string_view AINDA = "a primeira medição de rede ainda não voltou";
-    gravar(t, "network.latency", desconhecida(U::milliseconds, AINDA));
-    gravar(t, "network.jitter", desconhecida(U::milliseconds, AINDA));
-    gravar(t, "network.packet_loss", desconhecida(U::percent, AINDA));
+    gravar(t, "network.latency", metrica_desconhecida(U::milliseconds, AINDA));
+    gravar(t, "network.jitter", metrica_desconhecida(U::milliseconds, AINDA));
+    gravar(t, "network.packet_loss", metrica_desconhecida(U::percent, AINDA));
     return;
   }
   const std::uint64_t idade_ms = ms_de(agora - sonda->guardado_em);
@@ -299,26 +298,26 @@ void gravar_qualidade_da_rede(ColetorDeMetricas& c, Telemetry& t) {
       gravar(t, chave,
              envelhecer_metrica(metrica_estimada_com_motivo(*v, U::milliseconds, "icmp", "medido contra " + alvo), idade_ms));
     else
-      gravar(t, chave, desconhecida(U::milliseconds, "não houve resposta suficiente para este número"));
+      gravar(t, chave, metrica_desconhecida(U::milliseconds, "não houve resposta suficiente para este número"));
   }
   constexpr std::string_view NADA = "nenhum pacote saiu: não é 0% de perda nem 100%, é ausência de dado";
   Metric perda = std::visit(
       [&](const auto& p) -> Metric {
         using P = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<P, PerdaContada>) {
-          if (p.enviados == 0) return desconhecida(U::percent, NADA);
+          if (p.enviados == 0) return metrica_desconhecida(U::percent, NADA);
           return conferir_faixa_percentual(envelhecer_metrica(
               metrica_estimada_com_motivo(static_cast<double>(p.perdidos) / p.enviados * 100.0, U::percent, "icmp",
                                           fmt::format("{} de {} pacotes contra {}", p.perdidos, p.enviados, alvo)),
               idade_ms));
         } else if constexpr (std::is_same_v<P, NadaEnviado>) {
-          return desconhecida(U::percent, NADA);
+          return metrica_desconhecida(U::percent, NADA);
         } else if constexpr (std::is_same_v<P, DescartaPingAceitaPorta>) {
-          return desconhecida(U::percent,
+          return metrica_desconhecida(U::percent,
                               "o servidor descarta ping mas aceita conexão na porta do jogo: não dá para saber se houve "
                               "perda real");
         } else {
-          return desconhecida(U::percent, "o servidor limita a taxa de ping: não dá para saber se houve perda real");
+          return metrica_desconhecida(U::percent, "o servidor limita a taxa de ping: não dá para saber se houve perda real");
         }
       },
       sonda->perda);

@@ -42,15 +42,6 @@ void esquecer_backup_de_energia() {
   if (f) f();
 }
 
-std::string juntar(const std::vector<std::string>& textos, std::string_view sep) {
-  std::string s;
-  for (const auto& t : textos) {
-    if (!s.empty()) s += sep;
-    s += t;
-  }
-  return s;
-}
-
 std::ptrdiff_t posicao(const HistoricoCarregado& h, std::string_view id) {
   const auto it = std::find_if(h.entradas.begin(), h.entradas.end(),
                                [&](const AppliedOptimization& e) { return e.optimization_id == id; });
@@ -109,7 +100,7 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
 
   if (auto r = reverter_mudanca(entrada.changes); !r) {
     if (auto f = fechar_diario(*diario); !f) return falha(std::move(f.error()));
-    return falha(fmt::format("Falha ao reverter `{}`: {}", titulo, juntar(r.error(), "; ")));
+    return falha(fmt::format("Falha ao reverter `{}`: {}", titulo, base::juntar(r.error(), "; ")));
   }
 
   if (auto t = tirar_do_historico(h, id); !t) {
@@ -197,7 +188,7 @@ Resultado<void> terminar_pendencia(HistoricoCarregado& historico) {
   if (!diario) return falha(std::move(diario.error()));
   if (!*diario) return falha("Não há operação pela metade para terminar.");
   const Pendencia& p = **diario;
-  if (auto r = reverter_mudanca(p.mudancas); !r) return falha("não consegui terminar o serviço: " + juntar(r.error(), "; "));
+  if (auto r = reverter_mudanca(p.mudancas); !r) return falha("não consegui terminar o serviço: " + base::juntar(r.error(), "; "));
   if (auto t = tirar_do_historico(historico, p.id); !t) return falha(std::move(t.error()));
   if (auto a = so::arquivos().apagar(caminho_do_diario());
       !a && a.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && a.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)

@@ -33,14 +33,6 @@ bool curto_para_o_driver(std::string_view nome) { return base::para_utf16(nome).
 
 std::string perfil_do_jogo(std::string_view executavel) { return fmt::format("QUELMO - {}", executavel); }
 
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
 template <class T>
 std::optional<T> numero_exato(std::string_view t) {
   if (t.empty() || t.starts_with('+')) return std::nullopt;
@@ -189,7 +181,7 @@ std::string nota_do_driver_nvidia(std::uint32_t motivo) {
 Resultado<void> conferir_nome_do_ajuste_nvidia(const OpcaoDoDriver& opcao, std::uint32_t id) {
   so::DriverNvidia* d = so::ha_plataforma() ? so::driver_nvidia() : nullptr;
   std::string nome;
-  if (!d || d->nome_do_ajuste(id, nome) != so::NVAPI_OK || aparar(nome).empty())
+  if (!d || d->nome_do_ajuste(id, nome) != so::NVAPI_OK || base::aparar_ascii(nome).empty())
     return falha(fmt::format("recusei mexer em \"{}\": este driver não soube me dizer o nome do ajuste {}, e sem "
                              "conferir isso eu não escrevo.",
                              opcao.titulo, id_do_ajuste(id)));
@@ -213,7 +205,7 @@ Resultado<void> conferir_nome_do_executavel(std::string_view nome) {
 }
 
 std::optional<ValorAnteriorAmd> ler_valor_anterior_amd(std::string_view texto) {
-  const std::string_view t = aparar(texto);
+  const std::string_view t = base::aparar_ascii(texto);
   if (t.empty() || (t[0] != '0' && t[0] != '1')) return std::nullopt;
   ValorAnteriorAmd v{t[0] == '1', std::nullopt};
   if (t.size() == 1) return v;
@@ -363,7 +355,7 @@ Resultado<void> reverter_driver_amd(const DriverAmd& r) {
 // ---- Intel ----
 
 Resultado<void> reverter_driver_intel(const DriverIntel& r) {
-  const std::string_view t = aparar(r.valor_anterior);
+  const std::string_view t = base::aparar_ascii(r.valor_anterior);
   std::vector<std::string_view> partes;
   for (std::size_t i = 0;;) {
     const auto p = t.find(':', i);

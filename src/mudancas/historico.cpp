@@ -93,15 +93,6 @@ std::string cauda(std::string_view texto) {
   return std::string(p == std::string_view::npos ? texto : texto.substr(p + 1));
 }
 
-std::string juntar(const std::vector<std::string>& partes) {
-  std::string s;
-  for (std::size_t i = 0; i < partes.size(); ++i) {
-    if (i) s += ", ";
-    s += partes[i];
-  }
-  return s;
-}
-
 bool decimal_com_sinal(std::string_view t) {
   if (t.starts_with('-')) t.remove_prefix(1);
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -133,7 +124,7 @@ struct Descricao {
   std::string operator()(const BootLimits& r) const {
     std::vector<std::string> nomes;
     for (const auto& [nome, valor] : r.removed) nomes.push_back(nome);
-    return "boot · limites removidos: " + juntar(nomes);
+    return "boot · limites removidos: " + base::juntar(nomes);
   }
   std::string operator()(const ReservedStorage&) const { return "armazenamento reservado liberado"; }
   std::string operator()(const RefreshRate& r) const {
@@ -184,7 +175,7 @@ struct Descricao {
     return fmt::format("placa de rede {} · {} (antes: {})", r.placa, r.palavra, r.anterior);
   }
   std::string operator()(const RedeAdaptador& r) const {
-    return fmt::format("rede · {} desligado em {}", r.recurso, juntar(r.placas));
+    return fmt::format("rede · {} desligado em {}", r.recurso, base::juntar(r.placas));
   }
   std::string operator()(const ModoDeTela& r) const {
     return fmt::format("monitor · {} (antes: {}x{} a {} Hz)", cauda(r.dispositivo), r.anterior.largura,

@@ -1,4 +1,5 @@
 #include "mudancas/modos_de_tela.hpp"
+#include "base/visitas.hpp"
 
 #include <fmt/format.h>
 
@@ -9,17 +10,12 @@ namespace quelmo::mudancas {
 
 namespace {
 
-template <class... F>
-struct Visitante : F... {
-  using F::operator()...;
-};
-
 }  // namespace
 
 std::string texto_do_erro_de_taxa(const ErroDeTaxa& erro) {
   using E = ErroDeTaxa;
   return std::visit(
-      Visitante{
+      base::Visitas{
           [](const E::JogoEmTelaCheia&) {
             return std::string(
                 "Há um jogo em tela cheia exclusiva agora. Trocar a taxa tiraria o jogo do modo dele: feche o jogo "

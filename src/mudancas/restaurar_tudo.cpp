@@ -17,15 +17,6 @@ using base::NivelDoLog;
 constexpr std::uint32_t MB_OK = 0x0;
 constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
 
-std::string juntar(const std::vector<std::string>& textos, std::string_view separador) {
-  std::string r;
-  for (std::size_t i = 0; i < textos.size(); ++i) {
-    if (i > 0) r += separador;
-    r += textos[i];
-  }
-  return r;
-}
-
 // One part's run: what came back and what failed.
 struct Andamento {
   std::vector<std::string> feito;
@@ -34,7 +25,7 @@ struct Andamento {
 
 DesfechoDaParte desfecho_de(const Andamento& a) {
   if (a.falhas.empty()) return {DesfechoDaParte::Tipo::Voltou, {}};
-  return {DesfechoDaParte::Tipo::Falhou, juntar(a.falhas, "; ")};
+  return {DesfechoDaParte::Tipo::Falhou, base::juntar(a.falhas, "; ")};
 }
 
 void automaticos(HistoricoCarregado& h, const VizinhosDoRestaurarTudo& v, bool modo_automatico, bool modo_jogo,
@@ -85,7 +76,7 @@ void motor_de_energia(const VizinhosDoRestaurarTudo& v, const EstadoDoBackupDeEn
   if (r) {
     const auto& faltam = r->ajustes_que_nao_voltaram;
     if (faltam.empty()) a.feito.push_back("O plano de energia de antes do motor voltou.");
-    else a.falhas.push_back(fmt::format("o plano voltou, mas {} ajuste(s) não: {}", faltam.size(), juntar(faltam, ", ")));
+    else a.falhas.push_back(fmt::format("o plano voltou, mas {} ajuste(s) não: {}", faltam.size(), base::juntar(faltam, ", ")));
     return;
   }
   if (auto p = v.restaurar_padrao_do_windows())
@@ -114,7 +105,7 @@ void historico(HistoricoCarregado& h, const VizinhosDoRestaurarTudo& v, const st
     ids.push_back(e.optimization_id);
   }
   base::anotar_no_log(NivelDoLog::Info,
-                      base::escapar_controles(fmt::format("desfazer tudo: {} item(ns): {}", entradas.size(), juntar(ids, ", "))));
+                      base::escapar_controles(fmt::format("desfazer tudo: {} item(ns): {}", entradas.size(), base::juntar(ids, ", "))));
   for (const auto& [id, nome] : entradas) {
     auto r = v.desfazer_do_historico(h, id);
     if (r) itens.push_back(std::move(*r));
@@ -129,7 +120,7 @@ void historico(HistoricoCarregado& h, const VizinhosDoRestaurarTudo& v, const st
 std::string lista_de_partes(const std::vector<ParteDoRestaurarTudo>& partes) {
   std::vector<std::string> nomes;
   for (auto p : partes) nomes.emplace_back(nome_da_parte(p));
-  return "[" + juntar(nomes, ", ") + "]";
+  return "[" + base::juntar(nomes, ", ") + "]";
 }
 
 }  // namespace
@@ -274,8 +265,8 @@ std::string mensagem_do_restaurar_tudo(const ResultadoDoRestaurarTudo& r) {
   for (const auto& i : r.itens)
     if (!i.success) nao_voltou.push_back(i.name + ": " + i.message);
   if (voltou.empty() && nao_voltou.empty()) return "O QUELMO não tinha nenhuma mudança ativa neste PC.";
-  if (r.tudo_voltou) return "Tudo o que o QUELMO mudou voltou ao que era.\n\n" + juntar(voltou, "\n");
-  return "Parte não voltou:\n" + juntar(nao_voltou, "\n") + "\n\nO que voltou:\n" + juntar(voltou, "\n");
+  if (r.tudo_voltou) return "Tudo o que o QUELMO mudou voltou ao que era.\n\n" + base::juntar(voltou, "\n");
+  return "Parte não voltou:\n" + base::juntar(nao_voltou, "\n") + "\n\nO que voltou:\n" + base::juntar(voltou, "\n");
 }
 
 namespace {

@@ -22,12 +22,6 @@ constexpr std::string_view CHAVE_DOS_SERVICOS = R"(SYSTEM\CurrentControlSet\Serv
 
 bool branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && branco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && branco(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Unicode white space as well: the NVIDIA previous values may come from pages and exports.
 std::string_view aparar_unicode(std::string_view s) {
   static constexpr std::string_view ESPACOS[] = {"\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
@@ -37,7 +31,7 @@ std::string_view aparar_unicode(std::string_view s) {
   bool mudou = true;
   while (mudou) {
     mudou = false;
-    s = aparar(s);
+    s = base::aparar_ascii(s);
     for (auto e : ESPACOS) {
       if (s.starts_with(e)) s.remove_prefix(e.size()), mudou = true;
       if (s.ends_with(e)) s.remove_suffix(e.size()), mudou = true;
@@ -79,7 +73,7 @@ std::optional<std::uint32_t> indice_de(const PreviousValue& v) {
 Resultado<bool> booleano_do_script(std::string_view script, std::string_view o_que) {
   auto saida = acesso::rodar_script_powershell(script);
   if (!saida) return falha(saida.error());
-  const std::string_view t = aparar(*saida);
+  const std::string_view t = base::aparar_ascii(*saida);
   if (base::iguais_sem_caixa_ascii(t, "True")) return true;
   if (base::iguais_sem_caixa_ascii(t, "False")) return false;
   return falha(fmt::format("Não deu para ler {}: o Windows respondeu \"{}\".", o_que, t));
@@ -142,7 +136,7 @@ std::int32_t ler_inteiro_do_painel(std::string_view chave, std::string_view nome
   auto v = acesso::ler_valor_do_registro("HKCU", chave, nome);
   if (!v) return padrao;
   if (v->kind == TipoDeValorAnterior::Dword) return static_cast<std::int32_t>(v->dword);
-  if (v->kind == TipoDeValorAnterior::Text) return inteiro_com_sinal(aparar(v->texto)).value_or(padrao);
+  if (v->kind == TipoDeValorAnterior::Text) return inteiro_com_sinal(base::aparar_ascii(v->texto)).value_or(padrao);
   return padrao;
 }
 
@@ -295,7 +289,7 @@ Resultado<void> mudar_armazenamento_reservado(bool ligado) {
 Resultado<bool> ler_armazenamento_reservado() {
   auto r = acesso::rodar_script_powershell(scripts::LER_ARMAZENAMENTO);
   if (!r) return falha(r.error());
-  const std::string_view t = aparar(*r);
+  const std::string_view t = base::aparar_ascii(*r);
   if (base::iguais_sem_caixa_ascii(t, "Enabled")) return true;
   if (base::iguais_sem_caixa_ascii(t, "Disabled")) return false;
   return falha(fmt::format("O Armazenamento Reservado está em \"{}\" agora; tente de novo depois da atualização.", t));
@@ -368,7 +362,7 @@ Resultado<bool> ler_tarefa_agendada(std::string_view caminho, std::string_view n
   if (!c || !n) return falha(fmt::format("O nome da tarefa agendada `{}` não é válido.", nome));
   auto r = acesso::rodar_script_powershell(com_valores(scripts::LER_TAREFA, {{"caminho", *c}, {"nome", *n}}));
   if (!r) return falha(fmt::format("Não foi possível ler o estado de `{}`: {}", nome, r.error()));
-  const std::string_view estado = aparar(*r);
+  const std::string_view estado = base::aparar_ascii(*r);
   if (estado.empty()) return falha(fmt::format("Não foi possível ler o estado de `{}`.", nome));
   return !base::iguais_sem_caixa_ascii(estado, "Disabled");
 }
@@ -455,10 +449,10 @@ Resultado<void> ligar_desligar_adaptador(std::string_view recurso, std::string_v
 
 std::optional<LimiteDeBoot> interpretar_limite_de_boot(std::string_view& resto) {
   while (auto linha = proxima_linha(resto)) {
-    const std::string l = base::minusculas_ascii(aparar(*linha));
+    const std::string l = base::minusculas_ascii(base::aparar_ascii(*linha));
     for (std::string_view nome : {"numproc", "truncatememory", "removememory"}) {
       if (l.starts_with(nome))
-        return LimiteDeBoot{std::string(nome), std::string(aparar(std::string_view(l).substr(nome.size())))};
+        return LimiteDeBoot{std::string(nome), std::string(base::aparar_ascii(std::string_view(l).substr(nome.size())))};
     }
   }
   return std::nullopt;
@@ -479,11 +473,11 @@ Resultado<std::optional<std::string>> ler_valor_de_boot(std::string_view nome) {
   if (!saida) return falha(saida.error());
   std::string_view resto = *saida;
   while (auto linha = proxima_linha(resto)) {
-    const std::string_view l = aparar(*linha);
+    const std::string_view l = base::aparar_ascii(*linha);
     const auto fim = std::find_if(l.begin(), l.end(), branco);
     const std::string_view elemento = l.substr(0, static_cast<std::size_t>(fim - l.begin()));
     if (!base::iguais_sem_caixa_ascii(elemento, nome)) continue;
-    return std::optional<std::string>(valor_de_boot_neutro(aparar(l.substr(elemento.size()))));
+    return std::optional<std::string>(valor_de_boot_neutro(base::aparar_ascii(l.substr(elemento.size()))));
   }
   return std::optional<std::string>();
 }

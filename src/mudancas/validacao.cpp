@@ -144,7 +144,7 @@ bool so_ascii_alnum(std::string_view t, std::size_t minimo, std::size_t maximo) 
          });
 }
 
-bool so_digitos(std::string_view t, std::size_t maximo = 10) {
+bool digitos_ate(std::string_view t, std::size_t maximo = 10) {
   return !t.empty() && t.size() <= maximo && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -167,25 +167,25 @@ bool nome_de_placa(std::string_view t) { return !t.empty() && t.size() <= 256 &&
 
 bool dispositivo_de_tela(std::string_view t) {
   constexpr std::string_view PREFIXO = "\\\\.\\DISPLAY";
-  return t.starts_with(PREFIXO) && so_digitos(t.substr(PREFIXO.size()), 3);
+  return t.starts_with(PREFIXO) && digitos_ate(t.substr(PREFIXO.size()), 3);
 }
 
 constexpr std::array<std::string_view, 8> OPCOES_NVIDIA = {
     "energia", "latencia", "textura", "vsync", "cache_shader", "cache_shader_tamanho", "taxa_maxima", "escala_nis"};
 
-bool valor_nvidia(std::string_view v) { return v == "padrao" || v.empty() || so_digitos(v); }
+bool valor_nvidia(std::string_view v) { return v == "padrao" || v.empty() || digitos_ate(v); }
 
 bool valor_amd(std::string_view v) {
   if (v == "0" || v == "1") return true;
   if (v.size() < 3 || (v[0] != '0' && v[0] != '1') || v[1] != ':') return false;
   auto n = v.substr(2);
   if (n.starts_with('-')) n.remove_prefix(1);
-  return so_digitos(n);
+  return digitos_ate(n);
 }
 
 bool valor_intel(std::string_view v) {
-  if (v.starts_with("e:")) return so_digitos(v.substr(2));
-  if (v.starts_with("l:") && v.size() >= 5 && (v[2] == '0' || v[2] == '1') && v[3] == ':') return so_digitos(v.substr(4));
+  if (v.starts_with("e:")) return digitos_ate(v.substr(2));
+  if (v.starts_with("l:") && v.size() >= 5 && (v[2] == '0' || v[2] == '1') && v[3] == ':') return digitos_ate(v.substr(4));
   return false;
 }
 
@@ -196,7 +196,7 @@ bool valor_de_limite_de_boot(std::string_view nome, std::string_view valor) {
       return !h.empty() && h.size() <= 16 &&
              std::all_of(h.begin(), h.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
     }
-    return so_digitos(valor, 20);
+    return digitos_ate(valor, 20);
   }
   const std::string v = base::minusculas(valor);
   if (nome == "hypervisorlaunchtype") return um_de(v, {"auto", "off", "desativado", "automático", "automatico"});

@@ -251,7 +251,7 @@ DevolucaoDosAcalmados devolver_tudo_do_governador(EstadoDoGovernador& e) {
   e.acalmados.clear();
   DevolucaoDosAcalmados d = devolver_acalmados(todos);
   e.pendentes = d.nao_devolvidos;
-  e.amostra_de_processos.reset();
+  e.tabela.reset();
   e.teria_agido = false;
   if (auto g = persistir_governador(e); !g) d.erro_ao_gravar = g.error();
   return d;

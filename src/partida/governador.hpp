@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/resultado.hpp"
-#include "so/informacao.hpp"
+#include "partida/acalmar.hpp"
 
 namespace quelmo::partida {
 
@@ -43,23 +43,16 @@ std::string texto_dos_acalmados(const std::vector<Acalmado>& lista);
 // Strict: the four first keys required, a repeated key refused, a missing "ecoqos" read as Legado.
 Resultado<std::vector<Acalmado>> ler_texto_dos_acalmados(std::string_view texto);
 
-// The match the governor is following, under the process name it was recorded with.
-struct PartidaDoGovernador {
-  std::string processo;
-  std::uint64_t desde = 0;
-};
-
 struct EstadoDoGovernador {
-  std::vector<Acalmado> acalmados;  // calmed during this run of game mode
+  std::vector<Acalmado> acalmados;  // calmed during this session
   std::vector<Acalmado> pendentes;  // still owed from earlier give-backs or runs
-  std::vector<std::uint32_t> proprios;  // pids the governor keeps for itself
-  std::optional<std::vector<so::InformacaoDeProcesso>> amostra_de_processos;
-  std::optional<std::string> jogo;
+  std::vector<std::uint32_t> reportados;  // pids already named once in this session's texts
+  std::optional<TabelaDeProcessos> tabela;  // absent until the session's first calming round
+  std::optional<std::string> jogo;  // the game key (obter_chave_do_jogo); none when not identified
   std::optional<std::string> erro_de_leitura;  // governador.json could not be read: never overwrite it
   std::uint32_t pid_do_jogo = 0;
-  bool teria_agido = false;  // while only noting, it found something it would have calmed
-  std::uint8_t modo = 0;     // 0 calms; 1 only notes; 2 stands still
-  std::optional<PartidaDoGovernador> partida_atual;
+  bool teria_agido = false;  // comparison session: something qualified for calming
+  std::uint8_t modo = 0;     // 0 acts; 1 comparison session; 2 idle
 };
 
 inline constexpr std::uint8_t MODO_ACALMA = 0;

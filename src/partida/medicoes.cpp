@@ -497,9 +497,10 @@ std::optional<AcaoDoGovernador> modo_jogo_na_partida(std::string_view jogo) {
   const std::string chave = jogos::obter_chave_do_jogo(jogo);
   auto& s = slot_do_governador();
   std::lock_guard g(s.trava);
-  if (!s.estado || !s.estado->partida_atual) return std::nullopt;
+  if (!s.estado || !s.estado->jogo) return std::nullopt;
   const EstadoDoGovernador& e = *s.estado;
-  if (jogos::obter_chave_do_jogo(e.partida_atual->processo) != chave) return std::nullopt;
+  // Equal keys, never a prefix: gta5 must not take the matches of gta5_enhanced.
+  if (*e.jogo != chave) return std::nullopt;
   switch (e.modo) {
     case MODO_ACALMA: return e.acalmados.empty() ? std::nullopt : std::optional(AcaoDoGovernador::Acalmou);
     case MODO_SO_ANOTA: return e.teria_agido ? std::optional(AcaoDoGovernador::Absteve) : std::nullopt;

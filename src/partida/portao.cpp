@@ -301,10 +301,26 @@ Resultado<std::size_t> tirar_vigiados(std::string_view id) {
   return tirados;
 }
 
-Resultado<void> registrar_vigilia_do_governador(std::string_view processo, std::string_view nome,
-                                                std::uint64_t instante, bool agiu) {
-  auto trava = travar_portao();
-  Estado e = carregar_portao();
+Resultado<Estado> ler_portao_com_erro() {
+  const auto caminho = montar_caminho_do_portao();
+  if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
+  const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DO_PORTAO);
+  switch (lido.tipo) {
+    case LeituraDeArquivo::Tipo::Ausente: return Estado{};
+    case LeituraDeArquivo::Tipo::FalhaDeLeitura: return falha("portao.json: " + lido.erro);
+    case LeituraDeArquivo::Tipo::Ilegivel: return falha("portao.json ilegível: " + lido.erro);
+    case LeituraDeArquivo::Tipo::Lido: break;
+  }
+  auto e = ler_estado_do_texto(lido.texto);
+  if (!e) return falha("portao.json ilegível: " + e.error());
+  return e;
+}
+
+Resultado<void> registrar_vigilia_do_governador_com_trava(std::string_view processo, std::string_view nome,
+                                                          std::uint64_t instante, bool agiu) {
+  auto lido = ler_portao_com_erro();
+  if (!lido) return falha("O governador fica parado: " + lido.error() + ".");
+  Estado e = std::move(*lido);
   auto it = std::find_if(e.governador.begin(), e.governador.end(),
                          [&](const GovernadorNoJogo& g) { return g.processo == processo; });
   if (it == e.governador.end()) {
@@ -317,8 +333,16 @@ Resultado<void> registrar_vigilia_do_governador(std::string_view processo, std::
       it->sessoes_agindo.erase(it->sessoes_agindo.begin(),
                                it->sessoes_agindo.end() - static_cast<std::ptrdiff_t>(MAXIMO_DE_SESSOES_AGINDO));
   }
-  if (auto r = gravar_portao(e); !r) return falha("portao.json: " + r.error());
+  if (auto r = gravar_portao(e); !r)
+    return falha("O governador fica parado: não gravei a vigília do governador em " + std::string(nome) + ": " +
+                 r.error() + ".");
   return {};
+}
+
+Resultado<void> registrar_vigilia_do_governador(std::string_view processo, std::string_view nome,
+                                                std::uint64_t instante, bool agiu) {
+  auto trava = travar_portao();
+  return registrar_vigilia_do_governador_com_trava(processo, nome, instante, agiu);
 }
 
 // ---- Comparing ----

@@ -117,10 +117,18 @@ Resultado<Estado> ler_estado_do_texto(std::string_view texto);
 Resultado<void> vigiar_mudanca(const Vigiado& v);
 // Stops watching every entry with this id; how many went. Takes the gate's lock.
 Resultado<std::size_t> tirar_vigiados(std::string_view id);
-// The governor's vigil for a game: created on its first match, the instant noted when it acted
-// (newest 10). Takes the gate's lock. Errors begin "portao.json: ".
+// The strict reader: a missing file is the empty state; otherwise "APPDATA ausente",
+// "portao.json: <system text>" or "portao.json ilegível: <reason>". Repairs nothing.
+Resultado<Estado> ler_portao_com_erro();
+
+// The governor's vigil for a game (`processo` is its game key): created by its first governed
+// session, the instant noted when the session acts (newest 10), the file rewritten either way. An
+// error is the whole idle text ("O governador fica parado: ...."); nothing is written on a read
+// error. Takes the gate's lock; the other form is for a caller that holds it.
 Resultado<void> registrar_vigilia_do_governador(std::string_view processo, std::string_view nome,
                                                 std::uint64_t instante, bool agiu);
+Resultado<void> registrar_vigilia_do_governador_com_trava(std::string_view processo, std::string_view nome,
+                                                          std::uint64_t instante, bool agiu);
 
 // ---- Comparing ----
 

@@ -7,6 +7,9 @@ namespace quelmo::so {
 
 using CodigoDoSo = std::uint32_t;
 
+// The failed side of every seam call's std::expected.
+inline std::unexpected<CodigoDoSo> erro(CodigoDoSo c) { return std::unexpected(c); }
+
 inline constexpr CodigoDoSo ERRO_OK = 0;
 inline constexpr CodigoDoSo ERRO_ARQUIVO_NAO_ENCONTRADO = 2;   // ERROR_FILE_NOT_FOUND
 inline constexpr CodigoDoSo ERRO_CAMINHO_NAO_ENCONTRADO = 3;   // ERROR_PATH_NOT_FOUND

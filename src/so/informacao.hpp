@@ -18,6 +18,8 @@ struct InformacaoDeProcesso {
   std::uint64_t memoria_bytes = 0;  // working set
   std::uint32_t sessao = 1;
   std::string usuario;           // owner account, empty when it cannot be read
+  std::uint64_t tempo_de_cpu_100ns = 0;  // kernel + user time so far; two reads give a share
+  bool protegido = false;        // protected or critical: not to be opened for change by anyone
 };
 
 struct CargaDeCpu {

@@ -86,6 +86,8 @@ class Sistema {
   virtual std::string nome_do_usuario() = 0;
   // SystemParametersInfoW; false when it failed or the back end has no session to tell.
   virtual bool parametros_do_sistema(const ChamadaDeParametros& /*chamada*/) { return false; }
+  // GetPwrCapabilities' LidPresent: whether the machine has a lid (a notebook).
+  virtual ResultadoDoSo<bool> tampa_presente() { return std::unexpected(ERRO_NAO_SUPORTADO); }
 };
 
 }  // namespace quelmo::so

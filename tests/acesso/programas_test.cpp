@@ -21,6 +21,7 @@
 #include "so/simulado/ferramentas.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "comum/erro_de.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -81,11 +82,7 @@ class PcPosix {
   std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
-// The error text, "" on success.
-template <class T>
-std::string erro_de(const Resultado<T>& r) {
-  return r ? std::string() : r.error();
-}
+using quelmo::teste::erro_de;
 
 bool processo_vivo(pid_t pid) {
   if (::kill(pid, 0) != 0) return false;

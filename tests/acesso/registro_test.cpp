@@ -10,6 +10,7 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "comum/erro_de.hpp"
 
 namespace quelmo::mudancas {
 inline void PrintTo(const PreviousValue& v, std::ostream* os) { *os << json::escrever_json_compacto(valor_anterior_para_json(v)); }
@@ -28,10 +29,7 @@ using so::ValorDoRegistro;
 
 constexpr const char* kChave = R"(Software\QuelmoTeste)";
 
-template <class T>
-std::string erro_de(const Resultado<T>& r) {
-  return r ? std::string() : r.error();
-}
+using quelmo::teste::erro_de;
 
 PreviousValue com_bruto(PreviousValue p, const ValorDoRegistro& v) {
   p.bruto = ValorBruto{v.tipo, v.dados};

@@ -18,7 +18,7 @@ using Textos = std::vector<std::string>;
 
 Json conflitos_com(const Textos& historico) {
   app::AppState estado;
-  for (const auto& id : historico) estado.historico.valor.entradas.push_back(teste::entrada(id));
+  for (const auto& id : historico) estado.historico.valor.entradas.push_back(quelmo::teste::entrada(id));
   const app::LinhaDeComando* linha = app::tabela_de_comandos().achar("conflitos_entre_ajustes");
   EXPECT_TRUE(linha);
   if (!linha) return nullptr;
@@ -30,7 +30,7 @@ Json conflitos_com(const Textos& historico) {
   return r ? *r : nullptr;
 }
 
-Textos ids(const Json& lista) {
+Textos ids_da_lista(const Json& lista) {
   Textos r;
   for (const auto& l : lista) r.push_back(l["id"]);
   return r;
@@ -62,7 +62,7 @@ TEST(ConflitosEntreAjustes, ParesCompletosNaOrdemDaTabela) {
   for (const Caso& c : casos) {
     const Json j = conflitos_com(c.historico);
     ASSERT_TRUE(j.is_array()) << c.nome;
-    EXPECT_EQ(ids(j), c.esperado) << c.nome;
+    EXPECT_EQ(ids_da_lista(j), c.esperado) << c.nome;
   }
   EXPECT_EQ(conflitos_com({}).dump(), "[]");
 }

@@ -20,7 +20,7 @@ using tl::PcDeLeitura;
 using tl::Raiz;
 using tl::texto;
 
-MaquinaDeTeste fabrica() { return MaquinaDeTeste("windows11-de-fabrica"); }
+MaquinaDeTeste de_fabrica() { return MaquinaDeTeste("windows11-de-fabrica"); }
 
 TEST(ValoresDoRegistro, IguaisSoNoMesmoTipoEValor) {
   struct Caso {
@@ -203,7 +203,7 @@ TEST(EstadoDaAcao, CadaTipoLidoContraAMaquina) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    auto m = fabrica();
+    auto m = de_fabrica();
     c.montar(m);
     PcDeLeitura pc(std::move(m));
     EXPECT_EQ(estado_da_acao(c.acao), c.esperado);
@@ -212,7 +212,7 @@ TEST(EstadoDaAcao, CadaTipoLidoContraAMaquina) {
 
 TEST(EstadoDaAcao, LeituraQueExigeAdministradorDaDiferenteSemLer) {
   // Not elevated, bcdedit would be refused: such a reading must not pass for "nothing to do".
-  PcDeLeitura pc(fabrica().elevado(false).valor(Raiz::HKLM, std::string(BOOT), "hypervisorlaunchtype", texto("Off")));
+  PcDeLeitura pc(de_fabrica().elevado(false).valor(Raiz::HKLM, std::string(BOOT), "hypervisorlaunchtype", texto("Off")));
   for (const OptimizationAction& a :
        std::vector<OptimizationAction>{acao::ClearBootLimits{}, acao::RemoveForcedPlatformClock{},
                                        acao::DisableHypervisor{}, acao::ReservedStorage{false},
@@ -222,7 +222,7 @@ TEST(EstadoDaAcao, LeituraQueExigeAdministradorDaDiferenteSemLer) {
 
 TEST(EstadoDoAjuste, HistoricoRequisitoEAcoes) {
   {
-    PcDeLeitura pc(fabrica());
+    PcDeLeitura pc(de_fabrica());
     const auto* mouse = achar_ajuste("mouse_precision_off");
     EXPECT_EQ(estado_do_ajuste(*mouse, {}), OptimizationState::Available);
     // In the history it is Applied even though Windows does not hold its values.
@@ -231,28 +231,28 @@ TEST(EstadoDoAjuste, HistoricoRequisitoEAcoes) {
     EXPECT_EQ(estado_do_ajuste(*achar_ajuste("disable_sysmain"), {}), OptimizationState::Available);
   }
   {
-    PcDeLeitura pc(tl::sem_chave(fabrica(), Raiz::HKLM,
+    PcDeLeitura pc(tl::sem_chave(de_fabrica(), Raiz::HKLM,
                                     "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers\\FeatureSetUsage"));
     EXPECT_EQ(estado_do_ajuste(*achar_ajuste("gpu_hardware_scheduling"), {}), OptimizationState::Unavailable);
   }
   {
-    PcDeLeitura pc(fabrica().valor(Raiz::HKLM, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers\\FeatureSetUsage",
+    PcDeLeitura pc(de_fabrica().valor(Raiz::HKLM, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers\\FeatureSetUsage",
                                    "WddmVersion_Max", dword(2600)));
     EXPECT_EQ(estado_do_ajuste(*achar_ajuste("gpu_hardware_scheduling"), {}), OptimizationState::Unavailable);
   }
   {
     // The disk kind cannot be read: not known is not an SSD.
-    PcDeLeitura pc(fabrica().falha("powershell.script", "cim.midia_do_disco*", so::ERRO_ACESSO_NEGADO));
+    PcDeLeitura pc(de_fabrica().falha("powershell.script", "cim.midia_do_disco*", so::ERRO_ACESSO_NEGADO));
     EXPECT_EQ(estado_do_ajuste(*achar_ajuste("disable_sysmain"), {}), OptimizationState::Unavailable);
   }
   {
     // Only service keys this Windows lacks: nothing to act on.
-    auto m = tl::sem_chave(fabrica(), Raiz::HKLM, "SYSTEM\\CurrentControlSet\\Services\\mouclass");
+    auto m = tl::sem_chave(de_fabrica(), Raiz::HKLM, "SYSTEM\\CurrentControlSet\\Services\\mouclass");
     PcDeLeitura pc(tl::sem_chave(std::move(m), Raiz::HKLM, "SYSTEM\\CurrentControlSet\\Services\\kbdclass"));
     EXPECT_EQ(estado_do_ajuste(*achar_ajuste("fila_de_entrada_curta"), {}), OptimizationState::Unavailable);
   }
   {
-    PcDeLeitura pc(fabrica().falha("registro.ler", "HKCU\\Software\\Microsoft\\GameBar\\AllowAutoGameMode",
+    PcDeLeitura pc(de_fabrica().falha("registro.ler", "HKCU\\Software\\Microsoft\\GameBar\\AllowAutoGameMode",
                                    so::ERRO_ACESSO_NEGADO)
                        .valor(Raiz::HKCU, "Software\\Microsoft\\GameBar", "AutoGameModeEnabled", dword(1)));
     // One action at its target, the other unreadable.
@@ -269,7 +269,7 @@ TEST(LeiturasDoBoot, PalavrasDoBcdeditEmVariasLinguas) {
 }
 
 TEST(LeiturasDoBoot, LinhasDoBcdeditEmPortugues) {
-  PcDeLeitura pc(fabrica()
+  PcDeLeitura pc(de_fabrica()
                      .valor(Raiz::HKLM, std::string(BOOT), "useplatformclock", texto("Yes"))
                      .valor(Raiz::HKLM, std::string(BOOT), "numproc", texto("4"))
                      .valor(Raiz::HKLM, std::string(BOOT), "truncatememory", texto("0x100000000")));

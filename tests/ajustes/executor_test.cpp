@@ -21,10 +21,10 @@ using mudancas::RegistryValue;
 namespace dado = ajustes::dado;
 
 constexpr std::string_view DSH = R"(SOFTWARE\Policies\Microsoft\Dsh)";
-constexpr std::string_view MOUSE = R"(Control Panel\Mouse)";
-constexpr std::string_view MOUCLASS = R"(SYSTEM\CurrentControlSet\Services\mouclass\Parameters)";
+constexpr std::string_view CHAVE_DO_MOUSE = R"(Control Panel\Mouse)";
+constexpr std::string_view CHAVE_MOUCLASS = R"(SYSTEM\CurrentControlSet\Services\mouclass\Parameters)";
 constexpr std::string_view GAMEDVR = R"(SOFTWARE\Policies\Microsoft\Windows\GameDVR)";
-const std::string BARRA =
+const std::string CHAVE_DA_BARRA =
     "O ajuste já está gravado; a barra de tarefas mostra a mudança depois de reiniciar o Explorador do Windows (pelo "
     "Gerenciador de Tarefas) ou de entrar de novo na conta.";
 
@@ -48,26 +48,26 @@ TEST(AcaoDeRegistro, LeGravaSoOQueFaltaERegistraOQueOUndoPrecisa) {
        {"HKLM", R"(SYSTEM\CurrentControlSet\Control\PriorityControl)", "Win32PrioritySeparation", dado::Dword{2}},
        ActionStatus::AlreadyOptimized, "2", "2", 0, std::nullopt, std::nullopt, std::nullopt},
       {"texto 0 sobre um DWORD 0 é outro tipo e é regravado",
-       [](MaquinaDeTeste& m) { m.valor(so::Raiz::HKCU, std::string(MOUSE), "MouseSpeed", dword(0)); },
-       {"HKCU", MOUSE, "MouseSpeed", dado::Text{"0"}},
+       [](MaquinaDeTeste& m) { m.valor(so::Raiz::HKCU, std::string(CHAVE_DO_MOUSE), "MouseSpeed", dword(0)); },
+       {"HKCU", CHAVE_DO_MOUSE, "MouseSpeed", dado::Text{"0"}},
        ActionStatus::Verified, "0", "\"0\"", 1, std::nullopt, std::nullopt, std::nullopt},
       {"texto 0 sobre o texto 0",
-       [](MaquinaDeTeste& m) { m.valor(so::Raiz::HKCU, std::string(MOUSE), "MouseSpeed", texto("0")); },
-       {"HKCU", MOUSE, "MouseSpeed", dado::Text{"0"}},
+       [](MaquinaDeTeste& m) { m.valor(so::Raiz::HKCU, std::string(CHAVE_DO_MOUSE), "MouseSpeed", texto("0")); },
+       {"HKCU", CHAVE_DO_MOUSE, "MouseSpeed", dado::Text{"0"}},
        ActionStatus::AlreadyOptimized, "\"0\"", "\"0\"", 0, std::nullopt, std::nullopt, std::nullopt},
       {"chave de serviço que este Windows não tem",
        [](MaquinaDeTeste& m) { m = sem_chave(m, so::Raiz::HKLM, R"(SYSTEM\CurrentControlSet\Services\mouclass)"); },
-       {"HKLM", MOUCLASS, "MouseDataQueueSize", dado::Dword{30}},
+       {"HKLM", CHAVE_MOUCLASS, "MouseDataQueueSize", dado::Dword{30}},
        ActionStatus::Unsupported, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt,
        "O serviço mouclass não existe neste Windows."},
       {"o mesmo caminho no HKCU é gravado",
        [](MaquinaDeTeste& m) { m = sem_chave(m, so::Raiz::HKLM, R"(SYSTEM\CurrentControlSet\Services\mouclass)"); },
-       {"HKCU", MOUCLASS, "MouseDataQueueSize", dado::Dword{30}},
+       {"HKCU", CHAVE_MOUCLASS, "MouseDataQueueSize", dado::Dword{30}},
        ActionStatus::Verified, "inexistente (a chave sumiu)", "30", 1, std::nullopt, std::nullopt, std::nullopt, false},
       {"chave nova que só mostra efeito na barra de tarefas",
        nullptr,
        {"HKLM", DSH, "AllowNewsAndInterests", dado::Dword{0}},
-       ActionStatus::Verified, "inexistente (a chave sumiu)", "0", 1, BARRA, std::nullopt, std::nullopt},
+       ActionStatus::Verified, "inexistente (a chave sumiu)", "0", 1, CHAVE_DA_BARRA, std::nullopt, std::nullopt},
       {"gravação recusada não deixa registro nem chave criada",
        [](MaquinaDeTeste& m) {
          m.falha("registro.gravar", "HKLM\\" + std::string(GAMEDVR) + "\\AllowGameDVR", so::ERRO_ACESSO_NEGADO);
@@ -112,15 +112,15 @@ TEST(AcaoDeRegistro, LeGravaSoOQueFaltaERegistraOQueOUndoPrecisa) {
 }
 
 TEST(AcaoDeRegistro, TextoGravadoSobreDwordFicaComoTexto) {
-  auto pc = MaquinaDeTeste("windows11-de-fabrica").valor(so::Raiz::HKCU, std::string(MOUSE), "MouseSpeed", dword(0)).criar();
+  auto pc = MaquinaDeTeste("windows11-de-fabrica").valor(so::Raiz::HKCU, std::string(CHAVE_DO_MOUSE), "MouseSpeed", dword(0)).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   esquecer_o_lado_de_aplicar();
-  auto e = executar(Registry{"HKCU", MOUSE, "MouseSpeed", dado::Text{"0"}});
+  auto e = executar(Registry{"HKCU", CHAVE_DO_MOUSE, "MouseSpeed", dado::Text{"0"}});
   ASSERT_TRUE(e.resposta);
   ASSERT_EQ(e.mudancas.size(), 1u);
   EXPECT_EQ(std::get<RegistryValue>(e.mudancas[0]).previous, PreviousValue::de_dword(0));
   EXPECT_EQ(pc.maquina->consultar([](const sim::EstadoDaMaquina& s) {
-    const auto* v = valor_na(s, so::Raiz::HKCU, MOUSE, "MouseSpeed");
+    const auto* v = valor_na(s, so::Raiz::HKCU, CHAVE_DO_MOUSE, "MouseSpeed");
     return v ? *v : so::ValorDoRegistro{};
   }),
             texto("0"));
@@ -148,7 +148,7 @@ TEST_F(ReleituraDoRegistro, SemReleituraNaoConfirmaEJuntaANotaDaBarra) {
   EXPECT_EQ(e.r.status, ActionStatus::NotConfirmed);
   ASSERT_TRUE(e.resposta);
   EXPECT_EQ(*e.resposta,
-            "`AllowNewsAndInterests` foi gravado, mas não foi possível reler para confirmar. " + BARRA);
+            "`AllowNewsAndInterests` foi gravado, mas não foi possível reler para confirmar. " + CHAVE_DA_BARRA);
   EXPECT_EQ(e.r.after_value, std::nullopt);
   EXPECT_EQ(e.mudancas.size(), 1u);
 }
@@ -163,7 +163,7 @@ TEST(AcaoDeRegistro, SoOPainelDeControleDoUsuarioEPropagado) {
     auto pc = MaquinaDeTeste("windows11-de-fabrica").criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
     esquecer_o_lado_de_aplicar();
-    auto e = executar(Registry{c.hive, MOUSE, "MouseSensitivity", dado::Text{"12"}});
+    auto e = executar(Registry{c.hive, CHAVE_DO_MOUSE, "MouseSensitivity", dado::Text{"12"}});
     ASSERT_TRUE(e.resposta) << e.resposta.error();
     const auto chamadas = sim::parametros_do_sistema_anotados();
     const bool mouse = std::any_of(chamadas.begin(), chamadas.end(), [](const so::ChamadaDeParametros& p) {

@@ -271,6 +271,14 @@ TEST_F(ModoJogo, DesligarComRecusaDoWindowsFicaDevendo) {
 TEST_F(ModoJogoComJogo, LigarStatusZerarRecusadoEDesligar) {
   auto r = pedir("set_game_mode", {{"active", true}});
   ASSERT_TRUE(r) << r.error();
+  // A game never governed: a comparison session, and nothing on this machine competes with it.
+  EXPECT_EQ(*r,
+            "Partida de comparação: nesta partida o governador não mexe em nada, para o QUELMO medir Counter-Strike 2 sem "
+            "ele e conferir que ele não tira FPS. Nada em segundo plano está disputando processador com Counter-Strike 2 "
+            "agora.");
+  // A second call finds nothing new to say.
+  r = pedir("set_game_mode", {{"active", true}});
+  ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "Modo jogo ligado para Counter-Strike 2.");
 
   auto s = pedir("game_mode_status");

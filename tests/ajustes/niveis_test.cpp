@@ -134,7 +134,7 @@ TEST_F(Niveis, NivelLidoPeloNomeExato) {
   EXPECT_NE(errado.error().find("`Seguro`, `Competitivo`"), std::string::npos) << errado.error();
 }
 
-nlohmann::ordered_json chamar(std::string_view nome) {
+nlohmann::ordered_json chamar_sincrono(std::string_view nome) {
   const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
   EXPECT_TRUE(linha) << nome;
   if (!linha) return nullptr;
@@ -149,7 +149,7 @@ nlohmann::ordered_json chamar(std::string_view nome) {
 
 TEST_F(Niveis, ComandoDosNiveisDescreveOsTresEmOrdem) {
   tl::PcDeLeitura pc;
-  const auto j = chamar("niveis_de_vazezevcao");
+  const auto j = chamar_sincrono("niveis_de_vazezevcao");
   ASSERT_TRUE(j.is_array());
   ASSERT_EQ(j.size(), 3u);
   EXPECT_EQ(app::tabela_de_comandos().achar("niveis_de_vazezevcao")->forma, app::Forma::SincronoValor);

@@ -22,7 +22,6 @@
 namespace quelmo::teste {
 namespace {
 
-using Json = nlohmann::json;
 using so::Raiz;
 
 constexpr std::string_view RESTAURACAO = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore";
@@ -50,7 +49,7 @@ class VazezevrAgora : public PcDeAplicacao {
     mudancas::definir_consulta_de_ajustes({});
   }
 
-  Resultado<nlohmann::ordered_json> chamar(Json argumentos = Json::object()) {
+  Resultado<nlohmann::ordered_json> chamar(nlohmann::json argumentos = nlohmann::json::object()) {
     const app::LinhaDeComando* linha = tabela().achar("optimize_now");
     if (!linha) return falha("sem a linha optimize_now");
     app::ArgumentosDoComando a("optimize_now", argumentos);
@@ -70,11 +69,11 @@ class VazezevrAgora : public PcDeAplicacao {
   }
 
   // The "optimize:step" payloads sent so far, in order.
-  std::vector<Json> passos() {
-    std::vector<Json> r;
+  std::vector<nlohmann::json> passos() {
+    std::vector<nlohmann::json> r;
     const std::string prefixo = "evento:optimize:step ";
     for (const auto& p : aplicacao_->pedidos->copia())
-      if (p.starts_with(prefixo)) r.push_back(Json::parse(p.substr(prefixo.size())));
+      if (p.starts_with(prefixo)) r.push_back(nlohmann::json::parse(p.substr(prefixo.size())));
     return r;
   }
 
@@ -99,8 +98,8 @@ TEST_F(VazezevrAgora, SeguroNaFabricaPontoPrimeiroDepoisCadaItemNaOrdem) {
 
   const auto p = passos();
   ASSERT_EQ(p.size(), 1 + 2 * n);
-  EXPECT_EQ(p[0], (Json{{"index", 0}, {"total", 0}, {"name", "Ponto de restauração do Windows"}, {"stage", "finished"},
-                        {"message", "Ponto de restauração criado (1 no total)."}, {"changes", Json::array()},
+  EXPECT_EQ(p[0], (nlohmann::json{{"index", 0}, {"total", 0}, {"name", "Ponto de restauração do Windows"}, {"stage", "finished"},
+                        {"message", "Ponto de restauração criado (1 no total)."}, {"changes", nlohmann::json::array()},
                         {"success", true}}));
   EXPECT_EQ(pontos(), 1u);
   EXPECT_EQ(mudancas::listar_pontos_de_restauracao()[0].description, "QUELMO - antes de vazezevr");
@@ -109,13 +108,13 @@ TEST_F(VazezevrAgora, SeguroNaFabricaPontoPrimeiroDepoisCadaItemNaOrdem) {
   for (std::size_t k = 1; k <= n; ++k) {
     SCOPED_TRACE(k);
     const auto& resultado = (*r)[k - 1];
-    const Json& comecou = p[2 * k - 1];
-    const Json& terminou = p[2 * k];
+    const nlohmann::json& comecou = p[2 * k - 1];
+    const nlohmann::json& terminou = p[2 * k];
     const auto* ajuste = ajustes::achar_ajuste(resultado["id"].get<std::string>());
     ASSERT_NE(ajuste, nullptr);
-    EXPECT_EQ(comecou, (Json{{"index", k}, {"total", n}, {"name", ajuste->name}, {"stage", "started"},
-                              {"message", ""}, {"changes", Json::array()}, {"success", true}}));
-    EXPECT_EQ(terminou, (Json{{"index", k}, {"total", n}, {"name", ajuste->name}, {"stage", "finished"},
+    EXPECT_EQ(comecou, (nlohmann::json{{"index", k}, {"total", n}, {"name", ajuste->name}, {"stage", "started"},
+                              {"message", ""}, {"changes", nlohmann::json::array()}, {"success", true}}));
+    EXPECT_EQ(terminou, (nlohmann::json{{"index", k}, {"total", n}, {"name", ajuste->name}, {"stage", "finished"},
                               {"message", resultado["message"]}, {"changes", resultado["changes"]},
                               {"success", resultado["success"]}}));
     EXPECT_TRUE(resultado["success"]) << resultado["message"];
@@ -166,14 +165,14 @@ TEST_F(VazezevrAgora, LoteVazioNaoGastaOPontoDeRestauracao) {
 TEST_F(VazezevrAgora, OnlySoRestringe) {
   struct Caso {
     const char* nome;
-    Json only;
+    nlohmann::json only;
     std::vector<std::string> esperado;
   };
   // disable_vbs is neither taken by itself nor a member of the level: `only` never forces it in.
   const Caso casos[] = {
-      {"lista vazia", Json::array(), {}},
-      {"só o que não entra sozinho", Json{"disable_vbs", "nao_existe"}, {}},
-      {"um que entra", Json{"disable_vbs", "mouse_precision_off", "nao_existe"}, {"mouse_precision_off"}},
+      {"lista vazia", nlohmann::json::array(), {}},
+      {"só o que não entra sozinho", nlohmann::json{"disable_vbs", "nao_existe"}, {}},
+      {"um que entra", nlohmann::json{"disable_vbs", "mouse_precision_off", "nao_existe"}, {"mouse_precision_off"}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -234,7 +233,7 @@ TEST_F(VazezevrAgora, NiveisEscolhemOLote) {
 TEST_F(VazezevrAgora, ArgumentoQueNaoServeOuAppAbrindoNaoFazemNada) {
   struct Caso {
     const char* nome;
-    Json argumentos;
+    nlohmann::json argumentos;
     std::string prefixo;
   };
   const Caso casos[] = {
@@ -251,7 +250,7 @@ TEST_F(VazezevrAgora, ArgumentoQueNaoServeOuAppAbrindoNaoFazemNada) {
     EXPECT_TRUE(r.error().starts_with(c.prefixo)) << r.error();
   }
   // The object form of a level is accepted.
-  auto objeto = chamar({{"nivel", {{"Seguro", nullptr}}}, {"only", Json::array()}});
+  auto objeto = chamar({{"nivel", {{"Seguro", nullptr}}}, {"only", nlohmann::json::array()}});
   EXPECT_TRUE(objeto) << objeto.error();
 
   app::teste::esquecer_app_global();

@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-const app::TabelaDeComandos& tabela() {
+const app::TabelaDeComandos& tabela_de_prontidao() {
   static const app::TabelaDeComandos t = [] {
     app::TabelaDeComandos x;
     app::registrar_comandos_de_modo_jogo(x);
@@ -22,7 +22,7 @@ const app::TabelaDeComandos& tabela() {
 }
 
 Resultado<nlohmann::ordered_json> pedir(app::AppState& estado, const std::string& comando, json argumentos) {
-  const app::LinhaDeComando* linha = tabela().achar(comando);
+  const app::LinhaDeComando* linha = tabela_de_prontidao().achar(comando);
   if (!linha) return falha("sem a linha " + comando);
   app::ArgumentosDoComando a(comando, argumentos);
   app::ContextoDoComando c{estado, nullptr, a};

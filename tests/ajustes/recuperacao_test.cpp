@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ha_diario() { return static_cast<bool>(so::arquivos().metadados(mudancas::caminho_do_diario())); }
+bool diario_presente() { return static_cast<bool>(so::arquivos().metadados(mudancas::caminho_do_diario())); }
 
 void escrever_diario(const std::string& texto) {
   ASSERT_TRUE(so::arquivos().criar_pastas(base::obter_pasta_de_dados()));
@@ -83,7 +83,7 @@ TEST_F(Recuperacao, DiarioSemMudancasTiraAEntradaEResponde0UmaVezSo) {
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(*c, 0);
   EXPECT_TRUE(ids_no_historico().empty());
-  EXPECT_FALSE(ha_diario());
+  EXPECT_FALSE(diario_presente());
   auto de_novo = chamar("concluir_recuperacao");
   ASSERT_FALSE(de_novo);
   EXPECT_EQ(de_novo.error(), "Não há operação pela metade para terminar.");
@@ -100,12 +100,12 @@ TEST_F(Recuperacao, DiarioDeOutraVersaoSoSaiDescartadoComConsentimentoEGuardado)
   auto sem_sim = chamar("descartar_pendencia", {{"confirmado", false}});
   ASSERT_FALSE(sem_sim);
   EXPECT_TRUE(sem_sim.error().starts_with("CONFIRMAR:")) << sem_sim.error();
-  EXPECT_TRUE(ha_diario());
+  EXPECT_TRUE(diario_presente());
 
   auto d = chamar("descartar_pendencia", {{"confirmado", true}});
   ASSERT_TRUE(d) << d.error();
   EXPECT_TRUE(d->is_null());
-  EXPECT_FALSE(ha_diario());
+  EXPECT_FALSE(diario_presente());
   // The only copy of the previous values is kept beside, not deleted.
   auto lista = so::arquivos().listar(base::obter_pasta_de_dados());
   ASSERT_TRUE(lista);
@@ -128,7 +128,7 @@ TEST_F(Recuperacao, LoteVivoDesteProcessoNaoEInterrompido) {
     ASSERT_FALSE(r) << comando;
     EXPECT_EQ(r.error(), "A mudança `Precisão do mouse` ainda está em andamento, não ficou pela metade: espere ela terminar.");
   }
-  EXPECT_TRUE(ha_diario());
+  EXPECT_TRUE(diario_presente());
   ASSERT_TRUE(mudancas::fechar_diario(*caminho));
 }
 
@@ -143,16 +143,16 @@ TEST_F(Recuperacao, FalhaAoReverterDeixaEntradaEDiario) {
   ASSERT_FALSE(c);
   EXPECT_TRUE(c.error().starts_with("não consegui terminar o serviço: ")) << c.error();
   EXPECT_EQ(ids_no_historico(), std::vector<std::string>{"disable_gamedvr"});
-  EXPECT_TRUE(ha_diario());
+  EXPECT_TRUE(diario_presente());
 }
 
 // ---- Killed inside the k-th tweak of a batch ----
 
-constexpr const char* kVarPasta = "QUELMO_TESTE_LOTE_PASTA";
+constexpr const char* kVarPastaDoLote = "QUELMO_TESTE_LOTE_PASTA";
 const std::vector<std::string> LOTE = {"disable_gamedvr", "mouse_precision_off", "system_responsiveness_gaming"};
 
 TEST(LoteInterrompido, DISABLED_Filho) {
-  const char* pasta = std::getenv(kVarPasta);
+  const char* pasta = std::getenv(kVarPastaDoLote);
   if (!pasta) GTEST_SKIP();
   auto m = sim::abrir_maquina(pasta);
   if (!m) std::_Exit(10);
@@ -162,9 +162,9 @@ TEST(LoteInterrompido, DISABLED_Filho) {
   std::_Exit(0);
 }
 
-struct Apagar {
+struct ApagarPastaDoLote {
   std::string pasta;
-  ~Apagar() { fs::remove_all(pasta); }
+  ~ApagarPastaDoLote() { fs::remove_all(pasta); }
 };
 
 TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores) {
@@ -177,7 +177,7 @@ TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores
     {
       const std::string pasta = base_da_pasta + "-referencia";
       fs::remove_all(pasta);
-      const Apagar apagar{pasta};
+      const ApagarPastaDoLote apagar{pasta};
       auto pc = MaquinaDeTeste("windows11-de-fabrica").na_pasta(pasta).criar();
       so::GuardaDePlataforma guarda(pc.plataforma);
       esquecer_o_lado_de_aplicar();
@@ -190,11 +190,11 @@ TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores
     for (int n = 1; n < 400 && !achou; ++n) {
       const std::string pasta = base_da_pasta + "-" + std::to_string(n);
       fs::remove_all(pasta);
-      const Apagar apagar{pasta};
+      const ApagarPastaDoLote apagar{pasta};
       { auto pc = MaquinaDeTeste("windows11-de-fabrica").na_pasta(pasta).criar(); }
       const pid_t pid = iniciar_este_teste_como_filho("LoteInterrompido.DISABLED_Filho",
                                                       {"QUELMO_PC_QUEDA=", "QUELMO_TESTE_LOTE_"},
-                                                      {std::string(kVarPasta) + "=" + pasta,
+                                                      {std::string(kVarPastaDoLote) + "=" + pasta,
                                                        "QUELMO_PC_QUEDA=" + std::to_string(n)});
       const int saida = esperar_filho(pid);
       ASSERT_EQ(saida, sim::CODIGO_DA_QUEDA) << "o lote terminou sem cair no ajuste " << LOTE[k];
@@ -229,7 +229,7 @@ TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores
       for (const auto& e : estado.historico.valor.entradas) ids.push_back(e.optimization_id);
       EXPECT_EQ(ids, std::vector<std::string>(LOTE.begin(), LOTE.begin() + static_cast<std::ptrdiff_t>(k)));
       EXPECT_EQ(mudancas::ler_historico_de_mudancas().entradas.size(), k) << "changes.json guarda os anteriores";
-      EXPECT_FALSE(ha_diario());
+      EXPECT_FALSE(diario_presente());
       mudancas::definir_consulta_de_ajustes({});
     }
     EXPECT_TRUE(achou) << "nenhuma queda caiu dentro de " << LOTE[k];

@@ -18,7 +18,7 @@ using nlohmann::json;
 
 constexpr const char* GAME_DVR = "Desativar gravação em segundo plano (Game DVR)";
 constexpr const char* PRIORIDADE = "Prioridade para o programa em primeiro plano";
-constexpr const char* GAME_CONFIG = "System\\GameConfigStore";
+constexpr const char* CHAVE_GAME_CONFIG = "System\\GameConfigStore";
 constexpr const char* PRIORITY_CONTROL = "SYSTEM\\CurrentControlSet\\Control\\PriorityControl";
 
 class RefazerEVistoriar : public ComandosDeMudancas {
@@ -68,7 +68,7 @@ class RefazerEVistoriar : public ComandosDeMudancas {
   }
 };
 
-json item(const std::string& id, const std::string& nome, const std::string& estado, bool retirado = false) {
+json item_da_lista(const std::string& id, const std::string& nome, const std::string& estado, bool retirado = false) {
   return {{"id", id}, {"nome", nome}, {"estado", estado}, {"retirado", retirado}};
 }
 
@@ -170,10 +170,10 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
          aplicar("disable_gamedvr");
          anotar_entrada("gamemode:energia", "Modo jogo: energia");
          aplicar("foreground_priority");
-         mudar_por_fora(so::Raiz::HKCU, GAME_CONFIG, "GameDVR_Enabled", 1);
+         mudar_por_fora(so::Raiz::HKCU, CHAVE_GAME_CONFIG, "GameDVR_Enabled", 1);
        },
        "vistoriar_mudancas", {}, "",
-       vistoria({item("disable_gamedvr", GAME_DVR, "MudouPorFora"), item("foreground_priority", PRIORIDADE, "Intacto")},
+       vistoria({item_da_lista("disable_gamedvr", GAME_DVR, "MudouPorFora"), item_da_lista("foreground_priority", PRIORIDADE, "Intacto")},
                 {"Plano de energia QUELMO", "Modo jogo: energia"}),
        {"plano_quelmo", "disable_gamedvr", "gamemode:energia", "foreground_priority"}, true,
        {"WARN guardião: 1 ajuste(s) não estão como o QUELMO deixou: disable_gamedvr"}},
@@ -181,17 +181,17 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
        [this] {
          aplicar("disable_gamedvr");
          aplicar("windows_game_mode_on");
-         mudar_por_fora(so::Raiz::HKCU, GAME_CONFIG, "GameDVR_Enabled", 1);
+         mudar_por_fora(so::Raiz::HKCU, CHAVE_GAME_CONFIG, "GameDVR_Enabled", 1);
          falhar(sim::RegraDeFalha{"registro.ler", "*AppCaptureEnabled", {}, 0});
          falhar(sim::RegraDeFalha{"registro.ler", "*AutoGameModeEnabled", {}, 0});
        },
        "vistoriar_mudancas", {}, "",
-       vistoria({item("disable_gamedvr", GAME_DVR, "MudouPorFora"),
-                 item("windows_game_mode_on", "Ligar o Modo de Jogo do Windows", "NaoLeu")}),
+       vistoria({item_da_lista("disable_gamedvr", GAME_DVR, "MudouPorFora"),
+                 item_da_lista("windows_game_mode_on", "Ligar o Modo de Jogo do Windows", "NaoLeu")}),
        {"disable_gamedvr", "windows_game_mode_on"}, true},
       {"valores de boot com administrador mostram a diferença",
        [this] { anotar_entrada("tick_do_pacote", "Tick"); }, "vistoriar_mudancas", {}, "",
-       vistoria({item("tick_do_pacote", "Relógio do Windows sem economia (tick fixo)", "MudouPorFora", true)}),
+       vistoria({item_da_lista("tick_do_pacote", "Relógio do Windows sem economia (tick fixo)", "MudouPorFora", true)}),
        {"tick_do_pacote"}, true},
       {"valores de boot sem administrador nunca são mudou por fora",
        [this] {
@@ -199,7 +199,7 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
          sem_administrador();
        },
        "vistoriar_mudancas", {}, "",
-       vistoria({item("tick_do_pacote", "Relógio do Windows sem economia (tick fixo)", "NaoLeu", true)}),
+       vistoria({item_da_lista("tick_do_pacote", "Relógio do Windows sem economia (tick fixo)", "NaoLeu", true)}),
        {"tick_do_pacote"}, true},
   };
   for (const auto& c : casos) {
@@ -246,7 +246,7 @@ TEST_F(RefazerEVistoriar, RefazerRegistraValoresDeAntesFrescos) {
 
 TEST_F(RefazerEVistoriar, AplicarQueFalhaDepoisDoDesfazerDeixaDesfeito) {
   auto guarda = maquina_nova(MaquinaDeTeste("windows11-de-fabrica"));
-  const auto antes = dword(so::Raiz::HKCU, GAME_CONFIG, "GameDVR_Enabled");
+  const auto antes = dword(so::Raiz::HKCU, CHAVE_GAME_CONFIG, "GameDVR_Enabled");
   aplicar("disable_gamedvr");
   // Another program puts the policy back at once each time the program writes it.
   ComRegistroTeimoso teimoso(pc_.plataforma, so::Raiz::HKLM, R"(SOFTWARE\Policies\Microsoft\Windows\GameDVR)",
@@ -259,7 +259,7 @@ TEST_F(RefazerEVistoriar, AplicarQueFalhaDepoisDoDesfazerDeixaDesfeito) {
       << r.error();
   // Undone and not applied again: the values from before the tweak, and no entry.
   EXPECT_TRUE(ids_no_historico().empty());
-  EXPECT_EQ(dword(so::Raiz::HKCU, GAME_CONFIG, "GameDVR_Enabled"), antes);
+  EXPECT_EQ(dword(so::Raiz::HKCU, CHAVE_GAME_CONFIG, "GameDVR_Enabled"), antes);
   for (const auto& l : log()) EXPECT_FALSE(l.starts_with("INFO guardião: refazer")) << l;
 }
 

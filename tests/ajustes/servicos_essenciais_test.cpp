@@ -21,10 +21,10 @@ namespace {
 using ajustes::EstadoDoServicoEssencial;
 using so::Raiz;
 
-constexpr std::string_view SERVICOS = "SYSTEM\\CurrentControlSet\\Services\\";
+constexpr std::string_view CHAVE_DOS_SERVICOS = "SYSTEM\\CurrentControlSet\\Services\\";
 constexpr std::string_view OEM = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OEMInformation";
 
-std::string chave_de(std::string_view servico) { return std::string(SERVICOS) + std::string(servico); }
+std::string chave_de(std::string_view servico) { return std::string(CHAVE_DOS_SERVICOS) + std::string(servico); }
 
 const app::TabelaDeComandos& tabela_de_otimizacao() {
   static const app::TabelaDeComandos t = [] {

@@ -110,7 +110,7 @@ TEST(TabelaDeAjustes, BuscaPeloIdExato) {
   EXPECT_EQ(tabela_de_ajustes().back().id, "windowed_game_optimizations");
 }
 
-struct CasoDeAcao {
+struct CasoDaTabela {
   OptimizationAction acao;
   std::uint8_t tipo;
   std::string rotulo;
@@ -119,7 +119,7 @@ struct CasoDeAcao {
 
 TEST(AcoesDosAjustes, RotuloTipoEFormaDeDepuracao) {
   static constexpr std::uint8_t BYTES[] = {1, 255};
-  const std::vector<CasoDeAcao> casos = {
+  const std::vector<CasoDaTabela> casos = {
       {acao::Registry{"HKCU", "Control Panel\\Mouse", "MouseSpeed", dado::Text{"0"}}, 1, "registro HKCU\\…\\MouseSpeed",
        R"(Registry { hive: "HKCU", path: "Control Panel\\Mouse", name: "MouseSpeed", value: Text("0") })"},
       {acao::Registry{"HKLM", "A\\B", "N", dado::Dword{4294967295u}}, 0, "registro HKLM\\…\\N",

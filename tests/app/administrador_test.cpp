@@ -45,9 +45,9 @@ class AppDeTeste : public casca::Aplicacao {
 
 using Resposta = quelmo::teste::RespostaDoApp;
 
-Resposta chamar(std::string_view nome, std::shared_ptr<casca::Aplicacao> app = nullptr) {
-  return quelmo::teste::chamar_do_app(nome, R"({"qualquer": 1})", std::move(app));
-}
+using quelmo::teste::chamar;
+// Arguments a command without any must ignore.
+constexpr const char* QUAISQUER = R"({"qualquer": 1})";
 
 TEST(Elevacao, ComoOTokenDiz) {
   struct Caso {
@@ -63,7 +63,7 @@ TEST(Elevacao, ComoOTokenDiz) {
     auto pc = c.maquina.criar();
     so::GuardaDePlataforma g(pc.plataforma);
     EXPECT_EQ(processo_elevado(), c.elevado) << c.nome;
-    EXPECT_EQ(chamar("is_elevated").texto, c.elevado ? "true" : "false") << c.nome;
+    EXPECT_EQ(chamar("is_elevated", QUAISQUER).texto, c.elevado ? "true" : "false") << c.nome;
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(Reabrir, JaElevadoNadaAcontece) {
     e.elevado = true;
     return {};
   });
-  const auto r = chamar("relaunch_as_admin", app_);
+  const auto r = chamar("relaunch_as_admin", QUAISQUER, app_);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.texto, "null");
   EXPECT_TRUE(inicios().empty());
@@ -107,7 +107,7 @@ TEST_F(Reabrir, JaElevadoNadaAcontece) {
 }
 
 TEST_F(Reabrir, AceitoEntregaONomeESai) {
-  const auto r = chamar("relaunch_as_admin", app_);
+  const auto r = chamar("relaunch_as_admin", QUAISQUER, app_);
   EXPECT_TRUE(r.ok) << r.texto;
   EXPECT_EQ(r.texto, "null");
   const auto v = inicios();
@@ -141,7 +141,7 @@ TEST_F(Reabrir, RecusaOuFalhaNaoMudaNada) {
   };
   for (const auto& c : casos) {
     c.preparar();
-    const auto r = chamar("relaunch_as_admin", app_);
+    const auto r = chamar("relaunch_as_admin", QUAISQUER, app_);
     EXPECT_FALSE(r.ok) << c.nome;
     EXPECT_TRUE(r.texto.starts_with(c.comeco)) << r.texto;
     EXPECT_TRUE(r.texto.ends_with(c.fim)) << r.texto;
@@ -156,7 +156,7 @@ TEST_F(Reabrir, RecusaOuFalhaNaoMudaNada) {
 TEST_F(Reabrir, SaidaQueNaoChegaAoLacoAindaFechaASessao) {
   abrir_sessao();
   app_->saida_entregue = false;
-  EXPECT_EXIT(chamar("relaunch_as_admin", app_), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(chamar("relaunch_as_admin", QUAISQUER, app_), ::testing::ExitedWithCode(0), "");
   auto texto = so::arquivos().ler(*caminho_da_sessao());
   ASSERT_TRUE(texto);
   auto s = sessao_do_json(*texto);

@@ -98,6 +98,13 @@ inline RespostaDoApp chamar_do_app(std::string_view nome, std::string argumentos
   return r;
 }
 
+// A command the table must hold (the test fails otherwise), run to its answer.
+inline RespostaDoApp chamar(std::string_view nome, std::string argumentos = "{}",
+                            std::shared_ptr<casca::Aplicacao> aplicacao = nullptr) {
+  EXPECT_NE(tabela_do_app().achar(nome), nullptr) << nome;
+  return chamar_do_app(nome, std::move(argumentos), std::move(aplicacao));
+}
+
 // A fresh simulated PC installed as the platform for the test's length.
 class ComPc : public ::testing::Test {
  protected:

@@ -29,13 +29,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Resposta {
+struct RespostaDoDespacho {
   bool ok;
   std::string texto;
-  bool operator==(const Resposta&) const = default;
+  bool operator==(const RespostaDoDespacho&) const = default;
 };
 
-void PrintTo(const Resposta& r, std::ostream* os) { *os << (r.ok ? "ok " : "erro ") << r.texto; }
+void PrintTo(const RespostaDoDespacho& r, std::ostream* os) { *os << (r.ok ? "ok " : "erro ") << r.texto; }
 
 // Answers as they come back from the workers, with a count of how many each call got.
 class Respostas {
@@ -49,7 +49,7 @@ class Respostas {
     };
   }
   // The one answer of call i (nullopt when none came within a generous real-time bound).
-  std::optional<Resposta> de(std::size_t i) {
+  std::optional<RespostaDoDespacho> de(std::size_t i) {
     std::unique_lock l(trava_);
     cv_.wait_for(l, std::chrono::seconds(10), [&] { return recebidas_.size() > i && !recebidas_[i].empty(); });
     if (recebidas_.size() <= i || recebidas_[i].empty()) return std::nullopt;
@@ -60,7 +60,7 @@ class Respostas {
  private:
   std::mutex trava_;
   std::condition_variable cv_;
-  std::vector<std::vector<Resposta>> recebidas_;
+  std::vector<std::vector<RespostaDoDespacho>> recebidas_;
 };
 
 using quelmo::teste::Trinco;
@@ -109,7 +109,7 @@ class Despacho : public quelmo::teste::ComPc {
     };
   }
 
-  std::optional<Resposta> chamar(std::string nome, std::string argumentos, std::string janela = "main") {
+  std::optional<RespostaDoDespacho> chamar(std::string nome, std::string argumentos, std::string janela = "main") {
     const std::size_t i = proxima_++;
     enviar(i, std::move(nome), std::move(argumentos), std::move(janela));
     return respostas_.de(i);
@@ -136,7 +136,7 @@ struct Caso {
   std::string nome;
   std::string argumentos;
   std::string janela;
-  Resposta esperada;
+  RespostaDoDespacho esperada;
 };
 
 std::string leitor_diz(const Json& valor) { return json::ler_valor<std::string>(valor).error(); }
@@ -202,8 +202,8 @@ TEST_F(Despacho, ArgumentosQueNaoSaoJsonSaoRecusadosSemRodarOTratador) {
 TEST_F(Despacho, SemEstadoGerenciadoSoFalhamOsComandosQueOLeem) {
   estado_ptr_ = nullptr;
   EXPECT_EQ(chamar("jogo_liso_depois_da_partida", R"({"executavel":"a.exe","trancosPorMinuto":1})"),
-            (Resposta{false, "invalid args `state` for command `jogo_liso_depois_da_partida`: state not managed"}));
-  EXPECT_EQ(chamar("rede_rota", R"({"destino":"x"})"), (Resposta{true, R"({"destino":"x"})"}));
+            (RespostaDoDespacho{false, "invalid args `state` for command `jogo_liso_depois_da_partida`: state not managed"}));
+  EXPECT_EQ(chamar("rede_rota", R"({"destino":"x"})"), (RespostaDoDespacho{true, R"({"destino":"x"})"}));
 }
 
 TEST_F(Despacho, TratadorQueLancaEhUmaFalhaGravadaEAindaRespondeUmaVez) {
@@ -216,7 +216,7 @@ TEST_F(Despacho, TratadorQueLancaEhUmaFalhaGravadaEAindaRespondeUmaVez) {
   EXPECT_NE(falhas[0].find("estado do laboratório quebrado"), std::string::npos) << falhas[0];
   EXPECT_NE(falhas[0].find("thread: lab_estado"), std::string::npos) << falhas[0];
   // The program goes on serving.
-  EXPECT_EQ(chamar("abertura_pronta", "{}"), (Resposta{true, "null"}));
+  EXPECT_EQ(chamar("abertura_pronta", "{}"), (RespostaDoDespacho{true, "null"}));
 }
 
 TEST_F(Despacho, UmComandoLentoNaoAtrasaOutroNemOutraChamadaDoMesmo) {
@@ -230,10 +230,10 @@ TEST_F(Despacho, UmComandoLentoNaoAtrasaOutroNemOutraChamadaDoMesmo) {
   enviar(0, "medir_antes", R"({"process":"lento"})");
   enviar(1, "medir_antes", R"({"process":"rapido"})");
   enviar(2, "abertura_pronta", "{}");
-  EXPECT_EQ(respostas_.de(1), (Resposta{true, R"("rapido")"}));
-  EXPECT_EQ(respostas_.de(2), (Resposta{true, "null"}));
+  EXPECT_EQ(respostas_.de(1), (RespostaDoDespacho{true, R"("rapido")"}));
+  EXPECT_EQ(respostas_.de(2), (RespostaDoDespacho{true, "null"}));
   trinco.abrir();
-  EXPECT_EQ(respostas_.de(0), (Resposta{true, R"("lento")"}));
+  EXPECT_EQ(respostas_.de(0), (RespostaDoDespacho{true, R"("lento")"}));
 }
 
 // The emitter areas use: events reach the page only through the handle setup stored.

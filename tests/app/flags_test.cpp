@@ -34,10 +34,7 @@ constexpr std::string_view PADRAO_GRAVADO = R"({
 
 using Resposta = quelmo::teste::RespostaDoApp;
 
-Resposta chamar(std::string_view nome, std::string argumentos) {
-  EXPECT_NE(quelmo::teste::tabela_do_app().achar(nome), nullptr) << nome;
-  return quelmo::teste::chamar_do_app(nome, std::move(argumentos));
-}
+using quelmo::teste::chamar;
 
 Flags com(std::function<void(Flags&)> f) {
   Flags x;

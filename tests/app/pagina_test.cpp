@@ -24,9 +24,7 @@ using so::simulado::MaquinaDeTeste;
 
 using Resposta = quelmo::teste::RespostaDoApp;
 
-Resposta chamar(std::string_view nome, std::string argumentos) {
-  return quelmo::teste::chamar_do_app(nome, std::move(argumentos));
-}
+using quelmo::teste::chamar;
 
 class Pagina : public quelmo::teste::ComPc {
  protected:

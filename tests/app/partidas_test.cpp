@@ -46,6 +46,9 @@ class PartidasNoApp : public PcDeAplicacao {
     app::ligar_partidas();
   }
   ~PartidasNoApp() override {
+    // The bodies hold this test's state: a later start must not run them.
+    for (const char* peca : {"processar_partidas", "tarefa_do_modo_jogo", "devolver_acalmados_na_abertura"})
+      app::roteiro_de_fundo().esquecer(peca);
     app::teste::esquecer_estado_das_partidas();
     partida::teste::esquecer_governador();
     mudancas::definir_modo_jogo_do_restaurar_tudo({}, {});

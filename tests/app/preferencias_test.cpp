@@ -19,7 +19,7 @@ namespace {
 
 using so::simulado::MaquinaDeTeste;
 
-constexpr std::string_view PADRAO_GRAVADO = R"({
+constexpr std::string_view PREFERENCIAS_PADRAO = R"({
   "restore_point_before_batch": true,
   "metrics_interval_seconds": 2,
   "auto_game_mode": false,
@@ -31,10 +31,7 @@ constexpr std::string_view PADRAO_GRAVADO = R"({
 
 using Resposta = quelmo::teste::RespostaDoApp;
 
-Resposta chamar(std::string_view nome, std::string argumentos) {
-  EXPECT_NE(quelmo::teste::tabela_do_app().achar(nome), nullptr) << nome;
-  return quelmo::teste::chamar_do_app(nome, std::move(argumentos));
-}
+using quelmo::teste::chamar;
 
 class Preferencias : public quelmo::teste::ComPc {
  protected:
@@ -46,7 +43,7 @@ class Preferencias : public quelmo::teste::ComPc {
   }
 };
 
-Preferences com(std::function<void(Preferences&)> f) {
+Preferences preferencias_com(std::function<void(Preferences&)> f) {
   Preferences p;
   f(p);
   return p;
@@ -62,12 +59,12 @@ TEST_F(Preferencias, LeituraDoArquivo) {
       {"", padrao},
       {" \n\t ", padrao},
       {"\xEF\xBB\xBF{\"comunidade\": true}", padrao},
-      {R"({"comunidade": true, "extra": [1, 2, {"x": null}]})", com([](auto& p) { p.comunidade = true; })},
+      {R"({"comunidade": true, "extra": [1, 2, {"x": null}]})", preferencias_com([](auto& p) { p.comunidade = true; })},
       {R"({"auto_game_mode": true, "comunidade": null})", padrao},
       {R"({"auto_game_mode": true, "auto_game_mode": true})", padrao},
-      {R"({"metrics_interval_seconds": 5})", com([](auto& p) { p.metrics_interval_seconds = 5; })},
-      {R"({"metrics_interval_seconds": 1})", com([](auto& p) { p.metrics_interval_seconds = 1; })},
-      {R"({"metrics_interval_seconds": 0, "comunidade": true})", com([](auto& p) { p.comunidade = true; })},
+      {R"({"metrics_interval_seconds": 5})", preferencias_com([](auto& p) { p.metrics_interval_seconds = 5; })},
+      {R"({"metrics_interval_seconds": 1})", preferencias_com([](auto& p) { p.metrics_interval_seconds = 1; })},
+      {R"({"metrics_interval_seconds": 0, "comunidade": true})", preferencias_com([](auto& p) { p.comunidade = true; })},
       {R"({"metrics_interval_seconds": 3})", padrao},
       {R"({"metrics_interval_seconds": 4294967295})", padrao},
       {R"({"metrics_interval_seconds": 5.0, "comunidade": true})", padrao},
@@ -75,12 +72,12 @@ TEST_F(Preferencias, LeituraDoArquivo) {
       {R"({"metrics_interval_seconds": -1, "comunidade": true})", padrao},
       {R"({"metrics_interval_seconds": 4294967296, "comunidade": true})", padrao},
       {R"({"Comunidade": true})", padrao},
-      {"{\"comunidade\": true}\n\r\n", com([](auto& p) { p.comunidade = true; })},
+      {"{\"comunidade\": true}\n\r\n", preferencias_com([](auto& p) { p.comunidade = true; })},
       {R"({"comunidade": true} {})", padrao},
       {R"({"comunidade": true},)", padrao},
       {R"({"comunidade": true}x)", padrao},
-      {"[false]", com([](auto& p) { p.restore_point_before_batch = false; })},
-      {"[true, 5, true, false, false, true, true]", com([](auto& p) {
+      {"[false]", preferencias_com([](auto& p) { p.restore_point_before_batch = false; })},
+      {"[true, 5, true, false, false, true, true]", preferencias_com([](auto& p) {
          p.metrics_interval_seconds = 5;
          p.auto_game_mode = true;
          p.show_unavailable = false;
@@ -104,15 +101,15 @@ TEST_F(Preferencias, SemArquivoDaOPadraoECriaNada) {
   const auto r = chamar("get_preferences", "{}");
   ASSERT_TRUE(r.ok) << r.texto;
   const auto j = nlohmann::json::parse(r.texto);
-  EXPECT_EQ(j, nlohmann::json::parse(PADRAO_GRAVADO));
+  EXPECT_EQ(j, nlohmann::json::parse(PREFERENCIAS_PADRAO));
   EXPECT_FALSE(no_disco());
 }
 
 TEST_F(Preferencias, GravaAFormaExataCriandoAPasta) {
   ASSERT_TRUE(save_preferences(Preferences{}));
-  EXPECT_EQ(no_disco(), std::string(PADRAO_GRAVADO));
+  EXPECT_EQ(no_disco(), std::string(PREFERENCIAS_PADRAO));
 
-  ASSERT_TRUE(save_preferences(com([](auto& p) {
+  ASSERT_TRUE(save_preferences(preferencias_com([](auto& p) {
     p.metrics_interval_seconds = 7;
     p.discord_presenca = true;
   })));
@@ -129,22 +126,22 @@ TEST_F(Preferencias, GravaAFormaExataCriandoAPasta) {
 }
 
 TEST_F(Preferencias, SetPreferencesNaoHerdaODisco) {
-  ASSERT_TRUE(save_preferences(com([](auto& p) { p.comunidade = true; })));
+  ASSERT_TRUE(save_preferences(preferencias_com([](auto& p) { p.comunidade = true; })));
   auto r = chamar("set_preferences", R"({"preferences": {"auto_game_mode": true, "metrics_interval_seconds": 3, "novo": 1}})");
   ASSERT_TRUE(r.ok) << r.texto;
   const auto j = nlohmann::json::parse(r.texto);
   EXPECT_EQ(j["auto_game_mode"], true);
   EXPECT_EQ(j["comunidade"], false);
   EXPECT_EQ(j["metrics_interval_seconds"], 2);
-  EXPECT_EQ(load_preferences(), com([](auto& p) { p.auto_game_mode = true; }));
+  EXPECT_EQ(load_preferences(), preferencias_com([](auto& p) { p.auto_game_mode = true; }));
 
   r = chamar("set_preferences", R"({"preferences": {}})");
   ASSERT_TRUE(r.ok) << r.texto;
-  EXPECT_EQ(no_disco(), std::string(PADRAO_GRAVADO));
+  EXPECT_EQ(no_disco(), std::string(PREFERENCIAS_PADRAO));
 }
 
 TEST_F(Preferencias, ArgumentoRuimNaoGrava) {
-  ASSERT_TRUE(save_preferences(com([](auto& p) { p.comunidade = true; })));
+  ASSERT_TRUE(save_preferences(preferencias_com([](auto& p) { p.comunidade = true; })));
   const auto antes = no_disco();
   for (const char* args : {R"({"preferences": {"comunidade": "sim"}})", R"({"preferences": [1,2,3,4,5,6,7,8]})",
                            R"({"preferences": null})", R"({})"}) {
@@ -159,7 +156,7 @@ TEST_F(Preferencias, ArgumentoRuimNaoGrava) {
 }
 
 TEST_F(Preferencias, FalhasDeGravacao) {
-  ASSERT_TRUE(save_preferences(com([](auto& p) { p.comunidade = true; })));
+  ASSERT_TRUE(save_preferences(preferencias_com([](auto& p) { p.comunidade = true; })));
   struct Caso {
     const char* operacao;
     const char* comeco;

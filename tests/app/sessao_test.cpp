@@ -26,7 +26,7 @@ constexpr std::string_view LINHA_DO_MODO_SEGURO = "modo seguro: ";
 
 using Resposta = quelmo::teste::RespostaDoApp;
 
-Resposta chamar(std::string_view nome) { return quelmo::teste::chamar_do_app(nome, "{}"); }
+using quelmo::teste::chamar;
 
 class SessaoTeste : public quelmo::teste::ComPc {
  protected:

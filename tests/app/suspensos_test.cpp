@@ -20,7 +20,7 @@ using so::simulado::EstadoDaMaquina;
 using so::simulado::MaquinaDeTeste;
 using so::simulado::ProcessoSimulado;
 
-ProcessoSimulado pausado(std::string nome, std::vector<std::uint32_t> suspensoes, std::string usuario = {}) {
+ProcessoSimulado processo_pausado(std::string nome, std::vector<std::uint32_t> suspensoes, std::string usuario = {}) {
   ProcessoSimulado p;
   p.nome = std::move(nome);
   p.usuario = std::move(usuario);
@@ -32,9 +32,9 @@ class Suspensos : public quelmo::teste::ComPc {
  protected:
   Suspensos()
       : ComPc(MaquinaDeTeste()
-                  .processo(pausado("ChatPausado.exe", {3, 0, 1}))
-                  .processo(pausado("LojaPausada.exe", {1}))
-                  .processo(pausado("DeOutraConta.exe", {1}, "outra"))) {}
+                  .processo(processo_pausado("ChatPausado.exe", {3, 0, 1}))
+                  .processo(processo_pausado("LojaPausada.exe", {1}))
+                  .processo(processo_pausado("DeOutraConta.exe", {1}, "outra"))) {}
 
   const ProcessoSimulado& processo(std::string_view nome) {
     estado_ = pc_.maquina->copia();

@@ -18,7 +18,7 @@ namespace {
 using base::anotar_no_log;
 using base::NivelDoLog;
 
-std::string ler(const std::string& caminho) {
+std::string conteudo_de(const std::string& caminho) {
   std::ifstream f(caminho, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
@@ -40,7 +40,7 @@ TEST(Log, LinhaNoArquivoByteABytePorNivel) {
   anotar_no_log(NivelDoLog::Info, "primeira");
   anotar_no_log(NivelDoLog::Warn, "x");
   anotar_no_log(NivelDoLog::Error, "última");
-  EXPECT_EQ(ler(p.no_host(teste::PASTA_DE_DADOS + "\\quelmo.log")),
+  EXPECT_EQ(conteudo_de(p.no_host(teste::PASTA_DE_DADOS + "\\quelmo.log")),
             "[2026-03-01 09:05:07.042] [INFO] primeira\n"
             "[2026-03-01 09:05:07.042] [WARN] x\n"
             "[2026-03-01 09:05:07.042] [ERROR] última\n");
@@ -49,7 +49,7 @@ TEST(Log, LinhaNoArquivoByteABytePorNivel) {
 TEST(Log, TextoComQuebraOcupaDuasLinhasFisicasSoAPrimeiraComCarimbo) {
   teste::PlataformaDeTeste p;
   anotar_no_log(NivelDoLog::Info, "a\nb");
-  EXPECT_EQ(ler(p.no_host(teste::PASTA_DE_DADOS + "\\quelmo.log")), "[2026-03-01 09:05:07.042] [INFO] a\nb\n");
+  EXPECT_EQ(conteudo_de(p.no_host(teste::PASTA_DE_DADOS + "\\quelmo.log")), "[2026-03-01 09:05:07.042] [INFO] a\nb\n");
 }
 
 TEST(Log, RodaAoAtingirExatamenteOLimite) {
@@ -67,11 +67,11 @@ TEST(Log, RodaAoAtingirExatamenteOLimite) {
     anotar_no_log(NivelDoLog::Warn, "depois");
     const std::string linha = "[2026-03-01 09:05:07.042] [WARN] depois\n";
     if (c.roda) {
-      EXPECT_EQ(ler(pasta + "/quelmo.log"), linha);
-      EXPECT_EQ(ler(pasta + "/quelmo.log.1").size(), c.tamanho);
+      EXPECT_EQ(conteudo_de(pasta + "/quelmo.log"), linha);
+      EXPECT_EQ(conteudo_de(pasta + "/quelmo.log.1").size(), c.tamanho);
     } else {
-      EXPECT_EQ(ler(pasta + "/quelmo.log").size(), c.tamanho + linha.size());
-      EXPECT_EQ(ler(pasta + "/quelmo.log.1").size(), 7u);
+      EXPECT_EQ(conteudo_de(pasta + "/quelmo.log").size(), c.tamanho + linha.size());
+      EXPECT_EQ(conteudo_de(pasta + "/quelmo.log.1").size(), 7u);
     }
   }
 }
@@ -83,7 +83,7 @@ TEST(Log, RotacaoQueFalhaNaoPerdeAsLinhasSeguintes) {
   ASSERT_EQ(std::system(("mkdir -p '" + pasta + "/quelmo.log.1/x'").c_str()), 0);
   escrever_com_tamanho(pasta + "/quelmo.log", 2'097'152);
   anotar_no_log(NivelDoLog::Info, "ainda aqui");
-  const std::string conteudo = ler(pasta + "/quelmo.log");
+  const std::string conteudo = conteudo_de(pasta + "/quelmo.log");
   EXPECT_EQ(conteudo.size(), 2'097'152u + std::string("[2026-03-01 09:05:07.042] [INFO] ainda aqui\n").size());
   EXPECT_TRUE(conteudo.ends_with("[INFO] ainda aqui\n"));
 }
@@ -113,7 +113,7 @@ TEST(Log, EscritoresConcorrentesNuncaRasgamUmaLinha) {
         anotar_no_log(NivelDoLog::Info, "t" + std::to_string(t) + " l" + std::to_string(i) + " " + std::string(100, 'x'));
     });
   for (auto& t : ts) t.join();
-  std::istringstream in(ler(p.no_host(teste::PASTA_DE_DADOS + "\\quelmo.log")));
+  std::istringstream in(conteudo_de(p.no_host(teste::PASTA_DE_DADOS + "\\quelmo.log")));
   const std::regex forma(R"(\[2026-03-01 09:05:07\.042\] \[INFO\] t(\d) l(\d+) x{100})");
   std::set<std::string> vistas;
   std::string linha;

@@ -191,6 +191,43 @@ TEST(Http, ServeAsPaginasEmbutidasComoAJanela) {
   EXPECT_EQ(ponte->body.find("Function("), std::string::npos);
 }
 
+// A browser that takes Brotli gets a file's stored stream as it is (not compressed again on every
+// request); HTML is always made afresh, for its nonces; a client without Brotli gets the plain file.
+TEST(Http, UmArquivoSaiComoATabelaOGuardaQuandoONavegadorAceitaBrotli) {
+  HostDeTeste h;
+  httplib::Client cliente("127.0.0.1", h.porta);
+  cliente.set_decompress(false);
+  auto com = [&](const char* aceitos) {
+    auto c = h.cookie();
+    c.emplace("Accept-Encoding", aceitos);
+    return c;
+  };
+  for (const auto& a : arquivos_embutidos()) {
+    SCOPED_TRACE(std::string(a.caminho));
+    const auto conteudo = conteudo_do_arquivo(a);
+    ASSERT_TRUE(conteudo);
+    auto br = cliente.Get(std::string(a.caminho), com("gzip, deflate, br, zstd"));
+    auto sem = cliente.Get(std::string(a.caminho), com("br;q=0"));
+    ASSERT_TRUE(br && sem);
+    EXPECT_EQ(br->status, 200);
+    EXPECT_EQ(br->get_header_value("Content-Type"), tipo_de_conteudo(a.caminho));
+    EXPECT_FALSE(sem->has_header("Content-Encoding"));
+    if (std::string_view(a.caminho).ends_with(".html")) {
+      EXPECT_FALSE(br->has_header("Content-Encoding"));
+      EXPECT_TRUE(br->has_header("Content-Security-Policy"));
+      EXPECT_TRUE(br->body.starts_with("<!doctype html>"));
+    } else {
+      EXPECT_EQ(sem->body, *conteudo);
+      EXPECT_EQ(br->get_header_value("Content-Encoding"), "br");
+      EXPECT_EQ(br->body, std::string(reinterpret_cast<const char*>(a.dados), a.tamanho));
+    }
+  }
+  auto ponte = cliente.Get("/__quelmo/internos.js", com("br"));
+  ASSERT_TRUE(ponte);
+  EXPECT_FALSE(ponte->has_header("Content-Encoding"));
+  EXPECT_NE(ponte->body.find("__QUELMO_INTERNOS__"), std::string::npos);
+}
+
 TEST(Http, ARespostaDizAteOndeForamOsEventosEOFluxoComecaNaPosicaoDeEntrada) {
   HostDeTeste h;
   httplib::Client cliente("127.0.0.1", h.porta);

@@ -59,6 +59,19 @@ TEST(PaginasEmbutidas, AchaSoOCaminhoExato) {
             servir_pagina("/mira.html", politica()).corpo.size());
 }
 
+TEST(PaginasEmbutidas, AceitaBrotliSoQuandoOCabecalhoOAceita) {
+  struct Caso {
+    const char* cabecalho;
+    bool aceita;
+  } casos[] = {
+      {"gzip, deflate, br, zstd", true}, {"br", true},          {"BR;q=0.5", true},    {" gzip ,br ", true},
+      {"*", true},                       {"br;q=0", false},     {"br; q=0.000", false}, {"gzip, deflate", false},
+      {"", false},                       {"brotli, gzip", false}, {"*, br;q=0", false}, {"br;q=0, *", false},
+      {"identity;q=0, *;q=0.1", true},
+  };
+  for (const auto& c : casos) EXPECT_EQ(aceita_brotli(c.cabecalho), c.aceita) << '"' << c.cabecalho << '"';
+}
+
 TEST(PaginasEmbutidas, TipoDeConteudoPelaExtensao) {
   struct Caso {
     const char* caminho;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using quelmo::teste::TELA_CHEIA;
-using Tipo = ResultadoDaSondagem::Tipo;
+using TipoDaSondagem = ResultadoDaSondagem::Tipo;
 
 const std::string PASTA_DO_CS2 = R"(C:\Steam\steamapps\common\Counter-Strike Global Offensive\game\bin\win64)";
 const std::string CS2 = PASTA_DO_CS2 + R"(\cs2.exe)";
@@ -91,12 +91,12 @@ TEST_F(ComPcDeJogo, GeracaoPropriaDaPastaEDaDeCimaOrdenadaSemRepetir) {
 // ---- the probe ----
 
 TEST_F(ComPcDeJogo, AbreFicaIgualEmSegundoPlanoEFechaQuandoOProcessoAcaba) {
-  EXPECT_EQ(sondar_jogo_aberto(std::nullopt).tipo, Tipo::Igual);
+  EXPECT_EQ(sondar_jogo_aberto(std::nullopt).tipo, TipoDaSondagem::Igual);
   EXPECT_EQ(serializar_jogo_aberto(ler_jogo_aberto()), nullptr);
 
   const std::uint32_t pid = jogo("cs2.exe", CS2);
   const auto aberto = sondar_jogo_aberto(std::nullopt);
-  ASSERT_EQ(aberto.tipo, Tipo::Abriu);
+  ASSERT_EQ(aberto.tipo, TipoDaSondagem::Abriu);
   ASSERT_TRUE(aberto.jogo);
   const JogoAberto& j = *aberto.jogo;
   EXPECT_EQ(j.pid, pid);
@@ -118,23 +118,23 @@ TEST_F(ComPcDeJogo, AbreFicaIgualEmSegundoPlanoEFechaQuandoOProcessoAcaba) {
   EXPECT_EQ(serializar_jogo_aberto(ler_jogo_aberto()), serializar_jogo_aberto(j));
 
   // The same game on the next pass, and behind another window: nothing to report, the record stays.
-  EXPECT_EQ(sondar_jogo_aberto(processo(aberto)).tipo, Tipo::Igual);
+  EXPECT_EQ(sondar_jogo_aberto(processo(aberto)).tipo, TipoDaSondagem::Igual);
   desktop();
-  EXPECT_EQ(sondar_jogo_aberto(processo(aberto)).tipo, Tipo::Igual);
+  EXPECT_EQ(sondar_jogo_aberto(processo(aberto)).tipo, TipoDaSondagem::Igual);
   EXPECT_TRUE(ler_jogo_aberto());
 
   pc.fechar(pid);
-  EXPECT_EQ(sondar_jogo_aberto(processo(aberto)).tipo, Tipo::Fechou);
+  EXPECT_EQ(sondar_jogo_aberto(processo(aberto)).tipo, TipoDaSondagem::Fechou);
   EXPECT_FALSE(ler_jogo_aberto());
 }
 
 TEST_F(ComPcDeJogo, DeUmJogoDiretoParaOutroOPrimeiroFechaAntes) {
   jogo("cs2.exe", CS2);
   const auto a = sondar_jogo_aberto(std::nullopt);
-  ASSERT_EQ(a.tipo, Tipo::Abriu);
+  ASSERT_EQ(a.tipo, TipoDaSondagem::Abriu);
   const std::uint32_t b = jogo("r5apex.exe", R"(C:\EA\Apex\r5apex.exe)");
   const auto r = sondar_jogo_aberto(processo(a));
-  ASSERT_EQ(r.tipo, Tipo::Abriu);
+  ASSERT_EQ(r.tipo, TipoDaSondagem::Abriu);
   EXPECT_TRUE(r.fechou_o_anterior);
   EXPECT_EQ(r.jogo->pid, b);
   EXPECT_EQ(ler_jogo_aberto()->perfil.id, "apex");
@@ -143,7 +143,7 @@ TEST_F(ComPcDeJogo, DeUmJogoDiretoParaOutroOPrimeiroFechaAntes) {
 TEST_F(ComPcDeJogo, PidReaproveitadoPorOutroProcessoNaoEOMesmoJogo) {
   const std::uint32_t pid = jogo("cs2.exe", CS2);
   const auto a = sondar_jogo_aberto(std::nullopt);
-  ASSERT_EQ(a.tipo, Tipo::Abriu);
+  ASSERT_EQ(a.tipo, TipoDaSondagem::Abriu);
   // The game ends and Windows hands its pid to a new program, started later.
   pc.mudar([&](so::simulado::EstadoDaMaquina& e) {
     for (auto& p : e.processos)
@@ -153,11 +153,11 @@ TEST_F(ComPcDeJogo, PidReaproveitadoPorOutroProcessoNaoEOMesmoJogo) {
       }
     e.janelas.primeiro_plano = 0;
   });
-  EXPECT_EQ(sondar_jogo_aberto(processo(a)).tipo, Tipo::Fechou);
+  EXPECT_EQ(sondar_jogo_aberto(processo(a)).tipo, TipoDaSondagem::Fechou);
 
   // The same pid, again a game, but a process other than the one known: it opens anew.
   const auto b = sondar_jogo_aberto(std::nullopt);
-  EXPECT_EQ(b.tipo, Tipo::Igual);
+  EXPECT_EQ(b.tipo, TipoDaSondagem::Igual);
   pc.mudar([&](so::simulado::EstadoDaMaquina& e) {
     for (auto& p : e.processos)
       if (p.pid == pid) {
@@ -166,7 +166,7 @@ TEST_F(ComPcDeJogo, PidReaproveitadoPorOutroProcessoNaoEOMesmoJogo) {
       }
   });
   const auto c = sondar_jogo_aberto(processo(a));
-  ASSERT_EQ(c.tipo, Tipo::Abriu);
+  ASSERT_EQ(c.tipo, TipoDaSondagem::Abriu);
   EXPECT_TRUE(c.fechou_o_anterior);
   EXPECT_EQ(c.jogo->pid, pid);
   EXPECT_NE(c.jogo->inicio_unix, a.jogo->inicio_unix);
@@ -175,7 +175,7 @@ TEST_F(ComPcDeJogo, PidReaproveitadoPorOutroProcessoNaoEOMesmoJogo) {
 TEST_F(ComPcDeJogo, JogoForaDoCatalogoLevaOPerfilGenerico) {
   jogo("eldenring.exe", R"(C:\Jogos\ELDEN RING\Game\eldenring.exe)");
   const auto r = sondar_jogo_aberto(std::nullopt);
-  ASSERT_EQ(r.tipo, Tipo::Abriu);
+  ASSERT_EQ(r.tipo, TipoDaSondagem::Abriu);
   EXPECT_FALSE(r.jogo->no_catalogo);
   EXPECT_EQ(r.jogo->nome, "Eldenring");
   const auto j = serializar_jogo_aberto(r.jogo);
@@ -191,7 +191,7 @@ TEST_F(ComPcDeJogo, DllDeGeracaoNaPastaEscolheAGeracaoDoJogo) {
   pc.arquivo(pasta + R"(\sl.dlss_g.dll)");
   jogo("Cyberpunk2077.exe", pasta + R"(\Cyberpunk2077.exe)");
   const auto r = sondar_jogo_aberto(std::nullopt);
-  ASSERT_EQ(r.tipo, Tipo::Abriu);
+  ASSERT_EQ(r.tipo, TipoDaSondagem::Abriu);
   EXPECT_EQ(r.jogo->geracao_propria, std::vector<std::string>{"DLSS Frame Generation"});
   EXPECT_EQ(item(*r.jogo, Recurso::FrameBoostDoJogo)->suporte, Suporte::suportado());
   EXPECT_EQ(json::escrever_json_compacto(serializar_jogo_aberto(r.jogo)["frame_boost_auto"]),
@@ -202,7 +202,7 @@ TEST_F(ComPcDeJogo, VanguardAbertoBarraAJanelaPorCima) {
   pc.abrir("vgc.exe", R"(C:\Program Files\Riot Vanguard\vgc.exe)", 3600, TELA_CHEIA, false);
   jogo("cs2.exe", CS2);
   const auto r = sondar_jogo_aberto(std::nullopt);
-  ASSERT_EQ(r.tipo, Tipo::Abriu);
+  ASSERT_EQ(r.tipo, TipoDaSondagem::Abriu);
   const auto& s = item(*r.jogo, Recurso::FrameBoostQuelmo)->suporte;
   EXPECT_EQ(s.estado, Suporte::Estado::NaoSuportado);
   EXPECT_NE(s.motivo.find("o Riot Vanguard está aberto"), std::string::npos) << s.motivo;
@@ -226,7 +226,7 @@ TEST_P(SemNadaNaFrente, AMaiorJanelaDeUmJogoDoCatalogo) {
   pc.gpu().definir(pid, c.gpu);
   if (!c.medivel) pc.mudar([](so::simulado::EstadoDaMaquina& e) { e.janelas.geometrias.back().medivel = false; });
   const auto r = sondar_jogo_aberto(std::nullopt);
-  EXPECT_EQ(r.tipo, c.abre ? Tipo::Abriu : Tipo::Igual);
+  EXPECT_EQ(r.tipo, c.abre ? TipoDaSondagem::Abriu : TipoDaSondagem::Igual);
   if (c.abre) {
     ASSERT_TRUE(r.jogo);
     EXPECT_EQ(r.jogo->pid, pid);
@@ -253,7 +253,7 @@ TEST_F(ComPcDeJogo, EntreCandidatosGanhaAMaiorArea) {
   const std::uint32_t apex = jogo("r5apex.exe", R"(C:\EA\r5apex.exe)", {0, 0, 1600, 900}, false);
   jogo("gta5.exe", R"(C:\GTA\gta5.exe)", {0, 0, 1024, 768}, false);
   const auto r = sondar_jogo_aberto(std::nullopt);
-  ASSERT_EQ(r.tipo, Tipo::Abriu);
+  ASSERT_EQ(r.tipo, TipoDaSondagem::Abriu);
   EXPECT_EQ(r.jogo->pid, apex);
   EXPECT_EQ(r.jogo->nome, "Apex Legends");
 }

@@ -17,7 +17,7 @@ using so::ModoDeTela;
 using so::simulado::MonitorSimulado;
 using so::simulado::TelaSimulada;
 
-ModoDeTela modo(std::uint32_t l, std::uint32_t a, std::uint32_t hz, std::uint32_t flags = 0) {
+ModoDeTela modo_de_tela(std::uint32_t l, std::uint32_t a, std::uint32_t hz, std::uint32_t flags = 0) {
   ModoDeTela m;
   m.largura = l;
   m.altura = a;
@@ -26,7 +26,7 @@ ModoDeTela modo(std::uint32_t l, std::uint32_t a, std::uint32_t hz, std::uint32_
   return m;
 }
 
-MonitorSimulado monitor(std::string instancia, std::string descricao, std::vector<std::uint8_t> edid = {},
+MonitorSimulado monitor_simulado(std::string instancia, std::string descricao, std::vector<std::uint8_t> edid = {},
                         bool ativo = true) {
   MonitorSimulado m;
   m.instancia = std::move(instancia);
@@ -36,9 +36,9 @@ MonitorSimulado monitor(std::string instancia, std::string descricao, std::vecto
   return m;
 }
 
-TelaSimulada tela(std::string dispositivo, std::uint32_t estado, std::vector<MonitorSimulado> monitores,
-                  std::optional<ModoDeTela> atual = modo(1920, 1080, 60),
-                  std::vector<ModoDeTela> modos = {modo(1920, 1080, 60)}) {
+TelaSimulada tela_simulada(std::string dispositivo, std::uint32_t estado, std::vector<MonitorSimulado> monitores,
+                  std::optional<ModoDeTela> atual = modo_de_tela(1920, 1080, 60),
+                  std::vector<ModoDeTela> modos = {modo_de_tela(1920, 1080, 60)}) {
   TelaSimulada t;
   t.dispositivo = std::move(dispositivo);
   t.estado = estado;
@@ -52,7 +52,7 @@ Bloco edid_1080p(const std::string& nome) {
   return bloco_base({temporizacao_1080p60(), descritor_de_nome(nome), descritor_de_faixa(48, 144), descritor_vazio()});
 }
 
-constexpr std::uint32_t AREA = so::TELA_NA_AREA_DE_TRABALHO;
+constexpr std::uint32_t NA_AREA = so::TELA_NA_AREA_DE_TRABALHO;
 
 class MonitoresComModos : public ComMaquinaDeHardware {
  protected:
@@ -70,11 +70,11 @@ class MonitoresComModos : public ComMaquinaDeHardware {
 
 TEST_F(MonitoresComModos, SoAdaptadoresNaAreaDeTrabalhoQueNaoEspelham) {
   so_estas_telas({
-      tela(R"(\\.\DISPLAY1)", AREA, {monitor(R"(DISPLAY\AAA0001\1&a&0&UID1)", "Um")}),
-      tela(R"(\\.\DISPLAY2)", 0, {monitor(R"(DISPLAY\AAA0002\1&a&0&UID2)", "Desligado")}),
-      tela(R"(\\.\DISPLAY3)", AREA | so::TELA_ESPELHO, {monitor(R"(DISPLAY\AAA0003\1&a&0&UID3)", "Espelho")}),
-      tela(R"(\\.\DISPLAY4)", AREA | so::TELA_PRINCIPAL, {monitor(R"(DISPLAY\AAA0004\1&a&0&UID4)", "Principal")}),
-      tela(R"(\\.\DISPLAY5)", so::TELA_ESPELHO, {}),
+      tela_simulada(R"(\\.\DISPLAY1)", NA_AREA, {monitor_simulado(R"(DISPLAY\AAA0001\1&a&0&UID1)", "Um")}),
+      tela_simulada(R"(\\.\DISPLAY2)", 0, {monitor_simulado(R"(DISPLAY\AAA0002\1&a&0&UID2)", "Desligado")}),
+      tela_simulada(R"(\\.\DISPLAY3)", NA_AREA | so::TELA_ESPELHO, {monitor_simulado(R"(DISPLAY\AAA0003\1&a&0&UID3)", "Espelho")}),
+      tela_simulada(R"(\\.\DISPLAY4)", NA_AREA | so::TELA_PRINCIPAL, {monitor_simulado(R"(DISPLAY\AAA0004\1&a&0&UID4)", "Principal")}),
+      tela_simulada(R"(\\.\DISPLAY5)", so::TELA_ESPELHO, {}),
   });
   const auto lista = listar_monitores_com_modos();
   ASSERT_EQ(lista.size(), 2u);
@@ -95,16 +95,16 @@ TEST_F(MonitoresComModos, NomeDoMonitorAtivoOuDoAdaptador) {
   };
   const std::vector<Caso> casos = {
       {"sem monitor", {}, true, false},
-      {"só um monitor inativo", {monitor(R"(DISPLAY\AAA0001\1&a&0&UID1)", "Inativo", edid_1080p("X"), false)}, true,
+      {"só um monitor inativo", {monitor_simulado(R"(DISPLAY\AAA0001\1&a&0&UID1)", "Inativo", edid_1080p("X"), false)}, true,
        false},
       {"o primeiro ativo vale, depois de um inativo",
-       {monitor(R"(DISPLAY\AAA0001\1&a&0&UID1)", "Inativo", {}, false),
-        monitor(R"(DISPLAY\AAA0002\1&a&0&UID2)", "Ativo", edid_1080p("X"))},
+       {monitor_simulado(R"(DISPLAY\AAA0001\1&a&0&UID1)", "Inativo", {}, false),
+        monitor_simulado(R"(DISPLAY\AAA0002\1&a&0&UID2)", "Ativo", edid_1080p("X"))},
        false, true},
-      {"descrição em branco", {monitor(R"(DISPLAY\AAA0001\1&a&0&UID1)", " \t ", edid_1080p("X"))}, true, true},
+      {"descrição em branco", {monitor_simulado(R"(DISPLAY\AAA0001\1&a&0&UID1)", " \t ", edid_1080p("X"))}, true, true},
   };
   for (const auto& c : casos) {
-    so_estas_telas({tela(R"(\\.\DISPLAY1)", AREA, c.monitores)});
+    so_estas_telas({tela_simulada(R"(\\.\DISPLAY1)", NA_AREA, c.monitores)});
     const auto lista = listar_monitores_com_modos();
     ASSERT_EQ(lista.size(), 1u) << c.caso;
     EXPECT_EQ(lista[0].nome, c.usa_o_adaptador ? placa() : "Ativo") << c.caso;
@@ -116,14 +116,14 @@ TEST_F(MonitoresComModos, NomeDoMonitorAtivoOuDoAdaptador) {
 }
 
 TEST_F(MonitoresComModos, ModosSemRepeticaoEModoAtualCompleto) {
-  ModoDeTela atual = modo(2560, 1440, 144);
+  ModoDeTela atual = modo_de_tela(2560, 1440, 144);
   atual.x = -2560;
   atual.y = 120;
   atual.orientacao = 1;
   atual.flags = 0x4;
-  so_estas_telas({tela(R"(\\.\DISPLAY1)", AREA, {monitor(R"(DISPLAY\AAA0001\1&a&0&UID1)", "M")}, atual,
-                       {modo(1920, 1080, 60), modo(1920, 1080, 60), modo(1920, 1080, 60, so::DM_INTERLACED),
-                        modo(2560, 1440, 144), modo(1920, 1080, 60), modo(1920, 1080, 60, 0x4)})});
+  so_estas_telas({tela_simulada(R"(\\.\DISPLAY1)", NA_AREA, {monitor_simulado(R"(DISPLAY\AAA0001\1&a&0&UID1)", "M")}, atual,
+                       {modo_de_tela(1920, 1080, 60), modo_de_tela(1920, 1080, 60), modo_de_tela(1920, 1080, 60, so::DM_INTERLACED),
+                        modo_de_tela(2560, 1440, 144), modo_de_tela(1920, 1080, 60), modo_de_tela(1920, 1080, 60, 0x4)})});
   const auto lista = listar_monitores_com_modos();
   ASSERT_EQ(lista.size(), 1u);
   // A listed mode is its size, depth, rate and interlacing: other flags do not make it another mode.
@@ -132,7 +132,7 @@ TEST_F(MonitoresComModos, ModosSemRepeticaoEModoAtualCompleto) {
   EXPECT_EQ(lista[0].modos, esperados);
   EXPECT_EQ(lista[0].atual, (mudancas::ModoDeVideo{2560, 1440, 32, 144, 0x4, 1, -2560, 120}));
 
-  so_estas_telas({tela(R"(\\.\DISPLAY1)", AREA, {}, std::nullopt, {})});
+  so_estas_telas({tela_simulada(R"(\\.\DISPLAY1)", NA_AREA, {}, std::nullopt, {})});
   const auto sem_modos = listar_monitores_com_modos();
   ASSERT_EQ(sem_modos.size(), 1u);
   EXPECT_EQ(sem_modos[0].atual, std::nullopt);

@@ -155,7 +155,7 @@ TEST(PerfilRecente, SeisCentosSegundosInteiros) {
     EXPECT_EQ(perfil_ainda_vale(t0, agora), vale) << duration_cast<milliseconds>(agora - t0).count();
 }
 
-Tela tela(std::string nome) {
+Tela tela_da_sonda(std::string nome) {
   Tela t;
   t.nome = std::move(nome);
   return t;
@@ -218,7 +218,7 @@ TEST(CasarVrr, IdDoMonitorNomesEAUnicaTela) {
   };
   for (const auto& c : casos) {
     std::vector<Tela> telas;
-    for (const auto& n : c.telas) telas.push_back(tela(n));
+    for (const auto& n : c.telas) telas.push_back(tela_da_sonda(n));
     casar_vrr(telas, c.ids, c.edids);
     std::vector<VrrDaTela> vrrs;
     for (const auto& t : telas) vrrs.push_back(t.vrr);

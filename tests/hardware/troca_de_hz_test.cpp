@@ -13,7 +13,7 @@ namespace {
 using teste::ComTela;
 using teste::TELA;
 
-constexpr std::string_view ID = R"(tela:\\.\display1)";
+constexpr std::string_view ID_DA_TELA = R"(tela:\\.\display1)";
 
 class TrocaDeHz : public ComTela {};
 
@@ -29,7 +29,7 @@ TEST_F(TrocaDeHz, ConfirmadaFicaGuardadaEComUmaEntradaNoHistorico) {
   EXPECT_EQ(hz_guardado(), 60u);
   auto diario = mudancas::ler_diario();
   ASSERT_TRUE(diario && *diario);
-  EXPECT_EQ((*diario)->id, ID);
+  EXPECT_EQ((*diario)->id, ID_DA_TELA);
   ASSERT_EQ((*diario)->mudancas.size(), 1u);
   EXPECT_EQ(std::get<mudancas::ModoDeTela>((*diario)->mudancas[0]).anterior.hz, 60u);
 
@@ -42,7 +42,7 @@ TEST_F(TrocaDeHz, ConfirmadaFicaGuardadaEComUmaEntradaNoHistorico) {
   EXPECT_FALSE(ha_diario());
   const auto no_disco = mudancas::ler_historico_de_mudancas().entradas;
   ASSERT_EQ(no_disco.size(), 1u);
-  EXPECT_EQ(no_disco[0].optimization_id, ID);
+  EXPECT_EQ(no_disco[0].optimization_id, ID_DA_TELA);
   ASSERT_EQ(no_disco[0].changes.size(), 1u);
   const auto& registro = std::get<mudancas::ModoDeTela>(no_disco[0].changes[0]);
   EXPECT_EQ(registro.dispositivo, TELA);
@@ -53,7 +53,7 @@ TEST_F(TrocaDeHz, ConfirmadaFicaGuardadaEComUmaEntradaNoHistorico) {
   ASSERT_FALSE(de_novo);
   EXPECT_EQ(de_novo.error(),
             "A taxa deste monitor já foi trocada pelo QUELMO. Desfaça pelo histórico antes de trocar de novo.");
-  ASSERT_TRUE(mudancas::desfazer_do_historico(ID, estado_.historico.valor));
+  ASSERT_TRUE(mudancas::desfazer_do_historico(ID_DA_TELA, estado_.historico.valor));
   EXPECT_EQ(hz_na_tela(), 60u);
   EXPECT_EQ(hz_guardado(), 60u);
   EXPECT_TRUE(ids().empty());

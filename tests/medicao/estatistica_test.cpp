@@ -18,7 +18,7 @@ using repeticoes::comparar_antes_depois_pct;
 using repeticoes::comparar_resumos;
 using repeticoes::Diferenca;
 using repeticoes::GanhoMedido;
-using repeticoes::Resumo;
+using ResumoDeRepeticoes = repeticoes::Resumo;
 using repeticoes::resumir_medicao;
 using repeticoes::resumir_repeticoes;
 using ::testing::HasSubstr;
@@ -189,17 +189,17 @@ TEST(ResumirRepeticoes, MargemUsaOValorTDaFaixa) {
 
 struct CasoDeResumo {
   std::vector<double> amostras;
-  std::optional<Resumo> esperado;
+  std::optional<ResumoDeRepeticoes> esperado;
 };
 
 TEST(ResumirRepeticoes, TabelaDeCasos) {
   const std::vector<CasoDeResumo> casos = {
       {{}, std::nullopt},
       {{NAN_POS, INF, -INF}, std::nullopt},
-      {{60}, Resumo{"fps", 1, 60, 60, std::nullopt, std::nullopt}},
-      {{60, 62}, Resumo{"fps", 2, 61, 61, std::sqrt(2.0), std::nullopt}},
-      {{60, NAN_POS, 62, 64}, Resumo{"fps", 3, 62, 62, 2, 4.303 * 2 / std::sqrt(3.0)}},
-      {{-INF, 7, 5}, Resumo{"fps", 2, 6, 6, std::sqrt(2.0), std::nullopt}},
+      {{60}, ResumoDeRepeticoes{"fps", 1, 60, 60, std::nullopt, std::nullopt}},
+      {{60, 62}, ResumoDeRepeticoes{"fps", 2, 61, 61, std::sqrt(2.0), std::nullopt}},
+      {{60, NAN_POS, 62, 64}, ResumoDeRepeticoes{"fps", 3, 62, 62, 2, 4.303 * 2 / std::sqrt(3.0)}},
+      {{-INF, 7, 5}, ResumoDeRepeticoes{"fps", 2, 6, 6, std::sqrt(2.0), std::nullopt}},
   };
   for (const auto& c : casos) {
     const auto r = resumir_repeticoes("fps", c.amostras);
@@ -220,12 +220,12 @@ TEST(ResumirRepeticoes, TabelaDeCasos) {
   }
 }
 
-Resumo lado(double media, double margem) { return Resumo{"x", 5, media, media, 1, margem}; }
+ResumoDeRepeticoes lado(double media, double margem) { return ResumoDeRepeticoes{"x", 5, media, media, 1, margem}; }
 
 struct CasoDeComparacao {
   const char* nome;
-  Resumo antes;
-  Resumo depois;
+  ResumoDeRepeticoes antes;
+  ResumoDeRepeticoes depois;
   Diferenca esperada;
 };
 
@@ -310,23 +310,23 @@ TEST(JsonDasRepeticoes, ResumoEscreveTodasAsChavesEmOrdem) {
   const auto dois = *resumir_repeticoes("antes", std::vector<double>{60, 62});
   EXPECT_EQ(json::escrever_json_compacto(repeticoes::resumo_para_json(dois)),
             R"({"id":"antes","n":2,"media":61.0,"mediana":61.0,"desvio":1.4142135623730951,"margem":null})");
-  EXPECT_EQ(json::escrever_json_compacto(repeticoes::resumo_para_json(std::optional<Resumo>())), "null");
+  EXPECT_EQ(json::escrever_json_compacto(repeticoes::resumo_para_json(std::optional<ResumoDeRepeticoes>())), "null");
 }
 
 TEST(JsonDasRepeticoes, ResumoLidoDeVoltaEChavesOpcionais) {
   const auto tres = *resumir_repeticoes("fps.average", std::vector<double>{60, 61.5, 63.25});
   const auto texto = json::escrever_json_indentado(repeticoes::resumo_para_json(tres));
-  EXPECT_EQ(json::ler_texto<Resumo>(texto), tres);
+  EXPECT_EQ(json::ler_texto<ResumoDeRepeticoes>(texto), tres);
 
-  const auto sem = json::ler_texto<Resumo>(R"({"id":"x","n":1,"media":5.0,"mediana":5.0,"outra":true})");
+  const auto sem = json::ler_texto<ResumoDeRepeticoes>(R"({"id":"x","n":1,"media":5.0,"mediana":5.0,"outra":true})");
   ASSERT_TRUE(sem) << sem.error();
   EXPECT_FALSE(sem->desvio.has_value());
   EXPECT_FALSE(sem->margem.has_value());
 
-  const auto falta = json::ler_texto<Resumo>(R"({"id":"x","n":1,"media":5.0})");
+  const auto falta = json::ler_texto<ResumoDeRepeticoes>(R"({"id":"x","n":1,"media":5.0})");
   ASSERT_FALSE(falta);
   EXPECT_THAT(falta.error(), StartsWith("missing field `mediana`"));
-  const auto curto = json::ler_texto<Resumo>(R"(["x",1,5.0])");
+  const auto curto = json::ler_texto<ResumoDeRepeticoes>(R"(["x",1,5.0])");
   ASSERT_FALSE(curto);
   EXPECT_THAT(curto.error(), HasSubstr("struct Resumo with 6 elements"));
 }

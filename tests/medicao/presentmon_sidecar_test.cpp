@@ -18,13 +18,13 @@ namespace {
 namespace sim = so::simulado;
 using namespace medicao;
 
-const std::string kPresentMon = R"(C:\Program Files\QUELMO\PresentMon.exe)";
+const std::string kPresentMonAoLado = R"(C:\Program Files\QUELMO\PresentMon.exe)";
 constexpr std::string_view kCabecalho =
     "Application,ProcessID,SwapChainAddress,PresentRuntime,SyncInterval,PresentFlags,AllowsTearing,PresentMode,"
     "FrameType,CPUStartQPC,FrameTime,CPUBusy,CPUWait,GPULatency,GPUTime,GPUBusy,GPUWait,VideoBusy,DisplayLatency,"
     "DisplayedTime,AnimationError,AnimationTime,AllInputToPhotonLatency,ClickToPhotonLatency,InstrumentedLatency";
 
-sim::ModeloDeQuadros jogo() {
+sim::ModeloDeQuadros jogo_do_sidecar() {
   sim::ModeloDeQuadros m;
   m.processo = "Jogo.exe";
   m.engasgos_por_minuto = 0;
@@ -33,7 +33,7 @@ sim::ModeloDeQuadros jogo() {
 
 // The clock runs ×10 here: the runner's headroom of 20 machine seconds is then two real seconds, room
 // enough for the stand-in on a loaded host.
-sim::MaquinaDeTeste com_jogo(sim::ModeloDeQuadros m = jogo()) {
+sim::MaquinaDeTeste com_jogo(sim::ModeloDeQuadros m = jogo_do_sidecar()) {
   sim::MaquinaDeTeste pc;
   pc.fator_do_relogio(10);
   pc.processo(m.processo, R"(D:\Jogos\)" + m.processo);
@@ -91,14 +91,14 @@ class Sidecar : public ::testing::Test {
 
 TEST_F(Sidecar, SoOArquivoComumAoLadoDoProgramaConta) {
   auto& arq = so::arquivos();
-  EXPECT_EQ(localizar_presentmon(), kPresentMon);
+  EXPECT_EQ(localizar_presentmon(), kPresentMonAoLado);
   // Copies elsewhere never stand in for it.
   ASSERT_TRUE(arq.escrever(R"(C:\Windows\System32\PresentMon.exe)", "MZ"));
   ASSERT_TRUE(arq.escrever(R"(C:\Users\jogador\Downloads\PresentMon.exe)", "MZ"));
-  ASSERT_TRUE(arq.apagar(kPresentMon));
+  ASSERT_TRUE(arq.apagar(kPresentMonAoLado));
   EXPECT_EQ(localizar_presentmon(), std::nullopt);
   EXPECT_EQ(capturar_presentmon(pid_do_jogo(), 1).error(), "o PresentMon não está junto do QUELMO: reinstale o programa");
-  ASSERT_TRUE(arq.criar_pastas(kPresentMon));  // a folder in its place
+  ASSERT_TRUE(arq.criar_pastas(kPresentMonAoLado));  // a folder in its place
   EXPECT_EQ(localizar_presentmon(), std::nullopt);
 }
 
@@ -128,19 +128,19 @@ TEST(Sha256, VetoresConhecidosEFronteirasDeBloco) {
 }
 
 TEST_F(Sidecar, ConferenciaRecusaUmPresentMonTrocado) {
-  ASSERT_TRUE(so::arquivos().escrever(kPresentMon, "abc"));
+  ASSERT_TRUE(so::arquivos().escrever(kPresentMonAoLado, "abc"));
   const std::string certo = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
-  EXPECT_TRUE(conferir_presentmon(kPresentMon, certo));
-  EXPECT_EQ(conferir_presentmon(kPresentMon, std::string(64, '0')).error(),
+  EXPECT_TRUE(conferir_presentmon(kPresentMonAoLado, certo));
+  EXPECT_EQ(conferir_presentmon(kPresentMonAoLado, std::string(64, '0')).error(),
             "o PresentMon junto do QUELMO não é o que veio com ele: reinstale o programa");
-  EXPECT_EQ(conferir_presentmon(kPresentMon, certo.substr(1)).error(),
+  EXPECT_EQ(conferir_presentmon(kPresentMonAoLado, certo.substr(1)).error(),
             "o PresentMon junto do QUELMO não é o que veio com ele: reinstale o programa");
-  ASSERT_TRUE(so::arquivos().apagar(kPresentMon));
-  const auto ilegivel = conferir_presentmon(kPresentMon, certo);
+  ASSERT_TRUE(so::arquivos().apagar(kPresentMonAoLado));
+  const auto ilegivel = conferir_presentmon(kPresentMonAoLado, certo);
   ASSERT_FALSE(ilegivel);
   EXPECT_TRUE(ilegivel.error().starts_with("não consegui conferir o PresentMon junto do QUELMO (")) << ilegivel.error();
   // Nothing stated, nothing checked: builds over the simulated PC state no digest.
-  EXPECT_TRUE(conferir_presentmon(kPresentMon, ""));
+  EXPECT_TRUE(conferir_presentmon(kPresentMonAoLado, ""));
   EXPECT_EQ(sha256_declarado_do_presentmon(), "");
 }
 
@@ -174,7 +174,7 @@ TEST_F(Sidecar, MedeUmJogoRodando) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    auto m = jogo();
+    auto m = jogo_do_sidecar();
     c.ajuste(m);
     usar(com_jogo(m));
     const auto pid = pid_do_jogo();
@@ -194,7 +194,7 @@ TEST_F(Sidecar, MedeUmJogoRodando) {
 }
 
 TEST_F(Sidecar, GeradorApareceNosQuadrosGeradosENaTela) {
-  auto m = jogo();
+  auto m = jogo_do_sidecar();
   m.gerador = "AMD AFMF";
   usar(com_jogo(m));
   const auto r = medir_com_presentmon(pid_do_jogo(), "Jogo", 4);
@@ -231,7 +231,7 @@ TEST_F(Sidecar, CadaFalhaChegaComSeuTexto) {
   const std::string nenhum = "nenhum quadro capturado: o jogo estava minimizado, pausado ou fechado";
   const CasoDeFalha casos[] = {
       {"não abre", [](auto& m) { m.falha(regra("processo.iniciar", "presentmon.exe", codigo(so::ERRO_ACESSO_NEGADO))); },
-       comeca_com("Failed to run `" + kPresentMon + "`: ")},
+       comeca_com("Failed to run `" + kPresentMonAoLado + "`: ")},
       {"trava e passa do limite", [](auto& m) { m.falha(regra("processo.iniciar", "presentmon.exe", travar())); },
        [](const Resultado<ResumosDaCaptura>& r) {
          ASSERT_FALSE(r);

@@ -20,10 +20,10 @@
 namespace quelmo::medicao {
 namespace {
 
-constexpr double INF = std::numeric_limits<double>::infinity();
-const double NAN_POS = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITO = std::numeric_limits<double>::infinity();
+const double NAN_POSITIVO = std::numeric_limits<double>::quiet_NaN();
 
-std::string ler_fixture(const std::string& nome) {
+std::string ler_resumo(const std::string& nome) {
   std::ifstream f(std::string(QUELMO_FIXTURES) + "/medicao/" + nome, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
@@ -429,7 +429,7 @@ TEST(ResumoDaCaptura, TemposAbsurdosNaoViramInfinito) {
 }
 
 TEST(ResumoDaCaptura, SaidaRealDoPresentMon) {
-  const auto c = ler_csv_do_presentmon(ler_fixture("test_case_5_v2.csv"));
+  const auto c = ler_csv_do_presentmon(ler_resumo("test_case_5_v2.csv"));
   ASSERT_TRUE(c);
   const auto r = resumir_presentmon(*c);
   ASSERT_TRUE(r) << r.error();
@@ -506,7 +506,7 @@ TEST(ResumoDeQuadros, ListaVazia) {
 }
 
 TEST(ResumoDeQuadros, DuracaoNulaEhErroEmVezDeInfinito) {
-  for (double s : {0.0, -1.0, NAN_POS, INF}) {
+  for (double s : {0.0, -1.0, NAN_POSITIVO, INFINITO}) {
     const auto r = resumir_tempos_de_quadro("j", 1, 10, s, {10, 10}, {});
     ASSERT_FALSE(r) << s;
     EXPECT_EQ(r.error(), "a medição de quadros não durou nada: não dá para calcular o FPS");
@@ -613,7 +613,7 @@ TEST(ResumoDeQuadros, CaudaSoComQuadrosBastantes) {
 }
 
 TEST(ResumoDeQuadros, ValoresForaDoNormalSoNoResumoCurto) {
-  const auto r = resumir({10, NAN_POS, 10, INF, 0, 10, -5});
+  const auto r = resumir({10, NAN_POSITIVO, 10, INFINITO, 0, 10, -5});
   ASSERT_TRUE(r.saude);
   EXPECT_EQ(r.saude->quadros, 3u);
   EXPECT_DOUBLE_EQ(r.saude->duracao_s, 0.03);
@@ -625,7 +625,7 @@ TEST(ResumoDeQuadros, ValoresForaDoNormalSoNoResumoCurto) {
   EXPECT_EQ(r.engasgos_por_minuto, 0);
   EXPECT_EQ(r.tempos_ms.size(), 7u);
 
-  EXPECT_FALSE(resumir({0, -1, NAN_POS}).saude);
+  EXPECT_FALSE(resumir({0, -1, NAN_POSITIVO}).saude);
   // Kept values whose sum overflows: no block of infinities.
   EXPECT_FALSE(resumir({1e308, 1e308}).saude);
 }

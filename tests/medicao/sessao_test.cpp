@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 namespace sim = so::simulado;
 using namespace medicao;
 
-constexpr so::Duracao kSemPressa = std::chrono::hours(1);
-const std::string kPresentMon = R"(C:\Program Files\QUELMO\PresentMon.exe)";
+constexpr so::Duracao kSessaoSemPressa = std::chrono::hours(1);
+const std::string kPresentMonDaSessao = R"(C:\Program Files\QUELMO\PresentMon.exe)";
 
 // ---- The callback and the stamps ----
 
@@ -101,7 +101,7 @@ TEST(Carimbos, TemposEEngasgos) {
 
 // ---- Over the simulated PC ----
 
-sim::ModeloDeQuadros jogo(std::string processo = "Jogo.exe") {
+sim::ModeloDeQuadros jogo_da_sessao(std::string processo = "Jogo.exe") {
   sim::ModeloDeQuadros m;
   m.processo = std::move(processo);
   m.engasgos_por_minuto = 0;
@@ -110,7 +110,7 @@ sim::ModeloDeQuadros jogo(std::string processo = "Jogo.exe") {
 
 class SessaoDeQuadros : public ::testing::Test {
  protected:
-  void SetUp() override { usar(com(jogo())); }
+  void SetUp() override { usar(com(jogo_da_sessao())); }
   // The clock runs ×10 here, not ×100: a consumer held up by a loaded host for a few hundredths of a
   // second would otherwise fall two machine seconds behind, and the session drops what it cannot hold.
   static sim::MaquinaDeTeste com(sim::ModeloDeQuadros m,
@@ -148,7 +148,7 @@ class SessaoDeQuadros : public ::testing::Test {
 };
 
 TEST_F(SessaoDeQuadros, MedeOJogoNoMesmoRelogioDoPresentMon) {
-  auto m = jogo();
+  auto m = jogo_da_sessao();
   m.engasgos_por_minuto = 120;
   usar(com(m));
   const auto pid = pid_de("Jogo.exe");
@@ -186,7 +186,7 @@ TEST_F(SessaoDeQuadros, MedeOJogoNoMesmoRelogioDoPresentMon) {
 }
 
 TEST_F(SessaoDeQuadros, SegundoProcessoSoTemResumoQuandoApresenta) {
-  auto m = com(jogo("Gerador.exe"), com(jogo()));
+  auto m = com(jogo_da_sessao("Gerador.exe"), com(jogo_da_sessao()));
   m.processo("Parado.exe", R"(C:\Parado.exe)");
   usar(m);
   const auto pid = pid_de("Jogo.exe");
@@ -231,7 +231,7 @@ TEST_F(SessaoDeQuadros, CadaFalhaTemSeuTexto) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    usar(com(jogo()));
+    usar(com(jogo_da_sessao()));
     c.preparar();
     EXPECT_EQ(medir_quadros_etw_detalhado(pid_de("Jogo.exe"), "Jogo", std::nullopt, 2).error(), c.texto);
     // Whatever failed, the next measurement is not refused as busy, and no session is left running.
@@ -247,7 +247,7 @@ TEST_F(SessaoDeQuadros, CadaFalhaTemSeuTexto) {
 }
 
 TEST_F(SessaoDeQuadros, SemAdministradorNemComeca) {
-  usar(com(jogo()).elevado(false));
+  usar(com(jogo_da_sessao()).elevado(false));
   EXPECT_EQ(medir_quadros_etw(pid_de("Jogo.exe"), "Jogo", 1).error(),
             "Medir quadros exige executar como administrador: o canal de eventos do Windows que informa cada quadro "
             "entregue só é aberto com essa permissão.");
@@ -258,7 +258,7 @@ TEST_F(SessaoDeQuadros, SegundaMedicaoEnquantoUmaRodaERecusada) {
   const auto pid = pid_de("Jogo.exe");
   auto primeira = std::async(std::launch::async, [&] { return medir_quadros_etw(pid, "Jogo", 4); });
   // Until the first one's consumer reads its session (the session may not exist yet at first).
-  while (!sim::esperar_consumidores(*pc_.maquina, SESSAO_DE_QUADROS, 1, kSemPressa)) {
+  while (!sim::esperar_consumidores(*pc_.maquina, SESSAO_DE_QUADROS, 1, kSessaoSemPressa)) {
     ASSERT_NE(primeira.wait_for(0s), std::future_status::ready) << primeira.get().error();
     so::relogio().dormir(1ms);
   }
@@ -315,7 +315,7 @@ TEST_F(SessaoDeQuadros, PartidaMedidaPeloPresentMonOuPeloCanalDeEventosComAviso)
   EXPECT_NEAR(pelo_presentmon->quadros.segundos, 20, 1);
   EXPECT_EQ(avisos().size(), antes);
 
-  ASSERT_TRUE(so::arquivos().apagar(kPresentMon));
+  ASSERT_TRUE(so::arquivos().apagar(kPresentMonDaSessao));
   const auto pelo_canal = medir_quadros_da_partida("Jogo", pid);
   ASSERT_TRUE(pelo_canal) << pelo_canal.error();
   EXPECT_FALSE(pelo_canal->presentmon);

@@ -38,26 +38,26 @@ using namespace mudancas;
 const std::string kPrioridade = R"(SYSTEM\CurrentControlSet\Control\PriorityControl)";
 const std::string kGameDvr = R"(System\GameConfigStore)";
 const std::string kPerfil = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\Multimedia\SystemProfile)";
-const std::string kPastaDoJogo = R"(C:\Users\jogador\Documents\Rockstar Games\GTA V)";
-const std::string kJogo = kPastaDoJogo + R"(\settings.xml)";
+const std::string kPastaDoGta = R"(C:\Users\jogador\Documents\Rockstar Games\GTA V)";
+const std::string kArquivoDoJogo = kPastaDoGta + R"(\settings.xml)";
 const std::string kDiario = R"(C:\Users\jogador\AppData\Roaming\brevane\operacao-pendente.json)";
 const std::string kId = "ajuste_de_teste";
 const std::string kNome = "Ajuste de teste";
 
-const std::string kEquilibrado = "381b4222-f694-41f0-9685-ff5bb260df2e";
-const std::string kAlto = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
+const std::string kPlanoEquilibrado = "381b4222-f694-41f0-9685-ff5bb260df2e";
+const std::string kPlanoAlto = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
 const std::string kQuelmo = "6f1c0e2a-9d3b-4c55-a1e2-0b7d5c3e9f10";
 
 // What the undo must give back: the registry and the game's file.
-std::string retrato(sim::Maquina& m) {
+std::string retrato_da_maquina(sim::Maquina& m) {
   const auto j = nlohmann::json::parse(sim::estado_para_texto(m.copia()));
   std::string s = j.value("registro", nlohmann::json()).dump() + j.value("registro_volatil", nlohmann::json()).dump();
-  return s + "|" + so::arquivos().ler(kJogo).value_or("<sem arquivo>");
+  return s + "|" + so::arquivos().ler(kArquivoDoJogo).value_or("<sem arquivo>");
 }
 
 void gravar_jogo(std::string_view texto) {
-  ASSERT_TRUE(so::arquivos().criar_pastas(kPastaDoJogo));
-  ASSERT_TRUE(so::arquivos().escrever(kJogo, texto));
+  ASSERT_TRUE(so::arquivos().criar_pastas(kPastaDoGta));
+  ASSERT_TRUE(so::arquivos().escrever(kArquivoDoJogo, texto));
 }
 
 // Makes the entry's changes the way a feature does (earlier values read by the writes) and records it.
@@ -67,18 +67,18 @@ AppliedOptimization aplicar_entrada(HistoricoCarregado& h, const std::string& id
   auto b = acesso::gravar_dword_no_registro("HKCU", kGameDvr, "GameDVR_Enabled", 0);
   auto c = acesso::gravar_dword_no_registro("HKLM", kPerfil, "SystemResponsiveness", 0);
   EXPECT_TRUE(a && b && c);
-  const auto antes = so::arquivos().ler(kJogo);
+  const auto antes = so::arquivos().ler(kArquivoDoJogo);
   gravar_jogo("<depois/>");
   e.changes = {RegistryValue{"HKLM", kPrioridade, "Win32PrioritySeparation", *a},
                RegistryValue{"HKCU", kGameDvr, "GameDVR_Enabled", *b},
-               GameConfig{kJogo, antes ? std::optional<std::string>(*antes) : std::nullopt, "GTA V"},
+               GameConfig{kArquivoDoJogo, antes ? std::optional<std::string>(*antes) : std::nullopt, "GTA V"},
                RegistryValue{"HKLM", kPerfil, "SystemResponsiveness", *c}};
   for (const auto& m : e.changes) EXPECT_TRUE(validar_registro(m)) << validar_registro(m).error();
   EXPECT_TRUE(registrar_no_historico(h, e));
   return e;
 }
 
-bool ha_diario() { return static_cast<bool>(so::arquivos().metadados(kDiario)); }
+bool diario_presente() { return static_cast<bool>(so::arquivos().metadados(kDiario)); }
 
 struct Desfazer : ::testing::Test {
   sim::MaquinaPronta pc = sim::MaquinaDeTeste().criar();
@@ -98,15 +98,15 @@ TEST_F(Desfazer, ChaveQueNaoEstaNoHistoricoNaoEErroENaoEscreveDiario) {
   auto r = desfazer_do_historico("service:SysMain", h);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, resultado("service:SysMain", "service:SysMain", "Não estava aplicada.", true));
-  EXPECT_FALSE(ha_diario());
+  EXPECT_FALSE(diario_presente());
   ASSERT_EQ(h.entradas.size(), 1u);
 }
 
 TEST_F(Desfazer, DesfazUmaEntradaETiraDoHistorico) {
   auto h = ler_historico_de_mudancas();
-  const std::string antes = retrato(*pc.maquina);
+  const std::string antes = retrato_da_maquina(*pc.maquina);
   const auto e = aplicar_entrada(h);
-  ASSERT_NE(retrato(*pc.maquina), antes);
+  ASSERT_NE(retrato_da_maquina(*pc.maquina), antes);
 
   auto r = desfazer_do_historico(kId, h);
   ASSERT_TRUE(r) << r.error();
@@ -114,10 +114,10 @@ TEST_F(Desfazer, DesfazUmaEntradaETiraDoHistorico) {
   esperado.changes_count = 4;
   for (const auto& m : e.changes) esperado.changes.push_back(descrever_mudanca(m));
   EXPECT_EQ(*r, esperado);
-  EXPECT_EQ(retrato(*pc.maquina), antes);
+  EXPECT_EQ(retrato_da_maquina(*pc.maquina), antes);
   EXPECT_TRUE(h.entradas.empty());
   EXPECT_TRUE(ler_historico_de_mudancas().entradas.empty()) << "changes.json também";
-  EXPECT_FALSE(ha_diario());
+  EXPECT_FALSE(diario_presente());
 
   auto de_novo = desfazer_do_historico(kId, h);
   ASSERT_TRUE(de_novo);
@@ -131,7 +131,7 @@ TEST(DesfazerComFalha, FalhaParcialDeixaAEntradaInteiraNoLugar) {
   so::GuardaDePlataforma guarda(pc.plataforma);
   gravar_jogo("<antes/>");
   auto h = ler_historico_de_mudancas();
-  const std::string antes = retrato(*pc.maquina);
+  const std::string antes = retrato_da_maquina(*pc.maquina);
   const auto e = aplicar_entrada(h);
   ASSERT_TRUE(registrar_no_historico(h, AppliedOptimization{"depois", "Depois", base::agora_unix(), {}}));
   ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& est) -> so::ResultadoDoSo<void> {
@@ -147,18 +147,18 @@ TEST(DesfazerComFalha, FalhaParcialDeixaAEntradaInteiraNoLugar) {
   ASSERT_EQ(h.entradas.size(), 2u);
   EXPECT_EQ(h.entradas[0], e);
   EXPECT_EQ(ler_historico_de_mudancas().entradas, h.entradas);
-  EXPECT_FALSE(ha_diario());
-  EXPECT_EQ(so::arquivos().ler(kJogo).value_or(""), "<antes/>") << "as outras mudanças voltaram";
+  EXPECT_FALSE(diario_presente());
+  EXPECT_EQ(so::arquivos().ler(kArquivoDoJogo).value_or(""), "<antes/>") << "as outras mudanças voltaram";
 
   auto de_novo = desfazer_do_historico(kId, h);
   ASSERT_TRUE(de_novo) << de_novo.error();
-  EXPECT_EQ(retrato(*pc.maquina), antes);
+  EXPECT_EQ(retrato_da_maquina(*pc.maquina), antes);
 }
 
 TEST_F(Desfazer, SemDiarioNadaEDesfeito) {
   auto h = ler_historico_de_mudancas();
   const auto e = aplicar_entrada(h);
-  const std::string depois = retrato(*pc.maquina);
+  const std::string depois = retrato_da_maquina(*pc.maquina);
   Pendencia tela;
   tela.id = "tela:DISPLAY1";
   tela.nome = "DISPLAY1 em 144 Hz";
@@ -169,7 +169,7 @@ TEST_F(Desfazer, SemDiarioNadaEDesfeito) {
   ASSERT_TRUE(fechar_diario(*vivo));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Outra mudança está em andamento (`DISPLAY1 em 144 Hz`): espere ela terminar e tente de novo.");
-  EXPECT_EQ(retrato(*pc.maquina), depois);
+  EXPECT_EQ(retrato_da_maquina(*pc.maquina), depois);
   ASSERT_EQ(ler_historico_de_mudancas().entradas.size(), 1u);
   EXPECT_EQ(h.entradas.at(0), e);
 }
@@ -228,8 +228,8 @@ TEST(PassarTrocaDePlano, LevaAPrimeiraTrocaDeUmaEntradaParaAOutra) {
 
 std::string lista_de_planos(bool com_quelmo, bool com_alto) {
   std::string s = "\r\nEsquemas de Energia Existentes (* Ativo)\r\n-----------------------------------\r\n";
-  s += "GUID do Esquema de Energia: " + kEquilibrado + "  (Equilibrado)\r\n";
-  if (com_alto) s += "GUID do Esquema de Energia: " + kAlto + "  (Alto desempenho)\r\n";
+  s += "GUID do Esquema de Energia: " + kPlanoEquilibrado + "  (Equilibrado)\r\n";
+  if (com_alto) s += "GUID do Esquema de Energia: " + kPlanoAlto + "  (Alto desempenho)\r\n";
   if (com_quelmo) s += "GUID do Esquema de Energia: " + kQuelmo + "  (QUELMO) *\r\n";
   return s;
 }
@@ -239,17 +239,17 @@ TEST(RevisarPlano, SoPassaATrocaQuandoOsPlanosEstaoNaLista) {
   struct Caso {
     const char* nome;
     std::optional<std::string> lista;  // none: powercfg /list fails
-    std::string anterior_de_e = kAlto;
+    std::string anterior_de_e = kPlanoAlto;
     bool p_antes_de_e = false;
     bool passa = false;
   };
   const Caso casos[] = {
-      {"passa", lista_de_planos(true, true), kAlto, false, true},
+      {"passa", lista_de_planos(true, true), kPlanoAlto, false, true},
       {"já volta ao plano QUELMO", lista_de_planos(true, true), "6F1C0E2A-9D3B-4C55-A1E2-0B7D5C3E9F10", false, false},
-      {"lista falhou", std::nullopt, kAlto, false, false},
-      {"sem plano QUELMO", lista_de_planos(false, true), kAlto, false, false},
-      {"plano de antes sumiu", lista_de_planos(true, false), kAlto, false, false},
-      {"E gravada depois de P, mesmo segundo", lista_de_planos(true, true), kAlto, true, false},
+      {"lista falhou", std::nullopt, kPlanoAlto, false, false},
+      {"sem plano QUELMO", lista_de_planos(false, true), kPlanoAlto, false, false},
+      {"plano de antes sumiu", lista_de_planos(true, false), kPlanoAlto, false, false},
+      {"E gravada depois de P, mesmo segundo", lista_de_planos(true, true), kPlanoAlto, true, false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -262,7 +262,7 @@ TEST(RevisarPlano, SoPassaATrocaQuandoOsPlanosEstaoNaLista) {
     auto h = ler_historico_de_mudancas();
     const ChangeRecord reg = RegistryValue{"HKLM", kPrioridade, "Win32PrioritySeparation", PreviousValue::de_dword(2)};
     AppliedOptimization e{kId, kNome, 100, {reg, PowerPlan{c.anterior_de_e}}};
-    AppliedOptimization p{"plano_quelmo", "Plano de energia QUELMO", 100, {PowerPlan{kEquilibrado}}};
+    AppliedOptimization p{"plano_quelmo", "Plano de energia QUELMO", 100, {PowerPlan{kPlanoEquilibrado}}};
     if (c.p_antes_de_e) e.timestamp = 99;  // older by the clock, yet recorded after P
     h.entradas = c.p_antes_de_e ? std::vector{p, e} : std::vector{e, p};
     ASSERT_TRUE(gravar_historico(h));
@@ -274,7 +274,7 @@ TEST(RevisarPlano, SoPassaATrocaQuandoOsPlanosEstaoNaLista) {
       continue;
     }
     EXPECT_EQ(h.entradas[0].changes, std::vector<ChangeRecord>{reg});
-    EXPECT_EQ(h.entradas[1].changes, std::vector<ChangeRecord>{PowerPlan{kAlto}});
+    EXPECT_EQ(h.entradas[1].changes, std::vector<ChangeRecord>{PowerPlan{kPlanoAlto}});
     EXPECT_EQ(ler_historico_de_mudancas().entradas, h.entradas) << "gravado";
   }
 }
@@ -345,13 +345,13 @@ void matriz_de_quedas(bool com_plano) {
       auto pc = construtor.criar();
       so::GuardaDePlataforma guarda(pc.plataforma);
       gravar_jogo("<antes/>");
-      antes = retrato(*pc.maquina);
+      antes = retrato_da_maquina(*pc.maquina);
       auto h = ler_historico_de_mudancas();
       e = aplicar_entrada(h);
       if (com_plano) {
-        h.entradas[0].changes.insert(h.entradas[0].changes.begin() + 1, PowerPlan{kAlto});
+        h.entradas[0].changes.insert(h.entradas[0].changes.begin() + 1, PowerPlan{kPlanoAlto});
         e = h.entradas[0];
-        h.entradas.push_back({"plano_quelmo", "Plano de energia QUELMO", e.timestamp, {PowerPlan{kEquilibrado}}});
+        h.entradas.push_back({"plano_quelmo", "Plano de energia QUELMO", e.timestamp, {PowerPlan{kPlanoEquilibrado}}});
         ASSERT_TRUE(gravar_historico(h));
       }
     }
@@ -376,10 +376,10 @@ void matriz_de_quedas(bool com_plano) {
       if (no_historico && !com_plano) { EXPECT_EQ(*no_historico, e) << "a entrada fica inteira"; }
       if (*diario) { EXPECT_EQ((*diario)->id, kId); }
       if (*diario && !com_plano) { EXPECT_EQ((*diario)->mudancas, e.changes); }
-      if (!no_historico && !*diario) { EXPECT_EQ(retrato(**m), antes) << "mudança órfã"; }
+      if (!no_historico && !*diario) { EXPECT_EQ(retrato_da_maquina(**m), antes) << "mudança órfã"; }
       if (com_plano) {
-        bool descrito = *diario && plano_descrito((*diario)->mudancas, kAlto);
-        for (const auto& x : h.entradas) descrito = descrito || plano_descrito(x.changes, kAlto);
+        bool descrito = *diario && plano_descrito((*diario)->mudancas, kPlanoAlto);
+        for (const auto& x : h.entradas) descrito = descrito || plano_descrito(x.changes, kPlanoAlto);
         EXPECT_TRUE(descrito) << "o plano de antes se perdeu";
       }
     }
@@ -397,12 +397,12 @@ void matriz_de_quedas(bool com_plano) {
     auto h = ler_historico_de_mudancas();
     auto r = desfazer_do_historico(kId, h);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(retrato(**m), antes);
-    EXPECT_FALSE(ha_diario());
+    EXPECT_EQ(retrato_da_maquina(**m), antes);
+    EXPECT_FALSE(diario_presente());
     for (const auto& x : h.entradas) EXPECT_NE(x.optimization_id, kId);
     if (com_plano) {
       ASSERT_EQ(h.entradas.size(), 1u);
-      EXPECT_EQ(h.entradas[0].changes, std::vector<ChangeRecord>{PowerPlan{kAlto}})
+      EXPECT_EQ(h.entradas[0].changes, std::vector<ChangeRecord>{PowerPlan{kPlanoAlto}})
           << "desfazer o plano QUELMO volta ao plano de antes da entrada";
     }
   }

@@ -18,7 +18,7 @@ namespace {
 namespace sim = so::simulado;
 using namespace mudancas;
 
-constexpr std::uint32_t kLimitador = 0x10835002;
+constexpr std::uint32_t kLimitadorDeQuadros = 0x10835002;
 constexpr std::uint32_t kEnergia = 0x1057EB71;
 constexpr std::uint32_t kVsync = 0x00A879CF;
 
@@ -44,8 +44,8 @@ struct ComNvidia {
 sim::NvidiaSimulada nvidia_com_jogo() {
   sim::NvidiaSimulada n;
   n.base.ajustes = {{kEnergia, 1}, {kVsync, 0}};
-  n.perfis.push_back({"GTA V", {"gta5.exe"}, {{kLimitador, 60}, {kVsync, 1}}});
-  n.perfis.push_back({"QUELMO - cs2.exe", {"cs2.exe"}, {{kLimitador, 144}}});
+  n.perfis.push_back({"GTA V", {"gta5.exe"}, {{kLimitadorDeQuadros, 60}, {kVsync, 1}}});
+  n.perfis.push_back({"QUELMO - cs2.exe", {"cs2.exe"}, {{kLimitadorDeQuadros, 144}}});
   return n;
 }
 
@@ -129,9 +129,9 @@ TEST(PerfilNvidia, PerfilCriadoEApagadoEAplicacaoAusenteNaoEFalha) {
   EXPECT_TRUE(reverter_smooth_motion_nvidia({"naoinstalado.exe", false, "0"}));
   // The recorded full path names the application when there is one.
   EXPECT_TRUE(reverter_limite_nvidia({"gta5.exe", 30, false, "45", R"(D:\Jogos\GTA V\gta5.exe)"}));
-  EXPECT_EQ(d.agora().perfis[0].ajustes.at(kLimitador), 60u);
+  EXPECT_EQ(d.agora().perfis[0].ajustes.at(kLimitadorDeQuadros), 60u);
   ASSERT_TRUE(reverter_limite_nvidia({"gta5.exe", 30, false, "45", std::nullopt}));
-  EXPECT_EQ(d.agora().perfis[0].ajustes.at(kLimitador), 45u);
+  EXPECT_EQ(d.agora().perfis[0].ajustes.at(kLimitadorDeQuadros), 45u);
   d.sessoes_fechadas();
 }
 

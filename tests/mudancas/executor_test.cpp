@@ -18,9 +18,9 @@ namespace {
 namespace sim = so::simulado;
 using namespace mudancas;
 
-const std::string kPrioridade = R"(SYSTEM\CurrentControlSet\Control\PriorityControl)";
-const std::string kGameDvr = R"(System\GameConfigStore)";
-const std::string kJogo = R"(C:\Users\jogador\Documents\Rockstar Games\GTA V\settings.xml)";
+const std::string kChaveDePrioridade = R"(SYSTEM\CurrentControlSet\Control\PriorityControl)";
+const std::string kChaveDoGameDvr = R"(System\GameConfigStore)";
+const std::string kConfiguracaoDoJogo = R"(C:\Users\jogador\Documents\Rockstar Games\GTA V\settings.xml)";
 
 std::optional<std::uint32_t> dword(sim::Maquina& m, so::Raiz raiz, const std::string& chave, const std::string& nome) {
   return m.consultar([&](const sim::EstadoDaMaquina& e) -> std::optional<std::uint32_t> {
@@ -43,41 +43,41 @@ TEST(Executor, ListaVaziaESucesso) {
 // record in the middle does not stop the oldest one, and is the only error.
 TEST(Executor, DesfazDoMaisNovoAoMaisVelhoESegueDepoisDeUmaFalha) {
   auto pc = sim::MaquinaDeTeste()
-                .valor(so::Raiz::HKLM, kPrioridade, "Win32PrioritySeparation", sim::valor_dword(38))
-                .valor(so::Raiz::HKCU, kGameDvr, "GameDVR_Enabled", sim::valor_dword(0))
-                .falha("registro.gravar", "HKCU\\" + kGameDvr + "\\GameDVR_Enabled", so::ERRO_ACESSO_NEGADO)
+                .valor(so::Raiz::HKLM, kChaveDePrioridade, "Win32PrioritySeparation", sim::valor_dword(38))
+                .valor(so::Raiz::HKCU, kChaveDoGameDvr, "GameDVR_Enabled", sim::valor_dword(0))
+                .falha("registro.gravar", "HKCU\\" + kChaveDoGameDvr + "\\GameDVR_Enabled", so::ERRO_ACESSO_NEGADO)
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   const std::vector<ChangeRecord> lista = {
-      valor_de_registro("HKLM", kPrioridade, "Win32PrioritySeparation", PreviousValue::de_dword(2)),
-      valor_de_registro("HKCU", kGameDvr, "GameDVR_Enabled", PreviousValue::de_dword(1)),
-      valor_de_registro("HKLM", kPrioridade, "Win32PrioritySeparation", PreviousValue::de_dword(26)),
+      valor_de_registro("HKLM", kChaveDePrioridade, "Win32PrioritySeparation", PreviousValue::de_dword(2)),
+      valor_de_registro("HKCU", kChaveDoGameDvr, "GameDVR_Enabled", PreviousValue::de_dword(1)),
+      valor_de_registro("HKLM", kChaveDePrioridade, "Win32PrioritySeparation", PreviousValue::de_dword(26)),
   };
   auto r = reverter_mudanca(lista);
   ASSERT_FALSE(r);
   ASSERT_EQ(r.error().size(), 1u);
   EXPECT_NE(r.error()[0].find("GameDVR_Enabled"), std::string::npos) << r.error()[0];
-  EXPECT_EQ(dword(*pc.maquina, so::Raiz::HKLM, kPrioridade, "Win32PrioritySeparation"), 2u);
-  EXPECT_EQ(dword(*pc.maquina, so::Raiz::HKCU, kGameDvr, "GameDVR_Enabled"), 0u);
+  EXPECT_EQ(dword(*pc.maquina, so::Raiz::HKLM, kChaveDePrioridade, "Win32PrioritySeparation"), 2u);
+  EXPECT_EQ(dword(*pc.maquina, so::Raiz::HKCU, kChaveDoGameDvr, "GameDVR_Enabled"), 0u);
 }
 
 TEST(Executor, ValorQueNaoExistiaEApagadoEOTipoGuardadoVolta) {
   auto pc = sim::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  auto antes_dword = acesso::gravar_dword_no_registro("HKCU", kGameDvr, "GameDVR_FSEBehavior", 2);
+  auto antes_dword = acesso::gravar_dword_no_registro("HKCU", kChaveDoGameDvr, "GameDVR_FSEBehavior", 2);
   ASSERT_TRUE(antes_dword);
-  ASSERT_TRUE(acesso::gravar_dword_no_registro("HKCU", kGameDvr, "GameDVR_Enabled", 5));
+  ASSERT_TRUE(acesso::gravar_dword_no_registro("HKCU", kChaveDoGameDvr, "GameDVR_Enabled", 5));
   auto expand = sim::valor_expand_sz(R"(%SystemRoot%\x)");
-  ASSERT_TRUE(pc.plataforma->registro->gravar(so::Raiz::HKCU, kGameDvr, "GameDVR_Enabled", expand));
-  auto antes_texto = acesso::gravar_texto_no_registro("HKCU", kGameDvr, "GameDVR_Enabled", "outro");
+  ASSERT_TRUE(pc.plataforma->registro->gravar(so::Raiz::HKCU, kChaveDoGameDvr, "GameDVR_Enabled", expand));
+  auto antes_texto = acesso::gravar_texto_no_registro("HKCU", kChaveDoGameDvr, "GameDVR_Enabled", "outro");
   ASSERT_TRUE(antes_texto);
 
-  auto r = reverter_mudanca({valor_de_registro("HKCU", kGameDvr, "GameDVR_FSEBehavior", *antes_dword),
-                             valor_de_registro("HKCU", kGameDvr, "GameDVR_Enabled", *antes_texto)});
+  auto r = reverter_mudanca({valor_de_registro("HKCU", kChaveDoGameDvr, "GameDVR_FSEBehavior", *antes_dword),
+                             valor_de_registro("HKCU", kChaveDoGameDvr, "GameDVR_Enabled", *antes_texto)});
   ASSERT_TRUE(r) << r.error()[0];
   pc.maquina->ler([&](const sim::EstadoDaMaquina& e) {
-    EXPECT_EQ(sim::ler_valor(e.registro, so::Raiz::HKCU, kGameDvr, "GameDVR_FSEBehavior"), nullptr);
-    const auto* v = sim::ler_valor(e.registro, so::Raiz::HKCU, kGameDvr, "GameDVR_Enabled");
+    EXPECT_EQ(sim::ler_valor(e.registro, so::Raiz::HKCU, kChaveDoGameDvr, "GameDVR_FSEBehavior"), nullptr);
+    const auto* v = sim::ler_valor(e.registro, so::Raiz::HKCU, kChaveDoGameDvr, "GameDVR_Enabled");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(*v, expand);
   });
@@ -102,11 +102,11 @@ TEST(Executor, ArquivoDeJogoVoltaAoConteudoDeAntesOuSome) {
     auto& arq = so::arquivos();
     ASSERT_TRUE(arq.criar_pastas(R"(C:\Users\jogador\Documents\Rockstar Games\GTA V)"));
     if (c.no_disco) {
-      ASSERT_TRUE(arq.escrever(kJogo, *c.no_disco));
+      ASSERT_TRUE(arq.escrever(kConfiguracaoDoJogo, *c.no_disco));
     }
-    auto r = reverter_mudanca({GameConfig{kJogo, c.anterior, "GTA V"}});
+    auto r = reverter_mudanca({GameConfig{kConfiguracaoDoJogo, c.anterior, "GTA V"}});
     ASSERT_TRUE(r) << r.error()[0];
-    auto agora = arq.ler(kJogo);
+    auto agora = arq.ler(kConfiguracaoDoJogo);
     if (c.anterior) {
       ASSERT_TRUE(agora);
       EXPECT_EQ(*agora, *c.anterior);
@@ -117,13 +117,13 @@ TEST(Executor, ArquivoDeJogoVoltaAoConteudoDeAntesOuSome) {
 }
 
 TEST(Executor, ArquivoDeJogoQueNaoDaParaApagarFalhaComOCaminho) {
-  auto pc = sim::MaquinaDeTeste().falha("arquivos.apagar", kJogo, so::ERRO_ACESSO_NEGADO).criar();
+  auto pc = sim::MaquinaDeTeste().falha("arquivos.apagar", kConfiguracaoDoJogo, so::ERRO_ACESSO_NEGADO).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   ASSERT_TRUE(so::arquivos().criar_pastas(R"(C:\Users\jogador\Documents\Rockstar Games\GTA V)"));
-  ASSERT_TRUE(so::arquivos().escrever(kJogo, "x"));
-  auto r = reverter_um_registro(GameConfig{kJogo, std::nullopt, "GTA V"});
+  ASSERT_TRUE(so::arquivos().escrever(kConfiguracaoDoJogo, "x"));
+  auto r = reverter_um_registro(GameConfig{kConfiguracaoDoJogo, std::nullopt, "GTA V"});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("não consegui apagar " + kJogo + ": ")) << r.error();
+  EXPECT_TRUE(r.error().starts_with("não consegui apagar " + kConfiguracaoDoJogo + ": ")) << r.error();
 }
 
 TEST(Executor, ModoDeTelaVoltaAoModoGuardadoOuFicaComoEstava) {
@@ -176,10 +176,10 @@ TEST(Executor, RegistroAdulteradoERecusadoSemTocarNaMaquina) {
   const std::string run = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Run)";
   auto pc = sim::MaquinaDeTeste()
                 .valor(so::Raiz::HKLM, run, "Atualizador", sim::valor_sz(R"(C:\legit.exe)"))
-                .valor(so::Raiz::HKLM, kPrioridade, "Win32PrioritySeparation", sim::valor_dword(38))
+                .valor(so::Raiz::HKLM, kChaveDePrioridade, "Win32PrioritySeparation", sim::valor_dword(38))
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  auto r = reverter_mudanca({valor_de_registro("HKLM", kPrioridade, "Win32PrioritySeparation", PreviousValue::de_dword(2)),
+  auto r = reverter_mudanca({valor_de_registro("HKLM", kChaveDePrioridade, "Win32PrioritySeparation", PreviousValue::de_dword(2)),
                              valor_de_registro("HKLM", run, "Atualizador", PreviousValue::de_texto(R"(C:\mal.exe)")),
                              ScheduledTask{"\\Microsoft\\Windows\\", "Tarefa’; Remove-Item C:\\ -Recurse; ’", true}});
   ASSERT_FALSE(r);
@@ -189,7 +189,7 @@ TEST(Executor, RegistroAdulteradoERecusadoSemTocarNaMaquina) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(sim::texto_do_valor(*v), std::optional<std::string>(R"(C:\legit.exe)"));
   });
-  EXPECT_EQ(dword(*pc.maquina, so::Raiz::HKLM, kPrioridade, "Win32PrioritySeparation"), 2u);
+  EXPECT_EQ(dword(*pc.maquina, so::Raiz::HKLM, kChaveDePrioridade, "Win32PrioritySeparation"), 2u);
 }
 
 TEST(Executor, AdaptadorQueSaiuDaMaquinaNaoImpedeODesfazerDosOutros) {

@@ -15,7 +15,7 @@ namespace sim = so::simulado;
 using namespace mudancas;
 
 const std::string kDados = R"(C:\Users\jogador\AppData\Roaming\brevane)";
-const std::string kDiario = kDados + R"(\operacao-pendente.json)";
+const std::string kDiarioPendente = kDados + R"(\operacao-pendente.json)";
 
 Pendencia pendencia_de_exemplo() {
   Pendencia p;
@@ -32,12 +32,12 @@ struct DiarioNaMaquina : ::testing::Test {
   so::GuardaDePlataforma guarda{pc.plataforma};
   void escrever_diario(std::string_view texto) {
     ASSERT_TRUE(so::arquivos().criar_pastas(kDados));
-    ASSERT_TRUE(so::arquivos().escrever(kDiario, texto));
+    ASSERT_TRUE(so::arquivos().escrever(kDiarioPendente, texto));
   }
 };
 
 TEST_F(DiarioNaMaquina, GravarLerEFecharUmDiario) {
-  EXPECT_EQ(caminho_do_diario(), kDiario);
+  EXPECT_EQ(caminho_do_diario(), kDiarioPendente);
   auto vazio = ler_diario();
   ASSERT_TRUE(vazio);
   EXPECT_FALSE(*vazio);
@@ -45,8 +45,8 @@ TEST_F(DiarioNaMaquina, GravarLerEFecharUmDiario) {
   const Pendencia p = pendencia_de_exemplo();
   auto caminho = gravar_diario(p);
   ASSERT_TRUE(caminho) << caminho.error();
-  EXPECT_EQ(*caminho, kDiario);
-  EXPECT_EQ(so::arquivos().ler(kDiario).value_or(""),
+  EXPECT_EQ(*caminho, kDiarioPendente);
+  EXPECT_EQ(so::arquivos().ler(kDiarioPendente).value_or(""),
             R"({"schema_version":1,"id":"disable_gamedvr","nome":"Desligar o Game DVR","intencao":"Reverter",)"
             R"("quando":1772366707,"mudancas":[{"type":"PowerPlan","previous_guid":"381b4222-f694-41f0-9685-ff5bb260df2e"},)"
             R"({"type":"Hibernation","previously_enabled":true}]})");
@@ -57,7 +57,7 @@ TEST_F(DiarioNaMaquina, GravarLerEFecharUmDiario) {
   EXPECT_EQ((*lido)->mudancas, p.mudancas);
 
   ASSERT_TRUE(fechar_diario(*caminho));
-  EXPECT_FALSE(so::arquivos().metadados(kDiario));
+  EXPECT_FALSE(so::arquivos().metadados(kDiarioPendente));
   EXPECT_TRUE(fechar_diario(*caminho)) << "fechar o que já sumiu é sucesso";
 }
 
@@ -70,12 +70,12 @@ TEST_F(DiarioNaMaquina, UmSegundoLoteNaoApagaODiarioDoPrimeiro) {
   tela.intencao = Intencao::Aplicar;
   auto caminho = gravar_diario(tela);
   ASSERT_TRUE(caminho);
-  const std::string conteudo = so::arquivos().ler(kDiario).value();
+  const std::string conteudo = so::arquivos().ler(kDiarioPendente).value();
 
   auto outro = gravar_diario(pendencia_de_exemplo());
   ASSERT_FALSE(outro);
   EXPECT_EQ(outro.error(), "Outra mudança está em andamento (`DISPLAY1 em 144 Hz`): espere ela terminar e tente de novo.");
-  EXPECT_EQ(so::arquivos().ler(kDiario).value_or(""), conteudo);
+  EXPECT_EQ(so::arquivos().ler(kDiarioPendente).value_or(""), conteudo);
   ASSERT_TRUE(lote_em_andamento());
   EXPECT_EQ(lote_em_andamento()->id, "tela:DISPLAY1");
   EXPECT_TRUE(recusa_por_lote_em_andamento());
@@ -86,7 +86,7 @@ TEST_F(DiarioNaMaquina, UmSegundoLoteNaoApagaODiarioDoPrimeiro) {
   auto depois = gravar_diario(pendencia_de_exemplo());
   ASSERT_FALSE(depois);
   EXPECT_TRUE(depois.error().starts_with("Há uma mudança que ficou pela metade.")) << depois.error();
-  EXPECT_EQ(so::arquivos().ler(kDiario).value_or(""), conteudo);
+  EXPECT_EQ(so::arquivos().ler(kDiarioPendente).value_or(""), conteudo);
 
   ASSERT_TRUE(fechar_diario(*caminho));
   auto ok = gravar_diario(pendencia_de_exemplo());
@@ -179,7 +179,7 @@ TEST_F(DiarioNaMaquina, DesfazerTudoEsperaPeloDiarioEPelasMedicoes) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    (void)so::arquivos().apagar(kDiario);
+    (void)so::arquivos().apagar(kDiarioPendente);
     if (c.diario) escrever_diario(c.diario);
     PROVA_RODANDO = c.prova;
     TRAVADA_RODANDO = c.travada;

@@ -37,14 +37,14 @@ namespace fs = std::filesystem;
 using namespace mudancas;
 using Tipo = DesfechoDaParte::Tipo;
 
-const std::string kPrioridade = R"(SYSTEM\CurrentControlSet\Control\PriorityControl)";
-const std::string kGameDvr = R"(System\GameConfigStore)";
+const std::string kChavePrioridade = R"(SYSTEM\CurrentControlSet\Control\PriorityControl)";
+const std::string kChaveGameDvr = R"(System\GameConfigStore)";
 const std::string kAppData = R"(C:\Users\jogador\AppData\Roaming)";
-const std::string kDados = kAppData + R"(\brevane)";
-const std::string kResultado = kDados + R"(\restauracao-resultado.txt)";
-const std::string kDiario = kDados + R"(\operacao-pendente.json)";
+const std::string kPastaDeDados = kAppData + R"(\brevane)";
+const std::string kResultado = kPastaDeDados + R"(\restauracao-resultado.txt)";
+const std::string kArquivoDoDiario = kPastaDeDados + R"(\operacao-pendente.json)";
 
-std::string retrato(sim::Maquina& m) {
+std::string retrato_de(sim::Maquina& m) {
   const auto j = nlohmann::json::parse(sim::estado_para_texto(m.copia()));
   return j.value("registro", nlohmann::json()).dump() + j.value("registro_volatil", nlohmann::json()).dump();
 }
@@ -52,15 +52,15 @@ std::string retrato(sim::Maquina& m) {
 // Two entries made the way features make them: the earlier values read by the writes.
 void aplicar_duas_entradas() {
   HistoricoCarregado h = ler_historico_de_mudancas();
-  auto a = acesso::gravar_dword_no_registro("HKLM", kPrioridade, "Win32PrioritySeparation", 38);
-  auto b = acesso::gravar_dword_no_registro("HKCU", kGameDvr, "GameDVR_Enabled", 0);
-  auto c = acesso::gravar_dword_no_registro("HKCU", kGameDvr, "GameDVR_FSEBehavior", 2);
+  auto a = acesso::gravar_dword_no_registro("HKLM", kChavePrioridade, "Win32PrioritySeparation", 38);
+  auto b = acesso::gravar_dword_no_registro("HKCU", kChaveGameDvr, "GameDVR_Enabled", 0);
+  auto c = acesso::gravar_dword_no_registro("HKCU", kChaveGameDvr, "GameDVR_FSEBehavior", 2);
   ASSERT_TRUE(a && b && c);
   ASSERT_TRUE(registrar_no_historico(
-      h, {"prioridade", "Prioridade", base::agora_unix(), {RegistryValue{"HKLM", kPrioridade, "Win32PrioritySeparation", *a}}}));
+      h, {"prioridade", "Prioridade", base::agora_unix(), {RegistryValue{"HKLM", kChavePrioridade, "Win32PrioritySeparation", *a}}}));
   ASSERT_TRUE(registrar_no_historico(h, {"game_dvr", "Game DVR", base::agora_unix(),
-                                         {RegistryValue{"HKCU", kGameDvr, "GameDVR_Enabled", *b},
-                                          RegistryValue{"HKCU", kGameDvr, "GameDVR_FSEBehavior", *c}}}));
+                                         {RegistryValue{"HKCU", kChaveGameDvr, "GameDVR_Enabled", *b},
+                                          RegistryValue{"HKCU", kChaveGameDvr, "GameDVR_FSEBehavior", *c}}}));
 }
 
 std::string resultado_gravado() { return so::arquivos().ler(kResultado).value_or("<nenhum>"); }
@@ -274,10 +274,10 @@ TEST_F(RestaurarTudo, HistoricoIlegivelFalhaEAsOutrasPartesSeguem) {
 // Game mode goes first, through its own entry; the history part then finds nothing of it.
 TEST_F(RestaurarTudo, ModoJogoSaiAntesEOHistoricoNaoOListaMais) {
   HistoricoCarregado h = ler_historico_de_mudancas();
-  auto a = acesso::gravar_dword_no_registro("HKCU", kGameDvr, "GameDVR_Enabled", 0);
+  auto a = acesso::gravar_dword_no_registro("HKCU", kChaveGameDvr, "GameDVR_Enabled", 0);
   ASSERT_TRUE(a);
   ASSERT_TRUE(registrar_no_historico(h, {std::string(CHAVE_DO_MODO_JOGO), "Modo jogo", 0,
-                                         {RegistryValue{"HKCU", kGameDvr, "GameDVR_Enabled", *a}}}));
+                                         {RegistryValue{"HKCU", kChaveGameDvr, "GameDVR_Enabled", *a}}}));
   modo_jogo_pelo_turbo = true;
   auto r = executar_restaurar_tudo(h, vizinhos_padrao());
   ASSERT_TRUE(r) << r.error();
@@ -326,7 +326,7 @@ TEST_F(Desinstalacao, CodigosDeSaidaEArquivoDeResultado) {
     if (c.preparar) c.preparar(m);
     auto pc = m.criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    ASSERT_TRUE(so::arquivos().criar_pastas(kDados));
+    ASSERT_TRUE(so::arquivos().criar_pastas(kPastaDeDados));
     if (c.sem_ambiente) {
       so::sistema().definir_ambiente("APPDATA", std::nullopt);
       so::sistema().definir_ambiente("HOME", std::nullopt);
@@ -342,8 +342,8 @@ TEST_F(Desinstalacao, CodigosDeSaidaEArquivoDeResultado) {
 TEST_F(Desinstalacao, DiarioPelaMetadeRecusaComCodigo5) {
   auto pc = sim::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  ASSERT_TRUE(so::arquivos().criar_pastas(kDados));
-  ASSERT_TRUE(so::arquivos().escrever(kDiario, "{\"schema_version\":1"));
+  ASSERT_TRUE(so::arquivos().criar_pastas(kPastaDeDados));
+  ASSERT_TRUE(so::arquivos().escrever(kArquivoDoDiario, "{\"schema_version\":1"));
   EXPECT_EQ(restaurar_tudo_pela_desinstalacao(kAppData), 5);
   EXPECT_EQ(resultado_gravado(), "5");
   const auto vistas = caixas(*pc.maquina);
@@ -357,15 +357,15 @@ TEST_F(Desinstalacao, DiarioPelaMetadeRecusaComCodigo5) {
 TEST_F(Desinstalacao, LeOHistoricoDaPastaDadaEDesfazTudo) {
   auto pc = sim::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  const std::string antes = retrato(*pc.maquina);
+  const std::string antes = retrato_de(*pc.maquina);
   aplicar_duas_entradas();
-  ASSERT_NE(retrato(*pc.maquina), antes);
+  ASSERT_NE(retrato_de(*pc.maquina), antes);
   so::sistema().definir_ambiente("APPDATA", std::nullopt);
   so::sistema().definir_ambiente("HOME", std::nullopt);
   EXPECT_EQ(restaurar_tudo_pela_desinstalacao(kAppData), 0);
-  EXPECT_EQ(retrato(*pc.maquina), antes);
+  EXPECT_EQ(retrato_de(*pc.maquina), antes);
   EXPECT_EQ(resultado_gravado(), "0");
-  EXPECT_EQ(so::arquivos().ler(kDados + R"(\changes.json)").value_or("?"), "[]");
+  EXPECT_EQ(so::arquivos().ler(kPastaDeDados + R"(\changes.json)").value_or("?"), "[]");
   const auto vistas = caixas(*pc.maquina);
   ASSERT_EQ(vistas.size(), 1u);
   EXPECT_EQ(vistas[0], "Tudo o que o QUELMO mudou voltou ao que era.\n\n2 item(ns) do histórico desfeito(s).");
@@ -376,7 +376,7 @@ TEST_F(Desinstalacao, EntradaQueNaoVoltaDaCodigo1) {
   so::GuardaDePlataforma guarda(pc.plataforma);
   aplicar_duas_entradas();
   pc.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
-    e.falhas.push_back({"registro.*", "HKLM\\" + kPrioridade + "\\Win32PrioritySeparation", {}, 0});
+    e.falhas.push_back({"registro.*", "HKLM\\" + kChavePrioridade + "\\Win32PrioritySeparation", {}, 0});
     return {};
   });
   EXPECT_EQ(restaurar_tudo_pela_desinstalacao(kAppData), 1);
@@ -394,10 +394,10 @@ TEST_F(Desinstalacao, EntradaQueNaoVoltaDaCodigo1) {
 
 // ---- A kill at every change point ----
 
-constexpr const char* kVarPasta = "QUELMO_TESTE_RESTAURAR_PASTA";
+constexpr const char* kVarPastaDeRestaurar = "QUELMO_TESTE_RESTAURAR_PASTA";
 
 TEST(RestaurarTudoQueda, DISABLED_FilhoQueDesfazTudo) {
-  const char* pasta = std::getenv(kVarPasta);
+  const char* pasta = std::getenv(kVarPastaDeRestaurar);
   if (!pasta) GTEST_SKIP();
   auto m = sim::abrir_maquina(pasta);
   if (!m) std::_Exit(10);
@@ -407,8 +407,8 @@ TEST(RestaurarTudoQueda, DISABLED_FilhoQueDesfazTudo) {
 
 pid_t iniciar_filho(const std::string& pasta, int queda) {
   return teste::iniciar_este_teste_como_filho(
-      "RestaurarTudoQueda.DISABLED_FilhoQueDesfazTudo", {"QUELMO_PC_QUEDA=", kVarPasta},
-      {std::string(kVarPasta) + "=" + pasta, "QUELMO_PC_QUEDA=" + std::to_string(queda)});
+      "RestaurarTudoQueda.DISABLED_FilhoQueDesfazTudo", {"QUELMO_PC_QUEDA=", kVarPastaDeRestaurar},
+      {std::string(kVarPastaDeRestaurar) + "=" + pasta, "QUELMO_PC_QUEDA=" + std::to_string(queda)});
 }
 
 int esperar_saida(pid_t pid) { return teste::esperar_filho(pid); }
@@ -447,7 +447,7 @@ TEST(RestaurarTudoQueda, MortoEmCadaMudancaRecuperaEVoltaAoRetrato) {
       // This process is not the program: it must not look like a copy of it left open.
       auto pc = sim::MaquinaDeTeste().na_pasta(pasta).opcoes({.processo_proprio = false}).criar();
       so::GuardaDePlataforma guarda(pc.plataforma);
-      antes = retrato(*pc.maquina);
+      antes = retrato_de(*pc.maquina);
       aplicar_duas_entradas();
       aplicadas = ler_historico_de_mudancas().entradas;
       ASSERT_EQ(aplicadas.size(), 2u);
@@ -494,10 +494,10 @@ TEST(RestaurarTudoQueda, MortoEmCadaMudancaRecuperaEVoltaAoRetrato) {
       ASSERT_TRUE(terminar_pendencia(h));
     }
     EXPECT_EQ(restaurar_tudo_pela_desinstalacao(kAppData), 0);
-    EXPECT_EQ(retrato(**m), antes);
+    EXPECT_EQ(retrato_de(**m), antes);
     EXPECT_EQ(restaurar_tudo_pela_desinstalacao(kAppData), 0);
-    EXPECT_EQ(retrato(**m), antes);
-    EXPECT_FALSE(so::arquivos().metadados(kDiario));
+    EXPECT_EQ(retrato_de(**m), antes);
+    EXPECT_FALSE(so::arquivos().metadados(kArquivoDoDiario));
     EXPECT_TRUE(ler_historico_de_mudancas().entradas.empty());
   }
   EXPECT_TRUE(terminou) << "a execução não chegou ao fim em 80 mudanças";

@@ -32,7 +32,7 @@ std::optional<std::string> texto(sim::Maquina& m, const std::string& chave, cons
 }
 
 template <class T>
-std::string erro(const Resultado<T>& r) {
+std::string erro_de_rede(const Resultado<T>& r) {
   return r ? std::string("(sucesso)") : r.error();
 }
 
@@ -95,9 +95,9 @@ TEST(SettersDeRede, PlacaQueNaoExisteFalha) {
   auto pc = maquina_com_placa();
   so::GuardaDePlataforma guarda(pc.plataforma);
   const std::string antes = registro_de(*pc.maquina);
-  EXPECT_EQ(erro(mudar_propriedade_da_placa("Wi-Fi", "*EEE", "0")),
+  EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Wi-Fi", "*EEE", "0")),
             "Não encontrei a placa de rede `Wi-Fi` com a propriedade `*EEE`. Nada foi alterado.");
-  EXPECT_EQ(erro(ligar_desligar_adaptador("ChecksumOffload", "Ethernet 'Casa'", true)),
+  EXPECT_EQ(erro_de_rede(ligar_desligar_adaptador("ChecksumOffload", "Ethernet 'Casa'", true)),
             "Não encontrei a placa de rede `Ethernet 'Casa'`. Nada foi alterado.");
   EXPECT_EQ(registro_de(*pc.maquina), antes);
 }
@@ -105,13 +105,13 @@ TEST(SettersDeRede, PlacaQueNaoExisteFalha) {
 TEST(SettersDeRede, PalavrasForaDaListaNaoViramScript) {
   auto pc = sim::MaquinaDeTeste().falha("processo.iniciar", "powershell.exe", so::ERRO_ACESSO_NEGADO).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  EXPECT_EQ(erro(mudar_propriedade_da_placa("Ethernet", "*SpeedDuplex", "0")),
+  EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Ethernet", "*SpeedDuplex", "0")),
             "`*SpeedDuplex` não é uma propriedade que o QUELMO muda.");
-  EXPECT_EQ(erro(mudar_propriedade_da_placa("Ethernet", "*EEE", "0'; Stop-Computer; '")),
+  EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Ethernet", "*EEE", "0'; Stop-Computer; '")),
             "O valor de `*EEE` não é válido.");
-  EXPECT_EQ(erro(ligar_desligar_adaptador("Rsc", "Ethernet", true)), "`Rsc` não é um recurso que o QUELMO muda.");
-  EXPECT_EQ(erro(mudar_offload_global("MinRto", "300")), "`MinRto` não é um ajuste que o QUELMO faz.");
-  EXPECT_EQ(erro(mudar_propriedade_da_placa("Eth\nernet", "*EEE", "0")),
+  EXPECT_EQ(erro_de_rede(ligar_desligar_adaptador("Rsc", "Ethernet", true)), "`Rsc` não é um recurso que o QUELMO muda.");
+  EXPECT_EQ(erro_de_rede(mudar_offload_global("MinRto", "300")), "`MinRto` não é um ajuste que o QUELMO faz.");
+  EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Eth\nernet", "*EEE", "0")),
             "O nome da placa de rede `Eth\\nernet` não é válido.");
 }
 
@@ -159,21 +159,21 @@ TEST(TarefasAgendadas, Recusas) {
   {
     auto pc = com_tarefa(R"(\Fabricante\)", "Atualizar", "Ready").elevado(false).criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    EXPECT_EQ(erro(mudar_tarefa_agendada(R"(\Fabricante\)", "Atualizar", false)),
+    EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\)", "Atualizar", false)),
               "Mexer em tarefas agendadas exige executar como administrador.");
   }
   auto pc = com_tarefa(R"(\Microsoft\Windows\Defrag\)", "ScheduledDefrag", "Ready").criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   const std::string antes = registro_de(*pc.maquina);
-  EXPECT_EQ(erro(mudar_tarefa_agendada(R"(\MICROSOFT\Windows\Defrag\)", "ScheduledDefrag", false)),
+  EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\MICROSOFT\Windows\Defrag\)", "ScheduledDefrag", false)),
             "`ScheduledDefrag` é uma tarefa do próprio Windows e não é mexida pelo QUELMO.");
-  EXPECT_EQ(erro(mudar_tarefa_agendada(R"(\Fabricante\*\)", "Atualizar", false)),
+  EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\*\)", "Atualizar", false)),
             "O caminho da tarefa agendada `\\Fabricante\\*\\` não é válido.");
-  EXPECT_EQ(erro(mudar_tarefa_agendada(R"(\Fabricante\..\Microsoft\)", "x", false)),
+  EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\..\Microsoft\)", "x", false)),
             "O caminho da tarefa agendada `\\Fabricante\\..\\Microsoft\\` não é válido.");
-  EXPECT_EQ(erro(mudar_tarefa_agendada(R"(\Fabricante\)", "a?b", false)),
+  EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\)", "a?b", false)),
             "O nome da tarefa agendada `a?b` não é válido.");
-  EXPECT_NE(erro(mudar_tarefa_agendada(R"(\Fabricante\)", "NaoExiste", false))
+  EXPECT_NE(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\)", "NaoExiste", false))
                 .find("Não foi possível ler o estado de `NaoExiste`: "),
             std::string::npos);
   EXPECT_EQ(registro_de(*pc.maquina), antes);

@@ -22,9 +22,9 @@ namespace {
 namespace sim = so::simulado;
 using namespace mudancas;
 
-const std::string kServicos = R"(SYSTEM\CurrentControlSet\Services\)";
+const std::string kChaveDosServicos = R"(SYSTEM\CurrentControlSet\Services\)";
 
-std::string registro_de(sim::Maquina& m) {
+std::string servicos_no_registro(sim::Maquina& m) {
   return m.consultar([](const sim::EstadoDaMaquina& e) {
     sim::EstadoDaMaquina so_o_registro;
     so_o_registro.registro = e.registro;
@@ -42,7 +42,7 @@ std::string fixture(const std::string& nome) {
 }
 
 template <class T>
-std::string erro(const Resultado<T>& r) {
+std::string erro_do(const Resultado<T>& r) {
   return r ? std::string("(sucesso)") : r.error();
 }
 
@@ -71,9 +71,9 @@ TEST(SettersDeServico, TipoDeInicioLidoDoRegistro) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     sim::MaquinaDeTeste b;
-    b.valor(so::Raiz::HKLM, kServicos + "Teste", "Type", sim::valor_dword(16));
-    if (c.start) b.valor(so::Raiz::HKLM, kServicos + "Teste", "Start", *c.start);
-    if (c.atrasado) b.valor(so::Raiz::HKLM, kServicos + "Teste", "DelayedAutostart", *c.atrasado);
+    b.valor(so::Raiz::HKLM, kChaveDosServicos + "Teste", "Type", sim::valor_dword(16));
+    if (c.start) b.valor(so::Raiz::HKLM, kChaveDosServicos + "Teste", "Start", *c.start);
+    if (c.atrasado) b.valor(so::Raiz::HKLM, kChaveDosServicos + "Teste", "DelayedAutostart", *c.atrasado);
     auto pc = b.criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
     auto r = ler_tipo_de_inicio_do_servico("Teste");
@@ -88,14 +88,14 @@ TEST(SettersDeServico, DesligarEVoltarDeixaORegistroComoEstava) {
     SCOPED_TRACE(idioma);
     auto pc = sim::MaquinaDeTeste().idioma(idioma).criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    const std::string antes = registro_de(*pc.maquina);
+    const std::string antes = servicos_no_registro(*pc.maquina);
     auto lido = ler_tipo_de_inicio_do_servico("WSearch");
     ASSERT_EQ(lido.value_or("?"), "delayed-auto");
     ASSERT_TRUE(mudar_inicio_do_servico("WSearch", "disabled")) ;
     EXPECT_EQ(ler_tipo_de_inicio_do_servico("WSearch").value_or("?"), "disabled");
     auto volta = mudar_inicio_do_servico("WSearch", *lido);
     ASSERT_TRUE(volta) << volta.error();
-    EXPECT_EQ(registro_de(*pc.maquina), antes);
+    EXPECT_EQ(servicos_no_registro(*pc.maquina), antes);
     // SysMain had no DelayedAutostart: going through delayed-auto and back to auto leaves a 0 flag,
     // which still reads as plain auto.
     ASSERT_TRUE(mudar_inicio_do_servico("SysMain", "delayed-auto"));
@@ -114,7 +114,7 @@ TEST(SettersDeServico, ScQueDizSucessoSemMudarNadaENaoConfirmado) {
   regra.efeito.codigo_de_saida = 0;
   auto pc = sim::MaquinaDeTeste().falha(regra).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  EXPECT_EQ(erro(mudar_inicio_do_servico("SysMain", "disabled")),
+  EXPECT_EQ(erro_do(mudar_inicio_do_servico("SysMain", "disabled")),
             "O comando não deu erro, mas o serviço `SysMain` continua em \"auto\" e não em \"disabled\". "
             "Costuma ser política do Windows ou permissão negada na chave do serviço.");
 }
@@ -123,17 +123,17 @@ TEST(SettersDeServico, FalhasDoScChegamComoOScAsDisse) {
   {
     auto pc = sim::MaquinaDeTeste().idioma("en-US").criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    EXPECT_EQ(erro(mudar_inicio_do_servico("NaoExiste", "disabled")),
+    EXPECT_EQ(erro_do(mudar_inicio_do_servico("NaoExiste", "disabled")),
               "`sc config NaoExiste start= disabled` failed: [SC] OpenService FAILED 1060:\r\n\r\n"
               "The specified service does not exist as an installed service.");
   }
   {
     auto pc = sim::MaquinaDeTeste().elevado(false).criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    const std::string antes = registro_de(*pc.maquina);
-    EXPECT_NE(erro(mudar_inicio_do_servico("SysMain", "disabled")).find("[SC] OpenService FALHA 5:"),
+    const std::string antes = servicos_no_registro(*pc.maquina);
+    EXPECT_NE(erro_do(mudar_inicio_do_servico("SysMain", "disabled")).find("[SC] OpenService FALHA 5:"),
               std::string::npos);
-    EXPECT_EQ(registro_de(*pc.maquina), antes);
+    EXPECT_EQ(servicos_no_registro(*pc.maquina), antes);
   }
 }
 
@@ -141,10 +141,10 @@ TEST(SettersDeServico, FalhasDoScChegamComoOScAsDisse) {
 TEST(SettersDeServico, NomeOuTipoEstranhoERecusadoSemRodarNada) {
   auto pc = sim::MaquinaDeTeste().falha("processo.iniciar", "sc.exe", so::ERRO_ACESSO_NEGADO).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  EXPECT_EQ(erro(mudar_inicio_do_servico(R"(SysMain\..\Run)", "auto")),
+  EXPECT_EQ(erro_do(mudar_inicio_do_servico(R"(SysMain\..\Run)", "auto")),
             "`SysMain\\..\\Run` não é um nome de serviço que o QUELMO mude.");
-  EXPECT_EQ(erro(mudar_inicio_do_servico("", "auto")), "`` não é um nome de serviço que o QUELMO mude.");
-  EXPECT_EQ(erro(mudar_inicio_do_servico("SysMain", "boot")), "`boot` não é um tipo de início de serviço.");
+  EXPECT_EQ(erro_do(mudar_inicio_do_servico("", "auto")), "`` não é um nome de serviço que o QUELMO mude.");
+  EXPECT_EQ(erro_do(mudar_inicio_do_servico("SysMain", "boot")), "`boot` não é um tipo de início de serviço.");
 }
 
 // ---- Power ----
@@ -160,7 +160,7 @@ TEST(SettersDeEnergia, PlanoAtivadoELidoDeVoltaEmCadaIdioma) {
     auto lista = acesso::rodar_comando("powercfg", {"/list"}, 60);
     ASSERT_TRUE(lista);
     EXPECT_EQ(acesso::interpretar_lista_de_planos(*lista).size(), 3u) << *lista;
-    EXPECT_NE(erro(ativar_plano_de_energia("00000000-0000-0000-0000-000000000000")).find("failed"),
+    EXPECT_NE(erro_do(ativar_plano_de_energia("00000000-0000-0000-0000-000000000000")).find("failed"),
               std::string::npos);
   }
 }
@@ -170,8 +170,8 @@ TEST(SettersDeEnergia, GuidMalFormadoNaoChegaAoPowercfg) {
   so::GuardaDePlataforma guarda(pc.plataforma);
   for (const char* g : {"abc", "381b4222-f694-41f0-9685-ff5bb260df2", "381b4222xf694-41f0-9685-ff5bb260df2e",
                         "381b4222-f694-41f0-9685-ff5bb260df2g", "/setactive"}) {
-    EXPECT_EQ(erro(ativar_plano_de_energia(g)), fmt::format("`{}` não é um GUID de plano de energia.", g));
-    EXPECT_EQ(erro(apagar_plano_de_energia(g)), fmt::format("`{}` não é um GUID de plano de energia.", g));
+    EXPECT_EQ(erro_do(ativar_plano_de_energia(g)), fmt::format("`{}` não é um GUID de plano de energia.", g));
+    EXPECT_EQ(erro_do(apagar_plano_de_energia(g)), fmt::format("`{}` não é um GUID de plano de energia.", g));
   }
 }
 
@@ -206,7 +206,7 @@ TEST(SettersDeEnergia, IndiceGravadoNoPlanoEPlanoApagado) {
     EXPECT_EQ(sim::dword_do_valor(*ac), 100u);
     EXPECT_EQ(sim::dword_do_valor(*dc), 4294967295u);
   });
-  EXPECT_NE(erro(gravar_indice_de_energia("00000000-0000-0000-0000-000000000000", sub, aj, "-setacvalueindex", 1))
+  EXPECT_NE(erro_do(gravar_indice_de_energia("00000000-0000-0000-0000-000000000000", sub, aj, "-setacvalueindex", 1))
                 .find("The power scheme, subgroup or setting specified does not exist."),
             std::string::npos);
   ASSERT_TRUE(apagar_plano_de_energia(g));
@@ -240,7 +240,7 @@ TEST(SettersDeEnergia, RecursosDoWindowsDesligadosEDeVolta) {
                        sim::valor_dword(1))
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  const std::string antes = registro_de(*pc.maquina);
+  const std::string antes = servicos_no_registro(*pc.maquina);
   ASSERT_TRUE(mudar_hibernacao(false));
   ASSERT_TRUE(mudar_compressao_de_memoria(false));
   ASSERT_TRUE(mudar_armazenamento_reservado(false));
@@ -250,20 +250,20 @@ TEST(SettersDeEnergia, RecursosDoWindowsDesligadosEDeVolta) {
   ASSERT_TRUE(mudar_hibernacao(true));
   ASSERT_TRUE(mudar_compressao_de_memoria(true));
   ASSERT_TRUE(mudar_armazenamento_reservado(true));
-  EXPECT_EQ(registro_de(*pc.maquina), antes);
+  EXPECT_EQ(servicos_no_registro(*pc.maquina), antes);
 }
 
 TEST(SettersDeEnergia, SemAdministradorORecusadoENadaMuda) {
   auto pc = sim::MaquinaDeTeste().elevado(false).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  const std::string antes = registro_de(*pc.maquina);
-  EXPECT_NE(erro(mudar_hibernacao(false)).find("permissão"), std::string::npos);
-  EXPECT_NE(erro(mudar_compressao_de_memoria(false)).find("Acesso negado"), std::string::npos);
-  const std::string armazenamento = erro(mudar_armazenamento_reservado(false));
+  const std::string antes = servicos_no_registro(*pc.maquina);
+  EXPECT_NE(erro_do(mudar_hibernacao(false)).find("permissão"), std::string::npos);
+  EXPECT_NE(erro_do(mudar_compressao_de_memoria(false)).find("Acesso negado"), std::string::npos);
+  const std::string armazenamento = erro_do(mudar_armazenamento_reservado(false));
   EXPECT_TRUE(armazenamento.starts_with("O Windows recusou alterar o Armazenamento Reservado. Isso costuma acontecer "
                                         "quando há atualização em andamento: "))
       << armazenamento;
-  EXPECT_EQ(registro_de(*pc.maquina), antes);
+  EXPECT_EQ(servicos_no_registro(*pc.maquina), antes);
 }
 
 }  // namespace

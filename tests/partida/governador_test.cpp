@@ -147,7 +147,7 @@ TEST_F(Devolucao, TudoDoGovernadorFicaDevendoSoOQueFalhou) {
   e.pendentes = {spotify, {424242, "Fechado.exe", 1, 32, {}}};
   e.acalmados = {acalmado("Discord.exe")};
   e.teria_agido = true;
-  e.amostra_de_processos.emplace();
+  e.tabela.emplace();
   falhar(sim::RegraDeFalha{"controle.definir_ecoqos", "Spotify.exe", {}, 0});
   auto d = partida::devolver_tudo_do_governador(e);
   EXPECT_EQ(d.devolvidos, 1u);
@@ -157,7 +157,7 @@ TEST_F(Devolucao, TudoDoGovernadorFicaDevendoSoOQueFalhou) {
   EXPECT_EQ(e.pendentes, std::vector<Acalmado>{spotify});
   EXPECT_TRUE(e.acalmados.empty());
   EXPECT_FALSE(e.teria_agido);
-  EXPECT_FALSE(e.amostra_de_processos);
+  EXPECT_FALSE(e.tabela);
   EXPECT_EQ(so::arquivos().ler(caminho).value_or(""), partida::texto_dos_acalmados({spotify}));
 
   sem_falhas();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "pc_da_partida.hpp"
+#include "jogos/catalogo.hpp"
 #include "partida/governador.hpp"
 #include "partida/medicoes.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -385,7 +386,7 @@ TEST_F(HistoricoDeMedicoes, ModoJogoNaPartida) {
   auto estado = [](std::uint8_t modo, std::optional<std::string> processo, bool acalmou, bool teria) {
     E e;
     e.modo = modo;
-    if (processo) e.partida_atual = partida::PartidaDoGovernador{*processo, 1};
+    if (processo) e.jogo = jogos::obter_chave_do_jogo(*processo);
     if (acalmou) e.acalmados.push_back({1, "Discord.exe", 1, 32, {}});
     e.teria_agido = teria;
     return e;
@@ -401,6 +402,7 @@ TEST_F(HistoricoDeMedicoes, ModoJogoNaPartida) {
       {"acalmou", estado(0, "cs2.exe", true, false), "cs2.exe", AcaoDoGovernador::Acalmou},
       {"nome em maiúsculas", estado(0, "cs2.exe", true, false), "CS2.EXE", AcaoDoGovernador::Acalmou},
       {"outro jogo", estado(0, "cs2.exe", true, false), "cs.exe", std::nullopt},
+      {"chave que é só prefixo", estado(0, "gta5.exe", true, false), "gta5_enhanced.exe", std::nullopt},
       {"agindo sem nada acalmado", estado(0, "cs2.exe", false, true), "cs2.exe", std::nullopt},
       {"só anotando, teria agido", estado(1, "cs2.exe", false, true), "cs2.exe", AcaoDoGovernador::Absteve},
       {"só anotando, nada a fazer", estado(1, "cs2.exe", true, false), "cs2.exe", std::nullopt},

@@ -172,7 +172,7 @@ struct Rodada {
   std::optional<std::uint32_t> codigo;
 };
 
-Rodada rodar(const std::vector<std::string>& argumentos, so::Duracao limite = kSemPressa) {
+Rodada rodar_ferramenta(const std::vector<std::string>& argumentos, so::Duracao limite = kSemPressa) {
   so::PedidoDeProcesso p;
   p.programa = kPresentMon;
   p.argumentos = argumentos;
@@ -270,7 +270,7 @@ TEST_F(PresentMonSimulado, FicaAoLadoDoProgramaERecusaAltoOutrosArgumentos) {
     std::string texto;
     for (const auto& x : a) texto += x + " ";
     SCOPED_TRACE(texto);
-    const auto r = rodar(a);
+    const auto r = rodar_ferramenta(a);
     EXPECT_EQ(r.codigo, 1u);
     EXPECT_TRUE(r.saida.empty());
     EXPECT_NE(r.erro.find("máquina simulada: PresentMon com argumentos"), std::string::npos) << r.erro;
@@ -287,7 +287,7 @@ TEST_F(PresentMonSimulado, CapturaCronometradaEscreveOCsvDoJogo) {
   usar(com_jogo(m));
   const std::uint32_t pid = pid_de(*pc_.plataforma, "Jogo.exe");
   const std::int64_t antes = so::relogio().qpc();
-  const auto r = rodar(cronometrado(pid, 3));
+  const auto r = rodar_ferramenta(cronometrado(pid, 3));
   const std::int64_t depois = so::relogio().qpc();
   EXPECT_EQ(r.codigo, 0u) << r.erro;
   ASSERT_TRUE(r.saida.ends_with("\r\n"));
@@ -327,10 +327,10 @@ TEST_F(PresentMonSimulado, CapturaCronometradaEscreveOCsvDoJogo) {
 
 TEST_F(PresentMonSimulado, ProcessoQueNaoExisteDaSoOCabecalho) {
   usar(sim::MaquinaDeTeste());
-  const auto cronometrada = rodar(cronometrado(999996, 1));
+  const auto cronometrada = rodar_ferramenta(cronometrado(999996, 1));
   EXPECT_EQ(cronometrada.codigo, 0u);
   EXPECT_EQ(cronometrada.saida, std::string(kCabecalho) + "\r\n");
-  const auto viva = rodar(ao_vivo(999996, "QuelmoOverlay"));
+  const auto viva = rodar_ferramenta(ao_vivo(999996, "QuelmoOverlay"));
   EXPECT_EQ(viva.codigo, 0u);
   EXPECT_EQ(viva.saida, std::string(kCabecalho) + "\r\n");
 }
@@ -393,7 +393,7 @@ TEST_F(PresentMonSimulado, RegrasDeFalhaMudamOQueEleEscreve) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     usar(c.pc);
-    const auto r = rodar(cronometrado(pid_de(*pc_.plataforma, "Jogo.exe"), 1));
+    const auto r = rodar_ferramenta(cronometrado(pid_de(*pc_.plataforma, "Jogo.exe"), 1));
     EXPECT_EQ(r.codigo, c.codigo) << r.erro;
     c.confere(r);
     EXPECT_TRUE(sessoes(maquina()).empty());
@@ -425,10 +425,10 @@ TEST_F(PresentMonSimulado, SessoesFicamQuandoEleEMortoETrocamDeDonoComStopExisti
   EXPECT_TRUE((*segundo)->esperar(kSemPressa));
   ASSERT_EQ(sessoes(maquina()).size(), 1u);
 
-  const auto outra = rodar({"--session_name", "QuelmoGerador", "--terminate_existing_session"});
+  const auto outra = rodar_ferramenta({"--session_name", "QuelmoGerador", "--terminate_existing_session"});
   EXPECT_EQ(outra.codigo, 0u);
   EXPECT_EQ(sessoes(maquina()).size(), 1u);
-  const auto fim = rodar({"--session_name", "QuelmoOverlay", "--terminate_existing_session"});
+  const auto fim = rodar_ferramenta({"--session_name", "QuelmoOverlay", "--terminate_existing_session"});
   EXPECT_EQ(fim.codigo, 0u);
   EXPECT_TRUE(fim.saida.empty() && fim.erro.empty());
   EXPECT_TRUE(sessoes(maquina()).empty());

@@ -32,7 +32,7 @@ std::string aspas(const std::string& s) {
   return r + "'";
 }
 
-Saida rodar(const std::vector<std::string>& argumentos) {
+Saida rodar_quelmo_pc(const std::vector<std::string>& argumentos) {
   std::string comando = aspas(ferramenta());
   for (const auto& a : argumentos) comando += " " + aspas(a);
   comando += " 2>&1";
@@ -65,12 +65,12 @@ class QuelmoPc : public ::testing::Test {
 };
 
 TEST_F(QuelmoPc, CadaComandoMudaAMaquinaComoDiz) {
-  auto r = rodar({"criar", pasta_, "--modelo", "notebook"});
+  auto r = rodar_quelmo_pc({"criar", pasta_, "--modelo", "notebook"});
   ASSERT_EQ(r.codigo, 0) << r.texto;
   EXPECT_EQ(estado().modelo, "notebook");
-  EXPECT_NE(rodar({"criar", pasta_}).codigo, 0) << "uma pasta com máquina não se recria";
+  EXPECT_NE(rodar_quelmo_pc({"criar", pasta_}).codigo, 0) << "uma pasta com máquina não se recria";
 
-  r = rodar({"abrir-processo", pasta_, "cs2.exe", "--caminho", R"(D:\Jogos\cs2.exe)"});
+  r = rodar_quelmo_pc({"abrir-processo", pasta_, "cs2.exe", "--caminho", R"(D:\Jogos\cs2.exe)"});
   ASSERT_EQ(r.codigo, 0) << r.texto;
   const auto pid = static_cast<std::uint32_t>(std::stoul(r.texto));
   auto achar = [&](const sim::EstadoDaMaquina& e) -> const sim::ProcessoSimulado* {
@@ -83,22 +83,22 @@ TEST_F(QuelmoPc, CadaComandoMudaAMaquinaComoDiz) {
   EXPECT_EQ(achar(e)->nome, "cs2.exe");
   EXPECT_EQ(achar(e)->caminho, R"(D:\Jogos\cs2.exe)");
 
-  r = rodar({"mostrar", pasta_});
+  r = rodar_quelmo_pc({"mostrar", pasta_});
   ASSERT_EQ(r.codigo, 0);
   EXPECT_NE(r.texto.find("cs2.exe"), std::string::npos);
   EXPECT_NE(r.texto.find("NOTEBOOK-JOGADOR"), std::string::npos);
 
-  ASSERT_EQ(rodar({"fechar-processo", pasta_, "CS2.EXE"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"fechar-processo", pasta_, "CS2.EXE"}).codigo, 0);
   EXPECT_EQ(achar(estado()), nullptr);
-  EXPECT_EQ(rodar({"fechar-processo", pasta_, std::to_string(pid)}).codigo, 1);
+  EXPECT_EQ(rodar_quelmo_pc({"fechar-processo", pasta_, std::to_string(pid)}).codigo, 1);
 
-  ASSERT_EQ(rodar({"elevacao", pasta_, "nao"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"elevacao", pasta_, "nao"}).codigo, 0);
   EXPECT_FALSE(estado().elevado);
-  ASSERT_EQ(rodar({"elevacao", pasta_, "sim"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"elevacao", pasta_, "sim"}).codigo, 0);
   EXPECT_TRUE(estado().elevado);
 
-  ASSERT_EQ(rodar({"falha", pasta_, "registro.gravar", "HKLM\\*", "5", "--vezes", "2"}).codigo, 0);
-  ASSERT_EQ(rodar({"falha", pasta_, "processo.iniciar", "powercfg.exe", "travar"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"falha", pasta_, "registro.gravar", "HKLM\\*", "5", "--vezes", "2"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"falha", pasta_, "processo.iniciar", "powercfg.exe", "travar"}).codigo, 0);
   const auto falhas = estado().falhas;
   ASSERT_EQ(falhas.size(), 2u);
   EXPECT_EQ(falhas[0].operacao, "registro.gravar");
@@ -108,17 +108,17 @@ TEST_F(QuelmoPc, CadaComandoMudaAMaquinaComoDiz) {
   EXPECT_EQ(falhas[1].vezes, 0u);
 
   const auto antes = estado().inicializacoes;
-  ASSERT_EQ(rodar({"reiniciar", pasta_}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"reiniciar", pasta_}).codigo, 0);
   EXPECT_EQ(estado().inicializacoes, antes + 1);
 
-  r = rodar({"modelos"});
+  r = rodar_quelmo_pc({"modelos"});
   EXPECT_EQ(r.codigo, 0);
   for (const char* m : {"desktop-gamer\n", "desktop-gamer-sem-admin\n", "notebook\n"})
     EXPECT_NE(r.texto.find(m), std::string::npos) << m;
 }
 
 TEST_F(QuelmoPc, AbrirJogoPoeOJogoNaFrenteEmTelaCheiaComQuadros) {
-  ASSERT_EQ(rodar({"criar", pasta_}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
   struct Caso {
     const char* exe;
     const char* caminho;  // where the template installed it; "" for a game it does not have
@@ -136,7 +136,7 @@ TEST_F(QuelmoPc, AbrirJogoPoeOJogoNaFrenteEmTelaCheiaComQuadros) {
   ASSERT_TRUE(hw.telas[0].atual);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.exe);
-    const auto r = rodar({"abrir-jogo", pasta_, c.exe});
+    const auto r = rodar_quelmo_pc({"abrir-jogo", pasta_, c.exe});
     ASSERT_EQ(r.codigo, 0) << r.texto;
     const auto pid = static_cast<std::uint32_t>(std::stoul(r.texto));
     const auto e = estado();
@@ -159,14 +159,14 @@ TEST_F(QuelmoPc, AbrirJogoPoeOJogoNaFrenteEmTelaCheiaComQuadros) {
 }
 
 TEST_F(QuelmoPc, RelogioMudaOFatorEMostrarDizInicioPrioridadeEEcoQos) {
-  ASSERT_EQ(rodar({"criar", pasta_}).codigo, 0);
-  auto r = rodar({"relogio", pasta_, "250"});
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  auto r = rodar_quelmo_pc({"relogio", pasta_, "250"});
   ASSERT_EQ(r.codigo, 0) << r.texto;
   EXPECT_EQ(estado().fator_do_relogio, 250);
-  ASSERT_EQ(rodar({"relogio", pasta_, "0.5"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"relogio", pasta_, "0.5"}).codigo, 0);
   EXPECT_EQ(estado().fator_do_relogio, 0.5);
 
-  r = rodar({"abrir-processo", pasta_, "Discord2.exe"});
+  r = rodar_quelmo_pc({"abrir-processo", pasta_, "Discord2.exe"});
   ASSERT_EQ(r.codigo, 0) << r.texto;
   const auto pid = static_cast<std::uint32_t>(std::stoul(r.texto));
   std::int64_t inicio_s = 0;
@@ -183,7 +183,7 @@ TEST_F(QuelmoPc, RelogioMudaOFatorEMostrarDizInicioPrioridadeEEcoQos) {
       return {};
     }));
   }
-  r = rodar({"mostrar", pasta_});
+  r = rodar_quelmo_pc({"mostrar", pasta_});
   ASSERT_EQ(r.codigo, 0);
   std::string linha;
   std::istringstream linhas(r.texto);
@@ -222,12 +222,12 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
     std::string nome;
     for (const auto& a : c) nome += a + " ";
     SCOPED_TRACE(nome);
-    const auto r = rodar(c);
+    const auto r = rodar_quelmo_pc(c);
     EXPECT_EQ(r.codigo, 2);
     EXPECT_NE(r.texto.find("uso: quelmo-pc"), std::string::npos) << r.texto;
   }
   // A folder without a machine is an error of its own, not a usage one.
-  const auto r = rodar({"mostrar", pasta_});
+  const auto r = rodar_quelmo_pc({"mostrar", pasta_});
   EXPECT_EQ(r.codigo, 1);
   EXPECT_NE(r.texto.find("não há máquina simulada"), std::string::npos) << r.texto;
 }

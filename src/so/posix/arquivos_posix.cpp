@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "so/posix/caminhos.hpp"
 #include "so/posix/descritores.hpp"
 #include "so/posix/erros_posix.hpp"
 
@@ -36,7 +37,6 @@ class Descritor {
   int fd_;
 };
 
-std::unexpected<CodigoDoSo> falha(CodigoDoSo c) { return std::unexpected(c); }
 
 bool e_pasta(const std::string& caminho) {
   struct stat st;
@@ -49,11 +49,6 @@ CodigoDoSo ausente(const CaminhoNoHost& h) {
 }
 
 CodigoDoSo codigo(int e, const CaminhoNoHost& h) { return e == ENOENT ? ausente(h) : codigo_de_errno(e); }
-
-std::string juntar(const std::string& pasta, const std::string& nome) {
-  if (pasta.empty() || pasta.back() == '/') return pasta + nome;
-  return pasta + "/" + nome;
-}
 
 int abrir(const std::string& caminho, int flags, mode_t modo = 0666) {
   int fd;
@@ -75,19 +70,19 @@ Metadados de_stat(const struct stat& st) {
 
 ResultadoDoSo<void> renomear_sem_substituir(const std::string& de, const std::string& para, bool pasta) {
   if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return falha(codigo_de_errno(errno));
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return erro(codigo_de_errno(errno));
   // File systems without RENAME_NOREPLACE: a hard link fails on an existing target, atomically.
   if (!pasta) {
     if (::link(de.c_str(), para.c_str()) != 0) {
-      if (errno != EPERM && errno != EOPNOTSUPP) return falha(codigo_de_errno(errno));
+      if (errno != EPERM && errno != EOPNOTSUPP) return erro(codigo_de_errno(errno));
     } else {
       ::unlink(de.c_str());
       return {};
     }
   }
   struct stat st;
-  if (::lstat(para.c_str(), &st) == 0) return falha(ERRO_JA_EXISTE);
-  if (::rename(de.c_str(), para.c_str()) != 0) return falha(codigo_de_errno(errno));
+  if (::lstat(para.c_str(), &st) == 0) return erro(ERRO_JA_EXISTE);
+  if (::rename(de.c_str(), para.c_str()) != 0) return erro(codigo_de_errno(errno));
   return {};
 }
 
@@ -105,48 +100,48 @@ ResultadoDoSo<std::string> ArquivosPosix::caminho_no_host(std::string_view camin
 
 ResultadoDoSo<std::string> ArquivosPosix::ler(std::string_view caminho) {
   auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   Descritor fd(abrir(h->caminho, O_RDONLY));
-  if (!fd) return falha(codigo(errno, *h));
+  if (!fd) return erro(codigo(errno, *h));
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return falha(codigo_de_errno(errno));
-  if (S_ISDIR(st.st_mode)) return falha(ERRO_ACESSO_NEGADO);
+  if (::fstat(fd.get(), &st) != 0) return erro(codigo_de_errno(errno));
+  if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
   std::string dados;
   if (st.st_size > 0) dados.reserve(static_cast<std::size_t>(st.st_size));
-  if (const int e = ler_tudo(fd.get(), dados)) return falha(codigo_de_errno(e));
+  if (const int e = ler_tudo(fd.get(), dados)) return erro(codigo_de_errno(e));
   return dados;
 }
 
 ResultadoDoSo<void> ArquivosPosix::escrever(std::string_view caminho, std::string_view bytes, bool descarregar) {
   auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   Descritor fd(abrir(h->caminho, O_WRONLY | O_CREAT | O_TRUNC));
-  if (!fd) return falha(codigo(errno, *h));
-  if (const int e = escrever_tudo(fd.get(), bytes)) return falha(codigo_de_errno(e));
-  if (descarregar && ::fsync(fd.get()) != 0) return falha(codigo_de_errno(errno));
-  if (fd.fechar() != 0 && errno != EINTR) return falha(codigo_de_errno(errno));
+  if (!fd) return erro(codigo(errno, *h));
+  if (const int e = escrever_tudo(fd.get(), bytes)) return erro(codigo_de_errno(e));
+  if (descarregar && ::fsync(fd.get()) != 0) return erro(codigo_de_errno(errno));
+  if (fd.fechar() != 0 && errno != EINTR) return erro(codigo_de_errno(errno));
   return {};
 }
 
 ResultadoDoSo<void> ArquivosPosix::acrescentar(std::string_view caminho, std::string_view bytes) {
   auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   Descritor fd(abrir(h->caminho, O_WRONLY | O_CREAT | O_APPEND));
-  if (!fd) return falha(codigo(errno, *h));
+  if (!fd) return erro(codigo(errno, *h));
   // One write per call: concurrent appenders of whole lines then never interleave inside a line.
-  if (const int e = escrever_tudo(fd.get(), bytes)) return falha(codigo_de_errno(e));
-  if (fd.fechar() != 0 && errno != EINTR) return falha(codigo_de_errno(errno));
+  if (const int e = escrever_tudo(fd.get(), bytes)) return erro(codigo_de_errno(e));
+  if (fd.fechar() != 0 && errno != EINTR) return erro(codigo_de_errno(errno));
   return {};
 }
 
 ResultadoDoSo<void> ArquivosPosix::renomear(std::string_view origem, std::string_view destino, bool substituir) {
   auto o = mapa_->mapear_detalhado(origem);
-  if (!o) return falha(o.error());
+  if (!o) return erro(o.error());
   auto d = mapa_->mapear_detalhado(destino);
-  if (!d) return falha(d.error());
+  if (!d) return erro(d.error());
 
   struct stat so, sd;
-  if (::lstat(o->caminho.c_str(), &so) != 0) return falha(codigo(errno, *o));
+  if (::lstat(o->caminho.c_str(), &so) != 0) return erro(codigo(errno, *o));
   const bool origem_pasta = S_ISDIR(so.st_mode);
   const bool alvo_existe = ::lstat(d->caminho.c_str(), &sd) == 0;
 
@@ -154,66 +149,66 @@ ResultadoDoSo<void> ArquivosPosix::renomear(std::string_view origem, std::string
     if (o->caminho == d->caminho) {
       // Only the case differs ("a.txt" to "A.txt"): Windows takes the new spelling.
       if (d->nome_dado == d->nome) return {};
-      if (::rename(o->caminho.c_str(), juntar(d->pasta, d->nome_dado).c_str()) != 0)
-        return falha(codigo(errno, *d));
+      if (::rename(o->caminho.c_str(), juntar_no_host(d->pasta, d->nome_dado).c_str()) != 0)
+        return erro(codigo(errno, *d));
       return {};
     }
     // Two names of one file: the target already is the source.
-    if (!substituir) return falha(ERRO_JA_EXISTE);
-    if (::unlink(o->caminho.c_str()) != 0) return falha(codigo(errno, *o));
+    if (!substituir) return erro(ERRO_JA_EXISTE);
+    if (::unlink(o->caminho.c_str()) != 0) return erro(codigo(errno, *o));
     return {};
   }
 
   if (alvo_existe) {
-    if (!substituir) return falha(ERRO_JA_EXISTE);
+    if (!substituir) return erro(ERRO_JA_EXISTE);
     // MoveFileEx replaces files only.
-    if (S_ISDIR(sd.st_mode) || origem_pasta) return falha(ERRO_ACESSO_NEGADO);
-    if (::rename(o->caminho.c_str(), d->caminho.c_str()) != 0) return falha(codigo(errno, *d));
-    if (d->nome_dado != d->nome) ::rename(d->caminho.c_str(), juntar(d->pasta, d->nome_dado).c_str());
+    if (S_ISDIR(sd.st_mode) || origem_pasta) return erro(ERRO_ACESSO_NEGADO);
+    if (::rename(o->caminho.c_str(), d->caminho.c_str()) != 0) return erro(codigo(errno, *d));
+    if (d->nome_dado != d->nome) ::rename(d->caminho.c_str(), juntar_no_host(d->pasta, d->nome_dado).c_str());
     return {};
   }
 
   if (!substituir) {
     auto r = renomear_sem_substituir(o->caminho, d->caminho, origem_pasta);
-    if (!r && r.error() == ERRO_ARQUIVO_NAO_ENCONTRADO) return falha(ausente(*d));
+    if (!r && r.error() == ERRO_ARQUIVO_NAO_ENCONTRADO) return erro(ausente(*d));
     return r;
   }
-  if (::rename(o->caminho.c_str(), d->caminho.c_str()) != 0) return falha(codigo(errno, *d));
+  if (::rename(o->caminho.c_str(), d->caminho.c_str()) != 0) return erro(codigo(errno, *d));
   return {};
 }
 
 ResultadoDoSo<void> ArquivosPosix::apagar(std::string_view caminho) {
   auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   struct stat st;
-  if (::lstat(h->caminho.c_str(), &st) != 0) return falha(codigo(errno, *h));
-  if (S_ISDIR(st.st_mode)) return falha(ERRO_ACESSO_NEGADO);
-  if (::unlink(h->caminho.c_str()) != 0) return falha(codigo(errno, *h));
+  if (::lstat(h->caminho.c_str(), &st) != 0) return erro(codigo(errno, *h));
+  if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
+  if (::unlink(h->caminho.c_str()) != 0) return erro(codigo(errno, *h));
   return {};
 }
 
 ResultadoDoSo<void> ArquivosPosix::apagar_pasta(std::string_view caminho) {
   auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   if (::rmdir(h->caminho.c_str()) == 0) return {};
   const int e = errno;
   switch (e) {
     case ENOTEMPTY:
     case EEXIST:
-      return falha(ERRO_PASTA_NAO_VAZIA);
+      return erro(ERRO_PASTA_NAO_VAZIA);
     case ENOTDIR: {
       struct stat st;
-      if (::lstat(h->caminho.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return falha(ERRO_NOME_DE_PASTA_INVALIDO);
-      return falha(ERRO_CAMINHO_NAO_ENCONTRADO);
+      if (::lstat(h->caminho.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return erro(ERRO_NOME_DE_PASTA_INVALIDO);
+      return erro(ERRO_CAMINHO_NAO_ENCONTRADO);
     }
     default:
-      return falha(codigo(e, *h));
+      return erro(codigo(e, *h));
   }
 }
 
 ResultadoDoSo<void> ArquivosPosix::criar_pastas(std::string_view caminho) {
   auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   const std::string& c = h->caminho;
   for (std::size_t i = 1; i <= c.size(); ++i) {
     if (i < c.size() && c[i] != '/') continue;
@@ -222,38 +217,38 @@ ResultadoDoSo<void> ArquivosPosix::criar_pastas(std::string_view caminho) {
     const int e = errno;
     if (e == EEXIST) {
       if (e_pasta(parte)) continue;
-      return falha(i == c.size() ? ERRO_JA_EXISTE : ERRO_CAMINHO_NAO_ENCONTRADO);
+      return erro(i == c.size() ? ERRO_JA_EXISTE : ERRO_CAMINHO_NAO_ENCONTRADO);
     }
     // Folders above the root may be unreadable to us yet exist; only a real failure below counts.
     if ((e == EACCES || e == EPERM) && e_pasta(parte)) continue;
-    return falha(codigo_de_errno(e));
+    return erro(codigo_de_errno(e));
   }
   return {};
 }
 
 ResultadoDoSo<Metadados> ArquivosPosix::metadados(std::string_view caminho) {
   auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   struct stat st;
-  if (::lstat(h->caminho.c_str(), &st) != 0) return falha(codigo(errno, *h));
+  if (::lstat(h->caminho.c_str(), &st) != 0) return erro(codigo(errno, *h));
   return de_stat(st);
 }
 
 ResultadoDoSo<std::vector<EntradaDePasta>> ArquivosPosix::listar(std::string_view pasta) {
   auto h = mapa_->mapear_detalhado(pasta);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   Descritor fd(abrir(h->caminho, O_RDONLY | O_DIRECTORY));
   if (!fd) {
     // FindFirstFile on "<missing folder>\*" says the path is missing, whichever part is.
-    if (errno == ENOENT || errno == ENOTDIR) return falha(ERRO_CAMINHO_NAO_ENCONTRADO);
-    return falha(codigo_de_errno(errno));
+    if (errno == ENOENT || errno == ENOTDIR) return erro(ERRO_CAMINHO_NAO_ENCONTRADO);
+    return erro(codigo_de_errno(errno));
   }
   const int dfd = ::dup(fd.get());
-  if (dfd < 0) return falha(codigo_de_errno(errno));
+  if (dfd < 0) return erro(codigo_de_errno(errno));
   DIR* d = ::fdopendir(dfd);
   if (!d) {
     ::close(dfd);
-    return falha(codigo_de_errno(errno));
+    return erro(codigo_de_errno(errno));
   }
   std::vector<EntradaDePasta> entradas;
   errno = 0;
@@ -272,47 +267,47 @@ ResultadoDoSo<std::vector<EntradaDePasta>> ArquivosPosix::listar(std::string_vie
 
 ResultadoDoSo<void> ArquivosPosix::sincronizar_pasta(std::string_view pasta) {
   auto h = mapa_->mapear_detalhado(pasta);
-  if (!h) return falha(h.error());
+  if (!h) return erro(h.error());
   Descritor fd(abrir(h->caminho, O_RDONLY | O_DIRECTORY));
-  if (!fd) return falha(errno == ENOTDIR ? ERRO_NOME_DE_PASTA_INVALIDO : codigo(errno, *h));
+  if (!fd) return erro(errno == ENOTDIR ? ERRO_NOME_DE_PASTA_INVALIDO : codigo(errno, *h));
   // Some file systems cannot sync a folder; there is nothing more to make durable there.
-  if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return falha(codigo_de_errno(errno));
+  if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return erro(codigo_de_errno(errno));
   return {};
 }
 
 ResultadoDoSo<void> ArquivosPosix::copiar(std::string_view origem, std::string_view destino) {
   auto o = mapa_->mapear_detalhado(origem);
-  if (!o) return falha(o.error());
+  if (!o) return erro(o.error());
   auto d = mapa_->mapear_detalhado(destino);
-  if (!d) return falha(d.error());
+  if (!d) return erro(d.error());
   Descritor de(abrir(o->caminho, O_RDONLY));
-  if (!de) return falha(codigo(errno, *o));
+  if (!de) return erro(codigo(errno, *o));
   struct stat so;
-  if (::fstat(de.get(), &so) != 0) return falha(codigo_de_errno(errno));
-  if (S_ISDIR(so.st_mode)) return falha(ERRO_ACESSO_NEGADO);
+  if (::fstat(de.get(), &so) != 0) return erro(codigo_de_errno(errno));
+  if (S_ISDIR(so.st_mode)) return erro(ERRO_ACESSO_NEGADO);
   struct stat sd;
   if (::stat(d->caminho.c_str(), &sd) == 0) {
     // Truncating the target would empty the source: CopyFile refuses, the source being open.
-    if (sd.st_dev == so.st_dev && sd.st_ino == so.st_ino) return falha(ERRO_VIOLACAO_DE_COMPARTILHAMENTO);
-    if (S_ISDIR(sd.st_mode)) return falha(ERRO_ACESSO_NEGADO);
+    if (sd.st_dev == so.st_dev && sd.st_ino == so.st_ino) return erro(ERRO_VIOLACAO_DE_COMPARTILHAMENTO);
+    if (S_ISDIR(sd.st_mode)) return erro(ERRO_ACESSO_NEGADO);
   }
   Descritor para(abrir(d->caminho, O_WRONLY | O_CREAT | O_TRUNC, so.st_mode & 0777));
-  if (!para) return falha(codigo(errno, *d));
+  if (!para) return erro(codigo(errno, *d));
   char buf[65536];
   while (true) {
     const auto n = ::read(de.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return falha(codigo_de_errno(errno));
+      return erro(codigo_de_errno(errno));
     }
     if (n == 0) break;
     if (const int e = escrever_tudo(para.get(), std::string_view(buf, static_cast<std::size_t>(n))))
-      return falha(codigo_de_errno(e));
+      return erro(codigo_de_errno(e));
   }
   // CopyFile keeps the last-write time.
   const struct timespec tempos[2] = {{0, UTIME_OMIT}, so.st_mtim};
   ::futimens(para.get(), tempos);
-  if (para.fechar() != 0 && errno != EINTR) return falha(codigo_de_errno(errno));
+  if (para.fechar() != 0 && errno != EINTR) return erro(codigo_de_errno(errno));
   return {};
 }
 

@@ -94,12 +94,6 @@ ResultadoDoSo<CaminhoWindows> decompor_unc(std::string_view v, bool literal) {
   return c;
 }
 
-std::string juntar(const std::string& pasta, std::string_view nome) {
-  std::string r = pasta;
-  if (r.empty() || r.back() != '/') r.push_back('/');
-  r.append(nome);
-  return r;
-}
 
 bool existe(const std::string& caminho) {
   struct stat st;
@@ -108,7 +102,7 @@ bool existe(const std::string& caminho) {
 
 // The stored name of the entry of `pasta` that matches `nome` without regard to case.
 std::optional<std::string> resolver(const std::string& pasta, const std::string& nome) {
-  if (existe(juntar(pasta, nome))) return nome;
+  if (existe(juntar_no_host(pasta, nome))) return nome;
   DIR* d = ::opendir(pasta.c_str());
   if (!d) return std::nullopt;
   const auto chave = chave_sem_caixa(nome);
@@ -125,6 +119,13 @@ std::optional<std::string> resolver(const std::string& pasta, const std::string&
 }
 
 }  // namespace
+
+std::string juntar_no_host(const std::string& pasta, std::string_view nome) {
+  std::string r = pasta;
+  if (r.empty() || r.back() != '/') r.push_back('/');
+  r.append(nome);
+  return r;
+}
 
 ResultadoDoSo<CaminhoWindows> decompor_caminho_windows(std::string_view caminho) {
   if (caminho.find('\0') != std::string_view::npos) return std::unexpected(ERRO_NOME_INVALIDO);
@@ -197,7 +198,7 @@ ResultadoDoSo<CaminhoNoHost> MapaDeCaminhos::mapear_detalhado(std::string_view c
   std::string direto = raiz_;
   for (std::size_t i = 0; i < partes.size(); ++i) {
     if (i + 1 == partes.size()) pasta = direto;
-    direto = juntar(direto, partes[i]);
+    direto = juntar_no_host(direto, partes[i]);
   }
   // The exact spelling is found by one lstat; only a miss walks the folders.
   if (!sem_caixa_ || existe(direto)) {
@@ -219,7 +220,7 @@ ResultadoDoSo<CaminhoNoHost> MapaDeCaminhos::mapear_detalhado(std::string_view c
       h.pasta = atual;
       h.nome = nome;
     }
-    atual = juntar(atual, nome);
+    atual = juntar_no_host(atual, nome);
   }
   h.caminho = std::move(atual);
   return h;

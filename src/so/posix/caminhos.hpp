@@ -25,6 +25,9 @@ ResultadoDoSo<CaminhoWindows> decompor_caminho_windows(std::string_view caminho)
 // valid UTF-8 compare as they are).
 bool mesmo_nome_sem_caixa(std::string_view a, std::string_view b);
 
+// A host path and one more name below it.
+std::string juntar_no_host(const std::string& pasta, std::string_view nome);
+
 struct CaminhoNoHost {
   std::string caminho;  // the whole host path
   std::string pasta;    // host path of the parent folder ("" when the path is the root itself)

@@ -23,7 +23,6 @@ extern char** environ;
 namespace quelmo::so::posix {
 namespace {
 
-std::unexpected<CodigoDoSo> falha(CodigoDoSo c) { return std::unexpected(c); }
 
 // A pipe end that landed on 0, 1 or 2 (the parent had closed those) would be clobbered by the
 // child's own dup2 onto them.
@@ -82,7 +81,7 @@ class FilhoPosix : public Filho {
 
   ResultadoDoSo<void> escrever_entrada(std::string_view bytes) override {
     std::lock_guard g(trava_entrada_);
-    if (entrada_ < 0) return falha(ERRO_HANDLE_INVALIDO);
+    if (entrada_ < 0) return erro(ERRO_HANDLE_INVALIDO);
     // A child that closed its input must give an error here, not a SIGPIPE that ends the program.
     sigset_t cano, anterior, pendentes;
     sigemptyset(&cano);
@@ -106,7 +105,7 @@ class FilhoPosix : public Filho {
       }
     }
     pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
-    if (e != 0) return falha(codigo_de_errno(e));
+    if (e != 0) return erro(codigo_de_errno(e));
     return {};
   }
 
@@ -249,25 +248,25 @@ ResultadoDoSo<std::string> ProcessosPosix::no_host(const std::string& caminho) c
 
 ResultadoDoSo<std::unique_ptr<Filho>> ProcessosPosix::iniciar(const PedidoDeProcesso& pedido) {
   auto programa = no_host(pedido.programa);
-  if (!programa) return falha(programa.error());
+  if (!programa) return erro(programa.error());
   struct stat st;
   if (::stat(programa->c_str(), &st) != 0) {
-    if (errno != ENOENT) return falha(codigo_de_errno(errno));
+    if (errno != ENOENT) return erro(codigo_de_errno(errno));
     const auto barra = programa->rfind('/');
     const std::string pasta = barra == 0 ? "/" : programa->substr(0, barra);
     struct stat sp;
     const bool pasta_existe = ::stat(pasta.c_str(), &sp) == 0 && S_ISDIR(sp.st_mode);
-    return falha(pasta_existe ? ERRO_ARQUIVO_NAO_ENCONTRADO : ERRO_CAMINHO_NAO_ENCONTRADO);
+    return erro(pasta_existe ? ERRO_ARQUIVO_NAO_ENCONTRADO : ERRO_CAMINHO_NAO_ENCONTRADO);
   }
-  if (S_ISDIR(st.st_mode) || ::access(programa->c_str(), X_OK) != 0) return falha(ERRO_ACESSO_NEGADO);
+  if (S_ISDIR(st.st_mode) || ::access(programa->c_str(), X_OK) != 0) return erro(ERRO_ACESSO_NEGADO);
 
   std::optional<std::string> pasta;
   if (pedido.pasta) {
     auto p = no_host(*pedido.pasta);
-    if (!p) return falha(ERRO_NOME_DE_PASTA_INVALIDO);
+    if (!p) return erro(ERRO_NOME_DE_PASTA_INVALIDO);
     struct stat sp;
     // CreateProcess answers ERROR_DIRECTORY for a working folder it cannot use.
-    if (::stat(p->c_str(), &sp) != 0 || !S_ISDIR(sp.st_mode)) return falha(ERRO_NOME_DE_PASTA_INVALIDO);
+    if (::stat(p->c_str(), &sp) != 0 || !S_ISDIR(sp.st_mode)) return erro(ERRO_NOME_DE_PASTA_INVALIDO);
     pasta = std::move(*p);
   }
 
@@ -280,7 +279,7 @@ ResultadoDoSo<std::unique_ptr<Filho>> ProcessosPosix::iniciar(const PedidoDeProc
   if (!saida.abrir() || !erro.abrir() || (pedido.com_entrada && !entrada.abrir())) {
     const int e = errno;
     fechar_tudo();
-    return falha(codigo_de_errno(e));
+    return so::erro(codigo_de_errno(e));
   }
 
   AcoesDeArquivo acoes;
@@ -321,17 +320,17 @@ ResultadoDoSo<std::unique_ptr<Filho>> ProcessosPosix::iniciar(const PedidoDeProc
   saida.escrever = erro.escrever = entrada.ler = -1;
   if (e != 0) {
     fechar_tudo();
-    return falha(codigo_de_errno(e));
+    return so::erro(codigo_de_errno(e));
   }
   return std::make_unique<FilhoPosix>(pid, saida.ler, erro.ler, entrada.escrever, relogio_);
 }
 
 ResultadoDoSo<void> ProcessosPosix::iniciar_proprio_elevado(const std::vector<std::string>&) {
-  return falha(ERRO_NAO_SUPORTADO);
+  return erro(ERRO_NAO_SUPORTADO);
 }
 
 ResultadoDoSo<void> ProcessosPosix::iniciar_proprio(const std::vector<std::string>&) {
-  return falha(ERRO_NAO_SUPORTADO);
+  return erro(ERRO_NAO_SUPORTADO);
 }
 
 std::string ProcessosPosix::pasta_do_sistema() { return "C:\\Windows\\System32"; }

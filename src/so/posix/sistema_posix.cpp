@@ -1,4 +1,5 @@
 #include "so/posix/sistema_posix.hpp"
+#include "base/textos.hpp"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -27,7 +28,6 @@
 namespace quelmo::so::posix {
 namespace {
 
-std::unexpected<CodigoDoSo> falha(CodigoDoSo c) { return std::unexpected(c); }
 
 std::string ler_texto(const std::string& caminho) {
   std::ifstream f(caminho, std::ios::binary);
@@ -37,24 +37,18 @@ std::string ler_texto(const std::string& caminho) {
   return s.str();
 }
 
-std::string aparado(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
-  return std::string(s);
-}
-
 // "chave : valor" lines of /proc/cpuinfo, one map per processor.
 std::vector<std::unordered_map<std::string, std::string>> blocos_de_cpuinfo() {
   std::vector<std::unordered_map<std::string, std::string>> blocos(1);
   std::istringstream in(ler_texto("/proc/cpuinfo"));
   for (std::string linha; std::getline(in, linha);) {
-    if (aparado(linha).empty()) {
+    if (std::string(base::aparar_ascii(linha)).empty()) {
       if (!blocos.back().empty()) blocos.emplace_back();
       continue;
     }
     const auto dp = linha.find(':');
     if (dp == std::string::npos) continue;
-    blocos.back()[aparado(std::string_view(linha).substr(0, dp))] = aparado(std::string_view(linha).substr(dp + 1));
+    blocos.back()[std::string(base::aparar_ascii(std::string_view(linha).substr(0, dp)))] = std::string(base::aparar_ascii(std::string_view(linha).substr(dp + 1)));
   }
   if (blocos.back().empty()) blocos.pop_back();
   return blocos;
@@ -190,15 +184,15 @@ Energia SistemaPosix::energia() {
     while (const dirent* f = ::readdir(d)) {
       if (f->d_name[0] == '.') continue;
       const std::string base = std::string("/sys/class/power_supply/") + f->d_name + "/";
-      const auto tipo = aparado(ler_texto(base + "type"));
+      const auto tipo = std::string(base::aparar_ascii(ler_texto(base + "type")));
       if (tipo == "Battery") {
         e.tem_bateria = true;
-        const auto cap = aparado(ler_texto(base + "capacity"));
+        const auto cap = std::string(base::aparar_ascii(ler_texto(base + "capacity")));
         if (!cap.empty()) e.bateria_pct = static_cast<std::uint8_t>(std::min(100, std::atoi(cap.c_str())));
-        descarregando |= aparado(ler_texto(base + "status")) == "Discharging";
+        descarregando |= std::string(base::aparar_ascii(ler_texto(base + "status"))) == "Discharging";
       } else if (tipo == "Mains") {
         alguma_tomada = true;
-        tomada_ligada |= aparado(ler_texto(base + "online")) == "1";
+        tomada_ligada |= std::string(base::aparar_ascii(ler_texto(base + "online"))) == "1";
       }
     }
     ::closedir(d);
@@ -241,7 +235,7 @@ ResultadoDoSo<bool> SistemaPosix::criar_mutex(std::string_view nome) {
   std::lock_guard g(trava_);
   if (mutexes_.contains(nome)) return true;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return falha(codigo_de_errno(errno));
+  if (fd < 0) return erro(codigo_de_errno(errno));
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   const auto s = nome_do_socket(nome);
@@ -252,7 +246,7 @@ ResultadoDoSo<bool> SistemaPosix::criar_mutex(std::string_view nome) {
     const int e = errno;
     ::close(fd);
     if (e == EADDRINUSE) return true;
-    return falha(codigo_de_errno(e));
+    return erro(codigo_de_errno(e));
   }
   mutexes_.emplace(std::string(nome), fd);
   return false;
@@ -325,7 +319,7 @@ std::string SistemaPosix::nome_do_usuario() {
 
 ResultadoDoSo<std::vector<InformacaoDeProcesso>> InformacaoPosix::processos() {
   DIR* d = ::opendir("/proc");
-  if (!d) return falha(codigo_de_errno(errno));
+  if (!d) return erro(codigo_de_errno(errno));
   std::uint64_t btime = 0;
   {
     std::istringstream in(ler_texto("/proc/stat"));
@@ -416,7 +410,7 @@ std::vector<ContadoresDeInterface> InformacaoPosix::interfaces() {
     std::vector<std::uint64_t> v;
     for (std::uint64_t x; l >> x;) v.push_back(x);
     if (v.size() < 9) continue;
-    r.push_back({aparado(std::string_view(linha).substr(0, dp)), v[0], v[8]});
+    r.push_back({std::string(base::aparar_ascii(std::string_view(linha).substr(0, dp))), v[0], v[8]});
   }
   return r;
 }
@@ -424,37 +418,37 @@ std::vector<ContadoresDeInterface> InformacaoPosix::interfaces() {
 // ---- ControlePosix ----
 
 ResultadoDoSo<void> ControlePosix::abrir(std::uint32_t pid) {
-  if (::kill(static_cast<pid_t>(pid), 0) != 0) return falha(codigo_de_processo(errno));
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return erro(codigo_de_processo(errno));
   return {};
 }
 
 ResultadoDoSo<std::uint32_t> ControlePosix::prioridade(std::uint32_t pid) {
   errno = 0;
   const int n = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
-  if (n == -1 && errno != 0) return falha(codigo_de_processo(errno));
+  if (n == -1 && errno != 0) return erro(codigo_de_processo(errno));
   return classe_de_nice(n);
 }
 
 ResultadoDoSo<void> ControlePosix::definir_prioridade(std::uint32_t pid, std::uint32_t classe) {
   const auto n = nice_de_classe(classe);
-  if (!n) return falha(ERRO_PARAMETRO_INVALIDO);
+  if (!n) return erro(ERRO_PARAMETRO_INVALIDO);
   // A Windows priority class is the whole process's; Linux keeps one per thread.
   auto ts = tarefas(pid);
   if (ts.empty()) ts.push_back(static_cast<pid_t>(pid));
   for (const pid_t t : ts)
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(t), *n) != 0 && errno != ESRCH)
-      return falha(codigo_de_processo(errno));
+      return erro(codigo_de_processo(errno));
   return {};
 }
 
-ResultadoDoSo<EstadoEcoQos> ControlePosix::ecoqos(std::uint32_t) { return falha(ERRO_NAO_SUPORTADO); }
+ResultadoDoSo<EstadoEcoQos> ControlePosix::ecoqos(std::uint32_t) { return erro(ERRO_NAO_SUPORTADO); }
 
-ResultadoDoSo<void> ControlePosix::definir_ecoqos(std::uint32_t, EstadoEcoQos) { return falha(ERRO_NAO_SUPORTADO); }
+ResultadoDoSo<void> ControlePosix::definir_ecoqos(std::uint32_t, EstadoEcoQos) { return erro(ERRO_NAO_SUPORTADO); }
 
 ResultadoDoSo<std::uint64_t> ControlePosix::afinidade(std::uint32_t pid) {
   cpu_set_t c;
   CPU_ZERO(&c);
-  if (::sched_getaffinity(static_cast<pid_t>(pid), sizeof c, &c) != 0) return falha(codigo_de_processo(errno));
+  if (::sched_getaffinity(static_cast<pid_t>(pid), sizeof c, &c) != 0) return erro(codigo_de_processo(errno));
   std::uint64_t m = 0;
   for (int i = 0; i < 64; ++i)
     if (CPU_ISSET(i, &c)) m |= 1ull << i;
@@ -462,7 +456,7 @@ ResultadoDoSo<std::uint64_t> ControlePosix::afinidade(std::uint32_t pid) {
 }
 
 ResultadoDoSo<void> ControlePosix::definir_afinidade(std::uint32_t pid, std::uint64_t mascara) {
-  if (mascara == 0) return falha(ERRO_PARAMETRO_INVALIDO);
+  if (mascara == 0) return erro(ERRO_PARAMETRO_INVALIDO);
   cpu_set_t c;
   CPU_ZERO(&c);
   for (int i = 0; i < 64; ++i)
@@ -470,13 +464,13 @@ ResultadoDoSo<void> ControlePosix::definir_afinidade(std::uint32_t pid, std::uin
   auto ts = tarefas(pid);
   if (ts.empty()) ts.push_back(static_cast<pid_t>(pid));
   for (const pid_t t : ts)
-    if (::sched_setaffinity(t, sizeof c, &c) != 0 && errno != ESRCH) return falha(codigo_de_processo(errno));
+    if (::sched_setaffinity(t, sizeof c, &c) != 0 && errno != ESRCH) return erro(codigo_de_processo(errno));
   return {};
 }
 
 ResultadoDoSo<std::vector<InformacaoDeThread>> ControlePosix::threads(std::uint32_t pid) {
   const auto ts = tarefas(pid);
-  if (ts.empty()) return falha(ERRO_PARAMETRO_INVALIDO);
+  if (ts.empty()) return erro(ERRO_PARAMETRO_INVALIDO);
   std::vector<InformacaoDeThread> r;
   for (const pid_t t : ts) {
     const auto campos =
@@ -490,13 +484,13 @@ ResultadoDoSo<std::vector<InformacaoDeThread>> ControlePosix::threads(std::uint3
   return r;
 }
 
-ResultadoDoSo<std::uint32_t> ControlePosix::retomar_thread(std::uint32_t) { return falha(ERRO_NAO_SUPORTADO); }
+ResultadoDoSo<std::uint32_t> ControlePosix::retomar_thread(std::uint32_t) { return erro(ERRO_NAO_SUPORTADO); }
 
-ResultadoDoSo<std::uint32_t> ControlePosix::suspender_thread(std::uint32_t) { return falha(ERRO_NAO_SUPORTADO); }
+ResultadoDoSo<std::uint32_t> ControlePosix::suspender_thread(std::uint32_t) { return erro(ERRO_NAO_SUPORTADO); }
 
 // The exit code cannot be chosen for another process here.
 ResultadoDoSo<void> ControlePosix::encerrar(std::uint32_t pid, std::uint32_t) {
-  if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0) return falha(codigo_de_processo(errno));
+  if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0) return erro(codigo_de_processo(errno));
   return {};
 }
 
@@ -512,22 +506,22 @@ TemposDoProcesso ControlePosix::tempos_proprios() {
 // ---- RegistroAusente ----
 
 ResultadoDoSo<ValorDoRegistro> RegistroAusente::ler(Raiz, std::string_view, std::string_view) {
-  return falha(ERRO_NAO_SUPORTADO);
+  return erro(ERRO_NAO_SUPORTADO);
 }
-ResultadoDoSo<bool> RegistroAusente::existe_chave(Raiz, std::string_view) { return falha(ERRO_NAO_SUPORTADO); }
-ResultadoDoSo<bool> RegistroAusente::criar_chave(Raiz, std::string_view) { return falha(ERRO_NAO_SUPORTADO); }
+ResultadoDoSo<bool> RegistroAusente::existe_chave(Raiz, std::string_view) { return erro(ERRO_NAO_SUPORTADO); }
+ResultadoDoSo<bool> RegistroAusente::criar_chave(Raiz, std::string_view) { return erro(ERRO_NAO_SUPORTADO); }
 ResultadoDoSo<void> RegistroAusente::gravar(Raiz, std::string_view, std::string_view, const ValorDoRegistro&) {
-  return falha(ERRO_NAO_SUPORTADO);
+  return erro(ERRO_NAO_SUPORTADO);
 }
 ResultadoDoSo<void> RegistroAusente::apagar_valor(Raiz, std::string_view, std::string_view) {
-  return falha(ERRO_NAO_SUPORTADO);
+  return erro(ERRO_NAO_SUPORTADO);
 }
-ResultadoDoSo<void> RegistroAusente::apagar_chave(Raiz, std::string_view) { return falha(ERRO_NAO_SUPORTADO); }
+ResultadoDoSo<void> RegistroAusente::apagar_chave(Raiz, std::string_view) { return erro(ERRO_NAO_SUPORTADO); }
 ResultadoDoSo<std::vector<std::string>> RegistroAusente::subchaves(Raiz, std::string_view) {
-  return falha(ERRO_NAO_SUPORTADO);
+  return erro(ERRO_NAO_SUPORTADO);
 }
 ResultadoDoSo<std::vector<std::string>> RegistroAusente::valores(Raiz, std::string_view) {
-  return falha(ERRO_NAO_SUPORTADO);
+  return erro(ERRO_NAO_SUPORTADO);
 }
 
 }  // namespace quelmo::so::posix

@@ -9,7 +9,6 @@
 namespace quelmo::so::simulado {
 namespace {
 
-std::unexpected<CodigoDoSo> erro(CodigoDoSo c) { return std::unexpected(c); }
 
 bool protegida(std::string_view caminho) {
   auto normal = base::normalizar_caminho(caminho);

@@ -85,11 +85,18 @@ struct ProcessoSimulado {
   std::uint64_t memoria_bytes = 0;
   std::uint32_t sessao = 1;
   bool protegido = false;         // OpenProcess refused even when elevated (System, csrss, anti-cheat)
+  double cpu_pct = 0;             // its steady load, percent of the whole machine
+  std::uint64_t cpu_acumulado_100ns = 0;  // processor time before `cpu_desde_utc_ns` (a load change folds it in)
+  std::int64_t cpu_desde_utc_ns = 0;      // when `cpu_pct` took effect; 0: since the start
   bool na_inicializacao = false;  // Windows starts it again at every boot (with a new pid)
   // A real host process stands behind this entry (the program itself): dropped once that one is gone.
   std::uint32_t pid_hospedeiro = 0;
   std::uint64_t inicio_hospedeiro = 0;  // its start in clock ticks since the host's boot
 };
+
+// A process's processor time at `agora_utc_ns`, from its steady load.
+struct EstadoDaMaquina;
+std::uint64_t tempo_de_cpu_simulado(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t agora_utc_ns);
 
 struct ServicoSimulado {
   std::string nome;  // key name under HKLM\SYSTEM\CurrentControlSet\Services (start type lives there)
@@ -122,7 +129,7 @@ struct EfeitoDeFalha {
 //   processo.iniciar_proprio, processo.iniciar_proprio_elevado   the program's own path
 //   powershell.script        the script template's id
 //   controle.<call>          the process name or its pid (thread calls: the tid)
-//   sistema.elevado ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
+//   sistema.elevado ("*"), sistema.tampa_presente ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
 //   rede.abrir, rede.eco     the destination address ("1.1.1.1")
 // Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
 // and scripts, other output and exit code, or a hang until the child is ended.
@@ -175,6 +182,8 @@ struct EstadoDaMaquina {
   Processador processador;
   std::uint32_t mhz_base = 3000;
   double carga_base_pct = 5;
+  // Windows builds below this one answer the power-throttling query with "invalid parameter".
+  std::uint32_t build_da_consulta_de_throttling = 19041;
   std::uint64_t memoria_total_bytes = 32ull << 30;
   std::uint64_t memoria_disponivel_bytes = 20ull << 30;
   Energia energia;

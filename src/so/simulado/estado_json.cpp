@@ -246,7 +246,10 @@ Json processo_para_json(const ProcessoSimulado& p) {
          {"memoria_bytes", p.memoria_bytes},
          {"sessao", p.sessao},
          {"protegido", p.protegido},
-         {"na_inicializacao", p.na_inicializacao}};
+         {"na_inicializacao", p.na_inicializacao},
+         {"cpu_pct", p.cpu_pct},
+         {"cpu_acumulado_100ns", p.cpu_acumulado_100ns},
+         {"cpu_desde_utc_ns", p.cpu_desde_utc_ns}};
   Json threads = Json::array();
   for (const auto& t : p.threads) threads.push_back({{"tid", t.tid}, {"suspensoes", t.suspensoes}});
   j["threads"] = std::move(threads);
@@ -280,6 +283,9 @@ ProcessoSimulado processo_de_json(const Json& j, const std::string& onde) {
   ler_campo(j, "sessao", p.sessao, onde);
   ler_campo(j, "protegido", p.protegido, onde);
   ler_campo(j, "na_inicializacao", p.na_inicializacao, onde);
+  ler_campo(j, "cpu_pct", p.cpu_pct, onde);
+  ler_campo(j, "cpu_acumulado_100ns", p.cpu_acumulado_100ns, onde);
+  ler_campo(j, "cpu_desde_utc_ns", p.cpu_desde_utc_ns, onde);
   ler_campo(j, "pid_hospedeiro", p.pid_hospedeiro, onde);
   ler_campo(j, "inicio_hospedeiro", p.inicio_hospedeiro, onde);
   if (auto it = j.find("threads"); it != j.end()) {
@@ -320,7 +326,8 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   j["windows"] = {{"maior", e.windows.maior},     {"menor", e.windows.menor},
                   {"build", e.windows.build},     {"revisao", e.windows.revisao},
                   {"edicao", e.windows.edicao},   {"idioma", e.windows.idioma},
-                  {"produto", e.nome_do_produto}, {"versao_exibida", e.versao_exibida}};
+                  {"produto", e.nome_do_produto}, {"versao_exibida", e.versao_exibida},
+                  {"build_da_consulta_de_throttling", e.build_da_consulta_de_throttling}};
   j["elevado"] = e.elevado;
   j["executavel_proprio"] = e.executavel_proprio;
   Json amb = Json::object();
@@ -438,6 +445,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
       ler_campo(*w, "idioma", e.windows.idioma, o);
       ler_campo(*w, "produto", e.nome_do_produto, o);
       ler_campo(*w, "versao_exibida", e.versao_exibida, o);
+      ler_campo(*w, "build_da_consulta_de_throttling", e.build_da_consulta_de_throttling, o);
     }
     ler_campo(j, "elevado", e.elevado, r);
     ler_campo(j, "executavel_proprio", e.executavel_proprio, r);

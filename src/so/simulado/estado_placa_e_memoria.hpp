@@ -35,6 +35,9 @@ struct PlacaEMemoriaSimulada {
   std::optional<std::string> provedor;
   std::optional<std::uint64_t> bar1_mib;  // nvidia-smi's BAR1 total; none: 256 (Resizable BAR off)
   bool nvidia_smi = true;                 // an NVIDIA driver puts nvidia-smi.exe in System32
+  // The NVIDIA card's PCI Express link as nvidia-smi reports it: generation now and supported, lanes
+  // in use and supported ("enlace_pcie": [4, 4, 16, 16]).
+  std::uint32_t pcie_geracao = 4, pcie_geracao_maxima = 4, pcie_largura = 16, pcie_largura_maxima = 16;
   bool operator==(const PlacaEMemoriaSimulada&) const = default;
 };
 

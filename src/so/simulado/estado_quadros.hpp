@@ -31,6 +31,9 @@ struct ModeloDeQuadros {
   double fps_da_segunda_cadeia = 0;                      // a second swap chain (launcher overlay); 0: none
   double cliques_por_segundo = 0;                        // frames that carry a click-to-photon latency
   bool minimizado = false;                               // presents nothing
+  // Share of the processor cost added per percent of the machine that uncalmed background programs
+  // load (normal priority or above); negative when the game runs better beside them.
+  double custo_da_disputa = 0.004;
   std::uint64_t semente = 1;
   bool operator==(const ModeloDeQuadros&) const = default;
 };

@@ -107,9 +107,13 @@ std::string para_texto(const HardwareSimulado& h) {
   }
   j["telas"] = std::move(telas);
   Json discos = Json::array();
-  for (const auto& d : h.discos)
-    discos.push_back({{"numero", d.numero}, {"tipo_de_midia", d.tipo_de_midia}, {"letras", d.letras}});
+  for (const auto& d : h.discos) {
+    Json x{{"numero", d.numero}, {"tipo_de_midia", d.tipo_de_midia}, {"letras", d.letras}};
+    if (!d.modelo.empty()) x["modelo"] = d.modelo;
+    discos.push_back(std::move(x));
+  }
   j["discos"] = std::move(discos);
+  if (!h.servico_de_armazenamento) j["servico_de_armazenamento"] = false;
   j["tipo_do_sistema"] = h.tipo_do_sistema;
   j["baterias"] = h.baterias;
   if (h.notificacao != QUNS_ACCEPTS_NOTIFICATIONS) j["notificacao"] = h.notificacao;
@@ -157,11 +161,13 @@ std::optional<HardwareSimulado> de_texto(const std::string& texto) {
       d.numero = x.value("numero", 0u);
       d.tipo_de_midia = x.value("tipo_de_midia", std::uint16_t{4});
       d.letras = x.value("letras", "");
+      d.modelo = x.value("modelo", "");
       h.discos.push_back(std::move(d));
     }
     h.tipo_do_sistema = j.value("tipo_do_sistema", 1u);
     h.baterias = j.value("baterias", 0u);
     h.notificacao = j.value("notificacao", QUNS_ACCEPTS_NOTIFICATIONS);
+    h.servico_de_armazenamento = j.value("servico_de_armazenamento", true);
     return h;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -245,6 +251,12 @@ std::uint32_t adapter_ram_de(const PlacaSimulada& p) {
   // Win32_VideoController keeps 32 bits: cards of 4 GiB or more all report the same saturated value.
   constexpr std::uint64_t SATURADO = 4293918720ull;
   return static_cast<std::uint32_t>(std::min(p.memoria_bytes, SATURADO));
+}
+
+std::string modelo_do_disco(const DiscoSimulado& d) {
+  if (!d.modelo.empty()) return d.modelo;
+  if (d.tipo_de_midia == 4) return "NVMe SSD 1TB";
+  return "SATA Disk 1TB 7200RPM";
 }
 
 std::string instancia_do_monitor(const MonitorSimulado& monitor, std::size_t tela, std::size_t indice) {

@@ -60,7 +60,11 @@ struct DiscoSimulado {
   std::uint32_t numero = 0;         // MSFT_PhysicalDisk.DeviceId / Get-Disk Number
   std::uint16_t tipo_de_midia = 4;  // MSFT_PhysicalDisk.MediaType: 0 unspecified, 3 HDD, 4 SSD, 5 SCM
   std::string letras;               // drive letters of its partitions ("CD")
+  std::string modelo;               // Win32_DiskDrive.Model; empty: one made from the medium
 };
+
+// Win32_DiskDrive.Model of a disk.
+std::string modelo_do_disco(const DiscoSimulado& disco);
 
 struct HardwareSimulado {
   std::vector<PlacaSimulada> placas;
@@ -70,6 +74,9 @@ struct HardwareSimulado {
   std::uint32_t baterias = 0;         // Win32_Battery instances
   // SHQueryUserNotificationState (QUNS_*); a restart brings back QUNS_ACCEPTS_NOTIFICATIONS.
   std::uint32_t notificacao = QUNS_ACCEPTS_NOTIFICATIONS;
+  // The Storage Management service behind the MSFT_* classes; modified builds often switch it off,
+  // and then those queries find nothing.
+  bool servico_de_armazenamento = true;
 };
 
 // What a machine of this state has when nothing was set: one card and one monitor (a notebook gets

@@ -15,7 +15,6 @@
 namespace quelmo::so::simulado {
 namespace {
 
-std::unexpected<CodigoDoSo> erro(CodigoDoSo c) { return std::unexpected(c); }
 
 // A small deterministic wobble in [-1, 1] per processor and virtual second.
 double ruido(std::uint64_t semente) {
@@ -26,6 +25,18 @@ double ruido(std::uint64_t semente) {
   semente ^= semente >> 33;
   return static_cast<double>(semente % 20001) / 10000.0 - 1.0;
 }
+
+}  // namespace
+
+std::uint64_t tempo_de_cpu_simulado(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t agora_utc_ns) {
+  const std::int64_t desde = p.cpu_desde_utc_ns > 0 ? p.cpu_desde_utc_ns : p.inicio_utc_ns;
+  const double segundos = std::max<double>(0, static_cast<double>(agora_utc_ns - desde) / 1e9);
+  const double logicos = std::max<std::uint32_t>(1, e.processador.logicos);
+  const double cem_ns = std::max(0.0, p.cpu_pct) / 100.0 * logicos * segundos * 1e7;
+  return p.cpu_acumulado_100ns + static_cast<std::uint64_t>(cem_ns);
+}
+
+namespace {
 
 std::uint64_t mascara_do_sistema(const EstadoDaMaquina& e) {
   const auto n = std::max<std::uint32_t>(e.processador.logicos, 1);
@@ -39,6 +50,7 @@ class InformacaoSimulada : public InformacaoDoSistema {
   ResultadoDoSo<std::vector<InformacaoDeProcesso>> processos() override {
     if (auto f = efeito_em_codigo(*c_->maquina, "informacao.processos", "*")) return erro(*f);
     const bool elevado = c_->elevado();
+    const auto agora = c_->maquina->agora_utc_ns();
     auto lista = c_->maquina->consultar([&](const EstadoDaMaquina& e) {
       std::vector<InformacaoDeProcesso> r;
       for (const auto& p : e.processos) {
@@ -54,6 +66,8 @@ class InformacaoSimulada : public InformacaoDoSistema {
         i.threads = static_cast<std::uint32_t>(p.threads.size());
         i.memoria_bytes = p.memoria_bytes;
         i.sessao = p.sessao;
+        i.tempo_de_cpu_100ns = tempo_de_cpu_simulado(e, p, agora);
+        i.protegido = p.protegido;
         r.push_back(std::move(i));
       }
       return r;
@@ -153,6 +167,9 @@ class ControleSimulado : public ControleDeProcessos {
   ResultadoDoSo<EstadoEcoQos> ecoqos(std::uint32_t pid) override {
     auto a = acesso("controle.ecoqos", pid);
     if (!a) return erro(a.error());
+    const bool consultavel = c_->maquina->consultar(
+        [](const EstadoDaMaquina& e) { return e.windows.build >= e.build_da_consulta_de_throttling; });
+    if (!consultavel) return erro(ERRO_PARAMETRO_INVALIDO);
     if (a->filho) {
       std::lock_guard g(a->filho->m);
       return a->filho->ecoqos;

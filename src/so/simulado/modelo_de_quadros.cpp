@@ -234,6 +234,14 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
                                               std::optional<std::uint32_t> pid) {
   std::vector<JogoEmExecucao> r;
   if (e.quadros.jogos.empty()) return r;
+  // What the other programs that were not calmed take (a calmed one yields at below-normal or idle).
+  auto disputa_sem = [&](std::uint32_t pid_do_jogo) {
+    double soma = 0;
+    for (const auto& o : e.processos)
+      if (o.pid != pid_do_jogo && o.prioridade != PRIORIDADE_ABAIXO_DO_NORMAL && o.prioridade != PRIORIDADE_OCIOSA)
+        soma += std::max(0.0, o.cpu_pct);
+    return soma;
+  };
   for (const auto& p : e.processos) {
     if (pid && p.pid != *pid) continue;
     // A later model of the same game overrides an earlier one (a template's, by a test's or the operator's).
@@ -245,7 +253,8 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
       j.nome = p.nome;
       j.modelo = modelo;
       j.periodo_da_tela_ms = hz_da_tela > 0 ? 1000.0 / hz_da_tela : 1000.0 / 60;
-      j.fator_de_cpu = 1.0 + std::max(0.0, e.carga_base_pct) / 200.0;
+      j.fator_de_cpu = std::max(
+          0.2, 1.0 + std::max(0.0, e.carga_base_pct) / 200.0 + modelo.custo_da_disputa * disputa_sem(p.pid));
       r.push_back(std::move(j));
       break;
     }
@@ -336,6 +345,7 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                      {"fps_da_segunda_cadeia", m.fps_da_segunda_cadeia},
                      {"cliques_por_segundo", m.cliques_por_segundo},
                      {"minimizado", m.minimizado},
+                     {"custo_da_disputa", m.custo_da_disputa},
                      {"semente", m.semente}});
   Json sessoes = Json::array();
   for (const auto& s : q.sessoes_do_presentmon)
@@ -372,6 +382,8 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "cliques_por_segundo", m.cliques_por_segundo, o);
       ler(v, "minimizado", m.minimizado, o);
       ler(v, "semente", m.semente, o);
+      ler(v, "custo_da_disputa", m.custo_da_disputa, o);
+      if (!std::isfinite(m.custo_da_disputa)) errar(o + ".custo_da_disputa", "esperado um número finito");
       for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
                        m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
         if (!std::isfinite(x) || x < 0) errar(o, "custos, taxas e limites são números finitos, zero ou mais");

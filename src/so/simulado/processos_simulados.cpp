@@ -14,7 +14,6 @@ extern char** environ;
 namespace quelmo::so::simulado {
 namespace {
 
-std::unexpected<CodigoDoSo> erro(CodigoDoSo c) { return std::unexpected(c); }
 
 // Double fork: the new program belongs to no one here and leaves no zombie.
 void iniciar_no_host(const std::vector<std::string>& argumentos, const std::string& pasta, bool elevado) {

@@ -6,7 +6,6 @@
 namespace quelmo::so::simulado {
 namespace {
 
-std::unexpected<CodigoDoSo> erro(CodigoDoSo c) { return std::unexpected(c); }
 
 std::string alvo_da_chave(Raiz r, std::string_view chave) {
   std::string a(nome_curto_da_raiz(r));

@@ -10,6 +10,7 @@
 
 #include "so/posix/erros_posix.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/parametros_simulados.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -126,6 +127,11 @@ class SistemaSimulado : public Sistema {
 
   Energia energia() override {
     return c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.energia; });
+  }
+
+  ResultadoDoSo<bool> tampa_presente() override {
+    if (auto f = efeito_em_codigo(*c_->maquina, "sistema.tampa_presente", "*")) return std::unexpected(*f);
+    return ler_hardware(*c_->maquina).tipo_do_sistema == 2;  // a mobile chassis
   }
 
   VersaoDoWindows versao() override {

@@ -34,6 +34,7 @@ std::uint32_t midia_do_disco(const ChamadaDeScript& c, Maquina& m, SaidaDoSubsti
   const auto letra = letra_de(c);
   if (!letra) return recusar(saida, "letra de unidade inválida: " + c.parametro("letra"));
   const HardwareSimulado h = ler_hardware(m);
+  if (!h.servico_de_armazenamento) return 0;  // both queries find nothing
   // No partition with that letter: $n is empty and no disk matches, so nothing is printed.
   if (const DiscoSimulado* d = disco_da_letra(h, *letra)) saida.escrever_texto(fmt::format("{}\r\n", d->tipo_de_midia));
   return 0;

@@ -193,6 +193,14 @@ std::uint32_t nvidia_smi(const PedidoDeProcesso& pedido, Maquina& m, SaidaDoSubs
     saida.escrever_texto(fmt::format("{}, {}\r\n", p->nome, memoria_mib));
     return 0;
   }
+  if (a == std::vector<std::string>{"--query-gpu=pcie.link.gen.current,pcie.link.gen.max,pcie.link.width.current,"
+                                    "pcie.link.width.max,utilization.gpu",
+                                    "--format=csv,noheader,nounits"}) {
+    const auto e = m.consultar([](const EstadoDaMaquina& x) { return x.placa_e_memoria; });
+    saida.escrever_texto(fmt::format("{}, {}, {}, {}, 35\r\n", e.pcie_geracao, e.pcie_geracao_maxima, e.pcie_largura,
+                                     e.pcie_largura_maxima));
+    return 0;
+  }
   if (a == std::vector<std::string>{"-q"}) {
     saida.escrever_texto(relatorio_q(*p, memoria_mib, bar1));
     return 0;
@@ -246,6 +254,10 @@ void placa_e_memoria_para_json(const PlacaEMemoriaSimulada& p, Json& estado) {
   }
   if (p.provedor) j["provedor"] = *p.provedor;
   if (p.bar1_mib) j["bar1_mib"] = *p.bar1_mib;
+  const PlacaEMemoriaSimulada padrao;
+  if (p.pcie_geracao != padrao.pcie_geracao || p.pcie_geracao_maxima != padrao.pcie_geracao_maxima ||
+      p.pcie_largura != padrao.pcie_largura || p.pcie_largura_maxima != padrao.pcie_largura_maxima)
+    j["enlace_pcie"] = {p.pcie_geracao, p.pcie_geracao_maxima, p.pcie_largura, p.pcie_largura_maxima};
   j["nvidia_smi"] = p.nvidia_smi;
   estado["placa_e_memoria"] = std::move(j);
 }
@@ -281,6 +293,15 @@ void placa_e_memoria_de_json(const Json& estado, PlacaEMemoriaSimulada& p) {
   }
   if (j.contains("provedor")) p.provedor = opcional<std::string>(j, "provedor", onde);
   if (j.contains("bar1_mib")) p.bar1_mib = opcional<std::uint64_t>(j, "bar1_mib", onde);
+  if (auto e = j.find("enlace_pcie"); e != j.end()) {
+    if (!e->is_array() || e->size() != 4) errar(onde + ".enlace_pcie", "esperados quatro números");
+    for (const auto& x : *e)
+      if (!x.is_number_unsigned()) errar(onde + ".enlace_pcie", "esperados quatro números");
+    p.pcie_geracao = (*e)[0].get<std::uint32_t>();
+    p.pcie_geracao_maxima = (*e)[1].get<std::uint32_t>();
+    p.pcie_largura = (*e)[2].get<std::uint32_t>();
+    p.pcie_largura_maxima = (*e)[3].get<std::uint32_t>();
+  }
   if (auto n = j.find("nvidia_smi"); n != j.end()) {
     if (!n->is_boolean()) errar(onde + ".nvidia_smi", "esperado verdadeiro ou falso");
     p.nvidia_smi = n->get<bool>();

@@ -21,6 +21,7 @@
 #include <chrono>
 
 #include "so/simulado/maquina.hpp"
+#include "base/textos.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/substituto_comum.hpp"
@@ -90,12 +91,6 @@ std::optional<Pedido> ler_argumentos(const std::vector<std::string>& a) {
     return p;
   }
   return std::nullopt;
-}
-
-std::string juntar(const std::vector<std::string>& a) {
-  std::string r;
-  for (const auto& x : a) r += (r.empty() ? "" : " ") + x;
-  return r;
 }
 
 // ---- Sessions ----
@@ -261,7 +256,7 @@ std::optional<std::string> capturar(const Pedido& p, Maquina& m, SaidaDoSubstitu
 
 std::uint32_t presentmon(const PedidoDeProcesso& pedido, Maquina& m, SaidaDoSubstituto& s) {
   const auto p = ler_argumentos(pedido.argumentos);
-  if (!p) return recusar(s, "PresentMon com argumentos que o QUELMO não usa: " + juntar(pedido.argumentos));
+  if (!p) return recusar(s, "PresentMon com argumentos que o QUELMO não usa: " + base::juntar(pedido.argumentos, " "));
   if (p->modo == Modo::EncerrarSessao) {
     soltar_sessao(m, p->sessao, std::nullopt);
     return 0;

@@ -71,6 +71,11 @@ function parametroDaPagina(nome) {
   }
 }
 
+// A first start, or the page asked for it with "?boasvindas".
+export function abreComApresentacao() {
+  return ler(CHAVE_DAS_BOAS_VINDAS) !== 'vista' || parametroDaPagina().has('boasvindas');
+}
+
 export class EstadoDaCasca {
   // ---- navigation ----
   area = $state('inicio');
@@ -145,7 +150,7 @@ export class EstadoDaCasca {
     // Read before the first render: the first paint already has the player's look and, on a first
     // start, the tour.
     this.lerPreferenciasGuardadas();
-    if (ler(CHAVE_DAS_BOAS_VINDAS) !== 'vista' || parametroDaPagina().has('boasvindas')) this.boasVindas = 'completa';
+    if (abreComApresentacao()) this.boasVindas = 'completa';
   }
 
   // ---- timers owned by the shell, all cancelled at destruction ----

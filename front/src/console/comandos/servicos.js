@@ -2,9 +2,9 @@
 // built-in samples outside it (demonstration mode).
 import { dentroDoApp } from '../../internos.js';
 import * as reais from './reais.js';
-import { criarDemonstracao } from './demonstracao.js';
 
-const demo = dentroDoApp ? null : criarDemonstracao();
+// The samples are loaded only outside the application.
+const demo = dentroDoApp ? null : (await import('./demonstracao.js')).criarDemonstracao();
 
 export { dentroDoApp };
 export const servicos = dentroDoApp ? reais.servicos : demo.servicos;

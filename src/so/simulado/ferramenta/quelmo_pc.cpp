@@ -25,8 +25,11 @@ namespace {
 constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   criar <pasta> [--modelo <nome>]            cria uma máquina a partir de um modelo (padrão: desktop-gamer)
   mostrar <pasta>                            mostra o estado da máquina
-  abrir-processo <pasta> <nome.exe> [--caminho <C:\...>]
-                                             abre um processo e escreve o pid
+  abrir-processo <pasta> <nome.exe> [--caminho <C:\...>] [--cpu <% da máquina>]
+                 [--prioridade <classe>] [--usuario <conta>] [--sessao <n>]
+                                             abre um processo e escreve o pid (classe: ociosa,
+                                             abaixo-do-normal, normal, acima-do-normal, alta,
+                                             tempo-real, ou o número do Windows)
   abrir-jogo <pasta> <nome.exe> [--caminho <C:\...>]
                                              abre o jogo em tela cheia, na frente, com o seu modelo de
                                              quadros, e escreve o pid
@@ -35,6 +38,7 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   relogio <pasta> <fator>                    o relógio da máquina anda <fator> vezes o tempo real
   falha <pasta> <operacao> <alvo> <codigo|travar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
+  memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
   reiniciar <pasta>                          reinicia o Windows simulado
   modelos                                    lista os modelos
 )";
@@ -132,12 +136,34 @@ std::string ecoqos(const quelmo::so::EstadoEcoQos& q) {
   return (q.estado & 1u) ? "ligado" : "desligado";
 }
 
-std::optional<double> fator(std::string_view s) {
+// A priority class by its name or its Windows number.
+std::optional<std::uint32_t> classe_de_prioridade(std::string_view s) {
+  constexpr std::pair<std::string_view, std::uint32_t> NOMES[] = {
+      {"ociosa", quelmo::so::PRIORIDADE_OCIOSA},         {"abaixo-do-normal", quelmo::so::PRIORIDADE_ABAIXO_DO_NORMAL},
+      {"normal", quelmo::so::PRIORIDADE_NORMAL},         {"acima-do-normal", quelmo::so::PRIORIDADE_ACIMA_DO_NORMAL},
+      {"alta", quelmo::so::PRIORIDADE_ALTA},             {"tempo-real", quelmo::so::PRIORIDADE_TEMPO_REAL}};
+  for (const auto& [n, c] : NOMES)
+    if (n == s) return c;
+  auto n = numero(s);
+  if (!n) return std::nullopt;
+  for (const auto& [_, c] : NOMES)
+    if (c == *n) return c;
+  return std::nullopt;
+}
+
+// A finite decimal number of zero or more.
+std::optional<double> quantia(std::string_view s) {
   if (s.empty()) return std::nullopt;
   const std::string t(s);
   char* fim = nullptr;
   const double v = std::strtod(t.c_str(), &fim);
-  if (fim != t.c_str() + t.size() || !std::isfinite(v) || !(v > 0)) return std::nullopt;
+  if (fim != t.c_str() + t.size() || !std::isfinite(v) || !(v >= 0)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> fator(std::string_view s) {
+  auto v = quantia(s);
+  if (!v || !(*v > 0)) return std::nullopt;
   return v;
 }
 
@@ -176,9 +202,10 @@ int mostrar(simulado::Maquina& m) {
                    duracao(agora - e.inicializado_utc_ns), e.inicializacoes);
   t += fmt::format("Processos ({}):\n", e.processos.size());
   for (const auto& p : e.processos)
-    t += fmt::format("  {:>6}  {:<16} {:<16} início {:>10}  prioridade {:>5}  ecoqos {:<9} {}\n", p.pid, p.nome,
-                     p.usuario, std::max<std::int64_t>(0, p.inicio_utc_ns / 1'000'000'000), p.prioridade,
-                     ecoqos(p.ecoqos), p.caminho);
+    t += fmt::format("  {:>6}  {:<16} {:<16} início {:>10}  prioridade {:>5}  ecoqos {:<9} máscaras {}/{}  classe 0x{:x}"
+                     "  cpu {}%  {}\n",
+                     p.pid, p.nome, p.usuario, std::max<std::int64_t>(0, p.inicio_utc_ns / 1'000'000'000), p.prioridade,
+                     ecoqos(p.ecoqos), p.ecoqos.controle, p.ecoqos.estado, p.prioridade, p.cpu_pct, p.caminho);
   t += fmt::format("Serviços ({}):\n", e.servicos.size());
   for (const auto& s : e.servicos) {
     const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,
@@ -232,12 +259,30 @@ int main(int argc, char** argv) {
   }
 
   if (comando == "abrir-processo") {
-    auto a = separar(argc, argv, {"caminho"});
+    auto a = separar(argc, argv, {"caminho", "cpu", "prioridade", "usuario", "sessao"});
     if (!a.problema.empty()) return uso(a.problema);
     if (a.posicionais.size() != 2) return uso("abrir-processo leva uma pasta e um nome de executável");
     const std::string nome = a.posicionais[1];
     if (nome.find('\\') != std::string::npos || nome.find('/') != std::string::npos)
       return uso("o nome do executável não leva pasta (use --caminho)");
+    double cpu = 0;
+    if (auto c = a.opcao("cpu")) {
+      const auto f = quantia(*c);
+      if (!f || *f > 100) return uso(fmt::format("--cpu inválido: {} (de 0 a 100, por cento da máquina)", *c));
+      cpu = *f;
+    }
+    std::uint32_t prioridade = quelmo::so::PRIORIDADE_NORMAL;
+    if (auto c = a.opcao("prioridade")) {
+      const auto k = classe_de_prioridade(*c);
+      if (!k) return uso(fmt::format("--prioridade inválida: {}", *c));
+      prioridade = *k;
+    }
+    std::uint32_t sessao = 1;
+    if (auto c = a.opcao("sessao")) {
+      const auto n = numero(*c);
+      if (!n || *n > 0xFFFF) return uso(fmt::format("--sessao inválida: {}", *c));
+      sessao = static_cast<std::uint32_t>(*n);
+    }
     auto m = abrir(a.posicionais[0], problema);
     if (!m) return erro(problema);
     const auto agora = m->agora_utc_ns();
@@ -247,7 +292,10 @@ int main(int argc, char** argv) {
       p.pid = pid = simulado::novo_id(e);
       p.nome = nome;
       p.caminho = a.opcao("caminho").value_or("");
-      p.usuario = e.usuario;
+      p.usuario = a.opcao("usuario").value_or(e.usuario);
+      p.cpu_pct = cpu;
+      p.prioridade = prioridade;
+      p.sessao = sessao;
       p.inicio_utc_ns = agora;
       for (const auto& q : e.processos)
         if (simulado::mesmo_nome(q.nome, "explorer.exe")) p.pai = q.pid;
@@ -289,6 +337,24 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("%u\n", pid);
+    return 0;
+  }
+
+  if (comando == "memoria-livre") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("memoria-livre leva uma pasta e os GiB disponíveis");
+    const auto gib = quantia(a.posicionais[1]);
+    if (!gib || *gib > 1 << 20) return uso(fmt::format("GiB inválido: {}", a.posicionais[1]));
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      const auto bytes = static_cast<std::uint64_t>(*gib * static_cast<double>(1ull << 30));
+      e.memoria_disponivel_bytes = std::min(bytes, e.memoria_total_bytes);
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("memória disponível: %s GiB\n", a.posicionais[1].c_str());
     return 0;
   }
 

@@ -1,54 +1,36 @@
-#include "ajustes/autoconferencia.hpp"
+#include "prova/comparacao_por_jogo.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "medicao/estatistica.hpp"
 
-namespace quelmo::ajustes {
+namespace quelmo::prova {
 namespace {
 
-bool esta_em(std::span<const MudancaEmVigor> em_vigor, std::string_view id) {
-  return std::any_of(em_vigor.begin(), em_vigor.end(), [&](const MudancaEmVigor& e) { return e.id == id; });
+// The ids in place now, sorted once per comparison: a full history against every match's list
+// would otherwise cost a scan per id.
+std::vector<std::string_view> ids_ordenados(std::span<const MudancaEmVigor> em_vigor) {
+  std::vector<std::string_view> r;
+  r.reserve(em_vigor.size());
+  for (const auto& e : em_vigor) r.push_back(e.id);
+  std::sort(r.begin(), r.end());
+  return r;
 }
 
-std::optional<ResumoDoLado> resumir(const std::vector<const MedicaoAutomatica*>& lado) {
-  if (lado.size() < 2) return std::nullopt;
-  std::vector<double> fps, low;
-  for (const auto* m : lado) {
-    fps.push_back(m->fps);
-    low.push_back(m->low_1pct);
-  }
-  return ResumoDoLado{*medicao::calcular_mediana(fps), *medicao::calcular_mediana(low), lado.size()};
-}
-
-std::optional<double> variacao(double antes, double depois) {
-  if (!(antes > 0)) return std::nullopt;
-  return (depois - antes) / antes * 100.0;
-}
-
-json::JsonOrdenado resumo_para_json(const std::optional<ResumoDoLado>& r) {
-  if (!r) return nullptr;
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["fps"] = r->fps;
-  j["low_1pct"] = r->low_1pct;
-  j["amostras"] = r->amostras;
-  return j;
-}
-
-}  // namespace
-
-LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor) {
+LadoDaPartida lado_entre(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor,
+                         const std::vector<std::string_view>& em_vigor_ordenados) {
   if (m.aplicadas) {
     std::vector<std::string_view> ids(m.aplicadas->begin(), m.aplicadas->end());
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (std::string_view id : ids)
-      if (!esta_em(em_vigor, id)) return LadoDaPartida::Fora;
+      if (!std::binary_search(em_vigor_ordenados.begin(), em_vigor_ordenados.end(), id)) return LadoDaPartida::Fora;
     return ids.size() == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
   }
   // An older record holds only its count. An entry in the history now has stayed in place since its
@@ -60,13 +42,48 @@ LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const Mudanc
   return ja_estavam == em_vigor.size() ? LadoDaPartida::Depois : LadoDaPartida::Antes;
 }
 
-std::string_view nome_do_desfecho(Desfecho d) {
+std::optional<LadoDaComparacao> resumir(const std::vector<const MedicaoAutomatica*>& lado) {
+  if (lado.size() < 2) return std::nullopt;
+  std::vector<double> fps, low;
+  for (const auto* m : lado) {
+    fps.push_back(m->fps);
+    low.push_back(m->low_1pct);
+  }
+  return LadoDaComparacao{*medicao::calcular_mediana(fps), *medicao::calcular_mediana(low), lado.size()};
+}
+
+std::optional<double> variacao(double antes, double depois) {
+  if (!(antes > 0)) return std::nullopt;
+  return (depois - antes) / antes * 100.0;
+}
+
+json::JsonOrdenado finito_ou_nulo(const std::optional<double>& v) {
+  if (!v || !std::isfinite(*v)) return nullptr;
+  return *v;
+}
+
+json::JsonOrdenado resumo_para_json(const std::optional<LadoDaComparacao>& r) {
+  if (!r) return nullptr;
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["fps"] = r->fps;
+  j["low_1pct"] = r->low_1pct;
+  j["amostras"] = r->amostras;
+  return j;
+}
+
+}  // namespace
+
+LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor) {
+  return lado_entre(m, em_vigor, ids_ordenados(em_vigor));
+}
+
+std::string_view nome_do_desfecho(DesfechoDaComparacao d) {
   switch (d) {
-    case Desfecho::SemAmostra: return "SemAmostra";
-    case Desfecho::Igual: return "Igual";
-    case Desfecho::Melhorou: return "Melhorou";
-    case Desfecho::Piorou: return "Piorou";
-    case Desfecho::PiorouMuito: return "PiorouMuito";
+    case DesfechoDaComparacao::SemAmostra: return "SemAmostra";
+    case DesfechoDaComparacao::Igual: return "Igual";
+    case DesfechoDaComparacao::Melhorou: return "Melhorou";
+    case DesfechoDaComparacao::Piorou: return "Piorou";
+    case DesfechoDaComparacao::PiorouMuito: return "PiorouMuito";
   }
   return "SemAmostra";
 }
@@ -74,9 +91,10 @@ std::string_view nome_do_desfecho(Desfecho d) {
 ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes,
                                           std::span<const MudancaEmVigor> em_vigor) {
   std::vector<const MedicaoAutomatica*> antes, depois;
+  const auto ordenados = ids_ordenados(em_vigor);
   for (const auto& m : medicoes) {
     if (!m.confiavel || !base::iguais_sem_caixa_ascii(m.jogo, jogo)) continue;
-    switch (lado_da_partida(m, em_vigor)) {
+    switch (lado_entre(m, em_vigor, ordenados)) {
       case LadoDaPartida::Antes: antes.push_back(&m); break;
       case LadoDaPartida::Depois: depois.push_back(&m); break;
       case LadoDaPartida::Fora: break;
@@ -89,14 +107,15 @@ ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const
   if (!c.antes || !c.depois) return c;
   c.variacao_fps_pct = variacao(c.antes->fps, c.depois->fps);
   c.variacao_low_pct = variacao(c.antes->low_1pct, c.depois->low_1pct);
-  std::optional<double> pior;
+  // A variation that is not a number is passed over; none left, or an infinite one, judges nothing.
+  double pior = std::numeric_limits<double>::infinity();
   for (const auto& v : {c.variacao_fps_pct, c.variacao_low_pct})
-    if (v && (!pior || *v < *pior)) pior = v;
-  if (!pior) c.desfecho = Desfecho::SemAmostra;
-  else if (*pior <= -20) c.desfecho = Desfecho::PiorouMuito;
-  else if (*pior <= -8) c.desfecho = Desfecho::Piorou;
-  else if (c.variacao_fps_pct && *c.variacao_fps_pct >= 8) c.desfecho = Desfecho::Melhorou;
-  else c.desfecho = Desfecho::Igual;
+    if (v && !std::isnan(*v) && *v < pior) pior = *v;
+  if (!std::isfinite(pior)) c.desfecho = DesfechoDaComparacao::SemAmostra;
+  else if (pior <= -20) c.desfecho = DesfechoDaComparacao::PiorouMuito;
+  else if (pior <= -8) c.desfecho = DesfechoDaComparacao::Piorou;
+  else if (c.variacao_fps_pct && *c.variacao_fps_pct >= 8) c.desfecho = DesfechoDaComparacao::Melhorou;
+  else c.desfecho = DesfechoDaComparacao::Igual;
   return c;
 }
 
@@ -108,8 +127,8 @@ json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c) {
   j["desfecho"] = std::move(desfecho);
   j["antes"] = resumo_para_json(c.antes);
   j["depois"] = resumo_para_json(c.depois);
-  j["variacao_fps_pct"] = json::ou_nulo(c.variacao_fps_pct);
-  j["variacao_low_pct"] = json::ou_nulo(c.variacao_low_pct);
+  j["variacao_fps_pct"] = finito_ou_nulo(c.variacao_fps_pct);
+  j["variacao_low_pct"] = finito_ou_nulo(c.variacao_low_pct);
   return j;
 }
 
@@ -145,4 +164,4 @@ json::JsonOrdenado comparacoes_para_json(std::span<const ComparacaoPorJogo> comp
   return r;
 }
 
-}  // namespace quelmo::ajustes
+}  // namespace quelmo::prova

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "ajustes/autoconferencia.hpp"
-#include "ambiente_de_leitura.hpp"
+#include "prova/comparacao_por_jogo.hpp"
+#include "ajustes/ambiente_de_leitura.hpp"
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
-namespace quelmo::ajustes {
+namespace quelmo::prova {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -94,16 +94,18 @@ TEST(AntesEDepois, VereditoPelasVariacoes) {
   struct Caso {
     const char* nome;
     double fps_antes, low_antes, fps_depois, low_depois;
-    Desfecho desfecho;
+    DesfechoDaComparacao desfecho;
     std::optional<double> var_fps, var_low;
   };
   const Caso casos[] = {
-      {"ganho de 8% no FPS", 100, 50, 108, 50, Desfecho::Melhorou, 8.0, 0.0},
-      {"ganho abaixo de 8%", 100, 50, 107, 50, Desfecho::Igual, 7.0, 0.0},
-      {"1% pior caiu 8%", 100, 50, 120, 46, Desfecho::Piorou, 20.0, -8.0},
-      {"FPS caiu 20%", 100, 50, 80, 50, Desfecho::PiorouMuito, -20.0, 0.0},
-      {"1% pior zerado antes: só o FPS conta", 100, 0, 92, 30, Desfecho::Piorou, -8.0, std::nullopt},
-      {"nada antes para comparar", 0, 0, 90, 30, Desfecho::SemAmostra, std::nullopt, std::nullopt},
+      {"ganho de 8% no FPS", 100, 50, 108, 50, DesfechoDaComparacao::Melhorou, 8.0, 0.0},
+      {"ganho abaixo de 8%", 100, 50, 107, 50, DesfechoDaComparacao::Igual, 7.0, 0.0},
+      {"1% pior caiu 8%", 100, 50, 120, 46, DesfechoDaComparacao::Piorou, 20.0, -8.0},
+      {"FPS caiu 20%", 100, 50, 80, 50, DesfechoDaComparacao::PiorouMuito, -20.0, 0.0},
+      {"1% pior zerado antes: só o FPS conta", 100, 0, 92, 30, DesfechoDaComparacao::Piorou, -8.0, std::nullopt},
+      {"nada antes para comparar", 0, 0, 90, 30, DesfechoDaComparacao::SemAmostra, std::nullopt, std::nullopt},
+      {"FPS zerado antes, 1% pior caiu 30%", 0, 50, 90, 35, DesfechoDaComparacao::PiorouMuito, std::nullopt, -30.0},
+      {"FPS +10% e 1% pior -25%: o pior decide", 100, 40, 110, 30, DesfechoDaComparacao::PiorouMuito, 10.0, -25.0},
   };
   for (const Caso& c : casos) {
     const std::vector<MedicaoAutomatica> ms = {
@@ -113,9 +115,13 @@ TEST(AntesEDepois, VereditoPelasVariacoes) {
     const auto r = comparar_antes_e_depois("x.exe", ms, em_vigor({"a"}));
     EXPECT_EQ(r.desfecho, c.desfecho) << c.nome;
     ASSERT_EQ(r.variacao_fps_pct.has_value(), c.var_fps.has_value()) << c.nome;
-    if (c.var_fps) EXPECT_NEAR(*r.variacao_fps_pct, *c.var_fps, 1e-9) << c.nome;
+    if (c.var_fps) {
+      EXPECT_NEAR(*r.variacao_fps_pct, *c.var_fps, 1e-9) << c.nome;
+    }
     ASSERT_EQ(r.variacao_low_pct.has_value(), c.var_low.has_value()) << c.nome;
-    if (c.var_low) EXPECT_NEAR(*r.variacao_low_pct, *c.var_low, 1e-9) << c.nome;
+    if (c.var_low) {
+      EXPECT_NEAR(*r.variacao_low_pct, *c.var_low, 1e-9) << c.nome;
+    }
     ASSERT_TRUE(r.antes && r.depois) << c.nome;
     EXPECT_EQ(r.depois->amostras, 2u);
   }
@@ -137,9 +143,9 @@ TEST(AntesEDepois, UmJogoPorNomeOrdenadoPelaQuedaDeFps) {
   for (const auto& c : r) nomes.push_back(c.jogo);
   EXPECT_EQ(nomes, (Textos{"cs2", "FiveM", "so_nao_confiavel", "um_antes"}));
   EXPECT_NEAR(*r[0].variacao_fps_pct, -12.0, 1e-9);
-  EXPECT_EQ(r[0].desfecho, Desfecho::Piorou);
-  EXPECT_EQ(r[1].antes, (ResumoDoLado{105, 50, 2}));
-  EXPECT_EQ(r[1].desfecho, Desfecho::Igual);
+  EXPECT_EQ(r[0].desfecho, DesfechoDaComparacao::Piorou);
+  EXPECT_EQ(r[1].antes, (LadoDaComparacao{105, 50, 2}));
+  EXPECT_EQ(r[1].desfecho, DesfechoDaComparacao::Igual);
 
   EXPECT_EQ(serializar_comparacao_por_jogo(r[2]).dump(),
             R"({"jogo":"so_nao_confiavel","desfecho":{"desfecho":"SemAmostra"},"antes":null,"depois":null,)"
@@ -158,12 +164,12 @@ TEST(AntesEDepois, TrocaDeMudancaNaoPassaPorDepois) {
   };
   const auto agora_b = comparar_medicoes_por_jogo(ms, em_vigor({"b"}));
   ASSERT_EQ(agora_b.size(), 1u);
-  EXPECT_EQ(agora_b[0].desfecho, Desfecho::SemAmostra);
+  EXPECT_EQ(agora_b[0].desfecho, DesfechoDaComparacao::SemAmostra);
   EXPECT_FALSE(agora_b[0].depois);
-  EXPECT_EQ(agora_b[0].antes, (ResumoDoLado{200, 80, 2}));
+  EXPECT_EQ(agora_b[0].antes, (LadoDaComparacao{200, 80, 2}));
   // With nothing recorded any more, only the matches with nothing applied describe this machine.
   const auto nada = comparar_medicoes_por_jogo(ms, {});
-  EXPECT_EQ(nada[0].depois, (ResumoDoLado{200, 80, 2}));
+  EXPECT_EQ(nada[0].depois, (LadoDaComparacao{200, 80, 2}));
   EXPECT_FALSE(nada[0].antes);
 }
 
@@ -211,4 +217,4 @@ TEST_F(ConferirOProprioTrabalho, ResponderComOHistoricoDeAgora) {
 }
 
 }  // namespace
-}  // namespace quelmo::ajustes
+}  // namespace quelmo::prova

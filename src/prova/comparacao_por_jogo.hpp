@@ -1,6 +1,6 @@
 #pragma once
-// The program's check of its own work against measured play: per game, the matches played before
-// the changes now recorded against the matches played with all of them in place.
+// One game's matches before and after the changes now recorded, by their median FPS and 1% low: the
+// program's check of its own work, the group protocol's verdict and the first low-FPS suspect.
 //
 // Matches are placed by what was applied when each was measured: the history ids recorded with the
 // match (`aplicadas`). Counting entries alone would call a match measured with a change since undone,
@@ -17,7 +17,7 @@
 #include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
 
-namespace quelmo::ajustes {
+namespace quelmo::prova {
 
 using partida::MedicaoAutomatica;
 
@@ -36,21 +36,21 @@ enum class LadoDaPartida : std::uint8_t { Antes, Depois, Fora };
 // its count does not match the entries already recorded at its time).
 LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor);
 
-enum class Desfecho : std::uint8_t { SemAmostra = 0, Igual = 1, Melhorou = 2, Piorou = 3, PiorouMuito = 4 };
-std::string_view nome_do_desfecho(Desfecho d);
+enum class DesfechoDaComparacao : std::uint8_t { SemAmostra = 0, Igual = 1, Melhorou = 2, Piorou = 3, PiorouMuito = 4 };
+std::string_view nome_do_desfecho(DesfechoDaComparacao d);
 
-struct ResumoDoLado {
+struct LadoDaComparacao {
   double fps = 0;       // median
   double low_1pct = 0;  // median
   std::uint64_t amostras = 0;
-  bool operator==(const ResumoDoLado&) const = default;
+  bool operator==(const LadoDaComparacao&) const = default;
 };
 
 struct ComparacaoPorJogo {
   std::string jogo;
-  Desfecho desfecho = Desfecho::SemAmostra;
-  std::optional<ResumoDoLado> antes;
-  std::optional<ResumoDoLado> depois;
+  DesfechoDaComparacao desfecho = DesfechoDaComparacao::SemAmostra;
+  std::optional<LadoDaComparacao> antes;
+  std::optional<LadoDaComparacao> depois;
   std::optional<double> variacao_fps_pct;
   std::optional<double> variacao_low_pct;
   bool operator==(const ComparacaoPorJogo&) const = default;
@@ -76,4 +76,4 @@ std::vector<ComparacaoPorJogo> comparar_medicoes_por_jogo(std::span<const Medica
 
 json::JsonOrdenado comparacoes_para_json(std::span<const ComparacaoPorJogo> comparacoes);
 
-}  // namespace quelmo::ajustes
+}  // namespace quelmo::prova

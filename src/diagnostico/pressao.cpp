@@ -1,0 +1,96 @@
+#include "diagnostico/pressao.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "base/json.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::diagnostico {
+namespace {
+
+// Large enough for 336 hours with long program names; a bigger file is not ours.
+constexpr std::uint64_t LIMITE_DA_PRESSAO = 2u * 1024 * 1024;
+
+bool numero(const nlohmann::json& o, const char* chave, double& saida) {
+  auto it = o.find(chave);
+  if (it == o.end() || !it->is_number()) return false;
+  saida = it->get<double>();
+  return std::isfinite(saida);
+}
+
+bool contagem(const nlohmann::json& o, const char* chave, std::uint32_t& saida) {
+  auto it = o.find(chave);
+  if (it == o.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+    return false;
+  saida = static_cast<std::uint32_t>(it->get<std::uint64_t>());
+  return true;
+}
+
+}  // namespace
+
+std::string obter_arquivo_de_pressao() { return base::juntar_caminho(base::obter_pasta_de_dados(), "pressao.json"); }
+
+std::string texto_da_janela(const Janela& j) {
+  json::JsonOrdenado horas = json::JsonOrdenado::array();
+  for (const auto& h : j.horas) {
+    json::JsonOrdenado o = json::JsonOrdenado::object();
+    o["quando"] = h.quando;
+    o["commit_max_gb"] = h.commit_max_gb;
+    o["disponivel_min_gb"] = h.disponivel_min_gb;
+    o["amostras_apertadas"] = h.amostras_apertadas;
+    o["amostras"] = h.amostras;
+    json::JsonOrdenado piores = json::JsonOrdenado::array();
+    for (const auto& [nome, gb] : h.piores) piores.push_back(json::JsonOrdenado::array({nome, gb}));
+    o["piores"] = std::move(piores);
+    horas.push_back(std::move(o));
+  }
+  json::JsonOrdenado r = json::JsonOrdenado::object();
+  r["horas"] = std::move(horas);
+  return json::escrever_json_compacto(r);
+}
+
+bool ler_texto_da_janela(std::string_view texto, Janela& saida) {
+  auto j = json::analisar(texto);
+  if (!j || !j->is_object()) return false;
+  auto horas = j->find("horas");
+  if (horas == j->end() || !horas->is_array()) return false;
+  Janela w;
+  for (const auto& o : *horas) {
+    if (!o.is_object()) return false;
+    Hora h;
+    auto q = o.find("quando");
+    if (q == o.end() || !q->is_string()) return false;
+    h.quando = q->get<std::string>();
+    if (!numero(o, "commit_max_gb", h.commit_max_gb) || !numero(o, "disponivel_min_gb", h.disponivel_min_gb) ||
+        !contagem(o, "amostras_apertadas", h.amostras_apertadas) || !contagem(o, "amostras", h.amostras))
+      return false;
+    auto p = o.find("piores");
+    if (p == o.end() || !p->is_array()) return false;
+    for (const auto& par : *p) {
+      if (!par.is_array() || par.size() != 2 || !par[0].is_string() || !par[1].is_number()) return false;
+      h.piores.emplace_back(par[0].get<std::string>(), par[1].get<double>());
+    }
+    w.horas.push_back(std::move(h));
+  }
+  saida = std::move(w);
+  return true;
+}
+
+Janela ler_janela_de_pressao() {
+  Janela j;
+  auto& arq = so::arquivos();
+  const std::string caminho = obter_arquivo_de_pressao();
+  auto meta = arq.metadados(caminho);
+  if (meta && meta->tamanho > LIMITE_DA_PRESSAO) return j;
+  auto texto = arq.ler(caminho);
+  if (!texto) return j;
+  if (!ler_texto_da_janela(*texto, j)) return {};
+  return j;
+}
+
+}  // namespace quelmo::diagnostico

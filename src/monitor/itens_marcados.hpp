@@ -1,0 +1,18 @@
+#pragma once
+// The installed games that sit on a spinning disk, in the list's order.
+#include <functional>
+#include <vector>
+
+#include "prova/midia_dos_discos.hpp"
+
+namespace quelmo::monitor {
+
+inline std::vector<std::reference_wrapper<const prova::MidiaDoJogo>> selecionar_itens_marcados(
+    const std::vector<prova::MidiaDoJogo>& jogos) {
+  std::vector<std::reference_wrapper<const prova::MidiaDoJogo>> r;
+  for (const auto& j : jogos)
+    if (j.midia == prova::TipoDeMidia::Mecanico) r.emplace_back(j);
+  return r;
+}
+
+}  // namespace quelmo::monitor

@@ -1,0 +1,67 @@
+#pragma once
+// The record of the match diagnosis: which causes held a game's latest session back, how sure each
+// is, what helps and what does not, in how many measured windows it showed, and what could not be
+// read; and its compact JSON form, the one the pages and the match recipe rely on.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+
+namespace quelmo::prova {
+
+enum class TipoDeCausa : std::uint8_t {
+  Processador = 0, PlacaDeVideo, PresoNaTaxaDoMonitor, LimiteDeFps, CalorOuEnergia, DiscoNosTrancos, QuadroCopiado
+};
+enum class ConfiancaDaCausa : std::uint8_t { Alta = 0, Media, Hipotese };
+enum class Ajuda : std::uint8_t {
+  PerfilGraficoMaisLeve = 0,
+  MenosCargaNoProcessador,
+  PlanoDeEnergiaQuelmo,
+  FecharProgramasPesados,
+  TirarLimiteDeFps,
+  ConferirRefrigeracao,
+  JogoNoSsd,
+  TelaCheiaOuSemBordaComFlip,
+  MaisResolucaoOuQualidade,
+  BaixarResolucao
+};
+
+std::string_view nome_do_tipo_de_causa(TipoDeCausa t);
+std::string_view nome_da_confianca_da_causa(ConfiancaDaCausa c);
+std::string_view nome_da_ajuda(Ajuda a);
+
+struct CausaDaPartida {
+  TipoDeCausa tipo = TipoDeCausa::Processador;
+  ConfiancaDaCausa confianca = ConfiancaDaCausa::Media;
+  std::string evidencia;
+  std::vector<Ajuda> ajuda;
+  std::vector<Ajuda> nao_ajuda;
+  std::uint64_t janelas = 1;
+  bool operator==(const CausaDaPartida&) const = default;
+};
+
+struct DiagnosticoDaPartida {
+  std::optional<std::string> jogo;  // none only when no match was ever measured
+  std::uint64_t janelas_lidas = 0;
+  std::vector<CausaDaPartida> causas;
+  std::vector<std::string> lacunas;
+  bool operator==(const DiagnosticoDaPartida&) const = default;
+};
+
+inline constexpr std::string_view LACUNA_SEM_PARTIDA =
+    "Ainda não há partida medida: jogue alguns minutos com o QUELMO aberto.";
+
+// The record for a machine with no measured match.
+DiagnosticoDaPartida diagnostico_sem_partida();
+
+// The writers, as values of the answer being built: every key always present, in field order.
+json::JsonOrdenado serializar_ajuda(Ajuda a);
+void serializar_lista_de_ajudas(json::JsonOrdenado& objeto, std::string_view chave, std::span<const Ajuda> lista);
+json::JsonOrdenado serializar_causa_da_partida(const CausaDaPartida& c);
+json::JsonOrdenado serializar_diagnostico_da_partida(const DiagnosticoDaPartida& d);
+
+}  // namespace quelmo::prova

@@ -1,0 +1,101 @@
+#pragma once
+// The recipe for the next match: the diagnosis of the last one, the adjustments offered for each of
+// its causes with how each would be proven, and the memories of earlier proofs.
+//
+// The builder here is a stand-in until the match explanation comes: it diagnoses nothing and
+// remembers nothing, and reports only whether the proofs' memory (portao.json) can be read.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "mudancas/historico.hpp"
+#include "partida/medicoes.hpp"
+#include "prova/diagnostico_da_partida.hpp"
+
+namespace quelmo::prova {
+
+enum class PerfilGrafico : std::uint8_t { SemTeto = 0, Equilibrado, Competitivo };
+std::string_view nome_do_perfil_grafico(PerfilGrafico p);
+
+struct PerfilAplicado {
+  PerfilGrafico perfil = PerfilGrafico::Equilibrado;
+  std::string jogo;  // comparison key
+  bool operator==(const PerfilAplicado&) const = default;
+};
+
+// The graphics presets recorded in the history, in its order: an entry "config_jogo_<preset>"
+// (exact) names the game of its first game-settings change.
+std::vector<PerfilAplicado> perfis_aplicados_do_historico(std::span<const mudancas::AppliedOptimization> entradas);
+bool plano_aplicado_no_historico(std::span<const mudancas::AppliedOptimization> entradas);
+
+struct EstrategiaPlanoQuelmo {
+  bool operator==(const EstrategiaPlanoQuelmo&) const = default;
+};
+struct EstrategiaPerfilGrafico {
+  PerfilGrafico perfil = PerfilGrafico::Equilibrado;
+  bool operator==(const EstrategiaPerfilGrafico&) const = default;
+};
+struct EstrategiaModoJogo {
+  bool operator==(const EstrategiaModoJogo&) const = default;
+};
+using EstrategiaDeJogo = std::variant<EstrategiaPlanoQuelmo, EstrategiaPerfilGrafico, EstrategiaModoJogo>;
+
+enum class ResultadoLembrado : std::uint8_t { Ganhou = 0, Piorou, SemDiferenca };
+enum class ContextoNaoOferecido : std::uint8_t { Igual = 0, NaoLido };
+
+struct Oferecer {
+  bool operator==(const Oferecer&) const = default;
+};
+struct NaoOferecer {
+  std::uint64_t quando = 0;
+  ContextoNaoOferecido contexto = ContextoNaoOferecido::Igual;
+  bool operator==(const NaoOferecer&) const = default;
+};
+struct ProvarDeNovo {
+  std::uint64_t quando = 0;
+  bool operator==(const ProvarDeNovo&) const = default;
+};
+struct JaProvado {
+  ResultadoLembrado resultado = ResultadoLembrado::Ganhou;
+  std::uint64_t quando = 0;
+  bool operator==(const JaProvado&) const = default;
+};
+using OfertaDeProva = std::variant<Oferecer, NaoOferecer, ProvarDeNovo, JaProvado>;
+
+enum class ComoProvar : std::uint8_t { ProvaNoJogo = 0, ProximasPartidas, PeloCliente };
+
+struct SugestaoDaReceita {
+  Ajuda ajuste = Ajuda::PerfilGraficoMaisLeve;
+  std::optional<EstrategiaDeJogo> estrategia;
+  bool aplicado = false;
+  OfertaDeProva oferta;
+  ComoProvar como_provar = ComoProvar::ProximasPartidas;
+};
+
+struct LembrancaDeProva {
+  EstrategiaDeJogo estrategia;
+  std::string jogo;
+  ResultadoLembrado resultado = ResultadoLembrado::SemDiferenca;
+  std::uint64_t quando = 0;
+  partida::Ambiente ambiente;
+};
+
+struct ReceitaDaPartida {
+  DiagnosticoDaPartida diagnostico;
+  std::vector<std::pair<CausaDaPartida, std::vector<SugestaoDaReceita>>> por_causa;
+  std::vector<LembrancaDeProva> lembrancas;
+  std::optional<std::string> memoria_ilegivel;
+};
+
+// The stand-in builder: reads medicoes.json (its errors answered as they are) and portao.json.
+Resultado<ReceitaDaPartida> montar_receita_da_partida(std::span<const PerfilAplicado> perfis, bool plano_aplicado);
+
+json::JsonOrdenado receita_para_json(const ReceitaDaPartida& r);
+
+}  // namespace quelmo::prova
