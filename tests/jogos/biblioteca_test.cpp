@@ -187,3 +187,34 @@ TEST(AnaliseDaConfig, LimiaresEOLimiteDe6GB) {
 
 }  // namespace
 }  // namespace quelmo::jogos
+
+namespace quelmo::jogos {
+namespace {
+
+TEST(OndeOsJogosMoram, OCs2NoSsdDaUnidadeD) {
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma g(pc.plataforma);
+  app::TabelaDeComandos t;
+  app::registrar_comandos_de_biblioteca(t);
+  const auto* linha = t.achar("onde_os_jogos_moram");
+  ASSERT_NE(linha, nullptr);
+  bool ok = false;
+  std::string resposta;
+  casca::ChamadaDeComando c;
+  c.nome = "onde_os_jogos_moram";
+  c.responder = [&](bool sucesso, std::string texto) {
+    ok = sucesso;
+    resposta = std::move(texto);
+  };
+  app::executar_comando(*linha, std::move(c), nullptr);
+  ASSERT_TRUE(ok) << resposta;
+  const auto j = nlohmann::json::parse(resposta);
+  ASSERT_FALSE(j["jogos"].empty());
+  EXPECT_EQ(j["jogos"][0]["jogo"], "Counter-Strike 2");
+  EXPECT_EQ(j["jogos"][0]["unidade"], "D");
+  EXPECT_EQ(j["jogos"][0]["midia"], "Ssd");
+  EXPECT_TRUE(j["lacunas"].empty());
+}
+
+}  // namespace
+}  // namespace quelmo::jogos
