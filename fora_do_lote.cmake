@@ -10,6 +10,7 @@ quelmo_fora_do_lote(
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
   src/casca/nucleo.cpp
+  src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/partida/modo_jogo.cpp
   src/partida/portao.cpp

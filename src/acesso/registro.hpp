@@ -17,7 +17,7 @@ namespace quelmo::acesso {
 
 using mudancas::PreviousValue;
 
-// "Unsupported registry hive: {HIVE}" for anything but HKLM and HKCU.
+// HKLM and HKCU in any case; anything else "Unsupported registry hive: " + the text as given.
 Resultado<so::Raiz> separar_hive(std::string_view hive);
 
 // `AbsentKey` when the key is missing, `Absent` when only the value is; any other failure is an

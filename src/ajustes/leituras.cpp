@@ -104,17 +104,6 @@ PresencaDaChave chave_hklm_existe(std::string_view caminho) {
   return *r ? PresencaDaChave::Presente : PresencaDaChave::Ausente;
 }
 
-Resultado<std::vector<std::string>> listar_subchaves_do_registro(std::string_view hive, std::string_view caminho) {
-  auto raiz = acesso::separar_hive(hive);
-  if (!raiz) return falha(raiz.error());
-  auto r = so::registro().subchaves(*raiz, caminho);
-  if (r) return std::move(*r);
-  if (r.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || r.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO)
-    return std::vector<std::string>{};
-  return falha(fmt::format("Não consegui listar as chaves de {}\\{}: {}", hive, caminho,
-                           acesso::texto_do_erro_do_so(r.error())));
-}
-
 std::optional<std::string> servico_ausente_da_chave(std::string_view hive, std::string_view caminho) {
   constexpr std::string_view PREFIXO = "SYSTEM\\CurrentControlSet\\Services\\";
   if (hive.size() != 4 || !base::iguais_sem_caixa_ascii(hive, "hklm")) return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "acesso/sondas.hpp"
 #include "base/resultado.hpp"
+#include "jogos/instalados.hpp"
 #include "mudancas/setters.hpp"
 
 namespace quelmo::ajustes {
@@ -25,8 +26,8 @@ enum class PresencaDaChave : std::uint8_t { Presente, Ausente, Ilegivel };
 // Opens the HKLM key for reading only.
 PresencaDaChave chave_hklm_existe(std::string_view caminho);
 
-// The names of the key's subkeys as stored; a missing key is an empty list.
-Resultado<std::vector<std::string>> listar_subchaves_do_registro(std::string_view hive, std::string_view caminho);
+// The games module's listing: a missing key is an empty list.
+using jogos::listar_subchaves_do_registro;
 
 // For HKLM paths under "SYSTEM\CurrentControlSet\Services\<name>" (any case): the service name when
 // that service's key is reported absent; none otherwise (present, unreadable, other paths).

@@ -47,6 +47,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_hardware(t);
     registrar_comandos_de_jogos(t);
     registrar_comandos_de_arquivos_de_jogos(t);
+    registrar_comandos_de_biblioteca(t);
     registrar_comandos_de_medicao(t);
     registrar_comandos_de_otimizacao(t);
     registrar_comandos_de_catalogo_de_mudancas(t);

@@ -19,6 +19,7 @@
 #include "app/saida.hpp"
 #include "app/sessao.hpp"
 #include "app/tarefas.hpp"
+#include "app/vigia_da_biblioteca.hpp"
 #include "app/vigia_de_sessoes.hpp"
 #include "app/vigia_do_webview.hpp"
 #include "base/falhas.hpp"
@@ -28,6 +29,7 @@
 #include "casca/contexto_da_aplicacao.hpp"
 #include "casca/hospedeiros.hpp"
 #include "jogos/cs2_gsi.hpp"
+#include "jogos/espera_do_desfazer.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -90,6 +92,7 @@ int rodar_console() {
   registrar_recuperacao();
   registrar_vigia_de_sessoes();
   registrar_partidas(*estado);
+  registrar_vigia_da_biblioteca(*estado);
   (void)registrar_tarefa("relatar_sistema_na_abertura",
                          [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
   // The token is read back on the listener's own task, before it binds: finding the game scans the
@@ -164,6 +167,8 @@ int run(const std::vector<std::string>& argumentos) {
   ajustes::ligar_condicoes_ao_desfazer();
   // Undo-everything's entries need game mode's own switch-off.
   ligar_partidas();
+  // A game's own file is never written back while that game runs, by any undo of this process.
+  jogos::ligar_espera_ao_desfazer();
   switch (modo.tipo) {
     case ModoDeInicio::Tipo::Recusado:
       base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);

@@ -18,6 +18,8 @@ void registrar_comandos_de_hardware(TabelaDeComandos& tabela);
 void registrar_comandos_de_jogos(TabelaDeComandos& tabela);
 // Installed games and the games' settings files (comandos_arquivos_de_jogos.cpp).
 void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& tabela);
+// The game library screen: measured library, covers and launching, engine settings (comandos_biblioteca.cpp).
+void registrar_comandos_de_biblioteca(TabelaDeComandos& tabela);
 // The metric snapshot (comandos_medicao.cpp).
 void registrar_comandos_de_medicao(TabelaDeComandos& tabela);
 // Optimise now, restore everything, essential services (comandos_otimizacao.cpp).

@@ -9,6 +9,7 @@
 #include "app/tarefas.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
+#include "jogos/capas_e_jogar.hpp"
 #include "jogos/fivem.hpp"
 #include "jogos/catalogo.hpp"
 #include "partida/jogo_em_andamento.hpp"
@@ -65,6 +66,8 @@ void tratar_sondagem(const hardware::ResultadoDaSondagem& r) {
       base::anotar_no_log(base::NivelDoLog::Info, "jogo aberto: " + base::escapar_controles(j.nome) + " (" +
                                                       base::escapar_controles(j.executavel) + ")");
       partida::guardar_jogo_em_andamento(partida::JogoAberto{j.pid, j.executavel, j.nome});
+      if (jogos::tomar_ultimo_jogar(j.executavel, j.nome))
+        base::anotar_no_log(base::NivelDoLog::Info, "jogo aberto pelo QUELMO: " + base::escapar_controles(j.nome));
       (void)emitir_evento("jogo:sessao", hardware::serializar_jogo_aberto(j));
       return;
     }

@@ -12,6 +12,7 @@
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "jogos/analise_da_config.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
 
@@ -212,8 +213,8 @@ std::vector<LinhaDoPerfil> linhas_do_perfil_grafico(PerfilGrafico perfil, bool c
   std::vector<LinhaDoPerfil> linhas;
   for (const auto& l : LINHAS)
     if (l.perfis & bit_de(perfil)) linhas.push_back(l.linha);
-  // Memory that cannot be read is not small memory: the textures stay as the player set them.
-  if (condicao_de_memoria && perfil == PerfilGrafico::Competitivo && memoria_gib && *memoria_gib < 6.0)
+  // Memory that cannot be read counts as none: the cheap textures are the safe side.
+  if (condicao_de_memoria && perfil == PerfilGrafico::Competitivo && memoria_gib.value_or(0.0) < 6.0)
     linhas.push_back(TEXTURAS);
   return linhas;
 }
@@ -242,12 +243,12 @@ std::optional<std::string> trocar_valor_xml(std::string_view texto, std::string_
 }
 
 std::optional<std::pair<std::string, std::uint32_t>> alvo_do_refresh_rate(std::string_view texto) {
-  // The game runs on the primary monitor: a faster second monitor is no target for it.
+  // The player may run the game on any monitor: the fastest one offered is the target.
   std::optional<std::uint32_t> alvo;
   for (const auto& m : acesso::listar_monitores(false)) {
-    if (!m.principal) continue;
-    alvo = m.hz_disponiveis.empty() ? m.hz_atual : *std::max_element(m.hz_disponiveis.begin(), m.hz_disponiveis.end());
-    break;
+    const std::uint32_t hz =
+        m.hz_disponiveis.empty() ? m.hz_atual : *std::max_element(m.hz_disponiveis.begin(), m.hz_disponiveis.end());
+    if (!alvo || hz > *alvo) alvo = hz;
   }
   if (!alvo || *alvo < 60) return std::nullopt;
   auto atual = ler_valor_xml(texto, "RefreshRate");
@@ -304,17 +305,13 @@ void definir_vigia_do_portao(std::function<Resultado<void>(const VigiaDaMudanca&
 Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view texto_do_perfil) {
   auto perfil = ler_perfil_grafico(texto_do_perfil);
   if (!perfil) return falha(std::move(perfil.error()));
-  std::optional<LocalDaConfig> achado;
-  for (auto& local : locais_da_config_grafica()) {
-    if (so::arquivos().metadados(local.caminho)) {
-      achado = std::move(local);
-      break;
-    }
-  }
-  if (!achado) return falha("Não encontrei a configuração de nenhum jogo conhecido.");
-  auto lido = so::arquivos().ler(achado->caminho);
-  if (!lido) return falha(fmt::format("não consegui ler {}: {}", achado->caminho, acesso::texto_do_erro_do_so(lido.error())));
-  if (!base::utf8_valido(*lido)) return falha(fmt::format("não consegui ler {}: o arquivo não é texto UTF-8", achado->caminho));
+  // The same file the analysis reads: the first readable one, so an unreadable FiveM file does not
+  // hide a readable GTA V one.
+  const auto arquivo = avaliar_config_grafica_pesada().arquivo;
+  if (!arquivo) return falha("Não encontrei a configuração de nenhum jogo conhecido.");
+  auto lido = so::arquivos().ler(*arquivo);
+  if (!lido) return falha(fmt::format("não consegui ler {}: {}", *arquivo, acesso::texto_do_erro_do_so(lido.error())));
+  if (!base::utf8_valido(*lido)) return falha(fmt::format("não consegui ler {}: o arquivo não é texto UTF-8", *arquivo));
   const std::string& texto = *lido;
   const bool gerador = gerador_de_quadros_em_uso();
   std::vector<MudancaDoPerfil> mudancas;

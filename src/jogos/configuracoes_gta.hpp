@@ -51,7 +51,7 @@ struct LinhaDoPerfil {
 };
 
 // The profile's rows in the order they are applied. TextureQuality comes last for "competitivo" when
-// the video-memory condition is asked for and the memory is known to be below 6 GiB.
+// the video-memory condition is asked for and the memory is below 6 GiB (unknown memory counts as 0).
 std::vector<LinhaDoPerfil> linhas_do_perfil_grafico(PerfilGrafico perfil, bool condicao_de_memoria,
                                                      std::optional<double> memoria_gib);
 
@@ -62,8 +62,8 @@ std::vector<LinhaDoPerfil> linhas_do_perfil_grafico(PerfilGrafico perfil, bool c
 std::optional<std::string> ler_valor_xml(std::string_view texto, std::string_view chave);
 // The same value replaced; none when the key has no value.
 std::optional<std::string> trocar_valor_xml(std::string_view texto, std::string_view chave, std::string_view valor);
-// The file's RefreshRate as read and the primary monitor's highest rate, when that rate is 60 or more
-// and the file's whole number is below it.
+// The file's RefreshRate as read and the highest rate any monitor offers (its current rate when it
+// lists none), when that rate is 60 or more and the file's whole number is below it.
 std::optional<std::pair<std::string, std::uint32_t>> alvo_do_refresh_rate(std::string_view texto);
 
 // ---- Running games ----

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/core.h>
+
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
 #include "base/json.hpp"
@@ -232,7 +234,7 @@ bool contem_alguma(std::string_view texto, std::span<const std::string_view> fra
 
 void dos_programas_instalados(JogosEncontrados& r) {
   for (const auto& chave : CHAVES_DE_DESINSTALACAO) {
-    auto subchaves = listar_subchaves_do_registro(chave.raiz, chave.caminho);
+    auto subchaves = listar_subchaves_do_registro(chave.hive, chave.caminho);
     if (!subchaves) {
       r.avisos.push_back("Programas instalados: " + subchaves.error());
       continue;
@@ -295,7 +297,7 @@ void dos_vistos_rodando(JogosEncontrados& r) {
 }
 
 void das_preferencias_de_placa(JogosEncontrados& r) {
-  auto valores = listar_valores_do_registro(so::Raiz::HKCU, CHAVE_DAS_PREFERENCIAS_DE_PLACA);
+  auto valores = listar_valores_do_registro("HKCU", CHAVE_DAS_PREFERENCIAS_DE_PLACA);
   if (!valores) {
     r.avisos.push_back("Preferências de placa de vídeo do Windows: " + valores.error());
     return;
@@ -315,11 +317,14 @@ void das_preferencias_de_placa(JogosEncontrados& r) {
   }
 }
 
-Resultado<std::vector<std::string>> lista_do_registro(so::ResultadoDoSo<std::vector<std::string>> r) {
+Resultado<std::vector<std::string>> lista_do_registro(std::string_view hive, std::string_view caminho, bool subchaves) {
+  auto raiz = acesso::separar_hive(hive);
+  if (!raiz) return falha(std::move(raiz.error()));
+  auto r = subchaves ? so::registro().subchaves(*raiz, caminho) : so::registro().valores(*raiz, caminho);
   if (r) return std::move(*r);
   if (r.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || r.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO)
     return std::vector<std::string>{};
-  return falha(acesso::texto_do_erro_do_so(r.error()));
+  return falha(fmt::format("Não consegui ler {}\\{}: {}", hive, caminho, acesso::texto_do_erro_do_so(r.error())));
 }
 
 }  // namespace
@@ -357,12 +362,12 @@ std::optional<std::string> ler_chave_do_vdf(std::string_view texto, std::string_
   return std::nullopt;
 }
 
-Resultado<std::vector<std::string>> listar_subchaves_do_registro(so::Raiz raiz, std::string_view chave) {
-  return lista_do_registro(so::registro().subchaves(raiz, chave));
+Resultado<std::vector<std::string>> listar_subchaves_do_registro(std::string_view hive, std::string_view caminho) {
+  return lista_do_registro(hive, caminho, true);
 }
 
-Resultado<std::vector<std::string>> listar_valores_do_registro(so::Raiz raiz, std::string_view chave) {
-  return lista_do_registro(so::registro().valores(raiz, chave));
+Resultado<std::vector<std::string>> listar_valores_do_registro(std::string_view hive, std::string_view caminho) {
+  return lista_do_registro(hive, caminho, false);
 }
 
 bool esta_dentro_de(std::string_view pasta, std::string_view outra) {

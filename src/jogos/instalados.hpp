@@ -69,12 +69,13 @@ inline constexpr std::array<std::string_view, 6> NAO_JOGOS_INSTALADOS = {
 // The three uninstall keys, in the order they are read.
 struct ChaveDeDesinstalacao {
   so::Raiz raiz;
+  std::string_view hive;
   std::string_view caminho;
 };
 inline constexpr std::array<ChaveDeDesinstalacao, 3> CHAVES_DE_DESINSTALACAO = {{
-    {so::Raiz::HKLM, R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall)"},
-    {so::Raiz::HKLM, R"(SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall)"},
-    {so::Raiz::HKCU, R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall)"},
+    {so::Raiz::HKLM, "HKLM", R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall)"},
+    {so::Raiz::HKLM, "HKLM", R"(SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall)"},
+    {so::Raiz::HKCU, "HKCU", R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall)"},
 }};
 
 inline constexpr std::string_view CHAVE_DAS_PREFERENCIAS_DE_PLACA = R"(SOFTWARE\Microsoft\DirectX\UserGpuPreferences)";
@@ -91,9 +92,12 @@ std::vector<std::pair<std::string, std::string>> pares_do_vdf(std::string_view t
 // The value of the first pair whose key equals `chave` ignoring ASCII case.
 std::optional<std::string> ler_chave_do_vdf(std::string_view texto, std::string_view chave);
 
-// The names of a key's subkeys / values; a key that does not exist gives an empty list.
-Resultado<std::vector<std::string>> listar_subchaves_do_registro(so::Raiz raiz, std::string_view chave);
-Resultado<std::vector<std::string>> listar_valores_do_registro(so::Raiz raiz, std::string_view chave);
+// The names of a key's subkeys / values (a set default value as an empty name), in Windows' order,
+// by hive text ("HKLM" or "HKCU", any case) and path. A key that does not exist, or a part of its
+// path, gives an empty list, so optional keys need no special case; any other failure gives
+// "Não consegui ler <hive>\<path>: <error>" with both texts as given.
+Resultado<std::vector<std::string>> listar_subchaves_do_registro(std::string_view hive, std::string_view caminho);
+Resultado<std::vector<std::string>> listar_valores_do_registro(std::string_view hive, std::string_view caminho);
 
 // Whether `pasta`'s components begin with all of `outra`'s (a folder lies inside itself).
 bool esta_dentro_de(std::string_view pasta, std::string_view outra);

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "mudancas/espera_do_jogo.hpp"
 #include "mudancas/executor.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/setters.hpp"
@@ -63,6 +64,7 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
 
   const auto pos = posicao(h, id);
   if (pos < 0) {
+    desmarcar_desfazer_esperando(id);
     auto r = novo_resultado_de_ajuste(std::string(id), ajuste ? ajuste->titulo : std::string(id), "Não estava aplicada.");
     r.success = true;
     return r;
@@ -71,6 +73,15 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
   // A copy: the entry stays in the history until every change is back.
   const AppliedOptimization entrada = h.entradas[static_cast<std::size_t>(pos)];
   const std::string titulo = ajuste ? ajuste->titulo : entrada.name;
+
+  // Written now, the file would be overwritten by the game when it closes: the undo waits for that.
+  if (auto jogo = jogo_que_segura(entrada)) {
+    marcar_desfazer_esperando(id);
+    base::anotar_no_log(base::NivelDoLog::Info, fmt::format("desfazer `{}`: esperando o {} fechar",
+                                                            base::escapar_controles(id), base::escapar_controles(*jogo)));
+    return resultado_de_desfazer_esperando(std::string(id), titulo, *jogo);
+  }
+  desmarcar_desfazer_esperando(id);
 
   OptimizationResult resultado = novo_resultado_de_ajuste(std::string(id), titulo, fmt::format("`{}` foi desfeita.", titulo));
   resultado.success = true;

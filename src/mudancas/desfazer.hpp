@@ -35,6 +35,8 @@ void definir_consulta_de_ajustes(ConsultaDeAjuste consulta);
 // switch its dynamic mode off). Without one, nothing.
 void definir_esquecer_backup_de_energia(std::function<void()> esquecer);
 
+// An entry that edited a game's own file while that game runs is not undone: it stays, marked as
+// waiting (espera_do_jogo.hpp), and the answer says so with success false.
 Resultado<OptimizationResult> desfazer_do_historico(std::string_view id, HistoricoCarregado& historico);
 
 // When the entry `id` switched the power plan before the product plan's entry was recorded, its plan

@@ -210,7 +210,7 @@ TEST_F(Registro, Colmeias) {
       {"hklm", ""},
       {"hKcU", ""},
       {"HKEY_LOCAL_MACHINE", "Unsupported registry hive: HKEY_LOCAL_MACHINE"},
-      {"hku", "Unsupported registry hive: HKU"},
+      {"hku", "Unsupported registry hive: hku"},
       {"HKCR", "Unsupported registry hive: HKCR"},
   };
   for (const auto& c : casos) {

@@ -107,7 +107,7 @@ TEST(LinhasDoPerfil, CadaPerfilComAsSuasChaves) {
   EXPECT_EQ(chaves(PerfilGrafico::Competitivo, 8.0), competitivo);
   EXPECT_EQ(chaves(PerfilGrafico::Competitivo, 6.0), competitivo);
   EXPECT_EQ(chaves(PerfilGrafico::Competitivo, 4.0), com_texturas);
-  EXPECT_EQ(chaves(PerfilGrafico::Competitivo, std::nullopt), competitivo) << "memória desconhecida não é pouca memória";
+  EXPECT_EQ(chaves(PerfilGrafico::Competitivo, std::nullopt), com_texturas) << "memória desconhecida conta como 0";
   EXPECT_EQ(ler_perfil_grafico("Competitivo").error(), "perfil desconhecido: Competitivo");
 }
 
@@ -259,7 +259,7 @@ TEST_F(ConfigGrafica, RecusadoEnquantoOJogoRoda) {
   EXPECT_TRUE(aplicar("competitivo"));
 }
 
-TEST_F(ConfigGrafica, TaxaDoMonitorPrincipal) {
+TEST_F(ConfigGrafica, TaxaMaisAltaDeQualquerMonitor) {
   struct Caso {
     std::vector<std::uint32_t> principal, outra;
     std::string no_arquivo;
@@ -271,9 +271,10 @@ TEST_F(ConfigGrafica, TaxaDoMonitorPrincipal) {
       {{60, 144}, {}, "144", std::nullopt},
       {{60, 144}, {}, "59.940", std::nullopt},
       {{30, 50}, {}, "24", std::nullopt},  // a target below 60 is no target
-      // The game runs on the primary display: a faster second one is not its target.
-      {{60}, {60, 240}, "60", std::nullopt},
-      {{60, 165}, {60, 240}, "60", std::pair<std::string, std::uint32_t>{"60", 165}},
+      // The game may run on either display: the faster second one is the target.
+      {{60}, {60, 240}, "60", std::pair<std::string, std::uint32_t>{"60", 240}},
+      {{60, 165}, {60, 144}, "60", std::pair<std::string, std::uint32_t>{"60", 165}},
+      {{60, 165}, {60, 240}, "165", std::pair<std::string, std::uint32_t>{"165", 240}},
   };
   for (const auto& c : casos) {
     definir_telas(*pc_.maquina, c.principal, c.outra, 8ull << 30);
@@ -282,8 +283,8 @@ TEST_F(ConfigGrafica, TaxaDoMonitorPrincipal) {
   EXPECT_EQ(alvo_do_refresh_rate("<Outra value=\"60\" />"), std::nullopt);
 }
 
-TEST_F(ConfigGrafica, TexturasSoComPoucaMemoriaConhecida) {
-  const std::pair<std::uint64_t, bool> casos[] = {{8ull << 30, false}, {4ull << 30, true}, {0, false}};
+TEST_F(ConfigGrafica, TexturasComPoucaMemoriaOuDesconhecida) {
+  const std::pair<std::uint64_t, bool> casos[] = {{8ull << 30, false}, {4ull << 30, true}, {0, true}};
   const std::string original = arquivo(kDoFiveM);
   for (const auto& [memoria, texturas] : casos) {
     escrever(kDoFiveM, original);

@@ -92,6 +92,64 @@ TEST(ParesDoVdf, CadaLinhaDeChaveEValorEmQualquerProfundidade) {
   EXPECT_EQ(ler_chave_do_vdf("\"name\"\n", "name"), std::nullopt);
 }
 
+TEST(ChaveDoVdf, OPrimeiroParEmQualquerProfundidadeSemCaixa) {
+  const std::string manifesto =
+      "\"AppState\"\n{\n\t\"name\"\t\t\"Counter-Strike 2\"\n\t\"LastPlayed\"\t\t\"1700000000\"\n"
+      "\t\"UserConfig\"\n\t{\n\t\t\"name\"\t\t\"outro\"\n\t}\n}\n";
+  struct Caso {
+    std::string texto;
+    const char* chave;
+    std::optional<std::string> esperado;
+    const char* por_que;
+  };
+  const Caso casos[] = {
+      {manifesto, "name", "Counter-Strike 2", "o de cima vence o de dentro da seção"},
+      {manifesto, "LASTPLAYED", "1700000000", "a chave compara sem caixa"},
+      {"{\n}\n\"appid\" \"730\"\n}\n", "appid", "730", "linhas só com { ou } não atrapalham"},
+      {"\"name\" \"a\" \"b\"\n\"name\" \"c\"\n", "name", "c", "três partes entre aspas: passa para a próxima"},
+      {"\"installdir\" \"C:\\\\Jogos\"\n", "installdir", "C:\\\\Jogos", "a barra dobrada fica como está"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(ler_chave_do_vdf(c.texto, c.chave), c.esperado) << c.por_que;
+}
+
+class ListagemDoRegistro : public Instalados {
+ protected:
+  static sim::MaquinaDeTeste maquina() {
+    auto m = sem_jogos();
+    texto(m, so::Raiz::HKLM, R"(SOFTWARE\QuelmoTeste\Filha)", "", "padrão");
+    texto(m, so::Raiz::HKLM, R"(SOFTWARE\QuelmoTeste)", "Nome", "x");
+    texto(m, so::Raiz::HKLM, R"(SOFTWARE\QuelmoTeste)", "", "padrão");
+    texto(m, so::Raiz::HKLM, R"(SOFTWARE\QuelmoFechada\Filha)", "Nome", "x");
+    m.falha("registro.subchaves", R"(HKLM\SOFTWARE\QuelmoFechada)", so::ERRO_ACESSO_NEGADO);
+    m.falha("registro.valores", R"(HKLM\SOFTWARE\QuelmoFechada)", so::ERRO_ACESSO_NEGADO);
+    return m;
+  }
+  ListagemDoRegistro() : Instalados(maquina()) {}
+};
+
+TEST_F(ListagemDoRegistro, ChaveAusenteEVaziaEOsErrosDizemOQueFoiPedido) {
+  using Lista = std::vector<std::string>;
+  for (const char* caminho : {R"(SOFTWARE\QuelmoNada)", R"(SOFTWARE\QuelmoNada\Mais\Fundo)"}) {
+    EXPECT_EQ(listar_subchaves_do_registro("HKLM", caminho), Resultado<Lista>(Lista{})) << caminho;
+    EXPECT_EQ(listar_valores_do_registro("HKLM", caminho), Resultado<Lista>(Lista{})) << caminho;
+  }
+  EXPECT_EQ(listar_subchaves_do_registro("hklm", R"(SOFTWARE\QuelmoTeste)"), Resultado<Lista>(Lista{"Filha"}));
+  auto valores = listar_valores_do_registro("HKLM", R"(SOFTWARE\QuelmoTeste)");
+  ASSERT_TRUE(valores) << valores.error();
+  EXPECT_NE(std::find(valores->begin(), valores->end(), ""), valores->end()) << "o valor padrão vem com nome vazio";
+  EXPECT_NE(std::find(valores->begin(), valores->end(), "Nome"), valores->end());
+
+  EXPECT_EQ(listar_subchaves_do_registro("HKEY_LOCAL_MACHINE", "SOFTWARE").error(),
+            "Unsupported registry hive: HKEY_LOCAL_MACHINE");
+  EXPECT_EQ(listar_valores_do_registro("hkcr", "SOFTWARE").error(), "Unsupported registry hive: hkcr");
+  for (auto* listar : {&listar_subchaves_do_registro, &listar_valores_do_registro}) {
+    auto r = (*listar)("hklm", R"(SOFTWARE\QuelmoFechada)");
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with(R"(Não consegui ler hklm\SOFTWARE\QuelmoFechada: )")) << r.error();
+    EXPECT_NE(r.error().find("(os error 5)"), std::string::npos) << r.error();
+  }
+}
+
 TEST(EstaDentroDe, ComponenteAComponente) {
   EXPECT_TRUE(esta_dentro_de(R"(D:\Jogos\X)", R"(D:\Jogos\X)"));
   EXPECT_TRUE(esta_dentro_de(R"(D:\Jogos\X\bin\x.exe)", R"(D:\Jogos\X\)"));

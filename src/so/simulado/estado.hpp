@@ -210,6 +210,7 @@ struct EstadoDaMaquina {
   std::vector<CaixaMostrada> caixas;
   std::deque<bool> respostas_uac;  // scripted consent answers, accepted when empty
   std::vector<InicioProprio> inicios_proprios;
+  std::vector<std::string> aberturas_do_explorer;  // each argument explorer.exe was started with
 };
 
 }  // namespace quelmo::so::simulado

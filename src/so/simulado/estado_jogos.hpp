@@ -56,9 +56,16 @@ struct JogosDaMaquina {
   std::vector<std::string> preferencias_de_placa;  // executables under UserGpuPreferences
   bool fivem = false;  // FiveM installed, with its settings in %APPDATA%\CitizenFX
   bool gta_v = false;  // GTA V's settings.xml in Documents
+  // Steam's appcache\librarycache for each Steam game: "plana" (<appid>_library_600x900.jpg, its _2x,
+  // <appid>_library_hero.jpg, <appid>_header.jpg), "por_jogo" (librarycache\<appid>\ with the plain
+  // names, the hero inside a sub-folder); empty: no cache.
+  std::string capas_da_steam;
+  // Fortnite's GameUserSettings.ini, Apex's videoconfig.txt and Counter-Strike 2's cs2_video.txt
+  // under two Steam accounts (userdata\<id>\730\local\cfg), at their heavy defaults.
+  bool configs_dos_motores = false;
   bool vazio() const {
     return pasta_da_steam.empty() && steam.empty() && epic.empty() && programas.empty() &&
-           preferencias_de_placa.empty() && !fivem && !gta_v;
+           preferencias_de_placa.empty() && !fivem && !gta_v && capas_da_steam.empty() && !configs_dos_motores;
   }
 };
 
@@ -77,5 +84,12 @@ std::optional<std::string> caminho_do_jogo_instalado(const EstadoDaMaquina& esta
 std::string fivem_cfg_padrao();
 std::string citizenfx_ini_padrao();
 std::string configuracao_grafica_padrao();
+std::string config_do_fortnite_padrao();
+std::string config_do_apex_padrao();
+std::string config_do_cs2_padrao(int sombras);
+// The Steam accounts that hold Counter-Strike 2's video settings, the one written last first.
+inline constexpr std::string_view CONTAS_DA_STEAM[] = {"1045621957", "88210734"};
+// The bytes of a cached Steam image: a tiny JPEG naming its file.
+std::string imagem_da_capa(std::string_view nome);
 
 }  // namespace quelmo::so::simulado

@@ -414,6 +414,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
     inicios.push_back(
         {{"argumentos", i.argumentos}, {"elevado", i.elevado}, {"aceito", i.aceito}, {"utc_ns", i.utc_ns}});
   j["inicios_proprios"] = std::move(inicios);
+  if (!e.aberturas_do_explorer.empty()) j["aberturas_do_explorer"] = e.aberturas_do_explorer;
   j["quadros"] = quadros_para_json(e.quadros);
   if (!e.jogos.vazio()) j["jogos"] = jogos_para_json(e.jogos);
   return j.dump(2) + "\n";
@@ -588,6 +589,8 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         e.inicios_proprios.push_back(std::move(i));
       }
     }
+    if (const Json* l = lista(j, "aberturas_do_explorer", r))
+      for (const auto& v : *l) e.aberturas_do_explorer.push_back(v.get<std::string>());
     if (auto it = j.find("quadros"); it != j.end() && !it->is_null()) e.quadros = quadros_de_json(*it, r + ".quadros");
     if (const Json* g = objeto(j, "jogos", r)) {
       auto jogos = jogos_de_json(*g);

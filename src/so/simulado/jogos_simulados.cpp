@@ -144,6 +144,55 @@ std::string citizenfx_ini_padrao() {
       "EnableFullMemoryDump=0\n");
 }
 
+std::string config_do_fortnite_padrao() {
+  return crlf(
+      "[/Script/FortniteGame.FortGameUserSettings]\n"
+      "FrameRateLimit=0.000000\n"
+      "bUseVSync=False\n"
+      "\n"
+      "[ScalabilityGroups]\n"
+      "sg.ResolutionQuality=100.000000\n"
+      "sg.ViewDistanceQuality=3\n"
+      "sg.AntiAliasingQuality=3\n"
+      "sg.ShadowQuality=3\n"
+      "sg.PostProcessQuality=3\n"
+      "sg.TextureQuality=3\n"
+      "sg.EffectsQuality=3\n"
+      "sg.FoliageQuality=3\n"
+      "sg.ShadingQuality=3\n");
+}
+
+std::string config_do_apex_padrao() {
+  return crlf(
+      "\"VideoConfig\"\n"
+      "{\n"
+      "\t\"setting.cl_gib_allow\"\t\t\"0\"\n"
+      "\t\"setting.ssao_enabled\"\t\t\"1\"\n"
+      "\t\"setting.volumetric_lighting\"\t\t\"1\"\n"
+      "\t\"setting.mat_vsync_mode\"\t\t\"0\"\n"
+      "\t\"setting.defaultres\"\t\t\"1920\"\n"
+      "\t\"setting.defaultresheight\"\t\t\"1080\"\n"
+      "}\n");
+}
+
+std::string config_do_cs2_padrao(int sombras) {
+  return fmt::format(
+      "\"video.cfg\"\n"
+      "{{\n"
+      "\t\"Version\"\t\t\"15\"\n"
+      "\t\"setting.defaultres\"\t\t\"1920\"\n"
+      "\t\"setting.videocfg_shadow_quality\"\t\t\"{}\"\n"
+      "\t\"setting.videocfg_ao_detail\"\t\t\"3\"\n"
+      "\t\"setting.videocfg_ao_detail_extra\"\t\t\"1\"\n"
+      "\t\"setting.videocfg_particle_detail\"\t\t\"2\"\n"
+      "}}\n",
+      sombras);
+}
+
+std::string imagem_da_capa(std::string_view nome) {
+  return std::string("\xFF\xD8\xFF\xE0") + "QUELMO " + std::string(nome) + "\xFF\xD9";
+}
+
 std::string configuracao_grafica_padrao() {
   return crlf(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -229,6 +278,8 @@ Json jogos_para_json(const JogosDaMaquina& g) {
   j["preferencias_de_placa"] = g.preferencias_de_placa;
   j["fivem"] = g.fivem;
   j["gta_v"] = g.gta_v;
+  j["capas_da_steam"] = g.capas_da_steam;
+  j["configs_dos_motores"] = g.configs_dos_motores;
   return j;
 }
 
@@ -279,6 +330,10 @@ Resultado<JogosDaMaquina> jogos_de_json(const Json& j) {
     campo(j, "preferencias_de_placa", g.preferencias_de_placa, r);
     campo(j, "fivem", g.fivem, r);
     campo(j, "gta_v", g.gta_v, r);
+    campo(j, "capas_da_steam", g.capas_da_steam, r);
+    if (!g.capas_da_steam.empty() && g.capas_da_steam != "plana" && g.capas_da_steam != "por_jogo")
+      throw ErroDoCampo("campo jogos.capas_da_steam: \"plana\", \"por_jogo\" ou vazio");
+    campo(j, "configs_dos_motores", g.configs_dos_motores, r);
     return g;
   } catch (const ErroDoCampo& e) {
     return falha(e.what());
@@ -367,6 +422,39 @@ Resultado<void> semear_jogos(EstadoDaMaquina& e, const std::string& raiz_do_disc
   if (g.gta_v) {
     if (auto r = disco.arquivo(perfil + R"(\Documents\Rockstar Games\GTA V\settings.xml)", configuracao_grafica_padrao()); !r)
       return r;
+  }
+  if (!g.capas_da_steam.empty() && !g.pasta_da_steam.empty()) {
+    const std::string cache = g.pasta_da_steam + R"(\appcache\librarycache)";
+    if (auto r = disco.pasta(cache); !r) return r;
+    for (const auto& a : g.steam) {
+      const std::string id = std::to_string(a.appid);
+      std::vector<std::string> nomes;
+      if (g.capas_da_steam == "plana") {
+        nomes = {id + "_library_600x900.jpg", id + "_library_600x900_2x.jpg", id + "_library_hero.jpg", id + "_header.jpg"};
+      } else {
+        // A hashed sub-folder, as newer clients keep the larger images.
+        nomes = {id + R"(\header.jpg)", id + R"(\library_600x900.jpg)", id + R"(\4f2a9c0e1b7d\library_hero.jpg)"};
+      }
+      for (const auto& n : nomes)
+        if (auto r = disco.arquivo(cache + "\\" + n, imagem_da_capa(n)); !r) return r;
+    }
+  }
+  if (g.configs_dos_motores) {
+    const std::string local = ambiente(e, "LOCALAPPDATA", perfil + R"(\AppData\Local)");
+    if (auto r = disco.arquivo(local + R"(\FortniteGame\Saved\Config\WindowsClient\GameUserSettings.ini)",
+                               config_do_fortnite_padrao());
+        !r)
+      return r;
+    if (auto r = disco.arquivo(perfil + R"(\Saved Games\Respawn\Apex\local\videoconfig.txt)", config_do_apex_padrao()); !r)
+      return r;
+    if (!g.pasta_da_steam.empty()) {
+      // The older account first, so the first one listed is the one written last.
+      for (std::size_t i = std::size(CONTAS_DA_STEAM); i-- > 0;) {
+        const std::string cfg = fmt::format(R"({}\userdata\{}\730\local\cfg\cs2_video.txt)", g.pasta_da_steam,
+                                            CONTAS_DA_STEAM[i]);
+        if (auto r = disco.arquivo(cfg, config_do_cs2_padrao(i == 0 ? 2 : 1)); !r) return r;
+      }
+    }
   }
   return {};
 }

@@ -204,6 +204,40 @@ std::string postar(const Destino& d, const std::string& corpo, Maquina& m) {
   return resposta.substr(0, resposta.find("\r\n"));
 }
 
+// ---- Settings kept in memory ----
+
+// A game reads its settings at start, keeps them in memory and writes them back when it closes:
+// whatever was written into the file meanwhile is lost.
+struct ArquivoEmMemoria {
+  std::string caminho;
+  std::string conteudo;
+};
+
+std::vector<ArquivoEmMemoria> carregar_configuracoes(const std::vector<std::string>& caminhos, Maquina& m) {
+  auto disco = disco_de(m);
+  std::vector<ArquivoEmMemoria> arquivos;
+  for (const auto& c : caminhos)
+    if (auto t = disco.ler(c)) arquivos.push_back({c, std::move(*t)});
+  return arquivos;
+}
+
+void devolver_configuracoes(const std::vector<ArquivoEmMemoria>& arquivos, Maquina& m) {
+  auto disco = disco_de(m);
+  for (const auto& a : arquivos) (void)disco.escrever(a.caminho, a.conteudo);
+}
+
+// Counter-Strike 2's video settings of every Steam account on the machine.
+std::vector<std::string> configuracoes_do_cs2(Maquina& m) {
+  std::string steam;
+  m.ler([&](const EstadoDaMaquina& e) { steam = e.jogos.pasta_da_steam; });
+  std::vector<std::string> caminhos;
+  if (steam.empty()) return caminhos;
+  const std::string userdata = steam + R"(\userdata)";
+  if (auto contas = disco_de(m).listar(userdata))
+    for (const auto& c : *contas) caminhos.push_back(userdata + "\\" + c.nome + R"(\730\local\cfg\cs2_video.txt)");
+  return caminhos;
+}
+
 std::uint32_t cs2(const PedidoDeProcesso& pedido, Maquina& m, SaidaDoSubstituto& s) {
   // <install>\game\bin\win64\cs2.exe
   std::optional<std::string> instalacao = pedido.programa;
@@ -220,6 +254,7 @@ std::uint32_t cs2(const PedidoDeProcesso& pedido, Maquina& m, SaidaDoSubstituto&
       }
     }
   }
+  const auto configuracoes = carregar_configuracoes(configuracoes_do_cs2(m), m);
   Partida partida;
   for (std::size_t i = 0; i + 1 < pedido.argumentos.size(); ++i)
     if (pedido.argumentos[i] == "+map") {
@@ -274,15 +309,12 @@ std::uint32_t cs2(const PedidoDeProcesso& pedido, Maquina& m, SaidaDoSubstituto&
       postar_a_todos();
     }
   }
+  // A game ended by force saves nothing.
+  if (!s.encerrado()) devolver_configuracoes(configuracoes, m);
   return 0;
 }
 
-// ---- FiveM and GTA V ----
-
-struct ArquivoEmMemoria {
-  std::string caminho;
-  std::string conteudo;
-};
+// ---- FiveM, GTA V, Fortnite and Apex Legends ----
 
 std::string com_fov(std::string cfg, int fov) {
   const std::string sep = cfg.find("\r\n") != std::string::npos ? "\r\n" : "\n";
@@ -298,19 +330,18 @@ std::string com_fov(std::string cfg, int fov) {
 
 std::uint32_t jogo_que_guarda_a_configuracao(const PedidoDeProcesso& pedido, Maquina& m, SaidaDoSubstituto& s) {
   const std::string nome = base::minusculas_ascii(nome_da_ferramenta(pedido.programa));
-  const bool e_fivem = nome.starts_with("fivem");
-  auto disco = disco_de(m);
-  std::vector<ArquivoEmMemoria> arquivos;
-  const auto carregar = [&](std::string caminho) {
-    if (auto t = disco.ler(caminho)) arquivos.push_back({std::move(caminho), std::move(*t)});
-  };
-  if (e_fivem) {
-    const std::string appdata = ambiente_da_maquina(m, "APPDATA");
-    carregar(appdata + R"(\CitizenFX\fivem.cfg)");
-    carregar(appdata + R"(\CitizenFX\gta5_settings.xml)");
-  } else {
-    carregar(ambiente_da_maquina(m, "USERPROFILE") + R"(\Documents\Rockstar Games\GTA V\settings.xml)");
-  }
+  const std::string appdata = ambiente_da_maquina(m, "APPDATA");
+  const std::string perfil = ambiente_da_maquina(m, "USERPROFILE");
+  std::vector<std::string> caminhos;
+  if (nome.starts_with("fivem"))
+    caminhos = {appdata + R"(\CitizenFX\fivem.cfg)", appdata + R"(\CitizenFX\gta5_settings.xml)"};
+  else if (nome.starts_with("fortniteclient"))
+    caminhos = {ambiente_da_maquina(m, "LOCALAPPDATA") + R"(\FortniteGame\Saved\Config\WindowsClient\GameUserSettings.ini)"};
+  else if (nome.starts_with("r5apex"))
+    caminhos = {perfil + R"(\Saved Games\Respawn\Apex\local\videoconfig.txt)"};
+  else
+    caminhos = {perfil + R"(\Documents\Rockstar Games\GTA V\settings.xml)"};
+  auto arquivos = carregar_configuracoes(caminhos, m);
   s.escrever_texto("pronto\r\n");
   std::string resto;
   bool fim = !pedido.com_entrada;
@@ -328,7 +359,7 @@ std::uint32_t jogo_que_guarda_a_configuracao(const PedidoDeProcesso& pedido, Maq
   }
   // A game ended by force saves nothing.
   if (s.encerrado()) return 1;
-  for (const auto& a : arquivos) (void)disco.escrever(a.caminho, a.conteudo);
+  devolver_configuracoes(arquivos, m);
   return 0;
 }
 
@@ -336,7 +367,8 @@ std::uint32_t jogo_que_guarda_a_configuracao(const PedidoDeProcesso& pedido, Maq
 
 void registrar_substitutos_de_jogos() {
   registrar_ferramenta("cs2.exe", cs2);
-  for (const char* n : {"FiveM.exe", "FiveM_b3095_GTAProcess.exe", "GTA5.exe", "GTA5_Enhanced.exe"})
+  for (const char* n : {"FiveM.exe", "FiveM_b3095_GTAProcess.exe", "GTA5.exe", "GTA5_Enhanced.exe",
+                        "FortniteClient-Win64-Shipping.exe", "r5apex.exe", "r5apex_dx12.exe"})
     registrar_ferramenta(n, jogo_que_guarda_a_configuracao);
 }
 

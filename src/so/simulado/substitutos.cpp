@@ -17,6 +17,7 @@ void registrar_substitutos_de_leituras_de_ajustes();  // substituto_leituras_de_
 void registrar_substituto_pontos_de_restauracao();  // substituto_pontos_de_restauracao.cpp
 void registrar_substituto_presentmon();  // substituto_presentmon.cpp
 void registrar_substitutos_de_jogos();   // substituto_jogos.cpp
+void registrar_substituto_explorer();    // substituto_explorer.cpp
 void registrar_substituto_placa_e_memoria();  // substituto_placa_e_memoria.cpp
 void registrar_substituto_fsutil();      // substituto_fsutil.cpp
 void registrar_substituto_bios();        // substituto_bios.cpp
@@ -36,6 +37,7 @@ void registrar_substitutos() {
     registrar_substituto_pontos_de_restauracao();
     registrar_substituto_presentmon();
     registrar_substitutos_de_jogos();
+    registrar_substituto_explorer();
     registrar_substituto_placa_e_memoria();
     registrar_substituto_fsutil();
     registrar_substituto_bios();

@@ -1,0 +1,43 @@
+#pragma once
+// A game keeps its settings in memory and writes them back when it closes: an entry that edited a
+// game's own file is never undone while that game runs. Its undo is answered as waiting, the entry
+// stays on record, and the session watcher finishes it once the game is gone. The waiting list lives
+// only in this process: after a restart the entry is still on record and can be undone again.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mudancas/historico.hpp"
+#include "mudancas/resultado_de_ajuste.hpp"
+
+namespace quelmo::mudancas {
+
+// The name of the running game that holds the entry's file, none when it is closed. The games area
+// hands it in at start; without one nothing waits.
+using JogoQueSeguraAEntrada = std::function<std::optional<std::string>(const AppliedOptimization&)>;
+void definir_jogo_que_segura_a_entrada(JogoQueSeguraAEntrada consulta);
+
+// The entry holds a change to a game's own settings file.
+bool edita_arquivo_de_jogo(const AppliedOptimization& entrada);
+// The running game that makes the entry's undo wait; none when it may go on now.
+std::optional<std::string> jogo_que_segura(const AppliedOptimization& entrada);
+
+// The ids whose last undo was held by their running game, in the order they were asked.
+std::vector<std::string> desfazer_esperando_o_jogo();
+void marcar_desfazer_esperando(std::string_view id);
+void desmarcar_desfazer_esperando(std::string_view id);
+
+// The answer of an undo that waits: not done (success false), the entry kept, the reason said.
+OptimizationResult resultado_de_desfazer_esperando(std::string id, std::string titulo, std::string_view jogo);
+
+// The waiting undos whose game has closed are done now; the caller holds the history lock. One
+// outcome per undo tried; ids whose game still runs stay waiting.
+struct DesfazerConcluido {
+  std::string id;
+  Resultado<OptimizationResult> resultado;
+};
+std::vector<DesfazerConcluido> concluir_desfazer_esperando(HistoricoCarregado& historico);
+
+}  // namespace quelmo::mudancas
