@@ -158,6 +158,9 @@ TEST(LeituraDoLimite, RegistroDosContadores) {
       {"\r\n {\"PercentofMaximumFrequency\":87.5,\"PerformanceLimitFlags\":2} \r\n", RawPerf{87.5, 2}},
       {R"([64,1])", RawPerf{64, 1}},
       {R"([null,null])", RawPerf{}},
+      // The array form holds the record's two fields, no more and no fewer.
+      {R"([64,1,100])", std::nullopt},
+      {R"([64])", std::nullopt},
       {R"({"PercentofMaximumFrequency":null,"PerformanceLimitFlags":3})", RawPerf{std::nullopt, 3}},
       {R"({"PerformanceLimitFlags":18446744073709551615})", RawPerf{std::nullopt, 18446744073709551615ull}},
       {R"({"Outro":"x"})", RawPerf{}},
