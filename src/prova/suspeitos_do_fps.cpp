@@ -156,15 +156,15 @@ void checar_memoria(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
 }
 
 void checar_processador(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
-  if (!l.processador.frequencia_lida)
+  if (!l.processador.frequencia_pct)
     r.lacunas.emplace_back(
         "Não deu para medir a frequência do processador nesta máquina, então não foi possível verificar se "
         "temperatura ou energia estão segurando ela.");
   std::string_view limite;
-  switch (l.processador.limite) {
-    case LimiteDoProcessador::TetoNoPlano: limite = "teto no plano de energia"; break;
-    case LimiteDoProcessador::Temperatura: limite = "limite de temperatura"; break;
-    case LimiteDoProcessador::Eletrico: limite = "limite elétrico"; break;
+  switch (l.processador.causa) {
+    case relatorios::CausaDoLimite::PlanoDeEnergia: limite = "teto no plano de energia"; break;
+    case relatorios::CausaDoLimite::Calor: limite = "limite de temperatura"; break;
+    case relatorios::CausaDoLimite::Eletrico: limite = "limite elétrico"; break;
     default: return;
   }
   r.suspeitos.push_back(Suspeito{
@@ -253,7 +253,7 @@ LeiturasDosSuspeitos ler_fontes_dos_suspeitos(std::optional<LeiturasDosSuspeitos
                                     LIMITE_DO_NVIDIA_SMI_S);
   if (smi && smi->sucesso) l.saida_do_nvidia_smi = smi->saida_padrao;
   l.memoria = hardware::checar_memoria_instalada();
-  // The processor-limit probe is not built yet: its frequency reads as not read.
+  l.processador = relatorios::examinar_limite_do_processador();
   return l;
 }
 

@@ -14,6 +14,7 @@
 #include "base/resultado.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "prova/midia_dos_discos.hpp"
+#include "relatorios/limite_do_processador.hpp"
 
 namespace quelmo::prova {
 
@@ -39,12 +40,6 @@ struct SuspeitosDoFps {
 
 int prioridade_do_suspeito(std::string_view id);
 
-enum class LimiteDoProcessador : std::uint8_t { Nenhum, Bateria, TetoNoPlano, Temperatura, Eletrico, NaoIdentificado };
-struct ExameDoLimite {
-  bool frequencia_lida = false;
-  LimiteDoProcessador limite = LimiteDoProcessador::Nenhum;
-};
-
 // What the checks read, each as it came back.
 struct LeiturasDosSuspeitos {
   // The game that got worse since the program's changes, with its FPS variation and whether the
@@ -60,7 +55,8 @@ struct LeiturasDosSuspeitos {
   // nvidia-smi's output; none when it could not run or reported failure.
   std::optional<std::string> saida_do_nvidia_smi;
   Resultado<std::vector<hardware::AchadoDeHardware>> memoria = std::vector<hardware::AchadoDeHardware>{};
-  ExameDoLimite processador;
+  // Only whether the frequency was read and the cause are used.
+  relatorios::LimiteDoProcessador processador;
 };
 
 // The four link numbers (generation now, generation supported, width now, width supported) of the

@@ -2,6 +2,8 @@
 // command over NVIDIA and AMD desktops.
 #include <gtest/gtest.h>
 
+#include "acesso/programas.hpp"
+#include "acesso/resumo_do_sistema.hpp"
 #include "comando_de_prova.hpp"
 #include "prova/suspeitos_do_fps.hpp"
 
@@ -34,7 +36,7 @@ LeiturasDosSuspeitos limpas() {
   LeiturasDosSuspeitos l;
   l.memoria_de_video_mb = 8192;
   l.saida_do_nvidia_smi = "4, 4, 16, 16, 35\r\n";
-  l.processador.frequencia_lida = true;
+  l.processador.frequencia_pct = 100;
   return l;
 }
 
@@ -60,7 +62,8 @@ TEST(SuspeitosDoFps, OsSeisNaOrdemDePrioridade) {
   l.memoria = std::vector<hardware::AchadoDeHardware>{
       {.id = "memory_single_channel", .measured = "1 pente"},
       {.id = "memory_xmp_off", .measured = "Rodando a 2133 MHz; o pente é de 3200 MHz."}};
-  l.processador = {false, LimiteDoProcessador::Temperatura};
+  l.processador.causa = relatorios::CausaDoLimite::Calor;
+  l.processador.frequencia_pct.reset();  // a limit beside an unread frequency: suspect and gap
   const auto r = procurar_suspeitos(l);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"foi_o_quelmo", "limite_ativo", "vram_curta", "jogo_em_disco_mecanico",
                                               "pcie_estreito", "memoria_abaixo_do_que_tem"}));
@@ -161,6 +164,29 @@ TEST_F(FpsBaixoAmd, SemNvidiaSmi) {
   for (const auto& l : (*r)["lacunas"])
     lacuna = lacuna || l.get<std::string>().find("`nvidia-smi`") != std::string::npos;
   EXPECT_TRUE(lacuna) << r->dump();
+}
+
+// The processor check over the real probe: a plan that caps the processor is a suspect, and the
+// frequency the simulated counters give leaves no gap.
+class FpsBaixoComTeto : public quelmo::teste::ComandoDeProva {
+ protected:
+  FpsBaixoComTeto() : ComandoDeProva(quelmo::teste::MaquinaDeTeste("desktop-nvidia")) {}
+};
+TEST_F(FpsBaixoComTeto, PlanoQueSeguraOProcessador) {
+  const auto plano = acesso::ler_plano_ativo();
+  ASSERT_TRUE(plano) << plano.error();
+  const auto gravou = acesso::rodar_comando("powercfg",
+                                            {"/setacvalueindex", *plano, "54533251-82be-4824-96c1-47b60b740d00",
+                                             "bc5038f7-23e0-4960-96da-33abaf5935ec", "75"},
+                                            60);
+  ASSERT_TRUE(gravou) << gravou.error();
+  auto r = chamar("por_que_o_fps_esta_baixo");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_FALSE((*r)["suspeitos"].empty()) << r->dump();
+  EXPECT_EQ((*r)["suspeitos"][0]["id"], "limite_ativo");
+  EXPECT_EQ((*r)["suspeitos"][0]["medido"], "O Windows registra um limite ativo: teto no plano de energia.");
+  for (const auto& lacuna : (*r)["lacunas"])
+    EXPECT_FALSE(lacuna.get<std::string>().starts_with("Não deu para medir a frequência do processador")) << lacuna;
 }
 
 }  // namespace

@@ -644,6 +644,8 @@ nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
               {"desempenho_em_carga_pct", c.desempenho_em_carga_pct},
               {"flags_de_limite", c.flags_de_limite},
               {"limite_pct", c.limite_pct},
+              {"frequencia_maxima_pct", c.frequencia_maxima_pct},
+              {"eventos_termicos", c.eventos_termicos},
               {"disco_ocupado_pct", c.disco_ocupado_pct},
               {"latencia_do_disco_ms", c.latencia_do_disco_ms},
               {"paginas_lidas_s", c.paginas_lidas_s},
@@ -665,6 +667,9 @@ void contadores_de_json(const nlohmann::ordered_json& j, EstadoDosContadores& c)
   campo(j, "desempenho_em_carga_pct", c.desempenho_em_carga_pct);
   campo(j, "flags_de_limite", c.flags_de_limite);
   campo(j, "limite_pct", c.limite_pct);
+  campo(j, "frequencia_maxima_pct", c.frequencia_maxima_pct);
+  if (auto it = j.find("eventos_termicos"); it != j.end() && !it->is_null())
+    c.eventos_termicos = it->get<std::vector<std::string>>();
   campo(j, "disco_ocupado_pct", c.disco_ocupado_pct);
   campo(j, "latencia_do_disco_ms", c.latencia_do_disco_ms);
   campo(j, "paginas_lidas_s", c.paginas_lidas_s);

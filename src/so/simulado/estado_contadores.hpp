@@ -34,6 +34,11 @@ struct EstadoDosContadores {
   // What the firmware reports as Performance Limit Flags and % Performance Limit on top of the plan.
   std::uint32_t flags_de_limite = 0;
   double limite_pct = 100;
+  // Win32_PerfFormattedData_Counters_ProcessorInformation "_Total": PercentofMaximumFrequency.
+  double frequencia_maxima_pct = 100;
+  // The Kernel-Power thermal log's events, as local times written with the format "s"
+  // ("2026-12-01T21:14:03"), in any order; the query lists those of the last 30 days, newest first.
+  std::vector<std::string> eventos_termicos;
   // The disk's answer at rest; the programs' traffic adds to it.
   double disco_ocupado_pct = 2;
   double latencia_do_disco_ms = 0.4;
