@@ -15,6 +15,7 @@
 
 #include "medicao/coletor.hpp"
 #include "mudancas/historico.hpp"
+#include "partida/acalmar.hpp"
 #include "so/informacao.hpp"
 
 namespace quelmo::app {
@@ -39,6 +40,8 @@ using medicao::ColetorDeMetricas;
 struct ColetorDoSistema {
   std::vector<so::InformacaoDeProcesso> processos;
   bool carregado = false;
+  // The shared process table: each refresh measures processor use since the previous one.
+  partida::TabelaDeProcessos tabela;
 };
 
 // The collector and the executable names that Windows starts at sign-in.

@@ -38,5 +38,7 @@ void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& tabela);
 void registrar_comandos_de_bios(TabelaDeComandos& tabela);
 // Proof and match diagnosis over the match history (comandos_prova.cpp).
 void registrar_comandos_de_prova(TabelaDeComandos& tabela);
+// The live monitor: busiest processes, the monitoring switch, quick measurements, live diagnosis (comandos_monitor.cpp).
+void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -91,7 +91,7 @@ Metric metrica_desconhecida(MetricUnit unidade, std::string_view motivo) {
   return m;
 }
 
-Telemetry buscar_metrica(std::uint64_t collected_at, std::optional<std::uint64_t> since_previous_ms) {
+Telemetry nova_telemetria(std::uint64_t collected_at, std::optional<std::uint64_t> since_previous_ms) {
   Telemetry t;
   t.schema_version = 1;
   t.collected_at = collected_at;
@@ -113,6 +113,24 @@ void conferir_unidade_da_metrica(std::map<std::string, Metric>& metrics, std::st
     return;
   }
   it->second = metrica_desconhecida(it->second.unit, "unidade divergente do catálogo em " + std::string(chave));
+}
+
+std::string chave_do_nucleo(std::size_t indice) { return fmt::format("cpu.core.{}.usage", indice); }
+
+void gravar_uso_do_nucleo(std::map<std::string, Metric>& metrics, std::size_t indice, Metric m) {
+  metrics.insert_or_assign(chave_do_nucleo(indice), std::move(m));
+}
+
+std::optional<double> maioria_das_amostras_com_flag(std::span<const std::optional<std::uint64_t>> flags,
+                                                    std::uint64_t mascara) {
+  std::uint64_t consideradas = 0, marcadas = 0;
+  for (const auto& f : flags) {
+    if (!f) continue;
+    ++consideradas;
+    if (*f & mascara) ++marcadas;
+  }
+  if (consideradas == 0) return std::nullopt;
+  return marcadas * 2 > consideradas ? 1.0 : 0.0;
 }
 
 // ---- Graphics-memory overflow ----
@@ -261,7 +279,7 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
   std::optional<std::pair<std::size_t, double>> mais_ocupado;
   if (media) {
     for (std::size_t i = 0; i <= 1023; ++i) {
-      const Metric* m = com_valor(fmt::format("cpu.core.{}.usage", i));
+      const Metric* m = com_valor(chave_do_nucleo(i));
       if (!m) break;
       if (!mais_ocupado || *m->value > mais_ocupado->second) mais_ocupado = {i, *m->value};
     }

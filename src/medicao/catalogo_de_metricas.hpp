@@ -25,7 +25,7 @@ std::span<const EntradaDoCatalogo> catalogo_de_metricas();
 inline constexpr std::string_view SEM_PROVEDOR = "sem provedor de medição nesta versão";
 
 // A snapshot with every catalogue key UNKNOWN SEM_PROVEDOR, schema 1, duration 0, counts 0.
-Telemetry buscar_metrica(std::uint64_t collected_at, std::optional<std::uint64_t> since_previous_ms);
+Telemetry nova_telemetria(std::uint64_t collected_at, std::optional<std::uint64_t> since_previous_ms);
 // The metric stored under exactly `chave`, or null.
 const Metric* buscar_metrica(const Telemetry& t, std::string_view chave);
 
@@ -34,6 +34,15 @@ Metric metrica_desconhecida(MetricUnit unidade, std::string_view motivo);
 // Stores `m` under a catalogue key: a key not in the map drops it; another unit turns the stored
 // entry UNKNOWN "unidade divergente do catálogo em <key>" (keeping the catalogue unit).
 void conferir_unidade_da_metrica(std::map<std::string, Metric>& metrics, std::string_view chave, Metric m);
+
+// "cpu.core.<i>.usage": not in the catalogue, so stored directly, without the unit check.
+std::string chave_do_nucleo(std::size_t indice);
+void gravar_uso_do_nucleo(std::map<std::string, Metric>& metrics, std::size_t indice, Metric m);
+
+// Over the samples that carry the limit-flags word: 1.0 when more than half have a bit of `mascara`
+// set, else 0.0; nothing when none carries it.
+std::optional<double> maioria_das_amostras_com_flag(std::span<const std::optional<std::uint64_t>> flags,
+                                                    std::uint64_t mascara);
 
 // ---- Graphics-memory overflow ----
 

@@ -106,7 +106,7 @@ PerformanceMetrics collect_telemetry(ColetorDeMetricas& c) {
   const std::uint64_t agora = base::agora_unix();
 
   // 2. Every catalogue key, unknown.
-  p.telemetry = buscar_metrica(agora, desde_a_anterior);
+  p.telemetry = nova_telemetria(agora, desde_a_anterior);
   Telemetry& t = p.telemetry;
 
   // 3. Queries opened lazily; a failed open is tried again next time.

@@ -29,6 +29,8 @@ inline constexpr std::string_view PRIMEIRA_LEITURA = "primeira leitura da sessã
 inline constexpr std::string_view NUMERO_INVALIDO = "a leitura devolveu um número inválido";
 
 struct ColetorDeMetricas {
+  // The monitoring switch of start_monitoring/stop_monitoring; off when the state is built.
+  bool monitorando = false;
   std::optional<ConsultaDoProcessador> consulta_do_processador;
   std::optional<ConsultaDaPlaca> consulta_da_placa;
   // The system-information facility's lists, read when the collector is made and refreshed at each

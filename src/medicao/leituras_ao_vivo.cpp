@@ -37,7 +37,7 @@ void ler_uso_do_processador(Telemetry& t, PerformanceMetrics& p) {
     p.cpu.per_core.push_back(uso);
     soma += uso;
     // The per-processor keys are not in the catalogue: they go into the map directly.
-    t.metrics.insert_or_assign(fmt::format("cpu.core.{}.usage", i), medida_pct(nucleos[i].uso_pct, FONTE_DO_SISTEMA));
+    gravar_uso_do_nucleo(t.metrics, i, medida_pct(nucleos[i].uso_pct, FONTE_DO_SISTEMA));
   }
   if (!nucleos.empty()) {
     const float media = soma / static_cast<float>(nucleos.size());

@@ -546,7 +546,7 @@ TEST_F(Coletor, AQualidadeDaRedeVemDaSonda) {
 
 TEST(CadeiaDeLatencia, QuadroContraCicloDaTela) {
   auto com = [](double quadro_ms, double hz) {
-    Telemetry t = buscar_metrica(1, std::nullopt);
+    Telemetry t = nova_telemetria(1, std::nullopt);
     t.metrics["frametime.mean"] = metrica_estimada(quadro_ms, MetricUnit::milliseconds, "etw", "medido em x");
     t.metrics["display.refresh"] = metrica_medida(hz, MetricUnit::hertz, "win32");
     return montar_cadeia_de_latencia(t);
@@ -571,7 +571,7 @@ TEST(CadeiaDeLatencia, QuadroContraCicloDaTela) {
   ASSERT_EQ(lenta.observacoes.size(), 1u);
   EXPECT_EQ(lenta.observacoes[0].rfind("A tela está pronta a cada 6.9 ms e a máquina entrega um quadro a cada 25.0 ms.", 0), 0u);
 
-  const auto vazia = montar_cadeia_de_latencia(buscar_metrica(1, std::nullopt));
+  const auto vazia = montar_cadeia_de_latencia(nova_telemetria(1, std::nullopt));
   EXPECT_FALSE(vazia.piso_ms);
   EXPECT_EQ(vazia.etapas_com_valor, 0u);
 }

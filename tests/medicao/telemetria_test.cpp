@@ -35,7 +35,7 @@ TEST(Telemetria, EscreveNaOrdemComNulosEChavesOrdenadas) {
 }
 
 TEST(Telemetria, LidaDeVoltaDaOMesmoRegistro) {
-  Telemetry t = buscar_metrica(1700000000, 1500);
+  Telemetry t = nova_telemetria(1700000000, 1500);
   t.metrics["gpu.usage"] = medida(87.25, MetricUnit::percent);
   t.summary = contar_por_qualidade(t.metrics);
   auto lida = json::ler_texto<Telemetry>(serializar_telemetria(t));
@@ -73,7 +73,7 @@ TEST(Telemetria, GrafiasForaDaListaFalhamALeitura) {
 }
 
 TEST(Telemetria, OResumoContaPorQualidade) {
-  Telemetry t = buscar_metrica(0, std::nullopt);
+  Telemetry t = nova_telemetria(0, std::nullopt);
   int i = 0;
   for (auto& [chave, m] : t.metrics) {
     if (i < 10) m = medida(1, m.unit);
@@ -84,7 +84,7 @@ TEST(Telemetria, OResumoContaPorQualidade) {
 }
 
 TEST(Catalogo, SementeTemAs51ChavesDesconhecidas) {
-  const Telemetry t = buscar_metrica(42, 1500);
+  const Telemetry t = nova_telemetria(42, 1500);
   EXPECT_EQ(t.schema_version, 1u);
   EXPECT_EQ(t.collected_at, 42u);
   EXPECT_EQ(t.since_previous_ms, 1500u);
@@ -97,7 +97,7 @@ TEST(Catalogo, SementeTemAs51ChavesDesconhecidas) {
 }
 
 TEST(Catalogo, GravarConfereAUnidade) {
-  Telemetry t = buscar_metrica(0, std::nullopt);
+  Telemetry t = nova_telemetria(0, std::nullopt);
   conferir_unidade_da_metrica(t.metrics, "cpu.temperature", medida(55, MetricUnit::percent));
   EXPECT_EQ(t.metrics["cpu.temperature"],
             metrica_desconhecida(MetricUnit::celsius, "unidade divergente do catálogo em cpu.temperature"));
@@ -200,7 +200,7 @@ TEST(TransbordoDeVram, CasosDoEstado) {
 // ---- Bottleneck classes ----
 
 TEST(Gargalos, SnapshotVazioNaoTemEvidencia) {
-  const Telemetry t = buscar_metrica(0, std::nullopt);
+  const Telemetry t = nova_telemetria(0, std::nullopt);
   const auto vram = avaliar_transbordo_de_vram(t.metrics, {});
   const monitor::Gargalo g = avaliar_gargalos(t, vram);
   EXPECT_EQ(g.conclusao, ConclusaoDoGargalo::SemEvidencia);
@@ -214,7 +214,7 @@ TEST(Gargalos, SnapshotVazioNaoTemEvidencia) {
 
 TEST(Gargalos, ForcaOrdemEConclusao) {
   auto com = [](std::vector<std::pair<std::string, Metric>> ms) {
-    Telemetry t = buscar_metrica(0, std::nullopt);
+    Telemetry t = nova_telemetria(0, std::nullopt);
     for (auto& [k, m] : ms) t.metrics[k] = m;
     return avaliar_gargalos(t, avaliar_transbordo_de_vram(t.metrics, {}));
   };

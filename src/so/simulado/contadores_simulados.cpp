@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -208,6 +209,27 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
   c.disponivel_mb = static_cast<double>(std::min(e.memoria_disponivel_bytes, e.memoria_total_bytes)) / 1048576.0;
   c.commit_pct = k.commit_pct;
   c.paginas_lidas_s = k.paginas_lidas_s + (c.disponivel_mb < 1024 ? 600 : 0);
+
+  // The incidents placed on the machine's clock for this instant.
+  for (const auto& i : e.incidentes) {
+    if (!incidente_ativo(i, utc_ns)) continue;
+    switch (i.tipo) {
+      case TipoDeIncidente::LatenciaDoDisco: c.latencia_do_disco_ms = std::max(0.0, i.valor); break;
+      case TipoDeIncidente::PaginasLidas: c.paginas_lidas_s = std::max(0.0, i.valor); break;
+      case TipoDeIncidente::MemoriaCompartilhada:
+        if (!c.placas.empty()) c.placas[c.placa_principal].vram_compartilhada_mb += std::max(0.0, i.valor);
+        break;
+      case TipoDeIncidente::CargaDoNucleo: {
+        char* fim = nullptr;
+        const unsigned long indice = std::strtoul(i.alvo.c_str(), &fim, 10);
+        if (!i.alvo.empty() && fim && *fim == '\0' && indice < c.cpu_por_nucleo.size())
+          c.cpu_por_nucleo[indice] = std::clamp(i.valor, 0.0, 100.0);
+        break;
+      }
+      case TipoDeIncidente::CargaDoProcesso: c.cpu_pct = std::clamp(c.cpu_pct + i.valor, 0.0, 100.0); break;
+      case TipoDeIncidente::Engasgo: break;  // the frame model's
+    }
+  }
   return c;
 }
 

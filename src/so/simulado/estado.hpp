@@ -11,6 +11,7 @@
 #include "so/informacao.hpp"
 #include "so/registro.hpp"
 #include "so/sistema.hpp"
+#include "so/simulado/estado_incidentes.hpp"
 #include "so/simulado/estado_contadores.hpp"
 #include "so/simulado/estado_firmware.hpp"
 #include "so/simulado/estado_hardware.hpp"
@@ -204,6 +205,7 @@ struct EstadoDaMaquina {
   std::uint32_t inicializacoes = 1;      // boots so far
 
   std::vector<RegraDeFalha> falhas;
+  std::vector<IncidenteSimulado> incidentes;  // on the machine's clock (estado_incidentes.hpp)
   std::uint64_t queda_apos_mudancas = 0;  // taken by the next program start, like QUELMO_PC_QUEDA
 
   std::deque<int> respostas_caixa;  // scripted MessageBox answers, CAIXA_OK when empty

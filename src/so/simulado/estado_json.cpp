@@ -398,6 +398,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
     falhas.push_back(
         {{"operacao", f.operacao}, {"alvo", f.alvo}, {"efeito", efeito_para_json(f.efeito)}, {"vezes", f.vezes}});
   j["falhas"] = std::move(falhas);
+  if (!e.incidentes.empty()) j["incidentes"] = incidentes_para_json(e.incidentes);
   j["queda_apos_mudancas"] = e.queda_apos_mudancas;
   j["respostas_caixa"] = e.respostas_caixa;
   Json caixas = Json::array();
@@ -563,6 +564,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         e.falhas.push_back(std::move(f));
       }
     }
+    if (auto it = j.find("incidentes"); it != j.end() && !it->is_null()) e.incidentes = incidentes_de_json(*it);
     ler_campo(j, "queda_apos_mudancas", e.queda_apos_mudancas, r);
     if (const Json* l = lista(j, "respostas_caixa", r))
       for (const auto& v : *l) e.respostas_caixa.push_back(v.get<int>());

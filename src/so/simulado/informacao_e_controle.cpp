@@ -32,7 +32,13 @@ std::uint64_t tempo_de_cpu_simulado(const EstadoDaMaquina& e, const ProcessoSimu
   const std::int64_t desde = p.cpu_desde_utc_ns > 0 ? p.cpu_desde_utc_ns : p.inicio_utc_ns;
   const double segundos = std::max<double>(0, static_cast<double>(agora_utc_ns - desde) / 1e9);
   const double logicos = std::max<std::uint32_t>(1, e.processador.logicos);
-  const double cem_ns = std::max(0.0, p.cpu_pct) / 100.0 * logicos * segundos * 1e7;
+  double cem_ns = std::max(0.0, p.cpu_pct) / 100.0 * logicos * segundos * 1e7;
+  // A load incident adds its share for the part of its span that has passed.
+  for (const auto& i : e.incidentes) {
+    if (i.tipo != TipoDeIncidente::CargaDoProcesso || !mesmo_nome(i.alvo, p.nome)) continue;
+    const std::int64_t de = std::max(i.inicio_utc_ns, desde), ate = std::min(i.inicio_utc_ns + i.duracao_ns, agora_utc_ns);
+    if (ate > de) cem_ns += std::max(0.0, i.valor) / 100.0 * logicos * static_cast<double>(ate - de) / 100.0;
+  }
   return p.cpu_acumulado_100ns + static_cast<std::uint64_t>(cem_ns);
 }
 

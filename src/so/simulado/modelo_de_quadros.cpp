@@ -97,6 +97,16 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
   const double tipico = quadro_tipico_ms(j);
   const double chance_de_engasgo = std::max(0.0, m.engasgos_por_minuto) / 60.0 * tipico / 1000.0;
 
+  // The hitch incidents that fall in this block, as milliseconds from its start.
+  std::vector<std::pair<double, double>> marcados;
+  for (const auto& [ns, ms] : j.engasgos_marcados) {
+    const double qpc = static_cast<double>(ns) * static_cast<double>(frequencia) / 1e9;
+    const double desde_o_bloco = qpc - static_cast<double>(bloco * frequencia);
+    if (desde_o_bloco >= 0 && desde_o_bloco < static_cast<double>(frequencia))
+      marcados.emplace_back(desde_o_bloco * 1000.0 / static_cast<double>(frequencia), ms);
+  }
+  std::size_t proximo_marcado = 0;
+
   std::vector<Bruto> v;
   double soma = 0;
   while (soma < BLOCO_MS && v.size() < 100000) {
@@ -106,6 +116,12 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
     if (u(r) < chance_de_engasgo) {
       t = std::max(t, std::max(0.0, m.engasgo_ms) * espalho(r));
       c = std::max(c, 0.85 * t);
+    }
+    // The frame under way when the incident's instant comes is the hitch.
+    if (proximo_marcado < marcados.size() && soma + t > marcados[proximo_marcado].first) {
+      t = std::max(t, marcados[proximo_marcado].second);
+      c = std::max(c, 0.85 * t);
+      ++proximo_marcado;
     }
     v.push_back({t, c, g});
     soma += t;
@@ -255,6 +271,10 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
       j.periodo_da_tela_ms = hz_da_tela > 0 ? 1000.0 / hz_da_tela : 1000.0 / 60;
       j.fator_de_cpu = std::max(
           0.2, 1.0 + std::max(0.0, e.carga_base_pct) / 200.0 + modelo.custo_da_disputa * disputa_sem(p.pid));
+      for (const auto& i : e.incidentes)
+        if (i.tipo == TipoDeIncidente::Engasgo && (i.alvo.empty() || mesmo_nome(i.alvo, p.nome)))
+          j.engasgos_marcados.emplace_back(i.inicio_utc_ns - e.inicializado_utc_ns, i.valor);
+      std::sort(j.engasgos_marcados.begin(), j.engasgos_marcados.end());
       r.push_back(std::move(j));
       break;
     }

@@ -45,6 +45,8 @@ struct JogoEmExecucao {
   ModeloDeQuadros modelo;
   double periodo_da_tela_ms = 1000.0 / 60;  // the primary display's refresh
   double fator_de_cpu = 1;                  // background load slows the game's processor work
+  // Hitch incidents for this game: (nanoseconds since boot, the frame's milliseconds), in time order.
+  std::vector<std::pair<std::int64_t, double>> engasgos_marcados;
 };
 
 // The running games with a model, or the one with that pid.

@@ -23,6 +23,7 @@ void registrar_substituto_fsutil();      // substituto_fsutil.cpp
 void registrar_substituto_bios();        // substituto_bios.cpp
 void registrar_substitutos_da_midia_dos_discos();  // substituto_midia_dos_discos.cpp
 void registrar_substitutos_do_limite_do_processador();  // substituto_limite_do_processador.cpp
+void registrar_substituto_gargalo();     // substituto_gargalo.cpp
 
 void registrar_substitutos() {
   static std::once_flag uma_vez;
@@ -44,6 +45,7 @@ void registrar_substitutos() {
     registrar_substituto_bios();
     registrar_substitutos_da_midia_dos_discos();
     registrar_substitutos_do_limite_do_processador();
+    registrar_substituto_gargalo();
   });
 }
 

@@ -39,6 +39,14 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   falha <pasta> <operacao> <alvo> <codigo|travar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
   memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
+  incidente <pasta> <tipo> <valor> [--por <s>] [--em <s>] [--alvo <nome|núcleo>]
+                                             um incidente no relógio da máquina, daqui a --em segundos
+                                             (padrão 0) e por --por segundos (padrão 1): engasgo (um
+                                             quadro de <valor> ms no jogo --alvo, ou em qualquer um),
+                                             latencia-do-disco (ms), paginas-lidas (por s),
+                                             memoria-compartilhada (MiB a mais), carga-do-nucleo (%,
+                                             núcleo --alvo), carga-do-processo (% da máquina a mais,
+                                             programa --alvo)
   reiniciar <pasta>                          reinicia o Windows simulado
   modelos                                    lista os modelos
 )";
@@ -337,6 +345,39 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("%u\n", pid);
+    return 0;
+  }
+
+  if (comando == "incidente") {
+    auto a = separar(argc, argv, {"por", "em", "alvo"});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 3) return uso("incidente leva uma pasta, um tipo e um valor");
+    const auto tipo = simulado::incidente_de_nome(a.posicionais[1]);
+    if (!tipo) return uso(fmt::format("tipo de incidente desconhecido: {}", a.posicionais[1]));
+    const auto valor = quantia(a.posicionais[2]);
+    const auto por = quantia(a.opcao("por").value_or("1"));
+    const auto em = quantia(a.opcao("em").value_or("0"));
+    if (!valor) return uso(fmt::format("valor inválido: {}", a.posicionais[2]));
+    if (!por || !(*por > 0) || !em) return uso("--por e --em levam segundos");
+    const std::string alvo = a.opcao("alvo").value_or("");
+    if ((*tipo == simulado::TipoDeIncidente::CargaDoNucleo || *tipo == simulado::TipoDeIncidente::CargaDoProcesso) &&
+        alvo.empty())
+      return uso("esse incidente leva --alvo");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const auto agora = m->agora_utc_ns();
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      simulado::IncidenteSimulado i;
+      i.tipo = *tipo;
+      i.valor = *valor;
+      i.alvo = alvo;
+      i.inicio_utc_ns = agora + static_cast<std::int64_t>(*em * 1e9);
+      i.duracao_ns = static_cast<std::int64_t>(*por * 1e9);
+      e.incidentes.push_back(std::move(i));
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("incidente %s: %s\n", a.posicionais[1].c_str(), a.posicionais[2].c_str());
     return 0;
   }
 

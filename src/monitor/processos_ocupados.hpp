@@ -1,0 +1,31 @@
+#pragma once
+// The programs that load the processor most right now, one entry per executable name with its
+// instances summed, and whether Windows starts that name at sign-in.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "partida/acalmar.hpp"
+
+namespace quelmo::monitor {
+
+inline constexpr std::size_t MAXIMO_DE_PROCESSOS_OCUPADOS = 8;
+
+struct ProcessoAgrupado {
+  std::string name;
+  double cpu_percent = 0;  // of the whole machine, all instances
+  double ram_mb = 0;
+  std::uint64_t instances = 0;
+  bool in_startup = false;
+  bool operator==(const ProcessoAgrupado&) const = default;
+};
+
+// Groups the table by exact name (pids 0 to 4 left out: the idle process would top the list), sorts
+// by use, highest first, ties in first-seen order, and keeps at most 8. `inicio` holds lower-case names.
+std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const partida::TabelaDeProcessos& tabela, double logicos,
+                                                         const std::set<std::string>& inicio);
+json::JsonOrdenado processos_agrupados_para_json(const std::vector<ProcessoAgrupado>& lista);
+
+}  // namespace quelmo::monitor

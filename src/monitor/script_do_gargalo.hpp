@@ -1,0 +1,18 @@
+#pragma once
+// The quick bottleneck's counter script: one line of plain ASCII, so the persistent PowerShell host
+// runs it instead of a new process per sample. The simulated PC answers it from its load model.
+#include <string_view>
+
+namespace quelmo::monitor {
+
+inline constexpr std::string_view ID_SCRIPT_DO_GARGALO = "monitor.contadores_do_gargalo";
+inline constexpr std::string_view SCRIPT_DO_GARGALO =
+    "$g = @(Get-CimInstance Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine -ErrorAction SilentlyContinue | "
+    "Where-Object Name -like '*engtype_3D*'); $m = @(Get-CimInstance "
+    "Win32_PerfFormattedData_GPUPerformanceCounters_GPUAdapterMemory -ErrorAction SilentlyContinue); $d = "
+    "Get-CimInstance Win32_PerfFormattedData_PerfDisk_PhysicalDisk -ErrorAction SilentlyContinue | Where-Object Name "
+    "-eq '_Total'; ConvertTo-Json -Compress -InputObject ([ordered]@{ Gpu = [math]::Min(100, ($g | Measure-Object "
+    "UtilizationPercentage -Sum).Sum); VramMb = [math]::Round((($m | Measure-Object DedicatedUsage -Maximum).Maximum)/1MB, "
+    "0); Disco = [math]::Min(100, $d.PercentDiskTime) })";
+
+}  // namespace quelmo::monitor
