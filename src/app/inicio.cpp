@@ -88,7 +88,7 @@ int rodar_console() {
   // Lives to the end of the process: detached tasks hold references to it until the very end.
   AppState* estado = construir_app_state().release();
   registrar_recuperacao();
-  registrar_vigia_de_sessoes();
+  registrar_vigia_de_sessoes(estado);
   registrar_partidas(*estado);
   (void)registrar_tarefa("relatar_sistema_na_abertura",
                          [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
