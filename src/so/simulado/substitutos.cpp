@@ -21,6 +21,7 @@ void registrar_substituto_placa_e_memoria();  // substituto_placa_e_memoria.cpp
 void registrar_substituto_fsutil();      // substituto_fsutil.cpp
 void registrar_substituto_bios();        // substituto_bios.cpp
 void registrar_substitutos_da_midia_dos_discos();  // substituto_midia_dos_discos.cpp
+void registrar_substitutos_do_registro_de_eventos();  // registro_de_eventos.cpp
 
 void registrar_substitutos() {
   static std::once_flag uma_vez;
@@ -40,6 +41,7 @@ void registrar_substitutos() {
     registrar_substituto_fsutil();
     registrar_substituto_bios();
     registrar_substitutos_da_midia_dos_discos();
+    registrar_substitutos_do_registro_de_eventos();
   });
 }
 
