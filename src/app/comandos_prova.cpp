@@ -12,6 +12,7 @@
 #include "prova/comparacao_por_jogo.hpp"
 #include "prova/perfil_do_pc.hpp"
 #include "prova/protocolo_de_grupos.hpp"
+#include "prova/prova_alternada.hpp"
 #include "prova/quedas.hpp"
 #include "prova/receita_da_partida.hpp"
 #include "prova/suspeitos_do_fps.hpp"
@@ -101,6 +102,14 @@ Resultado<JsonOrdenado> por_que_o_fps_esta_baixo(ContextoDoComando& c) {
   return prova::suspeitos_para_json(*r);
 }
 
+Resultado<JsonOrdenado> resultado_para_compartilhar(ContextoDoComando&) {
+  auto r = rodar_bloqueante("resultado_para_compartilhar", LIMITE_DAS_MEDICOES,
+                            [] { return prova::montar_texto_para_compartilhar(); });
+  if (!r) return falha("Falha ao montar o texto: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return JsonOrdenado(std::move(**r));
+}
+
 }  // namespace
 
 void registrar_comandos_de_prova(TabelaDeComandos& t) {
@@ -111,6 +120,8 @@ void registrar_comandos_de_prova(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"protocolo_de_grupos", 9, Forma::AssincronoValorOuErro, {"AppState", "jogo"},
                              protocolo_de_grupos});
   t.registrar(LinhaDeComando{"quedas_de_desempenho", 9, Forma::AssincronoValorOuErro, {}, quedas_de_desempenho});
+  t.registrar(LinhaDeComando{"resultado_para_compartilhar", 9, Forma::AssincronoValorOuErro, {},
+                             resultado_para_compartilhar});
   t.registrar(LinhaDeComando{"receita_da_partida", 9, Forma::AssincronoValorOuErro, {"AppState"}, receita_da_partida});
 }
 
