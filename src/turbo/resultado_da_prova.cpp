@@ -234,7 +234,7 @@ Rodada rodada_do_canal_antigo(LadoDaRodada lado, const medicao::ResumoDeQuadros&
   r.fps_do_jogo = segundos ? static_cast<double>(quadros.quadros) / static_cast<double>(segundos) : 0;
   r.quadros = quadros.quadros;
   // Below 1000 frame times the 1% low is a handful of frames: left out.
-  if (quadros.tempos_ms.size() >= 1000) r.low_1pct = quadros.low_1pct;
+  if (quadros.confiavel) r.low_1pct = quadros.low_1pct;
   r.geracao = geracao;
   r.pelo_presentmon = false;
   return r;

@@ -1,5 +1,5 @@
-// The before/after lab: each metric's line from the two sides, the runs kept in lab.json, and the
-// three commands over a simulated PC with a running game.
+// The before/after lab: each metric's line from the two sides, the runs kept in lab.json, the
+// three commands over a simulated PC with a running game, and a proof round measured without PresentMon.
 #include <gtest/gtest.h>
 
 #include "comando_de_prova.hpp"
@@ -7,6 +7,8 @@
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "prova/lab.hpp"
+#include "turbo/resultado_da_prova.hpp"
+#include "base/log.hpp"
 #include "so/simulado/estado_quadros.hpp"
 #include "so/simulado/maquina.hpp"
 
@@ -176,6 +178,56 @@ TEST(ProcessoPeloNome, ExatoGanhaECurtoNaoAcha) {
   EXPECT_EQ(gerador::achar_processo_pelo_nome("cs2helper")->nome, "cs2helper.exe");
   EXPECT_EQ(gerador::achar_processo_pelo_nome("2help")->nome, "cs2helper.exe");
   for (const char* t : {"", "   ", "cs", "e"}) EXPECT_FALSE(gerador::achar_processo_pelo_nome(t)) << t;
+}
+
+}  // namespace
+}  // namespace quelmo::teste
+
+namespace quelmo::teste {
+namespace {
+
+class RodadaSemPresentMon : public ComandoDeProva {
+ protected:
+  RodadaSemPresentMon() : ComandoDeProva(com_cs2_recusando_o_presentmon()) {}
+  static MaquinaDeTeste com_cs2_recusando_o_presentmon() {
+    auto m = com_cs2();
+    sim::RegraDeFalha r;
+    r.operacao = "processo.iniciar";
+    r.alvo = "presentmon.exe";
+    r.efeito.tipo = sim::EfeitoDeFalha::Tipo::Codigo;
+    r.efeito.codigo = so::ERRO_ACESSO_NEGADO;
+    m.falha(r);
+    return m;
+  }
+  std::uint32_t pid_do_cs2() {
+    for (const auto& p : so::informacao().processos().value_or(std::vector<so::InformacaoDeProcesso>{}))
+      if (p.nome == "cs2.exe") return p.pid;
+    return 0;
+  }
+};
+
+TEST_F(RodadaSemPresentMon, CanalAntigoMedeEO1PorCentoVemComMilQuadros) {
+  // About 200 frames a second: 3 s give some 600 frame times, 8 s well over 1000.
+  struct Caso {
+    std::uint64_t segundos;
+    bool com_low;
+  };
+  for (const Caso c : {Caso{3, false}, Caso{8, true}}) {
+    SCOPED_TRACE(c.segundos);
+    auto r = turbo::medir_rodada_da_prova(pid_do_cs2(), "cs2.exe", turbo::LadoDaRodada::ComQuelmo, c.segundos);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(r->pelo_presentmon);
+    EXPECT_FALSE(r->fps_exibido);
+    EXPECT_FALSE(r->configuracao_do_jogo);
+    EXPECT_EQ(r->lado, turbo::LadoDaRodada::ComQuelmo);
+    EXPECT_GT(r->quadros, 0u);
+    EXPECT_EQ(r->low_1pct.has_value(), c.com_low);
+  }
+  std::size_t avisos = 0;
+  const auto texto = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+  for (std::size_t p = 0; (p = texto.find("[WARN] prova alternada: PresentMon não mediu (", p)) != std::string::npos; ++p)
+    ++avisos;
+  EXPECT_EQ(avisos, 2u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The proof record's two JSON forms and its reader, a round from either measuring channel, and the
-// share text of the saved alternating proof with its three refusals.
+// The proof record's two JSON forms and its reader, and the share text of the saved alternating
+// proof with its three refusals.
 #include <gtest/gtest.h>
 
 #include "comando_de_prova.hpp"
@@ -136,22 +136,6 @@ TEST(ResultadoDaProva, FormasComTodasAsChavesNaOrdem) {
     auto k = turbo::resultado_da_prova_para_json(r);
     k.erase(chave);
     EXPECT_FALSE(turbo::ler_resultado_da_prova(k.dump())) << chave;
-  }
-}
-
-TEST(ResultadoDaProva, RodadaDoCanalAntigoSoTemO1PorCentoComMilQuadros) {
-  for (const std::size_t n : {800u, 1000u}) {
-    SCOPED_TRACE(n);
-    medicao::ResumoDeQuadros q;
-    q.quadros = n;
-    q.low_1pct = 88.5;
-    q.tempos_ms.assign(n, 10.0);
-    const auto r = turbo::rodada_do_canal_antigo(LadoDaRodada::SemQuelmo, q, 10, frame_boost::GeracaoVista::NenhumaVisivel);
-    EXPECT_EQ(r.fps_do_jogo, static_cast<double>(n) / 10);
-    EXPECT_EQ(r.quadros, n);
-    EXPECT_EQ(r.low_1pct.has_value(), n >= 1000);
-    EXPECT_FALSE(r.fps_exibido);
-    EXPECT_FALSE(r.pelo_presentmon);
   }
 }
 
