@@ -9,9 +9,12 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "partida/medicoes.hpp"
+#include "mudancas/pendencia.hpp"
 #include "prova/comparacao_por_jogo.hpp"
+#include "prova/lab.hpp"
 #include "prova/perfil_do_pc.hpp"
 #include "prova/protocolo_de_grupos.hpp"
+#include "prova/prova_alternada.hpp"
 #include "prova/quedas.hpp"
 #include "prova/receita_da_partida.hpp"
 #include "prova/suspeitos_do_fps.hpp"
@@ -101,9 +104,49 @@ Resultado<JsonOrdenado> por_que_o_fps_esta_baixo(ContextoDoComando& c) {
   return prova::suspeitos_para_json(*r);
 }
 
+Resultado<JsonOrdenado> resultado_para_compartilhar(ContextoDoComando&) {
+  auto r = rodar_bloqueante("resultado_para_compartilhar", LIMITE_DAS_MEDICOES,
+                            [] { return prova::montar_texto_para_compartilhar(); });
+  if (!r) return falha("Falha ao montar o texto: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return JsonOrdenado(std::move(**r));
+}
+
+// The capture runs 120 s at most; past this the page is freed and the capture ends unobserved.
+constexpr so::Duracao LIMITE_DO_LAB = std::chrono::minutes(5);
+
+Resultado<JsonOrdenado> lab_medir(ContextoDoComando& c) {
+  auto processo = c.argumentos.ler<std::string>("processo");
+  if (!processo) return std::unexpected(std::move(processo.error()));
+  auto lado = c.argumentos.ler<prova::LadoDoLab>("lado");
+  if (!lado) return std::unexpected(std::move(lado.error()));
+  auto segundos = c.argumentos.ler<std::uint32_t>("segundos");
+  if (!segundos) return std::unexpected(std::move(segundos.error()));
+  // A proof switches what the lab would measure; two captures of one game would also disagree.
+  if (mudancas::OPERACAO_LONGA.load() == mudancas::OperacaoLonga::Prova) return falha("Já há uma prova rodando.");
+  auto r = rodar_bloqueante("lab_medir", LIMITE_DO_LAB, [p = *processo, l = *lado, s = *segundos] {
+    return prova::medir_para_o_lab(p, l, s);
+  });
+  if (!r) return falha("Falha ao medir: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return prova::veredito_do_lab_para_json(**r);
+}
+
+Resultado<JsonOrdenado> lab_estado(ContextoDoComando&) {
+  return prova::veredito_do_lab_para_json(prova::montar_veredito_do_lab(prova::ler_lab()));
+}
+
+Resultado<JsonOrdenado> lab_zerar(ContextoDoComando&) {
+  if (auto r = prova::salvar_lab({}); !r) return std::unexpected(std::move(r.error()));
+  return JsonOrdenado(nullptr);
+}
+
 }  // namespace
 
 void registrar_comandos_de_prova(TabelaDeComandos& t) {
+  t.registrar(LinhaDeComando{"lab_estado", 9, Forma::SincronoValorOuErro, {}, lab_estado});
+  t.registrar(LinhaDeComando{"lab_medir", 9, Forma::AssincronoValorOuErro, {"processo", "lado", "segundos"}, lab_medir});
+  t.registrar(LinhaDeComando{"lab_zerar", 9, Forma::SincronoValorOuErro, {}, lab_zerar});
   t.registrar(LinhaDeComando{"nota_do_jogo", 9, Forma::SincronoValorOuErro, {}, nota_do_jogo});
   t.registrar(LinhaDeComando{"perfil_do_pc", 9, Forma::AssincronoValorOuErro, {}, perfil_do_pc});
   t.registrar(LinhaDeComando{"por_que_o_fps_esta_baixo", 9, Forma::AssincronoValorOuErro, {"AppState"},
@@ -111,6 +154,8 @@ void registrar_comandos_de_prova(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"protocolo_de_grupos", 9, Forma::AssincronoValorOuErro, {"AppState", "jogo"},
                              protocolo_de_grupos});
   t.registrar(LinhaDeComando{"quedas_de_desempenho", 9, Forma::AssincronoValorOuErro, {}, quedas_de_desempenho});
+  t.registrar(LinhaDeComando{"resultado_para_compartilhar", 9, Forma::AssincronoValorOuErro, {},
+                             resultado_para_compartilhar});
   t.registrar(LinhaDeComando{"receita_da_partida", 9, Forma::AssincronoValorOuErro, {"AppState"}, receita_da_partida});
 }
 

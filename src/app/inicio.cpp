@@ -90,7 +90,7 @@ int rodar_console() {
   // Lives to the end of the process: detached tasks hold references to it until the very end.
   AppState* estado = construir_app_state().release();
   registrar_recuperacao();
-  registrar_vigia_de_sessoes();
+  registrar_vigia_de_sessoes(estado);
   registrar_partidas(*estado);
   registrar_vigia_da_biblioteca(*estado);
   (void)registrar_tarefa("relatar_sistema_na_abertura",

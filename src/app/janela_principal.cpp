@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "casca/casca.hpp"
-#include "partida/jogo_em_andamento.hpp"
+#include "hardware/jogo_aberto.hpp"
 
 namespace quelmo::app {
 
@@ -15,7 +15,7 @@ void tratar_evento_de_janela(casca::Janela& janela, casca::EventoDaJanela& event
     case casca::TipoDeEventoDaJanela::PedidoDeFechar: {
       const std::string rotulo = janela.rotulo();
       base::anotar_no_log(NivelDoLog::Info, "fechando: a janela " + rotulo + " pediu para fechar");
-      if (rotulo != casca::JANELA_PRINCIPAL || !partida::ler_jogo_em_andamento()) return;
+      if (rotulo != casca::JANELA_PRINCIPAL || !hardware::ler_jogo_aberto()) return;
       if (evento.recusar_fechamento) evento.recusar_fechamento();
       (void)janela.esconder();
       // The exchange makes the line appear once per hiding, however many closes come meanwhile.

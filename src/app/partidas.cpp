@@ -18,6 +18,7 @@
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
+#include "partida/estabilidade.hpp"
 #include "partida/governador.hpp"
 #include "partida/governador_no_jogo.hpp"
 #include "partida/medicao_automatica.hpp"
@@ -113,6 +114,13 @@ void registrar_partidas(AppState& estado) {
   modo_jogo->devolver_suspensos = nomes_dos_suspensos_devolvidos;
   (void)registrar_tarefa("tarefa_do_modo_jogo",
                          [modo_jogo](const std::shared_ptr<casca::Aplicacao>&) { partida::rodada_do_modo_jogo(*modo_jogo); });
+  auto estabilidade = std::make_shared<partida::ServicosDaEstabilidade>();
+  estabilidade->com_historico = servicos->com_historico;
+  estabilidade->emitir = servicos->emitir;
+  estabilidade->modo_seguro = [] { return modo_seguro_agora(); };
+  (void)registrar_tarefa("vigiar_estabilidade", [estabilidade](const std::shared_ptr<casca::Aplicacao>&) {
+    (void)partida::vigiar_estabilidade(*estabilidade);
+  });
   (void)registrar_tarefa("devolver_acalmados_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
     partida::relatar_devolucao_na_abertura(rodar_bloqueante("devolver_acalmados_na_abertura",
                                                             LIMITE_DA_DEVOLUCAO_NA_ABERTURA,

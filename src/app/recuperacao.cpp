@@ -155,6 +155,8 @@ std::string em_forma_de_resultado(const DesfechoDaEtapa& desfecho) {
 }
 
 DesfechoDaEtapa reativar_plano_da_prova_alternada() {
+  // Switching a plan is something new: in safe mode the marker waits for a start without it.
+  if (modo_seguro_agora()) return DesfechoDaEtapa::nada();
   auto& arq = so::arquivos();
   const std::string caminho = no_dados(MARCADOR_DA_PROVA_ALTERNADA);
   auto texto = arq.ler(caminho);

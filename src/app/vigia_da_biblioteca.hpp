@@ -1,13 +1,10 @@
 #pragma once
-// What the session watcher does for the game library on each pass: the graphics profile asked for
-// the next match is written once FiveM is closed (never in safe mode), and an undo of a game's file
-// asked while the game ran is done once it has closed (also in safe mode: it gives back).
+// What the session watcher does for the game library on each pass: an undo of a game's file asked
+// while the game ran is done once it has closed (also in safe mode: it gives back).
 namespace quelmo::app {
 
 struct AppState;
 
-// One pass of the request (the watcher calls it; tests call it directly).
-void aplicar_pedido_de_perfil_do_jogo(AppState& estado);
 // One pass of the undos of game files that waited for their game: done once it has closed.
 void concluir_desfazer_que_esperava_o_jogo(AppState& estado);
 

@@ -1,124 +1,83 @@
 #include "app/vigia_de_sessoes.hpp"
 
+#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <vector>
 
 #include "app/emissor.hpp"
+#include "app/estado.hpp"
 #include "app/flags.hpp"
+#include "app/inicio.hpp"
+#include "app/janela_principal.hpp"
+#include "app/saida.hpp"
 #include "app/tarefas.hpp"
 #include "base/log.hpp"
-#include "base/textos.hpp"
-#include "jogos/capas_e_jogar.hpp"
-#include "jogos/fivem.hpp"
+#include "casca/casca.hpp"
 #include "jogos/catalogo.hpp"
-#include "partida/jogo_em_andamento.hpp"
+#include "jogos/fivem.hpp"
+#include "partida/vigia_de_sessoes.hpp"
 
 namespace quelmo::app {
 namespace {
 
-// Long enough for a hardware probe made of several PowerShell runs; past it the pass goes on and
-// later passes wait for the probe to end before they start another.
-constexpr so::Duracao LIMITE_DA_SONDAGEM = std::chrono::minutes(10);
+// Long enough for a hardware probe made of several PowerShell runs and the 60 s wait for FiveM on
+// the way out; past it the pass goes on and later passes wait for it to end.
+constexpr so::Duracao LIMITE_DA_RODADA_DA_VIGIA = std::chrono::minutes(10);
 
-struct Vigia {
-  std::mutex trava;
-  std::optional<hardware::ProcessoDoJogo> conhecido;
-  bool em_curso = false;
-  std::vector<std::function<void()>> trabalhos;
-};
+std::atomic<AppState*> estado_da_vigia_de_sessoes{nullptr};
 
-Vigia& vigia() {
-  static auto* v = new Vigia();
-  return *v;
+// The main window counts as visible when it is missing or its state cannot be read.
+bool console_so_na_bandeja() {
+  if (!SO_NA_BANDEJA.load()) return false;
+  auto aplicacao = app_global();
+  if (!aplicacao || !*aplicacao) return false;
+  auto janela = (*aplicacao)->janela(casca::JANELA_PRINCIPAL);
+  if (!janela) return false;
+  auto visivel = janela->visivel();
+  return visivel && !*visivel;
 }
 
-void anotar_fechou() {
-  base::anotar_no_log(base::NivelDoLog::Info, "jogo fechou");
-  partida::guardar_jogo_em_andamento(std::nullopt);
+void sair_depois_do_jogo() {
+  auto aplicacao = app_global();
+  if (!aplicacao || !*aplicacao) return;
+  if (!(*aplicacao)->pedir_saida(0)) sair_direto_com_a_sequencia(**aplicacao, 0);
+}
+
+partida::ServicosDaVigia servicos_da_vigia() {
+  partida::ServicosDaVigia s;
+  s.emitir = [](std::string_view nome, const json::JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  s.modo_seguro = [] { return modo_seguro_agora(); };
+  s.com_historico = [](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
+    if (AppState* e = estado_da_vigia_de_sessoes.load()) e->historico.com(f);
+  };
+  s.sondar = [](std::optional<hardware::ProcessoDoJogo> anterior) {
+    hardware::OpcoesDaSondagem opcoes;
+    opcoes.smooth_motion_pelo_driver = ler_flags().smooth_motion_drs;
+    return hardware::sondar_jogo_aberto(anterior, opcoes);
+  };
+  s.so_na_bandeja = console_so_na_bandeja;
+  s.sair = sair_depois_do_jogo;
+  s.lancar = [](std::string nome, std::function<void()> corpo) {
+    (void)lancar_tarefa(std::move(nome), [nome, corpo = std::move(corpo)] {
+      (void)rodar_bloqueante(nome, LIMITE_DA_RODADA_DA_VIGIA, corpo);
+    });
+  };
+  return s;
 }
 
 }  // namespace
 
-void tratar_sondagem(const hardware::ResultadoDaSondagem& r) {
-  using Tipo = hardware::ResultadoDaSondagem::Tipo;
-  auto& v = vigia();
-  switch (r.tipo) {
-    case Tipo::Igual:
-      return;
-    case Tipo::Fechou: {
-      {
-        std::lock_guard g(v.trava);
-        v.conhecido.reset();
-      }
-      anotar_fechou();
-      return;
-    }
-    case Tipo::Abriu: {
-      if (!r.jogo) return;
-      const hardware::JogoAberto& j = *r.jogo;
-      if (r.fechou_o_anterior) anotar_fechou();
-      {
-        std::lock_guard g(v.trava);
-        v.conhecido = hardware::ProcessoDoJogo{j.pid, j.inicio_unix};
-      }
-      // Names come from other programs' files and processes: no control character reaches the log.
-      base::anotar_no_log(base::NivelDoLog::Info, "jogo aberto: " + base::escapar_controles(j.nome) + " (" +
-                                                      base::escapar_controles(j.executavel) + ")");
-      partida::guardar_jogo_em_andamento(partida::JogoAberto{j.pid, j.executavel, j.nome});
-      if (jogos::tomar_ultimo_jogar(j.executavel, j.nome))
-        base::anotar_no_log(base::NivelDoLog::Info, "jogo aberto pelo QUELMO: " + base::escapar_controles(j.nome));
-      (void)emitir_evento("jogo:sessao", hardware::serializar_jogo_aberto(j));
-      return;
-    }
-  }
-}
-
 void rodada_da_vigia_de_sessoes() {
-  auto& v = vigia();
-  std::optional<hardware::ProcessoDoJogo> anterior;
-  {
-    std::lock_guard g(v.trava);
-    if (v.em_curso) return;
-    v.em_curso = true;
-    anterior = v.conhecido;
-  }
-  auto r = rodar_bloqueante("sondar_jogo_aberto", LIMITE_DA_SONDAGEM, [anterior] {
-    struct Fim {
-      ~Fim() {
-        auto& v = vigia();
-        std::lock_guard g(v.trava);
-        v.em_curso = false;
-      }
-    } fim;
-    hardware::OpcoesDaSondagem opcoes;
-    opcoes.smooth_motion_pelo_driver = ler_flags().smooth_motion_drs;
-    tratar_sondagem(hardware::sondar_jogo_aberto(anterior, opcoes));
-    std::vector<std::function<void()>> trabalhos;
-    {
-      auto& v = vigia();
-      std::lock_guard g(v.trava);
-      trabalhos = v.trabalhos;
-    }
-    for (const auto& t : trabalhos) t();
-  });
+  auto r = rodar_bloqueante("vigiar_sessoes_de_jogo", LIMITE_DA_RODADA_DA_VIGIA,
+                            [] { partida::rodada_da_vigia(servicos_da_vigia()); });
   if (!r) base::anotar_no_log(base::NivelDoLog::Warn, "vigia de sessões: " + r.error());
 }
 
-void acrescentar_a_vigia(std::function<void()> trabalho) {
-  if (!trabalho) return;
-  auto& v = vigia();
-  std::lock_guard g(v.trava);
-  v.trabalhos.push_back(std::move(trabalho));
-}
+void acrescentar_a_vigia(std::function<void()> trabalho) { partida::acrescentar_a_vigia(std::move(trabalho)); }
 
-std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() {
-  auto& v = vigia();
-  std::lock_guard g(v.trava);
-  return v.conhecido;
-}
+std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() { return partida::jogo_vigiado(); }
 
-void registrar_vigia_de_sessoes() {
+void registrar_vigia_de_sessoes(AppState* estado) {
+  if (estado) estado_da_vigia_de_sessoes.store(estado);
   jogos::instalar_catalogo_no_acesso();
   // FiveM's field of view and counter wait for the game to close; each pass carries them out.
   acrescentar_a_vigia([] { jogos::aplicar_pendencias_do_fivem(); });
@@ -128,11 +87,8 @@ void registrar_vigia_de_sessoes() {
 
 namespace teste {
 void esquecer_vigia_de_sessoes() {
-  auto& v = vigia();
-  std::lock_guard g(v.trava);
-  v.conhecido.reset();
-  v.em_curso = false;
-  v.trabalhos.clear();
+  partida::teste::esquecer_vigia();
+  estado_da_vigia_de_sessoes.store(nullptr);
 }
 }  // namespace teste
 

@@ -1,6 +1,5 @@
 #pragma once
-// A running process found by part of its name, for callers that only need to know that some
-// program of a family (a game and its helper builds) is up.
+// A running process found by part of its name, for commands the player types a game name into.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,11 +10,11 @@ namespace quelmo::gerador {
 struct ProcessoAchado {
   std::uint32_t pid = 0;
   std::string nome;
-  bool operator==(const ProcessoAchado&) const = default;
 };
 
-// A process whose lower-cased name contains the lower-cased `trecho`, from a fresh process list; none
-// when none matches or the list cannot be read. An empty `trecho` matches nothing.
-std::optional<ProcessoAchado> achar_processo_pelo_nome(std::string_view trecho);
+// Lower-cased containment in a fresh process list. A process whose name is exactly the text (with or
+// without ".exe") wins over one that only contains it; a blank text or one under 3 characters finds
+// nothing, since it would be found inside almost any name.
+std::optional<ProcessoAchado> achar_processo_pelo_nome(std::string_view texto);
 
 }  // namespace quelmo::gerador

@@ -1,4 +1,5 @@
 #include "jogos/capas_e_jogar.hpp"
+#include "jogos/pedido_de_jogar.hpp"
 
 #include <fmt/core.h>
 
@@ -117,18 +118,6 @@ bool executavel_seguro(std::string_view caminho) {
   return m && !m->pasta && !m->link;
 }
 
-struct UltimoJogar {
-  std::mutex trava;
-  std::optional<std::string> chave;
-  std::optional<std::string> executavel;
-  so::Duracao instante{};
-};
-
-UltimoJogar& ultimo_jogar() {
-  static auto* u = new UltimoJogar();
-  return *u;
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> listar_pasta_limitada(std::string_view pasta) {
@@ -220,36 +209,9 @@ Resultado<Lancamento> jogar(std::string_view nome) {
   if (!filho) return falha(fmt::format("O Windows não abriu o {}: {}", l->jogo, acesso::texto_do_erro_do_so(filho.error())));
   // Not waited for: explorer hands the start on and the handles close here.
   filho->reset();
-  {
-    auto& u = ultimo_jogar();
-    std::lock_guard g(u.trava);
-    u.chave = acesso::chave_do_jogo(l->jogo);
-    u.executavel = l->executavel;
-    u.instante = so::relogio().monotonico();
-  }
+  registrar_pedido_de_jogar({acesso::chave_do_jogo(l->jogo), l->executavel, so::relogio().monotonico()});
   base::anotar_no_log(base::NivelDoLog::Info, fmt::format("jogar: abrindo {} ({})", base::escapar_controles(l->jogo), nome_de(l->como)));
   return l;
-}
-
-bool tomar_ultimo_jogar(std::string_view executavel_da_sessao, std::string_view nome_da_sessao) {
-  auto& u = ultimo_jogar();
-  std::lock_guard g(u.trava);
-  if (!u.chave) return false;
-  const bool recente = so::relogio().monotonico() - u.instante <= so::Duracao(std::chrono::seconds(480));
-  bool casou = false;
-  if (recente) {
-    if (u.executavel && acesso::nome_do_arquivo_minusculo(*u.executavel) == acesso::nome_do_arquivo_minusculo(executavel_da_sessao))
-      casou = true;
-    const std::string da_sessao = acesso::chave_do_jogo(nome_da_sessao);
-    if (!casou && !u.chave->empty() && !da_sessao.empty() &&
-        (*u.chave == da_sessao || u.chave->find(da_sessao) != std::string::npos || da_sessao.find(*u.chave) != std::string::npos))
-      casou = true;
-  }
-  if (casou || !recente) {
-    u.chave.reset();
-    u.executavel.reset();
-  }
-  return casou;
 }
 
 }  // namespace quelmo::jogos

@@ -46,12 +46,8 @@ struct Lancamento {
 // the same game key. Errors: "Não achei o …", "Não sei como abrir o …".
 Resultado<Lancamento> decidir_lancamento(const std::vector<JogoInstalado>& jogos, std::string_view nome);
 
-// Starts the game through explorer.exe, leaves the note for the session watcher and logs it.
+// Starts the game through explorer.exe, leaves the launch record for the session watcher
+// (jogos/pedido_de_jogar.hpp) and logs it.
 Resultado<Lancamento> jogar(std::string_view nome);
-
-// The last start made by `jogar`, for the session watcher: taken (and cleared) when the session's
-// executable file name or game key matches and the start is at most 480 s old; a stale note is
-// cleared too.
-bool tomar_ultimo_jogar(std::string_view executavel_da_sessao, std::string_view nome_da_sessao);
 
 }  // namespace quelmo::jogos

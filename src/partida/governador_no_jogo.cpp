@@ -13,7 +13,7 @@
 #include "jogos/catalogo.hpp"
 #include "partida/acalmar.hpp"
 #include "partida/governador.hpp"
-#include "partida/jogo_em_andamento.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "partida/medicoes.hpp"
 #include "so/controle.hpp"
 #include "so/plataforma.hpp"
@@ -274,7 +274,7 @@ void definir_consultas_do_governador(ConsultasDoGovernador c) {
 }
 
 std::optional<jogos::JogoRodando> jogo_em_partida() {
-  if (auto aberto = ler_jogo_em_andamento()) {
+  if (auto aberto = hardware::ler_jogo_aberto()) {
     if (auto lista = so::informacao().processos()) {
       const bool vivo = std::any_of(lista->begin(), lista->end(), [&](const so::InformacaoDeProcesso& p) {
         return p.pid == aberto->pid && base::minusculas(p.nome) == base::minusculas(aberto->executavel);

@@ -25,7 +25,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "casca/casca.hpp"
-#include "partida/jogo_em_andamento.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -49,7 +49,7 @@ inline void esquecer_estado_do_processo() {
   app::MODO_SEGURO = false;
   app::QUEDAS_SEGUIDAS = 0;
   app::REINICIO_PEDIDO = false;
-  partida::guardar_jogo_em_andamento(std::nullopt);
+  hardware::guardar_jogo_aberto(std::nullopt);
 }
 
 // Released by the test; lets a handler or a task be held mid-run.

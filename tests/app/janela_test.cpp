@@ -22,7 +22,13 @@ class JanelaPrincipal : public ComMaquina {
     app::tratar_evento_de_janela(janela, ev);
     return recusado;
   }
-  void jogo_aberto() { partida::guardar_jogo_em_andamento(partida::JogoAberto{4242, "cs2.exe", "Counter-Strike 2"}); }
+  void jogo_aberto() {
+    hardware::JogoAberto j;
+    j.pid = 4242;
+    j.executavel = "cs2.exe";
+    j.nome = "Counter-Strike 2";
+    hardware::guardar_jogo_aberto(j);
+  }
 
   AplicacaoFalsa app_;
   std::shared_ptr<JanelaFalsa> main_ = app_.abrir_janela("main");

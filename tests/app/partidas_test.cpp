@@ -47,7 +47,8 @@ class PartidasNoApp : public PcDeAplicacao {
   }
   ~PartidasNoApp() override {
     // The bodies hold this test's state: a later start must not run them.
-    for (const char* peca : {"processar_partidas", "tarefa_do_modo_jogo", "devolver_acalmados_na_abertura"})
+    for (const char* peca : {"processar_partidas", "tarefa_do_modo_jogo", "devolver_acalmados_na_abertura",
+                             "vigiar_estabilidade"})
       app::roteiro_de_fundo().esquecer(peca);
     app::teste::esquecer_estado_das_partidas();
     partida::teste::esquecer_governador();

@@ -115,6 +115,21 @@ TEST_F(Recuperacao, ProvaAlternadaReativaOPlanoDoMarcadorEApagaOMarcador) {
   EXPECT_FALSE(existe(marcador()));
 }
 
+TEST_F(Recuperacao, ModoSeguroNaoTrocaOPlanoEGuardaOMarcador) {
+  escrever(marcador(), std::string(PLANO_DO_QUELMO) + "\n");
+  app::definir_consulta_do_modo_seguro([] { return true; });
+  recuperar();
+  app::definir_consulta_do_modo_seguro([] { return false; });
+  EXPECT_EQ(vezes_do_powercfg(), 0u);
+  EXPECT_EQ(plano_ativo(), EQUILIBRADO);
+  EXPECT_TRUE(existe(marcador()));
+  EXPECT_TRUE(textos_do_log().empty());
+  // The first start out of safe mode does it.
+  recuperar();
+  EXPECT_EQ(plano_ativo(), PLANO_DO_QUELMO);
+  EXPECT_FALSE(existe(marcador()));
+}
+
 TEST_F(Recuperacao, MarcadorQueNaoEGuidNuncaChegaAoPowercfg) {
   const std::string conteudos[] = {
       std::string(EQUILIBRADO) + " & calc.exe",

@@ -10,7 +10,7 @@
 #include "jogos/pc_de_jogo.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "maquina_de_hardware.hpp"
-#include "partida/jogo_em_andamento.hpp"
+#include "hardware/jogo_aberto.hpp"
 
 namespace quelmo::hardware {
 namespace {
@@ -27,7 +27,7 @@ void esquecer_tudo() {
   jogos::teste::esquecer_estado_do_primeiro_plano();
   guardar_jogo_aberto(std::nullopt);
   app::teste::esquecer_vigia_de_sessoes();
-  partida::guardar_jogo_em_andamento(std::nullopt);
+  hardware::guardar_jogo_aberto(std::nullopt);
 }
 
 class ComPcDeJogo : public ::testing::Test {
@@ -344,7 +344,7 @@ TEST_F(Vigia, Cs2EmTelaCheiaAbreComPerfilEVisitaEFechaAoTerminar) {
   ASSERT_EQ(vistos->size(), 1u);
   EXPECT_EQ(vistos->at(0).executavel, CS2);
   EXPECT_EQ(vistos->at(0).vezes, 1u);
-  EXPECT_EQ(partida::ler_jogo_em_andamento()->pid, pid);
+  EXPECT_EQ(ler_jogo_aberto()->pid, pid);
 
   app::rodada_da_vigia_de_sessoes();
   EXPECT_EQ(sessoes().size(), 1u);
@@ -352,7 +352,7 @@ TEST_F(Vigia, Cs2EmTelaCheiaAbreComPerfilEVisitaEFechaAoTerminar) {
   pc.fechar(pid);
   app::rodada_da_vigia_de_sessoes();
   EXPECT_EQ(quelmo::teste::chamar_comando_de_jogos("jogo_aberto").texto, "null");
-  EXPECT_FALSE(partida::ler_jogo_em_andamento());
+  EXPECT_FALSE(ler_jogo_aberto());
   EXPECT_EQ(log_de_jogo(), (std::vector<std::string>{"jogo aberto: Counter-Strike 2 (cs2.exe)", "jogo fechou"}));
 }
 

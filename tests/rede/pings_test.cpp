@@ -167,7 +167,8 @@ TEST(SondarPing, NoPcSimuladoOModeloEAsFalhasChegamAsSondas) {
                 .falha("rede.eco", "1.1.1.1", so::IP_REQ_TIMED_OUT, 2)
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  const auto sondas = rede::sondar_ping_durante(std::chrono::seconds(4));
+  // Room for more than three probes even when a loaded machine delays the probing thread.
+  const auto sondas = rede::sondar_ping_durante(std::chrono::seconds(8));
   ASSERT_GE(sondas.size(), 3u);
   EXPECT_FALSE(sondas[0].respondida);
   EXPECT_FALSE(sondas[1].respondida);

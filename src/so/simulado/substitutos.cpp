@@ -24,6 +24,7 @@ void registrar_substituto_bios();        // substituto_bios.cpp
 void registrar_substitutos_da_midia_dos_discos();  // substituto_midia_dos_discos.cpp
 void registrar_substitutos_do_limite_do_processador();  // substituto_limite_do_processador.cpp
 void registrar_substituto_gargalo();     // substituto_gargalo.cpp
+void registrar_substitutos_do_registro_de_eventos();  // registro_de_eventos.cpp
 
 void registrar_substitutos() {
   static std::once_flag uma_vez;
@@ -46,6 +47,7 @@ void registrar_substitutos() {
     registrar_substitutos_da_midia_dos_discos();
     registrar_substitutos_do_limite_do_processador();
     registrar_substituto_gargalo();
+    registrar_substitutos_do_registro_de_eventos();
   });
 }
 

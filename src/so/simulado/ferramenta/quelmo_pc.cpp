@@ -15,6 +15,7 @@
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
+#include "so/simulado/registro_de_eventos.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace simulado = quelmo::so::simulado;
@@ -47,7 +48,11 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              memoria-compartilhada (MiB a mais), carga-do-nucleo (%,
                                              núcleo --alvo), carga-do-processo (% da máquina a mais,
                                              programa --alvo)
-  reiniciar <pasta>                          reinicia o Windows simulado
+  reiniciar <pasta> [--sujo]                 reinicia o Windows simulado (--sujo: como depois de
+                                             faltar energia, com o Kernel-Power 41 no registro)
+  evento-do-sistema <pasta> <provedor> <id> <nivel> <instante>
+                                             acrescenta um evento ao log System (instante: segundos
+                                             UNIX, UTC)
   modelos                                    lista os modelos
 )";
 
@@ -254,7 +259,37 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (comando == "evento-do-sistema") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 5) return uso("evento-do-sistema leva uma pasta, um provedor, um id, um nível e um instante");
+    const auto id = numero(a.posicionais[2]);
+    const auto nivel = numero(a.posicionais[3]);
+    const auto instante = numero(a.posicionais[4]);
+    if (!id || *id > 0xFFFFFFFFull || !nivel || *nivel > 0xFFFFFFFFull || !instante || *instante > 0x7FFFFFFFFFFFFFFFull)
+      return uso("id, nível e instante são números");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const simulado::EventoDoSistema e{a.posicionais[1], static_cast<std::uint32_t>(*id), static_cast<std::uint32_t>(*nivel),
+                                      static_cast<std::int64_t>(*instante)};
+    if (auto r = simulado::acrescentar_evento_do_sistema(*m, e); !r)
+      return erro(fmt::format("não foi possível gravar o evento (código {})", r.error()));
+    std::printf("evento acrescentado\n");
+    return 0;
+  }
+
   if (comando == "mostrar" || comando == "reiniciar") {
+    // "--sujo" takes no value: taken out before the options are read.
+    bool sujo = false;
+    std::vector<char*> resto;
+    for (int i = 0; i < argc; ++i) {
+      if (comando == "reiniciar" && std::string_view(argv[i]) == "--sujo")
+        sujo = true;
+      else
+        resto.push_back(argv[i]);
+    }
+    argc = static_cast<int>(resto.size());
+    argv = resto.data();
     auto a = separar(argc, argv, {});
     if (!a.problema.empty()) return uso(a.problema);
     if (a.posicionais.size() != 1) return uso(fmt::format("{} leva uma pasta", comando));
@@ -262,6 +297,9 @@ int main(int argc, char** argv) {
     if (!m) return erro(problema);
     if (comando == "mostrar") return mostrar(*m);
     if (auto r = m->reiniciar(); !r) return erro(fmt::format("não foi possível reiniciar (código {})", r.error()));
+    if (sujo)
+      if (auto r = simulado::anotar_desligamento_sujo(*m); !r)
+        return erro(fmt::format("não foi possível gravar o evento (código {})", r.error()));
     std::printf("máquina reiniciada\n");
     return 0;
   }

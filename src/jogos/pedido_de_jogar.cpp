@@ -1,0 +1,63 @@
+#include "jogos/pedido_de_jogar.hpp"
+
+#include <mutex>
+
+#include "acesso/jogos_e_anticheats.hpp"
+
+namespace quelmo::jogos {
+namespace {
+
+struct CelulaDoPedido {
+  std::mutex trava;
+  std::optional<PedidoDeJogar> pedido;
+};
+
+CelulaDoPedido& celula_do_pedido() {
+  static auto* c = new CelulaDoPedido();
+  return *c;
+}
+
+// Containment between keys: a one- or two-letter key would be found inside almost any name.
+constexpr std::size_t MINIMO_PARA_CONTER = 3;
+
+bool chaves_casam(std::string_view k, std::string_view chave) {
+  if (k.empty() || chave.empty()) return false;
+  if (k == chave) return true;
+  if (chave.size() >= MINIMO_PARA_CONTER && k.find(chave) != std::string_view::npos) return true;
+  return k.size() >= MINIMO_PARA_CONTER && chave.find(k) != std::string_view::npos;
+}
+
+}  // namespace
+
+void registrar_pedido_de_jogar(PedidoDeJogar pedido) {
+  auto& c = celula_do_pedido();
+  std::lock_guard g(c.trava);
+  c.pedido = std::move(pedido);
+}
+
+std::optional<PedidoDeJogar> ler_pedido_de_jogar() {
+  auto& c = celula_do_pedido();
+  std::lock_guard g(c.trava);
+  return c.pedido;
+}
+
+bool consumir_pedido_de_jogar(std::string_view nome_do_jogo, std::string_view executavel, so::Duracao agora) {
+  auto& c = celula_do_pedido();
+  std::lock_guard g(c.trava);
+  if (!c.pedido) return false;
+  const so::Duracao idade = agora > c.pedido->quando ? agora - c.pedido->quando : so::Duracao{0};
+  if (idade > VALIDADE_DO_PEDIDO_DE_JOGAR) {
+    c.pedido.reset();
+    return false;
+  }
+  const auto& p = *c.pedido;
+  const bool pelo_executavel = p.executavel && !p.executavel->empty() &&
+                               acesso::nome_do_arquivo_minusculo(*p.executavel) ==
+                                   acesso::nome_do_arquivo_minusculo(executavel);
+  const bool pela_chave = chaves_casam(acesso::chave_do_jogo(nome_do_jogo), p.chave);
+  if (!pelo_executavel && !pela_chave) return false;
+  c.pedido.reset();
+  return true;
+}
+
+}  // namespace quelmo::jogos

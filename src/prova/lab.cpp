@@ -1,0 +1,234 @@
+#include "prova/lab.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "acesso/jogos_e_anticheats.hpp"
+#include "acesso/programas.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "frame_boost/geracao.hpp"
+#include "gerador/processo_pelo_nome.hpp"
+#include "medicao/captura.hpp"
+#include "medicao/estatistica.hpp"
+#include "partida/arquivos_da_partida.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::prova {
+namespace {
+
+using J = json::JsonOrdenado;
+
+std::string_view nome_da_confianca_do_lab(ConfiancaDoLab c) {
+  switch (c) {
+    case ConfiancaDoLab::Alta: return "Alta";
+    case ConfiancaDoLab::Media: return "Media";
+    case ConfiancaDoLab::SemDiferenca: return "SemDiferenca";
+    case ConfiancaDoLab::Insuficiente: return "Insuficiente";
+  }
+  return "";
+}
+
+J opcional_do_lab(const std::optional<double>& v) { return v ? J(*v) : J(nullptr); }
+
+J rodada_do_lab_para_json(const RodadaDoLab& r) {
+  J j = J::object();
+  j["quando"] = r.quando;
+  j["fps"] = r.fps;
+  j["low_1pct"] = opcional_do_lab(r.low_1pct);
+  j["frametime_ms"] = r.frametime_ms;
+  j["p99_ms"] = r.p99_ms;
+  j["engasgos_por_minuto"] = r.engasgos_por_minuto;
+  j["com_geracao"] = r.com_geracao;
+  return j;
+}
+
+Resultado<RodadaDoLab> rodada_do_lab_de_json(const json::Json& o) {
+  if (!o.is_object()) return std::unexpected(std::string("invalid type: expected struct Rodada"));
+  for (const char* k : {"quando", "fps", "frametime_ms", "p99_ms", "engasgos_por_minuto", "com_geracao"})
+    if (!o.contains(k)) return std::unexpected(std::string("missing field `") + k + "`");
+  RodadaDoLab r;
+  try {
+    r.quando = o["quando"].get<std::uint64_t>();
+    r.fps = o["fps"].get<double>();
+    if (o.contains("low_1pct") && !o["low_1pct"].is_null()) r.low_1pct = o["low_1pct"].get<double>();
+    r.frametime_ms = o["frametime_ms"].get<double>();
+    r.p99_ms = o["p99_ms"].get<double>();
+    r.engasgos_por_minuto = o["engasgos_por_minuto"].get<double>();
+    if (!o["com_geracao"].is_boolean()) return std::unexpected(std::string("invalid type for `com_geracao`"));
+    r.com_geracao = o["com_geracao"].get<bool>();
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  if (!o["quando"].is_number_unsigned()) return std::unexpected(std::string("invalid type for `quando`"));
+  return r;
+}
+
+std::vector<double> valores_do_lado(const std::vector<RodadaDoLab>& rodadas, std::optional<double> (*campo)(const RodadaDoLab&)) {
+  std::vector<double> v;
+  for (const auto& r : rodadas)
+    if (auto x = campo(r)) v.push_back(*x);
+  return v;
+}
+
+}  // namespace
+
+std::string caminho_do_lab() { return base::juntar_caminho(base::obter_pasta_de_dados(), "lab.json"); }
+
+std::string lab_no_arquivo(const Laboratorio& lab) {
+  J j = J::object();
+  j["jogo"] = lab.jogo;
+  j["nome"] = lab.nome;
+  J antes = J::array(), depois = J::array();
+  for (const auto& r : lab.antes) antes.push_back(rodada_do_lab_para_json(r));
+  for (const auto& r : lab.depois) depois.push_back(rodada_do_lab_para_json(r));
+  j["antes"] = std::move(antes);
+  j["depois"] = std::move(depois);
+  return json::escrever_json_indentado(j);
+}
+
+Resultado<Laboratorio> lab_do_texto(std::string_view texto) {
+  auto doc = json::analisar(texto);
+  if (!doc) return std::unexpected(doc.error());
+  if (!doc->is_object()) return std::unexpected(std::string("invalid type: expected struct Laboratorio"));
+  for (const char* k : {"jogo", "nome", "antes", "depois"})
+    if (!doc->contains(k)) return std::unexpected(std::string("missing field `") + k + "`");
+  const auto& o = *doc;
+  if (!o["jogo"].is_string() || !o["nome"].is_string() || !o["antes"].is_array() || !o["depois"].is_array())
+    return std::unexpected(std::string("invalid type in struct Laboratorio"));
+  Laboratorio lab{o["jogo"].get<std::string>(), o["nome"].get<std::string>(), {}, {}};
+  for (const auto& [lista, destino] : {std::pair{&o["antes"], &lab.antes}, std::pair{&o["depois"], &lab.depois}})
+    for (const auto& x : *lista) {
+      auto r = rodada_do_lab_de_json(x);
+      if (!r) return std::unexpected(r.error());
+      destino->push_back(*r);
+    }
+  return lab;
+}
+
+Laboratorio ler_lab() {
+  const std::string caminho = caminho_do_lab();
+  auto texto = so::arquivos().ler(caminho);
+  if (!texto) return {};
+  auto lab = lab_do_texto(*texto);
+  if (lab) return std::move(*lab);
+  // Kept aside once, so a hand edit is not lost to the next save.
+  (void)partida::por_de_lado(caminho, lab.error());
+  return {};
+}
+
+Resultado<void> salvar_lab(const Laboratorio& lab) {
+  if (auto r = so::arquivos().criar_pastas(base::obter_pasta_de_dados()); !r)
+    return std::unexpected(acesso::texto_do_erro_do_so(r.error()));
+  if (auto r = base::salvar_atomicamente(caminho_do_lab(), lab_no_arquivo(lab)); !r)
+    return std::unexpected(acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
+
+LinhaDoVeredito comparar_linha_do_lab(std::string metrica, bool menor_e_melhor, const std::vector<double>& antes,
+                                      const std::vector<double>& depois) {
+  namespace rep = medicao::repeticoes;
+  LinhaDoVeredito l{std::move(metrica), std::nullopt, std::nullopt, std::nullopt, ConfiancaDoLab::Insuficiente,
+                    menor_e_melhor};
+  const auto a = rep::resumir_repeticoes("antes", antes);
+  const auto d = rep::resumir_repeticoes("depois", depois);
+  if (a) l.antes = a->media;
+  if (d) l.depois = d->media;
+  if (!a || !d || !a->margem || !d->margem) return l;
+  const double sobreposicao =
+      std::min(a->media + *a->margem, d->media + *d->margem) - std::max(a->media - *a->margem, d->media - *d->margem);
+  if (sobreposicao >= 0) {
+    l.confianca = ConfiancaDoLab::SemDiferenca;
+    return l;
+  }
+  if (a->media == 0) {
+    l.confianca = ConfiancaDoLab::Media;
+    return l;
+  }
+  l.diferenca_pct = (d->media - a->media) / std::abs(a->media) * 100;
+  l.confianca = -sobreposicao / std::abs(a->media) * 100 >= 3 ? ConfiancaDoLab::Alta : ConfiancaDoLab::Media;
+  return l;
+}
+
+VereditoDoLab montar_veredito_do_lab(const Laboratorio& lab) {
+  auto sem_geracao = [](const std::vector<RodadaDoLab>& r) {
+    std::vector<RodadaDoLab> k;
+    std::copy_if(r.begin(), r.end(), std::back_inserter(k), [](const RodadaDoLab& x) { return !x.com_geracao; });
+    return k;
+  };
+  const auto antes = sem_geracao(lab.antes);
+  const auto depois = sem_geracao(lab.depois);
+  VereditoDoLab v;
+  v.nome = lab.nome;
+  v.rodadas_antes = antes.size();
+  v.rodadas_depois = depois.size();
+  v.descartadas = lab.antes.size() + lab.depois.size() - antes.size() - depois.size();
+  struct Metrica {
+    const char* nome;
+    std::optional<double> (*campo)(const RodadaDoLab&);
+    bool menor_e_melhor;
+  };
+  static constexpr Metrica METRICAS[] = {
+      {"FPS médio", [](const RodadaDoLab& r) -> std::optional<double> { return r.fps; }, false},
+      {"1% low", [](const RodadaDoLab& r) { return r.low_1pct; }, false},
+      {"Tempo de quadro", [](const RodadaDoLab& r) -> std::optional<double> { return r.frametime_ms; }, true},
+      {"Pior 1% do tempo de quadro", [](const RodadaDoLab& r) -> std::optional<double> { return r.p99_ms; }, true},
+      {"Engasgos por minuto", [](const RodadaDoLab& r) -> std::optional<double> { return r.engasgos_por_minuto; }, true},
+  };
+  for (const auto& m : METRICAS)
+    v.linhas.push_back(comparar_linha_do_lab(m.nome, m.menor_e_melhor, valores_do_lado(antes, m.campo), valores_do_lado(depois, m.campo)));
+  return v;
+}
+
+J veredito_do_lab_para_json(const VereditoDoLab& v) {
+  J j = J::object();
+  j["nome"] = v.nome;
+  j["rodadas_antes"] = v.rodadas_antes;
+  j["rodadas_depois"] = v.rodadas_depois;
+  j["minimo_por_lado"] = v.minimo_por_lado;
+  J linhas = J::array();
+  for (const auto& l : v.linhas) {
+    J x = J::object();
+    x["metrica"] = l.metrica;
+    x["antes"] = opcional_do_lab(l.antes);
+    x["depois"] = opcional_do_lab(l.depois);
+    x["diferenca_pct"] = opcional_do_lab(l.diferenca_pct);
+    x["confianca"] = std::string(nome_da_confianca_do_lab(l.confianca));
+    x["menor_e_melhor"] = l.menor_e_melhor;
+    linhas.push_back(std::move(x));
+  }
+  j["linhas"] = std::move(linhas);
+  j["descartadas"] = v.descartadas;
+  return j;
+}
+
+RodadaDoLab rodada_do_lab(const medicao::Resumo& resumo, std::uint64_t quando, bool com_geracao) {
+  return {quando, resumo.fps_do_jogo_medio, resumo.low_1pct, resumo.quadro_medio_ms, resumo.quadro_p99_ms,
+          resumo.engasgos_por_minuto, com_geracao};
+}
+
+void acrescentar_ao_lab(Laboratorio& lab, const std::string& jogo, const std::string& nome, LadoDoLab lado,
+                        const RodadaDoLab& rodada) {
+  if (lab.jogo.empty() || lab.jogo != jogo || (lado == LadoDoLab::Antes && !lab.depois.empty()))
+    lab = Laboratorio{jogo, nome, {}, {}};
+  (lado == LadoDoLab::Antes ? lab.antes : lab.depois).push_back(rodada);
+}
+
+Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab lado, std::uint32_t segundos) {
+  const auto achado = gerador::achar_processo_pelo_nome(processo);
+  if (!achado)
+    return std::unexpected("Não encontrei o jogo `" + std::string(processo) + "` aberto. Abra o jogo e entre na partida.");
+  const std::uint32_t s = std::clamp(segundos, SEGUNDOS_MINIMOS_DO_LAB, SEGUNDOS_MAXIMOS_DO_LAB);
+  auto captura = medicao::medir_com_presentmon(achado->pid, achado->nome, s);
+  if (!captura) return std::unexpected(captura.error());
+  const bool geracao = frame_boost::geracao_em_uso(captura->resumo) != frame_boost::GeracaoVista::NenhumaVisivel;
+  const RodadaDoLab rodada = rodada_do_lab(captura->resumo, base::agora_unix(), geracao);
+  const auto id = acesso::identificar_jogo_do_executavel(achado->nome);
+  Laboratorio lab = ler_lab();
+  acrescentar_ao_lab(lab, id.id, id.nome, lado, rodada);
+  if (auto r = salvar_lab(lab); !r) return std::unexpected(r.error());
+  return montar_veredito_do_lab(lab);
+}
+
+}  // namespace quelmo::prova

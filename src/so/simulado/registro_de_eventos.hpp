@@ -1,0 +1,27 @@
+#pragma once
+// The simulated PC's System event log: the entries the stability watch asks Get-WinEvent for. It
+// lives beside the machine state, in <machine>/eventos-do-sistema.json, oldest first.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "so/erros.hpp"
+
+namespace quelmo::so::simulado {
+
+class Maquina;
+
+struct EventoDoSistema {
+  std::string provedor;  // "Microsoft-Windows-Kernel-Power"
+  std::uint32_t id = 0;
+  std::uint32_t nivel = 0;    // 1 critical, 2 error, 3 warning, 4 information
+  std::int64_t instante = 0;  // TimeCreated, Unix seconds (UTC)
+};
+
+std::vector<EventoDoSistema> ler_eventos_do_sistema(Maquina& maquina);
+ResultadoDoSo<void> acrescentar_evento_do_sistema(Maquina& maquina, const EventoDoSistema& evento);
+
+// What Windows writes at the start after a power loss: Kernel-Power 41, critical.
+ResultadoDoSo<void> anotar_desligamento_sujo(Maquina& maquina);
+
+}  // namespace quelmo::so::simulado

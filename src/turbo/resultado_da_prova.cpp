@@ -1,0 +1,344 @@
+#include "turbo/resultado_da_prova.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "base/log.hpp"
+#include "base/textos.hpp"
+#include "jogos/configuracoes_gta.hpp"
+#include "medicao/captura.hpp"
+#include "medicao/sessao_de_quadros.hpp"
+
+namespace quelmo::turbo {
+namespace {
+
+using J = json::JsonOrdenado;
+namespace rep = medicao::repeticoes;
+
+template <class T>
+J opcional(const std::optional<T>& v) {
+  return v ? J(*v) : J(nullptr);
+}
+
+std::optional<LadoDaRodada> lado_de_nome(std::string_view n) {
+  if (n == "SemQuelmo") return LadoDaRodada::SemQuelmo;
+  if (n == "ComQuelmo") return LadoDaRodada::ComQuelmo;
+  return std::nullopt;
+}
+
+std::optional<DesfechoDaProva> desfecho_de_nome(std::string_view n) {
+  for (auto d : {DesfechoDaProva::Ganhou, DesfechoDaProva::Piorou, DesfechoDaProva::Indistinguivel,
+                 DesfechoDaProva::SemComparacaoJusta})
+    if (nome_do_desfecho(d) == n) return d;
+  return std::nullopt;
+}
+
+// The record's reader fails with the first fault found, serde's words where it has them.
+struct LeitorDaProva {
+  const json::Json& o;
+  std::string erro;
+  bool tem(const char* k) const { return o.contains(k) && !o[k].is_null(); }
+  bool exigir(const char* k) {
+    if (!o.contains(k)) {
+      if (erro.empty()) erro = std::string("missing field `") + k + "`";
+      return false;
+    }
+    return true;
+  }
+  void tipo(const char* k, const char* esperado) {
+    if (erro.empty()) erro = std::string("invalid type for `") + k + "`, expected " + esperado;
+  }
+  std::optional<double> real(const char* k) {
+    if (!tem(k)) return std::nullopt;
+    if (!o[k].is_number()) {
+      tipo(k, "f64");
+      return std::nullopt;
+    }
+    return o[k].get<double>();
+  }
+  std::optional<std::uint64_t> natural(const char* k) {
+    if (!tem(k)) return std::nullopt;
+    if (!o[k].is_number_unsigned()) {
+      tipo(k, "u64");
+      return std::nullopt;
+    }
+    return o[k].get<std::uint64_t>();
+  }
+  std::optional<std::string> texto(const char* k) {
+    if (!tem(k)) return std::nullopt;
+    if (!o[k].is_string()) {
+      tipo(k, "a string");
+      return std::nullopt;
+    }
+    return o[k].get<std::string>();
+  }
+  std::optional<bool> logico(const char* k) {
+    if (!tem(k)) return std::nullopt;
+    if (!o[k].is_boolean()) {
+      tipo(k, "a boolean");
+      return std::nullopt;
+    }
+    return o[k].get<bool>();
+  }
+  std::optional<rep::Resumo> resumo(const char* k) {
+    if (!tem(k)) return std::nullopt;
+    auto r = rep::ler_resumo(json::Valor(o[k]));
+    if (!r) {
+      if (erro.empty()) erro = r.error();
+      return std::nullopt;
+    }
+    return *r;
+  }
+  std::optional<rep::Diferenca> diferenca(const char* k) {
+    if (!tem(k)) return std::nullopt;
+    auto r = rep::ler_diferenca(json::Valor(o[k]));
+    if (!r) {
+      if (erro.empty()) erro = r.error();
+      return std::nullopt;
+    }
+    return *r;
+  }
+};
+
+Resultado<Rodada> ler_rodada(const json::Json& o) {
+  if (!o.is_object()) return std::unexpected(std::string("invalid type: expected struct Rodada"));
+  LeitorDaProva l{o, {}};
+  Rodada r;
+  for (const char* k : {"lado", "fps_do_jogo", "quadros", "pelo_presentmon"}) l.exigir(k);
+  if (!l.erro.empty()) return std::unexpected(l.erro);
+  const auto lado = l.texto("lado");
+  if (!lado || !lado_de_nome(*lado)) return std::unexpected(std::string("unknown variant of `lado`"));
+  r.lado = *lado_de_nome(*lado);
+  r.fps_do_jogo = l.real("fps_do_jogo").value_or(0);
+  r.low_1pct = l.real("low_1pct");
+  r.fps_exibido = l.real("fps_exibido");
+  r.quadros = l.natural("quadros").value_or(0);
+  if (auto g = l.texto("geracao")) {
+    r.geracao = frame_boost::geracao_de_nome(*g);
+    if (!r.geracao) return std::unexpected(std::string("unknown variant of `geracao`"));
+  }
+  r.configuracao_do_jogo = l.texto("configuracao_do_jogo");
+  r.pelo_presentmon = l.logico("pelo_presentmon").value_or(false);
+  if (!l.erro.empty()) return std::unexpected(l.erro);
+  return r;
+}
+
+}  // namespace
+
+std::string_view nome_do_lado(LadoDaRodada l) { return l == LadoDaRodada::SemQuelmo ? "SemQuelmo" : "ComQuelmo"; }
+
+std::string_view nome_do_desfecho(DesfechoDaProva d) {
+  switch (d) {
+    case DesfechoDaProva::Ganhou: return "Ganhou";
+    case DesfechoDaProva::Piorou: return "Piorou";
+    case DesfechoDaProva::Indistinguivel: return "Indistinguivel";
+    case DesfechoDaProva::SemComparacaoJusta: return "SemComparacaoJusta";
+  }
+  return "";
+}
+
+J rodada_para_json(const Rodada& r) {
+  J j = J::object();
+  j["lado"] = std::string(nome_do_lado(r.lado));
+  j["fps_do_jogo"] = r.fps_do_jogo;
+  j["low_1pct"] = opcional(r.low_1pct);
+  j["fps_exibido"] = opcional(r.fps_exibido);
+  j["quadros"] = r.quadros;
+  j["geracao"] = r.geracao ? J(std::string(frame_boost::nome_da_geracao(*r.geracao))) : J(nullptr);
+  j["configuracao_do_jogo"] = opcional(r.configuracao_do_jogo);
+  j["pelo_presentmon"] = r.pelo_presentmon;
+  return j;
+}
+
+J resultado_da_prova_para_json(const ResultadoDaProva& r) {
+  J j = J::object();
+  j["jogo"] = r.jogo;
+  j["quando"] = r.quando;
+  j["segundos_por_rodada"] = r.segundos_por_rodada;
+  J rodadas = J::array();
+  for (const auto& x : r.rodadas) rodadas.push_back(rodada_para_json(x));
+  j["rodadas"] = std::move(rodadas);
+  j["fps_sem"] = rep::resumo_para_json(r.fps_sem);
+  j["fps_com"] = rep::resumo_para_json(r.fps_com);
+  j["low_sem"] = rep::resumo_para_json(r.low_sem);
+  j["low_com"] = rep::resumo_para_json(r.low_com);
+  j["diferenca_fps"] = rep::diferenca_para_json(r.diferenca_fps);
+  j["diferenca_low"] = rep::diferenca_para_json(r.diferenca_low);
+  j["desfecho"] = std::string(nome_do_desfecho(r.desfecho));
+  j["leitura"] = r.leitura;
+  j["contra_o_equilibrado"] = r.contra_o_equilibrado;
+  j["ficou_com_quelmo"] = r.ficou_com_quelmo;
+  j["falha_ao_desfazer"] = opcional(r.falha_ao_desfazer);
+  return j;
+}
+
+std::string resultado_da_prova_no_arquivo(const ResultadoDaProva& r) {
+  return json::escrever_json_indentado(resultado_da_prova_para_json(r));
+}
+
+Resultado<ResultadoDaProva> ler_resultado_da_prova(std::string_view texto) {
+  auto doc = json::analisar(texto);
+  if (!doc) return std::unexpected(doc.error());
+  if (!doc->is_object()) return std::unexpected(std::string("invalid type: expected struct Resultado"));
+  LeitorDaProva l{*doc, {}};
+  for (const char* k : {"jogo", "quando", "segundos_por_rodada", "rodadas", "desfecho", "leitura",
+                        "contra_o_equilibrado", "ficou_com_quelmo"})
+    l.exigir(k);
+  if (!l.erro.empty()) return std::unexpected(l.erro);
+  ResultadoDaProva r;
+  r.jogo = l.texto("jogo").value_or("");
+  r.quando = l.natural("quando").value_or(0);
+  r.segundos_por_rodada = l.natural("segundos_por_rodada").value_or(0);
+  const auto& rodadas = (*doc)["rodadas"];
+  if (!rodadas.is_array()) return std::unexpected(std::string("invalid type for `rodadas`, expected a sequence"));
+  for (const auto& x : rodadas) {
+    auto rd = ler_rodada(x);
+    if (!rd) return std::unexpected(rd.error());
+    r.rodadas.push_back(*rd);
+  }
+  r.fps_sem = l.resumo("fps_sem");
+  r.fps_com = l.resumo("fps_com");
+  r.low_sem = l.resumo("low_sem");
+  r.low_com = l.resumo("low_com");
+  r.diferenca_fps = l.diferenca("diferenca_fps");
+  r.diferenca_low = l.diferenca("diferenca_low");
+  const auto desfecho = l.texto("desfecho");
+  if (!desfecho || !desfecho_de_nome(*desfecho)) return std::unexpected(std::string("unknown variant of `desfecho`"));
+  r.desfecho = *desfecho_de_nome(*desfecho);
+  r.leitura = l.texto("leitura").value_or("");
+  r.contra_o_equilibrado = l.logico("contra_o_equilibrado").value_or(false);
+  r.ficou_com_quelmo = l.logico("ficou_com_quelmo").value_or(false);
+  r.falha_ao_desfazer = l.texto("falha_ao_desfazer");
+  if (!l.erro.empty()) return std::unexpected(l.erro);
+  return r;
+}
+
+Rodada rodada_do_presentmon(LadoDaRodada lado, const medicao::Resumo& resumo, GeracaoVista geracao) {
+  Rodada r;
+  r.lado = lado;
+  r.fps_do_jogo = resumo.fps_do_jogo_medio;
+  r.low_1pct = resumo.low_1pct;
+  r.fps_exibido = resumo.fps_exibido;
+  r.quadros = resumo.quadros_do_jogo;
+  r.geracao = geracao;
+  r.pelo_presentmon = true;
+  return r;
+}
+
+Rodada rodada_do_canal_antigo(LadoDaRodada lado, const medicao::ResumoDeQuadros& quadros, std::uint64_t segundos,
+                              GeracaoVista geracao) {
+  Rodada r;
+  r.lado = lado;
+  r.fps_do_jogo = segundos ? static_cast<double>(quadros.quadros) / static_cast<double>(segundos) : 0;
+  r.quadros = quadros.quadros;
+  // Below 1000 frame times the 1% low is a handful of frames: left out.
+  if (quadros.confiavel) r.low_1pct = quadros.low_1pct;
+  r.geracao = geracao;
+  r.pelo_presentmon = false;
+  return r;
+}
+
+Resultado<Rodada> medir_rodada_da_prova(std::uint32_t pid, std::string_view executavel, LadoDaRodada lado,
+                                        std::uint64_t segundos) {
+  const auto impressao = jogos::calcular_impressao_da_config_do_jogo(executavel);
+  auto captura = medicao::medir_com_presentmon(pid, std::string(executavel), static_cast<std::uint32_t>(segundos));
+  Rodada r;
+  if (captura) {
+    r = rodada_do_presentmon(lado, captura->resumo, frame_boost::geracao_em_uso(captura->resumo));
+  } else {
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        base::escapar_controles("prova alternada: PresentMon não mediu (" + captura.error() + "); canal antigo"));
+    auto quadros = medicao::medir_quadros_etw(pid, std::string(executavel), segundos);
+    if (!quadros) return std::unexpected(quadros.error());
+    r = rodada_do_canal_antigo(lado, *quadros, segundos, frame_boost::geracao_em_uso(std::nullopt));
+  }
+  r.configuracao_do_jogo = impressao;
+  return r;
+}
+
+namespace {
+
+std::string com_virgula(std::string t) {
+  for (char& c : t)
+    if (c == '.') c = ',';
+  return t;
+}
+
+// Rounded up, with a hair of slack so 1.3 stays 1.3 after its trip through binary.
+double para_cima(double x, double passo) { return std::ceil(x / passo - 1e-9) * passo; }
+
+std::string nome_do_jogo_no_texto(std::string_view jogo) {
+  const std::string baixo = base::minusculas(jogo);
+  if (baixo.find("fivem") != std::string::npos) return "FiveM";
+  if (baixo.find("gta5") != std::string::npos) return "GTA V";
+  std::string j(jogo);
+  if (j.ends_with(".exe")) j.resize(j.size() - 4);
+  if (j.ends_with(".EXE")) j.resize(j.size() - 4);
+  return j;
+}
+
+bool real_acima_de_zero(const std::optional<rep::Diferenca>& d) {
+  if (!d) return false;
+  const auto* r = std::get_if<rep::Diferenca::Real>(&d->valor);
+  return r && r->delta > 0;
+}
+
+std::string aparado(const std::string& t) { return std::string(base::aparar_ascii(t)); }
+
+}  // namespace
+
+std::string lado_para_compartilhar(const rep::Resumo& r) {
+  std::string t = fmt::format("{:.0f}", r.media);
+  if (r.margem) {
+    const double m = *r.margem;
+    t += " ± " + (m < 1 ? fmt::format("{:.1f}", para_cima(m, 0.1)) : fmt::format("{:.0f}", para_cima(m, 1)));
+  }
+  return com_virgula(t);
+}
+
+TextoOuMotivo montar_veredito_da_prova(const std::optional<ResultadoDaProva>& r, const RotulosDoVeredito& rotulos,
+                                       const std::optional<std::string>& processador,
+                                       const std::optional<std::string>& placa, std::string_view data) {
+  if (!r) return std::unexpected(0);
+  if (r->desfecho == DesfechoDaProva::SemComparacaoJusta) return std::unexpected(1);
+  if (!r->fps_sem || !r->fps_com || !r->fps_sem->margem || !r->fps_com->margem) return std::unexpected(2);
+  std::vector<std::string> linhas;
+  linhas.push_back("QUELMO · prova no jogo — " + nome_do_jogo_no_texto(r->jogo));
+  linhas.push_back(rotulos.sem + " × " + rotulos.com + ", " + std::to_string(r->rodadas.size()) + " rodadas de " +
+                   std::to_string(r->segundos_por_rodada) + " s alternadas com o jogo aberto.");
+  std::string fps = "FPS do jogo: " + lado_para_compartilhar(*r->fps_sem) + " → " + lado_para_compartilhar(*r->fps_com);
+  if (r->diferenca_fps)
+    if (const auto* real = std::get_if<rep::Diferenca::Real>(&r->diferenca_fps->valor); real && real->pct)
+      fps += " (" + std::string(*real->pct >= 0 ? "+" : "") + com_virgula(fmt::format("{:.1f}", *real->pct)) + "%)";
+  linhas.push_back(std::move(fps));
+  if (r->low_sem && r->low_com && r->low_sem->margem && r->low_com->margem)
+    linhas.push_back("1% piores quadros: " + lado_para_compartilhar(*r->low_sem) + " → " + lado_para_compartilhar(*r->low_com));
+  std::string frase;
+  switch (r->desfecho) {
+    case DesfechoDaProva::Ganhou: {
+      const bool fps_real = real_acima_de_zero(r->diferenca_fps);
+      if (fps_real && real_acima_de_zero(r->diferenca_low))
+        frase = "ganho no FPS e no 1% piores, além da margem de erro (intervalos de 95% sem sobreposição).";
+      else if (fps_real)
+        frase = "ganho no FPS, além da margem de erro (intervalos de 95% sem sobreposição); o 1% piores ficou dentro da margem.";
+      else
+        frase = "ganho no 1% piores quadros, além da margem de erro (intervalos de 95% sem sobreposição); o FPS médio ficou "
+                "dentro da margem.";
+      break;
+    }
+    case DesfechoDaProva::Piorou: frase = r->falha_ao_desfazer ? rotulos.piorou_sem_desfazer : rotulos.piorou_desfeito; break;
+    case DesfechoDaProva::Indistinguivel: frase = "a diferença ficou dentro da margem de erro: não dá para dizer que mudou."; break;
+    case DesfechoDaProva::SemComparacaoJusta: break;
+  }
+  linhas.push_back("Resultado: " + frase);
+  std::vector<std::string> nomes;
+  if (processador && !aparado(*processador).empty()) nomes.push_back(aparado(*processador));
+  if (placa && !aparado(*placa).empty()) nomes.push_back(aparado(*placa));
+  linhas.push_back(nomes.empty() ? std::string(data) : "PC: " + base::juntar(nomes, " · ") + " · " + std::string(data));
+  linhas.push_back("Medido com PresentMon. Outro PC pode ter outro resultado.");
+  return base::juntar(linhas, "\n");
+}
+
+}  // namespace quelmo::turbo

@@ -1,0 +1,96 @@
+#pragma once
+// The A/B proof record shared by the alternating power-plan proof and the Turbo proof: one finished
+// proof and its measured rounds, their JSON forms (compact in answers, indented in files, every key
+// written), the measurement of one round and the share text. Kept here, below both runners.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "frame_boost/geracao.hpp"
+#include "medicao/estatistica.hpp"
+#include "medicao/resumo_de_quadros.hpp"
+
+namespace quelmo::turbo {
+
+enum class LadoDaRodada : std::uint8_t { SemQuelmo, ComQuelmo };
+enum class DesfechoDaProva : std::uint8_t { Ganhou, Piorou, Indistinguivel, SemComparacaoJusta };
+using frame_boost::GeracaoVista;
+
+struct Rodada {
+  LadoDaRodada lado = LadoDaRodada::SemQuelmo;
+  double fps_do_jogo = 0;
+  std::optional<double> low_1pct;
+  std::optional<double> fps_exibido;  // PresentMon rounds only
+  std::uint64_t quadros = 0;
+  std::optional<GeracaoVista> geracao;
+  std::optional<std::string> configuracao_do_jogo;
+  bool pelo_presentmon = false;
+  bool operator==(const Rodada&) const = default;
+};
+
+// `Resultado` of the proofs (the name is taken by the failure-or-value type here).
+struct ResultadoDaProva {
+  std::string jogo;
+  std::uint64_t quando = 0;
+  std::uint64_t segundos_por_rodada = 0;
+  std::vector<Rodada> rodadas;
+  std::optional<medicao::repeticoes::Resumo> fps_sem;
+  std::optional<medicao::repeticoes::Resumo> fps_com;
+  std::optional<medicao::repeticoes::Resumo> low_sem;
+  std::optional<medicao::repeticoes::Resumo> low_com;
+  std::optional<medicao::repeticoes::Diferenca> diferenca_fps;
+  std::optional<medicao::repeticoes::Diferenca> diferenca_low;
+  DesfechoDaProva desfecho = DesfechoDaProva::Indistinguivel;
+  std::string leitura;
+  bool contra_o_equilibrado = false;
+  bool ficou_com_quelmo = false;
+  std::optional<std::string> falha_ao_desfazer;
+  bool operator==(const ResultadoDaProva&) const = default;
+};
+
+std::string_view nome_do_lado(LadoDaRodada l);
+std::string_view nome_do_desfecho(DesfechoDaProva d);
+
+json::JsonOrdenado rodada_para_json(const Rodada& r);
+json::JsonOrdenado resultado_da_prova_para_json(const ResultadoDaProva& r);
+// The file form: indented with two spaces.
+std::string resultado_da_prova_no_arquivo(const ResultadoDaProva& r);
+// Keys in any order; missing optional fields read as absent; a missing required one refuses.
+Resultado<ResultadoDaProva> ler_resultado_da_prova(std::string_view texto);
+
+// The round from a PresentMon capture, or else from the old channel's frame summary (the 1% low only
+// from 1000 frame times). `geracao` is what was seen running.
+Rodada rodada_do_presentmon(LadoDaRodada lado, const medicao::Resumo& resumo, GeracaoVista geracao);
+Rodada rodada_do_canal_antigo(LadoDaRodada lado, const medicao::ResumoDeQuadros& quadros, std::uint64_t segundos,
+                              GeracaoVista geracao);
+
+// One round: the game's settings fingerprint, then PresentMon, then the old channel when PresentMon
+// fails (logged at WARN). Blocking for the capture.
+Resultado<Rodada> medir_rodada_da_prova(std::uint32_t pid, std::string_view executavel, LadoDaRodada lado,
+                                        std::uint64_t segundos);
+
+// The share text's labels: the two sides, then the sentences for a proof that got worse and was
+// undone, and one where the undo failed.
+struct RotulosDoVeredito {
+  std::string sem;
+  std::string com;
+  std::string piorou_desfeito;
+  std::string piorou_sem_desfazer;
+};
+
+// Why there is no share text: 0 no proof, 1 no fair comparison, 2 a side without a margin.
+using TextoOuMotivo = std::expected<std::string, int>;
+TextoOuMotivo montar_veredito_da_prova(const std::optional<ResultadoDaProva>& r, const RotulosDoVeredito& rotulos,
+                                       const std::optional<std::string>& processador,
+                                       const std::optional<std::string>& placa, std::string_view data);
+
+// A side written as "140 ± 2": the mean without decimals, the margin rounded up (one decimal below 1),
+// decimal commas.
+std::string lado_para_compartilhar(const medicao::repeticoes::Resumo& r);
+
+}  // namespace quelmo::turbo
