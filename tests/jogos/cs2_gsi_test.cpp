@@ -307,7 +307,8 @@ TEST_F(NoLoopback, RespondeOs57BytesEGuardaOPost) {
   const std::string resposta = o.trocar(post(corpo(kToken)));
   EXPECT_EQ(resposta, RESPOSTA_DO_CS2);
   EXPECT_EQ(resposta.size(), 57u);
-  ASSERT_TRUE(ler_estado_do_cs2());
+  // The answer goes out before the body is looked at: the state lands just after.
+  ASSERT_TRUE(ate([] { return ler_estado_do_cs2().has_value(); }));
   EXPECT_EQ(ler_estado_do_cs2()->mapa, std::optional<std::string>("de_mirage"));
 }
 
@@ -324,7 +325,7 @@ TEST_F(NoLoopback, PedidoEmPedacosERespondidoQuandoCompleto) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(ler_ate_fechar(fd), RESPOSTA_DO_CS2);
-  EXPECT_TRUE(ler_estado_do_cs2());
+  EXPECT_TRUE(ate([] { return ler_estado_do_cs2().has_value(); }));
 }
 
 TEST_F(NoLoopback, TokenErradoOuAntigoERespondidoEIgnorado) {
@@ -336,7 +337,7 @@ TEST_F(NoLoopback, TokenErradoOuAntigoERespondidoEIgnorado) {
   for (const std::string& token : {kToken, std::string("errado"), std::string()})
     EXPECT_EQ(o.trocar(post(corpo(token, "de_dust2"))), RESPOSTA_DO_CS2) << token;
   EXPECT_EQ(o.trocar(post("isto não é JSON")), RESPOSTA_DO_CS2);
-  ASSERT_TRUE(ler_estado_do_cs2());
+  ASSERT_TRUE(ate([] { return ler_estado_do_cs2().has_value(); }));
   EXPECT_EQ(ler_estado_do_cs2()->mapa, std::optional<std::string>("de_anubis"));
 }
 
@@ -357,7 +358,7 @@ TEST_F(NoLoopback, PedidoAcimaDe65536BytesFechaSemResposta) {
   const std::string no_limite = com_enchimento(enchimento);
   ASSERT_EQ(no_limite.size(), 65536u);
   EXPECT_EQ(o.trocar(no_limite), RESPOSTA_DO_CS2);
-  EXPECT_TRUE(ler_estado_do_cs2());
+  EXPECT_TRUE(ate([] { return ler_estado_do_cs2().has_value(); }));
 }
 
 TEST_F(NoLoopback, PedidoDeNavegadorERecusado) {

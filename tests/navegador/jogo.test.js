@@ -3,7 +3,7 @@ import { test, expect, capturar, pularApresentacao, TEM_ABRIR_JOGO } from './fix
 
 test.skip(!TEM_ABRIR_JOGO, 'o quelmo-pc deste build ainda não tem abrir-jogo');
 
-test('abrir o Counter-Strike 2 pausa o console 2,8 s depois; fechar despausa e pergunta como foi', async ({ page, quelmo }) => {
+test('abrir o Counter-Strike 2 pausa o console 2,8 s depois; fechar despausa e resume a partida', async ({ page, quelmo }) => {
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
   await expect(page.getByRole('button', { name: 'Avisos' })).toBeVisible();
@@ -27,6 +27,8 @@ test('abrir o Counter-Strike 2 pausa o console 2,8 s depois; fechar despausa e p
 
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
   await expect(page.locator('html')).not.toHaveClass(/jogo-aberto/, { timeout: 15_000 });
-  await expect(page.getByText('E aí, como foi?')).toBeVisible({ timeout: 10_000 });
+  // The session watcher ends the match with its summary, which takes the place of the plain question.
+  await expect(page.getByText(/^Counter-Strike 2: .+ de partida\.$/)).toBeVisible({ timeout: 10_000 });
+  await expect(page.getByText('E aí, como foi?')).toHaveCount(0);
   await capturar(page, 'jogo-fechado');
 });
