@@ -38,5 +38,7 @@ void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& tabela);
 void registrar_comandos_de_bios(TabelaDeComandos& tabela);
 // Proof and match diagnosis over the match history (comandos_prova.cpp).
 void registrar_comandos_de_prova(TabelaDeComandos& tabela);
+// FiveM's installation, pools and crashes; the hidden frame caps.
+void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app
