@@ -4,10 +4,28 @@
 
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
+#include "app/argumentos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
+#include "jogos/instalacao_do_fivem.hpp"
 #include "jogos/tetos_escondidos.hpp"
 
 namespace quelmo::app {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A fault inside the work is the command's error, with the Part's own lead-in.
+template <class F>
+Resultado<Json> com_texto_de_falha(std::string_view inicio, F&& f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(inicio) + e.what());
+  }
+}
+
+}  // namespace
 
 void registrar_comandos_do_fivem(TabelaDeComandos& t) {
   using enum Forma;
@@ -15,6 +33,16 @@ void registrar_comandos_do_fivem(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"tetos_escondidos", 11, AssincronoValorOuErro, {},
                              [](ContextoDoComando&) -> Resultado<nlohmann::ordered_json> {
                                return jogos::tetos_para_json(driver::procurar_tetos_escondidos());
+                             }});
+
+  t.registrar(LinhaDeComando{"analyze_fivem", 7, AssincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+                               return com_texto_de_falha("Falha ao ler a instalação do FiveM: ",
+                                                         [] { return Resultado<Json>(jogos::analisar_fivem()); });
+                             }});
+  t.registrar(LinhaDeComando{"clean_fivem", 7, AssincronoValorOuErro, {"id"}, [](ContextoDoComando& c) -> Resultado<Json> {
+                               auto id = c.argumentos.ler<std::string>("id");
+                               if (!id) return std::unexpected(std::move(id.error()));
+                               return com_texto_de_falha("Falha ao limpar: ", [&] { return jogos::limpar_fivem(*id); });
                              }});
 }
 
