@@ -6,6 +6,7 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/argumentos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
+#include "jogos/citizenfx.hpp"
 #include "jogos/instalacao_do_fivem.hpp"
 #include "jogos/tetos_escondidos.hpp"
 
@@ -44,6 +45,8 @@ void registrar_comandos_do_fivem(TabelaDeComandos& t) {
                                if (!id) return std::unexpected(std::move(id.error()));
                                return com_texto_de_falha("Falha ao limpar: ", [&] { return jogos::limpar_fivem(*id); });
                              }});
+  t.registrar(LinhaDeComando{"analyze_citizenfx", 7, AssincronoValorOuErro, {},
+                             [](ContextoDoComando&) -> Resultado<Json> { return jogos::analisar_citizenfx(); }});
 }
 
 }  // namespace quelmo::app
