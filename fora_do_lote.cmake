@@ -28,6 +28,7 @@ quelmo_fora_do_lote(
   src/so/simulado/substituto_powercfg.cpp
   tests/jogos/cs2_gsi_test.cpp
   tests/jogos/gta_test.cpp
+  tests/jogos/instalacao_do_fivem_test.cpp
   tests/jogos/instalados_test.cpp
   tests/jogos/tetos_escondidos_test.cpp
   tests/partida/modo_jogo_test.cpp

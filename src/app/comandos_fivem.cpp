@@ -6,7 +6,9 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/argumentos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
+#include "app/estado.hpp"
 #include "jogos/citizenfx.hpp"
+#include "jogos/crashes_do_fivem.hpp"
 #include "jogos/instalacao_do_fivem.hpp"
 #include "jogos/tetos_escondidos.hpp"
 
@@ -47,6 +49,17 @@ void registrar_comandos_do_fivem(TabelaDeComandos& t) {
                              }});
   t.registrar(LinhaDeComando{"analyze_citizenfx", 7, AssincronoValorOuErro, {},
                              [](ContextoDoComando&) -> Resultado<Json> { return jogos::analisar_citizenfx(); }});
+  t.registrar(LinhaDeComando{"crashes_do_jogo", 7, AssincronoValorOuErro, {"AppState"}, [](ContextoDoComando& c) -> Resultado<Json> {
+                               // Only the copy is made under the history lock; the files are read after it.
+                               std::vector<jogos::MudancaDatada> mudancas = c.estado.historico.com([](mudancas::HistoricoCarregado& h) {
+                                 std::vector<jogos::MudancaDatada> v;
+                                 for (const auto& e : h.entradas) v.push_back({e.timestamp, e.optimization_id});
+                                 return v;
+                               });
+                               return com_texto_de_falha("Falha ao ler os crashes: ", [&] {
+                                 return Resultado<Json>(jogos::crashes_para_json(jogos::ler_crashes_do_fivem_na_pasta(std::move(mudancas))));
+                               });
+                             }});
 }
 
 }  // namespace quelmo::app
