@@ -26,9 +26,11 @@ quelmo_fora_do_lote(
   src/so/simulado/substituto_leituras_de_ajustes.cpp
   src/so/simulado/substituto_placa_e_memoria.cpp
   src/so/simulado/substituto_powercfg.cpp
-  tests/jogos/fivem_test.cpp
+  tests/jogos/cs2_gsi_test.cpp
   tests/jogos/gta_test.cpp
+  tests/jogos/instalacao_do_fivem_test.cpp
   tests/jogos/instalados_test.cpp
+  tests/jogos/tetos_escondidos_test.cpp
   tests/partida/modo_jogo_test.cpp
   tests/partida/passo_do_portao_test.cpp
   tests/prova/protocolo_de_grupos_test.cpp

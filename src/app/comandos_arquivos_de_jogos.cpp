@@ -11,6 +11,7 @@
 #include "jogos/cs2_gsi.hpp"
 #include "jogos/fivem.hpp"
 #include "jogos/instalados.hpp"
+#include "overlay/config_do_overlay.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -80,8 +81,15 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
   t.registrar(linha("contador_fivem_estado", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
     return contador_para_pagina(jogos::ler_contador_fivem());
   }));
-  t.registrar(linha("contador_fivem_ligar", SincronoValorOuErro, {},
-                    [](ContextoDoComando&) { return pedir_contador(true); }));
+  t.registrar(linha("contador_fivem_ligar", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+    // FiveM's counter goes away only when the card is there to show the frame rate instead.
+    auto config = overlay::ler_config_do_overlay();
+    if (config.modo == overlay::ModoDoOverlay::Desligado) {
+      config.modo = overlay::ModoDoOverlay::Minimo;
+      if (auto r = overlay::gravar_config_do_overlay(config); !r) return std::unexpected(std::move(r.error()));
+    }
+    return pedir_contador(true);
+  }));
   t.registrar(linha("contador_fivem_desligar", SincronoValorOuErro, {},
                     [](ContextoDoComando&) { return pedir_contador(false); }));
 

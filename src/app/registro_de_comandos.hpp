@@ -40,5 +40,7 @@ void registrar_comandos_de_bios(TabelaDeComandos& tabela);
 void registrar_comandos_de_prova(TabelaDeComandos& tabela);
 // The live monitor: busiest processes, the monitoring switch, quick measurements, live diagnosis (comandos_monitor.cpp).
 void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
+// FiveM's installation, pools and crashes; the hidden frame caps.
+void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -79,8 +79,11 @@ std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() { return par
 void registrar_vigia_de_sessoes(AppState* estado) {
   if (estado) estado_da_vigia_de_sessoes.store(estado);
   jogos::instalar_catalogo_no_acesso();
-  // FiveM's field of view and counter wait for the game to close; each pass carries them out.
-  acrescentar_a_vigia([] { jogos::aplicar_pendencias_do_fivem(); });
+  // FiveM's field of view and counter wait for the game to close; each pass carries them out, except
+  // in safe mode, where the watcher starts nothing of its own.
+  acrescentar_a_vigia([] {
+    if (!modo_seguro_agora()) jogos::aplicar_pendencias_do_fivem();
+  });
   (void)registrar_tarefa("vigiar_sessoes_de_jogo",
                          [](const std::shared_ptr<casca::Aplicacao>&) { rodada_da_vigia_de_sessoes(); });
 }

@@ -222,11 +222,9 @@ void aplicar_contador_com_trava() {
   if (!nota.pendente || fivem_esta_aberto()) return;
   const std::string caminho = caminho_do_fivem_cfg();
   auto lido = so::arquivos().ler(caminho);
-  if (!lido) {
-    nota.pendente = false;
-    (void)gravar_contador_fivem(nota);
-    return;
-  }
+  // An unreadable file keeps the wish pending: clearing it would answer "applied" while the game
+  // still shows its own counter. The next pass tries again.
+  if (!lido) return;
   const std::string& texto = *lido;
   std::string novo;
   if (nota.ligado) {

@@ -26,6 +26,13 @@ inline constexpr StatusNvapi NVAPI_EXECUTABLE_NOT_FOUND = -166;
 using SessaoNvidia = std::uint64_t;
 using PerfilNvidiaDoDriver = std::uint64_t;
 
+// One setting as NVDRS_SETTING (version 0x13020) gives it: the current value and isCurrentPredefined.
+struct AjusteLidoNvidia {
+  std::uint32_t valor = 0;
+  bool predefinido = false;
+  bool operator==(const AjusteLidoNvidia&) const = default;
+};
+
 class DriverNvidia {
  public:
   virtual ~DriverNvidia() = default;
@@ -58,6 +65,15 @@ class DriverNvidia {
   virtual StatusNvapi criar_aplicacao(SessaoNvidia sessao, PerfilNvidiaDoDriver perfil,
                                       std::string_view aplicacao) = 0;
   virtual StatusNvapi apagar_perfil(SessaoNvidia sessao, PerfilNvidiaDoDriver perfil) = 0;
+  // NvAPI_EnumPhysicalGPUs (up to 64 handles): how many physical GPUs the driver sees.
+  virtual StatusNvapi enumerar_gpus(std::uint32_t& quantas) {
+    quantas = 0;
+    return NVAPI_NO_IMPLEMENTATION;
+  }
+  // NvAPI_DRS_GetSetting with the whole setting record (version 0x13020).
+  virtual StatusNvapi ler_ajuste_com_origem(SessaoNvidia, PerfilNvidiaDoDriver, std::uint32_t, AjusteLidoNvidia&) {
+    return NVAPI_NO_IMPLEMENTATION;
+  }
 };
 
 }  // namespace quelmo::so

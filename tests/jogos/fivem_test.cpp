@@ -283,6 +283,21 @@ TEST_F(FiveM, CfgIlegivelPorUmMomentoNaoPerdeOValorDeAntes) {
   EXPECT_EQ(cfg(), original);
 }
 
+TEST_F(FiveM, ContadorComCfgIlegivelFicaPendente) {
+  const std::string original = cfg();
+  pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.falhas.push_back({"arquivos.ler", "*fivem.cfg", sim::EfeitoDeFalha{sim::EfeitoDeFalha::Tipo::Codigo, so::ERRO_VIOLACAO_DE_COMPARTILHAMENTO, {}, 0}, 1});
+    return {};
+  });
+  auto r = pedir_contador_fivem(true);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, (EstadoDoContador{true, {}, true}));
+  EXPECT_EQ(cfg(), original);
+  aplicar_contador_pendente();  // the file reads again
+  EXPECT_EQ(ler_contador_fivem(), (EstadoDoContador{true, {"true", false}, false}));
+  EXPECT_EQ(cfg(), trocado(original, kLinhaDoContador, "seta \"cl_drawFPS\" \"false\""));
+}
+
 TEST_F(FiveM, ContadorLigadoEDevolvido) {
   const std::string original = cfg();
   auto r = pedir_contador_fivem(true);

@@ -45,7 +45,13 @@ bool tem_placa(Maquina& m, std::string_view fabricante) {
 Json para_json(const PerfilSimuladoNvidia& p) {
   Json a = Json::object();
   for (auto [id, v] : p.ajustes) a[std::to_string(id)] = v;
-  return Json{{"nome", p.nome}, {"aplicacoes", p.aplicacoes}, {"ajustes", a}};
+  Json j{{"nome", p.nome}, {"aplicacoes", p.aplicacoes}, {"ajustes", a}};
+  if (!p.predefinidos.empty()) {
+    Json d = Json::object();
+    for (auto [id, v] : p.predefinidos) d[std::to_string(id)] = v;
+    j["predefinidos"] = d;
+  }
+  return j;
 }
 PerfilSimuladoNvidia perfil_de(const Json& j) {
   PerfilSimuladoNvidia p;
@@ -53,6 +59,8 @@ PerfilSimuladoNvidia perfil_de(const Json& j) {
   p.aplicacoes = j.value("aplicacoes", std::vector<std::string>{});
   const Json ajustes = j.value("ajustes", Json::object());
   for (auto& [k, v] : ajustes.items()) p.ajustes[std::stoul(k)] = v.get<std::uint32_t>();
+  const Json predefinidos = j.value("predefinidos", Json::object());
+  for (auto& [k, v] : predefinidos.items()) p.predefinidos[std::stoul(k)] = v.get<std::uint32_t>();
   return p;
 }
 
@@ -85,7 +93,14 @@ class Registrador {
 
 template <class R>
 std::optional<R> falha_de(Maquina& m, std::string_view operacao, std::string_view alvo = "*") {
-  if (auto e = m.falha_para(operacao, alvo)) return static_cast<R>(e->codigo);
+  if (auto e = m.falha_para(operacao, alvo)) {
+    // A hung driver: the call returns only when the test lets the hangs go.
+    if (e->tipo == EfeitoDeFalha::Tipo::Travar) {
+      m.travar();
+      return static_cast<R>(-1);
+    }
+    return static_cast<R>(e->codigo);
+  }
   return std::nullopt;
 }
 
@@ -143,6 +158,7 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   }
   StatusNvapi perfil_base(SessaoNvidia s, PerfilNvidiaDoDriver& p) override {
     anotar("perfil_base");
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.perfil_base")) return *f;
     std::lock_guard g(t_);
     if (!sessao(s)) return NVAPI_INVALID_HANDLE;
     p = 0;  // handle 0 is the base profile; others are index + 1 by name
@@ -155,6 +171,29 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
     auto it = pf->ajustes.find(id);
     if (it == pf->ajustes.end()) return NVAPI_SETTING_NOT_FOUND;
     v = it->second;
+    return NVAPI_OK;
+  }
+  StatusNvapi enumerar_gpus(std::uint32_t& quantas) override {
+    anotar("enumerar_gpus");
+    quantas = 0;
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.enumerar_gpus")) return *f;
+    for (const auto& placa : ler_hardware(*m_).placas)
+      if (placa.id_pnp.find("VEN_10DE") != std::string::npos) ++quantas;
+    return quantas ? NVAPI_OK : NVAPI_ERROR;  // NVAPI_NVIDIA_DEVICE_NOT_FOUND in the real library
+  }
+  StatusNvapi ler_ajuste_com_origem(SessaoNvidia s, PerfilNvidiaDoDriver p, std::uint32_t id,
+                                    AjusteLidoNvidia& a) override {
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.ler_ajuste", fmt::format("0x{:08X}", id))) return *f;
+    std::lock_guard g(t_);
+    auto* pf = perfil(s, p);
+    if (!pf) return NVAPI_INVALID_HANDLE;
+    const auto padrao = pf->predefinidos.find(id);
+    if (auto it = pf->ajustes.find(id); it != pf->ajustes.end()) {
+      a = {it->second, padrao != pf->predefinidos.end() && padrao->second == it->second};
+      return NVAPI_OK;
+    }
+    if (padrao == pf->predefinidos.end()) return NVAPI_SETTING_NOT_FOUND;
+    a = {padrao->second, true};
     return NVAPI_OK;
   }
   StatusNvapi gravar_ajuste(SessaoNvidia s, PerfilNvidiaDoDriver p, std::uint32_t id, std::uint32_t v) override {

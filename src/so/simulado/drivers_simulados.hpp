@@ -3,7 +3,7 @@
 // the machine (HKLM\SIMULADO\Drivers, one JSON text per vendor), so a killed program leaves it behind;
 // the calls of this process are recorded on the fake for tests. A machine that never set a vendor's
 // state has the library its graphics cards imply (an NVIDIA card: the NVIDIA library loads).
-// Faults: rules "nvidia.<call>", "amd.<call>", "intel.get_set_3d" answer their code as the status
+// Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes and perfil_base also "travar"), "amd.<call>", "intel.get_set_3d" answer their code as the status
 // (targets: the setting id as 0x%08X, the AMD feature number, or "*").
 #include <cstdint>
 #include <map>
@@ -23,6 +23,8 @@ struct PerfilSimuladoNvidia {
   std::string nome;
   std::vector<std::string> aplicacoes;
   std::map<std::uint32_t, std::uint32_t> ajustes;  // settings the profile sets; the rest are defaults
+  // The driver's predefined values (read with their flag set); a set value equal to one is predefined too.
+  std::map<std::uint32_t, std::uint32_t> predefinidos;
   bool operator==(const PerfilSimuladoNvidia&) const = default;
 };
 
@@ -30,7 +32,7 @@ struct NvidiaSimulada {
   std::uint32_t carga = 0;  // what loading answers: 0 loaded, 1 no driver, 2 no answer
   bool perfis_por_jogo = true;
   std::map<std::uint32_t, std::string> nomes;  // setting names the driver gives, over the usual ones
-  PerfilSimuladoNvidia base{"Base Profile", {}, {}};
+  PerfilSimuladoNvidia base{"Base Profile", {}, {}, {}};
   std::vector<PerfilSimuladoNvidia> perfis;
   bool operator==(const NvidiaSimulada&) const = default;
 };

@@ -63,9 +63,13 @@ struct JogosDaMaquina {
   // Fortnite's GameUserSettings.ini, Apex's videoconfig.txt and Counter-Strike 2's cs2_video.txt
   // under two Steam accounts (userdata\<id>\730\local\cfg), at their heavy defaults.
   bool configs_dos_motores = false;
+  // Roblox's FramerateCap as written in %LOCALAPPDATA%\Roblox\GlobalBasicSettings_13.xml (and in a
+  // _13_Studio copy that holds 30); empty: no Roblox.
+  std::string roblox_teto;
   bool vazio() const {
     return pasta_da_steam.empty() && steam.empty() && epic.empty() && programas.empty() &&
-           preferencias_de_placa.empty() && !fivem && !gta_v && capas_da_steam.empty() && !configs_dos_motores;
+           preferencias_de_placa.empty() && !fivem && !gta_v && capas_da_steam.empty() && !configs_dos_motores &&
+           roblox_teto.empty();
   }
 };
 

@@ -280,6 +280,7 @@ Json jogos_para_json(const JogosDaMaquina& g) {
   j["gta_v"] = g.gta_v;
   j["capas_da_steam"] = g.capas_da_steam;
   j["configs_dos_motores"] = g.configs_dos_motores;
+  if (!g.roblox_teto.empty()) j["roblox_teto"] = g.roblox_teto;
   return j;
 }
 
@@ -334,6 +335,7 @@ Resultado<JogosDaMaquina> jogos_de_json(const Json& j) {
     if (!g.capas_da_steam.empty() && g.capas_da_steam != "plana" && g.capas_da_steam != "por_jogo")
       throw ErroDoCampo("campo jogos.capas_da_steam: \"plana\", \"por_jogo\" ou vazio");
     campo(j, "configs_dos_motores", g.configs_dos_motores, r);
+    campo(j, "roblox_teto", g.roblox_teto, r);
     return g;
   } catch (const ErroDoCampo& e) {
     return falha(e.what());
@@ -438,6 +440,17 @@ Resultado<void> semear_jogos(EstadoDaMaquina& e, const std::string& raiz_do_disc
       for (const auto& n : nomes)
         if (auto r = disco.arquivo(cache + "\\" + n, imagem_da_capa(n)); !r) return r;
     }
+  }
+  if (!g.roblox_teto.empty()) {
+    const std::string pasta = ambiente(e, "LOCALAPPDATA", perfil + R"(\AppData\Local)") + R"(\Roblox)";
+    auto xml = [](std::string_view teto) {
+      return fmt::format("<roblox version=\"4\">\r\n<Item class=\"UserGameSettings\">\r\n<Properties>\r\n"
+                         "<int name=\"FramerateCap\">{}</int>\r\n<int name=\"GraphicsQualityLevel\">0</int>\r\n"
+                         "</Properties>\r\n</Item>\r\n</roblox>\r\n",
+                         teto);
+    };
+    if (auto r = disco.arquivo(pasta + R"(\GlobalBasicSettings_13.xml)", xml(g.roblox_teto)); !r) return r;
+    if (auto r = disco.arquivo(pasta + R"(\GlobalBasicSettings_13_Studio.xml)", xml("30")); !r) return r;
   }
   if (g.configs_dos_motores) {
     const std::string local = ambiente(e, "LOCALAPPDATA", perfil + R"(\AppData\Local)");

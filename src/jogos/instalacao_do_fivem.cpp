@@ -1,0 +1,230 @@
+#include "jogos/instalacao_do_fivem.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/textos.hpp"
+#include "jogos/configuracoes_gta.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::jogos {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::uint64_t KIB = 1ull << 10, MIB = 1ull << 20, GIB = 1ull << 30;
+
+std::string caminho_da_pasta_conhecida(const std::string& raiz, std::string_view id) {
+  std::string rel(id);
+  std::replace(rel.begin(), rel.end(), '/', '\\');
+  return base::juntar_caminho(raiz, rel);
+}
+
+// A folder, following a link at the path itself.
+bool e_pasta_seguindo_link(const std::string& caminho) {
+  auto m = so::arquivos().metadados(caminho);
+  if (!m) return false;
+  if (m->pasta) return true;
+  return m->link && so::arquivos().listar(caminho).has_value();
+}
+
+bool e_link(const std::string& caminho) {
+  auto m = so::arquivos().metadados(caminho);
+  return m && m->link;
+}
+
+// Removes what is inside `alvo`, never following a link: a link is removed as itself, and a folder is
+// looked at again just before it is listed. Failures are skipped; `alvo` itself stays.
+void esvaziar_sem_seguir_links(const std::string& alvo) {
+  auto& arq = so::arquivos();
+  std::vector<std::string> pilha;
+  std::vector<std::string> pastas;  // in discovery order: each after the one holding it
+  auto entrar = [&](const std::string& pasta) {
+    auto lista = arq.listar(pasta);
+    if (!lista) return;
+    for (const auto& e : *lista) pilha.push_back(base::juntar_caminho(pasta, e.nome));
+  };
+  entrar(alvo);
+  while (!pilha.empty()) {
+    const std::string c = std::move(pilha.back());
+    pilha.pop_back();
+    auto m = arq.metadados(c);
+    if (m && m->link) {
+      // A junction goes with RemoveDirectory, a file link with DeleteFile; neither touches its target.
+      if (!arq.apagar(c)) (void)arq.apagar_pasta(c);
+    } else if (m && m->pasta) {
+      pastas.push_back(c);
+      entrar(c);
+    } else {
+      (void)arq.apagar(c);
+    }
+  }
+  for (auto it = pastas.rbegin(); it != pastas.rend(); ++it) (void)arq.apagar_pasta(*it);
+}
+
+std::string texto_de_link(std::string_view onde) {
+  return fmt::format("`{}` leva para outro lugar do disco (é um link ou junção). O QUELMO não limpa por ali, "
+                     "para não apagar o que está do outro lado.",
+                     onde);
+}
+
+}  // namespace
+
+const std::array<PastaConhecidaDoFivem, 10>& pastas_do_fivem() {
+  static const std::array<PastaConhecidaDoFivem, 10> t = {{
+      {"data/server-cache-priv", "Cache dos servidores",
+       "Tudo que o FiveM baixou de cada servidor em que você entrou: mapas, scripts, sons, texturas. Numa instalação com "
+       "muito tempo de uso esta é, de longe, a maior pasta — e nada dela é necessário, porque o servidor reenvia na "
+       "próxima conexão.",
+       true,
+       "Na primeira vez que você entrar em cada servidor depois da limpeza, ele vai baixar tudo de novo. Em servidor de "
+       "RP grande isso pode levar vários minutos."},
+      {"data/server-cache", "Cache de servidores (público)",
+       "Mesma finalidade da pasta anterior, para conteúdo público de servidor.", true,
+       "Também é rebaixado na próxima conexão."},
+      {"data/cache", "Cache interno do FiveM",
+       "Arquivos temporários do próprio cliente: lista de servidores, atalhos de inicialização e dados de subprocesso. "
+       "O FiveM refaz sozinho.",
+       true, std::nullopt},
+      {"crashes", "Relatórios de travamento",
+       "Despejos de memória gravados quando o jogo fechou sozinho. Servem para o desenvolvedor investigar e não têm "
+       "utilidade depois disso.",
+       true, std::nullopt},
+      {"logs", "Registros de execução", "Histórico do que o cliente fez em cada sessão. Só serve para diagnóstico.", true,
+       std::nullopt},
+      {"data/game-storage", "Perfil do jogo e sessão da Rockstar",
+       "Parece cache pelo tamanho, e não é. Aqui ficam a sua configuração do jogo, o perfil do jogador e os dados de "
+       "sessão da Rockstar Social Club. Apagar desloga você da sua conta e joga fora os seus ajustes. O QUELMO mede e "
+       "mostra, e não oferece limpeza.",
+       false, std::nullopt},
+      {"data/nui-storage", "Dados das interfaces dos servidores",
+       "Armazenamento das telas que os servidores desenham dentro do jogo — inventário, celular, menus. Vários "
+       "servidores guardam preferência de personagem aqui. Apagar não quebra o jogo, mas apaga essas escolhas.",
+       false, std::nullopt},
+      {"citizen", "Arquivos do cliente", "O próprio FiveM. Apagar exige reinstalar.", false, std::nullopt},
+      {"plugins", "Complementos", "Complementos instalados por você ou por servidores.", false, std::nullopt},
+      {"mods", "Modificações locais", "Modificações que você mesmo colocou.", false, std::nullopt},
+  }};
+  return t;
+}
+
+std::optional<std::string> achar_pasta_do_fivem() {
+  const auto local = so::sistema().ambiente("LOCALAPPDATA");
+  if (!local || local->empty()) return std::nullopt;
+  std::string p = base::juntar_caminho(base::juntar_caminho(*local, "FiveM"), "FiveM.app");
+  if (!e_pasta_seguindo_link(p)) return std::nullopt;
+  return p;
+}
+
+std::uint64_t medir_tamanho_da_pasta(const std::string& pasta) {
+  // An explicit stack: a cache tree can be deep enough to overflow a worker's stack.
+  std::uint64_t total = 0;
+  std::vector<std::string> pilha{pasta};
+  while (!pilha.empty()) {
+    const std::string atual = std::move(pilha.back());
+    pilha.pop_back();
+    auto lista = so::arquivos().listar(atual);
+    if (!lista) continue;
+    for (const auto& e : *lista) {
+      if (e.metadados.pasta && !e.metadados.link) pilha.push_back(base::juntar_caminho(atual, e.nome));
+      else total += e.metadados.tamanho;
+    }
+  }
+  return total;
+}
+
+std::string formatar_tamanho(std::uint64_t bytes) {
+  // std::nearbyint rounds half to even under the default rounding mode.
+  const double b = static_cast<double>(bytes);
+  if (bytes >= GIB) return fmt::format("{:.1f} GB", b / static_cast<double>(GIB));
+  if (bytes >= MIB) return fmt::format("{} MB", static_cast<std::uint64_t>(std::nearbyint(b / static_cast<double>(MIB))));
+  if (bytes >= KIB) return fmt::format("{} KB", static_cast<std::uint64_t>(std::nearbyint(b / static_cast<double>(KIB))));
+  return fmt::format("{} B", bytes);
+}
+
+Json analisar_fivem() {
+  const auto raiz = achar_pasta_do_fivem();
+  if (!raiz)
+    return Json{{"installed", false}, {"running", false},       {"game_running", false},
+                {"folders", Json::array()}, {"cleanable_bytes", 0}, {"protected_bytes", 0},
+                {"note", FIVEM_NAO_INSTALADO}};
+  const ProcessosDoFivem abertos = processos_do_fivem();
+  struct Medida {
+    const PastaConhecidaDoFivem* linha;
+    std::string caminho;
+    std::uint64_t bytes;
+  };
+  std::vector<Medida> medidas;
+  std::uint64_t limpavel = 0, protegido = 0;
+  for (const auto& linha : pastas_do_fivem()) {
+    std::string caminho = caminho_da_pasta_conhecida(*raiz, linha.id);
+    if (!e_pasta_seguindo_link(caminho)) continue;
+    const std::uint64_t bytes = medir_tamanho_da_pasta(caminho);
+    if (linha.limpavel && bytes == 0) continue;
+    (linha.limpavel ? limpavel : protegido) += bytes;
+    medidas.push_back({&linha, std::move(caminho), bytes});
+  }
+  std::stable_sort(medidas.begin(), medidas.end(), [](const Medida& a, const Medida& b) {
+    if (a.linha->limpavel != b.linha->limpavel) return a.linha->limpavel;
+    return a.bytes > b.bytes;
+  });
+  Json pastas = Json::array();
+  for (const auto& m : medidas)
+    pastas.push_back(Json{{"id", m.linha->id},
+                          {"name", m.linha->nome},
+                          {"path", base::utf8_com_substituicao(m.caminho)},
+                          {"bytes", m.bytes},
+                          {"formatted", formatar_tamanho(m.bytes)},
+                          {"cleanable", m.linha->limpavel},
+                          {"explanation", m.linha->explicacao},
+                          {"tradeoff", m.linha->troca ? Json(*m.linha->troca) : Json(nullptr)}});
+  std::string nota;
+  if (limpavel > 0)
+    nota += formatar_tamanho(limpavel) +
+            " podem ser recuperados. A maior parte é conteúdo que os servidores reenviam sozinhos na próxima vez que "
+            "você entrar. ";
+  if (protegido > 0)
+    nota += "Outros " + formatar_tamanho(protegido) +
+            " aparecem na lista como protegidos: são o seu perfil do jogo, a sua sessão da Rockstar e as preferências "
+            "que os servidores guardaram. Parece cache pelo tamanho e não é — apagar desloga você da conta e apaga seus "
+            "ajustes. ";
+  if (abertos.fivem) nota += "Feche o FiveM por completo antes de limpar: com ele aberto os arquivos ficam travados.";
+  else if (nota.empty()) nota = "Nada a recuperar na instalação do FiveM.";
+  return Json{{"installed", true},          {"running", abertos.fivem}, {"game_running", abertos.gtaprocess},
+              {"folders", std::move(pastas)}, {"cleanable_bytes", limpavel}, {"protected_bytes", protegido},
+              {"note", nota}};
+}
+
+Resultado<Json> limpar_fivem(std::string_view id) {
+  const auto raiz = achar_pasta_do_fivem();
+  if (!raiz) return falha(std::string(FIVEM_NAO_INSTALADO));
+  const PastaConhecidaDoFivem* linha = nullptr;
+  for (const auto& l : pastas_do_fivem())
+    if (l.id == id) linha = &l;
+  if (!linha) return falha(fmt::format("`{}` não é uma pasta conhecida do FiveM.", id));
+  if (!linha->limpavel) return falha(fmt::format("`{}` guarda dados seus e não é apagada pelo QUELMO.", linha->nome));
+  if (processos_do_fivem().fivem)
+    return falha(std::string("O FiveM está aberto. Feche-o por completo antes de limpar — com ele rodando os arquivos "
+                             "ficam travados e a limpeza sairia pela metade."));
+  // FiveM.app, each folder on the way and the target itself must be plain folders.
+  if (e_link(*raiz)) return falha(texto_de_link(*raiz));
+  std::string caminho = *raiz;
+  std::string_view resto = id;
+  while (!resto.empty()) {
+    const auto barra = resto.find('/');
+    caminho = base::juntar_caminho(caminho, resto.substr(0, barra));
+    resto = barra == std::string_view::npos ? std::string_view{} : resto.substr(barra + 1);
+    if (e_link(caminho)) return falha(texto_de_link(caminho));
+  }
+  const std::uint64_t antes = medir_tamanho_da_pasta(caminho);
+  esvaziar_sem_seguir_links(caminho);
+  const std::uint64_t depois = medir_tamanho_da_pasta(caminho);
+  const std::uint64_t liberado = depois < antes ? antes - depois : 0;
+  return Json{{"freed_mb", static_cast<double>(liberado) / static_cast<double>(MIB)},
+              {"message", formatar_tamanho(liberado) + " liberados de " + std::string(linha->nome) + "."}};
+}
+
+}  // namespace quelmo::jogos

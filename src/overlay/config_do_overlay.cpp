@@ -1,0 +1,97 @@
+#include "overlay/config_do_overlay.hpp"
+
+#include <array>
+#include <limits>
+#include <optional>
+
+#include "acesso/programas.hpp"
+#include "base/json.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::overlay {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> NOMES_DOS_MODOS = {"Desligado", "Minimo", "Detalhado"};
+constexpr std::array<std::string_view, 4> NOMES_DOS_CANTOS = {"SuperiorEsquerdo", "SuperiorDireito", "InferiorEsquerdo",
+                                                              "InferiorDireito"};
+
+template <class E, std::size_t N>
+std::optional<E> valor_pelo_nome(const nlohmann::json& j, const std::array<std::string_view, N>& nomes) {
+  if (!j.is_string()) return std::nullopt;
+  for (std::size_t i = 0; i < N; ++i)
+    if (j.get_ref<const std::string&>() == nomes[i]) return static_cast<E>(i);
+  return std::nullopt;
+}
+
+std::optional<ConfigDoOverlay> ler_estrito(std::string_view texto) {
+  if (!base::utf8_valido(texto)) return std::nullopt;
+  auto j = json::analisar(texto);  // duplicate keys and trailing text fail here
+  if (!j || !j->is_object()) return std::nullopt;
+  ConfigDoOverlay c;
+  c.versao = 0;
+  for (const auto& [k, v] : j->items()) {
+    if (k == "modo") {
+      auto m = valor_pelo_nome<ModoDoOverlay>(v, NOMES_DOS_MODOS);
+      if (!m) return std::nullopt;
+      c.modo = *m;
+    } else if (k == "canto") {
+      auto m = valor_pelo_nome<CantoDoOverlay>(v, NOMES_DOS_CANTOS);
+      if (!m) return std::nullopt;
+      c.canto = *m;
+    } else if (k == "confirmados") {
+      if (!v.is_array()) return std::nullopt;
+      for (const auto& x : v) {
+        if (!x.is_string()) return std::nullopt;
+        c.confirmados.push_back(x.get<std::string>());
+      }
+    } else if (k == "com_frame_boost") {
+      if (!v.is_boolean()) return std::nullopt;
+      c.com_frame_boost = v.get<bool>();
+    } else if (k == "versao") {
+      if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+      c.versao = static_cast<std::uint32_t>(v.get<std::uint64_t>());
+    }
+  }
+  if (c.versao < VERSAO_DO_OVERLAY) {
+    // Older files never chose the Frame Boost card: the field meant something else then.
+    c.com_frame_boost = false;
+    c.versao = VERSAO_DO_OVERLAY;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string caminho_do_overlay() { return base::juntar_caminho(base::obter_pasta_de_dados(), "overlay.json"); }
+
+ConfigDoOverlay config_do_overlay_de_texto(std::string_view texto) { return ler_estrito(texto).value_or(ConfigDoOverlay{}); }
+
+ConfigDoOverlay ler_config_do_overlay() {
+  auto t = so::arquivos().ler(caminho_do_overlay());
+  if (!t) return {};
+  return config_do_overlay_de_texto(*t);
+}
+
+std::string config_do_overlay_para_texto(const ConfigDoOverlay& c) {
+  json::JsonOrdenado j;
+  j["modo"] = NOMES_DOS_MODOS[static_cast<std::size_t>(c.modo)];
+  j["canto"] = NOMES_DOS_CANTOS[static_cast<std::size_t>(c.canto)];
+  j["confirmados"] = c.confirmados;
+  j["com_frame_boost"] = c.com_frame_boost;
+  j["versao"] = c.versao;
+  return json::escrever_json_indentado(j);
+}
+
+Resultado<void> gravar_config_do_overlay(const ConfigDoOverlay& c) {
+  const std::string caminho = caminho_do_overlay();
+  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
+  if (auto r = base::salvar_atomicamente(caminho, config_do_overlay_para_texto(c)); !r)
+    return falha(acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
+
+}  // namespace quelmo::overlay

@@ -1,0 +1,35 @@
+#pragma once
+// The FPS card's settings, overlay.json in the data folder. No copy is kept: every user reads the
+// file afresh, changes what it needs and writes the whole record back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/resultado.hpp"
+
+namespace quelmo::overlay {
+
+enum class ModoDoOverlay : std::uint8_t { Desligado, Minimo, Detalhado };
+enum class CantoDoOverlay : std::uint8_t { SuperiorEsquerdo, SuperiorDireito, InferiorEsquerdo, InferiorDireito };
+
+inline constexpr std::uint32_t VERSAO_DO_OVERLAY = 2;
+
+struct ConfigDoOverlay {
+  ModoDoOverlay modo = ModoDoOverlay::Desligado;
+  CantoDoOverlay canto = CantoDoOverlay::SuperiorEsquerdo;
+  std::vector<std::string> confirmados;  // catalogue ids the player allowed a window over
+  bool com_frame_boost = false;
+  std::uint32_t versao = VERSAO_DO_OVERLAY;
+  bool operator==(const ConfigDoOverlay&) const = default;
+};
+
+std::string caminho_do_overlay();
+// The whole text strictly, or the defaults: a missing, unreadable or ill-formed file keeps none of its
+// fields. Files of a version below 2 lose com_frame_boost.
+ConfigDoOverlay ler_config_do_overlay();
+ConfigDoOverlay config_do_overlay_de_texto(std::string_view texto);
+std::string config_do_overlay_para_texto(const ConfigDoOverlay& c);
+// Written whole and atomically, its folder made first; the error text of the failing step.
+Resultado<void> gravar_config_do_overlay(const ConfigDoOverlay& c);
+
+}  // namespace quelmo::overlay
