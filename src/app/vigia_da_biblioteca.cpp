@@ -7,9 +7,7 @@
 #include "app/vigia_de_sessoes.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
-#include "jogos/configuracoes_gta.hpp"
 #include "mudancas/espera_do_jogo.hpp"
-#include "turbo/pedido_de_perfil.hpp"
 
 namespace quelmo::app {
 
