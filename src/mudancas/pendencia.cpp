@@ -190,6 +190,7 @@ std::string GuardaDeOperacaoLonga::recusa() const {
     case OperacaoLonga::Travada:
       return "O teste da travada está rodando. Espere ele terminar (ele devolve tudo) e desfaça depois.";
     case OperacaoLonga::RestaurarTudo: return "O desfazer tudo já está rodando. Espere ele terminar.";
+    case OperacaoLonga::MedicaoDeDesempenho: return "Já há uma medição de desempenho rodando.";
     case OperacaoLonga::Nenhuma: break;
   }
   return {};

@@ -73,9 +73,15 @@ void varrer_sobras_do_diario();
 inline std::atomic<bool> PROVA_RODANDO{false};
 inline std::atomic<bool> TRAVADA_RODANDO{false};
 
-// The one long operation of the process. A proof, a stutter test and undo-everything each hold it for
-// their whole run, so none of them starts while another is under way.
-enum class OperacaoLonga : std::uint8_t { Nenhuma = 0, Prova = 1, Travada = 2, RestaurarTudo = 3 };
+// The one long operation of the process. A proof, a stutter test, undo-everything and the processor
+// benchmark each hold it for their whole run, so none of them starts while another is under way.
+enum class OperacaoLonga : std::uint8_t {
+  Nenhuma = 0,
+  Prova = 1,
+  Travada = 2,
+  RestaurarTudo = 3,
+  MedicaoDeDesempenho = 4,
+};
 
 inline std::atomic<OperacaoLonga> OPERACAO_LONGA{OperacaoLonga::Nenhuma};
 
