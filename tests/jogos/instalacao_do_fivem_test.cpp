@@ -74,9 +74,10 @@ TEST_F(InstalacaoDoFivem, OrdemDasPastasEANota) {
   arquivo("data/game-storage/perfil.bin", 2ull << 30);
   arquivo("crashes/x.dmp", 1ull << 30);
   pasta("logs");     // cleanable and empty: left out
-  pasta("plugins");  // protected and empty: listed
+  pasta("plugins");  // protected and empty: listed (the machine's install has every folder)
   const Json a = analisar_fivem();
-  EXPECT_EQ(ids(a), (std::vector<std::string>{"crashes", "data/server-cache-priv", "data/game-storage", "plugins"}));
+  EXPECT_EQ(ids(a), (std::vector<std::string>{"crashes", "data/server-cache-priv", "data/game-storage",
+                                              "data/nui-storage", "citizen", "plugins", "mods"}));
   EXPECT_EQ(a["cleanable_bytes"], (1ull << 30) + (5u << 20));
   EXPECT_EQ(a["protected_bytes"], 2ull << 30);
   EXPECT_EQ(a["folders"][3]["formatted"], "0 B");
@@ -147,7 +148,8 @@ TEST_F(InstalacaoDoFivem, LimpaOConteudoEDeixaAPasta) {
   arquivo("data/server-cache-priv/sub/deep/x.bin", 0);
   pasta("data/game-storage");
   const Json a = analisar_fivem();
-  EXPECT_EQ(ids(a), (std::vector<std::string>{"data/server-cache-priv", "data/game-storage"}));
+  EXPECT_EQ(ids(a), (std::vector<std::string>{"data/server-cache-priv", "data/game-storage", "data/nui-storage",
+                                              "citizen", "plugins", "mods"}));
   EXPECT_EQ(a["folders"][0]["formatted"], "1.5 GB");
   EXPECT_EQ(a["note"], "1.5 GB podem ser recuperados. A maior parte é conteúdo que os servidores reenviam sozinhos na "
                        "próxima vez que você entrar. ");

@@ -646,7 +646,7 @@ Resultado<EstadoDaMaquina> ler_modelo(std::string_view pasta_dos_modelos, std::s
   }
   combinado = Json::object();
   for (auto it = camadas.rbegin(); it != camadas.rend(); ++it) {
-    // Registry keys merge key by key; every other field replaces.
+    // Registry keys, the environment and the games merge key by key; every other field replaces.
     for (const auto& [campo, valor] : it->items()) {
       if (campo == "registro" && valor.is_object() && combinado.contains("registro") &&
           combinado["registro"].is_object()) {
@@ -657,9 +657,9 @@ Resultado<EstadoDaMaquina> ler_modelo(std::string_view pasta_dos_modelos, std::s
             combinado["registro"][k] = v;
           }
         }
-      } else if (campo == "ambiente" && valor.is_object() && combinado.contains("ambiente") &&
-                 combinado["ambiente"].is_object()) {
-        for (const auto& [k, v] : valor.items()) combinado["ambiente"][k] = v;
+      } else if ((campo == "ambiente" || campo == "jogos") && valor.is_object() && combinado.contains(campo) &&
+                 combinado[campo].is_object()) {
+        for (const auto& [k, v] : valor.items()) combinado[campo][k] = v;
       } else {
         combinado[campo] = valor;
       }

@@ -420,6 +420,9 @@ Resultado<void> semear_jogos(EstadoDaMaquina& e, const std::string& raiz_do_disc
     if (auto r = disco.arquivo(appdata + R"(\CitizenFX\gta5_settings.xml)", configuracao_grafica_padrao()); !r) return r;
     if (auto r = disco.arquivo(local + R"(\FiveM\FiveM.app\CitizenFX.ini)", citizenfx_ini_padrao()); !r) return r;
     if (auto r = disco.arquivo(local + R"(\FiveM\FiveM.exe)", "MZ"); !r) return r;
+    for (const char* pasta : {R"(data\server-cache-priv)", R"(data\server-cache)", R"(data\cache)", "crashes", "logs",
+                              R"(data\game-storage)", R"(data\nui-storage)", "citizen", "plugins", "mods"})
+      if (auto r = disco.pasta(local + R"(\FiveM\FiveM.app\)" + pasta); !r) return r;
   }
   if (g.gta_v) {
     if (auto r = disco.arquivo(perfil + R"(\Documents\Rockstar Games\GTA V\settings.xml)", configuracao_grafica_padrao()); !r)
