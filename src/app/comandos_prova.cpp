@@ -6,6 +6,7 @@
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
+#include "app/preferencias.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "partida/medicoes.hpp"
@@ -69,7 +70,10 @@ Resultado<JsonOrdenado> receita_da_partida(ContextoDoComando& c) {
     return std::pair{prova::perfis_aplicados_do_historico(h.entradas), prova::plano_aplicado_no_historico(h.entradas)};
   });
   auto r = rodar_bloqueante("receita_da_partida", LIMITE_DA_RECEITA,
-                            [perfis = std::move(perfis), plano = plano] { return prova::montar_receita_da_partida(perfis, plano); });
+                            [perfis = std::move(perfis), plano = plano] {
+                              return prova::montar_receita_da_partida(perfis, plano,
+                                                                      [] { return load_preferences().auto_game_mode; });
+                            });
   if (!r) return falha("Falha ao montar a receita: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   return prova::receita_para_json(**r);

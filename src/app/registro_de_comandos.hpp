@@ -42,5 +42,7 @@ void registrar_comandos_de_prova(TabelaDeComandos& tabela);
 void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 // FiveM's installation, pools and crashes; the hidden frame caps.
 void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
+// The last match explained, its report, what changed, the history, ready to play (comandos_explicacao.cpp).
+void registrar_comandos_de_explicacao(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -110,17 +110,19 @@ MidiasDosJogos ler_midia_dos_discos() {
   return r;
 }
 
+json::JsonOrdenado serializar_midia_do_jogo(const MidiaDoJogo& j) {
+  json::JsonOrdenado x = json::JsonOrdenado::object();
+  x["jogo"] = j.jogo;
+  x["caminho"] = j.caminho;
+  x["unidade"] = j.unidade ? json::JsonOrdenado(std::string(1, *j.unidade)) : json::JsonOrdenado(nullptr);
+  x["midia"] = nome_da_midia(j.midia);
+  x["modelo"] = j.modelo ? json::JsonOrdenado(*j.modelo) : json::JsonOrdenado(nullptr);
+  return x;
+}
+
 json::JsonOrdenado midias_para_json(const MidiasDosJogos& m) {
   json::JsonOrdenado jogos = json::JsonOrdenado::array();
-  for (const auto& j : m.jogos) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["jogo"] = j.jogo;
-    x["caminho"] = j.caminho;
-    x["unidade"] = j.unidade ? json::JsonOrdenado(std::string(1, *j.unidade)) : json::JsonOrdenado(nullptr);
-    x["midia"] = nome_da_midia(j.midia);
-    x["modelo"] = j.modelo ? json::JsonOrdenado(*j.modelo) : json::JsonOrdenado(nullptr);
-    jogos.push_back(std::move(x));
-  }
+  for (const auto& j : m.jogos) jogos.push_back(serializar_midia_do_jogo(j));
   json::JsonOrdenado r = json::JsonOrdenado::object();
   r["jogos"] = std::move(jogos);
   r["lacunas"] = m.lacunas;

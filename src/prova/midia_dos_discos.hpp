@@ -59,6 +59,9 @@ std::vector<MidiaDoJogo> situar_jogos(const std::vector<jogos::JogoInstalado>& j
 // Runs at most the two scripts (120 s each) and reads the game library once.
 MidiasDosJogos ler_midia_dos_discos();
 
+// {"jogo","caminho","unidade","midia","modelo"}, absent values null.
+json::JsonOrdenado serializar_midia_do_jogo(const MidiaDoJogo& j);
+
 // {"jogos":[{"jogo","caminho","unidade","midia","modelo"}...],"lacunas":[...]}.
 json::JsonOrdenado midias_para_json(const MidiasDosJogos& m);
 

@@ -54,10 +54,9 @@ std::optional<FpsAntesEDepois> comparar_fps_antes_e_depois(std::span<const Medic
   return FpsAntesEDepois{a->media, d->media, -pct};
 }
 
-std::optional<QuedaDeDesempenho> detectar_queda(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes) {
-  Registros r;
-  for (const auto& m : medicoes)
-    if (m.confiavel) r.push_back(&m);
+namespace {
+
+std::optional<QuedaDeDesempenho> detectar_entre(std::string_view jogo, Registros r) {
   std::stable_sort(r.begin(), r.end(), [](const auto* a, const auto* b) { return a->quando < b->quando; });
   const std::span<const MedicaoAutomatica* const> todos(r);
   // The newest change first; the first pair with enough matches on both sides decides.
@@ -80,6 +79,20 @@ std::optional<QuedaDeDesempenho> detectar_queda(std::string_view jogo, std::span
   const auto f = comparar_fps_antes_e_depois(antes, depois);
   if (!f) return std::nullopt;
   return queda_de(jogo, NadaMudou{}, *f, antes.size(), depois.size());
+}
+
+}  // namespace
+
+std::optional<QuedaDeDesempenho> detectar_queda(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes) {
+  Registros r;
+  for (const auto& m : medicoes)
+    if (m.confiavel) r.push_back(&m);
+  return detectar_entre(jogo, std::move(r));
+}
+
+std::optional<QuedaDeDesempenho> detectar_queda_apos_mudanca(std::string_view jogo,
+                                                             std::span<const MedicaoAutomatica* const> janelas) {
+  return detectar_entre(jogo, Registros(janelas.begin(), janelas.end()));
 }
 
 json::JsonOrdenado serializar_queda(const QuedaDeDesempenho& q) {

@@ -49,6 +49,10 @@ std::optional<FpsAntesEDepois> comparar_fps_antes_e_depois(std::span<const parti
 // One game's records, any order. Only reliable matches count: an unreliable window is no evidence of a fall.
 std::optional<QuedaDeDesempenho> detectar_queda(std::string_view jogo, std::span<const partida::MedicaoAutomatica> medicoes);
 
+// The same walk over windows the caller already chose (comparable, one measurer), reliable or not.
+std::optional<QuedaDeDesempenho> detectar_queda_apos_mudanca(std::string_view jogo,
+                                                             std::span<const partida::MedicaoAutomatica* const> janelas);
+
 json::JsonOrdenado serializar_queda(const QuedaDeDesempenho& q);
 
 // Per game (lower-cased names, in byte order), named by its last record's spelling.

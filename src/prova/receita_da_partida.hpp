@@ -1,10 +1,10 @@
 #pragma once
 // The recipe for the next match: the diagnosis of the last one, the adjustments offered for each of
 // its causes with how each would be proven, and the memories of earlier proofs.
-//
-// The builder here is a stand-in until the match explanation comes: it diagnoses nothing and
-// remembers nothing, and reports only whether the proofs' memory (portao.json) can be read.
+// Memories come from the keep-or-undo gate's decisions (portao.json) and the last alternating proof
+// of the power plan; a lost battle is not offered again unless the driver or Windows changed since.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +16,8 @@
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
+#include "partida/portao.hpp"
+#include "turbo/resultado_da_prova.hpp"
 #include "prova/diagnostico_da_partida.hpp"
 
 namespace quelmo::prova {
@@ -25,7 +27,7 @@ std::string_view nome_do_perfil_grafico(PerfilGrafico p);
 
 struct PerfilAplicado {
   PerfilGrafico perfil = PerfilGrafico::Equilibrado;
-  std::string jogo;  // comparison key
+  std::string jogo;  // chave_da_receita
   bool operator==(const PerfilAplicado&) const = default;
 };
 
@@ -83,7 +85,7 @@ struct LembrancaDeProva {
   std::string jogo;
   ResultadoLembrado resultado = ResultadoLembrado::SemDiferenca;
   std::uint64_t quando = 0;
-  partida::Ambiente ambiente;
+  std::optional<partida::Ambiente> ambiente;
 };
 
 struct ReceitaDaPartida {
@@ -93,8 +95,36 @@ struct ReceitaDaPartida {
   std::optional<std::string> memoria_ilegivel;
 };
 
-// The stand-in builder: reads medicoes.json (its errors answered as they are) and portao.json.
-Resultado<ReceitaDaPartida> montar_receita_da_partida(std::span<const PerfilAplicado> perfis, bool plano_aplicado);
+// The key memories and offers compare games by: lower-cased alphanumerics, every FiveM build one
+// game, GTA V under either spelling, trailing "exe"s dropped ("Cs2.exe" → "cs2").
+std::string chave_da_receita(std::string_view nome);
+
+// The environment of the game's window in force at `quando` (else its first one after); none when
+// no window of that key records one.
+std::optional<partida::Ambiente> ambiente_em_vigor(std::uint64_t quando, std::string_view chave,
+                                                   std::span<const partida::MedicaoAutomatica> janelas);
+
+struct EntradasDasOfertas {
+  std::string chave;  // of the diagnosed game
+  std::span<const PerfilAplicado> perfis;
+  bool plano_aplicado = false;
+  bool modo_jogo_automatico = false;
+  bool memoria_ilegivel = false;
+  std::optional<partida::Ambiente> ambiente_atual;
+  std::span<const LembrancaDeProva> lembrancas;  // newest first
+};
+std::vector<std::pair<CausaDaPartida, std::vector<SugestaoDaReceita>>> ofertas_por_causa(
+    std::span<const CausaDaPartida> causas, const EntradasDasOfertas& e);
+
+// The memories of one gate state and proof, newest first.
+std::vector<LembrancaDeProva> lembrancas_do_portao(const partida::Estado& portao,
+                                                   const std::optional<turbo::ResultadoDaProva>& prova,
+                                                   std::span<const partida::MedicaoAutomatica> janelas);
+
+// Reads medicoes.json (its errors answered as they are), portao.json, prova_alternada.json and the
+// machine's environment. `modo_jogo`: the automatic game-mode preference.
+Resultado<ReceitaDaPartida> montar_receita_da_partida(std::span<const PerfilAplicado> perfis, bool plano_aplicado,
+                                                      const std::function<bool()>& modo_jogo);
 
 json::JsonOrdenado receita_para_json(const ReceitaDaPartida& r);
 

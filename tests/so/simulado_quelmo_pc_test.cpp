@@ -12,6 +12,7 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
+#include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -230,6 +231,26 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
   const auto r = rodar_quelmo_pc({"mostrar", pasta_});
   EXPECT_EQ(r.codigo, 1);
   EXPECT_NE(r.texto.find("não há máquina simulada"), std::string::npos) << r.texto;
+}
+
+TEST_F(QuelmoPc, VersaoMudaODriverEOBuildQueOWindowsInforma) {
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"versao", pasta_, "driver", "33.0.15.7000"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"versao", pasta_, "windows", "26200.7019"}).codigo, 0);
+  const auto e = estado();
+  const auto* driver = sim::ler_valor(e.registro, so::Raiz::HKLM, std::string(sim::CHAVE_DA_CLASSE_DE_VIDEO) + "\\0000",
+                                      "DriverVersion");
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(sim::texto_do_valor(*driver), "33.0.15.7000");
+  EXPECT_EQ(e.windows.build, 26200u);
+  EXPECT_EQ(e.windows.revisao, 7019u);
+  const auto* ubr = sim::ler_valor(e.registro, so::Raiz::HKLM, R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion)", "UBR");
+  ASSERT_NE(ubr, nullptr);
+  EXPECT_EQ(*ubr, sim::valor_dword(7019));
+  for (const std::vector<std::string>& errado : {std::vector<std::string>{"versao", pasta_, "driver", "33.0"},
+                                                 {"versao", pasta_, "windows", "26200.x"}})
+    EXPECT_EQ(rodar_quelmo_pc(errado).codigo, 1) << errado[3];
+  EXPECT_EQ(rodar_quelmo_pc({"versao", pasta_, "bios", "1"}).codigo, 2);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_de_eventos.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "so/simulado/versao_simulada.hpp"
 
 namespace simulado = quelmo::so::simulado;
 using simulado::EstadoDaMaquina;
@@ -53,6 +54,8 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   evento-do-sistema <pasta> <provedor> <id> <nivel> <instante>
                                              acrescenta um evento ao log System (instante: segundos
                                              UNIX, UTC)
+  versao <pasta> driver|windows <valor>      a versão do driver de vídeo (32.0.15.6094) ou o build do
+                                             Windows (26100.2605) que a máquina informa
   modelos                                    lista os modelos
 )";
 
@@ -524,6 +527,18 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("regra de falha acrescentada\n");
+    return 0;
+  }
+
+  if (comando == "versao") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 3 || (a.posicionais[1] != "driver" && a.posicionais[1] != "windows"))
+      return uso("versao leva uma pasta, driver ou windows, e o valor");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    if (auto falhou = simulado::mudar_versao(*m, a.posicionais[1], a.posicionais[2])) return erro(*falhou);
+    std::printf("%s: %s\n", a.posicionais[1].c_str(), a.posicionais[2].c_str());
     return 0;
   }
 
