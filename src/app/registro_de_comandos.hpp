@@ -42,5 +42,7 @@ void registrar_comandos_de_prova(TabelaDeComandos& tabela);
 void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 // FiveM's installation, pools and crashes; the hidden frame caps.
 void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
+// Baselines, the performance history, the streaming lab and the render plan (comandos_retratos.cpp).
+void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app
