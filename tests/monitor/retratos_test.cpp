@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "comando_do_monitor.hpp"
 #include "monitor/arquivo_com_pendente.hpp"
@@ -341,6 +342,44 @@ TEST_F(Retratos, OciosoRepetidoUsaTodasAsCinco) {
   EXPECT_EQ(roteiro.pausas, (std::vector<std::uint64_t>{3, 3, 3, 3}));
   ASSERT_EQ(b->incerteza.size(), 1u);
   EXPECT_EQ(b->incerteza[0].n, 5u);
+}
+
+}  // namespace
+}  // namespace quelmo::monitor
+
+namespace quelmo::monitor {
+namespace {
+
+TEST_F(Retratos, DuasGravacoesAoMesmoTempoNaoPerdemNenhuma) {
+  std::vector<std::thread> t;
+  for (auto p : {PerfilDeCarga::Ocioso, PerfilDeCarga::AreaDeTrabalho, PerfilDeCarga::Cpu, PerfilDeCarga::Gpu,
+                 PerfilDeCarga::Jogo, PerfilDeCarga::Disco})
+    t.emplace_back([p] {
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(guardar_baseline(um_baseline(p)).has_value());
+    });
+  for (auto& x : t) x.join();
+  auto l = carregar_baselines();
+  ASSERT_TRUE(l.has_value()) << l.error();
+  EXPECT_EQ(l->size(), PERFIS_DE_CARGA);
+}
+
+TEST_F(Retratos, HistoricoQueNaoGravaNaoDerrubaACapturaRepetida) {
+  acrescentar_falha(pc_.maquina(), "arquivos.renomear", "*historico.json.pending");
+  teste::Roteiro roteiro;
+  for (double v : {1.0, 2.0, 3.0, 4.0, 5.0}) roteiro.retratos.push_back(retrato({{"cpu.usage.overall", metrica(v)}}));
+  auto b = capturar_baseline_repetido(PerfilDeCarga::Disco, roteiro.servicos());
+  ASSERT_TRUE(b.has_value()) << b.error();
+  EXPECT_TRUE(ler(caminho_dos_baselines()).has_value());
+  EXPECT_FALSE(ler(caminho_do_historico_de_desempenho()).has_value());
+}
+
+TEST_F(Retratos, DadosDaMaquinaSaoLidosUmaVez) {
+  const Identidade antes = coletar_identidade(0);
+  (void)pc_.maquina().mudar([](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.memoria_total_bytes *= 2;
+    return {};
+  });
+  EXPECT_EQ(coletar_identidade(0).ram_gb, antes.ram_gb);
 }
 
 }  // namespace
