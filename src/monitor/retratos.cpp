@@ -11,6 +11,7 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "medicao/amostrador_cpu.hpp"
 #include "monitor/arquivo_com_pendente.hpp"
 #include "so/plataforma.hpp"
 
@@ -91,12 +92,13 @@ std::string texto_da_memoria(double gb) { return uma_casa(gb) + " GB"; }
 std::string_view nome_do_perfil(PerfilDeCarga p) { return NOMES_DOS_PERFIS.at(static_cast<std::size_t>(p)); }
 std::string_view rotulo_do_perfil(PerfilDeCarga p) { return ROTULOS_DOS_PERFIS.at(static_cast<std::size_t>(p)); }
 
+// The collector's rounding, so that a number reads the same in every text and record.
 std::string uma_casa(double v) {
-  const double r = std::round(v * 10) / 10;
+  const double r = medicao::arredondar_1(v);
   return fmt::format("{:.1f}", r == 0 ? 0.0 : r);
 }
 std::string sem_casas(double v) {
-  const double r = std::round(v);
+  const double r = medicao::arredondar(v);
   return fmt::format("{:.0f}", r == 0 ? 0.0 : r);
 }
 
@@ -169,7 +171,7 @@ Identidade coletar_identidade(std::uint64_t mudancas) {
   i.cpu = d.processador;
   i.gpu = d.placas_de_video;
   i.nucleos_logicos = d.nucleos_logicos;
-  i.ram_gb = std::round(d.memoria_gib * 10) / 10;
+  i.ram_gb = medicao::arredondar_1(d.memoria_gib);
   i.windows_build = acesso::ler_tipo_da_maquina().build_do_windows;
   if (auto v = acesso::ler_valor_do_registro("HKLM", CHAVE_DOS_ESQUEMAS, "ActivePowerScheme");
       v && v->kind == mudancas::TipoDeValorAnterior::Text)
