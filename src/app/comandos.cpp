@@ -58,6 +58,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_bios(t);
     registrar_comandos_de_prova(t);
     registrar_comandos_de_monitor(t);
+    registrar_comandos_de_retratos(t);
     registrar_comandos_do_fivem(t);
     registrar_comandos_de_explicacao(t);
     return t;

@@ -44,5 +44,7 @@ void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
 // The last match explained, its report, what changed, the history, ready to play (comandos_explicacao.cpp).
 void registrar_comandos_de_explicacao(TabelaDeComandos& tabela);
+// Baselines, the performance history, the streaming lab and the render plan (comandos_retratos.cpp).
+void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

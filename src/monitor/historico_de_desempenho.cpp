@@ -1,0 +1,264 @@
+#include "monitor/historico_de_desempenho.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "monitor/arquivo_com_pendente.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::monitor {
+namespace {
+
+namespace rep = medicao::repeticoes;
+
+constexpr std::string_view ERRO_DE_ABERTURA = "não consegui abrir o histórico: ";
+constexpr std::string_view ERRO_DE_LEITURA = "o histórico existe mas não pôde ser lido: ";
+constexpr TextosDaGravacao TEXTOS_DO_HISTORICO{"não consegui preparar o histórico: ",
+                                              "não consegui substituir o histórico: "};
+
+Resultado<Historico> ler_travado(const std::string& caminho) {
+  auto texto = so::arquivos().ler(caminho);
+  if (!texto) {
+    if (texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO)
+      return Historico{};
+    return std::unexpected(std::string(ERRO_DE_ABERTURA) + texto_do_codigo(texto.error()));
+  }
+  if (!base::utf8_valido(*texto))
+    return std::unexpected(std::string(ERRO_DE_LEITURA) + "invalid unicode code point");
+  auto h = json::ler_texto<Historico>(*texto);
+  if (!h) return std::unexpected(std::string(ERRO_DE_LEITURA) + h.error());
+  return std::move(*h);
+}
+
+Resultado<void> gravar_travado(const std::string& caminho, const Historico& h) {
+  (void)afastar_pendente(caminho);  // when it stays, the exclusive creation below refuses
+  if (so::arquivos().metadados(caminho)) {
+    auto atual = ler_travado(caminho);
+    if (!atual && historico_ilegivel(atual.error())) {
+      if (auto a = afastar_ilegivel(caminho, atual.error()); !a) return a;
+    }
+  }
+  std::string bytes;
+  try {
+    bytes = serializar_historico(h);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(TEXTOS_DO_HISTORICO.preparar) + e.what());
+  }
+  return gravar_com_pendente(caminho, bytes, TEXTOS_DO_HISTORICO);
+}
+
+json::JsonOrdenado registro_para_json(const Registro& r) {
+  json::JsonOrdenado evento = json::JsonOrdenado::object();
+  if (const auto* m = std::get_if<rep::Resumo>(&r.evento)) {
+    evento["Medicao"] = rep::resumo_para_json(*m);
+  } else {
+    const auto& x = std::get<MudancaNoHistorico>(r.evento);
+    json::JsonOrdenado mud = json::JsonOrdenado::object();
+    mud["nome"] = x.nome;
+    mud["aplicada"] = x.aplicada;
+    evento["Mudanca"] = std::move(mud);
+  }
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["quando"] = r.quando;
+  j["identidade"] = identidade_para_json(r.identidade);
+  j["evento"] = std::move(evento);
+  return j;
+}
+
+const rep::Resumo* medicao_de(const Registro& r, std::string_view chave) {
+  const auto* m = std::get_if<rep::Resumo>(&r.evento);
+  return m && m->id == chave ? m : nullptr;
+}
+
+}  // namespace
+
+std::string caminho_do_historico_de_desempenho() { return base::obter_pasta_de_dados() + "\\historico.json"; }
+
+bool historico_ilegivel(std::string_view erro) { return erro.starts_with(ERRO_DE_LEITURA); }
+
+Resultado<Historico> ler_historico_de_desempenho() {
+  const std::string caminho = caminho_do_historico_de_desempenho();
+  auto trava = travar_arquivo(caminho);
+  return ler_travado(caminho);
+}
+
+Resultado<void> gravar_historico_de_desempenho(const Historico& h) {
+  const std::string caminho = caminho_do_historico_de_desempenho();
+  auto trava = travar_arquivo(caminho);
+  return gravar_travado(caminho, h);
+}
+
+json::JsonOrdenado historico_para_json(const Historico& h) {
+  json::JsonOrdenado regs = json::JsonOrdenado::array();
+  for (const auto& r : h.registros) regs.push_back(registro_para_json(r));
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["schema_version"] = h.schema_version;
+  j["registros"] = std::move(regs);
+  j["descartados"] = h.descartados;
+  return j;
+}
+
+std::string serializar_historico(const Historico& h) { return json::escrever_json_compacto(historico_para_json(h)); }
+
+std::optional<Direcao> direcao_da_metrica(std::string_view chave) {
+  for (std::size_t i = 0; i < METRICAS_ACOMPANHADAS.size(); ++i)
+    if (METRICAS_ACOMPANHADAS[i] == chave) return i < 2 ? Direcao::MaiorEMelhor : Direcao::MenorEMelhor;
+  return std::nullopt;
+}
+
+std::vector<Registro> montar_linha_do_tempo(const std::vector<Registro>& guardados,
+                                            const std::vector<mudancas::AppliedOptimization>& aplicadas) {
+  std::vector<Registro> linha = guardados;
+  for (const auto& a : aplicadas) {
+    auto it = std::find_if(guardados.rbegin(), guardados.rend(),
+                           [&](const Registro& r) { return r.quando <= a.timestamp; });
+    if (it == guardados.rend()) continue;
+    linha.push_back(Registro{a.timestamp, it->identidade, MudancaNoHistorico{a.name, true}});
+  }
+  std::stable_sort(linha.begin(), linha.end(), [](const Registro& x, const Registro& y) { return x.quando < y.quando; });
+  return linha;
+}
+
+Suspeitos suspeitos_entre(const std::vector<Registro>& linha, std::uint64_t descartados, std::uint64_t a,
+                          std::uint64_t b) {
+  Suspeitos s;
+  s.descartados = descartados;
+  const Registro* x = nullptr;
+  const Registro* y = nullptr;
+  for (const auto& r : linha) {
+    if (const auto* m = std::get_if<MudancaNoHistorico>(&r.evento); m && a < r.quando && r.quando < b)
+      s.mudancas.push_back(fmt::format("{} ({})", m->nome, m->aplicada ? "aplicada" : "desfeita"));
+    if (r.quando <= a) x = &r;
+    if (r.quando <= b) y = &r;
+  }
+  if (x && y) s.maquina_mudou = diferencas_de_identidade(x->identidade, y->identidade);
+  return s;
+}
+
+std::optional<Regressao> achar_regressao(const std::vector<Registro>& linha, std::string_view chave, Direcao direcao,
+                                         std::uint64_t descartados) {
+  std::size_t i = linha.size();
+  while (i > 0 && !medicao_de(linha[i - 1], chave)) --i;
+  if (i <= 1) return std::nullopt;
+  const std::size_t atual = i - 1;
+  std::size_t j = atual;
+  while (j > 0 && !medicao_de(linha[j - 1], chave)) --j;
+  if (j == 0) return std::nullopt;
+  const std::size_t anterior = j - 1;
+  Regressao r;
+  r.id = std::string(chave);
+  r.anterior = *medicao_de(linha[anterior], chave);
+  r.atual = *medicao_de(linha[atual], chave);
+  r.diferenca = rep::comparar_resumos(r.anterior, r.atual);
+  if (const auto* real = std::get_if<rep::DiferencaReal>(&r.diferenca.valor))
+    r.piorou = direcao == Direcao::MaiorEMelhor ? real->delta < 0 : real->delta > 0;
+  r.suspeitos = suspeitos_entre(linha, descartados, linha[anterior].quando, linha[atual].quando);
+  return r;
+}
+
+Resultado<RespostaDoHistorico> historico_de_desempenho(const std::vector<mudancas::AppliedOptimization>& aplicadas) {
+  auto h = ler_historico_de_desempenho();
+  if (!h) return std::unexpected(std::move(h.error()));
+  RespostaDoHistorico r;
+  r.historico.schema_version = h->schema_version;
+  r.historico.descartados = h->descartados;
+  r.historico.registros = montar_linha_do_tempo(h->registros, aplicadas);
+  for (std::string_view chave : METRICAS_ACOMPANHADAS) {
+    const auto direcao = direcao_da_metrica(chave);
+    if (!direcao) continue;
+    if (auto reg = achar_regressao(r.historico.registros, chave, *direcao, h->descartados))
+      r.regressoes.push_back(std::move(*reg));
+  }
+  return r;
+}
+
+json::JsonOrdenado resposta_do_historico_para_json(const RespostaDoHistorico& r) {
+  json::JsonOrdenado regs = json::JsonOrdenado::array();
+  for (const auto& g : r.regressoes) {
+    json::JsonOrdenado s = json::JsonOrdenado::object();
+    s["mudancas"] = g.suspeitos.mudancas;
+    s["maquina_mudou"] = g.suspeitos.maquina_mudou;
+    s["descartados"] = g.suspeitos.descartados;
+    s["aviso"] = std::string(AVISO_DOS_SUSPEITOS);
+    s["como_provar"] = std::string(COMO_PROVAR);
+    json::JsonOrdenado x = json::JsonOrdenado::object();
+    x["id"] = g.id;
+    x["anterior"] = rep::resumo_para_json(g.anterior);
+    x["atual"] = rep::resumo_para_json(g.atual);
+    x["diferenca"] = rep::diferenca_para_json(g.diferenca);
+    x["piorou"] = g.piorou;
+    x["suspeitos"] = std::move(s);
+    regs.push_back(std::move(x));
+  }
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["historico"] = historico_para_json(r.historico);
+  j["regressoes"] = std::move(regs);
+  return j;
+}
+
+Resultado<void> anotar_captura_no_historico(const Baseline& b) {
+  const std::string caminho = caminho_do_historico_de_desempenho();
+  auto trava = travar_arquivo(caminho);
+  auto h = ler_travado(caminho);
+  if (!h) {
+    if (!historico_ilegivel(h.error())) return std::unexpected(std::move(h.error()));
+    h = Historico{};
+  }
+  for (const auto& r : b.incerteza)
+    if (direcao_da_metrica(r.id)) h->registros.push_back(Registro{b.quando, b.identidade, r});
+  return gravar_travado(caminho, *h);
+}
+
+}  // namespace quelmo::monitor
+
+namespace quelmo::json {
+
+Resultado<monitor::MudancaNoHistorico> Leitura<monitor::MudancaNoHistorico>::ler(const Valor& v) {
+  LeitorDeObjeto l(v, "struct Mudanca");
+  monitor::MudancaNoHistorico m;
+  m.nome = l.campo<std::string>("nome");
+  m.aplicada = l.campo<bool>("aplicada");
+  return l.concluir(std::move(m));
+}
+
+Resultado<monitor::Registro> Leitura<monitor::Registro>::ler(const Valor& v) {
+  LeitorDeObjeto l(v, "struct Registro");
+  monitor::Registro r;
+  r.quando = l.campo<std::uint64_t>("quando");
+  r.identidade = l.campo<monitor::Identidade>("identidade");
+  r.evento = l.campo_com<std::variant<medicao::repeticoes::Resumo, monitor::MudancaNoHistorico>>(
+      "evento", [](const Valor& e) -> Resultado<std::variant<medicao::repeticoes::Resumo, monitor::MudancaNoHistorico>> {
+        static constexpr std::string_view variantes[] = {"Medicao", "Mudanca"};
+        if (!e.e_objeto()) return e.erro_tipo("enum Evento");
+        const auto membros = e.membros();
+        if (membros.size() != 1) return e.erro_tipo("enum Evento");
+        const auto& [nome, conteudo] = membros.front();
+        if (nome == "Medicao") {
+          auto m = Leitura<medicao::repeticoes::Resumo>::ler(conteudo);
+          if (!m) return std::unexpected(std::move(m.error()));
+          return *m;
+        }
+        if (nome == "Mudanca") {
+          auto m = Leitura<monitor::MudancaNoHistorico>::ler(conteudo);
+          if (!m) return std::unexpected(std::move(m.error()));
+          return *m;
+        }
+        return e.erro_variante_desconhecida(nome, variantes);
+      });
+  return l.concluir(std::move(r));
+}
+
+Resultado<monitor::Historico> Leitura<monitor::Historico>::ler(const Valor& v) {
+  LeitorDeObjeto l(v, "struct Historico");
+  monitor::Historico h;
+  h.schema_version = l.campo_ou<std::uint32_t>("schema_version", 0);
+  h.registros = l.campo_ou<std::vector<monitor::Registro>>("registros", {});
+  h.descartados = l.campo_ou<std::uint64_t>("descartados", 0);
+  return l.concluir(std::move(h));
+}
+
+}  // namespace quelmo::json

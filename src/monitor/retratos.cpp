@@ -1,0 +1,231 @@
+#include "monitor/retratos.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "acesso/dados_da_maquina.hpp"
+#include "acesso/registro.hpp"
+#include "acesso/resumo_do_sistema.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "medicao/amostrador_cpu.hpp"
+#include "monitor/arquivo_com_pendente.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::monitor {
+namespace {
+
+namespace rep = medicao::repeticoes;
+
+constexpr std::array<std::string_view, PERFIS_DE_CARGA> NOMES_DOS_PERFIS = {"Ocioso", "AreaDeTrabalho", "Cpu",
+                                                                            "Gpu",    "Jogo",           "Disco"};
+constexpr std::array<std::string_view, PERFIS_DE_CARGA> ROTULOS_DOS_PERFIS = {
+    "ocioso", "área de trabalho", "carga de processador", "carga de placa", "jogo", "carga de disco"};
+
+constexpr std::string_view CHAVE_DOS_ESQUEMAS = R"(SYSTEM\CurrentControlSet\Control\Power\User\PowerSchemes)";
+
+constexpr TextosDaGravacao TEXTOS_DOS_BASELINES{"não consegui preparar os baselines: ",
+                                               "não consegui substituir o arquivo de baselines: "};
+
+enum class FalhaDaCarga : std::uint8_t { Pendente, Leitura, Ilegivel, Formato };
+struct ErroDaCarga {
+  FalhaDaCarga tipo;
+  std::string texto;
+};
+
+std::string texto_interrompido(const std::string& caminho) {
+  return fmt::format(
+      "há uma gravação de baseline interrompida em {}. O arquivo bom não foi tocado; remova o pendente à mão depois "
+      "de conferir.",
+      caminho_pendente(caminho));
+}
+
+// A record of another format may not even have this one's fields: its version is looked at before
+// the typed reading, so it refuses instead of reading as an unreadable file that a save sets aside.
+std::optional<std::uint64_t> outro_formato(const json::Json& lista) {
+  if (!lista.is_array()) return std::nullopt;
+  for (const auto& e : lista) {
+    if (!e.is_object()) continue;
+    auto v = e.find("schema_version");
+    if (v != e.end() && v->is_number_unsigned() && v->get<std::uint64_t>() != 1) return v->get<std::uint64_t>();
+  }
+  return std::nullopt;
+}
+
+std::expected<std::vector<Baseline>, ErroDaCarga> carregar_travado(const std::string& caminho) {
+  if (!afastar_pendente(caminho)) return std::unexpected(ErroDaCarga{FalhaDaCarga::Pendente, texto_interrompido(caminho)});
+  auto texto = so::arquivos().ler(caminho);
+  if (!texto) {
+    if (texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO)
+      return std::vector<Baseline>{};
+    return std::unexpected(
+        ErroDaCarga{FalhaDaCarga::Leitura, "não consegui ler os baselines: " + texto_do_codigo(texto.error())});
+  }
+  if (!base::utf8_valido(*texto))
+    return std::unexpected(
+        ErroDaCarga{FalhaDaCarga::Leitura, "não consegui ler os baselines: stream did not contain valid UTF-8"});
+  if (auto bruto = json::analisar(*texto)) {
+    if (auto n = outro_formato(*bruto))
+      return std::unexpected(ErroDaCarga{
+          FalhaDaCarga::Formato,
+          fmt::format("Este retrato foi gravado no formato {}, que esta versão do QUELMO não sabe ler.", *n)});
+  }
+  auto lista = json::ler_texto<std::vector<Baseline>>(*texto);
+  if (!lista)
+    return std::unexpected(ErroDaCarga{FalhaDaCarga::Ilegivel, "o arquivo de baselines está ilegível: " + lista.error()});
+  for (const auto& b : *lista)
+    if (b.schema_version != 1)
+      return std::unexpected(ErroDaCarga{
+          FalhaDaCarga::Formato,
+          fmt::format("Este retrato foi gravado no formato {}, que esta versão do QUELMO não sabe ler.",
+                      b.schema_version)});
+  return std::move(*lista);
+}
+
+std::string texto_da_memoria(double gb) { return uma_casa(gb) + " GB"; }
+
+}  // namespace
+
+std::string_view nome_do_perfil(PerfilDeCarga p) { return NOMES_DOS_PERFIS.at(static_cast<std::size_t>(p)); }
+std::string_view rotulo_do_perfil(PerfilDeCarga p) { return ROTULOS_DOS_PERFIS.at(static_cast<std::size_t>(p)); }
+
+// The collector's rounding, so that a number reads the same in every text and record.
+std::string uma_casa(double v) {
+  const double r = medicao::arredondar_1(v);
+  return fmt::format("{:.1f}", r == 0 ? 0.0 : r);
+}
+std::string sem_casas(double v) {
+  const double r = medicao::arredondar(v);
+  return fmt::format("{:.0f}", r == 0 ? 0.0 : r);
+}
+
+json::JsonOrdenado identidade_para_json(const Identidade& i) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["cpu"] = i.cpu;
+  j["gpu"] = i.gpu;
+  j["nucleos_logicos"] = i.nucleos_logicos;
+  j["ram_gb"] = i.ram_gb;
+  j["windows_build"] = i.windows_build;
+  j["plano_de_energia"] = i.plano_de_energia ? json::JsonOrdenado(*i.plano_de_energia) : json::JsonOrdenado();
+  j["mudancas_aplicadas"] = i.mudancas_aplicadas;
+  return j;
+}
+
+json::JsonOrdenado baseline_para_json(const Baseline& b) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["schema_version"] = b.schema_version;
+  j["quando"] = b.quando;
+  j["perfil"] = std::string(nome_do_perfil(b.perfil));
+  j["identidade"] = identidade_para_json(b.identidade);
+  j["telemetria"] = medicao::telemetria_para_json(b.telemetria);
+  json::JsonOrdenado inc = json::JsonOrdenado::array();
+  for (const auto& r : b.incerteza) inc.push_back(rep::resumo_para_json(r));
+  j["incerteza"] = std::move(inc);
+  return j;
+}
+
+std::string baseline_em_json(const Baseline& b) { return json::escrever_json_compacto(baseline_para_json(b)); }
+
+std::string caminho_dos_baselines() { return base::obter_pasta_de_dados() + "\\baselines.json"; }
+
+Resultado<std::vector<Baseline>> carregar_baselines() {
+  const std::string caminho = caminho_dos_baselines();
+  auto trava = travar_arquivo(caminho);
+  auto r = carregar_travado(caminho);
+  if (!r) return std::unexpected(std::move(r.error().texto));
+  return std::move(*r);
+}
+
+Resultado<void> guardar_baseline(const Baseline& novo) {
+  const std::string caminho = caminho_dos_baselines();
+  auto trava = travar_arquivo(caminho);
+  auto carregada = carregar_travado(caminho);
+  std::vector<Baseline> lista;
+  if (carregada) {
+    lista = std::move(*carregada);
+  } else if (carregada.error().tipo == FalhaDaCarga::Ilegivel) {
+    if (auto a = afastar_ilegivel(caminho, carregada.error().texto); !a) return std::unexpected(carregada.error().texto);
+  } else {
+    return std::unexpected(std::move(carregada.error().texto));
+  }
+  std::erase_if(lista, [&](const Baseline& b) { return b.perfil == novo.perfil; });
+  lista.push_back(novo);
+  std::stable_sort(lista.begin(), lista.end(), [](const Baseline& a, const Baseline& b) { return a.perfil < b.perfil; });
+  std::string bytes;
+  try {
+    json::JsonOrdenado j = json::JsonOrdenado::array();
+    for (const auto& b : lista) j.push_back(baseline_para_json(b));
+    bytes = json::escrever_json_compacto(j);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(TEXTOS_DOS_BASELINES.preparar) + e.what());
+  }
+  return gravar_com_pendente(caminho, bytes, TEXTOS_DOS_BASELINES);
+}
+
+Identidade coletar_identidade(std::uint64_t mudancas) {
+  const acesso::DadosDaMaquina d = acesso::dados_da_maquina();
+  Identidade i;
+  i.cpu = d.processador;
+  i.gpu = d.placas_de_video;
+  i.nucleos_logicos = d.nucleos_logicos;
+  i.ram_gb = medicao::arredondar_1(d.memoria_gib);
+  i.windows_build = acesso::ler_tipo_da_maquina().build_do_windows;
+  if (auto v = acesso::ler_valor_do_registro("HKLM", CHAVE_DOS_ESQUEMAS, "ActivePowerScheme");
+      v && v->kind == mudancas::TipoDeValorAnterior::Text)
+    i.plano_de_energia = v->texto;
+  i.mudancas_aplicadas = mudancas;
+  return i;
+}
+
+std::vector<std::string> diferencas_de_identidade(const Identidade& antes, const Identidade& depois) {
+  std::vector<std::string> r;
+  const auto comparar = [&](std::string_view rotulo, const std::string& a, const std::string& b) {
+    if (a != b) r.push_back(fmt::format("{}: era {}, agora é {}", rotulo, a, b));
+  };
+  comparar("processador", antes.cpu, depois.cpu);
+  comparar("placa de vídeo", antes.gpu, depois.gpu);
+  comparar("núcleos lógicos", std::to_string(antes.nucleos_logicos), std::to_string(depois.nucleos_logicos));
+  comparar("memória", texto_da_memoria(antes.ram_gb), texto_da_memoria(depois.ram_gb));
+  comparar("build do Windows", std::to_string(antes.windows_build), std::to_string(depois.windows_build));
+  comparar("plano de energia", antes.plano_de_energia.value_or("desconhecido"),
+           depois.plano_de_energia.value_or("desconhecido"));
+  return r;
+}
+
+}  // namespace quelmo::monitor
+
+namespace quelmo::json {
+
+Resultado<monitor::PerfilDeCarga> Leitura<monitor::PerfilDeCarga>::ler(const Valor& v) {
+  return ler_enum<monitor::PerfilDeCarga>(v, {"Ocioso", "AreaDeTrabalho", "Cpu", "Gpu", "Jogo", "Disco"});
+}
+
+Resultado<monitor::Identidade> Leitura<monitor::Identidade>::ler(const Valor& v) {
+  LeitorDeObjeto l(v, "struct Identidade");
+  monitor::Identidade i;
+  i.cpu = l.campo<std::string>("cpu");
+  i.gpu = l.campo<std::string>("gpu");
+  i.nucleos_logicos = l.campo<std::uint64_t>("nucleos_logicos");
+  i.ram_gb = l.campo<double>("ram_gb");
+  i.windows_build = l.campo<std::uint32_t>("windows_build");
+  i.plano_de_energia = l.opcional<std::string>("plano_de_energia");
+  i.mudancas_aplicadas = l.campo<std::uint64_t>("mudancas_aplicadas");
+  return l.concluir(std::move(i));
+}
+
+Resultado<monitor::Baseline> Leitura<monitor::Baseline>::ler(const Valor& v) {
+  LeitorDeObjeto l(v, "struct Baseline");
+  monitor::Baseline b;
+  b.schema_version = l.campo<std::uint32_t>("schema_version");
+  b.quando = l.campo<std::uint64_t>("quando");
+  b.perfil = l.campo<monitor::PerfilDeCarga>("perfil");
+  b.identidade = l.campo<monitor::Identidade>("identidade");
+  b.telemetria = l.campo<medicao::Telemetry>("telemetria");
+  b.incerteza = l.campo_ou<std::vector<medicao::repeticoes::Resumo>>("incerteza", {});
+  return l.concluir(std::move(b));
+}
+
+}  // namespace quelmo::json
