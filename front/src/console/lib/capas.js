@@ -14,12 +14,11 @@ const APELIDOS = {
 };
 
 export function chaveDoJogo(nome) {
-  const k = String(nome ?? '')
-    .normalize('NFD')
-    .replace(/[\u0300-\u036f]/g, '')
-    .toLowerCase()
-    .replace(/[^a-z0-9]/g, '');
-  return APELIDOS[k] ?? k;
+  let t = String(nome ?? '');
+  // Decomposing costs most of the work: plain ASCII names skip it.
+  if (/[^\x00-\x7f]/.test(t)) t = t.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  const k = t.toLowerCase().replace(/[^a-z0-9]/g, '');
+  return Object.hasOwn(APELIDOS, k) ? APELIDOS[k] : k;
 }
 
 const TABELA_DE_CAPAS = {
@@ -69,7 +68,11 @@ export function imagemDaSteam(appid) {
 }
 
 export function capaPreferida(nome, appid) {
-  const k = chaveDoJogo(nome);
+  return capaPelaChave(chaveDoJogo(nome), appid);
+}
+
+// For callers that already hold the name key.
+export function capaPelaChave(k, appid) {
   if (Object.hasOwn(TABELA_DE_CAPAS, k)) {
     const c = TABELA_DE_CAPAS[k];
     return typeof c === 'number' ? imagemDaSteam(c) : c;

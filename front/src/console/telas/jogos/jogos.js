@@ -1,6 +1,6 @@
 // The games screen's page logic: one entry per game from the installed and the measured lists, the
 // filter, and the texts of the featured panel and the grid.
-import { capaPreferida, chaveDoJogo } from '../../lib/capas.js';
+import { capaPelaChave, chaveDoJogo } from '../../lib/capas.js';
 
 export const LOJA_DO_MEDIDO = 'Medido pelo QUELMO';
 export const TRACO = '—';
@@ -25,7 +25,7 @@ export function montarEntradas(instalados, medidos) {
     const k = chaveDoJogo(j.nome);
     const medido = porChave.get(k) ?? null;
     if (medido) usadas.add(k);
-    entradas.push({ jogo: j, capa: capaPreferida(j.nome, j.appid ?? null), medido });
+    entradas.push({ jogo: j, capa: capaPelaChave(k, j.appid ?? null), medido });
   }
   for (const [k, m] of porChave) {
     if (usadas.has(k)) continue;
@@ -33,7 +33,7 @@ export function montarEntradas(instalados, medidos) {
     const ultima = m.ultima?.quando;
     entradas.push({
       jogo: { nome: m.nome, loja: LOJA_DO_MEDIDO, appid: null, ultima_vez: typeof ultima === 'number' ? ultima : 0, gb: null },
-      capa: capaPreferida(m.nome, null),
+      capa: capaPelaChave(k, null),
       medido: m,
     });
   }
