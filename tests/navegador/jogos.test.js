@@ -66,7 +66,10 @@ test('lista o que está instalado, destaca o primeiro sem medida, capas sem rede
   await expect(cs2).toHaveClass(/ativo/);
   await destaque(page).getByRole('button', { name: 'Jogar' }).click();
   await expect(page.getByText(/^Abrindo o Counter-Strike 2/)).toBeVisible();
-  await expect.poll(() => quelmo.ferramenta('mostrar')).toMatch(/rungameid\/730|cs2\.exe/i);
+  // The simulated PC records what the shell handed to the system, and the game it started.
+  const maquina = () => JSON.parse(readFileSync(join(quelmo.pc, 'maquina.json'), 'utf8'));
+  await expect.poll(() => maquina().aberturas_do_explorer).toContain('steam://rungameid/730');
+  await expect.poll(() => maquina().processos.some((p) => p.nome.toLowerCase() === 'cs2.exe')).toBe(true);
   await capturar(page, 'jogos-jogar');
 });
 
@@ -247,6 +250,34 @@ test('cartão do CS2: ligar grava a configuração, o jogo conta o momento, e a 
   const antes = comandos.filter((c) => c === 'cs2_painel').length;
   await page.waitForTimeout(7000);
   expect(comandos.filter((c) => c === 'cs2_painel').length).toBe(antes);
+});
+
+test('os cartões mostram como veio o erro de uma rota que responde {"erro": …}', async ({ page, quelmo }) => {
+  encherCacheDoFivem(quelmo);
+  const erro = (texto) => (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({ erro: texto }) });
+  await page.route('**/__quelmo/invocar/clean_fivem', erro('<b>sem</b> acesso à pasta'));
+  await page.route('**/__quelmo/invocar/preview_game_profile', erro('arquivo <i>travado</i>'));
+  await page.route('**/__quelmo/invocar/cs2_ligar', erro('Não achei o <u>CS2</u>.'));
+  await abrirJogos(page, quelmo);
+
+  await cartao(page, 'FiveM').click();
+  const fivem = page.locator('.cartao-fivem');
+  page.once('dialog', (d) => d.accept());
+  await fivem.locator('li').filter({ hasText: 'Cache dos servidores ·' }).getByRole('button', { name: 'Limpar' }).click();
+  await expect(fivem.getByText('<b>sem</b> acesso à pasta', { exact: true })).toBeVisible();
+  await fivem.getByRole('button', { name: /^Competitivo/ }).click();
+  await expect(fivem.getByText('arquivo <i>travado</i>', { exact: true })).toBeVisible();
+  await expect(fivem.getByRole('button', { name: 'Aplicar este perfil' })).toHaveCount(0);
+  await expect(fivem.locator('b, i')).toHaveCount(0);
+  await capturar(page, 'fivem-erros');
+
+  await cartao(page, 'Counter-Strike 2').click();
+  const chave = page.getByRole('switch', { name: 'Integração oficial do CS2' });
+  await chave.click();
+  await expect(page.locator('.cartao-cs2 .erro')).toHaveText('Não achei o <u>CS2</u>.');
+  await expect(chave).toHaveAttribute('aria-checked', 'false');
+  await expect(page.locator('.cartao-cs2 u')).toHaveCount(0);
+  await capturar(page, 'cs2-erro');
 });
 
 test.describe('biblioteca grande', () => {
