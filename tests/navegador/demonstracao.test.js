@@ -40,3 +40,28 @@ for (const [parametro, texto] of [
     await capturar(page, 'demonstracao-' + parametro);
   });
 }
+
+test('fora do aplicativo os jogos e o "Vazezevr agora" rodam nas amostras', async ({ page, demonstracao }) => {
+  await page.goto(demonstracao + '/');
+  await pularApresentacao(page);
+  await page.getByRole('navigation', { name: 'Grupos' }).getByRole('button', { name: 'Jogar' }).click();
+  await page.getByRole('navigation', { name: 'Áreas de Jogar' }).getByRole('button', { name: 'Jogos' }).click();
+  const destaque = page.locator('.secao.destaque');
+  await expect(destaque.getByRole('heading', { level: 2, name: 'FiveM', exact: true })).toBeVisible();
+  await expect(destaque.getByText('FPS na última')).toBeVisible();
+  await expect(page.locator('.cartao-fivem').getByRole('heading', { name: 'Gráficos do GTA V / FiveM' })).toBeVisible();
+  await expect(page.getByText('1 jogo está num HD mecânico')).toBeVisible();
+  await capturar(page, 'demonstracao-jogos');
+
+  await page.getByRole('navigation', { name: 'Áreas de Jogar' }).getByRole('button', { name: 'Turbo' }).click();
+  const grupo = page.getByRole('radiogroup', { name: 'Nível' });
+  await expect(grupo.getByRole('radio')).toHaveCount(2);
+  await expect(grupo.getByRole('radio', { name: /^Competitivo/ })).toHaveAttribute('aria-checked', 'true');
+  await page.getByRole('button', { name: 'Vazezevr agora' }).click();
+  await expect(page.getByText(/^\d de 5$/)).toBeVisible();
+  await expect(page.locator('.vazezevr .frase')).toHaveText(
+    '4 ajustes aplicados no nível Competitivo. 1 só valem depois de reiniciar o PC. Jogue alguns minutos: o QUELMO mede o antes e o depois. Tudo se desfaz no Histórico.',
+  );
+  await expect(page.locator('.vazezevr .passos li')).toHaveCount(5);
+  await capturar(page, 'demonstracao-vazezevr');
+});

@@ -3,7 +3,7 @@
 import { ler, gravar } from '../lib/armazenamento.js';
 import { numeroBrAte } from '../lib/numeros.js';
 import { epocaDoDia, epocaPorId } from '../lib/epocas.js';
-import { capaPreferida } from '../lib/capas.js';
+import { capaDoCache, capaPreferida } from '../lib/capas.js';
 import { GRUPOS, grupoDaArea } from './areas.js';
 import { calcularAvisos } from './avisos.js';
 import {
@@ -248,10 +248,9 @@ export class EstadoDaCasca {
     for (const j of jogos) {
       if (j.appid == null) continue;
       try {
-        const capa = await this.servicos.capa(j.appid);
+        const capa = capaDoCache(await this.servicos.capa(j.appid));
         if (!this.vivo) return;
-        // Only an image address is ever used as a cover.
-        if (typeof capa === 'string' && capa.startsWith('data:image/'))
+        if (capa)
           this.instalados = this.instalados.map((x) => (x === j || x.nome === j.nome ? { ...x, capa } : x));
       } catch {
         // keeps the cover it had

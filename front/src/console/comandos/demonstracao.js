@@ -79,6 +79,18 @@ export function criarDemonstracao() {
     cs2: { ligado: false, instalado: true },
     mira: { ligada: false, mira: { cor: '#00ff66', tamanho: 6, espessura: 2, intervalo: 3, ponto: true } },
     fovFivem: { posicao: 50, original: 50 },
+    fivemCache: {
+      installed: true,
+      running: false,
+      game_running: false,
+      cleanable_bytes: 2147483648,
+      protected_bytes: 524288000,
+      note: 'Limpar o cache faz o próximo servidor baixar de novo o que usa.',
+      folders: [
+        { id: 'data/server-cache', name: 'Cache dos servidores', path: 'FiveM.app\data\server-cache', bytes: 2147483648, formatted: '2,0 GB', cleanable: true, explanation: 'Arquivos baixados dos servidores.', tradeoff: 'A próxima entrada demora mais.' },
+        { id: 'data/nui-storage', name: 'Dados da interface', path: 'FiveM.app\data\nui-storage', bytes: 524288000, formatted: '500 MB', cleanable: false, explanation: 'Login e preferências dos servidores.', tradeoff: null },
+      ],
+    },
     contadorFivem: false,
     cores: { ajuste: { vibracao: 50, brilho: 50, contraste: 50, gama: 1 }, perfis: [] },
     flags: { escala_permitida: false },
@@ -155,6 +167,54 @@ export function criarDemonstracao() {
       { nome: 'Grand Theft Auto V', loja: 'Steam', appid: 271590, ultima_vez: 1764000000, gb: 95 },
     ],
     capa: async () => null,
+    ondeOsJogosMoram: async () => ({
+      jogos: [
+        { jogo: 'Grand Theft Auto V', caminho: 'E:\\SteamLibrary\\steamapps\\common\\Grand Theft Auto V', unidade: 'E', midia: 'Mecanico', modelo: 'ST2000DM008-2FR102' },
+        { jogo: 'Counter-Strike 2', caminho: 'D:\\SteamLibrary\\steamapps\\common\\Counter-Strike Global Offensive', unidade: 'D', midia: 'Ssd', modelo: 'Samsung SSD 980 1TB' },
+      ],
+    }),
+    fivem: async () => copia(estado.fivemCache),
+    crashesDoFivem: async () => ({
+      crashes: [
+        { quando: 1765790000, erro: 'ERR_GFX_D3D_INIT', hash: 'oregon-nineteen-blue', memoria_pct: 93, veiculo: null, minutos_de_jogo: 42, mudancas_antes: 0 },
+        { quando: 1765400000, erro: null, hash: null, memoria_pct: null, veiculo: 'sultan', minutos_de_jogo: null, mudancas_antes: 0 },
+      ],
+      leituras: [{ pista: 'MemoriaNoLimite', frase: 'Os dois últimos crashes vieram com a memória acima de 90%.' }],
+      antes_do_quelmo: 2,
+      depois_do_quelmo: 0,
+      sem_fivem: false,
+    }),
+    citizenfx: async () => ({ existe: true, note: 'CitizenFX.ini sem ajuste de pool: o padrão serve para a maioria dos servidores.' }),
+    limparFivem: async () => ({ message: 'Demonstração: nada foi apagado.', freed_mb: 0 }),
+    graficosDoGta: async () => ({
+      arquivo: 'settings.xml',
+      jogo: 'GTA V',
+      caros: [{ chave: 'MSAA', valor: '4', onde: 'Gráficos › MSAA', ganho: 'custa até 25% do FPS' }],
+      findings: [{ id: 'vsync', title: 'Sincronia vertical ligada', measured: 'VSync = 1.', advice: 'Desligue para tirar o teto do monitor.' }],
+    }),
+    preverPerfilDoGta: async (perfil) =>
+      perfil === 'sem_teto'
+        ? [['VSync', '1', '0', 'tira o teto do monitor']]
+        : [['MSAA', '4', '0', 'custa caro e quase não se vê'], ['VSync', '1', '0', 'tira o teto do monitor']],
+    aplicarPerfilDoGta: async () => {
+      throw 'Demonstração: nada é gravado.';
+    },
+    niveis: async () => [
+      { id: 'Seguro', nome: 'Seguro', promessa: 'O que não tem contra nenhum.', exigencia: 'Nada. Aplique e siga.', itens: Array(14).fill(0), acrescenta: [], aplica_de_uma_vez: true },
+      { id: 'Competitivo', nome: 'Competitivo', promessa: 'Tudo o que dá FPS e latência.', exigencia: 'Algumas mudanças pedem reiniciar o PC.', itens: Array(26).fill(0), acrescenta: [], aplica_de_uma_vez: true },
+      { id: 'Experimental', nome: 'Experimental', promessa: 'Ajustes que pedem um teste seu.', exigencia: 'Teste um por um.', itens: Array(9).fill(0), acrescenta: [], aplica_de_uma_vez: false },
+    ],
+    vazezevrAgora: async (_nivel, aoPasso) => {
+      const passos = ['Ponto de restauração', 'Plano de energia QUELMO', 'Atrasos de rede (Nagle)', 'Precisão do ponteiro', 'Notificações durante o jogo'];
+      const resultados = [];
+      for (const [i, name] of passos.entries()) {
+        aoPasso?.({ total: passos.length, stage: 'started', name, success: true });
+        await esperar(300);
+        aoPasso?.({ total: passos.length, stage: 'finished', name, success: true });
+        resultados.push({ success: true, applied: i > 0, requires_restart: i === 2 });
+      }
+      return resultados;
+    },
     historico: async () => ({ mudancas: copia(estado.mudancas) }),
     desfazer: async (id) => {
       const i = estado.mudancas.findIndex((m) => m.id === id);

@@ -29,6 +29,10 @@ export const ENCAMINHADOS = {
   preferencias: 'get_preferences', gravarPreferencias: 'set_preferences', versaoMaisNova: 'versao_mais_nova',
   relatorioDeSuporte: 'relatorio_de_suporte', sobreposicao: 'overlay_estado',
   gravarSobreposicao: 'overlay_gravar', mostrarSobreposicao: 'overlay_ligar',
+  ondeOsJogosMoram: 'onde_os_jogos_moram', fivem: 'analyze_fivem', crashesDoFivem: 'crashes_do_jogo',
+  citizenfx: 'analyze_citizenfx', limparFivem: 'clean_fivem', graficosDoGta: 'analyze_game_config',
+  preverPerfilDoGta: 'preview_game_profile', aplicarPerfilDoGta: 'apply_game_profile',
+  niveis: 'niveis_de_vazezevcao',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

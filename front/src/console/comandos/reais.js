@@ -56,6 +56,15 @@ export const servicos = {
       soltar();
     }
   },
+  // Subscribed before the batch starts, so its first steps are not lost; released in every case.
+  vazezevrAgora: async (nivel, aoPasso) => {
+    const soltar = await ouvir('optimize:step', (e) => aoPasso?.(e?.payload));
+    try {
+      return await comandos.optimizeNow(null, nivel);
+    } finally {
+      soltar();
+    }
+  },
   desfazerPlano: () => comandos.revertOptimization('plano_quelmo'),
   definirPrioridadeNaRede: (ligar) => (ligar ? comandos.redePrioridadeLigar() : comandos.redePrioridadeDesligar()),
   definirVarredura: (ligar) => (ligar ? comandos.redeVarreduraWifiLigar() : comandos.redeVarreduraWifiDesligar()),

@@ -1,7 +1,9 @@
 // The view of each area. Screens not built yet share one placeholder.
 import EmBreve from './EmBreve.svelte';
+import TelaJogos from './jogos/TelaJogos.svelte';
+import TelaTurbo from './turbo/TelaTurbo.svelte';
 
-const TELAS = {};
+const TELAS = { jogos: TelaJogos, turbo: TelaTurbo };
 
 export function telaDaArea(area) {
   return TELAS[area] ?? EmBreve;
