@@ -12,7 +12,10 @@ test('abrir o Counter-Strike 2 pausa o console 2,8 s depois; fechar despausa e r
   await page.evaluate(() => {
     const marcas = (window.__marcas = {});
     new MutationObserver(() => {
-      if (!marcas.aviso && document.body.innerText.includes('Bom jogo no Counter-Strike 2!')) marcas.aviso = performance.now();
+      // The bubble types its text: its first letter marks when it came, however slowly the rest is typed.
+      const frase = 'Bom jogo no Counter-Strike 2!';
+      const t = document.querySelector('.balao .texto')?.textContent ?? '';
+      if (!marcas.aviso && t && (frase.startsWith(t) || t.startsWith(frase))) marcas.aviso = performance.now();
       if (!marcas.pausa && document.documentElement.classList.contains('jogo-aberto')) marcas.pausa = performance.now();
     }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
   });
