@@ -118,7 +118,7 @@ void lancar(std::function<void()> corpo) {
   if (l) {
     l(std::move(corpo));
   } else {
-    std::thread(std::move(corpo)).detach();
+    std::thread(so::na_plataforma_atual(std::move(corpo))).detach();
   }
 }
 

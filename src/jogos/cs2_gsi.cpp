@@ -463,7 +463,7 @@ void OuvinteDoCs2::servir() {
       if (i_->lancar)
         i_->lancar(std::move(trabalho));
       else
-        std::thread(std::move(trabalho)).detach();
+        std::thread(so::na_plataforma_atual(std::move(trabalho))).detach();
     } catch (...) {
       fechar(c);
     }

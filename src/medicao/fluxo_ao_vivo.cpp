@@ -231,7 +231,7 @@ Resultado<TransmissaoAoVivo> iniciar_presentmon_ao_vivo(std::uint32_t pid, std::
   std::shared_ptr<so::Filho> filho = std::move(*iniciado);
   auto canal = std::make_shared<CanalDeQuadros>();
   try {
-    std::thread(ler_transmissao_ao_vivo, filho, canal, so_exibidos).detach();
+    std::thread(so::na_plataforma_atual([=] { ler_transmissao_ao_vivo(filho, canal, so_exibidos); })).detach();
   } catch (...) {
     canal->fechar_remetente();
     TransmissaoAoVivo sem_leitor(std::move(filho), std::move(canal), std::string(sessao));
@@ -266,7 +266,7 @@ std::shared_future<void> encerrar_presentmon_ao_vivo(TransmissaoAoVivo& t) {
     pronto->set_value();
   };
   try {
-    std::thread(trabalho).detach();
+    std::thread(so::na_plataforma_atual(trabalho)).detach();
   } catch (...) {
     trabalho();  // no thread to spare: this caller waits instead of leaving the session open
   }

@@ -43,7 +43,7 @@ void iniciar_atualizacao(ColetorDeMetricas& c, const std::shared_ptr<CacheDeFund
   };
   try {
     if (c.lancar_em_segundo_plano) c.lancar_em_segundo_plano(nome, std::move(trabalho));
-    else std::thread(std::move(trabalho)).detach();
+    else std::thread(so::na_plataforma_atual(std::move(trabalho))).detach();
   } catch (const std::exception& e) {
     cache->liberar();
     base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("coletor: não consegui iniciar {}: {}", nome, e.what()));

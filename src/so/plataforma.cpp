@@ -11,10 +11,11 @@ std::mutex trava;
 std::shared_ptr<Plataforma> atual;
 // Raw pointer read without the lock on the hot path; the shared_ptr above keeps it alive.
 std::atomic<Plataforma*> atual_cru{nullptr};
+thread_local Plataforma* da_thread = nullptr;
 }  // namespace
 
 Plataforma& plataforma() {
-  Plataforma* p = atual_cru.load(std::memory_order_acquire);
+  Plataforma* p = da_thread ? da_thread : atual_cru.load(std::memory_order_acquire);
   if (!p) {
     std::fputs("quelmo: nenhuma plataforma instalada\n", stderr);
     std::abort();
@@ -22,7 +23,18 @@ Plataforma& plataforma() {
   return *p;
 }
 
-bool ha_plataforma() { return atual_cru.load(std::memory_order_acquire) != nullptr; }
+bool ha_plataforma() { return da_thread || atual_cru.load(std::memory_order_acquire) != nullptr; }
+
+std::shared_ptr<Plataforma> plataforma_atual() {
+  std::lock_guard g(trava);
+  return atual;
+}
+
+PlataformaDaThread::PlataformaDaThread(std::shared_ptr<Plataforma> p) : propria_(std::move(p)), anterior_(da_thread) {
+  if (propria_) da_thread = propria_.get();
+}
+
+PlataformaDaThread::~PlataformaDaThread() { da_thread = anterior_; }
 
 void instalar_plataforma(std::shared_ptr<Plataforma> p) {
   std::lock_guard g(trava);

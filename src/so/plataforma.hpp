@@ -67,6 +67,33 @@ inline SensoresNvidia* sensores_nvidia() { return plataforma().sensores_nvidia.g
 inline Janelas* janelas() { return plataforma().janelas.get(); }
 inline Rede* rede() { return plataforma().rede.get(); }
 
+// The platform now installed (null when none).
+std::shared_ptr<Plataforma> plataforma_atual();
+
+// Pins a platform for the calling thread while it lives: `plataforma()` answers it there, whatever is
+// installed meanwhile, and it stays alive.
+class PlataformaDaThread {
+ public:
+  explicit PlataformaDaThread(std::shared_ptr<Plataforma> p);
+  ~PlataformaDaThread();
+  PlataformaDaThread(const PlataformaDaThread&) = delete;
+  PlataformaDaThread& operator=(const PlataformaDaThread&) = delete;
+
+ private:
+  std::shared_ptr<Plataforma> propria_;
+  Plataforma* anterior_;
+};
+
+// Wraps work handed to a detached thread so that it runs over the platform installed when it was
+// wrapped: work that outlives its command must not meet the next machine a test installs, nor none.
+template <class F>
+auto na_plataforma_atual(F f) {
+  return [p = plataforma_atual(), f = std::move(f)]() mutable {
+    PlataformaDaThread fixa(p);
+    f();
+  };
+}
+
 // Installs a platform for one scope and puts the previous one back at its end.
 class GuardaDePlataforma {
  public:
