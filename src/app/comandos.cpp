@@ -59,6 +59,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_prova(t);
     registrar_comandos_de_monitor(t);
     registrar_comandos_do_fivem(t);
+    registrar_comandos_de_desempenho(t);
     return t;
   }();
   return tabela;

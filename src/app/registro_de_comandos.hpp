@@ -42,5 +42,7 @@ void registrar_comandos_de_prova(TabelaDeComandos& tabela);
 void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 // FiveM's installation, pools and crashes; the hidden frame caps.
 void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
+// The processor baseline and its comparison (comandos_desempenho.cpp).
+void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app
