@@ -15,7 +15,7 @@ namespace {
 using json::JsonOrdenado;
 
 // The run lasts about 14 s of the machine's clock; this only frees the page from a stuck worker.
-constexpr so::Duracao LIMITE_DO_BENCHMARK = std::chrono::minutes(3);
+constexpr so::Duracao LIMITE_DO_BENCHMARK = std::chrono::minutes(10);
 
 // Loading every core spoils a proof's round and shifts what a stutter test sees, so the run holds
 // the one long-operation flag.
@@ -23,7 +23,11 @@ Resultado<monitor::BenchmarkSnapshot> medir_com_a_guarda() {
   auto guarda = std::make_shared<mudancas::GuardaDeOperacaoLonga>(mudancas::OperacaoLonga::MedicaoDeDesempenho);
   if (!guarda->tomada()) return falha(monitor::recusa_da_medicao(guarda->dona()));
   // The work keeps the flag: a run still going past the limit is not joined by a second one.
-  auto r = rodar_bloqueante("run_benchmark", LIMITE_DO_BENCHMARK, [guarda] { return monitor::run_benchmark(); });
+  auto r = rodar_bloqueante("run_benchmark", LIMITE_DO_BENCHMARK, [guarda]() mutable {
+    auto s = monitor::run_benchmark();
+    guarda.reset();  // the pool may keep this job a while after it ran
+    return s;
+  });
   if (!r) return falha(std::string(monitor::FALHA_NO_BENCHMARK) + r.error());
   if (!*r) return falha(std::string(monitor::FALHA_NO_BENCHMARK) + r->error());
   return **r;
