@@ -21,6 +21,9 @@ class Relogio {
   // Offset of local time from UTC, in seconds, at the given UTC instant (the machine's time zone).
   virtual std::int32_t deslocamento_local_s(std::int64_t utc_ns) = 0;
   virtual void dormir(Duracao d) = 0;
+  // A sleep on a high-resolution timer, not rounded up to the system tick (a waitable timer created
+  // with the high-resolution flag; without one, the ordinary sleep rounded up to whole milliseconds).
+  virtual void dormir_em_alta_resolucao(Duracao d) { dormir(d); }
   // Timed wait: how long `d` of this clock's time lasts in real time (for condition variables).
   virtual std::chrono::nanoseconds em_tempo_real(Duracao d) = 0;
   // QueryPerformanceCounter and QueryPerformanceFrequency.

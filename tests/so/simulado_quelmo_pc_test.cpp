@@ -159,6 +159,15 @@ TEST_F(QuelmoPc, AbrirJogoPoeOJogoNaFrenteEmTelaCheiaComQuadros) {
   }
 }
 
+TEST_F(QuelmoPc, AgendadorGuardaOModeloDosSonos) {
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  auto r = rodar_quelmo_pc({"agendador", pasta_, "0.8", "0.02"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  EXPECT_EQ(estado().agendador, (sim::AgendadorSimulado{0.8, 0.02}));
+  for (const char* parcela : {"1.5", "-0.1", "x"}) EXPECT_NE(rodar_quelmo_pc({"agendador", pasta_, "1", parcela}).codigo, 0);
+  EXPECT_EQ(estado().agendador, (sim::AgendadorSimulado{0.8, 0.02}));
+}
+
 TEST_F(QuelmoPc, RelogioMudaOFatorEMostrarDizInicioPrioridadeEEcoQos) {
   ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
   auto r = rodar_quelmo_pc({"relogio", pasta_, "250"});

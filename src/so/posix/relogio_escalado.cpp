@@ -142,6 +142,15 @@ void RelogioEscalado::definir_monotonico(Duracao d) {
   base_monotonico_ns_ = d.count();
 }
 
+void RelogioEscalado::avancar_ate(Duracao alvo) {
+  std::lock_guard g(trava_);
+  rebasear(Real::now());
+  const std::int64_t falta = alvo.count() - base_monotonico_ns_;
+  if (falta <= 0) return;
+  base_monotonico_ns_ += falta;
+  base_utc_ns_ += falta;
+}
+
 void RelogioEscalado::definir_deslocamento_local(std::optional<std::int32_t> segundos) {
   std::lock_guard g(trava_);
   deslocamento_s_ = segundos;

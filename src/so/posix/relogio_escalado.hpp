@@ -42,6 +42,8 @@ class RelogioEscalado : public Relogio {
   void definir_utc(std::int64_t utc_ns);
   // From now on the monotonic clock continues from `d`. Going back breaks deadlines already taken.
   void definir_monotonico(Duracao d);
+  // Moves both clocks forward together so the monotonic one reads at least `alvo`; never back.
+  void avancar_ate(Duracao alvo);
   void definir_deslocamento_local(std::optional<std::int32_t> segundos);
   // How many times periodo_de_1ms(true) is outstanding.
   int periodos_de_1ms() const;

@@ -11,6 +11,7 @@
 #include "so/informacao.hpp"
 #include "so/registro.hpp"
 #include "so/sistema.hpp"
+#include "so/simulado/estado_agendador.hpp"
 #include "so/simulado/estado_incidentes.hpp"
 #include "so/simulado/estado_contadores.hpp"
 #include "so/simulado/estado_firmware.hpp"
@@ -199,6 +200,7 @@ struct EstadoDaMaquina {
   EstadoDoFirmware firmware;       // microcode, boot time, boot mode, board and BIOS, a firmware restart
 
   double fator_do_relogio = 10;
+  AgendadorSimulado agendador;  // lateness of the high-resolution sleeps
   std::int32_t deslocamento_utc_s = -3 * 3600;
   std::int64_t ultimo_utc_ns = 0;        // last virtual UTC seen by a write: time never runs back
   std::int64_t inicializado_utc_ns = 0;  // boot instant (uptime counts from here)

@@ -370,7 +370,9 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
                   {"deslocamento_utc_s", e.deslocamento_utc_s},
                   {"ultimo_utc_ns", e.ultimo_utc_ns},
                   {"inicializado_utc_ns", e.inicializado_utc_ns},
-                  {"inicializacoes", e.inicializacoes}};
+                  {"inicializacoes", e.inicializacoes},
+                  {"agendador",
+                   {{"atraso_p99_ms", e.agendador.atraso_p99_ms}, {"parcela_de_engasgos", e.agendador.parcela_de_engasgos}}}};
   Json svcs = Json::array();
   for (const auto& s : e.servicos) svcs.push_back({{"nome", s.nome}, {"em_execucao", s.em_execucao}, {"pid", s.pid}});
   j["servicos"] = std::move(svcs);
@@ -518,6 +520,10 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
       ler_campo(*c, "ultimo_utc_ns", e.ultimo_utc_ns, o);
       ler_campo(*c, "inicializado_utc_ns", e.inicializado_utc_ns, o);
       ler_campo(*c, "inicializacoes", e.inicializacoes, o);
+      if (const Json* a = objeto(*c, "agendador", o)) {
+        ler_campo(*a, "atraso_p99_ms", e.agendador.atraso_p99_ms, o + ".agendador");
+        ler_campo(*a, "parcela_de_engasgos", e.agendador.parcela_de_engasgos, o + ".agendador");
+      }
     }
     if (const Json* l = lista(j, "servicos", r)) {
       for (const auto& v : *l) {

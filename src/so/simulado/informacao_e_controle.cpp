@@ -5,10 +5,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -94,15 +101,29 @@ class InformacaoSimulada : public InformacaoDoSistema {
     return lista;
   }
 
+  // Usage: the machine's base load, what its programs take, and what this program's own threads
+  // really burn on the host since the previous call. The clock climbs with this program's own load
+  // towards what the plan and the firmware let the processor reach.
   std::vector<CargaDeCpu> carga_por_cpu() override {
-    const auto segundo = static_cast<std::uint64_t>(c_->maquina->agora_utc_ns() / 1'000'000'000);
+    const auto agora = c_->maquina->agora_utc_ns();
+    const auto segundo = static_cast<std::uint64_t>(agora / 1'000'000'000);
+    const double proprio_nucleos = nucleos_proprios();
+    const double proprio = proprio_nucleos / std::max(1u, std::thread::hardware_concurrency()) * 100.0;
+    const HardwareSimulado h = ler_hardware(*c_->maquina);
     return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      const CargaDaMaquina m = carga_da_maquina(e, h, agora);
+      // A limit below 100 % (a power-saving plan, the battery, the firmware) caps the boost.
+      const double teto = m.limite_pct < 100 ? m.limite_pct : e.contadores.desempenho_em_carga_pct;
+      const double em_carga = std::min(teto, e.contadores.desempenho_em_carga_pct) / 100.0;
+      // Half a processor's worth kept busy is load enough to boost, however busy the host itself is.
+      const double subida = std::min(1.0, proprio_nucleos * 2);
       std::vector<CargaDeCpu> r;
       for (std::uint32_t i = 0; i < e.processador.logicos; ++i) {
         CargaDeCpu c;
-        const double uso = e.carga_base_pct + 3.0 * ruido(segundo * 131 + i);
-        c.uso_pct = std::clamp(uso, 0.0, 100.0);
-        c.mhz = static_cast<std::uint32_t>(std::max(0.0, e.mhz_base * (1.0 + 0.02 * ruido(segundo * 7919 + i))));
+        const double maquina = i < m.cpu_por_nucleo.size() ? m.cpu_por_nucleo[i] : e.carga_base_pct;
+        c.uso_pct = std::clamp(maquina + proprio, 0.0, 100.0);
+        const double fator = (1.0 + (em_carga - 1.0) * subida) * (1.0 + 0.02 * ruido(segundo * 7919 + i));
+        c.mhz = static_cast<std::uint32_t>(std::max(0.0, e.mhz_base * fator));
         r.push_back(c);
       }
       return r;
@@ -131,7 +152,27 @@ class InformacaoSimulada : public InformacaoDoSistema {
   }
 
  private:
+  // This process's processor time on the host over real time since the previous call, in processors'
+  // worth (0 on the first call).
+  double nucleos_proprios() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const auto cpu_ns = static_cast<std::int64_t>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+    const auto real_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::lock_guard g(trava_da_carga_);
+    double n = 0;
+    if (real_anterior_ns_ > 0 && real_ns > real_anterior_ns_)
+      n = static_cast<double>(cpu_ns - cpu_anterior_ns_) / static_cast<double>(real_ns - real_anterior_ns_);
+    cpu_anterior_ns_ = cpu_ns;
+    real_anterior_ns_ = real_ns;
+    return std::clamp(n, 0.0, static_cast<double>(std::max(1u, std::thread::hardware_concurrency())));
+  }
+
   std::shared_ptr<ContextoDaPlataforma> c_;
+  std::mutex trava_da_carga_;
+  std::int64_t cpu_anterior_ns_ = 0;
+  std::int64_t real_anterior_ns_ = 0;
 };
 
 class ControleSimulado : public ControleDeProcessos {

@@ -19,6 +19,7 @@
 #include "so/posix/descritores.hpp"
 #include "so/posix/erros_posix.hpp"
 #include "so/posix/relogio_escalado.hpp"
+#include "so/simulado/relogio_da_maquina.hpp"
 #include "so/simulado/estado_json.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/hospedeiro.hpp"
@@ -175,7 +176,7 @@ struct Maquina::Interno {
   bool sujo = true;  // the next access reads the file again
   bool sincronizar = true;
   int fd_trava = -1;
-  std::shared_ptr<posix::RelogioEscalado> relogio;
+  std::shared_ptr<RelogioDaMaquina> relogio;
 
   std::mutex mt;
   std::condition_variable cvt;
@@ -204,6 +205,7 @@ struct Maquina::Interno {
     marca = nova;
     sujo = false;
     if (relogio && relogio->fator() != estado.fator_do_relogio) relogio->definir_fator(estado.fator_do_relogio);
+    if (relogio) relogio->definir_agendador(estado.agendador);
     return {};
   }
 };
@@ -259,6 +261,7 @@ ResultadoDoSo<void> Maquina::aplicar(const std::function<ResultadoDoSo<void>(Est
     }
     EstadoDaMaquina& e = i_->estado;
     ++e.geracao;
+    if (i_->relogio) i_->relogio->definir_agendador(e.agendador);
     e.ultimo_utc_ns = std::max(e.ultimo_utc_ns, relogio_->utc_ns());
     const int erro = gravar_atomicamente(pasta_, "maquina.json", estado_para_texto(e), &i_->marca, i_->sincronizar);
     if (erro) {
@@ -445,7 +448,8 @@ Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta) {
     // Like QueryPerformanceCounter, the monotonic clock counts from the boot.
     o.monotonico_inicial = Duracao(std::max<std::int64_t>(0, utc - e.inicializado_utc_ns));
     o.deslocamento_local_s = e.deslocamento_utc_s;
-    m->i_->relogio = std::make_shared<posix::RelogioEscalado>(o);
+    m->i_->relogio = std::make_shared<RelogioDaMaquina>(o);
+    m->i_->relogio->definir_agendador(e.agendador);
     m->relogio_ = m->i_->relogio;
   }
   return m;

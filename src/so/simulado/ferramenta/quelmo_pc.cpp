@@ -38,6 +38,8 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   fechar-processo <pasta> <pid|nome.exe>     fecha o processo (pelo nome: todos com esse nome)
   elevacao <pasta> sim|nao                   o programa roda como administrador ou não
   relogio <pasta> <fator>                    o relógio da máquina anda <fator> vezes o tempo real
+  agendador <pasta> <p99_ms> <parcela>       os sonos de 1 ms acordam atrasados: p99 dos atrasos comuns em ms
+                                             e a parcela (0 a 1) que atrasa 16,7 ms ou mais
   falha <pasta> <operacao> <alvo> <codigo|travar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
   memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
@@ -454,6 +456,25 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("relógio: ×%s\n", fmt::format("{}", *f).c_str());
+    return 0;
+  }
+
+  if (comando == "agendador") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 3) return uso("agendador leva uma pasta, o p99 em ms e a parcela de engasgos");
+    const auto p99 = quantia(a.posicionais[1]);
+    if (!p99) return uso(fmt::format("p99 inválido: {}", a.posicionais[1]));
+    const auto parcela = quantia(a.posicionais[2]);
+    if (!parcela || *parcela > 1) return uso(fmt::format("parcela inválida: {} (de 0 a 1)", a.posicionais[2]));
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      e.agendador = {*p99, *parcela};
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("agendador: p99 %s ms, engasgos %s\n", a.posicionais[1].c_str(), a.posicionais[2].c_str());
     return 0;
   }
 
