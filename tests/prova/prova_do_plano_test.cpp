@@ -297,6 +297,57 @@ TEST_F(ProvaDoPlano, UmaExcecaoNoMeioAindaReativaOPlanoEApagaOMarcador) {
   EXPECT_EQ(arquivo(prova::MARCADOR_DA_PROVA_DO_PLANO), "<nenhum>");
 }
 
+TEST_F(ProvaDoPlano, DesfazerDepoisDePiorarPorCaso) {
+  aplicar_o_plano(1.0);
+  struct Caso {
+    const char* nome;
+    Resultado<mudancas::OptimizationResult> historico;
+    bool windows_nao_mantem;
+    std::optional<std::string> aviso;  // the WARN line's reason
+    std::optional<std::string> falha_comeca;
+  };
+  mudancas::OptimizationResult sem_sucesso;
+  sem_sucesso.success = false;
+  sem_sucesso.message = "o registro recusou";
+  mudancas::OptimizationResult feito;
+  feito.success = true;
+  const std::vector<Caso> casos = {
+      {"histórico desfeito", feito, false, std::nullopt, std::nullopt},
+      {"já não estava aplicada não é falha", falha("Não estava aplicada."), false, std::nullopt, std::nullopt},
+      {"erro do histórico, plano voltou", falha("changes.json trancado"), false, "changes.json trancado", std::nullopt},
+      {"sucesso falso, plano voltou", sem_sucesso, false, "o registro recusou", std::nullopt},
+      {"os dois falham", falha("changes.json trancado"), true, std::nullopt, "changes.json trancado; O Windows aceitou trocar o plano"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_TRUE(acesso::rodar_comando("powercfg", {"/setactive", quelmo_}, 60));
+    if (c.windows_nao_mantem) nao_manter_trocas_de_plano();
+    const std::string log_antes = log();
+    auto r = turbo::julgar_rodadas_da_prova("cs2.exe", 1, 30, {}, false);
+    r.desfecho = turbo::DesfechoDaProva::Piorou;
+    r.ficou_com_quelmo = false;
+    r.leitura = std::string(turbo::LEITURA_PIOROU);
+    prova::desfazer_o_plano_que_piorou(r, anterior_, [&] { return c.historico; });
+    const std::string novo = log().substr(log_antes.size());
+    const std::string aviso = "[WARN] prova alternada: o plano voltou, mas o histórico não foi desfeito: ";
+    if (c.aviso)
+      EXPECT_NE(novo.find(aviso + *c.aviso), std::string::npos) << novo;
+    else
+      EXPECT_EQ(novo.find(aviso), std::string::npos) << novo;
+    if (c.falha_comeca) {
+      ASSERT_TRUE(r.falha_ao_desfazer);
+      EXPECT_TRUE(r.falha_ao_desfazer->starts_with(*c.falha_comeca)) << *r.falha_ao_desfazer;
+      EXPECT_TRUE(r.ficou_com_quelmo);
+      EXPECT_EQ(acesso::ler_plano_ativo().value(), quelmo_);
+    } else {
+      EXPECT_FALSE(r.falha_ao_desfazer);
+      EXPECT_FALSE(r.ficou_com_quelmo);
+      EXPECT_EQ(r.leitura, turbo::LEITURA_PIOROU);
+      EXPECT_EQ(acesso::ler_plano_ativo().value(), anterior_);
+    }
+  }
+}
+
 TEST(PlanoDeComparacao, SoUmGuidConferidoListadoENaoOQuelmo) {
   const std::string quelmo = "11111111-2222-3333-4444-555555555555";
   const std::string meu = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
