@@ -348,6 +348,46 @@ TEST_F(ProvaDoPlano, DesfazerDepoisDePiorarPorCaso) {
   }
 }
 
+TEST_F(ProvaDoPlano, TrocaRecusadaNaPrimeiraRodadaOuNaVoltaFinal) {
+  aplicar_o_plano(1.0);
+  auto recusar_a_troca_para = [&](const std::string& guid) {
+    ASSERT_TRUE(pc_.maquina().anotar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      sim::RegraDeFalha r;
+      r.operacao = "processo.iniciar";
+      r.alvo = "powercfg.exe /setactive " + guid;
+      r.efeito.codigo = so::ERRO_ACESSO_NEGADO;
+      r.vezes = 1;
+      e.falhas.push_back(r);
+      return {};
+    }));
+  };
+  gravar("prova_alternada.json", "{}");
+
+  // Round 1's switch to the comparison plan is refused: no round event, the product plan back.
+  recusar_a_troca_para(anterior_);
+  auto r = provar();
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().empty());
+  ASSERT_EQ(pagina_->passos.size(), 1u);
+  EXPECT_EQ(pagina_->passos[0]["indice"], 0);
+  EXPECT_EQ(acesso::ler_plano_ativo().value(), quelmo_);
+  EXPECT_EQ(arquivo(prova::MARCADOR_DA_PROVA_DO_PLANO), "<nenhum>");
+
+  // Eight good rounds, then the way back refused: no rounds, the marker gone all the same.
+  pagina_->passos.clear();
+  pagina_->ao_receber = [&](const J& j) {
+    if (j["indice"] == 8) recusar_a_troca_para(quelmo_);
+  };
+  r = provar();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("O teste terminou, mas o Windows não reativou o plano do QUELMO (")) << r.error();
+  EXPECT_TRUE(r.error().ends_with("). Aperte \"Vazezevr agora\" de novo.")) << r.error();
+  EXPECT_EQ(pagina_->passos.size(), 9u);
+  EXPECT_NE(log().find("[WARN] prova alternada: o plano do QUELMO não voltou: "), std::string::npos);
+  EXPECT_EQ(arquivo(prova::MARCADOR_DA_PROVA_DO_PLANO), "<nenhum>");
+  EXPECT_EQ(arquivo("prova_alternada.json"), "{}");
+}
+
 TEST(PlanoDeComparacao, SoUmGuidConferidoListadoENaoOQuelmo) {
   const std::string quelmo = "11111111-2222-3333-4444-555555555555";
   const std::string meu = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
