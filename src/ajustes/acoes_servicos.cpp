@@ -5,6 +5,7 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "ajustes/acoes.hpp"
 #include "ajustes/plano_quelmo_minimo.hpp"
+#include "energia/trava_do_plano.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
@@ -85,6 +86,8 @@ RespostaDaAcao desligar_servico(const acao::DisableService& a, MudancasDoAjuste&
 }
 
 RespostaDaAcao plano_quelmo(MudancasDoAjuste& m, ActionResult&) {
+  // A proof switching plans meanwhile would make "the plan active now" one of its rounds.
+  const std::lock_guard trava(energia::trava_do_plano_quelmo());
   // The plan active now is what the undo goes back to; without it nothing is built.
   auto ativo = acesso::ler_plano_ativo();
   if (!ativo)

@@ -1,5 +1,7 @@
 #include "app/ganchos.hpp"
 
+#include "energia/trava_do_plano.hpp"
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -58,14 +60,7 @@ std::vector<std::string> ler_ajustes_desligados() { return ajustes::ler_ajustes_
 
 // ---- Power plans ----
 
-Resultado<void> ativar_plano_e_conferir(std::string_view guid) {
-  if (auto r = acesso::rodar_comando("powercfg", {"/setactive", std::string(guid)}, 60); !r) return falha(r.error());
-  auto ativo = acesso::ler_plano_ativo();
-  if (!ativo) return falha(ativo.error());
-  if (!base::iguais_sem_caixa_ascii(*ativo, guid))
-    return falha("O Windows aceitou trocar o plano, mas o ativo continua " + *ativo + ".");
-  return {};
-}
+Resultado<void> ativar_plano_e_conferir(std::string_view guid) { return energia::ativar_plano_e_conferir(guid); }
 
 // ---- Undo operations ----
 

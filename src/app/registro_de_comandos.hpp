@@ -38,6 +38,8 @@ void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& tabela);
 void registrar_comandos_de_bios(TabelaDeComandos& tabela);
 // Proof and match diagnosis over the match history (comandos_prova.cpp).
 void registrar_comandos_de_prova(TabelaDeComandos& tabela);
+// The before/after measurement and the alternating proof of the product plan (comandos_provas.cpp).
+void registrar_comandos_de_provas(TabelaDeComandos& tabela);
 // The live monitor: busiest processes, the monitoring switch, quick measurements, live diagnosis (comandos_monitor.cpp).
 void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 // FiveM's installation, pools and crashes; the hidden frame caps.

@@ -213,6 +213,8 @@ struct Leitura<partida::MedicaoAutomatica> {
 }  // namespace quelmo::json
 
 namespace quelmo::partida {
+
+Resultado<medicao::Resumo> ler_resumo_do_presentmon(const json::Valor& v) { return json::Leitura<medicao::Resumo>::ler(v); }
 namespace {
 
 using J = json::JsonOrdenado;

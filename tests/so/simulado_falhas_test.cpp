@@ -75,6 +75,19 @@ TEST(FalhasSimuladas, FalhaExatamenteAsVezesDaRegraSoNosAlvosDela) {
          pedido.programa = R"(C:\Program Files\PowerShell\7\pwsh.exe)";
          return codigo_de(p.processos->iniciar(pedido));
        }},
+      {"processo.iniciar com os argumentos", regra("processo.iniciar", "powercfg.exe /setactive *", so::ERRO_ACESSO_NEGADO, 2),
+       [](so::Plataforma& p) {
+         so::PedidoDeProcesso pedido;
+         pedido.programa = R"(C:\Windows\System32\powercfg.exe)";
+         pedido.argumentos = {"/setactive", "381b4222-f694-41f0-9685-ff5bb260df2e"};
+         return codigo_de(p.processos->iniciar(pedido));
+       },
+       [](so::Plataforma& p) {
+         so::PedidoDeProcesso pedido;
+         pedido.programa = R"(C:\Windows\System32\powercfg.exe)";
+         pedido.argumentos = {"/list"};
+         return codigo_de(p.processos->iniciar(pedido));
+       }},
       {"controle.definir_prioridade por nome", regra("controle.definir_prioridade", "discord.exe", so::ERRO_ACESSO_NEGADO, 2),
        [](so::Plataforma& p) {
          return codigo_de(p.controle->definir_prioridade(pid_de(p, "Discord.exe"), so::PRIORIDADE_ALTA));

@@ -264,3 +264,56 @@ TEST_F(QuelmoPc, VersaoMudaODriverEOBuildQueOWindowsInforma) {
 
 }  // namespace
 }  // namespace quelmo::testes
+
+namespace quelmo::testes {
+namespace {
+
+TEST_F(QuelmoPc, QuadrosMudaOModeloDoJogoERecusaOQueOArquivoRecusaria) {
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  const std::string quelmo = "11111111-2222-3333-4444-555555555555";
+  for (const auto& [campo, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"cpu_ms", "2.5"}, {"fator_por_plano." + quelmo, "1.08"}, {"ruido_do_plano", "0.015"}, {"gerador", "FSR"}}) {
+    const auto r = rodar_quelmo_pc({"quadros", pasta_, "cs2.exe", campo, valor});
+    ASSERT_EQ(r.codigo, 0) << campo << ": " << r.texto;
+  }
+  const auto e = estado();
+  const auto it = std::find_if(e.quadros.jogos.rbegin(), e.quadros.jogos.rend(),
+                               [](const sim::ModeloDeQuadros& q) { return q.processo == "cs2.exe"; });
+  ASSERT_NE(it, e.quadros.jogos.rend());
+  EXPECT_EQ(it->cpu_ms, 2.5);
+  EXPECT_EQ(it->gerador, "FSR");
+  EXPECT_EQ(it->ruido_do_plano, 0.015);
+  EXPECT_EQ(it->fator_por_plano, (std::vector<std::pair<std::string, double>>{{quelmo, 1.08}}));
+  for (const auto& [campo, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"cpu_ms", "-1"}, {"fator_por_plano." + quelmo, "0"}, {"nao_existe", "1"}, {"processo", "outro.exe"}}) {
+    const auto r = rodar_quelmo_pc({"quadros", pasta_, "cs2.exe", campo, valor});
+    EXPECT_EQ(r.codigo, 2) << campo << ": " << r.texto;
+  }
+  EXPECT_EQ(estado().quadros, e.quadros);
+}
+
+TEST_F(QuelmoPc, MostrarListaOsPlanosEAgendarRodaNoRelogioDaMaquina) {
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  auto r = rodar_quelmo_pc({"mostrar", pasta_});
+  EXPECT_NE(r.texto.find("Planos de energia (3):"), std::string::npos) << r.texto;
+  EXPECT_NE(r.texto.find("381b4222-f694-41f0-9685-ff5bb260df2e"), std::string::npos) << r.texto;
+  EXPECT_NE(r.texto.find("  (ativo)"), std::string::npos) << r.texto;
+  EXPECT_NE(r.texto.find("Trocas de plano (0):"), std::string::npos) << r.texto;
+
+  ASSERT_EQ(rodar_quelmo_pc({"relogio", pasta_, "1000"}).codigo, 0);
+  r = rodar_quelmo_pc({"abrir-processo", pasta_, "cs2.exe"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  r = rodar_quelmo_pc({"agendar", pasta_, "20", "fechar-processo", pasta_, "cs2.exe"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  auto aberto = [&] {
+    for (const auto& p : estado().processos)
+      if (p.nome == "cs2.exe") return true;
+    return false;
+  };
+  // 20 machine seconds are 20 ms here; a few seconds of real time is plenty.
+  for (int i = 0; i < 400 && aberto(); ++i) ::usleep(10'000);
+  EXPECT_FALSE(aberto());
+}
+
+}  // namespace
+}  // namespace quelmo::testes

@@ -6,6 +6,7 @@
 // see the same frames.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quelmo::so::simulado {
@@ -35,6 +36,11 @@ struct ModeloDeQuadros {
   // load (normal priority or above); negative when the game runs better beside them.
   double custo_da_disputa = 0.004;
   std::uint64_t semente = 1;
+  // How the power scheme in force changes the frame rate: (GUID in lower case, factor), 1 for a scheme
+  // not listed; each activation draws its own noise around the factor (normal, this sigma), so
+  // rounds on one plan spread like real ones. An empty list: the plan changes nothing.
+  std::vector<std::pair<std::string, double>> fator_por_plano;
+  double ruido_do_plano = 0;
   bool operator==(const ModeloDeQuadros&) const = default;
 };
 
@@ -47,9 +53,18 @@ struct SessaoDoPresentMon {
   bool operator==(const SessaoDoPresentMon&) const = default;
 };
 
+// One `powercfg /setactive` as the machine took it; one not kept left the old scheme active.
+struct AtivacaoDePlano {
+  std::string guid;  // lower case
+  std::int64_t utc_ns = 0;
+  bool mantida = true;
+  bool operator==(const AtivacaoDePlano&) const = default;
+};
+
 struct EstadoDosQuadros {
   std::vector<ModeloDeQuadros> jogos;
   std::vector<SessaoDoPresentMon> sessoes_do_presentmon;
+  std::vector<AtivacaoDePlano> ativacoes_de_plano;  // in time order
   bool operator==(const EstadoDosQuadros&) const = default;
 };
 

@@ -93,7 +93,8 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
   std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido));
   std::lognormal_distribution<double> espalho(0.0, 0.3);
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  const double cpu = custo_de_cpu(j), gpu = custo_de_gpu(j), piso = piso_ms(j);
+  const double plano = fator_do_plano_em(j, bloco * 1'000'000'000);
+  const double cpu = custo_de_cpu(j) / plano, gpu = custo_de_gpu(j) / plano, piso = piso_ms(j);
   const double tipico = quadro_tipico_ms(j);
   const double chance_de_engasgo = std::max(0.0, m.engasgos_por_minuto) / 60.0 * tipico / 1000.0;
 
@@ -246,6 +247,15 @@ const Json* lista(const Json& j, const char* nome, const std::string& onde) {
 
 }  // namespace
 
+double fator_do_plano_em(const JogoEmExecucao& jogo, std::int64_t ns) {
+  double f = 1;
+  for (const auto& [desde, fator] : jogo.fatores_do_plano) {
+    if (desde > ns) break;
+    f = fator;
+  }
+  return f;
+}
+
 std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
                                               std::optional<std::uint32_t> pid) {
   std::vector<JogoEmExecucao> r;
@@ -275,6 +285,20 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         if (i.tipo == TipoDeIncidente::Engasgo && (i.alvo.empty() || mesmo_nome(i.alvo, p.nome)))
           j.engasgos_marcados.emplace_back(i.inicio_utc_ns - e.inicializado_utc_ns, i.valor);
       std::sort(j.engasgos_marcados.begin(), j.engasgos_marcados.end());
+      if (!modelo.fator_por_plano.empty()) {
+        std::uint64_t n = 0;
+        for (const auto& a : e.quadros.ativacoes_de_plano) {
+          ++n;
+          if (!a.mantida) continue;
+          double f = 1;
+          for (const auto& [guid, fator] : modelo.fator_por_plano)
+            if (mesmo_nome(guid, a.guid)) f = fator;
+          // Drawn from the activation's place in the log: the same run gives the same rounds.
+          std::mt19937_64 g(misturar(modelo.semente ^ misturar(n * 0x9E3779B97F4A7C15ull)));
+          std::normal_distribution<double> d(0.0, std::max(0.0, modelo.ruido_do_plano));
+          j.fatores_do_plano.emplace_back(a.utc_ns - e.inicializado_utc_ns, std::max(0.05, f * (1 + d(g))));
+        }
+      }
       r.push_back(std::move(j));
       break;
     }
@@ -344,6 +368,14 @@ std::vector<CargaDoJogo> carga_dos_jogos(Maquina& m) {
   return r;
 }
 
+namespace {
+Json fatores_para_json(const std::vector<std::pair<std::string, double>>& fatores) {
+  Json j = Json::object();
+  for (const auto& [guid, f] : fatores) j[guid] = f;
+  return j;
+}
+}  // namespace
+
 Json quadros_para_json(const EstadoDosQuadros& q) {
   Json jogos = Json::array();
   for (const auto& m : q.jogos)
@@ -366,11 +398,18 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                      {"cliques_por_segundo", m.cliques_por_segundo},
                      {"minimizado", m.minimizado},
                      {"custo_da_disputa", m.custo_da_disputa},
-                     {"semente", m.semente}});
+                     {"semente", m.semente},
+                     {"fator_por_plano", fatores_para_json(m.fator_por_plano)},
+                     {"ruido_do_plano", m.ruido_do_plano}});
   Json sessoes = Json::array();
   for (const auto& s : q.sessoes_do_presentmon)
     sessoes.push_back({{"nome", s.nome}, {"pid", s.pid}, {"inicializacao", s.inicializacao}});
-  return Json{{"jogos", std::move(jogos)}, {"sessoes_do_presentmon", std::move(sessoes)}};
+  Json ativacoes = Json::array();
+  for (const auto& a : q.ativacoes_de_plano)
+    ativacoes.push_back({{"guid", a.guid}, {"utc_ns", a.utc_ns}, {"mantida", a.mantida}});
+  return Json{{"jogos", std::move(jogos)},
+              {"sessoes_do_presentmon", std::move(sessoes)},
+              {"ativacoes_de_plano", std::move(ativacoes)}};
 }
 
 EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
@@ -404,6 +443,16 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "semente", m.semente, o);
       ler(v, "custo_da_disputa", m.custo_da_disputa, o);
       if (!std::isfinite(m.custo_da_disputa)) errar(o + ".custo_da_disputa", "esperado um número finito");
+      ler(v, "ruido_do_plano", m.ruido_do_plano, o);
+      if (auto it = v.find("fator_por_plano"); it != v.end()) {
+        if (!it->is_object()) errar(o + ".fator_por_plano", "esperado um objeto GUID: fator");
+        for (const auto& [guid, f] : it->items()) {
+          if (!f.is_number() || !std::isfinite(f.get<double>()) || f.get<double>() <= 0)
+            errar(o + ".fator_por_plano." + guid, "esperado um número maior que zero");
+          m.fator_por_plano.emplace_back(guid, f.get<double>());
+        }
+      }
+      if (!std::isfinite(m.ruido_do_plano) || m.ruido_do_plano < 0) errar(o + ".ruido_do_plano", "esperado zero ou mais");
       for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
                        m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
         if (!std::isfinite(x) || x < 0) errar(o, "custos, taxas e limites são números finitos, zero ou mais");
@@ -419,6 +468,17 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "pid", s.pid, o);
       ler(v, "inicializacao", s.inicializacao, o);
       q.sessoes_do_presentmon.push_back(std::move(s));
+    }
+  }
+  if (const Json* l = lista(j, "ativacoes_de_plano", onde)) {
+    for (const auto& v : *l) {
+      const std::string o = onde + ".ativacoes_de_plano";
+      if (!v.is_object()) errar(o, "esperado um objeto");
+      AtivacaoDePlano a;
+      ler(v, "guid", a.guid, o);
+      ler(v, "utc_ns", a.utc_ns, o);
+      ler(v, "mantida", a.mantida, o);
+      q.ativacoes_de_plano.push_back(std::move(a));
     }
   }
   return q;

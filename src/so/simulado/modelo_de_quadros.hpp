@@ -47,7 +47,13 @@ struct JogoEmExecucao {
   double fator_de_cpu = 1;                  // background load slows the game's processor work
   // Hitch incidents for this game: (nanoseconds since boot, the frame's milliseconds), in time order.
   std::vector<std::pair<std::int64_t, double>> engasgos_marcados;
+  // The frame-rate factor of the power scheme in force from each instant on (nanoseconds since boot,
+  // noise included), in time order; empty: 1 throughout.
+  std::vector<std::pair<std::int64_t, double>> fatores_do_plano;
 };
+
+// The factor in force at `ns_desde_o_boot`.
+double fator_do_plano_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_o_boot);
 
 // The running games with a model, or the one with that pid.
 std::vector<JogoEmExecucao> jogos_em_execucao(Maquina& m, std::optional<std::uint32_t> pid = std::nullopt);

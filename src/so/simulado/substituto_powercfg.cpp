@@ -9,6 +9,7 @@
 
 #include "base/textos.hpp"
 #include "so/simulado/maquina.hpp"
+#include "so/simulado/planos_de_energia.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/substituto_comum.hpp"
 
@@ -126,8 +127,13 @@ std::uint32_t ativar(std::string_view guid, Maquina& m, SaidaDoSubstituto& s) {
     return 1;
   }
   if (!m.consultar([&](const EstadoDaMaquina& e) { return existe(e, guid); })) return nao_existe(s);
+  // A fault rule "powercfg.setactive <guid>": Windows answers success and keeps the old scheme (as a
+  // vendor service that switches it straight back does).
+  const bool mantida = !m.falha_para("powercfg.setactive", base::minusculas_ascii(guid));
+  const auto agora = m.agora_utc_ns();
   auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
-    gravar_valor(garantir_esquemas(e), "ActivePowerScheme", valor_sz(base::minusculas_ascii(guid)));
+    if (mantida) gravar_valor(garantir_esquemas(e), "ActivePowerScheme", valor_sz(base::minusculas_ascii(guid)));
+    e.quadros.ativacoes_de_plano.push_back({base::minusculas_ascii(guid), agora, mantida});
     return {};
   });
   return r ? 0 : nao_existe(s);
@@ -254,6 +260,12 @@ std::uint32_t powercfg(const PedidoDeProcesso& p, Maquina& m, SaidaDoSubstituto&
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> esquemas_de_energia(const EstadoDaMaquina& e, std::string& ativo) {
+  std::vector<std::pair<std::string, std::string>> r;
+  for (auto& x : esquemas(e, &ativo)) r.emplace_back(std::move(x.guid), std::move(x.nome));
+  return r;
+}
 
 void registrar_substituto_powercfg() { registrar_ferramenta("powercfg.exe", powercfg); }
 

@@ -11,10 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/textos.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
+#include "so/simulado/planos_de_energia.hpp"
 #include "so/simulado/registro_de_eventos.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/versao_simulada.hpp"
@@ -41,7 +49,13 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   agendador <pasta> <p99_ms> <parcela>       os sonos de 1 ms acordam atrasados: p99 dos atrasos comuns em ms
                                              e a parcela (0 a 1) que atrasa 16,7 ms ou mais
   falha <pasta> <operacao> <alvo> <codigo|travar> [--vezes N]
-                                             acrescenta uma regra de falha (N = 0: sempre)
+                                             acrescenta uma regra de falha (N = 0: sempre);
+                                             powercfg.setactive <guid|*>: aceita a troca e não a mantém
+  agendar <pasta> <segundos> <comando> ...    roda "quelmo-pc <comando> ..." quando o relógio da máquina
+                                             tiver andado <segundos> (em segundo plano; escreve o pid)
+  quadros <pasta> <nome.exe> <campo> <valor> muda um campo do modelo de quadros do jogo (fator_por_plano.<guid>:
+                                             o fator do FPS com esse plano ativo; ruido_do_plano: o ruído
+                                             de cada ativação, 0.015 = 1,5 %)
   memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
   incidente <pasta> <tipo> <valor> [--por <s>] [--em <s>] [--alvo <nome|núcleo>]
                                              um incidente no relógio da máquina, daqui a --em segundos
@@ -232,6 +246,14 @@ int mostrar(simulado::Maquina& m) {
     t += fmt::format("  {:<20} início {}  {}\n", s.nome, inicio ? std::to_string(*inicio) : "-",
                      s.em_execucao ? "em execução" : "parado");
   }
+  std::string ativo;
+  const auto esquemas = simulado::esquemas_de_energia(e, ativo);
+  t += fmt::format("Planos de energia ({}):\n", esquemas.size());
+  for (const auto& [guid, nome] : esquemas) t += fmt::format("  {} {}{}\n", guid, nome, guid == ativo ? "  (ativo)" : "");
+  t += fmt::format("Trocas de plano ({}):\n", e.quadros.ativacoes_de_plano.size());
+  for (const auto& a : e.quadros.ativacoes_de_plano)
+    t += fmt::format("  {} /setactive {}{}\n", duracao(a.utc_ns - e.inicializado_utc_ns), a.guid,
+                     a.mantida ? "" : "  (aceita, não mantida)");
   t += fmt::format("Falhas ({}):\n", e.falhas.size());
   for (const auto& f : e.falhas)
     t += fmt::format("  {} {} → {} ({})\n", f.operacao, f.alvo, efeito(f.efeito),
@@ -517,6 +539,84 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("administrador: %s\n", sim ? "sim" : "não");
+    return 0;
+  }
+
+  if (comando == "agendar") {
+    if (argc < 5) return uso("agendar leva uma pasta, os segundos e um comando do quelmo-pc");
+    const auto segundos = quantia(argv[3]);
+    if (!segundos) return uso(fmt::format("segundos inválidos: {}", argv[3]));
+    auto m = abrir(argv[2], problema);
+    if (!m) return erro(problema);
+    const std::int64_t alvo = m->agora_utc_ns() + static_cast<std::int64_t>(*segundos * 1e9);
+    std::fflush(stdout);
+    const pid_t filho = fork();
+    if (filho < 0) return erro("não foi possível criar o processo do agendamento");
+    if (filho > 0) {
+      std::printf("%d\n", static_cast<int>(filho));
+      return 0;
+    }
+    setsid();
+    // The caller may be reading this tool's output to its end: the wait must not hold it open.
+    if (const int nulo = open("/dev/null", O_RDWR); nulo >= 0)
+      for (int fd : {0, 1, 2}) dup2(nulo, fd);
+    // The machine's clock runs at its own speed: it is asked, not computed from real time. Opened
+    // afresh, since a fork keeps none of the parent's other threads (the parent's copy is left alone).
+    auto aqui = abrir(argv[2], problema);
+    if (!aqui) std::_Exit(1);
+    while (aqui->agora_utc_ns() < alvo) usleep(5000);
+    aqui.reset();
+    std::vector<char*> args{argv[0]};
+    for (int i = 4; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv("/proc/self/exe", args.data());
+    std::_Exit(127);
+  }
+
+  if (comando == "quadros") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 4) return uso("quadros leva uma pasta, um nome de executável, um campo e um valor");
+    const std::string nome = a.posicionais[1], campo = a.posicionais[2], texto = a.posicionais[3];
+    nlohmann::ordered_json valor = nlohmann::ordered_json::parse(texto, nullptr, false);
+    if (valor.is_discarded()) valor = texto;  // a bare word is a text (api, modo, gerador)
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    std::string recusa;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      auto it = std::find_if(e.quadros.jogos.rbegin(), e.quadros.jogos.rend(),
+                             [&](const simulado::ModeloDeQuadros& q) { return simulado::mesmo_nome(q.processo, nome); });
+      if (it == e.quadros.jogos.rend()) {
+        simulado::ModeloDeQuadros q;
+        q.processo = nome;
+        e.quadros.jogos.push_back(std::move(q));
+        it = e.quadros.jogos.rbegin();
+      }
+      // Through the model's own reader, so a value it would refuse from the file is refused here.
+      simulado::EstadoDosQuadros um;
+      um.jogos.push_back(*it);
+      auto j = simulado::quadros_para_json(um);
+      auto& modelo = j["jogos"][0];
+      const std::string prefixo = "fator_por_plano.";
+      if (campo.starts_with(prefixo))
+        modelo["fator_por_plano"][quelmo::base::minusculas_ascii(campo.substr(prefixo.size()))] = valor;
+      else if (modelo.contains(campo) && campo != "processo")
+        modelo[campo] = valor;
+      else {
+        recusa = "campo desconhecido: " + campo;
+        return std::unexpected(quelmo::so::ERRO_PARAMETRO_INVALIDO);
+      }
+      try {
+        *it = simulado::quadros_de_json(j, "quadros").jogos.at(0);
+      } catch (const std::exception& x) {
+        recusa = x.what();
+        return std::unexpected(quelmo::so::ERRO_PARAMETRO_INVALIDO);
+      }
+      return {};
+    });
+    if (!recusa.empty()) return uso(recusa);
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%s: %s = %s\n", nome.c_str(), campo.c_str(), texto.c_str());
     return 0;
   }
 

@@ -1,0 +1,33 @@
+#include "prova/arquivo_de_prova.hpp"
+
+#include "acesso/programas.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "partida/arquivos_da_partida.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::prova {
+
+Resultado<void> gravar_arquivo_de_prova(std::string_view nome, std::string_view conteudo,
+                                        const std::function<bool(std::string_view)>& legivel,
+                                        const TextosDaGravacao& textos) {
+  // Without APPDATA and HOME the folder would be relative, under wherever an elevated program started.
+  const auto caminho = partida::na_pasta_de_dados_absoluta(nome);
+  if (!caminho) return falha(std::string(textos.pasta) + std::string(partida::SEM_PASTA_DE_DADOS));
+  auto& arq = so::arquivos();
+  const auto pasta = base::pasta_de(*caminho);
+  if (pasta && !pasta->empty())
+    if (auto r = arq.criar_pastas(*pasta); !r)
+      return falha(std::string(textos.pasta) + acesso::texto_do_erro_do_so(r.error()));
+  const auto lido = partida::ler_arquivo_limitado(*caminho, 16u * 1024 * 1024);
+  const bool ilegivel = lido.tipo == partida::LeituraDeArquivo::Tipo::Ilegivel ||
+                        (lido.tipo == partida::LeituraDeArquivo::Tipo::Lido && !legivel(lido.texto));
+  if (ilegivel)
+    if (auto r = partida::por_de_lado(*caminho, "não é um resultado"); !r)
+      return falha(std::string(textos.gravar) + r.error());
+  if (auto r = base::salvar_atomicamente(*caminho, conteudo); !r)
+    return falha(std::string(textos.gravar) + acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
+
+}  // namespace quelmo::prova

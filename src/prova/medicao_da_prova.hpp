@@ -1,0 +1,73 @@
+#pragma once
+// The before/after proof of changes: one stored measurement of the running game (prova.json), taken
+// before the changes, and its comparison with a new one taken after them, with every reason why the
+// two may not compare.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "frame_boost/geracao.hpp"
+#include "medicao/resumo_de_captura.hpp"
+
+namespace quelmo::prova {
+
+inline constexpr std::string_view ARQUIVO_DA_PROVA = "prova.json";
+
+struct Prova {
+  std::string jogo;  // as found: lower case, with its ".exe"
+  std::uint64_t quando = 0;
+  double fps = 0;
+  double low_1pct = 0;
+  double engasgos_por_minuto = 0;
+  double segundos = 0;
+  bool confiavel = false;
+  std::optional<medicao::Resumo> presentmon;  // none: the old channel measured
+  std::optional<frame_boost::GeracaoVista> geracao;
+  std::optional<std::string> configuracao_do_jogo;
+  bool operator==(const Prova&) const = default;
+};
+
+json::JsonOrdenado prova_para_json(const Prova& p);
+// Keys in any order, unknown ones ignored; the last three may be missing or null.
+Resultado<Prova> ler_prova(std::string_view texto);
+
+// <data folder>\prova.json.
+std::string caminho_da_prova();
+// None for any failure; nothing is logged and the file is left as it is.
+std::optional<Prova> carregar_prova();
+// Replaces prova.json whole (a temporary beside it, then a rename); an unreadable one is set aside
+// first. The error texts are the command's own.
+Resultado<void> guardar_prova(const Prova& p);
+
+inline constexpr std::string_view ERRO_SEM_MEDICAO_INICIAL =
+    "Não há medição inicial. Meça com o jogo aberto ANTES de aplicar as mudanças.";
+
+// Blocking: finds the game by part of its name, measures it for 3 to 30 s with PresentMon, else
+// (logged at WARN) with the old channel.
+Resultado<Prova> medir_jogo_para_prova(std::string_view processo, std::uint64_t segundos);
+
+struct ComparacaoDasProvas {
+  Prova antes;
+  Prova depois;
+  double fps_delta = 0;
+  double fps_pct = 0;
+  double low_delta = 0;
+  double low_pct = 0;
+  double engasgos_delta = 0;
+  std::string veredito;
+  std::vector<std::string> ressalvas;  // never empty
+  bool vale_como_prova = false;
+  bool mudou_a_configuracao_do_jogo = false;
+  bool mudou_a_geracao = false;
+  bool mudou_o_medidor = false;
+};
+
+// Pure; cannot fail.
+ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois);
+json::JsonOrdenado comparacao_para_json(const ComparacaoDasProvas& c);
+
+}  // namespace quelmo::prova
