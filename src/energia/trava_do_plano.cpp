@@ -1,0 +1,29 @@
+#include "energia/trava_do_plano.hpp"
+
+#include "acesso/programas.hpp"
+#include "acesso/resumo_do_sistema.hpp"
+#include "base/textos.hpp"
+
+namespace quelmo::energia {
+
+std::mutex& trava_do_plano_quelmo() {
+  static std::mutex m;
+  return m;
+}
+
+Resultado<void> ativar_plano_com_a_trava(std::string_view guid, const std::lock_guard<std::mutex>&) {
+  if (!base::e_guid(guid)) return falha("não é o GUID de um plano de energia: " + std::string(guid));
+  if (auto r = acesso::rodar_comando("powercfg", {"/setactive", std::string(guid)}, 60); !r) return falha(r.error());
+  auto ativo = acesso::ler_plano_ativo();
+  if (!ativo) return falha(ativo.error());
+  if (!base::iguais_sem_caixa_ascii(*ativo, guid))
+    return falha("O Windows aceitou trocar o plano, mas o ativo continua " + *ativo + ".");
+  return {};
+}
+
+Resultado<void> ativar_plano_e_conferir(std::string_view guid) {
+  const std::lock_guard trava(trava_do_plano_quelmo());
+  return ativar_plano_com_a_trava(guid, trava);
+}
+
+}  // namespace quelmo::energia
