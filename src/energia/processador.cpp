@@ -30,7 +30,7 @@ T ler_em(std::span<const std::uint8_t> b, std::size_t de) {
   return v;
 }
 
-json::JsonOrdenado texto_ou_nulo(const std::optional<std::string>& t) {
+json::JsonOrdenado texto_do_retrato_ou_nulo(const std::optional<std::string>& t) {
   return t ? json::JsonOrdenado(*t) : json::JsonOrdenado(nullptr);
 }
 
@@ -76,8 +76,8 @@ json::JsonOrdenado retrato_para_json(const RetratoDeEnergia& r) {
   j["na_tomada"] = r.na_tomada ? json::JsonOrdenado(*r.na_tomada) : json::JsonOrdenado(nullptr);
   j["build_do_windows"] = r.build_do_windows;
   j["modern_standby"] = r.modern_standby;
-  j["plano_ativo"] = texto_ou_nulo(r.plano_ativo);
-  j["plano_ativo_nome"] = texto_ou_nulo(r.plano_ativo_nome);
+  j["plano_ativo"] = texto_do_retrato_ou_nulo(r.plano_ativo);
+  j["plano_ativo_nome"] = texto_do_retrato_ou_nulo(r.plano_ativo_nome);
   return j;
 }
 
