@@ -93,8 +93,9 @@ TEST_F(Restaurar, ErrosDoBackupEDaPastaDeEnergia) {
   EXPECT_NE(e.error().find("line 1"), std::string::npos) << e.error();
   EXPECT_FALSE(ler_backup_de_energia());
   // A plan Windows does not keep active.
-  usar(MaquinaDeTeste("windows11-de-fabrica")
-           .falha({"processo.iniciar", "powercfg.exe /setactive *", {so::simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar}, 0}));
+  so::simulado::RegraDeFalha nao_fica{"processo.iniciar", "powercfg.exe /setactive *", {}, 0};
+  nao_fica.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar;
+  usar(MaquinaDeTeste("windows11-de-fabrica").falha(nao_fica));
   ASSERT_TRUE(gravar_backup_de_energia({"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c", std::nullopt, 1, {}}));
   EXPECT_EQ(restaurar_plano_anterior(false).error(), "O Windows aceitou, mas o plano ativo continua " + std::string(G) + ".");
   EXPECT_TRUE(ler_backup_de_energia());
