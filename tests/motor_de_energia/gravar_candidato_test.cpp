@@ -200,8 +200,11 @@ TEST_F(Gravar, TesteInterrompidoDesfeitoNaAbertura) {
     const bool refaz = c.com_plano_quelmo_no_historico && !c.modo_seguro;
     EXPECT_EQ((*r)->quelmo_refeito, refaz) << c.nome;
     EXPECT_EQ(quelmo.has_value(), refaz) << c.nome;
-    if (refaz) EXPECT_EQ(energia::ler_plano_ativo().value(), *quelmo) << c.nome;
-    else EXPECT_EQ(energia::ler_plano_ativo().value(), std::string(energia::GUID_EQUILIBRADO)) << c.nome;
+    if (refaz) {
+      EXPECT_EQ(energia::ler_plano_ativo().value(), *quelmo) << c.nome;
+    } else {
+      EXPECT_EQ(energia::ler_plano_ativo().value(), std::string(energia::GUID_EQUILIBRADO)) << c.nome;
+    }
   }
 }
 

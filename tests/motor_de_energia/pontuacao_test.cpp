@@ -117,7 +117,9 @@ TEST(Pontuacao, Escolhas) {
     EXPECT_EQ(e->vencedor, c.vencedor) << c.nome << ": " << escolha_para_json(*e).dump();
     for (auto a : c.com) EXPECT_TRUE(tem(*e, a)) << c.nome << ": falta " << nome_do_achado(a);
     for (auto a : c.sem) EXPECT_FALSE(tem(*e, a)) << c.nome << ": sobra " << nome_do_achado(a);
-    if (c.confianca) EXPECT_EQ(e->confianca_pct, *c.confianca) << c.nome;
+    if (c.confianca) {
+      EXPECT_EQ(e->confianca_pct, *c.confianca) << c.nome;
+    }
     EXPECT_GE(e->confianca_pct, 5) << c.nome;
     EXPECT_LE(e->confianca_pct, 99) << c.nome;
   }
@@ -135,11 +137,15 @@ TEST(Pontuacao, NadaNaoFinitoChegaAEscolha) {
   EXPECT_TRUE(std::isfinite(e->confianca_pct));
   EXPECT_GE(e->confianca_pct, 5);
   for (auto v : {e->fps_pct, e->low_1_pct, e->p99_pct, e->resposta_pct, e->temperatura_delta_c})
-    if (v) EXPECT_TRUE(std::isfinite(*v));
+    if (v) {
+      EXPECT_TRUE(std::isfinite(*v));
+    }
   for (const auto& [id, n] : e->notas) {
     EXPECT_TRUE(std::isfinite(n.total)) << id;
     for (auto v : {n.low_1, n.p99, n.fps, n.resposta, n.clock, n.termica, n.estabilidade})
-      if (v) EXPECT_TRUE(std::isfinite(*v)) << id;
+      if (v) {
+        EXPECT_TRUE(std::isfinite(*v)) << id;
+      }
   }
 }
 
