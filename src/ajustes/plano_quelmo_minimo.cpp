@@ -8,6 +8,7 @@
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/textos.hpp"
+#include "energia/trava_do_plano.hpp"
 #include "mudancas/setters.hpp"
 
 namespace quelmo::ajustes {
@@ -70,6 +71,9 @@ std::optional<std::uint32_t> valor_do_plano_no_esquema(std::string_view esquema,
 }
 
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simular) {
+  // The one lock of every product-plan switch: the power engine may be writing it at the same time.
+  std::unique_lock trava(energia::trava_do_plano_quelmo(), std::defer_lock);
+  if (!simular) trava.lock();
   auto ativo = acesso::ler_plano_ativo();
   if (!ativo)
     return falha(fmt::format("Não foi possível ler qual plano de energia estava ativo antes. O plano QUELMO não foi "

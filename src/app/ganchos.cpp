@@ -1,6 +1,10 @@
 #include "app/ganchos.hpp"
 
 #include "energia/trava_do_plano.hpp"
+#include "app/tarefas.hpp"
+#include "base/json.hpp"
+#include "energia/backup.hpp"
+#include "motor_de_energia/teste_interrompido.hpp"
 
 #include <fmt/core.h>
 
@@ -64,7 +68,12 @@ Resultado<void> ativar_plano_e_conferir(std::string_view guid) { return energia:
 
 // ---- Undo operations ----
 
-DesfechoDaEtapa desfazer_teste_interrompido() { return DesfechoDaEtapa::nada(); }
+DesfechoDaEtapa desfazer_teste_interrompido() {
+  auto r = motor_de_energia::recuperar_teste_interrompido(modo_seguro_agora());
+  if (!r) return DesfechoDaEtapa::nada();
+  if (!*r) return DesfechoDaEtapa::falhou(r->error());
+  return DesfechoDaEtapa::feito(json::escrever_json_compacto(energia::restauracao_para_json(**r)));
+}
 DesfechoDaEtapa devolver_janela_da_escala() { return DesfechoDaEtapa::nada(); }
 DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return DesfechoDaEtapa::nada(); }
 DesfechoDaEtapa devolver_anotacao_da_travada() { return DesfechoDaEtapa::nada(); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ajustes/aplicar.hpp"
+#include "ajustes/plano_quelmo_minimo.hpp"
 #include "app/emissor.hpp"
 #include "app/estado.hpp"
 #include "app/preferencias.hpp"
@@ -15,6 +16,7 @@
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "energia/backup.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
@@ -91,6 +93,11 @@ void ligar_partidas() {
       {[] { return load_preferences().medir_quadros_sozinho; }, [] { return modo_seguro_agora(); }});
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
+  energia::definir_montagem_do_plano_quelmo([]() -> Resultado<bool> {
+    auto r = ajustes::montar_plano_quelmo(false);
+    if (!r) return std::unexpected(r.error());
+    return r->plano_ativo;
+  });
   jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   });

@@ -1,6 +1,8 @@
 #include "app/restaurar_tudo.hpp"
 
 #include "app/preferencias.hpp"
+#include "energia/backup.hpp"
+#include "energia/pasta_de_energia.hpp"
 #include "jogos/fivem.hpp"
 #include "mudancas/restaurar_tudo.hpp"
 
@@ -13,6 +15,22 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
   vizinhos.desligar_modo_jogo_automatico = []() -> Resultado<void> {
     auto r = alterar_preferencias([](Preferences& p) { p.auto_game_mode = false; });
     if (!r) return std::unexpected(r.error());
+    return {};
+  };
+  vizinhos.ler_modo_dinamico = energia::ler_modo_dinamico;
+  vizinhos.gravar_modo_dinamico = energia::gravar_modo_dinamico;
+  vizinhos.existe_backup_de_energia = []() -> mudancas::EstadoDoBackupDeEnergia {
+    auto r = energia::existe_backup_de_energia();
+    if (!r) return {mudancas::BackupDeEnergia::Ilegivel, r.error()};
+    return {*r ? mudancas::BackupDeEnergia::Presente : mudancas::BackupDeEnergia::Ausente, {}};
+  };
+  vizinhos.restaurar_plano_anterior = [](bool recriar) -> Resultado<mudancas::RelatorioDoPlanoAnterior> {
+    auto r = energia::restaurar_plano_anterior(recriar);
+    if (!r) return std::unexpected(r.error());
+    return mudancas::RelatorioDoPlanoAnterior{r->divergentes};
+  };
+  vizinhos.restaurar_padrao_do_windows = []() -> Resultado<void> {
+    if (auto r = energia::restaurar_padrao_do_windows(); !r) return std::unexpected(r.error());
     return {};
   };
   vizinhos.fov_do_fivem_guardado = jogos::fivem_guardado;

@@ -57,6 +57,13 @@ inline constexpr std::uint32_t SPI_SETMENUSHOWDELAY = 0x006B;
 inline constexpr std::uint32_t SPI_SETUIEFFECTS = 0x103F;
 inline constexpr std::uint32_t SPIF_SENDCHANGE = 0x0002;
 
+// The four registers one CPUID leaf answers.
+struct RegistrosDaCpuid {
+  std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+  bool operator==(const RegistrosDaCpuid&) const = default;
+};
+inline constexpr CodigoDoSo ERRO_BUFFER_PEQUENO = 122;  // ERROR_INSUFFICIENT_BUFFER
+
 // MessageBoxW answers.
 inline constexpr int CAIXA_OK = 1;
 inline constexpr int CAIXA_CANCELAR = 2;
@@ -88,6 +95,14 @@ class Sistema {
   virtual bool parametros_do_sistema(const ChamadaDeParametros& /*chamada*/) { return false; }
   // GetPwrCapabilities' LidPresent: whether the machine has a lid (a notebook).
   virtual ResultadoDoSo<bool> tampa_presente() { return std::unexpected(ERRO_NAO_SUPORTADO); }
+  // The CPUID instruction (leaf, subleaf).
+  virtual RegistrosDaCpuid cpuid(std::uint32_t /*folha*/, std::uint32_t /*subfolha*/) { return {}; }
+  // GetLogicalProcessorInformationEx(RelationProcessorCore): 0 with the raw records in `buffer` and
+  // their length in `tamanho`; ERRO_BUFFER_PEQUENO with the length needed when `tamanho` is too small;
+  // any other code for a failure.
+  virtual CodigoDoSo nucleos_do_processador(std::uint8_t* /*buffer*/, std::uint32_t& /*tamanho*/) {
+    return ERRO_NAO_SUPORTADO;
+  }
 };
 
 }  // namespace quelmo::so

@@ -198,7 +198,8 @@ TEST_F(PlanoQuelmo, AtivaOPlanoEGuardaODeAntesSoQuandoTrocou) {
   auto e = executar(acao::PlanoQuelmo{});
   ASSERT_TRUE(e.resposta) << e.resposta.error();
   EXPECT_EQ(e.r.status, ActionStatus::Verified);
-  EXPECT_EQ(*e.resposta, "Plano QUELMO ativo: 4 ajuste(s) aplicados e conferidos.");
+  // The copy of High performance already holds its minimum state, unparked cores and PCIe link off.
+  EXPECT_EQ(*e.resposta, "Plano QUELMO ativo: 1 ajuste(s) aplicados e conferidos, 3 já estavam bons.");
   EXPECT_EQ(e.mudancas, (std::vector<ChangeRecord>{mudancas::PowerPlan{"381b4222-f694-41f0-9685-ff5bb260df2e"}}));
   EXPECT_EQ(ajustes::plano_quelmo_esta_ativo(), ajustes::PlanoQuelmoAtivo::Ativo);
 

@@ -12,6 +12,7 @@
 #include "so/registro.hpp"
 #include "so/sistema.hpp"
 #include "so/simulado/estado_agendador.hpp"
+#include "so/simulado/cpu_simulada.hpp"
 #include "so/simulado/estado_incidentes.hpp"
 #include "so/simulado/estado_contadores.hpp"
 #include "so/simulado/estado_firmware.hpp"
@@ -115,7 +116,8 @@ struct InterfaceSimulada {
 // ---- Faults ----
 
 struct EfeitoDeFalha {
-  enum class Tipo : std::uint8_t { Codigo, Travar, Saida };
+  // AceitoSemGuardar: the tool ends with success and changes nothing.
+  enum class Tipo : std::uint8_t { Codigo, Travar, Saida, AceitoSemGuardar };
   Tipo tipo = Tipo::Codigo;
   CodigoDoSo codigo = ERRO_ACESSO_NEGADO;  // Codigo
   std::string saida;                        // Saida: what the tool prints instead
@@ -133,6 +135,8 @@ struct EfeitoDeFalha {
 //   controle.<call>          the process name or its pid (thread calls: the tid)
 //   sistema.elevado ("*"), sistema.tampa_presente ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
 //   rede.abrir, rede.eco     the destination address ("1.1.1.1")
+//   sistema.nucleos_do_processador   "tamanho" (the size query answers 0) or "leitura" (the second call)
+// A tool's target holding a blank is matched against "<tool> <arguments>" ("powercfg.exe -setacvalueindex *").
 // Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
 // and scripts, other output and exit code, or a hang until the child is ended.
 struct RegraDeFalha {
@@ -182,6 +186,7 @@ struct EstadoDaMaquina {
   std::uint32_t proximo_id = 9000;  // pids, tids and window handles come from here, 4 apart
 
   Processador processador;
+  CpuDoModelo cpu;  // CPUID facts and core records the template states (cpu_simulada.hpp)
   std::uint32_t mhz_base = 3000;
   double carga_base_pct = 5;
   // Windows builds below this one answer the power-throttling query with "invalid parameter".

@@ -208,6 +208,7 @@ void marcar_volatil(ChaveGuardada& k) {
 Json efeito_para_json(const EfeitoDeFalha& e) {
   switch (e.tipo) {
     case EfeitoDeFalha::Tipo::Travar: return "travar";
+    case EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito_sem_guardar";
     case EfeitoDeFalha::Tipo::Saida: return Json{{"saida", e.saida}, {"codigo_de_saida", e.codigo_de_saida}};
     case EfeitoDeFalha::Tipo::Codigo: break;
   }
@@ -217,6 +218,10 @@ Json efeito_para_json(const EfeitoDeFalha& e) {
 EfeitoDeFalha efeito_de_json(const Json& j, const std::string& onde) {
   EfeitoDeFalha e;
   if (j.is_string()) {
+    if (j.get<std::string>() == "aceito_sem_guardar") {
+      e.tipo = EfeitoDeFalha::Tipo::AceitoSemGuardar;
+      return e;
+    }
     if (j.get<std::string>() != "travar") errar(onde, "efeito desconhecido: " + j.get<std::string>());
     e.tipo = EfeitoDeFalha::Tipo::Travar;
     return e;
@@ -363,6 +368,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   j["interfaces"] = std::move(ifs);
   j["rede"] = rede_para_json(e.rede);
   hardware_do_modelo_para_json(e.hardware, j);
+  cpu_do_modelo_para_json(e.cpu, j);
   placa_e_memoria_para_json(e.placa_e_memoria, j);
   firmware_para_json(e.firmware, j);
   j["contadores"] = contadores_para_json(e.contadores);
@@ -510,6 +516,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
     if (auto it = j.find("rede"); it != j.end() && !it->is_null()) rede_de_json(*it, e.rede);
     if (const Json* c = objeto(j, "contadores", r)) contadores_de_json(*c, e.contadores);
     hardware_do_modelo_de_json(j, e.hardware);
+    cpu_do_modelo_de_json(j, e.cpu);
     placa_e_memoria_de_json(j, e.placa_e_memoria);
     firmware_de_json(j, e.firmware);
     if (const Json* c = objeto(j, "relogio", r)) {

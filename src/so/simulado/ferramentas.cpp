@@ -193,6 +193,7 @@ std::uint32_t executar_script(std::string_view texto, Maquina& maquina, SaidaDoS
   if (auto efeito = maquina.falha_para("powershell.script", chamada->id)) {
     switch (efeito->tipo) {
       case EfeitoDeFalha::Tipo::Travar: saida.travar(); return 1;
+      case EfeitoDeFalha::Tipo::AceitoSemGuardar: return 0;
       case EfeitoDeFalha::Tipo::Saida: saida.escrever_texto(efeito->saida); return efeito->codigo_de_saida;
       case EfeitoDeFalha::Tipo::Codigo:
         saida.escrever_erro_texto("máquina simulada: falha simulada no script " + chamada->id + "\r\n");

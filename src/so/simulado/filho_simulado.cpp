@@ -216,7 +216,13 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
     efeito = maquina.falha_para("processo.iniciar", com_argumentos);
   }
   if (efeito) {
+  std::string linha = nome;
+  for (const auto& a : pedido.argumentos) linha += " " + a;
+  if (auto efeito = maquina.falha_para("processo.iniciar", nome, pedido.programa, linha)) {
     switch (efeito->tipo) {
+      case EfeitoDeFalha::Tipo::AceitoSemGuardar:
+        funcao = [](const PedidoDeProcesso&, Maquina&, SaidaDoSubstituto&) -> std::uint32_t { return 0; };
+        break;
       case EfeitoDeFalha::Tipo::Codigo: return std::unexpected(efeito->codigo);
       case EfeitoDeFalha::Tipo::Travar:
         funcao = [](const PedidoDeProcesso&, Maquina&, SaidaDoSubstituto& s) -> std::uint32_t {

@@ -278,9 +278,12 @@ std::optional<EfeitoDeFalha> Maquina::falha_para(std::string_view operacao, std:
 }
 
 std::optional<EfeitoDeFalha> Maquina::falha_para(std::string_view operacao, std::string_view alvo,
-                                                 std::string_view outro_alvo) {
+                                                 std::string_view outro_alvo, std::string_view linha_de_comando) {
   auto casa = [&](const RegraDeFalha& f) {
-    return casa_glob(f.operacao, operacao) && (casa_glob(f.alvo, alvo) || casa_glob(f.alvo, outro_alvo));
+    if (!casa_glob(f.operacao, operacao)) return false;
+    // A target with a blank names the arguments too.
+    if (!linha_de_comando.empty() && f.alvo.find(' ') != std::string::npos) return casa_glob(f.alvo, linha_de_comando);
+    return casa_glob(f.alvo, alvo) || casa_glob(f.alvo, outro_alvo);
   };
   bool alguma = false;
   ler([&](const EstadoDaMaquina& e) { alguma = std::any_of(e.falhas.begin(), e.falhas.end(), casa); });

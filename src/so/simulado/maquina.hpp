@@ -53,8 +53,9 @@ class Maquina {
   // The effect of the first rule matching this operation and target, used up atomically.
   std::optional<EfeitoDeFalha> falha_para(std::string_view operacao, std::string_view alvo);
   // Same, with two spellings of the target (a path and its name, a pid and a process name).
+  // A tool's start also gives "<tool> <arguments>", which a rule whose target holds a blank matches.
   std::optional<EfeitoDeFalha> falha_para(std::string_view operacao, std::string_view alvo,
-                                          std::string_view outro_alvo);
+                                          std::string_view outro_alvo, std::string_view linha_de_comando = {});
   // A "travar" effect: blocks the calling thread until `liberar_travamentos`.
   void travar();
   void liberar_travamentos();

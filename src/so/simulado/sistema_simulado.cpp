@@ -6,10 +6,12 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <map>
 
 #include "so/posix/erros_posix.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/cpu_simulada.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/parametros_simulados.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -28,6 +30,7 @@ std::optional<CodigoDoSo> efeito_em_codigo(Maquina& m, std::string_view operacao
   switch (efeito->tipo) {
     case EfeitoDeFalha::Tipo::Codigo: return efeito->codigo;
     case EfeitoDeFalha::Tipo::Travar: m.travar(); return ERRO_TEMPO_ESGOTADO;
+    case EfeitoDeFalha::Tipo::AceitoSemGuardar: return std::nullopt;
     // "Other output" is for tools; an operation that answers a code fails with the rule's code.
     case EfeitoDeFalha::Tipo::Saida: return efeito->codigo_de_saida ? efeito->codigo_de_saida : posix::ERRO_FALHA_GERAL;
   }
@@ -132,6 +135,30 @@ class SistemaSimulado : public Sistema {
   ResultadoDoSo<bool> tampa_presente() override {
     if (auto f = efeito_em_codigo(*c_->maquina, "sistema.tampa_presente", "*")) return std::unexpected(*f);
     return ler_hardware(*c_->maquina).tipo_do_sistema == 2;  // a mobile chassis
+  }
+
+  RegistrosDaCpuid cpuid(std::uint32_t folha, std::uint32_t subfolha) override {
+    return registros_da_cpuid(c_->maquina->consultar([](const EstadoDaMaquina& e) { return cpu_efetiva(e); }), folha,
+                              subfolha);
+  }
+
+  // Faults: "sistema.nucleos_do_processador" with target "tamanho" (the size query answers 0) or
+  // "leitura" (the second call fails with the rule's code).
+  CodigoDoSo nucleos_do_processador(std::uint8_t* buffer, std::uint32_t& tamanho) override {
+    const auto registros =
+        registros_dos_nucleos(c_->maquina->consultar([](const EstadoDaMaquina& e) { return cpu_efetiva(e); }));
+    if (buffer == nullptr || tamanho < registros.size()) {
+      if (efeito_em_codigo(*c_->maquina, "sistema.nucleos_do_processador", "tamanho")) {
+        tamanho = 0;
+        return ERRO_BUFFER_PEQUENO;
+      }
+      tamanho = static_cast<std::uint32_t>(registros.size());
+      return ERRO_BUFFER_PEQUENO;
+    }
+    if (auto f = efeito_em_codigo(*c_->maquina, "sistema.nucleos_do_processador", "leitura")) return *f;
+    std::memcpy(buffer, registros.data(), registros.size());
+    tamanho = static_cast<std::uint32_t>(registros.size());
+    return 0;
   }
 
   VersaoDoWindows versao() override {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "base/textos.hpp"
+#include "so/simulado/cpu_simulada.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/planos_de_energia.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -161,6 +162,68 @@ std::uint32_t gravar_indice(const std::vector<std::string>& a, bool ac, Maquina&
   return r ? 0 : nao_existe(s);
 }
 
+// The value a scheme holds for a setting: its own, else the default of the scheme it stands for.
+std::uint32_t valor_no_esquema(const EstadoDaMaquina& e, std::string_view esquema, const AjusteDoCatalogo& a, bool ac) {
+  const std::string chave = fmt::format("{}\\{}\\{}\\{}", ESQUEMAS, base::minusculas_ascii(esquema), a.subgrupo, a.guid);
+  if (const ChaveGuardada* k = achar_chave(e.registro, Raiz::HKLM, chave))
+    if (const ValorDoRegistro* v = achar_valor(*k, ac ? "ACSettingIndex" : "DCSettingIndex"))
+      if (auto n = dword_do_valor(*v)) return *n;
+  return a.padrao[indice_do_padrao(esquema)][ac ? 0 : 1];
+}
+
+std::string hex(std::uint32_t v) { return fmt::format("0x{:08x}", v); }
+
+// powercfg /qh [scheme [subgroup]]: every setting, hidden ones too, in the layout Windows prints.
+std::uint32_t consultar(const std::vector<std::string>& a, Maquina& m, SaidaDoSubstituto& s) {
+  if (a.size() > 3) return parametros_invalidos(s);
+  auto texto = m.consultar([&](const EstadoDaMaquina& e) -> std::optional<std::string> {
+    std::string ativo;
+    const auto lista = esquemas(e, &ativo);
+    const std::string alvo = a.size() >= 2 ? base::minusculas_ascii(a[1]) : ativo;
+    const Esquema* esquema = nullptr;
+    for (const auto& x : lista)
+      if (x.guid == alvo) esquema = &x;
+    if (!esquema) return std::nullopt;
+    const bool p = pt(e);
+    std::string t = fmt::format("{}: {}  ({})\n", p ? "GUID do Esquema de Energia" : "Power Scheme GUID", esquema->guid,
+                                esquema->nome);
+    const auto ajustes = ajustes_de_energia(e);
+    for (const auto& sub : subgrupos_de_energia()) {
+      if (a.size() == 3 && !base::iguais_sem_caixa_ascii(a[2], sub.guid)) continue;
+      t += fmt::format("  {}: {}  ({})\n", p ? "GUID do Subgrupo" : "Subgroup GUID", sub.guid, p ? sub.pt : sub.en);
+      if (!sub.alias.empty()) t += fmt::format("    {}: {}\n", p ? "Alias do GUID" : "GUID Alias", sub.alias);
+      for (const auto& x : ajustes) {
+        if (x.subgrupo != sub.guid) continue;
+        t += fmt::format("    {}: {}  ({})\n", p ? "GUID da Configuração de Energia" : "Power Setting GUID", x.guid,
+                         p ? x.pt : x.en);
+        if (!x.alias.empty()) t += fmt::format("      {}: {}\n", p ? "Alias do GUID" : "GUID Alias", x.alias);
+        for (const auto& v : x.possiveis) {
+          t += fmt::format("      {}: {:03}\n", p ? "Índice de Configuração Possível" : "Possible Setting Index", v.indice);
+          t += fmt::format("      {}: {}\n",
+                           p ? "Nome Amigável da Configuração Possível" : "Possible Setting Friendly Name",
+                           p ? v.pt : v.en);
+        }
+        if (x.possiveis.empty()) {
+          t += fmt::format("      {}: {}\n", p ? "Configuração Mínima Possível" : "Minimum Possible Setting", hex(x.minimo));
+          t += fmt::format("      {}: {}\n", p ? "Configuração Máxima Possível" : "Maximum Possible Setting", hex(x.maximo));
+          t += fmt::format("      {}: {}\n", p ? "Incremento de Configurações Possíveis" : "Possible Settings increment",
+                           hex(x.incremento));
+          t += fmt::format("      {}: {}\n", p ? "Unidades de Configurações Possíveis" : "Possible Settings units",
+                           p ? x.unidade_pt : x.unidade_en);
+        }
+        t += fmt::format("    {}: {}\n", p ? "Índice de Configuração de Energia CA Atual" : "Current AC Power Setting Index",
+                         hex(valor_no_esquema(e, esquema->guid, x, true)));
+        t += fmt::format("    {}: {}\n\n", p ? "Índice de Configuração de Energia CC Atual" : "Current DC Power Setting Index",
+                         hex(valor_no_esquema(e, esquema->guid, x, false)));
+      }
+    }
+    return t;
+  });
+  if (!texto) return nao_existe(s);
+  escrever_linhas(s, *texto);
+  return 0;
+}
+
 std::uint32_t duplicar(const std::vector<std::string>& a, Maquina& m, SaidaDoSubstituto& s) {
   if (a.size() < 2 || a.size() > 3) return parametros_invalidos(s);
   const std::string origem = base::minusculas_ascii(a[1]);
@@ -186,6 +249,13 @@ std::uint32_t duplicar(const std::vector<std::string>& a, Maquina& m, SaidaDoSub
     n.valores = copia.valores;
     n.subchaves = copia.subchaves;
     gravar_valor(n, "FriendlyName", valor_sz(nome));
+    // The copy holds every value of its origin, defaults included, as Windows' copies do.
+    for (const auto& x : ajustes_de_energia(e)) {
+      const std::string k = fmt::format("{}\\{}\\{}\\{}", ESQUEMAS, novo, x.subgrupo, x.guid);
+      for (bool ac : {true, false})
+        definir_valor(e.registro, Raiz::HKLM, k, ac ? "ACSettingIndex" : "DCSettingIndex",
+                      valor_dword(valor_no_esquema(e, origem, x, ac)));
+    }
     return {};
   });
   if (!r) return nao_existe(s);
@@ -218,8 +288,10 @@ std::uint32_t renomear(const std::vector<std::string>& a, Maquina& m, SaidaDoSub
   if (!m.consultar([&](const EstadoDaMaquina& e) { return existe(e, a[1]); })) return nao_existe(s);
   auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
     garantir_esquemas(e);
-    definir_valor(e.registro, Raiz::HKLM, std::string(ESQUEMAS) + "\\" + base::minusculas_ascii(a[1]), "FriendlyName",
-                  valor_sz(a[2]));
+    const std::string k = std::string(ESQUEMAS) + "\\" + base::minusculas_ascii(a[1]);
+    definir_valor(e.registro, Raiz::HKLM, k, "FriendlyName", valor_sz(a[2]));
+    // Without a description the scheme keeps the one it had.
+    if (a.size() >= 4) definir_valor(e.registro, Raiz::HKLM, k, "Description", valor_sz(a[3]));
     return {};
   });
   return r ? 0 : nao_existe(s);
@@ -255,6 +327,7 @@ std::uint32_t powercfg(const PedidoDeProcesso& p, Maquina& m, SaidaDoSubstituto&
   if (c == "duplicatescheme") return duplicar(a, m, s);
   if (c == "delete" || c == "d") return a.size() == 2 ? apagar(a[1], m, s) : parametros_invalidos(s);
   if (c == "changename") return renomear(a, m, s);
+  if (c == "qh" || c == "query" || c == "q") return consultar(a, m, s);
   if (c == "hibernate" || c == "h") return hibernar(a, m, s);
   return recusar(s, "powercfg: comando não modelado: " + a[0]);
 }

@@ -56,6 +56,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   quadros <pasta> <nome.exe> <campo> <valor> muda um campo do modelo de quadros do jogo (fator_por_plano.<guid>:
                                              o fator do FPS com esse plano ativo; ruido_do_plano: o ruído
                                              de cada ativação, 0.015 = 1,5 %)
+  falha <pasta> <operacao> <alvo> <codigo|travar|aceito-sem-guardar> [--vezes N]
+                                             acrescenta uma regra de falha (N = 0: sempre)
+                                             aceito-sem-guardar: a ferramenta termina bem e nada muda;
+                                             um alvo com espaço casa "<ferramenta> <argumentos>"
   memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
   incidente <pasta> <tipo> <valor> [--por <s>] [--em <s>] [--alvo <nome|núcleo>]
                                              um incidente no relógio da máquina, daqui a --em segundos
@@ -156,6 +160,7 @@ std::string duracao(std::int64_t ns) {
 std::string efeito(const simulado::EfeitoDeFalha& e) {
   switch (e.tipo) {
     case simulado::EfeitoDeFalha::Tipo::Travar: return "travar";
+    case simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito-sem-guardar";
     case simulado::EfeitoDeFalha::Tipo::Saida: return fmt::format("saída \"{}\", código de saída {}", e.saida, e.codigo_de_saida);
     case simulado::EfeitoDeFalha::Tipo::Codigo: break;
   }
@@ -629,11 +634,13 @@ int main(int argc, char** argv) {
     regra.alvo = a.posicionais[2];
     if (a.posicionais[3] == "travar") {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Travar;
+    } else if (a.posicionais[3] == "aceito-sem-guardar") {
+      regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar;
     } else if (auto c = numero(a.posicionais[3]); c && *c <= 0xFFFFFFFFull) {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Codigo;
       regra.efeito.codigo = static_cast<quelmo::so::CodigoDoSo>(*c);
     } else {
-      return uso(fmt::format("efeito inválido: {} (um código numérico ou travar)", a.posicionais[3]));
+      return uso(fmt::format("efeito inválido: {} (um código numérico, travar ou aceito-sem-guardar)", a.posicionais[3]));
     }
     if (auto v = a.opcao("vezes")) {
       auto n = numero(*v);

@@ -1,0 +1,220 @@
+#include "energia/backup.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "acesso/programas.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "energia/pasta_de_energia.hpp"
+#include "energia/powercfg.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::energia {
+namespace {
+
+using J = json::JsonOrdenado;
+
+J texto_ou_nulo(const std::optional<std::string>& t) { return t ? J(*t) : J(nullptr); }
+J numero_ou_nulo(const std::optional<std::uint32_t>& v) { return v ? J(*v) : J(nullptr); }
+
+struct Montagem {
+  std::mutex m;
+  std::function<Resultado<bool>()> montar;
+};
+Montagem& montagem() {
+  static auto* m = new Montagem();
+  return *m;
+}
+
+Resultado<ValorGuardado> ler_valor_guardado(const json::Valor& v) {
+  json::LeitorDeObjeto l(v, "struct ValorGuardado");
+  ValorGuardado g;
+  g.plano = l.campo<std::string>("plano");
+  g.subgrupo = l.campo<std::string>("subgrupo");
+  g.ajuste = l.campo<std::string>("ajuste");
+  g.alias = l.opcional<std::string>("alias");
+  g.ac = l.opcional<std::uint32_t>("ac");
+  g.dc = l.opcional<std::uint32_t>("dc");
+  return l.concluir(std::move(g));
+}
+
+Resultado<Backup> ler_backup(const json::Valor& v) {
+  json::LeitorDeObjeto l(v, "struct Backup");
+  Backup b;
+  b.plano_anterior = l.campo<std::string>("plano_anterior");
+  b.nome_anterior = l.opcional<std::string>("nome_anterior");
+  b.capturado_em = l.campo<std::uint64_t>("capturado_em");
+  b.valores = l.campo_com<std::vector<ValorGuardado>>("valores", [](const json::Valor& lista) -> Resultado<std::vector<ValorGuardado>> {
+    if (!lista.e_array()) return lista.erro_tipo("a sequence");
+    std::vector<ValorGuardado> r;
+    for (std::size_t i = 0; i < lista.tamanho(); ++i) {
+      const auto e = lista.elemento(i);
+      auto x = ler_valor_guardado(e);
+      if (!x) return lista.repassar_erro_de_elemento(e, x.error());
+      r.push_back(std::move(*x));
+    }
+    return r;
+  });
+  auto r = l.concluir(std::move(b));
+  if (r && !base::e_guid(r->plano_anterior))
+    return falha(fmt::format("plano_anterior `{}` não é um GUID de plano de energia", r->plano_anterior));
+  return r;
+}
+
+std::optional<std::string> texto_do_backup(Resultado<bool>* erro) {
+  auto texto = so::arquivos().ler(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
+  if (!texto) {
+    if (erro)
+      *erro = texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO
+                  ? Resultado<bool>(false)
+                  : Resultado<bool>(falha(acesso::texto_do_erro_do_so(texto.error())));
+    return std::nullopt;
+  }
+  return std::move(*texto);
+}
+
+std::string mensagem_do_refazer(std::string_view e) {
+  return fmt::format("{} O plano ativo agora é o Equilibrado do Windows. Tente de novo, ou desfaça o Plano de energia "
+                     "QUELMO na lista para voltar ao plano de antes do QUELMO.",
+                     e);
+}
+
+}  // namespace
+
+J backup_para_json(const Backup& b) {
+  J valores = J::array();
+  for (const auto& v : b.valores) {
+    J x = J::object();
+    x["plano"] = v.plano;
+    x["subgrupo"] = v.subgrupo;
+    x["ajuste"] = v.ajuste;
+    x["alias"] = texto_ou_nulo(v.alias);
+    x["ac"] = numero_ou_nulo(v.ac);
+    x["dc"] = numero_ou_nulo(v.dc);
+    valores.push_back(std::move(x));
+  }
+  J j = J::object();
+  j["plano_anterior"] = b.plano_anterior;
+  j["nome_anterior"] = texto_ou_nulo(b.nome_anterior);
+  j["capturado_em"] = b.capturado_em;
+  j["valores"] = std::move(valores);
+  return j;
+}
+
+J restauracao_para_json(const RestauracaoDoPlano& r) {
+  J j = J::object();
+  j["plano_ativo"] = r.plano_ativo;
+  j["divergentes"] = r.divergentes;
+  j["plano_quelmo_apagado"] = r.plano_quelmo_apagado;
+  j["quelmo_refeito"] = r.quelmo_refeito;
+  return j;
+}
+
+Resultado<Backup> interpretar_backup(std::string_view texto) { return json::ler_texto<Backup>(texto, ler_backup); }
+
+std::optional<Backup> ler_backup_de_energia() {
+  auto texto = texto_do_backup(nullptr);
+  if (!texto) return std::nullopt;
+  auto b = interpretar_backup(*texto);
+  if (!b) return std::nullopt;
+  return std::move(*b);
+}
+
+Resultado<bool> existe_backup_de_energia() {
+  Resultado<bool> erro = false;
+  auto texto = texto_do_backup(&erro);
+  if (!texto) return erro;
+  if (auto b = interpretar_backup(*texto); !b) return falha(b.error());
+  return true;
+}
+
+Resultado<void> gravar_backup_de_energia(const Backup& b) {
+  auto& a = so::arquivos();
+  if (auto r = a.criar_pastas(pasta_de_energia()); !r)
+    return falha("Não foi possível criar a pasta do backup: " + acesso::texto_do_erro_do_so(r.error()));
+  const std::string caminho = na_pasta_de_energia(ARQUIVO_DO_BACKUP);
+  if (auto antigo = a.ler(caminho); antigo)
+    if (auto lido = interpretar_backup(*antigo); !lido) (void)por_de_lado_na_pasta_de_energia(caminho, lido.error());
+  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(backup_para_json(b))); !r)
+    return falha("Não foi possível gravar o backup: " + acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
+
+void definir_montagem_do_plano_quelmo(std::function<Resultado<bool>()> montar) {
+  auto& m = montagem();
+  const std::lock_guard g(m.m);
+  m.montar = std::move(montar);
+}
+
+Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo) {
+  if (auto r = exigir_administrador_para_o_plano(); !r) return falha(r.error());
+  RestauracaoDoPlano r;
+  if (refazer_plano_quelmo) {
+    if (auto a = ativar_plano(GUID_EQUILIBRADO); !a) return falha(a.error());
+    auto apagado = apagar_plano_quelmo();
+    if (!apagado) return falha(mensagem_do_refazer(apagado.error()));
+    r.plano_quelmo_apagado = *apagado;
+    std::function<Resultado<bool>()> montar;
+    {
+      auto& m = montagem();
+      const std::lock_guard g(m.m);
+      montar = m.montar;
+    }
+    if (!montar) return falha(mensagem_do_refazer("O construtor do plano QUELMO não está disponível."));
+    auto ativo = montar();
+    if (!ativo) return falha(mensagem_do_refazer(ativo.error()));
+    if (!*ativo) return falha(mensagem_do_refazer("O plano QUELMO foi refeito, mas o Windows não o deixou ativo."));
+    esquecer_backup_de_energia();
+    auto agora = ler_plano_ativo();
+    if (!agora) return falha(agora.error());
+    r.plano_ativo = *agora;
+    r.quelmo_refeito = true;
+    return r;
+  }
+  auto b = ler_backup_de_energia();
+  if (!b) return falha("Não há backup do plano anterior: o motor nunca mudou o plano nesta máquina.");
+  if (auto a = ativar_plano(b->plano_anterior); !a)
+    return falha(fmt::format("O plano anterior não pôde ser ativado ({}). Use \"Restaurar padrão do Windows\".", a.error()));
+  auto ativo = ler_plano_ativo();
+  if (!ativo) return falha(ativo.error());
+  if (!base::iguais_sem_caixa_ascii(*ativo, b->plano_anterior))
+    return falha("O Windows aceitou, mas o plano ativo continua " + *ativo + ".");
+  auto leitura = ler_ajustes_do_plano(*ativo);
+  if (!leitura) return falha(leitura.error());
+  for (const auto& v : b->valores) {
+    const AjusteLido* achado = nullptr;
+    for (const auto& a : leitura->ajustes)
+      if (a.guid == v.ajuste && a.subgrupo == v.subgrupo) {
+        achado = &a;
+        break;
+      }
+    if (!achado || achado->ac != v.ac || achado->dc != v.dc) r.divergentes.push_back(v.alias.value_or(v.ajuste));
+  }
+  auto apagado = apagar_plano_quelmo();
+  if (!apagado) return falha(apagado.error());
+  r.plano_quelmo_apagado = *apagado;
+  (void)so::arquivos().apagar(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
+  (void)marcar_teste_em_andamento(false);
+  r.plano_ativo = *ativo;
+  return r;
+}
+
+Resultado<RestauracaoDoPlano> restaurar_padrao_do_windows() {
+  if (auto r = exigir_administrador_para_o_plano(); !r) return falha(r.error());
+  if (auto a = ativar_plano(GUID_EQUILIBRADO); !a) return falha(a.error());
+  auto ativo = ler_plano_ativo();
+  if (!ativo) return falha(ativo.error());
+  if (!base::iguais_sem_caixa_ascii(*ativo, GUID_EQUILIBRADO))
+    return falha("O Windows aceitou, mas o plano ativo continua " + *ativo + ".");
+  RestauracaoDoPlano r;
+  auto apagado = apagar_plano_quelmo();
+  if (!apagado) return falha(apagado.error());
+  r.plano_quelmo_apagado = *apagado;
+  esquecer_backup_de_energia();
+  r.plano_ativo = *ativo;
+  return r;
+}
+
+}  // namespace quelmo::energia

@@ -1,0 +1,123 @@
+#include "energia/backup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "energia/pasta_de_energia.hpp"
+#include "energia/powercfg.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+
+namespace quelmo::energia {
+namespace {
+
+using so::simulado::MaquinaDeTeste;
+
+constexpr std::string_view G = "381b4222-f694-41f0-9685-ff5bb260df2e";
+
+TEST(LeituraDoBackup, Casos) {
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    bool le;
+    std::string trecho;  // of the error
+  };
+  const std::string valor = R"({"plano":"p","subgrupo":"s","ajuste":"a"})";
+  const Caso casos[] = {
+      {"opcionais ausentes", R"({"plano_anterior":"381B4222-F694-41F0-9685-FF5BB260DF2E","capturado_em":5,"valores":[)" + valor + "]}",
+       true, ""},
+      {"forma de array", R"(["381b4222-f694-41f0-9685-ff5bb260df2e",null,5,[["p","s","a",null,1,2]]])", true, ""},
+      {"sem capturado_em", R"({"plano_anterior":"381b4222-f694-41f0-9685-ff5bb260df2e","valores":[]})", false,
+       "capturado_em"},
+      {"sem valores", R"({"plano_anterior":"381b4222-f694-41f0-9685-ff5bb260df2e","capturado_em":5})", false, "valores"},
+      {"chave repetida", R"({"plano_anterior":"381b4222-f694-41f0-9685-ff5bb260df2e","capturado_em":5,"capturado_em":6,"valores":[]})",
+       false, "duplicate"},
+      {"plano que não é GUID", R"({"plano_anterior":"scheme_max","capturado_em":5,"valores":[]})", false, "scheme_max"},
+      {"ac fora de u32", R"({"plano_anterior":"381b4222-f694-41f0-9685-ff5bb260df2e","capturado_em":5,"valores":[{"plano":"p","subgrupo":"s","ajuste":"a","ac":4294967296}]})",
+       false, "u32"},
+  };
+  for (const auto& c : casos) {
+    auto r = interpretar_backup(c.texto);
+    EXPECT_EQ(r.has_value(), c.le) << c.nome << ": " << (r ? "" : r.error());
+    if (!r) {
+      EXPECT_NE(r.error().find(c.trecho), std::string::npos) << c.nome << ": " << r.error();
+    }
+  }
+  const auto escrito = backup_para_json({std::string(G), "Equilibrado", 7, {{std::string(G), "s", "a", "X", 1, std::nullopt}}});
+  EXPECT_EQ(interpretar_backup(escrito.dump()).value().valores.at(0).dc, std::nullopt);
+}
+
+class Restaurar : public ::testing::Test {
+ protected:
+  void usar(MaquinaDeTeste m) {
+    guarda_.reset();
+    pc_ = m.criar();
+    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
+  }
+  void TearDown() override { guarda_.reset(); }
+  so::simulado::MaquinaPronta pc_;
+  std::unique_ptr<so::GuardaDePlataforma> guarda_;
+};
+
+TEST_F(Restaurar, SemBackupEComBackupDoEquilibrado) {
+  usar(MaquinaDeTeste("windows11-de-fabrica"));
+  EXPECT_EQ(existe_backup_de_energia().value(), false);
+  EXPECT_EQ(restaurar_plano_anterior(false).error(),
+            "Não há backup do plano anterior: o motor nunca mudou o plano nesta máquina.");
+  EXPECT_EQ(restaurar_padrao_do_windows().value(), (RestauracaoDoPlano{std::string(G), {}, false, false}));
+
+  // A backup of Balanced taken now, then two of its values changed and one setting it never had.
+  auto leitura = ler_ajustes_do_plano(G).value();
+  Backup b{std::string(G), "Equilibrado", 1, {}};
+  for (const auto& a : leitura.ajustes) b.valores.push_back({std::string(G), a.subgrupo, a.guid, a.alias, a.ac, a.dc});
+  b.valores.at(0).dc = std::nullopt;
+  b.valores.push_back({std::string(G), "s", "00000000-0000-0000-0000-000000000000", std::nullopt, 1, 1});
+  ASSERT_TRUE(gravar_backup_de_energia(b));
+  ASSERT_TRUE(marcar_teste_em_andamento(true));
+  EXPECT_EQ(existe_backup_de_energia().value(), true);
+  auto r = restaurar_plano_anterior(false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->plano_ativo, std::string(G));
+  EXPECT_EQ(r->divergentes, (std::vector<std::string>{*leitura.ajustes.at(0).alias, "00000000-0000-0000-0000-000000000000"}));
+  EXPECT_FALSE(teste_em_andamento_existe());
+  EXPECT_FALSE(ler_backup_de_energia());
+}
+
+TEST_F(Restaurar, ErrosDoBackupEDaPastaDeEnergia) {
+  usar(MaquinaDeTeste("windows11-de-fabrica"));
+  ASSERT_TRUE(so::arquivos().criar_pastas(pasta_de_energia()));
+  ASSERT_TRUE(so::arquivos().escrever(na_pasta_de_energia("backup.json"), R"({"plano_anterior":"381b4222-f694-41f0-9685-ff5bb260df2e","valores":[]})"));
+  auto e = existe_backup_de_energia();
+  ASSERT_FALSE(e);
+  EXPECT_NE(e.error().find("capturado_em"), std::string::npos) << e.error();
+  EXPECT_NE(e.error().find("line 1"), std::string::npos) << e.error();
+  EXPECT_FALSE(ler_backup_de_energia());
+  // A plan Windows does not keep active.
+  so::simulado::RegraDeFalha nao_fica{"processo.iniciar", "powercfg.exe /setactive *", {}, 0};
+  nao_fica.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar;
+  usar(MaquinaDeTeste("windows11-de-fabrica").falha(nao_fica));
+  ASSERT_TRUE(gravar_backup_de_energia({"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c", std::nullopt, 1, {}}));
+  EXPECT_EQ(restaurar_plano_anterior(false).error(), "O Windows aceitou, mas o plano ativo continua " + std::string(G) + ".");
+  EXPECT_TRUE(ler_backup_de_energia());
+}
+
+TEST_F(Restaurar, ModoDinamicoEMarcador) {
+  usar(MaquinaDeTeste());
+  EXPECT_FALSE(ler_modo_dinamico());
+  EXPECT_FALSE(teste_em_andamento_existe());
+  ASSERT_TRUE(marcar_teste_em_andamento(false));  // nothing there: nothing to do
+  ASSERT_TRUE(marcar_teste_em_andamento(true));
+  EXPECT_EQ(so::arquivos().ler(na_pasta_de_energia("teste_em_andamento")).value(), "1");
+  ASSERT_TRUE(gravar_modo_dinamico(true));
+  EXPECT_EQ(so::arquivos().ler(na_pasta_de_energia("dinamico.json")).value(), "{\n  \"ligado\": true\n}");
+  EXPECT_TRUE(ler_modo_dinamico());
+  ASSERT_TRUE(so::arquivos().escrever(na_pasta_de_energia("dinamico.json"), R"({"ligado":"sim"})"));
+  EXPECT_FALSE(ler_modo_dinamico());
+  ASSERT_TRUE(so::arquivos().escrever(na_pasta_de_energia("dinamico.json"), R"({"ligado":true})"));
+  esquecer_backup_de_energia();
+  EXPECT_FALSE(ler_modo_dinamico());
+  EXPECT_FALSE(teste_em_andamento_existe());
+}
+
+}  // namespace
+}  // namespace quelmo::energia
