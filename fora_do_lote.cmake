@@ -32,6 +32,7 @@ quelmo_fora_do_lote(
   tests/jogos/instalacao_do_fivem_test.cpp
   tests/jogos/instalados_test.cpp
   tests/jogos/tetos_escondidos_test.cpp
+  tests/monitor/streaming_e_plano_test.cpp
   tests/partida/modo_jogo_test.cpp
   tests/partida/passo_do_portao_test.cpp
   tests/prova/protocolo_de_grupos_test.cpp

@@ -100,7 +100,7 @@ RespostaDaAcao plano_quelmo(MudancasDoAjuste& m, ActionResult&) {
   if (!ja_ativo)
     if (auto p = m.prever(mudancas::PowerPlan{*ativo}); !p) return falha(std::move(p.error()));
 
-  auto relatorio = montar_plano_quelmo(false);
+  auto relatorio = montar_plano_quelmo_com_a_trava(trava);
   if (!relatorio) {
     // The builder may have made a plan, or switched to it, before failing: the record lets the undo
     // go back and take the half-made plan away.

@@ -70,10 +70,23 @@ std::optional<std::uint32_t> valor_do_plano_no_esquema(std::string_view esquema,
   return mudancas::ler_indice_de_energia_no_registro(esquema, v.subgrupo, v.ajuste, indice);
 }
 
+namespace {
+Resultado<RelatorioDoPlano> montar_sob_a_trava(bool simular);
+}  // namespace
+
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simular) {
   // The one lock of every product-plan switch: the power engine may be writing it at the same time.
   std::unique_lock trava(energia::trava_do_plano_quelmo(), std::defer_lock);
   if (!simular) trava.lock();
+  return montar_sob_a_trava(simular);
+}
+
+Resultado<RelatorioDoPlano> montar_plano_quelmo_com_a_trava(const std::lock_guard<std::mutex>&) {
+  return montar_sob_a_trava(false);
+}
+
+namespace {
+Resultado<RelatorioDoPlano> montar_sob_a_trava(bool simular) {
   auto ativo = acesso::ler_plano_ativo();
   if (!ativo)
     return falha(fmt::format("Não foi possível ler qual plano de energia estava ativo antes. O plano QUELMO não foi "
@@ -121,5 +134,6 @@ Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simular) {
   r.plano_ativo = agora && base::iguais_sem_caixa_ascii(*agora, *guid);
   return r;
 }
+}  // namespace
 
 }  // namespace quelmo::ajustes

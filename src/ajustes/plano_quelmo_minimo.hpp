@@ -3,6 +3,7 @@
 // plan builder: a "QUELMO" plan made from Windows' High performance plan, a few processor and device
 // power values set on mains power, and the plan made active.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,5 +39,7 @@ std::optional<std::uint32_t> valor_do_plano_no_esquema(std::string_view esquema,
 // `simular`: only count what would change, touching nothing. An error when the plan that was active
 // before cannot be read (nothing is touched then) or the plan cannot be made.
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simular);
+// The same build for a caller already holding the product-plan lock (the lock is not recursive).
+Resultado<RelatorioDoPlano> montar_plano_quelmo_com_a_trava(const std::lock_guard<std::mutex>& trava);
 
 }  // namespace quelmo::ajustes

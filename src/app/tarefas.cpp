@@ -86,7 +86,8 @@ class Conjunto {
   void enviar(std::function<void()> f) {
     std::unique_lock l(trava_);
     if (parar_) return;  // the runtime is going: nothing new starts
-    fila_.push_back(std::move(f));
+    // A job runs over the machine it was sent on, even if a test has installed the next one meanwhile.
+    fila_.push_back(so::na_plataforma_atual(std::move(f)));
     if (fila_.size() > ociosos_) {
       try {
         threads_.emplace_back([this] { trabalhar(); });

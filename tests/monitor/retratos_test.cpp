@@ -13,6 +13,7 @@
 #include "retratos_de_teste.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "so/simulado/maquina.hpp"
 
 namespace quelmo::monitor {
 namespace {

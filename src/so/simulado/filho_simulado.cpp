@@ -208,14 +208,7 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
   Maquina& maquina = *contexto->maquina;
   const std::string nome = nome_da_ferramenta(pedido.programa);
   FuncaoDeFerramenta funcao;
-  auto efeito = maquina.falha_para("processo.iniciar", nome, pedido.programa);
   // A target with a space names the arguments too ("powercfg.exe /setactive *").
-  if (!efeito && !pedido.argumentos.empty()) {
-    std::string com_argumentos = nome;
-    for (const auto& a : pedido.argumentos) com_argumentos += " " + a;
-    efeito = maquina.falha_para("processo.iniciar", com_argumentos);
-  }
-  if (efeito) {
   std::string linha = nome;
   for (const auto& a : pedido.argumentos) linha += " " + a;
   if (auto efeito = maquina.falha_para("processo.iniciar", nome, pedido.programa, linha)) {

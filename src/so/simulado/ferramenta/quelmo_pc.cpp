@@ -48,9 +48,6 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   relogio <pasta> <fator>                    o relógio da máquina anda <fator> vezes o tempo real
   agendador <pasta> <p99_ms> <parcela>       os sonos de 1 ms acordam atrasados: p99 dos atrasos comuns em ms
                                              e a parcela (0 a 1) que atrasa 16,7 ms ou mais
-  falha <pasta> <operacao> <alvo> <codigo|travar> [--vezes N]
-                                             acrescenta uma regra de falha (N = 0: sempre);
-                                             powercfg.setactive <guid|*>: aceita a troca e não a mantém
   agendar <pasta> <segundos> <comando> ...    roda "quelmo-pc <comando> ..." quando o relógio da máquina
                                              tiver andado <segundos> (em segundo plano; escreve o pid)
   quadros <pasta> <nome.exe> <campo> <valor> muda um campo do modelo de quadros do jogo (fator_por_plano.<guid>:
@@ -60,6 +57,7 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              acrescenta uma regra de falha (N = 0: sempre)
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
+                                             powercfg.setactive <guid|*>: aceita a troca e não a mantém
   memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
   incidente <pasta> <tipo> <valor> [--por <s>] [--em <s>] [--alvo <nome|núcleo>]
                                              um incidente no relógio da máquina, daqui a --em segundos
