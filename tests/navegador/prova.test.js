@@ -86,6 +86,8 @@ test('com o cs2.exe aberto, três rodadas antes chegam ao passo 2 e "Recomeçar 
   test.setTimeout(300_000);
   await abrirProva(page, quelmo.endereco);
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+  // The shell has seen the game once its hint goes.
+  await expect(page.getByText('Abra o jogo para medir.')).toHaveCount(0, { timeout: 60_000 });
   const lab = secao(page, 'Laboratório de antes e depois');
   const antes = lab.getByRole('button', { name: /^(Medir antes|Medindo…)/ });
   for (let i = 1; i <= 3; i++) {
@@ -157,6 +159,7 @@ test('depois de uma partida simulada: gráfico com janelas, ponteiro, causas, li
   await expect(partida.locator('dt', { hasText: 'Quando' })).toBeVisible();
   await capturar(page, 'prova-partida');
 
+  await grafico.scrollIntoViewIfNeeded();
   const caixa = await grafico.boundingBox();
   await page.mouse.move(caixa.x + caixa.width * 0.5, caixa.y + caixa.height * 0.5);
   await expect(partida.getByRole('status')).toHaveText(/^\d+ min: [\d.]+ FPS/);

@@ -25,97 +25,136 @@ export function topoDoEixo(h) {
   return Math.ceil((h * 1.08) / passo) * passo;
 }
 
-// Indices, in time order, of the points a line keeps: the first, the last, and per column the lowest
-// and highest value (in their own order inside the column).
-export function indicesMantidos(n, coluna, valor) {
+// Per-point columns are kept between drawings: a million windows would otherwise cost more in fresh
+// memory than in arithmetic.
+let reserva = null;
+function reservar(n) {
+  if (!reserva || reserva.capacidade < n) {
+    const capacidade = Math.max(n, 2 * (reserva?.capacidade ?? 0), 4096);
+    reserva = {
+      capacidade,
+      origem: new Int32Array(capacidade),
+      fps: new Float64Array(capacidade),
+      baixo: new Float64Array(capacidade),
+      ts: new Float64Array(capacidade),
+      marcaF: new Uint8Array(capacidade),
+      marcaB: new Uint8Array(capacidade),
+    };
+  }
+  return reserva;
+}
+
+// Marks the points a line keeps: the first, the last, and per plot column the lowest and highest value.
+// Missing values are NaN.
+function marcarMantidos(n, ts, escalaX, valores, marcados) {
   const menor = new Int32Array(PLOT_L).fill(-1);
   const maior = new Int32Array(PLOT_L).fill(-1);
+  const vMenor = new Float64Array(PLOT_L);
+  const vMaior = new Float64Array(PLOT_L);
   for (let i = 0; i < n; i++) {
-    const v = valor(i);
-    if (!conhecido(v)) continue;
-    const c = coluna[i];
-    if (menor[c] < 0 || v < valor(menor[c])) menor[c] = i;
-    if (maior[c] < 0 || v > valor(maior[c])) maior[c] = i;
+    const v = valores[i];
+    if (v !== v) continue;
+    // Times start at 0, so truncation is the floor.
+    let c = (ts[i] * escalaX) | 0;
+    if (c >= PLOT_L) c = PLOT_L - 1;
+    if (menor[c] < 0) {
+      menor[c] = maior[c] = i;
+      vMenor[c] = vMaior[c] = v;
+    } else if (v < vMenor[c]) {
+      menor[c] = i;
+      vMenor[c] = v;
+    } else if (v > vMaior[c]) {
+      maior[c] = i;
+      vMaior[c] = v;
+    }
   }
-  const marcados = new Uint8Array(n);
+  marcados.fill(0, 0, n);
   marcados[0] = 1;
   marcados[n - 1] = 1;
   for (let c = 0; c < PLOT_L; c++) {
     if (menor[c] >= 0) marcados[menor[c]] = 1;
     if (maior[c] >= 0) marcados[maior[c]] = 1;
   }
-  return marcados;
 }
 
-function caminho(xs, ys, indices) {
+function caminho(xs, ys) {
   let s = '';
-  for (const i of indices) {
-    const y = ys[i];
+  for (let k = 0; k < xs.length; k++) {
+    const y = ys[k];
     if (y === null) continue;
-    s += (s ? ' L' : 'M') + um(xs[i]) + ' ' + um(y);
+    s += (s ? ' L' : 'M') + um(xs[k]) + ' ' + um(y);
   }
   return s;
 }
 
 // The whole drawing for `pontos` against `anteriores`; null when fewer than two points have an FPS.
 export function montarGrafico(pontos, anteriores = null) {
-  const validos = [];
-  for (const p of pontos ?? []) if (p && conhecido(p.fps)) validos.push(p);
-  if (validos.length < 2) return null;
-  const n = validos.length;
-  const q0 = validos[0].quando;
-  const ts = new Float64Array(n);
+  const lista = pontos ?? [];
+  const total = lista.length;
+  const r = reservar(total);
+  const { origem, fps, baixo, ts } = r;
+  let n = 0;
   let h = 10;
   let temBaixo = false;
-  for (let i = 0; i < n; i++) {
-    const p = validos[i];
-    ts[i] = (p.quando - q0) / 60;
-    if (p.fps > h) h = p.fps;
-    if (conhecido(p.low_1pct)) {
+  let q0 = 0;
+  for (let i = 0; i < total; i++) {
+    const p = lista[i];
+    const f = p?.fps;
+    if (typeof f !== 'number' || f - f !== 0) continue;
+    if (n === 0) q0 = p.quando;
+    origem[n] = i;
+    fps[n] = f;
+    ts[n] = (p.quando - q0) / 60;
+    if (f > h) h = f;
+    const b = p.low_1pct;
+    if (typeof b === 'number' && b - b === 0) {
+      baixo[n] = b;
       temBaixo = true;
-      if (p.low_1pct > h) h = p.low_1pct;
-    }
+      if (b > h) h = b;
+    } else baixo[n] = NaN;
+    n++;
   }
+  if (n < 2) return null;
   const maiorAnterior = conhecido(anteriores?.maior_fps) ? anteriores.maior_fps : 0;
   if (maiorAnterior > h) h = maiorAnterior;
   const eixo = Math.max(1, ts[n - 1]);
   const topo = topoDoEixo(h);
-  const x = (t) => ESQ + (t / eixo) * PLOT_L;
-  const y = (v) => TOPO + PLOT_A - (v / topo) * PLOT_A;
+  const escalaX = PLOT_L / eixo;
+  const escalaY = PLOT_A / topo;
+  const y = (v) => FUNDO - v * escalaY;
+  const x = (t) => ESQ + t * escalaX;
 
-  const xs = new Float64Array(n);
-  const yf = new Array(n);
-  const yb = new Array(n);
-  for (let i = 0; i < n; i++) {
-    xs[i] = x(ts[i]);
-    yf[i] = y(validos[i].fps);
-    yb[i] = conhecido(validos[i].low_1pct) ? y(validos[i].low_1pct) : null;
+  const exato = n <= LIMITE_EXATO;
+  if (!exato) {
+    marcarMantidos(n, ts, escalaX, fps, r.marcaF);
+    if (temBaixo) marcarMantidos(n, ts, escalaX, baixo, r.marcaB);
+    else r.marcaB.fill(0, 0, n);
   }
-
-  let mantidosF;
-  let mantidosB;
-  if (n <= LIMITE_EXATO) {
-    mantidosF = mantidosB = null;
-  } else {
-    const coluna = new Int32Array(n);
-    for (let i = 0; i < n; i++) coluna[i] = Math.min(PLOT_L - 1, Math.max(0, Math.floor((ts[i] / eixo) * PLOT_L)));
-    mantidosF = indicesMantidos(n, coluna, (i) => validos[i].fps);
-    mantidosB = temBaixo ? indicesMantidos(n, coluna, (i) => validos[i].low_1pct) : new Uint8Array(n);
-  }
+  // Only the kept points get coordinates.
   const todos = [];
-  const soF = [];
-  const soB = [];
+  const fX = [];
+  const fY = [];
+  const bX = [];
+  const bY = [];
   for (let i = 0; i < n; i++) {
-    const f = !mantidosF || mantidosF[i];
-    const b = !mantidosB || mantidosB[i];
-    if (f) soF.push(i);
-    if (b) soB.push(i);
-    if (f || b) todos.push(i);
+    const f = exato || r.marcaF[i] === 1;
+    const b = exato || r.marcaB[i] === 1;
+    if (!f && !b) continue;
+    todos.push(i);
+    const xi = x(ts[i]);
+    if (f) {
+      fX.push(xi);
+      fY.push(y(fps[i]));
+    }
+    if (b) {
+      bX.push(xi);
+      bY.push(baixo[i] === baixo[i] ? y(baixo[i]) : null);
+    }
   }
 
-  const linhaFps = caminho(xs, yf, soF);
-  const area = soF.length >= 2 ? `${linhaFps} L${um(xs[soF[soF.length - 1]])} ${um(FUNDO)} L${um(xs[soF[0]])} ${um(FUNDO)} Z` : null;
-  const linhaBaixa = temBaixo ? caminho(xs, yb, soB) : null;
+  const linhaFps = caminho(fX, fY);
+  const area = fX.length >= 2 ? `${linhaFps} L${um(fX[fX.length - 1])} ${um(FUNDO)} L${um(fX[0])} ${um(FUNDO)} Z` : null;
+  const linhaBaixa = temBaixo ? caminho(bX, bY) : null;
 
   const grade = [0, topo / 2, topo].map((v) => ({ y: um(y(v)), yTexto: um(y(v) + 4), x: ESQ - 6, texto: numeroBr(v, 0) }));
   const faixa =
@@ -124,21 +163,23 @@ export function montarGrafico(pontos, anteriores = null) {
       : null;
 
   const ultimo = n - 1;
-  const rotulos = [{ classe: 'fps', x: um(xs[ultimo] + 6), y: um(yf[ultimo] + 4), texto: `${numeroBr(validos[ultimo].fps, 0)} FPS` }];
+  const yUltimo = y(fps[ultimo]);
+  const rotulos = [{ classe: 'fps', x: um(x(ts[ultimo]) + 6), y: um(yUltimo + 4), texto: `${numeroBr(fps[ultimo], 0)} FPS` }];
   for (let i = ultimo; i >= 0 && temBaixo; i--) {
-    if (yb[i] === null) continue;
-    if (Math.abs(yb[i] - yf[ultimo]) > 12) rotulos.push({ classe: 'baixo', x: um(xs[i] + 6), y: um(yb[i] + 4), texto: numeroBr(validos[i].low_1pct, 0) });
+    if (baixo[i] !== baixo[i]) continue;
+    const yb = y(baixo[i]);
+    if (Math.abs(yb - yUltimo) > 12) rotulos.push({ classe: 'baixo', x: um(x(ts[i]) + 6), y: um(yb + 4), texto: numeroBr(baixo[i], 0) });
     break;
   }
 
   const desenhados = todos.map((i) => ({
-    x: xs[i],
-    yFps: yf[i],
-    yBaixo: yb[i],
+    x: x(ts[i]),
+    yFps: y(fps[i]),
+    yBaixo: baixo[i] === baixo[i] ? y(baixo[i]) : null,
     t: ts[i],
-    fps: validos[i].fps,
-    low: conhecido(validos[i].low_1pct) ? validos[i].low_1pct : null,
-    comparavel: validos[i].comparavel !== false,
+    fps: fps[i],
+    low: baixo[i] === baixo[i] ? baixo[i] : null,
+    comparavel: lista[origem[i]].comparavel !== false,
   }));
   return {
     topo,
