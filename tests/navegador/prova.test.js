@@ -137,7 +137,7 @@ test('cada leitura que falha sozinha mostra o texto como veio e o resto continua
   await capturar(page, 'prova-falhas');
 });
 
-test('depois de uma partida simulada: gráfico com janelas, ponteiro, causas, limites e a linha do tempo do jogo', async ({ page, quelmo }) => {
+test('depois de uma partida simulada: gráfico com janelas, ponteiro, causas e limites', async ({ page, quelmo }) => {
   test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
   test.setTimeout(300_000);
   await page.goto(quelmo.endereco);
@@ -171,13 +171,6 @@ test('depois de uma partida simulada: gráfico com janelas, ponteiro, causas, li
   await expect(secao(page, 'O que este PC permite')).toBeVisible();
   await capturar(page, 'prova-causas');
 
-  await irPara(page, 'Jogar', 'Jogos');
-  await page.locator('.secao.todos .grade').getByRole('button').filter({ hasText: 'Counter-Strike 2' }).click();
-  const linha = page.locator('details.linha-do-tempo');
-  await expect(linha.locator('summary')).toHaveText(/^O que mudou neste jogo · (poucas partidas|não caiu|caiu)$/);
-  await linha.locator('summary').click();
-  await expect(linha.getByText(/^Partida: /).first()).toBeVisible();
-  await capturar(page, 'jogos-linha-do-tempo');
 });
 
 test.describe('demonstração', () => {
@@ -201,6 +194,12 @@ test.describe('demonstração', () => {
 
     await grade.getByRole('button').filter({ hasText: 'Counter-Strike 2' }).click();
     await expect(turbo.getByText('Sem geração de quadros: jogo competitivo, cada milissegundo conta.')).toBeVisible();
+    // Its timeline entry is named in lower case and still found.
+    const linha = page.locator('details.linha-do-tempo');
+    await expect(linha.locator('summary')).toHaveText('O que mudou neste jogo · poucas partidas');
+    await linha.locator('summary').click();
+    await expect(linha.getByText('1 partida comparável de 6 necessárias: ainda não dá para dizer se caiu. Partidas com gerador de quadros não contam.')).toBeVisible();
+    await capturar(page, 'jogos-linha-do-tempo');
     await grade.getByRole('button').filter({ hasText: 'FiveM' }).click();
     await expect(turbo.getByRole('radio', { name: 'Menor atraso' })).toHaveAttribute('aria-checked', 'true');
     await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
@@ -238,5 +237,25 @@ test.describe('demonstração', () => {
     await expect(partilha.getByRole('status')).toBeVisible();
     await page.clock.runFor(1600);
     await expect(partilha.getByRole('status')).toHaveCount(0);
+  });
+});
+
+test.describe('num PC de 8 GB, HD e 4 núcleos', () => {
+  test.use({ modelo: 'pc-8gb-hd-4-nucleos' });
+  test('"O que este PC permite" lista os limites que o perfil dele responde', async ({ page, quelmo }) => {
+    await abrirProva(page, quelmo.endereco);
+    const perfil = await invocar(page, 'perfil_do_pc');
+    const limites = secao(page, 'O que este PC permite');
+    await expect(limites.getByText(/^O que este hardware permite\./)).toBeVisible();
+    await expect(limites.locator('li strong')).toHaveCount(perfil.limitacoes.length);
+    for (const [tipo, lider] of [['PoucaMemoria', /^\d+ GB de memória\.$/], ['SistemaEmHd', /^Windows num HD, não SSD\.$/], ['PoucosNucleos', /^4 núcleos no processador\.$/]])
+      if (perfil.limitacoes.some((l) => l.tipo === tipo)) await expect(limites.locator('li strong').filter({ hasText: lider })).toHaveCount(1);
+    await limites.scrollIntoViewIfNeeded();
+    await capturar(page, 'prova-limites-8gb');
+    // A game the Turbo does not know yet shows no Turbo card; the community card stays hidden without an answer.
+    await irPara(page, 'Jogar', 'Jogos');
+    await expect(page.locator('.secao.destaque')).toBeVisible();
+    await expect(page.locator('.cartao-por-jogo.turbo')).toHaveCount(0);
+    await expect(page.locator('.cartao-por-jogo.parecidos')).toHaveCount(0);
   });
 });

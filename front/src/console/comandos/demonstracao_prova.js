@@ -171,6 +171,11 @@ export function criarAmostrasDaProva(jogoAberto) {
           { tipo: 'QUELMO', quando: INICIO - 86400 * 2, nome: 'Plano de energia QUELMO' },
         ],
       },
+      {
+        jogo: 'counter-strike 2', partidas: 1, quelmo_antes_da_primeira: 0,
+        julgamento: { estado: 'PoucasPartidas', comparaveis: 1, precisa: 6 },
+        marcos: [{ tipo: 'Partida', quando: INICIO - 3600, fps: 288, low_1pct: 171, fonte: 'CanalAntigo', comparavel: true }],
+      },
     ],
     turboDoJogo: async (nome, menor) => {
       const chave = String(nome ?? '').toLowerCase();
