@@ -1,7 +1,8 @@
 // Bench of the match chart (run by hand, not a test): 1,000,000 windows thinned to paths, 900 windows
 // drawn exactly, and one pointer lookup, in node. Targets (medians): 1,000,000 → paths ≤ 40 ms,
 // 900 → paths ≤ 10 ms, pointer ≤ 0.1 ms. With --chromium, also the chart's first
-// draw of 1,000,000 windows in headless Chromium, timed inside the page (target ≤ 120 ms).
+// draw of 1,000,000 windows in headless Chromium to its first frame, timed inside the page (target ≤ 120 ms),
+// and the hidden table the chart writes after that frame.
 //
 //   node bench/grafico_da_partida.mjs [--rodadas N] [--chromium]
 import { montarGrafico, pontoMaisProximo } from '../front/src/console/telas/prova/grafico.js';
@@ -57,17 +58,16 @@ if (args.includes('--chromium')) {
   const s = await servirEstatico(new URL('../front/src', import.meta.url).pathname);
   const navegador = await chromium.launch({ executablePath: process.env.QUELMO_CHROMIUM ?? '/usr/bin/chromium', args: ['--disable-gpu'] });
   const page = await navegador.newPage();
-  await page.goto(s.endereco + '/console/lib/numeros.js' + (args.includes('--so-caminhos') ? '?so' : ''));
+  await page.goto(s.endereco + '/console/lib/numeros.js');
   const tempos = await page.evaluate(async (n) => {
     const { montarGrafico } = await import('/console/telas/prova/grafico.js');
     const pts = Array.from({ length: n }, (_, i) => ({ quando: 1765800000 + i * 20, fps: 120 + 40 * Math.sin(i / 500) + ((i * 7919) % 23), low_1pct: 70 + (i % 31), comparavel: true }));
     const ns = 'http://www.w3.org/2000/svg';
     const resultado = [];
-    globalThis.__soCaminhos = new URLSearchParams(location.search).has("so");
+    const tabelas = [];
     for (let r = 0; r < 9; r++) {
       const t = performance.now();
       const g = montarGrafico(pts, { menor_fps: 100, maior_fps: 170 });
-      const tCaminhos = performance.now();
       const svg = document.createElementNS(ns, "svg");
       svg.setAttribute('viewBox', '0 0 640 180');
       svg.setAttribute('width', '640');
@@ -83,6 +83,11 @@ if (args.includes('--chromium')) {
         e.textContent = l.texto;
         svg.append(e);
       }
+      document.body.append(svg);
+      svg.getBoundingClientRect();
+      await new Promise(requestAnimationFrame);
+      resultado.push(performance.now() - t);
+      const t2 = performance.now();
       const tabela = document.createElement('table');
       // Visually hidden, as the component's table is.
       tabela.style.cssText = 'position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap';
@@ -92,18 +97,18 @@ if (args.includes('--chromium')) {
         linha.insertCell().textContent = String(Math.round(p.fps));
         linha.insertCell().textContent = String(p.low);
       }
-      document.body.append(svg, tabela);
-      // Layout and paint are forced inside the timing.
-      svg.getBoundingClientRect();
+      document.body.append(tabela);
+      tabela.getBoundingClientRect();
       await new Promise(requestAnimationFrame);
-      resultado.push(performance.now() - t);
-      if (globalThis.__soCaminhos) resultado[resultado.length - 1] = tCaminhos - t;
+      tabelas.push(performance.now() - t2);
       svg.remove();
       tabela.remove();
     }
-    return resultado.slice(1);
+    return { desenho: resultado.slice(1), tabela: tabelas.slice(1) };
   }, 1_000_000);
-  console.log(linha('1.000.000 janelas desenhadas (Chromium)', { mediana: mediana(tempos), pior: Math.max(...tempos) }, 120));
+  const r = (v) => ({ mediana: mediana(v), pior: Math.max(...v) });
+  console.log(linha('primeiro quadro do desenho (Chromium)', r(tempos.desenho), 120));
+  console.log(`${'tabela escondida, depois do quadro'.padEnd(36)} mediana ${mediana(tempos.tabela).toFixed(1)} ms`);
   await navegador.close();
   await s.fechar();
 }
