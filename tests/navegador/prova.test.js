@@ -45,9 +45,12 @@ test('sem partida ainda: os textos de vazio, o Lab sem jogo não mede e o disco 
   const disco = secao(page, 'O jogo está esperando o disco?');
   await expect(disco.getByText(/^Usa a medição de quadros da última partida/)).toBeVisible();
   await disco.getByRole('button', { name: 'Conferir' }).click();
-  // Either a verdict with its four readings, or the command's refusal in the alert.
-  await expect(disco.getByRole('button', { name: 'Ler de novo' }).or(disco.getByRole('alert'))).toBeVisible({ timeout: 60_000 });
-  if (await disco.getByRole('button', { name: 'Ler de novo' }).isVisible()) await expect(disco.getByText('Trancos por minuto')).toBeVisible();
+  // No match measured yet: the verdict is "Falta medir", without a tone dot, over its four readings.
+  await expect(disco.getByRole('button', { name: 'Ler de novo' })).toBeVisible({ timeout: 60_000 });
+  await expect(disco.locator('.veredito')).toHaveText('Falta medir');
+  await expect(disco.locator('.veredito .ponto')).toHaveCount(0);
+  await expect(disco.locator('dt')).toHaveText(['Trancos por minuto', 'Com o disco ocupado', 'Resposta do disco', 'Memória do sistema']);
+  await expect(disco.getByText(/^Usa a medição de quadros/)).toHaveCount(0);
   await capturar(page, 'prova-disco');
 });
 
@@ -135,6 +138,48 @@ test('cada leitura que falha sozinha mostra o texto como veio e o resto continua
   await expect(secao(page, 'Diagnóstico')).toBeVisible();
   await expect(secao(page, 'O que segura o jogo, medido no jogo').getByRole('button', { name: 'Medir agora' })).toBeEnabled();
   await capturar(page, 'prova-falhas');
+});
+
+// The stutter commands answer through the page's route here: the flow of the block, the refusal as it comes.
+test('investigar travadas: a recusa vai para a linha de mensagem; o teste acalma e "Devolver agora" devolve', async ({ page, quelmo }) => {
+  const responder = (corpo) => (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify(corpo) });
+  const valor = (v) => responder({ ok: v });
+  await page.route('**/__quelmo/invocar/investigar_travadas', responder({ erro: 'Abra o jogo e entre numa partida (fora do menu) antes de investigar.' }));
+  await abrirProva(page, quelmo.endereco);
+  const diag = secao(page, 'Diagnóstico');
+  await diag.getByRole('button', { name: 'Investigar' }).nth(1).click();
+  await expect(diag.getByText('Abra o jogo e entre numa partida (fora do menu) antes de investigar.', { exact: true })).toBeVisible();
+  await expect(diag.getByRole('button', { name: 'Investigar' })).toHaveCount(2);
+  for (const b of await diag.getByRole('button', { name: 'Investigar' }).all()) await expect(b).toBeEnabled();
+  await capturar(page, 'prova-travadas-sem-jogo');
+
+  await page.unroute('**/__quelmo/invocar/investigar_travadas');
+  let soltar;
+  const segura = new Promise((r) => (soltar = r));
+  await page.route('**/__quelmo/invocar/investigar_travadas', async (r) => {
+    await segura;
+    await valor({
+      jogo: 'cs2.exe',
+      investigacao: { avaliacoes: [{ hipotese: { tipo: 'Processo', nome: '<i>obs64.exe</i>' }, confianca: 'Forte', episodios_com_sinal: 4, episodios_cobertos: 5, a_favor: ['4 de 5 travadas aconteceram com o obs64.exe usando o processador.'] }] },
+      teste_possivel: '<i>obs64.exe</i>',
+      motivo_sem_teste: null,
+    })(r);
+  });
+  await page.route('**/__quelmo/invocar/testar_causa_da_travada', valor({ processo: '<i>obs64.exe</i>', mantido: true, aviso: null, frase: 'x' }));
+  await page.route('**/__quelmo/invocar/devolver_teste_da_travada', valor('Prioridade devolvida a 1 processo(s)'));
+  await diag.getByRole('button', { name: 'Investigar' }).nth(1).click();
+  await expect(diag.getByRole('button', { name: 'Medindo 30 s…' })).toBeDisabled();
+  await expect(diag.getByRole('button', { name: 'Investigar' })).toBeDisabled();
+  soltar();
+  await expect(diag.locator('.suspeito strong')).toHaveText(['O <i>obs64.exe</i> usando o processador']);
+  await expect(diag.locator('.oferta strong')).toHaveText('<i>obs64.exe</i>');
+  await diag.getByRole('button', { name: 'Testar' }).click();
+  await expect(diag.getByText('<i>obs64.exe</i> era a causa: fica acalmado até o jogo fechar.', { exact: true })).toBeVisible();
+  await expect(diag.locator('i')).toHaveCount(0);
+  await capturar(page, 'prova-travadas-teste');
+  await diag.getByRole('button', { name: 'Devolver agora' }).click();
+  await expect(diag.getByText('Prioridade devolvida a 1 processo(s)', { exact: true })).toBeVisible();
+  await expect(diag.getByText(/era a causa/)).toHaveCount(0);
 });
 
 test('depois de uma partida simulada: gráfico com janelas, ponteiro, causas e limites', async ({ page, quelmo }) => {
