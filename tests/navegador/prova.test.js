@@ -134,7 +134,7 @@ test('cada leitura que falha sozinha mostra o texto como veio e o resto continua
   await disco.getByRole('button', { name: 'Conferir' }).click();
   await expect(disco.getByRole('alert').getByText(texto, { exact: true })).toBeVisible();
   await expect(page.locator('.area-corpo b')).toHaveCount(0);
-  // The pieces that answered are still there.
+  // The sections whose reads answered are still there.
   await expect(secao(page, 'Diagnóstico')).toBeVisible();
   await expect(secao(page, 'O que segura o jogo, medido no jogo').getByRole('button', { name: 'Medir agora' })).toBeEnabled();
   await capturar(page, 'prova-falhas');
