@@ -2,6 +2,8 @@
 // shape as the real answers, so every screen can be shown without a machine behind it. Nothing is
 // sent anywhere; the samples only carry what the screens read.
 
+import { criarAmostrasDaProva } from './demonstracao_prova.js';
+
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
 
@@ -73,7 +75,6 @@ export function criarDemonstracao() {
     turbo: { ligado: false, lembrado: true, provado: false, provando: false, atraso_menor: false },
     plano: { aplicado: false },
     energiaDeJogo: { ligado: false },
-    lab: { antes: [71.2, 72.8], depois: [78.4] },
     preferencias: { iniciar_com_o_windows: true, minimizar_na_bandeja: true },
     sobreposicao: { modo: 'compacto', canto: 'superior-esquerdo', comFrameBoost: false, ligado: false },
     cs2: { ligado: false, instalado: true },
@@ -122,6 +123,7 @@ export function criarDemonstracao() {
   const tela = () => estado.hardware.telas[0];
 
   const servicos = {
+    ...criarAmostrasDaProva(() => servicos.jogoAberto()),
     versao: async () => ({ interna: '4.0.1', exibida: '4.0.1', oficial: true }),
     hardwareUltimo: async () => copia(estado.hardware),
     hardware: async () => copia(estado.hardware),
@@ -138,7 +140,6 @@ export function criarDemonstracao() {
       await esperar(600);
       return { teto: Math.max(30, Math.floor((fps ?? 120) * 0.9)), motivo: 'Teto um pouco abaixo da média para segurar os trancos.' };
     },
-    relatorioDaPartida: async () => null,
     biblioteca: async () => [
       {
         id: 'fivem',
@@ -241,7 +242,6 @@ export function criarDemonstracao() {
     },
     discordDisponivel: async () => true,
     comunidadeParticipar: async (ligado) => ({ participando: !!ligado }),
-    comunidadeParecidos: async (jogo) => ({ jogo, pcs: 18, receitas: [] }),
     nuvemGuardar: async () => ({ guardados: 6, quando: 1765810000 }),
     nuvemRestaurar: async () => ({ restaurados: 6 }),
     cancelarCalibracao: async () => null,
@@ -332,7 +332,6 @@ export function criarDemonstracao() {
     },
     banda: async () => copia(estado.banda),
     turbo: async () => copia(estado.turbo),
-    turboDoJogo: async (nome, menor) => ({ jogo: nome, menor: !!menor, receita: estado.turbo.lembrado ? ['Plano de energia QUELMO'] : null }),
     turboReceitas: async () => [{ jogo: JOGO_DE_AMOSTRA, passos: ['Plano de energia QUELMO', 'Núcleos rápidos'] }],
     ligarTurbo: async (lembrado) => {
       if (!estado.jogo) throw 'Abra o jogo primeiro: o Turbo mede o jogo aberto.';
@@ -403,22 +402,6 @@ export function criarDemonstracao() {
     criarPontoDeRestauracao: async () => {
       await esperar(1200);
       return { mensagem: 'Ponto de restauração criado (demonstração).' };
-    },
-    labEstado: async () => copia(estado.lab),
-    labMedir: async (_processo, lado) => {
-      await esperar(1500);
-      const lista = lado === 'depois' ? estado.lab.depois : estado.lab.antes;
-      const nivel = lado === 'depois' ? 78 : 72;
-      lista.push(Math.round((nivel + (Math.random() - 0.5) * 3) * 10) / 10);
-      return copia(estado.lab);
-    },
-    labZerar: async () => {
-      estado.lab = { antes: [], depois: [] };
-      return copia(estado.lab);
-    },
-    provaGuardada: async () => null,
-    compartilharProva: async () => {
-      throw 'Ainda não há prova com comparação justa para compartilhar.';
     },
     preferencias: async () => copia(estado.preferencias),
     gravarPreferencias: async (p) => {

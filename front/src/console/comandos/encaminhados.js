@@ -33,6 +33,13 @@ export const ENCAMINHADOS = {
   citizenfx: 'analyze_citizenfx', limparFivem: 'clean_fivem', graficosDoGta: 'analyze_game_config',
   preverPerfilDoGta: 'preview_game_profile', aplicarPerfilDoGta: 'apply_game_profile',
   niveis: 'niveis_de_vazezevcao',
+  protocoloDeGrupos: 'protocolo_de_grupos', receitaDaPartida: 'receita_da_partida',
+  diagnosticoDaPartida: 'diagnostico_da_partida', perfilDoPc: 'perfil_do_pc', notaDoJogo: 'nota_do_jogo',
+  prontoParaJogar: 'pronto_para_jogar', quedasDeDesempenho: 'quedas_de_desempenho',
+  porQueOFpsEstaBaixo: 'por_que_o_fps_esta_baixo', investigarTravadas: 'investigar_travadas',
+  testarCausaDaTravada: 'testar_causa_da_travada', devolverTesteDaTravada: 'devolver_teste_da_travada',
+  caminhoDoMouse: 'caminho_do_mouse', diagnosticoAoVivo: 'diagnostico_ao_vivo',
+  laboratorioDeStreaming: 'laboratorio_de_streaming', oQueMudou: 'o_que_mudou',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

@@ -2,8 +2,9 @@
 import EmBreve from './EmBreve.svelte';
 import TelaJogos from './jogos/TelaJogos.svelte';
 import TelaTurbo from './turbo/TelaTurbo.svelte';
+import TelaProva from './prova/TelaProva.svelte';
 
-const TELAS = { jogos: TelaJogos, turbo: TelaTurbo };
+const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva };
 
 export function telaDaArea(area) {
   return TELAS[area] ?? EmBreve;
