@@ -512,7 +512,46 @@ void GpuDoGerador::apresentar_quadro(JanelaDeApresentacao& janela, bool gerado, 
   } else {
     produzir();
   }
+  if (janela.escala && !gerado && janela.visivel) servir_comparacao(janela);
   if (janela.apresentar) janela.apresentar(janela.com_espera ? 1 : 0);
+}
+
+Resultado<Pixels> GpuDoGerador::ler_textura_para_bgra(const Textura& t, so::FormatoDaPlaca formato, float potencia) {
+  if (formato != so::FormatoDaPlaca::Bgra8 && formato != so::FormatoDaPlaca::Rgba16f) {
+    return falha("formato sem diagnóstico");
+  }
+  const so::DescricaoDeTextura d{.largura = t.largura, .altura = t.altura, .formato = formato, .alvo = false,
+                                 .leitura = true};
+  auto copia = placa_->criar_textura(d, {}, "leitura_para_bgra");
+  if (!copia) return falha(copia.error());
+  placa_->copiar(t.id, {0, 0, t.largura, t.altura}, *copia);
+  auto lido = placa_->ler(*copia);
+  placa_->liberar(*copia);
+  if (!lido) return falha(lido.error());
+  if (formato == so::FormatoDaPlaca::Rgba16f) return meias_para_bgra(*lido, t.largura, t.altura, potencia);
+  Pixels p{t.largura, t.altura, std::vector<std::uint8_t>(std::size_t{t.largura} * t.altura * 4, 0)};
+  std::memcpy(p.bgra.data(), lido->data(), std::min(lido->size(), p.bgra.size()));
+  return p;
+}
+
+void GpuDoGerador::servir_comparacao(const JanelaDeApresentacao& janela) {
+  auto& slot = frame_boost::comparacao_da_escala();
+  if (!escala_entrada_ || !slot.pedida()) return;
+  const auto formato_do_jogo =
+      estado_ == EstadoDaPreparacao::PreparadoHdr ? so::FormatoDaPlaca::Rgba16f : so::FormatoDaPlaca::Bgra8;
+  // The game image holds encoded colour; the back buffer is linear on an HDR desktop.
+  auto jogo = ler_textura_para_bgra(escala_entrada_, formato_do_jogo, 1.0f);
+  auto tela = ler_textura_para_bgra(janela.back_buffer, janela.formato, 1.0f / 2.2f);
+  if (!jogo || !tela) return;
+  const auto w = static_cast<std::uint32_t>(std::max(janela.encaixe.largura, 0));
+  const auto h = static_cast<std::uint32_t>(std::max(janela.encaixe.altura, 0));
+  const auto encaixe = recortar_pixels(tela->bgra, tela->largura, tela->altura, janela.encaixe);
+  const auto regioes = regioes_da_comparacao(jogo->largura, jogo->altura, w, h);
+  const auto parte_do_jogo = recortar_pixels(jogo->bgra, jogo->largura, jogo->altura, regioes.jogo);
+  const auto parte_da_tela = recortar_pixels(encaixe.bgra, encaixe.largura, encaixe.altura, regioes.tela);
+  slot.entregar({bmp_de_32_bits(parte_do_jogo.largura, parte_do_jogo.altura, parte_do_jogo.bgra),
+                 bmp_de_32_bits(parte_da_tela.largura, parte_da_tela.altura, parte_da_tela.bgra), jogo->largura,
+                 jogo->altura, w, h});
 }
 
 }  // namespace quelmo::gerador

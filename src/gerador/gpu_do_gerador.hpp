@@ -12,6 +12,7 @@
 
 #include "base/resultado.hpp"
 #include "gerador/chaves.hpp"
+#include "gerador/comparacao.hpp"
 #include "gerador/encaixe.hpp"
 #include "gerador/parametros.hpp"
 #include "so/gpu.hpp"
@@ -41,6 +42,7 @@ struct Textura {
 // Where presented frames go: the window's back buffer and what the session knows of the window.
 struct JanelaDeApresentacao {
   Textura back_buffer;  // id 0: nothing to draw into
+  so::FormatoDaPlaca formato = so::FormatoDaPlaca::Bgra8;
   bool escala = false;
   Retangulo encaixe;
   bool cursor_visivel = false;
@@ -71,6 +73,9 @@ class GpuDoGerador {
   void compor_quadro(const Textura& alvo, std::uint32_t largura, std::uint32_t altura, bool gerado, float t);
   void apresentar_quadro(JanelaDeApresentacao& janela, bool gerado, float t, CronometroDaPlaca* cronometro);
 
+  // Waits for the card. Power 1 for encoded colour, 1/2.2 for a linear HDR image.
+  Resultado<Pixels> ler_textura_para_bgra(const Textura& t, so::FormatoDaPlaca formato, float potencia);
+
   EstadoDaPreparacao estado() const { return estado_; }
   std::uint32_t atual() const { return atual_; }
   std::uint32_t reais() const { return reais_; }
@@ -94,6 +99,7 @@ class GpuDoGerador {
   void fluxo_denso(std::uint32_t direcao, std::uint32_t niveis, const std::array<Textura, 4>& pedacos,
                    const std::array<Textura, 4>& densos);
   void liberar_recursos(Recursos& r);
+  void servir_comparacao(const JanelaDeApresentacao& janela);
 
   std::shared_ptr<so::DispositivoDaPlaca> placa_;
   std::array<so::IdDaPlaca, ENTRADAS_DO_SHADER> shaders_{};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/ambiente_do_app.hpp"
+#include "frame_boost/escala.hpp"
 #include "gerador/comparacao.hpp"
 #include "gerador/cronometro.hpp"
 #include "gerador/gpu_do_gerador.hpp"
@@ -325,7 +326,7 @@ TEST_F(PassesDoGerador, EscalaCursorEApresentacao) {
   ASSERT_TRUE(g->subir_forma_do_cursor(std::vector<std::uint8_t>(16 * 16 * 4, 255), 16, 16));
   std::vector<std::uint32_t> apresentados;
   Textura bb{*placa->criar_textura({.largura = 128, .altura = 72}, {}, "back_buffer"), 128, 72};
-  JanelaDeApresentacao janela{bb, true, {16, 0, 96, 72}, true, {30, 40, 24, 24}, true, true,
+  JanelaDeApresentacao janela{bb, so::FormatoDaPlaca::Bgra8, true, {16, 0, 96, 72}, true, {30, 40, 24, 24}, true, true,
                               [&](std::uint32_t i) { apresentados.push_back(i); }};
   // Without an upscale pair: composed at the fitted size, cursor still drawn.
   EXPECT_EQ(gravado([&] { g->apresentar_quadro(janela, false, 0, nullptr); }),
@@ -354,6 +355,54 @@ TEST_F(PassesDoGerador, EscalaCursorEApresentacao) {
   janela.back_buffer = {};
   EXPECT_EQ(gravado([&] { g->apresentar_quadro(janela, false, 0, nullptr); }), Linhas{});
   EXPECT_EQ(apresentados.size(), 2u) << "sem back buffer nada é apresentado";
+}
+
+TEST_F(PassesDoGerador, ComparacaoDaEscalaNumQuadroRealPedido) {
+  auto g = criar(64, 48);
+  ASSERT_TRUE(g);
+  g->receber_quadro_real(captura, {0, 0, 64, 48});
+  ASSERT_TRUE(g->preparar_a_escala(96, 72));
+  // Blue = column, green = row, so a crop tells where it came from.
+  const auto padrao = [](so::simulado::TexturaGravada& t) {
+    for (std::uint32_t y = 0; y < t.descricao.altura; ++y) {
+      for (std::uint32_t x = 0; x < t.descricao.largura; ++x) {
+        auto* p = t.conteudo.data() + (std::size_t{y} * t.descricao.largura + x) * 4;
+        p[0] = std::byte(x), p[1] = std::byte(y), p[2] = std::byte{0}, p[3] = std::byte{255};
+      }
+    }
+  };
+  Textura bb{*placa->criar_textura({.largura = 128, .altura = 72}, {}, "back_buffer"), 128, 72};
+  padrao(*placa->textura_com_papel("back_buffer"));
+  padrao(*placa->textura_com_papel("escala_entrada"));
+  JanelaDeApresentacao janela{bb, so::FormatoDaPlaca::Bgra8, true, {16, 0, 96, 72}, false, {}, false, true, {}};
+  auto& slot = frame_boost::comparacao_da_escala();
+  slot.pedir();
+  g->apresentar_quadro(janela, true, 0.5f, nullptr);
+  EXPECT_EQ(slot.estado(), frame_boost::ComparacaoDaEscala::Estado::Pedida) << "quadro gerado não serve";
+  janela.visivel = false;
+  g->apresentar_quadro(janela, false, 0, nullptr);
+  EXPECT_EQ(slot.estado(), frame_boost::ComparacaoDaEscala::Estado::Pedida) << "janela escondida não serve";
+  janela.visivel = true;
+  // The recording card draws nothing, so the contents set above reach the read-back unchanged.
+  g->apresentar_quadro(janela, false, 0, nullptr);
+  const auto pronta = slot.tomar();
+  ASSERT_TRUE(pronta);
+  EXPECT_EQ(pronta->jogo_largura, 64u);
+  EXPECT_EQ(pronta->tela_largura, 96u);
+  EXPECT_EQ(pronta->tela_altura, 72u);
+  const auto largura_do_bmp = [](const std::vector<std::uint8_t>& f) {
+    std::int32_t l, a;
+    std::memcpy(&l, f.data() + 18, 4);
+    std::memcpy(&a, f.data() + 22, 4);
+    return std::pair{l, -a};
+  };
+  EXPECT_EQ(largura_do_bmp(pronta->tela), (std::pair{32, 24}));
+  EXPECT_EQ(largura_do_bmp(pronta->jogo), (std::pair{21, 16}));
+  EXPECT_EQ(pronta->tela[54], 16 + 32) << "coluna do encaixe mais a do terço central";
+  EXPECT_EQ(pronta->tela[55], 24);
+  EXPECT_EQ(pronta->jogo[54], 21);
+  EXPECT_EQ(pronta->jogo[55], 16);
+  EXPECT_TRUE(placa->textura_com_papel("leitura_para_bgra") == nullptr) << "as cópias de leitura foram soltas";
 }
 
 TEST_F(PassesDoGerador, QuadroRepetidoPelaMediaDaDiferenca) {

@@ -78,6 +78,12 @@ void PlacaGravadora::copiar(IdDaPlaca origem, Caixa caixa, IdDaPlaca destino) {
   o.origens = {papel_de(origem)};
   o.caixa = caixa;
   operacoes.push_back(std::move(o));
+  // A read-back copy of a whole texture carries its contents, so read-backs can be checked.
+  const auto de = texturas.find(origem), para = texturas.find(destino);
+  if (de != texturas.end() && para != texturas.end() && para->second.descricao.leitura &&
+      de->second.conteudo.size() == para->second.conteudo.size()) {
+    para->second.conteudo = de->second.conteudo;
+  }
 }
 
 void PlacaGravadora::copiar_mip(IdDaPlaca origem, std::uint32_t mip, IdDaPlaca destino) {
