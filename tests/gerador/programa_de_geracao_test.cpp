@@ -1,0 +1,190 @@
+// The generator's own shader program on the Vulkan card: tiny fixtures read back against closed forms.
+#include <gtest/gtest.h>
+
+#include "gerador/gpu_do_gerador.hpp"
+#include "gerador/na_placa_vulkan.hpp"
+#include "gerador/programa_de_geracao.hpp"
+
+namespace quelmo::gerador {
+namespace {
+
+using teste::bloco;
+
+struct ProgramaDeGeracao : teste::NaPlacaVulkan {
+  std::string_view programa() const override { return programa_de_geracao(); }
+
+  // One pass into a fresh w×h target; returns its RGBA.
+  std::vector<float> passe(std::string_view entrada, std::uint32_t w, std::uint32_t h,
+                           std::array<so::IdDaPlaca, 5> origens, const Parametros& p) {
+    const auto s = shader(entrada);
+    const auto alvo = textura(w, h);
+    placa->desenhar({s, alvo, {0, 0, w, h}, origens, bloco(p)});
+    return lido(alvo, w, h);
+  }
+
+  static std::vector<float> cinza(const std::vector<float>& valores) {
+    std::vector<float> r;
+    for (float v : valores) r.insert(r.end(), {v, v, v, 1});
+    return r;
+  }
+};
+
+TEST_F(ProgramaDeGeracao, MediasDeLuma) {
+  // 8×4 luminance with the left 4×4 block at 0.25 and the right at 0.75.
+  std::vector<float> v;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) v.push_back(x < 4 ? 0.25f : 0.75f);
+  const auto fonte = textura(8, 4, cinza(v));
+  Parametros p;
+  p.texel_origem[0] = 1.0f / 8, p.texel_origem[1] = 1.0f / 4;
+  p.tamanho_aux[0] = 1;
+  auto r = passe("Luma", 2, 1, {fonte}, p);
+  EXPECT_NEAR(r[0], 0.25f, 1e-3);
+  EXPECT_NEAR(r[4], 0.75f, 1e-3);
+  // Colour in: the luminance weights apply.
+  std::vector<float> vermelho;
+  for (int i = 0; i < 16; ++i) vermelho.insert(vermelho.end(), {1, 0, 0, 1});
+  const auto cor = textura(4, 4, vermelho);
+  Parametros q;
+  q.texel_origem[0] = q.texel_origem[1] = 0.25f;
+  EXPECT_NEAR(passe("Luma", 1, 1, {cor}, q)[0], 0.299f, 1e-3);
+  // LumaMeia: one sample on the corner of a 2×2 block.
+  std::vector<float> m = {0, 1, 0.5f, 0.5f};
+  const auto meia = textura(2, 2, cinza(m));
+  Parametros s;
+  s.texel_origem[0] = s.texel_origem[1] = 0.5f;
+  s.tamanho_aux[0] = 1;
+  EXPECT_NEAR(passe("LumaMeia", 1, 1, {meia}, s)[0], 0.5f, 1e-3);
+}
+
+TEST_F(ProgramaDeGeracao, GradienteNumaRampa) {
+  std::vector<float> v;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) v.push_back(0.125f * x);
+  const auto rampa = textura(5, 2, cinza(v));
+  Parametros p;
+  p.tamanho_origem[0] = 5, p.tamanho_origem[1] = 2;
+  const auto r = passe("Gradiente", 5, 2, {rampa}, p);
+  EXPECT_NEAR(r[2 * 4 + 0], 0.25f, 1e-3);
+  EXPECT_NEAR(r[2 * 4 + 1], 0.125f, 1e-3) << "meia diferença central";
+  EXPECT_NEAR(r[0 * 4 + 1], 0.0625f, 1e-3) << "na borda a leitura presa conta a metade";
+  EXPECT_NEAR(r[2 * 4 + 2], 0.0f, 1e-3) << "nada muda na vertical";
+}
+
+TEST_F(ProgramaDeGeracao, MascaraSobePorOitoPorCentoACadaQuadroParado) {
+  const auto imagem = textura(2, 2, cinza({0.5f, 0.5f, 0.5f, 0.5f}));
+  auto mascara = textura(1, 1, {0, 0, 0, 1});
+  Parametros p;
+  p.texel_destino[0] = p.texel_destino[1] = 0.5f;
+  const auto s = shader("Mascara");
+  const float esperados[] = {0.08f, 0.1536f};
+  for (float e : esperados) {
+    const auto nova = textura(1, 1);
+    placa->desenhar({s, nova, {0, 0, 1, 1}, {imagem, imagem, mascara}, bloco(p)});
+    EXPECT_NEAR(lido(nova, 1, 1)[0], e, 2e-4);
+    mascara = nova;
+  }
+  const auto outra = textura(2, 2, cinza({0.9f, 0.9f, 0.9f, 0.9f}));
+  const auto nova = textura(1, 1);
+  placa->desenhar({s, nova, {0, 0, 1, 1}, {imagem, outra, mascara}, bloco(p)});
+  EXPECT_NEAR(lido(nova, 1, 1)[0], 0.1536f * 0.92f, 2e-4) << "o que mudou puxa para 0";
+}
+
+TEST_F(ProgramaDeGeracao, EntradaGiraEDecodificaOHdr) {
+  // 3×2 source: texel (x, y) has red = x and green = y.
+  std::vector<float> v;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) v.insert(v.end(), {float(x), float(y), 0, 1});
+  const auto fonte = textura(3, 2, v);
+  struct Caso {
+    float rotacao;
+    std::uint32_t w, h;
+    std::pair<float, float> em_0_0, em_1_0;
+  };
+  const Caso casos[] = {
+      {0, 3, 2, {0, 0}, {1, 0}},
+      {1, 2, 3, {0, 1}, {0, 0}},  // q = (p.y, s.x − 1 − p.x) with s = the target size 2×3
+      {2, 3, 2, {2, 1}, {1, 1}},
+      {3, 2, 3, {2, 0}, {2, 1}},
+  };
+  for (const auto& c : casos) {
+    Parametros p;
+    p.tamanho_origem[0] = static_cast<std::int32_t>(c.w), p.tamanho_origem[1] = static_cast<std::int32_t>(c.h);
+    p.rotacao = c.rotacao;
+    const auto r = passe("Entrada", c.w, c.h, {fonte}, p);
+    EXPECT_EQ((std::pair{r[0], r[1]}), c.em_0_0) << c.rotacao;
+    EXPECT_EQ((std::pair{r[4], r[5]}), c.em_1_0) << c.rotacao;
+  }
+  const auto quarto = textura(1, 1, {0.25f, 1, 0, 1});
+  Parametros h;
+  h.tamanho_origem[0] = h.tamanho_origem[1] = 1;
+  h.hdr = 1;
+  EXPECT_NEAR(passe("Entrada", 1, 1, {quarto}, h)[0], std::pow(0.25f, 1 / 2.2f), 2e-3);
+}
+
+TEST_F(ProgramaDeGeracao, CopiaInverteESaiLinearNoHdr) {
+  const auto b = textura(1, 1, {0.25f, 0.5f, 1, 1});
+  Parametros p;
+  p.texel_destino[0] = p.texel_destino[1] = 1;
+  auto r = passe("Copia", 1, 1, {0, b}, p);
+  EXPECT_NEAR(r[0], 0.25f, 1e-3);
+  p.lambda = -1;
+  r = passe("Copia", 1, 1, {0, b}, p);
+  EXPECT_NEAR(r[0], 0.75f, 1e-3);
+  EXPECT_NEAR(r[2], 0.0f, 1e-3);
+  p.lambda = 0;
+  p.hdr = 1;
+  EXPECT_NEAR(passe("Copia", 1, 1, {0, b}, p)[1], std::pow(0.5f, 2.2f), 2e-3);
+}
+
+TEST_F(ProgramaDeGeracao, CameraMinEmpatesFicamParados) {
+  std::vector<float> iguais(25 * 25 * 4, 0.5f);
+  const auto empate = textura(25, 25, iguais);
+  auto r = passe("CameraMin", 1, 1, {empate}, Parametros{});
+  EXPECT_EQ(r[0], 0);
+  EXPECT_EQ(r[1], 0);
+  // One clearly better candidate at (15, 10): u = (3, −2), stored ×32.
+  iguais[(10 * 25 + 15) * 4] = 0.1f;
+  r = passe("CameraMin", 1, 1, {textura(25, 25, iguais)}, Parametros{});
+  EXPECT_EQ(r[0], 96);
+  EXPECT_EQ(r[1], -64);
+  EXPECT_NEAR(r[2], 0.1f, 1e-3);
+  // Within 2 % of stationary, stationary still wins.
+  std::vector<float> quase(25 * 25 * 4, 0.5f);
+  quase[(12 * 25 + 12) * 4] = 0.1f;
+  quase[(0 * 25 + 0) * 4] = 0.099f;
+  r = passe("CameraMin", 1, 1, {textura(25, 25, quase)}, Parametros{});
+  EXPECT_EQ(r[0], 0);
+}
+
+TEST_F(ProgramaDeGeracao, ConsistenciaRcasECursor) {
+  const auto zero = textura(4, 4, std::vector<float>(64, 0));
+  Parametros p;
+  p.tamanho_origem[0] = p.tamanho_origem[1] = 4;
+  p.texel_destino[0] = p.texel_destino[1] = 1.0f / 32;
+  auto r = passe("Consistencia", 4, 4, {zero, zero}, p);
+  EXPECT_EQ(r[0], 1);
+  EXPECT_EQ(r[1], 1);
+  std::vector<float> seis;
+  for (int i = 0; i < 16; ++i) seis.insert(seis.end(), {6, 0, 0, 1});
+  r = passe("Consistencia", 4, 4, {zero, textura(4, 4, seis)}, p);
+  EXPECT_EQ(r[0], 0) << "6 px de desacordo em movimento nulo são duas tolerâncias";
+
+  const auto plano = textura(3, 3, cinza(std::vector<float>(9, 0.375f)));
+  Parametros q;
+  q.tamanho_origem[0] = q.tamanho_origem[1] = 3;
+  q.lambda = 1;
+  r = passe("Rcas", 3, 3, {plano}, q);
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(r[i * 4], 0.375f, 1e-3) << i;
+
+  const auto cursor = textura(1, 1, {0.5f, 0.5f, 0.5f, 0.5f});
+  Parametros c;
+  c.extra[2] = c.extra[3] = 2;
+  const auto s = shader("Cursor");
+  const auto fundo = textura(2, 2, cinza({1, 1, 1, 1}));
+  placa->desenhar({s, fundo, {0, 0, 2, 2}, {cursor}, bloco(c), so::MisturaDaPlaca::Premultiplicada});
+  EXPECT_NEAR(lido(fundo, 2, 2)[0], 1.0f, 1e-3) << "0.5 premultiplicado sobre branco: 0.5 + 1 × 0.5";
+}
+
+}  // namespace
+}  // namespace quelmo::gerador
