@@ -169,3 +169,312 @@ float4 Cursor(float4 pos : SV_Position) : SV_Target {
   float4 c = T0.SampleLevel(Linear, uv, 0);
   return float4(Sair(c.rgb), c.a);
 }
+
+// ---- Composition shared by the in-between passes ----
+
+static const float2 CRUZ[5] = {float2(0, 0), float2(1, 0), float2(-1, 0), float2(0, 1), float2(0, -1)};
+static const float2 TAPS[5] = {float2(0, 0), float2(2, 0), float2(-2, 0), float2(0, 2), float2(0, -2)};
+static const float CORTE_TOTAL = 0.25;
+static const float CORTE_FAIXA = 0.15;
+
+float3 LerA(float2 uv) { return T0.SampleLevel(Linear, uv, 0).rgb; }
+float3 LerB(float2 uv) { return T1.SampleLevel(Linear, uv, 0).rgb; }
+float Diferente(float3 a, float3 b) { return dot(abs(a - b), PESOS_LUMA); }
+float2 Antes(float2 uv, float2 v) { return uv - v * texelDestino * t; }
+float2 Depois(float2 uv, float2 v) { return uv + v * texelDestino * (1.0 - t); }
+
+// Interface and still pixels keep the real frame; true when `saida` was set.
+bool Fixos(int2 p, float3 A0, float3 B0, out float4 saida) {
+  saida = float4(0, 0, 0, 1);
+  if (T3.Load(int3(p / 2, 0)).r > 0.5) {
+    saida = float4(Sair(t < 0.5 ? A0 : B0), 1);
+    return true;
+  }
+  if (dot(abs(A0 - B0), float3(0.3333, 0.3333, 0.3333)) < 0.004) {
+    saida = float4(Sair(B0), 1);
+    return true;
+  }
+  return false;
+}
+
+float4 Escolha(float4 pos : SV_Position) : SV_Target {
+  float2 P = (floor(pos.xy) + 0.5) * 2.0;
+  float2 uv = P * texelDestino;
+  int2 celula = int2(P) / 8;
+  float melhor = 1e30;
+  float2 escolhido = float2(0, 0);
+  [unroll] for (int k = 0; k < 6; ++k) {
+    float2 v = k < 5 ? T2.Load(int3(clamp(celula + int2(CRUZ[k]), int2(0, 0), tamanhoAux - 1), 0)).xy : float2(0, 0);
+    float e = 0;
+    [unroll] for (int n = 0; n < 5; ++n) {
+      float2 o = TAPS[n] * texelDestino;
+      e += Diferente(LerA(Antes(uv + o, v)), LerB(Depois(uv + o, v)));
+    }
+    e *= 0.2;
+    if (k == 0) e -= 0.004;
+    if (e < melhor) {
+      melhor = e;
+      escolhido = v;
+    }
+  }
+  return float4(escolhido, max(melhor, 0.0), 1);
+}
+
+float4 Final(float4 pos : SV_Position) : SV_Target {
+  int2 p = int2(pos.xy);
+  float2 uv = (float2(p) + 0.5) * texelDestino;
+  float3 A0 = LerA(uv), B0 = LerB(uv);
+  int2 m = p / 2;
+  if (ajusteFluxo.x < -0.5) {
+    float2 v = T2.Load(int3(m, 0)).xy;
+    return float4(saturate(0.5 + v.x / 64.0), saturate(0.5 + v.y / 64.0), 0.5, 1);
+  }
+  float4 saida;
+  if (Fixos(p, A0, B0, saida)) return saida;
+  int2 grade = int2(ceil(0.5 / texelDestino));
+  float4 escolha = T2.Load(int3(m, 0));
+  float3 a = LerA(Antes(uv, escolha.xy)), b = LerB(Depois(uv, escolha.xy));
+  float melhor = Diferente(a, b) - 0.01;
+  [unroll] for (int k = 1; k < 5; ++k) {
+    float4 outra = T2.Load(int3(clamp(m + int2(CRUZ[k]), int2(0, 0), grade - 1), 0));
+    float3 oa = LerA(Antes(uv, outra.xy)), ob = LerB(Depois(uv, outra.xy));
+    float e = Diferente(oa, ob);
+    if (e < melhor) {
+      melhor = e;
+      escolha = outra;
+      a = oa;
+      b = ob;
+    }
+  }
+  float z = escolha.z;
+  float recuo = saturate((z - limiarErro) / faixaErro);
+  float3 lado = t < 0.5 ? a : b;
+  float3 cor = lerp(lerp(a, b, t), lado, recuo);
+  float perdido = saturate((z - (limiarErro + faixaErro)) / faixaErro);
+  return float4(Sair(lerp(cor, t < 0.5 ? A0 : B0, perdido)), 1);
+}
+
+float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
+  int2 p = int2(pos.xy);
+  float2 uv = (float2(p) + 0.5) * texelDestino;
+  float3 A0 = LerA(uv), B0 = LerB(uv);
+  float4 saida;
+  if (Fixos(p, A0, B0, saida)) return saida;
+  float2 v = T2.SampleLevel(Linear, uv, 0).xy;
+  float3 a = LerA(Antes(uv, v)), b = LerB(Depois(uv, v));
+  float w = saturate((Diferente(a, b) - limiarErro) / faixaErro);
+  return float4(Sair(lerp(lerp(a, b, t), t < 0.5 ? a : b, w)), 1);
+}
+
+// ---- Dense inverse search ----
+
+groupshared float4 somas[64];
+groupshared float somas1[64];
+
+// The group-wide total of one value per thread; every thread gets it.
+float Somar1(uint i, float v) {
+  somas1[i] = v;
+  GroupMemoryBarrierWithGroupSync();
+  [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
+    if (i < passo) somas1[i] += somas1[i + passo];
+    GroupMemoryBarrierWithGroupSync();
+  }
+  float total = somas1[0];
+  GroupMemoryBarrierWithGroupSync();
+  return total;
+}
+
+float4 Somar4(uint i, float4 v) {
+  somas[i] = v;
+  GroupMemoryBarrierWithGroupSync();
+  [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
+    if (i < passo) somas[i] += somas[i + passo];
+    GroupMemoryBarrierWithGroupSync();
+  }
+  float4 total = somas[0];
+  GroupMemoryBarrierWithGroupSync();
+  return total;
+}
+
+float2 PesosDaDirecao() {
+  if (rotacao > 1.5) return float2(2, 0);
+  if (rotacao > 0.5) return float2(0, 2);
+  return float2(1, 1);
+}
+
+float4 AmostraA(float2 q) { return T0.SampleLevel(Linear, q * texelOrigem, 0); }
+float4 AmostraB(float2 q) { return T1.SampleLevel(Linear, q * texelOrigem, 0); }
+
+float ErroDoPedaco(uint i, float2 q, float2 u, float2 k) {
+  float d = AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r;
+  return Somar1(i, d * d);
+}
+
+[numthreads(8, 8, 1)]
+void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
+  int2 contagem = int2((max(tamanhoOrigem - 8, 0) + 3) / 4 + 1);
+  int2 g = int2(grupo.xy);
+  if (any(g >= contagem)) return;
+  uint i = local.y * 8 + local.x;
+  float2 q = float2(4 * g + int2(local.xy)) + 0.5;
+  float2 c = float2(4 * g) + 4.0;
+  float2 k = PesosDaDirecao();
+  float s2 = 2.0 * lambda;
+  float folga = ajusteFluxo.y;
+
+  float2 u = T2.SampleLevel(Linear, c * texelOrigem, 0).xy / s2;
+  float melhor = ErroDoPedaco(i, q, u, k);
+  float e0 = ErroDoPedaco(i, q, float2(0, 0), k);
+  if (e0 * 0.85 - folga < melhor) {
+    melhor = e0 * 0.85 - folga;
+    u = float2(0, 0);
+  }
+  float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
+  float ec = ErroDoPedaco(i, q, uc, k);
+  if (ec < melhor) {
+    melhor = ec;
+    u = uc;
+  }
+  if (extra.x > 0.5) {
+    [unroll] for (int n = 1; n < 5; ++n) {
+      float2 v = T2.SampleLevel(Linear, (c + CRUZ[n] * 8.0) * texelOrigem, 0).xy / s2;
+      float e = ErroDoPedaco(i, q, v, k);
+      if (e < melhor) {
+        melhor = e;
+        u = v;
+      }
+    }
+  }
+  int raio = int(limiarErro);
+  if (raio > 0) {
+    float2 base = round(u);
+    [loop] for (int dy = -raio; dy <= raio; ++dy) {
+      [loop] for (int dx = -raio; dx <= raio; ++dx) {
+        float2 v = base + float2(dx, dy);
+        float e = ErroDoPedaco(i, q, v, k) * (1.0 + 0.01 * (abs(dx) + abs(dy)));
+        if (e < melhor) {
+          melhor = e;
+          u = v;
+        }
+      }
+    }
+  }
+  float2 u0 = u;
+  float inicio = all(u0 == float2(0, 0)) ? e0 : ErroDoPedaco(i, q, u0, k);
+  int iteracoes = int(faixaErro);
+  [loop] for (int it = 0; it < iteracoes; ++it) {
+    float4 a = AmostraA(q - k.x * u);
+    float4 b = AmostraB(q + k.y * u);
+    float r = b.r - a.r;
+    float2 j = k.y * b.gb + k.x * a.gb;
+    float4 s = Somar4(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, 0));
+    float2 gr = float2(Somar1(i, j.x * r), Somar1(i, j.y * r));
+    float h11 = s.x + ajusteFluxo.x, h12 = s.y, h22 = s.z;
+    float det = h11 * h22 - h12 * h12;
+    if (det < 1e-10) break;
+    float2 du = -float2(h22 * gr.x - h12 * gr.y, h11 * gr.y - h12 * gr.x) / det;
+    du = clamp(du, -1.0, 1.0);
+    u += du;
+    if (dot(du, du) < 0.0001) break;
+  }
+  float fim = ErroDoPedaco(i, q, u, k);
+  if (fim > inicio) {
+    u = u0;
+    fim = inicio;
+  }
+  if (e0 * 0.85 - folga <= fim) u = float2(0, 0);
+  if (i == 0) SaidaDoFluxo[g] = float4(u * s2, 0, 1);
+}
+
+float4 DisDenso(float4 pos : SV_Position) : SV_Target {
+  int2 p = int2(pos.xy);
+  float2 q = float2(p) + 0.5;
+  int2 n = tamanhoAux;
+  int2 de = max(p - 4, 0) / 4;
+  int2 ate = min(p / 4, n - 1);
+  float2 k = PesosDaDirecao();
+  float s2 = 2.0 * lambda;
+  float2 soma = float2(0, 0);
+  float pesos = 0;
+  [loop] for (int y = de.y; y <= ate.y; ++y) {
+    [loop] for (int x = de.x; x <= ate.x; ++x) {
+      float2 v = T2.Load(int3(x, y, 0)).xy;
+      float2 u = v / s2;
+      float d = abs(AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r);
+      float w = 1.0 / max(d, 0.01);
+      soma += v * w;
+      pesos += w;
+    }
+  }
+  return float4(pesos > 0 ? soma / pesos : float2(0, 0), 0, 1);
+}
+
+float ErroEmCruz(float2 uv, float2 v) {
+  static const float2 D[5] = {float2(0, 0), float2(1.5, 0), float2(-1.5, 0), float2(0, 1.5), float2(0, -1.5)};
+  float e = 0;
+  [unroll] for (int n = 0; n < 5; ++n) {
+    float2 ponto = uv + D[n] * texelDestino;
+    e += Diferente(LerA(Antes(ponto, v)), LerB(Depois(ponto, v)));
+  }
+  return e * 0.2;
+}
+
+// The field's own vector, or a neighbour's or none when that fits the two frames better.
+float2 EscolherVetor(float2 uv, out float erro) {
+  float2 v = T2.SampleLevel(Linear, uv, 0).xy;
+  float melhor = ErroEmCruz(uv, v) - 0.005;
+  [unroll] for (int n = 0; n < 5; ++n) {
+    float2 c = n < 4 ? T2.SampleLevel(Linear, uv + CRUZ[n + 1] * 8.0 * texelDestino, 0).xy : float2(0, 0);
+    float e = ErroEmCruz(uv, c);
+    if (e < melhor) {
+      melhor = e;
+      v = c;
+    }
+  }
+  erro = max(melhor, 0.0);
+  return v;
+}
+
+float4 FinalDenso(float4 pos : SV_Position) : SV_Target {
+  int2 p = int2(pos.xy);
+  float2 uv = (float2(p) + 0.5) * texelDestino;
+  float3 A0 = LerA(uv), B0 = LerB(uv);
+  float4 saida;
+  if (Fixos(p, A0, B0, saida)) return saida;
+  float z;
+  float2 v = EscolherVetor(uv, z);
+  float3 a = LerA(Antes(uv, v)), b = LerB(Depois(uv, v));
+  float recuo = saturate((z - limiarErro) / faixaErro);
+  float3 cor = lerp(lerp(a, b, t), t < 0.5 ? a : b, recuo);
+  float perdido = saturate((z - (limiarErro + faixaErro)) / faixaErro);
+  return float4(Sair(lerp(cor, t < 0.5 ? A0 : B0, perdido)), 1);
+}
+
+float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
+  int2 p = int2(pos.xy);
+  float2 uv = (float2(p) + 0.5) * texelDestino;
+  float3 A0 = LerA(uv), B0 = LerB(uv);
+  float4 saida;
+  if (Fixos(p, A0, B0, saida)) return saida;
+  float3 real = t < 0.5 ? A0 : B0;
+  float2 pares = T4.SampleLevel(Linear, float2(0.5, 0.5), 16).xy;
+  float corte = saturate((CORTE_TOTAL + CORTE_FAIXA - min(pares.x, pares.y)) / CORTE_FAIXA);
+  if (corte >= 1) return float4(Sair(real), 1);
+  float erro;
+  float2 v = EscolherVetor(uv, erro);
+  float2 pa = Antes(uv, v), pb = Depois(uv, v);
+  float3 a = LerA(pa), b = LerB(pb);
+  float existeA = T4.SampleLevel(Linear, pa, 0).x;
+  float existeB = T4.SampleLevel(Linear, pb, 0).y;
+  float wA = (1.0 - t) * existeA, wB = t * existeB;
+  float3 lado = t < 0.5 ? a : b;
+  float3 cor = lado;
+  if (wA + wB >= 0.02) {
+    float3 oclusao = (a * wA + b * wB) / (wA + wB);
+    float3 parado = lerp(A0, B0, t);
+    float3 mediana = max(min(a, b), min(max(a, b), parado));
+    cor = lerp(oclusao, mediana, existeA * existeB);
+  }
+  float perdido = saturate((erro - (limiarErro + faixaErro)) / faixaErro);
+  return float4(Sair(lerp(cor, real, max(perdido, corte))), 1);
+}

@@ -186,5 +186,65 @@ TEST_F(ProgramaDeGeracao, ConsistenciaRcasECursor) {
   EXPECT_NEAR(lido(fundo, 2, 2)[0], 1.0f, 1e-3) << "0.5 premultiplicado sobre branco: 0.5 + 1 × 0.5";
 }
 
+TEST_F(ProgramaDeGeracao, FluxoDensoNumaCenaParadaFicaEmZero) {
+  // A 16×16 level with texture on both axes; the same in A and B.
+  std::vector<float> g;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const float l = 0.5f + 0.25f * std::sin(x * 0.9f) * std::cos(y * 0.7f);
+      g.insert(g.end(), {l, 0.1f * std::cos(x * 0.9f), -0.1f * std::sin(y * 0.7f), 1});
+    }
+  const auto nivel = textura(16, 16, g);
+  const auto camera = textura(1, 1, {32, 0, 0, 1});
+  const auto pedacos = textura(3, 3, {}, true);
+  Parametros p;
+  p.texel_origem[0] = p.texel_origem[1] = 1.0f / 16;
+  p.tamanho_origem[0] = p.tamanho_origem[1] = 16;
+  p.lambda = 16;
+  p.limiar_erro = 2;
+  p.faixa_erro = 6;
+  p.ajuste_fluxo[0] = 0.05f;
+  p.ajuste_fluxo[1] = 0.2f;
+  placa->despachar({shader("DisPedaco", so::EstagioDoShader::Computacao), pedacos, 3, 3, {nivel, nivel, camera, camera},
+                    bloco(p)});
+  const auto r = lido(pedacos, 3, 3);
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(r[i * 4 + 0], 0) << i;
+    EXPECT_EQ(r[i * 4 + 1], 0) << i;
+    EXPECT_EQ(r[i * 4 + 3], 1) << i;
+  }
+  // A level from 2 to 8 pixels has one patch per axis, and every pixel takes its vector.
+  const auto plano = textura(6, 6, cinza(std::vector<float>(36, 0.5f)));
+  const auto um = textura(1, 1, {8, -4, 0, 1});
+  Parametros d;
+  d.texel_origem[0] = d.texel_origem[1] = 1.0f / 6;
+  d.tamanho_origem[0] = d.tamanho_origem[1] = 6;
+  d.tamanho_aux[0] = d.tamanho_aux[1] = 1;
+  d.lambda = 16;
+  const auto denso = passe("DisDenso", 6, 6, {plano, plano, um}, d);
+  for (std::size_t i = 0; i < 36; ++i) {
+    ASSERT_EQ(denso[i * 4], 8) << i;
+    ASSERT_EQ(denso[i * 4 + 1], -4) << i;
+  }
+}
+
+TEST_F(ProgramaDeGeracao, ComposicaoComQuadrosIguaisDaOMaisNovo) {
+  std::vector<float> img;
+  for (int i = 0; i < 16; ++i) img.insert(img.end(), {0.1f * (i % 4), 0.05f * (i / 4), 0.5f, 1});
+  const auto a = textura(4, 4, img);
+  const auto campo = textura(4, 4, std::vector<float>(64, 0));
+  const auto mascara = textura(2, 2, std::vector<float>(16, 0));
+  const auto consistencia = textura(1, 1, {1, 1, 0, 1});
+  Parametros p;
+  p.texel_destino[0] = p.texel_destino[1] = 0.25f;
+  p.t = 0.5f;
+  p.limiar_erro = 0.04f;
+  p.faixa_erro = 0.06f;
+  for (const char* entrada : {"FinalBidirecional", "FinalDenso", "FinalSuave", "Final"}) {
+    const auto r = passe(entrada, 4, 4, {a, a, campo, mascara, consistencia}, p);
+    for (std::size_t i = 0; i < 16 * 4; ++i) EXPECT_NEAR(r[i], img[i], 1e-3) << entrada << " " << i;
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::gerador
