@@ -478,3 +478,321 @@ float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
   float perdido = saturate((erro - (limiarErro + faixaErro)) / faixaErro);
   return float4(Sair(lerp(cor, real, max(perdido, corte))), 1);
 }
+
+// ---- Block searches ----
+
+// The member with the smallest sum of distances to all; the first of equal sums wins.
+float2 Mediana9(float2 v[9]) {
+  float melhor = 1e30;
+  float2 m = v[0];
+  [unroll] for (int i = 0; i < 9; ++i) {
+    float s = 0;
+    [unroll] for (int j = 0; j < 9; ++j) s += length(v[i] - v[j]);
+    if (s < melhor) {
+      melhor = s;
+      m = v[i];
+    }
+  }
+  return m;
+}
+
+float2 VetorEm2(int2 p) { return T2.Load(int3(clamp(p, int2(0, 0), tamanhoAux - 1), 0)).xy; }
+
+float4 Grossa(float4 pos : SV_Position) : SV_Target {
+  int2 p = int2(pos.xy);
+  float2 inicios[2] = {float2(0, 0), round(VetorEm2(p / 4) / 32.0)};
+  float melhor = 1e30, parado = 1e30;
+  float2 u = float2(0, 0);
+  [loop] for (int k = 0; k < 2; ++k) {
+    [loop] for (int uy = -4; uy <= 4; ++uy) {
+      [loop] for (int ux = -4; ux <= 4; ++ux) {
+        float2 c = inicios[k] + float2(ux, uy);
+        int2 ci = int2(c);
+        float s = 0;
+        [loop] for (int dy = -2; dy <= 2; ++dy)
+          [loop] for (int dx = -2; dx <= 2; ++dx) s += abs(Ler0(p + int2(dx, dy) - ci) - Ler1(p + int2(dx, dy) + ci));
+        s += lambda * 0.5 * (abs(c.x - inicios[k].x) + abs(c.y - inicios[k].y));
+        if (all(c == float2(0, 0))) parado = min(parado, s);
+        if (s < melhor) {
+          melhor = s;
+          u = c;
+        }
+      }
+    }
+  }
+  if (parado <= melhor * 1.01 + 0.001) u = float2(0, 0);
+  return float4(u * 32.0, melhor, 1);
+}
+
+float Sad4(int2 c, float2 u) {
+  int2 ui = int2(u);
+  float s = 0;
+  [unroll] for (int dy = -2; dy <= 1; ++dy)
+    [unroll] for (int dx = -2; dx <= 1; ++dx) s += abs(Ler0(c + int2(dx, dy) - ui) - Ler1(c + int2(dx, dy) + ui));
+  return s;
+}
+
+float Fracao(float menos, float mais, float s0) {
+  float curvatura = menos + mais - 2.0 * s0;
+  return curvatura > 0.0001 ? clamp(0.5 * (menos - mais) / curvatura, -0.5, 0.5) : 0.0;
+}
+
+float4 Fina(float4 pos : SV_Position) : SV_Target {
+  int2 q = int2(pos.xy);
+  int2 c = 2 * q + 1;
+  int2 qg = q / 2;
+  int2 lado = int2((q.x & 1) ? 1 : -1, (q.y & 1) ? 1 : -1);
+  float2 previsoes[4] = {float2(0, 0), round(VetorEm2(qg) / 8.0), round(VetorEm2(qg + int2(lado.x, 0)) / 8.0),
+                         round(VetorEm2(qg + int2(0, lado.y)) / 8.0)};
+  float melhor = 1e30;
+  float2 u = float2(0, 0);
+  [loop] for (int k = 0; k < 4; ++k) {
+    [unroll] for (int uy = -1; uy <= 1; ++uy) {
+      [unroll] for (int ux = -1; ux <= 1; ++ux) {
+        float2 v = previsoes[k] + float2(ux, uy);
+        float s = Sad4(c, v) + lambda * 0.5 * (abs(v.x) + abs(v.y));
+        if (s < melhor) {
+          melhor = s;
+          u = v;
+        }
+      }
+    }
+  }
+  if (melhor > Sad4(c, float2(0, 0)) * 0.85 - 0.02) u = float2(0, 0);
+  float s0 = Sad4(c, u);
+  float2 f = float2(Fracao(Sad4(c, u - float2(1, 0)), Sad4(c, u + float2(1, 0)), s0),
+                    Fracao(Sad4(c, u - float2(0, 1)), Sad4(c, u + float2(0, 1)), s0));
+  return float4((u + f) * 8.0, melhor, 1);
+}
+
+float4 Suave(float4 pos : SV_Position) : SV_Target {
+  int2 p = int2(pos.xy);
+  float2 v[9];
+  [unroll] for (int i = 0; i < 9; ++i) {
+    int2 q = clamp(p + int2(i % 3 - 1, i / 3 - 1), int2(0, 0), tamanhoOrigem - 1);
+    v[i] = T0.Load(int3(q, 0)).xy;
+  }
+  return float4(Mediana9(v), 0, 1);
+}
+
+groupshared float janelaA[576];
+groupshared float janelaB[576];
+groupshared float notas[64];
+groupshared int indices[64];
+groupshared float2 previsao;
+
+float SadDoBloco(int2 canto, float2 u) {
+  int2 ui = int2(u);
+  float s = 0;
+  [loop] for (int y = 0; y < 8; ++y)
+    [loop] for (int x = 0; x < 8; ++x) s += abs(Ler0(canto + int2(x, y) - ui) - Ler1(canto + int2(x, y) + ui));
+  return s;
+}
+
+float SadDaJanela(int2 d) {
+  float s = 0;
+  [loop] for (int y = 0; y < 8; ++y) {
+    [loop] for (int x = 0; x < 8; ++x) {
+      int2 a = int2(x, y) + 8 - d;
+      int2 b = int2(x, y) + 8 + d;
+      s += abs(janelaA[a.y * 24 + a.x] - janelaB[b.y * 24 + b.x]);
+    }
+  }
+  return s;
+}
+
+[numthreads(8, 8, 1)]
+void Busca(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
+  uint j = local.y * 8 + local.x;
+  int2 bloco = int2(grupo.xy);
+  int2 canto = bloco * 8;
+  float escala = lambda;
+  if (j < 6) {
+    int2 pai = bloco / 2;
+    int2 lado = int2((bloco.x & 1) ? 1 : -1, (bloco.y & 1) ? 1 : -1);
+    float2 v;
+    if (j == 0) v = VetorEm2(pai);
+    else if (j == 1) v = VetorEm2(pai + int2(lado.x, 0));
+    else if (j == 2) v = VetorEm2(pai + int2(0, lado.y));
+    else if (j == 3) v = VetorEm2(pai + lado);
+    else if (j == 4) {
+      float2 m[9];
+      [unroll] for (int i = 0; i < 9; ++i) m[i] = VetorEm2(pai + int2(i % 3 - 1, i / 3 - 1));
+      v = Mediana9(m);
+    } else v = float2(0, 0);
+    float2 u = round(v / (2.0 * escala));
+    float s = SadDoBloco(canto, u);
+    if (j == 4) s -= ajusteFluxo.y;
+    if (j == 5) s = s * 0.85 - 0.08;
+    notas[j] = s;
+    somas[j] = float4(u, 0, 0);
+  }
+  GroupMemoryBarrierWithGroupSync();
+  if (j == 0) {
+    float melhor = notas[4];
+    float2 u0 = somas[4].xy;
+    const int ordem[5] = {0, 1, 2, 3, 5};
+    [unroll] for (int n = 0; n < 5; ++n) {
+      if (notas[ordem[n]] < melhor) {
+        melhor = notas[ordem[n]];
+        u0 = somas[ordem[n]].xy;
+      }
+    }
+    previsao = u0;
+  }
+  GroupMemoryBarrierWithGroupSync();
+  float2 u0 = previsao;
+  int2 u0i = int2(u0);
+  for (uint i = j; i < 576; i += 64) {
+    int2 q = int2(i % 24, i / 24) - 8;
+    janelaA[i] = Ler0(canto + q - u0i);
+    janelaB[i] = Ler1(canto + q + u0i);
+  }
+  GroupMemoryBarrierWithGroupSync();
+  float melhor = 1e9;
+  int indice = 144;
+  for (uint k = j; k < 289; k += 64) {
+    int2 d = int2(k % 17, k / 17) - 8;
+    float s = SadDaJanela(d) + ajusteFluxo.x * (abs(d.x) + abs(d.y));
+    if (s < melhor) {
+      melhor = s;
+      indice = int(k);
+    }
+  }
+  notas[j] = melhor;
+  indices[j] = indice;
+  GroupMemoryBarrierWithGroupSync();
+  [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
+    if (j < passo && notas[j + passo] < notas[j]) {
+      notas[j] = notas[j + passo];
+      indices[j] = indices[j + passo];
+    }
+    GroupMemoryBarrierWithGroupSync();
+  }
+  if (j != 0) return;
+  int2 d = int2(indices[0] % 17, indices[0] / 17) - 8;
+  float s0 = notas[0];
+  float2 f = float2(0, 0);
+  if (abs(d.x) < 8 && abs(d.y) < 8) {
+    f = float2(Fracao(SadDaJanela(d - int2(1, 0)), SadDaJanela(d + int2(1, 0)), s0),
+               Fracao(SadDaJanela(d - int2(0, 1)), SadDaJanela(d + int2(0, 1)), s0));
+  }
+  float2 u = u0 + float2(d) + f;
+  if (limiarErro > 0.5 && s0 > SadDoBloco(canto, float2(0, 0)) * 0.85 - 0.08) u = float2(0, 0);
+  SaidaDoFluxo[bloco] = float4(u * 2.0 * escala, s0, 1);
+}
+
+float NotaDaCelula(int2 c, float2 v) {
+  float2 u = v * 0.25;
+  float s = 0;
+  [loop] for (int y = -1; y <= 4; ++y) {
+    [loop] for (int x = -1; x <= 4; ++x) {
+      float2 q = float2(c + int2(x, y)) + 0.5;
+      s += abs(T1.SampleLevel(Linear, (q - u) * texelOrigem, 0).r - T2.SampleLevel(Linear, (q + u) * texelOrigem, 0).r);
+    }
+  }
+  return s;
+}
+
+float4 Amplia(float4 pos : SV_Position) : SV_Target {
+  int2 q = int2(pos.xy);
+  int2 c = 4 * q;
+  int2 p = q / 2;
+  float2 v[9];
+  [unroll] for (int i = 0; i < 9; ++i) {
+    v[i] = T0.Load(int3(clamp(p + int2(i % 3 - 1, i / 3 - 1), int2(0, 0), tamanhoAux - 1), 0)).xy;
+  }
+  float2 escolhido = Mediana9(v);
+  float melhor = NotaDaCelula(c, escolhido) - 0.01;
+  [loop] for (int n = 0; n < 9; ++n) {
+    float s = NotaDaCelula(c, v[n]);
+    if (s < melhor) {
+      melhor = s;
+      escolhido = v[n];
+    }
+  }
+  if (NotaDaCelula(c, float2(0, 0)) * 0.85 - 0.045 <= melhor) escolhido = float2(0, 0);
+  return float4(escolhido, 0, 1);
+}
+
+// ---- Edge-adaptive upscale ----
+
+float3 LerEasu(int2 p) { return T0.Load(int3(Prender(p), 0)).rgb; }
+float LumaEasu(float3 c) { return 0.5 * c.b + 0.5 * c.r + c.g; }
+
+void DirecaoEasu(inout float2 dir, inout float len, float w, float lA, float lB, float lC, float lD, float lE) {
+  float dc = lD - lC, cb = lC - lB;
+  float lenX = 1.0 / max(max(abs(dc), abs(cb)), 1.0 / 32768.0);
+  float dirX = lD - lB;
+  dir.x += dirX * w;
+  lenX = saturate(abs(dirX) * lenX);
+  len += lenX * lenX * w;
+  float ec = lE - lC, ca = lC - lA;
+  float lenY = 1.0 / max(max(abs(ec), abs(ca)), 1.0 / 32768.0);
+  float dirY = lE - lA;
+  dir.y += dirY * w;
+  lenY = saturate(abs(dirY) * lenY);
+  len += lenY * lenY * w;
+}
+
+void TapEasu(inout float3 cor, inout float peso, float2 off, float2 dir, float2 len2, float lob, float clp, float3 c) {
+  float2 v = float2(off.x * dir.x + off.y * dir.y, off.x * -dir.y + off.y * dir.x) * len2;
+  float d2 = min(dot(v, v), clp);
+  float wB = 0.4 * d2 - 1.0;
+  float wA = lob * d2 - 1.0;
+  wB *= wB;
+  wA *= wA;
+  wB = 25.0 / 16.0 * wB - (25.0 / 16.0 - 1.0);
+  float w = wB * wA;
+  cor += c * w;
+  peso += w;
+}
+
+float4 Easu(float4 pos : SV_Position) : SV_Target {
+  float2 escala = float2(tamanhoOrigem) * texelDestino;
+  float2 pp = floor(pos.xy) * escala + (0.5 * escala - 0.5);
+  float2 fp = floor(pp);
+  pp -= fp;
+  int2 o = int2(fp);
+  float3 b = LerEasu(o + int2(0, -1)), c = LerEasu(o + int2(1, -1));
+  float3 e = LerEasu(o + int2(-1, 0)), f = LerEasu(o), g = LerEasu(o + int2(1, 0)), h = LerEasu(o + int2(2, 0));
+  float3 i = LerEasu(o + int2(-1, 1)), j = LerEasu(o + int2(0, 1)), k = LerEasu(o + int2(1, 1));
+  float3 l = LerEasu(o + int2(2, 1));
+  float3 n = LerEasu(o + int2(0, 2)), oo = LerEasu(o + int2(1, 2));
+  float bL = LumaEasu(b), cL = LumaEasu(c), eL = LumaEasu(e), fL = LumaEasu(f), gL = LumaEasu(g), hL = LumaEasu(h);
+  float iL = LumaEasu(i), jL = LumaEasu(j), kL = LumaEasu(k), lL = LumaEasu(l), nL = LumaEasu(n), oL = LumaEasu(oo);
+  float2 dir = float2(0, 0);
+  float len = 0;
+  DirecaoEasu(dir, len, (1.0 - pp.x) * (1.0 - pp.y), bL, eL, fL, gL, jL);
+  DirecaoEasu(dir, len, pp.x * (1.0 - pp.y), cL, fL, gL, hL, kL);
+  DirecaoEasu(dir, len, (1.0 - pp.x) * pp.y, fL, iL, jL, kL, nL);
+  DirecaoEasu(dir, len, pp.x * pp.y, gL, jL, kL, lL, oL);
+  float dirR = dot(dir, dir);
+  bool zero = dirR < 1.0 / 32768.0;
+  dirR = zero ? 1.0 : rsqrt(dirR);
+  dir.x = zero ? 1.0 : dir.x;
+  dir *= dirR;
+  len = len * 0.5;
+  len *= len;
+  float stretch = dot(dir, dir) / max(abs(dir.x), abs(dir.y));
+  float2 len2 = float2(1.0 + (stretch - 1.0) * len, 1.0 - 0.5 * len);
+  float lob = 0.5 + ((1.0 / 4.0 - 0.04) - 0.5) * len;
+  float clp = 1.0 / lob;
+  float3 cor = float3(0, 0, 0);
+  float peso = 0;
+  TapEasu(cor, peso, float2(0, -1) - pp, dir, len2, lob, clp, b);
+  TapEasu(cor, peso, float2(1, -1) - pp, dir, len2, lob, clp, c);
+  TapEasu(cor, peso, float2(-1, 1) - pp, dir, len2, lob, clp, i);
+  TapEasu(cor, peso, float2(0, 1) - pp, dir, len2, lob, clp, j);
+  TapEasu(cor, peso, float2(0, 0) - pp, dir, len2, lob, clp, f);
+  TapEasu(cor, peso, float2(-1, 0) - pp, dir, len2, lob, clp, e);
+  TapEasu(cor, peso, float2(1, 1) - pp, dir, len2, lob, clp, k);
+  TapEasu(cor, peso, float2(2, 1) - pp, dir, len2, lob, clp, l);
+  TapEasu(cor, peso, float2(2, 0) - pp, dir, len2, lob, clp, h);
+  TapEasu(cor, peso, float2(1, 0) - pp, dir, len2, lob, clp, g);
+  TapEasu(cor, peso, float2(1, 2) - pp, dir, len2, lob, clp, oo);
+  TapEasu(cor, peso, float2(0, 2) - pp, dir, len2, lob, clp, n);
+  float3 menor = min(min(f, g), min(j, k));
+  float3 maior = max(max(f, g), max(j, k));
+  return float4(min(maior, max(menor, cor / peso)), 1);
+}

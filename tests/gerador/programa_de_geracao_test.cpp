@@ -1,6 +1,7 @@
 // The generator's own shader program on the Vulkan card: tiny fixtures read back against closed forms.
 #include <gtest/gtest.h>
 
+#include "app/ambiente_do_app.hpp"
 #include "gerador/gpu_do_gerador.hpp"
 #include "gerador/na_placa_vulkan.hpp"
 #include "gerador/programa_de_geracao.hpp"
@@ -244,6 +245,103 @@ TEST_F(ProgramaDeGeracao, ComposicaoComQuadrosIguaisDaOMaisNovo) {
     const auto r = passe(entrada, 4, 4, {a, a, campo, mascara, consistencia}, p);
     for (std::size_t i = 0; i < 16 * 4; ++i) EXPECT_NEAR(r[i], img[i], 1e-3) << entrada << " " << i;
   }
+}
+
+TEST_F(ProgramaDeGeracao, EasuFicaEntreOsQuatroVizinhos) {
+  // A hard vertical edge with noise: every output lies within its four nearest source texels.
+  std::vector<float> v;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) v.push_back(x < 3 ? 0.1f + 0.01f * ((x * 7 + y * 3) % 5) : 0.9f);
+  const auto fonte = textura(6, 6, cinza(v));
+  Parametros p;
+  p.tamanho_origem[0] = p.tamanho_origem[1] = 6;
+  p.texel_destino[0] = p.texel_destino[1] = 1.0f / 9;
+  const auto r = passe("Easu", 9, 9, {fonte}, p);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      const float px = x * (6.0f / 9) + (0.5f * 6 / 9 - 0.5f), py = y * (6.0f / 9) + (0.5f * 6 / 9 - 0.5f);
+      const int fx = static_cast<int>(std::floor(px)), fy = static_cast<int>(std::floor(py));
+      float lo = 1, hi = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const int sx = std::clamp(fx + dx, 0, 5), sy = std::clamp(fy + dy, 0, 5);
+          lo = std::min(lo, v[sy * 6 + sx]);
+          hi = std::max(hi, v[sy * 6 + sx]);
+        }
+      const float o = r[(y * 9 + x) * 4];
+      EXPECT_GE(o, lo - 2e-3f) << x << "," << y;
+      EXPECT_LE(o, hi + 2e-3f) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ProgramaDeGeracao, BuscasDeBlocosComQuadrosIguaisDaoZero) {
+  std::vector<float> v;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) v.push_back(0.5f + 0.3f * std::sin(x * 1.3f + y * 0.4f));
+  const auto luma = textura(16, 16, cinza(v));
+  const auto camera = textura(1, 1, {0, 0, 0, 1});
+  Parametros g;
+  g.tamanho_origem[0] = g.tamanho_origem[1] = 16;
+  g.tamanho_aux[0] = g.tamanho_aux[1] = 1;
+  g.lambda = 0.02f;
+  auto r = passe("Grossa", 4, 4, {luma, luma, camera}, g);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ((std::pair{r[i * 4], r[i * 4 + 1]}), (std::pair{0.0f, 0.0f})) << i;
+  g.tamanho_aux[0] = g.tamanho_aux[1] = 4;
+  const auto grossa = textura(4, 4, std::vector<float>(64, 0));
+  r = passe("Fina", 4, 4, {luma, luma, grossa}, g);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ((std::pair{r[i * 4], r[i * 4 + 1]}), (std::pair{0.0f, 0.0f})) << i;
+  Parametros b;
+  b.tamanho_origem[0] = b.tamanho_origem[1] = 16;
+  b.tamanho_aux[0] = b.tamanho_aux[1] = 1;
+  b.lambda = 2;
+  b.limiar_erro = 1;
+  b.ajuste_fluxo[0] = 0.02f;
+  b.ajuste_fluxo[1] = 0.1f;
+  const auto saida = textura(2, 2, {}, true);
+  placa->despachar({shader("Busca", so::EstagioDoShader::Computacao), saida, 2, 2, {luma, luma, camera}, bloco(b)});
+  r = lido(saida, 2, 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ((std::pair{r[i * 4], r[i * 4 + 1]}), (std::pair{0.0f, 0.0f})) << i;
+  // A lone wrong vector in a still field is voted out by the median.
+  std::vector<float> campo(9 * 4, 0);
+  campo[4 * 4] = 40;
+  const auto ruido = textura(3, 3, campo);
+  Parametros s;
+  s.tamanho_origem[0] = s.tamanho_origem[1] = 3;
+  r = passe("Suave", 3, 3, {ruido}, s);
+  EXPECT_EQ(r[4 * 4], 0);
+}
+
+// The whole object on the Vulkan card; its switches come from the installed platform's environment.
+class GeradorNaPlacaVulkan : public ::quelmo::teste::ComMaquina {};
+
+TEST_F(GeradorNaPlacaVulkan, AsVinteESeisEntradasCompilamEOObjetoNasce) {
+  auto aberta = so::vulkan::abrir_placa_vulkan();
+  ASSERT_TRUE(aberta) << aberta.error();
+  std::shared_ptr<so::DispositivoDaPlaca> compartilhada(std::move(*aberta));
+  auto g = GpuDoGerador::criar(compartilhada, programa_de_geracao());
+  ASSERT_TRUE(g) << g.error();
+  ASSERT_TRUE((*g)->preparar(64, 48, false, 0));
+  // Two equal frames through the default path: the generated frame equals the newest.
+  std::vector<float> img;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) img.insert(img.end(), {0.2f + 0.01f * (x % 7), 0.3f, 0.05f * (y % 5), 1});
+  std::vector<std::uint8_t> bgra;
+  for (std::size_t i = 0; i < img.size(); i += 4) {
+    bgra.insert(bgra.end(), {static_cast<std::uint8_t>(img[i + 2] * 255), static_cast<std::uint8_t>(img[i + 1] * 255),
+                             static_cast<std::uint8_t>(img[i] * 255), 255});
+  }
+  const auto captura = *compartilhada->criar_textura({.largura = 64, .altura = 48}, std::as_bytes(std::span(bgra)), "c");
+  (*g)->receber_quadro_real(captura, {0, 0, 64, 48});
+  (*g)->receber_quadro_real(captura, {0, 0, 64, 48});
+  (*g)->estimar_movimento();
+  const Textura alvo{*compartilhada->criar_textura({.largura = 64, .altura = 48}, {}, "alvo"), 64, 48};
+  (*g)->compor_quadro(alvo, 64, 48, true, 0.5f);
+  const auto copia = *compartilhada->criar_textura({.largura = 64, .altura = 48, .alvo = false, .leitura = true}, {}, "l");
+  compartilhada->copiar(alvo.id, {0, 0, 64, 48}, copia);
+  const auto lido_ = compartilhada->ler(copia).value();
+  ASSERT_EQ(lido_.size(), bgra.size());
+  EXPECT_TRUE(std::equal(bgra.begin(), bgra.end(), reinterpret_cast<const std::uint8_t*>(lido_.data())));
 }
 
 }  // namespace
