@@ -1,6 +1,8 @@
 // The generator's own shader program on the Vulkan card: tiny fixtures read back against closed forms.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/ambiente_do_app.hpp"
 #include "gerador/gpu_do_gerador.hpp"
 #include "gerador/na_placa_vulkan.hpp"
@@ -342,6 +344,138 @@ TEST_F(GeradorNaPlacaVulkan, AsVinteESeisEntradasCompilamEOObjetoNasce) {
   const auto lido_ = compartilhada->ler(copia).value();
   ASSERT_EQ(lido_.size(), bgra.size());
   EXPECT_TRUE(std::equal(bgra.begin(), bgra.end(), reinterpret_cast<const std::uint8_t*>(lido_.data())));
+}
+
+// Passes everything on and keeps each texture by role, so a test can read intermediate results.
+struct PlacaComPapeis : so::DispositivoDaPlaca {
+  std::shared_ptr<so::DispositivoDaPlaca> d;
+  std::map<std::string, std::pair<so::IdDaPlaca, so::DescricaoDeTextura>> papeis;
+  std::expected<so::IdDaPlaca, so::FalhaDoShader> criar_shader(std::string_view p, std::string_view e, so::EstagioDoShader s) override { return d->criar_shader(p, e, s); }
+  so::ResultadoDaPlaca<so::IdDaPlaca> criar_textura(const so::DescricaoDeTextura& x, std::span<const std::byte> i, std::string_view papel) override {
+    auto r = d->criar_textura(x, i, papel); if (r) papeis[std::string(papel)] = {*r, x}; return r; }
+  void liberar(so::IdDaPlaca id) override { d->liberar(id); }
+  void copiar(so::IdDaPlaca o, so::Caixa c, so::IdDaPlaca de) override { d->copiar(o, c, de); }
+  void copiar_mip(so::IdDaPlaca o, std::uint32_t m, so::IdDaPlaca de) override { d->copiar_mip(o, m, de); }
+  void desenhar(const so::PasseDePixel& p) override { d->desenhar(p); }
+  void despachar(const so::PasseDeComputacao& p) override { d->despachar(p); }
+  void gerar_mips(so::IdDaPlaca t) override { d->gerar_mips(t); }
+  void limpar(so::IdDaPlaca a, std::array<float, 4> c) override { d->limpar(a, c); }
+  so::ResultadoDaPlaca<std::vector<std::byte>> ler(so::IdDaPlaca t) override { return d->ler(t); }
+  so::ResultadoDaPlaca<so::IdDaPlaca> criar_consulta(so::TipoDeConsulta t) override { return d->criar_consulta(t); }
+  void comecar(so::IdDaPlaca c) override { d->comecar(c); }
+  void terminar(so::IdDaPlaca c) override { d->terminar(c); }
+  so::LeituraDisjunta ler_disjunta(so::IdDaPlaca c) override { return d->ler_disjunta(c); }
+  so::LeituraDeCarimbo ler_carimbo(so::IdDaPlaca c) override { return d->ler_carimbo(c); }
+  std::vector<float> rgba(const std::string& papel) {
+    auto [id, x] = papeis.at(papel);
+    auto c = *d->criar_textura({.largura = x.largura, .altura = x.altura, .formato = x.formato, .alvo = false, .leitura = true}, {}, "l");
+    d->copiar(id, {0, 0, x.largura, x.altura}, c);
+    auto b = d->ler(c).value();
+    std::vector<float> r;
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) { std::uint16_t h; std::memcpy(&h, b.data() + i, 2); r.push_back(meia_para_float(h)); }
+    return r;
+  }
+};
+
+// A textured scene panned by 8 px between two real frames: the in-between frame must beat both repeating
+// the nearest frame and blending the two.
+TEST_F(GeradorNaPlacaVulkan, PanoramicaInterpoladaVenceRepetirEMisturar) {
+  auto aberta = so::vulkan::abrir_placa_vulkan();
+  ASSERT_TRUE(aberta) << aberta.error();
+  auto espiao = std::make_shared<PlacaComPapeis>();
+  espiao->d = std::shared_ptr<so::DispositivoDaPlaca>(std::move(*aberta));
+  std::shared_ptr<so::DispositivoDaPlaca> placa = espiao;
+  auto g = GpuDoGerador::criar(placa, programa_de_geracao());
+  ASSERT_TRUE(g) << g.error();
+  constexpr std::uint32_t W = 640, H = 360;
+  ASSERT_TRUE((*g)->preparar(W, H, false, 0));
+  // Seeded value noise over two scales: no period for the searches to lock onto.
+  const auto ruido = [](double x, double y, double escala, std::uint32_t semente) {
+    const auto h = [&](int i, int j) {
+      std::uint32_t v = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u ^ semente;
+      v = (v ^ (v >> 13)) * 1274126177u;
+      return ((v ^ (v >> 16)) & 0xFFFF) / 65535.0;
+    };
+    const double fx = x / escala, fy = y / escala;
+    const int i = static_cast<int>(std::floor(fx)), j = static_cast<int>(std::floor(fy));
+    const double u = fx - i, v = fy - j;
+    const double su = u * u * (3 - 2 * u), sv = v * v * (3 - 2 * v);
+    return (h(i, j) * (1 - su) + h(i + 1, j) * su) * (1 - sv) + (h(i, j + 1) * (1 - su) + h(i + 1, j + 1) * su) * sv;
+  };
+  std::uint32_t semente = 7;
+  const auto cena = [&](double x, double y) {
+    return 0.15 + 0.45 * ruido(x + 1000, y + 1000, 23, semente) + 0.35 * ruido(x + 1000, y + 1000, 7, semente + 4);
+  };
+  const auto imagem = [&](double deslocamento) {
+    std::vector<std::uint8_t> b;
+    for (std::uint32_t y = 0; y < H; ++y)
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const auto v = static_cast<std::uint8_t>(std::lround(255 * cena(x - deslocamento, y)));
+        b.insert(b.end(), {v, v, v, 255});
+      }
+    return b;
+  };
+  const auto A = imagem(0), B = imagem(8);
+  for (const auto* quadro : {&A, &B}) {
+    const auto c = *placa->criar_textura({.largura = W, .altura = H}, std::as_bytes(std::span(*quadro)), "c");
+    (*g)->receber_quadro_real(c, {0, 0, static_cast<std::int32_t>(W), static_cast<std::int32_t>(H)});
+  }
+  (*g)->estimar_movimento();
+  // The finest symmetric field (1/4) holds the total motion, (8, 0), in image pixels.
+  const auto campo = espiao->rgba("denso2");
+  const std::uint32_t lq = W / 4, aq = H / 4;
+  double erro = 0;
+  int pontos = 0;
+  for (std::uint32_t y = 4; y < aq - 4; ++y)
+    for (std::uint32_t x = 4; x < lq - 4; ++x) {
+      erro += std::hypot(campo[(y * lq + x) * 4] - 8.0, campo[(y * lq + x) * 4 + 1]);
+      ++pontos;
+    }
+  EXPECT_LT(erro / pontos, 1.0) << "erro médio do campo";
+  const Textura alvo{*placa->criar_textura({.largura = W, .altura = H}, {}, "alvo"), W, H};
+  const auto copia = *placa->criar_textura({.largura = W, .altura = H, .alvo = false, .leitura = true}, {}, "l");
+  for (const float t : {1.0f / 3, 0.5f, 2.0f / 3}) {
+    const auto verdade = imagem(8.0 * t);
+    (*g)->compor_quadro(alvo, W, H, true, t);
+    placa->copiar(alvo.id, {0, 0, W, H}, copia);
+    const auto bytes = placa->ler(copia).value();
+    const auto psnr = [&](const auto& valor) {
+      double soma = 0;
+      int n = 0;
+      for (std::uint32_t y = 16; y < H - 16; ++y)
+        for (std::uint32_t x = 16; x < W - 16; ++x) {
+          const double d = valor(x, y) - verdade[(y * W + x) * 4];
+          soma += d * d;
+          ++n;
+        }
+      return 10 * std::log10(255.0 * 255.0 / std::max(soma / n, 1e-9));
+    };
+    const auto& perto = t < 0.5f ? A : B;
+    const double gerado = psnr([&](auto x, auto y) { return double(std::to_integer<int>(bytes[(y * W + x) * 4])); });
+    const double repetido = psnr([&](auto x, auto y) { return double(perto[(y * W + x) * 4]); });
+    const double misturado =
+        psnr([&](auto x, auto y) { return (1 - t) * A[(y * W + x) * 4] + t * B[(y * W + x) * 4]; });
+    EXPECT_GT(gerado, repetido) << "t " << t;
+    EXPECT_GT(gerado, misturado) << "t " << t;
+  }
+  // A cut to an unrelated scene: the in-between frame is the nearest real one, never a blend.
+  semente = 99;
+  const auto C = imagem(0);
+  const auto c = *placa->criar_textura({.largura = W, .altura = H}, std::as_bytes(std::span(C)), "c");
+  (*g)->receber_quadro_real(c, {0, 0, static_cast<std::int32_t>(W), static_cast<std::int32_t>(H)});
+  (*g)->estimar_movimento();
+  for (const float t : {0.25f, 0.75f}) {
+    (*g)->compor_quadro(alvo, W, H, true, t);
+    placa->copiar(alvo.id, {0, 0, W, H}, copia);
+    const auto bytes = placa->ler(copia).value();
+    const auto& perto = t < 0.5f ? B : C;
+    std::size_t diferentes = 0;
+    // Pixels that happen to match across the cut count as still and show the newest frame, one level off.
+    for (std::size_t i = 0; i < perto.size(); ++i) {
+      diferentes += std::abs(std::to_integer<int>(bytes[i]) - perto[i]) > 1;
+    }
+    EXPECT_EQ(diferentes, 0u) << "t " << t;
+  }
 }
 
 }  // namespace

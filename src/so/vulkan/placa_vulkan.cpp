@@ -507,6 +507,10 @@ ResultadoDaPlaca<IdDaPlaca> PlacaVulkan::criar_textura(const DescricaoDeTextura&
   b.dstAccessMask = VK_ACCESS_MEMORY_WRITE_BIT | VK_ACCESS_MEMORY_READ_BIT;
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
                        nullptr, 1, &b);
+  // New textures start at zero, as the passes expect of a mask nothing has written yet.
+  const VkClearColorValue zero{};
+  vkCmdClearColorImage(cmd, ref.imagem, VK_IMAGE_LAYOUT_GENERAL, &zero, 1, &b.subresourceRange);
+  barreira();
   if (!inicial.empty()) {
     // A host-visible buffer carries the first contents; freed after the submission below.
     auto temp = criar_textura({.largura = d.largura, .altura = d.altura, .formato = d.formato, .leitura = true}, {},
