@@ -8,6 +8,7 @@
 #include "frame_boost/escala.hpp"
 #include "gerador/comparacao.hpp"
 #include "gerador/cronometro.hpp"
+#include "gerador/cursor.hpp"
 #include "gerador/tamanhos.hpp"
 #include "so/plataforma.hpp"
 
@@ -214,6 +215,9 @@ Resultado<void> GpuDoGerador::preparar_a_escala(std::uint32_t w, std::uint32_t h
 }
 
 Resultado<void> GpuDoGerador::subir_forma_do_cursor(std::vector<std::uint8_t> bgra, std::uint32_t w, std::uint32_t h) {
+  if (bgra.size() != std::size_t{w} * h * 4) return falha("forma do cursor");
+  // The blend adds the source whole, so edges stay free of dark fringes once enlarged.
+  premultiplicar(bgra);
   so::DescricaoDeTextura d{.largura = w, .altura = h, .formato = so::FormatoDaPlaca::Bgra8, .alvo = false};
   auto id = placa_->criar_textura(d, std::as_bytes(std::span(bgra)), "cursor");
   if (!id) return falha("forma do cursor: " + id.error());

@@ -323,7 +323,13 @@ TEST_F(PassesDoGerador, EscalaCursorEApresentacao) {
   const Retangulo area{0, 0, 64, 48};
   g->receber_quadro_real(captura, area);
   g->receber_quadro_real(captura, area);
-  ASSERT_TRUE(g->subir_forma_do_cursor(std::vector<std::uint8_t>(16 * 16 * 4, 255), 16, 16));
+  EXPECT_EQ(g->subir_forma_do_cursor(std::vector<std::uint8_t>(10, 255), 16, 16).error(), "forma do cursor");
+  std::vector<std::uint8_t> forma(16 * 16 * 4, 255);
+  forma[0] = 200, forma[1] = 100, forma[2] = 50, forma[3] = 128;
+  ASSERT_TRUE(g->subir_forma_do_cursor(forma, 16, 16));
+  const auto& subida = placa->textura_com_papel("cursor")->conteudo;
+  EXPECT_EQ(std::to_integer<int>(subida[0]), 100) << "sobe pré-multiplicada";
+  EXPECT_EQ(std::to_integer<int>(subida[2]), 25);
   std::vector<std::uint32_t> apresentados;
   Textura bb{*placa->criar_textura({.largura = 128, .altura = 72}, {}, "back_buffer"), 128, 72};
   JanelaDeApresentacao janela{bb, so::FormatoDaPlaca::Bgra8, true, {16, 0, 96, 72}, true, {30, 40, 24, 24}, true, true,
