@@ -348,13 +348,26 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   int raio = int(limiarErro);
   if (raio > 0) {
     float2 base = round(u);
-    [loop] for (int dy = -raio; dy <= raio; ++dy) {
-      [loop] for (int dx = -raio; dx <= raio; ++dx) {
-        float2 v = base + float2(dx, dy);
-        float e = ErroDoPedaco(i, q, v, k) * (1.0 + 0.01 * (abs(dx) + abs(dy)));
+    int lado = 2 * raio + 1;
+    int total = lado * lado;
+    // Four candidates share one group reduction; they are still taken in row order.
+    [loop] for (int c0 = 0; c0 < total; c0 += 4) {
+      float4 termos = float4(0, 0, 0, 0);
+      [unroll] for (int s = 0; s < 4; ++s) {
+        int c = c0 + s;
+        float2 v = base + float2(c % lado - raio, c / lado - raio);
+        float d = AmostraB(q + k.y * v).r - AmostraA(q - k.x * v).r;
+        termos[s] = c < total ? d * d : 0.0;
+      }
+      float4 erros = Somar4(i, termos);
+      [unroll] for (int s2 = 0; s2 < 4; ++s2) {
+        int c = c0 + s2;
+        if (c >= total) break;
+        int dx = c % lado - raio, dy = c / lado - raio;
+        float e = erros[s2] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
         if (e < melhor) {
           melhor = e;
-          u = v;
+          u = base + float2(dx, dy);
         }
       }
     }
@@ -367,8 +380,8 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     float4 b = AmostraB(q + k.y * u);
     float r = b.r - a.r;
     float2 j = k.y * b.gb + k.x * a.gb;
-    float4 s = Somar4(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, 0));
-    float2 gr = float2(Somar1(i, j.x * r), Somar1(i, j.y * r));
+    float4 s = Somar4(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r));
+    float2 gr = float2(s.w, Somar1(i, j.y * r));
     float h11 = s.x + ajusteFluxo.x, h12 = s.y, h22 = s.z;
     float det = h11 * h22 - h12 * h12;
     if (det < 1e-10) break;
