@@ -410,7 +410,9 @@ TEST_F(GeradorNaPlacaVulkan, PanoramicaInterpoladaVenceRepetirEMisturar) {
     std::vector<std::uint8_t> b;
     for (std::uint32_t y = 0; y < H; ++y)
       for (std::uint32_t x = 0; x < W; ++x) {
-        const auto v = static_cast<std::uint8_t>(std::lround(255 * cena(x - deslocamento, y)));
+        // A HUD box that never moves.
+        const bool hud = x >= 24 && x < 104 && y >= 20 && y < 60;
+        const auto v = static_cast<std::uint8_t>(hud ? 230 : std::lround(255 * cena(x - deslocamento, y)));
         b.insert(b.end(), {v, v, v, 255});
       }
     return b;
@@ -428,6 +430,7 @@ TEST_F(GeradorNaPlacaVulkan, PanoramicaInterpoladaVenceRepetirEMisturar) {
   int pontos = 0;
   for (std::uint32_t y = 4; y < aq - 4; ++y)
     for (std::uint32_t x = 4; x < lq - 4; ++x) {
+      if (x * 4 < 120 && y * 4 < 76) continue;  // the HUD and its edge
       erro += std::hypot(campo[(y * lq + x) * 4] - 8.0, campo[(y * lq + x) * 4 + 1]);
       ++pontos;
     }
@@ -455,6 +458,10 @@ TEST_F(GeradorNaPlacaVulkan, PanoramicaInterpoladaVenceRepetirEMisturar) {
     const double repetido = psnr([&](auto x, auto y) { return double(perto[(y * W + x) * 4]); });
     const double misturado =
         psnr([&](auto x, auto y) { return (1 - t) * A[(y * W + x) * 4] + t * B[(y * W + x) * 4]; });
+    std::size_t hud_diferente = 0;
+    for (std::uint32_t y = 20; y < 60; ++y)
+      for (std::uint32_t x = 24; x < 104; ++x) hud_diferente += std::to_integer<int>(bytes[(y * W + x) * 4]) != 230;
+    EXPECT_EQ(hud_diferente, 0u) << "o HUD sai igual ao quadro mais novo, t " << t;
     EXPECT_GT(gerado, repetido) << "t " << t;
     EXPECT_GT(gerado, misturado) << "t " << t;
   }
