@@ -13,6 +13,8 @@ PACOTES=(
   xvfb xcompmgr xdotool x11-apps
   # The pages' browser tests drive Debian's chromium (Playwright downloads no browser here).
   chromium
+  # The frame generator's card back end: Vulkan (lavapipe, a CPU device, here) and HLSL → SPIR-V.
+  libvulkan-dev mesa-vulkan-drivers glslang-dev glslang-tools spirv-tools
 )
 # The pages are built with node and npm; the machine image brings them, Debian's are the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -1,0 +1,54 @@
+#include "frame_boost/escala.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace quelmo::frame_boost {
+
+namespace {
+std::atomic<float> nitidez_atual{NITIDEZ_INICIAL};
+}
+
+float nitidez_da_escala() { return nitidez_atual.load(std::memory_order_relaxed); }
+
+void definir_nitidez_da_escala(double stops) {
+  const float v = std::isfinite(stops) ? static_cast<float>(std::clamp(stops, 0.0, 2.0)) : NITIDEZ_INICIAL;
+  nitidez_atual.store(v, std::memory_order_relaxed);
+}
+
+void ComparacaoDaEscala::pedir() {
+  std::lock_guard g(trava_);
+  estado_ = Estado::Pedida;
+  pronta_ = {};
+}
+
+bool ComparacaoDaEscala::pedida() {
+  std::lock_guard g(trava_);
+  return estado_ == Estado::Pedida;
+}
+
+ComparacaoDaEscala::Estado ComparacaoDaEscala::estado() {
+  std::lock_guard g(trava_);
+  return estado_;
+}
+
+void ComparacaoDaEscala::entregar(ComparacaoPronta pronta) {
+  std::lock_guard g(trava_);
+  estado_ = Estado::Pronta;
+  pronta_ = std::move(pronta);
+}
+
+std::optional<ComparacaoPronta> ComparacaoDaEscala::tomar() {
+  std::lock_guard g(trava_);
+  if (estado_ != Estado::Pronta) return std::nullopt;
+  estado_ = Estado::Nada;
+  return std::exchange(pronta_, {});
+}
+
+ComparacaoDaEscala& comparacao_da_escala() {
+  static ComparacaoDaEscala slot;
+  return slot;
+}
+
+}  // namespace quelmo::frame_boost

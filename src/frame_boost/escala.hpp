@@ -1,0 +1,44 @@
+#pragma once
+// What the scale pages share with the running generator: the sharpening in stops, and the slot through
+// which a side-by-side comparison is asked for and handed back.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace quelmo::frame_boost {
+
+inline constexpr float NITIDEZ_INICIAL = 0.2f;
+
+float nitidez_da_escala();
+// A finite value is kept within 0 … 2; anything else stores the starting value.
+void definir_nitidez_da_escala(double stops);
+
+struct ComparacaoPronta {
+  std::vector<std::uint8_t> jogo;  // BMP file images
+  std::vector<std::uint8_t> tela;
+  std::uint32_t jogo_largura = 0, jogo_altura = 0;
+  std::uint32_t tela_largura = 0, tela_altura = 0;
+};
+
+class ComparacaoDaEscala {
+ public:
+  enum class Estado { Nada, Pedida, Pronta };
+
+  // Drops whatever the slot held.
+  void pedir();
+  bool pedida();
+  Estado estado();
+  void entregar(ComparacaoPronta pronta);
+  // A ready result, leaving the slot empty; any other state stays.
+  std::optional<ComparacaoPronta> tomar();
+
+ private:
+  std::mutex trava_;
+  Estado estado_ = Estado::Nada;
+  ComparacaoPronta pronta_;
+};
+
+ComparacaoDaEscala& comparacao_da_escala();
+
+}  // namespace quelmo::frame_boost
