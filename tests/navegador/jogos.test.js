@@ -151,9 +151,11 @@ test('cartão do FiveM: limpar pede confirmação, o jogo aberto bloqueia, e os 
   await linha.getByRole('button', { name: 'Limpar' }).click();
   await expect(linha.getByRole('button', { name: 'Limpar' })).toHaveCount(0);
   expect(existsSync(pasta) ? readdirSync(pasta) : []).toEqual([]);
-  expect(comandos.filter((c) => c === 'analyze_fivem').length).toBe(leituras + 1);
-  expect(comandos.filter((c) => c === 'crashes_do_jogo').length).toBeGreaterThanOrEqual(2);
-  expect(comandos.filter((c) => c === 'analyze_citizenfx').length).toBeGreaterThanOrEqual(2);
+  // The reads after the clean may still be on their way when the row has changed.
+  const quantas = (nome) => comandos.filter((c) => c === nome).length;
+  await expect.poll(() => quantas('analyze_fivem')).toBe(leituras + 1);
+  await expect.poll(() => quantas('crashes_do_jogo')).toBeGreaterThanOrEqual(2);
+  await expect.poll(() => quantas('analyze_citizenfx')).toBeGreaterThanOrEqual(2);
   await capturar(page, 'fivem-limpo');
 
   // With FiveM open every "Limpar" is off.
