@@ -61,6 +61,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_retratos(t);
     registrar_comandos_do_fivem(t);
     registrar_comandos_de_explicacao(t);
+    registrar_comandos_do_driver(t);
     return t;
   }();
   return tabela;

@@ -46,5 +46,7 @@ void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
 void registrar_comandos_de_explicacao(TabelaDeComandos& tabela);
 // Baselines, the performance history, the streaming lab and the render plan (comandos_retratos.cpp).
 void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
+// The graphics driver settings: NVIDIA, AMD and Intel (comandos_driver.cpp).
+void registrar_comandos_do_driver(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

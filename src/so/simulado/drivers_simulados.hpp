@@ -31,6 +31,11 @@ struct PerfilSimuladoNvidia {
 struct NvidiaSimulada {
   std::uint32_t carga = 0;  // what loading answers: 0 loaded, 1 no driver, 2 no answer
   bool perfis_por_jogo = true;
+  // The load as the library does it: interface ids the driver lacks, and what NvAPI_Initialize answers.
+  // Loading stops at Initialize or the first missing required entry point; the per-game group counts
+  // only whole.
+  std::vector<std::uint32_t> ausentes;
+  std::int32_t inicializa = 0;
   std::map<std::uint32_t, std::string> nomes;  // setting names the driver gives, over the usual ones
   PerfilSimuladoNvidia base{"Base Profile", {}, {}, {}};
   std::vector<PerfilSimuladoNvidia> perfis;
