@@ -134,7 +134,22 @@ struct EstadoDoDriver {
   std::mutex m;
   bool quebrado = false;
   std::weak_ptr<Driver> driver;  // the library the kept outcome belongs to
+  bool visto = false;
+  bool nulo = false;  // the kept outcome is that of no library at all
   std::optional<std::uint32_t> motivo;
+  // Told apart by ownership, not by an address that may be reused.
+  bool mesmo(const std::shared_ptr<Driver>& atual) const {
+    if (!visto) return false;
+    if (!atual) return nulo;
+    return !nulo && !driver.expired() && !driver.owner_before(atual) && !atual.owner_before(driver);
+  }
+  void trocar(const std::shared_ptr<Driver>& atual) {
+    driver = atual;
+    visto = true;
+    nulo = !atual;
+    quebrado = false;
+    motivo.reset();
+  }
 };
 
 EstadoDoDriver<so::DriverAmd>& estado_adlx() {
@@ -151,14 +166,11 @@ template <class Driver, class F>
 Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>& atual, std::string_view travou,
                            std::string (*nota)(std::uint32_t), F&& f) {
   std::lock_guard g(e.m);
+  // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
+  if (!e.mesmo(atual)) e.trocar(atual);
   if (e.quebrado) return falha(std::string(travou));
   try {
-    // A platform installed later (tests, a restart of the seam) is a library of its own.
-    const bool mesmo = !e.driver.expired() && !e.driver.owner_before(atual) && !atual.owner_before(e.driver);
-    if (!mesmo || !e.motivo) {
-      e.driver = atual;
-      e.motivo = atual ? atual->abrir() : 1u;
-    }
+    if (!e.motivo) e.motivo = atual ? atual->abrir() : 1u;
     if (*e.motivo != 0) return falha(nota(*e.motivo));
     return f(*atual);
   } catch (...) {
@@ -168,15 +180,20 @@ Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driv
 }
 
 std::string nota_amd(std::uint32_t motivo) {
-  if (motivo == 1) return "Estes ajustes são para placas AMD Radeon.";
-  return "Encontrei uma placa AMD, mas o driver não respondeu ao QUELMO. Atualize o AMD Software: Adrenalin Edition "
-         "e tente de novo. Nada foi alterado.";
+  return nota_do_driver_amd(motivo <= 2 ? static_cast<EstadoAmd>(motivo) : EstadoAmd::NaoCarregou);
 }
 
 std::string nota_intel(std::uint32_t motivo) {
-  if (motivo == 1) return "Estes ajustes são para placas de vídeo Intel.";
-  return "Encontrei uma placa Intel, mas o driver não respondeu ao QUELMO. Atualize o driver da Intel (Intel Graphics "
-         "Software) e tente de novo. Nada foi alterado.";
+  return nota_do_driver_intel(motivo <= 2 ? static_cast<EstadoIntel>(motivo) : EstadoIntel::NaoCarregou);
+}
+
+template <class Driver>
+std::uint32_t motivo_de(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>& atual) {
+  std::lock_guard g(e.m);
+  if (!e.mesmo(atual)) e.trocar(atual);
+  if (e.quebrado) return 2;
+  if (!e.motivo) e.motivo = atual ? atual->abrir() : 1u;
+  return *e.motivo;
 }
 
 bool sucesso_adlx(so::ResultadoAdlx r) {
@@ -186,6 +203,45 @@ bool sucesso_adlx(so::ResultadoAdlx r) {
 }  // namespace
 
 // ---- Shared pieces ----
+
+std::string_view nome_do_estado_amd(EstadoAmd e) {
+  return e == EstadoAmd::Disponivel ? "Disponivel" : e == EstadoAmd::SemPlacaAmd ? "SemPlacaAmd" : "NaoCarregou";
+}
+std::string nota_do_driver_amd(EstadoAmd e) {
+  if (e == EstadoAmd::Disponivel) return "Encontrei o driver da AMD. Cada ajuste volta ao que era pelo Desfazer.";
+  if (e == EstadoAmd::SemPlacaAmd) return "Estes ajustes são para placas AMD Radeon.";
+  return "Encontrei uma placa AMD, mas o driver não respondeu ao QUELMO. Atualize o AMD Software: Adrenalin Edition "
+         "e tente de novo. Nada foi alterado.";
+}
+std::string_view nome_do_estado_intel(EstadoIntel e) {
+  return e == EstadoIntel::Disponivel ? "Disponivel" : e == EstadoIntel::SemPlacaIntel ? "SemPlacaIntel" : "NaoCarregou";
+}
+std::string nota_do_driver_intel(EstadoIntel e) {
+  if (e == EstadoIntel::Disponivel) return "Encontrei o driver da Intel. Cada ajuste volta ao que era pelo Desfazer.";
+  if (e == EstadoIntel::SemPlacaIntel) return "Estes ajustes são para placas de vídeo Intel.";
+  return "Encontrei uma placa Intel, mas o driver não respondeu ao QUELMO. Atualize o driver da Intel (Intel Graphics "
+         "Software) e tente de novo. Nada foi alterado.";
+}
+
+EstadoAmd estado_da_adlx() {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
+  const std::uint32_t m = motivo_de(estado_adlx(), atual);
+  return m <= 2 ? static_cast<EstadoAmd>(m) : EstadoAmd::NaoCarregou;
+}
+EstadoIntel estado_da_igcl() {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
+  const std::uint32_t m = motivo_de(estado_igcl(), atual);
+  return m <= 2 ? static_cast<EstadoIntel>(m) : EstadoIntel::NaoCarregou;
+}
+
+Resultado<void> com_adlx(const std::function<Resultado<void>(so::DriverAmd&)>& f) {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
+  return com_driver(estado_adlx(), atual, "o acesso ao driver AMD travou", nota_amd, f);
+}
+Resultado<void> com_igcl(const std::function<Resultado<void>(so::DriverIntel&)>& f) {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
+  return com_driver(estado_igcl(), atual, "o acesso ao driver Intel travou", nota_intel, f);
+}
 
 std::span<const OpcaoDoDriver> opcoes_do_driver_nvidia() { return OPCOES; }
 

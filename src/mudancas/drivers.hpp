@@ -2,6 +2,7 @@
 // Putting back the graphics-driver changes: the NVIDIA global profile and per-game profiles, the AMD
 // and Intel driver options. Each answers success or the record's error text.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,8 @@
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/registros.hpp"
+#include "so/driver_amd.hpp"
+#include "so/driver_intel.hpp"
 #include "so/driver_nvidia.hpp"
 
 namespace quelmo::mudancas {
@@ -72,6 +75,22 @@ bool curto_para_o_driver(std::string_view nome);
 // when its record created that profile and another entry still names the same game, the profile
 // passes to that entry (saved), so the undo puts back only its own setting.
 Resultado<void> passar_perfil_nvidia_antes_de_desfazer(std::string_view id, HistoricoCarregado& historico);
+
+// ---- AMD and Intel: one access per vendor, opened once, behind one lock that a fault poisons ----
+
+enum class EstadoAmd : std::uint32_t { Disponivel = 0, SemPlacaAmd = 1, NaoCarregou = 2 };
+enum class EstadoIntel : std::uint32_t { Disponivel = 0, SemPlacaIntel = 1, NaoCarregou = 2 };
+std::string_view nome_do_estado_amd(EstadoAmd estado);
+std::string nota_do_driver_amd(EstadoAmd estado);
+std::string_view nome_do_estado_intel(EstadoIntel estado);
+std::string nota_do_driver_intel(EstadoIntel estado);
+// The state; a poisoned lock reads as NaoCarregou, with nothing opened.
+EstadoAmd estado_da_adlx();
+EstadoIntel estado_da_igcl();
+// Runs `f` under the vendor's lock with the opened library; fails with the state's note when it is
+// not available, or with "o acesso ao driver … travou" once a holder ended abnormally.
+Resultado<void> com_adlx(const std::function<Resultado<void>(so::DriverAmd&)>& f);
+Resultado<void> com_igcl(const std::function<Resultado<void>(so::DriverIntel&)>& f);
 
 struct ValorAnteriorAmd {
   bool ligado = false;

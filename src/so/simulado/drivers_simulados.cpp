@@ -367,6 +367,38 @@ class AmdSimuladaDriver : public DriverAmd, public Registrador {
     });
   }
   void soltar_recurso(Recurso3dAmd r) override { anotar(fmt::format("soltar_recurso {}", static_cast<std::uint32_t>(r))); }
+  ResultadoAdlx suportado(Recurso3dAmd r, bool& sim) override {
+    sim = false;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.suportado", std::to_string(static_cast<std::uint32_t>(r)))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    auto it = a.recursos.find(static_cast<std::uint32_t>(r));
+    sim = it == a.recursos.end() || it->second.suportado;
+    return ADLX_OK;
+  }
+  ResultadoAdlx esta_ligado(Recurso3dAmd r, bool& ligado) override {
+    ligado = false;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.esta_ligado", std::to_string(static_cast<std::uint32_t>(r)))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    auto it = a.recursos.find(static_cast<std::uint32_t>(r));
+    ligado = it != a.recursos.end() && it->second.ligado;
+    return ADLX_OK;
+  }
+  ResultadoAdlx ler_fps(std::int32_t& fps) override {
+    fps = 0;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.ler_fps")) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    auto it = a.recursos.find(static_cast<std::uint32_t>(Recurso3dAmd::FrameRateTargetControl));
+    fps = it == a.recursos.end() ? 0 : it->second.numero;
+    return ADLX_OK;
+  }
+  ResultadoAdlx faixa_de_fps(std::int32_t& minimo, std::int32_t& maximo) override {
+    minimo = maximo = 0;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.faixa_de_fps")) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    minimo = a.faixa_minima;
+    maximo = a.faixa_maxima;
+    return ADLX_OK;
+  }
 
  private:
   template <class F>
@@ -448,17 +480,22 @@ AmdSimulada ler_amd_simulada(Maquina& m) {
     return a;
   }
   a.carga = j->value("carga", 0u);
+  a.faixa_minima = j->value("faixa_minima", 30);
+  a.faixa_maxima = j->value("faixa_maxima", 300);
   const Json recursos = j->value("recursos", Json::object());
   for (auto& [k, v] : recursos.items())
-    a.recursos[std::stoul(k)] = {v.value("presente", true), v.value("ligado", false), v.value("numero", 0)};
+    a.recursos[std::stoul(k)] = {v.value("presente", true), v.value("ligado", false), v.value("numero", 0),
+                                 v.value("suportado", true)};
   return a;
 }
 
 void definir_amd_simulada(Maquina& m, const AmdSimulada& a) {
   Json r = Json::object();
   for (const auto& [k, v] : a.recursos)
-    r[std::to_string(k)] = Json{{"presente", v.presente}, {"ligado", v.ligado}, {"numero", v.numero}};
-  (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"recursos", r}});
+    r[std::to_string(k)] =
+        Json{{"presente", v.presente}, {"suportado", v.suportado}, {"ligado", v.ligado}, {"numero", v.numero}};
+  (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"faixa_minima", a.faixa_minima}, {"faixa_maxima", a.faixa_maxima},
+                                   {"recursos", r}});
 }
 
 IntelSimulada ler_intel_simulada(Maquina& m) {
