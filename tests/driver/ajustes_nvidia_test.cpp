@@ -231,6 +231,32 @@ TEST(AjusteNvidia, ConferenciaDoNomeAntesDeEscrever) {
   }
 }
 
+TEST(AjusteNvidia, CadaFalhaAntesDeSalvarDeixaODriverComoEstava) {
+  struct Caso {
+    const char* operacao;
+    const char* texto;
+    long sessoes_destruidas;
+  };
+  for (const Caso& c : {
+           Caso{"nvidia.criar_sessao", "não consegui abrir a configuração do driver da NVIDIA.", 0},
+           Caso{"nvidia.carregar_ajustes", "não consegui ler a configuração atual do driver da NVIDIA.", 1},
+           Caso{"nvidia.perfil_base", "não consegui abrir o perfil global do driver da NVIDIA.", 1},
+           Caso{"nvidia.gravar_ajuste", "o driver da NVIDIA recusou o ajuste 0x007BA09E. Nada foi alterado.", 1},
+           Caso{"nvidia.salvar_ajustes",
+                "mudei a configuração mas o driver não deixou salvar. Rode o QUELMO como administrador.", 1},
+       }) {
+    SCOPED_TRACE(c.operacao);
+    sim::NvidiaSimulada n;
+    n.base.ajustes = {{kLatencia, 3}};
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").falha(c.operacao, "*", -1), n);
+    const auto antes = d.agora();
+    EXPECT_EQ(erro_de(driver::aplicar_ajuste_nvidia(d.h, "latencia")), c.texto);
+    EXPECT_EQ(d.agora(), antes);
+    EXPECT_TRUE(d.h.entradas.empty());
+    EXPECT_EQ(d.contar("destruir_sessao"), c.sessoes_destruidas);
+  }
+}
+
 // The usual names of the simulated driver hold every option's word.
 TEST(AjusteNvidia, TodasAsOpcoesGlobaisPassamNoDriverDeFabrica) {
   NoPc d;
