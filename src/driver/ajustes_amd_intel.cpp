@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 
 #include "acesso/brancos.hpp"
@@ -136,41 +137,55 @@ Resultado<OptimizationResult> aplicar_opcao_amd(std::string_view texto, Historic
   if (o->fps)
     if (auto r = tirar_limite_anterior(h, id); !r) return falha(std::move(r.error()));
   base::anotar_no_log(base::NivelDoLog::Info, fmt::format("driver AMD `{}`: aplicando", base::escapar_controles(texto)));
-  std::string anterior;
-  auto feito = mudancas::com_adlx([&](so::DriverAmd& d) -> Resultado<void> {
-    return com_recurso(d, *o, [&]() -> Resultado<void> {
-      bool suportado = false;
-      if (!ok_adlx(d.suportado(o->recurso, suportado)) || !suportado)
-        return falha(fmt::format("{} não existe nesta placa ou neste driver.", o->nome));
-      bool ligado = false;
-      if (!ok_adlx(d.esta_ligado(o->recurso, ligado)))
-        return falha(fmt::format("O driver não disse se {} estava ligado. Nada foi alterado.", o->nome));
-      if (!o->fps) {
-        if (!ok_adlx(d.ligar(o->recurso, true))) return falha(fmt::format("O driver recusou ligar {}.", o->nome));
-        anterior = ligado ? "1" : "0";
-        return {};
-      }
-      std::int32_t antes = 0;
-      if (!ok_adlx(d.ler_fps(antes))) return falha(std::string("O driver não disse qual limite estava. Nada foi alterado."));
-      std::int32_t alvo = *o->fps, minimo = 0, maximo = 0;
-      if (ok_adlx(d.faixa_de_fps(minimo, maximo))) {
-        // Such a range bounds nothing: writing through it would be a guess.
-        if (minimo > maximo)
-          return falha(std::string("O driver informou uma faixa de FPS impossível. Nada foi alterado."));
-        alvo = std::clamp(alvo, minimo, maximo);
-      }
-      if (!ok_adlx(d.definir_numero(o->recurso, alvo)) || !ok_adlx(d.ligar(o->recurso, true))) {
-        (void)d.definir_numero(o->recurso, antes);
-        return falha(std::string("O driver recusou o limite de FPS."));
-      }
-      anterior = fmt::format("{}:{}", ligado ? 1 : 0, antes);
-      return {};
-    });
-  });
+  // Owned by the call: it may answer after this apply gave up on it.
+  auto anterior = std::make_shared<std::string>();
+  auto antes_do_limite = std::make_shared<std::optional<std::int32_t>>();
+  const OpcaoAmd opcao = *o;
+  auto feito = mudancas::com_adlx(
+      [opcao, anterior, antes_do_limite](so::DriverAmd& d) -> Resultado<void> {
+        const OpcaoAmd* o = &opcao;
+        return com_recurso(d, *o, [&]() -> Resultado<void> {
+          bool suportado = false;
+          if (!ok_adlx(d.suportado(o->recurso, suportado)) || !suportado)
+            return falha(fmt::format("{} não existe nesta placa ou neste driver.", o->nome));
+          bool ligado = false;
+          if (!ok_adlx(d.esta_ligado(o->recurso, ligado)))
+            return falha(fmt::format("O driver não disse se {} estava ligado. Nada foi alterado.", o->nome));
+          if (!o->fps) {
+            *anterior = ligado ? "1" : "0";
+            if (!ok_adlx(d.ligar(o->recurso, true))) return falha(fmt::format("O driver recusou ligar {}.", o->nome));
+            return {};
+          }
+          std::int32_t antes = 0;
+          if (!ok_adlx(d.ler_fps(antes)))
+            return falha(std::string("O driver não disse qual limite estava. Nada foi alterado."));
+          *anterior = fmt::format("{}:{}", ligado ? 1 : 0, antes);
+          *antes_do_limite = antes;
+          std::int32_t alvo = *o->fps, minimo = 0, maximo = 0;
+          if (ok_adlx(d.faixa_de_fps(minimo, maximo))) {
+            // Such a range bounds nothing: writing through it would be a guess.
+            if (minimo > maximo)
+              return falha(std::string("O driver informou uma faixa de FPS impossível. Nada foi alterado."));
+            alvo = std::clamp(alvo, minimo, maximo);
+          }
+          if (!ok_adlx(d.definir_numero(o->recurso, alvo)) || !ok_adlx(d.ligar(o->recurso, true))) {
+            (void)d.definir_numero(o->recurso, antes);
+            return falha(std::string("O driver recusou o limite de FPS."));
+          }
+          return {};
+        });
+      },
+      // A write that landed after the apply gave up has no history entry: it goes back.
+      [opcao, anterior, antes_do_limite](so::DriverAmd& d) {
+        if (!ok_adlx(d.obter_recurso(opcao.recurso))) return;
+        if (*antes_do_limite) (void)d.definir_numero(opcao.recurso, **antes_do_limite);
+        (void)d.ligar(opcao.recurso, anterior->starts_with('1'));
+        d.soltar_recurso(opcao.recurso);
+      });
   if (!feito) return falha(std::move(feito.error()));
   return gravar_no_historico(h, id, fmt::format("{} (driver AMD)", o->nome), std::string(o->nome),
                              fmt::format("\"{}\" ligado no driver da AMD. O Desfazer devolve o que estava antes.", o->nome),
-                             mudancas::DriverAmd{id, anterior});
+                             mudancas::DriverAmd{id, *anterior});
 }
 
 json::JsonOrdenado painel_amd(std::vector<std::string> aplicados) {
@@ -178,32 +193,32 @@ json::JsonOrdenado painel_amd(std::vector<std::string> aplicados) {
   const mudancas::EstadoAmd estado = mudancas::estado_da_adlx();
   J ajustes = nullptr;
   if (estado == mudancas::EstadoAmd::Disponivel) {
-    J a = {{"anti_lag", nullptr}, {"afmf", nullptr}, {"rsr", nullptr},
-           {"limite_ligado", nullptr}, {"limite_fps", nullptr}, {"limite_faixa", nullptr}};
-    auto lido = mudancas::com_adlx([&](so::DriverAmd& d) -> Resultado<void> {
+    auto a = std::make_shared<J>(J{{"anti_lag", nullptr}, {"afmf", nullptr}, {"rsr", nullptr},
+                                   {"limite_ligado", nullptr}, {"limite_fps", nullptr}, {"limite_faixa", nullptr}});
+    auto lido = mudancas::com_adlx([a](so::DriverAmd& d) -> Resultado<void> {
       const std::pair<const char*, Recurso3dAmd> interruptores[] = {{"anti_lag", Recurso3dAmd::AntiLag},
                                                                      {"afmf", Recurso3dAmd::FluidMotionFrames},
                                                                      {"rsr", Recurso3dAmd::RadeonSuperResolution}};
       for (const auto& [chave, recurso] : interruptores) {
         if (!ok_adlx(d.obter_recurso(recurso))) continue;
         bool sup = false, lig = false;
-        if (ok_adlx(d.suportado(recurso, sup)) && sup && ok_adlx(d.esta_ligado(recurso, lig))) a[chave] = lig;
+        if (ok_adlx(d.suportado(recurso, sup)) && sup && ok_adlx(d.esta_ligado(recurso, lig))) (*a)[chave] = lig;
         d.soltar_recurso(recurso);
       }
       const Recurso3dAmd frtc = Recurso3dAmd::FrameRateTargetControl;
       if (ok_adlx(d.obter_recurso(frtc))) {
         bool sup = false, lig = false;
         if (ok_adlx(d.suportado(frtc, sup)) && sup) {
-          if (ok_adlx(d.esta_ligado(frtc, lig))) a["limite_ligado"] = lig;
+          if (ok_adlx(d.esta_ligado(frtc, lig))) (*a)["limite_ligado"] = lig;
           std::int32_t fps = 0, minimo = 0, maximo = 0;
-          if (ok_adlx(d.ler_fps(fps))) a["limite_fps"] = fps;
-          if (ok_adlx(d.faixa_de_fps(minimo, maximo))) a["limite_faixa"] = J::array({minimo, maximo});
+          if (ok_adlx(d.ler_fps(fps))) (*a)["limite_fps"] = fps;
+          if (ok_adlx(d.faixa_de_fps(minimo, maximo))) (*a)["limite_faixa"] = J::array({minimo, maximo});
         }
         d.soltar_recurso(frtc);
       }
       return {};
     });
-    if (lido) ajustes = std::move(a);
+    if (lido) ajustes = std::move(*a);
   }
   return {{"estado", mudancas::nome_do_estado_amd(estado)},
           {"nota", mudancas::nota_do_driver_amd(estado)},
@@ -225,37 +240,47 @@ Resultado<OptimizationResult> aplicar_ajuste_intel(std::string_view texto, Histo
   if (fps)
     if (auto r = tirar_limite_anterior(h, id); !r) return falha(std::move(r.error()));
   base::anotar_no_log(base::NivelDoLog::Info, fmt::format("driver Intel `{}`: aplicando", base::escapar_controles(texto)));
-  std::string anterior;
-  auto feito = mudancas::com_igcl([&](so::DriverIntel& d) -> Resultado<void> {
-    so::Pedido3dIntel ler;
-    ler.recurso = fps ? so::CTL_3D_FEATURE_FRAME_LIMIT : so::CTL_3D_FEATURE_LOW_LATENCY;
-    ler.tipo_de_valor = fps ? so::CTL_PROPERTY_VALUE_TYPE_INT32 : so::CTL_PROPERTY_VALUE_TYPE_ENUM;
-    if (d.get_set_3d(ler) != so::CTL_RESULT_SUCCESS)
-      return falha(std::string(fps ? "O driver Intel não disse qual limite estava. Nada foi alterado."
-                                   : "O driver Intel não disse como estava a baixa latência. Nada foi alterado."));
-    so::Pedido3dIntel gravar = ler;
-    gravar.definir = true;
-    if (!fps) {
-      const auto modo = static_cast<std::uint32_t>(ler.valor);
-      anterior = fmt::format("e:{}", modo);
-      // Already on in any mode: left as the user has it.
-      if (modo != 0) return {};
-      gravar.valor = 1;
-      if (d.get_set_3d(gravar) != so::CTL_RESULT_SUCCESS)
-        return falha(std::string("O driver Intel recusou ligar a baixa latência."));
-      return {};
-    }
-    const bool ligado = (ler.valor & 0xFFFFFFFFull) != 0;
-    const auto valor = static_cast<std::int32_t>(static_cast<std::uint32_t>(ler.valor >> 32));
-    anterior = fmt::format("l:{}:{}", ligado ? 1 : 0, valor);
-    gravar.valor = 1ull | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*fps)) << 32);
-    if (d.get_set_3d(gravar) != so::CTL_RESULT_SUCCESS) return falha(std::string("O driver Intel recusou o limite de FPS."));
-    return {};
-  });
+  // Owned by the call: it may answer after this apply gave up on it.
+  auto anterior = std::make_shared<std::string>();
+  auto lido = std::make_shared<so::Pedido3dIntel>();
+  auto feito = mudancas::com_igcl(
+      [fps, anterior, lido](so::DriverIntel& d) -> Resultado<void> {
+        so::Pedido3dIntel& ler = *lido;
+        ler.recurso = fps ? so::CTL_3D_FEATURE_FRAME_LIMIT : so::CTL_3D_FEATURE_LOW_LATENCY;
+        ler.tipo_de_valor = fps ? so::CTL_PROPERTY_VALUE_TYPE_INT32 : so::CTL_PROPERTY_VALUE_TYPE_ENUM;
+        if (d.get_set_3d(ler) != so::CTL_RESULT_SUCCESS)
+          return falha(std::string(fps ? "O driver Intel não disse qual limite estava. Nada foi alterado."
+                                       : "O driver Intel não disse como estava a baixa latência. Nada foi alterado."));
+        so::Pedido3dIntel gravar = ler;
+        gravar.definir = true;
+        if (!fps) {
+          const auto modo = static_cast<std::uint32_t>(ler.valor);
+          *anterior = fmt::format("e:{}", modo);
+          // Already on in any mode: left as the user has it.
+          if (modo != 0) return {};
+          gravar.valor = 1;
+          if (d.get_set_3d(gravar) != so::CTL_RESULT_SUCCESS)
+            return falha(std::string("O driver Intel recusou ligar a baixa latência."));
+          return {};
+        }
+        const bool ligado = (ler.valor & 0xFFFFFFFFull) != 0;
+        const auto valor = static_cast<std::int32_t>(static_cast<std::uint32_t>(ler.valor >> 32));
+        *anterior = fmt::format("l:{}:{}", ligado ? 1 : 0, valor);
+        gravar.valor = 1ull | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*fps)) << 32);
+        if (d.get_set_3d(gravar) != so::CTL_RESULT_SUCCESS)
+          return falha(std::string("O driver Intel recusou o limite de FPS."));
+        return {};
+      },
+      // A write that landed after the apply gave up has no history entry: it goes back.
+      [lido](so::DriverIntel& d) {
+        so::Pedido3dIntel volta = *lido;
+        volta.definir = true;
+        (void)d.get_set_3d(volta);
+      });
   if (!feito) return falha(std::move(feito.error()));
   return gravar_no_historico(h, id, nome, nome,
                              fmt::format("\"{}\" ligado no driver da Intel. O Desfazer devolve o que estava antes.", nome),
-                             mudancas::DriverIntel{id, anterior});
+                             mudancas::DriverIntel{id, *anterior});
 }
 
 json::JsonOrdenado painel_intel(std::vector<std::string> aplicados) {
@@ -263,22 +288,22 @@ json::JsonOrdenado painel_intel(std::vector<std::string> aplicados) {
   const mudancas::EstadoIntel estado = mudancas::estado_da_igcl();
   J ajustes = nullptr;
   if (estado == mudancas::EstadoIntel::Disponivel) {
-    J a = {{"baixa_latencia", nullptr}, {"limite_ligado", nullptr}, {"limite_fps", nullptr}};
-    auto lido = mudancas::com_igcl([&](so::DriverIntel& d) -> Resultado<void> {
+    auto a = std::make_shared<J>(J{{"baixa_latencia", nullptr}, {"limite_ligado", nullptr}, {"limite_fps", nullptr}});
+    auto lido = mudancas::com_igcl([a](so::DriverIntel& d) -> Resultado<void> {
       so::Pedido3dIntel l;
       l.recurso = so::CTL_3D_FEATURE_LOW_LATENCY;
       l.tipo_de_valor = so::CTL_PROPERTY_VALUE_TYPE_ENUM;
-      if (d.get_set_3d(l) == so::CTL_RESULT_SUCCESS) a["baixa_latencia"] = static_cast<std::uint32_t>(l.valor);
+      if (d.get_set_3d(l) == so::CTL_RESULT_SUCCESS) (*a)["baixa_latencia"] = static_cast<std::uint32_t>(l.valor);
       so::Pedido3dIntel f;
       f.recurso = so::CTL_3D_FEATURE_FRAME_LIMIT;
       f.tipo_de_valor = so::CTL_PROPERTY_VALUE_TYPE_INT32;
       if (d.get_set_3d(f) == so::CTL_RESULT_SUCCESS) {
-        a["limite_ligado"] = (f.valor & 0xFFFFFFFFull) != 0;
-        a["limite_fps"] = static_cast<std::int32_t>(static_cast<std::uint32_t>(f.valor >> 32));
+        (*a)["limite_ligado"] = (f.valor & 0xFFFFFFFFull) != 0;
+        (*a)["limite_fps"] = static_cast<std::int32_t>(static_cast<std::uint32_t>(f.valor >> 32));
       }
       return {};
     });
-    if (lido) ajustes = std::move(a);
+    if (lido) ajustes = std::move(*a);
   }
   return {{"estado", mudancas::nome_do_estado_intel(estado)},
           {"nota", mudancas::nota_do_driver_intel(estado)},

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
@@ -135,6 +137,7 @@ struct EstadoDoDriver {
   bool quebrado = false;
   std::weak_ptr<Driver> driver;  // the library the kept outcome belongs to
   bool visto = false;
+  bool em_curso = false;  // a call the driver has not answered yet
   bool nulo = false;  // the kept outcome is that of no library at all
   std::optional<std::uint32_t> motivo;
   // Told apart by ownership, not by an address that may be reused.
@@ -148,6 +151,7 @@ struct EstadoDoDriver {
     visto = true;
     nulo = !atual;
     quebrado = false;
+    em_curso = false;
     motivo.reset();
   }
 };
@@ -162,22 +166,88 @@ EstadoDoDriver<so::DriverIntel>& estado_igcl() {
 }
 
 // Runs `f` under the lock with the opened library; a holder that throws leaves the lock broken.
-template <class Driver, class F>
+// One call into a vendor library, shared by the waiting caller and the thread that makes it: the
+// thread may outlive the wait.
+struct ChamadaDeDriver {
+  std::mutex m;
+  std::condition_variable cv;
+  bool pronta = false;
+  bool abandonada = false;
+  bool lancou = false;
+  std::optional<std::uint32_t> aberta;  // the open's outcome, when this call opened the library
+  Resultado<void> resultado;
+};
+
+// Runs `f` under the lock with the opened library, on a thread of its own and under a deadline: a
+// call that does not answer fails with `sem_resposta` and leaves the lock; the vendor then answers
+// `sem_resposta` at once until that call returns, and a late success is put back by `se_atrasar`.
+// A holder that throws leaves the lock broken. `f` and `se_atrasar` must own what they use.
+template <class Driver>
 Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>& atual, std::string_view travou,
-                           std::string (*nota)(std::uint32_t), F&& f) {
+                           std::string_view sem_resposta, std::string (*nota)(std::uint32_t),
+                           std::function<Resultado<void>(Driver&)> f, std::function<void(Driver&)> se_atrasar = {}) {
   std::lock_guard g(e.m);
   // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
   if (!e.mesmo(atual)) e.trocar(atual);
   if (e.quebrado) return falha(std::string(travou));
-  try {
-    if (!e.motivo) e.motivo = atual ? atual->abrir() : 1u;
-    if (*e.motivo != 0) return falha(nota(*e.motivo));
-    return f(*atual);
-  } catch (...) {
+  if (e.em_curso) return falha(std::string(sem_resposta));
+  if (!atual) e.motivo = 1u;
+  if (e.motivo && *e.motivo != 0) return falha(nota(*e.motivo));
+  const bool abrir = !e.motivo;
+  auto c = std::make_shared<ChamadaDeDriver>();
+  e.em_curso = true;
+  EstadoDoDriver<Driver>* slot = &e;  // static storage: outlives every thread
+  std::thread([c, atual, slot, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+    Resultado<void> r;
+    bool lancou = false;
+    std::optional<std::uint32_t> aberta;
+    try {
+      if (abrir) aberta = atual->abrir();
+      r = aberta && *aberta != 0 ? Resultado<void>(falha(nota(*aberta))) : f(*atual);
+    } catch (...) {
+      lancou = true;
+    }
+    bool abandonada = false;
+    {
+      std::lock_guard gc(c->m);
+      c->pronta = true;
+      c->lancou = lancou;
+      c->aberta = aberta;
+      c->resultado = r;
+      abandonada = c->abandonada;
+    }
+    c->cv.notify_all();
+    if (!abandonada) return;
+    if (!lancou && r && se_atrasar) {
+      try {
+        se_atrasar(*atual);
+      } catch (...) {
+        lancou = true;
+      }
+    }
+    std::lock_guard gs(slot->m);
+    if (!slot->mesmo(atual)) return;
+    slot->em_curso = false;
+    if (aberta) slot->motivo = aberta;
+    if (lancou) slot->quebrado = true;
+  }).detach();
+  std::unique_lock l(c->m);
+  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
+                             [&] { return c->pronta; })) {
+    c->abandonada = true;
+    return falha(std::string(sem_resposta));
+  }
+  e.em_curso = false;
+  if (c->aberta) e.motivo = c->aberta;
+  if (c->lancou) {
     e.quebrado = true;
     return falha(std::string(travou));
   }
+  return c->resultado;
 }
+
+constexpr std::string_view SEM_RESPOSTA_AMD = "o driver AMD não respondeu a tempo. Nada foi alterado.";
+constexpr std::string_view SEM_RESPOSTA_INTEL = "o driver Intel não respondeu a tempo. Nada foi alterado.";
 
 std::string nota_amd(std::uint32_t motivo) {
   return nota_do_driver_amd(motivo <= 2 ? static_cast<EstadoAmd>(motivo) : EstadoAmd::NaoCarregou);
@@ -192,6 +262,7 @@ std::uint32_t motivo_de(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>
   std::lock_guard g(e.m);
   if (!e.mesmo(atual)) e.trocar(atual);
   if (e.quebrado) return 2;
+  if (!e.motivo && e.em_curso) return 2;  // its first open has not answered
   if (!e.motivo) e.motivo = atual ? atual->abrir() : 1u;
   return *e.motivo;
 }
@@ -234,13 +305,17 @@ EstadoIntel estado_da_igcl() {
   return m <= 2 ? static_cast<EstadoIntel>(m) : EstadoIntel::NaoCarregou;
 }
 
-Resultado<void> com_adlx(const std::function<Resultado<void>(so::DriverAmd&)>& f) {
+Resultado<void> com_adlx(std::function<Resultado<void>(so::DriverAmd&)> f,
+                         std::function<void(so::DriverAmd&)> se_atrasar) {
   const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
-  return com_driver(estado_adlx(), atual, "o acesso ao driver AMD travou", nota_amd, f);
+  return com_driver<so::DriverAmd>(estado_adlx(), atual, "o acesso ao driver AMD travou", SEM_RESPOSTA_AMD, nota_amd,
+                                   std::move(f), std::move(se_atrasar));
 }
-Resultado<void> com_igcl(const std::function<Resultado<void>(so::DriverIntel&)>& f) {
+Resultado<void> com_igcl(std::function<Resultado<void>(so::DriverIntel&)> f,
+                         std::function<void(so::DriverIntel&)> se_atrasar) {
   const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
-  return com_driver(estado_igcl(), atual, "o acesso ao driver Intel travou", nota_intel, f);
+  return com_driver<so::DriverIntel>(estado_igcl(), atual, "o acesso ao driver Intel travou", SEM_RESPOSTA_INTEL,
+                                     nota_intel, std::move(f), std::move(se_atrasar));
 }
 
 std::span<const OpcaoDoDriver> opcoes_do_driver_nvidia() { return OPCOES; }
@@ -533,18 +608,15 @@ Resultado<void> reverter_driver_amd(const DriverAmd& r) {
   const auto it = std::find_if(std::begin(RECURSOS), std::end(RECURSOS),
                                [&](const Recurso& x) { return x.chave == r.opcao; });
   if (it == std::end(RECURSOS)) return falha(fmt::format("não conheço o ajuste AMD \"{}\"", r.opcao));
-  const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
-  return com_driver(estado_adlx(), atual, "o acesso ao driver AMD travou", nota_amd,
-                    [&](so::DriverAmd& d) -> Resultado<void> {
-                      if (!sucesso_adlx(d.obter_recurso(it->recurso)))
-                        return falha(fmt::format("{} sumiu do driver", it->nome));
-                      bool ok = true;
-                      if (anterior->numero) ok = sucesso_adlx(d.definir_numero(it->recurso, *anterior->numero));
-                      if (ok) ok = sucesso_adlx(d.ligar(it->recurso, anterior->ligado));
-                      d.soltar_recurso(it->recurso);
-                      if (!ok) return falha(fmt::format("o driver recusou devolver {}", it->nome));
-                      return {};
-                    });
+  return com_adlx([it, antes = *anterior](so::DriverAmd& d) -> Resultado<void> {
+    if (!sucesso_adlx(d.obter_recurso(it->recurso))) return falha(fmt::format("{} sumiu do driver", it->nome));
+    bool ok = true;
+    if (antes.numero) ok = sucesso_adlx(d.definir_numero(it->recurso, *antes.numero));
+    if (ok) ok = sucesso_adlx(d.ligar(it->recurso, antes.ligado));
+    d.soltar_recurso(it->recurso);
+    if (!ok) return falha(fmt::format("o driver recusou devolver {}", it->nome));
+    return {};
+  });
 }
 
 // ---- Intel ----
@@ -578,16 +650,12 @@ Resultado<void> reverter_driver_intel(const DriverIntel& r) {
   } else {
     return falha(fmt::format("o valor anterior de {} está ilegível no histórico", r.opcao));
   }
-  const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
-  return com_driver(estado_igcl(), atual, "o acesso ao driver Intel travou", nota_intel,
-                    [&](so::DriverIntel& d) -> Resultado<void> {
-                      const bool confere = (r.opcao == "intel-limite" && forma_limite) ||
-                                           (r.opcao == "intel-latencia" && !forma_limite);
-                      if (!confere) return falha(fmt::format("o histórico de {} não confere com o ajuste", r.opcao));
-                      if (d.get_set_3d(pedido) != so::CTL_RESULT_SUCCESS)
-                        return falha(fmt::format("o driver Intel recusou devolver {}", r.opcao));
-                      return {};
-                    });
+  const bool confere = (r.opcao == "intel-limite" && forma_limite) || (r.opcao == "intel-latencia" && !forma_limite);
+  return com_igcl([confere, opcao = r.opcao, pedido](so::DriverIntel& d) mutable -> Resultado<void> {
+    if (!confere) return falha(fmt::format("o histórico de {} não confere com o ajuste", opcao));
+    if (d.get_set_3d(pedido) != so::CTL_RESULT_SUCCESS) return falha(fmt::format("o driver Intel recusou devolver {}", opcao));
+    return {};
+  });
 }
 
 }  // namespace quelmo::mudancas

@@ -1,6 +1,7 @@
 #pragma once
 // Putting back the graphics-driver changes: the NVIDIA global profile and per-game profiles, the AMD
 // and Intel driver options. Each answers success or the record's error text.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -89,8 +90,15 @@ EstadoAmd estado_da_adlx();
 EstadoIntel estado_da_igcl();
 // Runs `f` under the vendor's lock with the opened library; fails with the state's note when it is
 // not available, or with "o acesso ao driver … travou" once a holder ended abnormally.
-Resultado<void> com_adlx(const std::function<Resultado<void>(so::DriverAmd&)>& f);
-Resultado<void> com_igcl(const std::function<Resultado<void>(so::DriverIntel&)>& f);
+// Each use runs on a thread of its own under PRAZO_DA_CHAMADA_DE_DRIVER: one that does not answer
+// fails with "o driver … não respondeu a tempo. Nada foi alterado." and leaves the lock; until it
+// returns the vendor answers that text at once, and if it then succeeds `se_atrasar` puts its write
+// back. `f` and `se_atrasar` must own what they use (they may outlive the caller).
+inline constexpr std::chrono::seconds PRAZO_DA_CHAMADA_DE_DRIVER{5};
+Resultado<void> com_adlx(std::function<Resultado<void>(so::DriverAmd&)> f,
+                         std::function<void(so::DriverAmd&)> se_atrasar = {});
+Resultado<void> com_igcl(std::function<Resultado<void>(so::DriverIntel&)> f,
+                         std::function<void(so::DriverIntel&)> se_atrasar = {});
 
 struct ValorAnteriorAmd {
   bool ligado = false;

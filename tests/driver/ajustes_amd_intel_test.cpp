@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,34 @@ TEST(TravaDoFornecedor, FalhaDentroDaChamadaQuebraATrava) {
   EXPECT_EQ(erro_em(driver::aplicar_ajuste_intel("intel-latencia", h)), "o acesso ao driver Intel travou");
   EXPECT_EQ(driver::painel_intel({})["estado"], "NaoCarregou");
   EXPECT_TRUE(h.entradas.empty());
+}
+
+// A call that never answers fails under the deadline and leaves the lock: the vendor answers at once
+// while it hangs, and works again once it returns.
+TEST(TravaDoFornecedor, ChamadaQueNaoRespondeSoltaATrava) {
+  sim::RegraDeFalha amd{"amd.obter_recurso", "*", {}, 1};
+  amd.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
+  sim::RegraDeFalha intel{"intel.get_set_3d", "*", {}, 1};
+  intel.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
+  auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1000).falha(amd).falha(intel).criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  sim::definir_intel_simulada(*pc.maquina, sim::IntelSimulada{});
+  auto h = mudancas::ler_historico_de_mudancas();
+  const std::string amd_sem_resposta = "o driver AMD não respondeu a tempo. Nada foi alterado.";
+  const std::string intel_sem_resposta = "o driver Intel não respondeu a tempo. Nada foi alterado.";
+  EXPECT_EQ(erro_em(driver::aplicar_opcao_amd("amd-antilag", h)), amd_sem_resposta);
+  EXPECT_EQ(erro_em(driver::aplicar_opcao_amd("amd-rsr", h)), amd_sem_resposta);
+  EXPECT_EQ(erro_em(driver::aplicar_ajuste_intel("intel-latencia", h)), intel_sem_resposta);
+  EXPECT_TRUE(driver::painel_amd({})["ajustes"].is_null());
+  EXPECT_TRUE(h.entradas.empty());
+  pc.maquina->liberar_travamentos();
+  Resultado<mudancas::OptimizationResult> r = falha(std::string("ainda não"));
+  for (int i = 0; i < 500 && !r; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    r = driver::aplicar_opcao_amd("amd-antilag", h);
+  }
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(sim::ler_amd_simulada(*pc.maquina).recursos.at(kAntiLag).ligado);
 }
 
 // ---- Intel ----
