@@ -3,14 +3,21 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "driver/nvidia_com_prazo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/executor.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::driver {
 namespace {
@@ -121,6 +128,52 @@ Resultado<PerfilDoJogo> achar_ou_criar_perfil(so::DriverNvidia& d, so::SessaoNvi
   return p;
 }
 
+constexpr std::string_view SEM_RESPOSTA_NVIDIA = "o driver da NVIDIA não respondeu a tempo. Nada foi alterado.";
+
+struct SessaoComPrazo {
+  std::mutex m;
+  std::condition_variable cv;
+  bool pronta = false;
+  bool abandonada = false;
+  Resultado<mudancas::ChangeRecord> resultado = falha(std::string(SEM_RESPOSTA_NVIDIA));
+};
+
+// The whole session (open, read, write, save) on a thread of its own under the deadline, so a hung
+// driver never keeps the history lock. `f` asks `seguir()` before saving: once the caller gave up, the
+// session closes unsaved; a save that still lands late is put back from the record it answers.
+Resultado<mudancas::ChangeRecord> sessao_com_prazo(
+    std::function<Resultado<mudancas::ChangeRecord>(const std::function<bool()>& seguir)> f) {
+  auto c = std::make_shared<SessaoComPrazo>();
+  std::thread([c, f = std::move(f)] {
+    const std::function<bool()> seguir = [c] {
+      std::lock_guard g(c->m);
+      return !c->abandonada;
+    };
+    Resultado<mudancas::ChangeRecord> r = falha(std::string(SEM_RESPOSTA_NVIDIA));
+    try {
+      r = f(seguir);
+    } catch (const std::exception& e) {
+      r = falha(std::string("o driver da NVIDIA falhou: ") + e.what());
+    }
+    bool abandonada = false;
+    {
+      std::lock_guard g(c->m);
+      abandonada = c->abandonada;
+      c->resultado = r;
+      c->pronta = true;
+    }
+    c->cv.notify_all();
+    if (abandonada && r) (void)mudancas::reverter_mudanca({*r});
+  }).detach();
+  std::unique_lock l(c->m);
+  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_NVIDIA),
+                             [&] { return c->pronta; })) {
+    c->abandonada = true;
+    return falha(std::string(SEM_RESPOSTA_NVIDIA));
+  }
+  return c->resultado;
+}
+
 Resultado<void> conferir_executavel_e_tamanhos(std::string_view executavel, std::string_view aplicacao) {
   if (auto ok = mudancas::conferir_nome_do_executavel(executavel); !ok) return ok;
   if (!mudancas::curto_para_o_driver(executavel) || !mudancas::curto_para_o_driver(mudancas::perfil_do_jogo(executavel)))
@@ -192,8 +245,8 @@ Resultado<OptimizationResult> aplicar_ajuste_nvidia(HistoricoCarregado& h, std::
                              "na Biblioteca.",
                              o->titulo));
   const std::uint32_t numero = *o->id;
-  std::string anterior;
-  {
+  auto feito = sessao_com_prazo([o, numero, opcao = std::string(chave)](
+                                    const std::function<bool()>& seguir) -> Resultado<mudancas::ChangeRecord> {
     so::DriverNvidia* d = nullptr;
     auto s = abrir_sessao(d);
     if (!s) return falha(std::move(s.error()));
@@ -204,17 +257,18 @@ Resultado<OptimizationResult> aplicar_ajuste_nvidia(HistoricoCarregado& h, std::
     if (auto ok = mudancas::conferir_nome_do_ajuste_nvidia(*o, numero); !ok) return falha(std::move(ok.error()));
     auto lido = valor_anterior(*d, *sessao, base_, numero, o->titulo);
     if (!lido) return falha(std::move(lido.error()));
-    anterior = std::move(*lido);
     if (d->gravar_ajuste(*sessao, base_, numero, o->valor) != so::NVAPI_OK)
       return falha(fmt::format("o driver da NVIDIA recusou o ajuste {}. Nada foi alterado.", mudancas::id_do_ajuste(numero)));
+    if (!seguir()) return falha(std::string(SEM_RESPOSTA_NVIDIA));
     if (auto ok = salvar(*d, *sessao); !ok) return falha(std::move(ok.error()));
-  }
+    return mudancas::ChangeRecord(mudancas::DriverNvidia{opcao, std::move(*lido)});
+  });
+  if (!feito) return falha(std::move(feito.error()));
   return registrar(h, id, std::string(o->titulo) + " (driver NVIDIA)", std::string(o->titulo),
                    fmt::format("\"{}\" aplicado no perfil global do driver. Vale na próxima vez que o jogo abrir, e o "
                                "Desfazer devolve o que existia antes.",
                                o->titulo),
-                   mudancas::DriverNvidia{std::string(chave), anterior},
-                   fmt::format("driver NVIDIA `{}`", base::escapar_controles(chave)),
+                   *feito, fmt::format("driver NVIDIA `{}`", base::escapar_controles(chave)),
                    "E não consegui devolver o ajuste ao que era: ");
 }
 
@@ -234,12 +288,13 @@ Resultado<OptimizationResult> aplicar_limite_de_fps_nvidia(std::string_view exec
     if (!r) return falha(std::move(r.error()));
     if (tem_entrada(h, id)) return falha(r->message);
   }
-  const mudancas::OpcaoDoDriver& limitador = mudancas::opcao_do_limitador();
-  mudancas::LimiteNvidia registro;
-  registro.executavel = std::string(executavel);
-  registro.fps = static_cast<std::uint32_t>(fps);
-  registro.caminho = caminho;
-  {
+  mudancas::LimiteNvidia inicio;
+  inicio.executavel = std::string(executavel);
+  inicio.fps = static_cast<std::uint32_t>(fps);
+  inicio.caminho = caminho;
+  auto feito = sessao_com_prazo([registro = std::move(inicio), aplicacao](
+                                    const std::function<bool()>& seguir) mutable -> Resultado<mudancas::ChangeRecord> {
+    const mudancas::OpcaoDoDriver& limitador = mudancas::opcao_do_limitador();
     so::DriverNvidia* d = nullptr;
     auto s = abrir_sessao(d);
     if (!s) return falha(std::move(s.error()));
@@ -248,7 +303,7 @@ Resultado<OptimizationResult> aplicar_limite_de_fps_nvidia(std::string_view exec
       return falha(std::move(ok.error()));
     if (!d->tem_perfis_por_jogo())
       return falha(std::string("este driver não oferece perfil por jogo, então o limite não foi aplicado."));
-    auto p = achar_ou_criar_perfil(*d, *sessao, executavel, aplicacao);
+    auto p = achar_ou_criar_perfil(*d, *sessao, registro.executavel, aplicacao);
     if (!p) return falha(std::move(p.error()));
     registro.perfil_criado = p->criado;
     auto lido = valor_anterior(*d, *sessao, p->perfil, mudancas::ID_DO_LIMITADOR_NVIDIA, limitador.titulo);
@@ -257,13 +312,16 @@ Resultado<OptimizationResult> aplicar_limite_de_fps_nvidia(std::string_view exec
     if (d->gravar_ajuste(*sessao, p->perfil, mudancas::ID_DO_LIMITADOR_NVIDIA, registro.fps) != so::NVAPI_OK)
       return falha(fmt::format("o driver da NVIDIA recusou o ajuste {}. Nada foi alterado.",
                                mudancas::id_do_ajuste(mudancas::ID_DO_LIMITADOR_NVIDIA)));
+    if (!seguir()) return falha(std::string(SEM_RESPOSTA_NVIDIA));
     if (auto ok = salvar(*d, *sessao); !ok) return falha(std::move(ok.error()));
-  }
+    return mudancas::ChangeRecord(registro);
+  });
+  if (!feito) return falha(std::move(feito.error()));
   return registrar(h, id, fmt::format("{} limitado a {} FPS (driver NVIDIA)", executavel, fps), std::string(executavel),
                    fmt::format("`{}` limitado a {} quadros por segundo, no perfil dele no driver. Vale na próxima vez "
                                "que o jogo abrir.",
                                executavel, fps),
-                   registro, fmt::format("limite NVIDIA `{}`", base::escapar_controles(executavel)),
+                   *feito, fmt::format("limite NVIDIA `{}`", base::escapar_controles(executavel)),
                    "E não consegui tirar o limite que acabei de pôr: ");
 }
 
@@ -278,9 +336,10 @@ Resultado<OptimizationResult> ligar_smooth_motion_nvidia(std::string_view execut
   base::anotar_no_log(base::NivelDoLog::Info,
                       fmt::format("Smooth Motion NVIDIA (experimental) em `{}`", base::escapar_controles(executavel)));
   if (auto ok = conferir_executavel_e_tamanhos(executavel, executavel); !ok) return falha(std::move(ok.error()));
-  mudancas::SmoothMotionNvidia registro;
-  registro.executavel = std::string(executavel);
-  {
+  auto feito = sessao_com_prazo([exe = std::string(executavel)](
+                                    const std::function<bool()>& seguir) -> Resultado<mudancas::ChangeRecord> {
+    mudancas::SmoothMotionNvidia registro;
+    registro.executavel = exe;
     so::DriverNvidia* d = nullptr;
     auto s = abrir_sessao(d);
     if (!s) return falha(std::move(s.error()));
@@ -288,7 +347,7 @@ Resultado<OptimizationResult> ligar_smooth_motion_nvidia(std::string_view execut
     if (auto ok = mudancas::conferir_nome_do_smooth_motion_nvidia(); !ok) return falha(std::move(ok.error()));
     if (!d->tem_perfis_por_jogo())
       return falha(std::string("este driver não oferece perfil por jogo, então o Smooth Motion não foi ligado."));
-    auto p = achar_ou_criar_perfil(*d, *sessao, executavel, executavel);
+    auto p = achar_ou_criar_perfil(*d, *sessao, exe, exe);
     if (!p) return falha(std::move(p.error()));
     registro.perfil_criado = p->criado;
     auto lido = valor_anterior(*d, *sessao, p->perfil, mudancas::ID_DO_SMOOTH_MOTION_NVIDIA, "Smooth Motion");
@@ -297,10 +356,13 @@ Resultado<OptimizationResult> ligar_smooth_motion_nvidia(std::string_view execut
     if (d->gravar_ajuste(*sessao, p->perfil, mudancas::ID_DO_SMOOTH_MOTION_NVIDIA, 1) != so::NVAPI_OK)
       return falha(std::string("este driver da NVIDIA não conhece o Smooth Motion (precisa de RTX 40 ou 50 e driver "
                                "recente). Nada foi alterado: atualize o driver ou ligue pelo app da NVIDIA."));
+    if (!seguir()) return falha(std::string(SEM_RESPOSTA_NVIDIA));
     if (auto ok = salvar(*d, *sessao); !ok) return falha(std::move(ok.error()));
-  }
+    return mudancas::ChangeRecord(registro);
+  });
+  if (!feito) return falha(std::move(feito.error()));
   return registrar(h, id, fmt::format("Smooth Motion em {} (driver NVIDIA)", executavel), std::string(executavel),
-                   "Smooth Motion ligado no perfil do jogo. Feche e abra o jogo para valer.", registro, "",
+                   "Smooth Motion ligado no perfil do jogo. Feche e abra o jogo para valer.", *feito, "",
                    "E não consegui desligar o que acabei de ligar: ");
 }
 

@@ -2,6 +2,7 @@
 // driver, what the history keeps, and the vendor lock that a fault leaves broken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -180,7 +181,7 @@ TEST(TravaDoFornecedor, ChamadaQueNaoRespondeSoltaATrava) {
   amd.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
   sim::RegraDeFalha intel{"intel.get_set_3d", "*", {}, 1};
   intel.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
-  auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1000).falha(amd).falha(intel).criar();
+  auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(20).falha(amd).falha(intel).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   sim::definir_intel_simulada(*pc.maquina, sim::IntelSimulada{});
   auto h = mudancas::ler_historico_de_mudancas();
@@ -191,14 +192,22 @@ TEST(TravaDoFornecedor, ChamadaQueNaoRespondeSoltaATrava) {
   EXPECT_EQ(erro_em(driver::aplicar_ajuste_intel("intel-latencia", h)), intel_sem_resposta);
   EXPECT_TRUE(driver::painel_amd({})["ajustes"].is_null());
   EXPECT_TRUE(h.entradas.empty());
-  pc.maquina->liberar_travamentos();
+  // Let go until both vendors answer again (the deadline may come before the calls even hang).
   Resultado<mudancas::OptimizationResult> r = falha(std::string("ainda não"));
   for (int i = 0; i < 500 && !r; ++i) {
+    pc.maquina->liberar_travamentos();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     r = driver::aplicar_opcao_amd("amd-antilag", h);
   }
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(sim::ler_amd_simulada(*pc.maquina).recursos.at(kAntiLag).ligado);
+  Resultado<mudancas::OptimizationResult> intel_de_volta = falha(std::string("ainda não"));
+  for (int i = 0; i < 500 && !intel_de_volta; ++i) {
+    pc.maquina->liberar_travamentos();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    intel_de_volta = driver::aplicar_ajuste_intel("intel-latencia", h);
+  }
+  EXPECT_TRUE(intel_de_volta) << intel_de_volta.error();
 }
 
 // ---- Intel ----

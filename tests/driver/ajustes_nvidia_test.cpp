@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,28 @@ TEST(AjusteNvidia, CadaFalhaAntesDeSalvarDeixaODriverComoEstava) {
     EXPECT_TRUE(d.h.entradas.empty());
     EXPECT_EQ(d.contar("destruir_sessao"), c.sessoes_destruidas);
   }
+}
+
+// A driver that never answers does not keep the history: the apply fails under the deadline with
+// nothing saved, and a later apply works once the driver is back.
+TEST(AjusteNvidia, DriverQueNaoRespondeNaoSeguraOHistorico) {
+  sim::RegraDeFalha trava{"nvidia.gravar_ajuste", "0x007BA09E", {}, 1};
+  trava.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
+  NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(20).falha(trava));
+  const auto antes = d.agora();
+  EXPECT_EQ(erro_de(driver::aplicar_ajuste_nvidia(d.h, "latencia")),
+            "o driver da NVIDIA não respondeu a tempo. Nada foi alterado.");
+  EXPECT_TRUE(d.h.entradas.empty());
+  // Let go until the hung session has closed (the deadline may come before it even reaches the write).
+  for (int i = 0; i < 500 && d.contar("destruir_sessao") == 0; ++i) {
+    d.pc.maquina->liberar_travamentos();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto r = driver::aplicar_ajuste_nvidia(d.h, "latencia");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(d.contar("salvar_ajustes"), 1) << "the late session closed unsaved";
+  EXPECT_EQ(d.agora().base.ajustes.at(kLatencia), 1u);
+  EXPECT_NE(d.agora(), antes);
 }
 
 // The usual names of the simulated driver hold every option's word.
