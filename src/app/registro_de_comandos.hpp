@@ -50,5 +50,7 @@ void registrar_comandos_de_explicacao(TabelaDeComandos& tabela);
 void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
 // The processor baseline and its comparison (comandos_desempenho.cpp).
 void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
+// The graphics driver settings: NVIDIA, AMD and Intel (comandos_driver.cpp).
+void registrar_comandos_do_driver(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "mudancas/drivers.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::driver {
@@ -89,7 +90,8 @@ void conversar(so::DriverNvidia& d, const std::shared_ptr<ConversaComNvidia>& c)
 jogos::LeituraDaNvidia ler_tetos_da_nvidia(std::chrono::nanoseconds prazo) {
   // Shared: the thread that talks to a hung driver keeps the library alive after the platform goes.
   std::shared_ptr<so::DriverNvidia> d = so::ha_plataforma() ? so::plataforma().driver_nvidia : nullptr;
-  if (!d || d->carregar() != 0) return {};
+  // The process's one NVIDIA access: loaded once, shared with the settings and their undo.
+  if (!d || mudancas::acesso_nvidia().estado != mudancas::EstadoNvidia::Disponivel) return {};
   auto c = std::make_shared<ConversaComNvidia>();
   // Detached: a driver that never answers keeps only its own thread; no lock of ours is held meanwhile.
   std::thread([d, c] { conversar(*d, c); }).detach();

@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "mudancas/drivers.hpp"
 #include "mudancas/espera_do_jogo.hpp"
 #include "mudancas/executor.hpp"
 #include "mudancas/pendencia.hpp"
@@ -61,6 +62,7 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
     return falha(fmt::format("`{}` não pode ser desfeita — os arquivos foram apagados de verdade.", ajuste->titulo));
 
   if (auto r = revisar_plano_antes_de_desfazer(id, h); !r) return falha(std::move(r.error()));
+  if (auto r = passar_perfil_nvidia_antes_de_desfazer(id, h); !r) return falha(std::move(r.error()));
 
   const auto pos = posicao(h, id);
   if (pos < 0) {

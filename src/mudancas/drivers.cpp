@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
@@ -13,25 +16,50 @@
 namespace quelmo::mudancas {
 namespace {
 
-constexpr std::uint32_t ID_DO_LIMITADOR = 0x10835002;
-constexpr std::uint32_t ID_DO_SMOOTH_MOTION = 0xB0D384C0;
+constexpr std::uint32_t ID_DO_LIMITADOR = ID_DO_LIMITADOR_NVIDIA;
+constexpr std::uint32_t ID_DO_SMOOTH_MOTION = ID_DO_SMOOTH_MOTION_NVIDIA;
 constexpr std::size_t LIMITE_UTF16 = 2048;
 
 constexpr OpcaoDoDriver OPCOES[] = {
-    {0x1057EB71, "energia", "Modo de gerenciamento de energia", "power"},
-    {0x007BA09E, "latencia", "Modo de baixa latência", "frames"},
-    {0x00CE2691, "textura", "Filtragem de textura - qualidade", "texture"},
-    {0x00A879CF, "vsync", "Sincronização vertical", "sync"},
-    {0x00198FFF, "cache_shader", "Cache de shaders", "shader"},
-    {0x00AC8497, "cache_shader_tamanho", "Tamanho do cache de shaders", "shader"},
-    {0x0064B541, "taxa_maxima", "Taxa de atualização preferida", "refresh"},
-    {0x10444444, "escala_nis", "Nitidez de imagem (NIS)", "sharp"},
-    {ID_DO_LIMITADOR, "limitador", "Limite de quadros por segundo", "limiter"},
+    {0x1057EB71, "energia", "Gerenciamento de energia: preferir desempenho máximo",
+     "Impede a placa de baixar o clock entre um quadro e outro. Gasta mais energia e esquenta um pouco mais; em troca "
+     "some o engasgo de quando a placa demora a acordar.",
+     "power management", 1, true},
+    {0x007BA09E, "latencia", "Modo de baixa latência: um quadro pré-renderizado",
+     "Encurta a fila de quadros que o processador prepara adiantado. Menos atraso entre o movimento do mouse e a tela; "
+     "em jogo mal vazezevdo pode custar alguns quadros por segundo.",
+     "pre-rendered", 1, false},
+    {0x00CE2691, "textura", "Filtragem de textura: desempenho",
+     "Deixa a placa caprichar menos no filtro das texturas. Rende quadros e, em movimento, quase não dá para ver a "
+     "diferença.",
+     "texture filtering", 0x0000000A, false},
+    {0x00A879CF, "vsync", "Sincronização vertical: desligada",
+     "Solta os quadros assim que ficam prontos, sem esperar o monitor. Derruba bastante o atraso; em troca a imagem "
+     "pode partir ao meio em cena de movimento rápido.",
+     "vertical sync", 0x08416747, true},
+    {0x00198FFF, "cache_shader", "Cache de shader: ligado",
+     "Guarda em disco os shaders já compilados. Corta o engasgo dos primeiros minutos de jogo, que é o mais visível de "
+     "todos.",
+     "shader cache", 1, false},
+    {0x00AC8497, "cache_shader_tamanho", "Tamanho do cache de shader: sem limite",
+     "Com o cache cheio, o driver apaga shaders antigos e o jogo volta a compilar e engasgar onde já não engasgava. "
+     "Sem limite, o cache ocupa mais espaço no disco do sistema.",
+     "shader disk cache maximum size", 0xFFFFFFFF, false},
+    {0x0064B541, "taxa_maxima", "Taxa de atualização preferida: a mais alta",
+     "Em tela cheia, o jogo abre na maior taxa que o monitor aceita, e não numa menor que o jogo escolheu sozinho (60 "
+     "Hz num monitor de 144 ou 180 Hz). Não muda nada na área de trabalho.",
+     "preferred refresh rate", 1, false},
+    {0x10444444, "escala_nis", "Escala do driver (NVIDIA Image Scaling)",
+     "Para jogos em tela cheia: escolha no jogo uma resolução menor que a do monitor e o driver amplia com nitidez. O "
+     "jogo desenha menos pixels e ganha FPS de verdade. Em janela sem bordas, use a escala do Frame Boost.",
+     "quality upscaling", 1, false},
 };
 
-bool curto_para_o_driver(std::string_view nome) { return base::para_utf16(nome).size() < LIMITE_UTF16; }
-
-std::string perfil_do_jogo(std::string_view executavel) { return fmt::format("QUELMO - {}", executavel); }
+constexpr OpcaoDoDriver LIMITADOR{
+    ID_DO_LIMITADOR, "limitador", "Limite de quadros por segundo",
+    "Segura o jogo num número fixo de quadros por segundo. Baixa o FPS médio por definição — o QUELMO nunca aplica "
+    "sozinho; serve para quem quer a placa mais fria ou um número estável.",
+    "frame rate limiter", 0, true};
 
 template <class T>
 std::optional<T> numero_exato(std::string_view t) {
@@ -58,9 +86,9 @@ class SessaoAberta {
 
 // Library loaded, session opened, settings loaded: the common start of every NVIDIA undo.
 Resultado<so::SessaoNvidia> abrir_nvidia(so::DriverNvidia*& driver) {
-  driver = so::ha_plataforma() ? so::driver_nvidia() : nullptr;
-  const std::uint32_t motivo = driver ? driver->carregar() : 1;
-  if (motivo != 0) return falha(nota_do_driver_nvidia(motivo));
+  const AcessoNvidia acesso = acesso_nvidia();
+  if (acesso.estado != EstadoNvidia::Disponivel) return falha(nota_do_driver_nvidia(acesso.estado));
+  driver = acesso.driver;
   so::SessaoNvidia s = 0;
   if (driver->criar_sessao(s) != so::NVAPI_OK)
     return falha(std::string("não consegui abrir a configuração do driver da NVIDIA."));
@@ -84,7 +112,7 @@ std::string recusou(std::uint32_t id) {
 }
 
 Resultado<const OpcaoDoDriver*> opcao_com_id(std::string_view chave) {
-  const OpcaoDoDriver* o = achar_opcao_do_driver(chave);
+  const OpcaoDoDriver* o = chave == LIMITADOR.chave ? &LIMITADOR : achar_opcao_do_driver(chave);
   if (!o) return falha(fmt::format("não conheço o ajuste de driver \"{}\".", chave));
   if (!o->id)
     return falha(fmt::format("o ajuste \"{}\" não tem como voltar ao padrão, então o QUELMO não o aplica.", o->titulo));
@@ -107,8 +135,25 @@ template <class Driver>
 struct EstadoDoDriver {
   std::mutex m;
   bool quebrado = false;
-  Driver* driver = nullptr;  // the library the kept outcome belongs to
+  std::weak_ptr<Driver> driver;  // the library the kept outcome belongs to
+  bool visto = false;
+  bool em_curso = false;  // a call the driver has not answered yet
+  bool nulo = false;  // the kept outcome is that of no library at all
   std::optional<std::uint32_t> motivo;
+  // Told apart by ownership, not by an address that may be reused.
+  bool mesmo(const std::shared_ptr<Driver>& atual) const {
+    if (!visto) return false;
+    if (!atual) return nulo;
+    return !nulo && !driver.expired() && !driver.owner_before(atual) && !atual.owner_before(driver);
+  }
+  void trocar(const std::shared_ptr<Driver>& atual) {
+    driver = atual;
+    visto = true;
+    nulo = !atual;
+    quebrado = false;
+    em_curso = false;
+    motivo.reset();
+  }
 };
 
 EstadoDoDriver<so::DriverAmd>& estado_adlx() {
@@ -121,35 +166,105 @@ EstadoDoDriver<so::DriverIntel>& estado_igcl() {
 }
 
 // Runs `f` under the lock with the opened library; a holder that throws leaves the lock broken.
-template <class Driver, class F>
-Resultado<void> com_driver(EstadoDoDriver<Driver>& e, Driver* atual, std::string_view travou,
-                           std::string (*nota)(std::uint32_t), F&& f) {
+// One call into a vendor library, shared by the waiting caller and the thread that makes it: the
+// thread may outlive the wait.
+struct ChamadaDeDriver {
+  std::mutex m;
+  std::condition_variable cv;
+  bool pronta = false;
+  bool abandonada = false;
+  bool lancou = false;
+  std::optional<std::uint32_t> aberta;  // the open's outcome, when this call opened the library
+  Resultado<void> resultado;
+};
+
+// Runs `f` under the lock with the opened library, on a thread of its own and under a deadline: a
+// call that does not answer fails with `sem_resposta` and leaves the lock; the vendor then answers
+// `sem_resposta` at once until that call returns, and a late success is put back by `se_atrasar`.
+// A holder that throws leaves the lock broken. `f` and `se_atrasar` must own what they use.
+template <class Driver>
+Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>& atual, std::string_view travou,
+                           std::string_view sem_resposta, std::string (*nota)(std::uint32_t),
+                           std::function<Resultado<void>(Driver&)> f, std::function<void(Driver&)> se_atrasar = {}) {
   std::lock_guard g(e.m);
+  // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
+  if (!e.mesmo(atual)) e.trocar(atual);
   if (e.quebrado) return falha(std::string(travou));
-  try {
-    // A platform installed later (tests, a restart of the seam) is a library of its own.
-    if (e.driver != atual || !e.motivo) {
-      e.driver = atual;
-      e.motivo = atual ? atual->abrir() : 1u;
+  if (e.em_curso) return falha(std::string(sem_resposta));
+  if (!atual) e.motivo = 1u;
+  if (e.motivo && *e.motivo != 0) return falha(nota(*e.motivo));
+  const bool abrir = !e.motivo;
+  auto c = std::make_shared<ChamadaDeDriver>();
+  e.em_curso = true;
+  EstadoDoDriver<Driver>* slot = &e;  // static storage: outlives every thread
+  std::thread([c, atual, slot, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+    Resultado<void> r;
+    bool lancou = false;
+    std::optional<std::uint32_t> aberta;
+    try {
+      if (abrir) aberta = atual->abrir();
+      r = aberta && *aberta != 0 ? Resultado<void>(falha(nota(*aberta))) : f(*atual);
+    } catch (...) {
+      lancou = true;
     }
-    if (*e.motivo != 0) return falha(nota(*e.motivo));
-    return f(*atual);
-  } catch (...) {
+    bool abandonada = false;
+    {
+      std::lock_guard gc(c->m);
+      c->pronta = true;
+      c->lancou = lancou;
+      c->aberta = aberta;
+      c->resultado = r;
+      abandonada = c->abandonada;
+    }
+    c->cv.notify_all();
+    if (!abandonada) return;
+    if (!lancou && r && se_atrasar) {
+      try {
+        se_atrasar(*atual);
+      } catch (...) {
+        lancou = true;
+      }
+    }
+    std::lock_guard gs(slot->m);
+    if (!slot->mesmo(atual)) return;
+    slot->em_curso = false;
+    if (aberta) slot->motivo = aberta;
+    if (lancou) slot->quebrado = true;
+  }).detach();
+  std::unique_lock l(c->m);
+  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
+                             [&] { return c->pronta; })) {
+    c->abandonada = true;
+    return falha(std::string(sem_resposta));
+  }
+  e.em_curso = false;
+  if (c->aberta) e.motivo = c->aberta;
+  if (c->lancou) {
     e.quebrado = true;
     return falha(std::string(travou));
   }
+  return c->resultado;
 }
 
+constexpr std::string_view SEM_RESPOSTA_AMD = "o driver AMD não respondeu a tempo. Nada foi alterado.";
+constexpr std::string_view SEM_RESPOSTA_INTEL = "o driver Intel não respondeu a tempo. Nada foi alterado.";
+
 std::string nota_amd(std::uint32_t motivo) {
-  if (motivo == 1) return "Estes ajustes são para placas AMD Radeon.";
-  return "Encontrei uma placa AMD, mas o driver não respondeu ao QUELMO. Atualize o AMD Software: Adrenalin Edition "
-         "e tente de novo. Nada foi alterado.";
+  return nota_do_driver_amd(motivo <= 2 ? static_cast<EstadoAmd>(motivo) : EstadoAmd::NaoCarregou);
 }
 
 std::string nota_intel(std::uint32_t motivo) {
-  if (motivo == 1) return "Estes ajustes são para placas de vídeo Intel.";
-  return "Encontrei uma placa Intel, mas o driver não respondeu ao QUELMO. Atualize o driver da Intel (Intel Graphics "
-         "Software) e tente de novo. Nada foi alterado.";
+  return nota_do_driver_intel(motivo <= 2 ? static_cast<EstadoIntel>(motivo) : EstadoIntel::NaoCarregou);
+}
+
+template <class Driver>
+std::uint32_t motivo_de(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>& atual) {
+  std::lock_guard g(e.m);
+  if (!e.mesmo(atual)) e.trocar(atual);
+  if (e.quebrado) return 2;
+  if (!e.motivo && e.em_curso) return 2;  // its first open has not answered
+  if (!e.motivo) e.motivo = atual ? atual->abrir() : 1u;
+  return *e.motivo;
 }
 
 bool sucesso_adlx(so::ResultadoAdlx r) {
@@ -160,47 +275,197 @@ bool sucesso_adlx(so::ResultadoAdlx r) {
 
 // ---- Shared pieces ----
 
+std::string_view nome_do_estado_amd(EstadoAmd e) {
+  return e == EstadoAmd::Disponivel ? "Disponivel" : e == EstadoAmd::SemPlacaAmd ? "SemPlacaAmd" : "NaoCarregou";
+}
+std::string nota_do_driver_amd(EstadoAmd e) {
+  if (e == EstadoAmd::Disponivel) return "Encontrei o driver da AMD. Cada ajuste volta ao que era pelo Desfazer.";
+  if (e == EstadoAmd::SemPlacaAmd) return "Estes ajustes são para placas AMD Radeon.";
+  return "Encontrei uma placa AMD, mas o driver não respondeu ao QUELMO. Atualize o AMD Software: Adrenalin Edition "
+         "e tente de novo. Nada foi alterado.";
+}
+std::string_view nome_do_estado_intel(EstadoIntel e) {
+  return e == EstadoIntel::Disponivel ? "Disponivel" : e == EstadoIntel::SemPlacaIntel ? "SemPlacaIntel" : "NaoCarregou";
+}
+std::string nota_do_driver_intel(EstadoIntel e) {
+  if (e == EstadoIntel::Disponivel) return "Encontrei o driver da Intel. Cada ajuste volta ao que era pelo Desfazer.";
+  if (e == EstadoIntel::SemPlacaIntel) return "Estes ajustes são para placas de vídeo Intel.";
+  return "Encontrei uma placa Intel, mas o driver não respondeu ao QUELMO. Atualize o driver da Intel (Intel Graphics "
+         "Software) e tente de novo. Nada foi alterado.";
+}
+
+EstadoAmd estado_da_adlx() {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
+  const std::uint32_t m = motivo_de(estado_adlx(), atual);
+  return m <= 2 ? static_cast<EstadoAmd>(m) : EstadoAmd::NaoCarregou;
+}
+EstadoIntel estado_da_igcl() {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
+  const std::uint32_t m = motivo_de(estado_igcl(), atual);
+  return m <= 2 ? static_cast<EstadoIntel>(m) : EstadoIntel::NaoCarregou;
+}
+
+Resultado<void> com_adlx(std::function<Resultado<void>(so::DriverAmd&)> f,
+                         std::function<void(so::DriverAmd&)> se_atrasar) {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
+  return com_driver<so::DriverAmd>(estado_adlx(), atual, "o acesso ao driver AMD travou", SEM_RESPOSTA_AMD, nota_amd,
+                                   std::move(f), std::move(se_atrasar));
+}
+Resultado<void> com_igcl(std::function<Resultado<void>(so::DriverIntel&)> f,
+                         std::function<void(so::DriverIntel&)> se_atrasar) {
+  const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
+  return com_driver<so::DriverIntel>(estado_igcl(), atual, "o acesso ao driver Intel travou", SEM_RESPOSTA_INTEL,
+                                     nota_intel, std::move(f), std::move(se_atrasar));
+}
+
+std::span<const OpcaoDoDriver> opcoes_do_driver_nvidia() { return OPCOES; }
+
 const OpcaoDoDriver* achar_opcao_do_driver(std::string_view chave) {
   for (const auto& o : OPCOES)
     if (o.chave == chave) return &o;
   return nullptr;
 }
 
+const OpcaoDoDriver& opcao_do_limitador() { return LIMITADOR; }
+
 std::string id_do_ajuste(std::uint32_t id) { return fmt::format("0x{:08X}", id); }
 
+bool curto_para_o_driver(std::string_view nome) { return base::para_utf16(nome).size() < LIMITE_UTF16; }
+
+std::string perfil_do_jogo(std::string_view executavel) { return fmt::format("QUELMO - {}", executavel); }
+
+std::string_view nome_do_estado_nvidia(EstadoNvidia estado) {
+  switch (estado) {
+    case EstadoNvidia::Disponivel: return "Disponivel";
+    case EstadoNvidia::SemPlacaNvidia: return "SemPlacaNvidia";
+    case EstadoNvidia::NaoCarregou: break;
+  }
+  return "NaoCarregou";
+}
+
+std::string nota_do_driver_nvidia(EstadoNvidia estado) {
+  switch (estado) {
+    case EstadoNvidia::Disponivel:
+      return "Encontrei o driver da NVIDIA. Os ajustes abaixo são aplicados no perfil global do driver, e cada um volta "
+             "ao padrão de fábrica pelo \"Desfazer\".";
+    case EstadoNvidia::SemPlacaNvidia:
+      return "Estes ajustes são só para placas NVIDIA, e ainda não cobrimos placas AMD nem Intel. Não é problema no seu "
+             "PC: é recurso que ainda não chegou.";
+    case EstadoNvidia::NaoCarregou: break;
+  }
+  return "Encontrei uma placa NVIDIA, mas o driver não respondeu ao QUELMO. Atualize o driver da NVIDIA pelo GeForce "
+         "Experience ou pelo site da NVIDIA e tente de novo. Nada foi alterado.";
+}
+
 std::string nota_do_driver_nvidia(std::uint32_t motivo) {
-  if (motivo == 1)
-    return "Estes ajustes são só para placas NVIDIA, e ainda não cobrimos placas AMD nem Intel. Nada foi alterado.";
-  if (motivo == 2)
-    return "Encontrei uma placa NVIDIA, mas o driver não respondeu ao QUELMO. Atualize o driver da NVIDIA pelo "
-           "GeForce Experience ou pelo site da NVIDIA e tente de novo. Nada foi alterado.";
-  return "Encontrei o driver da NVIDIA. Os ajustes abaixo são aplicados no perfil global do driver, e cada um volta ao "
-         "que era pelo Desfazer.";
+  return nota_do_driver_nvidia(motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou);
+}
+
+AcessoNvidia acesso_nvidia() {
+  // Once per library object: a platform installed later (tests, a restart of the seam) is a library
+  // of its own, told apart by ownership, not by an address that may be reused. A failed load is not
+  // tried again.
+  static std::mutex m;
+  static std::weak_ptr<so::DriverNvidia> carregado;
+  static EstadoNvidia estado = EstadoNvidia::SemPlacaNvidia;
+  std::shared_ptr<so::DriverNvidia> atual = so::ha_plataforma() ? so::plataforma().driver_nvidia : nullptr;
+  if (!atual) return {};
+  std::lock_guard g(m);
+  const bool mesmo = !carregado.expired() && !carregado.owner_before(atual) && !atual.owner_before(carregado);
+  if (!mesmo) {
+    const std::uint32_t motivo = atual->carregar();
+    estado = motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou;
+    carregado = atual;
+  }
+  return {estado == EstadoNvidia::Disponivel ? atual.get() : nullptr, estado};
+}
+
+std::optional<std::string> nome_do_ajuste_nvidia(std::uint32_t id) {
+  const AcessoNvidia a = acesso_nvidia();
+  std::string nome;
+  if (!a.driver || a.driver->nome_do_ajuste(id, nome) != so::NVAPI_OK) return std::nullopt;
+  return base::minusculas(nome);
 }
 
 Resultado<void> conferir_nome_do_ajuste_nvidia(const OpcaoDoDriver& opcao, std::uint32_t id) {
-  so::DriverNvidia* d = so::ha_plataforma() ? so::driver_nvidia() : nullptr;
-  std::string nome;
-  if (!d || d->nome_do_ajuste(id, nome) != so::NVAPI_OK || base::aparar_ascii(nome).empty())
+  const auto nome = nome_do_ajuste_nvidia(id);
+  if (!nome || base::aparar_ascii(*nome).empty())
     return falha(fmt::format("recusei mexer em \"{}\": este driver não soube me dizer o nome do ajuste {}, e sem "
                              "conferir isso eu não escrevo.",
                              opcao.titulo, id_do_ajuste(id)));
-  if (base::minusculas(nome).find(base::minusculas(opcao.palavra)) == std::string::npos)
+  if (nome->find(opcao.palavra) == std::string::npos)
     return falha(fmt::format("recusei mexer em \"{}\": o driver chama o ajuste {} de \"{}\", e eu esperava algo com "
                              "\"{}\". Escrever assim mudaria uma opção que você não pediu.",
-                             opcao.titulo, id_do_ajuste(id), nome, opcao.palavra));
+                             opcao.titulo, id_do_ajuste(id), *nome, opcao.palavra));
+  return {};
+}
+
+Resultado<void> conferir_nome_do_smooth_motion_nvidia() {
+  const std::string id = id_do_ajuste(ID_DO_SMOOTH_MOTION);
+  const auto nome = nome_do_ajuste_nvidia(ID_DO_SMOOTH_MOTION);
+  if (!nome || base::aparar_ascii(*nome).empty())
+    return falha(fmt::format("recusei ligar o Smooth Motion: este driver não soube me dizer o nome do ajuste {}, e sem "
+                             "conferir isso eu não escrevo.",
+                             id));
+  if (nome->find("smooth") == std::string::npos)
+    return falha(fmt::format("recusei ligar o Smooth Motion: neste driver o ajuste {} se chama \"{}\". Escrever assim "
+                             "mudaria uma opção que você não pediu.",
+                             id, *nome));
   return {};
 }
 
 Resultado<void> conferir_nome_do_executavel(std::string_view nome) {
-  const bool ok = !nome.empty() && base::contar_pontos_de_codigo(nome) <= 260 && nome.size() > 4 &&
+  const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  const bool ok = !nome.empty() && !branco(nome.front()) && !branco(nome.back()) &&
+                  !nome.starts_with("\u00A0") && !nome.ends_with("\u00A0") &&
+                  base::contar_pontos_de_codigo(nome) <= 260 && nome.size() > 4 &&
                   base::iguais_sem_caixa_ascii(nome.substr(nome.size() - 4), ".exe") &&
-                  nome.find_first_of("\\/:\"?<>|") == std::string_view::npos &&
+                  nome.find_first_of("\\/:*\"?<>|") == std::string_view::npos &&
                   std::none_of(nome.begin(), nome.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
   if (!ok)
     return falha(fmt::format("\"{}\" não é o nome do arquivo de um jogo. O limite fica amarrado ao nome do executável, "
                              "como FiveM_GTAProcess.exe.",
                              nome));
+  return {};
+}
+
+namespace {
+const std::string* executavel_de_perfil(const ChangeRecord& m) {
+  if (const auto* l = std::get_if<LimiteNvidia>(&m)) return &l->executavel;
+  if (const auto* s = std::get_if<SmoothMotionNvidia>(&m)) return &s->executavel;
+  return nullptr;
+}
+bool* perfil_criado_de(ChangeRecord& m) {
+  if (auto* l = std::get_if<LimiteNvidia>(&m)) return &l->perfil_criado;
+  if (auto* s = std::get_if<SmoothMotionNvidia>(&m)) return &s->perfil_criado;
+  return nullptr;
+}
+}  // namespace
+
+Resultado<void> passar_perfil_nvidia_antes_de_desfazer(std::string_view id, HistoricoCarregado& h) {
+  auto it = std::find_if(h.entradas.begin(), h.entradas.end(),
+                         [&](const AppliedOptimization& e) { return e.optimization_id == id; });
+  if (it == h.entradas.end()) return {};
+  for (auto& m : it->changes) {
+    bool* criado = perfil_criado_de(m);
+    if (!criado || !*criado) continue;
+    const std::string exe = *executavel_de_perfil(m);
+    for (auto& outra : h.entradas) {
+      if (&outra == &*it) continue;
+      for (auto& n : outra.changes) {
+        const std::string* e = executavel_de_perfil(n);
+        if (!e || !base::iguais_sem_caixa(*e, exe)) continue;
+        *criado = false;
+        *perfil_criado_de(n) = true;
+        if (auto r = gravar_historico(h); !r) {
+          *criado = true;
+          *perfil_criado_de(n) = false;
+          return falha(std::move(r.error()));
+        }
+        return {};
+      }
+    }
+  }
   return {};
 }
 
@@ -281,7 +546,7 @@ Resultado<void> reverter_limite_nvidia(const LimiteNvidia& r) {
   if (!s) return falha(s.error());
   SessaoAberta sessao(*d, *s);
   if (auto ok = carregar_na_sessao(*d, *sessao); !ok) return ok;
-  if (auto ok = conferir_nome_do_ajuste_nvidia(*achar_opcao_do_driver("limitador"), ID_DO_LIMITADOR); !ok) return ok;
+  if (auto ok = conferir_nome_do_ajuste_nvidia(LIMITADOR, ID_DO_LIMITADOR); !ok) return ok;
   if (!d->tem_perfis_por_jogo())
     return falha(std::string("este driver não oferece perfil por jogo, então não consegui desfazer o limite."));
   if (r.perfil_criado) {
@@ -309,6 +574,11 @@ Resultado<void> reverter_smooth_motion_nvidia(const SmoothMotionNvidia& r) {
   SessaoAberta sessao(*d, *s);
   if (auto ok = carregar_na_sessao(*d, *sessao); !ok) return ok;
   if (!d->tem_perfis_por_jogo()) return falha(std::string("este driver não oferece perfil por jogo."));
+  if (auto ok = conferir_nome_do_smooth_motion_nvidia(); !ok) return ok;
+  if (r.perfil_criado) {
+    if (auto ok = apagar_perfil_criado(*d, *sessao, r.executavel); !ok) return ok;
+    return salvar_na_sessao(*d, *sessao);
+  }
   so::PerfilNvidiaDoDriver perfil = 0;
   if (d->achar_aplicacao(*sessao, r.executavel, perfil) != so::NVAPI_OK) return {};
   if (numero) {
@@ -338,18 +608,15 @@ Resultado<void> reverter_driver_amd(const DriverAmd& r) {
   const auto it = std::find_if(std::begin(RECURSOS), std::end(RECURSOS),
                                [&](const Recurso& x) { return x.chave == r.opcao; });
   if (it == std::end(RECURSOS)) return falha(fmt::format("não conheço o ajuste AMD \"{}\"", r.opcao));
-  so::DriverAmd* atual = so::ha_plataforma() ? so::driver_amd() : nullptr;
-  return com_driver(estado_adlx(), atual, "o acesso ao driver AMD travou", nota_amd,
-                    [&](so::DriverAmd& d) -> Resultado<void> {
-                      if (!sucesso_adlx(d.obter_recurso(it->recurso)))
-                        return falha(fmt::format("{} sumiu do driver", it->nome));
-                      bool ok = true;
-                      if (anterior->numero) ok = sucesso_adlx(d.definir_numero(it->recurso, *anterior->numero));
-                      if (ok) ok = sucesso_adlx(d.ligar(it->recurso, anterior->ligado));
-                      d.soltar_recurso(it->recurso);
-                      if (!ok) return falha(fmt::format("o driver recusou devolver {}", it->nome));
-                      return {};
-                    });
+  return com_adlx([it, antes = *anterior](so::DriverAmd& d) -> Resultado<void> {
+    if (!sucesso_adlx(d.obter_recurso(it->recurso))) return falha(fmt::format("{} sumiu do driver", it->nome));
+    bool ok = true;
+    if (antes.numero) ok = sucesso_adlx(d.definir_numero(it->recurso, *antes.numero));
+    if (ok) ok = sucesso_adlx(d.ligar(it->recurso, antes.ligado));
+    d.soltar_recurso(it->recurso);
+    if (!ok) return falha(fmt::format("o driver recusou devolver {}", it->nome));
+    return {};
+  });
 }
 
 // ---- Intel ----
@@ -383,16 +650,12 @@ Resultado<void> reverter_driver_intel(const DriverIntel& r) {
   } else {
     return falha(fmt::format("o valor anterior de {} está ilegível no histórico", r.opcao));
   }
-  so::DriverIntel* atual = so::ha_plataforma() ? so::driver_intel() : nullptr;
-  return com_driver(estado_igcl(), atual, "o acesso ao driver Intel travou", nota_intel,
-                    [&](so::DriverIntel& d) -> Resultado<void> {
-                      const bool confere = (r.opcao == "intel-limite" && forma_limite) ||
-                                           (r.opcao == "intel-latencia" && !forma_limite);
-                      if (!confere) return falha(fmt::format("o histórico de {} não confere com o ajuste", r.opcao));
-                      if (d.get_set_3d(pedido) != so::CTL_RESULT_SUCCESS)
-                        return falha(fmt::format("o driver Intel recusou devolver {}", r.opcao));
-                      return {};
-                    });
+  const bool confere = (r.opcao == "intel-limite" && forma_limite) || (r.opcao == "intel-latencia" && !forma_limite);
+  return com_igcl([confere, opcao = r.opcao, pedido](so::DriverIntel& d) mutable -> Resultado<void> {
+    if (!confere) return falha(fmt::format("o histórico de {} não confere com o ajuste", opcao));
+    if (d.get_set_3d(pedido) != so::CTL_RESULT_SUCCESS) return falha(fmt::format("o driver Intel recusou devolver {}", opcao));
+    return {};
+  });
 }
 
 }  // namespace quelmo::mudancas

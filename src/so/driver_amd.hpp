@@ -31,6 +31,23 @@ class DriverAmd {
   // SetLevel (Anti-Lag), SetFPS (FRTC), SetSharpness (RSR); Fluid Motion Frames has no number.
   virtual ResultadoAdlx definir_numero(Recurso3dAmd recurso, std::int32_t numero) = 0;
   virtual void soltar_recurso(Recurso3dAmd recurso) = 0;  // Release
+  // IsSupported / IsEnabled on the feature's interface; GetFPS / GetFPSRange on Frame Rate Target Control.
+  virtual ResultadoAdlx suportado(Recurso3dAmd, bool& sim) {
+    sim = false;
+    return ADLX_NOT_SUPPORTED;
+  }
+  virtual ResultadoAdlx esta_ligado(Recurso3dAmd, bool& ligado) {
+    ligado = false;
+    return ADLX_NOT_SUPPORTED;
+  }
+  virtual ResultadoAdlx ler_fps(std::int32_t& fps) {
+    fps = 0;
+    return ADLX_NOT_SUPPORTED;
+  }
+  virtual ResultadoAdlx faixa_de_fps(std::int32_t& minimo, std::int32_t& maximo) {
+    minimo = maximo = 0;
+    return ADLX_NOT_SUPPORTED;
+  }
 };
 
 }  // namespace quelmo::so

@@ -15,6 +15,7 @@ inline constexpr StatusNvapi NVAPI_LIBRARY_NOT_FOUND = -2;
 inline constexpr StatusNvapi NVAPI_NO_IMPLEMENTATION = -3;
 inline constexpr StatusNvapi NVAPI_API_NOT_INITIALIZED = -4;
 inline constexpr StatusNvapi NVAPI_INVALID_ARGUMENT = -5;
+inline constexpr StatusNvapi NVAPI_NVIDIA_DEVICE_NOT_FOUND = -6;
 inline constexpr StatusNvapi NVAPI_INVALID_HANDLE = -8;
 inline constexpr StatusNvapi NVAPI_INVALID_USER_PRIVILEGE = -137;
 inline constexpr StatusNvapi NVAPI_SETTING_NOT_FOUND = -160;

@@ -66,10 +66,11 @@ TEST(DriverNvidia, RecusasDaOpcaoEDoDriver) {
   const auto antes = d.agora();
   EXPECT_EQ(erro(reverter_driver_nvidia({"turbo", "1"})), "não conheço o ajuste de driver \"turbo\".");
   EXPECT_EQ(erro(reverter_driver_nvidia({"vsync", "1"})),
-            "recusei mexer em \"Sincronização vertical\": o driver chama o ajuste 0x00A879CF de \"Anisotropic "
-            "filtering\", e eu esperava algo com \"sync\". Escrever assim mudaria uma opção que você não pediu.");
+            "recusei mexer em \"Sincronização vertical: desligada\": o driver chama o ajuste 0x00A879CF de "
+            "\"anisotropic filtering\", e eu esperava algo com \"vertical sync\". Escrever assim mudaria uma opção "
+            "que você não pediu.");
   EXPECT_EQ(erro(reverter_driver_nvidia({"textura", "1"})),
-            "recusei mexer em \"Filtragem de textura - qualidade\": este driver não soube me dizer o nome do ajuste "
+            "recusei mexer em \"Filtragem de textura: desempenho\": este driver não soube me dizer o nome do ajuste "
             "0x00CE2691, e sem conferir isso eu não escrevo.");
   EXPECT_EQ(d.agora(), antes);
   d.sessoes_fechadas();
@@ -127,11 +128,11 @@ TEST(PerfilNvidia, PerfilCriadoEApagadoEAplicacaoAusenteNaoEFalha) {
   // Deleted already (a retry after a crash): nothing to delete.
   EXPECT_TRUE(reverter_limite_nvidia({"cs2.exe", 144, true, "padrao", std::nullopt}));
   EXPECT_TRUE(reverter_smooth_motion_nvidia({"naoinstalado.exe", false, "0"}));
-  // The recorded full path names the application when there is one.
-  EXPECT_TRUE(reverter_limite_nvidia({"gta5.exe", 30, false, "45", R"(D:\Jogos\GTA V\gta5.exe)"}));
-  EXPECT_EQ(d.agora().perfis[0].ajustes.at(kLimitadorDeQuadros), 60u);
-  ASSERT_TRUE(reverter_limite_nvidia({"gta5.exe", 30, false, "45", std::nullopt}));
+  // The recorded full path names the application; the driver finds it stored by file name.
+  ASSERT_TRUE(reverter_limite_nvidia({"gta5.exe", 30, false, "45", R"(D:\Jogos\GTA V\GTA5.exe)"}));
   EXPECT_EQ(d.agora().perfis[0].ajustes.at(kLimitadorDeQuadros), 45u);
+  ASSERT_TRUE(reverter_limite_nvidia({"gta5.exe", 30, false, "50", std::nullopt}));
+  EXPECT_EQ(d.agora().perfis[0].ajustes.at(kLimitadorDeQuadros), 50u);
   d.sessoes_fechadas();
 }
 
@@ -142,7 +143,7 @@ TEST(PerfilNvidia, NomesQueNaoSaoDeJogoOuSemPerfisPorJogo) {
   EXPECT_EQ(erro(reverter_limite_nvidia({"gta5.exe", 30, false, "45", std::nullopt})),
             "este driver não oferece perfil por jogo, então não consegui desfazer o limite.");
   EXPECT_EQ(erro(reverter_smooth_motion_nvidia({"gta5.exe", false, "0"})), "este driver não oferece perfil por jogo.");
-  for (const char* nome : {R"(C:\Jogos\gta5.exe)", "gta5", "a|b.exe", ""}) {
+  for (const char* nome : {R"(C:\Jogos\gta5.exe)", "gta5", "a|b.exe", "", " gta5.exe", "gta5.exe\t", "*.exe"}) {
     EXPECT_EQ(erro(reverter_perfil_nvidia({nome, "x", false, {}})),
               fmt::format("\"{}\" não é o nome do arquivo de um jogo. O limite fica amarrado ao nome do executável, "
                           "como FiveM_GTAProcess.exe.",

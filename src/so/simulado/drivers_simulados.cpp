@@ -36,9 +36,10 @@ ResultadoDoSo<void> gravar_json(Maquina& m, std::string_view nome, const Json& j
   });
 }
 
+// A card running on Windows' basic display driver has no vendor driver, so no vendor library either.
 bool tem_placa(Maquina& m, std::string_view fabricante) {
   for (const auto& p : ler_hardware(m).placas)
-    if (p.id_pnp.find(fabricante) != std::string::npos) return true;
+    if (p.id_pnp.find(fabricante) != std::string::npos && p.nome.find("Basic Display") == std::string::npos) return true;
   return false;
 }
 
@@ -69,7 +70,7 @@ const std::map<std::uint32_t, std::string>& nomes_usuais() {
       {0x1057EB71, "Power management mode"}, {0x007BA09E, "Maximum pre-rendered frames"},
       {0x00CE2691, "Texture filtering - Quality"}, {0x00A879CF, "Vertical Sync"},
       {0x00198FFF, "Shader Cache"}, {0x00AC8497, "Shader disk cache maximum size"},
-      {0x0064B541, "Preferred refresh rate"}, {0x10444444, "Image Sharpening"},
+      {0x0064B541, "Preferred refresh rate"}, {0x10444444, "NVIDIA Quality upscaling"},
       {0x10835002, "Frame Rate Limiter"}, {0xB0D384C0, "Smooth Motion"}};
   return n;
 }
@@ -106,15 +107,42 @@ std::optional<R> falha_de(Maquina& m, std::string_view operacao, std::string_vie
 
 // ---- NVIDIA ----
 
+// As the driver matches applications: a full path finds an application stored by its file name and
+// the reverse, case ignored.
+bool mesma_aplicacao(std::string_view guardada, std::string_view pedida) {
+  if (base::iguais_sem_caixa(guardada, pedida)) return true;
+  const bool caminho_g = guardada.find_first_of("\\/") != std::string_view::npos;
+  const bool caminho_p = pedida.find_first_of("\\/") != std::string_view::npos;
+  if (caminho_g == caminho_p) return false;
+  return base::iguais_sem_caixa(base::nome_de(caminho_g ? guardada : pedida), caminho_g ? pedida : guardada);
+}
+
 class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
  public:
   explicit NvidiaSimuladaDriver(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
 
   std::uint32_t carregar() override {
     anotar("carregar");
-    return ler_nvidia_simulada(*m_).carga;
+    const NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    if (n.carga != 0) return n.carga;
+    const auto falta = [&](std::uint32_t id) {
+      anotar(fmt::format("consultar 0x{:08X}", id));
+      return std::find(n.ausentes.begin(), n.ausentes.end(), id) != n.ausentes.end();
+    };
+    if (falta(0x0150E828)) return 2;
+    anotar("inicializar");
+    if (n.inicializa != 0) return 2;
+    for (std::uint32_t id : {0xE5AC921Fu, 0x0694D52Eu, 0xDAD9CFF8u, 0x375DBD6Bu, 0xFCBC7E14u, 0xDA8466A0u, 0x73BF8338u,
+                             0x577DD202u, 0x53F0381Eu})
+      if (falta(id)) return 2;
+    return 0;
   }
-  bool tem_perfis_por_jogo() override { return ler_nvidia_simulada(*m_).perfis_por_jogo; }
+  bool tem_perfis_por_jogo() override {
+    const NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    for (std::uint32_t id : {0xEEE566B2u, 0x7E4A9A0Bu, 0xCC176068u, 0x4347A9DEu, 0x17093206u})
+      if (std::find(n.ausentes.begin(), n.ausentes.end(), id) != n.ausentes.end()) return false;
+    return n.perfis_por_jogo;
+  }
 
   StatusNvapi criar_sessao(SessaoNvidia& s) override {
     if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.criar_sessao")) {
@@ -146,6 +174,7 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   StatusNvapi salvar_ajustes(SessaoNvidia s) override {
     anotar("salvar_ajustes");
     if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.salvar_ajustes")) return *f;
+    if (!m_->consultar([](const EstadoDaMaquina& e) { return e.elevado; })) return NVAPI_INVALID_USER_PRIVILEGE;
     NvidiaSimulada n;
     {
       std::lock_guard g(t_);
@@ -178,8 +207,9 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
     quantas = 0;
     if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.enumerar_gpus")) return *f;
     for (const auto& placa : ler_hardware(*m_).placas)
-      if (placa.id_pnp.find("VEN_10DE") != std::string::npos) ++quantas;
-    return quantas ? NVAPI_OK : NVAPI_ERROR;  // NVAPI_NVIDIA_DEVICE_NOT_FOUND in the real library
+      if (placa.id_pnp.find("VEN_10DE") != std::string::npos && placa.nome.find("Basic Display") == std::string::npos)
+        ++quantas;
+    return quantas ? NVAPI_OK : NVAPI_NVIDIA_DEVICE_NOT_FOUND;
   }
   StatusNvapi ler_ajuste_com_origem(SessaoNvidia s, PerfilNvidiaDoDriver p, std::uint32_t id,
                                     AjusteLidoNvidia& a) override {
@@ -216,6 +246,7 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   }
   StatusNvapi nome_do_ajuste(std::uint32_t id, std::string& nome) override {
     const NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    if (std::find(n.ausentes.begin(), n.ausentes.end(), 0xD61CBE6Eu) != n.ausentes.end()) return NVAPI_NO_IMPLEMENTATION;
     if (auto it = n.nomes.find(id); it != n.nomes.end()) {
       nome = it->second;
       return nome.empty() ? NVAPI_SETTING_NOT_FOUND : NVAPI_OK;
@@ -232,7 +263,7 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
     if (!ss) return NVAPI_INVALID_HANDLE;
     for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
       for (const auto& a : ss->estado.perfis[i].aplicacoes)
-        if (base::iguais_sem_caixa(a, app)) {
+        if (mesma_aplicacao(a, app)) {
           p = i + 1;
           return NVAPI_OK;
         }
@@ -257,7 +288,7 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
     if (!ss) return NVAPI_INVALID_HANDLE;
     for (const auto& x : ss->estado.perfis)
       if (x.nome == nome) return NVAPI_PROFILE_NAME_IN_USE;
-    ss->estado.perfis.push_back({std::string(nome), {}, {}});
+    ss->estado.perfis.push_back({std::string(nome), {}, {}, {}});
     p = ss->estado.perfis.size();
     return NVAPI_OK;
   }
@@ -336,6 +367,38 @@ class AmdSimuladaDriver : public DriverAmd, public Registrador {
     });
   }
   void soltar_recurso(Recurso3dAmd r) override { anotar(fmt::format("soltar_recurso {}", static_cast<std::uint32_t>(r))); }
+  ResultadoAdlx suportado(Recurso3dAmd r, bool& sim) override {
+    sim = false;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.suportado", std::to_string(static_cast<std::uint32_t>(r)))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    auto it = a.recursos.find(static_cast<std::uint32_t>(r));
+    sim = it == a.recursos.end() || it->second.suportado;
+    return ADLX_OK;
+  }
+  ResultadoAdlx esta_ligado(Recurso3dAmd r, bool& ligado) override {
+    ligado = false;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.esta_ligado", std::to_string(static_cast<std::uint32_t>(r)))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    auto it = a.recursos.find(static_cast<std::uint32_t>(r));
+    ligado = it != a.recursos.end() && it->second.ligado;
+    return ADLX_OK;
+  }
+  ResultadoAdlx ler_fps(std::int32_t& fps) override {
+    fps = 0;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.ler_fps")) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    auto it = a.recursos.find(static_cast<std::uint32_t>(Recurso3dAmd::FrameRateTargetControl));
+    fps = it == a.recursos.end() ? 0 : it->second.numero;
+    return ADLX_OK;
+  }
+  ResultadoAdlx faixa_de_fps(std::int32_t& minimo, std::int32_t& maximo) override {
+    minimo = maximo = 0;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.faixa_de_fps")) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    minimo = a.faixa_minima;
+    maximo = a.faixa_maxima;
+    return ADLX_OK;
+  }
 
  private:
   template <class F>
@@ -388,6 +451,8 @@ NvidiaSimulada ler_nvidia_simulada(Maquina& m) {
   }
   n.carga = j->value("carga", 0u);
   n.perfis_por_jogo = j->value("perfis_por_jogo", true);
+  n.ausentes = j->value("ausentes", std::vector<std::uint32_t>{});
+  n.inicializa = j->value("inicializa", 0);
   const Json nomes = j->value("nomes", Json::object());
   for (auto& [k, v] : nomes.items()) n.nomes[std::stoul(k)] = v.get<std::string>();
   if (j->contains("base")) n.base = perfil_de((*j)["base"]);
@@ -402,7 +467,8 @@ void definir_nvidia_simulada(Maquina& m, const NvidiaSimulada& n) {
   Json perfis = Json::array();
   for (const auto& p : n.perfis) perfis.push_back(para_json(p));
   (void)gravar_json(m, "Nvidia",
-                    Json{{"carga", n.carga}, {"perfis_por_jogo", n.perfis_por_jogo}, {"nomes", nomes},
+                    Json{{"carga", n.carga}, {"perfis_por_jogo", n.perfis_por_jogo}, {"ausentes", n.ausentes},
+                         {"inicializa", n.inicializa}, {"nomes", nomes},
                          {"base", para_json(n.base)}, {"perfis", perfis}});
 }
 
@@ -414,17 +480,22 @@ AmdSimulada ler_amd_simulada(Maquina& m) {
     return a;
   }
   a.carga = j->value("carga", 0u);
+  a.faixa_minima = j->value("faixa_minima", 30);
+  a.faixa_maxima = j->value("faixa_maxima", 300);
   const Json recursos = j->value("recursos", Json::object());
   for (auto& [k, v] : recursos.items())
-    a.recursos[std::stoul(k)] = {v.value("presente", true), v.value("ligado", false), v.value("numero", 0)};
+    a.recursos[std::stoul(k)] = {v.value("presente", true), v.value("ligado", false), v.value("numero", 0),
+                                 v.value("suportado", true)};
   return a;
 }
 
 void definir_amd_simulada(Maquina& m, const AmdSimulada& a) {
   Json r = Json::object();
   for (const auto& [k, v] : a.recursos)
-    r[std::to_string(k)] = Json{{"presente", v.presente}, {"ligado", v.ligado}, {"numero", v.numero}};
-  (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"recursos", r}});
+    r[std::to_string(k)] =
+        Json{{"presente", v.presente}, {"suportado", v.suportado}, {"ligado", v.ligado}, {"numero", v.numero}};
+  (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"faixa_minima", a.faixa_minima}, {"faixa_maxima", a.faixa_maxima},
+                                   {"recursos", r}});
 }
 
 IntelSimulada ler_intel_simulada(Maquina& m) {

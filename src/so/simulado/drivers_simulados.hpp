@@ -3,7 +3,8 @@
 // the machine (HKLM\SIMULADO\Drivers, one JSON text per vendor), so a killed program leaves it behind;
 // the calls of this process are recorded on the fake for tests. A machine that never set a vendor's
 // state has the library its graphics cards imply (an NVIDIA card: the NVIDIA library loads).
-// Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes and perfil_base also "travar"), "amd.<call>", "intel.get_set_3d" answer their code as the status
+// Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes and perfil_base also "travar"), "amd.<call>"
+// (also suportado, esta_ligado, ler_fps, faixa_de_fps), "intel.get_set_3d" answer their code as the status
 // (targets: the setting id as 0x%08X, the AMD feature number, or "*").
 #include <cstdint>
 #include <map>
@@ -31,6 +32,11 @@ struct PerfilSimuladoNvidia {
 struct NvidiaSimulada {
   std::uint32_t carga = 0;  // what loading answers: 0 loaded, 1 no driver, 2 no answer
   bool perfis_por_jogo = true;
+  // The load as the library does it: interface ids the driver lacks, and what NvAPI_Initialize answers.
+  // Loading stops at Initialize or the first missing required entry point; the per-game group counts
+  // only whole.
+  std::vector<std::uint32_t> ausentes;
+  std::int32_t inicializa = 0;
   std::map<std::uint32_t, std::string> nomes;  // setting names the driver gives, over the usual ones
   PerfilSimuladoNvidia base{"Base Profile", {}, {}, {}};
   std::vector<PerfilSimuladoNvidia> perfis;
@@ -38,13 +44,16 @@ struct NvidiaSimulada {
 };
 
 struct Recurso3dSimuladoAmd {
-  bool presente = true;
+  bool presente = true;  // the driver hands out the feature's interface
   bool ligado = false;
   std::int32_t numero = 0;
+  bool suportado = true;  // IsSupported
   bool operator==(const Recurso3dSimuladoAmd&) const = default;
 };
 struct AmdSimulada {
   std::uint32_t carga = 0;
+  std::int32_t faixa_minima = 30;  // Frame Rate Target Control's GetFPSRange
+  std::int32_t faixa_maxima = 300;
   std::map<std::uint32_t, Recurso3dSimuladoAmd> recursos;  // by Recurso3dAmd
   bool operator==(const AmdSimulada&) const = default;
 };

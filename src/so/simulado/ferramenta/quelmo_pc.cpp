@@ -2,6 +2,7 @@
 // elevation, the clock's speed, fault rules, reboot). Works on the machine folder while the program
 // runs on it.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/textos.hpp"
+#include "so/simulado/drivers_simulados.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/hardware_simulado.hpp"
@@ -212,6 +214,35 @@ quelmo::so::Retangulo tela_principal(simulado::Maquina& m) {
   return {0, 0, 1920, 1080};
 }
 
+std::string carga_do_driver(std::uint32_t carga) {
+  return carga == 0 ? "carrega" : carga == 1 ? "sem biblioteca" : "não responde";
+}
+
+template <class Mapa>
+std::string valores_hex(const Mapa& mapa) {
+  std::string t;
+  for (const auto& [id, v] : mapa) t += fmt::format("{}0x{:08X}={}", t.empty() ? "" : " ", id, v);
+  return "{" + t + "}";
+}
+
+// Each vendor library's stored state, as the driver keeps it.
+std::string drivers_de_video(simulado::Maquina& m) {
+  std::string t;
+  const auto n = simulado::ler_nvidia_simulada(m);
+  t += fmt::format("Driver NVIDIA: {}{}; perfil global {}\n", carga_do_driver(n.carga),
+                   n.perfis_por_jogo ? "" : ", sem perfil por jogo", valores_hex(n.base.ajustes));
+  for (const auto& p : n.perfis)
+    t += fmt::format("  perfil \"{}\" [{}] {}\n", p.nome, fmt::join(p.aplicacoes, ", "), valores_hex(p.ajustes));
+  const auto a = simulado::ler_amd_simulada(m);
+  t += fmt::format("Driver AMD: {}\n", carga_do_driver(a.carga));
+  for (const auto& [k, r] : a.recursos)
+    t += fmt::format("  recurso {}: {}{}, número {}\n", k, r.presente ? "" : "ausente, ", r.ligado ? "ligado" : "desligado",
+                     r.numero);
+  const auto i = simulado::ler_intel_simulada(m);
+  t += fmt::format("Driver Intel: {}; recursos {}\n", carga_do_driver(i.carga), valores_hex(i.recursos));
+  return t;
+}
+
 int mostrar(simulado::Maquina& m) {
   const EstadoDaMaquina e = m.copia();
   const auto agora = m.agora_utc_ns();
@@ -262,6 +293,7 @@ int mostrar(simulado::Maquina& m) {
     t += fmt::format("  {} {} → {} ({})\n", f.operacao, f.alvo, efeito(f.efeito),
                      f.vezes ? fmt::format("restam {}", f.vezes) : std::string("sempre"));
   t += fmt::format("Caixas de mensagem mostradas: {}\n", e.caixas.size());
+  t += drivers_de_video(m);
   std::fputs(t.c_str(), stdout);
   return 0;
 }

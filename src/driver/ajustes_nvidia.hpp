@@ -1,0 +1,50 @@
+#pragma once
+// The NVIDIA driver settings the page offers: the panel, the global options, a game's FPS limit and
+// Smooth Motion. Every write is one history entry; a write the history cannot keep is put back.
+// Writers take the in-memory history under its lock (the caller holds it).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "mudancas/historico.hpp"
+#include "mudancas/resultado_de_ajuste.hpp"
+
+namespace quelmo::driver {
+
+inline constexpr std::uint32_t FPS_MAXIMO_NVIDIA = 1023;
+
+// What the panel takes from the history, copied under its lock.
+struct LimiteNoHistorico {
+  std::string executavel;
+  std::uint32_t fps = 0;
+  std::string historico;
+  bool operator==(const LimiteNoHistorico&) const = default;
+};
+struct CopiaParaOPainel {
+  std::vector<std::string> ids;
+  std::vector<LimiteNoHistorico> limites;
+};
+CopiaParaOPainel copiar_para_o_painel(const mudancas::HistoricoCarregado& historico);
+
+// {"estado", "nota", "ajustes", "limites"}: the driver is only probed for its cards, never read.
+json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia);
+
+std::string id_do_limite_nvidia(std::string_view executavel);
+std::string id_do_smooth_motion_nvidia(std::string_view executavel);
+
+Resultado<mudancas::OptimizationResult> aplicar_ajuste_nvidia(mudancas::HistoricoCarregado& historico,
+                                                             std::string_view opcao);
+// `fps` wide enough for the page's wrong numbers; the range is checked here.
+Resultado<mudancas::OptimizationResult> aplicar_limite_de_fps_nvidia(std::string_view executavel, std::int64_t fps,
+                                                                    std::optional<std::string> caminho,
+                                                                    mudancas::HistoricoCarregado& historico);
+Resultado<mudancas::OptimizationResult> ligar_smooth_motion_nvidia(std::string_view executavel,
+                                                                  mudancas::HistoricoCarregado& historico);
+// The running game's limit (0: none found); none when it cannot be read.
+std::optional<std::uint32_t> ler_limite_de_fps_nvidia(std::string_view executavel);
+
+}  // namespace quelmo::driver
