@@ -144,7 +144,7 @@ struct SessaoComPrazo {
 Resultado<mudancas::ChangeRecord> sessao_com_prazo(
     std::function<Resultado<mudancas::ChangeRecord>(const std::function<bool()>& seguir)> f) {
   auto c = std::make_shared<SessaoComPrazo>();
-  std::thread([c, f = std::move(f)] {
+  std::thread(so::na_plataforma_atual([c, f = std::move(f)] {
     const std::function<bool()> seguir = [c] {
       std::lock_guard g(c->m);
       return !c->abandonada;
@@ -164,7 +164,7 @@ Resultado<mudancas::ChangeRecord> sessao_com_prazo(
     }
     c->cv.notify_all();
     if (abandonada && r) (void)mudancas::reverter_mudanca({*r});
-  }).detach();
+  })).detach();
   std::unique_lock l(c->m);
   if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_NVIDIA),
                              [&] { return c->pronta; })) {

@@ -197,7 +197,7 @@ Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driv
   auto c = std::make_shared<ChamadaDeDriver>();
   e.em_curso = true;
   EstadoDoDriver<Driver>* slot = &e;  // static storage: outlives every thread
-  std::thread([c, atual, slot, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  std::thread(so::na_plataforma_atual([c, atual, slot, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     Resultado<void> r;
     bool lancou = false;
     std::optional<std::uint32_t> aberta;
@@ -230,7 +230,7 @@ Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driv
     slot->em_curso = false;
     if (aberta) slot->motivo = aberta;
     if (lancou) slot->quebrado = true;
-  }).detach();
+  })).detach();
   std::unique_lock l(c->m);
   if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
                              [&] { return c->pronta; })) {

@@ -1,6 +1,9 @@
 // The AMD and Intel options and panels over the recording fakes: the option texts, what reaches the
 // driver, what the history keeps, and the vendor lock that a fault leaves broken.
+// Machines run on a real-time clock unless a test times a hung call: the drivers' 5 s deadline is machine
+// time, and a loaded host must not turn a slow save into "não respondeu a tempo".
 #include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <memory>
@@ -35,7 +38,7 @@ struct NaAmd {
   sim::MaquinaPronta pc;
   so::GuardaDePlataforma guarda{pc.plataforma};
   HistoricoCarregado h = mudancas::ler_historico_de_mudancas();
-  explicit NaAmd(sim::MaquinaDeTeste m = sim::MaquinaDeTeste("desktop-amd")) : pc(m.criar()) {}
+  explicit NaAmd(sim::MaquinaDeTeste m = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1)) : pc(m.criar()) {}
   sim::AmdSimulada amd() { return sim::ler_amd_simulada(*pc.maquina); }
   void definir(const sim::AmdSimulada& a) { sim::definir_amd_simulada(*pc.maquina, a); }
   std::vector<std::string> chamadas() { return sim::chamadas_do_driver(pc.plataforma->driver_amd.get()); }
@@ -118,7 +121,7 @@ TEST(OpcaoAmd, LigadoAntesRegistraUmERepetirNaoTocaODriver) {
 }
 
 TEST(OpcaoAmd, HistoricoQueNaoGravaDevolveODriverETiraDaMemoria) {
-  NaAmd d(sim::MaquinaDeTeste("desktop-amd").falha("arquivos.renomear", "*changes*", 5, 1));
+  NaAmd d(sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1).falha("arquivos.renomear", "*changes*", 5, 1));
   const auto antes = d.amd();
   EXPECT_EQ(erro_em(driver::aplicar_opcao_amd("amd-frtc:60", d.h)), "Failed to replace change log: Acesso negado. (os error 5)");
   EXPECT_EQ(d.amd().recursos.at(kFrtc), (sim::Recurso3dSimuladoAmd{true, false, 0}));
@@ -132,7 +135,7 @@ TEST(PainelAmd, FaixaDoLimiteEMaquinaSemAmd) {
   EXPECT_EQ(p["estado"], "Disponivel");
   EXPECT_EQ(p["ajustes"]["limite_faixa"].dump(), "[30,300]");
   EXPECT_EQ(p["aplicados"].dump(), R"(["amd-rsr"])");
-  NaAmd nvidia(sim::MaquinaDeTeste("desktop-nvidia"));
+  NaAmd nvidia(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1));
   const auto sem = driver::painel_amd({"amd-afmf"});
   EXPECT_EQ(sem["estado"], "SemPlacaAmd");
   EXPECT_EQ(sem["nota"], "Estes ajustes são para placas AMD Radeon.");
@@ -159,7 +162,7 @@ struct IntelQueLanca : so::DriverIntel {
 };
 
 TEST(TravaDoFornecedor, FalhaDentroDaChamadaQuebraATrava) {
-  auto pc = sim::MaquinaDeTeste("desktop-amd").criar();
+  auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1).criar();
   auto amd = std::make_shared<AmdQueLanca>();
   pc.plataforma->driver_amd = amd;
   pc.plataforma->driver_intel = std::make_shared<IntelQueLanca>();
@@ -217,7 +220,7 @@ struct NaIntel {
   so::GuardaDePlataforma guarda{pc.plataforma};
   HistoricoCarregado h = mudancas::ler_historico_de_mudancas();
   explicit NaIntel(std::map<std::uint32_t, std::uint64_t> recursos = {})
-      : pc(sim::MaquinaDeTeste("desktop-nvidia").criar()) {
+      : pc(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).criar()) {
     sim::IntelSimulada i;
     i.recursos = std::move(recursos);
     sim::definir_intel_simulada(*pc.maquina, i);

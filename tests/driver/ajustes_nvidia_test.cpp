@@ -1,6 +1,9 @@
 // The NVIDIA panel, global options, per-game limit and Smooth Motion over the recording fake of the
 // driver library: what reaches the driver's stored settings, what the history keeps, and the texts.
+// Machines run on a real-time clock unless a test times a hung call: the drivers' 5 s deadline is machine
+// time, and a loaded host must not turn a slow save into "não respondeu a tempo".
 #include <gtest/gtest.h>
+
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +39,7 @@ struct NoPc {
   sim::MaquinaPronta pc;
   so::GuardaDePlataforma guarda{pc.plataforma};
   HistoricoCarregado h = mudancas::ler_historico_de_mudancas();
-  explicit NoPc(sim::MaquinaDeTeste m = sim::MaquinaDeTeste("desktop-nvidia")) : pc(m.criar()) {}
+  explicit NoPc(sim::MaquinaDeTeste m = sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1)) : pc(m.criar()) {}
   NoPc(sim::MaquinaDeTeste m, const sim::NvidiaSimulada& n) : pc(m.criar()) { definir(n); }
   void definir(const sim::NvidiaSimulada& n) { sim::definir_nvidia_simulada(*pc.maquina, n); }
   sim::NvidiaSimulada agora() { return sim::ler_nvidia_simulada(*pc.maquina); }
@@ -110,7 +113,7 @@ TEST(PainelNvidia, EstadosDaCarga) {
     n.carga = c.carga;
     n.ausentes = c.ausentes;
     n.inicializa = c.inicializa;
-    NoPc d(sim::MaquinaDeTeste("desktop-nvidia"), n);
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1), n);
     const auto p = driver::painel_do_driver_nvidia({});
     EXPECT_EQ(p["estado"], mudancas::nome_do_estado_nvidia(c.estado));
     EXPECT_EQ(p["nota"], mudancas::nota_do_driver_nvidia(c.estado));
@@ -127,14 +130,14 @@ TEST(PainelNvidia, EstadosDaCarga) {
   (void)driver::painel_do_driver_nvidia({});
   EXPECT_EQ(d.contar("carregar"), 1);
   // A card on the basic display driver: no library.
-  NoPc basico(sim::MaquinaDeTeste("desktop-video-basico"));
+  NoPc basico(sim::MaquinaDeTeste("desktop-video-basico").fator_do_relogio(1));
   EXPECT_EQ(driver::painel_do_driver_nvidia({})["estado"], "SemPlacaNvidia");
 }
 
 TEST(PainelNvidia, SemDeleteProfileNaoHaPerfilPorJogo) {
   sim::NvidiaSimulada n;
   n.ausentes = {0x17093206};
-  NoPc d(sim::MaquinaDeTeste("desktop-nvidia"), n);
+  NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1), n);
   EXPECT_EQ(erro_de(driver::aplicar_limite_de_fps_nvidia("cs2.exe", 60, std::nullopt, d.h)),
             "este driver não oferece perfil por jogo, então o limite não foi aplicado.");
   EXPECT_FALSE(d.grava());
@@ -189,7 +192,7 @@ TEST(AjusteNvidia, ValorAnteriorSoEPadraoQuandoODriverDizQueE) {
                 "alterado."},
        }) {
     SCOPED_TRACE(c.nome);
-    auto m = sim::MaquinaDeTeste("desktop-nvidia");
+    auto m = sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1);
     if (c.falha_leitura) m.falha("nvidia.ler_ajuste", "0x007BA09E", -1);
     sim::NvidiaSimulada n;
     n.base.ajustes = c.ajustes;
@@ -225,7 +228,7 @@ TEST(AjusteNvidia, ConferenciaDoNomeAntesDeEscrever) {
     sim::NvidiaSimulada n;
     if (c.nome_no_driver) n.nomes[0x00CE2691] = *c.nome_no_driver;
     else n.ausentes = {0xD61CBE6E};
-    NoPc d(sim::MaquinaDeTeste("desktop-nvidia"), n);
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1), n);
     auto r = driver::aplicar_ajuste_nvidia(d.h, "textura");
     EXPECT_EQ(r ? std::string() : r.error(), c.erro);
     EXPECT_EQ(d.grava(), c.erro.empty());
@@ -250,7 +253,7 @@ TEST(AjusteNvidia, CadaFalhaAntesDeSalvarDeixaODriverComoEstava) {
     SCOPED_TRACE(c.operacao);
     sim::NvidiaSimulada n;
     n.base.ajustes = {{kLatencia, 3}};
-    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").falha(c.operacao, "*", -1), n);
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).falha(c.operacao, "*", -1), n);
     const auto antes = d.agora();
     EXPECT_EQ(erro_de(driver::aplicar_ajuste_nvidia(d.h, "latencia")), c.texto);
     EXPECT_EQ(d.agora(), antes);
@@ -293,7 +296,7 @@ TEST(AjusteNvidia, TodasAsOpcoesGlobaisPassamNoDriverDeFabrica) {
 
 TEST(AjusteNvidia, SalvarRecusadoOuHistoricoQueNaoGravaNaoDeixaMudanca) {
   {
-    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").elevado(false));
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).elevado(false));
     const auto antes = d.agora();
     EXPECT_EQ(erro_de(driver::aplicar_ajuste_nvidia(d.h, "latencia")),
               "mudei a configuração mas o driver não deixou salvar. Rode o QUELMO como administrador.");
@@ -301,7 +304,7 @@ TEST(AjusteNvidia, SalvarRecusadoOuHistoricoQueNaoGravaNaoDeixaMudanca) {
     EXPECT_TRUE(d.h.entradas.empty());
     EXPECT_EQ(d.contar("destruir_sessao"), 1);
   }
-  NoPc d(sim::MaquinaDeTeste("desktop-nvidia").falha("arquivos.renomear", "*changes*", 5, 1));
+  NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).falha("arquivos.renomear", "*changes*", 5, 1));
   const auto antes = d.agora();
   auto r = driver::aplicar_ajuste_nvidia(d.h, "latencia");
   EXPECT_EQ(erro_de(r), "Failed to replace change log: Acesso negado. (os error 5)");
@@ -363,7 +366,7 @@ TEST(LimiteNvidia, TamanhosEmUnidadesUtf16) {
 TEST(LimiteNvidia, PerfilDoUsuarioAchadoPeloCaminhoCompleto) {
   sim::NvidiaSimulada n;
   n.perfis.push_back({"Counter-Strike 2", {"cs2.exe"}, {{kLimitador, 144}}, {}});
-  NoPc d(sim::MaquinaDeTeste("desktop-nvidia"), n);
+  NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1), n);
   ASSERT_TRUE(driver::aplicar_limite_de_fps_nvidia("cs2.exe", 120, std::string(R"(D:\Steam\CS2\CS2.EXE)"), d.h));
   const auto& l = std::get<mudancas::LimiteNvidia>(d.h.entradas[0].changes[0]);
   EXPECT_FALSE(l.perfil_criado);
@@ -393,7 +396,7 @@ TEST(SmoothMotionNvidia, SoEscreveComONomeConferido) {
     sim::NvidiaSimulada n;
     if (c.nome_no_driver) n.nomes[kSmooth] = *c.nome_no_driver;
     else n.ausentes = {0xD61CBE6E};
-    NoPc d(sim::MaquinaDeTeste("desktop-nvidia"), n);
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1), n);
     EXPECT_EQ(erro_de(driver::ligar_smooth_motion_nvidia("cs2.exe", d.h)), c.erro);
     EXPECT_FALSE(d.grava());
     EXPECT_TRUE(d.agora().perfis.empty());
