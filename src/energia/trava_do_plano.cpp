@@ -1,8 +1,8 @@
 #include "energia/trava_do_plano.hpp"
 
-#include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/textos.hpp"
+#include "energia/powercfg.hpp"
 
 namespace quelmo::energia {
 
@@ -11,9 +11,8 @@ std::mutex& trava_do_plano_quelmo() {
   return m;
 }
 
-Resultado<void> ativar_plano_com_a_trava(std::string_view guid, const std::lock_guard<std::mutex>&) {
-  if (!base::e_guid(guid)) return falha("não é o GUID de um plano de energia: " + std::string(guid));
-  if (auto r = acesso::rodar_comando("powercfg", {"/setactive", std::string(guid)}, 60); !r) return falha(r.error());
+Resultado<void> ativar_plano_com_a_trava(std::string_view guid, const std::lock_guard<std::mutex>& trava) {
+  if (auto r = ativar_plano(guid, trava); !r) return r;
   auto ativo = acesso::ler_plano_ativo();
   if (!ativo) return falha(ativo.error());
   if (!base::iguais_sem_caixa_ascii(*ativo, guid))
