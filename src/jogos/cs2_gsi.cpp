@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -512,9 +515,25 @@ void ouvir_e_servir(OuvinteDoCs2& ouvinte) {
   ouvinte.servir();
 }
 
+std::uint16_t porta_do_cs2() {
+  static const std::uint16_t porta = [] {
+    const char* v = std::getenv("QUELMO_PORTA_DO_CS2");
+    if (!v || !*v) return PORTA_DO_CS2;
+    unsigned n = 0;
+    const auto [fim, erro] = std::from_chars(v, v + std::strlen(v), n);
+    if (erro != std::errc{} || *fim != '\0' || n == 0 || n > 65535) {
+      base::anotar_no_log(base::NivelDoLog::Warn,
+                          fmt::format("QUELMO_PORTA_DO_CS2={} não é uma porta; uso {}", v, PORTA_DO_CS2));
+      return PORTA_DO_CS2;
+    }
+    return static_cast<std::uint16_t>(n);
+  }();
+  return porta;
+}
+
 void ouvir_o_cs2(LancadorDeConexao lancar) {
   // Lives to the end of the process, like the task that serves it.
-  auto* ouvinte = new OuvinteDoCs2(PORTA_DO_CS2, LimitesDoOuvinte{}, std::move(lancar));
+  auto* ouvinte = new OuvinteDoCs2(porta_do_cs2(), LimitesDoOuvinte{}, std::move(lancar));
   ouvir_e_servir(*ouvinte);
 }
 
@@ -579,7 +598,7 @@ Resultado<PainelDoCs2> ligar_cs2() {
   if (auto r = sem_links_no_caminho(caminho); !r) return falha(std::move(r.error()));
   auto token = novo_token_do_cs2();
   if (!token) return falha(std::move(token.error()));
-  if (auto r = base::salvar_atomicamente(caminho, configuracao_do_cs2(PORTA_DO_CS2, *token)); !r)
+  if (auto r = base::salvar_atomicamente(caminho, configuracao_do_cs2(porta_do_cs2(), *token)); !r)
     return falha("Não consegui escrever na pasta do CS2: " + acesso::texto_do_erro_do_so(r.error()));
   definir_token_esperado_do_cs2(std::move(*token));
   return painel_com(pasta);

@@ -143,7 +143,10 @@ class OuvinteDoCs2 {
 // Binds, retrying every `nova_tentativa` while that fails (one WARN line at the first failure, one
 // INFO line once it binds after that), then serves until `parar`.
 void ouvir_e_servir(OuvinteDoCs2& ouvinte);
-// The program's listener task: ouvir_e_servir on 127.0.0.1:47823 for the life of the process.
+// The port the game is told to post to: 47823, or QUELMO_PORTA_DO_CS2 so programs started side by
+// side (the page tests) do not fight over one port.
+std::uint16_t porta_do_cs2();
+// The program's listener task: ouvir_e_servir on 127.0.0.1:porta_do_cs2() for the life of the process.
 void ouvir_o_cs2(LancadorDeConexao lancar);
 // Whether the program's listener is bound now (for the panel).
 bool cs2_ouvindo();

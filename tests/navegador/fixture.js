@@ -4,6 +4,7 @@
 import { test as base, expect } from '@playwright/test';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { servirEstatico } from './servidor_estatico.js';
 
@@ -24,6 +25,19 @@ function ferramenta(...args) {
   return r.stdout;
 }
 
+// A port free now, for the game integration: every program listens on one at start, and programs
+// running side by side would otherwise fight over the fixed one.
+function portaLivre() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
 // The program over its PC; the address comes from its start line, and it ends by its pid.
 async function iniciarQuelmo(pasta, { modelo, relogio, porta }) {
   const pc = join(pasta, 'pc');
@@ -34,6 +48,8 @@ async function iniciarQuelmo(pasta, { modelo, relogio, porta }) {
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   if (porta) env.QUELMO_PORTA = String(porta);
+  const portaDoCs2 = await portaLivre();
+  env.QUELMO_PORTA_DO_CS2 = String(portaDoCs2);
   const filho = spawn(join(BUILD, 'quelmo'), [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
   const linhas = [];
   let resto = '';
@@ -65,6 +81,7 @@ async function iniciarQuelmo(pasta, { modelo, relogio, porta }) {
     endereco,
     origem: new URL(endereco).origin,
     pid: filho.pid,
+    portaDoCs2,
     log: () => linhas.join('\n'),
     ferramenta: (...args) => ferramenta(args[0], pc, ...args.slice(1)),
     async parar() {

@@ -131,7 +131,7 @@ test('cartão do FiveM: limpar pede confirmação, o jogo aberto bloqueia, e os 
   await abrirJogos(page, quelmo);
   await cartao(page, 'FiveM').click();
   const fivem = page.locator('.cartao-fivem');
-  await expect(fivem.getByRole('heading', { name: 'FiveM' })).toBeVisible();
+  await expect(fivem.getByRole('heading', { name: 'FiveM', exact: true })).toBeVisible();
   const linha = fivem.locator('li').filter({ hasText: 'Cache dos servidores ·' });
   await expect(linha.getByRole('button', { name: 'Limpar' })).toBeEnabled();
   await expect(fivem.locator('li').filter({ hasText: 'Perfil do jogo e sessão da Rockstar' }).getByText('protegido')).toBeVisible();
@@ -191,7 +191,7 @@ test('cartão do FiveM: limpar pede confirmação, o jogo aberto bloqueia, e os 
 });
 
 // A post as the game sends it to the integration's address, with the token of the file it read.
-function postarComoOCs2(token, partida) {
+function postarComoOCs2(porta, token, partida) {
   const corpo = JSON.stringify({
     provider: { name: 'Counter-Strike: Global Offensive', appid: 730, version: 14041, steamid: '76561198000000001', timestamp: Math.floor(Date.now() / 1000) },
     map: { mode: 'competitive', name: partida.mapa, phase: 'live', round: partida.rodada },
@@ -201,7 +201,7 @@ function postarComoOCs2(token, partida) {
   });
   return new Promise((resolve, reject) => {
     const r = request(
-      { host: '127.0.0.1', port: 47823, path: '/cs2', method: 'POST', headers: { 'Content-Type': 'application/json', 'User-Agent': 'Valve/Steam HTTP Client 1.0 (730)' } },
+      { host: '127.0.0.1', port: porta, path: '/cs2', method: 'POST', headers: { 'Content-Type': 'application/json', 'User-Agent': 'Valve/Steam HTTP Client 1.0 (730)' } },
       (res) => (res.resume(), resolve(res.statusCode)),
     );
     r.on('error', reject);
@@ -214,8 +214,7 @@ test('cartão do CS2: ligar grava a configuração, o jogo conta o momento, e a 
   const comandos = registrarComandos(page);
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
-  // One program at a time holds the integration's port; another test's may have it for a while.
-  await expect.poll(() => invocar(page, 'cs2_painel').then((p) => p.ouvindo), { timeout: 90_000, intervals: [2000] }).toBe(true);
+  await expect.poll(() => invocar(page, 'cs2_painel').then((p) => p.ouvindo), { timeout: 30_000, intervals: [500] }).toBe(true);
   await irParaJogos(page);
   await cartao(page, 'Counter-Strike 2').click();
   const chave = page.getByRole('switch', { name: 'Integração oficial do CS2' });
@@ -227,12 +226,12 @@ test('cartão do CS2: ligar grava a configuração, o jogo conta o momento, e a 
   const cfg = join(quelmo.pc, 'disco', 'D', 'SteamLibrary', 'steamapps', 'common', 'Counter-Strike Global Offensive', 'game', 'csgo', 'cfg');
   expect(readdirSync(cfg)).toContain('gamestate_integration_quelmo.cfg');
   const arquivo = readFileSync(join(cfg, 'gamestate_integration_quelmo.cfg'), 'utf8');
-  expect(arquivo).toContain('"uri"       "http://127.0.0.1:47823/cs2"');
+  expect(arquivo).toContain(`"uri"       "http://127.0.0.1:${quelmo.portaDoCs2}/cs2"`);
   await capturar(page, 'cs2-ligado');
 
   quelmo.ferramenta('abrir-jogo', 'cs2.exe', '--caminho', CAMINHO_DO_CS2);
   const token = arquivo.match(/"token" "([0-9a-f]+)"/)[1];
-  expect(await postarComoOCs2(token, { mapa: 'de_mirage', rodada: 7 })).toBe(200);
+  expect(await postarComoOCs2(quelmo.portaDoCs2, token, { mapa: 'de_mirage', rodada: 7 })).toBe(200);
   const status = page.locator('.cartao-cs2 .status');
   // The state is kept only briefly after a post: it is read while it is fresh.
   await expect(status).toHaveText(/^Rodada valendo, você vivo · de_mirage · rodada \d+$/);
