@@ -191,7 +191,12 @@ Resultado<RelatorioDoPlano> montar(bool simulacao, const Trava& trava) {
 
   for (std::size_t i = 0; i < std::size(LINHAS); ++i) {
     const LinhaDoPlano& l = LINHAS[i];
-    AjusteDoPlano a{std::string(l.nome), std::string(l.subgrupo), std::string(l.ajuste), l.classe, std::string(l.porque)};
+    AjusteDoPlano a;
+    a.nome = l.nome;
+    a.subgrupo = l.subgrupo;
+    a.ajuste = l.ajuste;
+    a.classe = l.classe;
+    a.porque = l.porque;
     a.suportado = chave_hklm_existe(fmt::format(R"(SYSTEM\CurrentControlSet\Control\Power\PowerSettings\{}\{})",
                                                 l.subgrupo, l.ajuste)) != PresencaDaChave::Ausente;
     if (!processada(l, notebook, hibrido_intel)) {
@@ -330,6 +335,50 @@ json::JsonOrdenado relatorio_do_plano_para_json(const RelatorioDoPlano& r) {
 }
 
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simulacao, const Trava& trava) { return montar(simulacao, trava); }
+
+PlanoQuelmoAtivo plano_quelmo_esta_ativo() {
+  auto achado = achar_plano_quelmo();
+  auto ativo = ler_plano_ativo();
+  if (!achado || !ativo) return PlanoQuelmoAtivo::Ilegivel;
+  if (!*achado) return PlanoQuelmoAtivo::Ausente;
+  return base::iguais_sem_caixa_ascii(**achado, *ativo) ? PlanoQuelmoAtivo::Ativo : PlanoQuelmoAtivo::PresenteInativo;
+}
+
+json::JsonOrdenado vistoriar_plano_quelmo() {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  auto r = montar_plano_quelmo(true);
+  if (!r) {
+    j["estado"] = "NaoConsegui";
+    return j;
+  }
+  if (!r->plano_existia) {
+    j["estado"] = "NaoExiste";
+    return j;
+  }
+  json::JsonOrdenado mudariam = json::JsonOrdenado::array();
+  for (const auto& a : r->ajustes)
+    if (a.status == StatusDoAjuste::Mudaria) mudariam.push_back(a.nome);
+  const bool ativo = plano_quelmo_esta_ativo() == PlanoQuelmoAtivo::Ativo;
+  if (!mudariam.empty()) {
+    j["estado"] = "Desviado";
+    j["ativo"] = ativo;
+    j["ajustes"] = std::move(mudariam);
+  } else {
+    j["estado"] = ativo ? "Integro" : "DesativadoPorFora";
+  }
+  return j;
+}
+
+Resultado<RelatorioDoPlano> reparar_plano_quelmo() {
+  auto e = so::sistema().elevado();
+  if (!e || !*e) return falha(std::string("Reparar o plano de energia exige executar o QUELMO como administrador."));
+  const Trava trava(trava_do_plano_quelmo());
+  auto achado = achar_plano_quelmo();
+  if (!achado) return falha(achado.error());
+  if (!*achado) return falha(std::string("Não há plano QUELMO nesta máquina para reparar. Use \"Criar e ativar\"."));
+  base::anotar_no_log(base::NivelDoLog::Info, "plano QUELMO: reparo pedido");
+  return montar(false, trava);
+}
 
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simulacao) {
   const Trava trava(trava_do_plano_quelmo());

@@ -77,4 +77,14 @@ std::optional<StatusDoAjuste> decidir_linha(bool suportado, std::optional<std::u
                                             std::optional<std::uint32_t> dc_antes, bool simulacao);
 DesfechoDoPlano desfecho_do_plano(const RelatorioDoPlano& r);
 
+// Whether the plan named like the product is the active scheme.
+enum class PlanoQuelmoAtivo : std::uint8_t { Ativo, PresenteInativo, Ausente, Ilegivel };
+PlanoQuelmoAtivo plano_quelmo_esta_ativo();
+
+// The plan as it stands, from a simulation: {"estado": NaoExiste | Integro | DesativadoPorFora |
+// Desviado (with "ativo" and the "ajustes" that would change) | NaoConsegui}.
+json::JsonOrdenado vistoriar_plano_quelmo();
+// A real build of a plan that already exists; never creates one.
+Resultado<RelatorioDoPlano> reparar_plano_quelmo();
+
 }  // namespace quelmo::energia

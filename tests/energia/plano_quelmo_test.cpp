@@ -280,5 +280,40 @@ TEST_F(PlanoQuelmo, QuemJaTemATravaMontaSemTravarDeNovo) {
   EXPECT_TRUE(r->plano_ativo);
 }
 
+TEST_F(PlanoQuelmo, VistoriaAcompanhaOQueAconteceuComOPlano) {
+  usar(MaquinaDeTeste());
+  EXPECT_EQ(vistoriar_plano_quelmo().dump(), R"({"estado":"NaoExiste"})");
+  EXPECT_EQ(reparar_plano_quelmo().error(), "Não há plano QUELMO nesta máquina para reparar. Use \"Criar e ativar\".");
+  EXPECT_EQ(quantos_quelmo(), 0u);
+
+  auto r = montar_plano_quelmo(false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(vistoriar_plano_quelmo().dump(), R"({"estado":"Integro"})");
+  ASSERT_TRUE(ativar_plano(GUID_EQUILIBRADO));
+  EXPECT_EQ(vistoriar_plano_quelmo().dump(), R"({"estado":"DesativadoPorFora"})");
+  {
+    const Trava trava(trava_do_plano_quelmo());
+    ASSERT_TRUE(ativar_plano(r->guid_do_plano, trava));
+    ASSERT_FALSE(gravar_indice_com_rastro("-setacvalueindex", r->guid_do_plano, "54533251-82be-4824-96c1-47b60b740d00",
+                                          "bc5038f7-23e0-4960-96da-33abaf5935ec", 80, trava)
+                     .erro);
+  }
+  EXPECT_EQ(vistoriar_plano_quelmo().dump(),
+            R"({"estado":"Desviado","ativo":true,"ajustes":["Estado máximo do processador"]})");
+  auto reparo = reparar_plano_quelmo();
+  ASSERT_TRUE(reparo) << reparo.error();
+  EXPECT_EQ(reparo->aplicados, 1u);
+  EXPECT_EQ(vistoriar_plano_quelmo().dump(), R"({"estado":"Integro"})");
+}
+
+TEST_F(PlanoQuelmo, VistoriaQueNaoLeNadaNaoConsegueEReparoPedeAdministrador) {
+  usar(MaquinaDeTeste().falha("processo.iniciar", "powercfg.exe /list", so::ERRO_ACESSO_NEGADO));
+  EXPECT_EQ(vistoriar_plano_quelmo().dump(), R"({"estado":"NaoConsegui"})");
+  usar(MaquinaDeTeste().elevado(false));
+  so::simulado::zerar_contagem_de_execucoes();
+  EXPECT_EQ(reparar_plano_quelmo().error(), "Reparar o plano de energia exige executar o QUELMO como administrador.");
+  EXPECT_EQ(so::simulado::contagem_de_execucoes().por_nome["powercfg.exe"], 0u);
+}
+
 }  // namespace
 }  // namespace quelmo::energia

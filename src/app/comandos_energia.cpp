@@ -1,0 +1,50 @@
+#include <chrono>
+
+#include "app/comandos.hpp"
+#include "app/registro_de_comandos.hpp"
+#include "app/tarefas.hpp"
+#include "energia/plano_quelmo.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using json::JsonOrdenado;
+
+// A build runs about thirty powercfg processes one after another, each bounded by 60 s.
+constexpr so::Duracao LIMITE_DO_PLANO = std::chrono::minutes(32);
+
+Resultado<JsonOrdenado> relatorio_ou_erro(std::string_view verbo, Resultado<Resultado<energia::RelatorioDoPlano>> r) {
+  if (!r) return falha("Falha ao " + std::string(verbo) + ": " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return energia::relatorio_do_plano_para_json(**r);
+}
+
+Resultado<JsonOrdenado> simular_plano_quelmo(ContextoDoComando&) {
+  return relatorio_ou_erro("simular", rodar_bloqueante("simular_plano_quelmo", LIMITE_DO_PLANO,
+                                                       [] { return energia::montar_plano_quelmo(true); }));
+}
+
+Resultado<JsonOrdenado> reparar_plano_quelmo(ContextoDoComando&) {
+  return relatorio_ou_erro("reparar", rodar_bloqueante("reparar_plano_quelmo", LIMITE_DO_PLANO,
+                                                       [] { return energia::reparar_plano_quelmo(); }));
+}
+
+Resultado<JsonOrdenado> vistoriar_plano_quelmo(ContextoDoComando&) {
+  auto r = rodar_bloqueante("vistoriar_plano_quelmo", LIMITE_DO_PLANO, [] { return energia::vistoriar_plano_quelmo(); });
+  if (!r) {
+    JsonOrdenado j = JsonOrdenado::object();
+    j["estado"] = "NaoConsegui";
+    return j;
+  }
+  return std::move(*r);
+}
+
+}  // namespace
+
+void registrar_comandos_de_energia(TabelaDeComandos& t) {
+  t.registrar(LinhaDeComando{"simular_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, simular_plano_quelmo});
+  t.registrar(LinhaDeComando{"vistoriar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, vistoriar_plano_quelmo});
+  t.registrar(LinhaDeComando{"reparar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, reparar_plano_quelmo});
+}
+
+}  // namespace quelmo::app
