@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "app/comandos.hpp"
+#include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "energia/plano_quelmo.hpp"
@@ -24,6 +25,17 @@ Resultado<JsonOrdenado> simular_plano_quelmo(ContextoDoComando&) {
                                                        [] { return energia::montar_plano_quelmo(true); }));
 }
 
+Resultado<JsonOrdenado> aplicar_plano_quelmo(ContextoDoComando& c) {
+  AppState& estado = c.estado;
+  return relatorio_ou_erro("aplicar", rodar_bloqueante("aplicar_plano_quelmo", LIMITE_DO_PLANO, [&estado] {
+                             return energia::aplicar_plano_quelmo([&estado](const mudancas::AppliedOptimization& e) {
+                               return estado.historico.com([&](mudancas::HistoricoCarregado& h) {
+                                 return energia::registrar_plano_quelmo(h, e);
+                               });
+                             });
+                           }));
+}
+
 Resultado<JsonOrdenado> reparar_plano_quelmo(ContextoDoComando&) {
   return relatorio_ou_erro("reparar", rodar_bloqueante("reparar_plano_quelmo", LIMITE_DO_PLANO,
                                                        [] { return energia::reparar_plano_quelmo(); }));
@@ -43,6 +55,7 @@ Resultado<JsonOrdenado> vistoriar_plano_quelmo(ContextoDoComando&) {
 
 void registrar_comandos_de_energia(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"simular_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, simular_plano_quelmo});
+  t.registrar(LinhaDeComando{"aplicar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {"AppState"}, aplicar_plano_quelmo});
   t.registrar(LinhaDeComando{"vistoriar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, vistoriar_plano_quelmo});
   t.registrar(LinhaDeComando{"reparar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, reparar_plano_quelmo});
 }

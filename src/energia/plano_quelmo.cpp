@@ -10,7 +10,9 @@
 #include "acesso/programas.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
+#include "energia/backup.hpp"
 #include "energia/processador.hpp"
+#include "mudancas/pendencia.hpp"
 #include "energia/trava_do_plano.hpp"
 #include "so/plataforma.hpp"
 
@@ -367,6 +369,59 @@ json::JsonOrdenado vistoriar_plano_quelmo() {
     j["estado"] = ativo ? "Integro" : "DesativadoPorFora";
   }
   return j;
+}
+
+namespace {
+// The plan an undo of the apply should go back to.
+std::optional<std::string> plano_para_desfazer() {
+  auto ativo = ler_plano_ativo();
+  if (!ativo || !base::e_guid(*ativo)) return std::nullopt;
+  auto quelmo = achar_plano_quelmo();
+  if (!quelmo) return std::nullopt;
+  if (!*quelmo || !base::iguais_sem_caixa_ascii(**quelmo, *ativo)) return base::minusculas_ascii(*ativo);
+  auto b = ler_backup_de_energia();
+  if (!b || !base::e_guid(b->plano_anterior) || base::iguais_sem_caixa_ascii(b->plano_anterior, **quelmo))
+    return std::nullopt;
+  return base::minusculas_ascii(b->plano_anterior);
+}
+}  // namespace
+
+Resultado<void> registrar_plano_quelmo(mudancas::HistoricoCarregado& historico,
+                                       const mudancas::AppliedOptimization& entrada) {
+  for (const auto& e : historico.entradas)
+    if (e.optimization_id == entrada.optimization_id) return {};
+  return mudancas::registrar_no_historico(historico, entrada);
+}
+
+Resultado<RelatorioDoPlano> aplicar_plano_quelmo(
+    const std::function<Resultado<void>(const mudancas::AppliedOptimization&)>& registrar) {
+  if (auto e = so::sistema().elevado(); !e || !*e) return falha(std::string(MENSAGEM_DE_ADMINISTRADOR_DO_PLANO));
+  std::optional<mudancas::AppliedOptimization> entrada;
+  std::optional<std::string> diario;
+  Resultado<RelatorioDoPlano> r = falha(std::string());
+  {
+    const Trava trava(trava_do_plano_quelmo());
+    if (auto anterior = plano_para_desfazer()) {
+      const std::int64_t ns = so::relogio().utc_ns();
+      entrada = mudancas::AppliedOptimization{"plano_quelmo", "Plano de energia QUELMO",
+                                              ns > 0 ? static_cast<std::uint64_t>(ns / 1'000'000'000) : 0,
+                                              {mudancas::PowerPlan{*anterior}}};
+      mudancas::Pendencia p;
+      p.id = entrada->optimization_id;
+      p.nome = entrada->name;
+      p.quando = entrada->timestamp;
+      p.mudancas = entrada->changes;
+      auto caminho = mudancas::gravar_diario(p);
+      if (!caminho) return falha(caminho.error());
+      diario = *caminho;
+    }
+    r = montar(false, trava);
+  }
+  Resultado<void> gravado;
+  if (r && r->plano_ativo && entrada) gravado = registrar(*entrada);
+  if (diario) (void)mudancas::fechar_diario(*diario);
+  if (!gravado) return falha(gravado.error());
+  return r;
 }
 
 Resultado<RelatorioDoPlano> reparar_plano_quelmo() {

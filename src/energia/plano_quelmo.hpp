@@ -4,6 +4,7 @@
 // differs, reads every write back from the registry and activates the plan; simulated, it touches
 // nothing and says what it would change. It records nothing in the change history.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "energia/powercfg.hpp"
+#include "mudancas/historico.hpp"
 
 namespace quelmo::energia {
 
@@ -84,6 +86,18 @@ PlanoQuelmoAtivo plano_quelmo_esta_ativo();
 // The plan as it stands, from a simulation: {"estado": NaoExiste | Integro | DesativadoPorFora |
 // Desviado (with "ativo" and the "ajustes" that would change) | NaoConsegui}.
 json::JsonOrdenado vistoriar_plano_quelmo();
+// "Criar e ativar": the plan that was active before is journalled before anything changes, the plan
+// is built, and when it ends active the entry "plano_quelmo" goes to `registrar` (which takes the
+// history lock; it is called after the plan lock is let go), then the journal is closed. A previous
+// plan that is the product plan itself is never recorded: the engine backup's previous plan is, when
+// readable, else nothing.
+Resultado<RelatorioDoPlano> aplicar_plano_quelmo(
+    const std::function<Resultado<void>(const mudancas::AppliedOptimization&)>& registrar);
+// The history step of the apply: an older "plano_quelmo" entry stays, so the recorded plan is the one
+// active before the product plan first took over.
+Resultado<void> registrar_plano_quelmo(mudancas::HistoricoCarregado& historico,
+                                       const mudancas::AppliedOptimization& entrada);
+
 // A real build of a plan that already exists; never creates one.
 Resultado<RelatorioDoPlano> reparar_plano_quelmo();
 

@@ -4,11 +4,13 @@
 
 #include "app/ambiente_do_app.hpp"
 #include "app/comandos.hpp"
+#include "app/estado.hpp"
+#include "mudancas/historico.hpp"
 
 namespace quelmo::teste {
 namespace {
 
-RespostaDoApp chamar_plano(std::string_view nome) {
+RespostaDoApp chamar_plano(std::string_view nome, app::AppState* estado = nullptr) {
   RespostaDoApp r;
   const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
   EXPECT_NE(linha, nullptr) << nome;
@@ -18,7 +20,7 @@ RespostaDoApp chamar_plano(std::string_view nome) {
   c.argumentos_json = "{}";
   c.janela = std::string(casca::JANELA_PRINCIPAL);
   c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  app::executar_comando(*linha, std::move(c), nullptr);
+  app::executar_comando(*linha, std::move(c), estado);
   return r;
 }
 
@@ -45,6 +47,24 @@ TEST_F(ComandosDoPlano, PreviaVistoriaEReparoNumaMaquinaSemOPlano) {
   bool comecou = false;
   for (const auto& l : textos_do_log()) comecou |= l.starts_with("plano QUELMO: começou (simulação=true, notebook=false");
   EXPECT_TRUE(comecou);
+}
+
+TEST_F(ComandosDoPlano, CriarEAtivarGuardaOPlanoDeAntesNoHistorico) {
+  app::AppState estado;
+  estado.historico.valor = mudancas::ler_historico_de_mudancas();
+  const auto r = chamar_plano("aplicar_plano_quelmo", &estado);
+  ASSERT_TRUE(r.ok) << r.texto;
+  const auto j = nlohmann::ordered_json::parse(r.texto);
+  EXPECT_EQ(j["plano_ativo"], true);
+  const auto h = mudancas::ler_historico_de_mudancas();  // as saved in changes.json
+  ASSERT_EQ(h.entradas.size(), 1u);
+  EXPECT_EQ(estado.historico.valor.entradas, h.entradas);
+  EXPECT_EQ(h.entradas[0].optimization_id, "plano_quelmo");
+  EXPECT_EQ(h.entradas[0].name, "Plano de energia QUELMO");
+  ASSERT_EQ(h.entradas[0].changes.size(), 1u);
+  EXPECT_EQ(std::get<mudancas::PowerPlan>(h.entradas[0].changes[0]).previous_guid,
+            "381b4222-f694-41f0-9685-ff5bb260df2e");
+  EXPECT_EQ(chamar_plano("vistoriar_plano_quelmo").texto, R"({"estado":"Integro"})");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "acesso/programas.hpp"
 #include "energia/trava_do_plano.hpp"
+#include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/maquina.hpp"
@@ -313,6 +314,56 @@ TEST_F(PlanoQuelmo, VistoriaQueNaoLeNadaNaoConsegueEReparoPedeAdministrador) {
   so::simulado::zerar_contagem_de_execucoes();
   EXPECT_EQ(reparar_plano_quelmo().error(), "Reparar o plano de energia exige executar o QUELMO como administrador.");
   EXPECT_EQ(so::simulado::contagem_de_execucoes().por_nome["powercfg.exe"], 0u);
+}
+
+class AplicarPlano : public PlanoQuelmo {
+ protected:
+  Resultado<RelatorioDoPlano> aplicar() {
+    return aplicar_plano_quelmo([this](const mudancas::AppliedOptimization& e) {
+      ++chamadas_;
+      EXPECT_TRUE(mudancas::ler_diario().value().has_value());  // the journal is still there
+      return registrar_plano_quelmo(historico_, e);
+    });
+  }
+  std::vector<std::string> anteriores() {
+    std::vector<std::string> r;
+    for (const auto& e : historico_.entradas)
+      for (const auto& m : e.changes)
+        if (auto* p = std::get_if<mudancas::PowerPlan>(&m)) r.push_back(e.optimization_id + " " + p->previous_guid);
+    return r;
+  }
+  void SetUp() override {
+    usar(MaquinaDeTeste());
+    historico_ = mudancas::ler_historico_de_mudancas();
+  }
+  mudancas::HistoricoCarregado historico_;
+  int chamadas_ = 0;
+};
+
+TEST_F(AplicarPlano, GuardaOPlanoDeAntesUmaVezEFechaODiario) {
+  auto r = aplicar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->plano_ativo);
+  const std::vector<std::string> esperado = {"plano_quelmo " + std::string(GUID_EQUILIBRADO)};
+  EXPECT_EQ(anteriores(), esperado);
+  EXPECT_EQ(mudancas::ler_diario().value(), std::nullopt);
+  r = aplicar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->plano_existia);
+  EXPECT_EQ(anteriores(), esperado);
+  EXPECT_EQ(chamadas_, 1);  // the product plan active before is never recorded, without an engine backup
+}
+
+TEST_F(AplicarPlano, NadaSeGuardaSemAdministradorOuSemOPlanoAtivo) {
+  usar(MaquinaDeTeste().elevado(false));
+  EXPECT_EQ(aplicar().error(), "Criar um plano de energia exige executar o QUELMO como administrador.");
+  EXPECT_EQ(mudancas::ler_diario().value(), std::nullopt);
+  usar(MaquinaDeTeste().falha(regra("powercfg.exe /setactive *", EfeitoDeFalha::Tipo::AceitoSemGuardar)));
+  auto r = aplicar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->desfecho, DesfechoDoPlano::Falhou);
+  EXPECT_EQ(chamadas_, 0);
+  EXPECT_EQ(mudancas::ler_diario().value(), std::nullopt);
 }
 
 }  // namespace
