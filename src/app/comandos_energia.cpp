@@ -4,6 +4,9 @@
 #include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
+#include "base/log.hpp"
+#include "base/textos.hpp"
+#include "energia/backup.hpp"
 #include "energia/plano_quelmo.hpp"
 
 namespace quelmo::app {
@@ -51,12 +54,46 @@ Resultado<JsonOrdenado> vistoriar_plano_quelmo(ContextoDoComando&) {
   return std::move(*r);
 }
 
+constexpr so::Duracao LIMITE_DA_RESTAURACAO = std::chrono::minutes(32);
+
+Resultado<JsonOrdenado> energia_restaurar_windows(ContextoDoComando& c) {
+  auto r = rodar_bloqueante("energia_restaurar_windows", LIMITE_DA_RESTAURACAO,
+                            [] { return energia::restaurar_padrao_do_windows(); });
+  if (!r) return falha("Falha ao restaurar: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  if ((*r)->plano_quelmo_apagado) {
+    auto tirado = c.estado.historico.com(
+        [](mudancas::HistoricoCarregado& h) { return mudancas::tirar_do_historico(h, "plano_quelmo"); });
+    if (!tirado)
+      base::anotar_no_log(base::NivelDoLog::Warn, "o plano QUELMO foi apagado, mas o histórico não gravou: " +
+                                                      base::escapar_controles(tirado.error()));
+  }
+  return energia::restauracao_para_json(**r);
+}
+
+Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
+  const bool registrado = c.estado.historico.com([](mudancas::HistoricoCarregado& h) {
+    for (const auto& e : h.entradas)
+      if (e.optimization_id == "plano_quelmo") return true;
+    return false;
+  });
+  auto r = rodar_bloqueante("energia_restaurar_anterior", LIMITE_DA_RESTAURACAO,
+                            [registrado] { return energia::restaurar_plano_anterior(registrado); });
+  if (!r) return falha("Falha ao restaurar: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return energia::restauracao_para_json(**r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_energia(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"simular_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, simular_plano_quelmo});
   t.registrar(LinhaDeComando{"aplicar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {"AppState"}, aplicar_plano_quelmo});
   t.registrar(LinhaDeComando{"vistoriar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, vistoriar_plano_quelmo});
+  t.registrar(LinhaDeComando{"energia_restaurar_windows", 11, Forma::AssincronoValorOuErro, {"AppState"},
+                             energia_restaurar_windows});
+  t.registrar(LinhaDeComando{"energia_restaurar_anterior", 11, Forma::AssincronoValorOuErro, {"AppState"},
+                             energia_restaurar_anterior});
   t.registrar(LinhaDeComando{"reparar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, reparar_plano_quelmo});
 }
 

@@ -67,5 +67,34 @@ TEST_F(ComandosDoPlano, CriarEAtivarGuardaOPlanoDeAntesNoHistorico) {
   EXPECT_EQ(chamar_plano("vistoriar_plano_quelmo").texto, R"({"estado":"Integro"})");
 }
 
+TEST_F(ComandosDoPlano, VoltarAoWindowsApagaOPlanoESuaEntradaEOAnteriorSemBackupRecusa) {
+  app::AppState estado;
+  estado.historico.valor = mudancas::ler_historico_de_mudancas();
+  const auto anterior = chamar_plano("energia_restaurar_anterior", &estado);
+  EXPECT_FALSE(anterior.ok);
+  EXPECT_EQ(anterior.texto, "Não há backup do plano anterior: o motor nunca mudou o plano nesta máquina.");
+
+  ASSERT_TRUE(chamar_plano("aplicar_plano_quelmo", &estado).ok);
+  const auto r = chamar_plano("energia_restaurar_windows", &estado);
+  ASSERT_TRUE(r.ok) << r.texto;
+  EXPECT_EQ(r.texto,
+            R"({"plano_ativo":"381b4222-f694-41f0-9685-ff5bb260df2e","divergentes":[],"plano_quelmo_apagado":true,)"
+            R"("quelmo_refeito":false})");
+  EXPECT_TRUE(estado.historico.valor.entradas.empty());
+  EXPECT_TRUE(mudancas::ler_historico_de_mudancas().entradas.empty());
+  EXPECT_EQ(chamar_plano("vistoriar_plano_quelmo").texto, R"({"estado":"NaoExiste"})");
+}
+
+TEST_F(ComandosDoPlano, RestauracoesPedemAdministrador) {
+  ComPc::pc_ = so::simulado::MaquinaDeTeste().elevado(false).criar();
+  so::GuardaDePlataforma guarda(ComPc::pc_.plataforma);
+  app::AppState estado;
+  for (const char* nome : {"energia_restaurar_windows", "energia_restaurar_anterior"}) {
+    const auto r = chamar_plano(nome, &estado);
+    EXPECT_FALSE(r.ok) << nome;
+    EXPECT_EQ(r.texto, "Mudar o plano de energia exige abrir o QUELMO como administrador.") << nome;
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::teste
