@@ -217,15 +217,6 @@ ArmazenamentoReservado ler_estado_do_armazenamento_reservado() {
   return ArmazenamentoReservado::OutraResposta;
 }
 
-PlanoQuelmoAtivo plano_quelmo_esta_ativo() {
-  auto lista = acesso::rodar_comando("powercfg", {"/list"}, LIMITE_DE_PROGRAMA_S);
-  auto ativo = acesso::ler_plano_ativo();
-  if (!lista || !ativo) return PlanoQuelmoAtivo::Ilegivel;
-  const auto guid = mudancas::achar_plano_quelmo_na_lista(acesso::interpretar_lista_de_planos(*lista));
-  if (!guid) return PlanoQuelmoAtivo::Ausente;
-  return base::iguais_sem_caixa_ascii(*guid, *ativo) ? PlanoQuelmoAtivo::Ativo : PlanoQuelmoAtivo::PresenteInativo;
-}
-
 // ---- Boot configuration ----
 
 Resultado<std::string> ler_entrada_de_boot() {

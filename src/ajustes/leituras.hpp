@@ -12,6 +12,7 @@
 
 #include "acesso/sondas.hpp"
 #include "base/resultado.hpp"
+#include "energia/plano_quelmo.hpp"
 #include "jogos/instalados.hpp"
 #include "mudancas/setters.hpp"
 
@@ -71,8 +72,8 @@ Ligado ler_compressao_de_memoria_ligada();
 enum class ArmazenamentoReservado : std::uint8_t { Ligado, Desligado, OutraResposta, NaoRodou };
 ArmazenamentoReservado ler_estado_do_armazenamento_reservado();
 
-enum class PlanoQuelmoAtivo : std::uint8_t { Ativo, PresenteInativo, Ausente, Ilegivel };
-PlanoQuelmoAtivo plano_quelmo_esta_ativo();
+using PlanoQuelmoAtivo = energia::PlanoQuelmoAtivo;
+using energia::plano_quelmo_esta_ativo;
 
 // ---- Boot configuration (bcdedit /enum {current}) ----
 

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "ajustes/aplicar.hpp"
-#include "ajustes/plano_quelmo_minimo.hpp"
 #include "app/emissor.hpp"
 #include "app/estado.hpp"
 #include "app/preferencias.hpp"
@@ -17,6 +16,7 @@
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
+#include "energia/plano_quelmo.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
@@ -94,7 +94,7 @@ void ligar_partidas() {
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
   energia::definir_montagem_do_plano_quelmo([]() -> Resultado<bool> {
-    auto r = ajustes::montar_plano_quelmo(false);
+    auto r = energia::montar_plano_quelmo(false);
     if (!r) return std::unexpected(r.error());
     return r->plano_ativo;
   });

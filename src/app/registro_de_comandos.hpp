@@ -52,5 +52,7 @@ void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
 void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 // The graphics driver settings: NVIDIA, AMD and Intel (comandos_driver.cpp).
 void registrar_comandos_do_driver(TabelaDeComandos& tabela);
+// The product power plan: preview, inspection and repair (comandos_energia.cpp).
+void registrar_comandos_de_energia(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

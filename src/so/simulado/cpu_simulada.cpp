@@ -191,6 +191,10 @@ constexpr std::string_view SUB_DO_PROCESSADOR = "54533251-82be-4824-96c1-47b60b7
 constexpr std::string_view SUB_DO_PCIE = "501a4d13-42af-4429-9fd1-a8218c268e20";
 constexpr std::string_view SUB_DO_USB = "2a737441-1930-4402-8d77-b2bebba308a3";
 constexpr std::string_view SUB_DO_DISCO = "0012ee47-9041-4b5d-9b77-535fba8b1442";
+constexpr std::string_view SUB_DO_GRAFICO = "5fb4938d-1ee8-4b0f-9a3c-5036b0ab995c";
+constexpr std::string_view SUB_DO_SEM_FIO = "19cbb8fa-5279-450e-9fac-8a3d5fedd0c1";
+constexpr std::string_view SUB_DE_MULTIMIDIA = "9596fb26-9850-41fd-ac3e-f7c3c00afd4b";
+constexpr std::string_view SUB_DE_SUSPENSAO = "238c9fa8-0aad-41ed-83f4-97be242c8f20";
 
 AjusteDoCatalogo ajuste_de_faixa(std::string_view guid, std::string_view alias, std::string_view en, std::string_view pt,
                        std::uint32_t max, std::string_view un_en, std::string_view un_pt,
@@ -224,6 +228,10 @@ std::vector<SubgrupoDoCatalogo> subgrupos_de_energia() {
       {SUB_DO_USB, "", "USB settings", "Configurações de USB"},
       {SUB_DO_PCIE, "SUB_PCIEXPRESS", "PCI Express", "PCI Express"},
       {SUB_DO_PROCESSADOR, "SUB_PROCESSOR", "Processor power management", "Gerenciamento de energia do processador"},
+      {SUB_DO_GRAFICO, "", "Graphics settings", "Configurações de gráficos"},
+      {SUB_DO_SEM_FIO, "", "Wireless Adapter Settings", "Configurações do Adaptador Sem Fio"},
+      {SUB_DE_MULTIMIDIA, "", "Multimedia settings", "Configurações de multimídia"},
+      {SUB_DE_SUSPENSAO, "SUB_SLEEP", "Sleep", "Suspender"},
   };
 }
 
@@ -306,6 +314,23 @@ std::vector<AjusteDoCatalogo> ajustes_de_energia(const EstadoDaMaquina& e) {
             "Dica de sensibilidade de latência para núcleos mínimos não estacionados", 100, "%", "%",
             {100, 100, 100, 100, 0, 0}),
       "616cdaa5-695e-4545-97ad-97dc2d1bdd89", "LATENCYHINTUNPARK1");
+  r.push_back(ajuste_de_lista("dd848b2a-8a5d-4451-9ae2-39cd41658f6c", "", "GPU preference policy",
+                    "Política de preferência de GPU",
+                    {{0, "None", "Nenhuma"}, {1, "Prefer power saving GPU", "Preferir a GPU econômica"}},
+                    {0, 0, 0, 0, 1, 1}, SUB_DO_GRAFICO));
+  r.push_back(ajuste_de_lista("12bbebe6-58d6-4636-95bb-3217ef867c1a", "", "Power Saving Mode", "Modo de Economia de Energia",
+                    {{0, "Maximum Performance", "Desempenho Máximo"}, {1, "Low Power Saving", "Baixa Economia de Energia"},
+                     {2, "Medium Power Saving", "Média Economia de Energia"},
+                     {3, "Maximum Power Saving", "Economia Máxima de Energia"}},
+                    {0, 2, 0, 0, 2, 3}, SUB_DO_SEM_FIO));
+  r.push_back(ajuste_de_lista("03680956-93bc-4294-bba6-4e0f09bb717f", "", "When sharing media",
+                    "Ao compartilhar mídia",
+                    {{0, "Allow the computer to sleep", "Permitir que o computador seja suspenso"},
+                     {1, "Prevent idling to sleep", "Impedir ociosidade para suspensão"},
+                     {2, "Allow the computer to enter Away Mode", "Permitir que o computador entre em Modo Ausente"}},
+                    {1, 0, 1, 0, 0, 0}, SUB_DE_MULTIMIDIA));
+  r.push_back(ajuste_de_faixa("29f6c1db-86da-48c5-9fdb-f2b67b1f44da", "STANDBYIDLE", "Sleep after", "Suspender após",
+                    0xFFFFFFFF, "Seconds", "Segundos", {1800, 900, 0, 0, 900, 600}, SUB_DE_SUSPENSAO));
   if (hibrido_intel)
     r.push_back(ajuste_de_lista("93b8b6dc-0698-4d1c-9ee4-0644e900c85d", "SCHEDPOLICY", "Heterogeneous thread scheduling policy",
                       "Política de agendamento de threads heterogêneos",
@@ -317,6 +342,13 @@ std::vector<AjusteDoCatalogo> ajustes_de_energia(const EstadoDaMaquina& e) {
                        {5, "Automatic", "Automático"}},
                       {5, 5, 5, 5, 5, 5}));
   return r;
+}
+
+std::optional<AjusteDoCatalogo> ajuste_do_catalogo(const EstadoDaMaquina& e, std::string_view subgrupo,
+                                                   std::string_view guid) {
+  for (auto& a : ajustes_de_energia(e))
+    if (base::iguais_sem_caixa_ascii(a.subgrupo, subgrupo) && base::iguais_sem_caixa_ascii(a.guid, guid)) return a;
+  return std::nullopt;
 }
 
 std::size_t indice_do_padrao(std::string_view esquema) {

@@ -74,6 +74,9 @@ std::vector<SubgrupoDoCatalogo> subgrupos_de_energia();
 // The settings this machine's Windows shows: the preference only under hardware control, the
 // efficiency-class-1 variants only on a hybrid Intel processor.
 std::vector<AjusteDoCatalogo> ajustes_de_energia(const EstadoDaMaquina& e);
+// The catalogue row of that subgroup and setting on this machine, letters compared without case.
+std::optional<AjusteDoCatalogo> ajuste_do_catalogo(const EstadoDaMaquina& e, std::string_view subgrupo,
+                                                   std::string_view guid);
 // 0 Balanced, 1 High performance, 2 Power saver; Balanced for any other scheme.
 std::size_t indice_do_padrao(std::string_view esquema);
 

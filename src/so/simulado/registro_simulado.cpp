@@ -1,10 +1,39 @@
 // so::Registro over the machine's registry tree. The rights are Windows': HKCR is read-only here,
 // HKLM and HKU need an elevated program to write, HKCU is the person's own.
+#include "base/textos.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/cpu_simulada.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
+
+// Windows' own description of each power setting (HKLM ...\Power\PowerSettings\<subgroup>\<setting>,
+// with DefaultPowerSchemeValues\<scheme>) is read-only and follows the settings catalogue, so it
+// is answered from the catalogue instead of being stored in every machine file.
+struct AjusteDescrito {
+  std::optional<AjusteDoCatalogo> ajuste;
+  std::string esquema;  // empty: the setting's own key
+};
+
+std::optional<AjusteDescrito> ajuste_descrito(const EstadoDaMaquina& e, Raiz raiz, std::string_view chave) {
+  constexpr std::string_view BASE = R"(SYSTEM\CurrentControlSet\Control\Power\PowerSettings\)";
+  if (raiz != Raiz::HKLM || chave.size() <= BASE.size() ||
+      !base::iguais_sem_caixa_ascii(chave.substr(0, BASE.size()), BASE))
+    return std::nullopt;
+  std::vector<std::string_view> partes;
+  for (std::string_view resto = chave.substr(BASE.size());;) {
+    const auto n = resto.find('\\');
+    partes.push_back(resto.substr(0, n));
+    if (n == std::string_view::npos) break;
+    resto.remove_prefix(n + 1);
+  }
+  if (partes.size() != 2 && !(partes.size() == 4 && base::iguais_sem_caixa_ascii(partes[2], "DefaultPowerSchemeValues")))
+    return std::nullopt;
+  AjusteDescrito d{ajuste_do_catalogo(e, partes[0], partes[1]), partes.size() == 4 ? std::string(partes[3]) : ""};
+  if (!d.ajuste) return std::nullopt;
+  return d;
+}
 
 
 std::string alvo_da_chave(Raiz r, std::string_view chave) {
@@ -25,7 +54,12 @@ class RegistroSimulado : public Registro {
     if (auto f = efeito_em_codigo(*c_->maquina, "registro.ler", alvo_do_valor(raiz, chave, nome))) return erro(*f);
     return c_->maquina->consultar([&](const EstadoDaMaquina& e) -> ResultadoDoSo<ValorDoRegistro> {
       const ChaveGuardada* k = achar_chave(e.registro, raiz, chave);
-      if (!k) return erro(ERRO_ARQUIVO_NAO_ENCONTRADO);
+      if (!k) {
+        const auto d = ajuste_descrito(e, raiz, chave);
+        if (d && !d->esquema.empty() && (nome == "ACSettingIndex" || nome == "DCSettingIndex"))
+          return valor_dword(d->ajuste->padrao[indice_do_padrao(d->esquema)][nome == "ACSettingIndex" ? 0 : 1]);
+        return erro(ERRO_ARQUIVO_NAO_ENCONTRADO);
+      }
       const ValorDoRegistro* v = achar_valor(*k, nome);
       if (!v) return erro(ERRO_ARQUIVO_NAO_ENCONTRADO);
       return *v;
@@ -35,7 +69,9 @@ class RegistroSimulado : public Registro {
   ResultadoDoSo<bool> existe_chave(Raiz raiz, std::string_view chave) override {
     if (auto f = efeito_em_codigo(*c_->maquina, "registro.existe_chave", alvo_da_chave(raiz, chave))) return erro(*f);
     return c_->maquina->consultar(
-        [&](const EstadoDaMaquina& e) { return achar_chave(e.registro, raiz, chave) != nullptr; });
+        [&](const EstadoDaMaquina& e) {
+          return achar_chave(e.registro, raiz, chave) != nullptr || ajuste_descrito(e, raiz, chave).has_value();
+        });
   }
 
   ResultadoDoSo<bool> criar_chave(Raiz raiz, std::string_view chave) override {
