@@ -52,5 +52,7 @@ void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
 void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 // The graphics driver settings: NVIDIA, AMD and Intel (comandos_driver.cpp).
 void registrar_comandos_do_driver(TabelaDeComandos& tabela);
+// The calibration of the processor power settings: run, cancel, apply the winner (comandos_calibracao.cpp).
+void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -1,0 +1,96 @@
+// The calibration commands around the run: who may start one, the one long operation it shares with
+// proofs, stutter tests and undo-everything, the cancel and the winner's slot.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ambiente_do_app.hpp"
+#include "app/comandos.hpp"
+#include "app/despacho.hpp"
+#include "app/registro_de_comandos.hpp"
+#include "motor_de_energia/torneio.hpp"
+#include "mudancas/pendencia.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using mudancas::GuardaDeOperacaoLonga;
+using mudancas::OperacaoLonga;
+using so::simulado::MaquinaDeTeste;
+using ::quelmo::teste::RespostaDoApp;
+
+RespostaDoApp chamar_calibracao(std::string_view nome, std::string argumentos = "{}") {
+  static const TabelaDeComandos tabela = [] {
+    TabelaDeComandos t;
+    registrar_comandos_de_calibracao(t);
+    return t;
+  }();
+  RespostaDoApp r;
+  casca::ChamadaDeComando c;
+  c.nome = std::string(nome);
+  c.argumentos_json = std::move(argumentos);
+  c.janela = std::string(casca::JANELA_PRINCIPAL);
+  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
+  const LinhaDeComando* linha = tabela.achar(nome);
+  EXPECT_NE(linha, nullptr) << nome;
+  if (linha) executar_comando(*linha, std::move(c), nullptr);
+  return r;
+}
+
+class Calibrar : public ::quelmo::teste::ComPc {
+ protected:
+  explicit Calibrar(MaquinaDeTeste m = MaquinaDeTeste("desktop-gamer").elevado(true)) : ComPc(std::move(m)) {
+    motor_de_energia::gravar_ultima_calibracao(std::nullopt);
+    motor_de_energia::calibracao_cancelada() = false;
+  }
+  ~Calibrar() override { motor_de_energia::calibracao_cancelada() = false; }
+};
+
+TEST_F(Calibrar, QuemSeguraAOperacaoLongaDizOQueRoda) {
+  struct Caso {
+    OperacaoLonga dona;
+    std::string calibrar;
+    std::string aplicar;  // empty: the apply command is not kept out
+  };
+  const std::vector<Caso> casos = {
+      {OperacaoLonga::Calibracao, "Já tem uma calibração rodando.", "Já tem uma calibração rodando."},
+      {OperacaoLonga::Prova, "A prova do Vazezevr está rodando e troca o plano de energia. Espere ela terminar.", ""},
+      {OperacaoLonga::RestaurarTudo, "O desfazer tudo já está rodando. Espere ele terminar.", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.dona));
+    GuardaDeOperacaoLonga outra(c.dona);
+    ASSERT_TRUE(outra.tomada());
+    const auto r = chamar_calibracao("energia_calibrar", R"({"processo":"cs2"})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.texto, c.calibrar);
+    EXPECT_EQ(mudancas::OPERACAO_LONGA.load(), c.dona) << "a refusal leaves the holder alone";
+    const auto a = chamar_calibracao("energia_aplicar_calibrado");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.texto, c.aplicar.empty() ? "Não há vencedor para aplicar: calibre de novo." : c.aplicar);
+  }
+  EXPECT_EQ(mudancas::OPERACAO_LONGA.load(), OperacaoLonga::Nenhuma);
+}
+
+TEST_F(Calibrar, CancelarSoLigaOPedido) {
+  const auto r = chamar_calibracao("energia_calibrar_cancelar", R"({"qualquer":1})");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.texto, "null");
+  EXPECT_TRUE(motor_de_energia::calibracao_cancelada().load());
+}
+
+class CalibrarSemDireitos : public Calibrar {
+ protected:
+  CalibrarSemDireitos() : Calibrar(MaquinaDeTeste("desktop-gamer").elevado(false)) {}
+};
+
+TEST_F(CalibrarSemDireitos, RecusaSemTocarNaGuarda) {
+  const auto r = chamar_calibracao("energia_calibrar", R"({"processo":null})");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.texto, "A calibração troca o plano de energia: abra o QUELMO como administrador.");
+  EXPECT_EQ(mudancas::OPERACAO_LONGA.load(), OperacaoLonga::Nenhuma);
+  EXPECT_FALSE(chamar_calibracao("energia_calibrar", R"({"processo":3})").ok);
+}
+
+}  // namespace
+}  // namespace quelmo::app
