@@ -16,6 +16,8 @@
 #include "energia/pasta_de_energia.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "monitor/gargalo_rapido.hpp"
+#include "base/log.hpp"
+#include "motor_de_energia/modo_dinamico.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "mudancas/pendencia.hpp"
 
@@ -107,12 +109,55 @@ Resultado<JsonOrdenado> energia_aplicar_calibrado(ContextoDoComando&) {
   return JsonOrdenado("Pronto: o vencedor está no plano QUELMO, conferido relendo do Windows.");
 }
 
+Resultado<JsonOrdenado> energia_salvar_calibrado_para_o_jogo(ContextoDoComando& c) {
+  auto executavel = c.argumentos.ler<std::string>("executavel");
+  if (!executavel) return std::unexpected(std::move(executavel.error()));
+  const std::string nome(base::aparar_ascii(*executavel));
+  if (nome.empty()) return falha("Abra o jogo para guardar o perfil dele.");
+  auto p = me::ler_ultima_calibracao();
+  if (!p) return falha("Não há vencedor para guardar: calibre de novo, com o jogo aberto.");
+  const auto agora = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto lista = me::guardar_perfil_de_jogo(
+      me::PerfilDeJogo{nome, *p, std::nullopt, agora > 0 ? static_cast<std::uint64_t>(agora) : 0});
+  if (!lista) return std::unexpected(std::move(lista.error()));
+  JsonOrdenado nomes = JsonOrdenado::array();
+  for (const auto& x : *lista) nomes.push_back(x.executavel);
+  return nomes;
+}
+
+// Rounds never overlap: the task waits for each before it sleeps again.
+constexpr so::Duracao LIMITE_DA_RODADA_DINAMICA = std::chrono::minutes(2);
+
+void rodada_do_modo_dinamico_na_tarefa(me::EstadoDoModoDinamico& estado) {
+  auto ambiente = me::ambiente_do_modo_dinamico([] { return processo_elevado(); }, [] {
+    return mudancas::OPERACAO_LONGA.load() != OperacaoLonga::Nenhuma || modo_seguro_agora();
+  });
+  auto r = rodar_bloqueante("rodar_modo_dinamico", LIMITE_DA_RODADA_DINAMICA,
+                            [ambiente = std::move(ambiente), estado] { return me::rodada_do_modo_dinamico(ambiente, estado); });
+  if (!r) {
+    estado = {};
+    return;
+  }
+  estado = r->first;
+  if (!r->second) return;
+  base::anotar_no_log(base::NivelDoLog::Info, "motor de energia, modo dinâmico: " + me::evento_dinamico_para_log(*r->second));
+  (void)emitir_evento("energia:dinamico", me::evento_dinamico_para_json(*r->second));
+}
+
 }  // namespace
+
+void registrar_modo_dinamico() {
+  auto estado = std::make_shared<me::EstadoDoModoDinamico>();
+  (void)registrar_tarefa("rodar_modo_dinamico",
+                         [estado](const std::shared_ptr<casca::Aplicacao>&) { rodada_do_modo_dinamico_na_tarefa(*estado); });
+}
 
 void registrar_comandos_de_calibracao(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"energia_aplicar_calibrado", 12, Forma::AssincronoValorOuErro, {}, energia_aplicar_calibrado});
   t.registrar(LinhaDeComando{"energia_calibrar", 12, Forma::AssincronoValorOuErro, {"processo"}, energia_calibrar});
   t.registrar(LinhaDeComando{"energia_calibrar_cancelar", 12, Forma::SincronoValor, {}, energia_calibrar_cancelar});
+  t.registrar(LinhaDeComando{"energia_salvar_calibrado_para_o_jogo", 12, Forma::SincronoValorOuErro, {"executavel"},
+                             energia_salvar_calibrado_para_o_jogo});
 }
 
 }  // namespace quelmo::app

@@ -54,5 +54,7 @@ void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 void registrar_comandos_do_driver(TabelaDeComandos& tabela);
 // The calibration of the processor power settings: run, cancel, apply the winner (comandos_calibracao.cpp).
 void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
+// The body of the dynamic power round in the background roster.
+void registrar_modo_dinamico();
 
 }  // namespace quelmo::app

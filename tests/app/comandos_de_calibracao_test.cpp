@@ -8,6 +8,7 @@
 #include "app/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
+#include "motor_de_energia/modo_dinamico.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "mudancas/pendencia.hpp"
 
@@ -77,6 +78,23 @@ TEST_F(Calibrar, CancelarSoLigaOPedido) {
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.texto, "null");
   EXPECT_TRUE(motor_de_energia::calibracao_cancelada().load());
+}
+
+TEST_F(Calibrar, SalvarOVencedorParaOJogo) {
+  EXPECT_EQ(chamar_calibracao("energia_salvar_calibrado_para_o_jogo", R"({"executavel":" \t "})").texto,
+            "Abra o jogo para guardar o perfil dele.");
+  EXPECT_EQ(chamar_calibracao("energia_salvar_calibrado_para_o_jogo", R"({"executavel":"cs2.exe"})").texto,
+            "Não há vencedor para guardar: calibre de novo, com o jogo aberto.");
+  motor_de_energia::Parametros p;
+  p.estacionamento = motor_de_energia::Estacionamento::Adaptativo;
+  motor_de_energia::gravar_ultima_calibracao(p);
+  ASSERT_TRUE(chamar_calibracao("energia_salvar_calibrado_para_o_jogo", R"({"executavel":"cs2.exe"})").ok);
+  ASSERT_TRUE(chamar_calibracao("energia_salvar_calibrado_para_o_jogo", R"({"executavel":"dota2.exe"})").ok);
+  const auto r = chamar_calibracao("energia_salvar_calibrado_para_o_jogo", R"({"executavel":"  CS2.exe "})");
+  ASSERT_TRUE(r.ok) << r.texto;
+  EXPECT_EQ(r.texto, R"(["dota2.exe","CS2.exe"])");
+  EXPECT_EQ(motor_de_energia::ler_ultima_calibracao(), p) << "saving copies the winner, it does not take it";
+  EXPECT_EQ(motor_de_energia::ler_perfis_de_jogo().back().escolha, std::nullopt);
 }
 
 class CalibrarSemDireitos : public Calibrar {
