@@ -56,5 +56,7 @@ void registrar_comandos_do_driver(TabelaDeComandos& tabela);
 void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
 // The body of the dynamic power round in the background roster.
 void registrar_modo_dinamico();
+// The core-set results per game: list and forget (comandos_nucleos.cpp).
+void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -11,6 +11,7 @@
 #include "motor_de_energia/modo_dinamico.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "mudancas/pendencia.hpp"
+#include "turbo/resultados_cpuset.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -95,6 +96,36 @@ TEST_F(Calibrar, SalvarOVencedorParaOJogo) {
   EXPECT_EQ(r.texto, R"(["dota2.exe","CS2.exe"])");
   EXPECT_EQ(motor_de_energia::ler_ultima_calibracao(), p) << "saving copies the winner, it does not take it";
   EXPECT_EQ(motor_de_energia::ler_perfis_de_jogo().back().escolha, std::nullopt);
+}
+
+TEST_F(Calibrar, ResultadosDeNucleosListaEEsquece) {
+  static const TabelaDeComandos tabela = [] {
+    TabelaDeComandos t;
+    registrar_comandos_de_nucleos(t);
+    return t;
+  }();
+  auto chamar_nucleos = [&](std::string_view nome, std::string args) {
+    RespostaDoApp r;
+    casca::ChamadaDeComando c;
+    c.nome = std::string(nome);
+    c.argumentos_json = std::move(args);
+    c.janela = std::string(casca::JANELA_PRINCIPAL);
+    c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
+    executar_comando(*tabela.achar(nome), std::move(c), nullptr);
+    return r;
+  };
+  EXPECT_EQ(chamar_nucleos("cpuset_resultados", "{}").texto, "[]");
+  turbo::ResultadoCpuSet r;
+  r.executavel = "cs2.exe";
+  r.escolha = turbo::EscolhaDeNucleos::SoDesempenho;
+  r.diferenca_fps.valor = medicao::repeticoes::Diferenca::SemRepeticoes{"x"};
+  r.diferenca_low.valor = medicao::repeticoes::Diferenca::SemRepeticoes{"x"};
+  ASSERT_TRUE(turbo::guardar_resultado_cpuset(r));
+  const auto lista = nlohmann::json::parse(chamar_nucleos("cpuset_resultados", "{}").texto);
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(lista[0]["escolha"], "SoDesempenho");
+  EXPECT_EQ(chamar_nucleos("cpuset_esquecer", R"({"executavel":"CS2.EXE"})").texto, "null");
+  EXPECT_EQ(chamar_nucleos("cpuset_resultados", "{}").texto, "[]");
 }
 
 class CalibrarSemDireitos : public Calibrar {
