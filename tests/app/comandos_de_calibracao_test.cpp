@@ -8,6 +8,7 @@
 #include "app/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
+#include "app/restaurar_tudo.hpp"
 #include "motor_de_energia/modo_dinamico.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "mudancas/pendencia.hpp"
@@ -126,6 +127,18 @@ TEST_F(Calibrar, ResultadosDeNucleosListaEEsquece) {
   EXPECT_EQ(lista[0]["escolha"], "SoDesempenho");
   EXPECT_EQ(chamar_nucleos("cpuset_esquecer", R"({"executavel":"CS2.EXE"})").texto, "null");
   EXPECT_EQ(chamar_nucleos("cpuset_resultados", "{}").texto, "[]");
+}
+
+TEST_F(Calibrar, DesfazerTudoVeEEsqueceAsRegrasDeNucleos) {
+  turbo::ResultadoCpuSet r;
+  r.executavel = "cs2.exe";
+  r.diferenca_fps.valor = medicao::repeticoes::Diferenca::SemRepeticoes{"x"};
+  r.diferenca_low.valor = medicao::repeticoes::Diferenca::SemRepeticoes{"x"};
+  ASSERT_TRUE(turbo::guardar_resultado_cpuset(r));
+  const auto v = vizinhos_do_restaurar_tudo();
+  EXPECT_EQ(v.ler_resultados_cpuset(), (std::vector<std::string>{"cs2.exe"}));
+  ASSERT_TRUE(v.esquecer_regra_de_nucleos("cs2.exe"));
+  EXPECT_TRUE(turbo::ler_resultados_cpuset().empty());
 }
 
 class CalibrarSemDireitos : public Calibrar {
