@@ -1,6 +1,7 @@
 // The calibration of the processor power settings from the console: the run, its cancel, and the
 // winner written into the product plan.
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <memory>
 
@@ -13,6 +14,8 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "base/textos.hpp"
+#include "comunidade/envio.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "monitor/gargalo_rapido.hpp"
@@ -82,6 +85,19 @@ Resultado<JsonOrdenado> energia_calibrar(ContextoDoComando& c) {
                             });
   if (!r) return falha("A calibração parou no meio.");
   if (!*r) return std::unexpected(std::move(r->error()));
+  const auto& res = **r;
+  if (res.pode_aplicar && res.mediu_com_jogo && res.vencedor)
+    if (const auto jogo = hardware::ler_jogo_aberto()) {
+      auto numero = [](const std::optional<double>& v) {
+        return v && std::isfinite(*v) ? nlohmann::json(*v) : nlohmann::json(nullptr);
+      };
+      nlohmann::json registro = {{"jogo", jogo->nome},
+                                 {"receita", "energia:" + *res.vencedor},
+                                 {"ganho_fps_pct", numero(res.fps_pct)},
+                                 {"ganho_low_pct", numero(res.low_1_pct)}};
+      (void)lancar_tarefa("enviar_calibracao_a_comunidade",
+                          [registro = std::move(registro)] { comunidade::enviar_resultado_a_comunidade(registro); });
+    }
   me::gravar_ultima_calibracao((*r)->parametros);
   return me::resultado_da_calibracao_para_json(**r);
 }
