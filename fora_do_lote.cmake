@@ -3,6 +3,7 @@
 quelmo_fora_do_lote(
   src/ajustes/leituras.cpp
   src/ajustes/plano_quelmo_simulado.cpp
+  src/app/comandos_calibracao.cpp
   src/app/comandos_do_app.cpp
   src/app/comandos_hardware.cpp
   src/app/comandos_jogos.cpp

@@ -15,6 +15,7 @@
 #include "app/janela_principal.hpp"
 #include "app/partidas.hpp"
 #include "app/recuperacao.hpp"
+#include "app/registro_de_comandos.hpp"
 #include "app/restaurar_tudo.hpp"
 #include "app/saida.hpp"
 #include "app/sessao.hpp"
@@ -91,6 +92,7 @@ int rodar_console() {
   AppState* estado = construir_app_state().release();
   registrar_recuperacao();
   registrar_vigia_de_sessoes(estado);
+  registrar_modo_dinamico();
   registrar_partidas(*estado);
   registrar_vigia_da_biblioteca(*estado);
   (void)registrar_tarefa("relatar_sistema_na_abertura",

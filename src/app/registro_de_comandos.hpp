@@ -54,5 +54,11 @@ void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 void registrar_comandos_do_driver(TabelaDeComandos& tabela);
 // The product power plan: preview, inspection and repair (comandos_energia.cpp).
 void registrar_comandos_de_energia(TabelaDeComandos& tabela);
+// The calibration of the processor power settings: run, cancel, apply the winner (comandos_calibracao.cpp).
+void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
+// The body of the dynamic power round in the background roster.
+void registrar_modo_dinamico();
+// The core-set results per game: list and forget (comandos_nucleos.cpp).
+void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

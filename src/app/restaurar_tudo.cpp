@@ -5,6 +5,7 @@
 #include "energia/pasta_de_energia.hpp"
 #include "jogos/fivem.hpp"
 #include "mudancas/restaurar_tudo.hpp"
+#include "turbo/resultados_cpuset.hpp"
 
 namespace quelmo::app {
 
@@ -33,6 +34,12 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
     if (auto r = energia::restaurar_padrao_do_windows(); !r) return std::unexpected(r.error());
     return {};
   };
+  vizinhos.ler_resultados_cpuset = [] {
+    std::vector<std::string> nomes;
+    for (const auto& [nome, r] : turbo::ler_resultados_cpuset()) nomes.push_back(nome);
+    return nomes;
+  };
+  vizinhos.esquecer_regra_de_nucleos = turbo::esquecer_resultado_cpuset;
   vizinhos.fov_do_fivem_guardado = jogos::fivem_guardado;
   vizinhos.devolver_fov_do_fivem = jogos::devolver_fov_do_fivem;
   return vizinhos;

@@ -191,6 +191,7 @@ std::string GuardaDeOperacaoLonga::recusa() const {
       return "O teste da travada está rodando. Espere ele terminar (ele devolve tudo) e desfaça depois.";
     case OperacaoLonga::RestaurarTudo: return "O desfazer tudo já está rodando. Espere ele terminar.";
     case OperacaoLonga::MedicaoDeDesempenho: return "Já há uma medição de desempenho rodando.";
+    case OperacaoLonga::Calibracao: return "Já tem uma calibração rodando.";
     case OperacaoLonga::Nenhuma: break;
   }
   return {};

@@ -81,6 +81,7 @@ enum class OperacaoLonga : std::uint8_t {
   Travada = 2,
   RestaurarTudo = 3,
   MedicaoDeDesempenho = 4,
+  Calibracao = 5,
 };
 
 inline std::atomic<OperacaoLonga> OPERACAO_LONGA{OperacaoLonga::Nenhuma};

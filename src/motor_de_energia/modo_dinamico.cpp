@@ -1,0 +1,185 @@
+#include "motor_de_energia/modo_dinamico.hpp"
+
+#include <mutex>
+
+#include "acesso/programas.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "energia/backup.hpp"
+#include "energia/pasta_de_energia.hpp"
+#include "energia/powercfg.hpp"
+#include "energia/trava_do_plano.hpp"
+#include "motor_de_energia/gravar_candidato.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::motor_de_energia {
+
+namespace {
+
+std::mutex trava_dos_perfis;
+
+Resultado<PerfilDeJogo> md_ler_perfil(const json::Valor& v) {
+  json::LeitorDeObjeto l(v, "struct PerfilDeJogo");
+  PerfilDeJogo p;
+  p.executavel = l.campo<std::string>("executavel");
+  p.parametros = l.campo<Parametros>("parametros");
+  p.escolha = l.campo_com<std::optional<Escolha>>("escolha", [](const json::Valor& x) -> Resultado<std::optional<Escolha>> {
+    if (x.e_nulo()) return std::optional<Escolha>{};
+    auto e = ler_escolha(x.json().dump());
+    if (!e) return std::unexpected(e.error());
+    return std::optional<Escolha>(std::move(*e));
+  });
+  p.quando = l.campo<std::uint64_t>("quando");
+  return l.concluir(std::move(p));
+}
+
+Resultado<std::vector<PerfilDeJogo>> md_ler_lista(const json::Valor& v) {
+  if (!v.e_array()) return v.erro_tipo("a sequence");
+  std::vector<PerfilDeJogo> r;
+  for (std::size_t i = 0; i < v.tamanho(); ++i) {
+    const auto e = v.elemento(i);
+    auto x = md_ler_perfil(e);
+    if (!x) return v.repassar_erro_de_elemento(e, x.error());
+    r.push_back(std::move(*x));
+  }
+  return r;
+}
+
+Resultado<void> md_gravar(const std::vector<PerfilDeJogo>& perfis) {
+  auto& a = so::arquivos();
+  if (auto r = a.criar_pastas(energia::pasta_de_energia()); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
+  const std::string caminho = energia::na_pasta_de_energia(ARQUIVO_DOS_PERFIS);
+  // An unreadable list is kept aside once, so the player's profiles are not lost without a trace.
+  if (auto antigo = a.ler(caminho); antigo)
+    if (auto lido = interpretar_perfis_de_jogo(*antigo); !lido)
+      (void)energia::por_de_lado_na_pasta_de_energia(caminho, lido.error());
+  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(perfis_de_jogo_para_json(perfis))); !r)
+    return falha("Não foi possível gravar " + std::string(ARQUIVO_DOS_PERFIS) + ": " +
+                 acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
+
+}  // namespace
+
+json::JsonOrdenado perfis_de_jogo_para_json(const std::vector<PerfilDeJogo>& perfis) {
+  json::JsonOrdenado lista = json::JsonOrdenado::array();
+  for (const auto& p : perfis) {
+    json::JsonOrdenado j = json::JsonOrdenado::object();
+    j["executavel"] = p.executavel;
+    j["parametros"] = parametros_para_json(p.parametros);
+    j["escolha"] = p.escolha ? escolha_para_json(*p.escolha) : json::JsonOrdenado(nullptr);
+    j["quando"] = p.quando;
+    lista.push_back(std::move(j));
+  }
+  return lista;
+}
+
+Resultado<std::vector<PerfilDeJogo>> interpretar_perfis_de_jogo(std::string_view texto) {
+  return json::ler_texto<std::vector<PerfilDeJogo>>(texto, md_ler_lista);
+}
+
+std::vector<PerfilDeJogo> ler_perfis_de_jogo() {
+  auto texto = so::arquivos().ler(energia::na_pasta_de_energia(ARQUIVO_DOS_PERFIS));
+  if (!texto) return {};
+  return interpretar_perfis_de_jogo(*texto).value_or(std::vector<PerfilDeJogo>{});
+}
+
+Resultado<void> gravar_perfis_de_jogo(const std::vector<PerfilDeJogo>& perfis) {
+  std::lock_guard l(trava_dos_perfis);
+  return md_gravar(perfis);
+}
+
+Resultado<std::vector<PerfilDeJogo>> guardar_perfil_de_jogo(PerfilDeJogo perfil) {
+  std::lock_guard l(trava_dos_perfis);
+  auto lista = ler_perfis_de_jogo();
+  std::erase_if(lista, [&](const PerfilDeJogo& p) { return base::iguais_sem_caixa_ascii(p.executavel, perfil.executavel); });
+  lista.push_back(std::move(perfil));
+  if (auto r = md_gravar(lista); !r) return std::unexpected(r.error());
+  return lista;
+}
+
+std::string_view nome_da_transicao(TransicaoDinamica t) {
+  switch (t) {
+    case TransicaoDinamica::Nenhuma: return "Nenhuma";
+    case TransicaoDinamica::EntrarNoPerfilDeJogo: return "EntrarNoPerfilDeJogo";
+    case TransicaoDinamica::VoltarAoNormal: return "VoltarAoNormal";
+  }
+  return "";
+}
+
+json::JsonOrdenado evento_dinamico_para_json(const EventoDinamico& e) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["transicao"] = nome_da_transicao(e.transicao);
+  j["jogo"] = e.jogo ? json::JsonOrdenado(*e.jogo) : json::JsonOrdenado(nullptr);
+  j["erro"] = e.erro ? json::JsonOrdenado(*e.erro) : json::JsonOrdenado(nullptr);
+  return j;
+}
+
+std::string evento_dinamico_para_log(const EventoDinamico& e) {
+  auto op = [](const std::optional<std::string>& s) { return s ? "Some(\"" + *s + "\")" : std::string("None"); };
+  return "EventoDinamico { transicao: " + std::string(nome_da_transicao(e.transicao)) + ", jogo: " + op(e.jogo) +
+         ", erro: " + op(e.erro) + " }";
+}
+
+AmbienteDoModoDinamico ambiente_do_modo_dinamico(std::function<bool()> elevado, std::function<bool()> impedido) {
+  AmbienteDoModoDinamico a;
+  a.ligado = [] { return energia::ler_modo_dinamico(); };
+  a.elevado = std::move(elevado);
+  a.impedido = std::move(impedido);
+  a.perfis = [] { return ler_perfis_de_jogo(); };
+  a.processos = []() -> std::optional<std::vector<std::string>> {
+    auto lista = so::informacao().processos();
+    if (!lista) return std::nullopt;
+    std::vector<std::string> nomes;
+    nomes.reserve(lista->size());
+    for (const auto& p : *lista) nomes.push_back(p.nome);
+    return nomes;
+  };
+  a.aplicar = [](const std::string& id, const Parametros& p) -> Resultado<void> {
+    auto r = aplicar_parametros_de_energia(id, p);
+    if (!r) return std::unexpected(r.error());
+    return {};
+  };
+  a.voltar = []() -> Resultado<void> {
+    const auto backup = energia::ler_backup_de_energia();
+    return energia::ativar_plano_e_conferir(backup ? backup->plano_anterior : std::string(energia::GUID_EQUILIBRADO));
+  };
+  return a;
+}
+
+std::pair<EstadoDoModoDinamico, std::optional<EventoDinamico>> rodada_do_modo_dinamico(
+    const AmbienteDoModoDinamico& a, const EstadoDoModoDinamico& estado) {
+  if (!a.ligado() || !a.elevado() || a.impedido()) return {estado, std::nullopt};
+  const auto perfis = a.perfis();
+  if (perfis.empty()) return {estado, std::nullopt};
+  // Equality of the whole executable name: containment would take "cs.exe" for csrss.exe.
+  const PerfilDeJogo* achado = nullptr;
+  if (const auto nomes = a.processos())
+    for (const auto& p : perfis) {
+      for (const auto& n : *nomes)
+        if (base::iguais_sem_caixa_ascii(n, p.executavel)) {
+          achado = &p;
+          break;
+        }
+      if (achado) break;
+    }
+  EstadoDoModoDinamico novo = estado;
+  novo.rodadas_sem_jogo = achado ? 0 : estado.rodadas_sem_jogo + 1;
+  if (estado.em_perfil) {
+    if (achado || novo.rodadas_sem_jogo < 2) return {novo, std::nullopt};
+    auto r = a.voltar();
+    novo.jogo_em_perfil.reset();
+    novo.em_perfil = false;
+    return {novo, EventoDinamico{TransicaoDinamica::VoltarAoNormal, estado.jogo_em_perfil,
+                                 r ? std::nullopt : std::optional<std::string>(r.error())}};
+  }
+  if (!achado) return {novo, std::nullopt};
+  auto r = a.aplicar("jogo:" + achado->executavel, achado->parametros);
+  novo.jogo_em_perfil = achado->executavel;
+  novo.em_perfil = true;
+  novo.rodadas_sem_jogo = 0;
+  return {novo, EventoDinamico{TransicaoDinamica::EntrarNoPerfilDeJogo, achado->executavel,
+                               r ? std::nullopt : std::optional<std::string>(r.error())}};
+}
+
+}  // namespace quelmo::motor_de_energia

@@ -1,0 +1,85 @@
+#include "turbo/resultados_cpuset.hpp"
+
+#include <gtest/gtest.h>
+
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+
+namespace quelmo::turbo {
+namespace {
+
+using medicao::repeticoes::Diferenca;
+
+ResultadoCpuSet registro(std::string exe, EscolhaDeNucleos e = EscolhaDeNucleos::SoDesempenho) {
+  ResultadoCpuSet r;
+  r.executavel = std::move(exe);
+  r.quando = 1700000000;
+  r.escolha = e;
+  r.fps_todos = 100;
+  r.fps_desempenho = 110.5;
+  r.low_todos = 60;
+  r.low_desempenho = 61;
+  r.diferenca_fps = Diferenca{Diferenca::Real{10.5, 10.5, 2}};
+  r.diferenca_low = Diferenca{Diferenca::Indistinguivel{1, 0.5}};
+  return r;
+}
+
+class Cpuset : public ::testing::Test {
+ protected:
+  Cpuset() : pc_(so::simulado::MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {}
+  std::string texto() { return so::arquivos().ler(caminho_do_cpuset()).value_or("<nada>"); }
+  void escrever(std::string_view t) { ASSERT_TRUE(so::arquivos().escrever(caminho_do_cpuset(), t)); }
+  so::simulado::MaquinaPronta pc_;
+  so::GuardaDePlataforma guarda_;
+};
+
+TEST_F(Cpuset, GuardaOrdenadoReleEEsquece) {
+  EXPECT_TRUE(ler_resultados_cpuset().empty());
+  ASSERT_TRUE(guardar_resultado_cpuset(registro("valorant.exe")));
+  ASSERT_TRUE(guardar_resultado_cpuset(registro("cs2.exe", EscolhaDeNucleos::TodosOsNucleos)));
+  ASSERT_TRUE(guardar_resultado_cpuset(registro("cs2.exe")));
+  const auto m = ler_resultados_cpuset();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m.begin()->first, "cs2.exe");
+  EXPECT_EQ(m.at("cs2.exe"), registro("cs2.exe"));
+  EXPECT_LT(texto().find("\"cs2.exe\""), texto().find("\"valorant.exe\""));
+
+  ASSERT_TRUE(esquecer_resultado_cpuset("CS2.EXE"));
+  ASSERT_TRUE(esquecer_resultado_cpuset("VALORANT.exe"));
+  EXPECT_EQ(texto(), "{}");
+  ASSERT_TRUE(esquecer_resultado_cpuset("nada.exe"));
+  EXPECT_EQ(texto(), "{}");
+}
+
+TEST_F(Cpuset, UmRegistroRuimEsvaziaTudo) {
+  ASSERT_TRUE(guardar_resultado_cpuset(registro("cs2.exe")));
+  ASSERT_TRUE(guardar_resultado_cpuset(registro("dota2.exe")));
+  const std::string bom = texto();
+  struct Caso {
+    const char* nome;
+    std::string de, para;
+    bool legivel;
+  };
+  const std::vector<Caso> casos = {
+      {"sem quando", "\"quando\": 1700000000,", "", false},
+      {"escolha em outra caixa", "\"SoDesempenho\"", "\"sodesempenho\"", false},
+      {"membro a mais", "\"quando\": 1700000000,", "\"quando\": 1700000000, \"extra\": [1],", true},
+      {"membro repetido", "\"quando\": 1700000000,", "\"quando\": 1700000000, \"quando\": 1,", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string t = bom;
+    t.replace(t.find(c.de), c.de.size(), c.para);
+    escrever(t);
+    EXPECT_EQ(ler_resultados_cpuset().size(), c.legivel ? 2u : 0u);
+  }
+  escrever(R"({"cs2.exe": 1, "cs2.exe": 2})");
+  EXPECT_TRUE(ler_resultados_cpuset().empty());
+  // The unreadable file is kept aside before a save replaces it.
+  ASSERT_TRUE(guardar_resultado_cpuset(registro("cs2.exe")));
+  EXPECT_TRUE(so::arquivos().ler(caminho_do_cpuset() + ".ilegivel").has_value());
+  EXPECT_EQ(ler_resultados_cpuset().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quelmo::turbo
