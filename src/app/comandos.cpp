@@ -64,6 +64,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_explicacao(t);
     registrar_comandos_de_desempenho(t);
     registrar_comandos_do_driver(t);
+    registrar_comandos_de_cores(t);
     return t;
   }();
   return tabela;

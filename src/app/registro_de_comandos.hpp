@@ -52,5 +52,7 @@ void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
 void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 // The graphics driver settings: NVIDIA, AMD and Intel (comandos_driver.cpp).
 void registrar_comandos_do_driver(TabelaDeComandos& tabela);
+// Display colours, the preferred graphics card per game, the shader caches (comandos_cores.cpp).
+void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app
