@@ -7,8 +7,13 @@
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
+#include "app/estado.hpp"
 #include "app/tarefas.hpp"
+#include "diagnostico/preferencia_de_placa.hpp"
+#include "driver/placa_preferida.hpp"
 #include "hardware/placa_de_video.hpp"
+#include "mudancas/historico.hpp"
+#include "mudancas/resultado_de_ajuste.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -34,9 +39,34 @@ Resultado<JsonOrdenado> clean_shader_cache(ContextoDoComando& c) {
   return hardware::limpeza_para_json(**r);
 }
 
+// The card listing stops itself at 120 s.
+constexpr so::Duracao LIMITE_DAS_PLACAS = std::chrono::minutes(3);
+
+Resultado<JsonOrdenado> analyze_gpu_preference(ContextoDoComando&) {
+  auto a = rodar_bloqueante("analyze_gpu_preference", LIMITE_DAS_PLACAS,
+                            [] { return diagnostico::analisar_preferencia_de_placa(); });
+  if (!a) return falha("Falha ao ler as placas de vídeo: " + a.error());
+  return diagnostico::analise_de_preferencia_para_json(*a);
+}
+
+Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
+  auto caminho = c.argumentos.ler<std::string>("caminho");
+  if (!caminho) return std::unexpected(std::move(caminho.error()));
+  auto desempenho = c.argumentos.ler<bool>("desempenho");
+  if (!desempenho) return std::unexpected(std::move(desempenho.error()));
+  auto r = c.estado.historico.com([&](mudancas::HistoricoCarregado& h) {
+    return driver::definir_placa_preferida(h, *caminho, *desempenho);
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return mudancas::optimization_result_para_json(*r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_cores(TabelaDeComandos& t) {
+  t.registrar({"analyze_gpu_preference", 16, Forma::AssincronoValorOuErro, {}, analyze_gpu_preference});
+  t.registrar({"set_gpu_preference", 16, Forma::AssincronoValorOuErro, {"AppState", "caminho", "desempenho"},
+               set_gpu_preference});
   t.registrar({"analyze_shaders", 16, Forma::AssincronoValorOuErro, {}, analyze_shaders});
   t.registrar({"clean_shader_cache", 16, Forma::AssincronoValorOuErro, {"id"}, clean_shader_cache});
 }
