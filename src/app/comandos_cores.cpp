@@ -9,7 +9,10 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/estado.hpp"
 #include "app/tarefas.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
+#include "driver/dados_das_cores.hpp"
 #include "driver/placa_preferida.hpp"
 #include "hardware/placa_de_video.hpp"
 #include "mudancas/historico.hpp"
@@ -61,12 +64,27 @@ Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
   return mudancas::optimization_result_para_json(*r);
 }
 
+Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
+  auto jogo = c.argumentos.ler<std::string>("jogo");
+  if (!jogo) return std::unexpected(std::move(jogo.error()));
+  auto ajuste = c.argumentos.ler<std::optional<driver::Ajuste>>("ajuste");
+  if (!ajuste) return std::unexpected(std::move(ajuste.error()));
+  auto so_com_jogo = c.argumentos.ler<bool>("soComJogo");
+  if (!so_com_jogo) return std::unexpected(std::move(so_com_jogo.error()));
+  auto p = driver::salvar_perfil_de_cores(base::juntar_caminho(base::obter_pasta_de_dados(), "cores-perfis.json"),
+                                          *jogo, *ajuste, *so_com_jogo);
+  if (!p) return std::unexpected(std::move(p.error()));
+  return driver::perfis_para_json(*p);
+}
+
 }  // namespace
 
 void registrar_comandos_de_cores(TabelaDeComandos& t) {
   t.registrar({"analyze_gpu_preference", 16, Forma::AssincronoValorOuErro, {}, analyze_gpu_preference});
   t.registrar({"set_gpu_preference", 16, Forma::AssincronoValorOuErro, {"AppState", "caminho", "desempenho"},
                set_gpu_preference});
+  t.registrar({"cores_salvar_perfil", 16, Forma::SincronoValorOuErro, {"jogo", "ajuste", "soComJogo"},
+               cores_salvar_perfil});
   t.registrar({"analyze_shaders", 16, Forma::AssincronoValorOuErro, {}, analyze_shaders});
   t.registrar({"clean_shader_cache", 16, Forma::AssincronoValorOuErro, {"id"}, clean_shader_cache});
 }

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <mutex>
 
+#include "acesso/brancos.hpp"
 #include "acesso/programas.hpp"
+#include "base/pastas.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
@@ -140,12 +144,38 @@ void afastar_se_ilegivel(std::string_view caminho, bool perfis) {
 
 Resultado<void> gravar(std::string_view caminho, const JsonOrdenado& j) {
   if (auto pasta = base::pasta_de(caminho); pasta && !pasta->empty()) (void)so::arquivos().criar_pastas(*pasta);
-  auto r = so::arquivos().escrever(caminho, json::escrever_json_indentado(j), true);
+  auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(j));
   if (!r) return falha(fmt::format("não consegui gravar {}: {}", base::nome_de(caminho), acesso::texto_do_erro_do_so(r.error())));
   return {};
 }
 
+std::mutex& trava_dos_perfis() {
+  static std::mutex m;
+  return m;
+}
+
 }  // namespace
+
+Ajuste limitar_ajuste(const Ajuste& a) {
+  return {std::clamp(a.saturacao, 0, 100), std::clamp(a.brilho, -40, 40), std::clamp(a.contraste, -40, 40),
+          std::clamp(a.gama, 70, 150), std::clamp(a.matiz, -30, 30)};
+}
+
+Resultado<Perfis> salvar_perfil_de_cores(std::string_view caminho, std::string_view jogo,
+                                         const std::optional<Ajuste>& ajuste, bool so_com_jogo) {
+  std::lock_guard g(trava_dos_perfis());
+  Perfis p = ler_perfis_do_arquivo(caminho);
+  const std::string chave = base::cortar_em_pontos_de_codigo(acesso::aparar_brancos(jogo), 120);
+  if (!chave.empty()) {
+    if (!ajuste || *ajuste == Ajuste{})
+      p.por_jogo.erase(chave);
+    else
+      p.por_jogo[chave] = limitar_ajuste(*ajuste);
+  }
+  p.so_com_jogo = so_com_jogo;
+  if (auto r = gravar_perfis_no_arquivo(caminho, p); !r) return std::unexpected(std::move(r.error()));
+  return p;
+}
 
 Resultado<Ajuste> ler_ajuste(const Valor& v) {
   LeitorDeObjeto l(v, "struct Ajuste");

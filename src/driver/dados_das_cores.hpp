@@ -3,6 +3,7 @@
 // before the first change (cores-originais.json), their readers, writers and the page's profile text.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -60,8 +61,24 @@ bool arquivo_ilegivel(std::string_view caminho, bool perfis);
 Resultado<void> gravar_perfis_no_arquivo(std::string_view caminho, const Perfis& p);
 Resultado<void> gravar_originais_no_arquivo(std::string_view caminho, const Originais& o);
 
+// Stores or removes one game's adjustment and sets the switch, all under one process-wide lock so
+// two saves at once never lose one. `jogo` is trimmed and cut to 120 characters; an empty key changes
+// no game; no adjustment, or exactly the neutral one as sent, removes the game; any other is clamped.
+// Touches no display.
+Resultado<Perfis> salvar_perfil_de_cores(std::string_view caminho, std::string_view jogo,
+                                         const std::optional<Ajuste>& ajuste, bool so_com_jogo);
+// The five values clamped to what the displays accept.
+Ajuste limitar_ajuste(const Ajuste& a);
+
 // The compact form the page receives: {"por_jogo":{...},"so_com_jogo":b}, keys in byte order.
 std::string serializar_perfis(const Perfis& p);
 json::JsonOrdenado perfis_para_json(const Perfis& p);
 
 }  // namespace quelmo::driver
+
+namespace quelmo::json {
+template <>
+struct Leitura<driver::Ajuste> {
+  static Resultado<driver::Ajuste> ler(const Valor& v) { return driver::ler_ajuste(v); }
+};
+}  // namespace quelmo::json

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -124,6 +126,56 @@ TEST(CoresOriginais, IlegivelFicaDeLadoAntesDeUmNovo) {
   ASSERT_TRUE(gravar_perfis_no_arquivo(d.perfis, Perfis{{{"cs2", Ajuste{70, 0, 0, 100, 0}}}, true}));
   EXPECT_EQ(d.afastados().size(), 2u);
   EXPECT_EQ(ler_perfis_do_arquivo(d.perfis).por_jogo.size(), 1u);
+}
+
+TEST(SalvarPerfil, ChaveAparadaNeutroRemoveELimites) {
+  ComDisco d;
+  const Ajuste cs2{70, 10, 0, 110, 0};
+  auto p = salvar_perfil_de_cores(d.perfis, " cs2 ", cs2, true);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->por_jogo, (std::map<std::string, Ajuste>{{"cs2", cs2}}));
+  EXPECT_TRUE(p->so_com_jogo);
+  EXPECT_EQ(ler_perfis_do_arquivo(d.perfis), *p);
+
+  // Clamped on the way in; neutral only after clamping is still a profile.
+  p = salvar_perfil_de_cores(d.perfis, "valorant", Ajuste{250, -99, 0, 100, 0}, true);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->por_jogo.at("valorant"), (Ajuste{100, -40, 0, 100, 0}));
+  p = salvar_perfil_de_cores(d.perfis, "dota2", Ajuste{50, 0, 0, 160, 0}, true);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->por_jogo.at("dota2"), (Ajuste{50, 0, 0, 150, 0}));
+
+  // Neutral as sent and no adjustment both remove; an empty key changes no game but sets the switch.
+  p = salvar_perfil_de_cores(d.perfis, "cs2", Ajuste{}, true);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->por_jogo.contains("cs2"));
+  p = salvar_perfil_de_cores(d.perfis, "valorant", std::nullopt, true);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->por_jogo.contains("valorant"));
+  p = salvar_perfil_de_cores(d.perfis, " \t ", cs2, false);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->por_jogo.size(), 1u);
+  EXPECT_FALSE(p->so_com_jogo);
+
+  // 130 characters, two bytes each, keep the first 120 characters.
+  std::string longo;
+  for (int i = 0; i < 130; ++i) longo += "é";
+  p = salvar_perfil_de_cores(d.perfis, longo, cs2, true);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->por_jogo.contains(longo.substr(0, 240)));
+}
+
+TEST(SalvarPerfil, DoisAoMesmoTempoNaoPerdemNada) {
+  ComDisco d;
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 2; ++t)
+    ts.emplace_back([&, t] {
+      for (int i = 0; i < 15; ++i)
+        (void)salvar_perfil_de_cores(d.perfis, "jogo" + std::to_string(t) + "-" + std::to_string(i),
+                                     Ajuste{60, 0, 0, 100, 0}, true);
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(ler_perfis_do_arquivo(d.perfis).por_jogo.size(), 30u);
 }
 
 }  // namespace
