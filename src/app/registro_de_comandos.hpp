@@ -60,5 +60,7 @@ void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
 void registrar_modo_dinamico();
 // The core-set results per game: list and forget (comandos_nucleos.cpp).
 void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
+// Display colours, the preferred graphics card per game, the shader caches (comandos_cores.cpp).
+void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

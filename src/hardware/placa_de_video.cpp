@@ -146,6 +146,22 @@ std::optional<std::uint64_t> memoria_do_valor(const Resultado<mudancas::Previous
   return n;
 }
 
+// Everything below `pasta`. A link is removed as a link, never followed; what fails stays.
+void apagar_conteudo(const std::string& pasta) {
+  auto entradas = so::arquivos().listar(pasta);
+  if (!entradas) return;
+  for (const auto& e : *entradas) {
+    if (e.nome == "." || e.nome == "..") continue;
+    const std::string caminho = base::juntar_caminho(pasta, e.nome);
+    if (e.metadados.pasta && !e.metadados.link) {
+      apagar_conteudo(caminho);
+      (void)so::arquivos().apagar_pasta(caminho);
+    } else {
+      (void)so::arquivos().apagar(caminho);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<RawGpu> interpretar_placa_do_driver(std::string_view saida) {
@@ -157,8 +173,12 @@ std::optional<RawGpu> interpretar_placa_do_driver(std::string_view saida) {
 }
 
 std::vector<PastaDeShader> listar_pastas_de_shader() {
-  const std::string base = variavel("LOCALAPPDATA").value_or("");
-  const std::string temp = pasta_temporaria();
+  const auto absoluta = [](std::optional<std::string> p) -> std::optional<std::string> {
+    if (p && base::e_absoluto_windows(*p)) return p;
+    return std::nullopt;
+  };
+  const std::optional<std::string> base = absoluta(variavel("LOCALAPPDATA"));
+  const std::optional<std::string> temp = absoluta(pasta_temporaria());
   struct Linha {
     std::string_view id, relativo, nome;
     bool no_temp;
@@ -173,8 +193,11 @@ std::vector<PastaDeShader> listar_pastas_de_shader() {
       {"windows", R"(D3DSCache)", "Cache de shader do Windows", false},
   };
   std::vector<PastaDeShader> r;
-  for (const auto& l : TABELA)
-    r.push_back({std::string(l.id), std::string(l.nome), base::juntar_caminho(l.no_temp ? temp : base, l.relativo)});
+  for (const auto& l : TABELA) {
+    const auto& raiz = l.no_temp ? temp : base;
+    r.push_back({std::string(l.id), std::string(l.nome),
+                 raiz ? std::optional(base::juntar_caminho(*raiz, l.relativo)) : std::nullopt});
+  }
   return r;
 }
 
@@ -199,12 +222,22 @@ MedidaDaPasta medir_pasta_de_cache(std::string_view pasta) {
   return m;
 }
 
-std::string formatar_bytes(std::uint64_t n) {
+std::string texto_do_tamanho(std::uint64_t n) {
   constexpr std::uint64_t KIB = 1024, MIB = KIB * 1024, GIB = MIB * 1024;
-  if (n >= GIB) return fmt::format("{:.1f} GB", static_cast<double>(n) / static_cast<double>(GIB));
-  if (n >= MIB) return fmt::format("{} MB", static_cast<std::uint64_t>(std::llround(static_cast<double>(n) / MIB)));
-  if (n < KIB) return fmt::format("{} B", n);
-  return fmt::format("{} KB", static_cast<std::uint64_t>(std::llround(static_cast<double>(n) / KIB)));
+  // Whole integers, so an exact half goes to the even digit (2560 bytes are 2 KB, not 3).
+  const auto arredondar = [](unsigned __int128 x, unsigned __int128 d) {
+    unsigned __int128 q = x / d;
+    const unsigned __int128 r = x % d;
+    if (2 * r > d || (2 * r == d && (q & 1))) ++q;
+    return static_cast<std::uint64_t>(q);
+  };
+  if (n >= GIB) {
+    const std::uint64_t decimos = arredondar(static_cast<unsigned __int128>(n) * 10, GIB);
+    return fmt::format("{}.{} GB", decimos / 10, decimos % 10);
+  }
+  if (n >= MIB) return fmt::format("{} MB", arredondar(n, MIB));
+  if (n >= KIB) return fmt::format("{} KB", arredondar(n, KIB));
+  return fmt::format("{} B", n);
 }
 
 std::optional<std::int64_t> dias_desde(std::string_view data, std::int64_t hoje) {
@@ -222,7 +255,7 @@ std::string nota_dos_shaders(std::uint64_t total_bytes, std::size_t velhos, std:
         "{} em cache de shader. Isso é resultado de compilação que o jogo guardou para não repetir o trabalho, e "
         "apagar não perde nada além de tempo: a primeira partida depois da limpeza compila de novo e engasga um "
         "pouco, e a partir da segunda fica melhor que antes. ",
-        formatar_bytes(total_bytes));
+        texto_do_tamanho(total_bytes));
   if (velhos > 0)
     nota += fmt::format(
         "Há {} cache(s) com entrada mais antiga que o driver de vídeo instalado — ou seja, compilada por um driver "
@@ -250,12 +283,13 @@ AnaliseDeShaders ler_drivers_de_video() {
 
   std::size_t velhos = 0;
   for (const auto& p : listar_pastas_de_shader()) {
+    if (!p.caminho) continue;
     // A link at the folder itself is followed: listing it reaches its target.
-    auto md = so::arquivos().metadados(p.caminho);
+    auto md = so::arquivos().metadados(*p.caminho);
     if (!md || !(md->pasta || md->link)) continue;
-    const MedidaDaPasta m = medir_pasta_de_cache(p.caminho);
+    const MedidaDaPasta m = medir_pasta_de_cache(*p.caminho);
     if (m.bytes == 0) continue;
-    CacheDeShader c{p.id, p.nome, caminho_como_texto(p.caminho), m.bytes, formatar_bytes(m.bytes), m.arquivos, {}, false};
+    CacheDeShader c{p.id, p.nome, caminho_como_texto(*p.caminho), m.bytes, texto_do_tamanho(m.bytes), m.arquivos, {}, false};
     std::optional<std::int64_t> dia_mais_antigo;
     if (m.mais_antigo) {
       dia_mais_antigo = dia_local(utc_ns_do_filetime(*m.mais_antigo));
@@ -270,7 +304,7 @@ AnaliseDeShaders ler_drivers_de_video() {
     if (x.stale != y.stale) return x.stale;
     return x.bytes > y.bytes;
   });
-  a.total_formatted = formatar_bytes(a.total_bytes);
+  a.total_formatted = texto_do_tamanho(a.total_bytes);
   a.note = nota_dos_shaders(a.total_bytes, velhos, a.driver_age_days);
   return a;
 }
@@ -302,6 +336,39 @@ JsonOrdenado analise_para_json(const AnaliseDeShaders& a) {
   j["driver_age_days"] = ou_nulo(a.driver_age_days);
   j["note"] = a.note;
   return j;
+}
+
+JsonOrdenado limpeza_para_json(const LimpezaDeShader& l) {
+  JsonOrdenado j = JsonOrdenado::object();
+  j["freed_mb"] = l.freed_mb;
+  j["message"] = l.message;
+  return j;
+}
+
+Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id) {
+  const auto pastas = listar_pastas_de_shader();
+  const auto it = std::find_if(pastas.begin(), pastas.end(), [&](const PastaDeShader& p) { return p.id == id; });
+  if (it == pastas.end()) return std::unexpected(fmt::format("`{}` não é um cache conhecido.", id));
+  const auto nao_existe = [&] { return std::unexpected(fmt::format("`{}` não existe nesta máquina.", it->nome)); };
+  if (!it->caminho) return nao_existe();
+  const std::string& pasta = *it->caminho;
+  const auto md = so::arquivos().metadados(pasta);
+  if (!md) return nao_existe();
+  // Emptying a link's target would delete wherever another process pointed it, with our rights.
+  if (md->link)
+    return std::unexpected(
+        fmt::format("`{}` é um atalho para outra pasta; o QUELMO não apaga o que fica do outro lado.", it->nome));
+  if (!md->pasta) return nao_existe();
+
+  const std::uint64_t antes = medir_pasta_de_cache(pasta).bytes;
+  apagar_conteudo(pasta);  // the folder itself stays
+  const std::uint64_t depois = medir_pasta_de_cache(pasta).bytes;
+  const std::uint64_t liberados = depois > antes ? 0 : antes - depois;
+  return LimpezaDeShader{
+      static_cast<double>(liberados) / 1048576.0,
+      fmt::format("{} liberados de {}. A primeira partida vai compilar de novo e pode engasgar; da segunda em diante "
+                  "fica melhor que estava.",
+                  texto_do_tamanho(liberados), it->nome)};
 }
 
 std::optional<std::string> provedor_do_driver_de_video() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/resultado.hpp"
 
 namespace quelmo::hardware {
 
@@ -32,7 +33,9 @@ std::optional<RawGpu> interpretar_placa_do_driver(std::string_view saida);
 struct PastaDeShader {
   std::string id;
   std::string nome;
-  std::string caminho;
+  // None when the base folder (LOCALAPPDATA or the temporary folder) is unset or not absolute: the
+  // cache then counts as absent rather than as a folder under the working folder.
+  std::optional<std::string> caminho;
   bool operator==(const PastaDeShader&) const = default;
 };
 // The seven known folders under LOCALAPPDATA and the temporary folder, in fixed order.
@@ -73,8 +76,8 @@ struct AnaliseDeShaders {
 json::JsonOrdenado cache_para_json(const CacheDeShader& c);
 json::JsonOrdenado analise_para_json(const AnaliseDeShaders& a);
 
-// 1.5 GB, 734 MB, 12 KB, 0 B (1024-based).
-std::string formatar_bytes(std::uint64_t n);
+// 1.5 GB, 734 MB, 12 KB, 0 B (1024-based, ties to the even digit).
+std::string texto_do_tamanho(std::uint64_t n);
 
 // Days from a "yyyy-MM-dd" date (the whole text) to `hoje` (days since 1970-01-01); negative ahead.
 std::optional<std::int64_t> dias_desde(std::string_view data, std::int64_t hoje);
@@ -86,6 +89,15 @@ std::string nota_dos_shaders(std::uint64_t total_bytes, std::size_t velhos, std:
 
 // The card and driver reading plus the shader caches. Never fails.
 AnaliseDeShaders ler_drivers_de_video();
+
+struct LimpezaDeShader {
+  double freed_mb = 0;
+  std::string message;
+};
+json::JsonOrdenado limpeza_para_json(const LimpezaDeShader& l);
+// Empties one known cache by its id (exact case) and keeps the folder; files that cannot go stay.
+// A cache folder that is itself a link is refused, and links inside are removed, never followed.
+Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id);
 
 // The display driver's publisher, read once per process (a failed read is not retried).
 std::optional<std::string> provedor_do_driver_de_video();

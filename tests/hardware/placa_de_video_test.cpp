@@ -59,12 +59,16 @@ TEST(DriverGenerico, PeloProvedorOuPeloNome) {
     EXPECT_EQ(driver_generico(c.provedor, c.nome), c.generico) << c.provedor.value_or("-") << " / " << c.nome.value_or("-");
 }
 
-TEST(FormatarBytes, UnidadesDe1024) {
+TEST(TextoDoTamanho, UnidadesDe1024EEmpateParaOPar) {
   const std::pair<std::uint64_t, const char*> casos[] = {
       {0, "0 B"},           {1023, "1023 B"},         {1024, "1 KB"},       {12 * 1024 + 300, "12 KB"},
       {(1 << 20) - 1, "1024 KB"}, {1 << 20, "1 MB"},  {734ull << 20, "734 MB"}, {3ull << 29, "1.5 GB"},
+      // Exact halves go to the even digit; a byte past the half goes up.
+      {1536, "2 KB"}, {2560, "2 KB"}, {2561, "3 KB"}, {3584, "4 KB"}, {(5ull << 20) / 2, "2 MB"},
+      {5ull << 28, "1.2 GB"}, {7ull << 28, "1.8 GB"}, {(5ull << 28) + 1, "1.3 GB"},
+      {~0ull, "17179869184.0 GB"},
   };
-  for (const auto& [n, t] : casos) EXPECT_EQ(formatar_bytes(n), t) << n;
+  for (const auto& [n, t] : casos) EXPECT_EQ(texto_do_tamanho(n), t) << n;
 }
 
 TEST(DiasDesde, SoADataInteira) {
@@ -257,14 +261,86 @@ TEST_F(PlacaNaMaquina, CachesDeShader) {
   }());
 }
 
-TEST_F(PlacaNaMaquina, PastasSemLocalAppData) {
-  so::sistema().definir_ambiente("LOCALAPPDATA", std::nullopt);
-  const auto pastas = listar_pastas_de_shader();
-  ASSERT_EQ(pastas.size(), 7u);
-  EXPECT_EQ(pastas[0].caminho, R"(NVIDIA\DXCache)");
-  EXPECT_EQ(pastas[2].id, "nvidia_nv");
-  EXPECT_EQ(pastas[2].caminho, R"(C:\Users\jogador\AppData\Local\Temp\NVIDIA Corporation\NV_Cache)");
-  EXPECT_EQ(pastas[6].caminho, "D3DSCache");
+TEST_F(PlacaNaMaquina, PastasSemLocalAppDataAbsoluto) {
+  // Never a folder under the working folder: the caches under an unusable base count as absent.
+  for (std::optional<std::string> valor : {std::optional<std::string>(), std::optional<std::string>("AppData\\Local")}) {
+    so::sistema().definir_ambiente("LOCALAPPDATA", valor);
+    const auto pastas = listar_pastas_de_shader();
+    ASSERT_EQ(pastas.size(), 7u);
+    EXPECT_EQ(pastas[0].caminho, std::nullopt);
+    EXPECT_EQ(pastas[2].id, "nvidia_nv");
+    EXPECT_EQ(pastas[2].caminho, R"(C:\Users\jogador\AppData\Local\Temp\NVIDIA Corporation\NV_Cache)");
+    EXPECT_EQ(pastas[6].caminho, std::nullopt);
+    const auto r = teste::chamar_comando("clean_shader_cache", R"({"id":"windows"})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.texto, "`Cache de shader do Windows` não existe nesta máquina.");
+  }
+}
+
+TEST_F(PlacaNaMaquina, LimparTiraOQueDaEGuardaAPasta) {
+  arquivo("NVIDIA/DXCache/a.bin", 3 * 1024, 1);
+  arquivo("NVIDIA/DXCache/sub/fundo/b.bin", 2 * 1024, 1);
+  arquivo("NVIDIA/DXCache/em_uso.bin", 1024, 1);
+  // A link inside goes as a link; the folder it points to keeps every byte.
+  arquivo("Fora/precioso.bin", 5 * 1024, 1);
+  fs::create_directory_symlink(local("Fora"), local("NVIDIA/DXCache/atalho"));
+  ASSERT_TRUE(pc_.maquina->mudar([](EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.falhas.push_back({"arquivos.apagar", "*em_uso.bin", {}, 0});
+    return {};
+  }));
+
+  const auto r = teste::json_do_comando("clean_shader_cache", R"({"id":"nvidia_dx"})");
+  std::vector<std::string> chaves;
+  for (const auto& [k, v] : r.items()) chaves.push_back(k);
+  EXPECT_EQ(chaves, (std::vector<std::string>{"freed_mb", "message"}));
+  // 5 KB of files plus the link's own size (the walk counts a link as an entry of its own).
+  EXPECT_TRUE(r["message"].get<std::string>().starts_with("5 KB liberados de Cache do DirectX (NVIDIA). A primeira "
+                                                          "partida vai compilar de novo e pode engasgar; da segunda "
+                                                          "em diante fica melhor que estava."))
+      << r["message"];
+  EXPECT_TRUE(fs::is_directory(local("NVIDIA/DXCache")));
+  EXPECT_TRUE(fs::exists(local("NVIDIA/DXCache/em_uso.bin")));
+  EXPECT_FALSE(fs::exists(local("NVIDIA/DXCache/sub")));
+  EXPECT_FALSE(fs::is_symlink(local("NVIDIA/DXCache/atalho")));
+  EXPECT_TRUE(fs::exists(local("Fora/precioso.bin")));
+
+  // All in use: nothing freed, and said so.
+  const auto nada = teste::json_do_comando("clean_shader_cache", R"({"id":"nvidia_dx"})");
+  EXPECT_EQ(nada["freed_mb"], 0.0);
+  EXPECT_TRUE(nada["message"].get<std::string>().starts_with("0 B liberados de ")) << nada["message"];
+}
+
+TEST_F(PlacaNaMaquina, LimparRecusaIdDesconhecidoPastaAusenteEAtalho) {
+  arquivo("Alvo/x.bin", 1024, 1);
+  fs::create_directory_symlink(local("Alvo"), local("D3DSCache"));
+  const struct {
+    const char* argumentos;
+    const char* texto;
+  } casos[] = {
+      {R"({"id":"NVIDIA_DX"})", "`NVIDIA_DX` não é um cache conhecido."},
+      {R"({"id":"amd_gl"})", "`Cache do OpenGL (AMD)` não existe nesta máquina."},
+      {R"({"id":"windows"})",
+       "`Cache de shader do Windows` é um atalho para outra pasta; o QUELMO não apaga o que fica do outro lado."},
+  };
+  for (const auto& c : casos) {
+    const auto r = teste::chamar_comando("clean_shader_cache", c.argumentos);
+    EXPECT_FALSE(r.ok) << c.argumentos;
+    EXPECT_EQ(r.texto, c.texto) << c.argumentos;
+  }
+  EXPECT_TRUE(fs::exists(local("Alvo/x.bin")));
+  const auto sem_id = teste::chamar_comando("clean_shader_cache", "{}");
+  EXPECT_FALSE(sem_id.ok);
+  EXPECT_NE(sem_id.texto.find("id"), std::string::npos) << sem_id.texto;
+}
+
+TEST_F(PlacaNaMaquina, AnalisePeloComando) {
+  arquivo("Intel/ShaderCache/s.bin", 2560, 3);
+  const auto r = teste::json_do_comando("analyze_shaders");
+  ASSERT_EQ(r["caches"].size(), 1u);
+  EXPECT_EQ(r["caches"][0]["id"], "intel");
+  EXPECT_EQ(r["caches"][0]["formatted"], "2 KB");
+  EXPECT_EQ(r["total_formatted"], "2 KB");
+  EXPECT_TRUE(r["note"].get<std::string>().starts_with("2 KB em cache de shader.")) << r["note"];
 }
 
 }  // namespace

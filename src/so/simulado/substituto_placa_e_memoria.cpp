@@ -12,6 +12,7 @@
 
 #include "base/textos.hpp"
 #include "hardware/memoria_instalada.hpp"
+#include "diagnostico/preferencia_de_placa.hpp"
 #include "hardware/placa_de_video.hpp"
 #include "so/simulado/estado.hpp"
 #include "so/simulado/estado_hardware.hpp"
@@ -102,6 +103,15 @@ std::uint32_t placa_com_driver(const ChamadaDeScript&, Maquina& m, SaidaDoSubsti
       j = Json{{"Name", melhor->nome}, {"DriverVersion", versao_do_driver(e, *melhor)}, {"DriverDate", *data}};
   });
   saida.escrever_texto(j.dump() + "\r\n");
+  return 0;
+}
+
+// Win32_VideoController names of the cards on the PCI bus, one a line.
+std::uint32_t placas_pci(const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& saida) {
+  std::string t;
+  for (const auto& p : ler_hardware(m).placas)
+    if (base::minusculas_ascii(p.id_pnp).starts_with("pci\\")) t += p.nome + "\r\n";
+  saida.escrever_texto(t);
   return 0;
 }
 
@@ -324,6 +334,7 @@ void preparar_ferramentas_da_placa(Maquina& maquina) {
 
 void registrar_substituto_placa_e_memoria() {
   registrar_script("placa_e_driver_de_video", std::string(hardware::SCRIPT_DA_PLACA), placa_com_driver);
+  registrar_script("placas_de_video_pci", std::string(diagnostico::SCRIPT_DAS_PLACAS_PCI), placas_pci);
   registrar_script("provedor_do_driver_de_video", std::string(hardware::SCRIPT_DO_PROVEDOR), provedor_do_driver);
   registrar_script("pentes_de_memoria", std::string(hardware::SCRIPT_DOS_PENTES), pentes);
   registrar_script("slots_de_memoria", std::string(hardware::SCRIPT_DOS_SLOTS), slots);

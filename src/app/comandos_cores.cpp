@@ -1,0 +1,92 @@
+// Display colours, the preferred graphics card per game, and the shader caches.
+#include <chrono>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/argumentos.hpp"
+#include "app/comandos.hpp"
+#include "app/registro_de_comandos.hpp"
+#include "app/estado.hpp"
+#include "app/tarefas.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "diagnostico/preferencia_de_placa.hpp"
+#include "driver/dados_das_cores.hpp"
+#include "driver/placa_preferida.hpp"
+#include "hardware/placa_de_video.hpp"
+#include "mudancas/historico.hpp"
+#include "mudancas/resultado_de_ajuste.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using json::JsonOrdenado;
+
+// The card query stops itself at 120 s; this only keeps a stuck walk from holding the page for good.
+constexpr so::Duracao LIMITE_DOS_SHADERS = std::chrono::minutes(5);
+
+Resultado<JsonOrdenado> analyze_shaders(ContextoDoComando&) {
+  auto a = rodar_bloqueante("analyze_shaders", LIMITE_DOS_SHADERS, [] { return hardware::ler_drivers_de_video(); });
+  if (!a) return falha("Falha ao ler o cache de shader: " + a.error());
+  return hardware::analise_para_json(*a);
+}
+
+Resultado<JsonOrdenado> clean_shader_cache(ContextoDoComando& c) {
+  auto id = c.argumentos.ler<std::string>("id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto r = rodar_bloqueante("clean_shader_cache", LIMITE_DOS_SHADERS,
+                            [id = std::move(*id)] { return hardware::limpar_cache_de_shader(id); });
+  if (!r) return falha("Falha ao limpar: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return hardware::limpeza_para_json(**r);
+}
+
+// The card listing stops itself at 120 s.
+constexpr so::Duracao LIMITE_DAS_PLACAS = std::chrono::minutes(3);
+
+Resultado<JsonOrdenado> analyze_gpu_preference(ContextoDoComando&) {
+  auto a = rodar_bloqueante("analyze_gpu_preference", LIMITE_DAS_PLACAS,
+                            [] { return diagnostico::analisar_preferencia_de_placa(); });
+  if (!a) return falha("Falha ao ler as placas de vídeo: " + a.error());
+  return diagnostico::analise_de_preferencia_para_json(*a);
+}
+
+Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
+  auto caminho = c.argumentos.ler<std::string>("caminho");
+  if (!caminho) return std::unexpected(std::move(caminho.error()));
+  auto desempenho = c.argumentos.ler<bool>("desempenho");
+  if (!desempenho) return std::unexpected(std::move(desempenho.error()));
+  auto r = c.estado.historico.com([&](mudancas::HistoricoCarregado& h) {
+    return driver::definir_placa_preferida(h, *caminho, *desempenho);
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return mudancas::optimization_result_para_json(*r);
+}
+
+Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
+  auto jogo = c.argumentos.ler<std::string>("jogo");
+  if (!jogo) return std::unexpected(std::move(jogo.error()));
+  auto ajuste = c.argumentos.ler<std::optional<driver::Ajuste>>("ajuste");
+  if (!ajuste) return std::unexpected(std::move(ajuste.error()));
+  auto so_com_jogo = c.argumentos.ler<bool>("soComJogo");
+  if (!so_com_jogo) return std::unexpected(std::move(so_com_jogo.error()));
+  auto p = driver::salvar_perfil_de_cores(base::juntar_caminho(base::obter_pasta_de_dados(), "cores-perfis.json"),
+                                          *jogo, *ajuste, *so_com_jogo);
+  if (!p) return std::unexpected(std::move(p.error()));
+  return driver::perfis_para_json(*p);
+}
+
+}  // namespace
+
+void registrar_comandos_de_cores(TabelaDeComandos& t) {
+  t.registrar({"analyze_gpu_preference", 16, Forma::AssincronoValorOuErro, {}, analyze_gpu_preference});
+  t.registrar({"set_gpu_preference", 16, Forma::AssincronoValorOuErro, {"AppState", "caminho", "desempenho"},
+               set_gpu_preference});
+  t.registrar({"cores_salvar_perfil", 16, Forma::SincronoValorOuErro, {"jogo", "ajuste", "soComJogo"},
+               cores_salvar_perfil});
+  t.registrar({"analyze_shaders", 16, Forma::AssincronoValorOuErro, {}, analyze_shaders});
+  t.registrar({"clean_shader_cache", 16, Forma::AssincronoValorOuErro, {"id"}, clean_shader_cache});
+}
+
+}  // namespace quelmo::app

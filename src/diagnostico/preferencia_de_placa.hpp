@@ -1,0 +1,42 @@
+#pragma once
+// Which card Windows renders each program on, and whether a game sits on the power-saving card of a
+// machine with two.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json.hpp"
+#include "jogos/analise_da_config.hpp"
+
+namespace quelmo::diagnostico {
+
+// The PCI video controllers' names, one a line (the simulated PC knows it too).
+inline constexpr std::string_view SCRIPT_DAS_PLACAS_PCI =
+    "@(Get-CimInstance Win32_VideoController | Where-Object { $_.PNPDeviceID -like 'PCI\\*' } | Select-Object "
+    "-ExpandProperty Name)";
+
+enum class PreferenciaDeGpu : std::uint8_t { Automatica = 0, Economia = 1, Desempenho = 2 };
+std::string_view nome_da_preferencia(PreferenciaDeGpu p);
+// "decidida pelo Windows", "placa de economia", "placa de desempenho".
+std::string_view texto_da_preferencia(PreferenciaDeGpu p);
+
+// The choice a stored value text gives: the first "GpuPreference" pair (name without ASCII case,
+// blanks around ignored) with 0, 1 or 2; none otherwise.
+std::optional<PreferenciaDeGpu> preferencia_do_texto(std::string_view texto);
+
+struct AnaliseDePreferenciaDeGpu {
+  std::vector<std::string> placas;
+  bool tem_placa_dupla = false;
+  std::vector<std::pair<std::string, PreferenciaDeGpu>> definidos;
+  std::vector<jogos::AchadoDaConfig> findings;
+  std::optional<std::string> erro_de_leitura;
+};
+json::JsonOrdenado analise_de_preferencia_para_json(const AnaliseDePreferenciaDeGpu& a);
+
+// Blocking: a PowerShell run of up to 120 s and the registry key. Never fails.
+AnaliseDePreferenciaDeGpu analisar_preferencia_de_placa();
+
+}  // namespace quelmo::diagnostico
