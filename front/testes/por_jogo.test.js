@@ -66,6 +66,15 @@ describe('O que mudou neste jogo', () => {
     expect(entradaDoJogo([{ jogo: 'fivem' }], 'GTA V')).toBeNull();
   });
 
+  it('a entrada com o nome do processo é achada pelos executáveis do catálogo', () => {
+    const catalogo = [{ nome: 'Counter-Strike 2', executaveis: ['cs2.exe'] }, { nome: 'Valorant', executaveis: ['VALORANT-Win64-Shipping.exe'] }];
+    const lista = [{ jogo: 'valorant-win64-shipping.exe' }, { jogo: 'CS2.exe' }];
+    expect(entradaDoJogo(lista, 'counter-strike 2', catalogo)).toEqual({ jogo: 'CS2.exe' });
+    expect(entradaDoJogo(lista, 'Valorant', catalogo)).toEqual({ jogo: 'valorant-win64-shipping.exe' });
+    expect(entradaDoJogo(lista, 'Cyberpunk 2077', catalogo)).toBeNull();
+    expect(entradaDoJogo(lista, 'Counter-Strike 2', null)).toBeNull();
+  });
+
   const queda = (tipo) => ({ estado: 'Caiu', queda: { mudou: { tipo, de: '551', para: '560' }, fps_antes: 120.4, fps_depois: 100.4, queda_pct: 16.6, partidas_antes: 5, partidas_depois: 3 } });
   it.each([
     [queda('Nada'), true, 'O FPS médio caiu 17%, de 120 para 100, nas últimas partidas contra as anteriores: 5 partidas antes, 3 depois.'],

@@ -239,7 +239,7 @@ test.describe('demonstração', () => {
 
     await grade.getByRole('button').filter({ hasText: 'Counter-Strike 2' }).click();
     await expect(turbo.getByText('Sem geração de quadros: jogo competitivo, cada milissegundo conta.')).toBeVisible();
-    // Its timeline entry is named in lower case and still found.
+    // Its timeline entry is named by its process, in another case, and still found through the catalogue.
     const linha = page.locator('details.linha-do-tempo');
     await expect(linha.locator('summary')).toHaveText('O que mudou neste jogo · poucas partidas');
     await linha.locator('summary').click();

@@ -161,6 +161,10 @@ export function criarAmostrasDaProva(jogoAberto) {
       return copia(AO_VIVO);
     },
     laboratorioDeStreaming: async () => copia(DISCO),
+    catalogoDeJogos: async () => [
+      { id: 'cs2', nome: 'Counter-Strike 2', executaveis: ['cs2.exe'] },
+      { id: 'fivem', nome: 'FiveM', executaveis: ['FiveM.exe'] },
+    ],
     oQueMudou: async () => [
       {
         jogo: 'FiveM', partidas: 6, quelmo_antes_da_primeira: 1,
@@ -172,7 +176,7 @@ export function criarAmostrasDaProva(jogoAberto) {
         ],
       },
       {
-        jogo: 'counter-strike 2', partidas: 1, quelmo_antes_da_primeira: 0,
+        jogo: 'CS2.exe', partidas: 1, quelmo_antes_da_primeira: 0,
         julgamento: { estado: 'PoucasPartidas', comparaveis: 1, precisa: 6 },
         marcos: [{ tipo: 'Partida', quando: INICIO - 3600, fps: 288, low_1pct: 171, fonte: 'CanalAntigo', comparavel: true }],
       },

@@ -39,7 +39,7 @@ export const ENCAMINHADOS = {
   porQueOFpsEstaBaixo: 'por_que_o_fps_esta_baixo', investigarTravadas: 'investigar_travadas',
   testarCausaDaTravada: 'testar_causa_da_travada', devolverTesteDaTravada: 'devolver_teste_da_travada',
   caminhoDoMouse: 'caminho_do_mouse', diagnosticoAoVivo: 'diagnostico_ao_vivo',
-  laboratorioDeStreaming: 'laboratorio_de_streaming', oQueMudou: 'o_que_mudou',
+  laboratorioDeStreaming: 'laboratorio_de_streaming', oQueMudou: 'o_que_mudou', catalogoDeJogos: 'catalogo_de_jogos',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

@@ -72,9 +72,14 @@ export function cartaoParecidos(r) {
   };
 }
 
-export function entradaDoJogo(lista, jogo) {
-  const alvo = String(jogo ?? '').toLocaleLowerCase('pt-BR');
-  return (Array.isArray(lista) ? lista : []).find((e) => String(e?.jogo ?? '').toLocaleLowerCase('pt-BR') === alvo) ?? null;
+// The history names a game by its process ("cs2.exe") and the games screen by its title: the
+// catalogue's executables for that title count as the same game.
+export function entradaDoJogo(lista, jogo, catalogo = []) {
+  const minusculo = (t) => String(t ?? '').toLocaleLowerCase('pt-BR');
+  const alvos = new Set([minusculo(jogo)]);
+  for (const c of Array.isArray(catalogo) ? catalogo : [])
+    if (minusculo(c?.nome) === minusculo(jogo)) for (const e of Array.isArray(c?.executaveis) ? c.executaveis : []) alvos.add(minusculo(e));
+  return (Array.isArray(lista) ? lista : []).find((e) => alvos.has(minusculo(e?.jogo))) ?? null;
 }
 
 const RESUMOS = { Caiu: '· caiu', NaoCaiu: '· não caiu', PoucasPartidas: '· poucas partidas' };
