@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,11 @@ constexpr std::array<std::string_view, 8> NOMES_DOS_LIMITES{"CpuUmNucleo", "CpuT
                                                             "NaoIdentificado", "SemCarga"};
 constexpr std::array<std::string_view, 4> NOMES_DOS_CASAMENTOS{"AcimaDoMonitor", "NoLimite", "AbaixoDoMonitor",
                                                                "MonitorDesconhecido"};
+
+std::atomic<int>& amostradores_rodando() {
+  static std::atomic<int> n{0};
+  return n;
+}
 
 struct ConsultaDoPidDoGerador {
   std::mutex trava;
@@ -205,6 +211,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
   // The load is sampled over the same seconds as the frames; after a failed capture nobody waits for it.
   auto carga = std::make_shared<std::promise<std::optional<GargaloDaRodada>>>();
   auto carga_pronta = carga->get_future();
+  ++amostradores_rodando();
   try {
     std::thread([carga, amostrar = fontes.amostrar_carga, segundos] {
       std::optional<GargaloDaRodada> g;
@@ -214,8 +221,10 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
         g.reset();
       }
       carga->set_value(std::move(g));
+      --amostradores_rodando();
     }).detach();
   } catch (const std::system_error& e) {
+    --amostradores_rodando();
     return falha(std::string(e.what()));
   }
 
@@ -236,6 +245,15 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
   m.gargalo = gargalo;
   m.tela = casar_com_a_tela(m.rodada, pedido.hz);
   return m;
+}
+
+bool esperar_amostradores_soltos(std::chrono::milliseconds limite) {
+  const auto ate = std::chrono::steady_clock::now() + limite;
+  while (amostradores_rodando().load() > 0) {
+    if (std::chrono::steady_clock::now() >= ate) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 json::JsonOrdenado medicao_de_geracao_para_json(const MedicaoDeGeracao& m) {

@@ -3,6 +3,7 @@
 // its frames, when one must be watched) with the machine's load over the same seconds, turned into
 // the round's record and three verdicts: whether the base is worth generating from, what held the
 // game back, and how the shown rate meets the monitor.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -132,6 +133,10 @@ bool limitado_pelo_processador(LimiteDeDesempenho l);
 
 // Blocking for about the round's seconds.
 Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido, const FontesDaRodada& fontes);
+
+// Load samplers a failed capture left running on their own. Whoever takes the machine away under
+// them (a test's simulated PC) waits here first; false when some still run after `limite`.
+bool esperar_amostradores_soltos(std::chrono::milliseconds limite);
 
 json::JsonOrdenado medicao_de_geracao_para_json(const MedicaoDeGeracao& m);
 

@@ -293,7 +293,9 @@ TEST(MedirRodada, CapturaQueFalhaNaoEsperaACarga) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Já existe uma medição de quadros em andamento.");
   EXPECT_FALSE(f->carga_terminou) << "the round answered while the sampler still ran";
-  while (!f->carga_terminou) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(esperar_amostradores_soltos(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(esperar_amostradores_soltos(std::chrono::seconds(10)));
+  EXPECT_TRUE(f->carga_terminou);
 }
 
 TEST(MedicaoDeGeracao, EscritaComAsQuatroChaves) {

@@ -2,6 +2,7 @@
 // the consistency, and from how many frames it is trusted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -79,6 +80,26 @@ TEST(CalcularRitmo, CaudaPeloPostoMaisProximoEmQualquerOrdem) {
   EXPECT_DOUBLE_EQ(r.low_1pct_fps, 100.5);
   EXPECT_DOUBLE_EQ(r.low_01pct_fps, 100);
   EXPECT_DOUBLE_EQ(r.oscilacao_ms, 0.01);
+}
+
+// Long lists take another sorting road; the tail must not tell.
+TEST(CalcularRitmo, ListaLongaComAMesmaCaudaDeUmaOrdenacaoComum) {
+  std::vector<double> v;
+  std::uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 200'000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    v.push_back(0.5 + static_cast<double>(x % 1'000'000) / 10'000.0);  // 0.5 … 100.5 ms
+  }
+  auto ordenados = v;
+  std::sort(ordenados.begin(), ordenados.end());
+  const Ritmo r = calcular_ritmo(v);
+  const auto duas = [](double y) { return std::round(y * 100) / 100; };
+  EXPECT_DOUBLE_EQ(r.p95_ms, duas(ordenados[190'000 - 1]));
+  EXPECT_DOUBLE_EQ(r.p99_ms, duas(ordenados[198'000 - 1]));
+  double lentos = 0;
+  for (std::size_t i = ordenados.size() - 200; i < ordenados.size(); ++i) lentos += ordenados[i];
+  EXPECT_DOUBLE_EQ(r.low_01pct_fps, std::round(1000 / (lentos / 200) * 10) / 10);
+  EXPECT_TRUE(r.confiavel);
 }
 
 }  // namespace
