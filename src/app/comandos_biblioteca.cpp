@@ -16,7 +16,9 @@
 #include "jogos/analise_da_config.hpp"
 #include "jogos/capas_e_jogar.hpp"
 #include "jogos/config_do_motor.hpp"
+#include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
+#include "prova/comparacao_por_jogo.hpp"
 #include "prova/midia_dos_discos.hpp"
 #include "turbo/pedido_de_perfil.hpp"
 
@@ -31,9 +33,9 @@ LinhaDeComando linha_da_biblioteca(std::string nome, Forma forma, std::vector<st
 
 bool ha_processo_com_nome(std::string_view trecho) { return gerador::achar_processo_pelo_nome(trecho).has_value(); }
 
-// Before or after the program's changes: the ids in place when measured; an older record without the
-// list falls back to its count of history entries.
-frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const partida::MedicaoAutomatica& m) {
+// Before or after the program's changes by the ids recorded with the match against those in place now.
+frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const partida::MedicaoAutomatica& m,
+                                                       std::span<const prova::MudancaEmVigor> em_vigor) {
   frame_boost::PartidaDaBiblioteca p;
   p.jogo = m.jogo;
   p.quando = m.quando;
@@ -42,7 +44,9 @@ frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const partida::MedicaoAut
   p.frametime_medio_ms = m.frametime_medio_ms;
   p.confiavel = m.confiavel;
   p.geracao = m.geracao;
-  p.depois = m.aplicadas ? !m.aplicadas->empty() : m.mudancas_aplicadas > 0;
+  const auto lado = prova::lado_da_partida(m, em_vigor);
+  p.depois = lado == prova::LadoDaPartida::Depois;
+  p.fora = lado == prova::LadoDaPartida::Fora;
   if (m.presentmon) {
     p.com_presentmon = true;
     p.fps_exibido = m.presentmon->fps_exibido;
@@ -85,9 +89,11 @@ void registrar_comandos_de_biblioteca(TabelaDeComandos& t) {
   t.registrar(linha_da_biblioteca("biblioteca_de_jogos", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
     auto medicoes = partida::carregar_medicoes_comparaveis();
     if (!medicoes) return std::unexpected(std::move(medicoes.error()));
+    // The command holds no history lock: the saved history is read as it stands.
+    const auto em_vigor = prova::mudancas_em_vigor(mudancas::ler_historico_de_mudancas());
     std::vector<frame_boost::PartidaDaBiblioteca> partidas;
     partidas.reserve(medicoes->size());
-    for (const auto& m : *medicoes) partidas.push_back(partida_da_biblioteca(m));
+    for (const auto& m : *medicoes) partidas.push_back(partida_da_biblioteca(m, em_vigor));
     return frame_boost::biblioteca_para_json(frame_boost::resumir_medicoes_por_jogo(partidas));
   }));
 

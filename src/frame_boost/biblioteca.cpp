@@ -15,7 +15,7 @@ std::vector<JogoNaBiblioteca> resumir_medicoes_por_jogo(std::span<const PartidaD
   };
   std::map<std::string, Grupo> grupos;
   for (const auto& p : partidas) {
-    if (!p.confiavel || p.geracao != GeracaoVista::NenhumaVisivel) continue;
+    if (!p.confiavel || (p.geracao && *p.geracao != GeracaoVista::NenhumaVisivel)) continue;
     auto id = acesso::identificar_jogo_do_executavel(p.jogo);
     // A game the catalogue lacks is shown by its name alone, ".exe" dropped from both.
     while (id.id.ends_with(".exe")) id.id.resize(id.id.size() - 4);
@@ -42,6 +42,7 @@ std::vector<JogoNaBiblioteca> resumir_medicoes_por_jogo(std::span<const PartidaD
     std::vector<double> fps_antes, fps_depois, low_antes, low_depois;
     for (const auto* p : g.lista) {
       if (!std::isnan(p->fps) && (!j.melhor_fps || p->fps > *j.melhor_fps)) j.melhor_fps = p->fps;
+      if (p->fora) continue;
       (p->depois ? fps_depois : fps_antes).push_back(p->fps);
       (p->depois ? low_depois : low_antes).push_back(p->low_1pct);
     }

@@ -22,8 +22,9 @@ struct PartidaDaBiblioteca {
   double low_1pct = 0;
   std::optional<double> frametime_medio_ms;
   bool confiavel = false;
-  std::optional<GeracaoVista> geracao;
-  bool depois = false;  // measured with at least one of the program's changes in place
+  std::optional<GeracaoVista> geracao;  // none: recorded before the field existed, counted as none visible
+  bool depois = false;  // measured with the program's changes in place now
+  bool fora = false;    // measured with a change that is no longer in place: on neither side
   bool com_presentmon = false;
   double fps_exibido = 0;
   std::optional<double> clique_ms;

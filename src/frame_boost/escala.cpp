@@ -1,5 +1,6 @@
 #include "frame_boost/escala.hpp"
 
+#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -8,6 +9,34 @@ namespace quelmo::frame_boost {
 
 namespace {
 std::atomic<float> nitidez_atual{NITIDEZ_INICIAL};
+}
+
+std::string_view nome_do_nivel_de_escala(NivelDeEscala n) {
+  switch (n) {
+    case NivelDeEscala::UltraQualidade: return "UltraQualidade";
+    case NivelDeEscala::Qualidade: return "Qualidade";
+    case NivelDeEscala::Equilibrado: return "Equilibrado";
+    case NivelDeEscala::Desempenho: return "Desempenho";
+  }
+  return "Equilibrado";
+}
+
+std::string_view rotulo_do_nivel_de_escala(NivelDeEscala n) {
+  return n == NivelDeEscala::UltraQualidade ? "Ultra qualidade" : nome_do_nivel_de_escala(n);
+}
+
+double divisor_do_nivel_de_escala(NivelDeEscala n) {
+  switch (n) {
+    case NivelDeEscala::UltraQualidade: return 1.3;
+    case NivelDeEscala::Qualidade: return 1.5;
+    case NivelDeEscala::Equilibrado: return 1.7;
+    case NivelDeEscala::Desempenho: return 2.0;
+  }
+  return 1.7;
+}
+
+void serializar_campo_escala(json::JsonOrdenado& objeto, const std::optional<NivelDeEscala>& escala) {
+  objeto["escala"] = escala ? json::JsonOrdenado(nome_do_nivel_de_escala(*escala)) : json::JsonOrdenado(nullptr);
 }
 
 float nitidez_da_escala() { return nitidez_atual.load(std::memory_order_relaxed); }

@@ -4,9 +4,22 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "base/json.hpp"
+
 namespace quelmo::frame_boost {
+
+// The resolution-scale level: the monitor size divided by 1.3, 1.5, 1.7 and 2.0. Written by name.
+enum class NivelDeEscala : std::uint8_t { UltraQualidade, Qualidade, Equilibrado, Desempenho };
+
+std::string_view nome_do_nivel_de_escala(NivelDeEscala n);
+// "Ultra qualidade", "Qualidade", "Equilibrado", "Desempenho".
+std::string_view rotulo_do_nivel_de_escala(NivelDeEscala n);
+double divisor_do_nivel_de_escala(NivelDeEscala n);
+// Writes the key "escala" with the level's name, or null.
+void serializar_campo_escala(json::JsonOrdenado& objeto, const std::optional<NivelDeEscala>& escala);
 
 inline constexpr float NITIDEZ_INICIAL = 0.2f;
 

@@ -25,8 +25,6 @@ bool contem(std::string_view texto, std::string_view parte) { return texto.find(
 
 bool entre(std::optional<std::uint32_t> n, std::uint32_t de, std::uint32_t ate) { return n && *n >= de && *n <= ate; }
 
-bool branco_ascii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::string sem_nul(const std::string& t) { return t.substr(0, t.find('\0')); }
 
 // The hardware id of the display's first active monitor.
@@ -59,7 +57,12 @@ std::optional<std::uint32_t> numero_apos_a_palavra(std::string_view nome, std::s
   const auto i = nome.find(palavra);
   if (i == std::string_view::npos) return std::nullopt;
   std::size_t k = i + palavra.size();
-  while (k < nome.size() && branco_ascii(nome[k])) ++k;
+  // Any Unicode white space may come between the word and its number ("RTX\u00a04070").
+  while (k < nome.size()) {
+    const std::size_t n = acesso::detalhe::branco_em(nome, k);
+    if (n == 0) break;
+    k += n;
+  }
   std::uint64_t n = 0;
   std::size_t digitos = 0;
   for (; k < nome.size() && nome[k] >= '0' && nome[k] <= '9'; ++k, ++digitos) {

@@ -61,17 +61,18 @@ TEST_F(Biblioteca, ComparacaoDosDoisLados) {
 
 TEST_F(Biblioteca, SoContamPartidasConfiaveisSemGeracaoVisivel) {
   std::vector<PartidaDaBiblioteca> ps = {partida("cs2.exe", 10, 100), partida("cs2.exe", 20, 300), partida("cs2.exe", 30, 200),
-                                         partida("cs2.exe", 40, 400)};
+                                         partida("cs2.exe", 40, 400), partida("cs2.exe", 50, 500)};
   ps[1].geracao = GeracaoVista::IdentificadaNosQuadros;
   ps[2].confiavel = false;
-  ps[3].geracao = std::nullopt;
+  ps[3].geracao = std::nullopt;  // recorded before the field existed: no generation
+  ps[4].geracao = GeracaoVista::QuelmoFg;
   const auto r = resumir_medicoes_por_jogo(ps);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].id, "cs2");
   EXPECT_EQ(r[0].nome, "Counter-Strike 2");
-  EXPECT_EQ(r[0].partidas, 1u);
-  EXPECT_EQ(r[0].melhor_fps, 100.0);
-  EXPECT_EQ(r[0].ultima->quando, 10u);
+  EXPECT_EQ(r[0].partidas, 2u);
+  EXPECT_EQ(r[0].melhor_fps, 400.0);
+  EXPECT_EQ(r[0].ultima->quando, 40u);
 }
 
 TEST_F(Biblioteca, FpsNaTelaSoAcimaDe115PorCentoEJogosDoMaisRecente) {
@@ -95,6 +96,37 @@ TEST_F(Biblioteca, FpsNaTelaSoAcimaDe115PorCentoEJogosDoMaisRecente) {
             R"({"id":"jogo_novo","nome":"jogo_novo","partidas":1,"ultima":{"quando":50,"fps_nativo":60.0,"fps_na_tela":null,)"
             R"("low_1pct":30.0,"frametime_ms":null,"clique_ms":null},"ganho_fps":{"estado":"Medindo","antes":1,"depois":0},)"
             R"("ganho_low":{"estado":"Medindo","antes":1,"depois":0},"melhor_fps":60.0})");
+}
+
+TEST_F(Biblioteca, PartidaComMudancaQueJaSaiuNaoEntraEmNenhumLado) {
+  std::vector<PartidaDaBiblioteca> ps;
+  std::uint64_t t = 1;
+  for (double f : {100.0, 101.0, 99.0}) ps.push_back(partida("cs2.exe", t++, f));
+  for (double f : {120.0, 121.0, 119.0}) ps.push_back(partida("cs2.exe", t++, f, true));
+  ps.push_back(partida("cs2.exe", t++, 500, true));
+  ps.back().fora = true;
+  const auto r = resumir_medicoes_por_jogo(ps);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].partidas, 7u);
+  EXPECT_EQ(r[0].melhor_fps, 500.0);
+  const auto* m = std::get_if<GanhoMedido::Medido>(&r[0].ganho_fps.valor);
+  ASSERT_NE(m, nullptr);
+  EXPECT_NEAR(m->pct, 20.0, 1e-9);
+}
+
+// The product is taken in double precision: 60 × 1.15 is exactly 69, 100 × 1.15 falls just under 115.
+TEST_F(Biblioteca, FpsNaTelaPeloProdutoEmPrecisaoDupla) {
+  const struct {
+    double fps, exibido;
+    std::optional<double> na_tela;
+  } casos[] = {{60, 69, std::nullopt}, {60, 69.5, 69.5}, {100, 115, 115.0}};
+  for (const auto& c : casos) {
+    auto p = partida("cs2.exe", 1, c.fps);
+    p.com_presentmon = true;
+    p.fps_exibido = c.exibido;
+    const std::vector<PartidaDaBiblioteca> ps{p};
+    EXPECT_EQ(resumir_medicoes_por_jogo(ps)[0].ultima->fps_na_tela, c.na_tela) << c.fps << " " << c.exibido;
+  }
 }
 
 }  // namespace

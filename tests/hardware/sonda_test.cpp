@@ -65,6 +65,9 @@ TEST(NumeroAposAPalavra, PrimeiraOcorrenciaBrancosEDigitos) {
       {"rx 99999999999", "rx", std::nullopt},
       {"gtx 1080 rtx 2080", "rtx", 2080},
       {"geforce", "rtx", std::nullopt},
+      {"rtx\u00a04070", "rtx", 4070},
+      {"rtx\u3000 5090", "rtx", 5090},
+      {"rtx rtx 3060", "rtx", std::nullopt},
   };
   for (const auto& [nome, palavra, esperado] : casos) EXPECT_EQ(numero_apos_a_palavra(nome, palavra), esperado) << nome;
 }

@@ -1,0 +1,98 @@
+#pragma once
+// Which frame generation this PC and the named game can use: the game's own, the graphics driver's,
+// an external program and the program's own generator. Only reads: the card, the primary monitor,
+// the running processes and one folder.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acesso/sondas.hpp"
+#include "base/json.hpp"
+#include "frame_boost/rodada_de_geracao.hpp"
+
+namespace quelmo::frame_boost {
+
+inline constexpr std::string_view FALHA_AO_DETECTAR_A_GERACAO = "Falha ao detectar a geração de quadros: ";
+
+// The hardware profile's card families, position by position.
+enum class ArquiteturaDaPlaca : std::uint8_t {
+  Rtx50,
+  Rtx40,
+  Rtx30,
+  Rtx20,
+  GtxOuAnterior,
+  Rx9000,
+  Rx7000,
+  Rx6000,
+  RxAnterior,
+  IntelArc,
+  IntelIntegrada,
+  Desconhecida
+};
+enum class JogoGta : std::uint8_t { FiveM, GtaVEnhanced, GtaVLegacy };
+enum class TipoDeGeracao : std::uint8_t { Nativa, Driver, Externa };
+enum class Disponibilidade : std::uint8_t {
+  DependeDoJogo,
+  DependeDoDriver,
+  Instalado,
+  Integrado,
+  NaoEncontrado,
+  NaoSuportada,
+  SemConfirmacao
+};
+
+struct PlacaDetectada {
+  std::string nome;
+  std::string fabricante = "Desconhecido";  // "Nvidia", "Amd", "Intel" or "Desconhecido"
+  ArquiteturaDaPlaca arquitetura = ArquiteturaDaPlaca::Desconhecida;
+  std::optional<std::string> driver;
+  bool operator==(const PlacaDetectada&) const = default;
+};
+
+struct TelaDetectada {
+  std::uint32_t largura = 0;
+  std::uint32_t altura = 0;
+  std::uint32_t hz_atual = 0;
+  std::uint32_t hz_maximo = 0;
+  bool operator==(const TelaDetectada&) const = default;
+};
+
+struct OpcaoDeGeracao {
+  TecnologiaDeGeracao tecnologia = TecnologiaDeGeracao::QUELMO;
+  TipoDeGeracao tipo = TipoDeGeracao::Externa;
+  Disponibilidade disponibilidade = Disponibilidade::NaoSuportada;
+  std::vector<std::uint8_t> multiplicadores;
+  std::optional<bool> o_jogo_oferece;
+  bool operator==(const OpcaoDeGeracao&) const = default;
+};
+
+struct DeteccaoDeGeracao {
+  PlacaDetectada placa;
+  std::optional<TelaDetectada> tela;
+  std::optional<JogoGta> jogo;
+  std::optional<std::string> processo;
+  std::optional<bool> lossless_scaling;
+  std::vector<OpcaoDeGeracao> opcoes;  // always six, in the table's order
+};
+
+// What the detection reads that lives above it; the app wires them.
+struct FontesDaDeteccao {
+  std::function<PlacaDetectada()> placa;
+  std::function<std::vector<acesso::MonitorAtivo>()> monitores;  // with friendly names
+  // The program-wide lookup by part of a process name: the image name of the process found.
+  std::function<std::optional<std::string>(std::string_view)> achar_processo;
+};
+
+std::optional<JogoGta> identificar_jogo_gta(std::string_view texto);
+// The six options of a card family and a game kind.
+std::vector<OpcaoDeGeracao> opcoes_de_geracao(ArquiteturaDaPlaca arquitetura, std::optional<JogoGta> jogo,
+                                              std::optional<bool> lossless_scaling);
+// Blocking (the monitor names run a probe); never fails.
+DeteccaoDeGeracao detectar_geracao(const std::optional<std::string>& processo, const FontesDaDeteccao& fontes);
+
+json::JsonOrdenado deteccao_para_json(const DeteccaoDeGeracao& d);
+
+}  // namespace quelmo::frame_boost

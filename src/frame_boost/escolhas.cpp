@@ -1,0 +1,291 @@
+#include "frame_boost/escolhas.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::frame_boost {
+namespace {
+
+constexpr std::array<std::string_view, 4> NOMES_DOS_NIVEIS_DE_ESCALA{"UltraQualidade", "Qualidade", "Equilibrado",
+                                                                     "Desempenho"};
+constexpr std::array<std::string_view, 4> NOMES_DOS_MODOS{"Direta", "Composta", "Copiada", "Desconhecida"};
+
+// One lock per file, around every read-modify-write.
+std::mutex& trava_das_escolhas() {
+  static std::mutex m;
+  return m;
+}
+std::mutex& trava_da_base_do_jogo() {
+  static std::mutex m;
+  return m;
+}
+std::mutex& trava_da_base_solta() {
+  static std::mutex m;
+  return m;
+}
+
+std::optional<std::string> no_frame_boost(std::string_view arquivo) {
+  auto pasta = pasta_do_frame_boost();
+  if (!pasta) return std::nullopt;
+  return base::juntar_caminho(*pasta, arquivo);
+}
+
+Resultado<NivelDeEscala> ler_nivel_de_escala(const json::Valor& v) {
+  auto i = json::ler_indice_de_variante(v, NOMES_DOS_NIVEIS_DE_ESCALA);
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<NivelDeEscala>(*i);
+}
+
+Resultado<medicao::ModoDeApresentacao> ler_modo(const json::Valor& v) {
+  auto i = json::ler_indice_de_variante(v, NOMES_DOS_MODOS);
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<medicao::ModoDeApresentacao>(*i);
+}
+
+Resultado<BaseMedida> ler_base_medida(const json::Valor& v) {
+  json::LeitorDeObjeto l(v, "struct BaseMedida");
+  BaseMedida b;
+  b.mediana = l.campo<double>("mediana");
+  b.apresentacao = l.campo_com<medicao::ModoDeApresentacao>("apresentacao", ler_modo);
+  b.quando = l.campo<std::uint64_t>("quando");
+  return l.concluir(std::move(b));
+}
+
+template <class T>
+Resultado<std::map<std::string, T>> ler_mapa(std::string_view texto, Resultado<T> (*ler)(const json::Valor&)) {
+  return json::ler_texto<std::map<std::string, T>>(texto, [ler](const json::Valor& v) -> Resultado<std::map<std::string, T>> {
+    if (!v.e_objeto()) return v.erro_tipo("a map");
+    std::map<std::string, T> m;
+    for (const auto& [chave, valor] : v.membros()) {
+      auto r = ler(valor);
+      if (!r) return std::unexpected(std::move(r.error()));
+      m.emplace(std::string(chave), std::move(*r));
+    }
+    return m;
+  });
+}
+
+Resultado<std::vector<std::string>> ler_lista_de_textos(std::string_view texto) {
+  return json::ler_texto<std::vector<std::string>>(texto);
+}
+
+// What a read for a rewrite found: the content, or that the file was there but could not be read.
+template <class T>
+struct Lido {
+  T valor{};
+  bool ilegivel = false;
+};
+
+template <class T, class F>
+Lido<T> ler_para_reescrever(const std::string& caminho, F&& interpretar) {
+  auto texto = so::arquivos().ler(caminho);
+  if (!texto) {
+    // A missing file is simply empty; one that is there and cannot be read is kept aside.
+    return {T{}, so::arquivos().metadados(caminho).has_value()};
+  }
+  auto r = interpretar(*texto);
+  if (!r) return {T{}, true};
+  return {std::move(*r), false};
+}
+
+// Renamed once to "<name>.ilegivel-<unix>" so the save that follows does not destroy it.
+void por_de_lado(const std::string& caminho) {
+  const std::string destino = fmt::format("{}.ilegivel-{}", caminho, base::agora_unix());
+  if (so::arquivos().renomear(caminho, destino, false))
+    base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("frame boost: {} ilegível, guardado como {}", caminho, destino));
+}
+
+Resultado<void> salvar(const std::string& caminho, const json::JsonOrdenado& conteudo) {
+  if (const auto pasta = base::pasta_de(caminho))
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(so::sistema().texto_do_erro(r.error()));
+  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(conteudo)); !r)
+    return falha(so::sistema().texto_do_erro(r.error()));
+  return {};
+}
+
+std::string palavra_da_escolha(const Escolha& e) {
+  if (e.multiplicador == 0) return e.alvo_fps ? fmt::format("Auto até {} FPS", *e.alvo_fps) : std::string("Auto");
+  return fmt::format("{}×", e.multiplicador);
+}
+
+struct SlotsDoFrameBoost {
+  std::mutex trava_da_mensagem;
+  std::optional<std::string> mensagem;
+  std::mutex trava_do_alvo;
+  bool automatico_com_alvo = false;
+  std::uint32_t alvo = 0;
+};
+
+SlotsDoFrameBoost& slots() {
+  static SlotsDoFrameBoost s;
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> pasta_do_frame_boost() {
+  for (const char* variavel : {"APPDATA", "HOME"}) {
+    auto v = so::sistema().ambiente(variavel);
+    if (v && !v->empty()) return base::juntar_caminho(*v, "brevane");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> caminho_das_escolhas() { return no_frame_boost(ARQUIVO_DAS_ESCOLHAS); }
+std::optional<std::string> caminho_da_base_do_jogo() { return no_frame_boost(ARQUIVO_DA_BASE_DO_JOGO); }
+std::optional<std::string> caminho_da_base_solta() { return no_frame_boost(ARQUIVO_DA_BASE_SOLTA); }
+
+Resultado<Escolha> ler_escolha(const json::Valor& v) {
+  json::LeitorDeObjeto l(v, "struct Escolha");
+  Escolha e;
+  e.multiplicador = l.campo<std::uint8_t>("multiplicador");
+  e.escala = l.opcional_com<NivelDeEscala>("escala", ler_nivel_de_escala);
+  e.alvo_fps = l.opcional<std::uint32_t>("alvo_fps");
+  e.manteve_pct = l.campo<double>("manteve_pct");
+  e.quando = l.campo<std::uint64_t>("quando");
+  return l.concluir(std::move(e));
+}
+
+json::JsonOrdenado escolha_para_json(const Escolha& e) {
+  json::JsonOrdenado j;
+  j["multiplicador"] = e.multiplicador;
+  serializar_campo_escala(j, e.escala);
+  j["alvo_fps"] = e.alvo_fps ? json::JsonOrdenado(*e.alvo_fps) : json::JsonOrdenado(nullptr);
+  j["manteve_pct"] = e.manteve_pct;
+  j["quando"] = e.quando;
+  return j;
+}
+
+json::JsonOrdenado base_medida_para_json(const BaseMedida& b) {
+  return json::JsonOrdenado{
+      {"mediana", b.mediana}, {"apresentacao", NOMES_DOS_MODOS[static_cast<std::size_t>(b.apresentacao)]}, {"quando", b.quando}};
+}
+
+std::map<std::string, Escolha> ler_mapa_de_escolhas() {
+  const auto caminho = caminho_das_escolhas();
+  if (!caminho) return {};
+  auto texto = so::arquivos().ler(*caminho);
+  if (!texto) return {};
+  auto m = ler_mapa<Escolha>(*texto, ler_escolha);
+  return m ? std::move(*m) : std::map<std::string, Escolha>{};
+}
+
+std::optional<Escolha> ler_escolhas_do_frame_boost(std::string_view chave) {
+  const auto m = ler_mapa_de_escolhas();
+  const auto it = m.find(std::string(chave));
+  if (it == m.end()) return std::nullopt;
+  return it->second;
+}
+
+Resultado<void> guardar_escolha_do_frame_boost(std::string_view chave, const Escolha& escolha) {
+  const auto caminho = caminho_das_escolhas();
+  if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
+  std::lock_guard g(trava_das_escolhas());
+  auto lido = ler_para_reescrever<std::map<std::string, Escolha>>(
+      *caminho, [](std::string_view t) { return ler_mapa<Escolha>(t, ler_escolha); });
+  if (lido.ilegivel) por_de_lado(*caminho);
+  lido.valor[std::string(chave)] = escolha;
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  for (const auto& [k, e] : lido.valor) j[k] = escolha_para_json(e);
+  return salvar(*caminho, j);
+}
+
+std::string descrever_escolha_do_frame_boost(const Escolha& e) {
+  if (e.multiplicador == 1)
+    return e.escala ? fmt::format("Frame Boost: escala {}", rotulo_do_nivel_de_escala(*e.escala))
+                    : std::string("Frame Boost só escala");
+  const std::string palavra = palavra_da_escolha(e);
+  if (e.escala) return fmt::format("Frame Boost {} com escala {}", palavra, rotulo_do_nivel_de_escala(*e.escala));
+  return fmt::format("Frame Boost {}", palavra);
+}
+
+std::map<std::string, BaseMedida> ler_bases_medidas() {
+  const auto caminho = caminho_da_base_do_jogo();
+  if (!caminho) return {};
+  auto texto = so::arquivos().ler(*caminho);
+  if (!texto) return {};
+  auto m = ler_mapa<BaseMedida>(*texto, ler_base_medida);
+  return m ? std::move(*m) : std::map<std::string, BaseMedida>{};
+}
+
+Resultado<void> guardar_base_medida(std::string_view executavel, const BaseMedida& b) {
+  const auto caminho = caminho_da_base_do_jogo();
+  if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
+  std::lock_guard g(trava_da_base_do_jogo());
+  auto lido = ler_para_reescrever<std::map<std::string, BaseMedida>>(
+      *caminho, [](std::string_view t) { return ler_mapa<BaseMedida>(t, ler_base_medida); });
+  if (lido.ilegivel) por_de_lado(*caminho);
+  lido.valor[base::minusculas(executavel)] = b;
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  for (const auto& [k, v] : lido.valor) j[k] = base_medida_para_json(v);
+  return salvar(*caminho, j);
+}
+
+std::vector<std::string> ler_bases_soltas() {
+  const auto caminho = caminho_da_base_solta();
+  if (!caminho) return {};
+  auto texto = so::arquivos().ler(*caminho);
+  if (!texto) return {};
+  auto l = ler_lista_de_textos(*texto);
+  return l ? std::move(*l) : std::vector<std::string>{};
+}
+
+bool esta_com_base_solta(std::string_view executavel) {
+  const auto nome = base::minusculas(executavel);
+  const auto lista = ler_bases_soltas();
+  return std::find(lista.begin(), lista.end(), nome) != lista.end();
+}
+
+Resultado<void> gravar_base_solta(std::string_view executavel, bool solta) {
+  const auto caminho = caminho_da_base_solta();
+  if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
+  const auto nome = base::minusculas(executavel);
+  std::lock_guard g(trava_da_base_solta());
+  auto lido = ler_para_reescrever<std::vector<std::string>>(*caminho, ler_lista_de_textos);
+  if (lido.ilegivel) por_de_lado(*caminho);
+  auto& lista = lido.valor;
+  lista.erase(std::remove(lista.begin(), lista.end(), nome), lista.end());
+  if (solta) lista.push_back(nome);
+  json::JsonOrdenado j = json::JsonOrdenado::array();
+  for (const auto& s : lista) j.push_back(s);
+  return salvar(*caminho, j);
+}
+
+void definir_mensagem_da_base(std::optional<std::string> texto) {
+  auto& s = slots();
+  std::lock_guard g(s.trava_da_mensagem);
+  s.mensagem = std::move(texto);
+}
+
+std::optional<std::string> ler_mensagem_da_base() {
+  auto& s = slots();
+  std::lock_guard g(s.trava_da_mensagem);
+  return s.mensagem;
+}
+
+void definir_alvo_do_frame_boost(bool automatico_com_alvo, std::uint32_t alvo) {
+  auto& s = slots();
+  std::lock_guard g(s.trava_do_alvo);
+  s.automatico_com_alvo = automatico_com_alvo;
+  s.alvo = alvo;
+}
+
+std::optional<std::uint32_t> ler_alvo_do_frame_boost() {
+  auto& s = slots();
+  std::lock_guard g(s.trava_do_alvo);
+  if (!s.automatico_com_alvo) return std::nullopt;
+  return s.alvo;
+}
+
+}  // namespace quelmo::frame_boost

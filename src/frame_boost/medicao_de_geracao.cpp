@@ -1,0 +1,287 @@
+#include "frame_boost/medicao_de_geracao.hpp"
+
+#include <nlohmann/json.hpp>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "frame_boost/ritmo.hpp"
+
+namespace quelmo::frame_boost {
+namespace {
+
+constexpr std::array<std::string_view, 5> NOMES_DOS_NIVEIS{"NaoRecomendada", "Marginal", "Boa", "Excelente",
+                                                           "Desnecessaria"};
+constexpr std::array<std::string_view, 8> NOMES_DOS_MOTIVOS_DE_PRONTIDAO{
+    "BaseMuitoBaixa", "BaseBaixa", "BaseAceitavel", "BaseIdeal",
+    "RitmoIrregular", "JaNoLimiteDoMonitor", "LimitadoPeloProcessador", "AmostraCurta"};
+constexpr std::array<std::string_view, 8> NOMES_DOS_LIMITES{"CpuUmNucleo", "CpuTodos",        "Gpu",
+                                                            "MemoriaVideo", "MemoriaRam",     "Disco",
+                                                            "NaoIdentificado", "SemCarga"};
+constexpr std::array<std::string_view, 4> NOMES_DOS_CASAMENTOS{"AcimaDoMonitor", "NoLimite", "AbaixoDoMonitor",
+                                                               "MonitorDesconhecido"};
+
+std::atomic<int>& amostradores_rodando() {
+  static std::atomic<int> n{0};
+  return n;
+}
+
+struct ConsultaDoPidDoGerador {
+  std::mutex trava;
+  std::function<std::optional<std::uint32_t>()> consulta;
+};
+
+ConsultaDoPidDoGerador& consulta_do_pid_do_gerador() {
+  static ConsultaDoPidDoGerador c;
+  return c;
+}
+
+// One rendered frame interval, 1 decimal; none when the rate it comes from is not above zero.
+std::optional<double> intervalo_do_quadro(double fps) {
+  if (!(fps > 0)) return std::nullopt;
+  return arredondar_casas(1000.0 / fps, 1);
+}
+
+bool gerador_externo(std::optional<TecnologiaDeGeracao> t) {
+  return t == TecnologiaDeGeracao::LosslessScaling || t == TecnologiaDeGeracao::QUELMO;
+}
+
+NivelDeProntidao um_degrau_abaixo(NivelDeProntidao n) {
+  switch (n) {
+    case NivelDeProntidao::Excelente: return NivelDeProntidao::Boa;
+    case NivelDeProntidao::Boa: return NivelDeProntidao::Marginal;
+    default: return NivelDeProntidao::NaoRecomendada;
+  }
+}
+
+}  // namespace
+
+void definir_pid_do_gerador_gerando(std::function<std::optional<std::uint32_t>()> consulta) {
+  auto& c = consulta_do_pid_do_gerador();
+  std::lock_guard g(c.trava);
+  c.consulta = std::move(consulta);
+}
+
+std::optional<std::uint32_t> pid_do_gerador_gerando() {
+  std::function<std::optional<std::uint32_t>()> f;
+  {
+    auto& c = consulta_do_pid_do_gerador();
+    std::lock_guard g(c.trava);
+    f = c.consulta;
+  }
+  return f ? f() : std::nullopt;
+}
+
+std::uint8_t multiplicador_da_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido) {
+  if (!tecnologia) return 1;
+  return std::clamp<std::uint8_t>(pedido, 2, 4);
+}
+
+bool limitado_pelo_processador(LimiteDeDesempenho l) {
+  return l == LimiteDeDesempenho::CpuUmNucleo || l == LimiteDeDesempenho::CpuTodos;
+}
+
+RodadaDeGeracao montar_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido, const QuadrosDaRodada& q) {
+  using enum TecnologiaDeGeracao;
+  RodadaDeGeracao r;
+  r.tecnologia = tecnologia;
+  r.multiplicador = multiplicador_da_rodada(tecnologia, pedido);
+  const double g = q.jogo.fps;
+  const double f = arredondar_casas(g, 1);
+  const double m = r.multiplicador;
+  r.ritmo_renderizado = calcular_ritmo(q.jogo.tempos_ms);
+  r.latencia.jogo_ms = Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor);
+  r.latencia.tela_ms = Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor);
+
+  // The rate the latencies come from: what the game itself renders.
+  double renderizado = f;
+  if (!tecnologia) {
+    r.fps_renderizado = Valor::medido(f);
+    r.fps_exibido = Valor::medido(f);
+    r.ritmo_exibido = r.ritmo_renderizado;
+  } else if (*tecnologia == DlssFg || *tecnologia == FsrFg) {
+    // The game presents its generated frames too: what it renders is the presents over the factor.
+    renderizado = arredondar_casas(g / m, 1);
+    r.fps_renderizado = Valor::estimado(renderizado, BaseDaEstimativa::MedidoDivididoPeloMultiplicador);
+    r.fps_exibido = Valor::medido(f);
+    r.ritmo_exibido = r.ritmo_renderizado;
+  } else if (*tecnologia == SmoothMotion || *tecnologia == Afmf) {
+    r.fps_renderizado = Valor::medido(f);
+    r.fps_exibido = Valor::estimado(arredondar_casas(g * m, 1), BaseDaEstimativa::MedidoVezesMultiplicador);
+  } else {
+    r.fps_renderizado = Valor::medido(f);
+    if (q.gerador) {
+      const double d = arredondar_casas(q.gerador->fps, 1);
+      r.fps_exibido = Valor::medido(d);
+      r.ritmo_exibido = calcular_ritmo(q.gerador->tempos_ms);
+      if (f > 0) r.multiplicador_medido = arredondar_casas(d / f, 2);
+    } else {
+      r.fps_exibido = Valor::desconhecido(MotivoDoDesconhecido::GeradorSemQuadros);
+    }
+  }
+
+  const auto intervalo = intervalo_do_quadro(renderizado);
+  if (!tecnologia) {
+    r.latencia.renderizacao_ms = intervalo ? Valor::estimado(*intervalo, BaseDaEstimativa::IntervaloDoQuadro)
+                                           : Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor);
+    r.latencia.acrescimo_da_geracao_ms = Valor::estimado(0, BaseDaEstimativa::SemGeracao);
+  } else if (intervalo) {
+    // Generation holds one real frame back: it adds one rendered frame interval.
+    r.latencia.renderizacao_ms = Valor::estimado(*intervalo, BaseDaEstimativa::IntervaloDoQuadro);
+    r.latencia.acrescimo_da_geracao_ms = Valor::estimado(*intervalo, BaseDaEstimativa::UmQuadroRetido);
+  } else {
+    r.latencia.renderizacao_ms = Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor);
+    r.latencia.acrescimo_da_geracao_ms = Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor);
+    r.multiplicador_medido.reset();
+  }
+
+  const std::size_t n = std::min(q.jogo.tempos_ms.size(), AMOSTRA_DA_RODADA);
+  r.amostra_ms.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) r.amostra_ms.push_back(arredondar_casas(q.jogo.tempos_ms[i], 2));
+  r.segundos = arredondar_casas(q.jogo.segundos, 1);
+  return r;
+}
+
+std::optional<ProntidaoDaGeracao> avaliar_prontidao(const RodadaDeGeracao& r, std::uint32_t hz,
+                                                    const std::optional<GargaloDaRodada>& gargalo) {
+  if (r.tecnologia) return std::nullopt;
+  const double base = r.fps_renderizado.valor;
+  ProntidaoDaGeracao p;
+  if (hz > 0 && base >= 0.95 * hz) {
+    p.nivel = NivelDeProntidao::Desnecessaria;
+    p.motivos = {MotivoDeProntidao::JaNoLimiteDoMonitor};
+    return p;
+  }
+  if (base < 30) p = {NivelDeProntidao::NaoRecomendada, {MotivoDeProntidao::BaseMuitoBaixa}};
+  else if (base < 45) p = {NivelDeProntidao::Marginal, {MotivoDeProntidao::BaseBaixa}};
+  else if (base < 60) p = {NivelDeProntidao::Boa, {MotivoDeProntidao::BaseAceitavel}};
+  else p = {NivelDeProntidao::Excelente, {MotivoDeProntidao::BaseIdeal}};
+  const Ritmo& ritmo = r.ritmo_renderizado;
+  if (!ritmo.confiavel) {
+    p.motivos.push_back(MotivoDeProntidao::AmostraCurta);
+  } else if (ritmo.consistencia < 70 || ritmo.picos_por_minuto > 10) {
+    p.motivos.push_back(MotivoDeProntidao::RitmoIrregular);
+    p.nivel = um_degrau_abaixo(p.nivel);
+  }
+  if (gargalo && limitado_pelo_processador(gargalo->limite)) p.motivos.push_back(MotivoDeProntidao::LimitadoPeloProcessador);
+  return p;
+}
+
+TelaDaRodada casar_com_a_tela(const RodadaDeGeracao& r, std::uint32_t hz) {
+  TelaDaRodada t;
+  if (hz == 0) return t;
+  if (r.fps_exibido.conhecido()) {
+    const double e = r.fps_exibido.valor;
+    if (e > 1.02 * hz) t.casamento = CasamentoComOMonitor::AcimaDoMonitor;
+    else if (e >= 0.95 * hz) t.casamento = CasamentoComOMonitor::NoLimite;
+    else t.casamento = CasamentoComOMonitor::AbaixoDoMonitor;
+  }
+  // 3 % of the refresh, rounded up, in whole numbers so that 100 Hz gives 3 and not 4.
+  const std::uint64_t margem = std::max<std::uint64_t>((3ull * hz + 99) / 100, 3);
+  const std::uint64_t base = hz > margem ? hz - margem : 0;
+  const std::uint64_t limite = base / std::max<std::uint8_t>(r.multiplicador, 1);
+  if (limite >= 20) t.limite_sugerido = static_cast<std::uint32_t>(limite);
+  return t;
+}
+
+Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido, const FontesDaRodada& fontes) {
+  const std::uint64_t segundos = std::clamp(pedido.segundos, MENOS_SEGUNDOS_DA_RODADA, MAIS_SEGUNDOS_DA_RODADA);
+  const auto jogo = fontes.achar_processo(pedido.processo);
+  if (!jogo)
+    return falha(fmt::format("Não encontrei nenhum processo com `{}` no nome. Abra o jogo antes de medir.", pedido.processo));
+
+  std::optional<medicao::SegundoProcesso> segundo;
+  if (pedido.tecnologia == TecnologiaDeGeracao::QUELMO) {
+    const auto pid = fontes.pid_do_gerador_gerando ? fontes.pid_do_gerador_gerando() : std::nullopt;
+    if (!pid) return falha(std::string(GERADOR_DO_QUELMO_DESLIGADO));
+    segundo = medicao::SegundoProcesso{*pid, "quelmo"};
+  } else if (pedido.tecnologia == TecnologiaDeGeracao::LosslessScaling) {
+    const auto ls = fontes.achar_processo("losslessscaling");
+    if (!ls) return falha(std::string(LOSSLESS_FECHADO));
+    segundo = medicao::SegundoProcesso{ls->pid, ls->nome};
+  }
+
+  // The load is sampled over the same seconds as the frames; after a failed capture nobody waits for it.
+  auto carga = std::make_shared<std::promise<std::optional<GargaloDaRodada>>>();
+  auto carga_pronta = carga->get_future();
+  ++amostradores_rodando();
+  try {
+    std::thread([carga, amostrar = fontes.amostrar_carga, segundos] {
+      std::optional<GargaloDaRodada> g;
+      try {
+        if (amostrar) g = amostrar(segundos);
+      } catch (...) {
+        g.reset();
+      }
+      carga->set_value(std::move(g));
+      --amostradores_rodando();
+    }).detach();
+  } catch (const std::system_error& e) {
+    --amostradores_rodando();
+    return falha(std::string(e.what()));
+  }
+
+  auto quadros = fontes.medir_quadros(jogo->pid, jogo->nome, segundo, segundos);
+  if (!quadros) return std::unexpected(std::move(quadros.error()));
+
+  std::optional<GargaloDaRodada> gargalo = carga_pronta.get();
+  if (gargalo) gargalo->cpu_limitada = limitado_pelo_processador(gargalo->limite);
+
+  QuadrosDaRodada q;
+  q.jogo = {quadros->medido.fps, quadros->medido.segundos, std::move(quadros->medido.tempos_ms)};
+  if (segundo && quadros->segundo)
+    q.gerador = QuadrosDoProcesso{quadros->segundo->fps, quadros->segundo->segundos, std::move(quadros->segundo->tempos_ms)};
+
+  MedicaoDeGeracao m;
+  m.rodada = montar_rodada(pedido.tecnologia, pedido.multiplicador, q);
+  m.prontidao = avaliar_prontidao(m.rodada, pedido.hz, gargalo);
+  m.gargalo = gargalo;
+  m.tela = casar_com_a_tela(m.rodada, pedido.hz);
+  return m;
+}
+
+bool esperar_amostradores_soltos(std::chrono::milliseconds limite) {
+  const auto ate = std::chrono::steady_clock::now() + limite;
+  while (amostradores_rodando().load() > 0) {
+    if (std::chrono::steady_clock::now() >= ate) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+json::JsonOrdenado medicao_de_geracao_para_json(const MedicaoDeGeracao& m) {
+  using J = json::JsonOrdenado;
+  J j;
+  j["rodada"] = rodada_para_json(m.rodada);
+  if (m.prontidao) {
+    J motivos = J::array();
+    for (auto x : m.prontidao->motivos) motivos.push_back(NOMES_DOS_MOTIVOS_DE_PRONTIDAO[static_cast<std::size_t>(x)]);
+    j["prontidao"] = J{{"nivel", NOMES_DOS_NIVEIS[static_cast<std::size_t>(m.prontidao->nivel)]}, {"motivos", std::move(motivos)}};
+  } else {
+    j["prontidao"] = nullptr;
+  }
+  if (m.gargalo) {
+    const auto& g = *m.gargalo;
+    j["gargalo"] = J{{"limite", NOMES_DOS_LIMITES[static_cast<std::size_t>(g.limite)]},
+                     {"cpu_total", g.cpu_total},
+                     {"cpu_max_core", g.cpu_max_core},
+                     {"gpu_percent", g.gpu_percent},
+                     {"vram_used_mb", g.vram_used_mb},
+                     {"vram_total_mb", g.vram_total_mb ? J(*g.vram_total_mb) : J(nullptr)},
+                     {"cpu_limitada", g.cpu_limitada}};
+  } else {
+    j["gargalo"] = nullptr;
+  }
+  j["tela"] = J{{"casamento", NOMES_DOS_CASAMENTOS[static_cast<std::size_t>(m.tela.casamento)]},
+                {"limite_sugerido", m.tela.limite_sugerido ? J(*m.tela.limite_sugerido) : J(nullptr)}};
+  return j;
+}
+
+}  // namespace quelmo::frame_boost
