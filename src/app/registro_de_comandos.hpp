@@ -62,5 +62,7 @@ void registrar_modo_dinamico();
 void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
 // Display colours, the preferred graphics card per game, the shader caches (comandos_cores.cpp).
 void registrar_comandos_de_cores(TabelaDeComandos& tabela);
+// The start-up colour give-back, a roster piece.
+void registrar_cores_na_abertura();
 
 }  // namespace quelmo::app
