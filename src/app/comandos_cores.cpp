@@ -8,10 +8,12 @@
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/estado.hpp"
+#include "app/flags.hpp"
 #include "app/tarefas.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
+#include "driver/aplicacao_das_cores.hpp"
 #include "driver/dados_das_cores.hpp"
 #include "driver/placa_preferida.hpp"
 #include "hardware/placa_de_video.hpp"
@@ -77,9 +79,40 @@ Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
   return driver::perfis_para_json(*p);
 }
 
+Resultado<JsonOrdenado> cores_estado(ContextoDoComando&) { return driver::estado_das_cores(); }
+
+Resultado<JsonOrdenado> cores_aplicar(ContextoDoComando& c) {
+  auto ajuste = c.argumentos.ler<driver::Ajuste>("ajuste");
+  if (!ajuste) return std::unexpected(std::move(ajuste.error()));
+  auto r = driver::aplicar_cores(*ajuste);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return JsonOrdenado(std::string(driver::nome_do_caminho(*r)));
+}
+
+Resultado<JsonOrdenado> cores_restaurar(ContextoDoComando&) {
+  if (auto r = driver::restaurar_cores_originais(); !r) return std::unexpected(std::move(r.error()));
+  return JsonOrdenado(nullptr);
+}
+
+// The start-up give-back may wait on a driver call per kept value, each under its own deadline.
+constexpr so::Duracao LIMITE_DAS_CORES_NA_ABERTURA = std::chrono::minutes(2);
+
 }  // namespace
 
+void registrar_cores_na_abertura() {
+  (void)registrar_tarefa("aplicar_cores_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
+    // A give-back that ended abnormally is dropped without a line.
+    (void)rodar_bloqueante("aplicar_cores_na_abertura", LIMITE_DAS_CORES_NA_ABERTURA,
+                           [] { driver::devolver_cores_na_abertura(); });
+  });
+}
+
 void registrar_comandos_de_cores(TabelaDeComandos& t) {
+  // The colour engine reads the NVIDIA vibrance switch through the shell's one flags.json reader.
+  driver::definir_leitor_da_vibracao([] { return ler_flags().vibracao_nvidia; });
+  t.registrar({"cores_estado", 16, Forma::SincronoValorOuErro, {}, cores_estado});
+  t.registrar({"cores_aplicar", 16, Forma::SincronoValorOuErro, {"ajuste"}, cores_aplicar});
+  t.registrar({"cores_restaurar", 16, Forma::SincronoValorOuErro, {}, cores_restaurar});
   t.registrar({"analyze_gpu_preference", 16, Forma::AssincronoValorOuErro, {}, analyze_gpu_preference});
   t.registrar({"set_gpu_preference", 16, Forma::AssincronoValorOuErro, {"AppState", "caminho", "desempenho"},
                set_gpu_preference});

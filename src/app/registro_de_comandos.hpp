@@ -64,5 +64,7 @@ void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
 void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 // Frame generation: detection, the measured round, comparison and best choice (comandos_framegen.cpp).
 void registrar_comandos_de_framegen(TabelaDeComandos& tabela);
+// The start-up colour give-back, a roster piece.
+void registrar_cores_na_abertura();
 
 }  // namespace quelmo::app

@@ -41,7 +41,7 @@ Resultado<Perfis> ler_perfis_valor(const Valor& v) {
   for (const auto& [k, a] : mapa->membros()) {
     auto aj = ler_ajuste(a);
     if (!aj) return std::unexpected(std::move(aj.error()));
-    r->por_jogo.emplace(std::string(k), *aj);
+    if (!r->por_jogo.emplace(std::string(k), *aj).second) return a.erro(fmt::format("duplicate field `{}`", k));
   }
   return r;
 }
@@ -78,7 +78,8 @@ Resultado<Originais> ler_originais_valor(const Valor& v) {
     for (const auto& [k, x] : rampas->membros()) {
       auto rampa = json::Leitura<std::vector<std::uint16_t>>::ler(x);
       if (!rampa) return std::unexpected(std::move(rampa.error()));
-      r->rampas.emplace(std::string(k), std::move(*rampa));
+      if (!r->rampas.emplace(std::string(k), std::move(*rampa)).second)
+        return x.erro(fmt::format("duplicate field `{}`", k));
     }
   }
   if (nvidia) {
@@ -90,7 +91,7 @@ Resultado<Originais> ler_originais_valor(const Valor& v) {
       if (k.empty() || ec != std::errc{} || p != fim) return x.erro("a saída da NVIDIA não é um número decimal");
       auto nivel = json::Leitura<std::int32_t>::ler(x);
       if (!nivel) return std::unexpected(std::move(nivel.error()));
-      r->nvidia.emplace(indice, *nivel);
+      if (!r->nvidia.emplace(indice, *nivel).second) return x.erro(fmt::format("duplicate field `{}`", k));
     }
   }
   if (amd) {
@@ -108,6 +109,9 @@ template <class T, class F>
 std::optional<T> ler_arquivo(std::string_view caminho, F ler) {
   auto texto = so::arquivos().ler(caminho);
   if (!texto) return std::nullopt;
+  // A key given twice anywhere (a game, a display, an output, a field) spoils the file: which of the
+  // two values was meant cannot be told.
+  if (!json::analisar(*texto)) return std::nullopt;
   auto r = json::ler_texto<T>(*texto, ler);
   if (!r) return std::nullopt;
   return std::move(*r);

@@ -1,7 +1,9 @@
 #pragma once
-// AMD's ADLX library (amdadlx64.dll): the 3D settings services of the first GPU. Results are
-// ADLX_RESULT codes, raw.
+// AMD's ADLX library (amdadlx64.dll): the 3D settings services of the first GPU and the display
+// services' custom colour. Results are ADLX_RESULT codes, raw.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace quelmo::so {
 
@@ -18,6 +20,16 @@ inline constexpr ResultadoAdlx ADLX_NOT_SUPPORTED = 12;
 // IADLX3DFrameRateTargetControl, IADLX3DRadeonSuperResolution.
 enum class Recurso3dAmd : std::uint32_t { AntiLag = 0, FluidMotionFrames = 1, FrameRateTargetControl = 2,
                                           RadeonSuperResolution = 3 };
+
+// The IADLXDisplayCustomColor properties, each with its Is…Supported, Get…Range, Get… and Set….
+enum class CorAmd : std::uint32_t { Saturacao = 0, Matiz = 1, Brilho = 2, Contraste = 3, Temperatura = 4 };
+// ADLX_IntRange.
+struct FaixaAdlx {
+  std::int32_t minimo = 0;
+  std::int32_t maximo = 0;
+  std::int32_t passo = 0;
+  bool operator==(const FaixaAdlx&) const = default;
+};
 
 class DriverAmd {
  public:
@@ -48,6 +60,26 @@ class DriverAmd {
     minimo = maximo = 0;
     return ADLX_NOT_SUPPORTED;
   }
+  // GetDisplaysServices, GetDisplays and the list's Size. The back end keeps the list (and releases
+  // it with the services) until the next call of this; the calls below address its items by index.
+  virtual ResultadoAdlx telas_amd(std::uint32_t& quantas) {
+    quantas = 0;
+    return ADLX_NOT_SUPPORTED;
+  }
+  // At(indice) and the display's Name (none when the driver gives none).
+  virtual ResultadoAdlx tela_amd(std::uint32_t /*indice*/, std::optional<std::string>& nome) {
+    nome.reset();
+    return ADLX_NOT_SUPPORTED;
+  }
+  // GetCustomColor for that display: whether it has the colour interface the calls below use.
+  virtual ResultadoAdlx cor_da_tela_amd(std::uint32_t /*indice*/) { return ADLX_NOT_SUPPORTED; }
+  virtual ResultadoAdlx cor_suportada(std::uint32_t /*indice*/, CorAmd, bool& sim) {
+    sim = false;
+    return ADLX_NOT_SUPPORTED;
+  }
+  virtual ResultadoAdlx faixa_de_cor(std::uint32_t /*indice*/, CorAmd, FaixaAdlx&) { return ADLX_NOT_SUPPORTED; }
+  virtual ResultadoAdlx ler_cor(std::uint32_t /*indice*/, CorAmd, std::int32_t&) { return ADLX_NOT_SUPPORTED; }
+  virtual ResultadoAdlx definir_cor(std::uint32_t /*indice*/, CorAmd, std::int32_t) { return ADLX_NOT_SUPPORTED; }
 };
 
 }  // namespace quelmo::so

@@ -23,7 +23,7 @@ inline constexpr StatusNvapi NVAPI_PROFILE_NOT_FOUND = -163;
 inline constexpr StatusNvapi NVAPI_PROFILE_NAME_IN_USE = -164;
 inline constexpr StatusNvapi NVAPI_EXECUTABLE_NOT_FOUND = -166;
 
-// Opaque handles (NvDRSSessionHandle, NvDRSProfileHandle).
+// Opaque handles (NvDRSSessionHandle, NvDRSProfileHandle; NvDisplayHandle).
 using SessaoNvidia = std::uint64_t;
 using PerfilNvidiaDoDriver = std::uint64_t;
 
@@ -33,6 +33,18 @@ struct AjusteLidoNvidia {
   bool predefinido = false;
   bool operator==(const AjusteLidoNvidia&) const = default;
 };
+
+// NV_DISPLAY_DVC_INFO_EX: one output's digital vibrance levels.
+inline constexpr std::uint32_t VERSAO_DA_VIBRACAO_NVIDIA = 0x10014;  // 20 bytes, structure version 1
+struct VibracaoNvidia {
+  std::uint32_t versao = VERSAO_DA_VIBRACAO_NVIDIA;
+  std::int32_t atual = 0;   // currentLevel
+  std::int32_t minimo = 0;  // minLevel
+  std::int32_t maximo = 0;  // maxLevel
+  std::int32_t padrao = 0;  // defaultLevel
+  bool operator==(const VibracaoNvidia&) const = default;
+};
+using TelaNvidia = std::uint64_t;
 
 class DriverNvidia {
  public:
@@ -70,6 +82,22 @@ class DriverNvidia {
   virtual StatusNvapi enumerar_gpus(std::uint32_t& quantas) {
     quantas = 0;
     return NVAPI_NO_IMPLEMENTATION;
+  }
+  // The digital vibrance functions, from a load of their own (nvapi64.dll, nvapi_QueryInterface,
+  // NvAPI_Initialize, then NvAPI_EnumNvidiaDisplayHandle 0x9ABDD40D, NvAPI_GetDVCInfoEx 0x0E45002D and
+  // NvAPI_SetDVCLevelEx 0x4A82C2B1): true when all three are there. The library is never unloaded.
+  virtual bool carregar_vibracao() { return false; }
+  // NvAPI_EnumNvidiaDisplayHandle(indice, &tela).
+  virtual StatusNvapi tela_nvidia(std::uint32_t /*indice*/, TelaNvidia& tela) {
+    tela = 0;
+    return NVAPI_LIBRARY_NOT_FOUND;
+  }
+  // NvAPI_GetDVCInfoEx / NvAPI_SetDVCLevelEx(tela, saida, &info).
+  virtual StatusNvapi ler_vibracao(TelaNvidia, std::uint32_t /*saida*/, VibracaoNvidia&) {
+    return NVAPI_LIBRARY_NOT_FOUND;
+  }
+  virtual StatusNvapi definir_vibracao(TelaNvidia, std::uint32_t /*saida*/, const VibracaoNvidia&) {
+    return NVAPI_LIBRARY_NOT_FOUND;
   }
   // NvAPI_DRS_GetSetting with the whole setting record (version 0x13020).
   virtual StatusNvapi ler_ajuste_com_origem(SessaoNvidia, PerfilNvidiaDoDriver, std::uint32_t, AjusteLidoNvidia&) {

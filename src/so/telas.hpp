@@ -3,6 +3,7 @@
 // EDID bytes (the Device Parameters\EDID value of the monitor's device instance).
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,15 @@ class Telas {
   virtual std::int32_t mudar_modo(std::string_view /*dispositivo*/, const PedidoDeModo* /*modo*/,
                                   std::uint32_t /*flags*/) {
     return DISP_CHANGE_FAILED;
+  }
+  // CreateDCW(NULL, dispositivo, NULL, NULL), GetDeviceGammaRamp into 768 words (256 red, 256 green,
+  // 256 blue), DeleteDC. Back ends without displays refuse.
+  virtual ResultadoDoSo<std::vector<std::uint16_t>> ler_rampa(std::string_view /*dispositivo*/) {
+    return std::unexpected(ERRO_NAO_SUPORTADO);
+  }
+  // CreateDCW, SetDeviceGammaRamp with the 768 words, DeleteDC: false without a context or when refused.
+  virtual bool definir_rampa(std::string_view /*dispositivo*/, std::span<const std::uint16_t> /*rampa*/) {
+    return false;
   }
   // SHQueryUserNotificationState: a QUNS_* value. Back ends that cannot ask say so.
   virtual ResultadoDoSo<std::uint32_t> estado_de_notificacao() { return std::unexpected(ERRO_NAO_SUPORTADO); }

@@ -43,6 +43,65 @@ bool tem_placa(Maquina& m, std::string_view fabricante) {
   return false;
 }
 
+bool da_placa(const HardwareSimulado& h, const TelaSimulada& t, std::string_view fabricante) {
+  return t.placa < h.placas.size() && h.placas[t.placa].id_pnp.find(fabricante) != std::string::npos &&
+         h.placas[t.placa].nome.find("Basic Display") == std::string::npos;
+}
+
+std::vector<SaidaSimuladaNvidia> saidas_usuais(Maquina& m) {
+  const HardwareSimulado h = ler_hardware(m);
+  std::vector<SaidaSimuladaNvidia> v;
+  for (const auto& t : h.telas)
+    if (da_placa(h, t, "VEN_10DE") && (t.estado & TELA_NA_AREA_DE_TRABALHO)) v.push_back({});
+  return v;
+}
+
+std::vector<TelaSimuladaAmd> telas_usuais_amd(Maquina& m) {
+  const HardwareSimulado h = ler_hardware(m);
+  std::vector<TelaSimuladaAmd> v;
+  for (const auto& t : h.telas) {
+    if (!da_placa(h, t, "VEN_1002")) continue;
+    const bool ligada = t.estado & TELA_NA_AREA_DE_TRABALHO;
+    v.push_back({t.monitores.empty() ? std::string() : t.monitores.front().descricao, ligada,
+                 ligada ? faixas_usuais_amd() : std::map<std::uint32_t, FaixaSimuladaAmd>{}});
+  }
+  return v;
+}
+
+constexpr std::string_view NOMES_DAS_CORES_AMD[] = {"Saturacao", "Matiz", "Brilho", "Contraste", "Temperatura"};
+
+std::optional<std::uint32_t> cor_amd_do_nome(std::string_view nome) {
+  for (std::uint32_t i = 0; i < std::size(NOMES_DAS_CORES_AMD); ++i)
+    if (NOMES_DAS_CORES_AMD[i] == nome) return i;
+  return std::nullopt;
+}
+
+Json telas_amd_para_json(const std::vector<TelaSimuladaAmd>& telas) {
+  Json v = Json::array();
+  for (const auto& t : telas) {
+    Json f = Json::object();
+    for (const auto& [c, x] : t.faixas)
+      f[std::string(nome_da_cor_amd(c))] = Json{{"suportado", x.suportado}, {"atual", x.atual}, {"minimo", x.minimo},
+                                                {"maximo", x.maximo}, {"passo", x.passo}};
+    v.push_back(Json{{"nome", t.nome}, {"cor", t.cor}, {"faixas", f}});
+  }
+  return v;
+}
+
+std::vector<TelaSimuladaAmd> telas_amd_de_json(const Json& v) {
+  std::vector<TelaSimuladaAmd> telas;
+  for (const auto& t : v) {
+    TelaSimuladaAmd x{t.value("nome", ""), t.value("cor", true), {}};
+    const Json faixas = t.value("faixas", Json::object());
+    for (auto& [k, f] : faixas.items())
+      if (auto c = cor_amd_do_nome(k))
+        x.faixas[*c] = {f.value("suportado", true), f.value("atual", 0), f.value("minimo", 0), f.value("maximo", 0),
+                        f.value("passo", 1)};
+    telas.push_back(std::move(x));
+  }
+  return telas;
+}
+
 Json para_json(const PerfilSimuladoNvidia& p) {
   Json a = Json::object();
   for (auto [id, v] : p.ajustes) a[std::to_string(id)] = v;
@@ -310,7 +369,48 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
     return NVAPI_OK;
   }
 
+  bool carregar_vibracao() override {
+    anotar("carregar_vibracao");
+    const NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    if (n.carga != 0 || n.inicializa != 0) return false;
+    for (std::uint32_t id : {0x0150E828u, 0x9ABDD40Du, 0x0E45002Du, 0x4A82C2B1u})
+      if (std::find(n.ausentes.begin(), n.ausentes.end(), id) != n.ausentes.end()) return false;
+    return true;
+  }
+  StatusNvapi tela_nvidia(std::uint32_t indice, TelaNvidia& tela) override {
+    tela = 0;
+    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.tela_nvidia", std::to_string(indice))) return *f;
+    if (indice >= ler_nvidia_simulada(*m_).saidas.size()) return NVAPI_NVIDIA_DEVICE_NOT_FOUND;
+    tela = indice + 1;
+    return NVAPI_OK;
+  }
+  StatusNvapi ler_vibracao(TelaNvidia tela, std::uint32_t saida, VibracaoNvidia& info) override {
+    const NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    if (auto r = conferir_vibracao(n, tela, saida, info.versao, "nvidia.ler_vibracao")) return *r;
+    const SaidaSimuladaNvidia& x = n.saidas[tela - 1];
+    info = {info.versao, x.atual, x.minimo, x.maximo, x.padrao};
+    return NVAPI_OK;
+  }
+  StatusNvapi definir_vibracao(TelaNvidia tela, std::uint32_t saida, const VibracaoNvidia& info) override {
+    anotar(fmt::format("definir_vibracao {} {}", tela == 0 ? -1 : static_cast<std::int64_t>(tela - 1), info.atual));
+    NvidiaSimulada n = ler_nvidia_simulada(*m_);
+    if (auto r = conferir_vibracao(n, tela, saida, info.versao, "nvidia.definir_vibracao")) return *r;
+    SaidaSimuladaNvidia& x = n.saidas[tela - 1];
+    if (info.atual < std::min(x.minimo, x.padrao) || info.atual > std::max(x.maximo, x.padrao))
+      return NVAPI_INVALID_ARGUMENT;
+    x.atual = info.atual;
+    definir_nvidia_simulada(*m_, n);
+    return NVAPI_OK;
+  }
+
  private:
+  std::optional<StatusNvapi> conferir_vibracao(const NvidiaSimulada& n, TelaNvidia tela, std::uint32_t saida,
+                                               std::uint32_t versao, std::string_view operacao) {
+    if (tela == 0 || tela > n.saidas.size()) return NVAPI_INVALID_HANDLE;
+    if (auto f = falha_de<StatusNvapi>(*m_, operacao, std::to_string(tela - 1))) return *f;
+    if (saida != 0 || versao != VERSAO_DA_VIBRACAO_NVIDIA) return NVAPI_INVALID_ARGUMENT;
+    return std::nullopt;
+  }
   struct Sessao {
     NvidiaSimulada estado;
     bool carregada = false;
@@ -400,7 +500,77 @@ class AmdSimuladaDriver : public DriverAmd, public Registrador {
     return ADLX_OK;
   }
 
+  ResultadoAdlx telas_amd(std::uint32_t& quantas) override {
+    quantas = 0;
+    anotar("telas_amd");
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.telas_amd")) return *f;
+    quantas = static_cast<std::uint32_t>(ler_amd_simulada(*m_).telas.size());
+    return ADLX_OK;
+  }
+  ResultadoAdlx tela_amd(std::uint32_t i, std::optional<std::string>& nome) override {
+    nome.reset();
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.tela_amd", std::to_string(i))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    if (i >= a.telas.size()) return ADLX_INVALID_ARGS;
+    if (!a.telas[i].nome.empty()) nome = a.telas[i].nome;
+    return ADLX_OK;
+  }
+  ResultadoAdlx cor_da_tela_amd(std::uint32_t i) override {
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.cor_da_tela", std::to_string(i))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    if (i >= a.telas.size()) return ADLX_INVALID_ARGS;
+    return a.telas[i].cor ? ADLX_OK : ADLX_NOT_SUPPORTED;
+  }
+  ResultadoAdlx cor_suportada(std::uint32_t i, CorAmd c, bool& sim) override {
+    sim = false;
+    std::optional<FaixaSimuladaAmd> x;
+    if (auto r = faixa(i, c, "amd.cor_suportada", x)) return *r;
+    sim = x && x->suportado;
+    return ADLX_OK;
+  }
+  ResultadoAdlx faixa_de_cor(std::uint32_t i, CorAmd c, FaixaAdlx& f) override {
+    std::optional<FaixaSimuladaAmd> x;
+    if (auto r = faixa(i, c, "amd.faixa_de_cor", x)) return *r;
+    if (!x || !x->suportado) return ADLX_NOT_SUPPORTED;
+    f = {x->minimo, x->maximo, x->passo};
+    return ADLX_OK;
+  }
+  ResultadoAdlx ler_cor(std::uint32_t i, CorAmd c, std::int32_t& v) override {
+    std::optional<FaixaSimuladaAmd> x;
+    if (auto r = faixa(i, c, "amd.ler_cor", x)) return *r;
+    if (!x || !x->suportado) return ADLX_NOT_SUPPORTED;
+    v = x->atual;
+    return ADLX_OK;
+  }
+  ResultadoAdlx definir_cor(std::uint32_t i, CorAmd c, std::int32_t v) override {
+    anotar(fmt::format("definir_cor {} {} {}", i, nome_da_cor_amd(static_cast<std::uint32_t>(c)), v));
+    std::optional<FaixaSimuladaAmd> x;
+    if (auto r = faixa(i, c, "amd.definir_cor", x)) return *r;
+    if (!x || !x->suportado) return ADLX_NOT_SUPPORTED;
+    const std::int64_t passo = std::max(1, x->passo);
+    if (v < x->minimo || v > x->maximo || (static_cast<std::int64_t>(v) - x->minimo) % passo != 0)
+      return ADLX_INVALID_ARGS;
+    AmdSimulada a = ler_amd_simulada(*m_);
+    a.telas[i].faixas[static_cast<std::uint32_t>(c)].atual = v;
+    definir_amd_simulada(*m_, a);
+    return ADLX_OK;
+  }
+
  private:
+  // The display's property as the machine holds it now (none: not there), after the fault rules.
+  std::optional<ResultadoAdlx> faixa(std::uint32_t i, CorAmd c, std::string_view operacao,
+                                     std::optional<FaixaSimuladaAmd>& x) {
+    x.reset();
+    const std::string_view nome = nome_da_cor_amd(static_cast<std::uint32_t>(c));
+    if (auto f = falha_de<ResultadoAdlx>(*m_, operacao, fmt::format("{} {}", i, nome))) return *f;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, operacao, std::to_string(i))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    if (i >= a.telas.size()) return ADLX_INVALID_ARGS;
+    if (!a.telas[i].cor) return ADLX_FAIL;
+    auto it = a.telas[i].faixas.find(static_cast<std::uint32_t>(c));
+    if (it != a.telas[i].faixas.end()) x = it->second;
+    return std::nullopt;
+  }
   template <class F>
   ResultadoAdlx mudar(Recurso3dAmd r, std::string_view operacao, F&& f) {
     if (auto x = falha_de<ResultadoAdlx>(*m_, operacao, std::to_string(static_cast<std::uint32_t>(r)))) return *x;
@@ -447,6 +617,7 @@ NvidiaSimulada ler_nvidia_simulada(Maquina& m) {
   auto j = ler_json(m, "Nvidia");
   if (!j) {
     n.carga = tem_placa(m, "VEN_10DE") ? 0 : 1;
+    n.saidas = saidas_usuais(m);
     return n;
   }
   n.carga = j->value("carga", 0u);
@@ -458,6 +629,12 @@ NvidiaSimulada ler_nvidia_simulada(Maquina& m) {
   if (j->contains("base")) n.base = perfil_de((*j)["base"]);
   const Json perfis = j->value("perfis", Json::array());
   for (const auto& p : perfis) n.perfis.push_back(perfil_de(p));
+  if (j->contains("saidas")) {
+    for (const auto& x : (*j)["saidas"])
+      n.saidas.push_back({x.value("atual", 0), x.value("minimo", 0), x.value("maximo", 63), x.value("padrao", 0)});
+  } else {
+    n.saidas = saidas_usuais(m);
+  }
   return n;
 }
 
@@ -466,10 +643,13 @@ void definir_nvidia_simulada(Maquina& m, const NvidiaSimulada& n) {
   for (const auto& [id, t] : n.nomes) nomes[std::to_string(id)] = t;
   Json perfis = Json::array();
   for (const auto& p : n.perfis) perfis.push_back(para_json(p));
+  Json saidas = Json::array();
+  for (const auto& x : n.saidas)
+    saidas.push_back(Json{{"atual", x.atual}, {"minimo", x.minimo}, {"maximo", x.maximo}, {"padrao", x.padrao}});
   (void)gravar_json(m, "Nvidia",
                     Json{{"carga", n.carga}, {"perfis_por_jogo", n.perfis_por_jogo}, {"ausentes", n.ausentes},
                          {"inicializa", n.inicializa}, {"nomes", nomes},
-                         {"base", para_json(n.base)}, {"perfis", perfis}});
+                         {"base", para_json(n.base)}, {"perfis", perfis}, {"saidas", saidas}});
 }
 
 AmdSimulada ler_amd_simulada(Maquina& m) {
@@ -477,6 +657,7 @@ AmdSimulada ler_amd_simulada(Maquina& m) {
   auto j = ler_json(m, "Amd");
   if (!j) {
     a.carga = tem_placa(m, "VEN_1002") ? 0 : 1;
+    a.telas = telas_usuais_amd(m);
     return a;
   }
   a.carga = j->value("carga", 0u);
@@ -486,6 +667,7 @@ AmdSimulada ler_amd_simulada(Maquina& m) {
   for (auto& [k, v] : recursos.items())
     a.recursos[std::stoul(k)] = {v.value("presente", true), v.value("ligado", false), v.value("numero", 0),
                                  v.value("suportado", true)};
+  a.telas = j->contains("telas") ? telas_amd_de_json((*j)["telas"]) : telas_usuais_amd(m);
   return a;
 }
 
@@ -495,7 +677,7 @@ void definir_amd_simulada(Maquina& m, const AmdSimulada& a) {
     r[std::to_string(k)] =
         Json{{"presente", v.presente}, {"suportado", v.suportado}, {"ligado", v.ligado}, {"numero", v.numero}};
   (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"faixa_minima", a.faixa_minima}, {"faixa_maxima", a.faixa_maxima},
-                                   {"recursos", r}});
+                                   {"recursos", r}, {"telas", telas_amd_para_json(a.telas)}});
 }
 
 IntelSimulada ler_intel_simulada(Maquina& m) {
@@ -515,6 +697,18 @@ void definir_intel_simulada(Maquina& m, const IntelSimulada& i) {
   Json r = Json::object();
   for (const auto& [k, v] : i.recursos) r[std::to_string(k)] = v;
   (void)gravar_json(m, "Intel", Json{{"carga", i.carga}, {"recursos", r}});
+}
+
+std::map<std::uint32_t, FaixaSimuladaAmd> faixas_usuais_amd() {
+  return {{static_cast<std::uint32_t>(CorAmd::Saturacao), {true, 100, 0, 200, 1}},
+          {static_cast<std::uint32_t>(CorAmd::Matiz), {true, 0, 0, 359, 1}},
+          {static_cast<std::uint32_t>(CorAmd::Brilho), {true, 0, -100, 100, 1}},
+          {static_cast<std::uint32_t>(CorAmd::Contraste), {true, 100, 0, 200, 1}},
+          {static_cast<std::uint32_t>(CorAmd::Temperatura), {true, 6500, 3000, 10000, 100}}};
+}
+
+std::string_view nome_da_cor_amd(std::uint32_t cor) {
+  return cor < std::size(NOMES_DAS_CORES_AMD) ? NOMES_DAS_CORES_AMD[cor] : std::string_view("?");
 }
 
 std::shared_ptr<DriverNvidia> criar_driver_nvidia_simulado(std::shared_ptr<Maquina> m) {

@@ -5,7 +5,10 @@
 // state has the library its graphics cards imply (an NVIDIA card: the NVIDIA library loads).
 // Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes and perfil_base also "travar"), "amd.<call>"
 // (also suportado, esta_ligado, ler_fps, faixa_de_fps), "intel.get_set_3d" answer their code as the status
-// (targets: the setting id as 0x%08X, the AMD feature number, or "*").
+// (targets: the setting id as 0x%08X, the AMD feature number, or "*"). The colour calls: "nvidia.tela_nvidia",
+// "nvidia.ler_vibracao", "nvidia.definir_vibracao" (target the output index) and "amd.telas_amd",
+// "amd.tela_amd", "amd.cor_da_tela", "amd.cor_suportada", "amd.faixa_de_cor", "amd.ler_cor",
+// "amd.definir_cor" (target the display index; the property calls also "<index> <Propriedade>").
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +32,15 @@ struct PerfilSimuladoNvidia {
   bool operator==(const PerfilSimuladoNvidia&) const = default;
 };
 
+// One output's digital vibrance, as NV_DISPLAY_DVC_INFO_EX holds it.
+struct SaidaSimuladaNvidia {
+  std::int32_t atual = 0;
+  std::int32_t minimo = 0;
+  std::int32_t maximo = 63;
+  std::int32_t padrao = 0;
+  bool operator==(const SaidaSimuladaNvidia&) const = default;
+};
+
 struct NvidiaSimulada {
   std::uint32_t carga = 0;  // what loading answers: 0 loaded, 1 no driver, 2 no answer
   bool perfis_por_jogo = true;
@@ -40,6 +52,9 @@ struct NvidiaSimulada {
   std::map<std::uint32_t, std::string> nomes;  // setting names the driver gives, over the usual ones
   PerfilSimuladoNvidia base{"Base Profile", {}, {}, {}};
   std::vector<PerfilSimuladoNvidia> perfis;
+  // By NvAPI_EnumNvidiaDisplayHandle index. Not set: one per desktop display of an NVIDIA card, at
+  // 0 on 0..63. A level outside min(minimo, padrao)..max(maximo, padrao) is refused.
+  std::vector<SaidaSimuladaNvidia> saidas;
   bool operator==(const NvidiaSimulada&) const = default;
 };
 
@@ -50,11 +65,33 @@ struct Recurso3dSimuladoAmd {
   bool suportado = true;  // IsSupported
   bool operator==(const Recurso3dSimuladoAmd&) const = default;
 };
+// One custom colour property of an AMD display: support, range (ADLX_IntRange) and current value.
+struct FaixaSimuladaAmd {
+  bool suportado = true;
+  std::int32_t atual = 0;
+  std::int32_t minimo = 0;
+  std::int32_t maximo = 0;
+  std::int32_t passo = 1;
+  bool operator==(const FaixaSimuladaAmd&) const = default;
+};
+// One display of the AMD display list. `cor` false: GetCustomColor fails for it.
+struct TelaSimuladaAmd {
+  std::string nome;  // empty: the driver gives no name
+  bool cor = true;
+  std::map<std::uint32_t, FaixaSimuladaAmd> faixas;  // by CorAmd; a missing property is not supported
+  bool operator==(const TelaSimuladaAmd&) const = default;
+};
+// The ranges a Radeon driver gives a desktop monitor.
+std::map<std::uint32_t, FaixaSimuladaAmd> faixas_usuais_amd();
+
 struct AmdSimulada {
   std::uint32_t carga = 0;
   std::int32_t faixa_minima = 30;  // Frame Rate Target Control's GetFPSRange
   std::int32_t faixa_maxima = 300;
   std::map<std::uint32_t, Recurso3dSimuladoAmd> recursos;  // by Recurso3dAmd
+  // Not set: one per display of an AMD card, in the machine's order; those not on the desktop
+  // without custom colour. A value off the range or off its step grid is refused.
+  std::vector<TelaSimuladaAmd> telas;
   bool operator==(const AmdSimulada&) const = default;
 };
 
@@ -70,6 +107,9 @@ AmdSimulada ler_amd_simulada(Maquina& m);
 void definir_amd_simulada(Maquina& m, const AmdSimulada& a);
 IntelSimulada ler_intel_simulada(Maquina& m);
 void definir_intel_simulada(Maquina& m, const IntelSimulada& i);
+
+// "Saturacao", "Matiz", "Brilho", "Contraste", "Temperatura".
+std::string_view nome_da_cor_amd(std::uint32_t cor);
 
 std::shared_ptr<DriverNvidia> criar_driver_nvidia_simulado(std::shared_ptr<Maquina> m);
 std::shared_ptr<DriverAmd> criar_driver_amd_simulado(std::shared_ptr<Maquina> m);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
@@ -20,6 +22,19 @@ std::string caminho_da_interface(std::string_view instancia) {
   std::string r = R"(\\?\)";
   for (char c : instancia) r.push_back(c == '\\' ? '#' : c);
   return r + "#" + std::string(INTERFACE_DE_MONITOR);
+}
+
+constexpr std::string_view CHAVE_DAS_RAMPAS = R"(SIMULADO\Rampas)";
+
+std::optional<std::vector<std::uint16_t>> rampa_guardada(const EstadoDaMaquina& e, std::string_view dispositivo) {
+  const ValorDoRegistro* v = ler_valor(e.registro, Raiz::HKLM, CHAVE_DAS_RAMPAS, dispositivo);
+  const auto t = v ? texto_do_valor(*v) : std::nullopt;
+  if (!t) return std::nullopt;
+  auto j = nlohmann::json::parse(*t, nullptr, false);
+  if (!j.is_array() || j.size() != 768) return std::nullopt;
+  std::vector<std::uint16_t> r;
+  for (const auto& x : j) r.push_back(x.is_number_unsigned() ? static_cast<std::uint16_t>(x.get<std::uint64_t>()) : 0);
+  return r;
 }
 
 class TelasSimuladas : public Telas {
@@ -130,6 +145,26 @@ class TelasSimuladas : public Telas {
     return gravar(h);
   }
 
+  ResultadoDoSo<std::vector<std::uint16_t>> ler_rampa(std::string_view dispositivo) override {
+    if (auto efeito = c_->maquina->falha_para("telas.ler_rampa", dispositivo)) return std::unexpected(efeito->codigo);
+    if (!na_area_de_trabalho(dispositivo)) return std::unexpected(ERRO_PARAMETRO_INVALIDO);
+    auto r = c_->maquina->consultar([&](const EstadoDaMaquina& e) { return rampa_guardada(e, dispositivo); });
+    return r ? *r : rampa_identidade();
+  }
+
+  bool definir_rampa(std::string_view dispositivo, std::span<const std::uint16_t> rampa) override {
+    if (rampa.size() != 768) return false;
+    if (c_->maquina->falha_para("telas.definir_rampa", dispositivo)) return false;
+    if (!na_area_de_trabalho(dispositivo)) return false;
+    const nlohmann::json j(std::vector<std::uint16_t>(rampa.begin(), rampa.end()));
+    return c_->maquina
+        ->mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+          definir_valor(e.registro, Raiz::HKLM, CHAVE_DAS_RAMPAS, dispositivo, valor_sz(j.dump()));
+          return {};
+        })
+        .has_value();
+  }
+
   ResultadoDoSo<std::uint32_t> estado_de_notificacao() override {
     if (auto efeito = c_->maquina->falha_para("telas.estado_de_notificacao", "*"))
       return std::unexpected(efeito->codigo);
@@ -137,6 +172,13 @@ class TelasSimuladas : public Telas {
   }
 
  private:
+  bool na_area_de_trabalho(std::string_view dispositivo) {
+    const HardwareSimulado h = ler_hardware(*c_->maquina);
+    return std::any_of(h.telas.begin(), h.telas.end(), [&](const TelaSimulada& t) {
+      return mesmo_nome(t.dispositivo, dispositivo) && (t.estado & TELA_NA_AREA_DE_TRABALHO);
+    });
+  }
+
   std::int32_t gravar(const HardwareSimulado& h) {
     if (!definir_hardware(*c_->maquina, h)) return DISP_CHANGE_NOTUPDATED;
     c_->maquina->contar_mudanca();
@@ -147,6 +189,23 @@ class TelasSimuladas : public Telas {
 };
 
 }  // namespace
+
+std::vector<std::uint16_t> rampa_identidade() {
+  std::vector<std::uint16_t> r;
+  for (int c = 0; c < 3; ++c)
+    for (std::uint32_t i = 0; i < 256; ++i) r.push_back(static_cast<std::uint16_t>(i * 257));
+  return r;
+}
+
+std::map<std::string, std::vector<std::uint16_t>> rampas_simuladas(Maquina& m) {
+  const HardwareSimulado h = ler_hardware(m);
+  return m.consultar([&](const EstadoDaMaquina& e) {
+    std::map<std::string, std::vector<std::uint16_t>> r;
+    for (const auto& t : h.telas)
+      if (t.estado & TELA_NA_AREA_DE_TRABALHO) r[t.dispositivo] = rampa_guardada(e, t.dispositivo).value_or(rampa_identidade());
+    return r;
+  });
+}
 
 std::shared_ptr<Telas> criar_telas_simuladas(std::shared_ptr<ContextoDaPlataforma> c) {
   preparar_hardware(*c->maquina);

@@ -27,6 +27,7 @@
 #include "so/simulado/planos_de_energia.hpp"
 #include "so/simulado/registro_de_eventos.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "so/simulado/telas_simulado.hpp"
 #include "so/simulado/versao_simulada.hpp"
 
 namespace simulado = quelmo::so::simulado;
@@ -233,13 +234,30 @@ std::string drivers_de_video(simulado::Maquina& m) {
                    n.perfis_por_jogo ? "" : ", sem perfil por jogo", valores_hex(n.base.ajustes));
   for (const auto& p : n.perfis)
     t += fmt::format("  perfil \"{}\" [{}] {}\n", p.nome, fmt::join(p.aplicacoes, ", "), valores_hex(p.ajustes));
+  for (std::size_t k = 0; k < n.saidas.size(); ++k) {
+    const auto& s = n.saidas[k];
+    t += fmt::format("  vibração da saída {}: {} (de {} a {}, padrão {})\n", k, s.atual, s.minimo, s.maximo, s.padrao);
+  }
   const auto a = simulado::ler_amd_simulada(m);
   t += fmt::format("Driver AMD: {}\n", carga_do_driver(a.carga));
   for (const auto& [k, r] : a.recursos)
     t += fmt::format("  recurso {}: {}{}, número {}\n", k, r.presente ? "" : "ausente, ", r.ligado ? "ligado" : "desligado",
                      r.numero);
+  for (std::size_t k = 0; k < a.telas.size(); ++k) {
+    const auto& tela = a.telas[k];
+    std::string cores;
+    for (const auto& [c, f] : tela.faixas)
+      cores += fmt::format("{}{} {}{} (de {} a {}, passo {})", cores.empty() ? "" : "; ", simulado::nome_da_cor_amd(c),
+                           f.atual, f.suportado ? "" : " sem suporte", f.minimo, f.maximo, f.passo);
+    t += fmt::format("  tela {} \"{}\": {}\n", k, tela.nome, tela.cor ? cores : std::string("sem cor própria"));
+  }
   const auto i = simulado::ler_intel_simulada(m);
   t += fmt::format("Driver Intel: {}; recursos {}\n", carga_do_driver(i.carga), valores_hex(i.recursos));
+  const auto identidade = simulado::rampa_identidade();
+  for (const auto& [dispositivo, r] : simulado::rampas_simuladas(m))
+    t += r == identidade ? fmt::format("Rampa de gama {}: identidade\n", dispositivo)
+                         : fmt::format("Rampa de gama {}: vermelho {} {} {}, verde {} {} {}, azul {} {} {} (palavras 0, 128, 255)\n",
+                                       dispositivo, r[0], r[128], r[255], r[256], r[384], r[511], r[512], r[640], r[767]);
   return t;
 }
 
