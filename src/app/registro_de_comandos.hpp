@@ -66,5 +66,7 @@ void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 void registrar_comandos_de_framegen(TabelaDeComandos& tabela);
 // The start-up colour give-back, a roster piece.
 void registrar_cores_na_abertura();
+// The connection and Wi-Fi diagnosis and the network history (comandos_rede.cpp).
+void registrar_comandos_de_rede(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -272,10 +272,10 @@ void medir_partida(const Medir& alvo, EstadoDaMedicaoAutomatica& estado, const S
 
   const auto governador_no_inicio = modo_jogo_na_partida(exe);
 
-  auto ping = std::make_shared<Entrega<std::vector<rede::Sonda>>>();
+  auto ping = std::make_shared<Entrega<rede::SerieDePing>>();
   servicos.lancar("sondar_ping_da_partida", [ping, bloquear = servicos.bloquear] {
-    auto sondas = std::make_shared<std::vector<rede::Sonda>>();
-    auto r = bloquear("sondar_ping_durante", LIMITE_DO_PING, [sondas] { *sondas = rede::sondar_ping_durante(DURACAO_DA_JANELA); });
+    auto sondas = std::make_shared<rede::SerieDePing>();
+    auto r = bloquear("pingar_por", LIMITE_DO_PING, [sondas] { *sondas = rede::pingar_por(DURACAO_DA_JANELA); });
     ping->entregar(r ? std::optional(*sondas) : std::nullopt);
   });
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
 
 namespace quelmo::rede {
@@ -38,7 +39,9 @@ bool e_programa_intocavel(std::string_view nome) {
     if (casa(n, e)) return true;
   for (std::string_view p : PREFIXOS_DE_ANTICHEAT)
     if (n.starts_with(p)) return true;
-  return n.find("anticheat") != std::string::npos;
+  if (n.find("anticheat") != std::string::npos) return true;
+  // The access layer knows anti-cheat processes no name rule above catches (bedaisy).
+  return acesso::anticheat_do_processo(n + ".exe").has_value();
 }
 
 }  // namespace quelmo::rede

@@ -45,15 +45,6 @@ std::string EnderecoIp::texto() const {
   return r;
 }
 
-EnderecoIp ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-  EnderecoIp e;
-  e.bytes[0] = a;
-  e.bytes[1] = b;
-  e.bytes[2] = c;
-  e.bytes[3] = d;
-  return e;
-}
-
 namespace {
 
 std::optional<EnderecoIp> ler_ipv4(std::string_view t) {

@@ -1,16 +1,20 @@
 #pragma once
-// The network as IP Helper hands it out: one ICMP echo (IcmpCreateFile / Icmp6CreateFile, then
+// The network as IP Helper and the WLAN service hand it out. One ICMP echo (IcmpCreateFile / Icmp6CreateFile, then
 // IcmpSendEcho2 / Icmp6SendEcho2 waiting for its end, then IcmpCloseHandle) with the request data,
 // the TTL option and a time-out, answered by the first reply record as Windows writes it. Statuses
-// are IP_STATUS values, raw; which of them count as an answer is the caller's call.
+// are IP_STATUS values, raw; which of them count as an answer is the caller's call. The best
+// interface for a destination (GetBestInterfaceEx), the adapter list (GetAdaptersAddresses, with its
+// buffer-size answer), and the WLAN client (WlanOpenHandle version 2 to WlanCloseHandle).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "so/erros.hpp"
+#include "so/rastreamento.hpp"  // Guid
 
 namespace quelmo::so {
 
@@ -36,7 +40,14 @@ struct EnderecoIp {
   std::string texto() const;
 };
 
-EnderecoIp ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+constexpr EnderecoIp ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+  EnderecoIp e;
+  e.bytes[0] = a;
+  e.bytes[1] = b;
+  e.bytes[2] = c;
+  e.bytes[3] = d;
+  return e;
+}
 // Dotted IPv4 (four decimal parts, 0-255, no leading zeros) or IPv6 in hex groups with one "::" at
 // most (no zone, no embedded IPv4); none for anything else.
 std::optional<EnderecoIp> ler_endereco_ip(std::string_view texto);
@@ -61,12 +72,83 @@ struct RespostaDeEco {
   std::uint8_t ttl = 0;                // Options.Ttl of the reply (IPv4)
 };
 
+inline constexpr CodigoDoSo ERRO_REDE_NEGADA = 65;        // ERROR_NETWORK_ACCESS_DENIED
+inline constexpr CodigoDoSo ERRO_BUFFER_ESTOURADO = 111;  // ERROR_BUFFER_OVERFLOW
+inline constexpr CodigoDoSo ERRO_SEM_DADOS = 232;       // ERROR_NO_DATA
+inline constexpr CodigoDoSo ERRO_SERVICO_PARADO = 1062;  // ERROR_SERVICE_NOT_ACTIVE
+inline constexpr CodigoDoSo ERRO_NAO_ENCONTRADO = 1168;  // ERROR_NOT_FOUND
+
+// IF_TYPE_* of IP_ADAPTER_ADDRESSES.IfType.
+inline constexpr std::uint32_t IF_ETHERNET = 6;
+inline constexpr std::uint32_t IF_PPP = 23;
+inline constexpr std::uint32_t IF_PROP_VIRTUAL = 53;
+inline constexpr std::uint32_t IF_IEEE80211 = 71;
+inline constexpr std::uint32_t IF_TUNNEL = 131;
+
+// One IP_ADAPTER_ADDRESSES record; the texts as Windows holds them (UTF-16, and the adapter name's bytes).
+struct Adaptador {
+  std::uint32_t indice_ipv4 = 0;  // IfIndex (0: no IPv4)
+  std::uint32_t indice_ipv6 = 0;  // Ipv6IfIndex (0: no IPv6)
+  std::string nome_do_adaptador;  // AdapterName, "{GUID}"
+  std::u16string descricao;       // Description
+  std::u16string nome_amigavel;   // FriendlyName
+  std::uint32_t tipo = 0;         // IfType
+  std::uint64_t envio_bps = 0;    // TransmitLinkSpeed (all ones: unknown)
+  std::uint64_t recepcao_bps = 0; // ReceiveLinkSpeed
+};
+
+// GetAdaptersAddresses into a buffer of `tamanho` bytes: the list, or ERRO_BUFFER_ESTOURADO with the size
+// it asked for in `tamanho_necessario`, or another code.
+struct ListaDeAdaptadores {
+  CodigoDoSo erro = ERRO_OK;
+  std::uint32_t tamanho_necessario = 0;
+  std::vector<Adaptador> adaptadores;
+};
+
+// WLAN_CONNECTION_ATTRIBUTES, the parts read.
+struct ConexaoWlan {
+  std::vector<std::uint8_t> ssid;        // DOT11_SSID, up to 32 bytes
+  std::array<std::uint8_t, 6> bssid{};
+  std::uint32_t tipo_phy = 0;            // DOT11_PHY_TYPE: 7 HT, 8 VHT, 10 HE, 11 EHT
+  std::uint32_t qualidade = 0;           // wlanSignalQuality, 0-100
+  std::uint32_t recepcao_kbps = 0;
+  std::uint32_t envio_kbps = 0;
+};
+
+// One WLAN_BSS_ENTRY, the parts read.
+struct EntradaBss {
+  std::vector<std::uint8_t> ssid;
+  std::array<std::uint8_t, 6> bssid{};
+  std::uint32_t frequencia_khz = 0;  // ulChCenterFrequency
+  std::int32_t rssi_dbm = 0;         // lRssi
+};
+
+// An open WLAN client handle; closed when destroyed. Settings it made (background scan off) last only
+// while it stays open.
+class ClienteWlan {
+ public:
+  virtual ~ClienteWlan() = default;
+  virtual ResultadoDoSo<std::vector<Guid>> interfaces() = 0;  // WlanEnumInterfaces
+  // WlanQueryInterface, current connection; none: success without data.
+  virtual ResultadoDoSo<std::optional<ConexaoWlan>> conexao_atual(const Guid& interface) = 0;
+  // WlanGetNetworkBssList, no SSID filter, any BSS type, security false; none: no list.
+  virtual ResultadoDoSo<std::optional<std::vector<EntradaBss>>> lista_bss(const Guid& interface) = 0;
+  // WlanSetInterface, background-scan opcode.
+  virtual ResultadoDoSo<void> varredura_de_fundo(const Guid& interface, bool ligada) = 0;
+};
+
 class Rede {
  public:
   virtual ~Rede() = default;
   // Blocks for the round trip, or for the time-out when nothing comes back. Many threads may echo at
   // once: each call has its own handle.
   virtual RespostaDeEco eco(const PedidoDeEco& pedido) = 0;
+  // A back end without routes, adapters or WLAN answers ERROR_NOT_SUPPORTED for them.
+  // The interface index of the best route to the destination.
+  virtual ResultadoDoSo<std::uint32_t> melhor_interface(const EnderecoIp&) { return erro(ERRO_NAO_SUPORTADO); }
+  // Family unspecified, skipping anycast, multicast and DNS-server addresses.
+  virtual ListaDeAdaptadores adaptadores(std::uint32_t) { return {ERRO_NAO_SUPORTADO, 0, {}}; }
+  virtual ResultadoDoSo<std::unique_ptr<ClienteWlan>> abrir_wlan() { return erro(ERRO_NAO_SUPORTADO); }
 };
 
 }  // namespace quelmo::so

@@ -13,7 +13,7 @@
 namespace quelmo::testes {
 namespace {
 
-using rede::Sonda;
+using rede::SerieDePing;
 
 // Time moves only when something sleeps; a sleep is instant.
 class RelogioManual : public so::Relogio {
@@ -60,7 +60,7 @@ class RedeFalsa : public so::Rede {
   std::vector<so::PedidoDeEco> pedidos_;
 };
 
-const so::EnderecoIp kAlvo = *so::ler_endereco_ip(rede::ALVO_DO_PING);
+const so::EnderecoIp kAlvo = rede::ALVO_PADRAO_DO_PING;
 
 so::RespostaDeEco resposta(so::StatusIp status, so::EnderecoIp de, std::uint32_t ms) {
   so::RespostaDeEco r;
@@ -91,7 +91,7 @@ struct Cenario {
 TEST(SondarPing, CadaEcoVaiAoResolvedorCom32BytesTtl64EUmSegundoDeEspera) {
   Cenario c(resposta(so::IP_SUCCESS, kAlvo, 12));
   so::GuardaDePlataforma guarda(c.plataforma);
-  (void)rede::sondar_ping_durante(std::chrono::seconds(1));
+  (void)rede::pingar_por(std::chrono::seconds(1));
   const auto pedidos = c.rede->pedidos();
   ASSERT_FALSE(pedidos.empty());
   for (const auto& p : pedidos) {
@@ -124,10 +124,10 @@ TEST(SondarPing, SoOEcoDoProprioAlvoContaComoResposta) {
     SCOPED_TRACE(caso.nome);
     Cenario c(caso.r);
     so::GuardaDePlataforma guarda(c.plataforma);
-    const auto sondas = rede::sondar_ping_durante(std::chrono::milliseconds(1));
+    const auto sondas = rede::pingar_por(std::chrono::milliseconds(1));
     ASSERT_EQ(sondas.size(), 1u);
-    EXPECT_EQ(sondas[0].respondida, caso.respondida);
-    if (caso.respondida) EXPECT_EQ(sondas[0].ida_e_volta_ms, caso.r.ida_e_volta_ms);
+    EXPECT_EQ(sondas[0].has_value(), caso.respondida);
+    if (caso.respondida) EXPECT_EQ(*sondas[0], caso.r.ida_e_volta_ms);
   }
 }
 
@@ -151,7 +151,7 @@ TEST(SondarPing, OPrazoSoEVistoAntesDeCadaEco) {
     SCOPED_TRACE(caso.nome);
     Cenario c(caso.r);
     so::GuardaDePlataforma guarda(c.plataforma);
-    const auto sondas = rede::sondar_ping_durante(caso.duracao);
+    const auto sondas = rede::pingar_por(caso.duracao);
     EXPECT_EQ(sondas.size(), caso.sondas);
     if (c.rede) EXPECT_EQ(c.rede->pedidos().size(), caso.sondas);
   }
@@ -168,23 +168,20 @@ TEST(SondarPing, NoPcSimuladoOModeloEAsFalhasChegamAsSondas) {
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   // Room for more than three probes even when a loaded machine delays the probing thread.
-  const auto sondas = rede::sondar_ping_durante(std::chrono::seconds(8));
+  const auto sondas = rede::pingar_por(std::chrono::seconds(8));
   ASSERT_GE(sondas.size(), 3u);
-  EXPECT_FALSE(sondas[0].respondida);
-  EXPECT_FALSE(sondas[1].respondida);
-  for (std::size_t i = 2; i < sondas.size(); ++i) {
-    EXPECT_TRUE(sondas[i].respondida) << i;
-    EXPECT_EQ(sondas[i].ida_e_volta_ms, 20) << i;
-  }
+  EXPECT_FALSE(sondas[0]);
+  EXPECT_FALSE(sondas[1]);
+  for (std::size_t i = 2; i < sondas.size(); ++i) EXPECT_EQ(sondas[i], 20u) << i;
 }
 
-Sonda ok(double ms) { return {true, ms}; }
-const Sonda kPerdida{};
+std::optional<std::uint32_t> ok(std::uint32_t ms) { return ms; }
+const std::optional<std::uint32_t> kPerdida;
 
 TEST(ResumirPings, MedianaVariacaoEntreRespostasSeguidasEPerda) {
   struct Caso {
     const char* nome;
-    std::vector<Sonda> sondas;
+    SerieDePing sondas;
     double ping, variacao, perda;
   } casos[] = {
       {"uma perda entre duas respostas não quebra o par", {ok(10), kPerdida, ok(20)}, 15, 10, 100.0 / 3},
@@ -208,6 +205,8 @@ TEST(ResumirPings, MedianaVariacaoEntreRespostasSeguidasEPerda) {
 TEST(ResumirPings, SemNenhumaRespostaNaoHaJanela) {
   EXPECT_FALSE(rede::resumir_pings("cs2.exe", 1, {}));
   EXPECT_FALSE(rede::resumir_pings("cs2.exe", 1, {kPerdida, kPerdida}));
+  EXPECT_FALSE(rede::mediana_dos_pings({}));
+  EXPECT_FALSE(rede::mediana_dos_pings({kPerdida, kPerdida}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "so/posix/arquivos_posix.hpp"
 #include "so/posix/processos_posix.hpp"
 #include "so/posix/rastreamento_posix.hpp"
+#include "so/posix/rede_posix.hpp"
 #include "so/posix/relogio_posix.hpp"
 #include "so/posix/sistema_posix.hpp"
 #include "so/posix/drivers_posix.hpp"
@@ -25,6 +26,7 @@ std::shared_ptr<Plataforma> plataforma_posix(std::string raiz, bool sem_caixa) {
   p->driver_nvidia = criar_driver_nvidia_posix();
   p->driver_amd = criar_driver_amd_posix();
   p->driver_intel = criar_driver_intel_posix();
+  p->rede = criar_rede_posix();
   return p;
 }
 

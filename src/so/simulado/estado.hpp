@@ -135,6 +135,8 @@ struct EfeitoDeFalha {
 //   controle.<call>          the process name or its pid (thread calls: the tid)
 //   sistema.elevado ("*"), sistema.tampa_presente ("*"), sistema.criar_mutex (the name), informacao.processos ("*")
 //   rede.abrir, rede.eco     the destination address ("1.1.1.1")
+//   rede.melhor_interface    the destination address; rede.adaptadores "*"
+//   rede.wlan_abrir "*"; rede.wlan_interfaces "*"; rede.wlan_conexao, rede.wlan_lista  the interface GUID
 //   sistema.nucleos_do_processador   "tamanho" (the size query answers 0) or "leitura" (the second call)
 // A tool's target holding a blank is matched against "<tool> <arguments>" ("powercfg.exe -setacvalueindex *").
 // Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools

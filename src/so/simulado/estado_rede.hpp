@@ -1,9 +1,14 @@
 #pragma once
-// What the simulated PC's ICMP echoes answer from: a ping model per destination address, and one for
-// every address not listed (the public resolvers the program pings). Each echo draws its round trip
-// and its loss from the model with noise keyed to the machine's clock; the call takes that long in
-// machine time, and a lost echo waits out its whole time-out.
+// What the simulated PC's network answers from. ICMP echoes: a ping model per destination address, and
+// one for every address not listed (the public resolvers the program pings); each echo draws its round
+// trip and its loss from the model with noise keyed to the machine's clock, the call takes that long in
+// machine time, and a lost echo waits out its whole time-out. Routes and adapters: the adapter list as
+// GetAdaptersAddresses gives it and the interface that carries every route (none: no network). Wi-Fi:
+// the connection of one WLAN interface and the access points it hears; without the location permission
+// Windows hides the network's name and address and refuses the list.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +25,58 @@ struct ModeloDePing {
   bool operator==(const ModeloDePing&) const = default;
 };
 
+struct AdaptadorSimulado {
+  std::uint32_t indice_ipv4 = 0;  // 0: no IPv4 on it
+  std::uint32_t indice_ipv6 = 0;
+  std::string nome_do_adaptador;  // "{GUID}"
+  std::string descricao;
+  std::string nome_amigavel;
+  std::uint32_t tipo = 6;  // IfType
+  std::uint64_t envio_bps = 0;
+  std::uint64_t recepcao_bps = 0;
+  bool operator==(const AdaptadorSimulado&) const = default;
+};
+
+struct PontoDeAcesso {
+  std::string ssid;
+  std::array<std::uint8_t, 6> bssid{};
+  std::uint32_t frequencia_khz = 0;
+  std::int32_t rssi_dbm = 0;
+  bool operator==(const PontoDeAcesso&) const = default;
+};
+
+struct WifiSimulado {
+  std::string interface;  // the WLAN interface GUID, "{...}": the Wi-Fi adapter's name
+  std::string ssid;       // empty with a zero BSSID: not connected
+  std::array<std::uint8_t, 6> bssid{};
+  std::uint32_t tipo_phy = 10;
+  std::uint32_t qualidade = 0;
+  std::uint32_t recepcao_kbps = 0;
+  std::uint32_t envio_kbps = 0;
+  bool localizacao_permitida = true;
+  std::vector<PontoDeAcesso> ouvidos;  // the BSS list, the own access point among them
+  bool operator==(const WifiSimulado&) const = default;
+};
+
+// A desktop on a gigabit cable, unless the machine says otherwise.
+inline std::vector<AdaptadorSimulado> adaptadores_padrao() {
+  return {{7, 7, "{4D36E972-E325-11CE-BFC1-08002BE10318}", "Realtek PCIe GbE Family Controller", "Ethernet", 6,
+           1'000'000'000, 1'000'000'000}};
+}
+
 struct EstadoDaRede {
   ModeloDePing ping;                    // every destination not in `destinos`
   std::vector<ModeloDePing> destinos;
   std::uint64_t semente = 1;
+  std::vector<AdaptadorSimulado> adaptadores = adaptadores_padrao();
+  std::optional<std::uint32_t> rota = 7;  // the interface index of every route; none: no network
+  std::optional<WifiSimulado> wifi;       // none: no WLAN interface
   bool operator==(const EstadoDaRede&) const = default;
 };
+
+// The parts a network scenario sets (pcs/rede/<nome>.json): adapters, route and Wi-Fi. Throws
+// std::runtime_error naming a bad field.
+void cenario_de_rede_de_json(const nlohmann::ordered_json& j, EstadoDaRede& r);
 
 // The model that answers for this destination text.
 const ModeloDePing& modelo_de_ping(const EstadoDaRede& rede, const std::string& destino);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "base/textos.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -54,9 +56,107 @@ bool mesmo_destino(const std::string& modelo, const std::string& destino) {
   return a && b ? *a == *b : mesmo_nome(modelo, destino);
 }
 
+// A list GetAdaptersAddresses fills: a fixed share of the buffer per adapter is near enough.
+constexpr std::uint32_t BYTES_POR_ADAPTADOR = 1024;
+constexpr CodigoDoSo ERRO_ESTADO_INVALIDO = 5023;  // ERROR_INVALID_STATE: the interface is not connected
+
+std::vector<std::uint8_t> bytes_de(const std::string& t) { return {t.begin(), t.end()}; }
+
+class ClienteWlanSimulado : public ClienteWlan {
+ public:
+  explicit ClienteWlanSimulado(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
+
+  ResultadoDoSo<std::vector<Guid>> interfaces() override {
+    if (auto f = efeito_em_codigo(*m_, "rede.wlan_interfaces", "*")) return erro(*f);
+    const auto wifi = m_->consultar([](const EstadoDaMaquina& e) { return e.rede.wifi; });
+    std::vector<Guid> r;
+    if (wifi)
+      if (auto g = guid_de(wifi->interface)) r.push_back(*g);
+    return r;
+  }
+
+  ResultadoDoSo<std::optional<ConexaoWlan>> conexao_atual(const Guid& interface) override {
+    auto wifi = desta(interface, "rede.wlan_conexao");
+    if (!wifi) return erro(wifi.error());
+    const WifiSimulado& w = *wifi;
+    const bool zerado = std::all_of(w.bssid.begin(), w.bssid.end(), [](auto b) { return b == 0; });
+    if (w.ssid.empty() && zerado) return erro(ERRO_ESTADO_INVALIDO);
+    ConexaoWlan c;
+    // Without the location permission Windows answers with the name and address blanked.
+    if (w.localizacao_permitida) {
+      c.ssid = bytes_de(w.ssid);
+      c.bssid = w.bssid;
+    }
+    c.tipo_phy = w.tipo_phy;
+    c.qualidade = w.qualidade;
+    c.recepcao_kbps = w.recepcao_kbps;
+    c.envio_kbps = w.envio_kbps;
+    return std::optional(c);
+  }
+
+  ResultadoDoSo<std::optional<std::vector<EntradaBss>>> lista_bss(const Guid& interface) override {
+    auto wifi = desta(interface, "rede.wlan_lista");
+    if (!wifi) return erro(wifi.error());
+    if (!wifi->localizacao_permitida) return erro(ERRO_ACESSO_NEGADO);
+    std::vector<EntradaBss> r;
+    for (const auto& p : wifi->ouvidos) r.push_back({bytes_de(p.ssid), p.bssid, p.frequencia_khz, p.rssi_dbm});
+    return std::optional(std::move(r));
+  }
+
+  ResultadoDoSo<void> varredura_de_fundo(const Guid& interface, bool) override {
+    auto wifi = desta(interface, "rede.wlan_varredura");
+    if (!wifi) return erro(wifi.error());
+    return {};
+  }
+
+ private:
+  ResultadoDoSo<WifiSimulado> desta(const Guid& interface, std::string_view operacao) {
+    const auto wifi = m_->consultar([](const EstadoDaMaquina& e) { return e.rede.wifi; });
+    if (!wifi || guid_de(wifi->interface) != interface) return erro(ERRO_HANDLE_INVALIDO);
+    if (auto f = efeito_em_codigo(*m_, operacao, wifi->interface)) return erro(*f);
+    return *wifi;
+  }
+
+  std::shared_ptr<Maquina> m_;
+};
+
 class RedeSimulada : public Rede {
  public:
   explicit RedeSimulada(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
+
+  ResultadoDoSo<std::uint32_t> melhor_interface(const EnderecoIp& destino) override {
+    if (auto f = efeito_em_codigo(*m_, "rede.melhor_interface", destino.texto())) return erro(*f);
+    const auto rota = m_->consultar([](const EstadoDaMaquina& e) { return e.rede.rota; });
+    if (!rota) return erro(ERRO_NAO_ENCONTRADO);  // no adapter is connected to a network
+    return *rota;
+  }
+
+  ListaDeAdaptadores adaptadores(std::uint32_t tamanho) override {
+    if (auto f = efeito_em_codigo(*m_, "rede.adaptadores", "*")) return {*f, tamanho * 2, {}};
+    const auto lista = m_->consultar([](const EstadoDaMaquina& e) { return e.rede.adaptadores; });
+    const auto necessario = static_cast<std::uint32_t>(std::max<std::size_t>(1, lista.size()) * BYTES_POR_ADAPTADOR);
+    if (tamanho < necessario) return {ERRO_BUFFER_ESTOURADO, necessario, {}};
+    if (lista.empty()) return {ERRO_SEM_DADOS, 0, {}};
+    ListaDeAdaptadores r;
+    for (const auto& a : lista) {
+      Adaptador x;
+      x.indice_ipv4 = a.indice_ipv4;
+      x.indice_ipv6 = a.indice_ipv6;
+      x.nome_do_adaptador = a.nome_do_adaptador;
+      x.descricao = base::para_utf16(a.descricao);
+      x.nome_amigavel = base::para_utf16(a.nome_amigavel);
+      x.tipo = a.tipo;
+      x.envio_bps = a.envio_bps;
+      x.recepcao_bps = a.recepcao_bps;
+      r.adaptadores.push_back(std::move(x));
+    }
+    return r;
+  }
+
+  ResultadoDoSo<std::unique_ptr<ClienteWlan>> abrir_wlan() override {
+    if (auto f = efeito_em_codigo(*m_, "rede.wlan_abrir", "*")) return erro(*f);
+    return std::unique_ptr<ClienteWlan>(std::make_unique<ClienteWlanSimulado>(m_));
+  }
 
   RespostaDeEco eco(const PedidoDeEco& pedido) override {
     const std::string alvo = pedido.destino.texto();
@@ -135,6 +235,133 @@ ModeloDePing modelo_de_json(const Json& j, const std::string& onde, ModeloDePing
   return m;
 }
 
+std::string texto_do_bssid(const std::array<std::uint8_t, 6>& b) {
+  char buf[18];
+  std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
+  return buf;
+}
+
+std::array<std::uint8_t, 6> bssid_de(const Json& j, const std::string& onde) {
+  std::array<std::uint8_t, 6> b{};
+  if (!j.is_string()) errar(onde, "esperado um endereço \"aa:bb:cc:dd:ee:ff\"");
+  const std::string t = j.get<std::string>();
+  unsigned v[6];
+  char resto;
+  if (t.size() != 17 || std::sscanf(t.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &resto) != 6)
+    errar(onde, "esperado um endereço \"aa:bb:cc:dd:ee:ff\"");
+  for (int i = 0; i < 6; ++i) b[i] = static_cast<std::uint8_t>(v[i]);
+  return b;
+}
+
+std::string texto_de(const Json& j, const char* nome, const std::string& onde, std::string padrao = {}) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return padrao;
+  if (!it->is_string()) errar(onde + "." + nome, "esperado um texto");
+  return it->get<std::string>();
+}
+
+bool booleano_de(const Json& j, const char* nome, const std::string& onde, bool padrao) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return padrao;
+  if (!it->is_boolean()) errar(onde + "." + nome, "esperado true ou false");
+  return it->get<bool>();
+}
+
+const Json& lista_de(const Json& j, const std::string& onde) {
+  if (!j.is_array()) errar(onde, "esperada uma lista");
+  return j;
+}
+
+Json adaptador_para_json(const AdaptadorSimulado& a) {
+  return Json{{"indice_ipv4", a.indice_ipv4}, {"indice_ipv6", a.indice_ipv6}, {"nome_do_adaptador", a.nome_do_adaptador},
+              {"descricao", a.descricao},     {"nome_amigavel", a.nome_amigavel}, {"tipo", a.tipo},
+              {"envio_bps", a.envio_bps},     {"recepcao_bps", a.recepcao_bps}};
+}
+
+AdaptadorSimulado adaptador_de_json(const Json& j, const std::string& onde) {
+  if (!j.is_object()) errar(onde, "esperado um objeto");
+  AdaptadorSimulado a;
+  ler_inteiro(j, "indice_ipv4", a.indice_ipv4, onde);
+  ler_inteiro(j, "indice_ipv6", a.indice_ipv6, onde);
+  a.nome_do_adaptador = texto_de(j, "nome_do_adaptador", onde);
+  a.descricao = texto_de(j, "descricao", onde);
+  a.nome_amigavel = texto_de(j, "nome_amigavel", onde);
+  ler_inteiro(j, "tipo", a.tipo, onde);
+  ler_inteiro(j, "envio_bps", a.envio_bps, onde);
+  ler_inteiro(j, "recepcao_bps", a.recepcao_bps, onde);
+  return a;
+}
+
+Json wifi_para_json(const WifiSimulado& w) {
+  Json ouvidos = Json::array();
+  for (const auto& p : w.ouvidos)
+    ouvidos.push_back(Json{{"ssid", p.ssid}, {"bssid", texto_do_bssid(p.bssid)}, {"frequencia_khz", p.frequencia_khz},
+                           {"rssi_dbm", p.rssi_dbm}});
+  return Json{{"interface", w.interface},
+              {"ssid", w.ssid},
+              {"bssid", texto_do_bssid(w.bssid)},
+              {"tipo_phy", w.tipo_phy},
+              {"qualidade", w.qualidade},
+              {"recepcao_kbps", w.recepcao_kbps},
+              {"envio_kbps", w.envio_kbps},
+              {"localizacao_permitida", w.localizacao_permitida},
+              {"ouvidos", std::move(ouvidos)}};
+}
+
+WifiSimulado wifi_de_json(const Json& j, const std::string& onde) {
+  if (!j.is_object()) errar(onde, "esperado um objeto");
+  WifiSimulado w;
+  w.interface = texto_de(j, "interface", onde);
+  if (!guid_de(w.interface)) errar(onde + ".interface", "esperado um GUID entre chaves");
+  w.ssid = texto_de(j, "ssid", onde);
+  if (auto it = j.find("bssid"); it != j.end() && !it->is_null()) w.bssid = bssid_de(*it, onde + ".bssid");
+  ler_inteiro(j, "tipo_phy", w.tipo_phy, onde);
+  ler_inteiro(j, "qualidade", w.qualidade, onde);
+  if (w.qualidade > 100) errar(onde + ".qualidade", "vai de 0 a 100");
+  ler_inteiro(j, "recepcao_kbps", w.recepcao_kbps, onde);
+  ler_inteiro(j, "envio_kbps", w.envio_kbps, onde);
+  w.localizacao_permitida = booleano_de(j, "localizacao_permitida", onde, true);
+  if (auto it = j.find("ouvidos"); it != j.end() && !it->is_null()) {
+    const Json& l = lista_de(*it, onde + ".ouvidos");
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const std::string o = onde + ".ouvidos[" + std::to_string(i) + "]";
+      if (!l[i].is_object()) errar(o, "esperado um objeto");
+      PontoDeAcesso p;
+      p.ssid = texto_de(l[i], "ssid", o);
+      auto b = l[i].find("bssid");
+      if (b == l[i].end()) errar(o + ".bssid", "falta o endereço");
+      p.bssid = bssid_de(*b, o + ".bssid");
+      ler_inteiro(l[i], "frequencia_khz", p.frequencia_khz, o);
+      auto r = l[i].find("rssi_dbm");
+      if (r != l[i].end() && !r->is_null()) {
+        if (!r->is_number_integer()) errar(o + ".rssi_dbm", "esperado um inteiro");
+        p.rssi_dbm = r->get<std::int32_t>();
+      }
+      w.ouvidos.push_back(std::move(p));
+    }
+  }
+  return w;
+}
+
+// Adapters, route and Wi-Fi; keys left out keep what `r` had.
+void ligacao_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
+  if (auto it = j.find("adaptadores"); it != j.end() && !it->is_null()) {
+    const Json& l = lista_de(*it, onde + ".adaptadores");
+    r.adaptadores.clear();
+    for (std::size_t i = 0; i < l.size(); ++i)
+      r.adaptadores.push_back(adaptador_de_json(l[i], onde + ".adaptadores[" + std::to_string(i) + "]"));
+  }
+  if (auto it = j.find("rota"); it != j.end()) {
+    if (it->is_null()) r.rota.reset();
+    else if (it->is_number_unsigned() && it->get<std::uint64_t>() <= 0xFFFFFFFFull) r.rota = it->get<std::uint32_t>();
+    else errar(onde + ".rota", "esperado o índice de uma interface, ou null");
+  }
+  if (auto it = j.find("wifi"); it != j.end()) {
+    if (it->is_null()) r.wifi.reset();
+    else r.wifi = wifi_de_json(*it, onde + ".wifi");
+  }
+}
+
 }  // namespace
 
 const ModeloDePing& modelo_de_ping(const EstadoDaRede& rede, const std::string& destino) {
@@ -192,7 +419,14 @@ std::shared_ptr<Rede> criar_rede_simulada(std::shared_ptr<Maquina> maquina) {
 Json rede_para_json(const EstadoDaRede& r) {
   Json destinos = Json::array();
   for (const auto& d : r.destinos) destinos.push_back(modelo_para_json(d, true));
-  return Json{{"ping", modelo_para_json(r.ping, false)}, {"destinos", std::move(destinos)}, {"semente", r.semente}};
+  Json adaptadores = Json::array();
+  for (const auto& a : r.adaptadores) adaptadores.push_back(adaptador_para_json(a));
+  return Json{{"ping", modelo_para_json(r.ping, false)},
+              {"destinos", std::move(destinos)},
+              {"semente", r.semente},
+              {"adaptadores", std::move(adaptadores)},
+              {"rota", r.rota ? Json(*r.rota) : Json(nullptr)},
+              {"wifi", r.wifi ? wifi_para_json(*r.wifi) : Json(nullptr)}};
 }
 
 void rede_de_json(const Json& j, EstadoDaRede& r) {
@@ -216,6 +450,17 @@ void rede_de_json(const Json& j, EstadoDaRede& r) {
     }
   }
   ler_inteiro(j, "semente", novo.semente, onde);
+  ligacao_de_json(j, onde, novo);
+  r = std::move(novo);
+}
+
+void cenario_de_rede_de_json(const Json& j, EstadoDaRede& r) {
+  if (!j.is_object()) errar("$", "esperado um objeto");
+  EstadoDaRede novo = r;
+  novo.adaptadores.clear();
+  novo.rota.reset();
+  novo.wifi.reset();
+  ligacao_de_json(j, "$", novo);
   r = std::move(novo);
 }
 

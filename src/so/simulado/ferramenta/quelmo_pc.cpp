@@ -25,6 +25,7 @@
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/planos_de_energia.hpp"
+#include "so/simulado/estado_rede.hpp"
 #include "so/simulado/registro_de_eventos.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/telas_simulado.hpp"
@@ -49,6 +50,9 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   fechar-processo <pasta> <pid|nome.exe>     fecha o processo (pelo nome: todos com esse nome)
   elevacao <pasta> sim|nao                   o programa roda como administrador ou não
   relogio <pasta> <fator>                    o relógio da máquina anda <fator> vezes o tempo real
+  rede <pasta> <cenário>                     placas, rota e Wi-Fi de um cenário de pcs/rede (cabo-1000,
+                                             cabo-100, wifi-2-4-canal-6, wifi-5, sem-localizacao, vpn,
+                                             sem-rede); os modelos de ping ficam
   agendador <pasta> <p99_ms> <parcela>       os sonos de 1 ms acordam atrasados: p99 dos atrasos comuns em ms
                                              e a parcela (0 a 1) que atrasa 16,7 ms ou mais
   agendar <pasta> <segundos> <comando> ...    roda "quelmo-pc <comando> ..." quando o relógio da máquina
@@ -531,6 +535,44 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("relógio: ×%s\n", fmt::format("{}", *f).c_str());
+    return 0;
+  }
+
+  if (comando == "rede") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("rede leva uma pasta e um cenário");
+    const std::string& cenario = a.posicionais[1];
+    // The name becomes part of a path: letters, digits and hyphens only.
+    const bool nome_valido = !cenario.empty() && std::all_of(cenario.begin(), cenario.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+    if (!nome_valido) return uso(fmt::format("cenário inválido: {}", cenario));
+    const std::string caminho = simulado::pasta_dos_modelos() + "/rede/" + cenario + ".json";
+    std::string texto;
+    if (FILE* f = std::fopen(caminho.c_str(), "rb")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) texto.append(buf, n);
+      std::fclose(f);
+    } else {
+      return erro(fmt::format("não há o cenário de rede {}", cenario));
+    }
+    const auto j = nlohmann::ordered_json::parse(texto, nullptr, false);
+    if (j.is_discarded()) return erro(fmt::format("o cenário {} não é JSON", cenario));
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    std::string recusa;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      try {
+        simulado::cenario_de_rede_de_json(j, e.rede);
+      } catch (const std::exception& x) {
+        recusa = x.what();
+      }
+      return {};
+    });
+    if (!recusa.empty()) return erro(fmt::format("cenário {}: {}", cenario, recusa));
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("rede: %s\n", cenario.c_str());
     return 0;
   }
 

@@ -1,0 +1,244 @@
+#include "rede/historico_da_rota.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "acesso/programas.hpp"
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::rede {
+
+constexpr std::string_view NOMES_DOS_TRECHOS[] = {"casa",     "tunel",   "operadora",   "internet",
+                                                  "caminho",  "servidor", "sem_resposta"};
+constexpr std::string_view NOMES_DOS_VEREDITOS[] = {"limpa", "variacao", "perda", "servidor_nao_responde",
+                                                    "nao_mediu"};
+
+std::string_view nome_do_trecho(TrechoDaRota t) { return NOMES_DOS_TRECHOS[static_cast<std::size_t>(t)]; }
+std::string_view nome_do_veredito(VereditoDaRota v) { return NOMES_DOS_VEREDITOS[static_cast<std::size_t>(v)]; }
+
+}  // namespace quelmo::rede
+
+namespace quelmo::json {
+
+template <>
+struct Leitura<rede::TrechoDaRota> {
+  static Resultado<rede::TrechoDaRota> ler(const Valor& v) {
+    return ler_enum<rede::TrechoDaRota>(v, {"casa", "tunel", "operadora", "internet", "caminho", "servidor",
+                                            "sem_resposta"});
+  }
+};
+
+template <>
+struct Leitura<rede::VereditoDaRota> {
+  static Resultado<rede::VereditoDaRota> ler(const Valor& v) {
+    return ler_enum<rede::VereditoDaRota>(v, {"limpa", "variacao", "perda", "servidor_nao_responde", "nao_mediu"});
+  }
+};
+
+template <>
+struct Leitura<rede::RegistroDaRota> {
+  static Resultado<rede::RegistroDaRota> ler(const Valor& v) {
+    LeitorDeObjeto l(v, "struct RegistroDaRota");
+    rede::RegistroDaRota r;
+    r.quando = l.campo<std::int64_t>("quando");
+    r.hora = l.campo<std::uint8_t>("hora");
+    r.dia_da_semana = l.campo<std::uint8_t>("dia_da_semana");
+    r.destino = l.campo<std::string>("destino");
+    r.do_jogo = l.campo<bool>("do_jogo");
+    r.chegou = l.campo<bool>("chegou");
+    r.mediana_ms = l.opcional<std::uint32_t>("mediana_ms");
+    r.jitter_ms = l.opcional<double>("jitter_ms");
+    r.perda_pct = l.campo<double>("perda_pct");
+    r.veredito = l.campo<rede::VereditoDaRota>("veredito");
+    r.trecho = l.opcional<rede::TrechoDaRota>("trecho");
+    r.salto = l.opcional<std::uint8_t>("salto");
+    r.operadora = l.opcional<std::string>("operadora");
+    return l.concluir(std::move(r));
+  }
+};
+
+}  // namespace quelmo::json
+
+namespace quelmo::rede {
+namespace {
+
+using json::JsonOrdenado;
+
+// Two route tests may end together; the whole read-append-write is one step.
+std::mutex g_trava_do_historico;
+
+bool ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
+
+enum class Falha { Leitura, Conteudo };
+struct Problema {
+  Falha tipo;
+  std::string texto;
+};
+
+std::expected<std::vector<RegistroDaRota>, Problema> ler(const std::string& caminho) {
+  auto t = so::arquivos().ler(caminho);
+  if (!t) {
+    if (ausente(t.error())) return std::vector<RegistroDaRota>{};
+    return std::unexpected(Problema{Falha::Leitura, "não consegui ler o histórico da rede: " +
+                                                        acesso::texto_do_erro_do_so(t.error())});
+  }
+  // Bytes that are not UTF-8 will not mend themselves: set aside like broken JSON.
+  if (!base::utf8_valido(*t))
+    return std::unexpected(
+        Problema{Falha::Conteudo, "não consegui ler o histórico da rede: stream did not contain valid UTF-8"});
+  auto l = json::ler_texto<std::vector<RegistroDaRota>>(*t);
+  if (!l) return std::unexpected(Problema{Falha::Conteudo, "o histórico da rede está ilegível: " + l.error()});
+  return std::move(*l);
+}
+
+JsonOrdenado opcional_ou_nulo(const auto& o) { return o ? JsonOrdenado(*o) : JsonOrdenado(nullptr); }
+
+// Renamed "<nome>.ilegivel-<unix>" ("-2", "-3"... when taken), as every state file of the program.
+Resultado<std::string> por_de_lado(const std::string& caminho, std::string_view motivo) {
+  auto& arq = so::arquivos();
+  const std::uint64_t agora = base::agora_unix();
+  so::CodigoDoSo ultimo = 0;
+  for (unsigned t = 0; t < 50; ++t) {
+    std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
+    if (t > 0) destino += fmt::format("-{}", t + 1);
+    auto r = arq.renomear(caminho, destino, /*substituir=*/false);
+    if (r) {
+      base::anotar_no_log(base::NivelDoLog::Warn,
+                          base::escapar_controles(fmt::format("{} ({}): guardei como {} e comecei um novo",
+                                                              base::nome_de(caminho), motivo, base::nome_de(destino))));
+      return destino;
+    }
+    ultimo = r.error();
+    if (ultimo != so::ERRO_ARQUIVO_EXISTE && ultimo != so::ERRO_JA_EXISTE) break;
+  }
+  return falha(fmt::format("{} ({}) e não consegui pô-lo de lado: {}", base::nome_de(caminho), motivo,
+                           acesso::texto_do_erro_do_so(ultimo)));
+}
+
+std::int64_t dividir_para_baixo(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+std::string caminho_do_historico_da_rota() {
+  return base::juntar_caminho(base::obter_pasta_de_dados(), "rota-historico.json");
+}
+
+Resultado<std::vector<RegistroDaRota>> ler_historico_da_rota(const std::string& caminho) {
+  auto r = ler(caminho);
+  if (!r) return falha(std::move(r.error().texto));
+  return std::move(*r);
+}
+
+void escrever_trecho(TrechoDaRota t, std::string& saida) {
+  saida += '"';
+  saida += nome_do_trecho(t);
+  saida += '"';
+}
+
+JsonOrdenado registro_da_rota_para_json(const RegistroDaRota& r) {
+  JsonOrdenado o = JsonOrdenado::object();
+  o["quando"] = r.quando;
+  o["hora"] = r.hora;
+  o["dia_da_semana"] = r.dia_da_semana;
+  o["destino"] = r.destino;
+  o["do_jogo"] = r.do_jogo;
+  o["chegou"] = r.chegou;
+  o["mediana_ms"] = opcional_ou_nulo(r.mediana_ms);
+  o["jitter_ms"] = opcional_ou_nulo(r.jitter_ms);
+  o["perda_pct"] = r.perda_pct;
+  o["veredito"] = std::string(nome_do_veredito(r.veredito));
+  o["trecho"] = r.trecho ? JsonOrdenado(std::string(nome_do_trecho(*r.trecho))) : JsonOrdenado(nullptr);
+  o["salto"] = opcional_ou_nulo(r.salto);
+  o["operadora"] = opcional_ou_nulo(r.operadora);
+  return o;
+}
+
+Resultado<void> escrever_registros_da_rota(const std::vector<RegistroDaRota>& registros, std::string& saida) {
+  JsonOrdenado a = JsonOrdenado::array();
+  for (const auto& r : registros) a.push_back(registro_da_rota_para_json(r));
+  try {
+    saida += json::escrever_json_compacto(a);
+  } catch (const std::exception& e) {
+    return falha(e.what());
+  }
+  return {};
+}
+
+RegistroDaRota registro_do_teste(const ResultadoDaRota& t, bool do_jogo, std::int64_t quando_s, std::int32_t deslocamento_s) {
+  RegistroDaRota r;
+  r.quando = quando_s;
+  const std::int64_t local = quando_s + deslocamento_s;
+  const std::int64_t dia = dividir_para_baixo(local, 86'400);
+  r.hora = static_cast<std::uint8_t>((local - dia * 86'400) / 3600);
+  r.dia_da_semana = static_cast<std::uint8_t>(((dia + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+  r.destino = t.destino.texto();
+  r.do_jogo = do_jogo;
+  r.chegou = t.chegou;
+  r.perda_pct = 100.0;
+  for (auto it = t.saltos.rbegin(); it != t.saltos.rend(); ++it) {
+    if (it->respondidos == 0) continue;
+    r.mediana_ms = it->mediana_ms;
+    r.jitter_ms = it->jitter_ms;
+    r.perda_pct = it->perda_pct;
+    break;
+  }
+  using T = VereditoDoTeste::Tipo;
+  switch (t.veredito.tipo) {
+    case T::Limpa: r.veredito = VereditoDaRota::limpa; break;
+    case T::ServidorNaoResponde: r.veredito = VereditoDaRota::servidor_nao_responde; break;
+    case T::NaoMediu: r.veredito = VereditoDaRota::nao_mediu; break;
+    case T::Problema:
+      r.veredito = t.veredito.de_perda ? VereditoDaRota::perda : VereditoDaRota::variacao;
+      r.trecho = t.veredito.trecho;
+      r.salto = t.veredito.salto;
+      break;
+  }
+  if (t.veredito.tipo == T::Problema && t.veredito.operadora) {
+    r.operadora = t.veredito.operadora;
+  } else {
+    for (const auto& s : t.saltos)
+      if (s.trecho == TrechoDaRota::operadora) {
+        r.operadora = s.operadora;
+        break;
+      }
+  }
+  return r;
+}
+
+Resultado<void> anotar_rota_no_historico(const ResultadoDaRota& t, bool do_jogo) {
+  auto& relogio = so::relogio();
+  const std::int64_t utc_ns = relogio.utc_ns();
+  const RegistroDaRota novo =
+      registro_do_teste(t, do_jogo, dividir_para_baixo(utc_ns, 1'000'000'000), relogio.deslocamento_local_s(utc_ns));
+
+  std::lock_guard trava(g_trava_do_historico);
+  const std::string caminho = caminho_do_historico_da_rota();
+  std::vector<RegistroDaRota> lista;
+  if (auto lido = ler(caminho)) {
+    lista = std::move(*lido);
+  } else if (lido.error().tipo == Falha::Leitura) {
+    return falha(std::move(lido.error().texto));
+  } else if (auto posto = por_de_lado(caminho, lido.error().texto); !posto) {
+    return std::unexpected(std::move(posto.error()));
+  }
+  lista.push_back(novo);
+  if (lista.size() > MAXIMO_DE_REGISTROS_DA_ROTA)
+    lista.erase(lista.begin(), lista.end() - static_cast<std::ptrdiff_t>(MAXIMO_DE_REGISTROS_DA_ROTA));
+  if (auto pasta = base::pasta_de(caminho))
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r)
+      return falha("não consegui criar a pasta de dados: " + acesso::texto_do_erro_do_so(r.error()));
+  std::string texto;
+  if (auto r = escrever_registros_da_rota(lista, texto); !r)
+    return falha("não consegui preparar o histórico da rede: " + r.error());
+  if (auto r = base::salvar_atomicamente(caminho, texto); !r)
+    return falha("não consegui gravar o histórico da rede: " + acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
+
+}  // namespace quelmo::rede

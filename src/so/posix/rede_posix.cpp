@@ -1,0 +1,297 @@
+#include "so/posix/rede_posix.hpp"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/ip_icmp.h>
+#include <netinet/icmp6.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace quelmo::so::posix {
+namespace {
+
+constexpr std::uint32_t BYTES_POR_ADAPTADOR = 1024;
+
+class Soquete {
+ public:
+  explicit Soquete(int fd) : fd_(fd) {}
+  ~Soquete() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Soquete(const Soquete&) = delete;
+  Soquete& operator=(const Soquete&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::uint16_t soma_de_verificacao(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t s = 0;
+  for (std::size_t i = 0; i + 1 < n; i += 2) s += static_cast<std::uint32_t>(p[i] << 8 | p[i + 1]);
+  if (n % 2) s += static_cast<std::uint32_t>(p[n - 1] << 8);
+  while (s >> 16) s = (s & 0xFFFF) + (s >> 16);
+  return static_cast<std::uint16_t>(~s);
+}
+
+StatusIp status_v4(std::uint8_t tipo, std::uint8_t codigo) {
+  if (tipo == ICMP_ECHOREPLY) return IP_SUCCESS;
+  if (tipo == ICMP_TIME_EXCEEDED) return IP_TTL_EXPIRED_TRANSIT;
+  if (tipo == ICMP_DEST_UNREACH) {
+    switch (codigo) {
+      case ICMP_NET_UNREACH: return IP_DEST_NET_UNREACHABLE;
+      case ICMP_HOST_UNREACH: return IP_DEST_HOST_UNREACHABLE;
+      case ICMP_PROT_UNREACH: return IP_DEST_PROT_UNREACHABLE;
+      case ICMP_PORT_UNREACH: return IP_DEST_PORT_UNREACHABLE;
+      default: return IP_DEST_HOST_UNREACHABLE;
+    }
+  }
+  return IP_GENERAL_FAILURE;
+}
+
+StatusIp status_v6(std::uint8_t tipo, std::uint8_t codigo) {
+  if (tipo == ICMP6_ECHO_REPLY) return IP_SUCCESS;
+  if (tipo == ICMP6_TIME_EXCEEDED) return IP_TTL_EXPIRED_TRANSIT;
+  if (tipo == ICMP6_DST_UNREACH) {
+    switch (codigo) {
+      case ICMP6_DST_UNREACH_NOROUTE: return IP_DEST_NET_UNREACHABLE;
+      case ICMP6_DST_UNREACH_ADDR: return IP_DEST_HOST_UNREACHABLE;
+      case ICMP6_DST_UNREACH_NOPORT: return IP_DEST_PORT_UNREACHABLE;
+      default: return IP_DEST_HOST_UNREACHABLE;
+    }
+  }
+  return IP_GENERAL_FAILURE;
+}
+
+class RedePosix : public Rede {
+ public:
+  explicit RedePosix(AbrirSoquete abrir) : abrir_(std::move(abrir)) {
+    if (!abrir_) abrir_ = [](int d, int t, int p) { return ::socket(d, t, p); };
+  }
+
+  RespostaDeEco eco(const PedidoDeEco& p) override {
+    RespostaDeEco r;
+    // Decided before any socket exists: nothing this back end sends can leave the machine.
+    if (!destino_de_eco_permitido(p.destino)) {
+      r.handle_aberto = false;
+      r.erro = ERRO_REDE_NEGADA;
+      r.status = IP_GENERAL_FAILURE;
+      return r;
+    }
+    const bool v6 = p.destino.v6;
+    const int dominio = v6 ? AF_INET6 : AF_INET, protocolo = v6 ? IPPROTO_ICMPV6 : IPPROTO_ICMP;
+    bool bruto = false;
+    int fd = abrir_(dominio, SOCK_DGRAM | SOCK_CLOEXEC, protocolo);
+    if (fd < 0) {
+      // Datagram ICMP is refused to every group on some machines; a raw socket needs the privilege.
+      fd = abrir_(dominio, SOCK_RAW | SOCK_CLOEXEC, protocolo);
+      bruto = true;
+    }
+    if (fd < 0) {
+      r.handle_aberto = false;
+      r.erro = ERRO_ACESSO_NEGADO;
+      r.status = IP_GENERAL_FAILURE;
+      return r;
+    }
+    Soquete s(fd);
+    const int ttl = p.ttl;
+    if (v6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl);
+    else ::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+
+    const std::uint16_t id = static_cast<std::uint16_t>(::getpid() ^ (sequencia_.load() << 4));
+    const std::uint16_t seq = static_cast<std::uint16_t>(++sequencia_);
+    std::vector<std::uint8_t> pacote(8 + p.dados.size());
+    pacote[0] = v6 ? ICMP6_ECHO_REQUEST : ICMP_ECHO;
+    pacote[4] = static_cast<std::uint8_t>(id >> 8), pacote[5] = static_cast<std::uint8_t>(id);
+    pacote[6] = static_cast<std::uint8_t>(seq >> 8), pacote[7] = static_cast<std::uint8_t>(seq);
+    std::copy(p.dados.begin(), p.dados.end(), pacote.begin() + 8);
+    if (!v6) {  // the kernel fills the ICMPv6 checksum, and the datagram socket's
+      const auto c = soma_de_verificacao(pacote.data(), pacote.size());
+      pacote[2] = static_cast<std::uint8_t>(c >> 8), pacote[3] = static_cast<std::uint8_t>(c);
+    }
+
+    sockaddr_storage destino{};
+    socklen_t tamanho;
+    if (v6) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&destino);
+      a->sin6_family = AF_INET6;
+      std::memcpy(&a->sin6_addr, p.destino.bytes.data(), 16);
+      tamanho = sizeof(sockaddr_in6);
+    } else {
+      auto* a = reinterpret_cast<sockaddr_in*>(&destino);
+      a->sin_family = AF_INET;
+      std::memcpy(&a->sin_addr, p.destino.bytes.data(), 4);
+      tamanho = sizeof(sockaddr_in);
+    }
+    const auto inicio = std::chrono::steady_clock::now();
+    if (::sendto(fd, pacote.data(), pacote.size(), 0, reinterpret_cast<sockaddr*>(&destino), tamanho) < 0) {
+      r.erro = static_cast<CodigoDoSo>(errno);
+      r.status = IP_GENERAL_FAILURE;
+      return r;
+    }
+    const auto prazo = inicio + std::chrono::milliseconds(p.tempo_limite_ms);
+    std::uint8_t buf[1500];
+    while (true) {
+      const auto falta =
+          std::chrono::duration_cast<std::chrono::milliseconds>(prazo - std::chrono::steady_clock::now()).count();
+      if (falta <= 0) break;
+      pollfd pf{fd, POLLIN, 0};
+      if (::poll(&pf, 1, static_cast<int>(falta)) <= 0) continue;
+      sockaddr_storage de{};
+      socklen_t tde = sizeof de;
+      const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&de), &tde);
+      if (n <= 0) continue;
+      const std::uint8_t* icmp = buf;
+      std::size_t resto = static_cast<std::size_t>(n);
+      if (bruto && !v6) {  // a raw IPv4 socket hands the IP header too
+        const std::size_t cabecalho = static_cast<std::size_t>(buf[0] & 0x0F) * 4;
+        if (resto < cabecalho + 8) continue;
+        icmp += cabecalho;
+        resto -= cabecalho;
+      }
+      if (resto < 8) continue;
+      const std::uint8_t tipo = icmp[0], codigo = icmp[1];
+      const bool resposta = v6 ? tipo == ICMP6_ECHO_REPLY : tipo == ICMP_ECHOREPLY;
+      if (resposta) {
+        const std::uint16_t rid = static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]);
+        const std::uint16_t rseq = static_cast<std::uint16_t>(icmp[6] << 8 | icmp[7]);
+        // A raw socket sees every echo on the host (its own request on loopback too); the datagram
+        // socket's id is the kernel's.
+        if (rseq != seq || (bruto && rid != id)) continue;
+      } else if (v6 ? tipo != ICMP6_TIME_EXCEEDED && tipo != ICMP6_DST_UNREACH
+                    : tipo != ICMP_TIME_EXCEEDED && tipo != ICMP_DEST_UNREACH) {
+        continue;
+      }
+      r.status = v6 ? status_v6(tipo, codigo) : status_v4(tipo, codigo);
+      r.respostas = 1;
+      r.erro = ERRO_OK;
+      r.ida_e_volta_ms = static_cast<std::uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count());
+      r.de = {};
+      r.de.v6 = v6;
+      if (v6) std::memcpy(r.de.bytes.data(), &reinterpret_cast<sockaddr_in6*>(&de)->sin6_addr, 16);
+      else std::memcpy(r.de.bytes.data(), &reinterpret_cast<sockaddr_in*>(&de)->sin_addr, 4);
+      r.ttl = bruto && !v6 ? buf[8] : 0;
+      return r;
+    }
+    r.erro = IP_REQ_TIMED_OUT;
+    r.status = IP_REQ_TIMED_OUT;
+    return r;
+  }
+
+  ResultadoDoSo<std::uint32_t> melhor_interface(const EnderecoIp& destino) override {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return erro(ERRO_NAO_SUPORTADO);
+    Soquete s(fd);
+    struct {
+      nlmsghdr h;
+      rtmsg m;
+      char atributos[64];
+    } pedido{};
+    const std::size_t n = destino.v6 ? 16 : 4;
+    pedido.h.nlmsg_type = RTM_GETROUTE;
+    pedido.h.nlmsg_flags = NLM_F_REQUEST;
+    pedido.h.nlmsg_seq = 1;
+    pedido.m.rtm_family = static_cast<unsigned char>(destino.v6 ? AF_INET6 : AF_INET);
+    pedido.m.rtm_dst_len = static_cast<unsigned char>(n * 8);
+    auto* a = reinterpret_cast<rtattr*>(pedido.atributos);
+    a->rta_type = RTA_DST;
+    a->rta_len = static_cast<unsigned short>(RTA_LENGTH(n));
+    std::memcpy(RTA_DATA(a), destino.bytes.data(), n);
+    pedido.h.nlmsg_len = static_cast<std::uint32_t>(NLMSG_LENGTH(sizeof(rtmsg)) + RTA_ALIGN(a->rta_len));
+    if (::send(fd, &pedido, pedido.h.nlmsg_len, 0) < 0) return erro(ERRO_NAO_SUPORTADO);
+    char buf[8192];
+    const ssize_t lido = ::recv(fd, buf, sizeof buf, 0);
+    if (lido <= 0) return erro(ERRO_NAO_ENCONTRADO);
+    int resto = static_cast<int>(lido);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, resto); h = NLMSG_NEXT(h, resto)) {
+      if (h->nlmsg_type == NLMSG_ERROR) return erro(ERRO_NAO_ENCONTRADO);  // no route
+      if (h->nlmsg_type != RTM_NEWROUTE) continue;
+      auto* m = static_cast<rtmsg*>(NLMSG_DATA(h));
+      int tam = static_cast<int>(RTM_PAYLOAD(h));
+      for (auto* at = RTM_RTA(m); RTA_OK(at, tam); at = RTA_NEXT(at, tam))
+        if (at->rta_type == RTA_OIF) return *static_cast<std::uint32_t*>(RTA_DATA(at));
+    }
+    return erro(ERRO_NAO_ENCONTRADO);
+  }
+
+  ListaDeAdaptadores adaptadores(std::uint32_t tamanho) override {
+    ifaddrs* lista = nullptr;
+    if (::getifaddrs(&lista) != 0) return {ERRO_SEM_MEMORIA, 0, {}};
+    std::map<std::string, Adaptador> por_nome;
+    std::vector<std::string> ordem;
+    for (ifaddrs* i = lista; i; i = i->ifa_next) {
+      if (!i->ifa_name || por_nome.count(i->ifa_name)) continue;
+      const std::string nome = i->ifa_name;
+      Adaptador a;
+      a.indice_ipv4 = a.indice_ipv6 = ::if_nametoindex(nome.c_str());
+      a.nome_do_adaptador = nome;
+      a.descricao = std::u16string(nome.begin(), nome.end());
+      a.nome_amigavel = a.descricao;
+      a.tipo = tipo_de(nome);
+      a.envio_bps = a.recepcao_bps = velocidade_de(nome);
+      por_nome.emplace(nome, std::move(a));
+      ordem.push_back(nome);
+    }
+    ::freeifaddrs(lista);
+    const auto necessario = static_cast<std::uint32_t>(std::max<std::size_t>(1, ordem.size()) * BYTES_POR_ADAPTADOR);
+    if (tamanho < necessario) return {ERRO_BUFFER_ESTOURADO, necessario, {}};
+    ListaDeAdaptadores r;
+    for (const auto& n : ordem) r.adaptadores.push_back(por_nome[n]);
+    return r;
+  }
+
+ private:
+  static std::string ler_sys(const std::string& nome, const char* arquivo) {
+    std::ifstream f("/sys/class/net/" + nome + "/" + arquivo);
+    std::string s;
+    std::getline(f, s);
+    return s;
+  }
+  static std::uint32_t tipo_de(const std::string& nome) {
+    if (std::ifstream("/sys/class/net/" + nome + "/wireless").good()) return IF_IEEE80211;
+    const std::string t = ler_sys(nome, "type");
+    if (t == "1") return IF_ETHERNET;
+    if (t == "772") return 24;  // IF_TYPE_SOFTWARE_LOOPBACK
+    if (t == "65534" || t == "768" || t == "776") return IF_TUNNEL;
+    return 1;  // IF_TYPE_OTHER
+  }
+  static std::uint64_t velocidade_de(const std::string& nome) {
+    const std::string v = ler_sys(nome, "speed");
+    char* fim = nullptr;
+    const long long mbps = std::strtoll(v.c_str(), &fim, 10);
+    if (v.empty() || mbps <= 0) return ~std::uint64_t{0};
+    return static_cast<std::uint64_t>(mbps) * 1'000'000;
+  }
+
+  AbrirSoquete abrir_;
+  std::atomic<std::uint32_t> sequencia_{0};
+};
+
+}  // namespace
+
+bool destino_de_eco_permitido(const EnderecoIp& d) {
+  if (!d.v6) return d.bytes[0] == 127;
+  for (std::size_t i = 0; i < 15; ++i)
+    if (d.bytes[i]) return false;
+  return d.bytes[15] == 1;
+}
+
+std::shared_ptr<Rede> criar_rede_posix(AbrirSoquete abrir) { return std::make_shared<RedePosix>(std::move(abrir)); }
+
+}  // namespace quelmo::so::posix

@@ -1,0 +1,21 @@
+#pragma once
+// so::Rede on Linux, real but never off this machine: ICMP echoes only to 127.0.0.0/8 and ::1 (a
+// datagram ICMP socket, else a raw one), the best route through netlink and adapters from the
+// interface list (no traffic). No WLAN: opening it fails.
+#include <functional>
+#include <memory>
+
+#include "so/rede.hpp"
+
+namespace quelmo::so::posix {
+
+// Pure: the destinations an echo may go to from here. Any other is answered with a handle that did
+// not open and ERRO_REDE_NEGADA.
+bool destino_de_eco_permitido(const EnderecoIp& destino);
+
+// socket(2); tests swap it to prove a refused address never gets a socket.
+using AbrirSoquete = std::function<int(int dominio, int tipo, int protocolo)>;
+
+std::shared_ptr<Rede> criar_rede_posix(AbrirSoquete abrir = {});
+
+}  // namespace quelmo::so::posix
