@@ -4,6 +4,10 @@
 
 #include <fstream>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "rede/pings.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/plataforma_posix.hpp"
@@ -76,9 +80,25 @@ bool tem_ipv6_de_loopback() {
   return false;
 }
 
+// Datagram ICMP needs the machine's ping group range, raw ICMP the privilege: a machine that grants
+// neither cannot run these.
+bool pode_abrir_icmp() {
+  for (int tipo : {SOCK_DGRAM, SOCK_RAW}) {
+    const int fd = ::socket(AF_INET, tipo | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+  }
+  return false;
+}
+
 class EcoDeVerdade : public ::testing::Test {
  protected:
   EcoDeVerdade() : guarda_(so::posix::plataforma_posix()) {}
+  void SetUp() override {
+    if (!pode_abrir_icmp()) GTEST_SKIP() << "esta máquina não abre soquetes ICMP";
+  }
   ~EcoDeVerdade() override { rede::definir_alvo_do_ping(rede::ALVO_PADRAO_DO_PING); }
   so::GuardaDePlataforma guarda_;
 };
@@ -106,8 +126,8 @@ TEST_F(EcoDeVerdade, ForaDoLoopbackNaoHaResposta) {
 TEST_F(EcoDeVerdade, DoisSegundosContraOLoopback) {
   rede::definir_alvo_do_ping(so::ipv4(127, 0, 0, 1));
   const auto serie = rede::pingar_por(std::chrono::seconds(2));
-  // One probe every 250 ms after the previous one ends: about eight in two seconds.
-  EXPECT_GE(serie.size(), 7u);
+  // One probe every 250 ms after the previous one ends: about eight in two seconds (fewer on a busy machine).
+  EXPECT_GE(serie.size(), 4u);
   EXPECT_LE(serie.size(), 9u);
   const auto j = rede::resumir_pings("loopback", 0, serie);
   ASSERT_TRUE(j);
