@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
+#include "acesso/sondas.hpp"
 #include "app/comandos.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "so/simulado/estado.hpp"
@@ -36,9 +37,11 @@ sim::MaquinaDeTeste pc_com_jogo(sim::MaquinaDeTeste pc = sim::MaquinaDeTeste().f
   jogo.limite_fps = 58;
   jogo.ruido = 0.01;
   jogo.engasgos_por_minuto = 0;
-  sim::ModeloDeQuadros lossless = jogo;
+  sim::ModeloDeQuadros lossless;
   lossless.processo = "LosslessScaling.exe";
-  lossless.limite_fps = 116;
+  lossless.multiplica = jogo.processo;
+  lossless.ruido = 0.01;
+  lossless.engasgos_por_minuto = 0;
   pc.processo(jogo.processo, R"(D:\Jogos\Cyberpunk2077.exe)");
   pc.processo(lossless.processo, R"(C:\Program Files (x86)\Steam\steamapps\common\Lossless Scaling\LosslessScaling.exe)");
   return pc.com([=](sim::EstadoDaMaquina& e) {
@@ -79,9 +82,14 @@ TEST_F(ComandosDeGeracao, RodadaMedidaPorTecnologia) {
       "framegen_medir", {{"processo", "cyber"}, {"segundos", 5}, {"tecnologia", "LosslessScaling"}, {"multiplicador", 2}, {"hz", 144}});
   ASSERT_TRUE(lossless.ok) << lossless.texto;
   j = JsonFg::parse(lossless.texto);
+  // The generator doubles the game's 58 fps, never past the display.
+  double hz = 60;
+  for (const auto& m : acesso::listar_monitores(false))
+    if (m.principal) hz = m.hz_atual;
+  const double exibido = std::min(116.0, hz);
   EXPECT_EQ(j["rodada"]["fps_exibido"]["origem"], "Medido");
-  EXPECT_NEAR(j["rodada"]["fps_exibido"]["valor"].get<double>(), 116, 2);
-  EXPECT_NEAR(j["rodada"]["multiplicador_medido"].get<double>(), 2, 0.05);
+  EXPECT_NEAR(j["rodada"]["fps_exibido"]["valor"].get<double>(), exibido, 2);
+  EXPECT_NEAR(j["rodada"]["multiplicador_medido"].get<double>(), exibido / 58, 0.05);
   EXPECT_TRUE(j["rodada"]["ritmo_exibido"].is_object());
 
   const auto quelmo = chamar_framegen(
