@@ -44,8 +44,10 @@ frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const partida::MedicaoAut
   p.frametime_medio_ms = m.frametime_medio_ms;
   p.confiavel = m.confiavel;
   p.geracao = m.geracao;
+  // With nothing in place now a match without changes is also "exactly what is in place": it stays before.
   const auto lado = prova::lado_da_partida(m, em_vigor);
-  p.depois = lado == prova::LadoDaPartida::Depois;
+  const bool sem_mudancas = m.aplicadas ? m.aplicadas->empty() : m.mudancas_aplicadas == 0;
+  p.depois = lado == prova::LadoDaPartida::Depois && !sem_mudancas;
   p.fora = lado == prova::LadoDaPartida::Fora;
   if (m.presentmon) {
     p.com_presentmon = true;

@@ -49,10 +49,6 @@ std::optional<double> intervalo_do_quadro(double fps) {
   return arredondar_casas(1000.0 / fps, 1);
 }
 
-bool gerador_externo(std::optional<TecnologiaDeGeracao> t) {
-  return t == TecnologiaDeGeracao::LosslessScaling || t == TecnologiaDeGeracao::QUELMO;
-}
-
 NivelDeProntidao um_degrau_abaixo(NivelDeProntidao n) {
   switch (n) {
     case NivelDeProntidao::Excelente: return NivelDeProntidao::Boa;

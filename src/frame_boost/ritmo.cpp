@@ -1,10 +1,7 @@
 #include "frame_boost/ritmo.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace quelmo::frame_boost {
@@ -24,41 +21,6 @@ double media_dos_maiores(const std::vector<double>& ordenados, std::size_t k) {
 }
 
 double quadros_por_segundo_de(double media_ms) { return media_ms > 0 ? 1000.0 / media_ms : 0; }
-
-// From here a radix sort beats the comparison sort.
-constexpr std::size_t INICIO_DA_ORDENACAO_POR_DIGITOS = 1 << 16;
-
-// Finite values above zero order like their bit patterns read as unsigned integers, so a long list
-// is sorted by 11-bit digits, least significant first (a digit that all values share is skipped).
-// The result is the plain numeric sort's.
-void ordenar_positivos(std::vector<double>& v) {
-  if (v.size() < INICIO_DA_ORDENACAO_POR_DIGITOS) {
-    std::sort(v.begin(), v.end());
-    return;
-  }
-  constexpr int BITS = 11;
-  constexpr int DIGITOS = 6;  // 64 bits in six digits of 11 (the last one 9)
-  constexpr std::uint64_t MASCARA = (1u << BITS) - 1;
-  const std::size_t n = v.size();
-  std::vector<std::uint64_t> a(n), b(n);
-  std::memcpy(a.data(), v.data(), n * sizeof(double));
-  std::vector<std::uint32_t> contagens(DIGITOS << BITS, 0);
-  for (std::uint64_t x : a)
-    for (int d = 0; d < DIGITOS; ++d) ++contagens[(d << BITS) + ((x >> (BITS * d)) & MASCARA)];
-  for (int d = 0; d < DIGITOS; ++d) {
-    std::uint32_t* c = contagens.data() + (d << BITS);
-    if (c[(a[0] >> (BITS * d)) & MASCARA] == n) continue;
-    std::uint32_t soma = 0;
-    for (std::size_t k = 0; k <= MASCARA; ++k) {
-      const std::uint32_t atual = c[k];
-      c[k] = soma;
-      soma += atual;
-    }
-    for (std::uint64_t x : a) b[c[(x >> (BITS * d)) & MASCARA]++] = x;
-    a.swap(b);
-  }
-  std::memcpy(v.data(), a.data(), n * sizeof(double));
-}
 
 }  // namespace
 
@@ -84,7 +46,7 @@ Ritmo calcular_ritmo(std::span<const double> tempos_ms) {
 
   // The kept list is not needed in its order any more: it becomes the sorted copy.
   std::vector<double>& ordenados = mantidos;
-  ordenar_positivos(ordenados);
+  std::sort(ordenados.begin(), ordenados.end());
 
   const double mediana = ordenados[n / 2];
   const double limiar = std::max(2 * mediana, mediana + 4);

@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
+#include "acesso/sondas.hpp"
 #include "app/comandos.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
+#include "mudancas/historico.hpp"
+#include "partida/medicoes.hpp"
 #include "so/simulado/estado.hpp"
 
 namespace quelmo::teste {
@@ -36,9 +39,11 @@ sim::MaquinaDeTeste pc_com_jogo(sim::MaquinaDeTeste pc = sim::MaquinaDeTeste().f
   jogo.limite_fps = 58;
   jogo.ruido = 0.01;
   jogo.engasgos_por_minuto = 0;
-  sim::ModeloDeQuadros lossless = jogo;
+  sim::ModeloDeQuadros lossless;
   lossless.processo = "LosslessScaling.exe";
-  lossless.limite_fps = 116;
+  lossless.multiplica = jogo.processo;
+  lossless.ruido = 0.01;
+  lossless.engasgos_por_minuto = 0;
   pc.processo(jogo.processo, R"(D:\Jogos\Cyberpunk2077.exe)");
   pc.processo(lossless.processo, R"(C:\Program Files (x86)\Steam\steamapps\common\Lossless Scaling\LosslessScaling.exe)");
   return pc.com([=](sim::EstadoDaMaquina& e) {
@@ -79,9 +84,14 @@ TEST_F(ComandosDeGeracao, RodadaMedidaPorTecnologia) {
       "framegen_medir", {{"processo", "cyber"}, {"segundos", 5}, {"tecnologia", "LosslessScaling"}, {"multiplicador", 2}, {"hz", 144}});
   ASSERT_TRUE(lossless.ok) << lossless.texto;
   j = JsonFg::parse(lossless.texto);
+  // The generator doubles the game's 58 fps, never past the display.
+  double hz = 60;
+  for (const auto& m : acesso::listar_monitores(false))
+    if (m.principal) hz = m.hz_atual;
+  const double exibido = std::min(116.0, hz);
   EXPECT_EQ(j["rodada"]["fps_exibido"]["origem"], "Medido");
-  EXPECT_NEAR(j["rodada"]["fps_exibido"]["valor"].get<double>(), 116, 2);
-  EXPECT_NEAR(j["rodada"]["multiplicador_medido"].get<double>(), 2, 0.05);
+  EXPECT_NEAR(j["rodada"]["fps_exibido"]["valor"].get<double>(), exibido, 2);
+  EXPECT_NEAR(j["rodada"]["multiplicador_medido"].get<double>(), exibido / 58, 0.05);
   EXPECT_TRUE(j["rodada"]["ritmo_exibido"].is_object());
 
   const auto quelmo = chamar_framegen(
@@ -255,6 +265,47 @@ TEST_F(DeteccaoComLosslessAberto, ProgramaAbertoContaComoInstalado) {
   EXPECT_EQ(j["opcoes"][5]["disponibilidade"], "Instalado");
   EXPECT_EQ(j["jogo"], nullptr);
   EXPECT_EQ(j["opcoes"][0]["o_jogo_oferece"], nullptr);
+}
+
+}  // namespace
+}  // namespace quelmo::teste
+
+namespace quelmo::teste {
+namespace {
+
+// The library's before and after come from the change ids recorded with each match.
+class BibliotecaPorIds : public ComMaquina {};
+
+TEST_F(BibliotecaPorIds, AntesDepoisEForaPelasMudancasEmVigor) {
+  auto h = mudancas::ler_historico_de_mudancas();
+  ASSERT_TRUE(mudancas::registrar_no_historico(h, mudancas::AppliedOptimization{"x", "X", 100, {}}));
+  std::vector<partida::MedicaoAutomatica> ms;
+  const auto partida_de = [&](std::uint64_t quando, double fps, std::vector<std::string> aplicadas) {
+    partida::MedicaoAutomatica m;
+    m.jogo = "cs2.exe";
+    m.quando = quando;
+    m.fps = fps;
+    m.low_1pct = fps / 2;
+    m.confiavel = true;
+    m.geracao = frame_boost::GeracaoVista::NenhumaVisivel;
+    m.aplicadas = std::move(aplicadas);
+    ms.push_back(m);
+  };
+  for (double f : {100.0, 101.0, 99.0}) partida_de(200 + static_cast<std::uint64_t>(f), f, {});
+  for (double f : {120.0, 121.0, 119.0}) partida_de(400 + static_cast<std::uint64_t>(f), f, {"x"});
+  partida_de(900, 300, {"x", "y"});  // with a change no longer in place
+  const auto caminho = partida::montar_caminho_das_medicoes();
+  ASSERT_TRUE(so::arquivos().criar_pastas(*base::pasta_de(caminho)));
+  ASSERT_TRUE(so::arquivos().escrever(caminho, partida::serializar_medicao_automatica(ms)));
+
+  const auto r = chamar_framegen("biblioteca_de_jogos", JsonFg::object());
+  ASSERT_TRUE(r.ok) << r.texto;
+  const auto j = JsonFg::parse(r.texto);
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0]["partidas"], 7);
+  EXPECT_EQ(j[0]["melhor_fps"], 300.0);
+  EXPECT_EQ(j[0]["ganho_fps"]["estado"], "Medido") << j[0]["ganho_fps"].dump();
+  EXPECT_NEAR(j[0]["ganho_fps"]["pct"].get<double>(), 20, 1e-6) << j[0]["ganho_fps"].dump();
 }
 
 }  // namespace

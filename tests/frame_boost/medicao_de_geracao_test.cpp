@@ -19,6 +19,14 @@ QuadrosDoProcesso quadros_a(double fps, std::size_t n = 400) {
   return {fps, 5.0, std::vector<double>(n, 1000.0 / fps)};
 }
 
+QuadrosDaRodada so_do_jogo(QuadrosDoProcesso jogo) { return {std::move(jogo), std::nullopt}; }
+
+GargaloDaRodada gargalo_de(LimiteDeDesempenho l) {
+  GargaloDaRodada g;
+  g.limite = l;
+  return g;
+}
+
 TEST(MontarRodada, CadaTecnologiaDizDeOndeVemCadaNumero) {
   struct Caso {
     const char* nome;
@@ -31,29 +39,29 @@ TEST(MontarRodada, CadaTecnologiaDizDeOndeVemCadaNumero) {
     std::optional<double> medido;
     Valor render_ms, acrescimo_ms;
   } casos[] = {
-      {"base", std::nullopt, 3, {quadros_a(58.34)}, 1, Valor::medido(58.3), Valor::medido(58.3), true, true, std::nullopt,
+      {"base", std::nullopt, 3, so_do_jogo(quadros_a(58.34)), 1, Valor::medido(58.3), Valor::medido(58.3), true, true, std::nullopt,
        Valor::estimado(17.2, B::IntervaloDoQuadro), Valor::estimado(0, B::SemGeracao)},
-      {"DLSS conta os gerados nos presents", DlssFg, 2, {quadros_a(120)}, 2,
+      {"DLSS conta os gerados nos presents", DlssFg, 2, so_do_jogo(quadros_a(120)), 2,
        Valor::estimado(60, B::MedidoDivididoPeloMultiplicador), Valor::medido(120), true, true, std::nullopt,
        Valor::estimado(16.7, B::IntervaloDoQuadro), Valor::estimado(16.7, B::UmQuadroRetido)},
       // The factor is applied to the unrounded rate, then rounded.
-      {"Smooth Motion estima o exibido", SmoothMotion, 3, {quadros_a(40.04)}, 3, Valor::medido(40),
+      {"Smooth Motion estima o exibido", SmoothMotion, 3, so_do_jogo(quadros_a(40.04)), 3, Valor::medido(40),
        Valor::estimado(120.1, B::MedidoVezesMultiplicador), false, false, std::nullopt,
        Valor::estimado(25, B::IntervaloDoQuadro), Valor::estimado(25, B::UmQuadroRetido)},
-      {"AFMF com fator 1 vira 2", Afmf, 1, {quadros_a(50)}, 2, Valor::medido(50),
+      {"AFMF com fator 1 vira 2", Afmf, 1, so_do_jogo(quadros_a(50)), 2, Valor::medido(50),
        Valor::estimado(100, B::MedidoVezesMultiplicador), false, false, std::nullopt,
        Valor::estimado(20, B::IntervaloDoQuadro), Valor::estimado(20, B::UmQuadroRetido)},
       {"Lossless medido no seu processo", LosslessScaling, 6, {quadros_a(60), quadros_a(118.5)}, 4, Valor::medido(60),
        Valor::medido(118.5), false, true, 1.98, Valor::estimado(16.7, B::IntervaloDoQuadro),
        Valor::estimado(16.7, B::UmQuadroRetido)},
-      {"gerador próprio que não apresentou nada", QUELMO, 2, {quadros_a(60)}, 2, Valor::medido(60),
+      {"gerador próprio que não apresentou nada", QUELMO, 2, so_do_jogo(quadros_a(60)), 2, Valor::medido(60),
        Valor::desconhecido(MotivoDoDesconhecido::GeradorSemQuadros), false, false, std::nullopt,
        Valor::estimado(16.7, B::IntervaloDoQuadro), Valor::estimado(16.7, B::UmQuadroRetido)},
       // A rate under 0.05 rounds to 0: no interval can be derived, and nothing measured over it.
       {"gerador sobre um jogo a zero", QUELMO, 2, {quadros_a(0.04, 1), quadros_a(60)}, 2, Valor::medido(0),
        Valor::medido(60), false, true, std::nullopt, Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor),
        Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor)},
-      {"base a zero guarda o acréscimo nulo", std::nullopt, 0, {quadros_a(0.04, 1)}, 1, Valor::medido(0), Valor::medido(0),
+      {"base a zero guarda o acréscimo nulo", std::nullopt, 0, so_do_jogo(quadros_a(0.04, 1)), 1, Valor::medido(0), Valor::medido(0),
        true, true, std::nullopt, Valor::desconhecido(MotivoDoDesconhecido::ExigeSensor), Valor::estimado(0, B::SemGeracao)},
   };
   for (const auto& c : casos) {
@@ -64,7 +72,9 @@ TEST(MontarRodada, CadaTecnologiaDizDeOndeVemCadaNumero) {
     EXPECT_EQ(r.fps_renderizado, c.renderizado);
     EXPECT_EQ(r.fps_exibido, c.exibido);
     EXPECT_EQ(r.ritmo_exibido.has_value(), c.ritmo_exibido_presente);
-    if (c.ritmo_exibido_igual) EXPECT_EQ(r.ritmo_exibido, r.ritmo_renderizado);
+    if (c.ritmo_exibido_igual) {
+      EXPECT_EQ(r.ritmo_exibido, r.ritmo_renderizado);
+    }
     EXPECT_EQ(r.multiplicador_medido, c.medido);
     EXPECT_EQ(r.latencia.renderizacao_ms, c.render_ms);
     EXPECT_EQ(r.latencia.acrescimo_da_geracao_ms, c.acrescimo_ms);
@@ -99,8 +109,8 @@ RodadaDeGeracao base_a(double fps, double consistencia, double picos, bool confi
 TEST(Prontidao, NivelEMotivosNaOrdem) {
   using enum NivelDeProntidao;
   using enum MotivoDeProntidao;
-  const GargaloDaRodada cpu{LimiteDeDesempenho::CpuUmNucleo};
-  const GargaloDaRodada gpu{LimiteDeDesempenho::Gpu};
+  const GargaloDaRodada cpu = gargalo_de(LimiteDeDesempenho::CpuUmNucleo);
+  const GargaloDaRodada gpu = gargalo_de(LimiteDeDesempenho::Gpu);
   struct Caso {
     const char* nome;
     RodadaDeGeracao r;
@@ -116,7 +126,7 @@ TEST(Prontidao, NivelEMotivosNaOrdem) {
       {"baixa e irregular", base_a(40, 50, 0, true), 144, std::nullopt, {NaoRecomendada, {BaseBaixa, RitmoIrregular}}},
       {"muito baixa não desce mais", base_a(20, 50, 0, true), 144, std::nullopt, {NaoRecomendada, {BaseMuitoBaixa, RitmoIrregular}}},
       {"amostra curta mantém o nível", base_a(45, 10, 50, false), 144, cpu, {Boa, {BaseAceitavel, AmostraCurta, LimitadoPeloProcessador}}},
-      {"sem monitor não há teto", base_a(240, 95, 0, true), 0, GargaloDaRodada{LimiteDeDesempenho::CpuTodos},
+      {"sem monitor não há teto", base_a(240, 95, 0, true), 0, gargalo_de(LimiteDeDesempenho::CpuTodos),
        {Excelente, {BaseIdeal, LimitadoPeloProcessador}}},
   };
   for (const auto& c : casos) {

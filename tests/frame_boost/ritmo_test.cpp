@@ -82,7 +82,7 @@ TEST(CalcularRitmo, CaudaPeloPostoMaisProximoEmQualquerOrdem) {
   EXPECT_DOUBLE_EQ(r.oscilacao_ms, 0.01);
 }
 
-// Long lists take another sorting road; the tail must not tell.
+// A long list of scattered times: the tail read off the sorted copy.
 TEST(CalcularRitmo, ListaLongaComAMesmaCaudaDeUmaOrdenacaoComum) {
   std::vector<double> v;
   std::uint64_t x = 88172645463325252ull;

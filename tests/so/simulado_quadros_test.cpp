@@ -145,10 +145,59 @@ TEST(ModeloDeQuadros, SoProcessosQueRodamComModeloSaoJogos) {
   EXPECT_EQ(sim::carga_dos_jogos(*pc.maquina).size(), 1u);
 }
 
+// An external generator presents its factor times the game it follows, capped by the display; with
+// that game gone or showing nothing it presents nothing.
+TEST(ModeloDeQuadros, GeradorExternoSegueOJogoAteOLimiteDaTela) {
+  struct Caso {
+    const char* nome;
+    double fps_do_jogo;
+    std::uint32_t fator;
+    bool jogo_rodando, jogo_minimizado;
+    double esperado;  // the generator's frames per second, 0: none
+  } casos[] = {
+      {"dobra o jogo", 40, 2, true, false, 80},
+      {"triplica", 30, 3, true, false, 90},
+      {"para no limite da tela", 58, 4, true, false, -1},
+      {"jogo fechado", 40, 2, false, false, 0},
+      {"jogo minimizado", 40, 2, true, true, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto g = jogo("LosslessScaling.exe");
+    g.multiplica = "Jogo.exe";
+    g.fator_externo = c.fator;
+    g.ruido = 0;
+    g.engasgos_por_minuto = 0;
+    g.descartados_pct = 0;
+    auto pc = com_jogo(g);
+    if (c.jogo_rodando) {
+      auto j = jogo();
+      j.limite_fps = c.fps_do_jogo;
+      j.minimizado = c.jogo_minimizado;
+      pc = com_jogo(j, pc);
+    }
+    auto m = pc.criar();
+    const auto jogos = sim::jogos_em_execucao(*m.maquina);
+    const auto it = std::find_if(jogos.begin(), jogos.end(), [](const auto& j) { return j.nome == "LosslessScaling.exe"; });
+    ASSERT_NE(it, jogos.end());
+    const double hz = 1000.0 / it->periodo_da_tela_ms;
+    const double esperado = c.esperado < 0 ? hz : c.esperado;
+    const auto quadros = sim::quadros_do_jogo(*it, 0, 10 * kFreq, kFreq);
+    EXPECT_NEAR(static_cast<double>(quadros.size()) / 10, esperado, esperado * 0.03 + 0.1);
+    // The pid filter sees the same rate.
+    const auto so_ele = sim::jogos_em_execucao(*m.maquina, it->pid);
+    ASSERT_EQ(so_ele.size(), 1u);
+    EXPECT_EQ(so_ele[0].modelo.minimizado, it->modelo.minimizado);
+    EXPECT_EQ(so_ele[0].modelo.limite_fps, it->modelo.limite_fps);
+  }
+}
+
 TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
   sim::EstadoDaMaquina e;
   auto m = jogo("cs2.exe");
   m.gerador = "Intel XEFG";
+  m.multiplica = "fivem.exe";
+  m.fator_externo = 3;
   m.vsync = true;
   m.largura = 2560;
   m.semente = 99;

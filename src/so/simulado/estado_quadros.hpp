@@ -32,6 +32,10 @@ struct ModeloDeQuadros {
   double fps_da_segunda_cadeia = 0;                      // a second swap chain (launcher overlay); 0: none
   double cliques_por_segundo = 0;                        // frames that carry a click-to-photon latency
   bool minimizado = false;                               // presents nothing
+  // An external frame generator: it presents `fator_externo` frames per frame of the running game
+  // named here, capped at the display's refresh rate ("": an ordinary program).
+  std::string multiplica;
+  std::uint32_t fator_externo = 2;
   // Share of the processor cost added per percent of the machine that uncalmed background programs
   // load (normal priority or above); negative when the game runs better beside them.
   double custo_da_disputa = 0.004;

@@ -303,14 +303,35 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
       break;
     }
   }
+  // An external generator follows the game it multiplies, never faster than the display.
+  std::optional<std::vector<JogoEmExecucao>> todos;
+  for (auto& j : r) {
+    if (j.modelo.multiplica.empty()) continue;
+    if (pid && !todos) todos = jogos_em_execucao(e, hz_da_tela, std::nullopt);
+    const auto& lista = todos ? *todos : r;
+    const auto seguido = std::find_if(lista.begin(), lista.end(), [&](const JogoEmExecucao& o) {
+      return o.modelo.multiplica.empty() && mesmo_nome(o.modelo.processo, j.modelo.multiplica);
+    });
+    if (seguido == lista.end() || seguido->modelo.minimizado) {
+      j.modelo.minimizado = true;  // nothing to multiply: nothing presented
+      continue;
+    }
+    const double hz = hz_da_tela > 0 ? hz_da_tela : 60;
+    const double fps_do_jogo = 1000.0 / quadro_tipico_ms(*seguido);
+    j.modelo.limite_fps = std::min(fps_do_jogo * std::max<std::uint32_t>(1, j.modelo.fator_externo), hz);
+    j.modelo.cpu_ms = std::min(j.modelo.cpu_ms, 1000.0 / j.modelo.limite_fps);
+    j.modelo.gpu_ms = std::min(j.modelo.gpu_ms, 1000.0 / j.modelo.limite_fps);
+  }
   return r;
 }
 
 std::vector<JogoEmExecucao> jogos_em_execucao(Maquina& m, std::optional<std::uint32_t> pid) {
   auto jogos = m.consultar([&](const EstadoDaMaquina& e) { return jogos_em_execucao(e, 60, pid); });
-  if (std::any_of(jogos.begin(), jogos.end(), [](const JogoEmExecucao& j) { return j.modelo.vsync; })) {
+  if (std::any_of(jogos.begin(), jogos.end(),
+                  [](const JogoEmExecucao& j) { return j.modelo.vsync || !j.modelo.multiplica.empty(); })) {
+    // Waiting for the refresh, or an external generator capped by it: the display's own rate.
     const double hz = hz_da_tela_principal(m);
-    for (auto& j : jogos) j.periodo_da_tela_ms = 1000.0 / hz;
+    jogos = m.consultar([&](const EstadoDaMaquina& e) { return jogos_em_execucao(e, hz, pid); });
   }
   return jogos;
 }
@@ -394,6 +415,8 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                      {"descartados_pct", m.descartados_pct},
                      {"gerador", m.gerador},
                      {"gerados_por_quadro", m.gerados_por_quadro},
+                     {"multiplica", m.multiplica},
+                     {"fator_externo", m.fator_externo},
                      {"fps_da_segunda_cadeia", m.fps_da_segunda_cadeia},
                      {"cliques_por_segundo", m.cliques_por_segundo},
                      {"minimizado", m.minimizado},
@@ -440,6 +463,8 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "fps_da_segunda_cadeia", m.fps_da_segunda_cadeia, o);
       ler(v, "cliques_por_segundo", m.cliques_por_segundo, o);
       ler(v, "minimizado", m.minimizado, o);
+      ler(v, "multiplica", m.multiplica, o);
+      ler(v, "fator_externo", m.fator_externo, o);
       ler(v, "semente", m.semente, o);
       ler(v, "custo_da_disputa", m.custo_da_disputa, o);
       if (!std::isfinite(m.custo_da_disputa)) errar(o + ".custo_da_disputa", "esperado um número finito");
