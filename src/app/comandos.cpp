@@ -68,6 +68,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_calibracao(t);
     registrar_comandos_de_nucleos(t);
     registrar_comandos_de_cores(t);
+    registrar_comandos_de_suporte(t);
     return t;
   }();
   return tabela;

@@ -62,5 +62,7 @@ void registrar_modo_dinamico();
 void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
 // Display colours, the preferred graphics card per game, the shader caches (comandos_cores.cpp).
 void registrar_comandos_de_cores(TabelaDeComandos& tabela);
+// The support report (comandos_suporte.cpp).
+void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app
