@@ -164,10 +164,7 @@ TEST(ExameDeDiscoNoPc, DesktopNotebookESemAdministrador) {
   EXPECT_TRUE(e.disco_exige_admin);
   for (const auto& a : e.achados) EXPECT_TRUE(a.id.starts_with("disk_status_")) << a.id;
 
-  e = examinar_no(so::simulado::MaquinaDeTeste("notebook").com([](so::simulado::EstadoDaMaquina& x) {
-    x.saude.bateria_projetada_mwh = 50000;
-    x.saude.bateria_carga_total_mwh = 24950;
-  }));
+  e = examinar_no(so::simulado::MaquinaDeTeste("notebook-bateria-gasta"));
   ASSERT_FALSE(e.achados.empty());
   EXPECT_EQ(e.achados.front().id, "battery_health");
   EXPECT_EQ(e.achados.front().severity, S::Critical);

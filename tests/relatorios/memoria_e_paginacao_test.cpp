@@ -155,12 +155,11 @@ TEST_F(MemoriaNoPc, DesktopSaudavelEConsultasQueFalham) {
   ASSERT_FALSE(e.achados.empty());
   EXPECT_EQ(e.achados.front().id, "pagefile_ok");
 
-  e = examinar(so::simulado::MaquinaDeTeste("desktop-gamer").com([](so::simulado::EstadoDaMaquina& x) {
-    x.memoria_total_bytes = 8ull << 30;
-    x.saude.paginacao.reset();
-  }));
+  e = examinar(so::simulado::MaquinaDeTeste("pc-8gb-sem-paginacao-no-hd"));
   EXPECT_EQ(ids(e).front(), "pagefile_off");
   EXPECT_EQ(e.achados.front().severity, Severity::Critical);
+  EXPECT_EQ(e.arquivo_de_paginacao, "não encontrado");
+  EXPECT_FALSE(e.paginacao_automatica);
 
   // The page-file query failing is no "page file off": no finding that would offer to change Windows.
   for (const char* efeito : {"codigo", "travar"}) {

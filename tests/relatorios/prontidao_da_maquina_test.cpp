@@ -154,6 +154,14 @@ TEST_F(ProntidaoNoPc, TrimSoNoSsdEPaginacaoNoHd) {
   ASSERT_EQ(ids(r), std::vector<std::string>{"paginacao"});
   EXPECT_EQ(r[0].measured, "O arquivo está em C:\\pagefile.sys.");
 
+  // A system disk of unknown kind is not asked either.
+  usar(sim::MaquinaDeTeste("desktop-gamer")
+           .falha("powershell.script", "cim.midia_do_disco*", so::ERRO_ACESSO_NEGADO));
+  ASSERT_TRUE(acesso::rodar_comando("fsutil", {"behavior", "set", "DisableDeleteNotify", "1"}, 60));
+  sim::zerar_contagem_de_execucoes();
+  EXPECT_EQ(ids(examinar_prontidao()), std::vector<std::string>{});
+  EXPECT_EQ(sim::contagem_de_execucoes().por_nome["fsutil.exe"], 0u);
+
   // No page file at all, or a failed query: nothing to say about it.
   usar(sim::MaquinaDeTeste("pc-8gb-hd-4-nucleos").com([](sim::EstadoDaMaquina& e) { e.saude.paginacao.reset(); }));
   EXPECT_EQ(ids(examinar_prontidao()), std::vector<std::string>{});
