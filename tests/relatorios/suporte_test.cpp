@@ -56,7 +56,9 @@ TEST(AnonimizarSuporte, PerfilUsuarioESids) {
   EXPECT_EQ(esconder_sids("startup:HKU\\S-1-5-21-5-6-7-500:Discord"), "startup:HKU\\<SID>:Discord");
 }
 
-TEST(AvisosDoLog, ReformatadosAnonimizadosECortados) {
+// Twelve matching lines among others: the profile in three spellings, an account id, a short line,
+// a profile path across character 160, a panic, the user name alone, and a half-written last line.
+std::string log_semeado() {
   const std::string longo = std::string("[2026-12-16 14:09:00.000] [WARN] ") + [] {
     std::string s;
     for (int i = 0; i < 135; ++i) s += "á";
@@ -75,11 +77,14 @@ TEST(AvisosDoLog, ReformatadosAnonimizadosECortados) {
   log += "[2026-12-16 14:11:00.000] [WARN] conta jogador sem perfil\n";
   log += "[2026-12-16 14:12:00.000] [INFO] jogador fechou\n";
   log += "[2026-12-16 14:12:01.0";  // half-written last line
+  return log;
+}
 
+std::vector<std::string> avisos_esperados() {
   std::string cortado = "12-16 14:09 WARN ";
   for (int i = 0; i < 135; ++i) cortado += "á";
   cortado += " %USERPR";
-  const std::vector<std::string> esperado = {
+  return {
       R"(12-16 14:05 ERROR não abriu %USERPROFILE%\AppData\Roaming\brevane\x.json)",
       "12-16 14:06 WARN lido de %USERPROFILE%/Documents/cfg.xml",
       R"(12-16 14:07 WARN chave HKU\<SID>\Software\X)",
@@ -89,7 +94,10 @@ TEST(AvisosDoLog, ReformatadosAnonimizadosECortados) {
       "12-16 14:10 ERROR PÂNICO: a thread caiu",
       "12-16 14:11 WARN conta <usuário> sem perfil",
   };
-  EXPECT_EQ(avisos_do_log(log, JOGADOR), esperado);
+}
+
+TEST(AvisosDoLog, ReformatadosAnonimizadosECortados) {
+  EXPECT_EQ(avisos_do_log(log_semeado(), JOGADOR), avisos_esperados());
   EXPECT_EQ(avisos_do_log("", JOGADOR), std::vector<std::string>{});
   // Bytes that are not UTF-8 come out as U+FFFD.
   EXPECT_EQ(avisos_do_log("[2026-12-16 14:05:09.123] [WARN] a\xff" "b", JOGADOR),
@@ -302,11 +310,7 @@ TEST_F(SuporteNoPc, DesktopSaudavelTemCincoLinhas) {
 
 TEST_F(SuporteNoPc, ArquivosSemeadosEModoSeguro) {
   usar(so::simulado::MaquinaDeTeste("desktop-gamer"));
-  std::string log;
-  for (int i = 0; i < 5; ++i) log += "[2026-12-15 08:0" + std::to_string(i) + ":00.000] [WARN] antigo\n";
-  for (int i = 0; i < 7; ++i) log += "[2026-12-16 10:0" + std::to_string(i) + ":00.000] [ERROR] em C:\\Users\\jogador\\x" + std::to_string(i) + "\n";
-  log += "[2026-12-16 11:00:00.000] [INFO] jogador saiu\n";
-  gravar(dados("quelmo.log"), log);
+  gravar(dados("quelmo.log"), log_semeado());
   gravar(dados("falhas\\falha-2026-12-01-10-00-00.txt"), "mensagem: velha\n");
   gravar(dados("falhas\\falha-2026-12-02-10-00-00.txt"), "QUELMO 4.0.1\nmensagem: caiu em c:/users/jogador/y\n");
   gravar(dados("falhas\\notas.log"), "mensagem: não conta\n");
@@ -328,8 +332,8 @@ TEST_F(SuporteNoPc, ArquivosSemeadosEModoSeguro) {
       "Quedas seguidas: 0 · MODO SEGURO ligado\n"
       "Falhas do QUELMO gravadas: 2 · última: caiu em %USERPROFILE%/y\n"
       "Última partida: GTA V 88.2 FPS do jogo, gargalo Gpu, modo Composed: Flip\n"
-      "Últimos avisos do log:\n  12-15 08:04 WARN antigo\n";
-  for (int i = 0; i < 7; ++i) esperado += "  12-16 10:0" + std::to_string(i) + " ERROR em %USERPROFILE%\\x" + std::to_string(i) + "\n";
+      "Últimos avisos do log:\n";
+  for (const auto& aviso : avisos_esperados()) esperado += "  " + aviso + "\n";
   esperado += "Aplicadas: startup:HKU\\<SID>:Discord plano_quelmo";
   EXPECT_EQ(t, esperado);
   EXPECT_EQ(t.find("jogador"), std::string::npos);
