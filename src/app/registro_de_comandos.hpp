@@ -68,5 +68,7 @@ void registrar_comandos_de_framegen(TabelaDeComandos& tabela);
 void registrar_cores_na_abertura();
 // The connection and Wi-Fi diagnosis and the network history (comandos_rede.cpp).
 void registrar_comandos_de_rede(TabelaDeComandos& tabela);
+// The support report (comandos_suporte.cpp).
+void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -6,6 +6,7 @@
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
+#include "diagnostico/eventos_e_placas.hpp"
 #include "jogos/instalados.hpp"
 #include "so/plataforma.hpp"
 
@@ -13,20 +14,6 @@ namespace quelmo::diagnostico {
 namespace {
 
 using json::JsonOrdenado;
-
-std::vector<std::string> placas_pci() {
-  std::vector<std::string> placas;
-  auto r = acesso::rodar_powershell(SCRIPT_DAS_PLACAS_PCI, 120);
-  if (!r || !r->sucesso) return placas;
-  std::string_view t = r->saida_padrao;
-  while (!t.empty()) {
-    const auto fim = t.find('\n');
-    const std::string_view linha = acesso::aparar_brancos(t.substr(0, fim));
-    t = fim == std::string_view::npos ? std::string_view{} : t.substr(fim + 1);
-    if (!linha.empty()) placas.emplace_back(linha);
-  }
-  return placas;
-}
 
 bool programa_existe(std::string_view caminho) { return static_cast<bool>(so::arquivos().metadados(caminho)); }
 
@@ -75,7 +62,7 @@ std::optional<PreferenciaDeGpu> preferencia_do_texto(std::string_view texto) {
 
 AnaliseDePreferenciaDeGpu analisar_preferencia_de_placa() {
   AnaliseDePreferenciaDeGpu a;
-  a.placas = placas_pci();
+  a.placas = listar_placas_no_pci();
   const std::string_view chave = jogos::CHAVE_DAS_PREFERENCIAS_DE_PLACA;
   if (auto nomes = jogos::listar_valores_do_registro("HKCU", chave); !nomes) {
     a.erro_de_leitura = nomes.error();

@@ -178,19 +178,7 @@ void checar_processador(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
       Confianca::Declarado});
 }
 
-std::string_view nome_da_confianca(Confianca c) {
-  switch (c) {
-    case Confianca::Declarado: return "Declarado";
-    case Confianca::Medido: return "Medido";
-    case Confianca::Historico: return "Historico";
-    case Confianca::Inferido: return "Inferido";
-  }
-  return "Inferido";
-}
-
 }  // namespace
-
-void serializar_confianca(json::JsonOrdenado& objeto, Confianca c) { objeto["confianca"] = nome_da_confianca(c); }
 
 int prioridade_do_suspeito(std::string_view id) {
   if (id == "foi_o_quelmo") return 0;

@@ -14,13 +14,13 @@
 #include "base/resultado.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "prova/midia_dos_discos.hpp"
+#include "diagnostico/confianca.hpp"
 #include "relatorios/limite_do_processador.hpp"
 
 namespace quelmo::prova {
 
-enum class Confianca : std::uint8_t { Declarado = 0, Medido, Historico, Inferido };
-// Writes "confianca":"<name>" into `objeto`; the one writer of the type.
-void serializar_confianca(json::JsonOrdenado& objeto, Confianca c);
+using diagnostico::Confianca;
+using diagnostico::serializar_confianca;
 
 struct Suspeito {
   std::string id;

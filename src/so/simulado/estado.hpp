@@ -22,6 +22,7 @@
 #include "so/simulado/estado_placa_e_memoria.hpp"
 #include "so/simulado/estado_quadros.hpp"
 #include "so/simulado/estado_rede.hpp"
+#include "so/simulado/estado_saude.hpp"
 
 namespace quelmo::so::simulado {
 
@@ -205,6 +206,7 @@ struct EstadoDaMaquina {
   JogosDaMaquina jogos;            // installed games, laid on the disk and registry when the machine is made
   PlacaEMemoriaSimulada placa_e_memoria;  // memory modules, driver dates and publisher, nvidia-smi
   EstadoDoFirmware firmware;       // microcode, boot time, boot mode, board and BIOS, a firmware restart
+  SaudeSimulada saude;             // memory use, page file, disk health, battery capacities (estado_saude.hpp)
 
   double fator_do_relogio = 10;
   AgendadorSimulado agendador;  // lateness of the high-resolution sleeps

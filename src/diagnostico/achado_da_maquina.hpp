@@ -1,0 +1,87 @@
+#pragma once
+// The machine diagnosis's records: each finding with its group, cause, texts, severity, where the
+// remedy lies, how it is known and its one-click fix; the checks that could not be done; the
+// recovery summary; and the whole diagnosis. Written to JSON only, in a fixed key order.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "diagnostico/achado_do_exame.hpp"
+#include "diagnostico/confianca.hpp"
+
+namespace quelmo::diagnostico {
+
+enum class OrigemDoAchado : std::uint8_t {
+  Memoria, Firmware, Saude, Conflitos, Prontidao, Gargalo, Termico, Boot, Disco, Monitor, ConfigDoJogo, PlacaDeVideo,
+  Pressao, Esgotamento
+};
+enum class CausaDoAchado : std::uint8_t { Memoria, Armazenamento, Refrigeracao, Configuracao, Conflito, Indefinida };
+enum class PrioridadeDeRecuperacao : std::uint8_t { P0, P1, P2, P3 };
+enum class Perdido : std::uint8_t { Sim, Nao, Incerto };
+
+std::string_view nome_da_origem(OrigemDoAchado o);
+std::string_view nome_da_causa(CausaDoAchado c);
+std::string_view nome_da_prioridade(PrioridadeDeRecuperacao p);
+std::string_view nome_do_perdido(Perdido p);
+
+struct AcaoDeCorrecao {
+  std::string comando;
+  std::optional<std::string> argumento;
+  std::string rotulo;
+  bool exige_admin = false;
+  bool operator==(const AcaoDeCorrecao&) const = default;
+};
+
+struct AchadoDaMaquina {
+  std::string id;
+  OrigemDoAchado origem = OrigemDoAchado::Prontidao;
+  CausaDoAchado causa = CausaDoAchado::Indefinida;
+  std::string title;
+  std::string measured;
+  std::string advice;
+  Severity severity = Severity::Ok;
+  FixLocation fix_location = FixLocation::None;
+  Confianca confianca = Confianca::Inferido;
+  std::optional<AcaoDeCorrecao> acao;
+  bool operator==(const AchadoDaMaquina&) const = default;
+};
+
+struct Lacuna {
+  OrigemDoAchado origem = OrigemDoAchado::Prontidao;
+  std::string o_que;
+  std::string por_que;
+  bool operator==(const Lacuna&) const = default;
+};
+
+struct Recuperacao {
+  Perdido perdido = Perdido::Incerto;
+  std::vector<std::pair<std::string, PrioridadeDeRecuperacao>> itens;
+  bool operator==(const Recuperacao&) const = default;
+};
+
+struct DiagnosticoDaMaquina {
+  std::string frase;
+  std::string detalhe;
+  std::optional<AchadoDaMaquina> principal;  // a copy of an entry of `achados`
+  std::vector<AchadoDaMaquina> corroboracoes;
+  std::vector<AchadoDaMaquina> achados;
+  std::vector<Lacuna> lacunas;
+  Recuperacao recuperacao;
+  bool operator==(const DiagnosticoDaMaquina&) const = default;
+};
+
+// Every key present, in declaration order; a missing record or argument is null, an empty list [].
+json::JsonOrdenado achado_da_maquina_para_json(const AchadoDaMaquina& a);
+json::JsonOrdenado diagnostico_para_json(const DiagnosticoDaMaquina& d);
+// Compact text (no blanks between tokens), non-ASCII letters kept as UTF-8.
+std::string escrever_diagnostico(const DiagnosticoDaMaquina& d);
+
+// A check's item as a machine finding: the cause, the confidence and the fix follow from the group
+// and the id. Only the readiness group is known so far; other groups get Indefinida, Inferido, no fix.
+AchadoDaMaquina montar_achado(OrigemDoAchado origem, std::string id, std::string title, std::string measured,
+                              std::string advice, Severity severity, FixLocation fix_location);
+
+}  // namespace quelmo::diagnostico

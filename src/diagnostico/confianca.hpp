@@ -1,0 +1,26 @@
+#pragma once
+// How a finding is known: shared by the machine findings and the low-FPS suspects, so one type and
+// one writer serve both.
+#include <cstdint>
+#include <string_view>
+
+#include "base/json.hpp"
+
+namespace quelmo::diagnostico {
+
+enum class Confianca : std::uint8_t { Declarado = 0, Medido, Historico, Inferido };
+
+inline std::string_view nome_da_confianca(Confianca c) {
+  switch (c) {
+    case Confianca::Declarado: return "Declarado";
+    case Confianca::Medido: return "Medido";
+    case Confianca::Historico: return "Historico";
+    case Confianca::Inferido: return "Inferido";
+  }
+  return "Inferido";
+}
+
+// Writes "confianca":"<name>" into `objeto`.
+inline void serializar_confianca(json::JsonOrdenado& objeto, Confianca c) { objeto["confianca"] = nome_da_confianca(c); }
+
+}  // namespace quelmo::diagnostico

@@ -1,0 +1,16 @@
+#include "relatorios/saida_do_powershell.hpp"
+
+#include "acesso/brancos.hpp"
+#include "acesso/powershell.hpp"
+
+namespace quelmo::relatorios {
+
+std::optional<std::string> ler_saida_aparada_do_powershell(std::string_view script) {
+  const auto r = acesso::rodar_powershell(script, 120);
+  if (!r || !r->sucesso) return std::nullopt;
+  const std::string_view t = acesso::aparar_brancos(r->saida_padrao);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+}  // namespace quelmo::relatorios
