@@ -403,5 +403,29 @@ TEST_F(RedeWifi, MeuPontoDeAcessoForaDaListaUsaAQualidade) {
   EXPECT_EQ(j["achados"].dump(), R"([{"gravidade":"Bom","frase":"Wi-Fi com sinal bom (-65 dBm) e canal sem disputa forte."}])");
 }
 
+TEST_F(RedeWifi, GeracaoDoWifiPeloPhyEPelaBanda) {
+  struct Caso {
+    std::uint32_t phy;
+    std::uint32_t khz;  // of my own access point
+    bool com_lista;
+    nlohmann::ordered_json padrao;
+  } casos[] = {
+      {7, 5'180'000, true, "Wi-Fi 4"},  {8, 5'180'000, true, "Wi-Fi 5"},   {10, 5'180'000, true, "Wi-Fi 6"},
+      {10, 5'955'000, true, "Wi-Fi 6E"}, {10, 5'955'000, false, "Wi-Fi 6"}, {11, 5'955'000, true, "Wi-Fi 7"},
+      {4, 2'437'000, true, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.phy << " " << c.khz << " " << c.com_lista);
+    auto m = no_cenario("wifi-5");
+    m.com([&](EstadoDaMaquina& e) {
+      e.rede.wifi->tipo_phy = c.phy;
+      e.rede.wifi->ouvidos[0].frequencia_khz = c.khz;
+      if (!c.com_lista) e.rede.wifi->ouvidos.clear();
+    });
+    const auto j = chamar(std::move(m));
+    EXPECT_EQ(j["ligacao"]["leitura"]["conexao"]["padrao"], c.padrao);
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::testes

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "rede/pings.hpp"
+#include "rede/placa_da_internet.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/plataforma_posix.hpp"
 #include "so/posix/rede_posix.hpp"
@@ -132,6 +133,16 @@ TEST_F(EcoDeVerdade, DoisSegundosContraOLoopback) {
   const auto j = rede::resumir_pings("loopback", 0, serie);
   ASSERT_TRUE(j);
   EXPECT_EQ(j->perda_pct, 0);
+}
+
+TEST_F(EcoDeVerdade, ARotaDoLoopbackSaiPelaPlacaDeLoopback) {
+  // Netlink and the interface list only: nothing is sent.
+  const auto p = rede::achar_placa_da_internet(so::ipv4(127, 0, 0, 1));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->nome_do_adaptador, "lo");
+  EXPECT_EQ(p->tipo, rede::TipoDePlaca::Outra);
+  auto wlan = so::rede()->abrir_wlan();
+  EXPECT_FALSE(wlan);
 }
 
 TEST(PingDaPartida, PerdaNoSaltoDoAlvoNoPcSimulado) {

@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "rede/pings.hpp"
+#include "base/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -118,6 +120,18 @@ TEST(Ecoar, OStatusDaRespostaDizOTipo) {
       EXPECT_EQ(*s.de, c.de);
     }
   }
+}
+
+TEST(Ecoar, EcoRecusadoPeloSistemaDeixaUmaLinhaDeErro) {
+  auto pc = so::simulado::MaquinaDeTeste().falha("rede.abrir", "203.0.113.9", so::ERRO_REDE_NEGADA).criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  EXPECT_FALSE(rede::ecoar(kDestino, 64).tipo);
+  EXPECT_TRUE(rede::ecoar(so::ipv4(127, 0, 0, 1), 64).tipo.has_value());
+  const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+  const std::string linha = "[ERROR] eco para 203.0.113.9 recusado";
+  ASSERT_NE(log.find(linha), std::string::npos) << log;
+  EXPECT_EQ(log.find(linha, log.find(linha) + 1), std::string::npos);
+  EXPECT_EQ(log.find("eco para 127.0.0.1"), std::string::npos);
 }
 
 TEST(SondarSalto, AlvoNoSetimoSaltoParaOsDepoisEEspalhaOsAntesPorSete) {

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "rede/historico_da_rota.hpp"
@@ -154,6 +155,9 @@ TEST_F(HistoricoDaRota, ArquivoQuebradoVaiParaOLadoEOHistoricoRecomeca) {
   const auto guardado = so::arquivos().ler(base::juntar_caminho(*base::pasta_de(caminho()), postos[0]));
   ASSERT_TRUE(guardado);
   EXPECT_EQ(*guardado, "[{\"quando\":");
+  const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+  EXPECT_NE(log.find("[WARN] rota-historico.json (o histórico da rede está ilegível: "), std::string::npos) << log;
+  EXPECT_NE(log.find("guardei como " + postos[0] + " e comecei um novo"), std::string::npos) << log;
 }
 
 TEST_F(HistoricoDaRota, DoisTestesTerminandoJuntosNaoPerdemRegistro) {

@@ -3,6 +3,12 @@
 // and a frame model for every game its templates install.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include <fstream>
+
 #include <cmath>
 #include <set>
 
@@ -89,7 +95,10 @@ TEST(EcoSimulado, ODestinoOTtlEOTempoLimiteDecidemAResposta) {
   longe.destino = "203.0.113.9";
   auto perdido = modelo(10, 0, 100);
   perdido.destino = "2606:4700:4700:0:0:0:0:1111";
-  rede.destinos = {longe, perdido};
+  auto fechado = modelo(20, 0, 0);
+  fechado.destino = "198.51.100.7";
+  fechado.inalcancavel = so::IP_DEST_HOST_UNREACHABLE;
+  rede.destinos = {longe, perdido, fechado};
   struct Caso {
     const char* nome;
     so::PedidoDeEco p;
@@ -104,6 +113,9 @@ TEST(EcoSimulado, ODestinoOTtlEOTempoLimiteDecidemAResposta) {
       {"o destino casa pelo endereço, não pelo texto", pedido("2606:4700:4700::1111"), so::IP_REQ_TIMED_OUT, nullptr,
        0, 1000},
       {"TTL zero é recusado sem esperar", pedido("1.1.1.1", 0), so::IP_GENERAL_FAILURE, nullptr, 0, 0},
+      {"destino inalcançável responde pelo último roteador", pedido("198.51.100.7"), so::IP_DEST_HOST_UNREACHABLE,
+       "100.64.8.1", 20, 20},
+      {"antes dele o TTL ainda expira", pedido("198.51.100.7", 4), so::IP_TTL_EXPIRED_TRANSIT, "100.64.4.1", 8, 9},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -218,6 +230,13 @@ TEST(RedeDoPcSimulado, OModeloDoEstadoSobreviveAoArquivoEValoresRuinsNomeiamOCam
       {R"({"ping": {"saltos": 0}})", "$.rede.ping.saltos"},
       {R"({"destinos": [{"destino": "resolvedor"}]})", "$.rede.destinos[0].destino"},
       {R"({"destinos": {}})", "$.rede.destinos"},
+      {R"({"ping": {"inalcancavel": 11010}})", "$.rede.ping.inalcancavel"},
+      {R"({"rota": -1})", "$.rede.rota"},
+      {R"({"adaptadores": [{"tipo": "cabo"}]})", "$.rede.adaptadores[0].tipo"},
+      {R"({"wifi": {"interface": "wlan0"}})", "$.rede.wifi.interface"},
+      {R"({"wifi": {"interface": "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "qualidade": 101}})", "$.rede.wifi.qualidade"},
+      {R"({"wifi": {"interface": "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "ouvidos": [{"bssid": "zz"}]}})",
+       "$.rede.wifi.ouvidos[0].bssid"},
       {R"([])", "$.rede"},
   };
   for (const auto& c : ruins) {
@@ -225,6 +244,23 @@ TEST(RedeDoPcSimulado, OModeloDoEstadoSobreviveAoArquivoEValoresRuinsNomeiamOCam
     const auto r = sim::estado_de_texto(std::string(R"({"schema_version": 1, "rede": )") + c.rede + "}");
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find(c.campo), std::string::npos) << r.error();
+  }
+}
+
+TEST(RedeDoPcSimulado, CadaCenarioDeRedeSobreviveAoArquivo) {
+  for (const char* nome : {"cabo-1000", "cabo-100", "wifi-2-4-canal-6", "wifi-5", "sem-localizacao", "vpn", "sem-rede"}) {
+    SCOPED_TRACE(nome);
+    std::ifstream f(sim::pasta_dos_modelos() + "/rede/" + nome + ".json");
+    std::stringstream texto;
+    texto << f.rdbuf();
+    const auto j = nlohmann::ordered_json::parse(texto.str());
+    sim::EstadoDaRede esperada;
+    sim::cenario_de_rede_de_json(j, esperada);
+    auto pc = sim::MaquinaDeTeste().com([&](sim::EstadoDaMaquina& e) { e.rede = esperada; }).criar();
+    auto aberta = sim::abrir_maquina(pc.pasta);
+    ASSERT_TRUE(aberta) << aberta.error();
+    EXPECT_TRUE((*aberta)->copia().rede == esperada);
+    EXPECT_FALSE(esperada.adaptadores.empty());
   }
 }
 

@@ -22,6 +22,9 @@ struct ModeloDePing {
   double espalho_ms = 1.5;     // spread of the round trip (standard deviation)
   double perda_pct = 0;        // share of echoes that never come back
   std::uint32_t saltos = 9;    // routers on the way, counting the destination: a smaller TTL expires at a router
+  // 0: the destination answers. Else the status the last router answers with instead (11002 network,
+  // 11003 host, 11005 port unreachable).
+  std::uint32_t inalcancavel = 0;
   bool operator==(const ModeloDePing&) const = default;
 };
 

@@ -221,6 +221,7 @@ Json modelo_para_json(const ModeloDePing& m, bool com_destino) {
   j["espalho_ms"] = m.espalho_ms;
   j["perda_pct"] = m.perda_pct;
   j["saltos"] = m.saltos;
+  j["inalcancavel"] = m.inalcancavel;
   return j;
 }
 
@@ -232,6 +233,10 @@ ModeloDePing modelo_de_json(const Json& j, const std::string& onde, ModeloDePing
   if (m.perda_pct > 100) errar(onde + ".perda_pct", "vai de 0 a 100");
   ler_inteiro(j, "saltos", m.saltos, onde);
   if (m.saltos == 0 || m.saltos > 255) errar(onde + ".saltos", "vai de 1 a 255");
+  ler_inteiro(j, "inalcancavel", m.inalcancavel, onde);
+  if (m.inalcancavel != 0 && m.inalcancavel != IP_DEST_NET_UNREACHABLE && m.inalcancavel != IP_DEST_HOST_UNREACHABLE &&
+      m.inalcancavel != IP_DEST_PORT_UNREACHABLE)
+    errar(onde + ".inalcancavel", "0, 11002, 11003 ou 11005");
   return m;
 }
 
@@ -398,6 +403,10 @@ EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std
     ms *= static_cast<double>(pedido.ttl) / saltos;
     r.status = IP_TTL_EXPIRED_TRANSIT;
     r.de = roteador(pedido.destino, pedido.ttl);
+    r.ttl = 255;
+  } else if (m.inalcancavel) {
+    r.status = m.inalcancavel;
+    r.de = roteador(pedido.destino, saltos - 1);
     r.ttl = 255;
   } else {
     r.status = IP_SUCCESS;
