@@ -212,7 +212,7 @@ TEST(DesfazerCadaTipo, CadaEntradaDaFixtureDevolveAMaquina) {
       ADD_FAILURE() << "nenhum caso prepara a máquina para " << tipo;
       continue;
     }
-    auto pc = sim::MaquinaDeTeste().criar();
+    auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
     c->antes(*pc.maquina);
     if (::testing::Test::HasFatalFailure()) return;
@@ -244,7 +244,7 @@ TEST(DesfazerCadaTipo, UmRegistroQueFalhaDeixaAEntradaInteiraESemDiario) {
       if (nome_do_tipo_de_mudanca(tipo_da_mudanca(e.changes.at(0))) == t) entrada.changes.push_back(e.changes[0]);
   ASSERT_EQ(entrada.changes.size(), std::size(tipos));
 
-  auto pc = sim::MaquinaDeTeste().criar();
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   for (const char* t : tipos) {
     caso_do_tipo(t)->antes(*pc.maquina);
@@ -284,7 +284,7 @@ TEST(DesfazerCadaTipo, NovaTentativaDepoisDeFalhaParcialDevolveAMaquina) {
     for (const auto& e : entradas)
       if (nome_do_tipo_de_mudanca(tipo_da_mudanca(e.changes.at(0))) == t) entrada.changes.push_back(e.changes[0]);
   ASSERT_EQ(entrada.changes.size(), std::size(tipos));
-  auto pc = sim::MaquinaDeTeste().criar();
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   for (const char* t : tipos) {
     caso_do_tipo(t)->antes(*pc.maquina);

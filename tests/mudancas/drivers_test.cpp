@@ -25,7 +25,7 @@ constexpr std::uint32_t kVsync = 0x00A879CF;
 std::string erro(const Resultado<void>& r) { return r ? std::string("(sucesso)") : r.error(); }
 
 struct ComNvidia {
-  sim::MaquinaPronta pc = sim::MaquinaDeTeste().criar();
+  sim::MaquinaPronta pc = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
   so::GuardaDePlataforma guarda{pc.plataforma};
   explicit ComNvidia(const sim::NvidiaSimulada& n) { sim::definir_nvidia_simulada(*pc.maquina, n); }
   sim::NvidiaSimulada agora() { return sim::ler_nvidia_simulada(*pc.maquina); }
@@ -156,7 +156,7 @@ TEST(PerfilNvidia, NomesQueNaoSaoDeJogoOuSemPerfisPorJogo) {
 // ---- AMD ----
 
 TEST(DriverAmd, NumeroAntesDoInterruptor) {
-  auto pc = sim::MaquinaDeTeste().criar();
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   sim::AmdSimulada a;
   a.recursos[2] = {true, true, 60};
@@ -174,7 +174,7 @@ TEST(DriverAmd, NumeroAntesDoInterruptor) {
 }
 
 TEST(DriverAmd, Recusas) {
-  auto pc = sim::MaquinaDeTeste().falha("amd.ligar", "3", 3).criar();
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).falha("amd.ligar", "3", 3).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   sim::AmdSimulada a;
   a.recursos[1] = {false, false, 0};
@@ -186,7 +186,7 @@ TEST(DriverAmd, Recusas) {
   EXPECT_EQ(erro(reverter_driver_amd({"amd-rsr", "1:80"})), "o driver recusou devolver Radeon Super Resolution");
   sim::AmdSimulada sem;
   sem.carga = 1;
-  auto outro = sim::MaquinaDeTeste().criar();
+  auto outro = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
   so::GuardaDePlataforma g2(outro.plataforma);
   sim::definir_amd_simulada(*outro.maquina, sem);
   EXPECT_EQ(erro(reverter_driver_amd({"amd-rsr", "1"})), "Estes ajustes são para placas AMD Radeon.");
@@ -195,7 +195,7 @@ TEST(DriverAmd, Recusas) {
 // ---- Intel ----
 
 TEST(DriverIntel, ValorAnteriorConfereComOAjuste) {
-  auto pc = sim::MaquinaDeTeste().criar();
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   sim::definir_intel_simulada(*pc.maquina, sim::IntelSimulada{});
   ASSERT_TRUE(reverter_driver_intel({"intel-limite", "l:1:-3"}));
@@ -213,13 +213,13 @@ TEST(DriverIntel, ValorAnteriorConfereComOAjuste) {
 }
 
 TEST(DriverIntel, DriverQueRecusaOuFaltaDizPorque) {
-  auto pc = sim::MaquinaDeTeste().falha("intel.get_set_3d", "*", 0x40000001).criar();
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).falha("intel.get_set_3d", "*", 0x40000001).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   sim::definir_intel_simulada(*pc.maquina, sim::IntelSimulada{});
   EXPECT_EQ(erro(reverter_driver_intel({"intel-latencia", "e:1"})), "o driver Intel recusou devolver intel-latencia");
   sim::IntelSimulada sem;
   sem.carga = 2;
-  auto outro = sim::MaquinaDeTeste().criar();
+  auto outro = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
   so::GuardaDePlataforma g2(outro.plataforma);
   sim::definir_intel_simulada(*outro.maquina, sem);
   EXPECT_EQ(erro(reverter_driver_intel({"intel-latencia", "e:1"})),
