@@ -4,7 +4,7 @@
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "ajustes/acoes.hpp"
-#include "ajustes/plano_quelmo_minimo.hpp"
+#include "energia/plano_quelmo.hpp"
 #include "energia/trava_do_plano.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
@@ -18,7 +18,7 @@ using mudancas::ActionStatus;
 constexpr std::uint64_t LIMITE_DO_PROGRAMA_S = 60;
 constexpr std::string_view CHAVE_DOS_SERVICOS = R"(SYSTEM\CurrentControlSet\Services\)";
 
-std::string resumir_plano_quelmo(const RelatorioDoPlano& r) {
+std::string resumir_plano_quelmo(const energia::RelatorioDoPlano& r) {
   std::string partes = fmt::format("{} ajuste(s) aplicados e conferidos", r.aplicados);
   if (r.ja_estavam_bons > 0) partes += fmt::format(", {} já estavam bons", r.ja_estavam_bons);
   if (r.nao_suportados > 0) partes += fmt::format(", {} não existem neste Windows", r.nao_suportados);
@@ -100,7 +100,7 @@ RespostaDaAcao plano_quelmo(MudancasDoAjuste& m, ActionResult&) {
   if (!ja_ativo)
     if (auto p = m.prever(mudancas::PowerPlan{*ativo}); !p) return falha(std::move(p.error()));
 
-  auto relatorio = montar_plano_quelmo_com_a_trava(trava);
+  auto relatorio = energia::montar_plano_quelmo(false, trava);
   if (!relatorio) {
     // The builder may have made a plan, or switched to it, before failing: the record lets the undo
     // go back and take the half-made plan away.
@@ -115,7 +115,7 @@ RespostaDaAcao plano_quelmo(MudancasDoAjuste& m, ActionResult&) {
   if (!relatorio->guid_anterior)
     return falha(std::string(
         "Não foi possível ler qual plano de energia estava ativo antes. O plano QUELMO não foi ativado."));
-  if (!base::iguais_sem_caixa_ascii(*relatorio->guid_anterior, relatorio->guid_do_plano.value_or("")))
+  if (!base::iguais_sem_caixa_ascii(*relatorio->guid_anterior, relatorio->guid_do_plano))
     m.anotar(mudancas::PowerPlan{*relatorio->guid_anterior});
   return std::optional<std::string>(resumir_plano_quelmo(*relatorio));
 }

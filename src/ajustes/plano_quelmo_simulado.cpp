@@ -7,57 +7,32 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/sondas.hpp"
 #include "ajustes/lista.hpp"
-#include "ajustes/plano_quelmo_minimo.hpp"
 #include "base/tempo.hpp"
+#include "energia/plano_quelmo.hpp"
 #include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
-namespace {
 
-using hardware::AjusteDoPlano;
-using hardware::StatusDoAjusteDoPlano;
-
-constexpr std::uint64_t LIMITE_DA_LISTA_S = 60;
-constexpr std::string_view ALTO_DESEMPENHO = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
-
-}  // namespace
+static_assert(static_cast<int>(hardware::StatusDoAjusteDoPlano::Pulado) == static_cast<int>(energia::StatusDoAjuste::Pulado) &&
+              static_cast<int>(hardware::StatusDoAjusteDoPlano::Mudaria) == static_cast<int>(energia::StatusDoAjuste::Mudaria));
 
 Resultado<hardware::PlanoSimulado> simular_plano_quelmo_ajuste_a_ajuste() {
-  auto ativo = acesso::ler_plano_ativo();
-  if (!ativo)
-    return falha(fmt::format("Não foi possível ler qual plano de energia estava ativo antes. O plano QUELMO não foi "
-                             "ativado. ({})",
-                             ativo.error()));
-  auto lista = acesso::rodar_comando("powercfg", {"/list"}, LIMITE_DA_LISTA_S);
-  if (!lista) return falha(std::move(lista.error()));
-  const auto planos = acesso::interpretar_lista_de_planos(*lista);
-  const std::optional<std::string> plano = mudancas::achar_plano_quelmo_na_lista(planos);
-  std::string origem = *ativo;
-  for (const auto& p : planos)
-    if (p.guid == ALTO_DESEMPENHO) origem = p.guid;
-
-  hardware::PlanoSimulado r;
-  r.plano_existia = plano.has_value();
-  for (const auto& v : valores_do_plano_quelmo()) {
-    AjusteDoPlano a;
-    a.nome = std::string(v.nome);
-    const std::string_view esquema = plano ? std::string_view(*plano) : std::string_view(origem);
-    a.ac_antes = valor_do_plano_no_esquema(esquema, v, "ACSettingIndex");
-    a.dc_antes = valor_do_plano_no_esquema(esquema, v, "DCSettingIndex");
-    a.ac_alvo = v.valor;
-    // Whether this Windows knows a setting shows only when it is written, which a simulation never
-    // does: a value not read counts as one that would change, as montar_plano_quelmo counts it.
-    if (a.ac_antes == v.valor) {
-      a.status = StatusDoAjusteDoPlano::JaEstavaBom;
-      ++r.ja_estavam_bons;
-    } else {
-      a.status = StatusDoAjusteDoPlano::Mudaria;
-    }
-    r.ajustes.push_back(std::move(a));
-  }
-  r.desfecho = hardware::DesfechoDoPlano::Sucesso;
-  return r;
+  auto r = energia::montar_plano_quelmo(true);
+  if (!r) return std::unexpected(std::move(r.error()));
+  hardware::PlanoSimulado p;
+  p.plano_existia = r->plano_existia;
+  p.aplicados = r->aplicados;
+  p.ja_estavam_bons = r->ja_estavam_bons;
+  p.nao_suportados = r->nao_suportados;
+  p.falhas = r->falhas;
+  // A preview always ends "EmParte"; the note classifies what the real build would end with, and a
+  // preview can only foresee the settings this Windows lacks.
+  p.desfecho = r->nao_suportados > 0 ? hardware::DesfechoDoPlano::EmParte : hardware::DesfechoDoPlano::Sucesso;
+  for (const auto& a : r->ajustes)
+    p.ajustes.push_back({a.nome, a.suportado, a.ac_antes, a.ac_alvo, a.ac_depois, a.dc_antes, a.dc_alvo, a.dc_depois,
+                         static_cast<hardware::StatusDoAjusteDoPlano>(a.status)});
+  return p;
 }
 
 Resultado<hardware::ContextoDoRelatorio> ler_contexto_do_relatorio() {

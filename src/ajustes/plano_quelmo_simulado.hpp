@@ -1,13 +1,13 @@
 #pragma once
-// What creating the product power plan would do, setting by setting, without changing anything:
-// the values montar_plano_quelmo sets, each read before with its target; and the rest of what the
-// compatibility lab note reads, which sits here beside the tweak area's own readings.
+// What creating the product power plan would do, setting by setting, without changing anything (the
+// plan builder's own preview), and the rest of what the compatibility lab note reads, which sits
+// here beside the tweak area's own readings.
 #include "base/resultado.hpp"
 #include "hardware/relatorio_de_compatibilidade.hpp"
 
 namespace quelmo::ajustes {
 
-// The same error as montar_plano_quelmo when the active plan or the plan list cannot be read.
+// The builder's preview error passed on unchanged.
 Resultado<hardware::PlanoSimulado> simular_plano_quelmo_ajuste_a_ajuste();
 
 // Everything the lab note is written from, read now (today's local date included); the plan

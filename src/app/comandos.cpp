@@ -65,6 +65,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_desempenho(t);
     registrar_comandos_do_driver(t);
     registrar_comandos_de_energia(t);
+    registrar_comandos_de_energia_de_jogo(t);
     registrar_comandos_de_calibracao(t);
     registrar_comandos_de_nucleos(t);
     registrar_comandos_de_cores(t);

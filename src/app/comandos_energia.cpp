@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
+#include "energia/diagnostico_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
 
 namespace quelmo::app {
@@ -84,6 +85,14 @@ Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
   return energia::restauracao_para_json(**r);
 }
 
+// It answers even when every probe fails; only a pool failure is an error.
+Resultado<JsonOrdenado> diagnostico_de_energia(ContextoDoComando&) {
+  auto r = rodar_bloqueante("diagnostico_de_energia", LIMITE_DO_PLANO,
+                            [] { return energia::diagnostico_para_json(energia::diagnosticar_energia()); });
+  if (!r) return falha("Falha ao diagnosticar: " + r.error());
+  return std::move(*r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_energia(TabelaDeComandos& t) {
@@ -95,6 +104,7 @@ void registrar_comandos_de_energia(TabelaDeComandos& t) {
   t.registrar(LinhaDeComando{"energia_restaurar_anterior", 11, Forma::AssincronoValorOuErro, {"AppState"},
                              energia_restaurar_anterior});
   t.registrar(LinhaDeComando{"reparar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, reparar_plano_quelmo});
+  t.registrar(LinhaDeComando{"diagnostico_de_energia", 11, Forma::AssincronoValorOuErro, {}, diagnostico_de_energia});
 }
 
 }  // namespace quelmo::app

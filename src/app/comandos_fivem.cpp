@@ -1,10 +1,13 @@
 // Rows of the command table for FiveM's installation (cleaning, pools, crashes) and the hidden
 // frame caps.
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/argumentos.hpp"
+#include "app/tarefas.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "app/estado.hpp"
 #include "jogos/citizenfx.hpp"
@@ -32,10 +35,13 @@ Resultado<Json> com_texto_de_falha(std::string_view inicio, F&& f) {
 
 void registrar_comandos_do_fivem(TabelaDeComandos& t) {
   using enum Forma;
-  // The power commands' row; the search reads the driver, processes and files, so it runs here, on a worker.
+  // The power commands' row; the search reads the driver, processes and files: one job on the blocking pool.
   t.registrar(LinhaDeComando{"tetos_escondidos", 11, AssincronoValorOuErro, {},
                              [](ContextoDoComando&) -> Resultado<nlohmann::ordered_json> {
-                               return jogos::tetos_para_json(driver::procurar_tetos_escondidos());
+                               auto r = rodar_bloqueante("tetos_escondidos", std::chrono::minutes(2),
+                                                         [] { return driver::procurar_tetos_escondidos(); });
+                               if (!r) return std::unexpected("Falha ao procurar limites: " + r.error());
+                               return jogos::tetos_para_json(*r);
                              }});
 
   t.registrar(LinhaDeComando{"analyze_fivem", 7, AssincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {

@@ -9,6 +9,7 @@
 
 #include "app/configuracao.hpp"
 #include "app/despacho.hpp"
+#include "app/energia_de_jogo_no_app.hpp"
 #include "app/estado.hpp"
 #include "app/ganchos.hpp"
 #include "app/instancia.hpp"
@@ -93,6 +94,7 @@ int rodar_console() {
   registrar_recuperacao();
   registrar_vigia_de_sessoes(estado);
   registrar_modo_dinamico();
+  registrar_energia_de_jogo();
   registrar_partidas(*estado);
   registrar_vigia_da_biblioteca(*estado);
   registrar_cores_na_abertura();

@@ -15,8 +15,6 @@
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
-#include "energia/backup.hpp"
-#include "energia/plano_quelmo.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
@@ -93,11 +91,6 @@ void ligar_partidas() {
       {[] { return load_preferences().medir_quadros_sozinho; }, [] { return modo_seguro_agora(); }});
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
-  energia::definir_montagem_do_plano_quelmo([]() -> Resultado<bool> {
-    auto r = energia::montar_plano_quelmo(false);
-    if (!r) return std::unexpected(r.error());
-    return r->plano_ativo;
-  });
   jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   });

@@ -54,6 +54,8 @@ void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 void registrar_comandos_do_driver(TabelaDeComandos& tabela);
 // The product power plan: preview, inspection and repair (comandos_energia.cpp).
 void registrar_comandos_de_energia(TabelaDeComandos& tabela);
+// Game power and the dynamic mode's switch (comandos_energia_de_jogo.cpp).
+void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& tabela);
 // The calibration of the processor power settings: run, cancel, apply the winner (comandos_calibracao.cpp).
 void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
 // The body of the dynamic power round in the background roster.

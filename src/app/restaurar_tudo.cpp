@@ -2,6 +2,8 @@
 
 #include "app/preferencias.hpp"
 #include "energia/backup.hpp"
+#include "energia/energia_de_jogo.hpp"
+#include "energia/powercfg.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "jogos/fivem.hpp"
 #include "mudancas/restaurar_tudo.hpp"
@@ -30,6 +32,12 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
     if (!r) return std::unexpected(r.error());
     return mudancas::RelatorioDoPlanoAnterior{r->divergentes};
   };
+  vizinhos.energia_de_jogo_ligada = energia::energia_de_jogo_ligada;
+  vizinhos.definir_energia_de_jogo = [](bool ligado) -> Resultado<void> {
+    if (auto r = energia::definir_energia_de_jogo(ligado); !r) return std::unexpected(r.error());
+    return {};
+  };
+  vizinhos.achar_plano_quelmo = energia::achar_plano_quelmo;
   vizinhos.restaurar_padrao_do_windows = []() -> Resultado<void> {
     if (auto r = energia::restaurar_padrao_do_windows(); !r) return std::unexpected(r.error());
     return {};

@@ -2,13 +2,15 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
 
 #include "acesso/programas.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "energia/energia_de_jogo.hpp"
 #include "energia/pasta_de_energia.hpp"
+#include "energia/plano_quelmo.hpp"
 #include "energia/powercfg.hpp"
+#include "energia/trava_do_plano.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::energia {
@@ -18,15 +20,6 @@ using J = json::JsonOrdenado;
 
 J texto_ou_nulo(const std::optional<std::string>& t) { return t ? J(*t) : J(nullptr); }
 J numero_ou_nulo(const std::optional<std::uint32_t>& v) { return v ? J(*v) : J(nullptr); }
-
-struct Montagem {
-  std::mutex m;
-  std::function<Resultado<bool>()> montar;
-};
-Montagem& montagem() {
-  static auto* m = new Montagem();
-  return *m;
-}
 
 Resultado<ValorGuardado> ler_valor_guardado(const json::Valor& v) {
   json::LeitorDeObjeto l(v, "struct ValorGuardado");
@@ -79,6 +72,14 @@ std::string mensagem_do_refazer(std::string_view e) {
   return fmt::format("{} O plano ativo agora é o Equilibrado do Windows. Tente de novo, ou desfaça o Plano de energia "
                      "QUELMO na lista para voltar ao plano de antes do QUELMO.",
                      e);
+}
+
+// Game power in force on the product plan goes back before the plan is deleted or rebuilt: its record
+// would otherwise point at a scheme that no longer exists.
+Resultado<void> devolver_energia_de_jogo_do_plano_quelmo() {
+  auto quelmo = achar_plano_quelmo();
+  if (!quelmo || !*quelmo) return {};
+  return devolver_energia_de_jogo_no_plano(**quelmo);
 }
 
 }  // namespace
@@ -142,40 +143,33 @@ Resultado<void> gravar_backup_de_energia(const Backup& b) {
   return {};
 }
 
-void definir_montagem_do_plano_quelmo(std::function<Resultado<bool>()> montar) {
-  auto& m = montagem();
-  const std::lock_guard g(m.m);
-  m.montar = std::move(montar);
-}
-
 Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo) {
   if (auto r = exigir_administrador_para_o_plano(); !r) return falha(r.error());
+  if (auto r = devolver_energia_de_jogo_do_plano_quelmo(); !r) return falha(r.error());
+  const Trava trava(trava_do_plano_quelmo());
   RestauracaoDoPlano r;
   if (refazer_plano_quelmo) {
-    if (auto a = ativar_plano(GUID_EQUILIBRADO); !a) return falha(a.error());
-    auto apagado = apagar_plano_quelmo();
+    if (auto a = ativar_plano(GUID_EQUILIBRADO, trava); !a) return falha(a.error());
+    auto antigo = achar_plano_quelmo();
+    auto apagado = apagar_plano_quelmo(trava);
     if (!apagado) return falha(mensagem_do_refazer(apagado.error()));
     r.plano_quelmo_apagado = *apagado;
-    std::function<Resultado<bool>()> montar;
-    {
-      auto& m = montagem();
-      const std::lock_guard g(m.m);
-      montar = m.montar;
-    }
-    if (!montar) return falha(mensagem_do_refazer("O construtor do plano QUELMO não está disponível."));
-    auto ativo = montar();
-    if (!ativo) return falha(mensagem_do_refazer(ativo.error()));
-    if (!*ativo) return falha(mensagem_do_refazer("O plano QUELMO foi refeito, mas o Windows não o deixou ativo."));
+    auto montado = montar_plano_quelmo(false, trava);
+    if (!montado) return falha(mensagem_do_refazer(montado.error()));
+    if (!montado->plano_ativo)
+      return falha(mensagem_do_refazer("O plano QUELMO foi refeito, mas o Windows não o deixou ativo."));
     esquecer_backup_de_energia();
     auto agora = ler_plano_ativo();
     if (!agora) return falha(agora.error());
     r.plano_ativo = *agora;
-    r.quelmo_refeito = true;
+    // A plan the builder found instead of making is the old one, whatever the delete answered.
+    const bool mesmo_guid = antigo && *antigo && base::iguais_sem_caixa_ascii(**antigo, montado->guid_do_plano);
+    r.quelmo_refeito = !montado->plano_existia && !mesmo_guid;
     return r;
   }
   auto b = ler_backup_de_energia();
   if (!b) return falha("Não há backup do plano anterior: o motor nunca mudou o plano nesta máquina.");
-  if (auto a = ativar_plano(b->plano_anterior); !a)
+  if (auto a = ativar_plano(b->plano_anterior, trava); !a)
     return falha(fmt::format("O plano anterior não pôde ser ativado ({}). Use \"Restaurar padrão do Windows\".", a.error()));
   auto ativo = ler_plano_ativo();
   if (!ativo) return falha(ativo.error());
@@ -192,7 +186,7 @@ Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo
       }
     if (!achado || achado->ac != v.ac || achado->dc != v.dc) r.divergentes.push_back(v.alias.value_or(v.ajuste));
   }
-  auto apagado = apagar_plano_quelmo();
+  auto apagado = apagar_plano_quelmo(trava);
   if (!apagado) return falha(apagado.error());
   r.plano_quelmo_apagado = *apagado;
   (void)so::arquivos().apagar(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
@@ -203,13 +197,15 @@ Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo
 
 Resultado<RestauracaoDoPlano> restaurar_padrao_do_windows() {
   if (auto r = exigir_administrador_para_o_plano(); !r) return falha(r.error());
-  if (auto a = ativar_plano(GUID_EQUILIBRADO); !a) return falha(a.error());
+  if (auto r = devolver_energia_de_jogo_do_plano_quelmo(); !r) return falha(r.error());
+  const Trava trava(trava_do_plano_quelmo());
+  if (auto a = ativar_plano(GUID_EQUILIBRADO, trava); !a) return falha(a.error());
   auto ativo = ler_plano_ativo();
   if (!ativo) return falha(ativo.error());
   if (!base::iguais_sem_caixa_ascii(*ativo, GUID_EQUILIBRADO))
     return falha("O Windows aceitou, mas o plano ativo continua " + *ativo + ".");
   RestauracaoDoPlano r;
-  auto apagado = apagar_plano_quelmo();
+  auto apagado = apagar_plano_quelmo(trava);
   if (!apagado) return falha(apagado.error());
   r.plano_quelmo_apagado = *apagado;
   esquecer_backup_de_energia();

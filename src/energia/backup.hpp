@@ -2,7 +2,6 @@
 // The plan the power engine replaced, with every value it held (backup.json), and the ways back: the
 // saved plan made active again, the product plan built again from scratch, or Windows' Balanced.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +48,7 @@ Resultado<bool> existe_backup_de_energia();
 // Pretty-printed, saved atomically; an unreadable file there is set aside first.
 Resultado<void> gravar_backup_de_energia(const Backup& b);
 
-// The product plan's builder lives above this area: the shell hands it in (the report's "plan is
-// active" flag, or its error text). Without it, rebuilding the plan fails.
-void definir_montagem_do_plano_quelmo(std::function<Resultado<bool>()> montar);
-
+// Both hold the plan lock for their whole run, the rebuild included.
 Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo);
 Resultado<RestauracaoDoPlano> restaurar_padrao_do_windows();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <random>
 
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
@@ -324,9 +325,27 @@ Resultado<void> ativar_plano(std::string_view guid) {
 }
 
 Resultado<std::string> duplicar_plano_equilibrado(const Trava& trava) {
-  auto saida = acesso::rodar_comando("powercfg", {"-duplicatescheme", guid_equilibrado()}, LIMITE_S);
-  if (!saida) return falha(saida.error());
-  auto guid = extrair_guid(*saida);
+  // Every copy's GUID starts the same way: one left unnamed by a run cut short between copying and
+  // naming is taken up by the next build instead of piling up, and each new copy still gets a GUID
+  // of its own.
+  constexpr std::string_view PREFIXO_DA_COPIA = "5e0a0c1b-";
+  std::optional<std::string> guid;
+  if (auto lista = acesso::rodar_comando("powercfg", {"/list"}, LIMITE_S))
+    for (const auto& p : interpretar_lista_de_planos(*lista))
+      if (p.guid.starts_with(PREFIXO_DA_COPIA) && !base::iguais_sem_caixa_ascii(p.nome, NOME_DO_PLANO_QUELMO)) guid = p.guid;
+  std::string saida_da_copia;
+  if (!guid) {
+    std::random_device rd;
+    std::mt19937_64 g((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+    const std::uint64_t a = g(), b = g();
+    const std::string novo = fmt::format("{}{:04x}-4{:03x}-{:04x}-{:012x}", PREFIXO_DA_COPIA, a & 0xFFFF, (a >> 16) & 0xFFF,
+                                         0x8000 | ((a >> 28) & 0x3FFF), b & 0xFFFFFFFFFFFFull);
+    auto saida = acesso::rodar_comando("powercfg", {"-duplicatescheme", guid_equilibrado(), novo}, LIMITE_S);
+    if (!saida) return falha(saida.error());
+    saida_da_copia = *saida;
+    guid = extrair_guid(*saida);
+  }
+  auto* saida = &saida_da_copia;
   if (!guid)
     return falha("O Windows criou o plano mas não disse qual é o GUID dele. Resposta: " + std::string(aparar(*saida)));
   if (!base::e_guid(*guid)) return falha(nao_e_guid(*guid));
@@ -406,8 +425,12 @@ Resultado<void> gravar_ac_e_dc(std::string_view esquema, std::string_view subgru
                                            std::to_string(*v)};
     auto s = acesso::rodar_programa("powercfg", args, LIMITE_S);
     if (!s) return falha(s.error());
-    if (!s->sucesso)
-      return falha(fmt::format("o Windows recusou `{}`: {}", juntar_argumentos(args), aparar(s->saida_de_erro)));
+    if (!s->sucesso) {
+      // powercfg prints some refusals on stdout only.
+      const std::string_view motivo = aparar(s->saida_de_erro);
+      return falha(fmt::format("o Windows recusou `{}`: {}", juntar_argumentos(args),
+                               motivo.empty() ? aparar(s->saida_padrao) : motivo));
+    }
   }
   return {};
 }

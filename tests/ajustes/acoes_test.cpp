@@ -198,15 +198,15 @@ TEST_F(PlanoQuelmo, AtivaOPlanoEGuardaODeAntesSoQuandoTrocou) {
   auto e = executar(acao::PlanoQuelmo{});
   ASSERT_TRUE(e.resposta) << e.resposta.error();
   EXPECT_EQ(e.r.status, ActionStatus::Verified);
-  // The copy of High performance already holds its minimum state, unparked cores and PCIe link off.
-  EXPECT_EQ(*e.resposta, "Plano QUELMO ativo: 1 ajuste(s) aplicados e conferidos, 3 já estavam bons.");
+  // The copy of Balanced: the rows it already holds are counted, never written.
+  EXPECT_EQ(*e.resposta, "Plano QUELMO ativo: 4 ajuste(s) aplicados e conferidos, 4 já estavam bons.");
   EXPECT_EQ(e.mudancas, (std::vector<ChangeRecord>{mudancas::PowerPlan{"381b4222-f694-41f0-9685-ff5bb260df2e"}}));
   EXPECT_EQ(ajustes::plano_quelmo_esta_ativo(), ajustes::PlanoQuelmoAtivo::Ativo);
 
   auto de_novo = executar(acao::PlanoQuelmo{});
   ASSERT_TRUE(de_novo.resposta) << de_novo.resposta.error();
   EXPECT_TRUE(de_novo.mudancas.empty()) << "o plano já ativo não volta para ele mesmo no undo";
-  EXPECT_EQ(*de_novo.resposta, "Plano QUELMO ativo: 0 ajuste(s) aplicados e conferidos, 4 já estavam bons.");
+  EXPECT_EQ(*de_novo.resposta, "Plano QUELMO ativo: 0 ajuste(s) aplicados e conferidos, 8 já estavam bons.");
 
   ASSERT_TRUE(mudancas::reverter_mudanca(e.mudancas));
   EXPECT_EQ(retrato(*pc_.maquina), antes) << "o plano de antes volta e o do QUELMO sai";

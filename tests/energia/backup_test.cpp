@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "energia/pasta_de_energia.hpp"
+#include "energia/plano_quelmo.hpp"
 #include "energia/powercfg.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
@@ -117,6 +118,27 @@ TEST_F(Restaurar, ModoDinamicoEMarcador) {
   esquecer_backup_de_energia();
   EXPECT_FALSE(ler_modo_dinamico());
   EXPECT_FALSE(teste_em_andamento_existe());
+}
+
+TEST_F(Restaurar, RefazerOPlanoQuelmoSoContaQuandoOGuidENovo) {
+  usar(MaquinaDeTeste("windows11-de-fabrica"));
+  ASSERT_TRUE(montar_plano_quelmo(false));
+  const std::string antigo = achar_plano_quelmo().value().value();
+  auto r = restaurar_plano_anterior(true);
+  ASSERT_TRUE(r) << r.error();
+  const std::string novo = achar_plano_quelmo().value().value();
+  EXPECT_NE(novo, antigo);
+  EXPECT_EQ(*r, (RestauracaoDoPlano{novo, {}, true, true}));
+
+  // A delete Windows accepts and does not carry out: the build finds the old plan again.
+  so::simulado::RegraDeFalha nao_apaga{"processo.iniciar", "powercfg.exe -delete *", {}, 0};
+  nao_apaga.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar;
+  usar(MaquinaDeTeste("windows11-de-fabrica").falha(nao_apaga));
+  ASSERT_TRUE(montar_plano_quelmo(false));
+  r = restaurar_plano_anterior(true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->plano_quelmo_apagado);
+  EXPECT_FALSE(r->quelmo_refeito);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
+#include "energia/plano_quelmo.hpp"
 #include "hardware/relatorio_de_compatibilidade.hpp"
 #include "comando_de_teste.hpp"
 #include "maquina_de_hardware.hpp"
@@ -213,7 +214,11 @@ TEST_F(RelatorioNaMaquina, ErroDaSimulacaoDoPlanoPassaAdiante) {
   usar_com(sim::MaquinaDeTeste("desktop-nvidia").falha("processo.iniciar", "powercfg.exe", so::ERRO_ARQUIVO_NAO_ENCONTRADO));
   const Resposta r = chamar();
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.texto.starts_with("Não foi possível ler qual plano de energia estava ativo antes.")) << r.texto;
+  // The plan preview's own error, word for word.
+  const auto previa = energia::montar_plano_quelmo(true);
+  ASSERT_FALSE(previa);
+  EXPECT_EQ(r.texto, previa.error());
+  EXPECT_NE(r.texto.find("powercfg"), std::string::npos) << r.texto;
 }
 
 }  // namespace

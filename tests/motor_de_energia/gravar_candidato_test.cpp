@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "acesso/programas.hpp"
-#include "ajustes/plano_quelmo_minimo.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
 #include "energia/pasta_de_energia.hpp"
@@ -42,14 +41,8 @@ class Gravar : public ::testing::Test {
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
     energia::esquecer_modelo_da_maquina_para_testes();
-    energia::definir_montagem_do_plano_quelmo([]() -> Resultado<bool> {
-      auto r = ajustes::montar_plano_quelmo(false);
-      if (!r) return std::unexpected(r.error());
-      return r->plano_ativo;
-    });
   }
   void TearDown() override {
-    energia::definir_montagem_do_plano_quelmo({});
     energia::esquecer_modelo_da_maquina_para_testes();
     guarda_.reset();
   }

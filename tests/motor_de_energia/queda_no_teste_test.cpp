@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "../comum/filho_de_teste.hpp"
-#include "ajustes/plano_quelmo_minimo.hpp"
 #include "app/ganchos.hpp"
 #include "energia/backup.hpp"
 #include "energia/pasta_de_energia.hpp"
@@ -74,14 +73,8 @@ TEST(QuedaNoTeste, AAberturaSeguintePoeOPlanoDoUsuarioDeVolta) {
       ASSERT_TRUE(m) << m.error();
       so::GuardaDePlataforma guarda(sim::plataforma_simulada(*m));
       energia::esquecer_modelo_da_maquina_para_testes();
-      energia::definir_montagem_do_plano_quelmo([]() -> Resultado<bool> {
-        auto r = ajustes::montar_plano_quelmo(false);
-        if (!r) return std::unexpected(r.error());
-        return r->plano_ativo;
-      });
       const bool marcado = energia::teste_em_andamento_existe();
       const auto d = app::desfazer_teste_interrompido();
-      energia::definir_montagem_do_plano_quelmo({});
       if (!marcado) {
         EXPECT_EQ(d.tipo, app::DesfechoDaEtapa::Tipo::NadaAFazer) << "queda " << n;
         continue;

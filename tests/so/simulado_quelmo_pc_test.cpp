@@ -262,6 +262,51 @@ TEST_F(QuelmoPc, VersaoMudaODriverEOBuildQueOWindowsInforma) {
   EXPECT_EQ(rodar_quelmo_pc({"versao", pasta_, "bios", "1"}).codigo, 2);
 }
 
+TEST_F(QuelmoPc, VerbosDeEnergiaListamAtivamEMudamAMao) {
+  constexpr std::string_view EQUILIBRADO = "381b4222-f694-41f0-9685-ff5bb260df2e";
+  constexpr std::string_view ALTO = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  auto r = rodar_quelmo_pc({"energia-planos", pasta_, "--ajuste", "PROCTHROTTLEMIN"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  EXPECT_NE(r.texto.find(std::string(EQUILIBRADO) + "  Equilibrado *  tomada 5 bateria 5\n"), std::string::npos) << r.texto;
+  EXPECT_NE(r.texto.find(std::string(ALTO) + "  Alto desempenho  tomada 100 bateria 5\n"), std::string::npos) << r.texto;
+
+  // By alias or by GUIDs, on the active plan or a named one; the other side is left alone.
+  struct Caso {
+    std::vector<std::string> argumentos;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {{"energia-valor", pasta_, "ativo", "PROCTHROTTLEMAX", "tomada", "80"},
+       std::string(EQUILIBRADO) + "  Equilibrado *  tomada 80 bateria 100\n"},
+      {{"energia-valor", pasta_, std::string(EQUILIBRADO),
+        "54533251-82be-4824-96c1-47b60b740d00/BC5038F7-23E0-4960-96DA-33ABAF5935EC", "bateria", "70"},
+       std::string(EQUILIBRADO) + "  Equilibrado *  tomada 80 bateria 70\n"},
+  };
+  for (const auto& c : casos) {
+    ASSERT_EQ(rodar_quelmo_pc(c.argumentos).codigo, 0);
+    r = rodar_quelmo_pc({"energia-planos", pasta_, "--ajuste", "PROCTHROTTLEMAX"});
+    EXPECT_NE(r.texto.find(c.esperado), std::string::npos) << r.texto;
+  }
+
+  ASSERT_EQ(rodar_quelmo_pc({"energia-ativar", pasta_, std::string(ALTO)}).codigo, 0);
+  r = rodar_quelmo_pc({"energia-planos", pasta_});
+  EXPECT_NE(r.texto.find(std::string(ALTO) + "  Alto desempenho *\n"), std::string::npos) << r.texto;
+  // A change by hand is no plan switch the program asked for.
+  EXPECT_TRUE(estado().quadros.ativacoes_de_plano.empty());
+
+  for (const auto& errado : std::vector<std::vector<std::string>>{
+           {"energia-ativar", pasta_, "00000000-0000-0000-0000-000000000000"},
+           {"energia-valor", pasta_, "ativo", "NAOEXISTE", "tomada", "1"},
+           {"energia-planos", pasta_, "--ajuste", "NAOEXISTE"}}) {
+    r = rodar_quelmo_pc(errado);
+    EXPECT_EQ(r.codigo, 1) << errado[0] << ": " << r.texto;
+  }
+  EXPECT_EQ(rodar_quelmo_pc({"energia-valor", pasta_, "ativo", "PROCTHROTTLEMAX", "meio", "1"}).codigo, 2);
+  r = rodar_quelmo_pc({"energia-planos", pasta_});
+  EXPECT_NE(r.texto.find(std::string(ALTO) + "  Alto desempenho *\n"), std::string::npos) << r.texto;
+}
+
 }  // namespace
 }  // namespace quelmo::testes
 

@@ -35,6 +35,20 @@ std::optional<AjusteDescrito> ajuste_descrito(const EstadoDaMaquina& e, Raiz rai
   return d;
 }
 
+// The tree's own key and its subgroup keys, which Windows always has.
+bool ramo_da_arvore_de_energia(const EstadoDaMaquina& e, Raiz raiz, std::string_view chave) {
+  constexpr std::string_view RAIZ = R"(SYSTEM\CurrentControlSet\Control\Power\PowerSettings)";
+  if (raiz != Raiz::HKLM || chave.size() < RAIZ.size() || !base::iguais_sem_caixa_ascii(chave.substr(0, RAIZ.size()), RAIZ))
+    return false;
+  std::string_view resto = chave.substr(RAIZ.size());
+  if (resto.empty() || resto == "\\") return true;
+  if (resto.front() != '\\') return false;
+  resto.remove_prefix(1);
+  if (resto.find('\\') != std::string_view::npos) return false;
+  for (const auto& a : ajustes_de_energia(e))
+    if (base::iguais_sem_caixa_ascii(a.subgrupo, resto)) return true;
+  return false;
+}
 
 std::string alvo_da_chave(Raiz r, std::string_view chave) {
   std::string a(nome_curto_da_raiz(r));
@@ -70,7 +84,8 @@ class RegistroSimulado : public Registro {
     if (auto f = efeito_em_codigo(*c_->maquina, "registro.existe_chave", alvo_da_chave(raiz, chave))) return erro(*f);
     return c_->maquina->consultar(
         [&](const EstadoDaMaquina& e) {
-          return achar_chave(e.registro, raiz, chave) != nullptr || ajuste_descrito(e, raiz, chave).has_value();
+          return achar_chave(e.registro, raiz, chave) != nullptr || ajuste_descrito(e, raiz, chave).has_value() ||
+                 ramo_da_arvore_de_energia(e, raiz, chave);
         });
   }
 

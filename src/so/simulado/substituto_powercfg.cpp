@@ -340,6 +340,40 @@ std::vector<std::pair<std::string, std::string>> esquemas_de_energia(const Estad
   return r;
 }
 
+std::optional<AjusteEscolhido> escolher_ajuste_de_energia(const EstadoDaMaquina& e, std::string_view texto) {
+  const auto barra = texto.find('/');
+  for (const auto& a : ajustes_de_energia(e)) {
+    const bool casa = barra == std::string_view::npos
+                          ? !a.alias.empty() && base::iguais_sem_caixa_ascii(a.alias, texto)
+                          : base::iguais_sem_caixa_ascii(a.subgrupo, texto.substr(0, barra)) &&
+                                base::iguais_sem_caixa_ascii(a.guid, texto.substr(barra + 1));
+    if (casa) return AjusteEscolhido{std::string(a.subgrupo), std::string(a.guid)};
+  }
+  return std::nullopt;
+}
+
+std::pair<std::uint32_t, std::uint32_t> indices_de_energia(const EstadoDaMaquina& e, std::string_view esquema,
+                                                            const AjusteEscolhido& a) {
+  const auto c = ajuste_do_catalogo(e, a.subgrupo, a.ajuste);
+  if (!c) return {0, 0};
+  return {valor_no_esquema(e, esquema, *c, true), valor_no_esquema(e, esquema, *c, false)};
+}
+
+bool ativar_esquema_a_mao(EstadoDaMaquina& e, std::string_view esquema) {
+  if (!existe(e, esquema) || base::iguais_sem_caixa_ascii(esquema, ULTIMATE)) return false;
+  gravar_valor(garantir_esquemas(e), "ActivePowerScheme", valor_sz(base::minusculas_ascii(esquema)));
+  return true;
+}
+
+bool gravar_indice_a_mao(EstadoDaMaquina& e, std::string_view esquema, const AjusteEscolhido& a, bool tomada,
+                         std::uint32_t valor) {
+  if (!existe(e, esquema)) return false;
+  garantir_esquemas(e);
+  definir_valor(e.registro, Raiz::HKLM, fmt::format("{}\\{}\\{}\\{}", ESQUEMAS, base::minusculas_ascii(esquema), a.subgrupo, a.ajuste),
+                tomada ? "ACSettingIndex" : "DCSettingIndex", valor_dword(valor));
+  return true;
+}
+
 void registrar_substituto_powercfg() { registrar_ferramenta("powercfg.exe", powercfg); }
 
 }  // namespace quelmo::so::simulado

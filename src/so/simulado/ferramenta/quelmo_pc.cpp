@@ -81,6 +81,12 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              UNIX, UTC)
   versao <pasta> driver|windows <valor>      a versão do driver de vídeo (32.0.15.6094) ou o build do
                                              Windows (26100.2605) que a máquina informa
+  energia-planos <pasta> [--ajuste <ALIAS|subgrupo/ajuste>]
+                                             lista os planos de energia (* o ativo); com --ajuste, o
+                                             índice na tomada e na bateria desse ajuste em cada plano
+  energia-ativar <pasta> <guid>              ativa o plano à mão, como no Painel de Controle
+  energia-valor <pasta> <guid|ativo> <ALIAS|subgrupo/ajuste> tomada|bateria <valor>
+                                             muda o índice de um ajuste à mão, sem passar pelo powercfg
   modelos                                    lista os modelos
 )";
 
@@ -745,6 +751,80 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("regra de falha acrescentada\n");
+    return 0;
+  }
+
+  if (comando == "energia-planos") {
+    auto a = separar(argc, argv, {"ajuste"});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 1) return uso("energia-planos leva uma pasta");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const auto pedido = a.opcao("ajuste");
+    std::string recusa;
+    const std::string texto = m->consultar([&](const EstadoDaMaquina& e) {
+      std::string ativo, t;
+      const auto planos = simulado::esquemas_de_energia(e, ativo);
+      std::optional<simulado::AjusteEscolhido> ajuste;
+      if (pedido && !(ajuste = simulado::escolher_ajuste_de_energia(e, *pedido))) {
+        recusa = "ajuste desconhecido nesta máquina: " + *pedido;
+        return t;
+      }
+      for (const auto& [guid, nome] : planos) {
+        t += fmt::format("{}  {}{}", guid, nome, guid == ativo ? " *" : "");
+        if (ajuste) {
+          const auto [ac, dc] = simulado::indices_de_energia(e, guid, *ajuste);
+          t += fmt::format("  tomada {} bateria {}", ac, dc);
+        }
+        t += "\n";
+      }
+      return t;
+    });
+    if (!recusa.empty()) return erro(recusa);
+    std::fputs(texto.c_str(), stdout);
+    return 0;
+  }
+
+  if (comando == "energia-ativar" || comando == "energia-valor") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    const bool ativar = comando == "energia-ativar";
+    if (ativar ? a.posicionais.size() != 2 : a.posicionais.size() != 5)
+      return uso(ativar ? "energia-ativar leva uma pasta e o GUID do plano"
+                        : "energia-valor leva uma pasta, o plano, o ajuste, tomada ou bateria e o valor");
+    std::optional<std::uint64_t> valor;
+    if (!ativar) {
+      if (a.posicionais[3] != "tomada" && a.posicionais[3] != "bateria") return uso("o lado é tomada ou bateria");
+      valor = numero(a.posicionais[4]);
+      if (!valor || *valor > 0xFFFFFFFFull) return uso(fmt::format("valor inválido: {}", a.posicionais[4]));
+    }
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    std::string recusa;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      std::string esquema = a.posicionais[1];
+      if (esquema == "ativo") simulado::esquemas_de_energia(e, esquema);
+      bool feito = false;
+      if (ativar) {
+        feito = simulado::ativar_esquema_a_mao(e, esquema);
+      } else if (auto ajuste = simulado::escolher_ajuste_de_energia(e, a.posicionais[2])) {
+        feito = simulado::gravar_indice_a_mao(e, esquema, *ajuste, a.posicionais[3] == "tomada",
+                                              static_cast<std::uint32_t>(*valor));
+      } else {
+        recusa = "ajuste desconhecido nesta máquina: " + a.posicionais[2];
+        return std::unexpected(quelmo::so::ERRO_PARAMETRO_INVALIDO);
+      }
+      if (!feito) {
+        recusa = "plano de energia desconhecido: " + esquema;
+        return std::unexpected(quelmo::so::ERRO_PARAMETRO_INVALIDO);
+      }
+      return {};
+    });
+    if (!recusa.empty()) return erro(recusa);
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    if (ativar) std::printf("plano ativo: %s\n", a.posicionais[1].c_str());
+    else
+      std::printf("%s %s: %s\n", a.posicionais[2].c_str(), a.posicionais[3].c_str(), a.posicionais[4].c_str());
     return 0;
   }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Game power's start/stop hook: it follows the session watcher's record, applies game power when a
+// game starts and gives it back when it ends, and holds the Wi-Fi scan meanwhile. Safe mode does not
+// stop it: a value left raised would otherwise stay for good.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quelmo::app {
+
+// One event: a game started (its name) or ended (nothing). The game-power line, then the Wi-Fi one.
+std::pair<std::optional<std::string>, std::optional<std::string>> reagir_ao_jogo(const std::optional<std::string>& jogo);
+
+// The hook's memory between checks. A game ends only at the second check in a row without it.
+class AcompanhamentoDaEnergiaDeJogo {
+ public:
+  // One check with the game in session now; the lines to log, in order. The first check gives back
+  // what an earlier run left in force, when no game is in session.
+  std::vector<std::string> verificar(const std::optional<std::string>& jogo_agora);
+
+ private:
+  bool abertura_feita_ = false;
+  std::optional<std::string> ultimo_jogo_;
+  std::uint32_t ausencias_ = 0;
+};
+
+// The hook's body in the roster and the session query game power reads. Once, at start.
+void registrar_energia_de_jogo();
+
+}  // namespace quelmo::app
