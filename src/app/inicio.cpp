@@ -93,6 +93,7 @@ int rodar_console() {
   registrar_recuperacao();
   registrar_vigia_de_sessoes(estado);
   registrar_modo_dinamico();
+  registrar_nucleos_automaticos();
   registrar_partidas(*estado);
   registrar_vigia_da_biblioteca(*estado);
   (void)registrar_tarefa("relatar_sistema_na_abertura",

@@ -267,11 +267,14 @@ int mostrar(simulado::Maquina& m) {
   t += fmt::format("Relógio: ×{}, ligado há {}, inicializações: {}\n", e.fator_do_relogio,
                    duracao(agora - e.inicializado_utc_ns), e.inicializacoes);
   t += fmt::format("Processos ({}):\n", e.processos.size());
+  const std::uint64_t mascara_do_sistema =
+      e.processador.logicos >= 64 ? ~0ull : (1ull << std::max<std::uint32_t>(e.processador.logicos, 1)) - 1;
   for (const auto& p : e.processos)
     t += fmt::format("  {:>6}  {:<16} {:<16} início {:>10}  prioridade {:>5}  ecoqos {:<9} máscaras {}/{}  classe 0x{:x}"
-                     "  cpu {}%  {}\n",
+                     "  afinidade {}/{}  cpu {}%  {}\n",
                      p.pid, p.nome, p.usuario, std::max<std::int64_t>(0, p.inicio_utc_ns / 1'000'000'000), p.prioridade,
-                     ecoqos(p.ecoqos), p.ecoqos.controle, p.ecoqos.estado, p.prioridade, p.cpu_pct, p.caminho);
+                     ecoqos(p.ecoqos), p.ecoqos.controle, p.ecoqos.estado, p.prioridade,
+                     p.afinidade ? p.afinidade : mascara_do_sistema, mascara_do_sistema, p.cpu_pct, p.caminho);
   t += fmt::format("Serviços ({}):\n", e.servicos.size());
   for (const auto& s : e.servicos) {
     const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,
