@@ -130,6 +130,36 @@ TEST_F(ComandosDeNucleos, TesteRecusadoEnquantoOutraMedicaoLongaRoda) {
   }
 }
 
+class NucleosQueRendem : public ComandosDeNucleos {
+ protected:
+  // cs2 gives 10% more frames held on the performance cores.
+  NucleosQueRendem()
+      : ComandosDeNucleos(MaquinaDeTeste("desktop-gamer").elevado(true).processo("cs2.exe").com([](so::simulado::EstadoDaMaquina& e) {
+          for (auto& j : e.quadros.jogos)
+            if (j.processo == "cs2.exe") j.fps_nos_nucleos_de_desempenho = 1.1;
+        })) {}
+};
+
+TEST_F(NucleosQueRendem, OTesteDeixaOJogoNosDeDesempenhoEGuardaOResultado) {
+  const auto r = chamar_nucleos("cpuset_testar", nlohmann::json{{"pid", pid_}, {"executavel", "CS2.exe"}}.dump());
+  ASSERT_TRUE(r.ok) << r.texto;
+  const auto j = nlohmann::ordered_json::parse(r.texto);
+  EXPECT_EQ(j["executavel"], "cs2.exe");
+  EXPECT_EQ(j["escolha"], "SoDesempenho") << r.texto;
+  EXPECT_GT(j["fps_desempenho"].get<double>(), j["fps_todos"].get<double>() * 1.05) << r.texto;
+  EXPECT_TRUE(j["diferenca_fps"].contains("Real")) << r.texto;
+  EXPECT_EQ(mascara_do_jogo(), 4095u);
+  EXPECT_EQ(mudancas::OPERACAO_LONGA.load(), mudancas::OperacaoLonga::Nenhuma);
+  const auto guardados = turbo::ler_resultados_cpuset();
+  ASSERT_EQ(guardados.size(), 1u);
+  EXPECT_EQ(guardados.begin()->first, "cs2.exe");
+
+  const auto e = chamar_nucleos("cpuset_esquecer", R"({"executavel":"CS2.EXE"})");
+  ASSERT_TRUE(e.ok) << e.texto;
+  EXPECT_EQ(e.texto, "null");
+  EXPECT_EQ(chamar_nucleos("cpuset_resultados").texto, "[]");
+}
+
 class NucleosComVanguard : public ComandosDeNucleos {
  protected:
   NucleosComVanguard() : ComandosDeNucleos(MaquinaDeTeste("desktop-gamer").processo("cs2.exe").processo("vgc.exe")) {}
