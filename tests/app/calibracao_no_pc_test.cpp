@@ -13,6 +13,7 @@
 #include "app/inicio.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
+#include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "so/simulado/estado.hpp"
@@ -126,6 +127,10 @@ TEST_F(CalibracaoNoPc, ComOJogoAchaOCandidatoQueOJogoPremiaEDevolveOPlano) {
 
   // The person's plan is back in force; the winner goes into the product plan only when asked.
   EXPECT_EQ(energia::ler_plano_ativo().value_or(""), energia::GUID_EQUILIBRADO);
+  EXPECT_FALSE(energia::teste_em_andamento_existe());
+  const auto quelmo = energia::achar_plano_quelmo();
+  ASSERT_TRUE(quelmo);
+  EXPECT_FALSE(*quelmo) << "the product plan was made for the run and must go with it";
   const auto a = chamar_no_pc("energia_aplicar_calibrado");
   ASSERT_TRUE(a.ok) << a.texto;
   EXPECT_EQ(nlohmann::json::parse(a.texto), "Pronto: o vencedor está no plano QUELMO, conferido relendo do Windows.");
