@@ -30,9 +30,15 @@ class AplicacaoQueGuardaEventos : public casca::Aplicacao {
   std::vector<std::pair<std::string, nlohmann::json>> eventos;
 
   std::shared_ptr<casca::Janela> janela(std::string_view) override { return nullptr; }
+  std::function<void(const nlohmann::json&)> ao_passo;  // runs on the calibration's worker
+
   void emitir(std::string_view nome, std::string carga) override {
-    std::lock_guard g(m);
-    eventos.emplace_back(std::string(nome), nlohmann::json::parse(carga));
+    auto j = nlohmann::json::parse(carga);
+    {
+      std::lock_guard g(m);
+      eventos.emplace_back(std::string(nome), j);
+    }
+    if (nome == "energia:calibracao" && ao_passo) ao_passo(j);
   }
   Resultado<void> criar_bandeja(const casca::DefinicaoDaBandeja&) override { return {}; }
   Resultado<void> bandeja_figura(const std::vector<std::uint8_t>&, std::uint32_t, std::uint32_t) override { return {}; }
@@ -145,6 +151,23 @@ TEST_F(CalibracaoNoPc, SemJogoMedeACargaSinteticaEOPcParado) {
   ASSERT_FALSE(passos.empty());
   EXPECT_NE(passos[0]["frase"].get<std::string>().find("Deixe o PC parado."), std::string::npos) << passos[0];
   EXPECT_EQ(energia::ler_plano_ativo().value_or(""), energia::GUID_EQUILIBRADO);
+}
+
+TEST_F(CalibracaoNoPc, CanceladaDepoisDoTerceiroPassoDevolveOPlano) {
+  app_->ao_passo = [](const nlohmann::json& passo) {
+    if (passo["passo"] == 3) EXPECT_TRUE(chamar_no_pc("energia_calibrar_cancelar").ok);
+  };
+  const auto r = chamar_no_pc("energia_calibrar", R"({"processo":"   "})");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.texto, "Calibração cancelada.");
+  // The candidate under way finished first; nothing after it was measured.
+  EXPECT_LE(app_->passos().size(), 4u);
+  EXPECT_EQ(energia::ler_plano_ativo().value_or(""), energia::GUID_EQUILIBRADO);
+  EXPECT_FALSE(energia::teste_em_andamento_existe());
+  EXPECT_EQ(energia::achar_plano_quelmo().value_or("?"), std::nullopt);
+  const auto a = chamar_no_pc("energia_aplicar_calibrado");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.texto, "Não há vencedor para aplicar: calibre de novo.");
 }
 
 }  // namespace
