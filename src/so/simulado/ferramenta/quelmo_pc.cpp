@@ -54,7 +54,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              tiver andado <segundos> (em segundo plano; escreve o pid)
   quadros <pasta> <nome.exe> <campo> <valor> muda um campo do modelo de quadros do jogo (fator_por_plano.<guid>:
                                              o fator do FPS com esse plano ativo; ruido_do_plano: o ruído
-                                             de cada ativação, 0.015 = 1,5 %)
+                                             de cada ativação, 0.015 = 1,5 %; efeito.<ALIAS>.<valor>: o fator
+                                             do FPS quando o plano ativado tem esse valor (AC) no ajuste;
+                                             fps_nos_nucleos_de_desempenho, low_nos_nucleos_de_desempenho:
+                                             os fatores com o jogo só nos núcleos de desempenho)
   falha <pasta> <operacao> <alvo> <codigo|travar|aceito-sem-guardar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
@@ -636,8 +639,16 @@ int main(int argc, char** argv) {
       auto j = simulado::quadros_para_json(um);
       auto& modelo = j["jogos"][0];
       const std::string prefixo = "fator_por_plano.";
+      const std::string prefixo_do_efeito = "efeito.";
+      const auto ponto = campo.rfind('.');
       if (campo.starts_with(prefixo))
         modelo["fator_por_plano"][quelmo::base::minusculas_ascii(campo.substr(prefixo.size()))] = valor;
+      else if (campo.starts_with(prefixo_do_efeito) && ponto > prefixo_do_efeito.size() &&
+               campo.find_first_not_of("0123456789", ponto + 1) == std::string::npos && ponto + 1 < campo.size())
+        modelo["efeito_por_ajuste"].push_back(
+            {{"alias", campo.substr(prefixo_do_efeito.size(), ponto - prefixo_do_efeito.size())},
+             {"valor", std::stoul(campo.substr(ponto + 1))},
+             {"fator", valor}});
       else if (modelo.contains(campo) && campo != "processo")
         modelo[campo] = valor;
       else {
