@@ -76,15 +76,16 @@ RespostaDoApp chamar_no_pc(std::string_view nome, std::string argumentos = "{}")
   return r;
 }
 
-// cs2 rewards the reserve of awake cores with the quick rise together: only candidate "b" holds both,
-// about 5% over the plan in use.
+// cs2 rewards a low energy preference with the quick rise together: only candidate "b" holds both,
+// about 6% over the plan in use (the others 3% at most).
 MaquinaDeTeste pc_com_cs2() {
-  return MaquinaDeTeste("desktop-gamer").elevado(true).processo("cs2.exe").com(
+  // A slower clock than usual: on a loaded host the capture's real-time hiccups would read as frames.
+  return MaquinaDeTeste("desktop-gamer").elevado(true).fator_do_relogio(50).processo("cs2.exe").com(
       [](so::simulado::EstadoDaMaquina& e) {
         for (auto& j : e.quadros.jogos)
           if (j.processo == "cs2.exe") {
             // The performance cores' own settings: on a hybrid Intel processor the candidates write those.
-            j.efeito_por_ajuste = {{"CPMINCORES1", 50, 1.02}, {"PERFINCTHRESHOLD1", 30, 1.03}};
+            j.efeito_por_ajuste = {{"PERFEPP1", 13, 1.03}, {"PERFINCTHRESHOLD1", 30, 1.03}};
             j.ruido_do_plano = 0.002;
           }
       });

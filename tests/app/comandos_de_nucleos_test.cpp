@@ -132,12 +132,17 @@ TEST_F(ComandosDeNucleos, TesteRecusadoEnquantoOutraMedicaoLongaRoda) {
 
 class NucleosQueRendem : public ComandosDeNucleos {
  protected:
-  // cs2 gives 10% more frames held on the performance cores.
+  // cs2 gives 20% more frames, and steadier ones, held on the performance cores; a slower clock than
+  // usual keeps a loaded host's real-time hiccups out of the six readings.
   NucleosQueRendem()
-      : ComandosDeNucleos(MaquinaDeTeste("desktop-gamer").elevado(true).processo("cs2.exe").com([](so::simulado::EstadoDaMaquina& e) {
-          for (auto& j : e.quadros.jogos)
-            if (j.processo == "cs2.exe") j.fps_nos_nucleos_de_desempenho = 1.1;
-        })) {}
+      : ComandosDeNucleos(MaquinaDeTeste("desktop-gamer").elevado(true).fator_do_relogio(50).processo("cs2.exe").com(
+            [](so::simulado::EstadoDaMaquina& e) {
+              for (auto& j : e.quadros.jogos)
+                if (j.processo == "cs2.exe") {
+                  j.fps_nos_nucleos_de_desempenho = 1.2;
+                  j.engasgos_por_minuto = 0;
+                }
+            })) {}
 };
 
 TEST_F(NucleosQueRendem, OTesteDeixaOJogoNosDeDesempenhoEGuardaOResultado) {
