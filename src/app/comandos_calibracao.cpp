@@ -40,6 +40,7 @@ constexpr so::Duracao LIMITE_DA_APLICACAO = std::chrono::minutes(2);
 std::string recusa_da_calibracao(const GuardaDeOperacaoLonga& g) {
   switch (g.dona()) {
     case OperacaoLonga::Calibracao: return std::string(CALIBRACAO_RODANDO);
+    case OperacaoLonga::TesteDeNucleos:
     case OperacaoLonga::Prova: return "A prova do Vazezevr está rodando e troca o plano de energia. Espere ela terminar.";
     default: return g.recusa();
   }

@@ -95,6 +95,7 @@ int rodar_console() {
   registrar_vigia_de_sessoes(estado);
   registrar_modo_dinamico();
   registrar_energia_de_jogo();
+  registrar_nucleos_automaticos();
   registrar_partidas(*estado);
   registrar_vigia_da_biblioteca(*estado);
   registrar_cores_na_abertura();

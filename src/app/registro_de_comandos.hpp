@@ -62,6 +62,8 @@ void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
 void registrar_modo_dinamico();
 // The core-set results per game: list and forget (comandos_nucleos.cpp).
 void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
+// The roster's "nucleos_automaticos" body (comandos_nucleos.cpp).
+void registrar_nucleos_automaticos();
 // Display colours, the preferred graphics card per game, the shader caches (comandos_cores.cpp).
 void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 // Frame generation: detection, the measured round, comparison and best choice (comandos_framegen.cpp).

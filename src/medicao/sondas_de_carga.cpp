@@ -37,6 +37,7 @@ std::uint64_t passo_de_carga(std::uint64_t x) {
 }
 
 std::vector<std::vector<double>> sondar_resposta_do_processador() {
+  if (auto* c = so::carga()) return c->rajadas_de_resposta();
   auto& relogio = so::relogio();
   std::vector<std::vector<double>> rodadas(5);
   for (auto& r : rodadas) r.reserve(200);
@@ -59,6 +60,10 @@ std::vector<std::vector<double>> sondar_resposta_do_processador() {
 }
 
 RajadasMedidas sondar_rajadas(std::uint32_t segundos_pedidos, std::uint32_t unidades) {
+  if (auto* c = so::carga()) {
+    auto t = c->carga_em_tiques(segundos_pedidos, unidades);
+    return RajadasMedidas{t.por_segundo, std::move(t.duracoes_ms)};
+  }
   auto& relogio = so::relogio();
   RajadasMedidas r;
   PeriodoDe1ms periodo;

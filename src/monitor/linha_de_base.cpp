@@ -187,6 +187,7 @@ std::string recusa_da_medicao(mudancas::OperacaoLonga dona) {
     case OperacaoLonga::Travada: return "O teste da travada está rodando. Espere ele terminar.";
     case OperacaoLonga::RestaurarTudo: return "O desfazer tudo já está rodando. Espere ele terminar.";
     case OperacaoLonga::Calibracao: return "Já tem uma calibração rodando.";
+    case OperacaoLonga::TesteDeNucleos: return "O teste de núcleos está rodando. Espere ele terminar.";
     case OperacaoLonga::MedicaoDeDesempenho:
     case OperacaoLonga::Nenhuma: break;
   }

@@ -112,6 +112,8 @@ std::optional<Quadros> resumir_quadros_do_candidato(double fps, std::span<const 
 }
 
 std::uint64_t unidades_por_fatia() {
+  // A simulated processor's figure belongs to its machine, not to the process: never kept.
+  if (auto* c = so::carga()) return std::max<std::uint64_t>(1, c->unidades_em_4ms());
   static std::once_flag uma_vez;
   static std::uint64_t valor = 1;
   std::call_once(uma_vez, [] {

@@ -173,13 +173,13 @@ GuardaDeOperacaoLonga::GuardaDeOperacaoLonga(OperacaoLonga quem) : quem_(quem) {
     dona_ = livre;
     return;
   }
-  if (quem == OperacaoLonga::Prova) PROVA_RODANDO = true;
+  if (quem == OperacaoLonga::Prova || quem == OperacaoLonga::TesteDeNucleos) PROVA_RODANDO = true;
   if (quem == OperacaoLonga::Travada) TRAVADA_RODANDO = true;
 }
 
 GuardaDeOperacaoLonga::~GuardaDeOperacaoLonga() {
   if (!tomada_) return;
-  if (quem_ == OperacaoLonga::Prova) PROVA_RODANDO = false;
+  if (quem_ == OperacaoLonga::Prova || quem_ == OperacaoLonga::TesteDeNucleos) PROVA_RODANDO = false;
   if (quem_ == OperacaoLonga::Travada) TRAVADA_RODANDO = false;
   OPERACAO_LONGA = OperacaoLonga::Nenhuma;
 }
@@ -192,6 +192,7 @@ std::string GuardaDeOperacaoLonga::recusa() const {
     case OperacaoLonga::RestaurarTudo: return "O desfazer tudo já está rodando. Espere ele terminar.";
     case OperacaoLonga::MedicaoDeDesempenho: return "Já há uma medição de desempenho rodando.";
     case OperacaoLonga::Calibracao: return "Já tem uma calibração rodando.";
+    case OperacaoLonga::TesteDeNucleos: return "O teste de núcleos está rodando. Espere ele terminar.";
     case OperacaoLonga::Nenhuma: break;
   }
   return {};

@@ -82,13 +82,14 @@ enum class OperacaoLonga : std::uint8_t {
   RestaurarTudo = 3,
   MedicaoDeDesempenho = 4,
   Calibracao = 5,
+  TesteDeNucleos = 6,
 };
 
 inline std::atomic<OperacaoLonga> OPERACAO_LONGA{OperacaoLonga::Nenhuma};
 
 // Takes the flag with a compare-exchange on construction; when it is held, names who holds it. A
-// taken flag is given back on destruction. Prova and Travada also raise PROVA_RODANDO /
-// TRAVADA_RODANDO while they hold it, for those flags' readers.
+// taken flag is given back on destruction. Prova and TesteDeNucleos also raise PROVA_RODANDO, Travada
+// raises TRAVADA_RODANDO, while they hold it, for those flags' readers.
 class GuardaDeOperacaoLonga {
  public:
   explicit GuardaDeOperacaoLonga(OperacaoLonga quem);

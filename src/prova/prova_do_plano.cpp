@@ -109,6 +109,7 @@ std::string recusa_da_prova(mudancas::OperacaoLonga dona) {
     case mudancas::OperacaoLonga::Travada: return "O teste da travada está rodando. Espere ele terminar.";
     case mudancas::OperacaoLonga::MedicaoDeDesempenho: return "Já há uma medição de desempenho rodando.";
     case mudancas::OperacaoLonga::Calibracao: return "Já tem uma calibração rodando.";
+    case mudancas::OperacaoLonga::TesteDeNucleos:
     case mudancas::OperacaoLonga::Prova:
     case mudancas::OperacaoLonga::Nenhuma: break;
   }

@@ -34,6 +34,18 @@ struct TemposDoProcesso {
   std::uint64_t usuario_100ns = 0;
 };
 
+// The two masks GetProcessAffinityMask answers.
+struct AfinidadesDoProcesso {
+  std::uint64_t processo = 0;  // the processors it may run on now
+  std::uint64_t sistema = 0;   // the processors of its group the system lets it use
+  bool operator==(const AfinidadesDoProcesso&) const = default;
+};
+
+// OpenProcess access rights.
+inline constexpr std::uint32_t DIREITO_DE_DEFINIR_INFORMACAO = 0x0200;    // PROCESS_SET_INFORMATION
+inline constexpr std::uint32_t DIREITO_DE_CONSULTA = 0x0400;              // PROCESS_QUERY_INFORMATION
+inline constexpr std::uint32_t DIREITO_DE_CONSULTA_LIMITADA = 0x1000;     // PROCESS_QUERY_LIMITED_INFORMATION
+
 class ControleDeProcessos {
  public:
   virtual ~ControleDeProcessos() = default;
@@ -45,6 +57,14 @@ class ControleDeProcessos {
   virtual ResultadoDoSo<void> definir_ecoqos(std::uint32_t pid, EstadoEcoQos estado) = 0;
   virtual ResultadoDoSo<std::uint64_t> afinidade(std::uint32_t pid) = 0;
   virtual ResultadoDoSo<void> definir_afinidade(std::uint32_t pid, std::uint64_t mascara) = 0;
+  // OpenProcess with exactly these rights (the handle is closed again at once).
+  virtual ResultadoDoSo<void> abrir_com(std::uint32_t pid, std::uint32_t /*direitos*/) { return abrir(pid); }
+  // Both masks, through a handle opened with the limited query right only.
+  virtual ResultadoDoSo<AfinidadesDoProcesso> afinidades(std::uint32_t pid) {
+    auto m = afinidade(pid);
+    if (!m) return std::unexpected(m.error());
+    return AfinidadesDoProcesso{*m, *m};
+  }
   // Toolhelp thread snapshot of one process.
   virtual ResultadoDoSo<std::vector<InformacaoDeThread>> threads(std::uint32_t pid) = 0;
   // ResumeThread: the suspend count before the call.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "so/arquivos.hpp"
+#include "so/carga.hpp"
 #include "so/contadores.hpp"
 #include "so/controle.hpp"
 #include "so/driver_amd.hpp"
@@ -43,6 +44,8 @@ struct Plataforma {
   std::shared_ptr<Janelas> janelas;
   // ICMP echoes; null where the back end has none (every echo then goes unanswered).
   std::shared_ptr<Rede> rede;
+  // The probe's and the synthetic load's processor work; null: done for real on this host.
+  std::shared_ptr<CargaDoProcessador> carga;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -66,6 +69,7 @@ inline Contadores* contadores() { return plataforma().contadores.get(); }
 inline SensoresNvidia* sensores_nvidia() { return plataforma().sensores_nvidia.get(); }
 inline Janelas* janelas() { return plataforma().janelas.get(); }
 inline Rede* rede() { return plataforma().rede.get(); }
+inline CargaDoProcessador* carga() { return plataforma().carga.get(); }
 
 // The platform now installed (null when none).
 std::shared_ptr<Plataforma> plataforma_atual();

@@ -317,7 +317,8 @@ TEST_F(QuelmoPc, QuadrosMudaOModeloDoJogoERecusaOQueOArquivoRecusaria) {
   ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
   const std::string quelmo = "11111111-2222-3333-4444-555555555555";
   for (const auto& [campo, valor] : std::vector<std::pair<std::string, std::string>>{
-           {"cpu_ms", "2.5"}, {"fator_por_plano." + quelmo, "1.08"}, {"ruido_do_plano", "0.015"}, {"gerador", "FSR"}}) {
+           {"cpu_ms", "2.5"}, {"fator_por_plano." + quelmo, "1.08"}, {"ruido_do_plano", "0.015"}, {"gerador", "FSR"},
+           {"efeito.CPMINCORES1.50", "1.05"}, {"fps_nos_nucleos_de_desempenho", "1.1"}}) {
     const auto r = rodar_quelmo_pc({"quadros", pasta_, "cs2.exe", campo, valor});
     ASSERT_EQ(r.codigo, 0) << campo << ": " << r.texto;
   }
@@ -329,8 +330,11 @@ TEST_F(QuelmoPc, QuadrosMudaOModeloDoJogoERecusaOQueOArquivoRecusaria) {
   EXPECT_EQ(it->gerador, "FSR");
   EXPECT_EQ(it->ruido_do_plano, 0.015);
   EXPECT_EQ(it->fator_por_plano, (std::vector<std::pair<std::string, double>>{{quelmo, 1.08}}));
+  EXPECT_EQ(it->efeito_por_ajuste, (std::vector<sim::EfeitoDeAjuste>{{"CPMINCORES1", 50, 1.05}}));
+  EXPECT_EQ(it->fps_nos_nucleos_de_desempenho, 1.1);
   for (const auto& [campo, valor] : std::vector<std::pair<std::string, std::string>>{
-           {"cpu_ms", "-1"}, {"fator_por_plano." + quelmo, "0"}, {"nao_existe", "1"}, {"processo", "outro.exe"}}) {
+           {"cpu_ms", "-1"}, {"fator_por_plano." + quelmo, "0"}, {"nao_existe", "1"}, {"processo", "outro.exe"},
+           {"efeito.CPMINCORES1.50", "0"}, {"efeito.CPMINCORES1.x", "1.1"}, {"fps_nos_nucleos_de_desempenho", "0"}}) {
     const auto r = rodar_quelmo_pc({"quadros", pasta_, "cs2.exe", campo, valor});
     EXPECT_EQ(r.codigo, 2) << campo << ": " << r.texto;
   }

@@ -455,6 +455,15 @@ ResultadoDoSo<std::uint64_t> ControlePosix::afinidade(std::uint32_t pid) {
   return m;
 }
 
+// The system mask is every processor the host has configured (the first 64).
+ResultadoDoSo<AfinidadesDoProcesso> ControlePosix::afinidades(std::uint32_t pid) {
+  auto m = afinidade(pid);
+  if (!m) return erro(m.error());
+  const long n = ::sysconf(_SC_NPROCESSORS_CONF);
+  const std::uint64_t sistema = n >= 64 ? ~0ull : (n > 0 ? (1ull << n) - 1 : *m);
+  return AfinidadesDoProcesso{*m, sistema | *m};
+}
+
 ResultadoDoSo<void> ControlePosix::definir_afinidade(std::uint32_t pid, std::uint64_t mascara) {
   if (mascara == 0) return erro(ERRO_PARAMETRO_INVALIDO);
   cpu_set_t c;

@@ -68,6 +68,7 @@ class ControlePosix : public ControleDeProcessos {
   ResultadoDoSo<void> definir_ecoqos(std::uint32_t pid, EstadoEcoQos estado) override;
   ResultadoDoSo<std::uint64_t> afinidade(std::uint32_t pid) override;
   ResultadoDoSo<void> definir_afinidade(std::uint32_t pid, std::uint64_t mascara) override;
+  ResultadoDoSo<AfinidadesDoProcesso> afinidades(std::uint32_t pid) override;
   ResultadoDoSo<std::vector<InformacaoDeThread>> threads(std::uint32_t pid) override;
   ResultadoDoSo<std::uint32_t> retomar_thread(std::uint32_t tid) override;
   ResultadoDoSo<std::uint32_t> suspender_thread(std::uint32_t tid) override;

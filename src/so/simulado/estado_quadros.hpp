@@ -13,6 +13,15 @@ namespace quelmo::so::simulado {
 
 struct EstadoDaMaquina;
 
+// One processor setting's pull on the frame rate: while the scheme last activated holds `valor` (AC)
+// for the setting Windows names `alias`, the game's frames come `fator` times as fast.
+struct EfeitoDeAjuste {
+  std::string alias;
+  std::uint32_t valor = 0;
+  double fator = 1;
+  bool operator==(const EfeitoDeAjuste&) const = default;
+};
+
 struct ModeloDeQuadros {
   std::string processo;                                  // "cs2.exe"
   std::string api = "DXGI";                              // PresentRuntime: "DXGI", "D3D9", "Other"
@@ -45,6 +54,12 @@ struct ModeloDeQuadros {
   // rounds on one plan spread like real ones. An empty list: the plan changes nothing.
   std::vector<std::pair<std::string, double>> fator_por_plano;
   double ruido_do_plano = 0;
+  // Effects of the processor settings of each activated scheme, multiplied with its plan factor.
+  std::vector<EfeitoDeAjuste> efeito_por_ajuste;
+  // While the game's affinity lies within the performance cores of a hybrid processor: its frame
+  // rate and its 1% low (the spread of its frame costs shrinks by this factor) change by these.
+  double fps_nos_nucleos_de_desempenho = 1;
+  double low_nos_nucleos_de_desempenho = 1;
   bool operator==(const ModeloDeQuadros&) const = default;
 };
 
@@ -62,6 +77,8 @@ struct AtivacaoDePlano {
   std::string guid;  // lower case
   std::int64_t utc_ns = 0;
   bool mantida = true;
+  // The scheme's processor settings then, (alias, AC value): what the settings' effects look at.
+  std::vector<std::pair<std::string, std::uint32_t>> ajustes;
   bool operator==(const AtivacaoDePlano&) const = default;
 };
 

@@ -263,6 +263,25 @@ class ControleSimulado : public ControleDeProcessos {
     return no_processo(pid, [&](ProcessoSimulado& p) { p.afinidade = mascara; });
   }
 
+  ResultadoDoSo<void> abrir_com(std::uint32_t pid, std::uint32_t direitos) override {
+    auto a = acesso("controle.abrir", pid, so_consulta_limitada(direitos));
+    if (!a) return erro(a.error());
+    return {};
+  }
+
+  ResultadoDoSo<AfinidadesDoProcesso> afinidades(std::uint32_t pid) override {
+    auto a = acesso("controle.afinidade", pid, true);
+    if (!a) return erro(a.error());
+    std::uint64_t m;
+    if (a->filho) {
+      std::lock_guard g(a->filho->m);
+      m = a->filho->afinidade;
+    } else {
+      m = a->processo.afinidade;
+    }
+    return AfinidadesDoProcesso{m ? m : a->mascara_do_sistema, a->mascara_do_sistema};
+  }
+
   ResultadoDoSo<std::vector<InformacaoDeThread>> threads(std::uint32_t pid) override {
     if (auto f = efeito_em_codigo(*c_->maquina, "controle.threads", std::to_string(pid))) return erro(*f);
     if (auto n = c_->filhos->achar(pid)) {
@@ -331,8 +350,13 @@ class ControleSimulado : public ControleDeProcessos {
     std::uint64_t mascara_do_sistema = 1;
   };
 
-  // OpenProcess with the rights these calls need.
-  ResultadoDoSo<Alvo> acesso(std::string_view operacao, std::uint32_t pid) {
+  static bool so_consulta_limitada(std::uint32_t direitos) {
+    return direitos != 0 && (direitos & ~DIREITO_DE_CONSULTA_LIMITADA) == 0;
+  }
+
+  // OpenProcess with the rights these calls need. The limited query right alone opens protected
+  // processes and, elevated, other accounts' ones, as on Windows.
+  ResultadoDoSo<Alvo> acesso(std::string_view operacao, std::uint32_t pid, bool limitado = false) {
     Alvo a;
     a.filho = c_->filhos->achar(pid);
     std::string usuario;
@@ -355,7 +379,7 @@ class ControleSimulado : public ControleDeProcessos {
       return erro(*f);
     if (a.filho) return a;
     if (!achado || pid == 0) return erro(ERRO_PARAMETRO_INVALIDO);
-    if (a.processo.protegido) return erro(ERRO_ACESSO_NEGADO);
+    if (a.processo.protegido && !limitado) return erro(ERRO_ACESSO_NEGADO);
     if (!mesmo_nome(a.processo.usuario, usuario) && !c_->elevado()) return erro(ERRO_ACESSO_NEGADO);
     return a;
   }

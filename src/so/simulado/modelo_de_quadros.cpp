@@ -90,10 +90,10 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
                                std::vector<QuadroSimulado>& saida) {
   const auto& m = j.modelo;
   std::mt19937_64 r(misturar(m.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2)));
-  std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido));
+  std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido) / std::max(0.05, j.fator_do_low_dos_nucleos));
   std::lognormal_distribution<double> espalho(0.0, 0.3);
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  const double plano = fator_do_plano_em(j, bloco * 1'000'000'000);
+  const double plano = fator_do_plano_em(j, bloco * 1'000'000'000) * std::max(0.05, j.fator_dos_nucleos);
   const double cpu = custo_de_cpu(j) / plano, gpu = custo_de_gpu(j) / plano, piso = piso_ms(j);
   const double tipico = quadro_tipico_ms(j);
   const double chance_de_engasgo = std::max(0.0, m.engasgos_por_minuto) / 60.0 * tipico / 1000.0;
@@ -285,7 +285,11 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         if (i.tipo == TipoDeIncidente::Engasgo && (i.alvo.empty() || mesmo_nome(i.alvo, p.nome)))
           j.engasgos_marcados.emplace_back(i.inicio_utc_ns - e.inicializado_utc_ns, i.valor);
       std::sort(j.engasgos_marcados.begin(), j.engasgos_marcados.end());
-      if (!modelo.fator_por_plano.empty()) {
+      if (e.processador.hibrido && p.afinidade != 0 && (p.afinidade & ~e.processador.mascara_desempenho) == 0) {
+        j.fator_dos_nucleos = modelo.fps_nos_nucleos_de_desempenho;
+        j.fator_do_low_dos_nucleos = modelo.low_nos_nucleos_de_desempenho;
+      }
+      if (!modelo.fator_por_plano.empty() || !modelo.efeito_por_ajuste.empty()) {
         std::uint64_t n = 0;
         for (const auto& a : e.quadros.ativacoes_de_plano) {
           ++n;
@@ -293,6 +297,9 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
           double f = 1;
           for (const auto& [guid, fator] : modelo.fator_por_plano)
             if (mesmo_nome(guid, a.guid)) f = fator;
+          for (const auto& efeito : modelo.efeito_por_ajuste)
+            for (const auto& [alias, valor] : a.ajustes)
+              if (mesmo_nome(alias, efeito.alias) && valor == efeito.valor) f *= efeito.fator;
           // Drawn from the activation's place in the log: the same run gives the same rounds.
           std::mt19937_64 g(misturar(modelo.semente ^ misturar(n * 0x9E3779B97F4A7C15ull)));
           std::normal_distribution<double> d(0.0, std::max(0.0, modelo.ruido_do_plano));
@@ -395,6 +402,11 @@ Json fatores_para_json(const std::vector<std::pair<std::string, double>>& fatore
   for (const auto& [guid, f] : fatores) j[guid] = f;
   return j;
 }
+Json efeitos_para_json(const std::vector<EfeitoDeAjuste>& efeitos) {
+  Json j = Json::array();
+  for (const auto& e : efeitos) j.push_back({{"alias", e.alias}, {"valor", e.valor}, {"fator", e.fator}});
+  return j;
+}
 }  // namespace
 
 Json quadros_para_json(const EstadoDosQuadros& q) {
@@ -423,13 +435,19 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                      {"custo_da_disputa", m.custo_da_disputa},
                      {"semente", m.semente},
                      {"fator_por_plano", fatores_para_json(m.fator_por_plano)},
-                     {"ruido_do_plano", m.ruido_do_plano}});
+                     {"ruido_do_plano", m.ruido_do_plano},
+                     {"efeito_por_ajuste", efeitos_para_json(m.efeito_por_ajuste)},
+                     {"fps_nos_nucleos_de_desempenho", m.fps_nos_nucleos_de_desempenho},
+                     {"low_nos_nucleos_de_desempenho", m.low_nos_nucleos_de_desempenho}});
   Json sessoes = Json::array();
   for (const auto& s : q.sessoes_do_presentmon)
     sessoes.push_back({{"nome", s.nome}, {"pid", s.pid}, {"inicializacao", s.inicializacao}});
   Json ativacoes = Json::array();
-  for (const auto& a : q.ativacoes_de_plano)
-    ativacoes.push_back({{"guid", a.guid}, {"utc_ns", a.utc_ns}, {"mantida", a.mantida}});
+  for (const auto& a : q.ativacoes_de_plano) {
+    Json ajustes = Json::object();
+    for (const auto& [alias, valor] : a.ajustes) ajustes[alias] = valor;
+    ativacoes.push_back({{"guid", a.guid}, {"utc_ns", a.utc_ns}, {"mantida", a.mantida}, {"ajustes", std::move(ajustes)}});
+  }
   return Json{{"jogos", std::move(jogos)},
               {"sessoes_do_presentmon", std::move(sessoes)},
               {"ativacoes_de_plano", std::move(ativacoes)}};
@@ -478,6 +496,23 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
         }
       }
       if (!std::isfinite(m.ruido_do_plano) || m.ruido_do_plano < 0) errar(o + ".ruido_do_plano", "esperado zero ou mais");
+      if (const Json* efeitos = lista(v, "efeito_por_ajuste", o)) {
+        for (const auto& x : *efeitos) {
+          const std::string oe = o + ".efeito_por_ajuste";
+          if (!x.is_object()) errar(oe, "esperado um objeto {alias, valor, fator}");
+          EfeitoDeAjuste ef;
+          ler(x, "alias", ef.alias, oe);
+          ler(x, "valor", ef.valor, oe);
+          ler(x, "fator", ef.fator, oe);
+          if (ef.alias.empty() || !std::isfinite(ef.fator) || ef.fator <= 0)
+            errar(oe, "esperado um alias e um fator maior que zero");
+          m.efeito_por_ajuste.push_back(std::move(ef));
+        }
+      }
+      ler(v, "fps_nos_nucleos_de_desempenho", m.fps_nos_nucleos_de_desempenho, o);
+      ler(v, "low_nos_nucleos_de_desempenho", m.low_nos_nucleos_de_desempenho, o);
+      for (double x : {m.fps_nos_nucleos_de_desempenho, m.low_nos_nucleos_de_desempenho})
+        if (!std::isfinite(x) || x <= 0) errar(o, "os fatores dos núcleos de desempenho são maiores que zero");
       for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
                        m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
         if (!std::isfinite(x) || x < 0) errar(o, "custos, taxas e limites são números finitos, zero ou mais");
@@ -503,6 +538,9 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "guid", a.guid, o);
       ler(v, "utc_ns", a.utc_ns, o);
       ler(v, "mantida", a.mantida, o);
+      if (auto it = v.find("ajustes"); it != v.end() && it->is_object())
+        for (const auto& [alias, valor] : it->items())
+          if (valor.is_number_unsigned()) a.ajustes.emplace_back(alias, valor.get<std::uint32_t>());
       q.ativacoes_de_plano.push_back(std::move(a));
     }
   }

@@ -50,6 +50,9 @@ struct JogoEmExecucao {
   // The frame-rate factor of the power scheme in force from each instant on (nanoseconds since boot,
   // noise included), in time order; empty: 1 throughout.
   std::vector<std::pair<std::int64_t, double>> fatores_do_plano;
+  // The performance-core factors in force now (1 while the game may use every core).
+  double fator_dos_nucleos = 1;
+  double fator_do_low_dos_nucleos = 1;
 };
 
 // The factor in force at `ns_desde_o_boot`.

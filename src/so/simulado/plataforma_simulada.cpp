@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "so/plataforma.hpp"
+#include "so/simulado/carga_simulada.hpp"
 #include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/hospedeiro.hpp"
@@ -96,6 +97,7 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->driver_intel = criar_driver_intel_simulado(maquina);
   p->contadores = criar_contadores_simulados(maquina);
   p->sensores_nvidia = criar_sensores_nvidia_simulados(maquina);
+  p->carga = criar_carga_simulada(maquina);
   return p;
 }
 

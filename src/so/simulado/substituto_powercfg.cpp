@@ -8,6 +8,7 @@
 #include <random>
 
 #include "base/textos.hpp"
+#include "so/simulado/carga_simulada.hpp"
 #include "so/simulado/cpu_simulada.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/planos_de_energia.hpp"
@@ -134,7 +135,8 @@ std::uint32_t ativar(std::string_view guid, Maquina& m, SaidaDoSubstituto& s) {
   const auto agora = m.agora_utc_ns();
   auto r = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
     if (mantida) gravar_valor(garantir_esquemas(e), "ActivePowerScheme", valor_sz(base::minusculas_ascii(guid)));
-    e.quadros.ativacoes_de_plano.push_back({base::minusculas_ascii(guid), agora, mantida});
+    e.quadros.ativacoes_de_plano.push_back(
+        {base::minusculas_ascii(guid), agora, mantida, ajustes_do_processador_no_esquema(e, guid)});
     return {};
   });
   return r ? 0 : nao_existe(s);

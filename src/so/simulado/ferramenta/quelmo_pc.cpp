@@ -59,7 +59,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              tiver andado <segundos> (em segundo plano; escreve o pid)
   quadros <pasta> <nome.exe> <campo> <valor> muda um campo do modelo de quadros do jogo (fator_por_plano.<guid>:
                                              o fator do FPS com esse plano ativo; ruido_do_plano: o ruído
-                                             de cada ativação, 0.015 = 1,5 %)
+                                             de cada ativação, 0.015 = 1,5 %; efeito.<ALIAS>.<valor>: o fator
+                                             do FPS quando o plano ativado tem esse valor (AC) no ajuste;
+                                             fps_nos_nucleos_de_desempenho, low_nos_nucleos_de_desempenho:
+                                             os fatores com o jogo só nos núcleos de desempenho)
   falha <pasta> <operacao> <alvo> <codigo|travar|aceito-sem-guardar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
@@ -295,11 +298,14 @@ int mostrar(simulado::Maquina& m) {
   t += fmt::format("Relógio: ×{}, ligado há {}, inicializações: {}\n", e.fator_do_relogio,
                    duracao(agora - e.inicializado_utc_ns), e.inicializacoes);
   t += fmt::format("Processos ({}):\n", e.processos.size());
+  const std::uint64_t mascara_do_sistema =
+      e.processador.logicos >= 64 ? ~0ull : (1ull << std::max<std::uint32_t>(e.processador.logicos, 1)) - 1;
   for (const auto& p : e.processos)
     t += fmt::format("  {:>6}  {:<16} {:<16} início {:>10}  prioridade {:>5}  ecoqos {:<9} máscaras {}/{}  classe 0x{:x}"
-                     "  cpu {}%  {}\n",
+                     "  afinidade {}/{}  cpu {}%  {}\n",
                      p.pid, p.nome, p.usuario, std::max<std::int64_t>(0, p.inicio_utc_ns / 1'000'000'000), p.prioridade,
-                     ecoqos(p.ecoqos), p.ecoqos.controle, p.ecoqos.estado, p.prioridade, p.cpu_pct, p.caminho);
+                     ecoqos(p.ecoqos), p.ecoqos.controle, p.ecoqos.estado, p.prioridade,
+                     p.afinidade ? p.afinidade : mascara_do_sistema, mascara_do_sistema, p.cpu_pct, p.caminho);
   t += fmt::format("Serviços ({}):\n", e.servicos.size());
   for (const auto& s : e.servicos) {
     const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,
@@ -699,8 +705,16 @@ int main(int argc, char** argv) {
       auto j = simulado::quadros_para_json(um);
       auto& modelo = j["jogos"][0];
       const std::string prefixo = "fator_por_plano.";
+      const std::string prefixo_do_efeito = "efeito.";
+      const auto ponto = campo.rfind('.');
       if (campo.starts_with(prefixo))
         modelo["fator_por_plano"][quelmo::base::minusculas_ascii(campo.substr(prefixo.size()))] = valor;
+      else if (campo.starts_with(prefixo_do_efeito) && ponto > prefixo_do_efeito.size() &&
+               campo.find_first_not_of("0123456789", ponto + 1) == std::string::npos && ponto + 1 < campo.size())
+        modelo["efeito_por_ajuste"].push_back(
+            {{"alias", campo.substr(prefixo_do_efeito.size(), ponto - prefixo_do_efeito.size())},
+             {"valor", std::stoul(campo.substr(ponto + 1))},
+             {"fator", valor}});
       else if (modelo.contains(campo) && campo != "processo")
         modelo[campo] = valor;
       else {
