@@ -75,13 +75,10 @@ std::shared_ptr<so::DriverNvidia> driver_com_vibracao() {
   return c.carregada ? atual : nullptr;
 }
 
-std::optional<so::TelaNvidia> tela_da_saida(const std::shared_ptr<so::DriverNvidia>& d, std::uint32_t indice) {
-  auto r = vibracao_no_prazo<std::optional<so::TelaNvidia>>([d, indice]() -> std::optional<so::TelaNvidia> {
-    so::TelaNvidia t = 0;
-    if (d->tela_nvidia(indice, t) != so::NVAPI_OK || t == 0) return std::nullopt;
-    return t;
-  });
-  return r ? *r : std::nullopt;
+std::optional<so::TelaNvidia> tela_da_saida(so::DriverNvidia& d, std::uint32_t indice) {
+  so::TelaNvidia t = 0;
+  if (d.tela_nvidia(indice, t) != so::NVAPI_OK || t == 0) return std::nullopt;
+  return t;
 }
 
 bool ok_adlx(so::ResultadoAdlx r) {
@@ -157,11 +154,12 @@ std::vector<std::uint32_t> listar_saidas_nvidia_com_vibracao() {
 std::optional<so::VibracaoNvidia> ler_vibracao_da_saida(std::uint32_t indice) {
   auto d = driver_com_vibracao();
   if (!d) return std::nullopt;
-  const auto tela = tela_da_saida(d, indice);
-  if (!tela) return std::nullopt;
-  auto r = vibracao_no_prazo<std::optional<so::VibracaoNvidia>>([d, t = *tela]() -> std::optional<so::VibracaoNvidia> {
+  // The handle and the call share one deadline.
+  auto r = vibracao_no_prazo<std::optional<so::VibracaoNvidia>>([d, indice]() -> std::optional<so::VibracaoNvidia> {
+    const auto t = tela_da_saida(*d, indice);
+    if (!t) return std::nullopt;
     so::VibracaoNvidia info{so::VERSAO_DA_VIBRACAO_NVIDIA, 0, 0, 0, 0};
-    if (d->ler_vibracao(t, 0, info) != so::NVAPI_OK) return std::nullopt;
+    if (d->ler_vibracao(*t, 0, info) != so::NVAPI_OK) return std::nullopt;
     return info;
   });
   return r ? *r : std::nullopt;
@@ -170,11 +168,10 @@ std::optional<so::VibracaoNvidia> ler_vibracao_da_saida(std::uint32_t indice) {
 bool definir_vibracao_da_saida(std::uint32_t indice, std::int32_t nivel) {
   auto d = driver_com_vibracao();
   if (!d) return false;
-  const auto tela = tela_da_saida(d, indice);
-  if (!tela) return false;
-  return vibracao_no_prazo<bool>([d, t = *tela, nivel] {
-           return d->definir_vibracao(t, 0, so::VibracaoNvidia{so::VERSAO_DA_VIBRACAO_NVIDIA, nivel, 0, 0, 0}) ==
-                  so::NVAPI_OK;
+  return vibracao_no_prazo<bool>([d, indice, nivel] {
+           const auto t = tela_da_saida(*d, indice);
+           return t && d->definir_vibracao(*t, 0, so::VibracaoNvidia{so::VERSAO_DA_VIBRACAO_NVIDIA, nivel, 0, 0, 0}) ==
+                           so::NVAPI_OK;
          })
       .value_or(false);
 }

@@ -20,7 +20,8 @@ const app::TabelaDeComandos& tabela_de_cores() {
 
 class CoresPeloComando : public ComandosDeMudancas {
  protected:
-  explicit CoresPeloComando(const char* modelo) : ComandosDeMudancas(MaquinaDeTeste(modelo)) {}
+  // Real time: the driver deadline counts on the machine's clock.
+  explicit CoresPeloComando(const char* modelo) : ComandosDeMudancas(MaquinaDeTeste(modelo).fator_do_relogio(1)) {}
   Resultado<nlohmann::ordered_json> cores(const std::string& comando, nlohmann::json argumentos = nlohmann::json::object()) {
     (void)tabela_de_cores();
     const app::LinhaDeComando* linha = tabela_de_cores().achar(comando);

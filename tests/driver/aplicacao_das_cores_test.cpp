@@ -24,8 +24,10 @@ namespace {
 
 namespace sim = so::simulado;
 
+// The driver deadline counts on the machine's clock: real time here, so a busy host does not make a
+// slow call of the simulated driver read as a hung one.
 struct PcDeCores {
-  explicit PcDeCores(sim::MaquinaDeTeste m) : pc(m.criar()), guarda(pc.plataforma) {
+  explicit PcDeCores(sim::MaquinaDeTeste m) : pc(m.fator_do_relogio(1).criar()), guarda(pc.plataforma) {
     definir_leitor_da_vibracao([this] { return vibracao; });
   }
   explicit PcDeCores(std::string modelo) : PcDeCores(sim::MaquinaDeTeste(std::move(modelo))) {}
@@ -131,7 +133,7 @@ TEST(CoresPelaNvidia, NivelDaSaturacao) {
 
 // A machine whose AMD driver lists the given displays.
 sim::MaquinaPronta com_telas_amd(std::vector<sim::TelaSimuladaAmd> telas) {
-  auto pc = sim::MaquinaDeTeste("desktop-amd").criar();
+  auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1).criar();
   sim::AmdSimulada a = sim::ler_amd_simulada(*pc.maquina);
   a.telas = std::move(telas);
   sim::definir_amd_simulada(*pc.maquina, a);
