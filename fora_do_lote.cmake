@@ -12,7 +12,6 @@ quelmo_fora_do_lote(
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
   src/casca/nucleo.cpp
-  src/driver/ajustes_amd_intel.cpp
   src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/partida/modo_jogo.cpp
