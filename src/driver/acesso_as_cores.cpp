@@ -75,16 +75,13 @@ std::shared_ptr<so::DriverNvidia> driver_com_vibracao() {
   return c.carregada ? atual : nullptr;
 }
 
-std::optional<so::TelaNvidia> tela_da_saida(const std::shared_ptr<so::DriverNvidia>& d, std::uint32_t indice) {
-  auto r = vibracao_no_prazo<std::optional<so::TelaNvidia>>([d, indice]() -> std::optional<so::TelaNvidia> {
-    so::TelaNvidia t = 0;
-    if (d->tela_nvidia(indice, t) != so::NVAPI_OK || t == 0) return std::nullopt;
-    return t;
-  });
-  return r ? *r : std::nullopt;
+std::optional<so::TelaNvidia> tela_da_saida(so::DriverNvidia& d, std::uint32_t indice) {
+  so::TelaNvidia t = 0;
+  if (d.tela_nvidia(indice, t) != so::NVAPI_OK || t == 0) return std::nullopt;
+  return t;
 }
 
-bool ok_adlx(so::ResultadoAdlx r) {
+bool adlx_respondeu(so::ResultadoAdlx r) {
   return r == so::ADLX_OK || r == so::ADLX_ALREADY_ENABLED || r == so::ADLX_ALREADY_INITIALIZED;
 }
 
@@ -99,11 +96,11 @@ struct TelaListada {
 // The displays whose At answers, in order; their place here is the monitor id.
 Resultado<std::vector<TelaListada>> listar_telas_amd(so::DriverAmd& d) {
   std::uint32_t n = 0;
-  if (!ok_adlx(d.telas_amd(n))) return falha("o driver não listou os monitores");
+  if (!adlx_respondeu(d.telas_amd(n))) return falha("o driver não listou os monitores");
   std::vector<TelaListada> v;
   for (std::uint32_t i = 0; i < n; ++i) {
     std::optional<std::string> nome;
-    if (ok_adlx(d.tela_amd(i, nome))) v.push_back({i, std::move(nome)});
+    if (adlx_respondeu(d.tela_amd(i, nome))) v.push_back({i, std::move(nome)});
   }
   return v;
 }
@@ -113,11 +110,11 @@ so::CorAmd cor_do_driver(TipoDeCorAmd t) { return static_cast<so::CorAmd>(static
 FaixaDeCor ler_faixa(so::DriverAmd& d, std::uint32_t indice, TipoDeCorAmd t) {
   FaixaDeCor f;
   bool sim = false;
-  if (!ok_adlx(d.cor_suportada(indice, cor_do_driver(t), sim)) || !sim) return f;
+  if (!adlx_respondeu(d.cor_suportada(indice, cor_do_driver(t), sim)) || !sim) return f;
   so::FaixaAdlx faixa;
   std::int32_t atual = 0;
-  const bool a = ok_adlx(d.faixa_de_cor(indice, cor_do_driver(t), faixa));
-  const bool b = ok_adlx(d.ler_cor(indice, cor_do_driver(t), atual));
+  const bool a = adlx_respondeu(d.faixa_de_cor(indice, cor_do_driver(t), faixa));
+  const bool b = adlx_respondeu(d.ler_cor(indice, cor_do_driver(t), atual));
   f.suportado = a && b;
   f.atual = atual;
   f.minimo = faixa.minimo;
@@ -157,11 +154,12 @@ std::vector<std::uint32_t> listar_saidas_nvidia_com_vibracao() {
 std::optional<so::VibracaoNvidia> ler_vibracao_da_saida(std::uint32_t indice) {
   auto d = driver_com_vibracao();
   if (!d) return std::nullopt;
-  const auto tela = tela_da_saida(d, indice);
-  if (!tela) return std::nullopt;
-  auto r = vibracao_no_prazo<std::optional<so::VibracaoNvidia>>([d, t = *tela]() -> std::optional<so::VibracaoNvidia> {
+  // The handle and the call share one deadline.
+  auto r = vibracao_no_prazo<std::optional<so::VibracaoNvidia>>([d, indice]() -> std::optional<so::VibracaoNvidia> {
+    const auto t = tela_da_saida(*d, indice);
+    if (!t) return std::nullopt;
     so::VibracaoNvidia info{so::VERSAO_DA_VIBRACAO_NVIDIA, 0, 0, 0, 0};
-    if (d->ler_vibracao(t, 0, info) != so::NVAPI_OK) return std::nullopt;
+    if (d->ler_vibracao(*t, 0, info) != so::NVAPI_OK) return std::nullopt;
     return info;
   });
   return r ? *r : std::nullopt;
@@ -170,11 +168,10 @@ std::optional<so::VibracaoNvidia> ler_vibracao_da_saida(std::uint32_t indice) {
 bool definir_vibracao_da_saida(std::uint32_t indice, std::int32_t nivel) {
   auto d = driver_com_vibracao();
   if (!d) return false;
-  const auto tela = tela_da_saida(d, indice);
-  if (!tela) return false;
-  return vibracao_no_prazo<bool>([d, t = *tela, nivel] {
-           return d->definir_vibracao(t, 0, so::VibracaoNvidia{so::VERSAO_DA_VIBRACAO_NVIDIA, nivel, 0, 0, 0}) ==
-                  so::NVAPI_OK;
+  return vibracao_no_prazo<bool>([d, indice, nivel] {
+           const auto t = tela_da_saida(*d, indice);
+           return t && d->definir_vibracao(*t, 0, so::VibracaoNvidia{so::VERSAO_DA_VIBRACAO_NVIDIA, nivel, 0, 0, 0}) ==
+                           so::NVAPI_OK;
          })
       .value_or(false);
 }
@@ -187,7 +184,7 @@ Resultado<std::vector<CoresAmdDoMonitor>> ler_cores_amd_dos_monitores() {
     if (!lista) return falha(std::move(lista.error()));
     for (std::size_t pos = 0; pos < lista->size(); ++pos) {
       const TelaListada& t = (*lista)[pos];
-      if (!ok_adlx(d.cor_da_tela_amd(t.indice))) continue;
+      if (!adlx_respondeu(d.cor_da_tela_amd(t.indice))) continue;
       CoresAmdDoMonitor m;
       m.posicao = pos;
       m.nome = t.nome ? base::utf8_com_substituicao(*t.nome) : std::string("Monitor");
@@ -210,18 +207,18 @@ Resultado<void> ajustar_cor_amd_do_monitor(std::uint64_t monitor, TipoDeCorAmd t
     if (!lista) return falha(std::move(lista.error()));
     if (monitor >= lista->size()) return falha("esse monitor não está mais ligado");
     const std::uint32_t i = (*lista)[monitor].indice;
-    if (!ok_adlx(d.cor_da_tela_amd(i))) return falha("o driver não deu as cores deste monitor");
+    if (!adlx_respondeu(d.cor_da_tela_amd(i))) return falha("o driver não deu as cores deste monitor");
     bool sim = false;
-    if (!ok_adlx(d.cor_suportada(i, cor_do_driver(tipo), sim)) || !sim) return falha("este monitor não aceita esse ajuste");
+    if (!adlx_respondeu(d.cor_suportada(i, cor_do_driver(tipo), sim)) || !sim) return falha("este monitor não aceita esse ajuste");
     so::FaixaAdlx faixa;
     std::int32_t atual = 0;
-    if (!ok_adlx(d.faixa_de_cor(i, cor_do_driver(tipo), faixa)) || !ok_adlx(d.ler_cor(i, cor_do_driver(tipo), atual)))
+    if (!adlx_respondeu(d.faixa_de_cor(i, cor_do_driver(tipo), faixa)) || !adlx_respondeu(d.ler_cor(i, cor_do_driver(tipo), atual)))
       return falha("este monitor não aceita esse ajuste");
     // A range upside down has no value to give.
     if (faixa.minimo > faixa.maximo) return falha("este monitor não aceita esse ajuste");
     std::int64_t v = std::clamp<std::int64_t>(valor, faixa.minimo, faixa.maximo);
     if (faixa.passo >= 2) v -= (v - faixa.minimo) % faixa.passo;
-    if (!ok_adlx(d.definir_cor(i, cor_do_driver(tipo), static_cast<std::int32_t>(v)))) return falha("o driver recusou a cor");
+    if (!adlx_respondeu(d.definir_cor(i, cor_do_driver(tipo), static_cast<std::int32_t>(v)))) return falha("o driver recusou a cor");
     return {};
   });
 }

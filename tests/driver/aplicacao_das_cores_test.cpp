@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "base/json.hpp"
 #include "base/textos.hpp"
@@ -21,8 +24,10 @@ namespace {
 
 namespace sim = so::simulado;
 
+// The driver deadline counts on the machine's clock: real time here, so a busy host does not make a
+// slow call of the simulated driver read as a hung one.
 struct PcDeCores {
-  explicit PcDeCores(sim::MaquinaDeTeste m) : pc(m.criar()), guarda(pc.plataforma) {
+  explicit PcDeCores(sim::MaquinaDeTeste m) : pc(m.fator_do_relogio(1).criar()), guarda(pc.plataforma) {
     definir_leitor_da_vibracao([this] { return vibracao; });
   }
   explicit PcDeCores(std::string modelo) : PcDeCores(sim::MaquinaDeTeste(std::move(modelo))) {}
@@ -128,7 +133,7 @@ TEST(CoresPelaNvidia, NivelDaSaturacao) {
 
 // A machine whose AMD driver lists the given displays.
 sim::MaquinaPronta com_telas_amd(std::vector<sim::TelaSimuladaAmd> telas) {
-  auto pc = sim::MaquinaDeTeste("desktop-amd").criar();
+  auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1).criar();
   sim::AmdSimulada a = sim::ler_amd_simulada(*pc.maquina);
   a.telas = std::move(telas);
   sim::definir_amd_simulada(*pc.maquina, a);
@@ -311,6 +316,50 @@ TEST(CoresNaAbertura, DevolveSoQuandoAsCoresEramDoJogo) {
     EXPECT_EQ(pc.ha_originais(), !so_com_jogo);
     EXPECT_EQ(pc.rampa(D1) == sim::rampa_identidade(), so_com_jogo);
   }
+}
+
+// A display whose ramp call throws, over the machine's own displays.
+class TelasQueLancam : public so::Telas {
+ public:
+  explicit TelasQueLancam(std::shared_ptr<so::Telas> t) : t_(std::move(t)) {}
+  std::optional<so::DispositivoDeTela> dispositivo(std::optional<std::string_view> pai, std::uint32_t i,
+                                                   std::uint32_t f) override {
+    return t_->dispositivo(pai, i, f);
+  }
+  std::optional<so::ModoDeTela> modo(std::string_view d, std::int32_t n) override { return t_->modo(d, n); }
+  so::ResultadoDoSo<std::vector<std::uint8_t>> edid(std::string_view i) override { return t_->edid(i); }
+  so::ResultadoDoSo<std::vector<std::uint16_t>> ler_rampa(std::string_view d) override { return t_->ler_rampa(d); }
+  bool definir_rampa(std::string_view, std::span<const std::uint16_t>) override { throw std::runtime_error("GDI"); }
+
+ private:
+  std::shared_ptr<so::Telas> t_;
+};
+
+TEST(TravaDasCores, QuemLancaDeixaAsCoresTravadasSemPrenderATrava) {
+  // The flag lives for the process: the case runs in a child of its own.
+  EXPECT_EXIT(
+      {
+        auto pc = sim::MaquinaDeTeste("desktop-video-basico").criar();
+        auto p = std::make_shared<so::Plataforma>(*pc.plataforma);
+        p->telas = std::make_shared<TelasQueLancam>(p->telas);
+        bool lancou = false;
+        {
+          so::GuardaDePlataforma g(p);
+          try {
+            (void)aplicar_cores({50, 10, 0, 100, 0});
+          } catch (const std::runtime_error&) {
+            lancou = true;
+          }
+        }
+        so::GuardaDePlataforma g(pc.plataforma);
+        const auto a = aplicar_cores({50, 10, 0, 100, 0});
+        const auto r = restaurar_cores_originais();
+        const bool ok = lancou && !a && a.error() == "as cores travaram" && !r && r.error() == "as cores travaram" &&
+                        sim::rampas_simuladas(*pc.maquina).at(D1) == sim::rampa_identidade();
+        std::fflush(nullptr);
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

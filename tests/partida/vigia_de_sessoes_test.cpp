@@ -5,10 +5,13 @@
 #include <chrono>
 #include <deque>
 
+#include "driver/aplicacao_das_cores.hpp"
+#include "driver/dados_das_cores.hpp"
 #include "jogos/pedido_de_jogar.hpp"
 #include "partida/vigia_de_sessoes.hpp"
 #include "pc_da_partida.hpp"
 #include "so/plataforma.hpp"
+#include "so/simulado/telas_simulado.hpp"
 #include "turbo/jogar.hpp"
 
 namespace quelmo::teste {
@@ -26,7 +29,7 @@ MaquinaDeTeste com_jogos() {
 
 class VigiaDeSessoes : public PcDaPartida {
  protected:
-  VigiaDeSessoes() : PcDaPartida(com_jogos()) {
+  explicit VigiaDeSessoes(MaquinaDeTeste m = com_jogos()) : PcDaPartida(std::move(m)) {
     partida::teste::esquecer_vigia();
     jogos::registrar_pedido_de_jogar({});
     (void)jogos::consumir_pedido_de_jogar("", "", so::Duracao::max());
@@ -219,6 +222,39 @@ TEST_F(VigiaDeSessoes, PedidoDePerfilEsperaOGtaFecharEDepoisEConsumido) {
   partida::rodada_da_vigia(s);
   EXPECT_FALSE(turbo::ler_pedido_de_perfil_do_jogo());
   EXPECT_TRUE(no_log_comecando("INFO turbo: perfil equilibrado do jogo"));
+}
+
+// Real time: the colour roads call the drivers under a deadline on the machine's clock.
+class VigiaDasCores : public VigiaDeSessoes {
+ protected:
+  VigiaDasCores() : VigiaDeSessoes(com_jogos().fator_do_relogio(1)) {}
+  bool cores_do_jogo() {
+    for (const auto& [d, r] : so::simulado::rampas_simuladas(*pc_.maquina))
+      if (r != so::simulado::rampa_identidade()) return true;
+    return false;
+  }
+};
+
+TEST_F(VigiaDasCores, JogoComPerfilDeCoresAplicaAoAbrirEDevolveAoFechar) {
+  ASSERT_TRUE(driver::salvar_perfil_de_cores(driver::caminho_dos_perfis_de_cores(), "cs2",
+                                             driver::Ajuste{70, 10, 0, 120, 0}, true));
+  abre(jogo("cs2.exe", "Counter-Strike 2"));
+  partida::rodada_da_vigia(s);
+  EXPECT_TRUE(cores_do_jogo());
+  fecha();
+  partida::rodada_da_vigia(s);
+  EXPECT_FALSE(cores_do_jogo());
+  EXPECT_FALSE(so::arquivos().metadados(driver::caminho_das_cores_originais()));
+
+  // Safe mode: the opening applies nothing; a close still gives back what an apply left.
+  seguro = true;
+  abre(jogo("cs2.exe", "Counter-Strike 2"));
+  partida::rodada_da_vigia(s);
+  EXPECT_FALSE(cores_do_jogo());
+  ASSERT_TRUE(driver::aplicar_cores({50, 20, 0, 100, 0}));
+  fecha();
+  partida::rodada_da_vigia(s);
+  EXPECT_FALSE(cores_do_jogo());
 }
 
 }  // namespace

@@ -242,6 +242,26 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
   EXPECT_NE(r.texto.find("não há máquina simulada"), std::string::npos) << r.texto;
 }
 
+TEST_F(QuelmoPc, MostrarDizAsCoresDasTelas) {
+  const struct {
+    const char* modelo;
+    std::vector<std::string> linhas;
+  } casos[] = {
+      {"desktop-nvidia",
+       {"  vibração da saída 0: 0 (de 0 a 63, padrão 0)", "  vibração da saída 1: 0 (de 0 a 63, padrão 0)",
+        R"(Rampa de gama \\.\DISPLAY1: identidade)", R"(Rampa de gama \\.\DISPLAY2: identidade)"}},
+      {"desktop-amd",
+       {"  tela 1 \"\": sem cor própria", "Saturacao 100 (de 0 a 200, passo 1)", "Temperatura 6500 (de 3000 a 10000, passo 100)"}},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all(pasta_);
+    ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_, "--modelo", c.modelo}).codigo, 0);
+    const auto r = rodar_quelmo_pc({"mostrar", pasta_});
+    ASSERT_EQ(r.codigo, 0) << r.texto;
+    for (const auto& l : c.linhas) EXPECT_NE(r.texto.find(l), std::string::npos) << c.modelo << ": " << l << "\n" << r.texto;
+  }
+}
+
 TEST_F(QuelmoPc, VersaoMudaODriverEOBuildQueOWindowsInforma) {
   ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
   ASSERT_EQ(rodar_quelmo_pc({"versao", pasta_, "driver", "33.0.15.7000"}).codigo, 0);

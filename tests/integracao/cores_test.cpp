@@ -1,0 +1,47 @@
+// Display colours through the real program: an apply from the terminal, a program killed with the
+// game's colours on, and the next start giving the displays their own colours back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "quelmo_em_processo.hpp"
+
+namespace quelmo::integracao {
+namespace {
+
+bool ramps_proprias(MaquinaDoTeste& pc) {
+  Filho f(BINARIOS + "/quelmo-pc", {"mostrar", pc.pasta()}, {});
+  (void)f.esperar_fim();
+  const std::string t = f.saida();
+  return t.find("Rampa de gama") != std::string::npos && t.find("(palavras 0, 128, 255)") == std::string::npos;
+}
+
+TEST(CoresNoPrograma, ProgramaMortoComAsCoresDoJogoDevolveNaAberturaSeguinte) {
+  MaquinaDoTeste pc;
+  const std::string originais = pc.na_pasta_de_dados("cores-originais.json");
+  {
+    auto q = pc.quelmo();
+    q->escrever(R"(cores_salvar_perfil {"jogo":"cs2","ajuste":{"saturacao":50,"brilho":10,"contraste":0,"gama":100,"matiz":0},"soComJogo":true})");
+    ASSERT_TRUE(q->esperar_linha("ok cores_salvar_perfil")) << q->saida();
+    q->escrever(R"(cores_aplicar {"ajuste":[50,10,0,100,0]})");
+    ASSERT_TRUE(q->esperar_linha("ok cores_aplicar")) << q->saida();
+    EXPECT_FALSE(ramps_proprias(pc));
+    ASSERT_TRUE(std::filesystem::exists(originais));
+    q->matar();
+  }
+  auto q = pc.quelmo();
+  for (int i = 0; i < 300 && std::filesystem::exists(originais); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(originais)) << q->saida();
+  EXPECT_TRUE(ramps_proprias(pc));
+  q->escrever("cores_estado {}");
+  const auto estado = q->esperar_linha("ok cores_estado");
+  ASSERT_TRUE(estado) << q->saida();
+  EXPECT_NE(estado->find(R"("aplicado":false)"), std::string::npos) << *estado;
+  q->fechar_entrada();
+  EXPECT_EQ(q->esperar_fim(), 0);
+}
+
+}  // namespace
+}  // namespace quelmo::integracao
