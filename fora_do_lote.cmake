@@ -2,7 +2,6 @@
 # Written by tools/lotes/gerar.sh; rerun it after adding file-local helpers.
 quelmo_fora_do_lote(
   src/ajustes/leituras.cpp
-  src/ajustes/plano_quelmo_simulado.cpp
   src/app/comandos_calibracao.cpp
   src/app/comandos_do_app.cpp
   src/app/comandos_hardware.cpp
@@ -12,6 +11,7 @@ quelmo_fora_do_lote(
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
   src/casca/nucleo.cpp
+  src/energia/energia_de_jogo.cpp
   src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/partida/modo_jogo.cpp
@@ -28,6 +28,7 @@ quelmo_fora_do_lote(
   src/so/simulado/substituto_leituras_de_ajustes.cpp
   src/so/simulado/substituto_placa_e_memoria.cpp
   src/so/simulado/substituto_powercfg.cpp
+  tests/energia/diagnostico_de_energia_test.cpp
   tests/jogos/cs2_gsi_test.cpp
   tests/jogos/gta_test.cpp
   tests/jogos/instalacao_do_fivem_test.cpp
