@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gerador/controlador.hpp"
+#include "so/captura_da_tela.hpp"
 
 namespace quelmo::gerador {
 
@@ -21,6 +22,9 @@ std::optional<SaidaDoJogo> saida_da_janela(std::uint64_t janela);
 // The intersection of the client area with the output: offset inside the output and size; none
 // below 320 × 200.
 std::optional<AreaDoGerador> parte_visivel(const AreaDoGerador& cliente, const so::Retangulo& saida);
+
+// The visible rectangle in the duplicated image's own orientation (W × H: the output's size).
+AreaDoGerador retangulo_da_captura(const AreaDoGerador& visivel, std::int32_t W, std::int32_t H, so::GiroDaSaida giro);
 
 FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& parar, std::uint64_t janela,
                         std::uint8_t teto);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "so/arquivos.hpp"
+#include "so/captura_da_tela.hpp"
 #include "so/contadores.hpp"
 #include "so/controle.hpp"
 #include "so/driver_amd.hpp"
@@ -43,6 +44,8 @@ struct Plataforma {
   std::shared_ptr<Janelas> janelas;
   // ICMP echoes; null where the back end has none (every echo then goes unanswered).
   std::shared_ptr<Rede> rede;
+  // Desktop duplication; null where the back end has none (the frame generator then cannot capture).
+  std::shared_ptr<CapturaDaTela> captura;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -66,6 +69,7 @@ inline Contadores* contadores() { return plataforma().contadores.get(); }
 inline SensoresNvidia* sensores_nvidia() { return plataforma().sensores_nvidia.get(); }
 inline Janelas* janelas() { return plataforma().janelas.get(); }
 inline Rede* rede() { return plataforma().rede.get(); }
+inline CapturaDaTela* captura() { return plataforma().captura.get(); }
 
 // The platform now installed (null when none).
 std::shared_ptr<Plataforma> plataforma_atual();
