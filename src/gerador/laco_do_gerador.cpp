@@ -158,18 +158,19 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
   so::DuplicacaoDaTela& dup = **duplicada;
 
   // The desktop format: settled by two frames in a row that agree, else the last seen, else 8-bit SDR.
-  std::optional<so::FormatoDaTela> formato, anterior;
+  std::optional<so::FormatoDaTela> formato;
+  bool repetido = false;  // the previous attempt gave a frame, of `formato`
   for (int i = 0; i < 20; ++i) {
     const auto q = dup.adquirir(100ms);
     if (!q) {
       if (q.error() == so::ERRO_DXGI_ACESSO_PERDIDO) return FimDoLaco::motivo(std::string(MOTIVO_TROCA_DE_MODO));
-      anterior.reset();
+      repetido = false;
       continue;
     }
     dup.liberar();
+    if (repetido && formato == q->formato) break;
     formato = q->formato;
-    if (anterior == q->formato) break;
-    anterior = q->formato;
+    repetido = true;
   }
   const bool hdr = formato.value_or(so::FormatoDaTela::Bgra8) == so::FormatoDaTela::Rgba16f;
   const so::GiroDaSaida giro = dup.giro();

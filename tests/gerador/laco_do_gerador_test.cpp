@@ -117,6 +117,27 @@ TEST_F(LacoSobreUmJogo, MinimizadoRefazOLaco) {
   EXPECT_EQ(e.refeitas, 1u);
 }
 
+// Each mode change loses the duplication; the third within 90 s is the old exclusive full screen.
+TEST_F(LacoSobreUmJogo, TrocasDeModoRefazemEATerceiraEncerra) {
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  ASSERT_TRUE(ligar_o_gerador(p));
+  for (std::uint32_t hz : {60u, 144u, 60u}) {
+    for (int i = 0; i < 40 && estado_do_gerador().situacao != SituacaoDoGerador::Gerando; ++i)
+      so::relogio().dormir(250ms);
+    ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << hz;
+    sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
+    h.telas[0].atual->hz = hz;
+    ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
+    so::relogio().dormir(1s);
+  }
+  so::relogio().dormir(1s);
+  const auto e = estado_do_gerador();
+  EXPECT_EQ(e.situacao, SituacaoDoGerador::Erro);
+  EXPECT_EQ(e.erro, ERRO_TELA_CHEIA_EXCLUSIVA);
+  EXPECT_EQ(e.refeitas, 2u);
+}
+
 TEST_F(LacoSobreUmJogo, CapturaRecusadaEncerraComOTextoDaCaptura) {
   ASSERT_TRUE(pc_.maquina->anotar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
     sim::RegraDeFalha r;

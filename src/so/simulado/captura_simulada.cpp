@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/estado.hpp"
@@ -32,11 +33,19 @@ std::optional<Retangulo> cliente_do_jogo(const EstadoDaMaquina& e, std::uint32_t
 
 class DuplicacaoSimulada final : public DuplicacaoDaTela {
  public:
-  DuplicacaoSimulada(std::shared_ptr<ContextoDaPlataforma> c, Retangulo saida, GiroDaSaida giro)
-      : c_(std::move(c)), saida_(saida), giro_(giro), desde_(c_->maquina->relogio().qpc()) {}
+  DuplicacaoSimulada(std::shared_ptr<ContextoDaPlataforma> c, std::string dispositivo, ModoDeTela modo,
+                     Retangulo saida, GiroDaSaida giro)
+      : c_(std::move(c)),
+        dispositivo_(std::move(dispositivo)),
+        modo_(modo),
+        saida_(saida),
+        giro_(giro),
+        desde_(c_->maquina->relogio().qpc()),
+        conferido_(c_->maquina->relogio().monotonico()) {}
 
   ResultadoDoSo<QuadroDaTela> adquirir(Duracao limite) override {
     Relogio& r = c_->maquina->relogio();
+    if (perdida_ || modo_mudou()) return std::unexpected(ERRO_DXGI_ACESSO_PERDIDO);
     const Duracao fim = r.monotonico() + limite;
     const std::int64_t f = std::max<std::int64_t>(1, r.qpc_frequencia());
     for (;;) {
@@ -63,10 +72,25 @@ class DuplicacaoSimulada final : public DuplicacaoDaTela {
   GiroDaSaida giro() override { return giro_; }
 
  private:
+  // A mode change on the display loses the duplication for good, as Windows does. The display is
+  // looked at no more than ten times a second of the machine's clock.
+  bool modo_mudou() {
+    const Duracao agora = c_->maquina->relogio().monotonico();
+    if (agora - conferido_ < 100ms) return false;
+    conferido_ = agora;
+    for (const auto& t : ler_hardware(*c_->maquina).telas)
+      if (t.dispositivo == dispositivo_) perdida_ = !t.atual || *t.atual != modo_;
+    return perdida_;
+  }
+
   std::shared_ptr<ContextoDaPlataforma> c_;
+  std::string dispositivo_;
+  ModoDeTela modo_;
   Retangulo saida_;
   GiroDaSaida giro_;
   std::int64_t desde_;
+  Duracao conferido_;
+  bool perdida_ = false;
 };
 
 class CapturaSimulada final : public CapturaDaTela {
@@ -83,7 +107,7 @@ class CapturaSimulada final : public CapturaDaTela {
                                : t.atual->orientacao == 2 ? GiroDaSaida::G180
                                : t.atual->orientacao == 3 ? GiroDaSaida::G270
                                                           : GiroDaSaida::Nenhum;
-      return std::unique_ptr<DuplicacaoDaTela>(std::make_unique<DuplicacaoSimulada>(c_, r, giro));
+      return std::unique_ptr<DuplicacaoDaTela>(std::make_unique<DuplicacaoSimulada>(c_, t.dispositivo, *t.atual, r, giro));
     }
     return std::unexpected(ERRO_DXGI_INDISPONIVEL);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop duplication over the simulated PC: a new desktop image each time a running game with a
-// frame model presents, its dirty rectangle the game's client area on that display.
+// frame model presents, its dirty rectangle the game's client area on that display. A change of the
+// display's mode loses the duplication (DXGI_ERROR_ACCESS_LOST).
 #include <memory>
 
 #include "so/captura_da_tela.hpp"
