@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
@@ -283,19 +285,26 @@ TEST_F(SessaoDoGerador, EscalaJaNoTamanhoNaoMexeNaJanela) {
   EXPECT_EQ(*so::janelas()->retangulo(janela_), (so::Retangulo{10, 20, 1290, 740}));
 }
 
-// A main loop that ignores the stop for `demora`, then ends with an error.
-LacoDoGerador laco_teimoso(so::Duracao demora) {
-  return [demora](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+// A main loop that ignores the stop for `demora`, then ends with an error; `entrou` once it runs.
+LacoDoGerador laco_teimoso(so::Duracao demora, std::shared_ptr<std::atomic<bool>> entrou) {
+  return [demora, entrou](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+    entrou->store(true);
     so::relogio().dormir(demora);
     return FimDoLaco::erro("tarde demais");
   };
 }
 
+void esperar_entrar(const std::atomic<bool>& entrou) {
+  for (int i = 0; i < 2000 && !entrou.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(entrou.load());
+}
+
 TEST_F(SessaoDoGerador, LinhaAbandonadaNaoEscreveNaSessaoSeguinte) {
   abrir_jogo();
-  definir_laco_do_gerador(laco_teimoso(8s));
+  auto entrou = std::make_shared<std::atomic<bool>>(false);
+  definir_laco_do_gerador(laco_teimoso(8s, entrou));
   ASSERT_TRUE(ligar_o_gerador(pedido("jogo")));
-  so::relogio().dormir(1s);  // the loop is running by now
+  esperar_entrar(*entrou);
   const so::Duracao antes = agora();
   parar_o_gerador();
   EXPECT_GE(agora() - antes, 5s);
@@ -317,9 +326,10 @@ TEST_F(SessaoDoGerador, LinhaAbandonadaNaoEscreveNaSessaoSeguinte) {
 
 TEST_F(SessaoDoGerador, InicioRecusaEnquantoALinhaAbandonadaNaoTermina) {
   abrir_jogo();
-  definir_laco_do_gerador(laco_teimoso(60s));
+  auto entrou = std::make_shared<std::atomic<bool>>(false);
+  definir_laco_do_gerador(laco_teimoso(60s, entrou));
   ASSERT_TRUE(ligar_o_gerador(pedido("jogo")));
-  so::relogio().dormir(1s);
+  esperar_entrar(*entrou);
   parar_o_gerador();
   const auto e = ligar_o_gerador(pedido("jogo"));
   ASSERT_FALSE(e);
