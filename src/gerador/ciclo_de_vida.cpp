@@ -48,6 +48,11 @@ void escrever_parado() {
 
 }  // namespace
 
+bool gerador_gerando_agora() {
+  const EstadoDoGerador e = estado_do_gerador();
+  return e.situacao == SituacaoDoGerador::Gerando && (e.automatico || e.multiplicador > 1);
+}
+
 std::uint32_t pid_do_gerador() { return so::processos().pid_proprio(); }
 
 void parar_o_gerador() {

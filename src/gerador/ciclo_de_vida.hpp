@@ -15,6 +15,8 @@ inline constexpr std::string_view ERRO_GERADOR_ANTERIOR_TERMINANDO =
 Resultado<EstadoDoGerador> ligar_o_gerador(PedidoDoGerador pedido);
 // Stops the running session, waiting up to 5 s for its thread, and marks the status stopped.
 void parar_o_gerador();
+// Generating now: status Gerando with automatic mode on or a multiplier above 1 (scale only is not).
+bool gerador_gerando_agora();
 // This program's process id: the process whose window presents the generated frames.
 std::uint32_t pid_do_gerador();
 

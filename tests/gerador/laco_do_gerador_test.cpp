@@ -92,6 +92,7 @@ TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
   EXPECT_GT(e.sessao.segundos, 1.0);
   // floor(1.03 × 144 / r) = 2 under the ceiling of 3 for any r from 50 to 74.
   EXPECT_EQ(e.multiplicador, 2) << e.fps_reais << " " << e.contadores.reais;
+  EXPECT_TRUE(gerador_gerando_agora());
 
   ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& m) -> so::ResultadoDoSo<void> {
     sim::fechar_processo(m, pid_);
@@ -101,6 +102,7 @@ TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
   const auto fim = estado_do_gerador();
   EXPECT_EQ(fim.situacao, SituacaoDoGerador::Erro);
   EXPECT_EQ(fim.erro, ERRO_O_JOGO_FECHOU);
+  EXPECT_FALSE(gerador_gerando_agora());
 }
 
 TEST_F(LacoSobreUmJogo, MinimizadoRefazOLaco) {
