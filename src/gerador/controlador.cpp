@@ -9,6 +9,7 @@
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "gerador/confinamento.hpp"
 #include "gerador/executavel_do_pid.hpp"
 #include "gerador/janela_do_processo.hpp"
 #include "gerador/laco_do_gerador.hpp"
@@ -44,15 +45,6 @@ bool dormir_e_conferir(so::Duracao d, const std::atomic<bool>& parar) {
 
 std::int32_t largura_de(const so::Retangulo& r) { return r.direita - r.esquerda; }
 std::int32_t altura_de(const so::Retangulo& r) { return r.baixo - r.topo; }
-
-// The client rectangle in screen coordinates, as x, y, width, height.
-std::optional<AreaDoGerador> cliente_na_tela(so::Janelas& j, std::uint64_t janela) {
-  const auto c = j.retangulo_do_cliente(janela);
-  if (!c) return std::nullopt;
-  const auto p = j.cliente_para_tela(janela, {0, 0});
-  if (!p) return std::nullopt;
-  return AreaDoGerador{p->x, p->y, largura_de(*c), altura_de(*c)};
-}
 
 void gravar_escala_janela(std::uint32_t pid, const JanelaLembrada& l) {
   const auto exe = nome_do_executavel_do_pid(pid);
@@ -141,7 +133,7 @@ std::optional<std::string> conduzir(const PedidoDoGerador& pedido, const std::at
       const BuscaDeJanela b = janela_do_processo(pid);
       std::optional<AreaDoGerador> olhada;
       if (j && b.achou && b.area > AREA_MINIMA_DA_JANELA && !j->minimizada(b.janela))
-        olhada = cliente_na_tela(*j, b.janela);
+        olhada = area_cliente_na_tela(b.janela);
       if (!olhada) {
         anterior.reset();
         iguais = 0;

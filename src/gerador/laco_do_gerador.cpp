@@ -8,6 +8,7 @@
 #include "acesso/programas.hpp"
 #include "acesso/sondas.hpp"
 #include "gerador/chaves.hpp"
+#include "gerador/confinamento.hpp"
 #include "gerador/encaixe.hpp"
 #include "medicao/fluxo_ao_vivo.hpp"
 #include "base/log.hpp"
@@ -21,14 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 
 double segundos(so::Duracao d) { return std::chrono::duration<double>(d).count(); }
-
-std::optional<AreaDoGerador> cliente_do_jogo(so::Janelas& j, std::uint64_t janela) {
-  const auto c = j.retangulo_do_cliente(janela);
-  if (!c) return std::nullopt;
-  const auto p = j.cliente_para_tela(janela, {0, 0});
-  if (!p) return std::nullopt;
-  return AreaDoGerador{p->x, p->y, c->direita - c->esquerda, c->baixo - c->topo};
-}
 
 // QUELMO_FG_SEM_TETO set (any value): no ceiling. Else the output's rate, the primary's, or 0.
 std::uint32_t teto_em_hz(const std::string& dispositivo) {
@@ -141,7 +134,7 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
                         std::uint8_t teto) {
   so::Janelas* j = so::janelas();
   if (!j) return FimDoLaco::motivo("a janela sumiu");
-  const auto cliente = cliente_do_jogo(*j, janela);
+  const auto cliente = area_cliente_na_tela(janela);
   if (!cliente) return FimDoLaco::motivo("a janela sumiu");
   const std::uint32_t pid = j->pid_da_janela(janela);
   const auto saida = saida_da_janela(janela);
@@ -269,7 +262,7 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
     if (t - ultima_atualizacao > 0.5) {
       if (!j->existe(janela)) return FimDoLaco::erro(std::string(ERRO_O_JOGO_FECHOU));
       if (j->minimizada(janela)) return FimDoLaco::motivo("o jogo foi minimizado");
-      if (cliente_do_jogo(*j, janela) != cliente) return FimDoLaco::motivo("a janela mudou de tamanho ou de lugar");
+      if (area_cliente_na_tela(janela) != cliente) return FimDoLaco::motivo("a janela mudou de tamanho ou de lugar");
       const double p = t - ultima_atualizacao;
       const double r = static_cast<double>(n.reais - na_atualizacao.reais) / p;
       const double apresentados =
