@@ -19,6 +19,7 @@
 #include "ajustes/niveis.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "gerador/ciclo_de_vida.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "so/plataforma.hpp"
 
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 
 void trazer_para_frente_a_janela(std::string_view) {}
 
-void parar_o_gerador() {}
+void parar_o_gerador() { gerador::parar_o_gerador(); }
 
 // ---- Counter-Strike 2 ----
 
@@ -77,6 +78,11 @@ DesfechoDaEtapa desfazer_teste_interrompido() {
 DesfechoDaEtapa devolver_janela_da_escala() { return DesfechoDaEtapa::nada(); }
 DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return DesfechoDaEtapa::nada(); }
 DesfechoDaEtapa devolver_anotacao_da_travada() { return DesfechoDaEtapa::nada(); }
-void mostrar_cursor_do_sistema() {}
+void mostrar_cursor_do_sistema() {
+  so::Janelas* j = so::janelas();
+  if (!j || !j->iniciar_lupa()) return;
+  (void)j->mostrar_cursor_do_sistema(true);
+  j->encerrar_lupa();
+}
 
 }  // namespace quelmo::app

@@ -20,7 +20,7 @@ void trazer_para_frente_a_janela(std::string_view titulo);
 
 // ---- Frame generator ----
 
-// Stops a running generator, waiting up to 5 s for its thread. No generator exists yet.
+// Stops a running generator, waiting up to 5 s for its thread.
 void parar_o_gerador();
 
 // ---- Counter-Strike 2 integration ----
@@ -60,7 +60,7 @@ DesfechoDaEtapa devolver_janela_da_escala();
 DesfechoDaEtapa desfazer_prova_do_turbo_interrompida();
 // The programs a stutter-cause test calmed. Needs the stutter investigation: nothing to do.
 DesfechoDaEtapa devolver_anotacao_da_travada();
-// The system mouse pointer the frame generator hid. Needs the Magnification API: nothing is done.
+// The system mouse pointer the frame generator hid, shown again through the Magnification API.
 void mostrar_cursor_do_sistema();
 
 }  // namespace quelmo::app

@@ -15,6 +15,10 @@
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "energia/backup.hpp"
+#include "energia/plano_quelmo.hpp"
+#include "frame_boost/geracao.hpp"
+#include "gerador/ciclo_de_vida.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
@@ -95,6 +99,7 @@ void ligar_partidas() {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   });
   jogos::definir_consulta_do_gerador_de_quadros(partida::gerador_de_quadros_em_uso);
+  frame_boost::definir_consulta_do_gerador_proprio(gerador::gerador_gerando_agora);
   medicao::definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
 }
 

@@ -58,6 +58,8 @@ void registrar_comandos_de_energia(TabelaDeComandos& tabela);
 void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& tabela);
 // The calibration of the processor power settings: run, cancel, apply the winner (comandos_calibracao.cpp).
 void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
+// The frame generator's status, start and stop (comandos_gerador.cpp).
+void registrar_comandos_do_gerador(TabelaDeComandos& tabela);
 // The body of the dynamic power round in the background roster.
 void registrar_modo_dinamico();
 // The core-set results per game: list and forget (comandos_nucleos.cpp).

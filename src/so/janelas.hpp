@@ -44,6 +44,34 @@ class Janelas {
   // MonitorFromWindow(MONITOR_DEFAULTTONEAREST) + GetMonitorInfoW: the monitor's whole rectangle
   // (rcMonitor, not the work area); none when no monitor answers.
   virtual std::optional<Retangulo> monitor_da_janela(std::uint64_t janela) = 0;
+
+  // IsWindow, IsIconic, IsZoomed.
+  virtual bool existe(std::uint64_t janela) { return pid_da_janela(janela) != 0; }
+  virtual bool minimizada(std::uint64_t /*janela*/) { return false; }
+  virtual bool maximizada(std::uint64_t /*janela*/) { return false; }
+  // SetWindowPos with SWP_NOZORDER | SWP_NOACTIVATE: the outer rectangle, in screen coordinates.
+  virtual ResultadoDoSo<void> posicionar(std::uint64_t /*janela*/, Retangulo /*retangulo*/) {
+    return std::unexpected(ERRO_NAO_SUPORTADO);
+  }
+  enum class Mostrar : std::uint8_t { Restaurar, Maximizar, Minimizar };
+  // ShowWindow with SW_RESTORE, SW_SHOWMAXIMIZED or SW_MINIMIZE.
+  virtual void mostrar(std::uint64_t /*janela*/, Mostrar /*como*/) {}
+
+  // The calling thread's hotkey (RegisterHotKey with no window) and its message queue: `tratar_mensagens`
+  // removes every waiting message and tells whether a WM_HOTKEY with `id` was among them.
+  virtual bool registrar_atalho(std::uint32_t /*id*/, std::uint32_t /*modificadores*/, std::uint32_t /*tecla*/) {
+    return false;
+  }
+  virtual void desregistrar_atalho(std::uint32_t /*id*/) {}
+  virtual bool tratar_mensagens(std::uint32_t /*id*/) { return false; }
+
+  // GetClipCursor / ClipCursor: the rectangle the mouse is kept in.
+  virtual ResultadoDoSo<Retangulo> clip_do_cursor() { return std::unexpected(ERRO_NAO_SUPORTADO); }
+  virtual ResultadoDoSo<void> prender_cursor(Retangulo /*retangulo*/) { return std::unexpected(ERRO_NAO_SUPORTADO); }
+  // The Magnification API's use for the system cursor: MagInitialize, MagShowSystemCursor, MagUninitialize.
+  virtual bool iniciar_lupa() { return false; }
+  virtual bool mostrar_cursor_do_sistema(bool /*mostrar*/) { return false; }
+  virtual void encerrar_lupa() {}
 };
 
 }  // namespace quelmo::so

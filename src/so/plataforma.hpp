@@ -4,6 +4,7 @@
 
 #include "so/arquivos.hpp"
 #include "so/carga.hpp"
+#include "so/captura_da_tela.hpp"
 #include "so/contadores.hpp"
 #include "so/controle.hpp"
 #include "so/driver_amd.hpp"
@@ -46,6 +47,8 @@ struct Plataforma {
   std::shared_ptr<Rede> rede;
   // The probe's and the synthetic load's processor work; null: done for real on this host.
   std::shared_ptr<CargaDoProcessador> carga;
+  // Desktop duplication; null where the back end has none (the frame generator then cannot capture).
+  std::shared_ptr<CapturaDaTela> captura;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -70,6 +73,7 @@ inline SensoresNvidia* sensores_nvidia() { return plataforma().sensores_nvidia.g
 inline Janelas* janelas() { return plataforma().janelas.get(); }
 inline Rede* rede() { return plataforma().rede.get(); }
 inline CargaDoProcessador* carga() { return plataforma().carga.get(); }
+inline CapturaDaTela* captura() { return plataforma().captura.get(); }
 
 // The platform now installed (null when none).
 std::shared_ptr<Plataforma> plataforma_atual();

@@ -22,12 +22,20 @@ struct GeometriaDeJanela {
   std::int32_t borda = 0;            // frame width left, right and bottom
   std::int32_t barra_de_titulo = 0;  // height of the caption above the client area
   bool medivel = true;               // false: GetClientRect and ClientToScreen fail (a window going away)
+  bool minimizada = false;
+  bool maximizada = false;
   bool operator==(const GeometriaDeJanela&) const = default;
 };
 
 struct EstadoDasJanelas {
   std::uint64_t primeiro_plano = 0;  // hwnd; 0 when nothing has the foreground (the desktop)
   std::vector<GeometriaDeJanela> geometrias;
+  // The program's hotkeys by id, and the WM_HOTKEY messages waiting for the thread that took them.
+  std::vector<std::uint32_t> atalhos;
+  std::vector<std::uint32_t> atalhos_apertados;
+  std::optional<Retangulo> clip_do_cursor;  // none: the whole desktop
+  bool lupa = false;                        // the Magnification API is initialised
+  bool cursor_escondido = false;
   bool operator==(const EstadoDasJanelas&) const = default;
 };
 

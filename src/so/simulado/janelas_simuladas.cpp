@@ -47,6 +47,29 @@ std::int64_t distancia2(const Retangulo& a, const Retangulo& b) {
   return dx * dx + dy * dy;
 }
 
+GeometriaDeJanela& geometria_para_mudar(EstadoDasJanelas& j, std::uint64_t hwnd) {
+  for (auto& g : j.geometrias)
+    if (g.hwnd == hwnd) return g;
+  j.geometrias.push_back(geometria_da_janela(j, hwnd));
+  return j.geometrias.back();
+}
+
+// The virtual desktop: the union of the displays in it.
+Retangulo area_de_trabalho_das_janelas(const HardwareSimulado& h) {
+  std::optional<Retangulo> u;
+  for (const auto& t : h.telas) {
+    if (!(t.estado & TELA_NA_AREA_DE_TRABALHO) || (t.estado & TELA_ESPELHO) || !t.atual) continue;
+    const Retangulo m{t.atual->x, t.atual->y, t.atual->x + static_cast<std::int32_t>(t.atual->largura),
+                      t.atual->y + static_cast<std::int32_t>(t.atual->altura)};
+    if (!u)
+      u = m;
+    else
+      u = Retangulo{std::min(u->esquerda, m.esquerda), std::min(u->topo, m.topo), std::max(u->direita, m.direita),
+                    std::max(u->baixo, m.baixo)};
+  }
+  return u.value_or(Retangulo{0, 0, 1920, 1080});
+}
+
 class JanelasSimuladas : public Janelas {
  public:
   explicit JanelasSimuladas(std::shared_ptr<ContextoDaPlataforma> c) : c_(std::move(c)) {}
@@ -112,6 +135,114 @@ class JanelasSimuladas : public Janelas {
     });
   }
 
+  bool existe(std::uint64_t janela) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) { return achar_janela(e, janela) != nullptr; });
+  }
+
+  bool minimizada(std::uint64_t janela) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      return achar_janela(e, janela) && geometria_da_janela(e.janelas, janela).minimizada;
+    });
+  }
+
+  bool maximizada(std::uint64_t janela) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      return achar_janela(e, janela) && geometria_da_janela(e.janelas, janela).maximizada;
+    });
+  }
+
+  ResultadoDoSo<void> posicionar(std::uint64_t janela, Retangulo r) override {
+    if (auto f = efeito_em_codigo(*c_->maquina, "janelas.posicionar", std::to_string(janela)))
+      return std::unexpected(*f);
+    return c_->maquina->mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      if (!achar_janela(e, janela)) return std::unexpected(ERRO_HANDLE_INVALIDO);
+      geometria_para_mudar(e.janelas, janela).retangulo = r;
+      return {};
+    });
+  }
+
+  void mostrar(std::uint64_t janela, Mostrar como) override {
+    (void)c_->maquina->mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      if (!achar_janela(e, janela)) return std::unexpected(ERRO_HANDLE_INVALIDO);
+      GeometriaDeJanela& g = geometria_para_mudar(e.janelas, janela);
+      g.minimizada = como == Mostrar::Minimizar;
+      g.maximizada = como == Mostrar::Maximizar;
+      return {};
+    });
+  }
+
+  bool registrar_atalho(std::uint32_t id, std::uint32_t, std::uint32_t) override {
+    return c_->maquina
+        ->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+          if (std::find(e.janelas.atalhos.begin(), e.janelas.atalhos.end(), id) != e.janelas.atalhos.end())
+            return std::unexpected(ERRO_ACESSO_NEGADO);
+          e.janelas.atalhos.push_back(id);
+          return {};
+        })
+        .has_value();
+  }
+
+  void desregistrar_atalho(std::uint32_t id) override {
+    (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      std::erase(e.janelas.atalhos, id);
+      return {};
+    });
+  }
+
+  bool tratar_mensagens(std::uint32_t id) override {
+    // Most calls find nothing waiting: no write then.
+    if (c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.janelas.atalhos_apertados.empty(); }))
+      return false;
+    bool veio = false;
+    (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      veio = std::find(e.janelas.atalhos_apertados.begin(), e.janelas.atalhos_apertados.end(), id) !=
+             e.janelas.atalhos_apertados.end();
+      e.janelas.atalhos_apertados.clear();
+      return {};
+    });
+    return veio;
+  }
+
+  ResultadoDoSo<Retangulo> clip_do_cursor() override {
+    const auto clip = c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.janelas.clip_do_cursor; });
+    if (clip) return *clip;
+    return area_de_trabalho_das_janelas(ler_hardware(*c_->maquina));
+  }
+
+  ResultadoDoSo<void> prender_cursor(Retangulo r) override {
+    const Retangulo tudo = area_de_trabalho_das_janelas(ler_hardware(*c_->maquina));
+    return c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      e.janelas.clip_do_cursor = r == tudo ? std::nullopt : std::optional<Retangulo>(r);
+      return {};
+    });
+  }
+
+  bool iniciar_lupa() override {
+    return c_->maquina
+        ->anotar([](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+          e.janelas.lupa = true;
+          return {};
+        })
+        .has_value();
+  }
+
+  bool mostrar_cursor_do_sistema(bool mostrar) override {
+    return c_->maquina
+        ->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+          if (!e.janelas.lupa) return std::unexpected(ERRO_NAO_SUPORTADO);
+          e.janelas.cursor_escondido = !mostrar;
+          return {};
+        })
+        .has_value();
+  }
+
+  void encerrar_lupa() override {
+    (void)c_->maquina->anotar([](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      e.janelas.lupa = false;
+      return {};
+    });
+  }
+
   std::optional<Retangulo> monitor_da_janela(std::uint64_t janela) override {
     const auto r = retangulo(janela);
     if (!r) return std::nullopt;
@@ -157,6 +288,26 @@ T inteiro(const Json& j, const char* nome, const std::string& onde, T padrao) {
   const auto v = it->get<std::int64_t>();
   if (!std::in_range<T>(v)) errar(onde + "." + nome, "fora do intervalo");
   return static_cast<T>(v);
+}
+
+bool booleano_das_janelas(const Json& j, const char* nome, const std::string& onde) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return false;
+  if (!it->is_boolean()) errar(onde + "." + nome, "esperado verdadeiro ou falso");
+  return it->get<bool>();
+}
+
+std::vector<std::uint32_t> ids_das_janelas(const Json& j, const char* nome) {
+  std::vector<std::uint32_t> r;
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return r;
+  if (!it->is_array()) errar(std::string(".") + nome, "esperada uma lista");
+  for (const auto& n : *it) {
+    if (!n.is_number_unsigned() || !std::in_range<std::uint32_t>(n.get<std::uint64_t>()))
+      errar(std::string(".") + nome, "esperada uma lista de números de 32 bits");
+    r.push_back(n.get<std::uint32_t>());
+  }
+  return r;
 }
 
 }  // namespace
@@ -224,8 +375,19 @@ Json janelas_para_json(const EstadoDasJanelas& j) {
          {"retangulo", {g.retangulo.esquerda, g.retangulo.topo, g.retangulo.direita, g.retangulo.baixo}},
          {"borda", g.borda},
          {"barra_de_titulo", g.barra_de_titulo},
-         {"medivel", g.medivel}});
-  return Json{{"primeiro_plano", j.primeiro_plano}, {"geometrias", std::move(geometrias)}};
+         {"medivel", g.medivel},
+         {"minimizada", g.minimizada},
+         {"maximizada", g.maximizada}});
+  Json r{{"primeiro_plano", j.primeiro_plano}, {"geometrias", std::move(geometrias)}};
+  if (!j.atalhos.empty()) r["atalhos"] = j.atalhos;
+  if (!j.atalhos_apertados.empty()) r["atalhos_apertados"] = j.atalhos_apertados;
+  if (j.clip_do_cursor) {
+    const Retangulo& c = *j.clip_do_cursor;
+    r["clip_do_cursor"] = {c.esquerda, c.topo, c.direita, c.baixo};
+  }
+  if (j.lupa) r["lupa"] = true;
+  if (j.cursor_escondido) r["cursor_escondido"] = true;
+  return r;
 }
 
 void janelas_de_json(const Json& j, EstadoDasJanelas& destino) {
@@ -259,9 +421,24 @@ void janelas_de_json(const Json& j, EstadoDasJanelas& destino) {
         if (!m->is_boolean()) errar(onde + ".medivel", "esperado verdadeiro ou falso");
         x.medivel = m->get<bool>();
       }
+      x.minimizada = booleano_das_janelas(g, "minimizada", onde);
+      x.maximizada = booleano_das_janelas(g, "maximizada", onde);
       e.geometrias.push_back(x);
     }
   }
+  e.atalhos = ids_das_janelas(j, "atalhos");
+  e.atalhos_apertados = ids_das_janelas(j, "atalhos_apertados");
+  if (auto c = j.find("clip_do_cursor"); c != j.end() && !c->is_null()) {
+    if (!c->is_array() || c->size() != 4) errar(".clip_do_cursor", "esperada uma lista de quatro inteiros");
+    std::int32_t l[4] = {};
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!(*c)[k].is_number_integer()) errar(".clip_do_cursor", "esperada uma lista de quatro inteiros");
+      l[k] = static_cast<std::int32_t>((*c)[k].get<std::int64_t>());
+    }
+    e.clip_do_cursor = Retangulo{l[0], l[1], l[2], l[3]};
+  }
+  e.lupa = booleano_das_janelas(j, "lupa", "");
+  e.cursor_escondido = booleano_das_janelas(j, "cursor_escondido", "");
   destino = std::move(e);
 }
 
