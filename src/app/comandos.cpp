@@ -69,6 +69,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_nucleos(t);
     registrar_comandos_de_cores(t);
     registrar_comandos_de_suporte(t);
+    registrar_comandos_de_diagnostico(t);
     return t;
   }();
   return tabela;

@@ -64,5 +64,7 @@ void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
 void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 // The support report (comandos_suporte.cpp).
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
+// The quick machine diagnosis (comandos_diagnostico.cpp).
+void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

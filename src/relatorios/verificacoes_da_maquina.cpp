@@ -1,0 +1,120 @@
+#include "relatorios/verificacoes_da_maquina.hpp"
+
+#include <fmt/format.h>
+
+#include <compare>
+
+#include "base/textos.hpp"
+#include "relatorios/disco_e_bateria.hpp"
+#include "relatorios/memoria_e_paginacao.hpp"
+#include "relatorios/prontidao_da_maquina.hpp"
+#include "so/sistema.hpp"
+
+namespace quelmo::relatorios {
+namespace {
+
+using diagnostico::OrigemDoAchado;
+using diagnostico::Severity;
+using diagnostico::FixLocation;
+
+AchadoDaMaquina do_exame(OrigemDoAchado origem, const diagnostico::AchadoDoExame& a) {
+  return diagnostico::correcao_do_achado(origem, a.id, a.title, a.measured, a.advice, a.severity, a.fix_location);
+}
+
+// "2025-03-07T21" → "07/03 por volta das 21h"; anything else as written.
+std::string quando_legivel(const std::string& quando) {
+  const auto t = quando.find('T');
+  if (t == std::string::npos) return quando;
+  std::vector<std::string> partes(1);
+  for (char c : quando.substr(0, t)) {
+    if (c == '-')
+      partes.emplace_back();
+    else
+      partes.back().push_back(c);
+  }
+  if (partes.size() != 3) return quando;
+  return fmt::format("{}/{} por volta das {}h", partes[2], partes[1], quando.substr(t + 1));
+}
+
+}  // namespace
+
+SaidaDaVerificacao checar_prontidao() {
+  auto achados = examinar_prontidao();
+  if (achados.empty())
+    achados.push_back(diagnostico::correcao_do_achado(
+        OrigemDoAchado::Prontidao, "prontidao", "Windows pronto para medir",
+        "Sem reinício pendente, TRIM e paginação em ordem, plano de energia do Windows.", "", Severity::Ok,
+        FixLocation::None));
+  return achados;
+}
+
+SaidaDaVerificacao checar_saude_do_disco() {
+  const auto exame = examinar_disco_e_bateria();
+  if (exame.disco_exige_admin && exame.achados.empty())
+    return std::unexpected(std::string("Ler a saúde do disco exige executar o QUELMO como administrador."));
+  std::vector<AchadoDaMaquina> r;
+  for (const auto& a : exame.achados) r.push_back(do_exame(OrigemDoAchado::Saude, a));
+  return r;
+}
+
+SaidaDaVerificacao checar_memoria_e_paginacao() {
+  const auto exame = examinar_memoria_e_paginacao();
+  if (!exame.lido) return std::unexpected(std::string("nao consegui ler a memoria desta maquina"));
+  std::vector<AchadoDaMaquina> r;
+  for (const auto& a : exame.achados) r.push_back(do_exame(OrigemDoAchado::Memoria, a));
+  return r;
+}
+
+std::vector<AchadoDaMaquina> achados_da_pressao(const diagnostico::Janela& janela) {
+  const diagnostico::Hora* pior = nullptr;
+  std::size_t apertadas = 0;
+  for (const auto& h : janela.horas) {
+    if (h.amostras_apertadas < 50) continue;
+    ++apertadas;
+    // Ties go to the later hour.
+    if (!pior || std::strong_order(h.commit_max_gb, pior->commit_max_gb) >= 0) pior = &h;
+  }
+  if (!pior) return {};
+  std::string naquele;
+  if (!pior->piores.empty()) {
+    std::vector<std::string> nomes;
+    for (std::size_t i = 0; i < pior->piores.size() && i < 3; ++i)
+      nomes.push_back(fmt::format("{} com {:.1f} GB", pior->piores[i].first, pior->piores[i].second));
+    naquele = " Naquele momento: " + base::juntar(nomes, ", ") + ".";
+  }
+  AchadoDaMaquina a;
+  a.id = "pressao_recorrente";
+  a.origem = OrigemDoAchado::Pressao;
+  a.causa = diagnostico::CausaDoAchado::Memoria;
+  a.title = "A memória vive no limite nesta máquina";
+  a.measured = fmt::format(
+      "{} hora(s) de uso apertado nos últimos {} dias. A pior foi em {}, com {:.1f} GB comprometidos e só {:.1f} GB "
+      "livres.{}",
+      apertadas, 14, quando_legivel(pior->quando), pior->commit_max_gb, pior->disponivel_min_gb, naquele);
+  a.advice =
+      "Não é um pico isolado: são horas seguidas raspando o limite. Nesse estado o Windows passa mais tempo movendo "
+      "memória para o disco do que trabalhando, e é isso que o cliente sente como \"o PC engasga\". Fechar o que não "
+      "está em uso durante o jogo alivia; mais memória resolve.";
+  a.severity = Severity::Critical;
+  a.fix_location = FixLocation::Hardware;
+  a.confianca = diagnostico::Confianca::Historico;
+  return {a};
+}
+
+SaidaDaVerificacao checar_pressao_recorrente() { return achados_da_pressao(diagnostico::ler_janela_de_pressao()); }
+
+const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
+  static const std::vector<diagnostico::Verificacao> tabela = {
+      {OrigemDoAchado::Prontidao, checar_prontidao},
+      {OrigemDoAchado::Saude, checar_saude_do_disco},
+      {OrigemDoAchado::Memoria, checar_memoria_e_paginacao},
+      {OrigemDoAchado::Pressao, checar_pressao_recorrente},
+  };
+  return tabela;
+}
+
+Resultado<diagnostico::DiagnosticoDaMaquina> diagnosticar_maquina() {
+  return diagnostico::diagnosticar_com(tabela_de_verificacoes(), so::sistema().processador().logicos);
+}
+
+}  // namespace quelmo::relatorios

@@ -1,0 +1,145 @@
+// The machine checks: the recurring-pressure finding from a window of hours, and the checks and the
+// whole diagnosis over the simulated PC (passed machine, a page-file problem, a failing memory query).
+#include "relatorios/verificacoes_da_maquina.hpp"
+
+#include <gtest/gtest.h>
+
+#include "acesso/powershell.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+
+namespace quelmo::relatorios {
+namespace {
+
+using diagnostico::Hora;
+using diagnostico::Janela;
+
+Hora hora(std::string quando, double commit, double livre, std::uint32_t apertadas,
+          std::vector<std::pair<std::string, double>> piores = {}) {
+  return Hora{std::move(quando), commit, livre, apertadas, 600, std::move(piores)};
+}
+
+TEST(PressaoRecorrente, HorasApertadasEAPiorDelas) {
+  const struct {
+    const char* nome;
+    Janela janela;
+    std::optional<std::string> medido;
+  } casos[] = {
+      {"janela vazia", {}, std::nullopt},
+      {"49 amostras não contam", {{hora("2025-03-07T21", 15.0, 0.3, 49)}}, std::nullopt},
+      {"50 contam, sem piores",
+       {{hora("2025-03-07T21", 15.04, 0.26, 50)}},
+       "1 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 07/03 por volta das 21h, com 15.0 GB "
+       "comprometidos e só 0.3 GB livres."},
+      {"empate vai para a hora mais recente; três piores no máximo",
+       {{hora("2025-03-07T21", 15.5, 0.4, 300, {{"a.exe", 1.0}}), hora("2025-03-08T02", 14.0, 0.2, 10),
+         hora("2025-03-09T22", 15.5, 0.1, 80,
+              {{"chrome.exe", 4.25}, {"gta5.exe", 3.0}, {"discord.exe", 0.96}, {"quarto.exe", 0.5}})}},
+       "2 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 09/03 por volta das 22h, com 15.5 GB "
+       "comprometidos e só 0.1 GB livres. Naquele momento: chrome.exe com 4.2 GB, gta5.exe com 3.0 GB, discord.exe "
+       "com 1.0 GB."},
+      {"quando sem T fica como está",
+       {{hora("ontem à noite", 7.0, 0.5, 60), hora("2025-03-07T21", 6.0, 0.5, 60)}},
+       "2 hora(s) de uso apertado nos últimos 14 dias. A pior foi em ontem à noite, com 7.0 GB comprometidos e só "
+       "0.5 GB livres."},
+      {"data sem três partes fica como está",
+       {{hora("2025-03T21", 7.0, 0.5, 60)}},
+       "1 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 2025-03T21, com 7.0 GB comprometidos e só 0.5 GB "
+       "livres."},
+  };
+  for (const auto& c : casos) {
+    const auto r = achados_da_pressao(c.janela);
+    if (!c.medido) {
+      EXPECT_TRUE(r.empty()) << c.nome;
+      continue;
+    }
+    ASSERT_EQ(r.size(), 1u) << c.nome;
+    EXPECT_EQ(r[0].measured, *c.medido) << c.nome;
+    EXPECT_EQ(r[0].id, "pressao_recorrente");
+    EXPECT_EQ(r[0].origem, diagnostico::OrigemDoAchado::Pressao);
+    EXPECT_EQ(r[0].causa, diagnostico::CausaDoAchado::Memoria);
+    EXPECT_EQ(r[0].severity, diagnostico::Severity::Critical);
+    EXPECT_EQ(r[0].confianca, diagnostico::Confianca::Historico);
+    EXPECT_EQ(diagnostico::prioridade_do_achado(r[0]), diagnostico::PrioridadeDeRecuperacao::P1);
+  }
+}
+
+class DiagnosticoNoPc : public ::testing::Test {
+ protected:
+  void usar(so::simulado::MaquinaDeTeste m) {
+    acesso::zerar_powershell_para_testes();
+    esquecer_lista_de_planos_para_testes();
+    guarda_.reset();
+    pc_ = m.criar();
+    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
+  }
+  void TearDown() override {
+    acesso::zerar_powershell_para_testes();
+    esquecer_lista_de_planos_para_testes();
+    guarda_.reset();
+  }
+  so::simulado::MaquinaPronta pc_;
+  std::unique_ptr<so::GuardaDePlataforma> guarda_;
+};
+
+TEST_F(DiagnosticoNoPc, MaquinaSaudavelSoTemVerificacoesQuePassaram) {
+  usar(so::simulado::MaquinaDeTeste("desktop-gamer"));
+  const auto d = diagnosticar_maquina();
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_FALSE(d->principal) << d->principal->id << ": " << d->principal->measured;
+  EXPECT_TRUE(d->lacunas.empty()) << d->lacunas.front().por_que;
+  EXPECT_EQ(d->frase, "Não encontramos causa de travamento nesta máquina");
+  EXPECT_TRUE(d->detalhe.starts_with(std::to_string(d->achados.size()) + " verificações passaram: ")) << d->detalhe;
+  EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Nao);
+}
+
+TEST_F(DiagnosticoNoPc, SemPaginacaoEOPrincipalComACorrecao) {
+  usar(so::simulado::MaquinaDeTeste("pc-8gb-sem-paginacao-no-hd"));
+  const auto d = diagnosticar_maquina();
+  ASSERT_TRUE(d) << d.error();
+  const auto it = std::find_if(d->achados.begin(), d->achados.end(), [](auto& a) { return a.id == "pagefile_off"; });
+  ASSERT_NE(it, d->achados.end()) << d->detalhe;
+  EXPECT_EQ(it->causa, diagnostico::CausaDoAchado::Memoria);
+  ASSERT_TRUE(it->acao);
+  EXPECT_EQ(it->acao->comando, "set_automatic_pagefile");
+  EXPECT_FALSE(it->acao->argumento);
+  EXPECT_TRUE(it->acao->exige_admin);
+  ASSERT_FALSE(d->recuperacao.itens.empty());
+  EXPECT_EQ(d->recuperacao.itens.front(), std::pair(std::string("pagefile_off"), diagnostico::PrioridadeDeRecuperacao::P0));
+  EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Sim);
+}
+
+TEST_F(DiagnosticoNoPc, ConsultaDeMemoriaQueFalhaViraLacuna) {
+  usar(so::simulado::MaquinaDeTeste("desktop-gamer")
+           .falha("powershell.script", "relatorios.memoria", so::ERRO_ACESSO_NEGADO));
+  const auto d = diagnosticar_maquina();
+  ASSERT_TRUE(d) << d.error();
+  const std::vector<diagnostico::Lacuna> esperadas = {
+      {diagnostico::OrigemDoAchado::Memoria, "Memória e paginação", "nao consegui ler a memoria desta maquina"}};
+  EXPECT_EQ(d->lacunas, esperadas);
+  EXPECT_TRUE(d->detalhe.ends_with(
+      " — mas 1 verificação(ões) não puderam ser feitas, então isto não é um atestado completo."))
+      << d->detalhe;
+  EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Incerto);
+}
+
+TEST_F(DiagnosticoNoPc, PressaoGravadaNaPastaDeDados) {
+  usar(so::simulado::MaquinaDeTeste("desktop-gamer"));
+  Janela j;
+  for (int h = 0; h < 3; ++h) j.horas.push_back(hora("2026-12-1" + std::to_string(h) + "T20", 30.0 + h, 0.4, 120));
+  const auto arquivo = diagnostico::obter_arquivo_de_pressao();
+  ASSERT_TRUE(so::arquivos().criar_pastas(*base::pasta_de(arquivo)));
+  ASSERT_TRUE(so::arquivos().escrever(arquivo, diagnostico::texto_da_janela(j)));
+  const auto r = checar_pressao_recorrente();
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_TRUE((*r)[0].measured.starts_with(
+      "3 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 12/12 por volta das 20h, com 32.0 GB"))
+      << (*r)[0].measured;
+}
+
+}  // namespace
+}  // namespace quelmo::relatorios
