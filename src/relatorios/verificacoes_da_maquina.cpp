@@ -103,12 +103,76 @@ std::vector<AchadoDaMaquina> achados_da_pressao(const diagnostico::Janela& janel
 
 SaidaDaVerificacao checar_pressao_recorrente() { return achados_da_pressao(diagnostico::ler_janela_de_pressao()); }
 
+SaidaDaVerificacao achados_dos_limites_de_boot(const Resultado<std::vector<mudancas::LimiteDeBoot>>& limites,
+                                               bool elevado) {
+  const bool vazio = !limites || limites->empty();
+  if (vazio && !elevado)
+    return std::unexpected(
+        std::string("Os limites de núcleo e memória do boot só podem ser lidos com o QUELMO aberto como administrador."));
+  // Elevated and still unread: an entry that could not be read is not an entry without limits.
+  if (!limites) return std::unexpected(limites.error());
+  if (limites->empty())
+    return std::vector{diagnostico::correcao_do_achado(
+        OrigemDoAchado::Firmware, "boot_limits_clear", "Inicialização sem limites artificiais",
+        "Nenhum limite de núcleos ou memória na configuração de boot.", "", Severity::Ok, FixLocation::None)};
+  std::vector<std::string> partes;
+  for (const auto& l : *limites) partes.push_back(l.nome + " = " + l.valor);
+  return std::vector{diagnostico::correcao_do_achado(
+      OrigemDoAchado::Firmware, "boot_limits_present", "Inicialização limitando o hardware", base::juntar(partes, ", "),
+      "O Windows está usando de propósito menos processador ou menos memória do que você tem. Isso quase sempre é "
+      "sobra de mexida no msconfig. A vazezevção \"Liberar limites de inicialização\" corrige.",
+      Severity::Critical, FixLocation::Software)};
+}
+
+SaidaDaVerificacao checar_limites_de_boot() {
+  const auto limites = mudancas::ler_limites_de_boot();
+  const auto elevado = so::sistema().elevado();
+  return achados_dos_limites_de_boot(limites, elevado && *elevado);
+}
+
+std::vector<AchadoDaMaquina> achados_do_limite(const LimiteDoProcessador& l) {
+  struct Linha {
+    const char* id;
+    const char* titulo;
+    Severity severidade;
+    FixLocation lugar;
+  };
+  std::optional<Linha> linha;
+  switch (l.causa) {
+    case CausaDoLimite::SemLimite:
+    case CausaDoLimite::Bateria: return {};
+    case CausaDoLimite::PlanoDeEnergia:
+      linha = {"teto_no_plano_de_energia", "O plano de energia está segurando o processador", Severity::Important,
+               FixLocation::Software};
+      break;
+    case CausaDoLimite::Calor:
+      linha = {"throttling_termico", "O processador está sendo segurado por temperatura", Severity::Critical,
+               FixLocation::Hardware};
+      break;
+    case CausaDoLimite::Eletrico:
+      linha = {"limite_eletrico", "O processador está limitado por energia, não por temperatura", Severity::Important,
+               FixLocation::Hardware};
+      break;
+    case CausaDoLimite::NaoIdentificada:
+      linha = {"frequencia_baixa_sem_causa", "O processador está abaixo do que pode, e não sei dizer por quê",
+               Severity::Important, FixLocation::None};
+      break;
+  }
+  if (!linha) return {};
+  return {diagnostico::correcao_do_achado(OrigemDoAchado::Termico, linha->id, linha->titulo, l.motivo, l.conselho,
+                                          linha->severidade, linha->lugar)};
+}
+
+SaidaDaVerificacao checar_limite_do_processador() { return achados_do_limite(examinar_limite_do_processador()); }
+
 const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
   static const std::vector<diagnostico::Verificacao> tabela = {
       {OrigemDoAchado::Prontidao, checar_prontidao},
       {OrigemDoAchado::Saude, checar_saude_do_disco},
       {OrigemDoAchado::Memoria, checar_memoria_e_paginacao},
       {OrigemDoAchado::Pressao, checar_pressao_recorrente},
+      {OrigemDoAchado::Firmware, checar_limites_de_boot},
+      {OrigemDoAchado::Termico, checar_limite_do_processador},
   };
   return tabela;
 }

@@ -5,6 +5,8 @@
 
 #include "diagnostico/motor_do_diagnostico.hpp"
 #include "diagnostico/pressao.hpp"
+#include "mudancas/setters.hpp"
+#include "relatorios/limite_do_processador.hpp"
 
 namespace quelmo::relatorios {
 
@@ -15,6 +17,15 @@ SaidaDaVerificacao checar_prontidao();
 SaidaDaVerificacao checar_saude_do_disco();
 SaidaDaVerificacao checar_memoria_e_paginacao();
 SaidaDaVerificacao checar_pressao_recorrente();
+SaidaDaVerificacao checar_limites_de_boot();
+SaidaDaVerificacao checar_limite_do_processador();
+
+// The boot-limits finding from what was read and the process's elevation; an error text when the
+// check cannot conclude.
+SaidaDaVerificacao achados_dos_limites_de_boot(const Resultado<std::vector<mudancas::LimiteDeBoot>>& limites,
+                                               bool elevado);
+// The processor-limit finding of the probe's answer: none when the processor is free or on battery.
+std::vector<AchadoDaMaquina> achados_do_limite(const LimiteDoProcessador& l);
 
 // The recurring-pressure finding of a window: none without an hour of 50 or more tight samples.
 std::vector<AchadoDaMaquina> achados_da_pressao(const diagnostico::Janela& janela);

@@ -10,6 +10,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::relatorios {
 namespace {
@@ -64,6 +65,91 @@ TEST(PressaoRecorrente, HorasApertadasEAPiorDelas) {
     EXPECT_EQ(r[0].severity, diagnostico::Severity::Critical);
     EXPECT_EQ(r[0].confianca, diagnostico::Confianca::Historico);
     EXPECT_EQ(diagnostico::prioridade_do_achado(r[0]), diagnostico::PrioridadeDeRecuperacao::P1);
+  }
+}
+
+TEST(LimitesDeBoot, LidosNaoLidosEElevacao) {
+  using L = std::vector<mudancas::LimiteDeBoot>;
+  const std::string sem_admin =
+      "Os limites de núcleo e memória do boot só podem ser lidos com o QUELMO aberto como administrador.";
+  const struct {
+    const char* nome;
+    Resultado<L> limites;
+    bool elevado;
+    std::optional<std::string> id;  // none: the check does not conclude
+    std::string texto;               // measured, or the reason
+  } casos[] = {
+      {"dois limites", L{{"numproc", "4"}, {"truncatememory", "0x80000000"}}, true, "boot_limits_present",
+       "numproc = 4, truncatememory = 0x80000000"},
+      {"limite lido sem administrador", L{{"numproc", "2"}}, false, "boot_limits_present", "numproc = 2"},
+      {"nenhum, elevado", L{}, true, "boot_limits_clear",
+       "Nenhum limite de núcleos ou memória na configuração de boot."},
+      {"nenhum, sem administrador", L{}, false, std::nullopt, sem_admin},
+      {"não lido, sem administrador", std::unexpected(std::string("bcdedit falhou")), false, std::nullopt, sem_admin},
+      {"não lido, elevado", std::unexpected(std::string("bcdedit falhou")), true, std::nullopt, "bcdedit falhou"},
+  };
+  for (const auto& c : casos) {
+    const auto r = achados_dos_limites_de_boot(c.limites, c.elevado);
+    if (!c.id) {
+      ASSERT_FALSE(r) << c.nome;
+      EXPECT_EQ(r.error(), c.texto) << c.nome;
+      continue;
+    }
+    ASSERT_TRUE(r) << c.nome;
+    ASSERT_EQ(r->size(), 1u) << c.nome;
+    const auto& a = r->front();
+    EXPECT_EQ(a.id, *c.id) << c.nome;
+    EXPECT_EQ(a.measured, c.texto) << c.nome;
+    EXPECT_EQ(a.origem, diagnostico::OrigemDoAchado::Firmware);
+    if (a.id == "boot_limits_present") {
+      EXPECT_EQ(a.severity, diagnostico::Severity::Critical);
+      EXPECT_EQ(a.acao, (diagnostico::AcaoDeCorrecao{"apply_optimization", "clear_boot_limits",
+                                                     "Liberar os limites de inicialização", true}));
+      EXPECT_EQ(diagnostico::prioridade_do_achado(a), diagnostico::PrioridadeDeRecuperacao::P0);
+    } else {
+      EXPECT_EQ(a.severity, diagnostico::Severity::Ok);
+      EXPECT_FALSE(diagnostico::prioridade_do_achado(a));
+    }
+  }
+}
+
+TEST(LimiteDoProcessadorComoAchado, CadaCausa) {
+  using C = CausaDoLimite;
+  using S = diagnostico::Severity;
+  using F = diagnostico::FixLocation;
+  const struct {
+    C causa;
+    const char* id;
+    S severidade;
+    F lugar;
+    bool com_correcao;
+  } casos[] = {
+      {C::SemLimite, nullptr, S::Ok, F::None, false},
+      {C::Bateria, nullptr, S::Ok, F::None, false},
+      {C::PlanoDeEnergia, "teto_no_plano_de_energia", S::Important, F::Software, true},
+      {C::Calor, "throttling_termico", S::Critical, F::Hardware, false},
+      {C::Eletrico, "limite_eletrico", S::Important, F::Hardware, false},
+      {C::NaoIdentificada, "frequencia_baixa_sem_causa", S::Important, F::None, false},
+  };
+  for (const auto& c : casos) {
+    LimiteDoProcessador l;
+    l.causa = c.causa;
+    l.medido = true;
+    l.motivo = "motivo medido";
+    l.conselho = "o que fazer";
+    const auto r = achados_do_limite(l);
+    if (!c.id) {
+      EXPECT_TRUE(r.empty()) << int(c.causa);
+      continue;
+    }
+    ASSERT_EQ(r.size(), 1u) << c.id;
+    EXPECT_EQ(r[0].id, c.id);
+    EXPECT_EQ(r[0].measured, "motivo medido");
+    EXPECT_EQ(r[0].advice, "o que fazer");
+    EXPECT_EQ(r[0].severity, c.severidade) << c.id;
+    EXPECT_EQ(r[0].fix_location, c.lugar) << c.id;
+    EXPECT_EQ(r[0].causa, diagnostico::CausaDoAchado::Refrigeracao) << c.id;
+    EXPECT_EQ(r[0].acao.has_value(), c.com_correcao) << c.id;
   }
 }
 
@@ -124,6 +210,23 @@ TEST_F(DiagnosticoNoPc, ConsultaDeMemoriaQueFalhaViraLacuna) {
       " — mas 1 verificação(ões) não puderam ser feitas, então isto não é um atestado completo."))
       << d->detalhe;
   EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Incerto);
+}
+
+TEST_F(DiagnosticoNoPc, LimiteDeNucleosNoBootEoPrimeiroARecuperar) {
+  usar(so::simulado::MaquinaDeTeste("desktop-gamer")
+           .elevado(true)
+           .valor(so::Raiz::HKLM, "BCD00000000\\Objects\\{current}\\Elements", "numproc",
+                  so::simulado::valor_sz("4")));
+  const auto d = diagnosticar_maquina();
+  ASSERT_TRUE(d) << d.error();
+  ASSERT_TRUE(d->principal);
+  EXPECT_EQ(d->principal->id, "boot_limits_present");
+  EXPECT_EQ(d->principal->measured, "numproc = 4");
+  EXPECT_EQ(d->frase, "Inicialização limitando o hardware");
+  ASSERT_FALSE(d->recuperacao.itens.empty());
+  EXPECT_EQ(d->recuperacao.itens.front(),
+            std::pair(std::string("boot_limits_present"), diagnostico::PrioridadeDeRecuperacao::P0));
+  EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Sim);
 }
 
 TEST_F(DiagnosticoNoPc, PressaoGravadaNaPastaDeDados) {
