@@ -5,6 +5,7 @@
 #include <compare>
 
 #include "base/textos.hpp"
+#include "hardware/memoria_instalada.hpp"
 #include "relatorios/disco_e_bateria.hpp"
 #include "relatorios/memoria_e_paginacao.hpp"
 #include "relatorios/prontidao_da_maquina.hpp"
@@ -165,14 +166,47 @@ std::vector<AchadoDaMaquina> achados_do_limite(const LimiteDoProcessador& l) {
 
 SaidaDaVerificacao checar_limite_do_processador() { return achados_do_limite(examinar_limite_do_processador()); }
 
+// The hardware area's finding speaks the same severities and fix places, in the same order.
+static_assert(static_cast<int>(hardware::Gravidade::Ok) == static_cast<int>(Severity::Ok) &&
+              static_cast<int>(hardware::Gravidade::Important) == static_cast<int>(Severity::Important) &&
+              static_cast<int>(hardware::OndeCorrigir::Bios) == static_cast<int>(FixLocation::Bios) &&
+              static_cast<int>(hardware::OndeCorrigir::Hardware) == static_cast<int>(FixLocation::Hardware) &&
+              static_cast<int>(hardware::OndeCorrigir::None) == static_cast<int>(FixLocation::None));
+
+SaidaDaVerificacao checar_pentes_de_memoria() {
+  const auto achados = hardware::checar_memoria_instalada();
+  if (!achados) return std::unexpected(achados.error());
+  std::vector<AchadoDaMaquina> r;
+  for (const auto& a : *achados)
+    r.push_back(diagnostico::correcao_do_achado(OrigemDoAchado::Firmware, a.id, a.title, a.measured, a.advice,
+                                                static_cast<Severity>(a.severity),
+                                                static_cast<FixLocation>(a.fix_location)));
+  return r;
+}
+
+SaidaDaVerificacao achados_dos_jogos_em_janela(const Resultado<ajustes::AjusteDeJanelas>& ajuste) {
+  if (!ajuste) return std::unexpected(ajuste.error());
+  if (*ajuste != ajustes::AjusteDeJanelas::Desligado) return std::vector<AchadoDaMaquina>{};
+  return std::vector{diagnostico::correcao_do_achado(
+      OrigemDoAchado::Prontidao, "janelas_vazezevdas_desligada", "Vazezevções para jogos em janela desligada",
+      "A opção do Windows 11 está desligada nesta máquina.",
+      "Ligada, ela tira o atraso dos jogos em tela cheia sem borda e deixa o VRR funcionar nesse modo. Não é um "
+      "ajuste para aumentar o FPS.",
+      Severity::Important, FixLocation::Software)};
+}
+
+SaidaDaVerificacao checar_jogos_em_janela() { return achados_dos_jogos_em_janela(ajustes::ler_ajuste_de_janelas()); }
+
 const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
   static const std::vector<diagnostico::Verificacao> tabela = {
       {OrigemDoAchado::Prontidao, checar_prontidao},
       {OrigemDoAchado::Saude, checar_saude_do_disco},
       {OrigemDoAchado::Memoria, checar_memoria_e_paginacao},
       {OrigemDoAchado::Pressao, checar_pressao_recorrente},
+      {OrigemDoAchado::Firmware, checar_pentes_de_memoria},
       {OrigemDoAchado::Firmware, checar_limites_de_boot},
       {OrigemDoAchado::Termico, checar_limite_do_processador},
+      {OrigemDoAchado::Prontidao, checar_jogos_em_janela},
   };
   return tabela;
 }

@@ -1,5 +1,6 @@
-// The quick machine diagnosis asked through the terminal host of the real console: a healthy desktop
-// passes every check; a memory query that is refused becomes the one check left undone.
+// The quick machine diagnosis asked through the terminal host of the real console: the default
+// desktop's one finding is the windowed-games option left off, and a refused memory query becomes
+// the one check left undone without changing the conclusion.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -15,20 +16,23 @@ nlohmann::json resposta(const std::string& linha) {
   return nlohmann::json::parse(linha.substr(prefixo.size()), nullptr, false);
 }
 
-TEST(DiagnosticoRapido, DesktopSaudavelEMemoriaNaoLida) {
+TEST(DiagnosticoRapido, DesktopPadraoEMemoriaNaoLida) {
   MaquinaDoTeste pc;
   auto q = pc.quelmo();
   q->escrever("diagnostico_rapido {}");
   auto j = resposta(q->esperar_linha("ok diagnostico_rapido ").value_or(""));
   ASSERT_TRUE(j.is_object()) << q->saida();
-  EXPECT_TRUE(j["principal"].is_null()) << j.dump();
-  EXPECT_EQ(j["frase"], "Não encontramos causa de travamento nesta máquina");
-  EXPECT_EQ(j["recuperacao"]["perdido"], "Nao") << j.dump();
-  std::vector<std::string> medidos;
-  for (const auto& a : j["achados"]) medidos.push_back(a["measured"]);
-  std::string textos;
-  for (std::size_t i = 0; i < medidos.size(); ++i) textos += (i ? " · " : "") + medidos[i];
-  EXPECT_EQ(j["detalhe"], std::to_string(medidos.size()) + " verificações passaram: " + textos);
+  ASSERT_TRUE(j["principal"].is_object()) << j.dump();
+  EXPECT_EQ(j["principal"]["id"], "janelas_vazezevdas_desligada");
+  EXPECT_EQ(j["principal"]["acao"],
+            nlohmann::json::parse(R"({"comando":"apply_optimization","argumento":"windowed_game_optimizations",)"
+                                  R"("rotulo":"Ligar as vazezevções para jogos em janela","exige_admin":false})"));
+  EXPECT_EQ(j["frase"], "Vazezevções para jogos em janela desligada");
+  EXPECT_EQ(j["detalhe"], "A opção do Windows 11 está desligada nesta máquina.");
+  EXPECT_EQ(j["lacunas"], nlohmann::json::array());
+  EXPECT_EQ(j["recuperacao"], nlohmann::json::parse(R"({"perdido":"Nao","itens":[["janelas_vazezevdas_desligada","P3"]]})"));
+  for (const auto& a : j["achados"])
+    if (a["id"] != "janelas_vazezevdas_desligada") EXPECT_EQ(a["severity"], "Ok") << a.dump();
   q->fechar_entrada();
   EXPECT_EQ(q->esperar_fim(), 0);
 
@@ -40,9 +44,8 @@ TEST(DiagnosticoRapido, DesktopSaudavelEMemoriaNaoLida) {
   EXPECT_EQ(j["lacunas"], nlohmann::json::parse(R"([{"origem":"Memoria","o_que":"Memória e paginação",)"
                                                 R"("por_que":"nao consegui ler a memoria desta maquina"}])"));
   EXPECT_EQ(j["recuperacao"]["perdido"], "Incerto");
-  EXPECT_TRUE(j["detalhe"].get<std::string>().ends_with(
-      " — mas 1 verificação(ões) não puderam ser feitas, então isto não é um atestado completo."))
-      << j.dump();
+  // A main finding stands on its own: no note about the check left undone.
+  EXPECT_EQ(j["detalhe"], "A opção do Windows 11 está desligada nesta máquina.");
   q->fechar_entrada();
   EXPECT_EQ(q->esperar_fim(), 0);
 }

@@ -153,6 +153,36 @@ TEST(LimiteDoProcessadorComoAchado, CadaCausa) {
   }
 }
 
+TEST(JogosEmJanela, SoADesligadaNoWindows11Acusa) {
+  using A = ajustes::AjusteDeJanelas;
+  const struct {
+    Resultado<A> ajuste;
+    bool achado;
+  } casos[] = {{A::Ligado, false}, {A::NaoEWindows11, false}, {A::Desligado, true}};
+  for (const auto& c : casos) {
+    const auto r = achados_dos_jogos_em_janela(c.ajuste);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), c.achado ? 1u : 0u) << int(*c.ajuste);
+    if (!c.achado) continue;
+    const auto& a = r->front();
+    EXPECT_EQ(a.id, "janelas_vazezevdas_desligada");
+    EXPECT_EQ(a.confianca, diagnostico::Confianca::Inferido);
+    ASSERT_TRUE(a.acao);
+    EXPECT_FALSE(a.acao->exige_admin);
+    EXPECT_EQ(diagnostico::prioridade_do_achado(a), diagnostico::PrioridadeDeRecuperacao::P3);
+  }
+  const auto falhou = achados_dos_jogos_em_janela(std::unexpected(std::string("registro ilegível")));
+  ASSERT_FALSE(falhou);
+  EXPECT_EQ(falhou.error(), "registro ilegível");
+}
+
+// desktop-gamer with the Windows 11 windowed-games option switched on.
+so::simulado::MaquinaDeTeste desktop_em_ordem() {
+  return so::simulado::MaquinaDeTeste("desktop-gamer")
+      .valor(so::Raiz::HKCU, std::string(ajustes::CHAVE_DAS_PREFERENCIAS_DE_GPU),
+             std::string(ajustes::VALOR_DAS_PREFERENCIAS_DE_GPU), so::simulado::valor_sz("SwapEffectUpgradeEnable=1;"));
+}
+
 class DiagnosticoNoPc : public ::testing::Test {
  protected:
   void usar(so::simulado::MaquinaDeTeste m) {
@@ -172,7 +202,7 @@ class DiagnosticoNoPc : public ::testing::Test {
 };
 
 TEST_F(DiagnosticoNoPc, MaquinaSaudavelSoTemVerificacoesQuePassaram) {
-  usar(so::simulado::MaquinaDeTeste("desktop-gamer"));
+  usar(desktop_em_ordem());
   const auto d = diagnosticar_maquina();
   ASSERT_TRUE(d) << d.error();
   EXPECT_FALSE(d->principal) << d->principal->id << ": " << d->principal->measured;
@@ -199,8 +229,7 @@ TEST_F(DiagnosticoNoPc, SemPaginacaoEOPrincipalComACorrecao) {
 }
 
 TEST_F(DiagnosticoNoPc, ConsultaDeMemoriaQueFalhaViraLacuna) {
-  usar(so::simulado::MaquinaDeTeste("desktop-gamer")
-           .falha("powershell.script", "relatorios.memoria", so::ERRO_ACESSO_NEGADO));
+  usar(desktop_em_ordem().falha("powershell.script", "relatorios.memoria", so::ERRO_ACESSO_NEGADO));
   const auto d = diagnosticar_maquina();
   ASSERT_TRUE(d) << d.error();
   const std::vector<diagnostico::Lacuna> esperadas = {
