@@ -76,5 +76,7 @@ void registrar_cores_na_abertura();
 void registrar_comandos_de_rede(TabelaDeComandos& tabela);
 // The support report (comandos_suporte.cpp).
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
+// The quick machine diagnosis (comandos_diagnostico.cpp).
+void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -79,9 +79,18 @@ json::JsonOrdenado diagnostico_para_json(const DiagnosticoDaMaquina& d);
 // Compact text (no blanks between tokens), non-ASCII letters kept as UTF-8.
 std::string escrever_diagnostico(const DiagnosticoDaMaquina& d);
 
-// A check's item as a machine finding: the cause, the confidence and the fix follow from the group
-// and the id. Only the readiness group is known so far; other groups get Indefinida, Inferido, no fix.
-AchadoDaMaquina montar_achado(OrigemDoAchado origem, std::string id, std::string title, std::string measured,
-                              std::string advice, Severity severity, FixLocation fix_location);
+// A finding with its cause, confidence and one-click fix following from the group and the id
+// together (an id met in another group gets that group's defaults). Never fails.
+AchadoDaMaquina correcao_do_achado(OrigemDoAchado origem, std::string id, std::string title, std::string measured,
+                                   std::string advice, Severity severity, FixLocation fix_location);
+
+// Where a finding goes in the recovery list; none for a passed one.
+std::optional<PrioridadeDeRecuperacao> prioridade_do_achado(const AchadoDaMaquina& a);
+
+// How directly the evidence was seen, weakest last: Declarado 0, Historico 1, Medido 2, Inferido 3.
+int forca_da_confianca(Confianca c);
+
+// The group's label shown for a check that could not be done.
+std::string_view rotulo_da_origem(OrigemDoAchado o);
 
 }  // namespace quelmo::diagnostico

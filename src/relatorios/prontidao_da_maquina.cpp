@@ -106,7 +106,7 @@ std::optional<std::string> nome_do_plano_de_terceiro() {
 }
 
 AchadoDaMaquina prontidao(std::string id, std::string title, std::string measured, std::string advice) {
-  return diagnostico::montar_achado(OrigemDoAchado::Prontidao, std::move(id), std::move(title), std::move(measured),
+  return diagnostico::correcao_do_achado(OrigemDoAchado::Prontidao, std::move(id), std::move(title), std::move(measured),
                                     std::move(advice), Severity::Important, FixLocation::Software);
 }
 

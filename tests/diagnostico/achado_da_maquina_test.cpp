@@ -8,7 +8,7 @@ namespace {
 
 TEST(DiagnosticoEmJson, UmDiagnosticoInteiroNaOrdemDasChaves) {
   DiagnosticoDaMaquina d;
-  const auto trim = montar_achado(OrigemDoAchado::Prontidao, "trim", "TRIM desligado num SSD",
+  const auto trim = correcao_do_achado(OrigemDoAchado::Prontidao, "trim", "TRIM desligado num SSD",
                                   "O Windows não está avisando o disco sobre blocos apagados.",
                                   "Costuma ser resultado de um \"tutorial\" antigo —\nreligar é imediato.",
                                   Severity::Important, FixLocation::Software);
@@ -64,7 +64,7 @@ TEST(MontarAchado, ProntidaoDaCausaConfiancaEAcao) {
        AcaoDeCorrecao{"apply_optimization", "plano_quelmo", "Aplicar o plano de energia do QUELMO", true}},
   };
   for (const auto& c : casos) {
-    const auto a = montar_achado(OrigemDoAchado::Prontidao, c.id, "t", "m", "a", Severity::Important, FixLocation::Software);
+    const auto a = correcao_do_achado(OrigemDoAchado::Prontidao, c.id, "t", "m", "a", Severity::Important, FixLocation::Software);
     EXPECT_EQ(a.id, c.id);
     EXPECT_EQ(a.origem, OrigemDoAchado::Prontidao);
     EXPECT_EQ(a.causa, c.causa) << c.id;
@@ -74,6 +74,84 @@ TEST(MontarAchado, ProntidaoDaCausaConfiancaEAcao) {
     EXPECT_EQ(a.measured, "m");
     EXPECT_EQ(a.advice, "a");
   }
+}
+
+TEST(CorrecaoDoAchado, ATabelaEChaveadaPorGrupoEId) {
+  using O = OrigemDoAchado;
+  using C = CausaDoAchado;
+  using K = Confianca;
+  const AcaoDeCorrecao paginacao{"set_automatic_pagefile", std::nullopt, "Deixar o Windows gerenciar a paginação", true};
+  const AcaoDeCorrecao plano{"apply_optimization", "plano_quelmo", "Aplicar o plano de energia do QUELMO", true};
+  const struct {
+    O origem;
+    const char* id;
+    C causa;
+    K confianca;
+    std::optional<AcaoDeCorrecao> acao;
+  } casos[] = {
+      {O::Memoria, "pagefile_off", C::Memoria, K::Medido, paginacao},
+      {O::Memoria, "pagefile_small", C::Memoria, K::Historico, paginacao},
+      {O::Memoria, "pagefile_manual", C::Memoria, K::Medido, paginacao},
+      {O::Memoria, "memoria_esgotada_historico", C::Memoria, K::Historico, std::nullopt},
+      {O::Memoria, "trim", C::Memoria, K::Medido, std::nullopt},  // the fix belongs to the readiness group
+      {O::Firmware, "boot_limits_present", C::Configuracao, K::Medido,
+       AcaoDeCorrecao{"apply_optimization", "clear_boot_limits", "Liberar os limites de inicialização", true}},
+      {O::Firmware, "memory_xmp_off", C::Memoria, K::Inferido, std::nullopt},
+      {O::Firmware, "memory_single_channel", C::Memoria, K::Medido, std::nullopt},
+      {O::Firmware, "sustained_decay", C::Refrigeracao, K::Medido, std::nullopt},
+      {O::Firmware, "vbs_sem_uso", C::Configuracao, K::Inferido, std::nullopt},
+      {O::Firmware, "pagefile_off", C::Configuracao, K::Medido, std::nullopt},
+      {O::Saude, "disk_wear_0", C::Armazenamento, K::Historico, std::nullopt},
+      {O::Saude, "battery_worn", C::Configuracao, K::Historico, std::nullopt},
+      {O::Conflitos, "antivirus", C::Conflito, K::Inferido, std::nullopt},
+      {O::Prontidao, "janelas_vazezevdas_desligada", C::Configuracao, K::Inferido,
+       AcaoDeCorrecao{"apply_optimization", "windowed_game_optimizations", "Ligar as vazezevções para jogos em janela",
+                      false}},
+      {O::Termico, "teto_no_plano_de_energia", C::Refrigeracao, K::Medido, plano},
+      {O::Termico, "plano_de_terceiro", C::Refrigeracao, K::Medido, std::nullopt},
+      {O::Boot, "boot_lento", C::Configuracao, K::Historico, std::nullopt},
+      {O::Gargalo, "gpu_bound", C::Configuracao, K::Medido, std::nullopt},
+      {O::PlacaDeVideo, "jogo_na_placa_errada", C::Configuracao, K::Medido, std::nullopt},
+  };
+  for (const auto& c : casos) {
+    const auto a = correcao_do_achado(c.origem, c.id, "t", "m", "a", Severity::Important, FixLocation::Bios);
+    EXPECT_EQ(a.causa, c.causa) << c.id << " em " << nome_da_origem(c.origem);
+    EXPECT_EQ(a.confianca, c.confianca) << c.id << " em " << nome_da_origem(c.origem);
+    EXPECT_EQ(a.acao, c.acao) << c.id << " em " << nome_da_origem(c.origem);
+    EXPECT_EQ(a.fix_location, FixLocation::Bios);
+  }
+}
+
+TEST(PrioridadeDoAchado, Classes) {
+  using C = CausaDoAchado;
+  using K = Confianca;
+  using P = PrioridadeDeRecuperacao;
+  const auto com = [](const char* id, Severity s, C c, K k) {
+    AchadoDaMaquina a;
+    a.id = id;
+    a.severity = s;
+    a.causa = c;
+    a.confianca = k;
+    return a;
+  };
+  const struct {
+    AchadoDaMaquina a;
+    std::optional<P> p;
+  } casos[] = {
+      {com("boot_limits_present", Severity::Ok, C::Configuracao, K::Medido), std::nullopt},
+      {com("boot_limits_present", Severity::Important, C::Configuracao, K::Inferido), P::P0},
+      {com("pagefile_off", Severity::Important, C::Memoria, K::Medido), P::P0},
+      {com("windows_registrou_esgotamento", Severity::Important, C::Memoria, K::Historico), P::P0},
+      {com("disk_health_1", Severity::Critical, C::Armazenamento, K::Historico), P::P0},
+      {com("disk_health_1", Severity::Important, C::Armazenamento, K::Historico), P::P2},
+      {com("disk_health_1", Severity::Critical, C::Configuracao, K::Historico), P::P1},
+      {com("qualquer", Severity::Critical, C::Conflito, K::Inferido), P::P1},
+      {com("memory_xmp_off", Severity::Important, C::Memoria, K::Inferido), P::P1},
+      {com("config_do_jogo_pesada", Severity::Important, C::Configuracao, K::Medido), P::P1},
+      {com("qualquer", Severity::Important, C::Conflito, K::Inferido), P::P3},
+      {com("qualquer", Severity::Important, C::Conflito, K::Declarado), P::P2},
+  };
+  for (const auto& c : casos) EXPECT_EQ(prioridade_do_achado(c.a), c.p) << c.a.id << " " << int(c.a.severity);
 }
 
 }  // namespace
