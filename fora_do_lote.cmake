@@ -7,6 +7,7 @@ quelmo_fora_do_lote(
   src/app/comandos_hardware.cpp
   src/app/comandos_jogos.cpp
   src/app/comandos_otimizacao.cpp
+  src/app/comandos_rede.cpp
   src/app/comandos_retratos.cpp
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp

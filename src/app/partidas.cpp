@@ -18,6 +18,7 @@
 #include "energia/backup.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "frame_boost/geracao.hpp"
+#include "frame_boost/medicao_de_geracao.hpp"
 #include "gerador/ciclo_de_vida.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
@@ -100,6 +101,10 @@ void ligar_partidas() {
   });
   jogos::definir_consulta_do_gerador_de_quadros(partida::gerador_de_quadros_em_uso);
   frame_boost::definir_consulta_do_gerador_proprio(gerador::gerador_gerando_agora);
+  frame_boost::definir_pid_do_gerador_gerando([]() -> std::optional<std::uint32_t> {
+    if (!gerador::gerador_gerando_agora()) return std::nullopt;
+    return gerador::pid_do_gerador();
+  });
   medicao::definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
 }
 
