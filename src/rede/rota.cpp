@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <thread>
 #include <tuple>
@@ -359,6 +360,21 @@ ResultadoDaRota medir_rota(const so::EnderecoIp& destino, ConsultaDeOperadora co
   } catch (...) {
   }
   return montar_resultado_da_rota(destino, respostas, por_tunel, tabela);
+}
+
+std::optional<so::EnderecoIp> ler_endereco_da_rota(std::string_view texto) {
+  if (auto e = so::ler_endereco_ip(texto)) return e;
+  const auto dois_pontos = texto.rfind(':');
+  if (dois_pontos == std::string_view::npos || texto.find('.') == std::string_view::npos) return std::nullopt;
+  const auto v4 = so::ler_endereco_ip(texto.substr(dois_pontos + 1));
+  if (!v4 || v4->v6) return std::nullopt;
+  // The dotted tail becomes its two hex groups; the IPv6 reader checks the rest.
+  std::string cabeca(texto.substr(0, dois_pontos + 1));
+  char grupos[16];
+  std::snprintf(grupos, sizeof grupos, "%x:%x", v4->bytes[0] << 8 | v4->bytes[1], v4->bytes[2] << 8 | v4->bytes[3]);
+  auto e = so::ler_endereco_ip(cabeca + grupos);
+  if (!e || !e->v6) return std::nullopt;
+  return e;
 }
 
 json::JsonOrdenado resultado_da_rota_para_json(const ResultadoDaRota& r) {

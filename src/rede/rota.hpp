@@ -62,6 +62,10 @@ std::vector<so::EnderecoIp> enderecos_a_consultar(const std::vector<Sonda>& resp
 using ConsultaDeOperadora = std::optional<Operadora> (*)(const so::EnderecoIp&);
 ResultadoDaRota medir_rota(const so::EnderecoIp& destino, ConsultaDeOperadora operadoras = nullptr);
 
+// The whole text as one address: dotted IPv4, or IPv6 whose last 32 bits may be dotted. A port,
+// brackets, a prefix or a zone make it none.
+std::optional<so::EnderecoIp> ler_endereco_da_rota(std::string_view texto);
+
 json::JsonOrdenado resultado_da_rota_para_json(const ResultadoDaRota& r);
 
 }  // namespace quelmo::rede

@@ -277,6 +277,38 @@ TEST(EnderecosAConsultar, SoPublicosCadaUmUmaVez) {
   EXPECT_EQ(textos, (std::vector<std::string>{"8.8.8.8", "198.18.0.1", "198.19.0.1", "2606:4700::1111"}));
 }
 
+TEST(LerEnderecoDaRota, SoOTextoInteiroComoEndereco) {
+  struct Caso {
+    const char* texto;
+    const char* endereco;  // nullptr: no address
+  } casos[] = {
+      {"192.0.2.10", "192.0.2.10"},
+      {"2001:db8::1", "2001:db8::1"},
+      {"::ffff:192.0.2.1", "::ffff:c000:201"},
+      {"64:ff9b::203.0.113.5", "64:ff9b::cb00:7105"},
+      {"1:2:3:4:5:6:1.2.3.4", "1:2:3:4:5:6:102:304"},
+      {"192.0.2.10:80", nullptr},
+      {"[2001:db8::1]", nullptr},
+      {"192.0.2.0/24", nullptr},
+      {"fe80::1%3", nullptr},
+      {"192.0.2.010", nullptr},
+      {"256.0.0.1", nullptr},
+      {"1:2:3:4:5:6:7:1.2.3.4", nullptr},
+      {"2001:db8::1.2.3", nullptr},
+      {":1.2.3.4", nullptr},
+      {"exemplo.com", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const auto e = rede::ler_endereco_da_rota(c.texto);
+    if (c.endereco)
+      EXPECT_EQ(e ? e->texto() : "nenhum", c.endereco);
+    else
+      EXPECT_FALSE(e) << e->texto();
+  }
+}
+
 // Sleeping takes no time: every echo of a measurement goes out at once.
 class RelogioParado : public so::Relogio {
  public:
