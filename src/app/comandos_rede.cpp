@@ -11,6 +11,8 @@
 #include "rede/diagnostico_da_conexao.hpp"
 #include "rede/historico_da_rede.hpp"
 #include "rede/rota.hpp"
+#include "rede/servidor_do_jogo.hpp"
+#include "jogos/primeiro_plano.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -56,11 +58,32 @@ Resultado<JsonOrdenado> rede_rota(ContextoDoComando& c) {
   return rede::resultado_da_rota_para_json(*r);
 }
 
+constexpr so::Duracao LIMITE_DA_DESCOBERTA = std::chrono::seconds(150);
+
+Resultado<JsonOrdenado> rede_rota_do_jogo(ContextoDoComando&) {
+  auto achado = rodar_bloqueante("rede_rota_do_jogo", LIMITE_DA_DESCOBERTA, []() -> std::optional<std::string> {
+    const auto jogo = jogos::achar_jogo_rodando();
+    if (!jogo) return std::nullopt;
+    return rede::descobrir_servidor_do_processo(jogo->pid);
+  });
+  if (!achado || !*achado)
+    return falha("Não descobri o servidor do jogo: abra o jogo e entre numa partida antes de medir a rota.");
+  const std::string& texto = **achado;
+  const auto endereco = rede::ler_endereco_da_rota(std::string_view(texto).substr(0, std::min(texto.rfind(':'), texto.size())));
+  if (!endereco) return falha("O servidor do jogo veio num formato que não é endereço: " + texto);
+  auto r = rodar_bloqueante("rede_rota_do_jogo", LIMITE_DA_ROTA, [e = *endereco] { return rede::medir_rota(e); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (auto h = rede::anotar_rota_no_historico(*r, true); !h)
+    base::log_aviso("rede_rota_do_jogo: o teste não entrou no histórico: " + h.error());
+  return rede::resultado_da_rota_para_json(*r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_rede(TabelaDeComandos& t) {
   t.registrar({"rede_wifi", 17, Forma::AssincronoValorOuErro, {}, rede_wifi});
   t.registrar({"rede_rota", 17, Forma::AssincronoValorOuErro, {"destino"}, rede_rota});
+  t.registrar({"rede_rota_do_jogo", 17, Forma::AssincronoValorOuErro, {}, rede_rota_do_jogo});
   t.registrar({"rede_historico", 17, Forma::AssincronoValorOuErro, {}, rede_historico});
 }
 

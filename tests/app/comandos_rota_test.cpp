@@ -11,13 +11,13 @@
 namespace quelmo::teste {
 namespace {
 
-RespostaDoApp chamar_rota(std::string argumentos) {
+RespostaDoApp chamar_rota(std::string argumentos, std::string_view nome = "rede_rota") {
   RespostaDoApp r;
-  const app::LinhaDeComando* linha = app::tabela_de_comandos().achar("rede_rota");
+  const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
   EXPECT_NE(linha, nullptr);
   if (!linha) return r;
   casca::ChamadaDeComando c;
-  c.nome = "rede_rota";
+  c.nome = std::string(nome);
   c.argumentos_json = std::move(argumentos);
   c.janela = std::string(casca::JANELA_PRINCIPAL);
   c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
@@ -63,6 +63,13 @@ TEST_F(ComandoDaRota, EnderecoComEspacosEMedidoEGuardado) {
   EXPECT_EQ(h->back().destino, "192.0.2.10");
   EXPECT_FALSE(h->back().do_jogo);
   EXPECT_EQ(h->back().chegou, j["chegou"].get<bool>());
+}
+
+TEST_F(ComandoDaRota, SemJogoNaoMedeNemGuarda) {
+  const auto r = chamar_rota("{}", "rede_rota_do_jogo");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.texto, "Não descobri o servidor do jogo: abra o jogo e entre numa partida antes de medir a rota.");
+  EXPECT_FALSE(so::arquivos().ler(rede::caminho_do_historico_da_rota()));
 }
 
 }  // namespace
