@@ -59,7 +59,7 @@ struct VereditoDoTeste {
   Tipo tipo = Tipo::NaoMediu;
   bool de_perda = false;  // Problema: loss, else variation
   TrechoDaRota trecho = TrechoDaRota::sem_resposta;
-  std::optional<std::uint8_t> salto;
+  std::optional<std::uint8_t> salto;  // Problema: where it starts; ServidorNaoResponde: the last hop that answered
   std::optional<std::string> operadora;
   double tamanho = 0;  // Problema: percent lost, or ms of jitter, at the last hop that answered
 };
