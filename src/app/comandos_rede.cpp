@@ -1,12 +1,18 @@
 // The connection and Wi-Fi diagnosis and the network history.
 #include <chrono>
 
+#include "acesso/brancos.hpp"
+#include "app/argumentos.hpp"
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
+#include "base/log.hpp"
 #include "partida/rede_partidas.hpp"
 #include "rede/diagnostico_da_conexao.hpp"
 #include "rede/historico_da_rede.hpp"
+#include "rede/rota.hpp"
+#include "rede/servidor_do_jogo.hpp"
+#include "jogos/primeiro_plano.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -34,10 +40,50 @@ Resultado<JsonOrdenado> rede_historico(ContextoDoComando&) {
   return rede::historico_da_rede_para_json(h);
 }
 
+// Thirty TTLs of ten one-second echoes: about ten seconds, plus the lookups.
+constexpr so::Duracao LIMITE_DA_ROTA = std::chrono::minutes(2);
+
+// The typed text only ever becomes a parsed address: it reaches no script, shell or command line.
+Resultado<JsonOrdenado> rede_rota(ContextoDoComando& c) {
+  auto destino = c.argumentos.ler<std::string>("destino");
+  if (!destino) return std::unexpected(std::move(destino.error()));
+  const std::string texto(acesso::aparar_brancos(*destino));
+  const auto endereco = rede::ler_endereco_da_rota(texto);
+  // No name resolution in the system seam yet: a host name finds no address.
+  if (!endereco) return falha("Não achei o endereço de \"" + texto + "\".");
+  auto r = rodar_bloqueante("rede_rota", LIMITE_DA_ROTA, [e = *endereco] { return rede::medir_rota(e); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (auto h = rede::anotar_rota_no_historico(*r, false); !h)
+    base::log_aviso("rede_rota: o teste não entrou no histórico: " + h.error());
+  return rede::resultado_da_rota_para_json(*r);
+}
+
+constexpr so::Duracao LIMITE_DA_DESCOBERTA = std::chrono::seconds(150);
+
+Resultado<JsonOrdenado> rede_rota_do_jogo(ContextoDoComando&) {
+  auto achado = rodar_bloqueante("rede_rota_do_jogo", LIMITE_DA_DESCOBERTA, []() -> std::optional<std::string> {
+    const auto jogo = jogos::achar_jogo_rodando();
+    if (!jogo) return std::nullopt;
+    return rede::descobrir_servidor_do_processo(jogo->pid);
+  });
+  if (!achado || !*achado)
+    return falha("Não descobri o servidor do jogo: abra o jogo e entre numa partida antes de medir a rota.");
+  const std::string& texto = **achado;
+  const auto endereco = rede::ler_endereco_da_rota(std::string_view(texto).substr(0, std::min(texto.rfind(':'), texto.size())));
+  if (!endereco) return falha("O servidor do jogo veio num formato que não é endereço: " + texto);
+  auto r = rodar_bloqueante("rede_rota_do_jogo", LIMITE_DA_ROTA, [e = *endereco] { return rede::medir_rota(e); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (auto h = rede::anotar_rota_no_historico(*r, true); !h)
+    base::log_aviso("rede_rota_do_jogo: o teste não entrou no histórico: " + h.error());
+  return rede::resultado_da_rota_para_json(*r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_rede(TabelaDeComandos& t) {
   t.registrar({"rede_wifi", 17, Forma::AssincronoValorOuErro, {}, rede_wifi});
+  t.registrar({"rede_rota", 17, Forma::AssincronoValorOuErro, {"destino"}, rede_rota});
+  t.registrar({"rede_rota_do_jogo", 17, Forma::AssincronoValorOuErro, {}, rede_rota_do_jogo});
   t.registrar({"rede_historico", 17, Forma::AssincronoValorOuErro, {}, rede_historico});
 }
 

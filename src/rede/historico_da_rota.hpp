@@ -46,6 +46,12 @@ struct SaltoMedido {
   double perda_pct = 0;
   TrechoDaRota trecho = TrechoDaRota::sem_resposta;
   std::optional<std::string> operadora;
+  std::uint8_t numero = 0;  // the TTL
+  std::optional<so::EnderecoIp> endereco;
+  std::uint32_t enviados = 0;
+  std::optional<std::uint32_t> melhor_ms;
+  std::optional<std::uint32_t> pior_ms;
+  std::optional<std::uint32_t> asn;
 };
 
 struct VereditoDoTeste {
@@ -53,8 +59,9 @@ struct VereditoDoTeste {
   Tipo tipo = Tipo::NaoMediu;
   bool de_perda = false;  // Problema: loss, else variation
   TrechoDaRota trecho = TrechoDaRota::sem_resposta;
-  std::optional<std::uint8_t> salto;
+  std::optional<std::uint8_t> salto;  // Problema: where it starts; ServidorNaoResponde: the last hop that answered
   std::optional<std::string> operadora;
+  double tamanho = 0;  // Problema: percent lost, or ms of jitter, at the last hop that answered
 };
 
 struct ResultadoDaRota {
@@ -62,6 +69,9 @@ struct ResultadoDaRota {
   bool chegou = false;
   std::vector<SaltoMedido> saltos;  // route order
   VereditoDoTeste veredito;
+  std::string frase;
+  std::optional<std::string> observacao;
+  std::optional<std::string> atribuicao;
 };
 
 std::string caminho_do_historico_da_rota();
