@@ -25,6 +25,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "casca/casca.hpp"
+#include "energia/processador.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
@@ -50,6 +51,8 @@ inline void esquecer_estado_do_processo() {
   app::QUEDAS_SEGUIDAS = 0;
   app::REINICIO_PEDIDO = false;
   hardware::guardar_jogo_aberto(std::nullopt);
+  // The processor model is read once per process: a test on another template must not inherit it.
+  energia::esquecer_modelo_da_maquina_para_testes();
 }
 
 // Released by the test; lets a handler or a task be held mid-run.

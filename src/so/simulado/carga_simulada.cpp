@@ -103,7 +103,8 @@ class ProcessadorSobCarga : public CargaDoProcessador {
     double passado = 0;
     t.duracoes_ms.reserve(static_cast<std::size_t>(segundos) * 200);
     while (passado < total_ms) {
-      const double ms = std::max(0.5, (3.0 + trabalho_ms) * (1 + d(g)));
+      // A 3 ms sleep is never shorter than 3 ms: the noise only lengthens it or changes the work.
+      const double ms = std::max(3.0, (3.0 + trabalho_ms) * (1 + d(g)));
       t.duracoes_ms.push_back(ms);
       passado += ms;
     }
