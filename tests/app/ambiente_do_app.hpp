@@ -87,9 +87,9 @@ inline const app::TabelaDeComandos& tabela_do_app() {
   return tabela;
 }
 
-// A command of the app's table from the main window, run to its answer; an unknown name gets none.
-inline RespostaDoApp chamar_do_app(std::string_view nome, std::string argumentos,
-                                   std::shared_ptr<casca::Aplicacao> aplicacao = nullptr) {
+// One row run from the main window to its answer.
+inline RespostaDoApp chamar_linha(const app::LinhaDeComando& linha, std::string_view nome, std::string argumentos,
+                                  std::shared_ptr<casca::Aplicacao> aplicacao = nullptr, app::AppState* estado = nullptr) {
   RespostaDoApp r;
   casca::ChamadaDeComando c;
   c.nome = std::string(nome);
@@ -97,8 +97,25 @@ inline RespostaDoApp chamar_do_app(std::string_view nome, std::string argumentos
   c.janela = std::string(casca::JANELA_PRINCIPAL);
   c.aplicacao = std::move(aplicacao);
   c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  if (const app::LinhaDeComando* linha = tabela_do_app().achar(nome)) app::executar_comando(*linha, std::move(c), nullptr);
+  app::executar_comando(linha, std::move(c), estado);
   return r;
+}
+
+// A command of the app's table from the main window, run to its answer; an unknown name gets none.
+inline RespostaDoApp chamar_do_app(std::string_view nome, std::string argumentos,
+                                   std::shared_ptr<casca::Aplicacao> aplicacao = nullptr) {
+  if (const app::LinhaDeComando* linha = tabela_do_app().achar(nome))
+    return chamar_linha(*linha, nome, std::move(argumentos), std::move(aplicacao));
+  return {};
+}
+
+// A command `tabela` must hold (the test fails otherwise), run to its answer.
+inline RespostaDoApp chamar_na_tabela(const app::TabelaDeComandos& tabela, std::string_view nome,
+                                      std::string argumentos = "{}", app::AppState* estado = nullptr) {
+  const app::LinhaDeComando* linha = tabela.achar(nome);
+  EXPECT_NE(linha, nullptr) << nome;
+  if (!linha) return {};
+  return chamar_linha(*linha, nome, std::move(argumentos), nullptr, estado);
 }
 
 // A command the table must hold (the test fails otherwise), run to its answer.

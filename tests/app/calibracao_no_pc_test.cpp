@@ -64,16 +64,7 @@ RespostaDoApp chamar_no_pc(std::string_view nome, std::string argumentos = "{}")
     registrar_comandos_de_calibracao(t);
     return t;
   }();
-  RespostaDoApp r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = std::move(argumentos);
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  const LinhaDeComando* linha = tabela.achar(nome);
-  EXPECT_NE(linha, nullptr) << nome;
-  if (linha) executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  return ::quelmo::teste::chamar_na_tabela(tabela, nome, std::move(argumentos));
 }
 
 // cs2 rewards a low energy preference with the quick rise together: only candidate "b" holds both,

@@ -25,16 +25,7 @@ RespostaDoApp chamar_nucleos(std::string_view nome, std::string argumentos = "{}
     registrar_comandos_de_nucleos(t);
     return t;
   }();
-  RespostaDoApp r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = std::move(argumentos);
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  const LinhaDeComando* linha = tabela.achar(nome);
-  EXPECT_NE(linha, nullptr) << nome;
-  if (linha) executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  return ::quelmo::teste::chamar_na_tabela(tabela, nome, std::move(argumentos));
 }
 
 std::uint32_t pid_no_pc_de_nucleos(so::simulado::Maquina& m, std::string_view nome) {

@@ -17,17 +17,7 @@ constexpr std::string_view SUB = "54533251-82be-4824-96c1-47b60b740d00";
 constexpr std::string_view MINIMO = "893dee8e-2bef-41e0-89c6-b55d0929964c";
 
 RespostaDoApp chamar_com(std::string_view nome, std::string argumentos = "{}") {
-  RespostaDoApp r;
-  const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
-  EXPECT_NE(linha, nullptr) << nome;
-  if (!linha) return r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = std::move(argumentos);
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  app::executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  return chamar_na_tabela(app::tabela_de_comandos(), nome, std::move(argumentos));
 }
 
 std::optional<std::uint32_t> minimo_ac() {

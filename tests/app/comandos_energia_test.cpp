@@ -11,17 +11,7 @@ namespace quelmo::teste {
 namespace {
 
 RespostaDoApp chamar_plano(std::string_view nome, app::AppState* estado = nullptr) {
-  RespostaDoApp r;
-  const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
-  EXPECT_NE(linha, nullptr) << nome;
-  if (!linha) return r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = "{}";
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  app::executar_comando(*linha, std::move(c), estado);
-  return r;
+  return chamar_na_tabela(app::tabela_de_comandos(), nome, "{}", estado);
 }
 
 class ComandosDoPlano : public ComMaquina {};

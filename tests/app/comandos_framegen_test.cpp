@@ -19,17 +19,7 @@ namespace sim = so::simulado;
 using JsonFg = nlohmann::ordered_json;
 
 RespostaDoApp chamar_framegen(std::string_view nome, const JsonFg& argumentos) {
-  RespostaDoApp r;
-  const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
-  EXPECT_NE(linha, nullptr) << nome;
-  if (!linha) return r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = argumentos.dump();
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  app::executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  return chamar_na_tabela(app::tabela_de_comandos(), nome, argumentos.dump());
 }
 
 // A game held at 58 fps with steady frames, and a generator beside it that shows twice as many.

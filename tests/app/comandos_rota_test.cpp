@@ -12,17 +12,7 @@ namespace quelmo::teste {
 namespace {
 
 RespostaDoApp chamar_rota(std::string argumentos, std::string_view nome = "rede_rota") {
-  RespostaDoApp r;
-  const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
-  EXPECT_NE(linha, nullptr);
-  if (!linha) return r;
-  casca::ChamadaDeComando c;
-  c.nome = std::string(nome);
-  c.argumentos_json = std::move(argumentos);
-  c.janela = std::string(casca::JANELA_PRINCIPAL);
-  c.responder = [&](bool ok, std::string t) { r = {ok, std::move(t)}; };
-  app::executar_comando(*linha, std::move(c), nullptr);
-  return r;
+  return chamar_na_tabela(app::tabela_de_comandos(), nome, std::move(argumentos));
 }
 
 class ComandoDaRota : public ComMaquina {};
