@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
@@ -40,6 +41,24 @@ so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::strin
   }
   if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);
   return {};
+}
+
+so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminho) {
+  auto& arq = so::arquivos();
+  const std::uint64_t agora = agora_unix();
+  so::CodigoDoSo ultimo = so::ERRO_ARQUIVO_EXISTE;
+  for (unsigned t = 0; t < 50; ++t) {
+    std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
+    if (t > 0) destino += fmt::format("-{}", t + 1);
+    auto r = arq.renomear(caminho, destino, /*substituir=*/false);
+    if (r) {
+      if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);
+      return destino;
+    }
+    ultimo = r.error();
+    if (ultimo != so::ERRO_ARQUIVO_EXISTE && ultimo != so::ERRO_JA_EXISTE) break;
+  }
+  return std::unexpected(ultimo);
 }
 
 }  // namespace quelmo::base

@@ -23,4 +23,8 @@ std::string caminho_temporario_ao_lado(std::string_view caminho);
 // sibling, flush, rename over the target, folder sync. The temporary is removed on failure.
 so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::string_view conteudo);
 
+// Moves an unreadable file out of the way as "<caminho>.ilegivel-<unix>" ("-2", "-3"... when that name
+// is taken, so an older copy is never replaced); the new path, or the seam's error. Logs nothing.
+so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminho);
+
 }  // namespace quelmo::base

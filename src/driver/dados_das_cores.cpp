@@ -138,10 +138,9 @@ JsonOrdenado originais_para_json(const Originais& o) {
 // An unreadable file may still hold the real originals: it goes aside once, never under the new one.
 void afastar_se_ilegivel(std::string_view caminho, bool perfis) {
   if (!arquivo_ilegivel(caminho, perfis)) return;
-  const std::string destino = fmt::format("{}.ilegivel-{}", caminho, base::agora_unix());
-  if (auto r = so::arquivos().renomear(caminho, destino, false))
+  if (const auto destino = base::por_de_lado_como_ilegivel(caminho))
     base::log_aviso(fmt::format("cores: {} não se lia; ficou guardado como {}", base::nome_de(caminho),
-                                base::nome_de(destino)));
+                                base::nome_de(*destino)));
   else
     base::log_aviso(fmt::format("cores: {} não se lia e não consegui afastá-lo", base::nome_de(caminho)));
 }

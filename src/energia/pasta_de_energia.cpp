@@ -72,19 +72,12 @@ void esquecer_backup_de_energia() {
 }
 
 bool por_de_lado_na_pasta_de_energia(const std::string& caminho, std::string_view motivo) {
-  auto& a = so::arquivos();
-  const std::int64_t s = so::relogio().utc_ns() / 1'000'000'000;
-  for (int i = 1; i < 100; ++i) {
-    const std::string destino =
-        i == 1 ? fmt::format("{}.ilegivel-{}", caminho, s) : fmt::format("{}.ilegivel-{}-{}", caminho, s, i);
-    if (a.metadados(destino)) continue;
-    if (!a.renomear(caminho, destino, false)) return false;
-    base::anotar_no_log(base::NivelDoLog::Warn,
-                        fmt::format("motor de energia: {} não pôde ser lido ({}); guardado como {}", base::nome_de(caminho),
-                                    motivo, base::nome_de(destino)));
-    return true;
-  }
-  return false;
+  const auto destino = base::por_de_lado_como_ilegivel(caminho);
+  if (!destino) return false;
+  base::anotar_no_log(base::NivelDoLog::Warn,
+                      fmt::format("motor de energia: {} não pôde ser lido ({}); guardado como {}", base::nome_de(caminho),
+                                  motivo, base::nome_de(*destino)));
+  return true;
 }
 
 }  // namespace quelmo::energia

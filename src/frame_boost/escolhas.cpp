@@ -101,9 +101,8 @@ Lido<T> ler_para_reescrever(const std::string& caminho, F&& interpretar) {
 
 // Renamed once to "<name>.ilegivel-<unix>" so the save that follows does not destroy it.
 void por_de_lado(const std::string& caminho) {
-  const std::string destino = fmt::format("{}.ilegivel-{}", caminho, base::agora_unix());
-  if (so::arquivos().renomear(caminho, destino, false))
-    base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("frame boost: {} ilegível, guardado como {}", caminho, destino));
+  if (const auto destino = base::por_de_lado_como_ilegivel(caminho))
+    base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("frame boost: {} ilegível, guardado como {}", caminho, *destino));
 }
 
 Resultado<void> salvar(const std::string& caminho, const json::JsonOrdenado& conteudo) {

@@ -225,17 +225,17 @@ void anotar_uma_vez(Gravados& g, const std::string& texto) {
 }
 
 // A damaged list is moved aside (never overwritten) so that a new one can start; false when the move failed.
-bool por_de_lado(Gravados& g, const std::string& caminho, const std::string& erro, std::uint64_t agora) {
-  const std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
-  if (auto r = so::arquivos().renomear(caminho, destino, /*substituir=*/false); !r) {
+bool por_de_lado(Gravados& g, const std::string& caminho, const std::string& erro) {
+  const auto destino = base::por_de_lado_como_ilegivel(caminho);
+  if (!destino) {
     anotar_uma_vez(
-        g, fmt::format("{}; não consegui pôr o arquivo de lado: {}", erro, acesso::texto_do_erro_do_so(r.error())));
+        g, fmt::format("{}; não consegui pôr o arquivo de lado: {}", erro, acesso::texto_do_erro_do_so(destino.error())));
     return false;
   }
   g.ultimo_erro.clear();
   base::anotar_no_log(base::NivelDoLog::Info,
                       "biblioteca: " + base::escapar_controles(erro) + "; guardei o arquivo como " +
-                          base::escapar_controles(base::nome_de(destino)) + " e comecei uma lista nova");
+                          base::escapar_controles(base::nome_de(*destino)) + " e comecei uma lista nova");
   return true;
 }
 
@@ -438,7 +438,7 @@ void registrar_jogo_visto(std::string_view caminho_do_jogo, std::string_view nom
   if (!caminho) return;
   LeituraDoArquivo lido = ler_arquivo(*caminho);
   if (lido.falha == TipoDeFalhaDaLeitura::Leitura) return anotar_uma_vez(g, lido.erro);
-  if (lido.falha == TipoDeFalhaDaLeitura::Conteudo && !por_de_lado(g, *caminho, lido.erro, agora)) return;
+  if (lido.falha == TipoDeFalhaDaLeitura::Conteudo && !por_de_lado(g, *caminho, lido.erro)) return;
 
   std::vector<JogoVisto>& jogos = lido.jogos;
   auto it = std::find_if(jogos.begin(), jogos.end(),

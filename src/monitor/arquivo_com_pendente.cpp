@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/log.hpp"
+#include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "so/plataforma.hpp"
 
@@ -61,12 +62,12 @@ bool afastar_pendente(const std::string& caminho) {
 }
 
 Resultado<void> afastar_ilegivel(const std::string& caminho, std::string_view motivo) {
-  const std::string destino = fmt::format("{}.ilegivel-{}", caminho, base::agora_unix());
-  if (auto r = so::arquivos().renomear(caminho, destino, false); !r)
+  const auto destino = base::por_de_lado_como_ilegivel(caminho);
+  if (!destino)
     return std::unexpected(fmt::format("não consegui afastar o arquivo ilegível {}: {}", caminho,
-                                       texto_do_codigo(r.error())));
+                                       texto_do_codigo(destino.error())));
   base::anotar_no_log(base::NivelDoLog::Warn,
-                      fmt::format("{} estava ilegível ({}) e foi guardado como {}", caminho, motivo, destino));
+                      fmt::format("{} estava ilegível ({}) e foi guardado como {}", caminho, motivo, *destino));
   return {};
 }
 

@@ -39,21 +39,11 @@ constexpr unsigned TENTATIVAS_DE_NOME = 50;
 
 // Renames the unreadable file aside; the new path, or nothing when it stayed where it was.
 std::optional<std::string> renomear_para_o_lado(const std::string& caminho) {
-  auto& arq = so::arquivos();
-  const std::uint64_t agora = base::agora_unix();
-  for (unsigned t = 0; t < TENTATIVAS_DE_NOME; ++t) {
-    const std::string destino = nome_para_guardar(caminho, agora, t);
-    auto r = arq.renomear(caminho, destino, /*substituir=*/false);
-    if (r) {
-      if (auto pasta = base::pasta_de(caminho); pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);
-      return destino;
-    }
-    if (!ja_existe(r.error())) {
-      base::anotar_no_log(base::NivelDoLog::Warn,
-                          base::escapar_controles(fmt::format("não consegui pôr {} de lado: {}", caminho, erro(r.error()))));
-      return std::nullopt;
-    }
-  }
+  auto destino = base::por_de_lado_como_ilegivel(caminho);
+  if (destino) return std::move(*destino);
+  if (!ja_existe(destino.error()))
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        base::escapar_controles(fmt::format("não consegui pôr {} de lado: {}", caminho, erro(destino.error()))));
   return std::nullopt;
 }
 

@@ -57,25 +57,15 @@ LeituraDeArquivo ler_arquivo_limitado(const std::string& caminho, std::uint64_t 
 }
 
 Resultado<std::string> por_de_lado(const std::string& caminho, std::string_view motivo) {
-  auto& arq = so::arquivos();
-  const std::uint64_t agora = base::agora_unix();
-  so::CodigoDoSo ultimo = 0;
-  for (unsigned t = 0; t < 50; ++t) {
-    std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
-    if (t > 0) destino += fmt::format("-{}", t + 1);
-    auto r = arq.renomear(caminho, destino, /*substituir=*/false);
-    if (r) {
-      if (auto pasta = base::pasta_de(caminho); pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);
-      base::anotar_no_log(base::NivelDoLog::Warn,
-                          base::escapar_controles(fmt::format("{} ilegível ({}): guardei como {} e comecei um novo",
-                                                              base::nome_de(caminho), motivo, base::nome_de(destino))));
-      return destino;
-    }
-    ultimo = r.error();
-    if (ultimo != so::ERRO_ARQUIVO_EXISTE && ultimo != so::ERRO_JA_EXISTE) break;
+  auto destino = base::por_de_lado_como_ilegivel(caminho);
+  if (destino) {
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        base::escapar_controles(fmt::format("{} ilegível ({}): guardei como {} e comecei um novo",
+                                                            base::nome_de(caminho), motivo, base::nome_de(*destino))));
+    return std::move(*destino);
   }
   const std::string erro = fmt::format("{} ilegível ({}) e não consegui pô-lo de lado: {}", base::nome_de(caminho), motivo,
-                                       acesso::texto_do_erro_do_so(ultimo));
+                                       acesso::texto_do_erro_do_so(destino.error()));
   base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(erro));
   return falha(erro);
 }

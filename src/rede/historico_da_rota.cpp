@@ -101,24 +101,14 @@ JsonOrdenado opcional_ou_nulo(const auto& o) { return o ? JsonOrdenado(*o) : Jso
 
 // Renamed "<nome>.ilegivel-<unix>" ("-2", "-3"... when taken), as every state file of the program.
 Resultado<std::string> por_de_lado(const std::string& caminho, std::string_view motivo) {
-  auto& arq = so::arquivos();
-  const std::uint64_t agora = base::agora_unix();
-  so::CodigoDoSo ultimo = 0;
-  for (unsigned t = 0; t < 50; ++t) {
-    std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
-    if (t > 0) destino += fmt::format("-{}", t + 1);
-    auto r = arq.renomear(caminho, destino, /*substituir=*/false);
-    if (r) {
-      base::anotar_no_log(base::NivelDoLog::Warn,
-                          base::escapar_controles(fmt::format("{} ({}): guardei como {} e comecei um novo",
-                                                              base::nome_de(caminho), motivo, base::nome_de(destino))));
-      return destino;
-    }
-    ultimo = r.error();
-    if (ultimo != so::ERRO_ARQUIVO_EXISTE && ultimo != so::ERRO_JA_EXISTE) break;
-  }
-  return falha(fmt::format("{} ({}) e não consegui pô-lo de lado: {}", base::nome_de(caminho), motivo,
-                           acesso::texto_do_erro_do_so(ultimo)));
+  auto destino = base::por_de_lado_como_ilegivel(caminho);
+  if (!destino)
+    return falha(fmt::format("{} ({}) e não consegui pô-lo de lado: {}", base::nome_de(caminho), motivo,
+                             acesso::texto_do_erro_do_so(destino.error())));
+  base::anotar_no_log(base::NivelDoLog::Warn,
+                      base::escapar_controles(fmt::format("{} ({}): guardei como {} e comecei um novo",
+                                                          base::nome_de(caminho), motivo, base::nome_de(*destino))));
+  return std::move(*destino);
 }
 
 std::int64_t dividir_para_baixo(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }

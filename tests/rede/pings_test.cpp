@@ -165,10 +165,12 @@ TEST(SondarPing, NoPcSimuladoOModeloEAsFalhasChegamAsSondas) {
                   e.rede.ping.perda_pct = 0;
                 })
                 .falha("rede.eco", "1.1.1.1", so::IP_REQ_TIMED_OUT, 2)
+                .fator_do_relogio(1)
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  // Room for more than three probes even when a loaded machine delays the probing thread.
-  const auto sondas = rede::pingar_por(std::chrono::seconds(8));
+  // On a real-time clock a loaded machine delaying the probing thread by a few hundred ms still
+  // leaves room for more than three probes (the two lost ones take 2.5 s).
+  const auto sondas = rede::pingar_por(std::chrono::seconds(4));
   ASSERT_GE(sondas.size(), 3u);
   EXPECT_FALSE(sondas[0]);
   EXPECT_FALSE(sondas[1]);
