@@ -170,6 +170,12 @@ TEST_F(PassosDeEnergia, TesteDoCandidatoDeixaMarcadorEBackupQueAAberturaDesfaz) 
 TEST_F(PassosDeEnergia, AplicarDuasVezesNaoEscreveNadaNaSegundaEGuardaOPrimeiroBackup) {
   (void)testar(refino_1());
   ASSERT_TRUE(energia::teste_em_andamento_existe());
+  elevado(false);
+  const auto recusado = passo("energia_aplicar", std::string(R"({"parametros":)") + PARAMETROS_P + "}");
+  EXPECT_FALSE(recusado.ok);
+  EXPECT_EQ(recusado.texto, "Mudar o plano de energia exige abrir o QUELMO como administrador.");
+  EXPECT_TRUE(energia::teste_em_andamento_existe()) << "a failed apply leaves the test's marker";
+  elevado(true);
   const auto primeiro = ok(passo("energia_aplicar", std::string(R"({"parametros":)") + PARAMETROS_P + "}"));
   EXPECT_EQ(primeiro["candidato"], "escolhido");
   EXPECT_FALSE(energia::teste_em_andamento_existe()) << "an apply ends the test";
