@@ -67,6 +67,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_energia(t);
     registrar_comandos_de_energia_de_jogo(t);
     registrar_comandos_de_calibracao(t);
+    registrar_comandos_de_passos_de_energia(t);
     registrar_comandos_do_gerador(t);
     registrar_comandos_de_nucleos(t);
     registrar_comandos_de_cores(t);

@@ -60,6 +60,8 @@ void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& tabela);
 void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);
 // The frame generator's status, start and stop (comandos_gerador.cpp).
 void registrar_comandos_do_gerador(TabelaDeComandos& tabela);
+// The power page's engine steps: candidate test, neighbours, measuring, choosing, applying, game profiles, the panel (comandos_passos_de_energia.cpp).
+void registrar_comandos_de_passos_de_energia(TabelaDeComandos& tabela);
 // The body of the dynamic power round in the background roster.
 void registrar_modo_dinamico();
 // The core-set results per game: list and forget (comandos_nucleos.cpp).

@@ -40,11 +40,7 @@ struct Montagem {
       ignorados.push_back({std::string(alias), MotivoDoIgnorado::NaoExiste});
       return;
     }
-    const bool permitido =
-        a->possiveis.empty()
-            ? a->minimo && a->maximo && *a->minimo <= valor && valor <= *a->maximo
-            : std::any_of(a->possiveis.begin(), a->possiveis.end(), [&](const auto& p) { return p.first == valor; });
-    if (!permitido) {
+    if (!valor_permitido(*a, valor)) {
       ignorados.push_back({std::string(alias), MotivoDoIgnorado::ForaDaFaixa});
       return;
     }
@@ -124,6 +120,11 @@ const AjusteLido* achar_pelo_alias(const std::vector<AjusteLido>& leitura, std::
   for (const auto& a : leitura)
     if (a.alias && base::iguais_sem_caixa_ascii(*a.alias, alias)) return &a;
   return nullptr;
+}
+
+bool valor_permitido(const AjusteLido& a, std::uint32_t valor) {
+  if (a.possiveis.empty()) return a.minimo && a.maximo && *a.minimo <= valor && valor <= *a.maximo;
+  return std::any_of(a.possiveis.begin(), a.possiveis.end(), [&](const auto& p) { return p.first == valor; });
 }
 
 Candidato montar_candidato(const RetratoDeEnergia& maquina, const std::vector<AjusteLido>& leitura, std::string id,

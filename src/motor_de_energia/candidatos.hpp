@@ -89,6 +89,8 @@ Resultado<Parametros> ler_parametros(std::string_view texto);
 
 // The reading entry with that alias, ASCII case ignored.
 const AjusteLido* achar_pelo_alias(const std::vector<AjusteLido>& leitura, std::string_view alias);
+// One of the setting's listed values, or, when it lists none, within both its minimum and maximum.
+bool valor_permitido(const AjusteLido& ajuste, std::uint32_t valor);
 
 Candidato montar_candidato(const RetratoDeEnergia& maquina, const std::vector<AjusteLido>& leitura, std::string id,
                            PapelDoCandidato papel, const Parametros& parametros);

@@ -91,15 +91,25 @@ Resultado<AplicacaoDeEnergia> gravar_candidato_no_plano(const Candidato& candida
   if (!atual) return falha(atual.error());
 
   std::vector<Mudanca> lista;
+  // A candidate may come back from the page: only Balanced's own GUIDs are written, and only with a
+  // value that setting takes; anything else is refused before powercfg sees it.
+  std::vector<std::string> fora;
   for (const auto& alias : controlados) {
     const AjusteLido* ref = no_plano(*referencia, alias);
-    if (!ref) continue;
     const Mudanca* m = nullptr;
     for (const auto& x : candidato.mudancas)
       if (base::iguais_sem_caixa_ascii(x.alias, alias)) {
         m = &x;
         break;
       }
+    if (!ref) {
+      if (m) fora.push_back(alias);
+      continue;
+    }
+    if (m && ((m->ac && !valor_permitido(*ref, *m->ac)) || (m->dc && !valor_permitido(*ref, *m->dc)))) {
+      fora.push_back(alias);
+      continue;
+    }
     const auto alvo_ac = m && m->ac ? m->ac : ref->ac;
     const auto alvo_dc = m && m->dc ? m->dc : ref->dc;
     const AjusteLido* tem = no_plano(*atual, alias);
@@ -128,7 +138,11 @@ Resultado<AplicacaoDeEnergia> gravar_candidato_no_plano(const Candidato& candida
       r.recusados.push_back(e.alias);
     }
   }
-  r.recusados.erase(std::unique(r.recusados.begin(), r.recusados.end()), r.recusados.end());
+  r.recusados.insert(r.recusados.begin(), fora.begin(), fora.end());
+  std::vector<std::string> unicos;
+  for (auto& a : r.recusados)
+    if (std::find(unicos.begin(), unicos.end(), a) == unicos.end()) unicos.push_back(std::move(a));
+  r.recusados = std::move(unicos);
 
   if (auto a = energia::ativar_plano(plano, trava); !a) return falha(a.error());
   const auto agora = energia::ler_plano_ativo();

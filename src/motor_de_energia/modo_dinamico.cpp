@@ -98,6 +98,14 @@ Resultado<std::vector<PerfilDeJogo>> guardar_perfil_de_jogo(PerfilDeJogo perfil)
   return lista;
 }
 
+Resultado<std::vector<PerfilDeJogo>> remover_perfil_de_jogo(std::string_view executavel) {
+  std::lock_guard l(trava_dos_perfis);
+  auto lista = ler_perfis_de_jogo();
+  std::erase_if(lista, [&](const PerfilDeJogo& p) { return base::iguais_sem_caixa_ascii(p.executavel, executavel); });
+  if (auto r = md_gravar(lista); !r) return std::unexpected(r.error());
+  return lista;
+}
+
 std::string_view nome_da_transicao(TransicaoDinamica t) {
   switch (t) {
     case TransicaoDinamica::Nenhuma: return "Nenhuma";

@@ -36,6 +36,9 @@ Resultado<void> gravar_perfis_de_jogo(const std::vector<PerfilDeJogo>& perfis);
 // Replaces the game's profile (ASCII case ignored) and puts it last; the whole read-modify-write
 // under one lock, so two saves never drop each other's game.
 Resultado<std::vector<PerfilDeJogo>> guardar_perfil_de_jogo(PerfilDeJogo perfil);
+// Drops every profile of that game (ASCII case ignored) and rewrites the list even when none was
+// there; under the same lock as the save.
+Resultado<std::vector<PerfilDeJogo>> remover_perfil_de_jogo(std::string_view executavel);
 
 enum class TransicaoDinamica : std::uint8_t { Nenhuma, EntrarNoPerfilDeJogo, VoltarAoNormal };
 std::string_view nome_da_transicao(TransicaoDinamica t);

@@ -363,3 +363,9 @@ std::optional<Escolha> pontuar_candidatos(const std::vector<ResultadoDoCandidato
 }
 
 }  // namespace quelmo::motor_de_energia
+
+namespace quelmo::json {
+Resultado<motor_de_energia::Escolha> Leitura<motor_de_energia::Escolha>::ler(const Valor& v) {
+  return motor_de_energia::ler_escolha_valor(v);
+}
+}  // namespace quelmo::json

@@ -78,3 +78,10 @@ Resultado<Escolha> ler_escolha(std::string_view texto);
 std::optional<Escolha> pontuar_candidatos(const std::vector<ResultadoDoCandidato>& resultados, std::string_view base_id);
 
 }  // namespace quelmo::motor_de_energia
+
+namespace quelmo::json {
+template <>
+struct Leitura<motor_de_energia::Escolha> {
+  static Resultado<motor_de_energia::Escolha> ler(const Valor& v);
+};
+}  // namespace quelmo::json

@@ -122,6 +122,45 @@ TEST_F(Gravar, RecusadoAceitoSemGuardarEAtivacaoNaoTomada) {
   EXPECT_FALSE(r->ativo);
 }
 
+// A candidate sent back by the page: its GUIDs are not trusted and its values must be ones the
+// setting takes; anything else is refused before powercfg sees it.
+TEST_F(Gravar, CandidatoDeForaSoPassaPelosGuidsEValoresDoEquilibrado) {
+  usar(MaquinaDeTeste("pc-16gb-ssd-8-nucleos"));
+  const auto [b, a] = bateria();
+  const auto equilibrado = energia::ler_ajustes_do_plano(energia::GUID_EQUILIBRADO).value().ajustes;
+  const auto* boost = achar_pelo_alias(equilibrado, "PERFBOOSTMODE");
+  ASSERT_TRUE(boost);
+  const std::string estranho = "00000000-0000-0000-0000-000000000001";
+  Candidato c{"da-pagina", PapelDoCandidato::B, {}, {}, {}};
+  c.mudancas = {{"PERFBOOSTMODE", estranho, estranho, 2, 2, MotivoDaMudanca::BoostAgressivoEmTeste},
+                {"PERFEPP", estranho, estranho, 500, 0, MotivoDaMudanca::EppDoCandidato},
+                {"CPMINCORES", estranho, estranho, 50, 101, MotivoDaMudanca::ReservaDeNucleosAcordada},
+                {"INVENTADO", estranho, estranho, 1, 1, MotivoDaMudanca::SobeDireto}};
+  std::vector<std::string> aliases = b.controlados;
+  aliases.push_back("INVENTADO");
+  // Fires on any write of a refused value; a rule that fires once is gone from the list.
+  regra_agora(regra("powercfg.exe -set?cvalueindex * 500", EfeitoDeFalha::Tipo::Saida, 1));
+  regra_agora(regra("powercfg.exe -set?cvalueindex * 101", EfeitoDeFalha::Tipo::Saida, 1));
+  regra_agora(regra(fmt::format("powercfg.exe -set?cvalueindex *{}*", estranho), EfeitoDeFalha::Tipo::Saida, 1));
+  (void)pc_.maquina->mudar([](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    for (auto& f : e.falhas) f.vezes = 1;
+    return {};
+  });
+  auto r = gravar_candidato_no_plano(c, aliases);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->recusados, (std::vector<std::string>{"CPMINCORES", "PERFEPP", "INVENTADO"}));
+  EXPECT_TRUE(r->divergentes.empty());
+  EXPECT_EQ(pc_.maquina->consultar([](const so::simulado::EstadoDaMaquina& e) { return e.falhas.size(); }), 3u)
+      << "a refused value or a foreign GUID reached powercfg";
+  const auto quelmo = energia::achar_plano_quelmo().value().value();
+  const auto escrito = energia::ler_ajustes_do_plano(quelmo).value().ajustes;
+  EXPECT_EQ(achar_pelo_alias(escrito, "PERFBOOSTMODE")->ac, 2u) << "written through Balanced's own GUIDs";
+  for (std::string_view alias : {"PERFEPP", "CPMINCORES"}) {
+    ASSERT_TRUE(achar_pelo_alias(escrito, alias) && achar_pelo_alias(equilibrado, alias)) << alias;
+    EXPECT_EQ(achar_pelo_alias(escrito, alias)->ac, achar_pelo_alias(equilibrado, alias)->ac) << alias;
+  }
+}
+
 TEST_F(Gravar, SemAdministradorNadaMuda) {
   usar(MaquinaDeTeste("windows11-de-fabrica").elevado(false));
   const auto [b, a] = bateria();
