@@ -317,6 +317,41 @@ TEST_F(FrameBoostNoApp, SmoothMotionNoHistoricoUnicoAtravesDeOutroDesfazer) {
     EXPECT_FALSE(perfil.ajustes.contains(0xB0D384C0)) << perfil.nome;
 }
 
+TEST_F(FrameBoostNoApp, NotaDaGeracaoPeloDriverPelaMedicaoDoMesmoProcesso) {
+  const std::uint32_t pid = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostSmoothMotion, "NVIDIA Smooth Motion");
+  estado_.historico.com([](mudancas::HistoricoCarregado& h) {
+    h.entradas.push_back({"smooth_motion_nvidia:cyberpunk2077.exe", "Smooth Motion", 1, {}});
+    ASSERT_TRUE(mudancas::gravar_historico(h));
+  });
+  const std::string sem_medida =
+      "Ligado no driver. Toque em “Medir agora” com o jogo em movimento para ver o FPS na tela.";
+  struct Caso {
+    std::optional<partida::MedicaoDoFrameBoost> medicao;
+    std::string nota;
+    JsonFb vista;
+    JsonFb fps;
+  };
+  const std::string sem_quadros = "Na medição o driver não gerou quadros: o jogo precisa estar em tela cheia ou sem "
+                                  "bordas, e às vezes precisa ser fechado e aberto de novo.";
+  const std::string medido = "Medido pelo PresentMon com o jogo aberto.";
+  for (const Caso& c : {Caso{std::nullopt, sem_medida, nullptr, nullptr},
+                        Caso{partida::MedicaoDoFrameBoost{{}, 120, 60, 50, pid + 1}, sem_medida, nullptr, nullptr},
+                        Caso{partida::MedicaoDoFrameBoost{{}, 78, 60, 0, pid}, sem_quadros, false, 78.0},
+                        Caso{partida::MedicaoDoFrameBoost{{}, 78.1, 60, 0, pid}, medido, true, 78.1},
+                        Caso{partida::MedicaoDoFrameBoost{{"AppFrameGen"}, 60, 60, 0, pid}, medido, true, 60.0}}) {
+    partida::guardar_medicao_do_frame_boost(c.medicao);
+    const auto p = painel_de(chamar("frame_boost_painel"));
+    SCOPED_TRACE(p["ativo"].dump());
+    EXPECT_EQ(p["ativo"]["recurso"], "FrameBoostSmoothMotion");
+    EXPECT_EQ(p["ativo"]["nota"], c.nota);
+    EXPECT_EQ(p["ativo"]["geracao_vista"], c.vista);
+    EXPECT_EQ(p["ativo"]["fps_na_tela"]["valor"], c.fps);
+  }
+  // Switching off empties the measurement with the entry.
+  painel_de(chamar("frame_boost_desligar"));
+  EXPECT_FALSE(partida::ler_medicao_do_frame_boost().has_value());
+}
+
 TEST_F(FrameBoostNoApp, TetoDepoisDaPartidaSoComArgumentosSeguros) {
   for (const char* exe : {"..\\Windows\\x.exe", "a\"b.exe", "jogo", "x.exe\n", "", ".exe", "C:x.exe"}) {
     const auto r = chamar("jogo_liso_depois_da_partida",
