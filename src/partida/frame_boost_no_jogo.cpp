@@ -26,6 +26,7 @@
 #include "mudancas/desfazer.hpp"
 #include "partida/medicoes.hpp"
 #include "rede/prioridade_na_rede.hpp"
+#include "so/arquivos.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::partida {
@@ -154,9 +155,23 @@ std::optional<std::uint32_t> hz_do_monitor_do_jogo(std::uint32_t pid) {
   return std::nullopt;
 }
 
-std::pair<bool, double> fps_nativo_do_historico(std::string_view executavel) {
+namespace {
+
+// The summary of medicoes.json, kept while the file stays the same size and age: the panel asks every
+// 1.5 s and a long history takes far longer to read than that answer may.
+struct ResumoDasPartidas {
+  std::mutex trava;
+  std::optional<std::pair<std::uint64_t, std::int64_t>> arquivo;
+  std::vector<frame_boost::JogoNaBiblioteca> jogos;
+};
+ResumoDasPartidas& resumo_das_partidas() {
+  static ResumoDasPartidas r;
+  return r;
+}
+
+std::optional<std::vector<frame_boost::JogoNaBiblioteca>> resumir_partidas() {
   auto medicoes = carregar_medicoes_comparaveis();
-  if (!medicoes) return {false, 0};
+  if (!medicoes) return std::nullopt;
   std::vector<frame_boost::PartidaDaBiblioteca> partidas;
   partidas.reserve(medicoes->size());
   for (const auto& m : *medicoes) {
@@ -169,8 +184,31 @@ std::pair<bool, double> fps_nativo_do_historico(std::string_view executavel) {
     p.geracao = m.geracao;
     partidas.push_back(std::move(p));
   }
+  return frame_boost::resumir_medicoes_por_jogo(partidas);
+}
+
+}  // namespace
+
+std::pair<bool, double> fps_nativo_do_historico(std::string_view executavel) {
+  const auto meta = so::arquivos().metadados(montar_caminho_das_medicoes());
+  std::optional<std::pair<std::uint64_t, std::int64_t>> arquivo;
+  if (meta && !meta->pasta) arquivo = std::make_pair(meta->tamanho, meta->modificado_utc_ns);
+  auto& cache = resumo_das_partidas();
+  std::vector<frame_boost::JogoNaBiblioteca> jogos;
+  {
+    std::lock_guard g(cache.trava);
+    if (arquivo && cache.arquivo == arquivo) jogos = cache.jogos;
+  }
+  if (!arquivo || jogos.empty()) {
+    auto novos = resumir_partidas();
+    if (!novos) return {false, 0};
+    jogos = std::move(*novos);
+    std::lock_guard g(cache.trava);
+    cache.arquivo = arquivo;
+    cache.jogos = jogos;
+  }
   const std::string chave = chave_do_boost(executavel);
-  for (const auto& j : frame_boost::resumir_medicoes_por_jogo(partidas))
+  for (const auto& j : jogos)
     if (j.id == chave) return {j.ultima.has_value(), j.ultima ? j.ultima->fps_nativo : 0};
   return {false, 0};
 }

@@ -168,6 +168,9 @@ TEST_F(FrameBoostNoApp, PainelSemJogoEComOJogoDoGeradorProprio) {
                                             {"nivel":"Qualidade","largura":1280,"altura":720},
                                             {"nivel":"Equilibrado","largura":1129,"altura":635},
                                             {"nivel":"Desempenho","largura":960,"altura":540}])"));
+  // A newer match is seen at the next poll.
+  partida_medida(70);
+  EXPECT_EQ(painel_de(chamar("frame_boost_painel"))["multiplicadores"], JsonFb::parse("[2]"));
   std::vector<std::string> chaves;
   for (const auto& [k, v] : p.items()) chaves.push_back(k);
   EXPECT_EQ(chaves, (std::vector<std::string>{"jogo", "recomendado", "opcoes", "multiplicadores", "hz", "estimativas",
