@@ -44,10 +44,12 @@ using hardware::Recurso;
 constexpr std::string_view CYBERPUNK = "Cyberpunk2077.exe";
 constexpr std::uint32_t LIMITADOR = 0x10835002;
 
+// A real-time clock by default: the drivers' 5 s deadline is machine time, and a loaded host must not turn
+// a slow driver save into "não respondeu a tempo".
 class FrameBoostNoApp : public ComMaquina {
  protected:
-  explicit FrameBoostNoApp(std::string modelo = "desktop-nvidia")
-      : ComMaquina(sim::MaquinaDeTeste(modelo).fator_do_relogio(100)) {
+  explicit FrameBoostNoApp(std::string modelo = "desktop-nvidia", double fator = 1)
+      : ComMaquina(sim::MaquinaDeTeste(modelo).fator_do_relogio(fator)) {
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas.resize(1);
     h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 144, 0, 0};
@@ -245,6 +247,21 @@ TEST_F(FrameBoostNoApp, BaseTravadaNoPerfilDoJogoUmaVezEDestravada) {
   EXPECT_TRUE(ids_na_memoria().empty());
 }
 
+TEST_F(FrameBoostNoApp, LigarOGeradorTravaABaseNoMesmoPasso) {
+  abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
+  ASSERT_TRUE(frame_boost::guardar_base_medida(CYBERPUNK, {70, medicao::ModoDeApresentacao::Direta, base::agora_unix()}));
+  const auto p = painel_de(chamar("frame_boost_ligar", {{"multiplicador", 2}, {"semLimite", false}}));
+  EXPECT_EQ(p["nota_da_base"], "FPS base travado em 48 (3× fecham os 144 Hz). Vale quando você reabrir o jogo.");
+  EXPECT_EQ(limite_no_perfil("QUELMO - Cyberpunk2077.exe"), 48u);
+  EXPECT_EQ(ids_no_disco(), (std::vector<std::string>{"limite_nvidia:cyberpunk2077.exe"}));
+  EXPECT_EQ(ids_no_disco(), ids_na_memoria());
+  // Switching off stops the generator but leaves the cap for the player to unlock.
+  const auto d = painel_de(chamar("frame_boost_desligar"));
+  EXPECT_TRUE(d["ativo"].is_null());
+  EXPECT_TRUE(d["nota_da_base"].is_null());
+  EXPECT_EQ(ids_na_memoria(), (std::vector<std::string>{"limite_nvidia:cyberpunk2077.exe"}));
+}
+
 TEST_F(FrameBoostNoApp, DestravarQueNaoGravouABaseSoltaDizOErro) {
   abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
   frame_boost::definir_mensagem_da_base("antes");
@@ -396,7 +413,13 @@ TEST_F(FrameBoostNoApp, TetoDepoisDaPartidaSoComArgumentosSeguros) {
   EXPECT_TRUE(ids_na_memoria().empty());
 }
 
-TEST_F(FrameBoostNoApp, JogoLisoMedeAconselhaEVeAJanelaPorCima) {
+// The 20 s measurement on a fast clock; nothing here writes to the driver.
+class FrameBoostMedindo : public FrameBoostNoApp {
+ protected:
+  FrameBoostMedindo() : FrameBoostNoApp("desktop-nvidia", 100) {}
+};
+
+TEST_F(FrameBoostMedindo, JogoLisoMedeAconselhaEVeAJanelaPorCima) {
   EXPECT_EQ(chamar("jogo_liso_medir").texto, "Abra o jogo e entre na partida antes de medir.");
   ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
     sim::ModeloDeQuadros jogo;
