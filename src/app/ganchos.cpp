@@ -20,6 +20,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "gerador/ciclo_de_vida.hpp"
+#include "gerador/devolucao_da_escala.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "so/plataforma.hpp"
 
@@ -75,7 +76,11 @@ DesfechoDaEtapa desfazer_teste_interrompido() {
   if (!*r) return DesfechoDaEtapa::falhou(r->error());
   return DesfechoDaEtapa::feito(json::escrever_json_compacto(energia::restauracao_para_json(**r)));
 }
-DesfechoDaEtapa devolver_janela_da_escala() { return DesfechoDaEtapa::nada(); }
+DesfechoDaEtapa devolver_janela_da_escala() {
+  auto texto = gerador::devolver_janela_da_escala();
+  if (!texto) return DesfechoDaEtapa::nada();
+  return DesfechoDaEtapa::feito(std::move(*texto));
+}
 DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return DesfechoDaEtapa::nada(); }
 DesfechoDaEtapa devolver_anotacao_da_travada() { return DesfechoDaEtapa::nada(); }
 void mostrar_cursor_do_sistema() {

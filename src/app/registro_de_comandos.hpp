@@ -72,6 +72,8 @@ void registrar_nucleos_automaticos();
 void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 // Frame generation: detection, the measured round, comparison and best choice (comandos_framegen.cpp).
 void registrar_comandos_de_framegen(TabelaDeComandos& tabela);
+// Frame Boost on the open game, the scale and the smooth-game cap (comandos_frame_boost.cpp).
+void registrar_comandos_do_frame_boost(TabelaDeComandos& tabela);
 // The start-up colour give-back, a roster piece.
 void registrar_cores_na_abertura();
 // The connection and Wi-Fi diagnosis and the network history (comandos_rede.cpp).

@@ -6,7 +6,7 @@
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "driver/cores_na_troca.hpp"
-#include "frame_boost/ao_trocar_de_jogo.hpp"
+#include "partida/frame_boost_no_jogo.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/fivem.hpp"
 #include "jogos/pedido_de_jogar.hpp"
@@ -131,7 +131,7 @@ void rodada_da_vigia(const ServicosDaVigia& s) {
   driver::aplicar_cores_na_troca_de_jogo(novo ? std::optional<std::string_view>(novo->executavel) : std::nullopt,
                                          havia_jogo, !seguro);
   if (novo) {
-    frame_boost::conferir_teto_do_driver(novo->executavel);
+    conferir_teto_do_driver(novo->executavel);
     if (!seguro) overlay::abrir_fps_ao_abrir_jogo(novo->executavel);
   }
   emitir_da_vigia(s, "jogo:sessao", hardware::serializar_jogo_aberto(novo));
@@ -142,7 +142,7 @@ void rodada_da_vigia(const ServicosDaVigia& s) {
     terminada = std::exchange(e.partida, std::nullopt);
   }
   if (terminada) {
-    frame_boost::guardar_frame_boost_ao_fechar(terminada->executavel);
+    lembrar_escolha_do_frame_boost(terminada->executavel);
     emitir_da_vigia(s, "partida:terminou", carga_da_partida_terminada(*terminada, so::relogio().monotonico()));
   }
 

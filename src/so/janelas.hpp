@@ -3,6 +3,7 @@
 // is, and the monitor it is on. Handles are HWND values; 0 is none.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "so/erros.hpp"
@@ -44,6 +45,10 @@ class Janelas {
   // MonitorFromWindow(MONITOR_DEFAULTTONEAREST) + GetMonitorInfoW: the monitor's whole rectangle
   // (rcMonitor, not the work area); none when no monitor answers.
   virtual std::optional<Retangulo> monitor_da_janela(std::uint64_t janela) = 0;
+  // The same monitor's device name (GetMonitorInfoW with MONITORINFOEXW: "\\.\DISPLAY1").
+  virtual std::optional<std::string> dispositivo_do_monitor(std::uint64_t /*janela*/) { return std::nullopt; }
+  // WS_EX_TOPMOST in GetWindowLongPtrW(GWL_EXSTYLE).
+  virtual bool sempre_por_cima(std::uint64_t /*janela*/) { return false; }
 
   // IsWindow, IsIconic, IsZoomed.
   virtual bool existe(std::uint64_t janela) { return pid_da_janela(janela) != 0; }

@@ -24,6 +24,7 @@ struct GeometriaDeJanela {
   bool medivel = true;               // false: GetClientRect and ClientToScreen fail (a window going away)
   bool minimizada = false;
   bool maximizada = false;
+  bool sempre_por_cima = false;  // WS_EX_TOPMOST
   bool operator==(const GeometriaDeJanela&) const = default;
 };
 

@@ -244,10 +244,30 @@ class JanelasSimuladas : public Janelas {
   }
 
   std::optional<Retangulo> monitor_da_janela(std::uint64_t janela) override {
+    const auto t = tela_da_janela(janela);
+    if (!t) return std::nullopt;
+    return t->first;
+  }
+
+  std::optional<std::string> dispositivo_do_monitor(std::uint64_t janela) override {
+    const auto t = tela_da_janela(janela);
+    if (!t) return std::nullopt;
+    return t->second;
+  }
+
+  bool sempre_por_cima(std::uint64_t janela) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      return achar_janela(e, janela) && geometria_da_janela(e.janelas, janela).sempre_por_cima;
+    });
+  }
+
+ private:
+  // The monitor with the largest overlap, else the nearest: its rectangle and device name.
+  std::optional<std::pair<Retangulo, std::string>> tela_da_janela(std::uint64_t janela) {
     const auto r = retangulo(janela);
     if (!r) return std::nullopt;
     const HardwareSimulado h = ler_hardware(*c_->maquina);
-    std::optional<Retangulo> melhor;
+    std::optional<std::pair<Retangulo, std::string>> melhor;
     std::int64_t melhor_area = -1;
     std::int64_t melhor_distancia = std::numeric_limits<std::int64_t>::max();
     for (const auto& t : h.telas) {
@@ -257,7 +277,7 @@ class JanelasSimuladas : public Janelas {
       const std::int64_t area = sobreposicao(*r, m);
       const std::int64_t distancia = distancia2(*r, m);
       if (area > melhor_area || (area == 0 && melhor_area == 0 && distancia < melhor_distancia)) {
-        melhor = m;
+        melhor = std::make_pair(m, t.dispositivo);
         melhor_area = area;
         melhor_distancia = distancia;
       }
@@ -265,7 +285,6 @@ class JanelasSimuladas : public Janelas {
     return melhor;
   }
 
- private:
   std::shared_ptr<ContextoDaPlataforma> c_;
 };
 
@@ -378,6 +397,8 @@ Json janelas_para_json(const EstadoDasJanelas& j) {
          {"medivel", g.medivel},
          {"minimizada", g.minimizada},
          {"maximizada", g.maximizada}});
+  for (std::size_t i = 0; i < j.geometrias.size(); ++i)
+    if (j.geometrias[i].sempre_por_cima) geometrias[i]["sempre_por_cima"] = true;
   Json r{{"primeiro_plano", j.primeiro_plano}, {"geometrias", std::move(geometrias)}};
   if (!j.atalhos.empty()) r["atalhos"] = j.atalhos;
   if (!j.atalhos_apertados.empty()) r["atalhos_apertados"] = j.atalhos_apertados;
@@ -423,6 +444,7 @@ void janelas_de_json(const Json& j, EstadoDasJanelas& destino) {
       }
       x.minimizada = booleano_das_janelas(g, "minimizada", onde);
       x.maximizada = booleano_das_janelas(g, "maximizada", onde);
+      x.sempre_por_cima = booleano_das_janelas(g, "sempre_por_cima", onde);
       e.geometrias.push_back(x);
     }
   }

@@ -1,0 +1,71 @@
+#include "gerador/devolucao_da_escala.hpp"
+
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/json.hpp"
+#include "base/textos.hpp"
+#include "gerador/controlador.hpp"
+#include "gerador/executavel_do_pid.hpp"
+#include "gerador/janela_do_processo.hpp"
+#include "so/arquivos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::gerador {
+
+namespace {
+
+constexpr std::string_view JA_FECHOU = "o jogo da escala anterior já fechou";
+
+Resultado<so::Retangulo> ler_retangulo(const json::Valor& v) {
+  auto numeros = json::Leitura<std::vector<std::int32_t>>::ler(v);
+  if (!numeros) return std::unexpected(std::move(numeros.error()));
+  if (numeros->size() != 4) return falha(fmt::format("invalid length {}, expected an array of length 4", numeros->size()));
+  return so::Retangulo{(*numeros)[0], (*numeros)[1], (*numeros)[2], (*numeros)[3]};
+}
+
+bool mesmo_nome(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && base::minusculas_ascii(a) == base::minusculas_ascii(b);
+}
+
+}  // namespace
+
+Resultado<JanelaGuardada> ler_janela_guardada(std::string_view texto) {
+  return json::ler_texto<JanelaGuardada>(texto, [](const json::Valor& v) -> Resultado<JanelaGuardada> {
+    json::LeitorDeObjeto l(v, "struct JanelaGuardada");
+    JanelaGuardada j;
+    j.pid = l.campo<std::uint32_t>("pid");
+    j.executavel = l.opcional<std::string>("executavel");
+    j.janela = l.campo_com<so::Retangulo>("janela", ler_retangulo);
+    j.maximizada = l.campo<bool>("maximizada");
+    return l.concluir(std::move(j));
+  });
+}
+
+std::optional<std::string> devolver_janela_da_escala() {
+  auto& arq = so::arquivos();
+  const std::string caminho = caminho_da_escala_janela();
+  auto texto = arq.ler(caminho);
+  if (!texto || !base::utf8_valido(*texto)) return std::nullopt;
+  // Acted on at most once: a record that does not read must not come back at every start.
+  (void)arq.apagar(caminho);
+  auto guardada = ler_janela_guardada(*texto);
+  if (!guardada) return std::nullopt;
+  if (!guardada->executavel) return std::string(JA_FECHOU);
+  // The pid may belong to another program by now: its windows are not ours to move.
+  const auto agora = nome_do_executavel_do_pid(guardada->pid);
+  if (!agora || !mesmo_nome(*agora, *guardada->executavel)) return std::string(JA_FECHOU);
+  const BuscaDeJanela busca = janela_do_processo(guardada->pid);
+  if (!busca.achou || busca.area <= AREA_MINIMA_DA_JANELA) return std::string(JA_FECHOU);
+  so::Janelas* j = so::janelas();
+  if (!j) return std::string(JA_FECHOU);
+  const so::Retangulo& r = guardada->janela;
+  (void)j->posicionar(busca.janela, r);
+  if (guardada->maximizada) j->mostrar(busca.janela, so::Janelas::Mostrar::Maximizar);
+  return fmt::format("janela do jogo devolvida a {}x{}", static_cast<std::int64_t>(r.direita) - r.esquerda,
+                     static_cast<std::int64_t>(r.baixo) - r.topo);
+}
+
+}  // namespace quelmo::gerador
