@@ -104,6 +104,16 @@ TEST_F(MouseNoPc, SoOMouseQueMaisMandouEMedido) {
   EXPECT_TRUE(m->frase.starts_with("Seu mouse está mandando cerca de 188 relatos por segundo. É pouco para jogo de mira"));
 }
 
+TEST_F(MouseNoPc, SemFioLongeOscila) {
+  mouses({{9, 1000, 400}});  // each report up to 0.4 ms early or late
+  const auto m = medir_taxa_do_mouse(3);
+  ASSERT_TRUE(m) << m.error();
+  EXPECT_EQ(m->nominal, 1000u);
+  EXPECT_LT(*m->estavel_pct, 80.0);
+  EXPECT_TRUE(m->frase.ends_with(" A taxa oscila: no sem-fio, aproxime o receptor do mouse (extensor USB na mesa) e use "
+                                 "uma porta USB de trás do PC."));
+}
+
 TEST_F(MouseNoPc, PoucosRelatos) {
   for (auto movimento : {MovimentoDoMouse::Parado, MovimentoDoMouse::Rajadas}) {
     mouses({{7, 1000, 0, movimento}});
