@@ -173,7 +173,8 @@ class CapturaComAudioIsolado : public CapturaNoPc {
   CapturaComAudioIsolado()
       : CapturaNoPc(MaquinaDeTeste("latencia").com([](EstadoDaMaquina& e) {
           e.latencia.drivers = {driver("intcaudiobus.sys", 0xFFFFF80040000000), driver("ndis.sys", 0xFFFFF80041000000)};
-          e.latencia.chamadas = {ChamadaRoteirizada{"intcaudiobus.sys", 0, 800, 3}};
+          e.latencia.chamadas = {ChamadaRoteirizada{"intcaudiobus.sys", 0, 800, 3},
+                                 ChamadaRoteirizada{"", 0x00007FF612340000, 30, 5}};  // a user-space routine
         })) {}
 };
 
@@ -185,6 +186,10 @@ TEST_F(CapturaComAudioIsolado, NenhumPicoComObservacao) {
                                          "de forma repetida. Relógio com resolução de 100 ns.");
   EXPECT_EQ(r.relatorio->veredito.observacao, "Isolado, sem repetir: Áudio (intcaudiobus.sys): máximo de 800 µs. Vale "
                                               "capturar de novo durante o jogo se o tranco continuar.");
+  const auto* fora = linha_de(*r.relatorio, "");
+  ASSERT_NE(fora, nullptr);
+  EXPECT_EQ(fora->atribuicao, AtribuicaoDpc::SemModulo);
+  EXPECT_EQ(fora->nome_amigavel, "Endereço fora dos módulos conhecidos");
 }
 
 class CapturaComSessoesDiferentes : public CapturaNoPc {
