@@ -34,7 +34,8 @@ inline constexpr Guid PROVEDOR_DXGI = *guid_de("ca11c036-0102-4a2d-a6ad-f03cfed5
 
 std::shared_ptr<Rastreamento> criar_rastreamento_simulado(std::shared_ptr<ContextoDaPlataforma> c);
 
-// What EnumDeviceDrivers lists: the drivers of the same model the DPC trace uses.
+// What EnumDeviceDrivers lists: the drivers of the same model the DPC trace uses (fault rule
+// "informacao.drivers", target "*", makes the listing fail).
 std::vector<DriverCarregado> drivers_carregados_simulados(Maquina& maquina);
 
 struct EventoInjetado {
