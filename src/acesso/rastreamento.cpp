@@ -172,6 +172,7 @@ std::size_t balde_do_histograma(std::uint64_t duracao_ns) {
 std::optional<ResultadoDaColetaDeDpc> consumir_sessao_de_dpc(std::string_view sessao,
                                                              std::promise<so::ResultadoDoSo<void>> aberta) {
   ColetaDeDpc coleta;
+  coleta.por_rotina.reserve(MAXIMO_DE_ROTINAS);  // the table never rehashes while events arrive
   so::PedidoDeConsumo pedido;
   pedido.sessao = std::string(sessao);
   pedido.modo = so::MODO_TEMPO_REAL | so::MODO_REGISTRO_DE_EVENTO | so::MODO_CARIMBO_CRU;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,10 +80,19 @@ struct EstatisticaDeRotina {
   std::array<std::uint32_t, BALDES_DO_HISTOGRAMA> histograma{};
 };
 
+// (routine, is ISR): routines are spread addresses, so a multiplicative mix is enough.
+struct HashDeRotina {
+  std::size_t operator()(const std::pair<std::uint64_t, bool>& k) const noexcept {
+    const std::uint64_t x = (k.first ^ (k.second ? 0x8000000000000000ull : 0)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(x ^ (x >> 32));
+  }
+};
+
 struct ColetaDeDpc {
   std::vector<Modulo> modulos;
   std::vector<ChamadaLonga> picos;
-  std::map<std::pair<std::uint64_t, bool>, EstatisticaDeRotina> por_rotina;  // (routine, is ISR)
+  // A lookup per event: a hash table keeps it flat at thousands of routines.
+  std::unordered_map<std::pair<std::uint64_t, bool>, EstatisticaDeRotina, HashDeRotina> por_rotina;
   std::map<bool, EstatisticaDeRotina> por_tipo;                              // is ISR
   std::int64_t frequencia = 0;                                               // ticks per second
   std::uint64_t picos_sem_carimbo = 0;

@@ -76,6 +76,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_rede(t);
     registrar_comandos_de_suporte(t);
     registrar_comandos_de_diagnostico(t);
+    registrar_comandos_de_latencia(t);
     return t;
   }();
   return tabela;

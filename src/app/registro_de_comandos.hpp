@@ -82,5 +82,7 @@ void registrar_comandos_de_rede(TabelaDeComandos& tabela);
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 // The quick machine diagnosis (comandos_diagnostico.cpp).
 void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
+// The DPC capture, the mouse's report rate and the pointer path (comandos_latencia.cpp).
+void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -47,8 +47,19 @@ struct ContadoresDeInterface {
   std::uint64_t bytes_enviados = 0;
 };
 
+// One loaded kernel driver (EnumDeviceDrivers, GetDeviceDriverBaseNameW).
+struct DriverCarregado {
+  std::uint64_t base = 0;
+  std::string nome;  // base name as Windows gives it
+  bool operator==(const DriverCarregado&) const = default;
+};
+
 class InformacaoDoSistema {
  public:
+  // Loaded kernel drivers in the order Windows lists them; ERRO_NAO_SUPORTADO where none can be listed.
+  virtual ResultadoDoSo<std::vector<DriverCarregado>> drivers_carregados() {
+    return std::unexpected(ERRO_NAO_SUPORTADO);
+  }
   virtual ~InformacaoDoSistema() = default;
   virtual ResultadoDoSo<std::vector<InformacaoDeProcesso>> processos() = 0;
   virtual std::vector<CargaDeCpu> carga_por_cpu() = 0;

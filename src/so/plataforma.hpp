@@ -10,6 +10,7 @@
 #include "so/driver_amd.hpp"
 #include "so/driver_intel.hpp"
 #include "so/driver_nvidia.hpp"
+#include "so/entrada.hpp"
 #include "so/informacao.hpp"
 #include "so/janelas.hpp"
 #include "so/processos.hpp"
@@ -49,6 +50,8 @@ struct Plataforma {
   std::shared_ptr<CargaDoProcessador> carga;
   // Desktop duplication; null where the back end has none (the frame generator then cannot capture).
   std::shared_ptr<CapturaDaTela> captura;
+  // Raw input; null where the back end has none (the hidden window cannot be created).
+  std::shared_ptr<EntradaBruta> entrada;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -74,6 +77,7 @@ inline Janelas* janelas() { return plataforma().janelas.get(); }
 inline Rede* rede() { return plataforma().rede.get(); }
 inline CargaDoProcessador* carga() { return plataforma().carga.get(); }
 inline CapturaDaTela* captura() { return plataforma().captura.get(); }
+inline EntradaBruta* entrada() { return plataforma().entrada.get(); }
 
 // The platform now installed (null when none).
 std::shared_ptr<Plataforma> plataforma_atual();

@@ -117,6 +117,22 @@ struct PropriedadesDaSessao {
   std::uint32_t relogio = RELOGIO_QPC;
   std::uint32_t flags_do_sistema = 0;  // EnableFlags (a system session)
   bool sessao_do_sistema = false;      // EVENT_TRACE_SYSTEM_LOGGER_MODE
+  // Wnode.Guid; none leaves it zero. The kernel logger takes SystemTraceControlGuid.
+  std::optional<Guid> guid;
+  std::uint32_t tamanho_do_buffer_kb = 0;  // BufferSize; 0: Windows' default
+  std::uint32_t buffers_minimos = 0;       // MinimumBuffers
+  std::uint32_t buffers_maximos = 0;       // MaximumBuffers
+  std::uint32_t descarga_s = 0;            // FlushTimer
+};
+
+inline constexpr std::string_view LOGGER_DO_KERNEL = "NT Kernel Logger";  // KERNEL_LOGGER_NAMEW
+inline constexpr Guid GUID_DO_LOGGER_DO_KERNEL = *guid_de("9e814aad-3204-11d2-9a82-006008a86939");
+
+// What the properties block says after EVENT_TRACE_CONTROL_STOP.
+struct PerdasDaSessao {
+  std::uint32_t eventos_perdidos = 0;       // EventsLost
+  std::uint32_t buffers_perdidos = 0;       // RealTimeBuffersLost
+  bool operator==(const PerdasDaSessao&) const = default;
 };
 
 class Rastreamento {
@@ -130,6 +146,12 @@ class Rastreamento {
   // ControlTraceW with EVENT_TRACE_CONTROL_STOP; ERRO_INSTANCIA_WMI_NAO_ENCONTRADA when none runs.
   // Consumers get what was buffered, then their ProcessTrace returns.
   virtual ResultadoDoSo<void> parar_sessao(std::string_view nome) = 0;
+  // The same stop, with the losses the session reports (none where the back end keeps no count).
+  virtual ResultadoDoSo<PerdasDaSessao> parar_sessao_com_perdas(std::string_view nome) {
+    auto r = parar_sessao(nome);
+    if (!r) return std::unexpected(r.error());
+    return PerdasDaSessao{};
+  }
   // OpenTraceW (ERRO_INSTANCIA_WMI_NAO_ENCONTRADA for a session that does not run).
   virtual ResultadoDoSo<std::unique_ptr<TraceAberto>> abrir(const PedidoDeConsumo& pedido) = 0;
 };

@@ -106,7 +106,7 @@ TEST(RegistrarDpcIsr, LimitesDasChamadasLongas) {
     bool listada;
   } casos[] = {
       {500'000, 0, 0, 0, false},  {500'001, 1, 0, 0, true},   {1'000'000, 1, 0, 0, true},
-      {1'000'001, 1, 1, 0, true}, {2'000'001, 1, 1, 1, true},
+      {1'000'001, 1, 1, 0, true}, {2'000'001, 1, 1, 1, true},   {1'000'000'000, 1, 1, 1, true},
   };
   for (const auto& c : casos) {
     ColetaDeDpc coleta = coleta_em_ns();

@@ -18,6 +18,7 @@
 #include "so/simulado/estado_firmware.hpp"
 #include "so/simulado/estado_hardware.hpp"
 #include "so/simulado/estado_janelas.hpp"
+#include "so/simulado/estado_latencia.hpp"
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/estado_placa_e_memoria.hpp"
 #include "so/simulado/estado_quadros.hpp"
@@ -207,6 +208,7 @@ struct EstadoDaMaquina {
   PlacaEMemoriaSimulada placa_e_memoria;  // memory modules, driver dates and publisher, nvidia-smi
   EstadoDoFirmware firmware;       // microcode, boot time, boot mode, board and BIOS, a firmware restart
   SaudeSimulada saude;             // memory use, page file, disk health, battery capacities (estado_saude.hpp)
+  EstadoDaLatencia latencia;       // kernel drivers for the DPC trace, trace switches, mice (estado_latencia.hpp)
 
   double fator_do_relogio = 10;
   AgendadorSimulado agendador;  // lateness of the high-resolution sleeps

@@ -15,6 +15,7 @@
 
 #include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/rastreamento_simulado.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -59,6 +60,11 @@ std::uint64_t mascara_do_sistema(const EstadoDaMaquina& e) {
 class InformacaoSimulada : public InformacaoDoSistema {
  public:
   explicit InformacaoSimulada(std::shared_ptr<ContextoDaPlataforma> c) : c_(std::move(c)) {}
+
+  ResultadoDoSo<std::vector<DriverCarregado>> drivers_carregados() override {
+    if (auto f = efeito_em_codigo(*c_->maquina, "informacao.drivers", "*")) return erro(*f);
+    return drivers_carregados_simulados(*c_->maquina);
+  }
 
   ResultadoDoSo<std::vector<InformacaoDeProcesso>> processos() override {
     if (auto f = efeito_em_codigo(*c_->maquina, "informacao.processos", "*")) return erro(*f);

@@ -1,4 +1,5 @@
 #include "so/simulado/captura_simulada.hpp"
+#include "so/simulado/entrada_simulada.hpp"
 #include "so/simulado/plataforma_simulada.hpp"
 
 #include <sys/stat.h>
@@ -93,6 +94,7 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->telas = criar_telas_simuladas(c);
   p->janelas = criar_janelas_simuladas(c);
   p->captura = criar_captura_simulada(c);
+  p->entrada = criar_entrada_simulada(c);
   p->rede = criar_rede_simulada(maquina);
   p->driver_nvidia = criar_driver_nvidia_simulado(maquina);
   p->driver_amd = criar_driver_amd_simulado(maquina);

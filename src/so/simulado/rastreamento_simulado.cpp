@@ -30,13 +30,14 @@ struct Consumidor {
 };
 
 struct ModuloDoKernel {
-  std::string_view caminho;
+  std::string caminho;
   std::uint64_t base;
   std::uint64_t tamanho;
   double dpc_por_ms;  // calls of its DPC routines per millisecond
   double isr_por_ms;  // interrupts it serves per millisecond
   double duracao_us;  // typical duration of one call
-  bool graficos = false;
+  bool graficos = false;  // makes a long call now and then (the built-in table only)
+  bool carregado = true;
 };
 
 struct SessaoSimulada {
@@ -50,6 +51,8 @@ struct SessaoSimulada {
   std::mt19937_64 aleatorio{0x51A7E};
   std::uint32_t sequencia = 0;
   std::shared_ptr<const std::vector<ModuloDoKernel>> modulos;  // fixed once a consumer opened it
+  std::vector<ChamadaRoteirizada> chamadas;                    // taken with the modules
+  std::optional<std::int64_t> aberta_em_ns;                    // the first open, machine monotonic time
   std::condition_variable cv;
 
   bool tem(const Guid& g) const { return std::find(provedores.begin(), provedores.end(), g) != provedores.end(); }
@@ -100,7 +103,7 @@ EventoNaFila evento(const Guid& provedor, std::uint16_t id, std::uint8_t versao,
 
 // ---- The kernel's modules and their routines ----
 
-std::vector<ModuloDoKernel> modulos_do_kernel(const std::string& placa) {
+std::vector<ModuloDoKernel> tabela_embutida(const std::string& placa) {
   const std::string p = base::minusculas_ascii(placa);
   std::string_view video = R"(\SystemRoot\System32\DriverStore\FileRepository\nv_dispi.inf_amd64\nvlddmkm.sys)";
   if (p.find("amd") != std::string::npos || p.find("radeon") != std::string::npos)
@@ -120,7 +123,7 @@ std::vector<ModuloDoKernel> modulos_do_kernel(const std::string& placa) {
       {R"(\SystemRoot\System32\drivers\USBXHCI.SYS)", 0xFFFFF8034F600000ull, 0xAE000, 0.25, 0.25, 3.0},
       {R"(\SystemRoot\System32\drivers\HDAudBus.sys)", 0xFFFFF8034F800000ull, 0x2B000, 0.05, 0.05, 8.0},
       {R"(\SystemRoot\System32\drivers\dxgkrnl.sys)", 0xFFFFF80350000000ull, 0x4B6000, 0.15, 0.0, 6.0},
-      {video, 0xFFFFF80352000000ull, 0x3A7F000, 0.3, 0.12, 12.0, true},
+      {std::string(video), 0xFFFFF80352000000ull, 0x3A7F000, 0.3, 0.12, 12.0, true},
   };
 }
 
@@ -129,6 +132,25 @@ std::string placa_que_mostra(Maquina& m) {
   for (const auto& t : h.telas)
     if ((t.estado & TELA_PRINCIPAL) && t.placa < h.placas.size()) return h.placas[t.placa].nome;
   return h.placas.empty() ? std::string() : h.placas.front().nome;
+}
+
+// The machine's own drivers model when it states one, else the built-in table.
+std::vector<ModuloDoKernel> modulos_do_kernel(Maquina& m) {
+  auto drivers = m.consultar([](const EstadoDaMaquina& e) { return e.latencia.drivers; });
+  if (drivers.empty()) return tabela_embutida(placa_que_mostra(m));
+  std::vector<ModuloDoKernel> r;
+  for (auto& d : drivers)
+    r.push_back({std::move(d.caminho), d.base, d.tamanho, d.dpc_por_ms, d.isr_por_ms, d.duracao_us, false, d.carregado});
+  return r;
+}
+
+std::string_view arquivo_de(std::string_view caminho) {
+  const auto barra = caminho.find_last_of("\\/");
+  return barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+}
+
+bool de_kernel(const SessaoSimulada& s) {
+  return s.propriedades.sessao_do_sistema || dobrar_caixa(s.nome) == dobrar_caixa(LOGGER_DO_KERNEL);
 }
 
 std::vector<std::uint8_t> carga_de_imagem(const ModuloDoKernel& mod) {
@@ -207,6 +229,31 @@ void gerar_rede(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std::int64_t 
         saida.push_back(evento(PROVEDOR_KERNEL_NETWORK, envio ? 10 : 11, 0, 0, pid, carimbo, std::move(b)));
       }
     }
+  }
+}
+
+// The scripted calls due in (de_ns, ate_ns]: never dropped, however far behind the reader is.
+void gerar_roteirizadas(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std::int64_t ate_ns,
+                        std::vector<EventoNaFila>& saida) {
+  if (!s.modulos || !s.aberta_em_ns) return;
+  const auto rel = relogio_da_sessao(m, s.propriedades.relogio);
+  const bool dpc = s.propriedades.flags_do_sistema & RASTREAR_DPC;
+  const bool isr = s.propriedades.flags_do_sistema & RASTREAR_INTERRUPCAO;
+  for (const auto& c : s.chamadas) {
+    const auto t = *s.aberta_em_ns + static_cast<std::int64_t>(c.momento_s * 1e9);
+    if (t <= de_ns || t > ate_ns || (c.isr ? !isr : !dpc)) continue;
+    std::uint64_t rotina = c.rotina;
+    if (rotina == 0) {
+      for (const auto& mod : *s.modulos)
+        if (dobrar_caixa(arquivo_de(mod.caminho)) == dobrar_caixa(c.modulo)) rotina = mod.base + 0x1000;
+      if (rotina == 0) continue;
+    }
+    const std::int64_t fim = rel.agora - (ate_ns - t) * rel.frequencia / 1'000'000'000;
+    const auto duracao = static_cast<std::int64_t>(std::llround(c.duracao_us * static_cast<double>(rel.frequencia) / 1e6));
+    std::vector<std::uint8_t> b;
+    por_u64(b, static_cast<std::uint64_t>(fim - duracao));
+    por_u64(b, rotina);
+    saida.push_back(evento(PROVEDOR_PERFINFO, 0, 2, c.isr ? 67 : 66, 0, fim, std::move(b)));
   }
 }
 
@@ -293,7 +340,10 @@ void gerar(SessaoSimulada& s, Maquina& m) {
   const std::int64_t de = std::max(*s.gerado_ate_ns, agora - 2'000'000'000);
   std::vector<EventoNaFila> novos;
   if (s.tem(PROVEDOR_KERNEL_NETWORK)) gerar_rede(s, m, de, agora, novos);
-  if (s.propriedades.sessao_do_sistema) gerar_dpc(s, m, de, agora, novos);
+  if (de_kernel(s)) {
+    gerar_dpc(s, m, de, agora, novos);
+    gerar_roteirizadas(s, m, *s.gerado_ate_ns, agora, novos);
+  }
   if (s.tem(PROVEDOR_DXGI)) gerar_apresentacoes(s, m, de, agora, novos);
   s.gerado_ate_ns = agora;
   std::stable_sort(novos.begin(), novos.end(), [](const EventoNaFila& a, const EventoNaFila& b) {
@@ -367,13 +417,26 @@ class RastreamentoSimulado : public Rastreamento {
   ResultadoDoSo<void> iniciar_sessao(std::string_view nome, const PropriedadesDaSessao& propriedades) override {
     if (auto f = efeito_em_codigo(*c_->maquina, "rastreamento.iniciar", nome)) return std::unexpected(*f);
     if (!c_->elevado()) return std::unexpected(ERRO_ACESSO_NEGADO);
+    const bool do_kernel = dobrar_caixa(nome) == dobrar_caixa(LOGGER_DO_KERNEL);
+    const auto lat = c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.latencia; });
+    if (do_kernel && lat.logger_do_kernel_ocupado) return std::unexpected(ERRO_JA_EXISTE);
+    if (!do_kernel && propriedades.sessao_do_sistema && lat.logger_proprio_sem_suporte)
+      return std::unexpected(ERRO_NAO_SUPORTADO);
     std::lock_guard g(sessoes().m);
     auto& daqui = sessoes().por_maquina[c_->maquina->pasta()];
     const std::string chave = dobrar_caixa(nome);
     if (daqui.contains(chave)) return std::unexpected(ERRO_JA_EXISTE);
+    // A kernel session left by a program that died still runs.
+    for (const auto& n : lat.sessoes_abertas)
+      if (dobrar_caixa(n) == chave) return std::unexpected(ERRO_JA_EXISTE);
     auto s = std::make_shared<SessaoSimulada>();
     s->nome = std::string(nome);
     s->propriedades = propriedades;
+    if (de_kernel(*s))
+      (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+        e.latencia.sessoes_abertas.push_back(std::string(nome));
+        return {};
+      });
     daqui.emplace(chave, std::move(s));
     return {};
   }
@@ -389,28 +452,56 @@ class RastreamentoSimulado : public Rastreamento {
   }
 
   ResultadoDoSo<void> parar_sessao(std::string_view nome) override {
+    auto r = parar_sessao_com_perdas(nome);
+    if (!r) return std::unexpected(r.error());
+    return {};
+  }
+
+  ResultadoDoSo<PerdasDaSessao> parar_sessao_com_perdas(std::string_view nome) override {
     if (auto f = efeito_em_codigo(*c_->maquina, "rastreamento.parar", nome)) return std::unexpected(*f);
+    const std::string chave = dobrar_caixa(nome);
+    bool estava_anotada = false, era_de_outro = false;
+    const auto lat = c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.latencia; });
+    PerdasDaSessao perdas{lat.eventos_perdidos, lat.buffers_perdidos};
+    for (const auto& n : lat.sessoes_abertas) estava_anotada = estava_anotada || dobrar_caixa(n) == chave;
+    // Stopping the kernel logger another tool holds ends that tool's trace.
+    era_de_outro = chave == dobrar_caixa(LOGGER_DO_KERNEL) && lat.logger_do_kernel_ocupado;
+    if (estava_anotada || era_de_outro)
+      (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+        std::erase_if(e.latencia.sessoes_abertas, [&](const std::string& n) { return dobrar_caixa(n) == chave; });
+        if (era_de_outro) e.latencia.logger_do_kernel_ocupado = false;
+        return {};
+      });
     std::lock_guard g(sessoes().m);
     auto s = achar(*c_->maquina, nome);
-    if (!s) return std::unexpected(ERRO_INSTANCIA_WMI_NAO_ENCONTRADA);
+    if (!s) {
+      if (estava_anotada || era_de_outro) return PerdasDaSessao{};
+      return std::unexpected(ERRO_INSTANCIA_WMI_NAO_ENCONTRADA);
+    }
+    if (!de_kernel(*s)) perdas = {};
     // What the models owe up to this instant is flushed to the consumers before they end.
     gerar(*s, *c_->maquina);
     s->ativa = false;
     sessoes().por_maquina[c_->maquina->pasta()].erase(dobrar_caixa(nome));
     s->cv.notify_all();
-    return {};
+    return perdas;
   }
 
   ResultadoDoSo<std::unique_ptr<TraceAberto>> abrir(const PedidoDeConsumo& pedido) override {
     if (auto f = efeito_em_codigo(*c_->maquina, "rastreamento.abrir", pedido.sessao)) return std::unexpected(*f);
     if (!(pedido.modo & MODO_TEMPO_REAL)) return std::unexpected(ERRO_ARQUIVO_NAO_ENCONTRADO);  // no log files here
     if (!c_->elevado()) return std::unexpected(ERRO_ACESSO_NEGADO);
-    auto modulos =
-        std::make_shared<const std::vector<ModuloDoKernel>>(modulos_do_kernel(placa_que_mostra(*c_->maquina)));
+    auto modulos = std::make_shared<const std::vector<ModuloDoKernel>>(modulos_do_kernel(*c_->maquina));
+    const auto lat = c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.latencia; });
     std::lock_guard g(sessoes().m);
     auto s = achar(*c_->maquina, pedido.sessao);
     if (!s) return std::unexpected(ERRO_INSTANCIA_WMI_NAO_ENCONTRADA);
-    if (!s->modulos) s->modulos = std::move(modulos);
+    if (!s->modulos) {
+      s->modulos = std::move(modulos);
+      s->chamadas = lat.chamadas;
+      if (lat.relogio_do_cabecalho != 0) s->propriedades.relogio = lat.relogio_do_cabecalho;
+    }
+    if (!s->aberta_em_ns) s->aberta_em_ns = c_->maquina->relogio().monotonico().count();
     CabecalhoDoRastreamento cab;
     cab.frequencia = c_->maquina->relogio().qpc_frequencia();
     cab.relogio = s->propriedades.relogio;
@@ -421,7 +512,7 @@ class RastreamentoSimulado : public Rastreamento {
       fila.insert(fila.end(), s->pendentes.begin(), s->pendentes.end());
       s->pendentes.clear();
     }
-    if (s->propriedades.sessao_do_sistema && (s->propriedades.flags_do_sistema & RASTREAR_CARGA_DE_IMAGEM)) {
+    if (de_kernel(*s) && !lat.sem_rundown && (s->propriedades.flags_do_sistema & RASTREAR_CARGA_DE_IMAGEM)) {
       const auto agora = relogio_da_sessao(*c_->maquina, s->propriedades.relogio).agora;
       for (const auto& mod : *s->modulos)
         fila.push_back(evento(PROVEDOR_CARGA_DE_IMAGEM, 0, 3, 3, 0, agora, carga_de_imagem(mod)));
@@ -436,6 +527,13 @@ class RastreamentoSimulado : public Rastreamento {
 };
 
 }  // namespace
+
+std::vector<DriverCarregado> drivers_carregados_simulados(Maquina& m) {
+  std::vector<DriverCarregado> r;
+  for (const auto& mod : modulos_do_kernel(m))
+    if (mod.carregado) r.push_back({mod.base, std::string(arquivo_de(mod.caminho))});
+  return r;
+}
 
 std::shared_ptr<Rastreamento> criar_rastreamento_simulado(std::shared_ptr<ContextoDaPlataforma> c) {
   return std::make_shared<RastreamentoSimulado>(std::move(c));

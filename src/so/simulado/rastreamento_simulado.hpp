@@ -5,7 +5,10 @@
 //     programs that use the network, every 100 ms of machine time;
 //   - a system session with RASTREAR_CARGA_DE_IMAGEM: the loaded kernel modules (opcode 3) when a
 //     consumer opens it; with RASTREAR_DPC / RASTREAR_INTERRUPCAO: DPC (opcode 66) and ISR (opcode 67)
-//     calls of the drivers, timed on the session's clock, a long call of the graphics driver now and then.
+//     calls of the drivers, timed on the session's clock: the machine's drivers model with its scripted
+//     calls (estado_latencia.hpp), or a built-in table whose graphics driver makes a long call now and then.
+//   Kernel sessions (system-logger ones and "NT Kernel Logger") are noted in the machine state, so one
+//   left by a program that died still answers ERRO_JA_EXISTE until it is stopped.
 //   - Microsoft-Windows-DXGI: Present start (id 42) of every running game with a frame model, one per
 //     frame of its swap chains, stamped when the game calls Present (modelo_de_quadros.hpp).
 // Tests add exact records of their own with `injetar_eventos`.
@@ -15,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "so/informacao.hpp"
 #include "so/rastreamento.hpp"
 #include "so/relogio.hpp"
 
@@ -29,6 +33,10 @@ inline constexpr Guid PROVEDOR_PERFINFO = *guid_de("ce1dbfb4-137e-4da6-87b0-3f59
 inline constexpr Guid PROVEDOR_DXGI = *guid_de("ca11c036-0102-4a2d-a6ad-f03cfed5d3c9");
 
 std::shared_ptr<Rastreamento> criar_rastreamento_simulado(std::shared_ptr<ContextoDaPlataforma> c);
+
+// What EnumDeviceDrivers lists: the drivers of the same model the DPC trace uses (fault rule
+// "informacao.drivers", target "*", makes the listing fail).
+std::vector<DriverCarregado> drivers_carregados_simulados(Maquina& maquina);
 
 struct EventoInjetado {
   Guid provedor;
