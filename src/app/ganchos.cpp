@@ -22,6 +22,7 @@
 #include "gerador/ciclo_de_vida.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "so/plataforma.hpp"
+#include "travadas/teste_da_travada.hpp"
 
 namespace quelmo::app {
 
@@ -77,7 +78,12 @@ DesfechoDaEtapa desfazer_teste_interrompido() {
 }
 DesfechoDaEtapa devolver_janela_da_escala() { return DesfechoDaEtapa::nada(); }
 DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return DesfechoDaEtapa::nada(); }
-DesfechoDaEtapa devolver_anotacao_da_travada() { return DesfechoDaEtapa::nada(); }
+DesfechoDaEtapa devolver_anotacao_da_travada() {
+  auto r = travadas::devolver_anotacao_da_travada();
+  if (!r) return DesfechoDaEtapa::falhou(r.error());
+  if (!*r) return DesfechoDaEtapa::nada();
+  return DesfechoDaEtapa::feito(**r);
+}
 void mostrar_cursor_do_sistema() {
   so::Janelas* j = so::janelas();
   if (!j || !j->iniciar_lupa()) return;

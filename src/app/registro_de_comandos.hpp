@@ -78,5 +78,9 @@ void registrar_comandos_de_rede(TabelaDeComandos& tabela);
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 // The quick machine diagnosis (comandos_diagnostico.cpp).
 void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
+// Why the running game stutters: investigation, cause test, give-back (comandos_travadas.cpp).
+void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
+// Hands the stutter area the governor's operations and the shell's events (start-up).
+void ligar_travadas();
 
 }  // namespace quelmo::app
