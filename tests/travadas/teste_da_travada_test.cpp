@@ -17,6 +17,7 @@
 #include "travadas/memoria.hpp"
 #include "travadas/rodadas.hpp"
 #include "travadas/teste_da_travada.hpp"
+#include "medicao/presentmon.hpp"
 
 namespace quelmo::teste {
 namespace {
@@ -307,6 +308,109 @@ TEST_F(TesteDaTravada, SemEfeitoVaiAteOFimETudoVolta) {
   EXPECT_LE(r->julgamento.janelas.size(), 24u);
   EXPECT_FALSE(acalmado("updater.exe"));
   EXPECT_FALSE(ler_arquivo(NOTA));
+}
+
+// Counters that see updater.exe busy in the half second of each scheduled hitch.
+class ContadoresDoSuspeito final : public travadas::FonteDeAmostras {
+ public:
+  explicit ContadoresDoSuspeito(std::vector<std::int64_t> engasgos) : engasgos_(std::move(engasgos)) {}
+  medicao::AmostraDeContadores amostrar() override {
+    const std::int64_t agora = so::relogio().qpc();
+    bool ocupado = false;
+    for (auto e : engasgos_) ocupado = ocupado || (e > anterior_ && e <= agora);
+    anterior_ = agora;
+    medicao::AmostraDeContadores a;
+    a.processos.push_back({"updater.exe", ocupado ? 0.4 : 0.0});
+    return a;
+  }
+  bool achou_placa() const override { return false; }
+  double vram_dedicada_mb() const override { return 0; }
+
+ private:
+  std::vector<std::int64_t> engasgos_;
+  std::int64_t anterior_ = 0;
+};
+
+class Investigacao : public TesteDaTravada {
+ public:
+  Investigacao() {
+    auto a = travadas::ambiente_da_travada();
+    a.abrir_contadores = [this]() -> Resultado<std::unique_ptr<travadas::FonteDeAmostras>> {
+      return std::unique_ptr<travadas::FonteDeAmostras>(new ContadoresDoSuspeito(engasgos_));
+    };
+    a.capturar = [this](std::uint32_t, std::uint32_t segundos) -> Resultado<std::vector<medicao::QuadroDoJogo>> {
+      if (falha_da_captura_) return falha(*falha_da_captura_);
+      auto& r = so::relogio();
+      const std::int64_t de = r.qpc();
+      r.dormir(std::chrono::seconds(segundos));
+      const std::int64_t ate = r.qpc();
+      const auto f = r.qpc_frequencia();
+      std::vector<medicao::QuadroDoJogo> q;
+      std::size_t k = 0;
+      for (std::int64_t t = de; t < ate;) {
+        double ms = 5;
+        if (k < engasgos_.size() && t >= engasgos_[k]) {
+          ms = 40;
+          ++k;
+        }
+        q.push_back({std::nullopt, std::nullopt, t, ms});
+        t += static_cast<std::int64_t>(ms / 1000 * static_cast<double>(f));
+      }
+      return q;
+    };
+    travadas::definir_ambiente_da_travada(std::move(a));
+  }
+  // Hitches every 60 / `por_minuto` s, from 2 s after now.
+  void agendar(double por_minuto) {
+    const auto f = static_cast<double>(so::relogio().qpc_frequencia());
+    const std::int64_t agora = so::relogio().qpc();
+    engasgos_.clear();
+    for (double s = 2; s < 40; s += 60 / por_minuto) engasgos_.push_back(agora + static_cast<std::int64_t>(s * f));
+  }
+  std::vector<std::int64_t> engasgos_;
+  std::optional<std::string> falha_da_captura_;
+};
+
+TEST_F(Investigacao, AcusaOProgramaEOfereceOTeste) {
+  agendar(12);
+  auto r = travadas::investigar_travadas_do_jogo(30);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["teste_possivel"], "updater.exe");
+  EXPECT_TRUE((*r)["motivo_sem_teste"].is_null());
+  const auto& a = (*r)["investigacao"]["avaliacoes"][0];
+  EXPECT_EQ(a["hipotese"], (nlohmann::ordered_json{{"tipo", "Processo"}, {"nome", "updater.exe"}}));
+  EXPECT_TRUE(a["confianca"] == "Forte" || a["confianca"] == "Moderada") << a.dump();
+  EXPECT_EQ(a["teste"], (nlohmann::ordered_json{{"tipo", "AcalmarProcesso"}, {"processo", "updater.exe"}}));
+  EXPECT_EQ((*r)["custo"]["amostras"].get<int>() > 0, true);
+  // The test may follow it.
+  std::lock_guard l(travadas::trava_da_ultima_investigacao());
+  ASSERT_TRUE(travadas::ultima_investigacao());
+  EXPECT_EQ(travadas::ultima_investigacao()->jogo, "cs2");
+}
+
+TEST_F(Investigacao, PoucasTravadasNaoOferecemTeste) {
+  agendar(5);
+  auto r = travadas::investigar_travadas_do_jogo(30);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE((*r)["teste_possivel"].is_null());
+  if (!(*r)["motivo_sem_teste"].is_null())
+    EXPECT_NE((*r)["motivo_sem_teste"].get<std::string>().find(
+                  "travadas por minuto é pouco para um teste de até 12 minutos"),
+              std::string::npos);
+}
+
+TEST_F(Investigacao, SemJogoOuSemQuadrosFalhaESoltaAVez) {
+  jogo_aberto_ = false;
+  EXPECT_EQ(travadas::investigar_travadas_do_jogo(30).error(),
+            "Abra o jogo e entre numa partida (fora do menu) antes de investigar.");
+  jogo_aberto_ = true;
+  falha_da_captura_ = std::string(medicao::PRESENTMON_OCUPADO);
+  EXPECT_EQ(travadas::investigar_travadas_do_jogo(30).error(),
+            "Não deu para medir os quadros do jogo pelo PresentMon (outra medição de quadros do PresentMon já está "
+            "rodando). A investigação não usa o medidor antigo: no FiveM ele conta o dobro dos quadros.");
+  falha_da_captura_.reset();
+  agendar(12);
+  EXPECT_TRUE(travadas::investigar_travadas_do_jogo(30));  // not refused as busy
 }
 
 }  // namespace
