@@ -53,6 +53,14 @@ void CortarEmEpisodios(benchmark::State& st) {
 }
 BENCHMARK(CortarEmEpisodios)->Unit(benchmark::kMillisecond);
 
+void MedianaMovel(benchmark::State& st) {
+  const auto q = quadros(120'000);
+  std::vector<double> t;
+  for (const auto& x : q) t.push_back(x.tempo_ms);
+  for (auto _ : st) benchmark::DoNotOptimize(quelmo::travadas::mediana_movel(t));
+}
+BENCHMARK(MedianaMovel)->Unit(benchmark::kMillisecond);
+
 void AvaliarHipoteses(benchmark::State& st) {
   const auto q = quadros(120'000);
   const auto a = amostras(q, 240);

@@ -14,22 +14,39 @@ constexpr double EXCESSO_MINIMO_MS = 8.0;
 constexpr double LIMIAR_DO_LADO = 1.5;
 constexpr double PISO_DA_REFERENCIA_MS = 0.01;
 
-bool menor_total(double a, double b) {
-  // IEEE 754 total order: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
-  auto chave = [](double x) {
-    std::int64_t i;
-    static_assert(sizeof i == sizeof x);
-    std::memcpy(&i, &x, sizeof i);
-    return i < 0 ? std::numeric_limits<std::int64_t>::min() - i - 1 : i;
-  };
-  return chave(a) < chave(b);
+// IEEE 754 total order as a signed integer order: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
+std::int64_t chave_total(double x) {
+  std::int64_t i;
+  static_assert(sizeof i == sizeof x);
+  std::memcpy(&i, &x, sizeof i);
+  return i < 0 ? i ^ std::numeric_limits<std::int64_t>::max() : i;
 }
 
-double mediana_da_janela(const std::vector<double>& j) {
+double de_chave_total(std::int64_t k) {
+  const std::int64_t i = k < 0 ? k ^ std::numeric_limits<std::int64_t>::max() : k;
+  double x;
+  std::memcpy(&x, &i, sizeof x);
+  return x;
+}
+
+// Places by counting, without branches: the window is at most 61 values, and a binary search over it
+// loses more to mispredicted branches than a straight pass costs.
+std::size_t quantos_menores(const std::vector<std::int64_t>& j, std::int64_t k) {
+  std::size_t c = 0;
+  for (std::int64_t v : j) c += v < k;
+  return c;
+}
+std::size_t quantos_ate(const std::vector<std::int64_t>& j, std::int64_t k) {
+  std::size_t c = 0;
+  for (std::int64_t v : j) c += v <= k;
+  return c;
+}
+
+double mediana_da_janela(const std::vector<std::int64_t>& j) {
   const std::size_t n = j.size();
   if (n == 0) return std::numeric_limits<double>::quiet_NaN();
-  if (n % 2 == 1) return j[n / 2];
-  return (j[n / 2 - 1] + j[n / 2]) / 2.0;
+  if (n % 2 == 1) return de_chave_total(j[n / 2]);
+  return (de_chave_total(j[n / 2 - 1]) + de_chave_total(j[n / 2])) / 2.0;
 }
 
 SeveridadeDoEpisodio severidade_do_excesso(double excesso) {
@@ -70,20 +87,34 @@ std::int64_t para_ticks(double x) {
 std::vector<double> mediana_movel(std::span<const double> valores) {
   const std::size_t n = valores.size();
   std::vector<double> saida(n);
-  std::vector<double> janela;
+  std::vector<std::int64_t> chaves(n);
+  for (std::size_t i = 0; i < n; ++i) chaves[i] = chave_total(valores[i]);
+  // The window stays sorted; a step that both takes one value out and puts one in shifts only the
+  // elements between the two places.
+  std::vector<std::int64_t> janela;
   janela.reserve(2 * RAIO_DA_MEDIANA + 2);
   const std::size_t primeiros = std::min<std::size_t>(n, RAIO_DA_MEDIANA + 1);
   for (std::size_t i = 0; i < primeiros; ++i)
-    janela.insert(std::upper_bound(janela.begin(), janela.end(), valores[i], menor_total), valores[i]);
+    janela.insert(std::upper_bound(janela.begin(), janela.end(), chaves[i]), chaves[i]);
   for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && i + RAIO_DA_MEDIANA < n) {
-      const double v = valores[i + RAIO_DA_MEDIANA];
-      janela.insert(std::upper_bound(janela.begin(), janela.end(), v, menor_total), v);
-    }
-    if (i > RAIO_DA_MEDIANA) {
-      const double v = valores[i - RAIO_DA_MEDIANA - 1];
-      auto it = std::lower_bound(janela.begin(), janela.end(), v, menor_total);
-      if (it != janela.end()) janela.erase(it);
+    const bool entra = i > 0 && i + RAIO_DA_MEDIANA < n;
+    const bool sai = i > RAIO_DA_MEDIANA;
+    if (entra && sai) {
+      const std::int64_t novo = chaves[i + RAIO_DA_MEDIANA];
+      const auto velho = janela.begin() + static_cast<std::ptrdiff_t>(quantos_menores(janela, chaves[i - RAIO_DA_MEDIANA - 1]));
+      auto lugar = janela.begin() + static_cast<std::ptrdiff_t>(quantos_ate(janela, novo));
+      if (lugar > velho) {
+        std::move(velho + 1, lugar, velho);
+        *(lugar - 1) = novo;
+      } else {
+        std::move_backward(lugar, velho, velho + 1);
+        *lugar = novo;
+      }
+    } else if (entra) {
+      const std::int64_t novo = chaves[i + RAIO_DA_MEDIANA];
+      janela.insert(std::upper_bound(janela.begin(), janela.end(), novo), novo);
+    } else if (sai) {
+      janela.erase(std::lower_bound(janela.begin(), janela.end(), chaves[i - RAIO_DA_MEDIANA - 1]));
     }
     saida[i] = mediana_da_janela(janela);
   }
@@ -102,16 +133,17 @@ std::vector<EpisodioDeTravada> cortar_em_episodios(std::span<const medicao::Quad
   const bool com_lados = std::all_of(quadros.begin(), quadros.end(), [](const medicao::QuadroDoJogo& q) {
     return q.cpu_ocupada_ms.has_value() && q.gpu_ocupada_ms.has_value();
   });
-  std::vector<double> ref_cpu, ref_gpu;
-  if (com_lados) {
-    std::vector<double> cpu(n), gpu(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      cpu[i] = *quadros[i].cpu_ocupada_ms;
-      gpu[i] = *quadros[i].gpu_ocupada_ms;
-    }
-    ref_cpu = mediana_movel(cpu);
-    ref_gpu = mediana_movel(gpu);
-  }
+  // The busy-time references are read only at hitches, which are rare: each is worked out there, over
+  // the same window the rolling median would use.
+  auto mediana_em = [&](std::size_t i, std::optional<double> medicao::QuadroDoJogo::*campo) {
+    const std::size_t de = i > RAIO_DA_MEDIANA ? i - RAIO_DA_MEDIANA : 0;
+    const std::size_t ate = std::min(n - 1, i + RAIO_DA_MEDIANA);
+    std::vector<std::int64_t> j;
+    j.reserve(ate - de + 1);
+    for (std::size_t k = de; k <= ate; ++k) j.push_back(chave_total(*(quadros[k].*campo)));
+    std::sort(j.begin(), j.end());
+    return mediana_da_janela(j);
+  };
 
   const double f = static_cast<double>(frequencia);
   const std::int64_t cola = para_ticks(0.25 * f);
@@ -126,8 +158,8 @@ std::vector<EpisodioDeTravada> cortar_em_episodios(std::span<const medicao::Quad
     LadoDoEpisodio lado = LadoDoEpisodio::Indefinido;
     if (com_lados) {
       auto piso = [](double x) { return std::isnan(x) ? PISO_DA_REFERENCIA_MS : std::max(x, PISO_DA_REFERENCIA_MS); };
-      const double rc = *quadros[i].cpu_ocupada_ms / piso(ref_cpu[i]);
-      const double rg = *quadros[i].gpu_ocupada_ms / piso(ref_gpu[i]);
+      const double rc = *quadros[i].cpu_ocupada_ms / piso(mediana_em(i, &medicao::QuadroDoJogo::cpu_ocupada_ms));
+      const double rg = *quadros[i].gpu_ocupada_ms / piso(mediana_em(i, &medicao::QuadroDoJogo::gpu_ocupada_ms));
       if (rc >= LIMIAR_DO_LADO && rg < LIMIAR_DO_LADO) lado = LadoDoEpisodio::Processador;
       else if (rc < LIMIAR_DO_LADO && rg >= LIMIAR_DO_LADO) lado = LadoDoEpisodio::Placa;
     }

@@ -131,20 +131,23 @@ InvestigacaoDeTravadas avaliar_hipoteses(std::span<const medicao::QuadroDoJogo> 
   r.quadros = quadros.size();
   if (quadros.size() >= 1 && frequencia > 0)
     r.segundos = static_cast<double>(quadros.back().inicio_qpc - quadros.front().inicio_qpc) / static_cast<double>(frequencia);
-  std::vector<double> tempos;
-  tempos.reserve(quadros.size());
-  for (const auto& q : quadros) tempos.push_back(q.tempo_ms);
-  if (auto m = medicao::calcular_mediana(tempos); m && *m > 0) r.fps_mediano = 1000.0 / *m;
-  if (tempos.size() >= 1000) {
-    std::vector<double> ordenados = tempos;
-    std::sort(ordenados.begin(), ordenados.end());
+  std::vector<double> ordenados;
+  ordenados.reserve(quadros.size());
+  for (const auto& q : quadros) ordenados.push_back(q.tempo_ms);
+  // One sorted copy serves the median and the percentiles.
+  std::sort(ordenados.begin(), ordenados.end(), [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+  if (const std::size_t n = ordenados.size(); n > 0) {
+    const double m = n % 2 == 1 ? ordenados[n / 2] : (ordenados[n / 2 - 1] + ordenados[n / 2]) / 2;
+    if (m > 0) r.fps_mediano = 1000.0 / m;
+  }
+  if (ordenados.size() >= 1000) {
     auto posto = [&](double p) {
       auto rank = static_cast<std::size_t>(std::ceil(static_cast<double>(ordenados.size()) * p));
       rank = std::clamp<std::size_t>(rank, 1, ordenados.size());
       return ordenados[rank - 1];
     };
     r.p99_ms = posto(0.99);
-    if (tempos.size() >= 10000) r.p999_ms = posto(99.9 / 100.0);
+    if (ordenados.size() >= 10000) r.p999_ms = posto(99.9 / 100.0);
   }
   r.episodios = cortar_em_episodios(quadros, frequencia);
   const std::size_t ne = r.episodios.size();
