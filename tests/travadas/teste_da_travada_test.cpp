@@ -8,7 +8,9 @@
 #include <mutex>
 #include <random>
 
+#include "app/comandos.hpp"
 #include "app/ganchos.hpp"
+#include "app/inicio.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
@@ -183,6 +185,25 @@ TEST_F(TesteDaTravada, AnotacaoComPidReusadoOuIlegivelOuComTesteRodando) {
   EXPECT_NE(ilegivel.error().find("; guardada em "), std::string::npos);
   EXPECT_NE(ilegivel.error().find(de_lado[0]), std::string::npos);
   EXPECT_EQ(travadas::devolver_anotacao_da_travada().value(), std::nullopt);
+}
+
+TEST_F(TesteDaTravada, ComandosDaPagina) {
+  auto chamar = [&](const std::string& nome, nlohmann::json args) {
+    const auto* linha = app::tabela_de_comandos().achar(nome);
+    EXPECT_NE(linha, nullptr) << nome;
+    app::ArgumentosDoComando a(nome, args);
+    app::ContextoDoComando c{estado_, nullptr, a};
+    return linha->tratador(c);
+  };
+  // Before setup has stored the application handle no test starts.
+  investigado();
+  EXPECT_EQ(chamar("testar_causa_da_travada", {{"processo", "updater.exe"}}).error(), app::TEXTO_AINDA_ABRINDO);
+  EXPECT_FALSE(acalmado("updater.exe"));
+  EXPECT_FALSE(chamar("testar_causa_da_travada", nlohmann::json::object()));
+  EXPECT_FALSE(chamar("investigar_travadas", {{"segundos", "dez"}}));
+  EXPECT_TRUE(chamar("devolver_teste_da_travada", nlohmann::json::object()).value().is_null());
+  anotar({deixado_acalmado("updater.exe")});
+  EXPECT_EQ(chamar("devolver_teste_da_travada", nlohmann::json::object()).value(), "Prioridade devolvida a 1 processo(s).");
 }
 
 TEST_F(TesteDaTravada, VigiaDevolveQuandoOJogoFecha) {
