@@ -23,6 +23,7 @@
 #include "gerador/devolucao_da_escala.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "so/plataforma.hpp"
+#include "travadas/teste_da_travada.hpp"
 
 namespace quelmo::app {
 
@@ -82,7 +83,12 @@ DesfechoDaEtapa devolver_janela_da_escala() {
   return DesfechoDaEtapa::feito(std::move(*texto));
 }
 DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return DesfechoDaEtapa::nada(); }
-DesfechoDaEtapa devolver_anotacao_da_travada() { return DesfechoDaEtapa::nada(); }
+DesfechoDaEtapa devolver_anotacao_da_travada() {
+  auto r = travadas::devolver_anotacao_da_travada();
+  if (!r) return DesfechoDaEtapa::falhou(r.error());
+  if (!*r) return DesfechoDaEtapa::nada();
+  return DesfechoDaEtapa::feito(**r);
+}
 void mostrar_cursor_do_sistema() {
   so::Janelas* j = so::janelas();
   if (!j || !j->iniciar_lupa()) return;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ajustes/aplicar.hpp"
+#include "app/registro_de_comandos.hpp"
 #include "app/emissor.hpp"
 #include "app/estado.hpp"
 #include "app/preferencias.hpp"
@@ -96,6 +97,7 @@ void ligar_partidas() {
       {[] { return load_preferences().medir_quadros_sozinho; }, [] { return modo_seguro_agora(); }});
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
+  ligar_travadas();
   jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   });

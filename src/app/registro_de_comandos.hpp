@@ -84,5 +84,9 @@ void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
 // The DPC capture, the mouse's report rate and the pointer path (comandos_latencia.cpp).
 void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
+// Why the running game stutters: investigation, cause test, give-back (comandos_travadas.cpp).
+void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
+// Hands the stutter area the governor's operations and the shell's events (start-up).
+void ligar_travadas();
 
 }  // namespace quelmo::app

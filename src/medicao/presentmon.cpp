@@ -162,10 +162,12 @@ std::vector<std::string> argumentos_para_encerrar(std::string_view sessao) {
   return {"--session_name", std::string(sessao), "--terminate_existing_session"};
 }
 
-Resultado<CapturaDoPresentMon> capturar_presentmon(std::uint32_t pid, std::uint32_t segundos) {
-  constexpr std::string_view SEM_ELE = "o PresentMon não está junto do QUELMO: reinstale o programa";
-  if (!localizar_presentmon()) return falha(std::string(SEM_ELE));
-  std::lock_guard trava(trava_das_capturas());
+namespace {
+constexpr std::string_view SEM_O_PRESENTMON = "o PresentMon não está junto do QUELMO: reinstale o programa";
+
+// The run itself; the caller holds the capture lock.
+Resultado<CapturaDoPresentMon> capturar_com_a_trava(std::uint32_t pid, std::uint32_t segundos) {
+  constexpr std::string_view SEM_ELE = SEM_O_PRESENTMON;
   // Checked under the lock, right before the run, so what runs is what was checked last.
   auto caminho = presentmon_para_rodar(SEM_ELE);
   if (!caminho) return falha(caminho.error());
@@ -175,6 +177,20 @@ Resultado<CapturaDoPresentMon> capturar_presentmon(std::uint32_t pid, std::uint3
   if (!saida->sucesso && aparado(saida->saida_padrao).empty())
     return falha("o PresentMon não conseguiu medir: " + aparado(saida->saida_de_erro));
   return ler_csv_do_presentmon(saida->saida_padrao);
+}
+}  // namespace
+
+Resultado<CapturaDoPresentMon> capturar_presentmon(std::uint32_t pid, std::uint32_t segundos) {
+  if (!localizar_presentmon()) return falha(std::string(SEM_O_PRESENTMON));
+  std::lock_guard trava(trava_das_capturas());
+  return capturar_com_a_trava(pid, segundos);
+}
+
+Resultado<CapturaDoPresentMon> capturar_presentmon_sem_esperar(std::uint32_t pid, std::uint32_t segundos) {
+  if (!localizar_presentmon()) return falha(std::string(SEM_O_PRESENTMON));
+  std::unique_lock trava(trava_das_capturas(), std::try_to_lock);
+  if (!trava.owns_lock()) return falha(std::string(PRESENTMON_OCUPADO));
+  return capturar_com_a_trava(pid, segundos);
 }
 
 }  // namespace quelmo::medicao

@@ -45,4 +45,9 @@ Resultado<std::string> presentmon_para_rodar(std::string_view sem_ele);
 // whole process: a second one waits for the first. Blocking for about `segundos`.
 Resultado<CapturaDoPresentMon> capturar_presentmon(std::uint32_t pid, std::uint32_t segundos);
 
+inline constexpr std::string_view PRESENTMON_OCUPADO = "outra medição de quadros do PresentMon já está rodando";
+// The same capture, refused at once while another runs: a caller with its own deadline (sampling
+// turns, timed windows) must not spend it queued.
+Resultado<CapturaDoPresentMon> capturar_presentmon_sem_esperar(std::uint32_t pid, std::uint32_t segundos);
+
 }  // namespace quelmo::medicao

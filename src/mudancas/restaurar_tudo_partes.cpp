@@ -62,6 +62,17 @@ ModoJogoEntregue& modo_jogo_entregue() {
   return *m;
 }
 
+struct TravadaEntregue {
+  std::mutex trava;
+  std::function<bool()> pendente;
+  std::function<Resultado<std::optional<std::string>>()> devolver;
+};
+
+TravadaEntregue& travada_entregue() {
+  static auto* t = new TravadaEntregue();
+  return *t;
+}
+
 }  // namespace
 
 void definir_modo_jogo_do_restaurar_tudo(std::function<bool(const std::vector<AppliedOptimization>&)> ligado,
@@ -70,6 +81,14 @@ void definir_modo_jogo_do_restaurar_tudo(std::function<bool(const std::vector<Ap
   std::lock_guard g(m.trava);
   m.ligado = std::move(ligado);
   m.desligar = std::move(desligar);
+}
+
+void definir_travada_do_restaurar_tudo(std::function<bool()> pendente,
+                                       std::function<Resultado<std::optional<std::string>>()> devolver) {
+  auto& t = travada_entregue();
+  std::lock_guard g(t.trava);
+  t.pendente = std::move(pendente);
+  t.devolver = std::move(devolver);
 }
 
 Resultado<std::optional<std::string>> achar_plano_quelmo() {
@@ -91,8 +110,12 @@ VizinhosDoRestaurarTudo vizinhos_padrao() {
     v.modo_jogo_ligado = m.ligado ? m.ligado : entrada_do_modo_jogo;
     v.desligar_modo_jogo = m.desligar ? m.desligar : desfazer_entrada_do_modo_jogo;
   }
-  v.tem_teste_da_travada_pendente = ganchos::tem_teste_da_travada_pendente;
-  v.devolver_anotacao_da_travada = ganchos::devolver_anotacao_da_travada;
+  {
+    auto& t = travada_entregue();
+    std::lock_guard g(t.trava);
+    v.tem_teste_da_travada_pendente = t.pendente ? t.pendente : ganchos::tem_teste_da_travada_pendente;
+    v.devolver_anotacao_da_travada = t.devolver ? t.devolver : ganchos::devolver_anotacao_da_travada;
+  }
   v.ler_modo_dinamico = ganchos::ler_modo_dinamico;
   v.gravar_modo_dinamico = ganchos::gravar_modo_dinamico;
   v.fov_do_fivem_guardado = ganchos::fov_do_fivem_guardado;

@@ -116,6 +116,11 @@ Resultado<void> esquecer_regra_de_nucleos(std::string_view executavel);
 void definir_modo_jogo_do_restaurar_tudo(std::function<bool(const std::vector<AppliedOptimization>&)> ligado,
                                           std::function<Resultado<std::string>(HistoricoCarregado&)> desligar);
 
+// The stutter-cause test's note lives above this area; the shell hands in its pending check and its
+// give-back at start. Without them nothing of the test is in force.
+void definir_travada_do_restaurar_tudo(std::function<bool()> pendente,
+                                       std::function<Resultado<std::optional<std::string>>()> devolver);
+
 // `powercfg /list`: the GUID of the plan named QUELMO (letter case ignored), if any.
 Resultado<std::optional<std::string>> achar_plano_quelmo();
 

@@ -1,15 +1,54 @@
 #pragma once
-// What the stutter-cause test leaves for others: whether it runs now, and where its note of the
-// programs it calmed lives (a list in governador.json's form), so no one else touches them meanwhile.
+// What the stutter-cause test leaves for others: whether it runs now, and its note of the programs
+// it calmed (a list in governador.json's form), with the give-back that reads the note, the check
+// undo-everything makes first and the watcher that gives back when the game closes.
+//
+// The governor's operations live above this area; the shell installs them at start-up.
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "base/resultado.hpp"
+#include "partida/governador.hpp"
 
 namespace quelmo::travadas {
 
 // True while a stutter-cause test holds the long-operation guard (TRAVADA_RODANDO).
 bool teste_da_travada_em_andamento();
 
-// %APPDATA%\brevane\teste_da_travada.json; none when APPDATA is unset (no HOME fallback).
+// The data folder's teste_da_travada.json; none without an absolute data folder.
 std::optional<std::string> caminho_do_teste_da_travada();
+
+struct GovernadorDaTravada {
+  std::function<Resultado<std::vector<partida::Acalmado>>(const std::string&)> ler_acalmados_de;
+  std::function<Resultado<void>(const std::string&, const std::vector<partida::Acalmado>&)> gravar_acalmados_em;
+  std::function<partida::DevolucaoDosAcalmados(const std::vector<partida::Acalmado>&)> devolver_acalmados;
+  std::function<partida::ResultadoDeAcalmar(std::uint32_t)> acalmar_processo;
+  std::function<std::vector<std::uint32_t>(std::span<const partida::AmostraDeProcesso>, std::uint32_t,
+                                           const std::optional<std::string>&, std::uint32_t)>
+      escolher_processos_para_acalmar;
+  std::function<std::optional<std::string>()> montar_caminho_do_governador;
+};
+void definir_governador_da_travada(GovernadorDaTravada g);
+GovernadorDaTravada governador_da_travada();
+
+// Held around every read, give-back and rewrite of the note, so two callers never give back from
+// the same list or rewrite it over each other.
+std::mutex& trava_da_anotacao();
+
+inline constexpr std::string_view TESTE_RODANDO = "O teste da travada está rodando; ele devolve tudo ao terminar.";
+
+// Nothing to do (none), the summary text, or an error text.
+Resultado<std::optional<std::string>> devolver_anotacao_da_travada();
+
+// The note lists something to give back, or cannot be read.
+bool tem_teste_da_travada_pendente();
+
+// Watches the game by pid; once it has closed, gives the note back (retrying while a test runs).
+void vigiar_jogo_e_devolver_travada(std::uint32_t pid_do_jogo);
 
 }  // namespace quelmo::travadas

@@ -1,0 +1,75 @@
+#pragma once
+// The stutter-cause test's windows measured from the frames, and the judgement over them: stutter
+// rates of both sides, their ratio with a group-sequential interval widened by over-dispersion, the
+// paired change of frame rate and the decision. Pure computation.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "medicao/resumo_de_captura.hpp"
+
+namespace quelmo::travadas {
+
+enum class LadoDaJanela : std::uint8_t { Normal = 0, Acalmado = 1 };
+
+enum class DecisaoDoTeste : std::uint8_t {
+  Manter = 0,
+  SemMelhoriaQueImporta = 1,
+  SemMelhoriaConfiavel = 2,
+  PiorouAsTravadas = 3,
+  PiorouOFps = 4,
+  Invalido = 5,
+  Continuar = 6,
+};
+
+std::string_view nome_da_decisao(DecisaoDoTeste d);
+Resultado<DecisaoDoTeste> decisao_pelo_nome(std::string_view nome);
+std::string_view nome_do_lado_da_janela(LadoDaJanela l);
+
+struct JanelaPlanejada {
+  std::int64_t inicio_qpc = 0;
+  std::int64_t fim_qpc = 0;
+  LadoDaJanela lado = LadoDaJanela::Normal;
+};
+
+struct JanelaMedida {
+  LadoDaJanela lado = LadoDaJanela::Normal;
+  std::uint64_t travadas = 0;
+  double minutos = 0;
+  std::optional<double> fps;
+  bool valida = false;
+  std::optional<std::string> motivo;
+};
+
+struct JulgamentoDoTeste {
+  std::vector<JanelaMedida> janelas;
+  std::uint64_t travadas_normal = 0;
+  double minutos_normal = 0;
+  std::uint64_t travadas_acalmado = 0;
+  double minutos_acalmado = 0;
+  std::optional<double> razao;
+  std::optional<std::pair<double, double>> ic;
+  double dispersao = 1;
+  std::optional<double> variacao_do_fps;
+  DecisaoDoTeste decisao = DecisaoDoTeste::Invalido;
+  std::string frase;
+};
+
+std::vector<JanelaMedida> medir_janela_do_teste(std::span<const medicao::QuadroDoJogo> quadros,
+                                                std::span<const JanelaPlanejada> janelas, std::int64_t frequencia);
+
+// `etapa` 0 counts as 1, above 3 as 3.
+JulgamentoDoTeste julgar_teste_da_travada(std::span<const JanelaMedida> janelas, std::string_view processo,
+                                          unsigned etapa);
+
+json::JsonOrdenado julgamento_para_json(const JulgamentoDoTeste& j);
+
+}  // namespace quelmo::travadas

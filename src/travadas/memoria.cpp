@@ -1,0 +1,227 @@
+#include "travadas/memoria.hpp"
+
+#include <chrono>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "acesso/programas.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::travadas {
+namespace {
+
+using json::JsonOrdenado;
+using json::LeitorDeObjeto;
+using json::Valor;
+
+std::uint64_t agora_unix() {
+  const std::int64_t ns = so::relogio().utc_ns();
+  return ns < 0 ? 0 : static_cast<std::uint64_t>(ns / 1'000'000'000);
+}
+
+Resultado<std::pair<double, double>> ler_intervalo(const Valor& v) {
+  if (!v.e_array()) return v.erro_tipo("a tuple of size 2");
+  if (v.tamanho() != 2) return v.erro_comprimento(v.tamanho(), "a tuple of size 2");
+  auto a = json::Leitura<double>::ler(v.elemento(0));
+  if (!a) return std::unexpected(a.error());
+  auto b = json::Leitura<double>::ler(v.elemento(1));
+  if (!b) return std::unexpected(b.error());
+  return std::pair(*a, *b);
+}
+
+Resultado<DecisaoDoTeste> ler_decisao(const Valor& v) {
+  static constexpr std::string_view NOMES[] = {"Manter",           "SemMelhoriaQueImporta", "SemMelhoriaConfiavel",
+                                               "PiorouAsTravadas", "PiorouOFps",            "Invalido",
+                                               "Continuar"};
+  auto i = json::ler_indice_de_variante(v, NOMES);
+  if (!i) return std::unexpected(i.error());
+  return static_cast<DecisaoDoTeste>(*i);
+}
+
+Resultado<Registro> ler_registro(const Valor& v) {
+  LeitorDeObjeto l(v, "struct Registro");
+  Registro r;
+  r.quando = l.campo<std::uint64_t>("quando");
+  r.jogo = l.campo<std::string>("jogo");
+  r.processo = l.campo<std::string>("processo");
+  r.decisao = l.campo_com<DecisaoDoTeste>("decisao", ler_decisao);
+  r.razao = l.opcional<double>("razao");
+  r.ic = l.opcional_com<std::pair<double, double>>("ic", ler_intervalo);
+  r.travadas_normal = l.campo<std::uint64_t>("travadas_normal");
+  r.minutos_normal = l.campo<double>("minutos_normal");
+  r.travadas_acalmado = l.campo<std::uint64_t>("travadas_acalmado");
+  r.minutos_acalmado = l.campo<double>("minutos_acalmado");
+  r.variacao_do_fps = l.opcional<double>("variacao_do_fps");
+  r.versao_do_quelmo = l.campo<std::string>("versao_do_quelmo");
+  r.driver = l.opcional<std::string>("driver");
+  r.windows = l.opcional<std::string>("windows");
+  return l.concluir(std::move(r));
+}
+
+Resultado<std::vector<Registro>> ler_lista(const Valor& v) {
+  if (!v.e_array()) return v.erro_tipo("a sequence");
+  std::vector<Registro> lista;
+  for (std::size_t i = 0; i < v.tamanho(); ++i) {
+    auto r = ler_registro(v.elemento(i));
+    if (!r) return v.repassar_erro_de_elemento(v.elemento(i), r.error());
+    lista.push_back(std::move(*r));
+  }
+  return lista;
+}
+
+JsonOrdenado opcional_real(const std::optional<double>& x) { return x ? numero_ou_nulo(*x) : JsonOrdenado(nullptr); }
+JsonOrdenado opcional_texto(const std::optional<std::string>& x) { return x ? JsonOrdenado(*x) : JsonOrdenado(nullptr); }
+
+bool e_ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
+
+// Moves an unreadable file aside as <stem>.ilegivel-<s>.json, replacing a file of that name.
+Resultado<std::string> por_de_lado(const std::string& caminho) {
+  std::string destino = caminho;
+  if (auto ponto = destino.rfind('.'); ponto != std::string::npos && destino.find_first_of("\\/", ponto) == std::string::npos)
+    destino.resize(ponto);
+  destino += fmt::format(".ilegivel-{}.json", agora_unix());
+  if (auto r = so::arquivos().renomear(caminho, destino, true); !r)
+    return std::unexpected(acesso::texto_do_erro_do_so(r.error()));
+  return destino;
+}
+
+bool falhou_de_verdade(DecisaoDoTeste d) {
+  return d == DecisaoDoTeste::SemMelhoriaQueImporta || d == DecisaoDoTeste::SemMelhoriaConfiavel ||
+         d == DecisaoDoTeste::PiorouAsTravadas || d == DecisaoDoTeste::PiorouOFps;
+}
+
+}  // namespace
+
+std::optional<std::string> caminho_dos_testes_de_travada() {
+  const std::string pasta = base::obter_pasta_de_dados();
+  if (!base::e_absoluto_windows(pasta)) return std::nullopt;
+  return base::juntar_caminho(pasta, "travadas_testadas.json");
+}
+
+Resultado<std::vector<Registro>> ler_memoria_dos_testes(const std::string& caminho) {
+  auto t = so::arquivos().ler(caminho);
+  if (!t) {
+    if (e_ausente(t.error())) return std::vector<Registro>{};
+    return std::unexpected(fmt::format("não consegui ler a memória dos testes de travada ({})",
+                                       acesso::texto_do_erro_do_so(t.error())));
+  }
+  auto l = json::ler_texto<std::vector<Registro>>(*t, ler_lista);
+  if (!l) return std::unexpected(fmt::format("a memória dos testes de travada está ilegível ({})", l.error()));
+  return l;
+}
+
+Resultado<MemoriaLida> ler_testes_de_travada() {
+  const auto caminho = caminho_dos_testes_de_travada();
+  if (!caminho) return std::unexpected(std::string(SEM_PASTA_DE_DADOS));
+  auto l = ler_memoria_dos_testes(*caminho);
+  if (l) return MemoriaLida{std::move(*l), std::nullopt};
+  auto lado = por_de_lado(*caminho);
+  if (!lado) return std::unexpected(fmt::format("{}; e não consegui guardá-la à parte ({})", l.error(), lado.error()));
+  std::string aviso = fmt::format("{}; a cópia foi guardada em {}", l.error(), *lado);
+  base::anotar_no_log(base::NivelDoLog::Warn, "teste da travada: " + aviso);
+  return MemoriaLida{{}, std::move(aviso)};
+}
+
+std::string texto_da_memoria(const std::vector<Registro>& lista) {
+  JsonOrdenado a = JsonOrdenado::array();
+  for (const auto& r : lista) {
+    JsonOrdenado o;
+    o["quando"] = r.quando;
+    o["jogo"] = r.jogo;
+    o["processo"] = r.processo;
+    o["decisao"] = nome_da_decisao(r.decisao);
+    o["razao"] = opcional_real(r.razao);
+    o["ic"] = r.ic ? JsonOrdenado::array({numero_ou_nulo(r.ic->first), numero_ou_nulo(r.ic->second)}) : JsonOrdenado(nullptr);
+    o["travadas_normal"] = r.travadas_normal;
+    o["minutos_normal"] = numero_ou_nulo(r.minutos_normal);
+    o["travadas_acalmado"] = r.travadas_acalmado;
+    o["minutos_acalmado"] = numero_ou_nulo(r.minutos_acalmado);
+    o["variacao_do_fps"] = opcional_real(r.variacao_do_fps);
+    o["versao_do_quelmo"] = r.versao_do_quelmo;
+    o["driver"] = opcional_texto(r.driver);
+    o["windows"] = opcional_texto(r.windows);
+    a.push_back(std::move(o));
+  }
+  return json::escrever_json_indentado(a);
+}
+
+Resultado<std::optional<std::string>> anotar_teste_de_travada(const JulgamentoDoTeste& j, const std::string& jogo,
+                                                              const std::string& processo,
+                                                              const std::optional<std::string>& driver,
+                                                              const std::optional<std::string>& windows,
+                                                              const std::string& caminho) {
+  Registro novo{agora_unix(), jogo,           processo,          j.decisao,           j.razao,
+                j.ic,         j.travadas_normal, j.minutos_normal, j.travadas_acalmado, j.minutos_acalmado,
+                j.variacao_do_fps, std::string(VERSAO_DO_QUELMO), driver, windows};
+  std::optional<std::string> aviso;
+  auto lida = ler_memoria_dos_testes(caminho);
+  std::vector<Registro> lista;
+  if (lida) {
+    lista = std::move(*lida);
+  } else {
+    auto lado = por_de_lado(caminho);
+    if (!lado) return std::unexpected(fmt::format("{}; e não consegui guardá-la à parte ({})", lida.error(), lado.error()));
+    aviso = fmt::format("{}; a cópia foi guardada em {}", lida.error(), *lado);
+  }
+  lista.push_back(std::move(novo));
+  if (lista.size() > TESTES_GUARDADOS) lista.erase(lista.begin(), lista.end() - TESTES_GUARDADOS);
+  if (auto pasta = base::pasta_de(caminho)) (void)so::arquivos().criar_pastas(*pasta);
+  if (auto w = base::salvar_atomicamente(caminho, texto_da_memoria(lista)); !w)
+    return std::unexpected("não gravei a memória dos testes: " + acesso::texto_do_erro_do_so(w.error()));
+  return aviso;
+}
+
+std::string data_do_teste(std::uint64_t quando) {
+  if (quando > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return "data desconhecida";
+  const auto s = static_cast<std::int64_t>(quando);
+  // The calendar reaches year 9999; beyond it (or where the offset would overflow) the date is unknown.
+  constexpr std::int64_t LIMITE_S = 253402300799;  // 9999-12-31T23:59:59Z
+  if (s > LIMITE_S) return "data desconhecida";
+  const std::int64_t local = s + so::relogio().deslocamento_local_s(s * 1'000'000'000);
+  if (local < 0 || local > LIMITE_S) return "data desconhecida";
+  const std::chrono::sys_days dia{std::chrono::days{local / 86400}};
+  const std::chrono::year_month_day ymd{dia};
+  return fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
+                     static_cast<int>(ymd.year()));
+}
+
+void resumir_testes_anteriores(std::vector<AvaliacaoDeHipotese>& avaliacoes, const std::string& jogo,
+                               const std::vector<Registro>& testes, const std::optional<std::string>& driver,
+                               const std::optional<std::string>& windows) {
+  for (auto& a : avaliacoes) {
+    if (a.hipotese.tipo != TipoDeHipotese::Processo) continue;
+    const Registro* achado = nullptr;
+    for (auto it = testes.rbegin(); it != testes.rend(); ++it)
+      if (it->jogo == jogo && base::iguais_sem_caixa_ascii(it->processo, a.hipotese.nome)) {
+        achado = &*it;
+        break;
+      }
+    if (!achado) continue;
+    std::string frase;
+    switch (achado->decisao) {
+      case DecisaoDoTeste::Manter:
+        frase = fmt::format("acalmar diminuiu as travadas ({:+.0f}%)", achado->razao ? (*achado->razao - 1) * 100 : 0.0);
+        break;
+      case DecisaoDoTeste::SemMelhoriaQueImporta: frase = "melhoria pequena demais para manter"; break;
+      case DecisaoDoTeste::SemMelhoriaConfiavel: frase = "sem melhoria confiável"; break;
+      case DecisaoDoTeste::PiorouAsTravadas: frase = "o jogo travou mais"; break;
+      case DecisaoDoTeste::PiorouOFps: frase = "o FPS caiu"; break;
+      case DecisaoDoTeste::Invalido:
+      case DecisaoDoTeste::Continuar: frase = "o teste não chegou a valer"; break;
+    }
+    a.ja_testado = fmt::format("Testado em {}: {}.", data_do_teste(achado->quando), frase);
+    if (falhou_de_verdade(achado->decisao) && achado->driver == driver && achado->windows == windows &&
+        a.teste.tipo == TesteProposto::Tipo::AcalmarProcesso)
+      a.teste = {TesteProposto::Tipo::Recomendacao,
+                 fmt::format("Já testamos acalmar o {} nesta máquina e não resolveu: o QUELMO não repete o teste até o "
+                             "driver de vídeo ou o Windows mudar. A associação existe, mas a causa deve ser outra coisa "
+                             "que acontece junto.",
+                             a.hipotese.nome)};
+  }
+}
+
+}  // namespace quelmo::travadas

@@ -1,0 +1,81 @@
+#pragma once
+// The stutter investigation of the running game and the stutter-cause test that follows it. Both
+// block for the whole run (30 s to about 13 minutes) and run one at a time.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "jogos/primeiro_plano.hpp"
+#include "medicao/contadores_ao_vivo.hpp"
+#include "medicao/resumo_de_captura.hpp"
+#include "travadas/hipoteses.hpp"
+#include "travadas/julgamento.hpp"
+
+namespace quelmo::travadas {
+
+// The open counter sampler of one investigation.
+class FonteDeAmostras {
+ public:
+  virtual ~FonteDeAmostras() = default;
+  virtual medicao::AmostraDeContadores amostrar() = 0;
+  virtual bool achou_placa() const = 0;
+  virtual double vram_dedicada_mb() const = 0;
+};
+
+// What the runs reach outside this area. The defaults are the program's own; the shell installs
+// the pieces that live above this area, and tests replace what they stage.
+struct AmbienteDaTravada {
+  std::function<std::optional<jogos::JogoRodando>()> achar_jogo_rodando;
+  std::function<Resultado<std::vector<medicao::QuadroDoJogo>>(std::uint32_t pid, std::uint32_t segundos)> capturar;
+  std::function<Resultado<std::unique_ptr<FonteDeAmostras>>()> abrir_contadores;
+  std::function<std::pair<std::optional<std::string>, std::optional<std::string>>()> ler_driver_e_windows;
+  std::function<bool()> modo_seguro;
+  std::function<void(std::string_view evento, const json::JsonOrdenado& carga)> emitir;
+  // Starts the keeper of a kept calming: by default a detached thread that outlives the test.
+  std::function<void(std::uint32_t pid_do_jogo)> vigiar_jogo;
+};
+void definir_ambiente_da_travada(AmbienteDaTravada a);
+AmbienteDaTravada ambiente_da_travada();
+
+inline constexpr std::string_view UM_DE_CADA_VEZ = "Uma investigação ou um teste de travada já está rodando.";
+
+// The investigation or the test holds it (compare-and-set), released on every way out.
+bool investigacao_ou_teste_em_andamento();
+
+struct UltimaInvestigacao {
+  std::string jogo;
+  std::chrono::nanoseconds terminou{0};  // the machine's monotonic clock
+  InvestigacaoDeTravadas investigacao;
+};
+std::mutex& trava_da_ultima_investigacao();
+std::optional<UltimaInvestigacao>& ultima_investigacao();  // under its lock
+
+std::optional<std::string> recusa_por_poucas_travadas(double por_minuto);
+
+// `segundos` already brought into 30..120.
+Resultado<json::JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos);
+
+struct RespostaDoTesteDaTravada {
+  std::string processo;
+  JulgamentoDoTeste julgamento;
+  bool mantido = false;
+  std::optional<std::string> aviso;
+};
+json::JsonOrdenado resposta_do_teste_para_json(const RespostaDoTesteDaTravada& r);
+
+Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& processo);
+
+namespace teste {
+void esquecer_ultima_investigacao();
+}  // namespace teste
+
+}  // namespace quelmo::travadas
