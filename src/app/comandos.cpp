@@ -74,6 +74,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_rede(t);
     registrar_comandos_de_suporte(t);
     registrar_comandos_de_diagnostico(t);
+    registrar_comandos_de_manutencao(t);
     return t;
   }();
   return tabela;

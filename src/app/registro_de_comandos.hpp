@@ -78,5 +78,7 @@ void registrar_comandos_de_rede(TabelaDeComandos& tabela);
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 // The quick machine diagnosis (comandos_diagnostico.cpp).
 void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
+// Start-up programs, vendors' tasks and services, the account check (comandos_manutencao.cpp).
+void registrar_comandos_de_manutencao(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app
