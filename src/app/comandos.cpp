@@ -78,6 +78,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_diagnostico(t);
     registrar_comandos_de_latencia(t);
     registrar_comandos_de_travadas(t);
+    registrar_comandos_de_manutencao(t);
     return t;
   }();
   return tabela;

@@ -7,9 +7,6 @@
 
 namespace quelmo::app {
 
-// The Run-key command-line parser belongs to system maintenance; until it exists the set is empty.
-std::set<std::string> collect_startup_executables() { return {}; }
-
 double contar_processadores() {
   const auto logicos = so::sistema().processador().logicos;
   return static_cast<double>(logicos == 0 ? 1 : logicos);
@@ -23,7 +20,7 @@ std::unique_ptr<AppState> construir_app_state() {
     lancar_tarefa(std::move(nome), std::move(trabalho));
   };
   estado->historico.valor = mudancas::ler_historico_de_mudancas();
-  estado->sistema.valor.executaveis_de_inicio = collect_startup_executables();
+  estado->sistema.valor.executaveis_de_inicio = manutencao::collect_startup_executables();
   estado->processadores = contar_processadores();
   return estado;
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The managed application state: one value, built once before the window exists and shared by every
 // command and task that asks for it. Its mutable members sit each behind its own lock.
-//
-// The start-up executables set is kept small here until the maintenance area brings its own type.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "manutencao/inicializacao.hpp"
 #include "medicao/coletor.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/acalmar.hpp"
@@ -47,7 +46,8 @@ struct ColetorDoSistema {
 // The collector and the executable names that Windows starts at sign-in.
 struct SistemaDoApp {
   ColetorDoSistema coletor;
-  std::set<std::string> executaveis_de_inicio;
+  // Behind the pair's lock; after the history lock when both are held.
+  manutencao::ConjuntoDeInicio executaveis_de_inicio;
 };
 
 struct AppState {
@@ -58,9 +58,6 @@ struct AppState {
 };
 
 // ---- The services the members are built from ----
-
-// Executable names that the Run keys of HKCU and HKLM start. Never fails.
-std::set<std::string> collect_startup_executables();
 
 // GetSystemInfo's dwNumberOfProcessors, 0 read as 1.
 double contar_processadores();

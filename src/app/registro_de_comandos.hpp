@@ -88,5 +88,7 @@ void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
 void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
 // Hands the stutter area the governor's operations and the shell's events (start-up).
 void ligar_travadas();
+// Start-up programs, vendors' tasks and services, the account check (comandos_manutencao.cpp).
+void registrar_comandos_de_manutencao(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -176,6 +176,8 @@ struct EstadoDaMaquina {
 
   std::string nome_do_computador = "PC-JOGADOR";
   std::string usuario = "jogador";
+  // The account the program runs as ("DOMINIO\usuario"); empty: <computador>\<usuario>.
+  std::string conta_do_programa;
   VersaoDoWindows windows{10, 0, 22631, 4460, "Professional", "pt-BR"};
   std::string nome_do_produto = "Windows 11 Pro";
   std::string versao_exibida = "23H2";

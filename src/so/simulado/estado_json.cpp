@@ -327,7 +327,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   j["schema_version"] = VERSAO_DO_ESQUEMA;
   j["geracao"] = e.geracao;
   j["modelo"] = e.modelo;
-  j["computador"] = {{"nome", e.nome_do_computador}, {"usuario", e.usuario}};
+  j["computador"] = {{"nome", e.nome_do_computador}, {"usuario", e.usuario}, {"conta", e.conta_do_programa}};
   j["windows"] = {{"maior", e.windows.maior},     {"menor", e.windows.menor},
                   {"build", e.windows.build},     {"revisao", e.windows.revisao},
                   {"edicao", e.windows.edicao},   {"idioma", e.windows.idioma},
@@ -445,6 +445,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
     if (const Json* c = objeto(j, "computador", r)) {
       ler_campo(*c, "nome", e.nome_do_computador, r + ".computador");
       ler_campo(*c, "usuario", e.usuario, r + ".computador");
+      ler_campo(*c, "conta", e.conta_do_programa, r + ".computador");
     }
     if (const Json* w = objeto(j, "windows", r)) {
       const std::string o = r + ".windows";

@@ -1,0 +1,31 @@
+#pragma once
+// The PowerShell queries of the maintenance screens, exactly as they are sent. The simulated PC
+// answers these same texts.
+#include <string_view>
+
+namespace quelmo::manutencao::scripts {
+
+// Every task as a JSON array of {TaskName, TaskPath, Author, State}, State by its name.
+inline constexpr std::string_view ID_TAREFAS = "manutencao.tarefas_agendadas";
+inline constexpr std::string_view TAREFAS =
+    "ConvertTo-Json -Compress -Depth 3 -InputObject @(Get-ScheduledTask -ErrorAction Stop | Select-Object "
+    "TaskName,TaskPath,Author,@{n='State';e={$_.State.ToString()}})";
+
+// Every service with the working set of its process and how many services share that process.
+inline constexpr std::string_view ID_SERVICOS = "manutencao.servicos";
+inline constexpr std::string_view SERVICOS =
+    "$svc = @(Get-CimInstance Win32_Service -ErrorAction Stop); $porProcesso = @{}; foreach ($s in $svc) { if "
+    "($s.ProcessId -gt 0) { $porProcesso[$s.ProcessId] = 1 + [int]$porProcesso[$s.ProcessId] } } $mem = @{}; "
+    "foreach ($p in @(Get-Process -ErrorAction SilentlyContinue)) { $mem[$p.Id] = [math]::Round($p.WorkingSet64/1MB, "
+    "1) } ConvertTo-Json -Compress -Depth 3 -InputObject @($svc | ForEach-Object { [ordered]@{ Name = $_.Name; "
+    "DisplayName = $_.DisplayName; PathName = $_.PathName; State = $_.State; ProcessId = $_.ProcessId; WorkingSetMb "
+    "= $mem[[int]$_.ProcessId]; SharesProcess = $porProcesso[$_.ProcessId] } })";
+
+// The process's own account, then the owner of the first Explorer (when there is one).
+inline constexpr std::string_view ID_CONTA = "manutencao.conta";
+inline constexpr std::string_view CONTA =
+    "[Security.Principal.WindowsIdentity]::GetCurrent().Name; $e = Get-CimInstance Win32_Process -Filter "
+    "\"name='explorer.exe'\" -ErrorAction SilentlyContinue | Select-Object -First 1; if ($e) { $o = "
+    "Invoke-CimMethod -InputObject $e -MethodName GetOwner; \"$($o.Domain)\\$($o.User)\" }";
+
+}  // namespace quelmo::manutencao::scripts
