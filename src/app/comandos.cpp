@@ -72,6 +72,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_cores(t);
     registrar_comandos_de_framegen(t);
     registrar_comandos_de_rede(t);
+    registrar_comandos_de_ajudas_de_rede(t);
     registrar_comandos_de_suporte(t);
     registrar_comandos_de_diagnostico(t);
     return t;

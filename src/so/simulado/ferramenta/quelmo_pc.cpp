@@ -306,6 +306,13 @@ int mostrar(simulado::Maquina& m) {
                      p.pid, p.nome, p.usuario, std::max<std::int64_t>(0, p.inicio_utc_ns / 1'000'000'000), p.prioridade,
                      ecoqos(p.ecoqos), p.ecoqos.controle, p.ecoqos.estado, p.prioridade,
                      p.afinidade ? p.afinidade : mascara_do_sistema, mascara_do_sistema, p.cpu_pct, p.caminho);
+  t += fmt::format("Políticas de QoS ({}):\n", e.rede.politicas_qos.size());
+  for (const auto& q : e.rede.politicas_qos)
+    t += fmt::format("  {}  app {}  {}\n", q.nome, q.app.empty() ? "-" : q.app,
+                     q.dscp ? fmt::format("DSCP {}", *q.dscp) : fmt::format("{} bit/s", q.limite_bps));
+  if (e.rede.wifi)
+    t += fmt::format("Varredura de fundo do Wi-Fi: {}; clientes WLAN abertos: {}\n",
+                     simulado::varredura_de_fundo_ligada(e.rede) ? "ligada" : "desligada", e.rede.clientes_wlan.size());
   t += fmt::format("Serviços ({}):\n", e.servicos.size());
   for (const auto& s : e.servicos) {
     const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,
