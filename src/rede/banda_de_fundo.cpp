@@ -48,10 +48,10 @@ Resultado<EstadoDaBanda> ler_estado(const json::Valor& v) {
   return l.concluir(std::move(e));
 }
 
+// For texts of the program's own (table names, a parsed address): they hold no control character.
 std::string literal(std::string_view texto) {
   auto q = acesso::aspas_powershell(texto);
-  // Control characters are refused by the helper; such a name never reaches a script.
-  return q ? *q : std::string();
+  return q ? *q : std::string("''");
 }
 
 bool elevado() {
@@ -151,7 +151,12 @@ Resultado<bool> devolver_sem_trava() {
     }
     for (const auto& p : *lista) {
       if (!e_politica_da_banda(p.nome)) continue;
-      auto r = acesso::rodar_script_powershell(preencher_script(scripts::REMOVER_POLITICA, {{"nome", literal(p.nome)}}));
+      auto nome = acesso::aspas_powershell(p.nome);
+      if (!nome) {
+        falhas.push_back(base::escapar_controles(p.nome) + ": " + nome.error());
+        continue;
+      }
+      auto r = acesso::rodar_script_powershell(preencher_script(scripts::REMOVER_POLITICA, {{"nome", *nome}}));
       if (r) devolvido = true;
       else falhas.push_back(p.nome + ": " + r.error());
     }
