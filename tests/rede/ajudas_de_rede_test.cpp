@@ -219,3 +219,28 @@ TEST(VarreduraDoWifi, RespostasDoWindows) {
 
 }  // namespace
 }  // namespace quelmo::testes
+
+namespace quelmo::testes {
+namespace {
+
+TEST(VarreduraDoWifi, SoUmClienteVivoSeguraAVarredura) {
+  PcDasAjudas pc(MaquinaDeTeste().com([](EstadoDaMaquina& e) {
+    no_wifi(e);
+    // Left by a program that was killed: its process is gone, so Windows scans again.
+    e.rede.clientes_wlan.push_back({99, 999'999, 1, true});
+  }));
+  EXPECT_TRUE(so::simulado::varredura_de_fundo_ligada(pc.estado().rede));
+  rede::definir_consulta_do_jogo_da_rede([] { return rede::JogoDaRede{1, "Counter-Strike 2", "cs2.exe"}; });
+  rede::definir_consulta_da_prioridade_na_rede([] { return true; });
+  ASSERT_TRUE(rede::gravar_escolha_do_wifi(true));
+  rede::marcar_prioridade_na_rede("cs2.exe");
+  EXPECT_FALSE(so::simulado::varredura_de_fundo_ligada(pc.estado().rede));
+  ASSERT_EQ(pc.estado().rede.politicas_qos.size(), 1u);
+  // A restart of Windows drops the ActiveStore and every client.
+  ASSERT_TRUE(pc.pc.maquina->reiniciar());
+  EXPECT_TRUE(pc.estado().rede.politicas_qos.empty());
+  EXPECT_TRUE(so::simulado::varredura_de_fundo_ligada(pc.estado().rede));
+}
+
+}  // namespace
+}  // namespace quelmo::testes

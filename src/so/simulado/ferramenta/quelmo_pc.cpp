@@ -22,6 +22,7 @@
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/planos_de_energia.hpp"
@@ -312,7 +313,10 @@ int mostrar(simulado::Maquina& m) {
                      q.dscp ? fmt::format("DSCP {}", *q.dscp) : fmt::format("{} bit/s", q.limite_bps));
   if (e.rede.wifi)
     t += fmt::format("Varredura de fundo do Wi-Fi: {}; clientes WLAN abertos: {}\n",
-                     simulado::varredura_de_fundo_ligada(e.rede) ? "ligada" : "desligada", e.rede.clientes_wlan.size());
+                     simulado::varredura_de_fundo_ligada(e.rede) ? "ligada" : "desligada",
+                     std::count_if(e.rede.clientes_wlan.begin(), e.rede.clientes_wlan.end(), [](const auto& c) {
+                       return simulado::processo_do_host_vivo(c.pid_hospedeiro, c.inicio_hospedeiro);
+                     }));
   t += fmt::format("Serviços ({}):\n", e.servicos.size());
   for (const auto& s : e.servicos) {
     const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,
