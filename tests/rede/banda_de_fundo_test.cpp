@@ -16,6 +16,7 @@
 #include "rede/banda_de_fundo.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "so/plataforma.hpp"
+#include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -285,9 +286,14 @@ TEST(SegurarBanda, ValorDoUpdateEncontrado) {
 }
 
 TEST(SegurarBanda, SegundaDeTresPoliticasRecusada) {
-  PcDaBanda pc(MaquinaDeTeste().processo("dropbox.exe").falha("qos.criar", "dropbox.exe", 5));
+  PcDaBanda pc(MaquinaDeTeste().processo("utorrent.exe").processo("dropbox.exe").processo("megasync.exe").falha(
+      "qos.criar", "dropbox.exe", 5));
   pc.ligar();
+  so::simulado::zerar_contagem_de_execucoes();
   auto r = rede::segurar_banda_de_fundo("Counter-Strike 2", pc.pid_do_jogo);
+  // The first policy was made, then taken back with the rest of the hold.
+  EXPECT_EQ(so::simulado::contagem_de_execucoes().por_nome["script:rede.criar_limite"], 2u);
+  EXPECT_EQ(so::simulado::contagem_de_execucoes().por_nome["script:rede.remover_politica"], 1u);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->tipo, Tipo::IndisponivelNesteWindows);
   EXPECT_TRUE(r->motivo.starts_with("o Windows recusou criar a política para dropbox.exe: ")) << r->motivo;
