@@ -39,4 +39,5 @@ quelmo_fora_do_lote(
   tests/partida/modo_jogo_test.cpp
   tests/partida/passo_do_portao_test.cpp
   tests/prova/protocolo_de_grupos_test.cpp
+  tests/rede/rota_test.cpp
 )

@@ -78,6 +78,10 @@ void registrar_comandos_do_frame_boost(TabelaDeComandos& tabela);
 void registrar_cores_na_abertura();
 // The connection and Wi-Fi diagnosis and the network history (comandos_rede.cpp).
 void registrar_comandos_de_rede(TabelaDeComandos& tabela);
+// The network aids for play: bandwidth limiter and Wi-Fi scan hold (comandos_ajudas_de_rede.cpp).
+void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& tabela);
+// Their roster pieces and what they read of the shell (comandos_ajudas_de_rede.cpp).
+void registrar_ajudas_de_rede();
 // The support report (comandos_suporte.cpp).
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 // The quick machine diagnosis (comandos_diagnostico.cpp).

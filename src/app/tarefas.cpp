@@ -386,7 +386,7 @@ constexpr PecaDeFundo PECAS[] = {
     {"atualizar_configuracao_publicada", T::Tarefa, 6, 16, std::nullopt, false, R::UmaVez, {}, M::NaoConsultado},
     {"vigiar_estabilidade", T::Tarefa, 7, 16, std::nullopt, true, R::UmaVezDepois, 20s, M::TerminaSemRodar},
     {"recuperar_trabalho_interrompido", T::Tarefa, 8, 16, std::nullopt, false, R::UmaVez, {}, M::NaoConsultado},
-    {"devolver_banda_na_abertura", T::Thread, 3, 17, std::nullopt, false, R::UmaVez, {}, M::NaoConsultado},
+    {"devolver_banda_na_abertura", T::Thread, 3, 17, std::nullopt, false, R::Continua, {}, M::NaoConsultado},
     {"remover_prioridade_na_rede", T::Thread, 4, 17, std::nullopt, false, R::UmaVez, {}, M::NaoConsultado},
     {"acompanhar_energia_de_jogo", T::Tarefa, 9, 18, std::nullopt, false, R::Periodica, 4s, M::NaoConsultado},
     {"rodar_modo_dinamico", T::Tarefa, 10, 18, std::nullopt, true, R::Periodica, 3s, M::CorpoConsulta},

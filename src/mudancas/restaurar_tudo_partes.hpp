@@ -83,7 +83,8 @@ struct VizinhosDoRestaurarTudo {
 };
 
 // Every member filled: the real checks and undo of this area, the product plan's lookup through
-// powercfg, game mode as handed in (or its history entry alone), and the hooks below for the rest.
+// powercfg, game mode as handed in (or its history entry alone), the network aids' switches, and the
+// hooks below for the rest.
 VizinhosDoRestaurarTudo vizinhos_padrao();
 
 // ---- Hooks of features not built yet: nothing is in force, switching off changes nothing ----
@@ -99,10 +100,6 @@ bool fov_do_fivem_guardado();  // game settings
 Resultado<std::optional<std::string>> devolver_fov_do_fivem();
 bool energia_de_jogo_ligada();                                  // power commands: game power
 Resultado<void> definir_energia_de_jogo(bool ligado);
-bool banda_de_fundo_em_uso();  // network: bandwidth limiter
-Resultado<void> definir_banda_de_fundo(bool ligado);
-bool ler_escolha_do_wifi();  // network: Wi-Fi scan hold
-Resultado<void> gravar_escolha_do_wifi(bool ligado);
 EstadoDoBackupDeEnergia existe_backup_de_energia();  // power engine
 Resultado<RelatorioDoPlanoAnterior> restaurar_plano_anterior(bool recriar_plano_quelmo);
 Resultado<void> restaurar_padrao_do_windows();

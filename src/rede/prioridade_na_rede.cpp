@@ -1,17 +1,63 @@
 #include "rede/prioridade_na_rede.hpp"
 
+#include <mutex>
 #include <string>
 
+#include "acesso/powershell.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
+#include "rede/banda_de_fundo.hpp"
+#include "rede/scripts_da_banda.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::rede {
+namespace {
 
-void marcar_prioridade_na_rede(std::string_view executavel) {
-  base::anotar_no_log(base::NivelDoLog::Info, "prioridade na rede: " + base::escapar_controles(executavel) +
-                                                  ": ainda não disponível, nada mudou");
+std::mutex& trava_da_prioridade() {
+  static auto* t = new std::mutex();
+  return *t;
 }
 
-void remover_prioridade_na_rede() {}
+bool processo_elevado_na_rede() {
+  auto r = so::sistema().elevado();
+  return r && *r;
+}
+
+}  // namespace
+
+bool nome_marcavel(std::string_view exe) {
+  if (exe.empty() || exe.size() > 80) return false;
+  if (!base::minusculas_ascii(exe).ends_with(".exe")) return false;
+  for (char c : exe) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+                    c == '.' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void marcar_prioridade_na_rede(std::string_view exe) {
+  if (!prioridade_na_rede_ligada() || !nome_marcavel(exe) || !processo_elevado_na_rede()) return;
+  auto nome = acesso::aspas_powershell(nome_de_politica(PREFIXO_DO_JOGO, exe));
+  auto condicao = acesso::aspas_powershell(exe);
+  if (!nome || !condicao) return;
+  std::lock_guard g(trava_da_prioridade());
+  auto r = acesso::rodar_script_powershell(preencher_script(
+      scripts::MARCAR_JOGO, {{"nome", *nome}, {"exe", *condicao}, {"dscp", std::to_string(DSCP_DO_JOGO)}}));
+  if (r)
+    base::anotar_no_log(base::NivelDoLog::Info,
+                        "prioridade na rede: " + std::string(exe) + " marcado com DSCP " + std::to_string(DSCP_DO_JOGO));
+  else
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        "prioridade na rede: não marquei " + std::string(exe) + ": " + base::escapar_controles(r.error()));
+}
+
+void remover_prioridade_na_rede() {
+  if (!processo_elevado_na_rede()) return;
+  auto padrao = acesso::aspas_powershell(std::string(PREFIXO_DO_JOGO) + "*");
+  if (!padrao) return;
+  std::lock_guard g(trava_da_prioridade());
+  (void)acesso::rodar_powershell(preencher_script(scripts::REMOVER_MARCAS, {{"padrao", *padrao}}), 120);
+}
 
 }  // namespace quelmo::rede

@@ -1,10 +1,175 @@
 #include "rede/varredura_do_wifi.hpp"
 
-namespace quelmo::rede {
+#include <memory>
+#include <mutex>
 
-bool ler_escolha_do_wifi() { return false; }
-bool varredura_do_wifi_segura() { return false; }
-Resultado<std::optional<std::string>> segurar_varredura_do_wifi(std::string_view) { return std::nullopt; }
-Resultado<void> devolver_varredura_do_wifi() { return {}; }
+#include <nlohmann/json.hpp>
+
+#include "acesso/programas.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "rede/jogo_da_rede.hpp"
+#include "rede/pings.hpp"
+#include "rede/placa_da_internet.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::rede {
+namespace {
+
+constexpr so::CodigoDoSo ESTADO_INVALIDO_DO_WLAN = 5023;  // ERROR_INVALID_STATE: nothing to do
+
+struct VarreduraSegurada {
+  std::string jogo;
+  std::unique_ptr<so::ClienteWlan> cliente;
+  so::Guid interface;
+};
+
+struct VagaDaVarredura {
+  std::mutex trava;
+  std::optional<VarreduraSegurada> segura;
+};
+
+VagaDaVarredura& vaga_da_varredura() {
+  static auto* v = new VagaDaVarredura();
+  return *v;
+}
+
+std::string sem_resposta_do_wlan(so::CodigoDoSo c) {
+  return "o serviço do Wi-Fi não respondeu (erro " + std::to_string(c) + ")";
+}
+
+so::ResultadoDoSo<std::unique_ptr<so::ClienteWlan>> abrir_cliente_wlan() {
+  so::Rede* rede = so::rede();
+  if (!rede) return so::erro(so::ERRO_NAO_SUPORTADO);
+  return rede->abrir_wlan();
+}
+
+}  // namespace
+
+std::optional<std::string> caminho_da_escolha_do_wifi() {
+  auto pasta = pasta_da_rede();
+  if (!pasta) return std::nullopt;
+  return base::juntar_caminho(*pasta, ARQUIVO_DA_ESCOLHA_DO_WIFI);
+}
+
+std::optional<bool> interpretar_escolha_do_wifi(std::string_view texto) {
+  auto r = json::ler_texto<bool>(texto, [](const json::Valor& v) -> Resultado<bool> {
+    json::LeitorDeObjeto l(v, "struct Estado");
+    const bool ligado = l.campo<bool>("ligado");
+    return l.concluir(ligado);
+  });
+  if (!r) return std::nullopt;
+  return *r;
+}
+
+std::string escrever_escolha_do_wifi(bool ligado) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["ligado"] = ligado;
+  return json::escrever_json_indentado(j);
+}
+
+bool ler_escolha_do_wifi() {
+  const auto caminho = caminho_da_escolha_do_wifi();
+  if (!caminho) return false;
+  auto texto = so::arquivos().ler(*caminho);
+  if (!texto) return false;
+  auto e = interpretar_escolha_do_wifi(*texto);
+  if (!e) {
+    por_de_lado_arquivo_da_rede(*caminho, "não é {\"ligado\": true ou false}");
+    return false;
+  }
+  return *e;
+}
+
+bool varredura_do_wifi_segura() {
+  auto& v = vaga_da_varredura();
+  std::lock_guard g(v.trava);
+  return v.segura.has_value();
+}
+
+json::JsonOrdenado painel_da_varredura_para_json(const PainelDaVarredura& p) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["ligado"] = p.ligado;
+  j["agindo_em"] = p.agindo_em ? json::JsonOrdenado(*p.agindo_em) : json::JsonOrdenado(nullptr);
+  j["observacao"] = p.observacao ? json::JsonOrdenado(*p.observacao) : json::JsonOrdenado(nullptr);
+  return j;
+}
+
+std::variant<so::Guid, std::string> achar_wifi_da_internet() {
+  const auto placa = achar_placa_da_internet(alvo_do_ping());
+  if (!placa) return std::string("sem rota para a internet agora");
+  if (placa->tipo != TipoDePlaca::WiFi) return std::string("você não está no Wi-Fi: a varredura não pesa no cabo");
+  auto cliente = abrir_cliente_wlan();
+  if (!cliente) return sem_resposta_do_wlan(cliente.error());
+  auto guid = achar_interface_wifi(**cliente, placa->nome_do_adaptador);
+  if (!guid) return std::string("a placa não aparece na lista de placas Wi-Fi do Windows");
+  return *guid;
+}
+
+Resultado<std::optional<std::string>> segurar_varredura_do_wifi(std::string_view jogo) {
+  auto& v = vaga_da_varredura();
+  std::lock_guard g(v.trava);
+  if (!ler_escolha_do_wifi() || v.segura) return std::nullopt;
+  auto achado = achar_wifi_da_internet();
+  if (!std::holds_alternative<so::Guid>(achado)) return std::nullopt;
+  const so::Guid interface = std::get<so::Guid>(achado);
+  auto cliente = abrir_cliente_wlan();
+  if (!cliente) return falha(sem_resposta_do_wlan(cliente.error()));
+  auto r = (*cliente)->varredura_de_fundo(interface, false);
+  if (!r) {
+    if (r.error() == ESTADO_INVALIDO_DO_WLAN) return std::nullopt;
+    return falha("o Windows recusou desligar a varredura do Wi-Fi (erro " + std::to_string(r.error()) + ")");
+  }
+  v.segura = VarreduraSegurada{std::string(jogo), std::move(*cliente), interface};
+  return std::optional<std::string>(
+      "a placa Wi-Fi não sai mais do canal para procurar redes enquanto o jogo está aberto.");
+}
+
+Resultado<bool> devolver_varredura_do_wifi() {
+  std::optional<VarreduraSegurada> segura;
+  {
+    auto& v = vaga_da_varredura();
+    std::lock_guard g(v.trava);
+    segura = std::exchange(v.segura, std::nullopt);
+  }
+  if (!segura) return false;
+  auto r = segura->cliente->varredura_de_fundo(segura->interface, true);
+  segura.reset();  // closes the client: scanning comes back whatever the answer
+  if (!r && r.error() != ESTADO_INVALIDO_DO_WLAN)
+    return falha("o Windows respondeu " + std::to_string(r.error()) +
+                 " ao religar, mas o cliente foi fechado e a varredura volta");
+  return true;
+}
+
+PainelDaVarredura painel_da_varredura_do_wifi() {
+  PainelDaVarredura p;
+  p.ligado = ler_escolha_do_wifi();
+  {
+    auto& v = vaga_da_varredura();
+    std::lock_guard g(v.trava);
+    if (v.segura) p.agindo_em = v.segura->jogo;
+  }
+  if (!p.agindo_em) {
+    auto achado = achar_wifi_da_internet();
+    if (auto* motivo = std::get_if<std::string>(&achado)) p.observacao = *motivo;
+  }
+  return p;
+}
+
+Resultado<PainelDaVarredura> gravar_escolha_do_wifi(bool ligado) {
+  const auto caminho = caminho_da_escolha_do_wifi();
+  if (!caminho) return falha(std::string(SEM_PASTA_DA_REDE));
+  if (auto pasta = base::pasta_de(*caminho))
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
+  if (auto r = base::salvar_atomicamente(*caminho, escrever_escolha_do_wifi(ligado)); !r)
+    return falha("Não foi possível gravar a escolha do Wi-Fi: " + acesso::texto_do_erro_do_so(r.error()));
+  if (ligado) {
+    if (const auto jogo = jogo_da_rede_agora())
+      if (auto r = segurar_varredura_do_wifi(jogo->nome); !r) return std::unexpected(std::move(r.error()));
+  } else {
+    if (auto r = devolver_varredura_do_wifi(); !r) return std::unexpected(std::move(r.error()));
+  }
+  return painel_da_varredura_do_wifi();
+}
 
 }  // namespace quelmo::rede

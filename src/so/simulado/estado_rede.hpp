@@ -67,6 +67,25 @@ inline std::vector<AdaptadorSimulado> adaptadores_padrao() {
            1'000'000'000, 1'000'000'000}};
 }
 
+// One QoS policy of Windows' ActiveStore: a throttle (limite_bps) or a DSCP mark. Gone at a reboot.
+struct PoliticaDeQosSimulada {
+  std::string nome;
+  std::string app;  // AppPathNameMatchCondition; empty: none
+  std::uint64_t limite_bps = 0;
+  std::optional<std::uint32_t> dscp;
+  bool operator==(const PoliticaDeQosSimulada&) const = default;
+};
+
+// An open WLAN client of a host process; background scanning stays off only while the client that
+// switched it off is open and its process alive.
+struct ClienteWlanAberto {
+  std::uint64_t id = 0;
+  std::uint32_t pid_hospedeiro = 0;
+  std::uint64_t inicio_hospedeiro = 0;
+  bool varredura_desligada = false;
+  bool operator==(const ClienteWlanAberto&) const = default;
+};
+
 struct EstadoDaRede {
   ModeloDePing ping;                    // every destination not in `destinos`
   std::vector<ModeloDePing> destinos;
@@ -74,8 +93,16 @@ struct EstadoDaRede {
   std::vector<AdaptadorSimulado> adaptadores = adaptadores_padrao();
   std::optional<std::uint32_t> rota = 7;  // the interface index of every route; none: no network
   std::optional<WifiSimulado> wifi;       // none: no WLAN interface
+  bool modulo_qos = true;                 // the NetQos cmdlets exist
+  std::vector<PoliticaDeQosSimulada> politicas_qos;
+  std::vector<ClienteWlanAberto> clientes_wlan;
+  std::uint64_t proximo_cliente_wlan = 1;
   bool operator==(const EstadoDaRede&) const = default;
 };
+
+// Whether the Wi-Fi adapter scans in the background: off while an open client of a live host
+// process holds it off.
+bool varredura_de_fundo_ligada(const EstadoDaRede& r);
 
 // The parts a network scenario sets (pcs/rede/<nome>.json): adapters, route and Wi-Fi. Throws
 // std::runtime_error naming a bad field.

@@ -404,6 +404,9 @@ ResultadoDoSo<void> Maquina::reiniciar() {
       q.pai = it == pids.end() ? 0 : it->second;
     }
     e.processos = std::move(novos);
+    // The QoS ActiveStore and every WLAN client go with Windows.
+    e.rede.politicas_qos.clear();
+    e.rede.clientes_wlan.clear();
     for (auto& s : e.servicos) {
       const auto inicio = tipo_de_inicio(e, s.nome);
       s.em_execucao = inicio <= 2;

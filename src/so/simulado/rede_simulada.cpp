@@ -9,9 +9,11 @@
 #include <numbers>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "base/textos.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -64,7 +66,27 @@ std::vector<std::uint8_t> bytes_de(const std::string& t) { return {t.begin(), t.
 
 class ClienteWlanSimulado : public ClienteWlan {
  public:
-  explicit ClienteWlanSimulado(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
+  explicit ClienteWlanSimulado(std::shared_ptr<Maquina> m) : m_(std::move(m)) {
+    const auto host = static_cast<std::uint32_t>(::getpid());
+    const auto inicio = inicio_do_processo_do_host(host);
+    (void)m_->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      // Clients of processes that are gone closed with them.
+      std::erase_if(e.rede.clientes_wlan, [](const ClienteWlanAberto& c) {
+        return !processo_do_host_vivo(c.pid_hospedeiro, c.inicio_hospedeiro);
+      });
+      id_ = e.rede.proximo_cliente_wlan++;
+      e.rede.clientes_wlan.push_back({id_, host, inicio, false});
+      return {};
+    });
+  }
+
+  // WlanCloseHandle: what the client switched off comes back.
+  ~ClienteWlanSimulado() override {
+    (void)m_->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      std::erase_if(e.rede.clientes_wlan, [&](const ClienteWlanAberto& c) { return c.id == id_; });
+      return {};
+    });
+  }
 
   ResultadoDoSo<std::vector<Guid>> interfaces() override {
     if (auto f = efeito_em_codigo(*m_, "rede.wlan_interfaces", "*")) return erro(*f);
@@ -103,10 +125,17 @@ class ClienteWlanSimulado : public ClienteWlan {
     return std::optional(std::move(r));
   }
 
-  ResultadoDoSo<void> varredura_de_fundo(const Guid& interface, bool) override {
+  ResultadoDoSo<void> varredura_de_fundo(const Guid& interface, bool ligada) override {
     auto wifi = desta(interface, "rede.wlan_varredura");
     if (!wifi) return erro(wifi.error());
-    return {};
+    const WifiSimulado& w = *wifi;
+    const bool zerado = std::all_of(w.bssid.begin(), w.bssid.end(), [](auto b) { return b == 0; });
+    if (w.ssid.empty() && zerado) return erro(ERRO_ESTADO_INVALIDO);
+    return m_->mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      for (auto& c : e.rede.clientes_wlan)
+        if (c.id == id_) c.varredura_desligada = !ligada;
+      return {};
+    });
   }
 
  private:
@@ -118,6 +147,7 @@ class ClienteWlanSimulado : public ClienteWlan {
   }
 
   std::shared_ptr<Maquina> m_;
+  std::uint64_t id_ = 0;
 };
 
 class RedeSimulada : public Rede {
@@ -425,6 +455,71 @@ std::shared_ptr<Rede> criar_rede_simulada(std::shared_ptr<Maquina> maquina) {
   return std::make_shared<RedeSimulada>(std::move(maquina));
 }
 
+Json politicas_para_json(const std::vector<PoliticaDeQosSimulada>& ps) {
+  Json l = Json::array();
+  for (const auto& p : ps)
+    l.push_back(Json{{"nome", p.nome}, {"app", p.app}, {"limite_bps", p.limite_bps},
+                     {"dscp", p.dscp ? Json(*p.dscp) : Json(nullptr)}});
+  return l;
+}
+
+Json clientes_para_json(const std::vector<ClienteWlanAberto>& cs) {
+  Json l = Json::array();
+  for (const auto& c : cs)
+    l.push_back(Json{{"id", c.id}, {"pid_hospedeiro", c.pid_hospedeiro}, {"inicio_hospedeiro", c.inicio_hospedeiro},
+                     {"varredura_desligada", c.varredura_desligada}});
+  return l;
+}
+
+const Json* lista_opcional(const Json& j, const char* nome, const std::string& onde) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return nullptr;
+  if (!it->is_array()) errar(onde + "." + nome, "esperada uma lista");
+  return &*it;
+}
+
+void politicas_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
+  const Json* l = lista_opcional(j, "politicas_qos", onde);
+  if (!l) return;
+  for (std::size_t i = 0; i < l->size(); ++i) {
+    const std::string o = onde + ".politicas_qos[" + std::to_string(i) + "]";
+    const Json& x = (*l)[i];
+    if (!x.is_object() || !x.contains("nome") || !x["nome"].is_string()) errar(o, "esperado um objeto com nome");
+    PoliticaDeQosSimulada p;
+    p.nome = x["nome"].get<std::string>();
+    if (auto a = x.find("app"); a != x.end() && a->is_string()) p.app = a->get<std::string>();
+    ler_inteiro(x, "limite_bps", p.limite_bps, o);
+    if (auto d = x.find("dscp"); d != x.end() && !d->is_null()) {
+      std::uint32_t v = 0;
+      ler_inteiro(x, "dscp", v, o);
+      p.dscp = v;
+    }
+    r.politicas_qos.push_back(std::move(p));
+  }
+}
+
+void clientes_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
+  const Json* l = lista_opcional(j, "clientes_wlan", onde);
+  if (!l) return;
+  for (std::size_t i = 0; i < l->size(); ++i) {
+    const std::string o = onde + ".clientes_wlan[" + std::to_string(i) + "]";
+    const Json& x = (*l)[i];
+    if (!x.is_object()) errar(o, "esperado um objeto");
+    ClienteWlanAberto c;
+    ler_inteiro(x, "id", c.id, o);
+    ler_inteiro(x, "pid_hospedeiro", c.pid_hospedeiro, o);
+    ler_inteiro(x, "inicio_hospedeiro", c.inicio_hospedeiro, o);
+    if (auto v = x.find("varredura_desligada"); v != x.end() && v->is_boolean()) c.varredura_desligada = v->get<bool>();
+    r.clientes_wlan.push_back(c);
+  }
+}
+
+bool varredura_de_fundo_ligada(const EstadoDaRede& r) {
+  return std::none_of(r.clientes_wlan.begin(), r.clientes_wlan.end(), [](const ClienteWlanAberto& c) {
+    return c.varredura_desligada && processo_do_host_vivo(c.pid_hospedeiro, c.inicio_hospedeiro);
+  });
+}
+
 Json rede_para_json(const EstadoDaRede& r) {
   Json destinos = Json::array();
   for (const auto& d : r.destinos) destinos.push_back(modelo_para_json(d, true));
@@ -435,7 +530,11 @@ Json rede_para_json(const EstadoDaRede& r) {
               {"semente", r.semente},
               {"adaptadores", std::move(adaptadores)},
               {"rota", r.rota ? Json(*r.rota) : Json(nullptr)},
-              {"wifi", r.wifi ? wifi_para_json(*r.wifi) : Json(nullptr)}};
+              {"wifi", r.wifi ? wifi_para_json(*r.wifi) : Json(nullptr)},
+              {"modulo_qos", r.modulo_qos},
+              {"politicas_qos", politicas_para_json(r.politicas_qos)},
+              {"clientes_wlan", clientes_para_json(r.clientes_wlan)},
+              {"proximo_cliente_wlan", r.proximo_cliente_wlan}};
 }
 
 void rede_de_json(const Json& j, EstadoDaRede& r) {
@@ -460,6 +559,13 @@ void rede_de_json(const Json& j, EstadoDaRede& r) {
   }
   ler_inteiro(j, "semente", novo.semente, onde);
   ligacao_de_json(j, onde, novo);
+  if (auto it = j.find("modulo_qos"); it != j.end() && !it->is_null()) {
+    if (!it->is_boolean()) errar(onde + ".modulo_qos", "esperado true ou false");
+    novo.modulo_qos = it->get<bool>();
+  }
+  politicas_de_json(j, onde, novo);
+  clientes_de_json(j, onde, novo);
+  ler_inteiro(j, "proximo_cliente_wlan", novo.proximo_cliente_wlan, onde);
   r = std::move(novo);
 }
 

@@ -22,6 +22,7 @@
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/planos_de_energia.hpp"
@@ -306,6 +307,16 @@ int mostrar(simulado::Maquina& m) {
                      p.pid, p.nome, p.usuario, std::max<std::int64_t>(0, p.inicio_utc_ns / 1'000'000'000), p.prioridade,
                      ecoqos(p.ecoqos), p.ecoqos.controle, p.ecoqos.estado, p.prioridade,
                      p.afinidade ? p.afinidade : mascara_do_sistema, mascara_do_sistema, p.cpu_pct, p.caminho);
+  t += fmt::format("Políticas de QoS ({}):\n", e.rede.politicas_qos.size());
+  for (const auto& q : e.rede.politicas_qos)
+    t += fmt::format("  {}  app {}  {}\n", q.nome, q.app.empty() ? "-" : q.app,
+                     q.dscp ? fmt::format("DSCP {}", *q.dscp) : fmt::format("{} bit/s", q.limite_bps));
+  if (e.rede.wifi)
+    t += fmt::format("Varredura de fundo do Wi-Fi: {}; clientes WLAN abertos: {}\n",
+                     simulado::varredura_de_fundo_ligada(e.rede) ? "ligada" : "desligada",
+                     std::count_if(e.rede.clientes_wlan.begin(), e.rede.clientes_wlan.end(), [](const auto& c) {
+                       return simulado::processo_do_host_vivo(c.pid_hospedeiro, c.inicio_hospedeiro);
+                     }));
   t += fmt::format("Serviços ({}):\n", e.servicos.size());
   for (const auto& s : e.servicos) {
     const auto* v = simulado::ler_valor(e.registro, quelmo::so::Raiz::HKLM,

@@ -1,0 +1,100 @@
+#include "rede/jogo_da_rede.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "acesso/programas.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::rede {
+namespace {
+
+struct ConsultasDaRede {
+  std::mutex trava;
+  std::function<std::optional<JogoDaRede>()> jogo;
+  std::function<bool()> prioridade;
+};
+
+ConsultasDaRede& consultas_da_rede() {
+  static auto* c = new ConsultasDaRede();
+  return *c;
+}
+
+}  // namespace
+
+void definir_consulta_do_jogo_da_rede(std::function<std::optional<JogoDaRede>()> consulta) {
+  auto& c = consultas_da_rede();
+  std::lock_guard g(c.trava);
+  c.jogo = std::move(consulta);
+}
+
+std::optional<JogoDaRede> jogo_da_rede_agora() {
+  std::function<std::optional<JogoDaRede>()> f;
+  {
+    auto& c = consultas_da_rede();
+    std::lock_guard g(c.trava);
+    f = c.jogo;
+  }
+  return f ? f() : std::nullopt;
+}
+
+void definir_consulta_da_prioridade_na_rede(std::function<bool()> consulta) {
+  auto& c = consultas_da_rede();
+  std::lock_guard g(c.trava);
+  c.prioridade = std::move(consulta);
+}
+
+bool prioridade_na_rede_ligada() {
+  std::function<bool()> f;
+  {
+    auto& c = consultas_da_rede();
+    std::lock_guard g(c.trava);
+    f = c.prioridade;
+  }
+  return f ? f() : false;
+}
+
+std::optional<std::string> pasta_da_rede() {
+  const std::string dados = base::obter_pasta_de_dados();
+  if (!base::e_absoluto_windows(dados)) return std::nullopt;
+  return base::juntar_caminho(dados, "rede");
+}
+
+std::string preencher_script(std::string_view modelo, const std::vector<std::pair<std::string, std::string>>& valores) {
+  std::string r(modelo);
+  for (const auto& [nome, texto] : valores) {
+    const std::string marca = "{{" + nome + "}}";
+    for (auto p = r.find(marca); p != std::string::npos; p = r.find(marca, p + texto.size())) r.replace(p, marca.size(), texto);
+  }
+  return r;
+}
+
+void por_de_lado_arquivo_da_rede(const std::string& caminho, std::string_view motivo) {
+  auto& arq = so::arquivos();
+  const std::uint64_t agora = base::agora_unix();
+  for (unsigned t = 0; t < 50; ++t) {
+    std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
+    if (t > 0) destino += fmt::format("-{}", t + 1);
+    auto r = arq.renomear(caminho, destino, /*substituir=*/false);
+    if (r) {
+      base::anotar_no_log(base::NivelDoLog::Warn,
+                          base::escapar_controles(fmt::format("{} ilegível ({}): guardei como {}", base::nome_de(caminho),
+                                                              motivo, base::nome_de(destino))));
+      return;
+    }
+    if (r.error() != so::ERRO_ARQUIVO_EXISTE && r.error() != so::ERRO_JA_EXISTE) {
+      base::anotar_no_log(base::NivelDoLog::Warn,
+                          base::escapar_controles(fmt::format("{} ilegível ({}) e não consegui pô-lo de lado: {}",
+                                                              base::nome_de(caminho), motivo,
+                                                              acesso::texto_do_erro_do_so(r.error()))));
+      return;
+    }
+  }
+}
+
+}  // namespace quelmo::rede

@@ -1,0 +1,41 @@
+#pragma once
+// What the network aids need of the running-game record and of the shell, handed in at start (this
+// area sits below both): the game open now, the network-priority switch, safe mode, and the place of
+// the aids' files.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelmo::rede {
+
+struct JogoDaRede {
+  std::uint32_t pid = 0;
+  std::string nome;        // display name
+  std::string executavel;  // as the process list gives it
+};
+
+// None until the shell hands a reader in: no game is known.
+void definir_consulta_do_jogo_da_rede(std::function<std::optional<JogoDaRede>()> consulta);
+std::optional<JogoDaRede> jogo_da_rede_agora();
+
+// flags.json's prioridade_na_rede; false until handed in.
+void definir_consulta_da_prioridade_na_rede(std::function<bool()> consulta);
+bool prioridade_na_rede_ligada();
+
+// <data folder>\rede, only when the data folder is absolute (an elevated process never writes under
+// the working folder). Creates nothing.
+std::optional<std::string> pasta_da_rede();
+
+// The text of a file the aids cannot place.
+inline constexpr std::string_view SEM_PASTA_DA_REDE = "APPDATA ausente";
+
+// The template with each {{nome}} replaced by its text.
+std::string preencher_script(std::string_view modelo, const std::vector<std::pair<std::string, std::string>>& valores);
+
+// Renames an unreadable state file of the aids to "<nome>.ilegivel-<unix>" once, with a WARN line.
+void por_de_lado_arquivo_da_rede(const std::string& caminho, std::string_view motivo);
+
+}  // namespace quelmo::rede
