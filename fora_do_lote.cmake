@@ -29,6 +29,8 @@ quelmo_fora_do_lote(
   src/so/simulado/substituto_leituras_de_ajustes.cpp
   src/so/simulado/substituto_placa_e_memoria.cpp
   src/so/simulado/substituto_powercfg.cpp
+  src/travadas/hipoteses.cpp
+  src/travadas/veredito_de_dpc.cpp
   tests/energia/diagnostico_de_energia_test.cpp
   tests/jogos/cs2_gsi_test.cpp
   tests/jogos/gta_test.cpp
