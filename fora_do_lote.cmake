@@ -29,6 +29,7 @@ quelmo_fora_do_lote(
   src/so/simulado/substituto_leituras_de_ajustes.cpp
   src/so/simulado/substituto_placa_e_memoria.cpp
   src/so/simulado/substituto_powercfg.cpp
+  tests/app/desfazer_o_plano_test.cpp
   tests/energia/diagnostico_de_energia_test.cpp
   tests/jogos/cs2_gsi_test.cpp
   tests/jogos/gta_test.cpp
