@@ -93,9 +93,7 @@ class CalibracaoNoPc : public ::quelmo::teste::ComMaquina {
   std::shared_ptr<AplicacaoQueGuardaEventos> app_ = std::make_shared<AplicacaoQueGuardaEventos>();
 };
 
-// Off until the frame model's per-setting rewards follow the product plan's new builder: with it the
-// plan in use and candidate "b" both measure about 7% under Windows' default on this machine.
-TEST_F(CalibracaoNoPc, DISABLED_ComOJogoAchaOCandidatoQueOJogoPremiaEDevolveOPlano) {
+TEST_F(CalibracaoNoPc, ComOJogoAchaOCandidatoQueOJogoPremiaEDevolveOPlano) {
   const auto r = chamar_no_pc("energia_calibrar", R"({"processo":"cs2"})");
   ASSERT_TRUE(r.ok) << r.texto;
   const auto resposta = nlohmann::ordered_json::parse(r.texto);
