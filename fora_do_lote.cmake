@@ -31,6 +31,7 @@ quelmo_fora_do_lote(
   src/so/simulado/substituto_powercfg.cpp
   src/travadas/hipoteses.cpp
   src/travadas/veredito_de_dpc.cpp
+  tests/app/desfazer_o_plano_test.cpp
   tests/energia/diagnostico_de_energia_test.cpp
   tests/jogos/cs2_gsi_test.cpp
   tests/jogos/gta_test.cpp

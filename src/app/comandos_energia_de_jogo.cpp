@@ -10,6 +10,8 @@
 #include "base/textos.hpp"
 #include "energia/energia_de_jogo.hpp"
 #include "energia/pasta_de_energia.hpp"
+#include "energia/powercfg.hpp"
+#include "mudancas/desfazer.hpp"
 #include "partida/vigia_de_sessoes.hpp"
 #include "rede/varredura_do_wifi.hpp"
 
@@ -125,6 +127,15 @@ void registrar_energia_de_jogo() {
     if (auto p = partida::partida_em_curso()) jogo = p->jogo;
     for (const auto& l : acompanhamento->verificar(jogo))
       base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(l));
+  });
+}
+
+void ligar_energia_de_jogo_ao_desfazer() {
+  mudancas::definir_antes_de_desfazer_o_plano_quelmo([]() -> Resultado<void> {
+    auto quelmo = energia::achar_plano_quelmo();
+    if (!quelmo) return std::unexpected(quelmo.error());
+    if (!*quelmo) return {};
+    return energia::devolver_energia_de_jogo_no_plano(**quelmo);
   });
 }
 

@@ -29,4 +29,8 @@ class AcompanhamentoDaEnergiaDeJogo {
 // The hook's body in the roster and the session query game power reads. Once, at start.
 void registrar_energia_de_jogo();
 
+// Every undo of the product plan's entry in this process gives game power in force on that plan back
+// first. Once, at start.
+void ligar_energia_de_jogo_ao_desfazer();
+
 }  // namespace quelmo::app

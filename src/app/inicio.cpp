@@ -176,6 +176,8 @@ int run(const std::vector<std::string>& argumentos) {
   ligar_partidas();
   // A game's own file is never written back while that game runs, by any undo of this process.
   jogos::ligar_espera_ao_desfazer();
+  // Game power in force on the product plan goes back before any undo of that plan's entry.
+  ligar_energia_de_jogo_ao_desfazer();
   switch (modo.tipo) {
     case ModoDeInicio::Tipo::Recusado:
       base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);

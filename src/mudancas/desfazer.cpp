@@ -24,6 +24,7 @@ namespace {
 std::mutex g_trava_dos_ganchos;
 ConsultaDeAjuste g_consulta;
 std::function<void()> g_esquecer_backup;
+std::function<Resultado<void>()> g_antes_do_plano;
 
 std::optional<InfoDoAjuste> consultar_ajuste(std::string_view id) {
   ConsultaDeAjuste c;
@@ -41,6 +42,15 @@ void esquecer_backup_de_energia() {
     f = g_esquecer_backup;
   }
   if (f) f();
+}
+
+Resultado<void> antes_de_desfazer_o_plano() {
+  std::function<Resultado<void>()> f;
+  {
+    std::lock_guard g(g_trava_dos_ganchos);
+    f = g_antes_do_plano;
+  }
+  return f ? f() : Resultado<void>{};
 }
 
 std::ptrdiff_t posicao(const HistoricoCarregado& h, std::string_view id) {
@@ -84,6 +94,9 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
     return resultado_de_desfazer_esperando(std::string(id), titulo, *jogo);
   }
   desmarcar_desfazer_esperando(id);
+  if (id == CHAVE_DO_PLANO_QUELMO)
+    if (auto r = antes_de_desfazer_o_plano(); !r)
+      return falha(fmt::format("Não desfiz `{}`: a energia de jogo não voltou antes. {}", titulo, r.error()));
 
   OptimizationResult resultado = novo_resultado_de_ajuste(std::string(id), titulo, fmt::format("`{}` foi desfeita.", titulo));
   resultado.success = true;
@@ -126,6 +139,11 @@ void definir_consulta_de_ajustes(ConsultaDeAjuste consulta) {
 void definir_esquecer_backup_de_energia(std::function<void()> esquecer) {
   std::lock_guard g(g_trava_dos_ganchos);
   g_esquecer_backup = std::move(esquecer);
+}
+
+void definir_antes_de_desfazer_o_plano_quelmo(std::function<Resultado<void>()> antes) {
+  std::lock_guard g(g_trava_dos_ganchos);
+  g_antes_do_plano = std::move(antes);
 }
 
 Resultado<OptimizationResult> desfazer_do_historico(std::string_view id_pedido, HistoricoCarregado& historico) {

@@ -35,6 +35,11 @@ void definir_consulta_de_ajustes(ConsultaDeAjuste consulta);
 // switch its dynamic mode off). Without one, nothing.
 void definir_esquecer_backup_de_energia(std::function<void()> esquecer);
 
+// What goes back before the product plan's entry is undone: game power in force on that plan, whose
+// record would otherwise name a deleted scheme while its game still runs. A failure stops the undo
+// with nothing changed. Without one, nothing.
+void definir_antes_de_desfazer_o_plano_quelmo(std::function<Resultado<void>()> antes);
+
 // An entry that edited a game's own file while that game runs is not undone: it stays, marked as
 // waiting (espera_do_jogo.hpp), and the answer says so with success false.
 Resultado<OptimizationResult> desfazer_do_historico(std::string_view id, HistoricoCarregado& historico);

@@ -78,6 +78,9 @@ MaquinaDeTeste pc_com_cs2() {
             // The performance cores' own settings: on a hybrid Intel processor the candidates write those.
             j.efeito_por_ajuste = {{"PERFEPP1", 13, 1.03}, {"PERFINCTHRESHOLD1", 30, 1.03}};
             j.ruido_do_plano = 0.002;
+            // One random hitch inside a 15 s window moves that window's 1% low by far more than the
+            // reward, and where the windows fall depends on the host's timing.
+            j.engasgos_por_minuto = 0;
           }
       });
 }
@@ -93,9 +96,7 @@ class CalibracaoNoPc : public ::quelmo::teste::ComMaquina {
   std::shared_ptr<AplicacaoQueGuardaEventos> app_ = std::make_shared<AplicacaoQueGuardaEventos>();
 };
 
-// Off until the frame model's per-setting rewards follow the product plan's new builder: with it the
-// plan in use and candidate "b" both measure about 7% under Windows' default on this machine.
-TEST_F(CalibracaoNoPc, DISABLED_ComOJogoAchaOCandidatoQueOJogoPremiaEDevolveOPlano) {
+TEST_F(CalibracaoNoPc, ComOJogoAchaOCandidatoQueOJogoPremiaEDevolveOPlano) {
   const auto r = chamar_no_pc("energia_calibrar", R"({"processo":"cs2"})");
   ASSERT_TRUE(r.ok) << r.texto;
   const auto resposta = nlohmann::ordered_json::parse(r.texto);
@@ -107,7 +108,16 @@ TEST_F(CalibracaoNoPc, DISABLED_ComOJogoAchaOCandidatoQueOJogoPremiaEDevolveOPla
   EXPECT_EQ(chaves, esperadas);
   EXPECT_TRUE(resposta["mediu_com_jogo"].get<bool>());
   ASSERT_TRUE(resposta["vencedor"].is_string()) << r.texto;
-  EXPECT_EQ(resposta["vencedor"], "Adaptativo") << r.texto;  // candidate "b" on a desktop
+  // Candidate "b" ("Adaptativo" on a desktop), or a refinement of it that keeps both rewarded settings
+  // (all cores awake changes nothing cs2 rewards, so it may tie "b").
+  const std::string vencedor = resposta["vencedor"];
+  if (vencedor != "Adaptativo") {
+    EXPECT_TRUE(vencedor.starts_with("Ajuste fino ")) << r.texto;
+    const auto refino = motor_de_energia::ler_ultima_calibracao();
+    ASSERT_TRUE(refino) << r.texto;
+    EXPECT_EQ(refino->epp_bruto, 32u) << r.texto;
+    EXPECT_EQ(refino->resposta, motor_de_energia::Resposta::Rapida) << r.texto;
+  }
   EXPECT_TRUE(resposta["pode_aplicar"].get<bool>());
   ASSERT_TRUE(resposta["fps_pct"].is_number());
   EXPECT_GT(resposta["fps_pct"].get<double>(), 3.0) << r.texto;

@@ -179,19 +179,13 @@ TEST_F(BenchmarkNoPc, SegundaMedicaoDuranteAPrimeira) {
   EXPECT_EQ(segunda.error(), "Já há uma medição de desempenho rodando.");
 }
 
-// cs2 taking 30 % of the machine: the run is stored but flagged.
+// cs2 running, loaded only by what its own frames cost on this machine: the run is stored but flagged.
 class BenchmarkComJogo : public BenchmarkNoPc {
  protected:
   BenchmarkComJogo()
       : BenchmarkNoPc(sim::MaquinaDeTeste("desktop-gamer")
                           .fator_do_relogio(100)
-                          .processo("cs2.exe", R"(D:\Jogos\cs2\cs2.exe)")
-                          .com([](sim::EstadoDaMaquina& e) {
-                            sim::ModeloDeQuadros m;
-                            m.processo = "cs2.exe";
-                            e.quadros.jogos.push_back(m);
-                            e.contadores.cargas.push_back({"cs2.exe", 30, 90, 3000, 5});
-                          })) {}
+                          .processo("cs2.exe", R"(D:\Jogos\cs2\cs2.exe)")) {}
 };
 
 TEST_F(BenchmarkComJogo, OcupadoGuardadoComAviso) {

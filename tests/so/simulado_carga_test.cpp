@@ -110,5 +110,44 @@ TEST(QuadrosSobOPlano, AjustesDaAtivacaoENucleosDeDesempenhoMudamOFps) {
   }
 }
 
+// The clock ceiling a scheme leaves (boost, maximum state) slows the processor's part of a frame:
+// a game the processor holds back loses frames, one the graphics card holds back does not.
+TEST(QuadrosSobOPlano, TetoDoProcessadorSoFreiaOQueOProcessadorSegura) {
+  struct Caso {
+    const char* nome;
+    std::vector<std::pair<std::string, std::uint32_t>> ajustes_ativados;
+    bool mantida;
+    double cpu_ms, gpu_ms;
+    double fps_esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"equilibrado", {{"PERFBOOSTMODE", 2}, {"PROCTHROTTLEMAX", 100}}, true, 5, 2, 200},
+      {"sem boost", {{"PERFBOOSTMODE", 0}}, true, 5, 2, 200 * 0.82},
+      {"estado maximo 50", {{"PROCTHROTTLEMAX", 50}}, true, 5, 2, 100},
+      {"ativacao que o Windows nao manteve", {{"PERFBOOSTMODE", 0}}, false, 5, 2, 200},
+      {"a placa segura o jogo", {{"PERFBOOSTMODE", 0}}, true, 2, 5, 200},
+  };
+  constexpr std::int64_t frequencia = 10'000'000;
+  for (const auto& c : casos) {
+    auto pc = sim::MaquinaDeTeste()
+                  .processo("cs2.exe")
+                  .com([&](sim::EstadoDaMaquina& e) {
+                    for (auto& j : e.quadros.jogos)
+                      if (j.processo == "cs2.exe") {
+                        j.cpu_ms = c.cpu_ms, j.gpu_ms = c.gpu_ms, j.ruido = 0.01, j.engasgos_por_minuto = 0;
+                        j.custo_da_disputa = 0;
+                      }
+                    e.carga_base_pct = 0;
+                    e.quadros.ativacoes_de_plano.push_back(
+                        {EQUILIBRADO, e.inicializado_utc_ns + 1'000'000'000, c.mantida, c.ajustes_ativados});
+                  })
+                  .criar();
+    const auto jogos = sim::jogos_em_execucao(*pc.maquina);
+    ASSERT_EQ(jogos.size(), 1u) << c.nome;
+    const auto quadros = sim::quadros_do_jogo(jogos[0], 10 * frequencia, 20 * frequencia, frequencia);
+    EXPECT_NEAR(static_cast<double>(quadros.size()) / 10.0, c.fps_esperado, c.fps_esperado * 0.02) << c.nome;
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::testes

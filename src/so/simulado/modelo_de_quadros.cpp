@@ -15,14 +15,44 @@ namespace {
 
 constexpr double PIXELS_DE_REFERENCIA = 1920.0 * 1080.0;
 constexpr double BLOCO_MS = 1000.0;
-// A game at full tilt keeps about this many cores busy besides its render thread's share.
-constexpr double NUCLEOS_DE_UM_JOGO = 2.2;
+// A game keeps its main and render threads busy and spreads a job pool over the other processors
+// (engines size the pool by the machine, up to a cap); each worker takes a part of every frame.
+constexpr double FIOS_PRINCIPAIS_DE_UM_JOGO = 2;
+constexpr double TRABALHADORES_DE_UM_JOGO_NO_MAXIMO = 14;
+constexpr double PARTE_DE_UM_TRABALHADOR = 0.35;
+
+double processadores_ocupados_por_um_jogo(double logicos) {
+  const double principais = std::min(FIOS_PRINCIPAIS_DE_UM_JOGO, logicos);
+  return principais +
+         std::min(logicos - principais, TRABALHADORES_DE_UM_JOGO_NO_MAXIMO) * PARTE_DE_UM_TRABALHADOR;
+}
 
 std::uint64_t misturar(std::uint64_t x) {  // splitmix64
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   return x ^ (x >> 31);
+}
+
+// Boost off holds the clock at its base, a maximum state below 100 % lowers it further: the same
+// ceiling the probe's sustained speed follows. A setting the scheme does not carry stays Balanced's.
+double teto_sob_os_ajustes(const std::vector<std::pair<std::string, std::uint32_t>>& ajustes) {
+  double maximo = 1;
+  bool boost = true;
+  for (const auto& [alias, valor] : ajustes) {
+    if (alias == "PROCTHROTTLEMAX") maximo = std::clamp(valor, 1u, 100u) / 100.0;
+    if (alias == "PERFBOOSTMODE") boost = valor != 0;
+  }
+  return maximo * (boost ? 1.0 : 0.82);
+}
+
+double em_vigor(const std::vector<std::pair<std::int64_t, double>>& serie, std::int64_t ns) {
+  double f = 1;
+  for (const auto& [desde, fator] : serie) {
+    if (desde > ns) break;
+    f = fator;
+  }
+  return f;
 }
 
 std::int64_t dividir_para_baixo(std::int64_t a, std::int64_t b) {
@@ -94,7 +124,8 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
   std::lognormal_distribution<double> espalho(0.0, 0.3);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const double plano = fator_do_plano_em(j, bloco * 1'000'000'000) * std::max(0.05, j.fator_dos_nucleos);
-  const double cpu = custo_de_cpu(j) / plano, gpu = custo_de_gpu(j) / plano, piso = piso_ms(j);
+  const double teto = std::max(0.05, teto_do_processador_em(j, bloco * 1'000'000'000));
+  const double cpu = custo_de_cpu(j) / plano / teto, gpu = custo_de_gpu(j) / plano, piso = piso_ms(j);
   const double tipico = quadro_tipico_ms(j);
   const double chance_de_engasgo = std::max(0.0, m.engasgos_por_minuto) / 60.0 * tipico / 1000.0;
 
@@ -247,13 +278,10 @@ const Json* lista(const Json& j, const char* nome, const std::string& onde) {
 
 }  // namespace
 
-double fator_do_plano_em(const JogoEmExecucao& jogo, std::int64_t ns) {
-  double f = 1;
-  for (const auto& [desde, fator] : jogo.fatores_do_plano) {
-    if (desde > ns) break;
-    f = fator;
-  }
-  return f;
+double fator_do_plano_em(const JogoEmExecucao& jogo, std::int64_t ns) { return em_vigor(jogo.fatores_do_plano, ns); }
+
+double teto_do_processador_em(const JogoEmExecucao& jogo, std::int64_t ns) {
+  return em_vigor(jogo.tetos_do_processador, ns);
 }
 
 std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
@@ -289,6 +317,9 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         j.fator_dos_nucleos = modelo.fps_nos_nucleos_de_desempenho;
         j.fator_do_low_dos_nucleos = modelo.low_nos_nucleos_de_desempenho;
       }
+      // Windows takes a scheme's values when it is activated; one not kept leaves the ceiling as it was.
+      for (const auto& a : e.quadros.ativacoes_de_plano)
+        if (a.mantida) j.tetos_do_processador.emplace_back(a.utc_ns - e.inicializado_utc_ns, teto_sob_os_ajustes(a.ajustes));
       if (!modelo.fator_por_plano.empty() || !modelo.efeito_por_ajuste.empty()) {
         std::uint64_t n = 0;
         for (const auto& a : e.quadros.ativacoes_de_plano) {
@@ -378,7 +409,7 @@ CargaDoJogo carga_do_jogo(const JogoEmExecucao& jogo, std::uint32_t processadore
   c.fps = 1000.0 / t;
   c.cpu_thread_principal_pct = std::min(100.0, cpu / t * 100.0);
   const double nucleos = std::max<std::uint32_t>(1, processadores_logicos);
-  c.cpu_pct = std::min(100.0, cpu / t * NUCLEOS_DE_UM_JOGO / nucleos * 100.0);
+  c.cpu_pct = std::min(100.0, cpu / t * processadores_ocupados_por_um_jogo(nucleos) / nucleos * 100.0);
   c.gpu_pct = std::min(100.0, gpu / t * 100.0);
   return c;
 }

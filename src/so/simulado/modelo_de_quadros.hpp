@@ -50,6 +50,9 @@ struct JogoEmExecucao {
   // The frame-rate factor of the power scheme in force from each instant on (nanoseconds since boot,
   // noise included), in time order; empty: 1 throughout.
   std::vector<std::pair<std::int64_t, double>> fatores_do_plano;
+  // The processor's clock ceiling under each activated scheme, as a share of Windows' Balanced one
+  // (same instants); it slows only the processor's part of a frame. Empty: 1 throughout.
+  std::vector<std::pair<std::int64_t, double>> tetos_do_processador;
   // The performance-core factors in force now (1 while the game may use every core).
   double fator_dos_nucleos = 1;
   double fator_do_low_dos_nucleos = 1;
@@ -57,6 +60,7 @@ struct JogoEmExecucao {
 
 // The factor in force at `ns_desde_o_boot`.
 double fator_do_plano_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_o_boot);
+double teto_do_processador_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_o_boot);
 
 // The running games with a model, or the one with that pid.
 std::vector<JogoEmExecucao> jogos_em_execucao(Maquina& m, std::optional<std::uint32_t> pid = std::nullopt);
