@@ -17,6 +17,7 @@
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "energia/pasta_de_energia.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/executor.hpp"
 #include "mudancas/pendencia.hpp"
@@ -246,6 +247,8 @@ void ligar_tabela_ao_desfazer() {
     if (!a) return std::nullopt;
     return mudancas::InfoDoAjuste{std::string(a->name), a->requires_restart, a->reversible};
   });
+  // The engine's backup and dynamic mode name the plan this undo deletes.
+  mudancas::definir_esquecer_backup_de_energia(energia::esquecer_backup_de_energia);
 }
 
 }  // namespace quelmo::ajustes

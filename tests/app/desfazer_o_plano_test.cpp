@@ -7,6 +7,7 @@
 #include "ambiente_do_app.hpp"
 #include "app/energia_de_jogo_no_app.hpp"
 #include "energia/energia_de_jogo.hpp"
+#include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/historico.hpp"
@@ -26,6 +27,7 @@ class DesfazerOPlanoComEnergiaDeJogo : public ComMaquina {
   ~DesfazerOPlanoComEnergiaDeJogo() override {
     mudancas::definir_antes_de_desfazer_o_plano_quelmo({});
     mudancas::definir_consulta_de_ajustes({});
+    mudancas::definir_esquecer_backup_de_energia({});
   }
 
   // The product plan applied through its history entry, then game power put in force on it.
@@ -47,11 +49,14 @@ TEST_F(DesfazerOPlanoComEnergiaDeJogo, DevolveAntesDeApagarENadaFicaSemDono) {
   auto h = mudancas::ler_historico_de_mudancas();
   const std::string quelmo = plano_com_energia_de_jogo(h);
   ASSERT_FALSE(quelmo.empty());
+  ASSERT_TRUE(energia::gravar_modo_dinamico(true));
 
   auto r = ajustes::desfazer_ajuste(h, "plano_quelmo");
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->success) << r->message;
   EXPECT_EQ(energia::achar_plano_quelmo().value(), std::nullopt);
+  // The dynamic mode kept the deleted plan's profiles in force: it goes off with it.
+  EXPECT_FALSE(energia::ler_modo_dinamico());
   EXPECT_EQ(energia::ler_plano_ativo().value_or(""), energia::GUID_EQUILIBRADO);
   EXPECT_TRUE(mudancas::ler_historico_de_mudancas().entradas.empty());
   // Given back, not dropped as the record of a scheme that vanished.
