@@ -1,6 +1,7 @@
 // The machine checks: the recurring-pressure finding from a window of hours, and the checks and the
 // whole diagnosis over the simulated PC (passed machine, a page-file problem, a failing memory query).
 #include "relatorios/verificacoes_da_maquina.hpp"
+#include "relatorios/prontidao_da_maquina.hpp"
 
 #include <gtest/gtest.h>
 

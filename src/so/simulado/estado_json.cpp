@@ -372,6 +372,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   placa_e_memoria_para_json(e.placa_e_memoria, j);
   firmware_para_json(e.firmware, j);
   saude_para_json(e.saude, j);
+  diagnostico_para_json(e.diagnostico, j);
   j["contadores"] = contadores_para_json(e.contadores);
   j["relogio"] = {{"fator", e.fator_do_relogio},
                   {"deslocamento_utc_s", e.deslocamento_utc_s},
@@ -521,6 +522,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
     placa_e_memoria_de_json(j, e.placa_e_memoria);
     firmware_de_json(j, e.firmware);
     saude_de_json(j, e.saude);
+    diagnostico_de_json(j, e.diagnostico);
     if (const Json* c = objeto(j, "relogio", r)) {
       const std::string o = r + ".relogio";
       ler_campo(*c, "fator", e.fator_do_relogio, o);

@@ -26,6 +26,7 @@ void registrar_substitutos_do_limite_do_processador();  // substituto_limite_do_
 void registrar_substituto_gargalo();     // substituto_gargalo.cpp
 void registrar_substitutos_do_registro_de_eventos();  // registro_de_eventos.cpp
 void registrar_substitutos_da_saude();  // substituto_saude.cpp
+void registrar_substitutos_do_diagnostico();  // substituto_diagnostico.cpp
 
 void registrar_substitutos() {
   static std::once_flag uma_vez;
@@ -50,6 +51,7 @@ void registrar_substitutos() {
     registrar_substituto_gargalo();
     registrar_substitutos_do_registro_de_eventos();
     registrar_substitutos_da_saude();
+    registrar_substitutos_do_diagnostico();
   });
 }
 
