@@ -12,6 +12,7 @@
 #include "relatorios/memoria_e_paginacao.hpp"
 #include "relatorios/programas_em_conflito.hpp"
 #include "relatorios/prontidao_da_maquina.hpp"
+#include "relatorios/verificacoes_de_video.hpp"
 #include "relatorios/verificacoes_do_sistema.hpp"
 #include "so/sistema.hpp"
 
@@ -207,6 +208,8 @@ const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
       {OrigemDoAchado::Saude, checar_saude_do_disco},
       {OrigemDoAchado::Memoria, checar_memoria_e_paginacao},
       {OrigemDoAchado::Pressao, checar_pressao_recorrente},
+      {OrigemDoAchado::Monitor, checar_taxa_dos_monitores},
+      {OrigemDoAchado::ConfigDoJogo, checar_config_grafica_do_jogo},
       {OrigemDoAchado::Esgotamento, checar_esgotamento_e_travamentos},
       {OrigemDoAchado::Firmware, checar_pentes_de_memoria},
       {OrigemDoAchado::Firmware, checar_virtualizacao_de_seguranca},
