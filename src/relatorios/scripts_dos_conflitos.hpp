@@ -24,4 +24,13 @@ inline constexpr std::string_view DISPOSITIVO_DO_APO =
     "Platform Framework*' -or $_.FriendlyName -like '*Dynamic Tuning*' }); if ($d.Count -gt 0) { 'sim' } else { "
     "'nao' } } catch { 'erro' }";
 
+// The AMD cache service's status ("ausente" without one) and whether the Game Bar package is there;
+// a query that fails leaves its field null.
+inline constexpr std::string_view ID_SONDA_DO_X3D = "relatorios.sonda_do_x3d";
+inline constexpr std::string_view SONDA_DO_X3D =
+    "$servico = $null; $gamebar = $null; try { $s = Get-Service -DisplayName '*V-Cache*' -ErrorAction Stop | "
+    "Select-Object -First 1; $servico = if ($s) { [string]$s.Status } else { 'ausente' } } catch { }; try { $gamebar "
+    "= [bool](Get-AppxPackage -Name Microsoft.XboxGamingOverlay -ErrorAction Stop) } catch { }; ConvertTo-Json "
+    "-Compress -InputObject ([ordered]@{ Servico = $servico; GameBar = $gamebar })";
+
 }  // namespace quelmo::relatorios::scripts

@@ -217,6 +217,7 @@ const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
       {OrigemDoAchado::Termico, checar_limite_do_processador},
       {OrigemDoAchado::Prontidao, checar_jogos_em_janela},
       {OrigemDoAchado::Esgotamento, checar_erros_de_hardware_e_video},
+      {OrigemDoAchado::Prontidao, checar_x3d_de_dois_blocos},
       {OrigemDoAchado::Prontidao, checar_apo_da_intel},
       {OrigemDoAchado::Disco, checar_espaco_do_disco},
       {OrigemDoAchado::Conflitos, checar_programas_em_conflito},

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <span>
@@ -10,6 +11,9 @@
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
+#include "acesso/programas.hpp"
+#include "base/json.hpp"
+#include "energia/powercfg.hpp"
 #include "hardware/ficha_da_bios.hpp"
 #include "relatorios/saida_do_powershell.hpp"
 #include "relatorios/scripts_dos_conflitos.hpp"
@@ -24,6 +28,13 @@ bool letra_ou_digito(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 std::optional<std::string> texto_do_registro(const Resultado<mudancas::PreviousValue>& v) {
   if (!v || v->kind != mudancas::TipoDeValorAnterior::Text) return std::nullopt;
   return v->texto;
+}
+
+bool x3d_de_dois_blocos(std::string_view processador) {
+  const std::string nome = base::minusculas(processador);
+  for (std::string_view m : {"7900x3d", "7950x3d", "9900x3d", "9950x3d"})
+    if (nome.find(m) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace
@@ -197,6 +208,65 @@ diagnostico::SaidaDaVerificacao checar_microcodigo_intel() {
   return achados_do_microcodigo(acesso::ler_valor_do_registro("HKLM", CHAVE_DO_PROCESSADOR, "ProcessorNameString"),
                                 acesso::ler_valor_do_registro("HKLM", CHAVE_DO_PROCESSADOR, "Identifier"),
                                 acesso::ler_valor_do_registro("HKLM", CHAVE_DO_PROCESSADOR, "Update Revision"));
+}
+
+}  // namespace quelmo::relatorios
+
+namespace quelmo::relatorios {
+
+Resultado<SondaDoX3d> ler_sonda_do_x3d(std::string_view saida) {
+  return json::ler_texto<SondaDoX3d>(saida, [](const json::Valor& v) -> Resultado<SondaDoX3d> {
+    json::LeitorDeObjeto l(v, "struct Bruto with 2 elements");
+    SondaDoX3d s;
+    s.servico = l.opcional<std::string>("Servico");
+    s.game_bar = l.opcional<bool>("GameBar");
+    return l.concluir(std::move(s));
+  });
+}
+
+diagnostico::SaidaDaVerificacao achados_do_x3d(const std::optional<std::string>& processador,
+                                               const Resultado<SondaDoX3d>& sonda,
+                                               const std::optional<std::string>& powercfg) {
+  std::vector<diagnostico::AchadoDaMaquina> r;
+  if (!processador || !x3d_de_dois_blocos(*processador)) return r;
+  std::vector<std::string> motivos;
+  if (sonda && sonda->servico && *sonda->servico != "Running")
+    motivos.emplace_back("o serviço 3D V-Cache Performance Optimizer da AMD não está rodando");
+  if (sonda && sonda->game_bar == false) motivos.emplace_back("a Xbox Game Bar não está instalada");
+  if (powercfg) {
+    if (const auto guid = energia::extrair_guid(*powercfg);
+        guid && base::minusculas_ascii(*guid) != "381b4222-f694-41f0-9685-ff5bb260df2e") {
+      if (base::maiusculas_ascii(*powercfg).find("QUELMO") != std::string::npos)
+        motivos.emplace_back(
+            "o plano ativo é o QUELMO, uma cópia do Equilibrado com ajustes, e a AMD recomenda o Equilibrado original");
+      else
+        motivos.emplace_back("o plano de energia ativo não é o Equilibrado do Windows");
+    }
+  }
+  if (motivos.empty()) return r;
+  r.push_back(diagnostico::correcao_do_achado(
+      diagnostico::OrigemDoAchado::Prontidao, "x3d_bloco_errado",
+      "O jogo pode estar rodando no bloco de núcleos sem o cache 3D",
+      fmt::format("No {}: {}.", acesso::aparar_brancos(*processador), base::juntar(motivos, "; ")),
+      "Nestes processadores só um dos dois blocos tem o cache 3D, e quem manda o jogo para ele é o serviço da AMD com a "
+      "Game Bar. Instale o driver de chipset mais novo do site da AMD, mantenha a Xbox Game Bar instalada, e use o "
+      "plano Equilibrado, que é o que a AMD recomenda.",
+      diagnostico::Severity::Important, diagnostico::FixLocation::Software));
+  return r;
+}
+
+diagnostico::SaidaDaVerificacao checar_x3d_de_dois_blocos() {
+  const auto processador =
+      texto_do_registro(acesso::ler_valor_do_registro("HKLM", CHAVE_DO_PROCESSADOR, "ProcessorNameString"));
+  if (!processador) return std::vector<diagnostico::AchadoDaMaquina>{};
+  // Only a two-block processor is worth the probes.
+  if (!x3d_de_dois_blocos(*processador)) return std::vector<diagnostico::AchadoDaMaquina>{};
+  Resultado<SondaDoX3d> sonda = std::unexpected(std::string("a sonda falhou"));
+  if (const auto e = acesso::rodar_powershell(scripts::SONDA_DO_X3D, 120); e && e->sucesso)
+    sonda = ler_sonda_do_x3d(acesso::aparar_brancos(e->saida_padrao));
+  std::optional<std::string> powercfg;
+  if (auto p = acesso::rodar_comando("powercfg", {"/getactivescheme"}, 60)) powercfg = std::move(*p);
+  return achados_do_x3d(processador, sonda, powercfg);
 }
 
 }  // namespace quelmo::relatorios

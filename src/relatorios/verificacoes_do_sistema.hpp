@@ -21,6 +21,20 @@ diagnostico::SaidaDaVerificacao checar_virtualizacao_de_seguranca();
 // An unsigned 64-bit decimal: one leading "+" allowed, digits only, no overflow.
 std::optional<std::uint64_t> ler_contagem_decimal(std::string_view texto);
 
+// What the X3D probe printed: the AMD cache service's status and whether the Game Bar is installed.
+struct SondaDoX3d {
+  std::optional<std::string> servico;
+  std::optional<bool> game_bar;
+  bool operator==(const SondaDoX3d&) const = default;
+};
+Resultado<SondaDoX3d> ler_sonda_do_x3d(std::string_view saida);
+// The finding of a two-block X3D processor set up otherwise than AMD asks; `powercfg` is the whole
+// output of /getactivescheme, none when it could not be run.
+diagnostico::SaidaDaVerificacao achados_do_x3d(const std::optional<std::string>& processador,
+                                               const Resultado<SondaDoX3d>& sonda,
+                                               const std::optional<std::string>& powercfg);
+diagnostico::SaidaDaVerificacao checar_x3d_de_dois_blocos();
+
 // Whether Intel's application optimization supports the processor, by its model token.
 bool apo_suportado(std::string_view nome_do_processador);
 // The APO finding: a supported processor on Windows 11 whose device probe answered "nao".

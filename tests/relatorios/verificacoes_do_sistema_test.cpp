@@ -49,6 +49,27 @@ TEST(VirtualizacaoDeSeguranca, EstadoEContagem) {
   }
 }
 
+TEST(X3dDeDoisBlocos, NoPcSimulado) {
+  namespace sim = so::simulado;
+  acesso::zerar_powershell_para_testes();
+  auto pc = sim::MaquinaDeTeste()
+                .com([](sim::EstadoDaMaquina& e) {
+                  e.processador.marca = "AMD Ryzen 9 7950X3D 16-Core Processor";
+                  e.diagnostico.servico_vcache = "ausente";
+                  e.diagnostico.game_bar = std::nullopt;
+                })
+                .criar();
+  {
+    so::GuardaDePlataforma guarda(pc.plataforma);
+    const auto r = checar_x3d_de_dois_blocos();
+    ASSERT_TRUE(r && !r->empty());
+    EXPECT_TRUE(r->front().measured.starts_with(
+        "No AMD Ryzen 9 7950X3D 16-Core Processor: o serviço 3D V-Cache Performance Optimizer da AMD não está rodando"))
+        << r->front().measured;
+    acesso::zerar_powershell_para_testes();
+  }
+}
+
 TEST(VirtualizacaoDeSeguranca, NoPcSimulado) {
   namespace sim = so::simulado;
   acesso::zerar_powershell_para_testes();
@@ -63,6 +84,47 @@ TEST(VirtualizacaoDeSeguranca, NoPcSimulado) {
     EXPECT_EQ(r->front().id, "vbs_sem_uso");
     acesso::zerar_powershell_para_testes();
   }
+}
+
+TEST(X3dDeDoisBlocos, MotivosNaOrdem) {
+  const std::string r9 = "AMD Ryzen 9 7950X3D 16-Core Processor ";
+  const std::string equilibrado = "GUID do Esquema de Energia: 381b4222-f694-41f0-9685-ff5bb260df2e  (Equilibrado)\r\n";
+  const std::string do_produto = "GUID do Esquema de Energia: 0d3c7e8a-5b8e-4f8a-9c3c-5a0f2b9e4d11  (Quelmo)\r\n";
+  const std::string alto = "GUID do Esquema de Energia: 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c  (Alto desempenho)\r\n";
+  const Resultado<SondaDoX3d> falhou = std::unexpected(std::string("x"));
+  const struct {
+    const char* nome;
+    std::optional<std::string> cpu;
+    Resultado<SondaDoX3d> sonda;
+    std::optional<std::string> powercfg;
+    std::optional<std::string> medido;
+  } casos[] = {
+      {"serviço parado", r9, SondaDoX3d{"Stopped", true}, equilibrado,
+       "No AMD Ryzen 9 7950X3D 16-Core Processor: o serviço 3D V-Cache Performance Optimizer da AMD não está rodando."},
+      {"sem serviço, sem Game Bar, plano do produto", r9, SondaDoX3d{"ausente", false}, do_produto,
+       "No AMD Ryzen 9 7950X3D 16-Core Processor: o serviço 3D V-Cache Performance Optimizer da AMD não está rodando; "
+       "a Xbox Game Bar não está instalada; o plano ativo é o QUELMO, uma cópia do Equilibrado com ajustes, e a AMD "
+       "recomenda o Equilibrado original."},
+      {"sonda que falha e outro plano", r9, falhou, alto,
+       "No AMD Ryzen 9 7950X3D 16-Core Processor: o plano de energia ativo não é o Equilibrado do Windows."},
+      {"nulos e plano desconhecido", r9, SondaDoX3d{std::nullopt, std::nullopt}, std::nullopt, std::nullopt},
+      {"tudo em ordem", r9, SondaDoX3d{"Running", true}, equilibrado, std::nullopt},
+      {"um bloco só", "AMD Ryzen 7 7800X3D 8-Core Processor", SondaDoX3d{"Stopped", false}, alto, std::nullopt},
+  };
+  for (const auto& c : casos) {
+    const auto r = achados_do_x3d(c.cpu, c.sonda, c.powercfg);
+    ASSERT_TRUE(r) << c.nome;
+    if (!c.medido) {
+      EXPECT_TRUE(r->empty()) << c.nome;
+      continue;
+    }
+    ASSERT_EQ(r->size(), 1u) << c.nome;
+    EXPECT_EQ(r->front().id, "x3d_bloco_errado");
+    EXPECT_EQ(r->front().measured, *c.medido) << c.nome;
+  }
+  EXPECT_EQ(ler_sonda_do_x3d(R"({"Servico":"Running","GameBar":null})"), (SondaDoX3d{"Running", std::nullopt}));
+  EXPECT_FALSE(ler_sonda_do_x3d(R"({"Servico":1,"GameBar":true})"));
+  EXPECT_FALSE(ler_sonda_do_x3d("aviso"));
 }
 
 TEST(ApoDaIntel, TokenDoModeloEALista) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the simulated PC's Windows answers to the machine diagnosis's own queries: the antivirus
-// products registered with the Security Center. Unset, the machine has Windows' own antivirus on.
+// products registered with the Security Center, and the AMD cache service and the Game Bar package.
+// Unset, the machine has Windows' own antivirus on, the AMD service running and the Game Bar installed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ struct AntivirusSimulado {
 
 struct DiagnosticoSimulado {
   std::vector<AntivirusSimulado> antivirus = {{"Windows Defender", 397568}};
+  // The first *V-Cache* service's status ("ausente": none); none: the service query fails.
+  std::optional<std::string> servico_vcache = "Running";
+  std::optional<bool> game_bar = true;  // none: the package query fails
   bool operator==(const DiagnosticoSimulado&) const = default;
 };
 

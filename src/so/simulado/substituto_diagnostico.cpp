@@ -67,13 +67,25 @@ std::uint32_t dispositivo_do_apo(const ChamadaDeScript&, Maquina& m, SaidaDoSubs
   return 0;
 }
 
+std::uint32_t sonda_do_x3d(const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& saida) {
+  const auto texto = m.consultar([](const EstadoDaMaquina& e) {
+    return JsonDoDiagnostico{{"Servico", nulo_ou_valor(e.diagnostico.servico_vcache)},
+                             {"GameBar", nulo_ou_valor(e.diagnostico.game_bar)}}
+        .dump();
+  });
+  saida.escrever_texto(texto + "\r\n");
+  return 0;
+}
+
 }  // namespace
 
 void diagnostico_para_json(const DiagnosticoSimulado& d, JsonDoDiagnostico& estado) {
   if (d == DiagnosticoSimulado{}) return;
   JsonDoDiagnostico l = JsonDoDiagnostico::array();
   for (const auto& a : d.antivirus) l.push_back({{"nome", nulo_ou_valor(a.nome)}, {"estado", nulo_ou_valor(a.estado)}});
-  estado["diagnostico"] = {{"antivirus", std::move(l)}};
+  estado["diagnostico"] = {{"antivirus", std::move(l)},
+                           {"servico_vcache", nulo_ou_valor(d.servico_vcache)},
+                           {"game_bar", nulo_ou_valor(d.game_bar)}};
 }
 
 void diagnostico_de_json(const JsonDoDiagnostico& estado, DiagnosticoSimulado& d) {
@@ -99,6 +111,15 @@ void diagnostico_de_json(const JsonDoDiagnostico& estado, DiagnosticoSimulado& d
       d.antivirus.push_back(std::move(a));
     }
   }
+  // Present and null: the query fails; absent: the default.
+  if (auto v = it->find("servico_vcache"); v != it->end()) {
+    if (!v->is_null() && !v->is_string()) recusar_diagnostico(onde + ".servico_vcache", "esperado um texto ou null");
+    d.servico_vcache = v->is_null() ? std::nullopt : std::optional(v->get<std::string>());
+  }
+  if (auto v = it->find("game_bar"); v != it->end()) {
+    if (!v->is_null() && !v->is_boolean()) recusar_diagnostico(onde + ".game_bar", "esperado um booleano ou null");
+    d.game_bar = v->is_null() ? std::nullopt : std::optional(v->get<bool>());
+  }
 }
 
 void registrar_substitutos_do_diagnostico() {
@@ -106,6 +127,7 @@ void registrar_substitutos_do_diagnostico() {
   registrar_script(std::string(s::ID_ANTIVIRUS_REGISTRADOS), std::string(s::ANTIVIRUS_REGISTRADOS),
                    antivirus_registrados);
   registrar_script(std::string(s::ID_SERVICOS_DO_VBS), std::string(s::SERVICOS_DO_VBS), servicos_do_vbs);
+  registrar_script(std::string(s::ID_SONDA_DO_X3D), std::string(s::SONDA_DO_X3D), sonda_do_x3d);
   registrar_script(std::string(s::ID_DISPOSITIVO_DO_APO), std::string(s::DISPOSITIVO_DO_APO), dispositivo_do_apo);
 }
 
