@@ -7,8 +7,13 @@
 #include "base/textos.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "relatorios/disco_e_bateria.hpp"
+#include "relatorios/espaco_do_disco.hpp"
+#include "relatorios/eventos_do_windows.hpp"
 #include "relatorios/memoria_e_paginacao.hpp"
+#include "relatorios/programas_em_conflito.hpp"
 #include "relatorios/prontidao_da_maquina.hpp"
+#include "relatorios/verificacoes_de_video.hpp"
+#include "relatorios/verificacoes_do_sistema.hpp"
 #include "so/sistema.hpp"
 
 namespace quelmo::relatorios {
@@ -203,10 +208,19 @@ const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
       {OrigemDoAchado::Saude, checar_saude_do_disco},
       {OrigemDoAchado::Memoria, checar_memoria_e_paginacao},
       {OrigemDoAchado::Pressao, checar_pressao_recorrente},
+      {OrigemDoAchado::Monitor, checar_taxa_dos_monitores},
+      {OrigemDoAchado::ConfigDoJogo, checar_config_grafica_do_jogo},
+      {OrigemDoAchado::Esgotamento, checar_esgotamento_e_travamentos},
       {OrigemDoAchado::Firmware, checar_pentes_de_memoria},
+      {OrigemDoAchado::Firmware, checar_virtualizacao_de_seguranca},
       {OrigemDoAchado::Firmware, checar_limites_de_boot},
       {OrigemDoAchado::Termico, checar_limite_do_processador},
       {OrigemDoAchado::Prontidao, checar_jogos_em_janela},
+      {OrigemDoAchado::Esgotamento, checar_erros_de_hardware_e_video},
+      {OrigemDoAchado::Prontidao, checar_x3d_de_dois_blocos},
+      {OrigemDoAchado::Prontidao, checar_apo_da_intel},
+      {OrigemDoAchado::Disco, checar_espaco_do_disco},
+      {OrigemDoAchado::Conflitos, checar_programas_em_conflito},
   };
   return tabela;
 }

@@ -50,5 +50,36 @@ TEST(DiagnosticoRapido, DesktopPadraoEMemoriaNaoLida) {
   EXPECT_EQ(q->esperar_fim(), 0);
 }
 
+TEST(DiagnosticoRapido, ModelosLimpoEComProblemas) {
+  {
+    MaquinaDoTeste pc("diagnostico-limpo");
+    auto q = pc.quelmo();
+    q->escrever("diagnostico_rapido {}");
+    auto j = resposta(q->esperar_linha("ok diagnostico_rapido ").value_or(""));
+    ASSERT_TRUE(j.is_object()) << q->saida();
+    EXPECT_TRUE(j["principal"].is_null()) << j["principal"].dump();
+    EXPECT_EQ(j["frase"], "Não encontramos causa de travamento nesta máquina");
+    std::string medidos;
+    for (const auto& a : j["achados"]) medidos += (medidos.empty() ? "" : " · ") + a["measured"].get<std::string>();
+    EXPECT_EQ(j["detalhe"], std::to_string(j["achados"].size()) + " verificações passaram: " + medidos);
+    EXPECT_EQ(j["recuperacao"]["perdido"], "Nao");
+    q->fechar_entrada();
+    EXPECT_EQ(q->esperar_fim(), 0);
+  }
+  MaquinaDoTeste pc("diagnostico-problemas");
+  auto q = pc.quelmo();
+  q->escrever("diagnostico_rapido {}");
+  auto j = resposta(q->esperar_linha("ok diagnostico_rapido ").value_or(""));
+  ASSERT_TRUE(j.is_object()) << q->saida();
+  EXPECT_EQ(j["principal"]["id"], "disco_quase_cheio");
+  EXPECT_EQ(j["principal"]["measured"], "Restam 9.5 GB livres no disco do Windows.");
+  bool disco_em_p1 = false;
+  for (const auto& i : j["recuperacao"]["itens"]) disco_em_p1 = disco_em_p1 || i == nlohmann::json::parse(R"(["disco_quase_cheio","P1"])");
+  EXPECT_TRUE(disco_em_p1) << j["recuperacao"].dump();
+  EXPECT_EQ(j["recuperacao"]["perdido"], "Sim");
+  q->fechar_entrada();
+  EXPECT_EQ(q->esperar_fim(), 0);
+}
+
 }  // namespace
 }  // namespace quelmo::integracao

@@ -193,13 +193,13 @@ class Filho {
 // A machine folder of its own, made from the default template, removed at the end.
 class MaquinaDoTeste {
  public:
-  MaquinaDoTeste() {
+  explicit MaquinaDoTeste(const std::string& modelo_do_pc = "desktop-gamer") {
     char modelo[] = "/tmp/quelmo-integracao-XXXXXX";
     const char* p = ::mkdtemp(modelo);
     if (!p) std::abort();
     raiz_ = p;
     pasta_ = raiz_ + "/pc";
-    Filho criar(BINARIOS + "/quelmo-pc", {"criar", pasta_}, {});
+    Filho criar(BINARIOS + "/quelmo-pc", {"criar", pasta_, "--modelo", modelo_do_pc}, {});
     if (criar.esperar_fim() != 0) {
       std::fprintf(stderr, "quelmo-pc criar falhou:\n%s", criar.saida().c_str());
       std::abort();

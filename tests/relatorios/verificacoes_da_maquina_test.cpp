@@ -1,8 +1,12 @@
 // The machine checks: the recurring-pressure finding from a window of hours, and the checks and the
 // whole diagnosis over the simulated PC (passed machine, a page-file problem, a failing memory query).
 #include "relatorios/verificacoes_da_maquina.hpp"
+#include "relatorios/prontidao_da_maquina.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 #include "acesso/powershell.hpp"
 #include "base/pastas.hpp"
@@ -271,6 +275,73 @@ TEST_F(DiagnosticoNoPc, PressaoGravadaNaPastaDeDados) {
   EXPECT_TRUE((*r)[0].measured.starts_with(
       "3 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 12/12 por volta das 20h, com 32.0 GB"))
       << (*r)[0].measured;
+}
+
+}  // namespace
+}  // namespace quelmo::relatorios
+
+namespace quelmo::relatorios {
+namespace {
+
+// The clean template: two logical processors, so one worker runs the table in order.
+TEST_F(DiagnosticoNoPc, ModeloLimpoPassaEmTudoEUmaFalhaViraLacuna) {
+  usar(so::simulado::MaquinaDeTeste("diagnostico-limpo"));
+  const auto d = diagnosticar_maquina();
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_FALSE(d->principal) << d->principal->id << ": " << d->principal->measured;
+  EXPECT_TRUE(d->lacunas.empty()) << d->lacunas.front().por_que;
+  std::vector<std::string> medidos;
+  for (const auto& a : d->achados) medidos.push_back(a.measured);
+  EXPECT_EQ(d->detalhe, std::to_string(d->achados.size()) + " verificações passaram: " + base::juntar(medidos, " · "));
+  EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Nao);
+
+  usar(so::simulado::MaquinaDeTeste("diagnostico-limpo")
+           .falha({"powershell.script", "relatorios.erros_de_hardware_e_video",
+                   {so::simulado::EfeitoDeFalha::Tipo::Saida, so::ERRO_ACESSO_NEGADO, "", 1}}));
+  const auto f = diagnosticar_maquina();
+  ASSERT_TRUE(f) << f.error();
+  const std::vector<diagnostico::Lacuna> esperadas = {
+      {diagnostico::OrigemDoAchado::Esgotamento, "Registro de eventos do Windows",
+       "O registro de eventos do Windows não pôde ser lido nesta máquina."}};
+  EXPECT_EQ(f->lacunas, esperadas);
+  EXPECT_TRUE(f->detalhe.ends_with(
+      " — mas 1 verificação(ões) não puderam ser feitas, então isto não é um atestado completo."))
+      << f->detalhe;
+  EXPECT_EQ(f->recuperacao.perdido, diagnostico::Perdido::Incerto);
+}
+
+}  // namespace
+}  // namespace quelmo::relatorios
+
+namespace quelmo::relatorios {
+namespace {
+
+TEST_F(DiagnosticoNoPc, ModeloComProblemasDaOsAchadosEsperados) {
+  usar(so::simulado::MaquinaDeTeste("diagnostico-problemas"));
+  const auto d = diagnosticar_maquina();
+  ASSERT_TRUE(d) << d.error();
+  ASSERT_TRUE(d->principal);
+  // Storage first among the critical ones.
+  EXPECT_EQ(d->principal->id, "disco_quase_cheio");
+  EXPECT_EQ(d->principal->measured, "Restam 9.5 GB livres no disco do Windows.");
+  std::map<std::string, const diagnostico::AchadoDaMaquina*> por_id;
+  for (const auto& a : d->achados) por_id[a.id] = &a;
+  ASSERT_TRUE(por_id.count("boot_limits_present"));
+  EXPECT_EQ(por_id["boot_limits_present"]->acao,
+            (diagnostico::AcaoDeCorrecao{"apply_optimization", "clear_boot_limits", "Liberar os limites de inicialização",
+                                         true}));
+  ASSERT_TRUE(por_id.count("hz_abaixo_DISPLAY1"));
+  EXPECT_EQ(por_id["hz_abaixo_DISPLAY1"]->acao,
+            (diagnostico::AcaoDeCorrecao{"set_max_refresh_rate", R"(\\.\DISPLAY1)", "Colocar em 144 Hz", false}));
+  ASSERT_TRUE(por_id.count("antivirus"));
+  EXPECT_EQ(por_id["antivirus"]->measured, "Encontrados: Kaspersky Premium, Norton 360.");
+  ASSERT_TRUE(por_id.count("overlays"));
+  EXPECT_EQ(por_id["overlays"]->measured, "Encontrados: Discord, MSI Afterburner, RivaTuner Statistics Server.");
+  EXPECT_TRUE(por_id.count("apo_sem_driver"));
+  const std::pair<std::string, diagnostico::PrioridadeDeRecuperacao> disco = {"disco_quase_cheio",
+                                                                              diagnostico::PrioridadeDeRecuperacao::P1};
+  EXPECT_NE(std::find(d->recuperacao.itens.begin(), d->recuperacao.itens.end(), disco), d->recuperacao.itens.end());
+  EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Sim);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "so/simulado/estado_quadros.hpp"
 #include "so/simulado/estado_rede.hpp"
 #include "so/simulado/estado_saude.hpp"
+#include "so/simulado/estado_diagnostico.hpp"
 
 namespace quelmo::so::simulado {
 
@@ -212,6 +213,7 @@ struct EstadoDaMaquina {
   EstadoDoFirmware firmware;       // microcode, boot time, boot mode, board and BIOS, a firmware restart
   SaudeSimulada saude;             // memory use, page file, disk health, battery capacities (estado_saude.hpp)
   EstadoDaLatencia latencia;       // kernel drivers for the DPC trace, trace switches, mice (estado_latencia.hpp)
+  DiagnosticoSimulado diagnostico;  // the machine diagnosis's queries (estado_diagnostico.hpp)
 
   double fator_do_relogio = 10;
   AgendadorSimulado agendador;  // lateness of the high-resolution sleeps

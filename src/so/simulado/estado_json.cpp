@@ -373,6 +373,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   firmware_para_json(e.firmware, j);
   saude_para_json(e.saude, j);
   latencia_para_json(e.latencia, j);
+  diagnostico_para_json(e.diagnostico, j);
   j["contadores"] = contadores_para_json(e.contadores);
   j["relogio"] = {{"fator", e.fator_do_relogio},
                   {"deslocamento_utc_s", e.deslocamento_utc_s},
@@ -524,6 +525,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
     firmware_de_json(j, e.firmware);
     saude_de_json(j, e.saude);
     latencia_de_json(j, e.latencia);
+    diagnostico_de_json(j, e.diagnostico);
     if (const Json* c = objeto(j, "relogio", r)) {
       const std::string o = r + ".relogio";
       ler_campo(*c, "fator", e.fator_do_relogio, o);

@@ -1,8 +1,10 @@
 #pragma once
-// The simulated PC's System event log: the entries the stability watch asks Get-WinEvent for. It
-// lives beside the machine state, in <machine>/eventos-do-sistema.json, oldest first.
+// The simulated PC's System and Application event logs: the entries the stability watch and the machine
+// diagnosis ask Get-WinEvent for. They live beside the machine state, in <machine>/eventos-do-sistema.json,
+// oldest first.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "so/erros.hpp"
@@ -16,6 +18,10 @@ struct EventoDoSistema {
   std::uint32_t id = 0;
   std::uint32_t nivel = 0;    // 1 critical, 2 error, 3 warning, 4 information
   std::int64_t instante = 0;  // TimeCreated, Unix seconds (UTC)
+  std::string registro = "System";  // or "Application"
+  // EventData and SystemInfo values by name (AppName, SystemCommitCharge, PhysicalMemorySize...).
+  std::vector<std::pair<std::string, std::string>> dados;
+  std::vector<std::pair<std::string, double>> processos;  // ProcessInfo: name, CommitCharge in bytes
 };
 
 std::vector<EventoDoSistema> ler_eventos_do_sistema(Maquina& maquina);

@@ -28,6 +28,7 @@ void registrar_substitutos_do_registro_de_eventos();  // registro_de_eventos.cpp
 void registrar_substitutos_da_saude();  // substituto_saude.cpp
 void registrar_substitutos_de_manutencao();  // substituto_manutencao.cpp
 void registrar_substitutos_de_qos();  // substituto_qos.cpp
+void registrar_substitutos_do_diagnostico();  // substituto_diagnostico.cpp
 
 void registrar_substitutos() {
   static std::once_flag uma_vez;
@@ -54,6 +55,7 @@ void registrar_substitutos() {
     registrar_substitutos_da_saude();
     registrar_substitutos_de_manutencao();
     registrar_substitutos_de_qos();
+    registrar_substitutos_do_diagnostico();
   });
 }
 
