@@ -11,14 +11,13 @@
 #include "app/emissor.hpp"
 #include "app/estado.hpp"
 #include "app/inicio.hpp"
+#include "app/medicao_de_energia.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "base/textos.hpp"
 #include "comunidade/envio.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "energia/pasta_de_energia.hpp"
-#include "gerador/processo_pelo_nome.hpp"
-#include "monitor/gargalo_rapido.hpp"
 #include "base/log.hpp"
 #include "motor_de_energia/modo_dinamico.hpp"
 #include "motor_de_energia/torneio.hpp"
@@ -32,31 +31,17 @@ using mudancas::GuardaDeOperacaoLonga;
 using mudancas::OperacaoLonga;
 namespace me = motor_de_energia;
 
-constexpr std::string_view CALIBRACAO_RODANDO = "Já tem uma calibração rodando.";
 // Twelve to fifteen measurements of about 30 s each; this only frees the page from a stuck worker.
 constexpr so::Duracao LIMITE_DA_CALIBRACAO = std::chrono::minutes(30);
 constexpr so::Duracao LIMITE_DA_APLICACAO = std::chrono::minutes(2);
 
 std::string recusa_da_calibracao(const GuardaDeOperacaoLonga& g) {
   switch (g.dona()) {
-    case OperacaoLonga::Calibracao: return std::string(CALIBRACAO_RODANDO);
+    case OperacaoLonga::Calibracao: return std::string(CALIBRACAO_JA_RODA);
     case OperacaoLonga::TesteDeNucleos:
-    case OperacaoLonga::Prova: return "A prova do Vazezevr está rodando e troca o plano de energia. Espere ela terminar.";
+    case OperacaoLonga::Prova: return std::string(PROVA_TROCA_O_PLANO);
     default: return g.recusa();
   }
-}
-
-me::FerramentasDeMedicao ferramentas_de_medicao() {
-  return me::ferramentas_da_maquina(
-      [](std::string_view nome) -> std::optional<me::ProcessoMedido> {
-        auto p = gerador::achar_processo_pelo_nome(nome);
-        if (!p) return std::nullopt;
-        return me::ProcessoMedido{p->pid, p->nome};
-      },
-      [](std::uint64_t segundos) -> std::optional<me::UsoDuranteOJogo> {
-        const auto a = monitor::sample_bottleneck(segundos);
-        return me::UsoDuranteOJogo{a.cpu_total, a.gpu_percent};
-      });
 }
 
 Resultado<JsonOrdenado> energia_calibrar(ContextoDoComando& c) {
@@ -75,7 +60,7 @@ Resultado<JsonOrdenado> energia_calibrar(ContextoDoComando& c) {
   });
   std::optional<std::string> nome;
   if (*processo && !base::aparar_ascii(**processo).empty()) nome = std::string(base::aparar_ascii(**processo));
-  auto ambiente = me::ambiente_do_torneio(ferramentas_de_medicao(), nome, [](const me::PassoDaCalibracao& p) {
+  auto ambiente = me::ambiente_do_torneio(ferramentas_de_medicao_de_energia(), nome, [](const me::PassoDaCalibracao& p) {
     (void)emitir_evento("energia:calibracao", me::passo_da_calibracao_para_json(p));
   });
   auto r = rodar_bloqueante("energia_calibrar", LIMITE_DA_CALIBRACAO,
@@ -110,7 +95,7 @@ Resultado<JsonOrdenado> energia_calibrar_cancelar(ContextoDoComando&) {
 
 Resultado<JsonOrdenado> energia_aplicar_calibrado(ContextoDoComando&) {
   // A write now would land between two candidates of the running calibration.
-  if (mudancas::OPERACAO_LONGA.load() == OperacaoLonga::Calibracao) return falha(std::string(CALIBRACAO_RODANDO));
+  if (mudancas::OPERACAO_LONGA.load() == OperacaoLonga::Calibracao) return falha(std::string(CALIBRACAO_JA_RODA));
   auto p = me::ler_ultima_calibracao();
   if (!p) return falha("Não há vencedor para aplicar: calibre de novo.");
   auto r = rodar_bloqueante("energia_aplicar_calibrado", LIMITE_DA_APLICACAO,

@@ -4,11 +4,10 @@
 
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
+#include "app/medicao_de_energia.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "energia/pasta_de_energia.hpp"
-#include "gerador/processo_pelo_nome.hpp"
-#include "monitor/gargalo_rapido.hpp"
 #include "motor_de_energia/gravar_candidato.hpp"
 #include "motor_de_energia/leitura_dos_registros.hpp"
 #include "motor_de_energia/modo_dinamico.hpp"
@@ -22,26 +21,10 @@ namespace {
 using json::JsonOrdenado;
 namespace mp = motor_de_energia;
 
-constexpr std::string_view PROVA_TROCA_O_PLANO =
-    "A prova do Vazezevr está rodando e troca o plano de energia. Espere ela terminar.";
-constexpr std::string_view CALIBRACAO_JA_RODA = "Já tem uma calibração rodando.";
 // A 3 s pause, about 10 s of probing and up to five 60 s repetitions, after some thirty powercfg runs.
 constexpr so::Duracao LIMITE_DO_PASSO_MEDIDO = std::chrono::minutes(20);
 constexpr so::Duracao LIMITE_DO_PASSO_DE_LEITURA = std::chrono::minutes(5);
 constexpr so::Duracao LIMITE_DO_PASSO_GRAVADO = std::chrono::minutes(10);
-
-mp::FerramentasDeMedicao ferramentas_do_passo() {
-  return mp::ferramentas_da_maquina(
-      [](std::string_view nome) -> std::optional<mp::ProcessoMedido> {
-        auto p = gerador::achar_processo_pelo_nome(nome);
-        if (!p) return std::nullopt;
-        return mp::ProcessoMedido{p->pid, p->nome};
-      },
-      [](std::uint64_t segundos) -> std::optional<mp::UsoDuranteOJogo> {
-        const auto a = monitor::sample_bottleneck(segundos);
-        return mp::UsoDuranteOJogo{a.cpu_total, a.gpu_percent};
-      });
-}
 
 // A calibration writes candidates and owns the test marker for its whole run: a write now would
 // land between two of them, and an apply would take its marker (and so its recovery) away.
@@ -69,7 +52,7 @@ Resultado<JsonOrdenado> energia_testar_candidato(ContextoDoComando& c) {
       "testar o candidato",
       rodar_bloqueante("energia_testar_candidato", LIMITE_DO_PASSO_MEDIDO,
                        [candidato = std::move(*candidato), processo = *processo, s = *segundos, n = *repeticoes] {
-                         return mp::testar_candidato(ferramentas_do_passo(), candidato, processo, s, n);
+                         return mp::testar_candidato(ferramentas_de_medicao_de_energia(), candidato, processo, s, n);
                        }));
 }
 
@@ -95,7 +78,7 @@ Resultado<JsonOrdenado> energia_medir_atual(ContextoDoComando& c) {
   return medicao_ou_falha<mp::MedicaoDoCandidato>(
       "medir", rodar_bloqueante("energia_medir_atual", LIMITE_DO_PASSO_MEDIDO,
                                 [processo = *processo, s = *segundos, n = *repeticoes] {
-                                  return mp::medir_configuracao_atual(ferramentas_do_passo(), processo, s, n);
+                                  return mp::medir_configuracao_atual(ferramentas_de_medicao_de_energia(), processo, s, n);
                                 }));
 }
 
