@@ -224,20 +224,26 @@ struct Leitura<std::optional<T>> {
   }
 };
 
+// A JSON array read element by element with `ler`; a bad element's error says where it stands.
+template <class T, class F>
+Resultado<std::vector<T>> ler_lista_com(const Valor& v, F&& ler) {
+  if (!v.e_array()) return v.erro_tipo("a sequence");
+  std::vector<T> saida;
+  const std::size_t n = v.tamanho();
+  saida.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Valor e = v.elemento(i);
+    auto r = ler(e);
+    if (!r) return v.repassar_erro_de_elemento(e, r.error());
+    saida.push_back(std::move(*r));
+  }
+  return saida;
+}
+
 template <class T>
 struct Leitura<std::vector<T>> {
   static Resultado<std::vector<T>> ler(const Valor& v) {
-    if (!v.e_array()) return v.erro_tipo("a sequence");
-    std::vector<T> saida;
-    const std::size_t n = v.tamanho();
-    saida.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Valor e = v.elemento(i);
-      auto r = Leitura<T>::ler(e);
-      if (!r) return v.repassar_erro_de_elemento(e, r.error());
-      saida.push_back(std::move(*r));
-    }
-    return saida;
+    return ler_lista_com<T>(v, [](const Valor& e) { return Leitura<T>::ler(e); });
   }
 };
 

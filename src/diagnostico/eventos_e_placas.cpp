@@ -24,15 +24,9 @@ Resultado<RawCulpado> ler_raw_culpado(const Valor& v) {
 
 Resultado<std::optional<std::vector<RawCulpado>>> ler_processos(const Valor& v) {
   if (v.e_nulo()) return std::optional<std::vector<RawCulpado>>{};
-  if (!v.e_array()) return v.erro_tipo("a sequence");
-  std::vector<RawCulpado> lista;
-  for (std::size_t i = 0; i < v.tamanho(); ++i) {
-    const Valor e = v.elemento(i);
-    auto c = ler_raw_culpado(e);
-    if (!c) return v.repassar_erro_de_elemento(e, c.error());
-    lista.push_back(std::move(*c));
-  }
-  return std::optional(std::move(lista));
+  auto lista = json::ler_lista_com<RawCulpado>(v, ler_raw_culpado);
+  if (!lista) return std::unexpected(std::move(lista.error()));
+  return std::optional(std::move(*lista));
 }
 
 Resultado<RawEsgotamento> ler_raw_esgotamento(const Valor& v) {
@@ -56,17 +50,7 @@ Resultado<RawTravamento> ler_raw_travamento(const Valor& v) {
 
 template <class T, class F>
 Resultado<std::vector<T>> ler_registros(std::string_view saida, F ler) {
-  return json::ler_texto<std::vector<T>>(saida, [&](const Valor& v) -> Resultado<std::vector<T>> {
-    if (!v.e_array()) return v.erro_tipo("a sequence");
-    std::vector<T> r;
-    for (std::size_t i = 0; i < v.tamanho(); ++i) {
-      const Valor e = v.elemento(i);
-      auto x = ler(e);
-      if (!x) return v.repassar_erro_de_elemento(e, x.error());
-      r.push_back(std::move(*x));
-    }
-    return r;
-  });
+  return json::ler_texto<std::vector<T>>(saida, [&](const Valor& v) { return json::ler_lista_com<T>(v, ler); });
 }
 
 bool contem(std::string_view t, std::string_view p) { return t.find(p) != std::string_view::npos; }

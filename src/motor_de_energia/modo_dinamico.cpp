@@ -34,15 +34,7 @@ Resultado<PerfilDeJogo> md_ler_perfil(const json::Valor& v) {
 }
 
 Resultado<std::vector<PerfilDeJogo>> md_ler_lista(const json::Valor& v) {
-  if (!v.e_array()) return v.erro_tipo("a sequence");
-  std::vector<PerfilDeJogo> r;
-  for (std::size_t i = 0; i < v.tamanho(); ++i) {
-    const auto e = v.elemento(i);
-    auto x = md_ler_perfil(e);
-    if (!x) return v.repassar_erro_de_elemento(e, x.error());
-    r.push_back(std::move(*x));
-  }
-  return r;
+  return json::ler_lista_com<PerfilDeJogo>(v, md_ler_perfil);
 }
 
 Resultado<void> md_gravar(const std::vector<PerfilDeJogo>& perfis) {

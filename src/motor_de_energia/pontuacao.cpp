@@ -135,24 +135,12 @@ Resultado<Nota> ler_nota(const json::Valor& v) {
   return l.concluir(n);
 }
 
-template <class T, class F>
-Resultado<std::vector<T>> lista_de(const json::Valor& v, F&& ler) {
-  if (!v.e_array()) return v.erro_tipo("a sequence");
-  std::vector<T> r;
-  for (std::size_t i = 0; i < v.tamanho(); ++i) {
-    const auto e = v.elemento(i);
-    auto x = ler(e);
-    if (!x) return v.repassar_erro_de_elemento(e, x.error());
-    r.push_back(std::move(*x));
-  }
-  return r;
-}
-
 Resultado<Escolha> ler_escolha_valor(const json::Valor& v) {
   json::LeitorDeObjeto l(v, "struct Escolha");
   Escolha e;
   e.notas = l.campo_com<std::vector<std::pair<std::string, Nota>>>("notas", [](const json::Valor& x) {
-    return lista_de<std::pair<std::string, Nota>>(x, [](const json::Valor& par) -> Resultado<std::pair<std::string, Nota>> {
+    using Par = std::pair<std::string, Nota>;
+    return json::ler_lista_com<Par>(x, [](const json::Valor& par) -> Resultado<Par> {
       if (!par.e_array()) return par.erro_tipo("a tuple of size 2");
       if (par.tamanho() != 2) return par.erro_comprimento(par.tamanho(), "a tuple of size 2");
       auto id = json::Leitura<std::string>::ler(par.elemento(0));
@@ -164,7 +152,8 @@ Resultado<Escolha> ler_escolha_valor(const json::Valor& v) {
   });
   e.vencedor = l.opcional<std::string>("vencedor");
   e.confianca_pct = l.campo<double>("confianca_pct");
-  e.achados = l.campo_com<std::vector<Achado>>("achados", [](const json::Valor& x) { return lista_de<Achado>(x, ler_achado); });
+  e.achados = l.campo_com<std::vector<Achado>>(
+      "achados", [](const json::Valor& x) { return json::ler_lista_com<Achado>(x, ler_achado); });
   e.fps_pct = l.opcional<double>("fps_pct");
   e.low_1_pct = l.opcional<double>("low_1_pct");
   e.p99_pct = l.opcional<double>("p99_pct");

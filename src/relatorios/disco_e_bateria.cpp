@@ -47,17 +47,7 @@ Resultado<RawBattery> ler_raw_battery(const Valor& v) {
 
 template <class T, class F>
 std::optional<std::vector<T>> ler_lista(std::string_view saida, F ler) {
-  auto r = json::ler_texto<std::vector<T>>(saida, [&](const Valor& v) -> Resultado<std::vector<T>> {
-    if (!v.e_array()) return v.erro_tipo("a sequence");
-    std::vector<T> lista;
-    for (std::size_t i = 0; i < v.tamanho(); ++i) {
-      const Valor e = v.elemento(i);
-      auto x = ler(e);
-      if (!x) return v.repassar_erro_de_elemento(e, x.error());
-      lista.push_back(std::move(*x));
-    }
-    return lista;
-  });
+  auto r = json::ler_texto<std::vector<T>>(saida, [&](const Valor& v) { return json::ler_lista_com<T>(v, ler); });
   if (!r) return std::nullopt;
   return std::move(*r);
 }

@@ -160,17 +160,8 @@ Resultado<std::string> saida_do_registro(const Resultado<acesso::SaidaDoComando>
 }
 
 Resultado<std::vector<Evento>> interpretar_eventos(std::string_view saida) {
-  return json::ler_texto<std::vector<Evento>>(saida, [](const json::Valor& v) -> Resultado<std::vector<Evento>> {
-    if (!v.e_array()) return v.erro_tipo("a sequence");
-    std::vector<Evento> r;
-    for (std::size_t i = 0; i < v.tamanho(); ++i) {
-      const json::Valor e = v.elemento(i);
-      auto x = ler_evento(e);
-      if (!x) return v.repassar_erro_de_elemento(e, x.error());
-      r.push_back(std::move(*x));
-    }
-    return r;
-  });
+  return json::ler_texto<std::vector<Evento>>(
+      saida, [](const json::Valor& v) { return json::ler_lista_com<Evento>(v, ler_evento); });
 }
 
 double gigabytes_do_evento(std::optional<double> bytes) {

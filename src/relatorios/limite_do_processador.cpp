@@ -91,17 +91,8 @@ std::optional<RawPerf> interpretar_contadores_do_processador(std::string_view sa
 
 std::optional<std::vector<RawTermico>> interpretar_eventos_termicos(std::string_view saida) {
   if (acesso::aparar_brancos(saida).empty()) return std::vector<RawTermico>{};
-  auto r = json::ler_texto<std::vector<RawTermico>>(saida, [](const Valor& v) -> Resultado<std::vector<RawTermico>> {
-    if (!v.e_array()) return v.erro_tipo("a sequence");
-    std::vector<RawTermico> eventos;
-    for (std::size_t i = 0; i < v.tamanho(); ++i) {
-      const Valor e = v.elemento(i);
-      auto t = ler_raw_termico(e);
-      if (!t) return v.repassar_erro_de_elemento(e, t.error());
-      eventos.push_back(std::move(*t));
-    }
-    return eventos;
-  });
+  auto r = json::ler_texto<std::vector<RawTermico>>(
+      saida, [](const Valor& v) { return json::ler_lista_com<RawTermico>(v, ler_raw_termico); });
   if (!r) return std::nullopt;
   return std::move(*r);
 }

@@ -63,14 +63,7 @@ Resultado<Registro> ler_registro(const Valor& v) {
 }
 
 Resultado<std::vector<Registro>> ler_lista(const Valor& v) {
-  if (!v.e_array()) return v.erro_tipo("a sequence");
-  std::vector<Registro> lista;
-  for (std::size_t i = 0; i < v.tamanho(); ++i) {
-    auto r = ler_registro(v.elemento(i));
-    if (!r) return v.repassar_erro_de_elemento(v.elemento(i), r.error());
-    lista.push_back(std::move(*r));
-  }
-  return lista;
+  return json::ler_lista_com<Registro>(v, ler_registro);
 }
 
 JsonOrdenado opcional_real(const std::optional<double>& x) { return x ? numero_ou_nulo(*x) : JsonOrdenado(nullptr); }
