@@ -9,4 +9,4 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 alvos=()
 for alvo in "$@"; do alvos+=(--target "$alvo"); done
-cmake --build "$build" --parallel "$(nproc)" "${alvos[@]}"
+cmake --build "$build" --parallel "${QUELMO_JOBS:-$(nproc)}" "${alvos[@]}"
