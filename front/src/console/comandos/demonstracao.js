@@ -3,6 +3,7 @@
 // sent anywhere; the samples only carry what the screens read.
 
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
+import { criarAmostrasDaEnergia } from './demonstracao_energia.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -73,8 +74,6 @@ export function criarDemonstracao() {
       o_que_faz: 'Segura nuvem, torrent, lojas e Windows Update enquanto o jogo roda.',
     },
     turbo: { ligado: false, lembrado: true, provado: false, provando: false, atraso_menor: false },
-    plano: { aplicado: false },
-    energiaDeJogo: { ligado: false },
     preferencias: { iniciar_com_o_windows: true, minimizar_na_bandeja: true },
     sobreposicao: { modo: 'compacto', canto: 'superior-esquerdo', comFrameBoost: false, ligado: false },
     cs2: { ligado: false, instalado: true },
@@ -124,6 +123,7 @@ export function criarDemonstracao() {
 
   const servicos = {
     ...criarAmostrasDaProva(() => servicos.jogoAberto()),
+    ...criarAmostrasDaEnergia(),
     versao: async () => ({ interna: '4.0.1', exibida: '4.0.1', oficial: true }),
     hardwareUltimo: async () => copia(estado.hardware),
     hardware: async () => copia(estado.hardware),
@@ -230,7 +230,6 @@ export function criarDemonstracao() {
       for (const a of estado.ajustes) a.status = 'Available';
       return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', desfeitas: 2, falhas: [] };
     },
-    administrador: async () => true,
     cs2Painel: async () => copia(estado.cs2),
     cs2Ligar: async () => {
       estado.cs2.ligado = true;
@@ -244,9 +243,6 @@ export function criarDemonstracao() {
     comunidadeParticipar: async (ligado) => ({ participando: !!ligado }),
     nuvemGuardar: async () => ({ guardados: 6, quando: 1765810000 }),
     nuvemRestaurar: async () => ({ restaurados: 6 }),
-    cancelarCalibracao: async () => null,
-    aplicarCalibrado: async () => ({ mensagem: 'Aplicado (demonstração).' }),
-    abrirComoAdministrador: async () => null,
     telas: async () => ({
       monitores: [
         {
@@ -360,24 +356,6 @@ export function criarDemonstracao() {
       estado.turbo.lembrado = false;
       return copia(estado.turbo);
     },
-    vistoriarPlano: async () => ({ ativo: estado.plano.aplicado, divergencias: [] }),
-    simularPlano: async () => {
-      await esperar(700);
-      return { mudancas: ['Processador sem estacionar núcleos', 'Sem espera para subir o clock'] };
-    },
-    aplicarPlano: async () => {
-      await esperar(900);
-      estado.plano.aplicado = true;
-      return { mensagem: 'Aplicado (demonstração).' };
-    },
-    repararPlano: async () => ({ mensagem: 'Aplicado (demonstração).' }),
-    energiaDeJogo: async () => copia(estado.energiaDeJogo),
-    definirEnergiaDeJogo: async (ligado) => {
-      estado.energiaDeJogo.ligado = !!ligado;
-      return copia(estado.energiaDeJogo);
-    },
-    diagnosticoDeEnergia: async () => ({ achados: [], frase: 'O processador chega no clock máximo.' }),
-    tetosEscondidos: async () => ({ tetos: [] }),
     catalogo: async () => copia(estado.ajustes),
     aplicarAjuste: async (id) => {
       const a = estado.ajustes.find((x) => x.id === id);
@@ -422,6 +400,7 @@ export function criarDemonstracao() {
     // ---- adapted ----
     jogoAberto: async () => (estado.jogo ? { nome: estado.jogo } : null),
     processoDoJogo: async () => (estado.jogo ? EXECUTAVEL_DE_AMOSTRA : null),
+    executavelParaOPerfil: async () => EXECUTAVEL_DE_AMOSTRA,
     iniciarMonitor: async () => {},
     metricas: async () => {
       const t = estado.leituras++;
@@ -431,17 +410,6 @@ export function criarDemonstracao() {
       };
     },
     bandejaHumor: async () => null,
-    calibrarEnergia: async (aoProgresso) => {
-      for (let passo = 1; passo <= 7; passo++) {
-        await esperar(700);
-        aoProgresso?.({ passo, de: 7, fase: passo < 7 ? 'medindo' : 'escolhendo' });
-      }
-      return { escolhido: 'Equilibrado rápido', ganho_pct: 4.1, mensagem: 'Aplicado (demonstração).' };
-    },
-    desfazerPlano: async () => {
-      estado.plano.aplicado = false;
-      return { mensagem: 'Desfeito (demonstração).' };
-    },
     definirPrioridadeNaRede: async (ligar) => (estado.prioridadeNaRede = !!ligar),
     definirVarredura: async (ligar) => {
       estado.varredura.ligado = !!ligar;

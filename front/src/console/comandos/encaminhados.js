@@ -40,6 +40,11 @@ export const ENCAMINHADOS = {
   testarCausaDaTravada: 'testar_causa_da_travada', devolverTesteDaTravada: 'devolver_teste_da_travada',
   caminhoDoMouse: 'caminho_do_mouse', diagnosticoAoVivo: 'diagnostico_ao_vivo',
   laboratorioDeStreaming: 'laboratorio_de_streaming', oQueMudou: 'o_que_mudou', catalogoDeJogos: 'catalogo_de_jogos',
+  energiaPainel: 'energia_painel', salvarCalibradoParaOJogo: 'energia_salvar_calibrado_para_o_jogo',
+  modoDinamico: 'energia_modo_dinamico', removerPerfilDeJogo: 'energia_remover_perfil_de_jogo',
+  nucleos: 'nucleos_da_maquina', cpusetResultados: 'cpuset_resultados', cpusetTestar: 'cpuset_testar',
+  cpusetEsquecer: 'cpuset_esquecer', prenderJogo: 'prender_jogo_nos_nucleos', modoJogo: 'game_mode_status',
+  definirModoJogo: 'set_game_mode',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

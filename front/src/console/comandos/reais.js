@@ -33,6 +33,11 @@ export const servicos = {
     const j = await comandos.jogoAberto();
     return j ? j.executavel : null;
   },
+  // The game a saved power profile is for: the one open now.
+  executavelParaOPerfil: async () => {
+    const j = await comandos.jogoAberto();
+    return j ? j.executavel : null;
+  },
   iniciarMonitor: async () => {
     await comandos.startMonitoring();
   },
