@@ -181,6 +181,24 @@ describe('demonstração', () => {
     history.replaceState(null, '', '/');
   });
 
+  it('a calibração de demonstração dá sete passos, 700 ms um do outro, e o perfil guardado é o do FiveM', async () => {
+    vi.useFakeTimers();
+    const { servicos } = await carregarCom(null, SERVICOS);
+    const passos = [];
+    const fim = servicos.calibrarEnergia((p) => passos.push(p));
+    await vi.advanceTimersByTimeAsync(699);
+    expect(passos).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(passos).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(700 * 6);
+    expect(passos.map((p) => [p.passo, p.total])).toEqual([1, 2, 3, 4, 5, 6, 7].map((n) => [n, 7]));
+    expect(passos.every((p) => typeof p.frase === 'string' && p.frase)).toBe(true);
+    expect((await fim).pode_aplicar).toBe(true);
+    expect((await servicos.energiaPainel()).perfis_de_jogo).toEqual([]);
+    await servicos.salvarCalibradoParaOJogo(await servicos.executavelParaOPerfil());
+    expect((await servicos.energiaPainel()).perfis_de_jogo).toEqual([{ executavel: 'FiveM_GTAProcess.exe' }]);
+  });
+
   it('recusas da demonstração com os textos dela', async () => {
     const { servicos, servicosDeJogo } = await carregarCom(null, SERVICOS);
     await expect(servicos.rotaDoJogo()).rejects.toBe(
