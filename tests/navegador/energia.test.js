@@ -225,8 +225,7 @@ test('processador híbrido com o jogo: prender, soltar, testar e esquecer; o mod
   await expect(p.getByRole('switch', { name: 'Modo jogo agora' })).toBeDisabled();
 
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-  const nucleos = await expect.poll(async () => (await invocar(page, 'nucleos_da_maquina')).jogo_nome, { timeout: 60_000 }).not.toBeNull();
-  void nucleos;
+  await expect.poll(async () => (await invocar(page, 'nucleos_da_maquina')).jogo_nome, { timeout: 60_000 }).not.toBeNull();
   const { jogo_nome: nome } = await invocar(page, 'nucleos_da_maquina');
   await expect(p.getByText(`${nome}: em todos os núcleos`, { exact: true })).toBeVisible({ timeout: 60_000 });
   await p.getByRole('button', { name: 'Prender nos de desempenho' }).click();
