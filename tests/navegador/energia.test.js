@@ -280,15 +280,11 @@ test.describe('sem administrador', () => {
     await expect(cal.getByRole('button', { name: 'Abrir como administrador' })).toBeVisible();
     await expect(cal.getByRole('button', { name: 'Calibrar agora' })).toBeDisabled();
 
-    let recusa = null;
-    try {
-      await invocar(page, 'aplicar_plano_quelmo');
-    } catch (e) {
-      recusa = String(e?.message ?? e);
-    }
-    expect(recusa).not.toBeNull();
+    // The refusal as the command gives it, read the way the page reads it.
+    const recusa = await page.evaluate(() => window.__QUELMO_INTERNOS__.invocar('aplicar_plano_quelmo', {}).then(() => null, (e) => String(e)));
+    expect(recusa).toBeTruthy();
     await plano(page).getByRole('button', { name: 'Aplicar' }).click();
-    await expect(alerta(page).locator('div')).toHaveText(recusa.replace(/^Error: /, ''));
+    await expect(alerta(page).locator('div')).toHaveText(recusa);
     await expect(page.locator('p.sucesso')).toHaveCount(0);
 
     const botao = page.getByRole('button', { name: 'Por que não funcionou?' });
