@@ -86,6 +86,9 @@ describe('limites escondidos', () => {
 
   it('as lacunas viram uma linha, nenhuma lacuna nenhuma linha', () => {
     expect(linhaDasLacunas(['o painel da NVIDIA', 'o settings.xml do GTA V'])).toBe('Não consegui ler: o painel da NVIDIA; o settings.xml do GTA V.');
+    expect(linhaDasLacunas(['Driver NVIDIA: não consegui abrir a configuração do driver da NVIDIA.'])).toBe(
+      'Não consegui ler: Driver NVIDIA: não consegui abrir a configuração do driver da NVIDIA.',
+    );
     expect(linhaDasLacunas([])).toBeNull();
     expect(linhaDasLacunas(undefined)).toBeNull();
   });

@@ -119,13 +119,14 @@ test('energia só durante o jogo, limites escondidos dos arquivos e o que não d
   await expect(limites.getByText('O Roblox está preso em 30 FPS (o padrão de fábrica), abaixo do seu monitor.', { exact: true })).toBeVisible();
   await expect(limites.locator('li .ponto[data-tom="atencao"]')).toHaveCount(tetos.tetos.length);
   expect(tetos.lacunas.length).toBeGreaterThan(0);
-  await expect(limites.getByText('Não consegui ler: ' + tetos.lacunas.join('; ') + '.', { exact: true })).toBeVisible();
+  await expect(limites.getByText('Não consegui ler: ' + tetos.lacunas.join('; ').replace(/\.$/, '') + '.', { exact: true })).toBeVisible();
 
   const energia = secao(page, 'Energia só durante o jogo');
   const estado = await invocar(page, 'energia_de_jogo');
   await expect(energia.getByText(estado.o_que_muda, { exact: true })).toBeVisible();
   const chave = energia.getByRole('switch', { name: 'Energia só durante o jogo' });
   await expect(chave).toHaveAttribute('aria-checked', 'false');
+  await limites.scrollIntoViewIfNeeded();
   await capturar(page, 'energia-tetos');
   await chave.click();
   await expect(chave).toHaveAttribute('aria-checked', 'true', { timeout: 60_000 });

@@ -113,9 +113,14 @@ export function textoDoTeto(t) {
   }
 }
 
+// A list after its lead, closed by one full stop even when the last item brings its own.
+function listaComPonto(inicio, itens) {
+  const l = Array.isArray(itens) ? itens.map(String) : [];
+  return l.length ? inicio + l.join('; ').replace(/\.$/, '') + '.' : null;
+}
+
 export function linhaDasLacunas(lacunas) {
-  const l = Array.isArray(lacunas) ? lacunas.map(String) : [];
-  return l.length ? `Não consegui ler: ${l.join('; ')}.` : null;
+  return listaComPonto('Não consegui ler: ', lacunas);
 }
 
 // ---- calibration ----
@@ -191,8 +196,7 @@ export function linhasDoDiagnostico(d) {
 }
 
 export function linhaDosAusentes(ausentes) {
-  const l = Array.isArray(ausentes) ? ausentes.map(String) : [];
-  return l.length ? `Não existem aqui: ${l.join('; ')}.` : null;
+  return listaComPonto('Não existem aqui: ', ausentes);
 }
 
 // ---- reads ----
