@@ -22,6 +22,11 @@ async function jogoAbertoOuNulo() {
   }
 }
 
+async function executavelDoJogoAberto() {
+  const j = await comandos.jogoAberto();
+  return j ? j.executavel : null;
+}
+
 export const servicos = {
   ...encaminhar(ENCAMINHADOS),
   hardware: () => comandos.hardwarePerfil(false),
@@ -29,15 +34,9 @@ export const servicos = {
     const j = await comandos.jogoAberto();
     return j ? { nome: j.nome } : null;
   },
-  processoDoJogo: async () => {
-    const j = await comandos.jogoAberto();
-    return j ? j.executavel : null;
-  },
+  processoDoJogo: executavelDoJogoAberto,
   // The game a saved power profile is for: the one open now.
-  executavelParaOPerfil: async () => {
-    const j = await comandos.jogoAberto();
-    return j ? j.executavel : null;
-  },
+  executavelParaOPerfil: executavelDoJogoAberto,
   iniciarMonitor: async () => {
     await comandos.startMonitoring();
   },
