@@ -3,7 +3,7 @@
 # program built there, with Debian's chromium). The locked packages are installed as construir.sh does.
 set -euo pipefail
 front="$(cd "$(dirname "$0")" && pwd)"
-qual="${1:?uso: testar.sh unidade | navegador <pasta do build>}"
+qual="${1:?uso: testar.sh unidade | navegador <pasta do build> [filtro do Playwright…]}"
 cd "$front"
 (
   flock 9
@@ -18,6 +18,7 @@ case "$qual" in
     export QUELMO_BUILD="$(cd "${2:?falta a pasta do build}" && pwd)"
     # The page tests live in tests/navegador/, outside this package: they find @playwright/test here.
     export NODE_PATH="$front/node_modules"
-    exec node node_modules/@playwright/test/cli.js test -c playwright.config.js ;;
+    # Anything after the build folder goes to Playwright (a file filter, --grep …).
+    exec node node_modules/@playwright/test/cli.js test -c playwright.config.js "${@:3}" ;;
   *) echo "testar.sh: $qual não é unidade nem navegador" >&2; exit 2 ;;
 esac
