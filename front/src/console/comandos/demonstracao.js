@@ -3,6 +3,7 @@
 // sent anywhere; the samples only carry what the screens read.
 
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
+import { criarAmostrasDosAjustes } from './demonstracao_ajustes.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -44,9 +45,9 @@ export function criarDemonstracao() {
       ],
     },
     mudancas: [
-      { id: 'plano_quelmo', titulo: 'Plano de energia QUELMO', quando: 1765800000, desfazivel: true },
-      { id: 'game_dvr_off', titulo: 'Gravação em segundo plano desligada', quando: 1765700000, desfazivel: true },
-      { id: 'ponto_de_restauracao', titulo: 'Ponto de restauração criado', quando: 1765600000, desfazivel: false },
+      { id: 'plano_quelmo', nome: 'Plano de energia QUELMO', quando: 1765800000, o_que_mudou: ['Plano ativo: Equilibrado → QUELMO'], precisa_de_admin: true, precisa_reiniciar: false, desfazivel: true },
+      { id: 'game_dvr_off', nome: 'Gravação em segundo plano desligada', quando: 1765700000, o_que_mudou: ['HKCU\\System\\GameConfigStore GameDVR_Enabled: 1 → 0'], precisa_de_admin: false, precisa_reiniciar: false, desfazivel: true },
+      { id: 'limpeza_temporarios', nome: 'Arquivos temporários apagados', quando: 1765600000, o_que_mudou: [], precisa_de_admin: false, precisa_reiniciar: false, desfazivel: false },
     ],
     ajustes: [
       { id: 'game_dvr_off', nome: 'Desligar a gravação em segundo plano', status: 'Applied' },
@@ -124,6 +125,7 @@ export function criarDemonstracao() {
 
   const servicos = {
     ...criarAmostrasDaProva(() => servicos.jogoAberto()),
+    ...criarAmostrasDosAjustes(),
     versao: async () => ({ interna: '4.0.1', exibida: '4.0.1', oficial: true }),
     hardwareUltimo: async () => copia(estado.hardware),
     hardware: async () => copia(estado.hardware),
@@ -216,19 +218,20 @@ export function criarDemonstracao() {
       }
       return resultados;
     },
-    historico: async () => ({ mudancas: copia(estado.mudancas) }),
+    historico: async () => ({ leitura: { estado: 'Ok', motivo: null, guardado_em: null }, mudancas: copia(estado.mudancas) }),
     desfazer: async (id) => {
       const i = estado.mudancas.findIndex((m) => m.id === id);
       if (i < 0) throw 'Essa mudança não está mais no histórico.';
       estado.mudancas.splice(i, 1);
       const ajuste = estado.ajustes.find((a) => a.id === id);
       if (ajuste) ajuste.status = 'Available';
-      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).' };
+      return { success: true, message: 'Desfeito (demonstração: nada neste PC foi tocado).', mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', requires_restart: false, requires_logoff: false };
     },
     desfazerTudo: async () => {
+      const itens = estado.mudancas.filter((m) => m.desfazivel).map((m) => ({ id: m.id, name: m.nome, success: true, message: 'Desfeito (demonstração).', requires_restart: false }));
       estado.mudancas = estado.mudancas.filter((m) => !m.desfazivel);
       for (const a of estado.ajustes) a.status = 'Available';
-      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', desfeitas: 2, falhas: [] };
+      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', partes: [{ parte: 'Historico', desfecho: { estado: 'Voltou', motivo: null }, feito: true }], itens, tudo_voltou: true };
     },
     administrador: async () => true,
     cs2Painel: async () => copia(estado.cs2),

@@ -40,6 +40,12 @@ export const ENCAMINHADOS = {
   testarCausaDaTravada: 'testar_causa_da_travada', devolverTesteDaTravada: 'devolver_teste_da_travada',
   caminhoDoMouse: 'caminho_do_mouse', diagnosticoAoVivo: 'diagnostico_ao_vivo',
   laboratorioDeStreaming: 'laboratorio_de_streaming', oQueMudou: 'o_que_mudou', catalogoDeJogos: 'catalogo_de_jogos',
+  vistoriarMudancas: 'vistoriar_mudancas', conflitosEntreAjustes: 'conflitos_entre_ajustes',
+  conferirOProprioTrabalho: 'conferir_o_proprio_trabalho', historicoDeDesempenho: 'historico_de_desempenho',
+  refazerMudanca: 'refazer_mudanca', modoSeguro: 'modo_seguro', sairDoModoSeguro: 'sair_do_modo_seguro',
+  oQueOQuelmoAltera: 'o_que_o_quelmo_altera', oQueNaoFazemos: 'o_que_nao_fazemos', exportarRelatorio: 'export_report',
+  exportarAlteracoes: 'exportar_alteracoes', relatorioDeCompatibilidade: 'relatorio_de_compatibilidade',
+  flags: 'flags_ler', gravarFlags: 'flags_gravar',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

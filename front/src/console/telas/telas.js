@@ -3,8 +3,9 @@ import EmBreve from './EmBreve.svelte';
 import TelaJogos from './jogos/TelaJogos.svelte';
 import TelaTurbo from './turbo/TelaTurbo.svelte';
 import TelaProva from './prova/TelaProva.svelte';
+import TelaHistorico from './historico/TelaHistorico.svelte';
 
-const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva };
+const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, historico: TelaHistorico };
 
 export function telaDaArea(area) {
   return TELAS[area] ?? EmBreve;
