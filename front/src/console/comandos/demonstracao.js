@@ -79,8 +79,8 @@ export function criarDemonstracao() {
     preferencias: { iniciar_com_o_windows: true, minimizar_na_bandeja: true },
     sobreposicao: { modo: 'compacto', canto: 'superior-esquerdo', comFrameBoost: false, ligado: false },
     cs2: { ligado: false, instalado: true },
-    mira: { ligada: false, mira: { cor: '#00ff66', tamanho: 6, espessura: 2, intervalo: 3, ponto: true } },
-    fovFivem: { posicao: 50, original: 50 },
+    mira: { ligada: false, mira: null },
+    fovFivem: { atual: 5, pedido: null, pendente: false, alterado: false, maximo: 10, original: 5 },
     fivemCache: {
       installed: true,
       running: false,
@@ -93,7 +93,7 @@ export function criarDemonstracao() {
         { id: 'data/nui-storage', name: 'Dados da interface', path: 'FiveM.app\data\nui-storage', bytes: 524288000, formatted: '500 MB', cleanable: false, explanation: 'Login e preferências dos servidores.', tradeoff: null },
       ],
     },
-    contadorFivem: false,
+    contadorFivem: { ligado: false, pendente: false },
     cores: { ajuste: { vibracao: 50, brilho: 50, contraste: 50, gama: 1 }, perfis: [] },
     flags: { escala_permitida: false },
   };
@@ -521,17 +521,17 @@ export function criarDemonstracao() {
       estado.mira = { ligada: true, mira: copia(mira) ?? estado.mira.mira };
       return copia(estado.mira);
     },
-    miraCs2: async () => ({ comandos: 'cl_crosshaircolor 1; cl_crosshairsize 2' }),
+    miraCs2: async () => 'cl_crosshairstyle 4; cl_crosshairsize 2.5; cl_crosshairthickness 0.5; cl_crosshairgap -1; cl_crosshair_drawoutline 1; cl_crosshairdot 1',
     fovFivem: async () => copia(estado.fovFivem),
     fovFivemDefinir: async (posicao) => {
-      estado.fovFivem.posicao = posicao;
+      Object.assign(estado.fovFivem, { atual: posicao, alterado: posicao !== estado.fovFivem.original });
       return copia(estado.fovFivem);
     },
     fovFivemDevolver: async () => {
-      estado.fovFivem.posicao = estado.fovFivem.original;
+      Object.assign(estado.fovFivem, { atual: estado.fovFivem.original, alterado: false });
       return copia(estado.fovFivem);
     },
-    contadorFivem: async () => estado.contadorFivem,
+    contadorFivem: async () => copia(estado.contadorFivem),
     coresEstado: async () => copia(estado.cores),
     coresAplicar: async (ajuste) => {
       estado.cores.ajuste = copia(ajuste) ?? estado.cores.ajuste;
@@ -542,7 +542,10 @@ export function criarDemonstracao() {
       return copia(estado.cores);
     },
 
-    contadorFivemDefinir: async (ligar) => (estado.contadorFivem = !!ligar),
+    contadorFivemDefinir: async (ligar) => {
+      estado.contadorFivem.ligado = !!ligar;
+      return copia(estado.contadorFivem);
+    },
     frameBoostLigar: async (multiplicador, escala, alvo) => ({ ligado: true, multiplicador, escala: escala ?? null, alvo: alvo ?? null }),
     escalaPermitida: async () => estado.flags.escala_permitida,
     definirEscalaPermitida: async (permitida) => (estado.flags.escala_permitida = !!permitida),

@@ -4,8 +4,9 @@ import TelaJogos from './jogos/TelaJogos.svelte';
 import TelaTurbo from './turbo/TelaTurbo.svelte';
 import TelaProva from './prova/TelaProva.svelte';
 import TelaHistorico from './historico/TelaHistorico.svelte';
+import TelaMira from './mira/TelaMira.svelte';
 
-const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, historico: TelaHistorico };
+const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, historico: TelaHistorico, mira: TelaMira };
 
 export function telaDaArea(area) {
   return TELAS[area] ?? EmBreve;
