@@ -94,7 +94,14 @@ export function criarDemonstracao() {
       ],
     },
     contadorFivem: { ligado: false, pendente: false },
-    cores: { ajuste: { vibracao: 50, brilho: 50, contraste: 50, gama: 1 }, perfis: [] },
+    cores: {
+      caminho: 'Nvidia',
+      suporta: { saturacao: true, brilho: true, contraste: true, gama: true, matiz: true },
+      aplicado: false,
+      perfis: { por_jogo: {}, so_com_jogo: false },
+      saturacao_atual: 50,
+      nota: 'Pelo driver NVIDIA: vibração digital, brilho, contraste, gama e matiz (demonstração).',
+    },
     flags: { escala_permitida: false },
   };
   const aoPreparar = new Set();
@@ -533,13 +540,15 @@ export function criarDemonstracao() {
     },
     contadorFivem: async () => copia(estado.contadorFivem),
     coresEstado: async () => copia(estado.cores),
-    coresAplicar: async (ajuste) => {
-      estado.cores.ajuste = copia(ajuste) ?? estado.cores.ajuste;
-      return copia(estado.cores);
+    coresAplicar: async () => {
+      estado.cores.aplicado = true;
+      return estado.cores.caminho;
     },
     coresSalvarPerfil: async (jogo, ajuste, soComJogo) => {
-      estado.cores.perfis = [...estado.cores.perfis.filter((p) => p.jogo !== jogo), { jogo, ajuste: copia(ajuste), soComJogo: !!soComJogo }];
-      return copia(estado.cores);
+      if (ajuste) estado.cores.perfis.por_jogo[jogo] = copia(ajuste);
+      else delete estado.cores.perfis.por_jogo[jogo];
+      estado.cores.perfis.so_com_jogo = !!soComJogo;
+      return null;
     },
 
     contadorFivemDefinir: async (ligar) => {
@@ -558,7 +567,7 @@ export function criarDemonstracao() {
       estado.mira.ligada = false;
     },
     coresRestaurar: async () => {
-      estado.cores.ajuste = { vibracao: 50, brilho: 50, contraste: 50, gama: 1 };
+      estado.cores.aplicado = false;
     },
   };
 

@@ -5,8 +5,9 @@ import TelaTurbo from './turbo/TelaTurbo.svelte';
 import TelaProva from './prova/TelaProva.svelte';
 import TelaHistorico from './historico/TelaHistorico.svelte';
 import TelaMira from './mira/TelaMira.svelte';
+import TelaCores from './cores/TelaCores.svelte';
 
-const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, historico: TelaHistorico, mira: TelaMira };
+const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, historico: TelaHistorico, mira: TelaMira, cores: TelaCores };
 
 export function telaDaArea(area) {
   return TELAS[area] ?? EmBreve;
