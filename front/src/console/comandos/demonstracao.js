@@ -76,8 +76,18 @@ export function criarDemonstracao() {
     turbo: { ligado: false, lembrado: true, provado: false, provando: false, atraso_menor: false },
     plano: { aplicado: false },
     energiaDeJogo: { ligado: false },
-    preferencias: { iniciar_com_o_windows: true, minimizar_na_bandeja: true },
-    sobreposicao: { modo: 'compacto', canto: 'superior-esquerdo', comFrameBoost: false, ligado: false },
+    preferencias: {
+      iniciar_com_o_windows: true,
+      minimizar_na_bandeja: true,
+      medir_quadros_sozinho: true,
+      discord_presenca: false,
+      auto_game_mode: false,
+      restore_point_before_batch: true,
+      show_unavailable: false,
+      comunidade: false,
+      metrics_interval_seconds: 2,
+    },
+    sobreposicao: { config: { modo: 'Minimo', canto: 'SuperiorEsquerdo', confirmados: [], com_frame_boost: false, versao: 1 }, ligado: false, jogo: null },
     cs2: { ligado: false, instalado: true },
     mira: { ligada: false, mira: null },
     fovFivem: { atual: 5, pedido: null, pendente: false, alterado: false, maximo: 10, original: 5 },
@@ -251,9 +261,9 @@ export function criarDemonstracao() {
       return copia(estado.cs2);
     },
     discordDisponivel: async () => true,
-    comunidadeParticipar: async (ligado) => ({ participando: !!ligado }),
-    nuvemGuardar: async () => ({ guardados: 6, quando: 1765810000 }),
-    nuvemRestaurar: async () => ({ restaurados: 6 }),
+    comunidadeParticipar: async (ligado) => !!ligado,
+    nuvemGuardar: async () => 'Demonstração: nada foi enviado para a nuvem.',
+    nuvemRestaurar: async () => 'Demonstração: nada foi trazido da nuvem.',
     cancelarCalibracao: async () => null,
     aplicarCalibrado: async () => ({ mensagem: 'Aplicado (demonstração).' }),
     abrirComoAdministrador: async () => null,
@@ -418,11 +428,11 @@ export function criarDemonstracao() {
       estado.preferencias = copia(p) ?? estado.preferencias;
       return copia(estado.preferencias);
     },
-    versaoMaisNova: async () => ({ ha_nova: false, versao_publicada_exibida: '4.0.1' }),
-    relatorioDeSuporte: async () => ({ texto: 'Relatório de suporte (demonstração).' }),
+    versaoMaisNova: async () => ({ comparacao: 'NaoHaNova', versao_publicada: '4.0.1', versao_publicada_exibida: '4.0.1', pagina: null }),
+    relatorioDeSuporte: async () => 'Relatório de suporte (demonstração).',
     sobreposicao: async () => copia(estado.sobreposicao),
     gravarSobreposicao: async (modo, canto, comFrameBoost) => {
-      Object.assign(estado.sobreposicao, { modo, canto, comFrameBoost: !!comFrameBoost });
+      Object.assign(estado.sobreposicao.config, { modo, canto, com_frame_boost: !!comFrameBoost });
       return copia(estado.sobreposicao);
     },
     mostrarSobreposicao: async () => {

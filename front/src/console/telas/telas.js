@@ -6,8 +6,9 @@ import TelaProva from './prova/TelaProva.svelte';
 import TelaHistorico from './historico/TelaHistorico.svelte';
 import TelaMira from './mira/TelaMira.svelte';
 import TelaCores from './cores/TelaCores.svelte';
+import TelaAjustes from './ajustes/TelaAjustes.svelte';
 
-const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, historico: TelaHistorico, mira: TelaMira, cores: TelaCores };
+const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes };
 
 export function telaDaArea(area) {
   return TELAS[area] ?? EmBreve;
