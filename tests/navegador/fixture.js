@@ -139,3 +139,37 @@ export async function pularApresentacao(page) {
   await page.getByRole('button', { name: 'Pular apresentação' }).click();
   await expect(page.getByRole('dialog', { name: 'Boas-vindas ao QUELMO' })).toHaveCount(0);
 }
+
+// A command sent the way the page sends it.
+export const invocar = (page, nome, argumentos = {}) =>
+  page.evaluate(([n, a]) => window.__QUELMO_INTERNOS__.invocar(n, a), [nome, argumentos]);
+
+// The commands the page sends, in order, with their arguments.
+export function registrarComandos(page) {
+  const chamadas = [];
+  page.on('request', (r) => {
+    const m = r.url().match(/\/__quelmo\/invocar\/([^/?]+)/);
+    if (!m) return;
+    let argumentos = null;
+    try {
+      argumentos = JSON.parse(r.postData() ?? 'null');
+    } catch {
+      argumentos = null;
+    }
+    chamadas.push({ nome: decodeURIComponent(m[1]), argumentos, quando: Date.now() });
+  });
+  return chamadas;
+}
+
+// Answers one command in the page's place: a value, or an error text.
+export async function responderNoLugar(page, nome, resposta) {
+  await page.route('**/__quelmo/invocar/' + nome, (r) =>
+    r.fulfill({ contentType: 'application/json', body: JSON.stringify(typeof resposta === 'function' ? resposta(r) : resposta) }),
+  );
+}
+
+export async function irPara(page, grupo, area) {
+  await page.getByRole('navigation', { name: 'Grupos' }).getByRole('button', { name: grupo }).click();
+  await page.getByRole('navigation', { name: `Áreas de ${grupo}` }).getByRole('button', { name: area }).click();
+  await expect(page.getByRole('heading', { level: 1, name: area })).toBeVisible();
+}
