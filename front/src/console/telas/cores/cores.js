@@ -74,46 +74,53 @@ export function matrizDeMatiz(graus) {
   ];
 }
 
-// `origem` and `destino` are RGBA byte arrays of w × h; columns left of the divider copy the source.
+// `origem` and `destino` are RGBA byte arrays of w × h (ImageData), on a little-endian machine; columns left of the divider copy the source.
+// Every step before the clamp is linear in the source channels, so the hue rotation, the luminance,
+// saturation, contrast and brightness fold into one 3 × 4 matrix per redraw; the power, the costliest
+// step, is a table over a fine grid of the clamped value.
 export function desenharPrevia(origem, destino, w, h, ajuste, divisor) {
   const a = ajusteSeguro(ajuste);
   const m = matrizDeMatiz(a.matiz);
   const sat = a.saturacao / 50;
   const con = 1 + a.contraste / 100;
-  const bri = a.brilho / 100;
+  const k = 0.5 - 0.5 * con + a.brilho / 100;
+  const lw = [0.2126, 0.7152, 0.0722];
+  // L of the rotated colour, as a row over the source channels.
+  const lr = [0, 1, 2].map((j) => lw[0] * m[j] + lw[1] * m[3 + j] + lw[2] * m[6 + j]);
+  const passos = 4096;
+  // Coefficients over source bytes, already scaled to table steps.
+  const f = (passos * con) / 255;
+  const c = [];
+  for (let linha = 0; linha < 3; linha++)
+    for (let j = 0; j < 3; j++) c.push(f * (sat * m[linha * 3 + j] + (1 - sat) * lr[j]));
+  const kk = passos * k + 0.5;
+  const tabela = new Uint8ClampedArray(passos + 1);
   const exp = 100 / a.gama;
+  for (let i = 0; i <= passos; i++) tabela[i] = Math.pow(i / passos, exp) * 255;
+  const [c0, c1, c2, c3, c4, c5, c6, c7, c8] = c;
   const corte = Math.round((Math.min(100, Math.max(0, divisor)) / 100) * w);
-  // One table per channel value would not hold the hue rotation, which mixes channels; the power,
-  // the costliest step, is tabulated over a fine grid instead.
-  const PASSOS = 4096;
-  const potencia = new Float32Array(PASSOS + 1);
-  for (let i = 0; i <= PASSOS; i++) potencia[i] = Math.pow(i / PASSOS, exp) * 255;
-  const canal = (v, l) => {
-    let c = l + (v - l) * sat;
-    c = (c - 0.5) * con + 0.5 + bri;
-    c = c < 0 ? 0 : c > 1 ? 1 : c;
-    return potencia[Math.round(c * PASSOS)];
-  };
+  // One 32-bit word per pixel (RGBA in memory order on a little-endian machine): a read and a write per
+  // pixel instead of four each.
+  const o32 = new Uint32Array(origem.buffer, origem.byteOffset, w * h);
+  const d32 = new Uint32Array(destino.buffer, destino.byteOffset, w * h);
+  const OPACO = 0xff000000;
   for (let y = 0; y < h; y++) {
-    let i = y * w * 4;
-    for (let x = 0; x < w; x++, i += 4) {
-      if (x < corte) {
-        destino[i] = origem[i];
-        destino[i + 1] = origem[i + 1];
-        destino[i + 2] = origem[i + 2];
-      } else {
-        const r0 = origem[i] / 255;
-        const g0 = origem[i + 1] / 255;
-        const b0 = origem[i + 2] / 255;
-        const r = m[0] * r0 + m[1] * g0 + m[2] * b0;
-        const g = m[3] * r0 + m[4] * g0 + m[5] * b0;
-        const b = m[6] * r0 + m[7] * g0 + m[8] * b0;
-        const l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        destino[i] = canal(r, l);
-        destino[i + 1] = canal(g, l);
-        destino[i + 2] = canal(b, l);
-      }
-      destino[i + 3] = 255;
+    const inicio = y * w;
+    const meio = inicio + corte;
+    const fim = inicio + w;
+    for (let i = inicio; i < meio; i++) d32[i] = (o32[i] | OPACO) >>> 0;
+    for (let i = meio; i < fim; i++) {
+      const p = o32[i];
+      const r = p & 255;
+      const g = (p >>> 8) & 255;
+      const b = (p >>> 16) & 255;
+      let x = c0 * r + c1 * g + c2 * b + kk;
+      const rr = tabela[x <= 0 ? 0 : x >= passos ? passos : x | 0];
+      x = c3 * r + c4 * g + c5 * b + kk;
+      const gg = tabela[x <= 0 ? 0 : x >= passos ? passos : x | 0];
+      x = c6 * r + c7 * g + c8 * b + kk;
+      const bb = tabela[x <= 0 ? 0 : x >= passos ? passos : x | 0];
+      d32[i] = (OPACO | (bb << 16) | (gg << 8) | rr) >>> 0;
     }
   }
 }
