@@ -1,9 +1,8 @@
 // The settings screen, its support section and the colours screen on the real program. The FPS card's
 // commands belong to the over-the-game work: until they exist natively, their answers are given in the
 // page's place, as is safe mode after three unclean ends (the fixture starts one program per test).
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara } from './fixture.js';
+import { readFileSync } from 'node:fs';
+import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara, acharArquivo } from './fixture.js';
 
 async function abrirAjustes(page, quelmo, consulta = '') {
   await page.goto(quelmo.endereco + consulta);
@@ -12,17 +11,6 @@ async function abrirAjustes(page, quelmo, consulta = '') {
 }
 
 const secao = (page, titulo) => page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: titulo }) });
-
-function acharArquivo(pasta, nome) {
-  for (const e of readdirSync(pasta)) {
-    const c = join(pasta, e);
-    if (statSync(c).isDirectory()) {
-      const achado = acharArquivo(c, nome);
-      if (achado) return achado;
-    } else if (e === nome) return c;
-  }
-  return null;
-}
 
 function sobreposicao(modo) {
   return { ok: { config: { modo, canto: 'SuperiorDireito', confirmados: [], com_frame_boost: false, versao: 1 }, ligado: false, jogo: null } };

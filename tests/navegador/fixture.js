@@ -3,7 +3,7 @@
 // 127.0.0.1. Demonstration mode runs the built pages on a static server instead.
 import { test as base, expect } from '@playwright/test';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { servirEstatico } from './servidor_estatico.js';
@@ -172,4 +172,16 @@ export async function irPara(page, grupo, area) {
   await page.getByRole('navigation', { name: 'Grupos' }).getByRole('button', { name: grupo }).click();
   await page.getByRole('navigation', { name: `Áreas de ${grupo}` }).getByRole('button', { name: area }).click();
   await expect(page.getByRole('heading', { level: 1, name: area })).toBeVisible();
+}
+
+// The first file of that name under a folder (the simulated PC's disk), or null.
+export function acharArquivo(pasta, nome) {
+  for (const e of readdirSync(pasta)) {
+    const c = join(pasta, e);
+    if (statSync(c).isDirectory()) {
+      const achado = acharArquivo(c, nome);
+      if (achado) return achado;
+    } else if (e === nome) return c;
+  }
+  return null;
 }

@@ -1,8 +1,7 @@
 // The history screen on the real program: what was applied, undone one by one or all at once, a tweak
 // changed from outside, a failing undo, an unreadable file and a process without administrator rights.
-import { readdirSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao, invocar, irPara } from './fixture.js';
+import { writeFileSync } from 'node:fs';
+import { test, expect, capturar, pularApresentacao, invocar, irPara, acharArquivo } from './fixture.js';
 
 const MOUSE = 'Desativar aceleração do mouse';
 const ATRASO = 'Remover atraso de inicialização';
@@ -19,17 +18,6 @@ async function abrirHistorico(page, quelmo, ...ajustes) {
 
 const entradas = (page) => page.locator('.linha-do-tempo > li');
 const entrada = (page, nome) => entradas(page).filter({ has: page.getByText(nome, { exact: true }) });
-
-function acharArquivo(pasta, nome) {
-  for (const e of readdirSync(pasta)) {
-    const c = join(pasta, e);
-    if (statSync(c).isDirectory()) {
-      const achado = acharArquivo(c, nome);
-      if (achado) return achado;
-    } else if (e === nome) return c;
-  }
-  return null;
-}
 
 test('dois ajustes do mais novo ao mais antigo; "Desfazer" um e "Desfazer tudo" em dois cliques', async ({ page, quelmo }) => {
   await abrirHistorico(page, quelmo, 'disable_startup_delay', 'mouse_precision_off');
