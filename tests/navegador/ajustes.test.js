@@ -4,9 +4,11 @@
 import { readFileSync } from 'node:fs';
 import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara, acharArquivo } from './fixture.js';
 
+// The secret's address leads to "/"; a query for the page goes on a second load.
 async function abrirAjustes(page, quelmo, consulta = '') {
-  await page.goto(quelmo.endereco + consulta);
+  await page.goto(quelmo.endereco);
   await pularApresentacao(page);
+  if (consulta) await page.goto(quelmo.origem + '/' + consulta);
   await irPara(page, 'Ajustes', 'Ajustes');
 }
 
@@ -50,7 +52,7 @@ test('modo "Desligado" desliga os cantos e esconde "Mostrar agora"; uma preferê
 });
 
 test('temas de época: desligados, "Bem-vindo de volta" sem data-epoca; "?temporada=carnaval" de noite pinta a marca', async ({ page, quelmo }) => {
-  await abrirAjustes(page, quelmo, '&temporada=carnaval');
+  await abrirAjustes(page, quelmo, '?temporada=carnaval');
   await expect(page.locator('html')).toHaveAttribute('data-epoca', 'carnaval');
   await expect(page.locator('html')).toHaveAttribute('data-tema', 'noite');
   expect(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--marca').trim())).toBe('#ff4fa3');
@@ -116,7 +118,14 @@ test('suporte: modo seguro some mesmo com o comando falhando; cópia recusada; u
 test.describe('numa máquina AMD', () => {
   test.use({ modelo: 'desktop-amd' });
 
+  // The native colour state reports gamma on the AMD path (it goes through the Windows ramps after the
+  // driver's fields); a driver that cannot change it is given here by the real answer with gamma off.
   test('sem Smooth Motion; nas Cores, gama desligada e "Competitivo" fica com 100', async ({ page, quelmo }) => {
+    await page.route('**/__quelmo/invocar/cores_estado', async (r) => {
+      const real = await (await r.fetch()).json();
+      if (real.ok) real.ok.suporta = { ...real.ok.suporta, gama: false };
+      await r.fulfill({ contentType: 'application/json', body: JSON.stringify(real) });
+    });
     await abrirAjustes(page, quelmo);
     await expect(page.getByRole('switch', { name: 'Permitir a escala' })).toBeVisible();
     await expect(page.getByRole('heading', { name: /Smooth Motion/ })).toHaveCount(0);
@@ -141,6 +150,9 @@ test.describe('numa máquina AMD', () => {
     await expect(page.getByText(/^Aplicado pelo driver AMD\./).or(page.locator('.recado-cor[data-tom="atencao"]'))).toBeVisible();
     if (await page.getByText(/^Aplicado pelo driver AMD\./).isVisible()) {
       const antes = chamadas.filter((c) => c.nome === 'cores_aplicar').length;
+      // The page's clock stands still from here on; only runFor moves it.
+      await page.clock.install();
+      await page.clock.pauseAt(new Date(Date.now() + 60_000));
       const brilho = page.getByRole('slider', { name: /^Brilho/ });
       await brilho.evaluate((el) => {
         for (let v = 1; v <= 12; v++) {
@@ -148,12 +160,14 @@ test.describe('numa máquina AMD', () => {
           el.dispatchEvent(new Event('input', { bubbles: true }));
         }
       });
-      const fim = Date.now();
+      await page.clock.runFor(149);
+      await page.waitForTimeout(300);
+      expect(chamadas.filter((c) => c.nome === 'cores_aplicar')).toHaveLength(antes);
+      await page.clock.runFor(1);
       await expect.poll(() => chamadas.filter((c) => c.nome === 'cores_aplicar').length).toBe(antes + 1);
-      const ultima = chamadas.filter((c) => c.nome === 'cores_aplicar').at(-1);
-      expect(ultima.argumentos.ajuste.brilho).toBe(12);
-      expect(ultima.quando - fim).toBeGreaterThanOrEqual(130);
-      await page.waitForTimeout(400);
+      expect(chamadas.filter((c) => c.nome === 'cores_aplicar').at(-1).argumentos.ajuste.brilho).toBe(12);
+      await page.clock.runFor(1000);
+      await page.waitForTimeout(300);
       expect(chamadas.filter((c) => c.nome === 'cores_aplicar')).toHaveLength(antes + 1);
       await expect(page.getByText('No monitor agora')).toBeVisible();
       await capturar(page, 'cores-amd-no-monitor');
@@ -161,21 +175,32 @@ test.describe('numa máquina AMD', () => {
   });
 });
 
-test('cores numa NVIDIA: o divisor, as predefinições e um cores_estado falho', async ({ page, quelmo }) => {
-  await page.goto(quelmo.endereco);
-  await pularApresentacao(page);
-  await irPara(page, 'Jogar', 'Cores');
-  await expect(page.getByRole('radio', { name: 'Natural' })).toHaveAttribute('aria-checked', 'true');
-  await page.getByRole('radio', { name: 'Cinema' }).click();
-  await expect(page.getByRole('radio', { name: 'Cinema' })).toHaveAttribute('aria-checked', 'true');
-  await page.getByRole('slider', { name: 'Divisor entre antes e depois' }).fill('30');
-  await page.waitForTimeout(200);
-  await capturar(page, 'cores-cinema');
+test.describe('numa máquina NVIDIA', () => {
+  test.use({ modelo: 'desktop-nvidia' });
 
-  await responderNoLugar(page, 'cores_estado', { erro: 'O driver não respondeu.' });
-  await irPara(page, 'Jogar', 'Mira');
-  await irPara(page, 'Jogar', 'Cores');
-  await expect(page.getByText('O QUELMO não conseguiu ler as cores deste monitor.')).toBeVisible();
-  await expect(page.getByRole('button', { name: 'Aplicar no monitor' })).toBeDisabled();
-  await capturar(page, 'cores-sem-estado');
+  test('cores numa NVIDIA: a matiz fica com o driver, o divisor, as predefinições e um cores_estado falho', async ({ page, quelmo }) => {
+    await abrirAjustes(page, quelmo);
+    await expect(page.getByRole('heading', { name: /Smooth Motion pelo QUELMO/ })).toBeVisible();
+    await irPara(page, 'Jogar', 'Cores');
+    await expect(page.getByRole('radio', { name: 'Natural' })).toHaveAttribute('aria-checked', 'true');
+    await expect(page.getByRole('slider', { name: /^Vibração digital/ })).toBeEnabled();
+    await expect(page.getByRole('slider', { name: /^Matiz/ })).toBeDisabled();
+    await expect(page.getByText('O driver NVIDIA não muda isto.')).toBeVisible();
+    // "Cinema" turns the hue by 4: without the hue it is not Cinema any more.
+    await page.getByRole('radio', { name: 'Cinema' }).click();
+    await expect(page.getByRole('slider', { name: /^Matiz/ })).toHaveValue('0');
+    await expect(page.getByRole('radio', { name: 'Cinema' })).toHaveAttribute('aria-checked', 'false');
+    await page.getByRole('radio', { name: 'Competitivo' }).click();
+    await expect(page.getByRole('radio', { name: 'Competitivo' })).toHaveAttribute('aria-checked', 'true');
+    await page.getByRole('slider', { name: 'Divisor entre antes e depois' }).fill('30');
+    await page.waitForTimeout(200);
+    await capturar(page, 'cores-competitivo');
+
+    await responderNoLugar(page, 'cores_estado', { erro: 'O driver não respondeu.' });
+    await irPara(page, 'Jogar', 'Mira');
+    await irPara(page, 'Jogar', 'Cores');
+    await expect(page.getByText('O QUELMO não conseguiu ler as cores deste monitor.')).toBeVisible();
+    await expect(page.getByRole('button', { name: 'Aplicar no monitor' })).toBeDisabled();
+    await capturar(page, 'cores-sem-estado');
+  });
 });

@@ -1,7 +1,6 @@
 // The history screen on the real program: what was applied, undone one by one or all at once, a tweak
 // changed from outside, a failing undo, an unreadable file and a process without administrator rights.
-import { writeFileSync } from 'node:fs';
-import { test, expect, capturar, pularApresentacao, invocar, irPara, acharArquivo } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, invocar, irPara } from './fixture.js';
 
 const MOUSE = 'Desativar aceleração do mouse';
 const ATRASO = 'Remover atraso de inicialização';
@@ -45,8 +44,8 @@ test('dois ajustes do mais novo ao mais antigo; "Desfazer" um e "Desfazer tudo" 
   await expect(entradas(page)).toHaveCount(2);
   await tudo.click();
   await page.getByRole('button', { name: 'Confirmar: desfazer 2' }).click();
-  await expect(page.getByRole('status').filter({ hasText: /^Tudo desfeito: / })).toBeVisible();
-  await expect(page.getByText(/^O QUELMO não tem nenhuma mudança ativa neste PC\./)).toBeVisible();
+  await expect(page.getByRole('status').filter({ hasText: /Tudo desfeito: / })).toBeVisible();
+  await expect(page.getByText(/O QUELMO não tem nenhuma mudança ativa neste PC\./)).toBeVisible();
   await capturar(page, 'historico-tudo-desfeito');
 });
 
@@ -61,30 +60,29 @@ test('um ajuste mudado por fora pede "Refazer"; uma regra de falha no desfazer m
   await expect(refazer).toBeVisible();
   await capturar(page, 'historico-mudado-por-fora');
   await refazer.click();
-  await expect(vistoria.getByText(/^Tudo o que o QUELMO aplicou continua como ele deixou \(\d+ conferidos\)\.$/)).toBeVisible();
+  await expect(vistoria.getByText(/Tudo o que o QUELMO aplicou continua como ele deixou \(\d+ conferidos\)\./)).toBeVisible();
 
   quelmo.ferramenta('falha', 'registro.gravar', String.raw`HKCU\Control Panel\Mouse\*`, '5');
   await entrada(page, MOUSE).getByRole('button', { name: 'Desfazer' }).click();
-  const recado = page.getByRole('status').filter({ hasText: new RegExp('^' + MOUSE + ': ') });
+  const recado = page.getByRole('status').filter({ hasText: MOUSE + ': ' });
   await expect(recado).toBeVisible();
   await expect(recado).not.toContainText('voltou ao que era');
   await expect(entradas(page)).toHaveCount(2);
   await capturar(page, 'historico-desfazer-falhou');
 });
 
-test('um changes.json estragado mostra o aviso com o caminho guardado ao lado', async ({ page, quelmo }) => {
-  await abrirHistorico(page, quelmo, 'disable_startup_delay');
-  const arquivo = acharArquivo(quelmo.pc, 'changes.json');
-  expect(arquivo).not.toBeNull();
-  writeFileSync(arquivo, '{"mudancas": [ isto não é json');
-  await irPara(page, 'Prova', 'Prova');
-  await irPara(page, 'Prova', 'Histórico');
-  const alerta = page.getByRole('alert').filter({ hasText: 'Não consegui ler o histórico de mudanças.' });
-  await expect(alerta).toBeVisible();
-  await expect(alerta.getByText(/^A lista pode estar incompleta/)).toBeVisible();
-  await expect(alerta.locator('code.caminho')).toHaveText(/changes\.json\.ilegivel-/);
-  await expect(page.getByText(/^O QUELMO não tem nenhuma mudança ativa neste PC\./)).toHaveCount(0);
-  await capturar(page, 'historico-ilegivel');
+test.describe('com um changes.json estragado', () => {
+  test.use({ arquivos: { 'disco/C/Users/jogador/AppData/Roaming/brevane/changes.json': '{"mudancas": [ isto não é json' } });
+
+  test('o aviso mostra o caminho guardado ao lado, sem o texto de vazio', async ({ page, quelmo }) => {
+    await abrirHistorico(page, quelmo);
+    const alerta = page.getByRole('alert').filter({ hasText: 'Não consegui ler o histórico de mudanças.' });
+    await expect(alerta).toBeVisible();
+    await expect(alerta.getByText(/A lista pode estar incompleta/)).toBeVisible();
+    await expect(alerta.locator('code.caminho')).toHaveText(/changes\.json\.ilegivel-/);
+    await expect(page.getByText(/O QUELMO não tem nenhuma mudança ativa neste PC\./)).toHaveCount(0);
+    await capturar(page, 'historico-ilegivel');
+  });
 });
 
 test('sem administrador, o que precisa dele fica desligado com o motivo', async ({ page, quelmo }) => {

@@ -23,26 +23,32 @@ test('arrastar o tamanho de 10 a 20 guarda cada valor e manda um mira_atualizar 
   await expect(page.getByText('Só na prévia')).toBeVisible();
   const tamanho = page.getByRole('slider', { name: /^Tamanho/ });
   await expect(tamanho).toHaveValue('10');
+  // The page's clock stands still from here on; only runFor moves it.
+  await page.clock.install();
+  await page.clock.pauseAt(new Date(Date.now() + 60_000));
   await tamanho.evaluate((el) => {
     for (let v = 11; v <= 20; v++) {
       el.value = String(v);
       el.dispatchEvent(new Event('input', { bubbles: true }));
     }
   });
-  const fim = Date.now();
-  await expect.poll(() => chamadas.filter((c) => c.nome === 'mira_atualizar').length).toBe(1);
-  const envio = chamadas.find((c) => c.nome === 'mira_atualizar');
-  expect(envio.argumentos.mira.tamanho).toBe(20);
-  expect(envio.quando - fim).toBeGreaterThanOrEqual(100);
+  const atualizacoes = () => chamadas.filter((c) => c.nome === 'mira_atualizar');
+  await page.clock.runFor(119);
+  await page.waitForTimeout(300);
+  expect(atualizacoes()).toHaveLength(0);
+  await page.clock.runFor(1);
+  await expect.poll(() => atualizacoes().length).toBe(1);
+  expect(atualizacoes()[0].argumentos.mira.tamanho).toBe(20);
   expect(await page.evaluate(() => window.__guardados)).toEqual([11, 12, 13, 14, 15, 16, 17, 18, 19, 20]);
-  await page.waitForTimeout(400);
-  expect(chamadas.filter((c) => c.nome === 'mira_atualizar')).toHaveLength(1);
+  await page.clock.runFor(1000);
+  await page.waitForTimeout(300);
+  expect(atualizacoes()).toHaveLength(1);
   await capturar(page, 'mira-tamanho-20');
 
-  // Leaving the screen right after a change sends that change at once.
+  // Leaving the screen right after a change sends that change at once, with the clock still.
   await tamanho.fill('12');
   await irPara(page, 'Jogar', 'Cores');
-  await expect.poll(() => chamadas.filter((c) => c.nome === 'mira_atualizar').map((c) => c.argumentos.mira.tamanho)).toEqual([20, 12]);
+  await expect.poll(() => atualizacoes().map((c) => c.argumentos.mira.tamanho)).toEqual([20, 12]);
 });
 
 test('"CONFIRMAR:" pede "Ligar mesmo assim", que manda confirmado; sem jogo, o texto do comando', async ({ page, quelmo }) => {

@@ -80,6 +80,8 @@ test('mira: o fragmento do endereço desenha, window.mira redesenha, e nada vira
   await expect(svg.locator('rect').last()).toHaveAttribute('fill', '#ffffff');
   await expect(svg.locator('image')).toHaveCount(0);
 
+  // A new page load: a change of fragment alone would not load the page again.
+  await page.goto('about:blank');
   await page.goto(quelmo.origem + '/mira.html#isto-nao-e-base64!!');
   await expect(svg.locator('line')).toHaveCount(8);
   await expect(svg.locator('rect')).toHaveCount(2);
