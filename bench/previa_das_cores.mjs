@@ -17,6 +17,8 @@ const rodadas = Number(args[args.indexOf('--rodadas') + 1]) || 31;
 const W = 640;
 const H = 360;
 const AJUSTE = { saturacao: 80, brilho: 8, contraste: 10, gama: 120, matiz: 12 };
+// Redraws before timing: the preview is redrawn on every slider step, so the steady state is what counts.
+const AQUECIMENTO = 30;
 
 const mediana = (v) => {
   const s = [...v].sort((a, b) => a - b);
@@ -34,10 +36,10 @@ function emNode() {
   const o = origem();
   const d = new Uint8ClampedArray(o.length);
   const tempos = [];
-  for (let i = 0; i < rodadas + 3; i++) {
+  for (let i = 0; i < rodadas + AQUECIMENTO; i++) {
     const t = performance.now();
     desenharPrevia(o, d, W, H, AJUSTE, 50);
-    if (i >= 3) tempos.push(performance.now() - t);
+    if (i >= AQUECIMENTO) tempos.push(performance.now() - t);
   }
   return mediana(tempos);
 }
@@ -52,20 +54,20 @@ async function emChromium() {
     await page.setContent('<canvas width="640" height="360"></canvas>');
     await page.addScriptTag({ content: fonte + '\nwindow.__cores = { desenharPrevia, desenharCena };' });
     return await page.evaluate(
-      ([W, H, ajuste, rodadas]) => {
+      ([W, H, ajuste, rodadas, aquecimento]) => {
         const ctx = document.querySelector('canvas').getContext('2d');
         window.__cores.desenharCena(ctx, W, H);
         const fonte = ctx.getImageData(0, 0, W, H);
         const tempos = [];
         const contas = [];
-        for (let i = 0; i < rodadas + 3; i++) {
+        for (let i = 0; i < rodadas + aquecimento; i++) {
           const t = performance.now();
           const saida = ctx.createImageData(W, H);
           const u = performance.now();
           window.__cores.desenharPrevia(fonte.data, saida.data, W, H, ajuste, 50);
           const v = performance.now();
           ctx.putImageData(saida, 0, 0);
-          if (i >= 3) {
+          if (i >= aquecimento) {
             tempos.push(performance.now() - t);
             contas.push(v - u);
           }
@@ -73,7 +75,7 @@ async function emChromium() {
         const med = (x) => x.sort((a, b) => a - b)[Math.floor(x.length / 2)];
         return [med(tempos), med(contas)];
       },
-      [W, H, AJUSTE, rodadas],
+      [W, H, AJUSTE, rodadas, AQUECIMENTO],
     );
   } finally {
     await navegador.close();
