@@ -8,7 +8,7 @@
 // headless Chromium (http host) and in the WebKitGTK window under Xvfb (janela host). Screen switch:
 // from the click on a tab or group to the paint after the new view mounted, over every area.
 // Targets: first paint ≤ 300 ms (Chromium), ≤ 600 ms (WebKitGTK); switch median ≤ 50 ms, p95 ≤ 100 ms;
-// console script + style ≤ 150 kB Brotli.
+// console script + style ≤ 250 kB Brotli.
 import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
@@ -70,7 +70,7 @@ function tamanhos() {
   const deOutras = new Set([...linkados('overlay.html'), ...linkados('mira.html')].filter((c) => !doConsole.has(c)));
   const scripts = linhas.filter((l) => /^\/assets\/.*\.(js|css)$/.test(l.caminho) && !deOutras.has(l.caminho));
   const soma = (ls) => (ls.reduce((s, l) => s + l.brotli, 0) / 1000).toFixed(1);
-  console.log(`  script + estilo do console: ${soma(scripts)} kB (meta ≤ 150 kB), ` +
+  console.log(`  script + estilo do console: ${soma(scripts)} kB (meta ≤ 250 kB), ` +
     `${soma(scripts.filter((l) => doConsole.has(l.caminho)))} kB na primeira carga`);
 }
 

@@ -3,9 +3,9 @@
 // 127.0.0.1. Demonstration mode runs the built pages on a static server instead.
 import { test as base, expect } from '@playwright/test';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { servirEstatico } from './servidor_estatico.js';
 
 export const BUILD = process.env.QUELMO_BUILD;
@@ -39,11 +39,17 @@ function portaLivre() {
 }
 
 // The program over its PC; the address comes from its start line, and it ends by its pid.
-async function iniciarQuelmo(pasta, { modelo, relogio, porta }) {
+async function iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos }) {
   const pc = join(pasta, 'pc');
   const criar = ['criar', pc, '--modelo', modelo];
   if (relogio && TEM_RELOGIO_NO_CRIAR) criar.push('--relogio', String(relogio));
   ferramenta(...criar);
+  // Files the program finds already there when it starts (a damaged one, say): path under the PC's
+  // folder → content.
+  for (const [caminho, conteudo] of Object.entries(arquivos ?? {})) {
+    mkdirSync(dirname(join(pc, caminho)), { recursive: true });
+    writeFileSync(join(pc, caminho), conteudo);
+  }
   const env = { ...process.env, QUELMO_PC: pc, QUELMO_PC_MODELO: modelo, QUELMO_CASCA: 'http' };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
@@ -103,12 +109,13 @@ export const test = base.extend({
   modelo: ['desktop-gamer', { option: true }],
   relogio: [10, { option: true }],
   porta: [null, { option: true }],
+  arquivos: [null, { option: true }],
   // A new user: nothing in the page's storage.
-  quelmo: async ({ modelo, relogio, porta }, usar, info) => {
+  quelmo: async ({ modelo, relogio, porta, arquivos }, usar, info) => {
     const pasta = join(BUILD, 'navegador', info.titlePath.slice(1).join('-').replace(/[^\w.-]+/g, '_'));
     rmSync(pasta, { recursive: true, force: true });
     mkdirSync(pasta, { recursive: true });
-    const q = await iniciarQuelmo(pasta, { modelo, relogio, porta });
+    const q = await iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos });
     try {
       await usar(q);
     } finally {
@@ -138,4 +145,50 @@ export async function capturar(page, nome) {
 export async function pularApresentacao(page) {
   await page.getByRole('button', { name: 'Pular apresentação' }).click();
   await expect(page.getByRole('dialog', { name: 'Boas-vindas ao QUELMO' })).toHaveCount(0);
+}
+
+// A command sent the way the page sends it.
+export const invocar = (page, nome, argumentos = {}) =>
+  page.evaluate(([n, a]) => window.__QUELMO_INTERNOS__.invocar(n, a), [nome, argumentos]);
+
+// The commands the page sends, in order, with their arguments.
+export function registrarComandos(page) {
+  const chamadas = [];
+  page.on('request', (r) => {
+    const m = r.url().match(/\/__quelmo\/invocar\/([^/?]+)/);
+    if (!m) return;
+    let argumentos = null;
+    try {
+      argumentos = JSON.parse(r.postData() ?? 'null');
+    } catch {
+      argumentos = null;
+    }
+    chamadas.push({ nome: decodeURIComponent(m[1]), argumentos, quando: Date.now() });
+  });
+  return chamadas;
+}
+
+// Answers one command in the page's place: a value, or an error text.
+export async function responderNoLugar(page, nome, resposta) {
+  await page.route('**/__quelmo/invocar/' + nome, (r) =>
+    r.fulfill({ contentType: 'application/json', body: JSON.stringify(typeof resposta === 'function' ? resposta(r) : resposta) }),
+  );
+}
+
+export async function irPara(page, grupo, area) {
+  await page.getByRole('navigation', { name: 'Grupos' }).getByRole('button', { name: grupo }).click();
+  await page.getByRole('navigation', { name: `Áreas de ${grupo}` }).getByRole('button', { name: area }).click();
+  await expect(page.getByRole('heading', { level: 1, name: area })).toBeVisible();
+}
+
+// The first file of that name under a folder (the simulated PC's disk), or null.
+export function acharArquivo(pasta, nome) {
+  for (const e of readdirSync(pasta)) {
+    const c = join(pasta, e);
+    if (statSync(c).isDirectory()) {
+      const achado = acharArquivo(c, nome);
+      if (achado) return achado;
+    } else if (e === nome) return c;
+  }
+  return null;
 }

@@ -98,6 +98,20 @@ TEST_F(QuelmoPc, CadaComandoMudaAMaquinaComoDiz) {
   ASSERT_EQ(rodar_quelmo_pc({"elevacao", pasta_, "sim"}).codigo, 0);
   EXPECT_TRUE(estado().elevado);
 
+  // A value changed from outside, as another program would: the key is created, a value replaced.
+  ASSERT_EQ(rodar_quelmo_pc({"registro", pasta_, R"(HKCU\System\Fora)", "Ligado", "REG_DWORD", "0x10"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"registro", pasta_, R"(HKCU\System\Fora)", "Ligado", "REG_DWORD", "3"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"registro", pasta_, R"(HKEY_LOCAL_MACHINE\SOFTWARE\Fora)", "Nome", "REG_SZ", "texto com espaço"}).codigo, 0);
+  {
+    const auto e = estado();
+    const auto* n = sim::ler_valor(e.registro, quelmo::so::Raiz::HKCU, R"(System\Fora)", "Ligado");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(*n, sim::valor_dword(3));
+    const auto* t = sim::ler_valor(e.registro, quelmo::so::Raiz::HKLM, R"(SOFTWARE\Fora)", "Nome");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(*t, sim::valor_sz("texto com espaço"));
+  }
+
   ASSERT_EQ(rodar_quelmo_pc({"falha", pasta_, "registro.gravar", "HKLM\\*", "5", "--vezes", "2"}).codigo, 0);
   ASSERT_EQ(rodar_quelmo_pc({"falha", pasta_, "processo.iniciar", "powercfg.exe", "travar"}).codigo, 0);
   const auto falhas = estado().falhas;
@@ -216,6 +230,11 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
       {"criar", "a", "--sabor", "x"},
       {"criar", "a", "--modelo"},
       {"elevacao", "a", "talvez"},
+      {"registro", "a", R"(HKCU\X)", "n", "REG_DWORD"},
+      {"registro", "a", R"(HKXX\X)", "n", "REG_DWORD", "1"},
+      {"registro", "a", R"(HKCU\X)", "n", "REG_DWORD", "0x100000000"},
+      {"registro", "a", R"(HKCU\X)", "n", "REG_DWORD", "-1"},
+      {"registro", "a", R"(HKCU\X)", "n", "REG_BINARIO", "1"},
       {"falha", "a", "registro.ler", "*", "explodir"},
       {"falha", "a", "registro.ler", "*", "5", "--vezes", "muitas"},
       {"abrir-processo", "a", R"(C:\x\cs2.exe)"},

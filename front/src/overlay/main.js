@@ -1,7 +1,54 @@
 // The native side runs window.fps(<reading>) twice a second; a page still loading ignores the call.
-const numero = document.querySelector('#cartao .numero');
+// Everything from the reading is set as text.
+import { atualizarAlerta, linhasDoCartao, novoAlerta } from './cartao.js';
+
+const SVG = 'http://www.w3.org/2000/svg';
+const alerta = novoAlerta();
+
+function el(nome, classe, texto) {
+  const e = document.createElement(nome);
+  if (classe) e.className = classe;
+  if (texto !== undefined) e.textContent = texto;
+  return e;
+}
+
+function svg(nome, atributos) {
+  const e = document.createElementNS(SVG, nome);
+  for (const [k, v] of Object.entries(atributos)) e.setAttribute(k, v);
+  return e;
+}
+
+function mascote(aceso) {
+  const s = svg('svg', { viewBox: '0 0 200 200', 'aria-hidden': 'true', class: aceso ? 'zeb alerta' : 'zeb' });
+  s.append(
+    svg('circle', { cx: 100, cy: 100, r: 92, fill: '#f2f2f3', class: 'corpo' }),
+    svg('circle', { cx: 100, cy: 100, r: 91, fill: 'none', stroke: '#000', 'stroke-width': 3, 'stroke-opacity': 0.18 }),
+    svg('rect', { x: 71, y: 84, width: 30, height: 56, rx: 15, fill: '#0b0b0c', transform: 'rotate(-33 86 112)' }),
+    svg('rect', { x: 115, y: 60, width: 30, height: 56, rx: 15, fill: '#0b0b0c', transform: 'rotate(-33 130 88)' }),
+  );
+  return s;
+}
 
 window.fps = (leitura) => {
-  const fps = leitura && typeof leitura.fps === 'number' && Number.isFinite(leitura.fps) ? leitura.fps : null;
-  numero.textContent = fps === null ? '—' : String(Math.round(fps));
+  const cartao = document.getElementById('cartao');
+  if (!cartao) return;
+  const aceso = atualizarAlerta(alerta, leitura?.low_1pct, performance.now());
+  const c = linhasDoCartao(leitura, aceso);
+  cartao.className = c.compacto ? 'cartao compacto' : 'cartao';
+  const primeira = el('div', 'linha');
+  if (c.compacto) primeira.append(el('span', 'fps', c.fps), el('span', 'un', c.unidade), mascote(aceso));
+  else {
+    primeira.append(mascote(aceso), el('span', 'fps', c.fps), el('span', 'un', c.unidade));
+    if (c.boost) primeira.append(el('span', 'boost', c.boost));
+  }
+  const linhas = c.linhas.map((l) => {
+    if (l.tipo === 'nota') return el('div', 'nota', l.texto);
+    const d = el('div', 'linha mini', l.rotulo);
+    if (l.forte !== null) {
+      d.append(' ', el('b', '', l.forte));
+      if (l.depois) d.append(l.depois);
+    }
+    return d;
+  });
+  cartao.replaceChildren(primeira, ...linhas);
 };

@@ -4,6 +4,7 @@
 
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
 import { criarAmostrasDaEnergia } from './demonstracao_energia.js';
+import { criarAmostrasDosAjustes } from './demonstracao_ajustes.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -45,9 +46,9 @@ export function criarDemonstracao() {
       ],
     },
     mudancas: [
-      { id: 'plano_quelmo', titulo: 'Plano de energia QUELMO', quando: 1765800000, desfazivel: true },
-      { id: 'game_dvr_off', titulo: 'Gravação em segundo plano desligada', quando: 1765700000, desfazivel: true },
-      { id: 'ponto_de_restauracao', titulo: 'Ponto de restauração criado', quando: 1765600000, desfazivel: false },
+      { id: 'plano_quelmo', nome: 'Plano de energia QUELMO', quando: 1765800000, o_que_mudou: ['Plano ativo: Equilibrado → QUELMO'], precisa_de_admin: true, precisa_reiniciar: false, desfazivel: true },
+      { id: 'game_dvr_off', nome: 'Gravação em segundo plano desligada', quando: 1765700000, o_que_mudou: ['HKCU\\System\\GameConfigStore GameDVR_Enabled: 1 → 0'], precisa_de_admin: false, precisa_reiniciar: false, desfazivel: true },
+      { id: 'limpeza_temporarios', nome: 'Arquivos temporários apagados', quando: 1765600000, o_que_mudou: [], precisa_de_admin: false, precisa_reiniciar: false, desfazivel: false },
     ],
     ajustes: [
       { id: 'game_dvr_off', nome: 'Desligar a gravação em segundo plano', status: 'Applied' },
@@ -74,11 +75,21 @@ export function criarDemonstracao() {
       o_que_faz: 'Segura nuvem, torrent, lojas e Windows Update enquanto o jogo roda.',
     },
     turbo: { ligado: false, lembrado: true, provado: false, provando: false, atraso_menor: false },
-    preferencias: { iniciar_com_o_windows: true, minimizar_na_bandeja: true },
-    sobreposicao: { modo: 'compacto', canto: 'superior-esquerdo', comFrameBoost: false, ligado: false },
+    preferencias: {
+      iniciar_com_o_windows: true,
+      minimizar_na_bandeja: true,
+      medir_quadros_sozinho: true,
+      discord_presenca: false,
+      auto_game_mode: false,
+      restore_point_before_batch: true,
+      show_unavailable: false,
+      comunidade: false,
+      metrics_interval_seconds: 2,
+    },
+    sobreposicao: { config: { modo: 'Minimo', canto: 'SuperiorEsquerdo', confirmados: [], com_frame_boost: false, versao: 1 }, ligado: false, jogo: null },
     cs2: { ligado: false, instalado: true },
-    mira: { ligada: false, mira: { cor: '#00ff66', tamanho: 6, espessura: 2, intervalo: 3, ponto: true } },
-    fovFivem: { posicao: 50, original: 50 },
+    mira: { ligada: false, mira: null },
+    fovFivem: { atual: 5, pedido: null, pendente: false, alterado: false, maximo: 10, original: 5 },
     fivemCache: {
       installed: true,
       running: false,
@@ -91,8 +102,15 @@ export function criarDemonstracao() {
         { id: 'data/nui-storage', name: 'Dados da interface', path: 'FiveM.app\data\nui-storage', bytes: 524288000, formatted: '500 MB', cleanable: false, explanation: 'Login e preferências dos servidores.', tradeoff: null },
       ],
     },
-    contadorFivem: false,
-    cores: { ajuste: { vibracao: 50, brilho: 50, contraste: 50, gama: 1 }, perfis: [] },
+    contadorFivem: { ligado: false, pendente: false },
+    cores: {
+      caminho: 'Nvidia',
+      suporta: { saturacao: true, brilho: true, contraste: true, gama: true, matiz: true },
+      aplicado: false,
+      perfis: { por_jogo: {}, so_com_jogo: false },
+      saturacao_atual: 50,
+      nota: 'Pelo driver NVIDIA: vibração digital, brilho, contraste, gama e matiz (demonstração).',
+    },
     flags: { escala_permitida: false },
   };
   const aoPreparar = new Set();
@@ -124,6 +142,7 @@ export function criarDemonstracao() {
   const servicos = {
     ...criarAmostrasDaProva(() => servicos.jogoAberto()),
     ...criarAmostrasDaEnergia(),
+    ...criarAmostrasDosAjustes(),
     versao: async () => ({ interna: '4.0.1', exibida: '4.0.1', oficial: true }),
     hardwareUltimo: async () => copia(estado.hardware),
     hardware: async () => copia(estado.hardware),
@@ -216,19 +235,20 @@ export function criarDemonstracao() {
       }
       return resultados;
     },
-    historico: async () => ({ mudancas: copia(estado.mudancas) }),
+    historico: async () => ({ leitura: { estado: 'Ok', motivo: null, guardado_em: null }, mudancas: copia(estado.mudancas) }),
     desfazer: async (id) => {
       const i = estado.mudancas.findIndex((m) => m.id === id);
       if (i < 0) throw 'Essa mudança não está mais no histórico.';
       estado.mudancas.splice(i, 1);
       const ajuste = estado.ajustes.find((a) => a.id === id);
       if (ajuste) ajuste.status = 'Available';
-      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).' };
+      return { success: true, message: 'Desfeito (demonstração: nada neste PC foi tocado).', mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', requires_restart: false, requires_logoff: false };
     },
     desfazerTudo: async () => {
+      const itens = estado.mudancas.filter((m) => m.desfazivel).map((m) => ({ id: m.id, name: m.nome, success: true, message: 'Desfeito (demonstração).', requires_restart: false }));
       estado.mudancas = estado.mudancas.filter((m) => !m.desfazivel);
       for (const a of estado.ajustes) a.status = 'Available';
-      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', desfeitas: 2, falhas: [] };
+      return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', partes: [{ parte: 'Historico', desfecho: { estado: 'Voltou', motivo: null }, feito: true }], itens, tudo_voltou: true };
     },
     cs2Painel: async () => copia(estado.cs2),
     cs2Ligar: async () => {
@@ -240,9 +260,9 @@ export function criarDemonstracao() {
       return copia(estado.cs2);
     },
     discordDisponivel: async () => true,
-    comunidadeParticipar: async (ligado) => ({ participando: !!ligado }),
-    nuvemGuardar: async () => ({ guardados: 6, quando: 1765810000 }),
-    nuvemRestaurar: async () => ({ restaurados: 6 }),
+    comunidadeParticipar: async (ligado) => !!ligado,
+    nuvemGuardar: async () => 'Demonstração: nada foi enviado para a nuvem.',
+    nuvemRestaurar: async () => 'Demonstração: nada foi trazido da nuvem.',
     telas: async () => ({
       monitores: [
         {
@@ -386,11 +406,11 @@ export function criarDemonstracao() {
       estado.preferencias = copia(p) ?? estado.preferencias;
       return copia(estado.preferencias);
     },
-    versaoMaisNova: async () => ({ ha_nova: false, versao_publicada_exibida: '4.0.1' }),
-    relatorioDeSuporte: async () => ({ texto: 'Relatório de suporte (demonstração).' }),
+    versaoMaisNova: async () => ({ comparacao: 'NaoHaNova', versao_publicada: '4.0.1', versao_publicada_exibida: '4.0.1', pagina: null }),
+    relatorioDeSuporte: async () => 'Relatório de suporte (demonstração).',
     sobreposicao: async () => copia(estado.sobreposicao),
     gravarSobreposicao: async (modo, canto, comFrameBoost) => {
-      Object.assign(estado.sobreposicao, { modo, canto, comFrameBoost: !!comFrameBoost });
+      Object.assign(estado.sobreposicao.config, { modo, canto, com_frame_boost: !!comFrameBoost });
       return copia(estado.sobreposicao);
     },
     mostrarSobreposicao: async () => {
@@ -486,28 +506,33 @@ export function criarDemonstracao() {
       estado.mira = { ligada: true, mira: copia(mira) ?? estado.mira.mira };
       return copia(estado.mira);
     },
-    miraCs2: async () => ({ comandos: 'cl_crosshaircolor 1; cl_crosshairsize 2' }),
+    miraCs2: async () => 'cl_crosshairstyle 4; cl_crosshairsize 2.5; cl_crosshairthickness 0.5; cl_crosshairgap -1; cl_crosshair_drawoutline 1; cl_crosshairdot 1',
     fovFivem: async () => copia(estado.fovFivem),
     fovFivemDefinir: async (posicao) => {
-      estado.fovFivem.posicao = posicao;
+      Object.assign(estado.fovFivem, { atual: posicao, alterado: posicao !== estado.fovFivem.original });
       return copia(estado.fovFivem);
     },
     fovFivemDevolver: async () => {
-      estado.fovFivem.posicao = estado.fovFivem.original;
+      Object.assign(estado.fovFivem, { atual: estado.fovFivem.original, alterado: false });
       return copia(estado.fovFivem);
     },
-    contadorFivem: async () => estado.contadorFivem,
+    contadorFivem: async () => copia(estado.contadorFivem),
     coresEstado: async () => copia(estado.cores),
-    coresAplicar: async (ajuste) => {
-      estado.cores.ajuste = copia(ajuste) ?? estado.cores.ajuste;
-      return copia(estado.cores);
+    coresAplicar: async () => {
+      estado.cores.aplicado = true;
+      return estado.cores.caminho;
     },
     coresSalvarPerfil: async (jogo, ajuste, soComJogo) => {
-      estado.cores.perfis = [...estado.cores.perfis.filter((p) => p.jogo !== jogo), { jogo, ajuste: copia(ajuste), soComJogo: !!soComJogo }];
-      return copia(estado.cores);
+      if (ajuste) estado.cores.perfis.por_jogo[jogo] = copia(ajuste);
+      else delete estado.cores.perfis.por_jogo[jogo];
+      estado.cores.perfis.so_com_jogo = !!soComJogo;
+      return null;
     },
 
-    contadorFivemDefinir: async (ligar) => (estado.contadorFivem = !!ligar),
+    contadorFivemDefinir: async (ligar) => {
+      estado.contadorFivem.ligado = !!ligar;
+      return copia(estado.contadorFivem);
+    },
     frameBoostLigar: async (multiplicador, escala, alvo) => ({ ligado: true, multiplicador, escala: escala ?? null, alvo: alvo ?? null }),
     escalaPermitida: async () => estado.flags.escala_permitida,
     definirEscalaPermitida: async (permitida) => (estado.flags.escala_permitida = !!permitida),
@@ -520,7 +545,7 @@ export function criarDemonstracao() {
       estado.mira.ligada = false;
     },
     coresRestaurar: async () => {
-      estado.cores.ajuste = { vibracao: 50, brilho: 50, contraste: 50, gama: 1 };
+      estado.cores.aplicado = false;
     },
   };
 

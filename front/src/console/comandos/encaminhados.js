@@ -45,6 +45,12 @@ export const ENCAMINHADOS = {
   nucleos: 'nucleos_da_maquina', cpusetResultados: 'cpuset_resultados', cpusetTestar: 'cpuset_testar',
   cpusetEsquecer: 'cpuset_esquecer', prenderJogo: 'prender_jogo_nos_nucleos', modoJogo: 'game_mode_status',
   definirModoJogo: 'set_game_mode',
+  vistoriarMudancas: 'vistoriar_mudancas', conflitosEntreAjustes: 'conflitos_entre_ajustes',
+  conferirOProprioTrabalho: 'conferir_o_proprio_trabalho', historicoDeDesempenho: 'historico_de_desempenho',
+  refazerMudanca: 'refazer_mudanca', modoSeguro: 'modo_seguro', sairDoModoSeguro: 'sair_do_modo_seguro',
+  oQueOQuelmoAltera: 'o_que_o_quelmo_altera', oQueNaoFazemos: 'o_que_nao_fazemos', exportarRelatorio: 'export_report',
+  exportarAlteracoes: 'exportar_alteracoes', relatorioDeCompatibilidade: 'relatorio_de_compatibilidade',
+  flags: 'flags_ler', gravarFlags: 'flags_gravar',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

@@ -4,8 +4,15 @@ import TelaJogos from './jogos/TelaJogos.svelte';
 import TelaTurbo from './turbo/TelaTurbo.svelte';
 import TelaProva from './prova/TelaProva.svelte';
 import TelaEnergia from './energia/TelaEnergia.svelte';
+import TelaHistorico from './historico/TelaHistorico.svelte';
+import TelaMira from './mira/TelaMira.svelte';
+import TelaCores from './cores/TelaCores.svelte';
+import TelaAjustes from './ajustes/TelaAjustes.svelte';
 
-const TELAS = { jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, energia: TelaEnergia };
+const TELAS = {
+  jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, energia: TelaEnergia,
+  historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes,
+};
 
 export function telaDaArea(area) {
   return TELAS[area] ?? EmBreve;

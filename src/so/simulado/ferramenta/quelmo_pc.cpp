@@ -5,9 +5,11 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              quadros, e escreve o pid
   fechar-processo <pasta> <pid|nome.exe>     fecha o processo (pelo nome: todos com esse nome)
   elevacao <pasta> sim|nao                   o programa roda como administrador ou não
+  registro <pasta> <chave> <nome> <tipo> <dados>
+                                             grava um valor do registro como outro programa gravaria
+                                             (tipo: REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD;
+                                             números em decimal ou 0x...)
   relogio <pasta> <fator>                    o relógio da máquina anda <fator> vezes o tempo real
   rede <pasta> <cenário>                     placas, rota e Wi-Fi de um cenário de pcs/rede (cabo-1000,
                                              cabo-100, wifi-2-4-canal-6, wifi-5, sem-localizacao, vpn,
@@ -657,6 +663,47 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("administrador: %s\n", sim ? "sim" : "não");
+    return 0;
+  }
+
+  if (comando == "registro") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 5) return uso("registro leva uma pasta, a chave, o nome, o tipo e os dados");
+    const std::string& caminho = a.posicionais[1];
+    const auto barra = caminho.find('\\');
+    const auto raiz = simulado::raiz_de_nome(caminho.substr(0, barra));
+    if (!raiz) return uso(fmt::format("raiz desconhecida em {}", caminho));
+    const std::string chave = barra == std::string::npos ? std::string() : caminho.substr(barra + 1);
+    const std::string& tipo = a.posicionais[3];
+    const std::string& dados = a.posicionais[4];
+    const auto numero = [&]() -> std::optional<std::uint64_t> {
+      const bool hex = dados.starts_with("0x") || dados.starts_with("0X");
+      const char* inicio = dados.c_str() + (hex ? 2 : 0);
+      if (*inicio == '\0' || *inicio == '-' || *inicio == '+') return std::nullopt;
+      errno = 0;
+      char* fim = nullptr;
+      const auto n = std::strtoull(inicio, &fim, hex ? 16 : 10);
+      if (errno != 0 || *fim != '\0') return std::nullopt;
+      return n;
+    };
+    quelmo::so::ValorDoRegistro valor;
+    if (tipo == "REG_SZ") valor = simulado::valor_sz(dados);
+    else if (tipo == "REG_EXPAND_SZ") valor = simulado::valor_expand_sz(dados);
+    else if (tipo == "REG_DWORD" || tipo == "REG_QWORD") {
+      const auto n = numero();
+      if (!n || (tipo == "REG_DWORD" && *n > 0xFFFFFFFFull)) return uso(fmt::format("{} não é um número para {}", dados, tipo));
+      valor = tipo == "REG_DWORD" ? simulado::valor_dword(static_cast<std::uint32_t>(*n)) : simulado::valor_qword(*n);
+    } else
+      return uso(fmt::format("tipo desconhecido: {}", tipo));
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      simulado::definir_valor(e.registro, *raiz, chave, a.posicionais[2], valor);
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%s\\%s = %s\n", caminho.c_str(), a.posicionais[2].c_str(), dados.c_str());
     return 0;
   }
 

@@ -1,0 +1,109 @@
+// The history screen's texts: times of the entries, verdicts, undo and undo-all notices, inspection.
+import { describe, expect, it } from 'vitest';
+import {
+  cabecaDasRegressoes, linhaDoJogo, linhasDaRegressao, quandoDaMudanca, recadoDoDesfazer, recadoDoDesfazerTudo, regressoesEmOrdem, textoDaVistoria,
+} from '../src/console/telas/historico/historico.js';
+
+const agora = new Date(2026, 2, 10, 14, 30, 0);
+const s = (d) => d.getTime() / 1000;
+
+describe('quandoDaMudanca', () => {
+  it.each([
+    [s(agora) - 59, 'agora há pouco'],
+    [s(agora) - 61, 'há 1 min'],
+    [s(agora) - 3599, 'há 59 min'],
+    [s(new Date(2026, 2, 10, 0, 5)), 'hoje, 00:05'],
+    [s(new Date(2026, 2, 9, 23, 50)), 'ontem, 23:50'],
+    [s(new Date(2026, 2, 8, 9, 7)), '8 mar, 09:07'],
+    [s(new Date(2025, 11, 31, 22, 0)), '31 dez, 22:00'],
+    [null, '—'],
+  ])('%s → %s', (quando, texto) => {
+    expect(quandoDaMudanca(quando, agora)).toBe(texto);
+  });
+
+  it('yesterday across a month boundary', () => {
+    expect(quandoDaMudanca(s(new Date(2026, 1, 28, 23, 50)), new Date(2026, 2, 1, 8, 0))).toBe('ontem, 23:50');
+  });
+});
+
+describe('recadoDoDesfazer', () => {
+  it.each([
+    [{ success: true }, { tipo: 'ok', texto: 'Plano: voltou ao que era.' }],
+    [{ success: true, requires_restart: true, requires_logoff: true }, { tipo: 'atencao', texto: 'Plano: voltou ao que era. Reinicie o PC para valer.' }],
+    [{ success: true, requires_logoff: true }, { tipo: 'atencao', texto: 'Plano: voltou ao que era. Saia e entre de novo no Windows para valer.' }],
+    [{ success: false, message: 'acesso negado' }, { tipo: 'erro', texto: 'Plano: acesso negado' }],
+  ])('%j', (r, recado) => {
+    expect(recadoDoDesfazer('Plano', r)).toEqual(recado);
+  });
+});
+
+describe('recadoDoDesfazerTudo', () => {
+  const parte = (p, estado, motivo = null) => ({ parte: p, desfecho: { estado, motivo }, feito: estado === 'Voltou' });
+  it.each([
+    ['nada', { partes: [parte('Automaticos', 'NadaAFazer')], itens: [], tudo_voltou: true }, 'ok', 'Nada a desfazer: o QUELMO não tem nenhuma mudança ativa neste PC.'],
+    ['tudo', { partes: [parte('Historico', 'Voltou'), parte('PlanoQuelmo', 'Voltou')], itens: [{ name: 'a', success: true }], tudo_voltou: true }, 'ok', 'Tudo desfeito: histórico de mudanças, plano de energia QUELMO.'],
+    [
+      'tudo, com reinício',
+      { partes: [parte('Historico', 'Voltou')], itens: [{ name: 'a', success: true, requires_restart: true }], tudo_voltou: true },
+      'atencao',
+      'Tudo desfeito: histórico de mudanças. Reinicie o PC para tudo valer.',
+    ],
+    [
+      'em parte',
+      { partes: [parte('Historico', 'Voltou'), parte('MotorDeEnergia', 'Falhou', 'o serviço não respondeu')], itens: [{ name: 'Nagle', success: false, message: 'acesso negado' }], tudo_voltou: false },
+      'erro',
+      'Desfeito só em parte. motor de energia: o serviço não respondeu · Nagle: acesso negado',
+    ],
+  ])('%s', (_, r, tipo, texto) => {
+    expect(recadoDoDesfazerTudo(r)).toEqual({ tipo, texto });
+  });
+});
+
+describe('vistoria e jogos', () => {
+  it.each([
+    [{ itens: [{ estado: 'Intacto' }, { estado: 'Intacto' }, { estado: 'NaoLeu' }] }, 'ok', 'Tudo o que o QUELMO aplicou continua como ele deixou (2 conferidos).', 0, true],
+    [{ itens: [{ id: 'a', estado: 'MudouPorFora' }] }, 'atencao', '1 ajuste foi mudado por fora — por uma atualização do Windows ou outro programa.', 1, false],
+    [
+      { itens: [{ id: 'a', estado: 'MudouPorFora' }, { id: 'b', estado: 'MudouPorFora' }], com_politica_de_grupo: true },
+      'atencao',
+      '2 ajustes foram mudados por fora — por uma atualização do Windows ou outro programa. Esta máquina tem política de grupo: ela pode desfazer de novo.',
+      2,
+      false,
+    ],
+  ])('%j', (v, tom, texto, mudados, naoLeu) => {
+    const t = textoDaVistoria(v);
+    expect([t.tom, t.texto, t.mudados.length, t.naoLeu]).toEqual([tom, texto, mudados, naoLeu]);
+  });
+
+  it.each([
+    [{ jogo: 'FiveM', desfecho: { desfecho: 'Melhorou' }, variacao_fps_pct: 6.2, variacao_low_pct: -3 }, 'melhorou · FPS +6,2% · 1% pior -3,0%', 'ok'],
+    [{ jogo: 'FiveM', desfecho: { desfecho: 'SemAmostra' }, variacao_fps_pct: 1 }, 'ainda não dá para dizer', 'neutro'],
+    [{ jogo: 'FiveM', desfecho: { desfecho: 'PiorouMuito' }, variacao_fps_pct: -20, variacao_low_pct: null }, 'piorou muito · FPS -20,0% · 1% pior —', 'perigo'],
+    [{ jogo: 'FiveM', desfecho: { desfecho: 'Outro' } }, 'Outro · FPS — · 1% pior —', 'neutro'],
+  ])('%j', (j, texto, tom) => {
+    expect(linhaDoJogo(j)).toEqual({ jogo: 'FiveM', texto, tom });
+  });
+});
+
+describe('regressões', () => {
+  const r = (id, piorou, extra = {}) => ({ id, piorou, anterior: { media: 88.2, margem: null, n: 5 }, atual: { media: 80, margem: 1.25, n: 4 }, suspeitos: {}, ...extra });
+  it('the worse first, the count, the sides with and without margin', () => {
+    const lista = [r('fps.average', false), r('fps.low_1pct', true)];
+    expect(regressoesEmOrdem(lista).map((x) => x.id)).toEqual(['fps.low_1pct', 'fps.average']);
+    expect(cabecaDasRegressoes(lista)).toBe('1 de 2 pioraram');
+    expect(cabecaDasRegressoes([r('a', false)])).toBe('nada piorou');
+    expect(linhasDaRegressao(lista[0])).toEqual(['Antes 88,2 (5×) · agora 80 ± 1,3 (4×)']);
+  });
+
+  it('what happened between the two', () => {
+    const x = r('fps.average', true, {
+      suspeitos: { mudancas: ['Plano QUELMO', 'Nagle'], maquina_mudou: ['driver 560 → 565', 'BIOS'], descartados: 1, aviso: 'Pode ser outra coisa.', como_provar: 'Desfaça e meça.' },
+    });
+    expect(linhasDaRegressao(x).slice(1)).toEqual([
+      'Entre as duas: Plano QUELMO, Nagle.',
+      'Pode ser outra coisa. Desfaça e meça.',
+      'A própria máquina mudou no intervalo: driver 560 → 565; BIOS.',
+      '1 registro antigo já saiu do histórico por limite de tamanho.',
+    ]);
+  });
+});

@@ -1,0 +1,206 @@
+// The settings screen, its support section and the colours screen on the real program. The FPS card's
+// commands belong to the over-the-game work: until they exist natively, their answers are given in the
+// page's place, as is safe mode after three unclean ends (the fixture starts one program per test).
+import { readFileSync } from 'node:fs';
+import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara, acharArquivo } from './fixture.js';
+
+// The secret's address leads to "/"; a query for the page goes on a second load.
+async function abrirAjustes(page, quelmo, consulta = '') {
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  if (consulta) await page.goto(quelmo.origem + '/' + consulta);
+  await irPara(page, 'Ajustes', 'Ajustes');
+}
+
+const secao = (page, titulo) => page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: titulo }) });
+
+function sobreposicao(modo) {
+  return { ok: { config: { modo, canto: 'SuperiorDireito', confirmados: [], com_frame_boost: false, versao: 1 }, ligado: false, jogo: null } };
+}
+
+test('modo "Desligado" desliga os cantos e esconde "Mostrar agora"; uma preferência muda só o seu campo', async ({ page, quelmo }) => {
+  let modo = 'Minimo';
+  await responderNoLugar(page, 'overlay_estado', () => sobreposicao(modo));
+  await responderNoLugar(page, 'overlay_gravar', (r) => {
+    modo = JSON.parse(r.request().postData()).modo;
+    return sobreposicao(modo);
+  });
+  await abrirAjustes(page, quelmo);
+  const fps = secao(page, 'FPS por cima do jogo');
+  await expect(fps.getByRole('button', { name: 'Mostrar agora' })).toBeVisible();
+  await expect(fps.getByRole('radio', { name: 'SuperiorEsquerdo' })).toBeEnabled();
+  await capturar(page, 'ajustes-inicio');
+  await fps.getByRole('radio', { name: 'Desligado' }).click();
+  await expect(fps.getByRole('radio', { name: 'Desligado' })).toHaveAttribute('aria-checked', 'true');
+  await expect(fps.getByRole('button', { name: 'Mostrar agora' })).toHaveCount(0);
+  for (const canto of ['SuperiorEsquerdo', 'SuperiorDireito', 'InferiorEsquerdo', 'InferiorDireito'])
+    await expect(fps.getByRole('radio', { name: canto })).toBeDisabled();
+
+  const chave = page.getByRole('switch', { name: 'Modo jogo automático' });
+  await expect(chave).toBeVisible();
+  const arquivo = acharArquivo(quelmo.pc, 'preferences.json');
+  const antes = arquivo ? JSON.parse(readFileSync(arquivo, 'utf8')) : null;
+  const ligado = (await chave.getAttribute('aria-checked')) === 'true';
+  await chave.click();
+  await expect(chave).toHaveAttribute('aria-checked', String(!ligado));
+  const caminho = arquivo ?? acharArquivo(quelmo.pc, 'preferences.json');
+  expect(caminho).not.toBeNull();
+  const depois = JSON.parse(readFileSync(caminho, 'utf8'));
+  if (antes) expect(depois).toEqual({ ...antes, auto_game_mode: !ligado });
+  else expect(depois.auto_game_mode).toBe(!ligado);
+  await capturar(page, 'ajustes-desligado');
+});
+
+test('temas de época: desligados, "Bem-vindo de volta" sem data-epoca; "?temporada=carnaval" de noite pinta a marca', async ({ page, quelmo }) => {
+  await abrirAjustes(page, quelmo, '?temporada=carnaval');
+  await expect(page.locator('html')).toHaveAttribute('data-epoca', 'carnaval');
+  await expect(page.locator('html')).toHaveAttribute('data-tema', 'noite');
+  expect(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--marca').trim())).toBe('#ff4fa3');
+  await expect(page.locator('.saudacao')).toHaveText('Bom Carnaval!');
+  await capturar(page, 'ajustes-carnaval');
+  await page.getByRole('switch', { name: 'Temas de época' }).click();
+  await expect(page.locator('html')).not.toHaveAttribute('data-epoca', /.*/);
+  await expect(page.locator('.saudacao')).toHaveText('Bem-vindo de volta');
+  expect(await page.evaluate(() => localStorage.getItem('quelmo.epoca'))).toBe('desligada');
+});
+
+test('restaurar cancelado não chama nada; "Copiar" o relatório, e a falha da área de transferência', async ({ page, context, quelmo }) => {
+  const chamadas = registrarComandos(page);
+  await abrirAjustes(page, quelmo);
+  page.once('dialog', (d) => d.dismiss());
+  await page.getByRole('button', { name: 'Restaurar' }).click();
+  await page.waitForTimeout(300);
+  expect(chamadas.map((c) => c.nome)).not.toContain('nuvem_restaurar');
+
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: quelmo.origem });
+  const versao = secao(page, 'Versão e suporte');
+  await versao.getByRole('button', { name: 'Copiar' }).click();
+  await expect(page.getByRole('status').filter({ hasText: 'Relatório copiado. Cole na conversa com o suporte.' })).toBeVisible();
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toMatch(/\S/);
+  await capturar(page, 'ajustes-relatorio-copiado');
+
+  await page.evaluate(() => {
+    navigator.clipboard.writeText = () => Promise.reject(new Error('A área de transferência recusou.'));
+  });
+  await versao.getByRole('button', { name: /^Cop/ }).click();
+  await expect(page.getByRole('status').filter({ hasText: 'A área de transferência recusou.' })).toBeVisible();
+});
+
+test('suporte: modo seguro some mesmo com o comando falhando; cópia recusada; um comando falho mostra seu texto', async ({ page, quelmo }) => {
+  await responderNoLugar(page, 'modo_seguro', { ok: { ativo: true, quedas_seguidas: 3 } });
+  await responderNoLugar(page, 'sair_do_modo_seguro', { erro: 'não deu para religar' });
+  await responderNoLugar(page, 'exportar_alteracoes', { erro: 'O histórico de mudanças está <b>ocupado</b>.' });
+  await abrirAjustes(page, quelmo);
+  const seguro = secao(page, 'Modo seguro ligado');
+  await expect(seguro.getByText(/^O QUELMO fechou de repente 3 vezes seguidas /)).toBeVisible();
+  await seguro.scrollIntoViewIfNeeded();
+  await capturar(page, 'ajustes-modo-seguro');
+  await seguro.getByRole('button', { name: 'Religar o automático' }).click();
+  await expect(seguro).toHaveCount(0);
+
+  const suporte = secao(page, 'Suporte e transparência');
+  await suporte.getByRole('button', { name: 'Exportar o que foi alterado (planilha)' }).click();
+  await expect(suporte.getByText('O histórico de mudanças está <b>ocupado</b>.', { exact: true })).toBeVisible();
+  await suporte.getByRole('button', { name: 'Relatório de compatibilidade' }).click();
+  await expect(suporte.locator('pre.texto')).toHaveText(/\S/, { timeout: 60_000 });
+  await page.evaluate(() => {
+    navigator.clipboard.writeText = () => Promise.reject(new Error('negado'));
+  });
+  await suporte.getByRole('button', { name: 'Copiar' }).click();
+  await expect(suporte.getByText('Não deu para copiar. Selecione o texto e copie à mão.')).toBeVisible();
+  await expect(suporte.locator('pre.texto')).toBeVisible();
+  await expect(suporte.getByText(/^Tudo o que o QUELMO pode alterar \(\d+\)$/)).toBeVisible();
+  await suporte.getByText(/^Tudo o que o QUELMO pode alterar/).click();
+  await suporte.scrollIntoViewIfNeeded();
+  await capturar(page, 'ajustes-suporte');
+});
+
+test.describe('numa máquina AMD', () => {
+  test.use({ modelo: 'desktop-amd' });
+
+  // The native colour state reports gamma on the AMD path (it goes through the Windows ramps after the
+  // driver's fields); a driver that cannot change it is given here by the real answer with gamma off.
+  test('sem Smooth Motion; nas Cores, gama desligada e "Competitivo" fica com 100', async ({ page, quelmo }) => {
+    await page.route('**/__quelmo/invocar/cores_estado', async (r) => {
+      const real = await (await r.fetch()).json();
+      if (real.ok) real.ok.suporta = { ...real.ok.suporta, gama: false };
+      await r.fulfill({ contentType: 'application/json', body: JSON.stringify(real) });
+    });
+    await abrirAjustes(page, quelmo);
+    await expect(page.getByRole('switch', { name: 'Permitir a escala' })).toBeVisible();
+    await expect(page.getByRole('heading', { name: /Smooth Motion/ })).toHaveCount(0);
+
+    const chamadas = registrarComandos(page);
+    await irPara(page, 'Jogar', 'Cores');
+    const gama = page.getByRole('slider', { name: /^Gama/ });
+    await expect(gama).toBeDisabled();
+    await expect(page.getByText('O driver AMD não muda isto.')).toBeVisible();
+    await page.getByRole('radio', { name: 'Competitivo' }).click();
+    await expect(gama).toHaveValue('100');
+    await expect(page.getByRole('radio', { name: 'Competitivo' })).toHaveAttribute('aria-checked', 'false');
+    await page.waitForTimeout(300);
+    await capturar(page, 'cores-amd');
+
+    await page.getByRole('button', { name: 'Voltar ao normal' }).click();
+    await expect(page.getByText('As cores voltaram ao que eram antes do QUELMO.').or(page.locator('.recado-cor[data-tom="atencao"]'))).toBeVisible();
+    expect(chamadas.map((c) => c.nome)).not.toContain('cores_salvar_perfil');
+    expect(chamadas.map((c) => c.nome)).not.toContain('cores_aplicar');
+
+    await page.getByRole('button', { name: 'Aplicar no monitor' }).click();
+    await expect(page.getByText(/^Aplicado pelo driver AMD\./).or(page.locator('.recado-cor[data-tom="atencao"]'))).toBeVisible();
+    if (await page.getByText(/^Aplicado pelo driver AMD\./).isVisible()) {
+      const antes = chamadas.filter((c) => c.nome === 'cores_aplicar').length;
+      // The page's clock stands still from here on; only runFor moves it.
+      await page.clock.install();
+      await page.clock.pauseAt(new Date(Date.now() + 60_000));
+      const brilho = page.getByRole('slider', { name: /^Brilho/ });
+      await brilho.evaluate((el) => {
+        for (let v = 1; v <= 12; v++) {
+          el.value = String(v);
+          el.dispatchEvent(new Event('input', { bubbles: true }));
+        }
+      });
+      await page.clock.runFor(149);
+      await page.waitForTimeout(300);
+      expect(chamadas.filter((c) => c.nome === 'cores_aplicar')).toHaveLength(antes);
+      await page.clock.runFor(1);
+      await expect.poll(() => chamadas.filter((c) => c.nome === 'cores_aplicar').length).toBe(antes + 1);
+      expect(chamadas.filter((c) => c.nome === 'cores_aplicar').at(-1).argumentos.ajuste.brilho).toBe(12);
+      await page.clock.runFor(1000);
+      await page.waitForTimeout(300);
+      expect(chamadas.filter((c) => c.nome === 'cores_aplicar')).toHaveLength(antes + 1);
+      await expect(page.getByText('No monitor agora')).toBeVisible();
+      await capturar(page, 'cores-amd-no-monitor');
+    }
+  });
+});
+
+test.describe('numa máquina NVIDIA', () => {
+  test.use({ modelo: 'desktop-nvidia' });
+
+  test('cores numa NVIDIA: a matiz fica com o driver, o divisor, as predefinições e um cores_estado falho', async ({ page, quelmo }) => {
+    await abrirAjustes(page, quelmo);
+    await expect(page.getByRole('heading', { name: /Smooth Motion pelo QUELMO/ })).toBeVisible();
+    await irPara(page, 'Jogar', 'Cores');
+    await expect(page.getByRole('radio', { name: 'Natural' })).toHaveAttribute('aria-checked', 'true');
+    await expect(page.getByRole('slider', { name: /^Vibração digital/ })).toBeEnabled();
+    await expect(page.getByRole('slider', { name: /^Matiz/ })).toBeDisabled();
+    await expect(page.getByText('O driver NVIDIA não muda isto.')).toBeVisible();
+    // "Cinema" turns the hue by 4: without the hue it is not Cinema any more.
+    await page.getByRole('radio', { name: 'Cinema' }).click();
+    await expect(page.getByRole('slider', { name: /^Matiz/ })).toHaveValue('0');
+    await expect(page.getByRole('radio', { name: 'Cinema' })).toHaveAttribute('aria-checked', 'false');
+    await page.getByRole('radio', { name: 'Competitivo' }).click();
+    await expect(page.getByRole('radio', { name: 'Competitivo' })).toHaveAttribute('aria-checked', 'true');
+    await page.getByRole('slider', { name: 'Divisor entre antes e depois' }).fill('30');
+    await page.waitForTimeout(200);
+    await capturar(page, 'cores-competitivo');
+
+    await responderNoLugar(page, 'cores_estado', { erro: 'O driver não respondeu.' });
+    await irPara(page, 'Jogar', 'Mira');
+    await irPara(page, 'Jogar', 'Cores');
+    await expect(page.getByText('O QUELMO não conseguiu ler as cores deste monitor.')).toBeVisible();
+    await expect(page.getByRole('button', { name: 'Aplicar no monitor' })).toBeDisabled();
+    await capturar(page, 'cores-sem-estado');
+  });
+});

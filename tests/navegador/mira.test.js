@@ -1,0 +1,109 @@
+// The crosshair screen on the real program. The crosshair window's commands belong to the over-the-game
+// work: until they exist natively, their answers are given in the page's place (responderNoLugar).
+import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara } from './fixture.js';
+
+async function abrirMira(page, quelmo) {
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  await irPara(page, 'Jogar', 'Mira');
+}
+
+test('arrastar o tamanho de 10 a 20 guarda cada valor e manda um mira_atualizar com 20', async ({ page, quelmo }) => {
+  await page.addInitScript(() => {
+    window.__guardados = [];
+    const original = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k, v) {
+      if (k === 'quelmo-mira') window.__guardados.push(JSON.parse(v).tamanho);
+      return original.call(this, k, v);
+    };
+  });
+  await responderNoLugar(page, 'mira_atualizar', { ok: null });
+  const chamadas = registrarComandos(page);
+  await abrirMira(page, quelmo);
+  await expect(page.getByText('Só na prévia')).toBeVisible();
+  const tamanho = page.getByRole('slider', { name: /^Tamanho/ });
+  await expect(tamanho).toHaveValue('10');
+  // The page's clock stands still from here on; only runFor moves it.
+  await page.clock.install();
+  await page.clock.pauseAt(new Date(Date.now() + 60_000));
+  await tamanho.evaluate((el) => {
+    for (let v = 11; v <= 20; v++) {
+      el.value = String(v);
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  });
+  const atualizacoes = () => chamadas.filter((c) => c.nome === 'mira_atualizar');
+  await page.clock.runFor(119);
+  await page.waitForTimeout(300);
+  expect(atualizacoes()).toHaveLength(0);
+  await page.clock.runFor(1);
+  await expect.poll(() => atualizacoes().length).toBe(1);
+  expect(atualizacoes()[0].argumentos.mira.tamanho).toBe(20);
+  expect(await page.evaluate(() => window.__guardados)).toEqual([11, 12, 13, 14, 15, 16, 17, 18, 19, 20]);
+  await page.clock.runFor(1000);
+  await page.waitForTimeout(300);
+  expect(atualizacoes()).toHaveLength(1);
+  await capturar(page, 'mira-tamanho-20');
+
+  // Leaving the screen right after a change sends that change at once, with the clock still.
+  await tamanho.fill('12');
+  await irPara(page, 'Jogar', 'Cores');
+  await expect.poll(() => atualizacoes().map((c) => c.argumentos.mira.tamanho)).toEqual([20, 12]);
+});
+
+test('"CONFIRMAR:" pede "Ligar mesmo assim", que manda confirmado; sem jogo, o texto do comando', async ({ page, quelmo }) => {
+  let vez = 0;
+  await responderNoLugar(page, 'mira_ligar', (r) => {
+    vez++;
+    const { confirmado } = JSON.parse(r.request().postData());
+    if (vez === 1) return { erro: 'Abra o jogo primeiro: a mira fica no centro da janela dele.' };
+    return confirmado ? { ok: null } : { erro: 'CONFIRMAR:O jogo está em tela cheia exclusiva: a mira pode não aparecer.' };
+  });
+  const chamadas = registrarComandos(page);
+  await abrirMira(page, quelmo);
+  await page.getByRole('button', { name: 'Mostrar no jogo' }).click();
+  await expect(page.getByText('Abra o jogo primeiro: a mira fica no centro da janela dele.', { exact: true })).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Ligar mesmo assim' })).toHaveCount(0);
+  await capturar(page, 'mira-sem-jogo');
+
+  await page.getByRole('button', { name: 'Mostrar no jogo' }).click();
+  await expect(page.getByText('O jogo está em tela cheia exclusiva: a mira pode não aparecer.', { exact: true })).toBeVisible();
+  await capturar(page, 'mira-confirmar');
+  await page.getByRole('button', { name: 'Ligar mesmo assim' }).click();
+  await expect(page.getByText('Mira ligada. Ela some quando o jogo sai da frente.')).toBeVisible();
+  await expect(page.getByText('No jogo agora')).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Tirar do jogo' })).toBeVisible();
+  expect(chamadas.filter((c) => c.nome === 'mira_ligar').map((c) => c.argumentos.confirmado)).toEqual([false, false, true]);
+  await capturar(page, 'mira-ligada');
+});
+
+test('sensibilidade, estilo, cor e o cartão do FiveM sobre os arquivos do PC simulado', async ({ page, quelmo }) => {
+  await abrirMira(page, quelmo);
+  await expect(page.locator('.cm .numero')).toHaveText('43,3');
+  await page.getByLabel('DPI do mouse').fill('0');
+  await expect(page.locator('.cm .numero')).toHaveText('—');
+  await page.getByLabel('DPI do mouse').fill('1600');
+  await expect(page.locator('.cm .numero')).toHaveText('21,6');
+
+  await page.getByRole('button', { name: 'Círculo' }).click();
+  await expect(page.getByRole('button', { name: 'Círculo' })).toHaveAttribute('aria-pressed', 'true');
+  await page.getByRole('button', { name: 'Cor #7cff4f' }).click();
+  await expect(page.locator('.previa circle').last()).toHaveAttribute('stroke', '#7cff4f');
+  await page.getByLabel('Outra cor').evaluate((el) => {
+    el.value = '#123456';
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await expect(page.locator('.amostra.outra')).toHaveClass(/atual/);
+  await expect(page.locator('.amostra.atual')).toHaveCount(1);
+  await page.getByRole('radio', { name: 'Noite' }).click();
+
+  const fivem = page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: 'FiveM', exact: true }) });
+  await expect(fivem.getByText('Contador de FPS do jogo (cl_drawfps)').or(fivem.getByText('Não consegui ler a configuração do FiveM.'))).toBeVisible();
+  await capturar(page, 'mira-tela');
+  await fivem.scrollIntoViewIfNeeded();
+  await capturar(page, 'mira-fivem');
+  // What was edited is there on the next visit.
+  await irPara(page, 'Jogar', 'Cores');
+  await irPara(page, 'Jogar', 'Mira');
+  await expect(page.getByRole('button', { name: 'Círculo' })).toHaveAttribute('aria-pressed', 'true');
+});
