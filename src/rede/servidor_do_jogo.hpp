@@ -14,5 +14,7 @@ std::optional<std::string> servidor_da_lista_de_conexoes(std::string_view saida)
 
 // Blocking, one PowerShell run of at most 120 s; only the decimal pid enters the script.
 std::optional<std::string> descobrir_servidor_do_processo(std::uint32_t pid);
+// The same for the game open now (as the shell hands it in); none without one.
+std::optional<std::string> descobrir_servidor_do_jogo();
 
 }  // namespace quelmo::rede
