@@ -6,6 +6,7 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "rede/quem_usa.hpp"
+#include "rede/servidores_fivem.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -22,10 +23,28 @@ Resultado<JsonOrdenado> rede_quem_usa(ContextoDoComando&) {
   return rede::quem_usa_para_json(**r);
 }
 
+// Resolution (a list request of up to 8 s) and five attempts of up to 2 s each, all entries at once.
+constexpr so::Duracao LIMITE_DOS_SERVIDORES = std::chrono::minutes(1);
+
+// The server list is reached through the program's HTTPS client; until this build has one, a join
+// code gets the list's "did not answer" text and addresses are measured as usual.
+const rede::BuscarNaLista BUSCAR_NA_LISTA_DO_FIVEM;
+
+Resultado<JsonOrdenado> fivem_servidores_ping(ContextoDoComando& c) {
+  auto entradas = c.argumentos.ler<std::vector<std::string>>("entradas");
+  if (!entradas) return std::unexpected(std::move(entradas.error()));
+  auto r = rodar_bloqueante("fivem_servidores_ping", LIMITE_DOS_SERVIDORES,
+                            [e = std::move(*entradas)] { return rede::pingar_servidores(e, BUSCAR_NA_LISTA_DO_FIVEM); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return rede::servidores_medidos_para_json(**r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_testes_de_rede(TabelaDeComandos& t) {
   t.registrar({"rede_quem_usa", 17, Forma::AssincronoValorOuErro, {}, rede_quem_usa});
+  t.registrar({"fivem_servidores_ping", 17, Forma::AssincronoValorOuErro, {"entradas"}, fivem_servidores_ping});
 }
 
 }  // namespace quelmo::app
