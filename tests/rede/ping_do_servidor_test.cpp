@@ -18,7 +18,7 @@ using rede::TipoDeSituacao;
 using so::simulado::EstadoDaMaquina;
 using so::simulado::MaquinaDeTeste;
 
-RespostaPing ok(double ms) { return {ms, true}; }
+RespostaPing eco(double ms) { return {ms, true}; }
 const RespostaPing PERDIDO{std::nullopt, false};
 
 TEST(PingDoServidor, ResumoDaSerie) {
@@ -27,11 +27,11 @@ TEST(PingDoServidor, ResumoDaSerie) {
     std::optional<double> mediana, jitter;
     std::uint32_t perdidas;
   } casos[] = {
-      {{ok(30), PERDIDO, ok(34), PERDIDO, ok(31)}, 31.0, 3.5, 2},
-      {{ok(40), ok(50)}, 50.0, 10.0, 0},
-      {{ok(12)}, 12.0, std::nullopt, 0},
+      {{eco(30), PERDIDO, eco(34), PERDIDO, eco(31)}, 31.0, 3.5, 2},
+      {{eco(40), eco(50)}, 50.0, 10.0, 0},
+      {{eco(12)}, 12.0, std::nullopt, 0},
       {{PERDIDO, PERDIDO}, std::nullopt, std::nullopt, 2},
-      {{{std::nullopt, true}, ok(20)}, 20.0, std::nullopt, 0},  // answered without a time
+      {{{std::nullopt, true}, eco(20)}, 20.0, std::nullopt, 0},  // answered without a time
   };
   for (const auto& c : casos) {
     const auto m = rede::resumir_serie_do_servidor("203.0.113.5:27015", c.serie);
