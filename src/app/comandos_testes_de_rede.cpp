@@ -1,10 +1,12 @@
-// The network view's load, server and adapter tests: who uses the network and the FiveM server pings.
+// The network view's load and server tests: the bufferbloat test, who uses the network and the FiveM
+// server pings.
 #include <chrono>
 
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
+#include "rede/fila.hpp"
 #include "rede/quem_usa.hpp"
 #include "rede/servidores_fivem.hpp"
 
@@ -40,10 +42,25 @@ Resultado<JsonOrdenado> fivem_servidores_ping(ContextoDoComando& c) {
   return rede::servidores_medidos_para_json(**r);
 }
 
+// The idle window, two loaded windows of 8 s and their loads' own limits.
+constexpr so::Duracao LIMITE_DA_FILA = std::chrono::minutes(2);
+
+// The loads stream from the speed-test service through the program's HTTPS client; a build without
+// one fills nothing, and the answer says the line could not be filled.
+const rede::CargaDaFila CARGA_SEM_CLIENTE;
+
+Resultado<JsonOrdenado> rede_fila(ContextoDoComando&) {
+  auto r = rodar_bloqueante("rede_fila", LIMITE_DA_FILA, [] { return rede::medir_fila(CARGA_SEM_CLIENTE, CARGA_SEM_CLIENTE); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return rede::fila_para_json(**r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_testes_de_rede(TabelaDeComandos& t) {
   t.registrar({"rede_quem_usa", 17, Forma::AssincronoValorOuErro, {}, rede_quem_usa});
+  t.registrar({"rede_fila", 17, Forma::AssincronoValorOuErro, {}, rede_fila});
   t.registrar({"fivem_servidores_ping", 17, Forma::AssincronoValorOuErro, {"entradas"}, fivem_servidores_ping});
 }
 
