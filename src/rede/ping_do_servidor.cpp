@@ -19,15 +19,6 @@ namespace {
 constexpr std::uint32_t LIMITE_DO_POWERSHELL_S = 120;
 constexpr auto LIMITE_DA_PORTA = std::chrono::seconds(2);
 
-std::optional<std::uint16_t> porta_do_servidor(std::string_view t) {
-  if (t.starts_with('+')) t.remove_prefix(1);
-  if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const unsigned long v = std::stoul(std::string(t));
-  if (v > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(v);
-}
-
 }  // namespace
 
 std::optional<std::vector<RespostaPing>> ler_respostas_de_ping(std::string_view saida) {
@@ -78,7 +69,7 @@ std::optional<PontoDoServidor> ler_ponto_do_servidor(std::string_view texto) {
   PontoDoServidor p;
   p.host = std::string(dois_pontos == std::string_view::npos ? texto : texto.substr(0, dois_pontos));
   if (!so::ler_endereco_ip(p.host)) return std::nullopt;
-  if (dois_pontos != std::string_view::npos) p.porta = porta_do_servidor(texto.substr(dois_pontos + 1));
+  if (dois_pontos != std::string_view::npos) p.porta = ler_porta_decimal(texto.substr(dois_pontos + 1));
   return p;
 }
 

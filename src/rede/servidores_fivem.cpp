@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "acesso/brancos.hpp"
+#include "rede/servidor_do_jogo.hpp"
 #include "so/plataforma.hpp"
 #include "so/rede.hpp"
 #include "so/relogio.hpp"
@@ -34,16 +35,6 @@ bool e_codigo(std::string_view t) {
 std::string_view sem_prefixo_repetido(std::string_view t, std::string_view prefixo) {
   while (t.starts_with(prefixo)) t.remove_prefix(prefixo.size());
   return t;
-}
-
-std::optional<std::uint16_t> ler_porta(std::string_view t) {
-  if (t.starts_with('+')) t.remove_prefix(1);
-  if (t.empty() || !std::all_of(t.begin(), t.end(), digito)) return std::nullopt;
-  while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
-  if (t.size() > 5) return std::nullopt;
-  const unsigned long v = std::stoul(std::string(t));
-  if (v > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(v);
 }
 
 // A list endpoint is never one of these: only a server out on the network is measured.
@@ -113,7 +104,7 @@ EntradaLida ler_entrada_de_servidor(std::string_view texto) {
   std::uint16_t porta = PORTA_PADRAO_DO_FIVEM;
   if (const auto p = t.rfind(':'); p != std::string_view::npos && t.substr(0, p).find(':') == std::string_view::npos) {
     host = t.substr(0, p);
-    const auto lida = ler_porta(t.substr(p + 1));
+    const auto lida = ler_porta_decimal(t.substr(p + 1));
     if (!lida) return NaoReconhecida{};
     porta = *lida;
   }
