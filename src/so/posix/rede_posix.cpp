@@ -198,7 +198,7 @@ class RedePosix : public Rede {
     // The same rule as the echo, before any socket exists.
     if (!destino_de_eco_permitido(destino)) return erro(ERRO_REDE_NEGADA);
     const bool v6 = destino.v6;
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = abrir_(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return erro(static_cast<CodigoDoSo>(errno));
     Soquete s(fd);
     sockaddr_storage a{};
