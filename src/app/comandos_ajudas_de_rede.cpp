@@ -1,7 +1,7 @@
 // The network aids for play: the background bandwidth limiter's panel and switch, the per-game
-// priority switch, the Wi-Fi scan
-// hold's panel and switch, and their two roster pieces (the limiter's start-up check with its
-// play-time task, and the clean-up of per-game priority marks left by an earlier run).
+// priority switch, the Wi-Fi scan hold's panel and switch, and their two roster pieces (the limiter's
+// start-up check with its play-time task, and the clean-up of per-game priority marks left by an
+// earlier run).
 #include <chrono>
 
 #include "app/comandos.hpp"
