@@ -51,9 +51,9 @@ TEST(QuemUsa, OitoMaisPesadosEmOrdemEstavel) {
 class MedidaDeQuemUsa : public ::testing::Test {
  protected:
   // A slower clock keeps the start and stop of the session a small share of the five seconds.
-  void usar(MaquinaDeTeste m) {
+  void usar(MaquinaDeTeste m, double fator = 20) {
     guarda_.reset();
-    pc_ = m.fator_do_relogio(20).criar();
+    pc_ = m.fator_do_relogio(fator).criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
   static MaquinaDeTeste com_trafego() {
@@ -73,13 +73,13 @@ class MedidaDeQuemUsa : public ::testing::Test {
 };
 
 TEST_F(MedidaDeQuemUsa, UmaLinhaPorProgramaComOsProcessosSomados) {
-  usar(com_trafego());
+  usar(com_trafego(), 2);
   const auto r = rede::medir_quem_usa();
   ASSERT_TRUE(r) << r.error();
   ASSERT_GE(r->programas.size(), 1u);
   const auto& chrome = r->programas[0];
   EXPECT_EQ(chrome.programa, "chrome.exe");
-  EXPECT_NEAR(chrome.recebe_mbps, 6.0, 0.1);
+  EXPECT_NEAR(chrome.recebe_mbps, 6.0, 0.04);
   EXPECT_NEAR(chrome.envio_mbps, 0.9, 0.02);
   EXPECT_EQ(r->frase, "O chrome.exe está baixando 6,0 Mb/s: com a linha cheia, o ping pode subir.");
   std::vector<std::string> nomes;

@@ -214,14 +214,16 @@ void gerar_rede(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std::int64_t 
                 std::vector<EventoNaFila>& saida) {
   const auto fluxos = m.consultar(fluxos_da_rede);
   const auto rel = relogio_da_sessao(m, s.propriedades.relogio);
-  constexpr std::int64_t PASSO = 100'000'000;  // one round of traffic per 100 ms
-  for (std::int64_t t = (de_ns / PASSO + 1) * PASSO; t <= ate_ns; t += PASSO) {
+  constexpr std::int64_t PASSO = 100'000'000;  // traffic in rounds of at most 100 ms, none of the time lost
+  for (std::int64_t t0 = de_ns, t = std::min(de_ns + PASSO, ate_ns); t0 < ate_ns; t0 = t, t = std::min(t + PASSO, ate_ns)) {
     const std::int64_t carimbo = rel.agora - (ate_ns - t) * rel.frequencia / 1'000'000'000;
+    const double segundos = static_cast<double>(t - t0) / 1e9;
     for (const auto& f : fluxos) {
       for (bool envio : {true, false}) {
         const double taxa = envio ? f.envio_bps : f.recebe_bps;
         if (taxa <= 0) continue;
-        const auto tamanho = static_cast<std::uint32_t>(std::llround(taxa * 0.1));
+        const auto tamanho = static_cast<std::uint32_t>(std::llround(taxa * segundos));
+        if (tamanho == 0) continue;
         std::vector<std::uint8_t> b;
         por_u32(b, f.pid);
         por_u32(b, tamanho);
@@ -333,13 +335,14 @@ void gerar_apresentacoes(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std:
 }
 
 // Runs the models up to now; called with the sessions' lock held.
-void gerar(SessaoSimulada& s, Maquina& m) {
+// `ate_o_fim`: the session stops, so even a sliver of time since the last round is owed.
+void gerar(SessaoSimulada& s, Maquina& m, bool ate_o_fim = false) {
   const std::int64_t agora = m.relogio().monotonico().count();
   if (!s.gerado_ate_ns) {
     s.gerado_ate_ns = agora;
     return;
   }
-  if (agora - *s.gerado_ate_ns < 50'000'000) return;
+  if (agora - *s.gerado_ate_ns < (ate_o_fim ? 1 : 50'000'000)) return;
   // A consumer that fell far behind gets the last two seconds, as ETW drops what its buffers cannot hold.
   const std::int64_t de = std::max(*s.gerado_ate_ns, agora - 2'000'000'000);
   std::vector<EventoNaFila> novos;
@@ -452,6 +455,9 @@ class RastreamentoSimulado : public Rastreamento {
     auto s = achar(*c_->maquina, sessao);
     if (!s) return std::unexpected(ERRO_INSTANCIA_WMI_NAO_ENCONTRADA);
     if (!s->tem(provedor)) s->provedores.push_back(provedor);
+    // The network provider's events start when it is enabled, whether or not anyone reads them yet.
+    if (provedor == PROVEDOR_KERNEL_NETWORK && !s->gerado_ate_ns)
+      s->gerado_ate_ns = c_->maquina->relogio().monotonico().count();
     return {};
   }
 
@@ -470,24 +476,30 @@ class RastreamentoSimulado : public Rastreamento {
     for (const auto& n : lat.sessoes_abertas) estava_anotada = estava_anotada || dobrar_caixa(n) == chave;
     // Stopping the kernel logger another tool holds ends that tool's trace.
     era_de_outro = chave == dobrar_caixa(LOGGER_DO_KERNEL) && lat.logger_do_kernel_ocupado;
+    std::shared_ptr<SessaoSimulada> s;
+    {
+      std::lock_guard g(sessoes().m);
+      s = achar(*c_->maquina, nome);
+      if (s) {
+        if (!de_kernel(*s)) perdas = {};
+        // What the models owe up to this instant is flushed to the consumers before they end; the
+        // state file is written after, so its time is not traffic.
+        gerar(*s, *c_->maquina, true);
+        s->ativa = false;
+        sessoes().por_maquina[c_->maquina->pasta()].erase(dobrar_caixa(nome));
+        s->cv.notify_all();
+      }
+    }
     if (estava_anotada || era_de_outro)
       (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
         std::erase_if(e.latencia.sessoes_abertas, [&](const std::string& n) { return dobrar_caixa(n) == chave; });
         if (era_de_outro) e.latencia.logger_do_kernel_ocupado = false;
         return {};
       });
-    std::lock_guard g(sessoes().m);
-    auto s = achar(*c_->maquina, nome);
     if (!s) {
       if (estava_anotada || era_de_outro) return PerdasDaSessao{};
       return std::unexpected(ERRO_INSTANCIA_WMI_NAO_ENCONTRADA);
     }
-    if (!de_kernel(*s)) perdas = {};
-    // What the models owe up to this instant is flushed to the consumers before they end.
-    gerar(*s, *c_->maquina);
-    s->ativa = false;
-    sessoes().por_maquina[c_->maquina->pasta()].erase(dobrar_caixa(nome));
-    s->cv.notify_all();
     return perdas;
   }
 
