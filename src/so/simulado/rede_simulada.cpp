@@ -566,55 +566,56 @@ Json trafego_para_json(const std::vector<TrafegoSimulado>& v) {
   return l;
 }
 
+// Calls `f` with each object of the list `nome` and its place; false when the list is absent.
+template <class F>
+bool cada_objeto(const Json& j, const char* nome, const std::string& onde, F&& f) {
+  const Json* l = lista_opcional(j, nome, onde);
+  if (!l) return false;
+  for (std::size_t i = 0; i < l->size(); ++i) {
+    const std::string o = onde + "." + nome + "[" + std::to_string(i) + "]";
+    if (!(*l)[i].is_object()) errar(o, "esperado um objeto");
+    f((*l)[i], o);
+  }
+  return true;
+}
+
 // The endpoints, connections and traffic of a state file or a scenario; a list given replaces the
 // one in place.
 void extras_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
-  if (const Json* l = lista_opcional(j, "portas", onde)) {
-    r.portas.clear();
-    for (std::size_t i = 0; i < l->size(); ++i) {
-      const std::string o = onde + ".portas[" + std::to_string(i) + "]";
-      const Json& x = (*l)[i];
-      if (!x.is_object()) errar(o, "esperado um objeto");
-      PortaSimulada p;
-      p.destino = texto_de(x, "destino", o);
-      if (!ler_endereco_ip(p.destino)) errar(o + ".destino", "esperado um endereço IP");
-      ler_inteiro(x, "porta", p.porta, o);
-      p.estado = texto_de(x, "estado", o, "aceita");
-      if (p.estado != "aceita" && p.estado != "recusa" && p.estado != "silencio")
-        errar(o + ".estado", "\"aceita\", \"recusa\" ou \"silencio\"");
-      ler_numero(x, "ms", p.ms, o);
-      r.portas.push_back(std::move(p));
-    }
-  }
-  if (const Json* l = lista_opcional(j, "conexoes", onde)) {
-    r.conexoes.clear();
-    for (std::size_t i = 0; i < l->size(); ++i) {
-      const std::string o = onde + ".conexoes[" + std::to_string(i) + "]";
-      const Json& x = (*l)[i];
-      if (!x.is_object()) errar(o, "esperado um objeto");
-      ConexaoSimulada c;
-      c.programa = texto_de(x, "programa", o);
-      c.remoto = texto_de(x, "remoto", o);
-      if (!ler_endereco_ip(c.remoto)) errar(o + ".remoto", "esperado um endereço IP");
-      ler_inteiro(x, "porta", c.porta, o);
-      r.conexoes.push_back(std::move(c));
-    }
-  }
-  if (const Json* l = lista_opcional(j, "trafego", onde)) {
-    r.trafego.clear();
-    for (std::size_t i = 0; i < l->size(); ++i) {
-      const std::string o = onde + ".trafego[" + std::to_string(i) + "]";
-      const Json& x = (*l)[i];
-      if (!x.is_object()) errar(o, "esperado um objeto");
-      TrafegoSimulado t;
-      t.programa = texto_de(x, "programa", o);
-      ler_inteiro(x, "pid", t.pid, o);
-      if (t.programa.empty() == (t.pid == 0)) errar(o, "esperado \"programa\" ou \"pid\", um dos dois");
-      ler_numero(x, "envio_mbps", t.envio_mbps, o);
-      ler_numero(x, "recebe_mbps", t.recebe_mbps, o);
-      r.trafego.push_back(std::move(t));
-    }
-  }
+  std::vector<PortaSimulada> portas;
+  if (cada_objeto(j, "portas", onde, [&](const Json& x, const std::string& o) {
+        PortaSimulada p;
+        p.destino = texto_de(x, "destino", o);
+        if (!ler_endereco_ip(p.destino)) errar(o + ".destino", "esperado um endereço IP");
+        ler_inteiro(x, "porta", p.porta, o);
+        p.estado = texto_de(x, "estado", o, "aceita");
+        if (p.estado != "aceita" && p.estado != "recusa" && p.estado != "silencio")
+          errar(o + ".estado", "\"aceita\", \"recusa\" ou \"silencio\"");
+        ler_numero(x, "ms", p.ms, o);
+        portas.push_back(std::move(p));
+      }))
+    r.portas = std::move(portas);
+  std::vector<ConexaoSimulada> conexoes;
+  if (cada_objeto(j, "conexoes", onde, [&](const Json& x, const std::string& o) {
+        ConexaoSimulada c;
+        c.programa = texto_de(x, "programa", o);
+        c.remoto = texto_de(x, "remoto", o);
+        if (!ler_endereco_ip(c.remoto)) errar(o + ".remoto", "esperado um endereço IP");
+        ler_inteiro(x, "porta", c.porta, o);
+        conexoes.push_back(std::move(c));
+      }))
+    r.conexoes = std::move(conexoes);
+  std::vector<TrafegoSimulado> trafego;
+  if (cada_objeto(j, "trafego", onde, [&](const Json& x, const std::string& o) {
+        TrafegoSimulado t;
+        t.programa = texto_de(x, "programa", o);
+        ler_inteiro(x, "pid", t.pid, o);
+        if (t.programa.empty() == (t.pid == 0)) errar(o, "esperado \"programa\" ou \"pid\", um dos dois");
+        ler_numero(x, "envio_mbps", t.envio_mbps, o);
+        ler_numero(x, "recebe_mbps", t.recebe_mbps, o);
+        trafego.push_back(std::move(t));
+      }))
+    r.trafego = std::move(trafego);
 }
 
 }  // namespace
