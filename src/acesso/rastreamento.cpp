@@ -115,6 +115,7 @@ std::uint64_t somar_saturando(std::uint64_t a, std::uint64_t b) {
 void armar_bytes_por_processo() {
   std::lock_guard g(trava_dos_bytes);
   bytes_por_processo.emplace();
+  bytes_por_processo->reserve(512);
 }
 
 std::optional<BytesPorProcesso> tirar_bytes_por_processo() {

@@ -29,7 +29,8 @@ struct BytesDeRede {
   bool operator==(const BytesDeRede&) const = default;
 };
 
-using BytesPorProcesso = std::map<std::uint32_t, BytesDeRede>;
+// Looked up once per send or receive on the machine: a hash table keyed by the pid.
+using BytesPorProcesso = std::unordered_map<std::uint32_t, BytesDeRede>;
 
 // The owner arms the table (present and empty) before the consumer starts and takes it afterwards.
 void armar_bytes_por_processo();

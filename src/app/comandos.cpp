@@ -75,6 +75,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_do_frame_boost(t);
     registrar_comandos_de_rede(t);
     registrar_comandos_de_ajudas_de_rede(t);
+    registrar_comandos_de_testes_de_rede(t);
     registrar_comandos_de_suporte(t);
     registrar_comandos_de_diagnostico(t);
     registrar_comandos_de_latencia(t);

@@ -1,6 +1,7 @@
-// The network aids for play: the background bandwidth limiter's panel and switch, the Wi-Fi scan
-// hold's panel and switch, and their two roster pieces (the limiter's start-up check with its
-// play-time task, and the clean-up of per-game priority marks left by an earlier run).
+// The network aids for play: the background bandwidth limiter's panel and switch, the per-game
+// priority switch, the Wi-Fi scan hold's panel and switch, and their two roster pieces (the limiter's
+// start-up check with its play-time task, and the clean-up of per-game priority marks left by an
+// earlier run).
 #include <chrono>
 
 #include "app/comandos.hpp"
@@ -66,6 +67,29 @@ Resultado<JsonOrdenado> rede_varredura_wifi_desligar(ContextoDoComando&) {
   return gravar_varredura("rede_varredura_wifi_desligar", false);
 }
 
+// The priority switch: stored first, then the marks follow it; a failed save touches no policy.
+Resultado<JsonOrdenado> rede_prioridade_estado(ContextoDoComando&) {
+  return JsonOrdenado(ler_flags().prioridade_na_rede);
+}
+
+Resultado<JsonOrdenado> definir_prioridade(std::string nome, bool ligar) {
+  auto r = rodar_bloqueante(std::move(nome), LIMITE_DAS_AJUDAS_DE_REDE, [ligar]() -> Resultado<void> {
+    auto f = alterar_flags([ligar](Flags& x) { x.prioridade_na_rede = ligar; });
+    if (!f) return std::unexpected(std::move(f.error()));
+    if (!ligar) rede::remover_prioridade_na_rede();
+    else if (auto jogo = hardware::ler_jogo_aberto()) rede::marcar_prioridade_na_rede(jogo->executavel);
+    return {};
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return JsonOrdenado(ligar);
+}
+
+Resultado<JsonOrdenado> rede_prioridade_ligar(ContextoDoComando&) { return definir_prioridade("rede_prioridade_ligar", true); }
+Resultado<JsonOrdenado> rede_prioridade_desligar(ContextoDoComando&) {
+  return definir_prioridade("rede_prioridade_desligar", false);
+}
+
 }  // namespace
 
 void registrar_ajudas_de_rede() {
@@ -85,6 +109,9 @@ void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& t) {
   t.registrar({"rede_varredura_wifi", 17, Forma::SincronoValorOuErro, {}, rede_varredura_wifi});
   t.registrar({"rede_varredura_wifi_ligar", 17, Forma::SincronoValorOuErro, {}, rede_varredura_wifi_ligar});
   t.registrar({"rede_varredura_wifi_desligar", 17, Forma::SincronoValorOuErro, {}, rede_varredura_wifi_desligar});
+  t.registrar({"rede_prioridade_estado", 17, Forma::SincronoValor, {}, rede_prioridade_estado});
+  t.registrar({"rede_prioridade_ligar", 17, Forma::SincronoValorOuErro, {}, rede_prioridade_ligar});
+  t.registrar({"rede_prioridade_desligar", 17, Forma::SincronoValorOuErro, {}, rede_prioridade_desligar});
 }
 
 }  // namespace quelmo::app

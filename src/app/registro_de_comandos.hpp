@@ -80,6 +80,8 @@ void registrar_cores_na_abertura();
 void registrar_comandos_de_rede(TabelaDeComandos& tabela);
 // The network aids for play: bandwidth limiter and Wi-Fi scan hold (comandos_ajudas_de_rede.cpp).
 void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& tabela);
+// Load, server and adapter tests of the network view (comandos_testes_de_rede.cpp).
+void registrar_comandos_de_testes_de_rede(TabelaDeComandos& tabela);
 // Their roster pieces and what they read of the shell (comandos_ajudas_de_rede.cpp).
 void registrar_ajudas_de_rede();
 // The support report (comandos_suporte.cpp).

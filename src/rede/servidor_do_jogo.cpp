@@ -7,7 +7,9 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
+#include "rede/jogo_da_rede.hpp"
 #include "rede/rota.hpp"
+#include "rede/scripts_dos_testes.hpp"
 
 namespace quelmo::rede {
 
@@ -65,10 +67,24 @@ std::optional<std::string> servidor_da_lista_de_conexoes(std::string_view saida)
   return achados[0].first + ":" + std::to_string(achados[0].second);
 }
 
+std::optional<std::uint16_t> ler_porta_decimal(std::string_view t) {
+  if (t.starts_with('+')) t.remove_prefix(1);
+  if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
+  if (t.size() > 5) return std::nullopt;
+  const unsigned long v = std::stoul(std::string(t));
+  if (v > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(v);
+}
+
+std::optional<std::string> descobrir_servidor_do_jogo() {
+  const auto jogo = jogo_da_rede_agora();
+  if (!jogo || jogo->pid == 0) return std::nullopt;
+  return descobrir_servidor_do_processo(jogo->pid);
+}
+
 std::optional<std::string> descobrir_servidor_do_processo(std::uint32_t pid) {
-  const std::string script =
-      "ConvertTo-Json -Compress -Depth 3 -InputObject @(Get-NetTCPConnection -OwningProcess " + std::to_string(pid) +
-      " -State Established -ErrorAction SilentlyContinue | Select-Object RemoteAddress,RemotePort)";
+  const std::string script = preencher_script(scripts::CONEXOES_DO_PROCESSO, {{"pid", std::to_string(pid)}});
   auto r = acesso::rodar_powershell(script, 120);
   if (!r || !r->sucesso) return std::nullopt;
   return servidor_da_lista_de_conexoes(r->saida_padrao);

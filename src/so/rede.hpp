@@ -15,6 +15,7 @@
 
 #include "so/erros.hpp"
 #include "so/rastreamento.hpp"  // Guid
+#include "so/relogio.hpp"       // Duracao
 
 namespace quelmo::so {
 
@@ -77,6 +78,8 @@ inline constexpr CodigoDoSo ERRO_BUFFER_ESTOURADO = 111;  // ERROR_BUFFER_OVERFL
 inline constexpr CodigoDoSo ERRO_SEM_DADOS = 232;       // ERROR_NO_DATA
 inline constexpr CodigoDoSo ERRO_SERVICO_PARADO = 1062;  // ERROR_SERVICE_NOT_ACTIVE
 inline constexpr CodigoDoSo ERRO_NAO_ENCONTRADO = 1168;  // ERROR_NOT_FOUND
+inline constexpr CodigoDoSo WSAETIMEDOUT = 10060;
+inline constexpr CodigoDoSo WSAECONNREFUSED = 10061;
 
 // IF_TYPE_* of IP_ADAPTER_ADDRESSES.IfType.
 inline constexpr std::uint32_t IF_ETHERNET = 6;
@@ -149,6 +152,12 @@ class Rede {
   // Family unspecified, skipping anycast, multicast and DNS-server addresses.
   virtual ListaDeAdaptadores adaptadores(std::uint32_t) { return {ERRO_NAO_SUPORTADO, 0, {}}; }
   virtual ResultadoDoSo<std::unique_ptr<ClienteWlan>> abrir_wlan() { return erro(ERRO_NAO_SUPORTADO); }
+  // A non-blocking TCP connect waited for up to `limite`, closed as soon as it is established, nothing
+  // sent: the time from the connect call to the connection, or the socket error (WSAECONNREFUSED,
+  // WSAETIMEDOUT for the limit).
+  virtual ResultadoDoSo<Duracao> conectar_tcp(const EnderecoIp&, std::uint16_t, Duracao) {
+    return erro(ERRO_NAO_SUPORTADO);
+  }
 };
 
 }  // namespace quelmo::so

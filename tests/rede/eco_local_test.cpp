@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,48 @@ TEST(EcoLocal, EnderecoRecusadoNuncaChegaAoSoquete) {
   p.destino = so::ipv4(127, 0, 0, 1);
   EXPECT_FALSE(rede->eco(p).handle_aberto);
   EXPECT_GT(soquetes, 0);
+}
+
+// A listener on an ephemeral loopback port; closed with the object.
+struct Escuta {
+  int fd = -1;
+  std::uint16_t porta = 0;
+  explicit Escuta(bool escutar) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), n) < 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) < 0 || (escutar && ::listen(fd, 4) < 0))
+      return;
+    porta = ntohs(a.sin_port);
+  }
+  ~Escuta() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+TEST(ConexaoLocal, SoLoopbackEAsRespostasDoSoquete) {
+  int soquetes = 0;
+  auto rede = so::posix::criar_rede_posix([&](int d, int t, int p) {
+    ++soquetes;
+    return ::socket(d, t, p);
+  });
+  EXPECT_EQ(rede->conectar_tcp(so::ipv4(203, 0, 113, 5), 30120, std::chrono::seconds(2)).error(), so::ERRO_REDE_NEGADA);
+  EXPECT_EQ(rede->conectar_tcp(so::ipv4(192, 168, 0, 1), 80, std::chrono::seconds(2)).error(), so::ERRO_REDE_NEGADA);
+  EXPECT_EQ(soquetes, 0);
+
+  const Escuta aberta(true);
+  ASSERT_NE(aberta.porta, 0);
+  const auto c = rede->conectar_tcp(so::ipv4(127, 0, 0, 1), aberta.porta, std::chrono::seconds(2));
+  ASSERT_TRUE(c) << c.error();
+  EXPECT_GE(c->count(), 0);
+  // Bound but not listening: the kernel refuses the connection.
+  const Escuta fechada(false);
+  ASSERT_NE(fechada.porta, 0);
+  EXPECT_EQ(rede->conectar_tcp(so::ipv4(127, 0, 0, 1), fechada.porta, std::chrono::seconds(2)).error(),
+            so::WSAECONNREFUSED);
 }
 
 bool tem_ipv6_de_loopback() {

@@ -202,6 +202,71 @@ TEST_F(RedeSimulada, AsRegrasDeFalhaValemSoParaOEnderecoDelas) {
   EXPECT_EQ(r.erro, so::ERRO_SEM_MEMORIA);
 }
 
+TEST_F(RedeSimulada, UmaConexaoTcpAceitaRecusaOuFicaEmSilencio) {
+  criar(sim::MaquinaDeTeste()
+            .com([](sim::EstadoDaMaquina& e) {
+              e.rede.portas = {{"203.0.113.20", 30120, "aceita", 40}, {"203.0.113.22", 30120, "recusa", 1},
+                               {"203.0.113.23", 30120, "aceita", 2500}};
+            })
+            .falha("rede.tcp", "203.0.113.24:*", so::ERRO_ACESSO_NEGADO));
+  auto& r = *pc_.plataforma->relogio;
+  auto conectar = [&](const char* ip, std::uint16_t porta, so::Duracao* levou) {
+    const auto antes = r.monotonico();
+    auto c = pc_.plataforma->rede->conectar_tcp(*so::ler_endereco_ip(ip), porta, std::chrono::seconds(2));
+    *levou = r.monotonico() - antes;
+    return c;
+  };
+  so::Duracao levou{};
+  auto c = conectar("203.0.113.20", 30120, &levou);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(*c).count(), 40);  // the default model has no spread
+  EXPECT_GE(levou, *c);
+  EXPECT_EQ(conectar("203.0.113.22", 30120, &levou).error(), so::WSAECONNREFUSED);
+  EXPECT_LT(levou, std::chrono::seconds(1));
+  // Not listed, listed on another port, or slower than the limit: the whole limit, then the time-out.
+  for (auto [ip, porta] : {std::pair{"203.0.113.21", 30120}, {"203.0.113.20", 30121}, {"203.0.113.23", 30120}}) {
+    EXPECT_EQ(conectar(ip, static_cast<std::uint16_t>(porta), &levou).error(), so::WSAETIMEDOUT) << ip;
+    EXPECT_GE(levou, std::chrono::seconds(2));
+  }
+  EXPECT_EQ(conectar("203.0.113.24", 1, &levou).error(), so::ERRO_ACESSO_NEGADO);
+}
+
+TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
+  auto pc = sim::MaquinaDeTeste()
+                .com([](sim::EstadoDaMaquina& e) {
+                  e.rede.portas = {{"203.0.113.5", 27015, "silencio", 3}};
+                  e.rede.conexoes = {{"cs2.exe", "203.0.113.5", 27015}};
+                  e.rede.trafego = {{"chrome.exe", 0, 0.9, 6.0}, {"", 4, 0.01, 0.2}};
+                })
+                .criar();
+  auto aberta = sim::abrir_maquina(pc.pasta);
+  ASSERT_TRUE(aberta) << aberta.error();
+  const auto rede = (*aberta)->copia().rede;
+  EXPECT_EQ(rede.portas, (std::vector<sim::PortaSimulada>{{"203.0.113.5", 27015, "silencio", 3}}));
+  EXPECT_EQ(rede.conexoes, (std::vector<sim::ConexaoSimulada>{{"cs2.exe", "203.0.113.5", 27015}}));
+  EXPECT_EQ(rede.trafego, (std::vector<sim::TrafegoSimulado>{{"chrome.exe", 0, 0.9, 6.0}, {"", 4, 0.01, 0.2}}));
+  EXPECT_EQ(sim::EstadoDaRede{}.trafego, sim::trafego_padrao());
+
+  struct Caso {
+    const char* rede;
+    const char* campo;
+  } ruins[] = {
+      {R"({"portas": [{"destino": "servidor", "porta": 1}]})", "$.rede.portas[0].destino"},
+      {R"({"portas": [{"destino": "1.2.3.4", "porta": 70000}]})", "$.rede.portas[0].porta"},
+      {R"({"portas": [{"destino": "1.2.3.4", "porta": 1, "estado": "fechada"}]})", "$.rede.portas[0].estado"},
+      {R"({"conexoes": [{"programa": "cs2.exe", "remoto": "x"}]})", "$.rede.conexoes[0].remoto"},
+      {R"({"trafego": [{"envio_mbps": 1}]})", "$.rede.trafego[0]"},
+      {R"({"trafego": [{"programa": "a.exe", "pid": 4}]})", "$.rede.trafego[0]"},
+      {R"({"trafego": [{"programa": "a.exe", "recebe_mbps": -1}]})", "$.rede.trafego[0].recebe_mbps"},
+  };
+  for (const auto& c : ruins) {
+    SCOPED_TRACE(c.rede);
+    const auto r = sim::estado_de_texto(std::string(R"({"schema_version": 1, "rede": )") + c.rede + "}");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(c.campo), std::string::npos) << r.error();
+  }
+}
+
 TEST(RedeDoPcSimulado, OModeloDoEstadoSobreviveAoArquivoEValoresRuinsNomeiamOCampo) {
   auto pc = sim::MaquinaDeTeste()
                 .com([](sim::EstadoDaMaquina& e) {

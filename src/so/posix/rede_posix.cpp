@@ -194,6 +194,47 @@ class RedePosix : public Rede {
     return r;
   }
 
+  ResultadoDoSo<Duracao> conectar_tcp(const EnderecoIp& destino, std::uint16_t porta, Duracao limite) override {
+    // The same rule as the echo, before any socket exists.
+    if (!destino_de_eco_permitido(destino)) return erro(ERRO_REDE_NEGADA);
+    const bool v6 = destino.v6;
+    const int fd = abrir_(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return erro(static_cast<CodigoDoSo>(errno));
+    Soquete s(fd);
+    sockaddr_storage a{};
+    socklen_t tamanho;
+    if (v6) {
+      auto* x = reinterpret_cast<sockaddr_in6*>(&a);
+      x->sin6_family = AF_INET6;
+      x->sin6_port = htons(porta);
+      std::memcpy(&x->sin6_addr, destino.bytes.data(), 16);
+      tamanho = sizeof(sockaddr_in6);
+    } else {
+      auto* x = reinterpret_cast<sockaddr_in*>(&a);
+      x->sin_family = AF_INET;
+      x->sin_port = htons(porta);
+      std::memcpy(&x->sin_addr, destino.bytes.data(), 4);
+      tamanho = sizeof(sockaddr_in);
+    }
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto como_do_windows = [](int e) -> CodigoDoSo {
+      return e == ECONNREFUSED ? WSAECONNREFUSED : e == ETIMEDOUT ? WSAETIMEDOUT : static_cast<CodigoDoSo>(e);
+    };
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), tamanho) < 0) {
+      if (errno != EINPROGRESS) return erro(como_do_windows(errno));
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite).count();
+      pollfd pf{fd, POLLOUT, 0};
+      const int n = ::poll(&pf, 1, static_cast<int>(std::max<std::int64_t>(0, ms)));
+      if (n == 0) return erro(WSAETIMEDOUT);
+      if (n < 0) return erro(static_cast<CodigoDoSo>(errno));
+      int e = 0;
+      socklen_t te = sizeof e;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &te) < 0) return erro(static_cast<CodigoDoSo>(errno));
+      if (e != 0) return erro(como_do_windows(e));
+    }
+    return std::chrono::duration_cast<Duracao>(std::chrono::steady_clock::now() - inicio);
+  }
+
   ResultadoDoSo<std::uint32_t> melhor_interface(const EnderecoIp& destino) override {
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0) return erro(ERRO_NAO_SUPORTADO);

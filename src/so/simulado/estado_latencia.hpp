@@ -51,7 +51,7 @@ struct EstadoDaLatencia {
   std::uint32_t buffers_perdidos = 0;
   bool logger_proprio_sem_suporte = false;  // a system-logger session of the program's own: 50
   bool logger_do_kernel_ocupado = false;    // "NT Kernel Logger" runs for another tool: 183
-  std::vector<std::string> sessoes_abertas; // kernel sessions that outlive the program that started them
+  std::vector<std::string> sessoes_abertas; // tracing sessions, which outlive the program that started them
   std::vector<MouseSimulado> mouses;
   bool operator==(const EstadoDaLatencia&) const = default;
 };

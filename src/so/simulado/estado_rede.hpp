@@ -14,6 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "so/rede.hpp"
+
 namespace quelmo::so::simulado {
 
 struct ModeloDePing {
@@ -86,6 +88,37 @@ struct ClienteWlanAberto {
   bool operator==(const ClienteWlanAberto&) const = default;
 };
 
+// A TCP endpoint: "aceita" after `ms` (with the destination's ping spread), "recusa" at once, or
+// "silencio" (the connect waits out its limit). Endpoints not listed stay silent.
+struct PortaSimulada {
+  std::string destino;  // an address as ler_endereco_ip reads it
+  std::uint16_t porta = 0;
+  std::string estado = "aceita";
+  double ms = 20;
+  bool operator==(const PortaSimulada&) const = default;
+};
+
+// An established TCP connection of every running process of that executable (Get-NetTCPConnection).
+struct ConexaoSimulada {
+  std::string programa;  // "cs2.exe"
+  std::string remoto;    // address
+  std::uint16_t porta = 0;
+  bool operator==(const ConexaoSimulada&) const = default;
+};
+
+// What a program sends and receives, split evenly among its running processes; `pid` instead names one
+// process (4, the kernel). Kernel-Network events come from this table alone.
+struct TrafegoSimulado {
+  std::string programa;
+  std::uint32_t pid = 0;
+  double envio_mbps = 0;
+  double recebe_mbps = 0;
+  bool operator==(const TrafegoSimulado&) const = default;
+};
+
+// A chat client idling along, too light to be listed.
+inline std::vector<TrafegoSimulado> trafego_padrao() { return {{"Discord.exe", 0, 0.005, 0.015}}; }
+
 struct EstadoDaRede {
   ModeloDePing ping;                    // every destination not in `destinos`
   std::vector<ModeloDePing> destinos;
@@ -97,6 +130,9 @@ struct EstadoDaRede {
   std::vector<PoliticaDeQosSimulada> politicas_qos;
   std::vector<ClienteWlanAberto> clientes_wlan;
   std::uint64_t proximo_cliente_wlan = 1;
+  std::vector<PortaSimulada> portas;
+  std::vector<ConexaoSimulada> conexoes;
+  std::vector<TrafegoSimulado> trafego = trafego_padrao();
   bool operator==(const EstadoDaRede&) const = default;
 };
 
@@ -107,6 +143,9 @@ bool varredura_de_fundo_ligada(const EstadoDaRede& r);
 // The parts a network scenario sets (pcs/rede/<nome>.json): adapters, route and Wi-Fi. Throws
 // std::runtime_error naming a bad field.
 void cenario_de_rede_de_json(const nlohmann::ordered_json& j, EstadoDaRede& r);
+
+// The endpoint model for a TCP connect; none: silent.
+const PortaSimulada* porta_simulada(const EstadoDaRede& rede, const EnderecoIp& destino, std::uint16_t porta);
 
 // The model that answers for this destination text.
 const ModeloDePing& modelo_de_ping(const EstadoDaRede& rede, const std::string& destino);

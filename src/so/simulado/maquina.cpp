@@ -407,6 +407,7 @@ ResultadoDoSo<void> Maquina::reiniciar() {
     // The QoS ActiveStore and every WLAN client go with Windows.
     e.rede.politicas_qos.clear();
     e.rede.clientes_wlan.clear();
+    e.latencia.sessoes_abertas.clear();  // and every event-tracing session
     for (auto& s : e.servicos) {
       const auto inicio = tipo_de_inicio(e, s.nome);
       s.em_execucao = inicio <= 2;

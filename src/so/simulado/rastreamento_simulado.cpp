@@ -189,50 +189,56 @@ RelogioDaSessao relogio_da_sessao(Maquina& m, std::uint32_t tipo) {
 
 // ---- Models ----
 
-bool usa_a_rede(const ProcessoSimulado& p) {
-  if (p.sessao == 0 || p.pid_hospedeiro) return false;
-  static constexpr std::string_view QUIETOS[] = {"explorer.exe", "dwm.exe", "csrss.exe", "sihost.exe", "ctfmon.exe"};
-  for (auto q : QUIETOS)
-    if (mesmo_nome(p.nome, q)) return false;
-  return true;
+// Every running process a traffic row names, with its share of the row's rates (bytes per second).
+struct FluxoDeProcesso {
+  std::uint32_t pid;
+  double envio_bps;
+  double recebe_bps;
+};
+
+std::vector<FluxoDeProcesso> fluxos_da_rede(const EstadoDaMaquina& e) {
+  std::vector<FluxoDeProcesso> r;
+  for (const auto& t : e.rede.trafego) {
+    std::vector<std::uint32_t> pids;
+    if (t.pid) pids.push_back(t.pid);
+    else
+      for (const auto& p : e.processos)
+        if (mesmo_nome(p.nome, t.programa)) pids.push_back(p.pid);
+    const double n = static_cast<double>(pids.size());
+    for (auto pid : pids) r.push_back({pid, t.envio_mbps * 125'000 / n, t.recebe_mbps * 125'000 / n});
+  }
+  return r;
 }
 
 void gerar_rede(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std::int64_t ate_ns,
                 std::vector<EventoNaFila>& saida) {
-  const auto processos = m.consultar([](const EstadoDaMaquina& e) {
-    std::vector<std::pair<std::uint32_t, std::string>> r;
-    for (const auto& p : e.processos)
-      if (usa_a_rede(p)) r.emplace_back(p.pid, p.nome);
-    return r;
-  });
+  const auto fluxos = m.consultar(fluxos_da_rede);
   const auto rel = relogio_da_sessao(m, s.propriedades.relogio);
-  constexpr std::int64_t PASSO = 100'000'000;  // one round of traffic per 100 ms
-  std::lognormal_distribution<double> ruido(0.0, 0.4);
-  for (std::int64_t t = (de_ns / PASSO + 1) * PASSO; t <= ate_ns; t += PASSO) {
+  constexpr std::int64_t PASSO = 100'000'000;  // traffic in rounds of at most 100 ms, none of the time lost
+  for (std::int64_t t0 = de_ns, t = std::min(de_ns + PASSO, ate_ns); t0 < ate_ns; t0 = t, t = std::min(t + PASSO, ate_ns)) {
     const std::int64_t carimbo = rel.agora - (ate_ns - t) * rel.frequencia / 1'000'000'000;
-    for (const auto& [pid, nome] : processos) {
-      std::uint32_t h = 2166136261u;
-      for (char c : dobrar_caixa(nome)) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-      const double recebidos_por_s = 2000.0 + (h % 200) * 1000.0;
+    const double segundos = static_cast<double>(t - t0) / 1e9;
+    for (const auto& f : fluxos) {
       for (bool envio : {true, false}) {
-        const double taxa = envio ? recebidos_por_s / 8 : recebidos_por_s;
-        const auto tamanho = static_cast<std::uint32_t>(std::max(1.0, taxa * 0.1 * ruido(s.aleatorio)));
+        const double taxa = envio ? f.envio_bps : f.recebe_bps;
+        if (taxa <= 0) continue;
+        const auto tamanho = static_cast<std::uint32_t>(std::llround(taxa * segundos));
+        if (tamanho == 0) continue;
         std::vector<std::uint8_t> b;
-        por_u32(b, pid);
+        por_u32(b, f.pid);
         por_u32(b, tamanho);
-        por_u32(b, 0x0A00A8C0 + (h & 0xFF));  // daddr
-        por_u32(b, 0x6400A8C0);               // saddr
+        por_u32(b, 0x0A00A8C0 + (f.pid & 0xFF));  // daddr
+        por_u32(b, 0x6400A8C0);                   // saddr
         por_u16(b, 443);
-        por_u16(b, static_cast<std::uint16_t>(49152 + (h % 16000)));
-        por_u32(b, h);              // connid
+        por_u16(b, static_cast<std::uint16_t>(49152 + (f.pid % 16000)));
+        por_u32(b, f.pid);          // connid
         por_u32(b, s.sequencia++);  // seqnum
-        saida.push_back(evento(PROVEDOR_KERNEL_NETWORK, envio ? 10 : 11, 0, 0, pid, carimbo, std::move(b)));
+        saida.push_back(evento(PROVEDOR_KERNEL_NETWORK, envio ? 10 : 11, 0, 0, f.pid, carimbo, std::move(b)));
       }
     }
   }
 }
 
-// The scripted calls due in (de_ns, ate_ns]: never dropped, however far behind the reader is.
 void gerar_roteirizadas(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std::int64_t ate_ns,
                         std::vector<EventoNaFila>& saida) {
   if (!s.modulos || !s.aberta_em_ns) return;
@@ -329,13 +335,14 @@ void gerar_apresentacoes(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std:
 }
 
 // Runs the models up to now; called with the sessions' lock held.
-void gerar(SessaoSimulada& s, Maquina& m) {
+// `ate_o_fim`: the session stops, so even a sliver of time since the last round is owed.
+void gerar(SessaoSimulada& s, Maquina& m, bool ate_o_fim = false) {
   const std::int64_t agora = m.relogio().monotonico().count();
   if (!s.gerado_ate_ns) {
     s.gerado_ate_ns = agora;
     return;
   }
-  if (agora - *s.gerado_ate_ns < 50'000'000) return;
+  if (agora - *s.gerado_ate_ns < (ate_o_fim ? 1 : 50'000'000)) return;
   // A consumer that fell far behind gets the last two seconds, as ETW drops what its buffers cannot hold.
   const std::int64_t de = std::max(*s.gerado_ate_ns, agora - 2'000'000'000);
   std::vector<EventoNaFila> novos;
@@ -426,17 +433,17 @@ class RastreamentoSimulado : public Rastreamento {
     auto& daqui = sessoes().por_maquina[c_->maquina->pasta()];
     const std::string chave = dobrar_caixa(nome);
     if (daqui.contains(chave)) return std::unexpected(ERRO_JA_EXISTE);
-    // A kernel session left by a program that died still runs.
+    // A session left by a program that died still runs.
     for (const auto& n : lat.sessoes_abertas)
       if (dobrar_caixa(n) == chave) return std::unexpected(ERRO_JA_EXISTE);
     auto s = std::make_shared<SessaoSimulada>();
     s->nome = std::string(nome);
     s->propriedades = propriedades;
-    if (de_kernel(*s))
-      (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
-        e.latencia.sessoes_abertas.push_back(std::string(nome));
-        return {};
-      });
+    // Written through, so a session a killed program left behind is still there for the next one.
+    (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      e.latencia.sessoes_abertas.push_back(std::string(nome));
+      return {};
+    });
     daqui.emplace(chave, std::move(s));
     return {};
   }
@@ -448,6 +455,9 @@ class RastreamentoSimulado : public Rastreamento {
     auto s = achar(*c_->maquina, sessao);
     if (!s) return std::unexpected(ERRO_INSTANCIA_WMI_NAO_ENCONTRADA);
     if (!s->tem(provedor)) s->provedores.push_back(provedor);
+    // The network provider's events start when it is enabled, whether or not anyone reads them yet.
+    if (provedor == PROVEDOR_KERNEL_NETWORK && !s->gerado_ate_ns)
+      s->gerado_ate_ns = c_->maquina->relogio().monotonico().count();
     return {};
   }
 
@@ -466,24 +476,30 @@ class RastreamentoSimulado : public Rastreamento {
     for (const auto& n : lat.sessoes_abertas) estava_anotada = estava_anotada || dobrar_caixa(n) == chave;
     // Stopping the kernel logger another tool holds ends that tool's trace.
     era_de_outro = chave == dobrar_caixa(LOGGER_DO_KERNEL) && lat.logger_do_kernel_ocupado;
+    std::shared_ptr<SessaoSimulada> s;
+    {
+      std::lock_guard g(sessoes().m);
+      s = achar(*c_->maquina, nome);
+      if (s) {
+        if (!de_kernel(*s)) perdas = {};
+        // What the models owe up to this instant is flushed to the consumers before they end; the
+        // state file is written after, so its time is not traffic.
+        gerar(*s, *c_->maquina, true);
+        s->ativa = false;
+        sessoes().por_maquina[c_->maquina->pasta()].erase(dobrar_caixa(nome));
+        s->cv.notify_all();
+      }
+    }
     if (estava_anotada || era_de_outro)
       (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
         std::erase_if(e.latencia.sessoes_abertas, [&](const std::string& n) { return dobrar_caixa(n) == chave; });
         if (era_de_outro) e.latencia.logger_do_kernel_ocupado = false;
         return {};
       });
-    std::lock_guard g(sessoes().m);
-    auto s = achar(*c_->maquina, nome);
     if (!s) {
       if (estava_anotada || era_de_outro) return PerdasDaSessao{};
       return std::unexpected(ERRO_INSTANCIA_WMI_NAO_ENCONTRADA);
     }
-    if (!de_kernel(*s)) perdas = {};
-    // What the models owe up to this instant is flushed to the consumers before they end.
-    gerar(*s, *c_->maquina);
-    s->ativa = false;
-    sessoes().por_maquina[c_->maquina->pasta()].erase(dobrar_caixa(nome));
-    s->cv.notify_all();
     return perdas;
   }
 

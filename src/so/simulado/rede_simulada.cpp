@@ -188,6 +188,31 @@ class RedeSimulada : public Rede {
     return std::unique_ptr<ClienteWlan>(std::make_unique<ClienteWlanSimulado>(m_));
   }
 
+  ResultadoDoSo<Duracao> conectar_tcp(const EnderecoIp& destino, std::uint16_t porta, Duracao limite) override {
+    const std::string alvo = destino.texto() + ":" + std::to_string(porta);
+    if (auto f = efeito_em_codigo(*m_, "rede.tcp", alvo)) return erro(*f);
+    const EstadoDaRede rede = m_->consultar([](const EstadoDaMaquina& e) { return e.rede; });
+    const PortaSimulada* p = rede.rota ? porta_simulada(rede, destino, porta) : nullptr;
+    if (p && p->estado == "recusa") {
+      m_->relogio().dormir(std::chrono::microseconds(static_cast<std::int64_t>(p->ms * 1000)));
+      return erro(WSAECONNREFUSED);
+    }
+    if (!p || p->estado == "silencio") {
+      m_->relogio().dormir(limite);
+      return erro(WSAETIMEDOUT);
+    }
+    const std::uint64_t chave = misturar(static_cast<std::uint64_t>(m_->agora_utc_ns())) ^ misturar(++envios_);
+    const double espalho = modelo_de_ping(rede, destino.texto()).espalho_ms;
+    const double ms = std::max(0.1, p->ms + espalho * 0.5 * normal(chave));
+    const auto d = std::chrono::duration_cast<Duracao>(std::chrono::duration<double, std::milli>(ms));
+    if (d >= limite) {
+      m_->relogio().dormir(limite);
+      return erro(WSAETIMEDOUT);
+    }
+    m_->relogio().dormir(d);
+    return d;
+  }
+
   RespostaDeEco eco(const PedidoDeEco& pedido) override {
     const std::string alvo = pedido.destino.texto();
     if (auto f = efeito_em_codigo(*m_, "rede.abrir", alvo)) {
@@ -514,6 +539,93 @@ void clientes_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
   }
 }
 
+namespace {
+
+Json portas_para_json(const std::vector<PortaSimulada>& v) {
+  Json l = Json::array();
+  for (const auto& p : v) l.push_back(Json{{"destino", p.destino}, {"porta", p.porta}, {"estado", p.estado}, {"ms", p.ms}});
+  return l;
+}
+
+Json conexoes_para_json(const std::vector<ConexaoSimulada>& v) {
+  Json l = Json::array();
+  for (const auto& c : v) l.push_back(Json{{"programa", c.programa}, {"remoto", c.remoto}, {"porta", c.porta}});
+  return l;
+}
+
+Json trafego_para_json(const std::vector<TrafegoSimulado>& v) {
+  Json l = Json::array();
+  for (const auto& t : v) {
+    Json x = Json::object();
+    if (t.pid) x["pid"] = t.pid;
+    else x["programa"] = t.programa;
+    x["envio_mbps"] = t.envio_mbps;
+    x["recebe_mbps"] = t.recebe_mbps;
+    l.push_back(std::move(x));
+  }
+  return l;
+}
+
+// Calls `f` with each object of the list `nome` and its place; false when the list is absent.
+template <class F>
+bool cada_objeto(const Json& j, const char* nome, const std::string& onde, F&& f) {
+  const Json* l = lista_opcional(j, nome, onde);
+  if (!l) return false;
+  for (std::size_t i = 0; i < l->size(); ++i) {
+    const std::string o = onde + "." + nome + "[" + std::to_string(i) + "]";
+    if (!(*l)[i].is_object()) errar(o, "esperado um objeto");
+    f((*l)[i], o);
+  }
+  return true;
+}
+
+// The endpoints, connections and traffic of a state file or a scenario; a list given replaces the
+// one in place.
+void extras_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
+  std::vector<PortaSimulada> portas;
+  if (cada_objeto(j, "portas", onde, [&](const Json& x, const std::string& o) {
+        PortaSimulada p;
+        p.destino = texto_de(x, "destino", o);
+        if (!ler_endereco_ip(p.destino)) errar(o + ".destino", "esperado um endereço IP");
+        ler_inteiro(x, "porta", p.porta, o);
+        p.estado = texto_de(x, "estado", o, "aceita");
+        if (p.estado != "aceita" && p.estado != "recusa" && p.estado != "silencio")
+          errar(o + ".estado", "\"aceita\", \"recusa\" ou \"silencio\"");
+        ler_numero(x, "ms", p.ms, o);
+        portas.push_back(std::move(p));
+      }))
+    r.portas = std::move(portas);
+  std::vector<ConexaoSimulada> conexoes;
+  if (cada_objeto(j, "conexoes", onde, [&](const Json& x, const std::string& o) {
+        ConexaoSimulada c;
+        c.programa = texto_de(x, "programa", o);
+        c.remoto = texto_de(x, "remoto", o);
+        if (!ler_endereco_ip(c.remoto)) errar(o + ".remoto", "esperado um endereço IP");
+        ler_inteiro(x, "porta", c.porta, o);
+        conexoes.push_back(std::move(c));
+      }))
+    r.conexoes = std::move(conexoes);
+  std::vector<TrafegoSimulado> trafego;
+  if (cada_objeto(j, "trafego", onde, [&](const Json& x, const std::string& o) {
+        TrafegoSimulado t;
+        t.programa = texto_de(x, "programa", o);
+        ler_inteiro(x, "pid", t.pid, o);
+        if (t.programa.empty() == (t.pid == 0)) errar(o, "esperado \"programa\" ou \"pid\", um dos dois");
+        ler_numero(x, "envio_mbps", t.envio_mbps, o);
+        ler_numero(x, "recebe_mbps", t.recebe_mbps, o);
+        trafego.push_back(std::move(t));
+      }))
+    r.trafego = std::move(trafego);
+}
+
+}  // namespace
+
+const PortaSimulada* porta_simulada(const EstadoDaRede& rede, const EnderecoIp& destino, std::uint16_t porta) {
+  for (const auto& p : rede.portas)
+    if (p.porta == porta && ler_endereco_ip(p.destino) == destino) return &p;
+  return nullptr;
+}
+
 bool varredura_de_fundo_ligada(const EstadoDaRede& r) {
   return std::none_of(r.clientes_wlan.begin(), r.clientes_wlan.end(), [](const ClienteWlanAberto& c) {
     return c.varredura_desligada && processo_do_host_vivo(c.pid_hospedeiro, c.inicio_hospedeiro);
@@ -534,7 +646,10 @@ Json rede_para_json(const EstadoDaRede& r) {
               {"modulo_qos", r.modulo_qos},
               {"politicas_qos", politicas_para_json(r.politicas_qos)},
               {"clientes_wlan", clientes_para_json(r.clientes_wlan)},
-              {"proximo_cliente_wlan", r.proximo_cliente_wlan}};
+              {"proximo_cliente_wlan", r.proximo_cliente_wlan},
+              {"portas", portas_para_json(r.portas)},
+              {"conexoes", conexoes_para_json(r.conexoes)},
+              {"trafego", trafego_para_json(r.trafego)}};
 }
 
 void rede_de_json(const Json& j, EstadoDaRede& r) {
@@ -566,6 +681,7 @@ void rede_de_json(const Json& j, EstadoDaRede& r) {
   politicas_de_json(j, onde, novo);
   clientes_de_json(j, onde, novo);
   ler_inteiro(j, "proximo_cliente_wlan", novo.proximo_cliente_wlan, onde);
+  extras_de_json(j, onde, novo);
   r = std::move(novo);
 }
 
@@ -576,6 +692,7 @@ void cenario_de_rede_de_json(const Json& j, EstadoDaRede& r) {
   novo.rota.reset();
   novo.wifi.reset();
   ligacao_de_json(j, "$", novo);
+  extras_de_json(j, "$", novo);
   r = std::move(novo);
 }
 

@@ -28,6 +28,7 @@ void registrar_substitutos_do_registro_de_eventos();  // registro_de_eventos.cpp
 void registrar_substitutos_da_saude();  // substituto_saude.cpp
 void registrar_substitutos_de_manutencao();  // substituto_manutencao.cpp
 void registrar_substitutos_de_qos();  // substituto_qos.cpp
+void registrar_substitutos_dos_testes_de_rede();  // substituto_testes_de_rede.cpp
 void registrar_substitutos_do_diagnostico();  // substituto_diagnostico.cpp
 
 void registrar_substitutos() {
@@ -55,6 +56,7 @@ void registrar_substitutos() {
     registrar_substitutos_da_saude();
     registrar_substitutos_de_manutencao();
     registrar_substitutos_de_qos();
+    registrar_substitutos_dos_testes_de_rede();
     registrar_substitutos_do_diagnostico();
   });
 }

@@ -317,6 +317,11 @@ int mostrar(simulado::Maquina& m) {
   for (const auto& q : e.rede.politicas_qos)
     t += fmt::format("  {}  app {}  {}\n", q.nome, q.app.empty() ? "-" : q.app,
                      q.dscp ? fmt::format("DSCP {}", *q.dscp) : fmt::format("{} bit/s", q.limite_bps));
+  for (const auto& x : e.rede.trafego)
+    t += fmt::format("Tráfego {}: envia {} Mb/s, recebe {} Mb/s\n", x.pid ? "pid " + std::to_string(x.pid) : x.programa,
+                     x.envio_mbps, x.recebe_mbps);
+  for (const auto& x : e.rede.portas) t += fmt::format("Porta TCP {}:{}: {} ({} ms)\n", x.destino, x.porta, x.estado, x.ms);
+  for (const auto& s : e.latencia.sessoes_abertas) t += fmt::format("Sessão de rastreamento aberta: {}\n", s);
   if (e.rede.wifi)
     t += fmt::format("Varredura de fundo do Wi-Fi: {}; clientes WLAN abertos: {}\n",
                      simulado::varredura_de_fundo_ligada(e.rede) ? "ligada" : "desligada",

@@ -1,0 +1,67 @@
+// The network view's load and server tests: the bufferbloat test, who uses the network and the FiveM
+// server pings.
+#include <chrono>
+
+#include "app/argumentos.hpp"
+#include "app/comandos.hpp"
+#include "app/registro_de_comandos.hpp"
+#include "app/tarefas.hpp"
+#include "rede/fila.hpp"
+#include "rede/quem_usa.hpp"
+#include "rede/servidores_fivem.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using json::JsonOrdenado;
+
+// Five seconds of listening, plus starting and stopping the session.
+constexpr so::Duracao LIMITE_DE_QUEM_USA = std::chrono::minutes(1);
+
+Resultado<JsonOrdenado> rede_quem_usa(ContextoDoComando&) {
+  auto r = rodar_bloqueante("rede_quem_usa", LIMITE_DE_QUEM_USA, [] { return rede::medir_quem_usa(); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return rede::quem_usa_para_json(**r);
+}
+
+// Resolution (a list request of up to 8 s) and five attempts of up to 2 s each, all entries at once.
+constexpr so::Duracao LIMITE_DOS_SERVIDORES = std::chrono::minutes(1);
+
+// The server list is reached through the program's HTTPS client; until this build has one, a join
+// code gets the list's "did not answer" text and addresses are measured as usual.
+const rede::BuscarNaLista BUSCAR_NA_LISTA_DO_FIVEM;
+
+Resultado<JsonOrdenado> fivem_servidores_ping(ContextoDoComando& c) {
+  auto entradas = c.argumentos.ler<std::vector<std::string>>("entradas");
+  if (!entradas) return std::unexpected(std::move(entradas.error()));
+  auto r = rodar_bloqueante("fivem_servidores_ping", LIMITE_DOS_SERVIDORES,
+                            [e = std::move(*entradas)] { return rede::pingar_servidores(e, BUSCAR_NA_LISTA_DO_FIVEM); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return rede::servidores_medidos_para_json(**r);
+}
+
+// The idle window, two loaded windows of 8 s and their loads' own limits.
+constexpr so::Duracao LIMITE_DA_FILA = std::chrono::minutes(2);
+
+// The loads stream from the speed-test service through the program's HTTPS client; a build without
+// one fills nothing, and the answer says the line could not be filled.
+const rede::CargaDaFila CARGA_SEM_CLIENTE;
+
+Resultado<JsonOrdenado> rede_fila(ContextoDoComando&) {
+  auto r = rodar_bloqueante("rede_fila", LIMITE_DA_FILA, [] { return rede::medir_fila(CARGA_SEM_CLIENTE, CARGA_SEM_CLIENTE); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return rede::fila_para_json(**r);
+}
+
+}  // namespace
+
+void registrar_comandos_de_testes_de_rede(TabelaDeComandos& t) {
+  t.registrar({"rede_quem_usa", 17, Forma::AssincronoValorOuErro, {}, rede_quem_usa});
+  t.registrar({"rede_fila", 17, Forma::AssincronoValorOuErro, {}, rede_fila});
+  t.registrar({"fivem_servidores_ping", 17, Forma::AssincronoValorOuErro, {"entradas"}, fivem_servidores_ping});
+}
+
+}  // namespace quelmo::app

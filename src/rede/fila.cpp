@@ -1,0 +1,140 @@
+#include "rede/fila.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+
+#include "so/plataforma.hpp"
+
+namespace quelmo::rede {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double LIMITE_BOA = 30;
+constexpr double LIMITE_ATENCAO = 100;
+constexpr double CARGA_MINIMA_MBPS = 0.5;
+
+double perda_da_serie(const SerieDePing& s) {
+  if (s.empty()) return 0;
+  const auto perdidos = std::count_if(s.begin(), s.end(), [](const auto& x) { return !x.has_value(); });
+  return 100.0 * static_cast<double>(perdidos) / static_cast<double>(s.size());
+}
+
+// A series from a worker that could not run or ended abnormally is empty.
+SerieDePing aguardar_pings(std::future<SerieDePing>& f) {
+  try {
+    return f.get();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::future<SerieDePing> pingar_em_paralelo(so::Duracao d) {
+  return std::async(std::launch::async, [p = so::plataforma_atual(), d] {
+    so::PlataformaDaThread fixa(p);
+    return pingar_por(d);
+  });
+}
+
+std::optional<double> carga_protegida(const CargaDaFila& carga) {
+  try {
+    return carga ? carga() : std::nullopt;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+const char* nome_da_classe(ClasseDaFila c) {
+  switch (c) {
+    case ClasseDaFila::Boa: return "Boa";
+    case ClasseDaFila::Atencao: return "Atencao";
+    case ClasseDaFila::Ruim: return "Ruim";
+  }
+  return "Ruim";
+}
+
+json::JsonOrdenado numero_ou_nulo(std::optional<double> v) {
+  return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado();
+}
+
+json::JsonOrdenado fase_para_json(const MedidaDaFase& f) {
+  return {{"ping_ms", numero_ou_nulo(f.ping_ms)},
+          {"perda_pct", numero_ou_nulo(f.perda_pct)},
+          {"mbps", numero_ou_nulo(f.mbps)},
+          {"a_mais_ms", numero_ou_nulo(f.a_mais_ms)},
+          {"classe", f.classe ? json::JsonOrdenado(nome_da_classe(*f.classe)) : json::JsonOrdenado()}};
+}
+
+}  // namespace
+
+ClasseDaFila classe_da_fila(double a_mais_ms) {
+  if (a_mais_ms <= LIMITE_BOA) return ClasseDaFila::Boa;
+  if (a_mais_ms <= LIMITE_ATENCAO) return ClasseDaFila::Atencao;
+  return ClasseDaFila::Ruim;
+}
+
+MedidaDaFase medir_fase(const SerieDePing& serie, std::optional<double> mbps, double ping_parado_ms) {
+  MedidaDaFase f;
+  f.ping_ms = mediana_dos_pings(serie);
+  f.perda_pct = perda_da_serie(serie);
+  f.mbps = mbps;
+  if (f.ping_ms && f.mbps && *f.mbps > CARGA_MINIMA_MBPS) {
+    f.a_mais_ms = std::max(*f.ping_ms - ping_parado_ms, 0.0);
+    f.classe = classe_da_fila(*f.a_mais_ms);
+  }
+  return f;
+}
+
+std::string frase_da_fila(const MedidaDaFase& baixando, const MedidaDaFase& enviando) {
+  if (!baixando.a_mais_ms && !enviando.a_mais_ms)
+    return "Não deu para encher a linha (sem conexão com o servidor de teste): o teste não mediu a fila.";
+  const double w = std::max(baixando.a_mais_ms.value_or(0), enviando.a_mais_ms.value_or(0));
+  // Whole milliseconds, a half going to the even neighbour.
+  const std::string n = fmt::format("{:.0f}", std::nearbyint(w));
+  if (w <= LIMITE_BOA)
+    return "A sua internet aguenta carga: o ping sobe no máximo " + n +
+           " ms com a linha cheia. Jogar com alguém baixando não pesa.";
+  const std::string fase =
+      enviando.a_mais_ms.value_or(0) >= baixando.a_mais_ms.value_or(0) ? " enviando" : " baixando";
+  if (w <= LIMITE_ATENCAO)
+    return "Com a linha cheia o ping sobe " + n + " ms" + fase +
+           ". Dá para sentir em jogo competitivo: segure os downloads e o envio de fundo durante a partida "
+           "(Durante o jogo, na tela inicial).";
+  return "É fila no modem (bufferbloat): com a linha cheia o ping sobe " + n + " ms" + fase +
+         ". Nenhum ajuste do PC resolve isso; o que resolve é ligar o SQM (\"QoS inteligente\") no roteador, ou "
+         "limitar a velocidade a uns 90% do plano. No PC, segure o envio de fundo durante o jogo.";
+}
+
+Resultado<ResultadoDaFila> medir_fila(const CargaDaFila& baixar, const CargaDaFila& enviar) {
+  auto f = pingar_em_paralelo(5s);
+  const SerieDePing parada = aguardar_pings(f);
+  const auto mediana = mediana_dos_pings(parada);
+  if (!mediana)
+    return std::unexpected("O " + alvo_do_ping().texto() +
+                           " não respondeu ao ping: sem internet, ou a rede bloqueia ping. O teste precisa dos dois.");
+  ResultadoDaFila r;
+  r.parado.ping_ms = mediana;
+  r.parado.perda_pct = perda_da_serie(parada);
+  for (auto [carga, fase] : {std::pair{&baixar, &r.baixando}, std::pair{&enviar, &r.enviando}}) {
+    // The ping window is never cut short: a load that ends early leaves an idle line to ping.
+    auto pings = pingar_em_paralelo(8s);
+    const auto mbps = carga_protegida(*carga);
+    const SerieDePing serie = aguardar_pings(pings);
+    *fase = medir_fase(serie, mbps, *mediana);
+  }
+  r.frase = frase_da_fila(r.baixando, r.enviando);
+  return r;
+}
+
+json::JsonOrdenado fila_para_json(const ResultadoDaFila& r) {
+  return {{"parado", fase_para_json(r.parado)},
+          {"baixando", fase_para_json(r.baixando)},
+          {"enviando", fase_para_json(r.enviando)},
+          {"frase", r.frase}};
+}
+
+}  // namespace quelmo::rede

@@ -1,0 +1,44 @@
+#pragma once
+// The bufferbloat test: the ping to the resolver with the line idle, then while a download and then an
+// upload fill it; each loaded phase classed by how far its median rose over the idle one, and one
+// sentence about the worse. The loads are handed in (they go through the program's HTTPS client).
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+#include "rede/pings.hpp"
+
+namespace quelmo::rede {
+
+enum class ClasseDaFila : std::uint8_t { Boa, Atencao, Ruim };
+
+struct MedidaDaFase {
+  std::optional<double> ping_ms;
+  double perda_pct = 0;
+  std::optional<double> mbps;
+  std::optional<double> a_mais_ms;
+  std::optional<ClasseDaFila> classe;
+  bool operator==(const MedidaDaFase&) const = default;
+};
+
+struct ResultadoDaFila {
+  MedidaDaFase parado, baixando, enviando;
+  std::string frase;
+};
+
+// Pure pieces.
+ClasseDaFila classe_da_fila(double a_mais_ms);
+MedidaDaFase medir_fase(const SerieDePing& serie, std::optional<double> mbps, double ping_parado_ms);
+std::string frase_da_fila(const MedidaDaFase& baixando, const MedidaDaFase& enviando);
+
+// One load of about 8 s: its throughput in Mb/s, or none when it counted no byte.
+using CargaDaFila = std::function<std::optional<double>()>;
+
+// About 21 to 28 s: the idle window, then each load beside its own ping window.
+Resultado<ResultadoDaFila> medir_fila(const CargaDaFila& baixar, const CargaDaFila& enviar);
+
+json::JsonOrdenado fila_para_json(const ResultadoDaFila& r);
+
+}  // namespace quelmo::rede

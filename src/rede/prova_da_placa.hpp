@@ -1,0 +1,51 @@
+#pragma once
+// The adapter power-saving test's rules: the options tried and in which order, how a property's
+// reading is taken apart, when a change has proved itself and stays, and the sentences.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rede/pings.hpp"
+
+namespace quelmo::rede {
+
+struct PropriedadeProvada {
+  std::string_view palavra;  // the registry keyword, as the driver names it
+  std::string_view valor;    // what the test sets
+  std::string_view nome;     // shown to the player; two drivers' keywords may share one
+};
+
+inline constexpr std::array<PropriedadeProvada, 5> PROPRIEDADES_PROVADAS = {{
+    {"*InterruptModeration", "0", "Moderação de interrupção"},
+    {"*EEE", "0", "Ethernet de economia (EEE)"},
+    {"EEELinkAdvertisement", "0", "Ethernet de economia (EEE)"},
+    {"EnableGreenEthernet", "0", "Ethernet verde"},
+    {"*FlowControl", "0", "Controle de fluxo"},
+}};
+
+struct LeituraDaPropriedade {
+  std::string atual;
+  std::vector<std::string> validos;  // empty: the driver describes a range
+  bool operator==(const LeituraDaPropriedade&) const = default;
+};
+
+// Pure: "<value>|<valid,…>" as the reading script prints it; none when it has no "|" or no value.
+std::optional<LeituraDaPropriedade> ler_propriedade_da_placa(std::string_view saida);
+
+// Pure: the variation fell by at least 15 % of a positive before value, the loss grew by at most 0.5
+// points and the median by at most 2 ms.
+bool mudanca_fica(const JanelaDeRede& antes, const std::optional<JanelaDeRede>& depois);
+
+// One digit after a decimal point: 3.5, 12.0.
+std::string formatar_variacao(double ms);
+
+// The run's summary from n attempts of which k stayed.
+std::string frase_da_prova(std::size_t tentativas, std::size_t ficaram);
+
+// The change history's id of a kept change: "placa_prova:" and the keyword without its leading '*'.
+std::string id_da_prova_da_placa(std::string_view palavra);
+
+}  // namespace quelmo::rede

@@ -1,0 +1,44 @@
+#pragma once
+// Who uses the network: five seconds of the system's own accounting of every TCP and UDP send and
+// receive (the "QUELMO-Rede" tracing session), summed per program, the eight heaviest and one sentence
+// about the heaviest. One measurement at a time in the process.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/resultado.hpp"
+
+namespace quelmo::rede {
+
+struct ProgramaNaRede {
+  std::string programa;
+  double envio_mbps = 0;
+  double recebe_mbps = 0;
+  bool operator==(const ProgramaNaRede&) const = default;
+};
+
+struct RespostaQuemUsa {
+  std::uint32_t segundos = 5;
+  std::vector<ProgramaNaRede> programas;
+  std::string frase;
+};
+
+// Set while a measurement owns the session.
+extern std::atomic<bool> medindo_rede;
+
+// One digit after the decimal comma: 12,3.
+std::string formatar_mbps(double mbps);
+
+// Pure: the rows (already grouped) kept, ordered, cut to eight, and the sentence.
+RespostaQuemUsa montar_quem_usa(std::vector<ProgramaNaRede> linhas);
+
+// Blocking, about five seconds; the answer or the Portuguese text of what went wrong.
+Resultado<RespostaQuemUsa> medir_quem_usa();
+// Stops the session by name; harmless when there is none.
+void parar_sessao_de_rede();
+
+json::JsonOrdenado quem_usa_para_json(const RespostaQuemUsa& r);
+
+}  // namespace quelmo::rede
