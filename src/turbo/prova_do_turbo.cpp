@@ -20,8 +20,8 @@ namespace {
 
 using json::JsonOrdenado;
 
-void info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
-void aviso(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(t)); }
+void anotar_da_prova(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
+void avisar_da_prova(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(t)); }
 
 void emitir(std::string_view nome, const JsonOrdenado& carga) {
   const auto& a = ambiente_do_turbo();
@@ -153,7 +153,7 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
       if (efetiva.energia && !a.energia_ligada())
         if (auto e = a.definir_energia(true); !e) return std::unexpected(std::move(e.error()));
       if (efetiva.escala)
-        if (auto f = a.ligar_frame_boost(1, efetiva.escala); !f) return std::unexpected(std::move(f.error()));
+        if (auto f = a.ligar_frame_boost(1, efetiva.escala, std::nullopt); !f) return std::unexpected(std::move(f.error()));
     }
     emitir_passo_da_prova(r + 1, com);
     a.dormir(std::chrono::seconds(ASSENTAR_S));
@@ -161,7 +161,7 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
     auto rodada = a.medir_rodada(jogo->pid, jogo->executavel, lado, SEGUNDOS_DA_RODADA);
     if (!rodada) return std::unexpected(std::move(rodada.error()));
     if (!mesmo_jogo(a.jogo_aberto(), jogo->pid)) return falha(std::string(JOGO_FECHOU_NA_PROVA));
-    info(fmt::format("prova do Turbo: rodada {}/{} {}: {:.1f} FPS do jogo, 1% {}", r + 1, RODADAS_DA_PROVA,
+    anotar_da_prova(fmt::format("prova do Turbo: rodada {}/{} {}: {:.1f} FPS do jogo, 1% {}", r + 1, RODADAS_DA_PROVA,
                      com ? "com" : "sem", rodada->fps_do_jogo,
                      rodada->low_1pct ? "Some(" + json::formatar_real(*rodada->low_1pct) + ")" : std::string("None")));
     rodadas.push_back(std::move(*rodada));
@@ -172,8 +172,8 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
   res.leitura = leitura_da_prova_do_turbo(res.desfecho, res.leitura);
   if (res.desfecho != DesfechoDaProva::Piorou) (void)aplicar_receita_no_jogo(perfil->receita, perfil->fps_antes);
   perfil->prova = res.desfecho;
-  if (auto g = guardar_receita_do_jogo(chave, *perfil); !g) aviso("prova do Turbo: não guardei o desfecho: " + g.error());
-  if (auto g = gravar_resultado_da_prova_turbo(res); !g) aviso("prova do Turbo: não guardei o resultado: " + g.error());
+  if (auto g = guardar_receita_do_jogo(chave, *perfil); !g) avisar_da_prova("prova do Turbo: não guardei o desfecho: " + g.error());
+  if (auto g = gravar_resultado_da_prova_turbo(res); !g) avisar_da_prova("prova do Turbo: não guardei o resultado: " + g.error());
   fim.restaurar = false;
   return res;
 }
@@ -193,7 +193,7 @@ Resultado<ResultadoDaProva> provar_turbo(bool automatica) {
       // Only a cap the Turbo created is the Turbo's to release.
       if (id_da_base_do_turbo() == id) {
         if (auto s = a.soltar_base(id); !s)
-          aviso("turbo: não soltei o FPS base depois da prova: " + s.error());
+          avisar_da_prova("turbo: não soltei o FPS base depois da prova: " + s.error());
         else
           gravar_base_do_turbo(std::nullopt);
       }
@@ -208,7 +208,7 @@ Resultado<ResultadoDaProva> provar_turbo(bool automatica) {
 }
 
 void prova_automatica_do_turbo() {
-  if (auto r = provar_turbo(true); !r) aviso("turbo: a prova automática não terminou: " + r.error());
+  if (auto r = provar_turbo(true); !r) avisar_da_prova("turbo: a prova automática não terminou: " + r.error());
 }
 
 void testar_nucleos_rapidos(const ResultadoDaProva& r) {
@@ -222,12 +222,12 @@ void testar_nucleos_rapidos(const ResultadoDaProva& r) {
   if (auto texto = so::arquivos().ler(caminho_do_cpuset())) {
     auto lidos = interpretar_resultados_cpuset(*texto);
     if (!lidos) {
-      aviso("turbo: núcleos rápidos não testados: as regras de núcleos estão ilegíveis: " + lidos.error());
+      avisar_da_prova("turbo: núcleos rápidos não testados: as regras de núcleos estão ilegíveis: " + lidos.error());
       return;
     }
     guardados = std::move(*lidos);
   } else if (texto.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && texto.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO) {
-    aviso("turbo: núcleos rápidos não testados: não consegui ler as regras de núcleos: " +
+    avisar_da_prova("turbo: núcleos rápidos não testados: não consegui ler as regras de núcleos: " +
           acesso::texto_do_erro_do_so(texto.error()));
     return;
   }
@@ -247,7 +247,7 @@ void testar_nucleos_rapidos(const ResultadoDaProva& r) {
     linha = fmt::format("Núcleos rápidos: o jogo ficou só neles (medido: {:.0f} → {:.0f} fps, 1% piores {:.0f} → {:.0f}).",
                         std::round(t->fps_todos), std::round(t->fps_desempenho), std::round(t->low_todos),
                         std::round(t->low_desempenho));
-  info("turbo: " + linha);
+  anotar_da_prova("turbo: " + linha);
   anotar_linha_do_turbo(linha);
   NUCLEOS_RAPIDOS_RODANDO = false;
 }

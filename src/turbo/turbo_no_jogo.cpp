@@ -135,23 +135,24 @@ Gargalo gargalo_da_medida(const MedidaDoJogo& m) {
 Receita receita_da_medida(const MedidaDoJogo& m, bool menor, bool escala_permitida) {
   const bool hz_lido = m.hz && *m.hz > 0;
   const double hz = hz_lido ? *m.hz : 60.0;
-  const std::optional<double> fps = m.fps && *m.fps > 0 ? m.fps : std::nullopt;
+  const bool tem_fps = m.fps && *m.fps > 0;
+  const double fps = tem_fps ? *m.fps : 0.0;
   Receita r;
   r.gargalo = gargalo_da_medida(m);
   switch (r.gargalo) {
     case Gargalo::Placa: {
       r.energia = true;
-      const NivelDeEscala l = fps ? nivel_para(*fps, hz) : NivelDeEscala::Qualidade;
-      if (!fps || menor) {
+      const NivelDeEscala l = tem_fps ? nivel_para(fps, hz) : NivelDeEscala::Qualidade;
+      if (!tem_fps || menor) {
         r.escala = l;
         r.multiplicador = 1;
         r.explicacao = menor ? "A placa de vídeo está no limite: o jogo passa a renderizar menos pixels. Menor atraso "
                                "escolhido: sem geração de quadros, para não acrescentar atraso."
                              : std::string(PLACA_JA_BASTA);
-        if (!fps)
+        if (!tem_fps)
           r.explicacao += " Sem o FPS do jogo (o PresentMon não mediu): o nível da escala é o padrão, não o calculado.";
-      } else if (0.9 * hz > ganho_da_escala(l) * *fps) {
-        r.escala = nivel_para(*fps, 0.5 * hz);
+      } else if (0.9 * hz > ganho_da_escala(l) * fps) {
+        r.escala = nivel_para(fps, 0.5 * hz);
         r.multiplicador = 0;
         r.explicacao = "A placa de vídeo está no limite: o jogo passa a renderizar menos pixels (FPS real a mais) e, "
                        "pela estimativa, a geração de quadros completa o monitor. O número medido aparece ao ligar.";
@@ -185,12 +186,12 @@ Receita receita_da_medida(const MedidaDoJogo& m, bool menor, bool escala_permiti
       r.explicacao = "O jogo estava parado durante a medida (menu ou pausa). Jogue e toque em Turbo de novo.";
       break;
     case Gargalo::Jogo:
-      if (fps && !menor && 0.9 * hz > *fps) {
+      if (tem_fps && !menor && 0.9 * hz > fps) {
         r.multiplicador = 0;
         r.explicacao = fmt::format(
             "Nada está no limite, mas o jogo fica em {} fps num monitor de {} Hz: o que segura é o próprio jogo (limite "
             "dele, do servidor ou do motor). A geração de quadros enche o monitor: é FPS na tela, não do jogo.",
-            static_cast<long long>(std::nearbyint(*fps)), static_cast<long long>(std::nearbyint(hz)));
+            static_cast<long long>(std::nearbyint(fps)), static_cast<long long>(std::nearbyint(hz)));
       } else {
         r.explicacao = std::string(NADA_NO_LIMITE);
       }
@@ -283,7 +284,7 @@ std::vector<std::string> aplicar_receita_no_jogo(const Receita& receita, std::op
     }
   }
   if (r.multiplicador) {
-    if (auto f = a.ligar_frame_boost(*r.multiplicador, r.escala); !f) {
+    if (auto f = a.ligar_frame_boost(*r.multiplicador, r.escala, std::nullopt); !f) {
       linhas.push_back("Frame Boost: " + f.error());
     } else if (!r.escala) {
       linhas.push_back("Geração de quadros: ligada.");

@@ -46,8 +46,9 @@ struct AmbienteDoTurbo {
   std::function<std::optional<JogoDoTurbo>()> jogo_aberto;
   std::function<bool()> energia_ligada;
   std::function<Resultado<void>(bool)> definir_energia;
-  // Frame Boost on the open game (the history held inside); multiplier and scale as the recipe says.
-  std::function<Resultado<void>(std::uint8_t, std::optional<NivelDeEscala>)> ligar_frame_boost;
+  // Frame Boost on the open game (the history held inside): multiplier, scale, FPS target.
+  std::function<Resultado<void>(std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>)>
+      ligar_frame_boost;
   std::function<Resultado<void>()> desligar_frame_boost;
   // The own generator at work (looking for the window, generating, without frames).
   std::function<bool()> gerador_trabalhando;
