@@ -35,9 +35,42 @@ EstadoDoTurbo& estado() {
   return e;
 }
 
-std::mutex trava_do_ambiente;
+// Whatever was not given answers as a machine without that piece: no game, nothing switched, no
+// measurement, so an area's tests and the start-up recovery never meet an empty call.
+AmbienteDoTurbo completar(AmbienteDoTurbo a) {
+  auto sem = [](std::string_view o) { return "o Turbo não alcança " + std::string(o) + " aqui."; };
+  if (!a.jogo_aberto) a.jogo_aberto = [] { return std::optional<JogoDoTurbo>(); };
+  if (!a.energia_ligada) a.energia_ligada = [] { return false; };
+  if (!a.definir_energia) a.definir_energia = [sem](bool) -> Resultado<void> { return falha(sem("a energia de jogo")); };
+  if (!a.ligar_frame_boost)
+    a.ligar_frame_boost = [sem](std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>) -> Resultado<void> {
+      return falha(sem("o Frame Boost"));
+    };
+  if (!a.desligar_frame_boost) a.desligar_frame_boost = [] { return Resultado<void>{}; };
+  if (!a.gerador_trabalhando) a.gerador_trabalhando = [] { return false; };
+  if (!a.somas_do_gerador) a.somas_do_gerador = [] { return SomasDaSessaoDoTurbo{}; };
+  if (!a.apresentacao) a.apresentacao = [](std::uint32_t) { return std::optional<std::pair<bool, bool>>(); };
+  if (!a.travar_base) a.travar_base = [](const std::string&) { return false; };
+  if (!a.soltar_base) a.soltar_base = [](const std::string&) -> Resultado<bool> { return false; };
+  if (!a.pode_acalmar) a.pode_acalmar = [] { return false; };
+  if (!a.acalmar) a.acalmar = [sem]() -> Resultado<std::vector<std::string>> { return falha(sem("o governador")); };
+  if (!a.devolver_acalmados) a.devolver_acalmados = [] { return Resultado<std::string>(std::string()); };
+  if (!a.medir) a.medir = [sem](std::uint32_t) -> Resultado<MedidaDoJogo> { return falha(sem("a medida do jogo")); };
+  if (!a.escala_permitida) a.escala_permitida = [] { return false; };
+  if (!a.modo_seguro) a.modo_seguro = [] { return false; };
+  if (!a.emitir) a.emitir = [](std::string_view, const json::JsonOrdenado&) {};
+  if (!a.dormir) a.dormir = [](so::Duracao) {};
+  if (!a.agora_unix) a.agora_unix = [] { return std::uint64_t{0}; };
+  if (!a.medir_rodada)
+    a.medir_rodada = [sem](std::uint32_t, const std::string&, LadoDaRodada, std::uint64_t) -> Resultado<Rodada> {
+      return falha(sem("a medida da rodada"));
+    };
+  if (!a.lancar) a.lancar = [](std::string, std::function<void()>) {};
+  return a;
+}
+
 AmbienteDoTurbo& ambiente_guardado() {
-  static AmbienteDoTurbo a;
+  static AmbienteDoTurbo a = completar({});
   return a;
 }
 
@@ -92,10 +125,7 @@ std::optional<std::string> recusa_para_ligar() {
 
 }  // namespace
 
-void definir_ambiente_do_turbo(AmbienteDoTurbo a) {
-  std::lock_guard g(trava_do_ambiente);
-  ambiente_guardado() = std::move(a);
-}
+void definir_ambiente_do_turbo(AmbienteDoTurbo a) { ambiente_guardado() = completar(std::move(a)); }
 
 const AmbienteDoTurbo& ambiente_do_turbo() { return ambiente_guardado(); }
 

@@ -73,6 +73,7 @@ struct AmbienteDoTurbo {
   // Work that runs on its own, not awaited (the automatic proof, the recipe measured in a match).
   std::function<void(std::string nome, std::function<void()>)> lancar;
 };
+// Installed at start, before any task runs (and by tests); a member not given answers as nothing there.
 void definir_ambiente_do_turbo(AmbienteDoTurbo a);
 const AmbienteDoTurbo& ambiente_do_turbo();
 
