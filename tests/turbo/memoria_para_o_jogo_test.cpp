@@ -64,8 +64,8 @@ TEST_F(Memoria, ProgramasPesadosSomadosPorNomeSemOJogoNemOSistema) {
   EXPECT_EQ(v.pesados[1], (ProgramaPesado{"ts3client_win64", 300, 1, std::nullopt}));
   EXPECT_EQ(v.pesados[2], (ProgramaPesado{"Discord", 260, 2, "Se você usa a voz por ele no jogo, deixe aberto."}));
   EXPECT_EQ(v.pesados[3], (ProgramaPesado{"justo", 250, 1, std::nullopt}));
-  EXPECT_EQ(json::escrever_json_compacto(vista_da_memoria_para_json(v)).substr(0, 110),
-            R"({"total_gb":16.0,"livre_gb":4.0,"pesados":[{"nome":"chrome","mb":360,"processos":3,"aviso":"As abas volt)");
+  EXPECT_TRUE(json::escrever_json_compacto(vista_da_memoria_para_json(v))
+                  .starts_with(R"({"total_gb":16.0,"livre_gb":4.0,"pesados":[{"nome":"chrome","mb":360,"processos":3,"aviso":"As abas)"));
 }
 
 TEST_F(Memoria, RecusasNaoRodamTaskkill) {

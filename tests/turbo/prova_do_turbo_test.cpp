@@ -1,5 +1,6 @@
 #include "turbo/prova_do_turbo.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "turbo/julgamento_da_prova.hpp"
@@ -195,7 +196,7 @@ TEST_F(Prova, TextoParaCompartilharDoFiveM) {
   r.diferenca_fps = rep::Diferenca{rep::Diferenca::Real{13.5, 14.0, 11}};
   r.desfecho = DesfechoDaProva::Ganhou;
   ASSERT_TRUE(gravar_resultado_da_prova_turbo(r));
-  auto t = texto_da_prova_do_turbo(std::string("Placa \x07Boa"));
+  auto t = texto_da_prova_do_turbo(std::string("Placa \x07" "Boa"));
   ASSERT_TRUE(t) << t.error();
   EXPECT_TRUE(t->starts_with("QUELMO · prova no jogo — FiveM\nsem o Turbo × Turbo, 8 rodadas de 30 s")) << *t;
   EXPECT_NE(t->find("FPS do jogo: 96 ± 0,5 → 110 ± 3 (+14,0%)"), std::string::npos) << *t;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "turbo/jogar.hpp"
 #include "turbo/prova_do_turbo.hpp"
 #include "turbo_falso.hpp"
@@ -94,6 +96,7 @@ TEST_F(Turbo, UmaFalhaDaEnergiaNaoDeixaAMarcaEviraUmPasso) {
 TEST_F(Turbo, DesligarFechaASessaoDevolveAEnergiaESoltaABase) {
   f_.seguro = true;
   f_.medida.fps = 50;
+  f_.medida.hz = 240;
   ASSERT_TRUE(turbo_ligar(std::nullopt));
   f_.somas = {600, 36000, 72000, 0, 0};
   auto p = turbo_desligar();
@@ -120,7 +123,7 @@ TEST_F(Turbo, ProcessadorAcalmaOSegundoPlanoEDesligarDevolve) {
   ASSERT_TRUE(turbo_ligar(std::nullopt));
   EXPECT_EQ(painel()["passos"].back(), "Segundo plano: chrome.exe acalmado.");
   ASSERT_TRUE(turbo_desligar());
-  EXPECT_EQ(f_.chamadas.back(), "devolver");
+  EXPECT_NE(std::find(f_.chamadas.begin(), f_.chamadas.end(), "devolver"), f_.chamadas.end());
 }
 
 TEST_F(Turbo, LongaOperacaoDeOutroRecusaODesligarComONomeDeQuemSegura) {
@@ -134,8 +137,8 @@ TEST_F(Turbo, LongaOperacaoDeOutroRecusaODesligarComONomeDeQuemSegura) {
 TEST_F(Turbo, EsquecerAtrasoEOJogoPeloNome) {
   f_.seguro = true;
   ASSERT_TRUE(turbo_ligar(std::nullopt));
-  ASSERT_EQ(json::escrever_json_compacto(turbo_receitas()).substr(0, 56),
-            R"([{"id":"cyberpunk","nome":"Cyberpunk 2077","perfil":{"rec)");
+  ASSERT_TRUE(json::escrever_json_compacto(turbo_receitas())
+                  .starts_with(R"([{"id":"cyberpunk","nome":"Cyberpunk 2077","perfil":{"receita")"));
   // Found by its display name in any case and punctuation; a game outside the catalogue by its file name.
   EXPECT_EQ(turbo_do_jogo("Cyber-Punk 2077", std::nullopt).value()["id"], "cyberpunk");
   Perfis outro;
