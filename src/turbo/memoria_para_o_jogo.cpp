@@ -32,6 +32,13 @@ std::string sem_exe(std::string_view nome) {
   return n;
 }
 
+// The target of a close request: lower-cased first, then every ".exe" removed.
+std::string alvo_de(std::string_view nome) {
+  std::string k = base::minusculas(nome);
+  while (k.ends_with(".exe")) k.resize(k.size() - 4);
+  return k;
+}
+
 bool tem_controle(std::string_view t) {
   for (unsigned char c : t)
     if (c < 0x20 || c == 0x7f) return true;
@@ -44,7 +51,7 @@ bool arvore_tem_o_jogo(const std::vector<so::InformacaoDeProcesso>& ps, std::str
   std::set<std::uint32_t> alvo;
   for (const auto& p : ps) {
     pai[p.pid] = p.pai;
-    if (chave_do_programa(p.nome) == chave) alvo.insert(p.pid);
+    if (alvo_de(p.nome) == chave) alvo.insert(p.pid);
   }
   std::uint32_t atual = pid_do_jogo;
   for (int passos = 0; passos < 64 && atual != 0; ++passos) {
@@ -139,8 +146,7 @@ Resultado<VistaDaMemoria> memoria_fechar(std::string_view nome, const std::optio
                                          const std::optional<std::string>& jogo,
                                          const std::function<void(so::Duracao)>& esperar) {
   const std::string recusa = "O QUELMO não fecha \"" + base::escapar_controles(nome) + "\".";
-  std::string chave = base::minusculas(nome);
-  while (chave.ends_with(".exe")) chave.resize(chave.size() - 4);
+  const std::string chave = alvo_de(nome);
   if (chave.empty() || chave.find_first_of("\"*/?\\") != std::string::npos || tem_controle(nome) ||
       programa_protegido(chave))
     return falha(recusa);
@@ -155,11 +161,8 @@ Resultado<VistaDaMemoria> memoria_fechar(std::string_view nome, const std::optio
     for (const auto& p : montar_vista_da_memoria(std::nullopt).pesados)
       if (base::iguais_sem_caixa_ascii(p.nome, nome)) return true;
     if (auto agora = so::informacao().processos())
-      for (const auto& p : *agora) {
-        std::string k = base::minusculas(p.nome);
-        while (k.ends_with(".exe")) k.resize(k.size() - 4);
-        if (k == chave) return true;
-      }
+      for (const auto& p : *agora)
+        if (alvo_de(p.nome) == chave) return true;
     return false;
   };
   if (ainda_ai()) rodar_taskkill(imagem, true);
