@@ -474,6 +474,7 @@ Resultado<json::JsonOrdenado> turbo_desligar() {
   if (const auto dona = mudancas::OPERACAO_LONGA.load(); dona != mudancas::OperacaoLonga::Nenhuma) {
     if (NUCLEOS_RAPIDOS_RODANDO)
       return falha("O Turbo está medindo os núcleos rápidos (cerca de 1 minuto): espere terminar para desligar.");
+    if (dona == mudancas::OperacaoLonga::Prova) return falha(std::string(JA_HA_PROVA));
     return falha(mudancas::recusa_da_operacao_longa(dona));
   }
   if (auto d = desligar_turbo_no_jogo(); !d) return std::unexpected(std::move(d.error()));

@@ -127,6 +127,11 @@ TEST_F(Turbo, ProcessadorAcalmaOSegundoPlanoEDesligarDevolve) {
 }
 
 TEST_F(Turbo, LongaOperacaoDeOutroRecusaODesligarComONomeDeQuemSegura) {
+  {
+    mudancas::GuardaDeOperacaoLonga prova(mudancas::OperacaoLonga::Prova);
+    EXPECT_EQ(turbo_desligar().error(), JA_HA_PROVA);
+    EXPECT_EQ(turbo_ligar(std::nullopt).error(), PROVA_RODANDO_NO_LIGAR);
+  }
   mudancas::GuardaDeOperacaoLonga g(mudancas::OperacaoLonga::Calibracao);
   EXPECT_EQ(turbo_desligar().error(), "Já tem uma calibração rodando.");
   NUCLEOS_RAPIDOS_RODANDO = true;
