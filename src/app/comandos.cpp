@@ -70,6 +70,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_passos_de_energia(t);
     registrar_comandos_do_gerador(t);
     registrar_comandos_de_nucleos(t);
+    registrar_comandos_do_turbo(t);
     registrar_comandos_de_cores(t);
     registrar_comandos_de_framegen(t);
     registrar_comandos_do_frame_boost(t);

@@ -82,7 +82,6 @@ DesfechoDaEtapa devolver_janela_da_escala() {
   if (!texto) return DesfechoDaEtapa::nada();
   return DesfechoDaEtapa::feito(std::move(*texto));
 }
-DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return DesfechoDaEtapa::nada(); }
 DesfechoDaEtapa devolver_anotacao_da_travada() {
   auto r = travadas::devolver_anotacao_da_travada();
   if (!r) return DesfechoDaEtapa::falhou(r.error());

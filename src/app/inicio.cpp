@@ -91,6 +91,7 @@ int rodar_console() {
   }
   // Lives to the end of the process: detached tasks hold references to it until the very end.
   AppState* estado = construir_app_state().release();
+  registrar_turbo(*estado);
   registrar_recuperacao();
   registrar_vigia_de_sessoes(estado);
   registrar_modo_dinamico();

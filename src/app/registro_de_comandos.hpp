@@ -66,6 +66,10 @@ void registrar_comandos_de_passos_de_energia(TabelaDeComandos& tabela);
 void registrar_modo_dinamico();
 // The core-set results per game: list and forget (comandos_nucleos.cpp).
 void registrar_comandos_de_nucleos(TabelaDeComandos& tabela);
+void registrar_comandos_do_turbo(TabelaDeComandos& tabela);
+// The Turbo's reach into the shell, with the managed state. Once, at start.
+struct AppState;
+void registrar_turbo(AppState& estado);
 // The roster's "nucleos_automaticos" body (comandos_nucleos.cpp).
 void registrar_nucleos_automaticos();
 // Display colours, the preferred graphics card per game, the shader caches (comandos_cores.cpp).

@@ -184,8 +184,10 @@ GuardaDeOperacaoLonga::~GuardaDeOperacaoLonga() {
   OPERACAO_LONGA = OperacaoLonga::Nenhuma;
 }
 
-std::string GuardaDeOperacaoLonga::recusa() const {
-  switch (dona_) {
+std::string GuardaDeOperacaoLonga::recusa() const { return recusa_da_operacao_longa(dona_); }
+
+std::string recusa_da_operacao_longa(OperacaoLonga dona) {
+  switch (dona) {
     case OperacaoLonga::Prova: return "A prova do Vazezevr está rodando. Espere ela terminar e desfaça tudo depois.";
     case OperacaoLonga::Travada:
       return "O teste da travada está rodando. Espere ele terminar (ele devolve tudo) e desfaça depois.";

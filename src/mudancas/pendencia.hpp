@@ -109,6 +109,9 @@ class GuardaDeOperacaoLonga {
   bool tomada_ = false;
 };
 
+// The refusal text naming `dona` as the holder; empty for Nenhuma.
+std::string recusa_da_operacao_longa(OperacaoLonga dona);
+
 // Nothing when undo-everything may run, else the text to show.
 std::optional<std::string> checar_pendencias_antes_de_restaurar();
 

@@ -28,6 +28,7 @@
 #include "rede/prioridade_na_rede.hpp"
 #include "so/arquivos.hpp"
 #include "so/plataforma.hpp"
+#include "turbo/receita.hpp"
 
 namespace quelmo::partida {
 
@@ -650,10 +651,10 @@ void lembrar_escolha_do_frame_boost(std::string_view executavel) {
   const gerador::EstadoDoGerador g = gerador::estado_do_gerador();
   const bool do_jogo = !g.processo.empty() && g.processo.size() == executavel.size() &&
                        base::minusculas_ascii(g.processo) == base::minusculas_ascii(executavel);
-  // A game with a Turbo recipe takes its multiplier from it; the recipe store (turbo.json) is not built,
-  // so no game has one yet.
-  if (do_jogo && g.sessao.segundos >= 300 && g.situacao != SituacaoDoGerador::DesligadoPorPerdaDeFps) {
-    const std::string chave = chave_do_boost(executavel);
+  // A game with a Turbo recipe takes its multiplier from it.
+  const std::string chave = chave_do_boost(executavel);
+  if (do_jogo && !turbo::ler_perfil_turbo_do_jogo(chave) && g.sessao.segundos >= 300 &&
+      g.situacao != SituacaoDoGerador::DesligadoPorPerdaDeFps) {
     const bool medido = g.comparacoes > 0 && g.razao_fps.has_value();
     const double pct = medido ? *g.razao_fps * 100 : 100;
     const bool so_escala = g.escala.has_value() && !g.automatico && g.multiplicador < 2;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "acesso/registro.hpp"
 #include "base/log.hpp"
+#include "base/tempo.hpp"
+#include "so/plataforma.hpp"
 #include "base/textos.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/captura.hpp"
@@ -274,9 +277,9 @@ std::string nome_do_jogo_no_texto(std::string_view jogo) {
   if (baixo.find("fivem") != std::string::npos) return "FiveM";
   if (baixo.find("gta5") != std::string::npos) return "GTA V";
   std::string j(jogo);
-  if (j.ends_with(".exe")) j.resize(j.size() - 4);
-  if (j.ends_with(".EXE")) j.resize(j.size() - 4);
-  return j;
+  while (j.ends_with(".exe")) j.resize(j.size() - 4);
+  while (j.ends_with(".EXE")) j.resize(j.size() - 4);
+  return texto_de_fora_para_compartilhar(j);
 }
 
 bool real_acima_de_zero(const std::optional<rep::Diferenca>& d) {
@@ -285,9 +288,43 @@ bool real_acima_de_zero(const std::optional<rep::Diferenca>& d) {
   return r && r->delta > 0;
 }
 
-std::string aparado(const std::string& t) { return std::string(base::aparar_ascii(t)); }
+std::string aparado(const std::string& t) { return texto_de_fora_para_compartilhar(base::aparar_ascii(t)); }
 
 }  // namespace
+
+std::string data_da_prova(std::uint64_t quando) {
+  if (quando > static_cast<std::uint64_t>(INT64_MAX / 1'000'000'000)) return "";
+  const std::int64_t utc_ns = static_cast<std::int64_t>(quando) * 1'000'000'000;
+  const base::DataHora d = base::data_hora_de(utc_ns, so::relogio().deslocamento_local_s(utc_ns));
+  return fmt::format("{:02}/{:02}/{:04}", d.dia, d.mes, d.ano);
+}
+
+std::optional<std::string> nome_do_processador_da_prova() {
+  auto v = acesso::ler_valor_do_registro("HKLM", R"(HARDWARE\DESCRIPTION\System\CentralProcessor\0)", "ProcessorNameString");
+  if (!v || v->kind != mudancas::TipoDeValorAnterior::Text) return std::nullopt;
+  return v->texto;
+}
+
+std::string texto_de_fora_para_compartilhar(std::string_view t) {
+  // The text is pasted anywhere: no control character may reorder or break its lines.
+  const std::string valido = base::utf8_com_substituicao(t);
+  std::string r;
+  for (std::size_t i = 0; i < valido.size(); ++i) {
+    const auto c = static_cast<unsigned char>(valido[i]);
+    if (c < 0x20 || c == 0x7f) continue;
+    if (c == 0xc2 && i + 1 < valido.size() && static_cast<unsigned char>(valido[i + 1]) < 0xa0) {
+      ++i;
+      continue;
+    }
+    if (c == 0xe2 && i + 2 < valido.size() && static_cast<unsigned char>(valido[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(valido[i + 2]) == 0xa8 || static_cast<unsigned char>(valido[i + 2]) == 0xa9)) {
+      i += 2;
+      continue;
+    }
+    r += static_cast<char>(c);
+  }
+  return base::cortar_em_pontos_de_codigo(r, 200);
+}
 
 std::string lado_para_compartilhar(const rep::Resumo& r) {
   std::string t = fmt::format("{:.0f}", r.media);

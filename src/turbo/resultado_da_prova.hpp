@@ -89,6 +89,13 @@ TextoOuMotivo montar_veredito_da_prova(const std::optional<ResultadoDaProva>& r,
                                        const std::optional<std::string>& processador,
                                        const std::optional<std::string>& placa, std::string_view data);
 
+// The proof's day in local time, "07/03/2025"; empty when out of range.
+std::string data_da_prova(std::uint64_t quando);
+// ProcessorNameString of the first processor, when it is text.
+std::optional<std::string> nome_do_processador_da_prova();
+// A text from outside for the share text: control characters dropped, at most 200 code points.
+std::string texto_de_fora_para_compartilhar(std::string_view t);
+
 // A side written as "140 ± 2": the mean without decimals, the margin rounded up (one decimal below 1),
 // decimal commas.
 std::string lado_para_compartilhar(const medicao::repeticoes::Resumo& r);

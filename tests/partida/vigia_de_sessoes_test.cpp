@@ -199,7 +199,9 @@ TEST_F(VigiaDeSessoes, ModoSeguroSegueOJogoSemTocarNoPedidoDePerfilNemNaRede) {
   EXPECT_EQ(lancados, (std::vector<std::string>{"tarefa_de_jogar"}));
   ASSERT_EQ(nomes_dos_eventos(),
             (std::vector<std::string>{"jogo:sessao", "partida:preparada", "jogo:sessao", "partida:terminou"}));
-  EXPECT_EQ(carga(1)["recusa"], turbo::TEXTO_MODO_SEGURO_NO_JOGAR);
+  // No recipe: nothing to refuse; the match's own recipe measurement is what the task starts.
+  EXPECT_EQ(carga(1)["recusa"], nullptr);
+  EXPECT_EQ(carga(1)["sem_receita"], true);
   EXPECT_FALSE(no_log_comecando("INFO FPS por cima do jogo"));
 }
 

@@ -91,6 +91,7 @@ struct ProcessoSimulado {
   std::uint64_t memoria_bytes = 0;
   std::uint32_t sessao = 1;
   bool protegido = false;         // OpenProcess refused even when elevated (System, csrss, anti-cheat)
+  bool ignora_fechar = false;     // stays when asked to close (taskkill without /F)
   double cpu_pct = 0;             // its steady load, percent of the whole machine
   std::uint64_t cpu_acumulado_100ns = 0;  // processor time before `cpu_desde_utc_ns` (a load change folds it in)
   std::int64_t cpu_desde_utc_ns = 0;      // when `cpu_pct` took effect; 0: since the start

@@ -251,6 +251,7 @@ Json processo_para_json(const ProcessoSimulado& p) {
          {"memoria_bytes", p.memoria_bytes},
          {"sessao", p.sessao},
          {"protegido", p.protegido},
+         {"ignora_fechar", p.ignora_fechar},
          {"na_inicializacao", p.na_inicializacao},
          {"cpu_pct", p.cpu_pct},
          {"cpu_acumulado_100ns", p.cpu_acumulado_100ns},
@@ -287,6 +288,7 @@ ProcessoSimulado processo_de_json(const Json& j, const std::string& onde) {
   ler_campo(j, "memoria_bytes", p.memoria_bytes, onde);
   ler_campo(j, "sessao", p.sessao, onde);
   ler_campo(j, "protegido", p.protegido, onde);
+  ler_campo(j, "ignora_fechar", p.ignora_fechar, onde);
   ler_campo(j, "na_inicializacao", p.na_inicializacao, onde);
   ler_campo(j, "cpu_pct", p.cpu_pct, onde);
   ler_campo(j, "cpu_acumulado_100ns", p.cpu_acumulado_100ns, onde);

@@ -20,6 +20,7 @@ void registrar_substitutos_de_jogos();   // substituto_jogos.cpp
 void registrar_substituto_explorer();    // substituto_explorer.cpp
 void registrar_substituto_placa_e_memoria();  // substituto_placa_e_memoria.cpp
 void registrar_substituto_fsutil();      // substituto_fsutil.cpp
+void registrar_substituto_taskkill();    // substituto_taskkill.cpp
 void registrar_substituto_bios();        // substituto_bios.cpp
 void registrar_substitutos_da_midia_dos_discos();  // substituto_midia_dos_discos.cpp
 void registrar_substitutos_do_limite_do_processador();  // substituto_limite_do_processador.cpp
@@ -48,6 +49,7 @@ void registrar_substitutos() {
     registrar_substituto_explorer();
     registrar_substituto_placa_e_memoria();
     registrar_substituto_fsutil();
+    registrar_substituto_taskkill();
     registrar_substituto_bios();
     registrar_substitutos_da_midia_dos_discos();
     registrar_substitutos_do_limite_do_processador();

@@ -44,6 +44,7 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   mostrar <pasta>                            mostra o estado da máquina
   abrir-processo <pasta> <nome.exe> [--caminho <C:\...>] [--cpu <% da máquina>]
                  [--prioridade <classe>] [--usuario <conta>] [--sessao <n>]
+                 [--memoria <MiB>] [--pai <pid>] [--fechar aceita|ignora]
                                              abre um processo e escreve o pid (classe: ociosa,
                                              abaixo-do-normal, normal, acima-do-normal, alta,
                                              tempo-real, ou o número do Windows)
@@ -423,7 +424,7 @@ int main(int argc, char** argv) {
   }
 
   if (comando == "abrir-processo") {
-    auto a = separar(argc, argv, {"caminho", "cpu", "prioridade", "usuario", "sessao"});
+    auto a = separar(argc, argv, {"caminho", "cpu", "prioridade", "usuario", "sessao", "memoria", "pai", "fechar"});
     if (!a.problema.empty()) return uso(a.problema);
     if (a.posicionais.size() != 2) return uso("abrir-processo leva uma pasta e um nome de executável");
     const std::string nome = a.posicionais[1];
@@ -447,6 +448,20 @@ int main(int argc, char** argv) {
       if (!n || *n > 0xFFFF) return uso(fmt::format("--sessao inválida: {}", *c));
       sessao = static_cast<std::uint32_t>(*n);
     }
+    std::uint64_t memoria_mib = 96;
+    if (auto c = a.opcao("memoria")) {
+      const auto n = numero(*c);
+      if (!n || *n > (1ull << 24)) return uso(fmt::format("--memoria inválida: {} (MiB)", *c));
+      memoria_mib = *n;
+    }
+    std::optional<std::uint32_t> pai;
+    if (auto c = a.opcao("pai")) {
+      const auto n = numero(*c);
+      if (!n || *n > 0xFFFFFFFFull) return uso(fmt::format("--pai inválido: {}", *c));
+      pai = static_cast<std::uint32_t>(*n);
+    }
+    const auto fechar = a.opcao("fechar").value_or("aceita");
+    if (fechar != "aceita" && fechar != "ignora") return uso(fmt::format("--fechar inválido: {} (aceita ou ignora)", fechar));
     auto m = abrir(a.posicionais[0], problema);
     if (!m) return erro(problema);
     const auto agora = m->agora_utc_ns();
@@ -463,9 +478,11 @@ int main(int argc, char** argv) {
       p.inicio_utc_ns = agora;
       for (const auto& q : e.processos)
         if (simulado::mesmo_nome(q.nome, "explorer.exe")) p.pai = q.pid;
+      if (pai) p.pai = *pai;
+      p.ignora_fechar = fechar == "ignora";
       p.threads.resize(4);
       for (auto& t : p.threads) t.tid = simulado::novo_id(e);
-      p.memoria_bytes = 96ull << 20;
+      p.memoria_bytes = memoria_mib << 20;
       e.processos.push_back(std::move(p));
       return {};
     });
