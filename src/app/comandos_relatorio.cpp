@@ -5,6 +5,7 @@
 
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
+#include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "base/tempo.hpp"

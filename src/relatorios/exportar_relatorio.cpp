@@ -53,7 +53,11 @@ FimDoEdge rodar_edge(const std::string& programa, std::vector<std::string> argum
   pedido.argumentos = std::move(argumentos);
   pedido.sem_janela = true;
   auto iniciado = so::processos().iniciar(pedido);
-  if (!iniciado) return {.nao_iniciou = acesso::texto_do_erro_do_so(iniciado.error())};
+  FimDoEdge fim;
+  if (!iniciado) {
+    fim.nao_iniciou = acesso::texto_do_erro_do_so(iniciado.error());
+    return fim;
+  }
   std::shared_ptr<so::Filho> filho = std::move(*iniciado);
   auto erro = std::make_shared<std::string>();
   std::thread saida([filho] {
@@ -63,7 +67,6 @@ FimDoEdge rodar_edge(const std::string& programa, std::vector<std::string> argum
   std::thread leitor_de_erro([filho, erro] {
     for (std::string p = filho->ler_erro(); !p.empty(); p = filho->ler_erro()) *erro += p;
   });
-  FimDoEdge fim;
   if (!filho->esperar(std::chrono::seconds(LIMITE_DO_EDGE_S))) {
     fim.esgotou = true;
     filho->matar_arvore();

@@ -5,7 +5,7 @@
 namespace quelmo::relatorios {
 
 Resultado<LevantamentoDaMaquina> levantar_dados_da_maquina() {
-  LevantamentoDaMaquina l{.programas_de_inicializacao = std::vector<manutencao::StartupEntry>{}};
+  LevantamentoDaMaquina l;
   // One probe after the other: each starts only when the previous one has answered.
   l.inicializacao = examinar_inicializacao();
   l.limite_do_processador = examinar_limite_do_processador();

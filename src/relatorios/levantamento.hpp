@@ -91,7 +91,7 @@ SecaoDeNavegadores levantar_navegadores();
 // ---- The whole survey ----
 
 struct LevantamentoDaMaquina {
-  Resultado<std::vector<manutencao::StartupEntry>> programas_de_inicializacao;
+  Resultado<std::vector<manutencao::StartupEntry>> programas_de_inicializacao = std::vector<manutencao::StartupEntry>{};
   TempoDeInicializacao inicializacao;
   std::optional<LimiteDoProcessador> limite_do_processador;
   ExameDeDiscoEBateria disco_e_bateria;
