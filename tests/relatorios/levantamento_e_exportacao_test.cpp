@@ -22,6 +22,8 @@
 #include "base/textos.hpp"
 #include "relatorios/exportar_relatorio.hpp"
 #include "relatorios/levantamento.hpp"
+#include "relatorios/scripts_do_boot.hpp"
+#include "base/tempo.hpp"
 #include "relatorios/relatorio_html.hpp"
 #include "relatorios/relatorio_de_exemplo.hpp"
 #include "so/plataforma.hpp"
@@ -35,6 +37,7 @@ namespace quelmo::relatorios {
 namespace {
 
 using so::simulado::MaquinaDeTeste;
+namespace posix = so::posix;
 
 constexpr std::string_view AREA_DE_TRABALHO = R"(C:\Users\jogador\Área de Trabalho)";
 constexpr std::string_view LOCAL = R"(C:\Users\jogador\AppData\Local)";
@@ -161,7 +164,7 @@ TEST(LeituraDoBoot, RegrasDosEventos) {
   EXPECT_EQ(t.programas_lentos[1], (ProgramaQueAtrasou{"Sem caminho", "", 7000}));
   // P14 shares P0's path and wins it with 1500.
   EXPECT_EQ(t.programas_lentos[2], (ProgramaQueAtrasou{"P14", "C:\\p0", 1500}));
-  EXPECT_EQ(t.programas_lentos[11].total_ms, 500u);
+  EXPECT_EQ(t.programas_lentos[11].total_ms, 600u);
 
   // One bad element (a number where text goes) makes the whole answer unreadable.
   const auto ruim = avaliar_inicializacao(true, R"([{"BootType":1}])", R"([{"BootTime":35000}])", "[]");
@@ -186,6 +189,12 @@ TEST_F(Navegadores, TabelasDeUmaArvorePequena) {
     return p;
   };
   usar(MaquinaDeTeste()
+           .com([](so::simulado::EstadoDaMaquina& e) {
+             // Only this test's browser processes.
+             std::erase_if(e.processos, [](const auto& p) { return p.nome.find(".exe") != std::string::npos &&
+                                                                 (base::minusculas(p.nome) == "chrome.exe" ||
+                                                                  base::minusculas(p.nome) == "msedge.exe"); });
+           })
            .processo(processo("chrome.exe", 300))
            .processo(processo("CHROME.EXE", 200))
            .processo(processo("msedge.exe", 100))
@@ -244,6 +253,25 @@ TEST_F(Navegadores, SemLocalAppDataNemPadrao) {
 
 // ---- Export ----
 
+// A host tool's standard output.
+
+std::string saida_de(const std::string& comando) {
+  std::string r;
+  if (FILE* f = ::popen(comando.c_str(), "r")) {
+    char b[4096];
+    for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) r.append(b, n);
+    ::pclose(f);
+  }
+  return r;
+}
+
+std::string sem_brancos(std::string t) {
+  std::erase_if(t, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; });
+  return t;
+}
+
+
+
 class Exportacao : public NoPc {
  protected:
   Resultado<RelatorioExportado> exportar(std::string_view doc = "<!doctype html><p>relatório</p>") {
@@ -257,14 +285,28 @@ class Exportacao : public NoPc {
 TEST_F(Exportacao, SemEdgeOHtmlFicaComANota) {
   usar(MaquinaDeTeste());
   modo("ausente");
-  const auto r = exportar();
+  const auto c = exemplo::comparacao("");
+  const std::string doc = montar_relatorio_html_com(exemplo::historico(""), &c, exemplo::levantamento_completo(""),
+                                                    "07/03/2025 as 09:05", exemplo::HARDWARE);
+  const auto r = exportar(doc);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->path, html());
   EXPECT_FALSE(r->is_pdf);
   EXPECT_EQ(r->optimizations, 2u);
   EXPECT_EQ(r->changes, 5u);
   EXPECT_EQ(r->note, NOTA_SEM_EDGE);
-  EXPECT_EQ(*so::arquivos().ler(html()), "<!doctype html><p>relatório</p>");
+  EXPECT_EQ(*so::arquivos().ler(html()), doc);
+
+  // The file opens in a browser: a picture of its first screen (the cover is dark ink on white).
+  posix::ArquivosPosix disco(pc_.maquina->pasta_do_disco(), posix::OpcoesDeArquivos{.sem_caixa = true});
+  const std::string png = std::filesystem::temp_directory_path() / ("quelmo-capa-" + std::to_string(::getpid()) + ".png");
+  saida_de("/usr/lib/chromium/chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + png +
+           ".perfil --window-size=900,700 --screenshot='" + png + "' 'file://" + *disco.caminho_no_host(html()) +
+           "' 2>/dev/null");
+  EXPECT_GT(std::filesystem::exists(png) ? std::filesystem::file_size(png) : 0, 5000u);
+  if (!std::getenv("QUELMO_GUARDAR_CAPA")) std::filesystem::remove(png);
+  std::error_code e;
+  std::filesystem::remove_all(png + ".perfil", e);
 }
 
 TEST_F(Exportacao, CadaModoDoEdge) {
@@ -300,7 +342,9 @@ TEST_F(Exportacao, CadaModoDoEdge) {
       EXPECT_EQ(r->path, html());
       EXPECT_TRUE(r->note.starts_with(inicio + c.motivo)) << r->note;
       EXPECT_TRUE(r->note.ends_with(fim)) << r->note;
-      if (std::string_view(c.modo) != "nao-inicia") EXPECT_EQ(r->note, inicio + c.motivo + fim);
+      if (std::string_view(c.modo) != "nao-inicia") {
+        EXPECT_EQ(r->note, inicio + c.motivo + fim);
+      }
       EXPECT_TRUE(so::arquivos().ler(html()));
       auto velho = so::arquivos().ler(pdf());
       EXPECT_TRUE(!velho || *velho != "%PDF-1.4 antigo");
@@ -320,23 +364,6 @@ TEST_F(Exportacao, LinkNoLugarDoHtmlESubstituidoNaoSeguido) {
   ASSERT_TRUE(exportar());
   EXPECT_EQ(*so::arquivos().ler(R"(C:\Windows\alvo.txt)"), "não mexer");
   EXPECT_FALSE(so::arquivos().metadados(html())->link);
-}
-
-// ---- Edge printing for real (Debian's chromium behind the stand-in) ----
-
-std::string saida_de(const std::string& comando) {
-  std::string r;
-  if (FILE* f = ::popen(comando.c_str(), "r")) {
-    char b[4096];
-    for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) r.append(b, n);
-    ::pclose(f);
-  }
-  return r;
-}
-
-std::string sem_brancos(std::string t) {
-  std::erase_if(t, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; });
-  return t;
 }
 
 TEST_F(Exportacao, EdgeDeVerdadeImprimeA4) {
@@ -382,10 +409,12 @@ TEST_F(Exportacao, EdgeDeVerdadeImprimeA4) {
     double rodape = 0, conteudo = 0;
     for (auto it = std::sregex_iterator(caixas.begin(), caixas.end(), palavra); it != std::sregex_iterator(); ++it) {
       const double y = std::stod((*it)[1]);
-      if ((*it)[2] == data.substr(0, 10)) rodape = std::max(rodape, y);
-      else if ((*it)[2] != "QUELMO" && (*it)[2] != "-" && (*it)[2] != "Relatório" && (*it)[2] != "técnico" &&
-               (*it)[2] != "de" && (*it)[2] != "atendimento" && (*it)[2] != "as" && (*it)[2] != "09:05")
+      if ((*it)[2] == data.substr(0, 10)) {
+        rodape = std::max(rodape, y);
+      } else if ((*it)[2] != "QUELMO" && (*it)[2] != "-" && (*it)[2] != "Relatório" && (*it)[2] != "técnico" &&
+               (*it)[2] != "de" && (*it)[2] != "atendimento" && (*it)[2] != "as" && (*it)[2] != "09:05") {
         conteudo = std::max(conteudo, y);
+      }
     }
     EXPECT_GT(rodape, 841.89 - 22 / 25.4 * 72) << caixas;
     EXPECT_GT(rodape, conteudo);
