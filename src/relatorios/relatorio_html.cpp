@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "ajustes/exportar.hpp"
 #include "monitor/linha_de_base.hpp"
 
@@ -58,7 +60,36 @@ constexpr std::string_view ESTILO =
     "footer.fim { margin-top: 10mm; padding-top: 4mm; border-top: 1pt solid #14130f; font-size: 9pt; }"
     "footer.fim p { margin: 0 0 2.5mm; }"
     ".rodape { position: fixed; left: 0; right: 0; bottom: -14mm; display: flex; justify-content: space-between; "
-    "border-top: .4pt solid #ddd9d1; padding-top: 1.5mm; font: 7.5pt/1 \"Consolas\", monospace; color: #8b8880; }";
+    "border-top: .4pt solid #ddd9d1; padding-top: 1.5mm; font: 7.5pt/1 \"Consolas\", monospace; color: #8b8880; }"
+    // Printing clips a fixed box to the content area, so on paper the running footer is drawn in the
+    // page's bottom margin boxes instead (rodape_impresso), 14 mm below the content.
+    "@media print { .rodape { display: none; } }";
+
+constexpr std::string_view CAIXA_DO_RODAPE =
+    "margin-top: 14mm; border-top: .4pt solid #ddd9d1; padding-top: 1.5mm; vertical-align: top; "
+    "font: 7.5pt/1 \"Consolas\", monospace; color: #8b8880;";
+
+// A CSS string: quote and backslash escaped, and "<" too, so nothing can close the style element.
+std::string texto_css(std::string_view t) {
+  std::string s = "\"";
+  for (char c : t) {
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += c;
+    } else if (c == '<' || static_cast<unsigned char>(c) < 0x20) {
+      s += fmt::format("\\{:X} ", static_cast<unsigned char>(c));
+    } else {
+      s += c;
+    }
+  }
+  return s + "\"";
+}
+
+std::string rodape_impresso(std::string_view linha_de_data) {
+  return fmt::format("@page {{ @bottom-left {{ content: {}; {} }} @bottom-right {{ content: {}; text-align: right; {} }} }}",
+                     texto_css("QUELMO - Relatório técnico de atendimento"), CAIXA_DO_RODAPE, texto_css(linha_de_data),
+                     CAIXA_DO_RODAPE);
+}
 
 constexpr std::string_view RECUSAS =
     "<p>As práticas abaixo produzem ganho de desempenho e são adotadas por parte do mercado. O QUELMO não as "
@@ -376,6 +407,7 @@ std::string montar_relatorio_html_com(const std::vector<mudancas::AppliedOptimiz
   d += "<!doctype html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>QUELMO — relatório técnico de "
        "atendimento</title><style>";
   d += ESTILO;
+  d += rodape_impresso(linha_de_data);
   d += "</style></head><body><div class=\"doc\"><div class=\"rodape\"><span>QUELMO - Relatório técnico de "
        "atendimento</span><span>";
   d += data;

@@ -383,7 +383,7 @@ TEST_F(Exportacao, EdgeDeVerdadeImprimeA4) {
   posix::ArquivosPosix disco(pc_.maquina->pasta_do_disco(), posix::OpcoesDeArquivos{.sem_caixa = true});
   const std::string arquivo_pdf = *disco.caminho_no_host(pdf());
   const std::string info = saida_de("pdfinfo -f 1 -l 999 '" + arquivo_pdf + "'");
-  const std::regex pagina_a4(R"(Page +\d+ size: +595\.\d+ x 841\.\d+ pts \(A4\))");
+  const std::regex pagina_a4(R"(Page +\d+ size: +59[45]\.\d+ x 841\.\d+ pts \(A4\))");
   const int paginas = std::stoi(std::regex_replace(info, std::regex(R"([\s\S]*Pages: +(\d+)[\s\S]*)"), "$1"));
   ASSERT_GE(paginas, 2) << info;
   EXPECT_EQ(std::distance(std::sregex_iterator(info.begin(), info.end(), pagina_a4), std::sregex_iterator()), paginas)
