@@ -10,6 +10,7 @@
 #include "acesso/sondas.hpp"
 #include "base/json.hpp"
 #include "base/textos.hpp"
+#include "jogos/instalacao_do_fivem.hpp"
 #include "relatorios/levantamento.hpp"
 #include "so/plataforma.hpp"
 
@@ -53,22 +54,7 @@ bool e_arquivo_de_verdade(const std::string& caminho) {
 
 // Sizes from the listing; a link is counted by its own size and never walked, the start included.
 std::uint64_t tamanho(const std::string& pasta) {
-  if (!e_pasta_de_verdade(pasta)) return 0;
-  std::uint64_t total = 0;
-  std::vector<std::string> pilha{pasta};
-  while (!pilha.empty()) {
-    const std::string atual = std::move(pilha.back());
-    pilha.pop_back();
-    auto lista = so::arquivos().listar(atual);
-    if (!lista) continue;
-    for (const auto& e : *lista) {
-      if (e.metadados.pasta && !e.metadados.link)
-        pilha.push_back(base::juntar_caminho(atual, e.nome));
-      else
-        total += e.metadados.tamanho;
-    }
-  }
-  return total;
+  return e_pasta_de_verdade(pasta) ? jogos::medir_tamanho_da_pasta(pasta) : 0;
 }
 
 std::vector<so::EntradaDePasta> listar(const std::string& pasta) {
