@@ -69,10 +69,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              acrescenta uma regra de falha (N = 0: sempre)
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
+                                             powercfg.setactive <guid|*>: aceita a troca e não a mantém
   edge <pasta> <modo>                        o msedge.exe da máquina: real (imprime com o chromium), ausente,
                                              sem-pdf-crlf, sem-pdf-mudo, saida-1-com-pdf, nao-inicia, trava,
                                              pdf-vazio ou pdf-antigo
-                                             powercfg.setactive <guid|*>: aceita a troca e não a mantém
   memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
   incidente <pasta> <tipo> <valor> [--por <s>] [--em <s>] [--alvo <nome|núcleo>]
                                              um incidente no relógio da máquina, daqui a --em segundos
