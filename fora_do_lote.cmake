@@ -18,6 +18,7 @@ quelmo_fora_do_lote(
   src/partida/modo_jogo.cpp
   src/partida/portao.cpp
   src/partida/tarefa_do_modo_jogo.cpp
+  src/relatorios/navegadores.cpp
   src/so/simulado/drivers_simulados.cpp
   src/so/simulado/ferramentas.cpp
   src/so/simulado/filho_simulado.cpp
@@ -43,4 +44,6 @@ quelmo_fora_do_lote(
   tests/partida/passo_do_portao_test.cpp
   tests/prova/protocolo_de_grupos_test.cpp
   tests/rede/rota_test.cpp
+  tests/relatorios/relatorio_html_test.cpp
+  tests/relatorios/verificacoes_do_sistema_test.cpp
 )

@@ -13,6 +13,8 @@ PACOTES=(
   xvfb xcompmgr xdotool x11-apps
   # The pages' browser tests drive Debian's chromium (Playwright downloads no browser here).
   chromium
+  # The machine report's PDF read back (page sizes, text per page, pictures of the pages).
+  poppler-utils
   # The frame generator's card back end: Vulkan (lavapipe, a CPU device, here) and HLSL → SPIR-V.
   libvulkan-dev mesa-vulkan-drivers glslang-dev glslang-tools spirv-tools
 )

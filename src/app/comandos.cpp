@@ -79,6 +79,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_testes_de_rede(t);
     registrar_comandos_de_suporte(t);
     registrar_comandos_de_diagnostico(t);
+    registrar_comandos_de_relatorio(t);
     registrar_comandos_de_latencia(t);
     registrar_comandos_de_travadas(t);
     registrar_comandos_de_manutencao(t);

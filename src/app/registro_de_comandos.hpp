@@ -92,6 +92,8 @@ void registrar_ajudas_de_rede();
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 // The quick machine diagnosis (comandos_diagnostico.cpp).
 void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
+// The machine report on the Desktop, HTML and PDF (comandos_relatorio.cpp).
+void registrar_comandos_de_relatorio(TabelaDeComandos& tabela);
 // The DPC capture, the mouse's report rate and the pointer path (comandos_latencia.cpp).
 void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
 // Why the running game stutters: investigation, cause test, give-back (comandos_travadas.cpp).

@@ -26,6 +26,7 @@ void registrar_substitutos_da_midia_dos_discos();  // substituto_midia_dos_disco
 void registrar_substitutos_do_limite_do_processador();  // substituto_limite_do_processador.cpp
 void registrar_substituto_gargalo();     // substituto_gargalo.cpp
 void registrar_substitutos_do_registro_de_eventos();  // registro_de_eventos.cpp
+void registrar_substitutos_do_relatorio();  // substituto_relatorio.cpp
 void registrar_substitutos_da_saude();  // substituto_saude.cpp
 void registrar_substitutos_de_manutencao();  // substituto_manutencao.cpp
 void registrar_substitutos_de_qos();  // substituto_qos.cpp
@@ -55,6 +56,7 @@ void registrar_substitutos() {
     registrar_substitutos_do_limite_do_processador();
     registrar_substituto_gargalo();
     registrar_substitutos_do_registro_de_eventos();
+    registrar_substitutos_do_relatorio();
     registrar_substitutos_da_saude();
     registrar_substitutos_de_manutencao();
     registrar_substitutos_de_qos();

@@ -31,6 +31,7 @@
 #include "so/simulado/estado_rede.hpp"
 #include "so/simulado/registro_de_eventos.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "so/simulado/substituto_relatorio.hpp"
 #include "so/simulado/telas_simulado.hpp"
 #include "so/simulado/versao_simulada.hpp"
 
@@ -76,6 +77,9 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
                                              powercfg.setactive <guid|*>: aceita a troca e não a mantém
+  edge <pasta> <modo>                        o msedge.exe da máquina: real (imprime com o chromium), ausente,
+                                             sem-pdf-crlf, sem-pdf-mudo, saida-1-com-pdf, nao-inicia, trava,
+                                             pdf-vazio ou pdf-antigo
   memoria-livre <pasta> <GiB>                a memória física disponível passa a ser <GiB>
   incidente <pasta> <tipo> <valor> [--por <s>] [--em <s>] [--alvo <nome|núcleo>]
                                              um incidente no relógio da máquina, daqui a --em segundos
@@ -845,6 +849,20 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("regra de falha acrescentada\n");
+    return 0;
+  }
+
+  if (comando == "edge") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2 || !simulado::modo_do_edge_valido(a.posicionais[1]))
+      return uso("edge leva uma pasta e um modo: real, ausente, sem-pdf-crlf, sem-pdf-mudo, saida-1-com-pdf, "
+                 "nao-inicia, trava, pdf-vazio ou pdf-antigo");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    if (auto r = simulado::definir_modo_do_edge(*m, a.posicionais[1]); !r)
+      return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("edge: %s\n", a.posicionais[1].c_str());
     return 0;
   }
 
