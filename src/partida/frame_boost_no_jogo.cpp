@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "acesso/jogos_e_anticheats.hpp"
+#include "overlay/cartao_de_fps.hpp"
+#include "overlay/portao_da_sobreposicao.hpp"
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
@@ -437,16 +439,7 @@ JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudanc
 
 // ---- Switching on and off ----
 
-std::optional<std::string> recusa_do_anticheat() {
-  for (const auto& a : acesso::detectar_anticheats()) {
-    if (!std::holds_alternative<acesso::AntiCheatDetectado::Processo>(a.origem)) continue;
-    if (a.tipo == acesso::AntiCheat::Vanguard || a.tipo == acesso::AntiCheat::Faceit)
-      return "Não abri a janela por cima do jogo: o " + std::string(acesso::nome_do_anticheat(a.tipo)) +
-             " está aberto e trata sobreposições como                  suspeitas. Feche-o ou use a mira e a geração "
-             "de quadros do próprio jogo.";
-  }
-  return std::nullopt;
-}
+std::optional<std::string> recusa_do_anticheat() { return overlay::recusa_por_anticheat(); }
 
 Resultado<void> ligar_frame_boost(const OpcoesDoFrameBoost& opcoes, std::uint8_t multiplicador, bool sem_limite,
                                   std::optional<frame_boost::NivelDeEscala> escala, std::optional<std::uint32_t> alvo,
@@ -506,7 +499,8 @@ Resultado<void> ligar_frame_boost(const OpcoesDoFrameBoost& opcoes, std::uint8_t
   pedido.multiplicador = escolhido.multiplicador;
   if (auto r = gerador::ligar_o_gerador(std::move(pedido)); !r) return falha(r.error());
   frame_boost::definir_alvo_do_frame_boost(escolhido.automatico && alvo.has_value(), alvo.value_or(0));
-  // The FPS overlay in Frame Boost mode belongs to the overlay area, which has no window yet.
+  if (auto r = overlay::abrir_overlay_do_frame_boost(overlay::alca_global().value_or(nullptr), jogo->pid, jogo->nome); !r)
+    base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles("FPS na tela com o Frame Boost: " + r.error()));
   return {};
 }
 
