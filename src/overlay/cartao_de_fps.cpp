@@ -219,9 +219,7 @@ struct Cartoes {
   // Ready once the last card's thread has ended its PresentMon session: the next card's session
   // must not start before, or the old one's late terminate call would end it.
   std::shared_future<void> fim_do_ultimo;
-  std::mutex trava_das_threads;
-  std::condition_variable cv;
-  int threads = 0;
+  ThreadsDasJanelas threads;
 };
 
 Cartoes& cartoes() {
@@ -420,32 +418,13 @@ Resultado<void> abrir_overlay(const AlcaDaCasca& alca, std::uint32_t pid, std::s
     c.ativo = OverlayAtivo{std::move(jogo), s.parar};
   }
   s.aberto_em = so::relogio().monotonico();
-  try {
-    {
-      std::lock_guard g(c.trava_das_threads);
-      ++c.threads;
-    }
-    std::thread([s = std::move(s)]() mutable {
-      alimentar_overlay(std::move(s));
-      auto& c = cartoes();
-      {
-        std::lock_guard g(c.trava_das_threads);
-        --c.threads;
-      }
-      c.cv.notify_all();
-    }).detach();
-  } catch (const std::system_error& e) {
-    {
-      std::lock_guard g(c.trava_das_threads);
-      --c.threads;
-    }
+  if (auto r = c.threads.lancar([s = std::move(s)]() mutable { alimentar_overlay(std::move(s)); }); !r) {
     {
       std::lock_guard g(c.trava);
       c.ativo.reset();
     }
     fechar_janela(*alca, ROTULO_DO_CARTAO, (*janela)->identidade());
-    return falha(std::string("Não consegui abrir o FPS por cima do jogo: o sistema não deu uma thread para ele (") +
-                 e.what() + ")");
+    return falha("Não consegui abrir o FPS por cima do jogo: o sistema não deu uma thread para ele (" + r.error() + ")");
   }
   c.fim_do_ultimo = meu_fim;
   return {};
@@ -469,11 +448,7 @@ Resultado<void> abrir_overlay_do_frame_boost(const AlcaDaCasca& alca, std::uint3
 }
 
 namespace teste {
-bool esperar_fim_dos_cartoes() {
-  auto& c = cartoes();
-  std::unique_lock l(c.trava_das_threads);
-  return c.cv.wait_for(l, 60s, [&] { return c.threads == 0; });
-}
+bool esperar_fim_dos_cartoes() { return cartoes().threads.esperar_todas(); }
 }  // namespace teste
 
 }  // namespace quelmo::overlay

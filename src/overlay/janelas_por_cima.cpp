@@ -1,6 +1,9 @@
 #include "overlay/janelas_por_cima.hpp"
 
+#include <chrono>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quelmo::overlay {
@@ -63,6 +66,33 @@ bool interruptor_do_overlay_ligado() {
     c = f.interruptor;
   }
   return c ? c() : true;
+}
+
+Resultado<void> ThreadsDasJanelas::lancar(std::function<void()> corpo) {
+  {
+    std::lock_guard g(trava_);
+    ++vivas_;
+  }
+  try {
+    std::thread([this, corpo = std::move(corpo)] {
+      corpo();
+      {
+        std::lock_guard g(trava_);
+        --vivas_;
+      }
+      cv_.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    std::lock_guard g(trava_);
+    --vivas_;
+    return falha(e.what());
+  }
+  return {};
+}
+
+bool ThreadsDasJanelas::esperar_todas() {
+  std::unique_lock l(trava_);
+  return cv_.wait_for(l, std::chrono::seconds(60), [&] { return vivas_ == 0; });
 }
 
 void fechar_janela(CascaDasJanelas& casca, std::string_view rotulo, const void* propria) {

@@ -3,9 +3,11 @@
 // requests to the window found by its label. app/ hands the shell over in this form, so that the area
 // never reaches the platform itself. Every request may fail; callers drop the failures and keep their
 // own bookkeeping.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -57,6 +59,20 @@ Resultado<AlcaDaCasca> alca_global();
 // The feature switch "overlay" of flags.json, read by app/ on every call; on until app/ says how.
 void definir_consulta_do_interruptor(std::function<bool()> consulta);
 bool interruptor_do_overlay_ligado();
+
+// The plain, unnamed, never joined threads that follow these windows, counted so that a test can
+// wait for their end. Starting one fails with the system's text when no thread can be had.
+class ThreadsDasJanelas {
+ public:
+  Resultado<void> lancar(std::function<void()> corpo);
+  // Real time, at most 60 s.
+  bool esperar_todas();
+
+ private:
+  std::mutex trava_;
+  std::condition_variable cv_;
+  int vivas_ = 0;
+};
 
 // Closes the window under `rotulo` only when it is `propria` (null: whichever is there).
 void fechar_janela(CascaDasJanelas& casca, std::string_view rotulo, const void* propria = nullptr);

@@ -182,9 +182,7 @@ struct Miras {
   std::mutex trava;  // mira_ativa; taken before a config's own lock
   std::optional<MiraAtiva> ativa;
   std::mutex trava_da_abertura;
-  std::mutex trava_das_threads;
-  std::condition_variable cv;
-  int threads = 0;
+  ThreadsDasJanelas threads;
 };
 
 Miras& miras() {
@@ -296,32 +294,13 @@ Resultado<void> abrir_janela_da_mira(const AlcaDaCasca& alca, std::uint32_t pid,
     std::lock_guard g(m.trava);
     m.ativa = MiraAtiva{std::move(jogo), s.parar, s.config};
   }
-  try {
-    {
-      std::lock_guard g(m.trava_das_threads);
-      ++m.threads;
-    }
-    std::thread([s] {
-      acompanhar_mira(s);
-      auto& m = miras();
-      {
-        std::lock_guard g(m.trava_das_threads);
-        --m.threads;
-      }
-      m.cv.notify_all();
-    }).detach();
-  } catch (const std::system_error& e) {
-    {
-      std::lock_guard g(m.trava_das_threads);
-      --m.threads;
-    }
+  if (auto r = m.threads.lancar([s] { acompanhar_mira(s); }); !r) {
     {
       std::lock_guard g(m.trava);
       if (m.ativa && m.ativa->parar == s.parar) m.ativa.reset();
     }
     fechar_janela(*alca, ROTULO_DA_MIRA, s.janela->identidade());
-    return falha(std::string("Não consegui abrir a janela da mira: o sistema não deu uma thread para ela (") +
-                 e.what() + ")");
+    return falha("Não consegui abrir a janela da mira: o sistema não deu uma thread para ela (" + r.error() + ")");
   }
   return {};
 }
@@ -344,11 +323,7 @@ Resultado<void> atualizar_mira(const AlcaDaCasca& alca, const Mira& conferida) {
 }
 
 namespace teste {
-bool esperar_fim_das_miras() {
-  auto& m = miras();
-  std::unique_lock l(m.trava_das_threads);
-  return m.cv.wait_for(l, std::chrono::seconds(60), [&] { return m.threads == 0; });
-}
+bool esperar_fim_das_miras() { return miras().threads.esperar_todas(); }
 }  // namespace teste
 
 }  // namespace quelmo::overlay
