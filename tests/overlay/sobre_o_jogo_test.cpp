@@ -19,6 +19,7 @@
 #include "overlay/mira.hpp"
 #include "overlay/portao_da_sobreposicao.hpp"
 #include "so/plataforma.hpp"
+#include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -339,6 +340,34 @@ TEST_F(SobreOJogo, CartaoSegueOJogoEAlimentaAPagina) {
   ASSERT_TRUE(overlay::teste::esperar_fim_dos_cartoes());
   EXPECT_FALSE(estado_do_overlay().ligado);
   (void)outra;
+}
+
+class SobreOJogoSemAdministrador : public SobreOJogo {
+ protected:
+  SobreOJogoSemAdministrador() : SobreOJogo(sim::MaquinaDeTeste().elevado(false)) {}
+};
+
+TEST_F(SobreOJogoSemAdministrador, NotaEPresentMonTentadoSoACada30s) {
+  ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Detalhado"}, {"canto", "SuperiorEsquerdo"}}).ok);
+  abrir_jogo("cs2.exe");
+  sim::zerar_contagem_de_execucoes();
+  const auto inicio = so::relogio().monotonico();
+  ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", false}}).ok);
+  // Two readings a second: 130 of them are a bit more than a minute of the machine's time.
+  ASSERT_TRUE(linhas_.esperar("janela overlay window.fps", 130));
+  const auto passado = so::relogio().monotonico() - inicio;
+  const auto v = linhas_.todas();
+  const auto nota = std::count_if(v.begin(), v.end(), [](const std::string& l) {
+    return l.find(R"("fps":null)") != std::string::npos && l.find(std::string(NOTA_SEM_ADMINISTRADOR)) != std::string::npos;
+  });
+  EXPECT_GE(nota, 100) << "nothing can be measured: the note";
+  std::uint64_t inicios = 0;
+  for (const auto& [nome, n] : sim::contagem_de_execucoes().por_nome)
+    if (base::minusculas_ascii(nome).find("presentmon") != std::string::npos) inicios += n;
+  // Each attempt is a start and the closing of its session.
+  const auto tentativas_possiveis = static_cast<std::uint64_t>(passado / std::chrono::seconds(30)) + 1;
+  EXPECT_GE(inicios, 2u);
+  EXPECT_LE(inicios, 2 * tentativas_possiveis) << "not on every pass";
 }
 
 TEST_F(SobreOJogo, ReabertoEnquantoOAntigoTerminaANovaJanelaFica) {
