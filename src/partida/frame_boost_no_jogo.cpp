@@ -9,7 +9,6 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "overlay/cartao_de_fps.hpp"
-#include "overlay/portao_da_sobreposicao.hpp"
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
@@ -439,7 +438,16 @@ JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudanc
 
 // ---- Switching on and off ----
 
-std::optional<std::string> recusa_do_anticheat() { return overlay::recusa_por_anticheat(); }
+std::optional<std::string> recusa_do_anticheat() {
+  for (const auto& a : acesso::detectar_anticheats()) {
+    if (!std::holds_alternative<acesso::AntiCheatDetectado::Processo>(a.origem)) continue;
+    if (a.tipo == acesso::AntiCheat::Vanguard || a.tipo == acesso::AntiCheat::Faceit)
+      return "Não abri a janela por cima do jogo: o " + std::string(acesso::nome_do_anticheat(a.tipo)) +
+             " está aberto e trata sobreposições como                  suspeitas. Feche-o ou use a mira e a geração "
+             "de quadros do próprio jogo.";
+  }
+  return std::nullopt;
+}
 
 Resultado<void> ligar_frame_boost(const OpcoesDoFrameBoost& opcoes, std::uint8_t multiplicador, bool sem_limite,
                                   std::optional<frame_boost::NivelDeEscala> escala, std::optional<std::uint32_t> alvo,
