@@ -501,11 +501,13 @@ Resultado<void> JanelaGtk::ignorar_mouse() {
 }
 Resultado<void> JanelaGtk::definir_tamanho_px(std::int32_t l, std::int32_t a) {
   if (l <= 0 || a <= 0) return falha(fmt::format("tamanho inválido para a janela {}: {}x{}", rotulo_, l, a));
-  return na_janela([this, l, a](GtkWindow* w, WebKitWebView*) {
+  return na_janela([this, l, a](GtkWindow* w, WebKitWebView* v) {
     const int escala = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
     largura = static_cast<double>(l) / escala;
     altura = static_cast<double>(a) / escala;
-    gtk_window_resize(w, std::max(1, l / escala), std::max(1, a / escala));
+    const gint lw = std::max(1, l / escala), aw = std::max(1, a / escala);
+    if (v) gtk_widget_set_size_request(GTK_WIDGET(v), lw, aw);
+    gtk_window_resize(w, lw, aw);
   });
 }
 Resultado<void> JanelaGtk::definir_posicao_px(std::int32_t x, std::int32_t y) {
@@ -604,6 +606,10 @@ std::shared_ptr<JanelaGtk> AplicacaoGtk::montar_janela(const DefinicaoDaJanela& 
     ligar(vista, "web-process-terminated", ao_terminar_processo, this, j);
     ligar(vista, "notify::is-web-process-responsive", ao_mudar_resposta, this, j);
   }
+  // A web view asks for 200 x 200 at the least; a card over a game is smaller than that.
+  if (sobreposicao)
+    gtk_widget_set_size_request(GTK_WIDGET(vista), static_cast<gint>(std::lround(d.largura)),
+                                static_cast<gint>(std::lround(d.altura)));
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
   gtk_widget_show(GTK_WIDGET(vista));
   // Shown empty, the window found nothing to focus: the page takes the keyboard, as when it is
