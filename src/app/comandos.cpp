@@ -83,6 +83,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_latencia(t);
     registrar_comandos_de_travadas(t);
     registrar_comandos_de_manutencao(t);
+    registrar_comandos_do_overlay(t);
     return t;
   }();
   return tabela;

@@ -83,11 +83,12 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
   }));
   t.registrar(linha("contador_fivem_ligar", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
     // FiveM's counter goes away only when the card is there to show the frame rate instead.
-    auto config = overlay::ler_config_do_overlay();
-    if (config.modo == overlay::ModoDoOverlay::Desligado) {
+    auto r = overlay::alterar_config_do_overlay([](overlay::ConfigDoOverlay& config) {
+      if (config.modo != overlay::ModoDoOverlay::Desligado) return false;
       config.modo = overlay::ModoDoOverlay::Minimo;
-      if (auto r = overlay::gravar_config_do_overlay(config); !r) return std::unexpected(std::move(r.error()));
-    }
+      return true;
+    });
+    if (!r) return std::unexpected(std::move(r.error()));
     return pedir_contador(true);
   }));
   t.registrar(linha("contador_fivem_desligar", SincronoValorOuErro, {},

@@ -100,6 +100,7 @@ int rodar_console() {
   registrar_partidas(*estado);
   registrar_vigia_da_biblioteca(*estado);
   registrar_cores_na_abertura();
+  registrar_guarda_termica();
   registrar_ajudas_de_rede();
   (void)registrar_tarefa("relatar_sistema_na_abertura",
                          [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });

@@ -102,5 +102,9 @@ void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
 void ligar_travadas();
 // Start-up programs, vendors' tasks and services, the account check (comandos_manutencao.cpp).
 void registrar_comandos_de_manutencao(TabelaDeComandos& tabela);
+// The FPS card, the crosshair and the CS2 line; also hands the shell to the overlay area.
+void registrar_comandos_do_overlay(TabelaDeComandos& tabela);
+// The thermal guard's roster piece.
+void registrar_guarda_termica();
 
 }  // namespace quelmo::app

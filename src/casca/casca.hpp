@@ -39,6 +39,31 @@ class Janela {
   // Runs a script in the window's page; nothing comes back.
   virtual Resultado<void> avaliar_script(std::string_view script) = 0;
   virtual Resultado<void> recarregar() = 0;
+
+  // Windows over a game. Device pixels: the window host divides them by the display's scale factor.
+  // Hosts without such windows refuse. The object itself is the window's identity: a later window
+  // under the same label is another object.
+  virtual Resultado<void> ignorar_mouse() { return falha("esta janela não deixa o mouse passar"); }
+  virtual Resultado<void> definir_tamanho_px(std::int32_t /*largura*/, std::int32_t /*altura*/) {
+    return falha("esta janela não muda de tamanho em pixels");
+  }
+  virtual Resultado<void> definir_posicao_px(std::int32_t /*x*/, std::int32_t /*y*/) {
+    return falha("esta janela não muda de lugar");
+  }
+  virtual Resultado<void> fechar() { return falha("esta janela não se fecha por pedido"); }
+  // To the top of the always-on-top windows, without taking the focus.
+  virtual Resultado<void> por_cima_sem_ativar() { return falha("esta janela não sobe por cima das outras"); }
+};
+
+// A window drawn over a game (the FPS card "overlay", the crosshair "mira"): transparent, undecorated,
+// always on top, never focused, outside the taskbar, clicks passing through, and no command channel.
+struct DefinicaoDeSobreposicao {
+  std::string rotulo;
+  std::string endereco;  // on the origin: "/overlay.html", "mira.html#<base64url>"
+  double x = 0, y = 0;   // logical pixels, on the screen
+  double largura = 240, altura = 80;
+  std::string titulo;    // empty: the label
+  bool visivel = true;
 };
 
 class Aplicacao;
@@ -145,6 +170,10 @@ class Aplicacao {
   virtual void postar(std::function<void()> f) = 0;
   // Opens an address outside the application (the opener's allow-list applies).
   virtual Resultado<void> abrir_externo(std::string_view endereco) = 0;
+  // Creates a window over a game (or answers the one already open with that label).
+  virtual Resultado<std::shared_ptr<Janela>> criar_sobreposicao(const DefinicaoDeSobreposicao& /*d*/) {
+    return falha("esta casca não abre janelas sobre o jogo");
+  }
 };
 
 // A host: builds the windows of the application context and runs the loop until exit.

@@ -496,6 +496,34 @@ Resultado<void> JanelaGtk::avaliar_script(std::string_view script) {
 Resultado<void> JanelaGtk::recarregar() {
   return na_janela([](GtkWindow*, WebKitWebView* v) { webkit_web_view_reload(v); });
 }
+Resultado<void> JanelaGtk::ignorar_mouse() {
+  return na_janela([](GtkWindow* w, WebKitWebView*) { ao_realizar_sobreposicao(GTK_WIDGET(w), nullptr); });
+}
+Resultado<void> JanelaGtk::definir_tamanho_px(std::int32_t l, std::int32_t a) {
+  if (l <= 0 || a <= 0) return falha(fmt::format("tamanho inválido para a janela {}: {}x{}", rotulo_, l, a));
+  return na_janela([this, l, a](GtkWindow* w, WebKitWebView* v) {
+    const int escala = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
+    largura = static_cast<double>(l) / escala;
+    altura = static_cast<double>(a) / escala;
+    const gint lw = std::max(1, l / escala), aw = std::max(1, a / escala);
+    if (v) gtk_widget_set_size_request(GTK_WIDGET(v), lw, aw);
+    gtk_window_resize(w, lw, aw);
+  });
+}
+Resultado<void> JanelaGtk::definir_posicao_px(std::int32_t x, std::int32_t y) {
+  return na_janela([x, y](GtkWindow* w, WebKitWebView*) {
+    const int escala = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
+    gtk_window_move(w, x / escala, y / escala);
+  });
+}
+Resultado<void> JanelaGtk::fechar() {
+  return na_janela([](GtkWindow* w, WebKitWebView*) { gtk_widget_destroy(GTK_WIDGET(w)); });
+}
+Resultado<void> JanelaGtk::por_cima_sem_ativar() {
+  return na_janela([](GtkWindow* w, WebKitWebView*) {
+    if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_raise(gw);
+  });
+}
 
 std::shared_ptr<JanelaGtk> AplicacaoGtk::montar_janela(const DefinicaoDaJanela& d, bool com_canal,
                                                        std::optional<std::pair<double, double>> posicao,
@@ -578,6 +606,10 @@ std::shared_ptr<JanelaGtk> AplicacaoGtk::montar_janela(const DefinicaoDaJanela& 
     ligar(vista, "web-process-terminated", ao_terminar_processo, this, j);
     ligar(vista, "notify::is-web-process-responsive", ao_mudar_resposta, this, j);
   }
+  // A web view asks for 200 x 200 at the least; a card over a game is smaller than that.
+  if (sobreposicao)
+    gtk_widget_set_size_request(GTK_WIDGET(vista), static_cast<gint>(std::lround(d.largura)),
+                                static_cast<gint>(std::lround(d.altura)));
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(vista));
   gtk_widget_show(GTK_WIDGET(vista));
   // Shown empty, the window found nothing to focus: the page takes the keyboard, as when it is
@@ -601,7 +633,8 @@ Resultado<std::shared_ptr<Janela>> AplicacaoGtk::criar_sobreposicao(const Defini
     DefinicaoDaJanela def;
     def.rotulo = d.rotulo;
     def.endereco = d.endereco;
-    def.titulo = d.rotulo;
+    def.titulo = d.titulo.empty() ? d.rotulo : d.titulo;
+    def.visivel = d.visivel;
     def.largura = d.largura;
     def.altura = d.altura;
     def.redimensionavel = false;

@@ -31,17 +31,8 @@ Resultado<std::unique_ptr<Casca>> criar_casca_janela(std::vector<std::string> ar
 // The text a window without the command channel gets for any call.
 inline constexpr std::string_view TEXTO_SEM_CANAL = "esta janela não tem acesso aos comandos do QUELMO";
 
-// A window drawn over a game (the FPS card "overlay", the crosshair "mira"): transparent, undecorated,
-// always on top, never focused, outside the taskbar, clicks passing through, and no command channel.
-struct DefinicaoDeSobreposicao {
-  std::string rotulo;
-  std::string endereco;  // on the origin: "/overlay.html", "mira.html#<base64url>"
-  double x = 0, y = 0;   // logical pixels, on the screen
-  double largura = 240, altura = 80;
-};
-
-// Creates it (or answers the one already open with that label). Any thread; `aplicacao` must be the
-// window host's.
+// Creates a DefinicaoDeSobreposicao window (or answers the one already open with that label). Any
+// thread; `aplicacao` must be the window host's.
 Resultado<std::shared_ptr<Janela>> criar_janela_sobreposta(Aplicacao& aplicacao, const DefinicaoDeSobreposicao& d);
 
 // Runs `corpo` as the body of an async function in the window's page and waits until it settles:

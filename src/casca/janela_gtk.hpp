@@ -81,6 +81,11 @@ class JanelaGtk final : public Janela {
   Resultado<Monitor> monitor_atual() override;
   Resultado<void> avaliar_script(std::string_view script) override;
   Resultado<void> recarregar() override;
+  Resultado<void> ignorar_mouse() override;
+  Resultado<void> definir_tamanho_px(std::int32_t largura, std::int32_t altura) override;
+  Resultado<void> definir_posicao_px(std::int32_t x, std::int32_t y) override;
+  Resultado<void> fechar() override;
+  Resultado<void> por_cima_sem_ativar() override;
 
   AplicacaoGtk& app() { return app_; }
   bool com_canal() const { return com_canal_; }
@@ -141,7 +146,7 @@ class AplicacaoGtk final : public Aplicacao, public std::enable_shared_from_this
     return p.esperar();
   }
 
-  Resultado<std::shared_ptr<Janela>> criar_sobreposicao(const DefinicaoDeSobreposicao& d);
+  Resultado<std::shared_ptr<Janela>> criar_sobreposicao(const DefinicaoDeSobreposicao& d) override;
   Resultado<void> abrir_para(std::string_view rotulo, std::string_view endereco);
 
   // Window thread: GTK's and WebKit's callbacks land here.

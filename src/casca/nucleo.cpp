@@ -70,6 +70,10 @@ Resultado<void> JanelaEmMemoria::avaliar_script(std::string_view script) {
 Resultado<void> JanelaEmMemoria::recarregar() {
   return acao("recarregar", [](Estado&) {});
 }
+void JanelaEmMemoria::esconder_sem_aviso() {
+  std::lock_guard g(trava_);
+  estado_.visivel = false;
+}
 void JanelaEmMemoria::destruir() {
   std::lock_guard g(trava_);
   estado_.destruida = true;
@@ -79,6 +83,43 @@ JanelaEmMemoria::Estado JanelaEmMemoria::estado() const {
   std::lock_guard g(trava_);
   return estado_;
 }
+
+// A window over a game: it starts hidden when asked, lets the mouse through, and leaves the
+// application's table when closed.
+class JanelaSobrepostaEmMemoria final : public JanelaEmMemoria {
+ public:
+  JanelaSobrepostaEmMemoria(std::string rotulo, Observador& obs, std::weak_ptr<Nucleo> nucleo)
+      : JanelaEmMemoria(std::move(rotulo), obs), nucleo_(std::move(nucleo)) {}
+  Resultado<void> ignorar_mouse() override {
+    return acao("ignorar-mouse", [](Estado&) {});
+  }
+  Resultado<void> definir_tamanho_px(std::int32_t l, std::int32_t a) override {
+    if (l <= 0 || a <= 0) return falha(fmt::format("tamanho inválido para a janela {}: {}x{}", rotulo(), l, a));
+    return acao(fmt::format("tamanho {}x{}", l, a), [&](Estado& e) {
+      e.largura = l;
+      e.altura = a;
+    });
+  }
+  Resultado<void> definir_posicao_px(std::int32_t x, std::int32_t y) override {
+    return acao(fmt::format("posicao {} {}", x, y), [](Estado&) {});
+  }
+  Resultado<void> por_cima_sem_ativar() override {
+    return acao("por-cima", [](Estado&) {});
+  }
+  Resultado<void> fechar() override {
+    if (auto r = acao("fechada", [](Estado& e) {
+          e.destruida = true;
+          e.visivel = false;
+        });
+        !r)
+      return r;
+    if (auto n = nucleo_.lock()) n->esquecer_janela(*this);
+    return {};
+  }
+
+ private:
+  std::weak_ptr<Nucleo> nucleo_;
+};
 
 // ---- The application ----
 
@@ -94,6 +135,26 @@ std::shared_ptr<Janela> Nucleo::janela(std::string_view rotulo) {
 }
 
 void Nucleo::emitir(std::string_view nome, std::string payload_json) { obs_.evento(nome, payload_json); }
+
+Resultado<std::shared_ptr<Janela>> Nucleo::criar_sobreposicao(const DefinicaoDeSobreposicao& d) {
+  if (d.rotulo.empty()) return falha("uma janela precisa de um rótulo");
+  std::shared_ptr<JanelaSobrepostaEmMemoria> j;
+  {
+    std::lock_guard g(trava_das_janelas_);
+    if (auto it = janelas_.find(d.rotulo); it != janelas_.end()) return std::shared_ptr<Janela>(it->second);
+    j = std::make_shared<JanelaSobrepostaEmMemoria>(d.rotulo, obs_, weak_from_this());
+    if (!d.visivel) j->esconder_sem_aviso();
+    janelas_.emplace(d.rotulo, j);
+  }
+  obs_.acao_da_janela(d.rotulo, fmt::format("criada {} {}x{}", d.endereco, d.largura, d.altura));
+  return std::shared_ptr<Janela>(j);
+}
+
+void Nucleo::esquecer_janela(const JanelaEmMemoria& j) {
+  std::lock_guard g(trava_das_janelas_);
+  auto it = janelas_.find(j.rotulo());
+  if (it != janelas_.end() && it->second.get() == &j) janelas_.erase(it);
+}
 
 std::string bandeja_em_json(const DefinicaoDaBandeja& b) {
   nlohmann::ordered_json j;

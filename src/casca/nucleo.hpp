@@ -56,6 +56,7 @@ class JanelaEmMemoria : public Janela {
   Resultado<void> recarregar() override;
 
   void destruir();
+  void esconder_sem_aviso();
   struct Estado {
     bool visivel = true;
     bool minimizada = false;
@@ -64,7 +65,7 @@ class JanelaEmMemoria : public Janela {
   };
   Estado estado() const;
 
- private:
+ protected:
   Resultado<void> acao(std::string_view texto, const std::function<void(Estado&)>& f);
   std::string rotulo_;
   Observador& obs_;
@@ -88,6 +89,8 @@ class Nucleo : public Aplicacao, public std::enable_shared_from_this<Nucleo> {
   Resultado<void> reiniciar() override;
   void postar(std::function<void()> f) override;
   Resultado<void> abrir_externo(std::string_view endereco) override;
+  // Kept in memory, each request printed: "criada <endereco> <l>x<a>", "posicao <x> <y>", "fechada".
+  Resultado<std::shared_ptr<Janela>> criar_sobreposicao(const DefinicaoDeSobreposicao& d) override;
 
   // ---- For the hosts ----
   // Runs the loop on the calling thread: setup first, then posted work, until the exit request has
@@ -106,6 +109,8 @@ class Nucleo : public Aplicacao, public std::enable_shared_from_this<Nucleo> {
 
  private:
   void tratar_saida(std::optional<std::int32_t> codigo);
+  friend class JanelaSobrepostaEmMemoria;
+  void esquecer_janela(const JanelaEmMemoria& j);
 
   Observador& obs_;
   std::vector<std::string> argumentos_;

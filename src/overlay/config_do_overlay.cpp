@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include "acesso/programas.hpp"
@@ -19,11 +20,16 @@ constexpr std::array<std::string_view, 4> NOMES_DOS_CANTOS = {"SuperiorEsquerdo"
                                                               "InferiorDireito"};
 
 template <class E, std::size_t N>
+std::optional<E> pelo_nome(std::string_view nome, const std::array<std::string_view, N>& nomes) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (nome == nomes[i]) return static_cast<E>(i);
+  return std::nullopt;
+}
+
+template <class E, std::size_t N>
 std::optional<E> valor_pelo_nome(const nlohmann::json& j, const std::array<std::string_view, N>& nomes) {
   if (!j.is_string()) return std::nullopt;
-  for (std::size_t i = 0; i < N; ++i)
-    if (j.get_ref<const std::string&>() == nomes[i]) return static_cast<E>(i);
-  return std::nullopt;
+  return pelo_nome<E>(j.get_ref<const std::string&>(), nomes);
 }
 
 std::optional<ConfigDoOverlay> ler_estrito(std::string_view texto) {
@@ -63,7 +69,22 @@ std::optional<ConfigDoOverlay> ler_estrito(std::string_view texto) {
   return c;
 }
 
+std::mutex& trava_do_arquivo() {
+  static auto* t = new std::mutex();
+  return *t;
+}
+
+
 }  // namespace
+
+std::string_view nome_do_modo(ModoDoOverlay m) { return NOMES_DOS_MODOS[static_cast<std::size_t>(m)]; }
+std::string_view nome_do_canto(CantoDoOverlay c) { return NOMES_DOS_CANTOS[static_cast<std::size_t>(c)]; }
+std::optional<ModoDoOverlay> modo_pelo_nome(std::string_view nome) {
+  return pelo_nome<ModoDoOverlay>(nome, NOMES_DOS_MODOS);
+}
+std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome) {
+  return pelo_nome<CantoDoOverlay>(nome, NOMES_DOS_CANTOS);
+}
 
 std::string caminho_do_overlay() { return base::juntar_caminho(base::obter_pasta_de_dados(), "overlay.json"); }
 
@@ -92,6 +113,20 @@ Resultado<void> gravar_config_do_overlay(const ConfigDoOverlay& c) {
   if (auto r = base::salvar_atomicamente(caminho, config_do_overlay_para_texto(c)); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
+}
+
+Resultado<ConfigDoOverlay> alterar_config_do_overlay(const std::function<bool(ConfigDoOverlay&)>& mudar) {
+  std::lock_guard g(trava_do_arquivo());
+  const std::string caminho = caminho_do_overlay();
+  const auto texto = so::arquivos().ler(caminho);
+  std::optional<ConfigDoOverlay> lida;
+  if (texto) lida = ler_estrito(*texto);
+  ConfigDoOverlay c = lida.value_or(ConfigDoOverlay{});
+  if (!mudar(c)) return c;
+  // The player's old settings stay on disk for a look, instead of vanishing under the defaults.
+  if (texto && !lida) (void)base::por_de_lado_como_ilegivel(caminho);
+  if (auto r = gravar_config_do_overlay(c); !r) return std::unexpected(std::move(r.error()));
+  return c;
 }
 
 }  // namespace quelmo::overlay

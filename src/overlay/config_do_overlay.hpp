@@ -2,7 +2,10 @@
 // The FPS card's settings, overlay.json in the data folder. No copy is kept: every user reads the
 // file afresh, changes what it needs and writes the whole record back.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/resultado.hpp"
@@ -31,5 +34,16 @@ ConfigDoOverlay config_do_overlay_de_texto(std::string_view texto);
 std::string config_do_overlay_para_texto(const ConfigDoOverlay& c);
 // Written whole and atomically, its folder made first; the error text of the failing step.
 Resultado<void> gravar_config_do_overlay(const ConfigDoOverlay& c);
+
+// One read-change-write under the process-wide lock of the file, so two callers never lose each
+// other's change. `mudar` answers whether to write. An unreadable file is set aside before the write
+// replaces it. The record as it now stands, or the writer's error text.
+Resultado<ConfigDoOverlay> alterar_config_do_overlay(const std::function<bool(ConfigDoOverlay&)>& mudar);
+
+std::string_view nome_do_modo(ModoDoOverlay m);
+std::string_view nome_do_canto(CantoDoOverlay c);
+// The JSON names, letter case included.
+std::optional<ModoDoOverlay> modo_pelo_nome(std::string_view nome);
+std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome);
 
 }  // namespace quelmo::overlay

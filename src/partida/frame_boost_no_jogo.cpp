@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "acesso/jogos_e_anticheats.hpp"
+#include "overlay/cartao_de_fps.hpp"
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
@@ -507,7 +508,8 @@ Resultado<void> ligar_frame_boost(const OpcoesDoFrameBoost& opcoes, std::uint8_t
   pedido.multiplicador = escolhido.multiplicador;
   if (auto r = gerador::ligar_o_gerador(std::move(pedido)); !r) return falha(r.error());
   frame_boost::definir_alvo_do_frame_boost(escolhido.automatico && alvo.has_value(), alvo.value_or(0));
-  // The FPS overlay in Frame Boost mode belongs to the overlay area, which has no window yet.
+  if (auto r = overlay::abrir_overlay_do_frame_boost(overlay::alca_global().value_or(nullptr), jogo->pid, jogo->nome); !r)
+    base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles("FPS na tela com o Frame Boost: " + r.error()));
   return {};
 }
 

@@ -10,7 +10,7 @@
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/fivem.hpp"
 #include "jogos/pedido_de_jogar.hpp"
-#include "overlay/fps_ao_abrir.hpp"
+#include "overlay/ao_abrir_o_jogo.hpp"
 #include "rede/prioridade_na_rede.hpp"
 #include "so/plataforma.hpp"
 #include "turbo/jogar.hpp"
@@ -132,7 +132,7 @@ void rodada_da_vigia(const ServicosDaVigia& s) {
                                          havia_jogo, !seguro);
   if (novo) {
     conferir_teto_do_driver(novo->executavel);
-    if (!seguro) overlay::abrir_fps_ao_abrir_jogo(novo->executavel);
+    if (!seguro) overlay::abrir_overlay_no_inicio_do_jogo(overlay::alca_global().value_or(nullptr), *novo);
   }
   emitir_da_vigia(s, "jogo:sessao", hardware::serializar_jogo_aberto(novo));
 

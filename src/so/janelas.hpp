@@ -77,6 +77,9 @@ class Janelas {
   virtual bool iniciar_lupa() { return false; }
   virtual bool mostrar_cursor_do_sistema(bool /*mostrar*/) { return false; }
   virtual void encerrar_lupa() {}
+
+  // GetAsyncKeyState(VK_RBUTTON) with its top bit set: the right mouse button is held now.
+  virtual bool botao_direito_apertado() { return false; }
 };
 
 }  // namespace quelmo::so

@@ -319,6 +319,36 @@ TEST_F(JanelaReal, CliqueSobreOCartaoPassaParaAJanelaDeBaixo) {
   EXPECT_EQ(foco, "false");
 }
 
+TEST_F(JanelaReal, CartaoEscondidoPosicionadoEmPixelsDoDispositivo) {
+  std::string antes, lugar, fechado;
+  rodar({}, [&](Aplicacao& app) {
+    DefinicaoDeSobreposicao d;
+    d.rotulo = "overlay";
+    d.endereco = "/overlay.html";
+    d.titulo = "FPS do QUELMO";
+    d.largura = 220;
+    d.altura = 104;
+    d.visivel = false;
+    auto cartao = app.criar_sobreposicao(d);
+    ASSERT_TRUE(cartao.has_value());
+    ASSERT_TRUE(esperar_pagina(**cartao, "/overlay.html"));
+    antes = (**cartao).visivel().value() ? "visivel" : "escondido";
+    ASSERT_TRUE((**cartao).ignorar_mouse());
+    ASSERT_TRUE((**cartao).definir_tamanho_px(220, 104));
+    ASSERT_TRUE((**cartao).definir_posicao_px(300, 200));
+    ASSERT_TRUE((**cartao).mostrar());
+    ASSERT_TRUE((**cartao).por_cima_sem_ativar());
+    lugar = esperar_resposta(**cartao, "return [screenX, screenY, innerWidth, innerHeight, document.hasFocus()]",
+                             "[300,200,220,104,false]");
+    ASSERT_TRUE((**cartao).fechar());
+    for (int i = 0; i < 200 && app.janela("overlay"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fechado = app.janela("overlay") ? "aberto" : "fechado";
+  });
+  EXPECT_EQ(antes, "escondido");
+  EXPECT_EQ(lugar, "[300,200,220,104,false]");
+  EXPECT_EQ(fechado, "fechado");
+}
+
 TEST_F(JanelaReal, ArrastarABarraDeTituloMoveAJanelaEUmBotaoDelaNao) {
   std::string antes, depois_do_botao, depois_da_barra, esperado;
   rodar({}, [&](Aplicacao& app) {

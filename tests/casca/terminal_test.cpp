@@ -76,6 +76,46 @@ TEST_F(Terminal, UmaRespostaPorLinhaEOFimDaEntradaEhOPedidoDeSaidaSemCodigo) {
   EXPECT_EQ(r_.visto, (std::vector<std::string>{"saida sem codigo", "saiu"}));
 }
 
+TEST_F(Terminal, JanelaSobreOJogoEmMemoriaImprimeCadaPedido) {
+  m_.configurar = [](Aplicacao& app) {
+    DefinicaoDeSobreposicao d;
+    d.rotulo = "overlay";
+    d.endereco = "/overlay.html";
+    d.largura = 220;
+    d.altura = 104;
+    d.visivel = false;
+    auto j = app.criar_sobreposicao(d);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(app.criar_sobreposicao(d).value(), *j) << "the same label answers the open window";
+    EXPECT_FALSE((*j)->visivel().value());
+    (void)(*j)->ignorar_mouse();
+    (void)(*j)->definir_tamanho_px(220, 104);
+    (void)(*j)->definir_posicao_px(1688, 964);
+    (void)(*j)->mostrar();
+    (void)(*j)->por_cima_sem_ativar();
+    (void)(*j)->avaliar_script("window.fps && window.fps({})");
+    EXPECT_TRUE((*j)->fechar());
+    EXPECT_FALSE(app.janela("overlay")) << "closed: gone from the table";
+    EXPECT_FALSE((*j)->mostrar()) << "a closed window refuses";
+    auto nova = app.criar_sobreposicao(d);
+    ASSERT_TRUE(nova);
+    EXPECT_NE(*nova, *j) << "a new window under the old label is another one";
+    EXPECT_FALSE(app.janela(JANELA_PRINCIPAL)->fechar()) << "the main window is not closed by request";
+  };
+  EXPECT_EQ(rodar(""), 0);
+  EXPECT_EQ(linhas(saida_.str()), (std::vector<std::string>{
+                                      "janela overlay criada /overlay.html 220x104",
+                                      "janela overlay ignorar-mouse",
+                                      "janela overlay tamanho 220x104",
+                                      "janela overlay posicao 1688 964",
+                                      "janela overlay mostrar",
+                                      "janela overlay por-cima",
+                                      "janela overlay window.fps && window.fps({})",
+                                      "janela overlay fechada",
+                                      "janela overlay criada /overlay.html 220x104",
+                                  }));
+}
+
 TEST_F(Terminal, FecharAJanelaPrincipalRespeitaARecusaEASaidaVemQuandoNaoSobraJanela) {
   int pedidos = 0;
   m_.configurar = [](Aplicacao& app) {

@@ -164,6 +164,7 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
   if (plano == PLANO_ECONOMIA) teto = 70;
   c.limite_pct = k.limite_pct;
   c.flags_de_limite = k.flags_de_limite;
+  if (const auto v = valor_da_sequencia(k.flags_do_processador, utc_ns)) c.flags_de_limite = static_cast<std::uint32_t>(*v);
   if (!e.energia.na_tomada) {
     teto = std::min(teto, 85.0);
     if (c.cpu_pct > 40) c.flags_de_limite |= 2u;
@@ -197,6 +198,7 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
     }
     const double limite_w = k.nvml_limite_mw / 1000.0;
     p.temperatura_c = 32 + 0.45 * p.uso_3d_pct + 0.8 * ruido(s * 89 + i);
+    if (const auto v = valor_da_sequencia(e.contadores.temperatura_da_placa, utc_ns)) p.temperatura_c = *v;
     p.potencia_w = 15 + (limite_w - 15) * p.uso_3d_pct / 100.0;
     p.clock_mhz = p.uso_3d_pct < 3 ? 210 : 1800 + 7 * p.uso_3d_pct;
   }
@@ -649,6 +651,26 @@ void campo(const Json& j, const char* nome, T& destino) {
   destino = it->get<T>();
 }
 
+Json sequencia_para_json(const EstadoDosContadores::Sequencia& s) {
+  if (s.valores.empty()) return nullptr;
+  return Json{{"inicio_utc_ns", s.inicio_utc_ns}, {"valores", s.valores}};
+}
+
+void sequencia_de_json(const Json& j, const char* nome, EstadoDosContadores::Sequencia& destino) {
+  auto it = j.find(nome);
+  if (it == j.end() || it->is_null()) return;
+  if (!it->is_object()) throw std::runtime_error(fmt::format("campo $.contadores.{} tem o tipo errado", nome));
+  EstadoDosContadores::Sequencia s;
+  campo(*it, "inicio_utc_ns", s.inicio_utc_ns);
+  auto v = it->find("valores");
+  if (v == it->end() || !v->is_array()) throw std::runtime_error(fmt::format("campo $.contadores.{}.valores falta", nome));
+  for (const auto& x : *v) {
+    if (!x.is_number()) throw std::runtime_error(fmt::format("campo $.contadores.{}.valores tem o tipo errado", nome));
+    s.valores.push_back(x.get<double>());
+  }
+  destino = std::move(s);
+}
+
 }  // namespace
 
 nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
@@ -677,7 +699,10 @@ nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
               {"nvml_motivos_antigos", c.nvml_motivos_antigos},
               {"nvml_motivos_novos", c.nvml_motivos_novos},
               {"nvml_motivos", c.nvml_motivos},
-              {"nvml_limite_mw", c.nvml_limite_mw}};
+              {"nvml_limite_mw", c.nvml_limite_mw},
+              {"temperatura_da_placa", sequencia_para_json(c.temperatura_da_placa)},
+              {"motivos_da_placa", sequencia_para_json(c.motivos_da_placa)},
+              {"flags_do_processador", sequencia_para_json(c.flags_do_processador)}};
 }
 
 void contadores_de_json(const nlohmann::ordered_json& j, EstadoDosContadores& c) {
@@ -717,6 +742,9 @@ void contadores_de_json(const nlohmann::ordered_json& j, EstadoDosContadores& c)
   campo(j, "nvml_motivos_novos", c.nvml_motivos_novos);
   campo(j, "nvml_motivos", c.nvml_motivos);
   campo(j, "nvml_limite_mw", c.nvml_limite_mw);
+  sequencia_de_json(j, "temperatura_da_placa", c.temperatura_da_placa);
+  sequencia_de_json(j, "motivos_da_placa", c.motivos_da_placa);
+  sequencia_de_json(j, "flags_do_processador", c.flags_do_processador);
 }
 
 }  // namespace quelmo::so::simulado

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // What the simulated PC's performance counters and NVIDIA sensors answer from, beside the running
 // processes, the power plan, the power source and the graphics cards: the machine's own quirks
 // (counters it does not publish, thermal zones that never move, firmware limits) and per-program
@@ -54,7 +55,25 @@ struct EstadoDosContadores {
   std::uint64_t nvml_motivos = 0;    // clock reasons the card reports besides idle
   std::uint32_t nvml_limite_mw = 220000;
 
+  // Readings set by hand (quelmo-pc sensores), one value for each 15 s from `inicio_utc_ns` on, the
+  // last one kept: the card's temperature in °C, its clock reasons, Performance Limit Flags.
+  struct Sequencia {
+    std::int64_t inicio_utc_ns = 0;
+    std::vector<double> valores;
+    bool operator==(const Sequencia&) const = default;
+  };
+  Sequencia temperatura_da_placa;
+  Sequencia motivos_da_placa;
+  Sequencia flags_do_processador;
+
   bool operator==(const EstadoDosContadores&) const = default;
 };
+
+// The value a sequence holds at `utc_ns`; none when it is empty.
+inline std::optional<double> valor_da_sequencia(const EstadoDosContadores::Sequencia& s, std::int64_t utc_ns) {
+  if (s.valores.empty()) return std::nullopt;
+  const std::int64_t passo = utc_ns > s.inicio_utc_ns ? (utc_ns - s.inicio_utc_ns) / 15'000'000'000 : 0;
+  return s.valores[std::min<std::size_t>(static_cast<std::size_t>(passo), s.valores.size() - 1)];
+}
 
 }  // namespace quelmo::so::simulado

@@ -37,6 +37,7 @@ struct EstadoDasJanelas {
   std::optional<Retangulo> clip_do_cursor;  // none: the whole desktop
   bool lupa = false;                        // the Magnification API is initialised
   bool cursor_escondido = false;
+  bool botao_direito = false;  // the right mouse button held
   bool operator==(const EstadoDasJanelas&) const = default;
 };
 

@@ -255,6 +255,10 @@ class JanelasSimuladas : public Janelas {
     return t->second;
   }
 
+  bool botao_direito_apertado() override {
+    return c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.janelas.botao_direito; });
+  }
+
   bool sempre_por_cima(std::uint64_t janela) override {
     return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
       return achar_janela(e, janela) && geometria_da_janela(e.janelas, janela).sempre_por_cima;
@@ -408,6 +412,7 @@ Json janelas_para_json(const EstadoDasJanelas& j) {
   }
   if (j.lupa) r["lupa"] = true;
   if (j.cursor_escondido) r["cursor_escondido"] = true;
+  if (j.botao_direito) r["botao_direito"] = true;
   return r;
 }
 
@@ -461,6 +466,7 @@ void janelas_de_json(const Json& j, EstadoDasJanelas& destino) {
   }
   e.lupa = booleano_das_janelas(j, "lupa", "");
   e.cursor_escondido = booleano_das_janelas(j, "cursor_escondido", "");
+  e.botao_direito = booleano_das_janelas(j, "botao_direito", "");
   destino = std::move(e);
 }
 

@@ -122,6 +122,7 @@ class SensoresSimulados : public SensoresNvidia {
     const auto k = m_->consultar([](const EstadoDaMaquina& e) { return e.contadores; });
     if (eventos ? !k.nvml_motivos_novos : !k.nvml_motivos_antigos) return NVML_ERROR_FUNCTION_NOT_FOUND;
     mascara = k.nvml_motivos | (p.uso_3d_pct < 5 ? 0x1ull : 0ull);  // GpuIdle
+    if (const auto v = valor_da_sequencia(k.motivos_da_placa, m_->agora_utc_ns())) mascara = static_cast<std::uint64_t>(*v);
     return NVML_SUCCESS;
   }
 

@@ -53,6 +53,13 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              abre o jogo em tela cheia, na frente, com o seu modelo de
                                              quadros, e escreve o pid
   fechar-processo <pasta> <pid|nome.exe>     fecha o processo (pelo nome: todos com esse nome)
+  primeiro-plano <pasta> <pid|nome.exe>      põe a primeira janela desse processo na frente
+  tela-cheia <pasta> sim|nao                 um jogo Direct3D em tela cheia exclusiva (ou nenhum)
+  botao-direito <pasta> sim|nao              o botão direito do mouse fica apertado (ou solto)
+  sensores <pasta> <campo> <valores...>      leituras à mão, uma a cada 15 s a partir de agora, a última
+                                             fica: temperatura-da-placa (°C), motivos-da-placa (máscara
+                                             de motivos do clock), flags-do-processador (Performance
+                                             Limit Flags); sem valores, volta ao modelo
   elevacao <pasta> sim|nao                   o programa roda como administrador ou não
   registro <pasta> <chave> <nome> <tipo> <dados>
                                              grava um valor do registro como outro programa gravaria
@@ -672,6 +679,84 @@ int main(int argc, char** argv) {
     if (!r && r.error() == quelmo::so::ERRO_PROCESSO_INEXISTENTE) return erro(fmt::format("processo não encontrado: {}", alvo));
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("%zu processo(s) fechado(s)\n", fechados);
+    return 0;
+  }
+
+  if (comando == "primeiro-plano") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("primeiro-plano leva uma pasta e um pid ou nome");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const std::string alvo = a.posicionais[1];
+    const auto pid = numero(alvo);
+    std::uint64_t janela = 0;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      for (const auto& p : e.processos)
+        if ((pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo)) && !p.janelas.empty()) {
+          janela = p.janelas.front().hwnd;
+          break;
+        }
+      if (janela) e.janelas.primeiro_plano = janela;
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    if (!janela) return erro("nenhuma janela desse processo: " + alvo);
+    std::printf("na frente: %llu\n", static_cast<unsigned long long>(janela));
+    return 0;
+  }
+
+  if (comando == "tela-cheia" || comando == "botao-direito") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2 || (a.posicionais[1] != "sim" && a.posicionais[1] != "nao"))
+      return uso(std::string(comando) + " leva uma pasta e sim ou nao");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const bool sim = a.posicionais[1] == "sim";
+    quelmo::so::ResultadoDoSo<void> r;
+    if (comando == "tela-cheia") {
+      auto h = simulado::ler_hardware(*m);
+      h.notificacao = sim ? quelmo::so::QUNS_RUNNING_D3D_FULL_SCREEN : quelmo::so::QUNS_ACCEPTS_NOTIFICATIONS;
+      r = simulado::definir_hardware(*m, h);
+    } else {
+      r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+        e.janelas.botao_direito = sim;
+        return {};
+      });
+    }
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%s: %s\n", std::string(comando).c_str(), sim ? "sim" : "não");
+    return 0;
+  }
+
+  if (comando == "sensores") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() < 2) return uso("sensores leva uma pasta, um campo e os valores");
+    const std::string campo = a.posicionais[1];
+    if (campo != "temperatura-da-placa" && campo != "motivos-da-placa" && campo != "flags-do-processador")
+      return uso("campo de sensores desconhecido: " + campo);
+    std::vector<double> valores;
+    for (std::size_t i = 2; i < a.posicionais.size(); ++i) {
+      const auto v = quantia(a.posicionais[i]);
+      if (!v || *v < 0) return uso("valor inválido: " + a.posicionais[i]);
+      valores.push_back(*v);
+    }
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const auto agora = m->agora_utc_ns();
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      auto& k = e.contadores;
+      auto& s = campo == "temperatura-da-placa" ? k.temperatura_da_placa
+                : campo == "motivos-da-placa"   ? k.motivos_da_placa
+                                                : k.flags_do_processador;
+      s.inicio_utc_ns = agora;
+      s.valores = valores;
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("sensores %s: %zu valores\n", campo.c_str(), valores.size());
     return 0;
   }
 

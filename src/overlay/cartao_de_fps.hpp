@@ -1,0 +1,95 @@
+#pragma once
+// The FPS card: the click-through window "overlay" in a corner of the game, its feed thread (the
+// game's own PresentMon session "QuelmoOverlay", the frame generator's figures, smoothing) and the
+// operations that open, stop and report it.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/resultado.hpp"
+#include "overlay/config_do_overlay.hpp"
+#include "overlay/janela_do_jogo.hpp"
+#include "overlay/janelas_por_cima.hpp"
+
+namespace quelmo::gerador {
+struct EstadoDoGerador;
+}
+
+namespace quelmo::overlay {
+
+inline constexpr std::string_view ROTULO_DO_CARTAO = "overlay";
+inline constexpr std::string_view NOTA_SEM_ADMINISTRADOR = "Abra o QUELMO como administrador para medir";
+
+// What the page's window.fps receives.
+struct LeituraDoOverlay {
+  ModoDoOverlay modo = ModoDoOverlay::Minimo;
+  std::optional<double> fps;
+  std::optional<double> low_1pct;
+  std::optional<double> quadro_ms;
+  std::optional<std::int64_t> boost;
+  std::optional<std::string> nota;
+  std::optional<std::string> escala;
+  std::optional<double> na_tela;
+  bool operator==(const LeituraDoOverlay&) const = default;
+};
+
+// Compact, keys in order, "rotulo" always "FPS"; floats in their shortest form with a fraction.
+std::string leitura_em_json(const LeituraDoOverlay& l);
+// "window.fps && window.fps(<json>)".
+std::string script_da_leitura(const LeituraDoOverlay& l);
+
+// The FiveM counter forces the compact card; Desligado gives it only to a Frame Boost card.
+ModoDoOverlay modo_efetivo(ModoDoOverlay modo, bool contador_fivem_ligado, bool do_frame_boost);
+// Device pixels: Detalhado 220 x 104, otherwise 118 x 32.
+std::pair<std::int32_t, std::int32_t> tamanho_do_cartao(ModoDoOverlay modo);
+// 12 pixels in from the corner of the game's client area.
+std::pair<std::int32_t, std::int32_t> posicao_do_cartao(CantoDoOverlay canto, const AreaDoJogo& jogo,
+                                                        std::int32_t largura, std::int32_t altura);
+
+struct MedidaDosQuadros {
+  std::optional<double> fps;
+  std::optional<double> quadro_ms;
+  std::optional<double> low_1pct;
+  bool operator==(const MedidaDosQuadros&) const = default;
+};
+// From frame start times in seconds, oldest first: the last second's count and mean frame time, and
+// the worst 1% of the last 10 s once there are 1,000 frame times.
+MedidaDosQuadros medir_quadros(const std::deque<double>& tempos, double agora);
+
+// The reading before smoothing: measured, the generator's, or the note when nothing can be measured.
+LeituraDoOverlay escolher_leitura(bool com_sessao, const MedidaDosQuadros& medida, const gerador::EstadoDoGerador& g,
+                                  ModoDoOverlay modo);
+
+// Steadies the number: small changes move it 30%, a second big jump the same way 75%; a missing
+// reading holds the last number for 3 s.
+class SuavizadorDoFps {
+ public:
+  void aplicar(LeituraDoOverlay& l, double agora);
+
+ private:
+  std::optional<double> suave_;
+  double ultimo_valido_ = 0;
+  int sequencia_ = 0;
+};
+
+struct EstadoDoOverlay {
+  ConfigDoOverlay config;
+  bool ligado = false;
+  std::optional<std::string> jogo;
+};
+
+// Stops a running card first; with the effective mode Desligado nothing opens (success).
+Resultado<void> abrir_overlay(const AlcaDaCasca& alca, std::uint32_t pid, std::string jogo, bool do_frame_boost);
+void parar_overlay(const AlcaDaCasca& alca);
+EstadoDoOverlay estado_do_overlay();
+// With com_frame_boost and no card open, a Frame Boost card; otherwise nothing (success).
+Resultado<void> abrir_overlay_do_frame_boost(const AlcaDaCasca& alca, std::uint32_t pid, std::string jogo);
+
+namespace teste {
+// Waits (real time, bounded) until every feed thread started so far has ended.
+bool esperar_fim_dos_cartoes();
+}  // namespace teste
+
+}  // namespace quelmo::overlay
