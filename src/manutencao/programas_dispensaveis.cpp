@@ -80,7 +80,7 @@ const std::string_view* descricao_da_loja(std::string_view nome) {
   return nullptr;
 }
 
-bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
+bool tem_a_palavra(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
 
 std::string detalhe_da_falha(const acesso::SaidaDoComando& s) {
   std::string_view d = acesso::aparar_brancos(s.saida_de_erro);
@@ -169,10 +169,10 @@ BloatwareReport montar_relatorio(const std::vector<ProgramaInstalado>& programas
   for (const auto& p : programas) {
     const std::string busca = base::minusculas(p.name + " " + p.publisher);
     if (std::any_of(PALAVRAS_QUE_EXCLUEM.begin(), PALAVRAS_QUE_EXCLUEM.end(),
-                    [&](std::string_view w) { return contem(busca, w); }))
+                    [&](std::string_view w) { return tem_a_palavra(busca, w); }))
       continue;
     const auto linha = std::find_if(PROGRAMAS_DISPENSAVEIS.begin(), PROGRAMAS_DISPENSAVEIS.end(),
-                                    [&](const Dispensavel& d) { return contem(busca, d.palavra); });
+                                    [&](const Dispensavel& d) { return tem_a_palavra(busca, d.palavra); });
     if (linha == PROGRAMAS_DISPENSAVEIS.end()) continue;
     BloatwareItem i{p.name, p.publisher, linha->tipo, std::nullopt, std::string(linha->motivo), std::nullopt, false};
     if (p.tamanho_kb != 0) i.size_mb = static_cast<double>(p.tamanho_kb) * 0.0009765625;

@@ -13,7 +13,7 @@
 namespace quelmo::manutencao {
 namespace {
 
-bool elevado() { return so::sistema().elevado().value_or(false); }
+bool com_administrador() { return so::sistema().com_administrador().value_or(false); }
 
 std::string trocar(std::string_view modelo, std::string_view marca, std::string_view valor) {
   std::string s(modelo);
@@ -24,7 +24,7 @@ std::string trocar(std::string_view modelo, std::string_view marca, std::string_
 }  // namespace
 
 Resultado<std::string> ligar_paginacao_automatica() {
-  if (!elevado()) return falha("Alterar o arquivo de paginação exige executar como administrador.");
+  if (!com_administrador()) return falha("Alterar o arquivo de paginação exige executar como administrador.");
   auto r = acesso::rodar_script_powershell(scripts::PAGINACAO);
   if (!r) return falha("Não foi possível alterar o arquivo de paginação: " + r.error());
   return std::string("O Windows voltou a gerenciar o arquivo de paginação. Reinicie o PC para valer.");
@@ -32,7 +32,7 @@ Resultado<std::string> ligar_paginacao_automatica() {
 
 RestoreStatus ler_estado_dos_pontos() {
   RestoreStatus s;
-  if (!elevado()) {
+  if (!com_administrador()) {
     s.message =
         "O Windows não deixa consultar pontos de restauração sem administrador. Reabra como administrador para ver "
         "e criar.";
@@ -78,7 +78,7 @@ std::string unidade_do_sistema_para_o_script() {
 }
 
 Resultado<std::string> ligar_protecao_do_sistema() {
-  if (!elevado()) return falha("Ativar a Proteção do Sistema exige executar como administrador.");
+  if (!com_administrador()) return falha("Ativar a Proteção do Sistema exige executar como administrador.");
   const std::string unidade = unidade_do_sistema_para_o_script();
   auto r = acesso::rodar_script_powershell(trocar(scripts::PROTECAO, "{{unidade}}", unidade));
   if (!r) return falha(r.error());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -75,15 +76,18 @@ class LimpezaNoPc : public PcDeManutencao {
   std::string em(std::string_view pasta, std::string_view nome) { return base::juntar_caminho(pasta, nome); }
 
   // A file of `bytes` bytes written `horas` before the machine's clock.
+  // Written on the host: Windows' own folders are closed to an unelevated program.
   void arquivo(const std::string& caminho, std::size_t bytes, double horas) {
-    ASSERT_TRUE(so::arquivos().criar_pastas(*base::pasta_de(caminho)));
-    ASSERT_TRUE(so::arquivos().escrever(caminho, std::string(bytes, 'x')));
+    const std::string h = host(caminho);
+    fs::create_directories(fs::path(h).parent_path());
+    std::ofstream(h, std::ios::binary) << std::string(bytes, 'x');
     ASSERT_TRUE(sim::datar_arquivo(*pc_.maquina, caminho, horas)) << caminho;
   }
   bool existe(std::string_view caminho) { return so::arquivos().metadados(caminho).has_value(); }
   // A junction: a folder link on the simulated disk.
   void juncao(std::string_view caminho, std::string_view alvo) {
-    ASSERT_TRUE(so::arquivos().criar_pastas(alvo));
+    fs::create_directories(host(alvo));
+    fs::create_directories(fs::path(host(caminho)).parent_path());
     fs::remove_all(host(caminho));
     fs::create_directory_symlink(host(alvo), host(caminho));
   }

@@ -162,7 +162,9 @@ class ArquivosSimulados : public Arquivos {
 
  private:
   ResultadoDoSo<void> carimbar(std::string_view caminho, ResultadoDoSo<void> r) {
-    if (r) carimbar_com_o_relogio(*c_->maquina, caminho);
+    if (!r) return r;
+    // Windows stamps a write with its own clock.
+    if (auto h = disco_.caminho_no_host(caminho)) (void)definir_hora_no_host(*h, c_->maquina->agora_utc_ns());
     return r;
   }
 

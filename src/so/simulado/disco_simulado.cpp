@@ -17,21 +17,18 @@ namespace {
 constexpr std::string_view EM_USO = R"(SIMULADO\Disco\EmUso)";
 constexpr std::string_view REPARSE = R"(SIMULADO\Disco\Reparse)";
 
-ResultadoDoSo<void> definir_hora(Maquina& m, std::string_view caminho, std::int64_t utc_ns) {
-  const posix::MapaDeCaminhos mapa(m.pasta_do_disco(), true);
-  auto h = mapa.mapear(caminho);
-  if (!h) return erro(h.error());
+}  // namespace
+
+ResultadoDoSo<void> definir_hora_no_host(const std::string& host, std::int64_t utc_ns) {
   std::int64_t s = utc_ns / 1'000'000'000, ns = utc_ns % 1'000'000'000;
   if (ns < 0) {
     ns += 1'000'000'000;
     --s;
   }
   const struct timespec tempos[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(s), static_cast<long>(ns)}};
-  if (::utimensat(AT_FDCWD, h->c_str(), tempos, AT_SYMLINK_NOFOLLOW) != 0) return erro(posix::codigo_de_errno(errno));
+  if (::utimensat(AT_FDCWD, host.c_str(), tempos, AT_SYMLINK_NOFOLLOW) != 0) return erro(posix::codigo_de_errno(errno));
   return {};
 }
-
-}  // namespace
 
 void segurar_arquivo_aberto(EstadoDaMaquina& e, std::string_view caminho) {
   gravar_valor(*criar_chave(e.registro, Raiz::HKLM, EM_USO).chave, caminho, valor_dword(1));
@@ -53,9 +50,10 @@ std::optional<std::uint32_t> etiqueta_de_reparse(const EstadoDaMaquina& e, std::
 
 ResultadoDoSo<void> datar_arquivo(Maquina& m, std::string_view caminho, double horas) {
   const auto atras = static_cast<std::int64_t>(std::llround(horas * 3600.0 * 1e9));
-  return definir_hora(m, caminho, m.agora_utc_ns() - atras);
+  const posix::MapaDeCaminhos mapa(m.pasta_do_disco(), true);
+  auto h = mapa.mapear(caminho);
+  if (!h) return erro(h.error());
+  return definir_hora_no_host(*h, m.agora_utc_ns() - atras);
 }
-
-void carimbar_com_o_relogio(Maquina& m, std::string_view caminho) { (void)definir_hora(m, caminho, m.agora_utc_ns()); }
 
 }  // namespace quelmo::so::simulado

@@ -23,7 +23,7 @@ std::optional<std::uint32_t> etiqueta_de_reparse(const EstadoDaMaquina& e, std::
 
 // The file's last write set `horas` before the machine's clock (negative: in its future).
 ResultadoDoSo<void> datar_arquivo(Maquina& m, std::string_view caminho, double horas);
-// The file's last write set to the machine's clock, as Windows stamps a write.
-void carimbar_com_o_relogio(Maquina& m, std::string_view caminho);
+// A host file's last write set to a moment of the machine's clock (UTC ns).
+ResultadoDoSo<void> definir_hora_no_host(const std::string& host, std::int64_t utc_ns);
 
 }  // namespace quelmo::so::simulado

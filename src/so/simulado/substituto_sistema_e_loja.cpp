@@ -20,7 +20,7 @@ namespace ms = manutencao::scripts;
 constexpr std::string_view PROTECAO = R"(SIMULADO\ProtecaoDoSistema)";
 constexpr std::string_view APPX = R"(SIMULADO\Appx)";
 constexpr std::string_view INICIOS_DO_CMD = R"(SIMULADO\Cmd\Start)";
-constexpr std::string_view PONTOS = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\SystemRestore)";
+constexpr std::string_view CHAVE_DOS_PONTOS = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\SystemRestore)";
 
 constexpr std::string_view ACESSO_NEGADO_CIM =
     "Set-CimInstance : Access denied \r\n    + CategoryInfo          : PermissionDenied: (Win32_ComputerSystem) "
@@ -46,7 +46,7 @@ std::uint32_t protecao(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& 
   std::string unidade = c.parametro("unidade");
   (void)m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
     gravar_valor(*criar_chave(e.registro, Raiz::HKLM, PROTECAO).chave, unidade, valor_dword(1));
-    definir_valor(e.registro, Raiz::HKLM, PONTOS, "RPSessionInterval", valor_dword(1));
+    definir_valor(e.registro, Raiz::HKLM, CHAVE_DOS_PONTOS, "RPSessionInterval", valor_dword(1));
     return {};
   });
   return 0;
