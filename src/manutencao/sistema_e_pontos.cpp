@@ -13,7 +13,7 @@
 namespace quelmo::manutencao {
 namespace {
 
-bool com_administrador() { return so::sistema().com_administrador().value_or(false); }
+bool com_administrador() { return so::sistema().elevado().value_or(false); }
 
 std::string trocar(std::string_view modelo, std::string_view marca, std::string_view valor) {
   std::string s(modelo);

@@ -36,7 +36,7 @@ class SistemaNoPc : public PcDeManutencao {
     }));
   }
   bool registro_tem(std::string chave, std::string nome) {
-    return ler([&](const sim::EstadoDaMaquina& e) { return sim::ler_valor(e.registro, sim::Raiz::HKLM, chave, nome) != nullptr; });
+    return ler([&](const sim::EstadoDaMaquina& e) { return sim::ler_valor(e.registro, so::Raiz::HKLM, chave, nome) != nullptr; });
   }
   sim::EfeitoDeFalha saida(std::string texto, std::uint32_t codigo) {
     sim::EfeitoDeFalha f;
@@ -91,9 +91,9 @@ TEST_F(ComAdministrador, PontosDeRestauracao) {
 
   anotar([](sim::EstadoDaMaquina& e) {
     const std::string k = std::string(PONTOS) + R"(\PontosDoSimulado\7)";
-    sim::definir_valor(e.registro, sim::Raiz::HKLM, k, "Description", sim::valor_sz("Instalou o driver"));
-    sim::definir_valor(e.registro, sim::Raiz::HKLM, k, "CreationTime", sim::valor_sz("20240115103000.000000-180"));
-    sim::definir_valor(e.registro, sim::Raiz::HKLM, k, "CriadoUtc", sim::valor_qword(1705325400));
+    sim::definir_valor(e.registro, so::Raiz::HKLM, k, "Description", sim::valor_sz("Instalou o driver"));
+    sim::definir_valor(e.registro, so::Raiz::HKLM, k, "CreationTime", sim::valor_sz("20240115103000.000000-180"));
+    sim::definir_valor(e.registro, so::Raiz::HKLM, k, "CriadoUtc", sim::valor_qword(1705325400));
   });
   EXPECT_EQ(pedir("restore_status"), nlohmann::json::parse(R"({"available":true,"message":"1 ponto(s) de restauração disponível(is).","points":[{"sequence":7,"description":"Instalou o driver","created_at":"15/01/2024 10:30"}]})"));
 }
@@ -158,11 +158,11 @@ TEST_F(SemAdministrador, TelaDeAplicativos) {
 MaquinaDeTeste com_programas() {
   auto m = maquina(false);
   const auto entrada = [&](std::string_view raiz, std::string id, std::string nome, std::string editora,
-                           std::optional<sim::ValorDoRegistro> tamanho) {
+                           std::optional<so::ValorDoRegistro> tamanho) {
     const std::string k = std::string(raiz) + id;
-    m.valor(sim::Raiz::HKLM, k, "DisplayName", sim::valor_sz(nome));
-    m.valor(sim::Raiz::HKLM, k, "Publisher", sim::valor_sz(editora));
-    if (tamanho) m.valor(sim::Raiz::HKLM, k, "EstimatedSize", *tamanho);
+    m.valor(so::Raiz::HKLM, k, "DisplayName", sim::valor_sz(nome));
+    m.valor(so::Raiz::HKLM, k, "Publisher", sim::valor_sz(editora));
+    if (tamanho) m.valor(so::Raiz::HKLM, k, "EstimatedSize", *tamanho);
   };
   entrada(DESINSTALAR, "WT", "WildTangent Games", "WildTangent", std::nullopt);
   entrada(DESINSTALAR, "MC", "Central de Segurança", "McAfee, LLC", sim::valor_dword(500 * 1024));
@@ -172,8 +172,8 @@ MaquinaDeTeste com_programas() {
   entrada(DESINSTALAR, "TXT", "Norton 360", "Gen", sim::valor_sz("2048"));
   const auto pacote = [&](std::string cheio, std::string nome, bool fixo) {
     const std::string k = R"(SIMULADO\Appx\jogador\)" + cheio;
-    m.valor(sim::Raiz::HKLM, k, "Name", sim::valor_sz(nome));
-    if (fixo) m.valor(sim::Raiz::HKLM, k, "NonRemovable", sim::valor_dword(1));
+    m.valor(so::Raiz::HKLM, k, "Name", sim::valor_sz(nome));
+    if (fixo) m.valor(so::Raiz::HKLM, k, "NonRemovable", sim::valor_dword(1));
   };
   pacote("Microsoft.BingNews_4.55.62231.0_x64__8wekyb3d8bbwe", "Microsoft.BingNews", false);
   pacote("microsoft.bingnews_1.0.0.0_x64__8wekyb3d8bbwe", "microsoft.bingnews", false);
@@ -193,13 +193,14 @@ TEST_F(ProgramasNoPc, AchadosEmOrdemDeTamanhoEAppsDaLojaPorUltimo) {
   const auto& itens = (*r)["items"];
   std::vector<std::string> nomes;
   for (const auto& i : itens) nomes.push_back(i["name"]);
-  EXPECT_EQ(nomes, (std::vector<std::string>{"HP Support Assistant", "Central de Segurança", "WildTangent Games",
-                                             "Norton 360", "Microsoft.BingNews", "Microsoft.BingWeather"}));
+  // Unsized entries keep the registry's order (subkeys by name: TXT before WT).
+  EXPECT_EQ(nomes, (std::vector<std::string>{"HP Support Assistant", "Central de Segurança", "Norton 360",
+                                             "WildTangent Games", "Microsoft.BingNews", "Microsoft.BingWeather"}));
   EXPECT_EQ(itens[0]["kind"], "OemUtility");
   EXPECT_EQ(itens[0]["size_mb"], 1200.0);
   EXPECT_EQ(itens[1]["kind"], "TrialSecurity");
-  EXPECT_EQ(itens[2]["size_mb"], nullptr);
-  EXPECT_EQ(itens[3]["size_mb"], nullptr);  // EstimatedSize stored as text
+  EXPECT_EQ(itens[2]["size_mb"], nullptr);  // EstimatedSize stored as text
+  EXPECT_EQ(itens[3]["size_mb"], nullptr);
   EXPECT_EQ(itens[4], nlohmann::json::parse(R"({"name":"Microsoft.BingNews","publisher":"Microsoft Store","kind":"StoreApp","size_mb":null,"reason":"Notícias da Microsoft, pré-instalado. Pode ser reinstalado pela Loja quando quiser.","package":"Microsoft.BingNews_4.55.62231.0_x64__8wekyb3d8bbwe","removable_here":true})"));
   EXPECT_EQ((*r)["total_mb"], 1700.0);
   EXPECT_EQ((*r)["unmeasured"], 4);

@@ -168,7 +168,7 @@ class PastaAbertaPosix : public PastaAberta {
     int fd;
     do fd = ::openat(fd_.get(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return erro(codigo_de_abertura(errno));
+    if (fd < 0) return erro(codigo_de_abertura(errno, fd_.get(), n.c_str()));
     return std::unique_ptr<PastaAberta>(std::make_unique<PastaAbertaPosix>(fd, mapa_));
   }
 
@@ -193,7 +193,11 @@ class PastaAbertaPosix : public PastaAberta {
     return windows_do_host(mapa_->raiz(), std::string(buf, static_cast<std::size_t>(n)));
   }
 
-  static CodigoDoSo codigo_de_abertura(int e) {
+  // O_NOFOLLOW with O_DIRECTORY answers ENOTDIR or ELOOP for a link: the entry itself tells.
+  static CodigoDoSo codigo_de_abertura(int e, int dfd, const char* nome) {
+    struct stat st;
+    if ((e == ELOOP || e == ENOTDIR) && ::fstatat(dfd, nome, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return ERRO_PARADO_NUM_LINK;
     if (e == ELOOP) return ERRO_PARADO_NUM_LINK;
     if (e == ENOTDIR) return ERRO_NOME_DE_PASTA_INVALIDO;
     if (e == ENOENT) return ERRO_CAMINHO_NAO_ENCONTRADO;
@@ -440,7 +444,7 @@ ResultadoDoSo<std::unique_ptr<PastaAberta>> ArquivosPosix::abrir_pasta_sem_segui
   auto h = mapa_->mapear_detalhado(caminho);
   if (!h) return erro(h.error());
   const int fd = abrir(h->caminho, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  if (fd < 0) return erro(PastaAbertaPosix::codigo_de_abertura(errno));
+  if (fd < 0) return erro(PastaAbertaPosix::codigo_de_abertura(errno, AT_FDCWD, h->caminho.c_str()));
   return std::unique_ptr<PastaAberta>(std::make_unique<PastaAbertaPosix>(fd, mapa_));
 }
 
