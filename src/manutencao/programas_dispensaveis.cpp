@@ -11,6 +11,7 @@
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
+#include "manutencao/motivo_da_recusa.hpp"
 #include "manutencao/scripts_de_manutencao.hpp"
 
 namespace quelmo::manutencao {
@@ -82,18 +83,11 @@ const std::string_view* descricao_da_loja(std::string_view nome) {
 
 bool tem_a_palavra(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
 
-std::string detalhe_da_falha(const acesso::SaidaDoComando& s) {
-  std::string_view d = acesso::aparar_brancos(s.saida_de_erro);
-  if (d.empty()) d = acesso::aparar_brancos(s.saida_padrao);
-  if (d.empty()) return "o Windows recusou a consulta";
-  return std::string(d);
-}
-
 // The listing run; the error is the text that follows the subject (": ..." included).
 Resultado<std::vector<RawAppx>> listar_appx(std::string_view script) {
   auto r = acesso::rodar_powershell(script, 120);
   if (!r) return falha(": " + r.error());
-  if (!r->sucesso) return falha(": " + detalhe_da_falha(*r));
+  if (!r->sucesso) return falha(": " + std::string(motivo_da_recusa(*r)));
   return ler_lista_de_appx(r->saida_padrao);
 }
 
