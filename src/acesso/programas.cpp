@@ -204,8 +204,10 @@ Resultado<std::string> resolver_programa(std::string_view programa) {
   return falha(fmt::format("Failed to run `{}`: {}", programa, texto_do_erro_do_so(so::ERRO_ARQUIVO_NAO_ENCONTRADO)));
 }
 
-Resultado<SaidaDoComando> rodar_com_limite(std::string_view programa, const std::vector<std::string>& argumentos,
-                                           std::string_view rotulo, std::uint64_t limite_s) {
+namespace {
+
+Resultado<SaidaDoComando> rodar_e_colher(std::string_view programa, const std::vector<std::string>& argumentos,
+                                         std::string_view rotulo, std::uint64_t limite_s, bool decodificar) {
   auto resolvido = resolver_programa(programa);
   if (!resolvido) return falha(resolvido.error());
 
@@ -261,11 +263,25 @@ Resultado<SaidaDoComando> rodar_com_limite(std::string_view programa, const std:
   if (!codigo) return falha(matar_por_tempo(*filho, rotulo, limite_s));
 
   SaidaDoComando r;
-  r.saida_padrao = decodificar_saida(*coleta->saida);
-  r.saida_de_erro = decodificar_saida(*coleta->erro);
+  r.saida_padrao = decodificar ? decodificar_saida(*coleta->saida) : std::move(*coleta->saida);
+  r.saida_de_erro = decodificar ? decodificar_saida(*coleta->erro) : std::move(*coleta->erro);
   r.codigo = static_cast<std::int32_t>(*codigo);
   r.sucesso = *codigo == 0;
   return r;
+}
+
+}  // namespace
+
+Resultado<SaidaDoComando> rodar_com_limite(std::string_view programa, const std::vector<std::string>& argumentos,
+                                           std::string_view rotulo, std::uint64_t limite_s) {
+  return rodar_e_colher(programa, argumentos, rotulo, limite_s, true);
+}
+
+Resultado<SaidaDoComando> rodar_programa_sem_decodificar(std::string_view programa,
+                                                         const std::vector<std::string>& argumentos,
+                                                         std::uint64_t limite_s) {
+  const std::string rotulo = resumir_comando(std::string(programa) + " " + juntar_argumentos(argumentos));
+  return rodar_e_colher(programa, argumentos, rotulo, limite_s, false);
 }
 
 Resultado<SaidaDoComando> rodar_programa(std::string_view programa, const std::vector<std::string>& argumentos,

@@ -34,6 +34,11 @@ Resultado<SaidaDoComando> rodar_programa(std::string_view programa, const std::v
 Resultado<std::string> rodar_comando(std::string_view programa, const std::vector<std::string>& argumentos,
                                      std::uint64_t limite_s);
 
+// `rodar_programa` handing back the output bytes as the child wrote them, undecoded.
+Resultado<SaidaDoComando> rodar_programa_sem_decodificar(std::string_view programa,
+                                                         const std::vector<std::string>& argumentos,
+                                                         std::uint64_t limite_s);
+
 // The worker behind both, with the label that names the command in messages and in the log.
 Resultado<SaidaDoComando> rodar_com_limite(std::string_view programa, const std::vector<std::string>& argumentos,
                                            std::string_view rotulo, std::uint64_t limite_s);

@@ -1,4 +1,5 @@
-// Start-up programs, other vendors' scheduled tasks and services, and the account the program runs as.
+// Maintenance: start-up programs, tasks, services, the account check, the quick cleanup, dispensable
+// programs and Store apps, the page file, restore points and the platform line.
 #include <chrono>
 #include <string>
 
@@ -11,6 +12,9 @@
 #include "app/tarefas.hpp"
 #include "manutencao/conta.hpp"
 #include "manutencao/inicializacao.hpp"
+#include "manutencao/limpeza.hpp"
+#include "manutencao/programas_dispensaveis.hpp"
+#include "manutencao/sistema_e_pontos.hpp"
 #include "manutencao/servicos_de_terceiros.hpp"
 #include "manutencao/tarefas_agendadas.hpp"
 #include "mudancas/historico.hpp"
@@ -99,10 +103,91 @@ Resultado<JsonOrdenado> conta_que_esta_rodando(ContextoDoComando&) {
   return manutencao::conta_para_json(manutencao::conta_que_esta_rodando());
 }
 
+Resultado<JsonOrdenado> limpeza_medir(ContextoDoComando&) {
+  JsonOrdenado r = JsonOrdenado::array();
+  for (const auto& m : manutencao::limpeza_medir()) r.push_back(manutencao::medida_para_json(m));
+  return r;
+}
+
+Resultado<JsonOrdenado> limpeza_executar(ContextoDoComando& c) {
+  auto id = c.argumentos.ler<std::string>("id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto r = manutencao::limpeza_executar(*id);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return manutencao::resultado_da_limpeza_para_json(*r);
+}
+
+// A text job on a blocking worker: its text as a JSON string, its error unchanged, a failed worker
+// with the command's own prefix.
+template <class F>
+Resultado<JsonOrdenado> texto_em_trabalhador(std::string nome, std::string_view prefixo, F&& f) {
+  auto r = rodar_bloqueante(std::move(nome), LIMITE_DAS_LISTAS, std::forward<F>(f));
+  if (!r) return falha(std::string(prefixo) + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return JsonOrdenado(std::move(**r));
+}
+
+Resultado<JsonOrdenado> set_automatic_pagefile(ContextoDoComando&) {
+  return texto_em_trabalhador("ligar_paginacao_automatica", "Falha ao alterar a paginação: ",
+                              [] { return manutencao::ligar_paginacao_automatica(); });
+}
+
+Resultado<JsonOrdenado> restore_status(ContextoDoComando&) {
+  auto r = rodar_bloqueante("ler_estado_dos_pontos", LIMITE_DAS_LISTAS, [] { return manutencao::ler_estado_dos_pontos(); });
+  if (!r) return falha("Restore status failed: " + r.error());
+  return manutencao::estado_dos_pontos_para_json(*r);
+}
+
+Resultado<JsonOrdenado> create_restore_point(ContextoDoComando&) {
+  // Up to three runs inside: two listings and the request.
+  auto r = rodar_bloqueante("criar_ponto_manual", std::chrono::minutes(8), [] { return manutencao::criar_ponto_manual(); });
+  if (!r) return falha("Restore point failed: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return JsonOrdenado(std::move(**r));
+}
+
+Resultado<JsonOrdenado> enable_system_protection(ContextoDoComando&) {
+  return texto_em_trabalhador("ligar_protecao_do_sistema", "Enable protection failed: ",
+                              [] { return manutencao::ligar_protecao_do_sistema(); });
+}
+
+Resultado<JsonOrdenado> get_platform_info(ContextoDoComando&) { return manutencao::informacao_da_plataforma(); }
+
+Resultado<JsonOrdenado> analyze_bloatware(ContextoDoComando&) {
+  auto r = rodar_bloqueante("examinar_programas_dispensaveis", LIMITE_DAS_LISTAS,
+                            [] { return manutencao::examinar_programas_dispensaveis(); });
+  if (!r) return falha("Falha ao examinar programas: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return manutencao::relatorio_para_json(**r);
+}
+
+Resultado<JsonOrdenado> remove_store_app(ContextoDoComando& c) {
+  auto pacote = c.argumentos.ler<std::string>("pacote");
+  if (!pacote) return std::unexpected(std::move(pacote.error()));
+  return texto_em_trabalhador("remover_app_da_loja", "Falha ao remover: ",
+                              [p = *pacote] { return manutencao::remover_app_da_loja(p); });
+}
+
+Resultado<JsonOrdenado> open_apps_settings(ContextoDoComando&) {
+  auto r = manutencao::abrir_tela_de_apps();
+  if (!r) return std::unexpected(std::move(r.error()));
+  return JsonOrdenado(std::move(*r));
+}
+
 }  // namespace
 
 void registrar_comandos_de_manutencao(TabelaDeComandos& t) {
   t.registrar({"conta_que_esta_rodando", 20, Forma::SincronoValor, {}, conta_que_esta_rodando});
+  t.registrar({"limpeza_medir", 20, Forma::SincronoValor, {}, limpeza_medir});
+  t.registrar({"limpeza_executar", 20, Forma::SincronoValorOuErro, {"id"}, limpeza_executar});
+  t.registrar({"get_platform_info", 20, Forma::SincronoValorOuErro, {}, get_platform_info});
+  t.registrar({"open_apps_settings", 20, Forma::SincronoValorOuErro, {}, open_apps_settings});
+  t.registrar({"analyze_bloatware", 20, Forma::AssincronoValorOuErro, {}, analyze_bloatware});
+  t.registrar({"create_restore_point", 20, Forma::AssincronoValorOuErro, {}, create_restore_point});
+  t.registrar({"enable_system_protection", 20, Forma::AssincronoValorOuErro, {}, enable_system_protection});
+  t.registrar({"remove_store_app", 20, Forma::AssincronoValorOuErro, {"pacote"}, remove_store_app});
+  t.registrar({"restore_status", 20, Forma::AssincronoValorOuErro, {}, restore_status});
+  t.registrar({"set_automatic_pagefile", 20, Forma::AssincronoValorOuErro, {}, set_automatic_pagefile});
   t.registrar({"list_startup", 20, Forma::SincronoValorOuErro, {}, list_startup});
   t.registrar({"list_scheduled_tasks", 20, Forma::AssincronoValorOuErro, {}, list_scheduled_tasks});
   t.registrar({"list_third_party_services", 20, Forma::AssincronoValorOuErro, {}, list_third_party_services});

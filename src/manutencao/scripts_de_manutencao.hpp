@@ -28,4 +28,30 @@ inline constexpr std::string_view CONTA =
     "\"name='explorer.exe'\" -ErrorAction SilentlyContinue | Select-Object -First 1; if ($e) { $o = "
     "Invoke-CimMethod -InputObject $e -MethodName GetOwner; \"$($o.Domain)\\$($o.User)\" }";
 
+// Hands the page file back to Windows when it is not managed already.
+inline constexpr std::string_view ID_PAGINACAO = "manutencao.paginacao_automatica";
+inline constexpr std::string_view PAGINACAO =
+    "$cs = Get-CimInstance Win32_ComputerSystem; if (-not $cs.AutomaticManagedPagefile) { Set-CimInstance "
+    "-InputObject $cs -Property @{ AutomaticManagedPagefile = $true } }";
+
+// System Protection on for one drive; {{unidade}} is a letter and a colon, nothing else.
+inline constexpr std::string_view ID_PROTECAO = "manutencao.protecao_do_sistema";
+inline constexpr std::string_view PROTECAO = "Enable-ComputerRestore -Drive '{{unidade}}\\'";
+
+// The user's Store packages as a JSON array of {Name, PackageFullName}.
+inline constexpr std::string_view ID_APPX = "manutencao.appx";
+inline constexpr std::string_view APPX =
+    "ConvertTo-Json -Compress -Depth 2 -InputObject @(Get-AppxPackage -ErrorAction Stop | Select-Object "
+    "Name,PackageFullName)";
+
+// The same with NonRemovable, read again just before a removal.
+inline constexpr std::string_view ID_APPX_REMOVIVEIS = "manutencao.appx_removiveis";
+inline constexpr std::string_view APPX_REMOVIVEIS =
+    "ConvertTo-Json -Compress -Depth 2 -InputObject @(Get-AppxPackage -ErrorAction Stop | Select-Object "
+    "Name,PackageFullName,NonRemovable)";
+
+// {{pacote}} is an identifier of ASCII letters, digits, '-', '.' and '_' only.
+inline constexpr std::string_view ID_REMOVER_APPX = "manutencao.remover_appx";
+inline constexpr std::string_view REMOVER_APPX = "Remove-AppxPackage -Package '{{pacote}}' -ErrorAction Stop";
+
 }  // namespace quelmo::manutencao::scripts

@@ -12,6 +12,7 @@
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
 #include "manutencao/mudanca_anotada.hpp"
+#include "manutencao/motivo_da_recusa.hpp"
 #include "manutencao/scripts_de_manutencao.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/setters.hpp"
@@ -132,12 +133,7 @@ Resultado<std::vector<RawService>> ler_lista_de_servicos(std::string_view saida)
 Resultado<std::vector<RawService>> ler_servicos_do_windows() {
   auto r = acesso::rodar_powershell(scripts::SERVICOS, 120);
   if (!r) return falha(std::string(PREFIXO_DOS_SERVICOS) + r.error());
-  if (!r->sucesso) {
-    std::string_view motivo = base::aparar_ascii(r->saida_de_erro);
-    if (motivo.empty()) motivo = base::aparar_ascii(r->saida_padrao);
-    if (motivo.empty()) motivo = "o Windows recusou a consulta";
-    return falha(std::string(PREFIXO_DOS_SERVICOS) + acesso::resumir_comando(motivo));
-  }
+  if (!r->sucesso) return falha(std::string(PREFIXO_DOS_SERVICOS) + acesso::resumir_comando(motivo_da_recusa(*r)));
   return ler_lista_de_servicos(r->saida_padrao);
 }
 

@@ -10,6 +10,7 @@
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "manutencao/mudanca_anotada.hpp"
+#include "manutencao/motivo_da_recusa.hpp"
 #include "manutencao/scripts_de_manutencao.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/setters.hpp"
@@ -90,12 +91,7 @@ Resultado<std::vector<ScheduledTaskInfo>> ler_lista_de_tarefas(std::string_view 
 Resultado<std::vector<ScheduledTaskInfo>> listar_tarefas_agendadas() {
   auto r = acesso::rodar_powershell(scripts::TAREFAS, 120);
   if (!r) return falha(std::string(PREFIXO_DAS_TAREFAS) + r.error());
-  if (!r->sucesso) {
-    std::string_view motivo = base::aparar_ascii(r->saida_de_erro);
-    if (motivo.empty()) motivo = base::aparar_ascii(r->saida_padrao);
-    if (motivo.empty()) motivo = "o Windows recusou a consulta";
-    return falha(std::string(PREFIXO_DAS_TAREFAS) + acesso::resumir_comando(motivo));
-  }
+  if (!r->sucesso) return falha(std::string(PREFIXO_DAS_TAREFAS) + acesso::resumir_comando(motivo_da_recusa(*r)));
   return ler_lista_de_tarefas(r->saida_padrao);
 }
 

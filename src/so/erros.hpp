@@ -24,6 +24,7 @@ inline constexpr CodigoDoSo ERRO_CANO_QUEBRADO = 109;          // ERROR_BROKEN_P
 inline constexpr CodigoDoSo ERRO_NOME_INVALIDO = 123;          // ERROR_INVALID_NAME
 inline constexpr CodigoDoSo ERRO_PASTA_NAO_VAZIA = 145;        // ERROR_DIR_NOT_EMPTY
 inline constexpr CodigoDoSo ERRO_JA_EXISTE = 183;              // ERROR_ALREADY_EXISTS
+inline constexpr CodigoDoSo ERRO_PARADO_NUM_LINK = 681;        // ERROR_STOPPED_ON_SYMLINK
 inline constexpr CodigoDoSo ERRO_TEMPO_ESGOTADO = 1460;        // ERROR_TIMEOUT
 inline constexpr CodigoDoSo ERRO_ESPERA_ESGOTADA = 258;        // WAIT_TIMEOUT
 inline constexpr CodigoDoSo ERRO_CANCELADO = 1223;             // ERROR_CANCELLED (UAC refused)

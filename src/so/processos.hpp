@@ -48,6 +48,8 @@ class Processos {
   virtual std::string pasta_do_sistema() = 0;
   // C:\Windows
   virtual std::string pasta_do_windows() = 0;
+  // The ProgramData known folder (FOLDERID_ProgramData), whatever the environment says.
+  virtual std::string pasta_program_data() { return R"(C:\ProgramData)"; }
   virtual std::string executavel_proprio() = 0;
   virtual std::uint32_t pid_proprio() = 0;
 };

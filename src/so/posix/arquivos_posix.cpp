@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -85,6 +88,132 @@ ResultadoDoSo<void> renomear_sem_substituir(const std::string& de, const std::st
   if (::rename(de.c_str(), para.c_str()) != 0) return erro(codigo_de_errno(errno));
   return {};
 }
+
+
+EntradaSemSeguir entrada_de_stat(int dfd, std::string nome, const struct stat& st) {
+  EntradaSemSeguir e;
+  e.nome = std::move(nome);
+  e.modificado_utc_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  if ((st.st_mode & S_IWUSR) == 0) e.atributos |= ATRIBUTO_SOMENTE_LEITURA;
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a folder stands for a junction, any other for a symbolic link.
+    struct stat alvo;
+    const bool pasta = ::fstatat(dfd, e.nome.c_str(), &alvo, 0) == 0 && S_ISDIR(alvo.st_mode);
+    e.tipo = TipoDeEntrada::PontoDeReparse;
+    e.etiqueta = pasta ? ETIQUETA_JUNCAO : ETIQUETA_LINK_SIMBOLICO;
+    e.atributos |= ATRIBUTO_PONTO_DE_REPARSE | (pasta ? ATRIBUTO_PASTA : 0);
+  } else if (S_ISDIR(st.st_mode)) {
+    e.tipo = TipoDeEntrada::Pasta;
+    e.atributos |= ATRIBUTO_PASTA;
+  } else {
+    e.tamanho = static_cast<std::uint64_t>(st.st_size);
+  }
+  return e;
+}
+
+// A host path back in Windows form under the map's root ("<raiz>/C/Users" → "C:\Users").
+ResultadoDoSo<std::string> windows_do_host(const std::string& raiz, const std::string& host) {
+  if (raiz.empty()) return host;
+  char buf[PATH_MAX];
+  if (!::realpath(raiz.c_str(), buf)) return erro(codigo_de_errno(errno));
+  const std::string r(buf);
+  if (host.size() <= r.size() + 1 || host.compare(0, r.size(), r) != 0 || host[r.size()] != '/')
+    return erro(ERRO_CAMINHO_NAO_ENCONTRADO);
+  std::string resto = host.substr(r.size() + 1);
+  std::string primeiro = resto.substr(0, resto.find('/'));
+  std::string depois = primeiro.size() < resto.size() ? resto.substr(primeiro.size() + 1) : "";
+  std::replace(depois.begin(), depois.end(), '/', '\\');
+  if (primeiro == "UNC") return "\\\\" + depois;
+  return primeiro + ":\\" + depois;
+}
+
+class PastaAbertaPosix : public PastaAberta {
+ public:
+  PastaAbertaPosix(int fd, std::shared_ptr<const MapaDeCaminhos> mapa) : fd_(fd), mapa_(std::move(mapa)) {}
+
+  ResultadoDoSo<std::vector<EntradaSemSeguir>> listar() override {
+    const int dfd = ::dup(fd_.get());
+    if (dfd < 0) return erro(codigo_de_errno(errno));
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+      ::close(dfd);
+      return erro(codigo_de_errno(errno));
+    }
+    ::rewinddir(d);
+    std::vector<EntradaSemSeguir> r;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view n(e->d_name);
+      if (n == "." || n == "..") continue;
+      struct stat st;
+      if (::fstatat(fd_.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      r.push_back(entrada_de_stat(fd_.get(), std::string(n), st));
+    }
+    ::closedir(d);
+    std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.nome < b.nome; });
+    return r;
+  }
+
+  ResultadoDoSo<EntradaSemSeguir> entrada(std::string_view nome) override {
+    if (!nome_simples(nome)) return erro(ERRO_NOME_INVALIDO);
+    const std::string n(nome);
+    struct stat st;
+    if (::fstatat(fd_.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return erro(errno == ENOENT ? ERRO_ARQUIVO_NAO_ENCONTRADO : codigo_de_errno(errno));
+    return entrada_de_stat(fd_.get(), n, st);
+  }
+
+  ResultadoDoSo<std::unique_ptr<PastaAberta>> abrir_pasta(std::string_view nome) override {
+    if (!nome_simples(nome)) return erro(ERRO_NOME_INVALIDO);
+    const std::string n(nome);
+    int fd;
+    do fd = ::openat(fd_.get(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return erro(codigo_de_abertura(errno, fd_.get(), n.c_str()));
+    return std::unique_ptr<PastaAberta>(std::make_unique<PastaAbertaPosix>(fd, mapa_));
+  }
+
+  ResultadoDoSo<void> apagar_arquivo(std::string_view nome) override {
+    if (!nome_simples(nome)) return erro(ERRO_NOME_INVALIDO);
+    const std::string n(nome);
+    struct stat st;
+    if (::fstatat(fd_.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return erro(errno == ENOENT ? ERRO_ARQUIVO_NAO_ENCONTRADO : codigo_de_errno(errno));
+    if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
+    // unlinkat removes a link itself, never what it points to.
+    if (::unlinkat(fd_.get(), n.c_str(), 0) != 0)
+      return erro(errno == ENOENT ? ERRO_ARQUIVO_NAO_ENCONTRADO : codigo_de_errno(errno));
+    return {};
+  }
+
+  ResultadoDoSo<std::string> caminho_real() override {
+    char buf[PATH_MAX];
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
+    const auto n = ::readlink(proc.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return erro(codigo_de_errno(errno));
+    return windows_do_host(mapa_->raiz(), std::string(buf, static_cast<std::size_t>(n)));
+  }
+
+  // O_NOFOLLOW with O_DIRECTORY answers ENOTDIR or ELOOP for a link: the entry itself tells.
+  static CodigoDoSo codigo_de_abertura(int e, int dfd, const char* nome) {
+    struct stat st;
+    if ((e == ELOOP || e == ENOTDIR) && ::fstatat(dfd, nome, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return ERRO_PARADO_NUM_LINK;
+    if (e == ELOOP) return ERRO_PARADO_NUM_LINK;
+    if (e == ENOTDIR) return ERRO_NOME_DE_PASTA_INVALIDO;
+    if (e == ENOENT) return ERRO_CAMINHO_NAO_ENCONTRADO;
+    return codigo_de_errno(e);
+  }
+
+ private:
+  // One name of this folder: never a path, "." or "..".
+  static bool nome_simples(std::string_view n) {
+    return !n.empty() && n != "." && n != ".." && n.find('/') == std::string_view::npos &&
+           n.find('\0') == std::string_view::npos;
+  }
+
+  Descritor fd_;
+  std::shared_ptr<const MapaDeCaminhos> mapa_;
+};
 
 }  // namespace
 
@@ -309,6 +438,14 @@ ResultadoDoSo<void> ArquivosPosix::copiar(std::string_view origem, std::string_v
   ::futimens(para.get(), tempos);
   if (para.fechar() != 0 && errno != EINTR) return erro(codigo_de_errno(errno));
   return {};
+}
+
+ResultadoDoSo<std::unique_ptr<PastaAberta>> ArquivosPosix::abrir_pasta_sem_seguir(std::string_view caminho) {
+  auto h = mapa_->mapear_detalhado(caminho);
+  if (!h) return erro(h.error());
+  const int fd = abrir(h->caminho, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) return erro(PastaAbertaPosix::codigo_de_abertura(errno, AT_FDCWD, h->caminho.c_str()));
+  return std::unique_ptr<PastaAberta>(std::make_unique<PastaAbertaPosix>(fd, mapa_));
 }
 
 }  // namespace quelmo::so::posix

@@ -29,6 +29,7 @@ class ArquivosPosix : public Arquivos {
   ResultadoDoSo<std::vector<EntradaDePasta>> listar(std::string_view pasta) override;
   ResultadoDoSo<void> sincronizar_pasta(std::string_view pasta) override;
   ResultadoDoSo<void> copiar(std::string_view origem, std::string_view destino) override;
+  ResultadoDoSo<std::unique_ptr<PastaAberta>> abrir_pasta_sem_seguir(std::string_view caminho) override;
 
   // Where a Windows path lives on the host (for links made in tests, stand-in programs, ...).
   ResultadoDoSo<std::string> caminho_no_host(std::string_view caminho) const;

@@ -4,6 +4,7 @@
 #include "base/textos.hpp"
 #include "so/posix/arquivos_posix.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/disco_simulado.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -33,12 +34,12 @@ class ArquivosSimulados : public Arquivos {
 
   ResultadoDoSo<void> escrever(std::string_view caminho, std::string_view bytes, bool descarregar) override {
     if (auto f = antes_de_mudar("arquivos.escrever", caminho)) return erro(*f);
-    return contar(disco_.escrever(caminho, bytes, descarregar));
+    return carimbar(caminho, contar(disco_.escrever(caminho, bytes, descarregar)));
   }
 
   ResultadoDoSo<void> acrescentar(std::string_view caminho, std::string_view bytes) override {
     if (auto f = antes_de_mudar("arquivos.acrescentar", caminho)) return erro(*f);
-    return contar(disco_.acrescentar(caminho, bytes));
+    return carimbar(caminho, contar(disco_.acrescentar(caminho, bytes)));
   }
 
   ResultadoDoSo<void> renomear(std::string_view origem, std::string_view destino, bool substituir) override {
@@ -84,7 +85,89 @@ class ArquivosSimulados : public Arquivos {
     return contar(disco_.copiar(origem, destino));
   }
 
+  ResultadoDoSo<std::unique_ptr<PastaAberta>> abrir_pasta_sem_seguir(std::string_view caminho) override {
+    if (auto f = falha("arquivos.abrir_pasta", caminho)) return erro(*f);
+    if (c_->maquina->consultar([&](const EstadoDaMaquina& e) { return etiqueta_de_reparse(e, caminho).has_value(); }))
+      return erro(ERRO_PARADO_NUM_LINK);
+    auto p = disco_.abrir_pasta_sem_seguir(caminho);
+    if (!p) return erro(p.error());
+    return std::unique_ptr<PastaAberta>(std::make_unique<PastaSimulada>(c_, std::move(*p), std::string(caminho)));
+  }
+
+  // Everything below an opened folder, through the host's descriptors, with what only the machine knows
+  // (files in use, reparse files, fault rules, UAC's folders) laid over it by the Windows path.
+  class PastaSimulada : public PastaAberta {
+   public:
+    PastaSimulada(std::shared_ptr<ContextoDaPlataforma> c, std::unique_ptr<PastaAberta> p, std::string caminho)
+        : c_(std::move(c)), p_(std::move(p)), caminho_(std::move(caminho)) {}
+
+    ResultadoDoSo<std::vector<EntradaSemSeguir>> listar() override {
+      if (auto f = efeito_em_codigo(*c_->maquina, "arquivos.listar", caminho_, caminho_)) return erro(*f);
+      auto r = p_->listar();
+      if (!r) return r;
+      c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+        for (auto& x : *r) marcar(e, x);
+        return 0;
+      });
+      return r;
+    }
+
+    ResultadoDoSo<EntradaSemSeguir> entrada(std::string_view nome) override {
+      auto r = p_->entrada(nome);
+      if (!r) return r;
+      c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+        marcar(e, *r);
+        return 0;
+      });
+      return r;
+    }
+
+    ResultadoDoSo<std::unique_ptr<PastaAberta>> abrir_pasta(std::string_view nome) override {
+      const std::string sub = base::juntar_caminho(caminho_, nome);
+      if (auto f = efeito_em_codigo(*c_->maquina, "arquivos.abrir_pasta", sub, sub)) return erro(*f);
+      if (c_->maquina->consultar([&](const EstadoDaMaquina& e) { return etiqueta_de_reparse(e, sub).has_value(); }))
+        return erro(ERRO_PARADO_NUM_LINK);
+      auto p = p_->abrir_pasta(nome);
+      if (!p) return erro(p.error());
+      return std::unique_ptr<PastaAberta>(std::make_unique<PastaSimulada>(c_, std::move(*p), sub));
+    }
+
+    ResultadoDoSo<void> apagar_arquivo(std::string_view nome) override {
+      const std::string alvo = base::juntar_caminho(caminho_, nome);
+      if (auto f = efeito_em_codigo(*c_->maquina, "arquivos.apagar", alvo, alvo)) return erro(*f);
+      if (protegida(alvo) && !c_->elevado()) return erro(ERRO_ACESSO_NEGADO);
+      if (c_->maquina->consultar([&](const EstadoDaMaquina& e) { return arquivo_em_uso(e, alvo); }))
+        return erro(ERRO_VIOLACAO_DE_COMPARTILHAMENTO);
+      auto r = p_->apagar_arquivo(nome);
+      if (r) c_->maquina->contar_mudanca();
+      return r;
+    }
+
+    ResultadoDoSo<std::string> caminho_real() override { return p_->caminho_real(); }
+
+   private:
+    void marcar(const EstadoDaMaquina& e, EntradaSemSeguir& x) const {
+      if (x.tipo == TipoDeEntrada::PontoDeReparse) return;
+      const auto etiqueta = etiqueta_de_reparse(e, base::juntar_caminho(caminho_, x.nome));
+      if (!etiqueta) return;
+      x.tipo = TipoDeEntrada::PontoDeReparse;
+      x.etiqueta = *etiqueta;
+      x.atributos |= ATRIBUTO_PONTO_DE_REPARSE;
+    }
+
+    std::shared_ptr<ContextoDaPlataforma> c_;
+    std::unique_ptr<PastaAberta> p_;
+    std::string caminho_;
+  };
+
  private:
+  ResultadoDoSo<void> carimbar(std::string_view caminho, ResultadoDoSo<void> r) {
+    if (!r) return r;
+    // Windows stamps a write with its own clock.
+    if (auto h = disco_.caminho_no_host(caminho)) (void)definir_hora_no_host(*h, c_->maquina->agora_utc_ns());
+    return r;
+  }
+
   std::optional<CodigoDoSo> falha(std::string_view operacao, std::string_view caminho,
                                   std::string_view outro = {}) {
     return efeito_em_codigo(*c_->maquina, operacao, caminho, outro.empty() ? caminho : outro);

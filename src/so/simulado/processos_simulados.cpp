@@ -8,6 +8,7 @@
 #include "base/textos.hpp"
 #include "so/posix/arquivos_posix.hpp"
 #include "so/simulado/contexto.hpp"
+#include "so/simulado/registro_guardado.hpp"
 
 extern char** environ;
 
@@ -68,11 +69,13 @@ class ProcessosSimulados : public Processos {
 
   std::string pasta_do_sistema() override { return pasta_do_windows() + "\\System32"; }
 
+  // GetWindowsDirectory: where Windows is installed, never the process's SystemRoot variable.
   std::string pasta_do_windows() override {
     return c_->maquina->consultar([](const EstadoDaMaquina& e) {
-      for (const auto& [n, v] : e.ambiente)
-        if (base::iguais_sem_caixa_ascii(n, "SystemRoot")) return v;
-      return std::string(R"(C:\Windows)");
+      const ValorDoRegistro* v =
+          ler_valor(e.registro, Raiz::HKLM, R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion)", "SystemRoot");
+      auto t = v ? texto_do_valor(*v) : std::nullopt;
+      return t && !t->empty() ? *t : std::string(R"(C:\Windows)");
     });
   }
 

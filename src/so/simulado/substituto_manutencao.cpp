@@ -113,7 +113,10 @@ std::uint32_t conta(const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& s) {
 
 }  // namespace
 
+void registrar_substitutos_de_sistema_e_loja();  // substituto_sistema_e_loja.cpp
+
 void registrar_substitutos_de_manutencao() {
+  registrar_substitutos_de_sistema_e_loja();
   registrar_script(std::string(ms::ID_TAREFAS), std::string(ms::TAREFAS), tarefas);
   registrar_script(std::string(ms::ID_SERVICOS), std::string(ms::SERVICOS), servicos);
   registrar_script(std::string(ms::ID_CONTA), std::string(ms::CONTA), conta);

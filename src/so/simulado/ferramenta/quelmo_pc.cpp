@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <stdexcept>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/textos.hpp"
+#include "so/simulado/disco_simulado.hpp"
 #include "so/simulado/drivers_simulados.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_jogos.hpp"
@@ -66,6 +68,8 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              (tipo: REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD;
                                              números em decimal ou 0x...)
   relogio <pasta> <fator>                    o relógio da máquina anda <fator> vezes o tempo real
+  datar-arquivo <pasta> <caminho> <horas>    a última gravação do arquivo (C:\...) passa a ser <horas>
+                                             antes do relógio da máquina (negativo: no futuro)
   rede <pasta> <cenário>                     placas, rota e Wi-Fi de um cenário de pcs/rede (cabo-1000,
                                              cabo-100, wifi-2-4-canal-6, wifi-5, sem-localizacao, vpn,
                                              sem-rede); os modelos de ping ficam
@@ -597,6 +601,26 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("relógio: ×%s\n", fmt::format("{}", *f).c_str());
+    return 0;
+  }
+
+  if (comando == "datar-arquivo") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 3) return uso("datar-arquivo leva uma pasta, um caminho e as horas");
+    double horas = 0;
+    try {
+      std::size_t usados = 0;
+      horas = std::stod(a.posicionais[2], &usados);
+      if (usados != a.posicionais[2].size() || !std::isfinite(horas)) throw std::invalid_argument("horas");
+    } catch (const std::exception&) {
+      return uso(fmt::format("horas inválidas: {} (um número, como 48 ou 47.98)", a.posicionais[2]));
+    }
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    if (auto r = simulado::datar_arquivo(*m, a.posicionais[1], horas); !r)
+      return erro(fmt::format("não foi possível datar {} (código {})", a.posicionais[1], r.error()));
+    std::printf("%s: gravado há %s h no relógio da máquina\n", a.posicionais[1].c_str(), a.posicionais[2].c_str());
     return 0;
   }
 
