@@ -95,4 +95,9 @@ void ligar_travadas();
 // Start-up programs, vendors' tasks and services, the account check (comandos_manutencao.cpp).
 void registrar_comandos_de_manutencao(TabelaDeComandos& tabela);
 
+// The version, the release check, the invite link (comandos_comunidade.cpp).
+void registrar_comandos_da_comunidade(TabelaDeComandos& tabela);
+// The roster's refresh of the published kill-list (comandos_comunidade.cpp).
+void registrar_configuracao_publicada();
+
 }  // namespace quelmo::app

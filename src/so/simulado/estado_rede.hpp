@@ -86,6 +86,13 @@ struct ClienteWlanAberto {
   bool operator==(const ClienteWlanAberto&) const = default;
 };
 
+// A host name the machine's HTTPS client reaches at 127.0.0.1:porta (a stand-in server of a test).
+struct ServidorLocal {
+  std::string host;  // lower case
+  std::uint16_t porta = 0;
+  bool operator==(const ServidorLocal&) const = default;
+};
+
 struct EstadoDaRede {
   ModeloDePing ping;                    // every destination not in `destinos`
   std::vector<ModeloDePing> destinos;
@@ -97,6 +104,7 @@ struct EstadoDaRede {
   std::vector<PoliticaDeQosSimulada> politicas_qos;
   std::vector<ClienteWlanAberto> clientes_wlan;
   std::uint64_t proximo_cliente_wlan = 1;
+  std::vector<ServidorLocal> servidores_locais;  // every other host name finds no connection
   bool operator==(const EstadoDaRede&) const = default;
 };
 
