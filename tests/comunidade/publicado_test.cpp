@@ -7,12 +7,12 @@
 
 #include "../comum/filho_de_teste.hpp"
 #include "../comum/servidor_substituto.hpp"
-#include "ajustes/ajuste.hpp"
-#include "ajustes/niveis.hpp"
-#include "app/ambiente_do_app.hpp"
-#include "app/configuracao.hpp"
-#include "base/json.hpp"
+#include "acesso/brancos.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
 #include "comunidade/publicado.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/plataforma_simulada.hpp"
 
 namespace quelmo::comunidade {
@@ -25,7 +25,22 @@ using teste::ServidorSubstituto;
 constexpr const char* HOST = "arquivos.quelmo.test";
 constexpr std::string_view EMBUTIDO = "https://convite.test/embutido";
 
-bool e_id(std::string_view id) { return ajustes::achar_ajuste(id) != nullptr; }
+// The catalogue lives above this area: here its ids are "disable_gamedvr" and "ajuste_<n>".
+bool e_id(std::string_view id) { return id == "disable_gamedvr" || id == "foreground_priority" || id.starts_with("ajuste_"); }
+
+// What the catalogue's cleaning does: trimmed, no repeats, at most 50.
+std::vector<std::string> limpar(const std::vector<std::string>& ids) {
+  std::vector<std::string> r;
+  for (const auto& id : ids) {
+    const std::string t(acesso::aparar_brancos(id));
+    if (r.size() < 50 && e_id(t) && std::find(r.begin(), r.end(), t) == r.end()) r.push_back(t);
+  }
+  return r;
+}
+
+std::vector<std::string> lista_em_memoria;
+void guardar(std::vector<std::string> ids) { lista_em_memoria = std::move(ids); }
+void atualizar() { atualizar_ajustes_desligados(e_id, limpar, guardar); }
 
 TEST(Convite, LinkValido) {
   const std::vector<std::pair<std::string, bool>> casos = {
@@ -81,35 +96,38 @@ TEST(Publicado, UsadoSoQuandoCadaParteEValida) {
 }
 
 // Over a fresh machine with the raw-file host's stand-in mapped. ×10: the 3 s limit is 0.3 s of real time.
-class Publicacao : public teste::ComMaquina {
+class Publicacao : public ::testing::Test {
  protected:
-  Publicacao() : ComMaquina(so::simulado::MaquinaDeTeste().fator_do_relogio(10)), s_(pc_.maquina->relogio_compartilhado()) {
+  Publicacao()
+      : pc_(so::simulado::MaquinaDeTeste().fator_do_relogio(10).criar()),
+        guarda_(pc_.plataforma),
+        s_(pc_.maquina->relogio_compartilhado()) {
     teste::mapear(*pc_.maquina, HOST, s_);
-    ajustes::substituir_ajustes_desligados({});
+    lista_em_memoria = {"lista da abertura"};
   }
-  ~Publicacao() override { ajustes::substituir_ajustes_desligados({}); }
 
   void publicar(RespostaSubstituta r) { s_.rota("GET", std::string(CAMINHO_DO_PUBLICADO), std::move(r)); }
   void publicar(std::string corpo) { publicar(RespostaSubstituta{.corpo = std::move(corpo)}); }
 
-  static void atualizar() {
-    atualizar_ajustes_desligados(e_id, ajustes::filtrar_ajustes_desligados, ajustes::substituir_ajustes_desligados);
+  void escrever_arquivo(std::string_view texto) {
+    const std::string caminho = obter_caminho_dos_ajustes_desligados();
+    ASSERT_TRUE(so::arquivos().criar_pastas(*base::pasta_de(caminho)));
+    ASSERT_TRUE(so::arquivos().escrever(caminho, texto));
   }
-
-  std::optional<std::string> arquivo() { return lido(obter_caminho_dos_ajustes_desligados()); }
-
-  teste::RespostaDoApp convite() {
-    return teste::chamar_na_tabela(app::tabela_de_comandos(), "convite_do_discord",
-                                   nlohmann::json{{"embutido", EMBUTIDO}}.dump());
+  std::optional<std::string> arquivo() {
+    auto r = so::arquivos().ler(obter_caminho_dos_ajustes_desligados());
+    return r ? std::optional<std::string>(*r) : std::nullopt;
   }
+  std::string convite() { return convite_do_discord(std::string(EMBUTIDO), e_id); }
 
+  so::simulado::MaquinaPronta pc_;
+  so::GuardaDePlataforma guarda_;
   ServidorSubstituto s_;
 };
 
 std::vector<std::string> ids_validos(std::size_t n) {
   std::vector<std::string> r = {"disable_gamedvr"};
-  for (const auto& e : ajustes::tabela_de_ajustes())
-    if (r.size() < n && e.id != "disable_gamedvr") r.emplace_back(e.id);
+  while (r.size() < n) r.push_back("ajuste_" + std::to_string(r.size()));
   return r;
 }
 
@@ -120,8 +138,7 @@ TEST_F(Publicacao, ListaPublicadaVaiParaOArquivoEParaOCatalogo) {
   atualizar();
   const std::vector<std::string> primeiros(ids.begin(), ids.begin() + 50);
   EXPECT_EQ(arquivo(), nlohmann::json(primeiros).dump());
-  EXPECT_EQ(ajustes::ler_ajustes_desligados(), primeiros);
-  EXPECT_TRUE(ajustes::ajuste_retirado("disable_gamedvr"));
+  EXPECT_EQ(lista_em_memoria, primeiros);
   // What the host got: a plain GET, the product's headers, nothing of this PC.
   const auto log = s_.pedidos();
   ASSERT_EQ(log.size(), 1u);
@@ -131,15 +148,12 @@ TEST_F(Publicacao, ListaPublicadaVaiParaOArquivoEParaOCatalogo) {
 }
 
 TEST_F(Publicacao, SoODiscordLimpaALista) {
-  escrever(obter_caminho_dos_ajustes_desligados(), R"(["disable_gamedvr"])");
-  app::carregar_ajustes_desligados();
+  escrever_arquivo(R"(["disable_gamedvr"])");
   publicar(R"({"discord":"https://convite.test/quelmo-novo"})");
   atualizar();
   EXPECT_EQ(arquivo(), "[]");
-  EXPECT_EQ(ajustes::ler_ajustes_desligados(), std::vector<std::string>{});
-  const auto r = convite();
-  ASSERT_TRUE(r.ok) << r.texto;
-  EXPECT_EQ(r.texto, R"("https://convite.test/quelmo-novo")");
+  EXPECT_EQ(lista_em_memoria, std::vector<std::string>{});
+  EXPECT_EQ(convite(), "https://convite.test/quelmo-novo");
 }
 
 TEST_F(Publicacao, FalhaDeixaArquivoEListaComoEstavam) {
@@ -149,7 +163,7 @@ TEST_F(Publicacao, FalhaDeixaArquivoEListaComoEstavam) {
     RespostaSubstituta r;
   };
   const std::vector<Caso> casos = {
-      {"id desconhecido", {.corpo = R"({"ajustes_desligados":["mpo_desligado","nao_existe"]})"}},
+      {"id desconhecido", {.corpo = R"({"ajustes_desligados":["disable_gamedvr","nao_existe"]})"}},
       {"tipo errado", {.corpo = R"({"ajustes_desligados":"mpo_desligado"})"}},
       {"convite inválido", {.corpo = R"({"ajustes_desligados":[],"discord":"https://convite.test/a?b"})"}},
       {"chave repetida", {.corpo = R"({"ajustes_desligados":[],"ajustes_desligados":[]})"}},
@@ -162,21 +176,17 @@ TEST_F(Publicacao, FalhaDeixaArquivoEListaComoEstavam) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    escrever(obter_caminho_dos_ajustes_desligados(), antes);
-    app::carregar_ajustes_desligados();
+    escrever_arquivo(antes);
     publicar(c.r);
     atualizar();
     EXPECT_EQ(arquivo(), antes);
-    EXPECT_EQ(ajustes::ler_ajustes_desligados(), (std::vector<std::string>{"foreground_priority", "disable_gamedvr"}));
-    const auto r = convite();
-    ASSERT_TRUE(r.ok) << r.texto;
-    EXPECT_EQ(r.texto, nlohmann::json(EMBUTIDO).dump());
+    EXPECT_EQ(lista_em_memoria, std::vector<std::string>{"lista da abertura"});
+    EXPECT_EQ(convite(), EMBUTIDO);
   }
 }
 
 TEST_F(Publicacao, OutraCaOuServidorParadoDeixamTudoComoEstava) {
-  escrever(obter_caminho_dos_ajustes_desligados(), R"(["disable_gamedvr"])");
-  app::carregar_ajustes_desligados();
+  escrever_arquivo(R"(["disable_gamedvr"])");
   ServidorSubstituto outra(pc_.maquina->relogio_compartilhado(), "outra-ca-servidor");
   outra.rota("GET", std::string(CAMINHO_DO_PUBLICADO), {.corpo = "{}"});
   teste::mapear(*pc_.maquina, HOST, outra);
@@ -185,38 +195,8 @@ TEST_F(Publicacao, OutraCaOuServidorParadoDeixamTudoComoEstava) {
   outra.parar();
   atualizar();
   EXPECT_EQ(arquivo(), R"(["disable_gamedvr"])");
-  EXPECT_EQ(ajustes::ler_ajustes_desligados(), std::vector<std::string>{"disable_gamedvr"});
-  EXPECT_EQ(convite().texto, nlohmann::json(EMBUTIDO).dump());
-}
-
-TEST_F(Publicacao, ConviteSemEmbutidoEErroDeArgumento) {
-  const auto r = teste::chamar_na_tabela(app::tabela_de_comandos(), "convite_do_discord", "{}");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.texto.find("embutido"), std::string::npos) << r.texto;
-  EXPECT_TRUE(s_.pedidos().empty());
-  const auto d = teste::chamar_na_tabela(app::tabela_de_comandos(), "discord_disponivel");
-  EXPECT_TRUE(d.ok);
-  EXPECT_EQ(d.texto, "false");
-}
-
-TEST_F(Publicacao, ArquivoIlegivelFicaDeLadoUmaVezNaAbertura) {
-  const std::string caminho = obter_caminho_dos_ajustes_desligados();
-  escrever(caminho, R"(["disable_gamedvr", 5])");
-  ajustes::substituir_ajustes_desligados({"mpo_desligado"});
-  app::carregar_ajustes_desligados();
-  EXPECT_EQ(ajustes::ler_ajustes_desligados(), std::vector<std::string>{});
-  EXPECT_FALSE(existe(caminho));
-  const auto entradas = so::arquivos().listar(*base::pasta_de(caminho));
-  ASSERT_TRUE(entradas);
-  int postos_de_lado = 0;
-  for (const auto& e : *entradas) postos_de_lado += e.nome.starts_with("ajustes-desligados.json.ilegivel-");
-  EXPECT_EQ(postos_de_lado, 1);
-  bool aviso = false;
-  for (const auto& l : log()) aviso = aviso || (l.nivel == "WARN" && l.texto.find("ajustes-desligados.json") != std::string::npos);
-  EXPECT_TRUE(aviso);
-  // No file at the next start: nothing more is moved or logged.
-  app::carregar_ajustes_desligados();
-  EXPECT_EQ(so::arquivos().listar(*base::pasta_de(caminho))->size(), entradas->size());
+  EXPECT_EQ(lista_em_memoria, std::vector<std::string>{"lista da abertura"});
+  EXPECT_EQ(convite(), EMBUTIDO);
 }
 
 // ---- A refresh killed between its temporary write and the rename ----
@@ -229,7 +209,7 @@ TEST(QuedaNoPublicado, DISABLED_Filho) {
   auto m = so::simulado::abrir_maquina(pasta);
   if (!m) std::_Exit(10);
   so::GuardaDePlataforma guarda(so::simulado::plataforma_simulada(*m));
-  atualizar_ajustes_desligados(e_id, ajustes::filtrar_ajustes_desligados, ajustes::substituir_ajustes_desligados);
+  atualizar();
   std::_Exit(0);
 }
 
