@@ -5,6 +5,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/json.hpp"
+#include "base/numeros.hpp"
 #include "comunidade/servidor.hpp"
 
 namespace quelmo::comunidade {
@@ -13,19 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t LIMITE_DO_REGISTRO = 1u << 20;
-
-std::optional<std::uint32_t> ler_pedaco(std::string_view p) {
-  p = acesso::aparar_brancos(p);
-  if (p.starts_with('+')) p.remove_prefix(1);
-  if (p.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : p) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(n);
-}
 
 bool pagina_permitida(std::string_view url) {
   const std::string prefixo = fmt::format("https://{}/{}/releases/", host_das_paginas_de_versoes(), REPOSITORIO_DE_VERSOES);
@@ -53,7 +41,7 @@ std::optional<std::vector<std::uint32_t>> ler_numeros_da_versao(std::string_view
   std::vector<std::uint32_t> r;
   for (;;) {
     const auto ponto = t.find('.');
-    auto n = ler_pedaco(t.substr(0, ponto));
+    auto n = base::numero_u32(acesso::aparar_brancos(t.substr(0, ponto)));
     if (!n) return std::nullopt;
     r.push_back(*n);
     if (ponto == std::string_view::npos) break;

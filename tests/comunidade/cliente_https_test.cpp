@@ -47,7 +47,7 @@ TEST(ErroDoServidor, TextoPorStatusECodigo) {
   };
   for (const auto& c : casos) EXPECT_EQ(ler_erro_do_servidor(c.status, c.corpo), c.texto) << c.status << " " << c.corpo.substr(0, 80);
   // Exactly at the cap the code still counts.
-  const std::string no_limite = R"({"erro":"backup_invalido","x":")" + std::string(64 * 1024 - 32, 'a') + "\"}";
+  const std::string no_limite = R"({"erro":"backup_invalido","x":")" + std::string(64 * 1024 - 33, 'a') + "\"}";
   ASSERT_EQ(no_limite.size(), 64u * 1024);
   EXPECT_EQ(ler_erro_do_servidor(400, no_limite), TEXTO_BACKUP_GRANDE);
   EXPECT_EQ(ler_erro_do_servidor(400, no_limite + " "), TEXTO_SEM_CONTATO);

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using teste::RespostaSubstituta;
 using teste::ServidorSubstituto;
 
-constexpr const char* HOST = "arquivos.quelmo.test";
+constexpr const char* HOST_DOS_ARQUIVOS = "arquivos.quelmo.test";
 constexpr std::string_view EMBUTIDO = "https://convite.test/embutido";
 
 // The catalogue lives above this area: here its ids are "disable_gamedvr" and "ajuste_<n>".
@@ -102,7 +102,7 @@ class Publicacao : public ::testing::Test {
       : pc_(so::simulado::MaquinaDeTeste().fator_do_relogio(10).criar()),
         guarda_(pc_.plataforma),
         s_(pc_.maquina->relogio_compartilhado()) {
-    teste::mapear(*pc_.maquina, HOST, s_);
+    teste::mapear(*pc_.maquina, HOST_DOS_ARQUIVOS, s_);
     lista_em_memoria = {"lista da abertura"};
   }
 
@@ -189,7 +189,7 @@ TEST_F(Publicacao, OutraCaOuServidorParadoDeixamTudoComoEstava) {
   escrever_arquivo(R"(["disable_gamedvr"])");
   ServidorSubstituto outra(pc_.maquina->relogio_compartilhado(), "outra-ca-servidor");
   outra.rota("GET", std::string(CAMINHO_DO_PUBLICADO), {.corpo = "{}"});
-  teste::mapear(*pc_.maquina, HOST, outra);
+  teste::mapear(*pc_.maquina, HOST_DOS_ARQUIVOS, outra);
   atualizar();
   EXPECT_EQ(arquivo(), R"(["disable_gamedvr"])");
   outra.parar();
@@ -225,7 +225,7 @@ TEST(QuedaNoPublicado, OArquivoAntigoFicaInteiro) {
   auto pc = so::simulado::MaquinaDeTeste().fator_do_relogio(1).na_pasta(pasta).criar();
   ServidorSubstituto s(pc.maquina->relogio_compartilhado());
   s.rota("GET", std::string(CAMINHO_DO_PUBLICADO), {.corpo = R"({"ajustes_desligados":["disable_gamedvr"]})"});
-  teste::mapear(*pc.maquina, HOST, s);
+  teste::mapear(*pc.maquina, HOST_DOS_ARQUIVOS, s);
   std::string caminho;
   {
     so::GuardaDePlataforma g(pc.plataforma);

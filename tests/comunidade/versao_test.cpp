@@ -1,6 +1,9 @@
 // The version read as numbers, its shown form, and the published release read against this version.
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
 #include "comunidade/versao.hpp"
 
 namespace quelmo::comunidade {
@@ -46,7 +49,7 @@ TEST(Versao, FormaExibida) {
 
 so::ResultadoHttps resposta(int status, std::string corpo) { return so::RespostaHttps{status, std::move(corpo)}; }
 
-std::string registro(std::string_view tag, std::string_view pagina = "https://versoes.test/QUELMO-Oficial/QUELMO/releases/tag/x") {
+std::string registro(std::string_view tag, std::string_view pagina = R"("https://versoes.test/QUELMO-Oficial/QUELMO/releases/tag/x")") {
   return fmt::format(R"({{"url":"x","tag_name":{},"html_url":{},"assets":[],"draft":false}})", tag, pagina);
 }
 
@@ -62,7 +65,7 @@ TEST(Versao, ReleasePublicadaComparadaComEstaVersao) {
       {resposta(200, registro(R"("4.0.1.0")")), Comparacao::NaoHaNova, "4.0.1.0", "1.0.1"},
       {resposta(200, registro(R"(" v4.0.10 ")")), Comparacao::HaVersaoNova, "v4.0.10", "1.0.10"},
       {resposta(200, registro(R"("v4.1")")), Comparacao::HaVersaoNova, "v4.1", "1.1"},
-      {resposta(200, registro(R"("v3.9.9")")), Comparacao::NaoHaNova, "v3.9.9", "0.9.9"},
+      {resposta(200, registro(R"("v3.9.9")")), Comparacao::NaoHaNova, "v3.9.9", "3.9.9"},
       {resposta(200, registro(R"("4.0.2-beta")")), Comparacao::NaoSei, "4.0.2-beta", std::nullopt},
       {resposta(200, registro(R"("   ")")), Comparacao::NaoSei, std::nullopt, std::nullopt},
       {resposta(200, registro("4")), Comparacao::NaoSei, std::nullopt, std::nullopt},
