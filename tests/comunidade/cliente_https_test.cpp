@@ -53,6 +53,25 @@ TEST(ErroDoServidor, TextoPorStatusECodigo) {
   EXPECT_EQ(ler_erro_do_servidor(400, no_limite + " "), TEXTO_SEM_CONTATO);
 }
 
+TEST(EnderecoHttps, SoHttpsSemUsuarioComPortaValida) {
+  using E = so::EnderecoHttps;
+  const std::vector<std::pair<std::string, std::optional<E>>> casos = {
+      {"https://Servidor.Quelmo.test/v1/x?a=1", E{"servidor.quelmo.test", 443, "/v1/x?a=1"}},
+      {"HTTPS://h.test:8443", E{"h.test", 8443, "/"}},
+      {"https://h.test?q", E{"h.test", 443, "/?q"}},
+      {"https://h.test/a#frag", E{"h.test", 443, "/a"}},
+      {"http://h.test/", std::nullopt},
+      {"https://user@h.test/", std::nullopt},
+      {"https://h.test:0/", std::nullopt},
+      {"https://h.test:65536/", std::nullopt},
+      {"https://h.test:/", std::nullopt},
+      {"https:///x", std::nullopt},
+      {"https://h_t.test/", std::nullopt},
+      {"//h.test/", std::nullopt},
+  };
+  for (const auto& [texto, esperado] : casos) EXPECT_EQ(so::ler_endereco_https(texto), esperado) << texto;
+}
+
 class ClienteHttps : public ::testing::Test {
  protected:
   // ×10: the stand-in's delays and the client's limit are tenths of a second apart in real time.
