@@ -7,6 +7,7 @@
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
+#include "base/json_opcional.hpp"
 #include "comunidade/publicado.hpp"
 #include "comunidade/versao.hpp"
 
@@ -17,8 +18,6 @@ using Json = nlohmann::ordered_json;
 
 bool e_id_de_ajuste(std::string_view id) { return ajustes::achar_ajuste(id) != nullptr; }
 
-Json texto_ou_nulo(const std::optional<std::string>& t) { return t ? Json(*t) : Json(nullptr); }
-
 Resultado<Json> versao_do_app(ContextoDoComando&) {
   const auto v = comunidade::versao_do_app();
   return Json{{"interna", v.interna}, {"exibida", v.exibida}, {"oficial", v.oficial}};
@@ -27,9 +26,9 @@ Resultado<Json> versao_do_app(ContextoDoComando&) {
 Resultado<Json> versao_mais_nova(ContextoDoComando&) {
   const auto v = comunidade::versao_mais_nova();
   return Json{{"comparacao", comunidade::nome_da_comparacao(v.comparacao)},
-              {"versao_publicada", texto_ou_nulo(v.versao_publicada)},
-              {"versao_publicada_exibida", texto_ou_nulo(v.versao_publicada_exibida)},
-              {"pagina", texto_ou_nulo(v.pagina)}};
+              {"versao_publicada", json::ou_nulo(v.versao_publicada)},
+              {"versao_publicada_exibida", json::ou_nulo(v.versao_publicada_exibida)},
+              {"pagina", json::ou_nulo(v.pagina)}};
 }
 
 Resultado<Json> convite_do_discord(ContextoDoComando& c) {
