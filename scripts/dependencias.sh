@@ -7,7 +7,7 @@ PACOTES=(
   nlohmann-json3-dev libfmt-dev libutf8proc-dev
   libbackward-cpp-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libssl-dev openssl
   # The window host and the embedded pages; its tests open windows on a virtual display.
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
   xvfb xcompmgr xdotool x11-apps

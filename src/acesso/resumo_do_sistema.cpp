@@ -12,6 +12,7 @@
 #include "acesso/registro.hpp"
 #include "acesso/scripts_das_sondas.hpp"
 #include "acesso/sondas.hpp"
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
@@ -33,19 +34,6 @@ std::optional<std::uint32_t> dword_do_registro(std::string_view chave, std::stri
   auto v = ler_valor_do_registro("HKLM", chave, nome);
   if (!v || v->kind != TipoDeValorAnterior::Dword) return std::nullopt;
   return v->dword;
-}
-
-// An unsigned 32-bit decimal number, a leading "+" allowed.
-std::optional<std::uint32_t> numero_u32(std::string_view t) {
-  if (t.starts_with('+')) t.remove_prefix(1);
-  if (t.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(n);
 }
 
 std::vector<std::string_view> linhas_de(std::string_view texto) {
@@ -119,16 +107,16 @@ TipoDaMaquina ler_tipo_da_maquina() {
     for (std::string_view linha : linhas_de(r->saida_padrao)) {
       linha = aparar_brancos(linha);
       if (linha.starts_with("TIPO="))
-        tipo = numero_u32(aparar_brancos(linha.substr(5)));
+        tipo = base::numero_u32(aparar_brancos(linha.substr(5)));
       else if (linha.starts_with("BATERIAS="))
-        baterias = numero_u32(aparar_brancos(linha.substr(9))).value_or(0);
+        baterias = base::numero_u32(aparar_brancos(linha.substr(9))).value_or(0);
     }
     t.tem_bateria = baterias > 0;
     t.notebook = tipo == 2u || t.tem_bateria;
   }
   const ResumoDeHardware hw = resumo_de_hardware();
   if (auto b = texto_do_registro(VERSAO_ATUAL, "CurrentBuildNumber"))
-    t.build_do_windows = numero_u32(aparar_brancos(*b)).value_or(0);
+    t.build_do_windows = base::numero_u32(aparar_brancos(*b)).value_or(0);
   const std::string cpu = base::minusculas(hw.processador);
   if (contem(cpu, "intel"))
     t.fabricante_da_cpu = FabricanteDaCpu::Intel;

@@ -84,6 +84,7 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_travadas(t);
     registrar_comandos_de_manutencao(t);
     registrar_comandos_do_overlay(t);
+    registrar_comandos_da_comunidade(t);
     return t;
   }();
   return tabela;

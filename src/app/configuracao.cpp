@@ -18,6 +18,8 @@
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "casca/casca.hpp"
+#include "base/pastas.hpp"
+#include "comunidade/publicado.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -132,13 +134,20 @@ void devolver_pausados_na_abertura() {
 
 void carregar_ajustes_desligados() {
   std::vector<std::string> lidos;
-  if (const auto caminho = obter_caminho_dos_ajustes_desligados()) {
-    if (auto texto = so::arquivos().ler(*caminho); texto && base::utf8_valido(*texto)) {
-      if (auto j = json::analisar(*texto); j && j->is_array()) {
-        const bool so_textos = std::all_of(j->begin(), j->end(), [](const auto& e) { return e.is_string(); });
-        if (so_textos)
-          for (const auto& e : *j) lidos.push_back(e.get<std::string>());
-      }
+  const std::string caminho = comunidade::obter_caminho_dos_ajustes_desligados();
+  if (auto texto = so::arquivos().ler(caminho)) {
+    std::optional<json::Json> j;
+    if (base::utf8_valido(*texto))
+      if (auto r = json::analisar(*texto)) j = std::move(*r);
+    const bool lista = j && j->is_array() && std::all_of(j->begin(), j->end(), [](const auto& e) { return e.is_string(); });
+    if (lista) {
+      for (const auto& e : *j) lidos.push_back(e.get<std::string>());
+    } else if (const auto destino = base::por_de_lado_como_ilegivel(caminho)) {
+      // Only a successful refresh writes the file again: until then the damaged one stays aside, whole.
+      base::log_aviso(fmt::format("ajustes desligados: {} não se lia; ficou guardado como {}", base::nome_de(caminho),
+                                  base::nome_de(*destino)));
+    } else {
+      base::log_aviso(fmt::format("ajustes desligados: {} não se lia e não consegui afastá-lo", base::nome_de(caminho)));
     }
   }
   substituir_ajustes_desligados(filtrar_ajustes_desligados(lidos));

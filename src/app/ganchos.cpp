@@ -50,12 +50,6 @@ std::optional<std::string> ler_token_do_cs2() {
 
 // ---- Tweaks switched off remotely ----
 
-std::optional<std::string> obter_caminho_dos_ajustes_desligados() {
-  auto pasta = base::obter_pasta_de_dados_appdata();
-  if (!pasta) return std::nullopt;
-  return base::juntar_caminho(*pasta, "ajustes-desligados.json");
-}
-
 // The list itself lives with the tweak catalogue, which reads it.
 std::vector<std::string> filtrar_ajustes_desligados(const std::vector<std::string>& ids) {
   return ajustes::filtrar_ajustes_desligados(ids);

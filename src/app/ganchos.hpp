@@ -35,8 +35,6 @@ std::optional<std::string> ler_token_do_cs2();
 
 // ---- Tweaks switched off remotely ----
 
-// %APPDATA%\brevane\ajustes-desligados.json, or none without APPDATA.
-std::optional<std::string> obter_caminho_dos_ajustes_desligados();
 // Trimmed, catalogue ids only, no repeats, at most 50, in order.
 std::vector<std::string> filtrar_ajustes_desligados(const std::vector<std::string>& ids);
 // AJUSTES_DESLIGADOS, under its read-write lock.

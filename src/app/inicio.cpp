@@ -102,6 +102,7 @@ int rodar_console() {
   registrar_cores_na_abertura();
   registrar_guarda_termica();
   registrar_ajudas_de_rede();
+  registrar_configuracao_publicada();
   (void)registrar_tarefa("relatar_sistema_na_abertura",
                          [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
   // The token is read back on the listener's own task, before it binds: finding the game scans the

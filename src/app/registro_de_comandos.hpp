@@ -107,4 +107,9 @@ void registrar_comandos_do_overlay(TabelaDeComandos& tabela);
 // The thermal guard's roster piece.
 void registrar_guarda_termica();
 
+// The version, the release check, the invite link (comandos_comunidade.cpp).
+void registrar_comandos_da_comunidade(TabelaDeComandos& tabela);
+// The roster's refresh of the published kill-list (comandos_comunidade.cpp).
+void registrar_configuracao_publicada();
+
 }  // namespace quelmo::app

@@ -9,6 +9,7 @@
 #include "acesso/programas.hpp"
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
+#include "base/numeros.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
@@ -19,18 +20,7 @@
 namespace quelmo::jogos {
 namespace {
 
-std::optional<std::uint32_t> u32_do_texto(std::string_view v) {
-  v = aparar(v);
-  if (v.starts_with('+')) v.remove_prefix(1);
-  if (v.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(n);
-}
+std::optional<std::uint32_t> u32_do_texto(std::string_view v) { return base::numero_u32(aparar(v)); }
 
 enum Perfis : unsigned { SEM_TETO = 1, EQUILIBRADO = 2, COMPETITIVO = 4 };
 

@@ -11,6 +11,7 @@
 #include "so/driver_intel.hpp"
 #include "so/driver_nvidia.hpp"
 #include "so/entrada.hpp"
+#include "so/https.hpp"
 #include "so/informacao.hpp"
 #include "so/janelas.hpp"
 #include "so/processos.hpp"
@@ -46,6 +47,8 @@ struct Plataforma {
   std::shared_ptr<Janelas> janelas;
   // ICMP echoes; null where the back end has none (every echo then goes unanswered).
   std::shared_ptr<Rede> rede;
+  // HTTPS requests; null where the back end has none (every request then finds no connection).
+  std::shared_ptr<ClienteHttps> https;
   // The probe's and the synthetic load's processor work; null: done for real on this host.
   std::shared_ptr<CargaDoProcessador> carga;
   // Desktop duplication; null where the back end has none (the frame generator then cannot capture).
@@ -75,6 +78,7 @@ inline Contadores* contadores() { return plataforma().contadores.get(); }
 inline SensoresNvidia* sensores_nvidia() { return plataforma().sensores_nvidia.get(); }
 inline Janelas* janelas() { return plataforma().janelas.get(); }
 inline Rede* rede() { return plataforma().rede.get(); }
+inline ClienteHttps* https() { return plataforma().https.get(); }
 inline CargaDoProcessador* carga() { return plataforma().carga.get(); }
 inline CapturaDaTela* captura() { return plataforma().captura.get(); }
 inline EntradaBruta* entrada() { return plataforma().entrada.get(); }

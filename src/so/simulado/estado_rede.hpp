@@ -119,6 +119,13 @@ struct TrafegoSimulado {
 // A chat client idling along, too light to be listed.
 inline std::vector<TrafegoSimulado> trafego_padrao() { return {{"Discord.exe", 0, 0.005, 0.015}}; }
 
+// A host name the machine's HTTPS client reaches at 127.0.0.1:porta (a stand-in server of a test).
+struct ServidorLocal {
+  std::string host;  // lower case
+  std::uint16_t porta = 0;
+  bool operator==(const ServidorLocal&) const = default;
+};
+
 struct EstadoDaRede {
   ModeloDePing ping;                    // every destination not in `destinos`
   std::vector<ModeloDePing> destinos;
@@ -133,6 +140,7 @@ struct EstadoDaRede {
   std::vector<PortaSimulada> portas;
   std::vector<ConexaoSimulada> conexoes;
   std::vector<TrafegoSimulado> trafego = trafego_padrao();
+  std::vector<ServidorLocal> servidores_locais;  // every other host name finds no connection
   bool operator==(const EstadoDaRede&) const = default;
 };
 

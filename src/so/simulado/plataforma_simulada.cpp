@@ -15,6 +15,7 @@
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/rastreamento_simulado.hpp"
 #include "so/simulado/rede_simulada.hpp"
+#include "so/simulado/https_simulado.hpp"
 #include "so/simulado/sensores_simulados.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/drivers_simulados.hpp"
@@ -96,6 +97,7 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->captura = criar_captura_simulada(c);
   p->entrada = criar_entrada_simulada(c);
   p->rede = criar_rede_simulada(maquina);
+  p->https = criar_https_simulado(maquina);
   p->driver_nvidia = criar_driver_nvidia_simulado(maquina);
   p->driver_amd = criar_driver_amd_simulado(maquina);
   p->driver_intel = criar_driver_intel_simulado(maquina);

@@ -626,6 +626,20 @@ const PortaSimulada* porta_simulada(const EstadoDaRede& rede, const EnderecoIp& 
   return nullptr;
 }
 
+void servidores_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
+  const Json* l = lista_opcional(j, "servidores_locais", onde);
+  if (!l) return;
+  for (std::size_t i = 0; i < l->size(); ++i) {
+    const std::string o = onde + ".servidores_locais[" + std::to_string(i) + "]";
+    const Json& x = (*l)[i];
+    if (!x.is_object() || !x.contains("host") || !x["host"].is_string()) errar(o, "esperado um objeto com host");
+    ServidorLocal s;
+    s.host = x["host"].get<std::string>();
+    ler_inteiro(x, "porta", s.porta, o);
+    r.servidores_locais.push_back(std::move(s));
+  }
+}
+
 bool varredura_de_fundo_ligada(const EstadoDaRede& r) {
   return std::none_of(r.clientes_wlan.begin(), r.clientes_wlan.end(), [](const ClienteWlanAberto& c) {
     return c.varredura_desligada && processo_do_host_vivo(c.pid_hospedeiro, c.inicio_hospedeiro);
@@ -637,6 +651,8 @@ Json rede_para_json(const EstadoDaRede& r) {
   for (const auto& d : r.destinos) destinos.push_back(modelo_para_json(d, true));
   Json adaptadores = Json::array();
   for (const auto& a : r.adaptadores) adaptadores.push_back(adaptador_para_json(a));
+  Json servidores = Json::array();
+  for (const auto& s : r.servidores_locais) servidores.push_back(Json{{"host", s.host}, {"porta", s.porta}});
   return Json{{"ping", modelo_para_json(r.ping, false)},
               {"destinos", std::move(destinos)},
               {"semente", r.semente},
@@ -649,7 +665,8 @@ Json rede_para_json(const EstadoDaRede& r) {
               {"proximo_cliente_wlan", r.proximo_cliente_wlan},
               {"portas", portas_para_json(r.portas)},
               {"conexoes", conexoes_para_json(r.conexoes)},
-              {"trafego", trafego_para_json(r.trafego)}};
+              {"trafego", trafego_para_json(r.trafego)},
+              {"servidores_locais", servidores}};
 }
 
 void rede_de_json(const Json& j, EstadoDaRede& r) {
@@ -682,6 +699,7 @@ void rede_de_json(const Json& j, EstadoDaRede& r) {
   clientes_de_json(j, onde, novo);
   ler_inteiro(j, "proximo_cliente_wlan", novo.proximo_cliente_wlan, onde);
   extras_de_json(j, onde, novo);
+  servidores_de_json(j, onde, novo);
   r = std::move(novo);
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <stdexcept>
@@ -27,6 +28,7 @@
 #include "so/simulado/estado_jogos.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/hospedeiro.hpp"
+#include "so/simulado/https_simulado.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/planos_de_energia.hpp"
@@ -73,6 +75,11 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   rede <pasta> <cenário>                     placas, rota e Wi-Fi de um cenário de pcs/rede (cabo-1000,
                                              cabo-100, wifi-2-4-canal-6, wifi-5, sem-localizacao, vpn,
                                              sem-rede); os modelos de ping ficam
+  servidor-local <pasta> <host> <porta> [--ca <arquivo.pem>]
+                                             o cliente HTTPS da máquina chega a <host> em 127.0.0.1:<porta>
+                                             (porta 0: deixa de chegar); --ca: a única autoridade em que
+                                             ela confia passa a ser a desse arquivo; outros nomes: sem
+                                             conexão
   agendador <pasta> <p99_ms> <parcela>       os sonos de 1 ms acordam atrasados: p99 dos atrasos comuns em ms
                                              e a parcela (0 a 1) que atrasa 16,7 ms ou mais
   agendar <pasta> <segundos> <comando> ...    roda "quelmo-pc <comando> ..." quando o relógio da máquina
@@ -659,6 +666,25 @@ int main(int argc, char** argv) {
     if (!recusa.empty()) return erro(fmt::format("cenário {}: {}", cenario, recusa));
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("rede: %s\n", cenario.c_str());
+    return 0;
+  }
+
+  if (comando == "servidor-local") {
+    auto a = separar(argc, argv, {"ca"});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 3) return uso("servidor-local leva uma pasta, um host e uma porta");
+    const auto porta = numero(a.posicionais[2]);
+    if (!porta || *porta > 65535) return uso(fmt::format("porta inválida: {}", a.posicionais[2]));
+    const std::string& host = a.posicionais[1];
+    const bool host_valido = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+    });
+    if (!host_valido) return uso(fmt::format("host inválido: {}", host));
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto r = simulado::servir_localmente(*m, host, static_cast<std::uint16_t>(*porta), a.opcao("ca").value_or(""));
+    if (!r) return erro(r.error());
+    std::printf("servidor local: %s → 127.0.0.1:%s\n", host.c_str(), a.posicionais[2].c_str());
     return 0;
   }
 

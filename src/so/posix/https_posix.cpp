@@ -1,0 +1,160 @@
+#include "so/posix/https_posix.hpp"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace quelmo::so::posix {
+namespace {
+
+using Tempo = std::chrono::steady_clock;
+constexpr int MAXIMO_DE_REDIRECIONAMENTOS = 5;
+
+struct Volta {
+  RespostaHttps resposta;
+  std::string para;  // Location of a 3xx
+};
+
+// A Location against the address that answered it: an absolute https address, or a path of the same
+// origin. Anything else (http, a relative path without "/", "//host") is none.
+std::optional<EnderecoHttps> destino_do_redirecionamento(const std::string& para, const EnderecoHttps& de) {
+  if (para.starts_with("/") && !para.starts_with("//")) return EnderecoHttps{de.host, de.porta, para};
+  return ler_endereco_https(para);
+}
+
+class ClienteHttpsPosix : public ClienteHttps {
+ public:
+  explicit ClienteHttpsPosix(OpcoesDoClienteHttps o) : o_(std::move(o)) {}
+
+  ResultadoHttps pedir(const PedidoHttps& p) override {
+    auto e = ler_endereco_https(p.endereco);
+    if (!e) return std::unexpected(FalhaHttps::EnderecoInvalido);
+    const auto prazo = Tempo::now() + std::chrono::duration_cast<Tempo::duration>(o_.relogio->em_tempo_real(p.limite));
+    std::string verbo = p.verbo;
+    std::string corpo = p.corpo;
+    for (int saltos = 0;; ++saltos) {
+      auto v = uma_volta(*e, verbo, p.cabecalhos, corpo, p.limite_do_corpo, prazo);
+      if (!v) return std::unexpected(v.error());
+      const int s = v->resposta.status;
+      if (s < 300 || s > 399 || v->para.empty()) return std::move(v->resposta);
+      if (p.redirecionamentos != Redirecionamentos::MesmaOrigem || saltos == MAXIMO_DE_REDIRECIONAMENTOS)
+        return std::unexpected(FalhaHttps::RedirecionamentoRecusado);
+      auto proximo = destino_do_redirecionamento(v->para, *e);
+      if (!proximo || proximo->host != e->host || proximo->porta != e->porta)
+        return std::unexpected(FalhaHttps::RedirecionamentoRecusado);
+      // 307 and 308 repeat the request as it was; the others go on as a GET without a body.
+      if (s != 307 && s != 308) {
+        verbo = "GET";
+        corpo.clear();
+      }
+      *e = std::move(*proximo);
+    }
+  }
+
+ private:
+  std::expected<Volta, FalhaHttps> uma_volta(const EnderecoHttps& e, const std::string& verbo,
+                                             const std::vector<std::pair<std::string, std::string>>& cabecalhos,
+                                             const std::string& corpo, std::size_t limite, Tempo::time_point prazo) {
+    if (o_.antes_de_conectar)
+      if (auto f = o_.antes_de_conectar(e)) return std::unexpected(*f);
+    std::string ip;
+    std::uint16_t porta = e.porta;
+    if (o_.destino) {
+      auto d = o_.destino(e);
+      if (!d) return std::unexpected(FalhaHttps::SemConexao);
+      ip = d->first;
+      porta = d->second;
+    }
+    const auto resta = prazo - Tempo::now();
+    if (resta <= Tempo::duration::zero()) return std::unexpected(FalhaHttps::TempoEsgotado);
+
+    httplib::SSLClient cliente(e.host, porta);
+    if (!ip.empty()) cliente.set_hostname_addr_map({{e.host, ip}});
+    cliente.enable_server_certificate_verification(true);
+    if (!o_.arquivo_da_ca.empty()) cliente.set_ca_cert_path(o_.arquivo_da_ca);
+    cliente.set_follow_location(false);
+    cliente.set_keep_alive(false);
+    cliente.set_url_encode(false);  // the caller's address is already encoded
+    // Backstops only: the watch below ends the exchange at the deadline, whichever stage it is in.
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(resta).count() + 1;
+    cliente.set_connection_timeout(us / 1'000'000, us % 1'000'000);
+    cliente.set_read_timeout(us / 1'000'000, us % 1'000'000);
+    cliente.set_write_timeout(us / 1'000'000, us % 1'000'000);
+
+    bool acima = false;
+    std::string recebido;
+    httplib::Request req;
+    req.method = verbo;
+    req.path = e.caminho;
+    for (const auto& [k, v] : cabecalhos) req.headers.emplace(k, v);
+    req.body = corpo;
+    req.response_handler = [&](const httplib::Response& r) {
+      const std::string tamanho = r.get_header_value("Content-Length");
+      std::uint64_t n = 0;
+      const auto lido = std::from_chars(tamanho.data(), tamanho.data() + tamanho.size(), n);
+      if (!tamanho.empty() && lido.ec == std::errc() && n > limite) {
+        acima = true;
+        return false;
+      }
+      return true;
+    };
+    req.content_receiver = [&](const char* dados, std::size_t n, std::uint64_t, std::uint64_t) {
+      if (recebido.size() + n > limite) {
+        acima = true;
+        return false;
+      }
+      recebido.append(dados, n);
+      return true;
+    };
+
+    std::mutex trava;
+    std::condition_variable cv;
+    bool fim = false, esgotou = false;
+    std::thread vigia([&] {
+      std::unique_lock l(trava);
+      if (!cv.wait_until(l, prazo, [&] { return fim; })) {
+        esgotou = true;
+        cliente.stop();
+      }
+    });
+    auto r = cliente.send(req);
+    {
+      std::lock_guard g(trava);
+      fim = true;
+    }
+    cv.notify_all();
+    vigia.join();
+
+    if (esgotou) return std::unexpected(FalhaHttps::TempoEsgotado);
+    if (acima) return std::unexpected(FalhaHttps::AcimaDoLimite);
+    if (!r) {
+      switch (r.error()) {
+        case httplib::Error::ConnectionTimeout: return std::unexpected(FalhaHttps::TempoEsgotado);
+        case httplib::Error::SSLConnection:
+        case httplib::Error::SSLLoadingCerts:
+        case httplib::Error::SSLServerVerification: return std::unexpected(FalhaHttps::Certificado);
+        default:
+          return std::unexpected(Tempo::now() >= prazo ? FalhaHttps::TempoEsgotado : FalhaHttps::SemConexao);
+      }
+    }
+    Volta v;
+    v.resposta.status = r->status;
+    v.resposta.corpo = std::move(recebido);
+    if (r->has_header("Location")) v.para = r->get_header_value("Location");
+    return v;
+  }
+
+  OpcoesDoClienteHttps o_;
+};
+
+}  // namespace
+
+std::shared_ptr<ClienteHttps> criar_cliente_https(OpcoesDoClienteHttps opcoes) {
+  return std::make_shared<ClienteHttpsPosix>(std::move(opcoes));
+}
+
+}  // namespace quelmo::so::posix
