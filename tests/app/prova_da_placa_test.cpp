@@ -30,12 +30,11 @@ using JsonDaPlaca = nlohmann::ordered_json;
 
 const std::string PLACAS = R"(SIMULADO\Placas\Ethernet\)";
 
-// "Ethernet" on the default route: moderation off halves the spread, EEE off makes it worse, flow
-// control refused by the driver, no green Ethernet at all.
+// "Ethernet" on the default route: moderation off halves the spread and shortens the trip, EEE off
+// widens the spread, flow control refused by the driver, no green Ethernet at all.
 sim::MaquinaDeTeste placa_de_casa() {
   return sim::MaquinaDeTeste()
       .elevado()
-      .fator_do_relogio(1000)
       .com([](sim::EstadoDaMaquina& e) {
         if (std::none_of(e.interfaces.begin(), e.interfaces.end(), [](const auto& i) { return i.nome == "Ethernet"; }))
           e.interfaces.push_back({"Ethernet", 1000, 1000});
@@ -43,7 +42,7 @@ sim::MaquinaDeTeste placa_de_casa() {
         auto valor = [&](const std::string& pasta, std::string_view nome, std::string_view texto) {
           sim::definir_valor(e.registro, so::Raiz::HKLM, PLACAS + pasta, nome, sim::valor_sz(texto));
         };
-        valor("Efeito", "*InterruptModeration", "0|0.5|1");
+        valor("Efeito", "*InterruptModeration", "0|0.5|0.8");
         valor("Efeito", "*EEE", "0|1.4|1");
         valor("Recusa", "*FlowControl", "Valor inválido");
         valor("Ausente", "EnableGreenEthernet", "1");
@@ -91,7 +90,7 @@ TEST_F(ProvaDaPlaca, FicaSoOQueMelhorouERegistraComDesfazer) {
   EXPECT_EQ(j["placa"], "Ethernet");
   ASSERT_EQ(j["tentativas"].size(), 3u) << r.texto;
   EXPECT_EQ(j["tentativas"][0]["nome"], "Moderação de interrupção");
-  EXPECT_EQ(j["tentativas"][0]["desfecho"], "Ficou");
+  EXPECT_EQ(j["tentativas"][0]["desfecho"], "Ficou") << r.texto;
   EXPECT_TRUE(j["tentativas"][0]["frase"].get<std::string>().starts_with("Ficou: a variação do ping caiu de "));
   EXPECT_EQ(j["tentativas"][1]["nome"], "Ethernet de economia (EEE)");
   EXPECT_EQ(j["tentativas"][1]["desfecho"], "Voltou");
