@@ -1,8 +1,10 @@
-// The network view's load and server tests: the bufferbloat test, who uses the network and the FiveM
-// server pings.
+// The network view's load, server and adapter tests: the bufferbloat test, who uses the network, the
+// FiveM server pings and the adapter's power-saving test.
 #include <chrono>
 
 #include "app/argumentos.hpp"
+#include "app/estado.hpp"
+#include "app/provar_placa.hpp"
 #include "app/comandos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
@@ -56,11 +58,22 @@ Resultado<JsonOrdenado> rede_fila(ContextoDoComando&) {
   return rede::fila_para_json(**r);
 }
 
+// Up to four options, each two 20 s windows and one or two waits of up to about 50 s.
+constexpr so::Duracao LIMITE_DA_PROVA_DA_PLACA = std::chrono::minutes(15);
+
+Resultado<JsonOrdenado> rede_provar_placa(ContextoDoComando& c) {
+  auto r = rodar_bloqueante("rede_provar_placa", LIMITE_DA_PROVA_DA_PLACA, [&estado = c.estado] { return provar_placa(estado); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return rede::prova_da_placa_para_json(**r);
+}
+
 }  // namespace
 
 void registrar_comandos_de_testes_de_rede(TabelaDeComandos& t) {
   t.registrar({"rede_quem_usa", 17, Forma::AssincronoValorOuErro, {}, rede_quem_usa});
   t.registrar({"rede_fila", 17, Forma::AssincronoValorOuErro, {}, rede_fila});
+  t.registrar({"rede_provar_placa", 17, Forma::AssincronoValorOuErro, {"AppState"}, rede_provar_placa});
   t.registrar({"fivem_servidores_ping", 17, Forma::AssincronoValorOuErro, {"entradas"}, fivem_servidores_ping});
 }
 

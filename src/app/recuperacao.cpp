@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ganchos.hpp"
+#include "app/provar_placa.hpp"
 #include "app/tarefas.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -181,6 +182,7 @@ EtapasDaRecuperacao etapas_da_recuperacao() {
       .escala = devolver_janela_da_escala,
       .prova_do_turbo = desfazer_prova_do_turbo_interrompida,
       .travada = devolver_anotacao_da_travada,
+      .prova_da_placa = devolver_prova_da_placa_interrompida,
   };
 }
 
@@ -196,6 +198,10 @@ void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& e, RuntimeDeTare
         [](const std::string& queda) {
           base::anotar_no_log(NivelDoLog::Warn, "teste da travada: a devolução na abertura caiu: " + queda);
         });
+  // Not counted like the markers: the journal is the only copy of the value to put back, never set aside.
+  if (auto r = executar(rt, std::string(NOME_DA_TAREFA) + ": placa", e.prova_da_placa);
+      r.desfecho && r.desfecho->tipo != DesfechoDaEtapa::Tipo::NadaAFazer)
+    com_prefixo("placa com prova interrompida, na abertura: ")(*r.desfecho);
 }
 
 void recuperar_trabalho_interrompido() { recuperar_trabalho_interrompido(etapas_da_recuperacao(), runtime()); }

@@ -3,11 +3,13 @@
 // reading is taken apart, when a change has proved itself and stays, and the sentences.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/json.hpp"
 #include "rede/pings.hpp"
 
 namespace quelmo::rede {
@@ -31,6 +33,26 @@ struct LeituraDaPropriedade {
   std::vector<std::string> validos;  // empty: the driver describes a range
   bool operator==(const LeituraDaPropriedade&) const = default;
 };
+
+enum class Desfecho : std::uint8_t { Ficou, Voltou, PlacaNaoVoltou, Recusado };
+
+struct Tentativa {
+  std::string nome;
+  Desfecho desfecho = Desfecho::Voltou;
+  std::optional<double> variacao_antes_ms;
+  std::optional<double> variacao_depois_ms;
+  std::string frase;
+};
+
+struct ProvaDaPlaca {
+  std::string placa;
+  std::vector<Tentativa> tentativas;
+  std::string frase;
+};
+
+// {placa, tentativas: [{nome, desfecho, variacao_antes_ms, variacao_depois_ms, frase}], frase}; a
+// value that is not finite is null.
+json::JsonOrdenado prova_da_placa_para_json(const ProvaDaPlaca& p);
 
 // Pure: "<value>|<valid,…>" as the reading script prints it; none when it has no "|" or no value.
 std::optional<LeituraDaPropriedade> ler_propriedade_da_placa(std::string_view saida);

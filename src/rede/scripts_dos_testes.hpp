@@ -19,4 +19,18 @@ inline constexpr std::string_view PING_DO_SERVIDOR =
     "catch { $seguidas++; $r += [ordered]@{ ms = $null; ok = $false } }; if ($seguidas -ge 5) { break } }; "
     "$p.Dispose(); ConvertTo-Json -Compress -InputObject @($r)";
 
+// The physical adapter of the IPv4 default route with the lowest route plus interface metric.
+inline constexpr std::string_view ID_PLACA_DA_ROTA = "rede.placa_da_rota";
+inline constexpr std::string_view PLACA_DA_ROTA =
+    "$r = Get-NetRoute -DestinationPrefix '0.0.0.0/0' -ErrorAction Stop | Sort-Object { $_.RouteMetric + "
+    "$_.InterfaceMetric } | Select-Object -First 1; (Get-NetAdapter -Physical -ErrorAction Stop | Where-Object { "
+    "$_.ifIndex -eq $r.ifIndex } | Select-Object -First 1).Name";
+
+// {{placa}} and {{palavra}} quoted; prints "<value>|<valid,...>".
+inline constexpr std::string_view ID_LER_PROPRIEDADE_DA_PLACA = "rede.ler_propriedade_da_placa";
+inline constexpr std::string_view LER_PROPRIEDADE_DA_PLACA =
+    "Get-NetAdapterAdvancedProperty -AllProperties -ErrorAction Stop | Where-Object { $_.Name -eq {{placa}} -and "
+    "$_.RegistryKeyword -eq {{palavra}} } | Select-Object -First 1 | ForEach-Object { \"$($_.RegistryValue -join "
+    "',')|$($_.ValidRegistryValues -join ',')\" }";
+
 }  // namespace quelmo::rede::scripts

@@ -2,6 +2,8 @@
 // and the history id.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rede/prova_da_placa.hpp"
 
 namespace quelmo::testes {
@@ -44,6 +46,20 @@ TEST(ProvaDaPlaca, FrasesEId) {
   EXPECT_EQ(rede::formatar_variacao(12), "12.0");
   EXPECT_EQ(rede::id_da_prova_da_placa("*InterruptModeration"), "placa_prova:InterruptModeration");
   EXPECT_EQ(rede::id_da_prova_da_placa("EEELinkAdvertisement"), "placa_prova:EEELinkAdvertisement");
+}
+
+// Variations unrounded, a missing or non-finite one null, fields in the page's order.
+TEST(ProvaDaPlaca, RespostaEmJson) {
+  rede::ProvaDaPlaca p{"Ethernet",
+                       {{"Moderação de interrupção", rede::Desfecho::Ficou, 3.125, 1.0625, "Ficou: …"},
+                        {"Controle de fluxo", rede::Desfecho::Recusado, std::numeric_limits<double>::infinity(),
+                         std::nullopt, "O driver da placa recusou: x"}},
+                       "1 de 2"};
+  EXPECT_EQ(json::escrever_json_compacto(rede::prova_da_placa_para_json(p)),
+            R"({"placa":"Ethernet","tentativas":[{"nome":"Moderação de interrupção","desfecho":"Ficou",)"
+            R"("variacao_antes_ms":3.125,"variacao_depois_ms":1.0625,"frase":"Ficou: …"},{"nome":"Controle de fluxo",)"
+            R"("desfecho":"Recusado","variacao_antes_ms":null,"variacao_depois_ms":null,)"
+            R"("frase":"O driver da placa recusou: x"}],"frase":"1 de 2"})");
 }
 
 }  // namespace

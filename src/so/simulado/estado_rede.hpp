@@ -141,6 +141,8 @@ struct EstadoDaRede {
   std::vector<ConexaoSimulada> conexoes;
   std::vector<TrafegoSimulado> trafego = trafego_padrao();
   std::vector<ServidorLocal> servidores_locais;  // every other host name finds no connection
+  // Setting an adapter property restarts the adapter: every echo is lost until this machine time (UTC ns).
+  std::int64_t sem_link_ate_ns = 0;
   bool operator==(const EstadoDaRede&) const = default;
 };
 

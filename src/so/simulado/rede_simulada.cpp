@@ -236,8 +236,26 @@ class RedeSimulada : public Rede {
       r.erro = r.status;
       return r;
     }
-    const EstadoDaRede rede = m_->consultar([](const EstadoDaMaquina& e) { return e.rede; });
-    const std::uint64_t chave = misturar(static_cast<std::uint64_t>(m_->agora_utc_ns())) ^ misturar(++envios_);
+    const std::int64_t agora = m_->agora_utc_ns();
+    const EstadoDaRede rede = m_->consultar([](const EstadoDaMaquina& e) {
+      EstadoDaRede r = e.rede;
+      const FatoresDasPlacas f = fatores_das_placas(e);
+      auto aplicar = [&f](ModeloDePing& p) {
+        p.espalho_ms *= f.espalho;
+        p.ida_e_volta_ms *= f.ida_e_volta;
+      };
+      aplicar(r.ping);
+      for (auto& d : r.destinos) aplicar(d);
+      return r;
+    });
+    if (agora < rede.sem_link_ate_ns) {
+      m_->relogio().dormir(std::chrono::milliseconds(pedido.tempo_limite_ms));
+      RespostaDeEco r;
+      r.status = IP_REQ_TIMED_OUT;
+      r.erro = IP_REQ_TIMED_OUT;
+      return r;
+    }
+    const std::uint64_t chave = misturar(static_cast<std::uint64_t>(agora)) ^ misturar(++envios_);
     EcoSimulado s = simular_eco(rede, pedido, chave);
     if (s.duracao_ms) m_->relogio().dormir(std::chrono::milliseconds(s.duracao_ms));
     return s.resposta;

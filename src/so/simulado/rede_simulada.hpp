@@ -20,6 +20,16 @@ struct EcoSimulado {
   RespostaDeEco resposta;
   std::uint32_t duracao_ms = 0;
 };
+// What the adapters' property values do to every round trip and its spread: the products of the
+// effect table HKLM\SIMULADO\Placas\<name>\Efeito (value named after the keyword, text
+// "<value>|<spread factor>|<round-trip factor>", counting while the property holds that value).
+struct FatoresDasPlacas {
+  double espalho = 1;
+  double ida_e_volta = 1;
+};
+struct EstadoDaMaquina;
+FatoresDasPlacas fatores_das_placas(const EstadoDaMaquina& e);
+
 EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std::uint64_t chave_do_ruido);
 
 std::shared_ptr<Rede> criar_rede_simulada(std::shared_ptr<Maquina> maquina);

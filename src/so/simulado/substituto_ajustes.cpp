@@ -1,15 +1,20 @@
 // The PowerShell scripts of the Windows setters on the simulated PC: memory compression, reserved
-// storage, scheduled tasks, the Internet TCP template, global offload, adapter properties and
-// features. Their state lives in the model's part of the registry, HKLM\SIMULADO\..., holding only
-// what differs from Windows' defaults, so putting a value back to its default leaves the registry as
-// it was.
+// storage, scheduled tasks, the Internet TCP template, global offload, adapter properties (set and
+// read) and features, and the default route's adapter. Their state lives in the model's part of the
+// registry, HKLM\SIMULADO\..., holding only what differs from Windows' defaults, so putting a value
+// back to its default leaves the registry as it was.
+
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "base/textos.hpp"
 #include "mudancas/setters_scripts.hpp"
+#include "rede/scripts_dos_testes.hpp"
 #include "so/simulado/maquina.hpp"
+#include "so/simulado/rede_simulada.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "so/simulado/substituto_comum.hpp"
 
@@ -174,17 +179,85 @@ std::vector<std::string> placas(Maquina& m) {
 
 std::uint32_t nenhuma_placa(SaidaDoSubstituto& s) { return erro_do_cmdlet(s, sc::NENHUMA_PLACA); }
 
+// Valid values as the driver lists them, unless HKLM\SIMULADO\Placas\<name>\Validos says otherwise
+// (an empty text: the driver describes a range).
+constexpr Padrao VALIDOS_PADRAO[] = {{"*EEE", "0,1"},
+                                     {"*FlowControl", "0,1,2,3"},
+                                     {"EnableGreenEthernet", "0,1"},
+                                     {"*InterruptModeration", "0,1"},
+                                     {"EEELinkAdvertisement", "0,1"}};
+
+bool valor_do_modelo(const EstadoDaMaquina& e, const std::string& placa, std::string_view pasta, std::string_view nome) {
+  return ler_valor(e.registro, Raiz::HKLM, chave("Placas\\" + placa + "\\" + std::string(pasta)), nome) != nullptr;
+}
+
+// The adapter named (PowerShell's -eq ignores case) when it has this property: a keyword listed in
+// HKLM\SIMULADO\Placas\<name>\Ausente is one its driver does not show.
+std::optional<std::string> placa_com_propriedade(Maquina& m, std::string_view placa, std::string_view palavra) {
+  const auto todas = placas(m);
+  const auto it = std::find_if(todas.begin(), todas.end(), [&](const std::string& x) { return base::iguais_sem_caixa(x, placa); });
+  if (it == todas.end() || !padrao_de(PLACA_PADRAO, palavra)) return std::nullopt;
+  if (m.consultar([&](const EstadoDaMaquina& e) { return valor_do_modelo(e, *it, "Ausente", palavra); }))
+    return std::nullopt;
+  return *it;
+}
+
+// The link drops for 2 to 6 s after every set the driver takes.
+constexpr std::int64_t SEGUNDO_NS = 1'000'000'000;
+
 std::uint32_t propriedade(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& s) {
-  const std::string placa = texto_de_aspas_simples(c.parametro("placa"));
   const std::string palavra = texto_de_aspas_simples(c.parametro("palavra"));
   const std::string valor = texto_de_aspas_simples(c.parametro("valor"));
-  const auto todas = placas(m);
-  const Padrao* p = padrao_de(PLACA_PADRAO, palavra);
-  // PowerShell's -eq ignores case.
-  const auto it = std::find_if(todas.begin(), todas.end(), [&](const std::string& x) { return base::iguais_sem_caixa(x, placa); });
-  if (it == todas.end() || !p) return nenhuma_placa(s);
+  const auto placa = placa_com_propriedade(m, texto_de_aspas_simples(c.parametro("placa")), palavra);
+  if (!placa) return nenhuma_placa(s);
   if (!substituto_elevado(m)) return sem_acesso(s, "Set-NetAdapterAdvancedProperty");
-  return gravar_texto(m, chave("Placas\\" + *it + "\\Propriedades"), palavra, valor, p->valor) ? 0 : 1;
+  // A driver that does not take the change: HKLM\SIMULADO\Placas\<name>\Recusa holds the keyword
+  // (any value) or "<keyword>=<value>" (that value alone), its text the driver's message.
+  const std::string k = chave("Placas\\" + *placa + "\\Recusa");
+  std::string recusa = ler_texto(m, k, palavra, "");
+  if (recusa.empty()) recusa = ler_texto(m, k, palavra + "=" + valor, "");
+  if (!recusa.empty()) return erro_do_cmdlet(s, recusa);
+  if (!gravar_texto(m, chave("Placas\\" + *placa + "\\Propriedades"), palavra, valor, padrao_de(PLACA_PADRAO, palavra)->valor))
+    return 1;
+  const std::int64_t agora = m.agora_utc_ns();
+  const auto caiu = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    const auto segundos = 2 + static_cast<std::int64_t>((static_cast<std::uint64_t>(agora / SEGUNDO_NS) ^ e.rede.semente) % 5);
+    e.rede.sem_link_ate_ns = agora + segundos * SEGUNDO_NS;
+    return {};
+  });
+  return caiu ? 0 : 1;
+}
+
+std::uint32_t ler_propriedade(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& s) {
+  const std::string palavra = texto_de_aspas_simples(c.parametro("palavra"));
+  const auto placa = placa_com_propriedade(m, texto_de_aspas_simples(c.parametro("placa")), palavra);
+  if (!placa) return 0;  // Where-Object leaves nothing to print
+  const std::string atual = ler_texto(m, chave("Placas\\" + *placa + "\\Propriedades"), palavra, padrao_de(PLACA_PADRAO, palavra)->valor);
+  const std::string validos = ler_texto(m, chave("Placas\\" + *placa + "\\Validos"), palavra, padrao_de(VALIDOS_PADRAO, palavra)->valor);
+  s.escrever_texto(atual + "|" + validos + "\r\n");
+  return 0;
+}
+
+// What Get-NetAdapter -Physical leaves out: anything but a cable or Wi-Fi card, and the virtual cards
+// that present themselves as cable.
+bool fisica(const AdaptadorSimulado& a) {
+  if (a.tipo != 6 && a.tipo != 71) return false;
+  const std::string d = base::minusculas_ascii(a.descricao);
+  for (std::string_view v : {"virtual", "vpn", "tunnel", "wireguard", "tap-windows", "hyper-v"})
+    if (d.find(v) != std::string::npos) return false;
+  return true;
+}
+
+// The adapter that carries the route, unless there is none or it is not physical.
+std::uint32_t placa_da_rota(const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& s) {
+  const std::string nome = m.consultar([](const EstadoDaMaquina& e) -> std::string {
+    if (!e.rede.rota) return "";
+    for (const auto& a : e.rede.adaptadores)
+      if (a.indice_ipv4 == *e.rede.rota && fisica(a)) return a.nome_amigavel;
+    return "";
+  });
+  if (!nome.empty()) s.escrever_texto(nome + "\r\n");
+  return 0;
 }
 
 std::uint32_t adaptador(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& s) {
@@ -211,6 +284,27 @@ std::uint32_t adaptador(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto&
 
 }  // namespace
 
+FatoresDasPlacas fatores_das_placas(const EstadoDaMaquina& e) {
+  FatoresDasPlacas f;
+  for (const auto& i : e.interfaces) {
+    const ChaveGuardada* efeitos = achar_chave(e.registro, Raiz::HKLM, chave("Placas\\" + i.nome + "\\Efeito"));
+    if (!efeitos) continue;
+    for (const auto& [palavra, v] : efeitos->valores) {
+      const auto texto = texto_do_valor(v);
+      const Padrao* p = padrao_de(PLACA_PADRAO, palavra);
+      const auto b1 = texto ? texto->find('|') : std::string::npos;
+      const auto b2 = b1 == std::string::npos ? b1 : texto->find('|', b1 + 1);
+      if (!p || b2 == std::string::npos) continue;
+      const ValorDoRegistro* atual = ler_valor(e.registro, Raiz::HKLM, chave("Placas\\" + i.nome + "\\Propriedades"), palavra);
+      const std::string agora = atual ? texto_do_valor(*atual).value_or(std::string(p->valor)) : std::string(p->valor);
+      if (agora != texto->substr(0, b1)) continue;
+      f.espalho *= std::strtod(texto->substr(b1 + 1, b2 - b1 - 1).c_str(), nullptr);
+      f.ida_e_volta *= std::strtod(texto->substr(b2 + 1).c_str(), nullptr);
+    }
+  }
+  return f;
+}
+
 void registrar_substitutos_de_ajustes() {
   registrar_script(std::string(sc::ID_LIGAR_COMPRESSAO), std::string(sc::LIGAR_COMPRESSAO),
                    [](const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& s) { return compressao(true, m, s); });
@@ -228,6 +322,9 @@ void registrar_substitutos_de_ajustes() {
   registrar_script(std::string(sc::ID_OFFLOAD), std::string(sc::OFFLOAD),
                    [](const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& s) { return parametro_de_rede(c, m, s, false); });
   registrar_script(std::string(sc::ID_PROPRIEDADE_DA_PLACA), std::string(sc::PROPRIEDADE_DA_PLACA), propriedade);
+  registrar_script(std::string(rede::scripts::ID_LER_PROPRIEDADE_DA_PLACA),
+                   std::string(rede::scripts::LER_PROPRIEDADE_DA_PLACA), ler_propriedade);
+  registrar_script(std::string(rede::scripts::ID_PLACA_DA_ROTA), std::string(rede::scripts::PLACA_DA_ROTA), placa_da_rota);
   registrar_script(std::string(sc::ID_ADAPTADOR), std::string(sc::ADAPTADOR), adaptador);
 }
 

@@ -1,0 +1,211 @@
+#include "app/provar_placa.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "acesso/powershell.hpp"
+#include "app/administrador.hpp"
+#include "app/estado.hpp"
+#include "app/recuperacao.hpp"
+#include "base/log.hpp"
+#include "base/tempo.hpp"
+#include "base/textos.hpp"
+#include "hardware/jogo_aberto.hpp"
+#include "manutencao/mudanca_anotada.hpp"
+#include "mudancas/pendencia.hpp"
+#include "mudancas/setters.hpp"
+#include "rede/jogo_da_rede.hpp"
+#include "rede/scripts_dos_testes.hpp"
+#include "relatorios/saida_do_powershell.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using base::NivelDoLog;
+using rede::Desfecho;
+
+constexpr auto JANELA = std::chrono::seconds(20);
+constexpr auto JANELA_DA_ESPERA = std::chrono::milliseconds(900);
+constexpr int PASSES_DA_ESPERA = 25;
+
+struct SoltarProva {
+  ~SoltarProva() { PROVANDO_A_PLACA.store(false, std::memory_order_release); }
+};
+
+std::optional<rede::JanelaDeRede> medir_janela(const std::string& placa) {
+  return rede::resumir_pings(placa, 0, rede::pingar_por(JANELA));
+}
+
+std::string texto_de_volta_falhou(std::string_view erro) {
+  return fmt::format("Não consegui voltar a opção como estava ({}); o QUELMO tenta de novo na próxima abertura.", erro);
+}
+
+// The property back to what the test found. Only then is the journal closed; a failed put-back
+// leaves it for the next start and answers the error.
+std::optional<std::string> por_de_volta(const std::string& diario, const std::string& placa,
+                                        const rede::PropriedadeProvada& p, const std::string& anterior) {
+  auto r = mudancas::mudar_propriedade_da_placa(placa, p.palavra, anterior);
+  (void)esperar_a_rede_voltar();
+  if (r) {
+    (void)mudancas::fechar_diario(diario);
+    return std::nullopt;
+  }
+  base::anotar_no_log(NivelDoLog::Warn, fmt::format("placa com prova: não voltei {} {} para {}: {}", placa, p.palavra,
+                                                    anterior, base::escapar_controles(r.error())));
+  mudancas::largar_diario(diario);
+  return r.error();
+}
+
+mudancas::AppliedOptimization entrada_da_prova(const std::string& placa, const rede::PropriedadeProvada& p,
+                                               const std::string& anterior) {
+  return {rede::id_da_prova_da_placa(p.palavra),
+          fmt::format("{} desligada na placa {} (provado no ping)", p.nome, placa),
+          base::agora_unix(),
+          {mudancas::PropriedadeDaPlaca{placa, std::string(p.palavra), anterior}}};
+}
+
+}  // namespace
+
+bool esperar_a_rede_voltar() {
+  for (int i = 0; i < PASSES_DA_ESPERA; ++i) {
+    so::relogio().dormir(std::chrono::seconds(1));
+    const auto serie = rede::pingar_por(JANELA_DA_ESPERA);
+    if (std::any_of(serie.begin(), serie.end(), [](const auto& e) { return e.has_value(); })) {
+      so::relogio().dormir(std::chrono::seconds(3));
+      return true;
+    }
+  }
+  return false;
+}
+
+Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
+  // A second test would read the first one's changes as the adapter's own values.
+  if (PROVANDO_A_PLACA.exchange(true, std::memory_order_acq_rel)) return falha(std::string(TEXTO_PROVA_DA_PLACA_RODANDO));
+  SoltarProva soltar;
+
+  if (hardware::ler_jogo_aberto())
+    return falha("Feche o jogo antes: o teste reinicia a placa de rede e a internet cai alguns segundos.");
+  if (!processo_elevado()) return falha("O teste muda a placa de rede: abra o QUELMO como administrador.");
+
+  const std::string sem_placa =
+      "Não achei a placa física por onde sai a internet (VPN ligada, ou sem rede). Desligue a VPN e tente de novo.";
+  const auto achada = relatorios::ler_saida_aparada_do_powershell(rede::scripts::PLACA_DA_ROTA);
+  if (!achada) return falha(sem_placa);
+  // Only a name the quoting helper takes (no control characters) reaches the later scripts.
+  const auto placa_literal = acesso::aspas_powershell(*achada);
+  if (!placa_literal) return falha(sem_placa);
+
+  rede::ProvaDaPlaca prova;
+  prova.placa = *achada;
+  const std::string& placa = prova.placa;
+  std::vector<std::string_view> nomes_tentados;
+  std::size_t ficaram = 0;
+
+  for (const auto& p : rede::PROPRIEDADES_PROVADAS) {
+    const auto palavra_literal = acesso::aspas_powershell(p.palavra);
+    const auto saida = relatorios::ler_saida_aparada_do_powershell(rede::preencher_script(
+        rede::scripts::LER_PROPRIEDADE_DA_PLACA, {{"placa", *placa_literal}, {"palavra", *palavra_literal}}));
+    if (!saida) continue;
+    const auto leitura = rede::ler_propriedade_da_placa(*saida);
+    if (!leitura) continue;
+    if (std::find(nomes_tentados.begin(), nomes_tentados.end(), p.nome) != nomes_tentados.end()) continue;
+    if (leitura->atual == p.valor) continue;
+    if (!leitura->validos.empty() &&
+        std::find(leitura->validos.begin(), leitura->validos.end(), p.valor) == leitura->validos.end())
+      continue;
+    nomes_tentados.push_back(p.nome);
+
+    const auto antes = medir_janela(placa);
+    if (!antes) return falha("O ping parou de responder antes do teste: confira a internet e tente de novo.");
+    rede::Tentativa t{std::string(p.nome), Desfecho::Voltou, antes->variacao_ms, std::nullopt, {}};
+
+    // Journalled first: a kill from here on is put back by the next start.
+    auto entrada = entrada_da_prova(placa, p, leitura->atual);
+    mudancas::Pendencia pendencia;
+    pendencia.id = entrada.optimization_id;
+    pendencia.nome = entrada.name;
+    pendencia.intencao = mudancas::Intencao::Aplicar;
+    pendencia.quando = base::agora_unix();
+    pendencia.mudancas = entrada.changes;
+    auto diario = mudancas::gravar_diario(pendencia);
+    if (!diario)
+      return falha(fmt::format("Não consegui anotar a mudança antes de fazê-la ({}). Nada foi alterado.", diario.error()));
+
+    base::anotar_no_log(NivelDoLog::Info, fmt::format("placa com prova: {} {} → {}", placa, p.palavra, p.valor));
+    if (auto mudou = mudancas::mudar_propriedade_da_placa(placa, p.palavra, p.valor); !mudou) {
+      (void)mudancas::fechar_diario(*diario);
+      t.desfecho = Desfecho::Recusado;
+      t.frase = "O driver da placa recusou: " + mudou.error();
+      prova.tentativas.push_back(std::move(t));
+      continue;
+    }
+
+    std::optional<std::string> volta_falhou;
+    if (!esperar_a_rede_voltar()) {
+      volta_falhou = por_de_volta(*diario, placa, p, leitura->atual);
+      t.desfecho = Desfecho::PlacaNaoVoltou;
+      t.frase = "A placa não voltou a responder com a mudança: desfeito na hora.";
+    } else {
+      const auto depois = medir_janela(placa);
+      if (depois) t.variacao_depois_ms = depois->variacao_ms;
+      if (rede::mudanca_fica(*antes, depois)) {
+        // The lock is held for the record alone, on the history as it is now.
+        auto gravado = estado.historico.com(
+            [&](mudancas::HistoricoCarregado& h) { return mudancas::registrar_no_historico(h, entrada); });
+        if (!gravado) {
+          if (auto erro = por_de_volta(*diario, placa, p, leitura->atual))
+            return falha(fmt::format("O histórico não gravou ({}); {}", gravado.error(), texto_de_volta_falhou(*erro)));
+          return falha(fmt::format("O histórico não gravou ({}); a mudança foi desfeita.", gravado.error()));
+        }
+        (void)mudancas::fechar_diario(*diario);
+        ++ficaram;
+        t.desfecho = Desfecho::Ficou;
+        t.frase = fmt::format("Ficou: a variação do ping caiu de {} para {} ms.", rede::formatar_variacao(antes->variacao_ms),
+                              rede::formatar_variacao(depois->variacao_ms));
+        prova.tentativas.push_back(std::move(t));
+        continue;
+      }
+      volta_falhou = por_de_volta(*diario, placa, p, leitura->atual);
+      t.frase = depois ? fmt::format("Voltou como estava: variação de {} para {} ms, sem melhora que passe do ruído.",
+                                     rede::formatar_variacao(antes->variacao_ms),
+                                     rede::formatar_variacao(depois->variacao_ms))
+                       : "Voltou como estava: o ping não respondeu depois da troca.";
+    }
+    if (volta_falhou) {
+      // The open journal holds this property; nothing else is changed before the next start puts it back.
+      t.frase = texto_de_volta_falhou(*volta_falhou);
+      prova.tentativas.push_back(std::move(t));
+      prova.frase = rede::frase_da_prova(prova.tentativas.size(), ficaram) + " " + prova.tentativas.back().frase;
+      return prova;
+    }
+    prova.tentativas.push_back(std::move(t));
+  }
+  prova.frase = rede::frase_da_prova(prova.tentativas.size(), ficaram);
+  return prova;
+}
+
+DesfechoDaEtapa devolver_prova_da_placa_interrompida() {
+  auto lido = mudancas::ler_diario();
+  if (!lido || !*lido) return DesfechoDaEtapa::nada();
+  const mudancas::Pendencia& p = **lido;
+  const auto* r = p.mudancas.size() == 1 ? std::get_if<mudancas::PropriedadeDaPlaca>(&p.mudancas.front()) : nullptr;
+  if (!r || p.intencao != mudancas::Intencao::Aplicar || !p.id.starts_with("placa_prova:") ||
+      p.id != rede::id_da_prova_da_placa(r->palavra))
+    return DesfechoDaEtapa::nada();
+  const std::string caminho = mudancas::caminho_do_diario();
+  // Killed after the record and before the journal closed: the change is kept and undoable already.
+  if (manutencao::no_historico(mudancas::ler_historico_de_mudancas(), p.id)) {
+    (void)mudancas::fechar_diario(caminho);
+    return DesfechoDaEtapa::feito(fmt::format("{} {} ficou e está no histórico", r->placa, r->palavra));
+  }
+  if (auto v = mudancas::mudar_propriedade_da_placa(r->placa, r->palavra, r->anterior); !v)
+    return DesfechoDaEtapa::falhou(
+        fmt::format("não voltei {} {} para {}: {}", r->placa, r->palavra, r->anterior, v.error()));
+  if (auto f = mudancas::fechar_diario(caminho); !f) return DesfechoDaEtapa::falhou(f.error());
+  return DesfechoDaEtapa::feito(fmt::format("{} {} de volta para {}", r->placa, r->palavra, r->anterior));
+}
+
+}  // namespace quelmo::app
