@@ -5,6 +5,7 @@
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
 import { criarAmostrasDaEnergia } from './demonstracao_energia.js';
 import { criarAmostrasDosAjustes } from './demonstracao_ajustes.js';
+import { amostraDeSessaoDoFrameBoost, amostraDoPainelDoFrameBoost } from './demonstracao_turbo.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -484,12 +485,18 @@ export function criarDemonstracao() {
     },
   };
 
+  const frameBoost = { ativo: null };
+  const painelDoFrameBoost = () => ({ ...amostraDoPainelDoFrameBoost(JOGO_DE_AMOSTRA), ativo: copia(frameBoost.ativo) });
+
   const servicosDeJogo = {
-    frameBoost: async () => ({ ligado: false, multiplicador: 2, escala: null, alvo: null, base_travada: false, suportado: true }),
-    frameBoostDesligar: async () => ({ ligado: false }),
-    frameBoostDestravarBase: async () => ({ base_travada: false }),
-    frameBoostTravarBase: async () => ({ base_travada: true }),
-    frameBoostMedir: async () => ({ base_fps: 72, saida_fps: 141, atraso_ms: 9.2 }),
+    frameBoost: async () => painelDoFrameBoost(),
+    frameBoostDesligar: async () => {
+      frameBoost.ativo = null;
+      return painelDoFrameBoost();
+    },
+    frameBoostDestravarBase: async () => painelDoFrameBoost(),
+    frameBoostTravarBase: async () => painelDoFrameBoost(),
+    frameBoostMedir: async () => painelDoFrameBoost(),
     configDosJogos: async () => ({ jogos: [{ jogo: JOGO_DE_AMOSTRA, ajustes: [] }] }),
     configAplicar: async () => ({ mensagem: 'Aplicado (demonstração).' }),
     jogoLisoMedir: async () => {
@@ -533,7 +540,10 @@ export function criarDemonstracao() {
       estado.contadorFivem.ligado = !!ligar;
       return copia(estado.contadorFivem);
     },
-    frameBoostLigar: async (multiplicador, escala, alvo) => ({ ligado: true, multiplicador, escala: escala ?? null, alvo: alvo ?? null }),
+    frameBoostLigar: async (multiplicador, escala) => {
+      frameBoost.ativo = amostraDeSessaoDoFrameBoost(multiplicador, escala);
+      return painelDoFrameBoost();
+    },
     escalaPermitida: async () => estado.flags.escala_permitida,
     definirEscalaPermitida: async (permitida) => (estado.flags.escala_permitida = !!permitida),
     escalaNitidez: async (stops) => stops,

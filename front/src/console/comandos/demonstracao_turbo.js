@@ -1,0 +1,57 @@
+// Samples of the Turbo screen's panels, of the same shape as the native answers.
+export function amostraDoPainelDoFrameBoost(jogo) {
+  return {
+    jogo,
+    recomendado: { recurso: 'FrameBoostQuelmo', nome: 'Frame Boost do QUELMO', suporte: { estado: 'Suportado' } },
+    opcoes: [{ recurso: 'FrameBoostDoJogo', nome: 'Gerador do jogo', suporte: { estado: 'NaoSuportado', motivo: 'Este jogo não tem gerador próprio.' } }],
+    multiplicadores: [2, 3],
+    hz: 144,
+    estimativas: [
+      { multiplicador: 2, faixa: { minimo: 130, maximo: 144, origem: 'Estimado' } },
+      { multiplicador: 3, faixa: { minimo: 144, maximo: 144, origem: 'Estimado' } },
+    ],
+    auto_competitivo: false,
+    ativo: null,
+    aviso: null,
+    base: null,
+    nota_da_base: null,
+    base_solta: false,
+    ultima_sessao: null,
+    lembrada: null,
+    lembrada_texto: null,
+    monitor: [1920, 1080],
+    escalas: [
+      { nivel: 'UltraQualidade', largura: 1477, altura: 831 },
+      { nivel: 'Qualidade', largura: 1280, altura: 720 },
+      { nivel: 'Equilibrado', largura: 1129, altura: 635 },
+      { nivel: 'Desempenho', largura: 960, altura: 540 },
+    ],
+  };
+}
+
+export function amostraDeSessaoDoFrameBoost(multiplicador, escala) {
+  return {
+    recurso: 'FrameBoostQuelmo',
+    multiplicador: multiplicador || 2,
+    automatico: !multiplicador,
+    sem_limite: false,
+    fps_na_tela: { valor: 138, origem: 'Estimado' },
+    situacao: 'Gerando',
+    hz: 144,
+    hdr: false,
+    integrada: false,
+    refeitas: 0,
+    atraso_ms: { valor: 8.4, origem: 'Estimado' },
+    pelo_driver: false,
+    geracao_vista: true,
+    nota: null,
+    placa_pct: 11.5,
+    leve: false,
+    fps_do_jogo: 70,
+    manteve_pct: null,
+    comparacoes: 0,
+    escala: escala ?? null,
+    jogo_px: null,
+    tela_px: [1920, 1080],
+  };
+}
