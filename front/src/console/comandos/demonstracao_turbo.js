@@ -55,3 +55,32 @@ export function amostraDeSessaoDoFrameBoost(multiplicador, escala) {
     tela_px: [1920, 1080],
   };
 }
+
+const AJUSTES_NVIDIA = [
+  ['energia', 'Energia no máximo desempenho', 'A placa não baixa o clock entre quadros.'],
+  ['cache_shader', 'Cache de shader ligado', 'Menos travadas ao carregar efeitos novos.'],
+  ['cache_shader_tamanho', 'Cache de shader sem limite', 'O cache não apaga shaders antigos por falta de espaço.'],
+  ['latencia', 'Baixa latência', 'Fila de quadros curta: menos atraso.'],
+  ['vsync', 'Sincronia vertical desligada', 'Resposta antes de suavidade.'],
+  ['textura', 'Filtragem de textura em desempenho', 'Um pouco mais de FPS, textura um pouco mais simples.'],
+];
+
+// The driver of the sample card: NVIDIA answers its six settings (the first applied); the other
+// makers' libraries do not load in demonstration.
+export function criarAmostrasDoDriver(executavel) {
+  const naoCarregou = (nota) => async () => ({ estado: 'NaoCarregou', nota, ajustes: null, aplicados: [] });
+  return {
+    driverNvidia: async () => ({
+      estado: 'Disponivel',
+      nota: 'Demonstração: nada é gravado no driver.',
+      ajustes: AJUSTES_NVIDIA.map(([id, titulo, explicacao], i) => ({ id, titulo, explicacao, historico: i === 0 ? 'nvidia-' + id : null, aplicado: i === 0 })),
+      limites: [],
+    }),
+    aplicarAjusteNvidia: async () => null,
+    driverAmd: naoCarregou('Demonstração: sem placa AMD.'),
+    aplicarAjusteAmd: async () => null,
+    driverIntel: naoCarregou('Demonstração: sem placa Intel.'),
+    aplicarAjusteIntel: async () => null,
+    limitarFpsNvidia: async (_, fps) => ({ message: `${executavel} limitado a ${fps} FPS pelo driver.` }),
+  };
+}
