@@ -84,3 +84,24 @@ export function criarAmostrasDoDriver(executavel) {
     limitarFpsNvidia: async (_, fps) => ({ message: `${executavel} limitado a ${fps} FPS pelo driver.` }),
   };
 }
+
+// The graphics card block's example: two cards, one game left to Windows, a stale cache.
+export function criarAmostrasDaPlaca() {
+  return {
+    preferenciaDePlaca: async () => ({
+      placas: ['Intel(R) UHD Graphics 630', 'NVIDIA GeForce RTX 3060 Laptop GPU'],
+      tem_placa_dupla: true,
+      definidos: [['C:\\Games\\FiveM\\FiveM.exe', 'Automatica']],
+      findings: [],
+      erro_de_leitura: null,
+    }),
+    cachesDeShader: async () => ({
+      caches: [{ id: 'nvidia_dx', name: 'Cache DirectX da NVIDIA', formatted: '1,8 GB', files: 2140, stale: true, bytes: 1932735283 }],
+      total_formatted: '1,8 GB',
+      note: 'O driver foi instalado há 140 dias: o cache guarda shaders de versões antigas.',
+    }),
+    rbar: async () => ({ estado: 'DesligadoESuportado', modelo: null, nota: 'Liga na BIOS: procure Re-Size BAR e Above 4G Decoding.' }),
+    definirPreferenciaDePlaca: async () => ({ message: 'Demonstração: feito.' }),
+    limparCacheDeShader: async () => ({ message: 'Demonstração: apagado.' }),
+  };
+}
