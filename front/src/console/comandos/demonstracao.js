@@ -5,7 +5,7 @@
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
 import { criarAmostrasDaEnergia } from './demonstracao_energia.js';
 import { criarAmostrasDosAjustes } from './demonstracao_ajustes.js';
-import { amostraDeSessaoDoFrameBoost, amostraDoPainelDoFrameBoost, criarAmostrasDoDriver, criarAmostrasDaPlaca } from './demonstracao_turbo.js';
+import { amostraDeSessaoDoFrameBoost, amostraDoPainelDoFrameBoost, criarAmostrasDoDriver, criarAmostrasDaPlaca, amostraDasConfiguracoes, amostraDoJogoLiso, amostraDaMemoria } from './demonstracao_turbo.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -488,6 +488,7 @@ export function criarDemonstracao() {
   };
 
   const frameBoost = { ativo: null };
+  const memoria = amostraDaMemoria();
   const painelDoFrameBoost = () => ({ ...amostraDoPainelDoFrameBoost(JOGO_DE_AMOSTRA), ativo: copia(frameBoost.ativo) });
 
   const servicosDeJogo = {
@@ -499,17 +500,20 @@ export function criarDemonstracao() {
     frameBoostDestravarBase: async () => painelDoFrameBoost(),
     frameBoostTravarBase: async () => painelDoFrameBoost(),
     frameBoostMedir: async () => painelDoFrameBoost(),
-    configDosJogos: async () => ({ jogos: [{ jogo: JOGO_DE_AMOSTRA, ajustes: [] }] }),
-    configAplicar: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    configDosJogos: async () => amostraDasConfiguracoes(),
+    configAplicar: async () => null,
     jogoLisoMedir: async () => {
       await esperar(900);
-      return { fps: 118, trancos_por_minuto: 6.2, teto_sugerido: 106 };
+      return amostraDoJogoLiso();
     },
     jogoLisoAplicar: async () => {
       throw 'Demonstração: nada é gravado.';
     },
-    memoriaParaOJogo: async () => ({ livre_gb: 2.8, programas: [{ nome: 'chrome.exe', gb: 1.9 }] }),
-    memoriaFechar: async (nome) => ({ fechado: nome }),
+    memoriaParaOJogo: async () => copia(memoria),
+    memoriaFechar: async (nome) => {
+      memoria.pesados = memoria.pesados.filter((p) => p.nome !== nome);
+      return copia(memoria);
+    },
     miraEstado: async () => copia(estado.mira),
     miraLigar: async (mira) => {
       estado.mira = { ligada: true, mira: copia(mira) ?? estado.mira.mira };

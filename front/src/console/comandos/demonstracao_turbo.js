@@ -105,3 +105,36 @@ export function criarAmostrasDaPlaca() {
     limparCacheDeShader: async () => ({ message: 'Demonstração: apagado.' }),
   };
 }
+
+export const amostraDoJogoLiso = () => ({
+  fps_agora: 118,
+  hz: 144,
+  teto: 106,
+  trancos_por_minuto: 6,
+  motivo: 'O FPS oscila entre 96 e 140: um teto um pouco abaixo do pior momento deixa o ritmo constante.',
+  teto_no_driver: 0,
+  aviso_do_teto: null,
+  tela: { apresentacao: 'Direta', aviso: null },
+});
+
+export const amostraDaMemoria = () => ({
+  total_gb: 16,
+  livre_gb: 2.4,
+  pesados: [
+    { nome: 'chrome.exe', mb: 1946, processos: 14, aviso: null },
+    { nome: 'Discord.exe', mb: 512, processos: 1, aviso: 'Fechar tira a voz da chamada.' },
+  ],
+});
+
+export const amostraDasConfiguracoes = () => [
+  {
+    id: 'cs2',
+    nome: 'Counter-Strike 2',
+    arquivo: 'C:\\Program Files (x86)\\Steam\\userdata\\1\\730\\local\\cfg\\cs2_video.txt',
+    aberto: false,
+    ilegivel: null,
+    historico: null,
+    aplicado: false,
+    previsao: [{ chave: 'setting.r_csgo_cmaa_enable', antes: '1', depois: '0', por_que: 'Suavização extra que quase não aparece.' }],
+  },
+];
