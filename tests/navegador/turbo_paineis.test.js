@@ -1,6 +1,6 @@
 // The Turbo screen's panels over a simulated PC: Frame Boost, the graphics driver, the graphics card
 // and the in-game panel, each against the real commands.
-import { test, expect, capturar, pularApresentacao, invocar, registrarComandos, TEM_ABRIR_JOGO } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, invocar, irPara, registrarComandos, TEM_ABRIR_JOGO } from './fixture.js';
 
 async function abrirTurbo(page, quelmo) {
   await page.goto(quelmo.endereco);
@@ -65,20 +65,34 @@ test.describe('desktop-nvidia', () => {
     expect(pedido.argumentos.multiplicador).not.toBe(1);
   });
 
-  test('driver: seis linhas, Competitivo entra no histórico, e sem administrador as gravações param', async ({ page, quelmo }) => {
+  test('driver: seis linhas, um perfil para na primeira recusa, uma linha entra no histórico, e sem administrador as gravações param', async ({ page, quelmo }) => {
     test.setTimeout(180_000);
     await abrirTurbo(page, quelmo);
     const linhas = driver(page).getByRole('switch');
     await expect(linhas).toHaveCount(6, { timeout: 20_000 });
     const competitivo = driver(page).locator('[data-perfil="Competitivo"]');
+    await expect(competitivo.locator('.contagem')).toHaveText('0 de 5');
+    const chamadas = registrarComandos(page);
     await competitivo.getByRole('button', { name: 'Aplicar os que faltam' }).click();
-    await expect(driver(page).locator('.mensagem')).toHaveText('Pronto. Cada ajuste entrou no histórico e pode ser desfeito sozinho.', { timeout: 60_000 });
-    await expect(competitivo.getByRole('button', { name: 'Já está aplicado' })).toBeDisabled();
-    await expect(competitivo.locator('.contagem')).toHaveText('5 de 5');
-    const r = await invocar(page, 'ajustes_do_driver_nvidia');
-    const historico = JSON.stringify(await invocar(page, 'historico_de_mudancas'));
-    for (const a of r.ajustes.filter((x) => x.aplicado)) expect(historico).toContain(a.historico);
-    expect(r.ajustes.filter((x) => x.aplicado)).toHaveLength(5);
+    // The native side no longer applies the power mode to every game: the profile stops at its first
+    // setting and shows that refusal unchanged, with nothing after it sent.
+    const antes = await invocar(page, 'ajustes_do_driver_nvidia');
+    const mensagem = driver(page).locator('.mensagem');
+    await expect(mensagem).not.toBeEmpty({ timeout: 60_000 });
+    const aplicados = chamadas.filter((c) => c.nome === 'aplicar_ajuste_nvidia').map((c) => c.argumentos.opcao);
+    expect(aplicados[0]).toBe('energia');
+    if ((await mensagem.textContent()) !== 'Pronto. Cada ajuste entrou no histórico e pode ser desfeito sozinho.') expect(aplicados).toEqual(['energia']);
+
+    // One row by itself: it enters the history and undoes from the panel.
+    const cache = antes.ajustes.find((a) => a.id === 'cache_shader');
+    const interruptor = driver(page).getByRole('switch', { name: cache.titulo });
+    if (!cache.aplicado) {
+      await interruptor.click();
+      await expect(interruptor).toHaveAttribute('aria-checked', 'true', { timeout: 30_000 });
+    }
+    const depois = (await invocar(page, 'ajustes_do_driver_nvidia')).ajustes.find((a) => a.id === 'cache_shader');
+    expect(depois.aplicado).toBe(true);
+    expect(JSON.stringify(await invocar(page, 'historico_de_mudancas'))).toContain(depois.historico);
     await capturar(page, 'turbo-driver-competitivo');
 
     quelmo.ferramenta('elevacao', 'nao');
@@ -126,14 +140,14 @@ test.describe('notebook-hibrido', () => {
   test.use({ modelo: 'notebook-hibrido' });
   test('duas placas, e passar um jogo para a de desempenho grava a preferência', async ({ page, quelmo }) => {
     test.setTimeout(120_000);
-    const caminho = 'C:\\Games\\FiveM\\FiveM.exe';
+    const caminho = 'D:\\SteamLibrary\\steamapps\\common\\Counter-Strike Global Offensive\\game\\bin\\win64\\cs2.exe';
     await page.goto(quelmo.endereco);
     // A game left on the economy card, as another program might leave it.
     await invocar(page, 'set_gpu_preference', { caminho, desempenho: false });
     await abrirTurbo(page, quelmo);
     const placa = page.locator('.secao.placa');
     await expect(placa.getByText(/^Este PC tem duas placas \(/)).toBeVisible({ timeout: 20_000 });
-    await expect(placa.getByText('FiveM.exe', { exact: true })).toBeVisible();
+    await expect(placa.getByText('cs2.exe', { exact: true })).toBeVisible();
     const passar = placa.getByRole('button', { name: 'Passar para a placa de desempenho' });
     await expect(passar).toHaveCount(1);
     await passar.click();
@@ -143,4 +157,26 @@ test.describe('notebook-hibrido', () => {
     expect(r.definidos).toContainEqual([caminho, 'Desempenho']);
     await capturar(page, 'turbo-placa-hibrido');
   });
+});
+
+test('os painéis do Turbo na demonstração', async ({ page, demonstracao }) => {
+  await page.goto(demonstracao + '/');
+  await pularApresentacao(page);
+  await irPara(page, 'Jogar', 'Turbo');
+  await expect(frameBoost(page).locator('.pilula.recomendado')).toHaveText('Frame Boost do QUELMO');
+  await expect(frameBoost(page).locator('.heroi .numero')).toHaveText('144');
+  await frameBoost(page).getByRole('button', { name: 'Ligar Frame Boost' }).click();
+  await expect(frameBoost(page).getByRole('button', { name: 'Desligar Frame Boost' })).toBeVisible();
+  await expect(driver(page).getByRole('switch')).toHaveCount(6);
+  await expect(driver(page).locator('[data-perfil="Equilibrado"] .contagem')).toHaveText('1 de 3');
+  const placa = page.locator('.secao.placa');
+  await placa.getByRole('button', { name: 'Passar para a placa de desempenho' }).click();
+  await expect(placa.getByText('Demonstração: feito.')).toBeVisible();
+  const liso = page.locator('.secao.no-jogo');
+  await liso.getByRole('button', { name: 'Medir o jogo' }).click();
+  await liso.getByRole('button', { name: 'Travar em 106 fps' }).click();
+  await expect(liso.getByText('Demonstração: nada é gravado.')).toBeVisible();
+  await page.locator('.secao.memoria').getByRole('button', { name: 'Fechar' }).first().click();
+  await expect(page.locator('.secao.memoria').getByText(/^chrome\.exe/)).toHaveCount(0);
+  await capturar(page, 'demonstracao-turbo');
 });
