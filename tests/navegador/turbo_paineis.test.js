@@ -21,6 +21,7 @@ test.describe('desktop-nvidia', () => {
     test.setTimeout(180_000);
     await abrirTurbo(page, quelmo);
     await expect(frameBoost(page).getByText('Abra um jogo', { exact: true })).toBeVisible();
+    await frameBoost(page).scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-frame-boost-sem-jogo');
 
     quelmo.ferramenta('abrir-jogo', 'cs2.exe');
@@ -30,6 +31,7 @@ test.describe('desktop-nvidia', () => {
     const chamadas = registrarComandos(page);
     const ligar = frameBoost(page).getByRole('button', { name: 'Ligar Frame Boost' });
     await expect(ligar).toBeEnabled();
+    await frameBoost(page).scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-frame-boost-cs2');
     await ligar.click();
     await expect(frameBoost(page).locator('.cabeca').getByText('Ligado')).toBeVisible({ timeout: 20_000 });
@@ -38,6 +40,7 @@ test.describe('desktop-nvidia', () => {
     expect(pedido.argumentos).toMatchObject({ semLimite: false });
     // The scale is not allowed on a fresh PC: a stored preset never goes.
     expect(pedido.argumentos.escala).toBeNull();
+    await frameBoost(page).scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-frame-boost-ligado');
   });
 
@@ -93,6 +96,7 @@ test.describe('desktop-nvidia', () => {
     const depois = (await invocar(page, 'ajustes_do_driver_nvidia')).ajustes.find((a) => a.id === 'cache_shader');
     expect(depois.aplicado).toBe(true);
     expect(JSON.stringify(await invocar(page, 'historico_de_mudancas'))).toContain(depois.historico);
+    await driver(page).scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-driver-competitivo');
 
     quelmo.ferramenta('elevacao', 'nao');
@@ -102,6 +106,7 @@ test.describe('desktop-nvidia', () => {
     await expect(driver(page).getByText('O driver só grava ajustes com o QUELMO aberto como administrador.')).toBeVisible({ timeout: 20_000 });
     for (const s of await driver(page).getByRole('switch').all()) await expect(s).toBeDisabled();
     await expect(driver(page).getByRole('button', { name: 'Limitar o jogo aberto' })).toBeDisabled();
+    await driver(page).scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-driver-sem-admin');
   });
 
@@ -122,6 +127,7 @@ test.describe('desktop-nvidia', () => {
       await expect(memoria.getByText(nome + ' · ', { exact: false })).toHaveCount(0, { timeout: 30_000 });
       expect(quelmo.ferramenta('mostrar')).not.toContain(nome);
     }
+    await page.locator('.secao.memoria').scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-no-jogo');
   });
 });
@@ -132,6 +138,7 @@ test.describe('desktop-amd', () => {
     await abrirTurbo(page, quelmo);
     await expect(driver(page).getByRole('switch', { name: 'Radeon Anti-Lag' })).toBeVisible({ timeout: 20_000 });
     await expect(driver(page).locator('.perfil')).toHaveCount(0);
+    await driver(page).scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-driver-amd');
   });
 });
@@ -155,6 +162,7 @@ test.describe('notebook-hibrido', () => {
     await expect(placa.getByText('placa de desempenho', { exact: true })).toBeVisible();
     const r = await invocar(page, 'analyze_gpu_preference');
     expect(r.definidos).toContainEqual([caminho, 'Desempenho']);
+    await placa.scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-placa-hibrido');
   });
 });
