@@ -105,10 +105,17 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
     estado: async () => ({ maximizada: false, focada: document.hasFocus(), largura: innerWidth,
                            altura: innerHeight, escala: devicePixelRatio }),
   });
-  const PERMITIDOS = [/^mailto:/i, /^tel:/i, /^https?:\/\//i];
+  // The program judges the address against the window's list and notes it in its log: a browser
+  // tab opens nothing on this PC's behalf.
   async function abrir(endereco) {
-    if (!PERMITIDOS.some((p) => p.test(String(endereco)))) throw 'endereço recusado pelo abridor: ' + endereco;
-    window.open(String(endereco), '_blank', 'noopener');
+    const r = await fetch('/__quelmo/abrir', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'text/plain; charset=utf-8' },
+      body: String(endereco),
+    });
+    const corpo = await r.json();
+    if ('erro' in corpo) throw corpo.erro;
   }
   // Scripts the program sends to a window (__janela) are not run here: the page's policy allows no
   // eval, and the console's main window is driven by events alone.
@@ -345,6 +352,16 @@ class CascaHttp : public Casca {
         responder_json(res, 200, "{\"ok\":" + r->valor->second + "}");
       else
         responder_json(res, 200, "{\"erro\":" + json::escrever_json_compacto(json::Json(r->valor->second)) + "}");
+    });
+
+    srv.Post("/__quelmo/abrir", [this, &contexto](const httplib::Request& req, httplib::Response& res) {
+      const std::string endereco = sem_quebras(req.body);
+      if (!endereco_permitido(contexto, JANELA_PRINCIPAL, endereco)) {
+        responder_json(res, 200, "{\"erro\":" + json::escrever_json_compacto(json::Json("endereço recusado pelo abridor: " + endereco)) + "}");
+        return;
+      }
+      obs_.aviso("abridor: " + endereco);
+      responder_json(res, 200, R"({"ok":null})");
     });
 
     srv.Get("/__quelmo/eventos", [this](const httplib::Request&, httplib::Response& res) {

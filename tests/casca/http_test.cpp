@@ -228,6 +228,30 @@ TEST(Http, UmArquivoSaiComoATabelaOGuardaQuandoONavegadorAceitaBrotli) {
   EXPECT_NE(ponte->body.find("__QUELMO_INTERNOS__"), std::string::npos);
 }
 
+// The tab opens nothing: the window's list judges the address and the log keeps it.
+TEST(Http, OAbridorSegueAListaDaJanelaEAnotaOEnderecoNoLog) {
+  HostDeTeste h;
+  httplib::Client cliente("127.0.0.1", h.porta);
+  for (const std::string e : {"https://exemplo.com.br/baixar", "ms-settings:storagepolicies", "mailto:a@b.c"}) {
+    auto r = cliente.Post("/__quelmo/abrir", h.cookie(), e, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, R"({"ok":null})") << e;
+  }
+  for (const std::string e : {"file:///etc/passwd", "ms-settings:windowsupdate", "C:\\Windows\\notepad.exe"}) {
+    auto r = cliente.Post("/__quelmo/abrir", h.cookie(), e, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->body.find("endereço recusado pelo abridor: "), std::string::npos) << e;
+  }
+  const auto sem_segredo = cliente.Post("/__quelmo/abrir", "https://exemplo.com.br", "text/plain");
+  ASSERT_TRUE(sem_segredo);
+  EXPECT_NE(sem_segredo->status, 200);
+  const std::string log = h.saida.str();
+  EXPECT_NE(log.find("abridor: https://exemplo.com.br/baixar\n"), std::string::npos);
+  EXPECT_NE(log.find("abridor: ms-settings:storagepolicies\n"), std::string::npos);
+  EXPECT_EQ(log.find("abridor: file:"), std::string::npos);
+  EXPECT_EQ(log.find("abridor: ms-settings:windowsupdate"), std::string::npos);
+}
+
 TEST(Http, ARespostaDizAteOndeForamOsEventosEOFluxoComecaNaPosicaoDeEntrada) {
   HostDeTeste h;
   httplib::Client cliente("127.0.0.1", h.porta);

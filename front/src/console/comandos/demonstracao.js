@@ -5,6 +5,7 @@
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
 import { criarAmostrasDaEnergia } from './demonstracao_energia.js';
 import { criarAmostrasDosAjustes } from './demonstracao_ajustes.js';
+import { amostraDeSessaoDoFrameBoost, amostraDoPainelDoFrameBoost, criarAmostrasDoDriver, criarAmostrasDaPlaca, amostraDasConfiguracoes, amostraDoJogoLiso, amostraDaMemoria } from './demonstracao_turbo.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -143,6 +144,8 @@ export function criarDemonstracao() {
     ...criarAmostrasDaProva(() => servicos.jogoAberto()),
     ...criarAmostrasDaEnergia(),
     ...criarAmostrasDosAjustes(),
+    ...criarAmostrasDoDriver(EXECUTAVEL_DE_AMOSTRA),
+    ...criarAmostrasDaPlaca(),
     versao: async () => ({ interna: '4.0.1', exibida: '4.0.1', oficial: true }),
     hardwareUltimo: async () => copia(estado.hardware),
     hardware: async () => copia(estado.hardware),
@@ -484,23 +487,33 @@ export function criarDemonstracao() {
     },
   };
 
+  const frameBoost = { ativo: null };
+  const memoria = amostraDaMemoria();
+  const painelDoFrameBoost = () => ({ ...amostraDoPainelDoFrameBoost(JOGO_DE_AMOSTRA), ativo: copia(frameBoost.ativo) });
+
   const servicosDeJogo = {
-    frameBoost: async () => ({ ligado: false, multiplicador: 2, escala: null, alvo: null, base_travada: false, suportado: true }),
-    frameBoostDesligar: async () => ({ ligado: false }),
-    frameBoostDestravarBase: async () => ({ base_travada: false }),
-    frameBoostTravarBase: async () => ({ base_travada: true }),
-    frameBoostMedir: async () => ({ base_fps: 72, saida_fps: 141, atraso_ms: 9.2 }),
-    configDosJogos: async () => ({ jogos: [{ jogo: JOGO_DE_AMOSTRA, ajustes: [] }] }),
-    configAplicar: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    frameBoost: async () => painelDoFrameBoost(),
+    frameBoostDesligar: async () => {
+      frameBoost.ativo = null;
+      return painelDoFrameBoost();
+    },
+    frameBoostDestravarBase: async () => painelDoFrameBoost(),
+    frameBoostTravarBase: async () => painelDoFrameBoost(),
+    frameBoostMedir: async () => painelDoFrameBoost(),
+    configDosJogos: async () => amostraDasConfiguracoes(),
+    configAplicar: async () => null,
     jogoLisoMedir: async () => {
       await esperar(900);
-      return { fps: 118, trancos_por_minuto: 6.2, teto_sugerido: 106 };
+      return amostraDoJogoLiso();
     },
     jogoLisoAplicar: async () => {
       throw 'Demonstração: nada é gravado.';
     },
-    memoriaParaOJogo: async () => ({ livre_gb: 2.8, programas: [{ nome: 'chrome.exe', gb: 1.9 }] }),
-    memoriaFechar: async (nome) => ({ fechado: nome }),
+    memoriaParaOJogo: async () => copia(memoria),
+    memoriaFechar: async (nome) => {
+      memoria.pesados = memoria.pesados.filter((p) => p.nome !== nome);
+      return copia(memoria);
+    },
     miraEstado: async () => copia(estado.mira),
     miraLigar: async (mira) => {
       estado.mira = { ligada: true, mira: copia(mira) ?? estado.mira.mira };
@@ -533,7 +546,10 @@ export function criarDemonstracao() {
       estado.contadorFivem.ligado = !!ligar;
       return copia(estado.contadorFivem);
     },
-    frameBoostLigar: async (multiplicador, escala, alvo) => ({ ligado: true, multiplicador, escala: escala ?? null, alvo: alvo ?? null }),
+    frameBoostLigar: async (multiplicador, escala) => {
+      frameBoost.ativo = amostraDeSessaoDoFrameBoost(multiplicador, escala);
+      return painelDoFrameBoost();
+    },
     escalaPermitida: async () => estado.flags.escala_permitida,
     definirEscalaPermitida: async (permitida) => (estado.flags.escala_permitida = !!permitida),
     escalaNitidez: async (stops) => stops,

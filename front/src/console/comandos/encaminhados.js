@@ -51,6 +51,10 @@ export const ENCAMINHADOS = {
   oQueOQuelmoAltera: 'o_que_o_quelmo_altera', oQueNaoFazemos: 'o_que_nao_fazemos', exportarRelatorio: 'export_report',
   exportarAlteracoes: 'exportar_alteracoes', relatorioDeCompatibilidade: 'relatorio_de_compatibilidade',
   flags: 'flags_ler', gravarFlags: 'flags_gravar',
+  driverNvidia: 'ajustes_do_driver_nvidia', aplicarAjusteNvidia: 'aplicar_ajuste_nvidia', driverAmd: 'driver_amd',
+  aplicarAjusteAmd: 'aplicar_ajuste_amd', driverIntel: 'driver_intel', aplicarAjusteIntel: 'aplicar_ajuste_intel',
+  limitarFpsNvidia: 'limitar_fps_nvidia', preferenciaDePlaca: 'analyze_gpu_preference', cachesDeShader: 'analyze_shaders',
+  rbar: 'analyze_rbar', definirPreferenciaDePlaca: 'set_gpu_preference', limparCacheDeShader: 'clean_shader_cache',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

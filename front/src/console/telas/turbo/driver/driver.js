@@ -1,0 +1,102 @@
+// Page logic of the graphics driver panel: the rows of each maker's answer, the NVIDIA profiles and
+// what a profile still has to apply.
+export const PERFIS_NVIDIA = [
+  {
+    nome: 'Equilibrado',
+    resumo: 'A placa para de baixar o clock entre quadros e o cache de shader fica ligado e sem limite de tamanho.',
+    ajustes: ['energia', 'cache_shader', 'cache_shader_tamanho'],
+  },
+  {
+    nome: 'Competitivo',
+    resumo:
+      'O de cima, mais a fila de quadros curta e a sincronia vertical desligada. Troca suavidade por resposta, e pode aparecer rasgo na imagem.',
+    ajustes: ['energia', 'cache_shader', 'cache_shader_tamanho', 'latencia', 'vsync'],
+  },
+  {
+    nome: 'Tudo que há',
+    resumo: 'Os seis ajustes. Inclui a filtragem de textura em desempenho, o único que muda como o jogo se parece.',
+    ajustes: ['energia', 'cache_shader', 'cache_shader_tamanho', 'latencia', 'vsync', 'textura'],
+  },
+];
+
+export const LINHAS_AMD = [
+  { campo: 'anti_lag', id: 'amd-antilag', titulo: 'Radeon Anti-Lag', texto: 'Menos atraso quando a placa está no limite.' },
+  { campo: 'afmf', id: 'amd-afmf', titulo: 'AMD Fluid Motion Frames', texto: 'Geração de quadros do driver. Pede tela cheia ou sem bordas.' },
+  {
+    campo: 'rsr',
+    id: 'amd-rsr',
+    titulo: 'Escala do driver (Radeon Super Resolution)',
+    texto:
+      'Para jogos em tela cheia: escolha no jogo uma resolução menor que a do monitor e o driver amplia. Em janela sem bordas, use a escala do Frame Boost.',
+  },
+];
+export const LINHA_INTEL = { id: 'intel-latencia', titulo: 'Baixa latência', texto: 'Menos atraso entre o clique e a tela.' };
+
+export const LIMITES_DE_FPS = [60, 120, 144, 165, 240];
+export const SEM_PLACA = 'Não identifiquei a placa de vídeo. Os ajustes do Windows continuam valendo.';
+export const PRONTO = 'Pronto. Cada ajuste entrou no histórico e pode ser desfeito sozinho.';
+export const SEM_JOGO = 'Abra o jogo e volte aqui: o limite vai no perfil do executável que estiver rodando.';
+
+export function linhaDaPlaca(hardware) {
+  const p = hardware?.placa;
+  if (!p || typeof p.nome !== 'string') return '';
+  return p.nome + (p.driver ? ` · driver ${p.driver}` : '');
+}
+
+export const fabricanteDe = (hardware) => (typeof hardware?.placa?.fabricante === 'string' ? hardware.placa.fabricante : 'Desconhecido');
+
+// An action is {comando, argumento}: the panel maps it onto the service that sends it.
+export function linhasNvidia(r) {
+  if (r?.estado !== 'Disponivel' || !Array.isArray(r.ajustes)) return [];
+  return r.ajustes.map((a) => ({
+    titulo: String(a?.titulo ?? ''),
+    texto: String(a?.explicacao ?? ''),
+    ligado: a?.aplicado === true,
+    peloUsuario: false,
+    acao: a?.aplicado === true ? { comando: 'desfazer', argumento: a.historico } : { comando: 'aplicarNvidia', argumento: a.id },
+  }));
+}
+
+function linhaDeOutro(def, ligado, aplicados, comando) {
+  const peloPrograma = aplicados.includes(def.id);
+  return {
+    titulo: def.titulo,
+    texto: def.texto,
+    ligado,
+    peloUsuario: ligado && !peloPrograma,
+    acao: peloPrograma ? { comando: 'desfazer', argumento: def.id } : { comando, argumento: def.id },
+  };
+}
+
+export function linhasAmd(r) {
+  if (r?.estado !== 'Disponivel' || !r.ajustes || typeof r.ajustes !== 'object') return [];
+  const aplicados = Array.isArray(r.aplicados) ? r.aplicados : [];
+  return LINHAS_AMD.filter((d) => r.ajustes[d.campo] !== null && r.ajustes[d.campo] !== undefined).map((d) =>
+    linhaDeOutro(d, !!r.ajustes[d.campo], aplicados, 'aplicarAmd'),
+  );
+}
+
+export function linhasIntel(r) {
+  if (r?.estado !== 'Disponivel' || !r.ajustes || typeof r.ajustes !== 'object') return [];
+  const aplicados = Array.isArray(r.aplicados) ? r.aplicados : [];
+  const valor = Number(r.ajustes.baixa_latencia ?? 0);
+  return [linhaDeOutro(LINHA_INTEL, valor > 0, aplicados, 'aplicarIntel')];
+}
+
+const aplicadosNvidia = (r) => new Set((r?.ajustes ?? []).filter((a) => a?.aplicado === true).map((a) => a.id));
+
+// The profile's settings the answer does not list as applied, in the profile's order.
+export function quePerfilFalta(perfil, r) {
+  const feitos = aplicadosNvidia(r);
+  return perfil.ajustes.filter((id) => !feitos.has(id));
+}
+
+export function contagemDoPerfil(perfil, r) {
+  const feitos = aplicadosNvidia(r);
+  return perfil.ajustes.filter((id) => feitos.has(id)).length;
+}
+
+export function mensagemDe(resposta) {
+  if (typeof resposta === 'string') return resposta;
+  return typeof resposta?.message === 'string' ? resposta.message : null;
+}
