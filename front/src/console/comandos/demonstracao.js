@@ -263,30 +263,40 @@ export function criarDemonstracao() {
     comunidadeParticipar: async (ligado) => !!ligado,
     nuvemGuardar: async () => 'Demonstração: nada foi enviado para a nuvem.',
     nuvemRestaurar: async () => 'Demonstração: nada foi trazido da nuvem.',
-    telas: async () => ({
-      monitores: [
+    telas: async () => {
+      const t = tela();
+      const umClique = t.hz_atual < t.hz_maximo;
+      return [
         {
-          dispositivo: tela().dispositivo,
-          nome: tela().nome,
-          hz_atual: tela().hz_atual,
-          hz_maximo: tela().hz_maximo,
-          largura: tela().largura,
-          altura: tela().altura,
-          modos_hz: [60, 75, 120, 144],
+          dispositivo: t.dispositivo,
+          nome: t.nome,
+          principal: t.principal,
+          atual: { largura: t.largura, altura: t.altura, bits: 32, hz: t.hz_atual, flags: 0, orientacao: 0, x: 0, y: 0 },
+          hz_maximo_aqui: t.hz_maximo,
+          nativa: { largura: t.largura, altura: t.altura },
+          hz_maximo_na_nativa: t.hz_maximo,
+          cabo: null,
+          faixa_max_hz: t.hz_maximo,
+          veredito: umClique ? { estado: 'UmClique', hz_atual: t.hz_atual, hz_alvo: t.hz_maximo } : { estado: 'NoMaximo', hz_atual: t.hz_atual },
+          texto: umClique
+            ? `O monitor está em ${t.hz_atual} Hz e aceita ${t.hz_maximo} Hz nesta resolução: um clique resolve.`
+            : 'O monitor já está na taxa mais alta que aceita nesta resolução.',
         },
-      ],
-    }),
-    trocaDeTelaPendente: async () => null,
-    trocarHz: async (_dispositivo, hz) => {
+      ];
+    },
+    trocaDeTelaPendente: async () => false,
+    trocarHz: async (dispositivo, hz) => {
+      const hz_anterior = tela().hz_atual;
       tela().hz_atual = hz;
       estado.tokens += 1;
-      return { token: String(estado.tokens), hz, segundos_para_confirmar: 15 };
+      return { token: String(estado.tokens), dispositivo, hz_anterior, hz_novo: hz, prazo_ms: 15000 };
     },
-    confirmarTroca: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    confirmarTroca: async () => ({ estado: 'Mantida', id: 'tela_hz', hz: tela().hz_atual }),
     voltarTroca: async () => {
       tela().hz_atual = 60;
-      return { mensagem: 'Desfeito (demonstração).' };
+      return { estado: 'Voltou', hz: 60 };
     },
+    vrrDosMonitores: async () => [{ nome: tela().nome, min_hz: 48, max_hz: 144, vrr: 'Anunciado' }],
     rota: async (destino) => {
       await esperar(1200);
       return {

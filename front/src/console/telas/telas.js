@@ -8,10 +8,11 @@ import TelaHistorico from './historico/TelaHistorico.svelte';
 import TelaMira from './mira/TelaMira.svelte';
 import TelaCores from './cores/TelaCores.svelte';
 import TelaAjustes from './ajustes/TelaAjustes.svelte';
+import TelaTela from './tela/TelaTela.svelte';
 
 const TELAS = {
   jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, energia: TelaEnergia,
-  historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes,
+  historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes, tela: TelaTela,
 };
 
 export function telaDaArea(area) {
