@@ -347,14 +347,27 @@ export function criarDemonstracao() {
       achados: [{ gravidade: 'Bom', frase: 'Cabo: a ligação mais firme para jogar.' }],
     }),
     varredura: async () => copia(estado.varredura),
-    capturarDpc: async () => {
+    capturarDpc: async (segundos) => {
       await esperar(2000);
-      return { segundos: 10, pior_us: 412, drivers: [{ nome: 'ndis.sys', pior_us: 412 }], frase: 'Nenhum driver segurando o processador.' };
+      const d = (arquivo, nome_amigavel, categoria, maximo_us, p99_ate_us) => ({
+        arquivo, nome_amigavel, categoria, atribuicao: 'Exata', maximo_us, p99_ate_us, acima_1ms: 0, nivel: 'Saudavel', acao: null,
+      });
+      return {
+        estado: 'Medido',
+        relatorio: {
+          duracao_s: Number(segundos) || 10,
+          eventos: 48211,
+          pct_total_de_um_nucleo: 0.31,
+          drivers: [d('ndis.sys', 'Rede do Windows', 'Rede', 412, 96), d('nvlddmkm.sys', 'Placa de vídeo', 'Video', 388, 120), d('storport.sys', 'Disco', 'Disco', 140, 40)],
+          veredito: { tipo: 'NenhumPico', texto: 'Nenhum driver segurando o processador.', observacao: null },
+          avisos: [],
+        },
+      };
     },
     cancelarDpc: async () => null,
     medirMouse: async (segundos) => {
       await esperar((Number(segundos) || 0) * 1000);
-      return { hz: 1000, estavel: true };
+      return { taxa_hz: 998.6, nominal: 1000, relatos: 3990, estavel_pct: 97.2, frase: 'O mouse relata a 1000 Hz, como promete.' };
     },
     banda: async () => copia(estado.banda),
     turbo: async () => copia(estado.turbo),

@@ -9,10 +9,11 @@ import TelaMira from './mira/TelaMira.svelte';
 import TelaCores from './cores/TelaCores.svelte';
 import TelaAjustes from './ajustes/TelaAjustes.svelte';
 import TelaTela from './tela/TelaTela.svelte';
+import TelaLatencia from './latencia/TelaLatencia.svelte';
 
 const TELAS = {
   jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, energia: TelaEnergia,
-  historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes, tela: TelaTela,
+  historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes, tela: TelaTela, latencia: TelaLatencia,
 };
 
 export function telaDaArea(area) {
