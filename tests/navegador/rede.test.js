@@ -1,0 +1,42 @@
+// The network screen on the real program: the Wi-Fi card with a network name full of markup and
+// quotes, the route test to the default target, the game's server without a game, the history re-read.
+import { test, expect, capturar, pularApresentacao, irPara, registrarComandos } from './fixture.js';
+
+test.use({ modelo: 'notebook' });
+
+const SSID = '<b>Casa</b> "do Jogador" & <i>5G</i>';
+const secao = (page, titulo) => page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: titulo, exact: true }) });
+
+test('o Wi-Fi com o nome como veio, a rota medida e o servidor do jogo sem jogo; o histórico relido depois de cada', async ({ page, quelmo }) => {
+  quelmo.ferramenta('rede', 'wifi-nome-com-marcacao');
+  const chamadas = registrarComandos(page);
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  await irPara(page, 'Meu PC', 'Rede');
+  const ligacao = secao(page, 'Sua ligação');
+  await expect(ligacao.locator('.manchete')).toHaveText(new RegExp(`^Wi-Fi “${SSID.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}”, sinal (forte|bom|fraco|muito fraco)$`));
+  await expect(ligacao.locator('.barras span')).toHaveCount(4);
+  await expect(ligacao.getByText(/^\d+%$/)).toBeVisible();
+  await expect(ligacao.locator('b, i')).toHaveCount(0);
+  await capturar(page, 'rede-wifi');
+
+  const rota = secao(page, 'Onde está o problema');
+  await expect(rota.getByRole('textbox', { name: 'Endereço ou nome para medir' })).toHaveValue('1.1.1.1');
+  const historicos = () => chamadas.filter((c) => c.nome === 'rede_historico').length;
+  await expect.poll(historicos).toBe(1);
+  await rota.getByRole('button', { name: 'Medir rota' }).click();
+  await expect(rota.locator('.veredito').or(rota.getByRole('alert'))).toBeVisible({ timeout: 60_000 });
+  expect(chamadas.find((c) => c.nome === 'rede_rota').argumentos).toEqual({ destino: '1.1.1.1' });
+  if (await rota.locator('.veredito').count()) await expect(rota.locator('table.saltos th')).toHaveText(['#', 'Trecho', 'Quem', 'Tempo', 'Variação', 'Perda']);
+  await expect.poll(historicos).toBe(2);
+  await capturar(page, 'rede-rota');
+
+  await rota.getByRole('button', { name: 'Servidor do jogo' }).click();
+  await expect(rota.getByRole('alert')).toHaveText(/^Não descobri o servidor do jogo: /, { timeout: 60_000 });
+  await expect.poll(historicos).toBe(3);
+  await expect(secao(page, 'Quando piora')).toBeVisible();
+
+  await rota.getByRole('textbox', { name: 'Endereço ou nome para medir' }).fill('   ');
+  await expect(rota.getByRole('button', { name: 'Medir rota' })).toBeDisabled();
+  await capturar(page, 'rede-servidor-do-jogo');
+});
