@@ -335,7 +335,7 @@ export function criarDemonstracao() {
     },
     servidoresFivem: async (entradas) => {
       await esperar(1200);
-      const linhas = String(entradas ?? '').split('\n').map((l) => l.trim()).filter(Boolean);
+      const linhas = (Array.isArray(entradas) ? entradas : String(entradas ?? '').split('\n')).map((l) => String(l).trim()).filter(Boolean);
       if (!linhas.length) throw 'Cole pelo menos um servidor.';
       return linhas.map((entrada, i) => ({ entrada, nome: 'Servidor ' + (i + 1), endereco: entrada, ping_ms: 18 + i * 7, falhas_pct: 0, por_proxy: false, erro: null }));
     },
