@@ -68,5 +68,11 @@ test('tela, latência e rede na demonstração', async ({ page, demonstracao }) 
   await expect(page.locator('table.saltos tbody tr')).toHaveCount(3);
   await page.getByRole('button', { name: 'Servidor do jogo' }).click();
   await expect(page.getByRole('alert').filter({ hasText: 'Não descobri o servidor do jogo: abra o jogo e entre numa partida antes de medir a rota.' })).toBeVisible();
+  // The adapter test's section against the samples until its command answers on the program.
+  await page.getByRole('button', { name: 'Testar a placa' }).click();
+  await expect(page.getByRole('button', { name: 'Testando… (não feche o QUELMO)' })).toBeVisible();
+  await expect(page.getByText('Nada a mudar na placa de rede.')).toBeVisible();
+  await page.getByRole('button', { name: 'Medir com a linha cheia' }).click();
+  await expect(page.locator('.nota .letra')).toHaveText('A');
   await capturar(page, 'demonstracao-rede');
 });

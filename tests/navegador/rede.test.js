@@ -40,3 +40,35 @@ test('o Wi-Fi com o nome como veio, a rota medida e o servidor do jogo sem jogo;
   await expect(rota.getByRole('button', { name: 'Medir rota' })).toBeDisabled();
   await capturar(page, 'rede-servidor-do-jogo');
 });
+
+test('quem usa e a linha cheia mostram o rótulo de medindo e depois o resultado; a lista do FiveM vai como digitada e volta depois de recarregar', async ({ page, quelmo }) => {
+  const chamadas = registrarComandos(page);
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  await irPara(page, 'Meu PC', 'Rede');
+
+  const quem = secao(page, 'Quem está usando a internet');
+  await quem.getByRole('button', { name: 'Ver quem está usando' }).click();
+  await expect(quem.getByRole('button', { name: 'Olhar de novo' }).or(quem.getByRole('alert'))).toBeVisible({ timeout: 60_000 });
+  if (!(await quem.getByRole('alert').count())) await expect(quem.locator('p').nth(1)).not.toBeEmpty();
+
+  const fila = secao(page, 'Com a internet ocupada');
+  await fila.getByRole('button', { name: 'Medir com a linha cheia' }).click();
+  await expect(fila.getByRole('button', { name: 'Medindo… (uns 20 s)' })).toBeVisible();
+  await expect(fila.locator('.ladrilho').first().or(fila.getByRole('alert'))).toBeVisible({ timeout: 90_000 });
+  if (!(await fila.getByRole('alert').count())) await expect(fila.locator('.ladrilho > .apoio:first-child')).toHaveText(['Parado', 'Baixando', 'Enviando']);
+  await capturar(page, 'rede-testes');
+
+  const fivem = secao(page, 'Servidores do FiveM');
+  const lista = fivem.getByRole('textbox', { name: 'Servidores do FiveM' });
+  await expect(fivem.getByRole('button', { name: 'Medir os servidores' })).toBeDisabled();
+  await lista.fill('127.0.0.1:30120\n\n<b>x</b>');
+  await fivem.getByRole('button', { name: 'Medir os servidores' }).click();
+  await expect(fivem.locator('.servidores li').first().or(fivem.getByRole('alert'))).toBeVisible({ timeout: 60_000 });
+  expect(chamadas.find((c) => c.nome === 'fivem_servidores_ping').argumentos).toEqual({ entradas: ['127.0.0.1:30120', '', '<b>x</b>'] });
+  await expect(fivem.locator('b')).toHaveCount(0);
+  await capturar(page, 'rede-fivem');
+  await page.reload();
+  await irPara(page, 'Meu PC', 'Rede');
+  await expect(secao(page, 'Servidores do FiveM').getByRole('textbox', { name: 'Servidores do FiveM' })).toHaveValue('127.0.0.1:30120\n\n<b>x</b>');
+});
