@@ -72,3 +72,46 @@ test('quem usa e a linha cheia mostram o rótulo de medindo e depois o resultado
   await irPara(page, 'Meu PC', 'Rede');
   await expect(secao(page, 'Servidores do FiveM').getByRole('textbox', { name: 'Servidores do FiveM' })).toHaveValue('127.0.0.1:30120\n\n<b>x</b>');
 });
+
+const ajuda = (page, qual) => page.locator(`.ajuda[data-ajuda="${qual}"]`);
+
+test('com administrador a banda liga, mostra as linhas do resultado e relê o painel; a varredura e a prioridade seguem as respostas', async ({ page, quelmo }) => {
+  const chamadas = registrarComandos(page);
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  await irPara(page, 'Meu PC', 'Rede');
+  const banda = ajuda(page, 'banda');
+  const interruptor = banda.getByRole('switch', { name: 'Segurar a banda do segundo plano' });
+  await expect(interruptor).toBeEnabled();
+  await expect(interruptor).toHaveAttribute('aria-checked', 'false');
+  const paineis = () => chamadas.filter((c) => c.nome === 'banda_painel').length;
+  const antes = paineis();
+  await interruptor.click();
+  await expect(banda.locator('.resultado').first().or(banda.locator('.erro'))).toBeVisible({ timeout: 30_000 });
+  await expect.poll(paineis).toBeGreaterThan(antes);
+  if (await banda.locator('.resultado').count()) await expect(interruptor).toHaveAttribute('aria-checked', 'true');
+  await capturar(page, 'rede-banda-ligada');
+
+  for (const [qual, nome, comando] of [['varredura', 'Wi-Fi sem procurar redes', 'rede_varredura_wifi_ligar'], ['prioridade', 'Jogo com prioridade na rede', 'rede_prioridade_ligar']]) {
+    const s = ajuda(page, qual).getByRole('switch', { name: nome });
+    await expect(s).toBeEnabled();
+    await s.click();
+    await expect.poll(() => chamadas.some((c) => c.nome === comando)).toBe(true);
+    await expect(s.and(page.locator('[aria-checked="true"]')).or(ajuda(page, qual).locator('.erro'))).toBeVisible();
+  }
+});
+
+test.describe('sem administrador', () => {
+  test.use({ modelo: 'desktop-gamer-sem-admin' });
+
+  test('a banda fica desligada com o impedimento e "Abrir como administrador"', async ({ page, quelmo }) => {
+    await page.goto(quelmo.endereco);
+    await pularApresentacao(page);
+    await irPara(page, 'Meu PC', 'Rede');
+    const banda = ajuda(page, 'banda');
+    await expect(banda.getByRole('button', { name: 'Abrir como administrador' })).toBeVisible();
+    await expect(banda.locator('.estado')).not.toBeEmpty();
+    await expect(banda.getByRole('switch', { name: 'Segurar a banda do segundo plano' })).toBeDisabled();
+    await capturar(page, 'rede-banda-sem-admin');
+  });
+});
