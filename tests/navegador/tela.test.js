@@ -94,7 +94,7 @@ test('com um jogo em tela cheia exclusiva a troca é recusada com o texto do pro
   quelmo.ferramenta('tela-cheia', 'sim');
   await monitor(page).getByRole('button', { name: 'Usar 144 Hz' }).click();
   const erro = page.locator('.recado[data-tipo="erro"]');
-  await expect(erro).toContainText(/^Há um jogo em tela cheia exclusiva agora\. /);
+  await expect(erro.locator('div')).toHaveText(/^Há um jogo em tela cheia exclusiva agora\. /);
   await expect(erro.locator('.ponto')).toHaveAttribute('data-tom', 'perigo');
   await expect(barra(page)).toHaveCount(0);
   await expect(monitor(page).getByRole('button', { name: 'Usar 144 Hz' })).toBeEnabled();
