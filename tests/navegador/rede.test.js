@@ -4,7 +4,8 @@ import { test, expect, capturar, pularApresentacao, irPara, registrarComandos } 
 
 test.use({ modelo: 'notebook' });
 
-const SSID = '<b>Casa</b> "do Jogador" & <i>5G</i>';
+// 27 bytes: a network name holds at most 32.
+const SSID = '<b>Casa</b> "5G" & <i>x</i>';
 const secao = (page, titulo) => page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: titulo, exact: true }) });
 
 test('o Wi-Fi com o nome como veio, a rota medida e o servidor do jogo sem jogo; o histórico relido depois de cada', async ({ page, quelmo }) => {
