@@ -266,30 +266,40 @@ export function criarDemonstracao() {
     comunidadeParticipar: async (ligado) => !!ligado,
     nuvemGuardar: async () => 'Demonstração: nada foi enviado para a nuvem.',
     nuvemRestaurar: async () => 'Demonstração: nada foi trazido da nuvem.',
-    telas: async () => ({
-      monitores: [
+    telas: async () => {
+      const t = tela();
+      const umClique = t.hz_atual < t.hz_maximo;
+      return [
         {
-          dispositivo: tela().dispositivo,
-          nome: tela().nome,
-          hz_atual: tela().hz_atual,
-          hz_maximo: tela().hz_maximo,
-          largura: tela().largura,
-          altura: tela().altura,
-          modos_hz: [60, 75, 120, 144],
+          dispositivo: t.dispositivo,
+          nome: t.nome,
+          principal: t.principal,
+          atual: { largura: t.largura, altura: t.altura, bits: 32, hz: t.hz_atual, flags: 0, orientacao: 0, x: 0, y: 0 },
+          hz_maximo_aqui: t.hz_maximo,
+          nativa: { largura: t.largura, altura: t.altura },
+          hz_maximo_na_nativa: t.hz_maximo,
+          cabo: null,
+          faixa_max_hz: t.hz_maximo,
+          veredito: umClique ? { estado: 'UmClique', hz_atual: t.hz_atual, hz_alvo: t.hz_maximo } : { estado: 'NoMaximo', hz_atual: t.hz_atual },
+          texto: umClique
+            ? `O monitor está em ${t.hz_atual} Hz e aceita ${t.hz_maximo} Hz nesta resolução: um clique resolve.`
+            : 'O monitor já está na taxa mais alta que aceita nesta resolução.',
         },
-      ],
-    }),
-    trocaDeTelaPendente: async () => null,
-    trocarHz: async (_dispositivo, hz) => {
+      ];
+    },
+    trocaDeTelaPendente: async () => false,
+    trocarHz: async (dispositivo, hz) => {
+      const hz_anterior = tela().hz_atual;
       tela().hz_atual = hz;
       estado.tokens += 1;
-      return { token: String(estado.tokens), hz, segundos_para_confirmar: 15 };
+      return { token: String(estado.tokens), dispositivo, hz_anterior, hz_novo: hz, prazo_ms: 15000 };
     },
-    confirmarTroca: async () => ({ mensagem: 'Aplicado (demonstração).' }),
+    confirmarTroca: async () => ({ estado: 'Mantida', id: 'tela_hz', hz: tela().hz_atual }),
     voltarTroca: async () => {
       tela().hz_atual = 60;
-      return { mensagem: 'Desfeito (demonstração).' };
+      return { estado: 'Voltou', hz: 60 };
     },
+    vrrDosMonitores: async () => [{ nome: tela().nome, min_hz: 48, max_hz: 144, vrr: 'Anunciado' }],
     rota: async (destino) => {
       await esperar(1200);
       return {
@@ -328,7 +338,7 @@ export function criarDemonstracao() {
     },
     servidoresFivem: async (entradas) => {
       await esperar(1200);
-      const linhas = String(entradas ?? '').split('\n').map((l) => l.trim()).filter(Boolean);
+      const linhas = (Array.isArray(entradas) ? entradas : String(entradas ?? '').split('\n')).map((l) => String(l).trim()).filter(Boolean);
       if (!linhas.length) throw 'Cole pelo menos um servidor.';
       return linhas.map((entrada, i) => ({ entrada, nome: 'Servidor ' + (i + 1), endereco: entrada, ping_ms: 18 + i * 7, falhas_pct: 0, por_proxy: false, erro: null }));
     },
@@ -340,14 +350,27 @@ export function criarDemonstracao() {
       achados: [{ gravidade: 'Bom', frase: 'Cabo: a ligação mais firme para jogar.' }],
     }),
     varredura: async () => copia(estado.varredura),
-    capturarDpc: async () => {
+    capturarDpc: async (segundos) => {
       await esperar(2000);
-      return { segundos: 10, pior_us: 412, drivers: [{ nome: 'ndis.sys', pior_us: 412 }], frase: 'Nenhum driver segurando o processador.' };
+      const d = (arquivo, nome_amigavel, categoria, maximo_us, p99_ate_us) => ({
+        arquivo, nome_amigavel, categoria, atribuicao: 'Exata', maximo_us, p99_ate_us, acima_1ms: 0, nivel: 'Saudavel', acao: null,
+      });
+      return {
+        estado: 'Medido',
+        relatorio: {
+          duracao_s: Number(segundos) || 10,
+          eventos: 48211,
+          pct_total_de_um_nucleo: 0.31,
+          drivers: [d('ndis.sys', 'Rede do Windows', 'Rede', 412, 96), d('nvlddmkm.sys', 'Placa de vídeo', 'Video', 388, 120), d('storport.sys', 'Disco', 'Disco', 140, 40)],
+          veredito: { tipo: 'NenhumPico', texto: 'Nenhum driver segurando o processador.', observacao: null },
+          avisos: [],
+        },
+      };
     },
     cancelarDpc: async () => null,
     medirMouse: async (segundos) => {
       await esperar((Number(segundos) || 0) * 1000);
-      return { hz: 1000, estavel: true };
+      return { taxa_hz: 998.6, nominal: 1000, relatos: 3990, estavel_pct: 97.2, frase: 'O mouse relata a 1000 Hz, como promete.' };
     },
     banda: async () => copia(estado.banda),
     turbo: async () => copia(estado.turbo),

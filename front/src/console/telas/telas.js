@@ -8,10 +8,13 @@ import TelaHistorico from './historico/TelaHistorico.svelte';
 import TelaMira from './mira/TelaMira.svelte';
 import TelaCores from './cores/TelaCores.svelte';
 import TelaAjustes from './ajustes/TelaAjustes.svelte';
+import TelaTela from './tela/TelaTela.svelte';
+import TelaLatencia from './latencia/TelaLatencia.svelte';
+import TelaRede from './rede/TelaRede.svelte';
 
 const TELAS = {
   jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, energia: TelaEnergia,
-  historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes,
+  historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes, tela: TelaTela, latencia: TelaLatencia, rede: TelaRede,
 };
 
 export function telaDaArea(area) {

@@ -1,7 +1,7 @@
 // The history screen's texts: entry times, verdicts, notices of undo and undo-all, inspection lines.
 import { numeroBrAte, pctComSinal } from '../../lib/numeros.js';
 
-const MESES = ['jan', 'fev', 'mar', 'abr', 'mai', 'jun', 'jul', 'ago', 'set', 'out', 'nov', 'dez'];
+export const MESES = ['jan', 'fev', 'mar', 'abr', 'mai', 'jun', 'jul', 'ago', 'set', 'out', 'nov', 'dez'];
 const dois = (n) => String(n).padStart(2, '0');
 const hora = (d) => `${dois(d.getHours())}:${dois(d.getMinutes())}`;
 const mesmoDia = (a, b) => a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
