@@ -58,7 +58,8 @@ test('fora do aplicativo os jogos e o "Vazezevr agora" rodam nas amostras', asyn
   await expect(grupo.getByRole('radio')).toHaveCount(2);
   await expect(grupo.getByRole('radio', { name: /^Competitivo/ })).toHaveAttribute('aria-checked', 'true');
   await page.getByRole('button', { name: 'Vazezevr agora' }).click();
-  await expect(page.getByText(/^\d de 5$/)).toBeVisible();
+  // The driver panel below counts its profiles the same way.
+  await expect(page.locator('.vazezevr').getByText(/^\d de 5$/)).toBeVisible();
   await expect(page.locator('.vazezevr .frase')).toHaveText(
     '4 ajustes aplicados no nível Competitivo. 1 só valem depois de reiniciar o PC. Jogue alguns minutos: o QUELMO mede o antes e o depois. Tudo se desfaz no Histórico.',
   );
