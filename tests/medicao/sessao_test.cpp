@@ -176,7 +176,10 @@ TEST_F(SessaoDeQuadros, MedeOJogoNoMesmoRelogioDoPresentMon) {
     for (const auto& q : sim::quadros_do_jogo(j, antes, depois, so::relogio().qpc_frequencia()))
       if (q.tipo == sim::TipoDoQuadroSimulado::Aplicacao) ++do_modelo;
   EXPECT_LE(r->medido.quadros, do_modelo);
-  EXPECT_GE(r->medido.quadros * 100, do_modelo * 95);
+  // The stretch also holds the session's set-up and stop, which a loaded machine lengthens on the
+  // fast clock: the bound is the model's rate over the time the session listened.
+  const double trecho = static_cast<double>(depois - antes) / static_cast<double>(so::relogio().qpc_frequencia());
+  EXPECT_GE(static_cast<double>(r->medido.quadros), 0.95 * static_cast<double>(do_modelo) * r->medido.segundos / trecho);
 
   const auto curto = medir_quadros_etw(pid, "Jogo", 2);
   ASSERT_TRUE(curto) << curto.error();
