@@ -1,8 +1,12 @@
 #include "base/falhas.hpp"
 
+#ifdef _WIN32
+#include "so/win32/windows.hpp"
+#else
 #define BACKWARD_HAS_DW 1
 #include <backward.hpp>
 #include <sys/mman.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +27,39 @@ std::thread::id thread_principal;
 // Set once a panic that will not unwind (terminate or signal) is being recorded.
 std::atomic<bool> ja_registrando_fatal{false};
 
+#ifdef _WIN32
+// Return addresses with their module and, where the symbol table knows it, the function.
+std::string capturar_pilha() {
+  try {
+    void* quadros[64];
+    const USHORT n = RtlCaptureStackBackTrace(1, 64, quadros, nullptr);
+    const HANDLE eu = GetCurrentProcess();
+    static const bool simbolos = SymInitialize(eu, nullptr, TRUE) != FALSE;
+    std::string r;
+    for (USHORT i = 0; i < n; ++i) {
+      const auto endereco = reinterpret_cast<DWORD64>(quadros[i]);
+      r += fmt::format("#{} 0x{:016x}", i, endereco);
+      HMODULE modulo = nullptr;
+      char nome[MAX_PATH];
+      if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             static_cast<LPCSTR>(quadros[i]), &modulo) &&
+          GetModuleFileNameA(modulo, nome, MAX_PATH))
+        r += fmt::format(" em {}", nome);
+      alignas(SYMBOL_INFO) char espaco[sizeof(SYMBOL_INFO) + 256];
+      auto* simbolo = reinterpret_cast<SYMBOL_INFO*>(espaco);
+      simbolo->SizeOfStruct = sizeof(SYMBOL_INFO);
+      simbolo->MaxNameLen = 255;
+      DWORD64 deslocamento = 0;
+      if (simbolos && SymFromAddr(eu, endereco, &deslocamento, simbolo))
+        r += fmt::format(" ({}+0x{:x})", simbolo->Name, deslocamento);
+      r += '\n';
+    }
+    return r.empty() ? "(pilha indisponível)\n" : r;
+  } catch (...) {
+    return "(pilha indisponível)\n";
+  }
+}
+#else
 std::string capturar_pilha() {
   try {
     backward::StackTrace st;
@@ -38,6 +75,7 @@ std::string capturar_pilha() {
     return "(pilha indisponível)\n";
   }
 }
+#endif
 
 // Two panics in one second must not overwrite each other: "falha-<stamp>.txt", then
 // "falha-<stamp>_02.txt" and so on, which still sort by name after the first.
@@ -100,6 +138,22 @@ InformacaoDoPanico informacao_da_excecao(std::exception_ptr e, const char* arqui
   std::_Exit(101);
 }
 
+#ifdef _WIN32
+// The unhandled-exception filter: the crash file, then Windows' own handling (the process ends).
+LONG WINAPI ao_excecao_do_windows(EXCEPTION_POINTERS* e) {
+  if (!ja_registrando_fatal.exchange(true)) {
+    const DWORD codigo = e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionCode : 0;
+    const char* nome = codigo == EXCEPTION_ACCESS_VIOLATION     ? "acesso inválido à memória"
+                       : codigo == EXCEPTION_STACK_OVERFLOW     ? "estouro da pilha"
+                       : codigo == EXCEPTION_INT_DIVIDE_BY_ZERO ? "divisão por zero"
+                       : codigo == EXCEPTION_ILLEGAL_INSTRUCTION ? "instrução ilegal"
+                                                                 : "exceção fatal";
+    gancho_de_panico({.mensagem = fmt::format("exceção 0x{:08X}: {}", codigo, nome), .tem_mensagem = true,
+                      .arquivo = "desconhecido", .linha = 0});
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+#else
 const char* nome_do_sinal(int s) {
   switch (s) {
     case SIGSEGV: return "SIGSEGV (acesso inválido à memória)";
@@ -121,6 +175,7 @@ void ao_receber_sinal(int s) {
   std::signal(s, SIG_DFL);
   std::raise(s);
 }
+#endif
 }  // namespace
 
 void nomear_thread(std::string nome) { nome_desta_thread = std::move(nome); }
@@ -192,6 +247,12 @@ void registrar_excecao(std::exception_ptr e, std::source_location onde) {
 void instalar_gancho_de_panico() {
   thread_principal = std::this_thread::get_id();
   std::set_terminate(ao_terminar);
+#ifdef _WIN32
+  // Room for the filter to run after a stack overflow.
+  ULONG reserva = 256 * 1024;
+  SetThreadStackGuarantee(&reserva);
+  SetUnhandledExceptionFilter(ao_excecao_do_windows);
+#else
   // An alternate stack so that a stack overflow can still be recorded.
   // Large: symbolising the stack needs room, and this is the stack the handler runs on. Mapped, not
   // filled: its pages cost nothing until a handler touches them, where zeroing 8 MiB up front
@@ -212,6 +273,7 @@ void instalar_gancho_de_panico() {
     sigemptyset(&sa.sa_mask);
     sigaction(s, &sa, nullptr);
   }
+#endif
 }
 
 }  // namespace quelmo::base

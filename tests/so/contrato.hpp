@@ -14,13 +14,13 @@
 //                  alternating in pieces of at most 64 KiB; exit code 0
 //   "entrada_eco"  copies standard input to standard output until its end; exit code 0
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -56,9 +56,8 @@ inline std::string nome_da_fabrica(const ::testing::TestParamInfo<FabricaDeContr
 class ContratoBase : public ::testing::TestWithParam<FabricaDeContrato> {
  protected:
   void SetUp() override {
-    std::string modelo = (std::filesystem::temp_directory_path() / "quelmo-contrato-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-    pasta_temporaria_ = modelo;
+    pasta_temporaria_ = pasta_nova();
+    ASSERT_FALSE(pasta_temporaria_.empty());
     plataforma_ = GetParam().criar(pasta_temporaria_);
     ASSERT_TRUE(plataforma_);
     guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
@@ -69,6 +68,18 @@ class ContratoBase : public ::testing::TestWithParam<FabricaDeContrato> {
     plataforma_.reset();
     std::error_code e;
     if (!pasta_temporaria_.empty()) std::filesystem::remove_all(pasta_temporaria_, e);
+  }
+
+  // A folder no one else holds (create_directory fails on an existing one), as mkdtemp makes.
+  static std::string pasta_nova() {
+    std::random_device semente;
+    std::mt19937_64 sorteio(semente());
+    for (int tentativa = 0; tentativa < 100; ++tentativa) {
+      const auto pasta = std::filesystem::temp_directory_path() / ("quelmo-contrato-" + std::to_string(sorteio() % 1'000'000'000));
+      std::error_code e;
+      if (std::filesystem::create_directory(pasta, e)) return pasta.string();
+    }
+    return {};
   }
 
   so::Plataforma& p() { return *plataforma_; }

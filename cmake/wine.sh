@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine over the given prefix: wine.sh <prefix> <program.exe> [args...]
+# Headless and quiet; the prefix is made once (wineboot), under a lock, so parallel tests share it.
+# The program's exit code is this script's.
+set -euo pipefail
+prefixo="$1"; shift
+WINE="${QUELMO_WINE:-}"
+if [ -z "$WINE" ]; then
+  for c in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+    if [ -n "$c" ] && [ -x "$c" ]; then WINE="$c"; break; fi
+  done
+fi
+[ -n "$WINE" ] || { echo "wine64 não encontrado: rode scripts/dependencias.sh" >&2; exit 127; }
+export WINEPREFIX="$prefixo" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installers (they would ask through a window), no display needed.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$(dirname "$prefixo")"
+(
+  flock 9
+  if [ ! -f "$prefixo/.pronto" ]; then
+    rm -rf "$prefixo"
+    # A fresh prefix takes tens of seconds on a loaded machine; give it room, then check it is whole.
+    timeout 600 "$WINE" wineboot -i >/dev/null 2>&1 || true
+    # Report as Windows 10, and let a crash end the program instead of opening the debugger's window.
+    "$WINE" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1 || true
+    "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+    "${WINESERVER:-$(dirname "$WINE")/wineserver}" -w 2>/dev/null || true
+    if [ ! -f "$prefixo/system.reg" ] || [ ! -d "$prefixo/drive_c/windows/system32" ]; then
+      echo "o prefixo do Wine em $prefixo não ficou pronto" >&2
+      exit 1
+    fi
+    touch "$prefixo/.pronto"
+  fi
+) 9>"$prefixo.trava"
+exec "$WINE" "$@"
