@@ -39,22 +39,29 @@ add_library(q_so STATIC ${fontes_so})
 target_include_directories(q_so PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(q_so SYSTEM PUBLIC ${QUELMO_CABECALHOS_DO_HOST})
 target_link_libraries(q_so PUBLIC Threads::Threads)
+# fmt in its header-only form compiles its whole implementation in every unit: every library shares one
+# precompiled header with it and nlohmann's.
+target_precompile_headers(q_so PRIVATE <nlohmann/json.hpp> <fmt/core.h> <string> <vector> <optional> <functional>
+                          <memory> <mutex>)
 
 file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
 target_link_libraries(q_base PUBLIC q_so q_unicode_win32 dbghelp)
+target_precompile_headers(q_base REUSE_FROM q_so)
 
 file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
 add_library(q_so_win32 STATIC ${fontes_win32})
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 winmm powrprof)
+target_precompile_headers(q_so_win32 REUSE_FROM q_so)
 
 # GoogleTest and GoogleMock from Debian's sources, for the target.
 add_library(q_gtest STATIC ${QUELMO_GTEST}/googletest/src/gtest-all.cc ${QUELMO_GTEST}/googlemock/src/gmock-all.cc)
 target_include_directories(q_gtest SYSTEM PUBLIC ${QUELMO_GTEST}/googletest/include ${QUELMO_GTEST}/googlemock/include)
 target_include_directories(q_gtest PRIVATE ${QUELMO_GTEST}/googletest ${QUELMO_GTEST}/googlemock)
 target_link_libraries(q_gtest PUBLIC Threads::Threads)
-target_compile_options(q_gtest PRIVATE -w)
+# The framework needs no optimiser, and compiles in half the time without it.
+target_compile_options(q_gtest PRIVATE -w -O0)
 
 enable_testing()
 # ctest starts each test through Wine, over the build's own prefix.
@@ -70,6 +77,7 @@ file(GLOB fontes_testes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/so/con
      ${CMAKE_SOURCE_DIR}/tests/so/win32/*_test.cpp)
 add_executable(testes_so_win32 ${fontes_testes_win32} ${QUELMO_GTEST}/googletest/src/gtest_main.cc)
 target_compile_options(testes_so_win32 PRIVATE -O0)
+target_precompile_headers(testes_so_win32 PRIVATE <gtest/gtest.h> <string> <vector> <functional> <filesystem>)
 target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_gtest)
 add_dependencies(testes_so_win32 filho_do_contrato)

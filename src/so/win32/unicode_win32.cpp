@@ -71,19 +71,21 @@ utf8proc_category_t pelos_tipos(std::int32_t c) {
   if (!GetStringTypeW(CT_CTYPE1, u, n, t1) || !GetStringTypeW(CT_CTYPE3, u, n, t3)) return UTF8PROC_CATEGORY_CN;
   const WORD a = t1[0], b = t3[0];
   if (!(a & C1_DEFINED)) return UTF8PROC_CATEGORY_CN;
-  if (a & C1_CNTRL) return (a & C1_SPACE) && c > 0x7F ? UTF8PROC_CATEGORY_ZS : UTF8PROC_CATEGORY_CC;
+  // Format characters some tables file as controls.
+  if (c == 0x00AD || c == 0x200B || (c >= 0x200C && c <= 0x200F) || c == 0xFEFF || (c >= 0x2060 && c <= 0x2064) ||
+      (c >= 0x202A && c <= 0x202E))
+    return UTF8PROC_CATEGORY_CF;
   if (c == 0x2028) return UTF8PROC_CATEGORY_ZL;
   if (c == 0x2029) return UTF8PROC_CATEGORY_ZP;
+  if (a & C1_CNTRL) return (a & C1_SPACE) && c > 0x7F ? UTF8PROC_CATEGORY_ZS : UTF8PROC_CATEGORY_CC;
   if (a & C1_SPACE) return UTF8PROC_CATEGORY_ZS;
-  if (b & C3_NONSPACING) return UTF8PROC_CATEGORY_MN;
+  // Case first: precomposed letters ("ç") carry the non-spacing flag of their diacritic too.
   if (a & C1_UPPER) return UTF8PROC_CATEGORY_LU;
   if (a & C1_LOWER) return UTF8PROC_CATEGORY_LL;
+  if ((b & C3_NONSPACING) && !(b & C3_ALPHA)) return UTF8PROC_CATEGORY_MN;
   if (a & C1_DIGIT) return UTF8PROC_CATEGORY_ND;
   if (a & C1_ALPHA) return UTF8PROC_CATEGORY_LO;
   if (a & C1_PUNCT) return (b & C3_SYMBOL) ? UTF8PROC_CATEGORY_SO : UTF8PROC_CATEGORY_PO;
-  if (c == 0x200B || (c >= 0x200C && c <= 0x200F) || c == 0xFEFF || (c >= 0x2060 && c <= 0x2064) ||
-      (c >= 0x202A && c <= 0x202E))
-    return UTF8PROC_CATEGORY_CF;
   return UTF8PROC_CATEGORY_SO;
 }
 
