@@ -32,17 +32,18 @@ MaquinaDeTeste travadas_com_cs2(double fator_acalmado) {
   });
 }
 
-// Hands the real counters through and keeps what each sample said, with the counter reading taken
-// right after it, as the investigation keeps it.
+// Hands the real counters through and keeps each sample with the instant the investigation stamps
+// it with.
 class FonteQueGuarda final : public travadas::FonteDeAmostras {
  public:
   FonteQueGuarda(std::unique_ptr<travadas::FonteDeAmostras> real, std::vector<travadas::AmostraNoInstante>& guardadas)
       : real_(std::move(real)), guardadas_(guardadas) {}
   medicao::AmostraDeContadores amostrar() override {
     auto a = real_->amostrar();
-    guardadas_.push_back({so::relogio().qpc(), a});
+    guardadas_.push_back({real_->instante_da_amostra(), a});
     return a;
   }
+  std::int64_t instante_da_amostra() override { return guardadas_.back().qpc; }
   bool achou_placa() const override { return real_->achou_placa(); }
   double vram_dedicada_mb() const override { return real_->vram_dedicada_mb(); }
 

@@ -25,7 +25,7 @@ struct EfeitoDeAjuste {
 
 // Hitches one background program causes in the game: they come at `por_minuto` (Poisson) while it
 // runs at normal priority without EcoQoS and `fator_acalmado` times as often while it is calmed (below
-// normal, idle or EcoQoS); around each one (from 1 s before to 0.25 s after) the program takes
+// normal, idle or EcoQoS); around each one (from 1 s before to 0.6 s after) the program takes
 // `cpu_do_processo_pct` of one core. Calming it costs the game `custo_de_fps_acalmado` of its frame rate.
 struct TravadasLigadas {
   std::string processo;  // "updater.exe"

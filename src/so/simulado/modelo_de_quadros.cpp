@@ -356,7 +356,7 @@ std::vector<std::int64_t> travadas_ligadas_do_bloco(const JogoEmExecucao& j, std
 
 double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t de_utc_ns,
                                       std::int64_t ate_utc_ns) {
-  constexpr std::int64_t ANTES = 1'000'000'000, DEPOIS = 250'000'000, BLOCO = 1'000'000'000;
+  constexpr std::int64_t ANTES = 1'000'000'000, DEPOIS = 600'000'000, BLOCO = 1'000'000'000;
   if (ate_utc_ns <= de_utc_ns) return 0;
   const bool nomeado = std::any_of(e.quadros.jogos.begin(), e.quadros.jogos.end(), [&](const ModeloDeQuadros& m) {
     return m.ligadas && mesmo_nome(m.ligadas->processo, p.nome);
