@@ -115,8 +115,10 @@ const nlohmann::ordered_json* avaliacao_do(const nlohmann::ordered_json& r, cons
   return nullptr;
 }
 
+// The longest investigation: with hitches drawn at 12 a minute, 30 s could see too few of them for a
+// test (fewer than 6 a minute) now and then.
 TEST_F(TravadasNaMaquina, InvestigacaoAcusaOAtualizadorComNumerosRefeitosDosDadosServidos) {
-  auto r = travadas::investigar_travadas_do_jogo(30);
+  auto r = travadas::investigar_travadas_do_jogo(120);
   ASSERT_TRUE(r) << r.error();
   const auto* a = avaliacao_do(*r, "updater.exe");
   ASSERT_TRUE(a) << r->dump();
@@ -143,7 +145,7 @@ TEST_F(TravadasNaMaquina, InvestigacaoAcusaOAtualizadorComNumerosRefeitosDosDado
 }
 
 TEST_F(TravadasNaMaquina, AcalmarOAtualizadorCortaAsTravadasEFicaAteDevolver) {
-  auto inv = travadas::investigar_travadas_do_jogo(30);
+  auto inv = travadas::investigar_travadas_do_jogo(120);
   ASSERT_TRUE(inv) << inv.error();
   ASSERT_EQ((*inv)["teste_possivel"], "updater.exe") << inv->dump();
 

@@ -366,7 +366,13 @@ double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSi
   for (const auto& j : jogos_em_execucao(e, 60)) {
     if (!j.modelo.ligadas || j.pid_do_suspeito != p.pid) continue;
     const double nucleo = std::max(0.0, j.modelo.ligadas->cpu_do_processo_pct) / 100.0;
-    const std::int64_t de = de_utc_ns - e.inicializado_utc_ns, ate = ate_utc_ns - e.inicializado_utc_ns;
+    // Nothing hitches before the boot or before the game started.
+    std::int64_t desde_o_jogo = e.inicializado_utc_ns;
+    for (const auto& o : e.processos)
+      if (o.pid == j.pid) desde_o_jogo = std::max(desde_o_jogo, o.inicio_utc_ns);
+    const std::int64_t de = std::max(de_utc_ns, desde_o_jogo) - e.inicializado_utc_ns;
+    const std::int64_t ate = ate_utc_ns - e.inicializado_utc_ns;
+    if (ate <= de) continue;
     for (std::int64_t b = dividir_para_baixo(de - DEPOIS, BLOCO); b <= dividir_para_baixo(ate + ANTES, BLOCO); ++b)
       for (const auto h : travadas_ligadas_do_bloco(j, b)) {
         const std::int64_t dentro = std::min(ate, h + DEPOIS) - std::max(de, h - ANTES);
