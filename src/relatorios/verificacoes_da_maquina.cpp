@@ -209,6 +209,7 @@ const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
       {OrigemDoAchado::Memoria, checar_memoria_e_paginacao},
       {OrigemDoAchado::Pressao, checar_pressao_recorrente},
       {OrigemDoAchado::Monitor, checar_taxa_dos_monitores},
+      {OrigemDoAchado::PlacaDeVideo, checar_placa_de_video_do_jogo},
       {OrigemDoAchado::ConfigDoJogo, checar_config_grafica_do_jogo},
       {OrigemDoAchado::Esgotamento, checar_esgotamento_e_travamentos},
       {OrigemDoAchado::Firmware, checar_pentes_de_memoria},
@@ -219,7 +220,9 @@ const std::vector<diagnostico::Verificacao>& tabela_de_verificacoes() {
       {OrigemDoAchado::Esgotamento, checar_erros_de_hardware_e_video},
       {OrigemDoAchado::Prontidao, checar_x3d_de_dois_blocos},
       {OrigemDoAchado::Prontidao, checar_apo_da_intel},
+      {OrigemDoAchado::Firmware, checar_microcodigo_intel},
       {OrigemDoAchado::Disco, checar_espaco_do_disco},
+      {OrigemDoAchado::Disco, checar_idade_do_driver_de_video},
       {OrigemDoAchado::Conflitos, checar_programas_em_conflito},
   };
   return tabela;

@@ -8,6 +8,7 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/textos.hpp"
 #include "diagnostico/eventos_e_placas.hpp"
+#include "diagnostico/preferencia_de_placa.hpp"
 #include "jogos/analise_da_config.hpp"
 
 namespace quelmo::relatorios {
@@ -80,6 +81,16 @@ diagnostico::SaidaDaVerificacao checar_taxa_dos_monitores() {
   return achados_dos_monitores(
       acesso::listar_monitores(true), [] { return diagnostico::listar_placas_no_pci(); },
       [] { return acesso::ler_tipo_da_maquina().notebook; });
+}
+
+std::vector<AchadoDaMaquina> achados_de_placa_por_jogo(const diagnostico::AnaliseDePreferenciaDeGpu& a) {
+  std::vector<AchadoDaMaquina> r;
+  for (const auto& f : a.findings) r.push_back(de_video(diagnostico::OrigemDoAchado::PlacaDeVideo, f));
+  return r;
+}
+
+diagnostico::SaidaDaVerificacao checar_placa_de_video_do_jogo() {
+  return achados_de_placa_por_jogo(diagnostico::analisar_preferencia_de_placa());
 }
 
 diagnostico::SaidaDaVerificacao checar_config_grafica_do_jogo() {

@@ -1,6 +1,6 @@
 #pragma once
 // Display and graphics checks of the machine diagnosis: monitors below their rate or cabled to the
-// motherboard, a heavy game configuration, and an old video driver.
+// motherboard, a game on the power-saving card, a heavy game configuration, and an old video driver.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +11,10 @@
 #include "diagnostico/motor_do_diagnostico.hpp"
 #include "hardware/placa_de_video.hpp"
 
+namespace quelmo::diagnostico {
+struct AnaliseDePreferenciaDeGpu;
+}
+
 namespace quelmo::relatorios {
 
 // The monitors' findings: a rate 15 Hz or more below the highest offered, with its one-click fix; on a
@@ -20,6 +24,10 @@ std::vector<diagnostico::AchadoDaMaquina> achados_dos_monitores(const std::vecto
                                                                 const std::function<std::vector<std::string>()>& placas_pci,
                                                                 const std::function<bool()>& notebook);
 diagnostico::SaidaDaVerificacao checar_taxa_dos_monitores();
+
+// A game pinned to the power-saving card of a machine with two: the preference analysis' finding.
+std::vector<diagnostico::AchadoDaMaquina> achados_de_placa_por_jogo(const diagnostico::AnaliseDePreferenciaDeGpu& a);
+diagnostico::SaidaDaVerificacao checar_placa_de_video_do_jogo();
 
 diagnostico::SaidaDaVerificacao checar_config_grafica_do_jogo();
 

@@ -137,6 +137,8 @@ bool comeca_com_presentmon(std::string_view nome) { return base::minusculas_asci
 
 }  // namespace
 
+std::int64_t FonteDeAmostras::instante_da_amostra() { return so::relogio().qpc(); }
+
 void definir_ambiente_da_travada(AmbienteDaTravada a) {
   auto& i = ambiente_instalado();
   std::lock_guard l(i.trava);
@@ -225,7 +227,7 @@ Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
     while (!captura.pronta() && relogio.monotonico() < prazo) {
       relogio.dormir(PASSO_DA_AMOSTRAGEM);
       auto amostra = (*fonte)->amostrar();
-      amostras.push_back({relogio.qpc(), std::move(amostra)});
+      amostras.push_back({(*fonte)->instante_da_amostra(), std::move(amostra)});
       auto tabela = so::informacao().processos();
       if (!tabela) continue;
       if (pids_do_presentmon.empty())

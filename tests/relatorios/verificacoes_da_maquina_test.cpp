@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "acesso/powershell.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "jogos/instalados.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -338,10 +341,58 @@ TEST_F(DiagnosticoNoPc, ModeloComProblemasDaOsAchadosEsperados) {
   ASSERT_TRUE(por_id.count("overlays"));
   EXPECT_EQ(por_id["overlays"]->measured, "Encontrados: Discord, MSI Afterburner, RivaTuner Statistics Server.");
   EXPECT_TRUE(por_id.count("apo_sem_driver"));
+  ASSERT_TRUE(por_id.count("microcodigo_intel_antigo"));
+  EXPECT_EQ(por_id["microcodigo_intel_antigo"]->measured,
+            "O microcódigo carregado é o 0x129; a correção da Intel é o 0x12F.");
   const std::pair<std::string, diagnostico::PrioridadeDeRecuperacao> disco = {"disco_quase_cheio",
                                                                               diagnostico::PrioridadeDeRecuperacao::P1};
   EXPECT_NE(std::find(d->recuperacao.itens.begin(), d->recuperacao.itens.end(), disco), d->recuperacao.itens.end());
   EXPECT_EQ(d->recuperacao.perdido, diagnostico::Perdido::Sim);
+}
+
+}  // namespace
+}  // namespace quelmo::relatorios
+
+namespace quelmo::relatorios {
+namespace {
+
+// A desktop with two cards: a game pinned to the power-saving one and a driver past a year come out
+// of the diagnosis with their groups; with a fresh driver and nothing pinned neither does.
+TEST_F(DiagnosticoNoPc, JogoNaPlacaDeEconomiaEDriverVelho) {
+  const std::string chave(jogos::CHAVE_DAS_PREFERENCIAS_DE_PLACA);
+  usar(so::simulado::MaquinaDeTeste("desktop-nvidia")
+           .valor(so::Raiz::HKCU, chave, R"(C:\Games\cs2.exe)", so::simulado::valor_sz("GpuPreference=1;"))
+           .com([](so::simulado::EstadoDaMaquina& e) {
+             e.placa_e_memoria.datas_dos_drivers = {{"NVIDIA GeForce RTX 4070", "2023-01-10"}};
+           }));
+  const std::filesystem::path jogo = std::filesystem::path(pc_.maquina->pasta_do_disco()) / "C" / "Games" / "cs2.exe";
+  std::filesystem::create_directories(jogo.parent_path());
+  std::ofstream(jogo) << "MZ";
+  const auto d = diagnosticar_maquina();
+  ASSERT_TRUE(d) << d.error();
+  std::map<std::string, const diagnostico::AchadoDaMaquina*> por_id;
+  for (const auto& a : d->achados) por_id[a.id] = &a;
+  ASSERT_TRUE(por_id.count("jogo_na_placa_errada"));
+  const auto& placa = *por_id["jogo_na_placa_errada"];
+  EXPECT_EQ(placa.measured, "1 programa(s) estão fixados na placa de economia, numa máquina com 2 placas: cs2.exe.");
+  EXPECT_EQ(placa.origem, diagnostico::OrigemDoAchado::PlacaDeVideo);
+  EXPECT_EQ(placa.causa, diagnostico::CausaDoAchado::Configuracao);
+  EXPECT_EQ(placa.confianca, diagnostico::Confianca::Medido);
+  EXPECT_FALSE(placa.acao);
+  ASSERT_TRUE(por_id.count("driver_de_video_velho"));
+  EXPECT_TRUE(por_id["driver_de_video_velho"]->measured.starts_with(
+      "NVIDIA GeForce RTX 4070 está com o driver 32.0.15.6094 de 2023-01-10, publicado há "))
+      << por_id["driver_de_video_velho"]->measured;
+
+  usar(so::simulado::MaquinaDeTeste("desktop-nvidia"));
+  const auto limpo = diagnosticar_maquina();
+  ASSERT_TRUE(limpo) << limpo.error();
+  for (const auto& a : limpo->achados) {
+    EXPECT_NE(a.id, "jogo_na_placa_errada");
+    EXPECT_NE(a.id, "driver_de_video_velho") << a.measured;
+    EXPECT_NE(a.id, "microcodigo_intel_antigo");
+  }
+  for (const auto& l : limpo->lacunas) EXPECT_NE(l.por_que, "não deu para ler o modelo do chip ou o microcódigo");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct PlacaEMemoriaSimulada {
   std::optional<std::vector<PenteSimulado>> pentes;
   std::optional<std::uint32_t> slots = 4;  // Win32_PhysicalMemoryArray.MemoryDevices; none: no array
   // Win32_VideoController.DriverDate per card name ("yyyy-MM-dd"; null: the card reports none);
-  // a card not listed has its vendor's usual date.
+  // a card not listed has its vendor's driver of a few weeks ago on the machine clock.
   std::vector<std::pair<std::string, std::optional<std::string>>> datas_dos_drivers;
   // Win32_PnPSignedDriver.DriverProviderName; none: the vendor of the card with the most memory; "": none.
   std::optional<std::string> provedor;

@@ -5,6 +5,7 @@
 // of this state and the machine's counter clock, so the capture sidecar and the event-tracing session
 // see the same frames.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,21 @@ struct EfeitoDeAjuste {
   std::uint32_t valor = 0;
   double fator = 1;
   bool operator==(const EfeitoDeAjuste&) const = default;
+};
+
+// Hitches one background program causes in the game: they come at `por_minuto` (Poisson) while it
+// runs at normal priority without EcoQoS and `fator_acalmado` times as often while it is calmed (below
+// normal, idle or EcoQoS); around each one (from 1 s before to 0.6 s after) the program takes
+// `cpu_do_processo_pct` of one core. Calming it costs the game `custo_de_fps_acalmado` of its frame rate.
+struct TravadasLigadas {
+  std::string processo;  // "updater.exe"
+  double por_minuto = 0;
+  double ms = 40;
+  bool lado_da_placa = false;  // the hitch waits on the graphics card, not the processor
+  double fator_acalmado = 1;
+  double custo_de_fps_acalmado = 0;
+  double cpu_do_processo_pct = 40;
+  bool operator==(const TravadasLigadas&) const = default;
 };
 
 struct ModeloDeQuadros {
@@ -60,6 +76,7 @@ struct ModeloDeQuadros {
   // rate and its 1% low (the spread of its frame costs shrinks by this factor) change by these.
   double fps_nos_nucleos_de_desempenho = 1;
   double low_nos_nucleos_de_desempenho = 1;
+  std::optional<TravadasLigadas> ligadas;
   bool operator==(const ModeloDeQuadros&) const = default;
 };
 
@@ -82,8 +99,18 @@ struct AtivacaoDePlano {
   bool operator==(const AtivacaoDePlano&) const = default;
 };
 
+// A process calmed or given back, as the frame model needs it later: its hitches of any past stretch
+// follow the state it was in then.
+struct MudancaDeCalma {
+  std::uint32_t pid = 0;
+  std::int64_t utc_ns = 0;
+  bool acalmado = false;
+  bool operator==(const MudancaDeCalma&) const = default;
+};
+
 struct EstadoDosQuadros {
   std::vector<ModeloDeQuadros> jogos;
+  std::vector<MudancaDeCalma> calmarias;  // in time order, the latest few hundred
   std::vector<SessaoDoPresentMon> sessoes_do_presentmon;
   std::vector<AtivacaoDePlano> ativacoes_de_plano;  // in time order
   bool operator==(const EstadoDosQuadros&) const = default;

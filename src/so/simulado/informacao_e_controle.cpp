@@ -18,6 +18,7 @@
 #include "so/simulado/rastreamento_simulado.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/hospedeiro.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -47,6 +48,7 @@ std::uint64_t tempo_de_cpu_simulado(const EstadoDaMaquina& e, const ProcessoSimu
     const std::int64_t de = std::max(i.inicio_utc_ns, desde), ate = std::min(i.inicio_utc_ns + i.duracao_ns, agora_utc_ns);
     if (ate > de) cem_ns += std::max(0.0, i.valor) / 100.0 * logicos * static_cast<double>(ate - de) / 100.0;
   }
+  cem_ns += cpu_das_travadas_ligadas_100ns(e, p, desde, agora_utc_ns);
   return p.cpu_acumulado_100ns + static_cast<std::uint64_t>(cem_ns);
 }
 
@@ -395,6 +397,7 @@ class ControleSimulado : public ControleDeProcessos {
       for (auto& p : e.processos) {
         if (p.pid == pid) {
           f(p);
+          anotar_calma(e, p, c_->maquina->agora_utc_ns());
           return {};
         }
       }

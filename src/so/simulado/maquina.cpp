@@ -352,6 +352,12 @@ void semear_hardware(EstadoDaMaquina& e) {
     definir_valor(r, Raiz::HKLM, k, "ProcessorNameString", valor_sz(e.processador.marca));
     definir_valor(r, Raiz::HKLM, k, "VendorIdentifier", valor_sz(e.processador.fabricante));
     definir_valor(r, Raiz::HKLM, k, "~MHz", valor_dword(e.mhz_base));
+    definir_valor(r, Raiz::HKLM, k, "Identifier",
+                  valor_sz(e.firmware.identificador_da_cpu.empty() ? identificador_padrao(e.processador.fabricante)
+                                                                  : e.firmware.identificador_da_cpu));
+    // Windows records the revision the firmware loaded; without one the value is simply absent.
+    if (!e.firmware.revisao_do_microcodigo.empty())
+      definir_valor(r, Raiz::HKLM, k, "Update Revision", valor_binario(e.firmware.revisao_do_microcodigo));
   }
   // What the firmware's SMBIOS tables say; the release date without the time Win32_BIOS adds to it.
   const std::string bios = R"(HARDWARE\DESCRIPTION\System\BIOS)";

@@ -123,20 +123,33 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
   std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido) / std::max(0.05, j.fator_do_low_dos_nucleos));
   std::lognormal_distribution<double> espalho(0.0, 0.3);
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  const double plano = fator_do_plano_em(j, bloco * 1'000'000'000) * std::max(0.05, j.fator_dos_nucleos);
+  const bool suspeito_calmo = j.modelo.ligadas && j.pid_do_suspeito && suspeito_acalmado_em(j, bloco * 1'000'000'000);
+  const double custo_da_calma = suspeito_calmo ? std::clamp(j.modelo.ligadas->custo_de_fps_acalmado, 0.0, 0.9) : 0.0;
+  const double plano =
+      fator_do_plano_em(j, bloco * 1'000'000'000) * std::max(0.05, j.fator_dos_nucleos) * (1 - custo_da_calma);
   const double teto = std::max(0.05, teto_do_processador_em(j, bloco * 1'000'000'000));
   const double cpu = custo_de_cpu(j) / plano / teto, gpu = custo_de_gpu(j) / plano, piso = piso_ms(j);
   const double tipico = quadro_tipico_ms(j);
   const double chance_de_engasgo = std::max(0.0, m.engasgos_por_minuto) / 60.0 * tipico / 1000.0;
 
-  // The hitch incidents that fall in this block, as milliseconds from its start.
-  std::vector<std::pair<double, double>> marcados;
-  for (const auto& [ns, ms] : j.engasgos_marcados) {
+  // The hitch incidents and linked hitches that fall in this block: milliseconds from its start, the
+  // frame's length, whether the card is the side that waits.
+  struct Marcado {
+    double desde_ms, ms;
+    bool placa;
+  };
+  std::vector<Marcado> marcados;
+  auto marcar = [&](std::int64_t ns, double ms, bool placa) {
     const double qpc = static_cast<double>(ns) * static_cast<double>(frequencia) / 1e9;
     const double desde_o_bloco = qpc - static_cast<double>(bloco * frequencia);
     if (desde_o_bloco >= 0 && desde_o_bloco < static_cast<double>(frequencia))
-      marcados.emplace_back(desde_o_bloco * 1000.0 / static_cast<double>(frequencia), ms);
-  }
+      marcados.push_back({desde_o_bloco * 1000.0 / static_cast<double>(frequencia), ms, placa});
+  };
+  for (const auto& [ns, ms] : j.engasgos_marcados) marcar(ns, ms, false);
+  if (m.ligadas)
+    for (const auto ns : travadas_ligadas_do_bloco(j, bloco)) marcar(ns, m.ligadas->ms, m.ligadas->lado_da_placa);
+  std::stable_sort(marcados.begin(), marcados.end(),
+                   [](const Marcado& a, const Marcado& b) { return a.desde_ms < b.desde_ms; });
   std::size_t proximo_marcado = 0;
 
   std::vector<Bruto> v;
@@ -150,9 +163,11 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
       c = std::max(c, 0.85 * t);
     }
     // The frame under way when the incident's instant comes is the hitch.
-    if (proximo_marcado < marcados.size() && soma + t > marcados[proximo_marcado].first) {
-      t = std::max(t, marcados[proximo_marcado].second);
-      c = std::max(c, 0.85 * t);
+    if (proximo_marcado < marcados.size() && soma + t > marcados[proximo_marcado].desde_ms) {
+      const Marcado& x = marcados[proximo_marcado];
+      t = std::max(t, x.ms);
+      if (x.placa) g = std::max(g, 0.85 * t);
+      else c = std::max(c, 0.85 * t);
       ++proximo_marcado;
     }
     v.push_back({t, c, g});
@@ -284,6 +299,89 @@ double teto_do_processador_em(const JogoEmExecucao& jogo, std::int64_t ns) {
   return em_vigor(jogo.tetos_do_processador, ns);
 }
 
+bool processo_acalmado(const ProcessoSimulado& p) {
+  return p.prioridade == PRIORIDADE_ABAIXO_DO_NORMAL || p.prioridade == PRIORIDADE_OCIOSA ||
+         (p.ecoqos.controle & p.ecoqos.estado & 1u) != 0;
+}
+
+void anotar_calma(EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t utc_ns) {
+  constexpr std::size_t GUARDADAS = 512;
+  auto& v = e.quadros.calmarias;
+  const bool agora = processo_acalmado(p);
+  std::optional<bool> antes;
+  for (auto it = v.rbegin(); it != v.rend(); ++it)
+    if (it->pid == p.pid) {
+      antes = it->acalmado;
+      break;
+    }
+  // A process never recorded was in its table state until now: only a change is worth a record.
+  if (antes ? *antes == agora : !agora) return;
+  v.push_back({p.pid, utc_ns, agora});
+  if (v.size() > GUARDADAS) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - GUARDADAS));
+}
+
+bool suspeito_acalmado_em(const JogoEmExecucao& jogo, std::int64_t ns) {
+  bool calmo = jogo.suspeito_acalmado_antes;
+  for (const auto& [desde, c] : jogo.calma_do_suspeito) {
+    if (desde > ns) break;
+    calmo = c;
+  }
+  return calmo;
+}
+
+std::vector<std::int64_t> travadas_ligadas_do_bloco(const JogoEmExecucao& j, std::int64_t bloco) {
+  std::vector<std::int64_t> r;
+  if (!j.modelo.ligadas || j.pid_do_suspeito == 0 || j.modelo.minimizado) return r;
+  const auto& l = *j.modelo.ligadas;
+  const double f = std::max(0.0, l.fator_acalmado);
+  const double teto = std::max(1.0, f);  // draw at the higher of the two rates, then thin
+  const double taxa = std::max(0.0, l.por_minuto) / 60.0 * teto;
+  if (!(taxa > 0)) return r;
+  // A cheap stream per block: the processor-time reader walks every block of the suspect's life.
+  std::uint64_t estado = misturar(j.modelo.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2 + 0x5EED));
+  auto u = [&] {
+    estado = misturar(estado);
+    return static_cast<double>(estado >> 11) * 0x1.0p-53;
+  };
+  const double fica = (suspeito_acalmado_em(j, bloco * 1'000'000'000) ? f : 1.0) / teto;
+  int n = 0;
+  for (double produto = u(), limite = std::exp(-taxa); produto > limite && n < 1000; produto *= u()) ++n;
+  for (int i = 0; i < n; ++i) {
+    const double quando = u();
+    if (u() < fica) r.push_back(bloco * 1'000'000'000 + static_cast<std::int64_t>(quando * 1e9));
+  }
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t de_utc_ns,
+                                      std::int64_t ate_utc_ns) {
+  constexpr std::int64_t ANTES = 1'000'000'000, DEPOIS = 600'000'000, BLOCO = 1'000'000'000;
+  if (ate_utc_ns <= de_utc_ns) return 0;
+  const bool nomeado = std::any_of(e.quadros.jogos.begin(), e.quadros.jogos.end(), [&](const ModeloDeQuadros& m) {
+    return m.ligadas && mesmo_nome(m.ligadas->processo, p.nome);
+  });
+  if (!nomeado) return 0;
+  double r = 0;
+  for (const auto& j : jogos_em_execucao(e, 60)) {
+    if (!j.modelo.ligadas || j.pid_do_suspeito != p.pid) continue;
+    const double nucleo = std::max(0.0, j.modelo.ligadas->cpu_do_processo_pct) / 100.0;
+    // Nothing hitches before the boot or before the game started.
+    std::int64_t desde_o_jogo = e.inicializado_utc_ns;
+    for (const auto& o : e.processos)
+      if (o.pid == j.pid) desde_o_jogo = std::max(desde_o_jogo, o.inicio_utc_ns);
+    const std::int64_t de = std::max(de_utc_ns, desde_o_jogo) - e.inicializado_utc_ns;
+    const std::int64_t ate = ate_utc_ns - e.inicializado_utc_ns;
+    if (ate <= de) continue;
+    for (std::int64_t b = dividir_para_baixo(de - DEPOIS, BLOCO); b <= dividir_para_baixo(ate + ANTES, BLOCO); ++b)
+      for (const auto h : travadas_ligadas_do_bloco(j, b)) {
+        const std::int64_t dentro = std::min(ate, h + DEPOIS) - std::max(de, h - ANTES);
+        if (dentro > 0) r += nucleo * static_cast<double>(dentro) / 100.0;
+      }
+  }
+  return r;
+}
+
 std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
                                               std::optional<std::uint32_t> pid) {
   std::vector<JogoEmExecucao> r;
@@ -313,6 +411,18 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         if (i.tipo == TipoDeIncidente::Engasgo && (i.alvo.empty() || mesmo_nome(i.alvo, p.nome)))
           j.engasgos_marcados.emplace_back(i.inicio_utc_ns - e.inicializado_utc_ns, i.valor);
       std::sort(j.engasgos_marcados.begin(), j.engasgos_marcados.end());
+      if (modelo.ligadas) {
+        const auto suspeito = std::find_if(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& o) {
+          return mesmo_nome(o.nome, modelo.ligadas->processo);
+        });
+        if (suspeito != e.processos.end()) {
+          j.pid_do_suspeito = suspeito->pid;
+          for (const auto& c : e.quadros.calmarias)
+            if (c.pid == suspeito->pid) j.calma_do_suspeito.emplace_back(c.utc_ns - e.inicializado_utc_ns, c.acalmado);
+          j.suspeito_acalmado_antes =
+              j.calma_do_suspeito.empty() ? processo_acalmado(*suspeito) : !j.calma_do_suspeito.front().second;
+        }
+      }
       if (e.processador.hibrido && p.afinidade != 0 && (p.afinidade & ~e.processador.mascara_desempenho) == 0) {
         j.fator_dos_nucleos = modelo.fps_nos_nucleos_de_desempenho;
         j.fator_do_low_dos_nucleos = modelo.low_nos_nucleos_de_desempenho;
@@ -469,7 +579,15 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                      {"ruido_do_plano", m.ruido_do_plano},
                      {"efeito_por_ajuste", efeitos_para_json(m.efeito_por_ajuste)},
                      {"fps_nos_nucleos_de_desempenho", m.fps_nos_nucleos_de_desempenho},
-                     {"low_nos_nucleos_de_desempenho", m.low_nos_nucleos_de_desempenho}});
+                     {"low_nos_nucleos_de_desempenho", m.low_nos_nucleos_de_desempenho},
+                     {"travadas_ligadas", m.ligadas ? Json{{"processo", m.ligadas->processo},
+                                                           {"por_minuto", m.ligadas->por_minuto},
+                                                           {"ms", m.ligadas->ms},
+                                                           {"lado_da_placa", m.ligadas->lado_da_placa},
+                                                           {"fator_acalmado", m.ligadas->fator_acalmado},
+                                                           {"custo_de_fps_acalmado", m.ligadas->custo_de_fps_acalmado},
+                                                           {"cpu_do_processo_pct", m.ligadas->cpu_do_processo_pct}}
+                                                    : Json(nullptr)}});
   Json sessoes = Json::array();
   for (const auto& s : q.sessoes_do_presentmon)
     sessoes.push_back({{"nome", s.nome}, {"pid", s.pid}, {"inicializacao", s.inicializacao}});
@@ -479,7 +597,10 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
     for (const auto& [alias, valor] : a.ajustes) ajustes[alias] = valor;
     ativacoes.push_back({{"guid", a.guid}, {"utc_ns", a.utc_ns}, {"mantida", a.mantida}, {"ajustes", std::move(ajustes)}});
   }
+  Json calmarias = Json::array();
+  for (const auto& c : q.calmarias) calmarias.push_back({{"pid", c.pid}, {"utc_ns", c.utc_ns}, {"acalmado", c.acalmado}});
   return Json{{"jogos", std::move(jogos)},
+              {"calmarias", std::move(calmarias)},
               {"sessoes_do_presentmon", std::move(sessoes)},
               {"ativacoes_de_plano", std::move(ativacoes)}};
 }
@@ -544,10 +665,39 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "low_nos_nucleos_de_desempenho", m.low_nos_nucleos_de_desempenho, o);
       for (double x : {m.fps_nos_nucleos_de_desempenho, m.low_nos_nucleos_de_desempenho})
         if (!std::isfinite(x) || x <= 0) errar(o, "os fatores dos núcleos de desempenho são maiores que zero");
+      if (auto it = v.find("travadas_ligadas"); it != v.end() && !it->is_null()) {
+        const std::string ol = o + ".travadas_ligadas";
+        if (!it->is_object()) errar(ol, "esperado um objeto");
+        TravadasLigadas l;
+        ler(*it, "processo", l.processo, ol);
+        if (l.processo.empty()) errar(ol + ".processo", "falta o nome do programa");
+        ler(*it, "por_minuto", l.por_minuto, ol);
+        ler(*it, "ms", l.ms, ol);
+        ler(*it, "lado_da_placa", l.lado_da_placa, ol);
+        ler(*it, "fator_acalmado", l.fator_acalmado, ol);
+        ler(*it, "custo_de_fps_acalmado", l.custo_de_fps_acalmado, ol);
+        ler(*it, "cpu_do_processo_pct", l.cpu_do_processo_pct, ol);
+        for (double x : {l.por_minuto, l.ms, l.fator_acalmado, l.cpu_do_processo_pct})
+          if (!std::isfinite(x) || x < 0) errar(ol, "taxas, durações e fatores são números finitos, zero ou mais");
+        if (!std::isfinite(l.custo_de_fps_acalmado) || l.custo_de_fps_acalmado < 0 || l.custo_de_fps_acalmado >= 1)
+          errar(ol + ".custo_de_fps_acalmado", "esperado de 0 a menos de 1");
+        m.ligadas = std::move(l);
+      }
       for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
                        m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
         if (!std::isfinite(x) || x < 0) errar(o, "custos, taxas e limites são números finitos, zero ou mais");
       q.jogos.push_back(std::move(m));
+    }
+  }
+  if (const Json* l = lista(j, "calmarias", onde)) {
+    for (const auto& v : *l) {
+      const std::string o = onde + ".calmarias";
+      if (!v.is_object()) errar(o, "esperado um objeto");
+      MudancaDeCalma c;
+      ler(v, "pid", c.pid, o);
+      if (auto it = v.find("utc_ns"); it != v.end() && it->is_number_integer()) c.utc_ns = it->get<std::int64_t>();
+      ler(v, "acalmado", c.acalmado, o);
+      q.calmarias.push_back(c);
     }
   }
   if (const Json* l = lista(j, "sessoes_do_presentmon", onde)) {

@@ -56,7 +56,27 @@ struct JogoEmExecucao {
   // The performance-core factors in force now (1 while the game may use every core).
   double fator_dos_nucleos = 1;
   double fator_do_low_dos_nucleos = 1;
+  // The program the model's linked hitches follow (0: not running), whether it was calmed before the
+  // first change recorded, and its changes (nanoseconds since boot, calmed), in time order.
+  std::uint32_t pid_do_suspeito = 0;
+  bool suspeito_acalmado_antes = false;
+  std::vector<std::pair<std::int64_t, bool>> calma_do_suspeito;
 };
+
+struct ProcessoSimulado;
+
+// Below normal, idle, or held back by EcoQoS.
+bool processo_acalmado(const ProcessoSimulado& p);
+// Records the process's calm state at `utc_ns` when it differs from the last one recorded for it.
+void anotar_calma(EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t utc_ns);
+bool suspeito_acalmado_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_o_boot);
+
+// The instants (nanoseconds since boot) of the game's linked hitches in the one-second block
+// `bloco`, as the suspect's state then makes them; a pure function of the game and the block.
+std::vector<std::int64_t> travadas_ligadas_do_bloco(const JogoEmExecucao& jogo, std::int64_t bloco);
+// The processor time (100 ns units) the running games' linked hitches give `p` within the span.
+double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t de_utc_ns,
+                                      std::int64_t ate_utc_ns);
 
 // The factor in force at `ns_desde_o_boot`.
 double fator_do_plano_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_o_boot);

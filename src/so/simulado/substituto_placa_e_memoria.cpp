@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
@@ -37,13 +38,22 @@ Fabricante fabricante_de(const PlacaSimulada& p) {
   return Fabricante::Outro;
 }
 
-std::optional<std::string> data_do_driver(const PlacaEMemoriaSimulada& pm, const PlacaSimulada& p) {
+// The machine's local date `dias` days ago, as "yyyy-MM-dd".
+std::string data_de_dias_atras(Maquina& m, std::int64_t dias) {
+  const std::int64_t utc = m.agora_utc_ns() - dias * 86'400'000'000'000;
+  const base::DataHora d = base::data_hora_de(utc, m.relogio().deslocamento_local_s(utc));
+  return fmt::format("{:04}-{:02}-{:02}", d.ano, d.mes, d.dia);
+}
+
+std::optional<std::string> data_do_driver(Maquina& m, const PlacaEMemoriaSimulada& pm, const PlacaSimulada& p) {
   for (const auto& [nome, data] : pm.datas_dos_drivers)
     if (nome == p.nome) return data;
+  // A vendor's driver is kept up to date on these machines: a few weeks old on the machine's own
+  // clock, however far that clock has run since the template was written.
   switch (fabricante_de(p)) {
-    case Fabricante::Nvidia: return "2024-09-13";
-    case Fabricante::Amd: return "2024-11-20";
-    case Fabricante::Intel: return "2024-10-02";
+    case Fabricante::Nvidia: return data_de_dias_atras(m, 41);
+    case Fabricante::Amd: return data_de_dias_atras(m, 56);
+    case Fabricante::Intel: return data_de_dias_atras(m, 88);
     case Fabricante::Outro: break;
   }
   return "2006-06-21";  // the inbox display driver
@@ -93,7 +103,7 @@ std::uint32_t placa_com_driver(const ChamadaDeScript&, Maquina& m, SaidaDoSubsti
     const PlacaSimulada* melhor = nullptr;
     std::optional<std::string> data;
     for (const auto& p : h.placas) {
-      auto d = data_do_driver(e.placa_e_memoria, p);
+      auto d = data_do_driver(m, e.placa_e_memoria, p);
       if (!d) continue;
       if (melhor && adapter_ram_de(p) <= adapter_ram_de(*melhor)) continue;
       melhor = &p;
