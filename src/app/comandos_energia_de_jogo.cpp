@@ -85,18 +85,19 @@ std::pair<std::optional<std::string>, std::optional<std::string>> reagir_ao_jogo
   return linhas;
 }
 
+void AcompanhamentoDaEnergiaDeJogo::abrir(const std::optional<std::string>& jogo_agora) {
+  if (abertura_feita_) return;
+  abertura_feita_ = true;
+  if (jogo_agora) return;
+  auto r = rodar_bloqueante("devolver_energia_de_jogo_na_abertura", LIMITE_DO_EVENTO,
+                            [] { return energia::devolver_energia_de_jogo(); });
+  if (r && !*r)
+    base::anotar_no_log(base::NivelDoLog::Warn, "energia de jogo na abertura: " + base::escapar_controles(r->error()));
+}
+
 std::vector<std::string> AcompanhamentoDaEnergiaDeJogo::verificar(const std::optional<std::string>& jogo_agora) {
   std::vector<std::string> linhas;
-  if (!abertura_feita_) {
-    abertura_feita_ = true;
-    if (!jogo_agora) {
-      auto r = rodar_bloqueante("devolver_energia_de_jogo_na_abertura", LIMITE_DO_EVENTO,
-                                [] { return energia::devolver_energia_de_jogo(); });
-      if (r && !*r)
-        base::anotar_no_log(base::NivelDoLog::Warn,
-                            "energia de jogo na abertura: " + base::escapar_controles(r->error()));
-    }
-  }
+  abrir(jogo_agora);
   std::optional<std::optional<std::string>> evento;
   if (jogo_agora) {
     ausencias_ = 0;
@@ -117,17 +118,21 @@ std::vector<std::string> AcompanhamentoDaEnergiaDeJogo::verificar(const std::opt
 }
 
 void registrar_energia_de_jogo() {
-  energia::definir_consulta_do_jogo_em_sessao([]() -> std::optional<std::string> {
+  auto acompanhamento = std::make_shared<AcompanhamentoDaEnergiaDeJogo>();
+  auto jogo_em_sessao = []() -> std::optional<std::string> {
     if (auto p = partida::partida_em_curso()) return p->jogo;
     return std::nullopt;
-  });
-  auto acompanhamento = std::make_shared<AcompanhamentoDaEnergiaDeJogo>();
-  (void)registrar_tarefa("acompanhar_energia_de_jogo", [acompanhamento](const std::shared_ptr<casca::Aplicacao>&) {
-    std::optional<std::string> jogo;
-    if (auto p = partida::partida_em_curso()) jogo = p->jogo;
-    for (const auto& l : acompanhamento->verificar(jogo))
-      base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(l));
-  });
+  };
+  (void)registrar_tarefa(
+      "acompanhar_energia_de_jogo",
+      [acompanhamento, jogo_em_sessao](const std::shared_ptr<casca::Aplicacao>&) {
+        for (const auto& l : acompanhamento->verificar(jogo_em_sessao()))
+          base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(l));
+      },
+      [acompanhamento, jogo_em_sessao](const std::shared_ptr<casca::Aplicacao>&) {
+        acompanhamento->abrir(jogo_em_sessao());
+      });
+  energia::definir_consulta_do_jogo_em_sessao(jogo_em_sessao);
 }
 
 void ligar_energia_de_jogo_ao_desfazer() {

@@ -97,7 +97,7 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
     if (!j) return std::nullopt;
     return turbo::JogoDoTurbo{j->pid, j->executavel, j->nome};
   };
-  a.energia_ligada = [] { return energia::estado_da_energia_de_jogo().ligado; };
+  a.energia_ligada = [] { return energia::ler_energia_de_jogo().ligado; };
   a.definir_energia = [](bool ligar) -> Resultado<void> {
     auto r = energia::definir_energia_de_jogo(ligar);
     if (!r) return std::unexpected(std::move(r.error()));

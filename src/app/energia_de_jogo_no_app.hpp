@@ -16,8 +16,10 @@ std::pair<std::optional<std::string>, std::optional<std::string>> reagir_ao_jogo
 // The hook's memory between checks. A game ends only at the second check in a row without it.
 class AcompanhamentoDaEnergiaDeJogo {
  public:
-  // One check with the game in session now; the lines to log, in order. The first check gives back
-  // what an earlier run left in force, when no game is in session.
+  // The start-up step: what an earlier run left in force goes back when no game is in session.
+  // Once; a check before it runs it first.
+  void abrir(const std::optional<std::string>& jogo_agora);
+  // One check with the game in session now; the lines to log, in order.
   std::vector<std::string> verificar(const std::optional<std::string>& jogo_agora);
 
  private:

@@ -408,21 +408,25 @@ const PecaDeFundo* achar_peca_de_fundo(std::string_view nome) {
 struct RoteiroDeFundo::Interno {
   std::mutex trava;
   std::map<std::string, CorpoDaPeca, std::less<>> corpos;
+  std::map<std::string, CorpoDaPeca, std::less<>> aberturas;
   std::map<std::string, bool, std::less<>> iniciadas;
 };
 
 RoteiroDeFundo::RoteiroDeFundo() : i_(std::make_unique<Interno>()) {}
 RoteiroDeFundo::~RoteiroDeFundo() = default;
 
-bool RoteiroDeFundo::registrar(std::string_view nome, CorpoDaPeca corpo) {
+bool RoteiroDeFundo::registrar(std::string_view nome, CorpoDaPeca corpo, CorpoDaPeca abertura) {
   if (!achar_peca_de_fundo(nome) || !corpo) return false;
   std::lock_guard g(i_->trava);
-  return i_->corpos.emplace(std::string(nome), std::move(corpo)).second;
+  if (!i_->corpos.emplace(std::string(nome), std::move(corpo)).second) return false;
+  if (abertura) i_->aberturas[std::string(nome)] = std::move(abertura);
+  return true;
 }
 
 void RoteiroDeFundo::esquecer(std::string_view nome) {
   std::lock_guard g(i_->trava);
   if (auto c = i_->corpos.find(nome); c != i_->corpos.end()) i_->corpos.erase(c);
+  if (auto c = i_->aberturas.find(nome); c != i_->aberturas.end()) i_->aberturas.erase(c);
   if (auto c = i_->iniciadas.find(nome); c != i_->iniciadas.end()) i_->iniciadas.erase(c);
 }
 
@@ -431,13 +435,14 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
   std::vector<std::string> iniciadas;
   for (const auto& p : PECAS) {
     if (p.etapa != etapa) continue;
-    CorpoDaPeca corpo;
+    CorpoDaPeca corpo, abertura;
     {
       std::lock_guard g(i_->trava);
       auto it = i_->corpos.find(p.nome);
       if (it == i_->corpos.end() || i_->iniciadas.contains(p.nome)) continue;
       i_->iniciadas.emplace(std::string(p.nome), true);
       corpo = it->second;
+      if (auto a = i_->aberturas.find(p.nome); a != i_->aberturas.end()) abertura = a->second;
     }
     auto entregue = p.recebe_aplicacao ? aplicacao : nullptr;
     auto trabalho = [corpo = std::move(corpo), entregue] { corpo(entregue); };
@@ -454,7 +459,20 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
         case RitmoDaPeca::Periodica: {
           std::function<bool()> pular;
           if (p.modo_seguro == RegraDoModoSeguro::RodadaVazia) pular = [] { return modo_seguro_agora(); };
-          rt.lancar_periodica(nome, p.pausa, std::move(trabalho), std::move(pular));
+          if (!abertura) {
+            rt.lancar_periodica(nome, p.pausa, std::move(trabalho), std::move(pular));
+            break;
+          }
+          rt.lancar(nome, [&rt, nome, pausa = p.pausa, abertura = std::move(abertura), entregue,
+                           trabalho = std::move(trabalho), pular = std::move(pular)]() mutable {
+            // The rounds start even when the start-up step fails.
+            try {
+              abertura(entregue);
+            } catch (...) {
+              base::registrar_excecao(std::current_exception());
+            }
+            rt.lancar_periodica(nome, pausa, std::move(trabalho), std::move(pular));
+          });
           break;
         }
         case RitmoDaPeca::UmaVezDepois: {
@@ -477,8 +495,8 @@ RoteiroDeFundo& roteiro_de_fundo() {
   return *r;
 }
 
-bool registrar_tarefa(std::string_view nome, CorpoDaPeca corpo) {
-  return roteiro_de_fundo().registrar(nome, std::move(corpo));
+bool registrar_tarefa(std::string_view nome, CorpoDaPeca corpo, CorpoDaPeca abertura) {
+  return roteiro_de_fundo().registrar(nome, std::move(corpo), std::move(abertura));
 }
 
 std::vector<std::string> iniciar_pecas_da_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao) {

@@ -161,8 +161,9 @@ using CorpoDaPeca = std::function<void(const std::shared_ptr<casca::Aplicacao>&)
 // The bodies registered by the areas, and which pieces have been started.
 class RoteiroDeFundo {
  public:
-  // False when the name is not a piece of the roster or already has a body.
-  bool registrar(std::string_view nome, CorpoDaPeca corpo);
+  // False when the name is not a piece of the roster or already has a body. A periodic piece's
+  // `abertura` runs once when the piece starts, and its first pause begins only after it.
+  bool registrar(std::string_view nome, CorpoDaPeca corpo, CorpoDaPeca abertura = {});
   // Takes a body back out, and lets its piece start again (tests whose state the body captured).
   void esquecer(std::string_view nome);
   // Starts, in roster order, every piece of this setup step that has a body and was not started
@@ -181,7 +182,7 @@ class RoteiroDeFundo {
 // The process-wide roster.
 RoteiroDeFundo& roteiro_de_fundo();
 // Registers a body in the process-wide roster (before setup reaches its step).
-bool registrar_tarefa(std::string_view nome, CorpoDaPeca corpo);
+bool registrar_tarefa(std::string_view nome, CorpoDaPeca corpo, CorpoDaPeca abertura = {});
 // What setup calls at each of its steps 2-3, 5, 11, 14, 16, 17 and 18.
 std::vector<std::string> iniciar_pecas_da_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao);
 

@@ -3,20 +3,25 @@
 // and put the person's plan back afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "../comum/filho_de_teste.hpp"
 #include "ambiente_do_app.hpp"
 #include "app/comandos.hpp"
 #include "app/despacho.hpp"
+#include "app/ganchos.hpp"
 #include "app/inicio.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"
+#include "energia/processador.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "so/simulado/estado.hpp"
+#include "so/simulado/maquina.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -67,17 +72,19 @@ RespostaDoApp chamar_no_pc(std::string_view nome, std::string argumentos = "{}")
   return ::quelmo::teste::chamar_na_tabela(tabela, nome, std::move(argumentos));
 }
 
-// cs2 rewards a low energy preference with the quick rise together: only candidate "b" holds both,
-// about 6% over the plan in use (the others 3% at most).
+// cs2 held by the processor on a package with a 130 W limit: a preference kept low enough for full
+// clocks under a game, with the quick rise, runs it fastest; a preference of 0 (candidates "a", "d")
+// draws past the limit and is held below that, hotter; Windows' own preference drops the clock.
+// Only candidate "b" holds both halves, some 9% over the plan in use.
 MaquinaDeTeste pc_com_cs2() {
   // A slower clock than usual: on a loaded host the capture's real-time hiccups would read as frames.
   return MaquinaDeTeste("desktop-gamer").elevado(true).fator_do_relogio(50).processo("cs2.exe").com(
       [](so::simulado::EstadoDaMaquina& e) {
+        e.contadores.calor = so::simulado::CalorDoProcessador{};
         for (auto& j : e.quadros.jogos)
           if (j.processo == "cs2.exe") {
-            // The performance cores' own settings: on a hybrid Intel processor the candidates write those.
-            j.efeito_por_ajuste = {{"PERFEPP1", 13, 1.03}, {"PERFINCTHRESHOLD1", 30, 1.03}};
-            j.ruido_do_plano = 0.002;
+            j.cpu_ms = 4.0;
+            j.gpu_ms = 2.5;
             // One random hitch inside a 15 s window moves that window's 1% low by far more than the
             // reward, and where the windows fall depends on the host's timing.
             j.engasgos_por_minuto = 0;
@@ -172,6 +179,75 @@ TEST_F(CalibracaoNoPc, CanceladaDepoisDoTerceiroPassoDevolveOPlano) {
   const auto a = chamar_no_pc("energia_aplicar_calibrado");
   EXPECT_FALSE(a.ok);
   EXPECT_EQ(a.texto, "Não há vencedor para aplicar: calibre de novo.");
+}
+
+
+// ---- Killed in the middle of a run ----
+//
+// A child (this binary again) calibrates with cs2 open and ends itself, as a kill would, when the
+// calibration announces step N: the candidate before it is in force in the product plan, the test
+// marker is there. The next start, elevated, puts the person's plan back and clears everything.
+
+constexpr const char* PASTA_DA_CALIBRACAO_MORTA = "QUELMO_TESTE_CALIBRACAO_PASTA";
+constexpr const char* PASSO_DA_CALIBRACAO_MORTA = "QUELMO_TESTE_CALIBRACAO_PASSO";
+constexpr int MORTA_NO_PASSO = 77;
+
+TEST(CalibracaoMorta, DISABLED_Filho) {
+  const char* pasta = std::getenv(PASTA_DA_CALIBRACAO_MORTA);
+  const char* passo = std::getenv(PASSO_DA_CALIBRACAO_MORTA);
+  if (!pasta || !passo) GTEST_SKIP();
+  auto m = so::simulado::abrir_maquina(pasta);
+  if (!m) std::_Exit(10);
+  so::GuardaDePlataforma guarda(so::simulado::plataforma_simulada(*m));
+  auto app = std::make_shared<AplicacaoQueGuardaEventos>();
+  app->ao_passo = [n = std::atoi(passo)](const nlohmann::json& p) {
+    if (p["passo"] == n) std::_Exit(MORTA_NO_PASSO);
+  };
+  if (!publicar_app_global(app)) std::_Exit(11);
+  (void)chamar_no_pc("energia_calibrar", R"({"processo":"cs2"})");
+  std::_Exit(0);
+}
+
+TEST(CalibracaoMorta, AAberturaSeguinteComoAdministradorPoeOPlanoDeVolta) {
+  namespace fs = std::filesystem;
+  // 2: the marker only; 3: the Windows default in the product plan; 5: the base measured again
+  // after two candidates.
+  for (int passo : {2, 3, 5}) {
+    SCOPED_TRACE("morta no passo " + std::to_string(passo));
+    const std::string pasta = so::simulado::pasta_temporaria_de_teste() + "/quelmo-calibracao-" +
+                              std::to_string(::getpid()) + "-" + std::to_string(passo);
+    fs::remove_all(pasta);
+    struct Apagar {
+      std::string p;
+      ~Apagar() { fs::remove_all(p); }
+    } apagar{pasta};
+    (void)pc_com_cs2().na_pasta(pasta).criar();
+    const pid_t pid = ::quelmo::teste::iniciar_este_teste_como_filho(
+        "CalibracaoMorta.DISABLED_Filho", {"QUELMO_PC_QUEDA=", "QUELMO_TESTE_CALIBRACAO_"},
+        {std::string(PASTA_DA_CALIBRACAO_MORTA) + "=" + pasta,
+         std::string(PASSO_DA_CALIBRACAO_MORTA) + "=" + std::to_string(passo)});
+    ASSERT_EQ(::quelmo::teste::esperar_filho(pid), MORTA_NO_PASSO);
+
+    auto m = so::simulado::abrir_maquina(pasta);
+    ASSERT_TRUE(m) << m.error();
+    so::GuardaDePlataforma guarda(so::simulado::plataforma_simulada(*m));
+    energia::esquecer_modelo_da_maquina_para_testes();
+    ASSERT_TRUE(energia::teste_em_andamento_existe());
+    const auto quelmo_antes = energia::achar_plano_quelmo();
+    ASSERT_TRUE(quelmo_antes);
+    if (passo >= 3) {
+      ASSERT_TRUE(*quelmo_antes) << "o candidato em teste mora no plano QUELMO";
+      EXPECT_EQ(energia::ler_plano_ativo().value_or(""), **quelmo_antes);
+    }
+
+    const auto d = desfazer_teste_interrompido();
+    ASSERT_EQ(d.tipo, DesfechoDaEtapa::Tipo::Feito) << d.texto.value_or("");
+    EXPECT_EQ(energia::ler_plano_ativo().value_or(""), energia::GUID_EQUILIBRADO);
+    EXPECT_FALSE(energia::teste_em_andamento_existe());
+    EXPECT_FALSE(so::arquivos().metadados(energia::na_pasta_de_energia("backup.json")));
+    EXPECT_EQ(energia::achar_plano_quelmo().value_or("?"), std::nullopt);
+    energia::esquecer_modelo_da_maquina_para_testes();
+  }
 }
 
 }  // namespace

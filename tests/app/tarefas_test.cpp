@@ -2,6 +2,7 @@
 // roster of background pieces, over a simulated PC whose clock runs fast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -246,6 +247,43 @@ TEST_F(Roteiro, ModoSeguroRodadasVaziasAteDesligarEVigiaDeEstabilidadeQueNaoVolt
   auto outra = rt_.lancar_depois(60s, "marca", [] {});
   ASSERT_TRUE(outra.esperar(MUITO));
   EXPECT_EQ(estabilidade.load(), 0);
+}
+
+}  // namespace
+}  // namespace quelmo::app
+
+namespace quelmo::app {
+namespace {
+
+// A periodic piece with a start-up step: the step runs as the piece starts, before its first pause,
+// and the first round follows it by a whole pause.
+TEST_F(Roteiro, AberturaDeUmaPecaPeriodicaRodaNaHoraEAntesDaPrimeiraRodada) {
+  // Shared with the rounds, which go on until the runtime stops after this body.
+  struct Registro {
+    std::mutex m;
+    std::vector<std::pair<std::string, so::Duracao>> quando;
+    Trinco rodou;
+  };
+  auto visto = std::make_shared<Registro>();
+  auto anotar_em = [visto](std::string o_que) {
+    return [visto, o_que](const std::shared_ptr<casca::Aplicacao>&) {
+      std::lock_guard g(visto->m);
+      visto->quando.emplace_back(o_que, so::relogio().monotonico());
+      if (o_que == "rodada") visto->rodou.abrir();
+    };
+  };
+  const so::Duracao inicio = agora();
+  ASSERT_TRUE(roteiro_.registrar("acompanhar_energia_de_jogo", anotar_em("rodada"), anotar_em("abertura")));
+  EXPECT_EQ(roteiro_.iniciar_etapa(18, app_, rt_), std::vector<std::string>{"acompanhar_energia_de_jogo"});
+  ASSERT_TRUE(visto->rodou.esperar());
+  std::lock_guard g(visto->m);
+  const auto& quando = visto->quando;
+  ASSERT_GE(quando.size(), 2u);
+  EXPECT_EQ(quando[0].first, "abertura");
+  EXPECT_LT(quando[0].second - inicio, 4s);
+  EXPECT_EQ(quando[1].first, "rodada");
+  EXPECT_GE(quando[1].second - quando[0].second, 4s);
+  EXPECT_EQ(std::count_if(quando.begin(), quando.end(), [](const auto& q) { return q.first == "abertura"; }), 1);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // the processor settings of the scheme in force.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "so/plataforma.hpp"
+#include "so/simulado/carga_simulada.hpp"
+#include "so/simulado/contadores_simulados.hpp"
+#include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
@@ -146,6 +150,162 @@ TEST(QuadrosSobOPlano, TetoDoProcessadorSoFreiaOQueOProcessadorSegura) {
     ASSERT_EQ(jogos.size(), 1u) << c.nome;
     const auto quadros = sim::quadros_do_jogo(jogos[0], 10 * frequencia, 20 * frequencia, frequencia);
     EXPECT_NEAR(static_cast<double>(quadros.size()) / 10.0, c.fps_esperado, c.fps_esperado * 0.02) << c.nome;
+  }
+}
+
+// ---- Heat and power limits ----
+
+using Ajustes = std::vector<std::pair<std::string, std::uint32_t>>;
+
+// What the performance cores of a hybrid Intel processor get under candidate "b" of the power engine.
+const Ajustes AJUSTES_DE_B = {{"PERFEPP", 33},        {"PERFEPP1", 13},         {"PERFINCTHRESHOLD1", 30},
+                              {"PERFINCTIME1", 1},    {"PERFINCPOL1", 2},       {"PERFDECPOL1", 1},
+                              {"PERFDECTIME1", 3},    {"CPMINCORES1", 50}};
+
+TEST(CalorDoProcessador, OQueCadaAjustePedeAosNucleosDoJogo) {
+  struct Caso {
+    const char* nome;
+    Ajustes ajustes;
+    bool hibrido, hardware;
+    double teto, preferencia, resposta, espalho, gasto;
+  };
+  const Caso casos[] = {
+      {"equilibrado como vem", {}, true, true, 1.0, 0.94, 0.965, 1.243, 1.0},
+      {"candidato b nos nucleos de desempenho", AJUSTES_DE_B, true, true, 1.0, 0.9954, 0.996, 1.075, 1.0333},
+      // Without efficiency classes the class-1 values are not the game's.
+      {"os mesmos valores sem nucleos hibridos", AJUSTES_DE_B, false, true, 1.0, 0.94, 0.965, 1.243, 1.0},
+      {"preferencia 0", {{"PERFEPP", 0}}, false, true, 1.0, 1.0, 0.965, 1.243, 1.25},
+      {"preferencia logo acima do joelho", {{"PERFEPP", 19}}, false, true, 1.0, 0.9404, 0.965, 1.243, 1.0},
+      {"sem boost", {{"PERFBOOSTMODE", 0}}, false, true, 0.82, 0.94, 0.965, 1.243, 1.0},
+      {"estado maximo 50", {{"PROCTHROTTLEMAX", 50}}, false, true, 0.5, 0.94, 0.965, 1.243, 1.0},
+      {"todos acordados", {{"CPMINCORES", 100}}, false, true, 1.0, 0.94, 0.965, 1.0, 1.0},
+      // Windows steering the clock: the minimum state stands in for the preference.
+      {"windows decide, minimo 5", {}, false, false, 1.0, 0.943, 0.965, 1.243, 1.0075},
+      {"windows decide, minimo 100", {{"PROCTHROTTLEMIN", 100}}, false, false, 1.0, 1.0, 0.998, 1.243, 1.15},
+  };
+  for (const auto& c : casos) {
+    const auto p = sim::pedido_do_processador(c.ajustes, c.hibrido, c.hardware);
+    EXPECT_NEAR(p.teto, c.teto, 1e-3) << c.nome;
+    EXPECT_NEAR(p.preferencia, c.preferencia, 1e-3) << c.nome;
+    EXPECT_NEAR(p.resposta, c.resposta, 1e-3) << c.nome;
+    EXPECT_NEAR(p.espalho, c.espalho, 1e-3) << c.nome;
+    EXPECT_NEAR(p.gasto, c.gasto, 1e-3) << c.nome;
+  }
+}
+
+sim::RitmoDoProcessador ritmo_com_jogo(const Ajustes& ajustes, sim::CalorDoProcessador calor = {}) {
+  sim::RitmoDoProcessador r;
+  r.calor = calor;
+  r.logicos = 20;
+  r.jogo_desde_ns = 0;
+  r.inicial = sim::pedido_do_processador(ajustes, true, true);
+  return r;
+}
+
+constexpr std::int64_t SEGUNDO = 1'000'000'000;
+
+TEST(CalorDoProcessador, AqueceComOJogoEOsLimitesFreiamOClock) {
+  struct Caso {
+    const char* nome;
+    Ajustes ajustes;
+    double graus_por_watt;
+    std::uint32_t flags;  // settled, after half an hour
+    bool clock_abaixo_do_pedido;
+  };
+  const Caso casos[] = {
+      {"equilibrado", {}, 0.18, 0, false},
+      {"candidato b cabe no limite", AJUSTES_DE_B, 0.18, 0, false},
+      {"preferencia 0 passa do limite de energia", {{"PERFEPP1", 0}, {"CPMINCORES1", 100}}, 0.18, 2, true},
+      // A cooler that carries too little away: the firmware brakes at its temperature.
+      {"resfriamento fraco", {}, 0.8, 1, true},
+      // Hot, the package holds a lower boost and draws less: the heat brakes before the power limit.
+      {"resfriamento fraco e preferencia 0", {{"PERFEPP1", 0}}, 0.8, 1, true},
+  };
+  for (const auto& c : casos) {
+    sim::CalorDoProcessador calor;
+    calor.graus_por_watt = c.graus_por_watt;
+    const auto r = ritmo_com_jogo(c.ajustes, calor);
+    const auto frio = r.em(0), meia_hora = r.em(1800 * SEGUNDO);
+    EXPECT_NEAR(frio.temperatura_c, calor.ambiente_c, 1e-9) << c.nome;
+    EXPECT_EQ(meia_hora.flags, c.flags) << c.nome;
+    EXPECT_EQ(meia_hora.clock < meia_hora.pedido - 1e-9, c.clock_abaixo_do_pedido) << c.nome;
+    EXPECT_LE(meia_hora.temperatura_c, calor.limite_c) << c.nome;
+    EXPECT_LE(meia_hora.potencia_w, calor.potencia_limite_w + 1e-9) << c.nome;
+    if (c.flags == 0)
+      EXPECT_NEAR(meia_hora.temperatura_c, calor.ambiente_c + calor.graus_por_watt * meia_hora.potencia_w, 0.3)
+          << c.nome;
+  }
+}
+
+// The package warms over minutes, never jumps, and a warmer one holds a little less boost: the drift
+// a long measurement must discount. Leaving the game lets it cool again.
+TEST(CalorDoProcessador, OAquecimentoTiraUmPoucoDoClockAoLongoDaPartida) {
+  auto r = ritmo_com_jogo({});
+  double antes = r.em(0).temperatura_c;
+  for (int s = 30; s <= 900; s += 30) {
+    const double t = r.em(s * SEGUNDO).temperatura_c;
+    EXPECT_GE(t, antes) << s;
+    EXPECT_LT(t - antes, 8.0) << s;
+    antes = t;
+  }
+  EXPECT_GT(r.em(900 * SEGUNDO).temperatura_c, r.em(0).temperatura_c + 15);
+  EXPECT_LT(r.em(900 * SEGUNDO).pedido, r.em(0).pedido);
+  EXPECT_GT(r.em(900 * SEGUNDO).pedido, 0.98 * r.em(0).pedido);
+
+  // A scheme activated at 10 minutes with a preference of 0 heats it further from there on.
+  r.pedidos.emplace_back(600 * SEGUNDO, sim::pedido_do_processador({{"PERFEPP1", 0}}, true, true));
+  EXPECT_NEAR(r.em(599 * SEGUNDO).temperatura_c, ritmo_com_jogo({}).em(599 * SEGUNDO).temperatura_c, 1e-9);
+  EXPECT_GT(r.em(900 * SEGUNDO).temperatura_c, ritmo_com_jogo({}).em(900 * SEGUNDO).temperatura_c + 1);
+}
+
+// The counters on a machine with the heat model: the thermal zone reads the package's temperature
+// (unless the sensor is stuck), the limit flags and % Performance Limit show the power limit, parked
+// processors follow the minimum of awake cores, and the game's frames slow with the clock.
+TEST(CalorDoProcessador, ContadoresEQuadrosSeguemOModelo) {
+  struct Caso {
+    const char* nome;
+    Ajustes ativados;
+    bool sensor_preso;
+    std::uint32_t flags;
+  };
+  const Caso casos[] = {
+      {"equilibrado", {}, false, 0},
+      {"preferencia 0, todos acordados", {{"PERFEPP1", 0}, {"CPMINCORES1", 100}, {"CPMINCORES", 100}}, false, 2},
+      {"sensor preso", {}, true, 0},
+  };
+  for (const auto& c : casos) {
+    auto pc = sim::MaquinaDeTeste("desktop-gamer")
+                  .processo("cs2.exe")
+                  .com([&](sim::EstadoDaMaquina& e) {
+                    sim::CalorDoProcessador calor;
+                    calor.sensor_preso = c.sensor_preso;
+                    e.contadores.calor = calor;
+                    e.contadores.zonas_termicas_k = {301.0};
+                    if (!c.ativados.empty())
+                      e.quadros.ativacoes_de_plano.push_back({EQUILIBRADO, e.inicializado_utc_ns, true, c.ativados});
+                  })
+                  .criar();
+    const auto e = pc.maquina->consultar([](const sim::EstadoDaMaquina& x) { return x; });
+    std::int64_t inicio = 0;
+    for (const auto& p : e.processos)
+      if (p.nome == "cs2.exe") inicio = p.inicio_utc_ns;
+    const std::int64_t agora = std::max(inicio, e.inicializado_utc_ns) + 1200 * SEGUNDO;
+    const auto ritmo = sim::ritmo_do_processador(e, inicio - e.inicializado_utc_ns);
+    ASSERT_NE(ritmo, nullptr) << c.nome;
+    const auto esperado = ritmo->em(agora - e.inicializado_utc_ns);
+    const auto carga = sim::carga_da_maquina(e, sim::hardware_padrao(e), agora);
+    ASSERT_EQ(carga.zonas_k.size(), 1u) << c.nome;
+    if (c.sensor_preso) EXPECT_EQ(carga.zonas_k[0], 301.0) << c.nome;
+    else EXPECT_NEAR(carga.zonas_k[0] - 273.15, esperado.temperatura_c, 0.81) << c.nome;
+    EXPECT_EQ(carga.flags_de_limite & 3u, c.flags) << c.nome;
+    EXPECT_EQ(carga.limite_pct < 100, c.flags != 0) << c.nome;
+    EXPECT_EQ(carga.estacionados, e.processador.logicos - esperado.acordados) << c.nome;
+
+    const auto jogos = sim::jogos_em_execucao(e, 60);
+    ASSERT_EQ(jogos.size(), 1u) << c.nome;
+    EXPECT_NEAR(sim::teto_do_processador_em(jogos[0], agora - e.inicializado_utc_ns),
+                esperado.clock * esperado.resposta, 1e-12)
+        << c.nome;
   }
 }
 

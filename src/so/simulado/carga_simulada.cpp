@@ -132,4 +132,168 @@ std::shared_ptr<CargaDoProcessador> criar_carga_simulada(std::shared_ptr<Maquina
   return std::make_shared<ProcessadorSobCarga>(std::move(maquina));
 }
 
+// ---- The processor under heat and power limits ----
+
+namespace {
+
+constexpr std::string_view EQUILIBRADO_DO_RITMO = "381b4222-f694-41f0-9685-ff5bb260df2e";
+
+// A game keeps its main threads and a pool of up to 14 workers awake (the frame model's threads).
+std::uint32_t acordados_por_um_jogo(std::uint32_t logicos) { return std::min<std::uint32_t>(logicos, 16); }
+
+double logistica_da_preferencia(double x) { return 1.0 / (1.0 + std::exp(-x)); }
+
+// What a warm package takes off its boost: a bin for every 20 °C or so past 50 °C.
+double boost_que_o_calor_tira(double temperatura_c) { return 1.0 - 0.0015 * std::max(0.0, temperatura_c - 50.0); }
+
+struct PotenciaDoPacote {
+  double w = 0;
+  double clock = 1;
+  bool limitada = false;
+};
+
+PotenciaDoPacote potencia_do_pacote(const CalorDoProcessador& k, const PedidoDoProcessador& p, double pedido, std::uint32_t logicos,
+                      bool com_jogo) {
+  PotenciaDoPacote r;
+  r.clock = pedido;
+  const double acordados = p.acordados * logicos;
+  const double extra = k.potencia_por_acordado_w *
+                       std::max(0.0, acordados - (com_jogo ? acordados_por_um_jogo(logicos) : 1.0));
+  const double carga = com_jogo ? 1.0 : 0.05;
+  const double dinamica = k.potencia_do_jogo_w * carga * p.gasto * std::pow(pedido, 2.5);
+  r.w = k.potencia_ociosa_w + extra + dinamica;
+  if (r.w > k.potencia_limite_w && dinamica > 0) {
+    const double sobra = std::max(0.0, k.potencia_limite_w - k.potencia_ociosa_w - extra);
+    r.clock = pedido * std::pow(sobra / dinamica, 1.0 / 2.5);
+    r.w = k.potencia_ociosa_w + extra + sobra;
+    r.limitada = true;
+  }
+  return r;
+}
+
+}  // namespace
+
+PedidoDoProcessador pedido_do_processador(const std::vector<std::pair<std::string, std::uint32_t>>& ajustes,
+                                          bool hibrido, bool controle_de_hardware) {
+  // A game's threads run on the performance cores: their own settings count where Windows has them.
+  auto valor = [&](std::string_view alias, std::uint32_t padrao) {
+    if (hibrido)
+      if (auto v = valor_do_alias(ajustes, std::string(alias) + "1")) return *v;
+    return valor_do_alias(ajustes, alias).value_or(padrao);
+  };
+  PedidoDoProcessador p;
+  const double maximo = std::clamp(valor("PROCTHROTTLEMAX", 100), 1u, 100u) / 100.0;
+  const double minimo = std::min(valor("PROCTHROTTLEMIN", 5), 100u) / 100.0;
+  const std::uint32_t boost = valor("PERFBOOSTMODE", 2);
+  p.teto = maximo * (boost == 0 ? 0.82 : (boost == 2 || boost == 4) ? 1.0 : 0.98);
+  if (controle_de_hardware) {
+    // The processor treats a preference up to about one eighth as "performance" and drops to its
+    // balanced curve soon after; a low one also keeps the clock up between frames.
+    const double epp = std::min(valor("PERFEPP", 33), 100u) / 100.0;
+    p.preferencia = 1.0 - 0.06 * logistica_da_preferencia((epp - 0.15) / 0.008);
+    p.gasto = 1.0 + 0.25 * std::max(0.0, 1.0 - epp / 0.15);
+  } else {
+    p.preferencia = 0.94 + 0.06 * minimo;
+    p.gasto = 1.0 + 0.15 * minimo;
+  }
+  if (minimo < 0.99) {
+    const double limiar = std::min(valor("PERFINCTHRESHOLD", 60), 100u) / 100.0;
+    const double tempo = std::clamp(valor("PERFINCTIME", 3), 1u, 20u);
+    double atraso = 0.035 * (limiar / 0.6) * std::sqrt(tempo / 3.0);
+    if (valor("PERFINCPOL", 0) == 2) atraso *= 0.5;
+    if (valor("PERFDECPOL", 1) == 1 && valor("PERFDECTIME", 1) >= 3) atraso *= 0.8;
+    p.resposta = 1.0 - std::min(atraso, 0.2);
+  } else {
+    p.resposta = 0.998;
+  }
+  p.acordados = std::min(valor("CPMINCORES", 10), 100u) / 100.0;
+  p.espalho = 1.0 + 0.3 * (1.0 - p.acordados) * (1.0 - p.acordados);
+  return p;
+}
+
+ProcessadorSobCalor RitmoDoProcessador::em(std::int64_t ns) const {
+  const CalorDoProcessador& k = calor;
+  auto pedido_em = [&](std::int64_t t) {
+    const PedidoDoProcessador* p = &inicial;
+    for (const auto& [desde, q] : pedidos) {
+      if (desde > t) break;
+      p = &q;
+    }
+    return p;
+  };
+  // Instants where what heats the package changes: each activation and the game's start.
+  std::vector<std::int64_t> marcos;
+  for (const auto& [desde, q] : pedidos)
+    if (desde > 0 && desde < ns) marcos.push_back(desde);
+  if (jogo_desde_ns && *jogo_desde_ns > 0 && *jogo_desde_ns < ns) marcos.push_back(*jogo_desde_ns);
+  std::sort(marcos.begin(), marcos.end());
+  marcos.push_back(ns);
+  double t_c = k.ambiente_c;
+  std::int64_t de = 0;
+  for (std::int64_t ate : marcos) {
+    if (ate <= de) continue;
+    const bool com_jogo = jogo_desde_ns && *jogo_desde_ns <= de;
+    const PedidoDoProcessador& p = *pedido_em(de);
+    // In steps of 15 s, so the warmer package's lower clock feeds back into what it draws; a stretch
+    // far longer than the cooler's settling jumps ahead first.
+    double resta_s = static_cast<double>(ate - de) / 1e9;
+    while (resta_s > 0) {
+      const double passo = resta_s > 10 * k.constante_s ? resta_s - 10 * k.constante_s : std::min(resta_s, 15.0);
+      const double pedido = p.teto * p.preferencia * boost_que_o_calor_tira(t_c);
+      const double w = potencia_do_pacote(k, p, pedido, logicos, com_jogo).w;
+      const double assentada = std::min(k.ambiente_c + k.graus_por_watt * w, k.limite_c + 2);
+      t_c = assentada + (t_c - assentada) * std::exp(-passo / k.constante_s);
+      resta_s -= passo;
+    }
+    de = ate;
+  }
+  const bool com_jogo = jogo_desde_ns && *jogo_desde_ns <= ns;
+  const PedidoDoProcessador& p = *pedido_em(ns);
+  ProcessadorSobCalor r;
+  r.resposta = p.resposta;
+  r.espalho = p.espalho;
+  r.acordados = std::max<std::uint32_t>(
+      static_cast<std::uint32_t>(std::lround(p.acordados * logicos)),
+      com_jogo ? acordados_por_um_jogo(logicos) : 1);
+  r.acordados = std::min(r.acordados, logicos);
+  r.pedido = p.teto * p.preferencia * boost_que_o_calor_tira(t_c);
+  const PotenciaDoPacote w = potencia_do_pacote(k, p, r.pedido, logicos, com_jogo);
+  r.clock = w.clock;
+  r.potencia_w = w.w;
+  if (w.limitada) r.flags |= 2u;
+  r.temperatura_c = t_c;
+  if (t_c >= k.limite_c - 0.5) {
+    // At the limit the firmware holds the package to the power its cooler carries away.
+    r.flags |= 1u;
+    r.temperatura_c = k.limite_c;
+    const double cabe = k.graus_por_watt > 0 ? (k.limite_c - k.ambiente_c) / k.graus_por_watt : r.potencia_w;
+    if (r.potencia_w > cabe && r.potencia_w > k.potencia_ociosa_w) {
+      const double fracao = std::max(0.0, cabe - k.potencia_ociosa_w) / (r.potencia_w - k.potencia_ociosa_w);
+      r.clock *= std::pow(fracao, 1.0 / 2.5);
+      r.potencia_w = cabe;
+    }
+  }
+  return r;
+}
+
+std::shared_ptr<const RitmoDoProcessador> ritmo_do_processador(const EstadoDaMaquina& e,
+                                                              std::optional<std::int64_t> jogo_desde_ns) {
+  if (!e.contadores.calor) return nullptr;
+  const CpuEfetiva c = cpu_efetiva(e);
+  const bool hibrido = c.hibrido && c.fabricante == "GenuineIntel";
+  const bool hardware = c.hwp || c.cppc;
+  auto r = std::make_shared<RitmoDoProcessador>();
+  r->calor = *e.contadores.calor;
+  r->logicos = std::max<std::uint32_t>(1, e.processador.logicos);
+  r->jogo_desde_ns = jogo_desde_ns;
+  // Before the first activation the machine ran on the scheme it booted with: the active one when
+  // nothing was activated since, else Windows' Balanced.
+  const std::string de_antes = e.quadros.ativacoes_de_plano.empty() ? plano_ativo_simulado(e) : std::string(EQUILIBRADO_DO_RITMO);
+  r->inicial = pedido_do_processador(ajustes_do_processador_no_esquema(e, de_antes), hibrido, hardware);
+  for (const auto& a : e.quadros.ativacoes_de_plano)
+    if (a.mantida)
+      r->pedidos.emplace_back(a.utc_ns - e.inicializado_utc_ns, pedido_do_processador(a.ajustes, hibrido, hardware));
+  return r;
+}
+
 }  // namespace quelmo::so::simulado

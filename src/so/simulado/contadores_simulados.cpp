@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/textos.hpp"
+#include "so/simulado/carga_simulada.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/estado_hardware.hpp"
 #include "so/simulado/estado_quadros.hpp"
@@ -175,11 +176,28 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
   c.frequencia_mhz = e.mhz_base;
   if (plano == PLANO_EQUILIBRADO && c.cpu_pct < 25) c.estacionados = n / 2;
 
+  std::optional<ProcessadorSobCalor> sob_calor;
+  if (k.calor) {
+    std::optional<std::int64_t> jogo_desde;
+    for (const auto& j : jogos)
+      for (const auto& p : e.processos)
+        if (p.pid == j.pid && !suspenso(p)) {
+          const std::int64_t desde = p.inicio_utc_ns - e.inicializado_utc_ns;
+          jogo_desde = jogo_desde ? std::min(*jogo_desde, desde) : desde;
+        }
+    sob_calor = ritmo_do_processador(e, jogo_desde)->em(utc_ns - e.inicializado_utc_ns);
+    c.flags_de_limite |= sob_calor->flags;
+    if (sob_calor->flags && sob_calor->pedido > 0)
+      c.limite_pct = std::min(c.limite_pct, 100.0 * sob_calor->clock / sob_calor->pedido);
+    if (jogo_desde) c.desempenho_pct = std::min(teto, k.desempenho_em_carga_pct * sob_calor->clock) + 1.5 * ruido(s * 29);
+    c.estacionados = n - std::min(n, sob_calor->acordados);
+  }
   for (std::size_t i = 0; i < k.zonas_termicas_k.size(); ++i) {
     double z = k.zonas_termicas_k[i];
     // A zone that follows the load also wanders a little from one tenth of a second to the next.
     const auto decimo = static_cast<std::uint64_t>(std::max<std::int64_t>(0, utc_ns) / 100'000'000);
-    if (k.zonas_seguem_a_carga) z += 0.3 * c.cpu_pct + 0.8 * ruido(decimo * 53 + i);
+    if (sob_calor && !k.calor->sensor_preso) z = sob_calor->temperatura_c + 273.15 + 0.8 * ruido(decimo * 53 + i);
+    else if (k.zonas_seguem_a_carga) z += 0.3 * c.cpu_pct + 0.8 * ruido(decimo * 53 + i);
     c.zonas_k.push_back(z);
   }
 
@@ -673,6 +691,20 @@ void sequencia_de_json(const Json& j, const char* nome, EstadoDosContadores::Seq
 
 }  // namespace
 
+namespace {
+Json calor_para_json(const CalorDoProcessador& k) {
+  return Json{{"potencia_limite_w", k.potencia_limite_w},
+              {"potencia_do_jogo_w", k.potencia_do_jogo_w},
+              {"potencia_ociosa_w", k.potencia_ociosa_w},
+              {"potencia_por_acordado_w", k.potencia_por_acordado_w},
+              {"ambiente_c", k.ambiente_c},
+              {"graus_por_watt", k.graus_por_watt},
+              {"constante_s", k.constante_s},
+              {"limite_c", k.limite_c},
+              {"sensor_preso", k.sensor_preso}};
+}
+}  // namespace
+
 nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
   Json cargas = Json::array();
   for (const auto& x : c.cargas)
@@ -681,7 +713,7 @@ nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
                       {"gpu_3d_pct", x.gpu_3d_pct},
                       {"vram_mb", x.vram_mb},
                       {"disco_mb_s", x.disco_mb_s}});
-  return Json{{"pdh", c.pdh},
+  Json j{{"pdh", c.pdh},
               {"ausentes", c.ausentes},
               {"zonas_termicas_k", c.zonas_termicas_k},
               {"zonas_seguem_a_carga", c.zonas_seguem_a_carga},
@@ -703,6 +735,8 @@ nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
               {"temperatura_da_placa", sequencia_para_json(c.temperatura_da_placa)},
               {"motivos_da_placa", sequencia_para_json(c.motivos_da_placa)},
               {"flags_do_processador", sequencia_para_json(c.flags_do_processador)}};
+  if (c.calor) j["calor"] = calor_para_json(*c.calor);
+  return j;
 }
 
 void contadores_de_json(const nlohmann::ordered_json& j, EstadoDosContadores& c) {
@@ -745,6 +779,26 @@ void contadores_de_json(const nlohmann::ordered_json& j, EstadoDosContadores& c)
   sequencia_de_json(j, "temperatura_da_placa", c.temperatura_da_placa);
   sequencia_de_json(j, "motivos_da_placa", c.motivos_da_placa);
   sequencia_de_json(j, "flags_do_processador", c.flags_do_processador);
+  if (auto it = j.find("calor"); it != j.end()) {
+    if (it->is_null()) {
+      c.calor.reset();
+    } else {
+      if (!it->is_object()) throw std::runtime_error("campo $.contadores.calor: esperado um objeto");
+      CalorDoProcessador k = c.calor.value_or(CalorDoProcessador{});
+      campo(*it, "potencia_limite_w", k.potencia_limite_w);
+      campo(*it, "potencia_do_jogo_w", k.potencia_do_jogo_w);
+      campo(*it, "potencia_ociosa_w", k.potencia_ociosa_w);
+      campo(*it, "potencia_por_acordado_w", k.potencia_por_acordado_w);
+      campo(*it, "ambiente_c", k.ambiente_c);
+      campo(*it, "graus_por_watt", k.graus_por_watt);
+      campo(*it, "constante_s", k.constante_s);
+      campo(*it, "limite_c", k.limite_c);
+      campo(*it, "sensor_preso", k.sensor_preso);
+      if (!(k.constante_s > 0) || !(k.potencia_limite_w > 0) || !(k.graus_por_watt >= 0))
+        throw std::runtime_error("campo $.contadores.calor: constante, limite e graus por watt maiores que zero");
+      c.calor = k;
+    }
+  }
 }
 
 }  // namespace quelmo::so::simulado

@@ -21,6 +21,21 @@ struct CargaSimulada {
   bool operator==(const CargaSimulada&) const = default;
 };
 
+// A processor whose clock, package power, temperature and limit flags follow the power settings in
+// force and a running game's load. Absent: the fixed readings of EstadoDosContadores.
+struct CalorDoProcessador {
+  double potencia_limite_w = 130;      // the package power limit the firmware holds it to
+  double potencia_do_jogo_w = 110;     // what a game draws at the top clock with a balanced preference
+  double potencia_ociosa_w = 12;       // the package with nothing to do
+  double potencia_por_acordado_w = 0.6;  // each idle logical processor kept awake beyond what a game wakes
+  double ambiente_c = 35;
+  double graus_por_watt = 0.18;        // the cooler's settled rise over the room, per watt
+  double constante_s = 120;            // how fast the cooler settles (first order)
+  double limite_c = 100;               // the firmware brakes at this temperature
+  bool sensor_preso = false;           // the thermal zone keeps the template's value whatever happens
+  bool operator==(const CalorDoProcessador&) const = default;
+};
+
 struct EstadoDosContadores {
   // The counter library answers; false: opening a query fails (a broken performance-counter registry).
   bool pdh = true;
@@ -65,6 +80,8 @@ struct EstadoDosContadores {
   Sequencia temperatura_da_placa;
   Sequencia motivos_da_placa;
   Sequencia flags_do_processador;
+
+  std::optional<CalorDoProcessador> calor;
 
   bool operator==(const EstadoDosContadores&) const = default;
 };

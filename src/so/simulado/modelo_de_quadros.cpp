@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "so/simulado/carga_simulada.hpp"
 #include "so/simulado/estado.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
@@ -120,7 +121,8 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
                                std::vector<QuadroSimulado>& saida) {
   const auto& m = j.modelo;
   std::mt19937_64 r(misturar(m.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2)));
-  std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido) / std::max(0.05, j.fator_do_low_dos_nucleos));
+  const double estacionados = j.ritmo ? j.ritmo->em(bloco * 1'000'000'000).espalho : 1.0;
+  std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido) * estacionados / std::max(0.05, j.fator_do_low_dos_nucleos));
   std::lognormal_distribution<double> espalho(0.0, 0.3);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const bool suspeito_calmo = j.modelo.ligadas && j.pid_do_suspeito && suspeito_acalmado_em(j, bloco * 1'000'000'000);
@@ -296,6 +298,10 @@ const Json* lista(const Json& j, const char* nome, const std::string& onde) {
 double fator_do_plano_em(const JogoEmExecucao& jogo, std::int64_t ns) { return em_vigor(jogo.fatores_do_plano, ns); }
 
 double teto_do_processador_em(const JogoEmExecucao& jogo, std::int64_t ns) {
+  if (jogo.ritmo) {
+    const ProcessadorSobCalor p = jogo.ritmo->em(ns);
+    return p.clock * p.resposta;
+  }
   return em_vigor(jogo.tetos_do_processador, ns);
 }
 
@@ -427,6 +433,7 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         j.fator_dos_nucleos = modelo.fps_nos_nucleos_de_desempenho;
         j.fator_do_low_dos_nucleos = modelo.low_nos_nucleos_de_desempenho;
       }
+      j.ritmo = ritmo_do_processador(e, p.inicio_utc_ns - e.inicializado_utc_ns);
       // Windows takes a scheme's values when it is activated; one not kept leaves the ceiling as it was.
       for (const auto& a : e.quadros.ativacoes_de_plano)
         if (a.mantida) j.tetos_do_processador.emplace_back(a.utc_ns - e.inicializado_utc_ns, teto_sob_os_ajustes(a.ajustes));

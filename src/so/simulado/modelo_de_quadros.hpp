@@ -5,6 +5,7 @@
 // the event-tracing session's Present events agree frame for frame). Each block holds a whole
 // number of frames that fill it exactly, so frames never overlap across blocks.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace quelmo::so::simulado {
 
 class Maquina;
+class RitmoDoProcessador;
 
 enum class TipoDoQuadroSimulado : std::uint8_t { Aplicacao, Gerado };
 
@@ -53,6 +55,9 @@ struct JogoEmExecucao {
   // The processor's clock ceiling under each activated scheme, as a share of Windows' Balanced one
   // (same instants); it slows only the processor's part of a frame. Empty: 1 throughout.
   std::vector<std::pair<std::int64_t, double>> tetos_do_processador;
+  // On a machine with a heat model: the processor's clock and parking from instant to instant, in
+  // place of the ceilings above.
+  std::shared_ptr<const RitmoDoProcessador> ritmo;
   // The performance-core factors in force now (1 while the game may use every core).
   double fator_dos_nucleos = 1;
   double fator_do_low_dos_nucleos = 1;
