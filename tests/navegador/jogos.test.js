@@ -319,3 +319,21 @@ test.describe('biblioteca grande', () => {
     expect(dialogo).toBe(false);
   });
 });
+
+test('cartão do Turbo no jogo: sem receita ainda, e "Menor atraso" fica ao reabrir', async ({ page, quelmo }) => {
+  await abrirJogos(page, quelmo);
+  await cartao(page, 'Counter-Strike 2').click();
+  const turbo = page.locator('.cartao-por-jogo.turbo');
+  await expect(turbo.getByRole('heading', { name: 'Turbo neste jogo' })).toBeVisible({ timeout: 20_000 });
+  await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
+  await expect(turbo.getByRole('radio', { name: 'Mais FPS' })).toHaveAttribute('aria-checked', 'true');
+  await turbo.getByRole('radio', { name: 'Menor atraso' }).click();
+  await expect(turbo.getByRole('radio', { name: 'Menor atraso' })).toHaveAttribute('aria-checked', 'true');
+  expect((await invocar(page, 'turbo_do_jogo', { nome: 'Counter-Strike 2', menor: null })).menor_atraso).toBe(true);
+  await capturar(page, 'jogos-turbo-menor-atraso');
+  await page.reload();
+  await irParaJogos(page);
+  await cartao(page, 'Counter-Strike 2').click();
+  await expect(turbo.getByRole('radio', { name: 'Menor atraso' })).toHaveAttribute('aria-checked', 'true', { timeout: 20_000 });
+  await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
+});
