@@ -19,9 +19,10 @@ test('sem jogo pede o jogo; as seções na ordem da tela', async ({ page, quelmo
   await abrirTurbo(page, quelmo);
   await expect(turbo(page).getByRole('heading', { name: 'Abra o jogo e volte aqui' })).toBeVisible({ timeout: 20_000 });
   await expect(turbo(page).getByRole('button')).toHaveCount(0);
-  const titulos = await page.locator('.area-corpo > section.secao > h2').allTextContents();
-  expect(titulos.slice(0, 3)).toEqual(['Vazezevr agora', 'Abra o jogo e volte aqui', 'Frame Boost']);
-  const ordem = ['Vazezevr agora', 'Abra o jogo e volte aqui', 'Frame Boost', 'Driver da placa de vídeo', 'Jogo liso'];
+  for (const t of ['Frame Boost', 'Driver da placa de vídeo', 'Jogo liso'])
+    await expect(page.getByRole('heading', { level: 2, name: t, exact: true })).toBeVisible();
+  const titulos = await page.locator('.area-corpo h2').allTextContents();
+  const ordem = ['Vazezevr agora', 'Abra o jogo e volte aqui', 'Frame Boost', 'Driver da placa de vídeo', 'Placa de vídeo', 'Jogo liso'];
   const posicoes = ordem.map((t) => titulos.indexOf(t));
   expect(posicoes.every((p) => p >= 0)).toBe(true);
   expect([...posicoes].sort((a, b) => a - b)).toEqual(posicoes);
@@ -57,6 +58,7 @@ test.describe('desktop-nvidia', () => {
     await expect(painel.getByText('Quem segura o FPS')).toBeVisible();
     const estado = painel.getByRole('status');
     await expect(estado).toHaveText(/^(Turbo ligado|Provando \(automática\)… jogue normalmente)$/);
+    await painel.scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-ligado');
 
     // A proof started by the Turbo itself is followed until it ends; then this screen's own.

@@ -110,9 +110,7 @@ test.describe('desktop-nvidia', () => {
     await capturar(page, 'turbo-driver-sem-admin');
   });
 
-  // Off until the merged program sees cs2 as the open game again here: the memory view lists it as a
-  // program to close and the smooth-game measurement never answers.
-  test.fixme('no jogo: medir com o cs2 aberto dá a linha e o selo; fechar um pesado tira os processos', async ({ page, quelmo }) => {
+  test('no jogo: medir com o cs2 aberto dá a linha e o selo; fechar um pesado tira os processos', async ({ page, quelmo }) => {
     test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
     test.setTimeout(180_000);
     quelmo.ferramenta('abrir-jogo', 'cs2.exe');
