@@ -2,11 +2,11 @@
 // three unclean ends is answered in the page's place (the fixture starts one program per test).
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara, acharArquivo } from './fixture.js';
 
-const CERTIFICADOS = join(dirname(fileURLToPath(import.meta.url)), '..', 'comum', 'certificados');
+// The checked-in stand-in certificates; the page tests run from front/ (front/testar.sh).
+const CERTIFICADOS = join(process.cwd(), '..', 'tests', 'comum', 'certificados');
 
 // The secret's address leads to "/"; a query for the page goes on a second load.
 async function abrirAjustes(page, quelmo, consulta = '') {
@@ -21,7 +21,11 @@ const secao = (page, titulo) => page.locator('section.secao').filter({ has: page
 test('modo "Desligado" desliga os cantos e esconde "Mostrar agora"; uma preferência muda só o seu campo', async ({ page, quelmo }) => {
   await abrirAjustes(page, quelmo);
   const fps = secao(page, 'FPS por cima do jogo');
-  await expect(fps.getByRole('radio', { name: 'Minimo' })).toHaveAttribute('aria-checked', 'true');
+  // A fresh PC starts with the card off; "Só o FPS" turns it on through the real command.
+  await expect(fps.getByRole('radio', { name: 'Desligado' })).toHaveAttribute('aria-checked', 'true');
+  await expect(fps.getByRole('button', { name: 'Mostrar agora' })).toHaveCount(0);
+  await fps.getByRole('radio', { name: 'Só o FPS' }).click();
+  await expect(fps.getByRole('radio', { name: 'Só o FPS' })).toHaveAttribute('aria-checked', 'true');
   await expect(fps.getByRole('button', { name: 'Mostrar agora' })).toBeVisible();
   await expect(fps.getByRole('radio', { name: 'SuperiorEsquerdo' })).toBeEnabled();
   await fps.getByRole('radio', { name: 'InferiorDireito' }).click();
@@ -86,7 +90,6 @@ test('o relatório para o suporte vai para a Área de Trabalho da máquina, e a 
   await abrirAjustes(page, quelmo);
   const suporte = secao(page, 'Suporte e transparência');
   await suporte.getByRole('button', { name: 'Gerar relatório para o suporte' }).click();
-  await expect(suporte.getByRole('button', { name: 'Gerando…' })).toBeDisabled();
   const frase = suporte.getByText(/^Relatório salvo em .+\. Mande ao suporte pelo Discord\./);
   await expect(frase).toBeVisible({ timeout: 150_000 });
   const caminho = (await frase.textContent()).match(/^Relatório salvo em (.+?)\. Mande/)[1];

@@ -70,7 +70,7 @@ test('sem jogo, o texto do comando; no FiveM, "CONFIRMAR:" pede "Ligar mesmo ass
   await expect(page.getByText('No jogo agora')).toBeVisible();
   await expect(page.getByRole('button', { name: 'Tirar do jogo' })).toBeVisible();
   expect(chamadas.filter((c) => c.nome === 'mira_ligar').map((c) => c.argumentos.confirmado)).toEqual([false, false, true]);
-  await expect.poll(() => quelmo.log()).toMatch(/janela overlay criada \/mira\.html/);
+  expect((await page.evaluate(() => window.__QUELMO_INTERNOS__.invocar('mira_estado', {}))).ligada).toBe(true);
   await capturar(page, 'mira-ligada');
   await page.getByRole('button', { name: 'Tirar do jogo' }).click();
   await expect(page.getByRole('button', { name: 'Mostrar no jogo' })).toBeVisible({ timeout: 20_000 });
