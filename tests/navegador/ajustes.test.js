@@ -85,7 +85,7 @@ test('versão: sem resposta, "Não consegui conferir"; com uma versão publicada
   }
 });
 
-test('o relatório para o suporte vai para a Área de Trabalho da máquina, e a frase diz onde', async ({ page, quelmo }) => {
+test('o relatório para o suporte fica na máquina, e a frase diz onde e por que não saiu em PDF', async ({ page, quelmo }) => {
   test.setTimeout(180_000);
   await abrirAjustes(page, quelmo);
   const suporte = secao(page, 'Suporte e transparência');
@@ -93,7 +93,9 @@ test('o relatório para o suporte vai para a Área de Trabalho da máquina, e a 
   const frase = suporte.getByText(/^Relatório salvo em .+\. Mande ao suporte pelo Discord\./);
   await expect(frase).toBeVisible({ timeout: 150_000 });
   const caminho = (await frase.textContent()).match(/^Relatório salvo em (.+?)\. Mande/)[1];
-  expect(caminho).toMatch(/\\Desktop\\[^\\]+\.(pdf|html)$/i);
+  expect(caminho).toMatch(/^C:\\Users\\jogador\\.+\.(pdf|html)$/i);
+  // This PC has no browser to print with: the HTML stays and the sentence says why.
+  if (caminho.endsWith('.html')) await expect(frase).toContainText('não foi possível gerar o PDF');
   expect(acharArquivo(quelmo.pc, caminho.split('\\').pop())).not.toBeNull();
   await suporte.scrollIntoViewIfNeeded();
   await capturar(page, 'ajustes-relatorio-da-maquina');
