@@ -165,7 +165,7 @@ Resultado<JsonOrdenado> escala_comparacao(ContextoDoComando&) {
 }
 
 Resultado<JsonOrdenado> jogo_liso_medir(ContextoDoComando&) {
-  const auto jogo = hardware::ler_jogo_aberto();
+  const auto jogo = hardware::jogo_em_execucao();
   if (!jogo) return falha("Abra o jogo e entre na partida antes de medir.");
   auto a = partida::analisar_jogo_liso(jogo->executavel);
   if (!a) return std::unexpected(std::move(a.error()));
@@ -173,7 +173,7 @@ Resultado<JsonOrdenado> jogo_liso_medir(ContextoDoComando&) {
 }
 
 Resultado<JsonOrdenado> jogo_liso_aplicar(ContextoDoComando& c) {
-  const auto jogo = hardware::ler_jogo_aberto();
+  const auto jogo = hardware::jogo_em_execucao();
   if (!jogo) return falha("Abra o jogo e entre na partida antes.");
   const std::string exe = jogo->executavel;
   auto a = desembrulhar(rodar_bloqueante("jogo_liso_aplicar", LIMITE_DO_BOOST, [exe] { return partida::analisar_jogo_liso(exe); }));

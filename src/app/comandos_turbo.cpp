@@ -259,7 +259,7 @@ Resultado<JsonOrdenado> turbo_compartilhar(ContextoDoComando& c) {
 }
 
 std::optional<std::string> executavel_aberto() {
-  const auto j = hardware::ler_jogo_aberto();
+  const auto j = hardware::jogo_em_execucao();
   return j ? std::optional<std::string>(j->executavel) : std::nullopt;
 }
 
@@ -270,7 +270,7 @@ Resultado<JsonOrdenado> memoria_para_o_jogo(ContextoDoComando&) {
 Resultado<JsonOrdenado> memoria_fechar(ContextoDoComando& c) {
   auto nome = c.argumentos.ler<std::string>("nome");
   if (!nome) return std::unexpected(std::move(nome.error()));
-  const auto j = hardware::ler_jogo_aberto();
+  const auto j = hardware::jogo_em_execucao();
   auto r = turbo::memoria_fechar(*nome, j ? std::optional<std::uint32_t>(j->pid) : std::nullopt,
                                  j ? std::optional<std::string>(j->executavel) : std::nullopt,
                                  [](so::Duracao d) { so::relogio().dormir(d); });

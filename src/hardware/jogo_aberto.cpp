@@ -211,6 +211,18 @@ std::optional<JogoAberto> ler_jogo_aberto() {
   return s.jogo;
 }
 
+std::optional<JogoEmExecucao> jogo_em_execucao() {
+  if (auto j = ler_jogo_aberto()) return JogoEmExecucao{j->pid, j->executavel};
+  auto processos = so::informacao().processos();
+  if (!processos) return std::nullopt;
+  const auto candidatos = candidatos_por_janela(*processos);
+  const CandidatoPorJanela* escolhido = nullptr;
+  for (const auto& c : candidatos)
+    if (!escolhido || c.area > escolhido->area) escolhido = &c;
+  if (!escolhido) return std::nullopt;
+  return JogoEmExecucao{escolhido->pid, escolhido->executavel};
+}
+
 void guardar_jogo_aberto(std::optional<JogoAberto> jogo) {
   auto& s = slot();
   std::lock_guard g(s.trava);

@@ -56,6 +56,15 @@ ResultadoDaSondagem sondar_jogo_aberto(std::optional<ProcessoDoJogo> anterior, c
 
 // A copy of the last record, or none.
 std::optional<JogoAberto> ler_jogo_aberto();
+
+// The game the player's own commands act on and protect: the watcher's record, or, before the watcher
+// has taken a game (younger than the foreground rules' age, a round not yet run), the catalogue game
+// with the largest visible window running now.
+struct JogoEmExecucao {
+  std::uint32_t pid = 0;
+  std::string executavel;
+};
+std::optional<JogoEmExecucao> jogo_em_execucao();
 // Replaces the record (none: no game open).
 void guardar_jogo_aberto(std::optional<JogoAberto> jogo);
 

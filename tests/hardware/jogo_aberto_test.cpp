@@ -258,6 +258,29 @@ TEST_F(ComPcDeJogo, EntreCandidatosGanhaAMaiorArea) {
   EXPECT_EQ(r.jogo->nome, "Apex Legends");
 }
 
+// A game just opened is too young for the watcher, yet the commands already see (and protect) it; the
+// watcher's record, once there, is what they take.
+TEST_F(ComPcDeJogo, OsComandosVeemOJogoAntesDaVigiaEDepoisOQueElaGuardou) {
+  EXPECT_FALSE(jogo_em_execucao());
+  const std::uint32_t cs2 = pc.abrir("cs2.exe", CS2, 3);
+  pc.gpu().definir(cs2, 80);
+  EXPECT_EQ(sondar_jogo_aberto(std::nullopt).tipo, TipoDaSondagem::Igual);
+  ASSERT_FALSE(ler_jogo_aberto());
+  auto j = jogo_em_execucao();
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->pid, cs2);
+  EXPECT_EQ(j->executavel, "cs2.exe");
+
+  const std::uint32_t gta = jogo("gta5.exe", R"(C:\GTA\gta5.exe)", {0, 0, 800, 600}, false);
+  JogoAberto guardado;
+  guardado.pid = gta;
+  guardado.executavel = "gta5.exe";
+  guardar_jogo_aberto(guardado);
+  j = jogo_em_execucao();
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->pid, gta);
+}
+
 // ---- the watcher over the whole simulated PC (its clock, counters and probes) ----
 
 class AplicacaoQueAnota : public casca::Aplicacao {

@@ -1,8 +1,12 @@
-// The settings screen, its support section and the colours screen on the real program. The FPS card's
-// commands belong to the over-the-game work: until they exist natively, their answers are given in the
-// page's place, as is safe mode after three unclean ends (the fixture starts one program per test).
+// The settings screen, its support section and the colours screen on the real program. Safe mode after
+// three unclean ends is answered in the page's place (the fixture starts one program per test).
 import { readFileSync } from 'node:fs';
+import { createServer } from 'node:https';
+import { join } from 'node:path';
 import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara, acharArquivo } from './fixture.js';
+
+// The checked-in stand-in certificates; the page tests run from front/ (front/testar.sh).
+const CERTIFICADOS = join(process.cwd(), '..', 'tests', 'comum', 'certificados');
 
 // The secret's address leads to "/"; a query for the page goes on a second load.
 async function abrirAjustes(page, quelmo, consulta = '') {
@@ -14,27 +18,29 @@ async function abrirAjustes(page, quelmo, consulta = '') {
 
 const secao = (page, titulo) => page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: titulo }) });
 
-function sobreposicao(modo) {
-  return { ok: { config: { modo, canto: 'SuperiorDireito', confirmados: [], com_frame_boost: false, versao: 1 }, ligado: false, jogo: null } };
-}
-
 test('modo "Desligado" desliga os cantos e esconde "Mostrar agora"; uma preferência muda só o seu campo', async ({ page, quelmo }) => {
-  let modo = 'Minimo';
-  await responderNoLugar(page, 'overlay_estado', () => sobreposicao(modo));
-  await responderNoLugar(page, 'overlay_gravar', (r) => {
-    modo = JSON.parse(r.request().postData()).modo;
-    return sobreposicao(modo);
-  });
   await abrirAjustes(page, quelmo);
   const fps = secao(page, 'FPS por cima do jogo');
+  // A fresh PC starts with the card off; "Só o FPS" turns it on through the real command.
+  await expect(fps.getByRole('radio', { name: 'Desligado' })).toHaveAttribute('aria-checked', 'true');
+  await expect(fps.getByRole('button', { name: 'Mostrar agora' })).toHaveCount(0);
+  await fps.getByRole('radio', { name: 'Só o FPS' }).click();
+  await expect(fps.getByRole('radio', { name: 'Só o FPS' })).toHaveAttribute('aria-checked', 'true');
   await expect(fps.getByRole('button', { name: 'Mostrar agora' })).toBeVisible();
   await expect(fps.getByRole('radio', { name: 'SuperiorEsquerdo' })).toBeEnabled();
+  await fps.getByRole('radio', { name: 'InferiorDireito' }).click();
+  await expect(fps.getByRole('radio', { name: 'InferiorDireito' })).toHaveAttribute('aria-checked', 'true');
   await capturar(page, 'ajustes-inicio');
+  // No game open: the command's own text, unchanged.
+  await fps.getByRole('button', { name: 'Mostrar agora' }).click();
+  await expect(page.getByText('Abra o jogo primeiro: o FPS fica no canto da janela dele.', { exact: true })).toBeVisible();
   await fps.getByRole('radio', { name: 'Desligado' }).click();
   await expect(fps.getByRole('radio', { name: 'Desligado' })).toHaveAttribute('aria-checked', 'true');
   await expect(fps.getByRole('button', { name: 'Mostrar agora' })).toHaveCount(0);
   for (const canto of ['SuperiorEsquerdo', 'SuperiorDireito', 'InferiorEsquerdo', 'InferiorDireito'])
     await expect(fps.getByRole('radio', { name: canto })).toBeDisabled();
+  const gravado = JSON.parse(readFileSync(acharArquivo(quelmo.pc, 'overlay.json'), 'utf8'));
+  expect(gravado).toMatchObject({ modo: 'Desligado', canto: 'InferiorDireito' });
 
   const chave = page.getByRole('switch', { name: 'Modo jogo automático' });
   await expect(chave).toBeVisible();
@@ -49,6 +55,50 @@ test('modo "Desligado" desliga os cantos e esconde "Mostrar agora"; uma preferê
   if (antes) expect(depois).toEqual({ ...antes, auto_game_mode: !ligado });
   else expect(depois.auto_game_mode).toBe(!ligado);
   await capturar(page, 'ajustes-desligado');
+});
+
+// The release check reaches a stand-in of the release API through the machine's HTTPS client.
+test('versão: sem resposta, "Não consegui conferir"; com uma versão publicada mais nova, ela e a página', async ({ page, quelmo }) => {
+  await abrirAjustes(page, quelmo);
+  const versao = secao(page, 'Versão e suporte');
+  const propria = await page.evaluate(() => window.__QUELMO_INTERNOS__.invocar('versao_do_app', {}));
+  await expect(versao.getByText('QUELMO ' + propria.exibida, { exact: true })).toBeVisible();
+  await expect(versao.getByText('Não consegui conferir se há versão nova')).toBeVisible();
+
+  const pagina = 'https://versoes.test/QUELMO-Oficial/QUELMO/releases/tag/v99.0.0';
+  const servidor = createServer({ key: readFileSync(join(CERTIFICADOS, 'servidor.key')), cert: readFileSync(join(CERTIFICADOS, 'servidor.pem')) }, (req, res) => {
+    res.setHeader('Content-Type', 'application/json');
+    res.end(req.url === '/repos/QUELMO-Oficial/QUELMO/releases/latest' ? JSON.stringify({ tag_name: 'v99.0.0', html_url: pagina }) : '{}');
+  });
+  await new Promise((r) => servidor.listen(0, '127.0.0.1', r));
+  try {
+    quelmo.ferramenta('servidor-local', 'api.versoes.test', String(servidor.address().port), '--ca', join(CERTIFICADOS, 'ca.pem'));
+    await page.reload();
+    await irPara(page, 'Ajustes', 'Ajustes');
+    // Shown the way the program names its own versions (internal 4.0.1 reads 1.0.1).
+    await expect(versao.getByText('A 96.0 já saiu')).toBeVisible({ timeout: 30_000 });
+    await expect(versao.getByRole('link', { name: 'Ver a versão nova' })).toHaveAttribute('href', pagina);
+    await versao.scrollIntoViewIfNeeded();
+    await capturar(page, 'ajustes-versao-nova');
+  } finally {
+    servidor.close();
+  }
+});
+
+test('o relatório para o suporte fica na máquina, e a frase diz onde e por que não saiu em PDF', async ({ page, quelmo }) => {
+  test.setTimeout(180_000);
+  await abrirAjustes(page, quelmo);
+  const suporte = secao(page, 'Suporte e transparência');
+  await suporte.getByRole('button', { name: 'Gerar relatório para o suporte' }).click();
+  const frase = suporte.getByText(/^Relatório salvo em .+\. Mande ao suporte pelo Discord\./);
+  await expect(frase).toBeVisible({ timeout: 150_000 });
+  const caminho = (await frase.textContent()).match(/^Relatório salvo em (.+?)\. Mande/)[1];
+  expect(caminho).toMatch(/^C:\\Users\\jogador\\.+\.(pdf|html)$/i);
+  // This PC has no browser to print with: the HTML stays and the sentence says why.
+  if (caminho.endsWith('.html')) await expect(frase).toContainText('não foi possível gerar o PDF');
+  expect(acharArquivo(quelmo.pc, caminho.split('\\').pop())).not.toBeNull();
+  await suporte.scrollIntoViewIfNeeded();
+  await capturar(page, 'ajustes-relatorio-da-maquina');
 });
 
 test('temas de época: desligados, "Bem-vindo de volta" sem data-epoca; "?temporada=carnaval" de noite pinta a marca', async ({ page, quelmo }) => {

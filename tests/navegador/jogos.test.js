@@ -319,3 +319,24 @@ test.describe('biblioteca grande', () => {
     expect(dialogo).toBe(false);
   });
 });
+
+test('cartão do Turbo no jogo: sem receita ainda, e a escolha de atraso fica ao reabrir', async ({ page, quelmo }) => {
+  await abrirJogos(page, quelmo);
+  await cartao(page, 'Counter-Strike 2').click();
+  const turbo = page.locator('.cartao-por-jogo.turbo');
+  await expect(turbo.getByRole('heading', { name: 'Turbo neste jogo' })).toBeVisible({ timeout: 20_000 });
+  await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
+  // A competitive game starts on the lower delay; the other choice is what must survive.
+  const antes = (await invocar(page, 'turbo_do_jogo', { nome: 'Counter-Strike 2', menor: null })).menor_atraso;
+  const outra = antes ? 'Mais FPS' : 'Menor atraso';
+  await expect(turbo.getByRole('radio', { name: antes ? 'Menor atraso' : 'Mais FPS' })).toHaveAttribute('aria-checked', 'true');
+  await turbo.getByRole('radio', { name: outra }).click();
+  await expect(turbo.getByRole('radio', { name: outra })).toHaveAttribute('aria-checked', 'true');
+  expect((await invocar(page, 'turbo_do_jogo', { nome: 'Counter-Strike 2', menor: null })).menor_atraso).toBe(!antes);
+  await capturar(page, 'jogos-turbo-escolha');
+  await page.reload();
+  await irParaJogos(page);
+  await cartao(page, 'Counter-Strike 2').click();
+  await expect(turbo.getByRole('radio', { name: outra })).toHaveAttribute('aria-checked', 'true', { timeout: 20_000 });
+  await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
+});

@@ -1,6 +1,5 @@
-// The crosshair screen on the real program. The crosshair window's commands belong to the over-the-game
-// work: until they exist natively, their answers are given in the page's place (responderNoLugar).
-import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara } from './fixture.js';
+// The crosshair screen on the real program, its window's commands answered natively.
+import { test, expect, capturar, pularApresentacao, registrarComandos, irPara, TEM_ABRIR_JOGO } from './fixture.js';
 
 async function abrirMira(page, quelmo) {
   await page.goto(quelmo.endereco);
@@ -17,7 +16,6 @@ test('arrastar o tamanho de 10 a 20 guarda cada valor e manda um mira_atualizar 
       return original.call(this, k, v);
     };
   });
-  await responderNoLugar(page, 'mira_atualizar', { ok: null });
   const chamadas = registrarComandos(page);
   await abrirMira(page, quelmo);
   await expect(page.getByText('Só na prévia')).toBeVisible();
@@ -51,14 +49,9 @@ test('arrastar o tamanho de 10 a 20 guarda cada valor e manda um mira_atualizar 
   await expect.poll(() => atualizacoes().map((c) => c.argumentos.mira.tamanho)).toEqual([20, 12]);
 });
 
-test('"CONFIRMAR:" pede "Ligar mesmo assim", que manda confirmado; sem jogo, o texto do comando', async ({ page, quelmo }) => {
-  let vez = 0;
-  await responderNoLugar(page, 'mira_ligar', (r) => {
-    vez++;
-    const { confirmado } = JSON.parse(r.request().postData());
-    if (vez === 1) return { erro: 'Abra o jogo primeiro: a mira fica no centro da janela dele.' };
-    return confirmado ? { ok: null } : { erro: 'CONFIRMAR:O jogo está em tela cheia exclusiva: a mira pode não aparecer.' };
-  });
+test('sem jogo, o texto do comando; no FiveM, "CONFIRMAR:" pede "Ligar mesmo assim", que manda confirmado e abre a janela', async ({ page, quelmo }) => {
+  test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
+  test.setTimeout(120_000);
   const chamadas = registrarComandos(page);
   await abrirMira(page, quelmo);
   await page.getByRole('button', { name: 'Mostrar no jogo' }).click();
@@ -66,15 +59,22 @@ test('"CONFIRMAR:" pede "Ligar mesmo assim", que manda confirmado; sem jogo, o t
   await expect(page.getByRole('button', { name: 'Ligar mesmo assim' })).toHaveCount(0);
   await capturar(page, 'mira-sem-jogo');
 
+  // FiveM's servers may forbid a window over the game: the native side asks first.
+  quelmo.ferramenta('abrir-jogo', 'FiveM_GTAProcess.exe');
+  await expect.poll(async () => (await page.evaluate(() => window.__QUELMO_INTERNOS__.invocar('jogo_aberto', {})))?.nome ?? null, { timeout: 60_000 }).toBe('FiveM');
   await page.getByRole('button', { name: 'Mostrar no jogo' }).click();
-  await expect(page.getByText('O jogo está em tela cheia exclusiva: a mira pode não aparecer.', { exact: true })).toBeVisible();
+  await expect(page.getByText(/^Alguns servidores de RP proíbem janela por cima do jogo/)).toBeVisible({ timeout: 20_000 });
   await capturar(page, 'mira-confirmar');
   await page.getByRole('button', { name: 'Ligar mesmo assim' }).click();
-  await expect(page.getByText('Mira ligada. Ela some quando o jogo sai da frente.')).toBeVisible();
+  await expect(page.getByText('Mira ligada. Ela some quando o jogo sai da frente.')).toBeVisible({ timeout: 20_000 });
   await expect(page.getByText('No jogo agora')).toBeVisible();
   await expect(page.getByRole('button', { name: 'Tirar do jogo' })).toBeVisible();
   expect(chamadas.filter((c) => c.nome === 'mira_ligar').map((c) => c.argumentos.confirmado)).toEqual([false, false, true]);
+  expect((await page.evaluate(() => window.__QUELMO_INTERNOS__.invocar('mira_estado', {}))).ligada).toBe(true);
   await capturar(page, 'mira-ligada');
+  await page.getByRole('button', { name: 'Tirar do jogo' }).click();
+  await expect(page.getByRole('button', { name: 'Mostrar no jogo' })).toBeVisible({ timeout: 20_000 });
+  expect((await page.evaluate(() => window.__QUELMO_INTERNOS__.invocar('mira_estado', {}))).ligada).toBe(false);
 });
 
 test('sensibilidade, estilo, cor e o cartão do FiveM sobre os arquivos do PC simulado', async ({ page, quelmo }) => {

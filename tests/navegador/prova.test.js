@@ -140,20 +140,19 @@ test('cada leitura que falha sozinha mostra o texto como veio e o resto continua
   await capturar(page, 'prova-falhas');
 });
 
-// The stutter commands answer through the page's route here: the flow of the block, the refusal as it comes.
+// Without a game the real investigation refuses; the simulated PC has no stutter model yet, so the
+// offer, the test and the give-back are staged through the page's route.
 test('investigar travadas: a recusa vai para a linha de mensagem; o teste acalma e "Devolver agora" devolve', async ({ page, quelmo }) => {
   const responder = (corpo) => (r) => r.fulfill({ contentType: 'application/json', body: JSON.stringify(corpo) });
   const valor = (v) => responder({ ok: v });
-  await page.route('**/__quelmo/invocar/investigar_travadas', responder({ erro: 'Abra o jogo e entre numa partida (fora do menu) antes de investigar.' }));
   await abrirProva(page, quelmo.endereco);
   const diag = secao(page, 'Diagnóstico');
   await diag.getByRole('button', { name: 'Investigar' }).nth(1).click();
-  await expect(diag.getByText('Abra o jogo e entre numa partida (fora do menu) antes de investigar.', { exact: true })).toBeVisible();
+  await expect(diag.getByText('Abra o jogo e entre numa partida (fora do menu) antes de investigar.', { exact: true })).toBeVisible({ timeout: 30_000 });
   await expect(diag.getByRole('button', { name: 'Investigar' })).toHaveCount(2);
   for (const b of await diag.getByRole('button', { name: 'Investigar' }).all()) await expect(b).toBeEnabled();
   await capturar(page, 'prova-travadas-sem-jogo');
 
-  await page.unroute('**/__quelmo/invocar/investigar_travadas');
   let soltar;
   const segura = new Promise((r) => (soltar = r));
   await page.route('**/__quelmo/invocar/investigar_travadas', async (r) => {

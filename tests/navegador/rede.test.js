@@ -102,6 +102,22 @@ test('com administrador a banda liga, mostra as linhas do resultado e relê o pa
   }
 });
 
+// The notebook's cable card already sits where the test would leave it: the real answer says so.
+test('o teste da placa no cabo dá a frase do comando e oferece testar de novo', async ({ page, quelmo }) => {
+  test.setTimeout(240_000);
+  quelmo.ferramenta('rede', 'cabo-1000');
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  await irPara(page, 'Meu PC', 'Rede');
+  const placa = secao(page, 'Testar a placa de rede');
+  await placa.getByRole('button', { name: 'Testar a placa' }).click();
+  await expect(placa.getByRole('button', { name: 'Testar de novo' })).toBeEnabled({ timeout: 200_000 });
+  await expect(placa.getByRole('alert')).toHaveCount(0);
+  await expect(placa.getByText('Esta placa já está como o teste deixaria, ou o driver não mostra essas opções. Nada a mudar.', { exact: true })).toBeVisible();
+  await placa.scrollIntoViewIfNeeded();
+  await capturar(page, 'rede-placa-testada');
+});
+
 test.describe('sem administrador', () => {
   test.use({ modelo: 'desktop-gamer-sem-admin' });
 

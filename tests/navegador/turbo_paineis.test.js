@@ -110,9 +110,7 @@ test.describe('desktop-nvidia', () => {
     await capturar(page, 'turbo-driver-sem-admin');
   });
 
-  // Off until the merged program sees cs2 as the open game again here: the memory view lists it as a
-  // program to close and the smooth-game measurement never answers.
-  test.fixme('no jogo: medir com o cs2 aberto dá a linha e o selo; fechar um pesado tira os processos', async ({ page, quelmo }) => {
+  test('no jogo: medir com o cs2 aberto dá a linha e o selo; fechar um pesado tira os processos', async ({ page, quelmo }) => {
     test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
     test.setTimeout(180_000);
     quelmo.ferramenta('abrir-jogo', 'cs2.exe');
@@ -122,8 +120,10 @@ test.describe('desktop-nvidia', () => {
     await expect(liso.locator('.resultado')).toContainText(/O jogo entrega \d+ fps e trava \d+×\/min · monitor de \d+ Hz\./, { timeout: 90_000 });
     await expect(liso.locator('.selo.medido')).toHaveText('medido');
     const memoria = page.locator('.secao.memoria');
-    // A read made before the watcher knew the game can still list it; the closing is tried on another program.
-    const pesados = memoria.locator('.pesados li').filter({ hasNotText: /^cs2 · / });
+    // Read right after the game opened, before the watcher takes it: the game is never offered for closing.
+    await expect(memoria.locator('.pesados li').first()).toBeVisible();
+    await expect(memoria.locator('.pesados li').filter({ hasText: /^cs2 · / })).toHaveCount(0);
+    const pesados = memoria.locator('.pesados li');
     if ((await pesados.count()) > 0) {
       const nome = (await pesados.first().locator('span').first().textContent()).split(' · ')[0];
       await pesados.first().getByRole('button', { name: 'Fechar' }).click();

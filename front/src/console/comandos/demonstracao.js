@@ -5,7 +5,7 @@
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
 import { criarAmostrasDaEnergia } from './demonstracao_energia.js';
 import { criarAmostrasDosAjustes } from './demonstracao_ajustes.js';
-import { amostraDeSessaoDoFrameBoost, amostraDoPainelDoFrameBoost, criarAmostrasDoDriver, criarAmostrasDaPlaca, amostraDasConfiguracoes, amostraDoJogoLiso, amostraDaMemoria } from './demonstracao_turbo.js';
+import { amostraDeSessaoDoFrameBoost, amostraDoPainelDoFrameBoost, criarAmostrasDoDriver, criarAmostrasDaPlaca, criarAmostrasDoTurbo, amostraDasConfiguracoes, amostraDoJogoLiso, amostraDaMemoria } from './demonstracao_turbo.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 const copia = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
@@ -75,7 +75,6 @@ export function criarDemonstracao() {
       impedimento: null,
       o_que_faz: 'Segura nuvem, torrent, lojas e Windows Update enquanto o jogo roda.',
     },
-    turbo: { ligado: false, lembrado: true, provado: false, provando: false, atraso_menor: false },
     preferencias: {
       iniciar_com_o_windows: true,
       minimizar_na_bandeja: true,
@@ -373,35 +372,8 @@ export function criarDemonstracao() {
       return { taxa_hz: 998.6, nominal: 1000, relatos: 3990, estavel_pct: 97.2, frase: 'O mouse relata a 1000 Hz, como promete.' };
     },
     banda: async () => copia(estado.banda),
-    turbo: async () => copia(estado.turbo),
+    ...criarAmostrasDoTurbo(async () => estado.jogo, esperar),
     turboReceitas: async () => [{ jogo: JOGO_DE_AMOSTRA, passos: ['Plano de energia QUELMO', 'Núcleos rápidos'] }],
-    ligarTurbo: async (lembrado) => {
-      if (!estado.jogo) throw 'Abra o jogo primeiro: o Turbo mede o jogo aberto.';
-      await esperar(lembrado ? 400 : 2000);
-      estado.turbo.ligado = true;
-      estado.turbo.lembrado = true;
-      return copia(estado.turbo);
-    },
-    desligarTurbo: async () => {
-      estado.turbo.ligado = false;
-      return copia(estado.turbo);
-    },
-    provarTurbo: async () => {
-      estado.turbo.provando = true;
-      await esperar(3000);
-      estado.turbo.provando = false;
-      estado.turbo.provado = true;
-      return { antes: 112.4, depois: 121.9, ganho_pct: 8.5 };
-    },
-    compartilharTurbo: async () => ({ texto: 'Turbo no FiveM: +8,5% de FPS médio. Medido pelo QUELMO.' }),
-    atrasoDoTurbo: async (menor) => {
-      estado.turbo.atraso_menor = !!menor;
-      return copia(estado.turbo);
-    },
-    esquecerTurbo: async () => {
-      estado.turbo.lembrado = false;
-      return copia(estado.turbo);
-    },
     catalogo: async () => copia(estado.ajustes),
     aplicarAjuste: async (id) => {
       const a = estado.ajustes.find((x) => x.id === id);

@@ -138,3 +138,91 @@ export const amostraDasConfiguracoes = () => [
     previsao: [{ chave: 'setting.r_csgo_cmaa_enable', antes: '1', depois: '0', por_que: 'Suavização extra que quase não aparece.' }],
   },
 ];
+
+// The Turbo panel over the sample game: a recipe measured once, turned on, proved; same record shape
+// as `turbo_painel`. `jogoAberto` answers the sample game's name or null.
+export function criarAmostrasDoTurbo(jogoAberto, esperar) {
+  const receita = {
+    gargalo: 'Placa',
+    escala: 'Qualidade',
+    multiplicador: 2,
+    energia: true,
+    memoria: false,
+    explicacao: 'A placa de vídeo está no limite: o jogo renderiza menos pixels e o Frame Boost dobra os quadros na tela.',
+  };
+  const prova = {
+    jogo: 'FiveM_GTAProcess.exe', quando: 1765800000, segundos_por_rodada: 53, rodadas: [],
+    fps_sem: { id: 'fps_sem', n: 3, media: 112.4, mediana: 112, desvio: 1.2, margem: 2.1 },
+    fps_com: { id: 'fps_com', n: 3, media: 121.9, mediana: 122, desvio: 1.4, margem: 2.3 },
+    low_sem: { id: 'low_sem', n: 3, media: 71.2, mediana: 71, desvio: 2, margem: 3.1 },
+    low_com: { id: 'low_com', n: 3, media: 78.8, mediana: 79, desvio: 2.2, margem: 3.4 },
+    diferenca_fps: { Real: { delta: 9.5, pct: 8.5, folga: 4.4 } },
+    diferenca_low: { Indistinguivel: { delta: 7.6, sobreposicao: 1.2 } },
+    desfecho: 'Ganhou',
+    leitura: 'Com o Turbo o FPS médio subiu 8,5% nas três rodadas de cada lado.',
+    contra_o_equilibrado: false, ficou_com_quelmo: true, falha_ao_desfazer: null,
+  };
+  const estado = { perfil: null, ligado: false, menor_atraso: false, prova: null, provando: false, passos: [] };
+  const copia = (v) => JSON.parse(JSON.stringify(v));
+  const painel = async () => {
+    const jogo = await jogoAberto();
+    return copia({
+      jogo,
+      menor_atraso: jogo ? estado.menor_atraso : false,
+      perfil: jogo ? estado.perfil : null,
+      passos: estado.passos,
+      ligado: estado.ligado,
+      resultado: null,
+      prova: jogo ? estado.prova : null,
+      provando: estado.provando,
+      prova_sozinha: false,
+      duracao_da_prova_s: 318,
+      ritmo: jogo && estado.perfil ? { fps: 118, trancos_por_minuto: 6, teto: 106 } : null,
+    });
+  };
+  const comJogo = async () => {
+    if (!(await jogoAberto())) throw 'Abra o jogo primeiro.';
+  };
+  const perfilGrafico = { oferece: true, pendente: null, aplicado: null };
+  return {
+    turbo: painel,
+    ligarTurbo: async (lembrado) => {
+      if (!(await jogoAberto())) throw 'Abra o jogo primeiro: o Turbo mede o jogo aberto.';
+      await esperar(lembrado ? 400 : 2000);
+      if (!lembrado || !estado.perfil) estado.perfil = { receita, fps_antes: 112, medido_em: 1765800000, prova: null };
+      estado.ligado = true;
+      estado.passos = ['Escala na janela: Qualidade', 'Frame Boost 2×', 'Plano de energia de jogo ligado'];
+      return painel();
+    },
+    desligarTurbo: async () => {
+      estado.ligado = false;
+      estado.passos = [];
+      return painel();
+    },
+    provarTurbo: async () => {
+      estado.provando = true;
+      await esperar(3000);
+      estado.provando = false;
+      estado.prova = prova;
+      if (estado.perfil) estado.perfil.prova = 'Ganhou';
+      return copia(prova);
+    },
+    compartilharTurbo: async () => 'Turbo no FiveM: +8,5% de FPS médio. Medido pelo QUELMO.',
+    atrasoDoTurbo: async (menor) => {
+      await comJogo();
+      if (!!menor !== estado.menor_atraso && estado.perfil?.prova !== 'Piorou') estado.perfil = null;
+      estado.menor_atraso = !!menor;
+      return painel();
+    },
+    esquecerTurbo: async () => {
+      await comJogo();
+      estado.perfil = null;
+      return painel();
+    },
+    turboPerfilDoJogo: async () => copia(perfilGrafico),
+    turboPerfilDoJogoPedir: async (perfil) => {
+      perfilGrafico.pendente = perfil ?? null;
+      return copia(perfilGrafico);
+    },
+  };
+}

@@ -19,6 +19,7 @@ export const ENCAMINHADOS = {
   turbo: 'turbo_painel', turboDoJogo: 'turbo_do_jogo', turboReceitas: 'turbo_receitas',
   ligarTurbo: 'turbo_ligar', desligarTurbo: 'turbo_desligar', provarTurbo: 'turbo_provar',
   compartilharTurbo: 'turbo_compartilhar', atrasoDoTurbo: 'turbo_atraso', esquecerTurbo: 'turbo_esquecer',
+  turboPerfilDoJogo: 'turbo_perfil_do_jogo', turboPerfilDoJogoPedir: 'turbo_perfil_do_jogo_pedir',
   vistoriarPlano: 'vistoriar_plano_quelmo', simularPlano: 'simular_plano_quelmo',
   aplicarPlano: 'aplicar_plano_quelmo', repararPlano: 'reparar_plano_quelmo', energiaDeJogo: 'energia_de_jogo',
   definirEnergiaDeJogo: 'energia_de_jogo_definir', diagnosticoDeEnergia: 'diagnostico_de_energia',

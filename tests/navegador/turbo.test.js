@@ -1,0 +1,143 @@
+// The Turbo panel over a simulated PC: no game, then cs2 measured and switched on, proved, switched
+// off and offered again from its remembered recipe; a game closed under the screen.
+import { test, expect, capturar, pularApresentacao, invocar, irPara, TEM_ABRIR_JOGO } from './fixture.js';
+
+const turbo = (page) => page.locator('.secao.turbo');
+
+async function abrirTurbo(page, quelmo) {
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  await irPara(page, 'Jogar', 'Turbo');
+}
+
+// The shell learns of the game from the watcher; the panel reads the game the native side sees.
+async function esperarOJogo(page) {
+  await expect.poll(async () => (await invocar(page, 'turbo_painel')).jogo, { timeout: 60_000 }).not.toBeNull();
+}
+
+test('sem jogo pede o jogo; as seções na ordem da tela', async ({ page, quelmo }) => {
+  await abrirTurbo(page, quelmo);
+  await expect(turbo(page).getByRole('heading', { name: 'Abra o jogo e volte aqui' })).toBeVisible({ timeout: 20_000 });
+  await expect(turbo(page).getByRole('button')).toHaveCount(0);
+  for (const t of ['Frame Boost', 'Driver da placa de vídeo', 'Jogo liso'])
+    await expect(page.getByRole('heading', { level: 2, name: t, exact: true })).toBeVisible();
+  const titulos = await page.locator('.area-corpo h2').allTextContents();
+  const ordem = ['Vazezevr agora', 'Abra o jogo e volte aqui', 'Frame Boost', 'Driver da placa de vídeo', 'Placa de vídeo', 'Jogo liso'];
+  const posicoes = ordem.map((t) => titulos.indexOf(t));
+  expect(posicoes.every((p) => p >= 0)).toBe(true);
+  expect([...posicoes].sort((a, b) => a - b)).toEqual(posicoes);
+  await turbo(page).scrollIntoViewIfNeeded();
+  await capturar(page, 'turbo-sem-jogo');
+});
+
+test.describe('desktop-nvidia', () => {
+  test.use({ modelo: 'desktop-nvidia' });
+
+  test('com o cs2: medir e ligar, provar, desligar e ligar de novo pela receita lembrada', async ({ page, quelmo }) => {
+    test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
+    test.setTimeout(300_000);
+    await page.goto(quelmo.endereco);
+    quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+    await esperarOJogo(page);
+    await abrirTurbo(page, quelmo);
+    const painel = turbo(page);
+    await expect(painel.getByRole('heading', { name: 'Counter-Strike 2' })).toBeVisible({ timeout: 20_000 });
+    await expect(painel.getByRole('status')).toHaveText('Ainda sem receita para este jogo');
+    // The measurement's line counts the seconds of the page's own timer.
+    await page.clock.install();
+    await painel.getByRole('button', { name: 'Medir e ligar' }).click();
+    await expect(painel.getByRole('button', { name: 'Medindo…' })).toBeDisabled();
+    await page.clock.runFor(3000);
+    await expect(painel.getByRole('status')).toHaveText('Medindo o jogo… 3 de 10 s. Jogue normalmente.');
+    await expect(painel.getByRole('progressbar')).toBeVisible();
+    await capturar(page, 'turbo-medindo');
+    await page.clock.resume();
+    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeVisible({ timeout: 120_000 });
+    await expect(painel.getByRole('heading', { name: 'O que o Turbo fez' })).toBeVisible();
+    await expect(painel.getByRole('heading', { name: 'A receita' })).toBeVisible();
+    await expect(painel.getByText('Quem segura o FPS')).toBeVisible();
+    const estado = painel.getByRole('status');
+    await expect(estado).toHaveText(/^(Turbo ligado|Provando \(automática\)… jogue normalmente)$/);
+    await painel.scrollIntoViewIfNeeded();
+    await capturar(page, 'turbo-ligado');
+
+    // A proof started by the Turbo itself is followed until it ends; then this screen's own.
+    await expect(estado).toHaveText('Turbo ligado', { timeout: 200_000 });
+    const provar = painel.getByRole('button', { name: /^Provar( de novo)?$/ });
+    await expect(provar).toBeEnabled();
+    await provar.click();
+    await expect(estado).toHaveText(/^Provando… \d+:\d\d de 5 min$/, { timeout: 10_000 });
+    await expect(painel.getByRole('button', { name: 'Provando…' })).toBeDisabled();
+    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeDisabled();
+    await capturar(page, 'turbo-provando');
+    const resultado = painel.locator('.resultado');
+    await expect(painel.getByRole('button', { name: 'Provar de novo' })).toBeEnabled({ timeout: 200_000 });
+    await expect(resultado.locator('.veredito strong')).toHaveText(
+      /^(Ganhou|Piorou: o Turbo foi desfeito|Sem diferença que dê para separar|Sem comparação justa)$/,
+    );
+    await expect(resultado.getByText('Medido', { exact: true })).toBeVisible();
+    await expect(resultado.getByText(/^FPS sem → com · /)).toBeVisible();
+    const prova = (await invocar(page, 'turbo_painel')).prova;
+    expect(prova).not.toBeNull();
+    await resultado.scrollIntoViewIfNeeded();
+    await capturar(page, 'turbo-provado');
+
+    if (prova.desfecho !== 'Piorou') {
+      await painel.getByRole('button', { name: 'Desligar' }).click();
+      await expect(painel.getByRole('button', { name: 'Ligar o Turbo' })).toBeVisible({ timeout: 60_000 });
+      expect((await invocar(page, 'turbo_painel')).ligado).toBe(false);
+      await page.reload();
+      await irPara(page, 'Jogar', 'Turbo');
+      await expect(painel.getByRole('status')).toHaveText('Receita lembrada para este jogo', { timeout: 20_000 });
+      await expect(painel.getByRole('button', { name: 'Ligar o Turbo' })).toHaveClass(/primario/);
+      await expect(painel.getByRole('button', { name: 'Medir de novo' })).toBeEnabled();
+      await expect(painel.getByRole('button', { name: 'Esquecer a receita deste jogo' })).toBeVisible();
+      await capturar(page, 'turbo-receita-lembrada');
+    }
+  });
+
+  test('o jogo fecha debaixo da tela: "Medir e ligar" mostra a recusa e o painel fica', async ({ page, quelmo }) => {
+    test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
+    test.setTimeout(180_000);
+    await page.goto(quelmo.endereco);
+    quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+    await esperarOJogo(page);
+    await abrirTurbo(page, quelmo);
+    const painel = turbo(page);
+    await expect(painel.getByRole('button', { name: 'Medir e ligar' })).toBeVisible({ timeout: 20_000 });
+    quelmo.ferramenta('fechar-processo', 'cs2.exe');
+    await expect.poll(async () => (await invocar(page, 'turbo_painel')).jogo, { timeout: 60_000 }).toBeNull();
+    await painel.getByRole('button', { name: 'Medir e ligar' }).click();
+    await expect(page.getByRole('alert').getByText('Abra o jogo primeiro: o Turbo mede o jogo aberto.', { exact: true })).toBeVisible({ timeout: 30_000 });
+    await expect(painel.getByRole('heading', { name: 'Counter-Strike 2' })).toBeVisible();
+    await expect(painel.getByRole('button', { name: 'Medir e ligar' })).toBeEnabled();
+    await capturar(page, 'turbo-jogo-fechou');
+  });
+});
+
+test('o Turbo na demonstração: sem jogo, depois ligado, provado e copiado', async ({ page, context, demonstracao }) => {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.goto(demonstracao + '/');
+  await pularApresentacao(page);
+  await irPara(page, 'Jogar', 'Turbo');
+  const painel = turbo(page);
+  await expect(painel.getByRole('heading', { name: 'Abra o jogo e volte aqui' })).toBeVisible();
+  await page.getByRole('button', { name: 'Simular jogo' }).click();
+  await expect(painel.getByRole('heading', { name: 'FiveM' })).toBeVisible();
+  await painel.getByRole('button', { name: 'Medir e ligar' }).click();
+  await expect(painel.getByRole('status')).toHaveText('Turbo ligado', { timeout: 10_000 });
+  await expect(painel.locator('.passos li')).toHaveCount(3);
+  await expect(painel.getByText('Perfil gráfico do jogo')).toBeVisible();
+  await painel.getByRole('button', { name: 'Máximo de FPS' }).click();
+  await expect(painel.getByText(/^Máximo de FPS, pedido\./)).toBeVisible();
+  await painel.getByRole('button', { name: 'Provar' }).click();
+  await expect(painel.getByRole('status')).toHaveText(/^Provando… 0:0\d de 5 min$/);
+  await expect(painel.locator('.resultado .veredito strong')).toHaveText('Ganhou', { timeout: 10_000 });
+  await expect(painel.getByText('+8,5%', { exact: false })).toBeVisible();
+  await painel.getByRole('button', { name: 'Copiar para o Discord' }).click();
+  await expect(painel.getByRole('button', { name: 'Copiado' })).toBeVisible();
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('Turbo no FiveM: +8,5% de FPS médio. Medido pelo QUELMO.');
+  await expect(painel.getByText(/^O FiveM deu 6 trancos por minuto/)).toBeVisible();
+  await painel.scrollIntoViewIfNeeded();
+  await capturar(page, 'demonstracao-turbo');
+});
