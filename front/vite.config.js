@@ -57,5 +57,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['testes/**/*.test.js'],
+    // A test that imports the console's module graph afresh can take seconds on a loaded 2-core machine;
+    // the limit is there to catch a hang, not to judge speed.
+    testTimeout: 30_000,
   },
 });
