@@ -88,8 +88,18 @@ std::string preferencias_para_texto(const Preferences& p) { return json::escreve
 
 Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p) {
   std::lock_guard trava(trava_das_preferencias);
-  if (auto r = salvar_sem_trava(p); !r) return std::unexpected(r.error());
+  Preferences q = p;
+  q.comunidade = load_preferences().comunidade;  // only `comunidade_participar` changes it
+  if (auto r = salvar_sem_trava(q); !r) return std::unexpected(r.error());
   return preferencias_para_json(load_preferences());
+}
+
+Resultado<void> restaurar_preferencias(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar) {
+  std::lock_guard trava(trava_das_preferencias);
+  Preferences p = preferencias_do_texto(texto).value_or(Preferences{});
+  p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
+  p.comunidade = load_preferences().comunidade;
+  return gravar(preferencias_para_texto(p));
 }
 
 }  // namespace quelmo::app

@@ -45,7 +45,12 @@ nlohmann::ordered_json preferencias_para_json(const Preferences& p);
 // array form holds the fields in order. A wrong type, a repeated key or an eighth element fails.
 Resultado<Preferences> preferencias_do_texto(std::string_view texto);
 
-// The page command: stores the record read from `preferences` and answers it as stored.
+// A preferences.json brought back from elsewhere, as this program would store it and with this PC's
+// `comunidade`, handed to `gravar` under the writers' lock.
+Resultado<void> restaurar_preferencias(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar);
+
+// The page command: stores the record read from `preferences` and answers it as stored; `comunidade`
+// keeps the stored value (only `comunidade_participar` changes it).
 Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p);
 
 }  // namespace quelmo::app

@@ -61,4 +61,18 @@ so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminh
   return std::unexpected(ultimo);
 }
 
+Resultado<void> sem_links_no_caminho(const std::string& caminho) {
+  const auto elevado = so::sistema().elevado();
+  if (elevado && !*elevado) return {};  // unknown counts as elevated: the walk costs little
+  std::optional<std::string> atual = caminho;
+  while (atual && !atual->empty()) {
+    if (auto m = so::arquivos().metadados(*atual); m && m->link)
+      return falha(fmt::format("{} é um atalho (link) para outro lugar: com o QUELMO aberto como administrador, "
+                               "nada é gravado nem apagado por ele.",
+                               *atual));
+    atual = pasta_de(*atual);
+  }
+  return {};
+}
+
 }  // namespace quelmo::base

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/resultado.hpp"
 #include "so/erros.hpp"
 
 namespace quelmo::base {
@@ -26,5 +27,10 @@ so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::strin
 // Moves an unreadable file out of the way as "<caminho>.ilegivel-<unix>" ("-2", "-3"... when that name
 // is taken, so an older copy is never replaced); the new path, or the seam's error. Logs nothing.
 so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminho);
+
+// With administrator rights a write through a link planted on the way would land wherever the link
+// points: the path is walked from its last part up to its root, and a link anywhere refuses it.
+// Without those rights (or with the question unanswered as no) nothing is checked.
+Resultado<void> sem_links_no_caminho(const std::string& caminho);
 
 }  // namespace quelmo::base

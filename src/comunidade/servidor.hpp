@@ -20,8 +20,7 @@ inline constexpr std::string_view TEXTO_SEM_PREPARO = "Não consegui preparar a 
 inline constexpr std::string_view TEXTO_SEM_CONTATO = "Não consegui falar com o servidor do QUELMO agora.";
 inline constexpr std::string_view TEXTO_MUITOS_PEDIDOS = "Muitos pedidos seguidos. Espere um minuto.";
 inline constexpr std::string_view TEXTO_BACKUP_GRANDE = "O backup passou do tamanho que a nuvem guarda.";
-inline constexpr std::string_view TEXTO_SEM_BACKUP =
-    "A nuvem ainda não tem um backup deste PC. Guarde um primeiro para poder restaurar depois.";
+inline constexpr std::string_view TEXTO_SEM_BACKUP = "Ainda não há backup seu na nuvem.";
 
 // The build's settings: the back end's https origin (no trailing slash) and the other hosts reached.
 std::string_view endereco_do_servidor();

@@ -563,26 +563,6 @@ PainelDoCs2 painel_com(const std::optional<std::string>& pasta) {
   return p;
 }
 
-bool processo_elevado() {
-  auto e = so::sistema().elevado();
-  return !e || *e;  // unknown counts as elevated: the check costs nothing when it is not needed
-}
-
-// With administrator rights a write through a link planted in the game's folder would land wherever
-// the link points; the path is walked from the file up to its root first.
-Resultado<void> sem_links_no_caminho(const std::string& caminho) {
-  if (!processo_elevado()) return {};
-  std::optional<std::string> atual = caminho;
-  while (atual && !atual->empty()) {
-    if (auto m = so::arquivos().metadados(*atual); m && m->link)
-      return falha(fmt::format("{} é um atalho (link) para outro lugar: com o QUELMO aberto como administrador, "
-                               "nada é gravado nem apagado por ele.",
-                               *atual));
-    atual = base::pasta_de(*atual);
-  }
-  return {};
-}
-
 }  // namespace
 
 PainelDoCs2 painel_do_cs2() { return painel_com(achar_pasta_do_cs2()); }
@@ -595,7 +575,7 @@ Resultado<PainelDoCs2> ligar_cs2() {
   if (!cfg || cfg->empty()) return falha("Pasta do CS2 inesperada.");
   if (auto m = so::arquivos().metadados(*cfg); !m || !(m->pasta || m->link))
     return falha("A pasta de configuração do CS2 não existe: " + *cfg);
-  if (auto r = sem_links_no_caminho(caminho); !r) return falha(std::move(r.error()));
+  if (auto r = base::sem_links_no_caminho(caminho); !r) return falha(std::move(r.error()));
   auto token = novo_token_do_cs2();
   if (!token) return falha(std::move(token.error()));
   if (auto r = base::salvar_atomicamente(caminho, configuracao_do_cs2(porta_do_cs2(), *token)); !r)
@@ -609,7 +589,7 @@ Resultado<PainelDoCs2> desligar_cs2() {
   if (pasta) {
     const std::string caminho = montar_caminho_do_cfg_do_cs2(*pasta);
     if (so::arquivos().metadados(caminho)) {
-      if (auto r = sem_links_no_caminho(caminho); !r) return falha(std::move(r.error()));
+      if (auto r = base::sem_links_no_caminho(caminho); !r) return falha(std::move(r.error()));
       if (auto r = so::arquivos().apagar(caminho);
           !r && r.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && r.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
         return falha(fmt::format("Não consegui apagar {}: {}", caminho, acesso::texto_do_erro_do_so(r.error())));

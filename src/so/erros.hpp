@@ -17,6 +17,7 @@ inline constexpr CodigoDoSo ERRO_ACESSO_NEGADO = 5;            // ERROR_ACCESS_D
 inline constexpr CodigoDoSo ERRO_HANDLE_INVALIDO = 6;          // ERROR_INVALID_HANDLE
 inline constexpr CodigoDoSo ERRO_SEM_MEMORIA = 8;              // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr CodigoDoSo ERRO_VIOLACAO_DE_COMPARTILHAMENTO = 32;  // ERROR_SHARING_VIOLATION
+inline constexpr CodigoDoSo ERRO_DADOS_INVALIDOS = 13;        // ERROR_INVALID_DATA
 inline constexpr CodigoDoSo ERRO_NAO_SUPORTADO = 50;           // ERROR_NOT_SUPPORTED
 inline constexpr CodigoDoSo ERRO_ARQUIVO_EXISTE = 80;          // ERROR_FILE_EXISTS
 inline constexpr CodigoDoSo ERRO_PARAMETRO_INVALIDO = 87;      // ERROR_INVALID_PARAMETER

@@ -3,6 +3,7 @@
 // message box and error texts.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,8 @@ class Sistema {
   virtual Energia energia() = 0;
   virtual VersaoDoWindows versao() = 0;
   virtual std::uint64_t tempo_ligado_ms() = 0;  // GetTickCount64
+  // GetEnvironmentVariableW as UTF-8; none when unset, or when the value is not valid Unicode (an
+  // unpaired surrogate), which no caller can use as a path or a text.
   virtual std::optional<std::string> ambiente(std::string_view nome) = 0;
   virtual void definir_ambiente(std::string_view nome, std::optional<std::string_view> valor) = 0;
   // CreateMutexW; answers true when the name already existed (ERROR_ALREADY_EXISTS). The name lives
@@ -102,6 +105,18 @@ class Sistema {
   // any other code for a failure.
   virtual CodigoDoSo nucleos_do_processador(std::uint8_t* /*buffer*/, std::uint32_t& /*tamanho*/) {
     return ERRO_NAO_SUPORTADO;
+  }
+  // BCryptGenRandom with the system's preferred generator: fills all of `destino` or fails.
+  virtual ResultadoDoSo<void> bytes_aleatorios(std::span<std::uint8_t> /*destino*/) {
+    return std::unexpected(ERRO_NAO_SUPORTADO);
+  }
+  // CryptProtectData / CryptUnprotectData for the current Windows user only (no prompt, no entropy):
+  // what one user protected, another user or machine cannot read back (ERRO_DADOS_INVALIDOS).
+  virtual ResultadoDoSo<std::string> proteger_para_o_usuario(std::string_view /*dados*/) {
+    return std::unexpected(ERRO_NAO_SUPORTADO);
+  }
+  virtual ResultadoDoSo<std::string> desproteger_do_usuario(std::string_view /*protegidos*/) {
+    return std::unexpected(ERRO_NAO_SUPORTADO);
   }
 };
 

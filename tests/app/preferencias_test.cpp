@@ -125,17 +125,26 @@ TEST_F(Preferencias, GravaAFormaExataCriandoAPasta) {
   for (const auto& e : *entradas) EXPECT_EQ(e.nome.find("novo-"), std::string::npos) << e.nome;
 }
 
-TEST_F(Preferencias, SetPreferencesNaoHerdaODisco) {
-  ASSERT_TRUE(save_preferences(preferencias_com([](auto& p) { p.comunidade = true; })));
+// Every field comes from the page except `comunidade`, which only its own command changes.
+TEST_F(Preferencias, SetPreferencesNaoHerdaODiscoSalvoAComunidade) {
+  ASSERT_TRUE(save_preferences(preferencias_com([](auto& p) {
+    p.comunidade = true;
+    p.discord_presenca = true;
+  })));
   auto r = chamar("set_preferences", R"({"preferences": {"auto_game_mode": true, "metrics_interval_seconds": 3, "novo": 1}})");
   ASSERT_TRUE(r.ok) << r.texto;
   const auto j = nlohmann::json::parse(r.texto);
   EXPECT_EQ(j["auto_game_mode"], true);
-  EXPECT_EQ(j["comunidade"], false);
+  EXPECT_EQ(j["discord_presenca"], false);
+  EXPECT_EQ(j["comunidade"], true);
   EXPECT_EQ(j["metrics_interval_seconds"], 2);
-  EXPECT_EQ(load_preferences(), preferencias_com([](auto& p) { p.auto_game_mode = true; }));
+  EXPECT_EQ(load_preferences(), preferencias_com([](auto& p) {
+              p.auto_game_mode = true;
+              p.comunidade = true;
+            }));
 
-  r = chamar("set_preferences", R"({"preferences": {}})");
+  ASSERT_TRUE(save_preferences(Preferences{}));
+  r = chamar("set_preferences", R"({"preferences": {"comunidade": true}})");
   ASSERT_TRUE(r.ok) << r.texto;
   EXPECT_EQ(no_disco(), std::string(PREFERENCIAS_PADRAO));
 }

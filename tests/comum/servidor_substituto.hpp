@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,24 @@ class ServidorSubstituto {
     rotas_[verbo + " " + caminho] = std::move(r);
   }
 
+  // A route answered by `atender` from what arrived, when no fixed route of that path is set. It runs
+  // on the server's thread, without the server's lock.
+  using Atendente = std::function<RespostaSubstituta(const PedidoRecebido&)>;
+  void rota_viva(const std::string& verbo, const std::string& caminho, Atendente atender) {
+    std::lock_guard g(m_);
+    vivas_[verbo + " " + caminho] = std::move(atender);
+  }
+  // Drops a fixed route, so the live one of that path answers again.
+  void sem_rota(const std::string& verbo, const std::string& caminho) {
+    std::lock_guard g(m_);
+    rotas_.erase(verbo + " " + caminho);
+  }
+  // What the log keeps of each request (set before the first request arrives).
+  void ao_anotar(std::function<void(PedidoRecebido&)> f) {
+    std::lock_guard g(m_);
+    ao_anotar_ = std::move(f);
+  }
+
   std::vector<PedidoRecebido> pedidos() const {
     std::lock_guard g(m_);
     return log_;
@@ -145,16 +164,23 @@ class ServidorSubstituto {
       if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT") p.cabecalhos.emplace_back(k, v);
     std::string caminho = q.target.substr(0, q.target.find('?'));
     RespostaSubstituta resposta;
+    Atendente viva;
     {
       std::lock_guard g(m_);
-      log_.push_back(std::move(p));
+      PedidoRecebido anotado = p;
+      if (ao_anotar_) ao_anotar_(anotado);
+      log_.push_back(std::move(anotado));
       auto it = rotas_.find(q.method + " " + caminho);
-      if (it == rotas_.end()) {
+      if (it != rotas_.end()) {
+        resposta = it->second;
+      } else if (auto v = vivas_.find(q.method + " " + caminho); v != vivas_.end()) {
+        viva = v->second;
+      } else {
         r.status = 404;
         return;
       }
-      resposta = it->second;
     }
+    if (viva) resposta = viva(p);
     auto em = [this, chegada](so::Duracao d) {
       return chegada + std::chrono::duration_cast<std::chrono::steady_clock::duration>(relogio_->em_tempo_real(d));
     };
@@ -193,6 +219,8 @@ class ServidorSubstituto {
   std::condition_variable cv_;
   bool parado_ = false;
   std::map<std::string, RespostaSubstituta> rotas_;
+  std::map<std::string, Atendente> vivas_;
+  std::function<void(PedidoRecebido&)> ao_anotar_;
   std::vector<PedidoRecebido> log_;
 };
 

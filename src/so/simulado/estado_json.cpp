@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/textos.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/rede_simulada.hpp"
@@ -23,6 +24,75 @@ struct ErroDeCampo : std::runtime_error {
 
 [[noreturn]] void errar(std::string_view onde, std::string_view o_que) {
   throw ErroDeCampo(fmt::format("campo {}: {}", onde, o_que));
+}
+
+// ---- environment values that are not valid Unicode ----
+// The machine keeps such a value as generalised UTF-8 (a lone surrogate as its three bytes); the
+// file writes it as {"utf16": [units]}, which a template can name too.
+
+Json unidades_utf16(std::string_view v) {
+  Json r = Json::array();
+  for (std::size_t i = 0; i < v.size();) {
+    const auto b = static_cast<unsigned char>(v[i]);
+    std::uint32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0 && i + 3 < v.size()) {
+      c = ((b & 0x07u) << 18) | ((static_cast<unsigned char>(v[i + 1]) & 0x3Fu) << 12) |
+          ((static_cast<unsigned char>(v[i + 2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(v[i + 3]) & 0x3Fu);
+      n = 4;
+    } else if (b >= 0xE0 && i + 2 < v.size()) {
+      c = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(v[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(v[i + 2]) & 0x3Fu);
+      n = 3;
+    } else if (b >= 0xC0 && i + 1 < v.size()) {
+      c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(v[i + 1]) & 0x3Fu);
+      n = 2;
+    }
+    if (c >= 0x10000) {
+      r.push_back(0xD800 + ((c - 0x10000) >> 10));
+      r.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      r.push_back(c);
+    }
+    i += n;
+  }
+  return r;
+}
+
+std::string de_unidades_utf16(const Json& unidades, const std::string& onde) {
+  std::string r;
+  auto por = [&r](std::uint32_t c) {
+    if (c < 0x80) {
+      r.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      r.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      r.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      r.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      r.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  };
+  if (!unidades.is_array()) errar(onde, "esperado um texto ou {\"utf16\": [...]}");
+  for (std::size_t i = 0; i < unidades.size(); ++i) {
+    if (!unidades[i].is_number_unsigned() || unidades[i].get<std::uint64_t>() > 0xFFFF) errar(onde, "unidade UTF-16 fora de 0..65535");
+    const auto u = unidades[i].get<std::uint32_t>();
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < unidades.size() && unidades[i + 1].is_number_unsigned()) {
+      const auto w = unidades[i + 1].get<std::uint64_t>();
+      if (w >= 0xDC00 && w < 0xE000) {
+        por(0x10000 + ((u - 0xD800) << 10) + static_cast<std::uint32_t>(w - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    por(u);
+  }
+  return r;
 }
 
 // ---- bytes ----
@@ -338,7 +408,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   j["elevado"] = e.elevado;
   j["executavel_proprio"] = e.executavel_proprio;
   Json amb = Json::object();
-  for (const auto& [n, v] : e.ambiente) amb[n] = v;
+  for (const auto& [n, v] : e.ambiente) amb[n] = base::utf8_valido(v) ? Json(v) : Json{{"utf16", unidades_utf16(v)}};
   j["ambiente"] = std::move(amb);
   j["processador"] = {{"marca", e.processador.marca},
                       {"fabricante", e.processador.fabricante},
@@ -466,6 +536,10 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
     ler_campo(j, "executavel_proprio", e.executavel_proprio, r);
     if (const Json* a = objeto(j, "ambiente", r)) {
       for (const auto& [n, v] : a->items()) {
+        if (v.is_object() && v.size() == 1 && v.contains("utf16")) {
+          e.ambiente.emplace_back(n, de_unidades_utf16(v["utf16"], r + ".ambiente." + n));
+          continue;
+        }
         if (!v.is_string()) errar(r + ".ambiente." + n, "esperado um texto");
         e.ambiente.emplace_back(n, v.get<std::string>());
       }

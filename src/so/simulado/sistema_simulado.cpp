@@ -6,9 +6,15 @@
 
 #include <fmt/format.h>
 
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
+#include "base/resumos.hpp"
+#include "base/textos.hpp"
 #include "so/posix/erros_posix.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/cpu_simulada.hpp"
@@ -56,6 +62,7 @@ constexpr TextoDoErro TEXTOS_DOS_ERROS[] = {
      "Not enough memory resources are available to process this command."},
     {32, "O processo não pode acessar o arquivo porque ele está sendo usado por outro processo.",
      "The process cannot access the file because it is being used by another process."},
+    {13, "Os dados são inválidos.", "The data is invalid."},
     {50, "Não há suporte para a solicitação.", "The request is not supported."},
     {80, "O arquivo existe.", "The file exists."},
     {87, "O parâmetro está incorreto.", "The parameter is incorrect."},
@@ -172,16 +179,26 @@ class SistemaSimulado : public Sistema {
   }
 
   std::optional<std::string> ambiente(std::string_view nome) override {
+    std::optional<std::string> v;
+    bool proprio = false;
     {
       std::lock_guard g(m_);
       auto it = ambiente_proprio_.find(dobrar_caixa(nome));
-      if (it != ambiente_proprio_.end()) return it->second;
+      if (it != ambiente_proprio_.end()) {
+        v = it->second;
+        proprio = true;
+      }
     }
-    return c_->maquina->consultar([&](const EstadoDaMaquina& e) -> std::optional<std::string> {
-      for (const auto& [n, v] : e.ambiente)
-        if (mesmo_nome(n, nome)) return v;
-      return std::nullopt;
-    });
+    if (!proprio)
+      v = c_->maquina->consultar([&](const EstadoDaMaquina& e) -> std::optional<std::string> {
+        for (const auto& [n, x] : e.ambiente)
+          if (mesmo_nome(n, nome)) return x;
+        return std::nullopt;
+      });
+    // The machine keeps an unpaired surrogate as its generalised UTF-8 bytes; Windows gives such a value
+    // back as UTF-16 that no caller can turn into a text.
+    if (v && !base::utf8_valido(*v)) return std::nullopt;
+    return v;
   }
 
   // SetEnvironmentVariableW: this process's block only.
@@ -246,12 +263,71 @@ class SistemaSimulado : public Sistema {
     return c_->maquina->consultar([](const EstadoDaMaquina& e) { return e.usuario; });
   }
 
+  // Fault rule "sistema.bytes_aleatorios" (target: "*").
+  ResultadoDoSo<void> bytes_aleatorios(std::span<std::uint8_t> destino) override {
+    if (auto f = efeito_em_codigo(*c_->maquina, "sistema.bytes_aleatorios", "*")) return std::unexpected(*f);
+    std::size_t lidos = 0;
+    while (lidos < destino.size()) {
+      const auto n = ::getrandom(destino.data() + lidos, destino.size() - lidos, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::unexpected(ERRO_NAO_SUPORTADO);
+      lidos += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+  // A stand-in for the user's protection: a key made of the computer's and the user's names, a fresh
+  // nonce, a SHA-256 counter stream and an HMAC tag, so that another user or machine (or one changed
+  // byte) reads nothing back. Fault rules "sistema.proteger" and "sistema.desproteger" (target: the user).
+  ResultadoDoSo<std::string> proteger_para_o_usuario(std::string_view dados) override {
+    const std::string usuario = nome_do_usuario();
+    if (auto f = efeito_em_codigo(*c_->maquina, "sistema.proteger", usuario)) return std::unexpected(*f);
+    std::array<std::uint8_t, 16> nonce{};
+    if (auto r = bytes_aleatorios(nonce); !r) return std::unexpected(r.error());
+    const std::string n(reinterpret_cast<const char*>(nonce.data()), nonce.size());
+    std::string cifrado = misturar(chave_do_usuario(), n, dados);
+    std::string r = std::string(MARCA_PROTEGIDA) + n + cifrado;
+    const auto tag = base::hmac_sha256(chave_do_usuario(), r);
+    r.append(reinterpret_cast<const char*>(tag.data()), tag.size());
+    return r;
+  }
+
+  ResultadoDoSo<std::string> desproteger_do_usuario(std::string_view protegidos) override {
+    const std::string usuario = nome_do_usuario();
+    if (auto f = efeito_em_codigo(*c_->maquina, "sistema.desproteger", usuario)) return std::unexpected(*f);
+    const std::size_t cabeca = MARCA_PROTEGIDA.size() + 16;
+    if (protegidos.size() < cabeca + 32 || !protegidos.starts_with(MARCA_PROTEGIDA))
+      return std::unexpected(ERRO_DADOS_INVALIDOS);
+    const std::string_view corpo = protegidos.substr(0, protegidos.size() - 32);
+    const auto tag = base::hmac_sha256(chave_do_usuario(), corpo);
+    if (protegidos.substr(corpo.size()) != std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()))
+      return std::unexpected(ERRO_DADOS_INVALIDOS);
+    return misturar(chave_do_usuario(), std::string(corpo.substr(MARCA_PROTEGIDA.size(), 16)), corpo.substr(cabeca));
+  }
+
   bool parametros_do_sistema(const ChamadaDeParametros& chamada) override {
     anotar_parametros_do_sistema(chamada);
     return true;
   }
 
  private:
+  static constexpr std::string_view MARCA_PROTEGIDA = "QPU1";
+
+  std::string chave_do_usuario() {
+    const auto d = base::sha256("chave-do-usuario-simulado\n" + nome_do_computador() + "\\" + nome_do_usuario());
+    return std::string(reinterpret_cast<const char*>(d.data()), d.size());
+  }
+
+  // XOR with SHA-256(chave, nonce, block number): its own inverse.
+  static std::string misturar(const std::string& chave, const std::string& nonce, std::string_view dados) {
+    std::string r(dados);
+    for (std::size_t i = 0; i < r.size(); i += 32) {
+      const auto bloco = base::sha256(chave + nonce + std::to_string(i / 32));
+      for (std::size_t k = 0; k < 32 && i + k < r.size(); ++k) r[i + k] = static_cast<char>(r[i + k] ^ bloco[k]);
+    }
+    return r;
+  }
+
   struct MutexProprio {
     int fd = -1;
     int handles = 0;

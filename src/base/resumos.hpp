@@ -1,0 +1,18 @@
+#pragma once
+// SHA-256 and HMAC-SHA-256 of bytes, and bytes as lower-case hex.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quelmo::base {
+
+using Resumo = std::array<std::uint8_t, 32>;
+
+Resumo sha256(std::string_view bytes);
+std::string sha256_hex(std::string_view bytes);
+Resumo hmac_sha256(std::string_view chave, std::string_view mensagem);
+std::string hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace quelmo::base

@@ -1,0 +1,101 @@
+#include "comunidade/identidade.hpp"
+
+#include <array>
+#include <mutex>
+#include <optional>
+
+#include "base/pastas.hpp"
+#include "base/resumos.hpp"
+#include "base/textos.hpp"
+#include "comunidade/servidor.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::comunidade {
+namespace {
+
+// The pseudonym's key: one product-wide value, so one GUID gives one pseudonym everywhere while the
+// GUID cannot be read back from it.
+constexpr std::string_view CONSTANTE_DA_MAQUINA = "QUELMO/maquina/v1";
+constexpr std::string_view CHAVE_DA_GUID = R"(SOFTWARE\Microsoft\Cryptography)";
+
+std::mutex trava_da_conta;
+std::mutex trava_da_maquina;
+std::optional<std::string> maquina_da_execucao;
+
+Resultado<std::string> hex_aleatorio(std::size_t bytes) {
+  std::array<std::uint8_t, 32> b{};
+  if (bytes > b.size() || !so::sistema().bytes_aleatorios(std::span(b.data(), bytes))) return falha(std::string(TEXTO_SEM_PREPARO));
+  return base::hex(std::span<const std::uint8_t>(b.data(), bytes));
+}
+
+bool chave_valida(std::string_view c) {
+  if (c.size() != 64) return false;
+  for (char x : c)
+    if (!((x >= '0' && x <= '9') || (x >= 'a' && x <= 'f'))) return false;
+  return true;
+}
+
+std::optional<std::string> guid_da_maquina() {
+  auto v = so::registro().ler(so::Raiz::HKLM, CHAVE_DA_GUID, "MachineGuid");
+  if (!v || v->tipo != so::REG_SZ) return std::nullopt;
+  std::string t(base::aparar_ascii(base::utf16le_de_bytes(v->dados)));
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+Resultado<std::string> maquina_da_execucao_ou_nova() {
+  std::lock_guard g(trava_da_maquina);
+  if (maquina_da_execucao) return *maquina_da_execucao;
+  if (const auto guid = guid_da_maquina()) {
+    const auto d = base::hmac_sha256(CONSTANTE_DA_MAQUINA, *guid);
+    maquina_da_execucao = base::hex(std::span<const std::uint8_t>(d.data(), 16));
+  } else {
+    auto r = hex_aleatorio(16);
+    if (!r) return r;
+    maquina_da_execucao = std::move(*r);
+  }
+  return *maquina_da_execucao;
+}
+
+// The key kept in conta.dat, made when there is none; an unreadable file is set aside first.
+Resultado<std::string> chave_da_conta() {
+  std::lock_guard g(trava_da_conta);
+  auto& arq = so::arquivos();
+  auto& sis = so::sistema();
+  const std::string caminho = caminho_da_conta();
+  if (auto protegido = arq.ler(caminho)) {
+    if (auto claro = sis.desproteger_do_usuario(*protegido); claro && chave_valida(base::aparar_ascii(*claro)))
+      return std::string(base::aparar_ascii(*claro));
+    if (!base::por_de_lado_como_ilegivel(caminho)) return falha(std::string(TEXTO_SEM_PREPARO));
+  } else if (arq.metadados(caminho)) {
+    return falha(std::string(TEXTO_SEM_PREPARO));  // there, but not readable now: never replaced
+  }
+  auto nova = hex_aleatorio(32);
+  if (!nova) return nova;
+  auto protegido = sis.proteger_para_o_usuario(*nova);
+  if (!protegido) return falha(std::string(TEXTO_SEM_PREPARO));
+  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
+    if (!arq.criar_pastas(*pasta)) return falha(std::string(TEXTO_SEM_PREPARO));
+  if (!base::sem_links_no_caminho(caminho) || !base::salvar_atomicamente(caminho, *protegido))
+    return falha(std::string(TEXTO_SEM_PREPARO));
+  return nova;
+}
+
+}  // namespace
+
+std::string caminho_da_conta() { return base::juntar_caminho(base::obter_pasta_de_dados(), "conta.dat"); }
+
+Resultado<IdentidadeDoPc> identidade_do_pc() {
+  auto c = chave_da_conta();
+  if (!c) return std::unexpected(std::move(c.error()));
+  auto m = maquina_da_execucao_ou_nova();
+  if (!m) return std::unexpected(std::move(m.error()));
+  return IdentidadeDoPc{std::move(*c), std::move(*m)};
+}
+
+void esquecer_maquina_para_testes() {
+  std::lock_guard g(trava_da_maquina);
+  maquina_da_execucao.reset();
+}
+
+}  // namespace quelmo::comunidade
