@@ -73,6 +73,12 @@ class LacoSobreUmJogo : public ::testing::Test {
   }
   void TearDown() override { parar_o_gerador(); }
 
+  // The set-up (the card, its textures, the measurement sessions) takes its own time before the loop runs.
+  static void esperar_gerando() {
+    for (int i = 0; i < 80 && estado_do_gerador().situacao != SituacaoDoGerador::Gerando; ++i)
+      so::relogio().dormir(100ms);
+  }
+
   std::vector<sim::EventoDaJanelaDoGerador> eventos() {
     return dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador).eventos();
   }
@@ -88,12 +94,13 @@ TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
   p.jogo = "fivem";
   p.multiplicador = 3;
   ASSERT_TRUE(ligar_o_gerador(p));
-  so::relogio().dormir(4s);
+  esperar_gerando();
+  so::relogio().dormir(3s);
   const auto e = estado_do_gerador();
   EXPECT_EQ(e.situacao, SituacaoDoGerador::Gerando);
   EXPECT_EQ(e.area, (AreaDoGerador{0, 0, 1920, 1080}));
   EXPECT_EQ(e.hz, 144u);
-  EXPECT_GT(e.contadores.reais, 60u);
+  EXPECT_GT(e.contadores.reais, 100u);
   EXPECT_GT(e.fps_reais, 40.0);
   EXPECT_LE(e.fps_reais, 70.0);
   EXPECT_GT(e.sessao.segundos, 1.0);
@@ -144,7 +151,7 @@ TEST_F(LacoSobreUmJogo, MinimizadoRefazOLaco) {
   PedidoDoGerador p;
   p.jogo = "fivem";
   ASSERT_TRUE(ligar_o_gerador(p));
-  so::relogio().dormir(2s);
+  esperar_gerando();
   ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando);
   const std::uint64_t janela = so::janelas()->em_primeiro_plano();
   so::janelas()->mostrar(janela, so::Janelas::Mostrar::Minimizar);

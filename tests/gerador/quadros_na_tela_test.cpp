@@ -67,8 +67,8 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
     if (!p) return std::unexpected(p.error());
     return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
   };
-  // A quarter of real time, so the CPU rasteriser keeps pace with a 30 FPS game.
-  auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.25).opcoes(o).criar();
+  // A tenth of real time, so the CPU rasteriser keeps pace with a 30 FPS game on a loaded machine.
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   sim::HardwareSimulado h = sim::ler_hardware(*pc.maquina);
   h.telas.resize(1);
@@ -96,7 +96,7 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
   p.jogo = "jogo";
   p.multiplicador = 2;
   ASSERT_TRUE(ligar_o_gerador(p));
-  for (int i = 0; i < 600 && janelas.quadros_guardados().size() < QUANTOS; ++i) so::relogio().dormir(50ms);
+  for (int i = 0; i < 400 && janelas.quadros_guardados().size() < QUANTOS; ++i) so::relogio().dormir(50ms);
   parar_o_gerador();
   const auto q = janelas.quadros_guardados();
   ASSERT_EQ(q.size(), QUANTOS) << "situação " << nome_da_situacao(estado_do_gerador().situacao) << " "
