@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "so/erros.hpp"
+#include "so/gpu.hpp"
 #include "so/janelas.hpp"
 #include "so/relogio.hpp"
 
@@ -37,13 +38,19 @@ class DuplicacaoDaTela {
   virtual ResultadoDoSo<QuadroDaTela> adquirir(Duracao limite) = 0;
   virtual void liberar() = 0;
   virtual GiroDaSaida giro() = 0;
+  // The desktop image of the frame acquired last, a texture of the duplication's device (0: none);
+  // good until the release.
+  virtual IdDaPlaca textura() = 0;
 };
 
 class CapturaDaTela {
  public:
   virtual ~CapturaDaTela() = default;
-  // DuplicateOutput of the display with that device name ("\\.\DISPLAY1").
-  virtual ResultadoDoSo<std::unique_ptr<DuplicacaoDaTela>> duplicar(std::string_view dispositivo) = 0;
+  // DuplicateOutput of the display with that device name ("\\.\DISPLAY1") on the device of its adapter.
+  virtual ResultadoDoSo<std::unique_ptr<DuplicacaoDaTela>> duplicar(std::string_view dispositivo,
+                                                                   std::shared_ptr<DispositivoDaPlaca> placa) = 0;
+  // A graphics device on the adapter that drives that display (D3D11CreateDevice on it).
+  virtual ResultadoDaPlaca<std::shared_ptr<DispositivoDaPlaca>> abrir_placa(std::string_view dispositivo) = 0;
   // The adapter that drives that display, as its index in Contadores::adaptadores_dxgi.
   virtual std::optional<std::uint32_t> adaptador_da_saida(std::string_view dispositivo) = 0;
 };

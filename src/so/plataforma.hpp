@@ -13,6 +13,7 @@
 #include "so/entrada.hpp"
 #include "so/https.hpp"
 #include "so/informacao.hpp"
+#include "so/janela_do_gerador.hpp"
 #include "so/janelas.hpp"
 #include "so/processos.hpp"
 #include "so/rastreamento.hpp"
@@ -53,6 +54,8 @@ struct Plataforma {
   std::shared_ptr<CargaDoProcessador> carga;
   // Desktop duplication; null where the back end has none (the frame generator then cannot capture).
   std::shared_ptr<CapturaDaTela> captura;
+  // The frame generator's output window; null where the back end has none (nothing is presented).
+  std::shared_ptr<JanelasDoGerador> janela_do_gerador;
   // Raw input; null where the back end has none (the hidden window cannot be created).
   std::shared_ptr<EntradaBruta> entrada;
 };
@@ -81,6 +84,7 @@ inline Rede* rede() { return plataforma().rede.get(); }
 inline ClienteHttps* https() { return plataforma().https.get(); }
 inline CargaDoProcessador* carga() { return plataforma().carga.get(); }
 inline CapturaDaTela* captura() { return plataforma().captura.get(); }
+inline JanelasDoGerador* janela_do_gerador() { return plataforma().janela_do_gerador.get(); }
 inline EntradaBruta* entrada() { return plataforma().entrada.get(); }
 
 // The platform now installed (null when none).

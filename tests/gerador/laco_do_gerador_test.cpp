@@ -9,6 +9,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/janela_do_gerador_simulada.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 
@@ -45,11 +46,13 @@ TEST(RetanguloDaCaptura, SegueOGiroDaSaida) {
     EXPECT_EQ(retangulo_da_captura(v, 1920, 1080, c.giro), c.esperado) << static_cast<int>(c.giro);
 }
 
+// The machine's clock runs at twice real time only: the loop has 8 ms of real time per game frame, room
+// enough on a loaded 2-core machine for it to take every frame the game presents.
 class LacoSobreUmJogo : public ::testing::Test {
  protected:
   void SetUp() override {
     definir_laco_do_gerador({});
-    pc_ = sim::MaquinaDeTeste().fator_do_relogio(10).criar();
+    pc_ = sim::MaquinaDeTeste().fator_do_relogio(2).criar();
     guarda_.emplace(pc_.plataforma);
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas.resize(1);
@@ -70,6 +73,16 @@ class LacoSobreUmJogo : public ::testing::Test {
   }
   void TearDown() override { parar_o_gerador(); }
 
+  // The set-up (the card, its textures, the measurement sessions) takes its own time before the loop runs.
+  static void esperar_gerando() {
+    for (int i = 0; i < 80 && estado_do_gerador().situacao != SituacaoDoGerador::Gerando; ++i)
+      so::relogio().dormir(100ms);
+  }
+
+  std::vector<sim::EventoDaJanelaDoGerador> eventos() {
+    return dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador).eventos();
+  }
+
   sim::MaquinaPronta pc_;
   std::optional<so::GuardaDePlataforma> guarda_;
   std::uint32_t pid_ = 0;
@@ -81,12 +94,13 @@ TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
   p.jogo = "fivem";
   p.multiplicador = 3;
   ASSERT_TRUE(ligar_o_gerador(p));
-  so::relogio().dormir(4s);
+  esperar_gerando();
+  so::relogio().dormir(3s);
   const auto e = estado_do_gerador();
   EXPECT_EQ(e.situacao, SituacaoDoGerador::Gerando);
   EXPECT_EQ(e.area, (AreaDoGerador{0, 0, 1920, 1080}));
   EXPECT_EQ(e.hz, 144u);
-  EXPECT_GT(e.contadores.reais, 60u);
+  EXPECT_GT(e.contadores.reais, 100u);
   EXPECT_GT(e.fps_reais, 40.0);
   EXPECT_LE(e.fps_reais, 70.0);
   EXPECT_GT(e.sessao.segundos, 1.0);
@@ -103,13 +117,41 @@ TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
   EXPECT_EQ(fim.situacao, SituacaoDoGerador::Erro);
   EXPECT_EQ(fim.erro, ERRO_O_JOGO_FECHOU);
   EXPECT_FALSE(gerador_gerando_agora());
+
+  // The output window opened over the game, showed, presented real and generated frames and closed.
+  using Tipo = sim::EventoDaJanelaDoGerador::Tipo;
+  const auto ev = eventos();
+  ASSERT_GE(ev.size(), 3u);
+  EXPECT_EQ(ev.front().tipo, Tipo::Abriu);
+  EXPECT_EQ(ev.front().area, (so::Retangulo{0, 0, 1920, 1080}));
+  EXPECT_EQ(ev.back().tipo, Tipo::Fechou);
+  std::uint64_t gerados = 0, reais = 0;
+  bool mostrou = false;
+  for (const auto& x : ev) {
+    mostrou = mostrou || x.tipo == Tipo::Mostrou;
+    if (x.tipo != Tipo::Apresentou) continue;
+    if (!x.gerado) {
+      ++reais;
+      continue;
+    }
+    ++gerados;
+    // Multiplier 3 at first (t 1/3 and 2/3), then 2 (t 1/2).
+    EXPECT_TRUE(x.t == 1.0f / 3 || x.t == 0.5f || x.t == 2.0f / 3) << x.t;
+  }
+  EXPECT_TRUE(mostrou);
+  EXPECT_GT(gerados, 0u);
+  EXPECT_GT(reais, 0u);
+  // Every generated frame the status counted reached the window.
+  EXPECT_LE(fim.contadores.gerados, gerados);
+  EXPECT_GT(fim.contadores.gerados, 0u);
+  EXPECT_LE(fim.contadores.gerados, 2 * fim.contadores.reais);
 }
 
 TEST_F(LacoSobreUmJogo, MinimizadoRefazOLaco) {
   PedidoDoGerador p;
   p.jogo = "fivem";
   ASSERT_TRUE(ligar_o_gerador(p));
-  so::relogio().dormir(2s);
+  esperar_gerando();
   ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando);
   const std::uint64_t janela = so::janelas()->em_primeiro_plano();
   so::janelas()->mostrar(janela, so::Janelas::Mostrar::Minimizar);

@@ -57,6 +57,7 @@ struct ModeloDeQuadros {
   double fps_da_segunda_cadeia = 0;                      // a second swap chain (launcher overlay); 0: none
   double cliques_por_segundo = 0;                        // frames that carry a click-to-photon latency
   bool minimizado = false;                               // presents nothing
+  std::string cena;                                      // the picture a capture sees (cena.hpp); "": none
   // An external frame generator: it presents `fator_externo` frames per frame of the running game
   // named here, capped at the display's refresh rate ("": an ordinary program).
   std::string multiplica;

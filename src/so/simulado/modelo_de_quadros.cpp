@@ -580,6 +580,7 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                      {"fps_da_segunda_cadeia", m.fps_da_segunda_cadeia},
                      {"cliques_por_segundo", m.cliques_por_segundo},
                      {"minimizado", m.minimizado},
+                     {"cena", m.cena},
                      {"custo_da_disputa", m.custo_da_disputa},
                      {"semente", m.semente},
                      {"fator_por_plano", fatores_para_json(m.fator_por_plano)},
@@ -640,6 +641,7 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "fps_da_segunda_cadeia", m.fps_da_segunda_cadeia, o);
       ler(v, "cliques_por_segundo", m.cliques_por_segundo, o);
       ler(v, "minimizado", m.minimizado, o);
+      ler(v, "cena", m.cena, o);
       ler(v, "multiplica", m.multiplica, o);
       ler(v, "fator_externo", m.fator_externo, o);
       ler(v, "semente", m.semente, o);

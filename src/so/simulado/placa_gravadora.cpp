@@ -54,6 +54,13 @@ void PlacaGravadora::liberar(IdDaPlaca id) {
   consultas_.erase(id);
 }
 
+void PlacaGravadora::gravar(OperacaoGravada o) {
+  // A long session keeps only its newest stretch.
+  if (limite_de_operacoes && operacoes.size() >= *limite_de_operacoes)
+    operacoes.erase(operacoes.begin(), operacoes.begin() + static_cast<std::ptrdiff_t>(operacoes.size() / 2));
+  operacoes.push_back(std::move(o));
+}
+
 std::string PlacaGravadora::papel_de(IdDaPlaca id) const {
   const auto it = texturas.find(id);
   return it == texturas.end() ? std::string() : it->second.papel;
@@ -77,7 +84,7 @@ void PlacaGravadora::copiar(IdDaPlaca origem, Caixa caixa, IdDaPlaca destino) {
   o.alvo = papel_de(destino);
   o.origens = {papel_de(origem)};
   o.caixa = caixa;
-  operacoes.push_back(std::move(o));
+  gravar(std::move(o));
   // A read-back copy of a whole texture carries its contents, so read-backs can be checked.
   const auto de = texturas.find(origem), para = texturas.find(destino);
   if (de != texturas.end() && para != texturas.end() && para->second.descricao.leitura &&
@@ -92,7 +99,7 @@ void PlacaGravadora::copiar_mip(IdDaPlaca origem, std::uint32_t mip, IdDaPlaca d
   o.alvo = papel_de(destino);
   o.origens = {papel_de(origem)};
   o.mip = mip;
-  operacoes.push_back(std::move(o));
+  gravar(std::move(o));
 }
 
 namespace {
@@ -114,7 +121,7 @@ void PlacaGravadora::desenhar(const PasseDePixel& p) {
   o.parametros = p.parametros;
   o.viewport = p.viewport;
   o.mistura = p.mistura;
-  operacoes.push_back(std::move(o));
+  gravar(std::move(o));
 }
 
 void PlacaGravadora::despachar(const PasseDeComputacao& p) {
@@ -126,28 +133,28 @@ void PlacaGravadora::despachar(const PasseDeComputacao& p) {
   o.parametros = p.parametros;
   o.grupos_x = p.grupos_x;
   o.grupos_y = p.grupos_y;
-  operacoes.push_back(std::move(o));
+  gravar(std::move(o));
 }
 
 void PlacaGravadora::gerar_mips(IdDaPlaca textura) {
   OperacaoGravada o;
   o.tipo = OperacaoGravada::Tipo::Mips;
   o.alvo = papel_de(textura);
-  operacoes.push_back(std::move(o));
+  gravar(std::move(o));
 }
 
 void PlacaGravadora::limpar(IdDaPlaca alvo, std::array<float, 4>) {
   OperacaoGravada o;
   o.tipo = OperacaoGravada::Tipo::Limpeza;
   o.alvo = papel_de(alvo);
-  operacoes.push_back(std::move(o));
+  gravar(std::move(o));
 }
 
 ResultadoDaPlaca<std::vector<std::byte>> PlacaGravadora::ler(IdDaPlaca textura) {
   OperacaoGravada o;
   o.tipo = OperacaoGravada::Tipo::Leitura;
   o.alvo = papel_de(textura);
-  operacoes.push_back(std::move(o));
+  gravar(std::move(o));
   const auto it = texturas.find(textura);
   if (it == texturas.end() || !it->second.descricao.leitura) return std::unexpected("Parâmetro incorreto (0x80070057)");
   return it->second.conteudo;

@@ -59,6 +59,8 @@ class PlacaGravadora final : public DispositivoDaPlaca {
   std::uint64_t passo_do_carimbo = 1000;  // ticks between two timestamps, at 1 MHz
 
   std::vector<OperacaoGravada> operacoes;
+  // None: every operation is kept; else the older half goes once the record reaches this many.
+  std::optional<std::size_t> limite_de_operacoes;
   std::map<IdDaPlaca, TexturaGravada> texturas;
   std::size_t texturas_criadas = 0;
   std::size_t consultas_vivas() const;
@@ -67,6 +69,7 @@ class PlacaGravadora final : public DispositivoDaPlaca {
   std::string entrada_de(IdDaPlaca shader) const;
 
  private:
+  void gravar(OperacaoGravada o);
   struct Consulta {
     TipoDeConsulta tipo;
     bool disjunta = false;

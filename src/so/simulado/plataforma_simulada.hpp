@@ -1,7 +1,10 @@
 #pragma once
 // The seam over a simulated PC (maquina.hpp). Small on purpose: the program's start includes it.
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "so/gpu.hpp"
 
 #include "base/resultado.hpp"
 
@@ -20,6 +23,9 @@ struct OpcoesDaPlataforma {
   // iniciar_proprio and iniciar_proprio_elevado start the host executable again over the same machine
   // (QUELMO_PC, QUELMO_PC_ELEVADO); otherwise they are only recorded in the state.
   bool iniciar_de_verdade = false;
+  // The frame generator's graphics device on every adapter; empty: a recording card that keeps only
+  // its newest operations.
+  std::function<ResultadoDaPlaca<std::shared_ptr<DispositivoDaPlaca>>()> placa;
 };
 
 // Every seam interface over one machine.

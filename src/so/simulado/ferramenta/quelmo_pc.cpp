@@ -38,6 +38,7 @@
 #include "so/simulado/substituto_relatorio.hpp"
 #include "so/simulado/telas_simulado.hpp"
 #include "so/simulado/versao_simulada.hpp"
+#include "so/simulado/cena.hpp"
 
 namespace simulado = quelmo::so::simulado;
 using simulado::EstadoDaMaquina;
@@ -53,11 +54,19 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              abre um processo e escreve o pid (classe: ociosa,
                                              abaixo-do-normal, normal, acima-do-normal, alta,
                                              tempo-real, ou o número do Windows)
-  abrir-jogo <pasta> <nome.exe> [--caminho <C:\...>]
+  abrir-jogo <pasta> <nome.exe> [--caminho <C:\...>] [--janela <L>x<A>] [--cena <nome>]
                                              abre o jogo em tela cheia, na frente, com o seu modelo de
-                                             quadros, e escreve o pid
+                                             quadros, e escreve o pid; --janela: numa janela sem bordas
+                                             desse tamanho no canto do monitor principal; --cena: a
+                                             imagem que a captura da tela vê (panoramica, quadrado,
+                                             parada, cinza, listras, salto)
   fechar-processo <pasta> <pid|nome.exe>     fecha o processo (pelo nome: todos com esse nome)
   primeiro-plano <pasta> <pid|nome.exe>      põe a primeira janela desse processo na frente
+  janela <pasta> <pid|nome.exe> minimizar|restaurar|mover
+                                             a primeira janela desse processo é minimizada, volta ao
+                                             normal ou anda 40 pixels para a direita e para baixo
+  tela <pasta> trocar-modo                   a tela principal passa ao próximo modo da sua lista (a
+                                             captura da tela perde a duplicação, como no Windows)
   tela-cheia <pasta> sim|nao                 um jogo Direct3D em tela cheia exclusiva (ou nenhum)
   botao-direito <pasta> sim|nao              o botão direito do mouse fica apertado (ou solto)
   sensores <pasta> <campo> <valores...>      leituras à mão, uma a cada 15 s a partir de agora, a última
@@ -514,15 +523,30 @@ int main(int argc, char** argv) {
   }
 
   if (comando == "abrir-jogo") {
-    auto a = separar(argc, argv, {"caminho"});
+    auto a = separar(argc, argv, {"caminho", "janela", "cena"});
     if (!a.problema.empty()) return uso(a.problema);
     if (a.posicionais.size() != 2) return uso("abrir-jogo leva uma pasta e um nome de executável");
     const std::string nome = a.posicionais[1];
     if (nome.find('\\') != std::string::npos || nome.find('/') != std::string::npos)
       return uso("o nome do executável não leva pasta (use --caminho)");
+    const std::string cena = a.opcao("cena").value_or("");
+    if (!cena.empty() && !simulado::cena_pelo_nome(cena)) return uso(fmt::format("cena desconhecida: {}", cena));
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> janela;
+    if (const auto j = a.opcao("janela")) {
+      const auto x = j->find('x');
+      const auto l = x == std::string::npos ? std::nullopt : numero(std::string_view(*j).substr(0, x));
+      const auto h = x == std::string::npos ? std::nullopt : numero(std::string_view(*j).substr(x + 1));
+      if (!l || !h || *l < 64 || *h < 64 || *l > 16384 || *h > 16384)
+        return uso(fmt::format("--janela leva <largura>x<altura> de 64 a 16384: {}", *j));
+      janela = std::pair{*l, *h};
+    }
     auto m = abrir(a.posicionais[0], problema);
     if (!m) return erro(problema);
-    const quelmo::so::Retangulo tela = tela_principal(*m);
+    quelmo::so::Retangulo tela = tela_principal(*m);
+    if (janela) {
+      tela.direita = tela.esquerda + static_cast<std::int32_t>(janela->first);
+      tela.baixo = tela.topo + static_cast<std::int32_t>(janela->second);
+    }
     const auto agora = m->agora_utc_ns();
     std::uint32_t pid = 0;
     auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
@@ -535,6 +559,9 @@ int main(int argc, char** argv) {
         q.processo = nome;
         e.quadros.jogos.push_back(std::move(q));
       }
+      if (!cena.empty())
+        for (auto& q : e.quadros.jogos)
+          if (simulado::mesmo_nome(q.processo, nome)) q.cena = cena;
       pid = simulado::abrir_programa_com_janela(e, nome, caminho, agora, 0, tela, true);
       return {};
     });
@@ -753,6 +780,74 @@ int main(int argc, char** argv) {
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     if (!janela) return erro("nenhuma janela desse processo: " + alvo);
     std::printf("na frente: %llu\n", static_cast<unsigned long long>(janela));
+    return 0;
+  }
+
+  if (comando == "janela") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    const std::vector<std::string> acoes{"minimizar", "restaurar", "mover"};
+    if (a.posicionais.size() != 3 || std::find(acoes.begin(), acoes.end(), a.posicionais[2]) == acoes.end())
+      return uso("janela leva uma pasta, um pid ou nome e minimizar, restaurar ou mover");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const std::string alvo = a.posicionais[1], acao = a.posicionais[2];
+    const auto pid = numero(alvo);
+    std::uint64_t janela = 0;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      for (const auto& p : e.processos)
+        if ((pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo)) && !p.janelas.empty()) {
+          janela = p.janelas.front().hwnd;
+          break;
+        }
+      if (!janela) return {};
+      auto it = std::find_if(e.janelas.geometrias.begin(), e.janelas.geometrias.end(),
+                             [&](const simulado::GeometriaDeJanela& g) { return g.hwnd == janela; });
+      if (it == e.janelas.geometrias.end()) {
+        e.janelas.geometrias.push_back(simulado::geometria_da_janela(e.janelas, janela));
+        it = std::prev(e.janelas.geometrias.end());
+      }
+      if (acao == "minimizar") {
+        it->minimizada = true;
+      } else if (acao == "restaurar") {
+        it->minimizada = it->maximizada = false;
+      } else {
+        it->retangulo = {it->retangulo.esquerda + 40, it->retangulo.topo + 40, it->retangulo.direita + 40,
+                         it->retangulo.baixo + 40};
+      }
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    if (!janela) return erro("nenhuma janela desse processo: " + alvo);
+    std::printf("janela %llu: %s\n", static_cast<unsigned long long>(janela), acao.c_str());
+    return 0;
+  }
+
+  if (comando == "tela") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2 || a.posicionais[1] != "trocar-modo") return uso("tela leva uma pasta e trocar-modo");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto h = simulado::ler_hardware(*m);
+    auto tela = std::find_if(h.telas.begin(), h.telas.end(), [](const auto& t) { return t.atual.has_value(); });
+    if (tela == h.telas.end()) return erro("a máquina não tem tela ligada");
+    const auto atual = std::find(tela->modos.begin(), tela->modos.end(), *tela->atual);
+    std::optional<quelmo::so::ModoDeTela> proximo;
+    for (std::size_t i = 1; i <= tela->modos.size() && !proximo; ++i) {
+      const std::size_t base = atual == tela->modos.end() ? 0 : static_cast<std::size_t>(atual - tela->modos.begin());
+      const auto& candidato = tela->modos[(base + i) % tela->modos.size()];
+      if (candidato != *tela->atual) proximo = candidato;
+    }
+    if (!proximo) return erro("a tela só tem um modo");
+    const std::int32_t x = tela->atual->x, y = tela->atual->y;
+    tela->atual = *proximo;
+    tela->atual->x = x;
+    tela->atual->y = y;
+    if (auto r = simulado::definir_hardware(*m, h); !r)
+      return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%s: %ux%u a %u Hz\n", tela->dispositivo.c_str(), tela->atual->largura, tela->atual->altura,
+                tela->atual->hz);
     return 0;
   }
 

@@ -1,0 +1,138 @@
+// The whole path on the Vulkan card: a simulated game whose window shows a panning picture, captured,
+// generated between and presented; the presented pictures read back from the output window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "gerador/ciclo_de_vida.hpp"
+#include "gerador/controlador.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/cena.hpp"
+#include "so/simulado/estado_janelas.hpp"
+#include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/janela_do_gerador_simulada.hpp"
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+#include "so/vulkan/placa_vulkan.hpp"
+
+namespace quelmo::gerador {
+namespace {
+
+namespace sim = so::simulado;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t L = 640, A = 360;
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, std::uint32_t x0, std::uint32_t x1) {
+  double soma = 0;
+  std::size_t n = 0;
+  for (std::uint32_t y = 70; y < A - 16; ++y)  // below the HUD box
+    for (std::uint32_t x = x0; x < x1; ++x) {
+      const double d = double(a[(y * L + x) * 4]) - double(b[(y * L + x) * 4]);
+      soma += d * d;
+      ++n;
+    }
+  return 10 * std::log10(255.0 * 255.0 / std::max(soma / static_cast<double>(n), 1e-9));
+}
+
+// How far the picture moved right from `a` to `b`: the shift whose row match is best.
+int deslocamento(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int melhor = -1;
+  double menor = 1e300;
+  for (int d = 0; d <= 64; ++d) {
+    double soma = 0;
+    for (std::uint32_t y = 100; y < 300; y += 7)
+      for (std::uint32_t x = 80; x + 80 < L; ++x) {
+        const double e = double(b[(y * L + x) * 4]) - double(a[(y * L + x - d) * 4]);
+        soma += e * e;
+      }
+    if (soma < menor) {
+      menor = soma;
+      melhor = d;
+    }
+  }
+  return melhor;
+}
+
+TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
+  auto teste = so::vulkan::abrir_placa_vulkan();
+  if (!teste) GTEST_SKIP() << "sem placa Vulkan: " << teste.error();
+  teste->reset();
+  definir_laco_do_gerador({});
+  sim::OpcoesDaPlataforma o;
+  o.placa = []() -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> {
+    auto p = so::vulkan::abrir_placa_vulkan();
+    if (!p) return std::unexpected(p.error());
+    return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
+  };
+  // A tenth of real time, so the CPU rasteriser keeps pace with a 30 FPS game on a loaded machine.
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  sim::HardwareSimulado h = sim::ler_hardware(*pc.maquina);
+  h.telas.resize(1);
+  h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 60, 0, 0};
+  h.telas[0].modos = {*h.telas[0].atual};
+  ASSERT_TRUE(sim::definir_hardware(*pc.maquina, h));
+  const std::int64_t agora = so::relogio().utc_ns();
+  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    (void)sim::abrir_programa_com_janela(e, "jogo.exe", "C:\\Jogos\\Jogo.exe", agora, 60, {200, 100, 200 + L, 100 + A},
+                                         true);
+    sim::ModeloDeQuadros m;
+    m.processo = "jogo.exe";
+    m.limite_fps = 30;
+    m.ruido = 0;
+    m.engasgos_por_minuto = 0;
+    m.descartados_pct = 0;
+    m.cena = "panoramica";
+    e.quadros.jogos.push_back(m);
+    return {};
+  }));
+  auto& janelas = dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador);
+  constexpr std::size_t QUANTOS = 16;
+  janelas.guardar_quadros(QUANTOS);
+  PedidoDoGerador p;
+  p.jogo = "jogo";
+  p.multiplicador = 2;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  for (int i = 0; i < 400 && janelas.quadros_guardados().size() < QUANTOS; ++i) so::relogio().dormir(50ms);
+  parar_o_gerador();
+  const auto q = janelas.quadros_guardados();
+  ASSERT_EQ(q.size(), QUANTOS) << "situação " << nome_da_situacao(estado_do_gerador().situacao) << " "
+                               << estado_do_gerador().erro.value_or("");
+
+  // After the first two real frames each real frame comes with one generated before it (t 0.5), in between
+  // the real frame before and this one. A real frame that a newer capture overtook is dropped, so only
+  // real-generated-real runs are judged.
+  std::size_t pares = 0, gerados = 0;
+  for (std::size_t i = 1; i + 1 < q.size(); ++i) {
+    if (!q[i].evento.gerado) continue;
+    ++gerados;
+    EXPECT_EQ(q[i].evento.t, 0.5f);
+    if (q[i - 1].evento.gerado || q[i + 1].evento.gerado) continue;
+    const auto& antes = q[i - 1].bgra;
+    const auto& depois = q[i + 1].bgra;
+    const int d = deslocamento(antes, depois);
+    if (d <= 0 || d % 2) continue;  // a half-pixel truth, or a repeated frame
+    // The truth halfway: the earlier picture moved by half the shift.
+    std::vector<std::uint8_t> verdade(antes.size());
+    for (std::uint32_t y = 0; y < A; ++y)
+      for (std::uint32_t x = static_cast<std::uint32_t>(d / 2); x < L; ++x)
+        for (int c = 0; c < 4; ++c) verdade[(y * L + x) * 4 + c] = antes[(y * L + x - d / 2) * 4 + c];
+    const std::uint32_t x0 = 16 + static_cast<std::uint32_t>(d), x1 = L - 16;
+    const double gerado = psnr(q[i].bgra, verdade, x0, x1);
+    const double repetido = std::max(psnr(antes, verdade, x0, x1), psnr(depois, verdade, x0, x1));
+    EXPECT_GT(gerado, repetido) << "quadro " << i << ", deslocamento " << d;
+    ++pares;
+  }
+  EXPECT_GE(gerados, 4u);
+  EXPECT_GE(pares, 2u);
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    EXPECT_EQ(q[i].largura, L);
+    EXPECT_EQ(q[i].altura, A);
+  }
+}
+
+}  // namespace
+}  // namespace quelmo::gerador
