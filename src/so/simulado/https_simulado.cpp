@@ -1,6 +1,9 @@
 #include "so/simulado/https_simulado.hpp"
 
+#include <openssl/sha.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "so/posix/https_posix.hpp"
@@ -15,6 +18,82 @@ std::string minusculas(std::string_view t) {
   std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return r;
 }
+
+std::string digesto_sha256(std::string_view t) {
+  unsigned char d[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(t.data()), t.size(), d);
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string r;
+  for (unsigned char c : d) {
+    r += HEX[c >> 4];
+    r += HEX[c & 15];
+  }
+  return r;
+}
+
+bool mesmo_cabecalho(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The model hosts first, answered here with no socket; every other name goes to the real client.
+class ClienteHttpsSimulado : public ClienteHttps {
+ public:
+  ClienteHttpsSimulado(std::shared_ptr<Maquina> m, std::shared_ptr<ClienteHttps> real)
+      : m_(std::move(m)), real_(std::move(real)) {}
+
+  ResultadoHttps pedir(const PedidoHttps& p) override {
+    const auto e = ler_endereco_https(p.endereco);
+    if (!e) return std::unexpected(FalhaHttps::EnderecoInvalido);
+    auto modelo = m_->consultar([&](const EstadoDaMaquina& s) -> std::optional<HostModelo> {
+      for (const auto& h : s.rede.modelos_https)
+        if (h.host == e->host) return h;
+      return std::nullopt;
+    });
+    if (!modelo) return real_->pedir(p);
+    if (const auto codigo = efeito_em_codigo(*m_, "https.pedido", e->host)) {
+      if (*codigo != ERRO_TEMPO_ESGOTADO) return std::unexpected(FalhaHttps::SemConexao);
+      m_->relogio().dormir(p.limite);
+      return std::unexpected(FalhaHttps::TempoEsgotado);
+    }
+    PedidoAoModelo visto{e->host, p.verbo, e->caminho, {}, {}};
+    std::string autorizacao;
+    for (const auto& [k, v] : p.cabecalhos) {
+      if (mesmo_cabecalho(k, "User-Agent")) visto.agente = v;
+      if (mesmo_cabecalho(k, "Authorization")) autorizacao = v;
+    }
+    // The token itself never reaches the machine folder: only its digest.
+    if (autorizacao.starts_with("Bearer ")) visto.chave_sha256 = digesto_sha256(std::string_view(autorizacao).substr(7));
+    const bool recusada = !modelo->chave_sha256.empty() && visto.chave_sha256 != modelo->chave_sha256;
+    (void)m_->mudar([&](EstadoDaMaquina& s) -> ResultadoDoSo<void> {
+      s.rede.pedidos_aos_modelos.push_back(visto);
+      return {};
+    });
+    RespostaModelo r{404, {}, 0};
+    for (const auto& [caminho, resposta] : modelo->respostas)
+      if (caminho == e->caminho) r = resposta;
+    if (recusada) r = {401, R"({"error":"unauthorized"})", r.ms};
+    const auto espera = std::chrono::duration_cast<Duracao>(std::chrono::duration<double, std::milli>(r.ms));
+    if (espera >= p.limite) {
+      m_->relogio().dormir(p.limite);
+      return std::unexpected(FalhaHttps::TempoEsgotado);
+    }
+    m_->relogio().dormir(espera);
+    if (r.corpo.size() > p.limite_do_corpo) return std::unexpected(FalhaHttps::AcimaDoLimite);
+    RespostaHttps resposta{r.status, {}};
+    if (p.ao_receber) {
+      if (!r.corpo.empty()) (void)p.ao_receber(r.corpo);
+    } else {
+      resposta.corpo = std::move(r.corpo);
+    }
+    return resposta;
+  }
+
+ private:
+  std::shared_ptr<Maquina> m_;
+  std::shared_ptr<ClienteHttps> real_;
+};
 
 }  // namespace
 
@@ -36,7 +115,7 @@ std::shared_ptr<ClienteHttps> criar_https_simulado(std::shared_ptr<Maquina> maqu
     if (!codigo) return std::nullopt;
     return *codigo == ERRO_TEMPO_ESGOTADO ? FalhaHttps::TempoEsgotado : FalhaHttps::SemConexao;
   };
-  return posix::criar_cliente_https(std::move(o));
+  return std::make_shared<ClienteHttpsSimulado>(maquina, posix::criar_cliente_https(std::move(o)));
 }
 
 Resultado<void> servir_localmente(Maquina& maquina, std::string_view host, std::uint16_t porta,
