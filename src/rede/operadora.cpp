@@ -29,7 +29,7 @@ std::map<std::pair<bool, std::array<std::uint8_t, 16>>, RegistroDaOperadora>& ca
 }
 
 // Lower case for ASCII and the Latin-1 letters in UTF-8 (Ô becomes ô), which is all the table needs.
-std::string minusculas(std::string_view t) {
+std::string minusculas_latinas(std::string_view t) {
   std::string r(t);
   for (std::size_t i = 0; i < r.size(); ++i) {
     const auto c = static_cast<unsigned char>(r[i]);
@@ -99,7 +99,7 @@ std::optional<std::string> nome_conhecido(std::string_view as_name) {
       {"tim s/a", "TIM"},            {"tim s.a", "TIM"},             {"telemar", "Oi"},
       {"brasil telecom", "Oi"},      {"algar", "Algar"},             {"brisanet", "Brisanet"},
       {"unifique", "Unifique"},      {"ligga", "Ligga"}};
-  const std::string m = minusculas(as_name);
+  const std::string m = minusculas_latinas(as_name);
   for (const auto& [fragmento, nome] : NOMES_CONHECIDOS)
     if (m.find(fragmento) != std::string::npos) return std::string(nome);
   return std::nullopt;

@@ -201,7 +201,7 @@ TEST_F(PingsDoFivem, CodigoBuscadoNaListaPeloCliente) {
   s.rota("GET", "/api/servers/single/abc123",
          {.corpo = R"({"Data":{"hostname":"^1Servidor ^7Brasil  RP^","connectEndPoints":["203.0.113.20:30120"]}})"});
   s.rota("GET", "/api/servers/single/grande1",
-         {.corpo = R"({"Data":{"hostname":")" + std::string(rede::TETO_DA_RESPOSTA_DA_LISTA, 'a') + ""}}"});
+         {.corpo = R"({"Data":{"hostname":")" + std::string(rede::TETO_DA_RESPOSTA_DA_LISTA, 'a') + "\"}}"});
   s.rota("GET", "/api/servers/single/volta1", {.status = 302, .para = "/api/servers/single/abc123"});
   const auto c = chamar_na_tabela(app::tabela_de_comandos(), "fivem_servidores_ping",
                                   R"({"entradas":["https://cfx.re/join/abc123","zzzz99","grande1","volta1"]})");

@@ -181,25 +181,6 @@ TEST(EcoSimulado, RotaModeladaPorSaltoEPorEco) {
   EXPECT_EQ(sim::simular_eco(rede, pedido("1.1.1.1", 1), 12345, 0).resposta.de.texto(), "192.168.0.1");
 }
 
-TEST_F(RedeSimulada, CadaDestinoETtlContaSeusEcos) {
-  criar(sim::MaquinaDeTeste().com([](sim::EstadoDaMaquina& e) {
-    sim::RotaSimulada r;
-    r.destino = "203.0.113.5";
-    r.ms = {30};
-    r.perdidos = {1, 4, 7};
-    r.saltos = {{{"192.168.0.1"}, "expirou", {1}, {0}}};
-    e.rede.rotas = {r};
-  }));
-  std::string destino, casa;
-  for (int i = 0; i < 10; ++i) {
-    destino += eco("203.0.113.5").status == so::IP_SUCCESS ? 'o' : '.';
-    auto p = pedido("203.0.113.5", 1);
-    casa += pc_.plataforma->rede->eco(p).status == so::IP_TTL_EXPIRED_TRANSIT ? 'o' : '.';
-  }
-  EXPECT_EQ(destino, "o.oo.oo.oo");
-  EXPECT_EQ(casa, ".ooooooooo");
-}
-
 TEST(EcoSimulado, PerdaEEspalhoSeguemOModelo) {
   sim::EstadoDaRede rede;
   rede.ping = modelo(30, 4, 10);
@@ -359,6 +340,25 @@ TEST_F(RedeSimulada, HostModeloRespondeSemSoqueteEGuardaSoODigestoDaChave) {
   so::PedidoHttps outro;
   outro.endereco = "https://outro.test/";
   EXPECT_EQ(https.pedir(outro).error(), so::FalhaHttps::SemConexao);
+}
+
+TEST_F(RedeSimulada, CadaDestinoETtlContaSeusEcos) {
+  criar(sim::MaquinaDeTeste().com([](sim::EstadoDaMaquina& e) {
+    sim::RotaSimulada r;
+    r.destino = "203.0.113.5";
+    r.ms = {30};
+    r.perdidos = {1, 4, 7};
+    r.saltos = {{{"192.168.0.1"}, "expirou", {1}, {0}}};
+    e.rede.rotas = {r};
+  }));
+  std::string destino, casa;
+  for (int i = 0; i < 10; ++i) {
+    destino += eco("203.0.113.5").status == so::IP_SUCCESS ? 'o' : '.';
+    auto p = pedido("203.0.113.5", 1);
+    casa += pc_.plataforma->rede->eco(p).status == so::IP_TTL_EXPIRED_TRANSIT ? 'o' : '.';
+  }
+  EXPECT_EQ(destino, "o.oo.oo.oo");
+  EXPECT_EQ(casa, ".ooooooooo");
 }
 
 TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {

@@ -159,10 +159,15 @@ struct NomeSimulado {
 // A host the machine's HTTPS client answers by itself, with no socket: an answer per path and query
 // (anything else 404), after `ms` of machine time. With `chave_sha256`, a request whose Authorization
 // is not "Bearer " and a token of that SHA-256 (hex) gets 401.
+// With `mbps`, a GET streams `bytes` zero bytes at that rate and a POST is acknowledged once its body
+// went up at it; while either streams, every echo's round trip grows by `fila_ms` (the modem's queue).
 struct RespostaModelo {
   int status = 200;
   std::string corpo;
   double ms = 0;
+  double mbps = 0;
+  std::uint64_t bytes = 0;
+  double fila_ms = 0;
   bool operator==(const RespostaModelo&) const = default;
 };
 struct HostModelo {
@@ -198,6 +203,9 @@ struct EstadoDaRede {
   std::vector<PedidoAoModelo> pedidos_aos_modelos;
   // Setting an adapter property restarts the adapter: every echo is lost until this machine time (UTC ns).
   std::int64_t sem_link_ate_ns = 0;
+  // A model host's load fills the line: every echo waits `fila_ms` more until this machine time.
+  std::int64_t fila_ate_ns = 0;
+  double fila_ms = 0;
   bool operator==(const EstadoDaRede&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "so/posix/https_posix.hpp"
 #include "so/simulado/contexto.hpp"
@@ -70,16 +71,18 @@ class ClienteHttpsSimulado : public ClienteHttps {
       s.rede.pedidos_aos_modelos.push_back(visto);
       return {};
     });
-    RespostaModelo r{404, {}, 0};
+    RespostaModelo r{404, {}, 0, 0, 0, 0};
     for (const auto& [caminho, resposta] : modelo->respostas)
       if (caminho == e->caminho) r = resposta;
-    if (recusada) r = {401, R"({"error":"unauthorized"})", r.ms};
+    if (recusada) r = {401, R"({"error":"unauthorized"})", r.ms, 0, 0, 0};
     const auto espera = std::chrono::duration_cast<Duracao>(std::chrono::duration<double, std::milli>(r.ms));
     if (espera >= p.limite) {
       m_->relogio().dormir(p.limite);
       return std::unexpected(FalhaHttps::TempoEsgotado);
     }
+    const auto inicio = m_->relogio().monotonico();
     m_->relogio().dormir(espera);
+    if (r.mbps > 0) return carga(p, r, inicio);
     if (r.corpo.size() > p.limite_do_corpo) return std::unexpected(FalhaHttps::AcimaDoLimite);
     RespostaHttps resposta{r.status, {}};
     if (p.ao_receber) {
@@ -91,6 +94,48 @@ class ClienteHttpsSimulado : public ClienteHttps {
   }
 
  private:
+  // A load at the model's rate, in steps of a quarter second, the line's queue filled meanwhile.
+  ResultadoHttps carga(const PedidoHttps& p, const RespostaModelo& r, Duracao inicio) {
+    using namespace std::chrono_literals;
+    constexpr Duracao PASSO = std::chrono::milliseconds(250);
+    const double bytes_por_passo = r.mbps * 1e6 / 8 * 0.25;
+    auto encher = [&](bool cheia) {
+      (void)m_->mudar([&](EstadoDaMaquina& s) -> ResultadoDoSo<void> {
+        s.rede.fila_ate_ns = cheia ? m_->agora_utc_ns() + 2 * 250'000'000 : 0;
+        s.rede.fila_ms = r.fila_ms;
+        return {};
+      });
+    };
+    struct Vazia {
+      std::function<void(bool)> f;
+      ~Vazia() { f(false); }
+    } vazia{encher};
+    auto& relogio = m_->relogio();
+    const bool envio = p.verbo == "POST";
+    const double total = envio ? static_cast<double>(p.corpo.size()) : static_cast<double>(r.bytes);
+    double feito = 0;
+    std::string corpo;
+    while (feito < total) {
+      if (relogio.monotonico() + PASSO - inicio > p.limite) {
+        relogio.dormir(std::max(Duracao::zero(), p.limite - (relogio.monotonico() - inicio)));
+        return std::unexpected(FalhaHttps::TempoEsgotado);
+      }
+      encher(true);
+      relogio.dormir(PASSO);
+      const double n = std::min(bytes_por_passo, total - feito);
+      feito += n;
+      if (envio) continue;
+      const std::string pedaco(static_cast<std::size_t>(n), '\0');
+      if (p.ao_receber) {
+        if (!p.ao_receber(pedaco)) break;
+      } else {
+        if (corpo.size() + pedaco.size() > p.limite_do_corpo) return std::unexpected(FalhaHttps::AcimaDoLimite);
+        corpo += pedaco;
+      }
+    }
+    return RespostaHttps{r.status, envio ? r.corpo : std::move(corpo)};
+  }
+
   std::shared_ptr<Maquina> m_;
   std::shared_ptr<ClienteHttps> real_;
 };

@@ -280,6 +280,18 @@ class RedeSimulada : public Rede {
       indice = indices_[{pedido.destino.v6, pedido.destino.bytes, pedido.ttl}]++;
     }
     EcoSimulado s = simular_eco(rede, pedido, chave, indice);
+    if (s.resposta.respostas && agora < rede.fila_ate_ns) {
+      const auto a_mais = static_cast<std::uint32_t>(std::lround(rede.fila_ms));
+      if (s.resposta.ida_e_volta_ms + a_mais > pedido.tempo_limite_ms) {
+        s.resposta = {};
+        s.resposta.status = IP_REQ_TIMED_OUT;
+        s.resposta.erro = IP_REQ_TIMED_OUT;
+        s.duracao_ms = pedido.tempo_limite_ms;
+      } else {
+        s.resposta.ida_e_volta_ms += a_mais;
+        s.duracao_ms += a_mais;
+      }
+    }
     if (s.duracao_ms) m_->relogio().dormir(std::chrono::milliseconds(s.duracao_ms));
     return s.resposta;
   }
@@ -805,6 +817,9 @@ void modelos_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
             m.status = static_cast<int>(status);
             m.corpo = texto_de(y, "corpo", oy, "");
             ler_numero(y, "ms", m.ms, oy);
+            ler_numero(y, "mbps", m.mbps, oy);
+            ler_inteiro(y, "bytes", m.bytes, oy);
+            ler_numero(y, "fila_ms", m.fila_ms, oy);
             h.respostas.emplace_back(caminho, std::move(m));
           }
         }
@@ -823,7 +838,8 @@ Json modelos_para_json(const EstadoDaRede& r) {
   Json l = Json::array();
   for (const auto& h : r.modelos_https) {
     Json respostas = Json::object();
-    for (const auto& [c, m] : h.respostas) respostas[c] = Json{{"status", m.status}, {"corpo", m.corpo}, {"ms", m.ms}};
+    for (const auto& [c, m] : h.respostas) respostas[c] = Json{{"status", m.status}, {"corpo", m.corpo}, {"ms", m.ms}, {"mbps", m.mbps},
+                                                                      {"bytes", m.bytes}, {"fila_ms", m.fila_ms}};
     l.push_back(Json{{"host", h.host}, {"chave_sha256", h.chave_sha256}, {"respostas", std::move(respostas)}});
   }
   return l;
