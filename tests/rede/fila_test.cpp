@@ -160,6 +160,29 @@ TEST_F(FilaNoPc, CargasContraOServicoDeTeste) {
   EXPECT_EQ(rede::medir_download(https, host), std::nullopt);
 }
 
+// The load template's speed-test host fills the line: 25 ms more while downloading, 140 ms while
+// uploading at 10 Mb/s.
+TEST_F(FilaNoPc, LinhaCheiaPeloHostDeTeste) {
+  usar(so::simulado::MaquinaDeTeste("rede-carga").fator_do_relogio(10));
+  const auto r = rede::medir_fila_pela_internet();
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r->baixando.a_mais_ms && r->enviando.a_mais_ms) << r->frase;
+  EXPECT_NEAR(*r->baixando.a_mais_ms, 25, 5);
+  EXPECT_EQ(r->baixando.classe, ClasseDaFila::Boa);
+  EXPECT_NEAR(*r->enviando.a_mais_ms, 140, 5);
+  EXPECT_EQ(r->enviando.classe, ClasseDaFila::Ruim);
+  // Two whole uploads of 4 MB count; the third is cut off by its limit.
+  ASSERT_TRUE(r->enviando.mbps);
+  EXPECT_LE(*r->enviando.mbps, 2 * 32.0 / 8.0);
+  EXPECT_TRUE(r->frase.starts_with("É fila no modem (bufferbloat): com a linha cheia o ping sobe 14")) << r->frase;
+  std::vector<std::string> caminhos;
+  for (const auto& p : pc_.maquina->copia().rede.pedidos_aos_modelos)
+    if (p.host == rede::host_do_teste_de_velocidade()) caminhos.push_back(p.verbo + " " + p.caminho);
+  ASSERT_GE(caminhos.size(), 2u);
+  EXPECT_EQ(caminhos[0], "GET /__down?bytes=250000000");
+  EXPECT_EQ(caminhos[1], "POST /__up");
+}
+
 TEST_F(FilaNoPc, SemClienteNaoMedeNada) {
   usar(so::simulado::MaquinaDeTeste());
   pc_.plataforma->https.reset();
