@@ -149,12 +149,15 @@ Resultado<RegistroDaOperadora> registro_da_resposta(const RespostaLite& r) {
 }
 
 std::optional<std::string> ler_chave_do_ipinfo() {
-  const std::string caminho =
-      base::juntar_caminho(base::juntar_caminho(base::obter_pasta_de_dados(), "rede"), "ipinfo_token.txt");
-  if (auto texto = so::arquivos().ler(caminho); texto && base::utf8_valido(*texto)) {
-    const auto t = acesso::aparar_brancos(*texto);
-    if (!t.empty()) return std::string(t);
-  }
+  // From the data folder of APPDATA or HOME only: never a file someone left in the working folder.
+  const std::string pasta = base::obter_pasta_de_dados();
+  const bool sem_pasta = pasta == base::juntar_caminho(".", base::NOME_DA_PASTA_DE_DADOS);
+  const std::string caminho = base::juntar_caminho(base::juntar_caminho(pasta, "rede"), "ipinfo_token.txt");
+  if (!sem_pasta)
+    if (auto texto = so::arquivos().ler(caminho); texto && base::utf8_valido(*texto)) {
+      const auto t = acesso::aparar_brancos(*texto);
+      if (!t.empty()) return std::string(t);
+    }
   if (auto v = so::sistema().ambiente("QUELMO_IPINFO_TOKEN"); v && base::utf8_valido(*v)) {
     const auto t = acesso::aparar_brancos(*v);
     if (!t.empty()) return std::string(t);

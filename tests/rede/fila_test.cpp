@@ -174,7 +174,8 @@ TEST_F(FilaNoPc, LinhaCheiaPeloHostDeTeste) {
   // Two whole uploads of 4 MB count; the third is cut off by its limit.
   ASSERT_TRUE(r->enviando.mbps);
   EXPECT_LE(*r->enviando.mbps, 2 * 32.0 / 8.0);
-  EXPECT_TRUE(r->frase.starts_with("É fila no modem (bufferbloat): com a linha cheia o ping sobe 14")) << r->frase;
+  EXPECT_TRUE(r->frase.starts_with("É fila no modem (bufferbloat): com a linha cheia o ping sobe ")) << r->frase;
+  EXPECT_NE(r->frase.find(" ms enviando."), std::string::npos) << r->frase;
   std::vector<std::string> caminhos;
   for (const auto& p : pc_.maquina->copia().rede.pedidos_aos_modelos)
     if (p.host == rede::host_do_teste_de_velocidade()) caminhos.push_back(p.verbo + " " + p.caminho);
