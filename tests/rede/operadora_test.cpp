@@ -67,7 +67,9 @@ constexpr const char* CAMINHO_DA_CHAVE = "rede\\ipinfo_token.txt";
 class ConsultaDaOperadora : public ComPc {
  protected:
   ConsultaDaOperadora()
-      : ComPc(so::simulado::MaquinaDeTeste().ambiente("QUELMO_IPINFO_TOKEN", "chave-do-ambiente")),
+      // Real time: the stand-in is a real TLS server, and the lookup's 5 s on a ×100 clock would be
+      // 50 ms for the handshake on a loaded machine.
+      : ComPc(so::simulado::MaquinaDeTeste().fator_do_relogio(1).ambiente("QUELMO_IPINFO_TOKEN", "chave-do-ambiente")),
         s_(pc_.maquina->relogio_compartilhado()) {
     mapear(*pc_.maquina, std::string(rede::host_do_ipinfo()), s_);
   }

@@ -115,8 +115,8 @@ TEST(EntradaDoFivem, NomesEPontosDaLista) {
 
 class PingsDoFivem : public ComMaquina {
  protected:
-  PingsDoFivem()
-      : ComMaquina(so::simulado::MaquinaDeTeste().com([](so::simulado::EstadoDaMaquina& e) {
+  explicit PingsDoFivem(double fator_do_relogio = 100)
+      : ComMaquina(so::simulado::MaquinaDeTeste().fator_do_relogio(fator_do_relogio).com([](so::simulado::EstadoDaMaquina& e) {
           e.rede.portas = {{"203.0.113.20", 30120, "aceita", 40},
                            {"203.0.113.21", 30120, "aceita", 12},
                            {"203.0.113.22", 30120, "recusa", 1}};
@@ -194,8 +194,15 @@ TEST_F(PingsDoFivem, DozeEntradasNoMaximoEOComandoRecusaOVazio) {
   EXPECT_FALSE(chamar_na_tabela(app::tabela_de_comandos(), "fivem_servidores_ping", R"({"entradas":[5]})").ok);
 }
 
+// The list's stand-in is a real TLS server: on a clock in real time its 8 s limit is never the
+// handshake's time on a loaded machine (×100 would leave 80 ms).
+class ListaDoFivem : public PingsDoFivem {
+ protected:
+  ListaDoFivem() : PingsDoFivem(1) {}
+};
+
 // The command looks join codes up in the list's service through the platform's client.
-TEST_F(PingsDoFivem, CodigoBuscadoNaListaPeloCliente) {
+TEST_F(ListaDoFivem, CodigoBuscadoNaListaPeloCliente) {
   ServidorSubstituto s(pc_.maquina->relogio_compartilhado());
   mapear(*pc_.maquina, std::string(rede::HOST_DA_LISTA_DO_FIVEM), s);
   s.rota("GET", "/api/servers/single/abc123",
