@@ -10,6 +10,7 @@
 #include "partida/rede_partidas.hpp"
 #include "rede/diagnostico_da_conexao.hpp"
 #include "rede/historico_da_rede.hpp"
+#include "rede/operadora.hpp"
 #include "rede/rota.hpp"
 #include "rede/servidor_do_jogo.hpp"
 #include "jogos/primeiro_plano.hpp"
@@ -43,15 +44,15 @@ Resultado<JsonOrdenado> rede_historico(ContextoDoComando&) {
 // Thirty TTLs of ten one-second echoes: about ten seconds, plus the lookups.
 constexpr so::Duracao LIMITE_DA_ROTA = std::chrono::minutes(2);
 
-// The typed text only ever becomes a parsed address: it reaches no script, shell or command line.
+// The typed text only ever becomes a parsed address or goes to the system's resolver: it reaches no
+// script, shell or command line.
 Resultado<JsonOrdenado> rede_rota(ContextoDoComando& c) {
   auto destino = c.argumentos.ler<std::string>("destino");
   if (!destino) return std::unexpected(std::move(destino.error()));
   const std::string texto(acesso::aparar_brancos(*destino));
-  const auto endereco = rede::ler_endereco_da_rota(texto);
-  // No name resolution in the system seam yet: a host name finds no address.
-  if (!endereco) return falha("Não achei o endereço de \"" + texto + "\".");
-  auto r = rodar_bloqueante("rede_rota", LIMITE_DA_ROTA, [e = *endereco] { return rede::medir_rota(e); });
+  auto endereco = rodar_bloqueante("rede_rota", LIMITE_DO_DIAGNOSTICO, [texto] { return rede::achar_endereco(texto); });
+  if (!endereco || !*endereco) return falha("Não achei o endereço de \"" + texto + "\".");
+  auto r = rodar_bloqueante("rede_rota", LIMITE_DA_ROTA, [e = **endereco] { return rede::medir_rota(e, rede::operadora_pelo_ipinfo); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (auto h = rede::anotar_rota_no_historico(*r, false); !h)
     base::log_aviso("rede_rota: o teste não entrou no histórico: " + h.error());
@@ -71,7 +72,7 @@ Resultado<JsonOrdenado> rede_rota_do_jogo(ContextoDoComando&) {
   const std::string& texto = **achado;
   const auto endereco = rede::ler_endereco_da_rota(std::string_view(texto).substr(0, std::min(texto.rfind(':'), texto.size())));
   if (!endereco) return falha("O servidor do jogo veio num formato que não é endereço: " + texto);
-  auto r = rodar_bloqueante("rede_rota_do_jogo", LIMITE_DA_ROTA, [e = *endereco] { return rede::medir_rota(e); });
+  auto r = rodar_bloqueante("rede_rota_do_jogo", LIMITE_DA_ROTA, [e = *endereco] { return rede::medir_rota(e, rede::operadora_pelo_ipinfo); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (auto h = rede::anotar_rota_no_historico(*r, true); !h)
     base::log_aviso("rede_rota_do_jogo: o teste não entrou no histórico: " + h.error());

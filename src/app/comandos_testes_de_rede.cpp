@@ -11,6 +11,7 @@
 #include "rede/fila.hpp"
 #include "rede/quem_usa.hpp"
 #include "rede/servidores_fivem.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -30,15 +31,14 @@ Resultado<JsonOrdenado> rede_quem_usa(ContextoDoComando&) {
 // Resolution (a list request of up to 8 s) and five attempts of up to 2 s each, all entries at once.
 constexpr so::Duracao LIMITE_DOS_SERVIDORES = std::chrono::minutes(1);
 
-// The server list is reached through the program's HTTPS client; until this build has one, a join
-// code gets the list's "did not answer" text and addresses are measured as usual.
-const rede::BuscarNaLista BUSCAR_NA_LISTA_DO_FIVEM;
-
 Resultado<JsonOrdenado> fivem_servidores_ping(ContextoDoComando& c) {
   auto entradas = c.argumentos.ler<std::vector<std::string>>("entradas");
   if (!entradas) return std::unexpected(std::move(entradas.error()));
   auto r = rodar_bloqueante("fivem_servidores_ping", LIMITE_DOS_SERVIDORES,
-                            [e = std::move(*entradas)] { return rede::pingar_servidores(e, BUSCAR_NA_LISTA_DO_FIVEM); });
+                            [e = std::move(*entradas)] {
+                              // One client for the call, shared by its entries.
+                              return rede::pingar_servidores(e, rede::buscar_na_lista_do_fivem(so::plataforma().https));
+                            });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
   return rede::servidores_medidos_para_json(**r);
@@ -47,12 +47,8 @@ Resultado<JsonOrdenado> fivem_servidores_ping(ContextoDoComando& c) {
 // The idle window, two loaded windows of 8 s and their loads' own limits.
 constexpr so::Duracao LIMITE_DA_FILA = std::chrono::minutes(2);
 
-// The loads stream from the speed-test service through the program's HTTPS client; a build without
-// one fills nothing, and the answer says the line could not be filled.
-const rede::CargaDaFila CARGA_SEM_CLIENTE;
-
 Resultado<JsonOrdenado> rede_fila(ContextoDoComando&) {
-  auto r = rodar_bloqueante("rede_fila", LIMITE_DA_FILA, [] { return rede::medir_fila(CARGA_SEM_CLIENTE, CARGA_SEM_CLIENTE); });
+  auto r = rodar_bloqueante("rede_fila", LIMITE_DA_FILA, [] { return rede::medir_fila_pela_internet(); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
   return rede::fila_para_json(**r);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <future>
 
+#include "rede/pedidos_https.hpp"
+#include "so/https.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {
@@ -17,6 +19,18 @@ using namespace std::chrono_literals;
 constexpr double LIMITE_BOA = 30;
 constexpr double LIMITE_ATENCAO = 100;
 constexpr double CARGA_MINIMA_MBPS = 0.5;
+constexpr so::Duracao JANELA_DA_CARGA = 8s;
+constexpr so::Duracao LIMITE_DO_PEDIDO = 12s;
+constexpr so::Duracao ESPERA_POR_PEDACO = 2s;
+constexpr std::size_t BYTES_DO_ENVIO = 4'000'000;
+// The download asks for 250 MB; nothing past that is read.
+constexpr std::size_t BYTES_DO_DOWNLOAD = 250'000'000;
+
+std::optional<double> vazao_mbps(std::size_t bytes, so::Duracao passado) {
+  const double s = std::chrono::duration<double>(passado).count();
+  if (s <= 0 || bytes == 0) return std::nullopt;
+  return static_cast<double>(bytes) * 8 / s / 1e6;
+}
 
 double perda_da_serie(const SerieDePing& s) {
   if (s.empty()) return 0;
@@ -128,6 +142,50 @@ Resultado<ResultadoDaFila> medir_fila(const CargaDaFila& baixar, const CargaDaFi
   }
   r.frase = frase_da_fila(r.baixando, r.enviando);
   return r;
+}
+
+std::optional<double> medir_download(so::ClienteHttps& cliente, std::string_view host) {
+  auto& relogio = so::relogio();
+  const auto inicio = relogio.monotonico();
+  std::size_t total = 0;
+  so::PedidoHttps p = pedido_da_rede("GET", "https://" + std::string(host) + "/__down?bytes=250000000", LIMITE_DO_PEDIDO,
+                                     BYTES_DO_DOWNLOAD);
+  p.espera_por_pedaco = ESPERA_POR_PEDACO;
+  p.ao_receber = [&](std::string_view pedaco) {
+    total += pedaco.size();
+    return relogio.monotonico() - inicio < JANELA_DA_CARGA;
+  };
+  // Every byte that came counts, whatever ended the transfer: the status is not looked at.
+  (void)cliente.pedir(p);
+  return vazao_mbps(total, relogio.monotonico() - inicio);
+}
+
+std::optional<double> medir_envio(so::ClienteHttps& cliente, std::string_view host) {
+  auto& relogio = so::relogio();
+  const auto inicio = relogio.monotonico();
+  const std::string zeros(BYTES_DO_ENVIO, '\0');
+  std::size_t total = 0;
+  for (;;) {
+    const auto passado = relogio.monotonico() - inicio;
+    if (passado >= JANELA_DA_CARGA) break;
+    so::PedidoHttps p = pedido_da_rede("POST", "https://" + std::string(host) + "/__up",
+                                       std::min(LIMITE_DO_PEDIDO, JANELA_DA_CARGA - passado + 1s), 64 << 10);
+    p.corpo = zeros;
+    p.cabecalhos.emplace_back("Content-Type", "application/octet-stream");
+    // The acknowledgement's body is not wanted.
+    p.ao_receber = [](std::string_view) { return false; };
+    const auto r = cliente.pedir(p);
+    if (!r || r->status < 200 || r->status > 299) break;
+    total += BYTES_DO_ENVIO;
+  }
+  return vazao_mbps(total, relogio.monotonico() - inicio);
+}
+
+Resultado<ResultadoDaFila> medir_fila_pela_internet() {
+  std::shared_ptr<so::ClienteHttps> cliente = so::plataforma_atual() ? so::plataforma().https : nullptr;
+  if (!cliente) return std::unexpected(std::string("não consegui preparar a conexão"));
+  const std::string host(host_do_teste_de_velocidade());
+  return medir_fila([&] { return medir_download(*cliente, host); }, [&] { return medir_envio(*cliente, host); });
 }
 
 json::JsonOrdenado fila_para_json(const ResultadoDaFila& r) {

@@ -10,6 +10,10 @@
 #include "base/resultado.hpp"
 #include "rede/pings.hpp"
 
+namespace quelmo::so {
+class ClienteHttps;
+}
+
 namespace quelmo::rede {
 
 enum class ClasseDaFila : std::uint8_t { Boa, Atencao, Ruim };
@@ -38,6 +42,16 @@ using CargaDaFila = std::function<std::optional<double>()>;
 
 // About 21 to 28 s: the idle window, then each load beside its own ping window.
 Resultado<ResultadoDaFila> medir_fila(const CargaDaFila& baixar, const CargaDaFila& enviar);
+
+// The speed-test service's loads through one client shared by the run (12 s per request): a
+// download read for 8 s, each piece waited for at most 2 s; then 4,000,000-byte uploads, one after
+// another, for 8 s, only the acknowledged ones counting.
+std::optional<double> medir_download(so::ClienteHttps& cliente, std::string_view host);
+std::optional<double> medir_envio(so::ClienteHttps& cliente, std::string_view host);
+
+// The whole test over the platform's client and the build's speed-test host; "não consegui preparar a
+// conexão" without a client.
+Resultado<ResultadoDaFila> medir_fila_pela_internet();
 
 json::JsonOrdenado fila_para_json(const ResultadoDaFila& r);
 

@@ -31,7 +31,15 @@ bool prefixo_v6(const so::EnderecoIp& e, std::uint8_t primeiro, std::uint8_t mas
 
 so::EnderecoIp endereco_v4(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return so::ipv4(a, b, c, 0); }
 
-bool vale_consultar(const so::EnderecoIp& e) {
+// Whole number, halves to the even neighbour.
+std::string inteiro_da_rota(double x) { return std::to_string(static_cast<long long>(std::nearbyint(x))); }
+
+json::JsonOrdenado rota_ou_nulo(const auto& o) { return o ? json::JsonOrdenado(*o) : json::JsonOrdenado(nullptr); }
+json::JsonOrdenado real_da_rota(double x) { return std::isfinite(x) ? json::JsonOrdenado(x) : json::JsonOrdenado(nullptr); }
+
+}  // namespace
+
+bool vale_consultar_operadora(const so::EnderecoIp& e) {
   if (e.v6) {
     so::EnderecoIp laco;
     laco.v6 = true;
@@ -54,14 +62,6 @@ bool vale_consultar(const so::EnderecoIp& e) {
     if (!e.v6 && e.bytes[0] == d.bytes[0] && e.bytes[1] == d.bytes[1] && e.bytes[2] == d.bytes[2]) return false;
   return true;
 }
-
-// Whole number, halves to the even neighbour.
-std::string inteiro_da_rota(double x) { return std::to_string(static_cast<long long>(std::nearbyint(x))); }
-
-json::JsonOrdenado rota_ou_nulo(const auto& o) { return o ? json::JsonOrdenado(*o) : json::JsonOrdenado(nullptr); }
-json::JsonOrdenado real_da_rota(double x) { return std::isfinite(x) ? json::JsonOrdenado(x) : json::JsonOrdenado(nullptr); }
-
-}  // namespace
 
 bool endereco_local(const so::EnderecoIp& e) {
   if (e.v6) return prefixo_v6(e, 0xfc, 0xfe) || (e.bytes[0] == 0xfe && (e.bytes[1] & 0xc0) == 0x80);
@@ -324,7 +324,7 @@ std::vector<Sonda> sondar_rota(const so::EnderecoIp& destino) {
 std::vector<so::EnderecoIp> enderecos_a_consultar(const std::vector<Sonda>& respostas) {
   std::vector<so::EnderecoIp> v;
   for (const auto& s : respostas)
-    if (s.de && vale_consultar(*s.de) && std::find(v.begin(), v.end(), *s.de) == v.end()) v.push_back(*s.de);
+    if (s.de && vale_consultar_operadora(*s.de) && std::find(v.begin(), v.end(), *s.de) == v.end()) v.push_back(*s.de);
   std::sort(v.begin(), v.end(), [](const so::EnderecoIp& a, const so::EnderecoIp& b) {
     return std::tie(a.v6, a.bytes) < std::tie(b.v6, b.bytes);
   });
@@ -341,12 +341,12 @@ ResultadoDaRota medir_rota(const so::EnderecoIp& destino, ConsultaDeOperadora co
     std::vector<std::thread> linhas;
     try {
       for (std::size_t i = 0; i < enderecos.size(); ++i)
-        linhas.emplace_back([&, i] {
+        linhas.emplace_back(so::na_plataforma_atual([&, i] {
           try {
             achadas[i] = consultar(enderecos[i]);
           } catch (...) {
           }
-        });
+        }));
     } catch (const std::exception&) {
     }
     for (auto& l : linhas) l.join();
@@ -360,6 +360,15 @@ ResultadoDaRota medir_rota(const so::EnderecoIp& destino, ConsultaDeOperadora co
   } catch (...) {
   }
   return montar_resultado_da_rota(destino, respostas, por_tunel, tabela);
+}
+
+std::optional<so::EnderecoIp> achar_endereco(std::string_view texto) {
+  if (auto e = ler_endereco_da_rota(texto)) return e;
+  so::Rede* rede = so::rede();
+  if (!rede) return std::nullopt;
+  auto achados = rede->resolver_nome(texto);
+  if (!achados || achados->empty()) return std::nullopt;
+  return achados->front();
 }
 
 std::optional<so::EnderecoIp> ler_endereco_da_rota(std::string_view texto) {

@@ -27,6 +27,9 @@ using TabelaDeOperadoras = std::vector<std::pair<so::EnderecoIp, Operadora>>;
 
 // Home-network ranges: 10/8, 172.16/12, 192.168/16, 169.254/16, fc00::/7, fe80::/10.
 bool endereco_local(const so::EnderecoIp& e);
+// Whether a provider lookup can know the address: not the private, shared, loopback, link-local,
+// documentation, multicast or reserved ranges (IPv6: ::, ::1, ff00::/8, fe80::/10, fc00::/7).
+bool vale_consultar_operadora(const so::EnderecoIp& e);
 // 100.64.0.0/10, the providers' shared space.
 bool endereco_compartilhado(const so::EnderecoIp& e);
 
@@ -65,6 +68,10 @@ ResultadoDaRota medir_rota(const so::EnderecoIp& destino, ConsultaDeOperadora op
 // The whole text as one address: dotted IPv4, or IPv6 whose last 32 bits may be dotted. A port,
 // brackets, a prefix or a zone make it none.
 std::optional<so::EnderecoIp> ler_endereco_da_rota(std::string_view texto);
+
+// Blocking: the text as an address, else the first address the system's resolver gives for it as a
+// host name; none when it finds nothing. The text reaches nothing but the resolver.
+std::optional<so::EnderecoIp> achar_endereco(std::string_view texto);
 
 json::JsonOrdenado resultado_da_rota_para_json(const ResultadoDaRota& r);
 

@@ -6,7 +6,10 @@
 #include <thread>
 
 #include "acesso/brancos.hpp"
+#include "rede/pedidos_https.hpp"
+#include "rede/rota.hpp"
 #include "rede/servidor_do_jogo.hpp"
+#include "so/https.hpp"
 #include "so/plataforma.hpp"
 #include "so/rede.hpp"
 #include "so/relogio.hpp"
@@ -20,6 +23,7 @@ constexpr std::size_t ENTRADAS_POR_CHAMADA = 12;
 constexpr int TENTATIVAS = 5;
 constexpr auto LIMITE_DA_CONEXAO = 2s;
 constexpr auto PAUSA_ENTRE_TENTATIVAS = 150ms;
+constexpr auto LIMITE_DA_LISTA = 8s;
 
 constexpr std::string_view SEM_RESPOSTA_DA_LISTA =
     "A lista do FiveM não respondeu. Tente de novo, ou cole o endereço (ip:porta).";
@@ -151,6 +155,18 @@ std::string limpar_nome_do_servidor(std::string_view texto) {
   return r;
 }
 
+BuscarNaLista buscar_na_lista_do_fivem(std::shared_ptr<so::ClienteHttps> cliente) {
+  return [cliente = std::move(cliente)](std::string_view codigo) -> std::optional<RespostaDaLista> {
+    // Only a join code (letters and digits) gets here, so it enters the path as it is.
+    if (!cliente || !e_codigo(codigo)) return std::nullopt;
+    auto r = cliente->pedir(pedido_da_rede(
+        "GET", "https://" + std::string(HOST_DA_LISTA_DO_FIVEM) + "/api/servers/single/" + std::string(codigo),
+        LIMITE_DA_LISTA, TETO_DA_RESPOSTA_DA_LISTA));
+    if (!r) return std::nullopt;
+    return RespostaDaLista{r->status, std::move(r->corpo)};
+  };
+}
+
 Resultado<AchadoNaLista> ler_resposta_da_lista(const std::optional<RespostaDaLista>& resposta) {
   if (!resposta || resposta->corpo.size() > TETO_DA_RESPOSTA_DA_LISTA)
     return std::unexpected(std::string(SEM_RESPOSTA_DA_LISTA));
@@ -198,8 +214,12 @@ ResolucaoDaEntrada resolver_entrada(const BuscarNaLista& buscar, std::string_vie
 }
 
 std::optional<double> cronometrar_conexao(const std::string& host, std::uint16_t porta) {
-  // A name would go to the system resolver; the seam has none yet, so only literals connect.
-  const auto ip = so::ler_endereco_ip(host);
+  auto ip = so::ler_endereco_ip(host);
+  // A name that leads to this machine or to no single host is never connected to.
+  if (!ip) {
+    ip = achar_endereco(host);
+    if (ip && endereco_proibido_na_lista(*ip)) return std::nullopt;
+  }
   so::Rede* rede = so::rede();
   if (!ip || !rede) return std::nullopt;
   const auto t = rede->conectar_tcp(*ip, porta, LIMITE_DA_CONEXAO);

@@ -4,6 +4,7 @@
 // the answers ordered from the nearest server to the farthest.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 
 #include "base/json.hpp"
 #include "base/resultado.hpp"
+
+namespace quelmo::so {
+class ClienteHttps;
+}
 
 namespace quelmo::rede {
 
@@ -70,6 +75,10 @@ struct RespostaDaLista {
   std::string corpo;
 };
 using BuscarNaLista = std::function<std::optional<RespostaDaLista>(std::string_view codigo)>;
+
+// The list's service through this client: one GET of up to 8 s, the reply up to
+// TETO_DA_RESPOSTA_DA_LISTA; a failed request, a redirect or a longer reply give none.
+BuscarNaLista buscar_na_lista_do_fivem(std::shared_ptr<so::ClienteHttps> cliente);
 
 struct AchadoNaLista {
   std::optional<std::string> nome;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct PedidoHttps {
   Duracao limite = std::chrono::seconds(20);
   std::size_t limite_do_corpo = 1 << 20;
   Redirecionamentos redirecionamentos = Redirecionamentos::Nenhum;
+  // When set, the body goes here piece by piece instead of into the answer (the cap still counts);
+  // false ends the transfer, and the answer then comes back with its status and no body.
+  std::function<bool(std::string_view)> ao_receber;
+  // The longest wait for the answer's next bytes; none: only `limite` bounds it.
+  std::optional<Duracao> espera_por_pedaco;
 };
 
 struct RespostaHttps {

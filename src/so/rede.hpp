@@ -80,6 +80,7 @@ inline constexpr CodigoDoSo ERRO_SERVICO_PARADO = 1062;  // ERROR_SERVICE_NOT_AC
 inline constexpr CodigoDoSo ERRO_NAO_ENCONTRADO = 1168;  // ERROR_NOT_FOUND
 inline constexpr CodigoDoSo WSAETIMEDOUT = 10060;
 inline constexpr CodigoDoSo WSAECONNREFUSED = 10061;
+inline constexpr CodigoDoSo WSAHOST_NOT_FOUND = 11001;
 
 // IF_TYPE_* of IP_ADAPTER_ADDRESSES.IfType.
 inline constexpr std::uint32_t IF_ETHERNET = 6;
@@ -158,6 +159,9 @@ class Rede {
   virtual ResultadoDoSo<Duracao> conectar_tcp(const EnderecoIp&, std::uint16_t, Duracao) {
     return erro(ERRO_NAO_SUPORTADO);
   }
+  // The system's name resolution (GetAddrInfoW, any family, stream sockets): the addresses in the
+  // order the resolver gives them, repeats dropped, or WSAHOST_NOT_FOUND. Blocks for the resolver.
+  virtual ResultadoDoSo<std::vector<EnderecoIp>> resolver_nome(std::string_view) { return erro(ERRO_NAO_SUPORTADO); }
 };
 
 }  // namespace quelmo::so

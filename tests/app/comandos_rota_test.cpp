@@ -55,6 +55,30 @@ TEST_F(ComandoDaRota, EnderecoComEspacosEMedidoEGuardado) {
   EXPECT_EQ(h->back().chegou, j["chegou"].get<bool>());
 }
 
+// A name goes to the system's resolver; its first address is measured.
+class RotaPorNome : public ComMaquina {
+ protected:
+  RotaPorNome()
+      : ComMaquina(so::simulado::MaquinaDeTeste().com([](so::simulado::EstadoDaMaquina& e) {
+          e.rede.nomes = {{"jogo.exemplo", {"2001:db8::5", "192.0.2.20"}}, {"192.0.2.10:80", {"192.0.2.30"}}};
+        })) {}
+};
+
+TEST_F(RotaPorNome, PrimeiroEnderecoDoNomeEMedido) {
+  struct Caso {
+    const char* destino;
+    const char* medido;
+  } casos[] = {{" Jogo.Exemplo ", "2001:db8::5"}, {"192.0.2.10:80", "192.0.2.30"}};
+  for (const auto& c : casos) {
+    const auto r = chamar_rota(nlohmann::json{{"destino", c.destino}}.dump());
+    ASSERT_TRUE(r.ok) << r.texto;
+    EXPECT_EQ(nlohmann::ordered_json::parse(r.texto)["destino"], c.medido);
+  }
+  const auto r = chamar_rota(R"({"destino":"nao.existe.exemplo"})");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.texto, "Não achei o endereço de \"nao.existe.exemplo\".");
+}
+
 TEST_F(ComandoDaRota, SemJogoNaoMedeNemGuarda) {
   const auto r = chamar_rota("{}", "rede_rota_do_jogo");
   EXPECT_FALSE(r.ok);

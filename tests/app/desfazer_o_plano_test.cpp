@@ -20,8 +20,10 @@ constexpr std::string_view MINIMO = "893dee8e-2bef-41e0-89c6-b55d0929964c";
 
 class DesfazerOPlanoComEnergiaDeJogo : public ComMaquina {
  protected:
-  // Windows steers this processor: game power raises the minimum state.
-  DesfazerOPlanoComEnergiaDeJogo() : ComMaquina(so::simulado::MaquinaDeTeste("desktop-i5-4690k")) {
+  // Windows steers this processor: game power raises the minimum state. ×20: each powercfg call's
+  // 60 s limit is 3 s of real time (at ×100 a loaded machine overran its 0.6 s).
+  DesfazerOPlanoComEnergiaDeJogo()
+      : ComMaquina(so::simulado::MaquinaDeTeste("desktop-i5-4690k").fator_do_relogio(20)) {
     app::ligar_energia_de_jogo_ao_desfazer();
   }
   ~DesfazerOPlanoComEnergiaDeJogo() override {

@@ -52,6 +52,22 @@ TEST(EcoLocal, SoLoopbackPodeSerSondado) {
   for (const auto& c : casos) EXPECT_EQ(so::posix::destino_de_eco_permitido(c.e), c.permitido) << c.nome;
 }
 
+// The posix resolver answers only this machine's names and addresses; anything else never becomes a
+// query to an outside resolver.
+TEST(EcoLocal, NomesSoDestaMaquina) {
+  for (const char* n : {"localhost", "LocalHost.", "jogo.localhost", "127.0.0.1", "::1"})
+    EXPECT_TRUE(so::posix::nome_local(n)) << n;
+  for (const char* n : {"exemplo.com", "localhost.exemplo.com", "", "127.0.0.1:80", "notlocalhost"})
+    EXPECT_FALSE(so::posix::nome_local(n)) << n;
+  auto rede = so::posix::criar_rede_posix();
+  const auto r = rede->resolver_nome("localhost");
+  ASSERT_TRUE(r);
+  ASSERT_FALSE(r->empty());
+  for (const auto& e : *r) EXPECT_TRUE(so::posix::destino_de_eco_permitido(e)) << e.texto();
+  EXPECT_EQ(rede->resolver_nome("exemplo.com").error(), so::WSAHOST_NOT_FOUND);
+  EXPECT_EQ(rede->resolver_nome("10.0.0.1").error(), so::WSAHOST_NOT_FOUND);  // resolved, not permitted
+}
+
 TEST(EcoLocal, EnderecoRecusadoNuncaChegaAoSoquete) {
   int soquetes = 0;
   auto rede = so::posix::criar_rede_posix([&](int, int, int) {

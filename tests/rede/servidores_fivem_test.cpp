@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "../comum/servidor_substituto.hpp"
 #include "app/ambiente_do_app.hpp"
 #include "app/comandos.hpp"
 #include "rede/servidores_fivem.hpp"
@@ -114,8 +115,8 @@ TEST(EntradaDoFivem, NomesEPontosDaLista) {
 
 class PingsDoFivem : public ComMaquina {
  protected:
-  PingsDoFivem()
-      : ComMaquina(so::simulado::MaquinaDeTeste().com([](so::simulado::EstadoDaMaquina& e) {
+  explicit PingsDoFivem(double fator_do_relogio = 100)
+      : ComMaquina(so::simulado::MaquinaDeTeste().fator_do_relogio(fator_do_relogio).com([](so::simulado::EstadoDaMaquina& e) {
           e.rede.portas = {{"203.0.113.20", 30120, "aceita", 40},
                            {"203.0.113.21", 30120, "aceita", 12},
                            {"203.0.113.22", 30120, "recusa", 1}};
@@ -191,6 +192,53 @@ TEST_F(PingsDoFivem, DozeEntradasNoMaximoEOComandoRecusaOVazio) {
   for (auto it = j[0].begin(); it != j[0].end(); ++it) chaves.push_back(it.key());
   EXPECT_EQ(chaves, (std::vector<std::string>{"entrada", "nome", "endereco", "ping_ms", "falhas_pct", "por_proxy", "erro"}));
   EXPECT_FALSE(chamar_na_tabela(app::tabela_de_comandos(), "fivem_servidores_ping", R"({"entradas":[5]})").ok);
+}
+
+// The list's stand-in is a real TLS server: on a clock in real time its 8 s limit is never the
+// handshake's time on a loaded machine (×100 would leave 80 ms).
+class ListaDoFivem : public PingsDoFivem {
+ protected:
+  ListaDoFivem() : PingsDoFivem(1) {}
+};
+
+// The command looks join codes up in the list's service through the platform's client.
+TEST_F(ListaDoFivem, CodigoBuscadoNaListaPeloCliente) {
+  ServidorSubstituto s(pc_.maquina->relogio_compartilhado());
+  mapear(*pc_.maquina, std::string(rede::HOST_DA_LISTA_DO_FIVEM), s);
+  s.rota("GET", "/api/servers/single/abc123",
+         {.corpo = R"({"Data":{"hostname":"^1Servidor ^7Brasil  RP^","connectEndPoints":["203.0.113.20:30120"]}})"});
+  s.rota("GET", "/api/servers/single/grande1",
+         {.corpo = R"({"Data":{"hostname":")" + std::string(rede::TETO_DA_RESPOSTA_DA_LISTA, 'a') + "\"}}"});
+  s.rota("GET", "/api/servers/single/volta1", {.status = 302, .para = "/api/servers/single/abc123"});
+  const auto c = chamar_na_tabela(app::tabela_de_comandos(), "fivem_servidores_ping",
+                                  R"({"entradas":["https://cfx.re/join/abc123","zzzz99","grande1","volta1"]})");
+  ASSERT_TRUE(c.ok) << c.texto;
+  const auto j = nlohmann::ordered_json::parse(c.texto);
+  ASSERT_EQ(j.size(), 4u);
+  EXPECT_EQ(j[0]["entrada"], "https://cfx.re/join/abc123");
+  EXPECT_EQ(j[0]["nome"], "Servidor Brasil RP^");
+  EXPECT_EQ(j[0]["endereco"], "203.0.113.20:30120");
+  EXPECT_TRUE(j[0]["ping_ms"].is_number());
+  const std::string nao_respondeu = "A lista do FiveM não respondeu. Tente de novo, ou cole o endereço (ip:porta).";
+  std::map<std::string, std::string> erros;
+  for (std::size_t i = 1; i < j.size(); ++i) erros[j[i]["entrada"]] = j[i]["erro"];
+  EXPECT_EQ(erros["zzzz99"], "Esse código não está na lista do FiveM agora (servidor fora do ar ou código errado).");
+  EXPECT_EQ(erros["grande1"], nao_respondeu);  // past the cap
+  EXPECT_EQ(erros["volta1"], nao_respondeu);   // redirects are not followed
+  std::vector<std::string> alvos;
+  for (const auto& p : s.pedidos()) {
+    alvos.push_back(p.alvo);
+    EXPECT_EQ(p.cabecalho("User-Agent"), "QUELMO/4.0.1");
+  }
+  std::sort(alvos.begin(), alvos.end());
+  EXPECT_EQ(alvos, (std::vector<std::string>{"/api/servers/single/abc123", "/api/servers/single/grande1",
+                                              "/api/servers/single/volta1", "/api/servers/single/zzzz99"}));
+
+  // The list's service out of reach: a code is answered with the list's silence.
+  s.parar();
+  const auto d = chamar_na_tabela(app::tabela_de_comandos(), "fivem_servidores_ping", R"({"entradas":["abc123"]})");
+  ASSERT_TRUE(d.ok) << d.texto;
+  EXPECT_EQ(nlohmann::ordered_json::parse(d.texto)[0]["erro"], nao_respondeu);
 }
 
 }  // namespace

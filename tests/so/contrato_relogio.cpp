@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -67,9 +68,13 @@ TEST_P(ContratoDoRelogio, EsperarEsgotaSemAvisoEVoltaQuandoAvisado) {
     }
     cv.notify_all();
   });
+  // Ten minutes of real time however fast this clock runs (600 s of a clock at ×1000 pass in 0.6 s,
+  // less than a loaded machine may take to start the thread): only the notice may end this wait.
+  const auto por_segundo_real = std::max<std::int64_t>(
+      1, std::chrono::nanoseconds(1s).count() / std::max<std::int64_t>(1, relogio().em_tempo_real(1s).count()));
   {
     std::unique_lock t(m);
-    EXPECT_TRUE(relogio().esperar(cv, t, 600s, [&] { return pronto; }));
+    EXPECT_TRUE(relogio().esperar(cv, t, so::Duracao(600s) * por_segundo_real, [&] { return pronto; }));
   }
   avisa.join();
 }

@@ -465,6 +465,10 @@ TEST_F(PresentMonSimulado, SessoesFicamQuandoEleEMortoETrocamDeDonoComStopExisti
   auto segundo = so::processos().iniciar(p);
   ASSERT_TRUE(segundo);
   ASSERT_FALSE((*segundo)->ler_saida().empty());
+  // Its output is read to the end, as the program does: an unread pipe fills in a few tens of real
+  // milliseconds on this fast clock, and a writer blocked on it would never see it lost the session.
+  while (!(*primeiro)->ler_saida().empty()) {
+  }
   EXPECT_EQ((*primeiro)->esperar(kSemPressa), 0u);
   ASSERT_EQ(sessoes(maquina()).size(), 1u);
   EXPECT_EQ(sessoes(maquina())[0].pid, (*segundo)->pid());

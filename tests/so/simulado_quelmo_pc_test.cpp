@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/https_simulado.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
@@ -171,6 +172,44 @@ TEST_F(QuelmoPc, AbrirJogoPoeOJogoNaFrenteEmTelaCheiaComQuadros) {
     ASSERT_EQ(jogos.size(), 1u);
     EXPECT_GT(sim::quadros_do_jogo(jogos[0], 0, 10'000'000, 10'000'000).size(), 20u);
   }
+}
+
+// The route template's lookup host checks the token it was given; `pedidos` shows what came, the
+// token only as its digest; `ambiente` sets and removes a variable.
+TEST_F(QuelmoPc, AmbienteEPedidosAoHostModelo) {
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_, "--modelo", "rede-rota"}).codigo, 0);
+  auto nome_no_ambiente = [&](const std::string& nome) -> std::optional<std::string> {
+    for (const auto& [k, v] : estado().ambiente)
+      if (k == nome) return v;
+    return std::nullopt;
+  };
+  EXPECT_EQ(nome_no_ambiente("QUELMO_IPINFO_TOKEN"), "token-de-exemplo-da-rota");
+  ASSERT_EQ(rodar_quelmo_pc({"ambiente", pasta_, "QUELMO_IPINFO_TOKEN=errado"}).codigo, 0);
+  EXPECT_EQ(nome_no_ambiente("QUELMO_IPINFO_TOKEN"), "errado");
+  ASSERT_EQ(rodar_quelmo_pc({"ambiente", pasta_, "quelmo_ipinfo_token"}).codigo, 0);
+  EXPECT_EQ(nome_no_ambiente("QUELMO_IPINFO_TOKEN"), std::nullopt);
+
+  {
+    auto m = sim::abrir_maquina(pasta_);
+    ASSERT_TRUE(m) << m.error();
+    auto https = sim::criar_https_simulado(*m);
+    so::PedidoHttps p;
+    p.endereco = "https://ipinfo.test/lite/198.18.0.1";
+    p.cabecalhos = {{"User-Agent", "QUELMO/4.0.1"}, {"Authorization", "Bearer token-de-exemplo-da-rota"}};
+    auto r = https->pedir(p);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->corpo, R"({"asn":"AS26615","as_name":"TIM S A","country_code":"BR"})");
+    p.cabecalhos.back().second = "Bearer errado";
+    EXPECT_EQ(https->pedir(p)->status, 401);
+  }
+  const auto r = rodar_quelmo_pc({"pedidos", pasta_});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  EXPECT_EQ(r.texto,
+            "GET https://ipinfo.test/lite/198.18.0.1 agente=\"QUELMO/4.0.1\" "
+            "chave-sha256=bf053e3804582c9f986bbec1b838bf9e7b5503e9d279b809a6d6ed62aa366c3f\n"
+            "GET https://ipinfo.test/lite/198.18.0.1 agente=\"QUELMO/4.0.1\" "
+            "chave-sha256=207ebc2355366e097e56d19d2deeba0571d45be62b968a5f7546a2a9e250dc20\n");
 }
 
 TEST_F(QuelmoPc, AgendadorGuardaOModeloDosSonos) {

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include <filesystem>
 #include <fstream>
 
 #include <cmath>
@@ -134,6 +135,52 @@ TEST(EcoSimulado, ODestinoOTtlEOTempoLimiteDecidemAResposta) {
   }
 }
 
+TEST(EcoSimulado, RotaModeladaPorSaltoEPorEco) {
+  sim::EstadoDaRede rede;
+  rede.ping = modelo(16, 0, 0);
+  sim::RotaSimulada rota;
+  rota.destino = "203.0.113.5";
+  rota.ms = {30, 31};
+  rota.perdidos = {2};
+  rota.saltos = {{{"192.168.0.1"}, "expirou", {1}, {}},
+                 {{"198.18.0.1", "198.18.0.2"}, "expirou", {9, 10}, {1, 4}},
+                 {{}, "silencio", {}, {}},
+                 {{"198.19.0.1"}, "inalcancavel", {}, {}}};
+  rede.rotas = {rota};
+  struct Caso {
+    std::uint8_t ttl;
+    std::uint32_t indice;
+    so::StatusIp status;
+    const char* de;  // nullptr: lost
+    std::uint32_t ms;
+  } casos[] = {
+      {1, 0, so::IP_TTL_EXPIRED_TRANSIT, "192.168.0.1", 1},
+      {2, 0, so::IP_TTL_EXPIRED_TRANSIT, "198.18.0.1", 9},
+      {2, 3, so::IP_TTL_EXPIRED_TRANSIT, "198.18.0.2", 10},  // routers and times in turn
+      {2, 1, so::IP_REQ_TIMED_OUT, nullptr, 0},
+      {2, 14, so::IP_REQ_TIMED_OUT, nullptr, 0},  // the loss pattern repeats every ten echoes
+      {3, 0, so::IP_REQ_TIMED_OUT, nullptr, 0},
+      {4, 0, so::IP_DEST_HOST_UNREACHABLE, "198.19.0.1", 16 * 4 / 5},  // no times: the ping model, scaled
+      {5, 1, so::IP_SUCCESS, "203.0.113.5", 31},
+      {30, 0, so::IP_SUCCESS, "203.0.113.5", 30},
+      {5, 2, so::IP_REQ_TIMED_OUT, nullptr, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.ttl) + "/" + std::to_string(c.indice));
+    const auto s = sim::simular_eco(rede, pedido("203.0.113.5", c.ttl), 12345, c.indice);
+    EXPECT_EQ(s.resposta.status, c.status);
+    if (c.de) {
+      EXPECT_EQ(s.resposta.de.texto(), c.de);
+      EXPECT_EQ(s.resposta.ida_e_volta_ms, c.ms);
+    } else {
+      EXPECT_EQ(s.resposta.respostas, 0u);
+      EXPECT_EQ(s.duracao_ms, 1000u);
+    }
+  }
+  // Another destination keeps its ping model.
+  EXPECT_EQ(sim::simular_eco(rede, pedido("1.1.1.1", 1), 12345, 0).resposta.de.texto(), "192.168.0.1");
+}
+
 TEST(EcoSimulado, PerdaEEspalhoSeguemOModelo) {
   sim::EstadoDaRede rede;
   rede.ping = modelo(30, 4, 10);
@@ -231,12 +278,97 @@ TEST_F(RedeSimulada, UmaConexaoTcpAceitaRecusaOuFicaEmSilencio) {
   EXPECT_EQ(conectar("203.0.113.24", 1, &levou).error(), so::ERRO_ACESSO_NEGADO);
 }
 
+TEST_F(RedeSimulada, NomesVemDaTabelaDaMaquina) {
+  criar(sim::MaquinaDeTeste()
+            .com([](sim::EstadoDaMaquina& e) {
+              e.rede.nomes = {{"jogo.exemplo", {"203.0.113.5", "2001:db8::5", "203.0.113.5"}}, {"vazio.exemplo", {}}};
+            })
+            .falha("rede.resolver", "lento.exemplo", so::ERRO_ACESSO_NEGADO));
+  auto& rede = *pc_.plataforma->rede;
+  const auto r = rede.resolver_nome("JOGO.exemplo");
+  ASSERT_TRUE(r);
+  std::vector<std::string> textos;
+  for (const auto& e : *r) textos.push_back(e.texto());
+  EXPECT_EQ(textos, (std::vector<std::string>{"203.0.113.5", "2001:db8::5"}));  // in order, repeats dropped
+  for (const char* nome : {"vazio.exemplo", "nao.existe.exemplo", "", "jogo.exemplo."})
+    EXPECT_EQ(rede.resolver_nome(nome).error(), so::WSAHOST_NOT_FOUND) << nome;
+  EXPECT_EQ(rede.resolver_nome("lento.exemplo").error(), so::ERRO_ACESSO_NEGADO);
+  // Without a network no name is found.
+  pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.rede.rota.reset();
+    return {};
+  });
+  EXPECT_EQ(rede.resolver_nome("jogo.exemplo").error(), so::WSAHOST_NOT_FOUND);
+}
+
+TEST_F(RedeSimulada, HostModeloRespondeSemSoqueteEGuardaSoODigestoDaChave) {
+  criar(sim::MaquinaDeTeste().com([](sim::EstadoDaMaquina& e) {
+    // The SHA-256 of "segredo".
+    e.rede.modelos_https = {{"consulta.test", "a36cac71d1a44a1593a22d98403455bd2d6f737e465c4cf3fcead29381a08335", {{"/lite/198.18.0.1", {200, R"({"as_name":"X"})", 0}},
+                                                           {"/lento", {200, "x", 6000}}}}};
+  }));
+  auto& https = *pc_.plataforma->https;
+  auto pedir = [&](std::string caminho, std::string chave, so::Duracao limite = std::chrono::seconds(5)) {
+    so::PedidoHttps p;
+    p.endereco = "https://Consulta.test" + caminho;
+    p.cabecalhos = {{"User-Agent", "QUELMO/4.0.1"}};
+    if (!chave.empty()) p.cabecalhos.emplace_back("Authorization", "Bearer " + chave);
+    p.limite = limite;
+    return https.pedir(p);
+  };
+  auto r = pedir("/lite/198.18.0.1", "segredo");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->corpo, R"({"as_name":"X"})");
+  EXPECT_EQ(pedir("/lite/198.18.0.1", "outra")->status, 401);
+  EXPECT_EQ(pedir("/lite/198.18.0.1", "")->status, 401);
+  EXPECT_EQ(pedir("/lite/1.2.3.4", "segredo")->status, 404);
+  EXPECT_EQ(pedir("/lento", "segredo").error(), so::FalhaHttps::TempoEsgotado);
+  const auto log = pc_.maquina->copia().rede.pedidos_aos_modelos;
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0], (sim::PedidoAoModelo{"consulta.test", "GET", "/lite/198.18.0.1", "QUELMO/4.0.1",
+                                         "a36cac71d1a44a1593a22d98403455bd2d6f737e465c4cf3fcead29381a08335"}));
+  EXPECT_EQ(log[2].chave_sha256, "");
+  // Nothing of the token in the machine's files.
+  for (const auto& f : std::filesystem::recursive_directory_iterator(pc_.pasta)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(texto.find("segredo"), std::string::npos) << f.path();
+  }
+  // A name that is no model host and no stand-in: no connection.
+  so::PedidoHttps outro;
+  outro.endereco = "https://outro.test/";
+  EXPECT_EQ(https.pedir(outro).error(), so::FalhaHttps::SemConexao);
+}
+
+TEST_F(RedeSimulada, CadaDestinoETtlContaSeusEcos) {
+  criar(sim::MaquinaDeTeste().com([](sim::EstadoDaMaquina& e) {
+    sim::RotaSimulada r;
+    r.destino = "203.0.113.5";
+    r.ms = {30};
+    r.perdidos = {1, 4, 7};
+    r.saltos = {{{"192.168.0.1"}, "expirou", {1}, {0}}};
+    e.rede.rotas = {r};
+  }));
+  std::string destino, casa;
+  for (int i = 0; i < 10; ++i) {
+    destino += eco("203.0.113.5").status == so::IP_SUCCESS ? 'o' : '.';
+    auto p = pedido("203.0.113.5", 1);
+    casa += pc_.plataforma->rede->eco(p).status == so::IP_TTL_EXPIRED_TRANSIT ? 'o' : '.';
+  }
+  EXPECT_EQ(destino, "o.oo.oo.oo");
+  EXPECT_EQ(casa, ".ooooooooo");
+}
+
 TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
   auto pc = sim::MaquinaDeTeste()
                 .com([](sim::EstadoDaMaquina& e) {
                   e.rede.portas = {{"203.0.113.5", 27015, "silencio", 3}};
                   e.rede.conexoes = {{"cs2.exe", "203.0.113.5", 27015}};
                   e.rede.trafego = {{"chrome.exe", 0, 0.9, 6.0}, {"", 4, 0.01, 0.2}};
+                  e.rede.nomes = {{"jogo.exemplo", {"203.0.113.5", "2001:db8::5"}}};
+                  e.rede.rotas = {{"203.0.113.5", {{{"192.168.0.1"}, "silencio", {1.5}, {3}}}, {30}, {1, 4}}};
                 })
                 .criar();
   auto aberta = sim::abrir_maquina(pc.pasta);
@@ -246,6 +378,8 @@ TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
   EXPECT_EQ(rede.conexoes, (std::vector<sim::ConexaoSimulada>{{"cs2.exe", "203.0.113.5", 27015}}));
   EXPECT_EQ(rede.trafego, (std::vector<sim::TrafegoSimulado>{{"chrome.exe", 0, 0.9, 6.0}, {"", 4, 0.01, 0.2}}));
   EXPECT_EQ(sim::EstadoDaRede{}.trafego, sim::trafego_padrao());
+  EXPECT_EQ(rede.nomes, (std::vector<sim::NomeSimulado>{{"jogo.exemplo", {"203.0.113.5", "2001:db8::5"}}}));
+  EXPECT_EQ(rede.rotas, (std::vector<sim::RotaSimulada>{{"203.0.113.5", {{{"192.168.0.1"}, "silencio", {1.5}, {3}}}, {30}, {1, 4}}}));
 
   struct Caso {
     const char* rede;
@@ -258,6 +392,11 @@ TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
       {R"({"trafego": [{"envio_mbps": 1}]})", "$.rede.trafego[0]"},
       {R"({"trafego": [{"programa": "a.exe", "pid": 4}]})", "$.rede.trafego[0]"},
       {R"({"trafego": [{"programa": "a.exe", "recebe_mbps": -1}]})", "$.rede.trafego[0].recebe_mbps"},
+      {R"({"nomes": [{"nome": "a.exemplo", "enderecos": ["a.b"]}]})", "$.rede.nomes[0].enderecos"},
+      {R"({"nomes": [{"enderecos": []}]})", "$.rede.nomes[0].nome"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "perdidos": [10]}]})", "$.rede.rotas[0].perdidos"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"resposta": "some"}]}]})", "$.rede.rotas[0].saltos[0].resposta"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"roteadores": ["x"]}]}]})", "$.rede.rotas[0].saltos[0].roteadores"},
   };
   for (const auto& c : ruins) {
     SCOPED_TRACE(c.rede);

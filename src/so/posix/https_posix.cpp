@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -37,7 +38,7 @@ class ClienteHttpsPosix : public ClienteHttps {
     std::string verbo = p.verbo;
     std::string corpo = p.corpo;
     for (int saltos = 0;; ++saltos) {
-      auto v = uma_volta(*e, verbo, p.cabecalhos, corpo, p.limite_do_corpo, prazo);
+      auto v = uma_volta(*e, verbo, p, corpo, prazo);
       if (!v) return std::unexpected(v.error());
       const int s = v->resposta.status;
       if (s < 300 || s > 399 || v->para.empty()) return std::move(v->resposta);
@@ -56,9 +57,10 @@ class ClienteHttpsPosix : public ClienteHttps {
   }
 
  private:
-  std::expected<Volta, FalhaHttps> uma_volta(const EnderecoHttps& e, const std::string& verbo,
-                                             const std::vector<std::pair<std::string, std::string>>& cabecalhos,
-                                             const std::string& corpo, std::size_t limite, Tempo::time_point prazo) {
+  std::expected<Volta, FalhaHttps> uma_volta(const EnderecoHttps& e, const std::string& verbo, const PedidoHttps& p,
+                                             const std::string& corpo, Tempo::time_point prazo) {
+    const auto& cabecalhos = p.cabecalhos;
+    const std::size_t limite = p.limite_do_corpo;
     if (o_.antes_de_conectar)
       if (auto f = o_.antes_de_conectar(e)) return std::unexpected(*f);
     std::string ip;
@@ -82,10 +84,16 @@ class ClienteHttpsPosix : public ClienteHttps {
     // Backstops only: the watch below ends the exchange at the deadline, whichever stage it is in.
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(resta).count() + 1;
     cliente.set_connection_timeout(us / 1'000'000, us % 1'000'000);
-    cliente.set_read_timeout(us / 1'000'000, us % 1'000'000);
+    auto leitura = us;
+    if (p.espera_por_pedaco)
+      leitura = std::min<std::int64_t>(
+          us, std::chrono::duration_cast<std::chrono::microseconds>(o_.relogio->em_tempo_real(*p.espera_por_pedaco)).count() + 1);
+    cliente.set_read_timeout(leitura / 1'000'000, leitura % 1'000'000);
     cliente.set_write_timeout(us / 1'000'000, us % 1'000'000);
 
-    bool acima = false;
+    bool acima = false, parou = false;
+    int status = 0;
+    std::size_t contados = 0;
     std::string recebido;
     httplib::Request req;
     req.method = verbo;
@@ -93,6 +101,7 @@ class ClienteHttpsPosix : public ClienteHttps {
     for (const auto& [k, v] : cabecalhos) req.headers.emplace(k, v);
     req.body = corpo;
     req.response_handler = [&](const httplib::Response& r) {
+      status = r.status;
       const std::string tamanho = r.get_header_value("Content-Length");
       std::uint64_t n = 0;
       const auto lido = std::from_chars(tamanho.data(), tamanho.data() + tamanho.size(), n);
@@ -103,12 +112,18 @@ class ClienteHttpsPosix : public ClienteHttps {
       return true;
     };
     req.content_receiver = [&](const char* dados, std::size_t n, std::uint64_t, std::uint64_t) {
-      if (recebido.size() + n > limite) {
+      if (contados + n > limite) {
         acima = true;
         return false;
       }
-      recebido.append(dados, n);
-      return true;
+      contados += n;
+      if (!p.ao_receber) {
+        recebido.append(dados, n);
+        return true;
+      }
+      if (p.ao_receber(std::string_view(dados, n))) return true;
+      parou = true;
+      return false;
     };
 
     std::mutex trava;
@@ -131,6 +146,11 @@ class ClienteHttpsPosix : public ClienteHttps {
 
     if (esgotou) return std::unexpected(FalhaHttps::TempoEsgotado);
     if (acima) return std::unexpected(FalhaHttps::AcimaDoLimite);
+    if (parou) {
+      Volta v;
+      v.resposta.status = status;
+      return v;
+    }
     if (!r) {
       switch (r.error()) {
         case httplib::Error::ConnectionTimeout: return std::unexpected(FalhaHttps::TempoEsgotado);

@@ -1,6 +1,7 @@
 #include "so/posix/rede_posix.hpp"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -235,6 +237,33 @@ class RedePosix : public Rede {
     return std::chrono::duration_cast<Duracao>(std::chrono::steady_clock::now() - inicio);
   }
 
+  ResultadoDoSo<std::vector<EnderecoIp>> resolver_nome(std::string_view nome) override {
+    // Never a query to an outside resolver: only this machine's own names and literal addresses.
+    if (!nome_local(nome)) return erro(WSAHOST_NOT_FOUND);
+    addrinfo dica{};
+    dica.ai_family = AF_UNSPEC;
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo* lista = nullptr;
+    const std::string n(nome);
+    if (::getaddrinfo(n.c_str(), nullptr, &dica, &lista) != 0 || !lista) return erro(WSAHOST_NOT_FOUND);
+    std::vector<EnderecoIp> r;
+    for (const addrinfo* a = lista; a; a = a->ai_next) {
+      EnderecoIp e;
+      if (a->ai_family == AF_INET) {
+        std::memcpy(e.bytes.data(), &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, 4);
+      } else if (a->ai_family == AF_INET6) {
+        e.v6 = true;
+        std::memcpy(e.bytes.data(), &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, 16);
+      } else {
+        continue;
+      }
+      if (destino_de_eco_permitido(e) && std::find(r.begin(), r.end(), e) == r.end()) r.push_back(e);
+    }
+    ::freeaddrinfo(lista);
+    if (r.empty()) return erro(WSAHOST_NOT_FOUND);
+    return r;
+  }
+
   ResultadoDoSo<std::uint32_t> melhor_interface(const EnderecoIp& destino) override {
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0) return erro(ERRO_NAO_SUPORTADO);
@@ -325,6 +354,13 @@ class RedePosix : public Rede {
 };
 
 }  // namespace
+
+bool nome_local(std::string_view nome) {
+  std::string n;
+  for (char c : nome) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (n.ends_with('.')) n.pop_back();
+  return n == "localhost" || n.ends_with(".localhost") || ler_endereco_ip(n).has_value();
+}
 
 bool destino_de_eco_permitido(const EnderecoIp& d) {
   if (!d.v6) return d.bytes[0] == 127;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -28,6 +29,28 @@ struct ModeloDePing {
   // 11003 host, 11005 port unreachable).
   std::uint32_t inalcancavel = 0;
   bool operator==(const ModeloDePing&) const = default;
+};
+
+// One hop of a modelled route: the routers that answer it (taken in turn, echo by echo, as a load
+// balancer would), how (TTL expired, unreachable, or silent), the round trips by echo (cycled; empty:
+// the destination's ping model scaled to the hop) and the echoes, by their index in each ten (0-9),
+// that never come back.
+struct SaltoSimulado {
+  std::vector<std::string> roteadores;
+  std::string resposta = "expirou";  // "expirou", "inalcancavel", "silencio"
+  std::vector<double> ms;
+  std::vector<std::uint32_t> perdidos;
+  bool operator==(const SaltoSimulado&) const = default;
+};
+
+// The route to one destination: hop i answers TTL i+1; the destination answers from TTL
+// saltos.size()+1 on, with its own round trips and losses.
+struct RotaSimulada {
+  std::string destino;  // an address as ler_endereco_ip reads it
+  std::vector<SaltoSimulado> saltos;
+  std::vector<double> ms;
+  std::vector<std::uint32_t> perdidos;
+  bool operator==(const RotaSimulada&) const = default;
 };
 
 struct AdaptadorSimulado {
@@ -126,6 +149,39 @@ struct ServidorLocal {
   bool operator==(const ServidorLocal&) const = default;
 };
 
+// What the system resolver answers for a host name (any case): its addresses in order.
+struct NomeSimulado {
+  std::string nome;  // lower case
+  std::vector<std::string> enderecos;
+  bool operator==(const NomeSimulado&) const = default;
+};
+
+// A host the machine's HTTPS client answers by itself, with no socket: an answer per path and query
+// (anything else 404), after `ms` of machine time. With `chave_sha256`, a request whose Authorization
+// is not "Bearer " and a token of that SHA-256 (hex) gets 401.
+// With `mbps`, a GET streams `bytes` zero bytes at that rate and a POST is acknowledged once its body
+// went up at it; while either streams, every echo's round trip grows by `fila_ms` (the modem's queue).
+struct RespostaModelo {
+  int status = 200;
+  std::string corpo;
+  double ms = 0;
+  double mbps = 0;
+  std::uint64_t bytes = 0;
+  double fila_ms = 0;
+  bool operator==(const RespostaModelo&) const = default;
+};
+struct HostModelo {
+  std::string host;  // lower case
+  std::string chave_sha256;
+  std::vector<std::pair<std::string, RespostaModelo>> respostas;
+  bool operator==(const HostModelo&) const = default;
+};
+// What reached a model host; a Bearer token only as the SHA-256 (hex) of the whole header value's token.
+struct PedidoAoModelo {
+  std::string host, verbo, caminho, agente, chave_sha256;
+  bool operator==(const PedidoAoModelo&) const = default;
+};
+
 struct EstadoDaRede {
   ModeloDePing ping;                    // every destination not in `destinos`
   std::vector<ModeloDePing> destinos;
@@ -141,8 +197,15 @@ struct EstadoDaRede {
   std::vector<ConexaoSimulada> conexoes;
   std::vector<TrafegoSimulado> trafego = trafego_padrao();
   std::vector<ServidorLocal> servidores_locais;  // every other host name finds no connection
+  std::vector<NomeSimulado> nomes;               // every other name is not found
+  std::vector<RotaSimulada> rotas;               // other destinations follow their ping model
+  std::vector<HostModelo> modelos_https;         // before the stand-ins of servidores_locais
+  std::vector<PedidoAoModelo> pedidos_aos_modelos;
   // Setting an adapter property restarts the adapter: every echo is lost until this machine time (UTC ns).
   std::int64_t sem_link_ate_ns = 0;
+  // A model host's load fills the line: every echo waits `fila_ms` more until this machine time.
+  std::int64_t fila_ate_ns = 0;
+  double fila_ms = 0;
   bool operator==(const EstadoDaRede&) const = default;
 };
 
@@ -153,6 +216,12 @@ bool varredura_de_fundo_ligada(const EstadoDaRede& r);
 // The parts a network scenario sets (pcs/rede/<nome>.json): adapters, route and Wi-Fi. Throws
 // std::runtime_error naming a bad field.
 void cenario_de_rede_de_json(const nlohmann::ordered_json& j, EstadoDaRede& r);
+
+// The modelled route to a destination; none: its ping model answers.
+const RotaSimulada* rota_simulada(const EstadoDaRede& rede, const EnderecoIp& destino);
+
+// The resolver's answer for a name; none: not found.
+const NomeSimulado* nome_simulado(const EstadoDaRede& rede, std::string_view nome);
 
 // The endpoint model for a TCP connect; none: silent.
 const PortaSimulada* porta_simulada(const EstadoDaRede& rede, const EnderecoIp& destino, std::uint16_t porta);

@@ -1,8 +1,10 @@
 #pragma once
-// so::ClienteHttps over a simulated PC: the real client (posix/https_posix), reaching only the host
-// names the machine maps to a loopback port (`servidores_locais`; `quelmo-pc servidor-local`) and
-// trusting only the test CA in the machine folder (CA_DE_TESTE). Any other name finds no connection,
-// so nothing leaves this computer.
+// so::ClienteHttps over a simulated PC: the machine's model hosts (`modelos_https`: an answer per
+// path, a Bearer check, a log of what came with tokens only as digests; `quelmo-pc pedidos`) answered
+// in-process, then the real client (posix/https_posix), reaching only the host names the machine maps
+// to a loopback port (`servidores_locais`; `quelmo-pc servidor-local`) and trusting only the test CA
+// in the machine folder (CA_DE_TESTE). Any other name finds no connection, so nothing leaves this
+// computer.
 //
 // Fault rules (target: the host name): https.pedido — a code ends the request before it connects
 // (ERRO_TEMPO_ESGOTADO as a time-out, any other code as no connection); "travar" holds it until the

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <numbers>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -213,6 +217,20 @@ class RedeSimulada : public Rede {
     return d;
   }
 
+  ResultadoDoSo<std::vector<EnderecoIp>> resolver_nome(std::string_view nome) override {
+    if (auto f = efeito_em_codigo(*m_, "rede.resolver", std::string(nome))) return erro(*f);
+    const auto achados = m_->consultar([&](const EstadoDaMaquina& e) -> std::optional<std::vector<std::string>> {
+      if (!e.rede.rota) return std::nullopt;
+      const NomeSimulado* n = nome_simulado(e.rede, nome);
+      return n ? std::optional(n->enderecos) : std::nullopt;
+    });
+    if (!achados || achados->empty()) return erro(WSAHOST_NOT_FOUND);
+    std::vector<EnderecoIp> r;
+    for (const auto& t : *achados)
+      if (auto ip = ler_endereco_ip(t); ip && std::find(r.begin(), r.end(), *ip) == r.end()) r.push_back(*ip);
+    return r;
+  }
+
   RespostaDeEco eco(const PedidoDeEco& pedido) override {
     const std::string alvo = pedido.destino.texto();
     if (auto f = efeito_em_codigo(*m_, "rede.abrir", alvo)) {
@@ -256,7 +274,24 @@ class RedeSimulada : public Rede {
       return r;
     }
     const std::uint64_t chave = misturar(static_cast<std::uint64_t>(agora)) ^ misturar(++envios_);
-    EcoSimulado s = simular_eco(rede, pedido, chave);
+    std::uint32_t indice;
+    {
+      std::lock_guard g(trava_dos_indices_);
+      indice = indices_[{pedido.destino.v6, pedido.destino.bytes, pedido.ttl}]++;
+    }
+    EcoSimulado s = simular_eco(rede, pedido, chave, indice);
+    if (s.resposta.respostas && agora < rede.fila_ate_ns) {
+      const auto a_mais = static_cast<std::uint32_t>(std::lround(rede.fila_ms));
+      if (s.resposta.ida_e_volta_ms + a_mais > pedido.tempo_limite_ms) {
+        s.resposta = {};
+        s.resposta.status = IP_REQ_TIMED_OUT;
+        s.resposta.erro = IP_REQ_TIMED_OUT;
+        s.duracao_ms = pedido.tempo_limite_ms;
+      } else {
+        s.resposta.ida_e_volta_ms += a_mais;
+        s.duracao_ms += a_mais;
+      }
+    }
     if (s.duracao_ms) m_->relogio().dormir(std::chrono::milliseconds(s.duracao_ms));
     return s.resposta;
   }
@@ -264,6 +299,9 @@ class RedeSimulada : public Rede {
  private:
   std::shared_ptr<Maquina> m_;
   std::atomic<std::uint64_t> envios_{0};
+  // Echoes sent so far per destination and TTL.
+  std::mutex trava_dos_indices_;
+  std::map<std::tuple<bool, std::array<std::uint8_t, 16>, std::uint8_t>, std::uint32_t> indices_;
 };
 
 [[noreturn]] void errar(const std::string& onde, std::string_view o_que) {
@@ -448,7 +486,13 @@ const ModeloDePing& modelo_de_ping(const EstadoDaRede& rede, const std::string& 
   return rede.ping;
 }
 
-EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std::uint64_t chave) {
+const RotaSimulada* rota_simulada(const EstadoDaRede& rede, const EnderecoIp& destino) {
+  for (const auto& r : rede.rotas)
+    if (ler_endereco_ip(r.destino) == destino) return &r;
+  return nullptr;
+}
+
+EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std::uint64_t chave, std::uint32_t indice) {
   EcoSimulado s;
   RespostaDeEco& r = s.resposta;
   if (pedido.ttl == 0) {  // Windows refuses the options before sending
@@ -468,6 +512,37 @@ EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std
     s.duracao_ms = pedido.tempo_limite_ms;
     return s;
   };
+  if (const RotaSimulada* rota = rota_simulada(rede, pedido.destino)) {
+    const bool no_destino = pedido.ttl > rota->saltos.size();
+    const SaltoSimulado* salto = no_destino ? nullptr : &rota->saltos[pedido.ttl - 1];
+    const auto& perdidos = salto ? salto->perdidos : rota->perdidos;
+    if (std::find(perdidos.begin(), perdidos.end(), indice % 10) != perdidos.end()) return perdido();
+    if (salto && (salto->resposta == "silencio" || salto->roteadores.empty())) return perdido();
+    const auto& tempos = salto ? salto->ms : rota->ms;
+    double ms;
+    if (!tempos.empty()) {
+      ms = tempos[indice % tempos.size()];
+    } else {
+      const double base = std::max(0.0, m.ida_e_volta_ms) * pedido.ttl / (rota->saltos.size() + 1.0);
+      ms = std::max(base * 0.5, base + std::max(0.0, m.espalho_ms) * normal(chave));
+      if (no_destino) ms = std::max(0.5 * m.ida_e_volta_ms, m.ida_e_volta_ms + std::max(0.0, m.espalho_ms) * normal(chave));
+    }
+    if (ms > pedido.tempo_limite_ms) return perdido();
+    if (salto) {
+      r.status = salto->resposta == "inalcancavel" ? IP_DEST_HOST_UNREACHABLE : IP_TTL_EXPIRED_TRANSIT;
+      r.de = *ler_endereco_ip(salto->roteadores[indice % salto->roteadores.size()]);
+      r.ttl = 255;
+    } else {
+      r.status = IP_SUCCESS;
+      r.de = pedido.destino;
+      r.ttl = static_cast<std::uint8_t>(64 - std::min<std::size_t>(rota->saltos.size(), 63));
+    }
+    r.respostas = 1;
+    r.erro = ERRO_OK;
+    r.ida_e_volta_ms = static_cast<std::uint32_t>(ms);
+    s.duracao_ms = static_cast<std::uint32_t>(std::lround(ms));
+    return s;
+  }
   if (uniforme(chave, 1) * 100.0 < m.perda_pct) return perdido();
   const double base = std::max(0.0, m.ida_e_volta_ms);
   double ms = std::max(base * 0.5, base + std::max(0.0, m.espalho_ms) * normal(chave));
@@ -597,8 +672,11 @@ bool cada_objeto(const Json& j, const char* nome, const std::string& onde, F&& f
   return true;
 }
 
-// The endpoints, connections and traffic of a state file or a scenario; a list given replaces the
-// one in place.
+void rotas_de_json(const Json& j, const std::string& onde, EstadoDaRede& r);
+void modelos_de_json(const Json& j, const std::string& onde, EstadoDaRede& r);
+
+// The endpoints, connections, traffic, names and routes of a state file or a scenario; a list given
+// replaces the one in place.
 void extras_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
   std::vector<PortaSimulada> portas;
   if (cada_objeto(j, "portas", onde, [&](const Json& x, const std::string& o) {
@@ -634,9 +712,163 @@ void extras_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
         trafego.push_back(std::move(t));
       }))
     r.trafego = std::move(trafego);
+  std::vector<NomeSimulado> nomes;
+  if (cada_objeto(j, "nomes", onde, [&](const Json& x, const std::string& o) {
+        NomeSimulado n;
+        for (char c : texto_de(x, "nome", o)) n.nome += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (n.nome.empty()) errar(o + ".nome", "esperado um nome");
+        const auto l = x.find("enderecos");
+        if (l == x.end() || !l->is_array()) errar(o + ".enderecos", "esperada uma lista");
+        for (const auto& e : *l) {
+          if (!e.is_string() || !ler_endereco_ip(e.get<std::string>())) errar(o + ".enderecos", "esperados endereços IP");
+          n.enderecos.push_back(e.get<std::string>());
+        }
+        nomes.push_back(std::move(n));
+      }))
+    r.nomes = std::move(nomes);
+  rotas_de_json(j, onde, r);
+  modelos_de_json(j, onde, r);
+}
+
+std::vector<double> tempos_de(const Json& x, const char* nome, const std::string& o) {
+  std::vector<double> v;
+  const auto it = x.find(nome);
+  if (it == x.end() || it->is_null()) return v;
+  if (!it->is_array()) errar(o + "." + nome, "esperada uma lista");
+  for (const auto& t : *it) {
+    if (!t.is_number() || !std::isfinite(t.get<double>()) || t.get<double>() < 0)
+      errar(o + "." + nome, "esperados números finitos, zero ou mais");
+    v.push_back(t.get<double>());
+  }
+  return v;
+}
+
+std::vector<std::uint32_t> perdidos_de(const Json& x, const std::string& o) {
+  std::vector<std::uint32_t> v;
+  const auto it = x.find("perdidos");
+  if (it == x.end() || it->is_null()) return v;
+  if (!it->is_array()) errar(o + ".perdidos", "esperada uma lista");
+  for (const auto& t : *it) {
+    if (!t.is_number_unsigned() || t.get<std::uint64_t>() > 9) errar(o + ".perdidos", "esperados índices de 0 a 9");
+    v.push_back(t.get<std::uint32_t>());
+  }
+  return v;
+}
+
+void rotas_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
+  std::vector<RotaSimulada> rotas;
+  if (!cada_objeto(j, "rotas", onde, [&](const Json& x, const std::string& o) {
+        RotaSimulada rota;
+        rota.destino = texto_de(x, "destino", o);
+        if (!ler_endereco_ip(rota.destino)) errar(o + ".destino", "esperado um endereço IP");
+        rota.ms = tempos_de(x, "ms", o);
+        rota.perdidos = perdidos_de(x, o);
+        cada_objeto(x, "saltos", o, [&](const Json& y, const std::string& os) {
+          SaltoSimulado salto;
+          if (auto it = y.find("roteadores"); it != y.end() && !it->is_null()) {
+            if (!it->is_array()) errar(os + ".roteadores", "esperada uma lista");
+            for (const auto& e : *it) {
+              if (!e.is_string() || !ler_endereco_ip(e.get<std::string>()))
+                errar(os + ".roteadores", "esperados endereços IP");
+              salto.roteadores.push_back(e.get<std::string>());
+            }
+          }
+          salto.resposta = texto_de(y, "resposta", os, "expirou");
+          if (salto.resposta != "expirou" && salto.resposta != "inalcancavel" && salto.resposta != "silencio")
+            errar(os + ".resposta", "\"expirou\", \"inalcancavel\" ou \"silencio\"");
+          salto.ms = tempos_de(y, "ms", os);
+          salto.perdidos = perdidos_de(y, os);
+          rota.saltos.push_back(std::move(salto));
+        });
+        if (rota.saltos.size() > 254) errar(o + ".saltos", "no máximo 254");
+        rotas.push_back(std::move(rota));
+      }))
+    return;
+  r.rotas = std::move(rotas);
+}
+
+Json rotas_para_json(const std::vector<RotaSimulada>& v) {
+  Json l = Json::array();
+  for (const auto& r : v) {
+    Json saltos = Json::array();
+    for (const auto& s : r.saltos)
+      saltos.push_back(Json{{"roteadores", s.roteadores}, {"resposta", s.resposta}, {"ms", s.ms}, {"perdidos", s.perdidos}});
+    l.push_back(Json{{"destino", r.destino}, {"saltos", std::move(saltos)}, {"ms", r.ms}, {"perdidos", r.perdidos}});
+  }
+  return l;
+}
+
+void modelos_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
+  std::vector<HostModelo> modelos;
+  if (cada_objeto(j, "modelos_https", onde, [&](const Json& x, const std::string& o) {
+        HostModelo h;
+        for (char c : texto_de(x, "host", o)) h.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (h.host.empty()) errar(o + ".host", "esperado um nome");
+        h.chave_sha256 = texto_de(x, "chave_sha256", o, "");
+        if (auto it = x.find("respostas"); it != x.end() && !it->is_null()) {
+          if (!it->is_object()) errar(o + ".respostas", "esperado um objeto de caminho para resposta");
+          for (const auto& [caminho, y] : it->items()) {
+            const std::string oy = o + ".respostas." + caminho;
+            if (!y.is_object()) errar(oy, "esperado um objeto");
+            RespostaModelo m;
+            std::uint32_t status = 200;
+            ler_inteiro(y, "status", status, oy);
+            if (status < 100 || status > 599) errar(oy + ".status", "de 100 a 599");
+            m.status = static_cast<int>(status);
+            m.corpo = texto_de(y, "corpo", oy, "");
+            ler_numero(y, "ms", m.ms, oy);
+            ler_numero(y, "mbps", m.mbps, oy);
+            ler_inteiro(y, "bytes", m.bytes, oy);
+            ler_numero(y, "fila_ms", m.fila_ms, oy);
+            h.respostas.emplace_back(caminho, std::move(m));
+          }
+        }
+        modelos.push_back(std::move(h));
+      }))
+    r.modelos_https = std::move(modelos);
+  std::vector<PedidoAoModelo> pedidos;
+  if (cada_objeto(j, "pedidos_aos_modelos", onde, [&](const Json& x, const std::string& o) {
+        pedidos.push_back({texto_de(x, "host", o, ""), texto_de(x, "verbo", o, ""), texto_de(x, "caminho", o, ""),
+                           texto_de(x, "agente", o, ""), texto_de(x, "chave_sha256", o, "")});
+      }))
+    r.pedidos_aos_modelos = std::move(pedidos);
+}
+
+Json modelos_para_json(const EstadoDaRede& r) {
+  Json l = Json::array();
+  for (const auto& h : r.modelos_https) {
+    Json respostas = Json::object();
+    for (const auto& [c, m] : h.respostas) respostas[c] = Json{{"status", m.status}, {"corpo", m.corpo}, {"ms", m.ms}, {"mbps", m.mbps},
+                                                                      {"bytes", m.bytes}, {"fila_ms", m.fila_ms}};
+    l.push_back(Json{{"host", h.host}, {"chave_sha256", h.chave_sha256}, {"respostas", std::move(respostas)}});
+  }
+  return l;
+}
+
+Json pedidos_aos_modelos_para_json(const EstadoDaRede& r) {
+  Json l = Json::array();
+  for (const auto& p : r.pedidos_aos_modelos)
+    l.push_back(Json{{"host", p.host}, {"verbo", p.verbo}, {"caminho", p.caminho}, {"agente", p.agente},
+                     {"chave_sha256", p.chave_sha256}});
+  return l;
+}
+
+Json nomes_para_json(const std::vector<NomeSimulado>& v) {
+  Json l = Json::array();
+  for (const auto& n : v) l.push_back(Json{{"nome", n.nome}, {"enderecos", n.enderecos}});
+  return l;
 }
 
 }  // namespace
+
+const NomeSimulado* nome_simulado(const EstadoDaRede& rede, std::string_view nome) {
+  for (const auto& n : rede.nomes)
+    if (n.nome.size() == nome.size() &&
+        std::equal(n.nome.begin(), n.nome.end(), nome.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+      return &n;
+  return nullptr;
+}
 
 const PortaSimulada* porta_simulada(const EstadoDaRede& rede, const EnderecoIp& destino, std::uint16_t porta) {
   for (const auto& p : rede.portas)
@@ -684,6 +916,10 @@ Json rede_para_json(const EstadoDaRede& r) {
               {"portas", portas_para_json(r.portas)},
               {"conexoes", conexoes_para_json(r.conexoes)},
               {"trafego", trafego_para_json(r.trafego)},
+              {"nomes", nomes_para_json(r.nomes)},
+              {"rotas", rotas_para_json(r.rotas)},
+              {"modelos_https", modelos_para_json(r)},
+              {"pedidos_aos_modelos", pedidos_aos_modelos_para_json(r)},
               {"servidores_locais", servidores}};
 }
 

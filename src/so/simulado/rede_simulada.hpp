@@ -30,7 +30,10 @@ struct FatoresDasPlacas {
 struct EstadoDaMaquina;
 FatoresDasPlacas fatores_das_placas(const EstadoDaMaquina& e);
 
-EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std::uint64_t chave_do_ruido);
+// `indice`: the echo's place among those sent to this destination with this TTL (a modelled route's
+// losses and round trips go by it).
+EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std::uint64_t chave_do_ruido,
+                        std::uint32_t indice = 0);
 
 std::shared_ptr<Rede> criar_rede_simulada(std::shared_ptr<Maquina> maquina);
 

@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT
 DIAS=36500
-NOMES="DNS:servidor.quelmo.test,DNS:arquivos.quelmo.test,DNS:api.versoes.test,DNS:versoes.test"
+NOMES="DNS:servidor.quelmo.test,DNS:arquivos.quelmo.test,DNS:api.versoes.test,DNS:versoes.test,DNS:velocidade.test"
+NOMES+=",DNS:ipinfo.test,DNS:servers-frontend.fivem.net"
 
 ca() {  # <name> <CN>
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$t/$1.key" -out "$1.pem" -days $DIAS -subj "/CN=$2" \

@@ -84,6 +84,8 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
   rede <pasta> <cenário>                     placas, rota e Wi-Fi de um cenário de pcs/rede (cabo-1000,
                                              cabo-100, wifi-2-4-canal-6, wifi-5, sem-localizacao, vpn,
                                              sem-rede); os modelos de ping ficam
+  ambiente <pasta> NOME[=valor]              define (ou, sem =valor, tira) uma variável do ambiente da máquina
+  pedidos <pasta>                            o que chegou aos hosts modelo da máquina (a chave só como SHA-256)
   servidor-local <pasta> <host> <porta> [--ca <arquivo.pem>]
                                              o cliente HTTPS da máquina chega a <host> em 127.0.0.1:<porta>
                                              (porta 0: deixa de chegar); --ca: a única autoridade em que
@@ -902,6 +904,44 @@ int main(int argc, char** argv) {
     });
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("sensores %s: %zu valores\n", campo.c_str(), valores.size());
+    return 0;
+  }
+
+  if (comando == "ambiente") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 2) return uso("ambiente leva uma pasta e NOME=valor (ou só NOME, para tirar)");
+    const std::string& par = a.posicionais[1];
+    const auto igual = par.find('=');
+    const std::string nome = par.substr(0, igual);
+    if (nome.empty()) return uso("ambiente precisa de um nome");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    auto mesmo = [&](const std::pair<std::string, std::string>& v) {
+      return v.first.size() == nome.size() && std::equal(nome.begin(), nome.end(), v.first.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+             });
+    };
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      std::erase_if(e.ambiente, mesmo);
+      if (igual != std::string::npos) e.ambiente.emplace_back(nome, par.substr(igual + 1));
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf(igual != std::string::npos ? "ambiente: %s definido\n" : "ambiente: %s tirado\n", nome.c_str());
+    return 0;
+  }
+
+  if (comando == "pedidos") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 1) return uso("pedidos leva uma pasta");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    const auto pedidos = m->consultar([](const EstadoDaMaquina& e) { return e.rede.pedidos_aos_modelos; });
+    for (const auto& p : pedidos)
+      std::printf("%s https://%s%s agente=\"%s\"%s\n", p.verbo.c_str(), p.host.c_str(), p.caminho.c_str(), p.agente.c_str(),
+                  p.chave_sha256.empty() ? "" : (" chave-sha256=" + p.chave_sha256).c_str());
     return 0;
   }
 
