@@ -9,6 +9,7 @@ import { tamanhoDecimal } from '../src/console/telas/sistema/sistema.js';
 import { paginaDoDriver } from '../src/console/telas/sistema/enderecos.js';
 import {
   cabecalhoDaLista, corpoDaLista, leiturasDoGargalo, linhasDaPlaca, linhasDosProcessos, paragrafos, pausado,
+  rodapeDoGargalo,
 } from '../src/console/telas/sistema/agora/agora.js';
 import {
   compararComAFoto, foto, lerFoto, linhasDaFicha, textoDaComparacao, textoDaFicha, textoDoDefeito,
@@ -170,6 +171,14 @@ describe('aba Agora', () => {
     ]);
     expect(leiturasDoGargalo({ ...r, vram_total_mb: null })[1].apoio).toBe('memória: 6.120 MB');
     expect(paragrafos('Um.\n\nDois\nainda dois.\n \nTrês.')).toEqual(['Um.', 'Dois\nainda dois.', 'Três.']);
+  });
+
+  it.each([
+    [{ limite: 'SemCarga', samples: 29, seconds: 10.29051437 }, 'Limite: sem carga · 29 leituras em 10 s.'],
+    [{ limite: 'SemCarga', samples: 28, seconds: 9.6 }, 'Limite: sem carga · 28 leituras em 10 s.'],
+    [{ limite: 'SemCarga', samples: 0, seconds: null }, 'Limite: sem carga · 0 leituras em 0 s.'],
+  ])('o rodapé da medição conta segundos inteiros: %j', (r, texto) => {
+    expect(rodapeDoGargalo(r)).toBe(texto);
   });
 
   it('a placa: data sem idade, placa sem nome, marca sem página', () => {

@@ -23,8 +23,7 @@ async function abrirSistema(page, quelmo) {
 test.describe('desktop-nvidia', () => {
   test.use({ modelo: 'desktop-nvidia' });
 
-  // Not yet seen green: the mascot's bubble covered the tabs (now closed first); run again.
-  test.fixme('ajustes: lendo, as cinco categorias, aplicar e desfazer; limpeza de arquivos velhos; o abridor', async ({ page, quelmo }) => {
+  test('ajustes: lendo, as cinco categorias, aplicar e desfazer; limpeza de arquivos velhos; o abridor', async ({ page, quelmo }) => {
     // The catalogue answers late, so the loading look is seen.
     await page.route('**/__quelmo/invocar/list_optimizations', async (r) => {
       await new Promise((f) => setTimeout(f, 1500));
@@ -84,8 +83,15 @@ test.describe('desktop-nvidia', () => {
     await capturar(page, 'sistema-limpeza');
   });
 
-  // Not yet seen green: no tweak showed under the default filters on this PC (now unchecked first); run again.
-  test.fixme('um ponto de restauração que não termina desliga todos os botões e chaves da tela', async ({ page, quelmo }) => {
+  test('um ponto de restauração que não termina desliga todos os botões e chaves da tela', async ({ page, quelmo }) => {
+    // "Criar agora" asks for System Protection on and a point already listed; the old point is days
+    // old, so Windows takes a new one.
+    const protecao = 'HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore';
+    const ponto = protecao + '\\PontosDoSimulado\\1';
+    quelmo.ferramenta('registro', protecao, 'RPSessionInterval', 'REG_DWORD', '1');
+    quelmo.ferramenta('registro', ponto, 'Description', 'REG_SZ', 'Antes do driver novo');
+    quelmo.ferramenta('registro', ponto, 'CreationTime', 'REG_SZ', '20261201120000.000000-180');
+    quelmo.ferramenta('registro', ponto, 'CriadoUtc', 'REG_QWORD', '1764600000');
     quelmo.ferramenta('falha', 'powershell.script', 'pontos.criar', 'travar');
     await abrirSistema(page, quelmo);
     await page.getByRole('checkbox', { name: 'Só os recomendados' }).uncheck({ timeout: 60_000 });
@@ -110,8 +116,7 @@ test.describe('desktop-nvidia', () => {
     for (const b of await page.locator('li.alvo button').all()) await expect(b).toBeDisabled();
   });
 
-  // Not yet seen green: the 10 s measurement gave no answer within 90 s on the loaded machine; look at why.
-  test.fixme('agora: a lista se renova a cada 3 s e para com o cs2 aberto; medir 10 s', async ({ page, quelmo }) => {
+  test('agora: a lista se renova a cada 3 s e para com o cs2 aberto; medir 10 s', async ({ page, quelmo }) => {
     const chamadas = registrarComandos(page);
     await abrirSistema(page, quelmo);
     await aba(page, 'Agora').click();
@@ -139,8 +144,7 @@ test.describe('desktop-nvidia', () => {
     expect(leituras()).toBe(pausadas);
   });
 
-  // Not yet seen green: the sheet saves under the profile folder, not the Desktop; the rest of the case after that is unchecked.
-  test.fixme('BIOS: a ficha, a foto lembrada depois de recarregar, salvar em arquivo e reiniciar na BIOS', async ({ page, quelmo }) => {
+  test('BIOS: a ficha, a foto lembrada depois de recarregar, salvar em arquivo e reiniciar na BIOS', async ({ page, quelmo }) => {
     await abrirSistema(page, quelmo);
     await aba(page, 'BIOS').click();
     await expect(page.locator('.ficha dt').first()).toHaveText('Placa-mãe', { timeout: 60_000 });
@@ -151,6 +155,7 @@ test.describe('desktop-nvidia', () => {
     const salva = page.getByText(/^Salva em /);
     await expect(salva).toBeVisible({ timeout: 60_000 });
     const caminho = (await salva.textContent()).slice('Salva em '.length);
+    expect(caminho).toMatch(/^C:\\Users\\jogador\\Desktop\\QUELMO - ficha da BIOS - [^\\]+\.txt$/);
     // The file is where the answer says, on the simulated disk.
     expect(existsSync(join(quelmo.pc, 'disco', ...caminho.replace(/^C:\\/, 'C\\').split('\\')))).toBe(true);
     await capturar(page, 'sistema-bios');
@@ -224,8 +229,7 @@ test.describe('windows-lite', () => {
 test.describe('manutencao', () => {
   test.use({ modelo: 'manutencao' });
 
-  // Not yet seen green: the start-up switch flipped, the first task's switch did not within 60 s; look at its message.
-  test.fixme('uma entrada de inicialização e uma tarefa mudam e a lista é relida; uma leitura que falha mostra o texto como veio', async ({ page, quelmo }) => {
+  test('uma entrada de inicialização e uma tarefa mudam e a lista é relida; uma leitura que falha mostra o texto como veio', async ({ page, quelmo }) => {
     const chamadas = registrarComandos(page);
     await abrirSistema(page, quelmo);
     await aba(page, 'Inicialização').click();
@@ -238,7 +242,8 @@ test.describe('manutencao', () => {
     await capturar(page, 'sistema-inicializacao');
 
     await aba(page, 'Avançado').click();
-    const tarefa = page.getByRole('switch').first();
+    // By name: the list comes back with the switched-on tasks first, so "the first" is another task after the read.
+    const tarefa = page.getByRole('region', { name: 'Tarefas agendadas' }).getByRole('switch', { name: 'MicrosoftEdgeUpdateTaskMachineUA' });
     await expect(tarefa).toBeVisible({ timeout: 60_000 });
     const estado = await tarefa.getAttribute('aria-checked');
     await tarefa.click();

@@ -72,7 +72,10 @@ export function leiturasDoGargalo(r) {
 }
 
 export function rodapeDoGargalo(r) {
-  return 'Limite: ' + limiteDe(r?.limite).rotulo + ' · ' + (r?.samples ?? 0) + ' leituras em ' + (r?.seconds ?? 0) + ' s.';
+  // The native side reports the window as measured (10.29…); the player reads whole seconds.
+  const segundos = Number(r?.seconds);
+  return 'Limite: ' + limiteDe(r?.limite).rotulo + ' · ' + (r?.samples ?? 0) + ' leituras em ' +
+    numeroBr(Number.isFinite(segundos) && segundos > 0 ? segundos : 0, 0) + ' s.';
 }
 
 export function linhasDaPlaca(p) {
