@@ -144,7 +144,7 @@ TEST_F(Exportar, FalhaAoGravarNomeiaOCaminho) {
   falhar(sim::RegraDeFalha{"arquivos.*", "*alteracoes*", {}, 0});
   auto r = chamar("exportar_alteracoes");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Não foi possível gravar em " + base::juntar_caminho(perfil(), "QUELMO - alteracoes - ")))
+  EXPECT_TRUE(r.error().starts_with("Não foi possível gravar em " + base::juntar_caminho(ajustes::pasta_da_area_de_trabalho(), "QUELMO - alteracoes - ")))
       << r.error();
   EXPECT_TRUE(r.error().find(".csv: ") != std::string::npos) << r.error();
 }
