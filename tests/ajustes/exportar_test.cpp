@@ -58,8 +58,9 @@ TEST_F(Exportar, HistoricoVazioSoCabecalho) {
   auto r = chamar("exportar_alteracoes");
   ASSERT_TRUE(r) << r.error();
   const std::string caminho = r->get<std::string>();
-  EXPECT_EQ(base::pasta_de(caminho).value_or(""), perfil()) << "sem Shell Folders, direto na pasta do perfil";
-  EXPECT_EQ(caminho, base::juntar_caminho(perfil(), ajustes::nome_do_arquivo_de_exportacao()).substr(0, caminho.size()));
+  const std::string desktop = base::juntar_caminho(perfil(), "Desktop");
+  EXPECT_EQ(base::pasta_de(caminho).value_or(""), desktop) << "na Área de Trabalho que o Windows diz";
+  EXPECT_EQ(caminho, base::juntar_caminho(desktop, ajustes::nome_do_arquivo_de_exportacao()).substr(0, caminho.size()));
   const std::string bytes = so::arquivos().ler(caminho).value_or("");
   EXPECT_EQ(bytes, CABECALHO);
   EXPECT_EQ(bytes.size(), 66u);
@@ -100,6 +101,8 @@ TEST_F(Exportar, PastaDaAreaDeTrabalho) {
   const std::string shell = R"(Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders)";
   const std::string desktop = base::juntar_caminho(perfil(), "Desktop");
   ASSERT_TRUE(so::arquivos().criar_pastas(desktop));
+  // Without the value, the profile folder, even with a Desktop folder in it.
+  ASSERT_TRUE(so::registro().apagar_valor(so::Raiz::HKCU, shell, "Desktop"));
   EXPECT_EQ(ajustes::pasta_da_area_de_trabalho(), perfil());
   ASSERT_TRUE(acesso::gravar_texto_no_registro("HKCU", shell, "Desktop", "C:\\Nao\\Existe"));
   EXPECT_EQ(ajustes::pasta_da_area_de_trabalho(), perfil());
@@ -112,7 +115,7 @@ TEST_F(Exportar, PastaDaAreaDeTrabalho) {
 
 TEST_F(Exportar, LinkPlantadoNoNomeDoArquivoNaoESeguido) {
   aplicar("disable_gamedvr");
-  const std::string host = no_host(perfil());
+  const std::string host = no_host(ajustes::pasta_da_area_de_trabalho());
   ASSERT_FALSE(host.empty());
   const fs::path alvo = fs::path(pc_.maquina->pasta_do_disco()) / "alvo-fora.txt";
   {
@@ -141,7 +144,7 @@ TEST_F(Exportar, FalhaAoGravarNomeiaOCaminho) {
   falhar(sim::RegraDeFalha{"arquivos.*", "*alteracoes*", {}, 0});
   auto r = chamar("exportar_alteracoes");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Não foi possível gravar em " + base::juntar_caminho(perfil(), "QUELMO - alteracoes - ")))
+  EXPECT_TRUE(r.error().starts_with("Não foi possível gravar em " + base::juntar_caminho(ajustes::pasta_da_area_de_trabalho(), "QUELMO - alteracoes - ")))
       << r.error();
   EXPECT_TRUE(r.error().find(".csv: ") != std::string::npos) << r.error();
 }

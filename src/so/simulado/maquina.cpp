@@ -561,6 +561,10 @@ void completar_registro(EstadoDaMaquina& e) {
   criar_chave(r, Raiz::HKCU, R"(Software\Microsoft\Windows\CurrentVersion\Run)");
   definir_valor_se_falta(e, Raiz::HKCU, "Environment", "TEMP", valor_expand_sz(R"(%USERPROFILE%\AppData\Local\Temp)"));
   definir_valor_se_falta(e, Raiz::HKCU, "Environment", "TMP", valor_expand_sz(R"(%USERPROFILE%\AppData\Local\Temp)"));
+  // Windows keeps the Desktop's place here, and programs find it through this value.
+  const std::string pastas = R"(Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders)";
+  const std::string perfil = R"(C:\Users\)" + e.usuario;
+  definir_valor_se_falta(e, Raiz::HKCU, pastas, "Desktop", valor_sz(perfil + R"(\Desktop)"));
   criar_chave(r, Raiz::HKCR, R"(.exe)");
   for (const auto& s : e.servicos) {
     const std::string k = R"(SYSTEM\CurrentControlSet\Services\)" + s.nome;

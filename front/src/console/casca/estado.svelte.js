@@ -1,8 +1,9 @@
 // The shell's page-wide state and its operations: one instance for the page's life, started by the
 // shell's mount and stopped by its destruction. Views read it live through the shell's context.
-import { ler, gravar } from '../lib/armazenamento.js';
+import { apagar, gravar, ler } from '../lib/armazenamento.js';
 import { numeroBrAte } from '../lib/numeros.js';
 import { epocaDoDia, epocaPorId } from '../lib/epocas.js';
+import { FUNDOS, fundoPorId, imagemGuardadaValida, lerAjuste, lerFundo } from './fundos.js';
 import { capaDoCache, capaPreferida } from '../lib/capas.js';
 import { GRUPOS, grupoDaArea } from './areas.js';
 import { calcularAvisos } from './avisos.js';
@@ -33,20 +34,7 @@ export const CHAVE_DO_FUNDO = 'quelmo.fundo';
 export const CHAVE_DA_IMAGEM = 'quelmo.fundo.imagem';
 export const CHAVE_DO_AJUSTE = 'quelmo.fundo.ajuste';
 
-// The backgrounds the shell draws itself; the catalogue of scenes and photos plugs in later.
-export const FUNDOS = [
-  { id: 'limpo', nome: 'Limpo', tipo: 'limpo' },
-  { id: 'comodo', nome: 'Cômodo', tipo: 'comodo' },
-  { id: 'area', nome: 'Área de trabalho', tipo: 'area' },
-];
-export function fundoPorId(id) {
-  return FUNDOS.find((f) => f.id === id) ?? FUNDOS[0];
-}
-function lerFundo(valor) {
-  if (valor === 'sem') return 'area';
-  if (valor === 'com') return 'comodo';
-  return FUNDOS.some((f) => f.id === valor) ? valor : 'limpo';
-}
+export { FUNDOS, fundoPorId };
 
 export const ESPERA_DA_PAUSA_MS = 2800;
 export const ESPERA_DO_FECHADO_MS = 2500;
@@ -177,10 +165,11 @@ export class EstadoDaCasca {
   lerPreferenciasGuardadas() {
     this.tema = ler(CHAVE_DO_TEMA) === 'claro' ? 'claro' : 'escuro';
     this.epocasLigadas = ler(CHAVE_DAS_EPOCAS) !== 'desligada';
-    this.fundo = lerFundo(ler(CHAVE_DO_FUNDO));
+    const imagem = ler(CHAVE_DA_IMAGEM);
+    this.fundoImagem = imagemGuardadaValida(imagem) ? imagem : null;
+    this.fundo = lerFundo(ler(CHAVE_DO_FUNDO), this.fundoImagem);
     if (this.fundo !== 'area') this.ultimoFundo = this.fundo;
-    this.fundoImagem = ler(CHAVE_DA_IMAGEM);
-    this.fundoAjuste = ler(CHAVE_DO_AJUSTE);
+    this.fundoAjuste = lerAjuste(ler(CHAVE_DO_AJUSTE));
   }
 
   // ---- start and stop ----
@@ -339,8 +328,26 @@ export class EstadoDaCasca {
     const f = fundoPorId(id).id;
     if (f !== 'area') this.ultimoFundo = f;
     this.fundo = f;
-    this.menuDeFundoAberto = false;
+    // A photo keeps the menu open, so its sliders stay in reach.
+    if (fundoPorId(f).tipo !== 'foto') this.menuDeFundoAberto = false;
     gravar(CHAVE_DO_FUNDO, f);
+  };
+
+  // Answers false when the store refuses the image (a full one); nothing changes then.
+  guardarImagemDeFundo = (dataUrl) => {
+    if (dataUrl === null) {
+      apagar(CHAVE_DA_IMAGEM);
+      this.fundoImagem = null;
+      return true;
+    }
+    if (!imagemGuardadaValida(dataUrl) || !gravar(CHAVE_DA_IMAGEM, dataUrl)) return false;
+    this.fundoImagem = dataUrl;
+    return true;
+  };
+
+  ajustarFundo = (ajuste) => {
+    this.fundoAjuste = lerAjuste(ajuste);
+    gravar(CHAVE_DO_AJUSTE, JSON.stringify(this.fundoAjuste));
   };
 
   alternarFundoDaArea = () => this.escolherFundo(this.fundo === 'area' ? this.ultimoFundo : 'area');

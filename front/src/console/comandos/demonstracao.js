@@ -5,6 +5,7 @@
 import { criarAmostrasDaProva } from './demonstracao_prova.js';
 import { criarAmostrasDaEnergia } from './demonstracao_energia.js';
 import { criarAmostrasDosAjustes } from './demonstracao_ajustes.js';
+import { criarAmostrasDoSistema } from './demonstracao_sistema.js';
 import { amostraDeSessaoDoFrameBoost, amostraDoPainelDoFrameBoost, criarAmostrasDoDriver, criarAmostrasDaPlaca, criarAmostrasDoTurbo, amostraDasConfiguracoes, amostraDoJogoLiso, amostraDaMemoria } from './demonstracao_turbo.js';
 
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -55,15 +56,6 @@ export function criarDemonstracao() {
       { id: 'game_dvr_off', nome: 'Desligar a gravação em segundo plano', status: 'Applied' },
       { id: 'mouse_precisao_off', nome: 'Tirar a aceleração do mouse', status: 'Available' },
       { id: 'hags_on', nome: 'Agendamento de GPU por hardware', status: 'Available' },
-    ],
-    inicializacao: [
-      { hive: 'HKCU', name: 'Discord', enabled: true, impacto: 'Alto' },
-      { hive: 'HKCU', name: 'Spotify', enabled: true, impacto: 'Médio' },
-      { hive: 'HKLM', name: 'OneDrive', enabled: false, impacto: 'Médio' },
-    ],
-    limpeza: [
-      { id: 'temporarios', nome: 'Arquivos temporários', bytes: 1843200000 },
-      { id: 'cache_shaders', nome: 'Cache de shaders', bytes: 612000000 },
     ],
     prioridadeNaRede: false,
     varredura: { ligado: false, agindo_em: null, observacao: null },
@@ -145,6 +137,7 @@ export function criarDemonstracao() {
     ...criarAmostrasDosAjustes(),
     ...criarAmostrasDoDriver(EXECUTAVEL_DE_AMOSTRA),
     ...criarAmostrasDaPlaca(),
+    ...criarAmostrasDoSistema(),
     versao: async () => ({ interna: '4.0.1', exibida: '4.0.1', oficial: true }),
     hardwareUltimo: async () => copia(estado.hardware),
     hardware: async () => copia(estado.hardware),
@@ -374,31 +367,6 @@ export function criarDemonstracao() {
     banda: async () => copia(estado.banda),
     ...criarAmostrasDoTurbo(async () => estado.jogo, esperar),
     turboReceitas: async () => [{ jogo: JOGO_DE_AMOSTRA, passos: ['Plano de energia QUELMO', 'Núcleos rápidos'] }],
-    catalogo: async () => copia(estado.ajustes),
-    aplicarAjuste: async (id) => {
-      const a = estado.ajustes.find((x) => x.id === id);
-      if (a) a.status = 'Applied';
-      return { mensagem: 'Aplicado (demonstração).' };
-    },
-    desfazerAjuste: async (id) => {
-      const a = estado.ajustes.find((x) => x.id === id);
-      if (a) a.status = 'Available';
-      return { mensagem: 'Desfeito (demonstração).' };
-    },
-    inicializacao: async () => copia(estado.inicializacao),
-    medirLimpeza: async () => copia(estado.limpeza),
-    limpar: async (id) => {
-      await esperar(800);
-      const l = estado.limpeza.find((x) => x.id === id);
-      const bytes = l ? l.bytes : 0;
-      if (l) l.bytes = 0;
-      return { liberados_bytes: bytes };
-    },
-    restauracao: async () => ({ ligada: true, pontos: [{ descricao: 'QUELMO', quando: 1765600000 }] }),
-    criarPontoDeRestauracao: async () => {
-      await esperar(1200);
-      return { mensagem: 'Ponto de restauração criado (demonstração).' };
-    },
     preferencias: async () => copia(estado.preferencias),
     gravarPreferencias: async (p) => {
       estado.preferencias = copia(p) ?? estado.preferencias;
@@ -436,11 +404,6 @@ export function criarDemonstracao() {
     definirBanda: async (ligar) => {
       estado.banda.ligado = !!ligar;
       return { tipo: ligar ? 'Aplicado' : 'Desligado', politicas: [], update_limitado: false, update_confirmado: 'NaoSeAplica', ressalva: null, avisos: [] };
-    },
-    definirInicializacao: async (item, ligado) => {
-      const i = estado.inicializacao.find((x) => x.hive === item?.hive && x.name === item?.name);
-      if (i) i.enabled = !!ligado;
-      return copia(estado.inicializacao);
     },
     perguntarAoZeb: async (pergunta) => {
       await esperar(1200);

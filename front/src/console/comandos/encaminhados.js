@@ -57,6 +57,13 @@ export const ENCAMINHADOS = {
   aplicarAjusteAmd: 'aplicar_ajuste_amd', driverIntel: 'driver_intel', aplicarAjusteIntel: 'aplicar_ajuste_intel',
   limitarFpsNvidia: 'limitar_fps_nvidia', preferenciaDePlaca: 'analyze_gpu_preference', cachesDeShader: 'analyze_shaders',
   rbar: 'analyze_rbar', definirPreferenciaDePlaca: 'set_gpu_preference', limparCacheDeShader: 'clean_shader_cache',
+  processosPesados: 'top_processes', medirGargalo: 'analyze_bottleneck', placaDeVideo: 'placa_de_video',
+  fichaDaBios: 'ficha_da_bios', passoAPassoDaBios: 'passo_a_passo_da_bios', memoriaInstalada: 'memoria_instalada',
+  salvarFichaDaBios: 'salvar_ficha_da_bios', reiniciarNaBios: 'reiniciar_na_bios', checarEssenciais: 'checar_essenciais',
+  religarEssenciais: 'religar_essenciais', servicosDeOutrosProgramas: 'list_third_party_services',
+  definirInicioDoServico: 'set_service_start', tarefasAgendadas: 'list_scheduled_tasks',
+  definirTarefaAgendada: 'set_scheduled_task', programasDeFabrica: 'analyze_bloatware',
+  removerAppDaLoja: 'remove_store_app', abrirAplicativosDoWindows: 'open_apps_settings',
 };
 
 export const ENCAMINHADOS_DE_JOGO = {

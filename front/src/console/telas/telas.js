@@ -11,10 +11,12 @@ import TelaAjustes from './ajustes/TelaAjustes.svelte';
 import TelaTela from './tela/TelaTela.svelte';
 import TelaLatencia from './latencia/TelaLatencia.svelte';
 import TelaRede from './rede/TelaRede.svelte';
+import TelaSistema from './sistema/TelaSistema.svelte';
 
 const TELAS = {
   jogos: TelaJogos, turbo: TelaTurbo, prova: TelaProva, energia: TelaEnergia,
   historico: TelaHistorico, mira: TelaMira, cores: TelaCores, ajustes: TelaAjustes, tela: TelaTela, latencia: TelaLatencia, rede: TelaRede,
+  sistema: TelaSistema,
 };
 
 export function telaDaArea(area) {

@@ -338,6 +338,10 @@ int mostrar(simulado::Maquina& m) {
                      gib(v.total_bytes), gib(v.livre_bytes));
   t += fmt::format("Relógio: ×{}, ligado há {}, inicializações: {}\n", e.fator_do_relogio,
                    duracao(agora - e.inicializado_utc_ns), e.inicializacoes);
+  // The key's own name, so a check can look for it as it looks for it in the saved state.
+  if (const auto& r = e.firmware.reinicio_agendado)
+    t += fmt::format("Firmware: reinicio_agendado para a configuração da placa, {} s depois do pedido (há {})\n",
+                     r->atraso_s, duracao(agora - r->pedido_utc_ns));
   t += fmt::format("Processos ({}):\n", e.processos.size());
   const std::uint64_t mascara_do_sistema =
       e.processador.logicos >= 64 ? ~0ull : (1ull << std::max<std::uint32_t>(e.processador.logicos, 1)) - 1;
