@@ -55,8 +55,8 @@ class FonteQueGuarda final : public travadas::FonteDeAmostras {
 class TravadasNaMaquina : public PcDaPartida {
  public:
   explicit TravadasNaMaquina(double fator_acalmado = 0.3) : PcDaPartida(travadas_com_cs2(fator_acalmado)) {
-    // What the shell installs, the process table the counters read among it; only what the test
-    // watches is wrapped.
+    // The shell's own environment, the counters' process table among it; only what the test watches
+    // is wrapped.
     app::ligar_travadas();
     travadas::teste::esquecer_ultima_investigacao();
     const auto real = travadas::ambiente_da_travada();
