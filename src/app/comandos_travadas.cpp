@@ -67,6 +67,7 @@ void ligar_travadas() {
     if (auto p = partida::ler_placa_pelo_dxgi()) driver = p->versao_do_driver;
     return std::pair(driver, partida::ler_build_do_windows());
   };
+  a.tabela_de_processos = partida::tabela_para_os_contadores;
   a.modo_seguro = modo_seguro_agora;
   a.emitir = [](std::string_view nome, const JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
   travadas::definir_ambiente_da_travada(std::move(a));

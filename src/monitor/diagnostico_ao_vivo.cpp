@@ -25,22 +25,6 @@ using medicao::MetricUnit;
 constexpr std::string_view MESMA_JANELA = "etw, na mesma janela";
 constexpr double MIB_POR_GIB = 1024.0;
 
-// The sampler's process list over the shared refresh rule: use since the previous refresh.
-class TabelaDoDiagnostico : public medicao::TabelaDeProcessos {
- public:
-  void atualizar() override {
-    if (!partida::atualizar_tabela(tabela_)) return;
-    usos_.clear();
-    usos_.reserve(tabela_.linhas.size());
-    for (const auto& l : tabela_.linhas) usos_.push_back({l.processo.pid, l.processo.nome, l.cpu_de_um_pct});
-  }
-  const std::vector<medicao::UsoDeProcesso>& processos() const override { return usos_; }
-
- private:
-  partida::TabelaDeProcessos tabela_;
-  std::vector<medicao::UsoDeProcesso> usos_;
-};
-
 template <class F>
 std::optional<double> mediana_de(std::span<const AmostraDeContadores> amostras, F campo) {
   std::vector<double> v;
@@ -125,7 +109,7 @@ Resultado<DiagnosticoAoVivo> diagnosticar_ao_vivo(std::uint64_t segundos, const 
   auto abertos = medicao::abrir_contadores();
   if (!abertos) return std::unexpected(std::move(abertos.error()));
   medicao::Contadores contadores = std::move(*abertos);
-  contadores.tabela = std::make_unique<TabelaDoDiagnostico>();
+  contadores.tabela = partida::tabela_para_os_contadores();
 
   DiagnosticoAoVivo d;
   d.placa = contadores.placa;
@@ -134,7 +118,6 @@ Resultado<DiagnosticoAoVivo> diagnosticar_ao_vivo(std::uint64_t segundos, const 
     d.jogo = jogo->nome;
     contadores.pid_deixado_de_fora = jogo->pid;
   }
-  contadores.tabela->atualizar();
 
   auto desde_a_abertura_ms = [&] {
     const auto d = std::chrono::duration_cast<std::chrono::milliseconds>(relogio.monotonico() - contadores.aberto_em).count();

@@ -5,6 +5,7 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
+#include "medicao/contadores_ao_vivo.hpp"
 #include "rede/intocaveis.hpp"
 #include "so/controle.hpp"
 #include "so/plataforma.hpp"
@@ -35,6 +36,21 @@ std::string conta_sem_dominio(std::string_view conta) {
   const auto barra = conta.find_last_of('\\');
   return base::minusculas(barra == std::string_view::npos ? conta : conta.substr(barra + 1));
 }
+
+class TabelaDosContadores final : public medicao::TabelaDeProcessos {
+ public:
+  void atualizar() override {
+    if (!atualizar_tabela(tabela_)) return;
+    usos_.clear();
+    usos_.reserve(tabela_.linhas.size());
+    for (const auto& l : tabela_.linhas) usos_.push_back({l.processo.pid, l.processo.nome, l.cpu_de_um_pct});
+  }
+  const std::vector<medicao::UsoDeProcesso>& processos() const override { return usos_; }
+
+ private:
+  partida::TabelaDeProcessos tabela_;
+  std::vector<medicao::UsoDeProcesso> usos_;
+};
 
 }  // namespace
 
@@ -76,6 +92,12 @@ TabelaDeProcessos tabela_nova(so::Duracao janela) {
   (void)atualizar_tabela(t);
   so::relogio().dormir(janela);
   (void)atualizar_tabela(t);
+  return t;
+}
+
+std::unique_ptr<medicao::TabelaDeProcessos> tabela_para_os_contadores() {
+  auto t = std::make_unique<TabelaDosContadores>();
+  t->atualizar();
   return t;
 }
 

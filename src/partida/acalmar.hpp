@@ -4,6 +4,7 @@
 // before kept so it can be given back. Shared by game mode's governor and the stutter-cause test;
 // nothing here keeps state or takes a lock.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,10 @@
 #include "so/erros.hpp"
 #include "so/informacao.hpp"
 #include "so/relogio.hpp"
+
+namespace quelmo::medicao {
+class TabelaDeProcessos;
+}
 
 namespace quelmo::partida {
 
@@ -43,6 +48,10 @@ struct TabelaDeProcessos {
 bool atualizar_tabela(TabelaDeProcessos& tabela);
 // A new table read twice, `janela` apart, so the first shares cover that window.
 TabelaDeProcessos tabela_nova(so::Duracao janela);
+
+// The counter sampler's process list over the same refresh rule: each program's use since the
+// sampler's previous refresh. Read once already, so the first sample's shares cover a real span.
+std::unique_ptr<medicao::TabelaDeProcessos> tabela_para_os_contadores();
 
 std::vector<AmostraDeProcesso> amostrar_processos(const TabelaDeProcessos& tabela, std::uint32_t logicos);
 

@@ -209,11 +209,12 @@ RelatorioDpc montar_relatorio_dpc(const acesso::ColetaDeDpc& coleta, const FimDa
   if (coleta.sem_tempo != 0)
     r.avisos.push_back(std::to_string(coleta.sem_tempo) + " eventos com carimbo inconsistente ficaram fora da conta.");
 
-  // Judged on the events that entered the tables: a session whose every event was discarded measured nothing.
-  r.veredito = julgar_captura_dpc(coleta.eventos - std::min(coleta.eventos, coleta.sem_tempo), r.drivers,
-                                  fim.duracao_s, resolucao);
-
   r.duracao_s = arredondar_casas(fim.duracao_s, 2);
+  // Judged on the events that entered the tables: a session whose every event was discarded measured nothing.
+  // The sentence's seconds come from the duration the report shows, so the two never disagree.
+  r.veredito = julgar_captura_dpc(coleta.eventos - std::min(coleta.eventos, coleta.sem_tempo), r.drivers,
+                                  r.duracao_s, resolucao);
+
   r.nucleos = std::max<std::uint32_t>(1, fim.nucleos);
   r.relogio = fim.relogio;
   r.resolucao_ns = arredondar_casas(resolucao, 1);

@@ -77,16 +77,23 @@ AmbienteDaTravada padrao() {
     if (!c) return std::unexpected(c.error());
     return medicao::quadros_da_cadeia_principal(*c);
   };
-  a.abrir_contadores = []() -> Resultado<std::unique_ptr<FonteDeAmostras>> {
-    auto c = medicao::abrir_contadores();
-    if (!c) return std::unexpected(c.error());
-    return std::unique_ptr<FonteDeAmostras>(new FonteDoSistema(std::move(*c)));
-  };
   a.ler_driver_e_windows = [] { return std::pair<std::optional<std::string>, std::optional<std::string>>(); };
   a.modo_seguro = [] { return false; };
   a.emitir = [](std::string_view, const JsonOrdenado&) {};
   a.vigiar_jogo = [](std::uint32_t pid) { std::thread([pid] { vigiar_jogo_e_devolver_travada(pid); }).detach(); };
   return a;
+}
+
+std::function<Resultado<std::unique_ptr<FonteDeAmostras>>(std::uint32_t)> contadores_do_sistema(
+    std::function<std::unique_ptr<medicao::TabelaDeProcessos>()> tabela_de_processos) {
+  return [tabela_de_processos = std::move(tabela_de_processos)](
+             std::uint32_t pid_do_jogo) -> Resultado<std::unique_ptr<FonteDeAmostras>> {
+    auto c = medicao::abrir_contadores();
+    if (!c) return std::unexpected(c.error());
+    if (tabela_de_processos) c->tabela = tabela_de_processos();
+    c->pid_deixado_de_fora = pid_do_jogo;
+    return std::unique_ptr<FonteDeAmostras>(new FonteDoSistema(std::move(*c)));
+  };
 }
 
 // One capture on a plain thread of its own; joined on every way out, whatever ended the run.
@@ -155,7 +162,7 @@ AmbienteDaTravada ambiente_da_travada() {
   const auto p = padrao();
   if (!a.achar_jogo_rodando) a.achar_jogo_rodando = p.achar_jogo_rodando;
   if (!a.capturar) a.capturar = p.capturar;
-  if (!a.abrir_contadores) a.abrir_contadores = p.abrir_contadores;
+  if (!a.abrir_contadores) a.abrir_contadores = contadores_do_sistema(a.tabela_de_processos);
   if (!a.ler_driver_e_windows) a.ler_driver_e_windows = p.ler_driver_e_windows;
   if (!a.modo_seguro) a.modo_seguro = p.modo_seguro;
   if (!a.emitir) a.emitir = p.emitir;
@@ -201,7 +208,7 @@ Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
   if (mudancas::PROVA_RODANDO.load()) return falha("A prova do Vazezevr está rodando: investigue depois que ela terminar.");
   const std::int64_t frequencia = relogio.qpc_frequencia();
   if (frequencia <= 0) return falha("o relógio de alta precisão do Windows não respondeu");
-  auto fonte = a.abrir_contadores();
+  auto fonte = a.abrir_contadores(jogo->pid);
   if (!fonte) return falha(std::string(medicao::CONTADORES_NAO_ABRIRAM));
 
   auto tempo_proprio = [] {

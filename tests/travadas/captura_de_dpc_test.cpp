@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
+#include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "travadas/veredito_de_dpc.hpp"
 
 namespace quelmo::travadas {
 namespace {
@@ -133,8 +135,17 @@ std::vector<std::string> arquivos_de(const RelatorioDpc& r) {
   return v;
 }
 
+// The whole seconds a verdict sentence names for a capture's reported duration.
+std::string segundos_da_frase(double duracao_s) {
+  return std::to_string(static_cast<long long>(arredondar_casas(duracao_s, 0)));
+}
+
+// The window runs on the machine's clock, which a loaded host can carry past the asked length: the
+// bounds are the asked window and the time the call itself took on that clock.
 TEST_F(CapturaNoPc, DriversComPicoNaOrdemENoJson) {
+  const auto antes = so::relogio().monotonico();
   const auto r = executar_captura_dpc(10);
+  const double chamada_s = std::chrono::duration<double>(so::relogio().monotonico() - antes).count();
   ASSERT_EQ(r.estado, Estado::Medido) << r.texto;
   const RelatorioDpc& x = *r.relatorio;
   EXPECT_EQ(x.sessao, "logger de sistema próprio");
@@ -146,13 +157,14 @@ TEST_F(CapturaNoPc, DriversComPicoNaOrdemENoJson) {
   EXPECT_EQ(x.veredito.tipo, VereditoDpc::Tipo::DriversComPico);
   EXPECT_EQ(x.veredito.culpados, std::vector<std::string>{"Driver de vídeo NVIDIA (nvlddmkm.sys)"});
   EXPECT_EQ(x.veredito.texto,
-            "Driver de vídeo NVIDIA (nvlddmkm.sys) segurou o processador por até 1.50 ms (2 vezes acima de 1 ms em 10 "
-            "s). Atualize ou reinstale o driver de vídeo limpo (desinstalar o atual e instalar o mais novo do site do "
-            "fabricante).");
+            "Driver de vídeo NVIDIA (nvlddmkm.sys) segurou o processador por até 1.50 ms (2 vezes acima de 1 ms em " +
+                segundos_da_frase(x.duracao_s) +
+                " s). Atualize ou reinstale o driver de vídeo limpo (desinstalar o atual e instalar o mais novo do site "
+                "do fabricante).");
   ASSERT_EQ(x.picos.size(), 3u);
   EXPECT_EQ(x.picos[1].arquivo, "storport.sys");
   EXPECT_GE(x.duracao_s, 10.0);
-  EXPECT_LT(x.duracao_s, 11.0);
+  EXPECT_LE(x.duracao_s, chamada_s + 0.005);  // reported to two places
   EXPECT_EQ(x.resolucao_ns, 100.0);
   EXPECT_FALSE(capturando_dpc.load());
 
@@ -164,6 +176,7 @@ TEST_F(CapturaNoPc, DriversComPicoNaOrdemENoJson) {
                                               "sessao", "pct_total_de_um_nucleo", "pct_total_do_processador",
                                               "drivers", "picos", "picos_sem_carimbo", "veredito", "avisos"}));
   EXPECT_EQ(j["estado"], "Medido");
+  EXPECT_EQ(j["relatorio"]["duracao_s"].get<double>(), x.duracao_s);
   EXPECT_TRUE(j["relatorio"]["drivers"][2]["acao"].is_null());
   EXPECT_TRUE(j["relatorio"]["avisos"].is_array());
 }
@@ -182,8 +195,10 @@ TEST_F(CapturaComAudioIsolado, NenhumPicoComObservacao) {
   const auto r = executar_captura_dpc(10);
   ASSERT_EQ(r.estado, Estado::Medido) << r.texto;
   EXPECT_EQ(r.relatorio->veredito.tipo, VereditoDpc::Tipo::NenhumPico);
-  EXPECT_EQ(r.relatorio->veredito.texto, "Nenhum driver causando pico em 10 s medidos: nenhuma rotina passou de 1 ms "
-                                         "de forma repetida. Relógio com resolução de 100 ns.");
+  EXPECT_GE(r.relatorio->duracao_s, 10.0);
+  EXPECT_EQ(r.relatorio->veredito.texto, "Nenhum driver causando pico em " + segundos_da_frase(r.relatorio->duracao_s) +
+                                             " s medidos: nenhuma rotina passou de 1 ms de forma repetida. Relógio com "
+                                             "resolução de 100 ns.");
   EXPECT_EQ(r.relatorio->veredito.observacao, "Isolado, sem repetir: Áudio (intcaudiobus.sys): máximo de 800 µs. Vale "
                                               "capturar de novo durante o jogo se o tranco continuar.");
   const auto* fora = linha_de(*r.relatorio, "");

@@ -356,7 +356,7 @@ class Investigacao : public TesteDaTravada {
  public:
   Investigacao() {
     auto a = travadas::ambiente_da_travada();
-    a.abrir_contadores = [this]() -> Resultado<std::unique_ptr<travadas::FonteDeAmostras>> {
+    a.abrir_contadores = [this](std::uint32_t) -> Resultado<std::unique_ptr<travadas::FonteDeAmostras>> {
       return std::unique_ptr<travadas::FonteDeAmostras>(new ContadoresDoSuspeito(engasgos_));
     };
     a.capturar = [this](std::uint32_t, std::uint32_t segundos) -> Resultado<std::vector<medicao::QuadroDoJogo>> {

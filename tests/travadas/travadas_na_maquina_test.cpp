@@ -55,9 +55,10 @@ class FonteQueGuarda final : public travadas::FonteDeAmostras {
 class TravadasNaMaquina : public PcDaPartida {
  public:
   explicit TravadasNaMaquina(double fator_acalmado = 0.3) : PcDaPartida(travadas_com_cs2(fator_acalmado)) {
+    // The shell's own environment, the counters' process table among it; only what the test watches
+    // is wrapped.
     app::ligar_travadas();
     travadas::teste::esquecer_ultima_investigacao();
-    travadas::definir_ambiente_da_travada({});
     const auto real = travadas::ambiente_da_travada();
     auto a = real;
     a.achar_jogo_rodando = [this]() -> std::optional<jogos::JogoRodando> {
@@ -69,8 +70,9 @@ class TravadasNaMaquina : public PcDaPartida {
       if (r) quadros_ = *r;
       return r;
     };
-    a.abrir_contadores = [this, abrir = real.abrir_contadores]() -> Resultado<std::unique_ptr<travadas::FonteDeAmostras>> {
-      auto f = abrir();
+    a.abrir_contadores = [this, abrir = real.abrir_contadores](
+                             std::uint32_t pid_do_jogo) -> Resultado<std::unique_ptr<travadas::FonteDeAmostras>> {
+      auto f = abrir(pid_do_jogo);
       if (!f) return f;
       std::lock_guard l(trava_);
       amostras_.clear();
@@ -115,12 +117,9 @@ const nlohmann::ordered_json* avaliacao_do(const nlohmann::ordered_json& r, cons
   return nullptr;
 }
 
-// Off until the investigation's counters carry a process table: the system sampler opened for it
-// has none, so no program's share is ever seen and no program can be suspected (the frames of the
-// stutter model do arrive: 200 fps, 40 ms hitches).
 // The longest investigation: with hitches drawn at 12 a minute, 30 s could see too few of them for a
 // test (fewer than 6 a minute) now and then.
-TEST_F(TravadasNaMaquina, DISABLED_InvestigacaoAcusaOAtualizadorComNumerosRefeitosDosDadosServidos) {
+TEST_F(TravadasNaMaquina, InvestigacaoAcusaOAtualizadorComNumerosRefeitosDosDadosServidos) {
   auto r = travadas::investigar_travadas_do_jogo(120);
   ASSERT_TRUE(r) << r.error();
   const auto* a = avaliacao_do(*r, "updater.exe");
@@ -147,8 +146,8 @@ TEST_F(TravadasNaMaquina, DISABLED_InvestigacaoAcusaOAtualizadorComNumerosRefeit
   EXPECT_GE((*r)["investigacao"]["por_minuto"].get<double>(), 6.0);
 }
 
-// Off for the same reason: the test needs an investigation that named updater.exe.
-TEST_F(TravadasNaMaquina, DISABLED_AcalmarOAtualizadorCortaAsTravadasEFicaAteDevolver) {
+// The test needs an investigation that named updater.exe.
+TEST_F(TravadasNaMaquina, AcalmarOAtualizadorCortaAsTravadasEFicaAteDevolver) {
   auto inv = travadas::investigar_travadas_do_jogo(120);
   ASSERT_TRUE(inv) << inv.error();
   ASSERT_EQ((*inv)["teste_possivel"], "updater.exe") << inv->dump();
