@@ -90,42 +90,56 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
     return {};
   }));
   auto& janelas = dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador);
-  constexpr std::size_t QUANTOS = 16;
-  janelas.guardar_quadros(QUANTOS);
+  // A loaded machine drops more overtaken real frames, so the window keeps frames until two
+  // real-generated-real runs can be judged (or its room runs out).
+  constexpr std::size_t QUANTOS = 16, NO_MAXIMO = 64;
+  janelas.guardar_quadros(NO_MAXIMO);
   PedidoDoGerador p;
   p.jogo = "jogo";
   p.multiplicador = 2;
   ASSERT_TRUE(ligar_o_gerador(p));
-  for (int i = 0; i < 400 && janelas.quadros_guardados().size() < QUANTOS; ++i) so::relogio().dormir(50ms);
-  parar_o_gerador();
-  const auto q = janelas.quadros_guardados();
-  ASSERT_EQ(q.size(), QUANTOS) << "situação " << nome_da_situacao(estado_do_gerador().situacao) << " "
-                               << estado_do_gerador().erro.value_or("");
 
   // After the first two real frames each real frame comes with one generated before it (t 0.5), in between
   // the real frame before and this one. A real frame that a newer capture overtook is dropped, so only
   // real-generated-real runs are judged.
-  std::size_t pares = 0, gerados = 0;
-  for (std::size_t i = 1; i + 1 < q.size(); ++i) {
-    if (!q[i].evento.gerado) continue;
-    ++gerados;
-    EXPECT_EQ(q[i].evento.t, 0.5f);
-    if (q[i - 1].evento.gerado || q[i + 1].evento.gerado) continue;
-    const auto& antes = q[i - 1].bgra;
-    const auto& depois = q[i + 1].bgra;
-    const int d = deslocamento(antes, depois);
-    if (d <= 0 || d % 2) continue;  // a half-pixel truth, or a repeated frame
-    // The truth halfway: the earlier picture moved by half the shift.
-    std::vector<std::uint8_t> verdade(antes.size());
-    for (std::uint32_t y = 0; y < A; ++y)
-      for (std::uint32_t x = static_cast<std::uint32_t>(d / 2); x < L; ++x)
-        for (int c = 0; c < 4; ++c) verdade[(y * L + x) * 4 + c] = antes[(y * L + x - d / 2) * 4 + c];
-    const std::uint32_t x0 = 16 + static_cast<std::uint32_t>(d), x1 = L - 16;
-    const double gerado = psnr(q[i].bgra, verdade, x0, x1);
-    const double repetido = std::max(psnr(antes, verdade, x0, x1), psnr(depois, verdade, x0, x1));
-    EXPECT_GT(gerado, repetido) << "quadro " << i << ", deslocamento " << d;
-    ++pares;
+  const auto julgar = [&](const auto& q, bool conferir) {
+    std::size_t pares = 0, gerados = 0;
+    for (std::size_t i = 1; i + 1 < q.size(); ++i) {
+      if (!q[i].evento.gerado) continue;
+      ++gerados;
+      if (conferir) EXPECT_EQ(q[i].evento.t, 0.5f);
+      if (q[i - 1].evento.gerado || q[i + 1].evento.gerado) continue;
+      const auto& antes = q[i - 1].bgra;
+      const auto& depois = q[i + 1].bgra;
+      const int d = deslocamento(antes, depois);
+      if (d <= 0 || d % 2) continue;  // a half-pixel truth, or a repeated frame
+      if (!conferir) {
+        ++pares;
+        continue;
+      }
+      // The truth halfway: the earlier picture moved by half the shift.
+      std::vector<std::uint8_t> verdade(antes.size());
+      for (std::uint32_t y = 0; y < A; ++y)
+        for (std::uint32_t x = static_cast<std::uint32_t>(d / 2); x < L; ++x)
+          for (int c = 0; c < 4; ++c) verdade[(y * L + x) * 4 + c] = antes[(y * L + x - d / 2) * 4 + c];
+      const std::uint32_t x0 = 16 + static_cast<std::uint32_t>(d), x1 = L - 16;
+      const double gerado = psnr(q[i].bgra, verdade, x0, x1);
+      const double repetido = std::max(psnr(antes, verdade, x0, x1), psnr(depois, verdade, x0, x1));
+      EXPECT_GT(gerado, repetido) << "quadro " << i << ", deslocamento " << d;
+      ++pares;
+    }
+    return std::pair{pares, gerados};
+  };
+  for (int i = 0; i < 800; ++i) {
+    const auto vistos = janelas.quadros_guardados();
+    if (vistos.size() >= NO_MAXIMO || (vistos.size() >= QUANTOS && julgar(vistos, false).first >= 2)) break;
+    so::relogio().dormir(50ms);
   }
+  parar_o_gerador();
+  const auto q = janelas.quadros_guardados();
+  ASSERT_GE(q.size(), QUANTOS) << "situação " << nome_da_situacao(estado_do_gerador().situacao) << " "
+                               << estado_do_gerador().erro.value_or("");
+  const auto [pares, gerados] = julgar(q, true);
   EXPECT_GE(gerados, 4u);
   EXPECT_GE(pares, 2u);
   for (std::size_t i = 0; i < q.size(); ++i) {

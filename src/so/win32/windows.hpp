@@ -48,5 +48,6 @@
 #undef DXGI_ERROR_UNSUPPORTED
 #undef WSAECONNREFUSED
 #undef WSAETIMEDOUT
+#undef WSAHOST_NOT_FOUND
 // objbase.h makes "interface" a keyword-like macro; the seam uses it as a name.
 #undef interface
