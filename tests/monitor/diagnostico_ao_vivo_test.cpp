@@ -114,10 +114,11 @@ TEST_F(DiagnosticoSemContadores, ContadoresQueNaoAbrem) {
   EXPECT_EQ(r.error(), "Os contadores de desempenho do Windows não abriram nesta máquina.");
 }
 
-// cs2 with its model's own hitches off; the clock at ×10 so the capture keeps up with the frames.
+// cs2 with its model's own hitches off. The clock at ×2: the incidents are placed seconds ahead of the
+// command's start, which a loaded machine delays by a few hundred real milliseconds.
 sim::MaquinaDeTeste com_cs2(bool elevado = true) {
   return sim::MaquinaDeTeste("desktop-gamer")
-      .fator_do_relogio(10)
+      .fator_do_relogio(2)
       .elevado(elevado)
       .processo("cs2.exe", R"(D:\Jogos\cs2\cs2.exe)")
       .com([](sim::EstadoDaMaquina& e) {

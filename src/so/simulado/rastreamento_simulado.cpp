@@ -312,11 +312,15 @@ void gerar_apresentacoes(SessaoSimulada& s, Maquina& m, std::int64_t de_ns, std:
   Relogio& r = m.relogio();
   const auto rel = relogio_da_sessao(m, s.propriedades.relogio);
   const bool no_qpc = s.propriedades.relogio != RELOGIO_HORA_DO_SISTEMA && s.propriedades.relogio != RELOGIO_CICLO_DA_CPU;
-  const std::int64_t qpc_agora = no_qpc ? rel.agora : r.qpc(), frequencia = r.qpc_frequencia();
+  const std::int64_t frequencia = r.qpc_frequencia();
   if (frequencia <= 0) return;
+  // The machine's counter is its monotonic time at its own frequency. The window comes from the round's
+  // instants, not from a counter read later: a later read would overlap the next round's window, and
+  // the frames in the overlap would arrive twice and out of order.
   const auto em_qpc = [&](std::int64_t ns) {
-    return qpc_agora - static_cast<std::int64_t>(static_cast<__int128>(ate_ns - ns) * frequencia / 1'000'000'000);
+    return static_cast<std::int64_t>(static_cast<__int128>(ns) * frequencia / 1'000'000'000);
   };
+  const std::int64_t qpc_agora = em_qpc(ate_ns);
   for (const auto& j : jogos) {
     for (const auto& q : quadros_do_jogo(j, em_qpc(de_ns), qpc_agora, frequencia)) {
       if (q.tipo != TipoDoQuadroSimulado::Aplicacao) continue;  // a generator's frames call no Present
