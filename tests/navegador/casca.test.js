@@ -101,8 +101,10 @@ test('a caixa de pergunta leva à área e, com a IA ligada, mostra o erro do ass
   await page.evaluate(() => localStorage.setItem('quelmo.ia', 'ligada'));
   await caixa.fill('qual é o sentido da vida');
   await caixa.press('Enter');
-  // The assistant is not registered yet: its command's own text reaches the bubble.
-  await expect(page.getByRole('status').filter({ hasText: 'Command zeb_perguntar not found' })).toBeVisible();
+  // No back end answers on a fresh machine: the command's own text reaches the bubble.
+  await expect(
+    page.getByRole('status').filter({ hasText: 'Não consegui falar com a IA agora. Tente de novo daqui a pouco.' }),
+  ).toBeVisible();
   await capturar(page, 'casca-pergunta-ia');
 });
 

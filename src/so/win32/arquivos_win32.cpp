@@ -1,6 +1,7 @@
 #include "so/win32/arquivos_win32.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "so/win32/comum_win32.hpp"
 
@@ -78,6 +79,10 @@ ResultadoDoSo<void> ArquivosWin32::acrescentar(std::string_view caminho, std::st
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) return ultimo_erro();
+  // Windows keeps each append whole; Wine, which emulates append access, can interleave two threads'
+  // writes, so this process's appends also go one at a time.
+  static std::mutex um_por_vez;
+  std::lock_guard g(um_por_vez);
   DWORD escritos = 0;
   if (!WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &escritos, nullptr)) return ultimo_erro();
   if (escritos != bytes.size()) return erro(ERRO_SEM_MEMORIA);
