@@ -16,17 +16,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 
-namespace {
-std::atomic<std::uint64_t> alocacoes{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  alocacoes.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "contar_alocacoes.hpp"
 
 namespace {
 
