@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: ctest, then the pages' vitest and Playwright
 # tests, then the Windows build's suites under Wine (every suite runs; the exit code says whether any
-# failed).
+# failed). A failure's own lines are repeated at the very end, where a long log's tail still shows them.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD:-$raiz/build}"
 bash "$raiz/scripts/compilar.sh"
-falhou=0
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || falhou=1
-bash "$raiz/front/testar.sh" unidade || falhou=1
-bash "$raiz/front/testar.sh" navegador "$build" || falhou=1
+saidas="$(mktemp -d)"
+trap 'rm -rf "$saidas"' EXIT
+falhas=()
+passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes a failure
+  local nome="$1"; shift
+  if ! "$@" 2>&1 | tee "$saidas/$nome"; then falhas+=("$nome"); fi
+}
+set -o pipefail
+passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $(nproc) --timeout 900"
+passo vitest bash "$raiz/front/testar.sh" unidade
+passo playwright bash "$raiz/front/testar.sh" navegador "$build"
 # Then the seam's Windows back end, cross-compiled, under Wine.
-bash "$raiz/scripts/testar_windows.sh" || falhou=1
-exit "$falhou"
+passo windows bash "$raiz/scripts/testar_windows.sh"
+[ "${#falhas[@]}" -eq 0 ] && exit 0
+echo
+echo "===== falhas: ${falhas[*]} ====="
+for nome in "${falhas[@]}"; do
+  echo "----- $nome -----"
+  if [ "$nome" = ctest ] || [ "$nome" = windows ]; then
+    # gtest's own failure lines and the assertion text under each, without the suites' log chatter.
+    grep -E -A8 ': Failure$|^\[  FAILED  \]|\*\*\*(Failed|Timeout|Exception)|Test timeout|Segmentation|Aborted' \
+      "$saidas/$nome" | grep -v -E '^\[20[0-9]{2}-' | head -150
+  else
+    tail -n 80 "$saidas/$nome"
+  fi
+done
+exit 1
