@@ -128,10 +128,20 @@ TEST_F(CalibracaoNoPc, ComOJogoAchaOCandidatoQueOJogoPremiaEDevolveOPlano) {
   EXPECT_TRUE(resposta["pode_aplicar"].get<bool>());
   ASSERT_TRUE(resposta["fps_pct"].is_number());
   EXPECT_GT(resposta["fps_pct"].get<double>(), 3.0) << r.texto;
-  // The candidates come best first, and the one marked winner is the answer's.
+  // The candidates come best note first, and exactly one row, the answer's winner, is marked. The winner
+  // need not head the list: a higher note can fail a guard or lose the tie-break on temperature.
   ASSERT_FALSE(resposta["candidatos"].empty());
-  EXPECT_EQ(resposta["candidatos"][0]["rotulo"], resposta["vencedor"]);
-  EXPECT_TRUE(resposta["candidatos"][0]["vencedor"].get<bool>());
+  int marcados = 0;
+  double anterior = resposta["candidatos"][0]["nota"].get<double>();
+  for (const auto& linha : resposta["candidatos"]) {
+    EXPECT_LE(linha["nota"].get<double>(), anterior) << r.texto;
+    anterior = linha["nota"].get<double>();
+    if (linha["vencedor"].get<bool>()) {
+      ++marcados;
+      EXPECT_EQ(linha["rotulo"], resposta["vencedor"]) << r.texto;
+    }
+  }
+  EXPECT_EQ(marcados, 1) << r.texto;
 
   const auto passos = app_->passos();
   ASSERT_GE(passos.size(), 8u);

@@ -85,6 +85,7 @@ class VigiaDeSessoes : public PcDaPartida {
 TEST_F(VigiaDeSessoes, AberturaTrocaEFechamentoMandamOsEventosNaOrdemComODuracaoDaPartida) {
   const auto cs2 = jogo("cs2.exe", "Counter-Strike 2");
   abre(cs2);
+  const auto antes = so::relogio().monotonico();
   partida::rodada_da_vigia(s);
   ASSERT_EQ(nomes_dos_eventos(), (std::vector<std::string>{"jogo:sessao"}));
   EXPECT_EQ(carga(0)["pid"], cs2.pid);
@@ -97,6 +98,8 @@ TEST_F(VigiaDeSessoes, AberturaTrocaEFechamentoMandamOsEventosNaOrdemComODuracao
   so::relogio().dormir(37s);
   abre(jogo("r5apex.exe", "Apex Legends"), true);
   partida::rodada_da_vigia(s);
+  // The machine's clock runs fast, so a loaded host adds seconds beyond the 37 slept.
+  const auto decorrido = std::chrono::duration_cast<std::chrono::seconds>(so::relogio().monotonico() - antes);
   // The new game's session goes out before the old match's end.
   ASSERT_EQ(nomes_dos_eventos(), (std::vector<std::string>{"jogo:sessao", "jogo:sessao", "partida:terminou"}));
   EXPECT_EQ(carga(1)["executavel"], "r5apex.exe");
@@ -105,7 +108,7 @@ TEST_F(VigiaDeSessoes, AberturaTrocaEFechamentoMandamOsEventosNaOrdemComODuracao
   EXPECT_EQ(fim["executavel"], "cs2.exe");
   EXPECT_EQ(fim["caminho"], R"(C:\Steam\steamapps\common\Counter-Strike Global Offensive\game\bin\win64\cs2.exe)");
   EXPECT_GE(fim["segundos"].get<int>(), 37);
-  EXPECT_LE(fim["segundos"].get<int>(), 41);
+  EXPECT_LE(fim["segundos"].get<int>(), decorrido.count());
   EXPECT_EQ(fim["pelo_jogar"], false);
 
   fecha();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -278,12 +279,24 @@ TEST_F(CapturaComSessoesDiferentes, SemAdministradorEOutraCapturaRodando) {
   EXPECT_EQ(executar_captura_dpc(5).estado, Estado::Medido);
 }
 
-TEST_F(CapturaComSessoesDiferentes, CancelarEncurtaAJanela) {
+// At ×10: the window opens only once the reader has answered, which a loaded host can delay by more
+// than the 8 s slept would be on the fixture's fast clock.
+class CancelarACaptura : public CapturaNoPc {
+ protected:
+  CancelarACaptura() : CapturaNoPc(MaquinaDeTeste("latencia").fator_do_relogio(10)) {}
+};
+
+TEST_F(CancelarACaptura, CancelarEncurtaAJanela) {
   cancelar_dpc = true;  // a cancel before the capture does not end it
   std::promise<ResultadoDaCapturaDpc> fim;
   auto futuro = fim.get_future();
   std::thread captura(so::na_plataforma_atual([&fim] { fim.set_value(executar_captura_dpc(60)); }));
-  while (!capturando_dpc.load()) std::this_thread::sleep_for(1ms);
+  const auto limite = std::chrono::steady_clock::now() + 60s;
+  const auto aberta = [&] {
+    const auto s = latencia().sessoes_abertas;
+    return std::find(s.begin(), s.end(), "QUELMO-DPC") != s.end();
+  };
+  while (!aberta() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(1ms);
   so::relogio().dormir(8s);
   cancelar_dpc = true;
   const auto r = futuro.get();
