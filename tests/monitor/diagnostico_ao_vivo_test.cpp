@@ -71,10 +71,11 @@ TEST(DiagnosticoAoVivo, RetratoDaJanela) {
   EXPECT_FALSE(medicao::buscar_metrica(sem_placa, "vram.usage")->value);
 }
 
-// ×10: a sample's own time adds to the 500 ms period, and at ×100 a few real milliseconds are a lot.
+// ×2: a sample's own time adds to the 500 ms period, and on a faster clock a loaded host's few real
+// milliseconds are a lot.
 class DiagnosticoComando : public teste::ComandoDoMonitor {
  protected:
-  explicit DiagnosticoComando(sim::MaquinaDeTeste m = sim::MaquinaDeTeste("desktop-gamer").fator_do_relogio(10))
+  explicit DiagnosticoComando(sim::MaquinaDeTeste m = sim::MaquinaDeTeste("desktop-gamer").fator_do_relogio(2))
       : ComandoDoMonitor(std::move(m)) {}
 };
 

@@ -40,9 +40,11 @@ class PaginaDaProva : public AplicacaoFalsa {
   }
 };
 
+// ×50: each round's capture has 20 s of its clock to spare before it is killed, which at ×100 is 200 ms
+// that a loaded host's capture tool can fall behind by.
 MaquinaDeTeste pc_do_plano() {
   MaquinaDeTeste m("desktop-gamer");
-  m.elevado().processo("cs2.exe", R"(C:\Steam\cs2.exe)");
+  m.fator_do_relogio(50).elevado().processo("cs2.exe", R"(C:\Steam\cs2.exe)");
   return m.com([](sim::EstadoDaMaquina& e) {
     sim::ModeloDeQuadros q;
     q.processo = "cs2.exe";
