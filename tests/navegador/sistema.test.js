@@ -8,13 +8,17 @@ import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, r
 const aba = (page, nome) => page.getByRole('tablist', { name: 'Partes do Sistema' }).getByRole('tab', { name: nome, exact: true });
 const nota = (page) => page.locator('.area-corpo > .recado[role="status"]');
 
-// The mascot may speak after an action; a person closes the bubble before going on.
-async function fecharBalao(page) {
-  const fechar = page.locator('.lugar-do-balao').getByRole('button', { name: 'Fechar' });
-  if (await fechar.count()) await fechar.click();
+// The mascot may speak at any moment (the 60 Hz monitor, after an action); a person closes the bubble
+// when it covers what they want to click.
+function fecharOBalaoQuandoAtrapalhar(page) {
+  const balao = page.locator('.lugar-do-balao .balao');
+  return page.addLocatorHandler(balao, async () => {
+    await balao.getByRole('button', { name: 'Fechar' }).click();
+  });
 }
 
 async function abrirSistema(page, quelmo) {
+  await fecharOBalaoQuandoAtrapalhar(page);
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
   await irPara(page, 'Meu PC', 'Sistema');
@@ -49,14 +53,12 @@ test.describe('desktop-nvidia', () => {
     await expect(nota(page)).toHaveText(`${nome}: desfeito.`, { timeout: 60_000 });
     await expect(mesmo.getByRole('button', { name: 'Aplicar' })).toBeVisible();
 
-    await fecharBalao(page);
     await aba(page, 'Limpeza').click();
     await expect(page.getByText('Medindo quanto dá para liberar…').or(page.locator('li.alvo').first())).toBeVisible();
     await page.getByRole('button', { name: 'Configurar limpeza automática' }).click();
     await expect.poll(() => quelmo.log()).toContain('abridor: ms-settings:storagepolicies');
     await expect(page.getByRole('alert')).toHaveCount(0);
 
-    await fecharBalao(page);
     await aba(page, 'Aplicativos').click();
     await page.getByRole('button', { name: 'Abrir download de Steam' }).click();
     await expect.poll(() => quelmo.log()).toMatch(/abridor: https:\/\/\S*steam\S*/i);
@@ -96,7 +98,6 @@ test.describe('desktop-nvidia', () => {
     await abrirSistema(page, quelmo);
     await page.getByRole('checkbox', { name: 'Só os recomendados' }).uncheck({ timeout: 60_000 });
     await expect(page.locator('li.ajuste').first()).toBeVisible({ timeout: 60_000 });
-    await fecharBalao(page);
     await aba(page, 'Restauração').click();
     const criar = page.getByRole('button', { name: 'Criar agora' });
     await expect(criar).toBeEnabled({ timeout: 60_000 });

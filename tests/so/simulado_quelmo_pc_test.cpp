@@ -222,7 +222,8 @@ TEST_F(QuelmoPc, AgendadorGuardaOModeloDosSonos) {
 }
 
 TEST_F(QuelmoPc, RelogioMudaOFatorEMostrarDizInicioPrioridadeEEcoQos) {
-  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_, "--modelo", "desktop-gamer", "--relogio", "1"}).codigo, 0);
+  EXPECT_EQ(estado().fator_do_relogio, 1) << "the template's own ×10 is replaced at creation";
   auto r = rodar_quelmo_pc({"relogio", pasta_, "250"});
   ASSERT_EQ(r.codigo, 0) << r.texto;
   EXPECT_EQ(estado().fator_do_relogio, 250);
@@ -268,6 +269,8 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
       {"criar", "a", "b"},
       {"criar", "a", "--sabor", "x"},
       {"criar", "a", "--modelo"},
+      {"criar", "a", "--relogio", "0"},
+      {"criar", "a", "--relogio", "depressa"},
       {"elevacao", "a", "talvez"},
       {"registro", "a", R"(HKCU\X)", "n", "REG_DWORD"},
       {"registro", "a", R"(HKXX\X)", "n", "REG_DWORD", "1"},

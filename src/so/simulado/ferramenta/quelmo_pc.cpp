@@ -46,7 +46,9 @@ using simulado::EstadoDaMaquina;
 namespace {
 
 constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
-  criar <pasta> [--modelo <nome>]            cria uma máquina a partir de um modelo (padrão: desktop-gamer)
+  criar <pasta> [--modelo <nome>] [--relogio <fator>]
+                                             cria uma máquina a partir de um modelo (padrão: desktop-gamer),
+                                             com o relógio a <fator> vezes o tempo real se dado
   mostrar <pasta>                            mostra o estado da máquina
   abrir-processo <pasta> <nome.exe> [--caminho <C:\...>] [--cpu <% da máquina>]
                  [--prioridade <classe>] [--usuario <conta>] [--sessao <n>]
@@ -406,11 +408,23 @@ int main(int argc, char** argv) {
   }
 
   if (comando == "criar") {
-    auto a = separar(argc, argv, {"modelo"});
+    auto a = separar(argc, argv, {"modelo", "relogio"});
     if (!a.problema.empty()) return uso(a.problema);
     if (a.posicionais.size() != 1) return uso("criar leva uma pasta");
+    std::optional<double> f;
+    if (const auto texto = a.opcao("relogio")) {
+      f = fator(*texto);
+      if (!f) return uso(fmt::format("fator inválido: {} (um número maior que zero)", *texto));
+    }
     auto m = simulado::criar_maquina(a.posicionais[0], a.opcao("modelo").value_or("desktop-gamer"));
     if (!m) return erro(m.error());
+    if (f) {
+      auto r = (*m)->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+        e.fator_do_relogio = *f;
+        return {};
+      });
+      if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    }
     std::printf("máquina criada em %s\n", a.posicionais[0].c_str());
     return 0;
   }
