@@ -335,10 +335,14 @@ TEST(ModeloDeTravadas, PausaSemQuadrosEGpuBusyPerdidoSemMudarOsQuadros) {
 }
 
 // The game pauses for 4 s of every 15: the frame that spans each pause is no stutter, and updater.exe
-// is still the suspect.
+// (24 hitches a minute here, for enough of them in a minute) is still the suspect.
 class TravadasComPausas : public TravadasNaMaquina {
  public:
-  TravadasComPausas() : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) { m.pausas = {15, 4}; }) {}
+  TravadasComPausas()
+      : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) {
+          m.pausas = {15, 4};
+          m.ligadas->por_minuto = 24;
+        }) {}
 };
 
 TEST_F(TravadasComPausas, PausaNaoContaComoTravada) {
@@ -406,6 +410,7 @@ class TravadasSemGpuBusy : public TravadasNaMaquina, public ::testing::WithParam
       : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) {
           m.gpubusy_perdido = GetParam().perda;
           m.gpubusy_perdido_pct = 5;
+          m.ligadas->por_minuto = 24;
         }) {}
 };
 
