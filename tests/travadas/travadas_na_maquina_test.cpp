@@ -361,6 +361,31 @@ TEST_F(TravadasComPausas, PausaNaoContaComoTravada) {
   EXPECT_TRUE((*a)["confianca"] == "Forte" || (*a)["confianca"] == "Moderada") << a->dump();
 }
 
+// Bursts of three hitches 0.2 s apart: each burst is one episode of three hitch frames, so the rate
+// stays the model's bursts a minute, and updater.exe is still the suspect.
+class TravadasEmRajada : public TravadasNaMaquina {
+ public:
+  TravadasEmRajada()
+      : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) {
+          m.ligadas->rajada = 3;
+          m.ligadas->por_minuto = 20;
+        }) {}
+};
+
+TEST_F(TravadasEmRajada, CadaRajadaEUmEpisodio) {
+  auto r = travadas::investigar_travadas_do_jogo(60);
+  ASSERT_TRUE(r) << r.error();
+  const auto& eps = (*r)["investigacao"]["episodios"];
+  ASSERT_GE(eps.size(), 8u) << r->dump();
+  std::size_t de_tres = 0;
+  for (const auto& e : eps) de_tres += e["quadros"].get<std::uint64_t>() >= 3;
+  EXPECT_GE(static_cast<double>(de_tres), 0.8 * static_cast<double>(eps.size())) << r->dump();
+  EXPECT_LT((*r)["investigacao"]["por_minuto"].get<double>(), 40.0);
+  const auto* a = avaliacao_do(*r, "updater.exe");
+  ASSERT_TRUE(a) << r->dump();
+  EXPECT_TRUE((*a)["confianca"] == "Forte" || (*a)["confianca"] == "Moderada") << a->dump();
+}
+
 // Hitches tied to the disk, paging or video memory: that counter rises around each one, the
 // investigation names the resource with its recommendation, and no program is offered for a test.
 struct CausaDeRecurso {

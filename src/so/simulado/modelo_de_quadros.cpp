@@ -465,10 +465,13 @@ double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSi
     const std::int64_t de = std::max(de_utc_ns, desde_o_jogo) - e.inicializado_utc_ns;
     const std::int64_t ate = ate_utc_ns - e.inicializado_utc_ns;
     if (ate <= de) continue;
+    // The hitches of a burst overlap: a stretch counts once.
+    std::int64_t coberto_ate = de;
     for (std::int64_t b = dividir_para_baixo(de - DEPOIS, BLOCO); b <= dividir_para_baixo(ate + ANTES, BLOCO); ++b)
       for (const auto h : travadas_ligadas_do_bloco(j, b)) {
-        const std::int64_t dentro = std::min(ate, h + DEPOIS) - std::max(de, h - ANTES);
+        const std::int64_t dentro = std::min(ate, h + DEPOIS) - std::max(coberto_ate, h - ANTES);
         if (dentro > 0) r += nucleo * static_cast<double>(dentro) / 100.0;
+        coberto_ate = std::max(coberto_ate, std::min(ate, h + DEPOIS));
       }
   }
   return r;
