@@ -362,18 +362,19 @@ TEST_F(TravadasComPausas, PausaNaoContaComoTravada) {
 }
 
 // Bursts of three hitches 0.2 s apart: each burst is one episode of three hitch frames, so the rate
-// stays the model's bursts a minute, and updater.exe is still the suspect.
+// stays the model's bursts a minute, and updater.exe (busy 2 s around each burst, so fewer bursts a
+// minute keep it off most of the time) is still the suspect.
 class TravadasEmRajada : public TravadasNaMaquina {
  public:
   TravadasEmRajada()
       : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) {
           m.ligadas->rajada = 3;
-          m.ligadas->por_minuto = 20;
+          m.ligadas->por_minuto = 10;
         }) {}
 };
 
 TEST_F(TravadasEmRajada, CadaRajadaEUmEpisodio) {
-  auto r = travadas::investigar_travadas_do_jogo(60);
+  auto r = travadas::investigar_travadas_do_jogo(120);
   ASSERT_TRUE(r) << r.error();
   const auto& eps = (*r)["investigacao"]["episodios"];
   ASSERT_GE(eps.size(), 8u) << r->dump();
@@ -399,18 +400,19 @@ class TravadasDeRecurso : public TravadasNaMaquina, public ::testing::WithParamI
   TravadasDeRecurso()
       : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) {
           m.ligadas->causa = GetParam().causa;
-          m.ligadas->por_minuto = 24;
         }) {}
 };
 
+// At the template's 12 a minute the counter is up a third of the time: its median stays the quiet
+// reading the rise is measured against.
 TEST_P(TravadasDeRecurso, InvestigacaoApontaORecursoENaoOPrograma) {
-  auto r = travadas::investigar_travadas_do_jogo(60);
+  auto r = travadas::investigar_travadas_do_jogo(120);
   ASSERT_TRUE(r) << r.error();
   const auto* a = avaliacao_de_tipo(*r, GetParam().tipo);
   ASSERT_TRUE(a) << r->dump();
   EXPECT_TRUE((*a)["confianca"] == "Forte" || (*a)["confianca"] == "Moderada") << a->dump();
   EXPECT_EQ((*a)["teste"]["tipo"], "Recomendacao");
-  EXPECT_TRUE((*a)["teste"]["texto"].get<std::string>().starts_with(GetParam().comeco_da_recomendacao)) << a->dump();
+  EXPECT_TRUE((*a)["teste"].value("texto", std::string()).starts_with(GetParam().comeco_da_recomendacao)) << a->dump();
   EXPECT_EQ((*r)["investigacao"]["avaliacoes"][0]["hipotese"]["tipo"], GetParam().tipo) << r->dump();
   EXPECT_TRUE((*r)["teste_possivel"].is_null()) << r->dump();
   if (const auto* u = avaliacao_do(*r, "updater.exe"))
