@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace quelmo::so {
 
@@ -29,6 +30,13 @@ class Relogio {
   // QueryPerformanceCounter and QueryPerformanceFrequency.
   virtual std::int64_t qpc() = 0;
   virtual std::int64_t qpc_frequencia() = 0;
+  // The same two reads as they can fail on Windows (the calls return FALSE): nothing then. For the
+  // readers that must tell a failed read from a time.
+  virtual std::optional<std::int64_t> ler_qpc() { return qpc(); }
+  virtual std::optional<std::int64_t> ler_qpc_frequencia() {
+    const std::int64_t f = qpc_frequencia();
+    return f > 0 ? std::optional(f) : std::nullopt;
+  }
   // timeBeginPeriod(1) / timeEndPeriod(1).
   virtual void periodo_de_1ms(bool ligado) = 0;
 

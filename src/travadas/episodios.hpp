@@ -1,6 +1,7 @@
 #pragma once
 // Stutter episodes of a game's frame-time series: frames that stand out against the rolling median
-// of their neighbours, glued into one episode while each comes within 0.25 s of the one before.
+// of their neighbours, glued into one episode while each comes within 0.25 s of the one before; a
+// frame of over a second is a pause, not a hitch.
 // Pure computation on a capture already taken.
 #include <cstdint>
 #include <span>

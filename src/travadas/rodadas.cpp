@@ -39,6 +39,7 @@ constexpr so::Duracao ESPERA_ANTES_DA_PRIMEIRA = 3s;
 // 3 s + 8 × 30 s and the stage's own work: window 8 must end inside the capture, or it is cut.
 constexpr std::uint32_t CAPTURA_DA_ETAPA_S = 255;
 constexpr std::chrono::seconds IDADE_MAXIMA_DA_INVESTIGACAO{1800};
+constexpr std::string_view RELOGIO_NAO_RESPONDEU = "o relógio de alta precisão do Windows não respondeu";
 
 std::atomic<bool> EM_ANDAMENTO{false};
 
@@ -118,6 +119,10 @@ class CapturaEmFundo {
   void juntar() {
     if (thread_.joinable()) thread_.join();
   }
+  // Left to end by itself: the thread owns its state, and its result is never read.
+  void soltar() {
+    if (thread_.joinable()) thread_.detach();
+  }
   // After `juntar`: the frames, or the failure text; `quebrou` when the thread ended abnormally.
   bool quebrou() const { return estado_->quebrou; }
   Resultado<std::vector<medicao::QuadroDoJogo>>& resultado() { return estado_->resultado; }
@@ -144,7 +149,7 @@ bool comeca_com_presentmon(std::string_view nome) { return base::minusculas_asci
 
 }  // namespace
 
-std::int64_t FonteDeAmostras::instante_da_amostra() { return so::relogio().qpc(); }
+std::optional<std::int64_t> FonteDeAmostras::instante_da_amostra() { return so::relogio().ler_qpc(); }
 
 void definir_ambiente_da_travada(AmbienteDaTravada a) {
   auto& i = ambiente_instalado();
@@ -206,8 +211,9 @@ Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
   if (!EM_ANDAMENTO.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
   Soltar soltar{EM_ANDAMENTO};
   if (mudancas::PROVA_RODANDO.load()) return falha("A prova do Vazezevr está rodando: investigue depois que ela terminar.");
-  const std::int64_t frequencia = relogio.qpc_frequencia();
-  if (frequencia <= 0) return falha("o relógio de alta precisão do Windows não respondeu");
+  const auto frequencia_lida = relogio.ler_qpc_frequencia();
+  if (!frequencia_lida || *frequencia_lida <= 0) return falha(std::string(RELOGIO_NAO_RESPONDEU));
+  const std::int64_t frequencia = *frequencia_lida;
   auto fonte = a.abrir_contadores(jogo->pid);
   if (!fonte) return falha(std::string(medicao::CONTADORES_NAO_ABRIRAM));
 
@@ -234,7 +240,7 @@ Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
     while (!captura.pronta() && relogio.monotonico() < prazo) {
       relogio.dormir(PASSO_DA_AMOSTRAGEM);
       auto amostra = (*fonte)->amostrar();
-      amostras.push_back({(*fonte)->instante_da_amostra(), std::move(amostra)});
+      if (const auto qpc = (*fonte)->instante_da_amostra()) amostras.push_back({*qpc, std::move(amostra)});
       auto tabela = so::informacao().processos();
       if (!tabela) continue;
       if (pids_do_presentmon.empty())
@@ -523,8 +529,9 @@ Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& pr
   }
   const auto escolhidos = escolher_pids_do_suspeito(g, processo, jogo->pid);
   if (escolhidos.empty()) return falha(fmt::format("O {} não está aberto agora (ou é da pasta do jogo).", processo));
-  const std::int64_t frequencia = relogio.qpc_frequencia();
-  if (frequencia <= 0) return falha("o relógio de alta precisão do Windows não respondeu");
+  const auto frequencia_lida = relogio.ler_qpc_frequencia();
+  if (!frequencia_lida || *frequencia_lida <= 0) return falha(std::string(RELOGIO_NAO_RESPONDEU));
+  const std::int64_t frequencia = *frequencia_lida;
   base::anotar_no_log(base::NivelDoLog::Info, fmt::format("teste da travada: {} ({} processo(s)) em {}", processo,
                                                           escolhidos.size(), jogo->nome));
 
@@ -534,7 +541,8 @@ Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& pr
   std::optional<JulgamentoDoTeste> julgamento;
 
   // 2. Stages.
-  for (unsigned etapa = 1; etapa <= ETAPAS; ++etapa) {
+  bool relogio_falhou = false;
+  for (unsigned etapa = 1; etapa <= ETAPAS && !relogio_falhou; ++etapa) {
     CapturaEmFundo captura(a, jogo->pid, CAPTURA_DA_ETAPA_S);
     relogio.dormir(ESPERA_ANTES_DA_PRIMEIRA);
     const std::size_t antes = planejadas.size();
@@ -551,9 +559,14 @@ Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& pr
       } else {
         (void)calma.devolver();
       }
-      const std::int64_t inicio = relogio.qpc();
-      relogio.dormir(JANELA);
-      planejadas.push_back({inicio, relogio.qpc(), lado});
+      const auto inicio = relogio.ler_qpc();
+      if (inicio) relogio.dormir(JANELA);
+      const auto fim = inicio ? relogio.ler_qpc() : std::nullopt;
+      if (!fim) {
+        relogio_falhou = true;
+        break;
+      }
+      planejadas.push_back({*inicio, *fim, lado});
       const unsigned numero = (etapa - 1) * JANELAS_POR_ETAPA + static_cast<unsigned>(i) + 1;
       a.emitir("travada:progresso",
                JsonOrdenado(fmt::format("Janela {} de até {}: {}.", numero, ETAPAS * JANELAS_POR_ETAPA,
@@ -562,6 +575,14 @@ Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& pr
       if (captura.pronta()) break;
     }
     (void)calma.devolver();
+    if (relogio_falhou) {
+      // The stage is not measured: its windows go, and its capture ends by itself.
+      planejadas.resize(antes);
+      captura.soltar();
+      base::anotar_no_log(base::NivelDoLog::Warn,
+                          "teste da travada: o relógio de alta precisão falhou; o teste para nesta olhada");
+      break;
+    }
     captura.juntar();
     if (captura.quebrou())
       base::anotar_no_log(base::NivelDoLog::Warn, "teste da travada: a medição parou no meio");

@@ -27,8 +27,9 @@ class FonteDeAmostras {
  public:
   virtual ~FonteDeAmostras() = default;
   virtual medicao::AmostraDeContadores amostrar() = 0;
-  // The counter reading the last sample is stamped with, taken once it is in.
-  virtual std::int64_t instante_da_amostra();
+  // The counter reading the last sample is stamped with, taken once it is in; nothing when the
+  // read failed (the sample is then dropped).
+  virtual std::optional<std::int64_t> instante_da_amostra();
   virtual bool achou_placa() const = 0;
   virtual double vram_dedicada_mb() const = 0;
 };

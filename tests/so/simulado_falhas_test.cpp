@@ -98,6 +98,19 @@ TEST(FalhasSimuladas, FalhaExatamenteAsVezesDaRegraSoNosAlvosDela) {
       {"sistema.criar_mutex", regra("sistema.criar_mutex", "Local\\QUELMO*", so::ERRO_ACESSO_NEGADO, 1),
        [](so::Plataforma& p) { return codigo_de(p.sistema->criar_mutex("Local\\QUELMO-1")); },
        [](so::Plataforma& p) { return codigo_de(p.sistema->criar_mutex("Global\\Outro")); }},
+      // The clock's failing reads fail, any effect giving nothing (told here as the rule's code).
+      {"relogio.qpc do contador", regra("relogio.qpc", "contador", so::ERRO_ACESSO_NEGADO, 2),
+       [](so::Plataforma& p) { return p.relogio->ler_qpc() ? so::ERRO_OK : so::ERRO_ACESSO_NEGADO; },
+       [](so::Plataforma& p) {
+         return p.relogio->ler_qpc_frequencia() == p.relogio->qpc_frequencia() ? so::ERRO_OK : so::ERRO_ACESSO_NEGADO;
+       }},
+      {"relogio.qpc da frequência", regra("relogio.qpc", "frequencia", so::ERRO_ACESSO_NEGADO, 1),
+       [](so::Plataforma& p) { return p.relogio->ler_qpc_frequencia() ? so::ERRO_OK : so::ERRO_ACESSO_NEGADO; },
+       [](so::Plataforma& p) {
+         const auto antes = p.relogio->qpc();
+         const auto lido = p.relogio->ler_qpc();
+         return lido && *lido >= antes && *lido <= p.relogio->qpc() ? so::ERRO_OK : so::ERRO_ACESSO_NEGADO;
+       }},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -201,17 +201,37 @@ TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
   m.vsync = true;
   m.largura = 2560;
   m.semente = 99;
+  m.ligadas = sim::TravadasLigadas{"", 30, 45, true, 1, 0, 40, sim::CausaDasTravadas::Paginacao, 3, 2500};
+  m.pausas = {40, 5};
+  m.gpubusy_perdido = sim::PerdaDoGpuBusy::Zero;
+  m.gpubusy_perdido_pct = 2.5;
   e.quadros.jogos.push_back(m);
   e.quadros.sessoes_do_presentmon.push_back({"QUELMO", 40004, 3});
+  e.quadros.partida_do_presentmon_ms = 1500;
   auto lido = sim::estado_de_texto(sim::estado_para_texto(e));
   ASSERT_TRUE(lido) << lido.error();
   EXPECT_EQ(lido->quadros, e.quadros);
 
-  auto ruim = nlohmann::json::parse(sim::estado_para_texto(e));
-  ruim["quadros"]["jogos"][0]["cpu_ms"] = -1;
-  const auto r = sim::estado_de_texto(ruim.dump());
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("quadros.jogos[0]"), std::string::npos) << r.error();
+  const std::pair<std::string, nlohmann::json> ruins[] = {
+      {"/quadros/jogos/0/cpu_ms", -1},
+      {"/quadros/jogos/0/travadas_ligadas/causa", "rede"},
+      {"/quadros/jogos/0/travadas_ligadas/rajada", 0},
+      {"/quadros/jogos/0/pausas/duracao_s", 40},
+      {"/quadros/jogos/0/gpubusy_perdido", "nada"},
+      {"/quadros/partida_do_presentmon_ms", -5},
+  };
+  for (const auto& [onde, valor] : ruins) {
+    SCOPED_TRACE(onde);
+    auto ruim = nlohmann::json::parse(sim::estado_para_texto(e));
+    ruim[nlohmann::json::json_pointer(onde)] = valor;
+    const auto r = sim::estado_de_texto(ruim.dump());
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("quadros"), std::string::npos) << r.error();
+  }
+  // Only the program cause needs a program's name.
+  auto sem_nome = nlohmann::json::parse(sim::estado_para_texto(e));
+  sem_nome["quadros"]["jogos"][0]["travadas_ligadas"]["causa"] = "processo";
+  EXPECT_FALSE(sim::estado_de_texto(sem_nome.dump()));
 }
 
 // ---- The sidecar stand-in ----
@@ -372,6 +392,37 @@ TEST_F(PresentMonSimulado, CapturaCronometradaEscreveOCsvDoJogo) {
   EXPECT_GT(sem_exibicao, 0u);
   EXPECT_GT(cliques, 0u);
   EXPECT_TRUE(sessoes(maquina()).empty()) << "a clean end stops its session";
+}
+
+// PresentMon's start: no frame comes before it and the timed seconds run from then on. A model that
+// loses GPUBusy writes "NA" or 0 in the cell, or leaves the column out.
+TEST_F(PresentMonSimulado, PartidaAtrasaOPrimeiroQuadroEGpuBusyPerdidoSaiComoNoReal) {
+  for (const auto perda : {sim::PerdaDoGpuBusy::Na, sim::PerdaDoGpuBusy::Zero, sim::PerdaDoGpuBusy::SemColuna}) {
+    SCOPED_TRACE(static_cast<int>(perda));
+    auto m = jogo();
+    m.gpubusy_perdido = perda;
+    m.gpubusy_perdido_pct = 30;
+    usar(com_jogo(m).com([](sim::EstadoDaMaquina& e) { e.quadros.partida_do_presentmon_ms = 2000; }));
+    const std::uint32_t pid = pid_de(*pc_.plataforma, "Jogo.exe");
+    const std::int64_t antes = so::relogio().qpc();
+    const auto r = rodar_ferramenta(cronometrado(pid, 2));
+    const std::int64_t depois = so::relogio().qpc();
+    EXPECT_EQ(r.codigo, 0u) << r.erro;
+    EXPECT_GE(depois - antes, 4 * kFreq);
+    const auto linhas = linhas_de(r.saida);
+    ASSERT_GT(linhas.size(), 100u);
+    const bool sem_coluna = perda == sim::PerdaDoGpuBusy::SemColuna;
+    EXPECT_EQ(linhas[0].find(",GPUBusy,") == std::string::npos, sem_coluna) << linhas[0];
+    std::size_t perdidos = 0;
+    for (std::size_t i = 1; i < linhas.size(); ++i) {
+      const auto c = celulas(linhas[i]);
+      ASSERT_EQ(c.size(), sem_coluna ? 24u : 25u) << linhas[i];
+      EXPECT_GE(std::stoll(c[9]), antes + 2 * kFreq - kFreq / 50) << linhas[i];
+      if (!sem_coluna) perdidos += c[15] == (perda == sim::PerdaDoGpuBusy::Na ? "NA" : "0.0000");
+    }
+    if (!sem_coluna)
+      EXPECT_NEAR(static_cast<double>(perdidos) / static_cast<double>(linhas.size() - 1), 0.30, 0.08);
+  }
 }
 
 TEST_F(PresentMonSimulado, ProcessoQueNaoExisteDaSoOCabecalho) {

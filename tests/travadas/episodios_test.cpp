@@ -46,6 +46,9 @@ TEST(Episodios, UmQuadroSoFazEngasgoNoDobroComOitoMsDeExcesso) {
       {8, 41, true, SeveridadeDoEpisodio::Moderada},  // 33 ms over
       {8, 108, true, SeveridadeDoEpisodio::Severa},   // 100 ms over
       {8, 108.1, true, SeveridadeDoEpisodio::Extrema},
+      {8, 1000, true, SeveridadeDoEpisodio::Extrema},  // a second still hitches
+      {8, 1000.5, false, {}},                          // longer: the game paused, nothing presented
+      {8, 6000, false, {}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.especial);

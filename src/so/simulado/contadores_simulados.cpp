@@ -16,6 +16,7 @@
 #include "so/simulado/estado_quadros.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::so::simulado {
@@ -229,6 +230,12 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
   c.disponivel_mb = static_cast<double>(std::min(e.memoria_disponivel_bytes, e.memoria_total_bytes)) / 1048576.0;
   c.commit_pct = k.commit_pct;
   c.paginas_lidas_s = k.paginas_lidas_s + (c.disponivel_mb < 1024 ? 600 : 0);
+  // A game's hitches tied to a resource raise its counter around each one.
+  const SinaisDasTravadas sinais = sinais_das_travadas_ligadas(e, utc_ns);
+  if (sinais.latencia_do_disco_ms) c.latencia_do_disco_ms += *sinais.latencia_do_disco_ms;
+  if (sinais.paginas_lidas_s) c.paginas_lidas_s += *sinais.paginas_lidas_s;
+  if (sinais.vram_compartilhada_mb && !c.placas.empty())
+    c.placas[c.placa_principal].vram_compartilhada_mb += *sinais.vram_compartilhada_mb;
 
   // The incidents placed on the machine's clock for this instant.
   for (const auto& i : e.incidentes) {

@@ -143,6 +143,8 @@ struct EfeitoDeFalha {
 //   rede.wlan_abrir "*"; rede.wlan_interfaces "*"; rede.wlan_conexao, rede.wlan_lista  the interface GUID
 //   sistema.nucleos_do_processador   "tamanho" (the size query answers 0) or "leitura" (the second call)
 //   qos.criar                the executable of a QoS policy New-NetQosPolicy is asked to create
+//   relogio.qpc              "contador" (QueryPerformanceCounter) or "frequencia" (QueryPerformanceFrequency):
+//                            the read fails, whatever the effect; only the program's failing reads ask
 // A tool's target holding a blank is matched against "<tool> <arguments>" ("powercfg.exe -setacvalueindex *").
 // Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
 // and scripts, other output and exit code, or a hang until the child is ended.

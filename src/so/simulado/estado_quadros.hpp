@@ -23,20 +23,43 @@ struct EfeitoDeAjuste {
   bool operator==(const EfeitoDeAjuste&) const = default;
 };
 
-// Hitches one background program causes in the game: they come at `por_minuto` (Poisson) while it
-// runs at normal priority without EcoQoS and `fator_acalmado` times as often while it is calmed (below
-// normal, idle or EcoQoS); around each one (from 1 s before to 0.6 s after) the program takes
-// `cpu_do_processo_pct` of one core. Calming it costs the game `custo_de_fps_acalmado` of its frame rate.
+// What the linked hitches follow: a background program, or a resource whose counter rises around
+// each one (from 1 s before to 0.6 s after), whatever runs.
+enum class CausaDasTravadas : std::uint8_t { Processo, Disco, Paginacao, Vram };
+
+// Hitches tied to one cause. With a program, they come at `por_minuto` (Poisson) while it runs at
+// normal priority without EcoQoS and `fator_acalmado` times as often while it is calmed (below normal,
+// idle or EcoQoS); around each one the program takes `cpu_do_processo_pct` of one core, and calming it
+// costs the game `custo_de_fps_acalmado` of its frame rate. With a resource, its counter reads `sinal`
+// around each hitch (disk latency in ms, pages read a second, shared video memory added in MiB; 0:
+// the cause's usual figure) and nothing can be calmed. Each draw is a burst of `rajada` hitches 0.2 s
+// apart.
 struct TravadasLigadas {
-  std::string processo;  // "updater.exe"
+  std::string processo;  // "updater.exe"; only for the program cause
   double por_minuto = 0;
   double ms = 40;
   bool lado_da_placa = false;  // the hitch waits on the graphics card, not the processor
   double fator_acalmado = 1;
   double custo_de_fps_acalmado = 0;
   double cpu_do_processo_pct = 40;
+  CausaDasTravadas causa = CausaDasTravadas::Processo;
+  std::uint32_t rajada = 1;
+  double sinal = 0;
   bool operator==(const TravadasLigadas&) const = default;
 };
+
+// Stretches in which the game presents nothing (paused in a menu that stops rendering, alt-tabbed):
+// the last `duracao_s` whole seconds of every `a_cada_s` seconds since the boot. The frame before
+// one lasts until the first frame after it, as PresentMon reports it.
+struct PausasDoJogo {
+  std::uint32_t a_cada_s = 0;  // 0: no pauses
+  std::uint32_t duracao_s = 0;
+  bool operator==(const PausasDoJogo&) const = default;
+};
+
+// Frames whose graphics busy time PresentMon does not give: "NA" in the cell, 0 in it, or no
+// GPUBusy column at all (every frame).
+enum class PerdaDoGpuBusy : std::uint8_t { Nenhuma, Na, Zero, SemColuna };
 
 struct ModeloDeQuadros {
   std::string processo;                                  // "cs2.exe"
@@ -78,6 +101,9 @@ struct ModeloDeQuadros {
   double fps_nos_nucleos_de_desempenho = 1;
   double low_nos_nucleos_de_desempenho = 1;
   std::optional<TravadasLigadas> ligadas;
+  PausasDoJogo pausas;
+  PerdaDoGpuBusy gpubusy_perdido = PerdaDoGpuBusy::Nenhuma;
+  double gpubusy_perdido_pct = 0;  // share of frames that lose it (Na, Zero)
   bool operator==(const ModeloDeQuadros&) const = default;
 };
 
@@ -114,6 +140,9 @@ struct EstadoDosQuadros {
   std::vector<MudancaDeCalma> calmarias;  // in time order, the latest few hundred
   std::vector<SessaoDoPresentMon> sessoes_do_presentmon;
   std::vector<AtivacaoDePlano> ativacoes_de_plano;  // in time order
+  // How long PresentMon takes from its start to the trace session's first frame (a timed capture
+  // runs its seconds from then on).
+  double partida_do_presentmon_ms = 0;
   bool operator==(const EstadoDosQuadros&) const = default;
 };
 

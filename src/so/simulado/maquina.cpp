@@ -465,6 +465,11 @@ Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta) {
     m->i_->relogio->definir_agendador(e.agendador);
     m->relogio_ = m->i_->relogio;
   }
+  // Weak: the clock lives inside the machine it asks.
+  m->i_->relogio->definir_falha_de_leitura([fraca = std::weak_ptr<Maquina>(m)](std::string_view alvo) {
+    const auto forte = fraca.lock();
+    return forte && forte->falha_para("relogio.qpc", alvo).has_value();
+  });
   return m;
 }
 

@@ -21,6 +21,10 @@ constexpr double BLOCO_MS = 1000.0;
 constexpr double FIOS_PRINCIPAIS_DE_UM_JOGO = 2;
 constexpr double TRABALHADORES_DE_UM_JOGO_NO_MAXIMO = 14;
 constexpr double PARTE_DE_UM_TRABALHADOR = 0.35;
+constexpr std::int64_t NS_DO_BLOCO = 1'000'000'000;
+constexpr std::int64_t ENTRE_AS_DA_RAJADA_NS = 200'000'000;
+// Around each linked hitch the cause shows: from this long before to this long after.
+constexpr std::int64_t SINAL_ANTES_NS = 1'000'000'000, SINAL_DEPOIS_NS = 600'000'000;
 
 double processadores_ocupados_por_um_jogo(double logicos) {
   const double principais = std::min(FIOS_PRINCIPAIS_DE_UM_JOGO, logicos);
@@ -120,6 +124,7 @@ std::vector<std::int64_t> inicios_no_bloco(std::vector<Bruto>& v, std::int64_t i
 void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std::int64_t frequencia,
                                std::vector<QuadroSimulado>& saida) {
   const auto& m = j.modelo;
+  if (bloco_em_pausa(m, bloco)) return;
   std::mt19937_64 r(misturar(m.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2)));
   const double estacionados = j.ritmo ? j.ritmo->em(bloco * 1'000'000'000).espalho : 1.0;
   std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido) * estacionados / std::max(0.05, j.fator_do_low_dos_nucleos));
@@ -175,10 +180,22 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
     v.push_back({t, c, g});
     soma += t;
   }
-  const auto inicios = inicios_no_bloco(v, bloco * frequencia, (bloco + 1) * frequencia);
+  auto inicios = inicios_no_bloco(v, bloco * frequencia, (bloco + 1) * frequencia);
+  // Before a pause the last frame lasts until the first one after it.
+  std::int64_t depois = bloco + 1;
+  while (bloco_em_pausa(m, depois) && depois - bloco <= static_cast<std::int64_t>(m.pausas.a_cada_s)) ++depois;
+  inicios.back() = depois * frequencia;
   const std::uint32_t gerados = m.gerador.empty() ? 0 : std::max<std::uint32_t>(1, m.gerados_por_quadro);
   const double por_ms = static_cast<double>(frequencia) / 1000.0;
   const std::uint64_t cadeia = endereco_da_cadeia(j, 0);
+  // Its own stream, so a model that loses nothing keeps its frames.
+  std::uint64_t perda = misturar(m.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2 + 0xB05F));
+  auto perde_o_gpubusy = [&] {
+    if (m.gpubusy_perdido == PerdaDoGpuBusy::SemColuna) return true;
+    if (m.gpubusy_perdido == PerdaDoGpuBusy::Nenhuma || !(m.gpubusy_perdido_pct > 0)) return false;
+    perda = misturar(perda);
+    return static_cast<double>(perda >> 11) * 0x1.0p-53 < m.gpubusy_perdido_pct / 100.0;
+  };
   for (std::size_t i = 0; i < v.size(); ++i) {
     QuadroSimulado q;
     q.pid = j.pid;
@@ -188,6 +205,7 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
     q.cpu_ocupada_ms = std::min(v[i].cpu, q.tempo_ms);
     q.cpu_espera_ms = q.tempo_ms - q.cpu_ocupada_ms;
     q.gpu_ocupada_ms = std::min(v[i].gpu, q.tempo_ms);
+    q.gpu_ocupada_perdida = perde_o_gpubusy();
     q.gpu_espera_ms = (q.tempo_ms - q.gpu_ocupada_ms) * 0.15;
     q.gpu_tempo_ms = q.gpu_ocupada_ms + q.gpu_espera_ms;
     q.gpu_latencia_ms = std::min(q.cpu_ocupada_ms, 0.4 * ruido(r));
@@ -222,7 +240,7 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
 void segunda_cadeia_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std::int64_t frequencia,
                              std::vector<QuadroSimulado>& saida) {
   const double fps = j.modelo.fps_da_segunda_cadeia;
-  if (!(fps > 0)) return;
+  if (!(fps > 0) || bloco_em_pausa(j.modelo, bloco)) return;
   std::mt19937_64 r(misturar(j.modelo.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2 + 1)));
   std::lognormal_distribution<double> ruido(0.0, 0.05);
   const auto n = static_cast<std::size_t>(std::clamp<double>(std::llround(fps), 1, 1000));
@@ -335,11 +353,22 @@ bool suspeito_acalmado_em(const JogoEmExecucao& jogo, std::int64_t ns) {
   return calmo;
 }
 
-std::vector<std::int64_t> travadas_ligadas_do_bloco(const JogoEmExecucao& j, std::int64_t bloco) {
+bool bloco_em_pausa(const ModeloDeQuadros& m, std::int64_t bloco) {
+  const auto ciclo = static_cast<std::int64_t>(m.pausas.a_cada_s);
+  const auto dura = static_cast<std::int64_t>(std::min(m.pausas.duracao_s, m.pausas.a_cada_s));
+  if (ciclo == 0 || dura == 0) return false;
+  const std::int64_t no_ciclo = bloco - dividir_para_baixo(bloco, ciclo) * ciclo;
+  return no_ciclo >= ciclo - dura;
+}
+
+namespace {
+
+// The bursts drawn in one block: the instant each begins.
+std::vector<std::int64_t> rajadas_sorteadas(const JogoEmExecucao& j, std::int64_t bloco) {
   std::vector<std::int64_t> r;
-  if (!j.modelo.ligadas || j.pid_do_suspeito == 0 || j.modelo.minimizado) return r;
   const auto& l = *j.modelo.ligadas;
-  const double f = std::max(0.0, l.fator_acalmado);
+  const bool de_programa = l.causa == CausaDasTravadas::Processo;
+  const double f = de_programa ? std::max(0.0, l.fator_acalmado) : 1.0;
   const double teto = std::max(1.0, f);  // draw at the higher of the two rates, then thin
   const double taxa = std::max(0.0, l.por_minuto) / 60.0 * teto;
   if (!(taxa > 0)) return r;
@@ -349,15 +378,72 @@ std::vector<std::int64_t> travadas_ligadas_do_bloco(const JogoEmExecucao& j, std
     estado = misturar(estado);
     return static_cast<double>(estado >> 11) * 0x1.0p-53;
   };
-  const double fica = (suspeito_acalmado_em(j, bloco * 1'000'000'000) ? f : 1.0) / teto;
+  const double fica = (de_programa && suspeito_acalmado_em(j, bloco * NS_DO_BLOCO) ? f : 1.0) / teto;
   int n = 0;
   for (double produto = u(), limite = std::exp(-taxa); produto > limite && n < 1000; produto *= u()) ++n;
   for (int i = 0; i < n; ++i) {
     const double quando = u();
-    if (u() < fica) r.push_back(bloco * 1'000'000'000 + static_cast<std::int64_t>(quando * 1e9));
+    if (u() < fica) r.push_back(bloco * NS_DO_BLOCO + static_cast<std::int64_t>(quando * 1e9));
   }
+  return r;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> travadas_ligadas_do_bloco(const JogoEmExecucao& j, std::int64_t bloco) {
+  std::vector<std::int64_t> r;
+  if (!j.modelo.ligadas || j.modelo.minimizado) return r;
+  const auto& l = *j.modelo.ligadas;
+  if (l.causa == CausaDasTravadas::Processo && j.pid_do_suspeito == 0) return r;
+  const std::uint32_t rajada = std::clamp<std::uint32_t>(l.rajada, 1, 50);
+  // A burst drawn in an earlier block may still reach this one.
+  const std::int64_t alcance = (static_cast<std::int64_t>(rajada - 1) * ENTRE_AS_DA_RAJADA_NS + NS_DO_BLOCO - 1) / NS_DO_BLOCO;
+  for (std::int64_t b = bloco - alcance; b <= bloco; ++b)
+    for (const auto inicio : rajadas_sorteadas(j, b))
+      for (std::uint32_t k = 0; k < rajada; ++k) {
+        const std::int64_t ns = inicio + static_cast<std::int64_t>(k) * ENTRE_AS_DA_RAJADA_NS;
+        if (ns >= bloco * NS_DO_BLOCO && ns < (bloco + 1) * NS_DO_BLOCO) r.push_back(ns);
+      }
   std::sort(r.begin(), r.end());
   return r;
+}
+
+SinaisDasTravadas sinais_das_travadas_ligadas(const EstadoDaMaquina& e, std::int64_t utc_ns) {
+  SinaisDasTravadas s;
+  const bool algum = std::any_of(e.quadros.jogos.begin(), e.quadros.jogos.end(), [](const ModeloDeQuadros& m) {
+    return m.ligadas && m.ligadas->causa != CausaDasTravadas::Processo;
+  });
+  if (!algum) return s;
+  const std::int64_t ns = utc_ns - e.inicializado_utc_ns;
+  for (const auto& j : jogos_em_execucao(e, 60)) {
+    if (!j.modelo.ligadas || j.modelo.ligadas->causa == CausaDasTravadas::Processo) continue;
+    // Nothing hitches before the game started.
+    bool antes_do_jogo = false;
+    for (const auto& o : e.processos)
+      if (o.pid == j.pid) antes_do_jogo = ns < o.inicio_utc_ns - e.inicializado_utc_ns;
+    if (antes_do_jogo) continue;
+    bool perto = false;
+    for (std::int64_t b = dividir_para_baixo(ns - SINAL_DEPOIS_NS, NS_DO_BLOCO);
+         b <= dividir_para_baixo(ns + SINAL_ANTES_NS, NS_DO_BLOCO) && !perto; ++b)
+      for (const auto h : travadas_ligadas_do_bloco(j, b))
+        if (ns >= h - SINAL_ANTES_NS && ns <= h + SINAL_DEPOIS_NS) {
+          perto = true;
+          break;
+        }
+    if (!perto) continue;
+    const auto& l = *j.modelo.ligadas;
+    auto somar = [&](std::optional<double>& campo, double usual) {
+      const double v = l.sinal > 0 ? l.sinal : usual;
+      campo = std::max(campo.value_or(0.0), v);
+    };
+    switch (l.causa) {
+      case CausaDasTravadas::Disco: somar(s.latencia_do_disco_ms, 60); break;
+      case CausaDasTravadas::Paginacao: somar(s.paginas_lidas_s, 3000); break;
+      case CausaDasTravadas::Vram: somar(s.vram_compartilhada_mb, 600); break;
+      case CausaDasTravadas::Processo: break;
+    }
+  }
+  return s;
 }
 
 double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t de_utc_ns,
@@ -365,12 +451,12 @@ double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSi
   constexpr std::int64_t ANTES = 1'000'000'000, DEPOIS = 600'000'000, BLOCO = 1'000'000'000;
   if (ate_utc_ns <= de_utc_ns) return 0;
   const bool nomeado = std::any_of(e.quadros.jogos.begin(), e.quadros.jogos.end(), [&](const ModeloDeQuadros& m) {
-    return m.ligadas && mesmo_nome(m.ligadas->processo, p.nome);
+    return m.ligadas && m.ligadas->causa == CausaDasTravadas::Processo && mesmo_nome(m.ligadas->processo, p.nome);
   });
   if (!nomeado) return 0;
   double r = 0;
   for (const auto& j : jogos_em_execucao(e, 60)) {
-    if (!j.modelo.ligadas || j.pid_do_suspeito != p.pid) continue;
+    if (!j.modelo.ligadas || j.modelo.ligadas->causa != CausaDasTravadas::Processo || j.pid_do_suspeito != p.pid) continue;
     const double nucleo = std::max(0.0, j.modelo.ligadas->cpu_do_processo_pct) / 100.0;
     // Nothing hitches before the boot or before the game started.
     std::int64_t desde_o_jogo = e.inicializado_utc_ns;
@@ -379,10 +465,13 @@ double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSi
     const std::int64_t de = std::max(de_utc_ns, desde_o_jogo) - e.inicializado_utc_ns;
     const std::int64_t ate = ate_utc_ns - e.inicializado_utc_ns;
     if (ate <= de) continue;
+    // The hitches of a burst overlap: a stretch counts once.
+    std::int64_t coberto_ate = de;
     for (std::int64_t b = dividir_para_baixo(de - DEPOIS, BLOCO); b <= dividir_para_baixo(ate + ANTES, BLOCO); ++b)
       for (const auto h : travadas_ligadas_do_bloco(j, b)) {
-        const std::int64_t dentro = std::min(ate, h + DEPOIS) - std::max(de, h - ANTES);
+        const std::int64_t dentro = std::min(ate, h + DEPOIS) - std::max(coberto_ate, h - ANTES);
         if (dentro > 0) r += nucleo * static_cast<double>(dentro) / 100.0;
+        coberto_ate = std::max(coberto_ate, std::min(ate, h + DEPOIS));
       }
   }
   return r;
@@ -417,7 +506,7 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         if (i.tipo == TipoDeIncidente::Engasgo && (i.alvo.empty() || mesmo_nome(i.alvo, p.nome)))
           j.engasgos_marcados.emplace_back(i.inicio_utc_ns - e.inicializado_utc_ns, i.valor);
       std::sort(j.engasgos_marcados.begin(), j.engasgos_marcados.end());
-      if (modelo.ligadas) {
+      if (modelo.ligadas && modelo.ligadas->causa == CausaDasTravadas::Processo) {
         const auto suspeito = std::find_if(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& o) {
           return mesmo_nome(o.nome, modelo.ligadas->processo);
         });
@@ -545,6 +634,9 @@ std::vector<CargaDoJogo> carga_dos_jogos(Maquina& m) {
 }
 
 namespace {
+constexpr std::string_view NOMES_DAS_CAUSAS[] = {"processo", "disco", "paginacao", "vram"};
+constexpr std::string_view NOMES_DAS_PERDAS[] = {"", "NA", "zero", "sem_coluna"};
+
 Json fatores_para_json(const std::vector<std::pair<std::string, double>>& fatores) {
   Json j = Json::object();
   for (const auto& [guid, f] : fatores) j[guid] = f;
@@ -594,8 +686,14 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                                                            {"lado_da_placa", m.ligadas->lado_da_placa},
                                                            {"fator_acalmado", m.ligadas->fator_acalmado},
                                                            {"custo_de_fps_acalmado", m.ligadas->custo_de_fps_acalmado},
-                                                           {"cpu_do_processo_pct", m.ligadas->cpu_do_processo_pct}}
-                                                    : Json(nullptr)}});
+                                                           {"cpu_do_processo_pct", m.ligadas->cpu_do_processo_pct},
+                                                           {"causa", NOMES_DAS_CAUSAS[static_cast<std::size_t>(m.ligadas->causa)]},
+                                                           {"rajada", m.ligadas->rajada},
+                                                           {"sinal", m.ligadas->sinal}}
+                                                    : Json(nullptr)},
+                     {"pausas", Json{{"a_cada_s", m.pausas.a_cada_s}, {"duracao_s", m.pausas.duracao_s}}},
+                     {"gpubusy_perdido", NOMES_DAS_PERDAS[static_cast<std::size_t>(m.gpubusy_perdido)]},
+                     {"gpubusy_perdido_pct", m.gpubusy_perdido_pct}});
   Json sessoes = Json::array();
   for (const auto& s : q.sessoes_do_presentmon)
     sessoes.push_back({{"nome", s.nome}, {"pid", s.pid}, {"inicializacao", s.inicializacao}});
@@ -610,7 +708,8 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
   return Json{{"jogos", std::move(jogos)},
               {"calmarias", std::move(calmarias)},
               {"sessoes_do_presentmon", std::move(sessoes)},
-              {"ativacoes_de_plano", std::move(ativacoes)}};
+              {"ativacoes_de_plano", std::move(ativacoes)},
+              {"partida_do_presentmon_ms", q.partida_do_presentmon_ms}};
 }
 
 EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
@@ -679,18 +778,47 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
         if (!it->is_object()) errar(ol, "esperado um objeto");
         TravadasLigadas l;
         ler(*it, "processo", l.processo, ol);
-        if (l.processo.empty()) errar(ol + ".processo", "falta o nome do programa");
+        std::string causa = "processo";
+        ler(*it, "causa", causa, ol);
+        const auto achada = std::find(std::begin(NOMES_DAS_CAUSAS), std::end(NOMES_DAS_CAUSAS), causa);
+        if (achada == std::end(NOMES_DAS_CAUSAS))
+          errar(ol + ".causa", "esperado \"processo\", \"disco\", \"paginacao\" ou \"vram\"");
+        l.causa = static_cast<CausaDasTravadas>(achada - std::begin(NOMES_DAS_CAUSAS));
+        if (l.causa == CausaDasTravadas::Processo && l.processo.empty())
+          errar(ol + ".processo", "falta o nome do programa");
+        ler(*it, "rajada", l.rajada, ol);
+        if (l.rajada < 1 || l.rajada > 50) errar(ol + ".rajada", "esperado de 1 a 50 travadas por rajada");
+        ler(*it, "sinal", l.sinal, ol);
         ler(*it, "por_minuto", l.por_minuto, ol);
         ler(*it, "ms", l.ms, ol);
         ler(*it, "lado_da_placa", l.lado_da_placa, ol);
         ler(*it, "fator_acalmado", l.fator_acalmado, ol);
         ler(*it, "custo_de_fps_acalmado", l.custo_de_fps_acalmado, ol);
         ler(*it, "cpu_do_processo_pct", l.cpu_do_processo_pct, ol);
-        for (double x : {l.por_minuto, l.ms, l.fator_acalmado, l.cpu_do_processo_pct})
+        for (double x : {l.por_minuto, l.ms, l.fator_acalmado, l.cpu_do_processo_pct, l.sinal})
           if (!std::isfinite(x) || x < 0) errar(ol, "taxas, durações e fatores são números finitos, zero ou mais");
         if (!std::isfinite(l.custo_de_fps_acalmado) || l.custo_de_fps_acalmado < 0 || l.custo_de_fps_acalmado >= 1)
           errar(ol + ".custo_de_fps_acalmado", "esperado de 0 a menos de 1");
         m.ligadas = std::move(l);
+      }
+      if (auto it = v.find("pausas"); it != v.end() && !it->is_null()) {
+        const std::string op = o + ".pausas";
+        if (!it->is_object()) errar(op, "esperado um objeto {a_cada_s, duracao_s}");
+        ler(*it, "a_cada_s", m.pausas.a_cada_s, op);
+        ler(*it, "duracao_s", m.pausas.duracao_s, op);
+        if (m.pausas.a_cada_s > 0 && m.pausas.duracao_s >= m.pausas.a_cada_s)
+          errar(op + ".duracao_s", "a pausa é mais curta que o ciclo");
+      }
+      {
+        std::string perda;
+        ler(v, "gpubusy_perdido", perda, o);
+        const auto achada = std::find(std::begin(NOMES_DAS_PERDAS), std::end(NOMES_DAS_PERDAS), perda);
+        if (achada == std::end(NOMES_DAS_PERDAS))
+          errar(o + ".gpubusy_perdido", "esperado \"\", \"NA\", \"zero\" ou \"sem_coluna\"");
+        m.gpubusy_perdido = static_cast<PerdaDoGpuBusy>(achada - std::begin(NOMES_DAS_PERDAS));
+        ler(v, "gpubusy_perdido_pct", m.gpubusy_perdido_pct, o);
+        if (!std::isfinite(m.gpubusy_perdido_pct) || m.gpubusy_perdido_pct < 0 || m.gpubusy_perdido_pct > 100)
+          errar(o + ".gpubusy_perdido_pct", "esperado de 0 a 100");
       }
       for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
                        m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
@@ -698,6 +826,9 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       q.jogos.push_back(std::move(m));
     }
   }
+  ler(j, "partida_do_presentmon_ms", q.partida_do_presentmon_ms, onde);
+  if (!std::isfinite(q.partida_do_presentmon_ms) || q.partida_do_presentmon_ms < 0 || q.partida_do_presentmon_ms > 60000)
+    errar(onde + ".partida_do_presentmon_ms", "esperado de 0 a 60000 ms");
   if (const Json* l = lista(j, "calmarias", onde)) {
     for (const auto& v : *l) {
       const std::string o = onde + ".calmarias";

@@ -34,6 +34,7 @@ struct QuadroSimulado {
   double gpu_latencia_ms = 0;
   double gpu_tempo_ms = 0;
   double gpu_ocupada_ms = 0;
+  bool gpu_ocupada_perdida = false;  // PresentMon gives none (the model's PerdaDoGpuBusy)
   double gpu_espera_ms = 0;
   std::optional<double> ate_a_tela_ms;  // none: the frame was dropped
   std::optional<double> exibido_ms;
@@ -79,6 +80,19 @@ bool suspeito_acalmado_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_o_bo
 // The instants (nanoseconds since boot) of the game's linked hitches in the one-second block
 // `bloco`, as the suspect's state then makes them; a pure function of the game and the block.
 std::vector<std::int64_t> travadas_ligadas_do_bloco(const JogoEmExecucao& jogo, std::int64_t bloco);
+// Whether the game presents nothing in block `bloco` (its paused phases).
+bool bloco_em_pausa(const ModeloDeQuadros& m, std::int64_t bloco);
+
+// What the resource-tied hitches of the running games put on the counters at `utc_ns`: the disk
+// latency (ms), the pages read a second and the shared video memory added (MiB) they stand at then;
+// nothing where no such hitch is near.
+struct SinaisDasTravadas {
+  std::optional<double> latencia_do_disco_ms;
+  std::optional<double> paginas_lidas_s;
+  std::optional<double> vram_compartilhada_mb;
+};
+SinaisDasTravadas sinais_das_travadas_ligadas(const EstadoDaMaquina& e, std::int64_t utc_ns);
+
 // The processor time (100 ns units) the running games' linked hitches give `p` within the span.
 double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t de_utc_ns,
                                       std::int64_t ate_utc_ns);

@@ -40,6 +40,32 @@ Duracao RelogioDaMaquina::sortear_atraso() {
   return std::chrono::duration_cast<Duracao>(std::chrono::duration<double, std::milli>(ms));
 }
 
+void RelogioDaMaquina::definir_falha_de_leitura(std::function<bool(std::string_view)> f) {
+  std::lock_guard g(trava_do_agendador_);
+  falha_de_leitura_ = std::move(f);
+}
+
+std::optional<std::int64_t> RelogioDaMaquina::ler_qpc() {
+  std::function<bool(std::string_view)> f;
+  {
+    std::lock_guard g(trava_do_agendador_);
+    f = falha_de_leitura_;
+  }
+  if (f && f("contador")) return std::nullopt;
+  return qpc();
+}
+
+std::optional<std::int64_t> RelogioDaMaquina::ler_qpc_frequencia() {
+  std::function<bool(std::string_view)> f;
+  {
+    std::lock_guard g(trava_do_agendador_);
+    f = falha_de_leitura_;
+  }
+  if (f && f("frequencia")) return std::nullopt;
+  const std::int64_t q = qpc_frequencia();
+  return q > 0 ? std::optional(q) : std::nullopt;
+}
+
 void RelogioDaMaquina::dormir_em_alta_resolucao(Duracao d) {
   // The machine's time moves on by the sleep and its lateness at once: a real sleep this short,
   // multiplied by a fast clock, would measure the host's scheduler instead of the model.

@@ -15,6 +15,10 @@
 //   travar      hangs until it is ended.
 // A pid that names no running process is what PresentMon meets for a game that already closed:
 // a timed capture writes only the header, a live stream ends at once.
+//
+// Like the real one it takes a moment to start its trace session (the machine's
+// quadros.partida_do_presentmon_ms): no frame comes before, and a timed capture's seconds run from
+// then on. A frame model that loses GPUBusy writes "NA" or 0 in the cell, or leaves the column out.
 #include <fmt/format.h>
 
 #include <charconv>
@@ -158,7 +162,9 @@ void escrever_linha(std::string& r, const JogoEmExecucao& j, const QuadroSimulad
   numero(r, q.cpu_espera_ms);
   numero(r, q.gpu_latencia_ms);
   numero(r, q.gpu_tempo_ms);
-  numero(r, q.gpu_ocupada_ms);
+  if (!q.gpu_ocupada_perdida) numero(r, q.gpu_ocupada_ms);
+  else if (m.gpubusy_perdido == PerdaDoGpuBusy::Zero) numero(r, 0.0);
+  else if (m.gpubusy_perdido == PerdaDoGpuBusy::Na) r += ",NA";
   numero(r, q.gpu_espera_ms);
   numero(r, 0.0);  // VideoBusy
   talvez(r, q.ate_a_tela_ms);
@@ -207,10 +213,18 @@ std::string trocar(std::string texto, std::string_view marca, std::string_view p
   return texto;
 }
 
-std::string cabecalho() {
+// Without the GPUBusy column when the watched game's model leaves it out.
+std::string cabecalho(bool sem_gpubusy = false) {
   std::string r(CABECALHO);
+  if (sem_gpubusy) r = trocar(std::move(r), ",GPUBusy,", ",");
   r += "\r\n";
   return r;
+}
+
+bool sem_coluna_de_gpubusy(Maquina& m, std::uint32_t pid) {
+  for (const auto& j : jogos_em_execucao(m, pid))
+    if (j.modelo.gpubusy_perdido == PerdaDoGpuBusy::SemColuna) return true;
+  return false;
 }
 
 // Runs the capture; with `guardar` the output is kept and handed back instead of written as it goes.
@@ -223,7 +237,11 @@ std::optional<std::string> capturar(const Pedido& p, Maquina& m, SaidaDoSubstitu
     if (guardar) guardado += t;
     else if (!t.empty()) s.escrever(t);
   };
-  escrever(cabecalho());
+  escrever(cabecalho(sem_coluna_de_gpubusy(m, p.pid)));
+  const double partida_ms = m.consultar([](const EstadoDaMaquina& e) { return e.quadros.partida_do_presentmon_ms; });
+  if (partida_ms > 0 &&
+      !s.dormir(std::chrono::duration_cast<Duracao>(std::chrono::duration<double, std::milli>(partida_ms))))
+    return std::nullopt;
   std::int64_t desde = relogio.qpc();
   if (p.modo == Modo::Cronometrado) {
     const std::int64_t fim = desde + static_cast<std::int64_t>(p.segundos) * frequencia;

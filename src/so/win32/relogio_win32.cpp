@@ -45,6 +45,18 @@ std::int64_t RelogioWin32::qpc() {
   return c.QuadPart;
 }
 
+std::optional<std::int64_t> RelogioWin32::ler_qpc() {
+  LARGE_INTEGER c;
+  if (!QueryPerformanceCounter(&c)) return std::nullopt;
+  return c.QuadPart;
+}
+
+std::optional<std::int64_t> RelogioWin32::ler_qpc_frequencia() {
+  LARGE_INTEGER f;
+  if (!QueryPerformanceFrequency(&f) || f.QuadPart <= 0) return std::nullopt;
+  return f.QuadPart;
+}
+
 Duracao RelogioWin32::monotonico() {
   const std::int64_t c = qpc();
   // Whole seconds and the rest apart, so the product cannot overflow.

@@ -16,6 +16,8 @@ class RelogioWin32 : public Relogio {
   std::chrono::nanoseconds em_tempo_real(Duracao d) override { return d; }
   std::int64_t qpc() override;
   std::int64_t qpc_frequencia() override { return frequencia_; }
+  std::optional<std::int64_t> ler_qpc() override;
+  std::optional<std::int64_t> ler_qpc_frequencia() override;
   void periodo_de_1ms(bool ligado) override;
 
  private:

@@ -102,12 +102,17 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              de cada ativação, 0.015 = 1,5 %; efeito.<ALIAS>.<valor>: o fator
                                              do FPS quando o plano ativado tem esse valor (AC) no ajuste;
                                              fps_nos_nucleos_de_desempenho, low_nos_nucleos_de_desempenho:
-                                             os fatores com o jogo só nos núcleos de desempenho)
+                                             os fatores com o jogo só nos núcleos de desempenho;
+                                             travadas_ligadas {"causa": processo|disco|paginacao|vram,
+                                             "rajada": N, ...}; pausas {"a_cada_s","duracao_s"};
+                                             gpubusy_perdido NA|zero|sem_coluna com gpubusy_perdido_pct)
   falha <pasta> <operacao> <alvo> <codigo|travar|aceito-sem-guardar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
                                              powercfg.setactive <guid|*>: aceita a troca e não a mantém
+                                             relogio.qpc contador|frequencia: a leitura do relógio de
+                                             alta precisão falha
   edge <pasta> <modo>                        o msedge.exe da máquina: real (imprime com o chromium), ausente,
                                              sem-pdf-crlf, sem-pdf-mudo, saida-1-com-pdf, nao-inicia, trava,
                                              pdf-vazio ou pdf-antigo
