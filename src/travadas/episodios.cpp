@@ -13,9 +13,6 @@ constexpr double FATOR_DO_ENGASGO = 2.0;
 constexpr double EXCESSO_MINIMO_MS = 8.0;
 constexpr double LIMIAR_DO_LADO = 1.5;
 constexpr double PISO_DA_REFERENCIA_MS = 0.01;
-// A frame longer than this is the game presenting nothing (paused, alt-tabbed, the PC suspended), as
-// the test's judgement reads a gap of over a second: no stutter.
-constexpr double PAUSA_MS = 1000.0;
 
 // IEEE 754 total order as a signed integer order: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
 std::int64_t chave_total(double x) {
@@ -156,7 +153,7 @@ std::vector<EpisodioDeTravada> cortar_em_episodios(std::span<const medicao::Quad
     const double t = tempos[i];
     const double r = referencia[i];
     // NaN fails both comparisons, so it never makes a hitch.
-    if (!(t >= FATOR_DO_ENGASGO * r) || !(t - r >= EXCESSO_MINIMO_MS) || t > PAUSA_MS) continue;
+    if (!(t >= FATOR_DO_ENGASGO * r) || !(t - r >= EXCESSO_MINIMO_MS)) continue;
     const double excesso = t - r;
     LadoDoEpisodio lado = LadoDoEpisodio::Indefinido;
     if (com_lados) {

@@ -46,9 +46,7 @@ TEST(Episodios, UmQuadroSoFazEngasgoNoDobroComOitoMsDeExcesso) {
       {8, 41, true, SeveridadeDoEpisodio::Moderada},  // 33 ms over
       {8, 108, true, SeveridadeDoEpisodio::Severa},   // 100 ms over
       {8, 108.1, true, SeveridadeDoEpisodio::Extrema},
-      {8, 1000, true, SeveridadeDoEpisodio::Extrema},  // a second still hitches
-      {8, 1000.5, false, {}},                          // longer: the game paused, nothing presented
-      {8, 6000, false, {}},
+      {8, 6000, true, SeveridadeDoEpisodio::Extrema},  // however long: a paused game's gap reads as one too
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.especial);

@@ -334,8 +334,9 @@ TEST(ModeloDeTravadas, PausaSemQuadrosEGpuBusyPerdidoSemMudarOsQuadros) {
   EXPECT_NEAR(static_cast<double>(sem) / static_cast<double>(perdidos.size()), 0.10, 0.03);
 }
 
-// The game pauses for 4 s of every 15: the frame that spans each pause is no stutter, and updater.exe
-// (24 hitches a minute here, for enough of them in a minute) is still the suspect.
+// The game pauses for 4 s of every 15. The episode rule has no ceiling, so the frame that spans each
+// pause is one extreme episode of its own (the pause is never merged into a neighbour's episode), and
+// updater.exe (24 hitches a minute here) is still the suspect.
 class TravadasComPausas : public TravadasNaMaquina {
  public:
   TravadasComPausas()
@@ -345,7 +346,7 @@ class TravadasComPausas : public TravadasNaMaquina {
         }) {}
 };
 
-TEST_F(TravadasComPausas, PausaNaoContaComoTravada) {
+TEST_F(TravadasComPausas, CadaPausaEUmEpisodioExtremoSoDela) {
   auto r = travadas::investigar_travadas_do_jogo(60);
   ASSERT_TRUE(r) << r.error();
   std::size_t pausas = 0;
@@ -354,8 +355,13 @@ TEST_F(TravadasComPausas, PausaNaoContaComoTravada) {
     for (const auto& q : quadros_) pausas += q.tempo_ms > 3000;
   }
   EXPECT_GE(pausas, 3u);
-  for (const auto& e : (*r)["investigacao"]["episodios"]) EXPECT_LT(e["pior_ms"].get<double>(), 1000) << e.dump();
-  EXPECT_EQ((*r)["investigacao"]["severidades"]["extrema"], 0) << (*r)["investigacao"].dump();
+  std::size_t longos = 0;
+  for (const auto& e : (*r)["investigacao"]["episodios"])
+    if (e["pior_ms"].get<double>() > 3000) {
+      ++longos;
+      EXPECT_EQ(e["severidade"], "Extrema") << e.dump();
+    }
+  EXPECT_EQ(longos, pausas) << (*r)["investigacao"].dump();
   const auto* a = avaliacao_do(*r, "updater.exe");
   ASSERT_TRUE(a) << r->dump();
   EXPECT_TRUE((*a)["confianca"] == "Forte" || (*a)["confianca"] == "Moderada") << a->dump();
