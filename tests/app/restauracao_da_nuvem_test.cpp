@@ -113,8 +113,8 @@ TEST(QuedaNaRestauracao, MortaEmCadaMudancaDeixaCadaArquivoVelhoOuNovoEASeguinte
     } apagar{pasta};
     auto pc = sim::MaquinaDeTeste().na_pasta(pasta).criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    teste::BackEndSubstituto b(pc.maquina->relogio_compartilhado());
-    teste::mapear(*pc.maquina, HOST, b.servidor());
+    quelmo::teste::BackEndSubstituto b(pc.maquina->relogio_compartilhado());
+    quelmo::teste::mapear(*pc.maquina, HOST, b.servidor());
     ASSERT_TRUE(so::arquivos().criar_pastas(base::obter_pasta_de_dados()));
     for (const auto& [nome, conteudo] : antigos()) ASSERT_TRUE(so::arquivos().escrever(na_pasta(nome), conteudo));
     comunidade::esquecer_maquina_para_testes();
@@ -122,10 +122,10 @@ TEST(QuedaNaRestauracao, MortaEmCadaMudancaDeixaCadaArquivoVelhoOuNovoEASeguinte
     ASSERT_TRUE(id) << id.error();
     b.guardar_para(id->chave, pacote());
 
-    const pid_t pid = teste::iniciar_este_teste_como_filho(
+    const pid_t pid = quelmo::teste::iniciar_este_teste_como_filho(
         "QuedaNaRestauracao.DISABLED_Filho", {"QUELMO_PC_QUEDA=", "QUELMO_TESTE_NUVEM_"},
         {std::string(PASTA_DA_QUEDA) + "=" + pasta, std::string(QUEDA) + "=" + std::to_string(n)});
-    const int saida = teste::esperar_filho(pid);
+    const int saida = quelmo::teste::esperar_filho(pid);
     ASSERT_TRUE(saida == 0 || saida == sim::CODIGO_DA_QUEDA) << saida;
     terminou = saida == 0;
 
