@@ -6,6 +6,7 @@
 #include "ajustes/niveis.hpp"
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
+#include "app/donos_da_nuvem.hpp"
 #include "app/preferencias.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
@@ -15,6 +16,7 @@
 #include "comunidade/publicado.hpp"
 #include "comunidade/zeb.hpp"
 #include "comunidade/versao.hpp"
+#include "partida/medicao_automatica.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -45,12 +47,6 @@ Resultado<Json> convite_do_discord(ContextoDoComando& c) {
 Resultado<Json> como_texto(Resultado<std::string> r) {
   if (!r) return std::unexpected(std::move(r.error()));
   return Json(std::move(*r));
-}
-
-// preferences.json comes back under its writers' lock and keeps this PC's `comunidade`.
-Resultado<void> gravar_com_o_dono(const comunidade::ArquivoDaNuvem& a, const comunidade::GravarArquivo& gravar) {
-  if (a.nome == "preferences.json") return restaurar_preferencias(a.conteudo, gravar);
-  return gravar(a.conteudo);
 }
 
 // Only this command changes `comunidade`, through the writers' lock; switching off also asks the back
@@ -100,6 +96,12 @@ Resultado<Json> zeb_perguntar(ContextoDoComando& c) {
 
 }  // namespace
 
+Resultado<void> gravar_restaurado_com_o_dono(const comunidade::ArquivoDaNuvem& a, const comunidade::GravarArquivo& gravar) {
+  if (a.nome == "preferences.json") return restaurar_preferencias(a.conteudo, gravar);
+  if (a.nome == "medicoes.json") return partida::restaurar_medicoes(a.conteudo, gravar);
+  return gravar(a.conteudo);
+}
+
 void registrar_comandos_da_comunidade(TabelaDeComandos& t) {
   t.registrar({"zeb_perguntar", 23, Forma::AssincronoValorOuErro, {"pergunta", "fatos", "historico"}, zeb_perguntar});
   comunidade::instalar_leitor_da_participacao([] { return load_preferences().comunidade; });
@@ -113,7 +115,7 @@ void registrar_comandos_da_comunidade(TabelaDeComandos& t) {
   t.registrar({"nuvem_guardar", 23, Forma::AssincronoValorOuErro, {},
                [](ContextoDoComando&) { return como_texto(comunidade::nuvem_guardar()); }});
   t.registrar({"nuvem_restaurar", 23, Forma::AssincronoValorOuErro, {},
-               [](ContextoDoComando&) { return como_texto(comunidade::nuvem_restaurar(gravar_com_o_dono)); }});
+               [](ContextoDoComando&) { return como_texto(comunidade::nuvem_restaurar(gravar_restaurado_com_o_dono)); }});
 }
 
 void registrar_configuracao_publicada() {

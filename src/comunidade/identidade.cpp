@@ -74,10 +74,11 @@ Resultado<std::string> chave_da_conta() {
   if (!nova) return nova;
   auto protegido = sis.proteger_para_o_usuario(*nova);
   if (!protegido) return falha(std::string(TEXTO_SEM_PREPARO));
+  // Checked before any folder is made: through a link it would be made elsewhere.
+  if (!base::sem_links_no_caminho(caminho)) return falha(std::string(TEXTO_SEM_PREPARO));
   if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
     if (!arq.criar_pastas(*pasta)) return falha(std::string(TEXTO_SEM_PREPARO));
-  if (!base::sem_links_no_caminho(caminho) || !base::salvar_atomicamente(caminho, *protegido))
-    return falha(std::string(TEXTO_SEM_PREPARO));
+  if (!base::salvar_atomicamente(caminho, *protegido)) return falha(std::string(TEXTO_SEM_PREPARO));
   return nova;
 }
 

@@ -143,6 +143,9 @@ Resultado<std::size_t> gravar_arquivos_restaurados(const std::string& pasta, con
       if (m && !m->link) {
         auto antigo = arq.ler(caminho);
         if (!antigo) return nao_gravei(antigo.error());
+        // Already as restored (a restore run again after one cut short): the copy aside holds what
+        // was there before, and copying again would put the restored text in its place.
+        if (*antigo == conteudo) return {};
         if (auto r = base::salvar_atomicamente(caminho + std::string(SUFIXO_ANTES_DA_NUVEM), *antigo); !r)
           return nao_gravei(r.error());
       }

@@ -49,8 +49,9 @@ using GravarArquivo = std::function<Resultado<void>(std::string_view conteudo)>;
 using DonoDosArquivos = std::function<Resultado<void>(const ArquivoDaNuvem& arquivo, const GravarArquivo& gravar)>;
 
 // Creates the folder and writes the files in order, each by temporary file and rename, after its old
-// content is safely copied aside (a link is replaced, never copied nor written through). Stops at the
-// first file that fails; answers how many were written.
+// content is safely copied aside (a link is replaced, never copied nor written through); a file that
+// already holds its restored content is left as it is, copy included. Stops at the first file that
+// fails; answers how many were written.
 Resultado<std::size_t> gravar_arquivos_restaurados(const std::string& pasta, const std::vector<ArquivoDaNuvem>& arquivos,
                                                    const DonoDosArquivos& dono = {});
 

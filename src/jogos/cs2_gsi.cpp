@@ -8,13 +8,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -190,17 +190,12 @@ std::string configuracao_do_cs2(std::uint16_t porta, std::string_view token) {
 }
 
 Resultado<std::string> novo_token_do_cs2() {
-  unsigned char bytes[16];
-  std::size_t lidos = 0;
-  while (lidos < sizeof bytes) {
-    const auto n = ::getrandom(bytes + lidos, sizeof bytes - lidos, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return falha("Não consegui gerar o código de acesso do CS2 (a fonte de números aleatórios do sistema falhou).");
-    lidos += static_cast<std::size_t>(n);
-  }
+  std::array<std::uint8_t, 16> bytes{};
+  if (!so::sistema().bytes_aleatorios(bytes))
+    return falha("Não consegui gerar o código de acesso do CS2 (a fonte de números aleatórios do sistema falhou).");
   static constexpr char HEX[] = "0123456789abcdef";
   std::string t;
-  for (unsigned char b : bytes) {
+  for (std::uint8_t b : bytes) {
     t.push_back(HEX[b >> 4]);
     t.push_back(HEX[b & 15]);
   }

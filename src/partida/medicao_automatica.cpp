@@ -38,6 +38,9 @@
 namespace quelmo::partida {
 namespace {
 
+// The history's writers, from the read to the save.
+std::mutex trava_das_medicoes;
+
 using namespace std::chrono_literals;
 
 constexpr auto DURACAO_DA_JANELA = 20s;
@@ -203,6 +206,7 @@ Resultado<void> anexar_medicao(const MedicaoAutomatica& m) {
     return falha(fmt::format("a medição tem um valor que não é um número em \"{}\"", *campo));
   const auto caminho = na_pasta_de_dados_absoluta("medicoes.json");
   if (!caminho) return falha(fmt::format("não consegui criar a pasta de dados: {}", SEM_PASTA_DE_DADOS));
+  std::lock_guard trava(trava_das_medicoes);
   std::vector<MedicaoAutomatica> lista;
   const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DO_HISTORICO_DE_MEDICOES);
   switch (lido.tipo) {
@@ -230,6 +234,11 @@ Resultado<void> anexar_medicao(const MedicaoAutomatica& m) {
   if (auto r = base::salvar_atomicamente(*caminho, serializar_medicao_automatica(lista)); !r)
     return falha("não consegui gravar o histórico de medições: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
+}
+
+Resultado<void> restaurar_medicoes(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar) {
+  std::lock_guard trava(trava_das_medicoes);
+  return gravar(texto);
 }
 
 void medir_partida(const Medir& alvo, EstadoDaMedicaoAutomatica& estado, const ServicosDaMedicao& servicos) {

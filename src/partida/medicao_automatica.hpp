@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -90,6 +91,10 @@ std::optional<EventosDaPartida> montar_eventos_da_partida(std::optional<std::int
 // "feita, mas não gravada" line. A record with a required value that is not finite is refused; an
 // unparsable history is set aside once and a new one starts; a history that cannot be read stays.
 Resultado<void> anexar_medicao(const MedicaoAutomatica& m);
+// Runs `gravar` with `texto` (a whole medicoes.json from elsewhere, a cloud restore) under the lock
+// that `anexar_medicao` holds from its read to its save: a record is never appended to the history
+// being replaced, nor the replacement lost to an append that read the file before it.
+Resultado<void> restaurar_medicoes(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar);
 
 // ---- The task ----
 

@@ -248,6 +248,17 @@ TEST_F(Identidade, SemGuidAleatoriaDaExecucaoESemProtecaoNadaEmClaro) {
   EXPECT_FALSE(so::arquivos().metadados(caminho_da_conta()));
 }
 
+TEST_F(Identidade, ComLinkNoCaminhoQuandoElevadoNadaCriadoDoOutroLado) {
+  ASSERT_TRUE(so::arquivos().criar_pastas(R"(C:\Outra)"));
+  ASSERT_TRUE(so::arquivos().criar_pastas(R"(C:\Users\jogador\Links)"));
+  std::filesystem::create_directory_symlink(no_host(R"(C:\Outra)"), no_host(R"(C:\Users\jogador\Links\dados)"));
+  so::sistema().definir_ambiente("APPDATA", R"(C:\Users\jogador\Links\dados)");
+  const auto r = identidade_do_pc();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), TEXTO_SEM_PREPARO);
+  EXPECT_FALSE(so::arquivos().metadados(R"(C:\Outra\brevane)"));
+}
+
 class Gravacao : public NoPc {};
 
 TEST_F(Gravacao, CopiaAoLadoEFalhaNoSegundoParaNele) {

@@ -170,12 +170,25 @@ TEST(ConfiguracaoDoCs2, OTextoDoModeloComPortaEToken) {
   EXPECT_EQ(app::extrair_token_do_cs2(configuracao_do_cs2(PORTA_DO_CS2, kToken)), std::optional<std::string>(kToken));
 }
 
-TEST(ConfiguracaoDoCs2, TokenNovoDeTrintaEDoisHexadecimais) {
+TEST(ConfiguracaoDoCs2, TokenNovoDeTrintaEDoisHexadecimaisDaFonteDoSistema) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   const auto a = novo_token_do_cs2();
   const auto b = novo_token_do_cs2();
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(std::regex_match(*a, std::regex("[0-9a-f]{32}"))) << *a;
   EXPECT_NE(*a, *b);
+
+  pc.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    sim::RegraDeFalha f{"sistema.bytes_aleatorios", "*", {}, 1};
+    f.efeito.codigo = so::ERRO_NAO_SUPORTADO;
+    e.falhas.push_back(f);
+    return {};
+  });
+  const auto sem_fonte = novo_token_do_cs2();
+  ASSERT_FALSE(sem_fonte);
+  EXPECT_EQ(sem_fonte.error(), "Não consegui gerar o código de acesso do CS2 (a fonte de números aleatórios do sistema falhou).");
+  EXPECT_TRUE(novo_token_do_cs2());
 }
 
 // ---- One exchange ----
