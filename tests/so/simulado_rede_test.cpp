@@ -122,6 +122,8 @@ TEST(EcoSimulado, ODestinoOTtlEOTempoLimiteDecidemAResposta) {
       {"nem com o TTL que chegaria nele", pedido("192.0.2.10", 9), so::IP_REQ_TIMED_OUT, nullptr, 0, 1000},
       {"os roteadores até lá respondem", pedido("192.0.2.10", 8), so::IP_TTL_EXPIRED_TRANSIT, "100.64.8.1", 14, 14},
       {"em IPv6 também", pedido("2001:db8::77"), so::IP_REQ_TIMED_OUT, nullptr, 0, 1000},
+      {"o próprio computador responde na hora", pedido("127.0.0.1", 1), so::IP_SUCCESS, "127.0.0.1", 0, 0},
+      {"também em IPv6", pedido("::1"), so::IP_SUCCESS, "::1", 0, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -538,6 +538,17 @@ EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std
     r.status = IP_GENERAL_FAILURE;
     return s;
   }
+  // The computer's own loopback answers at once, whatever the TTL: no router stands in between.
+  const auto& b = pedido.destino.bytes;
+  const bool v6_loopback = pedido.destino.v6 && std::all_of(b.begin(), b.end() - 1, [](auto x) { return x == 0; }) && b[15] == 1;
+  if ((!pedido.destino.v6 && b[0] == 127) || v6_loopback) {
+    r.respostas = 1;
+    r.erro = ERRO_OK;
+    r.status = IP_SUCCESS;
+    r.de = pedido.destino;
+    r.ttl = 128;
+    return s;
+  }
   const ModeloDePing& m = modelo_de_ping(rede, pedido.destino.texto());
   chave ^= misturar(rede.semente);
   auto perdido = [&] {
