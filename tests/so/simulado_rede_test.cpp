@@ -117,6 +117,13 @@ TEST(EcoSimulado, ODestinoOTtlEOTempoLimiteDecidemAResposta) {
       {"destino inalcançável responde pelo último roteador", pedido("198.51.100.7"), so::IP_DEST_HOST_UNREACHABLE,
        "100.64.8.1", 20, 20},
       {"antes dele o TTL ainda expira", pedido("198.51.100.7", 4), so::IP_TTL_EXPIRED_TRANSIT, "100.64.4.1", 8, 9},
+      {"outro resolvedor público pelo modelo padrão", pedido("8.8.8.8"), so::IP_SUCCESS, "8.8.8.8", 16, 16},
+      {"endereço que nada modela nunca responde", pedido("192.0.2.10"), so::IP_REQ_TIMED_OUT, nullptr, 0, 1000},
+      {"nem com o TTL que chegaria nele", pedido("192.0.2.10", 9), so::IP_REQ_TIMED_OUT, nullptr, 0, 1000},
+      {"os roteadores até lá respondem", pedido("192.0.2.10", 8), so::IP_TTL_EXPIRED_TRANSIT, "100.64.8.1", 14, 14},
+      {"em IPv6 também", pedido("2001:db8::77"), so::IP_REQ_TIMED_OUT, nullptr, 0, 1000},
+      {"o próprio computador responde na hora", pedido("127.0.0.1", 1), so::IP_SUCCESS, "127.0.0.1", 0, 0},
+      {"também em IPv6", pedido("::1"), so::IP_SUCCESS, "::1", 0, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -143,7 +150,7 @@ TEST(EcoSimulado, RotaModeladaPorSaltoEPorEco) {
   rota.ms = {30, 31};
   rota.perdidos = {2};
   rota.saltos = {{{"192.168.0.1"}, "expirou", {1}, {}},
-                 {{"198.18.0.1", "198.18.0.2"}, "expirou", {9, 10}, {1, 4}},
+                 {{"198.18.0.1"}, "expirou", {9, 10}, {1, 4}},
                  {{}, "silencio", {}, {}},
                  {{"198.19.0.1"}, "inalcancavel", {}, {}}};
   rede.rotas = {rota};
@@ -156,7 +163,7 @@ TEST(EcoSimulado, RotaModeladaPorSaltoEPorEco) {
   } casos[] = {
       {1, 0, so::IP_TTL_EXPIRED_TRANSIT, "192.168.0.1", 1},
       {2, 0, so::IP_TTL_EXPIRED_TRANSIT, "198.18.0.1", 9},
-      {2, 3, so::IP_TTL_EXPIRED_TRANSIT, "198.18.0.2", 10},  // routers and times in turn
+      {2, 3, so::IP_TTL_EXPIRED_TRANSIT, "198.18.0.1", 10},  // times in turn
       {2, 1, so::IP_REQ_TIMED_OUT, nullptr, 0},
       {2, 14, so::IP_REQ_TIMED_OUT, nullptr, 0},  // the loss pattern repeats every ten echoes
       {3, 0, so::IP_REQ_TIMED_OUT, nullptr, 0},
@@ -179,6 +186,36 @@ TEST(EcoSimulado, RotaModeladaPorSaltoEPorEco) {
   }
   // Another destination keeps its ping model.
   EXPECT_EQ(sim::simular_eco(rede, pedido("1.1.1.1", 1), 12345, 0).resposta.de.texto(), "192.168.0.1");
+}
+
+// Every run of as many echoes as the weights add up to gives each router its weight's count; the order
+// comes from the network's seed alone, so the same machine repeats it.
+TEST(EcoSimulado, RoteadoresDeUmSaltoRespondemPeloPeso) {
+  auto ordem = [](std::uint64_t semente, std::vector<sim::RoteadorSimulado> roteadores, std::uint32_t ecos) {
+    sim::EstadoDaRede rede;
+    rede.semente = semente;
+    rede.rotas = {{"203.0.113.5", {{std::move(roteadores), "expirou", {5}, {}}}, {20}, {}}};
+    std::string r;
+    for (std::uint32_t i = 0; i < ecos; ++i) {
+      const auto s = sim::simular_eco(rede, pedido("203.0.113.5", 1), 1000 + i * 7919, i);
+      r += s.resposta.de.texto() == "198.18.0.1" ? 'a' : s.resposta.de.texto() == "198.18.0.2" ? 'b' : '?';
+    }
+    return r;
+  };
+  const std::vector<sim::RoteadorSimulado> seis_e_quatro = {{"198.18.0.1", 6}, {"198.18.0.2", 4}};
+  const std::string uma = ordem(1, seis_e_quatro, 30);
+  for (std::size_t dezena = 0; dezena < 3; ++dezena) {
+    const std::string d = uma.substr(dezena * 10, 10);
+    SCOPED_TRACE(d);
+    EXPECT_EQ(std::count(d.begin(), d.end(), 'a'), 6);
+    EXPECT_EQ(std::count(d.begin(), d.end(), 'b'), 4);
+  }
+  EXPECT_EQ(ordem(1, seis_e_quatro, 30), uma);
+  EXPECT_NE(ordem(2, seis_e_quatro, 30), uma);
+  EXPECT_NE(uma.substr(0, 10), "aaaaaabbbb");  // drawn, not listed in order
+  // Plain addresses weigh the same: a pair shares every two echoes.
+  const std::string par = ordem(5, {"198.18.0.1", "198.18.0.2"}, 20);
+  for (std::size_t i = 0; i < par.size(); i += 2) EXPECT_NE(par[i], par[i + 1]) << par;
 }
 
 TEST(EcoSimulado, PerdaEEspalhoSeguemOModelo) {
@@ -362,13 +399,19 @@ TEST_F(RedeSimulada, CadaDestinoETtlContaSeusEcos) {
 }
 
 TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
+  const std::vector<sim::RotaSimulada> rotas = {
+      {"203.0.113.5",
+       {{{"192.168.0.1"}, "silencio", {1.5}, {3}},
+        {{{"198.18.0.1", 6}, {"198.18.0.2", 4}, "198.18.0.3"}, "expirou", {}, {}}},
+       {30},
+       {1, 4}}};
   auto pc = sim::MaquinaDeTeste()
-                .com([](sim::EstadoDaMaquina& e) {
+                .com([&](sim::EstadoDaMaquina& e) {
                   e.rede.portas = {{"203.0.113.5", 27015, "silencio", 3}};
                   e.rede.conexoes = {{"cs2.exe", "203.0.113.5", 27015}};
                   e.rede.trafego = {{"chrome.exe", 0, 0.9, 6.0}, {"", 4, 0.01, 0.2}};
                   e.rede.nomes = {{"jogo.exemplo", {"203.0.113.5", "2001:db8::5"}}};
-                  e.rede.rotas = {{"203.0.113.5", {{{"192.168.0.1"}, "silencio", {1.5}, {3}}}, {30}, {1, 4}}};
+                  e.rede.rotas = rotas;
                 })
                 .criar();
   auto aberta = sim::abrir_maquina(pc.pasta);
@@ -379,7 +422,11 @@ TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
   EXPECT_EQ(rede.trafego, (std::vector<sim::TrafegoSimulado>{{"chrome.exe", 0, 0.9, 6.0}, {"", 4, 0.01, 0.2}}));
   EXPECT_EQ(sim::EstadoDaRede{}.trafego, sim::trafego_padrao());
   EXPECT_EQ(rede.nomes, (std::vector<sim::NomeSimulado>{{"jogo.exemplo", {"203.0.113.5", "2001:db8::5"}}}));
-  EXPECT_EQ(rede.rotas, (std::vector<sim::RotaSimulada>{{"203.0.113.5", {{{"192.168.0.1"}, "silencio", {1.5}, {3}}}, {30}, {1, 4}}}));
+  EXPECT_EQ(rede.rotas, rotas);
+  // A router of weight one stays a plain address in the file.
+  EXPECT_EQ(sim::rede_para_json(rede)["rotas"][0]["saltos"][1]["roteadores"],
+            nlohmann::ordered_json::parse(
+                R"([{"endereco": "198.18.0.1", "peso": 6}, {"endereco": "198.18.0.2", "peso": 4}, "198.18.0.3"])"));
 
   struct Caso {
     const char* rede;
@@ -396,7 +443,14 @@ TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
       {R"({"nomes": [{"enderecos": []}]})", "$.rede.nomes[0].nome"},
       {R"({"rotas": [{"destino": "203.0.113.5", "perdidos": [10]}]})", "$.rede.rotas[0].perdidos"},
       {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"resposta": "some"}]}]})", "$.rede.rotas[0].saltos[0].resposta"},
-      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"roteadores": ["x"]}]}]})", "$.rede.rotas[0].saltos[0].roteadores"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"roteadores": ["x"]}]}]})", "$.rede.rotas[0].saltos[0].roteadores[0]"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"roteadores": ["1.2.3.4", {"endereco": "1.2.3.5", "peso": 0}]}]}]})",
+       "$.rede.rotas[0].saltos[0].roteadores[1].peso"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"roteadores": [{"peso": 2}]}]}]})",
+       "$.rede.rotas[0].saltos[0].roteadores[0]"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"roteadores": [7]}]}]})", "$.rede.rotas[0].saltos[0].roteadores[0]"},
+      {R"({"rotas": [{"destino": "203.0.113.5", "saltos": [{"roteadores": [{"endereco": "1.2.3.4", "peso": 600},
+          {"endereco": "1.2.3.5", "peso": 401}]}]}]})", "$.rede.rotas[0].saltos[0].roteadores"},
   };
   for (const auto& c : ruins) {
     SCOPED_TRACE(c.rede);

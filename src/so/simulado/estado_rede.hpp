@@ -1,8 +1,9 @@
 #pragma once
 // What the simulated PC's network answers from. ICMP echoes: a ping model per destination address, and
-// one for every address not listed (the public resolvers the program pings); each echo draws its round
-// trip and its loss from the model with noise keyed to the machine's clock, the call takes that long in
-// machine time, and a lost echo waits out its whole time-out. Routes and adapters: the adapter list as
+// a default one for the public resolvers the program pings; each echo draws its round trip and its loss
+// from the model with noise keyed to the machine's clock, the call takes that long in machine time, and
+// a lost echo waits out its whole time-out. Any other address is unknown: the default model's routers
+// on the way still answer a short TTL, the address itself never does. Routes and adapters: the adapter list as
 // GetAdaptersAddresses gives it and the interface that carries every route (none: no network). Wi-Fi:
 // the connection of one WLAN interface and the access points it hears; without the location permission
 // Windows hides the network's name and address and refuses the list.
@@ -31,12 +32,23 @@ struct ModeloDePing {
   bool operator==(const ModeloDePing&) const = default;
 };
 
-// One hop of a modelled route: the routers that answer it (taken in turn, echo by echo, as a load
-// balancer would), how (TTL expired, unreachable, or silent), the round trips by echo (cycled; empty:
-// the destination's ping model scaled to the hop) and the echoes, by their index in each ten (0-9),
-// that never come back.
+// A router of a hop and its share of the hop's echoes (a load balancer's weight).
+struct RoteadorSimulado {
+  std::string endereco;  // an address as ler_endereco_ip reads it
+  std::uint32_t peso = 1;
+  RoteadorSimulado() = default;
+  RoteadorSimulado(std::string e, std::uint32_t p = 1) : endereco(std::move(e)), peso(p) {}
+  RoteadorSimulado(const char* e, std::uint32_t p = 1) : endereco(e), peso(p) {}
+  bool operator==(const RoteadorSimulado&) const = default;
+};
+inline constexpr std::uint32_t PESO_MAXIMO_DO_SALTO = 1000;  // the weights of one hop, summed
+
+// One hop of a modelled route: the routers that answer it (by weight: each run of as many echoes as the
+// weights add up to gives every router its weight's count, in an order drawn from the network's seed),
+// how (TTL expired, unreachable, or silent), the round trips by echo (cycled; empty: the destination's
+// ping model scaled to the hop) and the echoes, by their index in each ten (0-9), that never come back.
 struct SaltoSimulado {
-  std::vector<std::string> roteadores;
+  std::vector<RoteadorSimulado> roteadores;
   std::string resposta = "expirou";  // "expirou", "inalcancavel", "silencio"
   std::vector<double> ms;
   std::vector<std::uint32_t> perdidos;
@@ -182,8 +194,11 @@ struct PedidoAoModelo {
   bool operator==(const PedidoAoModelo&) const = default;
 };
 
+// The addresses the default ping model answers for: the well-known public resolvers.
+bool resolvedor_publico(const EnderecoIp& e);
+
 struct EstadoDaRede {
-  ModeloDePing ping;                    // every destination not in `destinos`
+  ModeloDePing ping;                    // the public resolvers not in `destinos`; the routers towards any address
   std::vector<ModeloDePing> destinos;
   std::uint64_t semente = 1;
   std::vector<AdaptadorSimulado> adaptadores = adaptadores_padrao();
@@ -226,8 +241,11 @@ const NomeSimulado* nome_simulado(const EstadoDaRede& rede, std::string_view nom
 // The endpoint model for a TCP connect; none: silent.
 const PortaSimulada* porta_simulada(const EstadoDaRede& rede, const EnderecoIp& destino, std::uint16_t porta);
 
-// The model that answers for this destination text.
+// The model that answers for this destination text (the default one for every address not listed).
 const ModeloDePing& modelo_de_ping(const EstadoDaRede& rede, const std::string& destino);
+
+// Whether the address answers at all: a public resolver, or listed in `destinos` or `rotas`.
+bool destino_conhecido(const EstadoDaRede& rede, const EnderecoIp& destino);
 
 // The state file's "rede" key; a field of the wrong type or out of range throws std::runtime_error
 // naming it.

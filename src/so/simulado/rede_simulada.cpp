@@ -486,11 +486,49 @@ const ModeloDePing& modelo_de_ping(const EstadoDaRede& rede, const std::string& 
   return rede.ping;
 }
 
+bool resolvedor_publico(const EnderecoIp& e) {
+  static const std::vector<EnderecoIp> resolvedores = [] {
+    std::vector<EnderecoIp> v;
+    for (const char* t : {"1.1.1.1", "1.0.0.1", "8.8.8.8", "8.8.4.4", "9.9.9.9", "149.112.112.112", "208.67.222.222",
+                          "208.67.220.220", "2606:4700:4700::1111", "2606:4700:4700::1001", "2001:4860:4860::8888",
+                          "2001:4860:4860::8844", "2620:fe::fe", "2620:fe::9"})
+      v.push_back(*ler_endereco_ip(t));
+    return v;
+  }();
+  return std::find(resolvedores.begin(), resolvedores.end(), e) != resolvedores.end();
+}
+
+bool destino_conhecido(const EstadoDaRede& rede, const EnderecoIp& destino) {
+  if (resolvedor_publico(destino) || rota_simulada(rede, destino)) return true;
+  return std::any_of(rede.destinos.begin(), rede.destinos.end(),
+                     [&](const ModeloDePing& d) { return ler_endereco_ip(d.destino) == destino; });
+}
+
 const RotaSimulada* rota_simulada(const EstadoDaRede& rede, const EnderecoIp& destino) {
   for (const auto& r : rede.rotas)
     if (ler_endereco_ip(r.destino) == destino) return &r;
   return nullptr;
 }
+
+namespace {
+
+// The router that answers echo `indice` of a hop: every run of as many echoes as the weights add up to
+// gives each router its weight's count, in an order drawn from the network's seed, so a test knows the
+// shares exactly and a machine repeats its route.
+const RoteadorSimulado& roteador_do_eco(const SaltoSimulado& salto, const EstadoDaRede& rede, const PedidoDeEco& pedido,
+                                        std::uint32_t indice) {
+  if (salto.roteadores.size() == 1) return salto.roteadores.front();
+  std::vector<std::size_t> vez;
+  for (std::size_t i = 0; i < salto.roteadores.size(); ++i) vez.insert(vez.end(), std::max<std::uint32_t>(1, salto.roteadores[i].peso), i);
+  const std::uint64_t total = vez.size();
+  std::uint64_t chave = misturar(rede.semente ^ 0x726F746Full) ^ misturar(pedido.ttl);
+  for (std::uint8_t b : pedido.destino.bytes) chave = misturar(chave ^ b);
+  chave = misturar(chave ^ (indice / total));
+  for (std::size_t i = vez.size() - 1; i > 0; --i) std::swap(vez[i], vez[misturar(chave + i) % (i + 1)]);
+  return salto.roteadores[vez[indice % total]];
+}
+
+}  // namespace
 
 EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std::uint64_t chave, std::uint32_t indice) {
   EcoSimulado s;
@@ -498,6 +536,17 @@ EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std
   if (pedido.ttl == 0) {  // Windows refuses the options before sending
     r.erro = ERRO_PARAMETRO_INVALIDO;
     r.status = IP_GENERAL_FAILURE;
+    return s;
+  }
+  // The computer's own loopback answers at once, whatever the TTL: no router stands in between.
+  const auto& b = pedido.destino.bytes;
+  const bool v6_loopback = pedido.destino.v6 && std::all_of(b.begin(), b.end() - 1, [](auto x) { return x == 0; }) && b[15] == 1;
+  if ((!pedido.destino.v6 && b[0] == 127) || v6_loopback) {
+    r.respostas = 1;
+    r.erro = ERRO_OK;
+    r.status = IP_SUCCESS;
+    r.de = pedido.destino;
+    r.ttl = 128;
     return s;
   }
   const ModeloDePing& m = modelo_de_ping(rede, pedido.destino.texto());
@@ -530,7 +579,7 @@ EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std
     if (ms > pedido.tempo_limite_ms) return perdido();
     if (salto) {
       r.status = salto->resposta == "inalcancavel" ? IP_DEST_HOST_UNREACHABLE : IP_TTL_EXPIRED_TRANSIT;
-      r.de = *ler_endereco_ip(salto->roteadores[indice % salto->roteadores.size()]);
+      r.de = *ler_endereco_ip(roteador_do_eco(*salto, rede, pedido, indice).endereco);
       r.ttl = 255;
     } else {
       r.status = IP_SUCCESS;
@@ -543,10 +592,12 @@ EcoSimulado simular_eco(const EstadoDaRede& rede, const PedidoDeEco& pedido, std
     s.duracao_ms = static_cast<std::uint32_t>(std::lround(ms));
     return s;
   }
+  const std::uint32_t saltos = std::max<std::uint32_t>(1, m.saltos);
+  // An address nothing models is as one nobody holds: the routers out of the house answer, it never does.
+  if (pedido.ttl >= saltos && !destino_conhecido(rede, pedido.destino)) return perdido();
   if (uniforme(chave, 1) * 100.0 < m.perda_pct) return perdido();
   const double base = std::max(0.0, m.ida_e_volta_ms);
   double ms = std::max(base * 0.5, base + std::max(0.0, m.espalho_ms) * normal(chave));
-  const std::uint32_t saltos = std::max<std::uint32_t>(1, m.saltos);
   if (pedido.ttl < saltos) {
     ms *= static_cast<double>(pedido.ttl) / saltos;
     r.status = IP_TTL_EXPIRED_TRANSIT;
@@ -765,13 +816,29 @@ void rotas_de_json(const Json& j, const std::string& onde, EstadoDaRede& r) {
         rota.perdidos = perdidos_de(x, o);
         cada_objeto(x, "saltos", o, [&](const Json& y, const std::string& os) {
           SaltoSimulado salto;
+          // Each router an address, or {"endereco", "peso"} for a load balancer's share.
           if (auto it = y.find("roteadores"); it != y.end() && !it->is_null()) {
             if (!it->is_array()) errar(os + ".roteadores", "esperada uma lista");
-            for (const auto& e : *it) {
-              if (!e.is_string() || !ler_endereco_ip(e.get<std::string>()))
-                errar(os + ".roteadores", "esperados endereços IP");
-              salto.roteadores.push_back(e.get<std::string>());
+            std::uint64_t soma = 0;
+            for (std::size_t i = 0; i < it->size(); ++i) {
+              const Json& e = (*it)[i];
+              const std::string oe = os + ".roteadores[" + std::to_string(i) + "]";
+              RoteadorSimulado roteador;
+              if (e.is_object()) {
+                roteador.endereco = texto_de(e, "endereco", oe);
+                ler_inteiro(e, "peso", roteador.peso, oe);
+                if (roteador.peso == 0) errar(oe + ".peso", "esperado um inteiro de 1 em diante");
+              } else if (e.is_string()) {
+                roteador.endereco = e.get<std::string>();
+              } else {
+                errar(oe, "esperado um endereço IP, ou um objeto com endereco e peso");
+              }
+              if (!ler_endereco_ip(roteador.endereco)) errar(oe, "esperado um endereço IP");
+              soma += roteador.peso;
+              salto.roteadores.push_back(std::move(roteador));
             }
+            if (soma > PESO_MAXIMO_DO_SALTO)
+              errar(os + ".roteadores", "os pesos de um salto somam no máximo " + std::to_string(PESO_MAXIMO_DO_SALTO));
           }
           salto.resposta = texto_de(y, "resposta", os, "expirou");
           if (salto.resposta != "expirou" && salto.resposta != "inalcancavel" && salto.resposta != "silencio")
@@ -791,8 +858,13 @@ Json rotas_para_json(const std::vector<RotaSimulada>& v) {
   Json l = Json::array();
   for (const auto& r : v) {
     Json saltos = Json::array();
-    for (const auto& s : r.saltos)
-      saltos.push_back(Json{{"roteadores", s.roteadores}, {"resposta", s.resposta}, {"ms", s.ms}, {"perdidos", s.perdidos}});
+    for (const auto& s : r.saltos) {
+      Json roteadores = Json::array();
+      for (const auto& x : s.roteadores)
+        roteadores.push_back(x.peso == 1 ? Json(x.endereco) : Json{{"endereco", x.endereco}, {"peso", x.peso}});
+      saltos.push_back(
+          Json{{"roteadores", std::move(roteadores)}, {"resposta", s.resposta}, {"ms", s.ms}, {"perdidos", s.perdidos}});
+    }
     l.push_back(Json{{"destino", r.destino}, {"saltos", std::move(saltos)}, {"ms", r.ms}, {"perdidos", r.perdidos}});
   }
   return l;

@@ -49,7 +49,8 @@ std::uint32_t ping_do_servidor(const ChamadaDeScript& c, Maquina& m, SaidaDoSubs
   for (unsigned i = 0; i < 20 && seguidas < 5; ++i) {
     const EstadoDaRede rede = m.consultar([](const EstadoDaMaquina& e) { return e.rede; });
     const auto chave = static_cast<std::uint64_t>(m.agora_utc_ns()) * 0x9E3779B97F4A7C15ull + i;
-    const EcoSimulado eco = simular_eco(rede, pedido, chave);
+    // The echo's place in the series: a modelled route's losses and times go by it.
+    const EcoSimulado eco = simular_eco(rede, pedido, chave, i);
     if (eco.duracao_ms) m.relogio().dormir(std::chrono::milliseconds(eco.duracao_ms));
     const bool ok = eco.resposta.status == IP_SUCCESS && eco.resposta.respostas > 0;
     seguidas = ok ? 0 : seguidas + 1;
