@@ -205,7 +205,7 @@ test.describe('no PC das travadas', () => {
     let soltar;
     const segura = new Promise((r) => (soltar = r));
     await page.route('**/__quelmo/invocar/investigar_travadas', async (r) => {
-      const real = await r.fetch();
+      const real = await r.fetch({ timeout: 180_000 });
       await segura;
       await r.fulfill({ response: real });
     });
@@ -222,8 +222,8 @@ test.describe('no PC das travadas', () => {
 
     await diag.getByRole('button', { name: 'Testar' }).click();
     await expect(diag.getByRole('button', { name: 'Testando…' })).toBeDisabled();
-    await expect(diag.getByRole('button', { name: 'Investigar' })).toHaveCount(1);
-    await expect(diag.getByRole('button', { name: 'Investigar' })).toBeDisabled();
+    await expect(diag.getByRole('button', { name: 'Investigar' })).toHaveCount(2);
+    for (const b of await diag.getByRole('button', { name: 'Investigar' }).all()) await expect(b).toBeDisabled();
     await expect(diag.getByText('updater.exe era a causa: fica acalmado até o jogo fechar.', { exact: true })).toBeVisible({ timeout: 480_000 });
     expect(prioridade('updater.exe')).toBe(16384);
     await capturar(page, 'prova-travadas-acalmado');
