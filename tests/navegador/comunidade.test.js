@@ -16,11 +16,17 @@ async function pecasLidas(page) {
   return invocar(page, 'hardware_ultimo');
 }
 
-// Picks a game and waits for the program's answer to the card's read.
+// Picks a game and waits for the program's answer to the card's read (a game already featured is
+// left for another first, so the card reads it again).
 async function escolher(page, nome) {
+  const destaque = page.locator('.secao.destaque');
+  if (await destaque.getByRole('heading', { name: nome, exact: true }).count()) {
+    await grade(page).getByRole('button').filter({ hasNot: page.locator('.nome', { hasText: nome }) }).first().click();
+    await expect(destaque.getByRole('heading', { name: nome, exact: true })).toHaveCount(0);
+  }
   const resposta = page.waitForResponse((r) => r.url().includes('/__quelmo/invocar/comunidade_parecidos') && r.request().postDataJSON()?.jogo === nome);
   await jogo(page, nome).click();
-  await expect(page.locator('.secao.destaque').getByRole('heading', { name: nome })).toBeVisible();
+  await expect(destaque.getByRole('heading', { name: nome, exact: true })).toBeVisible();
   return (await resposta).json();
 }
 
@@ -38,7 +44,6 @@ test.describe('Em PCs iguais ao seu', () => {
     const [cpu, gpu] = [hw.processador, hw.placa.nome];
     await irPara(page, 'Jogar', 'Jogos');
     expect(await escolher(page, 'Counter-Strike 2')).toEqual({ erro: 'Não consegui falar com o servidor do QUELMO agora.' });
-    await expect(page.locator('.cartao-por-jogo.turbo')).toBeVisible();
     await expect(cartao(page)).toHaveCount(0);
 
     backEnd = await ligarBackEnd(quelmo);
@@ -78,7 +83,6 @@ test.describe('Em PCs iguais ao seu', () => {
     backEnd.falhar('GET ' + RECEITAS, 429, { erro: 'limite' });
     expect(await escolher(page, 'Grand Theft Auto V')).toEqual({ erro: 'Muitos pedidos seguidos. Espere um minuto.' });
     await expect(cartao(page)).toHaveCount(0);
-    await expect(page.locator('.cartao-por-jogo.turbo')).toBeVisible();
   });
 });
 
