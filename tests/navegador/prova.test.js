@@ -215,7 +215,18 @@ test.describe('no PC das travadas', () => {
     await expect(diag.getByRole('button', { name: 'Investigar' })).toBeDisabled();
     await capturar(page, 'prova-travadas-medindo');
     soltar();
-    await expect(diag.locator('.oferta strong')).toHaveText('updater.exe', { timeout: 120_000 });
+    // 30 s of a game can still miss the hitches on a loaded machine: the page then says to look again,
+    // and a person does.
+    const oferta = diag.locator('.oferta strong');
+    const nada = diag.getByText(/^Nada apareceu nos 30 s do /);
+    await expect(oferta.or(nada)).toBeVisible({ timeout: 120_000 });
+    await page.unroute('**/__quelmo/invocar/investigar_travadas');
+    for (let vez = 2; vez <= 3 && (await nada.isVisible()); vez++) {
+      const resposta = page.waitForResponse((r) => r.url().endsWith('/__quelmo/invocar/investigar_travadas'), { timeout: 180_000 });
+      await diag.locator('.bloco.travadas').getByRole('button', { name: 'Investigar' }).click();
+      await resposta;
+    }
+    await expect(oferta).toHaveText('updater.exe');
     await expect(diag.locator('.suspeito strong').filter({ hasText: 'O updater.exe usando o processador' })).toHaveCount(1);
     await expect(diag.locator('.suspeito').filter({ hasText: 'O updater.exe' }).getByText(/^\d+ de \d+ travadas com o sinal ligado$/)).toBeVisible();
     await capturar(page, 'prova-travadas-oferta');
