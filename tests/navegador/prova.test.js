@@ -182,8 +182,11 @@ test('investigar travadas: a recusa vai para a linha de mensagem; o teste acalma
 });
 
 // The stutter template: cs2.exe hitches while updater.exe runs uncalmed, and calming it thins them.
+// The investigation and the test read the counters every half second of machine time. At ×10, beside
+// another program under test, the page's 30 s found no suspect three times running; ×3 leaves each
+// reading a sixth of a real second.
 test.describe('no PC das travadas', () => {
-  test.use({ modelo: 'travadas' });
+  test.use({ modelo: 'travadas', relogio: 3 });
 
   test('com o cs2.exe aberto a investigação oferece "Testar", o teste acalma o updater.exe e "Devolver agora" devolve', async ({ page, quelmo }) => {
     test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
