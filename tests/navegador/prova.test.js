@@ -187,8 +187,8 @@ test.describe('no PC das travadas', () => {
 
   // Passes on a quiet host. Beside another program under test the real 30 s investigation sees the
   // hitches (12 to 16) but updater.exe's processor share with almost none of them (1 of 12, base
-  // 1.8 %, the whole processor "full" all the time), and names no suspect, three looks running, on the
-  // ×10 and the real clock alike. Off until the counters line up with the hitches on a loaded host.
+  // 1.8 %, the whole processor "full" all the time), and names no suspect (three looks running at ×10,
+  // one at the real clock). Off until the counters line up with the hitches on a loaded host.
   test.fixme('com o cs2.exe aberto a investigação oferece "Testar", o teste acalma o updater.exe e "Devolver agora" devolve', async ({ page, quelmo }) => {
     test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
     test.setTimeout(600_000);
