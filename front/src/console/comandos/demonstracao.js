@@ -255,7 +255,11 @@ export function criarDemonstracao() {
       return copia(estado.cs2);
     },
     discordDisponivel: async () => true,
-    comunidadeParticipar: async (ligado) => !!ligado,
+    // Like the real command, the switch lives in the preferences (the screen reads them again).
+    comunidadeParticipar: async (ligado) => {
+      estado.preferencias = { ...estado.preferencias, comunidade: !!ligado };
+      return !!ligado;
+    },
     nuvemGuardar: async () => 'Demonstração: nada foi enviado para a nuvem.',
     nuvemRestaurar: async () => 'Demonstração: nada foi trazido da nuvem.',
     telas: async () => {

@@ -1,0 +1,39 @@
+// The two preview scenes (front/public/previas/, drawn by front/scripts/desenhar_previas.mjs) on the
+// real program: served as JPEG pictures the page decodes, and loaded behind the colour preview, the
+// crosshair preview and the backgrounds.
+import { test, expect, capturar, pularApresentacao, irPara } from './fixture.js';
+
+const CENAS = ['/previas/fivem-rua.jpg', '/previas/fivem-morro.jpg'];
+
+test('as duas cenas vêm do programa como JPEG e aparecem nas Cores e na Mira', async ({ page, quelmo }) => {
+  const carregadas = new Map();
+  page.on('response', (r) => {
+    const caminho = new URL(r.url()).pathname;
+    if (CENAS.includes(caminho)) carregadas.set(caminho, { status: r.status(), tipo: r.headers()['content-type'] });
+  });
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  for (const caminho of CENAS) {
+    const lida = await page.evaluate(async (c) => {
+      const r = await fetch(c);
+      const imagem = await createImageBitmap(await r.blob());
+      return { tipo: r.headers.get('content-type'), largura: imagem.width, altura: imagem.height };
+    }, caminho);
+    expect(lida).toEqual({ tipo: 'image/jpeg', largura: 1600, altura: 1000 });
+  }
+
+  carregadas.clear();
+  await irPara(page, 'Jogar', 'Cores');
+  await expect.poll(() => carregadas.get(CENAS[0])).toEqual({ status: 200, tipo: 'image/jpeg' });
+  await page.waitForTimeout(300);
+  await capturar(page, 'previas-cores');
+
+  await irPara(page, 'Jogar', 'Mira');
+  await page.getByRole('radiogroup', { name: 'Fundo da prévia' }).getByRole('radio', { name: 'Morro' }).click();
+  await expect.poll(() => carregadas.get(CENAS[1])?.status).toBe(200);
+  await page.waitForTimeout(300);
+  await capturar(page, 'previas-mira-morro');
+  await page.getByRole('radiogroup', { name: 'Fundo da prévia' }).getByRole('radio', { name: 'Rua' }).click();
+  await page.waitForTimeout(300);
+  await capturar(page, 'previas-mira-rua');
+});
