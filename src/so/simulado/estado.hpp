@@ -120,8 +120,9 @@ struct InterfaceSimulada {
 // ---- Faults ----
 
 struct EfeitoDeFalha {
-  // AceitoSemGuardar: the tool ends with success and changes nothing.
-  enum class Tipo : std::uint8_t { Codigo, Travar, Saida, AceitoSemGuardar };
+  // AceitoSemGuardar: the tool ends with success and changes nothing. Lancar: a vendor driver
+  // library's call throws from inside (the stand-ins of the graphics drivers; elsewhere a code).
+  enum class Tipo : std::uint8_t { Codigo, Travar, Saida, AceitoSemGuardar, Lancar };
   Tipo tipo = Tipo::Codigo;
   CodigoDoSo codigo = ERRO_ACESSO_NEGADO;  // Codigo
   std::string saida;                        // Saida: what the tool prints instead
@@ -144,7 +145,8 @@ struct EfeitoDeFalha {
 //   sistema.nucleos_do_processador   "tamanho" (the size query answers 0) or "leitura" (the second call)
 //   qos.criar                the executable of a QoS policy New-NetQosPolicy is asked to create
 // A tool's target holding a blank is matched against "<tool> <arguments>" ("powercfg.exe -setacvalueindex *").
-// Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
+// Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO; "lancar" throws
+// inside a graphics driver call); for tools
 // and scripts, other output and exit code, or a hang until the child is ended.
 struct RegraDeFalha {
   std::string operacao;

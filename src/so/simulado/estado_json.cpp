@@ -279,6 +279,7 @@ Json efeito_para_json(const EfeitoDeFalha& e) {
   switch (e.tipo) {
     case EfeitoDeFalha::Tipo::Travar: return "travar";
     case EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito_sem_guardar";
+    case EfeitoDeFalha::Tipo::Lancar: return "lancar";
     case EfeitoDeFalha::Tipo::Saida: return Json{{"saida", e.saida}, {"codigo_de_saida", e.codigo_de_saida}};
     case EfeitoDeFalha::Tipo::Codigo: break;
   }
@@ -290,6 +291,10 @@ EfeitoDeFalha efeito_de_json(const Json& j, const std::string& onde) {
   if (j.is_string()) {
     if (j.get<std::string>() == "aceito_sem_guardar") {
       e.tipo = EfeitoDeFalha::Tipo::AceitoSemGuardar;
+      return e;
+    }
+    if (j.get<std::string>() == "lancar") {
+      e.tipo = EfeitoDeFalha::Tipo::Lancar;
       return e;
     }
     if (j.get<std::string>() != "travar") errar(onde, "efeito desconhecido: " + j.get<std::string>());

@@ -101,8 +101,9 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              do FPS quando o plano ativado tem esse valor (AC) no ajuste;
                                              fps_nos_nucleos_de_desempenho, low_nos_nucleos_de_desempenho:
                                              os fatores com o jogo só nos núcleos de desempenho)
-  falha <pasta> <operacao> <alvo> <codigo|travar|aceito-sem-guardar> [--vezes N]
+  falha <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
+                                             lancar: a chamada de um driver de vídeo lança por dentro;
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
                                              powercfg.setactive <guid|*>: aceita a troca e não a mantém
@@ -216,6 +217,7 @@ std::string efeito(const simulado::EfeitoDeFalha& e) {
   switch (e.tipo) {
     case simulado::EfeitoDeFalha::Tipo::Travar: return "travar";
     case simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito-sem-guardar";
+    case simulado::EfeitoDeFalha::Tipo::Lancar: return "lancar";
     case simulado::EfeitoDeFalha::Tipo::Saida: return fmt::format("saída \"{}\", código de saída {}", e.saida, e.codigo_de_saida);
     case simulado::EfeitoDeFalha::Tipo::Codigo: break;
   }
@@ -293,7 +295,18 @@ std::string drivers_de_video(simulado::Maquina& m) {
     t += fmt::format("  vibração da saída {}: {} (de {} a {}, padrão {})\n", k, s.atual, s.minimo, s.maximo, s.padrao);
   }
   const auto a = simulado::ler_amd_simulada(m);
-  t += fmt::format("Driver AMD: {}\n", carga_do_driver(a.carga));
+  std::vector<std::string> tipos;
+  for (std::uint32_t g : a.gpus)
+    tipos.push_back(g == quelmo::so::GPUTYPE_DISCRETE ? "dedicada" : g == quelmo::so::GPUTYPE_INTEGRATED ? "integrada" : "indefinida");
+  const auto sensor = [](const std::optional<double>& v) { return v ? fmt::format("{}", *v) : std::string("falha"); };
+  t += fmt::format("Driver AMD: {}; versão {}; placas [{}]\n", carga_do_driver(a.carga),
+                   a.versao ? fmt::format("0x{:016X}", *a.versao) : std::string("sem consulta"), fmt::join(tipos, ", "));
+  if (a.desempenho)
+    t += fmt::format("  sensores: uso {} %, {} °C (ponto quente {}), {} MHz, {} W, {} MB de VRAM\n", sensor(a.sensores.uso),
+                     sensor(a.sensores.temperatura), sensor(a.sensores.ponto_quente), sensor(a.sensores.clock),
+                     sensor(a.sensores.potencia), sensor(a.sensores.vram));
+  else
+    t += "  sensores: sem monitoração de desempenho\n";
   for (const auto& [k, r] : a.recursos)
     t += fmt::format("  recurso {}: {}{}, número {}\n", k, r.presente ? "" : "ausente, ", r.ligado ? "ligado" : "desligado",
                      r.numero);
@@ -306,7 +319,8 @@ std::string drivers_de_video(simulado::Maquina& m) {
     t += fmt::format("  tela {} \"{}\": {}\n", k, tela.nome, tela.cor ? cores : std::string("sem cor própria"));
   }
   const auto i = simulado::ler_intel_simulada(m);
-  t += fmt::format("Driver Intel: {}; recursos {}\n", carga_do_driver(i.carga), valores_hex(i.recursos));
+  t += fmt::format("Driver Intel: {}; adaptadores [{}]; recursos {}\n", carga_do_driver(i.carga),
+                   fmt::join(i.adaptadores, ", "), valores_hex(i.recursos));
   const auto identidade = simulado::rampa_identidade();
   for (const auto& [dispositivo, r] : simulado::rampas_simuladas(m))
     t += r == identidade ? fmt::format("Rampa de gama {}: identidade\n", dispositivo)
@@ -1102,13 +1116,15 @@ int main(int argc, char** argv) {
     regra.alvo = a.posicionais[2];
     if (a.posicionais[3] == "travar") {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Travar;
+    } else if (a.posicionais[3] == "lancar") {
+      regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Lancar;
     } else if (a.posicionais[3] == "aceito-sem-guardar") {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar;
     } else if (auto c = numero(a.posicionais[3]); c && *c <= 0xFFFFFFFFull) {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Codigo;
       regra.efeito.codigo = static_cast<quelmo::so::CodigoDoSo>(*c);
     } else {
-      return uso(fmt::format("efeito inválido: {} (um código numérico, travar ou aceito-sem-guardar)", a.posicionais[3]));
+      return uso(fmt::format("efeito inválido: {} (um código numérico, travar, lancar ou aceito-sem-guardar)", a.posicionais[3]));
     }
     if (auto v = a.opcao("vezes")) {
       auto n = numero(*v);
