@@ -153,6 +153,7 @@ struct RegraDeFalha {
   std::string alvo = "*";
   EfeitoDeFalha efeito;
   std::uint32_t vezes = 0;  // how many more times it fires; 0 = always
+  std::uint32_t depois = 0;  // matching calls it lets through first (the fourth capture, not the first)
   bool operator==(const RegraDeFalha&) const = default;
 };
 

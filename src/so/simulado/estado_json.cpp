@@ -484,7 +484,8 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   Json falhas = Json::array();
   for (const auto& f : e.falhas)
     falhas.push_back(
-        {{"operacao", f.operacao}, {"alvo", f.alvo}, {"efeito", efeito_para_json(f.efeito)}, {"vezes", f.vezes}});
+        {{"operacao", f.operacao}, {"alvo", f.alvo}, {"efeito", efeito_para_json(f.efeito)}, {"vezes", f.vezes},
+         {"depois", f.depois}});
   j["falhas"] = std::move(falhas);
   if (!e.incidentes.empty()) j["incidentes"] = incidentes_para_json(e.incidentes);
   j["queda_apos_mudancas"] = e.queda_apos_mudancas;
@@ -659,6 +660,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         ler_campo(v, "operacao", f.operacao, o);
         ler_campo(v, "alvo", f.alvo, o);
         ler_campo(v, "vezes", f.vezes, o);
+        ler_campo(v, "depois", f.depois, o);
         auto ef = v.find("efeito");
         if (ef == v.end()) errar(o, "falta \"efeito\"");
         f.efeito = efeito_de_json(*ef, o + ".efeito");

@@ -101,8 +101,9 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              do FPS quando o plano ativado tem esse valor (AC) no ajuste;
                                              fps_nos_nucleos_de_desempenho, low_nos_nucleos_de_desempenho:
                                              os fatores com o jogo só nos núcleos de desempenho)
-  falha <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar> [--vezes N]
-                                             acrescenta uma regra de falha (N = 0: sempre)
+  falha <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar> [--vezes N] [--depois K]
+                                             acrescenta uma regra de falha (N = 0: sempre), que deixa
+                                             passar as K primeiras chamadas que casam (a 4.ª captura)
                                              lancar: a chamada de um driver de vídeo lança por dentro;
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
@@ -319,8 +320,9 @@ std::string drivers_de_video(simulado::Maquina& m) {
     t += fmt::format("  tela {} \"{}\": {}\n", k, tela.nome, tela.cor ? cores : std::string("sem cor própria"));
   }
   const auto i = simulado::ler_intel_simulada(m);
-  t += fmt::format("Driver Intel: {}; adaptadores [{}]; recursos {}\n", carga_do_driver(i.carga),
-                   fmt::join(i.adaptadores, ", "), valores_hex(i.recursos));
+  t += fmt::format("Driver Intel: {}{}; recursos {}\n", carga_do_driver(i.carga),
+                   i.carga == 0 ? fmt::format("; adaptadores [{}]", fmt::join(i.adaptadores, ", ")) : std::string(),
+                   valores_hex(i.recursos));
   const auto identidade = simulado::rampa_identidade();
   for (const auto& [dispositivo, r] : simulado::rampas_simuladas(m))
     t += r == identidade ? fmt::format("Rampa de gama {}: identidade\n", dispositivo)
@@ -1108,7 +1110,7 @@ int main(int argc, char** argv) {
   }
 
   if (comando == "falha") {
-    auto a = separar(argc, argv, {"vezes"});
+    auto a = separar(argc, argv, {"vezes", "depois"});
     if (!a.problema.empty()) return uso(a.problema);
     if (a.posicionais.size() != 4) return uso("falha leva uma pasta, uma operação, um alvo e um código ou travar");
     simulado::RegraDeFalha regra;
@@ -1125,6 +1127,11 @@ int main(int argc, char** argv) {
       regra.efeito.codigo = static_cast<quelmo::so::CodigoDoSo>(*c);
     } else {
       return uso(fmt::format("efeito inválido: {} (um código numérico, travar, lancar ou aceito-sem-guardar)", a.posicionais[3]));
+    }
+    if (auto v = a.opcao("depois")) {
+      auto n = numero(*v);
+      if (!n || *n > 0xFFFFFFFFull) return uso(fmt::format("--depois inválido: {}", *v));
+      regra.depois = static_cast<std::uint32_t>(*n);
     }
     if (auto v = a.opcao("vezes")) {
       auto n = numero(*v);
