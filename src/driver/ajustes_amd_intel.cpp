@@ -124,7 +124,7 @@ Resultado<void> com_recurso(so::DriverAmd& d, const OpcaoAmd& o, F&& f) {
 json::JsonOrdenado ler_sensores_amd() {
   using J = json::JsonOrdenado;
   auto s = std::make_shared<J>(nullptr);
-  (void)mudancas::com_adlx([s](so::DriverAmd& d) -> Resultado<void> {
+  const auto lido = mudancas::com_adlx([s](so::DriverAmd& d) -> Resultado<void> {
     if (!ok_adlx(d.servicos_de_desempenho())) return {};
     if (!ok_adlx(d.metricas_atuais())) {
       d.soltar_servicos_de_desempenho();
@@ -156,6 +156,8 @@ json::JsonOrdenado ler_sensores_amd() {
     *s = std::move(lidos);
     return {};
   });
+  // Past the deadline the call's thread may still be writing it.
+  if (!lido) return nullptr;
   return std::move(*s);
 }
 

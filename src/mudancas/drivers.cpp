@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <memory>
@@ -693,7 +694,8 @@ Resultado<void> reverter_perfil_nvidia(const PerfilNvidia& r) {
     if (!opcao) return falha(opcao.error());
     anteriores.emplace_back(*opcao, ler_numero_anterior(anterior));
   }
-  auto nada = std::make_shared<bool>(false);
+  // Set by the session thread, which may still run after a deadline.
+  auto nada = std::make_shared<std::atomic<bool>>(false);
   auto feito = desfazer_com_prazo(r, [r, anteriores, nada](so::DriverNvidia& d, so::SessaoNvidia s) -> Resultado<void> {
     if (!d.tem_perfis_por_jogo()) return falha(std::string("este driver não oferece perfil por jogo."));
     if (r.perfil_criado) return apagar_perfil_criado(d, s, r.executavel);
@@ -723,7 +725,8 @@ Resultado<void> reverter_limite_nvidia(const LimiteNvidia& r) {
   if (!curto_para_o_driver(perfil_do_jogo(r.executavel)))
     return falha(std::string("o nome do executável é longo demais para o driver."));
   const auto numero = ler_numero_anterior(r.valor_anterior);
-  auto nada = std::make_shared<bool>(false);
+  // Set by the session thread, which may still run after a deadline.
+  auto nada = std::make_shared<std::atomic<bool>>(false);
   auto feito = desfazer_com_prazo(r, [r, aplicacao, numero, nada](so::DriverNvidia& d,
                                                                   so::SessaoNvidia s) -> Resultado<void> {
     if (auto ok = conferir_nome_do_ajuste_nvidia(LIMITADOR, ID_DO_LIMITADOR); !ok) return ok;
@@ -750,7 +753,8 @@ Resultado<void> reverter_smooth_motion_nvidia(const SmoothMotionNvidia& r) {
   if (auto ok = conferir_nome_do_executavel(r.executavel); !ok) return ok;
   if (!curto_para_o_driver(r.executavel)) return falha(std::string("o nome do executável é longo demais para o driver."));
   const auto numero = ler_numero_anterior(r.valor_anterior);
-  auto nada = std::make_shared<bool>(false);
+  // Set by the session thread, which may still run after a deadline.
+  auto nada = std::make_shared<std::atomic<bool>>(false);
   auto feito = desfazer_com_prazo(r, [r, numero, nada](so::DriverNvidia& d, so::SessaoNvidia s) -> Resultado<void> {
     if (!d.tem_perfis_por_jogo()) return falha(std::string("este driver não oferece perfil por jogo."));
     if (auto ok = conferir_nome_do_smooth_motion_nvidia(); !ok) return ok;

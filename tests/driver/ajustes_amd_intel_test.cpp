@@ -18,6 +18,7 @@
 
 #include "driver/ajustes_amd_intel.hpp"
 #include "mudancas/desfazer.hpp"
+#include "mudancas/drivers.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/drivers_simulados.hpp"
