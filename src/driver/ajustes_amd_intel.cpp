@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -118,6 +119,48 @@ Resultado<void> com_recurso(so::DriverAmd& d, const OpcaoAmd& o, F&& f) {
   return r;
 }
 
+// One sample of the kept GPU's metrics, each member null when its read failed or is not a finite
+// number; null as a whole when the driver offers no performance monitoring.
+json::JsonOrdenado ler_sensores_amd() {
+  using J = json::JsonOrdenado;
+  auto s = std::make_shared<J>(nullptr);
+  const auto lido = mudancas::com_adlx([s](so::DriverAmd& d) -> Resultado<void> {
+    if (!ok_adlx(d.servicos_de_desempenho())) return {};
+    if (!ok_adlx(d.metricas_atuais())) {
+      d.soltar_servicos_de_desempenho();
+      return {};
+    }
+    struct Linha {
+      const char* chave;
+      so::MetricaAmd metrica;
+      bool inteiro;
+    };
+    static constexpr Linha LINHAS[] = {{"uso_pct", so::MetricaAmd::Uso, false},
+                                       {"temperatura_c", so::MetricaAmd::Temperatura, false},
+                                       {"ponto_quente_c", so::MetricaAmd::PontoQuente, false},
+                                       {"clock_mhz", so::MetricaAmd::Clock, true},
+                                       {"potencia_w", so::MetricaAmd::Potencia, false},
+                                       {"vram_usada_mb", so::MetricaAmd::Vram, true}};
+    J lidos = J::object();
+    for (const Linha& l : LINHAS) {
+      double v = 0;
+      if (!ok_adlx(d.ler_metrica(l.metrica, v)) || !std::isfinite(v))
+        lidos[l.chave] = nullptr;
+      else if (l.inteiro)
+        lidos[l.chave] = static_cast<std::int32_t>(v);
+      else
+        lidos[l.chave] = v;
+    }
+    d.soltar_metricas();
+    d.soltar_servicos_de_desempenho();
+    *s = std::move(lidos);
+    return {};
+  });
+  // Past the deadline the call's thread may still be writing it.
+  if (!lido) return nullptr;
+  return std::move(*s);
+}
+
 }  // namespace
 
 std::vector<std::string> ajustes_aplicados_com_prefixo(const HistoricoCarregado& h, std::string_view prefixo) {
@@ -191,7 +234,7 @@ Resultado<OptimizationResult> aplicar_opcao_amd(std::string_view texto, Historic
 json::JsonOrdenado painel_amd(std::vector<std::string> aplicados) {
   using J = json::JsonOrdenado;
   const mudancas::EstadoAmd estado = mudancas::estado_da_adlx();
-  J ajustes = nullptr;
+  J ajustes = nullptr, sensores = nullptr;
   if (estado == mudancas::EstadoAmd::Disponivel) {
     auto a = std::make_shared<J>(J{{"anti_lag", nullptr}, {"afmf", nullptr}, {"rsr", nullptr},
                                    {"limite_ligado", nullptr}, {"limite_fps", nullptr}, {"limite_faixa", nullptr}});
@@ -219,11 +262,12 @@ json::JsonOrdenado painel_amd(std::vector<std::string> aplicados) {
       return {};
     });
     if (lido) ajustes = std::move(*a);
+    sensores = ler_sensores_amd();
   }
   return {{"estado", mudancas::nome_do_estado_amd(estado)},
           {"nota", mudancas::nota_do_driver_amd(estado)},
           {"ajustes", std::move(ajustes)},
-          {"sensores", nullptr},
+          {"sensores", std::move(sensores)},
           {"aplicados", std::move(aplicados)}};
 }
 

@@ -128,50 +128,23 @@ Resultado<PerfilDoJogo> achar_ou_criar_perfil(so::DriverNvidia& d, so::SessaoNvi
   return p;
 }
 
-constexpr std::string_view SEM_RESPOSTA_NVIDIA = "o driver da NVIDIA não respondeu a tempo. Nada foi alterado.";
+using mudancas::SEM_RESPOSTA_NVIDIA;
 
-struct SessaoComPrazo {
-  std::mutex m;
-  std::condition_variable cv;
-  bool pronta = false;
-  bool abandonada = false;
-  Resultado<mudancas::ChangeRecord> resultado = falha(std::string(SEM_RESPOSTA_NVIDIA));
-};
-
-// The whole session (open, read, write, save) on a thread of its own under the deadline, so a hung
-// driver never keeps the history lock. `f` asks `seguir()` before saving: once the caller gave up, the
-// session closes unsaved; a save that still lands late is put back from the record it answers.
+// The whole session (open, read, write, save) under the vendor deadline, so a hung driver never keeps
+// the history lock; a save that lands after the caller gave up is put back from the record it answers.
 Resultado<mudancas::ChangeRecord> sessao_com_prazo(
     std::function<Resultado<mudancas::ChangeRecord>(const std::function<bool()>& seguir)> f) {
-  auto c = std::make_shared<SessaoComPrazo>();
-  std::thread(so::na_plataforma_atual([c, f = std::move(f)] {
-    const std::function<bool()> seguir = [c] {
-      std::lock_guard g(c->m);
-      return !c->abandonada;
-    };
-    Resultado<mudancas::ChangeRecord> r = falha(std::string(SEM_RESPOSTA_NVIDIA));
-    try {
-      r = f(seguir);
-    } catch (const std::exception& e) {
-      r = falha(std::string("o driver da NVIDIA falhou: ") + e.what());
-    }
-    bool abandonada = false;
-    {
-      std::lock_guard g(c->m);
-      abandonada = c->abandonada;
-      c->resultado = r;
-      c->pronta = true;
-    }
-    c->cv.notify_all();
-    if (abandonada && r) (void)mudancas::reverter_mudanca({*r});
-  })).detach();
-  std::unique_lock l(c->m);
-  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_NVIDIA),
-                             [&] { return c->pronta; })) {
-    c->abandonada = true;
-    return falha(std::string(SEM_RESPOSTA_NVIDIA));
-  }
-  return c->resultado;
+  auto registro = std::make_shared<std::optional<mudancas::ChangeRecord>>();
+  auto feito = mudancas::com_prazo_nvidia(
+      [f = std::move(f), registro](const std::function<bool()>& seguir) -> Resultado<void> {
+        auto r = f(seguir);
+        if (!r) return falha(std::move(r.error()));
+        *registro = std::move(*r);
+        return {};
+      },
+      [registro] { (void)mudancas::reverter_mudanca({**registro}); });
+  if (!feito) return falha(std::move(feito.error()));
+  return **registro;
 }
 
 Resultado<void> conferir_executavel_e_tamanhos(std::string_view executavel, std::string_view aplicacao) {
@@ -200,7 +173,11 @@ json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
   if (estado == EstadoNvidia::Disponivel) {
     std::uint32_t placas = 0;
     // The library answers "no device" for a count of zero: that is no card, not a broken driver.
-    const so::StatusNvapi st = a.driver->enumerar_gpus(placas);
+    so::StatusNvapi st = so::NVAPI_ERROR;
+    try {
+      st = a.driver->enumerar_gpus(placas);
+    } catch (...) {
+    }
     if (st == so::NVAPI_NVIDIA_DEVICE_NOT_FOUND || (st == so::NVAPI_OK && placas == 0))
       estado = EstadoNvidia::SemPlacaNvidia;
     else if (st != so::NVAPI_OK)
@@ -369,17 +346,26 @@ Resultado<OptimizationResult> ligar_smooth_motion_nvidia(std::string_view execut
 std::optional<std::uint32_t> ler_limite_de_fps_nvidia(std::string_view executavel) {
   const auto caminho = acesso::caminho_do_processo(executavel);
   if (!caminho || !mudancas::curto_para_o_driver(*caminho)) return std::nullopt;
-  so::DriverNvidia* d = nullptr;
-  auto s = abrir_sessao(d);
-  if (!s) return std::nullopt;
-  SessaoDoDriverNvidia sessao(*d, *s);
-  so::PerfilNvidiaDoDriver base_ = 0;
-  if (d->perfil_base(*sessao, base_) != so::NVAPI_OK || !d->tem_perfis_por_jogo()) return std::nullopt;
-  so::PerfilNvidiaDoDriver p = 0;
-  if (d->achar_aplicacao(*sessao, *caminho, p) != so::NVAPI_OK || p == 0) return 0u;
-  std::uint32_t v = 0;
-  if (d->ler_ajuste(*sessao, p, mudancas::ID_DO_LIMITADOR_NVIDIA, v) != so::NVAPI_OK) return 0u;
-  return v;
+  // A read only: under the deadline all the same, as a hung driver must not keep the caller.
+  auto lido = std::make_shared<std::optional<std::uint32_t>>();
+  auto feito = mudancas::com_prazo_nvidia([aplicacao = *caminho, lido](const std::function<bool()>&) -> Resultado<void> {
+    so::DriverNvidia* d = nullptr;
+    auto s = abrir_sessao(d);
+    if (!s) return falha(std::move(s.error()));
+    SessaoDoDriverNvidia sessao(*d, *s);
+    so::PerfilNvidiaDoDriver base_ = 0;
+    if (d->perfil_base(*sessao, base_) != so::NVAPI_OK || !d->tem_perfis_por_jogo())
+      return falha(std::string("sem perfil por jogo"));
+    so::PerfilNvidiaDoDriver p = 0;
+    std::uint32_t v = 0;
+    if (d->achar_aplicacao(*sessao, aplicacao, p) != so::NVAPI_OK || p == 0 ||
+        d->ler_ajuste(*sessao, p, mudancas::ID_DO_LIMITADOR_NVIDIA, v) != so::NVAPI_OK)
+      v = 0;
+    *lido = v;
+    return {};
+  });
+  if (!feito) return std::nullopt;
+  return *lido;
 }
 
 }  // namespace quelmo::driver

@@ -94,7 +94,22 @@ jogos::LeituraDaNvidia ler_tetos_da_nvidia(std::chrono::nanoseconds prazo) {
   if (!d || mudancas::acesso_nvidia().estado != mudancas::EstadoNvidia::Disponivel) return {};
   auto c = std::make_shared<ConversaComNvidia>();
   // Detached: a driver that never answers keeps only its own thread; no lock of ours is held meanwhile.
-  std::thread([d, c] { conversar(*d, c); }).detach();
+  std::thread([d, c] {
+    try {
+      conversar(*d, c);
+    } catch (...) {
+      // A driver that throws is one that did not answer; its session goes with the library's state.
+      {
+        std::lock_guard g(c->m);
+        c->leitura = {};
+        c->leitura.sem_placa = false;
+        c->leitura.lacuna = "Driver NVIDIA: o driver da NVIDIA falhou no meio da leitura.";
+        c->etapa = EtapaNvidia::Fim;
+        c->pronta = true;
+      }
+      c->cv.notify_all();
+    }
+  }).detach();
   auto& relogio = so::relogio();
   std::unique_lock l(c->m);
   while (!c->pronta) {

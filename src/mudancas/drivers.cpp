@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
@@ -165,7 +168,61 @@ EstadoDoDriver<so::DriverIntel>& estado_igcl() {
   return e;
 }
 
-// Runs `f` under the lock with the opened library; a holder that throws leaves the lock broken.
+bool sucesso_adlx(so::ResultadoAdlx r) {
+  return r == so::ADLX_OK || r == so::ADLX_ALREADY_ENABLED || r == so::ADLX_ALREADY_INITIALIZED;
+}
+
+// ADLX up to the 3D settings services, with one GPU kept (the first discrete one, else the first
+// obtained): 0 opened, 1 no AMD card, 2 the runtime did not start. Every other GPU and the list go
+// back to the runtime; nothing ends ADLX.
+std::uint32_t abrir_biblioteca(so::DriverAmd& d) {
+  if (const std::uint32_t c = d.carregar(); c != 0) return c == 1 ? 1u : 2u;
+  std::uint64_t versao = so::VERSAO_DA_ADLX, dela = 0;
+  if (sucesso_adlx(d.versao_completa(dela)) && dela != 0) versao = std::min(versao, dela);
+  if (!sucesso_adlx(d.inicializar(versao))) return 2;
+  std::uint32_t quantas = 0;
+  if (!sucesso_adlx(d.listar_gpus(quantas))) return 2;
+  std::vector<std::uint32_t> obtidas;
+  std::optional<std::uint32_t> discreta;
+  for (std::uint32_t i = 0; i < quantas; ++i) {
+    if (!sucesso_adlx(d.obter_gpu(i))) continue;
+    obtidas.push_back(i);
+    std::uint32_t tipo = so::GPUTYPE_UNDEFINED;
+    if (!sucesso_adlx(d.tipo_da_gpu(i, tipo))) tipo = so::GPUTYPE_UNDEFINED;
+    if (!discreta && tipo == so::GPUTYPE_DISCRETE) discreta = i;
+  }
+  std::uint32_t motivo = 0;
+  if (obtidas.empty()) {
+    motivo = 1;
+  } else {
+    const std::uint32_t guardada = discreta.value_or(obtidas.front());
+    for (std::uint32_t i : obtidas)
+      if (i != guardada) d.soltar_gpu(i);
+    if (!sucesso_adlx(d.servicos_3d(guardada))) {
+      d.soltar_gpu(guardada);
+      motivo = 2;
+    }
+  }
+  d.soltar_lista_de_gpus();
+  return motivo;
+}
+
+// The Intel library up to its first non-null adapter: 0 opened, 1 no Intel adapter, 2 no answer.
+std::uint32_t abrir_biblioteca(so::DriverIntel& d) {
+  if (const std::uint32_t c = d.carregar(); c != 0) return c == 1 ? 1u : 2u;
+  if (d.iniciar() != so::CTL_RESULT_SUCCESS) return 2;
+  std::uint32_t quantos = 0;
+  if (d.contar_adaptadores(quantos) != so::CTL_RESULT_SUCCESS || quantos == 0) return 1;
+  std::vector<so::AdaptadorIntel> adaptadores;
+  if (d.listar_adaptadores(quantos, adaptadores) != so::CTL_RESULT_SUCCESS) return 2;
+  // Only the first `quantos`: a longer answer is not read past what was asked.
+  if (adaptadores.size() > quantos) adaptadores.resize(quantos);
+  const auto it = std::find_if(adaptadores.begin(), adaptadores.end(), [](so::AdaptadorIntel a) { return a != 0; });
+  if (it == adaptadores.end()) return 1;
+  d.usar_adaptador(*it);
+  return 0;
+}
+
 // One call into a vendor library, shared by the waiting caller and the thread that makes it: the
 // thread may outlive the wait.
 struct ChamadaDeDriver {
@@ -202,7 +259,7 @@ Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driv
     bool lancou = false;
     std::optional<std::uint32_t> aberta;
     try {
-      if (abrir) aberta = atual->abrir();
+      if (abrir) aberta = abrir_biblioteca(*atual);
       r = aberta && *aberta != 0 ? Resultado<void>(falha(nota(*aberta))) : f(*atual);
     } catch (...) {
       lancou = true;
@@ -263,12 +320,16 @@ std::uint32_t motivo_de(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>
   if (!e.mesmo(atual)) e.trocar(atual);
   if (e.quebrado) return 2;
   if (!e.motivo && e.em_curso) return 2;  // its first open has not answered
-  if (!e.motivo) e.motivo = atual ? atual->abrir() : 1u;
+  if (!e.motivo) {
+    try {
+      e.motivo = atual ? abrir_biblioteca(*atual) : 1u;
+    } catch (...) {
+      // A library that throws while it opens breaks the access for good, as in any other call.
+      e.quebrado = true;
+      return 2;
+    }
+  }
   return *e.motivo;
-}
-
-bool sucesso_adlx(so::ResultadoAdlx r) {
-  return r == so::ADLX_OK || r == so::ADLX_ALREADY_ENABLED || r == so::ADLX_ALREADY_INITIALIZED;
 }
 
 }  // namespace
@@ -373,7 +434,12 @@ AcessoNvidia acesso_nvidia() {
   std::lock_guard g(m);
   const bool mesmo = !carregado.expired() && !carregado.owner_before(atual) && !atual.owner_before(carregado);
   if (!mesmo) {
-    const std::uint32_t motivo = atual->carregar();
+    std::uint32_t motivo = 2;
+    // A library that throws while loading is one that did not load, for good.
+    try {
+      motivo = atual->carregar();
+    } catch (...) {
+    }
     estado = motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou;
     carregado = atual;
   }
@@ -483,55 +549,173 @@ std::optional<ValorAnteriorAmd> ler_valor_anterior_amd(std::string_view texto) {
 
 // ---- NVIDIA ----
 
+namespace {
+
+struct SessaoComPrazo {
+  std::mutex m;
+  std::condition_variable cv;
+  bool pronta = false;
+  bool abandonada = false;
+  Resultado<void> resultado;
+};
+
+// A game's own profile: the application's, else the one the program names after it.
+bool achar_perfil_do_jogo(so::DriverNvidia& d, so::SessaoNvidia s, std::string_view executavel,
+                          std::string_view aplicacao, so::PerfilNvidiaDoDriver& p) {
+  if (d.achar_aplicacao(s, aplicacao, p) == so::NVAPI_OK && p != 0) return true;
+  return d.achar_perfil(s, perfil_do_jogo(executavel), p) == so::NVAPI_OK && p != 0;
+}
+
+// Writes back what a record's change had set, for an undo whose save landed after its caller gave
+// up: the history still holds the entry, so the driver has to say the same. A deleted profile is
+// made again with its application.
+void reaplicar_nvidia(const ChangeRecord& registro) {
+  const AcessoNvidia a = acesso_nvidia();
+  if (!a.driver) return;
+  so::DriverNvidia& d = *a.driver;
+  so::SessaoNvidia s = 0;
+  if (d.criar_sessao(s) != so::NVAPI_OK) return;
+  SessaoAberta sessao(d, s);
+  if (d.carregar_ajustes(s) != so::NVAPI_OK) return;
+  const auto no_jogo = [&](std::string_view executavel, std::string_view aplicacao, std::uint32_t id,
+                           std::uint32_t valor) {
+    so::PerfilNvidiaDoDriver p = 0;
+    if (!achar_perfil_do_jogo(d, s, executavel, aplicacao, p)) {
+      if (d.criar_perfil(s, perfil_do_jogo(executavel), p) != so::NVAPI_OK ||
+          d.criar_aplicacao(s, p, aplicacao) != so::NVAPI_OK)
+        return false;
+    }
+    return d.gravar_ajuste(s, p, id, valor) == so::NVAPI_OK;
+  };
+  bool ok = false;
+  if (const auto* r = std::get_if<DriverNvidia>(&registro)) {
+    const OpcaoDoDriver* o = achar_opcao_do_driver(r->opcao);
+    so::PerfilNvidiaDoDriver base = 0;
+    ok = o && o->id && d.perfil_base(s, base) == so::NVAPI_OK && d.gravar_ajuste(s, base, *o->id, o->valor) == so::NVAPI_OK;
+  } else if (const auto* l = std::get_if<LimiteNvidia>(&registro)) {
+    ok = no_jogo(l->executavel, l->caminho.value_or(l->executavel), ID_DO_LIMITADOR, l->fps);
+  } else if (const auto* m = std::get_if<SmoothMotionNvidia>(&registro)) {
+    ok = no_jogo(m->executavel, m->executavel, ID_DO_SMOOTH_MOTION, 1);
+  }
+  if (ok) ok = d.salvar_ajustes(s) == so::NVAPI_OK;
+  if (!ok)
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        fmt::format("driver NVIDIA: um Desfazer atrasado mudou o driver e não consegui repor ({})",
+                                    descrever_mudanca(registro)));
+}
+
+// The undo's session under the deadline; a late save is put back from the record.
+Resultado<void> desfazer_com_prazo(ChangeRecord registro,
+                                   std::function<Resultado<void>(so::DriverNvidia&, so::SessaoNvidia)> corpo) {
+  return com_prazo_nvidia(
+      [corpo = std::move(corpo)](const std::function<bool()>& seguir) -> Resultado<void> {
+        so::DriverNvidia* d = nullptr;
+        auto s = abrir_nvidia(d);
+        if (!s) return falha(s.error());
+        SessaoAberta sessao(*d, *s);
+        if (auto ok = carregar_na_sessao(*d, *sessao); !ok) return ok;
+        if (auto ok = corpo(*d, *sessao); !ok) return ok;
+        if (!seguir()) return falha(std::string(SEM_RESPOSTA_NVIDIA));
+        return salvar_na_sessao(*d, *sessao);
+      },
+      [registro = std::move(registro)] { reaplicar_nvidia(registro); });
+}
+
+}  // namespace
+
+Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
+                                 std::function<void()> se_atrasar) {
+  auto c = std::make_shared<SessaoComPrazo>();
+  std::thread(so::na_plataforma_atual([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+    const std::function<bool()> seguir = [c] {
+      std::lock_guard g(c->m);
+      return !c->abandonada;
+    };
+    Resultado<void> r;
+    try {
+      r = f(seguir);
+    } catch (const std::exception& e) {
+      r = falha(fmt::format("o driver da NVIDIA falhou no meio da conversa ({}). Nada foi alterado.", e.what()));
+    } catch (...) {
+      r = falha(std::string("o driver da NVIDIA falhou no meio da conversa. Nada foi alterado."));
+    }
+    bool abandonada = false;
+    {
+      std::lock_guard g(c->m);
+      abandonada = c->abandonada;
+      c->resultado = r;
+      c->pronta = true;
+    }
+    c->cv.notify_all();
+    if (abandonada && r && se_atrasar) {
+      try {
+        se_atrasar();
+      } catch (...) {
+        base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: falhou ao repor uma escrita atrasada");
+      }
+    }
+  })).detach();
+  std::unique_lock l(c->m);
+  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
+                             [&] { return c->pronta; })) {
+    c->abandonada = true;
+    return falha(std::string(SEM_RESPOSTA_NVIDIA));
+  }
+  return c->resultado;
+}
+
 Resultado<void> reverter_driver_nvidia(const DriverNvidia& r) {
   auto opcao = opcao_com_id(r.opcao);
   if (!opcao) return falha(opcao.error());
-  const std::uint32_t id = *(*opcao)->id;
+  const OpcaoDoDriver* o = *opcao;
   const auto numero = ler_numero_anterior(r.valor_anterior);
-  so::DriverNvidia* d = nullptr;
-  auto s = abrir_nvidia(d);
-  if (!s) return falha(s.error());
-  SessaoAberta sessao(*d, *s);
-  if (auto ok = carregar_na_sessao(*d, *sessao); !ok) return ok;
-  so::PerfilNvidiaDoDriver base = 0;
-  if (d->perfil_base(*sessao, base) != so::NVAPI_OK)
-    return falha(std::string("não consegui abrir o perfil global do driver da NVIDIA."));
-  if (auto ok = conferir_nome_do_ajuste_nvidia(**opcao, id); !ok) return ok;
-  if (numero) {
-    if (d->gravar_ajuste(*sessao, base, id, *numero) != so::NVAPI_OK) return falha(recusou(id));
-  } else if (d->restaurar_padrao(*sessao, base, id) != so::NVAPI_OK) {
-    return falha(fmt::format("não consegui devolver \"{}\" ao padrão do driver.", (*opcao)->titulo));
-  }
-  return salvar_na_sessao(*d, *sessao);
+  return desfazer_com_prazo(r, [o, numero](so::DriverNvidia& d, so::SessaoNvidia s) -> Resultado<void> {
+    const std::uint32_t id = *o->id;
+    so::PerfilNvidiaDoDriver base = 0;
+    if (d.perfil_base(s, base) != so::NVAPI_OK)
+      return falha(std::string("não consegui abrir o perfil global do driver da NVIDIA."));
+    if (auto ok = conferir_nome_do_ajuste_nvidia(*o, id); !ok) return ok;
+    if (numero) {
+      if (d.gravar_ajuste(s, base, id, *numero) != so::NVAPI_OK) return falha(recusou(id));
+    } else if (d.restaurar_padrao(s, base, id) != so::NVAPI_OK) {
+      return falha(fmt::format("não consegui devolver \"{}\" ao padrão do driver.", o->titulo));
+    }
+    return {};
+  });
 }
 
 Resultado<void> reverter_perfil_nvidia(const PerfilNvidia& r) {
   if (auto ok = conferir_nome_do_executavel(r.executavel); !ok) return ok;
   if (!curto_para_o_driver(r.executavel) || !curto_para_o_driver(perfil_do_jogo(r.executavel)))
     return falha(std::string("o nome do executável é longo demais para o driver."));
-  so::DriverNvidia* d = nullptr;
-  auto s = abrir_nvidia(d);
-  if (!s) return falha(s.error());
-  SessaoAberta sessao(*d, *s);
-  if (auto ok = carregar_na_sessao(*d, *sessao); !ok) return ok;
-  if (!d->tem_perfis_por_jogo()) return falha(std::string("este driver não oferece perfil por jogo."));
-  if (r.perfil_criado) {
-    if (auto ok = apagar_perfil_criado(*d, *sessao, r.executavel); !ok) return ok;
-  } else {
+  std::vector<std::pair<const OpcaoDoDriver*, std::optional<std::uint32_t>>> anteriores;
+  for (const auto& [chave, anterior] : r.anteriores) {
+    auto opcao = opcao_com_id(chave);
+    if (!opcao) return falha(opcao.error());
+    anteriores.emplace_back(*opcao, ler_numero_anterior(anterior));
+  }
+  // Set by the session thread, which may still run after a deadline.
+  auto nada = std::make_shared<std::atomic<bool>>(false);
+  auto feito = desfazer_com_prazo(r, [r, anteriores, nada](so::DriverNvidia& d, so::SessaoNvidia s) -> Resultado<void> {
+    if (!d.tem_perfis_por_jogo()) return falha(std::string("este driver não oferece perfil por jogo."));
+    if (r.perfil_criado) return apagar_perfil_criado(d, s, r.executavel);
     so::PerfilNvidiaDoDriver perfil = 0;
-    if (d->achar_aplicacao(*sessao, r.executavel, perfil) != so::NVAPI_OK) return {};
-    for (const auto& [chave, anterior] : r.anteriores) {
-      auto opcao = opcao_com_id(chave);
-      if (!opcao) return falha(opcao.error());
-      const std::uint32_t id = *(*opcao)->id;
-      if (const auto numero = ler_numero_anterior(anterior)) {
-        if (d->gravar_ajuste(*sessao, perfil, id, *numero) != so::NVAPI_OK) return falha(recusou(id));
-      } else if (d->restaurar_padrao(*sessao, perfil, id) != so::NVAPI_OK) {
-        return falha(fmt::format("não consegui devolver \"{}\" ao padrão neste jogo.", (*opcao)->titulo));
+    if (d.achar_aplicacao(s, r.executavel, perfil) != so::NVAPI_OK) {
+      *nada = true;
+      return falha(std::string());
+    }
+    for (const auto& [o, numero] : anteriores) {
+      const std::uint32_t id = *o->id;
+      if (numero) {
+        if (d.gravar_ajuste(s, perfil, id, *numero) != so::NVAPI_OK) return falha(recusou(id));
+      } else if (d.restaurar_padrao(s, perfil, id) != so::NVAPI_OK) {
+        return falha(fmt::format("não consegui devolver \"{}\" ao padrão neste jogo.", o->titulo));
       }
     }
-  }
-  return salvar_na_sessao(*d, *sessao);
+    return {};
+  });
+  if (!feito && *nada) return {};
+  return feito;
 }
 
 Resultado<void> reverter_limite_nvidia(const LimiteNvidia& r) {
@@ -541,53 +725,55 @@ Resultado<void> reverter_limite_nvidia(const LimiteNvidia& r) {
   if (!curto_para_o_driver(perfil_do_jogo(r.executavel)))
     return falha(std::string("o nome do executável é longo demais para o driver."));
   const auto numero = ler_numero_anterior(r.valor_anterior);
-  so::DriverNvidia* d = nullptr;
-  auto s = abrir_nvidia(d);
-  if (!s) return falha(s.error());
-  SessaoAberta sessao(*d, *s);
-  if (auto ok = carregar_na_sessao(*d, *sessao); !ok) return ok;
-  if (auto ok = conferir_nome_do_ajuste_nvidia(LIMITADOR, ID_DO_LIMITADOR); !ok) return ok;
-  if (!d->tem_perfis_por_jogo())
-    return falha(std::string("este driver não oferece perfil por jogo, então não consegui desfazer o limite."));
-  if (r.perfil_criado) {
-    if (auto ok = apagar_perfil_criado(*d, *sessao, r.executavel); !ok) return ok;
-  } else {
+  // Set by the session thread, which may still run after a deadline.
+  auto nada = std::make_shared<std::atomic<bool>>(false);
+  auto feito = desfazer_com_prazo(r, [r, aplicacao, numero, nada](so::DriverNvidia& d,
+                                                                  so::SessaoNvidia s) -> Resultado<void> {
+    if (auto ok = conferir_nome_do_ajuste_nvidia(LIMITADOR, ID_DO_LIMITADOR); !ok) return ok;
+    if (!d.tem_perfis_por_jogo())
+      return falha(std::string("este driver não oferece perfil por jogo, então não consegui desfazer o limite."));
+    if (r.perfil_criado) return apagar_perfil_criado(d, s, r.executavel);
     so::PerfilNvidiaDoDriver perfil = 0;
-    if (d->achar_aplicacao(*sessao, aplicacao, perfil) != so::NVAPI_OK) return {};
+    if (d.achar_aplicacao(s, aplicacao, perfil) != so::NVAPI_OK) {
+      *nada = true;
+      return falha(std::string());
+    }
     if (numero) {
-      if (d->gravar_ajuste(*sessao, perfil, ID_DO_LIMITADOR, *numero) != so::NVAPI_OK)
-        return falha(recusou(ID_DO_LIMITADOR));
-    } else if (d->restaurar_padrao(*sessao, perfil, ID_DO_LIMITADOR) != so::NVAPI_OK) {
+      if (d.gravar_ajuste(s, perfil, ID_DO_LIMITADOR, *numero) != so::NVAPI_OK) return falha(recusou(ID_DO_LIMITADOR));
+    } else if (d.restaurar_padrao(s, perfil, ID_DO_LIMITADOR) != so::NVAPI_OK) {
       return falha(fmt::format("não consegui devolver o limite de \"{}\" ao padrão do driver.", r.executavel));
     }
-  }
-  return salvar_na_sessao(*d, *sessao);
+    return {};
+  });
+  if (!feito && *nada) return {};
+  return feito;
 }
 
 Resultado<void> reverter_smooth_motion_nvidia(const SmoothMotionNvidia& r) {
   if (auto ok = conferir_nome_do_executavel(r.executavel); !ok) return ok;
   if (!curto_para_o_driver(r.executavel)) return falha(std::string("o nome do executável é longo demais para o driver."));
   const auto numero = ler_numero_anterior(r.valor_anterior);
-  so::DriverNvidia* d = nullptr;
-  auto s = abrir_nvidia(d);
-  if (!s) return falha(s.error());
-  SessaoAberta sessao(*d, *s);
-  if (auto ok = carregar_na_sessao(*d, *sessao); !ok) return ok;
-  if (!d->tem_perfis_por_jogo()) return falha(std::string("este driver não oferece perfil por jogo."));
-  if (auto ok = conferir_nome_do_smooth_motion_nvidia(); !ok) return ok;
-  if (r.perfil_criado) {
-    if (auto ok = apagar_perfil_criado(*d, *sessao, r.executavel); !ok) return ok;
-    return salvar_na_sessao(*d, *sessao);
-  }
-  so::PerfilNvidiaDoDriver perfil = 0;
-  if (d->achar_aplicacao(*sessao, r.executavel, perfil) != so::NVAPI_OK) return {};
-  if (numero) {
-    if (d->gravar_ajuste(*sessao, perfil, ID_DO_SMOOTH_MOTION, *numero) != so::NVAPI_OK)
-      return falha(recusou(ID_DO_SMOOTH_MOTION));
-  } else if (d->restaurar_padrao(*sessao, perfil, ID_DO_SMOOTH_MOTION) != so::NVAPI_OK) {
-    return falha(fmt::format("não consegui desligar o Smooth Motion de \"{}\".", r.executavel));
-  }
-  return salvar_na_sessao(*d, *sessao);
+  // Set by the session thread, which may still run after a deadline.
+  auto nada = std::make_shared<std::atomic<bool>>(false);
+  auto feito = desfazer_com_prazo(r, [r, numero, nada](so::DriverNvidia& d, so::SessaoNvidia s) -> Resultado<void> {
+    if (!d.tem_perfis_por_jogo()) return falha(std::string("este driver não oferece perfil por jogo."));
+    if (auto ok = conferir_nome_do_smooth_motion_nvidia(); !ok) return ok;
+    if (r.perfil_criado) return apagar_perfil_criado(d, s, r.executavel);
+    so::PerfilNvidiaDoDriver perfil = 0;
+    if (d.achar_aplicacao(s, r.executavel, perfil) != so::NVAPI_OK) {
+      *nada = true;
+      return falha(std::string());
+    }
+    if (numero) {
+      if (d.gravar_ajuste(s, perfil, ID_DO_SMOOTH_MOTION, *numero) != so::NVAPI_OK)
+        return falha(recusou(ID_DO_SMOOTH_MOTION));
+    } else if (d.restaurar_padrao(s, perfil, ID_DO_SMOOTH_MOTION) != so::NVAPI_OK) {
+      return falha(fmt::format("não consegui desligar o Smooth Motion de \"{}\".", r.executavel));
+    }
+    return {};
+  });
+  if (!feito && *nada) return {};
+  return feito;
 }
 
 // ---- AMD ----

@@ -27,6 +27,9 @@ Resultado<void> reverter_driver_intel(const DriverIntel& r);
 
 // ---- What the driver code of the GPU settings shares with the undo ----
 
+// Every vendor call's deadline (machine time).
+inline constexpr std::chrono::seconds PRAZO_DA_CHAMADA_DE_DRIVER{5};
+
 inline constexpr std::uint32_t ID_DO_LIMITADOR_NVIDIA = 0x10835002;
 inline constexpr std::uint32_t ID_DO_SMOOTH_MOTION_NVIDIA = 0xB0D384C0;
 
@@ -72,6 +75,15 @@ std::string perfil_do_jogo(std::string_view executavel);
 // Under the 2048 UTF-16 units the driver's text buffers hold.
 bool curto_para_o_driver(std::string_view nome);
 
+// A whole NVIDIA session on a thread of its own under PRAZO_DA_CHAMADA_DE_DRIVER, so a hung driver
+// never keeps the caller, nor the history lock it holds: past the deadline the caller gets
+// SEM_RESPOSTA_NVIDIA. `f` asks `seguir()` before saving: once the caller gave up, the session closes
+// unsaved; a save that still lands late is put back by `se_atrasar`. A throw inside the driver is an
+// error text. `f` and `se_atrasar` must own what they use (they may outlive the caller).
+inline constexpr std::string_view SEM_RESPOSTA_NVIDIA = "o driver da NVIDIA não respondeu a tempo. Nada foi alterado.";
+Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
+                                 std::function<void()> se_atrasar = {});
+
 // A game's FPS limit and Smooth Motion share one created profile. Before the entry `id` is undone,
 // when its record created that profile and another entry still names the same game, the profile
 // passes to that entry (saved), so the undo puts back only its own setting.
@@ -94,7 +106,6 @@ EstadoIntel estado_da_igcl();
 // fails with "o driver … não respondeu a tempo. Nada foi alterado." and leaves the lock; until it
 // returns the vendor answers that text at once, and if it then succeeds `se_atrasar` puts its write
 // back. `f` and `se_atrasar` must own what they use (they may outlive the caller).
-inline constexpr std::chrono::seconds PRAZO_DA_CHAMADA_DE_DRIVER{5};
 Resultado<void> com_adlx(std::function<Resultado<void>(so::DriverAmd&)> f,
                          std::function<void(so::DriverAmd&)> se_atrasar = {});
 Resultado<void> com_igcl(std::function<Resultado<void>(so::DriverIntel&)> f,

@@ -31,12 +31,48 @@ struct FaixaAdlx {
   bool operator==(const FaixaAdlx&) const = default;
 };
 
+// The version asked of ADLXInitialize (2.0.0.125 in ADLX's packing), unless the runtime's is lower.
+inline constexpr std::uint64_t VERSAO_DA_ADLX = 0x000200000000007DULL;
+// IADLXGPU::Type.
+inline constexpr std::uint32_t GPUTYPE_UNDEFINED = 0;
+inline constexpr std::uint32_t GPUTYPE_INTEGRATED = 1;
+inline constexpr std::uint32_t GPUTYPE_DISCRETE = 2;
+
+// The IADLXGPUMetrics values the panel reads: GPUUsage, GPUTemperature, GPUHotspotTemperature,
+// GPUClockSpeed (32-bit), GPUPower, GPUVRAM (32-bit); all handed over as 64-bit floating point.
+enum class MetricaAmd : std::uint32_t { Uso = 0, Temperatura = 1, PontoQuente = 2, Clock = 3, Potencia = 4, Vram = 5 };
+
+// Each interface an ADLX call hands out belongs to the caller until its `soltar_…` (Release); the
+// kept GPU and the 3D settings services are held for the life of the process.
 class DriverAmd {
  public:
   virtual ~DriverAmd() = default;
-  // Loads the library and starts ADLX: 0 opened, 1 no AMD card (the DLL is missing), 2 the card is
-  // there but ADLXInitialize / ADLXQueryFullVersion failed.
-  virtual std::uint32_t abrir() = 0;
+  // amdadlx64.dll from System32 and its ADLXInitialize: 0 both there, 1 no library (no AMD card),
+  // 2 the entry point is missing.
+  virtual std::uint32_t carregar() = 0;
+  // ADLXQueryFullVersion; ADLX_NOT_SUPPORTED when the runtime lacks it.
+  virtual ResultadoAdlx versao_completa(std::uint64_t& versao) {
+    versao = 0;
+    return ADLX_NOT_SUPPORTED;
+  }
+  // ADLXInitialize with that version; a null system is a failure.
+  virtual ResultadoAdlx inicializar(std::uint64_t /*versao*/) { return ADLX_FAIL; }
+  // GetGPUs and the list's Size; the list is held until soltar_lista_de_gpus.
+  virtual ResultadoAdlx listar_gpus(std::uint32_t& quantas) {
+    quantas = 0;
+    return ADLX_FAIL;
+  }
+  // The list's At(indice), a null GPU being a failure; then that GPU's Type.
+  virtual ResultadoAdlx obter_gpu(std::uint32_t /*indice*/) { return ADLX_FAIL; }
+  virtual ResultadoAdlx tipo_da_gpu(std::uint32_t /*indice*/, std::uint32_t& tipo) {
+    tipo = GPUTYPE_UNDEFINED;
+    return ADLX_FAIL;
+  }
+  virtual void soltar_gpu(std::uint32_t /*indice*/) {}
+  virtual void soltar_lista_de_gpus() {}
+  // Get3DSettingsServices; a null one is a failure. The GPU at `gpu` is kept: the per-GPU features and
+  // the metrics below use it.
+  virtual ResultadoAdlx servicos_3d(std::uint32_t /*gpu*/) { return ADLX_FAIL; }
   // Get3DSettingsServices + Get<Feature>(gpu): the feature's interface for the calls below.
   virtual ResultadoAdlx obter_recurso(Recurso3dAmd recurso) = 0;
   virtual ResultadoAdlx ligar(Recurso3dAmd recurso, bool ligado) = 0;  // SetEnabled
@@ -60,6 +96,16 @@ class DriverAmd {
     minimo = maximo = 0;
     return ADLX_NOT_SUPPORTED;
   }
+  // GetPerformanceMonitoringServices, then GetCurrentGPUMetrics of the kept GPU, each held until its
+  // release; a metric's value is read off that sample.
+  virtual ResultadoAdlx servicos_de_desempenho() { return ADLX_NOT_SUPPORTED; }
+  virtual ResultadoAdlx metricas_atuais() { return ADLX_NOT_SUPPORTED; }
+  virtual ResultadoAdlx ler_metrica(MetricaAmd, double& valor) {
+    valor = 0;
+    return ADLX_NOT_SUPPORTED;
+  }
+  virtual void soltar_metricas() {}
+  virtual void soltar_servicos_de_desempenho() {}
   // GetDisplaysServices, GetDisplays and the list's Size. The back end keeps the list (and releases
   // it with the services) until the next call of this; the calls below address its items by index.
   virtual ResultadoAdlx telas_amd(std::uint32_t& quantas) {

@@ -3,6 +3,7 @@
 // Results are ctl_result_t codes, raw.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quelmo::so {
 
@@ -32,12 +33,30 @@ struct Pedido3dIntel {
   bool operator==(const Pedido3dIntel&) const = default;
 };
 
+// A ctl_device_adapter_handle_t; 0 is a null handle (no adapter behind it).
+using AdaptadorIntel = std::uint64_t;
+
 class DriverIntel {
  public:
   virtual ~DriverIntel() = default;
-  // Loads the library, ctlInit, ctlEnumerateDevices: 0 opened, 1 no Intel card, 2 no answer.
-  virtual std::uint32_t abrir() = 0;
-  // ctlGetSet3DFeature on the kept device; a "get" writes the value back into the request.
+  // ControlLib.dll from System32 and its ctlInit, ctlEnumerateDevices and ctlGetSet3DFeature:
+  // 0 all there, 1 no library, 2 an entry point is missing.
+  virtual std::uint32_t carregar() = 0;
+  // ctlInit; a null API handle is a failure.
+  virtual ResultadoIgcl iniciar() { return CTL_RESULT_ERROR_NOT_INITIALIZED; }
+  // ctlEnumerateDevices with no array: the adapter count.
+  virtual ResultadoIgcl contar_adaptadores(std::uint32_t& quantos) {
+    quantos = 0;
+    return CTL_RESULT_ERROR_NOT_INITIALIZED;
+  }
+  // ctlEnumerateDevices again into `quantos` handles (null ones too).
+  virtual ResultadoIgcl listar_adaptadores(std::uint32_t /*quantos*/, std::vector<AdaptadorIntel>& adaptadores) {
+    adaptadores.clear();
+    return CTL_RESULT_ERROR_NOT_INITIALIZED;
+  }
+  // The adapter the feature calls below go to, from then on.
+  virtual void usar_adaptador(AdaptadorIntel) {}
+  // ctlGetSet3DFeature on the kept adapter; a "get" writes the value back into the request.
   virtual ResultadoIgcl get_set_3d(Pedido3dIntel& pedido) = 0;
 };
 

@@ -6,6 +6,10 @@
 
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <limits>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +18,7 @@
 
 #include "driver/ajustes_amd_intel.hpp"
 #include "mudancas/desfazer.hpp"
+#include "mudancas/drivers.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/drivers_simulados.hpp"
@@ -144,37 +149,168 @@ TEST(PainelAmd, FaixaDoLimiteEMaquinaSemAmd) {
   EXPECT_EQ(erro_em(driver::aplicar_opcao_amd("amd-antilag", nvidia.h)), "Estes ajustes são para placas AMD Radeon.");
 }
 
-// A library call that throws leaves the vendor's lock broken: every later use says so, nothing opened again.
-struct AmdQueLanca : so::DriverAmd {
-  int aberturas = 0;
-  std::uint32_t abrir() override {
-    ++aberturas;
-    return 0;
+// The open keeps the first discrete GPU (else the first one obtained), asks for the lower of the
+// runtime's version and 2.0.0.125, and hands every other interface back; what fails is kept for good.
+TEST(AberturaAmd, PlacaGuardadaVersaoPedidaEInterfacesDevolvidas) {
+  constexpr std::uint32_t I = so::GPUTYPE_INTEGRATED, D = so::GPUTYPE_DISCRETE, U = so::GPUTYPE_UNDEFINED;
+  struct Caso {
+    std::vector<std::uint32_t> gpus;
+    std::optional<std::uint64_t> versao;
+    const char* falha;  // an "amd.<call> <alvo>" rule, or empty
+    const char* estado;
+    const char* guardada;   // the servicos_3d call, or empty
+    const char* pedida;     // the inicializar call
+  };
+  for (const Caso& c : {
+           Caso{{I, D}, so::VERSAO_DA_ADLX, "", "Disponivel", "servicos_3d 1", "inicializar 0x000200000000007D"},
+           Caso{{D, D}, 0x0002000000000050ULL, "", "Disponivel", "servicos_3d 0", "inicializar 0x0002000000000050"},
+           Caso{{I, I}, 0x0003000000000001ULL, "", "Disponivel", "servicos_3d 0", "inicializar 0x000200000000007D"},
+           Caso{{I, D}, std::nullopt, "amd.tipo_da_gpu 1", "Disponivel", "servicos_3d 0", "inicializar 0x000200000000007D"},
+           Caso{{D, I}, 0, "amd.obter_gpu 0", "Disponivel", "servicos_3d 1", "inicializar 0x000200000000007D"},
+           Caso{{D}, so::VERSAO_DA_ADLX, "amd.obter_gpu 0", "SemPlacaAmd", "", "inicializar 0x000200000000007D"},
+           Caso{{}, so::VERSAO_DA_ADLX, "", "SemPlacaAmd", "", "inicializar 0x000200000000007D"},
+           Caso{{U, D}, so::VERSAO_DA_ADLX, "amd.servicos_3d *", "NaoCarregou", "servicos_3d 1",
+                "inicializar 0x000200000000007D"},
+           Caso{{D}, so::VERSAO_DA_ADLX, "amd.listar_gpus *", "NaoCarregou", "", "inicializar 0x000200000000007D"},
+       }) {
+    SCOPED_TRACE(std::string(c.estado) + " " + c.guardada + " " + c.falha);
+    auto m = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1);
+    if (*c.falha) {
+      const std::string f = c.falha;
+      m.falha(f.substr(0, f.find(' ')), f.substr(f.find(' ') + 1), 3);
+    }
+    NaAmd d(m);
+    sim::AmdSimulada a;
+    a.gpus = c.gpus;
+    a.versao = c.versao;
+    d.definir(a);
+    EXPECT_EQ(mudancas::nome_do_estado_amd(mudancas::estado_da_adlx()), c.estado);
+    EXPECT_EQ(driver::painel_amd({})["estado"], c.estado) << "kept, not opened again";
+    const auto chamadas = d.chamadas();
+    EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), "carregar"), 1);
+    EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), std::string(c.pedida)), 1);
+    const bool guardou = std::any_of(chamadas.begin(), chamadas.end(), [](const std::string& x) { return x.starts_with("servicos_3d"); });
+    EXPECT_EQ(guardou, *c.guardada != 0);
+    if (*c.guardada) EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), std::string(c.guardada)), 1);
+    EXPECT_EQ(sim::interfaces_em_aberto(d.pc.plataforma->driver_amd.get()), std::vector<std::string>{});
   }
-  so::ResultadoAdlx obter_recurso(so::Recurso3dAmd) override { throw std::runtime_error("driver caiu"); }
-  so::ResultadoAdlx ligar(so::Recurso3dAmd, bool) override { return so::ADLX_OK; }
-  so::ResultadoAdlx definir_numero(so::Recurso3dAmd, std::int32_t) override { return so::ADLX_OK; }
-  void soltar_recurso(so::Recurso3dAmd) override {}
-};
-struct IntelQueLanca : so::DriverIntel {
-  std::uint32_t abrir() override { return 0; }
-  so::ResultadoIgcl get_set_3d(so::Pedido3dIntel&) override { throw std::runtime_error("driver caiu"); }
-};
+}
 
-TEST(TravaDoFornecedor, FalhaDentroDaChamadaQuebraATrava) {
-  auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1).criar();
-  auto amd = std::make_shared<AmdQueLanca>();
-  pc.plataforma->driver_amd = amd;
-  pc.plataforma->driver_intel = std::make_shared<IntelQueLanca>();
-  so::GuardaDePlataforma guarda(pc.plataforma);
-  auto h = mudancas::ler_historico_de_mudancas();
-  EXPECT_EQ(erro_em(driver::aplicar_opcao_amd("amd-antilag", h)), "o acesso ao driver AMD travou");
-  EXPECT_EQ(erro_em(driver::aplicar_opcao_amd("amd-rsr", h)), "o acesso ao driver AMD travou");
-  EXPECT_EQ(driver::painel_amd({})["estado"], "NaoCarregou");
-  EXPECT_EQ(amd->aberturas, 1);
-  EXPECT_EQ(erro_em(driver::aplicar_ajuste_intel("intel-latencia", h)), "o acesso ao driver Intel travou");
-  EXPECT_EQ(driver::painel_intel({})["estado"], "NaoCarregou");
-  EXPECT_TRUE(h.entradas.empty());
+// The panel's sensors: one sample of the kept GPU, a failed or non-finite read as null, null as a
+// whole without performance monitoring; every interface handed back after the reading and an apply.
+TEST(PainelAmd, SensoresDaPlacaGuardada) {
+  NaAmd d(sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1).falha("amd.ler_metrica", "clock", 3));
+  sim::AmdSimulada a;
+  a.sensores.ponto_quente = std::numeric_limits<double>::quiet_NaN();
+  a.sensores.potencia = std::nullopt;
+  d.definir(a);
+  const auto p = driver::painel_amd({});
+  EXPECT_EQ(p["sensores"].dump(), R"({"uso_pct":97.0,"temperatura_c":68.0,"ponto_quente_c":null,"clock_mhz":null,)"
+                                  R"("potencia_w":null,"vram_usada_mb":7340})");
+  ASSERT_TRUE(driver::aplicar_opcao_amd("amd-frtc:60", d.h));
+  EXPECT_EQ(sim::interfaces_em_aberto(d.pc.plataforma->driver_amd.get()), std::vector<std::string>{});
+
+  NaAmd sem;
+  sim::AmdSimulada b;
+  b.desempenho = false;
+  sem.definir(b);
+  const auto q = driver::painel_amd({});
+  EXPECT_TRUE(q["sensores"].is_null());
+  EXPECT_FALSE(q["ajustes"].is_null());
+  EXPECT_EQ(sim::interfaces_em_aberto(sem.pc.plataforma->driver_amd.get()), std::vector<std::string>{});
+}
+
+// Intel adapters: the first non-null handle is the one used; only null handles is no Intel card, and
+// no feature call goes to a null handle.
+TEST(AberturaIntel, AdaptadorNuloNaoContaComoPlaca) {
+  struct Caso {
+    std::vector<so::AdaptadorIntel> adaptadores;
+    const char* estado;
+    const char* usado;  // the usar_adaptador call, or empty
+  };
+  for (const Caso& c : {Caso{{0, 7}, "Disponivel", "usar_adaptador 7"}, Caso{{3, 9}, "Disponivel", "usar_adaptador 3"},
+                        Caso{{0, 0}, "SemPlacaIntel", ""}, Caso{{}, "SemPlacaIntel", ""}}) {
+    SCOPED_TRACE(c.estado + std::string(" ") + c.usado);
+    auto pc = sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).criar();
+    so::GuardaDePlataforma guarda(pc.plataforma);
+    sim::IntelSimulada i;
+    i.adaptadores = c.adaptadores;
+    sim::definir_intel_simulada(*pc.maquina, i);
+    auto h = mudancas::ler_historico_de_mudancas();
+    const auto painel = driver::painel_intel({});
+    EXPECT_EQ(painel["estado"], c.estado);
+    auto r = driver::aplicar_ajuste_intel("intel-latencia", h);
+    const auto chamadas = sim::chamadas_do_driver(pc.plataforma->driver_intel.get());
+    if (*c.usado) {
+      EXPECT_TRUE(r) << erro_em(r);
+      EXPECT_EQ(chamadas.at(2), c.usado);
+      EXPECT_FALSE(painel["ajustes"]["baixa_latencia"].is_null());
+    } else {
+      EXPECT_EQ(erro_em(r), "Estes ajustes são para placas de vídeo Intel.");
+      EXPECT_TRUE(painel["ajustes"].is_null());
+      EXPECT_TRUE(std::none_of(chamadas.begin(), chamadas.end(),
+                               [](const std::string& x) { return x.starts_with("get_set_3d") || x.starts_with("usar"); }));
+    }
+  }
+}
+
+// Runs `f` on a thread and waits for it: a vendor mutex left held would hang the call, and that is
+// a failure here, not a stuck suite.
+template <class F>
+auto sem_esperar_para_sempre(F f) {
+  auto futuro = std::async(std::launch::async, std::move(f));
+  EXPECT_EQ(futuro.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a vendor lock stayed held";
+  return futuro.get();
+}
+
+sim::RegraDeFalha lanca(std::string operacao, std::string alvo = "*") {
+  sim::RegraDeFalha r{std::move(operacao), std::move(alvo), {}, 0};
+  r.efeito.tipo = sim::EfeitoDeFalha::Tipo::Lancar;
+  return r;
+}
+
+// A library call that throws inside (the open or a read or a write) breaks that vendor's access for
+// good: the answer is the vendor's text, no write lands, nothing is recorded, the mutex is free (later
+// calls answer at once) and the library is not opened again.
+TEST(TravaDoFornecedor, FalhaDentroDaChamadaQuebraATravaSemMudarNada) {
+  struct Caso {
+    const char* operacao;
+    bool na_abertura;
+  };
+  for (const Caso& c : {Caso{"amd.listar_gpus", true}, Caso{"amd.esta_ligado", false}, Caso{"amd.ligar", false},
+                        Caso{"intel.iniciar", true}, Caso{"intel.get_set_3d", false}}) {
+    SCOPED_TRACE(c.operacao);
+    const bool amd = std::string_view(c.operacao).starts_with("amd.");
+    auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(1).falha(lanca(c.operacao)).criar();
+    so::GuardaDePlataforma guarda(pc.plataforma);
+    sim::definir_intel_simulada(*pc.maquina, sim::IntelSimulada{});
+    const auto amd_antes = sim::ler_amd_simulada(*pc.maquina);
+    const auto intel_antes = sim::ler_intel_simulada(*pc.maquina);
+    auto h = mudancas::ler_historico_de_mudancas();
+    const std::string travou = amd ? "o acesso ao driver AMD travou" : "o acesso ao driver Intel travou";
+    const auto aplicar = [&](const char* opcao) {
+      return sem_esperar_para_sempre([&] {
+        return amd ? driver::aplicar_opcao_amd(opcao, h) : driver::aplicar_ajuste_intel(opcao, h);
+      });
+    };
+    if (c.na_abertura) {
+      const auto painel = sem_esperar_para_sempre([&] { return amd ? driver::painel_amd({}) : driver::painel_intel({}); });
+      EXPECT_EQ(painel["estado"], "NaoCarregou");
+    } else {
+      EXPECT_EQ(erro_em(aplicar(amd ? "amd-antilag" : "intel-latencia")), travou);
+    }
+    EXPECT_EQ(erro_em(aplicar(amd ? "amd-rsr" : "intel-limite:60")), travou);
+    const auto painel = sem_esperar_para_sempre([&] { return amd ? driver::painel_amd({}) : driver::painel_intel({}); });
+    EXPECT_EQ(painel["estado"], "NaoCarregou");
+    EXPECT_TRUE(painel["ajustes"].is_null());
+    if (amd) EXPECT_TRUE(painel["sensores"].is_null());
+    EXPECT_EQ(sim::ler_amd_simulada(*pc.maquina), amd_antes);
+    EXPECT_EQ(sim::ler_intel_simulada(*pc.maquina), intel_antes);
+    EXPECT_TRUE(h.entradas.empty());
+    const auto chamadas = amd ? sim::chamadas_do_driver(pc.plataforma->driver_amd.get())
+                              : sim::chamadas_do_driver(pc.plataforma->driver_intel.get());
+    EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), "carregar"), 1);
+  }
 }
 
 // A call that never answers fails under the deadline and leaves the lock: the vendor answers at once

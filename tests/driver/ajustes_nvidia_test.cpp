@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -282,6 +284,101 @@ TEST(AjusteNvidia, DriverQueNaoRespondeNaoSeguraOHistorico) {
   EXPECT_EQ(d.contar("salvar_ajustes"), 1) << "the late session closed unsaved";
   EXPECT_EQ(d.agora().base.ajustes.at(kLatencia), 1u);
   EXPECT_NE(d.agora(), antes);
+}
+
+// Lets the machine's hangs go until `pronto` holds (the hung call may not have been reached yet).
+template <class F>
+bool soltar_ate(sim::Maquina& m, F pronto) {
+  for (int i = 0; i < 1000 && !pronto(); ++i) {
+    m.liberar_travamentos();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pronto();
+}
+
+std::string texto_do_desfazer(const Resultado<mudancas::OptimizationResult>& r) {
+  return r ? r->message : r.error();
+}
+
+// The undo is under the same deadline: a driver that hangs before the save leaves the applied value
+// (the session closes unsaved); a save that lands after the undo gave up is put back, so the driver
+// still holds what the history says is applied.
+TEST(DesfazerNvidia, DriverQueNaoRespondeNoDesfazerNaoSeparaDriverEHistorico) {
+  for (const char* operacao : {"nvidia.restaurar_padrao", "nvidia.salvar_ajustes"}) {
+    SCOPED_TRACE(operacao);
+    sim::RegraDeFalha trava{operacao, "*", {}, 1};
+    trava.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
+    sim::NvidiaSimulada n;
+    n.base.ajustes = {{kLatencia, 1}};
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(20).falha(trava), n);
+    ASSERT_TRUE(mudancas::registrar_no_historico(
+        d.h, {"driver_nvidia:latencia", "latência", 1, {mudancas::DriverNvidia{"latencia", "padrao"}}}));
+    const auto u = mudancas::desfazer_do_historico("driver_nvidia:latencia", d.h);
+    EXPECT_NE(texto_do_desfazer(u).find("o driver da NVIDIA não respondeu a tempo. Nada foi alterado."), std::string::npos)
+        << texto_do_desfazer(u);
+    EXPECT_EQ(d.ids(), std::vector<std::string>{"driver_nvidia:latencia"});
+    const bool salvo_atrasado = std::string_view(operacao) == "nvidia.salvar_ajustes";
+    // The late save puts back in a session of its own.
+    ASSERT_TRUE(soltar_ate(*d.pc.maquina, [&] { return d.contar("destruir_sessao") >= (salvo_atrasado ? 2 : 1); }));
+    ASSERT_TRUE(soltar_ate(*d.pc.maquina, [&] { return d.contar("salvar_ajustes") >= (salvo_atrasado ? 2 : 0); }));
+    EXPECT_TRUE(soltar_ate(*d.pc.maquina, [&] {
+      const auto b = d.agora().base.ajustes;
+      return b.contains(kLatencia) && b.at(kLatencia) == 1u && d.contar("destruir_sessao") >= (salvo_atrasado ? 2 : 1);
+    }));
+    EXPECT_EQ(d.agora().base.ajustes, (std::map<std::uint32_t, std::uint32_t>{{kLatencia, 1}}));
+  }
+}
+
+// A driver call that throws from inside: the answer is an error text, the session closes, nothing is
+// saved nor recorded, and the next call works (no lock is left behind).
+TEST(AjusteNvidia, ChamadaQueLancaDaUmTextoSemMudarNada) {
+  struct Caso {
+    const char* operacao;
+    bool desfazer;
+  };
+  for (const Caso& c : {Caso{"nvidia.gravar_ajuste", false}, Caso{"nvidia.salvar_ajustes", false},
+                        Caso{"nvidia.restaurar_padrao", true}}) {
+    SCOPED_TRACE(c.operacao);
+    sim::RegraDeFalha lanca{c.operacao, "*", {}, 1};
+    lanca.efeito.tipo = sim::EfeitoDeFalha::Tipo::Lancar;
+    sim::NvidiaSimulada n;
+    n.base.ajustes = {{kLatencia, 3}};
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).falha(lanca), n);
+    if (c.desfazer)
+      ASSERT_TRUE(mudancas::registrar_no_historico(
+          d.h, {"driver_nvidia:latencia", "latência", 1, {mudancas::DriverNvidia{"latencia", "padrao"}}}));
+    const auto antes = d.agora();
+    const std::string texto = c.desfazer ? texto_do_desfazer(mudancas::desfazer_do_historico("driver_nvidia:latencia", d.h))
+                                         : erro_de(driver::aplicar_ajuste_nvidia(d.h, "latencia"));
+    EXPECT_NE(texto.find("o driver da NVIDIA falhou no meio da conversa"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Nada foi alterado."), std::string::npos) << texto;
+    EXPECT_EQ(d.agora(), antes);
+    EXPECT_EQ(d.ids().size(), c.desfazer ? 1u : 0u);
+    EXPECT_EQ(d.contar("destruir_sessao"), 1);
+    if (c.desfazer) {
+      EXPECT_TRUE(mudancas::desfazer_do_historico("driver_nvidia:latencia", d.h));
+      EXPECT_FALSE(d.agora().base.ajustes.contains(kLatencia));
+    } else {
+      EXPECT_TRUE(driver::aplicar_ajuste_nvidia(d.h, "latencia"));
+      EXPECT_EQ(d.agora().base.ajustes.at(kLatencia), 1u);
+    }
+  }
+}
+
+// The running game's limit is read under the deadline too: a hung driver answers "cannot be read".
+TEST(LimiteNvidia, LeituraDoLimiteDoJogoComPrazo) {
+  {
+    sim::NvidiaSimulada n;
+    n.perfis.push_back({"QUELMO - cs2.exe", {"cs2.exe"}, {{kLimitador, 141}}, {}});
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).processo("cs2.exe", "C:\\Games\\cs2\\cs2.exe"), n);
+    EXPECT_EQ(driver::ler_limite_de_fps_nvidia("cs2.exe"), std::optional<std::uint32_t>(141));
+    EXPECT_EQ(d.contar("destruir_sessao"), 1);
+  }
+  sim::RegraDeFalha trava{"nvidia.carregar_ajustes", "*", {}, 1};
+  trava.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
+  NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(20).processo("cs2.exe", "C:\\Games\\cs2\\cs2.exe").falha(trava));
+  EXPECT_EQ(driver::ler_limite_de_fps_nvidia("cs2.exe"), std::nullopt);
+  EXPECT_TRUE(soltar_ate(*d.pc.maquina, [&] { return d.contar("destruir_sessao") >= 1; }));
 }
 
 // The usual names of the simulated driver hold every option's word.

@@ -167,10 +167,11 @@ TEST(DriverAmd, NumeroAntesDoInterruptor) {
   EXPECT_EQ(agora.recursos.at(2), (sim::Recurso3dSimuladoAmd{true, false, 144}));
   EXPECT_TRUE(agora.recursos.at(0).ligado);
   const auto chamadas = sim::chamadas_do_driver(pc.plataforma->driver_amd.get());
-  const std::vector<std::string> frtc(chamadas.begin(), chamadas.begin() + 5);
-  EXPECT_EQ(frtc, (std::vector<std::string>{"abrir", "obter_recurso 2", "definir_numero 2 144", "ligar 2 0",
-                                            "soltar_recurso 2"}));
-  EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), "abrir"), 1) << "the library is opened once";
+  const auto inicio = std::find(chamadas.begin(), chamadas.end(), "obter_recurso 2");
+  ASSERT_GE(chamadas.end() - inicio, 4);
+  const std::vector<std::string> frtc(inicio, inicio + 4);
+  EXPECT_EQ(frtc, (std::vector<std::string>{"obter_recurso 2", "definir_numero 2 144", "ligar 2 0", "soltar_recurso 2"}));
+  EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), "carregar"), 1) << "the library is opened once";
 }
 
 TEST(DriverAmd, Recusas) {

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -128,6 +129,34 @@ TEST(FalhasSimuladas, RegraSemContagemFalhaSempre) {
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(codigo_de(pc.plataforma->registro->subchaves(Raiz::HKCU, "Software")), so::ERRO_ACESSO_NEGADO);
   EXPECT_EQ(pc.maquina->copia().falhas.size(), 1u);
+}
+
+// A rule that lets the first matching calls through fails only from the chosen one on (a capture of
+// the fourth round, not of the first); calls off its target do not count; the rule keeps its
+// remaining count in the machine's folder.
+TEST(FalhasSimuladas, RegraQueDeixaPassarAsPrimeirasFalhaNaEscolhida) {
+  sim::RegraDeFalha r;
+  r.operacao = "registro.ler";
+  r.alvo = R"(HKLM\SOFTWARE\*\UBR)";
+  r.efeito.codigo = so::ERRO_SEM_MEMORIA;
+  r.vezes = 1;
+  r.depois = 3;
+  auto pc = sim::MaquinaDeTeste().falha(r).criar();
+  auto ler = [&](const char* valor) {
+    return codigo_de(pc.plataforma->registro->ler(Raiz::HKLM, R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion)", valor));
+  };
+  std::vector<bool> falhou;
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NE(ler("CurrentBuild"), so::ERRO_SEM_MEMORIA);
+    falhou.push_back(ler("UBR") == so::ERRO_SEM_MEMORIA);
+    if (i == 1) {
+      auto outra = sim::abrir_maquina(pc.pasta);
+      ASSERT_TRUE(outra);
+      ASSERT_EQ((*outra)->copia().falhas.size(), 1u);
+      EXPECT_EQ((*outra)->copia().falhas[0].depois, 1u);
+    }
+  }
+  EXPECT_EQ(falhou, (std::vector<bool>{false, false, false, true, false, false}));
 }
 
 TEST(FalhasSimuladas, AContagemEDaMaquinaInteiraMesmoComVariosProgramas) {

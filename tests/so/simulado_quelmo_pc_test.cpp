@@ -115,8 +115,11 @@ TEST_F(QuelmoPc, CadaComandoMudaAMaquinaComoDiz) {
 
   ASSERT_EQ(rodar_quelmo_pc({"falha", pasta_, "registro.gravar", "HKLM\\*", "5", "--vezes", "2"}).codigo, 0);
   ASSERT_EQ(rodar_quelmo_pc({"falha", pasta_, "processo.iniciar", "powercfg.exe", "travar"}).codigo, 0);
+  ASSERT_EQ(rodar_quelmo_pc({"falha", pasta_, "amd.ligar", "*", "lancar", "--vezes", "1"}).codigo, 0);
   const auto falhas = estado().falhas;
-  ASSERT_EQ(falhas.size(), 2u);
+  ASSERT_EQ(falhas.size(), 3u);
+  EXPECT_EQ(falhas[2].efeito.tipo, sim::EfeitoDeFalha::Tipo::Lancar);
+  EXPECT_EQ(falhas[2].vezes, 1u);
   EXPECT_EQ(falhas[0].operacao, "registro.gravar");
   EXPECT_EQ(falhas[0].efeito.codigo, 5u);
   EXPECT_EQ(falhas[0].vezes, 2u);
@@ -312,7 +315,9 @@ TEST_F(QuelmoPc, MostrarDizAsCoresDasTelas) {
        {"  vibração da saída 0: 0 (de 0 a 63, padrão 0)", "  vibração da saída 1: 0 (de 0 a 63, padrão 0)",
         R"(Rampa de gama \\.\DISPLAY1: identidade)", R"(Rampa de gama \\.\DISPLAY2: identidade)"}},
       {"desktop-amd",
-       {"  tela 1 \"\": sem cor própria", "Saturacao 100 (de 0 a 200, passo 1)", "Temperatura 6500 (de 3000 a 10000, passo 100)"}},
+       {"  tela 1 \"\": sem cor própria", "Saturacao 100 (de 0 a 200, passo 1)", "Temperatura 6500 (de 3000 a 10000, passo 100)",
+        "Driver AMD: carrega; versão 0x000200000000007D; placas [dedicada]",
+        "  sensores: uso 97 %, 68 °C (ponto quente 84.5), 2480 MHz, 231.5 W, 7340 MB de VRAM"}},
   };
   for (const auto& c : casos) {
     fs::remove_all(pasta_);

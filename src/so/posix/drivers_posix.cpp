@@ -39,7 +39,7 @@ class NvidiaAusente : public DriverNvidia {
 
 class AmdAusente : public DriverAmd {
  public:
-  std::uint32_t abrir() override { return 1; }
+  std::uint32_t carregar() override { return 1; }
   ResultadoAdlx obter_recurso(Recurso3dAmd) override { return ADLX_NOT_SUPPORTED; }
   ResultadoAdlx ligar(Recurso3dAmd, bool) override { return ADLX_NOT_SUPPORTED; }
   ResultadoAdlx definir_numero(Recurso3dAmd, std::int32_t) override { return ADLX_NOT_SUPPORTED; }
@@ -48,7 +48,7 @@ class AmdAusente : public DriverAmd {
 
 class IntelAusente : public DriverIntel {
  public:
-  std::uint32_t abrir() override { return 1; }
+  std::uint32_t carregar() override { return 1; }
   ResultadoIgcl get_set_3d(Pedido3dIntel&) override { return CTL_RESULT_ERROR_NOT_INITIALIZED; }
 };
 

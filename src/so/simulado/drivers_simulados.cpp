@@ -4,7 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "base/textos.hpp"
 #include "so/simulado/hardware_simulado.hpp"
@@ -159,6 +162,9 @@ std::optional<R> falha_de(Maquina& m, std::string_view operacao, std::string_vie
       m.travar();
       return static_cast<R>(-1);
     }
+    // A library that faults inside the call: the exception crosses into the caller.
+    if (e->tipo == EfeitoDeFalha::Tipo::Lancar)
+      throw std::runtime_error(fmt::format("falha simulada dentro de {}", operacao));
     return static_cast<R>(e->codigo);
   }
   return std::nullopt;
@@ -232,7 +238,13 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   }
   StatusNvapi salvar_ajustes(SessaoNvidia s) override {
     anotar("salvar_ajustes");
-    if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.salvar_ajustes")) return *f;
+    // "travar" here is a slow save: it lands once the hangs are let go.
+    if (auto e = m_->falha_para("nvidia.salvar_ajustes", "*"); e && e->tipo == EfeitoDeFalha::Tipo::Travar) {
+      m_->travar();
+    } else if (e) {
+      if (e->tipo == EfeitoDeFalha::Tipo::Lancar) throw std::runtime_error("falha simulada dentro de nvidia.salvar_ajustes");
+      return static_cast<StatusNvapi>(e->codigo);
+    }
     if (!m_->consultar([](const EstadoDaMaquina& e) { return e.elevado; })) return NVAPI_INVALID_USER_PRIVILEGE;
     NvidiaSimulada n;
     {
@@ -435,20 +447,119 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
 
 // ---- AMD ----
 
-class AmdSimuladaDriver : public DriverAmd, public Registrador {
+constexpr std::string_view NOMES_DAS_METRICAS_AMD[] = {"uso", "temperatura", "ponto_quente", "clock", "potencia", "vram"};
+
+std::optional<double>& metrica_de(SensoresSimuladosAmd& s, std::uint32_t i) {
+  std::optional<double>* v[] = {&s.uso, &s.temperatura, &s.ponto_quente, &s.clock, &s.potencia, &s.vram};
+  return *v[i];
+}
+
+// What the runtime handed out and the caller has not released yet, by name.
+class Razao {
+ public:
+  void entregar(const std::string& nome) {
+    std::lock_guard g(m_);
+    ++abertos_[nome];
+  }
+  void soltar(const std::string& nome) {
+    std::lock_guard g(m_);
+    if (auto it = abertos_.find(nome); it != abertos_.end() && --it->second <= 0) abertos_.erase(it);
+  }
+  std::vector<std::string> em_aberto() const {
+    std::lock_guard g(m_);
+    std::vector<std::string> v;
+    for (const auto& [nome, n] : abertos_)
+      for (int i = 0; i < n; ++i) v.push_back(nome);
+    return v;
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::map<std::string, int> abertos_;
+};
+
+class AmdSimuladaDriver : public DriverAmd, public Registrador, public Razao {
  public:
   explicit AmdSimuladaDriver(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
-  std::uint32_t abrir() override {
-    anotar("abrir");
-    return ler_amd_simulada(*m_).carga;
+  std::uint32_t carregar() override {
+    anotar("carregar");
+    return ler_amd_simulada(*m_).carga == 1 ? 1u : 0u;
   }
+  ResultadoAdlx versao_completa(std::uint64_t& versao) override {
+    versao = 0;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    if (!a.versao) return ADLX_NOT_SUPPORTED;
+    versao = *a.versao;
+    return ADLX_OK;
+  }
+  ResultadoAdlx inicializar(std::uint64_t versao) override {
+    anotar(fmt::format("inicializar 0x{:016X}", versao));
+    return ler_amd_simulada(*m_).carga == 0 ? ADLX_OK : ADLX_FAIL;
+  }
+  ResultadoAdlx listar_gpus(std::uint32_t& quantas) override {
+    quantas = 0;
+    anotar("listar_gpus");
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.listar_gpus")) return *f;
+    quantas = static_cast<std::uint32_t>(ler_amd_simulada(*m_).gpus.size());
+    entregar("lista_de_gpus");
+    return ADLX_OK;
+  }
+  ResultadoAdlx obter_gpu(std::uint32_t i) override {
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.obter_gpu", std::to_string(i))) return *f;
+    if (i >= ler_amd_simulada(*m_).gpus.size()) return ADLX_INVALID_ARGS;
+    entregar(fmt::format("gpu {}", i));
+    return ADLX_OK;
+  }
+  ResultadoAdlx tipo_da_gpu(std::uint32_t i, std::uint32_t& tipo) override {
+    tipo = GPUTYPE_UNDEFINED;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.tipo_da_gpu", std::to_string(i))) return *f;
+    const AmdSimulada a = ler_amd_simulada(*m_);
+    if (i >= a.gpus.size()) return ADLX_INVALID_ARGS;
+    tipo = a.gpus[i];
+    return ADLX_OK;
+  }
+  void soltar_gpu(std::uint32_t i) override { soltar(fmt::format("gpu {}", i)); }
+  void soltar_lista_de_gpus() override { soltar("lista_de_gpus"); }
+  ResultadoAdlx servicos_3d(std::uint32_t gpu) override {
+    anotar(fmt::format("servicos_3d {}", gpu));
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.servicos_3d")) return *f;
+    // Held for the life of the process, as the 3D services.
+    soltar(fmt::format("gpu {}", gpu));
+    return ADLX_OK;
+  }
+  ResultadoAdlx servicos_de_desempenho() override {
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.servicos_de_desempenho")) return *f;
+    if (!ler_amd_simulada(*m_).desempenho) return ADLX_NOT_SUPPORTED;
+    entregar("desempenho");
+    return ADLX_OK;
+  }
+  ResultadoAdlx metricas_atuais() override {
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.metricas_atuais")) return *f;
+    entregar("metricas");
+    return ADLX_OK;
+  }
+  ResultadoAdlx ler_metrica(MetricaAmd qual, double& valor) override {
+    valor = 0;
+    const auto i = static_cast<std::uint32_t>(qual);
+    if (i >= std::size(NOMES_DAS_METRICAS_AMD)) return ADLX_INVALID_ARGS;
+    if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.ler_metrica", NOMES_DAS_METRICAS_AMD[i])) return *f;
+    AmdSimulada a = ler_amd_simulada(*m_);
+    const auto& v = metrica_de(a.sensores, i);
+    if (!v) return ADLX_FAIL;
+    valor = *v;
+    return ADLX_OK;
+  }
+  void soltar_metricas() override { soltar("metricas"); }
+  void soltar_servicos_de_desempenho() override { soltar("desempenho"); }
   ResultadoAdlx obter_recurso(Recurso3dAmd r) override {
     anotar(fmt::format("obter_recurso {}", static_cast<std::uint32_t>(r)));
     if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.obter_recurso", std::to_string(static_cast<std::uint32_t>(r))))
       return *f;
     const AmdSimulada a = ler_amd_simulada(*m_);
     auto it = a.recursos.find(static_cast<std::uint32_t>(r));
-    return it != a.recursos.end() && !it->second.presente ? ADLX_NOT_SUPPORTED : ADLX_OK;
+    if (it != a.recursos.end() && !it->second.presente) return ADLX_NOT_SUPPORTED;
+    entregar(fmt::format("recurso {}", static_cast<std::uint32_t>(r)));
+    return ADLX_OK;
   }
   ResultadoAdlx ligar(Recurso3dAmd r, bool ligado) override {
     anotar(fmt::format("ligar {} {}", static_cast<std::uint32_t>(r), ligado ? 1 : 0));
@@ -466,7 +577,10 @@ class AmdSimuladaDriver : public DriverAmd, public Registrador {
       return ADLX_OK;
     });
   }
-  void soltar_recurso(Recurso3dAmd r) override { anotar(fmt::format("soltar_recurso {}", static_cast<std::uint32_t>(r))); }
+  void soltar_recurso(Recurso3dAmd r) override {
+    anotar(fmt::format("soltar_recurso {}", static_cast<std::uint32_t>(r)));
+    soltar(fmt::format("recurso {}", static_cast<std::uint32_t>(r)));
+  }
   ResultadoAdlx suportado(Recurso3dAmd r, bool& sim) override {
     sim = false;
     if (auto f = falha_de<ResultadoAdlx>(*m_, "amd.suportado", std::to_string(static_cast<std::uint32_t>(r)))) return *f;
@@ -587,14 +701,42 @@ class AmdSimuladaDriver : public DriverAmd, public Registrador {
 class IntelSimuladaDriver : public DriverIntel, public Registrador {
  public:
   explicit IntelSimuladaDriver(std::shared_ptr<Maquina> m) : m_(std::move(m)) {}
-  std::uint32_t abrir() override {
-    anotar("abrir");
-    return ler_intel_simulada(*m_).carga;
+  std::uint32_t carregar() override {
+    anotar("carregar");
+    return ler_intel_simulada(*m_).carga == 1 ? 1u : 0u;
+  }
+  ResultadoIgcl iniciar() override {
+    anotar("iniciar");
+    if (auto f = falha_de<ResultadoIgcl>(*m_, "intel.iniciar")) return *f;
+    return ler_intel_simulada(*m_).carga == 0 ? CTL_RESULT_SUCCESS : CTL_RESULT_ERROR_NOT_INITIALIZED;
+  }
+  ResultadoIgcl contar_adaptadores(std::uint32_t& quantos) override {
+    quantos = 0;
+    if (auto f = falha_de<ResultadoIgcl>(*m_, "intel.contar_adaptadores")) return *f;
+    quantos = static_cast<std::uint32_t>(ler_intel_simulada(*m_).adaptadores.size());
+    return CTL_RESULT_SUCCESS;
+  }
+  ResultadoIgcl listar_adaptadores(std::uint32_t quantos, std::vector<AdaptadorIntel>& adaptadores) override {
+    adaptadores.assign(quantos, 0);
+    if (auto f = falha_de<ResultadoIgcl>(*m_, "intel.listar_adaptadores")) return *f;
+    const IntelSimulada i = ler_intel_simulada(*m_);
+    for (std::size_t k = 0; k < quantos && k < i.adaptadores.size(); ++k) adaptadores[k] = i.adaptadores[k];
+    return CTL_RESULT_SUCCESS;
+  }
+  void usar_adaptador(AdaptadorIntel a) override {
+    anotar(fmt::format("usar_adaptador {}", a));
+    std::lock_guard g(a_);
+    adaptador_ = a;
   }
   ResultadoIgcl get_set_3d(Pedido3dIntel& p) override {
     anotar(fmt::format("get_set_3d {} {} {} {} {}", p.recurso, p.definir ? "set" : "get", p.tipo_de_valor, p.valor,
                        p.aplicacao));
     if (auto f = falha_de<ResultadoIgcl>(*m_, "intel.get_set_3d", std::to_string(p.recurso))) return *f;
+    {
+      // A null handle reaches no adapter.
+      std::lock_guard g(a_);
+      if (adaptador_ == 0) return CTL_RESULT_ERROR_INVALID_ARGUMENT;
+    }
     if (p.tamanho != 56) return CTL_RESULT_ERROR_INVALID_ARGUMENT;
     IntelSimulada i = ler_intel_simulada(*m_);
     if (!p.definir) {
@@ -608,6 +750,8 @@ class IntelSimuladaDriver : public DriverIntel, public Registrador {
 
  private:
   std::shared_ptr<Maquina> m_;
+  std::mutex a_;
+  AdaptadorIntel adaptador_ = 0;
 };
 
 }  // namespace
@@ -661,6 +805,24 @@ AmdSimulada ler_amd_simulada(Maquina& m) {
     return a;
   }
   a.carga = j->value("carga", 0u);
+  if (j->contains("versao")) {
+    const Json& v = (*j)["versao"];
+    a.versao = v.is_number_unsigned() ? std::optional<std::uint64_t>(v.get<std::uint64_t>()) : std::nullopt;
+  }
+  if (j->contains("gpus")) a.gpus = (*j)["gpus"].get<std::vector<std::uint32_t>>();
+  a.desempenho = j->value("desempenho", true);
+  if (j->contains("sensores")) {
+    const Json& s = (*j)["sensores"];
+    for (std::uint32_t i = 0; i < std::size(NOMES_DAS_METRICAS_AMD); ++i) {
+      const std::string nome(NOMES_DAS_METRICAS_AMD[i]);
+      if (!s.contains(nome)) continue;
+      const Json& v = s[nome];
+      auto& x = metrica_de(a.sensores, i);
+      if (v.is_number()) x = v.get<double>();
+      else if (v.is_string() && v.get<std::string>() == "nan") x = std::numeric_limits<double>::quiet_NaN();
+      else x.reset();
+    }
+  }
   a.faixa_minima = j->value("faixa_minima", 30);
   a.faixa_maxima = j->value("faixa_maxima", 300);
   const Json recursos = j->value("recursos", Json::object());
@@ -676,7 +838,15 @@ void definir_amd_simulada(Maquina& m, const AmdSimulada& a) {
   for (const auto& [k, v] : a.recursos)
     r[std::to_string(k)] =
         Json{{"presente", v.presente}, {"suportado", v.suportado}, {"ligado", v.ligado}, {"numero", v.numero}};
-  (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"faixa_minima", a.faixa_minima}, {"faixa_maxima", a.faixa_maxima},
+  Json sensores = Json::object();
+  SensoresSimuladosAmd s = a.sensores;
+  for (std::uint32_t i = 0; i < std::size(NOMES_DAS_METRICAS_AMD); ++i) {
+    const auto& v = metrica_de(s, i);
+    sensores[std::string(NOMES_DAS_METRICAS_AMD[i])] = !v ? Json(nullptr) : std::isnan(*v) ? Json("nan") : Json(*v);
+  }
+  (void)gravar_json(m, "Amd", Json{{"carga", a.carga}, {"versao", a.versao ? Json(*a.versao) : Json(nullptr)},
+                                   {"gpus", a.gpus}, {"desempenho", a.desempenho}, {"sensores", sensores},
+                                   {"faixa_minima", a.faixa_minima}, {"faixa_maxima", a.faixa_maxima},
                                    {"recursos", r}, {"telas", telas_amd_para_json(a.telas)}});
 }
 
@@ -688,6 +858,7 @@ IntelSimulada ler_intel_simulada(Maquina& m) {
     return i;
   }
   i.carga = j->value("carga", 0u);
+  if (j->contains("adaptadores")) i.adaptadores = (*j)["adaptadores"].get<std::vector<AdaptadorIntel>>();
   const Json recursos = j->value("recursos", Json::object());
   for (auto& [k, v] : recursos.items()) i.recursos[std::stoul(k)] = v.get<std::uint64_t>();
   return i;
@@ -696,7 +867,7 @@ IntelSimulada ler_intel_simulada(Maquina& m) {
 void definir_intel_simulada(Maquina& m, const IntelSimulada& i) {
   Json r = Json::object();
   for (const auto& [k, v] : i.recursos) r[std::to_string(k)] = v;
-  (void)gravar_json(m, "Intel", Json{{"carga", i.carga}, {"recursos", r}});
+  (void)gravar_json(m, "Intel", Json{{"carga", i.carga}, {"adaptadores", i.adaptadores}, {"recursos", r}});
 }
 
 std::map<std::uint32_t, FaixaSimuladaAmd> faixas_usuais_amd() {
@@ -732,5 +903,19 @@ std::vector<std::string> chamadas_de(const D* driver) {
 std::vector<std::string> chamadas_do_driver(const DriverNvidia* d) { return chamadas_de(d); }
 std::vector<std::string> chamadas_do_driver(const DriverAmd* d) { return chamadas_de(d); }
 std::vector<std::string> chamadas_do_driver(const DriverIntel* d) { return chamadas_de(d); }
+
+std::vector<std::string> interfaces_em_aberto(const DriverAmd* d) {
+  auto* r = dynamic_cast<const Razao*>(d);
+  return r ? r->em_aberto() : std::vector<std::string>{};
+}
+
+bool SensoresSimuladosAmd::operator==(const SensoresSimuladosAmd& o) const {
+  const auto igual = [](const std::optional<double>& a, const std::optional<double>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || *a == *b || (std::isnan(*a) && std::isnan(*b));
+  };
+  return igual(uso, o.uso) && igual(temperatura, o.temperatura) && igual(ponto_quente, o.ponto_quente) &&
+         igual(clock, o.clock) && igual(potencia, o.potencia) && igual(vram, o.vram);
+}
 
 }  // namespace quelmo::so::simulado

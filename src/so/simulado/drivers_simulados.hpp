@@ -5,13 +5,19 @@
 // state has the library its graphics cards imply (an NVIDIA card: the NVIDIA library loads).
 // Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes and perfil_base also "travar"), "amd.<call>"
 // (also suportado, esta_ligado, ler_fps, faixa_de_fps), "intel.get_set_3d" answer their code as the status
-// (targets: the setting id as 0x%08X, the AMD feature number, or "*"). The colour calls: "nvidia.tela_nvidia",
+// (targets: the setting id as 0x%08X, the AMD feature number, or "*"); "travar" hangs the call and
+// "lancar" throws inside it; a hung "nvidia.salvar_ajustes" is a slow save that lands once let go. The colour calls: "nvidia.tela_nvidia",
 // "nvidia.ler_vibracao", "nvidia.definir_vibracao" (target the output index) and "amd.telas_amd",
 // "amd.tela_amd", "amd.cor_da_tela", "amd.cor_suportada", "amd.faixa_de_cor", "amd.ler_cor",
 // "amd.definir_cor" (target the display index; the property calls also "<index> <Propriedade>").
+// The AMD open and metrics: "amd.listar_gpus", "amd.obter_gpu", "amd.tipo_da_gpu" (target the GPU
+// index), "amd.servicos_3d", "amd.metricas_atuais", "amd.ler_metrica" (target "uso", "temperatura",
+// "ponto_quente", "clock", "potencia", "vram"). The Intel open: "intel.iniciar", "intel.contar_adaptadores",
+// "intel.listar_adaptadores".
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +90,25 @@ struct TelaSimuladaAmd {
 // The ranges a Radeon driver gives a desktop monitor.
 std::map<std::uint32_t, FaixaSimuladaAmd> faixas_usuais_amd();
 
+// One sample of the kept GPU's metrics; none: that read fails. Not a number is kept as such.
+struct SensoresSimuladosAmd {
+  std::optional<double> uso = 97.0;
+  std::optional<double> temperatura = 68.0;
+  std::optional<double> ponto_quente = 84.5;
+  std::optional<double> clock = 2480.0;
+  std::optional<double> potencia = 231.5;
+  std::optional<double> vram = 7340.0;
+  bool operator==(const SensoresSimuladosAmd&) const;
+};
+
 struct AmdSimulada {
+  // 0 the runtime starts, 1 no library, 2 ADLXInitialize fails.
   std::uint32_t carga = 0;
+  // ADLXQueryFullVersion's answer; none: the runtime lacks it.
+  std::optional<std::uint64_t> versao = VERSAO_DA_ADLX;
+  std::vector<std::uint32_t> gpus{GPUTYPE_DISCRETE};  // the GPU list, by IADLXGPU::Type
+  bool desempenho = true;  // GetPerformanceMonitoringServices answers
+  SensoresSimuladosAmd sensores;
   std::int32_t faixa_minima = 30;  // Frame Rate Target Control's GetFPSRange
   std::int32_t faixa_maxima = 300;
   std::map<std::uint32_t, Recurso3dSimuladoAmd> recursos;  // by Recurso3dAmd
@@ -97,6 +120,7 @@ struct AmdSimulada {
 
 struct IntelSimulada {
   std::uint32_t carga = 0;
+  std::vector<AdaptadorIntel> adaptadores{1};  // what ctlEnumerateDevices lists; 0 a null handle
   std::map<std::uint32_t, std::uint64_t> recursos;  // feature type → its 8-byte value
   bool operator==(const IntelSimulada&) const = default;
 };
@@ -118,5 +142,8 @@ std::shared_ptr<DriverIntel> criar_driver_intel_simulado(std::shared_ptr<Maquina
 std::vector<std::string> chamadas_do_driver(const DriverNvidia* driver);
 std::vector<std::string> chamadas_do_driver(const DriverAmd* driver);
 std::vector<std::string> chamadas_do_driver(const DriverIntel* driver);
+// The AMD fake's ledger: interfaces handed out and not released yet ("gpu 1", "lista_de_gpus",
+// "recurso 2", "desempenho", "metricas"), the kept GPU and 3D services left out.
+std::vector<std::string> interfaces_em_aberto(const DriverAmd* driver);
 
 }  // namespace quelmo::so::simulado

@@ -120,8 +120,9 @@ struct InterfaceSimulada {
 // ---- Faults ----
 
 struct EfeitoDeFalha {
-  // AceitoSemGuardar: the tool ends with success and changes nothing.
-  enum class Tipo : std::uint8_t { Codigo, Travar, Saida, AceitoSemGuardar };
+  // AceitoSemGuardar: the tool ends with success and changes nothing. Lancar: a vendor driver
+  // library's call throws from inside (the stand-ins of the graphics drivers; elsewhere a code).
+  enum class Tipo : std::uint8_t { Codigo, Travar, Saida, AceitoSemGuardar, Lancar };
   Tipo tipo = Tipo::Codigo;
   CodigoDoSo codigo = ERRO_ACESSO_NEGADO;  // Codigo
   std::string saida;                        // Saida: what the tool prints instead
@@ -146,13 +147,15 @@ struct EfeitoDeFalha {
 //   relogio.qpc              "contador" (QueryPerformanceCounter) or "frequencia" (QueryPerformanceFrequency):
 //                            the read fails, whatever the effect; only the program's failing reads ask
 // A tool's target holding a blank is matched against "<tool> <arguments>" ("powercfg.exe -setacvalueindex *").
-// Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO); for tools
+// Effects: a code ("travar" waits until liberar_travamentos, then ERRO_TEMPO_ESGOTADO; "lancar" throws
+// inside a graphics driver call); for tools
 // and scripts, other output and exit code, or a hang until the child is ended.
 struct RegraDeFalha {
   std::string operacao;
   std::string alvo = "*";
   EfeitoDeFalha efeito;
   std::uint32_t vezes = 0;  // how many more times it fires; 0 = always
+  std::uint32_t depois = 0;  // matching calls it lets through first (the fourth capture, not the first)
   bool operator==(const RegraDeFalha&) const = default;
 };
 

@@ -279,6 +279,7 @@ Json efeito_para_json(const EfeitoDeFalha& e) {
   switch (e.tipo) {
     case EfeitoDeFalha::Tipo::Travar: return "travar";
     case EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito_sem_guardar";
+    case EfeitoDeFalha::Tipo::Lancar: return "lancar";
     case EfeitoDeFalha::Tipo::Saida: return Json{{"saida", e.saida}, {"codigo_de_saida", e.codigo_de_saida}};
     case EfeitoDeFalha::Tipo::Codigo: break;
   }
@@ -290,6 +291,10 @@ EfeitoDeFalha efeito_de_json(const Json& j, const std::string& onde) {
   if (j.is_string()) {
     if (j.get<std::string>() == "aceito_sem_guardar") {
       e.tipo = EfeitoDeFalha::Tipo::AceitoSemGuardar;
+      return e;
+    }
+    if (j.get<std::string>() == "lancar") {
+      e.tipo = EfeitoDeFalha::Tipo::Lancar;
       return e;
     }
     if (j.get<std::string>() != "travar") errar(onde, "efeito desconhecido: " + j.get<std::string>());
@@ -479,7 +484,8 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   Json falhas = Json::array();
   for (const auto& f : e.falhas)
     falhas.push_back(
-        {{"operacao", f.operacao}, {"alvo", f.alvo}, {"efeito", efeito_para_json(f.efeito)}, {"vezes", f.vezes}});
+        {{"operacao", f.operacao}, {"alvo", f.alvo}, {"efeito", efeito_para_json(f.efeito)}, {"vezes", f.vezes},
+         {"depois", f.depois}});
   j["falhas"] = std::move(falhas);
   if (!e.incidentes.empty()) j["incidentes"] = incidentes_para_json(e.incidentes);
   j["queda_apos_mudancas"] = e.queda_apos_mudancas;
@@ -654,6 +660,7 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
         ler_campo(v, "operacao", f.operacao, o);
         ler_campo(v, "alvo", f.alvo, o);
         ler_campo(v, "vezes", f.vezes, o);
+        ler_campo(v, "depois", f.depois, o);
         auto ef = v.find("efeito");
         if (ef == v.end()) errar(o, "falta \"efeito\"");
         f.efeito = efeito_de_json(*ef, o + ".efeito");

@@ -196,6 +196,7 @@ std::uint32_t executar_script(std::string_view texto, Maquina& maquina, SaidaDoS
       case EfeitoDeFalha::Tipo::AceitoSemGuardar: return 0;
       case EfeitoDeFalha::Tipo::Saida: saida.escrever_texto(efeito->saida); return efeito->codigo_de_saida;
       case EfeitoDeFalha::Tipo::Codigo:
+      case EfeitoDeFalha::Tipo::Lancar:
         saida.escrever_erro_texto("máquina simulada: falha simulada no script " + chamada->id + "\r\n");
         return efeito->codigo;
     }

@@ -216,7 +216,8 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
       case EfeitoDeFalha::Tipo::AceitoSemGuardar:
         funcao = [](const PedidoDeProcesso&, Maquina&, SaidaDoSubstituto&) -> std::uint32_t { return 0; };
         break;
-      case EfeitoDeFalha::Tipo::Codigo: return std::unexpected(efeito->codigo);
+      case EfeitoDeFalha::Tipo::Codigo:
+      case EfeitoDeFalha::Tipo::Lancar: return std::unexpected(efeito->codigo);
       case EfeitoDeFalha::Tipo::Travar:
         funcao = [](const PedidoDeProcesso&, Maquina&, SaidaDoSubstituto& s) -> std::uint32_t {
           s.travar();

@@ -293,6 +293,10 @@ std::optional<EfeitoDeFalha> Maquina::falha_para(std::string_view operacao, std:
   (void)anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
     auto it = std::find_if(e.falhas.begin(), e.falhas.end(), casa);
     if (it == e.falhas.end()) return std::unexpected(SEM_MUDANCA);
+    if (it->depois > 0) {
+      --it->depois;
+      return {};
+    }
     efeito = it->efeito;
     if (it->vezes == 0) return std::unexpected(SEM_MUDANCA);
     if (--it->vezes == 0) e.falhas.erase(it);

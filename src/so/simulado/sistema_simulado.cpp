@@ -34,7 +34,8 @@ std::optional<CodigoDoSo> efeito_em_codigo(Maquina& m, std::string_view operacao
   auto efeito = m.falha_para(operacao, alvo, outro_alvo.empty() ? alvo : outro_alvo);
   if (!efeito) return std::nullopt;
   switch (efeito->tipo) {
-    case EfeitoDeFalha::Tipo::Codigo: return efeito->codigo;
+    case EfeitoDeFalha::Tipo::Codigo:
+    case EfeitoDeFalha::Tipo::Lancar: return efeito->codigo;
     case EfeitoDeFalha::Tipo::Travar: m.travar(); return ERRO_TEMPO_ESGOTADO;
     case EfeitoDeFalha::Tipo::AceitoSemGuardar: return std::nullopt;
     // "Other output" is for tools; an operation that answers a code fails with the rule's code.

@@ -106,8 +106,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              travadas_ligadas {"causa": processo|disco|paginacao|vram,
                                              "rajada": N, ...}; pausas {"a_cada_s","duracao_s"};
                                              gpubusy_perdido NA|zero|sem_coluna com gpubusy_perdido_pct)
-  falha <pasta> <operacao> <alvo> <codigo|travar|aceito-sem-guardar> [--vezes N]
-                                             acrescenta uma regra de falha (N = 0: sempre)
+  falha <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar> [--vezes N] [--depois K]
+                                             acrescenta uma regra de falha (N = 0: sempre), que deixa
+                                             passar as K primeiras chamadas que casam (a 4.ª captura)
+                                             lancar: a chamada de um driver de vídeo lança por dentro;
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
                                              powercfg.setactive <guid|*>: aceita a troca e não a mantém
@@ -223,6 +225,7 @@ std::string efeito(const simulado::EfeitoDeFalha& e) {
   switch (e.tipo) {
     case simulado::EfeitoDeFalha::Tipo::Travar: return "travar";
     case simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito-sem-guardar";
+    case simulado::EfeitoDeFalha::Tipo::Lancar: return "lancar";
     case simulado::EfeitoDeFalha::Tipo::Saida: return fmt::format("saída \"{}\", código de saída {}", e.saida, e.codigo_de_saida);
     case simulado::EfeitoDeFalha::Tipo::Codigo: break;
   }
@@ -300,7 +303,18 @@ std::string drivers_de_video(simulado::Maquina& m) {
     t += fmt::format("  vibração da saída {}: {} (de {} a {}, padrão {})\n", k, s.atual, s.minimo, s.maximo, s.padrao);
   }
   const auto a = simulado::ler_amd_simulada(m);
-  t += fmt::format("Driver AMD: {}\n", carga_do_driver(a.carga));
+  std::vector<std::string> tipos;
+  for (std::uint32_t g : a.gpus)
+    tipos.push_back(g == quelmo::so::GPUTYPE_DISCRETE ? "dedicada" : g == quelmo::so::GPUTYPE_INTEGRATED ? "integrada" : "indefinida");
+  const auto sensor = [](const std::optional<double>& v) { return v ? fmt::format("{}", *v) : std::string("falha"); };
+  t += fmt::format("Driver AMD: {}; versão {}; placas [{}]\n", carga_do_driver(a.carga),
+                   a.versao ? fmt::format("0x{:016X}", *a.versao) : std::string("sem consulta"), fmt::join(tipos, ", "));
+  if (a.desempenho)
+    t += fmt::format("  sensores: uso {} %, {} °C (ponto quente {}), {} MHz, {} W, {} MB de VRAM\n", sensor(a.sensores.uso),
+                     sensor(a.sensores.temperatura), sensor(a.sensores.ponto_quente), sensor(a.sensores.clock),
+                     sensor(a.sensores.potencia), sensor(a.sensores.vram));
+  else
+    t += "  sensores: sem monitoração de desempenho\n";
   for (const auto& [k, r] : a.recursos)
     t += fmt::format("  recurso {}: {}{}, número {}\n", k, r.presente ? "" : "ausente, ", r.ligado ? "ligado" : "desligado",
                      r.numero);
@@ -313,7 +327,9 @@ std::string drivers_de_video(simulado::Maquina& m) {
     t += fmt::format("  tela {} \"{}\": {}\n", k, tela.nome, tela.cor ? cores : std::string("sem cor própria"));
   }
   const auto i = simulado::ler_intel_simulada(m);
-  t += fmt::format("Driver Intel: {}; recursos {}\n", carga_do_driver(i.carga), valores_hex(i.recursos));
+  t += fmt::format("Driver Intel: {}{}; recursos {}\n", carga_do_driver(i.carga),
+                   i.carga == 0 ? fmt::format("; adaptadores [{}]", fmt::join(i.adaptadores, ", ")) : std::string(),
+                   valores_hex(i.recursos));
   const auto identidade = simulado::rampa_identidade();
   for (const auto& [dispositivo, r] : simulado::rampas_simuladas(m))
     t += r == identidade ? fmt::format("Rampa de gama {}: identidade\n", dispositivo)
@@ -1113,7 +1129,7 @@ int main(int argc, char** argv) {
   }
 
   if (comando == "falha") {
-    auto a = separar(argc, argv, {"vezes"});
+    auto a = separar(argc, argv, {"vezes", "depois"});
     if (!a.problema.empty()) return uso(a.problema);
     if (a.posicionais.size() != 4) return uso("falha leva uma pasta, uma operação, um alvo e um código ou travar");
     simulado::RegraDeFalha regra;
@@ -1121,13 +1137,20 @@ int main(int argc, char** argv) {
     regra.alvo = a.posicionais[2];
     if (a.posicionais[3] == "travar") {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Travar;
+    } else if (a.posicionais[3] == "lancar") {
+      regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Lancar;
     } else if (a.posicionais[3] == "aceito-sem-guardar") {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar;
     } else if (auto c = numero(a.posicionais[3]); c && *c <= 0xFFFFFFFFull) {
       regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Codigo;
       regra.efeito.codigo = static_cast<quelmo::so::CodigoDoSo>(*c);
     } else {
-      return uso(fmt::format("efeito inválido: {} (um código numérico, travar ou aceito-sem-guardar)", a.posicionais[3]));
+      return uso(fmt::format("efeito inválido: {} (um código numérico, travar, lancar ou aceito-sem-guardar)", a.posicionais[3]));
+    }
+    if (auto v = a.opcao("depois")) {
+      auto n = numero(*v);
+      if (!n || *n > 0xFFFFFFFFull) return uso(fmt::format("--depois inválido: {}", *v));
+      regra.depois = static_cast<std::uint32_t>(*n);
     }
     if (auto v = a.opcao("vezes")) {
       auto n = numero(*v);
