@@ -174,6 +174,34 @@ TEST_F(LacoSobreUmJogo, ExibidosSaoAsApresentacoesDaJanela) {
   EXPECT_NEAR(*e.fps_exibidos, taxa, 0.3 * taxa);
 }
 
+// Scaling draws the generator's own cursor: the system one is hidden exactly while the window shows,
+// and given back with the Magnification API when the session ends.
+TEST_F(LacoSobreUmJogo, EscalaEscondeOCursorDoSistemaSoEnquantoAJanelaAparece) {
+  const auto janelas = [&] { return pc_.maquina->consultar([](const sim::EstadoDaMaquina& e) { return e.janelas; }); };
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  p.multiplicador = 2;
+  p.escala = NivelDeEscala::Desempenho;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  esperar_gerando();
+  ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << estado_do_gerador().erro.value_or("");
+  ASSERT_TRUE(estado_do_gerador().ampliada);
+  for (int i = 0; i < 50 && !janelas().cursor_escondido; ++i) so::relogio().dormir(100ms);
+  EXPECT_TRUE(janelas().lupa);
+  EXPECT_TRUE(janelas().cursor_escondido);
+  // Another window in front: the generator's window hides, the system cursor comes back.
+  ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    (void)sim::abrir_programa_com_janela(e, "notepad.exe", "C:\\Windows\\notepad.exe", so::relogio().utc_ns(), 60,
+                                         {10, 10, 400, 300}, true);
+    return {};
+  }));
+  for (int i = 0; i < 50 && janelas().cursor_escondido; ++i) so::relogio().dormir(100ms);
+  EXPECT_FALSE(janelas().cursor_escondido);
+  parar_o_gerador();
+  EXPECT_FALSE(janelas().lupa);
+  EXPECT_FALSE(janelas().cursor_escondido);
+}
+
 TEST_F(LacoSobreUmJogo, MinimizadoRefazOLaco) {
   PedidoDoGerador p;
   p.jogo = "fivem";
