@@ -132,7 +132,7 @@ TEST(ImagemPng, Fp16VaiParaGama22ERecortaForaDe0a1) {
 TEST(ImagemPng, BytesQueNaoFazemAImagemNaoDaoArquivo) {
   EXPECT_TRUE(sim::png_de_bgra8(2, 2, std::vector<std::uint8_t>(15)).empty());
   EXPECT_TRUE(sim::png_de_bgra8(0, 2, {}).empty());
-  EXPECT_TRUE(sim::png_de_rgba16f(2, 2, std::vector<std::uint8_t>(16 * 2)).empty());
+  EXPECT_TRUE(sim::png_de_rgba16f(2, 2, std::vector<std::uint8_t>(2 * 2 * 8 - 1)).empty());
 }
 
 }  // namespace

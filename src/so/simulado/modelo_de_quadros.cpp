@@ -402,6 +402,16 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         soma += std::max(0.0, o.cpu_pct);
     return soma;
   };
+  // The generator's window, the same for every game; one whose program is gone no longer shows.
+  std::vector<std::pair<std::int64_t, double>> fatores_do_gerador;
+  double anterior = 1;
+  for (const auto& c : e.quadros.janela_do_gerador) {
+    if (std::none_of(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& o) { return o.pid == c.pid; }))
+      continue;
+    const double fica = c.mostrada ? 1 - std::clamp(c.custo_pct, 0.0, 90.0) / 100 : 1.0;
+    if (fica != anterior) fatores_do_gerador.emplace_back(c.utc_ns - e.inicializado_utc_ns, fica);
+    anterior = fica;
+  }
   for (const auto& p : e.processos) {
     if (pid && p.pid != *pid) continue;
     // A later model of the same game overrides an earlier one (a template's, by a test's or the operator's).
@@ -456,15 +466,7 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
           j.fatores_do_plano.emplace_back(a.utc_ns - e.inicializado_utc_ns, std::max(0.05, f * (1 + d(g))));
         }
       }
-      // A window whose program is gone no longer shows.
-      double anterior = 1;
-      for (const auto& c : e.quadros.janela_do_gerador) {
-        if (std::none_of(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& o) { return o.pid == c.pid; }))
-          continue;
-        const double fica = c.mostrada ? 1 - std::clamp(c.custo_pct, 0.0, 90.0) / 100 : 1.0;
-        if (fica != anterior) j.fatores_do_gerador.emplace_back(c.utc_ns - e.inicializado_utc_ns, fica);
-        anterior = fica;
-      }
+      j.fatores_do_gerador = fatores_do_gerador;
       r.push_back(std::move(j));
       break;
     }
