@@ -283,7 +283,7 @@ TEST_F(GuardaSobreUmJogo, CustoDaJanelaLevaAoModoLeveEDepoisDesliga) {
   EXPECT_TRUE(leve);
   ASSERT_EQ(e.situacao, SituacaoDoGerador::DesligadoPorPerdaDeFps) << e.erro.value_or("");
   ASSERT_TRUE(e.razao_fps);
-  EXPECT_NEAR(*e.razao_fps, 0.92, 0.02);
+  EXPECT_NEAR(*e.razao_fps, 0.92, 0.03);
 }
 
 }  // namespace

@@ -154,6 +154,11 @@ void JanelasDoGeradorSimuladas::guardar(QuadroGuardado q, bool hdr) {
   }
 }
 
+std::vector<JanelasDoGeradorSimuladas::QuadroGuardado> JanelasDoGeradorSimuladas::quadros_guardados() const {
+  std::lock_guard t(trava_);
+  return guardados_;
+}
+
 // With `trava_` held.
 void JanelasDoGeradorSimuladas::gravar_no_disco(const QuadroGuardado& q, bool hdr) {
   namespace fs = std::filesystem;
