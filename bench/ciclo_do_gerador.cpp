@@ -11,7 +11,9 @@
 
 #include "gerador/gpu_do_gerador.hpp"
 #include "gerador/programa_de_geracao.hpp"
+#include "so/plataforma.hpp"
 #include "so/simulado/cena.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/placa_gravadora.hpp"
 
 #include "contar_alocacoes.hpp"
@@ -23,6 +25,9 @@ namespace g = quelmo::gerador;
 
 void BM_CicloNaPlacaGravadora(benchmark::State& st) {
   const auto w = static_cast<std::uint32_t>(st.range(0)), h = static_cast<std::uint32_t>(st.range(1));
+  // The card's passes read the clock and log through the platform.
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   auto placa = std::make_shared<so::simulado::PlacaGravadora>();
   placa->limite_de_operacoes = 4096;
   auto criada = g::GpuDoGerador::criar(placa, g::programa_de_geracao());

@@ -219,6 +219,13 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
                                  static_cast<std::uint32_t>(visivel->altura), static_cast<std::uint32_t>(*pedido.escala));
   }
   gpu.so_copia = teto < 2;
+  // The own cursor: with the fit on an unrotated output the system cursor can be hidden while the
+  // window shows, once the Magnification API is up.
+  CursorDoSistema cursor;
+  if (encaixe && giro == so::GiroDaSaida::Nenhum) {
+    so::Janelas* j = so::janelas();
+    cursor.estado = j && j->iniciar_lupa() ? CursorDoSistema::Iniciado : CursorDoSistema::Falhou;
+  }
   const bool sincronizado = pedido.automatico && !pedido.sem_limite && hz != 0 && teto >= 2;
 
   so::JanelasDoGerador* janelas_do_gerador = so::janela_do_gerador();
@@ -229,7 +236,10 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
               .mostrar_na_captura = pedido.mostrar_na_captura,
               .hdr = hdr,
               .com_espera = sincronizado});
-  if (!aberta) return FimDoLaco::erro(aberta.error());
+  if (!aberta) {
+    devolver_cursor_do_sistema(cursor);
+    return FimDoLaco::erro(aberta.error());
+  }
   std::unique_ptr<so::JanelaDoGerador> saida_na_tela = std::move(*aberta);
   so::NotaDoQuadro nota;
   JanelaDeApresentacao apresentacao{
@@ -280,7 +290,6 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
     s.reset();
   };
   ClipDoCursor clip;
-  CursorDoSistema cursor;
   struct AoSair {
     std::function<void()> f;
     ~AoSair() { f(); }
@@ -311,6 +320,8 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
   double apresentacao_do_ultimo = 0;      // its present time on the loop clock
   // The window: shown by the loop's rule, hidden time kept per reason.
   bool mostrada = true, mudou_agora = false;
+  if (cursor.estado == CursorDoSistema::Iniciado)
+    if (so::Janelas* j = so::janelas(); j && j->mostrar_cursor_do_sistema(false)) cursor.escondido = true;
   double escondida_desde = 0, escondida_total = 0, escondida_no_resumo = 0;
   std::array<double, 3> por_motivo{}, por_motivo_no_resumo{};  // sem quadro, guarda, jogo atrás
   double ciclo_anterior = agora();
@@ -373,6 +384,8 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
     if (mudou_agora) {
       saida_na_tela->mostrar(mostrar);
       apresentacao.visivel = mostrar;
+      if (cursor.estado == CursorDoSistema::Iniciado)
+        if (so::Janelas* j = so::janelas(); j && j->mostrar_cursor_do_sistema(!mostrar)) cursor.escondido = mostrar;
       if (mostrar) {
         escondida_total += t - escondida_desde;
         if (encaixe) confinar_cursor(clip, area);

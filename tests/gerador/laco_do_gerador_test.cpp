@@ -52,7 +52,7 @@ class LacoSobreUmJogo : public ::testing::Test {
  protected:
   void SetUp() override {
     definir_laco_do_gerador({});
-    pc_ = sim::MaquinaDeTeste().fator_do_relogio(2).criar();
+    pc_ = sim::MaquinaDeTeste().fator_do_relogio(fator_do_relogio_).criar();
     guarda_.emplace(pc_.plataforma);
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas.resize(1);
@@ -83,6 +83,7 @@ class LacoSobreUmJogo : public ::testing::Test {
     return dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador).eventos();
   }
 
+  double fator_do_relogio_ = 2;
   sim::MaquinaPronta pc_;
   std::optional<so::GuardaDePlataforma> guarda_;
   std::uint32_t pid_ = 0;
@@ -147,6 +148,60 @@ TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
   EXPECT_LE(fim.contadores.gerados, 2 * fim.contadores.reais);
 }
 
+// The program's own PresentMon session sees the output window's presents: what reached the screen two
+// seconds long, five seconds ago, is what the window presented then.
+TEST_F(LacoSobreUmJogo, ExibidosSaoAsApresentacoesDaJanela) {
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  p.multiplicador = 2;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  esperar_gerando();
+  for (int i = 0; i < 300 && !estado_do_gerador().fps_exibidos; ++i) so::relogio().dormir(100ms);
+  so::relogio().dormir(4s);
+  const auto e = estado_do_gerador();
+  ASSERT_EQ(e.situacao, SituacaoDoGerador::Gerando);
+  ASSERT_TRUE(e.fps_exibidos);
+  EXPECT_GT(e.sessao.segundos_exibidos, 0.0);
+  // The window's presents over the seconds the figure may have looked at.
+  const auto ev = eventos();
+  ASSERT_FALSE(ev.empty());
+  const double fim = ev.back().quando;
+  const auto apresentadas = std::count_if(ev.begin(), ev.end(), [&](const sim::EventoDaJanelaDoGerador& x) {
+    return x.tipo == sim::EventoDaJanelaDoGerador::Tipo::Apresentou && x.quando >= fim - 9 && x.quando < fim - 4;
+  });
+  const double taxa = static_cast<double>(apresentadas) / 5;
+  EXPECT_GT(taxa, 60.0);
+  EXPECT_NEAR(*e.fps_exibidos, taxa, 0.3 * taxa);
+}
+
+// Scaling draws the generator's own cursor: the system one is hidden exactly while the window shows,
+// and given back with the Magnification API when the session ends.
+TEST_F(LacoSobreUmJogo, EscalaEscondeOCursorDoSistemaSoEnquantoAJanelaAparece) {
+  const auto janelas = [&] { return pc_.maquina->consultar([](const sim::EstadoDaMaquina& e) { return e.janelas; }); };
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  p.multiplicador = 2;
+  p.escala = NivelDeEscala::Desempenho;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  esperar_gerando();
+  ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << estado_do_gerador().erro.value_or("");
+  ASSERT_TRUE(estado_do_gerador().ampliada);
+  for (int i = 0; i < 50 && !janelas().cursor_escondido; ++i) so::relogio().dormir(100ms);
+  EXPECT_TRUE(janelas().lupa);
+  EXPECT_TRUE(janelas().cursor_escondido);
+  // Another window in front: the generator's window hides, the system cursor comes back.
+  ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    (void)sim::abrir_programa_com_janela(e, "notepad.exe", "C:\\Windows\\notepad.exe", so::relogio().utc_ns(), 60,
+                                         {10, 10, 400, 300}, true);
+    return {};
+  }));
+  for (int i = 0; i < 50 && janelas().cursor_escondido; ++i) so::relogio().dormir(100ms);
+  EXPECT_FALSE(janelas().cursor_escondido);
+  parar_o_gerador();
+  EXPECT_FALSE(janelas().lupa);
+  EXPECT_FALSE(janelas().cursor_escondido);
+}
+
 TEST_F(LacoSobreUmJogo, MinimizadoRefazOLaco) {
   PedidoDoGerador p;
   p.jogo = "fivem";
@@ -198,6 +253,37 @@ TEST_F(LacoSobreUmJogo, CapturaRecusadaEncerraComOTextoDaCaptura) {
   EXPECT_EQ(estado_do_gerador().erro,
             "Outros programas já capturam esta tela no limite do Windows (OBS, Discord, gravadores). Feche um deles e "
             "ligue de novo.");
+}
+
+// The generator's window costs the game 8 % of its rate while it shows (the operator's `gerador custo 8`):
+// the guard's three comparisons put it in light mode, three more turn it off. The clock runs at four
+// times real time, as the guard's rounds take about 80 s of the machine's.
+class GuardaSobreUmJogo : public LacoSobreUmJogo {
+ protected:
+  GuardaSobreUmJogo() { fator_do_relogio_ = 4; }
+};
+
+TEST_F(GuardaSobreUmJogo, CustoDaJanelaLevaAoModoLeveEDepoisDesliga) {
+  ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.quadros.custo_do_gerador_pct = 8;
+    return {};
+  }));
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  p.multiplicador = 2;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  bool leve = false;
+  for (int i = 0; i < 2400; ++i) {
+    const auto e = estado_do_gerador();
+    leve = leve || e.leve;
+    if (e.situacao == SituacaoDoGerador::DesligadoPorPerdaDeFps || e.situacao == SituacaoDoGerador::Erro) break;
+    so::relogio().dormir(100ms);
+  }
+  const auto e = estado_do_gerador();
+  EXPECT_TRUE(leve);
+  ASSERT_EQ(e.situacao, SituacaoDoGerador::DesligadoPorPerdaDeFps) << e.erro.value_or("");
+  ASSERT_TRUE(e.razao_fps);
+  EXPECT_NEAR(*e.razao_fps, 0.92, 0.03);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <optional>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
@@ -12,6 +16,7 @@
 #include "so/simulado/cena.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/imagem_png.hpp"
 #include "so/simulado/janela_do_gerador_simulada.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -94,6 +99,11 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
   // real-generated-real runs can be judged (or its room runs out).
   constexpr std::size_t QUANTOS = 16, NO_MAXIMO = 64;
   janelas.guardar_quadros(NO_MAXIMO);
+  // The first three are also written into the machine folder, as the operator's tool asks.
+  ASSERT_TRUE(pc.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.quadros.quadros_a_gravar = 3;
+    return {};
+  }));
   PedidoDoGerador p;
   p.jogo = "jogo";
   p.multiplicador = 2;
@@ -145,6 +155,23 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
   for (std::size_t i = 0; i < q.size(); ++i) {
     EXPECT_EQ(q[i].largura, L);
     EXPECT_EQ(q[i].altura, A);
+  }
+
+  const std::string pasta = pc.maquina->pasta() + "/quadros/";
+  std::ifstream f(pasta + "indice.json");
+  ASSERT_TRUE(f);
+  const auto indice = nlohmann::json::parse(f, nullptr, false);
+  ASSERT_TRUE(indice.is_array());
+  ASSERT_EQ(indice.size(), 3u);
+  EXPECT_EQ(pc.maquina->consultar([](const sim::EstadoDaMaquina& e) { return e.quadros.quadros_a_gravar; }), 0u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(indice[i]["arquivo"], fmt::format("{:06}.png", i + 1));
+    EXPECT_EQ(indice[i]["gerado"], q[i].evento.gerado);
+    EXPECT_EQ(indice[i]["largura"], L);
+    std::ifstream png(pasta + fmt::format("{:06}.png", i + 1), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, sim::png_de_bgra8(L, A, q[i].bgra)) << "the file is the picture presented";
   }
 }
 

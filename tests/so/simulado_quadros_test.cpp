@@ -192,6 +192,45 @@ TEST(ModeloDeQuadros, GeradorExternoSegueOJogoAteOLimiteDaTela) {
   }
 }
 
+// While the generator's window shows, the game loses the share set then; hidden, or once the program
+// that owns the window is gone, it runs at its own rate.
+TEST(ModeloDeQuadros, JanelaDoGeradorTiraSuaParteSoEnquantoAparece) {
+  auto g = jogo();
+  g.limite_fps = 60;
+  g.engasgos_por_minuto = 0;
+  auto pc = com_jogo(g).processo("quelmo.exe", R"(C:\Program Files\QUELMO\quelmo.exe)").criar();
+  const auto pid_do_programa = pc.maquina->consultar([](const sim::EstadoDaMaquina& e) {
+    for (const auto& p : e.processos)
+      if (p.nome == "quelmo.exe") return p.pid;
+    return 0u;
+  });
+  ASSERT_NE(pid_do_programa, 0u);
+  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    const std::int64_t boot = e.inicializado_utc_ns, s = 1'000'000'000;
+    e.quadros.custo_do_gerador_pct = 20;
+    e.quadros.janela_do_gerador = {{pid_do_programa, boot + 10 * s, true, 8},
+                                   {pid_do_programa, boot + 20 * s, true, 20},
+                                   {pid_do_programa, boot + 30 * s, false, 20}};
+    return {};
+  }));
+  const auto taxa = [&](int de, int ate) {
+    const auto jogos = sim::jogos_em_execucao(*pc.maquina);
+    const auto it = std::find_if(jogos.begin(), jogos.end(), [](const auto& j) { return j.nome == "Jogo.exe"; });
+    if (it == jogos.end()) return 0.0;
+    return static_cast<double>(sim::quadros_do_jogo(*it, de * kFreq, ate * kFreq, kFreq).size()) / (ate - de);
+  };
+  struct Caso {
+    int de, ate;
+    double fps;
+  } casos[] = {{2, 10, 60}, {11, 20, 60 * 0.92}, {21, 30, 60 * 0.8}, {31, 40, 60}};
+  for (const auto& c : casos) EXPECT_NEAR(taxa(c.de, c.ate), c.fps, 1.0) << c.de << " a " << c.ate;
+  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    std::erase_if(e.processos, [&](const sim::ProcessoSimulado& p) { return p.pid == pid_do_programa; });
+    return {};
+  }));
+  EXPECT_NEAR(taxa(21, 30), 60, 1.0);
+}
+
 TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
   sim::EstadoDaMaquina e;
   auto m = jogo("cs2.exe");
@@ -208,6 +247,9 @@ TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
   e.quadros.jogos.push_back(m);
   e.quadros.sessoes_do_presentmon.push_back({"QUELMO", 40004, 3});
   e.quadros.partida_do_presentmon_ms = 1500;
+  e.quadros.custo_do_gerador_pct = 8;
+  e.quadros.janela_do_gerador = {{40008, 1'000'000'000, true, 8}, {40008, 2'000'000'000, false, 8}};
+  e.quadros.quadros_a_gravar = 12;
   auto lido = sim::estado_de_texto(sim::estado_para_texto(e));
   ASSERT_TRUE(lido) << lido.error();
   EXPECT_EQ(lido->quadros, e.quadros);
@@ -219,6 +261,9 @@ TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
       {"/quadros/jogos/0/pausas/duracao_s", 40},
       {"/quadros/jogos/0/gpubusy_perdido", "nada"},
       {"/quadros/partida_do_presentmon_ms", -5},
+      {"/quadros/custo_do_gerador_pct", 95},
+      {"/quadros/janela_do_gerador/0/custo_pct", -3},
+      {"/quadros/quadros_a_gravar", "muitos"},
   };
   for (const auto& [onde, valor] : ruins) {
     SCOPED_TRACE(onde);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "so/simulado/hardware_simulado.hpp"
@@ -179,6 +180,40 @@ TEST_F(QuelmoPc, AbrirJogoPoeOJogoNaFrenteEmTelaCheiaComQuadros) {
 
 // The route template's lookup host checks the token it was given; `pedidos` shows what came, the
 // token only as its digest; `ambiente` sets and removes a variable.
+// The generator's cost is paid from now on by a window already showing; a recording starts a new folder.
+TEST_F(QuelmoPc, GeradorMudaOCustoEPedeQuadros) {
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_}).codigo, 0);
+  {
+    auto m = sim::abrir_maquina(pasta_);
+    ASSERT_TRUE(m);
+    ASSERT_TRUE((*m)->mudar([](sim::EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      e.quadros.janela_do_gerador = {{40, 1, true, 0}, {44, 2, true, 0}, {40, 3, false, 0}};
+      return {};
+    }));
+  }
+  fs::create_directories(pasta_ + "/quadros");
+  std::FILE* velho = std::fopen((pasta_ + "/quadros/000001.png").c_str(), "w");
+  ASSERT_NE(velho, nullptr);
+  std::fclose(velho);
+
+  auto r = rodar_quelmo_pc({"gerador", pasta_, "custo", "8"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  auto e = estado();
+  EXPECT_EQ(e.quadros.custo_do_gerador_pct, 8);
+  ASSERT_EQ(e.quadros.janela_do_gerador.size(), 5u);
+  std::map<std::uint32_t, sim::MudancaDaJanelaDoGerador> novas;
+  for (std::size_t i = 3; i < 5; ++i) novas[e.quadros.janela_do_gerador[i].pid] = e.quadros.janela_do_gerador[i];
+  EXPECT_FALSE(novas[40].mostrada);
+  EXPECT_TRUE(novas[44].mostrada);
+  EXPECT_EQ(novas[44].custo_pct, 8);
+  EXPECT_GT(novas[44].utc_ns, 3);
+
+  r = rodar_quelmo_pc({"gerador", pasta_, "gravar-quadros", "3"});
+  ASSERT_EQ(r.codigo, 0) << r.texto;
+  EXPECT_EQ(estado().quadros.quadros_a_gravar, 3u);
+  EXPECT_FALSE(fs::exists(pasta_ + "/quadros/000001.png"));
+}
+
 TEST_F(QuelmoPc, AmbienteEPedidosAoHostModelo) {
   ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_, "--modelo", "rede-rota"}).codigo, 0);
   auto nome_no_ambiente = [&](const std::string& nome) -> std::optional<std::string> {
@@ -291,6 +326,11 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
       {"relogio", "a", "-10"},
       {"relogio", "a", "inf"},
       {"modelos", "demais"},
+      {"gerador", "a", "custo"},
+      {"gerador", "a", "custo", "91"},
+      {"gerador", "a", "custo", "-1"},
+      {"gerador", "a", "gravar", "3"},
+      {"gerador", "a", "gravar-quadros", "2.5"},
   };
   for (const auto& c : casos) {
     std::string nome;

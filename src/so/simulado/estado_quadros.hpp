@@ -135,6 +135,16 @@ struct MudancaDeCalma {
   bool operator==(const MudancaDeCalma&) const = default;
 };
 
+// The frame generator's output window shown or hidden (the program's own window, by its pid), or the
+// share of their rate the games lose while it shows changed (`custo_pct` from then on).
+struct MudancaDaJanelaDoGerador {
+  std::uint32_t pid = 0;
+  std::int64_t utc_ns = 0;
+  bool mostrada = false;
+  double custo_pct = 0;
+  bool operator==(const MudancaDaJanelaDoGerador&) const = default;
+};
+
 struct EstadoDosQuadros {
   std::vector<ModeloDeQuadros> jogos;
   std::vector<MudancaDeCalma> calmarias;  // in time order, the latest few hundred
@@ -143,6 +153,13 @@ struct EstadoDosQuadros {
   // How long PresentMon takes from its start to the trace session's first frame (a timed capture
   // runs its seconds from then on).
   double partida_do_presentmon_ms = 0;
+  // While the generator's window shows, every game loses this share of its frame rate (0 to 90);
+  // each change is also recorded in `janela_do_gerador`.
+  double custo_do_gerador_pct = 0;
+  std::vector<MudancaDaJanelaDoGerador> janela_do_gerador;  // in time order, the latest few hundred
+  // The generator's window keeps the pictures of this many of its next presents (PNG files and an
+  // index in the machine folder's "quadros"), counting down.
+  std::uint32_t quadros_a_gravar = 0;
   bool operator==(const EstadoDosQuadros&) const = default;
 };
 

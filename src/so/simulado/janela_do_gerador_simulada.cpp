@@ -1,8 +1,16 @@
 #include "so/simulado/janela_do_gerador_simulada.hpp"
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/imagem_png.hpp"
 #include "so/simulado/maquina.hpp"
 
 namespace quelmo::so::simulado {
@@ -52,7 +60,7 @@ class JanelaDoGeradorNaMaquina final : public JanelaDoGerador {
     JanelasDoGeradorSimuladas::QuadroGuardado q{e, l, a, {}};
     q.bgra.resize(bytes->size());
     for (std::size_t i = 0; i < bytes->size(); ++i) q.bgra[i] = std::to_integer<std::uint8_t>((*bytes)[i]);
-    dono_.guardar(std::move(q));
+    dono_.guardar(std::move(q), pedido_.hdr);
   }
 
  private:
@@ -90,10 +98,29 @@ ResultadoDaPlaca<std::unique_ptr<JanelaDoGerador>> JanelasDoGeradorSimuladas::ab
 }
 
 void JanelasDoGeradorSimuladas::anotar(EventoDaJanelaDoGerador e) {
+  using Tipo = EventoDaJanelaDoGerador::Tipo;
   e.quando = std::chrono::duration<double>(maquina_->relogio().monotonico()).count();
-  std::lock_guard t(trava_);
-  if (eventos_.size() >= 20000) eventos_.erase(eventos_.begin(), eventos_.begin() + 10000);
-  eventos_.push_back(e);
+  if (e.tipo == Tipo::Apresentou) maquina_->anotar_apresentacao(pid_, maquina_->relogio().qpc());
+  bool mudou = false;
+  {
+    std::lock_guard t(trava_);
+    if (eventos_.size() >= 20000) eventos_.erase(eventos_.begin(), eventos_.begin() + 10000);
+    eventos_.push_back(e);
+    if (e.tipo != Tipo::Apresentou) {
+      const bool m = e.tipo == Tipo::Abriu || e.tipo == Tipo::Mostrou;
+      mudou = m != mostrada_;
+      mostrada_ = m;
+    }
+  }
+  if (!mudou) return;
+  const bool m = e.tipo == Tipo::Abriu || e.tipo == Tipo::Mostrou;
+  const std::int64_t agora = maquina_->agora_utc_ns();
+  (void)maquina_->anotar([&](EstadoDaMaquina& estado) -> ResultadoDoSo<void> {
+    auto& l = estado.quadros.janela_do_gerador;
+    if (l.size() >= 400) l.erase(l.begin(), l.begin() + 100);
+    l.push_back({pid_, agora, m, estado.quadros.custo_do_gerador_pct});
+    return {};
+  });
 }
 
 std::vector<EventoDaJanelaDoGerador> JanelasDoGeradorSimuladas::eventos() const {
@@ -109,19 +136,70 @@ void JanelasDoGeradorSimuladas::guardar_quadros(std::size_t n) {
 
 bool JanelasDoGeradorSimuladas::quer_quadro() {
   std::lock_guard t(trava_);
-  return a_guardar_ > 0;
+  // The state is looked at no more than ten times a second of the machine's clock.
+  const double agora = std::chrono::duration<double>(maquina_->relogio().monotonico()).count();
+  if (conferido_ < 0 || agora - conferido_ >= 0.1 || a_gravar_ > 0) {
+    conferido_ = agora;
+    a_gravar_ = maquina_->consultar([](const EstadoDaMaquina& e) { return e.quadros.quadros_a_gravar; });
+  }
+  return a_gravar_ > 0 || a_guardar_ > 0;
 }
 
-void JanelasDoGeradorSimuladas::guardar(QuadroGuardado q) {
+void JanelasDoGeradorSimuladas::guardar(QuadroGuardado q, bool hdr) {
   std::lock_guard t(trava_);
-  if (a_guardar_ == 0) return;
-  --a_guardar_;
-  guardados_.push_back(std::move(q));
+  if (a_gravar_ > 0) gravar_no_disco(q, hdr);
+  if (a_guardar_ > 0) {
+    --a_guardar_;
+    guardados_.push_back(std::move(q));
+  }
 }
 
 std::vector<JanelasDoGeradorSimuladas::QuadroGuardado> JanelasDoGeradorSimuladas::quadros_guardados() const {
   std::lock_guard t(trava_);
   return guardados_;
+}
+
+// With `trava_` held.
+void JanelasDoGeradorSimuladas::gravar_no_disco(const QuadroGuardado& q, bool hdr) {
+  namespace fs = std::filesystem;
+  const fs::path pasta = fs::path(maquina_->pasta()) / "quadros";
+  std::error_code ec;
+  fs::create_directories(pasta, ec);
+  const fs::path indice = pasta / "indice.json";
+  auto lista = nlohmann::ordered_json::array();
+  if (std::ifstream f(indice); f) {
+    std::stringstream ss;
+    ss << f.rdbuf();
+    auto lido = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
+    if (lido.is_array()) lista = std::move(lido);
+  }
+  const std::string nome = fmt::format("{:06}.png", lista.size() + 1);
+  const std::string png = hdr ? png_de_rgba16f(q.largura, q.altura, q.bgra) : png_de_bgra8(q.largura, q.altura, q.bgra);
+  const auto escrever = [](const fs::path& caminho, std::string_view bytes) {
+    const fs::path tmp = caminho.string() + ".tmp";
+    {
+      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+      f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!f) return;
+    }
+    std::error_code e;
+    fs::rename(tmp, caminho, e);
+  };
+  nlohmann::ordered_json entrada{{"arquivo", png.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(nome)},
+                                 {"gerado", q.evento.gerado},
+                                 {"t", q.evento.t},
+                                 {"quando", q.evento.quando},
+                                 {"largura", q.largura},
+                                 {"altura", q.altura}};
+  // A picture the card could not give back (the recording card keeps no pixels) has its entry only.
+  if (!png.empty()) escrever(pasta / nome, png);
+  lista.push_back(std::move(entrada));
+  escrever(indice, lista.dump(1));
+  (void)maquina_->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    if (e.quadros.quadros_a_gravar > 0) --e.quadros.quadros_a_gravar;
+    a_gravar_ = e.quadros.quadros_a_gravar;
+    return {};
+  });
 }
 
 }  // namespace quelmo::so::simulado

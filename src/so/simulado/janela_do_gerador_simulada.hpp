@@ -1,7 +1,10 @@
 #pragma once
 // The frame generator's output window over the simulated PC: no window appears; what the generator
 // does with it is kept in order (open, show, hide, each present with its kind and t, close), and the
-// presented pictures can be read back.
+// presented pictures can be read back. The machine sees it too: its presents are the program's own
+// frames to PresentMon, its showing and hiding go into the state (the games lose their set share of
+// rate while it shows), and while the state asks for pictures (`quadros_a_gravar`) each present is
+// written as "quadros/NNNNNN.png" with an entry in "quadros/indice.json" of the machine folder.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,7 +28,9 @@ struct EventoDaJanelaDoGerador {
 
 class JanelasDoGeradorSimuladas final : public JanelasDoGerador {
  public:
-  explicit JanelasDoGeradorSimuladas(std::shared_ptr<Maquina> maquina) : maquina_(std::move(maquina)) {}
+  // `pid`: the program's own process, whose windows these are.
+  JanelasDoGeradorSimuladas(std::shared_ptr<Maquina> maquina, std::uint32_t pid)
+      : maquina_(std::move(maquina)), pid_(pid) {}
 
   ResultadoDaPlaca<std::unique_ptr<JanelaDoGerador>> abrir(std::shared_ptr<DispositivoDaPlaca> placa,
                                                            const PedidoDaJanelaDoGerador& pedido) override;
@@ -41,13 +46,21 @@ class JanelasDoGeradorSimuladas final : public JanelasDoGerador {
   };
   std::vector<QuadroGuardado> quadros_guardados() const;
 
-  // For the window: the event, stamped now.
+  // For the window: the event, stamped now (a present also reaches the machine's present events, a
+  // show or hide its state).
   void anotar(EventoDaJanelaDoGerador e);
+  // Whether the next present's picture is wanted, here or in the machine folder.
   bool quer_quadro();
-  void guardar(QuadroGuardado q);
+  void guardar(QuadroGuardado q, bool hdr);
 
  private:
+  void gravar_no_disco(const QuadroGuardado& q, bool hdr);
+
   std::shared_ptr<Maquina> maquina_;
+  std::uint32_t pid_;
+  bool mostrada_ = false;
+  double conferido_ = -1;       // the machine's clock when `quadros_a_gravar` was read last
+  std::uint32_t a_gravar_ = 0;  // as it was read then
   mutable std::mutex trava_;
   std::vector<EventoDaJanelaDoGerador> eventos_;
   std::size_t a_guardar_ = 0;

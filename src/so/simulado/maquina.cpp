@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
+#include <map>
 #include <mutex>
 
 #include "so/posix/descritores.hpp"
@@ -184,6 +185,14 @@ struct Maquina::Interno {
 
   std::string arquivo_do_estado;
 
+  // Own presents: a ring per pid, made once.
+  struct Anel {
+    std::vector<std::int64_t> qpc = std::vector<std::int64_t>(4096);
+    std::size_t proximo = 0, tamanho = 0;
+  };
+  std::mutex ma;
+  std::map<std::uint32_t, Anel> apresentacoes;
+
   // With `m` held. Reads maquina.json again when it is not the one last read or written.
   ResultadoDoSo<void> recarregar(const std::string& pasta) {
     struct stat st {};
@@ -338,6 +347,27 @@ void Maquina::definir_queda(std::uint64_t n) {
   ler_queda_do_ambiente();
   mudancas_do_processo.store(0);
   queda_do_processo.store(n);
+}
+
+void Maquina::anotar_apresentacao(std::uint32_t pid, std::int64_t qpc) {
+  std::lock_guard t(i_->ma);
+  auto& a = i_->apresentacoes[pid];
+  a.qpc[a.proximo] = qpc;
+  a.proximo = (a.proximo + 1) % a.qpc.size();
+  a.tamanho = std::min(a.tamanho + 1, a.qpc.size());
+}
+
+std::vector<std::int64_t> Maquina::apresentacoes(std::uint32_t pid, std::int64_t de_qpc, std::int64_t ate_qpc) {
+  std::vector<std::int64_t> r;
+  std::lock_guard t(i_->ma);
+  const auto it = i_->apresentacoes.find(pid);
+  if (it == i_->apresentacoes.end()) return r;
+  const auto& a = it->second;
+  for (std::size_t k = 0; k < a.tamanho; ++k) {
+    const std::int64_t q = a.qpc[(a.proximo + a.qpc.size() - a.tamanho + k) % a.qpc.size()];
+    if (q > de_qpc && q <= ate_qpc) r.push_back(q);
+  }
+  return r;
 }
 
 std::uint64_t Maquina::mudancas() const { return mudancas_do_processo.load(); }

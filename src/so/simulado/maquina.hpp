@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/resultado.hpp"
 #include "so/erros.hpp"
@@ -72,6 +73,13 @@ class Maquina {
   Relogio& relogio() { return *relogio_; }
   std::shared_ptr<Relogio> relogio_compartilhado() { return relogio_; }
   std::int64_t agora_utc_ns();
+
+  // ---- Presents of this process's own windows ----
+  // What the present events show of a window of this process that no frame model stands for (the
+  // frame generator's output window): kept in memory only, the newest 4,096 per pid.
+  void anotar_apresentacao(std::uint32_t pid, std::int64_t qpc);
+  // Those of `pid` in (de_qpc, ate_qpc], oldest first.
+  std::vector<std::int64_t> apresentacoes(std::uint32_t pid, std::int64_t de_qpc, std::int64_t ate_qpc);
 
   // ---- Whole-machine actions ----
   // What a restart of Windows keeps and drops: every process ends (those Windows starts at boot come

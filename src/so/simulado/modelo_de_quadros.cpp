@@ -162,8 +162,10 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
   std::vector<Bruto> v;
   double soma = 0;
   while (soma < BLOCO_MS && v.size() < 100000) {
-    double c = cpu * ruido(r), g = gpu * ruido(r);
-    double t = std::max({c, g, piso > 0 ? piso * (0.995 + 0.01 * u(r)) : 0.0, 0.2});
+    // The generator's window, when it shows, slows every part of the frame alike.
+    const double gerador = em_vigor(j.fatores_do_gerador, bloco * 1'000'000'000 + static_cast<std::int64_t>(soma * 1e6));
+    double c = cpu * ruido(r) / gerador, g = gpu * ruido(r) / gerador;
+    double t = std::max({c, g, piso > 0 ? piso * (0.995 + 0.01 * u(r)) / gerador : 0.0, 0.2});
     if (m.vsync) t = ao_ritmo_da_tela(t, j.periodo_da_tela_ms);
     if (u(r) < chance_de_engasgo) {
       t = std::max(t, std::max(0.0, m.engasgo_ms) * espalho(r));
@@ -489,6 +491,16 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         soma += std::max(0.0, o.cpu_pct);
     return soma;
   };
+  // The generator's window, the same for every game; one whose program is gone no longer shows.
+  std::vector<std::pair<std::int64_t, double>> fatores_do_gerador;
+  double anterior = 1;
+  for (const auto& c : e.quadros.janela_do_gerador) {
+    if (std::none_of(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& o) { return o.pid == c.pid; }))
+      continue;
+    const double fica = c.mostrada ? 1 - std::clamp(c.custo_pct, 0.0, 90.0) / 100 : 1.0;
+    if (fica != anterior) fatores_do_gerador.emplace_back(c.utc_ns - e.inicializado_utc_ns, fica);
+    anterior = fica;
+  }
   for (const auto& p : e.processos) {
     if (pid && p.pid != *pid) continue;
     // A later model of the same game overrides an earlier one (a template's, by a test's or the operator's).
@@ -543,6 +555,7 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
           j.fatores_do_plano.emplace_back(a.utc_ns - e.inicializado_utc_ns, std::max(0.05, f * (1 + d(g))));
         }
       }
+      j.fatores_do_gerador = fatores_do_gerador;
       r.push_back(std::move(j));
       break;
     }
@@ -705,11 +718,17 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
   }
   Json calmarias = Json::array();
   for (const auto& c : q.calmarias) calmarias.push_back({{"pid", c.pid}, {"utc_ns", c.utc_ns}, {"acalmado", c.acalmado}});
+  Json janela = Json::array();
+  for (const auto& c : q.janela_do_gerador)
+    janela.push_back({{"pid", c.pid}, {"utc_ns", c.utc_ns}, {"mostrada", c.mostrada}, {"custo_pct", c.custo_pct}});
   return Json{{"jogos", std::move(jogos)},
               {"calmarias", std::move(calmarias)},
               {"sessoes_do_presentmon", std::move(sessoes)},
               {"ativacoes_de_plano", std::move(ativacoes)},
-              {"partida_do_presentmon_ms", q.partida_do_presentmon_ms}};
+              {"partida_do_presentmon_ms", q.partida_do_presentmon_ms},
+              {"custo_do_gerador_pct", q.custo_do_gerador_pct},
+              {"janela_do_gerador", std::move(janela)},
+              {"quadros_a_gravar", q.quadros_a_gravar}};
 }
 
 EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
@@ -865,6 +884,25 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       q.ativacoes_de_plano.push_back(std::move(a));
     }
   }
+  if (j.contains("custo_do_gerador_pct")) {
+    ler(j, "custo_do_gerador_pct", q.custo_do_gerador_pct, onde);
+    if (!std::isfinite(q.custo_do_gerador_pct) || q.custo_do_gerador_pct < 0 || q.custo_do_gerador_pct > 90)
+      errar(onde + ".custo_do_gerador_pct", "esperado de 0 a 90");
+  }
+  if (const Json* l = lista(j, "janela_do_gerador", onde)) {
+    for (const auto& v : *l) {
+      const std::string o = onde + ".janela_do_gerador";
+      if (!v.is_object()) errar(o, "esperado um objeto");
+      MudancaDaJanelaDoGerador c;
+      ler(v, "pid", c.pid, o);
+      ler(v, "utc_ns", c.utc_ns, o);
+      ler(v, "mostrada", c.mostrada, o);
+      ler(v, "custo_pct", c.custo_pct, o);
+      if (!std::isfinite(c.custo_pct) || c.custo_pct < 0 || c.custo_pct > 90) errar(o + ".custo_pct", "esperado de 0 a 90");
+      q.janela_do_gerador.push_back(c);
+    }
+  }
+  if (j.contains("quadros_a_gravar")) ler(j, "quadros_a_gravar", q.quadros_a_gravar, onde);
   return q;
 }
 

@@ -56,6 +56,9 @@ struct JogoEmExecucao {
   // The processor's clock ceiling under each activated scheme, as a share of Windows' Balanced one
   // (same instants); it slows only the processor's part of a frame. Empty: 1 throughout.
   std::vector<std::pair<std::int64_t, double>> tetos_do_processador;
+  // The share of its rate the game keeps from each instant on while the frame generator's window
+  // shows (nanoseconds since boot); empty: 1 throughout.
+  std::vector<std::pair<std::int64_t, double>> fatores_do_gerador;
   // On a machine with a heat model: the processor's clock and parking from instant to instant, in
   // place of the ceilings above.
   std::shared_ptr<const RitmoDoProcessador> ritmo;

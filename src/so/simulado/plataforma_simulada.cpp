@@ -96,7 +96,7 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->telas = criar_telas_simuladas(c);
   p->janelas = criar_janelas_simuladas(c);
   p->captura = criar_captura_simulada(c);
-  p->janela_do_gerador = std::make_shared<JanelasDoGeradorSimuladas>(maquina);
+  p->janela_do_gerador = std::make_shared<JanelasDoGeradorSimuladas>(maquina, c->pid_proprio);
   p->entrada = criar_entrada_simulada(c);
   p->rede = criar_rede_simulada(maquina);
   p->https = criar_https_simulado(maquina);

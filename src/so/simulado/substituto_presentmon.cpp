@@ -1,6 +1,7 @@
 // PresentMon.exe on the simulated PC: the capture sidecar beside the program. It takes exactly the
 // three argument vectors the program uses (a timed capture, a live stream, the end of a session) and
 // fails loudly on any other. Rows come from the watched process's frame model (modelo_de_quadros.hpp)
+// and the presents of its own windows that the machine saw (the generator's output window), written
 // as PresentMon 2.x writes them with --v2_metrics --track_frame_type --qpc_time, CRLF-ended.
 //
 // Its trace sessions are kept in the machine's state, as Windows keeps them: a PresentMon that is
@@ -177,11 +178,41 @@ void escrever_linha(std::string& r, const JogoEmExecucao& j, const QuadroSimulad
   r += ",NA\r\n";  // InstrumentedLatency
 }
 
+// The presents of the process's own windows (the generator's output window): each reaches the
+// screen and stays there until the next one.
+void linhas_proprias(std::string& r, Maquina& m, std::uint32_t pid, std::int64_t de, std::int64_t ate,
+                     std::int64_t frequencia) {
+  const auto qpc = m.apresentacoes(pid, de, ate);
+  if (qpc.empty()) return;
+  JogoEmExecucao j;
+  j.pid = pid;
+  j.nome = m.consultar([&](const EstadoDaMaquina& e) {
+    for (const auto& p : e.processos)
+      if (p.pid == pid) return p.nome;
+    return std::string();
+  });
+  j.modelo.modo = "Hardware Composed: Independent Flip";
+  j.modelo.descartados_pct = 0;
+  const double por_ms = static_cast<double>(frequencia) / 1000.0;
+  for (std::size_t i = 0; i < qpc.size(); ++i) {
+    QuadroSimulado q;
+    q.pid = pid;
+    q.cadeia = 0x1E0000 + pid;
+    q.inicio_qpc = q.apresentacao_qpc = qpc[i];
+    q.tempo_ms = i > 0 ? static_cast<double>(qpc[i] - qpc[i - 1]) / por_ms : 0.0;
+    q.gpu_latencia_ms = q.gpu_tempo_ms = q.gpu_ocupada_ms = 0.1;
+    q.ate_a_tela_ms = 0.5;
+    q.exibido_ms = i + 1 < qpc.size() ? static_cast<double>(qpc[i + 1] - qpc[i]) / por_ms : std::max(q.tempo_ms, 0.1);
+    escrever_linha(r, j, q, frequencia);
+  }
+}
+
 // The rows of the watched process whose Present falls in (de, ate].
 std::string linhas(Maquina& m, std::uint32_t pid, std::int64_t de, std::int64_t ate, std::int64_t frequencia) {
   std::string r;
   for (const auto& j : jogos_em_execucao(m, pid))
     for (const auto& q : quadros_do_jogo(j, de, ate, frequencia)) escrever_linha(r, j, q, frequencia);
+  linhas_proprias(r, m, pid, de, ate, frequencia);
   return r;
 }
 

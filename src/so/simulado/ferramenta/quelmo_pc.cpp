@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              normal ou anda 40 pixels para a direita e para baixo
   tela <pasta> trocar-modo                   a tela principal passa ao próximo modo da sua lista (a
                                              captura da tela perde a duplicação, como no Windows)
+  gerador <pasta> custo <pct>                enquanto a janela do gerador de quadros aparece, os jogos
+                                             perdem <pct> % (0 a 90) do seu FPS
+  gerador <pasta> gravar-quadros <N>         as próximas N apresentações da janela do gerador viram
+                                             quadros/NNNNNN.png, com quadros/indice.json (N = 0: para)
   tela-cheia <pasta> sim|nao                 um jogo Direct3D em tela cheia exclusiva (ou nenhum)
   botao-direito <pasta> sim|nao              o botão direito do mouse fica apertado (ou solto)
   sensores <pasta> <campo> <valores...>      leituras à mão, uma a cada 15 s a partir de agora, a última
@@ -889,6 +894,45 @@ int main(int argc, char** argv) {
       return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("%s: %ux%u a %u Hz\n", tela->dispositivo.c_str(), tela->atual->largura, tela->atual->altura,
                 tela->atual->hz);
+    return 0;
+  }
+
+  if (comando == "gerador") {
+    auto a = separar(argc, argv, {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 3 || (a.posicionais[1] != "custo" && a.posicionais[1] != "gravar-quadros"))
+      return uso("gerador leva uma pasta e custo <pct> ou gravar-quadros <N>");
+    const bool custo = a.posicionais[1] == "custo";
+    const auto pct = quantia(a.posicionais[2]);
+    const auto n = numero(a.posicionais[2]);
+    if (custo && (!pct || *pct > 90)) return uso("o custo do gerador é uma porcentagem de 0 a 90: " + a.posicionais[2]);
+    if (!custo && (!n || *n > 100000)) return uso("gravar-quadros leva um número de 0 a 100000: " + a.posicionais[2]);
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    if (!custo) {
+      // A new recording starts a new folder.
+      std::error_code ec;
+      std::filesystem::remove_all(std::filesystem::path(m->pasta()) / "quadros", ec);
+    }
+    const std::int64_t agora = m->agora_utc_ns();
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      if (!custo) {
+        e.quadros.quadros_a_gravar = static_cast<std::uint32_t>(*n);
+        return {};
+      }
+      e.quadros.custo_do_gerador_pct = *pct;
+      // A window showing now pays the new share from now on.
+      auto& l = e.quadros.janela_do_gerador;
+      std::vector<simulado::MudancaDaJanelaDoGerador> novas;
+      for (auto it = l.rbegin(); it != l.rend(); ++it)
+        if (std::none_of(novas.begin(), novas.end(), [&](const auto& x) { return x.pid == it->pid; }))
+          novas.push_back({it->pid, agora, it->mostrada, *pct});
+      l.insert(l.end(), novas.rbegin(), novas.rend());
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    if (custo) std::printf("gerador: os jogos perdem %g %% do FPS enquanto a janela aparece\n", *pct);
+    else std::printf("gerador: gravando as próximas %llu apresentações\n", static_cast<unsigned long long>(*n));
     return 0;
   }
 
