@@ -536,6 +536,40 @@ TEST_F(FrameBoostMedindo, JogoLisoMedeAconselhaEVeAJanelaPorCima) {
   EXPECT_TRUE(frame_boost::ler_bases_medidas().contains("cyberpunk2077.exe"));
 }
 
+// A borderless game draws at its window's size: the scale's smaller window costs the card less while
+// Frame Boost is on, and switching off gives the size back.
+TEST_F(FrameBoostNoApp, EscalaLigadaFazOJogoDesenharMenosEDesligadaDevolve) {
+  ASSERT_TRUE(app::alterar_flags([](app::Flags& f) { f.escala_permitida = true; }));
+  modelo_do_jogo(100);
+  ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.quadros.jogos.back().resolucao_da_janela = true;
+    return {};
+  }));
+  const std::uint32_t pid = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
+  const auto esperar_largura = [&](std::uint32_t largura) {
+    const auto prazo = std::chrono::steady_clock::now() + 30s;
+    std::optional<sim::JogoEmExecucao> j;
+    while ((j = o_jogo_no_modelo(pid)) && j->modelo.largura != largura && std::chrono::steady_clock::now() < prazo)
+      std::this_thread::sleep_for(20ms);
+    return j;
+  };
+  auto j = esperar_largura(1920);
+  ASSERT_TRUE(j);
+  EXPECT_NEAR(sim::carga_do_jogo(*j, 20).fps, 100, 3);
+
+  const auto r = chamar("frame_boost_ligar", {{"multiplicador", 1}, {"semLimite", false}, {"escala", "Desempenho"}});
+  ASSERT_TRUE(r.ok) << r.texto;
+  j = esperar_largura(960);
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->modelo.altura, 540u);
+  EXPECT_NEAR(sim::carga_do_jogo(*j, 20).fps, 400, 12) << "a quarter of the pixels";
+
+  painel_de(chamar("frame_boost_desligar"));
+  j = esperar_largura(1920);
+  ASSERT_TRUE(j);
+  EXPECT_NEAR(sim::carga_do_jogo(*j, 20).fps, 100, 3);
+}
+
 // Two monitors, the game waiting for the refresh on the 60 Hz one: the measurement reads that monitor.
 class FrameBoostEmDoisMonitores : public FrameBoostNoApp {
  protected:

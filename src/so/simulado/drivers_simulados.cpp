@@ -649,7 +649,10 @@ DriverNoJogo driver_no_jogo(const EstadoDaMaquina& e, const ProcessoSimulado& p)
   DriverNoJogo r;
   const std::string nvidia = drivers_em(e, p.inicio_utc_ns).first;
   if (nvidia.empty()) return r;
-  if (auto j = Json::parse(nvidia, nullptr, false); !j.is_discarded() && j.is_object() && j.value("carga", 0u) == 0) {
+  // A text set by hand that does not have the stand-in's shape changes nothing.
+  try {
+    const Json j = Json::parse(nvidia, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.value("carga", 0u) != 0) return r;
     // The game's profile (by its path or its file name) over the base profile, as the driver resolves it.
     std::optional<Json> do_jogo;
     for (const auto& perfil : j.value("perfis", Json::array())) {
@@ -665,6 +668,8 @@ DriverNoJogo driver_no_jogo(const EstadoDaMaquina& e, const ProcessoSimulado& p)
     };
     r.limite_fps = valor(0x10835002).value_or(0);
     r.smooth_motion = valor(0xB0D384C0).value_or(0) != 0;
+  } catch (const Json::exception&) {
+    return {};
   }
   return r;
 }
@@ -672,11 +677,15 @@ DriverNoJogo driver_no_jogo(const EstadoDaMaquina& e, const ProcessoSimulado& p)
 namespace {
 bool afmf_ligado(const std::string& texto) {
   if (texto.find("true") == std::string::npos) return false;
-  auto j = Json::parse(texto, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || j.value("carga", 0u) != 0) return false;
-  const Json recursos = j.value("recursos", Json::object());
-  const auto it = recursos.find(std::to_string(static_cast<std::uint32_t>(Recurso3dAmd::FluidMotionFrames)));
-  return it != recursos.end() && it->is_object() && it->value("ligado", false) && it->value("presente", true);
+  try {
+    auto j = Json::parse(texto, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.value("carga", 0u) != 0) return false;
+    const Json recursos = j.value("recursos", Json::object());
+    const auto it = recursos.find(std::to_string(static_cast<std::uint32_t>(Recurso3dAmd::FluidMotionFrames)));
+    return it != recursos.end() && it->is_object() && it->value("ligado", false) && it->value("presente", true);
+  } catch (const Json::exception&) {
+    return false;
+  }
 }
 }  // namespace
 

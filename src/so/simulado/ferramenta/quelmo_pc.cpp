@@ -100,7 +100,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              de cada ativação, 0.015 = 1,5 %; efeito.<ALIAS>.<valor>: o fator
                                              do FPS quando o plano ativado tem esse valor (AC) no ajuste;
                                              fps_nos_nucleos_de_desempenho, low_nos_nucleos_de_desempenho:
-                                             os fatores com o jogo só nos núcleos de desempenho)
+                                             os fatores com o jogo só nos núcleos de desempenho;
+                                             resolucao_da_janela: true, desenha no tamanho da janela;
+                                             quadros_do_driver: Repeated, ou o FrameType dos quadros que
+                                             o driver acrescenta)
   falha <pasta> <operacao> <alvo> <codigo|travar|aceito-sem-guardar> [--vezes N]
                                              acrescenta uma regra de falha (N = 0: sempre)
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
