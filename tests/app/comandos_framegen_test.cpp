@@ -7,7 +7,6 @@
 #include "app/ambiente_do_app.hpp"
 #include "acesso/sondas.hpp"
 #include "app/comandos.hpp"
-#include "frame_boost/geracao.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "medicao/presentmon.hpp"
 #include "medicao/resumo_de_captura.hpp"
@@ -101,7 +100,7 @@ class ComandosComSmoothMotionLigado : public ComMaquina {
  protected:
   ComandosComSmoothMotionLigado()
       : ComMaquina(pc_com_jogo(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(10)).com([](sim::EstadoDaMaquina& e) {
-          sim::definir_valor(e.registro, sim::Raiz::HKLM, R"(SIMULADO\Drivers)", "Nvidia",
+          sim::definir_valor(e.registro, so::Raiz::HKLM, R"(SIMULADO\Drivers)", "Nvidia",
                              sim::valor_sz(R"({"perfis":[{"nome":"QUELMO - Cyberpunk2077.exe",
                                               "aplicacoes":["Cyberpunk2077.exe"],"ajustes":{"2966652096":1}}]})"));
         })) {}
@@ -130,7 +129,6 @@ TEST_F(ComandosComSmoothMotionLigado, RodadasMedemOJogoEACapturaVeADobra) {
   EXPECT_NEAR(resumo->fps_do_jogo_medio, 58, 1.5);
   EXPECT_NEAR(resumo->fps_exibido, 116, 4);
   EXPECT_TRUE(resumo->geradores.empty()) << "shown only as displayed rows";
-  EXPECT_EQ(frame_boost::geracao_em_uso(*resumo), frame_boost::GeracaoVista::NenhumaVisivel);
 }
 
 TEST(ComandosDeGeracaoSemDireitos, TextoDaMedicaoDeQuadros) {

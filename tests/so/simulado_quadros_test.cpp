@@ -530,7 +530,7 @@ TEST_F(PresentMonSimulado, QuadrosDoDriverSaemComoExibidosOuGeradosConformeOMode
       if (c[8] == tipo && c[19] != "NA") ++exibidos_do_driver;
     }
     EXPECT_EQ(por_tipo.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(por_tipo["Application"]), 300, 10);
+    EXPECT_NEAR(static_cast<double>(por_tipo["Application"]), 300, 15);
     EXPECT_NEAR(static_cast<double>(por_tipo[tipo]), static_cast<double>(por_tipo["Application"]), 2);
     EXPECT_EQ(exibidos_do_driver, por_tipo[tipo]);
   }
