@@ -1,4 +1,4 @@
-// The pacing summary's cost: a million frame times (one filtered copy, sorted once), and one 60 s
+// The pacing summary's cost: a million frame times (one filtered copy, ordered at the ranks it reads), and one 60 s
 // round at 240 Hz as the measured round hands it over.
 #include <benchmark/benchmark.h>
 

@@ -33,10 +33,12 @@
 #include "so/simulado/estado.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/hardware_simulado.hpp"
+#include "so/simulado/modelo_de_quadros.hpp"
 
 namespace quelmo::teste {
 namespace {
 
+using namespace std::chrono_literals;
 namespace sim = so::simulado;
 using JsonFb = nlohmann::ordered_json;
 using hardware::Recurso;
@@ -48,13 +50,15 @@ constexpr std::uint32_t LIMITADOR = 0x10835002;
 // a slow driver save into "não respondeu a tempo".
 class FrameBoostNoApp : public ComMaquina {
  protected:
-  explicit FrameBoostNoApp(std::string modelo = "desktop-nvidia", double fator = 1)
+  explicit FrameBoostNoApp(std::string modelo = "desktop-nvidia", double fator = 1, bool telas_do_modelo = false)
       : ComMaquina(sim::MaquinaDeTeste(modelo).fator_do_relogio(fator)) {
-    sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
-    h.telas.resize(1);
-    h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 144, 0, 0};
-    h.telas[0].modos = {*h.telas[0].atual};
-    EXPECT_TRUE(sim::definir_hardware(*pc_.maquina, h));
+    if (!telas_do_modelo) {
+      sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
+      h.telas.resize(1);
+      h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 144, 0, 0};
+      h.telas[0].modos = {*h.telas[0].atual};
+      EXPECT_TRUE(sim::definir_hardware(*pc_.maquina, h));
+    }
     jogos::instalar_catalogo_no_acesso();
     EXPECT_TRUE(app::publicar_app_global(app_));
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
@@ -83,11 +87,15 @@ class FrameBoostNoApp : public ComMaquina {
   }
 
   // The game running with its window over the whole monitor, and the record the watcher would keep.
-  std::uint32_t abrir_jogo(std::string exe, Recurso recurso, std::string nome_do_recurso = "Gerador do QUELMO") {
+  // `idade_s` 0: the player opens it now (a driver profile written before counts).
+  std::uint32_t abrir_jogo(std::string exe, Recurso recurso, std::string nome_do_recurso = "Gerador do QUELMO",
+                           so::Retangulo onde = {0, 0, 1920, 1080}, std::int64_t idade_s = 60) {
     std::uint32_t pid = 0;
     const std::int64_t t = so::relogio().utc_ns();
     EXPECT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
-      pid = sim::abrir_programa_com_janela(e, exe, "D:\\Jogos\\" + exe, t, 60, {0, 0, 1920, 1080}, true);
+      for (const auto& p : std::vector(e.processos))
+        if (p.nome == exe) sim::fechar_processo(e, p.pid);
+      pid = sim::abrir_programa_com_janela(e, exe, "D:\\Jogos\\" + exe, t, idade_s, onde, true);
       return {};
     }));
     hardware::JogoAberto j;
@@ -99,6 +107,27 @@ class FrameBoostNoApp : public ComMaquina {
     j.frame_boost_auto = item;
     hardware::guardar_jogo_aberto(j);
     return pid;
+  }
+
+  // The game's frames: `fps` of its own, steady, limited by the card.
+  void modelo_do_jogo(double fps, bool vsync = false) {
+    ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      sim::ModeloDeQuadros m;
+      m.processo = std::string(CYBERPUNK);
+      m.cpu_ms = 1;
+      m.gpu_ms = 1000.0 / fps;
+      m.vsync = vsync;
+      m.ruido = 0.01;
+      m.engasgos_por_minuto = 0;
+      m.descartados_pct = 0;
+      e.quadros.jogos.push_back(m);
+      return {};
+    }));
+  }
+  std::optional<sim::JogoEmExecucao> o_jogo_no_modelo(std::uint32_t pid) {
+    const auto v = sim::jogos_em_execucao(*pc_.maquina, pid);
+    if (v.size() != 1) return std::nullopt;
+    return v.front();
   }
 
   void partida_medida(double fps) {
@@ -337,6 +366,63 @@ TEST_F(FrameBoostNoApp, SmoothMotionNoHistoricoUnicoAtravesDeOutroDesfazer) {
     EXPECT_FALSE(perfil.ajustes.contains(0xB0D384C0)) << perfil.nome;
 }
 
+// The cap is read by the game when it starts: the run that was open keeps its rate, the next one
+// renders at the cap, and the measurement of the panel sees it.
+TEST_F(FrameBoostNoApp, BaseTravadaValeNoJogoReabertoEAMedicaoAVe) {
+  modelo_do_jogo(70);
+  const std::uint32_t aberto = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
+  gerando(std::string(CYBERPUNK));
+  ASSERT_TRUE(frame_boost::guardar_base_medida(CYBERPUNK, {70, medicao::ModoDeApresentacao::Direta, base::agora_unix()}));
+  auto p = painel_de(chamar("frame_boost_travar_base"));
+  ASSERT_EQ(limite_no_perfil("QUELMO - Cyberpunk2077.exe"), 48u);
+  const auto antes = o_jogo_no_modelo(aberto);
+  ASSERT_TRUE(antes);
+  EXPECT_NEAR(sim::carga_do_jogo(*antes, 20).fps, 70, 2);
+
+  so::relogio().dormir(1100ms);  // the panel compares whole seconds
+  const std::uint32_t reaberto = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo, "Gerador do QUELMO",
+                                            {0, 0, 1920, 1080}, 0);
+  p = painel_de(chamar("frame_boost_medir"));
+  EXPECT_EQ(p["base"]["valendo"], true);
+  const auto m = partida::ler_medicao_do_frame_boost();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->pid, reaberto);
+  EXPECT_NEAR(m->fps_do_jogo, 48, 1.5);
+  EXPECT_NEAR(m->fps_exibido, 48, 1.5);
+}
+
+// Smooth Motion doubles what reaches the screen from the game's next start on, without any generated
+// frame type in the capture: the panel tells it by the displayed rate; switched off, the next start is plain.
+TEST_F(FrameBoostNoApp, SmoothMotionLigadoDobraATelaNoJogoReabertoEDesligadoNao) {
+  ASSERT_TRUE(app::alterar_flags([](app::Flags& f) { f.smooth_motion_drs = true; }));
+  modelo_do_jogo(60);
+  const std::uint32_t aberto = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostSmoothMotion, "NVIDIA Smooth Motion");
+  painel_de(chamar("frame_boost_ligar", {{"multiplicador", 2}, {"semLimite", false}}));
+  ASSERT_EQ(ids_na_memoria(), (std::vector<std::string>{"smooth_motion_nvidia:cyberpunk2077.exe"}));
+  ASSERT_TRUE(o_jogo_no_modelo(aberto));
+  EXPECT_FALSE(sim::driver_gera_em(*o_jogo_no_modelo(aberto), 0)) << "the open run started without it";
+
+  const std::uint32_t reaberto = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostSmoothMotion,
+                                            "NVIDIA Smooth Motion", {0, 0, 1920, 1080}, 0);
+  const auto p = painel_de(chamar("frame_boost_medir"));
+  EXPECT_EQ(p["ativo"]["geracao_vista"], true);
+  EXPECT_EQ(p["ativo"]["nota"], "Medido pelo PresentMon com o jogo aberto.");
+  EXPECT_NEAR(p["ativo"]["fps_na_tela"]["valor"].get<double>(), 120, 4);
+  const auto m = partida::ler_medicao_do_frame_boost();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->pid, reaberto);
+  EXPECT_NEAR(m->fps_do_jogo, 60, 2) << "the driver's frames are not the game's";
+  EXPECT_TRUE(m->geradores.empty());
+
+  EXPECT_TRUE(painel_de(chamar("frame_boost_desligar"))["ativo"].is_null());
+  ASSERT_TRUE(o_jogo_no_modelo(reaberto));
+  EXPECT_TRUE(sim::driver_gera_em(*o_jogo_no_modelo(reaberto), 0)) << "it stays until the game closes";
+  const std::uint32_t sem = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostSmoothMotion, "NVIDIA Smooth Motion",
+                                       {0, 0, 1920, 1080}, 0);
+  ASSERT_TRUE(o_jogo_no_modelo(sem));
+  EXPECT_FALSE(sim::driver_gera_em(*o_jogo_no_modelo(sem), 0));
+}
+
 TEST_F(FrameBoostNoApp, NotaDaGeracaoPeloDriverPelaMedicaoDoMesmoProcesso) {
   const std::uint32_t pid = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostSmoothMotion, "NVIDIA Smooth Motion");
   estado_.historico.com([](mudancas::HistoricoCarregado& h) {
@@ -448,6 +534,56 @@ TEST_F(FrameBoostMedindo, JogoLisoMedeAconselhaEVeAJanelaPorCima) {
   EXPECT_NEAR(j["fps_agora"].get<double>(), 100, 3);
   EXPECT_EQ(j["tela"]["por_cima"], JsonFb::parse(R"(["Overlay.exe"])"));
   EXPECT_TRUE(frame_boost::ler_bases_medidas().contains("cyberpunk2077.exe"));
+}
+
+// A borderless game draws at its window's size: the scale's smaller window costs the card less while
+// Frame Boost is on, and switching off gives the size back.
+TEST_F(FrameBoostNoApp, EscalaLigadaFazOJogoDesenharMenosEDesligadaDevolve) {
+  ASSERT_TRUE(app::alterar_flags([](app::Flags& f) { f.escala_permitida = true; }));
+  modelo_do_jogo(100);
+  ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.quadros.jogos.back().resolucao_da_janela = true;
+    return {};
+  }));
+  const std::uint32_t pid = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
+  const auto esperar_largura = [&](std::uint32_t largura) {
+    const auto prazo = std::chrono::steady_clock::now() + 30s;
+    std::optional<sim::JogoEmExecucao> j;
+    while ((j = o_jogo_no_modelo(pid)) && j->modelo.largura != largura && std::chrono::steady_clock::now() < prazo)
+      std::this_thread::sleep_for(20ms);
+    return j;
+  };
+  auto j = esperar_largura(1920);
+  ASSERT_TRUE(j);
+  EXPECT_NEAR(sim::carga_do_jogo(*j, 20).fps, 100, 3);
+
+  const auto r = chamar("frame_boost_ligar", {{"multiplicador", 1}, {"semLimite", false}, {"escala", "Desempenho"}});
+  ASSERT_TRUE(r.ok) << r.texto;
+  j = esperar_largura(960);
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->modelo.altura, 540u);
+  EXPECT_NEAR(sim::carga_do_jogo(*j, 20).fps, 400, 12) << "a quarter of the pixels";
+
+  painel_de(chamar("frame_boost_desligar"));
+  j = esperar_largura(1920);
+  ASSERT_TRUE(j);
+  EXPECT_NEAR(sim::carga_do_jogo(*j, 20).fps, 100, 3);
+}
+
+// Two monitors, the game waiting for the refresh on the 60 Hz one: the measurement reads that monitor.
+class FrameBoostEmDoisMonitores : public FrameBoostNoApp {
+ protected:
+  FrameBoostEmDoisMonitores() : FrameBoostNoApp("dois-monitores", 100, true) {}
+};
+
+TEST_F(FrameBoostEmDoisMonitores, JogoLisoMedeNoMonitorDaJanela) {
+  modelo_do_jogo(100, true);
+  abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo, "Gerador do QUELMO", {1920, 0, 3840, 1080});
+  const auto r = chamar("jogo_liso_medir");
+  ASSERT_TRUE(r.ok) << r.texto;
+  const auto j = JsonFb::parse(r.texto);
+  EXPECT_EQ(j["hz"], 60);
+  EXPECT_NEAR(j["fps_agora"].get<double>(), 60, 2);
 }
 
 TEST_F(FrameBoostNoApp, NitidezEComparacaoDaEscala) {

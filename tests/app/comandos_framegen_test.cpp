@@ -8,9 +8,12 @@
 #include "acesso/sondas.hpp"
 #include "app/comandos.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
+#include "medicao/presentmon.hpp"
+#include "medicao/resumo_de_captura.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
 #include "so/simulado/estado.hpp"
+#include "so/simulado/registro_guardado.hpp"
 
 namespace quelmo::teste {
 namespace {
@@ -88,6 +91,44 @@ TEST_F(ComandosDeGeracao, RodadaMedidaPorTecnologia) {
       "framegen_medir", {{"processo", "cyber"}, {"segundos", 5}, {"tecnologia", "QUELMO"}, {"multiplicador", 2}, {"hz", 144}});
   EXPECT_FALSE(quelmo.ok);
   EXPECT_EQ(quelmo.texto, frame_boost::GERADOR_DO_QUELMO_DESLIGADO);
+}
+
+// Smooth Motion on in the game's driver profile before it started: the driver shows a frame between
+// each two of the game's, which call no Present, so the rounds still measure what the game renders while
+// the capture's displayed rows show twice as many.
+class ComandosComSmoothMotionLigado : public ComMaquina {
+ protected:
+  ComandosComSmoothMotionLigado()
+      : ComMaquina(pc_com_jogo(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(10)).com([](sim::EstadoDaMaquina& e) {
+          sim::definir_valor(e.registro, so::Raiz::HKLM, R"(SIMULADO\Drivers)", "Nvidia",
+                             sim::valor_sz(R"({"perfis":[{"nome":"QUELMO - Cyberpunk2077.exe",
+                                              "aplicacoes":["Cyberpunk2077.exe"],"ajustes":{"2966652096":1}}]})"));
+        })) {}
+};
+
+TEST_F(ComandosComSmoothMotionLigado, RodadasMedemOJogoEACapturaVeADobra) {
+  for (const JsonFg& tecnologia : {JsonFg(nullptr), JsonFg("SmoothMotion")}) {
+    SCOPED_TRACE(tecnologia.dump());
+    const auto r = chamar_framegen("framegen_medir", {{"processo", "cyber"}, {"segundos", 5}, {"tecnologia", tecnologia},
+                                                      {"multiplicador", 2}, {"hz", 144}});
+    ASSERT_TRUE(r.ok) << r.texto;
+    const auto j = JsonFg::parse(r.texto);
+    EXPECT_EQ(j["rodada"]["fps_renderizado"]["origem"], "Medido");
+    EXPECT_NEAR(j["rodada"]["fps_renderizado"]["valor"].get<double>(), 58, 1);
+    EXPECT_NEAR(j["rodada"]["fps_exibido"]["valor"].get<double>(), tecnologia.is_null() ? 58 : 116, 2);
+  }
+  const std::uint32_t pid = pc_.maquina->consultar([](const sim::EstadoDaMaquina& e) {
+    for (const auto& p : e.processos)
+      if (p.nome == "Cyberpunk2077.exe") return p.pid;
+    return 0u;
+  });
+  const auto captura = medicao::capturar_presentmon(pid, 3);
+  ASSERT_TRUE(captura) << captura.error();
+  const auto resumo = medicao::resumir_presentmon(*captura);
+  ASSERT_TRUE(resumo) << resumo.error();
+  EXPECT_NEAR(resumo->fps_do_jogo_medio, 58, 1.5);
+  EXPECT_NEAR(resumo->fps_exibido, 116, 4);
+  EXPECT_TRUE(resumo->geradores.empty()) << "shown only as displayed rows";
 }
 
 TEST(ComandosDeGeracaoSemDireitos, TextoDaMedicaoDeQuadros) {

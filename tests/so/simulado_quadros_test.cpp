@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -11,6 +12,8 @@
 
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
+#include "so/simulado/drivers_simulados.hpp"
+#include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_json.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -231,6 +234,133 @@ TEST(ModeloDeQuadros, JanelaDoGeradorTiraSuaParteSoEnquantoAparece) {
   EXPECT_NEAR(taxa(21, 30), 60, 1.0);
 }
 
+// ---- What the driver, the window and its display do to the frames ----
+
+sim::ModeloDeQuadros jogo_liso(std::string processo = "Jogo.exe") {
+  auto m = jogo(std::move(processo));
+  m.cpu_ms = 1;
+  m.ruido = 0.01;
+  m.engasgos_por_minuto = 0;
+  m.descartados_pct = 0;
+  return m;
+}
+
+// The game's own frames and the driver's in seconds [de, de + 10) since the boot.
+std::pair<double, double> por_segundo(const sim::JogoEmExecucao& j, std::int64_t de_s = 0) {
+  double proprios = 0, do_driver = 0;
+  for (const auto& q : sim::quadros_do_jogo(j, de_s * kFreq, (de_s + 10) * kFreq, kFreq))
+    (q.tipo == sim::TipoDoQuadroSimulado::DoDriver ? do_driver : proprios) += 0.1;
+  return {proprios, do_driver};
+}
+
+sim::JogoEmExecucao o_jogo(sim::Maquina& m, std::string_view nome = "Jogo.exe") {
+  for (auto& j : sim::jogos_em_execucao(m))
+    if (j.nome == nome) return j;
+  ADD_FAILURE() << "sem " << nome;
+  return {};
+}
+
+// A new run of the game, as the player closing and opening it again.
+std::uint32_t reabrir(sim::Maquina& m, const std::string& nome, so::Retangulo onde = {0, 0, 1920, 1080}) {
+  std::uint32_t pid = 0;
+  const std::int64_t agora = m.agora_utc_ns();
+  EXPECT_TRUE(m.mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    for (const auto& p : std::vector(e.processos))
+      if (p.nome == nome) sim::fechar_processo(e, p.pid);
+    pid = sim::abrir_programa_com_janela(e, nome, R"(D:\Jogos\)" + nome, agora, 0, onde, true);
+    return {};
+  }));
+  return pid;
+}
+
+TEST(ModeloDeQuadros, PerfilDoDriverValeNaProximaAberturaDoJogo) {
+  constexpr std::uint32_t LIMITE = 0x10835002, SMOOTH_MOTION = 0xB0D384C0;
+  struct Caso {
+    const char* nome;
+    std::map<std::uint32_t, std::uint32_t> do_jogo, da_base;
+    std::string modo;
+    double fps;
+    bool driver_gera;
+  } casos[] = {
+      {"limite e Smooth Motion no perfil do jogo", {{LIMITE, 50}, {SMOOTH_MOTION, 1}}, {}, "Hardware: Independent Flip", 50, true},
+      {"limite da base vale para quem não tem o seu", {}, {{LIMITE, 90}}, "Hardware: Independent Flip", 90, false},
+      {"limite zero no jogo solta o da base", {{LIMITE, 0}}, {{LIMITE, 90}}, "Hardware: Independent Flip", 200, false},
+      {"em janela o driver não gera", {{SMOOTH_MOTION, 1}}, {}, "Composed: Flip", 200, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto modelo = jogo_liso();
+    modelo.gpu_ms = 5;
+    modelo.modo = c.modo;
+    auto pc = com_jogo(modelo, sim::MaquinaDeTeste("desktop-nvidia")).criar();
+    auto n = sim::ler_nvidia_simulada(*pc.maquina);
+    n.base.ajustes = c.da_base;
+    n.perfis.push_back({"QUELMO - Jogo.exe", {R"(D:\Jogos\Jogo.exe)"}, c.do_jogo, {}});
+    sim::definir_nvidia_simulada(*pc.maquina, n);
+
+    // The run that was open when the profile changed keeps what it started with.
+    auto [proprios, do_driver] = por_segundo(o_jogo(*pc.maquina));
+    EXPECT_NEAR(proprios, 200, 10);
+    EXPECT_EQ(do_driver, 0);
+
+    reabrir(*pc.maquina, "Jogo.exe");
+    const auto j = o_jogo(*pc.maquina);
+    std::tie(proprios, do_driver) = por_segundo(j);
+    EXPECT_NEAR(proprios, c.fps, c.fps * 0.03);
+    EXPECT_NEAR(do_driver, c.driver_gera ? proprios : 0, 0.5);
+    EXPECT_NEAR(sim::carga_do_jogo(j, 20).fps, c.fps, c.fps * 0.03) << "the driver's frames are not the game's work";
+  }
+}
+
+TEST(ModeloDeQuadros, AfmfGeraDesdeQueLiga) {
+  auto modelo = jogo_liso();
+  modelo.gpu_ms = 10;
+  auto pc = com_jogo(modelo, sim::MaquinaDeTeste("desktop-amd")).criar();
+  pc.maquina->relogio().dormir(3s);
+  const std::int64_t ligado_s =
+      (pc.maquina->agora_utc_ns() - pc.maquina->consultar([](const sim::EstadoDaMaquina& e) { return e.inicializado_utc_ns; })) /
+      1'000'000'000;
+  auto a = sim::ler_amd_simulada(*pc.maquina);
+  a.recursos[static_cast<std::uint32_t>(so::Recurso3dAmd::FluidMotionFrames)].ligado = true;
+  sim::definir_amd_simulada(*pc.maquina, a);
+  const auto j = o_jogo(*pc.maquina);
+  EXPECT_EQ(por_segundo(j, ligado_s - 10).second, 0) << "what was shown before stays as it was";
+  const auto [proprios, do_driver] = por_segundo(j, ligado_s + 1);
+  EXPECT_NEAR(proprios, 100, 3);
+  EXPECT_NEAR(do_driver, proprios, 0.5);
+}
+
+TEST(ModeloDeQuadros, ResolucaoSegueAJanelaEVsyncATelaDelaNoSegundoMonitor) {
+  auto modelo = jogo_liso();
+  modelo.gpu_ms = 10;  // 100 fps at 1920 x 1080
+  modelo.resolucao_da_janela = true;
+  auto fixo = jogo_liso("Fixo.exe");
+  fixo.gpu_ms = 10;
+  auto vsync = jogo_liso("Vsync.exe");
+  vsync.gpu_ms = 2;
+  vsync.vsync = true;
+  auto pc = com_jogo(vsync, com_jogo(fixo, com_jogo(modelo, sim::MaquinaDeTeste("dois-monitores")))).criar();
+  reabrir(*pc.maquina, "Jogo.exe");
+  reabrir(*pc.maquina, "Fixo.exe");
+  EXPECT_NEAR(sim::carga_do_jogo(o_jogo(*pc.maquina), 20).fps, 100, 3);
+  // Shrunk to 1280 x 720 (the scale), the card draws 4/9 of the pixels; a game with a fixed resolution does not care.
+  reabrir(*pc.maquina, "Jogo.exe", {320, 180, 1600, 900});
+  reabrir(*pc.maquina, "Fixo.exe", {320, 180, 1600, 900});
+  EXPECT_NEAR(sim::carga_do_jogo(o_jogo(*pc.maquina), 20).fps, 225, 7);
+  EXPECT_NEAR(sim::carga_do_jogo(o_jogo(*pc.maquina, "Fixo.exe"), 20).fps, 100, 3);
+
+  // Waiting for the refresh of the monitor its window is on: 144 Hz on the first, 60 Hz on the second.
+  for (const auto& [onde, hz] : {std::pair{so::Retangulo{0, 0, 1920, 1080}, 144.0},
+                                 std::pair{so::Retangulo{1920, 0, 3840, 1080}, 60.0},
+                                 std::pair{so::Retangulo{1800, 0, 3720, 1080}, 60.0}}) {
+    SCOPED_TRACE(hz);
+    reabrir(*pc.maquina, "Vsync.exe", onde);
+    const auto j = o_jogo(*pc.maquina, "Vsync.exe");
+    EXPECT_NEAR(1000.0 / j.periodo_da_tela_ms, hz, 1e-9);
+    EXPECT_NEAR(por_segundo(j).first, hz, hz * 0.02);
+  }
+}
+
 TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
   sim::EstadoDaMaquina e;
   auto m = jogo("cs2.exe");
@@ -244,12 +374,15 @@ TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
   m.pausas = {40, 5};
   m.gpubusy_perdido = sim::PerdaDoGpuBusy::Zero;
   m.gpubusy_perdido_pct = 2.5;
+  m.resolucao_da_janela = true;
+  m.quadros_do_driver = "AMD_AFMF";
   e.quadros.jogos.push_back(m);
   e.quadros.sessoes_do_presentmon.push_back({"QUELMO", 40004, 3});
   e.quadros.partida_do_presentmon_ms = 1500;
   e.quadros.custo_do_gerador_pct = 8;
   e.quadros.janela_do_gerador = {{40008, 1'000'000'000, true, 8}, {40008, 2'000'000'000, false, 8}};
   e.quadros.quadros_a_gravar = 12;
+  e.quadros.drivers.push_back({std::numeric_limits<std::int64_t>::min(), "", R"({"carga":0})"});
   auto lido = sim::estado_de_texto(sim::estado_para_texto(e));
   ASSERT_TRUE(lido) << lido.error();
   EXPECT_EQ(lido->quadros, e.quadros);
@@ -467,6 +600,35 @@ TEST_F(PresentMonSimulado, PartidaAtrasaOPrimeiroQuadroEGpuBusyPerdidoSaiComoNoR
     }
     if (!sem_coluna)
       EXPECT_NEAR(static_cast<double>(perdidos) / static_cast<double>(linhas.size() - 1), 0.30, 0.08);
+  }
+}
+
+TEST_F(PresentMonSimulado, QuadrosDoDriverSaemComoExibidosOuGeradosConformeOModelo) {
+  for (const std::string tipo : {"Repeated", "AMD_AFMF"}) {
+    SCOPED_TRACE(tipo);
+    auto m = jogo_liso();
+    m.gpu_ms = 10;
+    m.quadros_do_driver = tipo;
+    usar(com_jogo(m, sim::MaquinaDeTeste("desktop-nvidia")));
+    auto n = sim::ler_nvidia_simulada(maquina());
+    n.perfis.push_back({"QUELMO - Jogo.exe", {"Jogo.exe"}, {{0xB0D384C0, 1}}, {}});
+    sim::definir_nvidia_simulada(maquina(), n);
+    const std::uint32_t pid = reabrir(maquina(), "Jogo.exe");
+    const auto r = rodar_ferramenta(cronometrado(pid, 3));
+    EXPECT_EQ(r.codigo, 0u) << r.erro;
+    std::map<std::string, std::size_t> por_tipo;
+    std::size_t exibidos_do_driver = 0;
+    const auto linhas = linhas_de(r.saida);
+    for (std::size_t i = 1; i < linhas.size(); ++i) {
+      const auto c = celulas(linhas[i]);
+      ASSERT_EQ(c.size(), 25u) << linhas[i];
+      ++por_tipo[c[8]];
+      if (c[8] == tipo && c[19] != "NA") ++exibidos_do_driver;
+    }
+    EXPECT_EQ(por_tipo.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(por_tipo["Application"]), 300, 15);
+    EXPECT_NEAR(static_cast<double>(por_tipo[tipo]), static_cast<double>(por_tipo["Application"]), 2);
+    EXPECT_EQ(exibidos_do_driver, por_tipo[tipo]);
   }
 }
 

@@ -32,9 +32,22 @@ std::optional<Json> ler_json(Maquina& m, std::string_view nome) {
   return j;
 }
 
+std::string texto_guardado(const EstadoDaMaquina& e, std::string_view nome) {
+  const ValorDoRegistro* v = ler_valor(e.registro, Raiz::HKLM, CHAVE, nome);
+  return v ? texto_do_valor(*v).value_or("") : "";
+}
+
+constexpr std::size_t MUDANCAS_DE_DRIVER_GUARDADAS = 256;
+
 ResultadoDoSo<void> gravar_json(Maquina& m, std::string_view nome, const Json& j) {
+  const std::int64_t agora = m.agora_utc_ns();
   return m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+    // The frame model reads a game's driver settings as they stood at its start, so each change is kept.
+    auto& v = e.quadros.drivers;
+    if (v.empty()) v.push_back({std::numeric_limits<std::int64_t>::min(), texto_guardado(e, "Nvidia"), texto_guardado(e, "Amd")});
     definir_valor(e.registro, Raiz::HKLM, CHAVE, nome, valor_sz(j.dump()));
+    v.push_back({agora, texto_guardado(e, "Nvidia"), texto_guardado(e, "Amd")});
+    if (v.size() > MUDANCAS_DE_DRIVER_GUARDADAS) v.erase(v.begin() + 1, v.begin() + 1 + static_cast<std::ptrdiff_t>(v.size() - MUDANCAS_DE_DRIVER_GUARDADAS));
     return {};
   });
 }
@@ -754,7 +767,86 @@ class IntelSimuladaDriver : public DriverIntel, public Registrador {
   AdaptadorIntel adaptador_ = 0;
 };
 
+// The stored texts in force at `utc_ns`: the last change at or before it, the current ones when none was kept.
+std::pair<std::string, std::string> drivers_em(const EstadoDaMaquina& e, std::int64_t utc_ns) {
+  const auto& v = e.quadros.drivers;
+  if (v.empty()) return {texto_guardado(e, "Nvidia"), texto_guardado(e, "Amd")};
+  const DriversNoTempo* em = &v.front();
+  for (const auto& d : v) {
+    if (d.utc_ns > utc_ns) break;
+    em = &d;
+  }
+  return {em->nvidia, em->amd};
+}
+
+std::optional<std::uint32_t> ajuste_de(const Json& perfil, std::uint32_t id) {
+  const Json a = perfil.value("ajustes", Json::object());
+  auto it = a.find(std::to_string(id));
+  if (it == a.end() || !it->is_number_unsigned()) return std::nullopt;
+  return it->get<std::uint32_t>();
+}
+
 }  // namespace
+
+DriverNoJogo driver_no_jogo(const EstadoDaMaquina& e, const ProcessoSimulado& p) {
+  DriverNoJogo r;
+  const std::string nvidia = drivers_em(e, p.inicio_utc_ns).first;
+  if (nvidia.empty()) return r;
+  // A text set by hand that does not have the stand-in's shape changes nothing.
+  try {
+    const Json j = Json::parse(nvidia, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.value("carga", 0u) != 0) return r;
+    // The game's profile (by its path or its file name) over the base profile, as the driver resolves it.
+    std::optional<Json> do_jogo;
+    for (const auto& perfil : j.value("perfis", Json::array())) {
+      for (const auto& a : perfil.value("aplicacoes", std::vector<std::string>{}))
+        if (mesma_aplicacao(a, p.caminho.empty() ? p.nome : p.caminho) || mesma_aplicacao(a, p.nome)) do_jogo = perfil;
+      if (do_jogo) break;
+    }
+    const Json base = j.value("base", Json::object());
+    auto valor = [&](std::uint32_t id) {
+      std::optional<std::uint32_t> v;
+      if (do_jogo) v = ajuste_de(*do_jogo, id);
+      return v ? v : ajuste_de(base, id);
+    };
+    r.limite_fps = valor(0x10835002).value_or(0);
+    r.smooth_motion = valor(0xB0D384C0).value_or(0) != 0;
+  } catch (const Json::exception&) {
+    return {};
+  }
+  return r;
+}
+
+namespace {
+bool afmf_ligado(const std::string& texto) {
+  if (texto.find("true") == std::string::npos) return false;
+  try {
+    auto j = Json::parse(texto, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.value("carga", 0u) != 0) return false;
+    const Json recursos = j.value("recursos", Json::object());
+    const auto it = recursos.find(std::to_string(static_cast<std::uint32_t>(Recurso3dAmd::FluidMotionFrames)));
+    return it != recursos.end() && it->is_object() && it->value("ligado", false) && it->value("presente", true);
+  } catch (const Json::exception&) {
+    return false;
+  }
+}
+}  // namespace
+
+std::vector<std::pair<std::int64_t, bool>> afmf_no_tempo(const EstadoDaMaquina& e) {
+  std::vector<std::pair<std::int64_t, bool>> r;
+  if (e.quadros.drivers.empty()) {
+    r.emplace_back(std::numeric_limits<std::int64_t>::min(), afmf_ligado(texto_guardado(e, "Amd")));
+    return r;
+  }
+  const std::string* anterior = nullptr;
+  for (const auto& d : e.quadros.drivers) {
+    if (anterior && *anterior == d.amd) continue;  // an NVIDIA change: AMD's text stays the same
+    anterior = &d.amd;
+    const bool ligado = afmf_ligado(d.amd);
+    if (r.empty() || r.back().second != ligado) r.emplace_back(d.utc_ns, ligado);
+  }
+  return r;
+}
 
 NvidiaSimulada ler_nvidia_simulada(Maquina& m) {
   NvidiaSimulada n;

@@ -135,6 +135,20 @@ void definir_intel_simulada(Maquina& m, const IntelSimulada& i);
 // "Saturacao", "Matiz", "Brilho", "Contraste", "Temperatura".
 std::string_view nome_da_cor_amd(std::uint32_t cor);
 
+struct EstadoDaMaquina;
+struct ProcessoSimulado;
+
+// What the NVIDIA driver does to one game's frames: its profile's frame cap (0: none) and Smooth Motion as
+// they stood when the game started; a profile changed while it runs counts at its next start.
+struct DriverNoJogo {
+  double limite_fps = 0;
+  bool smooth_motion = false;
+};
+DriverNoJogo driver_no_jogo(const EstadoDaMaquina& e, const ProcessoSimulado& p);
+// AMD Fluid Motion Frames from each instant on (UTC nanoseconds, the first at the earliest instant), in
+// time order: it acts on the running games' frames at once.
+std::vector<std::pair<std::int64_t, bool>> afmf_no_tempo(const EstadoDaMaquina& e);
+
 std::shared_ptr<DriverNvidia> criar_driver_nvidia_simulado(std::shared_ptr<Maquina> m);
 std::shared_ptr<DriverAmd> criar_driver_amd_simulado(std::shared_ptr<Maquina> m);
 std::shared_ptr<DriverIntel> criar_driver_intel_simulado(std::shared_ptr<Maquina> m);

@@ -85,6 +85,12 @@ struct ModeloDeQuadros {
   // named here, capped at the display's refresh rate ("": an ordinary program).
   std::string multiplica;
   std::uint32_t fator_externo = 2;
+  // A borderless game renders at its window's client size: a window shrunk for the scale renders fewer
+  // pixels. False: always at largura x altura.
+  bool resolucao_da_janela = false;
+  // How the capture shows the frames the graphics driver adds (Smooth Motion, AFMF): "Repeated" rows
+  // (displayed, not rendered by the game) or generated rows of this FrameType.
+  std::string quadros_do_driver = "Repeated";
   // Share of the processor cost added per percent of the machine that uncalmed background programs
   // load (normal priority or above); negative when the game runs better beside them.
   double custo_da_disputa = 0.004;
@@ -145,8 +151,18 @@ struct MudancaDaJanelaDoGerador {
   bool operator==(const MudancaDaJanelaDoGerador&) const = default;
 };
 
+// The drivers' stored state (the stand-ins' JSON texts, "" when never set) from an instant on: a game
+// takes its NVIDIA profile (frame cap, Smooth Motion) as it stood when the game started.
+struct DriversNoTempo {
+  std::int64_t utc_ns = 0;
+  std::string nvidia;
+  std::string amd;
+  bool operator==(const DriversNoTempo&) const = default;
+};
+
 struct EstadoDosQuadros {
   std::vector<ModeloDeQuadros> jogos;
+  std::vector<DriversNoTempo> drivers;  // in time order; the first is what stood before any change
   std::vector<MudancaDeCalma> calmarias;  // in time order, the latest few hundred
   std::vector<SessaoDoPresentMon> sessoes_do_presentmon;
   std::vector<AtivacaoDePlano> ativacoes_de_plano;  // in time order

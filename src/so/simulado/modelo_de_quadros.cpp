@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
 #include "so/simulado/carga_simulada.hpp"
+#include "so/simulado/drivers_simulados.hpp"
+#include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
@@ -188,6 +191,8 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
   while (bloco_em_pausa(m, depois) && depois - bloco <= static_cast<std::int64_t>(m.pausas.a_cada_s)) ++depois;
   inicios.back() = depois * frequencia;
   const std::uint32_t gerados = m.gerador.empty() ? 0 : std::max<std::uint32_t>(1, m.gerados_por_quadro);
+  const bool pelo_driver = driver_gera_em(j, bloco * 1'000'000'000);
+  const std::uint32_t extras = gerados + (pelo_driver ? 1 : 0);
   const double por_ms = static_cast<double>(frequencia) / 1000.0;
   const std::uint64_t cadeia = endereco_da_cadeia(j, 0);
   // Its own stream, so a model that loses nothing keeps its frames.
@@ -212,11 +217,11 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
     q.gpu_tempo_ms = q.gpu_ocupada_ms + q.gpu_espera_ms;
     q.gpu_latencia_ms = std::min(q.cpu_ocupada_ms, 0.4 * ruido(r));
     q.apresentacao_qpc = q.inicio_qpc + static_cast<std::int64_t>(q.cpu_ocupada_ms * por_ms);
-    const double na_tela = q.tempo_ms / (1 + gerados);
+    const double na_tela = q.tempo_ms / (1 + extras);
     if (u(r) >= std::max(0.0, m.descartados_pct) / 100.0) {
       q.exibido_ms = na_tela;
       q.ate_a_tela_ms = q.gpu_latencia_ms + q.gpu_tempo_ms + (m.vsync ? j.periodo_da_tela_ms / 2 : 0.5) +
-                        (gerados ? na_tela : 0.0);
+                        (extras ? na_tela : 0.0);
       if (m.cliques_por_segundo > 0 && u(r) < m.cliques_por_segundo * q.tempo_ms / 1000.0)
         q.clique_ms = *q.ate_a_tela_ms + q.cpu_ocupada_ms + 3.0 * espalho(r);
     }
@@ -234,6 +239,21 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
       x.gpu_tempo_ms = x.gpu_ocupada_ms;
       x.exibido_ms = na_tela;
       x.ate_a_tela_ms = q.gpu_latencia_ms + q.gpu_tempo_ms + na_tela * (g + 1);
+      saida.push_back(x);
+    }
+    if (pelo_driver) {
+      // Halfway to the game's next frame, made on the card from the two around it.
+      QuadroSimulado x;
+      x.pid = j.pid;
+      x.cadeia = cadeia;
+      x.tipo = TipoDoQuadroSimulado::DoDriver;
+      x.inicio_qpc = q.inicio_qpc + (inicios[i + 1] - inicios[i]) / 2;
+      x.apresentacao_qpc = x.inicio_qpc;
+      x.tempo_ms = na_tela;
+      x.gpu_ocupada_ms = std::min(na_tela, 0.5 * ruido(r));
+      x.gpu_tempo_ms = x.gpu_ocupada_ms;
+      x.exibido_ms = na_tela;
+      x.ate_a_tela_ms = q.gpu_latencia_ms + q.gpu_tempo_ms + 2 * na_tela;
       saida.push_back(x);
     }
   }
@@ -268,13 +288,48 @@ void segunda_cadeia_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std::i
   }
 }
 
-double hz_da_tela_principal(Maquina& m) {
-  const HardwareSimulado h = ler_hardware(m);
+double hz_da_tela_principal(const HardwareSimulado& h) {
   for (const auto& t : h.telas)
     if ((t.estado & TELA_PRINCIPAL) && t.atual && t.atual->hz > 0) return t.atual->hz;
   for (const auto& t : h.telas)
     if (t.atual && t.atual->hz > 0) return t.atual->hz;
   return 60;
+}
+
+std::vector<TelaDoModelo> telas_do_modelo(const HardwareSimulado& h) {
+  std::vector<TelaDoModelo> v;
+  for (const auto& t : h.telas) {
+    if (!(t.estado & TELA_NA_AREA_DE_TRABALHO) || (t.estado & TELA_ESPELHO) || !t.atual || t.atual->hz == 0) continue;
+    v.push_back({t.atual->x, t.atual->y, t.atual->x + static_cast<std::int32_t>(t.atual->largura),
+                 t.atual->y + static_cast<std::int32_t>(t.atual->altura), static_cast<double>(t.atual->hz)});
+  }
+  return v;
+}
+
+// The client area of the process's first visible window that is not minimised.
+std::optional<Retangulo> cliente_da_janela(const EstadoDaMaquina& e, const ProcessoSimulado& p) {
+  for (const auto& w : p.janelas) {
+    if (!w.visivel) continue;
+    const GeometriaDeJanela g = geometria_da_janela(e.janelas, w.hwnd);
+    if (g.minimizada) return std::nullopt;
+    return Retangulo{g.retangulo.esquerda + g.borda, g.retangulo.topo + g.barra_de_titulo, g.retangulo.direita - g.borda,
+                     g.retangulo.baixo - g.borda};
+  }
+  return std::nullopt;
+}
+
+std::optional<double> hz_sob_a_janela(const Retangulo& r, const std::vector<TelaDoModelo>& telas) {
+  std::optional<double> hz;
+  std::int64_t maior = 0;
+  for (const auto& t : telas) {
+    const std::int64_t l = std::max<std::int64_t>(0, std::min(r.direita, t.direita) - std::max(r.esquerda, t.esquerda));
+    const std::int64_t a = std::max<std::int64_t>(0, std::min(r.baixo, t.baixo) - std::max(r.topo, t.topo));
+    if (l * a > maior) {
+      maior = l * a;
+      hz = t.hz;
+    }
+  }
+  return hz;
 }
 
 // ---- JSON ----
@@ -479,10 +534,23 @@ double cpu_das_travadas_ligadas_100ns(const EstadoDaMaquina& e, const ProcessoSi
   return r;
 }
 
+bool driver_gera_em(const JogoEmExecucao& j, std::int64_t ns) {
+  const auto& m = j.modelo;
+  if (!m.gerador.empty() || !m.multiplica.empty() || m.modo.starts_with("Composed")) return false;
+  if (j.smooth_motion) return true;
+  bool afmf = false;
+  for (const auto& [desde, ligado] : j.afmf) {
+    if (desde > ns) break;
+    afmf = ligado;
+  }
+  return afmf;
+}
+
 std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
-                                              std::optional<std::uint32_t> pid) {
+                                              std::optional<std::uint32_t> pid, const std::vector<TelaDoModelo>& telas) {
   std::vector<JogoEmExecucao> r;
   if (e.quadros.jogos.empty()) return r;
+  std::optional<std::vector<std::pair<std::int64_t, bool>>> afmf;  // read once, for the first game that needs it
   // What the other programs that were not calmed take (a calmed one yields at below-normal or idle).
   auto disputa_sem = [&](std::uint32_t pid_do_jogo) {
     double soma = 0;
@@ -511,7 +579,21 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
       j.pid = p.pid;
       j.nome = p.nome;
       j.modelo = modelo;
-      j.periodo_da_tela_ms = hz_da_tela > 0 ? 1000.0 / hz_da_tela : 1000.0 / 60;
+      const auto cliente = cliente_da_janela(e, p);
+      const double hz = cliente ? hz_sob_a_janela(*cliente, telas).value_or(hz_da_tela) : hz_da_tela;
+      j.periodo_da_tela_ms = hz > 0 ? 1000.0 / hz : 1000.0 / 60;
+      if (modelo.resolucao_da_janela && cliente && cliente->direita > cliente->esquerda && cliente->baixo > cliente->topo) {
+        j.modelo.largura = static_cast<std::uint32_t>(cliente->direita - cliente->esquerda);
+        j.modelo.altura = static_cast<std::uint32_t>(cliente->baixo - cliente->topo);
+      }
+      if (modelo.multiplica.empty()) {
+        const DriverNoJogo d = driver_no_jogo(e, p);
+        if (d.limite_fps > 0) j.modelo.limite_fps = modelo.limite_fps > 0 ? std::min(modelo.limite_fps, d.limite_fps) : d.limite_fps;
+        j.smooth_motion = d.smooth_motion;
+        if (!afmf) afmf = afmf_no_tempo(e);
+        for (const auto& [desde, ligado] : *afmf)
+          j.afmf.emplace_back(desde == std::numeric_limits<std::int64_t>::min() ? desde : desde - e.inicializado_utc_ns, ligado);
+      }
       j.fator_de_cpu = std::max(
           0.2, 1.0 + std::max(0.0, e.carga_base_pct) / 200.0 + modelo.custo_da_disputa * disputa_sem(p.pid));
       for (const auto& i : e.incidentes)
@@ -564,7 +646,7 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
   std::optional<std::vector<JogoEmExecucao>> todos;
   for (auto& j : r) {
     if (j.modelo.multiplica.empty()) continue;
-    if (pid && !todos) todos = jogos_em_execucao(e, hz_da_tela, std::nullopt);
+    if (pid && !todos) todos = jogos_em_execucao(e, hz_da_tela, std::nullopt, telas);
     const auto& lista = todos ? *todos : r;
     const auto seguido = std::find_if(lista.begin(), lista.end(), [&](const JogoEmExecucao& o) {
       return o.modelo.multiplica.empty() && mesmo_nome(o.modelo.processo, j.modelo.multiplica);
@@ -573,7 +655,7 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
       j.modelo.minimizado = true;  // nothing to multiply: nothing presented
       continue;
     }
-    const double hz = hz_da_tela > 0 ? hz_da_tela : 60;
+    const double hz = 1000.0 / j.periodo_da_tela_ms;
     const double fps_do_jogo = 1000.0 / quadro_tipico_ms(*seguido);
     j.modelo.limite_fps = std::min(fps_do_jogo * std::max<std::uint32_t>(1, j.modelo.fator_externo), hz);
     j.modelo.cpu_ms = std::min(j.modelo.cpu_ms, 1000.0 / j.modelo.limite_fps);
@@ -586,9 +668,11 @@ std::vector<JogoEmExecucao> jogos_em_execucao(Maquina& m, std::optional<std::uin
   auto jogos = m.consultar([&](const EstadoDaMaquina& e) { return jogos_em_execucao(e, 60, pid); });
   if (std::any_of(jogos.begin(), jogos.end(),
                   [](const JogoEmExecucao& j) { return j.modelo.vsync || !j.modelo.multiplica.empty(); })) {
-    // Waiting for the refresh, or an external generator capped by it: the display's own rate.
-    const double hz = hz_da_tela_principal(m);
-    jogos = m.consultar([&](const EstadoDaMaquina& e) { return jogos_em_execucao(e, hz, pid); });
+    // Waiting for the refresh, or an external generator capped by it: the rate of the display it is on.
+    const HardwareSimulado h = ler_hardware(m);
+    const double hz = hz_da_tela_principal(h);
+    const auto telas = telas_do_modelo(h);
+    jogos = m.consultar([&](const EstadoDaMaquina& e) { return jogos_em_execucao(e, hz, pid, telas); });
   }
   return jogos;
 }
@@ -682,6 +766,8 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                      {"gerados_por_quadro", m.gerados_por_quadro},
                      {"multiplica", m.multiplica},
                      {"fator_externo", m.fator_externo},
+                     {"resolucao_da_janela", m.resolucao_da_janela},
+                     {"quadros_do_driver", m.quadros_do_driver},
                      {"fps_da_segunda_cadeia", m.fps_da_segunda_cadeia},
                      {"cliques_por_segundo", m.cliques_por_segundo},
                      {"minimizado", m.minimizado},
@@ -721,7 +807,10 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
   Json janela = Json::array();
   for (const auto& c : q.janela_do_gerador)
     janela.push_back({{"pid", c.pid}, {"utc_ns", c.utc_ns}, {"mostrada", c.mostrada}, {"custo_pct", c.custo_pct}});
+  Json drivers = Json::array();
+  for (const auto& d : q.drivers) drivers.push_back({{"utc_ns", d.utc_ns}, {"nvidia", d.nvidia}, {"amd", d.amd}});
   return Json{{"jogos", std::move(jogos)},
+              {"drivers", std::move(drivers)},
               {"calmarias", std::move(calmarias)},
               {"sessoes_do_presentmon", std::move(sessoes)},
               {"ativacoes_de_plano", std::move(ativacoes)},
@@ -762,6 +851,10 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       ler(v, "cena", m.cena, o);
       ler(v, "multiplica", m.multiplica, o);
       ler(v, "fator_externo", m.fator_externo, o);
+      ler(v, "resolucao_da_janela", m.resolucao_da_janela, o);
+      ler(v, "quadros_do_driver", m.quadros_do_driver, o);
+      if (m.quadros_do_driver.empty() || m.quadros_do_driver == "Application")
+        errar(o + ".quadros_do_driver", "esperado \"Repeated\" ou o FrameType dos quadros gerados");
       ler(v, "semente", m.semente, o);
       ler(v, "custo_da_disputa", m.custo_da_disputa, o);
       if (!std::isfinite(m.custo_da_disputa)) errar(o + ".custo_da_disputa", "esperado um número finito");
@@ -848,6 +941,17 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
   ler(j, "partida_do_presentmon_ms", q.partida_do_presentmon_ms, onde);
   if (!std::isfinite(q.partida_do_presentmon_ms) || q.partida_do_presentmon_ms < 0 || q.partida_do_presentmon_ms > 60000)
     errar(onde + ".partida_do_presentmon_ms", "esperado de 0 a 60000 ms");
+  if (const Json* l = lista(j, "drivers", onde)) {
+    for (const auto& v : *l) {
+      const std::string o = onde + ".drivers";
+      if (!v.is_object()) errar(o, "esperado um objeto");
+      DriversNoTempo d;
+      if (auto it = v.find("utc_ns"); it != v.end() && it->is_number_integer()) d.utc_ns = it->get<std::int64_t>();
+      ler(v, "nvidia", d.nvidia, o);
+      ler(v, "amd", d.amd, o);
+      q.drivers.push_back(std::move(d));
+    }
+  }
   if (const Json* l = lista(j, "calmarias", onde)) {
     for (const auto& v : *l) {
       const std::string o = onde + ".calmarias";

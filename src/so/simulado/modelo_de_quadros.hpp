@@ -19,7 +19,8 @@ namespace quelmo::so::simulado {
 class Maquina;
 class RitmoDoProcessador;
 
-enum class TipoDoQuadroSimulado : std::uint8_t { Aplicacao, Gerado };
+// Gerado: the game's own generator presents it; DoDriver: the graphics driver shows it, and no Present.
+enum class TipoDoQuadroSimulado : std::uint8_t { Aplicacao, Gerado, DoDriver };
 
 struct QuadroSimulado {
   std::uint32_t pid = 0;
@@ -46,7 +47,7 @@ struct JogoEmExecucao {
   std::uint32_t pid = 0;
   std::string nome;  // the process's name as the process table has it
   ModeloDeQuadros modelo;
-  double periodo_da_tela_ms = 1000.0 / 60;  // the primary display's refresh
+  double periodo_da_tela_ms = 1000.0 / 60;  // the refresh of the display its window is on
   double fator_de_cpu = 1;                  // background load slows the game's processor work
   // Hitch incidents for this game: (nanoseconds since boot, the frame's milliseconds), in time order.
   std::vector<std::pair<std::int64_t, double>> engasgos_marcados;
@@ -70,6 +71,16 @@ struct JogoEmExecucao {
   std::uint32_t pid_do_suspeito = 0;
   bool suspeito_acalmado_antes = false;
   std::vector<std::pair<std::int64_t, bool>> calma_do_suspeito;
+  // The graphics driver's frame generation: Smooth Motion from the game's profile at its start, AFMF from
+  // each instant on (nanoseconds since boot, the first at the earliest instant).
+  bool smooth_motion = false;
+  std::vector<std::pair<std::int64_t, bool>> afmf;
+};
+
+// One desktop display as the frame model needs it: where it is and its refresh.
+struct TelaDoModelo {
+  std::int32_t esquerda = 0, topo = 0, direita = 0, baixo = 0;
+  double hz = 60;
 };
 
 struct ProcessoSimulado;
@@ -106,8 +117,14 @@ double teto_do_processador_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_
 
 // The running games with a model, or the one with that pid.
 std::vector<JogoEmExecucao> jogos_em_execucao(Maquina& m, std::optional<std::uint32_t> pid = std::nullopt);
+// `hz_da_tela` is the primary display's refresh; a game whose window lies on one of `telas` (most of its
+// area) takes that display's.
 std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
-                                              std::optional<std::uint32_t> pid = std::nullopt);
+                                              std::optional<std::uint32_t> pid = std::nullopt,
+                                              const std::vector<TelaDoModelo>& telas = {});
+// Whether the driver adds a frame after each of the game's at that instant: not while the game is windowed
+// (composed), has its own generator or is one.
+bool driver_gera_em(const JogoEmExecucao& jogo, std::int64_t ns_desde_o_boot);
 
 // The frames of one game whose Present falls in (de_qpc, ate_qpc], in Present order (both chains).
 std::vector<QuadroSimulado> quadros_do_jogo(const JogoEmExecucao& jogo, std::int64_t de_qpc, std::int64_t ate_qpc,

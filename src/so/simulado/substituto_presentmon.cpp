@@ -156,7 +156,9 @@ void escrever_linha(std::string& r, const JogoEmExecucao& j, const QuadroSimulad
   const bool tearing = principal && !m.vsync && modo.starts_with("Hardware: Independent Flip");
   fmt::format_to(std::back_inserter(r), "{},{},0x{:X},{},{},0,{},{},{},{}", j.nome, j.pid, q.cadeia, m.api,
                  principal && m.vsync ? 1 : 0, tearing ? 1 : 0, modo,
-                 q.tipo == TipoDoQuadroSimulado::Aplicacao ? std::string_view("Application") : std::string_view(m.gerador),
+                 q.tipo == TipoDoQuadroSimulado::Aplicacao ? std::string_view("Application")
+                 : q.tipo == TipoDoQuadroSimulado::DoDriver ? std::string_view(m.quadros_do_driver)
+                                                             : std::string_view(m.gerador),
                  q.inicio_qpc);
   numero(r, q.tempo_ms);
   numero(r, q.cpu_ocupada_ms);

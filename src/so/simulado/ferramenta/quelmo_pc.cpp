@@ -110,7 +110,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              os fatores com o jogo só nos núcleos de desempenho;
                                              travadas_ligadas {"causa": processo|disco|paginacao|vram,
                                              "rajada": N, ...}; pausas {"a_cada_s","duracao_s"};
-                                             gpubusy_perdido NA|zero|sem_coluna com gpubusy_perdido_pct)
+                                             gpubusy_perdido NA|zero|sem_coluna com gpubusy_perdido_pct;
+                                             resolucao_da_janela: true, desenha no tamanho da janela;
+                                             quadros_do_driver: Repeated, ou o FrameType dos quadros que
+                                             o driver acrescenta)
   falha <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar> [--vezes N] [--depois K]
                                              acrescenta uma regra de falha (N = 0: sempre), que deixa
                                              passar as K primeiras chamadas que casam (a 4.ª captura)
