@@ -336,13 +336,14 @@ TEST(ModeloDeTravadas, PausaSemQuadrosEGpuBusyPerdidoSemMudarOsQuadros) {
 
 // The game pauses for 4 s of every 15. The episode rule has no ceiling, so the frame that spans each
 // pause is one extreme episode of its own (the pause is never merged into a neighbour's episode), and
-// updater.exe (24 hitches a minute here) is still the suspect.
+// updater.exe is still the suspect. 12 hitches a minute: at 24, on this model, its busy stretches (a
+// second before and 0.6 s after each) cover most samples and its signal flattens.
 class TravadasComPausas : public TravadasNaMaquina {
  public:
   TravadasComPausas()
       : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) {
           m.pausas = {15, 4};
-          m.ligadas->por_minuto = 24;
+          m.ligadas->por_minuto = 12;
         }) {}
 };
 
@@ -443,7 +444,7 @@ class TravadasSemGpuBusy : public TravadasNaMaquina, public ::testing::WithParam
       : TravadasNaMaquina(0.3, [](sim::ModeloDeQuadros& m) {
           m.gpubusy_perdido = GetParam().perda;
           m.gpubusy_perdido_pct = 5;
-          m.ligadas->por_minuto = 24;
+          m.ligadas->por_minuto = 12;
         }) {}
 };
 
