@@ -111,7 +111,8 @@ TEST(QuedaNaRestauracao, MortaEmCadaMudancaDeixaCadaArquivoVelhoOuNovoEASeguinte
       std::string p;
       ~Apagar() { fs::remove_all(p); }
     } apagar{pasta};
-    auto pc = sim::MaquinaDeTeste().na_pasta(pasta).criar();
+    // At real time: the child's request to the stand-in has its 12 s, which a ×100 clock makes 120 ms.
+    auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).na_pasta(pasta).criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
     quelmo::teste::BackEndSubstituto b(pc.maquina->relogio_compartilhado());
     quelmo::teste::mapear(*pc.maquina, HOST, b.servidor());

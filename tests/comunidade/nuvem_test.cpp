@@ -312,10 +312,11 @@ TEST_F(Gravacao, PastaRelativaOuComLinkQuandoElevadoRecusada) {
   EXPECT_FALSE(so::arquivos().metadados(R"(C:\Outra\brevane)"));
 }
 
-// Both commands in this process against the stand-in back end.
+// Both commands in this process against the stand-in back end, at real time: the requests' 12 s
+// would be 120 ms of a loaded host on a ×100 clock.
 class ComandosDaNuvem : public NoPc {
  protected:
-  ComandosDaNuvem() : b_(pc_.maquina->relogio_compartilhado()) { teste::mapear(*pc_.maquina, "servidor.quelmo.test", b_.servidor()); }
+  ComandosDaNuvem() : NoPc(sim::MaquinaDeTeste().fator_do_relogio(1)), b_(pc_.maquina->relogio_compartilhado()) { teste::mapear(*pc_.maquina, "servidor.quelmo.test", b_.servidor()); }
   teste::BackEndSubstituto b_;
 };
 
