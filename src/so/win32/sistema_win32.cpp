@@ -249,6 +249,55 @@ ResultadoDoSo<bool> SistemaWin32::tampa_presente() {
   return cap.LidPresent != 0;
 }
 
+ResultadoDoSo<void> SistemaWin32::bytes_aleatorios(std::span<std::uint8_t> destino) {
+  // ULONG lengths: a larger buffer goes in pieces.
+  while (!destino.empty()) {
+    const auto n = static_cast<ULONG>(std::min<std::size_t>(destino.size(), 1u << 30));
+    const NTSTATUS st = BCryptGenRandom(nullptr, destino.data(), n, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    // An NTSTATUS, not a Windows error code: the caller only needs to know it failed.
+    if (st < 0) return std::unexpected(static_cast<CodigoDoSo>(ERROR_GEN_FAILURE));
+    destino = destino.subspan(n);
+  }
+  return {};
+}
+
+namespace {
+
+// What CryptProtectData/CryptUnprotectData hand back, freed with LocalFree.
+ResultadoDoSo<std::string> texto_do_blob(DATA_BLOB& saida) {
+  std::string r(reinterpret_cast<const char*>(saida.pbData), saida.cbData);
+  SecureZeroMemory(saida.pbData, saida.cbData);
+  LocalFree(saida.pbData);
+  return r;
+}
+
+DATA_BLOB blob_de(std::string_view dados) {
+  return DATA_BLOB{static_cast<DWORD>(dados.size()), reinterpret_cast<BYTE*>(const_cast<char*>(dados.data()))};
+}
+
+}  // namespace
+
+ResultadoDoSo<std::string> SistemaWin32::proteger_para_o_usuario(std::string_view dados) {
+  if (dados.size() > 0x7FFFFFFF) return std::unexpected(ERRO_PARAMETRO_INVALIDO);
+  DATA_BLOB entrada = blob_de(dados), saida{};
+  if (!CryptProtectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &saida))
+    return ultimo_erro();
+  return texto_do_blob(saida);
+}
+
+ResultadoDoSo<std::string> SistemaWin32::desproteger_do_usuario(std::string_view protegidos) {
+  if (protegidos.size() > 0x7FFFFFFF) return std::unexpected(ERRO_DADOS_INVALIDOS);
+  DATA_BLOB entrada = blob_de(protegidos), saida{};
+  if (!CryptUnprotectData(&entrada, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &saida)) {
+    const DWORD e = GetLastError();
+    // Another user's, another machine's or damaged bytes: all one answer to the caller.
+    if (e == ERROR_INVALID_DATA || e == static_cast<DWORD>(NTE_BAD_DATA) || e == static_cast<DWORD>(NTE_BAD_KEY_STATE))
+      return std::unexpected(ERRO_DADOS_INVALIDOS);
+    return std::unexpected(static_cast<CodigoDoSo>(e));
+  }
+  return texto_do_blob(saida);
+}
+
 ResultadoDoSo<std::vector<InformacaoDeProcesso>> InformacaoWin32::processos() {
   Handle foto(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!foto) return ultimo_erro();

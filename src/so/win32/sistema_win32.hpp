@@ -29,6 +29,9 @@ class SistemaWin32 : public Sistema {
   ResultadoDoSo<bool> tampa_presente() override;
   RegistrosDaCpuid cpuid(std::uint32_t folha, std::uint32_t subfolha) override;
   CodigoDoSo nucleos_do_processador(std::uint8_t* buffer, std::uint32_t& tamanho) override;
+  ResultadoDoSo<void> bytes_aleatorios(std::span<std::uint8_t> destino) override;
+  ResultadoDoSo<std::string> proteger_para_o_usuario(std::string_view dados) override;
+  ResultadoDoSo<std::string> desproteger_do_usuario(std::string_view protegidos) override;
 
  private:
   std::mutex trava_;

@@ -4,7 +4,9 @@
 // would rewrite them, so they are dropped here. The values are the same.
 #include <windows.h>
 // Every other Windows header the back end uses comes in here too, before the names are dropped.
+#include <bcrypt.h>
 #include <dbghelp.h>
+#include <dpapi.h>
 #include <powrprof.h>
 #include <shellapi.h>
 #include <shlobj.h>

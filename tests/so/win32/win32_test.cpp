@@ -2,6 +2,7 @@
 // the registry's raw types, named mutexes, elevation, share modes, command lines and inheritance.
 #include "so/win32/windows.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -385,6 +386,34 @@ TEST_F(Win32, RelogioDeAltaResolucaoDormePeloMenosOPedido) {
   }
   r.periodo_de_1ms(true);
   r.periodo_de_1ms(false);
+}
+
+// The random source fills every byte, and what is protected for this user reads back only unchanged.
+TEST_F(Win32, BytesAleatoriosEProtecaoDoUsuario) {
+  std::vector<std::uint8_t> a(4096), b(4096);
+  ASSERT_TRUE(so::sistema().bytes_aleatorios(a));
+  ASSERT_TRUE(so::sistema().bytes_aleatorios(b));
+  EXPECT_NE(a, b);
+  EXPECT_NE(std::count(a.begin(), a.end(), 0), static_cast<std::ptrdiff_t>(a.size()));
+  EXPECT_TRUE(so::sistema().bytes_aleatorios({}));
+
+  const std::string segredo("chave\0com nulo e \xC3\xA7", 19);
+  const auto protegido = so::sistema().proteger_para_o_usuario(segredo);
+  ASSERT_TRUE(protegido) << protegido.error();
+  EXPECT_EQ(protegido->find("chave"), std::string::npos) << "stored in the clear";
+  const auto lido = so::sistema().desproteger_do_usuario(*protegido);
+  ASSERT_TRUE(lido) << lido.error();
+  EXPECT_EQ(*lido, segredo);
+
+  for (const std::string& ruim : {std::string(), std::string("nada disso"), [&] {
+         std::string t = *protegido;
+         t[t.size() / 2] ^= 0x5A;
+         return t;
+       }()}) {
+    const auto r = so::sistema().desproteger_do_usuario(ruim);
+    ASSERT_FALSE(r) << ruim.size();
+    EXPECT_EQ(r.error(), so::ERRO_DADOS_INVALIDOS) << ruim.size();
+  }
 }
 
 }  // namespace
