@@ -24,7 +24,8 @@ test.describe('sem administrador', () => {
 });
 
 test.describe('com os drivers do modelo de latência', () => {
-  test.use({ modelo: 'latencia' });
+  // At real time: the capture's reader has its 5 s to answer, which a loaded host missed at ×10.
+  test.use({ modelo: 'latencia', relogio: 1 });
 
   test('10 s de captura dão o resultado e a tabela; "Parar agora" encerra com o que foi captado', async ({ page, quelmo }) => {
     await abrirLatencia(page, quelmo);
