@@ -2,7 +2,16 @@
 // and clicks, tab by tab; the player's own image, the store that refuses it, the seasonal layer.
 import { test, expect, capturar, pularApresentacao, irPara } from './fixture.js';
 
+// The mascot may speak at any moment; a person closes the bubble when it covers what they want to click.
+function fecharOBalaoQuandoAtrapalhar(page) {
+  const balao = page.locator('.lugar-do-balao .balao');
+  return page.addLocatorHandler(balao, async () => {
+    await balao.getByRole('button', { name: 'Fechar' }).click();
+  });
+}
+
 async function abrirSistema(page, demonstracao) {
+  await fecharOBalaoQuandoAtrapalhar(page);
   await page.goto(demonstracao + '/');
   await pularApresentacao(page);
   await irPara(page, 'Meu PC', 'Sistema');
