@@ -271,6 +271,13 @@ std::optional<double> quantia(std::string_view s) {
   return v;
 }
 
+quelmo::so::ResultadoDoSo<void> gravar_fator_do_relogio(simulado::Maquina& m, double f) {
+  return m.mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+    e.fator_do_relogio = f;
+    return {};
+  });
+}
+
 std::optional<double> fator(std::string_view s) {
   auto v = quantia(s);
   if (!v || !(*v > 0)) return std::nullopt;
@@ -447,13 +454,9 @@ int main(int argc, char** argv) {
     }
     auto m = simulado::criar_maquina(a.posicionais[0], a.opcao("modelo").value_or("desktop-gamer"));
     if (!m) return erro(m.error());
-    if (f) {
-      auto r = (*m)->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
-        e.fator_do_relogio = *f;
-        return {};
-      });
-      if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
-    }
+    if (f)
+      if (auto r = gravar_fator_do_relogio(**m, *f); !r)
+        return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("máquina criada em %s\n", a.posicionais[0].c_str());
     return 0;
   }
@@ -678,10 +681,7 @@ int main(int argc, char** argv) {
     if (!f) return uso(fmt::format("fator inválido: {} (um número maior que zero)", a.posicionais[1]));
     auto m = abrir(a.posicionais[0], problema);
     if (!m) return erro(problema);
-    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
-      e.fator_do_relogio = *f;
-      return {};
-    });
+    auto r = gravar_fator_do_relogio(*m, *f);
     if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("relógio: ×%s\n", fmt::format("{}", *f).c_str());
     return 0;
