@@ -192,3 +192,11 @@ export function acharArquivo(pasta, nome) {
   }
   return null;
 }
+
+// The mascot may speak at any moment; a person closes the bubble when it covers what they want to click.
+export function fecharOBalaoQuandoAtrapalhar(page) {
+  const balao = page.locator('.lugar-do-balao .balao');
+  return page.addLocatorHandler(balao, async () => {
+    await balao.getByRole('button', { name: 'Fechar' }).click();
+  });
+}

@@ -3,19 +3,10 @@
 // firmware sheet and its restart, and the advanced clean-up of a "Windows lite".
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, responderNoLugar } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, responderNoLugar, fecharOBalaoQuandoAtrapalhar } from './fixture.js';
 
 const aba = (page, nome) => page.getByRole('tablist', { name: 'Partes do Sistema' }).getByRole('tab', { name: nome, exact: true });
 const nota = (page) => page.locator('.area-corpo > .recado[role="status"]');
-
-// The mascot may speak at any moment (the 60 Hz monitor, after an action); a person closes the bubble
-// when it covers what they want to click.
-function fecharOBalaoQuandoAtrapalhar(page) {
-  const balao = page.locator('.lugar-do-balao .balao');
-  return page.addLocatorHandler(balao, async () => {
-    await balao.getByRole('button', { name: 'Fechar' }).click();
-  });
-}
 
 async function abrirSistema(page, quelmo) {
   await fecharOBalaoQuandoAtrapalhar(page);

@@ -1,14 +1,6 @@
 // The system screen and the backgrounds outside the application, on the samples: what a new user sees
 // and clicks, tab by tab; the player's own image, the store that refuses it, the seasonal layer.
-import { test, expect, capturar, pularApresentacao, irPara } from './fixture.js';
-
-// The mascot may speak at any moment; a person closes the bubble when it covers what they want to click.
-function fecharOBalaoQuandoAtrapalhar(page) {
-  const balao = page.locator('.lugar-do-balao .balao');
-  return page.addLocatorHandler(balao, async () => {
-    await balao.getByRole('button', { name: 'Fechar' }).click();
-  });
-}
+import { test, expect, capturar, pularApresentacao, irPara, fecharOBalaoQuandoAtrapalhar } from './fixture.js';
 
 async function abrirSistema(page, demonstracao) {
   await fecharOBalaoQuandoAtrapalhar(page);
