@@ -112,7 +112,9 @@ export const test = base.extend({
   arquivos: [null, { option: true }],
   // A new user: nothing in the page's storage.
   quelmo: async ({ modelo, relogio, porta, arquivos }, usar, info) => {
-    const pasta = join(BUILD, 'navegador', info.titlePath.slice(1).join('-').replace(/[^\w.-]+/g, '_'));
+    // Repeats and retries of one test may run side by side: each gets its own PC.
+    const vez = info.repeatEachIndex || info.retry ? `-${info.repeatEachIndex}.${info.retry}` : '';
+    const pasta = join(BUILD, 'navegador', info.titlePath.slice(1).join('-').replace(/[^\w.-]+/g, '_') + vez);
     rmSync(pasta, { recursive: true, force: true });
     mkdirSync(pasta, { recursive: true });
     const q = await iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos });
