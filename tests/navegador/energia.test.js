@@ -140,8 +140,8 @@ test('energia só durante o jogo, limites escondidos dos arquivos e o que não d
   await expect(energia.getByText(/^Agindo agora em/)).toHaveCount(0);
 });
 
-test.describe('calibração com o relógio a ×100', () => {
-  test.use({ relogio: 100 });
+test.describe('calibração com o relógio a ×20', () => {
+  test.use({ relogio: 20 });
 
   test('com o cs2.exe: progresso, parar, veredito, aplicar, guardar para o jogo e a calibração que já roda', async ({ page, quelmo }) => {
     test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
@@ -218,7 +218,7 @@ test.describe('calibração com o relógio a ×100', () => {
 test('processador híbrido com o jogo: prender, soltar, testar e esquecer; o modo jogo', async ({ page, quelmo }) => {
   test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
   test.setTimeout(300_000);
-  quelmo.ferramenta('relogio', '100');
+  quelmo.ferramenta('relogio', '20');
   await abrirEnergia(page, quelmo.endereco);
   const p = processador(page);
   await expect(p.getByText('Abra o jogo para prender ou testar.', { exact: true })).toBeVisible();
