@@ -19,14 +19,15 @@ using Linhas = std::vector<std::string>;
 
 std::string resumo(const Op& o) {
   std::string origens;
-  for (const auto& s : o.origens) origens += (origens.empty() ? "" : ",") + (s.empty() ? "-" : s);
+  for (const auto& s : o.origens) origens += (origens.empty() ? "" : ",") + std::string(s.empty() ? "-" : s);
+  const std::string alvo(o.alvo);
   switch (o.tipo) {
-    case Op::Tipo::Copia: return "copia " + o.origens.at(0) + " > " + o.alvo;
-    case Op::Tipo::CopiaDeMip: return "copia_mip " + std::to_string(o.mip) + " " + o.origens.at(0) + " > " + o.alvo;
-    case Op::Tipo::Mips: return "mips " + o.alvo;
-    case Op::Tipo::Limpeza: return "limpa " + o.alvo;
-    case Op::Tipo::Leitura: return "le " + o.alvo;
-    default: return o.entrada + " " + o.alvo + " < " + origens;
+    case Op::Tipo::Copia: return "copia " + std::string(o.origens.at(0)) + " > " + alvo;
+    case Op::Tipo::CopiaDeMip: return "copia_mip " + std::to_string(o.mip) + " " + std::string(o.origens.at(0)) + " > " + alvo;
+    case Op::Tipo::Mips: return "mips " + alvo;
+    case Op::Tipo::Limpeza: return "limpa " + alvo;
+    case Op::Tipo::Leitura: return "le " + alvo;
+    default: return std::string(o.entrada) + " " + alvo + " < " + origens;
   }
 }
 

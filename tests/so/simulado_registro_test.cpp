@@ -102,6 +102,26 @@ TEST(RegistroSimulado, NomesSemCaixaGuardamAGrafiaDaPrimeiraVez) {
   EXPECT_TRUE(reg.existe_chave(Raiz::HKCU, R"(Software\QUELMO\Configurações\)").value_or(false));
 }
 
+// Windows compares names by upper-casing each character; the in-place ASCII path must agree with it
+// wherever non-ASCII letters start, and lengths must not be taken for a match.
+TEST(RegistroSimulado, NomesIguaisSemCaixaComoOWindowsCompara) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool igual;
+  } casos[] = {
+      {"cs2.exe", "CS2.EXE", true},     {"cs2.exe", "cs2.ex", false},   {"", "", true},
+      {"a", "", false},                 {"Ação.exe", "AÇÃO.EXE", true}, {"ação", "acao", false},
+      {"Steam/ÉÇ", "steam/éç", true}, {"x/é", "X/Éa", false},       {"[x]", "{x}", false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(sim::mesmo_nome(c.a, c.b), c.igual) << c.a << " / " << c.b;
+    EXPECT_EQ(sim::mesmo_nome(c.b, c.a), c.igual) << c.b << " / " << c.a;
+  }
+  EXPECT_TRUE(sim::mesmo_nome(std::string("k\xff\xfe"), std::string("K\xff\xfe")));
+  EXPECT_FALSE(sim::mesmo_nome(std::string("k\xff"), std::string("K\xfe")));
+}
+
 TEST(RegistroSimulado, SubchavesEmOrdemDoWindowsEValoresNaOrdemEmQueForamGravados) {
   auto pc = sim::MaquinaDeTeste().criar();
   auto& reg = *pc.plataforma->registro;

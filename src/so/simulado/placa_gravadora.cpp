@@ -32,7 +32,7 @@ std::expected<IdDaPlaca, FalhaDoShader> PlacaGravadora::criar_shader(std::string
                                          "geracao.hlsl(1,1): error X3000: syntax error"});
   }
   const IdDaPlaca id = proximo_++;
-  shaders_[id] = std::string(entrada);
+  shaders_[id] = guardado(entrada);
   return id;
 }
 
@@ -45,31 +45,66 @@ ResultadoDaPlaca<IdDaPlaca> PlacaGravadora::criar_textura(const DescricaoDeTextu
   t.conteudo.assign(inicial.begin(), inicial.end());
   if (t.conteudo.empty()) t.conteudo.assign(std::size_t{d.largura} * d.altura * bytes_por_texel(d.formato), std::byte{0});
   texturas[id] = std::move(t);
+  papeis_[id] = guardado(papel);
   return id;
 }
 
 void PlacaGravadora::liberar(IdDaPlaca id) {
   texturas.erase(id);
+  papeis_.erase(id);
   shaders_.erase(id);
   consultas_.erase(id);
 }
 
-void PlacaGravadora::gravar(OperacaoGravada o) {
-  // A long session keeps only its newest stretch.
-  if (limite_de_operacoes && operacoes.size() >= *limite_de_operacoes)
-    operacoes.erase(operacoes.begin(), operacoes.begin() + static_cast<std::ptrdiff_t>(operacoes.size() / 2));
-  operacoes.push_back(std::move(o));
+std::string_view PlacaGravadora::guardado(std::string_view nome) {
+  auto it = nomes_.find(nome);
+  if (it == nomes_.end()) it = nomes_.emplace(nome).first;
+  return *it;
 }
 
-std::string PlacaGravadora::papel_de(IdDaPlaca id) const {
-  const auto it = texturas.find(id);
-  return it == texturas.end() ? std::string() : it->second.papel;
+OperacaoGravada& PlacaGravadora::novo_registro(OperacaoGravada::Tipo tipo) {
+  // A long session keeps only its newest stretch: the newer half moves to the front by swaps, and the
+  // older records wait, buffers and all, to be filled again.
+  if (limite_de_operacoes && operacoes.size() >= *limite_de_operacoes && !operacoes.empty()) {
+    const std::size_t fora = operacoes.size() / 2, ficam = operacoes.size() - fora;
+    for (std::size_t i = 0; i < ficam; ++i) std::swap(operacoes[i], operacoes[i + fora]);
+    reserva_.reserve(reserva_.size() + fora);
+    for (std::size_t i = ficam; i < operacoes.size(); ++i) reserva_.push_back(std::move(operacoes[i]));
+    operacoes.resize(ficam);
+  }
+  if (reserva_.empty()) {
+    operacoes.emplace_back();
+  } else {
+    operacoes.push_back(std::move(reserva_.back()));
+    reserva_.pop_back();
+  }
+  OperacaoGravada& o = operacoes.back();
+  o.tipo = tipo;
+  o.entrada = {};
+  o.alvo = {};
+  o.origens.clear();
+  o.parametros = {};
+  o.viewport = {};
+  o.grupos_x = o.grupos_y = 0;
+  o.mistura = MisturaDaPlaca::Nenhuma;
+  o.caixa = {};
+  o.mip = 0;
+  return o;
 }
 
-std::string PlacaGravadora::entrada_de(IdDaPlaca shader) const {
+std::string_view PlacaGravadora::papel_guardado(IdDaPlaca id) const {
+  const auto it = papeis_.find(id);
+  return it == papeis_.end() ? std::string_view() : it->second;
+}
+
+std::string_view PlacaGravadora::entrada_guardada(IdDaPlaca shader) const {
   const auto it = shaders_.find(shader);
-  return it == shaders_.end() ? std::string() : it->second;
+  return it == shaders_.end() ? std::string_view() : it->second;
 }
+
+std::string PlacaGravadora::papel_de(IdDaPlaca id) const { return std::string(papel_guardado(id)); }
+
+std::string PlacaGravadora::entrada_de(IdDaPlaca shader) const { return std::string(entrada_guardada(shader)); }
 
 TexturaGravada* PlacaGravadora::textura_com_papel(std::string_view papel) {
   for (auto& [id, t] : texturas) {
@@ -79,12 +114,10 @@ TexturaGravada* PlacaGravadora::textura_com_papel(std::string_view papel) {
 }
 
 void PlacaGravadora::copiar(IdDaPlaca origem, Caixa caixa, IdDaPlaca destino) {
-  OperacaoGravada o;
-  o.tipo = OperacaoGravada::Tipo::Copia;
-  o.alvo = papel_de(destino);
-  o.origens = {papel_de(origem)};
+  OperacaoGravada& o = novo_registro(OperacaoGravada::Tipo::Copia);
+  o.alvo = papel_guardado(destino);
+  o.origens.push_back(papel_guardado(origem));
   o.caixa = caixa;
-  gravar(std::move(o));
   // A read-back copy of a whole texture carries its contents, so read-backs can be checked.
   const auto de = texturas.find(origem), para = texturas.find(destino);
   if (de != texturas.end() && para != texturas.end() && para->second.descricao.leitura &&
@@ -94,67 +127,48 @@ void PlacaGravadora::copiar(IdDaPlaca origem, Caixa caixa, IdDaPlaca destino) {
 }
 
 void PlacaGravadora::copiar_mip(IdDaPlaca origem, std::uint32_t mip, IdDaPlaca destino) {
-  OperacaoGravada o;
-  o.tipo = OperacaoGravada::Tipo::CopiaDeMip;
-  o.alvo = papel_de(destino);
-  o.origens = {papel_de(origem)};
+  OperacaoGravada& o = novo_registro(OperacaoGravada::Tipo::CopiaDeMip);
+  o.alvo = papel_guardado(destino);
+  o.origens.push_back(papel_guardado(origem));
   o.mip = mip;
-  gravar(std::move(o));
 }
 
-namespace {
 template <std::size_t N>
-std::vector<std::string> papeis(const PlacaGravadora& p, const std::array<IdDaPlaca, N>& ids) {
-  std::vector<std::string> r;
-  for (auto id : ids) r.push_back(id ? p.papel_de(id) : std::string());
-  while (!r.empty() && r.back().empty()) r.pop_back();
-  return r;
+void PlacaGravadora::guardar_origens(OperacaoGravada& o, const std::array<IdDaPlaca, N>& ids) const {
+  for (auto id : ids) o.origens.push_back(id ? papel_guardado(id) : std::string_view());
+  while (!o.origens.empty() && o.origens.back().empty()) o.origens.pop_back();
 }
-}  // namespace
 
 void PlacaGravadora::desenhar(const PasseDePixel& p) {
-  OperacaoGravada o;
-  o.tipo = OperacaoGravada::Tipo::Pixel;
-  o.entrada = entrada_de(p.shader);
-  o.alvo = papel_de(p.alvo);
-  o.origens = papeis(*this, p.origens);
+  OperacaoGravada& o = novo_registro(OperacaoGravada::Tipo::Pixel);
+  o.entrada = entrada_guardada(p.shader);
+  o.alvo = papel_guardado(p.alvo);
+  guardar_origens(o, p.origens);
   o.parametros = p.parametros;
   o.viewport = p.viewport;
   o.mistura = p.mistura;
-  gravar(std::move(o));
 }
 
 void PlacaGravadora::despachar(const PasseDeComputacao& p) {
-  OperacaoGravada o;
-  o.tipo = OperacaoGravada::Tipo::Computacao;
-  o.entrada = entrada_de(p.shader);
-  o.alvo = papel_de(p.saida);
-  o.origens = papeis(*this, p.origens);
+  OperacaoGravada& o = novo_registro(OperacaoGravada::Tipo::Computacao);
+  o.entrada = entrada_guardada(p.shader);
+  o.alvo = papel_guardado(p.saida);
+  guardar_origens(o, p.origens);
   o.parametros = p.parametros;
   o.grupos_x = p.grupos_x;
   o.grupos_y = p.grupos_y;
-  gravar(std::move(o));
 }
 
 void PlacaGravadora::gerar_mips(IdDaPlaca textura) {
-  OperacaoGravada o;
-  o.tipo = OperacaoGravada::Tipo::Mips;
-  o.alvo = papel_de(textura);
-  gravar(std::move(o));
+  novo_registro(OperacaoGravada::Tipo::Mips).alvo = papel_guardado(textura);
 }
 
 void PlacaGravadora::limpar(IdDaPlaca alvo, std::array<float, 4>) {
-  OperacaoGravada o;
-  o.tipo = OperacaoGravada::Tipo::Limpeza;
-  o.alvo = papel_de(alvo);
-  gravar(std::move(o));
+  novo_registro(OperacaoGravada::Tipo::Limpeza).alvo = papel_guardado(alvo);
 }
 
 ResultadoDaPlaca<std::vector<std::byte>> PlacaGravadora::ler(IdDaPlaca textura) {
-  OperacaoGravada o;
-  o.tipo = OperacaoGravada::Tipo::Leitura;
-  o.alvo = papel_de(textura);
-  gravar(std::move(o));
+  novo_registro(OperacaoGravada::Tipo::Leitura).alvo = papel_guardado(textura);
   const auto it = texturas.find(textura);
   if (it == texturas.end() || !it->second.descricao.leitura) return std::unexpected("Parâmetro incorreto (0x80070057)");
   return it->second.conteudo;

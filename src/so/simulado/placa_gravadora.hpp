@@ -3,7 +3,9 @@
 // entry, target, inputs, the 80 bytes, viewport and group counts. Timestamps are synthetic.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "so/gpu.hpp"
@@ -13,9 +15,10 @@ namespace quelmo::so::simulado {
 struct OperacaoGravada {
   enum class Tipo { Copia, CopiaDeMip, Pixel, Computacao, Mips, Limpeza, Leitura };
   Tipo tipo = Tipo::Pixel;
-  std::string entrada;                // the pass's entry name
-  std::string alvo;                   // role of the written texture
-  std::vector<std::string> origens;   // roles bound t0.., "" for an empty slot (trailing empties dropped)
+  // Names live in the card as long as it does, so a record outlives the texture it names.
+  std::string_view entrada;                // the pass's entry name
+  std::string_view alvo;                   // role of the written texture
+  std::vector<std::string_view> origens;   // roles bound t0.., "" for an empty slot (trailing empties dropped)
   std::array<std::byte, 80> parametros{};
   Janela2d viewport;
   std::uint32_t grupos_x = 0, grupos_y = 0;
@@ -69,7 +72,17 @@ class PlacaGravadora final : public DispositivoDaPlaca {
   std::string entrada_de(IdDaPlaca shader) const;
 
  private:
-  void gravar(OperacaoGravada o);
+  // A record to fill: once the record is trimmed, an old one with its buffers, so a running loop
+  // allocates nothing.
+  OperacaoGravada& novo_registro(OperacaoGravada::Tipo tipo);
+  std::string_view guardado(std::string_view nome);
+  std::string_view papel_guardado(IdDaPlaca id) const;
+  std::string_view entrada_guardada(IdDaPlaca shader) const;
+  template <std::size_t N>
+  void guardar_origens(OperacaoGravada& o, const std::array<IdDaPlaca, N>& ids) const;
+  std::vector<OperacaoGravada> reserva_;
+  std::set<std::string, std::less<>> nomes_;
+  std::map<IdDaPlaca, std::string_view> papeis_;
   struct Consulta {
     TipoDeConsulta tipo;
     bool disjunta = false;
@@ -77,7 +90,7 @@ class PlacaGravadora final : public DispositivoDaPlaca {
     std::uint64_t carimbo = 0;
   };
   IdDaPlaca proximo_ = 1;
-  std::map<IdDaPlaca, std::string> shaders_;
+  std::map<IdDaPlaca, std::string_view> shaders_;
   std::map<IdDaPlaca, Consulta> consultas_;
   std::uint64_t relogio_ = 0;
 };

@@ -115,8 +115,16 @@ std::string dobrar_caixa(std::string_view nome) {
 }
 
 bool mesmo_nome(std::string_view a, std::string_view b) {
-  if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin())) return true;
-  return dobrar_caixa(a) == dobrar_caixa(b);
+  // Plain ASCII is compared in place: every lookup of the machine passes here, often in loops.
+  const auto maiuscula = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) & 0x80) return dobrar_caixa(a.substr(i)) == dobrar_caixa(b.substr(i));
+    if (maiuscula(x) != maiuscula(y)) return false;
+  }
+  // A folded character is never empty, so an equal ASCII start with more after it differs.
+  return a.size() == b.size();
 }
 
 std::optional<Raiz> raiz_de_nome(std::string_view nome) {

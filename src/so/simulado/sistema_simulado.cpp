@@ -184,11 +184,13 @@ class SistemaSimulado : public Sistema {
     bool proprio = false;
     {
       std::lock_guard g(m_);
-      auto it = ambiente_proprio_.find(dobrar_caixa(nome));
-      if (it != ambiente_proprio_.end()) {
-        v = it->second;
-        proprio = true;
-      }
+      // A scan, not a folded key: looked up in render loops, and the block is a handful of names.
+      for (const auto& [chave, valor] : ambiente_proprio_)
+        if (mesmo_nome(chave, nome)) {
+          v = valor;
+          proprio = true;
+          break;
+        }
     }
     if (!proprio)
       v = c_->maquina->consultar([&](const EstadoDaMaquina& e) -> std::optional<std::string> {
