@@ -57,7 +57,10 @@ so::simulado::ProcessoSimulado chrome(double cpu) {
 class TopProcesses : public teste::ComandoDoMonitor {
  protected:
   TopProcesses()
+      // Real time: the use is a difference over the window, and at a fast clock the host's delay
+      // between the machine's reading and the table's own stamp is a visible share of it.
       : ComandoDoMonitor(teste::MaquinaDeTeste("desktop-gamer")
+                             .fator_do_relogio(1)
                              .com([](so::simulado::EstadoDaMaquina& e) {  // the template's own browser goes
                                std::erase_if(e.processos, [](const auto& p) { return p.nome == "chrome.exe"; });
                              })

@@ -94,7 +94,8 @@ MaquinaDeTeste com_cs2() {
 
 class Lab : public ComandoDeProva {
  protected:
-  Lab() : ComandoDeProva(com_cs2()) { jogos::instalar_catalogo_no_acesso(); }
+  // ×20: a 120 s capture's deadline leaves its stand-in 20 s of the clock, a second of real time.
+  Lab() : ComandoDeProva(com_cs2().fator_do_relogio(20)) { jogos::instalar_catalogo_no_acesso(); }
   Resultado<nlohmann::ordered_json> medir(const std::string& lado, int segundos, const std::string& processo = "cs2") {
     return chamar("lab_medir", {{"processo", processo}, {"lado", lado}, {"segundos", segundos}});
   }

@@ -165,7 +165,8 @@ TEST_F(FilaNoPc, CargasContraOServicoDeTeste) {
 // The load template's speed-test host fills the line: 25 ms more while downloading, 140 ms while
 // uploading at 10 Mb/s.
 TEST_F(FilaNoPc, LinhaCheiaPeloHostDeTeste) {
-  usar(so::simulado::MaquinaDeTeste("rede-carga").fator_do_relogio(10));
+  // Real time: the test host's transfers run on the host's clock, the pings beside them on the machine's.
+  usar(so::simulado::MaquinaDeTeste("rede-carga").fator_do_relogio(1));
   const auto r = rede::medir_fila_pela_internet();
   ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(r->baixando.a_mais_ms && r->enviando.a_mais_ms) << r->frase;

@@ -21,7 +21,9 @@ RespostaDoApp chamar_latencia(std::string_view nome, std::string argumentos = "{
 
 class ComandosDeLatencia : public ComMaquina {
  protected:
-  ComandosDeLatencia() : ComMaquina(so::simulado::MaquinaDeTeste("latencia")) {
+  // ×5: a capture ends late by however long the host takes to stop it, and the lengths are checked to
+  // the second.
+  ComandosDeLatencia() : ComMaquina(so::simulado::MaquinaDeTeste("latencia").fator_do_relogio(5)) {
     travadas::capturando_dpc = false;
     travadas::cancelar_dpc = false;
   }
