@@ -1,0 +1,225 @@
+// The generator's quality cases on the Vulkan card: for each scene of the table, the two real frames,
+// the finest motion field, the true and the generated in-between frames as raw files (and PNGs to look
+// at), and one JSON line with every figure, so a checker can recompute them from the files alone.
+//   casos_do_gerador <pasta>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "gerador/comparacao.hpp"
+#include "gerador/gpu_do_gerador.hpp"
+#include "gerador/programa_de_geracao.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/imagem_png.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+#include "so/vulkan/placa_vulkan.hpp"
+
+#include "figuras.hpp"
+
+namespace {
+
+namespace so = quelmo::so;
+namespace g = quelmo::gerador;
+namespace f = quelmo::casos_do_gerador;
+
+constexpr std::uint32_t W = 640, H = 360;
+constexpr float TEMPOS[] = {1.0f / 3, 0.5f, 2.0f / 3};
+
+struct Caso {
+  const char* nome;
+  double dx, dy;            // the whole motion from the first real frame to the second
+  bool ao_alcance;          // within what the search can follow
+  std::uint32_t semente_b;  // another seed: a cut to an unrelated scene
+};
+
+constexpr Caso CASOS[] = {
+    {"devagar", 4, 0, true, 0},          {"panoramica", 8, 0, true, 0}, {"vertical", 0, 10, true, 0},
+    {"diagonal", 6, -4, true, 0},        {"alem_do_alcance", 500, 0, false, 0},
+    {"corte", 0, 0, false, 99},
+};
+
+// Passes everything on and keeps each texture by role, so the tool can read the motion field.
+struct PlacaComPapeis : so::DispositivoDaPlaca {
+  std::shared_ptr<so::DispositivoDaPlaca> d;
+  std::map<std::string, std::pair<so::IdDaPlaca, so::DescricaoDeTextura>> papeis;
+  std::expected<so::IdDaPlaca, so::FalhaDoShader> criar_shader(std::string_view p, std::string_view e,
+                                                              so::EstagioDoShader s) override {
+    return d->criar_shader(p, e, s);
+  }
+  so::ResultadoDaPlaca<so::IdDaPlaca> criar_textura(const so::DescricaoDeTextura& x, std::span<const std::byte> i,
+                                                    std::string_view papel) override {
+    auto r = d->criar_textura(x, i, papel);
+    if (r) papeis[std::string(papel)] = {*r, x};
+    return r;
+  }
+  void liberar(so::IdDaPlaca id) override { d->liberar(id); }
+  void copiar(so::IdDaPlaca o, so::Caixa c, so::IdDaPlaca de) override { d->copiar(o, c, de); }
+  void copiar_mip(so::IdDaPlaca o, std::uint32_t m, so::IdDaPlaca de) override { d->copiar_mip(o, m, de); }
+  void desenhar(const so::PasseDePixel& p) override { d->desenhar(p); }
+  void despachar(const so::PasseDeComputacao& p) override { d->despachar(p); }
+  void gerar_mips(so::IdDaPlaca t) override { d->gerar_mips(t); }
+  void limpar(so::IdDaPlaca a, std::array<float, 4> c) override { d->limpar(a, c); }
+  so::ResultadoDaPlaca<std::vector<std::byte>> ler(so::IdDaPlaca t) override { return d->ler(t); }
+  so::ResultadoDaPlaca<so::IdDaPlaca> criar_consulta(so::TipoDeConsulta t) override { return d->criar_consulta(t); }
+  void comecar(so::IdDaPlaca c) override { d->comecar(c); }
+  void terminar(so::IdDaPlaca c) override { d->terminar(c); }
+  so::LeituraDisjunta ler_disjunta(so::IdDaPlaca c) override { return d->ler_disjunta(c); }
+  so::LeituraDeCarimbo ler_carimbo(so::IdDaPlaca c) override { return d->ler_carimbo(c); }
+
+  // The (x, y) of every texel of a half-float texture.
+  std::vector<float> campo(const std::string& papel, std::uint32_t& w, std::uint32_t& h) {
+    const auto [id, x] = papeis.at(papel);
+    w = x.largura, h = x.altura;
+    const auto c = *d->criar_textura(
+        {.largura = x.largura, .altura = x.altura, .formato = x.formato, .alvo = false, .leitura = true}, {}, "l");
+    d->copiar(id, {0, 0, x.largura, x.altura}, c);
+    const auto b = d->ler(c).value();
+    d->liberar(c);
+    std::vector<float> r;
+    for (std::size_t i = 0; i + 8 <= b.size(); i += 8)
+      for (std::size_t k = 0; k < 2; ++k) {
+        std::uint16_t meia;
+        std::memcpy(&meia, b.data() + i + 2 * k, 2);
+        r.push_back(g::meia_para_float(meia));
+      }
+    return r;
+  }
+};
+
+// Seeded value noise over two scales: no period for the searches to lock onto.
+double ruido(double x, double y, double escala, std::uint32_t semente) {
+  const auto h = [&](int i, int j) {
+    std::uint32_t v = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u ^ semente;
+    v = (v ^ (v >> 13)) * 1274126177u;
+    return ((v ^ (v >> 16)) & 0xFFFF) / 65535.0;
+  };
+  const double fx = x / escala, fy = y / escala;
+  const int i = static_cast<int>(std::floor(fx)), j = static_cast<int>(std::floor(fy));
+  const double u = fx - i, v = fy - j;
+  const double su = u * u * (3 - 2 * u), sv = v * v * (3 - 2 * v);
+  return (h(i, j) * (1 - su) + h(i + 1, j) * su) * (1 - sv) + (h(i, j + 1) * (1 - su) + h(i + 1, j + 1) * su) * sv;
+}
+
+// The scene moved by (dx, dy), grey in BGRA, with a HUD box that never moves.
+std::vector<std::uint8_t> imagem(double dx, double dy, std::uint32_t semente) {
+  std::vector<std::uint8_t> b;
+  b.reserve(std::size_t{W} * H * 4);
+  for (std::uint32_t y = 0; y < H; ++y)
+    for (std::uint32_t x = 0; x < W; ++x) {
+      const double px = x - dx + 1000, py = y - dy + 1000;
+      const double valor = 0.15 + 0.45 * ruido(px, py, 23, semente) + 0.35 * ruido(px, py, 7, semente + 4);
+      const auto v = static_cast<std::uint8_t>(f::no_hud(x, y) ? 230 : std::lround(255 * valor));
+      b.insert(b.end(), {v, v, v, 255});
+    }
+  return b;
+}
+
+bool gravar(const std::string& caminho, const void* dados, std::size_t n) {
+  std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
+  f.write(static_cast<const char*>(dados), static_cast<std::streamsize>(n));
+  return static_cast<bool>(f);
+}
+
+bool gravar_quadro(const std::string& base, const std::vector<std::uint8_t>& bgra) {
+  const std::string png = so::simulado::png_de_bgra8(W, H, bgra);
+  return gravar(base + ".bgra", bgra.data(), bgra.size()) && gravar(base + ".png", png.data(), png.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "uso: casos_do_gerador <pasta>\n");
+    return 2;
+  }
+  const std::string pasta = argv[1];
+  // The passes read the clock and log through the platform.
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  auto aberta = so::vulkan::abrir_placa_vulkan();
+  if (!aberta) {
+    std::fprintf(stderr, "casos_do_gerador: sem placa Vulkan: %s\n", aberta.error().c_str());
+    return 1;
+  }
+  std::ofstream linhas(pasta + "/casos.jsonl", std::ios::trunc);
+  if (!linhas) {
+    std::fprintf(stderr, "casos_do_gerador: não consegui escrever em %s\n", pasta.c_str());
+    return 1;
+  }
+  auto espiao = std::make_shared<PlacaComPapeis>();
+  espiao->d = std::shared_ptr<so::DispositivoDaPlaca>(std::move(*aberta));
+  std::shared_ptr<so::DispositivoDaPlaca> placa = espiao;
+  for (const Caso& caso : CASOS) {
+    auto criado = g::GpuDoGerador::criar(placa, g::programa_de_geracao());
+    if (!criado || !(*criado)->preparar(W, H, false, 0)) {
+      std::fprintf(stderr, "casos_do_gerador: o gerador não se preparou (%s)\n", caso.nome);
+      return 1;
+    }
+    g::GpuDoGerador& gpu = **criado;
+    const std::string dir = pasta + "/" + caso.nome;
+    if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) return 1;
+    const std::uint32_t semente_b = caso.semente_b ? caso.semente_b : 7;
+    const auto A = imagem(0, 0, 7), B = imagem(caso.dx, caso.dy, semente_b);
+    std::vector<so::IdDaPlaca> capturas;
+    for (const auto* q : {&A, &B}) {
+      const auto c = *placa->criar_textura({.largura = W, .altura = H}, std::as_bytes(std::span(*q)), "c");
+      capturas.push_back(c);
+      gpu.receber_quadro_real(c, {0, 0, static_cast<std::int32_t>(W), static_cast<std::int32_t>(H)});
+    }
+    gpu.estimar_movimento();
+    gravar_quadro(dir + "/a", A);
+    gravar_quadro(dir + "/b", B);
+    std::uint32_t lq = 0, aq = 0;
+    const auto campo = espiao->campo("denso2", lq, aq);
+    gravar(dir + "/campo.f32", campo.data(), campo.size() * sizeof(float));
+    const std::uint32_t escala = W / std::max<std::uint32_t>(lq, 1);
+
+    nlohmann::ordered_json linha = {{"caso", caso.nome}, {"largura", W}, {"altura", H},
+                                    {"movimento", {caso.dx, caso.dy}}, {"ao_alcance", caso.ao_alcance},
+                                    {"campo", {{"largura", lq}, {"altura", aq}, {"escala", escala}}}};
+    if (caso.ao_alcance) linha["erro_medio_do_campo"] = f::erro_medio_do_campo(campo, lq, aq, escala, caso.dx, caso.dy);
+    const g::Textura alvo{*placa->criar_textura({.largura = W, .altura = H}, {}, "alvo"), W, H};
+    const auto copia = *placa->criar_textura({.largura = W, .altura = H, .alvo = false, .leitura = true}, {}, "l");
+    nlohmann::ordered_json quadros = nlohmann::ordered_json::array();
+    for (const float t : TEMPOS) {
+      gpu.compor_quadro(alvo, W, H, true, t);
+      placa->copiar(alvo.id, {0, 0, W, H}, copia);
+      const auto lido = placa->ler(copia).value();
+      std::vector<std::uint8_t> gerado(lido.size());
+      std::memcpy(gerado.data(), lido.data(), lido.size());
+      const std::string sufixo = fmt::format("{:.3f}", t);
+      gravar_quadro(dir + "/gerado_" + sufixo, gerado);
+      nlohmann::ordered_json q = {{"t", t}, {"gerado", "gerado_" + sufixo + ".bgra"}};
+      const auto& perto = t < 0.5f ? A : B;
+      q["hud_diferente"] = f::hud_diferente(gerado, W, H);
+      if (!caso.ao_alcance) q["longe_do_mais_perto"] = f::longe_do_mais_perto(gerado, perto);
+      if (caso.ao_alcance) {
+        const auto verdade = imagem(caso.dx * t, caso.dy * t, 7);
+        gravar_quadro(dir + "/verdade_" + sufixo, verdade);
+        q["verdade"] = "verdade_" + sufixo + ".bgra";
+        q["psnr_gerado"] = f::psnr_do_interior(gerado, verdade, W, H);
+        q["psnr_repetido"] = f::psnr_do_interior(perto, verdade, W, H);
+        std::vector<std::uint8_t> misturado(A.size());
+        for (std::size_t i = 0; i < A.size(); ++i)
+          misturado[i] = static_cast<std::uint8_t>(std::lround((1 - t) * A[i] + t * B[i]));
+        q["psnr_misturado"] = f::psnr_do_interior(misturado, verdade, W, H);
+      }
+      quadros.push_back(std::move(q));
+    }
+    linha["quadros"] = std::move(quadros);
+    linhas << linha.dump() << '\n';
+    for (const auto c : capturas) placa->liberar(c);
+    placa->liberar(alvo.id);
+    placa->liberar(copia);
+  }
+  return linhas ? 0 : 1;
+}
