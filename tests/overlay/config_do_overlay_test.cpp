@@ -19,16 +19,16 @@ namespace sim = so::simulado;
 
 const std::string kOverlay = R"(C:\Users\jogador\AppData\Roaming\brevane\overlay.json)";
 
-TEST(ConfigDoOverlay, LeituraEstrita) {
-  ConfigDoOverlay minimo;
+TEST(Config, LeituraEstrita) {
+  Config minimo;
   minimo.modo = ModoDoOverlay::Minimo;
-  ConfigDoOverlay com_boost;
+  Config com_boost;
   com_boost.com_frame_boost = true;
-  ConfigDoOverlay sete;
+  Config sete;
   sete.versao = 7;
   sete.confirmados = {"fivem"};
-  const ConfigDoOverlay padrao;
-  const std::pair<std::string, ConfigDoOverlay> casos[] = {
+  const Config padrao;
+  const std::pair<std::string, Config> casos[] = {
       {"{}", padrao},
       {R"({"modo":"Minimo","outra":[1,{}]})", minimo},
       {R"({"com_frame_boost":true})", padrao},             // no version: loses it
@@ -50,11 +50,11 @@ TEST(ConfigDoOverlay, LeituraEstrita) {
   for (const auto& [texto, esperado] : casos) EXPECT_EQ(config_do_overlay_de_texto(texto), esperado) << texto;
 }
 
-TEST(ConfigDoOverlay, Layout) {
+TEST(Config, Layout) {
   EXPECT_EQ(config_do_overlay_para_texto({}),
             "{\n  \"modo\": \"Desligado\",\n  \"canto\": \"SuperiorEsquerdo\",\n  \"confirmados\": [],\n"
             "  \"com_frame_boost\": false,\n  \"versao\": 2\n}");
-  ConfigDoOverlay c;
+  Config c;
   c.modo = ModoDoOverlay::Minimo;
   c.canto = CantoDoOverlay::InferiorDireito;
   c.confirmados = {"fivem"};
@@ -97,7 +97,7 @@ TEST_F(ContadorComOverlay, LigarAcendeOCartaoDesligadoEMantemOsOutros) {
   EXPECT_NE(lido(jogos::caminho_do_fivem_cfg())->find("seta \"cl_drawFPS\" \"true\""), std::string::npos);
   EXPECT_EQ(ler_config_do_overlay().modo, ModoDoOverlay::Minimo) << "desligar não mexe no cartão";
 
-  ConfigDoOverlay detalhado;
+  Config detalhado;
   detalhado.modo = ModoDoOverlay::Detalhado;
   ASSERT_TRUE(gravar_config_do_overlay(detalhado));
   ASSERT_TRUE(chamar("contador_fivem_ligar").first);
