@@ -19,7 +19,7 @@ namespace sim = so::simulado;
 
 const std::string kOverlay = R"(C:\Users\jogador\AppData\Roaming\brevane\overlay.json)";
 
-TEST(Config, LeituraEstrita) {
+TEST(ConfigDoOverlay, LeituraEstrita) {
   Config minimo;
   minimo.modo = ModoDoOverlay::Minimo;
   Config com_boost;
@@ -27,19 +27,25 @@ TEST(Config, LeituraEstrita) {
   Config sete;
   sete.versao = 7;
   sete.confirmados = {"fivem"};
+  Config maior;
+  maior.versao = 4294967295u;
   const Config padrao;
   const std::pair<std::string, Config> casos[] = {
       {"{}", padrao},
       {R"({"modo":"Minimo","outra":[1,{}]})", minimo},
       {R"({"com_frame_boost":true})", padrao},             // no version: loses it
+      {R"({"com_frame_boost":true,"versao":0})", padrao},
       {R"({"com_frame_boost":true,"versao":1})", padrao},
       {R"({"com_frame_boost":true,"versao":2})", com_boost},
       {R"( {"versao":7,"confirmados":["fivem"]} )", sete},
       {R"({"modo":"minimo","confirmados":["fivem"]})", padrao},
       {R"({"canto":"Meio"})", padrao},
-      {R"({"versao":-1})", padrao},
-      {R"({"versao":4294967296})", padrao},
-      {R"({"com_frame_boost":null})", padrao},
+      // A field wrong loses the valid ones beside it.
+      {R"({"modo":"Minimo","versao":-1})", padrao},
+      {R"({"modo":"Minimo","versao":4294967296})", padrao},
+      {R"({"versao":4294967295})", maior},
+      {R"({"modo":"Minimo","versao":2.0})", padrao},
+      {R"({"modo":"Minimo","com_frame_boost":null})", padrao},
       {R"({"modo":"Minimo","modo":"Minimo"})", padrao},
       {"\xEF\xBB\xBF{\"modo\":\"Minimo\"}", padrao},
       {R"({"modo":"Minimo"} x)", padrao},
@@ -50,7 +56,7 @@ TEST(Config, LeituraEstrita) {
   for (const auto& [texto, esperado] : casos) EXPECT_EQ(config_do_overlay_de_texto(texto), esperado) << texto;
 }
 
-TEST(Config, Layout) {
+TEST(ConfigDoOverlay, Layout) {
   EXPECT_EQ(config_do_overlay_para_texto({}),
             "{\n  \"modo\": \"Desligado\",\n  \"canto\": \"SuperiorEsquerdo\",\n  \"confirmados\": [],\n"
             "  \"com_frame_boost\": false,\n  \"versao\": 2\n}");
