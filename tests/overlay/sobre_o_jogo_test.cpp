@@ -22,6 +22,7 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/estado_janelas.hpp"
+#include "so/simulado/estado_quadros.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -465,6 +466,51 @@ TEST_F(SobreOJogo, ContadorDoFivemEncolheOCartaoETelaCheiaExclusivaEsconde) {
   h.notificacao = so::QUNS_ACCEPTS_NOTIFICATIONS;
   ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
   EXPECT_TRUE(linhas_.esperar("janela overlay mostrar")) << "borderless again: shown";
+}
+
+// A game whose every frame takes its graphics card 8 ms: 125 frames a second, steady.
+class SobreOJogoA125Quadros : public SobreOJogo {
+ protected:
+  SobreOJogoA125Quadros()
+      : SobreOJogo(sim::MaquinaDeTeste().elevado(true).fator_do_relogio(10).com([](sim::EstadoDaMaquina& e) {
+          std::erase_if(e.quadros.jogos, [](const sim::ModeloDeQuadros& m) { return m.processo == "cs2.exe"; });
+          sim::ModeloDeQuadros m;
+          m.processo = "cs2.exe";
+          m.cpu_ms = 2;
+          m.gpu_ms = 8;
+          m.ruido = 0;
+          m.engasgos_por_minuto = 0;
+          m.descartados_pct = 0;
+          e.quadros.jogos.push_back(m);
+        })) {}
+};
+
+TEST_F(SobreOJogoA125Quadros, NumerosDoCartaoSaoOsDoModeloDeQuadros) {
+  ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Detalhado"}, {"canto", "InferiorDireito"}}).ok);
+  abrir_jogo("cs2.exe");
+  ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", true}}).ok);
+  // Real time, bounded: the worst 1% needs 1,000 frame times, 8 s of the machine's clock.
+  std::optional<json> carga;
+  for (int i = 0; i < 4000 && !carga; ++i) {
+    for (const auto& l : linhas_.todas()) {
+      if (!l.starts_with("janela overlay window.fps") || l.find(R"("low_1pct":null)") != std::string::npos) continue;
+      carga = json::parse(l.substr(l.find('{'), l.rfind('}') - l.find('{') + 1));
+      break;
+    }
+    if (!carga) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(carga);
+  EXPECT_EQ((*carga)["modo"], "Detalhado");
+  // The count of the last second's frames: stamps arrive in batches, so the newest are still on
+  // their way and the count stays under the model's rate, never above it.
+  const double fps = (*carga)["fps"].get<double>();
+  EXPECT_EQ(fps, std::round(fps)) << "a whole number";
+  EXPECT_LE(fps, 126) << carga->dump();
+  EXPECT_GE(fps, 60) << carga->dump();
+  EXPECT_NEAR((*carga)["quadro_ms"].get<double>(), 8.0, 0.05) << carga->dump();
+  EXPECT_NEAR((*carga)["low_1pct"].get<double>(), 125, 1) << carga->dump();
+  EXPECT_TRUE((*carga)["nota"].is_null());
+  EXPECT_TRUE((*carga)["boost"].is_null());
 }
 
 TEST_F(SobreOJogo, AoAbrirOJogoSoComOCartaoLigadoEConsentido) {
