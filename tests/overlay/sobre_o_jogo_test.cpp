@@ -345,6 +345,39 @@ TEST_F(SobreOJogo, CartaoSegueOJogoEAlimentaAPagina) {
   (void)outra;
 }
 
+TEST_F(SobreOJogo, SemAJanelaDoJogoEscondeEFechaSoComOJogoFechado) {
+  ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Minimo"}, {"canto", "SuperiorEsquerdo"}}).ok);
+  const auto pid = abrir_jogo("cs2.exe");
+  ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", true}}).ok);
+  ASSERT_TRUE(linhas_.esperar("janela overlay mostrar"));
+  auto medivel = [&](bool sim_) {
+    ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      for (const auto& pr : e.processos)
+        if (pr.pid == pid)
+          for (auto& g : e.janelas.geometrias)
+            if (g.hwnd == pr.janelas.front().hwnd) g.medivel = sim_;
+      return {};
+    }));
+  };
+  // Its client area unreadable, the game still running: hidden, and still there well past 40 passes.
+  medivel(false);
+  ASSERT_TRUE(linhas_.esperar("janela overlay esconder"));
+  const auto desde = so::relogio().monotonico();
+  for (int i = 0; i < 4000 && so::relogio().monotonico() - desde < std::chrono::seconds(10); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(linhas_.contar("janela overlay fechada"), 0u);
+  EXPECT_TRUE(estado_do_overlay().ligado);
+  medivel(true);
+  ASSERT_TRUE(linhas_.esperar("janela overlay mostrar", 2)) << "the window back: shown again";
+
+  // The running game gone while its window is missing: the card closes itself.
+  medivel(false);
+  hardware::guardar_jogo_aberto(std::nullopt);
+  ASSERT_TRUE(linhas_.esperar("janela overlay fechada"));
+  ASSERT_TRUE(overlay::teste::esperar_fim_dos_cartoes());
+  EXPECT_FALSE(estado_do_overlay().ligado);
+}
+
 class SobreOJogoSemAdministrador : public SobreOJogo {
  protected:
   SobreOJogoSemAdministrador() : SobreOJogo(sim::MaquinaDeTeste().elevado(false)) {}
