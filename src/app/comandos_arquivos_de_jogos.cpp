@@ -83,7 +83,7 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
   }));
   t.registrar(linha("contador_fivem_ligar", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
     // FiveM's counter goes away only when the card is there to show the frame rate instead.
-    auto r = overlay::alterar_config_do_overlay([](overlay::ConfigDoOverlay& config) {
+    auto r = overlay::alterar_config_do_overlay([](overlay::Config& config) {
       if (config.modo != overlay::ModoDoOverlay::Desligado) return false;
       config.modo = overlay::ModoDoOverlay::Minimo;
       return true;

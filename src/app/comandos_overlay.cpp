@@ -92,7 +92,7 @@ Resultado<overlay::AlcaDaCasca> alca_do_app() {
 
 // ---- The FPS card ----
 
-JsonOrdenado config_em_json(const overlay::ConfigDoOverlay& c) {
+JsonOrdenado config_em_json(const overlay::Config& c) {
   JsonOrdenado j;
   j["modo"] = overlay::nome_do_modo(c.modo);
   j["canto"] = overlay::nome_do_canto(c.canto);
@@ -117,7 +117,7 @@ Resultado<JsonOrdenado> overlay_gravar(ContextoDoComando& c) {
   if (!canto) return std::unexpected(std::move(canto.error()));
   auto boost = c.argumentos.ler<std::optional<bool>>("comFrameBoost");
   if (!boost) return std::unexpected(std::move(boost.error()));
-  auto salvo = overlay::alterar_config_do_overlay([&](overlay::ConfigDoOverlay& config) {
+  auto salvo = overlay::alterar_config_do_overlay([&](overlay::Config& config) {
     config.modo = *modo;
     config.canto = *canto;
     if (*boost) config.com_frame_boost = **boost;
@@ -140,7 +140,7 @@ Resultado<JsonOrdenado> overlay_ligar(ContextoDoComando& c) {
   if (const auto texto = overlay::texto_do_veredito_da_sobreposicao(jogo->perfil.sobreposicao,
                                                                     overlay::recusa_por_anticheat(), *confirmado))
     return falha(*texto);
-  auto salvo = overlay::alterar_config_do_overlay([&](overlay::ConfigDoOverlay& config) {
+  auto salvo = overlay::alterar_config_do_overlay([&](overlay::Config& config) {
     if (config.modo == overlay::ModoDoOverlay::Desligado) config.modo = overlay::ModoDoOverlay::Minimo;
     const std::string chave = overlay::chave_do_consentimento(*jogo);
     if (*confirmado && std::find(config.confirmados.begin(), config.confirmados.end(), chave) == config.confirmados.end())

@@ -282,7 +282,8 @@ void alimentar_overlay(InicioDoCartao s) {
     }
     if (sessao) {
       const auto valores = sessao->receber_todos();
-      if (valores.empty() && !sessao->lendo()) {
+      // A stream that ended takes the frames of its last drain with it.
+      if (!sessao->lendo()) {
         (void)medicao::encerrar_presentmon_ao_vivo(*sessao);
         sessao.reset();
       } else {

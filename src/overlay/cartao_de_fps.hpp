@@ -75,7 +75,7 @@ class SuavizadorDoFps {
 };
 
 struct EstadoDoOverlay {
-  ConfigDoOverlay config;
+  Config config;
   bool ligado = false;
   std::optional<std::string> jogo;
 };

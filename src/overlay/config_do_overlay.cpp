@@ -32,11 +32,11 @@ std::optional<E> valor_pelo_nome(const nlohmann::json& j, const std::array<std::
   return pelo_nome<E>(j.get_ref<const std::string&>(), nomes);
 }
 
-std::optional<ConfigDoOverlay> ler_estrito(std::string_view texto) {
+std::optional<Config> ler_estrito(std::string_view texto) {
   if (!base::utf8_valido(texto)) return std::nullopt;
   auto j = json::analisar(texto);  // duplicate keys and trailing text fail here
   if (!j || !j->is_object()) return std::nullopt;
-  ConfigDoOverlay c;
+  Config c;
   c.versao = 0;
   for (const auto& [k, v] : j->items()) {
     if (k == "modo") {
@@ -88,15 +88,15 @@ std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome) {
 
 std::string caminho_do_overlay() { return base::juntar_caminho(base::obter_pasta_de_dados(), "overlay.json"); }
 
-ConfigDoOverlay config_do_overlay_de_texto(std::string_view texto) { return ler_estrito(texto).value_or(ConfigDoOverlay{}); }
+Config config_do_overlay_de_texto(std::string_view texto) { return ler_estrito(texto).value_or(Config{}); }
 
-ConfigDoOverlay ler_config_do_overlay() {
+Config ler_config_do_overlay() {
   auto t = so::arquivos().ler(caminho_do_overlay());
   if (!t) return {};
   return config_do_overlay_de_texto(*t);
 }
 
-std::string config_do_overlay_para_texto(const ConfigDoOverlay& c) {
+std::string config_do_overlay_para_texto(const Config& c) {
   json::JsonOrdenado j;
   j["modo"] = NOMES_DOS_MODOS[static_cast<std::size_t>(c.modo)];
   j["canto"] = NOMES_DOS_CANTOS[static_cast<std::size_t>(c.canto)];
@@ -106,7 +106,7 @@ std::string config_do_overlay_para_texto(const ConfigDoOverlay& c) {
   return json::escrever_json_indentado(j);
 }
 
-Resultado<void> gravar_config_do_overlay(const ConfigDoOverlay& c) {
+Resultado<void> gravar_config_do_overlay(const Config& c) {
   const std::string caminho = caminho_do_overlay();
   if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
     if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
@@ -115,13 +115,13 @@ Resultado<void> gravar_config_do_overlay(const ConfigDoOverlay& c) {
   return {};
 }
 
-Resultado<ConfigDoOverlay> alterar_config_do_overlay(const std::function<bool(ConfigDoOverlay&)>& mudar) {
+Resultado<Config> alterar_config_do_overlay(const std::function<bool(Config&)>& mudar) {
   std::lock_guard g(trava_do_arquivo());
   const std::string caminho = caminho_do_overlay();
   const auto texto = so::arquivos().ler(caminho);
-  std::optional<ConfigDoOverlay> lida;
+  std::optional<Config> lida;
   if (texto) lida = ler_estrito(*texto);
-  ConfigDoOverlay c = lida.value_or(ConfigDoOverlay{});
+  Config c = lida.value_or(Config{});
   if (!mudar(c)) return c;
   // The player's old settings stay on disk for a look, instead of vanishing under the defaults.
   if (texto && !lida) (void)base::por_de_lado_como_ilegivel(caminho);

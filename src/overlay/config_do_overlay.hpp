@@ -17,28 +17,28 @@ enum class CantoDoOverlay : std::uint8_t { SuperiorEsquerdo, SuperiorDireito, In
 
 inline constexpr std::uint32_t VERSAO_DO_OVERLAY = 2;
 
-struct ConfigDoOverlay {
+struct Config {
   ModoDoOverlay modo = ModoDoOverlay::Desligado;
   CantoDoOverlay canto = CantoDoOverlay::SuperiorEsquerdo;
   std::vector<std::string> confirmados;  // catalogue ids the player allowed a window over
   bool com_frame_boost = false;
   std::uint32_t versao = VERSAO_DO_OVERLAY;
-  bool operator==(const ConfigDoOverlay&) const = default;
+  bool operator==(const Config&) const = default;
 };
 
 std::string caminho_do_overlay();
 // The whole text strictly, or the defaults: a missing, unreadable or ill-formed file keeps none of its
 // fields. Files of a version below 2 lose com_frame_boost.
-ConfigDoOverlay ler_config_do_overlay();
-ConfigDoOverlay config_do_overlay_de_texto(std::string_view texto);
-std::string config_do_overlay_para_texto(const ConfigDoOverlay& c);
+Config ler_config_do_overlay();
+Config config_do_overlay_de_texto(std::string_view texto);
+std::string config_do_overlay_para_texto(const Config& c);
 // Written whole and atomically, its folder made first; the error text of the failing step.
-Resultado<void> gravar_config_do_overlay(const ConfigDoOverlay& c);
+Resultado<void> gravar_config_do_overlay(const Config& c);
 
 // One read-change-write under the process-wide lock of the file, so two callers never lose each
 // other's change. `mudar` answers whether to write. An unreadable file is set aside before the write
 // replaces it. The record as it now stands, or the writer's error text.
-Resultado<ConfigDoOverlay> alterar_config_do_overlay(const std::function<bool(ConfigDoOverlay&)>& mudar);
+Resultado<Config> alterar_config_do_overlay(const std::function<bool(Config&)>& mudar);
 
 std::string_view nome_do_modo(ModoDoOverlay m);
 std::string_view nome_do_canto(CantoDoOverlay c);

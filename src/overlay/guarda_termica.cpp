@@ -28,9 +28,18 @@ std::uint64_t agora_unix() {
 
 }  // namespace
 
+std::string_view nome_do_aviso_termico(TipoDeAvisoTermico t) {
+  switch (t) {
+    case TipoDeAvisoTermico::ProcessadorFreado: return "processador_freado";
+    case TipoDeAvisoTermico::PlacaFreada: return "placa_freada";
+    case TipoDeAvisoTermico::PlacaQuente: return "placa_quente";
+  }
+  return "processador_freado";
+}
+
 std::string aviso_termico_em_json(const AvisoTermico& a) {
   json::JsonOrdenado j;
-  j["tipo"] = a.tipo;
+  j["tipo"] = nome_do_aviso_termico(a.tipo);
   j["frase"] = a.frase;
   j["tom"] = a.tom;
   j["jogo"] = a.jogo ? json::JsonOrdenado(*a.jogo) : json::JsonOrdenado(nullptr);
@@ -59,19 +68,19 @@ std::optional<AvisoTermico> GuardaTermica::julgar(const AmostraTermica& amostra,
 
   AvisoTermico aviso;
   if (contar([](const AmostraTermica& a) { return a.processador_freado == Leitura::Sim; }) >= 2) {
-    aviso = {"processador_freado",
+    aviso = {TipoDeAvisoTermico::ProcessadorFreado,
              "O processador está sendo freado por temperatura" + no_jogo +
                  ". O FPS vai cair aos poucos: confira se a saída de ar está livre e, no notebook, use uma base ou "
                  "levante a parte de trás.",
              "perigo", jogo};
   } else if (contar([](const AmostraTermica& a) { return a.placa_freada == Leitura::Sim; }) >= 2) {
     const std::string temperatura = mais_quente ? fmt::format(" ({} °C)", *mais_quente) : std::string();
-    aviso = {"placa_freada",
+    aviso = {TipoDeAvisoTermico::PlacaFreada,
              "A placa de vídeo está sendo freada por temperatura" + no_jogo + temperatura +
                  ". Limpe a poeira das ventoinhas ou limite o FPS um pouco acima do seu monitor.",
              "perigo", jogo};
   } else if (contar([](const AmostraTermica& a) { return a.temperatura && *a.temperatura >= LIMITE_DA_PLACA_C; }) >= 2) {
-    aviso = {"placa_quente",
+    aviso = {TipoDeAvisoTermico::PlacaQuente,
              fmt::format("A placa de vídeo chegou a {} °C{}, perto de onde ela começa a se frear. Fico de olho.",
                          *mais_quente_acima, no_jogo),
              "atencao", jogo};

@@ -19,8 +19,12 @@ struct AmostraTermica {
   Leitura placa_freada = Leitura::Desconhecida;
 };
 
+enum class TipoDeAvisoTermico : std::uint8_t { ProcessadorFreado, PlacaFreada, PlacaQuente };
+// "processador_freado", "placa_freada", "placa_quente".
+std::string_view nome_do_aviso_termico(TipoDeAvisoTermico t);
+
 struct AvisoTermico {
-  std::string tipo;  // "processador_freado", "placa_freada", "placa_quente"
+  TipoDeAvisoTermico tipo = TipoDeAvisoTermico::ProcessadorFreado;
   std::string frase;
   std::string tom;   // "perigo", "atencao"
   std::optional<std::string> jogo;
@@ -46,7 +50,7 @@ class GuardaTermica {
 
  private:
   std::deque<AmostraTermica> janela_;
-  std::optional<std::string> ultimo_tipo_;
+  std::optional<TipoDeAvisoTermico> ultimo_tipo_;
   std::uint64_t ultimo_envio_ = 0;
 };
 

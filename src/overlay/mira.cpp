@@ -118,7 +118,7 @@ std::string mira_em_json(const Mira& m) {
 
 std::string numero_curto(double x) {
   std::string t = fmt::format("{:.1f}", std::abs(x));
-  if (std::signbit(x) && !std::isnan(x)) t.insert(t.begin(), '-');
+  if (x < 0) t.insert(t.begin(), '-');
   while (!t.empty() && t.back() == '0') t.pop_back();
   if (!t.empty() && t.back() == '.') t.pop_back();
   if (t.empty() || t == "-") t += "0";

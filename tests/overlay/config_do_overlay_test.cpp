@@ -20,26 +20,32 @@ namespace sim = so::simulado;
 const std::string kOverlay = R"(C:\Users\jogador\AppData\Roaming\brevane\overlay.json)";
 
 TEST(ConfigDoOverlay, LeituraEstrita) {
-  ConfigDoOverlay minimo;
+  Config minimo;
   minimo.modo = ModoDoOverlay::Minimo;
-  ConfigDoOverlay com_boost;
+  Config com_boost;
   com_boost.com_frame_boost = true;
-  ConfigDoOverlay sete;
+  Config sete;
   sete.versao = 7;
   sete.confirmados = {"fivem"};
-  const ConfigDoOverlay padrao;
-  const std::pair<std::string, ConfigDoOverlay> casos[] = {
+  Config maior;
+  maior.versao = 4294967295u;
+  const Config padrao;
+  const std::pair<std::string, Config> casos[] = {
       {"{}", padrao},
       {R"({"modo":"Minimo","outra":[1,{}]})", minimo},
       {R"({"com_frame_boost":true})", padrao},             // no version: loses it
+      {R"({"com_frame_boost":true,"versao":0})", padrao},
       {R"({"com_frame_boost":true,"versao":1})", padrao},
       {R"({"com_frame_boost":true,"versao":2})", com_boost},
       {R"( {"versao":7,"confirmados":["fivem"]} )", sete},
       {R"({"modo":"minimo","confirmados":["fivem"]})", padrao},
       {R"({"canto":"Meio"})", padrao},
-      {R"({"versao":-1})", padrao},
-      {R"({"versao":4294967296})", padrao},
-      {R"({"com_frame_boost":null})", padrao},
+      // A field wrong loses the valid ones beside it.
+      {R"({"modo":"Minimo","versao":-1})", padrao},
+      {R"({"modo":"Minimo","versao":4294967296})", padrao},
+      {R"({"versao":4294967295})", maior},
+      {R"({"modo":"Minimo","versao":2.0})", padrao},
+      {R"({"modo":"Minimo","com_frame_boost":null})", padrao},
       {R"({"modo":"Minimo","modo":"Minimo"})", padrao},
       {"\xEF\xBB\xBF{\"modo\":\"Minimo\"}", padrao},
       {R"({"modo":"Minimo"} x)", padrao},
@@ -54,7 +60,7 @@ TEST(ConfigDoOverlay, Layout) {
   EXPECT_EQ(config_do_overlay_para_texto({}),
             "{\n  \"modo\": \"Desligado\",\n  \"canto\": \"SuperiorEsquerdo\",\n  \"confirmados\": [],\n"
             "  \"com_frame_boost\": false,\n  \"versao\": 2\n}");
-  ConfigDoOverlay c;
+  Config c;
   c.modo = ModoDoOverlay::Minimo;
   c.canto = CantoDoOverlay::InferiorDireito;
   c.confirmados = {"fivem"};
@@ -97,7 +103,7 @@ TEST_F(ContadorComOverlay, LigarAcendeOCartaoDesligadoEMantemOsOutros) {
   EXPECT_NE(lido(jogos::caminho_do_fivem_cfg())->find("seta \"cl_drawFPS\" \"true\""), std::string::npos);
   EXPECT_EQ(ler_config_do_overlay().modo, ModoDoOverlay::Minimo) << "desligar não mexe no cartão";
 
-  ConfigDoOverlay detalhado;
+  Config detalhado;
   detalhado.modo = ModoDoOverlay::Detalhado;
   ASSERT_TRUE(gravar_config_do_overlay(detalhado));
   ASSERT_TRUE(chamar("contador_fivem_ligar").first);

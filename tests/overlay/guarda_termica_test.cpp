@@ -44,7 +44,7 @@ TEST(GuardaTermica, OrdemDosTiposETrocaDeTipo) {
   EXPECT_FALSE(g.julgar(tudo, CS2, {}, t));
   auto a = g.julgar(tudo, CS2, {}, t += 15);
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->tipo, "processador_freado") << "the processor comes first";
+  EXPECT_EQ(a->tipo, TipoDeAvisoTermico::ProcessadorFreado) << "the processor comes first";
   EXPECT_EQ(a->tom, "perigo");
 
   AmostraTermica placa;
@@ -53,7 +53,7 @@ TEST(GuardaTermica, OrdemDosTiposETrocaDeTipo) {
   EXPECT_FALSE(g.julgar(placa, CS2, {}, t += 15));
   a = g.julgar(placa, CS2, {}, t += 15);
   ASSERT_TRUE(a) << "another kind goes out at once";
-  EXPECT_EQ(a->tipo, "placa_freada");
+  EXPECT_EQ(a->tipo, TipoDeAvisoTermico::PlacaFreada);
   EXPECT_EQ(a->frase,
             "A placa de vídeo está sendo freada por temperatura no Counter-Strike 2 (95 °C). Limpe a poeira das "
             "ventoinhas ou limite o FPS um pouco acima do seu monitor.");

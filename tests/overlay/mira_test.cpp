@@ -130,7 +130,7 @@ TEST(Mira, JsonFragmentoENumeroCurto) {
   EXPECT_EQ(base::de_base64(padrao), j);
 
   const std::pair<double, const char*> numeros[] = {{5.0, "5"},  {1.5, "1.5"}, {0.0, "0"},  {-4.0, "-4"},
-                                                    {16.0, "16"}, {-0.04, "-0"}, {0.25, "0.2"}, {100, "100"}};
+                                                    {16.0, "16"}, {-0.04, "-0"}, {0.25, "0.2"}, {100, "100"}, {-0.0, "0"}};
   for (const auto& [x, t] : numeros) EXPECT_EQ(numero_curto(x), t) << x;
 }
 

@@ -13,6 +13,7 @@
 #include "casca/nucleo.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/catalogo.hpp"
+#include "jogos/fivem.hpp"
 #include "overlay/ao_abrir_o_jogo.hpp"
 #include "overlay/cartao_de_fps.hpp"
 #include "overlay/config_do_overlay.hpp"
@@ -21,6 +22,8 @@
 #include "so/plataforma.hpp"
 #include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/estado_janelas.hpp"
+#include "so/simulado/estado_quadros.hpp"
+#include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -192,7 +195,7 @@ TEST_F(SobreOJogo, ConsentimentosEmParaleloFicamTodos) {
   std::vector<std::thread> ts;
   for (int i = 0; i < 8; ++i)
     ts.emplace_back([i] {
-      (void)alterar_config_do_overlay([i](ConfigDoOverlay& c) {
+      (void)alterar_config_do_overlay([i](Config& c) {
         c.confirmados.push_back("jogo" + std::to_string(i));
         return true;
       });
@@ -342,6 +345,39 @@ TEST_F(SobreOJogo, CartaoSegueOJogoEAlimentaAPagina) {
   (void)outra;
 }
 
+TEST_F(SobreOJogo, SemAJanelaDoJogoEscondeEFechaSoComOJogoFechado) {
+  ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Minimo"}, {"canto", "SuperiorEsquerdo"}}).ok);
+  const auto pid = abrir_jogo("cs2.exe");
+  ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", true}}).ok);
+  ASSERT_TRUE(linhas_.esperar("janela overlay mostrar"));
+  auto medivel = [&](bool sim_) {
+    ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      for (const auto& pr : e.processos)
+        if (pr.pid == pid)
+          for (auto& g : e.janelas.geometrias)
+            if (g.hwnd == pr.janelas.front().hwnd) g.medivel = sim_;
+      return {};
+    }));
+  };
+  // Its client area unreadable, the game still running: hidden, and still there well past 40 passes.
+  medivel(false);
+  ASSERT_TRUE(linhas_.esperar("janela overlay esconder"));
+  const auto desde = so::relogio().monotonico();
+  for (int i = 0; i < 4000 && so::relogio().monotonico() - desde < std::chrono::seconds(10); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(linhas_.contar("janela overlay fechada"), 0u);
+  EXPECT_TRUE(estado_do_overlay().ligado);
+  medivel(true);
+  ASSERT_TRUE(linhas_.esperar("janela overlay mostrar", 2)) << "the window back: shown again";
+
+  // The running game gone while its window is missing: the card closes itself.
+  medivel(false);
+  hardware::guardar_jogo_aberto(std::nullopt);
+  ASSERT_TRUE(linhas_.esperar("janela overlay fechada"));
+  ASSERT_TRUE(overlay::teste::esperar_fim_dos_cartoes());
+  EXPECT_FALSE(estado_do_overlay().ligado);
+}
+
 class SobreOJogoSemAdministrador : public SobreOJogo {
  protected:
   SobreOJogoSemAdministrador() : SobreOJogo(sim::MaquinaDeTeste().elevado(false)) {}
@@ -381,6 +417,135 @@ TEST_F(SobreOJogo, ReabertoEnquantoOAntigoTerminaANovaJanelaFica) {
   EXPECT_EQ(linhas_.contar("janela overlay fechada"), 4u);
 }
 
+TEST_F(SobreOJogo, CartaoDoFrameBoostSoComAEscolhaEAcabaComOGerador) {
+  const auto pid = abrir_jogo("cs2.exe");
+  const auto alca = *alca_global();
+  ASSERT_TRUE(abrir_overlay_do_frame_boost(alca, pid, "Counter-Strike 2"));
+  EXPECT_EQ(linhas_.contar("janela "), 0u) << "com_frame_boost off: nothing";
+
+  ASSERT_TRUE(alterar_config_do_overlay([](Config& c) {
+    c.modo = ModoDoOverlay::Detalhado;
+    c.com_frame_boost = true;
+    return true;
+  }));
+  ASSERT_TRUE(abrir_overlay(alca, pid, "Counter-Strike 2", false));
+  ASSERT_TRUE(linhas_.esperar("janela overlay criada /overlay.html 220x104"));
+  ASSERT_TRUE(abrir_overlay_do_frame_boost(alca, pid, "Counter-Strike 2"));
+  EXPECT_EQ(linhas_.contar("janela overlay criada"), 1u) << "the card already open stays, alone";
+  parar_overlay(alca);
+  ASSERT_TRUE(overlay::teste::esperar_fim_dos_cartoes());
+
+  // Desligado still gives the compact card to Frame Boost; with no generator running it goes once
+  // its first 3 s are over, having shown and fed the page before.
+  ASSERT_TRUE(alterar_config_do_overlay([](Config& c) {
+    c.modo = ModoDoOverlay::Desligado;
+    return true;
+  }));
+  linhas_.limpar();
+  ASSERT_TRUE(abrir_overlay_do_frame_boost(alca, pid, "Counter-Strike 2"));
+  ASSERT_TRUE(linhas_.esperar("janela overlay criada /overlay.html 118x32"));
+  ASSERT_TRUE(linhas_.esperar("janela overlay fechada"));
+  ASSERT_TRUE(overlay::teste::esperar_fim_dos_cartoes());
+  const auto v = linhas_.todas();
+  const auto fps = std::find_if(v.begin(), v.end(), [](const std::string& l) { return l.find("window.fps(") != std::string::npos; });
+  ASSERT_NE(fps, v.end()) << "ended within its first 3 s";
+  EXPECT_NE(fps->find(R"("modo":"Minimo")"), std::string::npos) << *fps;
+  EXPECT_LT(fps - v.begin(), std::find(v.begin(), v.end(), "janela overlay fechada") - v.begin());
+  EXPECT_FALSE(estado_do_overlay().ligado);
+
+  // A game the catalogue advises against, never confirmed: the gate asks, nothing opens.
+  linhas_.limpar();
+  const auto outro = abrir_jogo("MeuJogo.exe", {0, 0, 1920, 1080}, true, jogos::PERFIL_DE_JOGO_DESCONHECIDO.sobreposicao);
+  const auto r = abrir_overlay_do_frame_boost(alca, outro, "Jogo");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("CONFIRMAR:")) << r.error();
+  EXPECT_EQ(linhas_.contar("janela "), 0u);
+}
+
+TEST_F(SobreOJogoComVanguard, CartaoDoFrameBoostTambemERecusado) {
+  ASSERT_TRUE(alterar_config_do_overlay([](Config& c) {
+    c.com_frame_boost = true;
+    return true;
+  }));
+  const auto pid = abrir_jogo("cs2.exe");
+  const auto r = abrir_overlay_do_frame_boost(*alca_global(), pid, "Counter-Strike 2");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("Riot Vanguard"), std::string::npos) << r.error();
+  EXPECT_EQ(linhas_.contar("janela "), 0u);
+}
+
+TEST_F(SobreOJogo, ContadorDoFivemEncolheOCartaoETelaCheiaExclusivaEsconde) {
+  ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Detalhado"}, {"canto", "InferiorDireito"}}).ok);
+  abrir_jogo("cs2.exe");
+  ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", true}}).ok);
+  ASSERT_TRUE(linhas_.esperar("janela overlay posicao 1688 964"));
+  ASSERT_TRUE(linhas_.esperar("janela overlay mostrar"));
+
+  jogos::EstadoDoContador contador;
+  contador.ligado = true;
+  ASSERT_TRUE(jogos::gravar_contador_fivem(contador));
+  ASSERT_TRUE(linhas_.esperar("janela overlay tamanho 118x32"));
+  ASSERT_TRUE(linhas_.esperar("janela overlay posicao 1790 1036"));
+  linhas_.limpar();
+  ASSERT_TRUE(linhas_.esperar("janela overlay window.fps && window.fps({\"modo\":\"Minimo\""));
+
+  auto h = sim::ler_hardware(*pc_.maquina);
+  h.notificacao = so::QUNS_RUNNING_D3D_FULL_SCREEN;
+  ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
+  ASSERT_TRUE(linhas_.esperar("janela overlay esconder"));
+  linhas_.limpar();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(linhas_.contar("janela overlay window.fps"), 0u) << "hidden: no readings";
+  h.notificacao = so::QUNS_ACCEPTS_NOTIFICATIONS;
+  ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
+  EXPECT_TRUE(linhas_.esperar("janela overlay mostrar")) << "borderless again: shown";
+}
+
+// A game whose every frame takes its graphics card 8 ms: 125 frames a second, steady.
+class SobreOJogoA125Quadros : public SobreOJogo {
+ protected:
+  SobreOJogoA125Quadros()
+      : SobreOJogo(sim::MaquinaDeTeste().elevado(true).fator_do_relogio(10).com([](sim::EstadoDaMaquina& e) {
+          std::erase_if(e.quadros.jogos, [](const sim::ModeloDeQuadros& m) { return m.processo == "cs2.exe"; });
+          sim::ModeloDeQuadros m;
+          m.processo = "cs2.exe";
+          m.cpu_ms = 2;
+          m.gpu_ms = 8;
+          m.ruido = 0;
+          m.engasgos_por_minuto = 0;
+          m.descartados_pct = 0;
+          e.quadros.jogos.push_back(m);
+        })) {}
+};
+
+TEST_F(SobreOJogoA125Quadros, NumerosDoCartaoSaoOsDoModeloDeQuadros) {
+  ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Detalhado"}, {"canto", "InferiorDireito"}}).ok);
+  abrir_jogo("cs2.exe");
+  ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", true}}).ok);
+  // Real time, bounded: the worst 1% needs 1,000 frame times, 8 s of the machine's clock.
+  std::optional<json> carga;
+  for (int i = 0; i < 4000 && !carga; ++i) {
+    for (const auto& l : linhas_.todas()) {
+      if (!l.starts_with("janela overlay window.fps") || l.find(R"("low_1pct":null)") != std::string::npos) continue;
+      carga = json::parse(l.substr(l.find('{'), l.rfind('}') - l.find('{') + 1));
+      break;
+    }
+    if (!carga) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(carga);
+  EXPECT_EQ((*carga)["modo"], "Detalhado");
+  // The count of the last second's frames: stamps arrive in batches, so the newest are still on
+  // their way and the count stays under the model's rate, never above it.
+  const double fps = (*carga)["fps"].get<double>();
+  EXPECT_EQ(fps, std::round(fps)) << "a whole number";
+  EXPECT_LE(fps, 126) << carga->dump();
+  EXPECT_GE(fps, 60) << carga->dump();
+  EXPECT_NEAR((*carga)["quadro_ms"].get<double>(), 8.0, 0.05) << carga->dump();
+  EXPECT_NEAR((*carga)["low_1pct"].get<double>(), 125, 1) << carga->dump();
+  EXPECT_TRUE((*carga)["nota"].is_null());
+  EXPECT_TRUE((*carga)["boost"].is_null());
+}
+
 TEST_F(SobreOJogo, AoAbrirOJogoSoComOCartaoLigadoEConsentido) {
   const auto jogo = [&] {
     abrir_jogo("MeuJogo.exe", {0, 0, 1920, 1080}, true, jogos::PERFIL_DE_JOGO_DESCONHECIDO.sobreposicao);
@@ -388,14 +553,14 @@ TEST_F(SobreOJogo, AoAbrirOJogoSoComOCartaoLigadoEConsentido) {
   }();
   abrir_overlay_no_inicio_do_jogo(*alca_global(), jogo);
   EXPECT_EQ(linhas_.contar("janela "), 0u) << "Desligado: nothing";
-  ASSERT_TRUE(alterar_config_do_overlay([](ConfigDoOverlay& c) {
+  ASSERT_TRUE(alterar_config_do_overlay([](Config& c) {
     c.modo = ModoDoOverlay::Minimo;
     c.confirmados = {"outro"};
     return true;
   }));
   abrir_overlay_no_inicio_do_jogo(*alca_global(), jogo);
   EXPECT_EQ(linhas_.contar("janela "), 0u) << "\"outro\" no longer confirms";
-  ASSERT_TRUE(alterar_config_do_overlay([](ConfigDoOverlay& c) {
+  ASSERT_TRUE(alterar_config_do_overlay([](Config& c) {
     c.confirmados = {"MEUJOGO.exe"};
     return true;
   }));
