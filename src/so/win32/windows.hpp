@@ -7,6 +7,8 @@
 #include <bcrypt.h>
 #include <dbghelp.h>
 #include <dpapi.h>
+#include <dxgi.h>
+#include <pdh.h>
 #include <powrprof.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -46,6 +48,8 @@
 #undef DM_PELSHEIGHT
 #undef DM_PELSWIDTH
 #undef DM_POSITION
+#undef PDH_FMT_DOUBLE
+#undef PDH_FMT_NOCAP100
 #undef DXGI_ERROR_NOT_FOUND
 #undef DXGI_ERROR_UNSUPPORTED
 #undef WSAECONNREFUSED
