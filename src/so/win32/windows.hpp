@@ -9,11 +9,18 @@
 #include <dpapi.h>
 #include <dxgi.h>
 #include <pdh.h>
+#include <psapi.h>
 #include <powrprof.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <timeapi.h>
 #include <tlhelp32.h>
+#include <winioctl.h>
+#include <winternl.h>
+// Sockets before the IP Helper, which reads their address types.
+#include <winsock2.h>
+#include <ws2ipdef.h>
+#include <iphlpapi.h>
 
 #undef REG_NONE
 #undef REG_SZ
@@ -52,6 +59,20 @@
 #undef PDH_FMT_NOCAP100
 #undef DXGI_ERROR_NOT_FOUND
 #undef DXGI_ERROR_UNSUPPORTED
+#undef IF_ETHERNET
+#undef IF_IEEE80211
+#undef IF_PPP
+#undef IF_PROP_VIRTUAL
+#undef IF_TUNNEL
+#undef IP_BUF_TOO_SMALL
+#undef IP_DEST_HOST_UNREACHABLE
+#undef IP_DEST_NET_UNREACHABLE
+#undef IP_DEST_PORT_UNREACHABLE
+#undef IP_DEST_PROT_UNREACHABLE
+#undef IP_GENERAL_FAILURE
+#undef IP_REQ_TIMED_OUT
+#undef IP_SUCCESS
+#undef IP_TTL_EXPIRED_TRANSIT
 #undef WSAECONNREFUSED
 #undef WSAETIMEDOUT
 #undef WSAHOST_NOT_FOUND
