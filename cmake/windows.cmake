@@ -53,7 +53,7 @@ file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
 add_library(q_so_win32 STATIC ${fontes_win32})
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
-                      pdh dxgi ntdll iphlpapi)
+                      pdh dxgi ntdll iphlpapi ws2_32)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
 
 # GoogleTest and GoogleMock from Debian's sources, for the target.

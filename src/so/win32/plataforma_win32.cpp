@@ -4,6 +4,7 @@
 #include "so/win32/contadores_win32.hpp"
 #include "so/win32/janelas_win32.hpp"
 #include "so/win32/processos_win32.hpp"
+#include "so/win32/rede_win32.hpp"
 #include "so/win32/registro_win32.hpp"
 #include "so/win32/relogio_win32.hpp"
 #include "so/win32/sistema_win32.hpp"
@@ -42,6 +43,7 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->telas = std::make_shared<TelasWin32>();
   p->janelas = std::make_shared<JanelasWin32>();
   p->contadores = std::make_shared<ContadoresWin32>();
+  p->rede = std::make_shared<RedeWin32>();
   return p;
 }
 

@@ -21,6 +21,8 @@
 #include <winsock2.h>
 #include <ws2ipdef.h>
 #include <iphlpapi.h>
+#include <icmpapi.h>
+#include <ws2tcpip.h>
 
 #undef REG_NONE
 #undef REG_SZ
