@@ -2,6 +2,7 @@
 
 #include "so/win32/arquivos_win32.hpp"
 #include "so/win32/contadores_win32.hpp"
+#include "so/win32/entrada_win32.hpp"
 #include "so/win32/janelas_win32.hpp"
 #include "so/win32/processos_win32.hpp"
 #include "so/win32/rede_win32.hpp"
@@ -44,6 +45,7 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->janelas = std::make_shared<JanelasWin32>();
   p->contadores = std::make_shared<ContadoresWin32>();
   p->rede = std::make_shared<RedeWin32>();
+  p->entrada = std::make_shared<EntradaWin32>();
   return p;
 }
 

@@ -367,5 +367,40 @@ TEST_F(Win32Grafico, LupaSoDoSystem32) {
   EXPECT_FALSE(j.mostrar_cursor_do_sistema(true)) << "encerrada";
 }
 
+// A mouse move sent to the system reaches the message-only window as one raw report with its
+// deltas; once the registration is removed, none comes.
+TEST_F(Win32Grafico, EntradaBrutaDoMouse) {
+  ASSERT_NE(so::entrada(), nullptr);
+  auto janela = so::entrada()->criar_janela();
+  ASSERT_TRUE(janela) << janela.error();
+  ASSERT_TRUE((*janela)->registrar_mouse());
+  auto mover = [] {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = 5;
+    i.mi.dy = -3;
+    i.mi.dwFlags = MOUSEEVENTF_MOVE;
+    return SendInput(1, &i, sizeof i) == 1;
+  };
+  ASSERT_TRUE(mover());
+  std::vector<so::RelatoBruto> lidos;
+  LARGE_INTEGER antes;
+  QueryPerformanceCounter(&antes);
+  for (int i = 0; i < 300 && lidos.empty(); ++i) lidos = (*janela)->esperar_entrada(100);
+  if (lidos.empty() && sob_o_wine()) {
+    (void)(*janela)->remover_mouse();
+    GTEST_SKIP() << "o driver nulo do Wine não gera entrada bruta para o SendInput";
+  }
+  ASSERT_EQ(lidos.size(), 1u);
+  EXPECT_EQ(lidos[0].tipo, so::ENTRADA_DO_MOUSE);
+  EXPECT_EQ(lidos[0].dx, 5);
+  EXPECT_EQ(lidos[0].dy, -3);
+  EXPECT_GE(lidos[0].qpc, antes.QuadPart);
+
+  ASSERT_TRUE((*janela)->remover_mouse());
+  ASSERT_TRUE(mover());
+  EXPECT_TRUE((*janela)->esperar_entrada(200).empty());
+}
+
 }  // namespace
 }  // namespace quelmo::testes
