@@ -374,6 +374,11 @@ TEST_F(Win32Grafico, EntradaBrutaDoMouse) {
   auto janela = so::entrada()->criar_janela();
   ASSERT_TRUE(janela) << janela.error();
   ASSERT_TRUE((*janela)->registrar_mouse());
+  // Some window has the foreground, as on any desktop in use: Wine drops mouse input, raw reports
+  // included, while none has it (after an earlier test's window went away).
+  JanelaDeTeste frente(200, 200, 200, 150);
+  ASSERT_TRUE(frente.get());
+  SetForegroundWindow(frente.get());
   auto mover = [] {
     INPUT i{};
     i.type = INPUT_MOUSE;
@@ -387,10 +392,6 @@ TEST_F(Win32Grafico, EntradaBrutaDoMouse) {
   LARGE_INTEGER antes;
   QueryPerformanceCounter(&antes);
   for (int i = 0; i < 300 && lidos.empty(); ++i) lidos = (*janela)->esperar_entrada(100);
-  if (lidos.empty() && sob_o_wine()) {
-    (void)(*janela)->remover_mouse();
-    GTEST_SKIP() << "o driver nulo do Wine não gera entrada bruta para o SendInput";
-  }
   ASSERT_EQ(lidos.size(), 1u);
   EXPECT_EQ(lidos[0].tipo, so::ENTRADA_DO_MOUSE);
   EXPECT_EQ(lidos[0].dx, 5);
