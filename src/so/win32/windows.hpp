@@ -23,6 +23,7 @@
 #include <iphlpapi.h>
 #include <icmpapi.h>
 #include <ws2tcpip.h>
+#include <wlanapi.h>
 
 #undef REG_NONE
 #undef REG_SZ

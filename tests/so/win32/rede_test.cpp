@@ -104,5 +104,30 @@ TEST_F(Win32Rede, NomesDestaMaquina) {
   EXPECT_EQ(so::rede()->resolver_nome("127.0.0.1"), so::ResultadoDoSo<std::vector<so::EnderecoIp>>({LOCAL}));
 }
 
+// The WLAN client opens and lists its interfaces; each interface answers for its connection and the
+// networks it hears, and the background scan goes off and back on.
+TEST_F(Win32Rede, ClienteWlan) {
+  auto cliente = so::rede()->abrir_wlan();
+  if (!cliente && cliente.error() == so::ERRO_SERVICO_PARADO) GTEST_SKIP() << "o serviço de WLAN não está rodando";
+  ASSERT_TRUE(cliente) << cliente.error();
+  const auto interfaces = (*cliente)->interfaces();
+  ASSERT_TRUE(interfaces) << interfaces.error();
+  if (interfaces->empty()) GTEST_SKIP() << (sob_o_wine() ? "o Wine não tem interface de WLAN" : "nenhuma placa de WLAN");
+  for (const auto& i : *interfaces) {
+    const auto conexao = (*cliente)->conexao_atual(i);
+    if (conexao && *conexao) {
+      EXPECT_LE((*conexao)->ssid.size(), 32u);
+      EXPECT_LE((*conexao)->qualidade, 100u);
+    }
+    const auto lista = (*cliente)->lista_bss(i);
+    if (lista && *lista) {
+      for (const auto& b : **lista) EXPECT_LE(b.ssid.size(), 32u);
+    }
+    if ((*cliente)->varredura_de_fundo(i, false)) {
+      EXPECT_TRUE((*cliente)->varredura_de_fundo(i, true));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::testes
