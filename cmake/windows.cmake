@@ -52,7 +52,8 @@ target_precompile_headers(q_base REUSE_FROM q_so)
 file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
 add_library(q_so_win32 STATIC ${fontes_win32})
-target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 winmm powrprof bcrypt crypt32)
+target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
+                      pdh dxgi ntdll iphlpapi ws2_32)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
 
 # GoogleTest and GoogleMock from Debian's sources, for the target.
@@ -71,7 +72,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PRE
 # The child programs the process contract starts.
 add_executable(filho_do_contrato ${CMAKE_SOURCE_DIR}/tests/so/win32/filho_do_contrato.cpp)
 target_link_options(filho_do_contrato PRIVATE -municode)
-target_link_libraries(filho_do_contrato PRIVATE shell32)
+target_link_libraries(filho_do_contrato PRIVATE shell32 user32)
 
 file(GLOB fontes_testes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/so/contrato_*.cpp
      ${CMAKE_SOURCE_DIR}/tests/so/win32/*_test.cpp)

@@ -32,5 +32,12 @@ mkdir -p "$(dirname "$prefixo")"
     fi
     touch "$prefixo/.pronto"
   fi
+  # Without a display Wine loads no graphics driver and no window can be made; its null driver keeps
+  # a desktop in memory instead (one 1024x768 display, its modes, windows, the foreground). Prefixes
+  # made before this line get it too.
+  if ! grep -q '"Graphics"="null"' "$prefixo/user.reg" 2>/dev/null; then
+    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null 2>&1 || true
+    "${WINESERVER:-$(dirname "$WINE")/wineserver}" -w 2>/dev/null || true
+  fi
 ) 9>"$prefixo.trava"
 exec "$WINE" "$@"

@@ -1,15 +1,20 @@
 #include "so/win32/plataforma_win32.hpp"
 
 #include "so/win32/arquivos_win32.hpp"
+#include "so/win32/contadores_win32.hpp"
+#include "so/win32/entrada_win32.hpp"
+#include "so/win32/janelas_win32.hpp"
 #include "so/win32/processos_win32.hpp"
+#include "so/win32/rede_win32.hpp"
 #include "so/win32/registro_win32.hpp"
 #include "so/win32/relogio_win32.hpp"
 #include "so/win32/sistema_win32.hpp"
+#include "so/win32/telas_win32.hpp"
 
 namespace quelmo::so::win32 {
 namespace {
 
-// Event tracing and the display calls are not served by this back end yet: each call says so.
+// Event tracing is not served by this back end yet: each call says so.
 class RastreamentoAusente : public Rastreamento {
  public:
   ResultadoDoSo<void> iniciar_sessao(std::string_view, const PropriedadesDaSessao&) override {
@@ -24,15 +29,6 @@ class RastreamentoAusente : public Rastreamento {
   }
 };
 
-class TelasAusentes : public Telas {
- public:
-  std::optional<DispositivoDeTela> dispositivo(std::optional<std::string_view>, std::uint32_t, std::uint32_t) override {
-    return std::nullopt;
-  }
-  std::optional<ModoDeTela> modo(std::string_view, std::int32_t) override { return std::nullopt; }
-  ResultadoDoSo<std::vector<std::uint8_t>> edid(std::string_view) override { return erro(ERRO_NAO_SUPORTADO); }
-};
-
 }  // namespace
 
 std::shared_ptr<Plataforma> plataforma_win32() {
@@ -45,7 +41,11 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->informacao = std::make_shared<InformacaoWin32>();
   p->controle = std::make_shared<ControleWin32>();
   p->rastreamento = std::make_shared<RastreamentoAusente>();
-  p->telas = std::make_shared<TelasAusentes>();
+  p->telas = std::make_shared<TelasWin32>();
+  p->janelas = std::make_shared<JanelasWin32>();
+  p->contadores = std::make_shared<ContadoresWin32>();
+  p->rede = std::make_shared<RedeWin32>();
+  p->entrada = std::make_shared<EntradaWin32>();
   return p;
 }
 

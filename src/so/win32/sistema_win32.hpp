@@ -38,13 +38,23 @@ class SistemaWin32 : public Sistema {
   std::map<std::string, Handle, std::less<>> mutexes_;
 };
 
-// The process table through a Toolhelp snapshot; the other readings are not served yet.
+// The process table through a Toolhelp snapshot, the processors' times and clocks, the volumes,
+// the network adapters' counters and the loaded kernel drivers.
 class InformacaoWin32 : public InformacaoDoSistema {
  public:
+  ResultadoDoSo<std::vector<DriverCarregado>> drivers_carregados() override;
   ResultadoDoSo<std::vector<InformacaoDeProcesso>> processos() override;
-  std::vector<CargaDeCpu> carga_por_cpu() override { return {}; }
-  std::vector<Volume> volumes() override { return {}; }
-  std::vector<ContadoresDeInterface> interfaces() override { return {}; }
+  // Each processor's busy share since the previous call (0 on the first one), and its clock now.
+  std::vector<CargaDeCpu> carga_por_cpu() override;
+  std::vector<Volume> volumes() override;
+  std::vector<ContadoresDeInterface> interfaces() override;
+
+ private:
+  struct TemposDoProcessador {
+    std::int64_t ocioso = 0, kernel = 0, usuario = 0;  // 100 ns; kernel includes idle
+  };
+  std::mutex trava_;
+  std::vector<TemposDoProcessador> anteriores_;
 };
 
 class ControleWin32 : public ControleDeProcessos {

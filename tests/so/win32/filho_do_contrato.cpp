@@ -42,6 +42,36 @@ int neto_dorme() {
   return 0;
 }
 
+// A visible top-level window at 100,120 of 320x240, its handle (decimal) on a line; the window lives,
+// its messages pumped, until standard input ends.
+int janela() {
+  const HWND w = CreateWindowExW(0, L"STATIC", L"quelmo-janela-do-filho", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 120,
+                                 320, 240, nullptr, nullptr, nullptr, nullptr);
+  if (!w) return 10;
+  escrever(STD_OUTPUT_HANDLE, std::to_string(reinterpret_cast<std::uintptr_t>(w)) + "\n");
+  const DWORD principal = GetCurrentThreadId();
+  const HANDLE leitor = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        char b[256];
+        DWORD n = 0;
+        while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), b, sizeof b, &n, nullptr) && n > 0) {
+        }
+        PostThreadMessageW(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(p)), WM_QUIT, 0, 0);
+        return 0;
+      },
+      reinterpret_cast<void*>(static_cast<std::uintptr_t>(principal)), 0, nullptr);
+  if (!leitor) return 11;
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  DestroyWindow(w);
+  CloseHandle(leitor);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -57,6 +87,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (caso == L"neto_dorme") return neto_dorme();
+  if (caso == L"janela") return janela();
   if (caso == L"inunda") {
     const std::string o(64 * 1024, 'o'), e(16 * 1024, 'e');
     for (int i = 0; i < 64; ++i) {

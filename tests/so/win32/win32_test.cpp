@@ -9,6 +9,7 @@
 
 #include "base/textos.hpp"
 #include "so/contrato.hpp"
+#include "so/win32/apoio.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/linha_de_comando.hpp"
 #include "so/win32/plataforma_win32.hpp"
@@ -19,13 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace w32 = so::win32;
 
-std::string pasta_do_executavel() {
-  wchar_t b[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, b, MAX_PATH);
-  std::string c = w32::estreito(std::wstring_view(b, n));
-  return c.substr(0, c.rfind('\\'));
-}
-
 // One folder per test process, emptied for each test: the Windows paths are real ones.
 const std::string& pasta_base() {
   static const std::string p = [] {
@@ -35,13 +29,6 @@ const std::string& pasta_base() {
     if (!base.empty() && base.back() == '\\') base.pop_back();
     return base + "\\quelmo-win32-" + std::to_string(GetCurrentProcessId());
   }();
-  return p;
-}
-
-so::PedidoDeProcesso pedido_win32(std::string_view caso) {
-  so::PedidoDeProcesso p;
-  p.programa = pasta_do_executavel() + "\\filho_do_contrato.exe";
-  p.argumentos = {std::string(caso)};
   return p;
 }
 
@@ -77,9 +64,6 @@ std::vector<std::string> pedacos(std::string_view s) {
   }
   return r;
 }
-
-// Wine's ntdll answers wine_get_version; Windows' does not.
-bool sob_o_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 class Win32 : public ::testing::Test {
  protected:
