@@ -82,7 +82,7 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
       m.cpu_ms = 8;
       m.gpu_ms = 1000.0 / 45;
       m.ruido = 0.04;
-      m.engasgos_por_minuto = 2;
+      m.engasgos_por_minuto = 0;  // a hitch or two among the slowest 1 % would outweigh the effect
       m.descartados_pct = 0;
       m.semente = 2077;
       m.efeito_da_receita = sim::EfeitoDaReceita{fps_pct, low_pct, 1.0};
