@@ -304,6 +304,14 @@ void registrar_turbo(AppState& estado) {
   instalar(estado);
 }
 
+namespace teste {
+void instalar_turbo_do_app(AppState* estado) {
+  std::call_once(ambiente_instalado, [] {});
+  estado_do_turbo.store(estado);
+  turbo::definir_ambiente_do_turbo(ambiente_no_app());
+}
+}  // namespace teste
+
 DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() {
   instalar(nullptr);
   auto r = turbo::restaurar_prova_interrompida();

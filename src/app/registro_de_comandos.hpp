@@ -70,6 +70,11 @@ void registrar_comandos_do_turbo(TabelaDeComandos& tabela);
 // The Turbo's reach into the shell, with the managed state. Once, at start.
 struct AppState;
 void registrar_turbo(AppState& estado);
+namespace teste {
+// The Turbo reaches the shell's own pieces again (a test's fake may have taken their place), over
+// `estado`'s history; null: none.
+void instalar_turbo_do_app(AppState* estado);
+}  // namespace teste
 // The roster's "nucleos_automaticos" body (comandos_nucleos.cpp).
 void registrar_nucleos_automaticos();
 // Display colours, the preferred graphics card per game, the shader caches (comandos_cores.cpp).

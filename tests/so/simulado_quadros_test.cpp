@@ -234,6 +234,50 @@ TEST(ModeloDeQuadros, JanelaDoGeradorTiraSuaParteSoEnquantoAparece) {
   EXPECT_NEAR(taxa(21, 30), 60, 1.0);
 }
 
+TEST(ModeloDeQuadros, EfeitoDaReceitaValeEnquantoAMaquinaMostraAReceita) {
+  auto g = jogo();
+  g.cpu_ms = 1;
+  g.gpu_ms = 10;
+  g.ruido = 0.01;
+  g.engasgos_por_minuto = 0;
+  g.efeito_da_receita = sim::EfeitoDaReceita{10, 0, 0};
+  auto pc = com_jogo(g).processo("quelmo.exe", R"(C:\Program Files\QUELMO\quelmo.exe)").criar();
+  const auto pid_do_programa = pc.maquina->consultar([](const sim::EstadoDaMaquina& e) {
+    for (const auto& p : e.processos)
+      if (p.nome == "quelmo.exe") return p.pid;
+    return 0u;
+  });
+  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    const std::int64_t boot = e.inicializado_utc_ns, s = 1'000'000'000;
+    const std::string plano = "381b4222-f694-41f0-9685-ff5bb260df2e";
+    // Game power's value held, given back, one switch Windows did not keep, the minimum state at 100 %.
+    e.quadros.ativacoes_de_plano = {{plano, boot + 10 * s, true, {{"PERFEPP", 0}}},
+                                    {plano, boot + 20 * s, true, {{"PERFEPP", 33}}},
+                                    {plano, boot + 25 * s, false, {{"PROCTHROTTLEMIN", 100}}},
+                                    {plano, boot + 50 * s, true, {{"PROCTHROTTLEMIN", 100}}}};
+    // The generator's window shown (the scale, the generation) and hidden.
+    e.quadros.janela_do_gerador = {{pid_do_programa, boot + 30 * s, true, 0}, {pid_do_programa, boot + 40 * s, false, 0}};
+    return {};
+  }));
+  const auto taxa = [&](int de, int ate) {
+    const auto j = sim::jogos_em_execucao(*pc.maquina);
+    const auto it = std::find_if(j.begin(), j.end(), [](const auto& x) { return x.nome == "Jogo.exe"; });
+    if (it == j.end()) return 0.0;
+    return static_cast<double>(sim::quadros_do_jogo(*it, de * kFreq, ate * kFreq, kFreq).size()) / (ate - de);
+  };
+  struct Caso {
+    int de, ate;
+    double fps;
+  } casos[] = {{2, 10, 100}, {11, 20, 110}, {21, 30, 100}, {31, 40, 110}, {41, 50, 100}, {51, 60, 110}};
+  for (const auto& c : casos) EXPECT_NEAR(taxa(c.de, c.ate), c.fps, 1.5) << c.de << " a " << c.ate;
+  // Without the effect the same machine changes nothing.
+  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.quadros.jogos.back().efeito_da_receita.reset();
+    return {};
+  }));
+  EXPECT_NEAR(taxa(11, 20), 100, 1.5);
+}
+
 // ---- What the driver, the window and its display do to the frames ----
 
 sim::ModeloDeQuadros jogo_liso(std::string processo = "Jogo.exe") {
@@ -376,6 +420,7 @@ TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
   m.gpubusy_perdido_pct = 2.5;
   m.resolucao_da_janela = true;
   m.quadros_do_driver = "AMD_AFMF";
+  m.efeito_da_receita = sim::EfeitoDaReceita{8, -3, 1.5};
   e.quadros.jogos.push_back(m);
   e.quadros.sessoes_do_presentmon.push_back({"QUELMO", 40004, 3});
   e.quadros.partida_do_presentmon_ms = 1500;
@@ -397,6 +442,10 @@ TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
       {"/quadros/custo_do_gerador_pct", 95},
       {"/quadros/janela_do_gerador/0/custo_pct", -3},
       {"/quadros/quadros_a_gravar", "muitos"},
+      {"/quadros/jogos/0/efeito_da_receita/fps_pct", -95},
+      {"/quadros/jogos/0/efeito_da_receita/ruido_pct", 40},
+      {"/quadros/jogos/0/efeito_da_receita/low_pct", "muito"},
+      {"/quadros/jogos/0/efeito_da_receita/fps", 8},
   };
   for (const auto& [onde, valor] : ruins) {
     SCOPED_TRACE(onde);
@@ -406,6 +455,12 @@ TEST(ModeloDeQuadros, EstadoVaiEVoltaPeloJsonEValoresRuinsSaoRecusados) {
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("quadros"), std::string::npos) << r.error();
   }
+  // A machine written before the recipe effect existed reads as one without it.
+  auto antiga = nlohmann::json::parse(sim::estado_para_texto(e));
+  antiga["quadros"]["jogos"][0].erase("efeito_da_receita");
+  auto lida = sim::estado_de_texto(antiga.dump());
+  ASSERT_TRUE(lida) << lida.error();
+  EXPECT_FALSE(lida->quadros.jogos.at(0).efeito_da_receita);
   // Only the program cause needs a program's name.
   auto sem_nome = nlohmann::json::parse(sim::estado_para_texto(e));
   sem_nome["quadros"]["jogos"][0]["travadas_ligadas"]["causa"] = "processo";

@@ -57,6 +57,19 @@ struct PausasDoJogo {
   bool operator==(const PausasDoJogo&) const = default;
 };
 
+// What a game's Turbo recipe does to it while the machine shows the recipe in force: the scheme last
+// activated holds the processor up (energy preference 0, or minimum state 100 %, as game power leaves
+// it), or the frame generator's window shows (the scale and the generation through Frame Boost). The
+// frame rate changes by `fps_pct`, and the 1% low by `low_pct` on top of that (only the slow frames).
+// Each stretch between two changes of that state, in force or not, draws its own frame-rate noise
+// (normal, `ruido_pct`), so alternating rounds spread like real ones.
+struct EfeitoDaReceita {
+  double fps_pct = 0;
+  double low_pct = 0;
+  double ruido_pct = 1;
+  bool operator==(const EfeitoDaReceita&) const = default;
+};
+
 // Frames whose graphics busy time PresentMon does not give: "NA" in the cell, 0 in it, or no
 // GPUBusy column at all (every frame).
 enum class PerdaDoGpuBusy : std::uint8_t { Nenhuma, Na, Zero, SemColuna };
@@ -107,6 +120,7 @@ struct ModeloDeQuadros {
   double fps_nos_nucleos_de_desempenho = 1;
   double low_nos_nucleos_de_desempenho = 1;
   std::optional<TravadasLigadas> ligadas;
+  std::optional<EfeitoDaReceita> efeito_da_receita;
   PausasDoJogo pausas;
   PerdaDoGpuBusy gpubusy_perdido = PerdaDoGpuBusy::Nenhuma;
   double gpubusy_perdido_pct = 0;  // share of frames that lose it (Na, Zero)

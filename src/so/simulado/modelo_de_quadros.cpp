@@ -63,6 +63,34 @@ double em_vigor(const std::vector<std::pair<std::int64_t, double>>& serie, std::
   return f;
 }
 
+// The scheme holds the processor up as game power leaves it.
+bool segura_o_processador(const std::vector<std::pair<std::string, std::uint32_t>>& ajustes) {
+  for (const auto& [alias, valor] : ajustes)
+    if ((alias == "PERFEPP" && valor == 0) || (alias == "PROCTHROTTLEMIN" && valor >= 100)) return true;
+  return false;
+}
+
+const JogoEmExecucao::TrechoDaReceita* trecho_da_receita_em(const JogoEmExecucao& j, std::int64_t ns) {
+  const JogoEmExecucao::TrechoDaReceita* t = nullptr;
+  for (const auto& x : j.trechos_da_receita) {
+    if (x.desde > ns) break;
+    t = &x;
+  }
+  return t;
+}
+
+// Slow frames move toward the block's typical one so that the mean of the slowest 1 % changes by
+// `low` (a factor of the 1% low FPS): in log terms the excess of a noisy frame shrinks by the share
+// that takes at the tail's usual depth (2.665 sigma for the slowest 1 % of a log-normal spread); a
+// hitch frame, far beyond the spread, is divided by it.
+double quadro_lento_com_o_low(double t, double tipico, double sigma, double low, bool engasgo) {
+  if (low == 1 || !(t > tipico) || !(low > 0)) return t;
+  if (engasgo) return std::max(tipico, t / low);
+  const double fundo = 2.665 * std::max(sigma, 0.005);
+  const double a = std::clamp(1 - std::log(low) / fundo, 0.0, 4.0);
+  return tipico * std::exp(a * std::log(t / tipico));
+}
+
 std::int64_t dividir_para_baixo(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -130,13 +158,16 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
   if (bloco_em_pausa(m, bloco)) return;
   std::mt19937_64 r(misturar(m.semente ^ misturar(j.pid) ^ misturar(static_cast<std::uint64_t>(bloco) * 2)));
   const double estacionados = j.ritmo ? j.ritmo->em(bloco * 1'000'000'000).espalho : 1.0;
-  std::lognormal_distribution<double> ruido(0.0, std::max(0.0, m.ruido) * estacionados / std::max(0.05, j.fator_do_low_dos_nucleos));
+  const double sigma = std::max(0.0, m.ruido) * estacionados / std::max(0.05, j.fator_do_low_dos_nucleos);
+  std::lognormal_distribution<double> ruido(0.0, sigma);
   std::lognormal_distribution<double> espalho(0.0, 0.3);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const bool suspeito_calmo = j.modelo.ligadas && j.pid_do_suspeito && suspeito_acalmado_em(j, bloco * 1'000'000'000);
   const double custo_da_calma = suspeito_calmo ? std::clamp(j.modelo.ligadas->custo_de_fps_acalmado, 0.0, 0.9) : 0.0;
-  const double plano =
-      fator_do_plano_em(j, bloco * 1'000'000'000) * std::max(0.05, j.fator_dos_nucleos) * (1 - custo_da_calma);
+  const auto* receita = trecho_da_receita_em(j, bloco * 1'000'000'000);
+  const double low_da_receita = receita ? receita->low : 1.0;
+  const double plano = fator_do_plano_em(j, bloco * 1'000'000'000) * std::max(0.05, j.fator_dos_nucleos) *
+                       (1 - custo_da_calma) * (receita ? std::max(0.05, receita->fps) : 1.0);
   const double teto = std::max(0.05, teto_do_processador_em(j, bloco * 1'000'000'000));
   const double cpu = custo_de_cpu(j) / plano / teto, gpu = custo_de_gpu(j) / plano, piso = piso_ms(j);
   const double tipico = quadro_tipico_ms(j);
@@ -169,15 +200,22 @@ void cadeia_principal_do_bloco(const JogoEmExecucao& j, std::int64_t bloco, std:
     const double gerador = em_vigor(j.fatores_do_gerador, bloco * 1'000'000'000 + static_cast<std::int64_t>(soma * 1e6));
     double c = cpu * ruido(r) / gerador, g = gpu * ruido(r) / gerador;
     double t = std::max({c, g, piso > 0 ? piso * (0.995 + 0.01 * u(r)) / gerador : 0.0, 0.2});
+    const double tipico_aqui = std::max({cpu / gerador, gpu / gerador, piso / gerador, 0.2});
+    if (const double lento = quadro_lento_com_o_low(t, tipico_aqui, sigma, low_da_receita, false); lento != t) {
+      c *= lento / t;
+      g *= lento / t;
+      t = lento;
+    }
     if (m.vsync) t = ao_ritmo_da_tela(t, j.periodo_da_tela_ms);
     if (u(r) < chance_de_engasgo) {
-      t = std::max(t, std::max(0.0, m.engasgo_ms) * espalho(r));
+      t = std::max(t, quadro_lento_com_o_low(std::max(0.0, m.engasgo_ms) * espalho(r), tipico_aqui, sigma,
+                                             low_da_receita, true));
       c = std::max(c, 0.85 * t);
     }
     // The frame under way when the incident's instant comes is the hitch.
     if (proximo_marcado < marcados.size() && soma + t > marcados[proximo_marcado].desde_ms) {
       const Marcado& x = marcados[proximo_marcado];
-      t = std::max(t, x.ms);
+      t = std::max(t, quadro_lento_com_o_low(x.ms, tipico_aqui, sigma, low_da_receita, true));
       if (x.placa) g = std::max(g, 0.85 * t);
       else c = std::max(c, 0.85 * t);
       ++proximo_marcado;
@@ -546,6 +584,44 @@ bool driver_gera_em(const JogoEmExecucao& j, std::int64_t ns) {
   return afmf;
 }
 
+namespace {
+
+// When the machine shows the recipe in force (see EfeitoDaReceita) and the stretch each change begins.
+std::vector<JogoEmExecucao::TrechoDaReceita> trechos_da_receita(const EstadoDaMaquina& e, const EfeitoDaReceita& efeito,
+                                                                 std::uint64_t semente) {
+  // (instant since boot, which mark, its state), in time order.
+  struct Marca {
+    std::int64_t ns;
+    int qual;
+    bool ligada;
+  };
+  std::vector<Marca> marcas;
+  for (const auto& a : e.quadros.ativacoes_de_plano)
+    if (a.mantida) marcas.push_back({a.utc_ns - e.inicializado_utc_ns, 0, segura_o_processador(a.ajustes)});
+  for (const auto& c : e.quadros.janela_do_gerador)
+    if (std::any_of(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& o) { return o.pid == c.pid; }))
+      marcas.push_back({c.utc_ns - e.inicializado_utc_ns, 1, c.mostrada});
+  std::stable_sort(marcas.begin(), marcas.end(), [](const Marca& a, const Marca& b) { return a.ns < b.ns; });
+  std::vector<JogoEmExecucao::TrechoDaReceita> v;
+  auto abrir = [&](std::int64_t desde, bool em_vigor) {
+    // Drawn from the stretch's place: the same run gives the same rounds.
+    std::mt19937_64 g(misturar(semente ^ misturar(static_cast<std::uint64_t>(v.size()) * 0x9E3779B97F4A7C15ull + 0xEFE17A)));
+    std::normal_distribution<double> d(0.0, std::max(0.0, efeito.ruido_pct) / 100);
+    const double base = em_vigor ? 1 + efeito.fps_pct / 100 : 1.0;
+    v.push_back({desde, std::max(0.05, base * (1 + d(g))), em_vigor ? std::max(0.05, 1 + efeito.low_pct / 100) : 1.0});
+  };
+  bool estado[2] = {false, false};
+  abrir(std::numeric_limits<std::int64_t>::min(), false);
+  for (const auto& m : marcas) {
+    const bool antes = estado[0] || estado[1];
+    estado[m.qual] = m.ligada;
+    if ((estado[0] || estado[1]) != antes) abrir(m.ns, !antes);
+  }
+  return v;
+}
+
+}  // namespace
+
 std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double hz_da_tela,
                                               std::optional<std::uint32_t> pid, const std::vector<TelaDoModelo>& telas) {
   std::vector<JogoEmExecucao> r;
@@ -638,6 +714,7 @@ std::vector<JogoEmExecucao> jogos_em_execucao(const EstadoDaMaquina& e, double h
         }
       }
       j.fatores_do_gerador = fatores_do_gerador;
+      if (modelo.efeito_da_receita) j.trechos_da_receita = trechos_da_receita(e, *modelo.efeito_da_receita, modelo.semente);
       r.push_back(std::move(j));
       break;
     }
@@ -790,6 +867,10 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
                                                            {"rajada", m.ligadas->rajada},
                                                            {"sinal", m.ligadas->sinal}}
                                                     : Json(nullptr)},
+                     {"efeito_da_receita", m.efeito_da_receita ? Json{{"fps_pct", m.efeito_da_receita->fps_pct},
+                                                                        {"low_pct", m.efeito_da_receita->low_pct},
+                                                                        {"ruido_pct", m.efeito_da_receita->ruido_pct}}
+                                                                  : Json(nullptr)},
                      {"pausas", Json{{"a_cada_s", m.pausas.a_cada_s}, {"duracao_s", m.pausas.duracao_s}}},
                      {"gpubusy_perdido", NOMES_DAS_PERDAS[static_cast<std::size_t>(m.gpubusy_perdido)]},
                      {"gpubusy_perdido_pct", m.gpubusy_perdido_pct}});
@@ -912,6 +993,27 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
         if (!std::isfinite(l.custo_de_fps_acalmado) || l.custo_de_fps_acalmado < 0 || l.custo_de_fps_acalmado >= 1)
           errar(ol + ".custo_de_fps_acalmado", "esperado de 0 a menos de 1");
         m.ligadas = std::move(l);
+      }
+      if (auto it = v.find("efeito_da_receita"); it != v.end() && !it->is_null()) {
+        const std::string oe = o + ".efeito_da_receita";
+        if (!it->is_object()) errar(oe, "esperado um objeto {fps_pct, low_pct, ruido_pct}");
+        EfeitoDaReceita ef;
+        auto numero = [&](const char* nome, double& destino) {
+          auto x = it->find(nome);
+          if (x == it->end() || x->is_null()) return;
+          if (!x->is_number() || !std::isfinite(x->get<double>())) errar(oe + "." + nome, "esperado um número finito");
+          destino = x->get<double>();
+        };
+        numero("fps_pct", ef.fps_pct);
+        numero("low_pct", ef.low_pct);
+        numero("ruido_pct", ef.ruido_pct);
+        for (const auto& [nome, x] : it->items())
+          if (nome != "fps_pct" && nome != "low_pct" && nome != "ruido_pct")
+            errar(oe + "." + nome, "campo desconhecido (fps_pct, low_pct, ruido_pct)");
+        if (ef.fps_pct <= -90 || ef.fps_pct > 500) errar(oe + ".fps_pct", "esperado de mais de -90 a 500 (%)");
+        if (ef.low_pct <= -90 || ef.low_pct > 500) errar(oe + ".low_pct", "esperado de mais de -90 a 500 (%)");
+        if (ef.ruido_pct < 0 || ef.ruido_pct > 30) errar(oe + ".ruido_pct", "esperado de 0 a 30 (%)");
+        m.efeito_da_receita = ef;
       }
       if (auto it = v.find("pausas"); it != v.end() && !it->is_null()) {
         const std::string op = o + ".pausas";

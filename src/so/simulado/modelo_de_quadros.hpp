@@ -75,6 +75,13 @@ struct JogoEmExecucao {
   // each instant on (nanoseconds since boot, the first at the earliest instant).
   bool smooth_motion = false;
   std::vector<std::pair<std::int64_t, bool>> afmf;
+  // The recipe effect's stretches (nanoseconds since boot, the first at the earliest instant): the
+  // frame-rate factor (noise included) and the 1% low factor from each on. Empty: no effect.
+  struct TrechoDaReceita {
+    std::int64_t desde = 0;
+    double fps = 1, low = 1;
+  };
+  std::vector<TrechoDaReceita> trechos_da_receita;
 };
 
 // One desktop display as the frame model needs it: where it is and its refresh.

@@ -113,7 +113,12 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              gpubusy_perdido NA|zero|sem_coluna com gpubusy_perdido_pct;
                                              resolucao_da_janela: true, desenha no tamanho da janela;
                                              quadros_do_driver: Repeated, ou o FrameType dos quadros que
-                                             o driver acrescenta)
+                                             o driver acrescenta; efeito_da_receita.fps_pct, .low_pct,
+                                             .ruido_pct: o quanto o FPS e o 1% low mudam (%) enquanto a
+                                             receita do Turbo vigora na máquina (o plano ativado segura o
+                                             processador, ou a janela do gerador aparece), com o ruído de
+                                             cada trecho; efeito_da_receita null: sem efeito; modo
+                                             "Composed: Copy with GPU GDI": em janela, por cópia)
   falha <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar> [--vezes N] [--depois K]
                                              acrescenta uma regra de falha (N = 0: sempre), que deixa
                                              passar as K primeiras chamadas que casam (a 4.ª captura)
@@ -1155,7 +1160,10 @@ int main(int argc, char** argv) {
             {{"alias", campo.substr(prefixo_do_efeito.size(), ponto - prefixo_do_efeito.size())},
              {"valor", std::stoul(campo.substr(ponto + 1))},
              {"fator", valor}});
-      else if (modelo.contains(campo) && campo != "processo")
+      else if (campo.starts_with("efeito_da_receita.") && campo.size() > 18) {
+        if (!modelo["efeito_da_receita"].is_object()) modelo["efeito_da_receita"] = nlohmann::ordered_json::object();
+        modelo["efeito_da_receita"][campo.substr(18)] = valor;
+      } else if (modelo.contains(campo) && campo != "processo")
         modelo[campo] = valor;
       else {
         recusa = "campo desconhecido: " + campo;
