@@ -89,6 +89,8 @@ int rodar_console() {
     std::fprintf(stderr, "quelmo: não foi possível montar a aplicação: %s\n", casca.error().c_str());
     return CODIGO_FALHA_INTERNA;
   }
+  // The page's processes take the longest of the whole start: they start before the app's own setup.
+  casca::abrir_janela_cedo(**casca);
   // Lives to the end of the process: detached tasks hold references to it until the very end.
   AppState* estado = construir_app_state().release();
   registrar_turbo(*estado);

@@ -28,6 +28,11 @@ Resultado<TipoDeCasca> escolher_casca(std::optional<std::string_view> quelmo_cas
 // window host without a display); the caller prints it and exits with 101.
 Resultado<std::unique_ptr<Casca>> criar_casca(std::vector<std::string> argumentos);
 
+// The window host shows its main window and starts the page now, on the thread that will run the
+// loop, so the page's processes start while the rest of the start-up runs; rodar does it otherwise.
+// Other hosts have nothing to open.
+void abrir_janela_cedo(Casca& casca);
+
 // The terminal host over given streams (tests) or stdin/stdout.
 std::unique_ptr<Casca> criar_casca_terminal(std::istream& entrada, std::ostream& saida,
                                             std::vector<std::string> argumentos = {});

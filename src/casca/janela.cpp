@@ -272,8 +272,14 @@ void pintar_na_cpu_sem_gpu() {
   // Without a GPU render node, GL is Mesa's software rasteriser: compositing through it makes the
   // first paint wait on shader compiles and its own raster threads, and the check for it sets up a
   // GL display on the window thread before the page's process may start. WebKit's CPU painting
-  // draws these pages sooner. Only before the first WebKit call, and never over the person's choice.
-  if (!ha_gpu()) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  // draws these pages sooner. Painted on the CPU, the page hands its frames over in shared memory:
+  // the DMA-BUF renderer's probe (a GL display of its own, on the window thread, inside the first
+  // load) and GTK's GL visual probe at its start would load the rasteriser for nothing. Only before
+  // the first GTK and WebKit call, and never over the person's choice.
+  if (ha_gpu()) return;
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_setenv("GDK_GL", "disable", FALSE);
 }
 
 // ---- Answers to the page ----
@@ -798,6 +804,14 @@ void AplicacaoGtk::desmontar_tudo() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
+void AplicacaoGtk::abrir_principal() {
+  if (principal_aberta_) return;
+  principal_aberta_ = true;
+  app_ativa = this;
+  if (const DefinicaoDaJanela* principal = janela_do_contexto(contexto_, JANELA_PRINCIPAL))
+    montar_janela(*principal, true, std::nullopt, false);
+}
+
 int AplicacaoGtk::rodar(Manipuladores m) {
   m_ = std::move(m);
   linha_do_laco_.store(std::this_thread::get_id());
@@ -807,8 +821,7 @@ int AplicacaoGtk::rodar(Manipuladores m) {
 
   int resultado = 0;
   bool configurada = true;
-  if (const DefinicaoDaJanela* principal = janela_do_contexto(contexto_, JANELA_PRINCIPAL))
-    montar_janela(*principal, true, std::nullopt, false);
+  abrir_principal();
   for (const auto& d : contexto_.janelas)
     if (d.rotulo != JANELA_PRINCIPAL) montar_janela(d, false, std::nullopt, false);
   if (m_.configurar) {
@@ -859,6 +872,7 @@ namespace {
 class CascaJanela final : public Casca {
  public:
   explicit CascaJanela(std::shared_ptr<AplicacaoGtk> app) : app_(std::move(app)) {}
+  void abrir_cedo() { app_->abrir_principal(); }
   int rodar(Manipuladores m) override { return app_->rodar(std::move(m)); }
 
  private:
@@ -884,6 +898,10 @@ Resultado<std::unique_ptr<Casca>> criar_casca_janela(std::vector<std::string> ar
   OpcoesDaJanela o;
   o.argumentos = std::move(argumentos);
   return criar_casca_janela(std::move(*contexto), std::move(o));
+}
+
+void abrir_janela_cedo(Casca& casca) {
+  if (auto* c = dynamic_cast<gtk::CascaJanela*>(&casca)) c->abrir_cedo();
 }
 
 Resultado<std::shared_ptr<Janela>> criar_janela_sobreposta(Aplicacao& aplicacao, const DefinicaoDeSobreposicao& d) {

@@ -124,6 +124,8 @@ class AplicacaoGtk final : public Aplicacao, public std::enable_shared_from_this
   Resultado<void> abrir_externo(std::string_view endereco) override;
 
   int rodar(Manipuladores m);
+  // The main window and its page, on the thread that will run the loop; rodar does it when not done.
+  void abrir_principal();
 
   // ---- Inside the host ----
   const ContextoDaAplicacao& contexto() const { return contexto_; }
@@ -183,6 +185,7 @@ class AplicacaoGtk final : public Aplicacao, public std::enable_shared_from_this
   bool reiniciar_ao_sair_ = false;
 
   // Window thread only.
+  bool principal_aberta_ = false;
   bool saida_entregue_ = false;
   bool desmontando_ = false;
   std::optional<std::int32_t> codigo_;
