@@ -217,7 +217,7 @@ test.describe('no PC das travadas', () => {
     await expect(diag.getByRole('button', { name: 'Investigar' })).toBeDisabled();
     await capturar(page, 'prova-travadas-medindo');
     soltar();
-    // Which 30 s of the drawn hitches a look sees is chance (about one look in four names no one): the
+    // Which 30 s of the drawn hitches a look sees is chance (about one look in three names no one): the
     // page then says to look again, and a person does.
     const oferta = diag.locator('.oferta strong');
     const nada = diag.getByText(/^Nada apareceu nos 30 s do /);
