@@ -202,6 +202,10 @@ test.describe('no PC das travadas', () => {
     quelmo.ferramenta('abrir-jogo', 'cs2.exe');
     await expect(page.getByText('Abra o jogo para medir.')).toHaveCount(0, { timeout: 60_000 });
     expect(prioridade('updater.exe')).toBe(32);
+    // Three minutes into the game the automatic measurement takes PresentMon for 20 s: a cause test
+    // starting then finds it busy and is void. Whether the test gets there first depends on the host's
+    // speed, so the measurement goes first (the next is 20 minutes away).
+    await expect.poll(() => quelmo.log(), { timeout: 180_000 }).toMatch(/medição automática de cs2\.exe/);
 
     // The real answer is held until the running state has been seen.
     let soltar;
