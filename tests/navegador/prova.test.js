@@ -185,17 +185,15 @@ test('investigar travadas: a recusa vai para a linha de mensagem; o teste acalma
 test.describe('no PC das travadas', () => {
   test.use({ modelo: 'travadas' });
 
-  // Passes on a quiet host. Beside another program under test the real 30 s investigation sees the
-  // hitches (12 to 16) but updater.exe's processor share with almost none of them (1 of 12, base
-  // 1.8 %, the whole processor "full" all the time), and names no suspect (three looks running at ×10,
-  // one at the real clock). Off until the counters line up with the hitches on a loaded host.
-  test.fixme('com o cs2.exe aberto a investigação oferece "Testar", o teste acalma o updater.exe e "Devolver agora" devolve', async ({ page, quelmo }) => {
+  test('com o cs2.exe aberto a investigação oferece "Testar", o teste acalma o updater.exe e "Devolver agora" devolve', async ({ page, quelmo }) => {
     test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
     test.setTimeout(600_000);
-    // The page investigates 30 s: at the template's 12 linked hitches a minute that is sometimes too
-    // few to name a suspect, so this run has them denser.
+    // The page investigates 30 s. updater.exe takes its share from 1 s before each hitch to 0.6 s after:
+    // at 24 or more a minute that share is above zero in most half-second samples, its median with it,
+    // and three times the median tops the share itself, so no look names it. At the template's 12 a
+    // minute 30 s often hold fewer than the 5 hitches a suspect needs. 15 sits between.
     quelmo.ferramenta('quadros', 'cs2.exe', 'travadas_ligadas',
-      JSON.stringify({ processo: 'updater.exe', por_minuto: 30, ms: 40, fator_acalmado: 0.3, custo_de_fps_acalmado: 0.01, cpu_do_processo_pct: 40 }));
+      JSON.stringify({ processo: 'updater.exe', por_minuto: 15, ms: 40, fator_acalmado: 0.3, custo_de_fps_acalmado: 0.01, cpu_do_processo_pct: 40 }));
     const prioridade = (nome) => {
       const linha = quelmo.ferramenta('mostrar').split('\n').find((l) => new RegExp(`^\\s+\\d+\\s+${nome.replace('.', '\\.')}\\s`).test(l));
       return Number(linha?.match(/prioridade\s+(\d+)/)?.[1]);
@@ -204,6 +202,10 @@ test.describe('no PC das travadas', () => {
     quelmo.ferramenta('abrir-jogo', 'cs2.exe');
     await expect(page.getByText('Abra o jogo para medir.')).toHaveCount(0, { timeout: 60_000 });
     expect(prioridade('updater.exe')).toBe(32);
+    // Three minutes into the game the automatic measurement takes PresentMon for 20 s: a cause test
+    // starting then finds it busy and is void. Whether the test gets there first depends on the host's
+    // speed, so the measurement goes first (the next is 20 minutes away).
+    await expect.poll(() => quelmo.log(), { timeout: 180_000 }).toMatch(/medição automática de cs2\.exe/);
 
     // The real answer is held until the running state has been seen.
     let soltar;
@@ -219,13 +221,13 @@ test.describe('no PC das travadas', () => {
     await expect(diag.getByRole('button', { name: 'Investigar' })).toBeDisabled();
     await capturar(page, 'prova-travadas-medindo');
     soltar();
-    // 30 s of a game can still miss the hitches on a loaded machine: the page then says to look again,
-    // and a person does.
+    // Which 30 s of the drawn hitches a look sees is chance (about one look in three names no one): the
+    // page then says to look again, and a person does.
     const oferta = diag.locator('.oferta strong');
     const nada = diag.getByText(/^Nada apareceu nos 30 s do /);
     await expect(oferta.or(nada)).toBeVisible({ timeout: 120_000 });
     await page.unroute('**/__quelmo/invocar/investigar_travadas');
-    for (let vez = 2; vez <= 3 && (await nada.isVisible()); vez++) {
+    for (let vez = 2; vez <= 6 && (await nada.isVisible()); vez++) {
       const resposta = page.waitForResponse((r) => r.url().endsWith('/__quelmo/invocar/investigar_travadas'), { timeout: 180_000 });
       await diag.locator('.bloco.travadas').getByRole('button', { name: 'Investigar' }).click();
       await resposta;
