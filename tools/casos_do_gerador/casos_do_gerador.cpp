@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "so/vulkan/placa_vulkan.hpp"
 
 #include "figuras.hpp"
+#include "placa_com_papeis.hpp"
 
 namespace {
 
@@ -45,54 +45,6 @@ constexpr Caso CASOS[] = {
     {"devagar", 4, 0, true, 0},          {"panoramica", 8, 0, true, 0}, {"vertical", 0, 10, true, 0},
     {"diagonal", 6, -4, true, 0},        {"alem_do_alcance", 500, 0, false, 0},
     {"corte", 0, 0, false, 99},
-};
-
-// Passes everything on and keeps each texture by role, so the tool can read the motion field.
-struct PlacaComPapeis : so::DispositivoDaPlaca {
-  std::shared_ptr<so::DispositivoDaPlaca> d;
-  std::map<std::string, std::pair<so::IdDaPlaca, so::DescricaoDeTextura>> papeis;
-  std::expected<so::IdDaPlaca, so::FalhaDoShader> criar_shader(std::string_view p, std::string_view e,
-                                                              so::EstagioDoShader s) override {
-    return d->criar_shader(p, e, s);
-  }
-  so::ResultadoDaPlaca<so::IdDaPlaca> criar_textura(const so::DescricaoDeTextura& x, std::span<const std::byte> i,
-                                                    std::string_view papel) override {
-    auto r = d->criar_textura(x, i, papel);
-    if (r) papeis[std::string(papel)] = {*r, x};
-    return r;
-  }
-  void liberar(so::IdDaPlaca id) override { d->liberar(id); }
-  void copiar(so::IdDaPlaca o, so::Caixa c, so::IdDaPlaca de) override { d->copiar(o, c, de); }
-  void copiar_mip(so::IdDaPlaca o, std::uint32_t m, so::IdDaPlaca de) override { d->copiar_mip(o, m, de); }
-  void desenhar(const so::PasseDePixel& p) override { d->desenhar(p); }
-  void despachar(const so::PasseDeComputacao& p) override { d->despachar(p); }
-  void gerar_mips(so::IdDaPlaca t) override { d->gerar_mips(t); }
-  void limpar(so::IdDaPlaca a, std::array<float, 4> c) override { d->limpar(a, c); }
-  so::ResultadoDaPlaca<std::vector<std::byte>> ler(so::IdDaPlaca t) override { return d->ler(t); }
-  so::ResultadoDaPlaca<so::IdDaPlaca> criar_consulta(so::TipoDeConsulta t) override { return d->criar_consulta(t); }
-  void comecar(so::IdDaPlaca c) override { d->comecar(c); }
-  void terminar(so::IdDaPlaca c) override { d->terminar(c); }
-  so::LeituraDisjunta ler_disjunta(so::IdDaPlaca c) override { return d->ler_disjunta(c); }
-  so::LeituraDeCarimbo ler_carimbo(so::IdDaPlaca c) override { return d->ler_carimbo(c); }
-
-  // The (x, y) of every texel of a half-float texture.
-  std::vector<float> campo(const std::string& papel, std::uint32_t& w, std::uint32_t& h) {
-    const auto [id, x] = papeis.at(papel);
-    w = x.largura, h = x.altura;
-    const auto c = *d->criar_textura(
-        {.largura = x.largura, .altura = x.altura, .formato = x.formato, .alvo = false, .leitura = true}, {}, "l");
-    d->copiar(id, {0, 0, x.largura, x.altura}, c);
-    const auto b = d->ler(c).value();
-    d->liberar(c);
-    std::vector<float> r;
-    for (std::size_t i = 0; i + 8 <= b.size(); i += 8)
-      for (std::size_t k = 0; k < 2; ++k) {
-        std::uint16_t meia;
-        std::memcpy(&meia, b.data() + i + 2 * k, 2);
-        r.push_back(g::meia_para_float(meia));
-      }
-    return r;
-  }
 };
 
 // Seeded value noise over two scales: no period for the searches to lock onto.
@@ -155,7 +107,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "casos_do_gerador: não consegui escrever em %s\n", pasta.c_str());
     return 1;
   }
-  auto espiao = std::make_shared<PlacaComPapeis>();
+  auto espiao = std::make_shared<f::PlacaComPapeis>();
   espiao->d = std::shared_ptr<so::DispositivoDaPlaca>(std::move(*aberta));
   std::shared_ptr<so::DispositivoDaPlaca> placa = espiao;
   for (const Caso& caso : CASOS) {
@@ -178,8 +130,12 @@ int main(int argc, char** argv) {
     gpu.estimar_movimento();
     gravar_quadro(dir + "/a", A);
     gravar_quadro(dir + "/b", B);
-    std::uint32_t lq = 0, aq = 0;
-    const auto campo = espiao->campo("denso2", lq, aq);
+    // The finest symmetric field, (x, y) per texel.
+    const auto& d_do_campo = espiao->papeis.at("denso2").second;
+    const std::uint32_t lq = d_do_campo.largura, aq = d_do_campo.altura;
+    std::vector<float> campo;
+    const auto todos = espiao->rgba("denso2");
+    for (std::size_t i = 0; i + 4 <= todos.size(); i += 4) campo.insert(campo.end(), {todos[i], todos[i + 1]});
     gravar(dir + "/campo.f32", campo.data(), campo.size() * sizeof(float));
     const std::uint32_t escala = W / std::max<std::uint32_t>(lq, 1);
 
