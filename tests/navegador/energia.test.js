@@ -152,9 +152,10 @@ test.describe('calibração com o relógio a ×20', () => {
     await expect(porJogo(page).getByText('Abra o jogo para guardar o perfil dele.', { exact: true })).toBeVisible();
     await expect(porJogo(page).getByText('Nenhum jogo com perfil ainda.', { exact: true })).toBeVisible();
 
-    // cs2 rewards a low energy preference with the quick rise: one candidate stands out.
+    // cs2 rewards a low energy preference with the quick rise: one candidate stands out. No hitches:
+    // the note weighs the slowest frames most, and where a hitch falls in a window would decide it.
     quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-    for (const [campo, valor] of [['efeito.PERFEPP1.13', '1.03'], ['efeito.PERFINCTHRESHOLD1.30', '1.03'], ['ruido_do_plano', '0.002']])
+    for (const [campo, valor] of [['efeito.PERFEPP1.13', '1.03'], ['efeito.PERFINCTHRESHOLD1.30', '1.03'], ['ruido_do_plano', '0.002'], ['engasgos_por_minuto', '0']])
       quelmo.ferramenta('quadros', 'cs2.exe', campo, valor);
     await expect(processador(page).getByText('Abra o jogo para prender ou testar.')).toHaveCount(0, { timeout: 60_000 });
 
