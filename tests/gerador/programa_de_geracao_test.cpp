@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/ambiente_do_app.hpp"
+#include "casos_do_gerador/figuras.hpp"
 #include "casos_do_gerador/placa_com_papeis.hpp"
 #include "gerador/gpu_do_gerador.hpp"
 #include "gerador/na_placa_vulkan.hpp"
@@ -361,34 +362,8 @@ TEST_F(GeradorNaPlacaVulkan, PanoramicaInterpoladaVenceRepetirEMisturar) {
   ASSERT_TRUE(g) << g.error();
   constexpr std::uint32_t W = 640, H = 360;
   ASSERT_TRUE((*g)->preparar(W, H, false, 0));
-  // Seeded value noise over two scales: no period for the searches to lock onto.
-  const auto ruido = [](double x, double y, double escala, std::uint32_t semente) {
-    const auto h = [&](int i, int j) {
-      std::uint32_t v = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u ^ semente;
-      v = (v ^ (v >> 13)) * 1274126177u;
-      return ((v ^ (v >> 16)) & 0xFFFF) / 65535.0;
-    };
-    const double fx = x / escala, fy = y / escala;
-    const int i = static_cast<int>(std::floor(fx)), j = static_cast<int>(std::floor(fy));
-    const double u = fx - i, v = fy - j;
-    const double su = u * u * (3 - 2 * u), sv = v * v * (3 - 2 * v);
-    return (h(i, j) * (1 - su) + h(i + 1, j) * su) * (1 - sv) + (h(i, j + 1) * (1 - su) + h(i + 1, j + 1) * su) * sv;
-  };
   std::uint32_t semente = 7;
-  const auto cena = [&](double x, double y) {
-    return 0.15 + 0.45 * ruido(x + 1000, y + 1000, 23, semente) + 0.35 * ruido(x + 1000, y + 1000, 7, semente + 4);
-  };
-  const auto imagem = [&](double deslocamento) {
-    std::vector<std::uint8_t> b;
-    for (std::uint32_t y = 0; y < H; ++y)
-      for (std::uint32_t x = 0; x < W; ++x) {
-        // A HUD box that never moves.
-        const bool hud = x >= 24 && x < 104 && y >= 20 && y < 60;
-        const auto v = static_cast<std::uint8_t>(hud ? 230 : std::lround(255 * cena(x - deslocamento, y)));
-        b.insert(b.end(), {v, v, v, 255});
-      }
-    return b;
-  };
+  const auto imagem = [&](double deslocamento) { return casos_do_gerador::imagem_da_cena(W, H, deslocamento, 0, semente); };
   const auto A = imagem(0), B = imagem(8);
   for (const auto* quadro : {&A, &B}) {
     const auto c = *placa->criar_textura({.largura = W, .altura = H}, std::as_bytes(std::span(*quadro)), "c");

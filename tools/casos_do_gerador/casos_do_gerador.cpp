@@ -47,32 +47,8 @@ constexpr Caso CASOS[] = {
     {"corte", 0, 0, false, 99},
 };
 
-// Seeded value noise over two scales: no period for the searches to lock onto.
-double ruido(double x, double y, double escala, std::uint32_t semente) {
-  const auto h = [&](int i, int j) {
-    std::uint32_t v = static_cast<std::uint32_t>(i) * 73856093u ^ static_cast<std::uint32_t>(j) * 19349663u ^ semente;
-    v = (v ^ (v >> 13)) * 1274126177u;
-    return ((v ^ (v >> 16)) & 0xFFFF) / 65535.0;
-  };
-  const double fx = x / escala, fy = y / escala;
-  const int i = static_cast<int>(std::floor(fx)), j = static_cast<int>(std::floor(fy));
-  const double u = fx - i, v = fy - j;
-  const double su = u * u * (3 - 2 * u), sv = v * v * (3 - 2 * v);
-  return (h(i, j) * (1 - su) + h(i + 1, j) * su) * (1 - sv) + (h(i, j + 1) * (1 - su) + h(i + 1, j + 1) * su) * sv;
-}
-
-// The scene moved by (dx, dy), grey in BGRA, with a HUD box that never moves.
 std::vector<std::uint8_t> imagem(double dx, double dy, std::uint32_t semente) {
-  std::vector<std::uint8_t> b;
-  b.reserve(std::size_t{W} * H * 4);
-  for (std::uint32_t y = 0; y < H; ++y)
-    for (std::uint32_t x = 0; x < W; ++x) {
-      const double px = x - dx + 1000, py = y - dy + 1000;
-      const double valor = 0.15 + 0.45 * ruido(px, py, 23, semente) + 0.35 * ruido(px, py, 7, semente + 4);
-      const auto v = static_cast<std::uint8_t>(f::no_hud(x, y) ? 230 : std::lround(255 * valor));
-      b.insert(b.end(), {v, v, v, 255});
-    }
-  return b;
+  return f::imagem_da_cena(W, H, dx, dy, semente);
 }
 
 bool gravar(const std::string& caminho, const void* dados, std::size_t n) {
