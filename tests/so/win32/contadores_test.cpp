@@ -5,18 +5,15 @@
 
 #include "so/contrato.hpp"
 #include "so/win32/apoio.hpp"
-#include "so/win32/plataforma_win32.hpp"
 
 namespace quelmo::testes {
 namespace {
 
-namespace w32 = so::win32;
 
-class Win32Contadores : public ::testing::Test {
+class Win32Contadores : public NaPlataformaWin32 {
  protected:
   void SetUp() override {
-    plataforma_ = w32::plataforma_win32();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
+    NaPlataformaWin32::SetUp();
     ASSERT_NE(so::contadores(), nullptr);
     ASSERT_EQ(so::contadores()->abrir_consulta(consulta_), so::PDH_OK);
     ASSERT_NE(consulta_, 0u);
@@ -26,8 +23,6 @@ class Win32Contadores : public ::testing::Test {
       EXPECT_EQ(so::contadores()->fechar_consulta(consulta_), so::PDH_OK);
     }
   }
-  std::shared_ptr<so::Plataforma> plataforma_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
   so::ConsultaPdh consulta_ = 0;
 };
 

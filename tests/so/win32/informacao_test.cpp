@@ -8,22 +8,13 @@
 #include "base/textos.hpp"
 #include "so/contrato.hpp"
 #include "so/win32/apoio.hpp"
-#include "so/win32/plataforma_win32.hpp"
 
 namespace quelmo::testes {
 namespace {
 
 namespace w32 = so::win32;
 
-class Win32Informacao : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plataforma_ = w32::plataforma_win32();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
-  }
-  std::shared_ptr<so::Plataforma> plataforma_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class Win32Informacao : public NaPlataformaWin32 {};
 
 std::uint64_t tempo_de_cpu_da_thread_100ns() {
   FILETIME criada, fim, kernel, usuario;

@@ -6,25 +6,20 @@
 
 #include "so/contrato.hpp"
 #include "so/win32/apoio.hpp"
-#include "so/win32/plataforma_win32.hpp"
 
 namespace quelmo::testes {
 namespace {
 
 using namespace std::chrono_literals;
-namespace w32 = so::win32;
 
 constexpr so::EnderecoIp LOCAL = so::ipv4(127, 0, 0, 1);
 
-class Win32Rede : public ::testing::Test {
+class Win32Rede : public NaPlataformaWin32 {
  protected:
   void SetUp() override {
-    plataforma_ = w32::plataforma_win32();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
+    NaPlataformaWin32::SetUp();
     ASSERT_NE(so::rede(), nullptr);
   }
-  std::shared_ptr<so::Plataforma> plataforma_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 so::RespostaDeEco eco_local(const so::EnderecoIp& destino) {

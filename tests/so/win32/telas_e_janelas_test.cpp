@@ -8,7 +8,6 @@
 #include "so/contrato.hpp"
 #include "so/win32/apoio.hpp"
 #include "so/win32/comum_win32.hpp"
-#include "so/win32/plataforma_win32.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -16,15 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace w32 = so::win32;
 
-class Win32Grafico : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plataforma_ = w32::plataforma_win32();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
-  }
-  std::shared_ptr<so::Plataforma> plataforma_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class Win32Grafico : public NaPlataformaWin32 {};
 
 // The display the desktop's primary monitor is on, as the seam lists it.
 std::optional<so::DispositivoDeTela> tela_principal() {

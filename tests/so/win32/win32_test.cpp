@@ -65,15 +65,7 @@ std::vector<std::string> pedacos(std::string_view s) {
   return r;
 }
 
-class Win32 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plataforma_ = w32::plataforma_win32();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
-  }
-  std::shared_ptr<so::Plataforma> plataforma_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class Win32 : public NaPlataformaWin32 {};
 
 TEST(LinhaDeComando, CadaArgumentoCitadoPelasRegrasDoWindows) {
   const std::pair<std::string, std::string> casos[] = {
