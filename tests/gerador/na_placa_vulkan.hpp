@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "casos_do_gerador/placa_com_papeis.hpp"
 #include "gerador/comparacao.hpp"
 #include "gerador/parametros.hpp"
 #include "so/vulkan/placa_vulkan.hpp"
@@ -44,19 +45,7 @@ struct NaPlacaVulkan : ::testing::Test {
 
   // RGBA of every texel of mip 0 (or of the given mip through a 1×1 copy).
   std::vector<float> lido(so::IdDaPlaca t, std::uint32_t l, std::uint32_t a) {
-    const so::DescricaoDeTextura d{.largura = l, .altura = a, .formato = so::FormatoDaPlaca::Rgba16f, .alvo = false,
-                                   .leitura = true};
-    const auto copia = placa->criar_textura(d, {}, "leitura").value();
-    placa->copiar(t, {0, 0, l, a}, copia);
-    const auto bytes = placa->ler(copia).value();
-    placa->liberar(copia);
-    std::vector<float> r;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      std::uint16_t h;
-      std::memcpy(&h, bytes.data() + i, 2);
-      r.push_back(meia_para_float(h));
-    }
-    return r;
+    return casos_do_gerador::ler_em_meias(*placa, t, l, a, so::FormatoDaPlaca::Rgba16f);
   }
 
   static std::uint16_t para_meia(float f) {

@@ -12,6 +12,25 @@
 
 namespace quelmo::casos_do_gerador {
 
+// Every half-float channel of a texture, read back through a copy the card can map.
+inline std::vector<float> ler_em_meias(so::DispositivoDaPlaca& placa, so::IdDaPlaca id, std::uint32_t largura,
+                                       std::uint32_t altura, so::FormatoDaPlaca formato) {
+  const auto copia =
+      placa.criar_textura({.largura = largura, .altura = altura, .formato = formato, .alvo = false, .leitura = true}, {},
+                          "leitura")
+          .value();
+  placa.copiar(id, {0, 0, largura, altura}, copia);
+  const auto bytes = placa.ler(copia).value();
+  placa.liberar(copia);
+  std::vector<float> r;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::uint16_t h;
+    std::memcpy(&h, bytes.data() + i, 2);
+    r.push_back(gerador::meia_para_float(h));
+  }
+  return r;
+}
+
 struct PlacaComPapeis : so::DispositivoDaPlaca {
   std::shared_ptr<so::DispositivoDaPlaca> d;
   std::map<std::string, std::pair<so::IdDaPlaca, so::DescricaoDeTextura>> papeis;
@@ -41,19 +60,8 @@ struct PlacaComPapeis : so::DispositivoDaPlaca {
 
   // Every half-float channel of the texture with that role, read back.
   std::vector<float> rgba(const std::string& papel) {
-    const auto [id, x] = papeis.at(papel);
-    const auto c = *d->criar_textura(
-        {.largura = x.largura, .altura = x.altura, .formato = x.formato, .alvo = false, .leitura = true}, {}, "l");
-    d->copiar(id, {0, 0, x.largura, x.altura}, c);
-    const auto b = d->ler(c).value();
-    d->liberar(c);
-    std::vector<float> r;
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-      std::uint16_t h;
-      std::memcpy(&h, b.data() + i, 2);
-      r.push_back(gerador::meia_para_float(h));
-    }
-    return r;
+    const auto& [id, x] = papeis.at(papel);
+    return ler_em_meias(*d, id, x.largura, x.altura, x.formato);
   }
 };
 
