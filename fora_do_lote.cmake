@@ -1,49 +1,69 @@
-# Sources kept out of the unity batches: their file-local names clash with a neighbour's.
-# Written by tools/lotes/gerar.sh; rerun it after adding file-local helpers.
-quelmo_fora_do_lote(
+# Sources whose file-local names clash with a neighbour's are batched apart, by colour: no two
+# sources of one colour in a folder share such a name. Written by tools/lotes/gerar.sh; rerun it
+# after adding file-local helpers.
+quelmo_cor_do_lote(1
   src/ajustes/leituras.cpp
   src/app/comandos_calibracao.cpp
   src/app/comandos_do_app.cpp
-  src/app/comandos_hardware.cpp
-  src/app/comandos_jogos.cpp
   src/app/comandos_otimizacao.cpp
   src/app/comandos_rede.cpp
   src/app/comandos_retratos.cpp
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
-  src/casca/nucleo.cpp
   src/energia/energia_de_jogo.cpp
   src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/partida/modo_jogo.cpp
   src/partida/portao.cpp
-  src/partida/tarefa_do_modo_jogo.cpp
   src/relatorios/navegadores.cpp
   src/so/simulado/drivers_simulados.cpp
-  src/so/simulado/ferramentas.cpp
-  src/so/simulado/filho_simulado.cpp
   src/so/simulado/informacao_e_controle.cpp
-  src/so/simulado/janelas_simuladas.cpp
-  src/so/simulado/jogos_simulados.cpp
-  src/so/simulado/modelo_de_quadros.cpp
-  src/so/simulado/rede_simulada.cpp
   src/so/simulado/substituto_leituras_de_ajustes.cpp
-  src/so/simulado/substituto_placa_e_memoria.cpp
-  src/so/simulado/substituto_powercfg.cpp
+  src/so/simulado/substituto_qos.cpp
+  src/so/simulado/substituto_sc.cpp
+  src/so/simulado/substituto_testes_de_rede.cpp
+  src/so/win32/janelas_win32.cpp
+  src/so/win32/relogio_win32.cpp
   src/travadas/hipoteses.cpp
   src/travadas/veredito_de_dpc.cpp
   tests/app/desfazer_o_plano_test.cpp
+  tests/app/restauracao_da_nuvem_test.cpp
   tests/energia/diagnostico_de_energia_test.cpp
   tests/jogos/cs2_gsi_test.cpp
-  tests/jogos/gta_test.cpp
-  tests/jogos/instalacao_do_fivem_test.cpp
-  tests/jogos/instalados_test.cpp
-  tests/jogos/tetos_escondidos_test.cpp
   tests/monitor/streaming_e_plano_test.cpp
+  tests/mudancas/historico_test.cpp
+  tests/mudancas/validacao_test.cpp
   tests/partida/modo_jogo_test.cpp
-  tests/partida/passo_do_portao_test.cpp
   tests/prova/protocolo_de_grupos_test.cpp
   tests/rede/rota_test.cpp
   tests/relatorios/relatorio_html_test.cpp
   tests/relatorios/verificacoes_do_sistema_test.cpp
+)
+quelmo_cor_do_lote(2
+  src/app/comandos_hardware.cpp
+  src/casca/nucleo.cpp
+  src/partida/tarefa_do_modo_jogo.cpp
+  src/so/simulado/janelas_simuladas.cpp
+  src/so/simulado/jogos_simulados.cpp
+  src/so/simulado/substituto_powercfg.cpp
+  tests/jogos/gta_test.cpp
+  tests/jogos/instalacao_do_fivem_test.cpp
+  tests/jogos/tetos_escondidos_test.cpp
+)
+quelmo_cor_do_lote(3
+  src/app/comandos_jogos.cpp
+  src/so/simulado/modelo_de_quadros.cpp
+  tests/jogos/instalados_test.cpp
+)
+quelmo_cor_do_lote(4
+  src/so/simulado/rede_simulada.cpp
+)
+quelmo_cor_do_lote(5
+  src/so/simulado/substituto_placa_e_memoria.cpp
+)
+# Clashes the name scan does not see (found by the compiler): each compiles on its own.
+quelmo_fora_do_lote(
+  src/so/simulado/ferramentas.cpp
+  src/so/simulado/filho_simulado.cpp
+  tests/partida/passo_do_portao_test.cpp
 )

@@ -11,10 +11,7 @@
 #include "so/simulado/maquina_de_teste.hpp"
 #include "so/simulado/registro_guardado.hpp"
 #include "comum/erro_de.hpp"
-
-namespace quelmo::mudancas {
-inline void PrintTo(const PreviousValue& v, std::ostream* os) { *os << json::escrever_json_compacto(valor_anterior_para_json(v)); }
-}  // namespace quelmo::mudancas
+#include "comum/valor_anterior_impresso.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -5,10 +5,7 @@
 
 #include "acesso/valor_anterior.hpp"
 #include "base/json.hpp"
-
-namespace quelmo::mudancas {
-inline void PrintTo(const PreviousValue& v, std::ostream* os) { *os << json::escrever_json_compacto(valor_anterior_para_json(v)); }
-}  // namespace quelmo::mudancas
+#include "comum/valor_anterior_impresso.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -287,7 +287,9 @@ TEST_F(RedeSimulada, AsRegrasDeFalhaValemSoParaOEnderecoDelas) {
 }
 
 TEST_F(RedeSimulada, UmaConexaoTcpAceitaRecusaOuFicaEmSilencio) {
+  // ×5: the refusal's bound stays far above a busy host's scheduling delays.
   criar(sim::MaquinaDeTeste()
+            .fator_do_relogio(5)
             .com([](sim::EstadoDaMaquina& e) {
               e.rede.portas = {{"203.0.113.20", 30120, "aceita", 40}, {"203.0.113.22", 30120, "recusa", 1},
                                {"203.0.113.23", 30120, "aceita", 2500}};

@@ -38,7 +38,10 @@ def names(path):
         elif ch == ';':
             head = s[seg_start:ch_i]
             if all(k in ('ns','anon') for k in stack):
-                if 'anon' in stack or re.search(r'^\s*static\b', head):
+                # A namespace alias clashes wherever it stands at namespace scope, unless both name
+                # the same namespace.
+                if 'anon' in stack or re.search(r'^\s*static\b', head) or \
+                        re.match(r'\s*namespace\s+\w+\s*=', head):
                     tops.append(head + ';')
             seg_start = ch_i + 1
     for t in tops:
@@ -49,6 +52,9 @@ def names(path):
         m = re.match(r'(?:template\s*<.*?>\s*)?(?:(?:static|inline|constexpr|const|extern|thread_local|consteval)\s+)*(struct|class|enum\s+class|enum|union)\s+(\w+)', t, re.S)
         if m: out.add(m.group(2)); continue
         m = re.match(r'using\s+(\w+)\s*=\s*([^;]*)', t)
+        if m:
+            aliases[m.group(1)] = re.sub(r'\s+', '', m.group(2)); continue
+        m = re.match(r'namespace\s+(\w+)\s*=\s*([^;]*)', t)
         if m:
             aliases[m.group(1)] = re.sub(r'\s+', '', m.group(2)); continue
         if t.startswith('using ') or t.startswith('namespace'): continue
@@ -63,17 +69,24 @@ for root in sys.argv[1:]:
         for f in sorted(fn):
             if f.endswith('.cpp'):
                 groups[dp].append(os.path.join(dp, f))
-skip = []
+# Files of one folder go into colours: no two files of a colour share a file-local name, so each
+# colour can be batched freely. Colour 0 is every file that clashes with nothing before it.
 for d, files in sorted(groups.items()):
-    seen = {}; seen_alias = {}
+    cores = []  # (names, aliases, first file of each name)
     for f in sorted(files):
         ns, al = names(f)
-        clash = [x for x in ns if x in seen or x in seen_alias]
-        clash += [a for a, rhs in al.items() if a in seen or (a in seen_alias and seen_alias[a][0] != rhs)]
-        if clash:
-            skip.append((f, clash[:4], (seen.get(clash[0]) or seen_alias[clash[0]][1])))
+        for k, (seen, seen_alias) in enumerate(cores):
+            clash = [x for x in ns if x in seen or x in seen_alias]
+            clash += [a for a, rhs in al.items() if a in seen or (a in seen_alias and seen_alias[a][0] != rhs)]
+            if not clash:
+                break
+            if k == 0:
+                primeiro = (clash[:4], seen.get(clash[0]) or seen_alias[clash[0]][1])
         else:
-            for x in ns: seen[x] = f
-            for a, rhs in al.items(): seen_alias.setdefault(a, (rhs, f))
-for f, c, other in skip:
-    print(f, ' '.join(c), '<-', os.path.basename(other))
+            cores.append(({}, {}))
+            k = len(cores) - 1
+        seen, seen_alias = cores[k]
+        for x in ns: seen[x] = f
+        for a, rhs in al.items(): seen_alias.setdefault(a, (rhs, f))
+        if k:
+            print(f, k, ' '.join(primeiro[0]), '<-', os.path.basename(primeiro[1]))
