@@ -1,5 +1,6 @@
 // One cycle of the generator's loop on the recording card (a real frame taken in, motion estimated, a
-// generated and a real frame presented): microseconds and heap allocations per cycle once running.
+// generated and a real frame presented, with or without the own cursor drawn over them): microseconds
+// and heap allocations per cycle once running.
 // Then the capture stand-in's picture of a 1080p and a 1440p game against memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,14 @@ void BM_CicloNaPlacaGravadora(benchmark::State& st) {
   const auto captura = *placa->criar_textura({.largura = w, .altura = h}, {}, "captura");
   const auto bb = *placa->criar_textura({.largura = w, .altura = h}, {}, "back buffer");
   g::JanelaDeApresentacao janela{.back_buffer = {bb, w, h}, .apresentar = [](std::uint32_t) {}};
+  if (st.range(2)) {
+    if (!gpu.subir_forma_do_cursor(std::vector<std::uint8_t>(32 * 32 * 4, 200), 32, 32)) {
+      st.SkipWithError("a forma do cursor não subiu");
+      return;
+    }
+    janela.cursor_visivel = true;
+    janela.cursor = {100, 100, 48, 48};
+  }
   const g::Retangulo area{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
   const auto ciclo = [&] {
     gpu.receber_quadro_real(captura, area);
@@ -52,7 +61,13 @@ void BM_CicloNaPlacaGravadora(benchmark::State& st) {
   st.counters["alocacoes_por_ciclo"] =
       static_cast<double>(alocacoes.load() - antes) / static_cast<double>(std::max<std::int64_t>(st.iterations(), 1));
 }
-BENCHMARK(BM_CicloNaPlacaGravadora)->Args({1920, 1080})->Args({2560, 1440})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CicloNaPlacaGravadora)
+    ->ArgNames({"largura", "altura", "cursor"})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({2560, 1440, 0})
+    ->Args({2560, 1440, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyDoQuadro(benchmark::State& st) {
   const std::size_t n = static_cast<std::size_t>(st.range(0)) * static_cast<std::size_t>(st.range(1)) * 4;
