@@ -130,6 +130,19 @@ TEST_F(CapturaSimulada, PonteiroChegaComoOWindowsODa) {
   dup->liberar();
 }
 
+// The machine file keeps the pointer for the other processes on the machine, shape bytes and all.
+TEST(PonteiroSimulado, VoltaIgualDoArquivoDaMaquina) {
+  sim::EstadoDasJanelas j;
+  EXPECT_FALSE(sim::janelas_para_json(j).contains("ponteiro")) << "the default is not written";
+  j.ponteiro = {-40, 1200, false, sim::FormaDoPonteiroSimulada{4, 2, 1, 8, 1, 0, {0, 1, 0x7F, 0x80, 0xAB, 0xCD, 0xEF, 0xFF}}};
+  sim::EstadoDasJanelas lido;
+  sim::janelas_de_json(nlohmann::ordered_json::parse(sim::janelas_para_json(j).dump()), lido);
+  EXPECT_EQ(lido.ponteiro, j.ponteiro);
+  auto torto = sim::janelas_para_json(j);
+  torto["ponteiro"]["forma"]["bytes"] = "0g";
+  EXPECT_THROW(sim::janelas_de_json(torto, lido), std::runtime_error);
+}
+
 // What the driver may hand over, through the capture: shapes that do not add up give no cursor.
 TEST_F(CapturaSimulada, FormasDoDriverIncoerentesNaoViramCursor) {
   auto dup = duplicar();
