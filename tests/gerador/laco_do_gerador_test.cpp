@@ -283,6 +283,7 @@ TEST_F(LacoSobreUmJogo, DuplicacaoNovaComFormatosEAQuedaParaAAntiga) {
     bool hdr_esperado;
     bool com_a_linha;
     std::optional<std::string> erro;
+    bool integrada = false;  // the display on a 512 MiB card beside an 8 GiB one
   };
   const Caso casos[] = {
       {"tela HDR pela nova", true, nullptr, {}, true, false, {}},
@@ -294,11 +295,25 @@ TEST_F(LacoSobreUmJogo, DuplicacaoNovaComFormatosEAQuedaParaAAntiga) {
       {"recusa numa placa dedicada", true, nullptr, so::ERRO_DXGI_NAO_SUPORTADO, false, true, {}},
       {"tela ocupada", false, nullptr, so::ERRO_DXGI_INDISPONIVEL, false, false,
        mensagem_do_erro_de_captura(so::ERRO_DXGI_INDISPONIVEL, "")},
+      {"recusa numa placa integrada", true, nullptr, so::ERRO_DXGI_NAO_SUPORTADO, false, false,
+       mensagem_do_erro_de_captura(so::ERRO_DXGI_NAO_SUPORTADO, ""), true},
   };
+  const auto placas = sim::ler_hardware(*pc_.maquina).placas;
+  ASSERT_FALSE(placas.empty());
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas[0].hdr = c.hdr;
+    h.telas[0].placa = 0;
+    h.placas = placas;
+    if (c.integrada) {
+      h.placas.resize(1);
+      sim::PlacaSimulada grande = h.placas[0];
+      grande.nome += " (a outra)";
+      grande.memoria_bytes = 8ull << 30;
+      h.placas[0].memoria_bytes = 512ull << 20;
+      h.placas.push_back(grande);
+    }
     ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
     ASSERT_TRUE(pc_.maquina->anotar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
       std::erase_if(e.falhas, [](const sim::RegraDeFalha& r) { return r.operacao == "captura.duplicar1"; });
