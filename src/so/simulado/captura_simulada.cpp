@@ -205,14 +205,8 @@ class DuplicacaoSimulada final : public DuplicacaoDaTela {
     if (textura_) placa_->liberar(textura_);
     std::span<const std::byte> bytes = std::as_bytes(std::span(imagem_));
     if (formato_ == FormatoDaTela::Rgba16f) {
-      const auto& meias = meias_lineares();
       meias_.resize(imagem_.size());
-      for (std::size_t i = 0; i < imagem_.size(); i += 4) {
-        meias_[i] = meias[imagem_[i + 2]];
-        meias_[i + 1] = meias[imagem_[i + 1]];
-        meias_[i + 2] = meias[imagem_[i]];
-        meias_[i + 3] = 0x3C00;  // 1.0
-      }
+      para_fp16_linear(imagem_, meias_);
       bytes = std::as_bytes(std::span(meias_));
     }
     textura_ = placa_->criar_textura({.largura = W, .altura = H, .formato = formato_da_placa()}, bytes,
@@ -320,6 +314,27 @@ class CapturaSimulada final : public CapturaDaTela {
 };
 
 }  // namespace
+
+void para_fp16_linear(std::span<const std::uint8_t> bgra, std::span<std::uint16_t> rgba) {
+  // One 8-byte pixel from three lookups already in place (little-endian: red in the low half).
+  static const auto tabelas = [] {
+    std::array<std::array<std::uint64_t, 256>, 3> t{};
+    const auto& meias = meias_lineares();
+    for (int v = 0; v < 256; ++v) {
+      t[0][v] = std::uint64_t{meias[v]} << 32;  // blue
+      t[1][v] = std::uint64_t{meias[v]} << 16;  // green
+      t[2][v] = std::uint64_t{meias[v]} | std::uint64_t{0x3C00} << 48;  // red, and alpha 1.0
+    }
+    return t;
+  }();
+  const std::size_t n = std::min(bgra.size(), rgba.size()) / 4;
+  const std::uint8_t* e = bgra.data();
+  std::uint16_t* s = rgba.data();
+  for (std::size_t i = 0; i < n; ++i, e += 4, s += 4) {
+    const std::uint64_t px = tabelas[0][e[0]] | tabelas[1][e[1]] | tabelas[2][e[2]];
+    std::memcpy(s, &px, 8);
+  }
+}
 
 std::shared_ptr<CapturaDaTela> criar_captura_simulada(std::shared_ptr<ContextoDaPlataforma> c) {
   return std::make_shared<CapturaSimulada>(std::move(c));
