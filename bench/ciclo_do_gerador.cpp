@@ -82,7 +82,12 @@ void BM_MemcpyDoQuadro(benchmark::State& st) {
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * n));
 }
-BENCHMARK(BM_MemcpyDoQuadro)->Args({1920, 1080, 4})->Args({2560, 1440, 4})->Args({1920, 1080, 8})->Args({2560, 1440, 8});
+BENCHMARK(BM_MemcpyDoQuadro)
+    ->ArgNames({"largura", "altura", "bytes"})
+    ->Args({1920, 1080, 4})
+    ->Args({2560, 1440, 4})
+    ->Args({1920, 1080, 8})
+    ->Args({2560, 1440, 8});
 
 // The stand-in's own work for a captured frame of a game with a picture: drawing it into the desktop.
 void BM_QuadroDaCena(benchmark::State& st) {

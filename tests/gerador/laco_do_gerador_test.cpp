@@ -417,7 +417,8 @@ TEST_F(CursorSobreUmJogo, PonteiroDaCapturaViraOCursorAmpliado) {
   ASSERT_EQ(estado_do_gerador().area, (AreaDoGerador{480, 270, 960, 540}));
   so::relogio().dormir(600ms);
   ponteiro([](sim::PonteiroSimulado& p) { p.x = 480 + 200, p.y = 270 + 50; });
-  sim::FormaDoPonteiroSimulada mira{.tipo = 2, .largura = 16, .altura = 16, .passo = 64, .quente_x = 8, .quente_y = 8};
+  sim::FormaDoPonteiroSimulada mira{
+      .tipo = 2, .largura = 16, .altura = 16, .passo = 64, .quente_x = 8, .quente_y = 8, .bytes = {}};
   mira.bytes.assign(16 * 64, 0xFF);
   ponteiro([&](sim::PonteiroSimulado& p) { p.forma = mira; });
   // Twenty pixels wide on rows of sixteen: refused, the cross stays.

@@ -105,7 +105,8 @@ TEST_F(CapturaSimulada, PonteiroChegaComoOWindowsODa) {
   dup->liberar();
 
   // A shape whose hot spot is its middle: the corner the capture reports moves with it.
-  sim::FormaDoPonteiroSimulada mira{.tipo = 2, .largura = 16, .altura = 16, .passo = 64, .quente_x = 8, .quente_y = 8};
+  sim::FormaDoPonteiroSimulada mira{
+      .tipo = 2, .largura = 16, .altura = 16, .passo = 64, .quente_x = 8, .quente_y = 8, .bytes = {}};
   for (std::size_t i = 0; i < 16 * 64; ++i) mira.bytes.push_back(static_cast<std::uint8_t>(i * 7));
   ponteiro([&](sim::PonteiroSimulado& p) { p.forma = mira; });
   q = dup->adquirir(100ms);
@@ -134,7 +135,8 @@ TEST_F(CapturaSimulada, PonteiroChegaComoOWindowsODa) {
 TEST(PonteiroSimulado, VoltaIgualDoArquivoDaMaquina) {
   sim::EstadoDasJanelas j;
   EXPECT_FALSE(sim::janelas_para_json(j).contains("ponteiro")) << "the default is not written";
-  j.ponteiro = {-40, 1200, false, sim::FormaDoPonteiroSimulada{4, 2, 1, 8, 1, 0, {0, 1, 0x7F, 0x80, 0xAB, 0xCD, 0xEF, 0xFF}}};
+  j.ponteiro = {-40, 1200, false,
+                sim::FormaDoPonteiroSimulada{4, 2, 1, 8, 1, 0, {0, 1, 0x7F, 0x80, 0xAB, 0xCD, 0xEF, 0xFF}}};
   sim::EstadoDasJanelas lido;
   sim::janelas_de_json(nlohmann::ordered_json::parse(sim::janelas_para_json(j).dump()), lido);
   EXPECT_EQ(lido.ponteiro, j.ponteiro);

@@ -170,8 +170,9 @@ class DuplicacaoSimulada final : public DuplicacaoDaTela {
     if (pintados_.empty()) {
       if (textura_ && !pintada_) return;
       if (textura_) placa_->liberar(textura_);
-      textura_ = placa_->criar_textura({.largura = W, .altura = H, .formato = formato_da_placa()}, {}, "area de trabalho")
-                     .value_or(0);
+      textura_ =
+          placa_->criar_textura({.largura = W, .altura = H, .formato = formato_da_placa()}, {}, "area de trabalho")
+              .value_or(0);
       pintada_ = false;
       return;
     }
@@ -270,7 +271,7 @@ class CapturaSimulada final : public CapturaDaTela {
     if (auto f = efeito_em_codigo(*c_->maquina, "captura.duplicar1", dispositivo)) return std::unexpected(*f);
     if (auto f = efeito_em_codigo(*c_->maquina, "captura.duplicar", dispositivo)) return std::unexpected(*f);
     if (formatos.empty()) return std::unexpected(ERRO_PARAMETRO_INVALIDO);
-    const auto aceita = [&](FormatoDaTela x) { return std::find(formatos.begin(), formatos.end(), x) != formatos.end(); };
+    const auto aceita = [&](FormatoDaTela x) { return std::ranges::find(formatos, x) != formatos.end(); };
     return abrir(dispositivo, std::move(placa), [&](bool hdr) {
       const FormatoDaTela proprio = hdr ? FormatoDaTela::Rgba16f : FormatoDaTela::Bgra8;
       return aceita(proprio) ? proprio : formatos.front();
@@ -288,8 +289,8 @@ class CapturaSimulada final : public CapturaDaTela {
                                : t.atual->orientacao == 2 ? GiroDaSaida::G180
                                : t.atual->orientacao == 3 ? GiroDaSaida::G270
                                                           : GiroDaSaida::Nenhum;
-      return std::unique_ptr<DuplicacaoDaTela>(std::make_unique<DuplicacaoSimulada>(c_, t.dispositivo, *t.atual, r, giro, std::move(placa),
-                                                                                 formato(t.hdr)));
+      return std::unique_ptr<DuplicacaoDaTela>(std::make_unique<DuplicacaoSimulada>(
+          c_, t.dispositivo, *t.atual, r, giro, std::move(placa), formato(t.hdr)));
     }
     return std::unexpected(ERRO_DXGI_INDISPONIVEL);
   }

@@ -426,8 +426,9 @@ PonteiroSimulado ponteiro_de_json(const Json& j) {
     x.quente_y = inteiro<std::int32_t>(*f, "quente_y", onde, 0);
     const auto b = f->find("bytes");
     if (b != f->end() && !b->is_null()) {
-      if (!b->is_string() || b->get_ref<const std::string&>().size() % 2) errar(onde + ".bytes", "esperado hexadecimal");
+      if (!b->is_string()) errar(onde + ".bytes", "esperado hexadecimal");
       const std::string& h = b->get_ref<const std::string&>();
+      if (h.size() % 2) errar(onde + ".bytes", "esperado hexadecimal");
       const auto digito = [&](char c) -> std::uint8_t {
         if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
         if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
