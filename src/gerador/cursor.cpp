@@ -66,6 +66,16 @@ std::optional<FormaDoCursor> converter_forma_do_ponteiro(const FormaDoPonteiro& 
   return r;
 }
 
+std::optional<FormaDoCursor> capturar_forma_do_cursor(so::DuplicacaoDaTela& d, std::uint32_t tamanho,
+                                                      std::vector<std::uint8_t>& buffer) {
+  // The size comes from the driver: an absurd one is not worth its allocation.
+  if (tamanho == 0 || tamanho > MAIOR_FORMA_DO_PONTEIRO) return std::nullopt;
+  buffer.assign(tamanho, 0);
+  const auto lida = d.forma_do_ponteiro(buffer);
+  if (!lida) return std::nullopt;
+  return converter_forma_do_ponteiro(lida->forma, buffer, lida->escritos);
+}
+
 void premultiplicar(std::vector<std::uint8_t>& bgra) {
   for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
     const unsigned a = bgra[i + 3];

@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "gerador/encaixe.hpp"
+#include "so/captura_da_tela.hpp"
 
 namespace quelmo::gerador {
 
-// The capture's pointer-shape kinds, by their wire values.
-enum class TipoDoPonteiro : std::uint32_t { Monocromatico = 1, Colorido = 2, ColoridoComMascara = 4 };
-
-struct FormaDoPonteiro {
-  std::uint32_t tipo = 0;
-  std::uint32_t largura = 0;
-  std::uint32_t altura = 0;  // for the monochrome kind: both masks, so twice the image
-  std::uint32_t passo = 0;   // bytes per row
-  std::int32_t quente_x = 0;
-  std::int32_t quente_y = 0;
-};
+using so::FormaDoPonteiro;
+using so::TipoDoPonteiro;
 
 struct FormaDoCursor {
   std::vector<std::uint8_t> pixels;  // BGRA, straight alpha, rows of largura × 4
@@ -34,6 +26,13 @@ struct FormaDoCursor {
 // refused, and nothing is read past the buffer.
 std::optional<FormaDoCursor> converter_forma_do_ponteiro(const FormaDoPonteiro& forma,
                                                          std::span<const std::uint8_t> buffer, std::size_t escritos);
+
+// The shape buffer of a frame that reports one: a zeroed buffer of the reported size (kept in `buffer`
+// for the next shape), filled by the capture, then converted. None when the read fails, the shape is
+// refused, or the size reported is beyond any pointer shape.
+std::optional<FormaDoCursor> capturar_forma_do_cursor(so::DuplicacaoDaTela& duplicacao, std::uint32_t tamanho,
+                                                      std::vector<std::uint8_t>& buffer);
+inline constexpr std::uint32_t MAIOR_FORMA_DO_PONTEIRO = 16u << 20;
 
 // (v × a + 127) / 255 on blue, green and red.
 void premultiplicar(std::vector<std::uint8_t>& bgra);

@@ -14,6 +14,7 @@
 #include "gerador/chaves.hpp"
 #include "gerador/confinamento.hpp"
 #include "gerador/cronometro.hpp"
+#include "gerador/cursor.hpp"
 #include "gerador/encaixe.hpp"
 #include "gerador/gpu_do_gerador.hpp"
 #include "gerador/programa_de_geracao.hpp"
@@ -126,6 +127,34 @@ bool toca_o_jogo(const so::QuadroDaTela& q, const so::Retangulo& captura) {
 
 std::string texto_do_so(so::CodigoDoSo c) { return acesso::texto_do_erro_do_so(c); }
 
+// DuplicateOutput1 with the formats the generator takes (FP16 only when QUELMO_FG_FP16 is set), unless
+// QUELMO_FG_CAPTURA_ANTIGA is; the old duplication when the output has no newer interface or the newer
+// call refuses for a reason the old one may not share. The error side is the text the run ends with.
+Resultado<std::unique_ptr<so::DuplicacaoDaTela>> duplicar_a_saida(so::CapturaDaTela& captura,
+                                                                   const std::string& dispositivo,
+                                                                   const std::shared_ptr<so::DispositivoDaPlaca>& placa,
+                                                                   bool integrada) {
+  const auto recusada = [](so::CodigoDoSo c) { return mensagem_do_erro_de_captura(c, texto_do_so(c)); };
+  if (!so::sistema().ambiente("QUELMO_FG_CAPTURA_ANTIGA")) {
+    static constexpr so::FormatoDaTela ambos[] = {so::FormatoDaTela::Rgba16f, so::FormatoDaTela::Bgra8};
+    static constexpr so::FormatoDaTela so_fp16[] = {so::FormatoDaTela::Rgba16f};
+    const std::span<const so::FormatoDaTela> formatos =
+        so::sistema().ambiente("QUELMO_FG_FP16") ? std::span<const so::FormatoDaTela>(so_fp16)
+                                                 : std::span<const so::FormatoDaTela>(ambos);
+    auto nova = captura.duplicar_com_formatos(dispositivo, placa, formatos);
+    if (nova && *nova) return std::move(*nova);
+    const so::CodigoDoSo c = nova ? 0 : nova.error();
+    if (c == so::ERRO_DXGI_INDISPONIVEL || (c == so::ERRO_DXGI_NAO_SUPORTADO && integrada)) return falha(recusada(c));
+    if (c != so::ERRO_SEM_INTERFACE)
+      base::anotar_no_log(base::NivelDoLog::Info,
+                          "gerador: DuplicateOutput1 recusou (" + texto_do_so(c) + "); vai pela captura antiga");
+  }
+  auto antiga = captura.duplicar(dispositivo, placa);
+  if (!antiga) return falha(recusada(antiga.error()));
+  if (!*antiga) return falha(recusada(0));
+  return std::move(*antiga);
+}
+
 }  // namespace
 
 AreaDoGerador retangulo_da_captura(const AreaDoGerador& v, std::int32_t W, std::int32_t H, so::GiroDaSaida g) {
@@ -164,9 +193,19 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
   if (!leve) leve = estado_do_gerador().leve;
   gpu.niveis_dis = leve ? std::min<std::uint32_t>(niveis_configurados, 2) : niveis_configurados;
 
-  auto duplicada = captura->duplicar(saida->dispositivo, placa);
-  if (!duplicada) return FimDoLaco::erro(mensagem_do_erro_de_captura(duplicada.error(), texto_do_so(duplicada.error())));
+  auto duplicada = duplicar_a_saida(*captura, saida->dispositivo, placa, placa_do_jogo.integrada);
+  if (!duplicada) return FimDoLaco::erro(duplicada.error());
   so::DuplicacaoDaTela& dup = **duplicada;
+
+  // What the capture says of the pointer, kept until the own cursor takes it.
+  std::optional<so::PosicaoDoPonteiro> ponteiro;
+  std::optional<FormaDoCursor> forma_nova;
+  std::vector<std::uint8_t> buffer_da_forma;
+  const auto notar_o_ponteiro = [&](const so::QuadroDaTela& q) {
+    if (q.atualizacao_do_ponteiro_qpc != 0) ponteiro = q.ponteiro;
+    if (q.tamanho_da_forma != 0)
+      if (auto f = capturar_forma_do_cursor(dup, q.tamanho_da_forma, buffer_da_forma)) forma_nova = std::move(f);
+  };
 
   // The desktop format: settled by two frames in a row that agree, else the last seen, else 8-bit SDR.
   std::optional<so::FormatoDaTela> formato;
@@ -178,6 +217,8 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
       repetido = false;
       continue;
     }
+    // The pointer's first position and shape come with these frames and only once.
+    notar_o_ponteiro(*q);
     dup.liberar();
     if (repetido && formato == q->formato) break;
     formato = q->formato;
@@ -251,6 +292,37 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
       .com_espera = saida_na_tela->tem_espera(),
       .apresentar = [&](std::uint32_t intervalo) { saida_na_tela->apresentar(intervalo, nota); }};
   const double intervalo_de_exibicao = hz ? 1.0 / hz : 0.0;
+
+  // The own cursor: the newest shape on the card, and where it is drawn.
+  const bool cursor_proprio = encaixe && giro == so::GiroDaSaida::Nenhum;
+  struct {
+    bool tem = false;
+    std::int32_t quente_x = 0, quente_y = 0;
+    std::uint32_t largura = 0, altura = 0;
+  } forma_no_cartao;
+  RetanguloDoCursor desenhado;
+  // True when what is drawn changed. A shape the card refuses leaves the previous one.
+  const auto passo_do_cursor = [&] {
+    bool mudou = false;
+    if (forma_nova) {
+      FormaDoCursor f = std::move(*forma_nova);
+      forma_nova.reset();
+      if (gpu.subir_forma_do_cursor(std::move(f.pixels), f.largura, f.altura)) {
+        forma_no_cartao = {true, f.quente_x, f.quente_y, f.largura, f.altura};
+        mudou = true;
+      }
+    }
+    RetanguloDoCursor r;
+    if (ponteiro && ponteiro->visivel && forma_no_cartao.tem)
+      r = retangulo_do_cursor(ponteiro->x, ponteiro->y, forma_no_cartao.quente_x, forma_no_cartao.quente_y,
+                              forma_no_cartao.largura, forma_no_cartao.altura, captado, *encaixe);
+    if (r != desenhado) mudou = true;
+    desenhado = r;
+    apresentacao.cursor_visivel = r.visivel;
+    apresentacao.cursor = r.r;
+    return mudou;
+  };
+  if (cursor_proprio) (void)passo_do_cursor();
 
   escrever_estado_do_gerador([&](EstadoDoGerador& e) {
     e.aviso_da_escala = aviso;
@@ -576,6 +648,12 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
               fila.push_back({EntradaDoPlano::Real, 0, t});
             }
           }
+        }
+        if (cursor_proprio && (q->atualizacao_do_ponteiro_qpc != 0 || q->tamanho_da_forma != 0)) {
+          notar_o_ponteiro(*q);
+          // A paused game still shows the mouse move: its last frame again, under the cursor.
+          if (passo_do_cursor() && fila.empty() && n.reais > 0 && !sincronizado)
+            fila.push_back({EntradaDoPlano::Real, 0, agora()});
         }
         dup.liberar();
       }

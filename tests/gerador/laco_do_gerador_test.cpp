@@ -3,8 +3,12 @@
 
 #include <chrono>
 
+#include "acesso/programas.hpp"
+#include "base/log.hpp"
+#include "casos_do_gerador/placa_com_papeis.hpp"
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
+#include "gerador/encaixe.hpp"
 #include "gerador/laco_do_gerador.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/estado_janelas.hpp"
@@ -12,6 +16,7 @@
 #include "so/simulado/janela_do_gerador_simulada.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
+#include "so/simulado/placa_gravadora.hpp"
 
 namespace quelmo::gerador {
 namespace {
@@ -52,7 +57,7 @@ class LacoSobreUmJogo : public ::testing::Test {
  protected:
   void SetUp() override {
     definir_laco_do_gerador({});
-    pc_ = sim::MaquinaDeTeste().fator_do_relogio(fator_do_relogio_).criar();
+    pc_ = sim::MaquinaDeTeste().fator_do_relogio(fator_do_relogio_).opcoes(opcoes_).criar();
     guarda_.emplace(pc_.plataforma);
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas.resize(1);
@@ -83,7 +88,17 @@ class LacoSobreUmJogo : public ::testing::Test {
     return dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador).eventos();
   }
 
+  // The log lines since the machine began that hold `texto`.
+  static std::size_t linhas_do_log_com(std::string_view texto) {
+    const auto c = base::caminho_do_log();
+    const auto t = c ? so::arquivos().ler(*c) : so::ResultadoDoSo<std::string>(std::unexpected(0u));
+    std::size_t n = 0;
+    for (std::size_t i = t ? t->find(texto) : std::string::npos; i != std::string::npos; i = t->find(texto, i + 1)) ++n;
+    return n;
+  }
+
   double fator_do_relogio_ = 2;
+  sim::OpcoesDaPlataforma opcoes_;
   sim::MaquinaPronta pc_;
   std::optional<so::GuardaDePlataforma> guarda_;
   std::uint32_t pid_ = 0;
@@ -253,6 +268,205 @@ TEST_F(LacoSobreUmJogo, CapturaRecusadaEncerraComOTextoDaCaptura) {
   EXPECT_EQ(estado_do_gerador().erro,
             "Outros programas já capturam esta tela no limite do Windows (OBS, Discord, gravadores). Feche um deles e "
             "ligue de novo.");
+}
+
+// DuplicateOutput1 goes first, with the formats the switches ask for; what it refuses either ends the
+// run with the capture's text or falls back to the old duplication, which sees an HDR desktop in 8 bits.
+TEST_F(LacoSobreUmJogo, DuplicacaoNovaComFormatosEAQuedaParaAAntiga) {
+  const std::string queda = "gerador: DuplicateOutput1 recusou (" +
+                            acesso::texto_do_erro_do_so(so::ERRO_DXGI_NAO_SUPORTADO) + "); vai pela captura antiga";
+  struct Caso {
+    const char* nome;
+    bool hdr;
+    const char* chave;  // an environment switch set to "1", or none
+    std::optional<so::CodigoDoSo> recusa_da_nova;
+    bool hdr_esperado;
+    bool com_a_linha;
+    std::optional<std::string> erro;
+    bool integrada = false;  // the display on a 512 MiB card beside an 8 GiB one
+  };
+  const Caso casos[] = {
+      {"tela HDR pela nova", true, nullptr, {}, true, false, {}},
+      {"tela SDR pela nova", false, nullptr, {}, false, false, {}},
+      {"FP16 pedido numa tela SDR", false, "QUELMO_FG_FP16", {}, true, false, {}},
+      // Were the newer call tried, the busy display would end the run.
+      {"captura antiga forçada", true, "QUELMO_FG_CAPTURA_ANTIGA", so::ERRO_DXGI_INDISPONIVEL, false, false, {}},
+      {"saída sem a interface nova", true, nullptr, so::ERRO_SEM_INTERFACE, false, false, {}},
+      {"recusa numa placa dedicada", true, nullptr, so::ERRO_DXGI_NAO_SUPORTADO, false, true, {}},
+      {"tela ocupada", false, nullptr, so::ERRO_DXGI_INDISPONIVEL, false, false,
+       mensagem_do_erro_de_captura(so::ERRO_DXGI_INDISPONIVEL, "")},
+      {"recusa numa placa integrada", true, nullptr, so::ERRO_DXGI_NAO_SUPORTADO, false, false,
+       mensagem_do_erro_de_captura(so::ERRO_DXGI_NAO_SUPORTADO, ""), true},
+  };
+  const auto placas = sim::ler_hardware(*pc_.maquina).placas;
+  ASSERT_FALSE(placas.empty());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
+    h.telas[0].hdr = c.hdr;
+    h.telas[0].placa = 0;
+    h.placas = placas;
+    if (c.integrada) {
+      h.placas.resize(1);
+      sim::PlacaSimulada grande = h.placas[0];
+      grande.nome += " (a outra)";
+      grande.memoria_bytes = 8ull << 30;
+      h.placas[0].memoria_bytes = 512ull << 20;
+      h.placas.push_back(grande);
+    }
+    ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
+    ASSERT_TRUE(pc_.maquina->anotar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      std::erase_if(e.falhas, [](const sim::RegraDeFalha& r) { return r.operacao == "captura.duplicar1"; });
+      if (c.recusa_da_nova) {
+        sim::RegraDeFalha r;
+        r.operacao = "captura.duplicar1";
+        r.efeito.tipo = sim::EfeitoDeFalha::Tipo::Codigo;
+        r.efeito.codigo = *c.recusa_da_nova;
+        e.falhas.push_back(r);
+      }
+      return {};
+    }));
+    for (const char* k : {"QUELMO_FG_FP16", "QUELMO_FG_CAPTURA_ANTIGA"})
+      so::sistema().definir_ambiente(k, c.chave && std::string_view(k) == c.chave ? std::optional<std::string_view>("1")
+                                                                                : std::nullopt);
+    const std::size_t linhas_antes = linhas_do_log_com(queda);
+    PedidoDoGerador p;
+    p.jogo = "fivem";
+    ASSERT_TRUE(ligar_o_gerador(p));
+    for (int i = 0; i < 80; ++i) {
+      const auto s = estado_do_gerador().situacao;
+      if (s == SituacaoDoGerador::Gerando || s == SituacaoDoGerador::Erro) break;
+      so::relogio().dormir(100ms);
+    }
+    const auto e = estado_do_gerador();
+    parar_o_gerador();
+    if (c.erro) {
+      EXPECT_EQ(e.situacao, SituacaoDoGerador::Erro);
+      EXPECT_EQ(e.erro, c.erro);
+    } else {
+      EXPECT_EQ(e.situacao, SituacaoDoGerador::Gerando) << e.erro.value_or("");
+      EXPECT_EQ(e.hdr, c.hdr_esperado);
+    }
+    EXPECT_EQ(linhas_do_log_com(queda) - linhas_antes, c.com_a_linha ? 1u : 0u);
+  }
+  for (const char* k : {"QUELMO_FG_FP16", "QUELMO_FG_CAPTURA_ANTIGA"}) so::sistema().definir_ambiente(k, std::nullopt);
+}
+
+// An HDR desktop: the loop takes FP16 images in, the start line says so and the window is FP16 too.
+TEST_F(LacoSobreUmJogo, AreaDeTrabalhoHdrEntraComoFp16) {
+  sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
+  h.telas[0].hdr = true;
+  ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
+  ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.quadros.jogos[0].cena = "panoramica";
+    return {};
+  }));
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  p.multiplicador = 2;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  esperar_gerando();
+  so::relogio().dormir(2s);
+  const auto e = estado_do_gerador();
+  ASSERT_EQ(e.situacao, SituacaoDoGerador::Gerando) << e.erro.value_or("");
+  EXPECT_TRUE(e.hdr);
+  EXPECT_GT(e.contadores.reais, 30u) << "every image is of the desktop's format";
+  EXPECT_EQ(linhas_do_log_com(" (144 Hz, HDR), 1920x1080"), 1u);
+  EXPECT_GT(e.contadores.gerados, 0u);
+}
+
+// Scaling draws the pointer itself, enlarged like the image: the capture's position and shape become
+// the cursor pass over each presented frame; a shape the driver got wrong keeps the previous one.
+class CursorSobreUmJogo : public LacoSobreUmJogo {
+ protected:
+  CursorSobreUmJogo() {
+    placa_->d = gravadora_;
+    opcoes_.placa = [p = placa_]() -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> { return p; };
+  }
+
+  void ponteiro(const std::function<void(sim::PonteiroSimulado&)>& f) {
+    ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      f(e.janelas.ponteiro);
+      return {};
+    }));
+    so::relogio().dormir(600ms);
+  }
+
+  // The cursor passes' rectangles in order, each once per run of equal ones (read once the loop is over).
+  std::vector<so::Janela2d> cursores() const {
+    std::vector<so::Janela2d> r;
+    for (const auto& o : gravadora_->operacoes)
+      if (o.entrada == "Cursor" && (r.empty() || !(r.back() == o.viewport))) r.push_back(o.viewport);
+    return r;
+  }
+
+  std::shared_ptr<sim::PlacaGravadora> gravadora_ = std::make_shared<sim::PlacaGravadora>();
+  std::shared_ptr<casos_do_gerador::PlacaComPapeis> placa_ = std::make_shared<casos_do_gerador::PlacaComPapeis>();
+};
+
+TEST_F(CursorSobreUmJogo, PonteiroDaCapturaViraOCursorAmpliado) {
+  ponteiro([](sim::PonteiroSimulado& p) { p.x = 480 + 100, p.y = 270 + 100; });
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  p.multiplicador = 2;
+  p.escala = NivelDeEscala::Desempenho;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  esperar_gerando();
+  ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << estado_do_gerador().erro.value_or("");
+  // The game shrunk to 960 × 540 in the middle, enlarged twice over the whole display.
+  ASSERT_EQ(estado_do_gerador().area, (AreaDoGerador{480, 270, 960, 540}));
+  so::relogio().dormir(600ms);
+  ponteiro([](sim::PonteiroSimulado& p) { p.x = 480 + 200, p.y = 270 + 50; });
+  sim::FormaDoPonteiroSimulada mira{
+      .tipo = 2, .largura = 16, .altura = 16, .passo = 64, .quente_x = 8, .quente_y = 8, .bytes = {}};
+  mira.bytes.assign(16 * 64, 0xFF);
+  ponteiro([&](sim::PonteiroSimulado& p) { p.forma = mira; });
+  // Twenty pixels wide on rows of sixteen: refused, the cross stays.
+  sim::FormaDoPonteiroSimulada torta = mira;
+  torta.largura = 20;
+  ponteiro([&](sim::PonteiroSimulado& p) { p.forma = torta; });
+  ponteiro([](sim::PonteiroSimulado& p) { p.visivel = false; });
+  parar_o_gerador();
+
+  const auto r = cursores();
+  EXPECT_EQ(r, (std::vector<so::Janela2d>{{200, 200, 64, 64}, {400, 100, 64, 64}, {384, 84, 32, 32}}));
+  ASSERT_TRUE(placa_->papeis.contains("cursor"));
+  EXPECT_EQ(placa_->papeis.at("cursor").second.largura, 16u) << "the refused shape never reached the card";
+  // Hidden: the frames presented at the end have no cursor.
+  std::size_t sem_cursor = 0;
+  for (auto it = gravadora_->operacoes.rbegin(); it != gravadora_->operacoes.rend() && it->entrada != "Cursor"; ++it)
+    sem_cursor += it->entrada == "Rcas";
+  EXPECT_GT(sem_cursor, 5u);
+}
+
+// A game that stops presenting (a pause menu that renders nothing): the mouse moving over it presents
+// the last real frame again under the moved cursor.
+TEST_F(CursorSobreUmJogo, ParadoOJogoOMouseAindaMoveOCursor) {
+  PedidoDoGerador p;
+  p.jogo = "fivem";
+  p.multiplicador = 2;
+  p.escala = NivelDeEscala::Desempenho;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  esperar_gerando();
+  ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << estado_do_gerador().erro.value_or("");
+  so::relogio().dormir(500ms);
+  ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    e.quadros.jogos.clear();
+    return {};
+  }));
+  so::relogio().dormir(500ms);
+  const double parado = std::chrono::duration<double>(so::relogio().monotonico()).count();
+  so::relogio().dormir(500ms);
+  const double movido = std::chrono::duration<double>(so::relogio().monotonico()).count();
+  ponteiro([](sim::PonteiroSimulado& p) { p.x = 700, p.y = 400; });
+  const auto ev = eventos();
+  const auto reais_entre = [&](double de, double ate) {
+    return std::count_if(ev.begin(), ev.end(), [&](const sim::EventoDaJanelaDoGerador& x) {
+      return x.tipo == sim::EventoDaJanelaDoGerador::Tipo::Apresentou && !x.gerado && x.quando >= de && x.quando < ate;
+    });
+  };
+  EXPECT_EQ(reais_entre(parado, movido), 0) << "nothing new, nothing presented";
+  EXPECT_GE(reais_entre(movido, 1e300), 1);
 }
 
 // The generator's window costs the game 8 % of its rate while it shows (the operator's `gerador custo 8`):

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gerador/ciclo_de_vida.hpp"
+#include "gerador/comparacao.hpp"
 #include "gerador/controlador.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/cena.hpp"
@@ -173,6 +176,71 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
     const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, sim::png_de_bgra8(L, A, q[i].bgra)) << "the file is the picture presented";
   }
+}
+
+// An HDR desktop: the capture hands FP16 linear light over, the window presents FP16 too, and what it
+// shows is the game's picture, real and generated frames alike (a still scene: both are the picture).
+TEST(QuadrosNaTela, AreaDeTrabalhoHdrChegaIgualNaJanelaFp16) {
+  auto teste = so::vulkan::abrir_placa_vulkan();
+  if (!teste) GTEST_SKIP() << "sem placa Vulkan: " << teste.error();
+  teste->reset();
+  definir_laco_do_gerador({});
+  sim::OpcoesDaPlataforma o;
+  o.placa = []() -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> {
+    auto p = so::vulkan::abrir_placa_vulkan();
+    if (!p) return std::unexpected(p.error());
+    return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
+  };
+  auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  sim::HardwareSimulado h = sim::ler_hardware(*pc.maquina);
+  h.telas.resize(1);
+  h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 60, 0, 0};
+  h.telas[0].modos = {*h.telas[0].atual};
+  h.telas[0].hdr = true;
+  ASSERT_TRUE(sim::definir_hardware(*pc.maquina, h));
+  const std::int64_t agora = so::relogio().utc_ns();
+  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    (void)sim::abrir_programa_com_janela(e, "jogo.exe", "C:\\Jogos\\Jogo.exe", agora, 60, {200, 100, 200 + L, 100 + A},
+                                         true);
+    sim::ModeloDeQuadros m;
+    m.processo = "jogo.exe";
+    m.limite_fps = 30;
+    m.engasgos_por_minuto = 0;
+    m.cena = "parada";
+    e.quadros.jogos.push_back(m);
+    return {};
+  }));
+  auto& janelas = dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador);
+  constexpr std::size_t QUANTOS = 8;
+  janelas.guardar_quadros(QUANTOS);
+  PedidoDoGerador p;
+  p.jogo = "jogo";
+  p.multiplicador = 2;
+  ASSERT_TRUE(ligar_o_gerador(p));
+  for (int i = 0; i < 800 && janelas.quadros_guardados().size() < QUANTOS; ++i) so::relogio().dormir(50ms);
+  const auto e = estado_do_gerador();
+  parar_o_gerador();
+  EXPECT_TRUE(e.hdr);
+  const auto q = janelas.quadros_guardados();
+  ASSERT_EQ(q.size(), QUANTOS) << "situação " << nome_da_situacao(e.situacao) << " " << e.erro.value_or("");
+  const auto verdade = sim::Cena(*sim::cena_pelo_nome("parada"), L, A).quadro(0);
+  bool algum_gerado = false;
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    SCOPED_TRACE(i);
+    algum_gerado = algum_gerado || q[i].evento.gerado;
+    ASSERT_EQ(q[i].bgra.size(), std::size_t{L} * A * 8) << "RGBA, a half a channel";
+    double soma = 0;
+    for (std::size_t px = 0; px < std::size_t{L} * A; ++px)
+      for (int c = 0; c < 3; ++c) {
+        std::uint16_t meia;
+        std::memcpy(&meia, &q[i].bgra[px * 8 + c * 2], 2);
+        const double v = std::pow(std::clamp(meia_para_float(meia), 0.0f, 1.0f), 1 / 2.2) * 255;
+        soma += std::abs(v - verdade[px * 4 + 2 - c]);
+      }
+    EXPECT_LT(soma / (L * A * 3.0), 1.0) << (q[i].evento.gerado ? "gerado" : "real");
+  }
+  EXPECT_TRUE(algum_gerado);
 }
 
 }  // namespace

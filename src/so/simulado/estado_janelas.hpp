@@ -28,6 +28,26 @@ struct GeometriaDeJanela {
   bool operator==(const GeometriaDeJanela&) const = default;
 };
 
+// A pointer shape as the display driver hands it to the desktop duplication: its description and
+// bytes, taken as they are (a test may give an inconsistent one).
+struct FormaDoPonteiroSimulada {
+  std::uint32_t tipo = 1;  // DXGI_OUTDUPL_POINTER_SHAPE_TYPE
+  std::uint32_t largura = 0, altura = 0, passo = 0;
+  std::int32_t quente_x = 0, quente_y = 0;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const FormaDoPonteiroSimulada&) const = default;
+};
+
+// Windows' standard arrow: monochrome, 32 × 32 (both masks: 64 rows of 4 bytes), hot spot at its tip.
+const FormaDoPonteiroSimulada& seta_padrao();
+
+struct PonteiroSimulado {
+  std::int32_t x = 0, y = 0;  // the hot spot, screen coordinates (GetCursorPos)
+  bool visivel = true;
+  std::optional<FormaDoPonteiroSimulada> forma;  // none: the standard arrow
+  bool operator==(const PonteiroSimulado&) const = default;
+};
+
 struct EstadoDasJanelas {
   std::uint64_t primeiro_plano = 0;  // hwnd; 0 when nothing has the foreground (the desktop)
   std::vector<GeometriaDeJanela> geometrias;
@@ -38,6 +58,7 @@ struct EstadoDasJanelas {
   bool lupa = false;                        // the Magnification API is initialised
   bool cursor_escondido = false;
   bool botao_direito = false;  // the right mouse button held
+  PonteiroSimulado ponteiro;
   bool operator==(const EstadoDasJanelas&) const = default;
 };
 

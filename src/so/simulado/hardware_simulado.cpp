@@ -103,6 +103,7 @@ std::string para_texto(const HardwareSimulado& h) {
       monitores.push_back(std::move(y));
     }
     x["monitores"] = std::move(monitores);
+    if (t.hdr) x["hdr"] = true;
     telas.push_back(std::move(x));
   }
   j["telas"] = std::move(telas);
@@ -154,6 +155,7 @@ std::optional<HardwareSimulado> de_texto(const std::string& texto) {
         if (y.contains("edid")) m.edid = de_hex(y["edid"].get<std::string>());
         t.monitores.push_back(std::move(m));
       }
+      t.hdr = x.value("hdr", false);
       h.telas.push_back(std::move(t));
     }
     for (const auto& x : j.value("discos", Json::array())) {

@@ -54,6 +54,7 @@ struct TelaSimulada {
   std::optional<ModoDeTela> guardado;
   std::vector<ModoDeTela> modos;                    // in the order EnumDisplaySettingsExW gives them
   std::vector<MonitorSimulado> monitores;
+  bool hdr = false;  // the desktop is composed in FP16 (Windows' HDR on)
 };
 
 struct DiscoSimulado {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/resumos.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/hardware_simulado.hpp"
@@ -390,6 +391,82 @@ bool fechar_processo(EstadoDaMaquina& e, std::uint32_t pid) {
   return true;
 }
 
+namespace {
+
+Json ponteiro_para_json(const PonteiroSimulado& p) {
+  Json r{{"x", p.x}, {"y", p.y}};
+  if (!p.visivel) r["visivel"] = false;
+  if (p.forma) {
+    const FormaDoPonteiroSimulada& f = *p.forma;
+    r["forma"] = {{"tipo", f.tipo},       {"largura", f.largura},   {"altura", f.altura},
+                  {"passo", f.passo},     {"quente_x", f.quente_x}, {"quente_y", f.quente_y},
+                  {"bytes", base::hex(f.bytes)}};
+  }
+  return r;
+}
+
+PonteiroSimulado ponteiro_de_json(const Json& j) {
+  PonteiroSimulado p;
+  if (!j.is_object()) errar(".ponteiro", "esperado um objeto");
+  p.x = inteiro<std::int32_t>(j, "x", ".ponteiro", 0);
+  p.y = inteiro<std::int32_t>(j, "y", ".ponteiro", 0);
+  if (auto v = j.find("visivel"); v != j.end() && !v->is_null()) {
+    if (!v->is_boolean()) errar(".ponteiro.visivel", "esperado verdadeiro ou falso");
+    p.visivel = v->get<bool>();
+  }
+  if (auto f = j.find("forma"); f != j.end() && !f->is_null()) {
+    if (!f->is_object()) errar(".ponteiro.forma", "esperado um objeto");
+    FormaDoPonteiroSimulada x;
+    const std::string onde = ".ponteiro.forma";
+    x.tipo = inteiro<std::uint32_t>(*f, "tipo", onde, 1);
+    x.largura = inteiro<std::uint32_t>(*f, "largura", onde, 0);
+    x.altura = inteiro<std::uint32_t>(*f, "altura", onde, 0);
+    x.passo = inteiro<std::uint32_t>(*f, "passo", onde, 0);
+    x.quente_x = inteiro<std::int32_t>(*f, "quente_x", onde, 0);
+    x.quente_y = inteiro<std::int32_t>(*f, "quente_y", onde, 0);
+    const auto b = f->find("bytes");
+    if (b != f->end() && !b->is_null()) {
+      if (!b->is_string()) errar(onde + ".bytes", "esperado hexadecimal");
+      const std::string& h = b->get_ref<const std::string&>();
+      if (h.size() % 2) errar(onde + ".bytes", "esperado hexadecimal");
+      const auto digito = [&](char c) -> std::uint8_t {
+        if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+        if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+        errar(onde + ".bytes", "esperado hexadecimal");
+      };
+      for (std::size_t i = 0; i < h.size(); i += 2)
+        x.bytes.push_back(static_cast<std::uint8_t>(digito(h[i]) << 4 | digito(h[i + 1])));
+    }
+    p.forma = std::move(x);
+  }
+  return p;
+}
+
+}  // namespace
+
+const FormaDoPonteiroSimulada& seta_padrao() {
+  static const FormaDoPonteiroSimulada seta = [] {
+    FormaDoPonteiroSimulada f;
+    f.tipo = 1;
+    f.largura = 32;
+    f.altura = 64;
+    f.passo = 4;
+    f.bytes.assign(64 * 4, 0);
+    // A right triangle 12 wide and 19 tall: black rim, white inside, the screen shows elsewhere.
+    for (std::uint32_t y = 0; y < 32; ++y)
+      for (std::uint32_t x = 0; x < 32; ++x) {
+        const bool dentro = y < 19 && x * 19 <= y * 12;
+        const bool borda = dentro && (x == 0 || y == 18 || (x + 1) * 19 > y * 12);
+        const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+        if (!dentro) f.bytes[y * 4 + x / 8] |= bit;                    // AND 1: the screen stays
+        if (dentro && !borda) f.bytes[(32 + y) * 4 + x / 8] |= bit;    // XOR 1: white
+      }
+    return f;
+  }();
+  return seta;
+}
+
 Json janelas_para_json(const EstadoDasJanelas& j) {
   Json geometrias = Json::array();
   for (const auto& g : j.geometrias)
@@ -413,6 +490,7 @@ Json janelas_para_json(const EstadoDasJanelas& j) {
   if (j.lupa) r["lupa"] = true;
   if (j.cursor_escondido) r["cursor_escondido"] = true;
   if (j.botao_direito) r["botao_direito"] = true;
+  if (j.ponteiro != PonteiroSimulado{}) r["ponteiro"] = ponteiro_para_json(j.ponteiro);
   return r;
 }
 
@@ -467,6 +545,7 @@ void janelas_de_json(const Json& j, EstadoDasJanelas& destino) {
   e.lupa = booleano_das_janelas(j, "lupa", "");
   e.cursor_escondido = booleano_das_janelas(j, "cursor_escondido", "");
   e.botao_direito = booleano_das_janelas(j, "botao_direito", "");
+  if (auto p = j.find("ponteiro"); p != j.end() && !p->is_null()) e.ponteiro = ponteiro_de_json(*p);
   destino = std::move(e);
 }
 
