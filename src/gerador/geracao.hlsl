@@ -179,11 +179,53 @@ static const float CORTE_FAIXA = 0.15;
 
 float3 LerA(float2 uv) { return T0.SampleLevel(Linear, uv, 0).rgb; }
 float3 LerB(float2 uv) { return T1.SampleLevel(Linear, uv, 0).rgb; }
+
+// Catmull-Rom in nine linear taps: a linear sample between two pixels is the blend of the two real
+// frames again, so a slow pan would gain nothing over blending them.
+struct Cubica {
+  float2 p0, p12, p3, w0, w12, w3;
+};
+Cubica PesosCubicos(float2 uv, float2 tamanho) {
+  float2 p = uv * tamanho;
+  float2 c = floor(p - 0.5) + 0.5;
+  float2 f = p - c;
+  float2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
+  float2 w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+  float2 w2 = f * (0.5 + f * (2.0 - 1.5 * f));
+  Cubica k;
+  k.w0 = w0;
+  k.w12 = w1 + w2;
+  k.w3 = f * f * (-0.5 + 0.5 * f);
+  k.p0 = (c - 1.0) / tamanho;
+  k.p12 = (c + w2 / k.w12) / tamanho;
+  k.p3 = (c + 2.0) / tamanho;
+  return k;
+}
+#define SOMA_CUBICA(LER, k)                                                                              \
+  ((LER(float2(k.p0.x, k.p0.y)) * k.w0.x + LER(float2(k.p12.x, k.p0.y)) * k.w12.x +                     \
+    LER(float2(k.p3.x, k.p0.y)) * k.w3.x) * k.w0.y +                                                    \
+   (LER(float2(k.p0.x, k.p12.y)) * k.w0.x + LER(float2(k.p12.x, k.p12.y)) * k.w12.x +                   \
+    LER(float2(k.p3.x, k.p12.y)) * k.w3.x) * k.w12.y +                                                  \
+   (LER(float2(k.p0.x, k.p3.y)) * k.w0.x + LER(float2(k.p12.x, k.p3.y)) * k.w12.x +                     \
+    LER(float2(k.p3.x, k.p3.y)) * k.w3.x) * k.w3.y)
+float3 CubicaA(float2 uv) {
+  float2 tamanho;
+  T0.GetDimensions(tamanho.x, tamanho.y);
+  Cubica k = PesosCubicos(uv, tamanho);
+  return saturate(SOMA_CUBICA(LerA, k));
+}
+float3 CubicaB(float2 uv) {
+  float2 tamanho;
+  T1.GetDimensions(tamanho.x, tamanho.y);
+  Cubica k = PesosCubicos(uv, tamanho);
+  return saturate(SOMA_CUBICA(LerB, k));
+}
 float Diferente(float3 a, float3 b) { return dot(abs(a - b), PESOS_LUMA); }
 float2 Antes(float2 uv, float2 v) { return uv - v * texelDestino * t; }
 float2 Depois(float2 uv, float2 v) { return uv + v * texelDestino * (1.0 - t); }
 
-// Interface and still pixels keep the real frame; true when `saida` was set.
+// Interface pixels keep the real frame and still ones blend the two, which is the newest frame where
+// nothing changed and closer to the true instant where one level of noise did; true when `saida` was set.
 bool Fixos(int2 p, float3 A0, float3 B0, out float4 saida) {
   saida = float4(0, 0, 0, 1);
   if (T3.Load(int3(p / 2, 0)).r > 0.5) {
@@ -191,7 +233,7 @@ bool Fixos(int2 p, float3 A0, float3 B0, out float4 saida) {
     return true;
   }
   if (dot(abs(A0 - B0), float3(0.3333, 0.3333, 0.3333)) < 0.004) {
-    saida = float4(Sair(B0), 1);
+    saida = float4(Sair(lerp(A0, B0, t)), 1);
     return true;
   }
   return false;
@@ -325,8 +367,11 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   float2 u = T2.SampleLevel(Linear, c * texelOrigem, 0).xy / s2;
   float melhor = ErroDoPedaco(i, q, u, k);
   float e0 = ErroDoPedaco(i, q, float2(0, 0), k);
-  if (e0 * 0.85 - folga < melhor) {
-    melhor = e0 * 0.85 - folga;
+  // The slack is absolute: on a patch whose whole stationary error is below it, a slow pan would never
+  // beat standing still, so it never takes more than half of that error.
+  float parado = e0 * 0.85 - min(folga, 0.5 * e0);
+  if (parado < melhor) {
+    melhor = parado;
     u = float2(0, 0);
   }
   float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
@@ -395,7 +440,7 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     u = u0;
     fim = inicio;
   }
-  if (e0 * 0.85 - folga <= fim) u = float2(0, 0);
+  if (parado <= fim) u = float2(0, 0);
   if (i == 0) SaidaDoFluxo[g] = float4(u * s2, 0, 1);
 }
 
@@ -476,7 +521,7 @@ float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
   float erro;
   float2 v = EscolherVetor(uv, erro);
   float2 pa = Antes(uv, v), pb = Depois(uv, v);
-  float3 a = LerA(pa), b = LerB(pb);
+  float3 a = CubicaA(pa), b = CubicaB(pb);
   float existeA = T4.SampleLevel(Linear, pa, 0).x;
   float existeB = T4.SampleLevel(Linear, pb, 0).y;
   float wA = (1.0 - t) * existeA, wB = t * existeB;

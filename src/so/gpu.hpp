@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,19 @@ namespace quelmo::so {
 // The error side is the system's message for the failure.
 template <class T>
 using ResultadoDaPlaca = std::expected<T, std::string>;
+
+// A DXGI adapter LUID (AdapterLuid.HighPart, LowPart).
+struct LuidDaPlaca {
+  std::int32_t alto = 0;
+  std::uint32_t baixo = 0;
+  friend bool operator==(const LuidDaPlaca&, const LuidDaPlaca&) = default;
+};
+
+// The adapter a device should be made on, as the capture knows it; neither: any device.
+struct IdentidadeDaPlaca {
+  std::optional<LuidDaPlaca> luid;
+  std::optional<std::array<std::uint8_t, 16>> uuid;
+};
 
 enum class FormatoDaPlaca : std::uint8_t { Bgra8, Rgba16f, R16f };
 
