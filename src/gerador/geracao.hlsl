@@ -311,31 +311,38 @@ float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
 // ---- Dense inverse search ----
 
 groupshared float4 somas[64];
-groupshared float somas1[64];
+groupshared float4 parciais[64];
+groupshared float4 parciais2[64];
 
-// The group-wide total of one value per thread; every thread gets it.
-float Somar1(uint i, float v) {
-  somas1[i] = v;
+// The group-wide totals of two values per thread, by halves in shared memory; every thread gets them.
+// Callers put as many terms as they can into one call: each costs a CPU device several switches
+// through all the group's threads.
+void Somar2(uint i, float4 a, float4 b, out float4 ta, out float4 tb) {
+  parciais[i] = a;
+  parciais2[i] = b;
   GroupMemoryBarrierWithGroupSync();
   [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
-    if (i < passo) somas1[i] += somas1[i + passo];
+    if (i < passo) {
+      parciais[i] += parciais[i + passo];
+      parciais2[i] += parciais2[i + passo];
+    }
     GroupMemoryBarrierWithGroupSync();
   }
-  float total = somas1[0];
+  ta = parciais[0];
+  tb = parciais2[0];
   GroupMemoryBarrierWithGroupSync();
-  return total;
 }
 
-float4 Somar4(uint i, float4 v) {
-  somas[i] = v;
+float4 Somar(uint i, float4 a) {
+  parciais[i] = a;
   GroupMemoryBarrierWithGroupSync();
   [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
-    if (i < passo) somas[i] += somas[i + passo];
+    if (i < passo) parciais[i] += parciais[i + passo];
     GroupMemoryBarrierWithGroupSync();
   }
-  float4 total = somas[0];
+  float4 t = parciais[0];
   GroupMemoryBarrierWithGroupSync();
-  return total;
+  return t;
 }
 
 float2 PesosDaDirecao() {
@@ -347,9 +354,10 @@ float2 PesosDaDirecao() {
 float4 AmostraA(float2 q) { return T0.SampleLevel(Linear, q * texelOrigem, 0); }
 float4 AmostraB(float2 q) { return T1.SampleLevel(Linear, q * texelOrigem, 0); }
 
-float ErroDoPedaco(uint i, float2 q, float2 u, float2 k) {
+// This thread's term of the patch error of a half-displacement u.
+float TermoDoPedaco(float2 q, float2 u, float2 k) {
   float d = AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r;
-  return Somar1(i, d * d);
+  return d * d;
 }
 
 [numthreads(8, 8, 1)]
@@ -364,9 +372,14 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   float s2 = 2.0 * lambda;
   float folga = ajusteFluxo.y;
 
+  // Candidates do not depend on one another's errors, so one sum scores several; they are still
+  // taken in their order.
   float2 u = T2.SampleLevel(Linear, c * texelOrigem, 0).xy / s2;
-  float melhor = ErroDoPedaco(i, q, u, k);
-  float e0 = ErroDoPedaco(i, q, float2(0, 0), k);
+  float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
+  float4 iniciais = Somar(i, float4(TermoDoPedaco(q, u, k), TermoDoPedaco(q, float2(0, 0), k),
+                                    TermoDoPedaco(q, uc, k), 0));
+  float melhor = iniciais.x;
+  float e0 = iniciais.y;
   // The slack is absolute: on a patch whose whole stationary error is below it, a slow pan would never
   // beat standing still, so it never takes more than half of that error.
   float parado = e0 * 0.85 - min(folga, 0.5 * e0);
@@ -374,19 +387,22 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     melhor = parado;
     u = float2(0, 0);
   }
-  float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
-  float ec = ErroDoPedaco(i, q, uc, k);
-  if (ec < melhor) {
-    melhor = ec;
+  if (iniciais.z < melhor) {
+    melhor = iniciais.z;
     u = uc;
   }
   if (extra.x > 0.5) {
-    [unroll] for (int n = 1; n < 5; ++n) {
-      float2 v = T2.SampleLevel(Linear, (c + CRUZ[n] * 8.0) * texelOrigem, 0).xy / s2;
-      float e = ErroDoPedaco(i, q, v, k);
-      if (e < melhor) {
-        melhor = e;
-        u = v;
+    float2 v[4];
+    float4 termos;
+    [unroll] for (int n = 0; n < 4; ++n) {
+      v[n] = T2.SampleLevel(Linear, (c + CRUZ[n + 1] * 8.0) * texelOrigem, 0).xy / s2;
+      termos[n] = TermoDoPedaco(q, v[n], k);
+    }
+    float4 erros = Somar(i, termos);
+    [unroll] for (int m = 0; m < 4; ++m) {
+      if (erros[m] < melhor) {
+        melhor = erros[m];
+        u = v[m];
       }
     }
   }
@@ -395,21 +411,22 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     float2 base = round(u);
     int lado = 2 * raio + 1;
     int total = lado * lado;
-    // Four candidates share one group reduction; they are still taken in row order.
-    [loop] for (int c0 = 0; c0 < total; c0 += 4) {
-      float4 termos = float4(0, 0, 0, 0);
-      [unroll] for (int s = 0; s < 4; ++s) {
-        int c = c0 + s;
-        float2 v = base + float2(c % lado - raio, c / lado - raio);
-        float d = AmostraB(q + k.y * v).r - AmostraA(q - k.x * v).r;
-        termos[s] = c < total ? d * d : 0.0;
+    [loop] for (int c0 = 0; c0 < total; c0 += 8) {
+      float termos[8];
+      [unroll] for (int s = 0; s < 8; ++s) {
+        int n = c0 + s;
+        float2 v = base + float2(n % lado - raio, n / lado - raio);
+        termos[s] = n < total ? TermoDoPedaco(q, v, k) : 0.0;
       }
-      float4 erros = Somar4(i, termos);
-      [unroll] for (int s2 = 0; s2 < 4; ++s2) {
-        int c = c0 + s2;
-        if (c >= total) break;
-        int dx = c % lado - raio, dy = c / lado - raio;
-        float e = erros[s2] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
+      float4 e1, e2;
+      Somar2(i, float4(termos[0], termos[1], termos[2], termos[3]), float4(termos[4], termos[5], termos[6], termos[7]),
+             e1, e2);
+      float erros[8] = {e1.x, e1.y, e1.z, e1.w, e2.x, e2.y, e2.z, e2.w};
+      [unroll] for (int m = 0; m < 8; ++m) {
+        int n = c0 + m;
+        if (n >= total) break;
+        int dx = n % lado - raio, dy = n / lado - raio;
+        float e = erros[m] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
         if (e < melhor) {
           melhor = e;
           u = base + float2(dx, dy);
@@ -418,15 +435,22 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     }
   }
   float2 u0 = u;
-  float inicio = all(u0 == float2(0, 0)) ? e0 : ErroDoPedaco(i, q, u0, k);
   int iteracoes = int(faixaErro);
+  // The first refinement step samples at u0, so its sum of squared residuals is the start error.
+  float inicio = e0;
+  if (iteracoes <= 0) {
+    float e = Somar(i, float4(TermoDoPedaco(q, u0, k), 0, 0, 0)).x;
+    if (any(u0 != float2(0, 0))) inicio = e;
+  }
   [loop] for (int it = 0; it < iteracoes; ++it) {
     float4 a = AmostraA(q - k.x * u);
     float4 b = AmostraB(q + k.y * u);
     float r = b.r - a.r;
     float2 j = k.y * b.gb + k.x * a.gb;
-    float4 s = Somar4(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r));
-    float2 gr = float2(s.w, Somar1(i, j.y * r));
+    float4 s, s_;
+    Somar2(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r), float4(j.y * r, r * r, 0, 0), s, s_);
+    if (it == 0 && any(u0 != float2(0, 0))) inicio = s_.y;
+    float2 gr = float2(s.w, s_.x);
     float h11 = s.x + ajusteFluxo.x, h12 = s.y, h22 = s.z;
     float det = h11 * h22 - h12 * h12;
     if (det < 1e-10) break;
@@ -435,7 +459,7 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     u += du;
     if (dot(du, du) < 0.0001) break;
   }
-  float fim = ErroDoPedaco(i, q, u, k);
+  float fim = Somar(i, float4(TermoDoPedaco(q, u, k), 0, 0, 0)).x;
   if (fim > inicio) {
     u = u0;
     fim = inicio;
