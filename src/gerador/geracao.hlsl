@@ -311,38 +311,51 @@ float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
 // ---- Dense inverse search ----
 
 groupshared float4 somas[64];
-groupshared float4 parciais[64];
-groupshared float4 parciais2[64];
+groupshared float4 parciais[128];
+groupshared float4 parciais2[128];
+groupshared float4 totais[4];
+static uint metade = 0;
 
-// The group-wide totals of two values per thread, by halves in shared memory; every thread gets them.
-// Callers put as many terms as they can into one call: each costs a CPU device several switches
-// through all the group's threads.
+// The group-wide totals of two values per thread; every thread gets them. Eight threads add eight
+// each, one adds their eight, all read: three barriers where halving steps take eight (each barrier
+// costs a CPU device a switch through all the group's threads). Sums use the two halves of the arrays
+// in turn, so a half is written again only after the next sum's barriers, when all have read it.
+// Callers put as many terms as they can into one call.
 void Somar2(uint i, float4 a, float4 b, out float4 ta, out float4 tb) {
-  parciais[i] = a;
-  parciais2[i] = b;
+  uint base = metade * 64;
+  uint total = metade * 2;
+  metade = 1 - metade;
+  parciais[base + i] = a;
+  parciais2[base + i] = b;
   GroupMemoryBarrierWithGroupSync();
-  [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
-    if (i < passo) {
-      parciais[i] += parciais[i + passo];
-      parciais2[i] += parciais2[i + passo];
+  if (i < 8) {
+    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
+    [unroll] for (uint m = 0; m < 64; m += 8) {
+      sa += parciais[base + i + m];
+      sb += parciais2[base + i + m];
     }
-    GroupMemoryBarrierWithGroupSync();
+    parciais[base + i] = sa;
+    parciais2[base + i] = sb;
   }
-  ta = parciais[0];
-  tb = parciais2[0];
   GroupMemoryBarrierWithGroupSync();
+  if (i == 0) {
+    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
+    [unroll] for (uint m = 0; m < 8; ++m) {
+      sa += parciais[base + m];
+      sb += parciais2[base + m];
+    }
+    totais[total] = sa;
+    totais[total + 1] = sb;
+  }
+  GroupMemoryBarrierWithGroupSync();
+  ta = totais[total];
+  tb = totais[total + 1];
 }
 
 float4 Somar(uint i, float4 a) {
-  parciais[i] = a;
-  GroupMemoryBarrierWithGroupSync();
-  [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
-    if (i < passo) parciais[i] += parciais[i + passo];
-    GroupMemoryBarrierWithGroupSync();
-  }
-  float4 t = parciais[0];
-  GroupMemoryBarrierWithGroupSync();
-  return t;
+  float4 ta, tb;
+  Somar2(i, a, float4(0, 0, 0, 0), ta, tb);
+  return ta;
 }
 
 float2 PesosDaDirecao() {
