@@ -120,7 +120,10 @@ float4 Mascara(float4 pos : SV_Position) : SV_Target {
 }
 
 float4 Copia(float4 pos : SV_Position) : SV_Target {
-  float3 c = T1.SampleLevel(Linear, pos.xy * texelDestino, 0).rgb;
+  // At the image's own size every sample falls on a texel centre, where a load gives the same for less.
+  float3 c;
+  if (all(int2(round(1.0 / texelDestino)) == tamanhoOrigem)) c = T1.Load(int3(pos.xy, 0)).rgb;
+  else c = T1.SampleLevel(Linear, pos.xy * texelDestino, 0).rgb;
   return float4(Sair(lambda < 0 ? 1.0 - c : c), 1);
 }
 

@@ -465,6 +465,7 @@ void GpuDoGerador::compor_quadro(const Textura& alvo, std::uint32_t w, std::uint
     return;
   }
   p.lambda = inverter_copia() ? -1.0f : 0.0f;
+  tamanho(p.tamanho_origem, B);
   desenhar(EntradaDoShader::Copia, alvo, {0, 0, w, h}, {Textura{}, B}, p);
 }
 
