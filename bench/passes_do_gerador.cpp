@@ -123,6 +123,42 @@ BENCHMARK_CAPTURE(BM_Passes, real_apresentado, Medida::RealApresentado)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The comparison's read-back of one game-size image, against a memcpy of as many bytes.
+void BM_LeituraDaComparacao(benchmark::State& st) {
+  const auto w = static_cast<std::uint32_t>(st.range(0)), h = static_cast<std::uint32_t>(st.range(1));
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  auto aberta = so::vulkan::abrir_placa_vulkan();
+  if (!aberta) {
+    st.SkipWithError(aberta.error().c_str());
+    return;
+  }
+  std::shared_ptr<so::DispositivoDaPlaca> placa(std::move(*aberta));
+  auto gpu = g::GpuDoGerador::criar(placa, g::programa_de_geracao());
+  if (!gpu || !(*gpu)->preparar(w, h, false, 0)) {
+    st.SkipWithError("o gerador não nasceu");
+    return;
+  }
+  const auto b = quadro(w, h, 0);
+  const g::Textura imagem{*placa->criar_textura({.largura = w, .altura = h}, std::as_bytes(std::span(b)), "jogo"), w,
+                          h};
+  std::vector<std::uint8_t> copia(b.size());
+  g::Pixels lido;
+  double memcpy_ms = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize((*gpu)->ler_textura_para_bgra(imagem, so::FormatoDaPlaca::Bgra8, 1.0f, lido));
+    benchmark::DoNotOptimize(lido.bgra.data());
+    st.PauseTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(copia.data(), b.data(), b.size());
+    benchmark::DoNotOptimize(copia.data());
+    memcpy_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    st.ResumeTiming();
+  }
+  st.counters["memcpy_ms"] = memcpy_ms / static_cast<double>(st.iterations());
+}
+BENCHMARK(BM_LeituraDaComparacao)->Args({1920, 1080})->Args({2560, 1440})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The fixed cost of one pass on this device: 64 one-texel draws, each reading the one before, and a wait.
 void BM_PasseMinimo(benchmark::State& st) {
   auto pc = so::simulado::MaquinaDeTeste().criar();

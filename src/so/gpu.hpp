@@ -2,6 +2,7 @@
 // The graphics card as the frame generator uses it: textures by id, one-target draws of a full-screen
 // triangle, one-output dispatches, copies, mips, read-back and timestamp queries. No graphics API header
 // is reached from here; each back end keeps its own.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +123,14 @@ class DispositivoDaPlaca {
   virtual void limpar(IdDaPlaca alvo, std::array<float, 4> cor) = 0;
   // Waits for the card; rows packed without padding.
   virtual ResultadoDaPlaca<std::vector<std::byte>> ler(IdDaPlaca textura) = 0;
+  // The same into memory the caller keeps (as much as fits), so a read that repeats touches no fresh
+  // pages; a back end that can, copies once.
+  virtual ResultadoDaPlaca<void> ler_em(IdDaPlaca textura, std::span<std::byte> destino) {
+    auto lido = ler(textura);
+    if (!lido) return std::unexpected(lido.error());
+    std::copy_n(lido->begin(), std::min(lido->size(), destino.size()), destino.begin());
+    return {};
+  }
 
   virtual ResultadoDaPlaca<IdDaPlaca> criar_consulta(TipoDeConsulta tipo) = 0;
   virtual void comecar(IdDaPlaca consulta) = 0;

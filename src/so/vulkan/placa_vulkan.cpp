@@ -59,6 +59,7 @@ class PlacaVulkan final : public DispositivoDaPlaca {
   void gerar_mips(IdDaPlaca textura) override;
   void limpar(IdDaPlaca alvo, std::array<float, 4> cor) override;
   ResultadoDaPlaca<std::vector<std::byte>> ler(IdDaPlaca textura) override;
+  ResultadoDaPlaca<void> ler_em(IdDaPlaca textura, std::span<std::byte> destino) override;
   ResultadoDaPlaca<IdDaPlaca> criar_consulta(TipoDeConsulta tipo) override;
   void comecar(IdDaPlaca) override {}
   void terminar(IdDaPlaca consulta) override;
@@ -748,10 +749,24 @@ ResultadoDaPlaca<std::vector<std::byte>> PlacaVulkan::ler(IdDaPlaca textura) {
   if (auto r = vkMapMemory(dispositivo_, im->memoria, 0, VK_WHOLE_SIZE, 0, &p); r != VK_SUCCESS) {
     return std::unexpected(texto_do_vk(r));
   }
-  std::vector<std::byte> bytes(n);
-  std::memcpy(bytes.data(), p, n);
+  const auto* inicio = static_cast<const std::byte*>(p);
+  std::vector<std::byte> bytes(inicio, inicio + n);
   vkUnmapMemory(dispositivo_, im->memoria);
   return bytes;
+}
+
+ResultadoDaPlaca<void> PlacaVulkan::ler_em(IdDaPlaca textura, std::span<std::byte> destino) {
+  Imagem* im = imagem(textura);
+  if (!im || !im->buffer) return std::unexpected("não é uma cópia de leitura");
+  enviar_e_esperar();
+  const std::size_t n = std::size_t{im->d.largura} * im->d.altura * bytes_do_texel(im->d.formato);
+  void* p = nullptr;
+  if (auto r = vkMapMemory(dispositivo_, im->memoria, 0, VK_WHOLE_SIZE, 0, &p); r != VK_SUCCESS) {
+    return std::unexpected(texto_do_vk(r));
+  }
+  std::memcpy(destino.data(), p, std::min(n, destino.size()));
+  vkUnmapMemory(dispositivo_, im->memoria);
+  return {};
 }
 
 ResultadoDaPlaca<IdDaPlaca> PlacaVulkan::criar_consulta(TipoDeConsulta tipo) {
