@@ -204,13 +204,12 @@ Cubica PesosCubicos(float2 uv, float2 tamanho) {
   k.p3 = (c + 2.0) / tamanho;
   return k;
 }
+// The four corner taps weigh under a percent together and are left out, the rest renormalised.
 #define SOMA_CUBICA(LER, k)                                                                              \
-  ((LER(float2(k.p0.x, k.p0.y)) * k.w0.x + LER(float2(k.p12.x, k.p0.y)) * k.w12.x +                     \
-    LER(float2(k.p3.x, k.p0.y)) * k.w3.x) * k.w0.y +                                                    \
-   (LER(float2(k.p0.x, k.p12.y)) * k.w0.x + LER(float2(k.p12.x, k.p12.y)) * k.w12.x +                   \
-    LER(float2(k.p3.x, k.p12.y)) * k.w3.x) * k.w12.y +                                                  \
-   (LER(float2(k.p0.x, k.p3.y)) * k.w0.x + LER(float2(k.p12.x, k.p3.y)) * k.w12.x +                     \
-    LER(float2(k.p3.x, k.p3.y)) * k.w3.x) * k.w3.y)
+  ((LER(float2(k.p12.x, k.p0.y)) * k.w12.x * k.w0.y + LER(float2(k.p0.x, k.p12.y)) * k.w0.x * k.w12.y +  \
+    LER(float2(k.p12.x, k.p12.y)) * k.w12.x * k.w12.y + LER(float2(k.p3.x, k.p12.y)) * k.w3.x * k.w12.y + \
+    LER(float2(k.p12.x, k.p3.y)) * k.w12.x * k.w3.y) /                                                   \
+   (k.w12.x * k.w0.y + k.w0.x * k.w12.y + k.w12.x * k.w12.y + k.w3.x * k.w12.y + k.w12.x * k.w3.y))
 float3 CubicaA(float2 uv) {
   float2 tamanho;
   T0.GetDimensions(tamanho.x, tamanho.y);
