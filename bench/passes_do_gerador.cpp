@@ -2,6 +2,7 @@
 // on the Vulkan device the loader offers (a CPU rasteriser here), SDR, default switches, 1080p and 1440p.
 // memcpy bandwidth is measured first: it is the floor the pure-copy passes are judged against.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -47,6 +48,13 @@ std::vector<std::uint8_t> quadro(std::uint32_t w, std::uint32_t h, int k) {
   return b;
 }
 
+double cpu_do_processo_ms() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(r.ru_utime) + ms(r.ru_stime);
+}
+
 enum class Medida { RealComMovimento, Gerado, RealApresentado };
 
 void BM_Passes(benchmark::State& st, Medida medida) {
@@ -82,6 +90,7 @@ void BM_Passes(benchmark::State& st, Medida medida) {
   (*gpu)->estimar_movimento();
   esperar();
   int k = 0;
+  const double cpu0 = cpu_do_processo_ms();
   for (auto _ : st) {
     switch (medida) {
       case Medida::RealComMovimento:
@@ -93,6 +102,8 @@ void BM_Passes(benchmark::State& st, Medida medida) {
     }
     esperar();
   }
+  // The device's threads included: on a loaded machine this moves less than the wall clock.
+  st.counters["cpu_ms"] = (cpu_do_processo_ms() - cpu0) / static_cast<double>(st.iterations());
   st.counters["texturas"] = static_cast<double>((*gpu)->texturas_preparadas());
 }
 
@@ -111,6 +122,80 @@ BENCHMARK_CAPTURE(BM_Passes, real_apresentado, Medida::RealApresentado)
     ->Args({2560, 1440})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The comparison's read-back of one game-size image, against a memcpy of as many bytes.
+void BM_LeituraDaComparacao(benchmark::State& st) {
+  const auto w = static_cast<std::uint32_t>(st.range(0)), h = static_cast<std::uint32_t>(st.range(1));
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  auto aberta = so::vulkan::abrir_placa_vulkan();
+  if (!aberta) {
+    st.SkipWithError(aberta.error().c_str());
+    return;
+  }
+  std::shared_ptr<so::DispositivoDaPlaca> placa(std::move(*aberta));
+  auto gpu = g::GpuDoGerador::criar(placa, g::programa_de_geracao());
+  if (!gpu || !(*gpu)->preparar(w, h, false, 0)) {
+    st.SkipWithError("o gerador não nasceu");
+    return;
+  }
+  const auto b = quadro(w, h, 0);
+  const g::Textura imagem{*placa->criar_textura({.largura = w, .altura = h}, std::as_bytes(std::span(b)), "jogo"), w,
+                          h};
+  std::vector<std::uint8_t> copia(b.size());
+  g::Pixels lido;
+  double memcpy_ms = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize((*gpu)->ler_textura_para_bgra(imagem, so::FormatoDaPlaca::Bgra8, 1.0f, lido));
+    benchmark::DoNotOptimize(lido.bgra.data());
+    st.PauseTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(copia.data(), b.data(), b.size());
+    benchmark::DoNotOptimize(copia.data());
+    memcpy_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    st.ResumeTiming();
+  }
+  st.counters["memcpy_ms"] = memcpy_ms / static_cast<double>(st.iterations());
+}
+BENCHMARK(BM_LeituraDaComparacao)->Args({1920, 1080})->Args({2560, 1440})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fixed cost of one pass on this device: 64 one-texel draws, each reading the one before, and a wait.
+void BM_PasseMinimo(benchmark::State& st) {
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  auto aberta = so::vulkan::abrir_placa_vulkan();
+  if (!aberta) {
+    st.SkipWithError(aberta.error().c_str());
+    return;
+  }
+  auto& placa = **aberta;
+  const auto vs = placa.criar_shader(g::programa_de_geracao(), "VS", so::EstagioDoShader::Vertice);
+  const auto copia = placa.criar_shader(g::programa_de_geracao(), "Copia", so::EstagioDoShader::Pixel);
+  if (!vs || !copia) {
+    st.SkipWithError("Copia não compilou");
+    return;
+  }
+  const std::array<so::IdDaPlaca, 2> t = {*placa.criar_textura({}, {}, "a"), *placa.criar_textura({}, {}, "b")};
+  const auto um = *placa.criar_textura({.alvo = false, .leitura = true}, {}, "espera");
+  g::Parametros p;
+  p.texel_destino[0] = p.texel_destino[1] = 1;
+  for (auto _ : st) {
+    for (int i = 0; i < 64; ++i) {
+      so::PasseDePixel passe;
+      passe.shader = *copia;
+      passe.alvo = t[i % 2];
+      passe.viewport = {0, 0, 1, 1};
+      passe.origens[1] = t[1 - i % 2];
+      std::memcpy(passe.parametros.data(), &p, sizeof p);
+      placa.desenhar(passe);
+    }
+    placa.copiar(t[0], {0, 0, 1, 1}, um);
+    benchmark::DoNotOptimize(placa.ler(um));
+  }
+  st.counters["ms_por_passe"] = benchmark::Counter(static_cast<double>(st.iterations()) * 64,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PasseMinimo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Waits after every pass and books its time and the bytes it binds and writes under its entry's name.
 class PlacaPorPasse final : public so::DispositivoDaPlaca {
@@ -223,15 +308,18 @@ void BM_PorPasse(benchmark::State& st) {
   }
   const g::Textura alvo{*placa->criar_textura({.largura = w, .altura = h}, {}, "tela"), w, h};
   const g::Retangulo area{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
-  (*gpu)->receber_quadro_real(capturas[0], area);
-  contada->contas.clear();
-  int k = 1;
-  for (auto _ : st) {
+  int k = 0;
+  const auto rodada = [&] {
     (*gpu)->receber_quadro_real(capturas[k++ % 2], area);
     (*gpu)->estimar_movimento();
     (*gpu)->compor_quadro(alvo, w, h, true, 0.5f);
     (*gpu)->compor_quadro(alvo, w, h, false, 0);
-  }
+  };
+  // Two rounds first: the device builds its shader variants on first use.
+  rodada();
+  rodada();
+  contada->contas.clear();
+  for (auto _ : st) rodada();
   const double n = static_cast<double>(st.iterations());
   for (const auto& [nome, c] : contada->contas) {
     st.counters[nome + "_ms"] = c.ms / n;

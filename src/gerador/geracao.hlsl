@@ -120,7 +120,10 @@ float4 Mascara(float4 pos : SV_Position) : SV_Target {
 }
 
 float4 Copia(float4 pos : SV_Position) : SV_Target {
-  float3 c = T1.SampleLevel(Linear, pos.xy * texelDestino, 0).rgb;
+  // At the image's own size every sample falls on a texel centre, where a load gives the same for less.
+  float3 c;
+  if (all(int2(round(1.0 / texelDestino)) == tamanhoOrigem)) c = T1.Load(int3(pos.xy, 0)).rgb;
+  else c = T1.SampleLevel(Linear, pos.xy * texelDestino, 0).rgb;
   return float4(Sair(lambda < 0 ? 1.0 - c : c), 1);
 }
 
@@ -179,11 +182,52 @@ static const float CORTE_FAIXA = 0.15;
 
 float3 LerA(float2 uv) { return T0.SampleLevel(Linear, uv, 0).rgb; }
 float3 LerB(float2 uv) { return T1.SampleLevel(Linear, uv, 0).rgb; }
+
+// Catmull-Rom in nine linear taps: a linear sample between two pixels is the blend of the two real
+// frames again, so a slow pan would gain nothing over blending them.
+struct Cubica {
+  float2 p0, p12, p3, w0, w12, w3;
+};
+Cubica PesosCubicos(float2 uv, float2 tamanho) {
+  float2 p = uv * tamanho;
+  float2 c = floor(p - 0.5) + 0.5;
+  float2 f = p - c;
+  float2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
+  float2 w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+  float2 w2 = f * (0.5 + f * (2.0 - 1.5 * f));
+  Cubica k;
+  k.w0 = w0;
+  k.w12 = w1 + w2;
+  k.w3 = f * f * (-0.5 + 0.5 * f);
+  k.p0 = (c - 1.0) / tamanho;
+  k.p12 = (c + w2 / k.w12) / tamanho;
+  k.p3 = (c + 2.0) / tamanho;
+  return k;
+}
+// The four corner taps weigh under a percent together and are left out, the rest renormalised.
+#define SOMA_CUBICA(LER, k)                                                                              \
+  ((LER(float2(k.p12.x, k.p0.y)) * k.w12.x * k.w0.y + LER(float2(k.p0.x, k.p12.y)) * k.w0.x * k.w12.y +  \
+    LER(float2(k.p12.x, k.p12.y)) * k.w12.x * k.w12.y + LER(float2(k.p3.x, k.p12.y)) * k.w3.x * k.w12.y + \
+    LER(float2(k.p12.x, k.p3.y)) * k.w12.x * k.w3.y) /                                                   \
+   (k.w12.x * k.w0.y + k.w0.x * k.w12.y + k.w12.x * k.w12.y + k.w3.x * k.w12.y + k.w12.x * k.w3.y))
+float3 CubicaA(float2 uv) {
+  float2 tamanho;
+  T0.GetDimensions(tamanho.x, tamanho.y);
+  Cubica k = PesosCubicos(uv, tamanho);
+  return saturate(SOMA_CUBICA(LerA, k));
+}
+float3 CubicaB(float2 uv) {
+  float2 tamanho;
+  T1.GetDimensions(tamanho.x, tamanho.y);
+  Cubica k = PesosCubicos(uv, tamanho);
+  return saturate(SOMA_CUBICA(LerB, k));
+}
 float Diferente(float3 a, float3 b) { return dot(abs(a - b), PESOS_LUMA); }
 float2 Antes(float2 uv, float2 v) { return uv - v * texelDestino * t; }
 float2 Depois(float2 uv, float2 v) { return uv + v * texelDestino * (1.0 - t); }
 
-// Interface and still pixels keep the real frame; true when `saida` was set.
+// Interface pixels keep the real frame and still ones blend the two, which is the newest frame where
+// nothing changed and closer to the true instant where one level of noise did; true when `saida` was set.
 bool Fixos(int2 p, float3 A0, float3 B0, out float4 saida) {
   saida = float4(0, 0, 0, 1);
   if (T3.Load(int3(p / 2, 0)).r > 0.5) {
@@ -191,7 +235,7 @@ bool Fixos(int2 p, float3 A0, float3 B0, out float4 saida) {
     return true;
   }
   if (dot(abs(A0 - B0), float3(0.3333, 0.3333, 0.3333)) < 0.004) {
-    saida = float4(Sair(B0), 1);
+    saida = float4(Sair(lerp(A0, B0, t)), 1);
     return true;
   }
   return false;
@@ -269,31 +313,51 @@ float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
 // ---- Dense inverse search ----
 
 groupshared float4 somas[64];
-groupshared float somas1[64];
+groupshared float4 parciais[128];
+groupshared float4 parciais2[128];
+groupshared float4 totais[4];
+static uint metade = 0;
 
-// The group-wide total of one value per thread; every thread gets it.
-float Somar1(uint i, float v) {
-  somas1[i] = v;
+// The group-wide totals of two values per thread; every thread gets them. Eight threads add eight
+// each, one adds their eight, all read: three barriers where halving steps take eight (each barrier
+// costs a CPU device a switch through all the group's threads). Sums use the two halves of the arrays
+// in turn, so a half is written again only after the next sum's barriers, when all have read it.
+// Callers put as many terms as they can into one call.
+void Somar2(uint i, float4 a, float4 b, out float4 ta, out float4 tb) {
+  uint base = metade * 64;
+  uint total = metade * 2;
+  metade = 1 - metade;
+  parciais[base + i] = a;
+  parciais2[base + i] = b;
   GroupMemoryBarrierWithGroupSync();
-  [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
-    if (i < passo) somas1[i] += somas1[i + passo];
-    GroupMemoryBarrierWithGroupSync();
+  if (i < 8) {
+    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
+    [unroll] for (uint m = 0; m < 64; m += 8) {
+      sa += parciais[base + i + m];
+      sb += parciais2[base + i + m];
+    }
+    parciais[base + i] = sa;
+    parciais2[base + i] = sb;
   }
-  float total = somas1[0];
   GroupMemoryBarrierWithGroupSync();
-  return total;
+  if (i == 0) {
+    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
+    [unroll] for (uint m = 0; m < 8; ++m) {
+      sa += parciais[base + m];
+      sb += parciais2[base + m];
+    }
+    totais[total] = sa;
+    totais[total + 1] = sb;
+  }
+  GroupMemoryBarrierWithGroupSync();
+  ta = totais[total];
+  tb = totais[total + 1];
 }
 
-float4 Somar4(uint i, float4 v) {
-  somas[i] = v;
-  GroupMemoryBarrierWithGroupSync();
-  [unroll] for (uint passo = 32; passo > 0; passo >>= 1) {
-    if (i < passo) somas[i] += somas[i + passo];
-    GroupMemoryBarrierWithGroupSync();
-  }
-  float4 total = somas[0];
-  GroupMemoryBarrierWithGroupSync();
-  return total;
+float4 Somar(uint i, float4 a) {
+  float4 ta, tb;
+  Somar2(i, a, float4(0, 0, 0, 0), ta, tb);
+  return ta;
 }
 
 float2 PesosDaDirecao() {
@@ -305,9 +369,10 @@ float2 PesosDaDirecao() {
 float4 AmostraA(float2 q) { return T0.SampleLevel(Linear, q * texelOrigem, 0); }
 float4 AmostraB(float2 q) { return T1.SampleLevel(Linear, q * texelOrigem, 0); }
 
-float ErroDoPedaco(uint i, float2 q, float2 u, float2 k) {
+// This thread's term of the patch error of a half-displacement u.
+float TermoDoPedaco(float2 q, float2 u, float2 k) {
   float d = AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r;
-  return Somar1(i, d * d);
+  return d * d;
 }
 
 [numthreads(8, 8, 1)]
@@ -322,26 +387,37 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   float s2 = 2.0 * lambda;
   float folga = ajusteFluxo.y;
 
+  // Candidates do not depend on one another's errors, so one sum scores several; they are still
+  // taken in their order.
   float2 u = T2.SampleLevel(Linear, c * texelOrigem, 0).xy / s2;
-  float melhor = ErroDoPedaco(i, q, u, k);
-  float e0 = ErroDoPedaco(i, q, float2(0, 0), k);
-  if (e0 * 0.85 - folga < melhor) {
-    melhor = e0 * 0.85 - folga;
+  float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
+  float4 iniciais = Somar(i, float4(TermoDoPedaco(q, u, k), TermoDoPedaco(q, float2(0, 0), k),
+                                    TermoDoPedaco(q, uc, k), 0));
+  float melhor = iniciais.x;
+  float e0 = iniciais.y;
+  // The slack is absolute: on a patch whose whole stationary error is below it, a slow pan would never
+  // beat standing still, so it never takes more than half of that error.
+  float parado = e0 * 0.85 - min(folga, 0.5 * e0);
+  if (parado < melhor) {
+    melhor = parado;
     u = float2(0, 0);
   }
-  float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
-  float ec = ErroDoPedaco(i, q, uc, k);
-  if (ec < melhor) {
-    melhor = ec;
+  if (iniciais.z < melhor) {
+    melhor = iniciais.z;
     u = uc;
   }
   if (extra.x > 0.5) {
-    [unroll] for (int n = 1; n < 5; ++n) {
-      float2 v = T2.SampleLevel(Linear, (c + CRUZ[n] * 8.0) * texelOrigem, 0).xy / s2;
-      float e = ErroDoPedaco(i, q, v, k);
-      if (e < melhor) {
-        melhor = e;
-        u = v;
+    float2 v[4];
+    float4 termos;
+    [unroll] for (int n = 0; n < 4; ++n) {
+      v[n] = T2.SampleLevel(Linear, (c + CRUZ[n + 1] * 8.0) * texelOrigem, 0).xy / s2;
+      termos[n] = TermoDoPedaco(q, v[n], k);
+    }
+    float4 erros = Somar(i, termos);
+    [unroll] for (int m = 0; m < 4; ++m) {
+      if (erros[m] < melhor) {
+        melhor = erros[m];
+        u = v[m];
       }
     }
   }
@@ -350,21 +426,22 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     float2 base = round(u);
     int lado = 2 * raio + 1;
     int total = lado * lado;
-    // Four candidates share one group reduction; they are still taken in row order.
-    [loop] for (int c0 = 0; c0 < total; c0 += 4) {
-      float4 termos = float4(0, 0, 0, 0);
-      [unroll] for (int s = 0; s < 4; ++s) {
-        int c = c0 + s;
-        float2 v = base + float2(c % lado - raio, c / lado - raio);
-        float d = AmostraB(q + k.y * v).r - AmostraA(q - k.x * v).r;
-        termos[s] = c < total ? d * d : 0.0;
+    [loop] for (int c0 = 0; c0 < total; c0 += 8) {
+      float termos[8];
+      [unroll] for (int s = 0; s < 8; ++s) {
+        int n = c0 + s;
+        float2 v = base + float2(n % lado - raio, n / lado - raio);
+        termos[s] = n < total ? TermoDoPedaco(q, v, k) : 0.0;
       }
-      float4 erros = Somar4(i, termos);
-      [unroll] for (int s2 = 0; s2 < 4; ++s2) {
-        int c = c0 + s2;
-        if (c >= total) break;
-        int dx = c % lado - raio, dy = c / lado - raio;
-        float e = erros[s2] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
+      float4 e1, e2;
+      Somar2(i, float4(termos[0], termos[1], termos[2], termos[3]), float4(termos[4], termos[5], termos[6], termos[7]),
+             e1, e2);
+      float erros[8] = {e1.x, e1.y, e1.z, e1.w, e2.x, e2.y, e2.z, e2.w};
+      [unroll] for (int m = 0; m < 8; ++m) {
+        int n = c0 + m;
+        if (n >= total) break;
+        int dx = n % lado - raio, dy = n / lado - raio;
+        float e = erros[m] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
         if (e < melhor) {
           melhor = e;
           u = base + float2(dx, dy);
@@ -373,15 +450,22 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     }
   }
   float2 u0 = u;
-  float inicio = all(u0 == float2(0, 0)) ? e0 : ErroDoPedaco(i, q, u0, k);
   int iteracoes = int(faixaErro);
+  // The first refinement step samples at u0, so its sum of squared residuals is the start error.
+  float inicio = e0;
+  if (iteracoes <= 0) {
+    float e = Somar(i, float4(TermoDoPedaco(q, u0, k), 0, 0, 0)).x;
+    if (any(u0 != float2(0, 0))) inicio = e;
+  }
   [loop] for (int it = 0; it < iteracoes; ++it) {
     float4 a = AmostraA(q - k.x * u);
     float4 b = AmostraB(q + k.y * u);
     float r = b.r - a.r;
     float2 j = k.y * b.gb + k.x * a.gb;
-    float4 s = Somar4(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r));
-    float2 gr = float2(s.w, Somar1(i, j.y * r));
+    float4 s, s_;
+    Somar2(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r), float4(j.y * r, r * r, 0, 0), s, s_);
+    if (it == 0 && any(u0 != float2(0, 0))) inicio = s_.y;
+    float2 gr = float2(s.w, s_.x);
     float h11 = s.x + ajusteFluxo.x, h12 = s.y, h22 = s.z;
     float det = h11 * h22 - h12 * h12;
     if (det < 1e-10) break;
@@ -390,12 +474,12 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     u += du;
     if (dot(du, du) < 0.0001) break;
   }
-  float fim = ErroDoPedaco(i, q, u, k);
+  float fim = Somar(i, float4(TermoDoPedaco(q, u, k), 0, 0, 0)).x;
   if (fim > inicio) {
     u = u0;
     fim = inicio;
   }
-  if (e0 * 0.85 - folga <= fim) u = float2(0, 0);
+  if (parado <= fim) u = float2(0, 0);
   if (i == 0) SaidaDoFluxo[g] = float4(u * s2, 0, 1);
 }
 
@@ -476,7 +560,7 @@ float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
   float erro;
   float2 v = EscolherVetor(uv, erro);
   float2 pa = Antes(uv, v), pb = Depois(uv, v);
-  float3 a = LerA(pa), b = LerB(pb);
+  float3 a = CubicaA(pa), b = CubicaB(pb);
   float existeA = T4.SampleLevel(Linear, pa, 0).x;
   float existeB = T4.SampleLevel(Linear, pb, 0).y;
   float wA = (1.0 - t) * existeA, wB = t * existeB;

@@ -88,6 +88,7 @@ GpuDoGerador::~GpuDoGerador() {
   for (auto* t : {&escala_entrada_, &escala_saida_, &cursor_}) {
     if (t->id) placa_->liberar(t->id);
   }
+  for (const auto& l : leituras_) placa_->liberar(l.copia.id);
   for (auto s : shaders_) {
     if (s) placa_->liberar(s);
   }
@@ -465,6 +466,7 @@ void GpuDoGerador::compor_quadro(const Textura& alvo, std::uint32_t w, std::uint
     return;
   }
   p.lambda = inverter_copia() ? -1.0f : 0.0f;
+  tamanho(p.tamanho_origem, B);
   desenhar(EntradaDoShader::Copia, alvo, {0, 0, w, h}, {Textura{}, B}, p);
 }
 
@@ -520,22 +522,44 @@ void GpuDoGerador::apresentar_quadro(JanelaDeApresentacao& janela, bool gerado, 
   if (janela.apresentar) janela.apresentar(janela.com_espera ? 1 : 0);
 }
 
-Resultado<Pixels> GpuDoGerador::ler_textura_para_bgra(const Textura& t, so::FormatoDaPlaca formato, float potencia) {
+Resultado<void> GpuDoGerador::ler_textura_para_bgra(const Textura& t, so::FormatoDaPlaca formato, float potencia,
+                                                    Pixels& destino) {
   if (formato != so::FormatoDaPlaca::Bgra8 && formato != so::FormatoDaPlaca::Rgba16f) {
     return falha("formato sem diagnóstico");
   }
-  const so::DescricaoDeTextura d{.largura = t.largura, .altura = t.altura, .formato = formato, .alvo = false,
-                                 .leitura = true};
-  auto copia = placa_->criar_textura(d, {}, "leitura_para_bgra");
-  if (!copia) return falha(copia.error());
-  placa_->copiar(t.id, {0, 0, t.largura, t.altura}, *copia);
-  auto lido = placa_->ler(*copia);
-  placa_->liberar(*copia);
-  if (!lido) return falha(lido.error());
-  if (formato == so::FormatoDaPlaca::Rgba16f) return meias_para_bgra(*lido, t.largura, t.altura, potencia);
-  Pixels p{t.largura, t.altura, std::vector<std::uint8_t>(std::size_t{t.largura} * t.altura * 4, 0)};
-  std::memcpy(p.bgra.data(), lido->data(), std::min(lido->size(), p.bgra.size()));
-  return p;
+  // One CPU copy per size and format, kept: a fresh one costs the allocation and its page faults.
+  LeituraGuardada* guardada = nullptr;
+  for (auto& l : leituras_) {
+    if (l.copia.largura == t.largura && l.copia.altura == t.altura && l.formato == formato) guardada = &l;
+  }
+  if (!guardada) {
+    const so::DescricaoDeTextura d{.largura = t.largura, .altura = t.altura, .formato = formato, .alvo = false,
+                                   .leitura = true};
+    auto copia = placa_->criar_textura(d, {}, "leitura_para_bgra");
+    if (!copia) return falha(copia.error());
+    // The comparison reads two sizes at most; a third replaces the oldest.
+    if (leituras_.size() >= 2) {
+      placa_->liberar(leituras_.front().copia.id);
+      leituras_.erase(leituras_.begin());
+    }
+    leituras_.push_back({{*copia, t.largura, t.altura}, formato});
+    guardada = &leituras_.back();
+  }
+  placa_->copiar(t.id, {0, 0, t.largura, t.altura}, guardada->copia.id);
+  const std::size_t n = std::size_t{t.largura} * t.altura * 4;
+  destino.largura = t.largura;
+  destino.altura = t.altura;
+  if (formato == so::FormatoDaPlaca::Rgba16f) {
+    guardada->meias.resize(2 * n);
+    if (auto r = placa_->ler_em(guardada->copia.id, guardada->meias); !r) return falha(r.error());
+    destino = meias_para_bgra(guardada->meias, t.largura, t.altura, potencia);
+    return {};
+  }
+  destino.bgra.resize(n);
+  if (auto r = placa_->ler_em(guardada->copia.id, std::as_writable_bytes(std::span(destino.bgra))); !r) {
+    return falha(r.error());
+  }
+  return {};
 }
 
 void GpuDoGerador::servir_comparacao(const JanelaDeApresentacao& janela) {
@@ -544,9 +568,12 @@ void GpuDoGerador::servir_comparacao(const JanelaDeApresentacao& janela) {
   const auto formato_do_jogo =
       estado_ == EstadoDaPreparacao::PreparadoHdr ? so::FormatoDaPlaca::Rgba16f : so::FormatoDaPlaca::Bgra8;
   // The game image holds encoded colour; the back buffer is linear on an HDR desktop.
-  auto jogo = ler_textura_para_bgra(escala_entrada_, formato_do_jogo, 1.0f);
-  auto tela = ler_textura_para_bgra(janela.back_buffer, janela.formato, 1.0f / 2.2f);
-  if (!jogo || !tela) return;
+  if (!ler_textura_para_bgra(escala_entrada_, formato_do_jogo, 1.0f, jogo_lido_) ||
+      !ler_textura_para_bgra(janela.back_buffer, janela.formato, 1.0f / 2.2f, tela_lida_)) {
+    return;
+  }
+  const Pixels* jogo = &jogo_lido_;
+  const Pixels* tela = &tela_lida_;
   const auto w = static_cast<std::uint32_t>(std::max(janela.encaixe.largura, 0));
   const auto h = static_cast<std::uint32_t>(std::max(janela.encaixe.altura, 0));
   const auto encaixe = recortar_pixels(tela->bgra, tela->largura, tela->altura, janela.encaixe);

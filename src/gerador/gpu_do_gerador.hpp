@@ -73,8 +73,10 @@ class GpuDoGerador {
   void compor_quadro(const Textura& alvo, std::uint32_t largura, std::uint32_t altura, bool gerado, float t);
   void apresentar_quadro(JanelaDeApresentacao& janela, bool gerado, float t, CronometroDaPlaca* cronometro);
 
-  // Waits for the card. Power 1 for encoded colour, 1/2.2 for a linear HDR image.
-  Resultado<Pixels> ler_textura_para_bgra(const Textura& t, so::FormatoDaPlaca formato, float potencia);
+  // Waits for the card. Power 1 for encoded colour, 1/2.2 for a linear HDR image. Into `destino`, whose
+  // storage is reused when its size fits.
+  Resultado<void> ler_textura_para_bgra(const Textura& t, so::FormatoDaPlaca formato, float potencia,
+                                        Pixels& destino);
 
   EstadoDaPreparacao estado() const { return estado_; }
   std::uint32_t atual() const { return atual_; }
@@ -105,6 +107,13 @@ class GpuDoGerador {
   std::array<so::IdDaPlaca, ENTRADAS_DO_SHADER> shaders_{};
   std::unique_ptr<Recursos> recursos_;
   Textura escala_entrada_, escala_saida_, cursor_;
+  struct LeituraGuardada {
+    Textura copia;
+    so::FormatoDaPlaca formato;
+    std::vector<std::byte> meias;  // RGBA16F bytes on their way to BGRA
+  };
+  std::vector<LeituraGuardada> leituras_;
+  Pixels jogo_lido_, tela_lida_;
   EstadoDaPreparacao estado_ = EstadoDaPreparacao::NaoPreparado;
   std::uint32_t largura_ = 0, altura_ = 0, rotacao_ = 0, mips_da_diferenca_ = 1, mascara_ = 0;
   std::uint32_t atual_ = 0, reais_ = 0;

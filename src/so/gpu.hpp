@@ -2,11 +2,13 @@
 // The graphics card as the frame generator uses it: textures by id, one-target draws of a full-screen
 // triangle, one-output dispatches, copies, mips, read-back and timestamp queries. No graphics API header
 // is reached from here; each back end keeps its own.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +19,19 @@ namespace quelmo::so {
 // The error side is the system's message for the failure.
 template <class T>
 using ResultadoDaPlaca = std::expected<T, std::string>;
+
+// A DXGI adapter LUID (AdapterLuid.HighPart, LowPart).
+struct LuidDaPlaca {
+  std::int32_t alto = 0;
+  std::uint32_t baixo = 0;
+  friend bool operator==(const LuidDaPlaca&, const LuidDaPlaca&) = default;
+};
+
+// The adapter a device should be made on, as the capture knows it; neither: any device.
+struct IdentidadeDaPlaca {
+  std::optional<LuidDaPlaca> luid;
+  std::optional<std::array<std::uint8_t, 16>> uuid;
+};
 
 enum class FormatoDaPlaca : std::uint8_t { Bgra8, Rgba16f, R16f };
 
@@ -108,6 +123,14 @@ class DispositivoDaPlaca {
   virtual void limpar(IdDaPlaca alvo, std::array<float, 4> cor) = 0;
   // Waits for the card; rows packed without padding.
   virtual ResultadoDaPlaca<std::vector<std::byte>> ler(IdDaPlaca textura) = 0;
+  // The same into memory the caller keeps (as much as fits), so a read that repeats touches no fresh
+  // pages; a back end that can, copies once.
+  virtual ResultadoDaPlaca<void> ler_em(IdDaPlaca textura, std::span<std::byte> destino) {
+    auto lido = ler(textura);
+    if (!lido) return std::unexpected(lido.error());
+    std::copy_n(lido->begin(), std::min(lido->size(), destino.size()), destino.begin());
+    return {};
+  }
 
   virtual ResultadoDaPlaca<IdDaPlaca> criar_consulta(TipoDeConsulta tipo) = 0;
   virtual void comecar(IdDaPlaca consulta) = 0;

@@ -409,7 +409,12 @@ TEST_F(PassesDoGerador, ComparacaoDaEscalaNumQuadroRealPedido) {
   EXPECT_EQ(pronta->tela[55], 24);
   EXPECT_EQ(pronta->jogo[54], 21);
   EXPECT_EQ(pronta->jogo[55], 16);
-  EXPECT_TRUE(placa->textura_com_papel("leitura_para_bgra") == nullptr) << "as cópias de leitura foram soltas";
+  // The read copies stay for the next comparison: asking again creates nothing.
+  const std::size_t criadas = placa->texturas_criadas;
+  slot.pedir();
+  g->apresentar_quadro(janela, false, 0, nullptr);
+  ASSERT_TRUE(slot.tomar());
+  EXPECT_EQ(placa->texturas_criadas, criadas) << "nenhuma cópia de leitura nova";
 }
 
 TEST_F(PassesDoGerador, QuadroRepetidoPelaMediaDaDiferenca) {

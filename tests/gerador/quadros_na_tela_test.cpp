@@ -70,8 +70,8 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
   teste->reset();
   definir_laco_do_gerador({});
   sim::OpcoesDaPlataforma o;
-  o.placa = []() -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> {
-    auto p = so::vulkan::abrir_placa_vulkan();
+  o.placa = [](const so::IdentidadeDaPlaca& i) -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> {
+    auto p = so::vulkan::abrir_placa_vulkan(i);
     if (!p) return std::unexpected(p.error());
     return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
   };

@@ -42,6 +42,7 @@ struct Caso {
 };
 
 constexpr Caso CASOS[] = {
+    {"um_pixel", 1, 0, true, 0},         {"dois_pixels", 2, 0, true, 0},
     {"devagar", 4, 0, true, 0},          {"panoramica", 8, 0, true, 0}, {"vertical", 0, 10, true, 0},
     {"diagonal", 6, -4, true, 0},        {"alem_do_alcance", 500, 0, false, 0},
     {"corte", 0, 0, false, 99},

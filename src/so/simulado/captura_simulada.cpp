@@ -10,6 +10,7 @@
 #include <string>
 
 #include "so/simulado/cena.hpp"
+#include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/estado.hpp"
 #include "so/simulado/estado_janelas.hpp"
@@ -298,7 +299,11 @@ class CapturaSimulada final : public CapturaDaTela {
   ResultadoDaPlaca<std::shared_ptr<DispositivoDaPlaca>> abrir_placa(std::string_view dispositivo) override {
     if (auto f = efeito_em_codigo(*c_->maquina, "captura.placa", dispositivo))
       return std::unexpected(texto_do_erro_do_windows(*f, "pt-BR"));
-    if (c_->opcoes.placa) return c_->opcoes.placa();
+    if (c_->opcoes.placa) {
+      IdentidadeDaPlaca identidade;
+      if (const auto i = adaptador_da_saida(dispositivo)) identidade.luid = LuidDaPlaca{0, luid_baixo_da_placa(*i)};
+      return c_->opcoes.placa(identidade);
+    }
     auto p = std::make_shared<PlacaGravadora>();
     p->limite_de_operacoes = 4096;
     return std::shared_ptr<DispositivoDaPlaca>(std::move(p));

@@ -23,9 +23,9 @@ struct OpcoesDaPlataforma {
   // iniciar_proprio and iniciar_proprio_elevado start the host executable again over the same machine
   // (QUELMO_PC, QUELMO_PC_ELEVADO); otherwise they are only recorded in the state.
   bool iniciar_de_verdade = false;
-  // The frame generator's graphics device on every adapter; empty: a recording card that keeps only
-  // its newest operations.
-  std::function<ResultadoDaPlaca<std::shared_ptr<DispositivoDaPlaca>>()> placa;
+  // The frame generator's graphics device, made for the adapter the capture names (its DXGI LUID); empty:
+  // a recording card that keeps only its newest operations.
+  std::function<ResultadoDaPlaca<std::shared_ptr<DispositivoDaPlaca>>(const IdentidadeDaPlaca&)> placa;
 };
 
 // Every seam interface over one machine.

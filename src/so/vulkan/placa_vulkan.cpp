@@ -12,6 +12,9 @@
 #include <mutex>
 #include <string>
 
+#include "base/log.hpp"
+#include "so/vulkan/escolha_da_placa.hpp"
+
 namespace quelmo::so::vulkan {
 
 namespace {
@@ -42,7 +45,7 @@ std::once_flag glslang_iniciado;
 class PlacaVulkan final : public DispositivoDaPlaca {
  public:
   ~PlacaVulkan() override;
-  ResultadoDaPlaca<void> abrir();
+  ResultadoDaPlaca<void> abrir(const IdentidadeDaPlaca& pedida);
 
   std::expected<IdDaPlaca, FalhaDoShader> criar_shader(std::string_view programa, std::string_view entrada,
                                                        EstagioDoShader estagio) override;
@@ -56,6 +59,7 @@ class PlacaVulkan final : public DispositivoDaPlaca {
   void gerar_mips(IdDaPlaca textura) override;
   void limpar(IdDaPlaca alvo, std::array<float, 4> cor) override;
   ResultadoDaPlaca<std::vector<std::byte>> ler(IdDaPlaca textura) override;
+  ResultadoDaPlaca<void> ler_em(IdDaPlaca textura, std::span<std::byte> destino) override;
   ResultadoDaPlaca<IdDaPlaca> criar_consulta(TipoDeConsulta tipo) override;
   void comecar(IdDaPlaca) override {}
   void terminar(IdDaPlaca consulta) override;
@@ -124,7 +128,7 @@ class PlacaVulkan final : public DispositivoDaPlaca {
   std::map<IdDaPlaca, Consulta> consultas_mapa_;
 };
 
-ResultadoDaPlaca<void> PlacaVulkan::abrir() {
+ResultadoDaPlaca<void> PlacaVulkan::abrir(const IdentidadeDaPlaca& pedida) {
   VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
   app.pApplicationName = "quelmo";
   app.apiVersion = VK_API_VERSION_1_3;
@@ -138,7 +142,25 @@ ResultadoDaPlaca<void> PlacaVulkan::abrir() {
   if (n == 0) return std::unexpected("sem placa Vulkan");
   std::vector<VkPhysicalDevice> fisicos(n);
   vkEnumeratePhysicalDevices(instancia_, &n, fisicos.data());
-  fisico_ = fisicos[0];
+  std::vector<DispositivoVisto> vistos;
+  for (VkPhysicalDevice f : fisicos) {
+    VkPhysicalDeviceIDProperties ids{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ID_PROPERTIES};
+    VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    p2.pNext = &ids;
+    vkGetPhysicalDeviceProperties2(f, &p2);
+    DispositivoVisto v{p2.properties.deviceName, ids.deviceLUIDValid == VK_TRUE};
+    std::memcpy(v.luid.data(), ids.deviceLUID, v.luid.size());
+    std::memcpy(v.uuid.data(), ids.deviceUUID, v.uuid.size());
+    vistos.push_back(std::move(v));
+  }
+  const auto escolha = escolher_dispositivo(vistos, pedida);
+  if (!escolha) return std::unexpected("sem placa Vulkan");
+  if (escolha->casou || (!pedida.luid && !pedida.uuid)) {
+    base::log_info(escolha->linha);
+  } else {
+    base::log_aviso(escolha->linha);
+  }
+  fisico_ = fisicos[escolha->indice];
   VkPhysicalDeviceProperties props;
   vkGetPhysicalDeviceProperties(fisico_, &props);
   periodo_ns_ = props.limits.timestampPeriod;
@@ -727,10 +749,24 @@ ResultadoDaPlaca<std::vector<std::byte>> PlacaVulkan::ler(IdDaPlaca textura) {
   if (auto r = vkMapMemory(dispositivo_, im->memoria, 0, VK_WHOLE_SIZE, 0, &p); r != VK_SUCCESS) {
     return std::unexpected(texto_do_vk(r));
   }
-  std::vector<std::byte> bytes(n);
-  std::memcpy(bytes.data(), p, n);
+  const auto* inicio = static_cast<const std::byte*>(p);
+  std::vector<std::byte> bytes(inicio, inicio + n);
   vkUnmapMemory(dispositivo_, im->memoria);
   return bytes;
+}
+
+ResultadoDaPlaca<void> PlacaVulkan::ler_em(IdDaPlaca textura, std::span<std::byte> destino) {
+  Imagem* im = imagem(textura);
+  if (!im || !im->buffer) return std::unexpected("não é uma cópia de leitura");
+  enviar_e_esperar();
+  const std::size_t n = std::size_t{im->d.largura} * im->d.altura * bytes_do_texel(im->d.formato);
+  void* p = nullptr;
+  if (auto r = vkMapMemory(dispositivo_, im->memoria, 0, VK_WHOLE_SIZE, 0, &p); r != VK_SUCCESS) {
+    return std::unexpected(texto_do_vk(r));
+  }
+  std::memcpy(destino.data(), p, std::min(n, destino.size()));
+  vkUnmapMemory(dispositivo_, im->memoria);
+  return {};
 }
 
 ResultadoDaPlaca<IdDaPlaca> PlacaVulkan::criar_consulta(TipoDeConsulta tipo) {
@@ -776,9 +812,9 @@ LeituraDeCarimbo PlacaVulkan::ler_carimbo(IdDaPlaca consulta) {
 
 }  // namespace
 
-ResultadoDaPlaca<std::unique_ptr<DispositivoDaPlaca>> abrir_placa_vulkan() {
+ResultadoDaPlaca<std::unique_ptr<DispositivoDaPlaca>> abrir_placa_vulkan(const IdentidadeDaPlaca& pedida) {
   auto p = std::make_unique<PlacaVulkan>();
-  if (auto r = p->abrir(); !r) return std::unexpected(r.error());
+  if (auto r = p->abrir(pedida); !r) return std::unexpected(r.error());
   return std::unique_ptr<DispositivoDaPlaca>(std::move(p));
 }
 

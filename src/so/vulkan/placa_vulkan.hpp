@@ -7,7 +7,8 @@
 
 namespace quelmo::so::vulkan {
 
-// The first device the loader offers; an error text when there is none.
-ResultadoDaPlaca<std::unique_ptr<DispositivoDaPlaca>> abrir_placa_vulkan();
+// The device of the adapter asked for (by LUID, then UUID), else the first the loader offers, with a
+// log line saying which; an error text when there is none.
+ResultadoDaPlaca<std::unique_ptr<DispositivoDaPlaca>> abrir_placa_vulkan(const IdentidadeDaPlaca& pedida = {});
 
 }  // namespace quelmo::so::vulkan
