@@ -381,7 +381,7 @@ class CursorSobreUmJogo : public LacoSobreUmJogo {
  protected:
   CursorSobreUmJogo() {
     placa_->d = gravadora_;
-    opcoes_.placa = [p = placa_]() -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> { return p; };
+    opcoes_.placa = [p = placa_](const so::IdentidadeDaPlaca&) -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> { return p; };
   }
 
   void ponteiro(const std::function<void(sim::PonteiroSimulado&)>& f) {

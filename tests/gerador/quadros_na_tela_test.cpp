@@ -64,17 +64,20 @@ int deslocamento(const std::vector<std::uint8_t>& a, const std::vector<std::uint
   return melhor;
 }
 
+// The simulated PC's card is the Vulkan one, on the adapter the capture asks for.
+so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> placa_vulkan(const so::IdentidadeDaPlaca& i) {
+  auto p = so::vulkan::abrir_placa_vulkan(i);
+  if (!p) return std::unexpected(p.error());
+  return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
+}
+
 TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
   auto teste = so::vulkan::abrir_placa_vulkan();
   if (!teste) GTEST_SKIP() << "sem placa Vulkan: " << teste.error();
   teste->reset();
   definir_laco_do_gerador({});
   sim::OpcoesDaPlataforma o;
-  o.placa = [](const so::IdentidadeDaPlaca& i) -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> {
-    auto p = so::vulkan::abrir_placa_vulkan(i);
-    if (!p) return std::unexpected(p.error());
-    return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
-  };
+  o.placa = placa_vulkan;
   // A tenth of real time, so the CPU rasteriser keeps pace with a 30 FPS game on a loaded machine.
   auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
@@ -186,11 +189,7 @@ TEST(QuadrosNaTela, AreaDeTrabalhoHdrChegaIgualNaJanelaFp16) {
   teste->reset();
   definir_laco_do_gerador({});
   sim::OpcoesDaPlataforma o;
-  o.placa = []() -> so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> {
-    auto p = so::vulkan::abrir_placa_vulkan();
-    if (!p) return std::unexpected(p.error());
-    return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
-  };
+  o.placa = placa_vulkan;
   auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   sim::HardwareSimulado h = sim::ler_hardware(*pc.maquina);
