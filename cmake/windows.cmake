@@ -196,3 +196,12 @@ if(QUELMO_PROGRAMA)
   target_precompile_headers(quelmo REUSE_FROM q_so)
   target_link_libraries(quelmo PRIVATE ${objetos_do_programa} q_brotli_dec)
 endif()
+
+if(QUELMO_PROGRAMA)
+  # quelmo.exe's terminal host against the prefix's registry: its answers, and one tweak applied and
+  # undone read back with reg.exe.
+  add_test(NAME quelmo_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/quelmo_no_wine.sh
+           ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>)
+  # The suites and this test share the prefix and its registry.
+  set_tests_properties(quelmo_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+endif()

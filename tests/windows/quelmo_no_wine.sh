@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# quelmo.exe under Wine, through its terminal host, against the prefix's own registry: it answers
+# modo_seguro and list_optimizations, and disable_gamedvr applied (one run) and undone (a second run,
+# from the history it kept) leaves the three values exactly as reg.exe read them before: one DWORD
+# with a value of its own, one REG_SZ where the tweak writes a DWORD, one absent.
+# Use: quelmo_no_wine.sh <wine.sh> <prefix> <quelmo.exe>
+set -uo pipefail
+wine_sh="$1" prefixo="$2" quelmo="$3"
+falhas=0
+falhou() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
+# Output goes through files, never a pipe: Wine's server and the programs a run leaves behind (one
+# still being started when the program exits stays suspended) keep the first client's standard error,
+# and a pipe would never reach its end.
+saidas="$(mktemp -d)"
+trap 'rm -rf "$saidas"' EXIT
+wine_em_arquivo() {  # wine_em_arquivo <entrada> <programa> [args...]: its output, CRs dropped
+  local entrada="$1"; shift
+  "$wine_sh" "$prefixo" "$@" <"$entrada" >"$saidas/saida" 2>&1
+  tr -d '\r' <"$saidas/saida"
+}
+
+# Each Wine start costs seconds: the reg.exe calls of one step go in one batch file, run by one cmd.exe.
+lote="$prefixo/drive_c/quelmo_no_wine.bat"
+em_lote() { printf '@echo off\r\n' >"$lote"; printf '%s\r\n' "$@" >>"$lote"; wine_em_arquivo /dev/null cmd /c 'C:\quelmo_no_wine.bat'; }
+VALORES=(
+  'HKCU\System\GameConfigStore|GameDVR_Enabled'
+  'HKCU\Software\Microsoft\Windows\CurrentVersion\GameDVR|AppCaptureEnabled'
+  'HKLM\SOFTWARE\Policies\Microsoft\Windows\GameDVR|AllowGameDVR'
+)
+ler_valores() {
+  local linhas=()
+  for v in "${VALORES[@]}"; do
+    linhas+=("echo == ${v%%|*} ${v##*|}" "reg query \"${v%%|*}\" /v ${v##*|}" "echo (codigo %errorlevel%)")
+  done
+  em_lote "${linhas[@]}"
+}
+# The program as a person at the terminal drives it: one command a line, then the end of input.
+rodar() {
+  printf '%s\n' "$@" >"$saidas/entrada"
+  QUELMO_CASCA=terminal wine_em_arquivo "$saidas/entrada" "$quelmo"
+}
+tem() {  # tem <saida> <nome> <texto>: the output has that line
+  grep -qF -- "$3" <<<"$1" || { falhou "$2: sem «$3» na saída"; printf '%s\n' "$1" | tail -n 40; }
+}
+
+# A data folder of its own, and the values in a state the tweak has to give back.
+rm -rf "$prefixo"/drive_c/users/*/AppData/Roaming/brevane
+em_lote 'reg add "HKCU\System\GameConfigStore" /v GameDVR_Enabled /t REG_DWORD /d 2 /f >nul' \
+  'reg add "HKCU\Software\Microsoft\Windows\CurrentVersion\GameDVR" /v AppCaptureEnabled /t REG_SZ /d 1 /f >nul' \
+  'reg delete "HKLM\SOFTWARE\Policies\Microsoft\Windows\GameDVR" /v AllowGameDVR /f >nul 2>nul'
+antes="$(ler_valores)"
+grep -q 'REG_DWORD *0x2' <<<"$antes" && grep -q 'REG_SZ *1' <<<"$antes" || falhou "preparo do registro: $antes"
+
+saida="$(rodar 'modo_seguro {}' 'list_optimizations {}' 'apply_optimization {"id":"disable_gamedvr"}' ':esperar')"
+tem "$saida" modo_seguro 'ok modo_seguro {"ativo":false'
+tem "$saida" list_optimizations '"id":"disable_gamedvr"'
+grep -q '^ok list_optimizations \[' <<<"$saida" || falhou "list_optimizations não respondeu uma lista"
+tem "$saida" apply_optimization 'ok apply_optimization {'
+
+aplicado="$(ler_valores)"
+[ "$(grep -c 'REG_DWORD *0x0$' <<<"$aplicado")" = 3 ] || falhou "aplicado, os três valores deviam ser DWORD 0: $aplicado"
+
+saida="$(rodar 'revert_optimization {"id":"disable_gamedvr"}' ':esperar')"
+tem "$saida" revert_optimization 'ok revert_optimization {'
+
+depois="$(ler_valores)"
+if [ "$antes" != "$depois" ]; then
+  falhou "desfeito, o registro não voltou ao que era"
+  diff <(echo "$antes") <(echo "$depois")
+fi
+[ "$falhas" = 0 ] && echo "quelmo.exe no Wine: tudo certo"
+exit "$falhas"
