@@ -2,7 +2,7 @@
 # quelmo.exe under Wine, through its terminal host, against the prefix's own registry: it answers
 # modo_seguro and list_optimizations, and disable_gamedvr applied (one run) and undone (a second run,
 # from the history it kept) leaves the three values exactly as reg.exe read them before: one DWORD
-# with a value of its own, one REG_SZ where the tweak writes a DWORD, one absent.
+# with a value of its own, one REG_SZ where the tweak writes a DWORD, one absent. Then its http host.
 # Use: quelmo_no_wine.sh <wine.sh> <prefix> <quelmo.exe>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3"
@@ -68,5 +68,27 @@ if [ "$antes" != "$depois" ]; then
   falhou "desfeito, o registro não voltou ao que era"
   diff <(echo "$antes") <(echo "$depois")
 fi
+# The http host on Winsock: the secret's address sets the cookie, the console page leaves the embedded
+# table decompressed with its policy, a command answers, and a request without the secret is refused.
+QUELMO_CASCA=http "$wine_sh" "$prefixo" "$quelmo" </dev/null >"$saidas/http" 2>&1 &
+servidor=$!
+for _ in $(seq 1 240); do grep -q 'segredo=' "$saidas/http" && break; sleep 0.5; done
+endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/http" | head -n 1)"
+origem="${endereco%%/\?*}"
+if [ -z "$endereco" ]; then
+  falhou "casca http: sem o endereço na saída"
+  tail -n 20 "$saidas/http"
+else
+  pedir() { curl -s -o "$saidas/corpo" -D "$saidas/cabecalhos" -w '%{http_code}' "$@"; }
+  [ "$(pedir "$origem/")" = 401 ] || falhou "casca http: sem o segredo, devia recusar com 401"
+  [ "$(pedir -c "$saidas/cookies" "$endereco")" = 303 ] || falhou "casca http: o endereço com o segredo devia mandar para /"
+  [ "$(pedir -b "$saidas/cookies" "$origem/")" = 200 ] && grep -q '<title>QUELMO</title>' "$saidas/corpo" &&
+    grep -qi '^content-security-policy:' "$saidas/cabecalhos" || falhou "casca http: a página do console não veio"
+  pedir -b "$saidas/cookies" -H "Origin: $origem" -X POST -d '{}' "$origem/__quelmo/invocar/modo_seguro" >/dev/null
+  grep -q '^{"ok":{"ativo":false' "$saidas/corpo" || falhou "casca http: modo_seguro respondeu $(cat "$saidas/corpo")"
+fi
+kill "$servidor" 2>/dev/null
+wait "$servidor" 2>/dev/null
+
 [ "$falhas" = 0 ] && echo "quelmo.exe no Wine: tudo certo"
 exit "$falhas"
