@@ -56,6 +56,9 @@ add_library(q_so_win32 STATIC ${fontes_win32})
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
                       pdh dxgi ntdll iphlpapi ws2_32)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
+# In batches, as the program's areas; the clock shares a file-local constant's name with the files.
+set_target_properties(q_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/so/win32/relogio_win32.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # GoogleTest and GoogleMock from Debian's sources, for the target.
 add_library(q_gtest STATIC ${QUELMO_GTEST}/googletest/src/gtest-all.cc ${QUELMO_GTEST}/googlemock/src/gmock-all.cc)
@@ -79,6 +82,7 @@ file(GLOB fontes_testes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/so/con
      ${CMAKE_SOURCE_DIR}/tests/so/win32/*_test.cpp)
 add_executable(testes_so_win32 ${fontes_testes_win32} ${QUELMO_GTEST}/googletest/src/gtest_main.cc)
 target_compile_options(testes_so_win32 PRIVATE -O0)
+set_target_properties(testes_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 target_precompile_headers(testes_so_win32 PRIVATE <gtest/gtest.h> <string> <vector> <functional> <filesystem>)
 target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_gtest)
