@@ -49,6 +49,7 @@ file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
 target_link_libraries(q_base PUBLIC q_so q_unicode_win32 dbghelp)
 target_precompile_headers(q_base REUSE_FROM q_so)
+set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 
 file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
