@@ -70,7 +70,9 @@ if [ "$antes" != "$depois" ]; then
 fi
 # The http host on Winsock: the secret's address sets the cookie, the console page leaves the embedded
 # table decompressed with its policy, a command answers, and a request without the secret is refused.
-QUELMO_CASCA=http "$wine_sh" "$prefixo" "$quelmo" </dev/null >"$saidas/http" 2>&1 &
+# Beside it, the game-state listener on a port of this run's: a post answered, a browser's refused.
+porta_do_cs2=$((20000 + RANDOM % 20000))
+QUELMO_CASCA=http QUELMO_PORTA_DO_CS2=$porta_do_cs2 "$wine_sh" "$prefixo" "$quelmo" </dev/null >"$saidas/http" 2>&1 &
 servidor=$!
 for _ in $(seq 1 240); do grep -q 'segredo=' "$saidas/http" && break; sleep 0.5; done
 endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/http" | head -n 1)"
@@ -86,6 +88,12 @@ else
     grep -qi '^content-security-policy:' "$saidas/cabecalhos" || falhou "casca http: a página do console não veio"
   pedir -b "$saidas/cookies" -H "Origin: $origem" -X POST -d '{}' "$origem/__quelmo/invocar/modo_seguro" >/dev/null
   grep -q '^{"ok":{"ativo":false' "$saidas/corpo" || falhou "casca http: modo_seguro respondeu $(cat "$saidas/corpo")"
+  # The listener starts with the background tasks, after the host.
+  cs2="http://127.0.0.1:$porta_do_cs2/"
+  for _ in $(seq 1 60); do [ "$(pedir --max-time 5 -d '{}' "$cs2")" = 200 ] && break; sleep 0.5; done
+  [ "$(pedir --max-time 5 -d '{}' "$cs2")" = 200 ] || falhou "ouvinte do CS2: um post devia ter 200"
+  [ "$(pedir --max-time 5 -H 'Origin: http://exemplo.test' -d '{}' "$cs2")" = 403 ] ||
+    falhou "ouvinte do CS2: o pedido de um navegador devia ter 403"
 fi
 kill "$servidor" 2>/dev/null
 wait "$servidor" 2>/dev/null
