@@ -1,5 +1,5 @@
 # The Windows build (cross-compiled with cmake/mingw-w64-x86_64.cmake): the base library, the seam
-# with its Win32 back end, and the seam's contract suites, run under Wine by ctest.
+# with its Win32 back end, the seam's contract suites and quelmo.exe, run under Wine by ctest.
 # Only header-only libraries come from the build machine (nlohmann, fmt in its header-only form, the
 # test framework built from Debian's sources); utf8proc is replaced by the Windows API.
 # -O1: nothing here is timed, and the build has to fit CI's budget on two cores.
@@ -143,11 +143,11 @@ if(QUELMO_PROGRAMA)
   set(QUELMO_HOST_DO_TESTE_DE_VELOCIDADE "velocidade.test" CACHE STRING "host of the speed-test service")
   set(QUELMO_HOST_DO_IPINFO "ipinfo.test" CACHE STRING "host of the IP-to-provider lookup service")
   set(QUELMO_SHA256_DO_PRESENTMON "" CACHE STRING "SHA-256 (hex) of the PresentMon.exe shipped beside the program")
+  option(QUELMO_OFICIAL "a released build" OFF)
   # A test build ships no PresentMon.exe: a digest no file has, so the sidecar is always refused.
   if(NOT QUELMO_OFICIAL AND NOT QUELMO_SHA256_DO_PRESENTMON)
     string(REPEAT 0 64 QUELMO_SHA256_DO_PRESENTMON)
   endif()
-  option(QUELMO_OFICIAL "a released build" OFF)
   if(QUELMO_OFICIAL)
     foreach(v QUELMO_ORIGEM_DO_SERVIDOR QUELMO_HOST_DOS_ARQUIVOS QUELMO_HOST_DA_API_DE_VERSOES
               QUELMO_HOST_DAS_PAGINAS_DE_VERSOES QUELMO_PREFIXO_DO_CONVITE QUELMO_HOST_DO_TESTE_DE_VELOCIDADE
@@ -203,8 +203,8 @@ if(QUELMO_PROGRAMA)
 endif()
 
 if(QUELMO_PROGRAMA)
-  # quelmo.exe's terminal host against the prefix's registry: its answers, and one tweak applied and
-  # undone read back with reg.exe.
+  # quelmo.exe's terminal host against the prefix's registry (its answers, and one tweak applied and
+  # undone read back with reg.exe), then its http host and the game-state listener.
   add_test(NAME quelmo_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/quelmo_no_wine.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>)
   # The suites and this test share the prefix and its registry.
