@@ -81,7 +81,7 @@ if [ -z "$endereco" ]; then
   falhou "casca http: sem o endereço na saída"
   tail -n 20 "$saidas/http"
 else
-  pedir() { curl -s -o "$saidas/corpo" -D "$saidas/cabecalhos" -w '%{http_code}' "$@"; }
+  pedir() { curl -s --noproxy '*' -o "$saidas/corpo" -D "$saidas/cabecalhos" -w '%{http_code}' "$@"; }
   [ "$(pedir "$origem/")" = 401 ] || falhou "casca http: sem o segredo, devia recusar com 401"
   [ "$(pedir -c "$saidas/cookies" "$endereco")" = 303 ] || falhou "casca http: o endereço com o segredo devia mandar para /"
   [ "$(pedir -b "$saidas/cookies" "$origem/")" = 200 ] && grep -q '<title>QUELMO</title>' "$saidas/corpo" &&
