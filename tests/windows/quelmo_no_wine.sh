@@ -43,6 +43,8 @@ tem() {  # tem <saida> <nome> <texto>: the output has that line
   grep -qF -- "$3" <<<"$1" || { falhou "$2: sem «$3» na saída"; printf '%s\n' "$1" | tail -n 40; }
 }
 
+# The prefix first (wine.sh makes it on the first start): the batch file is written into it.
+wine_em_arquivo /dev/null cmd /c rem >/dev/null
 # A data folder of its own, and the values in a state the tweak has to give back.
 rm -rf "$prefixo"/drive_c/users/*/AppData/Roaming/brevane
 em_lote 'reg add "HKCU\System\GameConfigStore" /v GameDVR_Enabled /t REG_DWORD /d 2 /f >nul' \
