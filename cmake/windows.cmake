@@ -1,9 +1,10 @@
 # The Windows build (cross-compiled with cmake/mingw-w64-x86_64.cmake): the base library, the seam
-# with its Win32 back end, and the seam's contract suites, run under Wine by ctest.
+# with its Win32 back end, the seam's contract suites and quelmo.exe, run under Wine by ctest.
 # Only header-only libraries come from the build machine (nlohmann, fmt in its header-only form, the
 # test framework built from Debian's sources); utf8proc is replaced by the Windows API.
-set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+# -O1: nothing here is timed, and the build has to fit CI's budget on two cores.
+set(CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
 add_compile_options(-Wall -Wextra)
 # Windows 10 and its wide-character API; no min/max macros over std::min.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
@@ -48,6 +49,7 @@ file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
 target_link_libraries(q_base PUBLIC q_so q_unicode_win32 dbghelp)
 target_precompile_headers(q_base REUSE_FROM q_so)
+set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 
 file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
@@ -55,6 +57,9 @@ add_library(q_so_win32 STATIC ${fontes_win32})
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
                       pdh dxgi ntdll iphlpapi ws2_32)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
+# In batches, as the program's areas; the clock shares a file-local constant's name with the files.
+set_target_properties(q_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/so/win32/relogio_win32.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # GoogleTest and GoogleMock from Debian's sources, for the target.
 add_library(q_gtest STATIC ${QUELMO_GTEST}/googletest/src/gtest-all.cc ${QUELMO_GTEST}/googlemock/src/gmock-all.cc)
@@ -78,6 +83,7 @@ file(GLOB fontes_testes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/so/con
      ${CMAKE_SOURCE_DIR}/tests/so/win32/*_test.cpp)
 add_executable(testes_so_win32 ${fontes_testes_win32} ${QUELMO_GTEST}/googletest/src/gtest_main.cc)
 target_compile_options(testes_so_win32 PRIVATE -O0)
+set_target_properties(testes_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 target_precompile_headers(testes_so_win32 PRIVATE <gtest/gtest.h> <string> <vector> <functional> <filesystem>)
 target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_gtest)
@@ -87,3 +93,154 @@ add_test(NAME so_win32 COMMAND testes_so_win32)
 # can end the process with 0.
 set_tests_properties(so_win32 PROPERTIES TIMEOUT 900 PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test"
                      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];Unhandled exception")
+
+# ---- quelmo.exe: every area over the Win32 back end, with the terminal and http hosts ----
+# Not here: the simulated PC, the posix back end, the Vulkan card and the WebKitGTK window host
+# (casca/janela*.cpp; casca/win32/ answers for it). What the build machine has only as Linux libraries
+# or as split headers comes from Debian's sources, unpacked by scripts/fontes_debian.sh: cpp-httplib's
+# single header (the http host; no TLS, which it does not need) and Brotli's decoder (the pages).
+option(QUELMO_PROGRAMA "build quelmo.exe" ON)
+if(QUELMO_PROGRAMA)
+  set(QUELMO_FONTES_DEBIAN ${CMAKE_SOURCE_DIR}/build-fontes CACHE PATH "Debian sources (scripts/fontes_debian.sh)")
+  foreach(f cpp-httplib/httplib.h brotli/c/dec/decode.c)
+    if(NOT EXISTS ${QUELMO_FONTES_DEBIAN}/${f})
+      message(FATAL_ERROR "${QUELMO_FONTES_DEBIAN}/${f} ausente: rode scripts/testar_windows.sh "
+                          "(ou scripts/fontes_debian.sh ${QUELMO_FONTES_DEBIAN} cpp-httplib brotli)")
+    endif()
+  endforeach()
+  # The pages are built once, by the Linux build (node, Vite and the embedding tool run there).
+  set(QUELMO_PAGINAS_EMBUTIDAS ${CMAKE_SOURCE_DIR}/build/gerado/paginas_embutidas.cpp CACHE FILEPATH
+      "the Linux build's table of embedded pages")
+  if(NOT EXISTS ${QUELMO_PAGINAS_EMBUTIDAS})
+    message(FATAL_ERROR "${QUELMO_PAGINAS_EMBUTIDAS} ausente: rode scripts/testar_windows.sh, que a gera")
+  endif()
+
+  set(b ${QUELMO_FONTES_DEBIAN}/brotli/c)
+  file(GLOB fontes_brotli ${b}/common/*.c ${b}/dec/*.c)
+  add_library(q_brotli_dec STATIC ${fontes_brotli})
+  target_include_directories(q_brotli_dec SYSTEM PUBLIC ${b}/include)
+  target_compile_options(q_brotli_dec PRIVATE -w)
+
+  # As on Linux, units whose file-local helpers share a name with a neighbour's compile on their own
+  # or carry a colour (fora_do_lote.cmake), and each colour of an area is batched apart.
+  function(quelmo_fora_do_lote)
+    foreach(f IN LISTS ARGN)
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endfunction()
+  function(quelmo_cor_do_lote cor)
+    foreach(f IN LISTS ARGN)
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} PROPERTIES QUELMO_COR ${cor})
+    endforeach()
+  endfunction()
+  function(quelmo_agrupar_no_windows alvo)
+    get_target_property(fontes ${alvo} SOURCES)
+    set(cores "")
+    foreach(f IN LISTS fontes)
+      get_source_file_property(pular ${f} SKIP_UNITY_BUILD_INCLUSION)
+      if(pular OR NOT f MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_source_file_property(cor ${f} QUELMO_COR)
+      if(NOT cor)
+        set(cor 0)
+      endif()
+      list(APPEND cores ${cor})
+      list(APPEND fontes_${cor} ${f})
+    endforeach()
+    list(REMOVE_DUPLICATES cores)
+    foreach(cor IN LISTS cores)
+      set(i 0)
+      foreach(f IN LISTS fontes_${cor})
+        math(EXPR lote "${i} / ${QUELMO_LOTE_WINDOWS}")
+        set_property(SOURCE ${f} TARGET_DIRECTORY ${alvo} PROPERTY UNITY_GROUP "c${cor}_${lote}")
+        math(EXPR i "${i} + 1")
+      endforeach()
+    endforeach()
+    set_target_properties(${alvo} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endfunction()
+  include(${CMAKE_SOURCE_DIR}/fora_do_lote.cmake)
+  # And those that include Windows' headers, whose macros would reach the rest of their batch.
+  quelmo_fora_do_lote(src/casca/aleatorio.cpp src/casca/http.cpp src/jogos/cs2_gsi.cpp)
+  # Larger batches than Linux's: fewer parses of the heavy headers on CI's two cores.
+  set(QUELMO_LOTE_WINDOWS 16 CACHE STRING "source files per unity batch of the program's areas")
+
+  # What the program reaches beyond the machine. A test build keeps the ".test" names, which resolve
+  # nowhere; a released build must name the real ones.
+  set(QUELMO_ORIGEM_DO_SERVIDOR "https://servidor.quelmo.test" CACHE STRING "back end origin (https, no trailing slash)")
+  set(QUELMO_HOST_DOS_ARQUIVOS "arquivos.quelmo.test" CACHE STRING "host of the published configuration file")
+  set(QUELMO_HOST_DA_API_DE_VERSOES "api.versoes.test" CACHE STRING "host of the release API")
+  set(QUELMO_HOST_DAS_PAGINAS_DE_VERSOES "versoes.test" CACHE STRING "host of the release pages")
+  set(QUELMO_PREFIXO_DO_CONVITE "https://convite.test/" CACHE STRING "what a valid invite link starts with")
+  set(QUELMO_HOST_DO_TESTE_DE_VELOCIDADE "velocidade.test" CACHE STRING "host of the speed-test service")
+  set(QUELMO_HOST_DO_IPINFO "ipinfo.test" CACHE STRING "host of the IP-to-provider lookup service")
+  set(QUELMO_SHA256_DO_PRESENTMON "" CACHE STRING "SHA-256 (hex) of the PresentMon.exe shipped beside the program")
+  option(QUELMO_OFICIAL "a released build" OFF)
+  # A test build ships no PresentMon.exe: a digest no file has, so the sidecar is always refused.
+  if(NOT QUELMO_OFICIAL AND NOT QUELMO_SHA256_DO_PRESENTMON)
+    string(REPEAT 0 64 QUELMO_SHA256_DO_PRESENTMON)
+  endif()
+  if(QUELMO_OFICIAL)
+    foreach(v QUELMO_ORIGEM_DO_SERVIDOR QUELMO_HOST_DOS_ARQUIVOS QUELMO_HOST_DA_API_DE_VERSOES
+              QUELMO_HOST_DAS_PAGINAS_DE_VERSOES QUELMO_PREFIXO_DO_CONVITE QUELMO_HOST_DO_TESTE_DE_VELOCIDADE
+              QUELMO_HOST_DO_IPINFO QUELMO_SHA256_DO_PRESENTMON)
+      if(NOT ${v} OR ${v} MATCHES "\\.test(/|$)")
+        message(FATAL_ERROR "${v} precisa do valor real numa construção oficial")
+      endif()
+    endforeach()
+    set(QUELMO_OFICIAL_CPP true)
+  else()
+    set(QUELMO_OFICIAL_CPP false)
+  endif()
+
+  set(QUELMO_AREAS acesso mudancas medicao jogos hardware rede frame_boost comunidade gerador turbo overlay driver
+      travadas diagnostico energia motor_de_energia partida ajustes prova monitor relatorios manutencao casca app)
+  set(objetos_do_programa)
+  foreach(area IN LISTS QUELMO_AREAS)
+    file(GLOB fontes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${area}/*.cpp ${CMAKE_SOURCE_DIR}/src/${area}/win32/*.cpp)
+    list(FILTER fontes EXCLUDE REGEX "/src/casca/janela[^/]*\\.cpp$")
+    add_library(q_${area} OBJECT ${fontes})
+    target_link_libraries(q_${area} PUBLIC q_so_win32)
+    target_precompile_headers(q_${area} REUSE_FROM q_so)
+    list(APPEND objetos_do_programa q_${area})
+  endforeach()
+
+  target_compile_definitions(q_comunidade PRIVATE
+    QUELMO_ORIGEM_DO_SERVIDOR="${QUELMO_ORIGEM_DO_SERVIDOR}" QUELMO_HOST_DOS_ARQUIVOS="${QUELMO_HOST_DOS_ARQUIVOS}"
+    QUELMO_HOST_DA_API_DE_VERSOES="${QUELMO_HOST_DA_API_DE_VERSOES}"
+    QUELMO_HOST_DAS_PAGINAS_DE_VERSOES="${QUELMO_HOST_DAS_PAGINAS_DE_VERSOES}"
+    QUELMO_PREFIXO_DO_CONVITE="${QUELMO_PREFIXO_DO_CONVITE}" QUELMO_OFICIAL=${QUELMO_OFICIAL_CPP})
+  target_compile_definitions(q_rede PRIVATE QUELMO_HOST_DO_TESTE_DE_VELOCIDADE="${QUELMO_HOST_DO_TESTE_DE_VELOCIDADE}"
+    QUELMO_HOST_DO_IPINFO="${QUELMO_HOST_DO_IPINFO}")
+  if(QUELMO_SHA256_DO_PRESENTMON)
+    target_compile_definitions(q_medicao PRIVATE QUELMO_SHA256_DO_PRESENTMON="${QUELMO_SHA256_DO_PRESENTMON}")
+  endif()
+  set(QUELMO_HLSL_DO_GERADOR ${CMAKE_SOURCE_DIR}/src/gerador/geracao.hlsl)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUELMO_HLSL_DO_GERADOR})
+  file(READ ${QUELMO_HLSL_DO_GERADOR} QUELMO_GERACAO_HLSL)
+  configure_file(${CMAKE_SOURCE_DIR}/src/gerador/programa_de_geracao.cpp.in
+                 ${CMAKE_BINARY_DIR}/gerado/programa_de_geracao.cpp @ONLY)
+  target_sources(q_gerador PRIVATE ${CMAKE_BINARY_DIR}/gerado/programa_de_geracao.cpp)
+  target_include_directories(q_casca SYSTEM PRIVATE ${QUELMO_FONTES_DEBIAN}/cpp-httplib)
+  target_link_libraries(q_casca PRIVATE q_brotli_dec)
+  target_sources(q_casca PRIVATE ${QUELMO_PAGINAS_EMBUTIDAS})
+  set_source_files_properties(${QUELMO_PAGINAS_EMBUTIDAS} TARGET_DIRECTORY q_casca PROPERTIES
+                              SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  foreach(area IN LISTS QUELMO_AREAS)
+    quelmo_agrupar_no_windows(q_${area})
+  endforeach()
+
+  add_executable(quelmo ${CMAKE_SOURCE_DIR}/src/main_windows.cpp)
+  target_link_options(quelmo PRIVATE -municode)
+  target_precompile_headers(quelmo REUSE_FROM q_so)
+  target_link_libraries(quelmo PRIVATE ${objetos_do_programa} q_brotli_dec)
+endif()
+
+if(QUELMO_PROGRAMA)
+  # quelmo.exe's terminal host against the prefix's registry (its answers, and one tweak applied and
+  # undone read back with reg.exe), then its http host and the game-state listener.
+  add_test(NAME quelmo_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/quelmo_no_wine.sh
+           ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>)
+  # The suites and this test share the prefix and its registry.
+  set_tests_properties(quelmo_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+endif()

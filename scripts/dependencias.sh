@@ -17,9 +17,9 @@ PACOTES=(
   poppler-utils
   # The frame generator's card back end: Vulkan (lavapipe, a CPU device, here) and HLSL → SPIR-V.
   libvulkan-dev mesa-vulkan-drivers glslang-dev glslang-tools spirv-tools
-  # The Windows build of the seam and its suites (scripts/testar_windows.sh): the cross compiler,
-  # GoogleTest's sources to build for the target, and Wine to run them.
-  g++-mingw-w64-x86-64-posix googletest wine64
+  # The Windows build (scripts/testar_windows.sh): the cross compiler, GoogleTest's sources to build
+  # for the target, Wine to run the suites and quelmo.exe, curl to reach its http host.
+  g++-mingw-w64-x86-64-posix googletest wine64 curl
 )
 # The pages are built with node and npm; the machine image brings them, Debian's are the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# The Windows build (mingw-w64) of the base library, the seam's Win32 back end and its contract
-# suites, into build-windows/ (or $QUELMO_BUILD_WINDOWS), and those suites run under Wine.
+# The Windows build (mingw-w64) into build-windows/ (or $QUELMO_BUILD_WINDOWS): quelmo.exe, the seam's
+# Win32 back end and its contract suites; then the suites and quelmo.exe's own test run under Wine.
 # Installs what is missing through scripts/dependencias.sh. The exit code says whether they passed.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD_WINDOWS:-$raiz/build-windows}"
 bash "$raiz/scripts/dependencias.sh"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release
-fi
+# cpp-httplib's single header and Brotli's decoder, from Debian's sources, unpacked once.
+fontes="${QUELMO_FONTES_DEBIAN:-$raiz/build-fontes}"
+bash "$raiz/scripts/fontes_debian.sh" "$fontes" cpp-httplib brotli
+# quelmo.exe serves the pages of the Linux build's table (node, Vite and the embedding tool run
+# there): only that table is brought up to date here.
+linux="${QUELMO_BUILD:-$raiz/build}"
+[ -f "$linux/build.ninja" ] || cmake -S "$raiz" -B "$linux" -G Ninja
+cmake --build "$linux" --parallel "${QUELMO_JOBS:-$(nproc)}" --target gerado/paginas_embutidas.cpp
+cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DQUELMO_FONTES_DEBIAN="$fontes" \
+  -DQUELMO_PAGINAS_EMBUTIDAS="$linux/gerado/paginas_embutidas.cpp" >/dev/null
 cmake --build "$build" --parallel "${QUELMO_JOBS:-$(nproc)}"
 falhou=0
 (cd "$build" && ctest --output-on-failure --timeout 900) || falhou=1

@@ -1,9 +1,7 @@
 #include "casca/guarda.hpp"
 #include "base/textos.hpp"
+#include "casca/aleatorio.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 
@@ -88,21 +86,15 @@ int status_http(VereditoDaGuarda v) {
 }
 
 std::string novo_segredo() {
-  unsigned char bytes[32];
-  std::size_t lidos = 0;
-  while (lidos < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + lidos, sizeof bytes - lidos, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // Without a CSPRNG there is no safe secret, and without one the bridge must not open.
-      std::fprintf(stderr, "casca http: getrandom falhou (errno %d)\n", errno);
-      std::abort();
-    }
-    lidos += static_cast<std::size_t>(n);
+  std::uint8_t bytes[32];
+  if (!bytes_aleatorios_do_sistema(bytes)) {
+    // Without a CSPRNG there is no safe secret, and without one the bridge must not open.
+    std::fprintf(stderr, "casca http: o gerador aleatório do sistema falhou\n");
+    std::abort();
   }
   std::string hex;
   hex.reserve(64);
-  for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
+  for (std::uint8_t b : bytes) hex += fmt::format("{:02x}", b);
   return hex;
 }
 

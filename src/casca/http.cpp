@@ -14,6 +14,10 @@
 //                                      stream starts with the position it joined at
 // Ctrl-C or SIGTERM is the exit request with no code.
 #include <httplib.h>
+#if defined(_WIN32)
+// Drops the Windows macros that httplib's headers bring and the seam's constants share names with.
+#include "so/win32/windows.hpp"
+#endif
 
 #include <fmt/format.h>
 

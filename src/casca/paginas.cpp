@@ -2,13 +2,12 @@
 
 #include <brotli/decode.h>
 #include <fmt/format.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include "base/textos.hpp"
+#include "casca/aleatorio.hpp"
 
 namespace quelmo::casca {
 
@@ -81,22 +80,14 @@ std::string politica_em_texto(const PoliticaDeSeguranca& politica) {
 }
 
 std::string novo_nonce() {
-  std::array<unsigned char, 16> bytes{};
-  std::size_t lidos = 0;
-  while (lidos < bytes.size()) {
-    const auto n = getrandom(bytes.data() + lidos, bytes.size() - lidos, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A nonce that is not random is worse than no page: the style simply does not apply.
-      return "sem-aleatoriedade";
-    }
-    lidos += static_cast<std::size_t>(n);
-  }
+  std::array<std::uint8_t, 16> bytes{};
+  // A nonce that is not random is worse than no page: the style simply does not apply.
+  if (!bytes_aleatorios_do_sistema(bytes)) return "sem-aleatoriedade";
   static constexpr std::string_view B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string s;
   std::uint32_t acc = 0;
   int bits = 0;
-  for (unsigned char b : bytes) {
+  for (std::uint8_t b : bytes) {
     acc = (acc << 8) | b;
     bits += 8;
     while (bits >= 6) {

@@ -4,12 +4,16 @@
 // The listener speaks TCP on the loopback address. The seam has no socket interface yet, so the few
 // calls live here, behind this file's own small wrappers; Winsock offers the same ones (socket, bind,
 // listen, accept, recv, send, WSAPoll) for the Windows back end.
+#if defined(_WIN32)
+#include "so/win32/windows.hpp"
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <fmt/core.h>
 
@@ -90,9 +94,25 @@ std::atomic<int> ouvintes_abertos{0};
 
 // ---- sockets ----
 
-void fechar(int fd) {
+#if defined(_WIN32)
+using Soquete = SOCKET;
+constexpr Soquete SEM_SOQUETE = INVALID_SOCKET;
+constexpr int ERRO_INTERROMPIDO = WSAEINTR;
+int ultimo_erro() { return WSAGetLastError(); }
+void fechar(Soquete fd) {
+  if (fd != SEM_SOQUETE) ::closesocket(fd);
+}
+int esperar_soquetes(pollfd* p, unsigned n, int ms) { return ::WSAPoll(p, n, ms); }
+#else
+using Soquete = int;
+constexpr Soquete SEM_SOQUETE = -1;
+constexpr int ERRO_INTERROMPIDO = EINTR;
+int ultimo_erro() { return errno; }
+void fechar(Soquete fd) {
   if (fd >= 0) ::close(fd);
 }
+int esperar_soquetes(pollfd* p, unsigned n, int ms) { return ::poll(p, n, ms); }
+#endif
 
 // A wait of the seam clock's time, in whole real milliseconds for poll (rounded up, never 0).
 int ms_reais(so::Duracao d) {
@@ -101,28 +121,40 @@ int ms_reais(so::Duracao d) {
   return static_cast<int>(std::clamp<long long>(ms, 1, 60'000));
 }
 
-bool enviar_tudo(int fd, std::string_view bytes) {
+bool enviar_tudo(Soquete fd, std::string_view bytes) {
   while (!bytes.empty()) {
+#if defined(_WIN32)
+    const auto n = ::send(fd, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
+#else
     const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+#endif
+    if (n < 0 && ultimo_erro() == ERRO_INTERROMPIDO) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-void encerrar_conexao(int fd) {
+void encerrar_conexao(Soquete fd) {
+#if defined(_WIN32)
+  ::shutdown(fd, SD_SEND);
+#else
   ::shutdown(fd, SHUT_WR);
+#endif
   fechar(fd);
 }
 
 std::string texto_do_errno(int e) {
-  switch (e) {
-    case EADDRINUSE: return "a porta já está em uso por outro programa";
-    case EACCES: return "acesso negado";
-    case EADDRNOTAVAIL: return "o endereço não está disponível";
-    default: return fmt::format("erro {}", e);
-  }
+#if defined(_WIN32)
+  if (e == WSAEADDRINUSE) return "a porta já está em uso por outro programa";
+  if (e == WSAEACCES) return "acesso negado";
+  if (e == WSAEADDRNOTAVAIL) return "o endereço não está disponível";
+#else
+  if (e == EADDRINUSE) return "a porta já está em uso por outro programa";
+  if (e == EACCES) return "acesso negado";
+  if (e == EADDRNOTAVAIL) return "o endereço não está disponível";
+#endif
+  return fmt::format("erro {}", e);
 }
 
 }  // namespace
@@ -324,9 +356,12 @@ struct OuvinteDoCs2::Interno {
   std::uint16_t porta_pedida = 0;
   LimitesDoOuvinte limites;
   LancadorDeConexao lancar;
-  int fd = -1;
+  Soquete fd = SEM_SOQUETE;
   std::uint16_t porta = 0;
-  int acordar[2] = {-1, -1};
+  // What wakes servir's wait: a pipe's two ends; on Windows, whose wait takes sockets only, a UDP
+  // socket on the loopback connected to itself (it takes datagrams from no one else), which parar
+  // sends one datagram to.
+  Soquete acordar[2] = {SEM_SOQUETE, SEM_SOQUETE};
   std::atomic<std::size_t> ativas{0};
   std::atomic<bool> parado{false};
   std::mutex trava;
@@ -350,7 +385,7 @@ struct Vaga {
   std::shared_ptr<OuvinteDoCs2::Interno> i;
 };
 
-void atender(const LimitesDoOuvinte& limites, int fd) {
+void atender(const LimitesDoOuvinte& limites, Soquete fd) {
   so::Relogio& relogio = so::relogio();
   const auto fim_da_conexao = relogio.monotonico() + limites.por_conexao;
   std::string pedido;
@@ -361,11 +396,11 @@ void atender(const LimitesDoOuvinte& limites, int fd) {
     if (agora >= fim_da_conexao) break;
     const auto espera = std::min(limites.por_leitura, fim_da_conexao - agora);
     pollfd p{fd, POLLIN, 0};
-    const int pronto = ::poll(&p, 1, ms_reais(espera));
-    if (pronto < 0 && errno == EINTR) continue;
+    const int pronto = esperar_soquetes(&p, 1, ms_reais(espera));
+    if (pronto < 0 && ultimo_erro() == ERRO_INTERROMPIDO) continue;
     if (pronto <= 0) break;
     const auto n = ::recv(fd, leitura, sizeof leitura, 0);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && ultimo_erro() == ERRO_INTERROMPIDO) continue;
     if (n <= 0) break;
     if (pedido.size() + static_cast<std::size_t>(n) > limites.bytes) break;
     pedido.append(leitura, static_cast<std::size_t>(n));
@@ -396,15 +431,45 @@ OuvinteDoCs2::OuvinteDoCs2(std::uint16_t porta, LimitesDoOuvinte limites, Lancad
 
 OuvinteDoCs2::~OuvinteDoCs2() {
   parar();
-  if (i_->fd >= 0) {
+  if (i_->fd != SEM_SOQUETE) {
     fechar(i_->fd);
-    i_->fd = -1;
+    i_->fd = SEM_SOQUETE;
     ouvintes_abertos.fetch_sub(1);
   }
 }
 
 Resultado<void> OuvinteDoCs2::abrir() {
-  if (i_->fd >= 0) return {};
+  if (i_->fd != SEM_SOQUETE) return {};
+#if defined(_WIN32)
+  static const bool winsock = [] {
+    WSADATA d;
+    return WSAStartup(MAKEWORD(2, 2), &d) == 0;
+  }();
+  if (!winsock) return falha("o Winsock não iniciou");
+  if (i_->acordar[0] == SEM_SOQUETE) {
+    const Soquete u = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (u == SEM_SOQUETE) return falha(texto_do_errno(ultimo_erro()));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int tamanho = sizeof local;
+    if (::bind(u, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(u, reinterpret_cast<sockaddr*>(&local), &tamanho) != 0 ||
+        ::connect(u, reinterpret_cast<const sockaddr*>(&local), tamanho) != 0) {
+      const int e = ultimo_erro();
+      fechar(u);
+      return falha(texto_do_errno(e));
+    }
+    i_->acordar[0] = u;
+  }
+  // Not inherited by the programs this one starts.
+  const Soquete fd = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (fd == SEM_SOQUETE) return falha(texto_do_errno(ultimo_erro()));
+  // Windows' SO_REUSEADDR would let another program bind the same port and take the game's posts;
+  // exclusive use refuses that.
+  const BOOL sim = TRUE;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&sim), sizeof sim);
+#else
   if (i_->acordar[0] < 0 && ::pipe2(i_->acordar, O_CLOEXEC | O_NONBLOCK) != 0)
     return falha(texto_do_errno(errno));
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -413,12 +478,13 @@ Resultado<void> OuvinteDoCs2::abrir() {
   // let a second listener share the port.
   const int sim = 1;
   (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+#endif
   sockaddr_in endereco{};
   endereco.sin_family = AF_INET;
   endereco.sin_port = htons(i_->porta_pedida);
   endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 || ::listen(fd, 128) != 0) {
-    const int e = errno;
+    const int e = ultimo_erro();
     fechar(fd);
     return falha(texto_do_errno(e));
   }
@@ -436,18 +502,24 @@ std::uint16_t OuvinteDoCs2::porta_pedida() const { return i_->porta_pedida; }
 std::size_t OuvinteDoCs2::em_atendimento() const { return i_->ativas.load(); }
 
 void OuvinteDoCs2::servir() {
-  if (i_->fd < 0) return;
+  if (i_->fd == SEM_SOQUETE) return;
   while (!i_->parado.load()) {
     pollfd p[2] = {{i_->fd, POLLIN, 0}, {i_->acordar[0], POLLIN, 0}};
-    const int pronto = ::poll(p, 2, -1);
+    const int pronto = esperar_soquetes(p, 2, -1);
     if (pronto < 0) {
-      if (errno == EINTR) continue;
+      if (ultimo_erro() == ERRO_INTERROMPIDO) continue;
       return;
     }
     if (p[1].revents != 0 || i_->parado.load()) return;
     if (!(p[0].revents & POLLIN)) continue;
+#if defined(_WIN32)
+    const Soquete c = ::accept(i_->fd, nullptr, nullptr);
+    if (c == SEM_SOQUETE) continue;
+    SetHandleInformation(reinterpret_cast<HANDLE>(c), HANDLE_FLAG_INHERIT, 0);
+#else
     const int c = ::accept4(i_->fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) continue;
+#endif
     // Past the cap the connection is closed at once: a flood of idle peers cannot hold the game out
     // for longer than one connection deadline.
     if (i_->ativas.fetch_add(1) >= i_->limites.conexoes) {
@@ -474,10 +546,17 @@ void OuvinteDoCs2::parar() {
     if (i_->parado.exchange(true)) return;
   }
   i_->cv.notify_all();
+#if defined(_WIN32)
+  if (i_->acordar[0] != SEM_SOQUETE) {
+    const char x = 1;
+    (void)::send(i_->acordar[0], &x, 1, 0);
+  }
+#else
   if (i_->acordar[1] >= 0) {
     const char x = 1;
     (void)!::write(i_->acordar[1], &x, 1);
   }
+#endif
 }
 
 const LimitesDoOuvinte& OuvinteDoCs2::limites() const { return i_->limites; }

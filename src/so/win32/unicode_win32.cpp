@@ -130,3 +130,55 @@ utf8proc_int32_t utf8proc_toupper(utf8proc_int32_t c) {
   const auto& i = icu();
   return i.maiuscula ? i.maiuscula(c) : mapear(c, LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING);
 }
+
+utf8proc_ssize_t utf8proc_iterate(const utf8proc_uint8_t* str, utf8proc_ssize_t strlen, utf8proc_int32_t* codepoint) {
+  *codepoint = -1;
+  if (strlen == 0) return 0;
+  // Up to a NUL, the byte before a continuation byte was not the terminator, so reading it is in bounds.
+  auto tem = [&](utf8proc_ssize_t bytes) { return strlen < 0 || bytes <= strlen; };
+  const std::uint8_t b0 = str[0];
+  int n = 0;
+  std::int32_t c = 0, minimo = 0;
+  if (b0 < 0x80) {
+    *codepoint = b0;
+    return 1;
+  }
+  if (b0 >= 0xC2 && b0 <= 0xDF) n = 2, c = b0 & 0x1F, minimo = 0x80;
+  else if (b0 >= 0xE0 && b0 <= 0xEF) n = 3, c = b0 & 0x0F, minimo = 0x800;
+  else if (b0 >= 0xF0 && b0 <= 0xF4) n = 4, c = b0 & 0x07, minimo = 0x10000;
+  else return UTF8PROC_ERROR_INVALIDUTF8;
+  for (int i = 1; i < n; ++i) {
+    if (!tem(i + 1) || (str[i] & 0xC0) != 0x80) return UTF8PROC_ERROR_INVALIDUTF8;
+    c = (c << 6) | (str[i] & 0x3F);
+  }
+  if (c < minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return UTF8PROC_ERROR_INVALIDUTF8;
+  *codepoint = c;
+  return n;
+}
+
+utf8proc_ssize_t utf8proc_encode_char(utf8proc_int32_t c, utf8proc_uint8_t* dst) {
+  if (c < 0) return 0;
+  if (c < 0x80) {
+    dst[0] = static_cast<utf8proc_uint8_t>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    dst[0] = static_cast<utf8proc_uint8_t>(0xC0 | (c >> 6));
+    dst[1] = static_cast<utf8proc_uint8_t>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    dst[0] = static_cast<utf8proc_uint8_t>(0xE0 | (c >> 12));
+    dst[1] = static_cast<utf8proc_uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    dst[2] = static_cast<utf8proc_uint8_t>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  if (c <= 0x10FFFF) {
+    dst[0] = static_cast<utf8proc_uint8_t>(0xF0 | (c >> 18));
+    dst[1] = static_cast<utf8proc_uint8_t>(0x80 | ((c >> 12) & 0x3F));
+    dst[2] = static_cast<utf8proc_uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    dst[3] = static_cast<utf8proc_uint8_t>(0x80 | (c & 0x3F));
+    return 4;
+  }
+  return 0;
+}

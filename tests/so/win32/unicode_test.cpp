@@ -35,5 +35,44 @@ TEST(UnicodeDoWindows, ClassesDosCaracteres) {
   EXPECT_EQ(utf8proc_tolower(U'Σ'), static_cast<utf8proc_int32_t>(U'σ'));
 }
 
+// The decoder that the game names' first letters and the recipes' keys walk with: well-formed UTF-8
+// only, within the length given, and each code point encoded back to the same bytes.
+TEST(UnicodeDoWindows, Utf8DecodificadoEReescrito) {
+  struct Caso {
+    std::string bytes;
+    utf8proc_ssize_t tamanho;  // as given to the call
+    utf8proc_ssize_t lidos;    // the answer
+    utf8proc_int32_t ponto;
+  };
+  const Caso casos[] = {
+      {"A", 1, 1, 'A'},
+      {"\xc3\xa7x", 3, 2, 0xE7},
+      {"\xe6\x97\xa5", 3, 3, 0x65E5},
+      {"\xf0\x9d\x90\x80", 4, 4, 0x1D400},
+      {"\xf0\x9d\x90\x80", -1, 4, 0x1D400},                 // up to the NUL
+      {"\xe6\x97\xa5", 2, UTF8PROC_ERROR_INVALIDUTF8, -1},  // cut by the length
+      {"\xe6\x97", -1, UTF8PROC_ERROR_INVALIDUTF8, -1},      // cut by the NUL
+      {"\xc0\x80", 2, UTF8PROC_ERROR_INVALIDUTF8, -1},       // overlong
+      {"\xe0\x80\xaf", 3, UTF8PROC_ERROR_INVALIDUTF8, -1},  // overlong
+      {"\xed\xa0\x80", 3, UTF8PROC_ERROR_INVALIDUTF8, -1},  // surrogate
+      {"\xf4\x90\x80\x80", 4, UTF8PROC_ERROR_INVALIDUTF8, -1},  // past U+10FFFF
+      {"\x80", 1, UTF8PROC_ERROR_INVALIDUTF8, -1},            // a lone continuation byte
+      {"\xc3(", 2, UTF8PROC_ERROR_INVALIDUTF8, -1},
+  };
+  for (const auto& c : casos) {
+    utf8proc_int32_t ponto = 0;
+    const auto lidos = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(c.bytes.c_str()), c.tamanho, &ponto);
+    EXPECT_EQ(lidos, c.lidos) << c.bytes;
+    EXPECT_EQ(ponto, c.ponto) << c.bytes;
+    if (lidos <= 0) continue;
+    utf8proc_uint8_t volta[4];
+    const auto escritos = utf8proc_encode_char(ponto, volta);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(volta), static_cast<std::size_t>(escritos)),
+              c.bytes.substr(0, static_cast<std::size_t>(lidos)));
+  }
+  utf8proc_uint8_t fora[4];
+  EXPECT_EQ(utf8proc_encode_char(0x110000, fora), 0);
+}
+
 }  // namespace
 }  // namespace quelmo::testes

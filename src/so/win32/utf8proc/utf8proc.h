@@ -2,9 +2,14 @@
 // The few utf8proc calls the base library makes, answered by Windows in the Windows build: the
 // system's ICU (icu.dll, Windows 10 1903 and later) when it is there, else the older character-type
 // and case-mapping calls, which know fewer classes.
+#include <cstddef>
 #include <cstdint>
 
 using utf8proc_int32_t = std::int32_t;
+using utf8proc_uint8_t = std::uint8_t;
+using utf8proc_ssize_t = std::ptrdiff_t;
+
+inline constexpr utf8proc_ssize_t UTF8PROC_ERROR_INVALIDUTF8 = -3;
 
 enum utf8proc_category_t {
   UTF8PROC_CATEGORY_CN, UTF8PROC_CATEGORY_LU, UTF8PROC_CATEGORY_LL, UTF8PROC_CATEGORY_LT, UTF8PROC_CATEGORY_LM,
@@ -27,3 +32,8 @@ utf8proc_category_t utf8proc_category(utf8proc_int32_t c);
 const utf8proc_property_t* utf8proc_get_property(utf8proc_int32_t c);
 utf8proc_int32_t utf8proc_tolower(utf8proc_int32_t c);
 utf8proc_int32_t utf8proc_toupper(utf8proc_int32_t c);
+// One code point from well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF): the bytes
+// it took, or UTF8PROC_ERROR_INVALIDUTF8 with *codepoint -1. A negative length reads up to a NUL.
+utf8proc_ssize_t utf8proc_iterate(const utf8proc_uint8_t* str, utf8proc_ssize_t strlen, utf8proc_int32_t* codepoint);
+// Writes the code point's UTF-8 into dst (room for 4): the bytes written, 0 for a value out of range.
+utf8proc_ssize_t utf8proc_encode_char(utf8proc_int32_t codepoint, utf8proc_uint8_t* dst);
