@@ -23,6 +23,8 @@ for p in "${faltando[@]}"; do
   trabalho="$(mktemp -d "$destino/.baixando-XXXXXX")"
   (cd "$trabalho" && apt-get "${opcoes[@]}" -qq source --download-only "$p" >/dev/null)
   rm -rf "${destino:?}/$p"
+  # apt checked the files against the archive's signed index; the maintainer's own signature on the
+  # .dsc would need a keyring the machine does not have.
   dpkg-source --no-check -x "$trabalho"/"$p"_*.dsc "$destino/$p" >/dev/null
   # dpkg-source leaves a copy of the upstream tarball beside what it unpacked.
   rm -rf "$trabalho" "$destino"/"$p"_*.orig.tar.*
