@@ -121,76 +121,16 @@ if(QUELMO_PROGRAMA)
   target_include_directories(q_brotli_dec SYSTEM PUBLIC ${b}/include)
   target_compile_options(q_brotli_dec PRIVATE -w)
 
-  # As on Linux, units whose file-local helpers share a name with a neighbour's compile on their own
-  # or carry a colour (fora_do_lote.cmake), and each colour of an area is batched apart.
-  function(quelmo_fora_do_lote)
-    foreach(f IN LISTS ARGN)
-      set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endforeach()
-  endfunction()
-  function(quelmo_cor_do_lote cor)
-    foreach(f IN LISTS ARGN)
-      set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} PROPERTIES QUELMO_COR ${cor})
-    endforeach()
-  endfunction()
-  function(quelmo_agrupar_no_windows alvo)
-    get_target_property(fontes ${alvo} SOURCES)
-    set(cores "")
-    foreach(f IN LISTS fontes)
-      get_source_file_property(pular ${f} SKIP_UNITY_BUILD_INCLUSION)
-      if(pular OR NOT f MATCHES "\\.cpp$")
-        continue()
-      endif()
-      get_source_file_property(cor ${f} QUELMO_COR)
-      if(NOT cor)
-        set(cor 0)
-      endif()
-      list(APPEND cores ${cor})
-      list(APPEND fontes_${cor} ${f})
-    endforeach()
-    list(REMOVE_DUPLICATES cores)
-    foreach(cor IN LISTS cores)
-      set(i 0)
-      foreach(f IN LISTS fontes_${cor})
-        math(EXPR lote "${i} / ${QUELMO_LOTE_WINDOWS}")
-        set_property(SOURCE ${f} TARGET_DIRECTORY ${alvo} PROPERTY UNITY_GROUP "c${cor}_${lote}")
-        math(EXPR i "${i} + 1")
-      endforeach()
-    endforeach()
-    set_target_properties(${alvo} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  endfunction()
-  include(${CMAKE_SOURCE_DIR}/fora_do_lote.cmake)
+  include(${CMAKE_SOURCE_DIR}/cmake/lotes.cmake)
   # And those that include Windows' headers, whose macros would reach the rest of their batch.
   quelmo_fora_do_lote(src/casca/aleatorio.cpp src/casca/http.cpp src/jogos/cs2_gsi.cpp)
   # Larger batches than Linux's: fewer parses of the heavy headers on CI's two cores.
   set(QUELMO_LOTE_WINDOWS 16 CACHE STRING "source files per unity batch of the program's areas")
 
-  # What the program reaches beyond the machine. A test build keeps the ".test" names, which resolve
-  # nowhere; a released build must name the real ones.
-  set(QUELMO_ORIGEM_DO_SERVIDOR "https://servidor.quelmo.test" CACHE STRING "back end origin (https, no trailing slash)")
-  set(QUELMO_HOST_DOS_ARQUIVOS "arquivos.quelmo.test" CACHE STRING "host of the published configuration file")
-  set(QUELMO_HOST_DA_API_DE_VERSOES "api.versoes.test" CACHE STRING "host of the release API")
-  set(QUELMO_HOST_DAS_PAGINAS_DE_VERSOES "versoes.test" CACHE STRING "host of the release pages")
-  set(QUELMO_PREFIXO_DO_CONVITE "https://convite.test/" CACHE STRING "what a valid invite link starts with")
-  set(QUELMO_HOST_DO_TESTE_DE_VELOCIDADE "velocidade.test" CACHE STRING "host of the speed-test service")
-  set(QUELMO_HOST_DO_IPINFO "ipinfo.test" CACHE STRING "host of the IP-to-provider lookup service")
-  set(QUELMO_SHA256_DO_PRESENTMON "" CACHE STRING "SHA-256 (hex) of the PresentMon.exe shipped beside the program")
-  option(QUELMO_OFICIAL "a released build" OFF)
+  include(${CMAKE_SOURCE_DIR}/cmake/enderecos.cmake)
   # A test build ships no PresentMon.exe: a digest no file has, so the sidecar is always refused.
   if(NOT QUELMO_OFICIAL AND NOT QUELMO_SHA256_DO_PRESENTMON)
     string(REPEAT 0 64 QUELMO_SHA256_DO_PRESENTMON)
-  endif()
-  if(QUELMO_OFICIAL)
-    foreach(v QUELMO_ORIGEM_DO_SERVIDOR QUELMO_HOST_DOS_ARQUIVOS QUELMO_HOST_DA_API_DE_VERSOES
-              QUELMO_HOST_DAS_PAGINAS_DE_VERSOES QUELMO_PREFIXO_DO_CONVITE QUELMO_HOST_DO_TESTE_DE_VELOCIDADE
-              QUELMO_HOST_DO_IPINFO QUELMO_SHA256_DO_PRESENTMON)
-      if(NOT ${v} OR ${v} MATCHES "\\.test(/|$)")
-        message(FATAL_ERROR "${v} precisa do valor real numa construção oficial")
-      endif()
-    endforeach()
-    set(QUELMO_OFICIAL_CPP true)
-  else()
-    set(QUELMO_OFICIAL_CPP false)
   endif()
 
   set(QUELMO_AREAS acesso mudancas medicao jogos hardware rede frame_boost comunidade gerador turbo overlay driver
@@ -205,16 +145,7 @@ if(QUELMO_PROGRAMA)
     list(APPEND objetos_do_programa q_${area})
   endforeach()
 
-  target_compile_definitions(q_comunidade PRIVATE
-    QUELMO_ORIGEM_DO_SERVIDOR="${QUELMO_ORIGEM_DO_SERVIDOR}" QUELMO_HOST_DOS_ARQUIVOS="${QUELMO_HOST_DOS_ARQUIVOS}"
-    QUELMO_HOST_DA_API_DE_VERSOES="${QUELMO_HOST_DA_API_DE_VERSOES}"
-    QUELMO_HOST_DAS_PAGINAS_DE_VERSOES="${QUELMO_HOST_DAS_PAGINAS_DE_VERSOES}"
-    QUELMO_PREFIXO_DO_CONVITE="${QUELMO_PREFIXO_DO_CONVITE}" QUELMO_OFICIAL=${QUELMO_OFICIAL_CPP})
-  target_compile_definitions(q_rede PRIVATE QUELMO_HOST_DO_TESTE_DE_VELOCIDADE="${QUELMO_HOST_DO_TESTE_DE_VELOCIDADE}"
-    QUELMO_HOST_DO_IPINFO="${QUELMO_HOST_DO_IPINFO}")
-  if(QUELMO_SHA256_DO_PRESENTMON)
-    target_compile_definitions(q_medicao PRIVATE QUELMO_SHA256_DO_PRESENTMON="${QUELMO_SHA256_DO_PRESENTMON}")
-  endif()
+  quelmo_enderecos_nas_areas()
   set(QUELMO_HLSL_DO_GERADOR ${CMAKE_SOURCE_DIR}/src/gerador/geracao.hlsl)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUELMO_HLSL_DO_GERADOR})
   file(READ ${QUELMO_HLSL_DO_GERADOR} QUELMO_GERACAO_HLSL)
@@ -227,7 +158,7 @@ if(QUELMO_PROGRAMA)
   set_source_files_properties(${QUELMO_PAGINAS_EMBUTIDAS} TARGET_DIRECTORY q_casca PROPERTIES
                               SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   foreach(area IN LISTS QUELMO_AREAS)
-    quelmo_agrupar_no_windows(q_${area})
+    quelmo_agrupar(q_${area} ${QUELMO_LOTE_WINDOWS})
   endforeach()
 
   add_executable(quelmo ${CMAKE_SOURCE_DIR}/src/main_windows.cpp)
