@@ -34,6 +34,34 @@ void BM_Memcpy(benchmark::State& st) {
 }
 BENCHMARK(BM_Memcpy);
 
+// The test machine's platform for the run's life, the Vulkan card and the generator on it; a failure skips the run.
+struct Bancada {
+  so::simulado::MaquinaPronta pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda{pc.plataforma};
+  std::shared_ptr<so::DispositivoDaPlaca> placa;
+  std::unique_ptr<g::GpuDoGerador> gpu;
+
+  bool abrir(benchmark::State& st) {
+    auto aberta = so::vulkan::abrir_placa_vulkan();
+    if (!aberta) {
+      st.SkipWithError(aberta.error().c_str());
+      return false;
+    }
+    placa = std::move(*aberta);
+    return true;
+  }
+  // On `placa` as it is then, so a wrapper set in between is the one the generator draws on.
+  bool preparar(benchmark::State& st, std::uint32_t w, std::uint32_t h) {
+    auto criado = g::GpuDoGerador::criar(placa, g::programa_de_geracao());
+    if (!criado || !(*criado)->preparar(w, h, false, 0)) {
+      st.SkipWithError("o gerador não nasceu");
+      return false;
+    }
+    gpu = std::move(*criado);
+    return true;
+  }
+};
+
 // Noise over two scales, panned 6 px a frame.
 std::vector<std::uint8_t> quadro(std::uint32_t w, std::uint32_t h, int k) {
   std::vector<std::uint8_t> b(std::size_t{w} * h * 4);
@@ -59,19 +87,10 @@ enum class Medida { RealComMovimento, Gerado, RealApresentado };
 
 void BM_Passes(benchmark::State& st, Medida medida) {
   const auto w = static_cast<std::uint32_t>(st.range(0)), h = static_cast<std::uint32_t>(st.range(1));
-  auto pc = so::simulado::MaquinaDeTeste().criar();
-  so::GuardaDePlataforma guarda(pc.plataforma);
-  auto aberta = so::vulkan::abrir_placa_vulkan();
-  if (!aberta) {
-    st.SkipWithError(aberta.error().c_str());
-    return;
-  }
-  std::shared_ptr<so::DispositivoDaPlaca> placa(std::move(*aberta));
-  auto gpu = g::GpuDoGerador::criar(placa, g::programa_de_geracao());
-  if (!gpu || !(*gpu)->preparar(w, h, false, 0)) {
-    st.SkipWithError("o gerador não nasceu");
-    return;
-  }
+  Bancada bancada;
+  if (!bancada.abrir(st) || !bancada.preparar(st, w, h)) return;
+  const auto& placa = bancada.placa;
+  const auto& gpu = bancada.gpu;
   std::vector<so::IdDaPlaca> capturas;
   for (int k = 0; k < 2; ++k) {
     const auto b = quadro(w, h, k);
@@ -85,26 +104,26 @@ void BM_Passes(benchmark::State& st, Medida medida) {
     placa->copiar(alvo.id, {0, 0, 1, 1}, um);
     benchmark::DoNotOptimize(placa->ler(um));
   };
-  (*gpu)->receber_quadro_real(capturas[0], area);
-  (*gpu)->receber_quadro_real(capturas[1], area);
-  (*gpu)->estimar_movimento();
+  gpu->receber_quadro_real(capturas[0], area);
+  gpu->receber_quadro_real(capturas[1], area);
+  gpu->estimar_movimento();
   esperar();
   int k = 0;
   const double cpu0 = cpu_do_processo_ms();
   for (auto _ : st) {
     switch (medida) {
       case Medida::RealComMovimento:
-        (*gpu)->receber_quadro_real(capturas[k++ % 2], area);
-        (*gpu)->estimar_movimento();
+        gpu->receber_quadro_real(capturas[k++ % 2], area);
+        gpu->estimar_movimento();
         break;
-      case Medida::Gerado: (*gpu)->compor_quadro(alvo, w, h, true, 0.5f); break;
-      case Medida::RealApresentado: (*gpu)->compor_quadro(alvo, w, h, false, 0); break;
+      case Medida::Gerado: gpu->compor_quadro(alvo, w, h, true, 0.5f); break;
+      case Medida::RealApresentado: gpu->compor_quadro(alvo, w, h, false, 0); break;
     }
     esperar();
   }
   // The device's threads included: on a loaded machine this moves less than the wall clock.
   st.counters["cpu_ms"] = (cpu_do_processo_ms() - cpu0) / static_cast<double>(st.iterations());
-  st.counters["texturas"] = static_cast<double>((*gpu)->texturas_preparadas());
+  st.counters["texturas"] = static_cast<double>(gpu->texturas_preparadas());
 }
 
 BENCHMARK_CAPTURE(BM_Passes, real_com_movimento, Medida::RealComMovimento)
@@ -126,19 +145,10 @@ BENCHMARK_CAPTURE(BM_Passes, real_apresentado, Medida::RealApresentado)
 // The comparison's read-back of one game-size image, against a memcpy of as many bytes.
 void BM_LeituraDaComparacao(benchmark::State& st) {
   const auto w = static_cast<std::uint32_t>(st.range(0)), h = static_cast<std::uint32_t>(st.range(1));
-  auto pc = so::simulado::MaquinaDeTeste().criar();
-  so::GuardaDePlataforma guarda(pc.plataforma);
-  auto aberta = so::vulkan::abrir_placa_vulkan();
-  if (!aberta) {
-    st.SkipWithError(aberta.error().c_str());
-    return;
-  }
-  std::shared_ptr<so::DispositivoDaPlaca> placa(std::move(*aberta));
-  auto gpu = g::GpuDoGerador::criar(placa, g::programa_de_geracao());
-  if (!gpu || !(*gpu)->preparar(w, h, false, 0)) {
-    st.SkipWithError("o gerador não nasceu");
-    return;
-  }
+  Bancada bancada;
+  if (!bancada.abrir(st) || !bancada.preparar(st, w, h)) return;
+  const auto& placa = bancada.placa;
+  const auto& gpu = bancada.gpu;
   const auto b = quadro(w, h, 0);
   const g::Textura imagem{*placa->criar_textura({.largura = w, .altura = h}, std::as_bytes(std::span(b)), "jogo"), w,
                           h};
@@ -146,7 +156,7 @@ void BM_LeituraDaComparacao(benchmark::State& st) {
   g::Pixels lido;
   double memcpy_ms = 0;
   for (auto _ : st) {
-    benchmark::DoNotOptimize((*gpu)->ler_textura_para_bgra(imagem, so::FormatoDaPlaca::Bgra8, 1.0f, lido));
+    benchmark::DoNotOptimize(gpu->ler_textura_para_bgra(imagem, so::FormatoDaPlaca::Bgra8, 1.0f, lido));
     benchmark::DoNotOptimize(lido.bgra.data());
     st.PauseTiming();
     const auto t0 = std::chrono::steady_clock::now();
@@ -161,14 +171,9 @@ BENCHMARK(BM_LeituraDaComparacao)->Args({1920, 1080})->Args({2560, 1440})->Unit(
 
 // The fixed cost of one pass on this device: 64 one-texel draws, each reading the one before, and a wait.
 void BM_PasseMinimo(benchmark::State& st) {
-  auto pc = so::simulado::MaquinaDeTeste().criar();
-  so::GuardaDePlataforma guarda(pc.plataforma);
-  auto aberta = so::vulkan::abrir_placa_vulkan();
-  if (!aberta) {
-    st.SkipWithError(aberta.error().c_str());
-    return;
-  }
-  auto& placa = **aberta;
+  Bancada bancada;
+  if (!bancada.abrir(st)) return;
+  auto& placa = *bancada.placa;
   const auto vs = placa.criar_shader(g::programa_de_geracao(), "VS", so::EstagioDoShader::Vertice);
   const auto copia = placa.criar_shader(g::programa_de_geracao(), "Copia", so::EstagioDoShader::Pixel);
   if (!vs || !copia) {
@@ -287,20 +292,13 @@ class PlacaPorPasse final : public so::DispositivoDaPlaca {
 // One real frame with motion, one generated and one real present, pass by pass: ms and MB per pass (per frame).
 void BM_PorPasse(benchmark::State& st) {
   const auto w = static_cast<std::uint32_t>(st.range(0)), h = static_cast<std::uint32_t>(st.range(1));
-  auto pc = so::simulado::MaquinaDeTeste().criar();
-  so::GuardaDePlataforma guarda(pc.plataforma);
-  auto aberta = so::vulkan::abrir_placa_vulkan();
-  if (!aberta) {
-    st.SkipWithError(aberta.error().c_str());
-    return;
-  }
-  auto contada = std::make_shared<PlacaPorPasse>(std::shared_ptr<so::DispositivoDaPlaca>(std::move(*aberta)));
-  std::shared_ptr<so::DispositivoDaPlaca> placa = contada;
-  auto gpu = g::GpuDoGerador::criar(placa, g::programa_de_geracao());
-  if (!gpu || !(*gpu)->preparar(w, h, false, 0)) {
-    st.SkipWithError("o gerador não nasceu");
-    return;
-  }
+  Bancada bancada;
+  if (!bancada.abrir(st)) return;
+  auto contada = std::make_shared<PlacaPorPasse>(bancada.placa);
+  bancada.placa = contada;
+  if (!bancada.preparar(st, w, h)) return;
+  const auto& placa = bancada.placa;
+  const auto& gpu = bancada.gpu;
   std::vector<so::IdDaPlaca> capturas;
   for (int k = 0; k < 2; ++k) {
     const auto b = quadro(w, h, k);
@@ -310,10 +308,10 @@ void BM_PorPasse(benchmark::State& st) {
   const g::Retangulo area{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
   int k = 0;
   const auto rodada = [&] {
-    (*gpu)->receber_quadro_real(capturas[k++ % 2], area);
-    (*gpu)->estimar_movimento();
-    (*gpu)->compor_quadro(alvo, w, h, true, 0.5f);
-    (*gpu)->compor_quadro(alvo, w, h, false, 0);
+    gpu->receber_quadro_real(capturas[k++ % 2], area);
+    gpu->estimar_movimento();
+    gpu->compor_quadro(alvo, w, h, true, 0.5f);
+    gpu->compor_quadro(alvo, w, h, false, 0);
   };
   // Two rounds first: the device builds its shader variants on first use.
   rodada();

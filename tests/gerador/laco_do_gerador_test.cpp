@@ -84,6 +84,16 @@ class LacoSobreUmJogo : public ::testing::Test {
       so::relogio().dormir(100ms);
   }
 
+  // The generator on the game, left the time it takes to start generating.
+  static void gerar(std::uint8_t multiplicador = 2, std::optional<NivelDeEscala> escala = {}) {
+    PedidoDoGerador p;
+    p.jogo = "fivem";
+    p.multiplicador = multiplicador;
+    p.escala = escala;
+    ASSERT_TRUE(ligar_o_gerador(p));
+    esperar_gerando();
+  }
+
   std::vector<sim::EventoDaJanelaDoGerador> eventos() {
     return dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador).eventos();
   }
@@ -106,11 +116,7 @@ class LacoSobreUmJogo : public ::testing::Test {
 };
 
 TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
-  PedidoDoGerador p;
-  p.jogo = "fivem";
-  p.multiplicador = 3;
-  ASSERT_TRUE(ligar_o_gerador(p));
-  esperar_gerando();
+  ASSERT_NO_FATAL_FAILURE(gerar(3));
   so::relogio().dormir(3s);
   const auto e = estado_do_gerador();
   EXPECT_EQ(e.situacao, SituacaoDoGerador::Gerando);
@@ -166,11 +172,7 @@ TEST_F(LacoSobreUmJogo, GeraSobreAJanelaEParaQuandoOJogoFecha) {
 // The program's own PresentMon session sees the output window's presents: what reached the screen two
 // seconds long, five seconds ago, is what the window presented then.
 TEST_F(LacoSobreUmJogo, ExibidosSaoAsApresentacoesDaJanela) {
-  PedidoDoGerador p;
-  p.jogo = "fivem";
-  p.multiplicador = 2;
-  ASSERT_TRUE(ligar_o_gerador(p));
-  esperar_gerando();
+  ASSERT_NO_FATAL_FAILURE(gerar());
   for (int i = 0; i < 300 && !estado_do_gerador().fps_exibidos; ++i) so::relogio().dormir(100ms);
   so::relogio().dormir(4s);
   const auto e = estado_do_gerador();
@@ -193,12 +195,7 @@ TEST_F(LacoSobreUmJogo, ExibidosSaoAsApresentacoesDaJanela) {
 // and given back with the Magnification API when the session ends.
 TEST_F(LacoSobreUmJogo, EscalaEscondeOCursorDoSistemaSoEnquantoAJanelaAparece) {
   const auto janelas = [&] { return pc_.maquina->consultar([](const sim::EstadoDaMaquina& e) { return e.janelas; }); };
-  PedidoDoGerador p;
-  p.jogo = "fivem";
-  p.multiplicador = 2;
-  p.escala = NivelDeEscala::Desempenho;
-  ASSERT_TRUE(ligar_o_gerador(p));
-  esperar_gerando();
+  ASSERT_NO_FATAL_FAILURE(gerar(2, NivelDeEscala::Desempenho));
   ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << estado_do_gerador().erro.value_or("");
   ASSERT_TRUE(estado_do_gerador().ampliada);
   for (int i = 0; i < 50 && !janelas().cursor_escondido; ++i) so::relogio().dormir(100ms);
@@ -218,10 +215,7 @@ TEST_F(LacoSobreUmJogo, EscalaEscondeOCursorDoSistemaSoEnquantoAJanelaAparece) {
 }
 
 TEST_F(LacoSobreUmJogo, MinimizadoRefazOLaco) {
-  PedidoDoGerador p;
-  p.jogo = "fivem";
-  ASSERT_TRUE(ligar_o_gerador(p));
-  esperar_gerando();
+  ASSERT_NO_FATAL_FAILURE(gerar());
   ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando);
   const std::uint64_t janela = so::janelas()->em_primeiro_plano();
   so::janelas()->mostrar(janela, so::Janelas::Mostrar::Minimizar);
@@ -361,11 +355,7 @@ TEST_F(LacoSobreUmJogo, AreaDeTrabalhoHdrEntraComoFp16) {
     e.quadros.jogos[0].cena = "panoramica";
     return {};
   }));
-  PedidoDoGerador p;
-  p.jogo = "fivem";
-  p.multiplicador = 2;
-  ASSERT_TRUE(ligar_o_gerador(p));
-  esperar_gerando();
+  ASSERT_NO_FATAL_FAILURE(gerar());
   so::relogio().dormir(2s);
   const auto e = estado_do_gerador();
   ASSERT_EQ(e.situacao, SituacaoDoGerador::Gerando) << e.erro.value_or("");
@@ -406,12 +396,7 @@ class CursorSobreUmJogo : public LacoSobreUmJogo {
 
 TEST_F(CursorSobreUmJogo, PonteiroDaCapturaViraOCursorAmpliado) {
   ponteiro([](sim::PonteiroSimulado& p) { p.x = 480 + 100, p.y = 270 + 100; });
-  PedidoDoGerador p;
-  p.jogo = "fivem";
-  p.multiplicador = 2;
-  p.escala = NivelDeEscala::Desempenho;
-  ASSERT_TRUE(ligar_o_gerador(p));
-  esperar_gerando();
+  ASSERT_NO_FATAL_FAILURE(gerar(2, NivelDeEscala::Desempenho));
   ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << estado_do_gerador().erro.value_or("");
   // The game shrunk to 960 × 540 in the middle, enlarged twice over the whole display.
   ASSERT_EQ(estado_do_gerador().area, (AreaDoGerador{480, 270, 960, 540}));
@@ -442,12 +427,7 @@ TEST_F(CursorSobreUmJogo, PonteiroDaCapturaViraOCursorAmpliado) {
 // A game that stops presenting (a pause menu that renders nothing): the mouse moving over it presents
 // the last real frame again under the moved cursor.
 TEST_F(CursorSobreUmJogo, ParadoOJogoOMouseAindaMoveOCursor) {
-  PedidoDoGerador p;
-  p.jogo = "fivem";
-  p.multiplicador = 2;
-  p.escala = NivelDeEscala::Desempenho;
-  ASSERT_TRUE(ligar_o_gerador(p));
-  esperar_gerando();
+  ASSERT_NO_FATAL_FAILURE(gerar(2, NivelDeEscala::Desempenho));
   ASSERT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Gerando) << estado_do_gerador().erro.value_or("");
   so::relogio().dormir(500ms);
   ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {

@@ -71,35 +71,50 @@ so::ResultadoDaPlaca<std::shared_ptr<so::DispositivoDaPlaca>> placa_vulkan(const
   return std::shared_ptr<so::DispositivoDaPlaca>(std::move(*p));
 }
 
-TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
-  auto teste = so::vulkan::abrir_placa_vulkan();
-  if (!teste) GTEST_SKIP() << "sem placa Vulkan: " << teste.error();
-  teste->reset();
-  definir_laco_do_gerador({});
-  sim::OpcoesDaPlataforma o;
-  o.placa = placa_vulkan;
-  // A tenth of real time, so the CPU rasteriser keeps pace with a 30 FPS game on a loaded machine.
-  auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
-  so::GuardaDePlataforma guarda(pc.plataforma);
-  sim::HardwareSimulado h = sim::ler_hardware(*pc.maquina);
-  h.telas.resize(1);
-  h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 60, 0, 0};
-  h.telas[0].modos = {*h.telas[0].atual};
-  ASSERT_TRUE(sim::definir_hardware(*pc.maquina, h));
-  const std::int64_t agora = so::relogio().utc_ns();
-  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
-    (void)sim::abrir_programa_com_janela(e, "jogo.exe", "C:\\Jogos\\Jogo.exe", agora, 60, {200, 100, 200 + L, 100 + A},
-                                         true);
-    sim::ModeloDeQuadros m;
+// A tenth of real time, so the CPU rasteriser keeps pace with a 30 FPS game on a loaded machine.
+class QuadrosNaTela : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto teste = so::vulkan::abrir_placa_vulkan();
+    if (!teste) GTEST_SKIP() << "sem placa Vulkan: " << teste.error();
+    teste->reset();
+    definir_laco_do_gerador({});
+    sim::OpcoesDaPlataforma o;
+    o.placa = placa_vulkan;
+    pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
+    guarda_.emplace(pc.plataforma);
+  }
+
+  // One 1080p 60 Hz screen and a 30 FPS "jogo.exe" whose L×A window shows `m`'s scene.
+  void abrir_jogo(bool hdr, sim::ModeloDeQuadros m) {
+    sim::HardwareSimulado h = sim::ler_hardware(*pc.maquina);
+    h.telas.resize(1);
+    h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 60, 0, 0};
+    h.telas[0].modos = {*h.telas[0].atual};
+    h.telas[0].hdr = hdr;
+    ASSERT_TRUE(sim::definir_hardware(*pc.maquina, h));
+    const std::int64_t agora = so::relogio().utc_ns();
     m.processo = "jogo.exe";
     m.limite_fps = 30;
-    m.ruido = 0;
     m.engasgos_por_minuto = 0;
-    m.descartados_pct = 0;
-    m.cena = "panoramica";
-    e.quadros.jogos.push_back(m);
-    return {};
-  }));
+    ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      (void)sim::abrir_programa_com_janela(e, "jogo.exe", "C:\\Jogos\\Jogo.exe", agora, 60,
+                                           {200, 100, 200 + L, 100 + A}, true);
+      e.quadros.jogos.push_back(m);
+      return {};
+    }));
+  }
+
+  sim::MaquinaPronta pc;
+  std::optional<so::GuardaDePlataforma> guarda_;
+};
+
+TEST_F(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
+  sim::ModeloDeQuadros m;
+  m.ruido = 0;
+  m.descartados_pct = 0;
+  m.cena = "panoramica";
+  ASSERT_NO_FATAL_FAILURE(abrir_jogo(false, m));
   auto& janelas = dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador);
   // A loaded machine drops more overtaken real frames, so the window keeps frames until two
   // real-generated-real runs can be judged (or its room runs out).
@@ -183,33 +198,10 @@ TEST(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
 
 // An HDR desktop: the capture hands FP16 linear light over, the window presents FP16 too, and what it
 // shows is the game's picture, real and generated frames alike (a still scene: both are the picture).
-TEST(QuadrosNaTela, AreaDeTrabalhoHdrChegaIgualNaJanelaFp16) {
-  auto teste = so::vulkan::abrir_placa_vulkan();
-  if (!teste) GTEST_SKIP() << "sem placa Vulkan: " << teste.error();
-  teste->reset();
-  definir_laco_do_gerador({});
-  sim::OpcoesDaPlataforma o;
-  o.placa = placa_vulkan;
-  auto pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();
-  so::GuardaDePlataforma guarda(pc.plataforma);
-  sim::HardwareSimulado h = sim::ler_hardware(*pc.maquina);
-  h.telas.resize(1);
-  h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 60, 0, 0};
-  h.telas[0].modos = {*h.telas[0].atual};
-  h.telas[0].hdr = true;
-  ASSERT_TRUE(sim::definir_hardware(*pc.maquina, h));
-  const std::int64_t agora = so::relogio().utc_ns();
-  ASSERT_TRUE(pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
-    (void)sim::abrir_programa_com_janela(e, "jogo.exe", "C:\\Jogos\\Jogo.exe", agora, 60, {200, 100, 200 + L, 100 + A},
-                                         true);
-    sim::ModeloDeQuadros m;
-    m.processo = "jogo.exe";
-    m.limite_fps = 30;
-    m.engasgos_por_minuto = 0;
-    m.cena = "parada";
-    e.quadros.jogos.push_back(m);
-    return {};
-  }));
+TEST_F(QuadrosNaTela, AreaDeTrabalhoHdrChegaIgualNaJanelaFp16) {
+  sim::ModeloDeQuadros m;
+  m.cena = "parada";
+  ASSERT_NO_FATAL_FAILURE(abrir_jogo(true, m));
   auto& janelas = dynamic_cast<sim::JanelasDoGeradorSimuladas&>(*so::plataforma().janela_do_gerador);
   constexpr std::size_t QUANTOS = 8;
   janelas.guardar_quadros(QUANTOS);

@@ -92,6 +92,9 @@ class PlacaVulkan final : public DispositivoDaPlaca {
   VkCommandBuffer gravando();
   void barreira();
   void enviar_e_esperar();
+  // Waits for the recorded work and hands `usar` a read-back copy's bytes while they are mapped.
+  template <class F>
+  ResultadoDaPlaca<void> mapeada(IdDaPlaca textura, F&& usar);
   VkPipeline pipeline_grafico(Shader& s, VkFormat formato, MisturaDaPlaca mistura);
   VkDescriptorSet conjunto(const std::array<IdDaPlaca, 5>& origens, std::size_t n, IdDaPlaca saida,
                            const std::array<std::byte, 80>& parametros, std::uint32_t& deslocamento);
@@ -740,7 +743,8 @@ void PlacaVulkan::limpar(IdDaPlaca alvo, std::array<float, 4> cor) {
   barreira();
 }
 
-ResultadoDaPlaca<std::vector<std::byte>> PlacaVulkan::ler(IdDaPlaca textura) {
+template <class F>
+ResultadoDaPlaca<void> PlacaVulkan::mapeada(IdDaPlaca textura, F&& usar) {
   Imagem* im = imagem(textura);
   if (!im || !im->buffer) return std::unexpected("não é uma cópia de leitura");
   enviar_e_esperar();
@@ -749,24 +753,22 @@ ResultadoDaPlaca<std::vector<std::byte>> PlacaVulkan::ler(IdDaPlaca textura) {
   if (auto r = vkMapMemory(dispositivo_, im->memoria, 0, VK_WHOLE_SIZE, 0, &p); r != VK_SUCCESS) {
     return std::unexpected(texto_do_vk(r));
   }
-  const auto* inicio = static_cast<const std::byte*>(p);
-  std::vector<std::byte> bytes(inicio, inicio + n);
+  usar(std::span(static_cast<const std::byte*>(p), n));
   vkUnmapMemory(dispositivo_, im->memoria);
+  return {};
+}
+
+ResultadoDaPlaca<std::vector<std::byte>> PlacaVulkan::ler(IdDaPlaca textura) {
+  std::vector<std::byte> bytes;
+  auto r = mapeada(textura, [&](std::span<const std::byte> lidos) { bytes.assign(lidos.begin(), lidos.end()); });
+  if (!r) return std::unexpected(std::move(r.error()));
   return bytes;
 }
 
 ResultadoDaPlaca<void> PlacaVulkan::ler_em(IdDaPlaca textura, std::span<std::byte> destino) {
-  Imagem* im = imagem(textura);
-  if (!im || !im->buffer) return std::unexpected("não é uma cópia de leitura");
-  enviar_e_esperar();
-  const std::size_t n = std::size_t{im->d.largura} * im->d.altura * bytes_do_texel(im->d.formato);
-  void* p = nullptr;
-  if (auto r = vkMapMemory(dispositivo_, im->memoria, 0, VK_WHOLE_SIZE, 0, &p); r != VK_SUCCESS) {
-    return std::unexpected(texto_do_vk(r));
-  }
-  std::memcpy(destino.data(), p, std::min(n, destino.size()));
-  vkUnmapMemory(dispositivo_, im->memoria);
-  return {};
+  return mapeada(textura, [&](std::span<const std::byte> lidos) {
+    std::memcpy(destino.data(), lidos.data(), std::min(lidos.size(), destino.size()));
+  });
 }
 
 ResultadoDaPlaca<IdDaPlaca> PlacaVulkan::criar_consulta(TipoDeConsulta tipo) {
