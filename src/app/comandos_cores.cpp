@@ -1,5 +1,6 @@
 // Display colours, the preferred graphics card per game, and the shader caches.
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -66,7 +67,23 @@ Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
   return mudancas::optimization_result_para_json(*r);
 }
 
+// The start-up give-back may wait on a driver call per kept value, each under its own deadline.
+constexpr so::Duracao LIMITE_DAS_CORES_NA_ABERTURA = std::chrono::minutes(2);
+
+// The start-up give-back is for colours a killed run left on. It runs once, before any command of
+// this run touches the colours or the profiles: run after them, it would take this run's own apply
+// for a leftover and undo it.
+void devolver_cores_da_abertura_uma_vez() {
+  static std::once_flag uma_vez;
+  std::call_once(uma_vez, [] {
+    // A give-back that ended abnormally is dropped without a line.
+    (void)rodar_bloqueante("aplicar_cores_na_abertura", LIMITE_DAS_CORES_NA_ABERTURA,
+                           [] { driver::devolver_cores_na_abertura(); });
+  });
+}
+
 Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
+  devolver_cores_da_abertura_uma_vez();
   auto jogo = c.argumentos.ler<std::string>("jogo");
   if (!jogo) return std::unexpected(std::move(jogo.error()));
   auto ajuste = c.argumentos.ler<std::optional<driver::Ajuste>>("ajuste");
@@ -82,6 +99,7 @@ Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
 Resultado<JsonOrdenado> cores_estado(ContextoDoComando&) { return driver::estado_das_cores(); }
 
 Resultado<JsonOrdenado> cores_aplicar(ContextoDoComando& c) {
+  devolver_cores_da_abertura_uma_vez();
   auto ajuste = c.argumentos.ler<driver::Ajuste>("ajuste");
   if (!ajuste) return std::unexpected(std::move(ajuste.error()));
   auto r = driver::aplicar_cores(*ajuste);
@@ -90,21 +108,16 @@ Resultado<JsonOrdenado> cores_aplicar(ContextoDoComando& c) {
 }
 
 Resultado<JsonOrdenado> cores_restaurar(ContextoDoComando&) {
+  devolver_cores_da_abertura_uma_vez();
   if (auto r = driver::restaurar_cores_originais(); !r) return std::unexpected(std::move(r.error()));
   return JsonOrdenado(nullptr);
 }
 
-// The start-up give-back may wait on a driver call per kept value, each under its own deadline.
-constexpr so::Duracao LIMITE_DAS_CORES_NA_ABERTURA = std::chrono::minutes(2);
-
 }  // namespace
 
 void registrar_cores_na_abertura() {
-  (void)registrar_tarefa("aplicar_cores_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
-    // A give-back that ended abnormally is dropped without a line.
-    (void)rodar_bloqueante("aplicar_cores_na_abertura", LIMITE_DAS_CORES_NA_ABERTURA,
-                           [] { driver::devolver_cores_na_abertura(); });
-  });
+  (void)registrar_tarefa("aplicar_cores_na_abertura",
+                         [](const std::shared_ptr<casca::Aplicacao>&) { devolver_cores_da_abertura_uma_vez(); });
 }
 
 void registrar_comandos_de_cores(TabelaDeComandos& t) {
