@@ -67,21 +67,6 @@ Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
   return mudancas::optimization_result_para_json(*r);
 }
 
-// The start-up give-back may wait on a driver call per kept value, each under its own deadline.
-constexpr so::Duracao LIMITE_DAS_CORES_NA_ABERTURA = std::chrono::minutes(2);
-
-// The start-up give-back is for colours a killed run left on. It runs once, before any command of
-// this run touches the colours or the profiles: run after them, it would take this run's own apply
-// for a leftover and undo it.
-void devolver_cores_da_abertura_uma_vez() {
-  static std::once_flag uma_vez;
-  std::call_once(uma_vez, [] {
-    // A give-back that ended abnormally is dropped without a line.
-    (void)rodar_bloqueante("aplicar_cores_na_abertura", LIMITE_DAS_CORES_NA_ABERTURA,
-                           [] { driver::devolver_cores_na_abertura(); });
-  });
-}
-
 Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
   devolver_cores_da_abertura_uma_vez();
   auto jogo = c.argumentos.ler<std::string>("jogo");
@@ -114,6 +99,17 @@ Resultado<JsonOrdenado> cores_restaurar(ContextoDoComando&) {
 }
 
 }  // namespace
+
+void devolver_cores_da_abertura_uma_vez() {
+  // It may wait on a driver call per kept value, each under its own deadline.
+  constexpr so::Duracao LIMITE_DAS_CORES_NA_ABERTURA = std::chrono::minutes(2);
+  static std::once_flag uma_vez;
+  std::call_once(uma_vez, [] {
+    // A give-back that ended abnormally is dropped without a line.
+    (void)rodar_bloqueante("aplicar_cores_na_abertura", LIMITE_DAS_CORES_NA_ABERTURA,
+                           [] { driver::devolver_cores_na_abertura(); });
+  });
+}
 
 void registrar_cores_na_abertura() {
   (void)registrar_tarefa("aplicar_cores_na_abertura",

@@ -85,6 +85,9 @@ void registrar_comandos_de_framegen(TabelaDeComandos& tabela);
 void registrar_comandos_do_frame_boost(TabelaDeComandos& tabela);
 // The start-up colour give-back, a roster piece.
 void registrar_cores_na_abertura();
+// That give-back, for colours a killed run left on, done once a run and before anything of this run
+// sets colours or profiles: done after them, it would take this run's own colours for a leftover.
+void devolver_cores_da_abertura_uma_vez();
 // The connection and Wi-Fi diagnosis and the network history (comandos_rede.cpp).
 void registrar_comandos_de_rede(TabelaDeComandos& tabela);
 // The network aids for play: bandwidth limiter and Wi-Fi scan hold (comandos_ajudas_de_rede.cpp).

@@ -8,6 +8,7 @@
 #include "app/flags.hpp"
 #include "app/inicio.hpp"
 #include "app/janela_principal.hpp"
+#include "app/registro_de_comandos.hpp"
 #include "app/saida.hpp"
 #include "app/tarefas.hpp"
 #include "base/log.hpp"
@@ -67,6 +68,8 @@ partida::ServicosDaVigia servicos_da_vigia() {
 }  // namespace
 
 void rodada_da_vigia_de_sessoes() {
+  // A game found open at start gets its colours only after the give-back of a killed run's.
+  devolver_cores_da_abertura_uma_vez();
   auto r = rodar_bloqueante("vigiar_sessoes_de_jogo", LIMITE_DA_RODADA_DA_VIGIA,
                             [] { partida::rodada_da_vigia(servicos_da_vigia()); });
   if (!r) base::anotar_no_log(base::NivelDoLog::Warn, "vigia de sessões: " + r.error());
