@@ -1,8 +1,11 @@
 #pragma once
 // The real `quelmo` binary as a child of the test, over a machine folder made with `quelmo-pc`:
 // its standard input to write commands to, its standard output read line by line as it comes.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +194,22 @@ class Filho {
 };
 
 // A machine folder of its own, made from the default template, removed at the end.
+// A loopback port free now, for the game integration's listener: programs of other suites running
+// side by side would otherwise hold the fixed one, and the log would warn of it.
+inline std::string porta_livre() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) std::abort();
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+    std::abort();
+  ::close(s);
+  return std::to_string(ntohs(a.sin_port));
+}
+
 class MaquinaDoTeste {
  public:
   explicit MaquinaDoTeste(const std::string& modelo_do_pc = "desktop-gamer") {
@@ -215,7 +234,9 @@ class MaquinaDoTeste {
   // The program over this machine with the terminal host.
   std::unique_ptr<Filho> quelmo(const std::vector<std::string>& argumentos = {}) {
     return std::make_unique<Filho>(BINARIOS + "/quelmo", argumentos,
-                                   std::map<std::string, std::string>{{"QUELMO_PC", pasta_}, {"QUELMO_CASCA", "terminal"}});
+                                   std::map<std::string, std::string>{{"QUELMO_PC", pasta_},
+                                                                      {"QUELMO_CASCA", "terminal"},
+                                                                      {"QUELMO_PORTA_DO_CS2", porta_livre()}});
   }
 
   int quelmo_pc(const std::vector<std::string>& argumentos) {
