@@ -313,34 +313,28 @@ float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
 // ---- Dense inverse search ----
 
 groupshared float4 somas[64];
-groupshared float4 parciais[128];
-groupshared float4 parciais2[128];
+groupshared float4 parciais[16];
+groupshared float4 parciais2[16];
 groupshared float4 totais[4];
+// The widest search, 17 × 17 candidates: a column sum each, then their totals.
+groupshared float colunas[289 * 8];
+groupshared float candidatos[289];
 static uint metade = 0;
 
-// The group-wide totals of two values per thread; every thread gets them. Eight threads add eight
-// each, one adds their eight, all read: three barriers where halving steps take eight (each barrier
-// costs a CPU device a switch through all the group's threads). Sums use the two halves of the arrays
-// in turn, so a half is written again only after the next sum's barriers, when all have read it.
-// Callers put as many terms as they can into one call.
-void Somar2(uint i, float4 a, float4 b, out float4 ta, out float4 tb) {
-  uint base = metade * 64;
+// A patch per group of eight threads, a column of it per thread. A CPU device runs the eight as one
+// vector and each shared access as a scalar per lane, so a group total is the column's own loop, one
+// write per thread and one thread adding the eight: two barriers, adding in the order a column-first
+// tree over 64 threads did. Sums use the two halves of the arrays in turn, so a half is written again
+// only after the next sum's first barrier, when its readers are done. Callers put as many terms as they
+// can into one call.
+void Somar2(uint x, float4 a, float4 b, out float4 ta, out float4 tb) {
+  uint base = metade * 8;
   uint total = metade * 2;
   metade = 1 - metade;
-  parciais[base + i] = a;
-  parciais2[base + i] = b;
+  parciais[base + x] = a;
+  parciais2[base + x] = b;
   GroupMemoryBarrierWithGroupSync();
-  if (i < 8) {
-    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
-    [unroll] for (uint m = 0; m < 64; m += 8) {
-      sa += parciais[base + i + m];
-      sb += parciais2[base + i + m];
-    }
-    parciais[base + i] = sa;
-    parciais2[base + i] = sb;
-  }
-  GroupMemoryBarrierWithGroupSync();
-  if (i == 0) {
+  if (x == 0) {
     float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
     [unroll] for (uint m = 0; m < 8; ++m) {
       sa += parciais[base + m];
@@ -354,9 +348,9 @@ void Somar2(uint i, float4 a, float4 b, out float4 ta, out float4 tb) {
   tb = totais[total + 1];
 }
 
-float4 Somar(uint i, float4 a) {
+float4 Somar(uint x, float4 a) {
   float4 ta, tb;
-  Somar2(i, a, float4(0, 0, 0, 0), ta, tb);
+  Somar2(x, a, float4(0, 0, 0, 0), ta, tb);
   return ta;
 }
 
@@ -369,19 +363,21 @@ float2 PesosDaDirecao() {
 float4 AmostraA(float2 q) { return T0.SampleLevel(Linear, q * texelOrigem, 0); }
 float4 AmostraB(float2 q) { return T1.SampleLevel(Linear, q * texelOrigem, 0); }
 
-// This thread's term of the patch error of a half-displacement u.
+// A term of the patch error of a half-displacement u at pixel q.
 float TermoDoPedaco(float2 q, float2 u, float2 k) {
   float d = AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r;
   return d * d;
 }
 
-[numthreads(8, 8, 1)]
+// The centre of row y of column x of patch g.
+float2 NoPedaco(int2 g, uint x, int y) { return float2(4 * g + int2(x, y)) + 0.5; }
+
+[numthreads(8, 1, 1)]
 void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   int2 contagem = int2((max(tamanhoOrigem - 8, 0) + 3) / 4 + 1);
   int2 g = int2(grupo.xy);
   if (any(g >= contagem)) return;
-  uint i = local.y * 8 + local.x;
-  float2 q = float2(4 * g + int2(local.xy)) + 0.5;
+  uint x = local.x;
   float2 c = float2(4 * g) + 4.0;
   float2 k = PesosDaDirecao();
   float s2 = 2.0 * lambda;
@@ -391,8 +387,12 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   // taken in their order.
   float2 u = T2.SampleLevel(Linear, c * texelOrigem, 0).xy / s2;
   float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
-  float4 iniciais = Somar(i, float4(TermoDoPedaco(q, u, k), TermoDoPedaco(q, float2(0, 0), k),
-                                    TermoDoPedaco(q, uc, k), 0));
+  float4 coluna = float4(0, 0, 0, 0);
+  [loop] for (int y = 0; y < 8; ++y) {
+    float2 q = NoPedaco(g, x, y);
+    coluna += float4(TermoDoPedaco(q, u, k), TermoDoPedaco(q, float2(0, 0), k), TermoDoPedaco(q, uc, k), 0);
+  }
+  float4 iniciais = Somar(x, coluna);
   float melhor = iniciais.x;
   float e0 = iniciais.y;
   // The slack is absolute: on a patch whose whole stationary error is below it, a slow pan would never
@@ -408,12 +408,14 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   }
   if (extra.x > 0.5) {
     float2 v[4];
-    float4 termos;
-    [unroll] for (int n = 0; n < 4; ++n) {
-      v[n] = T2.SampleLevel(Linear, (c + CRUZ[n + 1] * 8.0) * texelOrigem, 0).xy / s2;
-      termos[n] = TermoDoPedaco(q, v[n], k);
+    [unroll] for (int n = 0; n < 4; ++n) v[n] = T2.SampleLevel(Linear, (c + CRUZ[n + 1] * 8.0) * texelOrigem, 0).xy / s2;
+    float4 termos = float4(0, 0, 0, 0);
+    [loop] for (int y = 0; y < 8; ++y) {
+      float2 q = NoPedaco(g, x, y);
+      termos += float4(TermoDoPedaco(q, v[0], k), TermoDoPedaco(q, v[1], k), TermoDoPedaco(q, v[2], k),
+                       TermoDoPedaco(q, v[3], k));
     }
-    float4 erros = Somar(i, termos);
+    float4 erros = Somar(x, termos);
     [unroll] for (int m = 0; m < 4; ++m) {
       if (erros[m] < melhor) {
         melhor = erros[m];
@@ -423,29 +425,30 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   }
   int raio = int(limiarErro);
   if (raio > 0) {
+    // Each candidate's column sums go to shared memory at once and the totals are added column by
+    // column, in the same order as every other group sum.
     float2 base = round(u);
     int lado = 2 * raio + 1;
     int total = lado * lado;
-    [loop] for (int c0 = 0; c0 < total; c0 += 8) {
-      float termos[8];
-      [unroll] for (int s = 0; s < 8; ++s) {
-        int n = c0 + s;
-        float2 v = base + float2(n % lado - raio, n / lado - raio);
-        termos[s] = n < total ? TermoDoPedaco(q, v, k) : 0.0;
-      }
-      float4 e1, e2;
-      Somar2(i, float4(termos[0], termos[1], termos[2], termos[3]), float4(termos[4], termos[5], termos[6], termos[7]),
-             e1, e2);
-      float erros[8] = {e1.x, e1.y, e1.z, e1.w, e2.x, e2.y, e2.z, e2.w};
-      [unroll] for (int m = 0; m < 8; ++m) {
-        int n = c0 + m;
-        if (n >= total) break;
-        int dx = n % lado - raio, dy = n / lado - raio;
-        float e = erros[m] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
-        if (e < melhor) {
-          melhor = e;
-          u = base + float2(dx, dy);
-        }
+    [loop] for (int n = 0; n < total; ++n) {
+      float2 v = base + float2(n % lado - raio, n / lado - raio);
+      float s = 0;
+      [loop] for (int y = 0; y < 8; ++y) s += TermoDoPedaco(NoPedaco(g, x, y), v, k);
+      colunas[n * 8 + x] = s;
+    }
+    GroupMemoryBarrierWithGroupSync();
+    [loop] for (int m = int(x); m < total; m += 8) {
+      float s = 0;
+      [unroll] for (int j = 0; j < 8; ++j) s += colunas[m * 8 + j];
+      candidatos[m] = s;
+    }
+    GroupMemoryBarrierWithGroupSync();
+    [loop] for (int n = 0; n < total; ++n) {
+      int dx = n % lado - raio, dy = n / lado - raio;
+      float e = candidatos[n] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
+      if (e < melhor) {
+        melhor = e;
+        u = base + float2(dx, dy);
       }
     }
   }
@@ -454,16 +457,24 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   // The first refinement step samples at u0, so its sum of squared residuals is the start error.
   float inicio = e0;
   if (iteracoes <= 0) {
-    float e = Somar(i, float4(TermoDoPedaco(q, u0, k), 0, 0, 0)).x;
+    float soma = 0;
+    [loop] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u0, k);
+    float e = Somar(x, float4(soma, 0, 0, 0)).x;
     if (any(u0 != float2(0, 0))) inicio = e;
   }
   [loop] for (int it = 0; it < iteracoes; ++it) {
-    float4 a = AmostraA(q - k.x * u);
-    float4 b = AmostraB(q + k.y * u);
-    float r = b.r - a.r;
-    float2 j = k.y * b.gb + k.x * a.gb;
+    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
+    [loop] for (int y = 0; y < 8; ++y) {
+      float2 q = NoPedaco(g, x, y);
+      float4 a = AmostraA(q - k.x * u);
+      float4 b = AmostraB(q + k.y * u);
+      float r = b.r - a.r;
+      float2 j = k.y * b.gb + k.x * a.gb;
+      sa += float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r);
+      sb += float4(j.y * r, r * r, 0, 0);
+    }
     float4 s, s_;
-    Somar2(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r), float4(j.y * r, r * r, 0, 0), s, s_);
+    Somar2(x, sa, sb, s, s_);
     if (it == 0 && any(u0 != float2(0, 0))) inicio = s_.y;
     float2 gr = float2(s.w, s_.x);
     float h11 = s.x + ajusteFluxo.x, h12 = s.y, h22 = s.z;
@@ -474,13 +485,15 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     u += du;
     if (dot(du, du) < 0.0001) break;
   }
-  float fim = Somar(i, float4(TermoDoPedaco(q, u, k), 0, 0, 0)).x;
+  float soma = 0;
+  [loop] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u, k);
+  float fim = Somar(x, float4(soma, 0, 0, 0)).x;
   if (fim > inicio) {
     u = u0;
     fim = inicio;
   }
   if (parado <= fim) u = float2(0, 0);
-  if (i == 0) SaidaDoFluxo[g] = float4(u * s2, 0, 1);
+  if (x == 0) SaidaDoFluxo[g] = float4(u * s2, 0, 1);
 }
 
 float4 DisDenso(float4 pos : SV_Position) : SV_Target {
