@@ -369,8 +369,16 @@ float TermoDoPedaco(float2 q, float2 u, float2 k) {
   return d * d;
 }
 
-// The centre of row y of column x of patch g.
-float2 NoPedaco(int2 g, uint x, int y) { return float2(4 * g + int2(x, y)) + 0.5; }
+// The same for a whole-texel u: q ± u then falls on texel centres, where a load gives what the
+// filter would (clamped as the sampler's edge is) for a fraction of its cost.
+float TermoInteiro(int2 p, int2 u, int2 k) {
+  float d = Ler1(p + k.y * u) - Ler0(p - k.x * u);
+  return d * d;
+}
+
+// The centre of row y of column x of patch g, and its texel.
+int2 TexelDoPedaco(int2 g, uint x, int y) { return 4 * g + int2(x, y); }
+float2 NoPedaco(int2 g, uint x, int y) { return float2(TexelDoPedaco(g, x, y)) + 0.5; }
 
 [numthreads(8, 1, 1)]
 void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
@@ -380,17 +388,19 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   uint x = local.x;
   float2 c = float2(4 * g) + 4.0;
   float2 k = PesosDaDirecao();
+  int2 ki = int2(k);
   float s2 = 2.0 * lambda;
   float folga = ajusteFluxo.y;
 
   // Candidates do not depend on one another's errors, so one sum scores several; they are still
   // taken in their order.
   float2 u = T2.SampleLevel(Linear, c * texelOrigem, 0).xy / s2;
+  // The camera's vector is whole texels at every level (CameraMin's steps times a power of two).
   float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
   float4 coluna = float4(0, 0, 0, 0);
   [loop] for (int y = 0; y < 8; ++y) {
-    float2 q = NoPedaco(g, x, y);
-    coluna += float4(TermoDoPedaco(q, u, k), TermoDoPedaco(q, float2(0, 0), k), TermoDoPedaco(q, uc, k), 0);
+    int2 p = TexelDoPedaco(g, x, y);
+    coluna += float4(TermoDoPedaco(NoPedaco(g, x, y), u, k), TermoInteiro(p, int2(0, 0), ki), TermoInteiro(p, int2(uc), ki), 0);
   }
   float4 iniciais = Somar(x, coluna);
   float melhor = iniciais.x;
@@ -431,9 +441,9 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     int lado = 2 * raio + 1;
     int total = lado * lado;
     [loop] for (int n = 0; n < total; ++n) {
-      float2 v = base + float2(n % lado - raio, n / lado - raio);
+      int2 v = int2(base) + int2(n % lado - raio, n / lado - raio);
       float s = 0;
-      [loop] for (int y = 0; y < 8; ++y) s += TermoDoPedaco(NoPedaco(g, x, y), v, k);
+      [loop] for (int y = 0; y < 8; ++y) s += TermoInteiro(TexelDoPedaco(g, x, y), v, ki);
       colunas[n * 8 + x] = s;
     }
     GroupMemoryBarrierWithGroupSync();
