@@ -227,15 +227,16 @@ float2 Antes(float2 uv, float2 v) { return uv - v * texelDestino * t; }
 float2 Depois(float2 uv, float2 v) { return uv + v * texelDestino * (1.0 - t); }
 
 // Interface pixels keep the real frame and still ones blend the two, which is the newest frame where
-// nothing changed and closer to the true instant where one level of noise did; true when `saida` was set.
-bool Fixos(int2 p, float3 A0, float3 B0, out float4 saida) {
-  saida = float4(0, 0, 0, 1);
+// nothing changed and closer to the true instant where one level of noise did; true when `cor` (encoded)
+// was set.
+bool Fixos(int2 p, float3 A0, float3 B0, out float3 cor) {
+  cor = float3(0, 0, 0);
   if (T3.Load(int3(p / 2, 0)).r > 0.5) {
-    saida = float4(Sair(t < 0.5 ? A0 : B0), 1);
+    cor = t < 0.5 ? A0 : B0;
     return true;
   }
   if (dot(abs(A0 - B0), float3(0.3333, 0.3333, 0.3333)) < 0.004) {
-    saida = float4(Sair(lerp(A0, B0, t)), 1);
+    cor = lerp(A0, B0, t);
     return true;
   }
   return false;
@@ -273,8 +274,8 @@ float4 Final(float4 pos : SV_Position) : SV_Target {
     float2 v = T2.Load(int3(m, 0)).xy;
     return float4(saturate(0.5 + v.x / 64.0), saturate(0.5 + v.y / 64.0), 0.5, 1);
   }
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
+  float3 fixo;
+  if (Fixos(p, A0, B0, fixo)) return float4(Sair(fixo), 1);
   int2 grade = int2(ceil(0.5 / texelDestino));
   float4 escolha = T2.Load(int3(m, 0));
   float3 a = LerA(Antes(uv, escolha.xy)), b = LerB(Depois(uv, escolha.xy));
@@ -302,8 +303,8 @@ float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
   int2 p = int2(pos.xy);
   float2 uv = (float2(p) + 0.5) * texelDestino;
   float3 A0 = LerA(uv), B0 = LerB(uv);
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
+  float3 fixo;
+  if (Fixos(p, A0, B0, fixo)) return float4(Sair(fixo), 1);
   float2 v = T2.SampleLevel(Linear, uv, 0).xy;
   float3 a = LerA(Antes(uv, v)), b = LerB(Depois(uv, v));
   float w = saturate((Diferente(a, b) - limiarErro) / faixaErro);
@@ -559,8 +560,8 @@ float4 FinalDenso(float4 pos : SV_Position) : SV_Target {
   int2 p = int2(pos.xy);
   float2 uv = (float2(p) + 0.5) * texelDestino;
   float3 A0 = LerA(uv), B0 = LerB(uv);
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
+  float3 fixo;
+  if (Fixos(p, A0, B0, fixo)) return float4(Sair(fixo), 1);
   float z;
   float2 v = EscolherVetor(uv, z);
   float3 a = LerA(Antes(uv, v)), b = LerB(Depois(uv, v));
@@ -574,29 +575,34 @@ float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
   int2 p = int2(pos.xy);
   float2 uv = (float2(p) + 0.5) * texelDestino;
   float3 A0 = LerA(uv), B0 = LerB(uv);
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
-  float3 real = t < 0.5 ? A0 : B0;
-  float2 pares = T4.SampleLevel(Linear, float2(0.5, 0.5), 16).xy;
-  float corte = saturate((CORTE_TOTAL + CORTE_FAIXA - min(pares.x, pares.y)) / CORTE_FAIXA);
-  if (corte >= 1) return float4(Sair(real), 1);
-  float erro;
-  float2 v = EscolherVetor(uv, erro);
-  float2 pa = Antes(uv, v), pb = Depois(uv, v);
-  float3 a = CubicaA(pa), b = CubicaB(pb);
-  float existeA = T4.SampleLevel(Linear, pa, 0).x;
-  float existeB = T4.SampleLevel(Linear, pb, 0).y;
-  float wA = (1.0 - t) * existeA, wB = t * existeB;
-  float3 lado = t < 0.5 ? a : b;
-  float3 cor = lado;
-  if (wA + wB >= 0.02) {
-    float3 oclusao = (a * wA + b * wB) / (wA + wB);
-    float3 parado = lerp(A0, B0, t);
-    float3 mediana = max(min(a, b), min(max(a, b), parado));
-    cor = lerp(oclusao, mediana, existeA * existeB);
+  // One way out: a CPU device runs every branch, and the encoding is the dearest part of each.
+  float3 cor;
+  if (!Fixos(p, A0, B0, cor)) {
+    float3 real = t < 0.5 ? A0 : B0;
+    float2 pares = T4.SampleLevel(Linear, float2(0.5, 0.5), 16).xy;
+    float corte = saturate((CORTE_TOTAL + CORTE_FAIXA - min(pares.x, pares.y)) / CORTE_FAIXA);
+    if (corte >= 1) {
+      cor = real;
+    } else {
+      float erro;
+      float2 v = EscolherVetor(uv, erro);
+      float2 pa = Antes(uv, v), pb = Depois(uv, v);
+      float3 a = CubicaA(pa), b = CubicaB(pb);
+      float existeA = T4.SampleLevel(Linear, pa, 0).x;
+      float existeB = T4.SampleLevel(Linear, pb, 0).y;
+      float wA = (1.0 - t) * existeA, wB = t * existeB;
+      cor = t < 0.5 ? a : b;
+      if (wA + wB >= 0.02) {
+        float3 oclusao = (a * wA + b * wB) / (wA + wB);
+        float3 parado = lerp(A0, B0, t);
+        float3 mediana = max(min(a, b), min(max(a, b), parado));
+        cor = lerp(oclusao, mediana, existeA * existeB);
+      }
+      float perdido = saturate((erro - (limiarErro + faixaErro)) / faixaErro);
+      cor = lerp(cor, real, max(perdido, corte));
+    }
   }
-  float perdido = saturate((erro - (limiarErro + faixaErro)) / faixaErro);
-  return float4(Sair(lerp(cor, real, max(perdido, corte))), 1);
+  return float4(Sair(cor), 1);
 }
 
 // ---- Block searches ----
