@@ -579,7 +579,11 @@ float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
   float3 cor;
   if (!Fixos(p, A0, B0, cor)) {
     float3 real = t < 0.5 ? A0 : B0;
-    float2 pares = T4.SampleLevel(Linear, float2(0.5, 0.5), 16).xy;
+    // The mean of the whole map is its last mip, one texel: a load there is what a sample past the chain
+    // gives, without the filter's two levels of four taps.
+    uint largura, altura, niveis;
+    T4.GetDimensions(0, largura, altura, niveis);
+    float2 pares = T4.Load(int3(0, 0, niveis - 1)).xy;
     float corte = saturate((CORTE_TOTAL + CORTE_FAIXA - min(pares.x, pares.y)) / CORTE_FAIXA);
     if (corte >= 1) {
       cor = real;
