@@ -399,7 +399,7 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   // The camera's vector is whole texels at every level (CameraMin's steps times a power of two).
   float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
   float4 coluna = float4(0, 0, 0, 0);
-  [loop] for (int y = 0; y < 8; ++y) {
+  [unroll] for (int y = 0; y < 8; ++y) {
     int2 p = TexelDoPedaco(g, x, y);
     coluna += float4(TermoDoPedaco(NoPedaco(g, x, y), u, k), TermoInteiro(p, int2(0, 0), ki), TermoInteiro(p, int2(uc), ki), 0);
   }
@@ -421,7 +421,7 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     float2 v[4];
     [unroll] for (int n = 0; n < 4; ++n) v[n] = T2.SampleLevel(Linear, (c + CRUZ[n + 1] * 8.0) * texelOrigem, 0).xy / s2;
     float4 termos = float4(0, 0, 0, 0);
-    [loop] for (int y = 0; y < 8; ++y) {
+    [unroll] for (int y = 0; y < 8; ++y) {
       float2 q = NoPedaco(g, x, y);
       termos += float4(TermoDoPedaco(q, v[0], k), TermoDoPedaco(q, v[1], k), TermoDoPedaco(q, v[2], k),
                        TermoDoPedaco(q, v[3], k));
@@ -444,7 +444,7 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     [loop] for (int n = 0; n < total; ++n) {
       int2 v = int2(base) + int2(n % lado - raio, n / lado - raio);
       float s = 0;
-      [loop] for (int y = 0; y < 8; ++y) s += TermoInteiro(TexelDoPedaco(g, x, y), v, ki);
+      [unroll] for (int y = 0; y < 8; ++y) s += TermoInteiro(TexelDoPedaco(g, x, y), v, ki);
       colunas[n * 8 + x] = s;
     }
     GroupMemoryBarrierWithGroupSync();
@@ -469,13 +469,13 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   float inicio = e0;
   if (iteracoes <= 0) {
     float soma = 0;
-    [loop] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u0, k);
+    [unroll] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u0, k);
     float e = Somar(x, float4(soma, 0, 0, 0)).x;
     if (any(u0 != float2(0, 0))) inicio = e;
   }
   [loop] for (int it = 0; it < iteracoes; ++it) {
     float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
-    [loop] for (int y = 0; y < 8; ++y) {
+    [unroll] for (int y = 0; y < 8; ++y) {
       float2 q = NoPedaco(g, x, y);
       float4 a = AmostraA(q - k.x * u);
       float4 b = AmostraB(q + k.y * u);
@@ -497,7 +497,7 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     if (dot(du, du) < 0.0001) break;
   }
   float soma = 0;
-  [loop] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u, k);
+  [unroll] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u, k);
   float fim = Somar(x, float4(soma, 0, 0, 0)).x;
   if (fim > inicio) {
     u = u0;
