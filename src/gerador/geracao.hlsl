@@ -441,11 +441,38 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     float2 base = round(u);
     int lado = 2 * raio + 1;
     int total = lado * lado;
-    [loop] for (int n = 0; n < total; ++n) {
-      int2 v = int2(base) + int2(n % lado - raio, n / lado - raio);
-      float s = 0;
-      [unroll] for (int y = 0; y < 8; ++y) s += TermoInteiro(TexelDoPedaco(g, x, y), v, ki);
-      colunas[n * 8 + x] = s;
+    // From one dy to the next a column's taps move by whole rows, ki.x up in A and ki.y down in B, so a
+    // step loads the two rows a side that may come in and slides the rest.
+    [loop] for (int dx = -raio; dx <= raio; ++dx) {
+      int2 v = int2(base) + int2(dx, -raio);
+      int2 pa = TexelDoPedaco(g, x, 0) - ki.x * v, pb = TexelDoPedaco(g, x, 0) + ki.y * v;
+      float a[8], b[8];
+      [unroll] for (int y = 0; y < 8; ++y) {
+        a[y] = Ler0(pa + int2(0, y));
+        b[y] = Ler1(pb + int2(0, y));
+      }
+      [loop] for (int dy = -raio; dy <= raio; ++dy) {
+        float s = 0;
+        [unroll] for (int y = 0; y < 8; ++y) {
+          float d = b[y] - a[y];
+          s += d * d;
+        }
+        colunas[((dy + raio) * lado + dx + raio) * 8 + x] = s;
+        pa.y -= ki.x;
+        pb.y += ki.y;
+        float a0 = Ler0(pa), a1 = Ler0(pa + int2(0, 1));
+        float b6 = Ler1(pb + int2(0, 6)), b7 = Ler1(pb + int2(0, 7));
+        [unroll] for (int ya = 7; ya >= 0; --ya) {
+          float um = ya >= 1 ? a[max(ya - 1, 0)] : a0;
+          float dois = ya >= 2 ? a[max(ya - 2, 0)] : (ya == 1 ? a1 : a0);
+          a[ya] = ki.x == 0 ? a[ya] : (ki.x == 1 ? um : dois);
+        }
+        [unroll] for (int yb = 0; yb < 8; ++yb) {
+          float um = yb <= 6 ? b[min(yb + 1, 7)] : b7;
+          float dois = yb <= 5 ? b[min(yb + 2, 7)] : (yb == 6 ? b6 : b7);
+          b[yb] = ki.y == 0 ? b[yb] : (ki.y == 1 ? um : dois);
+        }
+      }
     }
     GroupMemoryBarrierWithGroupSync();
     [loop] for (int m = int(x); m < total; m += 8) {
