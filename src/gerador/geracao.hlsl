@@ -544,14 +544,19 @@ float4 DisDenso(float4 pos : SV_Position) : SV_Target {
   float s2 = 2.0 * lambda;
   float2 soma = float2(0, 0);
   float pesos = 0;
-  [loop] for (int y = de.y; y <= ate.y; ++y) {
-    [loop] for (int x = de.x; x <= ate.x; ++x) {
-      float2 v = T2.Load(int3(x, y, 0)).xy;
+  // At most two patches a side cover a pixel: a fixed two by two with the absent ones left out costs a
+  // CPU device less than loops whose bounds differ from pixel to pixel.
+  [unroll] for (int j = 0; j < 2; ++j) {
+    [unroll] for (int i = 0; i < 2; ++i) {
+      int2 c = de + int2(i, j);
+      float2 v = T2.Load(int3(min(c, ate), 0)).xy;
       float2 u = v / s2;
       float d = abs(AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r);
       float w = 1.0 / max(d, 0.01);
-      soma += v * w;
-      pesos += w;
+      if (all(c <= ate)) {
+        soma += v * w;
+        pesos += w;
+      }
     }
   }
   return float4(pesos > 0 ? soma / pesos : float2(0, 0), 0, 1);
