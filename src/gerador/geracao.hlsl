@@ -322,12 +322,11 @@ groupshared float colunas[289 * 8];
 groupshared float candidatos[289];
 static uint metade = 0;
 
-// A patch per group of eight threads, a column of it per thread. A CPU device runs the eight as one
+// A patch per group of eight threads, a column of it per thread: a CPU device runs the eight as one
 // vector and each shared access as a scalar per lane, so a group total is the column's own loop, one
-// write per thread and one thread adding the eight: two barriers, adding in the order a column-first
-// tree over 64 threads did. Sums use the two halves of the arrays in turn, so a half is written again
-// only after the next sum's first barrier, when its readers are done. Callers put as many terms as they
-// can into one call.
+// write per thread and one thread adding the eight, with two barriers. Sums use the two halves of the
+// arrays in turn, so a half is written again only after the next sum's first barrier, when its readers
+// are done. Callers put as many terms as they can into one call.
 void Somar2(uint x, float4 a, float4 b, out float4 ta, out float4 tb) {
   uint base = metade * 8;
   uint total = metade * 2;
@@ -434,7 +433,8 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
       }
     }
   }
-  int raio = int(limiarErro);
+  // The settings' reader keeps the radius within 8, as much as the arrays hold.
+  int raio = min(int(limiarErro), 8);
   if (raio > 0) {
     // Each candidate's column sums go to shared memory at once and the totals are added column by
     // column, in the same order as every other group sum.
