@@ -227,15 +227,16 @@ float2 Antes(float2 uv, float2 v) { return uv - v * texelDestino * t; }
 float2 Depois(float2 uv, float2 v) { return uv + v * texelDestino * (1.0 - t); }
 
 // Interface pixels keep the real frame and still ones blend the two, which is the newest frame where
-// nothing changed and closer to the true instant where one level of noise did; true when `saida` was set.
-bool Fixos(int2 p, float3 A0, float3 B0, out float4 saida) {
-  saida = float4(0, 0, 0, 1);
+// nothing changed and closer to the true instant where one level of noise did; true when `cor` (encoded)
+// was set.
+bool Fixos(int2 p, float3 A0, float3 B0, out float3 cor) {
+  cor = float3(0, 0, 0);
   if (T3.Load(int3(p / 2, 0)).r > 0.5) {
-    saida = float4(Sair(t < 0.5 ? A0 : B0), 1);
+    cor = t < 0.5 ? A0 : B0;
     return true;
   }
   if (dot(abs(A0 - B0), float3(0.3333, 0.3333, 0.3333)) < 0.004) {
-    saida = float4(Sair(lerp(A0, B0, t)), 1);
+    cor = lerp(A0, B0, t);
     return true;
   }
   return false;
@@ -273,8 +274,8 @@ float4 Final(float4 pos : SV_Position) : SV_Target {
     float2 v = T2.Load(int3(m, 0)).xy;
     return float4(saturate(0.5 + v.x / 64.0), saturate(0.5 + v.y / 64.0), 0.5, 1);
   }
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
+  float3 fixo;
+  if (Fixos(p, A0, B0, fixo)) return float4(Sair(fixo), 1);
   int2 grade = int2(ceil(0.5 / texelDestino));
   float4 escolha = T2.Load(int3(m, 0));
   float3 a = LerA(Antes(uv, escolha.xy)), b = LerB(Depois(uv, escolha.xy));
@@ -302,8 +303,8 @@ float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
   int2 p = int2(pos.xy);
   float2 uv = (float2(p) + 0.5) * texelDestino;
   float3 A0 = LerA(uv), B0 = LerB(uv);
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
+  float3 fixo;
+  if (Fixos(p, A0, B0, fixo)) return float4(Sair(fixo), 1);
   float2 v = T2.SampleLevel(Linear, uv, 0).xy;
   float3 a = LerA(Antes(uv, v)), b = LerB(Depois(uv, v));
   float w = saturate((Diferente(a, b) - limiarErro) / faixaErro);
@@ -313,34 +314,27 @@ float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
 // ---- Dense inverse search ----
 
 groupshared float4 somas[64];
-groupshared float4 parciais[128];
-groupshared float4 parciais2[128];
+groupshared float4 parciais[16];
+groupshared float4 parciais2[16];
 groupshared float4 totais[4];
+// The widest search, 17 × 17 candidates: a column sum each, then their totals.
+groupshared float colunas[289 * 8];
+groupshared float candidatos[289];
 static uint metade = 0;
 
-// The group-wide totals of two values per thread; every thread gets them. Eight threads add eight
-// each, one adds their eight, all read: three barriers where halving steps take eight (each barrier
-// costs a CPU device a switch through all the group's threads). Sums use the two halves of the arrays
-// in turn, so a half is written again only after the next sum's barriers, when all have read it.
-// Callers put as many terms as they can into one call.
-void Somar2(uint i, float4 a, float4 b, out float4 ta, out float4 tb) {
-  uint base = metade * 64;
+// A patch per group of eight threads, a column of it per thread: a CPU device runs the eight as one
+// vector and each shared access as a scalar per lane, so a group total is the column's own loop, one
+// write per thread and one thread adding the eight, with two barriers. Sums use the two halves of the
+// arrays in turn, so a half is written again only after the next sum's first barrier, when its readers
+// are done. Callers put as many terms as they can into one call.
+void Somar2(uint x, float4 a, float4 b, out float4 ta, out float4 tb) {
+  uint base = metade * 8;
   uint total = metade * 2;
   metade = 1 - metade;
-  parciais[base + i] = a;
-  parciais2[base + i] = b;
+  parciais[base + x] = a;
+  parciais2[base + x] = b;
   GroupMemoryBarrierWithGroupSync();
-  if (i < 8) {
-    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
-    [unroll] for (uint m = 0; m < 64; m += 8) {
-      sa += parciais[base + i + m];
-      sb += parciais2[base + i + m];
-    }
-    parciais[base + i] = sa;
-    parciais2[base + i] = sb;
-  }
-  GroupMemoryBarrierWithGroupSync();
-  if (i == 0) {
+  if (x == 0) {
     float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
     [unroll] for (uint m = 0; m < 8; ++m) {
       sa += parciais[base + m];
@@ -354,9 +348,9 @@ void Somar2(uint i, float4 a, float4 b, out float4 ta, out float4 tb) {
   tb = totais[total + 1];
 }
 
-float4 Somar(uint i, float4 a) {
+float4 Somar(uint x, float4 a) {
   float4 ta, tb;
-  Somar2(i, a, float4(0, 0, 0, 0), ta, tb);
+  Somar2(x, a, float4(0, 0, 0, 0), ta, tb);
   return ta;
 }
 
@@ -369,30 +363,46 @@ float2 PesosDaDirecao() {
 float4 AmostraA(float2 q) { return T0.SampleLevel(Linear, q * texelOrigem, 0); }
 float4 AmostraB(float2 q) { return T1.SampleLevel(Linear, q * texelOrigem, 0); }
 
-// This thread's term of the patch error of a half-displacement u.
+// A term of the patch error of a half-displacement u at pixel q.
 float TermoDoPedaco(float2 q, float2 u, float2 k) {
   float d = AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r;
   return d * d;
 }
 
-[numthreads(8, 8, 1)]
+// The same for a whole-texel u: q ± u then falls on texel centres, where a load gives what the
+// filter would (clamped as the sampler's edge is) for a fraction of its cost.
+float TermoInteiro(int2 p, int2 u, int2 k) {
+  float d = Ler1(p + k.y * u) - Ler0(p - k.x * u);
+  return d * d;
+}
+
+// The centre of row y of column x of patch g, and its texel.
+int2 TexelDoPedaco(int2 g, uint x, int y) { return 4 * g + int2(x, y); }
+float2 NoPedaco(int2 g, uint x, int y) { return float2(TexelDoPedaco(g, x, y)) + 0.5; }
+
+[numthreads(8, 1, 1)]
 void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   int2 contagem = int2((max(tamanhoOrigem - 8, 0) + 3) / 4 + 1);
   int2 g = int2(grupo.xy);
   if (any(g >= contagem)) return;
-  uint i = local.y * 8 + local.x;
-  float2 q = float2(4 * g + int2(local.xy)) + 0.5;
+  uint x = local.x;
   float2 c = float2(4 * g) + 4.0;
   float2 k = PesosDaDirecao();
+  int2 ki = int2(k);
   float s2 = 2.0 * lambda;
   float folga = ajusteFluxo.y;
 
   // Candidates do not depend on one another's errors, so one sum scores several; they are still
   // taken in their order.
   float2 u = T2.SampleLevel(Linear, c * texelOrigem, 0).xy / s2;
+  // The camera's vector is whole texels at every level (CameraMin's steps times a power of two).
   float2 uc = T3.Load(int3(0, 0, 0)).xy / s2;
-  float4 iniciais = Somar(i, float4(TermoDoPedaco(q, u, k), TermoDoPedaco(q, float2(0, 0), k),
-                                    TermoDoPedaco(q, uc, k), 0));
+  float4 coluna = float4(0, 0, 0, 0);
+  [unroll] for (int y = 0; y < 8; ++y) {
+    int2 p = TexelDoPedaco(g, x, y);
+    coluna += float4(TermoDoPedaco(NoPedaco(g, x, y), u, k), TermoInteiro(p, int2(0, 0), ki), TermoInteiro(p, int2(uc), ki), 0);
+  }
+  float4 iniciais = Somar(x, coluna);
   float melhor = iniciais.x;
   float e0 = iniciais.y;
   // The slack is absolute: on a patch whose whole stationary error is below it, a slow pan would never
@@ -408,12 +418,14 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   }
   if (extra.x > 0.5) {
     float2 v[4];
-    float4 termos;
-    [unroll] for (int n = 0; n < 4; ++n) {
-      v[n] = T2.SampleLevel(Linear, (c + CRUZ[n + 1] * 8.0) * texelOrigem, 0).xy / s2;
-      termos[n] = TermoDoPedaco(q, v[n], k);
+    [unroll] for (int n = 0; n < 4; ++n) v[n] = T2.SampleLevel(Linear, (c + CRUZ[n + 1] * 8.0) * texelOrigem, 0).xy / s2;
+    float4 termos = float4(0, 0, 0, 0);
+    [unroll] for (int y = 0; y < 8; ++y) {
+      float2 q = NoPedaco(g, x, y);
+      termos += float4(TermoDoPedaco(q, v[0], k), TermoDoPedaco(q, v[1], k), TermoDoPedaco(q, v[2], k),
+                       TermoDoPedaco(q, v[3], k));
     }
-    float4 erros = Somar(i, termos);
+    float4 erros = Somar(x, termos);
     [unroll] for (int m = 0; m < 4; ++m) {
       if (erros[m] < melhor) {
         melhor = erros[m];
@@ -421,31 +433,60 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
       }
     }
   }
-  int raio = int(limiarErro);
+  // The settings' reader keeps the radius within 8, as much as the arrays hold.
+  int raio = min(int(limiarErro), 8);
   if (raio > 0) {
+    // Each candidate's column sums go to shared memory at once and the totals are added column by
+    // column, in the same order as every other group sum.
     float2 base = round(u);
     int lado = 2 * raio + 1;
     int total = lado * lado;
-    [loop] for (int c0 = 0; c0 < total; c0 += 8) {
-      float termos[8];
-      [unroll] for (int s = 0; s < 8; ++s) {
-        int n = c0 + s;
-        float2 v = base + float2(n % lado - raio, n / lado - raio);
-        termos[s] = n < total ? TermoDoPedaco(q, v, k) : 0.0;
+    // From one dy to the next a column's taps move by whole rows, ki.x up in A and ki.y down in B, so a
+    // step loads the two rows a side that may come in and slides the rest.
+    [loop] for (int dx = -raio; dx <= raio; ++dx) {
+      int2 v = int2(base) + int2(dx, -raio);
+      int2 pa = TexelDoPedaco(g, x, 0) - ki.x * v, pb = TexelDoPedaco(g, x, 0) + ki.y * v;
+      float a[8], b[8];
+      [unroll] for (int y = 0; y < 8; ++y) {
+        a[y] = Ler0(pa + int2(0, y));
+        b[y] = Ler1(pb + int2(0, y));
       }
-      float4 e1, e2;
-      Somar2(i, float4(termos[0], termos[1], termos[2], termos[3]), float4(termos[4], termos[5], termos[6], termos[7]),
-             e1, e2);
-      float erros[8] = {e1.x, e1.y, e1.z, e1.w, e2.x, e2.y, e2.z, e2.w};
-      [unroll] for (int m = 0; m < 8; ++m) {
-        int n = c0 + m;
-        if (n >= total) break;
-        int dx = n % lado - raio, dy = n / lado - raio;
-        float e = erros[m] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
-        if (e < melhor) {
-          melhor = e;
-          u = base + float2(dx, dy);
+      [loop] for (int dy = -raio; dy <= raio; ++dy) {
+        float s = 0;
+        [unroll] for (int y = 0; y < 8; ++y) {
+          float d = b[y] - a[y];
+          s += d * d;
         }
+        colunas[((dy + raio) * lado + dx + raio) * 8 + x] = s;
+        pa.y -= ki.x;
+        pb.y += ki.y;
+        float a0 = Ler0(pa), a1 = Ler0(pa + int2(0, 1));
+        float b6 = Ler1(pb + int2(0, 6)), b7 = Ler1(pb + int2(0, 7));
+        [unroll] for (int ya = 7; ya >= 0; --ya) {
+          float um = ya >= 1 ? a[max(ya - 1, 0)] : a0;
+          float dois = ya >= 2 ? a[max(ya - 2, 0)] : (ya == 1 ? a1 : a0);
+          a[ya] = ki.x == 0 ? a[ya] : (ki.x == 1 ? um : dois);
+        }
+        [unroll] for (int yb = 0; yb < 8; ++yb) {
+          float um = yb <= 6 ? b[min(yb + 1, 7)] : b7;
+          float dois = yb <= 5 ? b[min(yb + 2, 7)] : (yb == 6 ? b6 : b7);
+          b[yb] = ki.y == 0 ? b[yb] : (ki.y == 1 ? um : dois);
+        }
+      }
+    }
+    GroupMemoryBarrierWithGroupSync();
+    [loop] for (int m = int(x); m < total; m += 8) {
+      float s = 0;
+      [unroll] for (int j = 0; j < 8; ++j) s += colunas[m * 8 + j];
+      candidatos[m] = s;
+    }
+    GroupMemoryBarrierWithGroupSync();
+    [loop] for (int n = 0; n < total; ++n) {
+      int dx = n % lado - raio, dy = n / lado - raio;
+      float e = candidatos[n] * (1.0 + 0.01 * (abs(dx) + abs(dy)));
+      if (e < melhor) {
+        melhor = e;
+        u = base + float2(dx, dy);
       }
     }
   }
@@ -454,16 +495,24 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
   // The first refinement step samples at u0, so its sum of squared residuals is the start error.
   float inicio = e0;
   if (iteracoes <= 0) {
-    float e = Somar(i, float4(TermoDoPedaco(q, u0, k), 0, 0, 0)).x;
+    float soma = 0;
+    [unroll] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u0, k);
+    float e = Somar(x, float4(soma, 0, 0, 0)).x;
     if (any(u0 != float2(0, 0))) inicio = e;
   }
   [loop] for (int it = 0; it < iteracoes; ++it) {
-    float4 a = AmostraA(q - k.x * u);
-    float4 b = AmostraB(q + k.y * u);
-    float r = b.r - a.r;
-    float2 j = k.y * b.gb + k.x * a.gb;
+    float4 sa = float4(0, 0, 0, 0), sb = float4(0, 0, 0, 0);
+    [unroll] for (int y = 0; y < 8; ++y) {
+      float2 q = NoPedaco(g, x, y);
+      float4 a = AmostraA(q - k.x * u);
+      float4 b = AmostraB(q + k.y * u);
+      float r = b.r - a.r;
+      float2 j = k.y * b.gb + k.x * a.gb;
+      sa += float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r);
+      sb += float4(j.y * r, r * r, 0, 0);
+    }
     float4 s, s_;
-    Somar2(i, float4(j.x * j.x, j.x * j.y, j.y * j.y, j.x * r), float4(j.y * r, r * r, 0, 0), s, s_);
+    Somar2(x, sa, sb, s, s_);
     if (it == 0 && any(u0 != float2(0, 0))) inicio = s_.y;
     float2 gr = float2(s.w, s_.x);
     float h11 = s.x + ajusteFluxo.x, h12 = s.y, h22 = s.z;
@@ -474,13 +523,15 @@ void DisPedaco(uint3 grupo : SV_GroupID, uint3 local : SV_GroupThreadID) {
     u += du;
     if (dot(du, du) < 0.0001) break;
   }
-  float fim = Somar(i, float4(TermoDoPedaco(q, u, k), 0, 0, 0)).x;
+  float soma = 0;
+  [unroll] for (int y = 0; y < 8; ++y) soma += TermoDoPedaco(NoPedaco(g, x, y), u, k);
+  float fim = Somar(x, float4(soma, 0, 0, 0)).x;
   if (fim > inicio) {
     u = u0;
     fim = inicio;
   }
   if (parado <= fim) u = float2(0, 0);
-  if (i == 0) SaidaDoFluxo[g] = float4(u * s2, 0, 1);
+  if (x == 0) SaidaDoFluxo[g] = float4(u * s2, 0, 1);
 }
 
 float4 DisDenso(float4 pos : SV_Position) : SV_Target {
@@ -493,14 +544,19 @@ float4 DisDenso(float4 pos : SV_Position) : SV_Target {
   float s2 = 2.0 * lambda;
   float2 soma = float2(0, 0);
   float pesos = 0;
-  [loop] for (int y = de.y; y <= ate.y; ++y) {
-    [loop] for (int x = de.x; x <= ate.x; ++x) {
-      float2 v = T2.Load(int3(x, y, 0)).xy;
+  // At most two patches a side cover a pixel: a fixed two by two with the absent ones left out costs a
+  // CPU device less than loops whose bounds differ from pixel to pixel.
+  [unroll] for (int j = 0; j < 2; ++j) {
+    [unroll] for (int i = 0; i < 2; ++i) {
+      int2 c = de + int2(i, j);
+      float2 v = T2.Load(int3(min(c, ate), 0)).xy;
       float2 u = v / s2;
       float d = abs(AmostraB(q + k.y * u).r - AmostraA(q - k.x * u).r);
       float w = 1.0 / max(d, 0.01);
-      soma += v * w;
-      pesos += w;
+      if (all(c <= ate)) {
+        soma += v * w;
+        pesos += w;
+      }
     }
   }
   return float4(pesos > 0 ? soma / pesos : float2(0, 0), 0, 1);
@@ -536,8 +592,8 @@ float4 FinalDenso(float4 pos : SV_Position) : SV_Target {
   int2 p = int2(pos.xy);
   float2 uv = (float2(p) + 0.5) * texelDestino;
   float3 A0 = LerA(uv), B0 = LerB(uv);
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
+  float3 fixo;
+  if (Fixos(p, A0, B0, fixo)) return float4(Sair(fixo), 1);
   float z;
   float2 v = EscolherVetor(uv, z);
   float3 a = LerA(Antes(uv, v)), b = LerB(Depois(uv, v));
@@ -551,29 +607,38 @@ float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
   int2 p = int2(pos.xy);
   float2 uv = (float2(p) + 0.5) * texelDestino;
   float3 A0 = LerA(uv), B0 = LerB(uv);
-  float4 saida;
-  if (Fixos(p, A0, B0, saida)) return saida;
-  float3 real = t < 0.5 ? A0 : B0;
-  float2 pares = T4.SampleLevel(Linear, float2(0.5, 0.5), 16).xy;
-  float corte = saturate((CORTE_TOTAL + CORTE_FAIXA - min(pares.x, pares.y)) / CORTE_FAIXA);
-  if (corte >= 1) return float4(Sair(real), 1);
-  float erro;
-  float2 v = EscolherVetor(uv, erro);
-  float2 pa = Antes(uv, v), pb = Depois(uv, v);
-  float3 a = CubicaA(pa), b = CubicaB(pb);
-  float existeA = T4.SampleLevel(Linear, pa, 0).x;
-  float existeB = T4.SampleLevel(Linear, pb, 0).y;
-  float wA = (1.0 - t) * existeA, wB = t * existeB;
-  float3 lado = t < 0.5 ? a : b;
-  float3 cor = lado;
-  if (wA + wB >= 0.02) {
-    float3 oclusao = (a * wA + b * wB) / (wA + wB);
-    float3 parado = lerp(A0, B0, t);
-    float3 mediana = max(min(a, b), min(max(a, b), parado));
-    cor = lerp(oclusao, mediana, existeA * existeB);
+  // One way out: a CPU device runs every branch, and the encoding is the dearest part of each.
+  float3 cor;
+  if (!Fixos(p, A0, B0, cor)) {
+    float3 real = t < 0.5 ? A0 : B0;
+    // The mean of the whole map is its last mip, one texel: a load there is what a sample past the chain
+    // gives, without the filter's two levels of four taps.
+    uint largura, altura, niveis;
+    T4.GetDimensions(0, largura, altura, niveis);
+    float2 pares = T4.Load(int3(0, 0, niveis - 1)).xy;
+    float corte = saturate((CORTE_TOTAL + CORTE_FAIXA - min(pares.x, pares.y)) / CORTE_FAIXA);
+    if (corte >= 1) {
+      cor = real;
+    } else {
+      float erro;
+      float2 v = EscolherVetor(uv, erro);
+      float2 pa = Antes(uv, v), pb = Depois(uv, v);
+      float3 a = CubicaA(pa), b = CubicaB(pb);
+      float existeA = T4.SampleLevel(Linear, pa, 0).x;
+      float existeB = T4.SampleLevel(Linear, pb, 0).y;
+      float wA = (1.0 - t) * existeA, wB = t * existeB;
+      cor = t < 0.5 ? a : b;
+      if (wA + wB >= 0.02) {
+        float3 oclusao = (a * wA + b * wB) / (wA + wB);
+        float3 parado = lerp(A0, B0, t);
+        float3 mediana = max(min(a, b), min(max(a, b), parado));
+        cor = lerp(oclusao, mediana, existeA * existeB);
+      }
+      float perdido = saturate((erro - (limiarErro + faixaErro)) / faixaErro);
+      cor = lerp(cor, real, max(perdido, corte));
+    }
   }
-  float perdido = saturate((erro - (limiarErro + faixaErro)) / faixaErro);
-  return float4(Sair(lerp(cor, real, max(perdido, corte))), 1);
+  return float4(Sair(cor), 1);
 }
 
 // ---- Block searches ----

@@ -527,6 +527,22 @@ Resultado<void> GpuDoGerador::ler_textura_para_bgra(const Textura& t, so::Format
   if (formato != so::FormatoDaPlaca::Bgra8 && formato != so::FormatoDaPlaca::Rgba16f) {
     return falha("formato sem diagnóstico");
   }
+  const std::size_t n = std::size_t{t.largura} * t.altura * 4;
+  if (formato == so::FormatoDaPlaca::Rgba16f) {
+    meias_.resize(2 * n);
+    if (auto r = ler_imagem(t, formato, meias_); !r) return r;
+    destino = meias_para_bgra(meias_, t.largura, t.altura, potencia);
+    return {};
+  }
+  destino.largura = t.largura;
+  destino.altura = t.altura;
+  destino.bgra.resize(n);
+  return ler_imagem(t, formato, std::as_writable_bytes(std::span(destino.bgra)));
+}
+
+Resultado<void> GpuDoGerador::ler_imagem(const Textura& t, so::FormatoDaPlaca formato, std::span<std::byte> bytes) {
+  const so::Caixa caixa{0, 0, t.largura, t.altura};
+  if (placa_->ler_imagem_em(t.id, caixa, bytes)) return {};
   // One CPU copy per size and format, kept: a fresh one costs the allocation and its page faults.
   LeituraGuardada* guardada = nullptr;
   for (auto& l : leituras_) {
@@ -545,20 +561,8 @@ Resultado<void> GpuDoGerador::ler_textura_para_bgra(const Textura& t, so::Format
     leituras_.push_back({{*copia, t.largura, t.altura}, formato});
     guardada = &leituras_.back();
   }
-  placa_->copiar(t.id, {0, 0, t.largura, t.altura}, guardada->copia.id);
-  const std::size_t n = std::size_t{t.largura} * t.altura * 4;
-  destino.largura = t.largura;
-  destino.altura = t.altura;
-  if (formato == so::FormatoDaPlaca::Rgba16f) {
-    guardada->meias.resize(2 * n);
-    if (auto r = placa_->ler_em(guardada->copia.id, guardada->meias); !r) return falha(r.error());
-    destino = meias_para_bgra(guardada->meias, t.largura, t.altura, potencia);
-    return {};
-  }
-  destino.bgra.resize(n);
-  if (auto r = placa_->ler_em(guardada->copia.id, std::as_writable_bytes(std::span(destino.bgra))); !r) {
-    return falha(r.error());
-  }
+  placa_->copiar(t.id, caixa, guardada->copia.id);
+  if (auto r = placa_->ler_em(guardada->copia.id, bytes); !r) return falha(r.error());
   return {};
 }
 

@@ -107,12 +107,14 @@ class GpuDoGerador {
   std::array<so::IdDaPlaca, ENTRADAS_DO_SHADER> shaders_{};
   std::unique_ptr<Recursos> recursos_;
   Textura escala_entrada_, escala_saida_, cursor_;
+  // Whole `t` into `bytes`: straight where the card can, else through a kept read-back copy.
+  Resultado<void> ler_imagem(const Textura& t, so::FormatoDaPlaca formato, std::span<std::byte> bytes);
   struct LeituraGuardada {
     Textura copia;
     so::FormatoDaPlaca formato;
-    std::vector<std::byte> meias;  // RGBA16F bytes on their way to BGRA
   };
   std::vector<LeituraGuardada> leituras_;
+  std::vector<std::byte> meias_;  // RGBA16F bytes on their way to BGRA
   Pixels jogo_lido_, tela_lida_;
   EstadoDaPreparacao estado_ = EstadoDaPreparacao::NaoPreparado;
   std::uint32_t largura_ = 0, altura_ = 0, rotacao_ = 0, mips_da_diferenca_ = 1, mascara_ = 0;

@@ -131,6 +131,12 @@ class DispositivoDaPlaca {
     std::copy_n(lido->begin(), std::min(lido->size(), destino.size()), destino.begin());
     return {};
   }
+  // Mip 0 of an image (not a read-back copy), inside the box, rows packed, straight into memory the
+  // caller keeps, which must hold it all; waits for the card. A back end that cannot says so, and the
+  // caller copies into a read-back copy and reads that.
+  virtual ResultadoDaPlaca<void> ler_imagem_em(IdDaPlaca, Caixa, std::span<std::byte>) {
+    return std::unexpected("sem leitura direta");
+  }
 
   virtual ResultadoDaPlaca<IdDaPlaca> criar_consulta(TipoDeConsulta tipo) = 0;
   virtual void comecar(IdDaPlaca consulta) = 0;

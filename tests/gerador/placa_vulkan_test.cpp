@@ -131,6 +131,56 @@ TEST_F(Lavapipe, CopiaDeCaixaMipsEMisturaPremultiplicada) {
   EXPECT_EQ(lido(fundo, 1, 1), (std::vector<float>{0, 0, 0, 1}));
 }
 
+TEST_F(Lavapipe, LeituraDiretaDeUmaCaixaSoEscreveOPedidoNaMemoriaDoChamador) {
+  // Texel i of a 5×3 image holds i in red; read into the middle of a larger buffer of 0xAB bytes.
+  std::vector<float> numerados;
+  for (int i = 0; i < 15; ++i) numerados.insert(numerados.end(), {float(i), 0.5f, 0, 1});
+  const auto imagem = textura(5, 3, numerados);
+  const auto copia = placa->criar_textura({.largura = 5, .altura = 3, .formato = so::FormatoDaPlaca::Rgba16f,
+                                           .alvo = false, .leitura = true},
+                                          {}, "leitura")
+                         .value();
+  struct Caso {
+    const char* nome;
+    so::IdDaPlaca id;
+    so::Caixa caixa;
+    std::size_t deslocamento, tamanho;  // of the span inside the buffer, in bytes
+    std::vector<float> vermelhos;       // empty: refused, buffer untouched
+  };
+  const Caso casos[] = {
+      {"imagem inteira, destino no começo de uma página", imagem, {0, 0, 5, 3}, 0, 15 * 8,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"caixa, destino no meio de uma página", imagem, {1, 1, 4, 3}, 4096 + 24, 6 * 8, {6, 7, 8, 11, 12, 13}},
+      {"destino atravessando páginas", imagem, {0, 0, 5, 3}, 2 * 4096 - 40, 15 * 8,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {"destino menor que a caixa", imagem, {0, 0, 5, 3}, 64, 15 * 8 - 8, {}},
+      {"destino desalinhado ao texel", imagem, {0, 0, 1, 1}, 4, 8, {}},
+      {"caixa fora da imagem", imagem, {3, 0, 6, 1}, 0, 3 * 8, {}},
+      {"cópia de leitura não é imagem", copia, {0, 0, 5, 3}, 0, 15 * 8, {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::vector<std::byte> memoria(4 * 4096, std::byte{0xAB});
+    // Page-aligned, so each case's offset says where in a page the span starts.
+    const std::size_t inicio = (4096 - reinterpret_cast<std::uintptr_t>(memoria.data()) % 4096) % 4096;
+    const auto destino = std::span(memoria).subspan(inicio + c.deslocamento, c.tamanho);
+    const auto r = placa->ler_imagem_em(c.id, c.caixa, destino);
+    ASSERT_EQ(r.has_value(), !c.vermelhos.empty());
+    std::size_t escritos = 0;
+    for (std::size_t i = 0; i < c.vermelhos.size(); ++i) {
+      std::uint16_t h[4];
+      std::memcpy(h, destino.data() + i * 8, 8);
+      EXPECT_EQ(meia_para_float(h[0]), c.vermelhos[i]) << i;
+      EXPECT_EQ(meia_para_float(h[1]), 0.5f) << i;
+      escritos += 8;
+    }
+    for (std::size_t i = 0; i < memoria.size(); ++i) {
+      const bool dentro = i >= inicio + c.deslocamento && i < inicio + c.deslocamento + escritos;
+      if (!dentro) ASSERT_EQ(memoria[i], std::byte{0xAB}) << "byte " << i << " fora do pedido";
+    }
+  }
+}
+
 TEST_F(Lavapipe, ErroDeSintaxeTrazOTextoDoCompilador) {
   const std::string quebrado = std::string(PROGRAMA) + "\nfloat4 Luma(float4 p : SV_Position) : SV_Target { return }\n";
   const auto r = placa->criar_shader(quebrado, "Luma", so::EstagioDoShader::Pixel);

@@ -348,6 +348,54 @@ TEST_F(GeradorNaPlacaVulkan, AsVinteESeisEntradasCompilamEOObjetoNasce) {
   EXPECT_TRUE(std::equal(bgra.begin(), bgra.end(), reinterpret_cast<const std::uint8_t*>(lido_.data())));
 }
 
+// The comparison's reads on the card: each size and format comes back as a read-back copy gives it,
+// into the same Pixels from one read to the next.
+TEST_F(GeradorNaPlacaVulkan, LeituraParaBgraDaOQueACopiaDeLeituraDa) {
+  auto aberta = so::vulkan::abrir_placa_vulkan();
+  ASSERT_TRUE(aberta) << aberta.error();
+  std::shared_ptr<so::DispositivoDaPlaca> placa(std::move(*aberta));
+  auto g = GpuDoGerador::criar(placa, programa_de_geracao());
+  ASSERT_TRUE(g) << g.error();
+  struct Caso {
+    std::uint32_t largura, altura;
+    so::FormatoDaPlaca formato;
+    float potencia;
+  };
+  const Caso casos[] = {{37, 5, so::FormatoDaPlaca::Bgra8, 1.0f},
+                        {1920, 1080, so::FormatoDaPlaca::Bgra8, 1.0f},
+                        {3, 2, so::FormatoDaPlaca::Bgra8, 1.0f},
+                        {37, 5, so::FormatoDaPlaca::Rgba16f, 1.0f / 2.2f},
+                        {64, 48, so::FormatoDaPlaca::Rgba16f, 1.0f}};
+  Pixels lido;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.largura << "x" << c.altura << " formato " << static_cast<int>(c.formato));
+    const std::size_t bpp = c.formato == so::FormatoDaPlaca::Bgra8 ? 4 : 8;
+    std::vector<std::byte> conteudo(std::size_t{c.largura} * c.altura * bpp);
+    for (std::size_t i = 0; i < conteudo.size(); ++i) {
+      // Half floats kept finite: the high byte of each stays below the exponent's top.
+      conteudo[i] = std::byte(bpp == 8 && i % 2 == 1 ? (i / 2) % 0x3C : (i * 7 + i / 5) % 251);
+    }
+    const Textura t{*placa->criar_textura({.largura = c.largura, .altura = c.altura, .formato = c.formato}, conteudo,
+                                          "jogo"),
+                    c.largura, c.altura};
+    ASSERT_TRUE((*g)->ler_textura_para_bgra(t, c.formato, c.potencia, lido));
+    const auto copia = *placa->criar_textura(
+        {.largura = c.largura, .altura = c.altura, .formato = c.formato, .alvo = false, .leitura = true}, {}, "l");
+    placa->copiar(t.id, {0, 0, c.largura, c.altura}, copia);
+    const auto bytes = placa->ler(copia).value();
+    const Pixels esperado = c.formato == so::FormatoDaPlaca::Bgra8
+                                ? Pixels{c.largura, c.altura, {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                               reinterpret_cast<const std::uint8_t*>(bytes.data()) +
+                                                                   bytes.size()}}
+                                : meias_para_bgra(bytes, c.largura, c.altura, c.potencia);
+    EXPECT_EQ(lido.largura, c.largura);
+    EXPECT_EQ(lido.altura, c.altura);
+    EXPECT_EQ(lido.bgra, esperado.bgra);
+    placa->liberar(copia);
+    placa->liberar(t.id);
+  }
+}
+
 using casos_do_gerador::PlacaComPapeis;
 
 // A textured scene panned by 8 px between two real frames: the in-between frame must beat both repeating

@@ -5,12 +5,14 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/log.hpp"
 #include "so/vulkan/escolha_da_placa.hpp"
@@ -60,6 +62,7 @@ class PlacaVulkan final : public DispositivoDaPlaca {
   void limpar(IdDaPlaca alvo, std::array<float, 4> cor) override;
   ResultadoDaPlaca<std::vector<std::byte>> ler(IdDaPlaca textura) override;
   ResultadoDaPlaca<void> ler_em(IdDaPlaca textura, std::span<std::byte> destino) override;
+  ResultadoDaPlaca<void> ler_imagem_em(IdDaPlaca imagem, Caixa caixa, std::span<std::byte> destino) override;
   ResultadoDaPlaca<IdDaPlaca> criar_consulta(TipoDeConsulta tipo) override;
   void comecar(IdDaPlaca) override {}
   void terminar(IdDaPlaca consulta) override;
@@ -125,6 +128,9 @@ class PlacaVulkan final : public DispositivoDaPlaca {
   VkQueryPool consultas_ = VK_NULL_HANDLE;
   std::vector<std::uint32_t> indices_livres_;
   IdDaPlaca vazia_ = 0;  // 1×1 stand-in for empty slots
+  // VK_EXT_external_memory_host: the caller's memory taken in as a buffer for one copy.
+  PFN_vkGetMemoryHostPointerPropertiesEXT memoria_do_host_ = nullptr;
+  VkDeviceSize alinhamento_do_host_ = 0;
   IdDaPlaca proximo_ = 1;
   std::map<IdDaPlaca, Imagem> imagens_;
   std::map<IdDaPlaca, Shader> shaders_;
@@ -199,10 +205,33 @@ ResultadoDaPlaca<void> PlacaVulkan::abrir(const IdentidadeDaPlaca& pedida) {
   di.pNext = &f2;
   di.queueCreateInfoCount = 1;
   di.pQueueCreateInfos = &qi;
+  std::uint32_t ne = 0;
+  vkEnumerateDeviceExtensionProperties(fisico_, nullptr, &ne, nullptr);
+  std::vector<VkExtensionProperties> extensoes(ne);
+  vkEnumerateDeviceExtensionProperties(fisico_, nullptr, &ne, extensoes.data());
+  const char* memoria_do_host = VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME;
+  const bool com_memoria_do_host = std::any_of(extensoes.begin(), extensoes.end(), [&](const VkExtensionProperties& e) {
+    return std::strcmp(e.extensionName, memoria_do_host) == 0;
+  });
+  if (com_memoria_do_host) {
+    di.enabledExtensionCount = 1;
+    di.ppEnabledExtensionNames = &memoria_do_host;
+  }
   if (auto r = vkCreateDevice(fisico_, &di, nullptr, &dispositivo_); r != VK_SUCCESS) {
     return std::unexpected("a placa não criou o dispositivo: " + texto_do_vk(r));
   }
   vkGetDeviceQueue(dispositivo_, familia_, 0, &fila_);
+  if (com_memoria_do_host) {
+    memoria_do_host_ = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
+        vkGetDeviceProcAddr(dispositivo_, "vkGetMemoryHostPointerPropertiesEXT"));
+    VkPhysicalDeviceExternalMemoryHostPropertiesEXT hp{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
+    VkPhysicalDeviceProperties2 pp{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+    pp.pNext = &hp;
+    vkGetPhysicalDeviceProperties2(fisico_, &pp);
+    // Some drivers leave the limit at zero; a page is what any of them can take.
+    alinhamento_do_host_ = std::max<VkDeviceSize>(hp.minImportedHostPointerAlignment, 4096);
+  }
   VkCommandPoolCreateInfo pi{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   pi.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   pi.queueFamilyIndex = familia_;
@@ -769,6 +798,72 @@ ResultadoDaPlaca<void> PlacaVulkan::ler_em(IdDaPlaca textura, std::span<std::byt
   return mapeada(textura, [&](std::span<const std::byte> lidos) {
     std::memcpy(destino.data(), lidos.data(), std::min(lidos.size(), destino.size()));
   });
+}
+
+// The pages around `destino` are taken in as one buffer and the image copied into its part of them: one
+// copy where a read-back copy costs two. Bytes of those pages outside `destino` are never written.
+ResultadoDaPlaca<void> PlacaVulkan::ler_imagem_em(IdDaPlaca id, Caixa caixa, std::span<std::byte> destino) {
+  Imagem* im = imagem(id);
+  if (!im || !im->imagem) return std::unexpected("não é uma imagem");
+  if (!memoria_do_host_) return std::unexpected("sem leitura direta");
+  if (caixa.direita <= caixa.esquerda || caixa.base <= caixa.topo || caixa.direita > im->d.largura ||
+      caixa.base > im->d.altura) {
+    return std::unexpected("caixa fora da imagem");
+  }
+  const std::size_t bpp = bytes_do_texel(im->d.formato);
+  const std::size_t n = std::size_t{caixa.direita - caixa.esquerda} * (caixa.base - caixa.topo) * bpp;
+  const auto inicio = reinterpret_cast<std::uintptr_t>(destino.data());
+  if (destino.size() < n || inicio % bpp != 0) return std::unexpected("destino pequeno ou desalinhado");
+  const std::uintptr_t a = alinhamento_do_host_;
+  const std::uintptr_t base = inicio / a * a;
+  const VkDeviceSize tamanho = (inicio + n + a - 1) / a * a - base;
+  void* ponteiro = reinterpret_cast<void*>(base);
+  VkMemoryHostPointerPropertiesEXT hp{VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT};
+  if (memoria_do_host_(dispositivo_, VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT, ponteiro, &hp) !=
+      VK_SUCCESS) {
+    return std::unexpected("memória do chamador recusada");
+  }
+  VkExternalMemoryBufferCreateInfo externa{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO};
+  externa.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+  VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+  bi.pNext = &externa;
+  bi.size = tamanho;
+  bi.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  if (auto r = vkCreateBuffer(dispositivo_, &bi, nullptr, &buffer); r != VK_SUCCESS) {
+    return std::unexpected(texto_do_vk(r));
+  }
+  VkMemoryRequirements req;
+  vkGetBufferMemoryRequirements(dispositivo_, buffer, &req);
+  const auto tipo = tipo_de_memoria(req.memoryTypeBits & hp.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+  VkDeviceMemory memoria = VK_NULL_HANDLE;
+  if (tipo && req.size <= tamanho) {
+    VkImportMemoryHostPointerInfoEXT importada{VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT};
+    importada.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+    importada.pHostPointer = ponteiro;
+    VkMemoryAllocateInfo mi{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    mi.pNext = &importada;
+    mi.allocationSize = tamanho;
+    mi.memoryTypeIndex = *tipo;
+    if (vkAllocateMemory(dispositivo_, &mi, nullptr, &memoria) != VK_SUCCESS) memoria = VK_NULL_HANDLE;
+  }
+  if (!memoria || vkBindBufferMemory(dispositivo_, buffer, memoria, 0) != VK_SUCCESS) {
+    if (memoria) vkFreeMemory(dispositivo_, memoria, nullptr);
+    vkDestroyBuffer(dispositivo_, buffer, nullptr);
+    return std::unexpected("memória do chamador recusada");
+  }
+  barreira();
+  VkBufferImageCopy c{};
+  c.bufferOffset = inicio - base;
+  c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  c.imageOffset = {static_cast<std::int32_t>(caixa.esquerda), static_cast<std::int32_t>(caixa.topo), 0};
+  c.imageExtent = {caixa.direita - caixa.esquerda, caixa.base - caixa.topo, 1};
+  vkCmdCopyImageToBuffer(gravando(), im->imagem, VK_IMAGE_LAYOUT_GENERAL, buffer, 1, &c);
+  barreira();
+  enviar_e_esperar();
+  vkDestroyBuffer(dispositivo_, buffer, nullptr);
+  vkFreeMemory(dispositivo_, memoria, nullptr);
+  return {};
 }
 
 ResultadoDaPlaca<IdDaPlaca> PlacaVulkan::criar_consulta(TipoDeConsulta tipo) {
