@@ -70,15 +70,15 @@ Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
 // The start-up give-back may wait on a driver call per kept value, each under its own deadline.
 constexpr so::Duracao LIMITE_DAS_CORES_NA_ABERTURA = std::chrono::minutes(2);
 
-// The start-up give-back is for colours a killed run left on. It runs once, before any command of
-// this run touches the colours or the profiles: run after them, it would take this run's own apply
-// for a leftover and undo it.
+// The start-up give-back is for colours a killed run left on. It runs before any command of this run
+// touches the colours or the profiles (the session watcher's game change waits for it in the driver);
+// this flag only spares the later commands a blocking call.
 void devolver_cores_da_abertura_uma_vez() {
   static std::once_flag uma_vez;
   std::call_once(uma_vez, [] {
     // A give-back that ended abnormally is dropped without a line.
     (void)rodar_bloqueante("aplicar_cores_na_abertura", LIMITE_DAS_CORES_NA_ABERTURA,
-                           [] { driver::devolver_cores_na_abertura(); });
+                           [] { driver::devolver_cores_na_abertura_uma_vez(); });
   });
 }
 

@@ -278,6 +278,11 @@ void devolver_cores_na_abertura() {
   if (auto r = restaurar_cores_originais(); !r) base::log_aviso("cores na abertura: " + r.error());
 }
 
+void devolver_cores_na_abertura_uma_vez() {
+  static std::once_flag uma_vez;
+  std::call_once(uma_vez, devolver_cores_na_abertura);
+}
+
 json::JsonOrdenado estado_das_cores() {
   const CaminhoDasCores caminho = escolher_caminho_das_cores();
   const bool aplicado = !ler_originais_do_arquivo(caminho_das_cores_originais()).vazio();

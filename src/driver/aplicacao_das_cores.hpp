@@ -42,6 +42,9 @@ Resultado<CaminhoDasCores> aplicar_cores(const Ajuste& ajuste);
 Resultado<void> restaurar_cores_originais();
 // The start-up give-back: with `so_com_jogo` on, no game's colours outlive the last run. Blocking.
 void devolver_cores_na_abertura();
+// That give-back once per run. Whatever applies or restores colours calls it first: run after this
+// run's own apply, the give-back would take it for a killed run's leftover and undo it.
+void devolver_cores_na_abertura_uma_vez();
 
 // The page's colour state: caminho, suporta, aplicado, perfis, saturacao_atual, nota.
 json::JsonOrdenado estado_das_cores();

@@ -26,6 +26,9 @@ std::optional<std::pair<std::string, Ajuste>> perfil_do_jogo_de_cores(const Perf
 }
 
 void aplicar_cores_na_troca_de_jogo(std::optional<std::string_view> novo, bool havia_jogo, bool aplicar) {
+  // A game already open at start may come here before the start-up give-back: it goes first, or it
+  // would take this game's colours for a killed run's and undo them.
+  devolver_cores_na_abertura_uma_vez();
   if (havia_jogo && ler_perfis_do_arquivo(caminho_dos_perfis_de_cores()).so_com_jogo)
     if (auto r = restaurar_cores_originais(); !r) base::log_aviso("cores ao fechar o jogo: " + r.error());
   // Safe mode starts nothing new for the player.
