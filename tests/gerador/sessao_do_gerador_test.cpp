@@ -9,6 +9,7 @@
 
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
+#include "gerador/estado_do_gerador.hpp"
 #include "gerador/janela_do_processo.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/estado_janelas.hpp"
@@ -31,6 +32,8 @@ class SessaoDoGerador : public ::testing::Test {
     definir_laco_do_gerador({});
     pc_ = sim::MaquinaDeTeste().criar();
     guarda_.emplace(pc_.plataforma);
+    // A stop keeps the last request's multiplier on show; each test starts from a new run's state.
+    escrever_estado_do_gerador([](EstadoDoGerador& e) { e = estado_padrao_do_gerador(); });
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas.resize(1);
     h.telas[0].atual = so::ModoDeTela{2560, 1440, 32, 144, 0, 0};
