@@ -98,7 +98,7 @@ void registrar_ajudas_de_rede() {
     rede::vigiar_banda_de_fundo([] { return modo_seguro_agora(); });
   });
   (void)registrar_tarefa("remover_prioridade_na_rede",
-                         [](const std::shared_ptr<casca::Aplicacao>&) { rede::remover_prioridade_na_rede(); });
+                         [](const std::shared_ptr<casca::Aplicacao>&) { rede::remover_prioridade_da_abertura(); });
 }
 
 void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& t) {

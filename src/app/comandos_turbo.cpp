@@ -187,6 +187,26 @@ void instalar(AppState* estado) {
 }
 void instalar(AppState& estado) { instalar(&estado); }
 
+DesfechoDaEtapa desfazer_turbo_da_abertura() {
+  instalar(nullptr);
+  auto r = turbo::restaurar_prova_interrompida();
+  // Game power a killed Turbo left on is given back too, whatever the proof's marker held.
+  (void)turbo::devolver_energia_do_turbo_na_abertura();
+  if (!r) return DesfechoDaEtapa::falhou(std::move(r.error()));
+  if (!*r) return DesfechoDaEtapa::nada();
+  return DesfechoDaEtapa::feito(std::move(**r));
+}
+
+// The start-up undo of a killed Turbo's proof marker and game power runs once, before any switch or
+// proof of this run: after one, it would take this run's own marker or game power for the killed
+// run's and undo them. The recovery step reports what it did, whoever ran it first.
+DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez() {
+  static std::once_flag uma_vez;
+  static DesfechoDaEtapa desfecho = DesfechoDaEtapa::nada();
+  std::call_once(uma_vez, [] { desfecho = desfazer_turbo_da_abertura(); });
+  return desfecho;
+}
+
 template <class F>
 Resultado<JsonOrdenado> turbo_no_bloqueante(ContextoDoComando& c, std::string nome, so::Duracao limite, F f) {
   instalar(c.estado);
@@ -204,10 +224,12 @@ Resultado<JsonOrdenado> turbo_ligar(ContextoDoComando& c) {
   auto lembrado = c.argumentos.ler<std::optional<bool>>("lembrado");
   if (!lembrado) return std::unexpected(std::move(lembrado.error()));
   if (!app_global()) return falha(std::string(turbo::AINDA_ABRINDO));
+  (void)desfazer_turbo_da_abertura_uma_vez();
   return turbo_no_bloqueante(c, "turbo_ligar", LIMITE_DO_TURBO, [l = *lembrado] { return turbo::turbo_ligar(l); });
 }
 
 Resultado<JsonOrdenado> turbo_desligar(ContextoDoComando& c) {
+  (void)desfazer_turbo_da_abertura_uma_vez();
   return turbo_no_bloqueante(c, "turbo_desligar", LIMITE_DO_TURBO, [] { return turbo::turbo_desligar(); });
 }
 
@@ -235,6 +257,7 @@ Resultado<JsonOrdenado> turbo_atraso(ContextoDoComando& c) {
 
 Resultado<JsonOrdenado> turbo_provar(ContextoDoComando& c) {
   if (!app_global()) return falha(std::string(turbo::AINDA_ABRINDO));
+  (void)desfazer_turbo_da_abertura_uma_vez();
   return turbo_no_bloqueante(c, "turbo_provar", LIMITE_DA_PROVA, []() -> Resultado<JsonOrdenado> {
     auto r = turbo::provar_turbo(false);
     if (!r) return std::unexpected(std::move(r.error()));
@@ -312,14 +335,6 @@ void instalar_turbo_do_app(AppState* estado) {
 }
 }  // namespace teste
 
-DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() {
-  instalar(nullptr);
-  auto r = turbo::restaurar_prova_interrompida();
-  // Game power a killed Turbo left on is given back too, whatever the proof's marker held.
-  (void)turbo::devolver_energia_do_turbo_na_abertura();
-  if (!r) return DesfechoDaEtapa::falhou(std::move(r.error()));
-  if (!*r) return DesfechoDaEtapa::nada();
-  return DesfechoDaEtapa::feito(std::move(**r));
-}
+DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return desfazer_turbo_da_abertura_uma_vez(); }
 
 }  // namespace quelmo::app

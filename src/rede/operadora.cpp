@@ -209,4 +209,11 @@ std::optional<Operadora> operadora_pelo_ipinfo(const so::EnderecoIp& e) {
 
 std::string_view host_do_ipinfo() { return QUELMO_HOST_DO_IPINFO; }
 
+namespace teste {
+void esquecer_operadoras() {
+  std::lock_guard g(trava_do_cache);
+  cache_de_operadoras().clear();
+}
+}  // namespace teste
+
 }  // namespace quelmo::rede

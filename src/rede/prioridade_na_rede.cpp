@@ -18,9 +18,20 @@ std::mutex& trava_da_prioridade() {
   return *t;
 }
 
+// Under trava_da_prioridade: whether this run has tried a mark. A failed try may have met the killed
+// run's mark of the same game, which must stay as well.
+bool marcou_nesta_execucao = false;
+
 bool processo_elevado_na_rede() {
   auto r = so::sistema().elevado();
   return r && *r;
+}
+
+void remover_marcas_sob_a_trava() {
+  auto padrao = acesso::aspas_powershell(std::string(PREFIXO_DO_JOGO) + "*");
+  if (!padrao) return;
+  (void)acesso::rodar_powershell(preencher_script(scripts::REMOVER_MARCAS, {{"padrao", *padrao}}), 120);
+  marcou_nesta_execucao = false;
 }
 
 }  // namespace
@@ -42,6 +53,7 @@ void marcar_prioridade_na_rede(std::string_view exe) {
   auto condicao = acesso::aspas_powershell(exe);
   if (!nome || !condicao) return;
   std::lock_guard g(trava_da_prioridade());
+  marcou_nesta_execucao = true;
   auto r = acesso::rodar_script_powershell(preencher_script(
       scripts::MARCAR_JOGO, {{"nome", *nome}, {"exe", *condicao}, {"dscp", std::to_string(DSCP_DO_JOGO)}}));
   if (r)
@@ -54,10 +66,26 @@ void marcar_prioridade_na_rede(std::string_view exe) {
 
 void remover_prioridade_na_rede() {
   if (!processo_elevado_na_rede()) return;
-  auto padrao = acesso::aspas_powershell(std::string(PREFIXO_DO_JOGO) + "*");
-  if (!padrao) return;
   std::lock_guard g(trava_da_prioridade());
-  (void)acesso::rodar_powershell(preencher_script(scripts::REMOVER_MARCAS, {{"padrao", *padrao}}), 120);
+  remover_marcas_sob_a_trava();
 }
+
+void remover_prioridade_da_abertura() {
+  if (!processo_elevado_na_rede()) return;
+  std::lock_guard g(trava_da_prioridade());
+  if (marcou_nesta_execucao) {
+    base::anotar_no_log(base::NivelDoLog::Info, "prioridade na rede, na abertura: a marca do jogo aberto fica");
+    return;
+  }
+  remover_marcas_sob_a_trava();
+  base::anotar_no_log(base::NivelDoLog::Info, "prioridade na rede, na abertura: marcas antigas removidas");
+}
+
+namespace teste {
+void esquecer_marcas_desta_execucao() {
+  std::lock_guard g(trava_da_prioridade());
+  marcou_nesta_execucao = false;
+}
+}  // namespace teste
 
 }  // namespace quelmo::rede

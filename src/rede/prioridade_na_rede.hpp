@@ -17,5 +17,13 @@ bool nome_marcavel(std::string_view executavel);
 void marcar_prioridade_na_rede(std::string_view executavel);
 // Blocking; removes every "QuelmoJogo-" policy, silently.
 void remover_prioridade_na_rede();
+// The start-up clean-up of marks a killed run left, with one log line. Blocking. A game already open at
+// start may be marked first: its mark then stays, and the game's end removes every mark.
+void remover_prioridade_da_abertura();
+
+namespace teste {
+// A new run: no mark of its own yet.
+void esquecer_marcas_desta_execucao();
+}  // namespace teste
 
 }  // namespace quelmo::rede

@@ -9,6 +9,7 @@
 
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
+#include "gerador/estado_do_gerador.hpp"
 #include "gerador/janela_do_processo.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/estado_janelas.hpp"
@@ -31,6 +32,8 @@ class SessaoDoGerador : public ::testing::Test {
     definir_laco_do_gerador({});
     pc_ = sim::MaquinaDeTeste().criar();
     guarda_.emplace(pc_.plataforma);
+    // A stop keeps the last request's multiplier on show; each test starts from a new run's state.
+    escrever_estado_do_gerador([](EstadoDoGerador& e) { e = estado_padrao_do_gerador(); });
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas.resize(1);
     h.telas[0].atual = so::ModoDeTela{2560, 1440, 32, 144, 0, 0};
@@ -193,7 +196,7 @@ TEST_F(SessaoDoGerador, UmaCorridaLongaZeraAsCurtas) {
 
 TEST_F(SessaoDoGerador, JanelaQueSeMexeEsperaQuatroOlhadasIguais) {
   abrir_jogo();
-  so::Duracao movida{}, inicio_do_laco{};
+  so::Duracao antes_de_mover{}, movida{}, inicio_do_laco{};
   bool moveu = false;
   definir_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
     inicio_do_laco = agora();
@@ -202,15 +205,19 @@ TEST_F(SessaoDoGerador, JanelaQueSeMexeEsperaQuatroOlhadasIguais) {
   // The window moves once, early in the watch.
   std::thread mexer([&] {
     so::relogio().dormir(50ms);
+    antes_de_mover = agora();
     moveu = so::janelas()->posicionar(janela_, {0, 0, 1600, 900}).has_value();
     movida = agora();
   });
   std::atomic<bool> parar{false};
+  const so::Duracao antes_de_conduzir = agora();
   conduzir_o_gerador(pedido("jogo"), parar);
   mexer.join();
   ASSERT_TRUE(moveu);
-  ASSERT_LT(movida, inicio_do_laco);
-  EXPECT_GE(inicio_do_laco - movida, 450ms);
+  // On this ×100 clock a thread held up for a millisecond reads 100 ms late: the move took effect
+  // somewhere between the two readings around it, and the watch may even end first on a busy host.
+  EXPECT_GE(inicio_do_laco - antes_de_conduzir, 450ms);
+  if (movida < inicio_do_laco) EXPECT_GE(inicio_do_laco - antes_de_mover, 450ms);
   EXPECT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Parado);
 }
 

@@ -1,5 +1,6 @@
 // Display colours through the real program: an apply from the terminal, a program killed with the
-// game's colours on, and the next start giving the displays their own colours back.
+// game's colours on, and the next start giving the displays their own colours back, before the
+// game's own go on again when the game is still open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +40,40 @@ TEST(CoresNoPrograma, ProgramaMortoComAsCoresDoJogoDevolveNaAberturaSeguinte) {
   const auto estado = q->esperar_linha("ok cores_estado");
   ASSERT_TRUE(estado) << q->saida();
   EXPECT_NE(estado->find(R"("aplicado":false)"), std::string::npos) << *estado;
+  q->fechar_entrada();
+  EXPECT_EQ(q->esperar_fim(), 0);
+}
+
+TEST(CoresNoPrograma, AberturaComOJogoAindaAbertoPoeAsCoresDeleDepoisDeDevolverAsDaMorta) {
+  MaquinaDoTeste pc;
+  const std::string originais = pc.na_pasta_de_dados("cores-originais.json");
+  const std::string perfil =
+      R"(cores_salvar_perfil {"jogo":"cs2","ajuste":{"saturacao":50,"brilho":10,"contraste":0,"gama":100,"matiz":0},"soComJogo":true})";
+  {
+    auto q = pc.quelmo();
+    q->escrever(perfil);
+    ASSERT_TRUE(q->esperar_linha("ok cores_salvar_perfil")) << q->saida();
+    ASSERT_EQ(pc.quelmo_pc({"abrir-jogo", "cs2.exe"}), 0);
+    for (int i = 0; i < 300 && !std::filesystem::exists(originais); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(originais)) << q->saida();
+    q->matar();
+  }
+  // The game outlives the killed program: the next start sees it at once.
+  auto q = pc.quelmo();
+  const auto sessao = q->esperar_linha("evento jogo:sessao");
+  ASSERT_TRUE(sessao) << q->saida();
+  EXPECT_NE(sessao->find("cs2.exe"), std::string::npos) << *sessao;
+  // A colour command waits for the start-up give-back: past it, nothing of the start is left to undo.
+  q->escrever(perfil);
+  ASSERT_TRUE(q->esperar_linha("ok cores_salvar_perfil")) << q->saida();
+  EXPECT_FALSE(ramps_proprias(pc)) << q->saida();
+  EXPECT_TRUE(std::filesystem::exists(originais));
+  ASSERT_EQ(pc.quelmo_pc({"fechar-processo", "cs2.exe"}), 0);
+  for (int i = 0; i < 300 && std::filesystem::exists(originais); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(originais)) << q->saida();
+  EXPECT_TRUE(ramps_proprias(pc));
   q->fechar_entrada();
   EXPECT_EQ(q->esperar_fim(), 0);
 }

@@ -356,8 +356,18 @@ test.describe('demonstração', () => {
   });
 });
 
+// One match of a game outside the Turbo's catalogue: the games screen features it. Every game this
+// template installs is in the catalogue, so the Turbo would know any of them.
+const PARTIDA_DE_JOGO_DESCONHECIDO = {
+  jogo: 'JogoDaCasa.exe', quando: 1765800000, fps: 90, low_1pct: 60, engasgos_por_minuto: 2, segundos: 600,
+  confiavel: true, mudancas_aplicadas: 0, versao_do_formato: 1,
+};
+
 test.describe('num PC de 8 GB, HD e 4 núcleos', () => {
-  test.use({ modelo: 'pc-8gb-hd-4-nucleos' });
+  test.use({
+    modelo: 'pc-8gb-hd-4-nucleos',
+    arquivos: { 'disco/C/Users/jogador/AppData/Roaming/brevane/medicoes.json': JSON.stringify([PARTIDA_DE_JOGO_DESCONHECIDO]) },
+  });
   test('"O que este PC permite" lista os limites que o perfil dele responde', async ({ page, quelmo }) => {
     await abrirProva(page, quelmo.endereco);
     const perfil = await invocar(page, 'perfil_do_pc');
@@ -369,8 +379,15 @@ test.describe('num PC de 8 GB, HD e 4 núcleos', () => {
     await limites.scrollIntoViewIfNeeded();
     await capturar(page, 'prova-limites-8gb');
     // A game the Turbo does not know yet shows no Turbo card; the community card stays hidden without an answer.
+    // Both cards come only with their answers, so they are judged after them.
+    const resposta = (comando, campo) =>
+      page.waitForResponse((r) => r.url().endsWith('/__quelmo/invocar/' + comando) && r.request().postDataJSON()?.[campo] === 'jogodacasa');
+    const respostas = Promise.all([resposta('turbo_do_jogo', 'nome'), resposta('comunidade_parecidos', 'jogo')]);
     await irPara(page, 'Jogar', 'Jogos');
-    await expect(page.locator('.secao.destaque')).toBeVisible();
+    await expect(page.locator('.secao.destaque')).toHaveAttribute('aria-label', 'jogodacasa');
+    const [turbo, parecidos] = await Promise.all((await respostas).map((r) => r.json()));
+    expect(turbo.ok.id).toBeNull();
+    expect(parecidos.erro).toBeTruthy();
     await expect(page.locator('.cartao-por-jogo.turbo')).toHaveCount(0);
     await expect(page.locator('.cartao-por-jogo.parecidos')).toHaveCount(0);
   });

@@ -32,6 +32,7 @@ struct PcDasAjudas {
     pc = m.criar();
     guarda = std::make_unique<so::GuardaDePlataforma>(pc.plataforma);
     acesso::zerar_powershell_para_testes();
+    rede::teste::esquecer_marcas_desta_execucao();
   }
   ~PcDasAjudas() {
     (void)rede::devolver_varredura_do_wifi();
@@ -120,6 +121,36 @@ TEST(PrioridadeNaRede, RemocaoEsperaAMarcacaoEmCurso) {
   rede::remover_prioridade_na_rede();
   marcar.join();
   EXPECT_TRUE(pc.estado().rede.politicas_qos.empty());
+}
+
+TEST(PrioridadeNaRede, LimpezaDaAberturaTiraAsDaMortaMenosAMarcaDoJogoJaAberto) {
+  struct Caso {
+    const char* nome;
+    const char* deixada;  // the killed run's game mark
+    bool jogo_aberto;     // this run's try on cs2.exe before the clean-up
+    std::vector<std::string> ficam;
+    const char* linha;
+  } casos[] = {
+      {"sem jogo", "QuelmoJogo-velho", false, {"QUELMO-onedrive"}, "marcas antigas removidas"},
+      {"outro jogo da morta", "QuelmoJogo-velho", true, {"QUELMO-onedrive", "QuelmoJogo-velho", "QuelmoJogo-cs2"},
+       "a marca do jogo aberto fica"},
+      // The try fails on the killed run's mark of the same game, which is then the game's mark.
+      {"o mesmo jogo da morta", "QuelmoJogo-cs2", true, {"QUELMO-onedrive", "QuelmoJogo-cs2"}, "a marca do jogo aberto fica"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PcDasAjudas pc(MaquinaDeTeste().com([&](EstadoDaMaquina& e) {
+      e.rede.politicas_qos.push_back({"QUELMO-onedrive", "onedrive.exe", 2'000'000, std::nullopt});
+      e.rede.politicas_qos.push_back({c.deixada, "x.exe", 0, 46});
+    }));
+    rede::definir_consulta_da_prioridade_na_rede([] { return true; });
+    if (c.jogo_aberto) rede::marcar_prioridade_na_rede("cs2.exe");
+    rede::remover_prioridade_da_abertura();
+    std::vector<std::string> ficam;
+    for (const auto& p : pc.estado().rede.politicas_qos) ficam.push_back(p.nome);
+    EXPECT_EQ(ficam, c.ficam);
+    EXPECT_NE(pc.log().find(std::string("[INFO] prioridade na rede, na abertura: ") + c.linha), std::string::npos) << pc.log();
+  }
 }
 
 // ---- Wi-Fi ----
