@@ -207,10 +207,14 @@ DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez() {
   return desfecho;
 }
 
+// A switch or proof of this run, after the start-up undo of a killed Turbo and under the command's limit.
 template <class F>
 Resultado<JsonOrdenado> turbo_no_bloqueante(ContextoDoComando& c, std::string nome, so::Duracao limite, F f) {
   instalar(c.estado);
-  auto r = rodar_bloqueante(std::move(nome), limite, std::move(f));
+  auto r = rodar_bloqueante(std::move(nome), limite, [f = std::move(f)]() mutable {
+    (void)desfazer_turbo_da_abertura_uma_vez();
+    return f();
+  });
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(*r);
 }
@@ -224,12 +228,10 @@ Resultado<JsonOrdenado> turbo_ligar(ContextoDoComando& c) {
   auto lembrado = c.argumentos.ler<std::optional<bool>>("lembrado");
   if (!lembrado) return std::unexpected(std::move(lembrado.error()));
   if (!app_global()) return falha(std::string(turbo::AINDA_ABRINDO));
-  (void)desfazer_turbo_da_abertura_uma_vez();
   return turbo_no_bloqueante(c, "turbo_ligar", LIMITE_DO_TURBO, [l = *lembrado] { return turbo::turbo_ligar(l); });
 }
 
 Resultado<JsonOrdenado> turbo_desligar(ContextoDoComando& c) {
-  (void)desfazer_turbo_da_abertura_uma_vez();
   return turbo_no_bloqueante(c, "turbo_desligar", LIMITE_DO_TURBO, [] { return turbo::turbo_desligar(); });
 }
 
@@ -257,7 +259,6 @@ Resultado<JsonOrdenado> turbo_atraso(ContextoDoComando& c) {
 
 Resultado<JsonOrdenado> turbo_provar(ContextoDoComando& c) {
   if (!app_global()) return falha(std::string(turbo::AINDA_ABRINDO));
-  (void)desfazer_turbo_da_abertura_uma_vez();
   return turbo_no_bloqueante(c, "turbo_provar", LIMITE_DA_PROVA, []() -> Resultado<JsonOrdenado> {
     auto r = turbo::provar_turbo(false);
     if (!r) return std::unexpected(std::move(r.error()));
