@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "so/erros.hpp"
@@ -61,6 +62,11 @@ class Janelas {
   enum class Mostrar : std::uint8_t { Restaurar, Maximizar, Minimizar };
   // ShowWindow with SW_RESTORE, SW_SHOWMAXIMIZED or SW_MINIMIZE.
   virtual void mostrar(std::uint64_t /*janela*/, Mostrar /*como*/) {}
+
+  // FindWindowW(nullptr, titulo): a top-level window with exactly this title; 0 for none.
+  virtual std::uint64_t achar_por_titulo(std::string_view /*titulo*/) { return 0; }
+  // SetForegroundWindow: false when Windows keeps the foreground where it is.
+  virtual bool trazer_para_frente(std::uint64_t /*janela*/) { return false; }
 
   // The calling thread's hotkey (RegisterHotKey with no window) and its message queue: `tratar_mensagens`
   // removes every waiting message and tells whether a WM_HOTKEY with `id` was among them.

@@ -172,6 +172,25 @@ class JanelasSimuladas : public Janelas {
     });
   }
 
+  std::uint64_t achar_por_titulo(std::string_view titulo) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) -> std::uint64_t {
+      for (const auto& p : e.processos)
+        for (const auto& w : p.janelas)
+          if (w.titulo == titulo) return w.hwnd;
+      return 0;
+    });
+  }
+
+  bool trazer_para_frente(std::uint64_t janela) override {
+    return c_->maquina
+        ->mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+          if (!achar_janela(e, janela)) return std::unexpected(ERRO_HANDLE_INVALIDO);
+          e.janelas.primeiro_plano = janela;
+          return {};
+        })
+        .has_value();
+  }
+
   bool registrar_atalho(std::uint32_t id, std::uint32_t, std::uint32_t) override {
     return c_->maquina
         ->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {

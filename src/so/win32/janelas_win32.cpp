@@ -116,6 +116,12 @@ void JanelasWin32::mostrar(std::uint64_t janela, Mostrar como) {
   ShowWindow(hwnd(janela), sw);
 }
 
+std::uint64_t JanelasWin32::achar_por_titulo(std::string_view titulo) {
+  return numero(FindWindowW(nullptr, largo(titulo).c_str()));
+}
+
+bool JanelasWin32::trazer_para_frente(std::uint64_t janela) { return janela && SetForegroundWindow(hwnd(janela)); }
+
 bool JanelasWin32::registrar_atalho(std::uint32_t id, std::uint32_t modificadores, std::uint32_t tecla) {
   return RegisterHotKey(nullptr, static_cast<int>(id), modificadores, tecla);
 }
