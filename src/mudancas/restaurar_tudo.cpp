@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "acesso/trava_do_plano.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -224,7 +225,11 @@ Resultado<ResultadoDoRestaurarTudo> executar_restaurar_tudo(HistoricoCarregado& 
   }
 
   DesfechoDaParte plano;
-  if (auto p = v.achar_plano_quelmo(); !p)
+  // Read under the plan lock, so no other writer is midway through making or deleting a plan.
+  std::unique_lock trava_do_plano(acesso::trava_do_plano_quelmo());
+  const auto achado = v.achar_plano_quelmo();
+  trava_do_plano.unlock();
+  if (const auto& p = achado; !p)
     plano = {DesfechoDaParte::Tipo::Falhou, "não consegui conferir se o plano QUELMO sobrou: " + p.error()};
   else if (*p)
     plano = {DesfechoDaParte::Tipo::Falhou,
