@@ -19,7 +19,7 @@
 
 namespace quelmo::energia {
 
-using Trava = std::lock_guard<std::mutex>;
+using Trava = std::lock_guard<std::recursive_mutex>;
 
 inline constexpr std::string_view GUID_EQUILIBRADO = "381b4222-f694-41f0-9685-ff5bb260df2e";
 inline constexpr std::string_view NOME_DO_PLANO_QUELMO = "QUELMO";
