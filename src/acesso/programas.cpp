@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "acesso/brancos.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -155,12 +156,7 @@ std::string matar_por_tempo(so::Filho& filho, std::string_view rotulo, std::uint
 
 }  // namespace
 
-std::string texto_do_erro_do_so(so::CodigoDoSo codigo) {
-  std::string descricao = so::sistema().texto_do_erro(codigo);
-  while (!descricao.empty() && branco_ascii(descricao.back())) descricao.pop_back();
-  if (descricao.empty()) return fmt::format("(os error {})", codigo);
-  return fmt::format("{} (os error {})", descricao, codigo);
-}
+std::string texto_do_erro_do_so(so::CodigoDoSo codigo) { return base::texto_do_erro_do_so(codigo); }
 
 std::string decodificar_saida(std::string_view bytes) {
   if (base::utf8_valido(bytes)) return std::string(bytes);
