@@ -85,8 +85,6 @@ std::string juntar_argumentos(const std::vector<std::string>& argumentos) {
   return r;
 }
 
-bool branco_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // Length of the Unicode white-space character at s[i], 0 when there is none.
 std::size_t branco_em(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);

@@ -27,7 +27,7 @@ std::string grande_demais(std::uint64_t tamanho, std::uint64_t limite) {
 }
 
 std::string aviso_padrao(std::string_view nome, std::string_view motivo, std::string_view guardado) {
-  return fmt::format("{} ilegível ({}): guardei como {} e comecei um novo", nome, motivo, guardado);
+  return fmt::format("{} ilegível ({}): guardei como {}", nome, motivo, guardado);
 }
 
 // A link at the target always; elsewhere on the way, the data-folder rule for elevated runs.
@@ -40,8 +40,7 @@ bool ha_link(const std::string& caminho) {
 
 std::string texto_do_erro_do_so(so::CodigoDoSo codigo) {
   std::string descricao = so::sistema().texto_do_erro(codigo);
-  while (!descricao.empty() && (descricao.back() == ' ' || descricao.back() == '\t' || descricao.back() == '\r' ||
-                                descricao.back() == '\n'))
+  while (!descricao.empty() && std::string_view(" \t\n\r\f\v").find(descricao.back()) != std::string_view::npos)
     descricao.pop_back();
   if (descricao.empty()) return fmt::format("(os error {})", codigo);
   return fmt::format("{} (os error {})", descricao, codigo);
@@ -88,9 +87,9 @@ LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite) {
 }
 
 Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
-                                             const AvisoDeIlegivel& aviso) {
+                                             const AvisoDeIlegivel& aviso, bool nome_antes_da_extensao) {
   std::unique_lock trava = trancar_estado(caminho);
-  auto destino = por_de_lado_como_ilegivel(caminho);
+  auto destino = por_de_lado_como_ilegivel(caminho, nome_antes_da_extensao);
   trava.unlock();
   const std::string nome = nome_de(caminho);
   if (destino) {
@@ -120,7 +119,7 @@ LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado
     anotar_no_log(NivelDoLog::Warn, escapar_controles(fmt::format("{} ilegível ({}): deixado onde está", nome_de(caminho), r.motivo)));
     return r;
   }
-  if (auto destino = por_de_lado_com_aviso(caminho, r.motivo, como.aviso)) r.guardado_em = std::move(*destino);
+  if (auto destino = por_de_lado_com_aviso(caminho, r.motivo, como.aviso, como.nome_antes_da_extensao)) r.guardado_em = std::move(*destino);
   return r;
 }
 

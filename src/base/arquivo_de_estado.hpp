@@ -22,6 +22,9 @@ inline constexpr std::uint64_t LIMITE_DE_ESTADO_BYTES = 8ull * 1024 * 1024;
 // "<the system's text> (os error <n>)", or "(os error <n>)" when the system has no text.
 std::string texto_do_erro_do_so(so::CodigoDoSo codigo);
 
+// The reason given for a JSON file that starts with a UTF-8 byte-order mark.
+inline constexpr std::string_view TEXTO_COM_BOM = "começa com uma marca de ordem de bytes (BOM), que não é JSON";
+
 struct LeituraDeEstado {
   enum class Tipo : std::uint8_t { Ausente, Lido, FalhaDeLeitura, Ilegivel };
   Tipo tipo = Tipo::Ausente;
@@ -39,7 +42,8 @@ struct ComoLerEstado {
   std::uint64_t limite = LIMITE_DE_ESTADO_BYTES;
   // The unreadable file stays where it is (still warned): for a record of what must still be given back.
   bool deixar_no_lugar = false;
-  AvisoDeIlegivel aviso;  // empty: "<nome> ilegível (<motivo>): guardei como <novo> e comecei um novo"
+  bool nome_antes_da_extensao = false;  // the copy named "<stem>.ilegivel-<unix>.<ext>"
+  AvisoDeIlegivel aviso;  // empty: "<nome> ilegível (<motivo>): guardei como <novo>"
 };
 
 // The owner's reader: accepts the text (keeping what it parsed) or says what is wrong with it.
@@ -77,7 +81,7 @@ EstadoCarregado<T> carregar_estado_como(const std::string& caminho, F&& ler, con
 // Sets a file aside that its owner found wrong after loading it, with the same WARN line. Its new
 // path, or the text logged when it stayed in place.
 Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
-                                             const AvisoDeIlegivel& aviso = {});
+                                             const AvisoDeIlegivel& aviso = {}, bool nome_antes_da_extensao = false);
 
 // Creates the folder and saves atomically (temporary sibling, flush, rename). A link at the target,
 // or (elevated) anywhere on the way, is refused with ERRO_PARADO_NUM_LINK and nothing is written.

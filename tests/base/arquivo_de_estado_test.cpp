@@ -83,7 +83,7 @@ TEST_F(ArquivoDeEstado, CadaDanoFicaDeLadoComAvisoENadaEApagado) {
     EXPECT_EQ(depois->tamanho, antes->tamanho);
     EXPECT_EQ(depois->link, antes->link);
     EXPECT_NE(log().find("[WARN] estado.json ilegível (" + std::string(d.motivo)), std::string::npos) << log();
-    EXPECT_NE(log().find("guardei como estado.json.ilegivel-" + s + " e comecei um novo"), std::string::npos);
+    EXPECT_NE(log().find("): guardei como estado.json.ilegivel-" + s + "\n"), std::string::npos);
 
     // Once: the next load finds nothing, and a save makes a new file beside the kept one.
     EXPECT_EQ(base::carregar_estado_como<std::uint32_t>(caminho, ler_n).leitura.tipo, Tipo::Ausente);
