@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "acesso/brancos.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -83,8 +84,6 @@ std::string juntar_argumentos(const std::vector<std::string>& argumentos) {
   }
   return r;
 }
-
-bool branco_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Length of the Unicode white-space character at s[i], 0 when there is none.
 std::size_t branco_em(std::string_view s, std::size_t i) {
@@ -172,12 +171,7 @@ std::uint64_t limite_no_prazo(std::uint64_t limite_s) {
   return std::min<std::uint64_t>(limite_s, static_cast<std::uint64_t>(std::chrono::ceil<std::chrono::seconds>(resta).count()));
 }
 
-std::string texto_do_erro_do_so(so::CodigoDoSo codigo) {
-  std::string descricao = so::sistema().texto_do_erro(codigo);
-  while (!descricao.empty() && branco_ascii(descricao.back())) descricao.pop_back();
-  if (descricao.empty()) return fmt::format("(os error {})", codigo);
-  return fmt::format("{} (os error {})", descricao, codigo);
-}
+std::string texto_do_erro_do_so(so::CodigoDoSo codigo) { return base::texto_do_erro_do_so(codigo); }
 
 std::string decodificar_saida(std::string_view bytes) {
   if (base::utf8_valido(bytes)) return std::string(bytes);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -34,9 +35,10 @@ std::recursive_mutex trava_das_flags;
 Resultado<void> gravar_sem_trava(const Flags& f) {
   const std::string caminho = caminho_das_flags();
   auto& arq = so::arquivos();
+  (void)ler_flags();  // an unreadable file is set aside, not replaced
   if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
     if (auto r = arq.criar_pastas(*pasta); !r) return falha("Falha ao criar a pasta: " + so::sistema().texto_do_erro(r.error()));
-  if (auto r = base::salvar_atomicamente(caminho, flags_para_texto(f)); !r)
+  if (auto r = base::salvar_estado(caminho, flags_para_texto(f)); !r)
     return falha("Falha ao gravar os interruptores: " + so::sistema().texto_do_erro(r.error()));
   return {};
 }
@@ -48,10 +50,11 @@ std::string caminho_das_flags() { return base::juntar_caminho(base::obter_pasta_
 Resultado<Flags> flags_do_texto(std::string_view texto) { return json::ler_texto<Flags>(texto); }
 
 Flags ler_flags() {
-  auto texto = so::arquivos().ler(caminho_das_flags());
-  if (!texto || !base::utf8_valido(*texto) || texto->starts_with("\xEF\xBB\xBF")) return {};
-  auto f = flags_do_texto(*texto);
-  return f ? *f : Flags{};
+  auto lido = base::carregar_estado_como<Flags>(caminho_das_flags(), [](std::string_view texto) {
+    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Flags>(falha(std::string(base::TEXTO_COM_BOM)));
+    return flags_do_texto(texto);
+  });
+  return lido.valor.value_or(Flags{});
 }
 
 Resultado<void> gravar_flags(const Flags& f) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -33,9 +34,10 @@ Resultado<void> salvar_sem_trava(Preferences p) {
   p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
   const std::string caminho = caminho_das_preferencias();
   auto& arq = so::arquivos();
+  (void)load_preferences();  // an unreadable file is set aside, not replaced
   if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
     if (auto r = arq.criar_pastas(*pasta); !r) return falha("Falha ao criar a pasta: " + so::sistema().texto_do_erro(r.error()));
-  if (auto r = base::salvar_atomicamente(caminho, preferencias_para_texto(p)); !r)
+  if (auto r = base::salvar_estado(caminho, preferencias_para_texto(p)); !r)
     return falha("Falha ao gravar preferências: " + so::sistema().texto_do_erro(r.error()));
   return {};
 }
@@ -49,10 +51,12 @@ std::string caminho_das_preferencias() { return base::juntar_caminho(base::obter
 Resultado<Preferences> preferencias_do_texto(std::string_view texto) { return json::ler_texto<Preferences>(texto); }
 
 Preferences load_preferences() {
-  auto texto = so::arquivos().ler(caminho_das_preferencias());
-  // A byte-order mark is not JSON: such a file is as faulty as any other.
-  if (!texto || !base::utf8_valido(*texto) || texto->starts_with("\xEF\xBB\xBF")) return {};
-  auto p = preferencias_do_texto(*texto);
+  auto lido = base::carregar_estado_como<Preferences>(caminho_das_preferencias(), [](std::string_view texto) {
+    // A byte-order mark is not JSON: such a file is as faulty as any other.
+    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Preferences>(falha(std::string(base::TEXTO_COM_BOM)));
+    return preferencias_do_texto(texto);
+  });
+  auto& p = lido.valor;
   if (!p) return {};
   p->metrics_interval_seconds = intervalo_valido(p->metrics_interval_seconds);
   return *p;

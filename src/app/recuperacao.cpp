@@ -8,6 +8,7 @@
 #include "app/ganchos.hpp"
 #include "app/provar_placa.hpp"
 #include "app/tarefas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -161,15 +162,15 @@ DesfechoDaEtapa reativar_plano_da_prova_alternada() {
   if (modo_seguro_agora()) return DesfechoDaEtapa::nada();
   auto& arq = so::arquivos();
   const std::string caminho = no_dados(MARCADOR_DA_PROVA_ALTERNADA);
-  auto texto = arq.ler(caminho);
-  // A marker that cannot be read as text stays for the next start.
-  if (!texto || !base::utf8_valido(*texto)) return DesfechoDaEtapa::nada();
-  const std::string_view guid = base::aparar_ascii(*texto);
-  // The content goes to powercfg as an argument: only a plan's GUID may, anything else is dropped.
-  if (!base::e_guid(guid)) {
-    (void)arq.apagar(caminho);
-    return DesfechoDaEtapa::nada();
-  }
+  // The content goes to powercfg as an argument: only a plan's GUID may. Anything else is set aside
+  // (warned), never deleted; a marker the system would not let us read stays for the next start.
+  const auto lido = base::carregar_estado_como<std::string>(caminho, [](std::string_view texto) -> Resultado<std::string> {
+    const std::string_view guid = base::aparar_ascii(texto);
+    if (!base::e_guid(guid)) return falha("não é o GUID de um plano de energia");
+    return std::string(guid);
+  });
+  if (!lido.valor) return DesfechoDaEtapa::nada();
+  const std::string& guid = *lido.valor;
   if (auto r = ativar_plano_e_conferir(guid); !r) return DesfechoDaEtapa::falhou(r.error());
   (void)arq.apagar(caminho);
   return DesfechoDaEtapa::feito();

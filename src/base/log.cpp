@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "base/tempo.hpp"
@@ -40,7 +41,8 @@ void para_o_arquivo(const std::string& caminho, const std::string& linha) {
     // dropping every later line would blind the support report.
     (void)arq.renomear(caminho, caminho + ".1", /*substituir=*/true);
   }
-  (void)arq.acrescentar(caminho, linha + "\n");
+  // Refused through a link: an elevated run would append wherever the link points.
+  (void)acrescentar_ao_estado(caminho, linha + "\n");
 }
 
 struct MarcaDaTrava {

@@ -43,13 +43,20 @@ so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::strin
   return {};
 }
 
-so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminho) {
+so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminho, bool antes_da_extensao) {
   auto& arq = so::arquivos();
   const std::uint64_t agora = agora_unix();
+  std::string_view tronco = caminho, extensao;
+  if (const auto ponto = caminho.rfind('.'); antes_da_extensao && ponto != std::string_view::npos &&
+                                             caminho.find_first_of("\\/", ponto) == std::string_view::npos) {
+    tronco = caminho.substr(0, ponto);
+    extensao = caminho.substr(ponto);
+  }
   so::CodigoDoSo ultimo = so::ERRO_ARQUIVO_EXISTE;
   for (unsigned t = 0; t < 50; ++t) {
-    std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
+    std::string destino = fmt::format("{}.ilegivel-{}", tronco, agora);
     if (t > 0) destino += fmt::format("-{}", t + 1);
+    destino += extensao;
     auto r = arq.renomear(caminho, destino, /*substituir=*/false);
     if (r) {
       if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);

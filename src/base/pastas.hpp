@@ -26,7 +26,8 @@ so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::strin
 
 // Moves an unreadable file out of the way as "<caminho>.ilegivel-<unix>" ("-2", "-3"... when that name
 // is taken, so an older copy is never replaced); the new path, or the seam's error. Logs nothing.
-so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminho);
+// `antes_da_extensao`: "<stem>.ilegivel-<unix>.<ext>", for the files whose copies are named so.
+so::ResultadoDoSo<std::string> por_de_lado_como_ilegivel(std::string_view caminho, bool antes_da_extensao = false);
 
 // With administrator rights a write through a link planted on the way would land wherever the link
 // points: the path is walked from its last part up to its root, and a link anywhere refuses it.

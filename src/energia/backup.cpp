@@ -56,16 +56,18 @@ Resultado<Backup> ler_backup(const json::Valor& v) {
   return r;
 }
 
-std::optional<std::string> texto_do_backup(Resultado<bool>* erro) {
-  auto texto = so::arquivos().ler(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
-  if (!texto) {
-    if (erro)
-      *erro = texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO
-                  ? Resultado<bool>(false)
-                  : Resultado<bool>(falha(acesso::texto_do_erro_do_so(texto.error())));
-    return std::nullopt;
-  }
-  return std::move(*texto);
+base::EstadoCarregado<Backup> carregar_backup() {
+  return base::carregar_estado_como<Backup>(na_pasta_de_energia(ARQUIVO_DO_BACKUP), interpretar_backup,
+                                            como_ler_na_pasta_de_energia());
+}
+
+// Without a backup the engine may still have changed the plan: one that no longer read was set aside.
+std::string sem_backup() {
+  if (const auto copia = copia_ilegivel_na_pasta_de_energia(ARQUIVO_DO_BACKUP))
+    return fmt::format("O backup do plano anterior não pôde ser lido e foi guardado como {}: não sei a qual plano "
+                       "voltar. Use \"Restaurar padrão do Windows\".",
+                       *copia);
+  return "Não há backup do plano anterior: o motor nunca mudou o plano nesta máquina.";
 }
 
 std::string mensagem_do_refazer(std::string_view e) {
@@ -115,20 +117,15 @@ J restauracao_para_json(const RestauracaoDoPlano& r) {
 
 Resultado<Backup> interpretar_backup(std::string_view texto) { return json::ler_texto<Backup>(texto, ler_backup); }
 
-std::optional<Backup> ler_backup_de_energia() {
-  auto texto = texto_do_backup(nullptr);
-  if (!texto) return std::nullopt;
-  auto b = interpretar_backup(*texto);
-  if (!b) return std::nullopt;
-  return std::move(*b);
-}
+std::optional<Backup> ler_backup_de_energia() { return carregar_backup().valor; }
 
 Resultado<bool> existe_backup_de_energia() {
-  Resultado<bool> erro = false;
-  auto texto = texto_do_backup(&erro);
-  if (!texto) return erro;
-  if (auto b = interpretar_backup(*texto); !b) return falha(b.error());
-  return true;
+  const auto c = carregar_backup();
+  switch (c.leitura.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return false;
+    case base::LeituraDeEstado::Tipo::Lido: return true;
+    default: return falha(c.leitura.motivo);
+  }
 }
 
 Resultado<void> gravar_backup_de_energia(const Backup& b) {
@@ -136,9 +133,8 @@ Resultado<void> gravar_backup_de_energia(const Backup& b) {
   if (auto r = a.criar_pastas(pasta_de_energia()); !r)
     return falha("Não foi possível criar a pasta do backup: " + acesso::texto_do_erro_do_so(r.error()));
   const std::string caminho = na_pasta_de_energia(ARQUIVO_DO_BACKUP);
-  if (auto antigo = a.ler(caminho); antigo)
-    if (auto lido = interpretar_backup(*antigo); !lido) (void)por_de_lado_na_pasta_de_energia(caminho, lido.error());
-  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(backup_para_json(b))); !r)
+  (void)carregar_backup();  // an unreadable one is set aside first
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(backup_para_json(b))); !r)
     return falha("Não foi possível gravar o backup: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
@@ -168,7 +164,7 @@ Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo
     return r;
   }
   auto b = ler_backup_de_energia();
-  if (!b) return falha("Não há backup do plano anterior: o motor nunca mudou o plano nesta máquina.");
+  if (!b) return falha(sem_backup());
   if (auto a = ativar_plano(b->plano_anterior, trava); !a)
     return falha(fmt::format("O plano anterior não pôde ser ativado ({}). Use \"Restaurar padrão do Windows\".", a.error()));
   auto ativo = ler_plano_ativo();

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
+#include "energia/backup.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -31,39 +33,37 @@ Resultado<void> marcar_teste_em_andamento(bool ligado) {
 
 bool teste_em_andamento_existe() { return so::arquivos().metadados(na_pasta_de_energia(MARCADOR_DE_TESTE)).has_value(); }
 
-bool ler_modo_dinamico() {
-  auto texto = so::arquivos().ler(na_pasta_de_energia(ARQUIVO_DO_DINAMICO));
-  if (!texto) return false;
-  auto r = json::ler_texto<bool>(*texto, [](const json::Valor& v) -> Resultado<bool> {
+namespace {
+Resultado<bool> interpretar_dinamico(std::string_view texto) {
+  return json::ler_texto<bool>(texto, [](const json::Valor& v) -> Resultado<bool> {
     json::LeitorDeObjeto l(v, "struct Dinamico");
     const bool ligado = l.campo<bool>("ligado");
     return l.concluir(ligado);
   });
-  return r && *r;
+}
+}  // namespace
+
+bool ler_modo_dinamico() {
+  return base::carregar_estado_como<bool>(na_pasta_de_energia(ARQUIVO_DO_DINAMICO), interpretar_dinamico,
+                                          como_ler_na_pasta_de_energia())
+      .valor.value_or(false);
 }
 
 Resultado<void> gravar_modo_dinamico(bool ligado) {
   auto& a = so::arquivos();
   if (auto r = a.criar_pastas(pasta_de_energia()); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
   const std::string caminho = na_pasta_de_energia(ARQUIVO_DO_DINAMICO);
-  // A file that no longer reads is kept aside, once, before the switch replaces it.
-  if (auto antigo = a.ler(caminho); antigo) {
-    auto lido = json::ler_texto<bool>(*antigo, [](const json::Valor& v) -> Resultado<bool> {
-      json::LeitorDeObjeto l(v, "struct Dinamico");
-      const bool x = l.campo<bool>("ligado");
-      return l.concluir(x);
-    });
-    if (!lido) (void)por_de_lado_na_pasta_de_energia(caminho, lido.error());
-  }
+  (void)ler_modo_dinamico();  // a file that no longer reads is kept aside, once, before the switch replaces it
   json::JsonOrdenado j = json::JsonOrdenado::object();
   j["ligado"] = ligado;
-  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(j)); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(j)); !r)
     return falha(fmt::format("Não foi possível gravar {}: {}", ARQUIVO_DO_DINAMICO, acesso::texto_do_erro_do_so(r.error())));
   return {};
 }
 
 void esquecer_backup_de_energia() {
-  (void)so::arquivos().apagar(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
+  // An unreadable backup is set aside by the read, never deleted: it names the plan to go back to.
+  if (ler_backup_de_energia()) (void)so::arquivos().apagar(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
   (void)marcar_teste_em_andamento(false);
   if (ler_modo_dinamico()) {
     (void)gravar_modo_dinamico(false);
@@ -71,13 +71,25 @@ void esquecer_backup_de_energia() {
   }
 }
 
+base::ComoLerEstado como_ler_na_pasta_de_energia() {
+  base::ComoLerEstado como;
+  como.aviso = [](std::string_view nome, std::string_view motivo, std::string_view guardado) {
+    return fmt::format("motor de energia: {} não pôde ser lido ({}); guardado como {}", nome, motivo, guardado);
+  };
+  return como;
+}
+
 bool por_de_lado_na_pasta_de_energia(const std::string& caminho, std::string_view motivo) {
-  const auto destino = base::por_de_lado_como_ilegivel(caminho);
-  if (!destino) return false;
-  base::anotar_no_log(base::NivelDoLog::Warn,
-                      fmt::format("motor de energia: {} não pôde ser lido ({}); guardado como {}", base::nome_de(caminho),
-                                  motivo, base::nome_de(*destino)));
-  return true;
+  return base::por_de_lado_com_aviso(caminho, motivo, como_ler_na_pasta_de_energia().aviso).has_value();
+}
+
+std::optional<std::string> copia_ilegivel_na_pasta_de_energia(std::string_view nome) {
+  auto entradas = so::arquivos().listar(pasta_de_energia());
+  if (!entradas) return std::nullopt;
+  std::optional<std::string> achada;
+  for (const auto& e : *entradas)
+    if (e.nome.starts_with(std::string(nome) + ".ilegivel-") && (!achada || e.nome > *achada)) achada = e.nome;
+  return achada;
 }
 
 }  // namespace quelmo::energia

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::energia {
@@ -29,5 +30,9 @@ void esquecer_backup_de_energia();
 // Renames an unreadable state file to "<nome>.ilegivel-<unix>" (a free name) with a WARN; false when
 // it could not.
 bool por_de_lado_na_pasta_de_energia(const std::string& caminho, std::string_view motivo);
+// How the folder's state files are loaded: set aside with that same WARN line.
+base::ComoLerEstado como_ler_na_pasta_de_energia();
+// The newest set-aside copy of `nome` in the folder ("backup.json.ilegivel-<unix>"), by its name.
+std::optional<std::string> copia_ilegivel_na_pasta_de_energia(std::string_view nome);
 
 }  // namespace quelmo::energia

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -54,8 +55,7 @@ void gravar_escala_janela(std::uint32_t pid, const JanelaLembrada& l) {
       {"janela", {l.retangulo.esquerda, l.retangulo.topo, l.retangulo.direita, l.retangulo.baixo}},
       {"maximizada", l.maximizada}};
   const std::string caminho = caminho_da_escala_janela();
-  (void)so::arquivos().criar_pastas(base::obter_pasta_de_dados());
-  (void)base::salvar_atomicamente(caminho, j.dump());
+  (void)base::salvar_estado(caminho, j.dump());
 }
 
 // Steps 7 to 13: the window shrunk and centred on its monitor; what to give back, when it moved.

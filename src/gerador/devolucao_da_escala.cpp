@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "gerador/controlador.hpp"
@@ -45,14 +46,12 @@ Resultado<JanelaGuardada> ler_janela_guardada(std::string_view texto) {
 }
 
 std::optional<std::string> devolver_janela_da_escala() {
-  auto& arq = so::arquivos();
   const std::string caminho = caminho_da_escala_janela();
-  auto texto = arq.ler(caminho);
-  if (!texto || !base::utf8_valido(*texto)) return std::nullopt;
-  // Acted on at most once: a record that does not read must not come back at every start.
-  (void)arq.apagar(caminho);
-  auto guardada = ler_janela_guardada(*texto);
-  if (!guardada) return std::nullopt;
+  // Acted on at most once: a record that reads is removed, one that does not is set aside (warned).
+  auto lida = base::carregar_estado_como<JanelaGuardada>(caminho, ler_janela_guardada);
+  if (!lida.valor) return std::nullopt;
+  (void)so::arquivos().apagar(caminho);
+  const auto& guardada = lida.valor;
   if (!guardada->executavel) return std::string(JA_FECHOU);
   // The pid may belong to another program by now: its windows are not ours to move.
   const auto agora = nome_do_executavel_do_pid(guardada->pid);

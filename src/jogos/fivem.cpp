@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -104,20 +105,22 @@ std::optional<CamposLidos> ler_campos(const nlohmann::json& j, bool do_fov) {
   return c;
 }
 
+// A note that does not read is set aside: it may hold the player's own value to give back.
 CamposLidos ler_nota(const std::string& caminho, bool do_fov) {
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto) return {};
-  const auto j = nlohmann::json::parse(*texto, nullptr, false);
-  if (j.is_discarded()) return {};
-  return ler_campos(j, do_fov).value_or(CamposLidos{});
+  auto lido = base::carregar_estado_como<CamposLidos>(caminho, [&](std::string_view texto) -> Resultado<CamposLidos> {
+    const auto j = nlohmann::json::parse(texto, nullptr, false);
+    if (j.is_discarded()) return falha("não é um JSON válido");
+    auto c = ler_campos(j, do_fov);
+    if (!c) return falha("um campo tem o tipo errado");
+    return *c;
+  });
+  return lido.valor.value_or(CamposLidos{});
 }
 
 Json antes_para_json(const ValorDeAntes& a) { return a.antes ? Json(*a.antes) : Json(nullptr); }
 
 Resultado<void> gravar_nota(const std::string& caminho, const Json& j) {
-  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
-    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(j)); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(j)); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -141,20 +142,21 @@ Resultado<std::vector<SinalDeEstabilidade>> consultar_sinais_de_estabilidade() {
 std::string caminho_da_estabilidade() { return base::juntar_caminho(base::obter_pasta_de_dados(), "estabilidade.json"); }
 
 std::int64_t ler_olhado_ate() {
-  auto texto = so::arquivos().ler(caminho_da_estabilidade());
-  if (!texto) return 0;
-  auto doc = json::analisar(*texto);
-  if (!doc || !doc->is_object() || !doc->contains("olhado_ate")) return 0;
-  const auto& v = (*doc)["olhado_ate"];
-  if (!v.is_number_integer()) return 0;
-  return v.get<std::int64_t>();
+  const auto lido = base::carregar_estado_como<std::int64_t>(caminho_da_estabilidade(), [](std::string_view texto) -> Resultado<std::int64_t> {
+    auto doc = json::analisar(texto);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    if (!doc->is_object() || !doc->contains("olhado_ate") || !(*doc)["olhado_ate"].is_number_integer())
+      return falha("falta \"olhado_ate\" como número inteiro");
+    return (*doc)["olhado_ate"].get<std::int64_t>();
+  });
+  return lido.valor.value_or(0);
 }
 
 void gravar_olhado_ate(std::int64_t olhado_ate) {
-  (void)so::arquivos().criar_pastas(base::obter_pasta_de_dados());
+  (void)ler_olhado_ate();  // an unreadable mark is set aside, not replaced
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["olhado_ate"] = olhado_ate;
-  if (auto r = base::salvar_atomicamente(caminho_da_estabilidade(), j.dump()); !r)
+  if (auto r = base::salvar_estado(caminho_da_estabilidade(), j.dump()); !r)
     base::anotar_no_log(base::NivelDoLog::Warn, "estabilidade: não consegui gravar estabilidade.json: " +
                                                     acesso::texto_do_erro_do_so(r.error()));
 }

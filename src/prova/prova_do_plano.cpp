@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -139,7 +140,7 @@ Resultado<std::vector<Rodada>> rodar_prova_alternada(const PedidoDaProvaDoPlano&
   auto& arq = so::arquivos();
   if (auto r = arq.criar_pastas(pasta); !r) return falha("não consegui criar a pasta: " + so::sistema().texto_do_erro(r.error()));
   const std::string marcador = base::juntar_caminho(pasta, MARCADOR_DA_PROVA_DO_PLANO);
-  if (auto r = arq.escrever(marcador, p.guid_quelmo); !r)
+  if (auto r = base::salvar_estado(marcador, p.guid_quelmo); !r)
     return falha("não consegui marcar o teste: " + so::sistema().texto_do_erro(r.error()));
   FimDaProva fim(p.guid_quelmo, marcador);
   auto r = rodadas(p, segundos_por_rodada(p.segundos));

@@ -309,15 +309,10 @@ LeituraDaBanda ler_leitura_da_banda() {
   LeituraDaBanda l;
   const auto caminho = caminho_do_estado_da_banda();
   if (!caminho) return l;
-  auto texto = so::arquivos().ler(*caminho);
-  if (!texto) return l;
-  auto e = interpretar_estado_da_banda(*texto);
-  if (!e) {
-    por_de_lado_arquivo_da_rede(*caminho, e.error());
-    l.posto_de_lado = true;
-    return l;
-  }
-  l.estado = std::move(*e);
+  auto lido = base::carregar_estado_como<EstadoDaBanda>(
+      *caminho, [](std::string_view texto) { return interpretar_estado_da_banda(texto); }, como_ler_arquivo_da_rede());
+  l.posto_de_lado = lido.leitura.ilegivel();
+  if (lido.valor) l.estado = std::move(*lido.valor);
   return l;
 }
 
@@ -328,7 +323,7 @@ Resultado<void> gravar_estado_da_banda(const EstadoDaBanda& e) {
   if (!caminho) return falha(std::string(SEM_PASTA_DA_REDE));
   if (auto pasta = base::pasta_de(*caminho))
     if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(*caminho, escrever_estado_da_banda(e)); !r)
+  if (auto r = base::salvar_estado(*caminho, escrever_estado_da_banda(e)); !r)
     return falha("Não foi possível gravar o controle de banda: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

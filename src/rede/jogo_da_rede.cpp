@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -74,27 +75,10 @@ std::string preencher_script(std::string_view modelo, const std::vector<std::pai
   return r;
 }
 
+base::ComoLerEstado como_ler_arquivo_da_rede() { return {}; }
+
 void por_de_lado_arquivo_da_rede(const std::string& caminho, std::string_view motivo) {
-  auto& arq = so::arquivos();
-  const std::uint64_t agora = base::agora_unix();
-  for (unsigned t = 0; t < 50; ++t) {
-    std::string destino = fmt::format("{}.ilegivel-{}", caminho, agora);
-    if (t > 0) destino += fmt::format("-{}", t + 1);
-    auto r = arq.renomear(caminho, destino, /*substituir=*/false);
-    if (r) {
-      base::anotar_no_log(base::NivelDoLog::Warn,
-                          base::escapar_controles(fmt::format("{} ilegível ({}): guardei como {}", base::nome_de(caminho),
-                                                              motivo, base::nome_de(destino))));
-      return;
-    }
-    if (r.error() != so::ERRO_ARQUIVO_EXISTE && r.error() != so::ERRO_JA_EXISTE) {
-      base::anotar_no_log(base::NivelDoLog::Warn,
-                          base::escapar_controles(fmt::format("{} ilegível ({}) e não consegui pô-lo de lado: {}",
-                                                              base::nome_de(caminho), motivo,
-                                                              acesso::texto_do_erro_do_so(r.error()))));
-      return;
-    }
-  }
+  (void)base::por_de_lado_com_aviso(caminho, motivo);
 }
 
 }  // namespace quelmo::rede

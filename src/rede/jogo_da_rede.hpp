@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/arquivo_de_estado.hpp"
+
 namespace quelmo::rede {
 
 struct JogoDaRede {
@@ -37,5 +39,7 @@ std::string preencher_script(std::string_view modelo, const std::vector<std::pai
 
 // Renames an unreadable state file of the aids to "<nome>.ilegivel-<unix>" once, with a WARN line.
 void por_de_lado_arquivo_da_rede(const std::string& caminho, std::string_view motivo);
+// How the aids' state files are loaded: set aside with that same WARN line.
+base::ComoLerEstado como_ler_arquivo_da_rede();
 
 }  // namespace quelmo::rede

@@ -71,14 +71,14 @@ std::string escrever_escolha_do_wifi(bool ligado) {
 bool ler_escolha_do_wifi() {
   const auto caminho = caminho_da_escolha_do_wifi();
   if (!caminho) return false;
-  auto texto = so::arquivos().ler(*caminho);
-  if (!texto) return false;
-  auto e = interpretar_escolha_do_wifi(*texto);
-  if (!e) {
-    por_de_lado_arquivo_da_rede(*caminho, "não é {\"ligado\": true ou false}");
-    return false;
-  }
-  return *e;
+  const auto lido = base::carregar_estado_como<bool>(
+      *caminho,
+      [](std::string_view texto) -> Resultado<bool> {
+        if (auto e = interpretar_escolha_do_wifi(texto)) return *e;
+        return falha("não é {\"ligado\": true ou false}");
+      },
+      como_ler_arquivo_da_rede());
+  return lido.valor.value_or(false);
 }
 
 bool varredura_do_wifi_segura() {
@@ -159,9 +159,10 @@ PainelDaVarredura painel_da_varredura_do_wifi() {
 Resultado<PainelDaVarredura> gravar_escolha_do_wifi(bool ligado) {
   const auto caminho = caminho_da_escolha_do_wifi();
   if (!caminho) return falha(std::string(SEM_PASTA_DA_REDE));
+  (void)ler_escolha_do_wifi();  // an unreadable choice is set aside, not replaced
   if (auto pasta = base::pasta_de(*caminho))
     if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(*caminho, escrever_escolha_do_wifi(ligado)); !r)
+  if (auto r = base::salvar_estado(*caminho, escrever_escolha_do_wifi(ligado)); !r)
     return falha("Não foi possível gravar a escolha do Wi-Fi: " + acesso::texto_do_erro_do_so(r.error()));
   if (ligado) {
     if (const auto jogo = jogo_da_rede_agora())

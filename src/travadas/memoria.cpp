@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -69,17 +70,12 @@ Resultado<std::vector<Registro>> ler_lista(const Valor& v) {
 JsonOrdenado opcional_real(const std::optional<double>& x) { return x ? numero_ou_nulo(*x) : JsonOrdenado(nullptr); }
 JsonOrdenado opcional_texto(const std::optional<std::string>& x) { return x ? JsonOrdenado(*x) : JsonOrdenado(nullptr); }
 
-bool e_ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
 
-// Moves an unreadable file aside as <stem>.ilegivel-<s>.json, replacing a file of that name.
+// Moves an unreadable file aside as <stem>.ilegivel-<s>.json ("-2", "-3"... when taken: an older copy stays).
 Resultado<std::string> por_de_lado(const std::string& caminho) {
-  std::string destino = caminho;
-  if (auto ponto = destino.rfind('.'); ponto != std::string::npos && destino.find_first_of("\\/", ponto) == std::string::npos)
-    destino.resize(ponto);
-  destino += fmt::format(".ilegivel-{}.json", agora_unix());
-  if (auto r = so::arquivos().renomear(caminho, destino, true); !r)
-    return std::unexpected(acesso::texto_do_erro_do_so(r.error()));
-  return destino;
+  auto destino = base::por_de_lado_como_ilegivel(caminho, /*antes_da_extensao=*/true);
+  if (!destino) return std::unexpected(acesso::texto_do_erro_do_so(destino.error()));
+  return std::move(*destino);
 }
 
 bool falhou_de_verdade(DecisaoDoTeste d) {
@@ -96,15 +92,20 @@ std::optional<std::string> caminho_dos_testes_de_travada() {
 }
 
 Resultado<std::vector<Registro>> ler_memoria_dos_testes(const std::string& caminho) {
-  auto t = so::arquivos().ler(caminho);
-  if (!t) {
-    if (e_ausente(t.error())) return std::vector<Registro>{};
-    return std::unexpected(fmt::format("não consegui ler a memória dos testes de travada ({})",
-                                       acesso::texto_do_erro_do_so(t.error())));
+  auto t = base::ler_estado(caminho);
+  switch (t.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return std::vector<Registro>{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      return std::unexpected(fmt::format("não consegui ler a memória dos testes de travada ({})", t.motivo));
+    case base::LeituraDeEstado::Tipo::Ilegivel: break;
+    case base::LeituraDeEstado::Tipo::Lido: {
+      auto l = json::ler_texto<std::vector<Registro>>(t.texto, ler_lista);
+      if (l) return l;
+      t.motivo = std::move(l.error());
+      break;
+    }
   }
-  auto l = json::ler_texto<std::vector<Registro>>(*t, ler_lista);
-  if (!l) return std::unexpected(fmt::format("a memória dos testes de travada está ilegível ({})", l.error()));
-  return l;
+  return std::unexpected(fmt::format("a memória dos testes de travada está ilegível ({})", t.motivo));
 }
 
 Resultado<MemoriaLida> ler_testes_de_travada() {
@@ -162,8 +163,7 @@ Resultado<std::optional<std::string>> anotar_teste_de_travada(const JulgamentoDo
   }
   lista.push_back(std::move(novo));
   if (lista.size() > TESTES_GUARDADOS) lista.erase(lista.begin(), lista.end() - TESTES_GUARDADOS);
-  if (auto pasta = base::pasta_de(caminho)) (void)so::arquivos().criar_pastas(*pasta);
-  if (auto w = base::salvar_atomicamente(caminho, texto_da_memoria(lista)); !w)
+  if (auto w = base::salvar_estado(caminho, texto_da_memoria(lista)); !w)
     return std::unexpected("não gravei a memória dos testes: " + acesso::texto_do_erro_do_so(w.error()));
   return aviso;
 }

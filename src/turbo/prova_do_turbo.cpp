@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -67,8 +68,7 @@ Resultado<void> gravar_resultado_da_prova_turbo(const ResultadoDaProva& r) {
 }
 
 void marcar_prova_em_andamento(bool energia_antes) {
-  (void)so::arquivos().criar_pastas(pasta_do_turbo());
-  (void)base::salvar_atomicamente(caminho_da_marca(), energia_antes ? R"({"energia_antes":true})"
+  (void)base::salvar_estado(caminho_da_marca(), energia_antes ? R"({"energia_antes":true})"
                                                                    : R"({"energia_antes":false})");
 }
 
@@ -88,18 +88,17 @@ void encerrar_prova_do_turbo(bool energia_antes, bool restaurar) {
 
 Resultado<std::optional<std::string>> restaurar_prova_interrompida() {
   auto& arq = so::arquivos();
-  auto texto = arq.ler(caminho_da_marca());
-  if (!texto) return std::optional<std::string>();
-  auto marca = json::ler_texto<bool>(*texto, [](const json::Valor& v) -> Resultado<bool> {
-    json::LeitorDeObjeto l(v, "struct ProvaEmAndamento");
-    l.recusar_forma_de_array();
-    const bool e = l.campo<bool>("energia_antes");
-    return l.concluir(e);
+  // An unreadable marker is set aside (with a warning), never deleted: it is the only trace of the proof.
+  const auto lida = base::carregar_estado_como<bool>(caminho_da_marca(), [](std::string_view texto) {
+    return json::ler_texto<bool>(texto, [](const json::Valor& v) -> Resultado<bool> {
+      json::LeitorDeObjeto l(v, "struct ProvaEmAndamento");
+      l.recusar_forma_de_array();
+      const bool e = l.campo<bool>("energia_antes");
+      return l.concluir(e);
+    });
   });
-  if (!marca) {
-    (void)arq.apagar(caminho_da_marca());
-    return std::optional<std::string>();
-  }
+  const auto& marca = lida.valor;
+  if (!marca) return std::optional<std::string>();
   std::string feito = "nada a devolver";
   if (!*marca) {
     const auto& a = ambiente_do_turbo();

@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "app/argumentos.hpp"
+#include "app/flags.hpp"
 #include "app/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
+#include "base/textos.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -94,6 +96,31 @@ TEST_F(Preferencias, LeituraDoArquivo) {
   for (const auto& c : casos) {
     guardar(c.texto);
     EXPECT_EQ(load_preferences(), c.esperado) << c.texto;
+  }
+}
+
+// An explicit save over a file that does not read keeps that file aside first (preferences and
+// switches alike): the player's values in it are not lost to the save.
+TEST_F(Preferencias, GravarPorCimaDeArquivoIlegivelGuardaOAntes) {
+  struct Caso {
+    std::string caminho;
+    std::function<bool()> gravar;
+  };
+  const Caso casos[] = {
+      {caminho_das_preferencias(), [] { return save_preferences(Preferences{}).has_value(); }},
+      {caminho_das_flags(), [] { return gravar_flags(Flags{}).has_value(); }},
+  };
+  const std::string estragado = R"({"comunidade": true, "lab": true)";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caminho);
+    guardado(c.caminho, estragado);
+    ASSERT_TRUE(c.gravar());
+    std::vector<std::string> de_lado;
+    for (const auto& e : so::arquivos().listar(base_pasta()).value_or(std::vector<so::EntradaDePasta>{}))
+      if (e.nome.starts_with(base::nome_de(c.caminho) + ".ilegivel-"))
+        de_lado.push_back(lido(base::juntar_caminho(base_pasta(), e.nome)).value_or(""));
+    EXPECT_EQ(de_lado, std::vector<std::string>{estragado});
+    EXPECT_NE(lido(c.caminho), estragado);
   }
 }
 

@@ -149,7 +149,15 @@ TEST_F(Recuperacao, MarcadorQueNaoEGuidNuncaChegaAoPowercfg) {
   }
   EXPECT_EQ(vezes_do_powercfg(), 0u);
   EXPECT_EQ(plano_ativo(), EQUILIBRADO);
-  EXPECT_TRUE(textos_do_log().empty());
+  // Each set aside with a warning, never deleted: the marker is the only trace of the proof.
+  const auto linhas = log();
+  ASSERT_EQ(linhas.size(), std::size(conteudos));
+  for (const auto& l : linhas) {
+    EXPECT_EQ(l.nivel, "WARN");
+    EXPECT_TRUE(l.texto.starts_with("prova_alternada_em_andamento.txt ilegível (")) << l.texto;
+    const auto guardado = l.texto.substr(l.texto.rfind(' ') + 1);
+    EXPECT_TRUE(existe(no_dados(guardado))) << guardado;
+  }
 }
 
 TEST_F(Recuperacao, AtivacaoQueFalhaGuardaOMarcadorPorTresAberturasEDepoisOPoeDeLado) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "energia/powercfg.hpp"
@@ -100,6 +101,27 @@ TEST_F(Restaurar, ErrosDoBackupEDaPastaDeEnergia) {
   ASSERT_TRUE(gravar_backup_de_energia({"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c", std::nullopt, 1, {}}));
   EXPECT_EQ(restaurar_plano_anterior(false).error(), "O Windows aceitou, mas o plano ativo continua " + std::string(G) + ".");
   EXPECT_TRUE(ler_backup_de_energia());
+}
+
+// A damaged backup still names the plan from before QUELMO's: it is set aside with a warning, never
+// deleted (not even by the undo of the product plan), and the restore says so instead of claiming the
+// engine never changed the plan.
+TEST_F(Restaurar, BackupIlegivelFicaDeLadoEARestauracaoDizAVerdade) {
+  usar(MaquinaDeTeste("windows11-de-fabrica"));
+  const std::string estragado = R"({"plano_anterior":"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c","capturado_em":)";
+  ASSERT_TRUE(so::arquivos().criar_pastas(pasta_de_energia()));
+  ASSERT_TRUE(so::arquivos().escrever(na_pasta_de_energia("backup.json"), estragado));
+  esquecer_backup_de_energia();
+  const auto copia = copia_ilegivel_na_pasta_de_energia("backup.json");
+  ASSERT_TRUE(copia);
+  EXPECT_EQ(so::arquivos().ler(na_pasta_de_energia(*copia)).value_or(""), estragado);
+  const std::string log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+  EXPECT_NE(log.find("[WARN] motor de energia: backup.json não pôde ser lido (EOF while parsing"), std::string::npos) << log;
+  EXPECT_NE(log.find("; guardado como " + *copia), std::string::npos) << log;
+  const auto r = restaurar_plano_anterior(false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "O backup do plano anterior não pôde ser lido e foi guardado como " + *copia +
+                           ": não sei a qual plano voltar. Use \"Restaurar padrão do Windows\".");
 }
 
 TEST_F(Restaurar, ModoDinamicoEMarcador) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/textos.hpp"
 #include "gerador/controlador.hpp"
 #include "gerador/devolucao_da_escala.hpp"
 #include "gerador/janela_do_processo.hpp"
@@ -39,6 +40,22 @@ class DevolucaoDaEscala : public ::testing::Test {
     ASSERT_TRUE(so::arquivos().escrever(c, texto));
   }
   bool arquivo_existe() { return so::arquivos().ler(caminho_da_escala_janela()).has_value(); }
+  std::vector<std::string> nomes_de_lado() {
+    std::vector<std::string> r;
+    const std::string pasta = *base::pasta_de(caminho_da_escala_janela());
+    for (const auto& e : so::arquivos().listar(pasta).value_or(std::vector<so::EntradaDePasta>{}))
+      if (e.nome.starts_with("escala_janela.json.ilegivel-")) r.push_back(base::juntar_caminho(pasta, e.nome));
+    return r;
+  }
+  // The contents of the copies set aside.
+  std::vector<std::string> copias_de_lado() {
+    std::vector<std::string> r;
+    for (const auto& c : nomes_de_lado()) r.push_back(so::arquivos().ler(c).value_or(""));
+    return r;
+  }
+  void limpar_copias() {
+    for (const auto& c : nomes_de_lado()) ASSERT_TRUE(so::arquivos().apagar(c));
+  }
   static std::string registro(std::uint32_t pid, const std::string& exe, bool maximizada) {
     return "{\"pid\":" + std::to_string(pid) + ",\"executavel\":" + exe + ",\"janela\":[100,50,1380,770],\"maximizada\":" +
            (maximizada ? "true" : "false") + "}";
@@ -89,7 +106,7 @@ TEST_F(DevolucaoDaEscala, OutroProgramaNoPidOuJanelaPequenaNaoSaoTocados) {
   }
 }
 
-TEST_F(DevolucaoDaEscala, RegistroRuimSomeSemMensagemEBytesInvalidosFicam) {
+TEST_F(DevolucaoDaEscala, RegistroRuimFicaDeLadoComAvisoUmaVez) {
   const std::uint32_t pid = abrir("jogo.exe", {0, 0, 1280, 720});
   const std::string p = std::to_string(pid);
   for (const std::string& texto : {std::string("{}"), "{\"pid\":" + p + ",\"executavel\":\"jogo.exe\",\"janela\":[1,2,3],\"maximizada\":false}",
@@ -102,6 +119,8 @@ TEST_F(DevolucaoDaEscala, RegistroRuimSomeSemMensagemEBytesInvalidosFicam) {
     guardar(texto);
     EXPECT_EQ(devolver_janela_da_escala(), std::nullopt);
     EXPECT_FALSE(arquivo_existe());
+    EXPECT_EQ(copias_de_lado(), std::vector<std::string>{texto});
+    limpar_copias();
   }
   // The array form of the record reads too.
   guardar("[" + p + ",\"jogo.exe\",[0,0,800,600],false]");
@@ -109,7 +128,8 @@ TEST_F(DevolucaoDaEscala, RegistroRuimSomeSemMensagemEBytesInvalidosFicam) {
 
   guardar("{\"pid\":1,\"janela\":\xff}");
   EXPECT_EQ(devolver_janela_da_escala(), std::nullopt);
-  EXPECT_TRUE(arquivo_existe());
+  EXPECT_FALSE(arquivo_existe());
+  EXPECT_EQ(copias_de_lado(), std::vector<std::string>{"{\"pid\":1,\"janela\":\xff}"});
   EXPECT_EQ(ler_janela_guardada("{\"pid\":4294967296,\"janela\":[0,0,1,1],\"maximizada\":true}").has_value(), false);
 }
 

@@ -158,6 +158,36 @@ TEST_F(FiveM, NotasLidasComTolerancia) {
             std::optional<std::string>("{\n  \"pedido\": 7,\n  \"antes\": \"5\",\n  \"pendente\": true,\n  \"antes_ausente\": false\n}"));
 }
 
+// A damaged note may still hold the player's own value: it is kept aside, with a warning, before the
+// next request writes a new one.
+TEST_F(FiveM, NotaIlegivelFicaDeLadoAntesDoProximoPedido) {
+  struct Caso {
+    std::string nota;
+    std::function<bool()> pedir;
+  };
+  const Caso casos[] = {
+      {kNotaDoFov, [] { return pedir_fov_fivem(7).has_value(); }},
+      {kNotaDoContador, [] { return pedir_contador_fivem(true).has_value(); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nota);
+    const std::string estragada = R"({"pedido":3,"ligado":true,"antes":"5","pendente":false)";
+    escrever(c.nota, estragada);
+    ASSERT_TRUE(c.pedir());
+    std::string guardada;
+    for (const auto& e : so::arquivos().listar(*base::pasta_de(c.nota)).value_or(std::vector<so::EntradaDePasta>{}))
+      if (e.nome.starts_with(base::nome_de(c.nota) + ".ilegivel-")) guardada = base::juntar_caminho(*base::pasta_de(c.nota), e.nome);
+    ASSERT_FALSE(guardada.empty());
+    EXPECT_EQ(lido(guardada), estragada);
+    bool avisou = false;
+    for (const auto& l : log())
+      avisou |= l.nivel == "WARN" && l.texto.starts_with(base::nome_de(c.nota) + " ilegível (") &&
+                l.texto.ends_with("guardei como " + base::nome_de(guardada));
+    EXPECT_TRUE(avisou);
+    EXPECT_NE(lido(c.nota), estragada);
+  }
+}
+
 TEST_F(FiveM, FovComOJogoFechadoEDevolvidoByteAByte) {
   const std::string original = cfg();
   auto s = pedir_fov_fivem(7);

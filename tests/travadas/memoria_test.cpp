@@ -2,6 +2,8 @@
 // the last 200, and what it tells a later investigation about a suspect already tested.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <fmt/format.h>
 
 #include "partida/pc_da_partida.hpp"
@@ -81,6 +83,19 @@ TEST_F(Memoria, IlegivelVaiParaOLadoUmaVezEOTesteSegueComMemoriaVazia) {
   auto de_novo = travadas::ler_testes_de_travada();
   ASSERT_TRUE(de_novo);
   EXPECT_FALSE(de_novo->aviso);
+}
+
+// Two damaged memories set aside within one second: the second copy does not replace the first.
+TEST_F(Memoria, DuasCopiasIlegiveisNoMesmoSegundoFicamAsDuas) {
+  for (const std::string& estragado : {std::string("[{"), std::string("\0\0", 2)}) {
+    gravar(NOME, estragado);
+    ASSERT_TRUE(travadas::ler_testes_de_travada());
+  }
+  const auto copias = na_pasta_comecando("travadas_testadas.ilegivel-");
+  ASSERT_EQ(copias.size(), 2u);
+  std::set<std::string> conteudos;
+  for (const auto& c : copias) conteudos.insert(ler_arquivo(c).value_or(""));
+  EXPECT_EQ(conteudos, (std::set<std::string>{"[{", std::string("\0\0", 2)}));
 }
 
 TEST_F(Memoria, AnotarGuardaOsUltimosDuzentosEDescartaChavesDesconhecidas) {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "turbo/julgamento_da_prova.hpp"
 #include "turbo_falso.hpp"
 
@@ -159,11 +161,19 @@ TEST_F(Prova, AMarcaNaAberturaDevolveAEnergiaSoQuandoEraDesligadaAntes) {
   EXPECT_EQ(restaurar_prova_interrompida().value(), "nada a devolver");
   EXPECT_TRUE(f_.energia);
 
+  // An unreadable marker is set aside, never deleted: each keeps its bytes beside the folder's files.
+  std::set<std::string> ruins;
   for (std::string_view ruim : {"{", R"({"x":1})", R"({"energia_antes":1})", R"({"energia_antes":true} x)"}) {
     marca(ruim);
+    ruins.insert(std::string(ruim));
     EXPECT_EQ(restaurar_prova_interrompida().value(), std::nullopt) << ruim;
     EXPECT_FALSE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO))) << ruim;
   }
+  std::set<std::string> de_lado;
+  for (const auto& e : so::arquivos().listar(pasta_do_turbo()).value_or(std::vector<so::EntradaDePasta>{}))
+    if (e.nome.starts_with(std::string(MARCA_DA_PROVA_DO_TURBO) + ".ilegivel-"))
+      de_lado.insert(so::arquivos().ler(no_turbo(e.nome)).value_or(""));
+  EXPECT_EQ(de_lado, ruins);
 
   // Game power that does not go off keeps the marker for the next start.
   marca(R"({"energia_antes":false})");

@@ -1,0 +1,139 @@
+#include "base/arquivo_de_estado.hpp"
+
+#include <fmt/core.h>
+
+#include <map>
+#include <memory>
+
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::base {
+namespace {
+
+bool ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
+
+LeituraDeEstado ilegivel(std::string motivo) {
+  LeituraDeEstado r;
+  r.tipo = LeituraDeEstado::Tipo::Ilegivel;
+  r.motivo = std::move(motivo);
+  return r;
+}
+
+std::string grande_demais(std::uint64_t tamanho, std::uint64_t limite) {
+  return fmt::format("o arquivo tem {} bytes, mais que os {} que cabem nele", tamanho, limite);
+}
+
+std::string aviso_padrao(std::string_view nome, std::string_view motivo, std::string_view guardado) {
+  return fmt::format("{} ilegível ({}): guardei como {}", nome, motivo, guardado);
+}
+
+// A link at the target always; elsewhere on the way, the data-folder rule for elevated runs.
+bool ha_link(const std::string& caminho) {
+  if (auto m = so::arquivos().metadados(caminho); m && m->link) return true;
+  return !sem_links_no_caminho(caminho);
+}
+
+}  // namespace
+
+std::string texto_do_erro_do_so(so::CodigoDoSo codigo) {
+  std::string descricao = so::sistema().texto_do_erro(codigo);
+  while (!descricao.empty() && std::string_view(" \t\n\r\f\v").find(descricao.back()) != std::string_view::npos)
+    descricao.pop_back();
+  if (descricao.empty()) return fmt::format("(os error {})", codigo);
+  return fmt::format("{} (os error {})", descricao, codigo);
+}
+
+std::unique_lock<std::recursive_mutex> trancar_estado(const std::string& caminho) {
+  static std::mutex trava_do_mapa;
+  static std::map<std::string, std::unique_ptr<std::recursive_mutex>> travas;
+  std::recursive_mutex* trava = nullptr;
+  {
+    std::lock_guard g(trava_do_mapa);
+    // Windows names are case-insensitive: one file, one lock.
+    auto& t = travas[minusculas_ascii(caminho)];
+    if (!t) t = std::make_unique<std::recursive_mutex>();
+    trava = t.get();
+  }
+  return std::unique_lock(*trava);
+}
+
+LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite) {
+  auto& arq = so::arquivos();
+  // What stands at the name first: a huge file is never read whole, a link never followed.
+  if (auto m = arq.metadados(caminho)) {
+    if (m->link) return ilegivel("há um atalho (link) no lugar do arquivo");
+    if (m->pasta) return ilegivel("há uma pasta no lugar do arquivo");
+    if (m->tamanho > limite) return ilegivel(grande_demais(m->tamanho, limite));
+  } else if (ausente(m.error())) {
+    return {};
+  }
+  auto t = arq.ler(caminho);
+  if (!t) {
+    if (ausente(t.error())) return {};
+    LeituraDeEstado r;
+    r.tipo = LeituraDeEstado::Tipo::FalhaDeLeitura;
+    r.motivo = texto_do_erro_do_so(t.error());
+    return r;
+  }
+  if (t->size() > limite) return ilegivel(grande_demais(t->size(), limite));
+  if (!utf8_valido(*t)) return ilegivel("stream did not contain valid UTF-8");
+  LeituraDeEstado r;
+  r.tipo = LeituraDeEstado::Tipo::Lido;
+  r.texto = std::move(*t);
+  return r;
+}
+
+Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
+                                             const AvisoDeIlegivel& aviso, bool nome_antes_da_extensao) {
+  std::unique_lock trava = trancar_estado(caminho);
+  auto destino = por_de_lado_como_ilegivel(caminho, nome_antes_da_extensao);
+  trava.unlock();
+  const std::string nome = nome_de(caminho);
+  if (destino) {
+    anotar_no_log(NivelDoLog::Warn,
+                  escapar_controles(aviso ? aviso(nome, motivo, nome_de(*destino)) : aviso_padrao(nome, motivo, nome_de(*destino))));
+    return std::move(*destino);
+  }
+  const std::string erro =
+      fmt::format("{} ilegível ({}) e não consegui pô-lo de lado: {}", nome, motivo, texto_do_erro_do_so(destino.error()));
+  anotar_no_log(NivelDoLog::Warn, escapar_controles(erro));
+  return falha(erro);
+}
+
+LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado& ler, const ComoLerEstado& como) {
+  LeituraDeEstado r;
+  {
+    auto trava = trancar_estado(caminho);
+    r = ler_estado(caminho, como.limite);
+    if (r.lido()) {
+      if (auto aceito = ler(r.texto); !aceito) {
+        r = ilegivel(std::move(aceito.error()));
+      }
+    }
+  }
+  if (!r.ilegivel()) return r;
+  if (como.deixar_no_lugar) {
+    anotar_no_log(NivelDoLog::Warn, escapar_controles(fmt::format("{} ilegível ({}): deixado onde está", nome_de(caminho), r.motivo)));
+    return r;
+  }
+  if (auto destino = por_de_lado_com_aviso(caminho, r.motivo, como.aviso, como.nome_antes_da_extensao)) r.guardado_em = std::move(*destino);
+  return r;
+}
+
+so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo) {
+  auto trava = trancar_estado(caminho);
+  if (ha_link(caminho)) return so::erro(so::ERRO_PARADO_NUM_LINK);
+  if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty())
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return r;
+  return salvar_atomicamente(caminho, conteudo);
+}
+
+so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes) {
+  if (ha_link(caminho)) return so::erro(so::ERRO_PARADO_NUM_LINK);
+  return so::arquivos().acrescentar(caminho, bytes);
+}
+
+}  // namespace quelmo::base

@@ -1,0 +1,97 @@
+#pragma once
+// The one keeper of the program's state files. Loading: a missing file is simply absent; one that
+// cannot be trusted (over the size cap, a folder or a link in its place, not UTF-8, or refused by the
+// owner's reader) is set aside once as "<nome>.ilegivel-<unix>" with a WARN line, never overwritten
+// nor deleted. Saving: whole and atomic, never through a link. One lock per file path.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/resultado.hpp"
+#include "so/erros.hpp"
+
+namespace quelmo::base {
+
+// Far above any state file the program writes; a 40 MB file is refused before it is parsed.
+inline constexpr std::uint64_t LIMITE_DE_ESTADO_BYTES = 8ull * 1024 * 1024;
+
+// "<the system's text> (os error <n>)", or "(os error <n>)" when the system has no text.
+std::string texto_do_erro_do_so(so::CodigoDoSo codigo);
+
+// The reason given for a JSON file that starts with a UTF-8 byte-order mark.
+inline constexpr std::string_view TEXTO_COM_BOM = "começa com uma marca de ordem de bytes (BOM), que não é JSON";
+
+struct LeituraDeEstado {
+  enum class Tipo : std::uint8_t { Ausente, Lido, FalhaDeLeitura, Ilegivel };
+  Tipo tipo = Tipo::Ausente;
+  std::string texto;                       // Lido
+  std::string motivo;                      // Ilegivel: what is wrong with it; FalhaDeLeitura: the system's text
+  std::optional<std::string> guardado_em;  // Ilegivel and set aside: its new path
+  bool lido() const { return tipo == Tipo::Lido; }
+  bool ilegivel() const { return tipo == Tipo::Ilegivel; }
+};
+
+// The WARN line for a file set aside: its name, what was wrong, the name it now has.
+using AvisoDeIlegivel = std::function<std::string(std::string_view nome, std::string_view motivo, std::string_view guardado)>;
+
+struct ComoLerEstado {
+  std::uint64_t limite = LIMITE_DE_ESTADO_BYTES;
+  // The unreadable file stays where it is (still warned): for a record of what must still be given back.
+  bool deixar_no_lugar = false;
+  bool nome_antes_da_extensao = false;  // the copy named "<stem>.ilegivel-<unix>.<ext>"
+  AvisoDeIlegivel aviso;  // empty: "<nome> ilegível (<motivo>): guardei como <novo>"
+};
+
+// The owner's reader: accepts the text (keeping what it parsed) or says what is wrong with it.
+using LeitorDeEstado = std::function<Resultado<void>(std::string_view texto)>;
+
+// Only reads and checks; sets nothing aside.
+LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite = LIMITE_DE_ESTADO_BYTES);
+
+// Reads, checks, hands the text to `ler`, and sets an untrustworthy file aside.
+LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado& ler, const ComoLerEstado& como = {});
+
+template <class T>
+struct EstadoCarregado {
+  LeituraDeEstado leitura;
+  std::optional<T> valor;  // only when read
+};
+
+// carregar_estado with a reader that returns its record: `ler(std::string_view) -> Resultado<T>`.
+template <class T, class F>
+EstadoCarregado<T> carregar_estado_como(const std::string& caminho, F&& ler, const ComoLerEstado& como = {}) {
+  EstadoCarregado<T> r;
+  r.leitura = carregar_estado(
+      caminho,
+      [&](std::string_view texto) -> Resultado<void> {
+        auto v = ler(texto);
+        if (!v) return std::unexpected(std::move(v.error()));
+        r.valor = std::move(*v);
+        return {};
+      },
+      como);
+  if (!r.leitura.lido()) r.valor.reset();
+  return r;
+}
+
+// Sets a file aside that its owner found wrong after loading it, with the same WARN line. Its new
+// path, or the text logged when it stayed in place.
+Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
+                                             const AvisoDeIlegivel& aviso = {}, bool nome_antes_da_extensao = false);
+
+// Creates the folder and saves atomically (temporary sibling, flush, rename). A link at the target,
+// or (elevated) anywhere on the way, is refused with ERRO_PARADO_NUM_LINK and nothing is written.
+so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo);
+
+// Appends (for logs), refused the same way when a link is at the target or on the way.
+so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes);
+
+// The lock of one file path, for a read-change-save that must not interleave with another's. The
+// keeper's own calls take it too (it is recursive).
+std::unique_lock<std::recursive_mutex> trancar_estado(const std::string& caminho);
+
+}  // namespace quelmo::base
