@@ -28,6 +28,10 @@ Pixels meias_para_bgra(std::span<const std::byte> rgba16f, std::uint32_t largura
 Pixels recortar_pixels(std::span<const std::uint8_t> bgra, std::uint32_t largura, std::uint32_t altura,
                        const Retangulo& r);
 
+// The rectangle of the image that cropping `dentro` out of the crop of `fora` keeps, so the two crops
+// cost one and no full-size copy in between.
+Retangulo recorte_dentro(std::uint32_t largura, std::uint32_t altura, const Retangulo& fora, const Retangulo& dentro);
+
 std::vector<std::uint8_t> bmp_de_32_bits(std::uint32_t largura, std::uint32_t altura,
                                          std::span<const std::uint8_t> bgra);
 
