@@ -40,10 +40,11 @@ const std::array<std::uint8_t, 65536>& tabela_de_meia_para_byte(float potencia) 
   return *t;
 }
 
-Pixels meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura, std::uint32_t altura,
-                       float potencia) {
+void meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura, std::uint32_t altura, float potencia,
+                     Pixels& p) {
   const auto& tabela = tabela_de_meia_para_byte(potencia);
-  Pixels p{largura, altura, {}};
+  p.largura = largura;
+  p.altura = altura;
   const std::size_t n = std::min<std::size_t>(std::size_t{largura} * altura, origem.size() / 8);
   p.bgra.assign(std::size_t{largura} * altura * 4, 0);
   for (std::size_t i = 0; i < n; ++i) {
@@ -54,6 +55,12 @@ Pixels meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura,
     p.bgra[i * 4 + 2] = tabela[c[0]];
     p.bgra[i * 4 + 3] = 255;
   }
+}
+
+Pixels meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura, std::uint32_t altura,
+                       float potencia) {
+  Pixels p;
+  meias_para_bgra(origem, largura, altura, potencia, p);
   return p;
 }
 

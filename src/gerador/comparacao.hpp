@@ -23,6 +23,9 @@ struct Pixels {
 // RGBA16F rows (8 bytes a pixel) → BGRA bytes with alpha 255.
 Pixels meias_para_bgra(std::span<const std::byte> rgba16f, std::uint32_t largura, std::uint32_t altura,
                        float potencia);
+// The same into `destino`, whose storage is reused when its size fits.
+void meias_para_bgra(std::span<const std::byte> rgba16f, std::uint32_t largura, std::uint32_t altura, float potencia,
+                     Pixels& destino);
 
 // The rectangle clamped to the image.
 Pixels recortar_pixels(std::span<const std::uint8_t> bgra, std::uint32_t largura, std::uint32_t altura,

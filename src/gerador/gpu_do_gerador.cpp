@@ -531,7 +531,7 @@ Resultado<void> GpuDoGerador::ler_textura_para_bgra(const Textura& t, so::Format
   if (formato == so::FormatoDaPlaca::Rgba16f) {
     meias_.resize(2 * n);
     if (auto r = ler_imagem(t, formato, meias_); !r) return r;
-    destino = meias_para_bgra(meias_, t.largura, t.altura, potencia);
+    meias_para_bgra(meias_, t.largura, t.altura, potencia, destino);
     return {};
   }
   destino.largura = t.largura;
