@@ -30,12 +30,13 @@ double media_dos_maiores(std::span<const double> ordenados, std::size_t k) {
 
 bool mantido(double x) { return std::isfinite(x) && x > 0; }
 
-// The health block over `tempos` (given order) and `ordenados` (the same values in total order).
-std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos, std::span<const double> ordenados) {
-  // In total order the finite values above zero are one run: after +0, before +inf.
-  const auto ini = std::upper_bound(ordenados.begin(), ordenados.end(), 0.0, antes_na_ordem_total);
-  const auto fim = std::lower_bound(ini, ordenados.end(), std::numeric_limits<double>::infinity(), antes_na_ordem_total);
-  const std::span<const double> mantidos(ini, fim);
+std::size_t parte_de(std::size_t n, double fracao) {
+  return std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * fracao))));
+}
+
+// The health block over `tempos` (given order) and `mantidos`, the same values kept (finite, > 0)
+// with the positions it reads as a sort in total order would put them (see ordem_para_os_resumos).
+std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos, std::span<const double> mantidos) {
   const std::size_t n = mantidos.size();
   if (n == 0) return std::nullopt;
 
@@ -80,13 +81,8 @@ std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos,
   if (n >= QUADROS_PARA_CONFIAR) {
     h.p99_ms = percentil_dos_ordenados(mantidos, 99);
     h.p95_ms = percentil_dos_ordenados(mantidos, 95);
-    const auto k1 = std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * 0.01))));
-    h.low_1pct_fps = 1000 / media_dos_maiores(mantidos, k1);
-    if (n >= 10000) {
-      const auto k01 =
-          std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * 0.001))));
-      h.low_01pct_fps = 1000 / media_dos_maiores(mantidos, k01);
-    }
+    h.low_1pct_fps = 1000 / media_dos_maiores(mantidos, parte_de(n, 0.01));
+    if (n >= 10000) h.low_01pct_fps = 1000 / media_dos_maiores(mantidos, parte_de(n, 0.001));
     if (h.fps_medio > 0 && *h.p99_ms > 0) {
       const double a = std::clamp(*h.low_1pct_fps / h.fps_medio, 0.0, 1.0);
       const double b = std::clamp(h.frametime_mediano_ms / *h.p99_ms, 0.0, 1.0);
@@ -95,6 +91,34 @@ std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos,
     }
   }
   return h;
+}
+
+// Both layers read a few order statistics of the times: the middle, the percentiles and the longest
+// 1 % of all of them and of the kept ones (the kept ones are one run in total order: after +0,
+// before +inf). Those positions are put in order, and the longest ones sorted, instead of the whole
+// list. Returns where the kept run starts and ends in `valores`.
+std::pair<std::size_t, std::size_t> ordem_para_os_resumos(std::vector<double>& valores) {
+  const std::size_t n = valores.size();
+  std::size_t abaixo = 0, acima = 0;
+  for (double x : valores) {
+    abaixo += !antes_na_ordem_total(0.0, x);
+    acima += !antes_na_ordem_total(x, std::numeric_limits<double>::infinity());
+  }
+  if (n == 0) return {0, 0};
+  const std::size_t ini = abaixo, fim = n - acima, m = fim - ini;
+  std::vector<std::size_t> postos = {n / 2};
+  std::size_t cauda = n - std::max<std::size_t>(1, n / 100);
+  if (m > 0) {
+    postos.push_back(ini + m / 2);
+    if (m % 2 == 0) postos.push_back(ini + m / 2 - 1);
+  }
+  if (m >= QUADROS_PARA_CONFIAR) {
+    postos.push_back(ini + posto_do_percentil(m, 95));
+    postos.push_back(ini + posto_do_percentil(m, 99));
+    cauda = std::min(cauda, fim - parte_de(m, 0.01));
+  }
+  ordenar_nos_postos(valores, postos, cauda);
+  return {ini, fim};
 }
 
 std::int64_t saturar_em_i64(double x) {
@@ -133,9 +157,9 @@ Resultado<ResumoDeQuadros> resumir_tempos_de_quadro(std::string nome, std::uint3
   r.segundos = segundos;
   r.fps = static_cast<double>(quadros) / segundos;
 
-  // One sorted copy for both layers; NaN takes its place in total order.
+  // One copy for both layers; NaN takes its place in total order.
   std::vector<double> ordenados(tempos_ms);
-  ordenar_em_ordem_total(ordenados);
+  const auto [ini, fim] = ordem_para_os_resumos(ordenados);
   const std::size_t n = ordenados.size();
   if (n > 0) {
     const std::size_t k = std::max<std::size_t>(1, n / 100);
@@ -151,7 +175,7 @@ Resultado<ResumoDeQuadros> resumir_tempos_de_quadro(std::string nome, std::uint3
     r.engasgos_por_minuto = minutos > 0 ? finito_ou_zero(arredondar(static_cast<double>(engasgos) / minutos, 10)) : 0;
   }
   r.confiavel = n >= QUADROS_PARA_CONFIAR;
-  r.saude = saude_dos_quadros(tempos_ms, ordenados);
+  r.saude = saude_dos_quadros(tempos_ms, std::span<const double>(ordenados).subspan(ini, fim - ini));
   r.tempos_ms = std::move(tempos_ms);
   r.instantes_qpc = std::move(instantes_qpc);
   return r;
