@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -46,22 +48,39 @@ void ordenar_por_digitos(std::span<double> valores) {
   constexpr std::size_t BALDES = std::size_t{1} << BITS;
   constexpr int PASSOS = (64 + BITS - 1) / BITS;
   const std::size_t n = valores.size();
-  std::vector<std::uint64_t> a(n), b(n);
+  std::unique_ptr<std::uint64_t[]> outro(new std::uint64_t[n]);
   std::vector<std::size_t> contagem(PASSOS * BALDES, 0);
+  // Between passes the keys live in the list itself, moved as bytes, never as doubles.
+  double* const lista = valores.data();
+  const auto ler = [lista](std::size_t i) {
+    std::uint64_t k;
+    std::memcpy(&k, lista + i, sizeof k);
+    return k;
+  };
+  const auto gravar = [lista](std::size_t i, std::uint64_t k) { std::memcpy(lista + i, &k, sizeof k); };
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t k = chave_sem_sinal(valores[i]);
-    a[i] = k;
+    const std::uint64_t k = chave_sem_sinal(lista[i]);
+    gravar(i, k);
     for (int d = 0; d < PASSOS; ++d) ++contagem[d * BALDES + ((k >> (d * BITS)) & (BALDES - 1))];
   }
+  bool na_lista = true;
   for (int d = 0; d < PASSOS; ++d) {
     std::size_t* c = contagem.data() + d * BALDES;
-    if (c[(a[0] >> (d * BITS)) & (BALDES - 1)] == n) continue;
+    const auto digito = [d](std::uint64_t k) { return (k >> (d * BITS)) & (BALDES - 1); };
+    if (c[digito(na_lista ? ler(0) : outro[0])] == n) continue;
     std::size_t soma = 0;
     for (std::size_t j = 0; j < BALDES; ++j) soma += std::exchange(c[j], soma);
-    for (std::size_t i = 0; i < n; ++i) b[c[(a[i] >> (d * BITS)) & (BALDES - 1)]++] = a[i];
-    a.swap(b);
+    if (na_lista) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = ler(i);
+        outro[c[digito(k)]++] = k;
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) gravar(c[digito(outro[i])]++, outro[i]);
+    }
+    na_lista = !na_lista;
   }
-  for (std::size_t i = 0; i < n; ++i) valores[i] = da_chave(a[i]);
+  for (std::size_t i = 0; i < n; ++i) lista[i] = da_chave(na_lista ? ler(i) : outro[i]);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -333,36 +335,111 @@ std::size_t linhas_estimadas(std::string_view corpo) {
 
 }  // namespace
 
+namespace {
+
+template <class T>
+void mudar_para(std::unique_ptr<T[]>& coluna, std::size_t linhas, std::size_t capacidade) {
+  std::unique_ptr<T[]> nova(new T[capacidade]);
+  if (linhas > 0) std::memcpy(nova.get(), coluna.get(), linhas * sizeof(T));
+  coluna = std::move(nova);
+}
+
+}  // namespace
+
+void LinhasDoPresentMon::crescer(std::size_t capacidade) {
+  mudar_para(cadeia_, n_, capacidade);
+  mudar_para(modo_, n_, capacidade);
+  mudar_para(runtime_, n_, capacidade);
+  mudar_para(tipo_, n_, capacidade);
+  mudar_para(qpc_, n_, capacidade);
+  mudar_para(tempo_, n_, capacidade);
+  mudar_para(cpu_, n_, capacidade);
+  mudar_para(gpu_, n_, capacidade);
+  mudar_para(exibido_, n_, capacidade);
+  mudar_para(latencia_, n_, capacidade);
+  capacidade_ = capacidade;
+}
+
+void LinhasDoPresentMon::copiar_de(const LinhasDoPresentMon& o) {
+  n_ = 0;
+  if (capacidade_ < o.n_) crescer(o.n_);
+  n_ = o.n_;
+  auto copiar = [this, &o](auto& destino, const auto& origem) {
+    if (n_ > 0) std::memcpy(destino.get(), origem.get(), n_ * sizeof(origem[0]));
+  };
+  copiar(cadeia_, o.cadeia_);
+  copiar(modo_, o.modo_);
+  copiar(runtime_, o.runtime_);
+  copiar(tipo_, o.tipo_);
+  copiar(qpc_, o.qpc_);
+  copiar(tempo_, o.tempo_);
+  copiar(cpu_, o.cpu_);
+  copiar(gpu_, o.gpu_);
+  copiar(exibido_, o.exibido_);
+  copiar(latencia_, o.latencia_);
+  qpc_minimo_ = o.qpc_minimo_;
+  cliques_ = o.cliques_;
+}
+
+LinhasDoPresentMon::LinhasDoPresentMon(const LinhasDoPresentMon& o) { copiar_de(o); }
+
+LinhasDoPresentMon& LinhasDoPresentMon::operator=(const LinhasDoPresentMon& o) {
+  if (this != &o) copiar_de(o);
+  return *this;
+}
+
+LinhasDoPresentMon::LinhasDoPresentMon(LinhasDoPresentMon&& o) noexcept { *this = std::move(o); }
+
+LinhasDoPresentMon& LinhasDoPresentMon::operator=(LinhasDoPresentMon&& o) noexcept {
+  if (this == &o) return *this;
+  // What is left behind is an empty list without buffers.
+  n_ = std::exchange(o.n_, 0);
+  capacidade_ = std::exchange(o.capacidade_, 0);
+  cadeia_ = std::move(o.cadeia_);
+  modo_ = std::move(o.modo_);
+  runtime_ = std::move(o.runtime_);
+  tipo_ = std::move(o.tipo_);
+  qpc_ = std::move(o.qpc_);
+  tempo_ = std::move(o.tempo_);
+  cpu_ = std::move(o.cpu_);
+  gpu_ = std::move(o.gpu_);
+  exibido_ = std::move(o.exibido_);
+  latencia_ = std::move(o.latencia_);
+  qpc_minimo_ = std::move(o.qpc_minimo_);
+  cliques_ = std::move(o.cliques_);
+  o.qpc_minimo_.clear();
+  o.cliques_.clear();
+  return *this;
+}
+
 void LinhasDoPresentMon::clear() {
-  for (auto* c : {&cadeia_, &modo_, &runtime_, &tipo_}) c->clear();
-  for (auto* c : {&tempo_, &cpu_, &gpu_, &exibido_, &latencia_}) c->clear();
-  qpc_.clear();
+  n_ = 0;
   qpc_minimo_.clear();
   cliques_.clear();
 }
 
 void LinhasDoPresentMon::reserve(std::size_t n) {
-  for (auto* c : {&cadeia_, &modo_, &runtime_, &tipo_}) c->reserve(n);
-  for (auto* c : {&tempo_, &cpu_, &gpu_, &exibido_, &latencia_}) c->reserve(n);
-  qpc_.reserve(n);
+  if (n > capacidade_) crescer(n);
 }
 
 void LinhasDoPresentMon::push_back(const LinhaDoPresentMon& l) {
-  const std::size_t i = size();
-  cadeia_.push_back(l.SwapChainAddress);
-  modo_.push_back(l.PresentMode);
-  runtime_.push_back(l.PresentRuntime);
-  tipo_.push_back(l.FrameType.tipo == TipoDeQuadro::Tipo::DoJogo    ? TIPO_DO_JOGO
-                  : l.FrameType.tipo == TipoDeQuadro::Tipo::Repetido ? TIPO_REPETIDO
-                                                                     : TIPO_GERADO + l.FrameType.gerador);
-  qpc_.push_back(l.CPUStartQPC.value_or(QPC_AUSENTE));
+  const std::size_t i = n_;
+  if (i == capacidade_) crescer(std::max<std::size_t>(16, capacidade_ * 2));
+  cadeia_[i] = l.SwapChainAddress;
+  modo_[i] = l.PresentMode;
+  runtime_[i] = l.PresentRuntime;
+  tipo_[i] = l.FrameType.tipo == TipoDeQuadro::Tipo::DoJogo    ? TIPO_DO_JOGO
+             : l.FrameType.tipo == TipoDeQuadro::Tipo::Repetido ? TIPO_REPETIDO
+                                                                : TIPO_GERADO + l.FrameType.gerador;
+  qpc_[i] = l.CPUStartQPC.value_or(QPC_AUSENTE);
   if (l.CPUStartQPC == QPC_AUSENTE) qpc_minimo_.push_back(i);
-  tempo_.push_back(guardar(l.FrameTime));
-  cpu_.push_back(guardar(l.CPUBusy));
-  gpu_.push_back(guardar(l.GPUBusy));
-  exibido_.push_back(guardar(l.DisplayedTime));
-  latencia_.push_back(guardar(l.DisplayLatency));
+  tempo_[i] = guardar(l.FrameTime);
+  cpu_[i] = guardar(l.CPUBusy);
+  gpu_[i] = guardar(l.GPUBusy);
+  exibido_[i] = guardar(l.DisplayedTime);
+  latencia_[i] = guardar(l.DisplayLatency);
   if (l.ClickToPhotonLatency) cliques_.push_back({i, *l.ClickToPhotonLatency});
+  n_ = i + 1;
 }
 
 LinhaDoPresentMon LinhasDoPresentMon::operator[](std::size_t i) const {

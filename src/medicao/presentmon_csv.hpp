@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,15 @@ class LinhasDoPresentMon {
     double valor = 0;
   };
 
-  std::size_t size() const { return cadeia_.size(); }
-  bool empty() const { return cadeia_.empty(); }
+  LinhasDoPresentMon() = default;
+  LinhasDoPresentMon(const LinhasDoPresentMon& o);
+  LinhasDoPresentMon(LinhasDoPresentMon&& o) noexcept;
+  LinhasDoPresentMon& operator=(const LinhasDoPresentMon& o);
+  LinhasDoPresentMon& operator=(LinhasDoPresentMon&& o) noexcept;
+
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  // Keeps the buffers.
   void clear();
   void reserve(std::size_t n);
   void push_back(const LinhaDoPresentMon& l);
@@ -107,18 +115,19 @@ class LinhasDoPresentMon {
   const_iterator end() const { return {this, size()}; }
 
   // Column reads for the summaries, which walk one or two columns of every row.
-  IdDeTexto SwapChainAddress(std::size_t i) const { return cadeia_[i]; }
-  IdDeTexto PresentMode(std::size_t i) const { return modo_[i]; }
-  IdDeTexto PresentRuntime(std::size_t i) const { return runtime_[i]; }
+  IdDeTexto SwapChainAddress(std::size_t i) const { return cadeia_.get()[i]; }
+  IdDeTexto PresentMode(std::size_t i) const { return modo_.get()[i]; }
+  IdDeTexto PresentRuntime(std::size_t i) const { return runtime_.get()[i]; }
   TipoDeQuadro FrameType(std::size_t i) const {
-    const std::uint32_t t = tipo_[i];
+    const std::uint32_t t = tipo_.get()[i];
     return t == TIPO_DO_JOGO ? TipoDeQuadro::do_jogo()
            : t == TIPO_REPETIDO ? TipoDeQuadro::repetido()
                                 : TipoDeQuadro::gerado(t - TIPO_GERADO);
   }
-  bool e_do_jogo(std::size_t i) const { return tipo_[i] == TIPO_DO_JOGO; }
+  bool e_do_jogo(std::size_t i) const { return tipo_.get()[i] == TIPO_DO_JOGO; }
   std::optional<std::int64_t> CPUStartQPC(std::size_t i) const {
-    if (qpc_[i] != QPC_AUSENTE || std::binary_search(qpc_minimo_.begin(), qpc_minimo_.end(), i)) return qpc_[i];
+    const std::int64_t q = qpc_.get()[i];
+    if (q != QPC_AUSENTE || std::binary_search(qpc_minimo_.begin(), qpc_minimo_.end(), i)) return q;
     return std::nullopt;
   }
   std::optional<double> FrameTime(std::size_t i) const { return ler(tempo_, i); }
@@ -141,17 +150,25 @@ class LinhasDoPresentMon {
   static double guardar(const std::optional<double>& x) {
     return x ? *x : std::bit_cast<double>(BITS_DO_AUSENTE);
   }
-  static std::optional<double> ler(const std::vector<double>& coluna, std::size_t i) {
-    const double x = coluna[i];
+  template <class T>
+  using Coluna = std::unique_ptr<T[]>;
+  static std::optional<double> ler(const Coluna<double>& coluna, std::size_t i) {
+    const double x = coluna.get()[i];
     if (ausente(x)) return std::nullopt;
     return x;
   }
+  // Every column to `capacidade` rows, the first n_ kept.
+  void crescer(std::size_t capacidade);
+  void copiar_de(const LinhasDoPresentMon& o);
 
-  std::vector<IdDeTexto> cadeia_, modo_, runtime_;
-  std::vector<std::uint32_t> tipo_;
-  std::vector<std::int64_t> qpc_;
+  // One buffer a column, each of capacidade_ rows: a row appended is one check and a store a column.
+  std::size_t n_ = 0;
+  std::size_t capacidade_ = 0;
+  Coluna<IdDeTexto> cadeia_, modo_, runtime_;
+  Coluna<std::uint32_t> tipo_;
+  Coluna<std::int64_t> qpc_;
+  Coluna<double> tempo_, cpu_, gpu_, exibido_, latencia_;
   std::vector<std::size_t> qpc_minimo_;  // rows whose start really is QPC_AUSENTE's value
-  std::vector<double> tempo_, cpu_, gpu_, exibido_, latencia_;
   std::vector<Clique> cliques_;
 };
 

@@ -122,11 +122,18 @@ std::vector<double> tempos_da_cadeia_principal(const CapturaDoPresentMon& captur
 }
 
 Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura) {
+  std::vector<double> tempos, ordenados;
+  return resumir_presentmon(captura, tempos, ordenados);
+}
+
+Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::vector<double>& tempos,
+                                     std::vector<double>& ordenados) {
+  tempos.clear();
+  ordenados.clear();
   const auto cadeia = id_da_cadeia_principal(captura);
   if (!cadeia) return falha("nenhum quadro capturado: o jogo estava minimizado, pausado ou fechado");
 
   Resumo r;
-  std::vector<double> tempos;
   tempos.reserve(captura.linhas.size());
   std::vector<std::uint64_t> modos(captura.textos.size(), 0);
   std::vector<std::uint64_t> runtimes(captura.textos.size(), 0);
@@ -160,25 +167,27 @@ Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura) {
   if (n < QUADROS_MINIMOS_DA_CAPTURA)
     return falha(fmt::format("só {} quadros do jogo capturados: pouco para medir. Meça com o jogo em partida, fora do menu.", n));
 
-  // One sorted copy serves every order statistic below.
-  ordenar_em_ordem_total(tempos);
+  // One sorted copy serves every order statistic below; the sums run in its order.
+  ordenados.assign(tempos.begin(), tempos.end());
+  ordenar_em_ordem_total(ordenados);
   double soma = 0;
-  for (double x : tempos) soma += x;
+  for (double x : ordenados) soma += x;
   r.quadro_medio_ms = soma / static_cast<double>(n);
   double quadrados = 0;
-  for (double x : tempos) quadrados += (x - r.quadro_medio_ms) * (x - r.quadro_medio_ms);
+  for (double x : ordenados) quadrados += (x - r.quadro_medio_ms) * (x - r.quadro_medio_ms);
   r.quadro_desvio_ms = std::sqrt(quadrados / static_cast<double>(n));
   r.segundos = std::max(soma / 1000, 0.001);
-  const double mediana = *percentil_dos_ordenados(tempos, 50);
-  r.quadro_p95_ms = *percentil_dos_ordenados(tempos, 95);
-  r.quadro_p99_ms = *percentil_dos_ordenados(tempos, 99);
+  const double mediana = *percentil_dos_ordenados(ordenados, 50);
+  r.quadro_p95_ms = *percentil_dos_ordenados(ordenados, 95);
+  r.quadro_p99_ms = *percentil_dos_ordenados(ordenados, 99);
   r.fps_do_jogo_medio = 1000 / r.quadro_medio_ms;
   r.fps_do_jogo_mediana = 1000 / mediana;
-  if (n >= 1000) r.low_1pct = low_dos_ordenados(tempos, std::max<std::size_t>(1, n / 100));
-  if (n >= 10000) r.low_01pct = low_dos_ordenados(tempos, std::max<std::size_t>(1, n / 1000));
+  if (n >= 1000) r.low_1pct = low_dos_ordenados(ordenados, std::max<std::size_t>(1, n / 100));
+  if (n >= 10000) r.low_01pct = low_dos_ordenados(ordenados, std::max<std::size_t>(1, n / 1000));
 
   const double limiar = std::max(2 * mediana, PISO_DO_ENGASGO_MS);
-  const auto engasgos = static_cast<std::uint64_t>(tempos.end() - std::upper_bound(tempos.begin(), tempos.end(), limiar));
+  const auto engasgos =
+      static_cast<std::uint64_t>(ordenados.end() - std::upper_bound(ordenados.begin(), ordenados.end(), limiar));
   r.engasgos_por_minuto = static_cast<double>(engasgos) / (r.segundos / 60);
   for (std::size_t i = 0; i < linhas.size(); ++i) {
     if (linhas.SwapChainAddress(i) != *cadeia || !linhas.e_do_jogo(i)) continue;
