@@ -13,13 +13,17 @@ std::optional<std::string> obter_pasta_de_dados_appdata() {
   return juntar_caminho(*appdata, NOME_DA_PASTA_DE_DADOS);
 }
 
-std::string obter_pasta_de_dados() {
+std::optional<std::string> obter_pasta_de_dados_do_usuario() {
   auto& s = so::sistema();
   for (const char* var : {"APPDATA", "HOME"}) {
     auto v = s.ambiente(var);
     if (v && !v->empty()) return juntar_caminho(*v, NOME_DA_PASTA_DE_DADOS);
   }
-  return juntar_caminho(".", NOME_DA_PASTA_DE_DADOS);
+  return std::nullopt;
+}
+
+std::string obter_pasta_de_dados() {
+  return obter_pasta_de_dados_do_usuario().value_or(juntar_caminho(".", NOME_DA_PASTA_DE_DADOS));
 }
 
 std::string caminho_temporario_ao_lado(std::string_view caminho) {

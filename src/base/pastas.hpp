@@ -13,7 +13,9 @@ inline constexpr std::string_view NOME_DA_PASTA_DE_DADOS = "brevane";
 
 // %APPDATA%\brevane, or nothing when APPDATA is unset. Creates nothing.
 std::optional<std::string> obter_pasta_de_dados_appdata();
-// %APPDATA%\brevane, else %HOME%\brevane, else .\brevane. Creates nothing.
+// %APPDATA%\brevane, else %HOME%\brevane, else nothing. Creates nothing.
+std::optional<std::string> obter_pasta_de_dados_do_usuario();
+// obter_pasta_de_dados_do_usuario, else .\brevane. Creates nothing.
 std::string obter_pasta_de_dados();
 
 // A temporary path beside `caminho`: the extension replaced by "novo-<pid>-<ns>", or that text added
