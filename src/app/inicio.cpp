@@ -120,6 +120,8 @@ int rodar_console() {
     });
   });
   casca::Manipuladores manipuladores = montar_manipuladores(*estado);
+  // Whichever host runs, a sign-out gives back what the program holds; the listener ends with the loop.
+  const auto fim_da_sessao = escutar_fim_da_sessao();
   // The loop runs setup once, then the window, tray and run events until the exit sequence.
   return (*casca)->rodar(std::move(manipuladores));
 }

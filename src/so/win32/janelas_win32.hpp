@@ -37,6 +37,7 @@ class JanelasWin32 : public Janelas {
   bool mostrar_cursor_do_sistema(bool mostrar) override;
   void encerrar_lupa() override;
   bool botao_direito_apertado() override;
+  std::unique_ptr<EscutaDoFimDaSessao> ouvir_fim_da_sessao(AoFimDaSessao f) override;
 
  private:
   std::mutex trava_;
