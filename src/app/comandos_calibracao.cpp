@@ -113,7 +113,7 @@ Resultado<JsonOrdenado> energia_aplicar_calibrado(ContextoDoComando&) {
 }
 
 Resultado<JsonOrdenado> energia_salvar_calibrado_para_o_jogo(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   const std::string nome(base::aparar_ascii(*executavel));
   if (nome.empty()) return falha("Abra o jogo para guardar o perfil dele.");

@@ -878,6 +878,8 @@ std::string rotulo_cortado(std::string_view texto, std::size_t limite) {
   return r;
 }
 
+std::string citavel(std::string_view texto) { return rotulo_cortado(texto, 100); }
+
 // ---- Log lines ----
 
 std::string escapar_controles(std::string_view texto) {

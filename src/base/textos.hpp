@@ -142,6 +142,10 @@ std::string cortar_em_pontos_de_codigo(std::string_view texto, std::size_t n);
 // stays whole, without the mark.
 std::string rotulo_cortado(std::string_view texto, std::size_t limite = 160);
 
+// A value the user gave, quoted in an error text: its first 100 code points, so a huge argument does
+// not make a huge answer.
+std::string citavel(std::string_view texto);
+
 // ---- Log lines ----
 
 // Makes outside text safe inside one log line: CR, LF and TAB become \r, \n and \t; every other C0

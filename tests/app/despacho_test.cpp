@@ -151,6 +151,9 @@ TEST_F(Despacho, NomesArgumentosEJanelas) {
       // Names outside 5..36 bytes never match, even when a row carries one.
       {"abcd", "{}", "main", {false, "Command abcd not found"}},
       {NOME_DE_37 + "b", "{}", "main", {false, "Command " + NOME_DE_37 + "b not found"}},
+      // A huge name is quoted by its start only.
+      {std::string(100, 'x') + std::string(100000, 'y'), "{}", "main",
+       {false, "Command " + std::string(100, 'x') + "… not found"}},
       // Windows other than the console have no command access.
       {"rede_rota", R"({"destino":"1.1.1.1"})", "overlay", {false, "Command rede_rota not found"}},
       // Arguments by key.
