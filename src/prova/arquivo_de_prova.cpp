@@ -1,6 +1,9 @@
 #include "prova/arquivo_de_prova.hpp"
 
+#include <fmt/core.h>
+
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "partida/arquivos_da_partida.hpp"
@@ -19,13 +22,16 @@ Resultado<void> gravar_arquivo_de_prova(std::string_view nome, std::string_view 
   if (pasta && !pasta->empty())
     if (auto r = arq.criar_pastas(*pasta); !r)
       return falha(std::string(textos.pasta) + acesso::texto_do_erro_do_so(r.error()));
-  const auto lido = partida::ler_arquivo_limitado(*caminho, 16u * 1024 * 1024);
-  const bool ilegivel = lido.tipo == partida::LeituraDeArquivo::Tipo::Ilegivel ||
-                        (lido.tipo == partida::LeituraDeArquivo::Tipo::Lido && !legivel(lido.texto));
-  if (ilegivel)
-    if (auto r = partida::por_de_lado(*caminho, "não é um resultado"); !r)
+  const auto lido = base::ler_estado(*caminho, 16u * 1024 * 1024);
+  if (lido.ilegivel() || (lido.lido() && !legivel(lido.texto)))
+    if (auto r = base::por_de_lado_com_aviso(*caminho, "não é um resultado",
+                                             [](std::string_view nome, std::string_view motivo, std::string_view guardado) {
+                                               return fmt::format("{} ilegível ({}): guardei como {} e comecei um novo", nome,
+                                                                  motivo, guardado);
+                                             });
+        !r)
       return falha(std::string(textos.gravar) + r.error());
-  if (auto r = base::salvar_atomicamente(*caminho, conteudo); !r)
+  if (auto r = base::salvar_estado(*caminho, conteudo); !r)
     return falha(std::string(textos.gravar) + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
