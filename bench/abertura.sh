@@ -4,10 +4,9 @@
 # fresh home (data folder, web view storage and caches). Each run waits for the page's first-paint
 # line in the log, closes the program and keeps the "abertura" figures; the medians are printed.
 #
-# The log's figures are read on the simulated PC's clock, which runs `fator` times faster than real
-# time (10 in the default template); the bench also prints them in real milliseconds, and the real
-# time from the process start to the window being on the screen (polled through X, 20 ms apart) and
-# to each line reaching the log.
+# The log's figures are real milliseconds from the start-up instant, whatever the simulated PC's
+# clock factor; the bench also prints the real time from the process start to the window being on
+# the screen (polled through X, 20 ms apart) and to each line reaching the log.
 #
 #   bash bench/abertura.sh [vezes]
 #   QUELMO_BUILD=<build folder>  QUELMO_PC_MODELO=<template>  QUELMO_BENCH_PASTA=<folder kept for a look>
@@ -56,7 +55,7 @@ agora_ms() { local t=$EPOCHREALTIME; echo $(( ${t%.*} * 1000 + 10#${t#*.} / 1000
 
 mediana() { sort -n | awk '{v[NR] = $1} END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -a pedida abertura pagina fatores pedida_real abertura_real parede_na_tela parede_pedida parede_pintura
+declare -a pedida abertura pagina parede_na_tela parede_pedida parede_pintura
 falhas=0
 
 for ((i = 1; i <= vezes; i++)); do
@@ -64,8 +63,6 @@ for ((i = 1; i <= vezes; i++)); do
   rm -rf "$corrida"
   mkdir -p "$corrida/casa"
   "$build/quelmo-pc" criar "$corrida/pc" --modelo "$modelo" >/dev/null
-  fator=$(sed -n '/"relogio": {/,/}/p' "$corrida/pc/maquina.json" | grep -m1 -o '"fator": *[0-9.]*' | grep -o '[0-9.]*$')
-  [ -n "$fator" ] || { echo "abertura: não achei o fator do relógio em $corrida/pc/maquina.json" >&2; exit 2; }
 
   inicio=$(agora_ms)
   # The window on the screen, as X sees it: mapped and viewable, found by its exact title.
@@ -111,17 +108,15 @@ for ((i = 1; i <= vezes; i++)); do
   p=$(grep -o 'janela pedida em [0-9]*' <<<"$linha_pedida" | grep -o '[0-9]*$')
   a=$(grep -o 'abertura: [0-9]* ms' <<<"$linha_pintura" | grep -o '[0-9]*' | head -1)
   g=$(grep -o 'página: [0-9]* ms' <<<"$linha_pintura" | grep -o '[0-9]*')
-  pedida+=("$p") abertura+=("$a") pagina+=("$g") fatores+=("$fator")
-  pedida_real+=("$(awk -v v="$p" -v f="$fator" 'BEGIN { printf "%d", v / f }')")
-  abertura_real+=("$(awk -v v="$a" -v f="$fator" 'BEGIN { printf "%d", v / f }')")
+  pedida+=("$p") abertura+=("$a") pagina+=("$g")
   parede_pedida+=("$((t_pedida - inicio))") parede_pintura+=("$((t_pintura - inicio))")
   na_tela="-"
   if [ -s "$corrida/na_tela" ]; then
     na_tela=$(($(cat "$corrida/na_tela") - inicio))
     parede_na_tela+=("$na_tela")
   fi
-  printf 'corrida %d: janela pedida em %s ms, abertura %s ms, página %s ms (relógio ×%s); do início do processo: janela na tela %s ms, janela pedida %d ms, primeira pintura %d ms\n' \
-    "$i" "$p" "$a" "$g" "$fator" "$na_tela" "$((t_pedida - inicio))" "$((t_pintura - inicio))"
+  printf 'corrida %d: janela pedida em %s ms, abertura %s ms, página %s ms; do início do processo: janela na tela %s ms, janela pedida %d ms, primeira pintura %d ms\n' \
+    "$i" "$p" "$a" "$g" "$na_tela" "$((t_pedida - inicio))" "$((t_pintura - inicio))"
 done
 
 if ((${#abertura[@]} == 0)); then
@@ -131,13 +126,10 @@ fi
 m() { printf '%s\n' "$@" | mediana; }
 echo
 echo "medianas de ${#abertura[@]} corrida(s), modelo $modelo, carga $(cut -d' ' -f1-3 /proc/loadavg):"
-echo "  no log (relógio do PC simulado, ×$(m "${fatores[@]}")):"
+echo "  no log, em tempo real desde o instante de abertura:"
 echo "    abertura: janela pedida em        $(m "${pedida[@]}") ms"
 echo "    abertura (primeira pintura)        $(m "${abertura[@]}") ms"
-echo "    página: navegação → primeiro desenho $(m "${pagina[@]}") ms (relógio da página, real)"
-echo "  em tempo real, desde o instante de abertura:"
-echo "    janela pedida                      $(m "${pedida_real[@]}") ms"
-echo "    primeira pintura                   $(m "${abertura_real[@]}") ms"
+echo "    página: navegação → primeiro desenho $(m "${pagina[@]}") ms (relógio da página)"
 echo "  em tempo real, desde o início do processo:"
 ((${#parede_na_tela[@]})) && echo "    janela na tela (X)                 $(m "${parede_na_tela[@]}") ms"
 echo "    janela pedida (linha no log)       $(m "${parede_pedida[@]}") ms"

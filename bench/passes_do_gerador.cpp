@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gerador/gpu_do_gerador.hpp"
+#include "quadro_de_ruido.hpp"
 #include "gerador/programa_de_geracao.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -62,19 +63,7 @@ struct Bancada {
   }
 };
 
-// Noise over two scales, panned 6 px a frame.
-std::vector<std::uint8_t> quadro(std::uint32_t w, std::uint32_t h, int k) {
-  std::vector<std::uint8_t> b(std::size_t{w} * h * 4);
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const double v = 0.5 + 0.3 * std::sin((x - 6.0 * k) * 0.037 + std::sin(y * 0.021) * 3) +
-                       0.15 * std::sin((x - 6.0 * k) * 0.19 + y * 0.23);
-      const auto c = static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255);
-      auto* p = b.data() + (std::size_t{y} * w + x) * 4;
-      p[0] = c, p[1] = static_cast<std::uint8_t>(c / 2 + 40), p[2] = static_cast<std::uint8_t>(255 - c), p[3] = 255;
-    }
-  return b;
-}
+using quelmo::bench::quadro_de_ruido;
 
 double cpu_do_processo_ms() {
   rusage r{};
@@ -93,7 +82,7 @@ void BM_Passes(benchmark::State& st, Medida medida) {
   const auto& gpu = bancada.gpu;
   std::vector<so::IdDaPlaca> capturas;
   for (int k = 0; k < 2; ++k) {
-    const auto b = quadro(w, h, k);
+    const auto b = quadro_de_ruido(w, h, k);
     capturas.push_back(*placa->criar_textura({.largura = w, .altura = h}, std::as_bytes(std::span(b)), "captura"));
   }
   const g::Textura alvo{*placa->criar_textura({.largura = w, .altura = h}, {}, "tela"), w, h};
@@ -149,7 +138,7 @@ void BM_LeituraDaComparacao(benchmark::State& st) {
   if (!bancada.abrir(st) || !bancada.preparar(st, w, h)) return;
   const auto& placa = bancada.placa;
   const auto& gpu = bancada.gpu;
-  const auto b = quadro(w, h, 0);
+  const auto b = quadro_de_ruido(w, h, 0);
   const g::Textura imagem{*placa->criar_textura({.largura = w, .altura = h}, std::as_bytes(std::span(b)), "jogo"), w,
                           h};
   std::vector<std::uint8_t> copia(b.size());
@@ -301,7 +290,7 @@ void BM_PorPasse(benchmark::State& st) {
   const auto& gpu = bancada.gpu;
   std::vector<so::IdDaPlaca> capturas;
   for (int k = 0; k < 2; ++k) {
-    const auto b = quadro(w, h, k);
+    const auto b = quadro_de_ruido(w, h, k);
     capturas.push_back(*placa->criar_textura({.largura = w, .altura = h}, std::as_bytes(std::span(b)), "captura"));
   }
   const g::Textura alvo{*placa->criar_textura({.largura = w, .altura = h}, {}, "tela"), w, h};

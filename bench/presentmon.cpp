@@ -1,9 +1,16 @@
-// PresentMon output of long captures: parsing (target: 1 GB/s on one core) and both summaries
-// over 10k, 100k and 1M rows. Peak memory is the most heap held at once during one iteration,
-// above what was held before it.
+// PresentMon output of long captures: parsing (target: 1 GB/s on one core) over 10k to 5M rows and
+// both summaries (target: 60 ms for 1M frames). Each figure has its yardstick in the same run: a
+// line count with memchr and a copy of the same bytes for the parser, one std::sort of the same
+// times for the summaries. Peak memory is the most heap held at once during one iteration, above
+// what was held before it; bytes_por_linha what the parsed rows keep.
+//
+// A cold process, where every page the parser writes is new to it, one size at a time:
+//   bench_presentmon --benchmark_filter='^(LerCsvNovo|PassoDeMemchr)/1000000$' --benchmark_repetitions=1
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -99,22 +106,87 @@ const std::string& csv_de(std::size_t linhas) {
   return s;
 }
 
-void LerCsv(benchmark::State& state) {
+constexpr std::int64_t TAMANHOS[] = {10'000, 100'000, 1'000'000, 5'000'000};
+
+void por_tamanhos(benchmark::internal::Benchmark* b) {
+  for (auto n : TAMANHOS) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
+void contar_bytes(benchmark::State& state, std::size_t bytes, std::size_t linhas) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * linhas));
+  state.counters["csv_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// A new capture each time, as one capture read by itself: its pages come fresh from the system.
+void LerCsvNovo(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::string& csv = csv_de(n);
-  double pico = 0;
+  double pico = 0, por_linha = 0;
   for (auto _ : state) {
     PicoDeMemoria m;
     auto r = ler_csv_do_presentmon(csv);
     benchmark::DoNotOptimize(r);
     pico = m.megabytes();
+    por_linha = static_cast<double>(r->linhas.bytes_em_uso()) / static_cast<double>(r->linhas.size());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * csv.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  contar_bytes(state, csv.size(), n);
   state.counters["pico_MiB"] = pico;
-  state.counters["csv_MiB"] = static_cast<double>(csv.size()) / (1024.0 * 1024.0);
+  state.counters["bytes_por_linha"] = por_linha;
 }
-BENCHMARK(LerCsv)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LerCsvNovo)->Apply(por_tamanhos);
+
+// One capture read again and again: its buffers are warm after the first.
+void LerCsv(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string& csv = csv_de(n);
+  CapturaDoPresentMon captura;
+  (void)ler_csv_do_presentmon(csv, captura);
+  double pico = 0;
+  for (auto _ : state) {
+    PicoDeMemoria m;
+    auto r = ler_csv_do_presentmon(csv, captura);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(captura);
+    pico = m.megabytes();
+  }
+  contar_bytes(state, csv.size(), n);
+  state.counters["pico_MiB"] = pico;
+  state.counters["bytes_por_linha"] =
+      static_cast<double>(captura.linhas.bytes_em_uso()) / static_cast<double>(captura.linhas.size());
+}
+BENCHMARK(LerCsv)->Apply(por_tamanhos);
+
+// Yardsticks: the least a reader of these bytes does.
+void PassoDeMemchr(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string& csv = csv_de(n);
+  for (auto _ : state) {
+    std::size_t linhas = 0;
+    for (const char *p = csv.data(), *fim = p + csv.size();; ++linhas) {
+      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(fim - p));
+      if (!nl) break;
+      p = static_cast<const char*>(nl) + 1;
+    }
+    benchmark::DoNotOptimize(linhas);
+  }
+  contar_bytes(state, csv.size(), n);
+}
+BENCHMARK(PassoDeMemchr)->Apply(por_tamanhos);
+
+void CopiaDoArquivo(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string& csv = csv_de(n);
+  std::string copia(csv.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(copia.data(), csv.data(), csv.size());
+    benchmark::DoNotOptimize(copia.data());
+    benchmark::ClobberMemory();
+  }
+  contar_bytes(state, csv.size(), n);
+}
+BENCHMARK(CopiaDoArquivo)->Apply(por_tamanhos);
 
 void ResumirPresentmon(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -154,6 +226,38 @@ void ResumirTemposDeQuadro(benchmark::State& state) {
   state.counters["pico_MiB"] = pico;
 }
 BENCHMARK(ResumirTemposDeQuadro)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Both summaries of a timed capture; 1.45M rows hold about 1M game frames of the main chain.
+void ResumirCaptura(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto captura = *ler_csv_do_presentmon(csv_de(n));
+  std::size_t quadros = 0;
+  for (auto _ : state) {
+    auto r = resumir_captura(captura, "jogo", 9120);
+    quadros = r->quadros.quadros;
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * quadros));
+  state.counters["quadros"] = static_cast<double>(quadros);
+}
+BENCHMARK(ResumirCaptura)->Arg(100'000)->Arg(1'450'000)->Unit(benchmark::kMillisecond);
+
+// The summaries' yardstick: one std::sort of the same frame times.
+void OrdenarOsTempos(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto tempos = tempos_da_cadeia_principal(*ler_csv_do_presentmon(csv_de(n)));
+  std::vector<double> copia;
+  for (auto _ : state) {
+    state.PauseTiming();
+    copia = tempos;
+    state.ResumeTiming();
+    std::sort(copia.begin(), copia.end());
+    benchmark::DoNotOptimize(copia.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tempos.size()));
+  state.counters["quadros"] = static_cast<double>(tempos.size());
+}
+BENCHMARK(OrdenarOsTempos)->Arg(100'000)->Arg(1'450'000)->Unit(benchmark::kMillisecond);
 
 // What a timed capture costs after PresentMon exits: parse, then both summaries.
 void LerEResumirCaptura(benchmark::State& state) {

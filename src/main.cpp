@@ -1,4 +1,6 @@
 // The program: the simulated PC as the platform, then the process entry.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +11,12 @@
 #include "so/simulado/plataforma_simulada.hpp"
 
 int main(int argc, char** argv) {
+  // A write to a peer that went away (a server cut at its deadline, a reader that closed its pipe)
+  // must fail that write, not end the program. Children get the default back where they start.
+  struct sigaction ignorar {};
+  ignorar.sa_handler = SIG_IGN;
+  sigemptyset(&ignorar.sa_mask);
+  ::sigaction(SIGPIPE, &ignorar, nullptr);
   auto plataforma = quelmo::so::simulado::plataforma_padrao();
   if (!plataforma) {
     std::fprintf(stderr, "quelmo: não consegui abrir o PC simulado: %s\n", plataforma.error().c_str());

@@ -114,6 +114,15 @@ describe('limpeza e restauração', () => {
     expect(notaDaLimpeza('Temporários', r)).toEqual({ tom: 'ok', texto });
   });
 
+  it.each([
+    [{ bytes_liberados: 0, apagados: 0, ficaram: 0, sem_acesso: ['C:\\Windows\\Temp'] },
+      'Temporários: 0 KB liberados (0 arquivos). Não consegui abrir a pasta C:\\Windows\\Temp: nada foi apagado lá.'],
+    [{ bytes_liberados: 0, apagados: 0, ficaram: 0, sem_acesso: ['A', 'B'] },
+      'Temporários: 0 KB liberados (0 arquivos). Não consegui abrir as pastas A, B: nada foi apagado lá.'],
+  ])('uma pasta que não abriu nunca aparece como limpa', (r, texto) => {
+    expect(notaDaLimpeza('Temporários', r)).toEqual({ tom: 'atencao', texto });
+  });
+
   it('oito pontos mostram do oitavo ao terceiro', () => {
     const points = Array.from({ length: 8 }, (_, i) => ({ sequence: i + 1 }));
     expect(pontosRecentes({ points }).map((p) => p.sequence)).toEqual([8, 7, 6, 5, 4, 3]);

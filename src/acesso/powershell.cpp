@@ -311,6 +311,7 @@ Resultado<SaidaDoComando> rodar_powershell(std::string_view script, std::uint64_
 
 Resultado<SaidaDoComando> rodar_powershell(std::string_view script, const std::vector<ValorDoScript>& valores,
                                            std::uint64_t limite_s) {
+  limite_s = limite_no_prazo(limite_s);
   auto defs = definicoes(valores);
   if (!defs) return falha(defs.error());
 

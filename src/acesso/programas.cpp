@@ -154,6 +154,23 @@ std::string matar_por_tempo(so::Filho& filho, std::string_view rotulo, std::uint
 
 }  // namespace
 
+namespace {
+thread_local std::optional<so::Duracao> prazo_da_thread;
+}
+
+PrazoDasLeituras::PrazoDasLeituras(so::Duracao limite) : anterior_(prazo_da_thread) {
+  const auto fim = so::relogio().monotonico() + limite;
+  prazo_da_thread = anterior_ ? std::min(*anterior_, fim) : fim;
+}
+
+PrazoDasLeituras::~PrazoDasLeituras() { prazo_da_thread = anterior_; }
+
+std::uint64_t limite_no_prazo(std::uint64_t limite_s) {
+  if (!prazo_da_thread) return limite_s;
+  const auto resta = std::max(so::Duracao::zero(), *prazo_da_thread - so::relogio().monotonico());
+  return std::min<std::uint64_t>(limite_s, static_cast<std::uint64_t>(std::chrono::ceil<std::chrono::seconds>(resta).count()));
+}
+
 std::string texto_do_erro_do_so(so::CodigoDoSo codigo) { return base::texto_do_erro_do_so(codigo); }
 
 std::string decodificar_saida(std::string_view bytes) {
@@ -202,6 +219,7 @@ namespace {
 
 Resultado<SaidaDoComando> rodar_e_colher(std::string_view programa, const std::vector<std::string>& argumentos,
                                          std::string_view rotulo, std::uint64_t limite_s, bool decodificar) {
+  limite_s = limite_no_prazo(limite_s);
   auto resolvido = resolver_programa(programa);
   if (!resolvido) return falha(resolvido.error());
 

@@ -10,8 +10,25 @@
 
 #include "base/resultado.hpp"
 #include "so/erros.hpp"
+#include "so/relogio.hpp"
 
 namespace quelmo::acesso {
+
+// A deadline over every program and PowerShell script the calling thread runs while it lives: each
+// one's limit is cut to the time left, so a probe of several readings ends by it whatever hangs. The
+// nearest one holds when they nest.
+class PrazoDasLeituras {
+ public:
+  explicit PrazoDasLeituras(so::Duracao limite);
+  ~PrazoDasLeituras();
+  PrazoDasLeituras(const PrazoDasLeituras&) = delete;
+  PrazoDasLeituras& operator=(const PrazoDasLeituras&) = delete;
+
+ private:
+  std::optional<so::Duracao> anterior_;
+};
+// `limite_s` cut to the calling thread's deadline.
+std::uint64_t limite_no_prazo(std::uint64_t limite_s);
 
 // What a finished child left behind.
 struct SaidaDoComando {

@@ -105,7 +105,7 @@ Resultado<so::Raiz> separar_hive(std::string_view hive) {
   const std::string h = base::maiusculas_ascii(hive);
   if (h == "HKLM") return so::Raiz::HKLM;
   if (h == "HKCU") return so::Raiz::HKCU;
-  return falha(fmt::format("Unsupported registry hive: {}", hive));
+  return falha(fmt::format("Unsupported registry hive: {}", base::citavel(hive)));
 }
 
 PreviousValue valor_anterior_de(const so::ValorDoRegistro& v) {

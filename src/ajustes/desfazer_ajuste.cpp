@@ -1,7 +1,11 @@
 #include "ajustes/desfazer_ajuste.hpp"
 
+#include <fmt/format.h>
+
 #include "ajustes/aplicar.hpp"
+#include "ajustes/estado_do_ajuste.hpp"
 #include "base/log.hpp"
+#include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "partida/portao.hpp"
 
@@ -10,6 +14,9 @@ namespace quelmo::ajustes {
 Resultado<mudancas::OptimizationResult> desfazer_ajuste(mudancas::HistoricoCarregado& historico,
                                                        std::string_view id_pedido) {
   const std::string id(id_pedido);  // may be a view of the entry the undo removes
+  // An entry already undone is nothing to do; a name that was never anything is the caller's mistake.
+  if (!achar_ajuste(id) && !esta_no_historico(historico.entradas, id))
+    return falha(fmt::format("`{}` não é um ajuste do catálogo nem está no histórico de mudanças.", base::citavel(id)));
   ligar_tabela_ao_desfazer();
   auto r = mudancas::desfazer_do_historico(id, historico);
   if (!r || !r->success) return r;

@@ -32,8 +32,13 @@ Resultado<mudancas::OptimizationResult> refazer_mudanca(mudancas::HistoricoCarre
     return falha("A condição que fazia `" + titulo + "` valer neste PC não vale mais. Desfaça em vez de refazer.");
 
   ligar_tabela_ao_desfazer();
-  if (auto desfeito = mudancas::desfazer_do_historico(id, historico); !desfeito)
-    return std::unexpected(std::move(desfeito.error()));
+  auto desfeito = mudancas::desfazer_do_historico(id, historico);
+  if (!desfeito) return std::unexpected(std::move(desfeito.error()));
+  // An undo that did not finish (its game still open) leaves the entry in force: applying over it
+  // would record a second entry on top of values that were never given back.
+  if (!desfeito->success)
+    return falha("Não refiz `" + titulo + "`: o desfazer não terminou, e nada foi aplicado de novo. " +
+                 desfeito->message);
   auto r = aplicar_ajuste_por_id(historico, id);
   if (!r) return r;
   base::anotar_no_log(base::NivelDoLog::Info,

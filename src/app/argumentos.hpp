@@ -5,6 +5,7 @@
 #include "app/comandos.hpp"
 #include "app/despacho.hpp"
 #include "base/json.hpp"
+#include "base/textos.hpp"
 
 namespace quelmo::app {
 
@@ -31,6 +32,21 @@ Resultado<T> ArgumentosDoComando::ler(std::string_view chave) const {
   }
   auto r = json::ler_valor<T>(*valor);
   if (!r) return falha(texto_de_argumento_invalido(comando_, chave, r.error()));
+  return r;
+}
+
+template <class T>
+Resultado<T> ArgumentosDoComando::ler_caminho(std::string_view chave) const {
+  auto r = ler<T>(chave);
+  if (!r) return r;
+  const std::string* texto = nullptr;
+  if constexpr (detalhe::e_opcional_de_argumento<T>::value) {
+    if (*r) texto = &**r;
+  } else {
+    texto = &*r;
+  }
+  // On Windows even reading the attributes of such a path contacts the host it names.
+  if (texto && base::e_caminho_de_rede_ou_dispositivo(*texto)) return falha(std::string(base::TEXTO_DE_CAMINHO_DE_REDE));
   return r;
 }
 

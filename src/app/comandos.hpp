@@ -29,6 +29,10 @@ class ArgumentosDoComando {
   // specialisation. Defined in app/argumentos.hpp.
   template <class T>
   Resultado<T> ler(std::string_view chave) const;
+  // An argument that names an executable or a folder (T: std::string or its optional): a network or
+  // device path is refused before anything looks it up. Defined in app/argumentos.hpp.
+  template <class T = std::string>
+  Resultado<T> ler_caminho(std::string_view chave) const;
   const nlohmann::json& objeto() const { return objeto_; }
   std::string_view comando() const { return comando_; }
 

@@ -10,6 +10,7 @@
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
+#include "app/tarefas.hpp"
 #include "frame_boost/biblioteca.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "hardware/jogo_aberto.hpp"
@@ -26,6 +27,9 @@ namespace quelmo::app {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Two disk scripts of 120 s each at most, then the game list.
+constexpr so::Duracao LIMITE_DA_MIDIA = std::chrono::minutes(5);
 
 LinhaDeComando linha_da_biblioteca(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
   return LinhaDeComando{std::move(nome), 7, forma, std::move(entradas), std::move(t)};
@@ -99,8 +103,10 @@ void registrar_comandos_de_biblioteca(TabelaDeComandos& t) {
     return frame_boost::biblioteca_para_json(frame_boost::resumir_medicoes_por_jogo(partidas));
   }));
 
-  t.registrar(linha_da_biblioteca("onde_os_jogos_moram", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
-    return prova::midias_para_json(prova::ler_midia_dos_discos());
+  t.registrar(linha_da_biblioteca("onde_os_jogos_moram", AssincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+    auto r = rodar_bloqueante("onde_os_jogos_moram", LIMITE_DA_MIDIA, [] { return prova::ler_midia_dos_discos(); });
+    if (!r) return falha("Falha ao ler os discos: " + r.error());
+    return prova::midias_para_json(*r);
   }));
 
   t.registrar(linha_da_biblioteca("capa_do_jogo", SincronoValorOuErro, {"appid"},

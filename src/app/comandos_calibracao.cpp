@@ -14,6 +14,7 @@
 #include "app/medicao_de_energia.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
+#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "comunidade/envio.hpp"
 #include "hardware/jogo_aberto.hpp"
@@ -112,15 +113,13 @@ Resultado<JsonOrdenado> energia_aplicar_calibrado(ContextoDoComando&) {
 }
 
 Resultado<JsonOrdenado> energia_salvar_calibrado_para_o_jogo(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   const std::string nome(base::aparar_ascii(*executavel));
   if (nome.empty()) return falha("Abra o jogo para guardar o perfil dele.");
   auto p = me::ler_ultima_calibracao();
   if (!p) return falha("Não há vencedor para guardar: calibre de novo, com o jogo aberto.");
-  const auto agora = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  auto lista = me::guardar_perfil_de_jogo(
-      me::PerfilDeJogo{nome, *p, std::nullopt, agora > 0 ? static_cast<std::uint64_t>(agora) : 0});
+  auto lista = me::guardar_perfil_de_jogo(me::PerfilDeJogo{nome, *p, std::nullopt, base::agora_unix()});
   if (!lista) return std::unexpected(std::move(lista.error()));
   JsonOrdenado nomes = JsonOrdenado::array();
   for (const auto& x : *lista) nomes.push_back(x.executavel);

@@ -56,7 +56,7 @@ Resultado<JsonOrdenado> analyze_gpu_preference(ContextoDoComando&) {
 }
 
 Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
-  auto caminho = c.argumentos.ler<std::string>("caminho");
+  auto caminho = c.argumentos.ler_caminho("caminho");
   if (!caminho) return std::unexpected(std::move(caminho.error()));
   auto desempenho = c.argumentos.ler<bool>("desempenho");
   if (!desempenho) return std::unexpected(std::move(desempenho.error()));

@@ -44,7 +44,7 @@ Resultado<Json> aplicar_ajuste_nvidia(ContextoDoComando& c) {
 }
 
 Resultado<Json> limitar_fps_nvidia(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   auto fps = c.argumentos.ler<std::uint32_t>("fps");
   if (!fps) return std::unexpected(std::move(fps.error()));

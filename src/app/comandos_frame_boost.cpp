@@ -205,12 +205,12 @@ std::uint32_t hz_do_perfil() {
 }
 
 Resultado<JsonOrdenado> jogo_liso_depois_da_partida(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   if (!partida::executavel_aceito_para_o_teto(*executavel))
     return falha(texto_de_argumento_invalido("jogo_liso_depois_da_partida", "executavel",
                                              "expected a plain file name ending in \".exe\""));
-  auto caminho = c.argumentos.ler<std::optional<std::string>>("caminho");
+  auto caminho = c.argumentos.ler_caminho<std::optional<std::string>>("caminho");
   if (!caminho) return std::unexpected(std::move(caminho.error()));
   auto fps = c.argumentos.ler<double>("fps");
   if (!fps) return std::unexpected(std::move(fps.error()));

@@ -50,7 +50,7 @@ Resultado<Json> zerar_modo_jogo(ContextoDoComando& c) {
 }
 
 Resultado<Json> set_persistent_priority(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executable");
+  auto executavel = c.argumentos.ler_caminho("executable");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   auto enable = c.argumentos.ler<bool>("enable");
   if (!enable) return std::unexpected(std::move(enable.error()));

@@ -39,7 +39,7 @@ Resultado<JsonOrdenado> cpuset_resultados(ContextoDoComando&) {
 }
 
 Resultado<JsonOrdenado> cpuset_esquecer(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   if (auto r = turbo::esquecer_resultado_cpuset(*executavel); !r) return std::unexpected(std::move(r.error()));
   return JsonOrdenado(nullptr);
@@ -149,7 +149,7 @@ Resultado<JsonOrdenado> prender_jogo_nos_nucleos(ContextoDoComando& c) {
 Resultado<JsonOrdenado> cpuset_testar(ContextoDoComando& c) {
   auto pid = c.argumentos.ler<std::uint32_t>("pid");
   if (!pid) return std::unexpected(std::move(pid.error()));
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   auto r = rodar_bloqueante("cpuset_testar", LIMITE_DO_TESTE_DE_NUCLEOS,
                             [pid = *pid, executavel = *executavel]() -> Resultado<turbo::ResultadoCpuSet> {

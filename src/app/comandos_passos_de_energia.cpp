@@ -115,7 +115,7 @@ std::uint64_t agora_em_segundos() {
 }
 
 Resultado<JsonOrdenado> energia_salvar_perfil_de_jogo(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   auto parametros = c.argumentos.ler<mp::Parametros>("parametros");
   if (!parametros) return std::unexpected(std::move(parametros.error()));
@@ -128,7 +128,7 @@ Resultado<JsonOrdenado> energia_salvar_perfil_de_jogo(ContextoDoComando& c) {
 }
 
 Resultado<JsonOrdenado> energia_remover_perfil_de_jogo(ContextoDoComando& c) {
-  auto executavel = c.argumentos.ler<std::string>("executavel");
+  auto executavel = c.argumentos.ler_caminho("executavel");
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   auto lista = mp::remover_perfil_de_jogo(*executavel);
   if (!lista) return std::unexpected(std::move(lista.error()));

@@ -90,6 +90,8 @@ std::optional<turbo::MedidaDoJogo> medir_o_jogo(std::uint32_t pid) {
   return m;
 }
 
+DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez();
+
 turbo::AmbienteDoTurbo ambiente_no_app() {
   turbo::AmbienteDoTurbo a;
   a.jogo_aberto = []() -> std::optional<turbo::JogoDoTurbo> {
@@ -172,6 +174,7 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.lancar = [](std::string nome, std::function<void()> corpo) {
     (void)lancar_tarefa(nome, [nome, corpo = std::move(corpo)] { (void)rodar_bloqueante(nome, LIMITE_DA_PROVA, corpo); });
   };
+  a.desfazer_da_abertura = [] { (void)desfazer_turbo_da_abertura_uma_vez(); };
   return a;
 }
 
@@ -200,11 +203,20 @@ DesfechoDaEtapa desfazer_turbo_da_abertura() {
 // The start-up undo of a killed Turbo's proof marker and game power runs once, before any switch or
 // proof of this run: after one, it would take this run's own marker or game power for the killed
 // run's and undo them. The recovery step reports what it did, whoever ran it first.
+struct UndoDaAbertura {
+  std::mutex trava;
+  std::optional<DesfechoDaEtapa> desfecho;
+};
+UndoDaAbertura& undo_da_abertura() {
+  static UndoDaAbertura u;
+  return u;
+}
+
 DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez() {
-  static std::once_flag uma_vez;
-  static DesfechoDaEtapa desfecho = DesfechoDaEtapa::nada();
-  std::call_once(uma_vez, [] { desfecho = desfazer_turbo_da_abertura(); });
-  return desfecho;
+  auto& u = undo_da_abertura();
+  std::lock_guard g(u.trava);
+  if (!u.desfecho) u.desfecho = desfazer_turbo_da_abertura();
+  return *u.desfecho;
 }
 
 // A switch or proof of this run, after the start-up undo of a killed Turbo and under the command's limit.
@@ -333,6 +345,9 @@ void instalar_turbo_do_app(AppState* estado) {
   std::call_once(ambiente_instalado, [] {});
   estado_do_turbo.store(estado);
   turbo::definir_ambiente_do_turbo(ambiente_no_app());
+  // A test's run is a new run: its first switch-on undoes what a killed one left.
+  std::lock_guard g(undo_da_abertura().trava);
+  undo_da_abertura().desfecho.reset();
 }
 }  // namespace teste
 

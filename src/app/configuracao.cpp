@@ -50,9 +50,7 @@ void ligar_vigia(const std::shared_ptr<casca::Aplicacao>& aplicacao) {
 void anotar_abertura() {
   const auto inicio = instante_de_abertura();
   if (!inicio) return;
-  const auto decorrido = so::relogio().monotonico() - *inicio;
-  const auto ms = decorrido.count() < 0 ? 0 : decorrido.count() / 1'000'000;
-  anotar(NivelDoLog::Info, fmt::format("abertura: janela pedida em {} ms", ms));
+  anotar(NivelDoLog::Info, fmt::format("abertura: janela pedida em {} ms", ms_reais_desde(*inicio)));
 }
 
 // The end of the Windows session reaches a window procedure; these hosts hand out no native window,

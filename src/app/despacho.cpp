@@ -40,6 +40,14 @@ bool so_brancos(std::string_view t) {
   return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+std::string_view tipo_do_valor(const nlohmann::json& j) {
+  if (j.is_array()) return "uma lista";
+  if (j.is_string()) return "um texto";
+  if (j.is_number()) return "um número";
+  if (j.is_boolean()) return "um valor lógico";
+  return "null";
+}
+
 Resultado<nlohmann::ordered_json> rodar_tratador(const LinhaDeComando& linha, ContextoDoComando& ctx) {
   try {
     if (!linha.tratador) return falha(fmt::format("o comando {} não tem tratador", linha.nome));
@@ -71,6 +79,14 @@ void executar_comando(const LinhaDeComando& linha, casca::ChamadaDeComando chama
     auto lido = json::analisar(chamada.argumentos_json);
     if (!lido) {
       enviar(false, fmt::format("invalid args for command `{}`: {}", linha.nome, lido.error()));
+      return;
+    }
+    // Keys are read from an object only: anything else would read as an empty one and run the
+    // command with its defaults.
+    if (!lido->is_object()) {
+      enviar(false, fmt::format("argumentos inválidos para o comando `{}`: esperado um objeto JSON com as chaves, "
+                                "veio {}",
+                                linha.nome, tipo_do_valor(*lido)));
       return;
     }
     objeto = std::move(*lido);

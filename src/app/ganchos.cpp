@@ -29,7 +29,14 @@ namespace quelmo::app {
 
 using namespace std::chrono_literals;
 
-void trazer_para_frente_a_janela(std::string_view) {}
+void trazer_para_frente_a_janela(std::string_view titulo) {
+  so::Janelas* janelas = so::janelas();
+  if (!janelas) return;
+  const std::uint64_t janela = janelas->achar_por_titulo(titulo);
+  if (!janela) return;
+  if (janelas->minimizada(janela) || !janelas->visivel(janela)) janelas->mostrar(janela, so::Janelas::Mostrar::Restaurar);
+  (void)janelas->trazer_para_frente(janela);
+}
 
 void parar_o_gerador() { gerador::parar_o_gerador(); }
 

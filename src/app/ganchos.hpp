@@ -15,7 +15,7 @@ namespace quelmo::app {
 // ---- Other programs' windows ----
 
 // The running instance's window, found by its title (hidden ones too): shown, restored and brought to
-// the front. The seam has no access to other programs' windows yet: nothing is shown.
+// the front. Nothing happens when no window has that title.
 void trazer_para_frente_a_janela(std::string_view titulo);
 
 // ---- Frame generator ----

@@ -83,7 +83,7 @@ int rodar_console() {
   }
   abrir_sessao();
   definir_consulta_do_modo_seguro([] { return MODO_SEGURO.load(); });
-  (void)registrar_instante_de_abertura(so::relogio().monotonico());
+  (void)registrar_instante_de_abertura();
   auto casca = casca::criar_casca(argumentos_do_processo());
   if (!casca) {
     std::fprintf(stderr, "quelmo: não foi possível montar a aplicação: %s\n", casca.error().c_str());
@@ -120,6 +120,8 @@ int rodar_console() {
     });
   });
   casca::Manipuladores manipuladores = montar_manipuladores(*estado);
+  // Whichever host runs, a sign-out gives back what the program holds; the listener ends with the loop.
+  const auto fim_da_sessao = escutar_fim_da_sessao();
   // The loop runs setup once, then the window, tray and run events until the exit sequence.
   return (*casca)->rodar(std::move(manipuladores));
 }
@@ -162,11 +164,17 @@ std::optional<so::Duracao> instante_de_abertura() {
   return instante_celula;
 }
 
-bool registrar_instante_de_abertura(so::Duracao instante) {
+bool registrar_instante_de_abertura() {
   std::lock_guard g(trava_do_instante);
   if (instante_celula) return false;
-  instante_celula = instante;
+  instante_celula = so::relogio_real().agora();
   return true;
+}
+
+std::uint64_t ms_reais_desde(so::Duracao instante) {
+  const auto decorrido = so::relogio_real().agora() - instante;
+  if (decorrido.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(decorrido).count());
 }
 
 int run(const std::vector<std::string>& argumentos) {

@@ -42,10 +42,14 @@ Resultado<std::shared_ptr<casca::Aplicacao>> app_global();
 // Stores the handle when the cell is still empty; answers whether this call stored it.
 bool publicar_app_global(std::shared_ptr<casca::Aplicacao> aplicacao);
 
-// ---- The start-up instant (monotonic clock), set once in the console start-up ----
+// ---- The start-up instant on the seam's real clock, set once in the console start-up ----
+// The start-up figures tell how long the real start took, whatever the machine's clock factor.
 
 std::optional<so::Duracao> instante_de_abertura();
-bool registrar_instante_de_abertura(so::Duracao instante);
+// Takes now on the real clock when no instant is set yet; answers whether this call set it.
+bool registrar_instante_de_abertura();
+// Whole real milliseconds from `instante`, of the real clock, to now; 0 for an instant still ahead.
+std::uint64_t ms_reais_desde(so::Duracao instante);
 
 // The command line after the program's path, as `run` got it (for a copy started in this one's place).
 std::vector<std::string> argumentos_do_processo();

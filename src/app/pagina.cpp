@@ -8,7 +8,6 @@
 #include "app/inicio.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
-#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 
@@ -19,12 +18,7 @@ std::optional<std::uint64_t> AberturaDaPagina::abertura_pronta(std::optional<so:
   {
     // Racing first calls wait here and all get the one value.
     std::lock_guard t(trava_);
-    if (!abertura_) {
-      const auto decorrido = so::relogio().monotonico() - *inicio;
-      abertura_ = decorrido.count() < 0 ? 0
-                                        : static_cast<std::uint64_t>(
-                                              std::chrono::duration_cast<std::chrono::milliseconds>(decorrido).count());
-    }
+    if (!abertura_) abertura_ = ms_reais_desde(*inicio);
     ms = *abertura_;
   }
   if (pagina_ms)
@@ -45,6 +39,14 @@ AberturaDaPagina& abertura_da_pagina() {
   static AberturaDaPagina a;
   return a;
 }
+
+namespace teste {
+void esquecer_abertura_da_pagina() {
+  auto& a = abertura_da_pagina();
+  std::lock_guard t(a.trava_);
+  a.abertura_.reset();
+}
+}  // namespace teste
 
 std::optional<std::uint64_t> abertura_pronta(std::optional<double> pagina_ms) {
   return abertura_da_pagina().abertura_pronta(instante_de_abertura(), pagina_ms);

@@ -12,17 +12,24 @@ namespace quelmo::app {
 
 inline constexpr std::size_t CORTE_DO_ERRO_DA_TELA = 2000;  // code points
 
+namespace teste {
+// Tests reuse one process for many cases: the process's cell back to not fixed.
+void esquecer_abertura_da_pagina();
+}  // namespace teste
+
 // The opening time of one run: fixed by the first call that has a start-up instant, the same value
 // afterwards.
 class AberturaDaPagina {
  public:
-  // The opening time in whole milliseconds since `inicio` (fixed now when it is not yet), and its log
-  // line; nothing, and no line, without a start-up instant.
+  // The opening time in whole real milliseconds since `inicio`, an instant of the seam's real clock
+  // (fixed now when it is not yet), and its log line; nothing, and no line, without a start-up instant.
   std::optional<std::uint64_t> abertura_pronta(std::optional<so::Duracao> inicio, std::optional<double> pagina_ms);
   // Once fixed; nothing before.
   std::optional<std::uint64_t> tempo_de_abertura() const;
 
  private:
+  friend void teste::esquecer_abertura_da_pagina();
+
   mutable std::mutex trava_;
   std::optional<std::uint64_t> abertura_;
 };

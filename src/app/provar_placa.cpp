@@ -35,16 +35,28 @@ struct SoltarProva {
   ~SoltarProva() { PROVANDO_A_PLACA.store(false, std::memory_order_release); }
 };
 
-std::optional<rede::JanelaDeRede> medir_janela(const std::string& placa) {
-  return rede::resumir_pings(placa, 0, rede::pingar_por(JANELA));
+struct JanelaMedida {
+  rede::SerieDePing serie;
+  std::optional<rede::JanelaDeRede> janela;
+};
+
+JanelaMedida medir_janela(const std::string& placa) {
+  JanelaMedida m{rede::pingar_por(JANELA), std::nullopt};
+  m.janela = rede::resumir_pings(placa, 0, m.serie);
+  return m;
 }
 
 std::string texto_de_volta_falhou(std::string_view erro) {
   return fmt::format("Não consegui voltar a opção como estava ({}); o QUELMO tenta de novo na próxima abertura.", erro);
 }
 
+std::string texto_de_volta_falhou_no_historico(std::string_view erro) {
+  return fmt::format("Não consegui voltar a opção como estava ({}): ela continua mudada e está no histórico, para desfazer.",
+                     erro);
+}
+
 // The property back to what the test found. Only then is the journal closed; a failed put-back
-// leaves it for the next start and answers the error.
+// leaves it open for the caller and answers the error.
 std::optional<std::string> por_de_volta(const std::string& diario, const std::string& placa,
                                         const rede::PropriedadeProvada& p, const std::string& anterior) {
   auto r = mudancas::mudar_propriedade_da_placa(placa, p.palavra, anterior);
@@ -55,14 +67,13 @@ std::optional<std::string> por_de_volta(const std::string& diario, const std::st
   }
   base::anotar_no_log(NivelDoLog::Warn, fmt::format("placa com prova: não voltei {} {} para {}: {}", placa, p.palavra,
                                                     anterior, base::escapar_controles(r.error())));
-  mudancas::largar_diario(diario);
   return r.error();
 }
 
 mudancas::AppliedOptimization entrada_da_prova(const std::string& placa, const rede::PropriedadeProvada& p,
-                                               const std::string& anterior) {
+                                               const std::string& anterior, std::string_view porque) {
   return {rede::id_da_prova_da_placa(p.palavra),
-          fmt::format("{} desligada na placa {} (provado no ping)", p.nome, placa),
+          fmt::format("{} desligada na placa {} ({})", p.nome, placa, porque),
           base::agora_unix(),
           {mudancas::PropriedadeDaPlaca{placa, std::string(p.palavra), anterior}}};
 }
@@ -86,7 +97,8 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
   if (PROVANDO_A_PLACA.exchange(true, std::memory_order_acq_rel)) return falha(std::string(TEXTO_PROVA_DA_PLACA_RODANDO));
   SoltarProva soltar;
 
-  if (hardware::ler_jogo_aberto())
+  // The watcher's record may not have taken a game opened moments ago; its window reading has.
+  if (hardware::jogo_em_execucao())
     return falha("Feche o jogo antes: o teste reinicia a placa de rede e a internet cai alguns segundos.");
   if (!processo_elevado()) return falha("O teste muda a placa de rede: abra o QUELMO como administrador.");
 
@@ -118,12 +130,13 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
       continue;
     nomes_tentados.push_back(p.nome);
 
-    const auto antes = medir_janela(placa);
+    const auto medida_antes = medir_janela(placa);
+    const auto& antes = medida_antes.janela;
     if (!antes) return falha("O ping parou de responder antes do teste: confira a internet e tente de novo.");
     rede::Tentativa t{std::string(p.nome), Desfecho::Voltou, antes->variacao_ms, std::nullopt, {}};
 
     // Journalled first: a kill from here on is put back by the next start.
-    auto entrada = entrada_da_prova(placa, p, leitura->atual);
+    auto entrada = entrada_da_prova(placa, p, leitura->atual, "provado no ping");
     mudancas::Pendencia pendencia;
     pendencia.id = entrada.optimization_id;
     pendencia.nome = entrada.name;
@@ -149,15 +162,18 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
       t.desfecho = Desfecho::PlacaNaoVoltou;
       t.frase = "A placa não voltou a responder com a mudança: desfeito na hora.";
     } else {
-      const auto depois = medir_janela(placa);
+      const auto medida_depois = medir_janela(placa);
+      const auto& depois = medida_depois.janela;
       if (depois) t.variacao_depois_ms = depois->variacao_ms;
-      if (rede::mudanca_fica(*antes, depois)) {
+      if (rede::mudanca_provada(medida_antes.serie, medida_depois.serie)) {
         // The lock is held for the record alone, on the history as it is now.
         auto gravado = estado.historico.com(
             [&](mudancas::HistoricoCarregado& h) { return mudancas::registrar_no_historico(h, entrada); });
         if (!gravado) {
-          if (auto erro = por_de_volta(*diario, placa, p, leitura->atual))
+          if (auto erro = por_de_volta(*diario, placa, p, leitura->atual)) {
+            mudancas::largar_diario(*diario);
             return falha(fmt::format("O histórico não gravou ({}); {}", gravado.error(), texto_de_volta_falhou(*erro)));
+          }
           return falha(fmt::format("O histórico não gravou ({}); a mudança foi desfeita.", gravado.error()));
         }
         (void)mudancas::fechar_diario(*diario);
@@ -175,10 +191,22 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
                        : "Voltou como estava: o ping não respondeu depois da troca.";
     }
     if (volta_falhou) {
-      // The open journal holds this property; nothing else is changed before the next start puts it back.
-      t.frase = texto_de_volta_falhou(*volta_falhou);
+      // The option stays changed, so it is recorded like a kept one and undone from the history; only
+      // when that record fails does the open journal leave it for the next start. Nothing else is
+      // changed after it.
+      t.desfecho = Desfecho::VoltaFalhou;
+      const auto ficou_mudada = entrada_da_prova(placa, p, leitura->atual, "não voltou no teste");
+      auto gravado = estado.historico.com(
+          [&](mudancas::HistoricoCarregado& h) { return mudancas::registrar_no_historico(h, ficou_mudada); });
+      if (gravado) {
+        (void)mudancas::fechar_diario(*diario);
+        t.frase = texto_de_volta_falhou_no_historico(*volta_falhou);
+      } else {
+        mudancas::largar_diario(*diario);
+        t.frase = texto_de_volta_falhou(*volta_falhou);
+      }
       prova.tentativas.push_back(std::move(t));
-      prova.frase = rede::frase_da_prova(prova.tentativas.size(), ficaram) + " " + prova.tentativas.back().frase;
+      prova.frase = rede::frase_da_prova_com_volta_falha(prova.tentativas.size(), ficaram, prova.tentativas.back().frase);
       return prova;
     }
     prova.tentativas.push_back(std::move(t));

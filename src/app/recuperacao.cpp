@@ -13,6 +13,7 @@
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "medicao/presentmon.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -196,10 +197,21 @@ EtapasDaRecuperacao etapas_da_recuperacao() {
       .prova_do_turbo = desfazer_prova_do_turbo_interrompida,
       .travada = devolver_anotacao_da_travada,
       .prova_da_placa = devolver_prova_da_placa_interrompida,
+      .captura = [] {
+        auto r = medicao::encerrar_captura_deixada();
+        return r ? DesfechoDaEtapa::nada() : DesfechoDaEtapa::falhou(r.error());
+      },
   };
 }
 
 void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& e, RuntimeDeTarefas& rt) {
+  // First, and quiet when there is nothing to end: a session left open costs the machine until the
+  // next capture takes it over.
+  if (auto r = executar(rt, std::string(NOME_DA_TAREFA) + ": captura", e.captura);
+      r.desfecho && r.desfecho->tipo == DesfechoDaEtapa::Tipo::Falhou)
+    base::anotar_no_log(NivelDoLog::Warn, "medição de quadros: não consegui encerrar a sessão " +
+                                              std::string(medicao::SESSAO_DA_CAPTURA) +
+                                              " deixada aberta: " + r.desfecho->texto.value_or(""));
   etapa(rt, MARCADOR_DO_TESTE_DO_MOTOR, e.teste_do_motor,
         em_resultado("motor de energia: teste interrompido desfeito na abertura: "));
   etapa(rt, MARCADOR_DA_PROVA_ALTERNADA, e.prova_alternada,

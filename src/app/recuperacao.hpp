@@ -1,7 +1,7 @@
 #pragma once
 // Start-up recovery of interrupted work. Features that change the machine for a while leave a
 // marker file while they run; if the program ended in the middle, the next start finds the marker
-// and undoes the work through the feature's own operation. One background task, seven steps in a
+// and undoes the work through the feature's own operation. One background task, eight steps in a
 // fixed order, the log as its only output.
 #include <cstdint>
 #include <functional>
@@ -62,10 +62,11 @@ struct EtapasDaRecuperacao {
   std::function<DesfechoDaEtapa()> prova_do_turbo;   // desfazer_prova_do_turbo_interrompida
   std::function<DesfechoDaEtapa()> travada;          // devolver_anotacao_da_travada
   std::function<DesfechoDaEtapa()> prova_da_placa;   // devolver_prova_da_placa_interrompida
+  std::function<DesfechoDaEtapa()> captura;          // encerrar_captura_deixada, run first
 };
 EtapasDaRecuperacao etapas_da_recuperacao();
 
-// The task body: the seven steps, each on the blocking pool and awaited before the next.
+// The task body: the eight steps, each on the blocking pool and awaited before the next.
 void recuperar_trabalho_interrompido();
 void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& etapas, RuntimeDeTarefas& rt);
 

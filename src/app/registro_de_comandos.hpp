@@ -72,7 +72,7 @@ struct AppState;
 void registrar_turbo(AppState& estado);
 namespace teste {
 // The Turbo reaches the shell's own pieces again (a test's fake may have taken their place), over
-// `estado`'s history; null: none.
+// `estado`'s history; null: none. The start-up undo of a killed Turbo is owed again, as in a new run.
 void instalar_turbo_do_app(AppState* estado);
 }  // namespace teste
 // The roster's "nucleos_automaticos" body (comandos_nucleos.cpp).

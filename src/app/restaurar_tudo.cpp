@@ -1,6 +1,8 @@
 #include "app/restaurar_tudo.hpp"
 
 #include "app/preferencias.hpp"
+#include "driver/aplicacao_das_cores.hpp"
+#include "driver/dados_das_cores.hpp"
 #include "energia/backup.hpp"
 #include "energia/energia_de_jogo.hpp"
 #include "energia/powercfg.hpp"
@@ -48,6 +50,18 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
     return nomes;
   };
   vizinhos.esquecer_regra_de_nucleos = turbo::esquecer_resultado_cpuset;
+  // The colours' own give-back, from the values kept before the first change; an unreadable record
+  // of them is told, not taken as nothing changed.
+  vizinhos.cores_mudadas = [] {
+    const std::string arquivo = driver::caminho_das_cores_originais();
+    return !driver::ler_originais_do_arquivo(arquivo).vazio() || driver::arquivo_ilegivel(arquivo, false);
+  };
+  vizinhos.devolver_cores = []() -> Resultado<void> {
+    if (driver::arquivo_ilegivel(driver::caminho_das_cores_originais(), false))
+      return falha("o arquivo com as cores de antes (cores-originais.json) está ilegível; as telas podem ter ficado com "
+                   "as cores do QUELMO");
+    return driver::restaurar_cores_originais();
+  };
   vizinhos.fov_do_fivem_guardado = jogos::fivem_guardado;
   vizinhos.devolver_fov_do_fivem = jogos::devolver_fov_do_fivem;
   return vizinhos;

@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "casca/casca.hpp"
 #include "hardware/troca_de_hz.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 
@@ -69,6 +70,12 @@ void tratar_fim_da_sessao(std::uint32_t mensagem, std::uintptr_t wparam) {
   if (mensagem != WM_QUERYENDSESSION && mensagem != WM_ENDSESSION) return;
   (void)devolver_suspensos();
   if (mensagem == WM_ENDSESSION && wparam != 0) marcar_sessao_como_fechada();
+}
+
+std::unique_ptr<so::EscutaDoFimDaSessao> escutar_fim_da_sessao() {
+  so::Janelas* janelas = so::janelas();
+  if (!janelas) return nullptr;
+  return janelas->ouvir_fim_da_sessao(tratar_fim_da_sessao);
 }
 
 void sair_direto_com_a_sequencia(casca::Aplicacao& aplicacao, std::int32_t codigo) {

@@ -4,7 +4,10 @@
 // marks the session closed. Nothing here prevents or postpones the exit.
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
+
+#include "so/janelas.hpp"
 
 namespace quelmo::casca {
 class Aplicacao;
@@ -13,9 +16,8 @@ struct EventoDeExecucao;
 
 namespace quelmo::app {
 
-// Window messages of the end of the Windows session.
-inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011;
-inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
+inline constexpr std::uint32_t WM_QUERYENDSESSION = so::MENSAGEM_PEDE_FIM_DA_SESSAO;
+inline constexpr std::uint32_t WM_ENDSESSION = so::MENSAGEM_FIM_DA_SESSAO;
 
 // Every run event, on the window thread.
 void tratar_evento_de_execucao(const casca::EventoDeExecucao& evento);
@@ -23,6 +25,10 @@ void tratar_evento_de_execucao(const casca::EventoDeExecucao& evento);
 // Every message of the main window; the platform passes each one on to the default procedure
 // afterwards, so the end of the session is never held up here.
 void tratar_fim_da_sessao(std::uint32_t mensagem, std::uintptr_t wparam);
+
+// Hands the end of the Windows session to `tratar_fim_da_sessao` for as long as the answer lives,
+// whichever host runs; nothing when the platform cannot tell.
+std::unique_ptr<so::EscutaDoFimDaSessao> escutar_fim_da_sessao();
 
 // What the exit request does: its line, then the common steps.
 void executar_passos_da_saida_pedida(std::optional<std::int32_t> codigo);

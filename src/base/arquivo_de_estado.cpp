@@ -88,7 +88,7 @@ LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite, boo
     return r;
   }
   if (t->size() > limite) return ilegivel(grande_demais(t->size(), limite));
-  if (!binario && !utf8_valido(*t)) return ilegivel("stream did not contain valid UTF-8");
+  if (!binario && !utf8_valido(*t)) return ilegivel(std::string(TEXTO_SEM_UTF8));
   LeituraDeEstado r;
   r.tipo = LeituraDeEstado::Tipo::Lido;
   r.texto = std::move(*t);
@@ -132,12 +132,18 @@ LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado
   return r;
 }
 
-so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo) {
+so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em) {
   auto trava = trancar_estado(caminho);
-  if (ha_link(caminho)) return so::erro(so::ERRO_PARADO_NUM_LINK);
+  if (ha_link(caminho)) {
+    if (falhou_em) *falhou_em = EtapaDoSalvar::Escrever;
+    return so::erro(so::ERRO_PARADO_NUM_LINK);
+  }
   if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty())
-    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return r;
-  return salvar_atomicamente(caminho, conteudo);
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r) {
+      if (falhou_em) *falhou_em = EtapaDoSalvar::Pasta;
+      return r;
+    }
+  return salvar_atomicamente(caminho, conteudo, falhou_em);
 }
 
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/pastas.hpp"
 #include "base/resultado.hpp"
 #include "so/erros.hpp"
 
@@ -21,6 +22,9 @@ inline constexpr std::uint64_t LIMITE_DE_ESTADO_BYTES = 8ull * 1024 * 1024;
 
 // "<the system's text> (os error <n>)", or "(os error <n>)" when the system has no text.
 std::string texto_do_erro_do_so(so::CodigoDoSo codigo);
+
+// The reason given for bytes that are not UTF-8.
+inline constexpr std::string_view TEXTO_SEM_UTF8 = "stream did not contain valid UTF-8";
 
 // The reason given for a JSON file that starts with a UTF-8 byte-order mark.
 inline constexpr std::string_view TEXTO_COM_BOM = "começa com uma marca de ordem de bytes (BOM), que não é JSON";
@@ -95,8 +99,10 @@ so::ResultadoDoSo<void> definir_marcador(const std::string& caminho, std::string
                                          const ComoLerEstado& como = {});
 
 // Creates the folder and saves atomically (temporary sibling, flush, rename). A link at the target,
-// or (elevated) anywhere on the way, is refused with ERRO_PARADO_NUM_LINK and nothing is written.
-so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo);
+// or (elevated) anywhere on the way, is refused with ERRO_PARADO_NUM_LINK and nothing is written
+// (a refusal counts as the write failing).
+so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo,
+                                      EtapaDoSalvar* falhou_em = nullptr);
 
 // Appends (for logs), refused the same way when a link is at the target or on the way.
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes);

@@ -1,4 +1,5 @@
 #include "base/json.hpp"
+#include "base/textos.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -425,7 +426,7 @@ std::string descrever_json(const Json& j) {
   switch (j.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return j.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::string: return "string " + depurar_texto(j.get_ref<const std::string&>());
+    case Json::value_t::string: return "string " + depurar_texto(base::citavel(j.get_ref<const std::string&>()));
     case Json::value_t::number_unsigned: return "integer `" + std::to_string(j.get<std::uint64_t>()) + "`";
     case Json::value_t::number_integer: return "integer `" + std::to_string(j.get<std::int64_t>()) + "`";
     case Json::value_t::number_float: return "floating point `" + ryu(j.get<double>()) + "`";
@@ -1213,7 +1214,7 @@ std::unexpected<std::string> Valor::erro_comprimento(std::size_t n, std::string_
 
 std::unexpected<std::string> Valor::erro_variante_desconhecida(std::string_view nome,
                                                                 std::span<const std::string_view> variantes) const {
-  std::string t = "unknown variant `" + std::string(nome) + "`, ";
+  std::string t = "unknown variant `" + base::citavel(nome) + "`, ";
   t += variantes.empty() ? "there are no variants" : "expected " + um_de(variantes);
   return emitir(std::move(t), Acesso::indice(*this, fim_), Acesso::ordem(*this, fim_));
 }
@@ -1323,7 +1324,7 @@ Resultado<std::size_t> ler_indice_de_variante(const Valor& v, std::span<const st
     for (std::size_t k = 0; k < nomes.size(); ++k)
       if (nomes[k] == chave) indice = k;
     if (!indice) {
-      std::string t = "unknown variant `" + std::string(chave) + "`, ";
+      std::string t = "unknown variant `" + base::citavel(chave) + "`, ";
       t += nomes.empty() ? "there are no variants" : "expected " + um_de(nomes);
       if (texto) {
         const auto i = ctx->info(Acesso::no(valor));
@@ -1475,7 +1476,7 @@ Resultado<void> LeitorDeObjeto::concluir() {
       std::size_t rank = 0;
       for (const auto& [chave, valor] : v_.membros()) {
         if (std::find(nomes_.begin(), nomes_.end(), chave) == nomes_.end()) {
-          std::string t = "unknown field `" + std::string(chave) + "`, ";
+          std::string t = "unknown field `" + base::citavel(chave) + "`, ";
           if (nomes_.empty()) {
             t += "there are no fields";
           } else {

@@ -52,7 +52,8 @@ struct MarcaDaTrava {
 }  // namespace
 
 std::optional<std::string> caminho_do_log() {
-  auto pasta = obter_pasta_de_dados_appdata();
+  // The data folder of every other file; never the working folder, where an elevated run may stand.
+  auto pasta = obter_pasta_de_dados_do_usuario();
   if (!pasta) return std::nullopt;
   return juntar_caminho(*pasta, "quelmo.log");
 }

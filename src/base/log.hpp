@@ -1,5 +1,5 @@
 #pragma once
-// The program's one log: stdout first, then %APPDATA%\brevane\quelmo.log, rotated at 2 MiB.
+// The program's one log: stdout first, then quelmo.log in the data folder, rotated at 2 MiB.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ void log_info(std::string_view texto);
 void log_aviso(std::string_view texto);
 void log_erro(std::string_view texto);
 
-// %APPDATA%\brevane\quelmo.log, or nothing when APPDATA is unset.
+// quelmo.log in the data folder (%APPDATA%\brevane, else %HOME%\brevane), or nothing without either.
 std::optional<std::string> caminho_do_log();
 
 // "[stamp] [LEVEL] text", without the line feed.

@@ -878,6 +878,8 @@ std::string rotulo_cortado(std::string_view texto, std::size_t limite) {
   return r;
 }
 
+std::string citavel(std::string_view texto) { return rotulo_cortado(texto, 100); }
+
 // ---- Log lines ----
 
 std::string escapar_controles(std::string_view texto) {
@@ -1067,6 +1069,19 @@ std::string maiusculas_ascii(std::string_view texto) {
   for (char& c : r)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return r;
+}
+
+bool e_caminho_de_rede_ou_dispositivo(std::string_view caminho) {
+  const auto separador = [](char c) { return c == '\\' || c == '/'; };
+  // What follows "\\?\" or "\??\" is local only when it starts with a drive.
+  const auto resto_local = [](std::string_view resto) {
+    return resto.size() >= 2 && ((resto[0] >= 'A' && resto[0] <= 'Z') || (resto[0] >= 'a' && resto[0] <= 'z')) &&
+           resto[1] == ':';
+  };
+  if (caminho.starts_with("\\??\\")) return !resto_local(caminho.substr(4));
+  if (caminho.size() < 2 || !separador(caminho[0]) || !separador(caminho[1])) return false;
+  if (caminho.size() >= 4 && caminho[2] == '?' && caminho[3] == '\\') return !resto_local(caminho.substr(4));
+  return true;
 }
 
 }  // namespace quelmo::base

@@ -142,6 +142,10 @@ std::string cortar_em_pontos_de_codigo(std::string_view texto, std::size_t n);
 // stays whole, without the mark.
 std::string rotulo_cortado(std::string_view texto, std::size_t limite = 160);
 
+// A value the user gave, quoted in an error text: its first 100 code points, so a huge argument does
+// not make a huge answer.
+std::string citavel(std::string_view texto);
+
 // ---- Log lines ----
 
 // Makes outside text safe inside one log line: CR, LF and TAB become \r, \n and \t; every other C0
@@ -156,6 +160,16 @@ std::string escapar_controles(std::string_view texto);
 // Absolute in the Windows sense: a prefix and a root. "C:\x", "C:/x", "\\srv\share\x", "\\srv\share",
 // "\\?\C:\x", "\\.\COM1" are; "C:x", "C:", "\x", "x", "" are not.
 bool e_absoluto_windows(std::string_view caminho);
+
+// A path that reaches beyond this PC's own drives: a server ("\\srv\share", "//srv/share",
+// "\\?\UNC\srv\share"), a device or an object of the system ("\\.\COM1", "\\.\C:\x",
+// "\\?\GLOBALROOT\…", "\??\UNC\…"). Looking one up can contact another machine, so a path the user
+// names is checked with this before anything touches it. "\\?\C:\x" and "\??\C:\x" are local.
+bool e_caminho_de_rede_ou_dispositivo(std::string_view caminho);
+
+// The answer for such a path.
+inline constexpr std::string_view TEXTO_DE_CAMINHO_DE_REDE =
+    "Caminhos de rede ou de dispositivo não são aceitos: escolha um arquivo ou pasta de um disco deste PC.";
 
 // Rust's Path::join: `nome` appended after one "\" (none added when `base` is empty, ends with a separator
 // or is a bare drive "C:"); an absolute `nome` (or one with a prefix, like "D:x") replaces `base`; a

@@ -36,7 +36,7 @@ VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido) {
   const std::string endereco = fmt::format("127.0.0.1:{}", guarda.porta);
   // The Host check is what stops a page of another site that renamed itself to 127.0.0.1 (DNS
   // rebinding) from reaching the bridge.
-  if (!pedido.host || *pedido.host != endereco) return VereditoDaGuarda::HostErrado;
+  if (pedido.host_repetido || !pedido.host || *pedido.host != endereco) return VereditoDaGuarda::HostErrado;
   // No preflight is ever answered, so no other origin can be let in by one.
   if (pedido.metodo != "GET" && pedido.metodo != "POST") return VereditoDaGuarda::MetodoRecusado;
   if (pedido.origem) {
@@ -67,6 +67,59 @@ VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido) {
   return ofereceu ? VereditoDaGuarda::SegredoErrado : VereditoDaGuarda::SemSegredo;
 }
 
+VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca) {
+  auto linha = [&cabeca]() -> std::optional<std::string_view> {
+    const auto fim = cabeca.find("\r\n");
+    if (fim == std::string_view::npos) return std::nullopt;
+    auto l = cabeca.substr(0, fim);
+    cabeca.remove_prefix(fim + 2);
+    return l;
+  };
+  auto primeira = linha();
+  if (!primeira) return VereditoDaGuarda::MalFormado;
+  const auto e1 = primeira->find(' ');
+  const auto e2 = e1 == std::string_view::npos ? e1 : primeira->find(' ', e1 + 1);
+  if (e2 == std::string_view::npos || primeira->find(' ', e2 + 1) != std::string_view::npos)
+    return VereditoDaGuarda::MalFormado;
+  PedidoAoGuarda p;
+  p.metodo = primeira->substr(0, e1);
+  const auto alvo = primeira->substr(e1 + 1, e2 - e1 - 1);
+  const auto interrogacao = alvo.find('?');
+  p.caminho = alvo.substr(0, interrogacao);
+  if (interrogacao != std::string_view::npos) {
+    auto consulta = alvo.substr(interrogacao + 1);
+    while (!consulta.empty() && !p.segredo_na_consulta) {
+      const auto fim = consulta.find('&');
+      const auto par = consulta.substr(0, fim);
+      consulta = fim == std::string_view::npos ? std::string_view{} : consulta.substr(fim + 1);
+      if (par.starts_with("segredo=")) p.segredo_na_consulta = par.substr(8);
+    }
+  }
+  while (auto l = linha()) {
+    if (l->empty()) break;
+    const auto dois_pontos = l->find(':');
+    // A folded line (leading blank) is obsolete and read differently by different servers.
+    if (dois_pontos == std::string_view::npos || l->front() == ' ' || l->front() == '\t')
+      return VereditoDaGuarda::MalFormado;
+    const auto nome = l->substr(0, dois_pontos);
+    const auto valor = base::aparar_ascii(l->substr(dois_pontos + 1));
+    auto guardar = [&](std::optional<std::string_view>& campo) {
+      if (!campo) campo = valor;
+    };
+    if (base::iguais_sem_caixa_ascii(nome, "Host")) {
+      if (p.host) p.host_repetido = true;
+      guardar(p.host);
+    } else if (base::iguais_sem_caixa_ascii(nome, "Origin")) {
+      guardar(p.origem);
+    } else if (base::iguais_sem_caixa_ascii(nome, "Cookie")) {
+      guardar(p.cookie);
+    } else if (base::iguais_sem_caixa_ascii(nome, "Authorization")) {
+      guardar(p.autorizacao);
+    }
+  }
+  return julgar(guarda, p);
+}
+
 bool aceito(VereditoDaGuarda v) {
   return v == VereditoDaGuarda::Aceito || v == VereditoDaGuarda::AceitoPelaConsulta;
 }
@@ -76,6 +129,7 @@ int status_http(VereditoDaGuarda v) {
     case VereditoDaGuarda::Aceito: return 200;
     case VereditoDaGuarda::AceitoPelaConsulta: return 303;
     case VereditoDaGuarda::MetodoRecusado: return 405;
+    case VereditoDaGuarda::MalFormado: return 400;
     case VereditoDaGuarda::SemSegredo:
     case VereditoDaGuarda::SegredoErrado: return 401;
     case VereditoDaGuarda::HostErrado:

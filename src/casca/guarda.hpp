@@ -15,6 +15,7 @@ struct PedidoAoGuarda {
   std::string_view metodo;
   std::string_view caminho;  // without the query
   std::optional<std::string_view> host;
+  bool host_repetido = false;  // more than one Host header: which one a proxy would read is unknown
   std::optional<std::string_view> origem;
   std::optional<std::string_view> cookie;       // the whole Cookie header
   std::optional<std::string_view> autorizacao;  // the whole Authorization header
@@ -30,6 +31,7 @@ enum class VereditoDaGuarda : std::uint8_t {
   MetodoRecusado,
   SemSegredo,
   SegredoErrado,
+  MalFormado,  // a request head that cannot be read
 };
 
 struct Guarda {
@@ -38,6 +40,9 @@ struct Guarda {
 };
 
 VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido);
+// The same judgement on a raw request head (request line and header lines, up to the blank line), as
+// it arrives, before any worker reads it. Header names are matched without regard to case.
+VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca);
 bool aceito(VereditoDaGuarda v);
 int status_http(VereditoDaGuarda v);
 

@@ -1,4 +1,5 @@
 #include "casca/hospedeiros.hpp"
+#include "base/textos.hpp"
 
 #include <fmt/format.h>
 
@@ -21,7 +22,9 @@ TipoDeFalhaDoWebView tipo_de_falha_do_webview(std::uint32_t codigo) {
   }
 }
 
-std::string texto_de_comando_nao_encontrado(std::string_view nome) { return fmt::format("Command {} not found", nome); }
+std::string texto_de_comando_nao_encontrado(std::string_view nome) {
+  return fmt::format("Command {} not found", base::citavel(nome));
+}
 
 void entregar_chamada(const Manipuladores& m, ChamadaDeComando chamada) {
   // The dispatcher takes the call by value; the answer for a call it does not take needs the name

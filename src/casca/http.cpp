@@ -12,6 +12,7 @@
 //                                      a window), __acao (window requests) and __bandeja (tray changes);
 //                                      each followed by its position as a plain message, and a new
 //                                      stream starts with the position it joined at
+// Request heads are read and judged before they take a worker (porteiro.hpp).
 // Ctrl-C or SIGTERM is the exit request with no code.
 #include <httplib.h>
 #if defined(_WIN32)
@@ -41,6 +42,7 @@
 #include "casca/hospedeiros.hpp"
 #include "casca/nucleo.hpp"
 #include "casca/paginas.hpp"
+#include "casca/porteiro.hpp"
 
 namespace quelmo::casca {
 
@@ -264,9 +266,12 @@ class CascaHttp : public Casca {
     }
     const ContextoDaAplicacao contexto = std::move(*gerado);
     auto nucleo = std::make_shared<Nucleo>(obs_, opcoes_.argumentos);
-    httplib::Server srv;
-    // Each waiting call and each event stream holds a server thread; leave room for many.
-    srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Known once the port is bound, before the first connection is taken.
+    Guarda guarda;
+    ServidorComPorteiro srv([&guarda](std::string_view cabeca) {
+      const auto v = julgar_cabeca(guarda, cabeca);
+      return aceito(v) ? 0 : status_http(v);
+    });
     // Every answer leaves as a header write then a body write; with Nagle on, the body waits for the
     // peer's delayed ACK (about 40 ms a call). Set before binding: accepted sockets take the option
     // from the listening one.
@@ -275,23 +280,19 @@ class CascaHttp : public Casca {
     // shows, so it would reconnect every fifth call. Idle connections still close on the idle timeout.
     srv.set_keep_alive_max_count(100000);
 
-    int porta = 0;
-    if (opcoes_.porta) {
-      if (srv.bind_to_port("127.0.0.1", *opcoes_.porta)) porta = *opcoes_.porta;
-    } else {
-      porta = srv.bind_to_any_port("127.0.0.1");
-    }
+    const int porta = srv.ligar(opcoes_.porta.value_or(0));
     if (porta <= 0) {
       obs_.aviso(fmt::format("casca http: não foi possível abrir 127.0.0.1:{}", opcoes_.porta.value_or(0)));
       return 101;
     }
-    Guarda guarda{static_cast<std::uint16_t>(porta), novo_segredo()};
+    guarda = Guarda{static_cast<std::uint16_t>(porta), novo_segredo()};
 
     srv.set_pre_routing_handler([&guarda](const httplib::Request& req, httplib::Response& res) {
       PedidoAoGuarda p;
       p.metodo = req.method;
       p.caminho = req.path;
       p.host = cabecalho(req, "Host");
+      p.host_repetido = req.get_header_value_count("Host") > 1;
       p.origem = cabecalho(req, "Origin");
       p.cookie = cabecalho(req, "Cookie");
       p.autorizacao = cabecalho(req, "Authorization");
@@ -439,6 +440,7 @@ class CascaHttp : public Casca {
     obs_.fechar_todos();
     srv.stop();
     servidor.join();
+    srv.encerrar();
     return codigo;
   }
 

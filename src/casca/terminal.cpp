@@ -85,10 +85,11 @@ struct Pendentes {
     cv.notify_all();
   }
   // Until every call is answered or the loop has ended (calls not yet taken are then dropped).
-  // A command that never answers must not keep the program from ending: 60 s at most.
+  // Each command answers within its own limit, however long that is; a cap here would drop a slow
+  // one and end the program under its writes. The slices only look at the loop's end.
   void esperar(const Nucleo& nucleo) {
     std::unique_lock l(trava);
-    for (int i = 0; i < 600 && n > 0 && !nucleo.encerrado(); ++i) cv.wait_for(l, std::chrono::milliseconds(100));
+    while (n > 0 && !nucleo.encerrado()) cv.wait_for(l, std::chrono::milliseconds(100));
   }
 };
 

@@ -49,6 +49,7 @@ Resultado<mudancas::OptimizationResult> definir_placa_preferida(mudancas::Histor
   const std::string id = "placa:" + base::minusculas(caminho);
 
   // Checked before the earlier pin is undone: a bad path must leave that pin in place.
+  if (base::e_caminho_de_rede_ou_dispositivo(caminho)) return falha(std::string(base::TEXTO_DE_CAMINHO_DE_REDE));
   if (!base::e_absoluto_windows(caminho)) return falha("O caminho do jogo precisa ser completo.");
   if (!so::arquivos().metadados(caminho))
     return falha(fmt::format("`{}` não existe. Só dá para escolher a placa de um jogo instalado.", caminho));

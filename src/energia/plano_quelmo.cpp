@@ -62,7 +62,7 @@ constexpr LinhaDoPlano LINHAS[] = {
      "Um HD que dormiu precisa de segundos para voltar, e o jogo trava no meio de um carregamento. Em SSD o ajuste não "
      "muda nada — e por isso ele é seguro nas duas máquinas.",
      Segura, 0, 0, true, Sempre},
-    {"Suspensão seletiva do USB", "2a737441-1930-4402-8d77-b2bebba308a3", "48e6b7a6-50f5-4782-a5d4-53bb8f07e226",
+    {"Suspensão seletiva do USB", "2a737441-1930-4402-8d77-b2bebba308a3", GUID_SUSPENSAO_SELETIVA_DO_USB,
      "O plano aplica na tomada em toda máquina. É o que faz mouse e teclado perderem o primeiro movimento depois de um "
      "tempo parados. Na bateria continua ligado, porque ali ele economiza de verdade.",
      Avancada, 0, std::nullopt, false, Sempre},

@@ -19,9 +19,12 @@
 
 namespace quelmo::energia {
 
-using Trava = std::lock_guard<std::mutex>;
+using Trava = std::lock_guard<std::recursive_mutex>;
 
 inline constexpr std::string_view GUID_EQUILIBRADO = "381b4222-f694-41f0-9685-ff5bb260df2e";
+// USB selective suspend: powercfg /qh prints it without a "GUID Alias" line (its alias is
+// USBSELECTIVESUSPEND), so it is found by this GUID.
+inline constexpr std::string_view GUID_SUSPENSAO_SELETIVA_DO_USB = "48e6b7a6-50f5-4782-a5d4-53bb8f07e226";
 inline constexpr std::string_view NOME_DO_PLANO_QUELMO = "QUELMO";
 inline constexpr std::string_view MENSAGEM_DE_ADMINISTRADOR =
     "Mudar o plano de energia exige abrir o QUELMO como administrador.";

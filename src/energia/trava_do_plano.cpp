@@ -6,12 +6,7 @@
 
 namespace quelmo::energia {
 
-std::mutex& trava_do_plano_quelmo() {
-  static std::mutex m;
-  return m;
-}
-
-Resultado<void> ativar_plano_com_a_trava(std::string_view guid, const std::lock_guard<std::mutex>& trava) {
+Resultado<void> ativar_plano_com_a_trava(std::string_view guid, const std::lock_guard<std::recursive_mutex>& trava) {
   if (auto r = ativar_plano(guid, trava); !r) return r;
   auto ativo = acesso::ler_plano_ativo();
   if (!ativo) return falha(ativo.error());

@@ -5,15 +5,17 @@
 #include <mutex>
 #include <string_view>
 
+#include "acesso/trava_do_plano.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::energia {
 
-std::mutex& trava_do_plano_quelmo();
+// The lock itself is the access layer's: the change model's undo takes it too.
+using acesso::trava_do_plano_quelmo;
 
 // powercfg /setactive, then the active plan read back and compared without regard to case. Only a
 // well-formed GUID reaches powercfg. Takes the plan lock; call `ativar_plano_com_a_trava` under it.
 Resultado<void> ativar_plano_e_conferir(std::string_view guid);
-Resultado<void> ativar_plano_com_a_trava(std::string_view guid, const std::lock_guard<std::mutex>& trava);
+Resultado<void> ativar_plano_com_a_trava(std::string_view guid, const std::lock_guard<std::recursive_mutex>& trava);
 
 }  // namespace quelmo::energia

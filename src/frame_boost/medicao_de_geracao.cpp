@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "frame_boost/ritmo.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::frame_boost {
 namespace {
@@ -244,10 +245,11 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
 }
 
 bool esperar_amostradores_soltos(std::chrono::milliseconds limite) {
-  const auto ate = std::chrono::steady_clock::now() + limite;
+  auto& relogio = so::relogio();
+  const auto ate = relogio.monotonico() + limite;
   while (amostradores_rodando().load() > 0) {
-    if (std::chrono::steady_clock::now() >= ate) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (relogio.monotonico() >= ate) return false;
+    relogio.dormir(std::chrono::milliseconds(5));
   }
   return true;
 }

@@ -40,10 +40,11 @@ const std::array<std::uint8_t, 65536>& tabela_de_meia_para_byte(float potencia) 
   return *t;
 }
 
-Pixels meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura, std::uint32_t altura,
-                       float potencia) {
+void meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura, std::uint32_t altura, float potencia,
+                     Pixels& p) {
   const auto& tabela = tabela_de_meia_para_byte(potencia);
-  Pixels p{largura, altura, {}};
+  p.largura = largura;
+  p.altura = altura;
   const std::size_t n = std::min<std::size_t>(std::size_t{largura} * altura, origem.size() / 8);
   p.bgra.assign(std::size_t{largura} * altura * 4, 0);
   for (std::size_t i = 0; i < n; ++i) {
@@ -54,15 +55,43 @@ Pixels meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura,
     p.bgra[i * 4 + 2] = tabela[c[0]];
     p.bgra[i * 4 + 3] = 255;
   }
+}
+
+Pixels meias_para_bgra(std::span<const std::byte> origem, std::uint32_t largura, std::uint32_t altura,
+                       float potencia) {
+  Pixels p;
+  meias_para_bgra(origem, largura, altura, potencia, p);
   return p;
 }
 
-Pixels recortar_pixels(std::span<const std::uint8_t> bgra, std::uint32_t largura, std::uint32_t altura,
-                       const Retangulo& r) {
+namespace {
+
+struct Faixa {
+  std::uint32_t x0, y0;
+  std::uint64_t x1, y1;
+};
+
+Faixa faixa_do_recorte(std::uint32_t largura, std::uint32_t altura, const Retangulo& r) {
   const std::uint32_t x0 = std::min<std::uint32_t>(r.x >= 1 ? static_cast<std::uint32_t>(r.x) : 0, largura);
   const std::uint32_t y0 = std::min<std::uint32_t>(r.y >= 1 ? static_cast<std::uint32_t>(r.y) : 0, altura);
   const std::uint64_t x1 = std::min<std::uint64_t>(r.largura >= 1 ? std::uint64_t{x0} + r.largura : x0, largura);
   const std::uint64_t y1 = std::min<std::uint64_t>(r.altura >= 1 ? std::uint64_t{y0} + r.altura : y0, altura);
+  return {x0, y0, x1, y1};
+}
+
+}  // namespace
+
+Retangulo recorte_dentro(std::uint32_t largura, std::uint32_t altura, const Retangulo& fora, const Retangulo& dentro) {
+  const Faixa f = faixa_do_recorte(largura, altura, fora);
+  const Faixa d = faixa_do_recorte(static_cast<std::uint32_t>(f.x1 - f.x0), static_cast<std::uint32_t>(f.y1 - f.y0),
+                                   dentro);
+  return {static_cast<std::int32_t>(f.x0 + d.x0), static_cast<std::int32_t>(f.y0 + d.y0),
+          static_cast<std::int32_t>(d.x1 - d.x0), static_cast<std::int32_t>(d.y1 - d.y0)};
+}
+
+Pixels recortar_pixels(std::span<const std::uint8_t> bgra, std::uint32_t largura, std::uint32_t altura,
+                       const Retangulo& r) {
+  const auto [x0, y0, x1, y1] = faixa_do_recorte(largura, altura, r);
   Pixels p{static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0), {}};
   p.bgra.reserve(std::size_t{p.largura} * p.altura * 4);
   for (std::uint64_t y = y0; y < y1; ++y) {

@@ -23,10 +23,17 @@ struct Pixels {
 // RGBA16F rows (8 bytes a pixel) → BGRA bytes with alpha 255.
 Pixels meias_para_bgra(std::span<const std::byte> rgba16f, std::uint32_t largura, std::uint32_t altura,
                        float potencia);
+// The same into `destino`, whose storage is reused when its size fits.
+void meias_para_bgra(std::span<const std::byte> rgba16f, std::uint32_t largura, std::uint32_t altura, float potencia,
+                     Pixels& destino);
 
 // The rectangle clamped to the image.
 Pixels recortar_pixels(std::span<const std::uint8_t> bgra, std::uint32_t largura, std::uint32_t altura,
                        const Retangulo& r);
+
+// The rectangle of the image that cropping `dentro` out of the crop of `fora` keeps, so the two crops
+// cost one and no full-size copy in between.
+Retangulo recorte_dentro(std::uint32_t largura, std::uint32_t altura, const Retangulo& fora, const Retangulo& dentro);
 
 std::vector<std::uint8_t> bmp_de_32_bits(std::uint32_t largura, std::uint32_t altura,
                                          std::span<const std::uint8_t> bgra);

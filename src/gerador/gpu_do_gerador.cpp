@@ -531,7 +531,7 @@ Resultado<void> GpuDoGerador::ler_textura_para_bgra(const Textura& t, so::Format
   if (formato == so::FormatoDaPlaca::Rgba16f) {
     meias_.resize(2 * n);
     if (auto r = ler_imagem(t, formato, meias_); !r) return r;
-    destino = meias_para_bgra(meias_, t.largura, t.altura, potencia);
+    meias_para_bgra(meias_, t.largura, t.altura, potencia, destino);
     return {};
   }
   destino.largura = t.largura;
@@ -580,10 +580,11 @@ void GpuDoGerador::servir_comparacao(const JanelaDeApresentacao& janela) {
   const Pixels* tela = &tela_lida_;
   const auto w = static_cast<std::uint32_t>(std::max(janela.encaixe.largura, 0));
   const auto h = static_cast<std::uint32_t>(std::max(janela.encaixe.altura, 0));
-  const auto encaixe = recortar_pixels(tela->bgra, tela->largura, tela->altura, janela.encaixe);
   const auto regioes = regioes_da_comparacao(jogo->largura, jogo->altura, w, h);
   const auto parte_do_jogo = recortar_pixels(jogo->bgra, jogo->largura, jogo->altura, regioes.jogo);
-  const auto parte_da_tela = recortar_pixels(encaixe.bgra, encaixe.largura, encaixe.altura, regioes.tela);
+  const auto parte_da_tela = recortar_pixels(
+      tela->bgra, tela->largura, tela->altura,
+      recorte_dentro(tela->largura, tela->altura, janela.encaixe, regioes.tela));
   slot.entregar({bmp_de_32_bits(parte_do_jogo.largura, parte_do_jogo.altura, parte_do_jogo.bgra),
                  bmp_de_32_bits(parte_da_tela.largura, parte_da_tela.altura, parte_da_tela.bgra), jogo->largura,
                  jogo->altura, w, h});

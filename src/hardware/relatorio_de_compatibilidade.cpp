@@ -166,6 +166,12 @@ void escrever_item_do_relatorio(std::string& texto, std::string_view rotulo, std
   texto += fmt::format("- **{}**: {}\n", rotulo, valor);
 }
 
+std::string windows_do_relatorio(const acesso::ResumoDoSistema& r) {
+  if (r.windows == acesso::NAO_DEU_PARA_LER && r.edicao != acesso::NAO_DEU_PARA_LER)
+    return fmt::format("Windows {}", r.edicao);
+  return r.windows;
+}
+
 std::string montar_relatorio_de_laboratorio(const RelatorioDeLaboratorio& r) {
   const acesso::ResumoDoSistema& s = r.resumo;
   const std::string_view condicao = CONDICOES.at(r.condicao);
@@ -199,7 +205,7 @@ std::string montar_relatorio_de_laboratorio(const RelatorioDeLaboratorio& r) {
   linha("");
   linha("## Detect");
   linha("");
-  escrever_item_do_relatorio(t, "Windows", fmt::format("{} {}", s.windows, s.edicao));
+  escrever_item_do_relatorio(t, "Windows", windows_do_relatorio(s));
   escrever_item_do_relatorio(t, "Build", s.build);
   escrever_item_do_relatorio(t, "CPU",
                              fmt::format("{} ({})", s.maquina.cpu, acesso::nome_do_fabricante(s.maquina.fabricante_da_cpu)));

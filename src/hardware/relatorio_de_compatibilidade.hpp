@@ -120,6 +120,10 @@ std::uint32_t fnv1a_32(std::string_view bytes);
 // FNV-1a 32 of "<cpu>|<gpu>|<GiB, no decimals>|<build>", eight lower-case hex digits.
 std::string identificador_do_relatorio(const acesso::ResumoDoSistema& r);
 
+// The Windows item: the product name, which already names its edition ("Windows 11 Pro"); the
+// EditionID only stands in when the name could not be read.
+std::string windows_do_relatorio(const acesso::ResumoDoSistema& r);
+
 // Appends "- **<rotulo>**: <valor>" and a newline.
 void escrever_item_do_relatorio(std::string& texto, std::string_view rotulo, std::string_view valor);
 std::string montar_relatorio_de_laboratorio(const RelatorioDeLaboratorio& r);

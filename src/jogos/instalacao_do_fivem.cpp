@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "base/textos.hpp"
 #include "jogos/configuracoes_gta.hpp"
@@ -31,38 +32,66 @@ bool e_pasta_seguindo_link(const std::string& caminho) {
   return m->link && so::arquivos().listar(caminho).has_value();
 }
 
-bool e_link(const std::string& caminho) {
-  auto m = so::arquivos().metadados(caminho);
-  return m && m->link;
-}
-
-// Removes what is inside `alvo`, never following a link: a link is removed as itself, and a folder is
-// looked at again just before it is listed. Failures are skipped; `alvo` itself stays.
-void esvaziar_sem_seguir_links(const std::string& alvo) {
-  auto& arq = so::arquivos();
-  std::vector<std::string> pilha;
-  std::vector<std::string> pastas;  // in discovery order: each after the one holding it
-  auto entrar = [&](const std::string& pasta) {
-    auto lista = arq.listar(pasta);
-    if (!lista) return;
-    for (const auto& e : *lista) pilha.push_back(base::juntar_caminho(pasta, e.nome));
-  };
-  entrar(alvo);
+// Bytes of the files below an opened folder; links and other reparse points count nothing and are
+// never entered.
+std::uint64_t tamanho_aberto(const std::shared_ptr<so::PastaAberta>& raiz) {
+  std::uint64_t total = 0;
+  std::vector<std::shared_ptr<so::PastaAberta>> pilha{raiz};
   while (!pilha.empty()) {
-    const std::string c = std::move(pilha.back());
+    auto atual = std::move(pilha.back());
     pilha.pop_back();
-    auto m = arq.metadados(c);
-    if (m && m->link) {
-      // A junction goes with RemoveDirectory, a file link with DeleteFile; neither touches its target.
-      if (!arq.apagar(c)) (void)arq.apagar_pasta(c);
-    } else if (m && m->pasta) {
-      pastas.push_back(c);
-      entrar(c);
-    } else {
-      (void)arq.apagar(c);
+    auto lista = atual->listar();
+    if (!lista) continue;
+    for (const auto& e : *lista) {
+      if (e.tipo == so::TipoDeEntrada::Arquivo) total += e.tamanho;
+      if (e.tipo != so::TipoDeEntrada::Pasta) continue;
+      if (auto sub = atual->abrir_pasta(e.nome)) pilha.push_back(std::shared_ptr<so::PastaAberta>(std::move(*sub)));
     }
   }
-  for (auto it = pastas.rbegin(); it != pastas.rend(); ++it) (void)arq.apagar_pasta(*it);
+  return total;
+}
+
+// A link or reparse point goes as itself: a file link by its name, a junction as a folder entry.
+void apagar_como_link(so::PastaAberta& pasta, const std::string& nome) {
+  if (!pasta.apagar_arquivo(nome)) (void)pasta.apagar_pasta(nome);
+}
+
+// Removes what is inside the opened `alvo`, every entry by its name relative to the folder that
+// holds it, so a folder swapped for a link meanwhile is never entered: the link goes as itself.
+// Failures are skipped; `alvo` itself stays.
+void esvaziar_sem_seguir_links(const std::shared_ptr<so::PastaAberta>& alvo) {
+  struct Nivel {
+    std::shared_ptr<so::PastaAberta> pasta;
+    std::vector<so::EntradaSemSeguir> entradas;
+    std::size_t proxima = 0;
+    std::string nome;  // in the folder above
+  };
+  std::vector<Nivel> pilha;
+  pilha.push_back({alvo, alvo->listar().value_or(std::vector<so::EntradaSemSeguir>{}), 0, {}});
+  while (!pilha.empty()) {
+    Nivel& topo = pilha.back();
+    if (topo.proxima == topo.entradas.size()) {
+      const std::string nome = std::move(topo.nome);
+      pilha.pop_back();
+      if (!pilha.empty()) (void)pilha.back().pasta->apagar_pasta(nome);
+      continue;
+    }
+    const so::EntradaSemSeguir e = topo.entradas[topo.proxima++];
+    if (e.tipo == so::TipoDeEntrada::PontoDeReparse || (e.atributos & so::ATRIBUTO_PONTO_DE_REPARSE)) {
+      apagar_como_link(*topo.pasta, e.nome);
+    } else if (e.tipo == so::TipoDeEntrada::Pasta) {
+      auto sub = topo.pasta->abrir_pasta(e.nome);
+      if (sub) {
+        auto aberta = std::shared_ptr<so::PastaAberta>(std::move(*sub));
+        auto entradas = aberta->listar().value_or(std::vector<so::EntradaSemSeguir>{});
+        pilha.push_back({std::move(aberta), std::move(entradas), 0, e.nome});
+      } else if (sub.error() == so::ERRO_PARADO_NUM_LINK) {
+        apagar_como_link(*topo.pasta, e.nome);
+      }
+    } else {
+      (void)topo.pasta->apagar_arquivo(e.nome);
+    }
+  }
 }
 
 std::string texto_de_link(std::string_view onde) {
@@ -198,7 +227,9 @@ Json analisar_fivem() {
               {"note", nota}};
 }
 
-Resultado<Json> limpar_fivem(std::string_view id) {
+Resultado<Json> limpar_fivem(std::string_view id) { return limpar_fivem(id, {}); }
+
+Resultado<Json> limpar_fivem(std::string_view id, const std::function<void()>& antes_de_esvaziar) {
   const auto raiz = achar_pasta_do_fivem();
   if (!raiz) return falha(std::string(FIVEM_NAO_INSTALADO));
   const PastaConhecidaDoFivem* linha = nullptr;
@@ -209,19 +240,36 @@ Resultado<Json> limpar_fivem(std::string_view id) {
   if (processos_do_fivem().fivem)
     return falha(std::string("O FiveM está aberto. Feche-o por completo antes de limpar — com ele rodando os arquivos "
                              "ficam travados e a limpeza sairia pela metade."));
-  // FiveM.app, each folder on the way and the target itself must be plain folders.
-  if (e_link(*raiz)) return falha(texto_de_link(*raiz));
+  const auto nada_liberado = [&] {
+    return Json{{"freed_mb", 0.0}, {"message", formatar_tamanho(0) + " liberados de " + std::string(linha->nome) + "."}};
+  };
+  // FiveM.app, each folder on the way and the target itself are opened one inside the other without
+  // following links, and the target is emptied through its handle: a folder swapped for a junction
+  // after this check is not where the deletes go.
+  auto aberta = so::arquivos().abrir_pasta_sem_seguir(*raiz);
+  if (!aberta) {
+    if (aberta.error() == so::ERRO_PARADO_NUM_LINK) return falha(texto_de_link(*raiz));
+    return nada_liberado();
+  }
+  std::shared_ptr<so::PastaAberta> pasta(std::move(*aberta));
   std::string caminho = *raiz;
   std::string_view resto = id;
   while (!resto.empty()) {
     const auto barra = resto.find('/');
-    caminho = base::juntar_caminho(caminho, resto.substr(0, barra));
+    const std::string nome(resto.substr(0, barra));
+    caminho = base::juntar_caminho(caminho, nome);
     resto = barra == std::string_view::npos ? std::string_view{} : resto.substr(barra + 1);
-    if (e_link(caminho)) return falha(texto_de_link(caminho));
+    auto sub = pasta->abrir_pasta(nome);
+    if (!sub) {
+      if (sub.error() == so::ERRO_PARADO_NUM_LINK) return falha(texto_de_link(caminho));
+      return nada_liberado();
+    }
+    pasta = std::shared_ptr<so::PastaAberta>(std::move(*sub));
   }
-  const std::uint64_t antes = medir_tamanho_da_pasta(caminho);
-  esvaziar_sem_seguir_links(caminho);
-  const std::uint64_t depois = medir_tamanho_da_pasta(caminho);
+  const std::uint64_t antes = tamanho_aberto(pasta);
+  if (antes_de_esvaziar) antes_de_esvaziar();
+  esvaziar_sem_seguir_links(pasta);
+  const std::uint64_t depois = tamanho_aberto(pasta);
   const std::uint64_t liberado = depois < antes ? antes - depois : 0;
   return Json{{"freed_mb", static_cast<double>(liberado) / static_cast<double>(MIB)},
               {"message", formatar_tamanho(liberado) + " liberados de " + std::string(linha->nome) + "."}};

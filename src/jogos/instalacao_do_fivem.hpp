@@ -5,6 +5,7 @@
 // refuses a path that leads elsewhere and never follows a link while removing.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +39,7 @@ std::string formatar_tamanho(std::uint64_t bytes);
 nlohmann::ordered_json analisar_fivem();
 // {freed_mb, message}, or the refusal's text.
 Resultado<nlohmann::ordered_json> limpar_fivem(std::string_view id);
+// The same, `antes_de_esvaziar` run between the check of the way and the deletes (tests).
+Resultado<nlohmann::ordered_json> limpar_fivem(std::string_view id, const std::function<void()>& antes_de_esvaziar);
 
 }  // namespace quelmo::jogos

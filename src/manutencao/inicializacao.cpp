@@ -200,6 +200,20 @@ Resultado<mudancas::PreviousValue> valor_antes_da_aprovacao(std::string_view hiv
   return ajustes::acoes::valor_antes_da_gravacao(hive, CHAVE_STARTUP_APPROVED, nome);
 }
 
+namespace {
+
+// Only what the start-up list shows can be switched: a text value of that hive's Run key.
+Resultado<void> exigir_entrada_de_inicio(std::string_view raiz, std::string_view nome) {
+  auto v = acesso::ler_valor_do_registro(raiz, CHAVE_RUN, nome);
+  if (!v) return falha(std::move(v.error()));
+  if (v->kind != mudancas::TipoDeValorAnterior::Text)
+    return falha(fmt::format("`{}` não está entre os programas que iniciam com o Windows em {}.",
+                             base::citavel(nome), raiz));
+  return {};
+}
+
+}  // namespace
+
 std::string id_de_inicio(std::string_view hive, std::string_view nome) {
   return fmt::format("startup:{}:{}", base::maiusculas_ascii(hive), nome);
 }
@@ -209,7 +223,8 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
                                                             bool ligado) {
   const std::string raiz = base::maiusculas_ascii(hive);
   if (raiz == "HKLM" && !so::sistema().elevado().value_or(false))
-    return falha(fmt::format("`{}` vale para todos os usuários do PC e exige executar como administrador.", nome));
+    return falha(fmt::format("`{}` vale para todos os usuários do PC e exige executar como administrador.",
+                             base::citavel(nome)));
   if (auto h = acesso::separar_hive(hive); !h) return falha(std::move(h.error()));
   const std::string id = id_de_inicio(raiz, nome);
 
@@ -227,6 +242,7 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
 
   if (ligado) {
     if (no_historico(historico, id)) return mudancas::desfazer_do_historico(id, historico);
+    if (auto e = exigir_entrada_de_inicio(raiz, nome); !e) return falha(std::move(e.error()));
     auto g = gravar_aprovacao_de_inicio(raiz, nome, true);
     if (!g) return falha(std::move(g.error()));
     return resposta(*g, false);
@@ -237,6 +253,7 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
   MudancaAnotada m{id, fmt::format("{} (inicialização)", nome),
                    mudancas::RegistryValue{raiz, std::string(CHAVE_STARTUP_APPROVED), std::string(nome), *antes}};
   if (!mudancas::validar_registro(m.registro)) return falha(texto_de_nome_sem_volta(nome));
+  if (auto e = exigir_entrada_de_inicio(raiz, nome); !e) return falha(std::move(e.error()));
   auto feito = mudar_e_registrar(historico, m, [&]() -> Resultado<void> {
     auto g = gravar_aprovacao_de_inicio(raiz, nome, false);
     if (!g) return falha(std::move(g.error()));

@@ -34,12 +34,21 @@ bool elevado() { return so::sistema().elevado().value_or(false); }
 bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
 
 // A root folder, opened without following links, kept only when its real place passes the rule too.
-std::shared_ptr<so::PastaAberta> abrir_raiz(const std::string& caminho) {
+// One that is there but cannot be opened or leads elsewhere goes into `sem_acesso`: it was not looked
+// at, so it must not read as clean. One that does not exist holds nothing to clean.
+std::shared_ptr<so::PastaAberta> abrir_raiz(const std::string& caminho, std::vector<std::string>& sem_acesso) {
   if (!pode_limpar_a_pasta(caminho)) return nullptr;
   auto p = so::arquivos().abrir_pasta_sem_seguir(caminho);
-  if (!p) return nullptr;
+  if (!p) {
+    if (p.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && p.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
+      sem_acesso.push_back(caminho);
+    return nullptr;
+  }
   auto real = (*p)->caminho_real();
-  if (!real || !pode_limpar_a_pasta(*real)) return nullptr;
+  if (!real || !pode_limpar_a_pasta(*real)) {
+    sem_acesso.push_back(caminho);
+    return nullptr;
+  }
   return std::shared_ptr<so::PastaAberta>(std::move(*p));
 }
 
@@ -190,7 +199,7 @@ std::vector<MedidaDaLimpeza> limpeza_medir() {
   for (const auto& item : itens_de_limpeza()) {
     MedidaDaLimpeza m{std::string(item.id), std::string(item.nome), std::string(item.explica)};
     for (const auto& pasta : item.pastas()) {
-      auto raiz = abrir_raiz(pasta);
+      auto raiz = abrir_raiz(pasta, m.sem_acesso);
       if (!raiz) continue;
       varrer(raiz, so::relogio().utc_ns(), [&](ArquivoVelho v) {
         m.bytes += v.tamanho;
@@ -211,7 +220,7 @@ Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id) {
   if (item->precisa_admin && !elevado()) return falha("Esta limpeza exige abrir o QUELMO como administrador.");
   ResultadoDaLimpeza r;
   for (const auto& pasta : item->pastas()) {
-    auto raiz = abrir_raiz(pasta);
+    auto raiz = abrir_raiz(pasta, r.sem_acesso);
     if (!raiz) continue;
     const std::int64_t momento = so::relogio().utc_ns();
     std::vector<ArquivoVelho> velhos;
@@ -219,11 +228,12 @@ Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id) {
     rodar_gancho();
     apagar_os_velhos(raiz, velhos, momento, r);
   }
-  base::anotar_no_log(base::NivelDoLog::Info,
-                      fmt::format("remoção de lixo: {} — {} arquivo(s), {} MB liberados, {} ficaram (em uso ou "
+  std::string linha = fmt::format("remoção de lixo: {} — {} arquivo(s), {} MB liberados, {} ficaram (em uso ou "
                                   "protegidos), pastas {}",
                                   item->nome, r.apagados, r.bytes_liberados / 1'048'576, r.ficaram,
-                                  lista_de_pastas(item->pastas())));
+                                  lista_de_pastas(item->pastas()));
+  if (!r.sem_acesso.empty()) linha += ", sem acesso a " + lista_de_pastas(r.sem_acesso);
+  base::anotar_no_log(base::NivelDoLog::Info, linha);
   return r;
 }
 
@@ -235,6 +245,7 @@ json::JsonOrdenado medida_para_json(const MedidaDaLimpeza& m) {
   j["bytes"] = m.bytes;
   j["arquivos"] = m.arquivos;
   j["precisa_admin"] = m.precisa_admin;
+  j["sem_acesso"] = m.sem_acesso;
   return j;
 }
 
@@ -243,6 +254,7 @@ json::JsonOrdenado resultado_da_limpeza_para_json(const ResultadoDaLimpeza& r) {
   j["bytes_liberados"] = r.bytes_liberados;
   j["apagados"] = r.apagados;
   j["ficaram"] = r.ficaram;
+  j["sem_acesso"] = r.sem_acesso;
   return j;
 }
 

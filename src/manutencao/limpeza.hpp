@@ -52,12 +52,16 @@ struct MedidaDaLimpeza {
   std::uint64_t bytes = 0;
   std::uint64_t arquivos = 0;
   bool precisa_admin = false;
+  // The item's folders that exist but could not be opened (access refused, a link, a reparse point,
+  // a real place the rule refuses): they were not measured.
+  std::vector<std::string> sem_acesso;
 };
 
 struct ResultadoDaLimpeza {
   std::uint64_t bytes_liberados = 0;
   std::uint64_t apagados = 0;
   std::uint64_t ficaram = 0;
+  std::vector<std::string> sem_acesso;  // as in MedidaDaLimpeza: nothing there was deleted
 };
 
 std::vector<MedidaDaLimpeza> limpeza_medir();

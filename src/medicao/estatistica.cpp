@@ -5,7 +5,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -26,37 +30,122 @@ std::size_t indice_saturado(double x) {
   return static_cast<std::size_t>(x);
 }
 
+
+// Total order is the unsigned order of these keys. Equal keys are equal bits, so any sort of them
+// gives the one sequence the comparison sort gives.
+inline std::uint64_t chave_sem_sinal(double x) {
+  return static_cast<std::uint64_t>(chave_total(x)) ^ (std::uint64_t{1} << 63);
+}
+inline double da_chave(std::uint64_t k) {
+  const auto c = static_cast<std::int64_t>(k ^ (std::uint64_t{1} << 63));
+  return std::bit_cast<double>(c ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(c >> 63) >> 1));
+}
+
+// Least-significant-digit radix sort on the keys, 11 bits a pass; a pass whose digit is the same in
+// every key is skipped (frame times share their sign and most of their exponent).
+void ordenar_por_digitos(std::span<double> valores) {
+  constexpr int BITS = 11;
+  constexpr std::size_t BALDES = std::size_t{1} << BITS;
+  constexpr int PASSOS = (64 + BITS - 1) / BITS;
+  const std::size_t n = valores.size();
+  std::unique_ptr<std::uint64_t[]> outro(new std::uint64_t[n]);
+  std::vector<std::size_t> contagem(PASSOS * BALDES, 0);
+  // Between passes the keys live in the list itself, moved as bytes, never as doubles.
+  double* const lista = valores.data();
+  const auto ler = [lista](std::size_t i) {
+    std::uint64_t k;
+    std::memcpy(&k, lista + i, sizeof k);
+    return k;
+  };
+  const auto gravar = [lista](std::size_t i, std::uint64_t k) { std::memcpy(lista + i, &k, sizeof k); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = chave_sem_sinal(lista[i]);
+    gravar(i, k);
+    for (int d = 0; d < PASSOS; ++d) ++contagem[d * BALDES + ((k >> (d * BITS)) & (BALDES - 1))];
+  }
+  bool na_lista = true;
+  for (int d = 0; d < PASSOS; ++d) {
+    std::size_t* c = contagem.data() + d * BALDES;
+    const auto digito = [d](std::uint64_t k) { return (k >> (d * BITS)) & (BALDES - 1); };
+    if (c[digito(na_lista ? ler(0) : outro[0])] == n) continue;
+    std::size_t soma = 0;
+    for (std::size_t j = 0; j < BALDES; ++j) soma += std::exchange(c[j], soma);
+    if (na_lista) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = ler(i);
+        outro[c[digito(k)]++] = k;
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) gravar(c[digito(outro[i])]++, outro[i]);
+    }
+    na_lista = !na_lista;
+  }
+  for (std::size_t i = 0; i < n; ++i) lista[i] = da_chave(na_lista ? ler(i) : outro[i]);
+}
+
 }  // namespace
 
 bool antes_na_ordem_total(double a, double b) { return chave_total(a) < chave_total(b); }
 
 void ordenar_em_ordem_total(std::span<double> valores) {
-  if (valores.size() > 1) std::sort(valores.begin(), valores.end(), antes_na_ordem_total);
+  // Below a few thousand values the comparison sort is as fast and needs no buffers.
+  if (valores.size() > 4096) ordenar_por_digitos(valores);
+  else if (valores.size() > 1) std::sort(valores.begin(), valores.end(), antes_na_ordem_total);
+}
+
+void ordenar_nos_postos(std::span<double> valores, std::span<const std::size_t> postos, std::size_t cauda) {
+  const auto inicio = valores.begin();
+  std::size_t limite = std::min(cauda, valores.size());
+  if (limite < valores.size()) {
+    if (limite > 0) std::nth_element(inicio, inicio + static_cast<std::ptrdiff_t>(limite), valores.end(), antes_na_ordem_total);
+    ordenar_em_ordem_total(valores.subspan(limite));
+  }
+  std::vector<std::size_t> resto;
+  for (std::size_t r : postos)
+    if (r < limite) resto.push_back(r);
+  std::sort(resto.begin(), resto.end(), std::greater<>());
+  // From the highest down: each selection leaves below it only values that belong there.
+  for (std::size_t r : resto) {
+    if (r >= limite) continue;
+    const auto fim = inicio + static_cast<std::ptrdiff_t>(limite);
+    if (r + 1 == limite) std::iter_swap(std::max_element(inicio, fim, antes_na_ordem_total), fim - 1);
+    else std::nth_element(inicio, inicio + static_cast<std::ptrdiff_t>(r), fim, antes_na_ordem_total);
+    limite = r;
+  }
+}
+
+std::size_t posto_do_percentil(std::size_t n, double p) {
+  if (p > 100) p = 100;
+  const double posto = std::ceil(static_cast<double>(n) * (p / 100));
+  const std::size_t r = indice_saturado(posto);
+  return r == 0 ? 0 : std::min(r, n) - 1;
 }
 
 std::optional<double> calcular_mediana(std::span<const double> valores) {
   if (valores.empty()) return std::nullopt;
   std::vector<double> copia(valores.begin(), valores.end());
-  ordenar_em_ordem_total(copia);
   const std::size_t m = copia.size() / 2;
-  if (copia.size() % 2 == 1) return copia[m];
+  if (copia.size() % 2 == 1) {
+    const std::size_t postos[] = {m};
+    ordenar_nos_postos(copia, postos, copia.size());
+    return copia[m];
+  }
+  const std::size_t postos[] = {m - 1, m};
+  ordenar_nos_postos(copia, postos, copia.size());
   return (copia[m - 1] + copia[m]) * 0.5;
 }
 
 std::optional<double> percentil_dos_ordenados(std::span<const double> ordenados, double p) {
   if (ordenados.empty()) return std::nullopt;
-  if (p > 100) p = 100;
-  const double posto = std::ceil(static_cast<double>(ordenados.size()) * (p / 100));
-  const std::size_t r = indice_saturado(posto);
-  const std::size_t i = r == 0 ? 0 : std::min(r, ordenados.size()) - 1;
-  return ordenados[i];
+  return ordenados[posto_do_percentil(ordenados.size(), p)];
 }
 
 std::optional<double> calcular_percentil(std::span<const double> valores, double p) {
   if (valores.empty()) return std::nullopt;
   std::vector<double> copia(valores.begin(), valores.end());
-  ordenar_em_ordem_total(copia);
-  return percentil_dos_ordenados(copia, p);
+  const std::size_t postos[] = {posto_do_percentil(copia.size(), p)};
+  ordenar_nos_postos(copia, postos, copia.size());
+  return copia[postos[0]];
 }
 
 double percentil_interpolado(std::vector<double>& valores, double p) {

@@ -23,6 +23,14 @@ namespace quelmo::medicao {
 bool antes_na_ordem_total(double a, double b);
 void ordenar_em_ordem_total(std::span<double> valores);
 
+// Puts at each position of `postos` (any order, each below the size) and at every position from
+// `cauda` on the value a sort in total order puts there; the other values stay before `cauda` in no
+// given order. For the order statistics of a long list whose full order nothing reads.
+void ordenar_nos_postos(std::span<double> valores, std::span<const std::size_t> postos, std::size_t cauda);
+
+// The index percentil_dos_ordenados reads in `n` sorted values (n > 0).
+std::size_t posto_do_percentil(std::size_t n, double p);
+
 // None for an empty list; otherwise the middle value (the mean of the two middle ones for an even
 // count) of a sorted copy, in total order. The caller's list is left as it was.
 std::optional<double> calcular_mediana(std::span<const double> valores);

@@ -232,6 +232,14 @@ Resultado<TransmissaoAoVivo> iniciar_presentmon_ao_vivo(std::uint32_t pid, std::
   auto canal = std::make_shared<CanalDeQuadros>();
   try {
     std::thread(so::na_plataforma_atual([=] { ler_transmissao_ao_vivo(filho, canal, so_exibidos); })).detach();
+    // Its warnings are not read, but a full standard-error pipe would stall the stream.
+    std::thread(so::na_plataforma_atual([=] {
+      try {
+        while (!filho->ler_erro().empty()) {
+        }
+      } catch (...) {
+      }
+    })).detach();
   } catch (...) {
     canal->fechar_remetente();
     TransmissaoAoVivo sem_leitor(std::move(filho), std::move(canal), std::string(sessao));

@@ -122,4 +122,14 @@ Resultado<CapturaDoPresentMon> capturar_presentmon_sem_esperar(std::uint32_t pid
   return capturar_com_a_trava(pid, segundos);
 }
 
+Resultado<void> encerrar_captura_deixada() {
+  std::unique_lock trava(trava_das_capturas(), std::try_to_lock);
+  if (!trava.owns_lock() || !localizar_presentmon()) return {};
+  auto caminho = presentmon_para_rodar(SEM_O_PRESENTMON);
+  if (!caminho) return falha(caminho.error());
+  auto saida = acesso::rodar_programa(*caminho, argumentos_para_encerrar(SESSAO_DA_CAPTURA), FOLGA_DA_CAPTURA_S);
+  if (!saida) return falha(saida.error());
+  return {};
+}
+
 }  // namespace quelmo::medicao

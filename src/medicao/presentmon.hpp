@@ -50,4 +50,9 @@ inline constexpr std::string_view PRESENTMON_OCUPADO = "outra medição de quadr
 // turns, timed windows) must not spend it queued.
 Resultado<CapturaDoPresentMon> capturar_presentmon_sem_esperar(std::uint32_t pid, std::uint32_t segundos);
 
+// Ends the capture session ("QUELMO") a run that died in the middle of a capture left open; Windows
+// keeps it until someone stops it. Nothing to do while a capture of this run holds the session (its
+// own start takes it over) or without the sidecar.
+Resultado<void> encerrar_captura_deixada();
+
 }  // namespace quelmo::medicao

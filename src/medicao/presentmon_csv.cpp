@@ -9,7 +9,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -279,7 +282,7 @@ class LeitorDeLinhas {
       return;
     }
     // The last cell still holds the line's carriage return; trimming takes it away.
-    LinhaDoPresentMon& r = captura_.linhas.emplace_back();
+    LinhaDoPresentMon r;
     r.SwapChainAddress = internador_.id(celula_de(CADEIA), CADEIA);
     r.PresentMode = internador_.id(celula_de(MODO), MODO);
     if (presente_[RUNTIME]) r.PresentRuntime = internador_.id(celula_de(RUNTIME), RUNTIME);
@@ -300,6 +303,7 @@ class LeitorDeLinhas {
     finito(LATENCIA, r.DisplayLatency);
     if (presente_[CLIQUE])
       if (auto x = ler_real(celula_de(CLIQUE)); x && *x > 0 && *x < 1000) r.ClickToPhotonLatency = x;
+    captura_.linhas.push_back(r);
   }
 
   CapturaDoPresentMon& captura_;
@@ -312,7 +316,161 @@ class LeitorDeLinhas {
   const char* base_ = nullptr;
 };
 
+// Rows of a body, from the line length of its first 64 KiB and a margin: one reservation at the
+// length's measure instead of a pass over the whole text. A longer guess costs address space only,
+// since untouched pages are never filled; a shorter one lets the columns grow as usual.
+std::size_t linhas_estimadas(std::string_view corpo) {
+  const std::size_t amostra = std::min<std::size_t>(corpo.size(), 64 * 1024);
+  std::size_t linhas = 0;
+  for (const char *p = corpo.data(), *fim = p + amostra;;) {
+    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(fim - p));
+    if (!nl) break;
+    ++linhas;
+    p = static_cast<const char*>(nl) + 1;
+  }
+  if (amostra == corpo.size()) return linhas + 1;
+  const double por_byte = static_cast<double>(linhas + 1) / static_cast<double>(amostra);
+  return static_cast<std::size_t>(por_byte * static_cast<double>(corpo.size()) * 1.0625) + 16;
+}
+
 }  // namespace
+
+namespace {
+
+template <class T>
+void mudar_para(std::unique_ptr<T[]>& coluna, std::size_t linhas, std::size_t capacidade) {
+  std::unique_ptr<T[]> nova(new T[capacidade]);
+  if (linhas > 0) std::memcpy(nova.get(), coluna.get(), linhas * sizeof(T));
+  coluna = std::move(nova);
+}
+
+}  // namespace
+
+void LinhasDoPresentMon::crescer(std::size_t capacidade) {
+  mudar_para(cadeia_, n_, capacidade);
+  mudar_para(modo_, n_, capacidade);
+  mudar_para(runtime_, n_, capacidade);
+  mudar_para(tipo_, n_, capacidade);
+  mudar_para(qpc_, n_, capacidade);
+  mudar_para(tempo_, n_, capacidade);
+  mudar_para(cpu_, n_, capacidade);
+  mudar_para(gpu_, n_, capacidade);
+  mudar_para(exibido_, n_, capacidade);
+  mudar_para(latencia_, n_, capacidade);
+  capacidade_ = capacidade;
+}
+
+void LinhasDoPresentMon::copiar_de(const LinhasDoPresentMon& o) {
+  n_ = 0;
+  if (capacidade_ < o.n_) crescer(o.n_);
+  n_ = o.n_;
+  auto copiar = [this, &o](auto& destino, const auto& origem) {
+    if (n_ > 0) std::memcpy(destino.get(), origem.get(), n_ * sizeof(origem[0]));
+  };
+  copiar(cadeia_, o.cadeia_);
+  copiar(modo_, o.modo_);
+  copiar(runtime_, o.runtime_);
+  copiar(tipo_, o.tipo_);
+  copiar(qpc_, o.qpc_);
+  copiar(tempo_, o.tempo_);
+  copiar(cpu_, o.cpu_);
+  copiar(gpu_, o.gpu_);
+  copiar(exibido_, o.exibido_);
+  copiar(latencia_, o.latencia_);
+  qpc_minimo_ = o.qpc_minimo_;
+  cliques_ = o.cliques_;
+}
+
+LinhasDoPresentMon::LinhasDoPresentMon(const LinhasDoPresentMon& o) { copiar_de(o); }
+
+LinhasDoPresentMon& LinhasDoPresentMon::operator=(const LinhasDoPresentMon& o) {
+  if (this != &o) copiar_de(o);
+  return *this;
+}
+
+LinhasDoPresentMon::LinhasDoPresentMon(LinhasDoPresentMon&& o) noexcept { *this = std::move(o); }
+
+LinhasDoPresentMon& LinhasDoPresentMon::operator=(LinhasDoPresentMon&& o) noexcept {
+  if (this == &o) return *this;
+  // What is left behind is an empty list without buffers.
+  n_ = std::exchange(o.n_, 0);
+  capacidade_ = std::exchange(o.capacidade_, 0);
+  cadeia_ = std::move(o.cadeia_);
+  modo_ = std::move(o.modo_);
+  runtime_ = std::move(o.runtime_);
+  tipo_ = std::move(o.tipo_);
+  qpc_ = std::move(o.qpc_);
+  tempo_ = std::move(o.tempo_);
+  cpu_ = std::move(o.cpu_);
+  gpu_ = std::move(o.gpu_);
+  exibido_ = std::move(o.exibido_);
+  latencia_ = std::move(o.latencia_);
+  qpc_minimo_ = std::move(o.qpc_minimo_);
+  cliques_ = std::move(o.cliques_);
+  o.qpc_minimo_.clear();
+  o.cliques_.clear();
+  return *this;
+}
+
+void LinhasDoPresentMon::clear() {
+  n_ = 0;
+  qpc_minimo_.clear();
+  cliques_.clear();
+}
+
+void LinhasDoPresentMon::reserve(std::size_t n) {
+  if (n > capacidade_) crescer(n);
+}
+
+void LinhasDoPresentMon::push_back(const LinhaDoPresentMon& l) {
+  const std::size_t i = n_;
+  if (i == capacidade_) crescer(std::max<std::size_t>(16, capacidade_ * 2));
+  cadeia_[i] = l.SwapChainAddress;
+  modo_[i] = l.PresentMode;
+  runtime_[i] = l.PresentRuntime;
+  tipo_[i] = l.FrameType.tipo == TipoDeQuadro::Tipo::DoJogo    ? TIPO_DO_JOGO
+             : l.FrameType.tipo == TipoDeQuadro::Tipo::Repetido ? TIPO_REPETIDO
+                                                                : TIPO_GERADO + l.FrameType.gerador;
+  qpc_[i] = l.CPUStartQPC.value_or(QPC_AUSENTE);
+  if (l.CPUStartQPC == QPC_AUSENTE) qpc_minimo_.push_back(i);
+  tempo_[i] = guardar(l.FrameTime);
+  cpu_[i] = guardar(l.CPUBusy);
+  gpu_[i] = guardar(l.GPUBusy);
+  exibido_[i] = guardar(l.DisplayedTime);
+  latencia_[i] = guardar(l.DisplayLatency);
+  if (l.ClickToPhotonLatency) cliques_.push_back({i, *l.ClickToPhotonLatency});
+  n_ = i + 1;
+}
+
+LinhaDoPresentMon LinhasDoPresentMon::operator[](std::size_t i) const {
+  LinhaDoPresentMon l;
+  l.CPUStartQPC = CPUStartQPC(i);
+  l.FrameTime = FrameTime(i);
+  l.CPUBusy = CPUBusy(i);
+  l.GPUBusy = GPUBusy(i);
+  l.DisplayedTime = DisplayedTime(i);
+  l.DisplayLatency = DisplayLatency(i);
+  const auto c = std::lower_bound(cliques_.begin(), cliques_.end(), i,
+                                  [](const Clique& a, std::size_t linha) { return a.linha < linha; });
+  if (c != cliques_.end() && c->linha == i) l.ClickToPhotonLatency = c->valor;
+  l.SwapChainAddress = cadeia_[i];
+  l.PresentMode = modo_[i];
+  l.PresentRuntime = runtime_[i];
+  l.FrameType = FrameType(i);
+  return l;
+}
+
+LinhaDoPresentMon LinhasDoPresentMon::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("LinhasDoPresentMon::at");
+  return (*this)[i];
+}
+
+LinhaDoPresentMon LinhasDoPresentMon::const_iterator::operator*() const { return (*linhas_)[i_]; }
+
+std::size_t LinhasDoPresentMon::bytes_em_uso() const {
+  return size() * (4 * sizeof(IdDeTexto) + sizeof(std::int64_t) + 5 * sizeof(double)) +
+         qpc_minimo_.size() * sizeof(std::size_t) + cliques_.size() * sizeof(Clique);
+}
 
 IdDeTexto CapturaDoPresentMon::internar(std::string_view t) {
   for (IdDeTexto i = 0; i < textos.size(); ++i)
@@ -351,7 +509,10 @@ std::optional<std::int64_t> ler_inteiro_da_celula(std::string_view celula) { ret
 
 std::optional<double> ler_numero_da_celula(std::string_view celula) { return ler_real(aparar_celula(celula)); }
 
-Resultado<CapturaDoPresentMon> ler_csv_do_presentmon(std::string_view saida) {
+Resultado<void> ler_csv_do_presentmon(std::string_view saida, CapturaDoPresentMon& destino) {
+  destino.textos.assign(1, std::string());
+  destino.linhas.clear();
+  destino.linhas_com_celulas_a_mais = destino.linhas_com_celulas_a_menos = 0;
   // Find the header: the first line that is not blank.
   std::size_t pos = 0;
   std::string_view cabecalho;
@@ -390,17 +551,15 @@ Resultado<CapturaDoPresentMon> ler_csv_do_presentmon(std::string_view saida) {
     return falha(fmt::format("a saída do PresentMon não tem as colunas esperadas (versão testada: {}): {}",
                              VERSAO_TESTADA_DO_PRESENTMON, cortar_em_caracteres(cabecalho, 200)));
 
-  CapturaDoPresentMon captura;
   const std::string_view corpo = saida.substr(pos);
-  std::size_t linhas = 0;
-  for (const char* p = corpo.data(), *fim = p + corpo.size();;) {
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(fim - p));
-    ++linhas;
-    if (!nl) break;
-    p = static_cast<const char*>(nl) + 1;
-  }
-  captura.linhas.reserve(linhas);
-  LeitorDeLinhas(captura, colunas, quantas).ler(corpo);
+  destino.linhas.reserve(linhas_estimadas(corpo));
+  LeitorDeLinhas(destino, colunas, quantas).ler(corpo);
+  return {};
+}
+
+Resultado<CapturaDoPresentMon> ler_csv_do_presentmon(std::string_view saida) {
+  CapturaDoPresentMon captura;
+  if (auto r = ler_csv_do_presentmon(saida, captura); !r) return std::unexpected(std::move(r.error()));
   return captura;
 }
 

@@ -3,8 +3,11 @@
 // thousands of lines, so the rows hold no text of their own: the few distinct texts of a capture
 // (swap chains, presentation modes, runtimes, generator names) are kept once in the capture and the
 // rows carry their index.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,10 +56,126 @@ struct LinhaDoPresentMon {
   bool operator==(const LinhaDoPresentMon&) const = default;
 };
 
+// The rows of a capture, kept by column: 64 bytes a row, written once by the parser into buffers
+// that a reused capture keeps. A row read back is assembled from its columns.
+class LinhasDoPresentMon {
+ public:
+  // Absent values of the double columns: a signalling NaN that no arithmetic produces and the
+  // parser never keeps (a row given by hand with exactly this value reads back without it).
+  static constexpr std::uint64_t BITS_DO_AUSENTE = 0x7FF4'0000'0000'A115ull;
+  static constexpr std::int64_t QPC_AUSENTE = INT64_MIN;
+
+  struct Clique {
+    std::size_t linha = 0;
+    double valor = 0;
+  };
+
+  LinhasDoPresentMon() = default;
+  LinhasDoPresentMon(const LinhasDoPresentMon& o);
+  LinhasDoPresentMon(LinhasDoPresentMon&& o) noexcept;
+  LinhasDoPresentMon& operator=(const LinhasDoPresentMon& o);
+  LinhasDoPresentMon& operator=(LinhasDoPresentMon&& o) noexcept;
+
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  // Keeps the buffers.
+  void clear();
+  void reserve(std::size_t n);
+  void push_back(const LinhaDoPresentMon& l);
+
+  LinhaDoPresentMon operator[](std::size_t i) const;
+  LinhaDoPresentMon at(std::size_t i) const;
+  LinhaDoPresentMon front() const { return (*this)[0]; }
+  LinhaDoPresentMon back() const { return (*this)[size() - 1]; }
+
+  class const_iterator {
+   public:
+    using value_type = LinhaDoPresentMon;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    LinhaDoPresentMon operator*() const;
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto c = *this;
+      ++i_;
+      return c;
+    }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+   private:
+    friend class LinhasDoPresentMon;
+    const_iterator(const LinhasDoPresentMon* l, std::size_t i) : linhas_(l), i_(i) {}
+    const LinhasDoPresentMon* linhas_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  // Column reads for the summaries, which walk one or two columns of every row.
+  IdDeTexto SwapChainAddress(std::size_t i) const { return cadeia_.get()[i]; }
+  IdDeTexto PresentMode(std::size_t i) const { return modo_.get()[i]; }
+  IdDeTexto PresentRuntime(std::size_t i) const { return runtime_.get()[i]; }
+  TipoDeQuadro FrameType(std::size_t i) const {
+    const std::uint32_t t = tipo_.get()[i];
+    return t == TIPO_DO_JOGO ? TipoDeQuadro::do_jogo()
+           : t == TIPO_REPETIDO ? TipoDeQuadro::repetido()
+                                : TipoDeQuadro::gerado(t - TIPO_GERADO);
+  }
+  bool e_do_jogo(std::size_t i) const { return tipo_.get()[i] == TIPO_DO_JOGO; }
+  std::optional<std::int64_t> CPUStartQPC(std::size_t i) const {
+    const std::int64_t q = qpc_.get()[i];
+    if (q != QPC_AUSENTE || std::binary_search(qpc_minimo_.begin(), qpc_minimo_.end(), i)) return q;
+    return std::nullopt;
+  }
+  std::optional<double> FrameTime(std::size_t i) const { return ler(tempo_, i); }
+  std::optional<double> CPUBusy(std::size_t i) const { return ler(cpu_, i); }
+  std::optional<double> GPUBusy(std::size_t i) const { return ler(gpu_, i); }
+  std::optional<double> DisplayedTime(std::size_t i) const { return ler(exibido_, i); }
+  std::optional<double> DisplayLatency(std::size_t i) const { return ler(latencia_, i); }
+  // Rows with a ClickToPhotonLatency, in row order: few rows have one.
+  const std::vector<Clique>& cliques() const { return cliques_; }
+
+  // Bytes the columns hold for the rows they have.
+  std::size_t bytes_em_uso() const;
+
+ private:
+  static constexpr std::uint32_t TIPO_DO_JOGO = 0;
+  static constexpr std::uint32_t TIPO_REPETIDO = 1;
+  static constexpr std::uint32_t TIPO_GERADO = 2;  // + the generator's text id
+
+  static bool ausente(double x) { return std::bit_cast<std::uint64_t>(x) == BITS_DO_AUSENTE; }
+  static double guardar(const std::optional<double>& x) {
+    return x ? *x : std::bit_cast<double>(BITS_DO_AUSENTE);
+  }
+  template <class T>
+  using Coluna = std::unique_ptr<T[]>;
+  static std::optional<double> ler(const Coluna<double>& coluna, std::size_t i) {
+    const double x = coluna.get()[i];
+    if (ausente(x)) return std::nullopt;
+    return x;
+  }
+  // Every column to `capacidade` rows, the first n_ kept.
+  void crescer(std::size_t capacidade);
+  void copiar_de(const LinhasDoPresentMon& o);
+
+  // One buffer a column, each of capacidade_ rows: a row appended is one check and a store a column.
+  std::size_t n_ = 0;
+  std::size_t capacidade_ = 0;
+  Coluna<IdDeTexto> cadeia_, modo_, runtime_;
+  Coluna<std::uint32_t> tipo_;
+  Coluna<std::int64_t> qpc_;
+  Coluna<double> tempo_, cpu_, gpu_, exibido_, latencia_;
+  std::vector<std::size_t> qpc_minimo_;  // rows whose start really is QPC_AUSENTE's value
+  std::vector<Clique> cliques_;
+};
+
 // The rows of one capture in output order, with the texts they point at.
 struct CapturaDoPresentMon {
   std::vector<std::string> textos{std::string()};
-  std::vector<LinhaDoPresentMon> linhas;
+  LinhasDoPresentMon linhas;
   // Rows left out because they had more cells than the header has columns (an application name
   // holding a comma would otherwise shift every later column).
   std::uint64_t linhas_com_celulas_a_mais = 0;
@@ -77,6 +196,9 @@ bool e_quadro_do_jogo(std::optional<std::string_view> celula);
 // "o PresentMon não devolveu nada" when there is no header, or with the missing-columns text
 // quoting the header. A header without rows is an empty capture, not an error.
 Resultado<CapturaDoPresentMon> ler_csv_do_presentmon(std::string_view saida);
+// The same into `destino`, whose buffers are kept and grown only when the output is longer than any
+// before: a reader of many captures fills warm memory. On failure `destino` is an empty capture.
+Resultado<void> ler_csv_do_presentmon(std::string_view saida, CapturaDoPresentMon& destino);
 
 // Pieces for readers of a live stream, which go line by line.
 // The cell at `indice` of a line split at every ",", untrimmed; none when the line is shorter.

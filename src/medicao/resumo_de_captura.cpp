@@ -28,7 +28,7 @@ std::optional<IdDeTexto> mais_frequente(const std::vector<std::uint64_t>& contag
 
 std::optional<IdDeTexto> id_da_cadeia_principal(const CapturaDoPresentMon& c) {
   std::vector<std::uint64_t> contagem(c.textos.size(), 0);
-  for (const auto& l : c.linhas) ++contagem[l.SwapChainAddress];
+  for (std::size_t i = 0; i < c.linhas.size(); ++i) ++contagem[c.linhas.SwapChainAddress(i)];
   return mais_frequente(contagem);
 }
 
@@ -84,15 +84,19 @@ std::optional<std::string> cadeia_principal(const CapturaDoPresentMon& captura) 
 
 std::vector<QuadroDoJogo> quadros_da_cadeia_principal(const CapturaDoPresentMon& captura) {
   std::vector<std::uint64_t> contagem(captura.textos.size(), 0);
-  for (const auto& l : captura.linhas)
-    if (l.FrameType.e_do_jogo()) ++contagem[l.SwapChainAddress];
+  const auto& linhas = captura.linhas;
+  for (std::size_t i = 0; i < linhas.size(); ++i)
+    if (linhas.e_do_jogo(i)) ++contagem[linhas.SwapChainAddress(i)];
   const auto cadeia = mais_frequente(contagem);
   std::vector<QuadroDoJogo> quadros;
   if (!cadeia) return quadros;
   quadros.reserve(contagem[*cadeia]);
-  for (const auto& l : captura.linhas)
-    if (l.SwapChainAddress == *cadeia && l.FrameType.e_do_jogo() && l.CPUStartQPC && l.FrameTime)
-      quadros.push_back({l.CPUBusy, l.GPUBusy, *l.CPUStartQPC, *l.FrameTime});
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
+    if (linhas.SwapChainAddress(i) != *cadeia || !linhas.e_do_jogo(i)) continue;
+    const auto qpc = linhas.CPUStartQPC(i);
+    const auto tempo = linhas.FrameTime(i);
+    if (qpc && tempo) quadros.push_back({linhas.CPUBusy(i), linhas.GPUBusy(i), *qpc, *tempo});
+  }
   std::stable_sort(quadros.begin(), quadros.end(),
                    [](const QuadroDoJogo& a, const QuadroDoJogo& b) { return a.inicio_qpc < b.inicio_qpc; });
   return quadros;
@@ -109,70 +113,88 @@ std::vector<double> tempos_da_cadeia_principal(const CapturaDoPresentMon& captur
   std::vector<double> tempos;
   const auto cadeia = id_da_cadeia_principal(captura);
   if (!cadeia) return tempos;
-  for (const auto& l : captura.linhas)
-    if (l.SwapChainAddress == *cadeia && l.FrameType.e_do_jogo() && l.FrameTime) tempos.push_back(*l.FrameTime);
+  const auto& linhas = captura.linhas;
+  tempos.reserve(linhas.size());
+  for (std::size_t i = 0; i < linhas.size(); ++i)
+    if (linhas.SwapChainAddress(i) == *cadeia && linhas.e_do_jogo(i))
+      if (const auto t = linhas.FrameTime(i)) tempos.push_back(*t);
   return tempos;
 }
 
 Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura) {
+  std::vector<double> tempos, ordenados;
+  return resumir_presentmon(captura, tempos, ordenados);
+}
+
+Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::vector<double>& tempos,
+                                     std::vector<double>& ordenados) {
+  tempos.clear();
+  ordenados.clear();
   const auto cadeia = id_da_cadeia_principal(captura);
   if (!cadeia) return falha("nenhum quadro capturado: o jogo estava minimizado, pausado ou fechado");
 
   Resumo r;
-  std::vector<double> tempos;
   tempos.reserve(captura.linhas.size());
   std::vector<std::uint64_t> modos(captura.textos.size(), 0);
   std::vector<std::uint64_t> runtimes(captura.textos.size(), 0);
   std::vector<bool> e_gerador(captura.textos.size(), false);
-  std::vector<double> cliques;
   std::uint64_t exibidos = 0;
   Media cpu, gpu, ate_a_tela;
-  for (const auto& l : captura.linhas) {
-    if (l.ClickToPhotonLatency) cliques.push_back(*l.ClickToPhotonLatency);
-    if (l.SwapChainAddress != *cadeia) continue;
-    if (l.DisplayedTime) ++exibidos;
-    if (l.FrameType.e_gerado()) {
+  const auto& linhas = captura.linhas;
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
+    if (linhas.SwapChainAddress(i) != *cadeia) continue;
+    const bool exibido = linhas.DisplayedTime(i).has_value();
+    if (exibido) ++exibidos;
+    const TipoDeQuadro tipo = linhas.FrameType(i);
+    if (tipo.e_gerado()) {
       ++r.quadros_gerados;
-      e_gerador[l.FrameType.gerador] = true;
+      e_gerador[tipo.gerador] = true;
     }
-    if (!l.FrameType.e_do_jogo()) continue;
+    if (!tipo.e_do_jogo()) continue;
     ++r.quadros_do_jogo;
-    if (!l.DisplayedTime) ++r.quadros_descartados;
-    if (l.FrameTime) tempos.push_back(*l.FrameTime);
-    ++modos[l.PresentMode];
-    ++runtimes[l.PresentRuntime];
-    cpu.somar(l.CPUBusy);
-    gpu.somar(l.GPUBusy);
-    ate_a_tela.somar(l.DisplayLatency);
+    if (!exibido) ++r.quadros_descartados;
+    if (const auto t = linhas.FrameTime(i)) tempos.push_back(*t);
+    ++modos[linhas.PresentMode(i)];
+    ++runtimes[linhas.PresentRuntime(i)];
+    cpu.somar(linhas.CPUBusy(i));
+    gpu.somar(linhas.GPUBusy(i));
+    ate_a_tela.somar(linhas.DisplayLatency(i));
   }
+  std::vector<double> cliques;
+  cliques.reserve(linhas.cliques().size());
+  for (const auto& c : linhas.cliques()) cliques.push_back(c.valor);
   const std::size_t n = tempos.size();
   if (n < QUADROS_MINIMOS_DA_CAPTURA)
     return falha(fmt::format("só {} quadros do jogo capturados: pouco para medir. Meça com o jogo em partida, fora do menu.", n));
 
-  // One sorted copy serves every order statistic below.
-  ordenar_em_ordem_total(tempos);
+  // One sorted copy serves every order statistic below; the sums run in its order.
+  ordenados.assign(tempos.begin(), tempos.end());
+  ordenar_em_ordem_total(ordenados);
   double soma = 0;
-  for (double x : tempos) soma += x;
+  for (double x : ordenados) soma += x;
   r.quadro_medio_ms = soma / static_cast<double>(n);
   double quadrados = 0;
-  for (double x : tempos) quadrados += (x - r.quadro_medio_ms) * (x - r.quadro_medio_ms);
+  for (double x : ordenados) quadrados += (x - r.quadro_medio_ms) * (x - r.quadro_medio_ms);
   r.quadro_desvio_ms = std::sqrt(quadrados / static_cast<double>(n));
   r.segundos = std::max(soma / 1000, 0.001);
-  const double mediana = *percentil_dos_ordenados(tempos, 50);
-  r.quadro_p95_ms = *percentil_dos_ordenados(tempos, 95);
-  r.quadro_p99_ms = *percentil_dos_ordenados(tempos, 99);
+  const double mediana = *percentil_dos_ordenados(ordenados, 50);
+  r.quadro_p95_ms = *percentil_dos_ordenados(ordenados, 95);
+  r.quadro_p99_ms = *percentil_dos_ordenados(ordenados, 99);
   r.fps_do_jogo_medio = 1000 / r.quadro_medio_ms;
   r.fps_do_jogo_mediana = 1000 / mediana;
-  if (n >= 1000) r.low_1pct = low_dos_ordenados(tempos, std::max<std::size_t>(1, n / 100));
-  if (n >= 10000) r.low_01pct = low_dos_ordenados(tempos, std::max<std::size_t>(1, n / 1000));
+  if (n >= 1000) r.low_1pct = low_dos_ordenados(ordenados, std::max<std::size_t>(1, n / 100));
+  if (n >= 10000) r.low_01pct = low_dos_ordenados(ordenados, std::max<std::size_t>(1, n / 1000));
 
   const double limiar = std::max(2 * mediana, PISO_DO_ENGASGO_MS);
-  const auto engasgos = static_cast<std::uint64_t>(tempos.end() - std::upper_bound(tempos.begin(), tempos.end(), limiar));
+  const auto engasgos =
+      static_cast<std::uint64_t>(ordenados.end() - std::upper_bound(ordenados.begin(), ordenados.end(), limiar));
   r.engasgos_por_minuto = static_cast<double>(engasgos) / (r.segundos / 60);
-  for (const auto& l : captura.linhas)
-    if (l.SwapChainAddress == *cadeia && l.FrameType.e_do_jogo() && l.FrameTime && *l.FrameTime > limiar &&
-        l.CPUStartQPC)
-      r.instantes_de_engasgo.push_back(*l.CPUStartQPC);
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
+    if (linhas.SwapChainAddress(i) != *cadeia || !linhas.e_do_jogo(i)) continue;
+    const auto t = linhas.FrameTime(i);
+    if (!t || !(*t > limiar)) continue;
+    if (const auto qpc = linhas.CPUStartQPC(i)) r.instantes_de_engasgo.push_back(*qpc);
+  }
 
   if (const auto modo = mais_frequente(modos)) r.modo_de_apresentacao = captura.texto(*modo);
   r.apresentacao = classificar_modo_de_apresentacao(r.modo_de_apresentacao);

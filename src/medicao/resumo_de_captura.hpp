@@ -82,6 +82,10 @@ ModoDeApresentacao classificar_modo_de_apresentacao(std::string_view modo);
 std::vector<double> tempos_da_cadeia_principal(const CapturaDoPresentMon& captura);
 
 Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura);
+// The same, handing over the frame times it read: `tempos` in row order (tempos_da_cadeia_principal)
+// and `ordenados`, the same sorted in total order, for a caller that summarises them again.
+Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::vector<double>& tempos,
+                                     std::vector<double>& ordenados);
 
 json::JsonOrdenado resumo_da_captura_para_json(const Resumo& r);
 

@@ -30,12 +30,13 @@ double media_dos_maiores(std::span<const double> ordenados, std::size_t k) {
 
 bool mantido(double x) { return std::isfinite(x) && x > 0; }
 
-// The health block over `tempos` (given order) and `ordenados` (the same values in total order).
-std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos, std::span<const double> ordenados) {
-  // In total order the finite values above zero are one run: after +0, before +inf.
-  const auto ini = std::upper_bound(ordenados.begin(), ordenados.end(), 0.0, antes_na_ordem_total);
-  const auto fim = std::lower_bound(ini, ordenados.end(), std::numeric_limits<double>::infinity(), antes_na_ordem_total);
-  const std::span<const double> mantidos(ini, fim);
+std::size_t parte_de(std::size_t n, double fracao) {
+  return std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * fracao))));
+}
+
+// The health block over `tempos` (given order) and `mantidos`, the same values kept (finite, > 0)
+// with the positions it reads as a sort in total order would put them (see ordem_para_os_resumos).
+std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos, std::span<const double> mantidos) {
   const std::size_t n = mantidos.size();
   if (n == 0) return std::nullopt;
 
@@ -80,13 +81,8 @@ std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos,
   if (n >= QUADROS_PARA_CONFIAR) {
     h.p99_ms = percentil_dos_ordenados(mantidos, 99);
     h.p95_ms = percentil_dos_ordenados(mantidos, 95);
-    const auto k1 = std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * 0.01))));
-    h.low_1pct_fps = 1000 / media_dos_maiores(mantidos, k1);
-    if (n >= 10000) {
-      const auto k01 =
-          std::min(n, std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(static_cast<double>(n) * 0.001))));
-      h.low_01pct_fps = 1000 / media_dos_maiores(mantidos, k01);
-    }
+    h.low_1pct_fps = 1000 / media_dos_maiores(mantidos, parte_de(n, 0.01));
+    if (n >= 10000) h.low_01pct_fps = 1000 / media_dos_maiores(mantidos, parte_de(n, 0.001));
     if (h.fps_medio > 0 && *h.p99_ms > 0) {
       const double a = std::clamp(*h.low_1pct_fps / h.fps_medio, 0.0, 1.0);
       const double b = std::clamp(h.frametime_mediano_ms / *h.p99_ms, 0.0, 1.0);
@@ -95,6 +91,78 @@ std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos,
     }
   }
   return h;
+}
+
+// Where the kept times (finite, > 0) lie in `valores` once in total order: one run, after +0 and
+// before +inf.
+std::pair<std::size_t, std::size_t> limites_dos_mantidos(std::span<const double> valores) {
+  std::size_t abaixo = 0, acima = 0;
+  for (double x : valores) {
+    abaixo += !antes_na_ordem_total(0.0, x);
+    acima += !antes_na_ordem_total(x, std::numeric_limits<double>::infinity());
+  }
+  return {abaixo, valores.size() - acima};
+}
+
+// Both layers read a few order statistics of the times: the middle, the percentiles and the longest
+// 1 % of all of them and of the kept ones. Those positions are put in order, and the longest ones
+// sorted, instead of the whole list.
+void ordem_para_os_resumos(std::vector<double>& valores, std::size_t ini, std::size_t fim) {
+  const std::size_t n = valores.size();
+  if (n == 0) return;
+  const std::size_t m = fim - ini;
+  std::vector<std::size_t> postos = {n / 2};
+  std::size_t cauda = n - std::max<std::size_t>(1, n / 100);
+  if (m > 0) {
+    postos.push_back(ini + m / 2);
+    if (m % 2 == 0) postos.push_back(ini + m / 2 - 1);
+  }
+  if (m >= QUADROS_PARA_CONFIAR) {
+    postos.push_back(ini + posto_do_percentil(m, 95));
+    postos.push_back(ini + posto_do_percentil(m, 99));
+    cauda = std::min(cauda, fim - parte_de(m, 0.01));
+  }
+  ordenar_nos_postos(valores, postos, cauda);
+}
+
+Resultado<void> conferir_duracao(double segundos) {
+  if (!(segundos > 0) || !std::isfinite(segundos))
+    return falha("a medição de quadros não durou nada: não dá para calcular o FPS");
+  return {};
+}
+
+// The summary over `tempos_ms` (given order) and `ordenados`, the same values with the positions
+// ordem_para_os_resumos puts in order (or all of them) as in total order.
+ResumoDeQuadros resumir_na_ordem(std::string nome, std::uint32_t pid, std::uint64_t quadros, double segundos,
+                                 std::vector<double> tempos_ms, std::span<const double> ordenados,
+                                 std::vector<std::int64_t> instantes_qpc) {
+  ResumoDeQuadros r;
+  r.nome = std::move(nome);
+  r.pid = pid;
+  r.quadros = quadros;
+  r.segundos = segundos;
+  r.fps = static_cast<double>(quadros) / segundos;
+
+  const auto [ini, fim] = limites_dos_mantidos(ordenados);
+  const std::size_t n = ordenados.size();
+  if (n > 0) {
+    const std::size_t k = std::max<std::size_t>(1, n / 100);
+    const double pior = media_dos_maiores(ordenados, k);
+    r.low_1pct = pior > 0 ? finito_ou_zero(arredondar(1000 / pior, 10)) : 0;
+    const double mediana = ordenados[n / 2];
+    r.mediana_ms = finito_ou_zero(arredondar(mediana, 100));
+    const double limiar = std::max(2 * mediana, PISO_DO_ENGASGO_MS);
+    const auto engasgos = std::count_if(tempos_ms.begin(), tempos_ms.end(), [&](double x) { return x > limiar; });
+    double soma = 0;
+    for (double x : tempos_ms) soma += x;
+    const double minutos = soma / 60000;
+    r.engasgos_por_minuto = minutos > 0 ? finito_ou_zero(arredondar(static_cast<double>(engasgos) / minutos, 10)) : 0;
+  }
+  r.confiavel = n >= QUADROS_PARA_CONFIAR;
+  r.saude = saude_dos_quadros(tempos_ms, ordenados.subspan(ini, fim - ini));
+  r.tempos_ms = std::move(tempos_ms);
+  r.instantes_qpc = std::move(instantes_qpc);
+  return r;
 }
 
 std::int64_t saturar_em_i64(double x) {
@@ -123,49 +191,25 @@ std::int64_t subtrair_saturando(std::int64_t a, std::int64_t b) {
 Resultado<ResumoDeQuadros> resumir_tempos_de_quadro(std::string nome, std::uint32_t pid, std::uint64_t quadros,
                                                     double segundos, std::vector<double> tempos_ms,
                                                     std::vector<std::int64_t> instantes_qpc) {
-  if (!(segundos > 0) || !std::isfinite(segundos))
-    return falha("a medição de quadros não durou nada: não dá para calcular o FPS");
-
-  ResumoDeQuadros r;
-  r.nome = std::move(nome);
-  r.pid = pid;
-  r.quadros = quadros;
-  r.segundos = segundos;
-  r.fps = static_cast<double>(quadros) / segundos;
-
-  // One sorted copy for both layers; NaN takes its place in total order.
+  if (auto d = conferir_duracao(segundos); !d) return std::unexpected(std::move(d.error()));
+  // One copy for both layers; NaN takes its place in total order.
   std::vector<double> ordenados(tempos_ms);
-  ordenar_em_ordem_total(ordenados);
-  const std::size_t n = ordenados.size();
-  if (n > 0) {
-    const std::size_t k = std::max<std::size_t>(1, n / 100);
-    const double pior = media_dos_maiores(ordenados, k);
-    r.low_1pct = pior > 0 ? finito_ou_zero(arredondar(1000 / pior, 10)) : 0;
-    const double mediana = ordenados[n / 2];
-    r.mediana_ms = finito_ou_zero(arredondar(mediana, 100));
-    const double limiar = std::max(2 * mediana, PISO_DO_ENGASGO_MS);
-    const auto engasgos = std::count_if(tempos_ms.begin(), tempos_ms.end(), [&](double x) { return x > limiar; });
-    double soma = 0;
-    for (double x : tempos_ms) soma += x;
-    const double minutos = soma / 60000;
-    r.engasgos_por_minuto = minutos > 0 ? finito_ou_zero(arredondar(static_cast<double>(engasgos) / minutos, 10)) : 0;
-  }
-  r.confiavel = n >= QUADROS_PARA_CONFIAR;
-  r.saude = saude_dos_quadros(tempos_ms, ordenados);
-  r.tempos_ms = std::move(tempos_ms);
-  r.instantes_qpc = std::move(instantes_qpc);
-  return r;
+  const auto [ini, fim] = limites_dos_mantidos(ordenados);
+  ordem_para_os_resumos(ordenados, ini, fim);
+  return resumir_na_ordem(std::move(nome), pid, quadros, segundos, std::move(tempos_ms), ordenados,
+                          std::move(instantes_qpc));
 }
 
 Resultado<ResumosDaCaptura> resumir_captura(const CapturaDoPresentMon& captura, std::string nome, std::uint32_t pid) {
-  auto resumo = resumir_presentmon(captura);
+  // The capture's summary sorts the main chain's frame times; the second one reads that order.
+  std::vector<double> tempos, ordenados;
+  auto resumo = resumir_presentmon(captura, tempos, ordenados);
   if (!resumo) return std::unexpected(std::move(resumo.error()));
-  std::vector<double> tempos = tempos_da_cadeia_principal(captura);
+  if (auto d = conferir_duracao(resumo->segundos); !d) return std::unexpected(std::move(d.error()));
   const std::uint64_t n = tempos.size();
-  auto quadros = resumir_tempos_de_quadro(std::move(nome), pid, n, resumo->segundos, std::move(tempos),
-                                          resumo->instantes_de_engasgo);
-  if (!quadros) return std::unexpected(std::move(quadros.error()));
-  return ResumosDaCaptura{std::move(*resumo), std::move(*quadros)};
+  auto quadros = resumir_na_ordem(std::move(nome), pid, n, resumo->segundos, std::move(tempos), ordenados,
+                                  resumo->instantes_de_engasgo);
+  return ResumosDaCaptura{std::move(*resumo), std::move(quadros)};
 }
 
 Resultado<CadeiaMedida> resumir_cadeia_principal(const CapturaDoPresentMon& captura,

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "partida/arquivos_da_partida.hpp"
@@ -173,7 +174,8 @@ Resultado<void> salvar_linha_de_base(const BenchmarkSnapshot& s) {
   // A file this program cannot read is kept aside, not lost to the new one.
   if (auto antigo = arq.ler(caminho)) {
     if (auto lido = snapshot_do_texto(*antigo); !lido)
-      if (auto r = partida::por_de_lado(caminho, lido.error()); !r) return falha("Failed to write baseline: " + r.error());
+      if (auto r = base::por_de_lado_com_aviso(caminho, lido.error(), partida::aviso_de_novo_no_lugar); !r)
+        return falha("Failed to write baseline: " + r.error());
   }
   if (auto r = base::salvar_atomicamente(caminho, snapshot_no_arquivo(s)); !r)
     return falha("Failed to write baseline: " + acesso::texto_do_erro_do_so(r.error()));

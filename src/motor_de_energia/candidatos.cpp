@@ -46,7 +46,7 @@ struct Montagem {
     }
     std::erase_if(mudancas, [&](const Mudanca& m) { return base::iguais_sem_caixa_ascii(m.alias, alias); });
     const bool desktop = maquina.formato == FormatoDaMaquina::Desktop;
-    mudancas.push_back({*a->alias, a->subgrupo, a->guid, valor, desktop ? std::optional(valor) : std::nullopt, motivo});
+    mudancas.push_back({a->alias.value_or(std::string(alias)), a->subgrupo, a->guid, valor, desktop ? std::optional(valor) : std::nullopt, motivo});
   }
 
   // On a hybrid Intel processor the value goes to the performance cores' variant when the plan has one.
@@ -119,6 +119,9 @@ Resultado<Parametros> ler_parametros(std::string_view texto) { return json::ler_
 const AjusteLido* achar_pelo_alias(const std::vector<AjusteLido>& leitura, std::string_view alias) {
   for (const auto& a : leitura)
     if (a.alias && base::iguais_sem_caixa_ascii(*a.alias, alias)) return &a;
+  if (!base::iguais_sem_caixa_ascii(alias, "USBSELECTIVESUSPEND")) return nullptr;
+  for (const auto& a : leitura)
+    if (!a.alias && a.guid == energia::GUID_SUSPENSAO_SELETIVA_DO_USB) return &a;
   return nullptr;
 }
 

@@ -88,10 +88,15 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
 
   // Written now, the file would be overwritten by the game when it closes: the undo waits for that.
   if (auto jogo = jogo_que_segura(entrada)) {
-    marcar_desfazer_esperando(id);
+    const auto guardada = marcar_desfazer_esperando(id);
     base::anotar_no_log(base::NivelDoLog::Info, fmt::format("desfazer `{}`: esperando o {} fechar",
                                                             base::escapar_controles(id), base::escapar_controles(*jogo)));
-    return resultado_de_desfazer_esperando(std::string(id), titulo, *jogo);
+    auto r = resultado_de_desfazer_esperando(std::string(id), titulo, *jogo);
+    if (!guardada)
+      r.message += fmt::format(" Não consegui guardar essa espera ({}): se o QUELMO fechar antes do jogo, desfaça de novo "
+                               "depois que ele fechar.",
+                               guardada.error());
+    return r;
   }
   desmarcar_desfazer_esperando(id);
   if (id == CHAVE_DO_PLANO_QUELMO)

@@ -6,7 +6,12 @@
 
 #include <fmt/core.h>
 
+#include "acesso/programas.hpp"
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
 #include "mudancas/desfazer.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {
 
@@ -14,7 +19,47 @@ namespace {
 
 std::mutex g_trava_da_espera;
 JogoQueSeguraAEntrada g_jogo_que_segura;
-std::vector<std::string> g_esperando;
+std::string g_ultimo_aviso;  // a file that cannot be set aside is told once, not at every watcher pass
+
+void avisar_uma_vez(std::string texto) {
+  if (texto == g_ultimo_aviso) return;
+  base::log_aviso(texto);
+  g_ultimo_aviso = std::move(texto);
+}
+
+// Under the lock. The list on disk; an error only when an unreadable file is still in the way.
+Resultado<std::vector<std::string>> ler_espera(const std::string& caminho) {
+  auto texto = so::arquivos().ler(caminho);
+  if (!texto && (texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO))
+    return std::vector<std::string>{};
+  Resultado<std::vector<std::string>> lista =
+      texto ? json::ler_texto<std::vector<std::string>>(*texto)
+            : Resultado<std::vector<std::string>>(falha(acesso::texto_do_erro_do_so(texto.error())));
+  if (lista) return lista;
+  const std::string nome = base::nome_de(caminho);
+  if (const auto destino = base::por_de_lado_como_ilegivel(caminho)) {
+    avisar_uma_vez(fmt::format("desfazer esperando o jogo: {} não se lia ({}); ficou guardado como {}", nome,
+                               lista.error(), base::nome_de(*destino)));
+    return std::vector<std::string>{};
+  }
+  const std::string motivo = fmt::format("{} não se lia ({}) e não consegui afastá-lo", nome, lista.error());
+  avisar_uma_vez("desfazer esperando o jogo: " + motivo);
+  return falha(motivo);
+}
+
+// Under the lock. No file at all when nothing waits.
+Resultado<void> gravar_espera(const std::string& caminho, const std::vector<std::string>& ids) {
+  if (ids.empty()) {
+    if (auto r = so::arquivos().apagar(caminho);
+        !r && r.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && r.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
+      return falha(acesso::texto_do_erro_do_so(r.error()));
+    return {};
+  }
+  if (auto pasta = base::pasta_de(caminho); pasta && !pasta->empty()) (void)so::arquivos().criar_pastas(*pasta);
+  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_compacto(json::JsonOrdenado(ids))); !r)
+    return falha(acesso::texto_do_erro_do_so(r.error()));
+  return {};
+}
 
 JogoQueSeguraAEntrada consulta_da_espera() {
   std::lock_guard g(g_trava_da_espera);
@@ -39,19 +84,31 @@ std::optional<std::string> jogo_que_segura(const AppliedOptimization& entrada) {
   return consulta ? consulta(entrada) : std::nullopt;
 }
 
+std::string caminho_da_espera() { return base::juntar_caminho(base::obter_pasta_de_dados(), ARQUIVO_DA_ESPERA); }
+
 std::vector<std::string> desfazer_esperando_o_jogo() {
   std::lock_guard g(g_trava_da_espera);
-  return g_esperando;
+  return ler_espera(caminho_da_espera()).value_or(std::vector<std::string>{});
 }
 
-void marcar_desfazer_esperando(std::string_view id) {
+Resultado<void> marcar_desfazer_esperando(std::string_view id) {
   std::lock_guard g(g_trava_da_espera);
-  if (std::find(g_esperando.begin(), g_esperando.end(), id) == g_esperando.end()) g_esperando.emplace_back(id);
+  const std::string caminho = caminho_da_espera();
+  auto ids = ler_espera(caminho);
+  if (!ids) return falha(std::move(ids.error()));
+  if (std::find(ids->begin(), ids->end(), id) != ids->end()) return {};
+  ids->emplace_back(id);
+  return gravar_espera(caminho, *ids);
 }
 
 void desmarcar_desfazer_esperando(std::string_view id) {
   std::lock_guard g(g_trava_da_espera);
-  std::erase(g_esperando, id);
+  const std::string caminho = caminho_da_espera();
+  auto ids = ler_espera(caminho);
+  if (!ids) return;
+  if (std::erase(*ids, id) == 0) return;
+  if (auto r = gravar_espera(caminho, *ids); !r)
+    base::log_aviso(fmt::format("desfazer esperando o jogo: `{}` não saiu de {}: {}", id, ARQUIVO_DA_ESPERA, r.error()));
 }
 
 OptimizationResult resultado_de_desfazer_esperando(std::string id, std::string titulo, std::string_view jogo) {

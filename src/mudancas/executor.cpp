@@ -8,6 +8,7 @@
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
+#include "acesso/trava_do_plano.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -67,8 +68,11 @@ Resultado<void> reverter(const RegistryValue& r) {
 
 Resultado<void> reverter(const ServiceStartType& r) { return mudar_inicio_do_servico(r.service, r.previous); }
 
+// The switch, its check and the product plan's delete under the plan lock every other scheme writer
+// holds: a proof or the power engine switching meanwhile would break the check or lose the delete.
 Resultado<void> reverter(const PowerPlan& r) {
   if (!e_guid(r.previous_guid)) return falha(fmt::format("`{}` não é um GUID de plano de energia.", r.previous_guid));
+  const std::lock_guard trava(acesso::trava_do_plano_quelmo());
   if (auto x = powercfg({"/setactive", r.previous_guid}); !x) return x;
   auto ativo = acesso::ler_plano_ativo();
   if (!ativo) return falha(std::move(ativo.error()));
@@ -95,6 +99,7 @@ std::optional<std::uint32_t> indice_anterior(const PowerSetting& r, const Previo
 }
 
 Resultado<void> reverter(const PowerSetting& r) {
+  const std::lock_guard trava(acesso::trava_do_plano_quelmo());
   if (auto ac = indice_anterior(r, r.previous, "ACSettingIndex"))
     if (auto x = gravar_indice_de_energia(r.scheme, r.subgroup, r.setting, "-setacvalueindex", *ac); !x) return x;
   if (r.previous_dc)

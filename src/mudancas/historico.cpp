@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -27,18 +28,9 @@ bool ja_existe(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_EXISTE || c == s
 
 std::string erro(so::CodigoDoSo c) { return acesso::texto_do_erro_do_so(c); }
 
-// "changes.json.ilegivel-<s>", with "-2", "-3"... when that name is taken: an older unreadable copy
-// is never replaced by a newer one.
-std::string nome_para_guardar(std::string_view caminho, std::uint64_t segundos, unsigned tentativa) {
-  std::string nome = base::com_extensao(caminho, fmt::format("json.ilegivel-{}", segundos));
-  if (tentativa > 0) nome += fmt::format("-{}", tentativa + 1);
-  return nome;
-}
-
-constexpr unsigned TENTATIVAS_DE_NOME = 50;
-
 // Renames the unreadable file aside; the new path, or nothing when it stayed where it was.
 std::optional<std::string> renomear_para_o_lado(const std::string& caminho) {
+  auto trava = base::trancar_estado(caminho);
   auto destino = base::por_de_lado_como_ilegivel(caminho);
   if (destino) return std::move(*destino);
   if (!ja_existe(destino.error()))
@@ -49,17 +41,11 @@ std::optional<std::string> renomear_para_o_lado(const std::string& caminho) {
 
 // Copies the unreadable file aside before it is replaced; the copy's path or the error text.
 Resultado<std::string> copiar_para_o_lado(const std::string& caminho) {
-  auto& arq = so::arquivos();
-  const std::uint64_t agora = base::agora_unix();
-  for (unsigned t = 0; t < TENTATIVAS_DE_NOME; ++t) {
-    const std::string destino = nome_para_guardar(caminho, agora, t);
-    auto existe = arq.metadados(destino);
-    if (existe) continue;
-    if (!nao_encontrado(existe.error())) return falha(erro(existe.error()));
-    if (auto r = arq.copiar(caminho, destino); !r) return falha(erro(r.error()));
-    return destino;
-  }
-  return falha("nenhum nome livre para a cópia");
+  auto trava = base::trancar_estado(caminho);
+  auto destino = base::copiar_de_lado_como_ilegivel(caminho);
+  if (destino) return std::move(*destino);
+  if (ja_existe(destino.error())) return falha("nenhum nome livre para a cópia");
+  return falha(erro(destino.error()));
 }
 
 // Temporaries of saves that a crash cut short; ours (this process) may be in use.
@@ -226,16 +212,26 @@ HistoricoCarregado ler_historico_de_mudancas_em(std::string caminho) {
                         base::escapar_controles(fmt::format("histórico de mudanças ilegível: {}", h.estado.motivo)));
   };
 
-  auto bytes = so::arquivos().ler(h.caminho);
-  if (!bytes) {
-    if (!nao_encontrado(bytes.error())) ilegivel("não consegui abrir o arquivo: " + erro(bytes.error()), std::nullopt);
-    return h;
+  const auto bytes = base::ler_estado(h.caminho);
+  switch (bytes.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return h;
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      ilegivel("não consegui abrir o arquivo: " + bytes.motivo, std::nullopt);
+      return h;
+    case base::LeituraDeEstado::Tipo::Ilegivel:
+      // Bytes that do not decode stay where they are and are copied aside before the first save; what
+      // is no file of ours (a link, a folder, one far too big) is moved aside now, so saves go on.
+      if (bytes.motivo == base::TEXTO_SEM_UTF8) {
+        ilegivel("não consegui abrir o arquivo: " + bytes.motivo, std::nullopt);
+      } else {
+        auto guardado = renomear_para_o_lado(h.caminho);
+        ilegivel("não consegui abrir o arquivo: " + bytes.motivo,
+                 guardado ? std::optional(base::utf8_com_substituicao(*guardado)) : std::nullopt);
+      }
+      return h;
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
-  if (!base::utf8_valido(*bytes)) {
-    ilegivel("não consegui abrir o arquivo: stream did not contain valid UTF-8", std::nullopt);
-    return h;
-  }
-  auto lido = ler_texto_do_historico(*bytes);
+  auto lido = ler_texto_do_historico(bytes.texto);
   if (lido) {
     h.entradas = std::move(*lido);
     return h;
@@ -248,10 +244,6 @@ HistoricoCarregado ler_historico_de_mudancas_em(std::string caminho) {
 
 Resultado<void> gravar_historico(HistoricoCarregado& historico) {
   auto& arq = so::arquivos();
-  const auto pasta = base::pasta_de(historico.caminho);
-  if (pasta && !pasta->empty()) {
-    if (auto r = arq.criar_pastas(*pasta); !r) return falha("Failed to create data dir: " + erro(r.error()));
-  }
   if (historico.ilegivel_no_lugar) {
     // The file we could not read may hold the only record of earlier values: keep a copy first.
     auto existe = arq.metadados(historico.caminho);
@@ -269,17 +261,12 @@ Resultado<void> gravar_historico(HistoricoCarregado& historico) {
     }
     historico.ilegivel_no_lugar = false;
   }
-  const std::string texto = texto_do_historico(historico.entradas);
-  const std::string temporario = base::caminho_temporario_ao_lado(historico.caminho);
-  if (auto r = arq.escrever(temporario, texto, /*descarregar=*/true); !r) {
-    (void)arq.apagar(temporario);
+  base::EtapaDoSalvar etapa{};
+  if (auto r = base::salvar_estado(historico.caminho, texto_do_historico(historico.entradas), &etapa); !r) {
+    if (etapa == base::EtapaDoSalvar::Pasta) return falha("Failed to create data dir: " + erro(r.error()));
+    if (etapa == base::EtapaDoSalvar::Substituir) return falha("Failed to replace change log: " + erro(r.error()));
     return falha("Failed to write change log: " + erro(r.error()));
   }
-  if (auto r = arq.renomear(temporario, historico.caminho, /*substituir=*/true); !r) {
-    (void)arq.apagar(temporario);
-    return falha("Failed to replace change log: " + erro(r.error()));
-  }
-  if (pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "acesso/trava_do_plano.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -29,7 +30,7 @@ DesfechoDaParte desfecho_de(const Andamento& a) {
 }
 
 void automaticos(HistoricoCarregado& h, const VizinhosDoRestaurarTudo& v, bool modo_automatico, bool modo_jogo,
-                 bool travada, bool dinamico, Andamento& a) {
+                 bool travada, bool dinamico, bool cores, Andamento& a) {
   if (modo_automatico) {
     if (auto r = v.desligar_modo_jogo_automatico()) a.feito.push_back("Modo jogo automático desligado.");
     else a.falhas.push_back("modo jogo automático: " + r.error());
@@ -50,6 +51,10 @@ void automaticos(HistoricoCarregado& h, const VizinhosDoRestaurarTudo& v, bool m
   }
   if (auto r = v.devolver_fov_do_fivem(); !r) a.falhas.push_back("FOV do FiveM: " + r.error());
   else if (*r) a.feito.push_back(**r);
+  if (cores) {
+    if (auto r = v.devolver_cores()) a.feito.push_back("As cores das telas voltaram às de antes do QUELMO.");
+    else a.falhas.push_back("cores das telas: " + r.error());
+  }
   if (v.energia_de_jogo_ligada()) {
     if (auto r = v.definir_energia_de_jogo(false))
       a.feito.push_back("Energia de jogo desligada; o processador voltou ao ajuste de antes.");
@@ -182,6 +187,7 @@ Resultado<ResultadoDoRestaurarTudo> executar_restaurar_tudo(HistoricoCarregado& 
   const bool dinamico = v.ler_modo_dinamico();
   const bool modo_jogo = v.modo_jogo_ligado(h.entradas);
   const bool travada = v.tem_teste_da_travada_pendente();
+  const bool cores = v.cores_mudadas();
   const std::vector<std::string> regras = v.ler_resultados_cpuset();
   const EstadoDoBackupDeEnergia backup = v.existe_backup_de_energia();
   std::optional<std::string> ilegivel;
@@ -195,7 +201,7 @@ Resultado<ResultadoDoRestaurarTudo> executar_restaurar_tudo(HistoricoCarregado& 
                   [](const AppliedOptimization& e) { return e.optimization_id == "plano_quelmo"; });
   // The features that hold something in force by themselves count too, not only the four switches:
   // otherwise a limiter or a saved field of view would outlive the uninstall.
-  const bool automaticos_ativos = modo_automatico || modo_jogo || travada || dinamico || v.fov_do_fivem_guardado() ||
+  const bool automaticos_ativos = modo_automatico || modo_jogo || travada || dinamico || cores || v.fov_do_fivem_guardado() ||
                                   v.energia_de_jogo_ligada() || v.banda_de_fundo_em_uso() || v.ler_escolha_do_wifi();
 
   const auto aplicaveis = listar_partes_do_restaurar_tudo(automaticos_ativos, backup.tipo, plano_no_historico,
@@ -211,7 +217,7 @@ Resultado<ResultadoDoRestaurarTudo> executar_restaurar_tudo(HistoricoCarregado& 
     }
     Andamento a;
     switch (parte) {
-      case ParteDoRestaurarTudo::Automaticos: automaticos(h, v, modo_automatico, modo_jogo, travada, dinamico, a); break;
+      case ParteDoRestaurarTudo::Automaticos: automaticos(h, v, modo_automatico, modo_jogo, travada, dinamico, cores, a); break;
       case ParteDoRestaurarTudo::MotorDeEnergia: motor_de_energia(v, backup, a); break;
       case ParteDoRestaurarTudo::NucleosPorJogo: nucleos_por_jogo(v, regras, a); break;
       case ParteDoRestaurarTudo::Historico: historico(h, v, ilegivel, resultado.itens, a); break;
@@ -224,7 +230,11 @@ Resultado<ResultadoDoRestaurarTudo> executar_restaurar_tudo(HistoricoCarregado& 
   }
 
   DesfechoDaParte plano;
-  if (auto p = v.achar_plano_quelmo(); !p)
+  // Read under the plan lock, so no other writer is midway through making or deleting a plan.
+  std::unique_lock trava_do_plano(acesso::trava_do_plano_quelmo());
+  const auto achado = v.achar_plano_quelmo();
+  trava_do_plano.unlock();
+  if (const auto& p = achado; !p)
     plano = {DesfechoDaParte::Tipo::Falhou, "não consegui conferir se o plano QUELMO sobrou: " + p.error()};
   else if (*p)
     plano = {DesfechoDaParte::Tipo::Falhou,

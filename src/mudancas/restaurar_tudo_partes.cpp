@@ -23,6 +23,8 @@ bool ler_modo_dinamico() { return false; }
 Resultado<void> gravar_modo_dinamico(bool) { return {}; }
 bool fov_do_fivem_guardado() { return false; }
 Resultado<std::optional<std::string>> devolver_fov_do_fivem() { return std::nullopt; }
+bool cores_mudadas() { return false; }
+Resultado<void> devolver_cores() { return {}; }
 bool energia_de_jogo_ligada() { return false; }
 Resultado<void> definir_energia_de_jogo(bool) { return {}; }
 EstadoDoBackupDeEnergia existe_backup_de_energia() { return {}; }
@@ -118,6 +120,8 @@ VizinhosDoRestaurarTudo vizinhos_padrao() {
   v.gravar_modo_dinamico = ganchos::gravar_modo_dinamico;
   v.fov_do_fivem_guardado = ganchos::fov_do_fivem_guardado;
   v.devolver_fov_do_fivem = ganchos::devolver_fov_do_fivem;
+  v.cores_mudadas = ganchos::cores_mudadas;
+  v.devolver_cores = ganchos::devolver_cores;
   v.energia_de_jogo_ligada = ganchos::energia_de_jogo_ligada;
   v.definir_energia_de_jogo = ganchos::definir_energia_de_jogo;
   v.banda_de_fundo_em_uso = rede::banda_de_fundo_em_uso;

@@ -57,6 +57,9 @@ struct VizinhosDoRestaurarTudo {
   // FiveM's field of view: one saved (so in force), and giving it back (nothing to do, or its text).
   std::function<bool()> fov_do_fivem_guardado;
   std::function<Resultado<std::optional<std::string>>()> devolver_fov_do_fivem;
+  // The displays' colours: changed by the program (or their record of before unreadable), and given back.
+  std::function<bool()> cores_mudadas;
+  std::function<Resultado<void>()> devolver_cores;
   // Game power.
   std::function<bool()> energia_de_jogo_ligada;
   std::function<Resultado<void>(bool)> definir_energia_de_jogo;
@@ -98,6 +101,8 @@ bool ler_modo_dinamico();  // power engine
 Resultado<void> gravar_modo_dinamico(bool ligado);
 bool fov_do_fivem_guardado();  // game settings
 Resultado<std::optional<std::string>> devolver_fov_do_fivem();
+bool cores_mudadas();  // display colours
+Resultado<void> devolver_cores();
 bool energia_de_jogo_ligada();                                  // power commands: game power
 Resultado<void> definir_energia_de_jogo(bool ligado);
 EstadoDoBackupDeEnergia existe_backup_de_energia();  // power engine

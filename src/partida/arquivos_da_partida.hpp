@@ -1,12 +1,10 @@
 #pragma once
-// The data-folder files of the match pipeline: where they live, a capped read, and setting an
-// unreadable one aside so that it is never overwritten.
-#include <cstdint>
+// The data-folder files of the match pipeline: where they live, and the warning when the keeper sets
+// one aside.
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/resultado.hpp"
 #include "so/erros.hpp"
 
 namespace quelmo::partida {
@@ -21,17 +19,7 @@ std::optional<std::string> na_pasta_de_dados_absoluta(std::string_view nome);
 
 bool e_ausente(so::CodigoDoSo c);
 
-// A whole file as text. Missing: none. Longer than `limite` bytes, or not UTF-8: the texts below.
-struct LeituraDeArquivo {
-  enum class Tipo : std::uint8_t { Ausente, Lido, FalhaDeLeitura, Ilegivel };
-  Tipo tipo = Tipo::Ausente;
-  std::string texto;  // Lido
-  std::string erro;   // FalhaDeLeitura: the system's text; Ilegivel: what is wrong with the content
-};
-LeituraDeArquivo ler_arquivo_limitado(const std::string& caminho, std::uint64_t limite);
-
-// Renames the file to "<nome>.ilegivel-<unix>" ("-2", "-3"... when taken) and logs it at WARN with
-// `motivo`; the new path, or the error when it stayed in place.
-Resultado<std::string> por_de_lado(const std::string& caminho, std::string_view motivo);
+// The WARN line of a match file set aside by the keeper: a new one starts in its place.
+std::string aviso_de_novo_no_lugar(std::string_view nome, std::string_view motivo, std::string_view guardado);
 
 }  // namespace quelmo::partida

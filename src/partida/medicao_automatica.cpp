@@ -15,6 +15,7 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/falhas.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -208,18 +209,19 @@ Resultado<void> anexar_medicao(const MedicaoAutomatica& m) {
   if (!caminho) return falha(fmt::format("não consegui criar a pasta de dados: {}", SEM_PASTA_DE_DADOS));
   std::lock_guard trava(trava_das_medicoes);
   std::vector<MedicaoAutomatica> lista;
-  const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DO_HISTORICO_DE_MEDICOES);
+  const auto lido = base::ler_estado(*caminho, LIMITE_DO_HISTORICO_DE_MEDICOES);
   switch (lido.tipo) {
-    case LeituraDeArquivo::Tipo::Ausente: break;
-    case LeituraDeArquivo::Tipo::FalhaDeLeitura: return falha(std::string(ERRO_DE_LEITURA_DAS_MEDICOES) + lido.erro);
-    case LeituraDeArquivo::Tipo::Ilegivel:
-      if (auto r = por_de_lado(*caminho, lido.erro); !r) return std::unexpected(std::move(r.error()));
+    case base::LeituraDeEstado::Tipo::Ausente: break;
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha(std::string(ERRO_DE_LEITURA_DAS_MEDICOES) + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Ilegivel:
+      if (auto r = base::por_de_lado_com_aviso(*caminho, lido.motivo, aviso_de_novo_no_lugar); !r)
+        return std::unexpected(std::move(r.error()));
       break;
-    case LeituraDeArquivo::Tipo::Lido: {
+    case base::LeituraDeEstado::Tipo::Lido: {
       auto l = ler_medicoes_do_texto(lido.texto);
       if (l) {
         lista = std::move(*l);
-      } else if (auto r = por_de_lado(*caminho, l.error()); !r) {
+      } else if (auto r = base::por_de_lado_com_aviso(*caminho, l.error(), aviso_de_novo_no_lugar); !r) {
         return std::unexpected(std::move(r.error()));
       }
       break;
@@ -231,7 +233,7 @@ Resultado<void> anexar_medicao(const MedicaoAutomatica& m) {
   if (auto pasta = base::pasta_de(*caminho))
     if (auto r = so::arquivos().criar_pastas(*pasta); !r)
       return falha("não consegui criar a pasta de dados: " + acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(*caminho, serializar_medicao_automatica(lista)); !r)
+  if (auto r = base::salvar_estado(*caminho, serializar_medicao_automatica(lista)); !r)
     return falha("não consegui gravar o histórico de medições: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

@@ -10,6 +10,7 @@
 
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
@@ -318,12 +319,12 @@ Resultado<std::vector<MedicaoAutomatica>> ler_medicoes_do_texto(std::string_view
 }
 
 Resultado<std::vector<MedicaoAutomatica>> ler_historico_de_medicoes(const std::string& caminho) {
-  const auto lido = ler_arquivo_limitado(caminho, LIMITE_DO_HISTORICO_DE_MEDICOES);
+  const auto lido = base::ler_estado(caminho, LIMITE_DO_HISTORICO_DE_MEDICOES);
   switch (lido.tipo) {
-    case LeituraDeArquivo::Tipo::Ausente: return std::vector<MedicaoAutomatica>{};
-    case LeituraDeArquivo::Tipo::FalhaDeLeitura: return falha(std::string(ERRO_DE_LEITURA_DAS_MEDICOES) + lido.erro);
-    case LeituraDeArquivo::Tipo::Ilegivel: return falha(std::string(ERRO_DE_CONTEUDO_DAS_MEDICOES) + lido.erro);
-    case LeituraDeArquivo::Tipo::Lido: break;
+    case base::LeituraDeEstado::Tipo::Ausente: return std::vector<MedicaoAutomatica>{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha(std::string(ERRO_DE_LEITURA_DAS_MEDICOES) + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Ilegivel: return falha(std::string(ERRO_DE_CONTEUDO_DAS_MEDICOES) + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
   auto lidas = ler_medicoes_do_texto(lido.texto);
   if (!lidas) return falha(std::string(ERRO_DE_CONTEUDO_DAS_MEDICOES) + lidas.error());

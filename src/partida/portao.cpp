@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json_opcional.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -236,15 +237,15 @@ LeituraDoPortao ler_portao() {
   LeituraDoPortao r;
   const auto caminho = montar_caminho_do_portao();
   if (!caminho) return r;
-  const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DO_PORTAO);
+  const auto lido = base::ler_estado(*caminho, LIMITE_DO_PORTAO);
   switch (lido.tipo) {
-    case LeituraDeArquivo::Tipo::Ausente: return r;
-    case LeituraDeArquivo::Tipo::FalhaDeLeitura:
-    case LeituraDeArquivo::Tipo::Ilegivel:
+    case base::LeituraDeEstado::Tipo::Ausente: return r;
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+    case base::LeituraDeEstado::Tipo::Ilegivel:
       r.tipo = LeituraDoPortao::Tipo::Ilegivel;
-      r.motivo = lido.erro;
+      r.motivo = lido.motivo;
       return r;
-    case LeituraDeArquivo::Tipo::Lido: break;
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
   auto e = ler_estado_do_texto(lido.texto);
   if (!e) {
@@ -266,18 +267,19 @@ Resultado<void> gravar_portao(const Estado& estado) {
   if (auto pasta = base::pasta_de(*caminho))
     if (auto r = arq.criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
   // What cannot be read is kept aside before anything replaces it.
-  const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DO_PORTAO);
+  const auto lido = base::ler_estado(*caminho, LIMITE_DO_PORTAO);
   std::optional<std::string> motivo;
-  if (lido.tipo == LeituraDeArquivo::Tipo::Ilegivel) {
-    motivo = lido.erro;
-  } else if (lido.tipo == LeituraDeArquivo::Tipo::FalhaDeLeitura) {
-    return falha(lido.erro);
-  } else if (lido.tipo == LeituraDeArquivo::Tipo::Lido) {
+  if (lido.tipo == base::LeituraDeEstado::Tipo::Ilegivel) {
+    motivo = lido.motivo;
+  } else if (lido.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura) {
+    return falha(lido.motivo);
+  } else if (lido.tipo == base::LeituraDeEstado::Tipo::Lido) {
     if (auto e = ler_estado_do_texto(lido.texto); !e) motivo = e.error();
   }
   if (motivo)
-    if (auto r = por_de_lado(*caminho, *motivo); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = base::salvar_atomicamente(*caminho, json::escrever_json_indentado(estado_para_json(estado))); !r)
+    if (auto r = base::por_de_lado_com_aviso(*caminho, *motivo, aviso_de_novo_no_lugar); !r)
+      return std::unexpected(std::move(r.error()));
+  if (auto r = base::salvar_estado(*caminho, json::escrever_json_indentado(estado_para_json(estado))); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
@@ -304,12 +306,12 @@ Resultado<std::size_t> tirar_vigiados(std::string_view id) {
 Resultado<Estado> ler_portao_com_erro() {
   const auto caminho = montar_caminho_do_portao();
   if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
-  const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DO_PORTAO);
+  const auto lido = base::ler_estado(*caminho, LIMITE_DO_PORTAO);
   switch (lido.tipo) {
-    case LeituraDeArquivo::Tipo::Ausente: return Estado{};
-    case LeituraDeArquivo::Tipo::FalhaDeLeitura: return falha("portao.json: " + lido.erro);
-    case LeituraDeArquivo::Tipo::Ilegivel: return falha("portao.json ilegível: " + lido.erro);
-    case LeituraDeArquivo::Tipo::Lido: break;
+    case base::LeituraDeEstado::Tipo::Ausente: return Estado{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha("portao.json: " + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Ilegivel: return falha("portao.json ilegível: " + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
   auto e = ler_estado_do_texto(lido.texto);
   if (!e) return falha("portao.json ilegível: " + e.error());

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
@@ -34,22 +35,18 @@ CacheDaPressao& cache() {
 double uma_casa(double x) { return std::round(x * 10.0) / 10.0; }
 
 void gravar(const diagnostico::Janela& j) {
-  const std::string caminho = diagnostico::obter_arquivo_de_pressao();
-  auto& arq = so::arquivos();
-  if (auto pasta = base::pasta_de(caminho))
-    if (!arq.criar_pastas(*pasta)) return;
   // A torn file would be read back as an empty window: saved whole or not at all.
-  (void)base::salvar_atomicamente(caminho, diagnostico::texto_da_janela(j));
+  (void)base::salvar_estado(diagnostico::obter_arquivo_de_pressao(), diagnostico::texto_da_janela(j));
 }
 
 // The stored window; a file that is there but not a window is set aside (once: it is gone after).
 diagnostico::Janela carregar_janela() {
   const std::string caminho = diagnostico::obter_arquivo_de_pressao();
-  const auto lido = ler_arquivo_limitado(caminho, 2u * 1024 * 1024);
+  const auto lido = base::ler_estado(caminho, 2u * 1024 * 1024);
   diagnostico::Janela j;
-  if (lido.tipo == LeituraDeArquivo::Tipo::Ausente || lido.tipo == LeituraDeArquivo::Tipo::FalhaDeLeitura) return j;
-  if (lido.tipo == LeituraDeArquivo::Tipo::Lido && diagnostico::ler_texto_da_janela(lido.texto, j)) return j;
-  (void)por_de_lado(caminho, "pressao.json não é uma janela de pressão de memória");
+  if (lido.tipo == base::LeituraDeEstado::Tipo::Ausente || lido.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura) return j;
+  if (lido.tipo == base::LeituraDeEstado::Tipo::Lido && diagnostico::ler_texto_da_janela(lido.texto, j)) return j;
+  (void)base::por_de_lado_com_aviso(caminho, "pressao.json não é uma janela de pressão de memória", aviso_de_novo_no_lugar);
   return {};
 }
 

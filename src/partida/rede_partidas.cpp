@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -52,8 +53,8 @@ Resultado<std::vector<rede::JanelaDeRede>> ler_janelas_de_rede_do_texto(std::str
 }
 
 std::vector<rede::JanelaDeRede> ler_rede_partidas() {
-  const auto lido = ler_arquivo_limitado(montar_caminho_da_rede_partidas(), LIMITE_DA_REDE_PARTIDAS);
-  if (lido.tipo != LeituraDeArquivo::Tipo::Lido) return {};
+  const auto lido = base::ler_estado(montar_caminho_da_rede_partidas(), LIMITE_DA_REDE_PARTIDAS);
+  if (!lido.lido()) return {};
   auto lista = ler_janelas_de_rede_do_texto(lido.texto);
   return lista ? std::move(*lista) : std::vector<rede::JanelaDeRede>{};
 }
@@ -64,18 +65,19 @@ Resultado<void> anexar_janela_de_rede(const rede::JanelaDeRede& janela) {
   const auto caminho = na_pasta_de_dados_absoluta("rede-partidas.json");
   if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
   std::vector<rede::JanelaDeRede> lista;
-  const auto lido = ler_arquivo_limitado(*caminho, LIMITE_DA_REDE_PARTIDAS);
+  const auto lido = base::ler_estado(*caminho, LIMITE_DA_REDE_PARTIDAS);
   switch (lido.tipo) {
-    case LeituraDeArquivo::Tipo::Ausente: break;
-    case LeituraDeArquivo::Tipo::FalhaDeLeitura: return falha("não consegui ler " + *caminho + ": " + lido.erro);
-    case LeituraDeArquivo::Tipo::Ilegivel:
-      if (auto r = por_de_lado(*caminho, lido.erro); !r) return std::unexpected(std::move(r.error()));
+    case base::LeituraDeEstado::Tipo::Ausente: break;
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha("não consegui ler " + *caminho + ": " + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Ilegivel:
+      if (auto r = base::por_de_lado_com_aviso(*caminho, lido.motivo, aviso_de_novo_no_lugar); !r)
+        return std::unexpected(std::move(r.error()));
       break;
-    case LeituraDeArquivo::Tipo::Lido: {
+    case base::LeituraDeEstado::Tipo::Lido: {
       auto l = ler_janelas_de_rede_do_texto(lido.texto);
       if (l) {
         lista = std::move(*l);
-      } else if (auto r = por_de_lado(*caminho, l.error()); !r) {
+      } else if (auto r = base::por_de_lado_com_aviso(*caminho, l.error(), aviso_de_novo_no_lugar); !r) {
         return std::unexpected(std::move(r.error()));
       }
       break;
@@ -87,7 +89,7 @@ Resultado<void> anexar_janela_de_rede(const rede::JanelaDeRede& janela) {
   if (auto pasta = base::pasta_de(*caminho))
     if (auto r = so::arquivos().criar_pastas(*pasta); !r)
       return falha("não consegui criar a pasta de dados: " + acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(*caminho, serializar_janelas_de_rede(lista)); !r)
+  if (auto r = base::salvar_estado(*caminho, serializar_janelas_de_rede(lista)); !r)
     return falha("não consegui gravar " + *caminho + ": " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

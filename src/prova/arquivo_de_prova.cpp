@@ -24,12 +24,7 @@ Resultado<void> gravar_arquivo_de_prova(std::string_view nome, std::string_view 
       return falha(std::string(textos.pasta) + acesso::texto_do_erro_do_so(r.error()));
   const auto lido = base::ler_estado(*caminho, 16u * 1024 * 1024);
   if (lido.ilegivel() || (lido.lido() && !legivel(lido.texto)))
-    if (auto r = base::por_de_lado_com_aviso(*caminho, "não é um resultado",
-                                             [](std::string_view nome, std::string_view motivo, std::string_view guardado) {
-                                               return fmt::format("{} ilegível ({}): guardei como {} e comecei um novo", nome,
-                                                                  motivo, guardado);
-                                             });
-        !r)
+    if (auto r = base::por_de_lado_com_aviso(*caminho, "não é um resultado", partida::aviso_de_novo_no_lugar); !r)
       return falha(std::string(textos.gravar) + r.error());
   if (auto r = base::salvar_estado(*caminho, conteudo); !r)
     return falha(std::string(textos.gravar) + acesso::texto_do_erro_do_so(r.error()));

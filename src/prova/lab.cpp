@@ -5,6 +5,7 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
@@ -114,7 +115,7 @@ Laboratorio ler_lab() {
   auto lab = lab_do_texto(*texto);
   if (lab) return std::move(*lab);
   // Kept aside once, so a hand edit is not lost to the next save.
-  (void)partida::por_de_lado(caminho, lab.error());
+  (void)base::por_de_lado_com_aviso(caminho, lab.error(), partida::aviso_de_novo_no_lugar);
   return {};
 }
 

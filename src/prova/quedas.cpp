@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/textos.hpp"
+#include "jogos/catalogo.hpp"
 #include "medicao/estatistica.hpp"
 
 namespace quelmo::prova {
@@ -122,14 +122,14 @@ json::JsonOrdenado serializar_queda(const QuedaDeDesempenho& q) {
 
 std::vector<QuedaDeDesempenho> quedas_por_jogo(std::span<const MedicaoAutomatica> medicoes) {
   std::vector<std::string> chaves;
-  for (const auto& m : medicoes) chaves.push_back(base::minusculas_ascii(m.jogo));
+  for (const auto& m : medicoes) chaves.push_back(jogos::obter_chave_do_jogo(m.jogo));
   std::sort(chaves.begin(), chaves.end());
   chaves.erase(std::unique(chaves.begin(), chaves.end()), chaves.end());
   std::vector<QuedaDeDesempenho> r;
   for (const auto& chave : chaves) {
     std::vector<MedicaoAutomatica> do_jogo;
     for (const auto& m : medicoes)
-      if (base::minusculas_ascii(m.jogo) == chave) do_jogo.push_back(m);
+      if (jogos::obter_chave_do_jogo(m.jogo) == chave) do_jogo.push_back(m);
     if (auto q = detectar_queda(do_jogo.back().jogo, do_jogo)) r.push_back(std::move(*q));
   }
   return r;

@@ -55,7 +55,7 @@ std::optional<QuedaDeDesempenho> detectar_queda_apos_mudanca(std::string_view jo
 
 json::JsonOrdenado serializar_queda(const QuedaDeDesempenho& q);
 
-// Per game (lower-cased names, in byte order), named by its last record's spelling.
+// Per game key (obter_chave_do_jogo, in byte order), named by its last record's spelling.
 std::vector<QuedaDeDesempenho> quedas_por_jogo(std::span<const partida::MedicaoAutomatica> medicoes);
 
 // ---- The score of the last reliable match ----

@@ -234,6 +234,9 @@ SuspeitosDoFps procurar_suspeitos(const LeiturasDosSuspeitos& l) {
 LeiturasDosSuspeitos ler_fontes_dos_suspeitos(std::optional<LeiturasDosSuspeitos::Piora> piora) {
   LeiturasDosSuspeitos l;
   l.piora = std::move(piora);
+  // Each reading has its own limit, and together they would pass the command's: what is still
+  // running at the deadline is cut and shows as a gap.
+  const acesso::PrazoDasLeituras prazo(PRAZO_DAS_LEITURAS_DOS_SUSPEITOS);
   l.memoria_de_video_mb = acesso::memoria_dedicada_da_placa_mb();
   l.midias = ler_midia_dos_discos();
   // By the access layer's table of full paths: a bare name would run whatever the search path finds.

@@ -3,6 +3,7 @@
 // machine, why it costs frames, how to confirm it and how sure the reading is; beside them, the
 // checks that could not run, so that a missing suspect is never read as a clean bill of health.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "prova/midia_dos_discos.hpp"
 #include "diagnostico/confianca.hpp"
 #include "relatorios/limite_do_processador.hpp"
+#include "so/relogio.hpp"
 
 namespace quelmo::prova {
 
@@ -68,7 +70,9 @@ SuspeitosDoFps procurar_suspeitos(const LeiturasDosSuspeitos& l);
 inline constexpr std::string_view ARGUMENTOS_DO_ENLACE =
     "--query-gpu=pcie.link.gen.current,pcie.link.gen.max,pcie.link.width.current,pcie.link.width.max,utilization.gpu";
 
-// Every source read afresh (nvidia-smi by the access layer's table of full paths, 60 s).
+// Every source read afresh (nvidia-smi by the access layer's table of full paths, 60 s), all of them
+// within PRAZO_DAS_LEITURAS_DOS_SUSPEITOS.
+inline constexpr so::Duracao PRAZO_DAS_LEITURAS_DOS_SUSPEITOS = std::chrono::minutes(4);
 LeiturasDosSuspeitos ler_fontes_dos_suspeitos(std::optional<LeiturasDosSuspeitos::Piora> piora);
 
 json::JsonOrdenado suspeitos_para_json(const SuspeitosDoFps& s);

@@ -114,23 +114,33 @@ std::optional<double> mediana_dos_pings(const SerieDePing& serie) {
   return (static_cast<double>(v[n / 2 - 1]) + static_cast<double>(v[n / 2])) * 0.5;
 }
 
-std::optional<JanelaDeRede> resumir_pings(std::string_view jogo, std::uint64_t quando, const SerieDePing& serie) {
-  std::vector<double> respondidas;
-  for (const auto& s : serie)
-    if (s) respondidas.push_back(static_cast<double>(*s));
-  if (respondidas.empty()) return std::nullopt;
+std::vector<double> diferencas_sucessivas(const SerieDePing& serie) {
+  std::vector<double> diferencas;
+  std::optional<std::uint32_t> anterior;
+  for (const auto& s : serie) {
+    if (!s) continue;
+    if (anterior) diferencas.push_back(std::abs(static_cast<double>(*s) - static_cast<double>(*anterior)));
+    anterior = s;
+  }
+  return diferencas;
+}
 
-  // Successive among the answered ones: a loss between two answers does not break their pair.
+std::optional<JanelaDeRede> resumir_pings(std::string_view jogo, std::uint64_t quando, const SerieDePing& serie) {
+  const auto respondidas = std::count_if(serie.begin(), serie.end(), [](const auto& s) { return s.has_value(); });
+  if (respondidas == 0) return std::nullopt;
+
+  const auto diferencas = diferencas_sucessivas(serie);
   double variacao = 0;
-  for (std::size_t i = 1; i < respondidas.size(); ++i) variacao += std::abs(respondidas[i] - respondidas[i - 1]);
-  if (respondidas.size() > 1) variacao /= static_cast<double>(respondidas.size() - 1);
+  for (double d : diferencas) variacao += d;
+  if (!diferencas.empty()) variacao /= static_cast<double>(diferencas.size());
 
   JanelaDeRede j;
   j.jogo = std::string(jogo);
   j.quando = quando;
   j.ping_ms = *mediana_dos_pings(serie);
   j.variacao_ms = variacao;
-  j.perda_pct = static_cast<double>(serie.size() - respondidas.size()) * 100.0 / static_cast<double>(serie.size());
+  j.perda_pct = static_cast<double>(serie.size() - static_cast<std::size_t>(respondidas)) * 100.0 /
+                static_cast<double>(serie.size());
   return j;
 }
 

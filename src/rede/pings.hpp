@@ -60,6 +60,10 @@ SerieDePing pingar_por(so::Duracao duracao);
 
 std::optional<double> mediana_dos_pings(const SerieDePing& serie);
 
+// |round trip - previous round trip| over the answered probes: a loss between two answers does not
+// break their pair. The variation of a window is their mean.
+std::vector<double> diferencas_sucessivas(const SerieDePing& serie);
+
 // None when no probe was answered.
 std::optional<JanelaDeRede> resumir_pings(std::string_view jogo, std::uint64_t quando, const SerieDePing& serie);
 

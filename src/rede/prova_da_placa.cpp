@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "acesso/brancos.hpp"
+#include "medicao/estatistica.hpp"
 
 namespace quelmo::rede {
 namespace {
@@ -13,7 +14,7 @@ constexpr double QUEDA_MINIMA_PCT = 15;
 constexpr double PERDA_A_MAIS_PCT = 0.5;
 constexpr double MEDIANA_A_MAIS_MS = 2;
 
-constexpr std::string_view NOMES_DOS_DESFECHOS[] = {"Ficou", "Voltou", "PlacaNaoVoltou", "Recusado"};
+constexpr std::string_view NOMES_DOS_DESFECHOS[] = {"Ficou", "Voltou", "PlacaNaoVoltou", "Recusado", "VoltaFalhou"};
 
 json::JsonOrdenado variacao_ou_nulo(const std::optional<double>& v) {
   return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado();
@@ -56,6 +57,15 @@ bool mudanca_fica(const JanelaDeRede& antes, const std::optional<JanelaDeRede>& 
          depois->ping_ms <= antes.ping_ms + MEDIANA_A_MAIS_MS;
 }
 
+bool mudanca_provada(const SerieDePing& antes, const SerieDePing& depois) {
+  const auto janela_antes = resumir_pings({}, 0, antes);
+  if (!janela_antes || !mudanca_fica(*janela_antes, resumir_pings({}, 0, depois))) return false;
+  const auto c = medicao::repeticoes::comparar_amostras("variacao_ms", diferencas_sucessivas(antes),
+                                                         diferencas_sucessivas(depois));
+  const auto* real = c ? std::get_if<medicao::repeticoes::DiferencaReal>(&c->diferenca.valor) : nullptr;
+  return real && real->delta < 0;
+}
+
 std::string formatar_variacao(double ms) { return fmt::format("{:.1f}", ms); }
 
 std::string frase_da_prova(std::size_t tentativas, std::size_t ficaram) {
@@ -65,6 +75,11 @@ std::string frase_da_prova(std::size_t tentativas, std::size_t ficaram) {
     return fmt::format("{} de {} mudanças melhoraram o ping nesta placa e ficaram (no histórico, com desfazer).", ficaram,
                        tentativas);
   return "Nenhuma mudança melhorou o ping nesta placa: tudo voltou como estava.";
+}
+
+std::string frase_da_prova_com_volta_falha(std::size_t tentativas, std::size_t ficaram, std::string_view frase_da_volta) {
+  if (ficaram == 0) return std::string(frase_da_volta);
+  return fmt::format("{} {}", frase_da_prova(tentativas, ficaram), frase_da_volta);
 }
 
 std::string id_da_prova_da_placa(std::string_view palavra) {

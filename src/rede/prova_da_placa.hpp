@@ -34,7 +34,8 @@ struct LeituraDaPropriedade {
   bool operator==(const LeituraDaPropriedade&) const = default;
 };
 
-enum class Desfecho : std::uint8_t { Ficou, Voltou, PlacaNaoVoltou, Recusado };
+// VoltaFalhou: the option could not be put back and stays changed (undoable from the history).
+enum class Desfecho : std::uint8_t { Ficou, Voltou, PlacaNaoVoltou, Recusado, VoltaFalhou };
 
 struct Tentativa {
   std::string nome;
@@ -61,11 +62,19 @@ std::optional<LeituraDaPropriedade> ler_propriedade_da_placa(std::string_view sa
 // points and the median by at most 2 ms.
 bool mudanca_fica(const JanelaDeRede& antes, const std::optional<JanelaDeRede>& depois);
 
+// Pure: `mudanca_fica` over the two windows' summaries, and the fall beyond their noise: the 95 %
+// intervals of the successive differences apart, as the proof rounds compare their sides.
+bool mudanca_provada(const SerieDePing& antes, const SerieDePing& depois);
+
 // One digit after a decimal point: 3.5, 12.0.
 std::string formatar_variacao(double ms);
 
 // The run's summary from n attempts of which k stayed.
 std::string frase_da_prova(std::size_t tentativas, std::size_t ficaram);
+
+// The summary of a run that ended on an option it could not put back: the kept ones, then that
+// attempt's sentence.
+std::string frase_da_prova_com_volta_falha(std::size_t tentativas, std::size_t ficaram, std::string_view frase_da_volta);
 
 // The change history's id of a kept change: "placa_prova:" and the keyword without its leading '*'.
 std::string id_da_prova_da_placa(std::string_view palavra);

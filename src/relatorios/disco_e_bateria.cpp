@@ -15,12 +15,33 @@ using diagnostico::Severity;
 using json::LeitorDeObjeto;
 using json::Valor;
 
+// Windows PowerShell 5.1 writes these MSFT_PhysicalDisk fields as their numbers; later versions
+// and the formatted objects write the names. Both read as the name (an unlisted number as itself).
+struct NomeDoValor {
+  std::uint32_t numero;
+  std::string_view nome;
+};
+constexpr NomeDoValor TIPOS_DE_MIDIA[] = {{0, "Unspecified"}, {3, "HDD"}, {4, "SSD"}, {5, "SCM"}};
+constexpr NomeDoValor ESTADOS_DE_SAUDE[] = {{0, "Healthy"}, {1, "Warning"}, {2, "Unhealthy"}, {5, "Unknown"}};
+
+template <std::size_t N>
+auto texto_ou_numero(const NomeDoValor (&nomes)[N]) {
+  return [&nomes](const Valor& v) -> Resultado<std::string> {
+    if (!v.e_inteiro()) return json::Leitura<std::string>::ler(v);
+    auto n = json::Leitura<std::uint32_t>::ler(v);
+    if (!n) return std::unexpected(n.error());
+    for (const auto& x : nomes)
+      if (x.numero == *n) return std::string(x.nome);
+    return std::to_string(*n);
+  };
+}
+
 Resultado<RawDisk> ler_raw_disk(const Valor& v) {
   LeitorDeObjeto l(v, "struct RawDisk");
   RawDisk d;
   d.FriendlyName = l.opcional<std::string>("FriendlyName");
-  d.MediaType = l.opcional<std::string>("MediaType");
-  d.HealthStatus = l.opcional<std::string>("HealthStatus");
+  d.MediaType = l.opcional_com<std::string>("MediaType", texto_ou_numero(TIPOS_DE_MIDIA));
+  d.HealthStatus = l.opcional_com<std::string>("HealthStatus", texto_ou_numero(ESTADOS_DE_SAUDE));
   d.SizeGb = l.opcional<double>("SizeGb");
   return l.concluir(std::move(d));
 }

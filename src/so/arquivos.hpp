@@ -59,6 +59,9 @@ class PastaAberta {
   // Deletes one file by name without following links, read-only or not (POSIX-semantics delete);
   // a file in use: ERRO_VIOLACAO_DE_COMPARTILHAMENTO; a folder: ERRO_ACESSO_NEGADO.
   virtual ResultadoDoSo<void> apagar_arquivo(std::string_view nome) = 0;
+  // Removes an empty sub-folder by name, or a link or other reparse point there as itself, never
+  // what it leads to; a folder with entries: ERRO_PASTA_NAO_VAZIA; a file: ERRO_NOME_DE_PASTA_INVALIDO.
+  virtual ResultadoDoSo<void> apagar_pasta(std::string_view nome) = 0;
   // Where the folder really is (GetFinalPathNameByHandle), as a Windows path.
   virtual ResultadoDoSo<std::string> caminho_real() = 0;
 };

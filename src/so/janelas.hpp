@@ -2,8 +2,11 @@
 // Other programs' top-level windows (user32): which one is in the foreground, who owns it, where it
 // is, and the monitor it is on. Handles are HWND values; 0 is none.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "so/erros.hpp"
@@ -23,6 +26,20 @@ struct Ponto {
   std::int32_t x = 0;
   std::int32_t y = 0;
   bool operator==(const Ponto&) const = default;
+};
+
+// The two messages Windows sends every top-level window at the end of the session (WM_QUERYENDSESSION,
+// then WM_ENDSESSION with wparam 0 when the end was cancelled). Named apart from windows.h's macros.
+inline constexpr std::uint32_t MENSAGEM_PEDE_FIM_DA_SESSAO = 0x0011;
+inline constexpr std::uint32_t MENSAGEM_FIM_DA_SESSAO = 0x0016;
+// The class of the hidden window that takes them.
+inline constexpr std::string_view CLASSE_DA_JANELA_DO_FIM_DA_SESSAO = "QuelmoFimDaSessao";
+using AoFimDaSessao = std::function<void(std::uint32_t mensagem, std::uintptr_t wparam)>;
+
+// Delivery of those messages; it ends, its thread joined, when this goes.
+class EscutaDoFimDaSessao {
+ public:
+  virtual ~EscutaDoFimDaSessao() = default;
 };
 
 class Janelas {
@@ -62,6 +79,11 @@ class Janelas {
   // ShowWindow with SW_RESTORE, SW_SHOWMAXIMIZED or SW_MINIMIZE.
   virtual void mostrar(std::uint64_t /*janela*/, Mostrar /*como*/) {}
 
+  // FindWindowW(nullptr, titulo): a top-level window with exactly this title; 0 for none.
+  virtual std::uint64_t achar_por_titulo(std::string_view /*titulo*/) { return 0; }
+  // SetForegroundWindow: false when Windows keeps the foreground where it is.
+  virtual bool trazer_para_frente(std::uint64_t /*janela*/) { return false; }
+
   // The calling thread's hotkey (RegisterHotKey with no window) and its message queue: `tratar_mensagens`
   // removes every waiting message and tells whether a WM_HOTKEY with `id` was among them.
   virtual bool registrar_atalho(std::uint32_t /*id*/, std::uint32_t /*modificadores*/, std::uint32_t /*tecla*/) {
@@ -77,6 +99,11 @@ class Janelas {
   virtual bool iniciar_lupa() { return false; }
   virtual bool mostrar_cursor_do_sistema(bool /*mostrar*/) { return false; }
   virtual void encerrar_lupa() {}
+
+  // A hidden top-level window of this process (message-only windows miss the broadcast) on a thread of
+  // its own: its procedure calls `f` for the two session-end messages, on that thread, and answers what
+  // DefWindowProcW answers, so the end of the session is never held up. Nothing when it cannot be made.
+  virtual std::unique_ptr<EscutaDoFimDaSessao> ouvir_fim_da_sessao(AoFimDaSessao /*f*/) { return nullptr; }
 
   // GetAsyncKeyState(VK_RBUTTON) with its top bit set: the right mouse button is held now.
   virtual bool botao_direito_apertado() { return false; }

@@ -28,6 +28,7 @@ namespace quelmo::so {
 
 struct Plataforma {
   std::shared_ptr<Relogio> relogio;
+  std::shared_ptr<RelogioReal> relogio_real;
   std::shared_ptr<Arquivos> arquivos;
   std::shared_ptr<Processos> processos;
   std::shared_ptr<Registro> registro;
@@ -66,6 +67,7 @@ bool ha_plataforma();
 void instalar_plataforma(std::shared_ptr<Plataforma> p);
 
 inline Relogio& relogio() { return *plataforma().relogio; }
+inline RelogioReal& relogio_real() { return *plataforma().relogio_real; }
 inline Arquivos& arquivos() { return *plataforma().arquivos; }
 inline Processos& processos() { return *plataforma().processos; }
 inline Registro& registro() { return *plataforma().registro; }

@@ -54,4 +54,13 @@ class Relogio {
   }
 };
 
+// The host's own monotonic time, at the pace of real time whatever the machine's clock runs at (the
+// simulated PC's runs at a factor). For figures about the program itself, such as how long its start
+// took; every wait and deadline of its work stays on `Relogio`.
+class RelogioReal {
+ public:
+  virtual ~RelogioReal() = default;
+  virtual Duracao agora() = 0;
+};
+
 }  // namespace quelmo::so

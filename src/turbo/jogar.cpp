@@ -30,7 +30,7 @@ void tarefa_de_jogar(const EmissorDoTurbo& emitir, std::string_view jogo, std::s
   if (ler_perfil_turbo_do_jogo(nome)) {
     if (modo_seguro) {
       recusa = std::string(TEXTO_MODO_SEGURO_NO_JOGAR);
-    } else if (auto painel = turbo_ligar(true)) {
+    } else if (a.desfazer_da_abertura(); auto painel = turbo_ligar(true)) {
       // The remembered recipe: a proven one is neither measured again nor proved again each match.
       passos = (*painel)["passos"];
       anotar(base::NivelDoLog::Info,

@@ -145,13 +145,18 @@ VistaDaMemoria montar_vista_da_memoria(const std::optional<std::string>& jogo) {
 Resultado<VistaDaMemoria> memoria_fechar(std::string_view nome, const std::optional<std::uint32_t>& pid_do_jogo,
                                          const std::optional<std::string>& jogo,
                                          const std::function<void(so::Duracao)>& esperar) {
-  const std::string recusa = "O QUELMO não fecha \"" + base::escapar_controles(nome) + "\".";
+  const std::string citado = base::escapar_controles(base::citavel(nome));
+  const std::string recusa = "O QUELMO não fecha \"" + citado + "\".";
   const std::string chave = alvo_de(nome);
   if (chave.empty() || chave.find_first_of("\"*/?\\") != std::string::npos || tem_controle(nome) ||
       programa_protegido(chave))
     return falha(recusa);
   auto ps = so::informacao().processos();
   if (pid_do_jogo && ps && arvore_tem_o_jogo(*ps, chave, *pid_do_jogo)) return falha(recusa);
+  // Only what the view offers is closed: any other name is a mistake to tell, not a success.
+  const auto oferecidos = montar_vista_da_memoria(jogo).pesados;
+  if (std::none_of(oferecidos.begin(), oferecidos.end(), [&](const ProgramaPesado& p) { return alvo_de(p.nome) == chave; }))
+    return falha("\"" + citado + "\" não está na lista de programas pesados abertos: nada foi fechado.");
   std::string imagem(nome);
   while (imagem.ends_with(".exe")) imagem.resize(imagem.size() - 4);
   imagem += ".exe";

@@ -66,6 +66,7 @@ AmbienteDoTurbo completar(AmbienteDoTurbo a) {
       return falha(sem("a medida da rodada"));
     };
   if (!a.lancar) a.lancar = [](std::string, std::function<void()>) {};
+  if (!a.desfazer_da_abertura) a.desfazer_da_abertura = [] {};
   return a;
 }
 

@@ -72,6 +72,8 @@ struct AmbienteDoTurbo {
   std::function<Resultado<Rodada>(std::uint32_t, const std::string&, LadoDaRodada, std::uint64_t)> medir_rodada;
   // Work that runs on its own, not awaited (the automatic proof, the recipe measured in a match).
   std::function<void(std::string nome, std::function<void()>)> lancar;
+  // The once-per-run undo of what a killed Turbo left, before this run's first switch-on.
+  std::function<void()> desfazer_da_abertura;
 };
 // Installed at start, before any task runs (and by tests); a member not given answers as nothing there.
 void definir_ambiente_do_turbo(AmbienteDoTurbo a);

@@ -199,8 +199,9 @@ TEST_F(Registro, LeituraQueFalhaNaoViraAusenteENadaEGravado) {
 }
 
 TEST_F(Registro, Colmeias) {
+  const std::string longa(300, 'H');
   const struct {
-    const char* hive;
+    std::string hive;
     std::string erro;
   } casos[] = {
       {"HKLM", ""},
@@ -209,9 +210,10 @@ TEST_F(Registro, Colmeias) {
       {"HKEY_LOCAL_MACHINE", "Unsupported registry hive: HKEY_LOCAL_MACHINE"},
       {"hku", "Unsupported registry hive: hku"},
       {"HKCR", "Unsupported registry hive: HKCR"},
+      {longa, "Unsupported registry hive: " + longa.substr(0, 100) + "\u2026"},
   };
   for (const auto& c : casos) {
-    SCOPED_TRACE(c.hive);
+    SCOPED_TRACE(c.hive.substr(0, 20));
     EXPECT_EQ(erro_de(ler_valor_do_registro(c.hive, "SOFTWARE", "x")), c.erro);
     EXPECT_EQ(erro_de(acesso::apagar_valor_do_registro(c.hive, "SOFTWARE\\QuelmoNada", "x")), c.erro);
   }

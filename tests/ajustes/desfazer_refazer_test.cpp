@@ -1,5 +1,7 @@
 // Undoing one entry from the page: the change model's outcomes reach the page unchanged, and the
 // quality gate stops watching exactly the entries of the undone id.
+#include <optional>
+
 #include "ajustes/comandos_de_mudancas.hpp"
 #include "base/pastas.hpp"
 #include "partida/portao.hpp"
@@ -96,6 +98,36 @@ TEST_F(Desfazer, PortaoQueNaoGravaNaoDesfazODesfeitoMasFicaNoLog) {
   bool avisou = false;
   for (const auto& l : log()) avisou |= l.starts_with("WARN desfazer `disable_gamedvr`: o portão continua vigiando");
   EXPECT_TRUE(avisou);
+}
+
+// Only a name that was never anything is an error; a tweak or a recorded entry already undone is nothing to do.
+TEST_F(Desfazer, IdForaDoCatalogoEDoHistoricoEErroCitadoCurto) {
+  ASSERT_TRUE(mudancas::registrar_no_historico(estado_.historico.valor,
+                                               {"gamemode:energia", "Modo jogo: energia", 1765000000, {}}));
+  struct Caso {
+    std::string id;
+    std::optional<std::string> erro;  // none: success
+  };
+  const std::string longo = std::string(100, 'k') + std::string(20000, 'z');
+  const Caso casos[] = {
+      {"/etc/passwd", "`/etc/passwd` não é um ajuste do catálogo nem está no histórico de mudanças."},
+      {"DISABLE_GAMEDVR", "`DISABLE_GAMEDVR` não é um ajuste do catálogo nem está no histórico de mudanças."},
+      {longo, "`" + std::string(100, 'k') + "\u2026` não é um ajuste do catálogo nem está no histórico de mudanças."},
+      {"disable_gamedvr", std::nullopt},
+      {"gamemode:energia", std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.id.substr(0, 40));
+    auto r = chamar("revert_optimization", {{"id", c.id}});
+    if (c.erro) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), *c.erro);
+    } else {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ((*r)["success"], true);
+    }
+  }
+  EXPECT_TRUE(ids_no_historico().empty());
 }
 
 TEST_F(Desfazer, SemIdEErroDoDespacho) {

@@ -5,6 +5,7 @@
 #include "ajustes/comandos_de_mudancas.hpp"
 #include "ajustes/condicoes.hpp"
 #include "ajustes/vistoria.hpp"
+#include "mudancas/espera_do_jogo.hpp"
 #include "mudancas/pendencia.hpp"
 
 namespace quelmo::teste {
@@ -24,6 +25,7 @@ constexpr const char* PRIORITY_CONTROL = "SYSTEM\\CurrentControlSet\\Control\\Pr
 class RefazerEVistoriar : public ComandosDeMudancas {
  protected:
   ~RefazerEVistoriar() override {
+    sem_jogo_que_segura();
     mudancas::PROVA_RODANDO = false;
     ajustes::aguardar_leituras_de_condicao();
     ajustes::para_testes::esquecer_condicoes();
@@ -32,6 +34,7 @@ class RefazerEVistoriar : public ComandosDeMudancas {
   // A fresh machine for one case; the fixture's own comes back when the guard goes.
   std::unique_ptr<so::GuardaDePlataforma> maquina_nova(MaquinaDeTeste m) {
     ajustes::aguardar_leituras_de_condicao();
+    sem_jogo_que_segura();
     pc_ = m.criar();
     auto g = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
     esquecer_o_lado_de_aplicar();
@@ -44,6 +47,18 @@ class RefazerEVistoriar : public ComandosDeMudancas {
   // An entry recorded by hand: ids the apply engine would refuse or that other features record.
   void anotar_entrada(const std::string& id, const std::string& nome) {
     ASSERT_TRUE(mudancas::registrar_no_historico(estado_.historico.valor, {id, nome, 1765000000, {}}));
+  }
+
+  // The entry holds a change to a game's file and that game stays open: its undo can only wait.
+  void anotar_entrada_com_o_jogo_aberto(const std::string& id, const std::string& nome) {
+    mudancas::GameConfig arquivo{R"(C:\Users\jogador\Documents\jogo.ini)", std::nullopt, "Fortnite"};
+    ASSERT_TRUE(mudancas::registrar_no_historico(estado_.historico.valor, {id, nome, 1765000000, {arquivo}}));
+    mudancas::definir_jogo_que_segura_a_entrada(
+        [](const mudancas::AppliedOptimization&) { return std::optional<std::string>("Fortnite"); });
+  }
+  void sem_jogo_que_segura() {
+    mudancas::definir_jogo_que_segura_a_entrada(nullptr);
+    for (const auto& id : mudancas::desfazer_esperando_o_jogo()) mudancas::desmarcar_desfazer_esperando(id);
   }
 
   void mudar_por_fora(so::Raiz raiz, const std::string& chave, const std::string& nome, std::uint32_t valor) {
@@ -154,6 +169,11 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
        },
        "refazer_mudanca", refazer("disable_gamedvr"), std::string("Falha ao reverter `") + GAME_DVR + "`: ", {},
        {"disable_gamedvr"}},
+      {"desfazer que espera o jogo fechar para o refazer sem aplicar",
+       [this] { anotar_entrada_com_o_jogo_aberto("disable_gamedvr", GAME_DVR); }, "refazer_mudanca",
+       refazer("disable_gamedvr"),
+       std::string("Não refiz `") + GAME_DVR + "`: o desfazer não terminou, e nada foi aplicado de novo. O Fortnite está aberto",
+       {}, {"disable_gamedvr"}, true},
       {"histórico vazio", [] {}, "vistoriar_mudancas", {}, "", vistoria(json::array()), {}, true},
       {"política de grupo aplicada à máquina",
        [this] {

@@ -4,7 +4,9 @@
 // the shell's other tests share (the command table, a latch).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "app/inicio.hpp"
 #include "app/instancia.hpp"
 #include "app/janela_principal.hpp"
+#include "app/pagina.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/sessao.hpp"
 #include "app/vigia_do_webview.hpp"
@@ -44,6 +47,7 @@ inline void PrintTo(const LinhaDoLog& l, std::ostream* os) { *os << "[" << l.niv
 inline void esquecer_estado_do_processo() {
   app::teste::esquecer_app_global();
   app::teste::esquecer_instante_de_abertura();
+  app::teste::esquecer_abertura_da_pagina();
   app::teste::desligar_vigia_do_webview();
   app::SO_NA_BANDEJA = false;
   app::RECARGAS_DA_PAGINA = 0;
@@ -71,6 +75,16 @@ struct Trinco {
     std::unique_lock l(trava);
     return cv.wait_for(l, std::chrono::seconds(10), [&] { return aberto; });
   }
+};
+
+// A real clock that moves only when the test moves it, so a figure in real time is known exactly.
+class RelogioRealFalso : public so::RelogioReal {
+ public:
+  so::Duracao agora() override { return so::Duracao(ns_.load()); }
+  void avancar(so::Duracao d) { ns_ += d.count(); }
+
+ private:
+  std::atomic<std::int64_t> ns_{std::int64_t{86'400} * 1'000'000'000};  // any origin but zero
 };
 
 struct RespostaDoApp {

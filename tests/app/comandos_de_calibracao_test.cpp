@@ -90,6 +90,25 @@ TEST_F(Calibrar, SalvarOVencedorParaOJogo) {
   EXPECT_EQ(motor_de_energia::ler_perfis_de_jogo().back().escolha, std::nullopt);
 }
 
+// 2040-01-01 00:00 UTC on the machine, years away from the host's date.
+constexpr std::uint64_t EM_2040 = 2208988800;
+
+class CalibrarEm2040 : public Calibrar {
+ protected:
+  CalibrarEm2040()
+      : Calibrar(MaquinaDeTeste("desktop-gamer").elevado(true).com([](so::simulado::EstadoDaMaquina& e) {
+          e.ultimo_utc_ns = static_cast<std::int64_t>(EM_2040) * 1'000'000'000;
+        })) {}
+};
+
+TEST_F(CalibrarEm2040, PerfilGuardadoComADataDaMaquina) {
+  motor_de_energia::gravar_ultima_calibracao(motor_de_energia::Parametros{});
+  ASSERT_TRUE(chamar_calibracao("energia_salvar_calibrado_para_o_jogo", R"({"executavel":"cs2.exe"})").ok);
+  const auto quando = motor_de_energia::ler_perfis_de_jogo().back().quando;
+  EXPECT_GE(quando, EM_2040);
+  EXPECT_LT(quando, EM_2040 + 24 * 3600);
+}
+
 TEST_F(Calibrar, ResultadosDeNucleosListaEEsquece) {
   static const TabelaDeComandos tabela = [] {
     TabelaDeComandos t;

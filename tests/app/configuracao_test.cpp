@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "ambiente_do_app.hpp"
 #include "aplicacao_falsa.hpp"
 #include "app/configuracao.hpp"
@@ -64,7 +66,7 @@ class Configuracao : public ComMaquina {
 
 TEST_F(Configuracao, PublicaOAplicativoDimensionaAJanelaLigaOVigiaEMontaABandeja) {
   ASSERT_FALSE(app::app_global());
-  ASSERT_TRUE(app::registrar_instante_de_abertura(so::relogio().monotonico()));
+  ASSERT_TRUE(app::registrar_instante_de_abertura());
   app::configurar_aplicacao(app_);
 
   auto global = app::app_global();
@@ -163,6 +165,38 @@ TEST_F(Configuracao, SairQueNaoChegaAoLacoAindaFechaASessao) {
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->fechou_normalmente);
   EXPECT_EQ(textos_do_log().front(), "fechando: saída pedida (código Some(0))");
+}
+
+// The machine's clock runs a thousand times faster than real time and the real clock moves by the
+// test alone: the start-up figures are the real clock's milliseconds, not the machine's.
+class AberturaEmTempoReal : public ComMaquina {
+ protected:
+  AberturaEmTempoReal() : ComMaquina(so::simulado::MaquinaDeTeste().fator_do_relogio(1000)) {
+    pc_.plataforma->relogio_real = real_;
+  }
+
+  std::shared_ptr<RelogioRealFalso> real_ = std::make_shared<RelogioRealFalso>();
+  std::shared_ptr<AplicacaoFalsa> app_ = std::make_shared<AplicacaoFalsa>();
+};
+
+TEST_F(AberturaEmTempoReal, OsNumerosDoLogSaoMilissegundosReais) {
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(app::registrar_instante_de_abertura());
+  // 30 real milliseconds are 30 s of this machine.
+  so::relogio().dormir(30s);
+  real_->avancar(30ms);
+  app::configurar_aplicacao(app_);
+  real_->avancar(382ms);
+  const auto r = chamar("abertura_pronta", R"({"paginaMs": 250})");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.texto, "412");
+  EXPECT_EQ(app::abertura_da_pagina().tempo_de_abertura(), 412u);
+
+  const auto linhas = textos_do_log();
+  for (const std::string esperada :
+       {"abertura: janela pedida em 30 ms", "abertura: 412 ms (página: 250 ms da navegação ao primeiro desenho)"})
+    EXPECT_TRUE(std::ranges::find(linhas, esperada) != linhas.end())
+        << esperada << "\n" << testing::PrintToString(linhas);
 }
 
 class PausadosNaAbertura : public ComMaquina {

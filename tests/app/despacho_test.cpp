@@ -151,6 +151,9 @@ TEST_F(Despacho, NomesArgumentosEJanelas) {
       // Names outside 5..36 bytes never match, even when a row carries one.
       {"abcd", "{}", "main", {false, "Command abcd not found"}},
       {NOME_DE_37 + "b", "{}", "main", {false, "Command " + NOME_DE_37 + "b not found"}},
+      // A huge name is quoted by its start only.
+      {std::string(100, 'x') + std::string(100000, 'y'), "{}", "main",
+       {false, "Command " + std::string(100, 'x') + "… not found"}},
       // Windows other than the console have no command access.
       {"rede_rota", R"({"destino":"1.1.1.1"})", "overlay", {false, "Command rede_rota not found"}},
       // Arguments by key.
@@ -163,6 +166,16 @@ TEST_F(Despacho, NomesArgumentosEJanelas) {
        {false, "invalid args `destino` for command `rede_rota`: " + leitor_diz(Json(5))}},
       {"rede_rota", R"({"destino":null})", "main",
        {false, "invalid args `destino` for command `rede_rota`: " + leitor_diz(Json(nullptr))}},
+      // Arguments are an object of keys; nothing else stands for "no arguments".
+      {"is_elevated", R"(["qualquer"])", "main",
+       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio uma lista"}},
+      {"is_elevated", R"("x")", "main",
+       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio um texto"}},
+      {"is_elevated", "7", "main",
+       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio um número"}},
+      {"is_elevated", "null", "main",
+       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio null"}},
+      {"is_elevated", " { } ", "main", {true, "0"}},
       // Optional arguments: missing or null is absent.
       {"abertura_pronta", "{}", "main", {true, "null"}},
       {"abertura_pronta", R"({"paginaMs":null})", "main", {true, "null"}},

@@ -3,6 +3,9 @@
 #include "ambiente_do_app.hpp"
 #include "aplicacao_falsa.hpp"
 #include "app/janela_principal.hpp"
+#include "app/ganchos.hpp"
+#include "casca/contexto_da_aplicacao.hpp"
+#include "so/simulado/estado_janelas.hpp"
 
 namespace quelmo::teste {
 namespace {
@@ -101,6 +104,70 @@ TEST_F(JanelaPrincipal, MostrarSemJanelaPrincipalSoLimpaAMarca) {
   app::mostrar_janela_principal(sem_janelas);
   EXPECT_FALSE(app::SO_NA_BANDEJA);
   EXPECT_TRUE(sem_janelas.pedidos->copia().empty());
+}
+
+}  // namespace
+}  // namespace quelmo::teste
+
+namespace quelmo::teste {
+namespace {
+
+namespace sim = so::simulado;
+
+// A second start finds the running console's window by its title and gives it the front, restored.
+class TrazerParaFrente : public ComMaquina {
+ protected:
+  // A program in front, and the console's window (minimised when asked) behind it: its handle.
+  std::uint64_t abrir(std::string titulo, bool minimizada) {
+    std::uint64_t console = 0;
+    EXPECT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      const std::int64_t t = 0;
+      const auto pid = pids_.emplace_back(sim::abrir_programa_com_janela(e, "QUELMO.exe", R"(C:\Program Files\QUELMO\QUELMO.exe)", t, 60,
+                                                      {0, 0, 1280, 800}, false));
+      for (auto& p : e.processos)
+        if (p.pid == pid) {
+          p.janelas.at(0).titulo = std::move(titulo);
+          console = p.janelas[0].hwnd;
+        }
+      pids_.push_back(
+          sim::abrir_programa_com_janela(e, "Discord.exe", R"(C:\Discord\Discord.exe)", t, 60, {0, 0, 800, 600}, true));
+      return {};
+    }));
+    if (minimizada) so::janelas()->mostrar(console, so::Janelas::Mostrar::Minimizar);
+    return console;
+  }
+  void fechar_todos() {
+    EXPECT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      for (const auto pid : pids_) (void)sim::fechar_processo(e, pid);
+      return {};
+    }));
+    pids_.clear();
+  }
+  std::vector<std::uint32_t> pids_;
+};
+
+TEST_F(TrazerParaFrente, AJanelaDoConsoleVemRestauradaESoElaPeloTitulo) {
+  struct Caso {
+    const char* nome;
+    std::string titulo;
+    bool minimizada;
+    bool vem;
+  };
+  const Caso casos[] = {
+      {"minimizada", std::string(casca::TITULO_DA_JANELA_PRINCIPAL), true, true},
+      {"atras", std::string(casca::TITULO_DA_JANELA_PRINCIPAL), false, true},
+      {"outro_titulo", "QUELMO", true, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto console = abrir(c.titulo, c.minimizada);
+    const auto antes = so::janelas()->em_primeiro_plano();
+    ASSERT_NE(antes, console);
+    app::trazer_para_frente_a_janela(casca::TITULO_DA_JANELA_PRINCIPAL);
+    EXPECT_EQ(so::janelas()->em_primeiro_plano(), c.vem ? console : antes);
+    EXPECT_EQ(so::janelas()->minimizada(console), c.minimizada && !c.vem);
+    fechar_todos();
+  }
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ using quelmo::teste::chamar;
 
 class Pagina : public quelmo::teste::ComPc {
  protected:
+  Pagina() { pc_.plataforma->relogio_real = real_; }
+
+  std::shared_ptr<quelmo::teste::RelogioRealFalso> real_ = std::make_shared<quelmo::teste::RelogioRealFalso>();
 
   std::vector<std::string> linhas_do_log() {
     std::vector<std::string> r;
@@ -63,11 +66,12 @@ TEST_F(Pagina, AberturaFixaUmaVezELogaCadaChamada) {
   EXPECT_TRUE(linhas_do_log().empty());
   EXPECT_EQ(a.tempo_de_abertura(), std::nullopt);
 
-  const auto inicio = so::relogio().monotonico() - std::chrono::milliseconds(1500);
+  const auto inicio = so::relogio_real().agora();
+  real_->avancar(std::chrono::milliseconds(1500));
   const auto primeira = a.abertura_pronta(inicio, 1234.5);
   ASSERT_TRUE(primeira);
-  EXPECT_GE(*primeira, 1500u);
-  so::relogio().dormir(std::chrono::seconds(3));
+  EXPECT_EQ(*primeira, 1500u);
+  real_->avancar(std::chrono::seconds(3));
   EXPECT_EQ(a.abertura_pronta(inicio, 0.4), primeira);
   EXPECT_EQ(a.abertura_pronta(inicio, std::nullopt), primeira);
   EXPECT_EQ(a.tempo_de_abertura(), primeira);
@@ -82,12 +86,12 @@ TEST_F(Pagina, AberturaFixaUmaVezELogaCadaChamada) {
 
 TEST_F(Pagina, RelogioAntesDoInicioDaZero) {
   AberturaDaPagina a;
-  EXPECT_EQ(a.abertura_pronta(so::relogio().monotonico() + std::chrono::hours(1), std::nullopt), 0u);
+  EXPECT_EQ(a.abertura_pronta(so::relogio_real().agora() + std::chrono::hours(1), std::nullopt), 0u);
 }
 
 TEST_F(Pagina, ChamadasSimultaneasRecebemOMesmoValor) {
   AberturaDaPagina a;
-  const auto inicio = so::relogio().monotonico();
+  const auto inicio = so::relogio_real().agora();
   std::vector<std::optional<std::uint64_t>> vistos(8);
   std::vector<std::thread> ts;
   for (std::size_t i = 0; i < vistos.size(); ++i)
@@ -121,7 +125,7 @@ TEST_F(Pagina, ErroDaTela) {
 TEST_F(Pagina, ComandosLeemSeusArgumentos) {
   teste::esquecer_instante_de_abertura();
   EXPECT_EQ(chamar("abertura_pronta", "{}").texto, "null");
-  registrar_instante_de_abertura(so::relogio().monotonico());
+  registrar_instante_de_abertura();
   const auto primeira = chamar("abertura_pronta", R"({"paginaMs": null})");
   ASSERT_TRUE(primeira.ok);
   EXPECT_NE(primeira.texto, "null");

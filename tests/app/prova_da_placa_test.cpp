@@ -18,6 +18,7 @@
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/estado.hpp"
+#include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_json.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -125,10 +126,22 @@ TEST_F(ProvaDaPlaca, RecusasNaoTocamEmNada) {
     std::string nome;
     std::function<void()> preparar;
     std::string erro;
+    std::function<void()> desfazer = [] {};
   };
+  std::uint32_t recem_aberto = 0;
   const Caso casos[] = {
       {"jogo aberto", [] { hardware::guardar_jogo_aberto(hardware::JogoAberto{.pid = 40, .executavel = "cs2.exe"}); },
        "Feche o jogo antes: o teste reinicia a placa de rede e a internet cai alguns segundos."},
+      // Opened 3 s ago: too young for the watcher's record, already a game by its window.
+      {"jogo recém-aberto que a vigia ainda não viu",
+       [&, this] {
+         mudar([&](sim::EstadoDaMaquina& e) {
+           recem_aberto = sim::abrir_programa_com_janela(e, "cs2.exe", R"(C:\Games\cs2\cs2.exe)",
+                                                         pc_.maquina->agora_utc_ns(), 3, {0, 0, 1920, 1080}, true);
+         });
+       },
+       "Feche o jogo antes: o teste reinicia a placa de rede e a internet cai alguns segundos.",
+       [&, this] { mudar([&](sim::EstadoDaMaquina& e) { sim::fechar_processo(e, recem_aberto); }); }},
       {"outro teste rodando", [] { app::PROVANDO_A_PLACA = true; }, "Já estou provando a placa: espere terminar."},
       // Each condition stays for the cases below it, each refused by an earlier check.
       {"ping mudo", [this] { mudar([](sim::EstadoDaMaquina& e) { e.rede.ping.perda_pct = 100; }); },
@@ -152,15 +165,16 @@ TEST_F(ProvaDaPlaca, RecusasNaoTocamEmNada) {
     EXPECT_FALSE(diario_aberto());
     hardware::guardar_jogo_aberto(std::nullopt);
     app::PROVANDO_A_PLACA = false;
+    c.desfazer();
   }
   // The flag does not outlive a refused run.
   EXPECT_FALSE(app::PROVANDO_A_PLACA);
   EXPECT_TRUE(estado_.historico.valor.entradas.empty());
 }
 
-// The driver takes "0" but not "1" back: the journal stays for the next start, which puts it back
-// once the driver takes it again; the answer says so and goes no further.
-TEST_F(ProvaDaPlaca, VoltaQueFalhouFicaParaAProximaAbertura) {
+// The driver takes "0" but not "1" back: the attempt says the put-back failed, the option that stays
+// changed is in the history and undone from there once the driver takes it; the run goes no further.
+TEST_F(ProvaDaPlaca, VoltaQueFalhouFicaNoHistoricoParaDesfazer) {
   mudar([](sim::EstadoDaMaquina& e) {
     sim::definir_valor(e.registro, so::Raiz::HKLM, PLACAS + "Efeito", "*InterruptModeration", sim::valor_sz("0|1.4|1"));
     sim::definir_valor(e.registro, so::Raiz::HKLM, PLACAS + "Recusa", "*InterruptModeration=1",
@@ -170,27 +184,33 @@ TEST_F(ProvaDaPlaca, VoltaQueFalhouFicaParaAProximaAbertura) {
   ASSERT_TRUE(r.ok) << r.texto;
   const JsonDaPlaca j = JsonDaPlaca::parse(r.texto);
   ASSERT_EQ(j["tentativas"].size(), 1u) << r.texto;
-  EXPECT_EQ(j["tentativas"][0]["frase"],
-            "Não consegui voltar a opção como estava (Valor inválido); o QUELMO tenta de novo na próxima abertura.");
-  EXPECT_TRUE(j["frase"].get<std::string>().ends_with("o QUELMO tenta de novo na próxima abertura."));
+  EXPECT_EQ(j["tentativas"][0]["desfecho"], "VoltaFalhou");
+  const std::string frase =
+      "Não consegui voltar a opção como estava (Valor inválido): ela continua mudada e está no histórico, para desfazer.";
+  EXPECT_EQ(j["tentativas"][0]["frase"], frase);
+  EXPECT_EQ(j["frase"], frase) << "nothing in the summary says it all went back";
   EXPECT_EQ(propriedade("*InterruptModeration"), "0");
   EXPECT_EQ(propriedade("*EEE"), std::nullopt);
-  EXPECT_TRUE(diario_aberto());
-  EXPECT_TRUE(estado_.historico.valor.entradas.empty());
+  EXPECT_FALSE(diario_aberto());
   const auto log = textos_do_log();
   EXPECT_NE(std::find(log.begin(), log.end(),
                       "placa com prova: não voltei Ethernet *InterruptModeration para 1: Valor inválido"),
             log.end());
 
-  EXPECT_EQ(app::devolver_prova_da_placa_interrompida().tipo, app::DesfechoDaEtapa::Tipo::Falhou);
-  EXPECT_TRUE(diario_aberto());
-  mudar([](sim::EstadoDaMaquina& e) {
-    sim::apagar_chave(e.registro, so::Raiz::HKLM, PLACAS + "Recusa");
-  });
-  EXPECT_EQ(app::devolver_prova_da_placa_interrompida(),
-            app::DesfechoDaEtapa::feito("Ethernet *InterruptModeration de volta para 1"));
+  const auto& entradas = estado_.historico.valor.entradas;
+  ASSERT_EQ(entradas.size(), 1u);
+  EXPECT_EQ(entradas[0].optimization_id, "placa_prova:InterruptModeration");
+  EXPECT_EQ(entradas[0].name, "Moderação de interrupção desligada na placa Ethernet (não voltou no teste)");
+  EXPECT_EQ(entradas[0].changes, (std::vector<mudancas::ChangeRecord>{
+                                     mudancas::PropriedadeDaPlaca{"Ethernet", "*InterruptModeration", "1"}}));
+  EXPECT_EQ(mudancas::ler_historico_de_mudancas().entradas.size(), 1u);
+  EXPECT_EQ(app::devolver_prova_da_placa_interrompida(), app::DesfechoDaEtapa::nada());
+
+  mudar([](sim::EstadoDaMaquina& e) { sim::apagar_chave(e.registro, so::Raiz::HKLM, PLACAS + "Recusa"); });
+  const auto desfeito = chamar("revert_optimization", {{"id", "placa_prova:InterruptModeration"}});
+  ASSERT_TRUE(desfeito.ok) << desfeito.texto;
   EXPECT_EQ(propriedade("*InterruptModeration"), std::nullopt);
-  EXPECT_FALSE(diario_aberto());
+  EXPECT_TRUE(estado_.historico.valor.entradas.empty());
 }
 
 // A kill between the set and the record leaves the journal; the next start puts the value back, or

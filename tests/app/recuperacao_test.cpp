@@ -6,6 +6,8 @@
 #include "app/recuperacao.hpp"
 #include "app/tarefas.hpp"
 #include "comum/danos_de_estado.hpp"
+#include "medicao/presentmon.hpp"
+#include "so/plataforma.hpp"
 #include "so/simulado/contagem_de_execucoes.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/registro_guardado.hpp"
@@ -14,6 +16,7 @@ namespace quelmo::teste {
 namespace {
 
 using app::DesfechoDaEtapa;
+using namespace std::chrono_literals;
 
 constexpr std::string_view PLANO_DO_QUELMO = "6a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 constexpr std::string_view EQUILIBRADO = "381b4222-f694-41f0-9685-ff5bb260df2e";
@@ -294,6 +297,36 @@ TEST_F(Recuperacao, EtapaQueCaiNaoParaAsOutrasESoATravadaAvisa) {
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0].nivel, "WARN");
   EXPECT_EQ(avisos[0].texto.rfind("teste da travada: a devolução na abertura caiu: ", 0), 0u) << avisos[0].texto;
+}
+
+// ---- The frame-capture session a killed run left open ----
+
+std::vector<std::string> sessoes_de_captura(so::simulado::Maquina& m) {
+  return m.consultar([](const so::simulado::EstadoDaMaquina& e) {
+    std::vector<std::string> r;
+    for (const auto& s : e.quadros.sessoes_do_presentmon) r.push_back(s.nome);
+    return r;
+  });
+}
+
+TEST_F(Recuperacao, SessaoDeCapturaDeixadaPorUmaExecucaoMortaSaiNaAbertura) {
+  auto caminho = medicao::presentmon_para_rodar("sem o PresentMon");
+  ASSERT_TRUE(caminho) << caminho.error();
+  so::PedidoDeProcesso pedido;
+  pedido.programa = *caminho;
+  pedido.argumentos = medicao::argumentos_da_captura(so::processos().pid_proprio(), 60);
+  auto filho = so::processos().iniciar(pedido);
+  ASSERT_TRUE(filho);
+  // The header comes once the session is taken: the capture runs, and dies with the run.
+  ASSERT_FALSE((*filho)->ler_saida().empty());
+  (*filho)->matar_arvore();
+  ASSERT_TRUE((*filho)->esperar(60s));
+  filho->reset();
+  ASSERT_EQ(sessoes_de_captura(*pc_.maquina), std::vector<std::string>{"QUELMO"});
+
+  recuperar();
+  EXPECT_EQ(sessoes_de_captura(*pc_.maquina), std::vector<std::string>{});
+  EXPECT_EQ(log(), std::vector<LinhaDoLog>{});  // nothing to tell the person
 }
 
 }  // namespace

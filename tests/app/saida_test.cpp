@@ -2,12 +2,15 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "ambiente_do_app.hpp"
 #include "aplicacao_falsa.hpp"
 #include "app/saida.hpp"
 #include "app/sessao.hpp"
 #include "app/suspensos.hpp"
 #include "casca/casca.hpp"
+#include "so/simulado/estado_janelas.hpp"
 
 namespace quelmo::teste {
 namespace {
@@ -65,6 +68,47 @@ class Saida : public ComMaquina {
       for (const auto& t : threads)
         if (t.suspensoes == 0) (void)so::controle().suspender_thread(t.tid);
     }
+  }
+
+  // Programs paused right now, by name.
+  std::vector<std::string> pausados_agora() {
+    std::vector<std::string> r;
+    for (const auto& p : so::informacao().processos().value()) {
+      if (p.nome.rfind("Pausado-", 0) != 0) continue;
+      const auto threads = so::controle().threads(p.pid).value();
+      if (std::any_of(threads.begin(), threads.end(), [](const auto& t) { return t.suspensoes > 0; }))
+        r.push_back(p.nome);
+    }
+    return r;
+  }
+
+  // The operator's sign-out on the machine (what `quelmo-pc fim-da-sessao` does): how many windows got it.
+  std::size_t sair_do_windows(bool cancelada) {
+    std::size_t n = 0;
+    EXPECT_TRUE(pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      n = so::simulado::pedir_fim_da_sessao(e, cancelada);
+      return {};
+    }));
+    return n;
+  }
+
+  // Until the listening window has handled every message sent to it, within a minute of the machine's time.
+  bool tudo_entregue() {
+    const auto limite = so::relogio().monotonico() + std::chrono::minutes(1);
+    while (!pc_.maquina->consultar([](const so::simulado::EstadoDaMaquina& e) { return e.janelas.mensagens.empty(); })) {
+      if (so::relogio().monotonico() > limite) return false;
+      so::relogio().dormir(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  std::size_t janelas_que_escutam() {
+    return pc_.maquina->consultar([](const so::simulado::EstadoDaMaquina& e) {
+      std::size_t n = 0;
+      for (const auto& p : e.processos)
+        for (const auto& w : p.janelas) n += w.classe == so::CLASSE_DA_JANELA_DO_FIM_DA_SESSAO;
+      return n;
+    });
   }
 
   void evento(TipoDeEventoDeExecucao tipo, std::optional<std::int32_t> codigo = std::nullopt) {
@@ -131,6 +175,42 @@ TEST_F(Saida, FimDaSessaoDoWindowsDevolveESoMarcaQuandoTerminaDeVerdade) {
     EXPECT_EQ(!existe(app::caminho_dos_suspensos()), c.devolve);
     EXPECT_EQ(sessao_fechada(), c.fecha);
   }
+  EXPECT_TRUE(textos_do_log().empty());
+}
+
+TEST_F(Saida, SaidaDoWindowsNaMaquinaChegaAoProgramaPelaEscutaDaAbertura) {
+  struct Caso {
+    const char* nome;
+    bool cancelada;
+    bool com_registro;
+    std::vector<std::string> pausados_depois;
+    bool fecha;
+  };
+  const Caso casos[] = {
+      {"saída", false, true, {}, true},
+      {"saída cancelada", true, true, {}, false},
+      // Programs paused by someone else are not this program's to resume.
+      {"nada suspenso", false, false, {"Pausado-A.exe", "Pausado-B.exe"}, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    (void)so::arquivos().apagar(*app::caminho_da_sessao());
+    app::abrir_sessao();
+    pausar_de_novo();
+    if (c.com_registro) registrar_pausados();
+    auto escuta = app::escutar_fim_da_sessao();
+    ASSERT_NE(escuta, nullptr);
+    EXPECT_EQ(sair_do_windows(c.cancelada), 1u);
+    ASSERT_TRUE(tudo_entregue());
+    EXPECT_EQ(pausados_agora(), c.pausados_depois);
+    EXPECT_FALSE(existe(app::caminho_dos_suspensos()));
+    EXPECT_EQ(sessao_fechada(), c.fecha);
+    escuta.reset();
+    EXPECT_EQ(janelas_que_escutam(), 0u);
+  }
+  // With nobody listening the sign-out reaches no window and leaves nothing waiting for the next start.
+  EXPECT_EQ(sair_do_windows(false), 0u);
+  EXPECT_TRUE(tudo_entregue());
   EXPECT_TRUE(textos_do_log().empty());
 }
 

@@ -78,9 +78,9 @@ TEST(ListaDeComandos, NomesUnicosNasFormasENosTamanhosDaTabela) {
   }
   EXPECT_EQ(nomes.size(), 261u);
   EXPECT_EQ(por_forma[FormaEsperada::SV], 35);
-  EXPECT_EQ(por_forma[FormaEsperada::SVE], 79);
+  EXPECT_EQ(por_forma[FormaEsperada::SVE], 78);
   EXPECT_EQ(por_forma[FormaEsperada::AV], 3);
-  EXPECT_EQ(por_forma[FormaEsperada::AVE], 141);
+  EXPECT_EQ(por_forma[FormaEsperada::AVE], 142);
   EXPECT_EQ(por_forma[FormaEsperada::A], 3);
   EXPECT_EQ(com_estado, 67);  // 66, and descartar_pendencia, which takes the history lock
   EXPECT_EQ(com_alca, 3);

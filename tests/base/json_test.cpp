@@ -706,6 +706,18 @@ TEST(JsonTextosConhecidos, ComoCitados) {
   EXPECT_EQ(ler_valor<Par>(Json::array({"a", "b", "c"})).error(), "invalid length 3, expected a tuple of size 2");
 }
 
+// A huge value is quoted by its start only, in every text that quotes what was given.
+TEST(JsonTextosConhecidos, UmValorEnormeECitadoPeloComeco) {
+  const std::string enorme(10'000'000, 'a');
+  const std::string comeco = std::string(100, 'a') + "\u2026";
+  EXPECT_EQ(ler_valor<std::uint32_t>(Json(enorme)).error(), "invalid type: string \"" + comeco + "\", expected u32");
+  EXPECT_EQ(ler_valor<exemplo::Tipo>(Json(enorme)).error(),
+            "unknown variant `" + comeco + "`, expected one of `Absent`, `AbsentKey`, `Dword`, `Text`, `Binary`");
+  // Exactly at the cut it stays whole.
+  const std::string cem(100, 'b');
+  EXPECT_EQ(ler_valor<std::uint32_t>(Json(cem)).error(), "invalid type: string \"" + cem + "\", expected u32");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plain strict parsing.
 

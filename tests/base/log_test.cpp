@@ -95,7 +95,16 @@ TEST(Log, CriaAPastaDeDadosNaPrimeiraChamada) {
   EXPECT_TRUE(existe(p.no_host(teste::PASTA_DE_DADOS + "\\quelmo.log")));
 }
 
-TEST(Log, SemAppdataNaoHaArquivoNemCaminho) {
+// The log lives where every other file of the program does.
+TEST(Log, SemAppdataVaiParaAPastaDeDadosDoHome) {
+  teste::PlataformaDeTeste p(/*com_appdata=*/false);
+  p.plataforma->sistema->definir_ambiente("HOME", "C:\\Users\\ana");
+  EXPECT_EQ(base::caminho_do_log(), "C:\\Users\\ana\\brevane\\quelmo.log");
+  anotar_no_log(NivelDoLog::Info, "no home");
+  EXPECT_TRUE(conteudo_de(p.no_host("C:\\Users\\ana\\brevane\\quelmo.log")).ends_with("[INFO] no home\n"));
+}
+
+TEST(Log, SemAppdataNemHomeNaoHaArquivoNemCaminho) {
   teste::PlataformaDeTeste p(/*com_appdata=*/false);
   EXPECT_EQ(base::caminho_do_log(), std::nullopt);
   anotar_no_log(NivelDoLog::Error, "só na saída");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -48,13 +49,18 @@ struct PlataformaDeTeste {
     relogio = std::make_shared<RelogioParado>(INSTANTE_DE_TESTE_NS);
     plataforma->relogio = relogio;
     guarda = std::make_unique<so::GuardaDePlataforma>(plataforma);
+    // Without APPDATA the data folder falls back to HOME: the process's own one is hidden meanwhile.
+    home_ = plataforma->sistema->ambiente("HOME");
     if (com_appdata)
       plataforma->sistema->definir_ambiente("APPDATA", "C:\\Users\\ana\\AppData\\Roaming");
-    else
+    else {
       plataforma->sistema->definir_ambiente("APPDATA", std::nullopt);
+      plataforma->sistema->definir_ambiente("HOME", std::nullopt);
+    }
   }
   ~PlataformaDeTeste() {
     plataforma->sistema->definir_ambiente("APPDATA", std::nullopt);
+    if (home_) plataforma->sistema->definir_ambiente("HOME", *home_);
     guarda.reset();
     std::string cmd = "rm -rf '" + raiz + "'";
     (void)std::system(cmd.c_str());
@@ -65,6 +71,9 @@ struct PlataformaDeTeste {
     for (char c : windows.substr(2)) r += c == '\\' ? '/' : c;
     return r;
   }
+
+ private:
+  std::optional<std::string> home_;
 };
 
 inline const std::string PASTA_DE_DADOS = "C:\\Users\\ana\\AppData\\Roaming\\brevane";

@@ -379,6 +379,33 @@ TEST(Log, EscaparControles) {
 
 // ---- Windows paths ----
 
+TEST(Caminhos, DeRedeOuDeDispositivo) {
+  const struct {
+    const char* caminho;
+    bool fora;
+  } casos[] = {
+      {R"(\\evil-host\share\x.exe)", true},
+      {"//evil-host/share/x.exe", true},
+      {R"(\/evil-host/share)", true},
+      {R"(\\evil-host)", true},
+      {R"(\\?\UNC\evil-host\share\x.exe)", true},
+      {R"(\\?\unc\evil-host\share)", true},
+      {R"(\\.\COM1)", true},
+      {R"(\\.\C:\Games\cs2.exe)", true},
+      {R"(\\.\pipe\x)", true},
+      {R"(\\?\GLOBALROOT\Device\Mup\evil-host\share)", true},
+      {R"(\??\UNC\evil-host\share)", true},
+      {R"(\\?\C:\Games\cs2.exe)", false},
+      {R"(\??\D:\x)", false},
+      {R"(C:\Games\cs2.exe)", false},
+      {"C:/Games/cs2.exe", false},
+      {R"(\Games\cs2.exe)", false},
+      {"cs2.exe", false},
+      {"", false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(e_caminho_de_rede_ou_dispositivo(c.caminho), c.fora) << c.caminho;
+}
+
 TEST(Caminhos, AbsolutoNoSentidoDoWindows) {
   struct Caso {
     string caminho;

@@ -108,6 +108,37 @@ TEST(Guarda, TabelaDePedidos) {
   for (const auto& c : casos) EXPECT_EQ(julgar(GUARDA, c.pedido), c.esperado) << c.nome;
 }
 
+// The same guard on a head as it arrives, before any worker reads it.
+TEST(Guarda, TabelaDeCabecas) {
+  const std::string host = "Host: 127.0.0.1:51234\r\n";
+  const std::string origem = "Origin: http://127.0.0.1:51234\r\n";
+  const std::string cookie = "Cookie: tema=escuro; quelmo_segredo=" + SEGREDO + "\r\n";
+  const std::string invocar = "POST /__quelmo/invocar/eco HTTP/1.1\r\n";
+  struct CasoDeCabeca {
+    const char* nome;
+    std::string cabeca;
+    V esperado;
+  };
+  const std::vector<CasoDeCabeca> casos = {
+      {"pedido certo", invocar + host + origem + cookie + "\r\n", V::Aceito},
+      {"nomes em outra caixa e brancos", invocar + "host:127.0.0.1:51234 \r\nORIGIN:  http://127.0.0.1:51234\r\n"
+                                                   "authorization: Bearer " + SEGREDO + "\r\n\r\n", V::Aceito},
+      {"entrada com o segredo", "GET /?tema=1&segredo=" + SEGREDO + " HTTP/1.1\r\n" + host + "\r\n",
+       V::AceitoPelaConsulta},
+      {"sem segredo", invocar + host + origem + "\r\n", V::SemSegredo},
+      {"dois Host, o primeiro certo", invocar + host + "Host: atacante.example\r\n" + origem + cookie + "\r\n",
+       V::HostErrado},
+      {"dois Host iguais", invocar + host + host + origem + cookie + "\r\n", V::HostErrado},
+      {"Host de outro nome", invocar + "Host: localhost:51234\r\n" + origem + cookie + "\r\n", V::HostErrado},
+      {"linha de pedido sem versão", "POST /__quelmo/invocar/eco\r\n" + host + cookie + "\r\n", V::MalFormado},
+      {"linha sem dois-pontos", invocar + host + "lixo\r\n" + cookie + "\r\n", V::MalFormado},
+      {"linha dobrada", invocar + host + origem + cookie + " continua\r\n\r\n", V::MalFormado},
+      {"vazia", "", V::MalFormado},
+  };
+  for (const auto& c : casos) EXPECT_EQ(julgar_cabeca(GUARDA, c.cabeca), c.esperado) << c.nome;
+  EXPECT_EQ(status_http(V::MalFormado), 400);
+}
+
 TEST(Segredo, DuzentosECinquentaESeisBitsNovosACadaVez) {
   std::set<std::string> vistos;
   for (int i = 0; i < 8; ++i) {

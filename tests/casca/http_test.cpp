@@ -5,8 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -126,6 +136,12 @@ struct HostDeTeste {
     Manipuladores m;
     m.configurar = [&](Aplicacao& a) { configurado.set_value(&a); };
     m.despachar = [this](ChamadaDeComando c) {
+      if (c.nome == "lento") {
+        std::lock_guard g(trava_dos_lentos);
+        lentos.push_back(std::move(c.responder));
+        cv_dos_lentos.notify_all();
+        return true;
+      }
       if (c.nome != "emite") return false;
       app->emitir("antes", R"({"n":1})");
       c.responder(true, "1");
@@ -136,9 +152,24 @@ struct HostDeTeste {
     app = configurado.get_future().get();
   }
   ~HostDeTeste() {
+    soltar_lentos();
     (void)app->pedir_saida(std::nullopt);
     loop.join();
   }
+  // "lento" answers only when the test lets it: calls that hold whatever waits for them.
+  std::mutex trava_dos_lentos;
+  std::condition_variable cv_dos_lentos;
+  std::vector<std::function<void(bool, std::string)>> lentos;
+  bool esperar_lentos(std::size_t n) {
+    std::unique_lock l(trava_dos_lentos);
+    return cv_dos_lentos.wait_for(l, std::chrono::seconds(30), [&] { return lentos.size() >= n; });
+  }
+  void soltar_lentos() {
+    std::lock_guard g(trava_dos_lentos);
+    for (auto& r : lentos) r(true, "2");
+    lentos.clear();
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(porta); }
   httplib::Headers cookie() const {
     return {{"Origin", "http://127.0.0.1:" + std::to_string(porta)}, {"Cookie", "quelmo_segredo=" + segredo}};
   }
@@ -285,6 +316,145 @@ TEST(Http, ARespostaDizAteOndeForamOsEventosEOFluxoComecaNaPosicaoDeEntrada) {
   EXPECT_GE(inicio, 2);
   ASSERT_TRUE(std::regex_search(recebido, m, evento_e_posicao)) << recebido;
   EXPECT_GT(std::stoi(m[1]), inicio);
+}
+
+// A raw loopback connection, for what a client library would not send; -1 when it cannot connect.
+int conectar(std::uint16_t porta) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(porta);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s < 0 || ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (s >= 0) ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+bool enviar_tudo(int s, std::string_view t) {
+  while (!t.empty()) {
+    const auto n = ::send(s, t.data(), t.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    t.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads until the peer closes or `limite` of real time passes.
+std::string ler_ate_fechar(int s, std::chrono::seconds limite) {
+  std::string r;
+  const auto fim = std::chrono::steady_clock::now() + limite;
+  for (;;) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now());
+    pollfd p{s, POLLIN, 0};
+    if (resta.count() <= 0 || ::poll(&p, 1, static_cast<int>(resta.count())) <= 0) return r;
+    char b[4096];
+    const auto n = ::recv(s, b, sizeof b, 0);
+    if (n <= 0) return r;
+    r.append(b, static_cast<std::size_t>(n));
+    // One answer is enough when the connection stays open.
+    const auto cabeca = r.find("\r\n\r\n");
+    const auto tamanho = r.find("Content-Length: ");
+    if (cabeca != std::string::npos && tamanho != std::string::npos && tamanho < cabeca &&
+        r.size() >= cabeca + 4 + std::stoul(r.substr(tamanho + 16)))
+      return r;
+  }
+}
+
+std::chrono::milliseconds desde(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t);
+}
+
+TEST(HttpSobCarga, ConexoesQueMandamACabecaAosPoucosSemOSegredoNaoFechamOHost) {
+  HostDeTeste h;
+  // Each connection starts a request and then sends one more header byte at a time, never ending it.
+  constexpr int CONEXOES = 200;
+  std::vector<int> lentas;
+  for (int k = 0; k < CONEXOES; ++k) {
+    const int s = conectar(h.porta);
+    ASSERT_GE(s, 0) << k;
+    ASSERT_TRUE(enviar_tudo(s, "POST /__quelmo/invocar/emite HTTP/1.1\r\nHost: " + h.host() + "\r\nX-Lento: "));
+    lentas.push_back(s);
+  }
+  // A round waits for closes (at most a quarter second) and drips one byte into each open connection.
+  auto rodada = [&] {
+    std::vector<pollfd> fds;
+    for (int s : lentas) fds.push_back(pollfd{s, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 250) > 0) {
+      for (std::size_t k = fds.size(); k-- > 0;) {
+        char b[512];
+        if (fds[k].revents != 0 && ::recv(fds[k].fd, b, sizeof b, MSG_DONTWAIT) <= 0) {
+          ::close(fds[k].fd);
+          lentas.erase(lentas.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+      }
+    }
+    for (int s : lentas) (void)::send(s, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  };
+
+  httplib::Client cliente("127.0.0.1", h.porta);
+  cliente.set_connection_timeout(std::chrono::seconds(3));
+  cliente.set_read_timeout(std::chrono::seconds(3));
+  for (int k = 0; k < 6; ++k) {
+    rodada();
+    const auto antes = std::chrono::steady_clock::now();
+    auto r = cliente.Post("/__quelmo/invocar/emite", h.cookie(), "{}", "application/json");
+    const auto levou = desde(antes);
+    ASSERT_TRUE(r) << "chamada " << k;
+    EXPECT_EQ(r->body, R"({"ok":1})");
+    EXPECT_LT(levou, std::chrono::seconds(1)) << "chamada " << k;
+  }
+  // The host ends each unfinished head by itself; the bound is only there so a fault cannot hang the run.
+  const auto inicio = std::chrono::steady_clock::now();
+  while (!lentas.empty() && desde(inicio) < std::chrono::seconds(60)) rodada();
+  EXPECT_TRUE(lentas.empty()) << lentas.size() << " conexões lentas ainda abertas";
+  for (int s : lentas) ::close(s);
+}
+
+TEST(HttpSobCarga, ComandosQueDemoramNaoAtrasamUmRapido) {
+  HostDeTeste h;
+  constexpr std::size_t CHAMADAS = 80;
+  const std::string pedido = "POST /__quelmo/invocar/lento HTTP/1.1\r\nHost: " + h.host() +
+                             "\r\nOrigin: http://" + h.host() + "\r\nCookie: quelmo_segredo=" + h.segredo +
+                             "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+  std::vector<int> lentas;
+  for (std::size_t k = 0; k < CHAMADAS; ++k) {
+    const int s = conectar(h.porta);
+    ASSERT_GE(s, 0) << k;
+    ASSERT_TRUE(enviar_tudo(s, pedido));
+    lentas.push_back(s);
+  }
+  ASSERT_TRUE(h.esperar_lentos(CHAMADAS));
+
+  httplib::Client cliente("127.0.0.1", h.porta);
+  cliente.set_read_timeout(std::chrono::seconds(3));
+  const auto antes = std::chrono::steady_clock::now();
+  auto r = cliente.Post("/__quelmo/invocar/emite", h.cookie(), "{}", "application/json");
+  const auto levou = desde(antes);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, R"({"ok":1})");
+  EXPECT_LT(levou, std::chrono::seconds(1));
+
+  h.soltar_lentos();
+  for (int s : lentas) {
+    EXPECT_NE(ler_ate_fechar(s, std::chrono::seconds(10)).find(R"({"ok":2})"), std::string::npos);
+    ::close(s);
+  }
+}
+
+TEST(HttpSobCarga, DoisHostsNumPedidoSaoRecusados) {
+  HostDeTeste h;
+  const int s = conectar(h.porta);
+  ASSERT_GE(s, 0);
+  ASSERT_TRUE(enviar_tudo(s, "POST /__quelmo/invocar/emite HTTP/1.1\r\nHost: " + h.host() +
+                                 "\r\nHost: atacante.example\r\nOrigin: http://" + h.host() +
+                                 "\r\nCookie: quelmo_segredo=" + h.segredo +
+                                 "\r\nContent-Length: 2\r\n\r\n{}"));
+  const auto r = ler_ate_fechar(s, std::chrono::seconds(10));
+  ::close(s);
+  EXPECT_TRUE(r.starts_with("HTTP/1.1 403 ")) << r;
+  EXPECT_EQ(r.find("\"ok\""), std::string::npos) << r;
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "casca/hospedeiros.hpp"
@@ -74,6 +77,88 @@ TEST_F(Terminal, UmaRespostaPorLinhaEOFimDaEntradaEhOPedidoDeSaidaSemCodigo) {
                                       R"(ok eco {"b":true})",
                                   }));
   EXPECT_EQ(r_.visto, (std::vector<std::string>{"saida sem codigo", "saiu"}));
+}
+
+// Input that says when its end has been read: what the host does next is its end-of-input wait.
+class EntradaQueAvisaOFim : public std::streambuf {
+ public:
+  explicit EntradaQueAvisaOFim(std::string texto) : texto_(std::move(texto)) {
+    setg(texto_.data(), texto_.data(), texto_.data() + texto_.size());
+  }
+  void esperar_o_fim() {
+    std::unique_lock l(trava_);
+    cv_.wait(l, [&] { return fim_; });
+  }
+
+ protected:
+  int_type underflow() override {
+    {
+      std::lock_guard g(trava_);
+      fim_ = true;
+    }
+    cv_.notify_all();
+    return traits_type::eof();
+  }
+
+ private:
+  std::string texto_;
+  std::mutex trava_;
+  std::condition_variable cv_;
+  bool fim_ = false;
+};
+
+TEST_F(Terminal, OFimDaEntradaEsperaCadaComandoMesmoComCentenasDeRespostasDuranteAEspera) {
+  // A slow command first, then 650 quick ones; every answer comes while the host waits at the end of
+  // input, the slow one last.
+  constexpr int RAPIDOS = 650;
+  std::mutex trava;
+  std::condition_variable cv;
+  std::vector<std::function<void(bool, std::string)>> rapidos;
+  std::function<void(bool, std::string)> lento;
+  m_.despachar = [&](ChamadaDeComando c) {
+    {
+      std::lock_guard g(trava);
+      if (c.nome == "lento") lento = std::move(c.responder);
+      else rapidos.push_back(std::move(c.responder));
+    }
+    cv.notify_all();
+    return true;
+  };
+  std::string texto = "lento {}\n";
+  for (int i = 0; i < RAPIDOS; ++i) texto += fmt::format("rapido {{\"n\":{}}}\n", i);
+  EntradaQueAvisaOFim entrada(std::move(texto));
+  std::istream in(&entrada);
+  auto casca = criar_casca_terminal(in, saida_, {});
+  Aplicacao* app = nullptr;
+  m_.configurar = [&](Aplicacao& a) { app = &a; };
+  std::thread respondente([&] {
+    entrada.esperar_o_fim();
+    std::unique_lock l(trava);
+    cv.wait(l, [&] { return lento && rapidos.size() == RAPIDOS; });
+    // Behind the host's own round of the window thread at the end of input.
+    bool na_vez = false;
+    app->postar([&] {
+      std::lock_guard g(trava);
+      na_vez = true;
+      cv.notify_all();
+    });
+    cv.wait(l, [&] { return na_vez; });
+    l.unlock();
+    for (int i = 0; i < RAPIDOS; ++i) {
+      rapidos[static_cast<std::size_t>(i)](true, fmt::format("{}", i));
+      std::this_thread::yield();
+    }
+    r_.anotar("lento respondido");
+    lento(true, "\"pronto\"");
+  });
+  const int codigo = casca->rodar(m_);
+  respondente.join();
+  EXPECT_EQ(codigo, 0);
+  EXPECT_EQ(r_.visto, (std::vector<std::string>{"lento respondido", "saida sem codigo", "saiu"}));
+  const auto l = linhas(saida_.str());
+  ASSERT_EQ(l.size(), RAPIDOS + 1u);
+  EXPECT_EQ(l.front(), "ok rapido 0");
+  EXPECT_EQ(l.back(), R"(ok lento "pronto")");
 }
 
 TEST_F(Terminal, JanelaSobreOJogoEmMemoriaImprimeCadaPedido) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sinais_do_usuario.hpp"
+
 extern char** environ;
 
 namespace quelmo::teste {
@@ -38,8 +40,9 @@ inline pid_t iniciar_este_teste_como_filho(const std::string& teste, const std::
   posix_spawn_file_actions_t acoes;
   posix_spawn_file_actions_init(&acoes);
   posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+  AtributosDoUsuario atributos;
   pid_t pid = -1;
-  const int r = ::posix_spawn(&pid, exe.c_str(), &acoes, nullptr, argv, envp.data());
+  const int r = ::posix_spawn(&pid, exe.c_str(), &acoes, &atributos.a, argv, envp.data());
   posix_spawn_file_actions_destroy(&acoes);
   EXPECT_EQ(r, 0);
   return pid;

@@ -30,6 +30,10 @@
 
 namespace quelmo::teste {
 
+// The published file (arquivos.quelmo.test) and the latest release (api.versoes.test).
+inline constexpr const char* CONVITE = "/Tolvane-Oficial/Tolvane/main/.github/convite.json";
+inline constexpr const char* ULTIMA = "/repos/QUELMO-Oficial/QUELMO/releases/latest";
+
 inline std::string pasta_dos_certificados() { return std::string(QUELMO_FIXTURES) + "/../tests/comum/certificados"; }
 
 struct RespostaSubstituta {

@@ -108,6 +108,9 @@ TEST(PlacaPreferida, CaminhoRuimNaoDesfazOQueHavia) {
       {"cs2.exe", "O caminho do jogo precisa ser completo."},
       {R"(Games\cs2.exe)", "O caminho do jogo precisa ser completo."},
       {R"(C:\Games\nada.exe)", "`C:\\Games\\nada.exe` não existe. Só dá para escolher a placa de um jogo instalado."},
+      // Looked up, a server's path would contact that server.
+      {R"(\\evil-host\share\x.exe)", base::TEXTO_DE_CAMINHO_DE_REDE.data()},
+      {R"(\\?\UNC\evil-host\share\x.exe)", base::TEXTO_DE_CAMINHO_DE_REDE.data()},
   };
   for (const auto& c : casos) {
     auto r = driver::definir_placa_preferida(m.h, c.caminho, false);

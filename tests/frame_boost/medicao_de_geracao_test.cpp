@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "frame_boost/medicao_de_geracao.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -194,7 +196,7 @@ struct Fontes {
     };
     f.pid_do_gerador_gerando = [this] { return pid_do_gerador; };
     f.amostrar_carga = [this](std::uint64_t) {
-      std::this_thread::sleep_for(demora_da_carga);
+      if (demora_da_carga.count()) so::relogio().dormir(demora_da_carga);
       carga_terminou = true;
       return carga;
     };
@@ -295,16 +297,21 @@ TEST(MedirRodada, CargaDuranteOsMesmosSegundos) {
   EXPECT_EQ(r->prontidao->motivos, (std::vector{MotivoDeProntidao::BaseIdeal}));
 }
 
+// The sampler and the wait for it both run on the machine's clock: 200 s of load outlast a 5 s wait
+// however fast that clock runs against the host's.
 TEST(MedirRodada, CapturaQueFalhaNaoEsperaACarga) {
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   auto f = std::make_unique<Fontes>();
   f->quadros = falha("Já existe uma medição de quadros em andamento.");
-  f->demora_da_carga = std::chrono::milliseconds(300);
+  f->demora_da_carga = std::chrono::seconds(200);
   const auto r = medir_rodada_de_geracao({"cyber", 5, 144, std::nullopt, 0}, f->ligar());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Já existe uma medição de quadros em andamento.");
   EXPECT_FALSE(f->carga_terminou) << "the round answered while the sampler still ran";
   EXPECT_FALSE(esperar_amostradores_soltos(std::chrono::milliseconds(0)));
-  ASSERT_TRUE(esperar_amostradores_soltos(std::chrono::seconds(10)));
+  EXPECT_FALSE(esperar_amostradores_soltos(std::chrono::seconds(5)));
+  ASSERT_TRUE(esperar_amostradores_soltos(std::chrono::seconds(1000)));
   EXPECT_TRUE(f->carga_terminou);
 }
 

@@ -64,6 +64,34 @@ TEST(RecorteDePixels, LimitaAoQuadro) {
   }
 }
 
+// One crop of the composed rectangle keeps what a crop of a crop keeps, clamps included.
+TEST(RecorteDePixels, RecorteDentroDeOutroEmUmSo) {
+  constexpr std::uint32_t L = 7, A = 5;
+  std::vector<std::uint8_t> img;
+  for (std::uint8_t i = 0; i < L * A; ++i) img.insert(img.end(), {i, static_cast<std::uint8_t>(i + 100), i, 255});
+  struct Caso {
+    Retangulo fora, dentro;
+  };
+  const Caso casos[] = {
+      {{1, 1, 5, 3}, {1, 1, 2, 1}},     // inside both
+      {{2, 1, 4, 3}, {3, 2, 9, 9}},     // the inner one runs past the outer
+      {{-3, -2, 6, 5}, {-1, 0, 2, 9}},  // negative corners count as 0
+      {{5, 3, 9, 9}, {0, 0, 9, 9}},     // the outer one runs past the image
+      {{1, 1, 3, 3}, {3, 0, 2, 2}},     // the inner one starts at the outer's edge: empty
+      {{9, 9, 2, 2}, {0, 0, 1, 1}},     // the outer one outside the image
+      {{0, 0, 7, 5}, {2, 1, 0, 3}},     // no width
+      {{0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : casos) {
+    const auto fora = recortar_pixels(img, L, A, c.fora);
+    const auto duas_vezes = recortar_pixels(fora.bgra, fora.largura, fora.altura, c.dentro);
+    const auto uma_vez = recortar_pixels(img, L, A, recorte_dentro(L, A, c.fora, c.dentro));
+    EXPECT_EQ(uma_vez.largura, duas_vezes.largura) << c.fora.x << "," << c.dentro.x;
+    EXPECT_EQ(uma_vez.altura, duas_vezes.altura) << c.fora.x << "," << c.dentro.x;
+    EXPECT_EQ(uma_vez.bgra, duas_vezes.bgra) << c.fora.x << "," << c.dentro.x;
+  }
+}
+
 TEST(BmpDe32Bits, CabecalhoDeCimaParaBaixo) {
   const std::vector<std::uint8_t> px = {1, 2, 3, 4, 5, 6, 7, 8};
   const auto f = bmp_de_32_bits(2, 1, px);

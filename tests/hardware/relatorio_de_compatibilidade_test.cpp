@@ -115,6 +115,28 @@ TEST(RelatorioDeCompatibilidade, IdentificadorFnv1a) {
             fmt::format("{:08x}", fnv1a_32("AMD Ryzen 7 7800X3D|NVIDIA GeForce RTX 4070|32|22631.4460")));
 }
 
+// ProductName and EditionID as Windows writes them: the name already carries the edition.
+TEST(RelatorioDeCompatibilidade, WindowsSemRepetirAEdicao) {
+  const std::string nada(acesso::NAO_DEU_PARA_LER);
+  struct Caso {
+    std::string windows, edicao, esperado;
+  };
+  const Caso casos[] = {
+      {"Windows 11 Pro", "Professional", "Windows 11 Pro"},
+      {"Windows 10 Home", "Core", "Windows 10 Home"},
+      {"Windows 11 Pro for Workstations", "ProfessionalWorkstation", "Windows 11 Pro for Workstations"},
+      {"Windows 11 Home Single Language", "CoreSingleLanguage", "Windows 11 Home Single Language"},
+      {nada, "Enterprise", "Windows Enterprise"},
+      {nada, nada, nada},
+  };
+  for (const auto& c : casos) {
+    acesso::ResumoDoSistema r;
+    r.windows = c.windows;
+    r.edicao = c.edicao;
+    EXPECT_EQ(windows_do_relatorio(r), c.esperado) << c.windows << " / " << c.edicao;
+  }
+}
+
 // ---- Over the simulated PC ----
 
 std::string golden(const std::string& nome) {

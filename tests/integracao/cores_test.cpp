@@ -78,5 +78,55 @@ TEST(CoresNoPrograma, AberturaComOJogoAindaAbertoPoeAsCoresDeleDepoisDeDevolverA
   EXPECT_EQ(q->esperar_fim(), 0);
 }
 
+// Undo-everything gives the displays their own colours back, from the console and from the
+// uninstaller's start, also after the program that changed them was killed.
+TEST(CoresNoPrograma, DesfazerTudoDevolveAsCoresPeloConsoleEPelaDesinstalacao) {
+  struct Caso {
+    std::string nome;
+    bool matar;
+    bool pela_desinstalacao;
+  };
+  const Caso casos[] = {
+      {"pelo console", false, false},
+      {"pelo console depois de uma queda", true, false},
+      {"pela desinstalação depois de uma queda", true, true},
+  };
+  auto saturacao = [](Filho& q) {
+    const std::size_t desde = q.marca();
+    q.escrever("cores_estado {}");
+    return q.esperar_linha("ok cores_estado", desde).value_or(q.saida());
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    MaquinaDoTeste pc;
+    auto q = pc.quelmo();
+    q->escrever(R"(cores_aplicar {"ajuste":[70,0,0,100,0]})");
+    ASSERT_TRUE(q->esperar_linha("ok cores_aplicar")) << q->saida();
+    ASSERT_NE(saturacao(*q).find(R"("saturacao_atual":70)"), std::string::npos) << q->saida();
+    if (c.matar) {
+      q->matar();
+      if (c.pela_desinstalacao) {
+        auto d = pc.quelmo({"--restaurar-tudo", "--dados", "C:\\Users\\jogador\\AppData\\Roaming"});
+        d->fechar_entrada();
+        EXPECT_EQ(d->esperar_fim(), 0) << d->saida();
+        EXPECT_EQ(MaquinaDoTeste::ler(pc.na_pasta_de_dados("restauracao-resultado.txt")), std::optional<std::string>("0"));
+      }
+      q = pc.quelmo();
+    }
+    if (!c.pela_desinstalacao) {
+      q->escrever("restaurar_tudo {}");
+      const auto r = q->esperar_linha("ok restaurar_tudo");
+      ASSERT_TRUE(r) << q->saida();
+      EXPECT_NE(r->find(R"("tudo_voltou":true)"), std::string::npos) << *r;
+      EXPECT_NE(r->find("As cores das telas voltaram às de antes do QUELMO."), std::string::npos) << *r;
+    }
+    const std::string estado = saturacao(*q);
+    EXPECT_NE(estado.find(R"("saturacao_atual":50)"), std::string::npos) << estado;
+    EXPECT_NE(estado.find(R"("aplicado":false)"), std::string::npos) << estado;
+    q->fechar_entrada();
+    EXPECT_EQ(q->esperar_fim(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::integracao

@@ -24,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "../comum/sinais_do_usuario.hpp"
 #include "casca/janela_tela.hpp"
 #include "integracao/janela_captura.hpp"
 
@@ -62,7 +63,8 @@ class Programa {
     posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&acoes, canos[1], 1);
     posix_spawn_file_actions_adddup2(&acoes, canos[1], 2);
-    if (posix_spawn(&pid_, a[0], &acoes, nullptr, a.data(), amb.data()) != 0) pid_ = -1;
+    teste::AtributosDoUsuario atributos;
+    if (posix_spawn(&pid_, a[0], &acoes, &atributos.a, a.data(), amb.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&acoes);
     close(canos[1]);
     leitor_ = std::thread([this, fd = canos[0]] {

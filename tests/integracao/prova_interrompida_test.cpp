@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "quelmo_em_processo.hpp"
+#include "so/simulado/maquina.hpp"
 
 namespace quelmo::integracao {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The frame-capture sessions the machine keeps open, by name.
+std::vector<std::string> sessoes_de_captura(const MaquinaDoTeste& pc) {
+  auto m = so::simulado::abrir_maquina(pc.pasta());
+  if (!m) return {"(máquina ilegível)"};
+  std::vector<std::string> r;
+  for (const auto& s : (*m)->copia().quadros.sessoes_do_presentmon) r.push_back(s.nome);
+  return r;
+}
 
 std::string mostrar(const MaquinaDoTeste& pc) {
   Filho f(BINARIOS + "/quelmo-pc", {"mostrar", pc.pasta()}, {});
@@ -30,16 +40,22 @@ TEST(ProvaInterrompida, AAberturaSeguinteReativaOPlanoDoQuelmo) {
     q->escrever(R"(provar_o_vazezevr {"process":"cs2.exe","seconds":20})");
     // Round 4 runs on the user's plan: the start must switch back, not find the product plan still on.
     ASSERT_TRUE(q->esperar_linha(R"("indice":4)", marca, 120s)) << q->saida();
+    // Killed in the middle of that round's capture (each look reads the machine's files: no pause needed).
+    for (int i = 0; i < 5000 && sessoes_de_captura(pc).empty(); ++i) {
+    }
     q->matar();
   }
   const auto quelmo = MaquinaDoTeste::ler(marcador);
   ASSERT_TRUE(quelmo) << "sem o marcador da prova";
   ASSERT_EQ(quelmo->size(), 36u) << *quelmo;
   ASSERT_EQ(mostrar(pc).find(*quelmo + " QUELMO  (ativo)"), std::string::npos) << mostrar(pc);
+  // Windows keeps the session of a capture whose program died.
+  ASSERT_EQ(sessoes_de_captura(pc), std::vector<std::string>{"QUELMO"});
 
   auto q = pc.quelmo();
   const auto linha = q->esperar_linha("prova alternada interrompida: plano do QUELMO reativado na abertura: ");
   ASSERT_TRUE(linha) << q->saida();
+  EXPECT_EQ(sessoes_de_captura(pc), std::vector<std::string>{}) << "the start ends it before the steps after it";
   q->fechar_entrada();
   EXPECT_EQ(q->esperar_fim(), 0) << q->saida();
   EXPECT_FALSE(MaquinaDoTeste::ler(marcador));

@@ -14,8 +14,8 @@ namespace {
 
 using teste::ServidorSubstituto;
 
-constexpr const char* CONVITE = "/Tolvane-Oficial/Tolvane/main/.github/convite.json";
-constexpr const char* ULTIMA = "/repos/QUELMO-Oficial/QUELMO/releases/latest";
+using teste::CONVITE;
+using teste::ULTIMA;
 
 // The machine at real time (the published file's 3 s are 3 s), with its clock for the stand-ins.
 class ComSubstitutos : public ::testing::Test {

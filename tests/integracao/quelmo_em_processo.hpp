@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "../comum/sinais_do_usuario.hpp"
+
 namespace quelmo::integracao {
 
 inline const std::string BINARIOS = QUELMO_BINARIOS;
@@ -37,6 +39,7 @@ class Filho {
     if (::pipe(entrada) != 0 || ::pipe(saida) != 0) std::abort();
     pid_ = ::fork();
     if (pid_ == 0) {
+      teste::sinais_do_usuario_no_filho();
       ::dup2(entrada[0], 0);
       ::dup2(saida[1], 1);
       ::dup2(saida[1], 2);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "quelmo_em_processo.hpp"
 
@@ -58,6 +63,40 @@ TEST(Terminal, SairPelaBandejaPedeCodigoZero) {
   EXPECT_EQ(q->esperar_fim(), 0) << q->saida();
   EXPECT_EQ(q->linhas_do_log_com("fechando: "), saida_pedida("Some(0)")) << q->saida();
   EXPECT_TRUE(sessao_fechada(pc));
+}
+
+// The operator's sign-out reaches the running program: the record of paused programs is handled and
+// the session counts as closed at once, before the program is gone; a cancelled one marks nothing.
+TEST(Terminal, SaidaDoWindowsDevolveOsSuspensosEComSoSaidaDeVerdadeFechaASessao) {
+  for (const bool cancelada : {false, true}) {
+    SCOPED_TRACE(cancelada ? "cancelada" : "saída");
+    MaquinaDoTeste pc;
+    auto q = pc.quelmo();
+    q->escrever("versao_do_app {}");
+    ASSERT_TRUE(q->esperar_linha("ok versao_do_app")) << q->saida();
+    // A program that has ended since: nothing to resume, but the record goes all the same.
+    {
+      std::ofstream f(pc.na_pasta_de_dados("suspensos.json"));
+      f << R"({"suspensos":[{"pid":999996,"nome":"Foi.exe","visivel":"Foi","inicio":1}]})";
+    }
+    std::vector<std::string> argumentos = {"fim-da-sessao", pc.pasta()};
+    if (cancelada) argumentos.push_back("--cancelada");
+    Filho sair(BINARIOS + "/quelmo-pc", argumentos, {});
+    ASSERT_EQ(sair.esperar_fim(), 0) << sair.saida();
+    EXPECT_EQ(sair.saida(), "1\n");
+    // The messages leave the machine's queue once the program has handled them.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto esperando = [&] {
+      const auto j = nlohmann::json::parse(MaquinaDoTeste::ler(pc.pasta() + "/maquina.json").value_or(""), nullptr, false);
+      return j.is_discarded() || j["janelas"].contains("mensagens");
+    };
+    while (esperando() && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(MaquinaDoTeste::ler(pc.na_pasta_de_dados("suspensos.json"))) << q->saida();
+    EXPECT_EQ(sessao_fechada(pc), !cancelada) << q->saida();
+    q->fechar_entrada();
+    EXPECT_EQ(q->esperar_fim(), 0) << q->saida();
+  }
 }
 
 TEST(Terminal, FalhasDaPaginaRecarregamTresVezesPorExecucao) {

@@ -222,6 +222,34 @@ TEST_F(InstalacaoDoFivem, RecusaCaminhoQueLevaParaOutroLugar) {
   }
 }
 
+// A folder swapped for a junction after the way was checked: the deletes stay in what was opened.
+TEST_F(InstalacaoDoFivem, TrocaPorLinkDepoisDaChecagemNaoApagaForaDaPasta) {
+  const std::string fora = R"(C:\Users\jogador\Documents\importante)";
+  const std::string casos[] = {"data/cache", "data", "data/cache/sub"};
+  for (const auto& trocada : casos) {
+    SCOPED_TRACE(trocada);
+    ASSERT_TRUE(so::arquivos().criar_pastas(fora + R"(\cache\sub)"));
+    ASSERT_TRUE(so::arquivos().escrever(fora + R"(\foto.jpg)", std::string(3000, 'x')));
+    ASSERT_TRUE(so::arquivos().escrever(fora + R"(\cache\foto.jpg)", std::string(3000, 'x')));
+    ASSERT_TRUE(so::arquivos().escrever(fora + R"(\cache\sub\foto.jpg)", std::string(3000, 'x')));
+    arquivo("data/cache/a.bin", 1000);
+    arquivo("data/cache/sub/b.bin", 500);
+    const fs::path h = hospedeiro(em(trocada));
+    const fs::path movida = h.string() + "-movida";
+    auto r = limpar_fivem("data/cache", [&] {
+      fs::rename(h, movida);
+      fs::create_directory_symlink(hospedeiro(trocada == "data" ? fora : fora + R"(\cache)"), h);
+    });
+    ASSERT_TRUE(r) << r.error();
+    for (const char* f : {R"(\foto.jpg)", R"(\cache\foto.jpg)", R"(\cache\sub\foto.jpg)"})
+      EXPECT_TRUE(fs::exists(hospedeiro(fora + f))) << f;
+    fs::remove(h);
+    fs::remove_all(movida);
+    fs::remove_all(hospedeiro(em("data")));
+    fs::remove_all(hospedeiro(fora));
+  }
+}
+
 TEST_F(InstalacaoDoFivem, ArvoreFundaNaoEstouraAPilha) {
   std::string rel = "data/server-cache-priv";
   for (int i = 0; i < 200; ++i) rel += "/d";

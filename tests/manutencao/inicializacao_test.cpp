@@ -202,6 +202,33 @@ TEST_F(ChaveDeInicio, NomeQueODesfazerRecusariaNaoChegaAoRegistro) {
   EXPECT_EQ(h.error(), "Unsupported registry hive: HKCR");
 }
 
+// Only an entry the start-up list shows can be switched, either way; nothing is written for another name.
+TEST_F(ChaveDeInicio, NomeForaDaListaEErroSemEscrever) {
+  ASSERT_TRUE(acesso::gravar_dword_no_registro("HKCU", CHAVE_RUN, "Contador", 1));
+  struct Caso {
+    std::string hive, nome, citado;
+  };
+  const Caso casos[] = {
+      {"HKCU", "/etc/passwd", "/etc/passwd"},
+      {"HKCU", "onedrive ", "onedrive "},
+      {"HKCU", "Painel", "Painel"},      // only in the other hive
+      {"HKLM", "OneDrive", "OneDrive"},
+      {"HKCU", "Contador", "Contador"},  // a Run value that is not a command
+      {"HKCU", std::string(100, 'n') + std::string(200, 'x'), std::string(100, 'n') + "\u2026"},
+  };
+  const std::string antes = retrato(*pc_.maquina);
+  for (const auto& c : casos) {
+    for (const bool ligado : {false, true}) {
+      SCOPED_TRACE(c.citado + (ligado ? " ligar" : " desligar"));
+      auto r = chamar("set_startup_enabled", {{"hive", c.hive}, {"name", c.nome}, {"enabled", ligado}});
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), "`" + c.citado + "` não está entre os programas que iniciam com o Windows em " + c.hive + ".");
+    }
+  }
+  EXPECT_EQ(retrato(*pc_.maquina), antes);
+  EXPECT_TRUE(ids_no_historico().empty());
+}
+
 // A kill right after Windows changed: the journal on disk is what the next start finishes.
 TEST_F(ChaveDeInicio, QuedaDepoisDaMudancaDeixaODiarioParaARecuperacao) {
   const std::string antes = retrato(*pc_.maquina);

@@ -117,6 +117,16 @@ class LimpezaNoPc : public PcDeManutencao {
     return r;
   }
 
+  // The log's list of one folder: ["C:\\..."].
+  static std::string lista_json(const std::string& pasta) {
+    std::string r = "[\"";
+    for (char c : pasta) {
+      if (c == '\\') r += '\\';
+      r += c;
+    }
+    return r + "\"]";
+  }
+
   so::posix::ArquivosPosix disco_;
 };
 
@@ -141,7 +151,7 @@ TEST_F(LimpezaNoPc, ApagaOsVelhosDoTempSemSairDaPastaNemApagarPastas) {
 
   auto r = executar("temp_usuario");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":300,"apagados":3,"ficaram":1})"));
+  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":300,"apagados":3,"ficaram":1,"sem_acesso":[]})"));
   for (const char* fica : {"quase.tmp", "futuro.tmp", "aberto.tmp", "sub", "Documentos"})
     EXPECT_TRUE(existe(em(t, fica))) << fica;
   for (const char* vai : {"exato-48h.tmp", "somente-leitura.tmp", R"(sub\velho.log)"})
@@ -172,22 +182,66 @@ TEST_F(LimpezaNoPc, TempRecusadoNaoMedeNemApaga) {
   };
   for (const auto& temp : casos) {
     so::sistema().definir_ambiente("TEMP", temp);
-    EXPECT_EQ(medida("temp_usuario")["arquivos"], 0) << temp;
+    // A folder the rule passes but that leads elsewhere was not looked at: it shows, never as clean.
+    const auto sem_acesso = temp.ends_with(R"(jogador\TempLink\Temp)") || temp.ends_with(R"(Atalhos\Temp)")
+                                ? nlohmann::json::array({temp})
+                                : nlohmann::json::array();
+    const auto m = medida("temp_usuario");
+    EXPECT_EQ(m["arquivos"], 0) << temp;
+    EXPECT_EQ(m["sem_acesso"], sem_acesso) << temp;
     auto r = executar("temp_usuario");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ((*r)["apagados"], 0) << temp;
+    EXPECT_EQ((*r)["sem_acesso"], sem_acesso) << temp;
   }
   for (const auto& fica : {em(DOCUMENTOS, "velho.txt"), em(t, R"(2\velho.tmp)"), em(DOCUMENTOS, R"(Temp\velho.tmp)"),
                            em(R"(C:\Users\jogador\Desktop\Temp)", "velho.tmp")})
     EXPECT_TRUE(existe(fica)) << fica;
   EXPECT_EQ(linhas_da_limpeza().back(),
             "INFO remoção de lixo: Temporários do seu usuário — 0 arquivo(s), 0 MB liberados, 0 ficaram (em uso ou "
-            "protegidos), pastas [\"C:\\\\Users\\\\jogador\\\\Atalhos\\\\Temp\"]");
+            "protegidos), pastas [\"C:\\\\Users\\\\jogador\\\\Atalhos\\\\Temp\"], sem acesso a "
+            "[\"C:\\\\Users\\\\jogador\\\\Atalhos\\\\Temp\"]");
 
   so::sistema().definir_ambiente("TEMP", std::nullopt);
   EXPECT_EQ(medida("temp_usuario")["arquivos"], 0);
   ASSERT_TRUE(executar("temp_usuario"));
   EXPECT_TRUE(linhas_da_limpeza().back().ends_with("pastas []"));
+}
+
+// A root that is there but cannot be opened is told in both answers and the log line; one that does
+// not exist holds nothing to clean.
+TEST_F(LimpezaNoPc, RaizQueNaoAbreApareceComoSemAcesso) {
+  const std::string t(TEMP);
+  arquivo(em(t, "velho.tmp"), 10, 100);
+  struct Caso {
+    const char* nome;
+    so::CodigoDoSo codigo;  // ERRO_OK: no fault, the folder is missing
+    bool sem_acesso;
+  };
+  const Caso casos[] = {
+      {"acesso negado", so::ERRO_ACESSO_NEGADO, true},
+      {"não suportado (um back end sem a chamada)", so::ERRO_NAO_SUPORTADO, true},
+      {"pasta que não existe", so::ERRO_OK, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string temp = t;
+    if (c.codigo == so::ERRO_OK) temp = R"(C:\Users\jogador\AppData\Local\Nada\Temp)";
+    else falhar(sim::RegraDeFalha{"arquivos.abrir_pasta", t, sim::EfeitoDeFalha{.codigo = c.codigo}, 2});
+    so::sistema().definir_ambiente("TEMP", temp);
+    const auto esperado = c.sem_acesso ? nlohmann::json::array({temp}) : nlohmann::json::array();
+    const auto m = medida("temp_usuario");
+    EXPECT_EQ(m["bytes"], 0);
+    EXPECT_EQ(m["sem_acesso"], esperado);
+    auto r = executar("temp_usuario");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, (nlohmann::json{{"bytes_liberados", 0}, {"apagados", 0}, {"ficaram", 0}, {"sem_acesso", esperado}}));
+    const std::string fim = c.sem_acesso ? ", sem acesso a " + lista_json(temp) : "pastas " + lista_json(temp);
+    EXPECT_TRUE(linhas_da_limpeza().back().ends_with(fim)) << linhas_da_limpeza().back();
+  }
+  EXPECT_TRUE(existe(em(t, "velho.tmp")));
+  so::sistema().definir_ambiente("TEMP", t);
+  EXPECT_EQ(medida("temp_usuario")["sem_acesso"], nlohmann::json::array());
 }
 
 TEST_F(LimpezaNoPc, IdDesconhecidoEFaltaDeAdministradorNaoListamNada) {
@@ -232,7 +286,7 @@ TEST_F(LimpezaElevada, PastasDoWindowsNaoSeguemOAmbiente) {
   EXPECT_EQ((*w)["apagados"], 1);
   auto r = executar("relatorios_de_erro");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":2000000,"apagados":1,"ficaram":0})"));
+  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":2000000,"apagados":1,"ficaram":0,"sem_acesso":[]})"));
   EXPECT_FALSE(existe(R"(C:\Windows\Temp\velho.tmp)"));
   for (const char* fica : {R"(D:\Outro\Temp\velho.tmp)", R"(D:\PD\Microsoft\Windows\WER\ReportQueue\velho.wer)",
                            R"(C:\ProgramData\Microsoft\Windows\WER\ReportArchive\nuvem.wer)",
@@ -259,7 +313,7 @@ TEST_F(LimpezaNoPc, PastaTrocadaPorLinkDepoisDaVarreduraNaoLevaAoAlvo) {
   });
   auto r = executar("temp_usuario");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":10,"apagados":1,"ficaram":1})"));
+  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":10,"apagados":1,"ficaram":1,"sem_acesso":[]})"));
   EXPECT_TRUE(existe(em(alvo, "velho.tmp")));
   EXPECT_TRUE(existe(em(t, R"(sub-movida\velho.tmp)")));
 }
@@ -278,7 +332,7 @@ TEST_F(LimpezaNoPc, ArquivoQueMudouDepoisDaVarreduraFica) {
   });
   auto r = executar("temp_usuario");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":0,"apagados":0,"ficaram":3})"));
+  EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":0,"apagados":0,"ficaram":3,"sem_acesso":[]})"));
 }
 
 TEST_F(LimpezaNoPc, SoOsPrimeiros200MilArquivosDaPastaSaoOlhados) {

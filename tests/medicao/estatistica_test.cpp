@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -111,6 +115,92 @@ TEST(Percentil, NoventaENoveDeCemEhONonagesimoNono) {
 TEST(Percentil, ListaVaziaNaoTemPercentil) {
   EXPECT_FALSE(calcular_percentil(std::vector<double>{}, 50).has_value());
   EXPECT_FALSE(percentil_dos_ordenados({}, 99).has_value());
+}
+
+// Lists for the fast orderings, each checked against the comparison sort in total order: small and
+// past the size where the digit sort takes over, odd and even, with ties, both zeros, both
+// infinities, NaNs of both signs and other payloads, subnormals, and a list of one repeated value
+// (every digit the same).
+std::vector<std::pair<std::string, std::vector<double>>> listas_de_ordem() {
+  const double nan_carga = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'0042});
+  const double sub = std::numeric_limits<double>::denorm_min();
+  std::vector<std::pair<std::string, std::vector<double>>> l = {
+      {"um", {3.5}},
+      {"par pequeno", {4, 1, 3, 2}},
+      {"ímpar com empates", {2, 7, 2, 7, 7, 1, 2}},
+      {"especiais", {NAN_POS, -0.0, INF, 1, NAN_NEG, 0.0, -INF, nan_carga, -sub, sub, -1}},
+  };
+  auto aleatoria = [](std::size_t n, std::uint32_t semente, bool especiais) {
+    std::vector<double> v;
+    std::uint32_t x = semente;
+    for (std::size_t i = 0; i < n; ++i) {
+      x = x * 1664525u + 1013904223u;
+      // Frame-time-like values with many ties, and now and then anything at all.
+      double y = 6.9 + static_cast<double>(x >> 22) / 64.0;
+      if (especiais && x % 97 == 0) y = std::bit_cast<double>((std::uint64_t{x} << 32) | (x * 2654435761u));
+      if (especiais && x % 101 == 0) y = (x & 1) ? NAN_NEG : -0.0;
+      v.push_back(y);
+    }
+    return v;
+  };
+  l.push_back({"grande ímpar", aleatoria(5001, 7, false)});
+  l.push_back({"grande par com especiais", aleatoria(20000, 11, true)});
+  l.push_back({"grande ímpar com especiais", aleatoria(4097, 13, true)});
+  l.push_back({"um valor repetido", std::vector<double>(6000, 16.6667)});
+  return l;
+}
+
+std::vector<double> ordenada_pela_comparacao(std::vector<double> v) {
+  std::sort(v.begin(), v.end(), antes_na_ordem_total);
+  return v;
+}
+
+bool mesmos_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+TEST(OrdemTotal, OrdenacaoDaMesmaSequenciaQueAComparacao) {
+  for (auto [nome, v] : listas_de_ordem()) {
+    const auto esperada = ordenada_pela_comparacao(v);
+    ordenar_em_ordem_total(v);
+    ASSERT_EQ(v.size(), esperada.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+      ASSERT_TRUE(mesmos_bits(v[i], esperada[i])) << nome << " [" << i << "]: " << v[i] << " vs " << esperada[i];
+  }
+}
+
+TEST(OrdemTotal, SelecaoPoeNosPostosOQueAOrdenacaoPoe) {
+  for (const auto& [nome, v] : listas_de_ordem()) {
+    const auto esperada = ordenada_pela_comparacao(v);
+    const std::size_t n = v.size();
+    // (ranks, tail): the middle ones, neighbours, both ends, repeated ranks, a tail or none.
+    const std::vector<std::pair<std::vector<std::size_t>, std::size_t>> pedidos = {
+        {{n / 2}, n},
+        {{(n - 1) / 2, n / 2}, n},
+        {{0, n - 1}, n},
+        {{n / 2, n / 2, 0}, n - std::max<std::size_t>(1, n / 100)},
+        {{posto_do_percentil(n, 95), posto_do_percentil(n, 99), n / 2}, n - n / 20},
+        {{}, 0},
+        {{n - 1}, n - 1},
+    };
+    for (const auto& [postos, cauda] : pedidos) {
+      auto w = v;
+      ordenar_nos_postos(w, postos, cauda);
+      for (std::size_t r : postos) ASSERT_TRUE(mesmos_bits(w[r], esperada[r])) << nome << " posto " << r;
+      for (std::size_t i = cauda; i < n; ++i) ASSERT_TRUE(mesmos_bits(w[i], esperada[i])) << nome << " cauda " << i;
+      const auto mesmos_valores = ordenada_pela_comparacao(w);
+      for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(mesmos_bits(mesmos_valores[i], esperada[i])) << nome;
+    }
+  }
+}
+
+TEST(OrdemTotal, MedianaEPercentilPorSelecaoComoPelaOrdenacao) {
+  for (const auto& [nome, v] : listas_de_ordem()) {
+    const auto o = ordenada_pela_comparacao(v);
+    const std::size_t m = o.size() / 2;
+    const double mediana = o.size() % 2 ? o[m] : (o[m - 1] + o[m]) * 0.5;
+    EXPECT_TRUE(mesmo_double(*calcular_mediana(v), mediana)) << nome;
+    for (double p : {-1.0, 0.0, 1.0, 50.0, 95.0, 99.0, 99.9, 100.0, 250.0})
+      EXPECT_TRUE(mesmos_bits(*calcular_percentil(v, p), *percentil_dos_ordenados(o, p))) << nome << " p" << p;
+  }
 }
 
 struct CasoInterpolado {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 
@@ -56,14 +59,55 @@ TEST(Bateria, DesktopHibridoComHwp) {
   for (const auto& m : a.mudancas) EXPECT_EQ(m.dc, m.ac) << m.alias;
   // Balanced already has its ceiling at 100 and no frequency cap: the Windows default changes nothing.
   EXPECT_TRUE(b.autoajuste.at(0).mudancas.empty());
-  // The USB setting has no alias on Windows: the device candidate cannot use it.
-  EXPECT_EQ(b.dispositivos.at(1).ignorados, (std::vector<Ignorado>{{"USBSELECTIVESUSPEND", MotivoDoIgnorado::NaoExiste}}));
+  // The USB setting has no alias line on Windows: it is found by its GUID all the same.
+  EXPECT_TRUE(b.dispositivos.at(1).ignorados.empty());
+  ASSERT_TRUE(mudanca(b.dispositivos.at(1), "USBSELECTIVESUSPEND"));
   // Sorted, then the plain settings no candidate changes here (the hybrid writes CPMINCORES1).
   ASSERT_GE(b.controlados.size(), 2u);
   EXPECT_TRUE(std::is_sorted(b.controlados.begin(), b.controlados.end() - 2));
   EXPECT_EQ(std::vector<std::string>(b.controlados.end() - 2, b.controlados.end()),
             (std::vector<std::string>{"PROCTHROTTLEMIN", "CPMINCORES"}));
   EXPECT_EQ(std::count(b.controlados.begin(), b.controlados.end(), "PERFEPP"), 1);
+}
+
+std::string consulta_real() {
+  std::ifstream f(std::string(QUELMO_FIXTURES) + "/windows/powercfg/query-scheme-full.en-GB.txt", std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The device candidates over a plan read from the real tool's text (a /q capture: hidden settings
+// missing), where USB selective suspend has no alias line and PCI Express has one.
+TEST(Bateria, CandidatosDeDispositivoNaConsultaReal) {
+  const auto real = energia::interpretar_consulta_do_plano(consulta_real());
+  ASSERT_TRUE(real) << real.error();
+  const auto b = gerar_candidatos(ler_na_maquina("desktop-gamer").maquina, real->ajustes);
+  struct Caso {
+    const char* id;
+    const char* alias;
+    const char* subgrupo;
+    const char* guid;
+  };
+  const Caso casos[] = {
+      {"pcie", "ASPM", "501a4d13-42af-4429-9fd1-a8218c268e20", "ee12f906-d277-404b-b6da-e5fa1a576df5"},
+      {"usb", "USBSELECTIVESUSPEND", "2a737441-1930-4402-8d77-b2bebba308a3", "48e6b7a6-50f5-4782-a5d4-53bb8f07e226"},
+  };
+  ASSERT_EQ(b.dispositivos.size(), std::size(casos));
+  for (std::size_t i = 0; i < std::size(casos); ++i) {
+    const auto& c = casos[i];
+    SCOPED_TRACE(c.id);
+    const Candidato& d = b.dispositivos[i];
+    EXPECT_EQ(d.id, c.id);
+    for (const auto& i : d.ignorados) EXPECT_NE(i.alias, c.alias);
+    const auto* m = mudanca(d, c.alias);
+    ASSERT_TRUE(m) << candidato_para_json(d).dump();
+    EXPECT_EQ(m->subgrupo, c.subgrupo);
+    EXPECT_EQ(m->guid, c.guid);
+    EXPECT_EQ(m->ac, 0u);
+  }
+  EXPECT_EQ(achar_pelo_alias(real->ajustes, "usbselectivesuspend"), achar_pelo_alias(real->ajustes, "USBSELECTIVESUSPEND"));
+  EXPECT_FALSE(achar_pelo_alias(real->ajustes, "USBSEM"));
 }
 
 TEST(Bateria, NotebookSemHwp) {

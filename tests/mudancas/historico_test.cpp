@@ -1,13 +1,19 @@
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/arquivo_de_estado.hpp"
+#include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
+#include "so/posix/arquivos_posix.hpp"
+#include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 
 using namespace quelmo;
@@ -142,6 +148,58 @@ TEST_F(Historico, ArquivoQueNaoAbreFicaNoLugarEEGuardadoAntesDaPrimeiraGravacao)
   ASSERT_TRUE(h.estado.guardado_em);
   EXPECT_EQ(conteudo(base::nome_de(*h.estado.guardado_em)), bytes);
   EXPECT_EQ(ler_historico_de_mudancas().entradas, h.entradas);
+}
+
+// What stands at the name and is no history file of ours is moved aside with a warning before
+// anything is read from it: the history goes on saving, and another program's file is neither taken
+// for our history nor written.
+TEST_F(Historico, ONaoArquivoNoLugarDoHistoricoVaiParaOLado) {
+  so::posix::ArquivosPosix disco(pc_.maquina->pasta_do_disco(), so::posix::OpcoesDeArquivos{.sem_caixa = true});
+  const std::string fora = R"(C:\Users\Public\outro.json)";
+  const std::string de_fora = R"([{"optimization_id":"de_fora","name":"n","timestamp":1,"changes":[]}])";
+  const std::string grande = "[" + std::string(base::LIMITE_DE_ESTADO_BYTES, ' ') + "]";
+  const struct {
+    const char* nome;
+    std::function<void()> plantar;
+    std::string motivo;
+  } casos[] = {
+      {"pasta no lugar", [&] { ASSERT_TRUE(so::arquivos().criar_pastas(caminho())); },
+       "não consegui abrir o arquivo: há uma pasta no lugar do arquivo"},
+      {"link para fora",
+       [&] { std::filesystem::create_symlink(*disco.caminho_no_host(fora), *disco.caminho_no_host(caminho())); },
+       "não consegui abrir o arquivo: há um atalho (link) no lugar do arquivo"},
+      {"acima do limite", [&] { gravar("changes.json", grande); },
+       "não consegui abrir o arquivo: o arquivo tem 8388610 bytes, mais que os 8388608 que cabem nele"},
+  };
+  ASSERT_TRUE(so::arquivos().criar_pastas(pasta()));
+  ASSERT_TRUE(so::arquivos().criar_pastas(*base::pasta_de(fora)));
+  ASSERT_TRUE(so::arquivos().escrever(fora, de_fora));
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    c.plantar();
+    const auto antes = so::arquivos().metadados(caminho());
+    ASSERT_TRUE(antes);
+
+    auto h = ler_historico_de_mudancas();
+    ASSERT_EQ(h.estado.tipo, EstadoDoHistorico::Tipo::Ilegivel);
+    EXPECT_EQ(h.estado.motivo, c.motivo);
+    EXPECT_TRUE(h.entradas.empty());
+    ASSERT_TRUE(h.estado.guardado_em);
+    const auto guardado = so::arquivos().metadados(*h.estado.guardado_em);
+    ASSERT_TRUE(guardado);
+    EXPECT_EQ(guardado->pasta, antes->pasta);
+    EXPECT_EQ(guardado->link, antes->link);
+    EXPECT_EQ(guardado->tamanho, antes->tamanho);
+    const std::string log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] histórico de mudanças ilegível: " + c.motivo), std::string::npos) << log;
+
+    ASSERT_TRUE(registrar_no_historico(h, entrada("plano_quelmo")));
+    EXPECT_EQ(ler_historico_de_mudancas().entradas, h.entradas);
+    EXPECT_EQ(so::arquivos().ler(fora).value_or(""), de_fora);
+
+    std::filesystem::remove_all(*disco.caminho_no_host(*h.estado.guardado_em));
+    std::filesystem::remove_all(*disco.caminho_no_host(caminho()));
+  }
 }
 
 class HistoricoSemCopia : public Historico {

@@ -165,6 +165,38 @@ TEST_F(RestaurarTudo, BandaEWifiEmUsoVoltamMesmoSemOsOutrosAutomaticos) {
   EXPECT_EQ(viz.chamadas, (std::vector<std::string>{"banda", "wifi"}));
 }
 
+// Display colours changed by the program go back with the automatic features, alone too; a give-back
+// that fails is told, never answered as everything back.
+TEST_F(RestaurarTudo, CoresDasTelasVoltamOuAFalhaEDita) {
+  struct Caso {
+    std::string nome;
+    Resultado<void> devolvidas;
+    DesfechoDaParte desfecho;
+    std::vector<std::string> feito;
+  };
+  const Caso casos[] = {
+      {"voltaram", {}, {Tipo::Voltou, ""}, {"As cores das telas voltaram às de antes do QUELMO."}},
+      {"não voltaram", falha("Não consegui devolver: rampa de \\\\.\\DISPLAY1"),
+       {Tipo::Falhou, "cores das telas: Não consegui devolver: rampa de \\\\.\\DISPLAY1"}, {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    int devolucoes = 0;
+    viz.v.cores_mudadas = [] { return true; };
+    viz.v.devolver_cores = [&]() -> Resultado<void> {
+      ++devolucoes;
+      return c.devolvidas;
+    };
+    HistoricoCarregado h = ler_historico_de_mudancas();
+    auto r = executar_restaurar_tudo(h, viz.v);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(devolucoes, 1);
+    EXPECT_EQ(r->partes[0].desfecho, c.desfecho);
+    EXPECT_EQ(r->partes[0].feito, c.feito);
+    EXPECT_EQ(r->tudo_voltou, c.devolvidas.has_value());
+  }
+}
+
 TEST_F(RestaurarTudo, RecusaNaoTocaEmNada) {
   viz.v.checar_pendencias = [] { return std::optional<std::string>("há diário"); };
   viz.v.banda_de_fundo_em_uso = [] { return true; };

@@ -118,3 +118,29 @@ test('um erro da página chega ao log como "tela: …" e a política não barra 
   expect(quelmo.log()).not.toContain('tela: CSP barrou');
   expect(quelmo.log()).toMatch(/abertura: \d+ ms/);
 });
+
+// An endless animation repaints the window every frame: a core's worth of work while nobody looks.
+test('sem ninguém olhando nada se mexe, e o movimento do fundo tem fim', async ({ page, quelmo }) => {
+  // The welcome tour, open on a first start, has the lights that drift behind it.
+  await page.goto(quelmo.endereco);
+  await expect(page.getByRole('dialog', { name: 'Boas-vindas ao QUELMO' })).toBeVisible();
+  const animacoes = () =>
+    page.evaluate(() =>
+      document.getAnimations().map((a) => ({
+        nome: a.animationName ?? a.transitionProperty ?? '',
+        estado: a.playState,
+        voltas: a.effect.getComputedTiming().iterations,
+      })),
+    );
+  const ambientes = (await animacoes()).filter((a) => /vagar|chao|flutuar|piscar|cair|nevoa|balancar/.test(a.nome));
+  expect(ambientes.length).toBeGreaterThan(0);
+  for (const a of ambientes) expect(a.voltas, a.nome).toBeLessThan(Infinity);
+
+  // The window loses focus (behind a game, say), then is hidden, then comes back.
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await expect(page.locator('html')).toHaveClass(/\bparado\b/);
+  expect((await animacoes()).filter((a) => a.estado === 'running')).toEqual([]);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await expect(page.locator('html')).not.toHaveClass(/\bparado\b/);
+  expect((await animacoes()).some((a) => a.estado === 'running')).toBe(true);
+});

@@ -1,13 +1,16 @@
 // The automatic match measurement: the tick's decisions, the figures derived from a window, the two
 // history files, a kill at every machine change of an append, and whole ticks over a simulated PC
 // with a game in front.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "app/tarefas.hpp"
+#include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "comum/filho_de_teste.hpp"
 #include "jogos/primeiro_plano.hpp"
@@ -16,6 +19,7 @@
 #include "partida/medicao_automatica.hpp"
 #include "partida/portao.hpp"
 #include "partida/rede_partidas.hpp"
+#include "so/posix/arquivos_posix.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
@@ -293,6 +297,69 @@ TEST_F(ArquivosDaMedicao, JanelasDeRede) {
   EXPECT_EQ(na_pasta_comecando("rede-partidas.json.ilegivel-").size(), 1u);
   EXPECT_FALSE(partida::anexar_janela_de_rede({"cs2.exe", 10, std::numeric_limits<double>::infinity(), 2, 5}));
   EXPECT_EQ(partida::ler_rede_partidas().size(), 1u);
+}
+
+// Whatever stands at a match file's name that is not a file of its own (a folder, a link to another
+// program's file, bytes that are not text) is set aside with a warning and a new file starts; the
+// other program's file is never read into the history nor written.
+TEST_F(ArquivosDaMedicao, DanoNoLugarDeUmArquivoDaPartidaFicaDeLado) {
+  so::posix::ArquivosPosix disco(pc_.maquina->pasta_do_disco(), so::posix::OpcoesDeArquivos{.sem_caixa = true});
+  const std::string fora = R"(C:\Users\jogador\Outro\segredo.json)";
+  const std::string de_fora = R"([{"jogo":"a","quando":1,"ping_ms":1,"variacao_ms":0,"perda_pct":0}])";
+  ASSERT_TRUE(so::arquivos().criar_pastas(*base::pasta_de(fora)));
+  ASSERT_TRUE(so::arquivos().escrever(fora, de_fora));
+  const struct {
+    const char* nome;
+    std::function<void(const std::string&)> plantar;
+    const char* motivo;
+  } danos[] = {
+      {"pasta no lugar", [](const std::string& c) { ASSERT_TRUE(so::arquivos().criar_pastas(c)); }, "há uma pasta no lugar"},
+      {"link para fora",
+       [&](const std::string& c) { std::filesystem::create_symlink(*disco.caminho_no_host(fora), *disco.caminho_no_host(c)); },
+       "há um atalho (link)"},
+      {"UTF-8 ruim", [](const std::string& c) { ASSERT_TRUE(so::arquivos().escrever(c, "[\"\xff\xfe\"]")); },
+       "stream did not contain valid UTF-8"},
+  };
+  const struct {
+    const char* nome;
+    std::function<Resultado<void>()> anexar;
+    std::function<std::size_t()> quantos;
+  } arquivos[] = {
+      {"medicoes.json", [] { return partida::anexar_medicao(partida_de("cs2.exe", 5, 100)); }, [this] { return lidas().size(); }},
+      {"rede-partidas.json", [] { return partida::anexar_janela_de_rede({"cs2.exe", 9, 30, 2, 5}); },
+       [] { return partida::ler_rede_partidas().size(); }},
+      {"portao.json", [] { return partida::vigiar_mudanca({"disable_gamedvr", "Game DVR", "cs2.exe", 5}); },
+       [] { return partida::carregar_portao().vigiados.size(); }},
+  };
+  ASSERT_TRUE(so::arquivos().criar_pastas(base::obter_pasta_de_dados()));
+  for (const auto& a : arquivos)
+    for (const auto& d : danos) {
+      SCOPED_TRACE(std::string(a.nome) + ": " + d.nome);
+      const std::string c = caminho(a.nome);
+      d.plantar(c);
+      const auto antes = so::arquivos().metadados(c);
+      ASSERT_TRUE(antes);
+
+      const auto r = a.anexar();
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(a.quantos(), 1u);
+      const auto lado = na_pasta_comecando(std::string(a.nome) + ".ilegivel-");
+      ASSERT_EQ(lado.size(), 1u);
+      const auto guardado = so::arquivos().metadados(caminho(lado[0]));
+      ASSERT_TRUE(guardado);
+      EXPECT_EQ(guardado->link, antes->link);
+      EXPECT_EQ(guardado->pasta, antes->pasta);
+      bool avisou = false;
+      for (const auto& l : log())
+        avisou |= l.starts_with(fmt::format("WARN {} ilegível ({}", a.nome, d.motivo)) &&
+                  l.ends_with(fmt::format("): guardei como {} e comecei um novo", lado[0]));
+      EXPECT_TRUE(avisou);
+      EXPECT_EQ(so::arquivos().ler(fora).value_or(""), de_fora);
+
+      std::filesystem::remove_all(*disco.caminho_no_host(caminho(lado[0])));
+      std::filesystem::remove_all(*disco.caminho_no_host(c));
+      ASSERT_TRUE(so::arquivos().escrever(*base::caminho_do_log(), ""));
+    }
 }
 
 // ---- Killed at every change of the machine during an append ----

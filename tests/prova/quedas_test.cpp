@@ -92,6 +92,35 @@ TEST(Quedas, UmPorJogoComONomeDoUltimoRegistro) {
   EXPECT_EQ(r[0].jogo, "CS2.exe");
 }
 
+// One game's matches recorded under different spellings are one history: its key decides.
+TEST(Quedas, AgrupadasPelaChaveDoJogo) {
+  struct Caso {
+    const char* nome;
+    const char* antes;   // the first three matches, about 141 FPS
+    const char* depois;  // the last three, about 56 FPS
+    std::size_t quedas;
+  };
+  const Caso casos[] = {
+      {"com e sem .exe", "cs2.exe", "cs2", 1},
+      {"caixa diferente", "CS2.EXE", "cs2.exe", 1},
+      {"duas builds do FiveM", "FiveM_b2944_GTAProcess.exe", "FiveM_b3095_GTAProcess.exe", 1},
+      {"jogos diferentes", "cs2.exe", "valorant.exe", 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::vector<MedicaoAutomatica> ms;
+    const double fps[] = {140, 141, 142, 55, 56, 57};
+    for (std::size_t i = 0; i < 6; ++i) ms.push_back(partida_em(1000 + i, fps[i], A, i < 3 ? c.antes : c.depois));
+    const auto r = quedas_por_jogo(ms);
+    ASSERT_EQ(r.size(), c.quedas);
+    if (!c.quedas) continue;
+    EXPECT_EQ(r[0].jogo, c.depois);
+    EXPECT_DOUBLE_EQ(r[0].fps_antes, 141);
+    EXPECT_DOUBLE_EQ(r[0].fps_depois, 56);
+    EXPECT_NEAR(r[0].queda_pct, 60.28, 0.01);
+  }
+}
+
 TEST(Nota, PelaUltimaPartidaConfiavel) {
   struct Caso {
     const char* nome;

@@ -153,6 +153,29 @@ TEST_F(FpsBaixoNvidiaTravado, PassaDoLimiteEViraLacuna) {
   EXPECT_TRUE(lacuna) << r->dump();
 }
 
+// Every program and script hangs: each reading would wait out its own limit, and the probe would run
+// past the command's. It ends by its own deadline instead, every cut reading a gap.
+class FpsBaixoTudoTravado : public quelmo::teste::ComandoDeProva {
+ protected:
+  static so::simulado::RegraDeFalha todo_programa_travado() {
+    so::simulado::RegraDeFalha r = nvidia_smi_travado();
+    r.alvo = "*";
+    return r;
+  }
+  FpsBaixoTudoTravado() : ComandoDeProva(quelmo::teste::MaquinaDeTeste("desktop-nvidia").falha(todo_programa_travado())) {}
+};
+TEST_F(FpsBaixoTudoTravado, TerminaNoPrazoDasLeituras) {
+  const auto antes = so::relogio().monotonico();
+  auto r = chamar("por_que_o_fps_esta_baixo");
+  const auto levou = so::relogio().monotonico() - antes;
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_LE(levou, PRAZO_DAS_LEITURAS_DOS_SUSPEITOS + std::chrono::seconds(15));
+  bool lacuna = false;
+  for (const auto& l : (*r)["lacunas"])
+    lacuna = lacuna || l.get<std::string>().find("`nvidia-smi`") != std::string::npos;
+  EXPECT_TRUE(lacuna) << r->dump();
+}
+
 class FpsBaixoAmd : public quelmo::teste::ComandoDeProva {
  protected:
   FpsBaixoAmd() : ComandoDeProva(quelmo::teste::MaquinaDeTeste("desktop-amd")) {}

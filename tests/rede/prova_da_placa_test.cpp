@@ -28,6 +28,34 @@ TEST(ProvaDaPlaca, RegraDeFicar) {
   EXPECT_FALSE(rede::mudanca_fica(janela(20, 0, 0), janela(20, 0, 0)));  // a steady ping keeps nothing
 }
 
+// Pings of 20 ms between peaks that cycle through `picos`: the successive differences are the peaks,
+// each twice, so their mean and spread are the pattern's.
+rede::SerieDePing entre_picos(std::initializer_list<std::uint32_t> picos, int voltas = 10) {
+  rede::SerieDePing s;
+  for (int v = 0; v < voltas; ++v)
+    for (std::uint32_t p : picos) {
+      s.push_back(20);
+      s.push_back(20 + p);
+    }
+  s.push_back(20);
+  return s;
+}
+
+// A fall of 15 % or more is kept only when it stands out of both windows' noise.
+TEST(ProvaDaPlaca, QuedaAlemDoRuido) {
+  struct Caso {
+    const char* nome;
+    rede::SerieDePing antes, depois;
+    bool fica;
+  } casos[] = {
+      {"variação cai à metade, constante", entre_picos({9, 11}), entre_picos({4, 6}), true},
+      {"20 % a menos dentro do ruído", entre_picos({1, 19}), entre_picos({0, 16}), false},
+      {"firme mas menos de 15 %", entre_picos({9, 11}), entre_picos({9, 10}), false},
+      {"sem resposta depois", entre_picos({9, 11}), rede::SerieDePing(10, std::nullopt), false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(rede::mudanca_provada(c.antes, c.depois), c.fica) << c.nome;
+}
+
 TEST(ProvaDaPlaca, LeituraDaPropriedade) {
   using L = rede::LeituraDaPropriedade;
   EXPECT_EQ(rede::ler_propriedade_da_placa(" 1 |0, 1,,2 "), (L{"1", {"0", "1", "2"}}));
@@ -40,6 +68,12 @@ TEST(ProvaDaPlaca, LeituraDaPropriedade) {
 TEST(ProvaDaPlaca, FrasesEId) {
   EXPECT_EQ(rede::frase_da_prova(3, 1), "1 de 3 mudanças melhoraram o ping nesta placa e ficaram (no histórico, com desfazer).");
   EXPECT_EQ(rede::frase_da_prova(2, 0), "Nenhuma mudança melhorou o ping nesta placa: tudo voltou como estava.");
+  // A run that kept one option and then could not put another back: the kept one, then that one.
+  EXPECT_EQ(rede::frase_da_prova_com_volta_falha(2, 1, "Não consegui voltar a opção como estava (x): …"),
+            "1 de 2 mudanças melhoraram o ping nesta placa e ficaram (no histórico, com desfazer). Não consegui voltar a "
+            "opção como estava (x): …");
+  EXPECT_EQ(rede::frase_da_prova_com_volta_falha(1, 0, "Não consegui voltar a opção como estava (x): …"),
+            "Não consegui voltar a opção como estava (x): …");
   EXPECT_EQ(rede::frase_da_prova(0, 0),
             "Esta placa já está como o teste deixaria, ou o driver não mostra essas opções. Nada a mudar.");
   EXPECT_EQ(rede::formatar_variacao(3.45), "3.5");

@@ -121,6 +121,21 @@ TEST(ExameDeDisco, LeituraEstritaDasRespostas) {
   EXPECT_EQ(interpretar_discos(R"( [{"FriendlyName":"X","MediaType":"SSD","HealthStatus":"Healthy","SizeGb":932}] )"),
             (Discos{std::vector{RawDisk{"X", "SSD", "Healthy", 932}}}));
   EXPECT_EQ(interpretar_discos(R"([["X",null,"Warning",1.5]])"), (Discos{std::vector{RawDisk{"X", std::nullopt, "Warning", 1.5}}}));
+  // Windows PowerShell 5.1 writes the media type and the health as MSFT_PhysicalDisk's numbers.
+  const struct {
+    const char* saida;
+    Discos esperado;
+  } numeros[] = {
+      {R"([{"FriendlyName":"X","MediaType":4,"HealthStatus":0,"SizeGb":932}])", std::vector{RawDisk{"X", "SSD", "Healthy", 932}}},
+      {R"([{"MediaType":3,"HealthStatus":1}])", std::vector{RawDisk{std::nullopt, "HDD", "Warning", std::nullopt}}},
+      {R"([{"MediaType":0,"HealthStatus":2}])", std::vector{RawDisk{std::nullopt, "Unspecified", "Unhealthy", std::nullopt}}},
+      {R"([{"MediaType":5,"HealthStatus":5}])", std::vector{RawDisk{std::nullopt, "SCM", "Unknown", std::nullopt}}},
+      {R"([{"MediaType":7}])", std::vector{RawDisk{std::nullopt, "7", std::nullopt, std::nullopt}}},
+      {R"([{"MediaType":-1}])", std::nullopt},
+      {R"([{"HealthStatus":1.5}])", std::nullopt},
+      {R"([{"HealthStatus":true}])", std::nullopt},
+  };
+  for (const auto& c : numeros) EXPECT_EQ(interpretar_discos(c.saida), c.esperado) << c.saida;
   EXPECT_EQ(interpretar_discos(R"({"FriendlyName":"X"})"), std::nullopt);
   EXPECT_EQ(interpretar_discos(R"([{"SizeGb":"932"}])"), std::nullopt);
   const struct {

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "so/contrato.hpp"
@@ -160,6 +162,117 @@ TEST_P(ContratoDeArquivos, ApagarArquivosEPastas) {
   EXPECT_EQ(codigo(arq().ler(na_base("f.txt"))), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
   ASSERT_TRUE(arq().apagar_pasta(na_base("vazia")));
   EXPECT_EQ(codigo(arq().metadados(na_base("vazia"))), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
+}
+
+std::string minusculas(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// A folder held open: its entries read, opened and deleted by name relative to it, never by a
+// path looked up again, and links never followed.
+TEST_P(ContratoDeArquivos, PastaAbertaLeAbreEApagaPeloNome) {
+  ASSERT_TRUE(arq().criar_pastas(na_base("aberta\\sub")));
+  ASSERT_TRUE(arq().criar_pastas(na_base("aberta\\vazia")));
+  ASSERT_TRUE(arq().escrever(na_base("aberta\\a.txt"), "abc"));
+  ASSERT_TRUE(arq().escrever(na_base("aberta\\b.txt"), "b"));
+  ASSERT_TRUE(arq().escrever(na_base("aberta\\sub\\dentro.txt"), "d"));
+
+  EXPECT_EQ(codigo(arq().abrir_pasta_sem_seguir(na_base("aberta\\a.txt"))), CodigoDoSo{267});
+  const auto ausente = codigo(arq().abrir_pasta_sem_seguir(na_base("nao_ha")));
+  EXPECT_TRUE(ausente == so::ERRO_ARQUIVO_NAO_ENCONTRADO || ausente == so::ERRO_CAMINHO_NAO_ENCONTRADO) << ausente;
+
+  auto aberta = arq().abrir_pasta_sem_seguir(na_base("aberta"));
+  ASSERT_TRUE(aberta) << aberta.error();
+  so::PastaAberta& pasta = **aberta;
+  auto real = pasta.caminho_real();
+  ASSERT_TRUE(real) << real.error();
+  EXPECT_EQ(minusculas(*real), minusculas(na_base("aberta")));
+
+  auto lista = pasta.listar();
+  ASSERT_TRUE(lista) << lista.error();
+  std::vector<std::string> nomes;
+  for (const auto& e : *lista) nomes.push_back(e.nome);
+  EXPECT_EQ(nomes, (std::vector<std::string>{"a.txt", "b.txt", "sub", "vazia"}));
+  const auto m = arq().metadados(na_base("aberta\\a.txt"));
+  ASSERT_TRUE(m);
+  for (const auto& e : *lista) {
+    SCOPED_TRACE(e.nome);
+    const bool e_pasta = e.nome == "sub" || e.nome == "vazia";
+    EXPECT_EQ(e.tipo, e_pasta ? so::TipoDeEntrada::Pasta : so::TipoDeEntrada::Arquivo);
+    EXPECT_EQ((e.atributos & so::ATRIBUTO_PASTA) != 0, e_pasta);
+    EXPECT_EQ(e.atributos & so::ATRIBUTO_PONTO_DE_REPARSE, 0u);
+    auto uma = pasta.entrada(e.nome);
+    ASSERT_TRUE(uma) << uma.error();
+    EXPECT_EQ(uma->tipo, e.tipo);
+    EXPECT_EQ(uma->tamanho, e.tamanho);
+    EXPECT_EQ(uma->modificado_utc_ns, e.modificado_utc_ns);
+  }
+  EXPECT_EQ((*lista)[0].tamanho, 3u);
+  EXPECT_EQ((*lista)[0].modificado_utc_ns, m->modificado_utc_ns);
+  EXPECT_EQ(codigo(pasta.entrada("nao_ha")), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
+  for (const char* nome : {"sub/dentro.txt", "..", "."}) {
+    SCOPED_TRACE(nome);
+    EXPECT_EQ(codigo(pasta.entrada(nome)), so::ERRO_NOME_INVALIDO);
+    EXPECT_EQ(codigo(pasta.abrir_pasta(nome)), so::ERRO_NOME_INVALIDO);
+    EXPECT_EQ(codigo(pasta.apagar_arquivo(nome)), so::ERRO_NOME_INVALIDO);
+    EXPECT_EQ(codigo(pasta.apagar_pasta(nome)), so::ERRO_NOME_INVALIDO);
+  }
+
+  auto sub = pasta.abrir_pasta("sub");
+  ASSERT_TRUE(sub) << sub.error();
+  auto dentro = (*sub)->listar();
+  ASSERT_TRUE(dentro);
+  ASSERT_EQ(dentro->size(), 1u);
+  EXPECT_EQ((*dentro)[0].nome, "dentro.txt");
+  EXPECT_EQ(codigo(pasta.abrir_pasta("a.txt")), CodigoDoSo{267});
+
+  // Files go by apagar_arquivo, folders by apagar_pasta, and neither takes the other's kind.
+  EXPECT_EQ(codigo(pasta.apagar_arquivo("sub")), so::ERRO_ACESSO_NEGADO);
+  EXPECT_EQ(codigo(pasta.apagar_pasta("sub")), so::ERRO_PASTA_NAO_VAZIA);
+  EXPECT_EQ(codigo(pasta.apagar_pasta("b.txt")), CodigoDoSo{267});
+  ASSERT_TRUE(pasta.apagar_arquivo("a.txt"));
+  ASSERT_TRUE(pasta.apagar_pasta("vazia"));
+  ASSERT_TRUE((*sub)->apagar_arquivo("dentro.txt"));
+  sub->reset();
+  ASSERT_TRUE(pasta.apagar_pasta("sub"));
+  EXPECT_EQ(codigo(pasta.apagar_arquivo("a.txt")), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
+  EXPECT_EQ(codigo(arq().metadados(na_base("aberta\\a.txt"))), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
+  EXPECT_EQ(codigo(arq().metadados(na_base("aberta\\vazia"))), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
+  EXPECT_EQ(codigo(arq().metadados(na_base("aberta\\sub"))), so::ERRO_ARQUIVO_NAO_ENCONTRADO);
+  EXPECT_EQ(arq().ler(na_base("aberta\\b.txt")).value_or("?"), "b");
+}
+
+TEST_P(ContratoDeArquivos, PastaAbertaNaoSegueLinks) {
+  if (!GetParam().criar_link) GTEST_SKIP() << "este back end não cria links";
+  ASSERT_TRUE(arq().criar_pastas(na_base("fora")));
+  ASSERT_TRUE(arq().criar_pastas(na_base("dentro")));
+  ASSERT_TRUE(arq().escrever(na_base("fora\\guardado.txt"), "g"));
+  ASSERT_TRUE(GetParam().criar_link(p(), na_base("fora"), na_base("dentro\\link_pasta")));
+  ASSERT_TRUE(GetParam().criar_link(p(), na_base("fora\\guardado.txt"), na_base("dentro\\link.txt")));
+  ASSERT_TRUE(GetParam().criar_link(p(), na_base("fora"), na_base("link_raiz")));
+
+  EXPECT_EQ(codigo(arq().abrir_pasta_sem_seguir(na_base("link_raiz"))), so::ERRO_PARADO_NUM_LINK);
+  auto aberta = arq().abrir_pasta_sem_seguir(na_base("dentro"));
+  ASSERT_TRUE(aberta) << aberta.error();
+  so::PastaAberta& pasta = **aberta;
+  auto lista = pasta.listar();
+  ASSERT_TRUE(lista);
+  ASSERT_EQ(lista->size(), 2u);
+  for (const auto& e : *lista) {
+    SCOPED_TRACE(e.nome);
+    EXPECT_EQ(e.tipo, so::TipoDeEntrada::PontoDeReparse);
+    EXPECT_NE(e.etiqueta & so::BIT_SUBSTITUTO_DE_NOME, 0u);
+  }
+  EXPECT_EQ(codigo(pasta.abrir_pasta("link_pasta")), so::ERRO_PARADO_NUM_LINK);
+  // Each link goes as itself; what it led to stays.
+  ASSERT_TRUE(pasta.apagar_pasta("link_pasta"));
+  ASSERT_TRUE(pasta.apagar_arquivo("link.txt"));
+  auto vazia = pasta.listar();
+  ASSERT_TRUE(vazia);
+  EXPECT_TRUE(vazia->empty());
+  EXPECT_EQ(arq().ler(na_base("fora\\guardado.txt")).value_or("?"), "g");
 }
 
 // Windows tells "the file is missing" (2) from "a folder on the way is missing" (3).

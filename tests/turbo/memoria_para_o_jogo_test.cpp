@@ -81,6 +81,34 @@ TEST_F(Memoria, RecusasNaoRodamTaskkill) {
   EXPECT_FALSE(programa_protegido("ab"));
 }
 
+// Closing is offered only for the heavy programs the view lists; any other name runs nothing.
+TEST_F(Memoria, SoFechaOQueAVistaOferece) {
+  std::vector<ProcessoSimulado> ps = {processo(5, "steam.exe", 300), processo(6, "cs2.exe", 4000, 5),
+                                      processo(7, "magro.exe", 249)};
+  for (std::uint32_t i = 0; i < 7; ++i) ps.push_back(processo(100 + i, "pesado" + std::to_string(i) + ".exe", 1000 - i));
+  por(ps);
+  struct Caso {
+    std::string nome;
+    std::string citado;
+  };
+  const Caso casos[] = {
+      {"naoexiste", "naoexiste"},
+      {"magro", "magro"},        // open, but below the heavy mark
+      {"pesado6", "pesado6"},    // heavy, but past the six the view shows
+      {"cs2.exe", "cs2.exe"},    // the open game is never offered
+      {std::string(100, 'p') + std::string(5000, 'q'), std::string(100, 'p') + "\u2026"},
+  };
+  for (const auto& c : casos) {
+    auto r = memoria_fechar(c.nome, std::nullopt, std::string("cs2.exe"), {});
+    ASSERT_FALSE(r) << c.nome;
+    EXPECT_EQ(r.error(), "\"" + c.citado + "\" não está na lista de programas pesados abertos: nada foi fechado.");
+  }
+  EXPECT_EQ(taskkills(), 0u);
+  auto r = memoria_fechar("PESADO5.exe", std::nullopt, std::string("cs2.exe"), {});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(taskkills(), 1u);
+}
+
 TEST_F(Memoria, PedidoEducadoBastaOuForca) {
   por({processo(10, "chrome.exe", 300), processo(11, "chrome.exe", 300, 10), processo(20, "teimoso.exe", 400, 0, true)});
   std::vector<so::Duracao> esperas;

@@ -11,6 +11,7 @@
 #include "app/ambiente_do_app.hpp"
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
+#include "app/ganchos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "energia/energia_de_jogo.hpp"
 #include "gerador/ciclo_de_vida.hpp"
@@ -24,6 +25,7 @@
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/hardware_simulado.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
+#include "turbo/jogar.hpp"
 #include "turbo/prova_do_turbo.hpp"
 #include "turbo/resultado_da_prova.hpp"
 #include "turbo/turbo_no_jogo.hpp"
@@ -175,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // The mean barely moves: the slow frames alone make it worse.
                       CasoDoEfeito{"low_menos_8", 0, -8, DesfechoDaProva::Piorou, 1.0, 0.92}),
     [](const ::testing::TestParamInfo<CasoDoEfeito>& i) { return std::string(i.param.nome); });
+
+// The Turbo the play task switches on is this run's: the start-up undo of a killed Turbo, which would take
+// its game power for the killed run's, has had its turn before it.
+TEST_F(ProvaNoPc, OTurboDaPartidaNaoEDesfeitoComoSeFosseDeUmaExecucaoMorta) {
+  abrir_o_jogo(8, 0);
+  ASSERT_TRUE(guardar_receita_do_jogo("cyberpunk", Perfil{{Gargalo::Placa, std::nullopt, std::nullopt, true, false, "p"},
+                                                           45, 5, DesfechoDaProva::Ganhou}));
+  tarefa_de_jogar({}, "Cyberpunk 2077", CYBERPUNK, false);
+  ASSERT_TRUE(turbo_ligado());
+  ASSERT_TRUE(energia::ler_energia_de_jogo().ligado);
+  ASSERT_TRUE(turbo_ligou_a_energia());
+
+  (void)app::desfazer_prova_do_turbo_interrompida();
+  EXPECT_TRUE(energia::ler_energia_de_jogo().ligado);
+  EXPECT_TRUE(turbo_ligou_a_energia());
+  EXPECT_TRUE(turbo_ligado());
+}
 
 }  // namespace
 }  // namespace quelmo::turbo

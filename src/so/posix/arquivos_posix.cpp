@@ -185,6 +185,21 @@ class PastaAbertaPosix : public PastaAberta {
     return {};
   }
 
+  ResultadoDoSo<void> apagar_pasta(std::string_view nome) override {
+    if (!nome_simples(nome)) return erro(ERRO_NOME_INVALIDO);
+    const std::string n(nome);
+    struct stat st;
+    if (::fstatat(fd_.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return erro(errno == ENOENT ? ERRO_ARQUIVO_NAO_ENCONTRADO : codigo_de_errno(errno));
+    if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return erro(ERRO_NOME_DE_PASTA_INVALIDO);
+    // A link to a folder stands for a junction: it goes as itself, its target stays.
+    if (::unlinkat(fd_.get(), n.c_str(), S_ISLNK(st.st_mode) ? 0 : AT_REMOVEDIR) != 0)
+      return erro(errno == ENOENT ? ERRO_ARQUIVO_NAO_ENCONTRADO
+                  : errno == EEXIST ? ERRO_PASTA_NAO_VAZIA
+                                    : codigo_de_errno(errno));
+    return {};
+  }
+
   ResultadoDoSo<std::string> caminho_real() override {
     char buf[PATH_MAX];
     const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());

@@ -15,6 +15,7 @@ std::shared_ptr<Plataforma> plataforma_posix(std::string raiz, bool sem_caixa) {
   auto p = std::make_shared<Plataforma>();
   auto mapa = std::make_shared<const MapaDeCaminhos>(std::move(raiz), sem_caixa);
   p->relogio = std::make_shared<RelogioPosix>();
+  p->relogio_real = std::make_shared<RelogioRealPosix>();
   p->arquivos = std::make_shared<ArquivosPosix>(mapa);
   p->processos = std::make_shared<ProcessosPosix>(p->relogio, mapa);
   p->registro = std::make_shared<RegistroAusente>();

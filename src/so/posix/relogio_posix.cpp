@@ -1,5 +1,7 @@
 #include "so/posix/relogio_posix.hpp"
 
+#include <time.h>
+
 #include <thread>
 
 #include "so/posix/relogio_escalado.hpp"
@@ -33,6 +35,12 @@ std::int64_t RelogioPosix::qpc_frequencia() { return 10'000'000; }
 void RelogioPosix::periodo_de_1ms(bool ligado) {
   if (ligado) ++periodos_;
   else --periodos_;
+}
+
+Duracao RelogioRealPosix::agora() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return Duracao(static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec);
 }
 
 }  // namespace quelmo::so::posix

@@ -21,4 +21,10 @@ class RelogioPosix : public Relogio {
   std::atomic<int> periodos_{0};
 };
 
+// CLOCK_MONOTONIC, whatever clock the platform's `Relogio` is.
+class RelogioRealPosix : public RelogioReal {
+ public:
+  Duracao agora() override;
+};
+
 }  // namespace quelmo::so::posix

@@ -143,6 +143,15 @@ class ArquivosSimulados : public Arquivos {
       return r;
     }
 
+    ResultadoDoSo<void> apagar_pasta(std::string_view nome) override {
+      const std::string alvo = base::juntar_caminho(caminho_, nome);
+      if (auto f = efeito_em_codigo(*c_->maquina, "arquivos.apagar_pasta", alvo, alvo)) return erro(*f);
+      if (protegida(alvo) && !c_->elevado()) return erro(ERRO_ACESSO_NEGADO);
+      auto r = p_->apagar_pasta(nome);
+      if (r) c_->maquina->contar_mudanca();
+      return r;
+    }
+
     ResultadoDoSo<std::string> caminho_real() override { return p_->caminho_real(); }
 
    private:

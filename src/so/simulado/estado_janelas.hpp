@@ -48,6 +48,14 @@ struct PonteiroSimulado {
   bool operator==(const PonteiroSimulado&) const = default;
 };
 
+// A message sent to a window of a program and not handled by it yet.
+struct MensagemPendente {
+  std::uint64_t hwnd = 0;
+  std::uint32_t mensagem = 0;
+  std::uint64_t wparam = 0;
+  bool operator==(const MensagemPendente&) const = default;
+};
+
 struct EstadoDasJanelas {
   std::uint64_t primeiro_plano = 0;  // hwnd; 0 when nothing has the foreground (the desktop)
   std::vector<GeometriaDeJanela> geometrias;
@@ -59,6 +67,8 @@ struct EstadoDasJanelas {
   bool cursor_escondido = false;
   bool botao_direito = false;  // the right mouse button held
   PonteiroSimulado ponteiro;
+  // Oldest first; a window's own leave once its procedure has returned.
+  std::vector<MensagemPendente> mensagens;
   bool operator==(const EstadoDasJanelas&) const = default;
 };
 
@@ -78,6 +88,10 @@ std::uint64_t abrir_janela(EstadoDaMaquina& e, std::uint32_t pid, Retangulo reta
 std::uint32_t abrir_programa_com_janela(EstadoDaMaquina& e, std::string nome, std::string caminho,
                                         std::int64_t agora_utc_ns, std::int64_t idade_s, Retangulo retangulo,
                                         bool primeiro_plano);
+
+// A sign-out as Windows sends it to the windows that listen for it: WM_QUERYENDSESSION, then
+// WM_ENDSESSION with wparam 1, or 0 when `cancelada` (someone refused). Answers how many windows got it.
+std::size_t pedir_fim_da_sessao(EstadoDaMaquina& e, bool cancelada);
 
 // Ends a process as Windows does: its windows go, and with them the foreground when it had it.
 bool fechar_processo(EstadoDaMaquina& e, std::uint32_t pid);

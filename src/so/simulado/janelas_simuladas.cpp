@@ -1,7 +1,10 @@
 // so::Janelas over the machine's processes, their windows' geometry and the displays' current modes.
 #include <algorithm>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "base/resumos.hpp"
@@ -70,6 +73,66 @@ Retangulo area_de_trabalho_das_janelas(const HardwareSimulado& h) {
   }
   return u.value_or(Retangulo{0, 0, 1920, 1080});
 }
+
+// The hidden window in this process's entry of the machine, and a thread that hands its waiting
+// messages to the callback, one at a time, taking each off the queue only once the callback returned.
+class EscutaSimulada : public EscutaDoFimDaSessao {
+ public:
+  EscutaSimulada(std::shared_ptr<ContextoDaPlataforma> c, std::uint64_t hwnd, AoFimDaSessao f)
+      : c_(std::move(c)), hwnd_(hwnd), f_(std::move(f)), thread_([this] { laco(); }) {}
+
+  ~EscutaSimulada() override {
+    {
+      std::lock_guard g(trava_);
+      parar_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+    (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      std::erase_if(e.janelas.mensagens, [&](const MensagemPendente& m) { return m.hwnd == hwnd_; });
+      for (auto& p : e.processos)
+        std::erase_if(p.janelas, [&](const JanelaSimulada& w) { return w.hwnd == hwnd_; });
+      return {};
+    });
+  }
+
+ private:
+  // How often the operator's changes to the machine are looked for.
+  static constexpr Duracao PASSO = std::chrono::milliseconds(100);
+
+  void laco() {
+    for (;;) {
+      {
+        std::unique_lock l(trava_);
+        if (parar_) return;
+      }
+      const auto proxima = c_->maquina->consultar([&](const EstadoDaMaquina& e) -> std::optional<MensagemPendente> {
+        for (const auto& m : e.janelas.mensagens)
+          if (m.hwnd == hwnd_) return m;
+        return std::nullopt;
+      });
+      if (proxima) {
+        f_(proxima->mensagem, static_cast<std::uintptr_t>(proxima->wparam));
+        (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+          auto it = std::find(e.janelas.mensagens.begin(), e.janelas.mensagens.end(), *proxima);
+          if (it != e.janelas.mensagens.end()) e.janelas.mensagens.erase(it);
+          return {};
+        });
+        continue;
+      }
+      std::unique_lock l(trava_);
+      (void)c_->maquina->relogio().esperar(cv_, l, PASSO, [&] { return parar_; });
+    }
+  }
+
+  std::shared_ptr<ContextoDaPlataforma> c_;
+  std::uint64_t hwnd_;
+  AoFimDaSessao f_;
+  std::mutex trava_;
+  std::condition_variable cv_;
+  bool parar_ = false;
+  std::thread thread_;
+};
 
 class JanelasSimuladas : public Janelas {
  public:
@@ -172,6 +235,25 @@ class JanelasSimuladas : public Janelas {
     });
   }
 
+  std::uint64_t achar_por_titulo(std::string_view titulo) override {
+    return c_->maquina->consultar([&](const EstadoDaMaquina& e) -> std::uint64_t {
+      for (const auto& p : e.processos)
+        for (const auto& w : p.janelas)
+          if (w.titulo == titulo) return w.hwnd;
+      return 0;
+    });
+  }
+
+  bool trazer_para_frente(std::uint64_t janela) override {
+    return c_->maquina
+        ->mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+          if (!achar_janela(e, janela)) return std::unexpected(ERRO_HANDLE_INVALIDO);
+          e.janelas.primeiro_plano = janela;
+          return {};
+        })
+        .has_value();
+  }
+
   bool registrar_atalho(std::uint32_t id, std::uint32_t, std::uint32_t) override {
     return c_->maquina
         ->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
@@ -254,6 +336,26 @@ class JanelasSimuladas : public Janelas {
     const auto t = tela_da_janela(janela);
     if (!t) return std::nullopt;
     return t->second;
+  }
+
+  std::unique_ptr<EscutaDoFimDaSessao> ouvir_fim_da_sessao(AoFimDaSessao f) override {
+    if (!f) return nullptr;
+    std::uint64_t hwnd = 0;
+    // Bookkeeping: a window of the program's own is no change to the machine a crash point counts.
+    auto r = c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
+      for (auto& p : e.processos) {
+        if (p.pid != c_->pid_proprio) continue;
+        JanelaSimulada w;
+        w.hwnd = hwnd = 0x10000 + novo_id(e);
+        w.classe = CLASSE_DA_JANELA_DO_FIM_DA_SESSAO;
+        w.visivel = false;
+        p.janelas.push_back(std::move(w));
+        return {};
+      }
+      return std::unexpected(ERRO_HANDLE_INVALIDO);
+    });
+    if (!r) return nullptr;
+    return std::make_unique<EscutaSimulada>(c_, hwnd, std::move(f));
   }
 
   bool botao_direito_apertado() override {
@@ -379,6 +481,18 @@ std::uint32_t abrir_programa_com_janela(EstadoDaMaquina& e, std::string nome, st
   return pid;
 }
 
+std::size_t pedir_fim_da_sessao(EstadoDaMaquina& e, bool cancelada) {
+  std::size_t n = 0;
+  for (const auto& p : e.processos)
+    for (const auto& w : p.janelas) {
+      if (w.classe != CLASSE_DA_JANELA_DO_FIM_DA_SESSAO) continue;
+      e.janelas.mensagens.push_back({w.hwnd, MENSAGEM_PEDE_FIM_DA_SESSAO, 0});
+      e.janelas.mensagens.push_back({w.hwnd, MENSAGEM_FIM_DA_SESSAO, cancelada ? 0u : 1u});
+      ++n;
+    }
+  return n;
+}
+
 bool fechar_processo(EstadoDaMaquina& e, std::uint32_t pid) {
   auto it =
       std::find_if(e.processos.begin(), e.processos.end(), [&](const ProcessoSimulado& p) { return p.pid == pid; });
@@ -386,6 +500,7 @@ bool fechar_processo(EstadoDaMaquina& e, std::uint32_t pid) {
   for (const auto& w : it->janelas) {
     std::erase_if(e.janelas.geometrias, [&](const GeometriaDeJanela& g) { return g.hwnd == w.hwnd; });
     if (e.janelas.primeiro_plano == w.hwnd) e.janelas.primeiro_plano = 0;
+    std::erase_if(e.janelas.mensagens, [&](const MensagemPendente& m) { return m.hwnd == w.hwnd; });
   }
   e.processos.erase(it);
   return true;
@@ -491,6 +606,11 @@ Json janelas_para_json(const EstadoDasJanelas& j) {
   if (j.cursor_escondido) r["cursor_escondido"] = true;
   if (j.botao_direito) r["botao_direito"] = true;
   if (j.ponteiro != PonteiroSimulado{}) r["ponteiro"] = ponteiro_para_json(j.ponteiro);
+  if (!j.mensagens.empty()) {
+    Json mensagens = Json::array();
+    for (const auto& m : j.mensagens) mensagens.push_back({m.hwnd, m.mensagem, m.wparam});
+    r["mensagens"] = std::move(mensagens);
+  }
   return r;
 }
 
@@ -546,6 +666,15 @@ void janelas_de_json(const Json& j, EstadoDasJanelas& destino) {
   e.cursor_escondido = booleano_das_janelas(j, "cursor_escondido", "");
   e.botao_direito = booleano_das_janelas(j, "botao_direito", "");
   if (auto p = j.find("ponteiro"); p != j.end() && !p->is_null()) e.ponteiro = ponteiro_de_json(*p);
+  if (auto ms = j.find("mensagens"); ms != j.end() && !ms->is_null()) {
+    if (!ms->is_array()) errar(".mensagens", "esperada uma lista");
+    for (const auto& m : *ms) {
+      if (!m.is_array() || m.size() != 3 || !m[0].is_number_unsigned() || !m[1].is_number_unsigned() ||
+          !m[2].is_number_unsigned() || !std::in_range<std::uint32_t>(m[1].get<std::uint64_t>()))
+        errar(".mensagens", "esperada uma lista de [janela, mensagem, wparam]");
+      e.mensagens.push_back({m[0].get<std::uint64_t>(), m[1].get<std::uint32_t>(), m[2].get<std::uint64_t>()});
+    }
+  }
   destino = std::move(e);
 }
 

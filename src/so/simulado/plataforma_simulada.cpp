@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "so/plataforma.hpp"
+#include "so/posix/relogio_posix.hpp"
 #include "so/simulado/carga_simulada.hpp"
 #include "so/simulado/contadores_simulados.hpp"
 #include "so/simulado/contexto.hpp"
@@ -86,6 +87,8 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
 
   auto p = std::make_shared<so::Plataforma>();
   p->relogio = maquina->relogio_compartilhado();
+  // The machine's clock runs at its factor; the program's own figures want the host's.
+  p->relogio_real = std::make_shared<posix::RelogioRealPosix>();
   p->arquivos = criar_arquivos_simulados(c);
   p->processos = criar_processos_simulados(c);
   p->registro = criar_registro_simulado(c);

@@ -7,6 +7,7 @@
 
 #include "base/textos.hpp"
 #include "so/posix/arquivos_posix.hpp"
+#include "so/posix/sinais.hpp"
 #include "so/simulado/contexto.hpp"
 #include "so/simulado/registro_guardado.hpp"
 
@@ -42,6 +43,7 @@ void iniciar_no_host(const std::vector<std::string>& argumentos, const std::stri
   if (p == 0) {
     ::setsid();
     if (::fork() == 0) {
+      posix::sinais_padrao_no_filho();
       ::execve(exe, argv.data(), envp.data());
       ::_exit(127);
     }

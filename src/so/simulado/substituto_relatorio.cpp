@@ -19,6 +19,7 @@
 #include "relatorios/exportar_relatorio.hpp"
 #include "relatorios/scripts_do_boot.hpp"
 #include "so/posix/arquivos_posix.hpp"
+#include "so/posix/sinais.hpp"
 #include "so/simulado/estado.hpp"
 #include "so/simulado/ferramentas.hpp"
 #include "so/simulado/maquina.hpp"
@@ -137,6 +138,7 @@ std::uint32_t imprimir_com_chromium(const std::string& html, const std::string& 
   const pid_t p = ::fork();
   if (p < 0) return recusar(saida, "não foi possível iniciar o chromium");
   if (p == 0) {
+    posix::sinais_padrao_no_filho();
     ::setpgid(0, 0);
     const int nulo = ::open("/dev/null", O_RDWR);
     if (nulo >= 0) {

@@ -44,7 +44,211 @@ ResultadoDoSo<void> escrever_tudo(HANDLE h, std::string_view bytes) {
   return {};
 }
 
+std::int64_t utc_ns_de(const LARGE_INTEGER& t) {
+  FILETIME f;
+  f.dwLowDateTime = t.LowPart;
+  f.dwHighDateTime = static_cast<DWORD>(t.HighPart);
+  return utc_ns_de(f);
+}
+
+EntradaSemSeguir entrada_de(std::string nome, DWORD atributos, DWORD etiqueta, std::uint64_t tamanho,
+                            std::int64_t modificado_utc_ns) {
+  EntradaSemSeguir e;
+  e.nome = std::move(nome);
+  e.atributos = atributos;
+  e.modificado_utc_ns = modificado_utc_ns;
+  if (atributos & FILE_ATTRIBUTE_REPARSE_POINT) {
+    e.tipo = TipoDeEntrada::PontoDeReparse;
+    e.etiqueta = etiqueta;
+  } else if (atributos & FILE_ATTRIBUTE_DIRECTORY) {
+    e.tipo = TipoDeEntrada::Pasta;
+  } else {
+    e.tamanho = tamanho;
+  }
+  return e;
+}
+
+// The entry an open handle names, as it is now.
+ResultadoDoSo<EntradaSemSeguir> entrada_do_handle(HANDLE h, std::string nome) {
+  BY_HANDLE_FILE_INFORMATION i;
+  if (!GetFileInformationByHandle(h, &i)) return ultimo_erro();
+  DWORD etiqueta = 0;
+  if (i.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    FILE_ATTRIBUTE_TAG_INFO t;
+    if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &t, sizeof t)) etiqueta = t.ReparseTag;
+  }
+  return entrada_de(std::move(nome), i.dwFileAttributes, etiqueta,
+                    (static_cast<std::uint64_t>(i.nFileSizeHigh) << 32) | i.nFileSizeLow, utc_ns_de(i.ftLastWriteTime));
+}
+
+// One name of the folder: never a path, a stream, "." or "..".
+bool nome_simples(std::string_view n) {
+  return !n.empty() && n != "." && n != ".." && n.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+}
+
+// An entry of `pasta` opened by its name relative to the folder's handle, the entry itself when it
+// is a reparse point: nothing on the way is looked up again by path.
+ResultadoDoSo<Handle> abrir_na_pasta(HANDLE pasta, std::string_view nome, ACCESS_MASK acesso, ULONG opcoes = 0) {
+  if (!nome_simples(nome)) return erro(ERRO_NOME_INVALIDO);
+  std::wstring w = largo(nome);
+  UNICODE_STRING u;
+  u.Buffer = w.data();
+  u.Length = static_cast<USHORT>(w.size() * sizeof(wchar_t));
+  u.MaximumLength = u.Length;
+  OBJECT_ATTRIBUTES oa;
+  InitializeObjectAttributes(&oa, &u, OBJ_CASE_INSENSITIVE, pasta, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE h = nullptr;
+  const NTSTATUS s = NtCreateFile(&h, acesso | SYNCHRONIZE, &oa, &io, nullptr, 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                  opcoes | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT |
+                                      FILE_SYNCHRONOUS_IO_NONALERT,
+                                  nullptr, 0);
+  if (!NT_SUCCESS(s)) return erro(static_cast<CodigoDoSo>(RtlNtStatusToDosError(s)));
+  return Handle(h);
+}
+
+// FileDispositionInfoEx (Windows 10 1809) and its flags, spelled out: the headers offer them only to
+// builds aimed at that version.
+constexpr auto INFO_DE_DISPOSICAO_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD DISPOSICAO_APAGAR = 0x1, DISPOSICAO_POSIX = 0x2, DISPOSICAO_IGNORAR_SOMENTE_LEITURA = 0x10;
+struct DisposicaoEx {
+  DWORD flags;
+};
+
+// Marks an opened entry for deletion; it goes when the handle closes. A read-only file goes as well.
+ResultadoDoSo<void> apagar_pelo_handle(HANDLE h, bool pasta) {
+  if (!pasta) {
+    DisposicaoEx ex{DISPOSICAO_APAGAR | DISPOSICAO_POSIX | DISPOSICAO_IGNORAR_SOMENTE_LEITURA};
+    if (SetFileInformationByHandle(h, INFO_DE_DISPOSICAO_EX, &ex, sizeof ex)) return {};
+    const DWORD e = GetLastError();
+    // Before Windows 10 1809 (and under Wine) only the plain disposition exists.
+    if (e != ERROR_INVALID_PARAMETER && e != ERROR_NOT_SUPPORTED && e != ERROR_INVALID_FUNCTION) return erro(e);
+  }
+  FILE_BASIC_INFO basico{};
+  bool desmarcado = false;
+  if (!pasta && GetFileInformationByHandleEx(h, FileBasicInfo, &basico, sizeof basico) &&
+      (basico.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    FILE_BASIC_INFO sem = basico;
+    sem.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (sem.FileAttributes == 0) sem.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    desmarcado = SetFileInformationByHandle(h, FileBasicInfo, &sem, sizeof sem);
+  }
+  FILE_DISPOSITION_INFO d{TRUE};
+  if (SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d)) return {};
+  const DWORD e = GetLastError();
+  if (desmarcado) SetFileInformationByHandle(h, FileBasicInfo, &basico, sizeof basico);
+  return erro(e);
+}
+
+ResultadoDoSo<std::string> caminho_final(HANDLE h) {
+  std::wstring b(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, b.data(), static_cast<DWORD>(b.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return ultimo_erro();
+    if (n < b.size()) {
+      b.resize(n);
+      break;
+    }
+    b.resize(n + 1);
+  }
+  std::wstring_view v(b);
+  if (v.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + estreito(v.substr(8));
+  if (v.starts_with(L"\\\\?\\")) v.remove_prefix(4);
+  return estreito(v);
+}
+
+// A folder handle with FILE_FLAG_OPEN_REPARSE_POINT's semantics: refused when what it opened is a
+// reparse point or not a folder.
+ResultadoDoSo<std::unique_ptr<PastaAberta>> pasta_de(Handle h);
+
+class PastaAbertaWin32 : public PastaAberta {
+ public:
+  explicit PastaAbertaWin32(Handle h) : h_(std::move(h)) {}
+
+  ResultadoDoSo<std::vector<EntradaSemSeguir>> listar() override {
+    std::vector<EntradaSemSeguir> r;
+    std::vector<std::uint64_t> espaco(8 * 1024);  // 64 KiB, aligned as the records need
+    auto* buffer = reinterpret_cast<unsigned char*>(espaco.data());
+    const DWORD tamanho = static_cast<DWORD>(espaco.size() * sizeof(std::uint64_t));
+    FILE_INFO_BY_HANDLE_CLASS classe = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+      if (!GetFileInformationByHandleEx(h_.get(), classe, buffer, tamanho)) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_NO_MORE_FILES) break;
+        return erro(e);
+      }
+      classe = FileIdBothDirectoryInfo;
+      for (std::size_t em = 0;;) {
+        const auto* d = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + em);
+        const std::wstring_view nome(d->FileName, d->FileNameLength / sizeof(wchar_t));
+        if (nome != L"." && nome != L"..") {
+          // A reparse point's tag travels in EaSize.
+          const DWORD etiqueta = (d->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? d->EaSize : 0;
+          r.push_back(entrada_de(estreito(nome), d->FileAttributes, etiqueta,
+                                 static_cast<std::uint64_t>(d->EndOfFile.QuadPart), utc_ns_de(d->LastWriteTime)));
+        }
+        if (d->NextEntryOffset == 0) break;
+        em += d->NextEntryOffset;
+      }
+    }
+    std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.nome < b.nome; });
+    return r;
+  }
+
+  ResultadoDoSo<EntradaSemSeguir> entrada(std::string_view nome) override {
+    auto h = abrir_na_pasta(h_.get(), nome, FILE_READ_ATTRIBUTES);
+    if (!h) return erro(h.error());
+    return entrada_do_handle(h->get(), std::string(nome));
+  }
+
+  ResultadoDoSo<std::unique_ptr<PastaAberta>> abrir_pasta(std::string_view nome) override {
+    auto h = abrir_na_pasta(h_.get(), nome, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE);
+    if (!h) return erro(h.error());
+    return pasta_de(std::move(*h));
+  }
+
+  ResultadoDoSo<void> apagar_arquivo(std::string_view nome) override {
+    auto h = abrir_na_pasta(h_.get(), nome, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (!h) return erro(h.error());
+    auto e = entrada_do_handle(h->get(), std::string(nome));
+    if (!e) return erro(e.error());
+    if (e->atributos & FILE_ATTRIBUTE_DIRECTORY) return erro(ERRO_ACESSO_NEGADO);
+    return apagar_pelo_handle(h->get(), false);
+  }
+
+  ResultadoDoSo<void> apagar_pasta(std::string_view nome) override {
+    auto h = abrir_na_pasta(h_.get(), nome, DELETE | FILE_READ_ATTRIBUTES);
+    if (!h) return erro(h.error());
+    auto e = entrada_do_handle(h->get(), std::string(nome));
+    if (!e) return erro(e.error());
+    if (e->tipo == TipoDeEntrada::Arquivo) return erro(ERROR_DIRECTORY);
+    return apagar_pelo_handle(h->get(), true);
+  }
+
+  ResultadoDoSo<std::string> caminho_real() override { return caminho_final(h_.get()); }
+
+ private:
+  Handle h_;
+};
+
+ResultadoDoSo<std::unique_ptr<PastaAberta>> pasta_de(Handle h) {
+  BY_HANDLE_FILE_INFORMATION i;
+  if (!GetFileInformationByHandle(h.get(), &i)) return ultimo_erro();
+  if (i.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return erro(ERRO_PARADO_NUM_LINK);
+  if (!(i.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return erro(ERROR_DIRECTORY);
+  return std::unique_ptr<PastaAberta>(std::make_unique<PastaAbertaWin32>(std::move(h)));
+}
+
 }  // namespace
+
+ResultadoDoSo<std::unique_ptr<PastaAberta>> ArquivosWin32::abrir_pasta_sem_seguir(std::string_view caminho) {
+  Handle h(CreateFileW(caminho_largo(caminho).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h) return ultimo_erro();
+  return pasta_de(std::move(h));
+}
 
 ResultadoDoSo<std::string> ArquivosWin32::ler(std::string_view caminho) {
   Handle h(CreateFileW(caminho_largo(caminho).c_str(), GENERIC_READ,

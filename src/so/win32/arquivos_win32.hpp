@@ -19,6 +19,7 @@ class ArquivosWin32 : public Arquivos {
   ResultadoDoSo<std::vector<EntradaDePasta>> listar(std::string_view pasta) override;
   ResultadoDoSo<void> sincronizar_pasta(std::string_view pasta) override;
   ResultadoDoSo<void> copiar(std::string_view origem, std::string_view destino) override;
+  ResultadoDoSo<std::unique_ptr<PastaAberta>> abrir_pasta_sem_seguir(std::string_view caminho) override;
 };
 
 }  // namespace quelmo::so::win32

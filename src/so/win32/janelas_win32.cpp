@@ -1,5 +1,8 @@
 #include "so/win32/janelas_win32.hpp"
 
+#include <future>
+#include <thread>
+
 #include "so/win32/comum_win32.hpp"
 
 namespace quelmo::so::win32 {
@@ -28,6 +31,78 @@ std::optional<MONITORINFOEXW> monitor_de(std::uint64_t janela) {
   if (!GetMonitorInfoW(m, &info)) return std::nullopt;
   return info;
 }
+
+static_assert(MENSAGEM_PEDE_FIM_DA_SESSAO == WM_QUERYENDSESSION && MENSAGEM_FIM_DA_SESSAO == WM_ENDSESSION);
+
+// Asks the listener's own thread to destroy its window, which ends that thread's loop.
+constexpr UINT MENSAGEM_PARA_PARAR = WM_APP + 1;
+
+class EscutaWin32 : public EscutaDoFimDaSessao {
+ public:
+  explicit EscutaWin32(AoFimDaSessao f) : f_(std::move(f)) {}
+
+  ~EscutaWin32() override {
+    if (!thread_.joinable()) return;
+    if (janela_) PostMessageW(janela_, MENSAGEM_PARA_PARAR, 0, 0);
+    thread_.join();
+  }
+
+  // The window exists once this answers true.
+  bool iniciar() {
+    std::promise<HWND> pronta;
+    auto janela = pronta.get_future();
+    thread_ = std::thread([this, &pronta] { laco(pronta); });
+    janela_ = janela.get();
+    if (janela_) return true;
+    thread_.join();
+    return false;
+  }
+
+ private:
+  static LRESULT CALLBACK procedimento(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NCCREATE)
+      SetWindowLongPtrW(h, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams));
+    auto* escuta = reinterpret_cast<EscutaWin32*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (escuta && (m == WM_QUERYENDSESSION || m == WM_ENDSESSION)) escuta->f_(m, w);
+    if (m == MENSAGEM_PARA_PARAR) {
+      DestroyWindow(h);
+      return 0;
+    }
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    // Never answers the query itself: the end of the session is not held up by this program.
+    return DefWindowProcW(h, m, w, l);
+  }
+
+  void laco(std::promise<HWND>& pronta) {
+    const HINSTANCE modulo = GetModuleHandleW(nullptr);
+    const std::wstring classe = largo(CLASSE_DA_JANELA_DO_FIM_DA_SESSAO);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedimento;
+    wc.hInstance = modulo;
+    wc.lpszClassName = classe.c_str();
+    // A second listener of the process finds the class there already.
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      pronta.set_value(nullptr);
+      return;
+    }
+    // Top-level and never shown: a message-only window (HWND_MESSAGE) gets no session broadcast.
+    const HWND h = CreateWindowExW(WS_EX_TOOLWINDOW, classe.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   modulo, this);
+    pronta.set_value(h);
+    if (!h) return;
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+
+  AoFimDaSessao f_;
+  HWND janela_ = nullptr;
+  std::thread thread_;
+};
 
 using MagInicio = BOOL(WINAPI*)();
 using MagCursor = BOOL(WINAPI*)(BOOL);
@@ -116,6 +191,12 @@ void JanelasWin32::mostrar(std::uint64_t janela, Mostrar como) {
   ShowWindow(hwnd(janela), sw);
 }
 
+std::uint64_t JanelasWin32::achar_por_titulo(std::string_view titulo) {
+  return numero(FindWindowW(nullptr, largo(titulo).c_str()));
+}
+
+bool JanelasWin32::trazer_para_frente(std::uint64_t janela) { return janela && SetForegroundWindow(hwnd(janela)); }
+
 bool JanelasWin32::registrar_atalho(std::uint32_t id, std::uint32_t modificadores, std::uint32_t tecla) {
   return RegisterHotKey(nullptr, static_cast<int>(id), modificadores, tecla);
 }
@@ -174,6 +255,13 @@ void JanelasWin32::encerrar_lupa() {
   if (const auto fim = reinterpret_cast<MagInicio>(reinterpret_cast<void*>(GetProcAddress(lupa_, "MagUninitialize"))))
     fim();
   lupa_iniciada_ = false;
+}
+
+std::unique_ptr<EscutaDoFimDaSessao> JanelasWin32::ouvir_fim_da_sessao(AoFimDaSessao f) {
+  if (!f) return nullptr;
+  auto escuta = std::make_unique<EscutaWin32>(std::move(f));
+  if (!escuta->iniciar()) return nullptr;
+  return escuta;
 }
 
 bool JanelasWin32::botao_direito_apertado() { return GetAsyncKeyState(VK_RBUTTON) & 0x8000; }

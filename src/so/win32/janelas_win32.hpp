@@ -26,6 +26,8 @@ class JanelasWin32 : public Janelas {
   bool maximizada(std::uint64_t janela) override;
   ResultadoDoSo<void> posicionar(std::uint64_t janela, Retangulo retangulo) override;
   void mostrar(std::uint64_t janela, Mostrar como) override;
+  std::uint64_t achar_por_titulo(std::string_view titulo) override;
+  bool trazer_para_frente(std::uint64_t janela) override;
   bool registrar_atalho(std::uint32_t id, std::uint32_t modificadores, std::uint32_t tecla) override;
   void desregistrar_atalho(std::uint32_t id) override;
   bool tratar_mensagens(std::uint32_t id) override;
@@ -35,6 +37,7 @@ class JanelasWin32 : public Janelas {
   bool mostrar_cursor_do_sistema(bool mostrar) override;
   void encerrar_lupa() override;
   bool botao_direito_apertado() override;
+  std::unique_ptr<EscutaDoFimDaSessao> ouvir_fim_da_sessao(AoFimDaSessao f) override;
 
  private:
   std::mutex trava_;

@@ -34,6 +34,7 @@ class RastreamentoAusente : public Rastreamento {
 std::shared_ptr<Plataforma> plataforma_win32() {
   auto p = std::make_shared<Plataforma>();
   p->relogio = std::make_shared<RelogioWin32>();
+  p->relogio_real = std::make_shared<RelogioRealWin32>();
   p->arquivos = std::make_shared<ArquivosWin32>();
   p->processos = std::make_shared<ProcessosWin32>(p->relogio);
   p->registro = std::make_shared<RegistroWin32>();

@@ -24,4 +24,13 @@ class RelogioWin32 : public Relogio {
   std::int64_t frequencia_ = 1;
 };
 
+// On Windows the machine's clock is the real one: the same performance counter.
+class RelogioRealWin32 : public RelogioReal {
+ public:
+  Duracao agora() override { return relogio_.monotonico(); }
+
+ private:
+  RelogioWin32 relogio_;
+};
+
 }  // namespace quelmo::so::win32

@@ -327,6 +327,36 @@ TEST_F(Win32Grafico, AtalhosDaThreadEMensagens) {
   j.desregistrar_atalho(id + 1);
 }
 
+TEST_F(Win32Grafico, FimDaSessaoPorUmaJanelaOcultaDeTopoNumaThreadPropria) {
+  struct Recebida {
+    std::uint32_t mensagem;
+    std::uintptr_t wparam;
+    DWORD thread;
+  };
+  std::vector<Recebida> recebidas;  // SendMessageW returns once the callback has run
+  auto escuta = so::janelas()->ouvir_fim_da_sessao(
+      [&](std::uint32_t m, std::uintptr_t w) { recebidas.push_back({m, w, GetCurrentThreadId()}); });
+  ASSERT_NE(escuta, nullptr);
+  const std::wstring classe = w32::largo(so::CLASSE_DA_JANELA_DO_FIM_DA_SESSAO);
+  const HWND h = FindWindowExW(nullptr, nullptr, classe.c_str(), nullptr);
+  ASSERT_NE(h, nullptr) << "uma janela de topo (não só de mensagens) com a classe";
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(h, &pid), GetCurrentThreadId());
+  EXPECT_EQ(pid, GetCurrentProcessId());
+  EXPECT_FALSE(IsWindowVisible(h));
+  // The default answer lets the session end: the program never holds up a sign-out.
+  EXPECT_EQ(SendMessageW(h, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  EXPECT_EQ(SendMessageW(h, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF), 0);
+  EXPECT_EQ(SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"outra")), TRUE);
+  ASSERT_EQ(recebidas.size(), 2u) << "só as duas mensagens do fim da sessão";
+  EXPECT_EQ(recebidas[0].mensagem, so::MENSAGEM_PEDE_FIM_DA_SESSAO);
+  EXPECT_EQ(recebidas[1].mensagem, so::MENSAGEM_FIM_DA_SESSAO);
+  EXPECT_EQ(recebidas[1].wparam, 1u);
+  EXPECT_NE(recebidas[0].thread, GetCurrentThreadId());
+  escuta.reset();
+  EXPECT_FALSE(IsWindow(h)) << "a janela vai com a escuta";
+}
+
 TEST_F(Win32Grafico, CursorPresoEDevolvido) {
   auto& j = *so::janelas();
   const auto antes = j.clip_do_cursor();

@@ -364,6 +364,13 @@ TEST_F(Win32, RelogioDeAltaResolucaoDormePeloMenosOPedido) {
   r.periodo_de_1ms(false);
 }
 
+// The real clock is the machine's own counter here: a sleep lasts at least as long on it.
+TEST_F(Win32, RelogioRealAndaComOsSonos) {
+  const auto antes = so::relogio_real().agora();
+  so::relogio().dormir(2ms);
+  EXPECT_GE(so::relogio_real().agora() - antes, so::Duracao(2ms));
+}
+
 // The random source fills every byte, and what is protected for this user reads back only unchanged.
 TEST_F(Win32, BytesAleatoriosEProtecaoDoUsuario) {
   std::vector<std::uint8_t> a(4096), b(4096);

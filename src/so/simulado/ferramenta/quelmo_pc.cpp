@@ -142,6 +142,10 @@ constexpr std::string_view USO = R"(uso: quelmo-pc <comando> ...
                                              programa --alvo)
   reiniciar <pasta> [--sujo]                 reinicia o Windows simulado (--sujo: como depois de
                                              faltar energia, com o Kernel-Power 41 no registro)
+  fim-da-sessao <pasta> [--cancelada]       a pessoa sai do Windows: os programas que escutam recebem
+                                             WM_QUERYENDSESSION e depois WM_ENDSESSION (--cancelada:
+                                             alguém recusou, WM_ENDSESSION com wparam 0); escreve
+                                             quantas janelas receberam
   evento-do-sistema <pasta> <provedor> <id> <nivel> <instante>
                                              acrescenta um evento ao log System (instante: segundos
                                              UNIX, UTC)
@@ -463,6 +467,31 @@ int main(int argc, char** argv) {
       if (auto r = gravar_fator_do_relogio(**m, *f); !r)
         return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
     std::printf("máquina criada em %s\n", a.posicionais[0].c_str());
+    return 0;
+  }
+
+  if (comando == "fim-da-sessao") {
+    // "--cancelada" takes no value: taken out before the options are read.
+    bool cancelada = false;
+    std::vector<char*> resto;
+    for (int i = 0; i < argc; ++i) {
+      if (i >= 2 && std::string_view(argv[i]) == "--cancelada")
+        cancelada = true;
+      else
+        resto.push_back(argv[i]);
+    }
+    auto a = separar(static_cast<int>(resto.size()), resto.data(), {});
+    if (!a.problema.empty()) return uso(a.problema);
+    if (a.posicionais.size() != 1) return uso("fim-da-sessao leva uma pasta");
+    auto m = abrir(a.posicionais[0], problema);
+    if (!m) return erro(problema);
+    std::size_t janelas = 0;
+    auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
+      janelas = simulado::pedir_fim_da_sessao(e, cancelada);
+      return {};
+    });
+    if (!r) return erro(fmt::format("não foi possível gravar a máquina (código {})", r.error()));
+    std::printf("%zu\n", janelas);
     return 0;
   }
 

@@ -5,7 +5,7 @@ import { conhecido, numeroBr, TRACO } from '../../lib/numeros.js';
 export const CHAVE_DOS_SERVIDORES = 'quelmo-servidores-fivem';
 
 export const TOM_DA_CLASSE = { Boa: 'ok', Atencao: 'atencao', Ruim: 'perigo' };
-export const TOM_DO_DESFECHO = { Ficou: 'ok', Voltou: 'neutro', PlacaNaoVoltou: 'atencao', Recusado: 'neutro' };
+export const TOM_DO_DESFECHO = { Ficou: 'ok', Voltou: 'neutro', PlacaNaoVoltou: 'atencao', Recusado: 'neutro', VoltaFalhou: 'atencao' };
 
 export function linhaDoPrograma(p) {
   const n = (v) => numeroBr(conhecido(v) ? v : 0, 1);

@@ -149,7 +149,16 @@ export function notaDaLimpeza(nome, r) {
   const ficaram = Number(r?.ficaram) || 0;
   let texto = nome + ': ' + tamanhoDecimal(r?.bytes_liberados) + ' liberados (' + (Number(r?.apagados) || 0) + ' arquivos).';
   if (ficaram) texto += ' ' + ficaram + ' estavam em uso e ficaram.';
-  return { tom: 'ok', texto };
+  const fechadas = pastasSemAcesso(r);
+  if (!fechadas) return { tom: 'ok', texto };
+  return { tom: 'atencao', texto: texto + ' ' + fechadas + ': nada foi apagado lá.' };
+}
+
+// A folder that could not be opened is never shown as clean: it was not looked into at all.
+export function pastasSemAcesso(m) {
+  const pastas = Array.isArray(m?.sem_acesso) ? m.sem_acesso.map(String) : [];
+  if (!pastas.length) return null;
+  return (pastas.length === 1 ? 'Não consegui abrir a pasta ' : 'Não consegui abrir as pastas ') + pastas.join(', ');
 }
 
 // The last six points, newest first (the list comes oldest first).
