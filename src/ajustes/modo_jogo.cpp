@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "partida/governador_no_jogo.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/governador.hpp"
@@ -41,18 +41,15 @@ Resultado<std::string> zerar_modo_jogo(mudancas::HistoricoCarregado& historico) 
   // the folder under HOME can still clear a note left there.
   const std::string caminho = base::juntar_caminho(base::obter_pasta_de_dados(), "governador.json");
   auto& arq = so::arquivos();
-  auto texto = arq.ler(caminho);
-  if (!texto) {
-    if (e_ausente(texto.error())) return std::string(NADA_ANOTADO);
-    return falha("governador.json: " + texto_do_so(texto.error()));
-  }
-  auto lista = partida::ler_texto_dos_acalmados(*texto);
+  // Read in place: the note is set aside only here, by the user's own clearing.
+  const base::LeituraDeEstado lido = base::ler_estado(caminho);
+  if (lido.tipo == base::LeituraDeEstado::Tipo::Ausente) return std::string(NADA_ANOTADO);
+  if (lido.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura) return falha("governador.json: " + texto_do_so(lido.codigo));
+  Resultado<std::vector<partida::Acalmado>> lista = falha(lido.motivo);
+  if (lido.lido()) lista = partida::ler_texto_dos_acalmados(lido.texto);
   if (!lista) {
-    const std::string ao_lado = base::juntar_caminho(base::pasta_de(caminho).value_or("."),
-                                                     "governador.ilegivel-" + std::to_string(base::agora_unix()) + ".json");
-    if (!arq.renomear(caminho, ao_lado, false))
-      if (auto a = arq.apagar(caminho); !a)
-        return falha("não consegui tirar governador.json do caminho: " + texto_do_so(a.error()));
+    if (auto r = base::por_de_lado_com_aviso(caminho, lista.error(), {}, /*nome_antes_da_extensao=*/true); !r)
+      return falha("não consegui tirar governador.json do caminho: " + r.error());
     return std::string(
         "Modo jogo zerado. A anotação estava estragada e foi guardada à parte. Algum programa que tenha ficado em "
         "modo econômico volta ao normal quando for reaberto, ou quando o PC reiniciar.");

@@ -14,6 +14,7 @@
 #include "app/suspensos.hpp"
 #include "app/tarefas.hpp"
 #include "app/vigia_do_webview.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
@@ -131,24 +132,24 @@ void devolver_pausados_na_abertura() {
 }
 
 void carregar_ajustes_desligados() {
-  std::vector<std::string> lidos;
-  const std::string caminho = comunidade::obter_caminho_dos_ajustes_desligados();
-  if (auto texto = so::arquivos().ler(caminho)) {
-    std::optional<json::Json> j;
-    if (base::utf8_valido(*texto))
-      if (auto r = json::analisar(*texto)) j = std::move(*r);
-    const bool lista = j && j->is_array() && std::all_of(j->begin(), j->end(), [](const auto& e) { return e.is_string(); });
-    if (lista) {
-      for (const auto& e : *j) lidos.push_back(e.get<std::string>());
-    } else if (const auto destino = base::por_de_lado_como_ilegivel(caminho)) {
-      // Only a successful refresh writes the file again: until then the damaged one stays aside, whole.
-      base::log_aviso(fmt::format("ajustes desligados: {} não se lia; ficou guardado como {}", base::nome_de(caminho),
-                                  base::nome_de(*destino)));
-    } else {
-      base::log_aviso(fmt::format("ajustes desligados: {} não se lia e não consegui afastá-lo", base::nome_de(caminho)));
-    }
-  }
-  substituir_ajustes_desligados(filtrar_ajustes_desligados(lidos));
+  base::ComoLerEstado como;
+  // Only a successful refresh writes the file again: until then the damaged one stays aside, whole.
+  como.aviso = [](std::string_view nome, std::string_view, std::string_view guardado) {
+    return fmt::format("ajustes desligados: {} não se lia; ficou guardado como {}", nome, guardado);
+  };
+  const auto lido = base::carregar_estado_como<std::vector<std::string>>(
+      comunidade::obter_caminho_dos_ajustes_desligados(),
+      [](std::string_view texto) -> Resultado<std::vector<std::string>> {
+        auto j = json::analisar(texto);
+        if (!j) return std::unexpected(std::move(j.error()));
+        if (!j->is_array() || !std::all_of(j->begin(), j->end(), [](const auto& e) { return e.is_string(); }))
+          return falha("não é uma lista de nomes");
+        std::vector<std::string> nomes;
+        for (const auto& e : *j) nomes.push_back(e.get<std::string>());
+        return nomes;
+      },
+      como);
+  substituir_ajustes_desligados(filtrar_ajustes_desligados(lido.valor.value_or(std::vector<std::string>{})));
 }
 
 void configurar_aplicacao(const std::shared_ptr<casca::Aplicacao>& aplicacao) {

@@ -34,12 +34,18 @@ std::string no_dados(std::string_view relativo) {
 
 // ---- Failed starts per marker ----
 
+// Each marker's count of failed starts; a file that is not so is set aside, not started over.
 nlohmann::json ler_tentativas() {
-  auto texto = so::arquivos().ler(no_dados(ARQUIVO_DE_TENTATIVAS));
-  if (!texto) return nlohmann::json::object();
-  auto j = json::analisar(*texto);
-  if (!j || !j->is_object()) return nlohmann::json::object();
-  return *j;
+  const auto lido = base::carregar_estado_como<nlohmann::json>(
+      no_dados(ARQUIVO_DE_TENTATIVAS), [](std::string_view texto) -> Resultado<nlohmann::json> {
+        auto j = json::analisar(texto);
+        if (!j) return std::unexpected(std::move(j.error()));
+        if (!j->is_object()) return falha("não é um objeto");
+        for (const auto& [marcador, n] : j->items())
+          if (!n.is_number_unsigned()) return falha("a contagem de " + marcador + " não é um número natural");
+        return std::move(*j);
+      });
+  return lido.valor.value_or(nlohmann::json::object());
 }
 
 void gravar_tentativas(const nlohmann::json& j) {
@@ -48,8 +54,7 @@ void gravar_tentativas(const nlohmann::json& j) {
     (void)so::arquivos().apagar(caminho);
     return;
   }
-  (void)so::arquivos().criar_pastas(base::obter_pasta_de_dados());
-  (void)base::salvar_atomicamente(caminho, j.dump());
+  (void)base::salvar_estado(caminho, j.dump());
 }
 
 // After a step: a success or nothing to do forgets the marker's failures; a failure counts one more,
@@ -62,8 +67,7 @@ void contar_tentativa(std::string_view marcador, bool falhou) {
     return;
   }
   std::uint64_t n = 1;
-  if (auto it = tentativas.find(chave); it != tentativas.end() && it->is_number_unsigned())
-    n = it->get<std::uint64_t>() + 1;
+  if (auto it = tentativas.find(chave); it != tentativas.end()) n = it->get<std::uint64_t>() + 1;
   if (n < MAXIMO_DE_TENTATIVAS) {
     tentativas[chave] = n;
     gravar_tentativas(tentativas);
@@ -72,8 +76,16 @@ void contar_tentativa(std::string_view marcador, bool falhou) {
   tentativas.erase(chave);
   gravar_tentativas(tentativas);
   const std::string caminho = no_dados(marcador);
-  const std::string guardado = caminho + ".abandonado";
-  if (so::arquivos().renomear(caminho, guardado, /*substituir=*/true)) {
+  // An older abandoned marker keeps its name: this one takes the next free one.
+  std::string guardado;
+  bool posto = false;
+  for (unsigned t = 1; t <= 50 && !posto; ++t) {
+    guardado = caminho + ".abandonado" + (t > 1 ? fmt::format("-{}", t) : std::string());
+    const auto r = so::arquivos().renomear(caminho, guardado, /*substituir=*/false);
+    posto = r.has_value();
+    if (!r && r.error() != so::ERRO_ARQUIVO_EXISTE && r.error() != so::ERRO_JA_EXISTE) break;
+  }
+  if (posto) {
     base::anotar_no_log(NivelDoLog::Warn,
                         fmt::format("recuperação na abertura: desisti de {} depois de {} aberturas seguidas em que "
                                     "desfazer falhou; guardei o marcador em {}",

@@ -36,6 +36,14 @@ bool ha_link(const std::string& caminho) {
   return !sem_links_no_caminho(caminho);
 }
 
+LeitorDeEstado leitor_de_marcador(std::string_view conteudo) {
+  return [conteudo](std::string_view texto) -> Resultado<void> {
+    if (aparar_ascii(texto) == conteudo) return {};
+    if (conteudo.empty()) return falha("um marcador vazio tem conteúdo");
+    return falha(fmt::format("o marcador não contém \"{}\"", conteudo));
+  };
+}
+
 }  // namespace
 
 std::string texto_do_erro_do_so(so::CodigoDoSo codigo) {
@@ -60,7 +68,7 @@ std::unique_lock<std::recursive_mutex> trancar_estado(const std::string& caminho
   return std::unique_lock(*trava);
 }
 
-LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite) {
+LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite, bool binario) {
   auto& arq = so::arquivos();
   // What stands at the name first: a huge file is never read whole, a link never followed.
   if (auto m = arq.metadados(caminho)) {
@@ -76,10 +84,11 @@ LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite) {
     LeituraDeEstado r;
     r.tipo = LeituraDeEstado::Tipo::FalhaDeLeitura;
     r.motivo = texto_do_erro_do_so(t.error());
+    r.codigo = t.error();
     return r;
   }
   if (t->size() > limite) return ilegivel(grande_demais(t->size(), limite));
-  if (!utf8_valido(*t)) return ilegivel(std::string(TEXTO_SEM_UTF8));
+  if (!binario && !utf8_valido(*t)) return ilegivel(std::string(TEXTO_SEM_UTF8));
   LeituraDeEstado r;
   r.tipo = LeituraDeEstado::Tipo::Lido;
   r.texto = std::move(*t);
@@ -107,7 +116,7 @@ LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado
   LeituraDeEstado r;
   {
     auto trava = trancar_estado(caminho);
-    r = ler_estado(caminho, como.limite);
+    r = ler_estado(caminho, como.limite, como.binario);
     if (r.lido()) {
       if (auto aceito = ler(r.texto); !aceito) {
         r = ilegivel(std::move(aceito.error()));
@@ -140,6 +149,24 @@ so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_vi
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes) {
   if (ha_link(caminho)) return so::erro(so::ERRO_PARADO_NUM_LINK);
   return so::arquivos().acrescentar(caminho, bytes);
+}
+
+bool marcador_presente(const std::string& caminho, std::string_view conteudo, const ComoLerEstado& como) {
+  auto trava = trancar_estado(caminho);
+  const auto r = carregar_estado(caminho, leitor_de_marcador(conteudo), como);
+  if (r.tipo == LeituraDeEstado::Tipo::Ausente) return false;
+  if (r.guardado_em) (void)salvar_estado(caminho, conteudo);
+  return true;
+}
+
+so::ResultadoDoSo<void> definir_marcador(const std::string& caminho, std::string_view conteudo, bool presente,
+                                         const ComoLerEstado& como) {
+  auto trava = trancar_estado(caminho);
+  if (const auto r = carregar_estado(caminho, leitor_de_marcador(conteudo), como); r.ilegivel() && !r.guardado_em)
+    return so::erro(so::ERRO_DADOS_INVALIDOS);
+  if (presente) return salvar_estado(caminho, conteudo);
+  if (auto r = so::arquivos().apagar(caminho); !r && !ausente(r.error())) return r;
+  return {};
 }
 
 }  // namespace quelmo::base

@@ -34,6 +34,7 @@ struct LeituraDeEstado {
   Tipo tipo = Tipo::Ausente;
   std::string texto;                       // Lido
   std::string motivo;                      // Ilegivel: what is wrong with it; FalhaDeLeitura: the system's text
+  so::CodigoDoSo codigo = so::ERRO_OK;     // FalhaDeLeitura: the system's code
   std::optional<std::string> guardado_em;  // Ilegivel and set aside: its new path
   bool lido() const { return tipo == Tipo::Lido; }
   bool ilegivel() const { return tipo == Tipo::Ilegivel; }
@@ -47,6 +48,7 @@ struct ComoLerEstado {
   // The unreadable file stays where it is (still warned): for a record of what must still be given back.
   bool deixar_no_lugar = false;
   bool nome_antes_da_extensao = false;  // the copy named "<stem>.ilegivel-<unix>.<ext>"
+  bool binario = false;                 // bytes, not text: no UTF-8 check
   AvisoDeIlegivel aviso;  // empty: "<nome> ilegível (<motivo>): guardei como <novo>"
 };
 
@@ -54,7 +56,7 @@ struct ComoLerEstado {
 using LeitorDeEstado = std::function<Resultado<void>(std::string_view texto)>;
 
 // Only reads and checks; sets nothing aside.
-LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite = LIMITE_DE_ESTADO_BYTES);
+LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite = LIMITE_DE_ESTADO_BYTES, bool binario = false);
 
 // Reads, checks, hands the text to `ler`, and sets an untrustworthy file aside.
 LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado& ler, const ComoLerEstado& como = {});
@@ -86,6 +88,15 @@ EstadoCarregado<T> carregar_estado_como(const std::string& caminho, F&& ler, con
 // path, or the text logged when it stayed in place.
 Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
                                              const AvisoDeIlegivel& aviso = {}, bool nome_antes_da_extensao = false);
+
+// A marker whose presence is all it says, its content always `conteudo` (ASCII blanks around it
+// allowed). A damaged one still says it: it is set aside with the warning and written whole again.
+bool marcador_presente(const std::string& caminho, std::string_view conteudo, const ComoLerEstado& como = {});
+
+// Puts the marker or takes it away (a missing one is no error). A damaged one is set aside first;
+// one that could not be is left as it is, with ERRO_DADOS_INVALIDOS.
+so::ResultadoDoSo<void> definir_marcador(const std::string& caminho, std::string_view conteudo, bool presente,
+                                         const ComoLerEstado& como = {});
 
 // Creates the folder and saves atomically (temporary sibling, flush, rename). A link at the target,
 // or (elevated) anywhere on the way, is refused with ERRO_PARADO_NUM_LINK and nothing is written

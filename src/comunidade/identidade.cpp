@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/resumos.hpp"
 #include "base/textos.hpp"
@@ -60,25 +61,27 @@ Resultado<std::string> maquina_da_execucao_ou_nova() {
 // The key kept in conta.dat, made when there is none; an unreadable file is set aside first.
 Resultado<std::string> chave_da_conta() {
   std::lock_guard g(trava_da_conta);
-  auto& arq = so::arquivos();
   auto& sis = so::sistema();
   const std::string caminho = caminho_da_conta();
-  if (auto protegido = arq.ler(caminho)) {
-    if (auto claro = sis.desproteger_do_usuario(*protegido); claro && chave_valida(base::aparar_ascii(*claro)))
-      return std::string(base::aparar_ascii(*claro));
-    if (!base::por_de_lado_como_ilegivel(caminho)) return falha(std::string(TEXTO_SEM_PREPARO));
-  } else if (arq.metadados(caminho)) {
-    return falha(std::string(TEXTO_SEM_PREPARO));  // there, but not readable now: never replaced
-  }
+  base::ComoLerEstado como;
+  como.binario = true;  // protected for this user: not text
+  const auto lida = base::carregar_estado_como<std::string>(
+      caminho,
+      [&](std::string_view protegido) -> Resultado<std::string> {
+        auto claro = sis.desproteger_do_usuario(protegido);
+        if (!claro || !chave_valida(base::aparar_ascii(*claro))) return falha("não guarda uma chave desta conta");
+        return std::string(base::aparar_ascii(*claro));
+      },
+      como);
+  if (lida.valor) return *lida.valor;
+  // There, but not readable now, or not set aside: never replaced.
+  if (lida.leitura.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura || (lida.leitura.ilegivel() && !lida.leitura.guardado_em))
+    return falha(std::string(TEXTO_SEM_PREPARO));
   auto nova = hex_aleatorio(32);
   if (!nova) return nova;
   auto protegido = sis.proteger_para_o_usuario(*nova);
   if (!protegido) return falha(std::string(TEXTO_SEM_PREPARO));
-  // Checked before any folder is made: through a link it would be made elsewhere.
-  if (!base::sem_links_no_caminho(caminho)) return falha(std::string(TEXTO_SEM_PREPARO));
-  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
-    if (!arq.criar_pastas(*pasta)) return falha(std::string(TEXTO_SEM_PREPARO));
-  if (!base::salvar_atomicamente(caminho, *protegido)) return falha(std::string(TEXTO_SEM_PREPARO));
+  if (!base::salvar_estado(caminho, *protegido)) return falha(std::string(TEXTO_SEM_PREPARO));
   return nova;
 }
 

@@ -18,20 +18,15 @@ std::string pasta_de_energia() { return base::juntar_caminho(base::obter_pasta_d
 std::string na_pasta_de_energia(std::string_view nome) { return base::juntar_caminho(pasta_de_energia(), nome); }
 
 Resultado<void> marcar_teste_em_andamento(bool ligado) {
-  auto& a = so::arquivos();
-  const std::string caminho = na_pasta_de_energia(MARCADOR_DE_TESTE);
-  if (!ligado) {
-    if (auto r = a.apagar(caminho); !r && r.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO &&
-                                     r.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
-      return falha(acesso::texto_do_erro_do_so(r.error()));
-    return {};
-  }
-  (void)a.criar_pastas(pasta_de_energia());
-  if (auto r = base::salvar_atomicamente(caminho, "1"); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
+  if (auto r = base::definir_marcador(na_pasta_de_energia(MARCADOR_DE_TESTE), "1", ligado, como_ler_na_pasta_de_energia()); !r)
+    return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
 
-bool teste_em_andamento_existe() { return so::arquivos().metadados(na_pasta_de_energia(MARCADOR_DE_TESTE)).has_value(); }
+// A damaged marker still says a test was cut short: the plan from before must still come back.
+bool teste_em_andamento_existe() {
+  return base::marcador_presente(na_pasta_de_energia(MARCADOR_DE_TESTE), "1", como_ler_na_pasta_de_energia());
+}
 
 namespace {
 Resultado<bool> interpretar_dinamico(std::string_view texto) {

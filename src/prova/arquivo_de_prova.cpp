@@ -1,5 +1,7 @@
 #include "prova/arquivo_de_prova.hpp"
 
+#include <fmt/core.h>
+
 #include "acesso/programas.hpp"
 #include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
@@ -21,9 +23,7 @@ Resultado<void> gravar_arquivo_de_prova(std::string_view nome, std::string_view 
     if (auto r = arq.criar_pastas(*pasta); !r)
       return falha(std::string(textos.pasta) + acesso::texto_do_erro_do_so(r.error()));
   const auto lido = base::ler_estado(*caminho, 16u * 1024 * 1024);
-  const bool ilegivel = lido.tipo == base::LeituraDeEstado::Tipo::Ilegivel ||
-                        (lido.tipo == base::LeituraDeEstado::Tipo::Lido && !legivel(lido.texto));
-  if (ilegivel)
+  if (lido.ilegivel() || (lido.lido() && !legivel(lido.texto)))
     if (auto r = base::por_de_lado_com_aviso(*caminho, "não é um resultado", partida::aviso_de_novo_no_lugar); !r)
       return falha(std::string(textos.gravar) + r.error());
   if (auto r = base::salvar_estado(*caminho, conteudo); !r)

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -73,42 +74,39 @@ using json::JsonOrdenado;
 // Two route tests may end together; the whole read-append-write is one step.
 std::mutex g_trava_do_historico;
 
-bool ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
-
 enum class Falha { Leitura, Conteudo };
 struct Problema {
   Falha tipo;
   std::string texto;
 };
 
+// What the keeper finds wrong before the JSON (not UTF-8, too big, a folder or a link in its place)
+// is said the way a system error is.
+std::string texto_do_problema(std::string_view motivo) {
+  if (motivo.starts_with("o histórico da rede")) return std::string(motivo);
+  return "não consegui ler o histórico da rede: " + std::string(motivo);
+}
+
 std::expected<std::vector<RegistroDaRota>, Problema> ler(const std::string& caminho) {
-  auto t = so::arquivos().ler(caminho);
-  if (!t) {
-    if (ausente(t.error())) return std::vector<RegistroDaRota>{};
-    return std::unexpected(Problema{Falha::Leitura, "não consegui ler o histórico da rede: " +
-                                                        acesso::texto_do_erro_do_so(t.error())});
+  const auto l = base::ler_estado(caminho);
+  switch (l.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return std::vector<RegistroDaRota>{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      return std::unexpected(Problema{Falha::Leitura, "não consegui ler o histórico da rede: " + l.motivo});
+    case base::LeituraDeEstado::Tipo::Ilegivel: return std::unexpected(Problema{Falha::Conteudo, texto_do_problema(l.motivo)});
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
-  // Bytes that are not UTF-8 will not mend themselves: set aside like broken JSON.
-  if (!base::utf8_valido(*t))
-    return std::unexpected(
-        Problema{Falha::Conteudo, "não consegui ler o histórico da rede: stream did not contain valid UTF-8"});
-  auto l = json::ler_texto<std::vector<RegistroDaRota>>(*t);
-  if (!l) return std::unexpected(Problema{Falha::Conteudo, "o histórico da rede está ilegível: " + l.error()});
-  return std::move(*l);
+  auto r = json::ler_texto<std::vector<RegistroDaRota>>(l.texto);
+  if (!r) return std::unexpected(Problema{Falha::Conteudo, "o histórico da rede está ilegível: " + r.error()});
+  return std::move(*r);
 }
 
 JsonOrdenado opcional_ou_nulo(const auto& o) { return o ? JsonOrdenado(*o) : JsonOrdenado(nullptr); }
 
-// Renamed "<nome>.ilegivel-<unix>" ("-2", "-3"... when taken), as every state file of the program.
 Resultado<std::string> por_de_lado(const std::string& caminho, std::string_view motivo) {
-  auto destino = base::por_de_lado_como_ilegivel(caminho);
-  if (!destino)
-    return falha(fmt::format("{} ({}) e não consegui pô-lo de lado: {}", base::nome_de(caminho), motivo,
-                             acesso::texto_do_erro_do_so(destino.error())));
-  base::anotar_no_log(base::NivelDoLog::Warn,
-                      base::escapar_controles(fmt::format("{} ({}): guardei como {} e comecei um novo",
-                                                          base::nome_de(caminho), motivo, base::nome_de(*destino))));
-  return std::move(*destino);
+  return base::por_de_lado_com_aviso(caminho, motivo, [](std::string_view nome, std::string_view m, std::string_view guardado) {
+    return fmt::format("{} ({}): guardei como {} e comecei um novo", nome, m, guardado);
+  });
 }
 
 std::int64_t dividir_para_baixo(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -226,7 +224,7 @@ Resultado<void> anotar_rota_no_historico(const ResultadoDaRota& t, bool do_jogo)
   std::string texto;
   if (auto r = escrever_registros_da_rota(lista, texto); !r)
     return falha("não consegui preparar o histórico da rede: " + r.error());
-  if (auto r = base::salvar_atomicamente(caminho, texto); !r)
+  if (auto r = base::salvar_estado(caminho, texto); !r)
     return falha("não consegui gravar o histórico da rede: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -28,11 +29,6 @@ struct GovernadorInstalado {
 GovernadorInstalado& governador_instalado() {
   static auto* i = new GovernadorInstalado();
   return *i;
-}
-
-std::uint64_t segundos_unix_da_nota() {
-  const std::int64_t ns = so::relogio().utc_ns();
-  return ns < 0 ? 0 : static_cast<std::uint64_t>(ns / 1'000'000'000);
 }
 
 bool processo_vivo(std::uint32_t pid) {
@@ -79,11 +75,9 @@ Resultado<std::optional<std::string>> devolver_anotacao_da_travada() {
   std::lock_guard trava(trava_da_anotacao());
   auto lista = g.ler_acalmados_de(*caminho);
   if (!lista) {
-    std::string destino = *caminho;
-    destino.resize(destino.size() - std::string_view(".json").size());
-    destino += fmt::format(".ilegivel-{}.json", segundos_unix_da_nota());
     std::string nota;
-    if (so::arquivos().renomear(*caminho, destino, true)) nota = "; guardada em " + destino;
+    if (auto destino = base::por_de_lado_com_aviso(*caminho, lista.error(), {}, /*nome_antes_da_extensao=*/true))
+      nota = "; guardada em " + *destino;
     return std::unexpected(fmt::format("A anotação do teste da travada está ilegível ({}){}. O que ela guardava volta "
                                        "sozinho quando o programa fechar ou o Windows reiniciar.",
                                        lista.error(), nota));

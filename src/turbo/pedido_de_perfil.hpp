@@ -18,7 +18,8 @@ std::string caminho_do_pedido_de_perfil();
 // written), saved as the file's whole content. Without: the file is deleted; a missing one is no error.
 Resultado<void> gravar_pedido_de_perfil_do_jogo(const std::optional<std::string>& perfil);
 
-// The requested profile when the file, trimmed, is exactly one of the two names; none otherwise.
+// The requested profile when the file, trimmed, is exactly one of the two names; none otherwise (a
+// file that names neither is set aside with a warning, and so before any write or delete).
 std::optional<std::string> ler_pedido_de_perfil_do_jogo();
 
 }  // namespace quelmo::turbo

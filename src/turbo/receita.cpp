@@ -6,10 +6,12 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_nvidia.hpp"
+#include "mudancas/drivers.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::turbo {
@@ -93,12 +95,9 @@ Resultado<Perfis> ler_perfis(const Valor& v) {
 
 Resultado<void> gravar_sem_trava(const Perfis& p) {
   const std::string caminho = caminho_do_arquivo_turbo();
-  auto& a = so::arquivos();
-  if (auto r = a.criar_pastas(pasta_do_turbo()); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
   // A Piorou verdict in a file that no longer reads must not vanish under the new one.
-  if (auto antigo = a.ler(caminho); antigo && !interpretar_arquivo_turbo(*antigo))
-    (void)base::por_de_lado_como_ilegivel(caminho);
-  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(perfis_para_json(p))); !r)
+  (void)ler_arquivo_turbo();
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(perfis_para_json(p))); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
@@ -151,9 +150,7 @@ std::string pasta_do_turbo() { return base::obter_pasta_de_dados(); }
 std::string no_turbo(std::string_view nome) { return base::juntar_caminho(pasta_do_turbo(), nome); }
 
 Perfis ler_arquivo_turbo() {
-  auto texto = so::arquivos().ler(caminho_do_arquivo_turbo());
-  if (!texto) return {};
-  return interpretar_arquivo_turbo(*texto).value_or(Perfis{});
+  return base::carregar_estado_como<Perfis>(caminho_do_arquivo_turbo(), interpretar_arquivo_turbo).valor.value_or(Perfis{});
 }
 
 Resultado<void> gravar_arquivo_turbo(const Perfis& p) {
@@ -223,39 +220,41 @@ std::string leitura_da_prova_do_turbo(DesfechoDaProva d, std::string_view leitur
   return std::string(leitura_do_juiz);
 }
 
-void marcar_energia_do_turbo(bool ligou) {
-  auto& a = so::arquivos();
-  const std::string caminho = no_turbo("turbo_energia");
-  if (ligou) {
-    (void)a.criar_pastas(pasta_do_turbo());
-    (void)base::salvar_atomicamente(caminho, "");
-  } else {
-    (void)a.apagar(caminho);
-  }
-}
+void marcar_energia_do_turbo(bool ligou) { (void)base::definir_marcador(no_turbo("turbo_energia"), "", ligou); }
 
-bool turbo_ligou_a_energia() { return so::arquivos().ler(no_turbo("turbo_energia")).has_value(); }
+// A damaged marker still says the Turbo switched game power on: it is given back as before.
+bool turbo_ligou_a_energia() { return base::marcador_presente(no_turbo("turbo_energia"), ""); }
+
+namespace {
+// The executable named by turbo_base; one that names no game's file is set aside with a warning, never replaced.
+base::EstadoCarregado<std::string> carregar_base_do_turbo() {
+  return base::carregar_estado_como<std::string>(no_turbo("turbo_base"), [](std::string_view texto) -> Resultado<std::string> {
+    std::string_view nome = base::aparar_ascii(texto);
+    constexpr std::string_view PREFIXO = "limite_nvidia:";
+    if (nome.starts_with(PREFIXO)) nome.remove_prefix(PREFIXO.size());
+    nome = base::aparar_ascii(nome);
+    // Only a name a driver cap can be tied to was ever written.
+    if (auto ok = mudancas::conferir_nome_do_executavel(nome); !ok) return std::unexpected(std::move(ok.error()));
+    return std::string(nome);
+  });
+}
+}  // namespace
 
 void gravar_base_do_turbo(const std::optional<std::string>& executavel) {
-  auto& a = so::arquivos();
   const std::string caminho = no_turbo("turbo_base");
+  auto trava = base::trancar_estado(caminho);
+  if (const auto antes = carregar_base_do_turbo(); antes.leitura.ilegivel() && !antes.leitura.guardado_em) return;
   if (!executavel) {
-    (void)a.apagar(caminho);
+    (void)so::arquivos().apagar(caminho);
     return;
   }
-  (void)a.criar_pastas(pasta_do_turbo());
-  (void)base::salvar_atomicamente(caminho, base::minusculas(*executavel));
+  (void)base::salvar_estado(caminho, base::minusculas(*executavel));
 }
 
 std::optional<std::string> id_da_base_do_turbo() {
-  auto texto = so::arquivos().ler(no_turbo("turbo_base"));
-  if (!texto || !base::utf8_valido(*texto)) return std::nullopt;
-  std::string_view nome = base::aparar_ascii(*texto);
-  constexpr std::string_view PREFIXO = "limite_nvidia:";
-  if (nome.starts_with(PREFIXO)) nome.remove_prefix(PREFIXO.size());
-  nome = base::aparar_ascii(nome);
-  if (nome.empty()) return std::nullopt;
-  return driver::id_do_limite_nvidia(nome);
+  const auto nome = carregar_base_do_turbo().valor;
+  if (!nome) return std::nullopt;
+  return driver::id_do_limite_nvidia(*nome);
 }
 
 }  // namespace quelmo::turbo

@@ -80,14 +80,15 @@ Receita receita_efetiva(const Receita& r, bool escala_permitida);
 
 std::string leitura_da_prova_do_turbo(DesfechoDaProva d, std::string_view leitura_do_juiz);
 
-// turbo_energia: exists exactly while the Turbo itself holds game power on. File errors are ignored.
+// turbo_energia: exists exactly while the Turbo itself holds game power on; a damaged one still
+// counts (set aside and made again). File errors are ignored.
 void marcar_energia_do_turbo(bool ligou);
 bool turbo_ligou_a_energia();
 
 // turbo_base: the lower-cased executable whose driver cap the Turbo created; nothing removes it.
 void gravar_base_do_turbo(const std::optional<std::string>& executavel);
 // The history id ("limite_nvidia:<exe>") named by turbo_base (a leading "limite_nvidia:" is accepted), or
-// none when the file is missing or blank.
+// none when the file is missing or names no game's file (then it is set aside with a warning).
 std::optional<std::string> id_da_base_do_turbo();
 
 }  // namespace quelmo::turbo

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -50,13 +51,9 @@ Resultado<ResultadosCpuSet> rc_ler_mapa(const json::Valor& v) {
 }
 
 Resultado<void> rc_guardar(const ResultadosCpuSet& r) {
-  const std::string caminho = caminho_do_cpuset();
-  auto& a = so::arquivos();
-  (void)a.criar_pastas(caminho.substr(0, caminho.rfind('\\')));
   // An unreadable store is kept aside once before it is replaced, not silently lost.
-  if (auto antigo = a.ler(caminho); antigo && !interpretar_resultados_cpuset(*antigo))
-    (void)a.renomear(caminho, caminho + ".ilegivel", true);
-  if (auto w = base::salvar_atomicamente(caminho, json::escrever_json_indentado(resultados_cpuset_para_json(r))); !w)
+  (void)ler_resultados_cpuset();
+  if (auto w = base::salvar_estado(caminho_do_cpuset(), json::escrever_json_indentado(resultados_cpuset_para_json(r))); !w)
     return falha("não consegui guardar o resultado: " + acesso::texto_do_erro_do_so(w.error()));
   return {};
 }
@@ -92,9 +89,8 @@ Resultado<ResultadosCpuSet> interpretar_resultados_cpuset(std::string_view texto
 }
 
 ResultadosCpuSet ler_resultados_cpuset() {
-  auto texto = so::arquivos().ler(caminho_do_cpuset());
-  if (!texto) return {};
-  return interpretar_resultados_cpuset(*texto).value_or(ResultadosCpuSet{});
+  return base::carregar_estado_como<ResultadosCpuSet>(caminho_do_cpuset(), interpretar_resultados_cpuset)
+      .valor.value_or(ResultadosCpuSet{});
 }
 
 Resultado<void> guardar_resultados_cpuset(const ResultadosCpuSet& r) {

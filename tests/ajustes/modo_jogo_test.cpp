@@ -1,8 +1,11 @@
 // Game mode from the console: the switch, the status and the reset of the governor's note, through
 // the page commands over a factory PC with two background programs (and a game, where said).
+#include <algorithm>
 #include <functional>
 
 #include "ajustes/comandos_de_mudancas.hpp"
+#include "base/log.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
@@ -189,6 +192,48 @@ TEST_F(ModoJogo, ZerarPorCaso) {
     (void)mudancas::tirar_do_historico(estado_.historico.valor, mudancas::CHAVE_DO_MODO_JOGO);
     limpar();
   }
+}
+
+// Clearing sets each damaged note aside whole, with a warning, beside any older copy; one that cannot
+// be moved stays where it is instead of being deleted.
+TEST_F(ModoJogo, ZerarPoeDeLadoCadaNotaDanificadaENuncaAApaga) {
+  const std::string ESTRAGADA =
+      "Modo jogo zerado. A anotação estava estragada e foi guardada à parte. Algum programa que tenha ficado em modo "
+      "econômico volta ao normal quando for reaberto, ou quando o PC reiniciar.";
+  std::vector<std::string> vistas;
+  for (const auto& d : danos_de_estado()) {
+    SCOPED_TRACE(d.nome);
+    quelmo::teste::esvaziar_o_log();
+    d.plantar(*pc_.maquina, nota());
+    const auto antes = so::arquivos().metadados(nota());
+    ASSERT_TRUE(antes);
+    auto r = pedir("zerar_modo_jogo");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, ESTRAGADA);
+    EXPECT_FALSE(so::arquivos().metadados(nota()));
+    const auto copias = deixadas_de_lado();
+    ASSERT_EQ(copias.size(), vistas.size() + 1);
+    std::string nova;
+    for (const auto& c : copias)
+      if (std::find(vistas.begin(), vistas.end(), c) == vistas.end()) nova = c;
+    vistas.push_back(nova);
+    const auto depois = so::arquivos().metadados(base::juntar_caminho(base::obter_pasta_de_dados(), nova));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->tamanho, antes->tamanho);
+    EXPECT_EQ(depois->pasta, antes->pasta);
+    EXPECT_EQ(depois->link, antes->link);
+    const std::string log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] governador.json ilegível ("), std::string::npos) << log;
+    EXPECT_NE(log.find("guardei como " + nova + "\n"), std::string::npos) << log;
+    EXPECT_EQ(so::arquivos().ler(ALVO_DO_LINK).value_or(std::string(BYTES_DO_ALVO)), BYTES_DO_ALVO);
+  }
+
+  escrever_nota("[{\"pid\": 1,");
+  falhar(sim::RegraDeFalha{"arquivos.renomear", "*governador.json", {}, 0});
+  auto r = pedir("zerar_modo_jogo");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("não consegui tirar governador.json do caminho: ")) << r.error();
+  EXPECT_EQ(ler_nota(), "[{\"pid\": 1,");
 }
 
 TEST_F(ModoJogo, ZerarDevolvePrioridadeEEcoQosDeAntes) {

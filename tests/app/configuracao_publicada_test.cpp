@@ -7,6 +7,7 @@
 #include "ajustes/niveis.hpp"
 #include "app/ambiente_do_app.hpp"
 #include "app/configuracao.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "comunidade/publicado.hpp"
 
 namespace quelmo::teste {
@@ -39,6 +40,31 @@ TEST_F(ConfiguracaoPublicada, ArquivoIlegivelFicaDeLadoUmaVezNaAbertura) {
   avisos = 0;
   for (const auto& l : log()) avisos += l.nivel == "WARN" && l.texto.find("ajustes-desligados.json") != std::string::npos;
   EXPECT_EQ(avisos, 1);
+}
+
+TEST_F(ConfiguracaoPublicada, CadaDanoFicaDeLadoComAvisoENaoSeSegueUmLink) {
+  const std::string caminho = comunidade::obter_caminho_dos_ajustes_desligados();
+  for (const auto& d : danos_de_estado()) {
+    SCOPED_TRACE(d.nome);
+    quelmo::teste::esvaziar_o_log();
+    d.plantar(*pc_.maquina, caminho);
+    const auto antes = so::arquivos().metadados(caminho);
+    ASSERT_TRUE(antes);
+    ajustes::substituir_ajustes_desligados({"mpo_desligado"});
+    app::carregar_ajustes_desligados();
+    EXPECT_EQ(ajustes::ler_ajustes_desligados(), std::vector<std::string>{});
+    const auto copias = copias_ilegiveis(caminho);
+    ASSERT_EQ(copias.size(), 1u);
+    const auto depois = so::arquivos().metadados(no_dados(copias[0]));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->tamanho, antes->tamanho);
+    EXPECT_EQ(depois->pasta, antes->pasta);
+    EXPECT_EQ(depois->link, antes->link);
+    EXPECT_EQ(log(), (std::vector<LinhaDoLog>{
+                         {"WARN", "ajustes desligados: ajustes-desligados.json não se lia; ficou guardado como " + copias[0]}}));
+    EXPECT_EQ(lido(std::string(ALVO_DO_LINK)).value_or(std::string(BYTES_DO_ALVO)), BYTES_DO_ALVO);
+    limpar_dano(*pc_.maquina, caminho);
+  }
 }
 
 TEST_F(ConfiguracaoPublicada, SemHostOConviteEOEmbutidoEADiscordNaoHa) {

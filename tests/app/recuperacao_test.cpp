@@ -5,6 +5,7 @@
 #include "ambiente_do_app.hpp"
 #include "app/recuperacao.hpp"
 #include "app/tarefas.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "medicao/presentmon.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/contagem_de_execucoes.hpp"
@@ -189,6 +190,54 @@ TEST_F(Recuperacao, AtivacaoQueFalhaGuardaOMarcadorPorTresAberturasEDepoisOPoeDe
   EXPECT_EQ(vezes_do_powercfg(), antes);
   EXPECT_EQ(log().size(), 4u);
   EXPECT_FALSE(existe(no_dados(app::ARQUIVO_DE_TENTATIVAS)));
+}
+
+// An older abandoned marker is never replaced by the next one.
+TEST_F(Recuperacao, MarcadorAbandonadoNaoSubstituiOAnterior) {
+  escrever(marcador() + ".abandonado", "de uma vez anterior");
+  escrever(no_dados(app::ARQUIVO_DE_TENTATIVAS), R"({"prova_alternada_em_andamento.txt":2})");
+  escrever(marcador(), PLANO_DO_QUELMO);
+  ignorar_a_proxima_troca();
+  recuperar();
+  EXPECT_FALSE(existe(marcador()));
+  EXPECT_EQ(lido(marcador() + ".abandonado"), "de uma vez anterior");
+  EXPECT_EQ(lido(marcador() + ".abandonado-2"), std::string(PLANO_DO_QUELMO));
+  const auto l = log();
+  ASSERT_FALSE(l.empty());
+  EXPECT_TRUE(l.back().texto.ends_with("guardei o marcador em " + marcador() + ".abandonado-2")) << l.back().texto;
+}
+
+// A count that does not read is set aside with a warning and counting starts from one beside it.
+TEST_F(Recuperacao, TentativasIlegiveisFicamDeLadoComAviso) {
+  const std::string arquivo = no_dados(app::ARQUIVO_DE_TENTATIVAS);
+  auto danos = danos_de_estado();
+  for (const char* t : {"", "[]", R"({"prova_alternada_em_andamento.txt":"2"})", R"({"prova_alternada_em_andamento.txt":-1})",
+                        R"({"a":1,"a":2})"})
+    danos.push_back({t, [t](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, t); }});
+  const app::EtapasDaRecuperacao falha_a_prova{.prova_alternada = [] { return DesfechoDaEtapa::falhou("powercfg sumiu"); }};
+  for (const auto& d : danos) {
+    SCOPED_TRACE(d.nome);
+    quelmo::teste::esvaziar_o_log();
+    d.plantar(*pc_.maquina, arquivo);
+    const auto antes = so::arquivos().metadados(arquivo);
+    ASSERT_TRUE(antes);
+    recuperar(falha_a_prova);
+    const auto copias = copias_ilegiveis(arquivo);
+    ASSERT_EQ(copias.size(), 1u);
+    const auto depois = so::arquivos().metadados(no_dados(copias[0]));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->tamanho, antes->tamanho);
+    EXPECT_EQ(depois->pasta, antes->pasta);
+    EXPECT_EQ(depois->link, antes->link);
+    bool avisou = false;
+    for (const auto& l : log())
+      avisou |= l.nivel == "WARN" && l.texto.starts_with("recuperacao_tentativas.json ilegível (") &&
+                l.texto.ends_with("guardei como " + copias[0]);
+    EXPECT_TRUE(avisou) << ::testing::PrintToString(log());
+    EXPECT_EQ(lido(arquivo), R"({"prova_alternada_em_andamento.txt":1})");
+    EXPECT_EQ(lido(std::string(ALVO_DO_LINK)).value_or(std::string(BYTES_DO_ALVO)), BYTES_DO_ALVO);
+    limpar_dano(*pc_.maquina, arquivo);
+  }
 }
 
 TEST_F(Recuperacao, UmSucessoZeraAsTentativas) {

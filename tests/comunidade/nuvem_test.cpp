@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../comum/back_end_substituto.hpp"
+#include "base/log.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/resumos.hpp"
 #include "base/textos.hpp"
@@ -231,6 +233,32 @@ TEST_F(Identidade, ContaIlegivelPostaDeLadoUmaVezENovaChave) {
   ASSERT_TRUE(entradas);
   for (const auto& e : *entradas) de_lado += e.nome.starts_with("conta.dat.ilegivel-");
   EXPECT_EQ(de_lado, 1);
+}
+
+TEST_F(Identidade, CadaDanoDaContaFicaDeLadoComAvisoEUmaChaveNova) {
+  const std::string caminho = caminho_da_conta();
+  for (const auto& d : teste::danos_de_estado()) {
+    SCOPED_TRACE(d.nome);
+    quelmo::teste::esvaziar_o_log();
+    d.plantar(*pc_.maquina, caminho);
+    const auto antes = so::arquivos().metadados(caminho);
+    ASSERT_TRUE(antes);
+    const auto a = identidade_do_pc();
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(identidade_do_pc()->chave, a->chave);
+    const auto copias = teste::copias_ilegiveis(caminho);
+    ASSERT_EQ(copias.size(), 1u);
+    const auto depois = so::arquivos().metadados(em(copias[0]));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->tamanho, antes->tamanho);
+    EXPECT_EQ(depois->pasta, antes->pasta);
+    EXPECT_EQ(depois->link, antes->link);
+    const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] conta.dat ilegível ("), std::string::npos) << log;
+    EXPECT_NE(log.find("guardei como " + copias[0] + "\n"), std::string::npos) << log;
+    EXPECT_EQ(so::arquivos().ler(teste::ALVO_DO_LINK).value_or(std::string(teste::BYTES_DO_ALVO)), teste::BYTES_DO_ALVO);
+    teste::limpar_dano(*pc_.maquina, caminho);
+  }
 }
 
 TEST_F(Identidade, SemGuidAleatoriaDaExecucaoESemProtecaoNadaEmClaro) {

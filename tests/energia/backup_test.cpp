@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "energia/powercfg.hpp"
@@ -140,6 +141,45 @@ TEST_F(Restaurar, ModoDinamicoEMarcador) {
   esquecer_backup_de_energia();
   EXPECT_FALSE(ler_modo_dinamico());
   EXPECT_FALSE(teste_em_andamento_existe());
+}
+
+// The marker's presence is what it says: a damaged one still says a test was cut short (so the plan
+// from before comes back), is set aside with a warning and never deleted, not even by the end of a test.
+TEST_F(Restaurar, MarcadorDeTesteDanificadoAindaContaEFicaDeLado) {
+  usar(MaquinaDeTeste());
+  const std::string marcador = na_pasta_de_energia(MARCADOR_DE_TESTE);
+  auto danos = teste::danos_de_estado();
+  danos.push_back({"vazio", [](so::simulado::Maquina&, const std::string& c) { teste::plantar_bytes(c, ""); }});
+  danos.push_back({"outro conteúdo", [](so::simulado::Maquina&, const std::string& c) { teste::plantar_bytes(c, "0"); }});
+  for (const auto& d : danos) {
+    SCOPED_TRACE(d.nome);
+    for (const bool terminar : {false, true}) {
+      SCOPED_TRACE(terminar ? "fim do teste" : "abertura");
+      quelmo::teste::esvaziar_o_log();
+      d.plantar(*pc_.maquina, marcador);
+      const auto antes = so::arquivos().metadados(marcador);
+      ASSERT_TRUE(antes);
+      if (terminar) {
+        ASSERT_TRUE(marcar_teste_em_andamento(false));
+        EXPECT_FALSE(teste_em_andamento_existe());
+      } else {
+        EXPECT_TRUE(teste_em_andamento_existe());
+        EXPECT_EQ(so::arquivos().ler(marcador).value_or(""), "1");
+      }
+      const auto copias = teste::copias_ilegiveis(marcador);
+      ASSERT_EQ(copias.size(), 1u);
+      const auto depois = so::arquivos().metadados(na_pasta_de_energia(copias[0]));
+      ASSERT_TRUE(depois);
+      EXPECT_EQ(depois->tamanho, antes->tamanho);
+      EXPECT_EQ(depois->pasta, antes->pasta);
+      EXPECT_EQ(depois->link, antes->link);
+      const std::string log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+      EXPECT_NE(log.find("[WARN] motor de energia: teste_em_andamento não pôde ser lido ("), std::string::npos) << log;
+      EXPECT_NE(log.find("; guardado como " + copias[0]), std::string::npos) << log;
+      EXPECT_EQ(so::arquivos().ler(teste::ALVO_DO_LINK).value_or(std::string(teste::BYTES_DO_ALVO)), teste::BYTES_DO_ALVO);
+      teste::limpar_dano(*pc_.maquina, marcador);
+    }
+  }
 }
 
 TEST_F(Restaurar, RefazerOPlanoQuelmoSoContaQuandoOGuidENovo) {

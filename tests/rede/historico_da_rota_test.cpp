@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "rede/historico_da_rota.hpp"
@@ -158,6 +159,30 @@ TEST_F(HistoricoDaRota, ArquivoQuebradoVaiParaOLadoEOHistoricoRecomeca) {
   const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
   EXPECT_NE(log.find("[WARN] rota-historico.json (o histórico da rede está ilegível: "), std::string::npos) << log;
   EXPECT_NE(log.find("guardei como " + postos[0] + " e comecei um novo"), std::string::npos) << log;
+}
+
+TEST_F(HistoricoDaRota, CadaDanoVaiParaOLadoComAvisoSemTocarNoAlvoDoLink) {
+  for (const auto& d : teste::danos_de_estado()) {
+    SCOPED_TRACE(d.nome);
+    quelmo::teste::esvaziar_o_log();
+    d.plantar(*pc_.maquina, caminho());
+    const auto antes = so::arquivos().metadados(caminho());
+    ASSERT_TRUE(antes);
+    ASSERT_TRUE(rede::anotar_rota_no_historico(teste_limpo(), false));
+    EXPECT_EQ(lidos().size(), 1u);
+    const auto copias = teste::copias_ilegiveis(caminho());
+    ASSERT_EQ(copias.size(), 1u);
+    const auto depois = so::arquivos().metadados(base::juntar_caminho(*base::pasta_de(caminho()), copias[0]));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->tamanho, antes->tamanho);
+    EXPECT_EQ(depois->pasta, antes->pasta);
+    EXPECT_EQ(depois->link, antes->link);
+    const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] rota-historico.json ("), std::string::npos) << log;
+    EXPECT_NE(log.find("guardei como " + copias[0] + " e comecei um novo"), std::string::npos) << log;
+    EXPECT_EQ(so::arquivos().ler(teste::ALVO_DO_LINK).value_or(std::string(teste::BYTES_DO_ALVO)), teste::BYTES_DO_ALVO);
+    teste::limpar_dano(*pc_.maquina, caminho());
+  }
 }
 
 TEST_F(HistoricoDaRota, DoisTestesTerminandoJuntosNaoPerdemRegistro) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "app/comandos.hpp"
 #include "app/ganchos.hpp"
@@ -185,6 +186,14 @@ TEST_F(TesteDaTravada, AnotacaoComPidReusadoOuIlegivelOuComTesteRodando) {
   EXPECT_NE(ilegivel.error().find("; guardada em "), std::string::npos);
   EXPECT_NE(ilegivel.error().find(de_lado[0]), std::string::npos);
   EXPECT_EQ(travadas::devolver_anotacao_da_travada().value(), std::nullopt);
+
+  // A second damaged note in the same second is kept beside the first, never over it.
+  gravar(NOTA, "yy");
+  ASSERT_FALSE(travadas::devolver_anotacao_da_travada());
+  std::set<std::string> guardadas;
+  for (const auto& n : na_pasta_comecando("teste_da_travada.ilegivel-"))
+    guardadas.insert(so::arquivos().ler(base::juntar_caminho(base::obter_pasta_de_dados(), n)).value_or("?"));
+  EXPECT_EQ(guardadas, (std::set<std::string>{"xx", "yy"}));
 }
 
 TEST_F(TesteDaTravada, ComandosDaPagina) {

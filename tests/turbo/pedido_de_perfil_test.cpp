@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ambiente_do_app.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "turbo/pedido_de_perfil.hpp"
 
 namespace quelmo::turbo {
@@ -28,6 +29,46 @@ TEST_F(PedidoDePerfil, SoOsDoisNomesContam) {
   for (const auto& [conteudo, esperado] : casos) {
     escrever(caminho_do_pedido_de_perfil(), conteudo);
     EXPECT_EQ(ler_pedido_de_perfil_do_jogo(), esperado) << conteudo;
+    // Any other content is set aside whole, not read as no request.
+    const auto copias = quelmo::teste::copias_ilegiveis(caminho_do_pedido_de_perfil());
+    if (esperado) {
+      EXPECT_TRUE(copias.empty()) << conteudo;
+    } else {
+      ASSERT_EQ(copias.size(), 1u) << conteudo;
+      EXPECT_EQ(lido(no_dados(copias[0])), conteudo);
+    }
+    quelmo::teste::limpar_dano(*pc_.maquina, caminho_do_pedido_de_perfil());
+  }
+}
+
+// Neither a new request nor taking the request away overwrites or deletes a damaged file: it is set
+// aside with a warning first.
+TEST_F(PedidoDePerfil, DanificadoFicaDeLadoAntesDeQualquerEscrita) {
+  const std::string caminho = caminho_do_pedido_de_perfil();
+  for (const auto& d : quelmo::teste::danos_de_estado()) {
+    for (const std::optional<std::string> novo : {std::optional<std::string>("equilibrado"), std::optional<std::string>()}) {
+      SCOPED_TRACE(std::string(d.nome) + " -> " + novo.value_or("nenhum"));
+      quelmo::teste::esvaziar_o_log();
+      d.plantar(*pc_.maquina, caminho);
+      const auto antes = so::arquivos().metadados(caminho);
+      ASSERT_TRUE(antes);
+      ASSERT_TRUE(gravar_pedido_de_perfil_do_jogo(novo));
+      EXPECT_EQ(ler_pedido_de_perfil_do_jogo(), novo);
+      const auto copias = quelmo::teste::copias_ilegiveis(caminho);
+      ASSERT_EQ(copias.size(), 1u);
+      const auto depois = so::arquivos().metadados(no_dados(copias[0]));
+      ASSERT_TRUE(depois);
+      EXPECT_EQ(depois->tamanho, antes->tamanho);
+      EXPECT_EQ(depois->pasta, antes->pasta);
+      EXPECT_EQ(depois->link, antes->link);
+      const auto l = log();
+      ASSERT_EQ(l.size(), 1u);
+      EXPECT_EQ(l[0].nivel, "WARN");
+      EXPECT_TRUE(l[0].texto.starts_with("turbo_perfil_do_jogo ilegível (")) << l[0].texto;
+      EXPECT_TRUE(l[0].texto.ends_with("guardei como " + copias[0])) << l[0].texto;
+      EXPECT_EQ(lido(std::string(quelmo::teste::ALVO_DO_LINK)).value_or(std::string(quelmo::teste::BYTES_DO_ALVO)), quelmo::teste::BYTES_DO_ALVO);
+      quelmo::teste::limpar_dano(*pc_.maquina, caminho);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 #include "turbo/turbo_no_jogo.hpp"
@@ -120,6 +122,64 @@ TEST_F(Loja, MarcasDaEnergiaEDaBase) {
   }
   gravar_base_do_turbo(std::nullopt);
   EXPECT_FALSE(so::arquivos().ler(no_turbo("turbo_base")));
+}
+
+// Each damaged form of the store and of the two markers is set aside with a warning before anything
+// replaces or deletes it. The power marker's presence is all it says, so a damaged one still counts.
+TEST_F(Loja, ArquivosDanificadosFicamDeLadoComAviso) {
+  struct Arquivo {
+    std::string caminho;
+    std::function<void()> usar;  // reads it, then writes or deletes it
+  };
+  const Arquivo arquivos[] = {
+      {caminho_do_arquivo_turbo(),
+       [] {
+         EXPECT_TRUE(ler_arquivo_turbo().jogos.empty());
+         ASSERT_TRUE(guardar_receita_do_jogo("a", perfil_placa()));
+         EXPECT_EQ(ler_arquivo_turbo().jogos.size(), 1u);
+       }},
+      {no_turbo("turbo_energia"),
+       [] {
+         EXPECT_TRUE(turbo_ligou_a_energia());
+         EXPECT_EQ(so::arquivos().ler(no_turbo("turbo_energia")).value_or("<nada>"), "");
+         marcar_energia_do_turbo(false);
+         EXPECT_FALSE(turbo_ligou_a_energia());
+       }},
+      {no_turbo("turbo_base"),
+       [] {
+         EXPECT_FALSE(id_da_base_do_turbo());
+         gravar_base_do_turbo("cs2.exe");
+         EXPECT_EQ(id_da_base_do_turbo(), "limite_nvidia:cs2.exe");
+       }},
+      {no_turbo("turbo_base"), [] { gravar_base_do_turbo(std::nullopt); }},
+      {no_turbo("turbo_base"), [] { gravar_base_do_turbo("cs2.exe"); }},
+  };
+  auto danos = quelmo::teste::danos_de_estado();
+  danos.push_back({"sem nome de jogo", [](so::simulado::Maquina&, const std::string& c) { quelmo::teste::plantar_bytes(c, "jogo.txt"); }});
+  for (const auto& a : arquivos) {
+    for (const auto& d : danos) {
+      SCOPED_TRACE(a.caminho + ": " + d.nome);
+      // A store or marker with a plain name is right for the other files.
+      if (std::string_view(d.nome) == "sem nome de jogo" && !a.caminho.ends_with("turbo_base")) continue;
+      quelmo::teste::esvaziar_o_log();
+      d.plantar(*pc_.maquina, a.caminho);
+      const auto antes = so::arquivos().metadados(a.caminho);
+      ASSERT_TRUE(antes);
+      a.usar();
+      const auto copias = quelmo::teste::copias_ilegiveis(a.caminho);
+      ASSERT_EQ(copias.size(), 1u);
+      const auto depois = so::arquivos().metadados(no_turbo(copias[0]));
+      ASSERT_TRUE(depois);
+      EXPECT_EQ(depois->tamanho, antes->tamanho);
+      EXPECT_EQ(depois->pasta, antes->pasta);
+      EXPECT_EQ(depois->link, antes->link);
+      const std::string log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+      EXPECT_NE(log.find("[WARN] " + base::nome_de(a.caminho) + " ilegível ("), std::string::npos) << log;
+      EXPECT_NE(log.find("guardei como " + copias[0] + "\n"), std::string::npos) << log;
+      EXPECT_EQ(so::arquivos().ler(quelmo::teste::ALVO_DO_LINK).value_or(std::string(quelmo::teste::BYTES_DO_ALVO)), quelmo::teste::BYTES_DO_ALVO);
+      quelmo::teste::limpar_dano(*pc_.maquina, a.caminho);
+    }
+  }
 }
 
 TEST(ReceitaEfetiva, SemAEscalaOQueSobraEDito) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
 
@@ -77,8 +81,44 @@ TEST_F(Cpuset, UmRegistroRuimEsvaziaTudo) {
   EXPECT_TRUE(ler_resultados_cpuset().empty());
   // The unreadable file is kept aside before a save replaces it.
   ASSERT_TRUE(guardar_resultado_cpuset(registro("cs2.exe")));
-  EXPECT_TRUE(so::arquivos().ler(caminho_do_cpuset() + ".ilegivel").has_value());
+  const auto copias = quelmo::teste::copias_ilegiveis(caminho_do_cpuset());
+  ASSERT_FALSE(copias.empty());
+  EXPECT_EQ(so::arquivos().ler(base::juntar_caminho(*base::pasta_de(caminho_do_cpuset()), copias.back())).value_or(""),
+            R"({"cs2.exe": 1, "cs2.exe": 2})");
   EXPECT_EQ(ler_resultados_cpuset().size(), 1u);
+}
+
+// Every damaged store is kept beside the new one, with a warning, and no copy replaces an older one.
+TEST_F(Cpuset, CadaArquivoDanificadoFicaDeLadoSemSubstituirOAnterior) {
+  const std::string caminho = caminho_do_cpuset();
+  const std::string pasta = *base::pasta_de(caminho);
+  std::vector<std::string> vistas;
+  for (const auto& d : quelmo::teste::danos_de_estado()) {
+    SCOPED_TRACE(d.nome);
+    quelmo::teste::esvaziar_o_log();
+    std::filesystem::remove(quelmo::teste::no_host_da_maquina(*pc_.maquina, caminho));  // the store the last case saved
+    d.plantar(*pc_.maquina, caminho);
+    const auto antes = so::arquivos().metadados(caminho);
+    ASSERT_TRUE(antes);
+    ASSERT_TRUE(guardar_resultado_cpuset(registro("cs2.exe")));
+    EXPECT_EQ(ler_resultados_cpuset().size(), 1u);
+    const auto copias = quelmo::teste::copias_ilegiveis(caminho);
+    ASSERT_EQ(copias.size(), vistas.size() + 1);
+    std::string nova;
+    for (const auto& c : copias)
+      if (std::find(vistas.begin(), vistas.end(), c) == vistas.end()) nova = c;
+    ASSERT_FALSE(nova.empty());
+    vistas.push_back(nova);
+    const auto depois = so::arquivos().metadados(base::juntar_caminho(pasta, nova));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->tamanho, antes->tamanho);
+    EXPECT_EQ(depois->pasta, antes->pasta);
+    EXPECT_EQ(depois->link, antes->link);
+    const std::string log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] cpuset.json ilegível ("), std::string::npos) << log;
+    EXPECT_NE(log.find("guardei como " + nova + "\n"), std::string::npos) << log;
+    EXPECT_EQ(so::arquivos().ler(quelmo::teste::ALVO_DO_LINK).value_or(std::string(quelmo::teste::BYTES_DO_ALVO)), quelmo::teste::BYTES_DO_ALVO);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// The damaged forms a state file is found in, planted on a simulated PC's disk, and the set-aside
+// copies a load leaves beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/arquivo_de_estado.hpp"
+#include "base/log.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+#include "so/posix/arquivos_posix.hpp"
+#include "so/simulado/maquina.hpp"
+
+namespace quelmo::teste {
+
+struct DanoDeEstado {
+  const char* nome;
+  std::function<void(so::simulado::Maquina&, const std::string& caminho)> plantar;
+};
+
+inline std::string no_host_da_maquina(const so::simulado::Maquina& m, std::string_view caminho) {
+  so::posix::ArquivosPosix disco(m.pasta_do_disco(), so::posix::OpcoesDeArquivos{.sem_caixa = true});
+  return *disco.caminho_no_host(caminho);
+}
+
+inline void plantar_bytes(const std::string& caminho, std::string_view bytes) {
+  const auto pasta = base::pasta_de(caminho);
+  ASSERT_TRUE(pasta);
+  ASSERT_TRUE(so::arquivos().criar_pastas(*pasta));
+  ASSERT_TRUE(so::arquivos().escrever(caminho, bytes));
+}
+
+// The log emptied (its folder made), so a case reads only its own lines.
+inline void esvaziar_o_log() { plantar_bytes(*base::caminho_do_log(), ""); }
+
+// Outside the data folder, reached only through the planted link; it must never change.
+inline constexpr std::string_view ALVO_DO_LINK = R"(C:\Fora\de_outro_programa.txt)";
+inline constexpr std::string_view BYTES_DO_ALVO = "de outro programa";
+
+// Every damage but the empty file, which some files hold when they are right.
+inline std::vector<DanoDeEstado> danos_de_estado() {
+  return {
+      {"truncado", [](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, "{\"a\": 1"); }},
+      {"chave aberta", [](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, "{"); }},
+      {"NULs", [](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, std::string(16, '\0')); }},
+      {"acima do limite",
+       [](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, std::string(base::LIMITE_DE_ESTADO_BYTES + 1, 'x')); }},
+      {"UTF-8 ruim", [](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, "\"\xff\xfe\""); }},
+      {"pasta no lugar", [](so::simulado::Maquina&, const std::string& c) { ASSERT_TRUE(so::arquivos().criar_pastas(c)); }},
+      {"link para fora",
+       [](so::simulado::Maquina& m, const std::string& c) {
+         plantar_bytes(std::string(ALVO_DO_LINK), BYTES_DO_ALVO);
+         plantar_bytes(c, "");
+         std::filesystem::remove(no_host_da_maquina(m, c));
+         std::filesystem::create_symlink(no_host_da_maquina(m, ALVO_DO_LINK), no_host_da_maquina(m, c));
+       }},
+  };
+}
+
+// The names of the set-aside copies of `caminho` ("<nome>.ilegivel-<unix>..."), beside it.
+inline std::vector<std::string> copias_ilegiveis(const std::string& caminho) {
+  std::vector<std::string> r;
+  const auto pasta = base::pasta_de(caminho);
+  if (!pasta) return r;
+  const std::string prefixo = base::nome_de(caminho) + ".ilegivel-";
+  for (const auto& e : so::arquivos().listar(*pasta).value_or(std::vector<so::EntradaDePasta>{}))
+    if (e.nome.starts_with(prefixo)) r.push_back(e.nome);
+  return r;
+}
+
+// Takes the copies and the file away, so the next case of a table starts clean.
+inline void limpar_dano(so::simulado::Maquina& m, const std::string& caminho) {
+  const auto pasta = base::pasta_de(caminho);
+  for (const auto& nome : copias_ilegiveis(caminho))
+    std::filesystem::remove_all(no_host_da_maquina(m, base::juntar_caminho(*pasta, nome)));
+  std::filesystem::remove_all(no_host_da_maquina(m, caminho));
+}
+
+}  // namespace quelmo::teste
