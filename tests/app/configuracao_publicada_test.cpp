@@ -55,11 +55,7 @@ TEST_F(ConfiguracaoPublicada, CadaDanoFicaDeLadoComAvisoENaoSeSegueUmLink) {
     EXPECT_EQ(ajustes::ler_ajustes_desligados(), std::vector<std::string>{});
     const auto copias = copias_ilegiveis(caminho);
     ASSERT_EQ(copias.size(), 1u);
-    const auto depois = so::arquivos().metadados(no_dados(copias[0]));
-    ASSERT_TRUE(depois);
-    EXPECT_EQ(depois->tamanho, antes->tamanho);
-    EXPECT_EQ(depois->pasta, antes->pasta);
-    EXPECT_EQ(depois->link, antes->link);
+    quelmo::teste::esperar_a_mesma_forma(*antes, no_dados(copias[0]));
     EXPECT_EQ(log(), (std::vector<LinhaDoLog>{
                          {"WARN", "ajustes desligados: ajustes-desligados.json não se lia; ficou guardado como " + copias[0]}}));
     EXPECT_EQ(lido(std::string(ALVO_DO_LINK)).value_or(std::string(BYTES_DO_ALVO)), BYTES_DO_ALVO);

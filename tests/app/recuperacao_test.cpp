@@ -224,11 +224,7 @@ TEST_F(Recuperacao, TentativasIlegiveisFicamDeLadoComAviso) {
     recuperar(falha_a_prova);
     const auto copias = copias_ilegiveis(arquivo);
     ASSERT_EQ(copias.size(), 1u);
-    const auto depois = so::arquivos().metadados(no_dados(copias[0]));
-    ASSERT_TRUE(depois);
-    EXPECT_EQ(depois->tamanho, antes->tamanho);
-    EXPECT_EQ(depois->pasta, antes->pasta);
-    EXPECT_EQ(depois->link, antes->link);
+    quelmo::teste::esperar_a_mesma_forma(*antes, no_dados(copias[0]));
     bool avisou = false;
     for (const auto& l : log())
       avisou |= l.nivel == "WARN" && l.texto.starts_with("recuperacao_tentativas.json ilegível (") &&

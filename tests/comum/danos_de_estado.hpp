@@ -73,6 +73,15 @@ inline std::vector<std::string> copias_ilegiveis(const std::string& caminho) {
   return r;
 }
 
+// The set-aside copy is the damaged thing itself, moved: same kind (file, folder, link) and size.
+inline void esperar_a_mesma_forma(const so::Metadados& antes, const std::string& copia) {
+  const auto depois = so::arquivos().metadados(copia);
+  ASSERT_TRUE(depois) << copia;
+  EXPECT_EQ(depois->tamanho, antes.tamanho);
+  EXPECT_EQ(depois->pasta, antes.pasta);
+  EXPECT_EQ(depois->link, antes.link);
+}
+
 // Takes the copies and the file away, so the next case of a table starts clean.
 inline void limpar_dano(so::simulado::Maquina& m, const std::string& caminho) {
   const auto pasta = base::pasta_de(caminho);
