@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "base/textos.hpp"
+#include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {
@@ -155,6 +156,11 @@ bool um_de(std::string_view t, std::initializer_list<std::string_view> nomes) {
 template <std::size_t N>
 bool um_de(std::string_view t, const std::array<std::string_view, N>& nomes) {
   return std::find(nomes.begin(), nomes.end(), t) != nomes.end();
+}
+
+template <std::size_t N>
+bool um_de(std::string_view t, const std::string_view (&nomes)[N]) {
+  return std::find(std::begin(nomes), std::end(nomes), t) != std::end(nomes);
 }
 
 // A name that goes to a driver or a PowerShell script as one value: no path, quote or control characters.
@@ -319,26 +325,24 @@ struct Validacao {
     return {};
   }
   Resultado<void> operator()(const RedeTcp& r) const {
-    if (!um_de(r.parametro, {"CongestionProvider", "InitialRto", "MinRto", "MaxSynRetransmissions", "NonSackRttResiliency",
-                             "Timestamps", "EcnCapability", "ScalingHeuristics", "AutoTuningLevelLocal"}))
-      return opcao_desconhecida(r.parametro);
+    // The setters' own lists: whatever the program may change, it may also put back.
+    if (!um_de(r.parametro, PARAMETROS_TCP)) return opcao_desconhecida(r.parametro);
     if (!so_ascii_alnum(r.anterior, 1, 32)) return valor_invalido(r.parametro);
     return {};
   }
   Resultado<void> operator()(const RedeOffload& r) const {
-    if (!um_de(r.parametro, {"ReceiveSideScaling", "ReceiveSegmentCoalescing"})) return opcao_desconhecida(r.parametro);
+    if (!um_de(r.parametro, PARAMETROS_DE_OFFLOAD)) return opcao_desconhecida(r.parametro);
     if (!so_ascii_alnum(r.anterior, 1, 32)) return valor_invalido(r.parametro);
     return {};
   }
   Resultado<void> operator()(const PropriedadeDaPlaca& r) const {
     if (!nome_de_placa(r.placa)) return placa_invalida(r.placa);
-    if (!um_de(r.palavra, {"*InterruptModeration", "EEELinkAdvertisement", "EnableGreenEthernet"}))
-      return opcao_desconhecida(r.palavra);
+    if (!um_de(r.palavra, PALAVRAS_DA_PLACA)) return opcao_desconhecida(r.palavra);
     if (!so_ascii_alnum(r.anterior, 1, 32)) return valor_invalido(r.palavra);
     return {};
   }
   Resultado<void> operator()(const RedeAdaptador& r) const {
-    if (!um_de(r.recurso, {"Lso", "ChecksumOffload"})) return opcao_desconhecida(r.recurso);
+    if (!um_de(r.recurso, RECURSOS_DO_ADAPTADOR)) return opcao_desconhecida(r.recurso);
     for (const auto& p : r.placas)
       if (!nome_de_placa(p)) return placa_invalida(p);
     return {};

@@ -6,6 +6,7 @@
 
 #include "acesso/brancos.hpp"
 #include "medicao/estatistica.hpp"
+#include "mudancas/setters.hpp"
 
 namespace quelmo::rede {
 namespace {
@@ -13,6 +14,17 @@ namespace {
 constexpr double QUEDA_MINIMA_PCT = 15;
 constexpr double PERDA_A_MAIS_PCT = 0.5;
 constexpr double MEDIANA_A_MAIS_MS = 2;
+
+// What the test changes it records for undo; the history only puts back what the setters allow.
+constexpr bool todas_desfaziveis() {
+  for (const auto& p : PROPRIEDADES_PROVADAS) {
+    bool achou = false;
+    for (auto palavra : mudancas::PALAVRAS_DA_PLACA) achou = achou || palavra == p.palavra;
+    if (!achou) return false;
+  }
+  return true;
+}
+static_assert(todas_desfaziveis(), "uma propriedade provada que o histórico não desfaria");
 
 constexpr std::string_view NOMES_DOS_DESFECHOS[] = {"Ficou", "Voltou", "PlacaNaoVoltou", "Recusado", "VoltaFalhou"};
 

@@ -234,6 +234,34 @@ TEST(DesfazerCadaTipo, CadaEntradaDaFixtureDevolveAMaquina) {
   }
 }
 
+// Every adapter property the program may change (the adapter test keeps whichever lowered the ping's
+// variation) comes back through the history, not only the one the fixture holds.
+TEST(DesfazerCadaTipo, CadaPropriedadeDaPlacaVolta) {
+  for (std::string_view palavra : PALAVRAS_DA_PLACA) {
+    SCOPED_TRACE(std::string(palavra));
+    auto pc = sim::MaquinaDeTeste().fator_do_relogio(1).criar();
+    so::GuardaDePlataforma guarda(pc.plataforma);
+    ok(mudar_propriedade_da_placa("Ethernet", palavra, "1"), "1");
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string antes = retrato(*pc.maquina);
+    ok(mudar_propriedade_da_placa("Ethernet", palavra, "0"), "0");
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_NE(retrato(*pc.maquina), antes) << "a mudança não mexeu na máquina";
+
+    const AppliedOptimization entrada{"placa_prova", "Propriedade da placa", 1717000020,
+                                      {PropriedadeDaPlaca{"Ethernet", std::string(palavra), "1"}}};
+    auto h = ler_historico_de_mudancas();
+    h.entradas = {entrada};
+    ASSERT_TRUE(gravar_historico(h));
+    auto r = desfazer_do_historico(entrada.optimization_id, h);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->success) << r->message;
+    EXPECT_EQ(retrato(*pc.maquina), antes);
+    EXPECT_TRUE(h.entradas.empty());
+    EXPECT_FALSE(ha_diario());
+  }
+}
+
 // One entry made of three of the fixture's records; the registry write of the first is refused.
 TEST(DesfazerCadaTipo, UmRegistroQueFalhaDeixaAEntradaInteiraESemDiario) {
   const auto entradas = entradas_da_fixture();
