@@ -73,6 +73,22 @@ describe('resumirPartida', () => {
     }
   });
 
+  it('com a chave do jogo dos dois lados, o relatório pertence pela chave, não pelo nome', () => {
+    const ev = { jogo: 'Counter-Strike 2', executavel: 'cs2.exe', chave: 'cs2', segundos: 1200 };
+    const casos = [
+      [{ jogo: 'cs2.exe', chave: 'cs2' }, true],
+      [{ jogo: 'Counter-Strike 2', chave: 'cs2' }, true],
+      [{ jogo: 'Counter-Strike 2', chave: 'valorant' }, false],
+      [{ jogo: 'cs2.exe', chave: '' }, false],
+      [{ jogo: 'Counter-Strike 2' }, true],
+      [{ jogo: 'cs2.exe' }, false],
+    ];
+    for (const [mudar, pertence] of casos) {
+      expect(resumirPartida(ev, relatorio(mudar), AGORA).medido, JSON.stringify(mudar)).toBe(pertence);
+    }
+    expect(resumirPartida({ ...ev, chave: '' }, relatorio({ chave: '' }), AGORA).medido).toBe(false);
+  });
+
   it('um relatório sem janelas comparáveis não mede a partida', () => {
     const r = resumirPartida({ jogo: 'Counter-Strike 2', segundos: 900 }, relatorio({ janelas_comparaveis: 0 }), AGORA);
     expect(r).toMatchObject({ medido: false, porque: 'sem-medicao' });

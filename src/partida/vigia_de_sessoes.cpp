@@ -7,6 +7,7 @@
 #include "base/textos.hpp"
 #include "driver/cores_na_troca.hpp"
 #include "partida/frame_boost_no_jogo.hpp"
+#include "jogos/catalogo.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/fivem.hpp"
 #include "jogos/pedido_de_jogar.hpp"
@@ -63,6 +64,7 @@ json::JsonOrdenado carga_da_partida_terminada(const PartidaEmCurso& p, so::Durac
   json::JsonOrdenado j = json::JsonOrdenado::object();
   j["jogo"] = p.jogo;
   j["executavel"] = p.executavel;
+  j["chave"] = jogos::obter_chave_do_jogo(p.executavel);
   j["caminho"] = p.caminho ? json::JsonOrdenado(*p.caminho) : json::JsonOrdenado(nullptr);
   j["segundos"] = static_cast<std::uint64_t>(segundos);
   j["pelo_jogar"] = p.pelo_jogar;

@@ -10,6 +10,7 @@
 
 #include "base/json_opcional.hpp"
 #include "base/textos.hpp"
+#include "jogos/catalogo.hpp"
 #include "partida/rede_partidas.hpp"
 #include "prova/causas_da_partida.hpp"
 
@@ -122,6 +123,7 @@ std::optional<RelatorioDaPartida> relatar_partida(std::span<const MedicaoAutomat
   const auto& p = partidas.back();
   RelatorioDaPartida r;
   r.jogo = p.back()->jogo;
+  r.chave = jogos::obter_chave_do_jogo(p.back()->jogo);
   r.inicio = p.front()->quando;
   r.fim = p.back()->quando;
   r.janelas = p.size();
@@ -184,6 +186,7 @@ json::JsonOrdenado relatorio_para_json(const RelatorioDaPartida& r) {
   using J = json::JsonOrdenado;
   J j = J::object();
   j["jogo"] = r.jogo;
+  j["chave"] = r.chave;
   j["inicio"] = r.inicio;
   j["fim"] = r.fim;
   j["janelas"] = r.janelas;

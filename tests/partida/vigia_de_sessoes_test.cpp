@@ -123,7 +123,7 @@ TEST_F(VigiaDeSessoes, AberturaTrocaEFechamentoMandamOsEventosNaOrdemComODuracao
 TEST_F(VigiaDeSessoes, PartidaTerminadaLevaAsChavesNaOrdem) {
   partida::PartidaEmCurso p{"Counter-Strike 2", "cs2.exe", std::nullopt, 10s, true};
   EXPECT_EQ(partida::carga_da_partida_terminada(p, 14s).dump(),
-            R"({"jogo":"Counter-Strike 2","executavel":"cs2.exe","caminho":null,"segundos":4,"pelo_jogar":true})");
+            R"({"jogo":"Counter-Strike 2","executavel":"cs2.exe","chave":"cs2","caminho":null,"segundos":4,"pelo_jogar":true})");
   // A clock read earlier than the start gives 0, not a wrapped count.
   EXPECT_EQ(partida::carga_da_partida_terminada(p, 3s)["segundos"], 0);
 }

@@ -5,6 +5,7 @@
 #include "janelas_de_teste.hpp"
 #include "prova/receita_da_partida.hpp"
 #include "prova/relatorio_da_partida.hpp"
+#include "partida/vigia_de_sessoes.hpp"
 
 namespace quelmo::prova {
 namespace {
@@ -171,6 +172,32 @@ TEST(RelatorioDaPartida, GargaloTrancosComDiscoEAnteriores) {
     ultima.quando = quando;
     h.push_back(ultima);
     EXPECT_EQ(relatar(h)->anteriores, c.esperado) << c.anteriores.size();
+  }
+}
+
+// The page ties the report to the match-end event by this key: a title and an executable name never
+// compare equal, whatever each side shows.
+TEST(RelatorioDaPartida, ChaveDoJogoIgualADoFimDaPartida) {
+  struct Caso {
+    const char* gravado;     // the executable the windows were recorded under
+    const char* titulo;      // the event's display name
+    const char* executavel;  // the event's executable
+  };
+  const Caso casos[] = {
+      {"cs2.exe", "Counter-Strike 2", "cs2.exe"},
+      {"cs2.exe", "Counter-Strike 2", "CS2.EXE"},
+      {"FiveM_b2944_GTAProcess.exe", "FiveM", "FiveM_b2944_GTAProcess.exe"},
+      {"r5apex.exe", "Apex Legends", "r5apex.exe"},
+  };
+  for (const auto& c : casos) {
+    Janela j;
+    j.jogo = c.gravado;
+    const auto r = relatar({j});
+    ASSERT_TRUE(r) << c.gravado;
+    const auto fim = partida::carga_da_partida_terminada({c.titulo, c.executavel, std::nullopt, so::Duracao{}, false},
+                                                         so::Duracao{});
+    EXPECT_EQ(relatorio_para_json(*r)["chave"], fim["chave"]) << c.gravado;
+    EXPECT_NE(relatorio_para_json(*r)["chave"], "") << c.gravado;
   }
 }
 

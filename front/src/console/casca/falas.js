@@ -246,12 +246,21 @@ export function mesmoJogo(a, b) {
   return ka === kb || ka.includes(kb) || kb.includes(ka);
 }
 
+// The native side names both by the one game key it stores every game under; answers without it
+// (the demonstration's samples) fall back to the names.
+export function mesmaPartida(relatorio, evento) {
+  const a = relatorio?.chave;
+  const b = evento?.chave;
+  if (typeof a === 'string' && typeof b === 'string') return a !== '' && a === b;
+  return mesmoJogo(relatorio?.jogo, evento?.jogo);
+}
+
 export function resumirPartida(evento, relatorio, agoraS) {
   const segundos = Number(evento?.segundos) || 0;
   const base = { jogo: evento?.jogo ?? '', duracao: duracaoDaPartida(segundos), pelo_jogar: !!evento?.pelo_jogar };
   const doRun =
     relatorio &&
-    mesmoJogo(relatorio.jogo, evento?.jogo) &&
+    mesmaPartida(relatorio, evento) &&
     typeof relatorio.fim === 'number' &&
     relatorio.fim >= agoraS - segundos - FOLGA_DO_RELATORIO_S;
   if (!doRun || !(relatorio.janelas_comparaveis > 0)) {
