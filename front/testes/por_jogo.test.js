@@ -2,11 +2,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import {
   cartaoParecidos, criarLeituraCompartilhada, entradaDoJogo, ganhoDaComunidade, linhaDoTempo, resumoDaReceita, rotuloDaReceitaDaComunidade,
-  seloDaProva, textoDoAtraso, vereditoDaLinhaDoTempo,
+  seloDaProva, seloDaReceita, textoDoAtraso, vereditoDaLinhaDoTempo,
 } from '../src/console/telas/jogos/por_jogo.js';
 
 describe('Turbo neste jogo', () => {
-  const receita = (r, extra = {}) => ({ perfil: { receita: { gargalo: 'Placa', escala: null, multiplicador: null, energia: false, memoria: false, explicacao: 'x', ...r } }, prova: null, fps_antes: null, medido_em: null, ...extra });
+  // The shape `turbo_do_jogo` answers: measured and proved sit inside `perfil`, beside the recipe.
+  const receita = (r, extra = {}) => ({ id: 'cs2', nome: 'Counter-Strike 2', perfil: { receita: { gargalo: 'Placa', escala: null, multiplicador: null, energia: false, memoria: false, explicacao: 'x', ...r }, fps_antes: null, medido_em: null, prova: null, ...extra } });
   it.each([
     [{}, []],
     [{ multiplicador: 1 }, []],
@@ -17,6 +18,11 @@ describe('Turbo neste jogo', () => {
   it('limite e o resto da linha', () => {
     expect(resumoDaReceita(receita({ gargalo: 'Memoria' }, { fps_antes: 143.6 }))).toMatchObject({ limite: 'a memória', resto: ' · 144 FPS antes' });
     expect(resumoDaReceita(receita({ gargalo: null })).limite).toBe('o jogo');
+  });
+
+  it('o selo vem da prova guardada com a receita', () => {
+    expect(seloDaReceita(receita({}, { prova: 'Ganhou' }))).toMatchObject({ texto: 'Provado: ganhou', estimado: false });
+    expect(seloDaReceita(receita({}))).toMatchObject({ texto: 'ainda sem prova', estimado: true });
   });
 
   it.each([

@@ -187,7 +187,7 @@ export function criarAmostrasDaProva(jogoAberto) {
       const competitivo = COMPETITIVOS.includes(chave);
       const menorAtraso = atraso.get(chave) ?? competitivo;
       const receita = chave === 'fivem' && !menorAtraso
-        ? { perfil: { receita: { gargalo: 'Processador', escala: null, multiplicador: 0, energia: true, memoria: true, explicacao: 'O processador segura o FiveM: energia de jogo e memória livre rendem mais que escala.' } }, prova: 'Ganhou', fps_antes: 121, medido_em: INICIO - 86400 }
+        ? { perfil: { receita: { gargalo: 'Processador', escala: null, multiplicador: 0, energia: true, memoria: true, explicacao: 'O processador segura o FiveM: energia de jogo e memória livre rendem mais que escala.' }, fps_antes: 121, medido_em: INICIO - 86400, prova: 'Ganhou' } }
         : null;
       return { id: chave, menor_atraso: menorAtraso, competitivo, receita };
     },

@@ -16,6 +16,8 @@ export const RECEITA_DA_OUTRA_ESCOLHA = 'A receita era da outra escolha: o próx
 export const NOTA_DA_RECEITA =
   'No próximo "Jogar", o Turbo liga esta receita sozinho. Para medir de novo, abra o jogo e use o Turbo.';
 
+export const seloDaReceita = (receita) => seloDaProva(receita?.perfil?.prova);
+
 export function seloDaProva(prova) {
   const [texto, tom] = SELOS[prova] ?? ['ainda sem prova', null];
   return { texto, tom, estimado: !SELOS[prova] };
@@ -28,11 +30,13 @@ export function textoDoAtraso(menor, competitivo) {
 
 const diaMes = (s) => new Date((s ?? 0) * 1000).toLocaleDateString('pt-BR', { day: '2-digit', month: '2-digit' });
 
+// The answer keeps what was measured and proved beside the recipe, inside `perfil`.
 export function resumoDaReceita(receita) {
-  const r = receita?.perfil?.receita ?? {};
+  const perfil = receita?.perfil ?? {};
+  const r = perfil.receita ?? {};
   let resto = '';
-  if (conhecido(receita?.fps_antes)) resto += ` · ${int(receita.fps_antes)} FPS antes`;
-  if (conhecido(receita?.medido_em)) resto += ` · medido em ${diaMes(receita.medido_em)}`;
+  if (conhecido(perfil.fps_antes)) resto += ` · ${int(perfil.fps_antes)} FPS antes`;
+  if (conhecido(perfil.medido_em)) resto += ` · medido em ${diaMes(perfil.medido_em)}`;
   const pilulas = [];
   if (conhecido(r.escala)) pilulas.push(`Escala ${numeroBrAte(r.escala, 2)}`);
   if (r.multiplicador === 0) pilulas.push('Frame Boost Auto');
