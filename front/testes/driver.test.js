@@ -1,6 +1,9 @@
 // The graphics driver panel's rows per maker and what an NVIDIA profile still has to apply.
 import { describe, expect, it } from 'vitest';
-import { PERFIS_NVIDIA, contagemDoPerfil, linhaDaPlaca, linhasAmd, linhasIntel, linhasNvidia, mensagemDe, quePerfilFalta } from '../src/console/telas/turbo/driver/driver.js';
+import {
+  PERFIS_NVIDIA, PRONTO, contagemDoPerfil, linhaDaPlaca, linhaDoQueFicaNoJogo, linhasAmd, linhasIntel, linhasNvidia, mensagemDe, mensagemDoPerfil,
+  quePerfilDeixaParaOJogo, quePerfilFalta,
+} from '../src/console/telas/turbo/driver/driver.js';
 
 const nvidia = (aplicados) => ({
   estado: 'Disponivel',
@@ -25,12 +28,47 @@ describe('NVIDIA', () => {
   it.each(['NaoCarregou', 'SemPlacaNvidia'])('%s: sem linhas', (estado) => expect(linhasNvidia({ estado, ajustes: [] })).toEqual([]));
 
   it.each([
-    ['Competitivo', ['energia', 'vsync'], ['cache_shader', 'cache_shader_tamanho', 'latencia'], 2],
-    ['Equilibrado', ['energia', 'cache_shader', 'cache_shader_tamanho'], [], 3],
-    ['Tudo que há', [], ['energia', 'cache_shader', 'cache_shader_tamanho', 'latencia', 'vsync', 'textura'], 0],
-  ])('%s com %j aplicados', (nome, aplicados, faltam, feitos) => {
+    ['Competitivo', ['energia', 'vsync'], ['cache_shader', 'cache_shader_tamanho', 'latencia'], { feitos: 2, total: 5 }],
+    ['Equilibrado', ['energia', 'cache_shader', 'cache_shader_tamanho'], [], { feitos: 3, total: 3 }],
+    ['Tudo que há', [], ['energia', 'cache_shader', 'cache_shader_tamanho', 'latencia', 'vsync', 'textura'], { feitos: 0, total: 6 }],
+  ])('%s com %j aplicados', (nome, aplicados, faltam, conta) => {
     expect(quePerfilFalta(perfil(nome), nvidia(aplicados))).toEqual(faltam);
-    expect(contagemDoPerfil(perfil(nome), nvidia(aplicados))).toBe(feitos);
+    expect(contagemDoPerfil(perfil(nome), nvidia(aplicados))).toEqual(conta);
+  });
+
+  // The answer leaves out the rows the driver now takes only per game and names them in por_jogo.
+  const soGlobais = (aplicados) => {
+    const r = nvidia(aplicados);
+    return {
+      ...r,
+      ajustes: r.ajustes.filter((a) => a.id !== 'energia' && a.id !== 'vsync'),
+      por_jogo: [{ id: 'energia', titulo: 'Energia' }, { id: 'vsync', titulo: 'Vsync' }],
+      onde_por_jogo: 'Onde.',
+    };
+  };
+
+  it.each([
+    ['Equilibrado', [], ['cache_shader', 'cache_shader_tamanho'], { feitos: 0, total: 2 }, ['Energia']],
+    ['Equilibrado', ['cache_shader', 'cache_shader_tamanho'], [], { feitos: 2, total: 2 }, ['Energia']],
+    ['Competitivo', ['latencia'], ['cache_shader', 'cache_shader_tamanho'], { feitos: 1, total: 3 }, ['Energia', 'Vsync']],
+    ['Tudo que há', [], ['cache_shader', 'cache_shader_tamanho', 'latencia', 'textura'], { feitos: 0, total: 4 }, ['Energia', 'Vsync']],
+  ])('só por jogo: %s com %j aplicados', (nome, aplicados, faltam, conta, deixados) => {
+    const r = soGlobais(aplicados);
+    expect(quePerfilFalta(perfil(nome), r)).toEqual(faltam);
+    expect(contagemDoPerfil(perfil(nome), r)).toEqual(conta);
+    expect(quePerfilDeixaParaOJogo(perfil(nome), r)).toEqual(deixados);
+  });
+
+  it('as frases do que ficou para o perfil de cada jogo', () => {
+    expect(linhaDoQueFicaNoJogo([])).toBeNull();
+    expect(linhaDoQueFicaNoJogo(['Energia', 'Vsync'])).toBe('No perfil de cada jogo: Energia e Vsync.');
+    expect(mensagemDoPerfil(2, [], 'Onde.')).toBe(PRONTO);
+    expect(mensagemDoPerfil(3, ['Energia', 'Vsync'], 'Onde.')).toBe(
+      PRONTO + ' Ficaram para o perfil de cada jogo, porque o driver não aceita mais para todos: Energia e Vsync. Onde.',
+    );
+    expect(mensagemDoPerfil(0, ['Energia'], '')).toBe(
+      'O que este perfil muda para todos os jogos já estava aplicado. Ficou para o perfil de cada jogo, porque o driver não aceita mais para todos: Energia.',
+    );
   });
 });
 

@@ -184,10 +184,14 @@ json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
       estado = EstadoNvidia::NaoCarregou;
   }
   json::JsonOrdenado ajustes = json::JsonOrdenado::array();
+  json::JsonOrdenado por_jogo = json::JsonOrdenado::array();
   for (const OpcaoDoDriver& o : mudancas::opcoes_do_driver_nvidia()) {
     const std::string historico = std::string(PREFIXO_DO_AJUSTE) + std::string(o.chave);
     const bool aplicado = std::find(copia.ids.begin(), copia.ids.end(), historico) != copia.ids.end();
-    if (o.so_por_jogo && !aplicado) continue;
+    if (o.so_por_jogo && !aplicado) {
+      por_jogo.push_back({{"id", o.chave}, {"titulo", o.titulo}});
+      continue;
+    }
     ajustes.push_back({{"id", o.chave}, {"titulo", o.titulo}, {"explicacao", o.explicacao}, {"historico", historico},
                        {"aplicado", aplicado}});
   }
@@ -197,7 +201,9 @@ json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
   return {{"estado", mudancas::nome_do_estado_nvidia(estado)},
           {"nota", mudancas::nota_do_driver_nvidia(estado)},
           {"ajustes", std::move(ajustes)},
-          {"limites", std::move(limites)}};
+          {"limites", std::move(limites)},
+          {"por_jogo", std::move(por_jogo)},
+          {"onde_por_jogo", std::string(ONDE_NO_PERFIL_DO_JOGO)}};
 }
 
 std::string id_do_limite_nvidia(std::string_view executavel) { return "limite_nvidia:" + base::minusculas(executavel); }
@@ -218,9 +224,9 @@ Resultado<OptimizationResult> aplicar_ajuste_nvidia(HistoricoCarregado& h, std::
   if (!o->id)
     return falha(fmt::format("o ajuste \"{}\" não tem como voltar ao padrão, então o QUELMO não o aplica.", o->titulo));
   if (o->so_por_jogo)
-    return falha(fmt::format("\"{}\" não é mais aplicado para todos os jogos: use o perfil NVIDIA do jogo, na ficha dele "
-                             "na Biblioteca.",
-                             o->titulo));
+    return falha(fmt::format("\"{}\" não é mais aplicado para todos os jogos: o driver da NVIDIA só o aceita no perfil de "
+                             "cada jogo. {} Nada foi alterado.",
+                             o->titulo, ONDE_NO_PERFIL_DO_JOGO));
   const std::uint32_t numero = *o->id;
   auto feito = sessao_com_prazo([o, numero, opcao = std::string(chave)](
                                     const std::function<bool()>& seguir) -> Resultado<mudancas::ChangeRecord> {

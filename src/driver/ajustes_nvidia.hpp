@@ -30,7 +30,15 @@ struct CopiaParaOPainel {
 };
 CopiaParaOPainel copiar_para_o_painel(const mudancas::HistoricoCarregado& historico);
 
-// {"estado", "nota", "ajustes", "limites"}: the driver is only probed for its cards, never read.
+// Where a setting the driver takes only per game is changed: the console writes only the FPS cap there.
+inline constexpr std::string_view ONDE_NO_PERFIL_DO_JOGO =
+    "No perfil do jogo, o QUELMO grava só o limite de FPS (Turbo › Driver da placa de vídeo, em \"Limitar o FPS do "
+    "jogo aberto pelo driver\"); o resto se muda no Painel de Controle da NVIDIA, em Gerenciar as configurações 3D › "
+    "Configurações de programa.";
+
+// {"estado", "nota", "ajustes", "limites", "por_jogo", "onde_por_jogo"}: the driver is only probed for its
+// cards, never read. `por_jogo` names the settings the driver now takes only per game that the program
+// did not apply globally before.
 json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia);
 
 std::string id_do_limite_nvidia(std::string_view executavel);

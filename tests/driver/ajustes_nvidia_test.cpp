@@ -79,12 +79,18 @@ TEST(PainelNvidia, LinhasPorJogoSoQuandoAplicadasELimitesNaOrdemDoHistorico) {
   EXPECT_EQ(chaves, (std::vector<std::string>{"latencia", "textura", "cache_shader", "cache_shader_tamanho",
                                                "taxa_maxima", "escala_nis"}));
   EXPECT_EQ(vazio["limites"], json::JsonOrdenado::array());
+  // The per-game-only rows are named apart, so a profile can say what it left to the game's own profile.
+  EXPECT_EQ(vazio["por_jogo"].dump(), R"([{"id":"energia","titulo":"Gerenciamento de energia: preferir desempenho máximo"},)"
+                                      R"({"id":"vsync","titulo":"Sincronização vertical: desligada"}])");
+  EXPECT_EQ(vazio["onde_por_jogo"], driver::ONDE_NO_PERFIL_DO_JOGO);
 
   driver::CopiaParaOPainel c;
   c.ids = {"driver_nvidia:vsync", "driver_nvidia:cache_shader", "driver_nvidia:VSYNC"};
   c.limites = {{"cs2.exe", 141, "limite_nvidia:cs2.exe"}, {"cs2.exe", 90, "limite_nvidia:cs2.exe"}};
   auto p = driver::painel_do_driver_nvidia(c);
   ASSERT_EQ(p["ajustes"].size(), 7u);
+  EXPECT_EQ(p["por_jogo"].dump(), R"([{"id":"energia","titulo":"Gerenciamento de energia: preferir desempenho máximo"}])")
+      << "vsync applied before is listed with the rows, to be undone";
   EXPECT_EQ(p["ajustes"][2]["id"], "vsync");
   EXPECT_TRUE(p["ajustes"][2]["aplicado"].get<bool>());
   EXPECT_TRUE(p["ajustes"][3]["aplicado"].get<bool>());
@@ -168,9 +174,11 @@ TEST(AjusteNvidia, AplicaRegistraRepeteEDesfaz) {
   EXPECT_TRUE(de_novo->changes.empty());
   EXPECT_EQ(d.chamadas().size(), chamadas_antes) << "no driver call";
 
+  // The refusal points to places that exist: this console's per-game cap and the driver's own panel.
   EXPECT_EQ(erro_de(driver::aplicar_ajuste_nvidia(d.h, "vsync")),
-            "\"Sincronização vertical: desligada\" não é mais aplicado para todos os jogos: use o perfil NVIDIA do "
-            "jogo, na ficha dele na Biblioteca.");
+            "\"Sincronização vertical: desligada\" não é mais aplicado para todos os jogos: o driver da NVIDIA só o "
+            "aceita no perfil de cada jogo. " + std::string(driver::ONDE_NO_PERFIL_DO_JOGO) + " Nada foi alterado.");
+  EXPECT_NE(driver::ONDE_NO_PERFIL_DO_JOGO.find("Turbo › Driver da placa de vídeo"), std::string_view::npos);
   EXPECT_EQ(erro_de(driver::aplicar_ajuste_nvidia(d.h, "VSYNC")), "não conheço o ajuste de driver \"VSYNC\".");
   EXPECT_EQ(d.chamadas().size(), chamadas_antes);
 

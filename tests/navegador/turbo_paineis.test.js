@@ -68,34 +68,54 @@ test.describe('desktop-nvidia', () => {
     expect(pedido.argumentos.multiplicador).not.toBe(1);
   });
 
-  test('driver: seis linhas, um perfil para na primeira recusa, uma linha entra no histórico, e sem administrador as gravações param', async ({ page, quelmo }) => {
+  // The driver takes the power mode and vertical sync only per game: a profile applies the rest,
+  // counts what it can apply, and names what it left to each game's own profile and where that is.
+  test('driver: seis linhas, um perfil aplica o que dá e diz o que ficou no perfil do jogo, uma linha entra no histórico, e sem administrador as gravações param', async ({ page, quelmo }) => {
     test.setTimeout(180_000);
     await abrirTurbo(page, quelmo);
     const linhas = driver(page).getByRole('switch');
     await expect(linhas).toHaveCount(6, { timeout: 20_000 });
+    const porJogo = 'No perfil de cada jogo: Gerenciamento de energia: preferir desempenho máximo e Sincronização vertical: desligada.';
+    const casos = [
+      ['Equilibrado', '0 de 2', 'No perfil de cada jogo: Gerenciamento de energia: preferir desempenho máximo.'],
+      ['Competitivo', '0 de 3', porJogo],
+      ['Tudo que há', '0 de 4', porJogo],
+    ];
+    for (const [nome, contagem, noJogo] of casos) {
+      const p = driver(page).locator(`[data-perfil="${nome}"]`);
+      await expect(p.locator('.contagem'), nome).toHaveText(contagem);
+      await expect(p.locator('.no-jogo'), nome).toHaveText(noJogo);
+    }
     const competitivo = driver(page).locator('[data-perfil="Competitivo"]');
-    await expect(competitivo.locator('.contagem')).toHaveText('0 de 5');
     const chamadas = registrarComandos(page);
     await competitivo.getByRole('button', { name: 'Aplicar os que faltam' }).click();
-    // The native side no longer applies the power mode to every game: the profile stops at its first
-    // setting and shows that refusal unchanged, with nothing after it sent.
-    const antes = await invocar(page, 'ajustes_do_driver_nvidia');
-    const mensagem = driver(page).locator('.mensagem');
-    await expect(mensagem).not.toBeEmpty({ timeout: 60_000 });
-    const aplicados = chamadas.filter((c) => c.nome === 'aplicar_ajuste_nvidia').map((c) => c.argumentos.opcao);
-    expect(aplicados[0]).toBe('energia');
-    if ((await mensagem.textContent()) !== 'Pronto. Cada ajuste entrou no histórico e pode ser desfeito sozinho.') expect(aplicados).toEqual(['energia']);
+    const mensagem = driver(page).locator('.mensagem-dos-perfis');
+    await expect(mensagem).toHaveText(
+      'Pronto. Cada ajuste entrou no histórico e pode ser desfeito sozinho. Ficaram para o perfil de cada jogo, porque o driver não aceita mais para todos: ' +
+        'Gerenciamento de energia: preferir desempenho máximo e Sincronização vertical: desligada. No perfil do jogo, o QUELMO grava só o limite de FPS ' +
+        '(Turbo › Driver da placa de vídeo, em "Limitar o FPS do jogo aberto pelo driver"); o resto se muda no Painel de Controle da NVIDIA, em ' +
+        'Gerenciar as configurações 3D › Configurações de programa.',
+      { timeout: 60_000 },
+    );
+    await expect(mensagem).toBeInViewport();
+    expect(chamadas.filter((c) => c.nome === 'aplicar_ajuste_nvidia').map((c) => c.argumentos.opcao)).toEqual(['cache_shader', 'cache_shader_tamanho', 'latencia']);
+    await expect(competitivo.locator('.contagem')).toHaveText('3 de 3');
+    await expect(competitivo.getByRole('button', { name: 'Já está aplicado' })).toBeDisabled();
+    await expect(driver(page).locator('[data-perfil="Equilibrado"] .contagem')).toHaveText('2 de 2');
+    await expect(driver(page).locator('[data-perfil="Tudo que há"] .contagem')).toHaveText('3 de 4');
+    await capturar(page, 'turbo-driver-perfil-aplicado');
 
     // One row by itself: it enters the history and undoes from the panel.
-    const cache = antes.ajustes.find((a) => a.id === 'cache_shader');
-    const interruptor = driver(page).getByRole('switch', { name: cache.titulo });
-    if (!cache.aplicado) {
-      await interruptor.click();
-      await expect(interruptor).toHaveAttribute('aria-checked', 'true', { timeout: 30_000 });
-    }
-    const depois = (await invocar(page, 'ajustes_do_driver_nvidia')).ajustes.find((a) => a.id === 'cache_shader');
+    const antes = await invocar(page, 'ajustes_do_driver_nvidia');
+    const textura = antes.ajustes.find((a) => a.id === 'textura');
+    expect(textura.aplicado).toBe(false);
+    const interruptor = driver(page).getByRole('switch', { name: textura.titulo });
+    await interruptor.click();
+    await expect(interruptor).toHaveAttribute('aria-checked', 'true', { timeout: 30_000 });
+    const depois = (await invocar(page, 'ajustes_do_driver_nvidia')).ajustes.find((a) => a.id === 'textura');
     expect(depois.aplicado).toBe(true);
     expect(JSON.stringify(await invocar(page, 'historico_de_mudancas'))).toContain(depois.historico);
+    await expect(driver(page).locator('[data-perfil="Tudo que há"] .contagem')).toHaveText('4 de 4');
     await driver(page).scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-driver-competitivo');
 

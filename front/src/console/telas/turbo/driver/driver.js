@@ -83,17 +83,44 @@ export function linhasIntel(r) {
   return [linhaDeOutro(LINHA_INTEL, valor > 0, aplicados, 'aplicarIntel')];
 }
 
-const aplicadosNvidia = (r) => new Set((r?.ajustes ?? []).filter((a) => a?.aplicado === true).map((a) => a.id));
+const linhasDaResposta = (r) => (Array.isArray(r?.ajustes) ? r.ajustes : []);
+const aplicadosNvidia = (r) => new Set(linhasDaResposta(r).filter((a) => a?.aplicado === true).map((a) => a.id));
+// Only the rows the answer lists can be switched on globally; the driver takes the others per game.
+const oferecidosNvidia = (r) => new Set(linhasDaResposta(r).map((a) => a?.id));
 
-// The profile's settings the answer does not list as applied, in the profile's order.
+// The profile's settings the answer offers and does not list as applied, in the profile's order.
 export function quePerfilFalta(perfil, r) {
   const feitos = aplicadosNvidia(r);
-  return perfil.ajustes.filter((id) => !feitos.has(id));
+  const oferecidos = oferecidosNvidia(r);
+  return perfil.ajustes.filter((id) => oferecidos.has(id) && !feitos.has(id));
 }
 
+// Counted over what this panel can apply: a profile is whole once every one of those is on.
 export function contagemDoPerfil(perfil, r) {
   const feitos = aplicadosNvidia(r);
-  return perfil.ajustes.filter((id) => feitos.has(id)).length;
+  const oferecidos = oferecidosNvidia(r);
+  const podem = perfil.ajustes.filter((id) => oferecidos.has(id));
+  return { feitos: podem.filter((id) => feitos.has(id)).length, total: podem.length };
+}
+
+// The titles of the profile's settings that the driver takes only in each game's own profile.
+export function quePerfilDeixaParaOJogo(perfil, r) {
+  const porJogo = new Map((Array.isArray(r?.por_jogo) ? r.por_jogo : []).map((a) => [a?.id, String(a?.titulo ?? '')]));
+  return perfil.ajustes.filter((id) => porJogo.has(id)).map((id) => porJogo.get(id));
+}
+
+const juntarComE = (itens) => (itens.length < 2 ? itens.join('') : itens.slice(0, -1).join(', ') + ' e ' + itens.at(-1));
+
+export function linhaDoQueFicaNoJogo(titulos) {
+  return titulos.length ? `No perfil de cada jogo: ${juntarComE(titulos)}.` : null;
+}
+
+// After a profile went through: what it applied, and what it left to each game's own profile and where.
+export function mensagemDoPerfil(aplicados, deixados, onde) {
+  const inicio = aplicados > 0 ? PRONTO : 'O que este perfil muda para todos os jogos já estava aplicado.';
+  if (!deixados.length) return inicio;
+  const ficaram = deixados.length === 1 ? 'Ficou para o perfil de cada jogo' : 'Ficaram para o perfil de cada jogo';
+  return `${inicio} ${ficaram}, porque o driver não aceita mais para todos: ${juntarComE(deixados)}.${onde ? ' ' + onde : ''}`;
 }
 
 export function mensagemDe(resposta) {
