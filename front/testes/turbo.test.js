@@ -7,6 +7,7 @@ import {
   botoesDoPerfilGrafico,
   linhaDoEstado,
   linhasDaReceita,
+  mexerAtrapalha,
   minutosESegundos,
   nomeDoGargalo,
   numerosDaProva,
@@ -30,6 +31,8 @@ describe('linha do estado: a primeira regra que vale', () => {
     ['medindo vence tudo', painel({ ligado: true, provando: true }), 'medindo', 3, false, 'Medindo o jogo… 3 de 10 s. Jogue normalmente.'],
     ['prova desta tela', painel({ ligado: true }), 'provando', 65, true, 'Provando… 1:05 de 5 min'],
     ['prova de fora, automática', painel({ ligado: true, provando: true, prova_sozinha: true }), '', 0, false, 'Provando (automática)… jogue normalmente'],
+    ['automática com o andamento do programa', painel({ provando: true, prova_sozinha: true, prova_passados_s: 95 }), '', 0, false, 'Provando (automática)… 1:35 de 5 min'],
+    ['desta tela, o andamento do programa vence o contador', painel({ ligado: true, provando: true, prova_passados_s: 200 }), 'provando', 20, true, 'Provando… 3:20 de 5 min'],
     ['ligado', painel({ ligado: true, perfil: lembrado('Piorou') }), '', 0, false, 'Turbo ligado'],
     ['piorou', painel({ perfil: lembrado('Piorou') }), '', 0, false, 'A receita lembrada piorou na prova e não liga de novo'],
     ['lembrada', painel({ perfil: lembrado('Ganhou') }), '', 0, false, 'Receita lembrada para este jogo'],
@@ -61,6 +64,9 @@ describe('ações', () => {
     ['lembrada, ligando', painel({ perfil: lembrado() }), 'ligando', [['Medir de novo', false, true], ['Ligando…', true, true]]],
     ['ligado', painel({ ligado: true, perfil: lembrado() }), '', [['Desligar', false, false]]],
     ['ligado com prova de fora', painel({ ligado: true, provando: true }), '', [['Desligar', false, true]]],
+    // The proof switches the Turbo off between its rounds: the remembered recipe's buttons wait for it.
+    ['lembrada durante a prova automática', painel({ perfil: lembrado(), provando: true, prova_sozinha: true }), '', [['Medir de novo', false, true], ['Ligar o Turbo', true, true]]],
+    ['sem perfil durante uma prova', painel({ provando: true }), '', [['Medir e ligar', true, true]]],
     ['desligando', painel({ ligado: true }), 'desligando', [['Desligando…', false, true]]],
   ])('%s', (_, p, fase, esperado) => expect(ids(p, fase)).toEqual(esperado));
 
@@ -78,13 +84,25 @@ describe('ações', () => {
   ])('rótulo da prova %#', (p, fase, r) => expect(rotuloDoProvar(p, fase)).toBe(r));
 });
 
+describe('o que atrapalharia a prova', () => {
+  it.each([
+    [painel(), '', false],
+    [painel({ provando: true, prova_sozinha: true }), '', true],
+    [painel(), 'provando', true],
+    [painel(), 'ligando', true],
+  ])('%#', (p, fase, atrapalha) => expect(mexerAtrapalha(p, fase)).toBe(atrapalha));
+});
+
 describe('barra e duração da prova', () => {
   it.each([
     ['medindo 5 s', painel(), 'medindo', 5, 50],
     ['medindo além de 10 s', painel(), 'medindo', 14, 100],
     ['provando 300 s', painel({ duracao_da_prova_s: 300 }), 'provando', 30, 10],
-    ['duração 0 não divide por zero', painel({ duracao_da_prova_s: 0, provando: true }), '', 1, 100],
+    ['duração 0 não divide por zero', painel({ duracao_da_prova_s: 0, provando: true, prova_passados_s: 1 }), '', 1, 100],
     ['parado', painel({ ligado: true }), '', 4, null],
+    ['prova automática: o andamento do programa', painel({ provando: true, prova_sozinha: true, prova_passados_s: 159 }), '', 0, 50],
+    ['prova automática ainda sem andamento', painel({ provando: true, prova_sozinha: true }), '', 7, 0],
+    ['prova desta tela com o andamento do programa', painel({ provando: true, prova_passados_s: 318 }), 'provando', 3, 100],
   ])('%s', (_, p, fase, s, pct) => expect(preenchimentoDoTurbo(p, fase, s)).toBe(pct));
 
   it('N minutos a partir da duração', () => {

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
 #include "acesso/programas.hpp"
 #include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
@@ -40,6 +44,24 @@ void emitir_passo_da_prova(std::uint64_t indice, std::optional<bool> com_turbo) 
 
 std::string caminho_da_marca() { return no_turbo(MARCA_DA_PROVA_DO_TURBO); }
 
+// The step the running proof is in: the seconds of the steps behind it, when it began, how long it is.
+struct PassoDaProva {
+  std::mutex trava;
+  std::uint64_t feitos_s = 0, duracao_s = 0;
+  so::Duracao inicio{0};
+};
+PassoDaProva& passo_da_prova() {
+  static auto* p = new PassoDaProva();
+  return *p;
+}
+void entrar_no_passo(std::uint64_t feitos_s, std::uint64_t duracao_s) {
+  auto& p = passo_da_prova();
+  std::lock_guard g(p.trava);
+  p.feitos_s = feitos_s;
+  p.duracao_s = duracao_s;
+  p.inicio = so::relogio().monotonico();
+}
+
 // The end guard: whatever way the rounds stop, the game goes back to the side without the Turbo.
 struct GuardaDoFim {
   bool energia_antes = false;
@@ -65,6 +87,15 @@ Resultado<void> gravar_resultado_da_prova_turbo(const ResultadoDaProva& r) {
   if (auto w = base::salvar_atomicamente(no_turbo(ARQUIVO_DA_PROVA_DO_TURBO), resultado_da_prova_no_arquivo(r)); !w)
     return falha(acesso::texto_do_erro_do_so(w.error()));
   return {};
+}
+
+std::uint64_t segundos_feitos_da_prova() {
+  if (!PROVA_DO_TURBO_RODANDO) return 0;
+  auto& p = passo_da_prova();
+  std::lock_guard g(p.trava);
+  const auto dentro = std::chrono::duration_cast<std::chrono::seconds>(so::relogio().monotonico() - p.inicio).count();
+  const auto no_passo = std::clamp<std::int64_t>(dentro, 0, static_cast<std::int64_t>(p.duracao_s));
+  return std::min(DURACAO_DA_PROVA_S, p.feitos_s + static_cast<std::uint64_t>(no_passo));
 }
 
 void marcar_prova_em_andamento(bool energia_antes) {
@@ -131,6 +162,7 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
     return falha(guarda.recusa());
   }
   if (PROVA_DO_TURBO_RODANDO.exchange(true)) return falha(std::string(JA_HA_PROVA));
+  entrar_no_passo(0, AQUECIMENTO_S);
 
   const bool energia_antes = a.energia_ligada() && !turbo_ligou_a_energia();
   GuardaDoFim fim{energia_antes, true};
@@ -155,6 +187,7 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
         if (auto f = a.ligar_frame_boost(1, efetiva.escala, std::nullopt); !f) return std::unexpected(std::move(f.error()));
     }
     emitir_passo_da_prova(r + 1, com);
+    entrar_no_passo(AQUECIMENTO_S + r * (ASSENTAR_S + SEGUNDOS_DA_RODADA), ASSENTAR_S + SEGUNDOS_DA_RODADA);
     a.dormir(std::chrono::seconds(ASSENTAR_S));
     if (!mesmo_jogo(a.jogo_aberto(), jogo->pid)) return falha(std::string(JOGO_FECHOU_NA_PROVA));
     auto rodada = a.medir_rodada(jogo->pid, jogo->executavel, lado, SEGUNDOS_DA_RODADA);

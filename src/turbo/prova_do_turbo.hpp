@@ -42,6 +42,10 @@ void encerrar_prova_do_turbo(bool energia_antes, bool restaurar);
 // marker gone; an error: game power could not be switched off, the marker stays for the next start.
 Resultado<std::optional<std::string>> restaurar_prova_interrompida();
 
+// How many of the proof's DURACAO_DA_PROVA_S seconds the running proof has gone through: the steps
+// behind it, plus the clock inside the current one. 0 before the first step.
+std::uint64_t segundos_feitos_da_prova();
+
 // The rounds, under the long-operation guard; blocking for about 318 s.
 Resultado<ResultadoDaProva> rodar_prova_do_turbo();
 // The proof and what follows it: the base FPS, the background programs, the events, the fast-core step.

@@ -398,6 +398,14 @@ void devolver_segundo_plano() {
 
 // ---- Panel and commands ----
 
+namespace {
+// How far the running proof is, whoever started it; 0 while an automatic one has not taken its place yet.
+JsonOrdenado segundos_da_prova_rodando() {
+  if (PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE) return JsonOrdenado(segundos_feitos_da_prova());
+  return JsonOrdenado(nullptr);
+}
+}  // namespace
+
 json::JsonOrdenado painel_do_turbo() {
   const auto& a = ambiente_do_turbo();
   const auto jogo = a.jogo_aberto ? a.jogo_aberto() : std::nullopt;
@@ -432,6 +440,7 @@ json::JsonOrdenado painel_do_turbo() {
   j["provando"] = PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE;
   j["prova_sozinha"] = PROVA_AUTOMATICA_PENDENTE.load();
   j["duracao_da_prova_s"] = DURACAO_DA_PROVA_S;
+  j["prova_passados_s"] = segundos_da_prova_rodando();
   JsonOrdenado r = nullptr;
   if (chave && ritmo && ritmo->chave == *chave) {
     r = JsonOrdenado::object();
@@ -491,6 +500,8 @@ Resultado<json::JsonOrdenado> turbo_desligar() {
 }
 
 Resultado<json::JsonOrdenado> turbo_esquecer() {
+  // The proof stores its verdict into the recipe at its end: forgetting it under the proof would not stick.
+  if (PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE) return falha(std::string(PROVA_DO_TURBO_RODANDO_TEXTO));
   const auto jogo = ambiente_do_turbo().jogo_aberto();
   if (!jogo) return falha("Abra o jogo primeiro.");
   const std::string chave = chave_do_turbo(jogo->executavel);

@@ -72,6 +72,40 @@ TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
   EXPECT_EQ(painel_do_turbo()["prova"]["desfecho"], "Ganhou");
 }
 
+// While the proof runs the panel shows how far it is, started by the Turbo itself or not, and the
+// switches that would disturb it are refused, the recipe's forgetting included.
+TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
+  ligar();
+  PROVA_AUTOMATICA_PENDENTE = true;
+  EXPECT_EQ(painel_do_turbo()["prova_passados_s"], 0) << "claimed, not yet started";
+  struct Visto {
+    std::uint64_t passados;
+    std::string esquecer, ligar;
+  };
+  std::vector<Visto> vistos;
+  AmbienteDoTurbo a = f_.ambiente();
+  a.medir_rodada = [&, medir = a.medir_rodada](std::uint32_t pid, const std::string& exe, LadoDaRodada lado,
+                                                std::uint64_t s) {
+    vistos.push_back({painel_do_turbo()["prova_passados_s"].get<std::uint64_t>(), turbo_esquecer().error(),
+                      turbo_ligar(true).error()});
+    return medir(pid, exe, lado, s);
+  };
+  definir_ambiente_do_turbo(a);
+  ASSERT_TRUE(provar_turbo(true));
+  ASSERT_EQ(vistos.size(), RODADAS_DA_PROVA);
+  for (std::size_t r = 0; r < vistos.size(); ++r) {
+    SCOPED_TRACE(r);
+    // The steps behind the round, plus at most the round's own length by the clock.
+    const std::uint64_t antes = AQUECIMENTO_S + r * (ASSENTAR_S + SEGUNDOS_DA_RODADA);
+    EXPECT_GE(vistos[r].passados, antes);
+    EXPECT_LE(vistos[r].passados, antes + ASSENTAR_S + SEGUNDOS_DA_RODADA);
+    EXPECT_EQ(vistos[r].esquecer, PROVA_DO_TURBO_RODANDO_TEXTO);
+    EXPECT_EQ(vistos[r].ligar, PROVA_DO_TURBO_RODANDO_TEXTO);
+  }
+  EXPECT_TRUE(ler_perfil_turbo_do_jogo("cyberpunk")) << "the recipe stays";
+  EXPECT_EQ(painel_do_turbo()["prova_passados_s"], nullptr);
+}
+
 TEST_F(Prova, PiorouDesligaSoltaABaseDoTurboENaoLigaMais) {
   ligar();
   f_.efeito_fps = -0.08;

@@ -29,7 +29,8 @@ TEST_F(Turbo, PainelSemJogo) {
   f_.jogo.reset();
   EXPECT_EQ(json::escrever_json_compacto(painel()),
             R"({"jogo":null,"menor_atraso":false,"perfil":null,"passos":[],"ligado":false,"resultado":null,)"
-            R"("prova":null,"provando":false,"prova_sozinha":false,"duracao_da_prova_s":318,"ritmo":null})");
+            R"("prova":null,"provando":false,"prova_sozinha":false,"duracao_da_prova_s":318,"prova_passados_s":null,)"
+            R"("ritmo":null})");
   EXPECT_EQ(turbo_ligar(std::nullopt).error(), ABRA_O_JOGO_TURBO);
   EXPECT_EQ(turbo_esquecer().error(), "Abra o jogo primeiro.");
   EXPECT_EQ(turbo_atraso(true).error(), "Abra o jogo primeiro.");

@@ -38,11 +38,19 @@ export function minutosESegundos(s) {
   return `${Math.floor(n / 60)}:${String(n % 60).padStart(2, '0')}`;
 }
 
+// How far the running proof is: the program's own count when the panel has it (it runs on the
+// machine's clock, whoever started the proof), else this screen's counter of its own proof, else none.
+export function segundosDaProva(painel, segundos, proprio) {
+  if (conhecido(painel?.prova_passados_s)) return painel.prova_passados_s;
+  return proprio ? Number(segundos) || 0 : null;
+}
+
 // The line under the game's name; `proprio` is true when this screen started the running proof.
 export function linhaDoEstado(painel, fase, segundos, proprio) {
   if (fase === 'medindo') return `Medindo o jogo… ${segundos} de ${DURACAO_DA_MEDIDA_S} s. Jogue normalmente.`;
   if (emProva(painel, fase)) {
-    const resto = proprio ? `${minutosESegundos(segundos)} de ${minutosDaProva(painel)} min` : 'jogue normalmente';
+    const feitos = segundosDaProva(painel, segundos, proprio);
+    const resto = feitos !== null ? `${minutosESegundos(feitos)} de ${minutosDaProva(painel)} min` : 'jogue normalmente';
     return 'Provando' + (painel?.prova_sozinha ? ' (automática)' : '') + '… ' + resto;
   }
   if (painel?.ligado) return 'Turbo ligado';
@@ -57,9 +65,12 @@ export function tomDoEstado(painel, fase) {
   return null;
 }
 
+// Anything that switches the Turbo or its recipe would spoil a running proof's rounds.
+export const mexerAtrapalha = (painel, fase) => !!fase || emProva(painel, fase);
+
 // The buttons of the state section, in order: { id, texto, primario, desabilitado }.
 export function acoesDoTurbo(painel, fase) {
-  const ocupado = !!fase;
+  const ocupado = mexerAtrapalha(painel, fase);
   if (painel?.ligado)
     return [{ id: 'desligar', texto: fase === 'desligando' ? 'Desligando…' : 'Desligar', primario: false, desabilitado: ocupado || painel.provando === true }];
   if (temReceita(painel) && painel.perfil.prova !== 'Piorou')
@@ -71,10 +82,13 @@ export function acoesDoTurbo(painel, fase) {
 }
 
 // The progress bar's fill in per cent, or null when it does not show.
-export function preenchimentoDoTurbo(painel, fase, segundos) {
+export function preenchimentoDoTurbo(painel, fase, segundos, proprio = fase === 'provando') {
   const s = Number(segundos) || 0;
   if (fase === 'medindo') return Math.min(100, (s / DURACAO_DA_MEDIDA_S) * 100);
-  if (emProva(painel, fase)) return Math.min(100, (s / Math.max(1, Number(painel?.duracao_da_prova_s) || 0)) * 100);
+  if (emProva(painel, fase)) {
+    const feitos = segundosDaProva(painel, s, proprio) ?? 0;
+    return Math.min(100, (feitos / Math.max(1, Number(painel?.duracao_da_prova_s) || 0)) * 100);
+  }
   return null;
 }
 
