@@ -1,7 +1,7 @@
 // Proof screen logic: the laboratory and groups, the last match, the diagnosis, the live card and the disk check.
 import { describe, expect, it } from 'vitest';
 import {
-  diferencaDoLab, linhaDoGrupo, marcasDosPassos, passoDoLab, textoDeFaltam, faltamAntes, faltamDepois, textoDosDescartes, confiancaDoLab,
+  diferencaDoLab, linhaDoGrupo, marcasDosPassos, passoDoLab, provaParaMostrar, textoDeFaltam, faltamAntes, faltamDepois, textoDosDescartes, confiancaDoLab,
 } from '../src/console/telas/prova/lab.js';
 import { blocoDaCausa, linhaDeLacunas, linhasDaPartida, notaDasAnteriores, passoDoRemedio, secaoDeLimites, semCausas } from '../src/console/telas/prova/partida.js';
 import { blocoDoPronto, linhaDaQueda, linhaDoPronto, suspeitosDaInvestigacao, resultadoDoTeste } from '../src/console/telas/prova/diagnostico.js';
@@ -9,6 +9,18 @@ import { achados, leiturasAoVivo, linhaDosSensores, mediana, quadrosAoVivo, trav
 import { leiturasDoDisco, linhasFinaisDoDisco, vereditoDoDisco } from '../src/console/telas/prova/disco.js';
 
 const lab = (antes, depois, minimo = 3) => ({ rodadas_antes: antes, rodadas_depois: depois, minimo_por_lado: minimo, linhas: [] });
+
+describe('a prova alternada guardada', () => {
+  const plano = { jogo: 'cs2.exe', quando: 100 };
+  const turbo = { jogo: 'cs2.exe', quando: 200 };
+  it.each([
+    ['nenhuma', null, null, null],
+    ['só a do Turbo', null, turbo, 'turbo'],
+    ['só a do plano', plano, null, 'plano'],
+    ['a do Turbo mais nova', plano, turbo, 'turbo'],
+    ['a do plano mais nova', { ...plano, quando: 300 }, turbo, 'plano'],
+  ])('%s', (_, doPlano, doTurbo, origem) => expect(provaParaMostrar(doPlano, doTurbo)?.origem ?? null).toBe(origem));
+});
 
 describe('laboratório', () => {
   it.each([

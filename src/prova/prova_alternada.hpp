@@ -13,7 +13,9 @@ inline constexpr std::string_view ARQUIVO_DA_PROVA_ALTERNADA = "prova_alternada.
 // None for any failure (no file, not JSON, a required key missing); nothing is logged.
 std::optional<turbo::ResultadoDaProva> ler_prova_alternada();
 
-inline constexpr std::string_view TEXTO_SEM_PROVA = "Ainda não há prova no jogo nesta máquina. Faça a prova na área Vazezevr.";
+inline constexpr std::string_view TEXTO_SEM_PROVA =
+    "Ainda não há prova no jogo nesta máquina. Com o jogo aberto, ligue o Turbo e toque em Provar: a prova alterna com "
+    "e sem a mudança, e o resultado fica na Prova.";
 inline constexpr std::string_view TEXTO_SEM_COMPARACAO_JUSTA =
     "A última prova não teve comparação justa (algo mudou no meio ou faltou rodada). Faça a prova de novo.";
 inline constexpr std::string_view TEXTO_SEM_MARGEM =

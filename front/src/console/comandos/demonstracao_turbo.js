@@ -208,6 +208,7 @@ export function criarAmostrasDoTurbo(jogoAberto, esperar) {
       return copia(prova);
     },
     compartilharTurbo: async () => 'Turbo no FiveM: +8,5% de FPS médio. Medido pelo QUELMO.',
+    provaDoTurboGuardada: async () => (estado.prova ? copia(estado.prova) : null),
     atrasoDoTurbo: async (menor) => {
       await comJogo();
       if (!!menor !== estado.menor_atraso && estado.perfil?.prova !== 'Piorou') estado.perfil = null;

@@ -28,6 +28,7 @@ export const ENCAMINHADOS = {
   limpar: 'limpeza_executar', restauracao: 'restore_status', criarPontoDeRestauracao: 'create_restore_point',
   labEstado: 'lab_estado', labMedir: 'lab_medir', labZerar: 'lab_zerar',
   provaGuardada: 'prova_alternada_guardada', compartilharProva: 'resultado_para_compartilhar',
+  provaDoTurboGuardada: 'turbo_prova_guardada',
   preferencias: 'get_preferences', gravarPreferencias: 'set_preferences', versaoMaisNova: 'versao_mais_nova',
   relatorioDeSuporte: 'relatorio_de_suporte', sobreposicao: 'overlay_estado',
   gravarSobreposicao: 'overlay_gravar', mostrarSobreposicao: 'overlay_ligar',

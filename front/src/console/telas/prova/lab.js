@@ -61,6 +61,18 @@ export function tituloDoResultado(estado) {
 export const SEM_PROVA_GUARDADA =
   'Ainda não há prova alternada guardada. Ela é feita pelo Turbo (“Provar”), alternando com e sem a mudança no mesmo jogo.';
 
+// The stored alternating proof to show: the power plan's (prova_alternada_guardada) or the Turbo's
+// (turbo_prova_guardada), the newer when both exist; `origem` says whose share command copies it.
+export function provaParaMostrar(doPlano, doTurbo) {
+  const valida = (p) => (p && typeof p === 'object' ? p : null);
+  const plano = valida(doPlano);
+  const turbo = valida(doTurbo);
+  if (plano && turbo) return (Number(turbo.quando) || 0) > (Number(plano.quando) || 0) ? { prova: turbo, origem: 'turbo' } : { prova: plano, origem: 'plano' };
+  if (turbo) return { prova: turbo, origem: 'turbo' };
+  if (plano) return { prova: plano, origem: 'plano' };
+  return null;
+}
+
 export function linhaDaProva(p) {
   const data = new Date((p?.quando ?? 0) * 1000).toLocaleDateString('pt-BR');
   return `${p?.jogo ?? ''} · ${data} · FPS ${numeroBr(p?.fps_sem?.media, 0)} → ${numeroBr(p?.fps_com?.media, 0)}`;
