@@ -1,6 +1,6 @@
 // The network screen on the real program: the Wi-Fi card with a network name full of markup and
 // quotes, the route test to the default target, the game's server without a game, the history re-read.
-import { test, expect, capturar, pularApresentacao, irPara, registrarComandos } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, invocar, irPara, registrarComandos } from './fixture.js';
 
 test.use({ modelo: 'notebook' });
 
@@ -130,5 +130,38 @@ test.describe('sem administrador', () => {
     await expect(banda.locator('.estado')).not.toBeEmpty();
     await expect(banda.getByRole('switch', { name: 'Segurar a banda do segundo plano' })).toBeDisabled();
     await capturar(page, 'rede-banda-sem-admin');
+  });
+});
+
+// What the adapter test keeps goes to the history "com desfazer": each one comes back from there.
+test.describe('no desktop', () => {
+  test.use({ modelo: 'desktop-gamer' });
+
+  test('o teste da placa guarda o que baixou a variação, e o histórico desfaz cada um', async ({ page, quelmo }) => {
+    test.setTimeout(300_000);
+    // This card's driver: with EEE off the ping's spread falls to a third, well past the noise.
+    quelmo.ferramenta('registro', 'HKLM\\SIMULADO\\Placas\\Ethernet\\Efeito', '*EEE', 'REG_SZ', '0|0.3|1');
+    await page.goto(quelmo.endereco);
+    await pularApresentacao(page);
+    await irPara(page, 'Meu PC', 'Rede');
+    const placa = secao(page, 'Testar a placa de rede');
+    await placa.getByRole('button', { name: 'Testar a placa' }).click();
+    await expect(placa.getByRole('button', { name: 'Testar de novo' })).toBeEnabled({ timeout: 240_000 });
+    await expect(placa.locator('p').filter({ has: page.getByText('Ethernet de economia (EEE)', { exact: true }) })).toContainText('Ficou:');
+    await placa.scrollIntoViewIfNeeded();
+    await capturar(page, 'rede-placa-guardou');
+
+    const daPlaca = async () => (await invocar(page, 'historico_de_mudancas')).mudancas.filter((e) => e.id.startsWith('placa_prova:'));
+    const guardados = await daPlaca();
+    expect(guardados.map((e) => e.id)).toContain('placa_prova:EEE');
+    await irPara(page, 'Prova', 'Histórico');
+    for (const e of guardados) {
+      const linha = page.locator('.linha-do-tempo > li').filter({ has: page.getByText(e.nome, { exact: true }) });
+      await linha.getByRole('button', { name: 'Desfazer' }).click();
+      await expect(page.getByRole('status').filter({ hasText: `${e.nome}: voltou ao que era.` })).toBeVisible({ timeout: 60_000 });
+      await expect(page.getByText(/Falha ao reverter/)).toHaveCount(0);
+    }
+    expect(await daPlaca()).toEqual([]);
+    await capturar(page, 'historico-placa-desfeita');
   });
 });
