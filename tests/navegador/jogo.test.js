@@ -1,5 +1,5 @@
 // A game opened and closed on the simulated PC, as the console sees it.
-import { test, expect, capturar, pularApresentacao, TEM_ABRIR_JOGO } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, invocar, TEM_ABRIR_JOGO } from './fixture.js';
 
 test.skip(!TEM_ABRIR_JOGO, 'o quelmo-pc deste build ainda não tem abrir-jogo');
 
@@ -34,4 +34,30 @@ test('abrir o Counter-Strike 2 pausa o console 2,8 s depois; fechar despausa e r
   await expect(page.getByText(/^Counter-Strike 2: .+ de partida\.$/)).toBeVisible({ timeout: 10_000 });
   await expect(page.getByText('E aí, como foi?')).toHaveCount(0);
   await capturar(page, 'jogo-fechado');
+});
+
+// The report names the game by its executable and the event by its title: the one game key ties them,
+// so a measured match is shown as measured in the bubble and on the home card.
+test('uma partida medida do Counter-Strike 2 sai medida no balão e no cartão do início', async ({ page, quelmo }) => {
+  test.setTimeout(300_000);
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  quelmo.ferramenta('relogio', '40');
+  quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+  await expect
+    .poll(async () => (await invocar(page, 'relatorio_da_ultima_partida'))?.janelas_comparaveis ?? 0, { timeout: 240_000, intervals: [2000] })
+    .toBeGreaterThan(0);
+  quelmo.ferramenta('fechar-processo', 'cs2.exe');
+  quelmo.ferramenta('relogio', '1');
+  const balao = page.locator('.lugar-do-balao .balao');
+  await expect(balao.getByText(/^Counter-Strike 2: \S+ FPS médio, 1% pior \S+/)).toBeVisible({ timeout: 30_000 });
+  await expect(page.getByText(/Não consegui medir esta partida/)).toHaveCount(0);
+  await capturar(page, 'partida-medida-balao');
+  await balao.getByRole('button', { name: 'Fechar' }).click();
+  const cartao = page.locator('.bloco.partida');
+  await expect(cartao.getByRole('heading', { name: 'A partida que acabou' })).toBeVisible();
+  await expect(cartao.getByText('FPS médio', { exact: true })).toBeVisible();
+  await expect(cartao.getByText(/Esta partida não foi medida/)).toHaveCount(0);
+  await cartao.scrollIntoViewIfNeeded();
+  await capturar(page, 'partida-medida-inicio');
 });
