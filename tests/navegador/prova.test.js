@@ -52,6 +52,16 @@ test('sem partida ainda: os textos de vazio, o Lab sem jogo não mede e o disco 
   await expect(disco.locator('dt')).toHaveText(['Trancos por minuto', 'Com o disco ocupado', 'Resposta do disco', 'Memória do sistema']);
   await expect(disco.getByText(/^Usa a medição de quadros/)).toHaveCount(0);
   await capturar(page, 'prova-disco');
+
+  // With no proof stored, sharing says how to make one with what this console has.
+  const vazezevr = secao(page, 'Prova do Vazezevr');
+  await expect(vazezevr.getByText('Ainda não há prova alternada guardada. Ela é feita pelo Turbo (“Provar”), alternando com e sem a mudança no mesmo jogo.')).toBeVisible();
+  await vazezevr.getByRole('button', { name: 'Copiar resultado para o Discord' }).click();
+  await expect(vazezevr.getByRole('status')).toHaveText(
+    'Ainda não há prova no jogo nesta máquina. Com o jogo aberto, ligue o Turbo e toque em Provar: a prova alterna com e sem a mudança, e o resultado fica na Prova.',
+  );
+  await vazezevr.scrollIntoViewIfNeeded();
+  await capturar(page, 'prova-sem-prova-para-copiar');
 });
 
 test('"Medir agora" dá as cinco leituras e "Medir no jogo" conta de 8 a 1 antes', async ({ page, quelmo }) => {

@@ -57,7 +57,7 @@ test.describe('desktop-nvidia', () => {
     await expect(painel.getByRole('heading', { name: 'A receita' })).toBeVisible();
     await expect(painel.getByText('Quem segura o FPS')).toBeVisible();
     const estado = painel.getByRole('status');
-    await expect(estado).toHaveText(/^(Turbo ligado|Provando \(automática\)… jogue normalmente)$/);
+    await expect(estado).toHaveText(/^(Turbo ligado|Provando \(automática\)… (jogue normalmente|\d+:\d\d de 5 min))$/);
     await painel.scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-ligado');
 
@@ -94,6 +94,56 @@ test.describe('desktop-nvidia', () => {
       await expect(painel.getByRole('button', { name: 'Esquecer a receita deste jogo' })).toBeVisible();
       await capturar(page, 'turbo-receita-lembrada');
     }
+  });
+
+  // The recipe lifts the game clearly, so the automatic proof wins; what the other screens say after it
+  // follows that proof.
+  test('a prova automática: o que a atrapalharia espera e a barra anda; depois os Jogos e a Prova mostram a prova que ganhou', async ({ page, context, quelmo }) => {
+    test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
+    test.setTimeout(400_000);
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.goto(quelmo.endereco);
+    quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+    for (const [campo, valor] of [['fps_pct', '15'], ['low_pct', '15'], ['ruido_pct', '0.5']])
+      quelmo.ferramenta('quadros', 'cs2.exe', 'efeito_da_receita.' + campo, valor);
+    await esperarOJogo(page);
+    await abrirTurbo(page, quelmo);
+    const painel = turbo(page);
+    await painel.getByRole('button', { name: 'Medir e ligar' }).click();
+    const estado = painel.getByRole('status');
+    // The proof switches the recipe off and on between its rounds: the remembered recipe's buttons wait.
+    await expect(painel.getByRole('button', { name: 'Ligar o Turbo' })).toBeVisible({ timeout: 120_000 });
+    await expect(estado).toHaveText(/^Provando \(automática\)… \d+:\d\d de 5 min$/);
+    for (const nome of ['Medir de novo', 'Ligar o Turbo', 'Esquecer a receita deste jogo'])
+      await expect(painel.getByRole('button', { name: nome, exact: true }), nome).toBeDisabled();
+    // The bar follows the program's own count of the proof, not a timer of this screen.
+    const barra = painel.getByRole('progressbar');
+    await expect.poll(async () => Number(await barra.getAttribute('aria-valuenow')), { timeout: 120_000 }).toBeGreaterThanOrEqual(40);
+    await painel.scrollIntoViewIfNeeded();
+    await capturar(page, 'turbo-prova-automatica');
+    await expect.poll(async () => (await invocar(page, 'turbo_painel')).provando, { timeout: 200_000, intervals: [2000] }).toBe(false);
+    const prova = (await invocar(page, 'turbo_painel')).prova;
+    expect(prova.desfecho).toBe('Ganhou');
+
+    // Jogos: the game's Turbo card carries the proof's seal and the measured FPS.
+    await irPara(page, 'Jogar', 'Jogos');
+    const cartao = page.locator('.cartao-por-jogo.turbo');
+    await expect(cartao.locator('.selo')).toHaveText('Provado: ganhou', { timeout: 20_000 });
+    await expect(cartao.getByText(/ · \d+ FPS antes · medido em \d\d\/\d\d$/)).toBeVisible();
+    await cartao.scrollIntoViewIfNeeded();
+    await capturar(page, 'jogos-turbo-provado');
+
+    // Prova: the stored alternating proof is the Turbo's, and its result is what gets copied.
+    await irPara(page, 'Prova', 'Prova');
+    const secao = page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: 'Prova do Vazezevr', exact: true }) });
+    await expect(secao.getByText('Medido', { exact: true })).toBeVisible({ timeout: 20_000 });
+    await expect(secao.getByText(prova.leitura, { exact: true })).toBeVisible();
+    await expect(secao.getByText(/Ainda não há prova alternada guardada/)).toHaveCount(0);
+    await secao.getByRole('button', { name: 'Copiar resultado para o Discord' }).click();
+    await expect(secao.getByRole('status')).toHaveText('Copiado! Cole no Discord.');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(await invocar(page, 'turbo_compartilhar'));
+    await secao.scrollIntoViewIfNeeded();
+    await capturar(page, 'prova-turbo-provado');
   });
 
   test('o jogo fecha debaixo da tela: "Medir e ligar" mostra a recusa e o painel fica', async ({ page, quelmo }) => {
