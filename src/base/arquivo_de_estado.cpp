@@ -146,6 +146,32 @@ so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_vi
   return salvar_atomicamente(caminho, conteudo, falhou_em);
 }
 
+so::ResultadoDoSo<void> salvar_estado_pelo_temporario(const std::string& caminho, const std::string& temporario,
+                                                      std::string_view conteudo, EtapaDoSalvar* falhou_em) {
+  auto trava = trancar_estado(caminho);
+  auto& arq = so::arquivos();
+  const auto falhou = [&](EtapaDoSalvar e, so::CodigoDoSo c) -> so::ResultadoDoSo<void> {
+    if (falhou_em) *falhou_em = e;
+    return so::erro(c);
+  };
+  if (ha_link(caminho)) return falhou(EtapaDoSalvar::Substituir, so::ERRO_PARADO_NUM_LINK);
+  if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty())
+    if (auto r = arq.criar_pastas(*pasta); !r) return falhou(EtapaDoSalvar::Pasta, r.error());
+  // The seam has no exclusive open: whatever stands at the name (a link too) is refused before ours is made.
+  if (arq.metadados(temporario)) return falhou(EtapaDoSalvar::Abrir, so::ERRO_ARQUIVO_EXISTE);
+  if (auto r = arq.escrever(temporario, "", false); !r) return falhou(EtapaDoSalvar::Abrir, r.error());
+  const auto desistir = [&](EtapaDoSalvar e, so::CodigoDoSo c) {
+    (void)arq.apagar(temporario);
+    return falhou(e, c);
+  };
+  if (auto r = arq.acrescentar(temporario, conteudo); !r) return desistir(EtapaDoSalvar::Escrever, r.error());
+  // Written again with the flush: the seam flushes only inside a whole write.
+  if (auto r = arq.escrever(temporario, conteudo, true); !r) return desistir(EtapaDoSalvar::Confirmar, r.error());
+  if (auto r = arq.renomear(temporario, caminho, true); !r) return desistir(EtapaDoSalvar::Substituir, r.error());
+  if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);
+  return {};
+}
+
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes) {
   if (ha_link(caminho)) return so::erro(so::ERRO_PARADO_NUM_LINK);
   return so::arquivos().acrescentar(caminho, bytes);

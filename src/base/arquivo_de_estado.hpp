@@ -104,6 +104,13 @@ so::ResultadoDoSo<void> definir_marcador(const std::string& caminho, std::string
 so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo,
                                       EtapaDoSalvar* falhou_em = nullptr);
 
+// The same save under a fixed temporary name beside the file, for a store that finds an interrupted
+// save by that name: one already there refuses it (Abrir); otherwise it is created (Abrir), written
+// (Escrever), flushed (Confirmar) and renamed over the file (Substituir, also a link refused), and
+// taken away again when a later step fails.
+so::ResultadoDoSo<void> salvar_estado_pelo_temporario(const std::string& caminho, const std::string& temporario,
+                                                      std::string_view conteudo, EtapaDoSalvar* falhou_em = nullptr);
+
 // Appends (for logs), refused the same way when a link is at the target or on the way.
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes);
 
