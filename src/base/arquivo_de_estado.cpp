@@ -95,6 +95,41 @@ LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite, boo
   return r;
 }
 
+LeituraDeEstado ler_parte_do_estado(const std::string& caminho, std::uint64_t maximo, bool do_fim) {
+  auto& arq = so::arquivos();
+  std::uint64_t tamanho = 0;
+  if (auto m = arq.metadados(caminho)) {
+    if (m->link) return ilegivel("há um atalho (link) no lugar do arquivo");
+    if (m->pasta) return ilegivel("há uma pasta no lugar do arquivo");
+    tamanho = m->tamanho;
+  } else if (ausente(m.error())) {
+    return {};
+  }
+  auto t = arq.ler_parte(caminho, maximo, do_fim);
+  if (!t) {
+    if (ausente(t.error())) return {};
+    LeituraDeEstado r;
+    r.tipo = LeituraDeEstado::Tipo::FalhaDeLeitura;
+    r.motivo = texto_do_erro_do_so(t.error());
+    r.codigo = t.error();
+    return r;
+  }
+  if (tamanho > maximo) {
+    // The line the cut went through is dropped whole (and with it a character cut in two).
+    if (do_fim) {
+      const auto i = t->find('\n');
+      t->erase(0, i == std::string::npos ? t->size() : i + 1);
+    } else {
+      const auto i = t->rfind('\n');
+      t->resize(i == std::string::npos ? 0 : i + 1);
+    }
+  }
+  LeituraDeEstado r;
+  r.tipo = LeituraDeEstado::Tipo::Lido;
+  r.texto = std::move(*t);
+  return r;
+}
+
 Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
                                              const AvisoDeIlegivel& aviso, bool nome_antes_da_extensao) {
   std::unique_lock trava = trancar_estado(caminho);

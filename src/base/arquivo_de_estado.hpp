@@ -58,6 +58,11 @@ using LeitorDeEstado = std::function<Resultado<void>(std::string_view texto)>;
 // Only reads and checks; sets nothing aside.
 LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite = LIMITE_DE_ESTADO_BYTES, bool binario = false);
 
+// Only part of a file that may be long (a log, a crash record): at most `maximo` bytes from its start
+// or (`do_fim`) its end, cut to whole lines where it was cut; bytes, not checked as UTF-8. A link or a
+// folder in its place is refused the same way; nothing is set aside.
+LeituraDeEstado ler_parte_do_estado(const std::string& caminho, std::uint64_t maximo, bool do_fim);
+
 // Reads, checks, hands the text to `ler`, and sets an untrustworthy file aside.
 LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado& ler, const ComoLerEstado& como = {});
 
