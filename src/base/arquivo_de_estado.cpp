@@ -95,6 +95,41 @@ LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite, boo
   return r;
 }
 
+LeituraDeEstado ler_parte_do_estado(const std::string& caminho, std::uint64_t maximo, bool do_fim) {
+  auto& arq = so::arquivos();
+  std::uint64_t tamanho = 0;
+  if (auto m = arq.metadados(caminho)) {
+    if (m->link) return ilegivel("há um atalho (link) no lugar do arquivo");
+    if (m->pasta) return ilegivel("há uma pasta no lugar do arquivo");
+    tamanho = m->tamanho;
+  } else if (ausente(m.error())) {
+    return {};
+  }
+  auto t = arq.ler_parte(caminho, maximo, do_fim);
+  if (!t) {
+    if (ausente(t.error())) return {};
+    LeituraDeEstado r;
+    r.tipo = LeituraDeEstado::Tipo::FalhaDeLeitura;
+    r.motivo = texto_do_erro_do_so(t.error());
+    r.codigo = t.error();
+    return r;
+  }
+  if (tamanho > maximo) {
+    // The line the cut went through is dropped whole (and with it a character cut in two).
+    if (do_fim) {
+      const auto i = t->find('\n');
+      t->erase(0, i == std::string::npos ? t->size() : i + 1);
+    } else {
+      const auto i = t->rfind('\n');
+      t->resize(i == std::string::npos ? 0 : i + 1);
+    }
+  }
+  LeituraDeEstado r;
+  r.tipo = LeituraDeEstado::Tipo::Lido;
+  r.texto = std::move(*t);
+  return r;
+}
+
 Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
                                              const AvisoDeIlegivel& aviso, bool nome_antes_da_extensao) {
   std::unique_lock trava = trancar_estado(caminho);
@@ -144,6 +179,32 @@ so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_vi
       return r;
     }
   return salvar_atomicamente(caminho, conteudo, falhou_em);
+}
+
+so::ResultadoDoSo<void> salvar_estado_pelo_temporario(const std::string& caminho, const std::string& temporario,
+                                                      std::string_view conteudo, EtapaDoSalvar* falhou_em) {
+  auto trava = trancar_estado(caminho);
+  auto& arq = so::arquivos();
+  const auto falhou = [&](EtapaDoSalvar e, so::CodigoDoSo c) -> so::ResultadoDoSo<void> {
+    if (falhou_em) *falhou_em = e;
+    return so::erro(c);
+  };
+  if (ha_link(caminho)) return falhou(EtapaDoSalvar::Substituir, so::ERRO_PARADO_NUM_LINK);
+  if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty())
+    if (auto r = arq.criar_pastas(*pasta); !r) return falhou(EtapaDoSalvar::Pasta, r.error());
+  // The seam has no exclusive open: whatever stands at the name (a link too) is refused before ours is made.
+  if (arq.metadados(temporario)) return falhou(EtapaDoSalvar::Abrir, so::ERRO_ARQUIVO_EXISTE);
+  if (auto r = arq.escrever(temporario, "", false); !r) return falhou(EtapaDoSalvar::Abrir, r.error());
+  const auto desistir = [&](EtapaDoSalvar e, so::CodigoDoSo c) {
+    (void)arq.apagar(temporario);
+    return falhou(e, c);
+  };
+  if (auto r = arq.acrescentar(temporario, conteudo); !r) return desistir(EtapaDoSalvar::Escrever, r.error());
+  // Written again with the flush: the seam flushes only inside a whole write.
+  if (auto r = arq.escrever(temporario, conteudo, true); !r) return desistir(EtapaDoSalvar::Confirmar, r.error());
+  if (auto r = arq.renomear(temporario, caminho, true); !r) return desistir(EtapaDoSalvar::Substituir, r.error());
+  if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty()) (void)arq.sincronizar_pasta(*pasta);
+  return {};
 }
 
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes) {

@@ -58,6 +58,11 @@ using LeitorDeEstado = std::function<Resultado<void>(std::string_view texto)>;
 // Only reads and checks; sets nothing aside.
 LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite = LIMITE_DE_ESTADO_BYTES, bool binario = false);
 
+// Only part of a file that may be long (a log, a crash record): at most `maximo` bytes from its start
+// or (`do_fim`) its end, cut to whole lines where it was cut; bytes, not checked as UTF-8. A link or a
+// folder in its place is refused the same way; nothing is set aside.
+LeituraDeEstado ler_parte_do_estado(const std::string& caminho, std::uint64_t maximo, bool do_fim);
+
 // Reads, checks, hands the text to `ler`, and sets an untrustworthy file aside.
 LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado& ler, const ComoLerEstado& como = {});
 
@@ -103,6 +108,13 @@ so::ResultadoDoSo<void> definir_marcador(const std::string& caminho, std::string
 // (a refusal counts as the write failing).
 so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo,
                                       EtapaDoSalvar* falhou_em = nullptr);
+
+// The same save under a fixed temporary name beside the file, for a store that finds an interrupted
+// save by that name: one already there refuses it (Abrir); otherwise it is created (Abrir), written
+// (Escrever), flushed (Confirmar) and renamed over the file (Substituir, also a link refused), and
+// taken away again when a later step fails.
+so::ResultadoDoSo<void> salvar_estado_pelo_temporario(const std::string& caminho, const std::string& temporario,
+                                                      std::string_view conteudo, EtapaDoSalvar* falhou_em = nullptr);
 
 // Appends (for logs), refused the same way when a link is at the target or on the way.
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes);

@@ -23,7 +23,8 @@ std::string obter_pasta_de_dados();
 std::string caminho_temporario_ao_lado(std::string_view caminho);
 
 // The step of a save that failed, for owners whose texts tell them apart.
-enum class EtapaDoSalvar : std::uint8_t { Pasta, Escrever, Substituir };
+// Abrir and Confirmar only under a fixed temporary name (salvar_estado_pelo_temporario).
+enum class EtapaDoSalvar : std::uint8_t { Pasta, Escrever, Substituir, Abrir, Confirmar };
 
 // Saves a whole file so that a crash leaves the old or the new content, never a mix: temporary
 // sibling, flush, rename over the target, folder sync. The temporary is removed on failure.

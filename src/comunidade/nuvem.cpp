@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -36,20 +37,29 @@ std::string palavra_de_arquivos(std::size_t n) { return n == 1 ? "arquivo" : "ar
 
 std::string erro_do_so_em_texto(so::CodigoDoSo c) { return so::sistema().texto_do_erro(c); }
 
-// The six files as the data folder holds them: a missing one, a link, an unreadable one or one that
-// is not UTF-8 is not there.
+// The six files as the data folder holds them, read by the keeper: a missing one, a link, a folder,
+// an unreadable or oversized one or one that is not UTF-8 is not there.
 std::vector<ArquivoDaNuvem> ler_os_arquivos(const std::string& pasta) {
   std::vector<ArquivoDaNuvem> r;
-  auto& arq = so::arquivos();
   for (auto nome : ARQUIVOS_DA_NUVEM) {
-    const std::string caminho = base::juntar_caminho(pasta, nome);
-    const auto m = arq.metadados(caminho);
-    if (!m || m->link || m->pasta) continue;
-    auto texto = arq.ler(caminho);
-    if (!texto || !base::utf8_valido(*texto)) continue;
-    r.push_back({std::string(nome), std::move(*texto)});
+    auto lido = base::ler_estado(base::juntar_caminho(pasta, nome));
+    if (lido.lido()) r.push_back({std::string(nome), std::move(lido.texto)});
   }
   return r;
+}
+
+// Where the content a restore replaces goes: "<nome>.antes-da-nuvem", or, when an earlier copy
+// there holds something else, the first free "<nome>.antes-da-nuvem-<n>" (an earlier copy is never
+// replaced). None when a copy of these very bytes is already there.
+std::optional<std::string> nome_da_copia(const std::string& caminho, std::string_view antigo) {
+  const std::string primeira = caminho + std::string(SUFIXO_ANTES_DA_NUVEM);
+  for (unsigned n = 1; n < 1000; ++n) {
+    const std::string copia = n == 1 ? primeira : fmt::format("{}-{}", primeira, n);
+    const auto ja = base::ler_estado(copia, base::LIMITE_DE_ESTADO_BYTES, /*binario=*/true);
+    if (ja.tipo == base::LeituraDeEstado::Tipo::Ausente) return copia;
+    if (ja.lido() && ja.texto == antigo) return std::nullopt;
+  }
+  return fmt::format("{}-{}", primeira, base::agora_unix());
 }
 
 Resultado<ClienteDoQuelmo> cliente_da_nuvem() { return montar_cliente(20s, LIMITE_DA_LEITURA); }
@@ -138,18 +148,21 @@ Resultado<std::size_t> gravar_arquivos_restaurados(const std::string& pasta, con
     const std::string caminho = base::juntar_caminho(pasta, a.nome);
     const auto nao_gravei = [&](so::CodigoDoSo c) { return falha(fmt::format("não consegui gravar {}: {}", a.nome, erro_do_so_em_texto(c))); };
     const GravarArquivo gravar = [&](std::string_view conteudo) -> Resultado<void> {
-      const auto m = arq.metadados(caminho);
-      // A link in the file's place is replaced by the rename below: its target is neither copied nor written.
-      if (m && !m->link) {
-        auto antigo = arq.ler(caminho);
-        if (!antigo) return nao_gravei(antigo.error());
+      // Bytes as they are (the copy keeps them whole); what the keeper cannot trust (a link, a folder,
+      // an oversized file) is set aside with its warning instead of copied.
+      auto antigo = base::ler_estado(caminho, base::LIMITE_DE_ESTADO_BYTES, /*binario=*/true);
+      if (antigo.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura) return nao_gravei(antigo.codigo);
+      if (antigo.ilegivel()) {
+        if (auto r = base::por_de_lado_com_aviso(caminho, antigo.motivo); !r)
+          return falha(fmt::format("não consegui gravar {}: {}", a.nome, r.error()));
+      } else if (antigo.lido()) {
         // Already as restored (a restore run again after one cut short): the copy aside holds what
         // was there before, and copying again would put the restored text in its place.
-        if (*antigo == conteudo) return {};
-        if (auto r = base::salvar_atomicamente(caminho + std::string(SUFIXO_ANTES_DA_NUVEM), *antigo); !r)
-          return nao_gravei(r.error());
+        if (antigo.texto == conteudo) return {};
+        if (const auto copia = nome_da_copia(caminho, antigo.texto))
+          if (auto r = base::salvar_estado(*copia, antigo.texto); !r) return nao_gravei(r.error());
       }
-      if (auto r = base::salvar_atomicamente(caminho, conteudo); !r) return nao_gravei(r.error());
+      if (auto r = base::salvar_estado(caminho, conteudo); !r) return nao_gravei(r.error());
       return {};
     };
     auto r = dono ? dono(a, gravar) : gravar(a.conteudo);

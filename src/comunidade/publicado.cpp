@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "acesso/brancos.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -82,8 +83,7 @@ void atualizar_ajustes_desligados(const EIdDeAjuste& e_id,
   if (!p) return;
   auto lista = limpar(p->ajustes_desligados);
   const std::string caminho = obter_caminho_dos_ajustes_desligados();
-  if (const auto pasta = base::pasta_de(caminho)) (void)so::arquivos().criar_pastas(*pasta);
-  (void)base::salvar_atomicamente(caminho, json::escrever_json_compacto(json::Json(lista)));
+  (void)base::salvar_estado(caminho, json::escrever_json_compacto(json::Json(lista)));
   guardar(std::move(lista));
 }
 

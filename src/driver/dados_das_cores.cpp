@@ -8,6 +8,7 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
@@ -105,16 +106,23 @@ Resultado<Originais> ler_originais_valor(const Valor& v) {
   return r;
 }
 
+// A key given twice anywhere (a game, a display, an output, a field) spoils the file: which of the
+// two values was meant cannot be told.
+template <class T, class F>
+Resultado<T> interpretar(std::string_view texto, F ler) {
+  if (!json::analisar(texto)) return falha("JSON inválido ou com chave repetida");
+  return json::ler_texto<T>(texto, ler);
+}
+
+// Read only, through the keeper (capped, a link never followed): a record of what must still be
+// given back is never moved by a read.
 template <class T, class F>
 std::optional<T> ler_arquivo(std::string_view caminho, F ler) {
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto) return std::nullopt;
-  // A key given twice anywhere (a game, a display, an output, a field) spoils the file: which of the
-  // two values was meant cannot be told.
-  if (!json::analisar(*texto)) return std::nullopt;
-  auto r = json::ler_texto<T>(*texto, ler);
-  if (!r) return std::nullopt;
-  return std::move(*r);
+  auto r = base::ler_estado(std::string(caminho));
+  if (!r.lido()) return std::nullopt;
+  auto v = interpretar<T>(r.texto, ler);
+  if (!v) return std::nullopt;
+  return std::move(*v);
 }
 
 JsonOrdenado originais_para_json(const Originais& o) {
@@ -135,19 +143,25 @@ JsonOrdenado originais_para_json(const Originais& o) {
   return j;
 }
 
-// An unreadable file may still hold the real originals: it goes aside once, never under the new one.
-void afastar_se_ilegivel(std::string_view caminho, bool perfis) {
-  if (!arquivo_ilegivel(caminho, perfis)) return;
-  if (const auto destino = base::por_de_lado_como_ilegivel(caminho))
-    base::log_aviso(fmt::format("cores: {} não se lia; ficou guardado como {}", base::nome_de(caminho),
-                                base::nome_de(*destino)));
-  else
-    base::log_aviso(fmt::format("cores: {} não se lia e não consegui afastá-lo", base::nome_de(caminho)));
-}
-
-Resultado<void> gravar(std::string_view caminho, const JsonOrdenado& j) {
-  if (auto pasta = base::pasta_de(caminho); pasta && !pasta->empty()) (void)so::arquivos().criar_pastas(*pasta);
-  auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(j));
+// An unreadable file may still hold the real originals: it goes aside once, never under the new one;
+// one that stays in the way (unread, or not moved) is not written over.
+template <class T, class F>
+Resultado<void> gravar(std::string_view caminho, F ler, const JsonOrdenado& j) {
+  const std::string c(caminho);
+  auto trava = base::trancar_estado(c);
+  base::ComoLerEstado como;
+  como.aviso = [](std::string_view nome, std::string_view, std::string_view guardado) {
+    return fmt::format("cores: {} não se lia; ficou guardado como {}", nome, guardado);
+  };
+  const auto antes = base::carregar_estado(c, [&](std::string_view t) -> Resultado<void> {
+    if (auto v = interpretar<T>(t, ler); !v) return std::unexpected(std::move(v.error()));
+    return {};
+  }, como);
+  if (antes.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura)
+    return falha(fmt::format("não consegui ler {}: {}", base::nome_de(caminho), antes.motivo));
+  if (antes.ilegivel() && !antes.guardado_em)
+    return falha(fmt::format("cores: {} não se lia e não consegui afastá-lo", base::nome_de(caminho)));
+  auto r = base::salvar_estado(c, json::escrever_json_indentado(j));
   if (!r) return falha(fmt::format("não consegui gravar {}: {}", base::nome_de(caminho), acesso::texto_do_erro_do_so(r.error())));
   return {};
 }
@@ -208,18 +222,16 @@ Originais ler_originais_do_arquivo(std::string_view caminho) {
 }
 
 bool arquivo_ilegivel(std::string_view caminho, bool perfis) {
-  if (!so::arquivos().metadados(caminho)) return false;
+  if (base::ler_estado(std::string(caminho)).tipo == base::LeituraDeEstado::Tipo::Ausente) return false;
   return perfis ? !ler_arquivo<Perfis>(caminho, ler_perfis_valor) : !ler_arquivo<Originais>(caminho, ler_originais_valor);
 }
 
 Resultado<void> gravar_perfis_no_arquivo(std::string_view caminho, const Perfis& p) {
-  afastar_se_ilegivel(caminho, true);
-  return gravar(caminho, perfis_para_json(p));
+  return gravar<Perfis>(caminho, ler_perfis_valor, perfis_para_json(p));
 }
 
 Resultado<void> gravar_originais_no_arquivo(std::string_view caminho, const Originais& o) {
-  afastar_se_ilegivel(caminho, false);
-  return gravar(caminho, originais_para_json(o));
+  return gravar<Originais>(caminho, ler_originais_valor, originais_para_json(o));
 }
 
 JsonOrdenado perfis_para_json(const Perfis& p) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -20,20 +21,6 @@ namespace {
 constexpr std::array<std::string_view, 4> NOMES_DOS_NIVEIS_DE_ESCALA{"UltraQualidade", "Qualidade", "Equilibrado",
                                                                      "Desempenho"};
 constexpr std::array<std::string_view, 4> NOMES_DOS_MODOS{"Direta", "Composta", "Copiada", "Desconhecida"};
-
-// One lock per file, around every read-modify-write.
-std::mutex& trava_das_escolhas() {
-  static std::mutex m;
-  return m;
-}
-std::mutex& trava_da_base_do_jogo() {
-  static std::mutex m;
-  return m;
-}
-std::mutex& trava_da_base_solta() {
-  static std::mutex m;
-  return m;
-}
 
 std::optional<std::string> no_frame_boost(std::string_view arquivo) {
   auto pasta = pasta_do_frame_boost();
@@ -76,39 +63,32 @@ Resultado<std::map<std::string, T>> ler_mapa(std::string_view texto, Resultado<T
   });
 }
 
+Resultado<std::map<std::string, BaseMedida>> ler_bases(std::string_view texto) {
+  return ler_mapa<BaseMedida>(texto, ler_base_medida);
+}
+
 Resultado<std::vector<std::string>> ler_lista_de_textos(std::string_view texto) {
   return json::ler_texto<std::vector<std::string>>(texto);
 }
 
-// What a read for a rewrite found: the content, or that the file was there but could not be read.
-template <class T>
-struct Lido {
-  T valor{};
-  bool ilegivel = false;
-};
-
+// Through the keeper: a missing file is simply empty; one that cannot be trusted is set aside once
+// with a warning, so the save that follows does not destroy it. An error when the file stays in the
+// way (unread, or not set aside): a rewrite must not replace it.
 template <class T, class F>
-Lido<T> ler_para_reescrever(const std::string& caminho, F&& interpretar) {
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto) {
-    // A missing file is simply empty; one that is there and cannot be read is kept aside.
-    return {T{}, so::arquivos().metadados(caminho).has_value()};
-  }
-  auto r = interpretar(*texto);
-  if (!r) return {T{}, true};
-  return {std::move(*r), false};
-}
-
-// Renamed once to "<name>.ilegivel-<unix>" so the save that follows does not destroy it.
-void por_de_lado(const std::string& caminho) {
-  if (const auto destino = base::por_de_lado_como_ilegivel(caminho))
-    base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("frame boost: {} ilegível, guardado como {}", caminho, *destino));
+Resultado<T> carregar(const std::string& caminho, F&& interpretar) {
+  base::ComoLerEstado como;
+  como.aviso = [&caminho](std::string_view, std::string_view, std::string_view guardado) {
+    return fmt::format("frame boost: {} ilegível, guardado como {}", caminho,
+                       base::juntar_caminho(base::pasta_de(caminho).value_or(""), guardado));
+  };
+  auto r = base::carregar_estado_como<T>(caminho, std::forward<F>(interpretar), como);
+  if (r.leitura.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura) return falha(std::move(r.leitura.motivo));
+  if (r.leitura.ilegivel() && !r.leitura.guardado_em) return falha(std::move(r.leitura.motivo));
+  return r.valor ? std::move(*r.valor) : T{};
 }
 
 Resultado<void> salvar(const std::string& caminho, const json::JsonOrdenado& conteudo) {
-  if (const auto pasta = base::pasta_de(caminho))
-    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(so::sistema().texto_do_erro(r.error()));
-  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(conteudo)); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(conteudo)); !r)
     return falha(so::sistema().texto_do_erro(r.error()));
   return {};
 }
@@ -174,10 +154,8 @@ json::JsonOrdenado base_medida_para_json(const BaseMedida& b) {
 std::map<std::string, Escolha> ler_mapa_de_escolhas() {
   const auto caminho = caminho_das_escolhas();
   if (!caminho) return {};
-  auto texto = so::arquivos().ler(*caminho);
-  if (!texto) return {};
-  auto m = ler_mapa<Escolha>(*texto, ler_escolha);
-  return m ? std::move(*m) : std::map<std::string, Escolha>{};
+  return carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t, ler_escolha); })
+      .value_or(std::map<std::string, Escolha>{});
 }
 
 std::optional<Escolha> ler_escolhas_do_frame_boost(std::string_view chave) {
@@ -190,13 +168,12 @@ std::optional<Escolha> ler_escolhas_do_frame_boost(std::string_view chave) {
 Resultado<void> guardar_escolha_do_frame_boost(std::string_view chave, const Escolha& escolha) {
   const auto caminho = caminho_das_escolhas();
   if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
-  std::lock_guard g(trava_das_escolhas());
-  auto lido = ler_para_reescrever<std::map<std::string, Escolha>>(
-      *caminho, [](std::string_view t) { return ler_mapa<Escolha>(t, ler_escolha); });
-  if (lido.ilegivel) por_de_lado(*caminho);
-  lido.valor[std::string(chave)] = escolha;
+  auto trava = base::trancar_estado(*caminho);
+  auto mapa = carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t, ler_escolha); });
+  if (!mapa) return falha(std::move(mapa.error()));
+  (*mapa)[std::string(chave)] = escolha;
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [k, e] : lido.valor) j[k] = escolha_para_json(e);
+  for (const auto& [k, e] : *mapa) j[k] = escolha_para_json(e);
   return salvar(*caminho, j);
 }
 
@@ -212,32 +189,25 @@ std::string descrever_escolha_do_frame_boost(const Escolha& e) {
 std::map<std::string, BaseMedida> ler_bases_medidas() {
   const auto caminho = caminho_da_base_do_jogo();
   if (!caminho) return {};
-  auto texto = so::arquivos().ler(*caminho);
-  if (!texto) return {};
-  auto m = ler_mapa<BaseMedida>(*texto, ler_base_medida);
-  return m ? std::move(*m) : std::map<std::string, BaseMedida>{};
+  return carregar<std::map<std::string, BaseMedida>>(*caminho, ler_bases).value_or(std::map<std::string, BaseMedida>{});
 }
 
 Resultado<void> guardar_base_medida(std::string_view executavel, const BaseMedida& b) {
   const auto caminho = caminho_da_base_do_jogo();
   if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
-  std::lock_guard g(trava_da_base_do_jogo());
-  auto lido = ler_para_reescrever<std::map<std::string, BaseMedida>>(
-      *caminho, [](std::string_view t) { return ler_mapa<BaseMedida>(t, ler_base_medida); });
-  if (lido.ilegivel) por_de_lado(*caminho);
-  lido.valor[base::minusculas(executavel)] = b;
+  auto trava = base::trancar_estado(*caminho);
+  auto bases = carregar<std::map<std::string, BaseMedida>>(*caminho, ler_bases);
+  if (!bases) return falha(std::move(bases.error()));
+  (*bases)[base::minusculas(executavel)] = b;
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [k, v] : lido.valor) j[k] = base_medida_para_json(v);
+  for (const auto& [k, v] : *bases) j[k] = base_medida_para_json(v);
   return salvar(*caminho, j);
 }
 
 std::vector<std::string> ler_bases_soltas() {
   const auto caminho = caminho_da_base_solta();
   if (!caminho) return {};
-  auto texto = so::arquivos().ler(*caminho);
-  if (!texto) return {};
-  auto l = ler_lista_de_textos(*texto);
-  return l ? std::move(*l) : std::vector<std::string>{};
+  return carregar<std::vector<std::string>>(*caminho, ler_lista_de_textos).value_or(std::vector<std::string>{});
 }
 
 bool esta_com_base_solta(std::string_view executavel) {
@@ -250,10 +220,10 @@ Resultado<void> gravar_base_solta(std::string_view executavel, bool solta) {
   const auto caminho = caminho_da_base_solta();
   if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
   const auto nome = base::minusculas(executavel);
-  std::lock_guard g(trava_da_base_solta());
-  auto lido = ler_para_reescrever<std::vector<std::string>>(*caminho, ler_lista_de_textos);
-  if (lido.ilegivel) por_de_lado(*caminho);
-  auto& lista = lido.valor;
+  auto trava = base::trancar_estado(*caminho);
+  auto lida = carregar<std::vector<std::string>>(*caminho, ler_lista_de_textos);
+  if (!lida) return falha(std::move(lida.error()));
+  auto& lista = *lida;
   lista.erase(std::remove(lista.begin(), lista.end(), nome), lista.end());
   if (solta) lista.push_back(nome);
   json::JsonOrdenado j = json::JsonOrdenado::array();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -111,21 +112,23 @@ void gravar_hardware_json(const PerfilDeHardware& perfil) {
     const auto elevado = so::sistema().elevado();
     if (!elevado || *elevado) return;
   }
-  auto& arq = so::arquivos();
-  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty()) (void)arq.criar_pastas(*pasta);
-  const std::string temporario = base::caminho_temporario_ao_lado(caminho);
-  if (!arq.escrever(temporario, perfil_em_texto_indentado(perfil), /*descarregar=*/true)) {
-    (void)arq.apagar(temporario);
-    return;
-  }
-  if (!arq.renomear(temporario, caminho, /*substituir=*/true)) (void)arq.apagar(temporario);
+  auto trava = base::trancar_estado(caminho);
+  // A damaged file goes aside with a warning before the new one; one that stays in the way is kept.
+  // One that could not be read at all is only the last probe's answer, and the new one replaces it.
+  const auto antes = base::carregar_estado(caminho, [](std::string_view t) -> Resultado<void> {
+    if (auto p = perfil_de_texto(t); !p) return std::unexpected(std::move(p.error()));
+    return {};
+  });
+  if (antes.ilegivel() && !antes.guardado_em) return;
+  (void)base::salvar_estado(caminho, perfil_em_texto_indentado(perfil));
 }
 
 std::optional<PerfilDeHardware> ler_hardware_json() {
   if (auto lembrado = copiar_ultimo_perfil_de_hardware()) return std::move(lembrado->perfil);
-  auto texto = so::arquivos().ler(caminho_do_hardware_json());
-  if (!texto || !base::utf8_valido(*texto)) return std::nullopt;
-  auto perfil = perfil_de_texto(*texto);
+  // Read only (capped, a link never followed): the next save sets a damaged one aside.
+  const auto lido = base::ler_estado(caminho_do_hardware_json());
+  if (!lido.lido()) return std::nullopt;
+  auto perfil = perfil_de_texto(lido.texto);
   if (!perfil) return std::nullopt;
   return std::move(*perfil);
 }

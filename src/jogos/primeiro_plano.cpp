@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -196,19 +197,21 @@ struct LeituraDoArquivo {
 
 LeituraDoArquivo ler_arquivo(std::string_view caminho) {
   LeituraDoArquivo r;
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto) {
-    if (texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO) return r;
-    r.falha = TipoDeFalhaDaLeitura::Leitura;
-    r.erro = "jogos_vistos.json: " + acesso::texto_do_erro_do_so(texto.error());
-    return r;
+  // Through the keeper, read only: capped, a link never followed.
+  const auto lido = base::ler_estado(std::string(caminho));
+  switch (lido.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return r;
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      r.falha = TipoDeFalhaDaLeitura::Leitura;
+      r.erro = "jogos_vistos.json: " + acesso::texto_do_erro_do_so(lido.codigo);
+      return r;
+    case base::LeituraDeEstado::Tipo::Ilegivel:
+      r.falha = TipoDeFalhaDaLeitura::Conteudo;
+      r.erro = lido.motivo == base::TEXTO_SEM_UTF8 ? "jogos_vistos.json: " + lido.motivo : "jogos_vistos.json ilegível: " + lido.motivo;
+      return r;
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
-  if (!base::utf8_valido(*texto)) {
-    r.falha = TipoDeFalhaDaLeitura::Conteudo;
-    r.erro = "jogos_vistos.json: stream did not contain valid UTF-8";
-    return r;
-  }
-  auto lista = json::ler_texto<std::vector<JogoVisto>>(*texto);
+  auto lista = json::ler_texto<std::vector<JogoVisto>>(lido.texto);
   if (!lista) {
     r.falha = TipoDeFalhaDaLeitura::Conteudo;
     r.erro = "jogos_vistos.json ilegível: " + lista.error();
@@ -224,18 +227,19 @@ void anotar_uma_vez(Gravados& g, const std::string& texto) {
   base::anotar_no_log(base::NivelDoLog::Info, "biblioteca: " + base::escapar_controles(texto));
 }
 
-// A damaged list is moved aside (never overwritten) so that a new one can start; false when the move failed.
+// A damaged list is moved aside (never overwritten) so that a new one can start; false when the move
+// failed. A failed move is told once and not tried again at every detection.
 bool por_de_lado(Gravados& g, const std::string& caminho, const std::string& erro) {
-  const auto destino = base::por_de_lado_como_ilegivel(caminho);
+  const std::string recusado = erro + "; não consegui pôr o arquivo de lado";
+  if (g.ultimo_erro == recusado) return false;
+  const auto destino = base::por_de_lado_com_aviso(caminho, erro, [](std::string_view, std::string_view motivo, std::string_view guardado) {
+    return fmt::format("biblioteca: {}; guardei o arquivo como {} e comecei uma lista nova", motivo, guardado);
+  });
   if (!destino) {
-    anotar_uma_vez(
-        g, fmt::format("{}; não consegui pôr o arquivo de lado: {}", erro, acesso::texto_do_erro_do_so(destino.error())));
+    g.ultimo_erro = recusado;
     return false;
   }
   g.ultimo_erro.clear();
-  base::anotar_no_log(base::NivelDoLog::Info,
-                      "biblioteca: " + base::escapar_controles(erro) + "; guardei o arquivo como " +
-                          base::escapar_controles(base::nome_de(*destino)) + " e comecei uma lista nova");
   return true;
 }
 
@@ -454,21 +458,13 @@ void registrar_jogo_visto(std::string_view caminho_do_jogo, std::string_view nom
     it->nome = std::string(nome);
   }
   if (gravar) {
-    if (const auto pasta = base::pasta_de(*caminho)) (void)so::arquivos().criar_pastas(*pasta);
     const bool unicode = std::all_of(jogos.begin(), jogos.end(), [](const JogoVisto& j) {
       return base::utf8_valido(j.executavel) && base::utf8_valido(j.nome);
     });
     if (!unicode) {
       anotar_uma_vez(g, "não consegui escrever jogos_vistos.json: um caminho não é texto Unicode válido");
     } else {
-      const std::string temporario = *caminho + ".tmp";
-      auto& arq = so::arquivos();
-      if (arq.escrever(temporario, escrever_jogos_vistos(jogos), /*descarregar=*/true) &&
-          arq.renomear(temporario, *caminho, /*substituir=*/true)) {
-        g.ultimo_erro.clear();
-      } else {
-        (void)arq.apagar(temporario);
-      }
+      if (base::salvar_estado(*caminho, escrever_jogos_vistos(jogos))) g.ultimo_erro.clear();
     }
   }
   std::lock_guard l(g.trava);

@@ -2,28 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <map>
-#include <memory>
-
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
+#include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::monitor {
-namespace {
-
-std::mutex trava_das_travas;
-std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> travas_por_arquivo;
-
-std::string pasta_de(std::string_view caminho) {
-  const auto i = caminho.find_last_of('\\');
-  return i == std::string_view::npos ? std::string(".") : std::string(caminho.substr(0, i));
-}
-
-bool existe(const std::string& caminho) { return so::arquivos().metadados(caminho).has_value(); }
-
-}  // namespace
 
 std::string texto_do_codigo(std::uint32_t codigo) { return so::sistema().texto_do_erro(codigo); }
 
@@ -34,20 +19,9 @@ std::string caminho_pendente(std::string_view caminho) {
   return std::string(caminho) + ".json.pending";
 }
 
-std::unique_lock<std::mutex> travar_arquivo(const std::string& caminho) {
-  std::mutex* m = nullptr;
-  {
-    std::lock_guard g(trava_das_travas);
-    auto& slot = travas_por_arquivo[caminho];
-    if (!slot) slot = std::make_unique<std::mutex>();
-    m = slot.get();
-  }
-  return std::unique_lock<std::mutex>(*m);
-}
-
 bool afastar_pendente(const std::string& caminho) {
   const std::string pendente = caminho_pendente(caminho);
-  if (!existe(pendente)) return true;
+  if (!so::arquivos().metadados(pendente)) return true;
   const std::string destino = fmt::format("{}.interrompida-{}", pendente, base::agora_unix());
   if (auto r = so::arquivos().renomear(pendente, destino, false); !r) {
     base::anotar_no_log(base::NivelDoLog::Warn,
@@ -61,40 +35,28 @@ bool afastar_pendente(const std::string& caminho) {
   return true;
 }
 
-Resultado<void> afastar_ilegivel(const std::string& caminho, std::string_view motivo) {
-  const auto destino = base::por_de_lado_como_ilegivel(caminho);
-  if (!destino)
-    return std::unexpected(fmt::format("não consegui afastar o arquivo ilegível {}: {}", caminho,
-                                       texto_do_codigo(destino.error())));
-  base::anotar_no_log(base::NivelDoLog::Warn,
-                      fmt::format("{} estava ilegível ({}) e foi guardado como {}", caminho, motivo, *destino));
-  return {};
+base::ComoLerEstado como_ler_do_monitor(const std::string& caminho) {
+  base::ComoLerEstado como;
+  como.aviso = [caminho](std::string_view, std::string_view motivo, std::string_view guardado) {
+    return fmt::format("{} estava ilegível ({}) e foi guardado como {}", caminho, motivo,
+                       base::juntar_caminho(base::pasta_de(caminho).value_or(""), guardado));
+  };
+  return como;
 }
 
 Resultado<void> gravar_com_pendente(const std::string& caminho, std::string_view bytes, const TextosDaGravacao& t) {
-  auto& a = so::arquivos();
-  const std::string pasta = pasta_de(caminho);
-  if (auto r = a.criar_pastas(pasta); !r)
-    return std::unexpected("não consegui criar a pasta de dados: " + texto_do_codigo(r.error()));
-  const std::string pendente = caminho_pendente(caminho);
-  // The seam has no exclusive open: a pending file already there is refused before creating ours.
-  if (existe(pendente))
-    return std::unexpected("não consegui abrir o arquivo temporário: " + texto_do_codigo(so::ERRO_ARQUIVO_EXISTE));
-  if (auto r = a.escrever(pendente, "", false); !r)
-    return std::unexpected("não consegui abrir o arquivo temporário: " + texto_do_codigo(r.error()));
-  const auto desistir = [&](std::string texto) -> Resultado<void> {
-    (void)a.apagar(pendente);
-    return std::unexpected(std::move(texto));
-  };
-  if (auto r = a.acrescentar(pendente, bytes); !r)
-    return desistir("não consegui gravar o temporário: " + texto_do_codigo(r.error()));
-  // Written again with the flush: the seam flushes only inside a whole write.
-  if (auto r = a.escrever(pendente, bytes, true); !r)
-    return desistir("não consegui confirmar a gravação em disco: " + texto_do_codigo(r.error()));
-  if (auto r = a.renomear(pendente, caminho, true); !r)
-    return desistir(std::string(t.substituir) + texto_do_codigo(r.error()));
-  (void)a.sincronizar_pasta(pasta);
-  return {};
+  base::EtapaDoSalvar etapa = base::EtapaDoSalvar::Escrever;
+  auto r = base::salvar_estado_pelo_temporario(caminho, caminho_pendente(caminho), bytes, &etapa);
+  if (r) return {};
+  const std::string erro = texto_do_codigo(r.error());
+  switch (etapa) {
+    case base::EtapaDoSalvar::Pasta: return std::unexpected("não consegui criar a pasta de dados: " + erro);
+    case base::EtapaDoSalvar::Abrir: return std::unexpected("não consegui abrir o arquivo temporário: " + erro);
+    case base::EtapaDoSalvar::Escrever: return std::unexpected("não consegui gravar o temporário: " + erro);
+    case base::EtapaDoSalvar::Confirmar: return std::unexpected("não consegui confirmar a gravação em disco: " + erro);
+    case base::EtapaDoSalvar::Substituir: break;
+  }
+  return std::unexpected(std::string(t.substituir) + erro);
 }
 
 }  // namespace quelmo::monitor

@@ -1,22 +1,18 @@
 #pragma once
-// The monitor's two stored files (baselines.json, historico.json) are saved the same way: a sibling
-// "json.pending" created exclusively, written, flushed and renamed over the target. A process-wide
-// lock per file is held from the load to the rename, so two saves in one process cannot lose each
-// other's record; another process still meets the exclusive creation.
-#include <mutex>
-#include <optional>
+// The monitor's two stored files (baselines.json, historico.json) go through the state-file keeper,
+// saved under the fixed sibling "json.pending", so a save cut short is found by that name. The
+// keeper's lock of the file is held from the load to the rename, so two saves in one process cannot
+// lose each other's record; another process still meets the refused pending name.
 #include <string>
 #include <string_view>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::monitor {
 
 // "x\baselines.json" → "x\baselines.json.pending".
 std::string caminho_pendente(std::string_view caminho);
-
-// The lock of one file, by its exact path.
-std::unique_lock<std::mutex> travar_arquivo(const std::string& caminho);
 
 // The error prefixes of one file's save steps.
 struct TextosDaGravacao {
@@ -29,11 +25,12 @@ struct TextosDaGravacao {
 // logged. False only when something is there and could not be moved.
 bool afastar_pendente(const std::string& caminho);
 
-// Renames an unreadable target to "<arquivo>.ilegivel-<unix>", logged. The error text when it fails.
-Resultado<void> afastar_ilegivel(const std::string& caminho, std::string_view motivo);
+// The keeper's reading of a monitor file: set aside with the monitor's own WARN line, which names
+// the full paths.
+base::ComoLerEstado como_ler_do_monitor(const std::string& caminho);
 
-// The save steps after serialising. The caller holds the file's lock. A pending file this call
-// created is removed when a later step fails, so it cannot block the next save.
+// The save steps after serialising, through the keeper under the pending name. The caller holds the
+// file's lock.
 Resultado<void> gravar_com_pendente(const std::string& caminho, std::string_view bytes, const TextosDaGravacao& t);
 
 // The system's text of a seam code.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "monitor/arquivo_com_pendente.hpp"
@@ -20,28 +21,44 @@ constexpr std::string_view ERRO_DE_LEITURA = "o histórico existe mas não pôde
 constexpr TextosDaGravacao TEXTOS_DO_HISTORICO{"não consegui preparar o histórico: ",
                                               "não consegui substituir o histórico: "};
 
-Resultado<Historico> ler_travado(const std::string& caminho) {
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto) {
-    if (texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO)
-      return Historico{};
-    return std::unexpected(std::string(ERRO_DE_ABERTURA) + texto_do_codigo(texto.error()));
+// `por_de_lado`: an untrustworthy file is set aside (before a save); its text is given all the same.
+// A folder, a link or an oversized file in its place reads as unreadable, never as a failed opening.
+Resultado<Historico> ler_travado(const std::string& caminho, bool por_de_lado = false, bool* guardado = nullptr) {
+  Historico h;
+  const auto ler = [&](std::string_view texto) -> Resultado<void> {
+    auto lido = json::ler_texto<Historico>(texto);
+    if (!lido) return falha(std::string(ERRO_DE_LEITURA) + lido.error());
+    h = std::move(*lido);
+    return {};
+  };
+  base::LeituraDeEstado r;
+  if (por_de_lado) {
+    r = base::carregar_estado(caminho, ler, como_ler_do_monitor(caminho));
+  } else if (r = base::ler_estado(caminho); r.lido()) {
+    if (auto aceito = ler(r.texto); !aceito) {
+      r.tipo = base::LeituraDeEstado::Tipo::Ilegivel;
+      r.motivo = std::move(aceito.error());
+    }
   }
-  if (!base::utf8_valido(*texto))
-    return std::unexpected(std::string(ERRO_DE_LEITURA) + "invalid unicode code point");
-  auto h = json::ler_texto<Historico>(*texto);
-  if (!h) return std::unexpected(std::string(ERRO_DE_LEITURA) + h.error());
-  return std::move(*h);
+  if (guardado) *guardado = r.guardado_em.has_value();
+  switch (r.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return Historico{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      return std::unexpected(std::string(ERRO_DE_ABERTURA) + texto_do_codigo(r.codigo));
+    case base::LeituraDeEstado::Tipo::Ilegivel:
+      if (historico_ilegivel(r.motivo)) return std::unexpected(std::move(r.motivo));
+      if (r.motivo == base::TEXTO_SEM_UTF8) return std::unexpected(std::string(ERRO_DE_LEITURA) + "invalid unicode code point");
+      return std::unexpected(std::string(ERRO_DE_LEITURA) + r.motivo);
+    case base::LeituraDeEstado::Tipo::Lido: break;
+  }
+  return h;
 }
 
 Resultado<void> gravar_travado(const std::string& caminho, const Historico& h) {
-  (void)afastar_pendente(caminho);  // when it stays, the exclusive creation below refuses
-  if (so::arquivos().metadados(caminho)) {
-    auto atual = ler_travado(caminho);
-    if (!atual && historico_ilegivel(atual.error())) {
-      if (auto a = afastar_ilegivel(caminho, atual.error()); !a) return a;
-    }
-  }
+  (void)afastar_pendente(caminho);  // when it stays, the refused pending name below says so
+  bool guardado = false;
+  if (auto atual = ler_travado(caminho, true, &guardado); !atual && historico_ilegivel(atual.error()) && !guardado)
+    return std::unexpected(std::move(atual.error()));
   std::string bytes;
   try {
     bytes = serializar_historico(h);
@@ -82,13 +99,13 @@ bool historico_ilegivel(std::string_view erro) { return erro.starts_with(ERRO_DE
 
 Resultado<Historico> ler_historico_de_desempenho() {
   const std::string caminho = caminho_do_historico_de_desempenho();
-  auto trava = travar_arquivo(caminho);
+  auto trava = base::trancar_estado(caminho);
   return ler_travado(caminho);
 }
 
 Resultado<void> gravar_historico_de_desempenho(const Historico& h) {
   const std::string caminho = caminho_do_historico_de_desempenho();
-  auto trava = travar_arquivo(caminho);
+  auto trava = base::trancar_estado(caminho);
   return gravar_travado(caminho, h);
 }
 
@@ -202,7 +219,7 @@ json::JsonOrdenado resposta_do_historico_para_json(const RespostaDoHistorico& r)
 
 Resultado<void> anotar_captura_no_historico(const Baseline& b) {
   const std::string caminho = caminho_do_historico_de_desempenho();
-  auto trava = travar_arquivo(caminho);
+  auto trava = base::trancar_estado(caminho);
   auto h = ler_travado(caminho);
   if (!h) {
     if (!historico_ilegivel(h.error())) return std::unexpected(std::move(h.error()));

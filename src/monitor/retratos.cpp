@@ -9,6 +9,7 @@
 #include "acesso/dados_da_maquina.hpp"
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "medicao/amostrador_cpu.hpp"
@@ -55,34 +56,58 @@ std::optional<std::uint64_t> outro_formato(const json::Json& lista) {
   return std::nullopt;
 }
 
-std::expected<std::vector<Baseline>, ErroDaCarga> carregar_travado(const std::string& caminho) {
+// `por_de_lado`: an untrustworthy file is set aside (before a save), else only refused.
+std::expected<std::vector<Baseline>, ErroDaCarga> carregar_travado(const std::string& caminho, bool por_de_lado) {
   if (!afastar_pendente(caminho)) return std::unexpected(ErroDaCarga{FalhaDaCarga::Pendente, texto_interrompido(caminho)});
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto) {
-    if (texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO)
-      return std::vector<Baseline>{};
-    return std::unexpected(
-        ErroDaCarga{FalhaDaCarga::Leitura, "não consegui ler os baselines: " + texto_do_codigo(texto.error())});
+  std::vector<Baseline> lista;
+  std::optional<std::uint64_t> formato;
+  bool recusado_pelo_leitor = false;
+  const auto ler = [&](std::string_view texto) -> Resultado<void> {
+    if (auto bruto = json::analisar(texto)) {
+      if (auto n = outro_formato(*bruto)) {
+        formato = *n;
+        return {};
+      }
+    }
+    auto l = json::ler_texto<std::vector<Baseline>>(texto);
+    if (!l) {
+      recusado_pelo_leitor = true;
+      return falha("o arquivo de baselines está ilegível: " + l.error());
+    }
+    for (const auto& b : *l)
+      if (b.schema_version != 1) {
+        formato = b.schema_version;
+        return {};
+      }
+    lista = std::move(*l);
+    return {};
+  };
+  base::LeituraDeEstado r;
+  if (por_de_lado) {
+    r = base::carregar_estado(caminho, ler, como_ler_do_monitor(caminho));
+  } else if (r = base::ler_estado(caminho); r.lido()) {
+    if (auto aceito = ler(r.texto); !aceito) {
+      r.tipo = base::LeituraDeEstado::Tipo::Ilegivel;
+      r.motivo = std::move(aceito.error());
+    }
   }
-  if (!base::utf8_valido(*texto))
-    return std::unexpected(
-        ErroDaCarga{FalhaDaCarga::Leitura, "não consegui ler os baselines: stream did not contain valid UTF-8"});
-  if (auto bruto = json::analisar(*texto)) {
-    if (auto n = outro_formato(*bruto))
-      return std::unexpected(ErroDaCarga{
-          FalhaDaCarga::Formato,
-          fmt::format("Este retrato foi gravado no formato {}, que esta versão do QUELMO não sabe ler.", *n)});
+  switch (r.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return std::vector<Baseline>{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      return std::unexpected(ErroDaCarga{FalhaDaCarga::Leitura, "não consegui ler os baselines: " + texto_do_codigo(r.codigo)});
+    case base::LeituraDeEstado::Tipo::Ilegivel: {
+      std::string texto = recusado_pelo_leitor ? r.motivo : "não consegui ler os baselines: " + r.motivo;
+      // Set aside, it is no longer in the way of the save; one that stayed still is.
+      if (por_de_lado && !r.guardado_em) return std::unexpected(ErroDaCarga{FalhaDaCarga::Leitura, std::move(texto)});
+      return std::unexpected(ErroDaCarga{FalhaDaCarga::Ilegivel, std::move(texto)});
+    }
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
-  auto lista = json::ler_texto<std::vector<Baseline>>(*texto);
-  if (!lista)
-    return std::unexpected(ErroDaCarga{FalhaDaCarga::Ilegivel, "o arquivo de baselines está ilegível: " + lista.error()});
-  for (const auto& b : *lista)
-    if (b.schema_version != 1)
-      return std::unexpected(ErroDaCarga{
-          FalhaDaCarga::Formato,
-          fmt::format("Este retrato foi gravado no formato {}, que esta versão do QUELMO não sabe ler.",
-                      b.schema_version)});
-  return std::move(*lista);
+  if (formato)
+    return std::unexpected(ErroDaCarga{
+        FalhaDaCarga::Formato,
+        fmt::format("Este retrato foi gravado no formato {}, que esta versão do QUELMO não sabe ler.", *formato)});
+  return lista;
 }
 
 std::string texto_da_memoria(double gb) { return uma_casa(gb) + " GB"; }
@@ -133,22 +158,20 @@ std::string caminho_dos_baselines() { return base::obter_pasta_de_dados() + "\\b
 
 Resultado<std::vector<Baseline>> carregar_baselines() {
   const std::string caminho = caminho_dos_baselines();
-  auto trava = travar_arquivo(caminho);
-  auto r = carregar_travado(caminho);
+  auto trava = base::trancar_estado(caminho);
+  auto r = carregar_travado(caminho, false);
   if (!r) return std::unexpected(std::move(r.error().texto));
   return std::move(*r);
 }
 
 Resultado<void> guardar_baseline(const Baseline& novo) {
   const std::string caminho = caminho_dos_baselines();
-  auto trava = travar_arquivo(caminho);
-  auto carregada = carregar_travado(caminho);
+  auto trava = base::trancar_estado(caminho);
+  auto carregada = carregar_travado(caminho, true);
   std::vector<Baseline> lista;
   if (carregada) {
     lista = std::move(*carregada);
-  } else if (carregada.error().tipo == FalhaDaCarga::Ilegivel) {
-    if (auto a = afastar_ilegivel(caminho, carregada.error().texto); !a) return std::unexpected(carregada.error().texto);
-  } else {
+  } else if (carregada.error().tipo != FalhaDaCarga::Ilegivel) {
     return std::unexpected(std::move(carregada.error().texto));
   }
   std::erase_if(lista, [&](const Baseline& b) { return b.perfil == novo.perfil; });

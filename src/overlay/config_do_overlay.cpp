@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -69,10 +70,6 @@ std::optional<Config> ler_estrito(std::string_view texto) {
   return c;
 }
 
-std::mutex& trava_do_arquivo() {
-  static auto* t = new std::mutex();
-  return *t;
-}
 
 
 }  // namespace
@@ -91,9 +88,10 @@ std::string caminho_do_overlay() { return base::juntar_caminho(base::obter_pasta
 Config config_do_overlay_de_texto(std::string_view texto) { return ler_estrito(texto).value_or(Config{}); }
 
 Config ler_config_do_overlay() {
-  auto t = so::arquivos().ler(caminho_do_overlay());
-  if (!t) return {};
-  return config_do_overlay_de_texto(*t);
+  // Read only (capped, a link never followed): the card reads it often, a change sets it aside.
+  auto t = base::ler_estado(caminho_do_overlay());
+  if (!t.lido()) return {};
+  return config_do_overlay_de_texto(t.texto);
 }
 
 std::string config_do_overlay_para_texto(const Config& c) {
@@ -107,24 +105,24 @@ std::string config_do_overlay_para_texto(const Config& c) {
 }
 
 Resultado<void> gravar_config_do_overlay(const Config& c) {
-  const std::string caminho = caminho_do_overlay();
-  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
-    if (auto r = so::arquivos().criar_pastas(*pasta); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(caminho, config_do_overlay_para_texto(c)); !r)
+  if (auto r = base::salvar_estado(caminho_do_overlay(), config_do_overlay_para_texto(c)); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
 
 Resultado<Config> alterar_config_do_overlay(const std::function<bool(Config&)>& mudar) {
-  std::lock_guard g(trava_do_arquivo());
   const std::string caminho = caminho_do_overlay();
-  const auto texto = so::arquivos().ler(caminho);
+  auto trava = base::trancar_estado(caminho);
+  const auto lido = base::ler_estado(caminho);
   std::optional<Config> lida;
-  if (texto) lida = ler_estrito(*texto);
+  if (lido.lido()) lida = ler_estrito(lido.texto);
   Config c = lida.value_or(Config{});
   if (!mudar(c)) return c;
+  if (lido.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura) return falha(lido.motivo);
   // The player's old settings stay on disk for a look, instead of vanishing under the defaults.
-  if (texto && !lida) (void)base::por_de_lado_como_ilegivel(caminho);
+  if (lido.ilegivel() || (lido.lido() && !lida))
+    if (auto r = base::por_de_lado_com_aviso(caminho, lido.ilegivel() ? lido.motivo : "não é uma configuração do overlay"); !r)
+      return std::unexpected(std::move(r.error()));
   if (auto r = gravar_config_do_overlay(c); !r) return std::unexpected(std::move(r.error()));
   return c;
 }

@@ -9,6 +9,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -25,6 +26,9 @@ namespace {
 constexpr std::size_t LINHAS_DO_LOG = 8;
 constexpr std::size_t CARACTERES_DO_AVISO = 160;
 constexpr std::size_t CARACTERES_DA_FALHA = 120;
+// Far more than the last eight warnings need, far less than a log grown without end.
+constexpr std::uint64_t FIM_DO_LOG = 1u << 20;
+constexpr std::uint64_t INICIO_DA_FALHA = 64u << 10;
 constexpr std::string_view RETICENCIAS = "…";
 // Stands for the profile folder until the other replacements are done, so that they cannot reach
 // inside "%USERPROFILE%"; the logger escapes control characters, so no line holds it.
@@ -96,8 +100,10 @@ void anotar_falhas_gravadas(const Anonimizador& a, DadosDoSuporte& d) {
   d.falhas_gravadas = caminhos.size();
   if (caminhos.empty()) return;
   std::sort(caminhos.begin(), caminhos.end());
-  if (auto texto = so::arquivos().ler(caminhos.back()); texto && base::utf8_valido(*texto))
-    d.ultima_falha = mensagem_da_falha(*texto, a);
+  // Its message is near the top: the start is enough, and a huge file is never read whole.
+  if (auto lido = base::ler_parte_do_estado(caminhos.back(), INICIO_DA_FALHA, /*do_fim=*/false);
+      lido.lido() && base::utf8_valido(lido.texto))
+    d.ultima_falha = mensagem_da_falha(lido.texto, a);
 }
 
 std::string com_uma_casa(double v) { return fmt::format("{:.1f}", v); }
@@ -292,7 +298,8 @@ DadosDoSuporte montar_dados_do_suporte(const EstadoDaCasca& casca) {
   const Anonimizador a{ler_ambiente("USERPROFILE"), ler_ambiente("USERNAME")};
   anotar_falhas_gravadas(a, d);
   if (const auto log = base::caminho_do_log())
-    if (auto conteudo = so::arquivos().ler(*log)) d.avisos_do_log = avisos_do_log(*conteudo, a);
+    if (auto lido = base::ler_parte_do_estado(*log, FIM_DO_LOG, /*do_fim=*/true); lido.lido())
+      d.avisos_do_log = avisos_do_log(lido.texto, a);
 
   d.crashes_do_jogo = resumir_crashes_do_fivem(jogos::ler_crashes_do_fivem_na_pasta(std::move(datadas)));
   if (auto medicoes = partida::ler_historico_de_medicoes(partida::montar_caminho_das_medicoes()))

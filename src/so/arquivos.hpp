@@ -71,6 +71,9 @@ class Arquivos {
   virtual ~Arquivos() = default;
 
   virtual ResultadoDoSo<std::string> ler(std::string_view caminho) = 0;
+  // At most `maximo` bytes, from the start or (`do_fim`) from the end: all of a shorter file, and
+  // never the whole of a longer one in memory.
+  virtual ResultadoDoSo<std::string> ler_parte(std::string_view caminho, std::uint64_t maximo, bool do_fim) = 0;
   // Creates or truncates. With `descarregar`, the data reaches the disk before returning (FlushFileBuffers).
   virtual ResultadoDoSo<void> escrever(std::string_view caminho, std::string_view bytes, bool descarregar = false) = 0;
   // Appends at the end, creating the file when missing.

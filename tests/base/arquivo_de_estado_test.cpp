@@ -174,6 +174,57 @@ TEST_F(ArquivoDeEstado, SalvarCriaAPastaENaoDeixaTemporario) {
   EXPECT_EQ(entradas->size(), 1u);
 }
 
+TEST_F(ArquivoDeEstado, ParteDoInicioOuDoFimEmLinhasInteiras) {
+  escrever(caminho, "um\ndois\ntrês\n");
+  const struct {
+    std::uint64_t maximo;
+    bool do_fim;
+    const char* esperado;
+  } casos[] = {
+      {100, false, "um\ndois\ntrês\n"}, {100, true, "um\ndois\ntrês\n"},
+      {6, false, "um\n"},  {8, false, "um\ndois\n"},
+      {7, true, "três\n"},  // "ês\n" alone would start inside a character
+      {2, false, ""},                     {3, true, ""},
+  };
+  for (const auto& c : casos) {
+    const auto r = base::ler_parte_do_estado(caminho, c.maximo, c.do_fim);
+    ASSERT_TRUE(r.lido()) << c.maximo;
+    EXPECT_EQ(r.texto, c.esperado) << c.maximo << (c.do_fim ? " do fim" : " do início");
+  }
+  std::filesystem::remove(p.no_host(caminho));
+  EXPECT_EQ(base::ler_parte_do_estado(caminho, 10, true).tipo, Tipo::Ausente);
+  std::filesystem::create_symlink(p.no_host(fora), p.no_host(caminho));
+  EXPECT_TRUE(base::ler_parte_do_estado(caminho, 10, true).ilegivel());
+  std::filesystem::remove(p.no_host(caminho));
+  ASSERT_TRUE(so::arquivos().criar_pastas(caminho));
+  EXPECT_TRUE(base::ler_parte_do_estado(caminho, 10, false).ilegivel());
+}
+
+TEST_F(ArquivoDeEstado, SalvarPeloTemporarioFixoRecusaUmQueJaEstaLa) {
+  const std::string temporario = caminho + ".pending";
+  base::EtapaDoSalvar etapa = base::EtapaDoSalvar::Pasta;
+  ASSERT_TRUE(base::salvar_estado_pelo_temporario(caminho, temporario, "{\"n\": 1}", &etapa));
+  EXPECT_EQ(so::arquivos().ler(caminho).value_or(""), "{\"n\": 1}");
+  EXPECT_FALSE(so::arquivos().metadados(temporario));
+
+  escrever(temporario, "meio");
+  auto r = base::salvar_estado_pelo_temporario(caminho, temporario, "{\"n\": 2}", &etapa);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(etapa, base::EtapaDoSalvar::Abrir);
+  EXPECT_EQ(so::arquivos().ler(temporario).value_or(""), "meio") << "another's pending file is never touched";
+  EXPECT_EQ(so::arquivos().ler(caminho).value_or(""), "{\"n\": 1}");
+  std::filesystem::remove(p.no_host(temporario));
+
+  std::filesystem::remove(p.no_host(caminho));
+  std::filesystem::create_symlink(p.no_host(fora), p.no_host(caminho));
+  r = base::salvar_estado_pelo_temporario(caminho, temporario, "{\"n\": 3}", &etapa);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), so::ERRO_PARADO_NUM_LINK);
+  EXPECT_EQ(etapa, base::EtapaDoSalvar::Substituir);
+  EXPECT_EQ(so::arquivos().ler(fora).value_or(""), "de outro programa");
+  EXPECT_FALSE(so::arquivos().metadados(temporario));
+}
+
 TEST(LogDoPrograma, NaoAcrescentaAtravesDeUmLink) {
   teste::PlataformaDeTeste p;
   ASSERT_TRUE(so::arquivos().criar_pastas(teste::PASTA_DE_DADOS));

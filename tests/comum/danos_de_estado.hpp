@@ -42,6 +42,16 @@ inline void esvaziar_o_log() { plantar_bytes(*base::caminho_do_log(), ""); }
 inline constexpr std::string_view ALVO_DO_LINK = R"(C:\Fora\de_outro_programa.txt)";
 inline constexpr std::string_view BYTES_DO_ALVO = "de outro programa";
 
+// A link at `caminho` to the outside file, which holds `bytes`: with bytes the owner would accept, a
+// reader that follows links takes another program's file for its own.
+inline void plantar_link_para_fora(so::simulado::Maquina& m, const std::string& caminho,
+                                   std::string_view bytes = BYTES_DO_ALVO) {
+  plantar_bytes(std::string(ALVO_DO_LINK), bytes);
+  plantar_bytes(caminho, "");
+  std::filesystem::remove(no_host_da_maquina(m, caminho));
+  std::filesystem::create_symlink(no_host_da_maquina(m, ALVO_DO_LINK), no_host_da_maquina(m, caminho));
+}
+
 // Every damage but the empty file, which some files hold when they are right.
 inline std::vector<DanoDeEstado> danos_de_estado() {
   return {
@@ -52,13 +62,7 @@ inline std::vector<DanoDeEstado> danos_de_estado() {
        [](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, std::string(base::LIMITE_DE_ESTADO_BYTES + 1, 'x')); }},
       {"UTF-8 ruim", [](so::simulado::Maquina&, const std::string& c) { plantar_bytes(c, "\"\xff\xfe\""); }},
       {"pasta no lugar", [](so::simulado::Maquina&, const std::string& c) { ASSERT_TRUE(so::arquivos().criar_pastas(c)); }},
-      {"link para fora",
-       [](so::simulado::Maquina& m, const std::string& c) {
-         plantar_bytes(std::string(ALVO_DO_LINK), BYTES_DO_ALVO);
-         plantar_bytes(c, "");
-         std::filesystem::remove(no_host_da_maquina(m, c));
-         std::filesystem::create_symlink(no_host_da_maquina(m, ALVO_DO_LINK), no_host_da_maquina(m, c));
-       }},
+      {"link para fora", [](so::simulado::Maquina& m, const std::string& c) { plantar_link_para_fora(m, c); }},
   };
 }
 

@@ -324,6 +324,41 @@ TEST_F(Gravacao, LinkSubstituidoSemCopiaNemEscritaNoAlvo) {
   EXPECT_EQ(lido(em("overlay.json")), "{\"novo\":1}");
   EXPECT_EQ(lido(R"(C:\Windows\alvo.json)"), "{\"nao\":\"mexer\"}");
   EXPECT_FALSE(so::arquivos().metadados(em("overlay.json.antes-da-nuvem")));
+  // The link itself is set aside, not deleted.
+  const auto copias = quelmo::teste::copias_ilegiveis(em("overlay.json"));
+  ASSERT_EQ(copias.size(), 1u);
+  EXPECT_TRUE(so::arquivos().metadados(em(copias[0]))->link);
+}
+
+TEST_F(Gravacao, CopiaDeUmaRestauracaoAnteriorNuncaESubstituida) {
+  escrever("lab.json", "[\"original\"]");
+  ASSERT_TRUE(gravar_arquivos_restaurados(pasta(), {{"lab.json", "[1]"}}));
+  ASSERT_TRUE(gravar_arquivos_restaurados(pasta(), {{"lab.json", "[2]"}}));
+  ASSERT_TRUE(gravar_arquivos_restaurados(pasta(), {{"lab.json", "[2]"}}));  // again: nothing new to keep
+  ASSERT_TRUE(gravar_arquivos_restaurados(pasta(), {{"lab.json", "[3]"}}));
+  EXPECT_EQ(lido(em("lab.json")), "[3]");
+  EXPECT_EQ(lido(em("lab.json.antes-da-nuvem")), "[\"original\"]");
+  EXPECT_EQ(lido(em("lab.json.antes-da-nuvem-2")), "[1]");
+  EXPECT_EQ(lido(em("lab.json.antes-da-nuvem-3")), "[2]");
+  EXPECT_FALSE(so::arquivos().metadados(em("lab.json.antes-da-nuvem-4")));
+}
+
+TEST_F(Gravacao, ArquivoGrandeDemaisOuPastaNoLugarVaiDeLadoSemSerLido) {
+  for (const auto& d : quelmo::teste::danos_de_estado()) {
+    const std::string_view nome(d.nome);
+    if (nome != "acima do limite" && nome != "pasta no lugar") continue;
+    SCOPED_TRACE(d.nome);
+    d.plantar(*pc_.maquina, em("lab.json"));
+    const auto antes = so::arquivos().metadados(em("lab.json"));
+    ASSERT_TRUE(antes);
+    ASSERT_TRUE(gravar_arquivos_restaurados(pasta(), {{"lab.json", "[1]"}}));
+    EXPECT_EQ(lido(em("lab.json")), "[1]");
+    const auto copias = quelmo::teste::copias_ilegiveis(em("lab.json"));
+    ASSERT_EQ(copias.size(), 1u);
+    quelmo::teste::esperar_a_mesma_forma(*antes, em(copias[0]));
+    EXPECT_FALSE(so::arquivos().metadados(em("lab.json.antes-da-nuvem")));
+    quelmo::teste::limpar_dano(*pc_.maquina, em("lab.json"));
+  }
 }
 
 TEST_F(Gravacao, PastaRelativaOuComLinkQuandoElevadoRecusada) {

@@ -8,6 +8,7 @@
 #include "../comum/filho_de_teste.hpp"
 #include "../comum/servidor_substituto.hpp"
 #include "acesso/brancos.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "comunidade/publicado.hpp"
@@ -154,6 +155,17 @@ TEST_F(Publicacao, SoODiscordLimpaALista) {
   EXPECT_EQ(arquivo(), "[]");
   EXPECT_EQ(lista_em_memoria, std::vector<std::string>{});
   EXPECT_EQ(convite(), "https://convite.test/quelmo-novo");
+}
+
+TEST_F(Publicacao, ComLinkNoCaminhoQuandoElevadoNadaGravadoDoOutroLado) {
+  ASSERT_TRUE(so::arquivos().criar_pastas(R"(C:\Outra)"));
+  ASSERT_TRUE(so::arquivos().criar_pastas(R"(C:\Users\jogador\Links)"));
+  std::filesystem::create_directory_symlink(quelmo::teste::no_host_da_maquina(*pc_.maquina, R"(C:\Outra)"),
+                                            quelmo::teste::no_host_da_maquina(*pc_.maquina, R"(C:\Users\jogador\Links\dados)"));
+  so::sistema().definir_ambiente("APPDATA", R"(C:\Users\jogador\Links\dados)");
+  publicar(nlohmann::json{{"ajustes_desligados", ids_validos(2)}}.dump());
+  atualizar();
+  EXPECT_FALSE(so::arquivos().metadados(R"(C:\Outra\brevane\ajustes-desligados.json)"));
 }
 
 TEST_F(Publicacao, FalhaDeixaArquivoEListaComoEstavam) {

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "comum/danos_de_estado.hpp"
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -126,6 +127,46 @@ TEST(CoresOriginais, IlegivelFicaDeLadoAntesDeUmNovo) {
   ASSERT_TRUE(gravar_perfis_no_arquivo(d.perfis, Perfis{{{"cs2", Ajuste{70, 0, 0, 100, 0}}}, true}));
   EXPECT_EQ(d.afastados().size(), 2u);
   EXPECT_EQ(ler_perfis_do_arquivo(d.perfis).por_jogo.size(), 1u);
+}
+
+TEST(CoresOriginais, CadaDanoLidoSemMexerEPostoDeLadoComAvisoAntesDeUmNovo) {
+  ComDisco d;
+  struct Arquivo {
+    std::string caminho;
+    bool perfis;
+    std::function<Resultado<void>()> gravar;
+  };
+  const std::vector<Arquivo> arquivos = {
+      {d.originais, false, [&] { return gravar_originais_no_arquivo(d.originais, Originais{{}, {{0, 40}}, {}}); }},
+      {d.perfis, true, [&] { return gravar_perfis_no_arquivo(d.perfis, Perfis{{{"cs2", Ajuste{70, 0, 0, 100, 0}}}, true}); }},
+  };
+  auto danos = teste::danos_de_estado();
+  danos.push_back({"link para um arquivo aceito",
+                   [](sim::Maquina& m, const std::string& c) { teste::plantar_link_para_fora(m, c, "{}"); }});
+  for (const auto& a : arquivos) {
+    for (const auto& dano : danos) {
+      SCOPED_TRACE(a.caminho + " " + dano.nome);
+      teste::esvaziar_o_log();
+      dano.plantar(*d.pc.maquina, a.caminho);
+      const auto antes = so::arquivos().metadados(a.caminho);
+      ASSERT_TRUE(antes);
+      const auto fora = so::arquivos().ler(teste::ALVO_DO_LINK).value_or("");
+      // What a read tells: not "nothing changed", and the record stays where it is.
+      EXPECT_TRUE(arquivo_ilegivel(a.caminho, a.perfis));
+      EXPECT_TRUE(teste::copias_ilegiveis(a.caminho).empty());
+      ASSERT_TRUE(a.gravar());
+      const auto copias = teste::copias_ilegiveis(a.caminho);
+      ASSERT_EQ(copias.size(), 1u);
+      teste::esperar_a_mesma_forma(*antes, d.pasta + "\\" + copias[0]);
+      const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+      EXPECT_NE(log.find("[WARN] cores: " + base::nome_de(a.caminho) + " não se lia; ficou guardado como " + copias[0]),
+                std::string::npos)
+          << log;
+      EXPECT_FALSE(arquivo_ilegivel(a.caminho, a.perfis));
+      EXPECT_EQ(so::arquivos().ler(teste::ALVO_DO_LINK).value_or(""), fora);
+      teste::limpar_dano(*d.pc.maquina, a.caminho);
+    }
+  }
 }
 
 TEST(SalvarPerfil, ChaveAparadaNeutroRemoveELimites) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/pastas.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "base/textos.hpp"
 #include "frame_boost/escolhas.hpp"
 #include "so/plataforma.hpp"
@@ -76,6 +77,44 @@ TEST_F(Escolhas, GuardarMantemOsOutrosEPoeDeLadoOIlegivel) {
   int postos_de_lado = 0;
   for (const auto& n : ao_lado(caminho)) postos_de_lado += n.starts_with("frameboost-jogos.json.ilegivel-");
   EXPECT_EQ(postos_de_lado, 1);
+}
+
+TEST_F(Escolhas, CadaArquivoDanificadoVaiParaOLadoComAvisoAntesDeReescrito) {
+  struct Arquivo {
+    std::optional<std::string> caminho;
+    const char* aceito;  // what its reader takes, planted outside behind a link
+    std::function<Resultado<void>()> reescrever;
+  };
+  const std::vector<Arquivo> arquivos = {
+      {caminho_das_escolhas(), "{}", [] { return guardar_escolha_do_frame_boost("cs2", {2, std::nullopt, std::nullopt, 99, 11}); }},
+      {caminho_da_base_do_jogo(), "{}",
+       [] { return guardar_base_medida("cs2.exe", {58.5, medicao::ModoDeApresentacao::Composta, 9}); }},
+      {caminho_da_base_solta(), "[]", [] { return gravar_base_solta("cs2.exe", true); }},
+  };
+  for (const auto& a : arquivos) {
+    auto danos = teste::danos_de_estado();
+    danos.push_back({"link para um arquivo aceito", [&a](sim::Maquina& m, const std::string& c) {
+                       teste::plantar_link_para_fora(m, c, a.aceito);
+                     }});
+    for (const auto& d : danos) {
+      SCOPED_TRACE(*a.caminho + " " + d.nome);
+      teste::esvaziar_o_log();
+      d.plantar(*pc_.maquina, *a.caminho);
+      const auto antes = so::arquivos().metadados(*a.caminho);
+      ASSERT_TRUE(antes);
+      const auto fora = so::arquivos().ler(teste::ALVO_DO_LINK).value_or("");
+      ASSERT_TRUE(a.reescrever());
+      const auto copias = teste::copias_ilegiveis(*a.caminho);
+      ASSERT_EQ(copias.size(), 1u);
+      const std::string copia = base::juntar_caminho(*base::pasta_de(*a.caminho), copias[0]);
+      teste::esperar_a_mesma_forma(*antes, copia);
+      const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+      EXPECT_NE(log.find("[WARN] frame boost: " + *a.caminho + " ilegível, guardado como " + copia), std::string::npos) << log;
+      EXPECT_NE(ler(a.caminho).find("cs2"), std::string::npos);
+      EXPECT_EQ(so::arquivos().ler(teste::ALVO_DO_LINK).value_or(""), fora);
+      teste::limpar_dano(*pc_.maquina, *a.caminho);
+    }
+  }
 }
 
 TEST_F(Escolhas, BaseSoltaSemRepetirENoFim) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/danos_de_estado.hpp"
 #include "maquina_de_hardware.hpp"
 #include "so/plataforma.hpp"
 
@@ -177,6 +178,35 @@ TEST_F(ArquivoDoPerfil, ArquivoEstragadoNaoEhPerfilEFicaComoEstava) {
   EXPECT_EQ(ler_hardware_json(), std::nullopt);
 }
 
+TEST_F(ArquivoDoPerfil, CadaDanoNaoEhPerfilEVaiDeLadoComAvisoAntesDoNovo) {
+  const std::string caminho = caminho_do_hardware_json();
+  auto danos = quelmo::teste::danos_de_estado();
+  danos.push_back({"link para um perfil de fora", [](so::simulado::Maquina& m, const std::string& c) {
+                     quelmo::teste::plantar_link_para_fora(m, c, EXEMPLO_INDENTADO);
+                   }});
+  for (const auto& d : danos) {
+    SCOPED_TRACE(d.nome);
+    quelmo::teste::esvaziar_o_log();
+    d.plantar(*pc_.maquina, caminho);
+    const auto antes = so::arquivos().metadados(caminho);
+    ASSERT_TRUE(antes);
+    const auto fora = lido(quelmo::teste::ALVO_DO_LINK);
+    EXPECT_EQ(ler_hardware_json(), std::nullopt);
+    EXPECT_TRUE(quelmo::teste::copias_ilegiveis(caminho).empty()) << "reading moves nothing";
+    PerfilDeHardware novo = exemplo();
+    novo.lido_em += 1;
+    gravar_hardware_json(novo);
+    const auto copias = quelmo::teste::copias_ilegiveis(caminho);
+    ASSERT_EQ(copias.size(), 1u);
+    quelmo::teste::esperar_a_mesma_forma(*antes, *base::pasta_de(caminho) + "\\" + copias[0]);
+    const auto log = lido(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] hardware.json ilegível ("), std::string::npos) << log;
+    EXPECT_EQ(ler_hardware_json(), novo);
+    EXPECT_EQ(lido(quelmo::teste::ALVO_DO_LINK), fora);
+    quelmo::teste::limpar_dano(*pc_.maquina, caminho);
+  }
+}
+
 TEST_F(ArquivoDoPerfil, FalhaAoGravarDeixaOArquivoAntigo) {
   gravar_hardware_json(exemplo());
   PerfilDeHardware novo = exemplo();
@@ -217,8 +247,8 @@ TEST_F(ArquivoDoPerfil, ProcessoElevadoNaoCriaArquivoNaPastaAtual) {
     gravar_hardware_json(exemplo());
     if (elevado)
       EXPECT_EQ(regras_intactas(*pc_.maquina), (std::vector<std::string>{"arquivos.criar_pastas", "arquivos.escrever"}));
-    else
-      EXPECT_EQ(regras_intactas(*pc_.maquina), std::vector<std::string>{});
+    else  // reached: the folder's (planted) failure ends the save there
+      EXPECT_EQ(regras_intactas(*pc_.maquina), std::vector<std::string>{"arquivos.escrever"});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/log.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "jogos/pc_de_jogo.hpp"
 
 namespace quelmo::jogos {
@@ -340,7 +341,7 @@ TEST_P(ArquivoDanificado, VaiDeLadoUmaVezEUmaListaNovaComeca) {
   EXPECT_EQ(nova->at(0).executavel, CAMINHO_DO_ELDEN);
   const auto linhas = no_log("biblioteca: ");
   ASSERT_EQ(linhas.size(), 1u);
-  EXPECT_NE(linhas[0].find("[INFO] biblioteca: " + c.erro), std::string::npos) << linhas[0];
+  EXPECT_NE(linhas[0].find("[WARN] biblioteca: " + c.erro), std::string::npos) << linhas[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -358,6 +359,36 @@ INSTANTIATE_TEST_SUITE_P(
             "jogos_vistos.json ilegível: invalid value: integer `-1`, expected u32 at line 1 column 72"},
         CasoDeArquivoDanificado{"nao_e_utf8", "[\xff]", "jogos_vistos.json: stream did not contain valid UTF-8"}),
     [](const auto& i) { return std::string(i.param.caso); });
+
+TEST_F(PrimeiroPlano, CadaDanoNoLugarDaListaVaiDeLadoComAvisoEUmaListaNovaComeca) {
+  auto danos = quelmo::teste::danos_de_estado();
+  danos.push_back({"link para uma lista aceita", [](so::simulado::Maquina& m, const std::string& c) {
+                     quelmo::teste::plantar_link_para_fora(m, c, "[]");
+                   }});
+  for (const auto& d : danos) {
+    SCOPED_TRACE(d.nome);
+    teste::esquecer_estado_do_primeiro_plano();
+    quelmo::teste::esvaziar_o_log();
+    d.plantar(pc.maquina(), vistos());
+    const auto antes = so::arquivos().metadados(vistos());
+    ASSERT_TRUE(antes);
+    const auto fora = lido(quelmo::teste::ALVO_DO_LINK);
+    registrar_jogo_visto(CAMINHO_DO_ELDEN, "Eldenring");
+    const auto copias = quelmo::teste::copias_ilegiveis(vistos());
+    ASSERT_EQ(copias.size(), 1u);
+    quelmo::teste::esperar_a_mesma_forma(*antes, *base::pasta_de(vistos()) + "\\" + copias[0]);
+    const auto linhas = no_log("[WARN] biblioteca: jogos_vistos.json");
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_NE(linhas[0].find("; guardei o arquivo como " + copias[0] + " e comecei uma lista nova"), std::string::npos)
+        << linhas[0];
+    const auto nova = ler_jogos_vistos(vistos());
+    ASSERT_TRUE(nova) << nova.error();
+    ASSERT_EQ(nova->size(), 1u);
+    EXPECT_EQ(nova->at(0).executavel, CAMINHO_DO_ELDEN);
+    EXPECT_EQ(lido(quelmo::teste::ALVO_DO_LINK), fora);
+    quelmo::teste::limpar_dano(pc.maquina(), vistos());
+  }
+}
 
 TEST_F(PrimeiroPlano, ChavesAMaisSaoIgnoradasEArquivoAusenteELista) {
   EXPECT_EQ(ler_jogos_vistos(vistos()).value(), std::vector<JogoVisto>{});

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "comando_do_monitor.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "monitor/arquivo_com_pendente.hpp"
 #include "monitor/captura_de_retrato.hpp"
 #include "monitor/historico_de_desempenho.hpp"
@@ -160,6 +161,56 @@ TEST_F(Retratos, PendentePresoDaOCaminhoInteiroNoTexto) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "há uma gravação de baseline interrompida em " + caminho +
                            ".pending. O arquivo bom não foi tocado; remova o pendente à mão depois de conferir.");
+}
+
+TEST_F(Retratos, CadaDanoDeCadaArquivoVaiParaOLadoComAvisoEAGravacaoSegue) {
+  struct Arquivo {
+    std::string caminho;
+    std::function<Resultado<void>()> gravar;
+  };
+  const std::vector<Arquivo> arquivos = {
+      {caminho_dos_baselines(), [] { return guardar_baseline(um_baseline(PerfilDeCarga::Cpu)); }},
+      {caminho_do_historico_de_desempenho(), [] { return gravar_historico_de_desempenho(Historico{}); }},
+  };
+  for (const auto& a : arquivos) {
+    for (const auto& d : teste::danos_de_estado()) {
+      SCOPED_TRACE(a.caminho + " " + d.nome);
+      teste::esvaziar_o_log();
+      d.plantar(pc_.maquina(), a.caminho);
+      const auto antes = so::arquivos().metadados(a.caminho);
+      ASSERT_TRUE(antes);
+      auto g = a.gravar();
+      EXPECT_TRUE(g.has_value()) << g.error();
+      const auto copias = teste::copias_ilegiveis(a.caminho);
+      ASSERT_EQ(copias.size(), 1u);
+      const std::string copia = base::juntar_caminho(pasta_de_dados(), copias[0]);
+      teste::esperar_a_mesma_forma(*antes, copia);
+      const auto log = ler(*base::caminho_do_log()).value_or("");
+      EXPECT_NE(log.find("[WARN] " + a.caminho + " estava ilegível ("), std::string::npos) << log;
+      EXPECT_NE(log.find(") e foi guardado como " + copia), std::string::npos) << log;
+      const auto depois = so::arquivos().metadados(a.caminho);
+      ASSERT_TRUE(depois);
+      EXPECT_FALSE(depois->pasta || depois->link);
+      EXPECT_EQ(ler(teste::ALVO_DO_LINK).value_or(std::string(teste::BYTES_DO_ALVO)), teste::BYTES_DO_ALVO);
+      teste::limpar_dano(pc_.maquina(), a.caminho);
+    }
+  }
+}
+
+TEST_F(Retratos, LinkNoLugarDoArquivoNaoEGravadoAtraves) {
+  // Between the load and the save a link takes the file's place: the save refuses, the far file stays.
+  for (const std::string& caminho : {caminho_dos_baselines(), caminho_do_historico_de_desempenho()}) {
+    SCOPED_TRACE(caminho);
+    for (const auto& d : teste::danos_de_estado())
+      if (std::string_view(d.nome) == "link para fora") d.plantar(pc_.maquina(), caminho);
+    const TextosDaGravacao t{"preparar: ", "substituir: "};
+    auto g = gravar_com_pendente(caminho, "[]", t);
+    ASSERT_FALSE(g.has_value());
+    EXPECT_TRUE(g.error().starts_with("substituir: ")) << g.error();
+    EXPECT_EQ(ler(teste::ALVO_DO_LINK), std::string(teste::BYTES_DO_ALVO));
+    EXPECT_FALSE(so::arquivos().metadados(caminho_pendente(caminho)));
+    teste::limpar_dano(pc_.maquina(), caminho);
+  }
 }
 
 TEST_F(Retratos, OrdemDosPerfisEUmPorPerfil) {

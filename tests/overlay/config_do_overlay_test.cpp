@@ -6,6 +6,7 @@
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "jogos/fivem.hpp"
 #include "overlay/config_do_overlay.hpp"
 #include "so/plataforma.hpp"
@@ -68,6 +69,36 @@ TEST(ConfigDoOverlay, Layout) {
             "{\n  \"modo\": \"Minimo\",\n  \"canto\": \"InferiorDireito\",\n  \"confirmados\": [\n    \"fivem\"\n  ],\n"
             "  \"com_frame_boost\": false,\n  \"versao\": 2\n}");
   EXPECT_EQ(config_do_overlay_de_texto(config_do_overlay_para_texto(c)), c);
+}
+
+TEST(ConfigDoOverlay, CadaDanoVaiParaOLadoComAvisoAntesDaMudanca) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  auto danos = teste::danos_de_estado();
+  danos.push_back({"vazio", [](sim::Maquina&, const std::string& c) { teste::plantar_bytes(c, ""); }});
+  for (const auto& d : danos) {
+    SCOPED_TRACE(d.nome);
+    teste::esvaziar_o_log();
+    d.plantar(*pc.maquina, kOverlay);
+    const auto antes = so::arquivos().metadados(kOverlay);
+    ASSERT_TRUE(antes);
+    const auto fora = so::arquivos().ler(teste::ALVO_DO_LINK).value_or("");
+    EXPECT_EQ(ler_config_do_overlay(), Config{});
+    auto r = alterar_config_do_overlay([](Config& c) {
+      c.modo = ModoDoOverlay::Minimo;
+      return true;
+    });
+    ASSERT_TRUE(r) << r.error();
+    const auto copias = teste::copias_ilegiveis(kOverlay);
+    ASSERT_EQ(copias.size(), 1u);
+    teste::esperar_a_mesma_forma(*antes, *base::pasta_de(kOverlay) + "\\" + copias[0]);
+    const auto log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] overlay.json ilegível ("), std::string::npos) << log;
+    EXPECT_NE(log.find("): guardei como " + copias[0]), std::string::npos) << log;
+    EXPECT_EQ(ler_config_do_overlay().modo, ModoDoOverlay::Minimo);
+    EXPECT_EQ(so::arquivos().ler(teste::ALVO_DO_LINK).value_or(""), fora);
+    teste::limpar_dano(*pc.maquina, kOverlay);
+  }
 }
 
 class ContadorComOverlay : public ::testing::Test {

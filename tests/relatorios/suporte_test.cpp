@@ -6,6 +6,8 @@
 
 #include "acesso/powershell.hpp"
 #include "base/pastas.hpp"
+#include "comum/danos_de_estado.hpp"
+#include "comum/pico_de_memoria.hpp"
 #include "base/textos.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
@@ -337,6 +339,36 @@ TEST_F(SuporteNoPc, ArquivosSemeadosEModoSeguro) {
   esperado += "Aplicadas: startup:HKU\\<SID>:Discord plano_quelmo";
   EXPECT_EQ(t, esperado);
   EXPECT_EQ(t.find("jogador"), std::string::npos);
+}
+
+TEST_F(SuporteNoPc, LogEFalhaEnormesLidosSoNaParteQueServe) {
+  usar(so::simulado::MaquinaDeTeste("desktop-gamer"));
+  const std::string linha_de_info = "[2026-12-01 10:00:00.000] [INFO] uma linha qualquer do log\n";
+  std::string enchimento;
+  while (enchimento.size() < 40u << 20) enchimento += linha_de_info;
+  gravar(dados("quelmo.log"), enchimento + log_semeado());
+  gravar(dados("falhas\\falha-2026-12-02-10-00-00.txt"), "QUELMO 4.0.1\nmensagem: caiu no meio\n\npilha:\n" + enchimento);
+  enchimento = {};
+  enchimento.shrink_to_fit();
+  const quelmo::teste::PicoDeMemoria pico;
+  const auto d = montar_dados_do_suporte({});
+  EXPECT_LT(pico.crescimento_em_bytes(), 16u << 20);
+  EXPECT_EQ(d.avisos_do_log, avisos_esperados());
+  EXPECT_EQ(d.ultima_falha, "caiu no meio");
+}
+
+TEST_F(SuporteNoPc, LinkNoLugarDoLogOuDaFalhaNaoELido) {
+  usar(so::simulado::MaquinaDeTeste("desktop-gamer"));
+  const std::string falha = dados("falhas\\falha-2026-12-02-10-00-00.txt");
+  quelmo::teste::plantar_link_para_fora(*pc_.maquina, dados("quelmo.log"),
+                                        "[2026-12-01 10:00:00.000] [WARN] de outro programa\nmensagem: de outro programa\n");
+  gravar(falha, "");
+  std::filesystem::remove(quelmo::teste::no_host_da_maquina(*pc_.maquina, falha));
+  std::filesystem::create_symlink(quelmo::teste::no_host_da_maquina(*pc_.maquina, quelmo::teste::ALVO_DO_LINK),
+                                  quelmo::teste::no_host_da_maquina(*pc_.maquina, falha));
+  const auto d = montar_dados_do_suporte({});
+  EXPECT_EQ(d.avisos_do_log, std::vector<std::string>{});
+  EXPECT_EQ(d.ultima_falha, std::nullopt);
 }
 
 TEST_F(SuporteNoPc, FontesQueNaoRespondem) {

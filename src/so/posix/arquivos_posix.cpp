@@ -256,6 +256,30 @@ ResultadoDoSo<std::string> ArquivosPosix::ler(std::string_view caminho) {
   return dados;
 }
 
+ResultadoDoSo<std::string> ArquivosPosix::ler_parte(std::string_view caminho, std::uint64_t maximo, bool do_fim) {
+  auto h = mapa_->mapear_detalhado(caminho);
+  if (!h) return erro(h.error());
+  Descritor fd(abrir(h->caminho, O_RDONLY));
+  if (!fd) return erro(codigo(errno, *h));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return erro(codigo_de_errno(errno));
+  if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
+  const auto tamanho = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+  off_t inicio = 0;
+  if (do_fim && tamanho > maximo) inicio = static_cast<off_t>(tamanho - maximo);
+  std::string dados(static_cast<std::size_t>(std::min(tamanho, maximo)), '\0');
+  std::size_t lidos = 0;
+  while (lidos < dados.size()) {
+    const ssize_t n = ::pread(fd.get(), dados.data() + lidos, dados.size() - lidos, inicio + static_cast<off_t>(lidos));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return erro(codigo_de_errno(errno));
+    if (n == 0) break;
+    lidos += static_cast<std::size_t>(n);
+  }
+  dados.resize(lidos);
+  return dados;
+}
+
 ResultadoDoSo<void> ArquivosPosix::escrever(std::string_view caminho, std::string_view bytes, bool descarregar) {
   auto h = mapa_->mapear_detalhado(caminho);
   if (!h) return erro(h.error());

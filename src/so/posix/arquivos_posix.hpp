@@ -19,6 +19,7 @@ class ArquivosPosix : public Arquivos {
   explicit ArquivosPosix(std::shared_ptr<const MapaDeCaminhos> mapa);
 
   ResultadoDoSo<std::string> ler(std::string_view caminho) override;
+  ResultadoDoSo<std::string> ler_parte(std::string_view caminho, std::uint64_t maximo, bool do_fim) override;
   ResultadoDoSo<void> escrever(std::string_view caminho, std::string_view bytes, bool descarregar = false) override;
   ResultadoDoSo<void> acrescentar(std::string_view caminho, std::string_view bytes) override;
   ResultadoDoSo<void> renomear(std::string_view origem, std::string_view destino, bool substituir) override;

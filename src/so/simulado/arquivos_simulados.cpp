@@ -32,6 +32,11 @@ class ArquivosSimulados : public Arquivos {
     return disco_.ler(caminho);
   }
 
+  ResultadoDoSo<std::string> ler_parte(std::string_view caminho, std::uint64_t maximo, bool do_fim) override {
+    if (auto f = falha("arquivos.ler", caminho)) return erro(*f);
+    return disco_.ler_parte(caminho, maximo, do_fim);
+  }
+
   ResultadoDoSo<void> escrever(std::string_view caminho, std::string_view bytes, bool descarregar) override {
     if (auto f = antes_de_mudar("arquivos.escrever", caminho)) return erro(*f);
     return carimbar(caminho, contar(disco_.escrever(caminho, bytes, descarregar)));

@@ -268,6 +268,32 @@ ResultadoDoSo<std::string> ArquivosWin32::ler(std::string_view caminho) {
   return r;
 }
 
+ResultadoDoSo<std::string> ArquivosWin32::ler_parte(std::string_view caminho, std::uint64_t maximo, bool do_fim) {
+  Handle h(CreateFileW(caminho_largo(caminho).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return ultimo_erro();
+  LARGE_INTEGER tamanho;
+  if (!GetFileSizeEx(h.get(), &tamanho)) return ultimo_erro();
+  const auto total = static_cast<std::uint64_t>(tamanho.QuadPart > 0 ? tamanho.QuadPart : 0);
+  if (do_fim && total > maximo) {
+    LARGE_INTEGER inicio;
+    inicio.QuadPart = static_cast<LONGLONG>(total - maximo);
+    if (!SetFilePointerEx(h.get(), inicio, nullptr, FILE_BEGIN)) return ultimo_erro();
+  }
+  std::string r(static_cast<std::size_t>(std::min(total, maximo)), '\0');
+  std::size_t lidos = 0;
+  while (lidos < r.size()) {
+    const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(r.size() - lidos, 64 * 1024));
+    DWORD n = 0;
+    if (!ReadFile(h.get(), r.data() + lidos, pedir, &n, nullptr)) return ultimo_erro();
+    if (n == 0) break;
+    lidos += n;
+  }
+  r.resize(lidos);
+  return r;
+}
+
 ResultadoDoSo<void> ArquivosWin32::escrever(std::string_view caminho, std::string_view bytes, bool descarregar) {
   Handle h(CreateFileW(caminho_largo(caminho).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
