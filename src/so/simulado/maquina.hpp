@@ -16,6 +16,7 @@
 #include "base/resultado.hpp"
 #include "so/erros.hpp"
 #include "so/relogio.hpp"
+#include "so/simulado/relogio_da_maquina.hpp"
 #include "so/simulado/estado.hpp"
 
 namespace quelmo::so::simulado {
@@ -97,7 +98,7 @@ class Maquina {
   struct Interno;
 
  private:
-  friend Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta);
+  friend Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta, TempoDaMaquina tempo);
   explicit Maquina(std::string pasta);
   ResultadoDoSo<void> aplicar(const std::function<ResultadoDoSo<void>(EstadoDaMaquina&)>& f, bool contar);
 
@@ -107,13 +108,16 @@ class Maquina {
   bool apagar_ao_fechar_ = false;
 };
 
-// Opens an existing machine folder.
-Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta);
+// Opens an existing machine folder. Its clock follows the wall clock at the machine's factor, or waits
+// for this process's threads (see RelogioDaMaquina).
+Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta,
+                                                  TempoDaMaquina tempo = TempoDaMaquina::parede);
 
 // Makes a new machine in `pasta` (which must not hold one yet) from a template of pcs/, then opens it.
 Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, const std::string& modelo);
 // The same from a state built in code (templates read with ler_modelo, then changed).
-Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, EstadoDaMaquina estado);
+Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, EstadoDaMaquina estado,
+                                                  TempoDaMaquina tempo = TempoDaMaquina::parede);
 
 // Where the templates are: QUELMO_PCS when set, else the repository's pcs/ folder.
 std::string pasta_dos_modelos();

@@ -1,7 +1,13 @@
 #include "so/simulado/relogio_da_maquina.hpp"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <set>
+
+#include "so/simulado/processo_parado.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
@@ -66,7 +72,130 @@ std::optional<std::int64_t> RelogioDaMaquina::ler_qpc_frequencia() {
   return q > 0 ? std::optional(q) : std::nullopt;
 }
 
+struct RelogioDaMaquina::Virtual {
+  std::mutex m;
+  std::condition_variable passou;   // the time moved: the sleepers look again
+  std::condition_variable chamado;  // a new deadline: the mover looks sooner
+  std::int64_t mono_ns = 0;
+  std::int64_t utc_ns = 0;
+  std::multiset<std::int64_t> prazos;                                 // of the sleepers
+  std::multimap<std::int64_t, std::condition_variable*> de_fora;      // of the waits on a caller's cv
+  bool parar = false;
+  std::thread movedor;
+
+  // Jumps to `alvo` and wakes whoever waited for it (lock held).
+  void ir_para(std::int64_t alvo) {
+    if (alvo > mono_ns) {
+      utc_ns += alvo - mono_ns;
+      mono_ns = alvo;
+    }
+    passou.notify_all();
+    for (auto it = de_fora.begin(); it != de_fora.end() && it->first <= mono_ns; ++it) it->second->notify_all();
+  }
+
+  void mover() {
+    const pid_t eu = static_cast<pid_t>(::syscall(SYS_gettid));
+    contar_como_relogio(eu, true);
+    std::unique_lock l(m);
+    while (!parar) {
+      // A thread that goes to sleep anywhere else does not tell this one: look every millisecond
+      // while someone waits for a time.
+      if (prazos.empty() && de_fora.empty()) chamado.wait(l);
+      else chamado.wait_for(l, std::chrono::milliseconds(1));
+      if (parar || (prazos.empty() && de_fora.empty())) continue;
+      l.unlock();
+      const bool parado = processo_parado();
+      l.lock();
+      if (!parado || parar) continue;
+      std::int64_t proximo = INT64_MAX;
+      if (!prazos.empty()) proximo = *prazos.begin();
+      if (!de_fora.empty()) proximo = std::min(proximo, de_fora.begin()->first);
+      if (proximo != INT64_MAX) ir_para(proximo);
+    }
+    l.unlock();
+    contar_como_relogio(eu, false);
+  }
+};
+
+RelogioDaMaquina::RelogioDaMaquina(const posix::OpcoesDoRelogioEscalado& o, TempoDaMaquina tempo)
+    : posix::RelogioEscalado(o) {
+  if (tempo != TempoDaMaquina::virtual_) return;
+  v_ = std::make_unique<Virtual>();
+  v_->mono_ns = o.monotonico_inicial.count();
+  v_->utc_ns = o.utc_inicial_ns ? *o.utc_inicial_ns : posix::RelogioEscalado::utc_ns();
+  v_->movedor = std::thread([v = v_.get()] { v->mover(); });
+}
+
+RelogioDaMaquina::~RelogioDaMaquina() {
+  if (!v_) return;
+  {
+    std::lock_guard g(v_->m);
+    v_->parar = true;
+  }
+  v_->chamado.notify_all();
+  v_->movedor.join();
+}
+
+Duracao RelogioDaMaquina::monotonico() {
+  if (!v_) return posix::RelogioEscalado::monotonico();
+  std::lock_guard g(v_->m);
+  return Duracao(v_->mono_ns);
+}
+
+std::int64_t RelogioDaMaquina::utc_ns() {
+  if (!v_) return posix::RelogioEscalado::utc_ns();
+  std::lock_guard g(v_->m);
+  return v_->utc_ns;
+}
+
+void RelogioDaMaquina::dormir(Duracao d) {
+  if (!v_) return posix::RelogioEscalado::dormir(d);
+  if (d <= Duracao::zero()) return;
+  std::unique_lock l(v_->m);
+  const std::int64_t fim = v_->mono_ns + d.count();
+  const auto it = v_->prazos.insert(fim);
+  v_->chamado.notify_one();
+  v_->passou.wait(l, [&] { return v_->mono_ns >= fim; });
+  v_->prazos.erase(it);
+}
+
+void RelogioDaMaquina::esperar_ate(std::condition_variable& cv, std::unique_lock<std::mutex>& trava, Duracao fim) {
+  if (!v_) return posix::RelogioEscalado::esperar_ate(cv, trava, fim);
+  std::multimap<std::int64_t, std::condition_variable*>::iterator it;
+  {
+    std::lock_guard g(v_->m);
+    if (v_->mono_ns >= fim.count()) return;
+    it = v_->de_fora.emplace(fim.count(), &cv);
+  }
+  v_->chamado.notify_one();
+  // The mover notifies `cv` when the time comes; the bound only covers a notification that came
+  // between the look at the time and the wait.
+  cv.wait_for(trava, std::chrono::milliseconds(200));
+  std::lock_guard g(v_->m);
+  v_->de_fora.erase(it);
+}
+
+void RelogioDaMaquina::definir_utc(std::int64_t utc) {
+  if (!v_) return posix::RelogioEscalado::definir_utc(utc);
+  std::lock_guard g(v_->m);
+  v_->utc_ns = utc;
+}
+
+void RelogioDaMaquina::definir_monotonico(Duracao d) {
+  if (!v_) return posix::RelogioEscalado::definir_monotonico(d);
+  std::lock_guard g(v_->m);
+  v_->mono_ns = d.count();
+  v_->ir_para(v_->mono_ns);
+}
+
+void RelogioDaMaquina::avancar_ate(Duracao alvo) {
+  if (!v_) return posix::RelogioEscalado::avancar_ate(alvo);
+  std::lock_guard g(v_->m);
+  v_->ir_para(alvo.count());
+}
+
 void RelogioDaMaquina::dormir_em_alta_resolucao(Duracao d) {
+  if (v_) return dormir(std::max(d, Duracao::zero()) + sortear_atraso());
   // The machine's time moves on by the sleep and its lateness at once: a real sleep this short,
   // multiplied by a fast clock, would measure the host's scheduler instead of the model.
   avancar_ate(monotonico() + std::max(d, Duracao::zero()) + sortear_atraso());
