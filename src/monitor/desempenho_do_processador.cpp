@@ -31,10 +31,17 @@ double segundos(so::Duracao d) { return std::chrono::duration<double>(d).count()
 }  // namespace
 
 std::uint64_t girar_ate(so::Relogio& relogio, so::Duracao prazo) {
+  // A simulated processor's speed is its model's: a block takes the time the model gives it, on the
+  // machine's clock, since the host's own speed says nothing about the model.
+  so::Duracao bloco_no_modelo{0};
+  if (so::ha_plataforma())
+    if (auto* c = so::carga())
+      bloco_no_modelo = so::Duracao(4ms) * PASSOS_POR_BLOCO / std::max<std::uint64_t>(1, c->unidades_em_4ms());
   volatile std::uint64_t observado = 0;
   std::uint64_t x = 1, passos = 0;
   while (relogio.monotonico() < prazo) {
-    x = girar_bloco(x, observado);
+    if (bloco_no_modelo > so::Duracao::zero()) relogio.dormir(bloco_no_modelo);
+    else x = girar_bloco(x, observado);
     passos += PASSOS_POR_BLOCO;
   }
   return passos;

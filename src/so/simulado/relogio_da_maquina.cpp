@@ -97,16 +97,24 @@ struct RelogioDaMaquina::Virtual {
     const pid_t eu = static_cast<pid_t>(::syscall(SYS_gettid));
     contar_como_relogio(eu, true);
     std::unique_lock l(m);
+    // A thread that goes to sleep anywhere else does not tell this one, so while someone waits for a
+    // time it looks again: soon after a new deadline (its thread is about to block), then less often.
+    auto pausa = std::chrono::microseconds(20);
     while (!parar) {
-      // A thread that goes to sleep anywhere else does not tell this one: look every millisecond
-      // while someone waits for a time.
-      if (prazos.empty() && de_fora.empty()) chamado.wait(l);
-      else chamado.wait_for(l, std::chrono::milliseconds(1));
+      if (prazos.empty() && de_fora.empty()) {
+        chamado.wait(l);
+        pausa = std::chrono::microseconds(20);
+      } else if (chamado.wait_for(l, pausa) == std::cv_status::no_timeout) {
+        pausa = std::chrono::microseconds(20);
+      } else {
+        pausa = std::min<std::chrono::microseconds>(pausa * 2, std::chrono::milliseconds(1));
+      }
       if (parar || (prazos.empty() && de_fora.empty())) continue;
       l.unlock();
       const bool parado = processo_parado();
       l.lock();
       if (!parado || parar) continue;
+      pausa = std::chrono::microseconds(20);
       std::int64_t proximo = INT64_MAX;
       if (!prazos.empty()) proximo = *prazos.begin();
       if (!de_fora.empty()) proximo = std::min(proximo, de_fora.begin()->first);
