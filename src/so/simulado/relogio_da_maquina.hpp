@@ -33,6 +33,7 @@ class RelogioDaMaquina : public posix::RelogioEscalado {
   RelogioDaMaquina& operator=(const RelogioDaMaquina&) = delete;
 
   bool virtual_() const { return v_ != nullptr; }
+  struct Virtual;
 
   Duracao monotonico() override;
   std::int64_t utc_ns() override;
@@ -60,7 +61,6 @@ class RelogioDaMaquina : public posix::RelogioEscalado {
   std::function<bool(std::string_view)> falha_de_leitura_;
   std::atomic<std::uint64_t> sorteios_{0};
 
-  struct Virtual;
   std::unique_ptr<Virtual> v_;
 };
 
