@@ -383,9 +383,11 @@ class ContandoColetas : public so::Contadores {
   std::shared_ptr<so::Contadores> d_;
 };
 
+// On the machine's clock, a millisecond at a time: the sampler's long waits never come first.
 bool esperar_coletas(const ContandoColetas& c, int n) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (c.coletas < n && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto& relogio = so::relogio();
+  const auto limite = relogio.monotonico() + std::chrono::seconds(60);
+  while (c.coletas < n && relogio.monotonico() < limite) relogio.dormir(std::chrono::milliseconds(1));
   return c.coletas >= n;
 }
 
