@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "base/textos.hpp"
 #include "medicao/amostrador_cpu.hpp"
 #include "medicao/amostrador_gpu.hpp"
@@ -383,12 +384,8 @@ class ContandoColetas : public so::Contadores {
   std::shared_ptr<so::Contadores> d_;
 };
 
-// On the machine's clock, a millisecond at a time: the sampler's long waits never come first.
 bool esperar_coletas(const ContandoColetas& c, int n) {
-  auto& relogio = so::relogio();
-  const auto limite = relogio.monotonico() + std::chrono::seconds(60);
-  while (c.coletas < n && relogio.monotonico() < limite) relogio.dormir(std::chrono::milliseconds(1));
-  return c.coletas >= n;
+  return teste::ate_no_relogio([&] { return c.coletas >= n; });
 }
 
 TEST_F(Nvml, OAmostradorDoProcessadorParaLogoQueOSinalChega) {

@@ -374,6 +374,12 @@ std::uint64_t Maquina::mudancas() const { return mudancas_do_processo.load(); }
 
 std::int64_t Maquina::agora_utc_ns() { return relogio_->utc_ns(); }
 
+void Maquina::ocupar(Duracao d) {
+  ++ocupadas_;
+  relogio_->dormir(d);
+  --ocupadas_;
+}
+
 namespace {
 
 void semear_hardware(EstadoDaMaquina& e) {

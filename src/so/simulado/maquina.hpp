@@ -5,6 +5,7 @@
 //   disco/C, D     the files of the drives C: and D:
 //   mutex/         one lock file per named mutex
 // Thread-safe: one mutex per object; across processes the lock file.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,10 @@ class Maquina {
   Relogio& relogio() { return *relogio_; }
   std::shared_ptr<Relogio> relogio_compartilhado() { return relogio_; }
   std::int64_t agora_utc_ns();
+  // Sleeps `d` on the machine's clock counted as one of this program's busy threads, the load that a
+  // clock that waits for the program would otherwise never see.
+  void ocupar(Duracao d);
+  int threads_ocupadas() const { return ocupadas_.load(); }
 
   // ---- Presents of this process's own windows ----
   // What the present events show of a window of this process that no frame model stands for (the
@@ -106,6 +111,7 @@ class Maquina {
   std::shared_ptr<Relogio> relogio_;
   std::unique_ptr<Interno> i_;
   bool apagar_ao_fechar_ = false;
+  std::atomic<int> ocupadas_{0};
 };
 
 // Opens an existing machine folder. Its clock follows the wall clock at the machine's factor, or waits
