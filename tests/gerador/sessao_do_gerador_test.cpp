@@ -303,7 +303,7 @@ LacoDoGerador laco_teimoso(so::Duracao demora, std::shared_ptr<std::atomic<bool>
 }
 
 void esperar_entrar(const std::atomic<bool>& entrou) {
-  ASSERT_TRUE(teste::ate_no_relogio([&] { return entrou.load(); }));
+  ASSERT_TRUE(quelmo::teste::ate_no_relogio([&] { return entrou.load(); }));
 }
 
 TEST_F(SessaoDoGerador, LinhaAbandonadaNaoEscreveNaSessaoSeguinte) {

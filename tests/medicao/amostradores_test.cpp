@@ -385,7 +385,7 @@ class ContandoColetas : public so::Contadores {
 };
 
 bool esperar_coletas(const ContandoColetas& c, int n) {
-  return teste::ate_no_relogio([&] { return c.coletas >= n; });
+  return quelmo::teste::ate_no_relogio([&] { return c.coletas >= n; });
 }
 
 TEST_F(Nvml, OAmostradorDoProcessadorParaLogoQueOSinalChega) {
