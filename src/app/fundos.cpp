@@ -76,13 +76,16 @@ Resultado<std::size_t> fundos_adicionar(std::string_view imagem) {
   const std::string pasta = pasta_dos_fundos();
   if (auto r = arq.criar_pastas(pasta); !r) return falha(texto_do_erro(r.error()));
 
-  // A name already taken (a picture of the same millisecond) moves on to the next millisecond.
+  // A millisecond already taken by a picture of any kind moves on to the next one: the names keep the
+  // order the pictures came in.
+  const auto tomado = [&](std::uint64_t ms) {
+    for (const char* ext : {"jpg", "png", "webp"})
+      if (arq.metadados(base::juntar_caminho(pasta, fmt::format("{}.{}", ms, ext)))) return true;
+    return false;
+  };
   std::uint64_t ms = agora_ms();
-  std::string caminho;
-  for (;; ++ms) {
-    caminho = base::juntar_caminho(pasta, fmt::format("{}.{}", ms, tipo->extensao));
-    if (!arq.metadados(caminho)) break;
-  }
+  while (tomado(ms)) ++ms;
+  const std::string caminho = base::juntar_caminho(pasta, fmt::format("{}.{}", ms, tipo->extensao));
   if (auto r = arq.escrever(caminho, *dados); !r)
     return falha("Não consegui guardar a imagem: " + texto_do_erro(r.error()));
   return arquivos_de_fundo().size();

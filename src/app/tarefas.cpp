@@ -282,7 +282,7 @@ void armar(RuntimeDeTarefas& rt, RuntimeDeTarefas::Interno& i, so::Duracao atras
           continue;
         }
         // Woken early by a new alarm; otherwise at the due time of the first one.
-        i.cv_dos_alarmes.wait_for(l, relogio.em_tempo_real(i.alarmes.top().quando - agora));
+        relogio.esperar_ate(i.cv_dos_alarmes, l, i.alarmes.top().quando);
       }
     });
   } else {

@@ -551,8 +551,10 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
     if (sincronizado)
       espera = 0ms;
     else if (!fila.empty())
-      espera = std::chrono::milliseconds(
-          static_cast<std::int64_t>(std::clamp(std::floor((fila.front().quando - t) * 1000), 0.0, 8.0)));
+      // To the entry's due time, not floored to whole milliseconds: a wait of 0 while the entry is
+      // still a fraction of a millisecond away would spin the loop until it falls due.
+      espera = std::chrono::duration_cast<so::Duracao>(
+          std::chrono::duration<double>(std::clamp(fila.front().quando - t, 0.0, 0.008)));
 
     const PassoDaGuarda passo = guarda.passo(t);
     if (passo.tipo == PassoDaGuarda::Tipo::InicioSemGerador) descartar_a_fila();

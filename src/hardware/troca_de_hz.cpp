@@ -66,7 +66,7 @@ void vigiar(const std::shared_ptr<so::Relogio>& relogio, std::uint64_t token) {
     const so::Duracao agora = relogio->monotonico();
     if (agora >= troca->prazo) break;
     // Looked at again at least every second, for clocks that jump ahead.
-    vaga_da_troca().mudou.wait_for(g, relogio->em_tempo_real(std::min<so::Duracao>(troca->prazo - agora, std::chrono::seconds(1))));
+    relogio->esperar_ate(vaga_da_troca().mudou, g, std::min<so::Duracao>(troca->prazo, agora + std::chrono::seconds(1)));
   }
   if (!so::ha_plataforma()) return;
   TrocaPendente t = std::move(*vaga_da_troca().tirar());

@@ -31,10 +31,18 @@ double segundos(so::Duracao d) { return std::chrono::duration<double>(d).count()
 }  // namespace
 
 std::uint64_t girar_ate(so::Relogio& relogio, so::Duracao prazo) {
+  // A simulated processor's speed is its model's: a block takes the time the model gives it, on the
+  // machine's clock, since the host's own speed says nothing about the model.
+  so::CargaDoProcessador* modelo = so::ha_plataforma() ? so::carga() : nullptr;
+  const so::Duracao bloco_no_modelo =
+      modelo ? so::Duracao(so::Duracao(4ms).count() * PASSOS_POR_BLOCO /
+                           static_cast<std::int64_t>(std::max<std::uint64_t>(1, modelo->unidades_em_4ms())))
+             : so::Duracao(0);
   volatile std::uint64_t observado = 0;
   std::uint64_t x = 1, passos = 0;
   while (relogio.monotonico() < prazo) {
-    x = girar_bloco(x, observado);
+    if (modelo) modelo->ocupar(bloco_no_modelo);
+    else x = girar_bloco(x, observado);
     passos += PASSOS_POR_BLOCO;
   }
   return passos;

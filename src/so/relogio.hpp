@@ -40,15 +40,22 @@ class Relogio {
   // timeBeginPeriod(1) / timeEndPeriod(1).
   virtual void periodo_de_1ms(bool ligado) = 0;
 
+  // One wait on `cv` until it is notified or this clock reaches `fim` (monotonic); it may also wake
+  // early, so callers loop on their condition. A clock that waits for the program overrides it to
+  // tell the time it waits for.
+  virtual void esperar_ate(std::condition_variable& cv, std::unique_lock<std::mutex>& trava, Duracao fim) {
+    const auto agora = monotonico();
+    if (agora < fim) cv.wait_for(trava, em_tempo_real(fim - agora));
+  }
+
   // Waits on `cv` until `pronto()` holds or `limite` of this clock's time has passed.
   // Returns whether `pronto()` held.
   template <class Pred>
   bool esperar(std::condition_variable& cv, std::unique_lock<std::mutex>& trava, Duracao limite, Pred pronto) {
     const auto fim = monotonico() + limite;
     while (!pronto()) {
-      const auto agora = monotonico();
-      if (agora >= fim) return false;
-      cv.wait_for(trava, em_tempo_real(fim - agora));
+      if (monotonico() >= fim) return false;
+      esperar_ate(cv, trava, fim);
     }
     return true;
   }

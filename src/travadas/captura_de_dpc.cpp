@@ -258,7 +258,13 @@ ResultadoDaCapturaDpc capturar_dpc(std::uint32_t segundos) {
   // 3. The reader, with a bounded wait for its first word.
   Leitor leitor = iniciar_leitor(std::string(sessao));
   so::ResultadoDoSo<void> aberta;
-  bool respondeu = leitor.aberta.wait_for(so::relogio().em_tempo_real(5s)) == std::future_status::ready;
+  // Looked at on the seam's clock, so a clock that waits for the program lets the reader start first.
+  auto& relogio = so::relogio();
+  const auto prazo_do_leitor = relogio.monotonico() + 5s;
+  bool respondeu = false;
+  while (!(respondeu = leitor.aberta.wait_for(std::chrono::seconds(0)) == std::future_status::ready) &&
+         relogio.monotonico() < prazo_do_leitor)
+    relogio.dormir(10ms);
   if (respondeu) {
     try {
       aberta = leitor.aberta.get();

@@ -131,6 +131,8 @@ class FrameBoostNoApp : public ComMaquina {
   }
 
   void partida_medida(double fps) {
+    // Each match ends a while after the one before, as matches do.
+    so::relogio().dormir(std::chrono::seconds(1));
     partida::MedicaoAutomatica m;
     m.jogo = std::string(CYBERPUNK);
     m.quando = base::agora_unix() - 100;

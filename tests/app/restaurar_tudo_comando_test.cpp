@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "ajustes/aplicar.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
 #include "app/aplicacao_falsa.hpp"
@@ -183,12 +184,7 @@ TEST_F(RestaurarTudoComando, ProvaNaoComecaEnquantoODesfazerTudoRoda) {
     // Holding the history lock keeps the command inside its run, past taking the flag.
     std::lock_guard trava(estado_.historico.trava);
     comando = std::thread([&] { r = chamar(); });
-    bool tomou = false;
-    for (int i = 0; i < 10'000 && !tomou; ++i) {
-      tomou = mudancas::OPERACAO_LONGA.load() == OperacaoLonga::RestaurarTudo;
-      if (!tomou) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(tomou);
+    EXPECT_TRUE(ate_no_relogio([] { return mudancas::OPERACAO_LONGA.load() == OperacaoLonga::RestaurarTudo; }));
     GuardaDeOperacaoLonga prova(OperacaoLonga::Prova);
     EXPECT_FALSE(prova.tomada());
     EXPECT_EQ(prova.dona(), OperacaoLonga::RestaurarTudo);
@@ -202,8 +198,7 @@ TEST_F(RestaurarTudoComando, ProvaNaoComecaEnquantoODesfazerTudoRoda) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE((*r)["tudo_voltou"]);
   // The pool's worker lets the flag go just after the answer is handed over.
-  for (int i = 0; i < 10'000 && mudancas::OPERACAO_LONGA.load() != OperacaoLonga::Nenhuma; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(ate_no_relogio([] { return mudancas::OPERACAO_LONGA.load() == OperacaoLonga::Nenhuma; }));
   GuardaDeOperacaoLonga depois(OperacaoLonga::Prova);
   EXPECT_TRUE(depois.tomada());
   EXPECT_TRUE(mudancas::PROVA_RODANDO.load());

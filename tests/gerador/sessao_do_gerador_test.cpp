@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
 #include "gerador/estado_do_gerador.hpp"
@@ -302,8 +303,7 @@ LacoDoGerador laco_teimoso(so::Duracao demora, std::shared_ptr<std::atomic<bool>
 }
 
 void esperar_entrar(const std::atomic<bool>& entrou) {
-  for (int i = 0; i < 2000 && !entrou.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(entrou.load());
+  ASSERT_TRUE(quelmo::teste::ate_no_relogio([&] { return entrou.load(); }));
 }
 
 TEST_F(SessaoDoGerador, LinhaAbandonadaNaoEscreveNaSessaoSeguinte) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "base/textos.hpp"
 #include "medicao/amostrador_cpu.hpp"
 #include "medicao/amostrador_gpu.hpp"
@@ -384,9 +385,7 @@ class ContandoColetas : public so::Contadores {
 };
 
 bool esperar_coletas(const ContandoColetas& c, int n) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (c.coletas < n && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return c.coletas >= n;
+  return quelmo::teste::ate_no_relogio([&] { return c.coletas >= n; });
 }
 
 TEST_F(Nvml, OAmostradorDoProcessadorParaLogoQueOSinalChega) {

@@ -118,7 +118,7 @@ TEST_F(FilaNoPc, CargasContraOServicoDeTeste) {
   // Real time: sending each 4 MB body to the stand-in takes real time that a faster clock would stretch
   // past its 8 s window on a loaded machine; it also keeps the stand-in's 2 s pieces apart from the
   // client's 2 s wait.
-  usar(so::simulado::MaquinaDeTeste().fator_do_relogio(1));
+  usar(so::simulado::MaquinaDeTeste().fator_do_relogio(1).relogio_de_parede());
   const std::string host(rede::host_do_teste_de_velocidade());
   auto& https = *so::plataforma().https;
   // No such host on this machine: neither load counts anything.

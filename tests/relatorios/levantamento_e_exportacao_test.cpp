@@ -367,8 +367,8 @@ TEST_F(Exportacao, LinkNoLugarDoHtmlESubstituidoNaoSeguido) {
 }
 
 TEST_F(Exportacao, EdgeDeVerdadeImprimeA4) {
-  // Real time: the 120 s limit is the real one.
-  usar(MaquinaDeTeste().fator_do_relogio(1));
+  // Real time: a real browser prints, and the 120 s limit is the real one.
+  usar(MaquinaDeTeste().fator_do_relogio(1).relogio_de_parede());
   modo("real");
   auto l = exemplo::levantamento_completo("");
   l.limite_do_processador.reset();  // section 4 left out: a gap in the numbering

@@ -490,7 +490,11 @@ TEST_F(TravadasNaMaquina, PartidaDoPresentMonAtrasaOPrimeiroQuadroSemDescobrirTr
   {
     std::lock_guard l(trava_);
     ASSERT_FALSE(quadros_.empty());
-    EXPECT_GE(quadros_.front().inicio_qpc, qpc_ao_capturar_ + so::relogio().qpc_frequencia() * 3 / 2);
+    // The first frame ends after the start; it began one frame time before that.
+    const auto& primeiro = quadros_.front();
+    const auto fim_do_primeiro =
+        primeiro.inicio_qpc + static_cast<std::int64_t>(primeiro.tempo_ms * 1e-3 * static_cast<double>(so::relogio().qpc_frequencia()));
+    EXPECT_GE(fim_do_primeiro, qpc_ao_capturar_ + so::relogio().qpc_frequencia() * 3 / 2);
     ASSERT_FALSE(amostras_.empty());
     EXPECT_LT(amostras_.front().qpc, quadros_.front().inicio_qpc);
   }

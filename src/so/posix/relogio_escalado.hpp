@@ -37,13 +37,13 @@ class RelogioEscalado : public Relogio {
 
   double fator() const;
   // Changes the speed from now on; the time reached so far is kept, so neither clock jumps.
-  void definir_fator(double fator);
+  virtual void definir_fator(double fator);
   // From now on UTC continues from `utc_ns` (the monotonic clock is not touched).
-  void definir_utc(std::int64_t utc_ns);
+  virtual void definir_utc(std::int64_t utc_ns);
   // From now on the monotonic clock continues from `d`. Going back breaks deadlines already taken.
-  void definir_monotonico(Duracao d);
+  virtual void definir_monotonico(Duracao d);
   // Moves both clocks forward together so the monotonic one reads at least `alvo`; never back.
-  void avancar_ate(Duracao alvo);
+  virtual void avancar_ate(Duracao alvo);
   void definir_deslocamento_local(std::optional<std::int32_t> segundos);
   // How many times periodo_de_1ms(true) is outstanding.
   int periodos_de_1ms() const;

@@ -113,6 +113,8 @@ class ProcessadorSobCarga : public CargaDoProcessador {
     return t;
   }
 
+  void ocupar(std::chrono::nanoseconds d) override { m_->ocupar(d); }
+
   std::uint64_t unidades_em_4ms() override {
     const RespostaSimulada r = m_->consultar([](const EstadoDaMaquina& e) { return resposta_do_processador_simulado(e); });
     return static_cast<std::uint64_t>(std::max(1.0, 2 * r.sustentado));

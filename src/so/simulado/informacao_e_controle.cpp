@@ -20,6 +20,7 @@
 #include "so/simulado/hospedeiro.hpp"
 #include "so/simulado/modelo_de_quadros.hpp"
 #include "so/simulado/registro_guardado.hpp"
+#include "so/simulado/relogio_da_maquina.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
@@ -110,15 +111,18 @@ class InformacaoSimulada : public InformacaoDoSistema {
   }
 
   // Usage: the machine's base load, what its programs take, and what this program's own threads
-  // really burn on the host since the previous call. The clock climbs with this program's own load
+  // really burn on the host since the previous call (on a clock that waits for the program, the
+  // threads it keeps busy in the model). The clock climbs with this program's own load
   // towards what the plan and the firmware let the processor reach.
   std::vector<CargaDeCpu> carga_por_cpu() override {
     const auto agora = c_->maquina->agora_utc_ns();
     const auto segundo = static_cast<std::uint64_t>(agora / 1'000'000'000);
     const double proprio_nucleos = nucleos_proprios();
-    const double proprio = proprio_nucleos / std::max(1u, std::thread::hardware_concurrency()) * 100.0;
     const HardwareSimulado h = ler_hardware(*c_->maquina);
     return c_->maquina->consultar([&](const EstadoDaMaquina& e) {
+      // The model's busy threads are the machine's processors' share; the host's, the host's.
+      const double processadores = relogio_virtual() ? e.processador.logicos : std::thread::hardware_concurrency();
+      const double proprio = proprio_nucleos / std::max(1.0, processadores) * 100.0;
       const CargaDaMaquina m = carga_da_maquina(e, h, agora);
       // A limit below 100 % (a power-saving plan, the battery, the firmware) caps the boost.
       const double teto = m.limite_pct < 100 ? m.limite_pct : e.contadores.desempenho_em_carga_pct;
@@ -161,8 +165,15 @@ class InformacaoSimulada : public InformacaoDoSistema {
 
  private:
   // This process's processor time on the host over real time since the previous call, in processors'
-  // worth (0 on the first call).
+  // worth (0 on the first call). Nothing on a clock that waits for the program: there the host's work
+  // takes none of the machine's time, so no share of it can be told.
+  bool relogio_virtual() {
+    const auto* r = dynamic_cast<const RelogioDaMaquina*>(&c_->maquina->relogio());
+    return r && r->virtual_();
+  }
+
   double nucleos_proprios() {
+    if (relogio_virtual()) return c_->maquina->threads_ocupadas();
     timespec cpu{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     const auto cpu_ns = static_cast<std::int64_t>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;

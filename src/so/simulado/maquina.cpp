@@ -374,6 +374,12 @@ std::uint64_t Maquina::mudancas() const { return mudancas_do_processo.load(); }
 
 std::int64_t Maquina::agora_utc_ns() { return relogio_->utc_ns(); }
 
+void Maquina::ocupar(Duracao d) {
+  ++ocupadas_;
+  relogio_->dormir(d);
+  --ocupadas_;
+}
+
 namespace {
 
 void semear_hardware(EstadoDaMaquina& e) {
@@ -474,7 +480,7 @@ bool casa_glob(std::string_view padrao, std::string_view texto) {
   return glob_dobrado(dobrar_caixa(padrao), dobrar_caixa(texto));
 }
 
-Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta) {
+Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta, TempoDaMaquina tempo) {
   struct stat st {};
   const std::string arquivo = pasta + "/maquina.json";
   if (::stat(arquivo.c_str(), &st) != 0) return falha(fmt::format("não há máquina simulada em {}", pasta));
@@ -495,7 +501,7 @@ Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta) {
     // Like QueryPerformanceCounter, the monotonic clock counts from the boot.
     o.monotonico_inicial = Duracao(std::max<std::int64_t>(0, utc - e.inicializado_utc_ns));
     o.deslocamento_local_s = e.deslocamento_utc_s;
-    m->i_->relogio = std::make_shared<RelogioDaMaquina>(o);
+    m->i_->relogio = std::make_shared<RelogioDaMaquina>(o, tempo);
     m->i_->relogio->definir_agendador(e.agendador);
     m->relogio_ = m->i_->relogio;
   }
@@ -693,7 +699,7 @@ bool criar_disco(const EstadoDaMaquina& e, const std::string& disco) {
 
 }  // namespace
 
-Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, EstadoDaMaquina e) {
+Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, EstadoDaMaquina e, TempoDaMaquina tempo) {
   if (pasta.empty()) return falha("pasta da máquina simulada vazia");
   struct stat st {};
   if (::stat((pasta + "/maquina.json").c_str(), &st) == 0)
@@ -722,7 +728,7 @@ Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, Esta
   ::flock(fd, LOCK_UN);
   ::close(fd);
   if (erro) return falha(fmt::format("não foi possível gravar {}/maquina.json: {}", pasta, std::strerror(erro)));
-  return abrir_maquina(pasta);
+  return abrir_maquina(pasta, tempo);
 }
 
 }  // namespace quelmo::so::simulado

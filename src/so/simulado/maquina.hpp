@@ -5,6 +5,7 @@
 //   disco/C, D     the files of the drives C: and D:
 //   mutex/         one lock file per named mutex
 // Thread-safe: one mutex per object; across processes the lock file.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "base/resultado.hpp"
 #include "so/erros.hpp"
 #include "so/relogio.hpp"
+#include "so/simulado/relogio_da_maquina.hpp"
 #include "so/simulado/estado.hpp"
 
 namespace quelmo::so::simulado {
@@ -73,6 +75,10 @@ class Maquina {
   Relogio& relogio() { return *relogio_; }
   std::shared_ptr<Relogio> relogio_compartilhado() { return relogio_; }
   std::int64_t agora_utc_ns();
+  // Sleeps `d` on the machine's clock counted as one of this program's busy threads, the load that a
+  // clock that waits for the program would otherwise never see.
+  void ocupar(Duracao d);
+  int threads_ocupadas() const { return ocupadas_.load(); }
 
   // ---- Presents of this process's own windows ----
   // What the present events show of a window of this process that no frame model stands for (the
@@ -97,7 +103,7 @@ class Maquina {
   struct Interno;
 
  private:
-  friend Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta);
+  friend Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta, TempoDaMaquina tempo);
   explicit Maquina(std::string pasta);
   ResultadoDoSo<void> aplicar(const std::function<ResultadoDoSo<void>(EstadoDaMaquina&)>& f, bool contar);
 
@@ -105,15 +111,19 @@ class Maquina {
   std::shared_ptr<Relogio> relogio_;
   std::unique_ptr<Interno> i_;
   bool apagar_ao_fechar_ = false;
+  std::atomic<int> ocupadas_{0};
 };
 
-// Opens an existing machine folder.
-Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta);
+// Opens an existing machine folder. Its clock follows the wall clock at the machine's factor, or waits
+// for this process's threads (see RelogioDaMaquina).
+Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta,
+                                                  TempoDaMaquina tempo = TempoDaMaquina::parede);
 
 // Makes a new machine in `pasta` (which must not hold one yet) from a template of pcs/, then opens it.
 Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, const std::string& modelo);
 // The same from a state built in code (templates read with ler_modelo, then changed).
-Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, EstadoDaMaquina estado);
+Resultado<std::shared_ptr<Maquina>> criar_maquina(const std::string& pasta, EstadoDaMaquina estado,
+                                                  TempoDaMaquina tempo = TempoDaMaquina::parede);
 
 // Where the templates are: QUELMO_PCS when set, else the repository's pcs/ folder.
 std::string pasta_dos_modelos();

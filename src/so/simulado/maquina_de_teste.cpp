@@ -44,6 +44,11 @@ MaquinaDeTeste& MaquinaDeTeste::fator_do_relogio(double fator) {
   return com([fator](EstadoDaMaquina& e) { e.fator_do_relogio = fator; });
 }
 
+MaquinaDeTeste& MaquinaDeTeste::relogio_de_parede() {
+  tempo_ = TempoDaMaquina::parede;
+  return *this;
+}
+
 MaquinaDeTeste& MaquinaDeTeste::processo(std::string nome, std::string caminho, std::string usuario) {
   ProcessoSimulado p;
   p.nome = std::move(nome);
@@ -120,7 +125,7 @@ MaquinaPronta MaquinaDeTeste::criar() {
     if (!::mkdtemp(modelo.data())) abortar("não foi possível criar uma pasta temporária");
     pasta = modelo;
   }
-  auto maquina = criar_maquina(pasta, std::move(*estado));
+  auto maquina = criar_maquina(pasta, std::move(*estado), tempo_);
   if (!maquina) abortar(maquina.error());
   (*maquina)->apagar_pasta_ao_fechar(temporaria);
   (*maquina)->sincronizar_no_disco(!temporaria);

@@ -1,6 +1,8 @@
 #pragma once
 // A simulated PC made in code for one test case: a template, then the changes the case needs, in a
-// fresh temporary folder removed when the machine goes. The clock runs fast (×100 unless told): a 60 s tool limit is 0.6 s of real time, room enough on a loaded 2-core machine.
+// fresh temporary folder removed when the machine goes. Its clock waits for the program (see
+// RelogioDaMaquina): a 60 s tool limit passes only once every thread of the test waits, however
+// loaded the host is.
 //
 //   auto pc = MaquinaDeTeste().elevado(false).falha("registro.gravar", "HKCU\\*", ERRO_ACESSO_NEGADO, 1).criar();
 //   so::GuardaDePlataforma guarda(pc.plataforma);
@@ -11,6 +13,7 @@
 
 #include "so/simulado/estado.hpp"
 #include "so/simulado/plataforma_simulada.hpp"
+#include "so/simulado/relogio_da_maquina.hpp"
 
 namespace quelmo::so::simulado {
 
@@ -32,6 +35,8 @@ class MaquinaDeTeste {
   MaquinaDeTeste& elevado(bool sim = true);
   MaquinaDeTeste& idioma(std::string idioma);
   MaquinaDeTeste& fator_do_relogio(double fator);
+  // The wall clock at the machine's factor, for a case about real waits (a real process, a socket).
+  MaquinaDeTeste& relogio_de_parede();
   // A running program of the person (pid and threads are handed out when the machine is made).
   MaquinaDeTeste& processo(std::string nome, std::string caminho = {}, std::string usuario = {});
   MaquinaDeTeste& processo(ProcessoSimulado p);
@@ -54,6 +59,7 @@ class MaquinaDeTeste {
   std::vector<std::function<void(EstadoDaMaquina&)>> mudancas_;
   std::string pasta_;
   OpcoesDaPlataforma opcoes_;
+  TempoDaMaquina tempo_ = TempoDaMaquina::virtual_;
 };
 
 }  // namespace quelmo::so::simulado

@@ -388,9 +388,8 @@ class TraceSimulado : public TraceAberto {
         if (s_->ativa) gerar(*s_, m);
         if (consumidor_.fila.empty()) {
           if (!s_->ativa) return {};
-          // A fast machine clock must not turn this wait into a busy loop.
-          const auto real = std::max<std::chrono::nanoseconds>(m.relogio().em_tempo_real(100ms), 2ms);
-          s_->cv.wait_for(trava, real, [&] { return !consumidor_.fila.empty() || !s_->ativa; });
+          // Events are made as the machine's time passes: look again 100 ms of it later.
+          m.relogio().esperar(s_->cv, trava, 100ms, [&] { return !consumidor_.fila.empty() || !s_->ativa; });
           continue;
         }
         lote.swap(consumidor_.fila);

@@ -1,0 +1,117 @@
+// The simulated PC's clock that waits for the program: its time stands still while a thread of the
+// test can run, and moves to the nearest deadline, exactly, once every thread waits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "so/simulado/maquina.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
+#include "so/simulado/relogio_da_maquina.hpp"
+
+namespace quelmo::testes {
+namespace {
+
+namespace sim = so::simulado;
+using namespace std::chrono_literals;
+
+// Work that only the processor does: no call that could block.
+std::uint64_t trabalhar(std::uint64_t voltas) {
+  volatile std::uint64_t x = 0x9e3779b97f4a7c15ull;
+  for (std::uint64_t i = 0; i < voltas; ++i) x = x * 6364136223846793005ull + 1442695040888963407ull;
+  return x;
+}
+
+TEST(RelogioQueEsperaPeloPrograma, CadaDorminhocoAcordaNoInstanteExatoDoSeuPrazo) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  auto& relogio = *pc.plataforma->relogio;
+  const auto inicio = relogio.monotonico();
+  const auto utc = relogio.utc_ns();
+  const std::vector<so::Duracao> pedidos = {3s, 1s, 2500ms, 1s, 60s};
+  std::vector<so::Duracao> acordou(pedidos.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < pedidos.size(); ++i)
+    threads.emplace_back([&, i] {
+      relogio.dormir(pedidos[i]);
+      acordou[i] = relogio.monotonico() - inicio;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(acordou, pedidos);
+  EXPECT_EQ(relogio.monotonico() - inicio, 60s);
+  EXPECT_EQ(relogio.utc_ns() - utc, std::int64_t{60'000'000'000});
+}
+
+TEST(RelogioQueEsperaPeloPrograma, OTempoNaoPassaEnquantoUmaThreadTrabalha) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  auto& relogio = *pc.plataforma->relogio;
+  const auto inicio = relogio.monotonico();
+  std::atomic<bool> acordou{false};
+  std::thread dorminhoco([&] {
+    relogio.dormir(1ms);
+    acordou = true;
+  });
+  // However long this takes on a loaded host, the sleeper's millisecond never comes while it runs.
+  const auto x = trabalhar(30'000'000);
+  EXPECT_FALSE(acordou.load()) << x;
+  EXPECT_EQ(relogio.monotonico(), inicio);
+  dorminhoco.join();
+  EXPECT_EQ(relogio.monotonico() - inicio, 1ms);
+}
+
+TEST(RelogioQueEsperaPeloPrograma, EsperaNumaVariavelDoChamadorTerminaNoAvisoOuNoPrazoExato) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  auto& relogio = *pc.plataforma->relogio;
+  std::mutex m;
+  std::condition_variable cv;
+  bool pronto = false;
+  const auto inicio = relogio.monotonico();
+  {
+    std::unique_lock t(m);
+    EXPECT_FALSE(relogio.esperar(cv, t, 90s, [&] { return pronto; }));
+    EXPECT_EQ(relogio.monotonico() - inicio, 90s);
+  }
+  std::thread avisa([&] {
+    relogio.dormir(20ms);
+    trabalhar(5'000'000);
+    {
+      std::lock_guard g(m);
+      pronto = true;
+    }
+    cv.notify_all();
+  });
+  {
+    std::unique_lock t(m);
+    EXPECT_TRUE(relogio.esperar(cv, t, 1h, [&] { return pronto; }));
+    EXPECT_EQ(relogio.monotonico() - inicio, 90s + 20ms);
+  }
+  avisa.join();
+}
+
+TEST(RelogioQueEsperaPeloPrograma, AvancarDeForaAcordaQuemJaChegouAoPrazo) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  auto& relogio = dynamic_cast<sim::RelogioDaMaquina&>(pc.maquina->relogio());
+  ASSERT_TRUE(relogio.virtual_());
+  const auto inicio = relogio.monotonico();
+  so::Duracao acordou{};
+  std::thread t([&] {
+    relogio.dormir(10min);
+    acordou = relogio.monotonico() - inicio;
+  });
+  // This millisecond passes only once the other thread waits too: its ten minutes are then asked.
+  relogio.dormir(1ms);
+  relogio.avancar_ate(inicio + 1h);
+  t.join();
+  EXPECT_EQ(acordou, 1h);
+}
+
+TEST(RelogioQueEsperaPeloPrograma, DeParedeQuandoOTestePede) {
+  auto pc = sim::MaquinaDeTeste().relogio_de_parede().criar();
+  auto& relogio = dynamic_cast<sim::RelogioDaMaquina&>(pc.maquina->relogio());
+  EXPECT_FALSE(relogio.virtual_());
+}
+
+}  // namespace
+}  // namespace quelmo::testes
