@@ -115,12 +115,18 @@ TEST(EntradaDoFivem, NomesEPontosDaLista) {
 
 class PingsDoFivem : public ComMaquina {
  protected:
-  explicit PingsDoFivem(double fator_do_relogio = 100)
-      : ComMaquina(so::simulado::MaquinaDeTeste().fator_do_relogio(fator_do_relogio).com([](so::simulado::EstadoDaMaquina& e) {
+  explicit PingsDoFivem(double fator_do_relogio = 100, bool de_parede = false)
+      : ComMaquina(comecar(fator_do_relogio, de_parede).com([](so::simulado::EstadoDaMaquina& e) {
           e.rede.portas = {{"203.0.113.20", 30120, "aceita", 40},
                            {"203.0.113.21", 30120, "aceita", 12},
                            {"203.0.113.22", 30120, "recusa", 1}};
         })) {}
+
+ private:
+  static so::simulado::MaquinaDeTeste comecar(double fator, bool de_parede) {
+    auto m = so::simulado::MaquinaDeTeste().fator_do_relogio(fator);
+    return de_parede ? m.relogio_de_parede() : m;
+  }
 };
 
 TEST_F(PingsDoFivem, DoMaisPertoAoMaisLonge) {
@@ -194,11 +200,11 @@ TEST_F(PingsDoFivem, DozeEntradasNoMaximoEOComandoRecusaOVazio) {
   EXPECT_FALSE(chamar_na_tabela(app::tabela_de_comandos(), "fivem_servidores_ping", R"({"entradas":[5]})").ok);
 }
 
-// The list's stand-in is a real TLS server: on a clock in real time its 8 s limit is never the
+// The list's stand-in is a real TLS server: on the wall clock in real time its 8 s limit is never the
 // handshake's time on a loaded machine (×100 would leave 80 ms).
 class ListaDoFivem : public PingsDoFivem {
  protected:
-  ListaDoFivem() : PingsDoFivem(1) {}
+  ListaDoFivem() : PingsDoFivem(1, true) {}
 };
 
 // The command looks join codes up in the list's service through the platform's client.

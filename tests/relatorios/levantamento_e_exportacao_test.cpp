@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "app/comandos.hpp"
@@ -531,7 +532,7 @@ TEST_F(ComandoDeExportacao, EdgeTravadoNaoPrendeOHistorico) {
     respondeu = true;
   });
   // The HTML is written after the history lock is let go; Edge then hangs for 120 s of the machine clock.
-  while (!respondeu && na_area_de_trabalho().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(quelmo::teste::ate_no_relogio([&] { return respondeu || !na_area_de_trabalho().empty(); }));
   bool tomada = false;
   std::thread outro([&] { estado_.historico.com([&](auto&) { tomada = true; }); });
   outro.join();
