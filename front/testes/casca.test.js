@@ -40,6 +40,10 @@ function servicosFalsos(mudar = {}) {
       return () => s.chamadas.push(['soltou', 'partida:terminou']);
     },
     aoAvisoTermico: async () => () => {},
+    aoMudarHistorico: async (f) => {
+      s.historicoMudou = f;
+      return () => {};
+    },
     simularJogo: async () => {},
     ...mudar,
   };

@@ -1,7 +1,7 @@
 // The history screen's texts: times of the entries, verdicts, undo and undo-all notices, inspection.
 import { describe, expect, it } from 'vitest';
 import {
-  cabecaDasRegressoes, linhaDoJogo, linhasDaRegressao, quandoDaMudanca, recadoDoDesfazer, recadoDoDesfazerTudo, regressoesEmOrdem, textoDaVistoria,
+  cabecaDasRegressoes, linhaDoJogo, linhasDaRegressao, quandoDaMudanca, recadoDoDesfazer, recadoDoDesfazerTudo, regressoesEmOrdem, semCrases, textoDaVistoria,
 } from '../src/console/telas/historico/historico.js';
 
 const agora = new Date(2026, 2, 10, 14, 30, 0);
@@ -106,4 +106,13 @@ describe('regressões', () => {
       '1 registro antigo já saiu do histórico por limite de tamanho.',
     ]);
   });
+});
+
+describe('semCrases', () => {
+  it.each([
+    ['Os dois escrevem pelo `bcdedit`, e os dois exigem reiniciar.', 'Os dois escrevem pelo bcdedit, e os dois exigem reiniciar.'],
+    ['`a` e `b`', 'a e b'],
+    ['sem nada', 'sem nada'],
+    [null, ''],
+  ])('%s', (entrada, saida) => expect(semCrases(entrada)).toBe(saida));
 });

@@ -1,6 +1,7 @@
 // The system screen's logic: the catalogue's filters and count, the notes of each action, decimal sizes,
 // the live list's bars, the bottleneck readings, the firmware sheet and its snapshot, the advanced tab.
 import { describe, expect, it } from 'vitest';
+import { dataBr } from '../src/console/lib/datas.js';
 import {
   abaValida, botaoDoItem, contagemDoCatalogo, gruposDoCatalogo, notaDaLimpeza, notaDoAjuste, podeLimpar, pontosRecentes,
   avisosDoItem, etiquetasDoItem, estadoDoItem,
@@ -191,18 +192,32 @@ describe('aba Agora', () => {
   });
 
   it('a placa: data sem idade, placa sem nome, marca sem página', () => {
-    const l = linhasDaPlaca({ nome: null, vram_gb: 0, driver: '31.0.15', driver_data: '10/01/2024', driver_dias: null, driver_origem: null });
+    const l = linhasDaPlaca({ nome: null, vram_gb: 0, driver: '31.0.15', driver_data: '2024-01-10', driver_dias: null, driver_origem: null });
     expect(l).toEqual([
       { rotulo: 'Placa', valor: 'Não consegui identificar a placa' },
       { rotulo: 'Memória de vídeo', valor: 'não sei dizer' },
-      { rotulo: 'Driver', valor: '31.0.15', pequeno: '· 10/01/2024' },
+      { rotulo: 'Driver', valor: 'versão 31.0.15', pequeno: '· de 10/01/2024' },
       { rotulo: 'Origem', valor: 'não deu para ler' },
     ]);
-    expect(linhasDaPlaca({ driver_data: 'x', driver_dias: 12 })[2].pequeno).toBe('· x, há 12 dias');
+    expect(linhasDaPlaca({ driver_data: 'x', driver_dias: 12 })[2].pequeno).toBe('· de x, há 12 dias');
     expect(paginaDoDriver('nvidia')).toMatch(/^https:\/\//);
     expect(paginaDoDriver('desconhecida')).toBeNull();
     expect(paginaDoDriver('constructor')).toBeNull();
   });
+});
+
+describe('datas como o jogador escreve', () => {
+  it.each([
+    ['20230512000000.000000+000', '12/05/2023'],
+    ['2026-11-06', '06/11/2026'],
+    ['2026-11-06T10:00:00Z', '06/11/2026'],
+    ['08/20/2024 00:00:00', '20/08/2024'],
+    ['8/2/2024', '02/08/2024'],
+    ['20/08/2024 00:00:00', '20/08/2024'],
+    ['2023-05', '2023-05'],
+    ['', null],
+    [null, null],
+  ])('%s → %s', (entrada, saida) => expect(dataBr(entrada)).toBe(saida));
 });
 
 describe('ficha da BIOS', () => {

@@ -4,6 +4,7 @@
 
 #include "acesso/brancos.hpp"
 #include "base/log.hpp"
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 
 namespace quelmo::acesso {
@@ -49,7 +50,7 @@ std::vector<std::string> linhas_do_relatorio(const ResumoDoSistema& r) {
       linha("Núcleos físicos", r.nucleos_fisicos ? std::to_string(*r.nucleos_fisicos) : std::string(NAO_DEU_PARA_LER)),
       linha("Processadores lógicos", std::to_string(m.nucleos_logicos)),
       linha("Placa de vídeo", r.placa_de_video),
-      linha("Memória", fmt::format("{:.1f} GB", r.memoria_gb)),
+      linha("Memória", base::decimal_br(r.memoria_gb) + " GB"),
       linha("Tipo de máquina", m.notebook ? "notebook" : "desktop"),
       linha("Bateria", sim_ou_nao(m.tem_bateria)),
       linha("Modern Standby", sim_ou_nao(m.modern_standby)),

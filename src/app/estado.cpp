@@ -1,5 +1,6 @@
 #include "app/estado.hpp"
 
+#include "app/emissor.hpp"
 #include "app/tarefas.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -43,6 +44,9 @@ std::unique_ptr<AppState> construir_app_state() {
   };
   estado->coletor.valor.sondar_rede = sondar_servidor_do_jogo;
   estado->historico.valor = mudancas::ler_historico_de_mudancas();
+  estado->historico.valor.depois_de_gravar = [](std::size_t ativas) {
+    emitir_evento(EVENTO_DO_HISTORICO, nlohmann::json{{"ativas", ativas}});
+  };
   estado->sistema.valor.executaveis_de_inicio = manutencao::collect_startup_executables();
   estado->processadores = contar_processadores();
   return estado;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +50,9 @@ struct SistemaDoApp {
   // Behind the pair's lock; after the history lock when both are held.
   manutencao::ConjuntoDeInicio executaveis_de_inicio;
 };
+
+// Sent after every save of the change history, with {"ativas": number of entries}.
+inline constexpr std::string_view EVENTO_DO_HISTORICO = "historico:mudou";
 
 struct AppState {
   Protegido<ColetorDeMetricas> coletor;

@@ -1,5 +1,9 @@
 #include "base/numeros.hpp"
 
+#include <cmath>
+
+#include <fmt/format.h>
+
 namespace quelmo::base {
 
 std::optional<std::uint32_t> numero_u32(std::string_view t) {
@@ -12,6 +16,22 @@ std::optional<std::uint32_t> numero_u32(std::string_view t) {
     if (n > 0xFFFFFFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(n);
+}
+
+std::string decimal_br(double v, int casas) {
+  if (!std::isfinite(v)) return "—";
+  casas = casas < 0 ? 0 : casas;
+  const std::string t = fmt::format("{:.{}f}", std::fabs(v), casas);
+  const auto ponto = t.find('.');
+  const std::string inteiro = t.substr(0, ponto);
+  std::string r;
+  for (std::size_t i = 0; i < inteiro.size(); ++i) {
+    if (i > 0 && (inteiro.size() - i) % 3 == 0) r += '.';
+    r += inteiro[i];
+  }
+  if (ponto != std::string::npos) r += ',' + t.substr(ponto + 1);
+  if (v < 0 && r.find_first_of("123456789") != std::string::npos) r.insert(r.begin(), '-');
+  return r;
 }
 
 }  // namespace quelmo::base

@@ -1,12 +1,17 @@
 #pragma once
-// Numbers read from texts.
+// Numbers read from texts, and numbers written in Portuguese texts.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quelmo::base {
 
 // An unsigned 32-bit decimal number, a leading "+" allowed; none for anything else (no blanks).
 std::optional<std::uint32_t> numero_u32(std::string_view t);
+
+// A number for a Portuguese sentence: exactly `casas` decimals after a comma, a dot between
+// thousands ("21,0", "1.234,5", "-0,3"); a value that rounds to zero has no sign.
+std::string decimal_br(double v, int casas = 1);
 
 }  // namespace quelmo::base

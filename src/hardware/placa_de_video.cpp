@@ -1,4 +1,5 @@
 #include "hardware/placa_de_video.hpp"
+#include "hardware/sonda.hpp"
 
 #include <fmt/format.h>
 
@@ -450,6 +451,8 @@ RelatorioDaPlaca ler_relatorio_da_placa() {
   r.driver_dias = pd.idade;
   r.driver_origem = provedor_do_driver_de_video();
   r.marca = std::string(marca_da_placa(r.nome));
+  // NVIDIA's own panel and site number drivers by the end of Windows' version (32.0.15.6094 is 560.94).
+  if (r.marca == "nvidia" && r.driver) r.driver = driver_na_numeracao_da_nvidia(*r.driver);
   r.driver_generico = driver_generico(r.driver_origem, r.nome);
   r.vram_gb = memoria_da_placa_mb(r.nome).value_or(0.0) / 1024.0;
   return r;

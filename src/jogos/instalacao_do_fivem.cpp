@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "so/plataforma.hpp"
@@ -168,7 +169,7 @@ std::uint64_t medir_tamanho_da_pasta(const std::string& pasta) {
 std::string formatar_tamanho(std::uint64_t bytes) {
   // std::nearbyint rounds half to even under the default rounding mode.
   const double b = static_cast<double>(bytes);
-  if (bytes >= GIB) return fmt::format("{:.1f} GB", b / static_cast<double>(GIB));
+  if (bytes >= GIB) return base::decimal_br(b / static_cast<double>(GIB)) + " GB";
   if (bytes >= MIB) return fmt::format("{} MB", static_cast<std::uint64_t>(std::nearbyint(b / static_cast<double>(MIB))));
   if (bytes >= KIB) return fmt::format("{} KB", static_cast<std::uint64_t>(std::nearbyint(b / static_cast<double>(KIB))));
   return fmt::format("{} B", bytes);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/numeros.hpp"
+
 namespace quelmo::medicao {
 
 namespace {
@@ -170,15 +172,15 @@ AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& 
     if (pct >= 90 && derramando) {
       a.estado = EstadoDaVram::Transbordando;
       a.explicacao = fmt::format(
-          "A memória da placa acabou: {:.1f} de {:.1f} GB em uso, e {:.1f} GB de textura foram parar na memória do "
+          "A memória da placa acabou: {} de {} GB em uso, e {} GB de textura foram parar na memória do "
           "sistema. O que está do outro lado do PCIe é lido muito mais devagar, e é daí que vem o engasgo ao entrar "
           "numa área nova.",
-          *u, *t, derramado);
+          base::decimal_br(*u), base::decimal_br(*t), base::decimal_br(derramado));
       a.conselho = ConselhoDeVram{
-          derramado, fmt::format("Precisa deixar de caber na placa cerca de {:.1f} GB — é exatamente o que derramou. "
+          derramado, fmt::format("Precisa deixar de caber na placa cerca de {} GB — é exatamente o que derramou. "
                                  "Textura e distância de visão são o que ocupa mais; resolução de tela quase não entra "
                                  "nesta conta.",
-                                 derramado)};
+                                 base::decimal_br(derramado))};
     } else if (pct >= 90) {
       a.estado = EstadoDaVram::CacheCheio;
       a.explicacao = fmt::format(
@@ -189,13 +191,13 @@ AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& 
     } else if (derramando) {
       a.estado = EstadoDaVram::DerramaSemPressao;
       a.explicacao = fmt::format(
-          "Há {:.1f} GB em memória compartilhada, mas a memória da placa NÃO está no fim ({:.0f}% de {:.1f} GB). Isto "
+          "Há {} GB em memória compartilhada, mas a memória da placa NÃO está no fim ({:.0f}% de {} GB). Isto "
           "não é o jogo transbordando: é outro programa usando memória de vídeo pelo sistema — captura de tela, "
           "navegador com aceleração ou uma segunda placa.",
-          derramado, pct, *t);
+          base::decimal_br(derramado), pct, base::decimal_br(*t));
     } else {
       a.estado = EstadoDaVram::Folgada;
-      a.explicacao = fmt::format("Memória da placa com folga: {:.1f} GB livres de {:.1f} GB.", folga, *t);
+      a.explicacao = fmt::format("Memória da placa com folga: {} GB livres de {} GB.", base::decimal_br(folga), base::decimal_br(*t));
     }
     return a;
   }

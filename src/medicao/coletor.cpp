@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/numeros.hpp"
 #include "base/tempo.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
 #include "so/plataforma.hpp"
@@ -43,7 +44,7 @@ Metric metrica_estimada(double valor, MetricUnit unidade, std::string_view fonte
 
 Metric conferir_faixa_percentual(Metric m) {
   if (m.value && (*m.value < 0 || *m.value > 100))
-    return metrica_desconhecida(m.unit, fmt::format("leitura fora do intervalo possível ({:.2f})", *m.value));
+    return metrica_desconhecida(m.unit, fmt::format("leitura fora do intervalo possível ({})", base::decimal_br(*m.value, 2)));
   return m;
 }
 

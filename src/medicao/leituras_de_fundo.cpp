@@ -9,6 +9,7 @@
 
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
+#include "base/numeros.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
@@ -134,14 +135,14 @@ CadeiaDeLatencia montar_cadeia_de_latencia(const Telemetry& t) {
     const double f = *jogo.ms, ciclo = *apresentacao.ms;
     if (ciclo > f + 2)
       c.observacoes.push_back(fmt::format(
-          "A máquina desenha um quadro em {:.1f} ms e a tela leva até {:.1f} ms para mostrá-lo. Nesta parte da corrente "
+          "A máquina desenha um quadro em {} ms e a tela leva até {} ms para mostrá-lo. Nesta parte da corrente "
           "quem manda é a tela: mais quadros por segundo não encurtam essa espera.",
-          f, ciclo));
+          base::decimal_br(f), base::decimal_br(ciclo)));
     else if (f > ciclo + 2)
       c.observacoes.push_back(fmt::format(
-          "A tela está pronta a cada {:.1f} ms e a máquina entrega um quadro a cada {:.1f} ms. Aqui quem manda é a "
+          "A tela está pronta a cada {} ms e a máquina entrega um quadro a cada {} ms. Aqui quem manda é a "
           "máquina, e o que foi medido dela está no diagnóstico de gargalo.",
-          ciclo, f));
+          base::decimal_br(ciclo), base::decimal_br(f)));
   }
   return c;
 }

@@ -10,6 +10,7 @@
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/arquivo_de_estado.hpp"
+#include "base/numeros.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "medicao/amostrador_cpu.hpp"
@@ -120,7 +121,7 @@ std::string_view rotulo_do_perfil(PerfilDeCarga p) { return ROTULOS_DOS_PERFIS.a
 // The collector's rounding, so that a number reads the same in every text and record.
 std::string uma_casa(double v) {
   const double r = medicao::arredondar_1(v);
-  return fmt::format("{:.1f}", r == 0 ? 0.0 : r);
+  return base::decimal_br(r);
 }
 std::string sem_casas(double v) {
   const double r = medicao::arredondar(v);

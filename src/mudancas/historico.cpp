@@ -267,6 +267,7 @@ Resultado<void> gravar_historico(HistoricoCarregado& historico) {
     if (etapa == base::EtapaDoSalvar::Substituir) return falha("Failed to replace change log: " + erro(r.error()));
     return falha("Failed to write change log: " + erro(r.error()));
   }
+  if (historico.depois_de_gravar) historico.depois_de_gravar(historico.entradas.size());
   return {};
 }
 

@@ -8,6 +8,7 @@
 // (renamed to changes.json.ilegivel-<s>), the first save copies it aside first and refuses to write
 // while that copy fails.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct HistoricoCarregado {
   // The file at `caminho` is one that could not be read and is not yet kept elsewhere: the next
   // save copies it aside first (and sets `estado.guardado_em`).
   bool ilegivel_no_lugar = false;
+  // Told the number of entries after every save, so a page showing the count never goes stale.
+  // Runs under the caller's history lock: it must not take it again.
+  std::function<void(std::size_t ativas)> depois_de_gravar;
 };
 
 // changes.json of the data folder. Never fails: a failure is reported in `estado`.

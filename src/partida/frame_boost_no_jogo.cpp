@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "acesso/jogos_e_anticheats.hpp"
+#include "base/numeros.hpp"
 #include "overlay/cartao_de_fps.hpp"
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
@@ -360,10 +361,10 @@ JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudanc
   else if (jogo) {
     const double livre = static_cast<double>(so::sistema().memoria().disponivel_bytes);
     if (livre > 0 && livre < MEMORIA_NO_LIMITE) {
-      aviso = fmt::format("A memória do PC está no limite agora ({:.1f} GB livres): o jogo já trava buscando memória "
+      aviso = fmt::format("A memória do PC está no limite agora ({} GB livres): o jogo já trava buscando memória "
                           "no disco, e o Frame Boost ocupa mais. Feche o que estiver aberto além do jogo (navegador, "
                           "Discord) antes de ligar.",
-                          livre / (1024.0 * 1024.0 * 1024.0));
+                          base::decimal_br(livre / (1024.0 * 1024.0 * 1024.0)));
     } else if (const auto nvml = medicao::read_nvml_sensors(false); nvml && nvml->uso_pct && *nvml->uso_pct >= 90) {
       aviso = fmt::format("A placa de vídeo está {}% ocupada pelo jogo: sem folga, o Frame Boost atrasa os quadros e "
                           "dá tranco. Baixe a qualidade ou a resolução do jogo antes de ligar.",

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "acesso/sondas.hpp"
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "partida/acalmar.hpp"
@@ -83,7 +84,7 @@ Prontidao julgar_prontidao(const LeiturasDaProntidao& l) {
     if (maiores.size() > LUGARES_DA_MEMORIA) maiores.resize(LUGARES_DA_MEMORIA);
     p.itens.push_back(MemoriaApertada{total_lido ? l.livre_mb : 0.0, l.commit_pct, std::move(maiores)});
   } else if (total_lido) {
-    p.conferido.push_back(fmt::format("{:.1f} GB de memória livre", l.livre_mb / 1024.0));
+    p.conferido.push_back(base::decimal_br(l.livre_mb / 1024.0) + " GB de memória livre");
   }
 
   if (l.modo_jogo_automatico) p.conferido.emplace_back("modo jogo ligado");

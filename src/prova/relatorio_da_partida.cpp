@@ -9,6 +9,7 @@
 #include <map>
 
 #include "base/json_opcional.hpp"
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
 #include "partida/rede_partidas.hpp"
@@ -74,9 +75,9 @@ std::optional<RedeDaPartida> rede_da_partida(const RelatorioDaPartida& r, std::s
   d.perda_pct = perda / n;
   if (d.perda_pct >= 2) {
     d.firmeza = Firmeza::Perdeu;
-    d.frase = fmt::format("A rede perdeu {:.1f}% dos pacotes até a internet. Tiro que não registra e teleporte podem "
+    d.frase = fmt::format("A rede perdeu {}% dos pacotes até a internet. Tiro que não registra e teleporte podem "
                           "ter sido dela.",
-                          d.perda_pct);
+                          base::decimal_br(d.perda_pct));
   } else if (d.variacao_ms >= 15) {
     d.firmeza = Firmeza::Oscilou;
     d.frase = fmt::format("A rede oscilou: o ping pulava {:.0f} ms entre um pacote e outro. Teleporte e atraso podem "

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "acesso/brancos.hpp"
+#include "base/numeros.hpp"
 #include "medicao/estatistica.hpp"
 #include "mudancas/setters.hpp"
 
@@ -78,7 +79,7 @@ bool mudanca_provada(const SerieDePing& antes, const SerieDePing& depois) {
   return real && real->delta < 0;
 }
 
-std::string formatar_variacao(double ms) { return fmt::format("{:.1f}", ms); }
+std::string formatar_variacao(double ms) { return base::decimal_br(ms); }
 
 std::string frase_da_prova(std::size_t tentativas, std::size_t ficaram) {
   if (tentativas == 0)

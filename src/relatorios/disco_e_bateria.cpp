@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/json.hpp"
+#include "base/numeros.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "relatorios/scripts_do_suporte.hpp"
 #include "so/plataforma.hpp"
@@ -132,8 +133,8 @@ void achados_do_contador(const RawReliability& r, std::vector<AchadoDoExame>& a)
            Severity::Important, FixLocation::Hardware);
   if (r.PowerOnHours && *r.PowerOnHours > 0)
     anotar(a, "disk_hours_" + dev, "Tempo de uso do disco " + dev,
-           fmt::format("{} horas ligado ({:.1f} anos de uso contínuo).", *r.PowerOnHours,
-                       static_cast<double>(*r.PowerOnHours) / 8760.0),
+           fmt::format("{} horas ligado ({} anos de uso contínuo).", *r.PowerOnHours,
+                       base::decimal_br(static_cast<double>(*r.PowerOnHours) / 8760.0)),
            "", Severity::Ok, FixLocation::None);
 }
 

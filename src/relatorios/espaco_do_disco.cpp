@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 #include "so/sistema.hpp"
@@ -122,11 +123,11 @@ diagnostico::SaidaDaVerificacao achados_do_espaco(const std::optional<acesso::Es
   a.origem = diagnostico::OrigemDoAchado::Disco;
   a.causa = diagnostico::CausaDoAchado::Armazenamento;
   a.title = "O disco do sistema está quase sem espaço";
-  a.measured = fmt::format("Restam {:.1f} GB livres no disco do Windows.", livre);
+  a.measured = fmt::format("Restam {} GB livres no disco do Windows.", base::decimal_br(livre));
   a.advice = limpavel >= 1.0
-                 ? fmt::format("Cerca de {:.1f} GB são temporários e cache que o Windows refaz sozinho: a Limpeza de "
+                 ? fmt::format("Cerca de {} GB são temporários e cache que o Windows refaz sozinho: a Limpeza de "
                                "Disco do próprio Windows (cleanmgr) apaga.",
-                               limpavel)
+                               base::decimal_br(limpavel))
                  : std::string("Libere espaço apagando arquivos grandes ou desinstalando o que não usa. Abaixo de 10 GB "
                                "o Windows começa a falhar de formas que ninguém associa a disco cheio.");
   a.severity = diagnostico::Severity::Critical;

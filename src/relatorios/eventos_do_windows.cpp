@@ -9,6 +9,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "relatorios/scripts_dos_eventos.hpp"
 
@@ -96,18 +97,18 @@ AchadoDoExame do_esgotamento(const std::vector<diagnostico::RawEsgotamento>& eve
   if (!culpados.empty()) {
     std::vector<std::string> partes;
     for (std::size_t i = 0; i < culpados.size() && i < 3; ++i)
-      partes.push_back(fmt::format("{} com {:.1f} GB", culpados[i].nome, culpados[i].gb));
+      partes.push_back(fmt::format("{} com {} GB", culpados[i].nome, base::decimal_br(culpados[i].gb)));
     texto_dos_culpados = " Segurando memória no momento: " + base::juntar(partes, ", ") + ".";
   }
   const std::size_t n = eventos.size();
   AchadoDoExame a;
   a.id = "windows_registrou_esgotamento";
   a.title = "O Windows já registrou falta de memória nesta máquina";
-  a.measured = fmt::format("{} nos últimos {} dias — o mais recente em {}, com {:.1f} GB comprometidos para {:.1f} GB "
+  a.measured = fmt::format("{} nos últimos {} dias — o mais recente em {}, com {} GB comprometidos para {} GB "
                            "de memória física.{}",
                            n == 1 ? std::string("1 registro") : fmt::format("{} registros", n), DIAS,
-                           diagnostico::formatar_quando_do_evento(e.when.value_or("")), gigabytes_do_evento(e.commit),
-                           gigabytes_do_evento(e.fisica), texto_dos_culpados);
+                           diagnostico::formatar_quando_do_evento(e.when.value_or("")), base::decimal_br(gigabytes_do_evento(e.commit)),
+                           base::decimal_br(gigabytes_do_evento(e.fisica)), texto_dos_culpados);
   a.advice =
       "Isto não é uma estimativa nossa: é o próprio Windows dizendo que ficou sem memória. Você pode conferir no "
       "Visualizador de Eventos, no registro do sistema, evento 2004. Quando isso acontece, tudo para junto esperando o "

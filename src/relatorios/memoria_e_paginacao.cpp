@@ -5,6 +5,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
+#include "base/numeros.hpp"
 #include "relatorios/saida_do_powershell.hpp"
 #include "relatorios/scripts_do_suporte.hpp"
 #include "so/plataforma.hpp"
@@ -21,7 +22,7 @@ constexpr double KB_POR_GB = 1048576.0;
 constexpr double MB_POR_GB = 1024.0;
 constexpr double RAM_BAIXA_GB = 8.5;
 
-std::string gb(double v) { return fmt::format("{:.1f}", v); }
+std::string gb(double v) { return base::decimal_br(v); }
 
 Resultado<RawMemory> ler_raw_memory(const Valor& v) {
   LeitorDeObjeto l(v, "struct RawMemory");

@@ -12,6 +12,7 @@
 #include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
+#include "base/numeros.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "medicao/resumo_de_captura.hpp"
@@ -106,7 +107,7 @@ void anotar_falhas_gravadas(const Anonimizador& a, DadosDoSuporte& d) {
     d.ultima_falha = mensagem_da_falha(lido.texto, a);
 }
 
-std::string com_uma_casa(double v) { return fmt::format("{:.1f}", v); }
+std::string com_uma_casa(double v) { return base::decimal_br(v); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <compare>
 
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "relatorios/disco_e_bateria.hpp"
@@ -85,7 +86,7 @@ std::vector<AchadoDaMaquina> achados_da_pressao(const diagnostico::Janela& janel
   if (!pior->piores.empty()) {
     std::vector<std::string> nomes;
     for (std::size_t i = 0; i < pior->piores.size() && i < 3; ++i)
-      nomes.push_back(fmt::format("{} com {:.1f} GB", pior->piores[i].first, pior->piores[i].second));
+      nomes.push_back(fmt::format("{} com {} GB", pior->piores[i].first, base::decimal_br(pior->piores[i].second)));
     naquele = " Naquele momento: " + base::juntar(nomes, ", ") + ".";
   }
   AchadoDaMaquina a;
@@ -94,9 +95,9 @@ std::vector<AchadoDaMaquina> achados_da_pressao(const diagnostico::Janela& janel
   a.causa = diagnostico::CausaDoAchado::Memoria;
   a.title = "A memória vive no limite nesta máquina";
   a.measured = fmt::format(
-      "{} hora(s) de uso apertado nos últimos {} dias. A pior foi em {}, com {:.1f} GB comprometidos e só {:.1f} GB "
+      "{} hora(s) de uso apertado nos últimos {} dias. A pior foi em {}, com {} GB comprometidos e só {} GB "
       "livres.{}",
-      apertadas, 14, quando_legivel(pior->quando), pior->commit_max_gb, pior->disponivel_min_gb, naquele);
+      apertadas, 14, quando_legivel(pior->quando), base::decimal_br(pior->commit_max_gb), base::decimal_br(pior->disponivel_min_gb), naquele);
   a.advice =
       "Não é um pico isolado: são horas seguidas raspando o limite. Nesse estado o Windows passa mais tempo movendo "
       "memória para o disco do que trabalhando, e é isso que o cliente sente como \"o PC engasga\". Fechar o que não "

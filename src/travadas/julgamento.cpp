@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/numeros.hpp"
 #include "medicao/estatistica.hpp"
 #include "travadas/episodios.hpp"
 
@@ -89,7 +90,7 @@ std::vector<JanelaMedida> medir_janela_do_teste(std::span<const medicao::QuadroD
     else if (esperados * 0.5 > static_cast<double>(n))
       m.motivo = fmt::format("só {} de ~{:.0f} quadros esperados (menu, carregamento ou minimizado)", n, esperados);
     else if (buraco > BURACO_MAXIMO_S)
-      m.motivo = fmt::format("{:.1f} s sem nenhum quadro (PC suspenso ou jogo pausado)", buraco);
+      m.motivo = fmt::format("{} s sem nenhum quadro (PC suspenso ou jogo pausado)", base::decimal_br(buraco));
     m.valida = !m.motivo.has_value();
     if (n > 0 && segundos > 0) m.fps = static_cast<double>(n) / segundos;
     medidas.push_back(std::move(m));
@@ -198,9 +199,9 @@ JulgamentoDoTeste julgar_teste_da_travada(std::span<const JanelaMedida> janelas,
   r.ic = std::pair(lo, hi);
 
   const std::string detalhe = fmt::format(
-      "{:.1f} travadas por minuto normal, {:.1f} com o {} acalmado ({:+.0f}%, faixa de {:+.0f}% a {:+.0f}%)",
-      static_cast<double>(r.travadas_normal) / r.minutos_normal,
-      static_cast<double>(r.travadas_acalmado) / r.minutos_acalmado, processo, (razao - 1) * 100, (lo - 1) * 100,
+      "{} travadas por minuto normal, {} com o {} acalmado ({:+.0f}%, faixa de {:+.0f}% a {:+.0f}%)",
+      base::decimal_br(static_cast<double>(r.travadas_normal) / r.minutos_normal),
+      base::decimal_br(static_cast<double>(r.travadas_acalmado) / r.minutos_acalmado), processo, (razao - 1) * 100, (lo - 1) * 100,
       (hi - 1) * 100);
 
   const bool p = r.variacao_do_fps.has_value();
@@ -233,8 +234,8 @@ JulgamentoDoTeste julgar_teste_da_travada(std::span<const JanelaMedida> janelas,
   r.decisao = d;
   switch (d) {
     case DecisaoDoTeste::Manter:
-      r.frase = fmt::format("Causa demonstrada: acalmar o {} diminuiu as travadas. {}. O FPS médio variou {:+.1f}%.",
-                            processo, detalhe, v * 100);
+      r.frase = fmt::format("Causa demonstrada: acalmar o {} diminuiu as travadas. {}. O FPS médio variou {}{}%.",
+                            processo, detalhe, v > 0 ? "+" : "", base::decimal_br(v * 100));
       break;
     case DecisaoDoTeste::SemMelhoriaQueImporta:
       r.frase = fmt::format(

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
 #include "medicao/presentmon.hpp"
@@ -194,9 +195,9 @@ void teste::esquecer_ultima_investigacao() {
 std::optional<std::string> recusa_por_poucas_travadas(double por_minuto) {
   if (por_minuto >= TRAVADAS_POR_MINUTO_MINIMAS) return std::nullopt;
   return fmt::format(
-      "{:.1f} travadas por minuto é pouco para um teste de até 12 minutos separar a causa do acaso (precisa de {} ou "
+      "{} travadas por minuto é pouco para um teste de até 12 minutos separar a causa do acaso (precisa de {} ou "
       "mais). Investigue num lugar do jogo onde ele trava mais.",
-      por_minuto, 6);
+      base::decimal_br(por_minuto), 6);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "base/numeros.hpp"
+
 namespace quelmo::travadas {
 namespace {
 
@@ -114,7 +116,7 @@ double p99_em_ns(const SomaDoDriver& s) {
   return std::min(limite, static_cast<double>(s.maximo_ns));
 }
 
-std::string casas(double v, int n) { return fmt::format("{:.{}f}", arredondar_casas(v, n), n); }
+std::string casas(double v, int n) { return base::decimal_br(arredondar_casas(v, n), n); }
 
 std::string forma_mais_curta(double v) {
   char b[64];

@@ -53,7 +53,7 @@ TEST(LinhasDoRelatorio, RotulosDe24CaracteresEValores) {
       "Núcleos físicos         8",
       "Processadores lógicos   16",
       "Placa de vídeo          AMD Radeon 780M Graphics",
-      "Memória                 15.7 GB",
+      "Memória                 15,7 GB",
       "Tipo de máquina         notebook",
       "Bateria                 sim",
       "Modern Standby          sim",
@@ -84,7 +84,7 @@ TEST(LinhasDoRelatorio, ValoresQueFaltam) {
   EXPECT_EQ(l[10], "Administrador           não");
   EXPECT_EQ(l[12], "Fabricante da CPU       Outro");
   EXPECT_EQ(l[13], "Núcleos físicos         (não deu para ler)");
-  EXPECT_EQ(l[16], "Memória                 16.0 GB");
+  EXPECT_EQ(l[16], "Memória                 16,0 GB");
   EXPECT_EQ(l[17], "Tipo de máquina         desktop");
   EXPECT_EQ(l[18], "Bateria                 não");
   EXPECT_EQ(l[19], "Modern Standby          não");
@@ -153,7 +153,7 @@ TEST_F(RelatorioNoPcSimulado, Windows11NoLog) {
       "Núcleos físicos         14",
       "Processadores lógicos   20",
       "Placa de vídeo          NVIDIA GeForce RTX 4070",
-      "Memória                 32.0 GB",
+      "Memória                 32,0 GB",
       "Tipo de máquina         desktop",
       "Bateria                 não",
       "Modern Standby          não",

@@ -195,7 +195,8 @@ TEST_F(PlacaNaMaquina, FormaDaResposta) {
   for (const auto& [k, v] : r.items()) chaves.push_back(k);
   EXPECT_EQ(chaves, (std::vector<std::string>{"marca", "nome", "driver", "driver_data", "driver_dias", "driver_origem",
                                                "driver_generico", "vram_gb"}));
-  EXPECT_EQ(r["driver"], "32.0.15.6094");
+  // Windows' 32.0.15.6094 is what NVIDIA's own panel calls 560.94.
+  EXPECT_EQ(r["driver"], "560.94");
 }
 
 TEST_F(PlacaNaMaquina, DriverGenericoDoWindows) {

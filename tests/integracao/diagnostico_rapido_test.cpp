@@ -72,7 +72,7 @@ TEST(DiagnosticoRapido, ModelosLimpoEComProblemas) {
   auto j = resposta(q->esperar_linha("ok diagnostico_rapido ").value_or(""));
   ASSERT_TRUE(j.is_object()) << q->saida();
   EXPECT_EQ(j["principal"]["id"], "disco_quase_cheio");
-  EXPECT_EQ(j["principal"]["measured"], "Restam 9.5 GB livres no disco do Windows.");
+  EXPECT_EQ(j["principal"]["measured"], "Restam 9,5 GB livres no disco do Windows.");
   bool disco_em_p1 = false;
   for (const auto& i : j["recuperacao"]["itens"]) disco_em_p1 = disco_em_p1 || i == nlohmann::json::parse(R"(["disco_quase_cheio","P1"])");
   EXPECT_TRUE(disco_em_p1) << j["recuperacao"].dump();

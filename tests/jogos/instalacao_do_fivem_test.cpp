@@ -25,8 +25,8 @@ TEST(TamanhoComoTexto, UnidadesBinariasMetadeParaOPar) {
   const std::pair<std::uint64_t, std::string> casos[] = {
       {0, "0 B"},          {1023, "1023 B"},          {1024, "1 KB"},       {1536, "2 KB"},
       {2560, "2 KB"},      {3584, "4 KB"},            {(1u << 20) - 1, "1024 KB"}, {1u << 20, "1 MB"},
-      {5u << 20, "5 MB"},  {(1ull << 30) - 1, "1024 MB"}, {1ull << 30, "1.0 GB"}, {1610612736, "1.5 GB"},
-      {1ull << 40, "1024.0 GB"},
+      {5u << 20, "5 MB"},  {(1ull << 30) - 1, "1024 MB"}, {1ull << 30, "1,0 GB"}, {1610612736, "1,5 GB"},
+      {1ull << 40, "1.024,0 GB"},
   };
   for (const auto& [bytes, texto] : casos) EXPECT_EQ(formatar_tamanho(bytes), texto) << bytes;
 }
@@ -85,8 +85,8 @@ TEST_F(InstalacaoDoFivem, OrdemDasPastasEANota) {
   EXPECT_EQ(a["folders"][1]["tradeoff"].get<std::string>().substr(0, 18), "Na primeira vez qu");
   EXPECT_TRUE(a["folders"][0]["tradeoff"].is_null());
   EXPECT_EQ(a["note"],
-            "1.0 GB podem ser recuperados. A maior parte é conteúdo que os servidores reenviam sozinhos na próxima vez "
-            "que você entrar. Outros 2.0 GB aparecem na lista como protegidos: são o seu perfil do jogo, a sua sessão da "
+            "1,0 GB podem ser recuperados. A maior parte é conteúdo que os servidores reenviam sozinhos na próxima vez "
+            "que você entrar. Outros 2,0 GB aparecem na lista como protegidos: são o seu perfil do jogo, a sua sessão da "
             "Rockstar e as preferências que os servidores guardaram. Parece cache pelo tamanho e não é — apagar desloga "
             "você da conta e apaga seus ajustes. ");
 }
@@ -150,11 +150,11 @@ TEST_F(InstalacaoDoFivem, LimpaOConteudoEDeixaAPasta) {
   const Json a = analisar_fivem();
   EXPECT_EQ(ids(a), (std::vector<std::string>{"data/server-cache-priv", "data/game-storage", "data/nui-storage",
                                               "citizen", "plugins", "mods"}));
-  EXPECT_EQ(a["folders"][0]["formatted"], "1.5 GB");
-  EXPECT_EQ(a["note"], "1.5 GB podem ser recuperados. A maior parte é conteúdo que os servidores reenviam sozinhos na "
+  EXPECT_EQ(a["folders"][0]["formatted"], "1,5 GB");
+  EXPECT_EQ(a["note"], "1,5 GB podem ser recuperados. A maior parte é conteúdo que os servidores reenviam sozinhos na "
                        "próxima vez que você entrar. ");
   EXPECT_EQ(*limpar_fivem("data/server-cache-priv"),
-            (Json{{"freed_mb", 1536.0}, {"message", "1.5 GB liberados de Cache dos servidores."}}));
+            (Json{{"freed_mb", 1536.0}, {"message", "1,5 GB liberados de Cache dos servidores."}}));
   EXPECT_TRUE(fs::is_directory(hospedeiro(em("data/server-cache-priv"))));
   EXPECT_TRUE(fs::is_empty(hospedeiro(em("data/server-cache-priv"))));
   // A folder that is not there: nothing freed.

@@ -564,12 +564,12 @@ TEST(CadeiaDeLatencia, QuadroContraCicloDaTela) {
   EXPECT_EQ(c.parcelas[0].qualidade, MetricQuality::UNKNOWN);
   ASSERT_EQ(c.observacoes.size(), 1u);
   EXPECT_EQ(c.observacoes[0],
-            "A máquina desenha um quadro em 6.9 ms e a tela leva até 16.7 ms para mostrá-lo. Nesta parte da corrente "
+            "A máquina desenha um quadro em 6,9 ms e a tela leva até 16,7 ms para mostrá-lo. Nesta parte da corrente "
             "quem manda é a tela: mais quadros por segundo não encurtam essa espera.");
   EXPECT_TRUE(com(15.5, 60).observacoes.empty());
   const auto lenta = com(25, 144);
   ASSERT_EQ(lenta.observacoes.size(), 1u);
-  EXPECT_EQ(lenta.observacoes[0].rfind("A tela está pronta a cada 6.9 ms e a máquina entrega um quadro a cada 25.0 ms.", 0), 0u);
+  EXPECT_EQ(lenta.observacoes[0].rfind("A tela está pronta a cada 6,9 ms e a máquina entrega um quadro a cada 25,0 ms.", 0), 0u);
 
   const auto vazia = montar_cadeia_de_latencia(nova_telemetria(1, std::nullopt));
   EXPECT_FALSE(vazia.piso_ms);

@@ -112,7 +112,7 @@ TEST(Construtores, FaixaPercentualENumerosInvalidos) {
     double valor;
     std::optional<std::string> motivo;  // none: passes unchanged
   };
-  for (const auto& c : {Caso{104.371, "leitura fora do intervalo possível (104.37)"}, Caso{-0.5, "leitura fora do intervalo possível (-0.50)"},
+  for (const auto& c : {Caso{104.371, "leitura fora do intervalo possível (104,37)"}, Caso{-0.5, "leitura fora do intervalo possível (-0,50)"},
                         Caso{100, std::nullopt}, Caso{0, std::nullopt}}) {
     const Metric m = conferir_faixa_percentual(medida(c.valor, MetricUnit::percent));
     if (c.motivo) {
@@ -187,10 +187,10 @@ TEST(TransbordoDeVram, CasosDoEstado) {
   const auto t = avaliar_transbordo_de_vram(memoria(7.5, 8, 2.3), aprendido);
   EXPECT_DOUBLE_EQ(*t.dedicada_pct, 93.75);
   EXPECT_EQ(t.piso_gb, 0.4);
-  EXPECT_NE(t.explicacao.find("7.5 de 8.0 GB em uso, e 1.9 GB"), std::string::npos);
+  EXPECT_NE(t.explicacao.find("7,5 de 8,0 GB em uso, e 1,9 GB"), std::string::npos);
   EXPECT_NEAR(t.conselho->liberar_gb, 1.9, 1e-9);
   const auto f = avaliar_transbordo_de_vram(memoria(4, 8, std::nullopt), aprendido);
-  EXPECT_EQ(f.explicacao, "Memória da placa com folga: 4.0 GB livres de 8.0 GB.");
+  EXPECT_EQ(f.explicacao, "Memória da placa com folga: 4,0 GB livres de 8,0 GB.");
   // Above the total: no negative room.
   const auto cheio = avaliar_transbordo_de_vram(memoria(9, 8, std::nullopt), {});
   EXPECT_EQ(cheio.folga_gb, 0.0);

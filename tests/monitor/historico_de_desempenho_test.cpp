@@ -175,7 +175,7 @@ TEST(Regressoes, RegrasDaRegressao) {
            medicao_json(3, "fps.average", 100, 1),
        "fps.average", "Indistinguivel", false, {}, {}},
       {"máquina mudou", medicao_json(1, "fps.average", 100, 1) + "," + medicao_json(3, "fps.average", 100, 1, outra),
-       "fps.average", "Indistinguivel", false, {}, {"memória: era 16.0 GB, agora é 32.0 GB"}},
+       "fps.average", "Indistinguivel", false, {}, {"memória: era 16,0 GB, agora é 32,0 GB"}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

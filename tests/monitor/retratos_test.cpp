@@ -242,7 +242,7 @@ TEST(DiferencasDeIdentidade, CadaCampoComSeuTexto) {
   };
   const std::vector<Caso> casos = {
       {"só as mudanças", [](Identidade& i) { i.mudancas_aplicadas = 9; }, {}},
-      {"memória", [](Identidade& i) { i.ram_gb = 15.9; }, {"memória: era 16.0 GB, agora é 15.9 GB"}},
+      {"memória", [](Identidade& i) { i.ram_gb = 15.9; }, {"memória: era 16,0 GB, agora é 15,9 GB"}},
       {"plano lido agora", [](Identidade& i) { i.plano_de_energia = "381b"; },
        {"plano de energia: era desconhecido, agora é 381b"}},
       {"memória e build",
@@ -250,7 +250,7 @@ TEST(DiferencasDeIdentidade, CadaCampoComSeuTexto) {
          i.windows_build = 26100;
          i.ram_gb = 32;
        },
-       {"memória: era 16.0 GB, agora é 32.0 GB", "build do Windows: era 22631, agora é 26100"}},
+       {"memória: era 16,0 GB, agora é 32,0 GB", "build do Windows: era 22631, agora é 26100"}},
       {"processador, placa e núcleos",
        [](Identidade& i) {
          i.cpu = "outro";

@@ -259,6 +259,18 @@ TEST_F(Historico, TirarDevolveAEntradaEMantemAOrdem) {
   EXPECT_EQ(relido.entradas[1].optimization_id, "c");
 }
 
+TEST_F(Historico, CadaGravacaoContaAsEntradasEUmaChaveRepetidaNao) {
+  auto h = ler_historico_de_mudancas();
+  std::vector<std::size_t> contados;
+  h.depois_de_gravar = [&](std::size_t n) { contados.push_back(n); };
+  ASSERT_TRUE(registrar_no_historico(h, entrada("a")));
+  ASSERT_TRUE(registrar_no_historico(h, entrada("b")));
+  ASSERT_TRUE(registrar_no_historico(h, entrada("a")));
+  ASSERT_TRUE(tirar_do_historico(h, "z"));
+  ASSERT_TRUE(tirar_do_historico(h, "a"));
+  EXPECT_EQ(contados, (std::vector<std::size_t>{1, 2, 1}));
+}
+
 class HistoricoSemRenomear : public Historico {
  protected:
   HistoricoSemRenomear() : Historico(sim::MaquinaDeTeste().falha("arquivos.renomear", "*", so::ERRO_ACESSO_NEGADO)) {}
@@ -267,8 +279,11 @@ class HistoricoSemRenomear : public Historico {
 TEST_F(HistoricoSemRenomear, FalhaAoSubstituirDeixaOArquivoAntigoEAMemoriaNova) {
   gravar("changes.json", "[]");
   auto h = ler_historico_de_mudancas();
+  bool contou = false;
+  h.depois_de_gravar = [&](std::size_t) { contou = true; };
   auto r = registrar_no_historico(h, entrada("a"));
   ASSERT_FALSE(r);
+  EXPECT_FALSE(contou) << "nothing was saved: a page re-reading now would find the old list";
   EXPECT_TRUE(r.error().starts_with("Failed to replace change log: ")) << r.error();
   EXPECT_EQ(h.entradas.size(), 1u);
   EXPECT_EQ(conteudo(), "[]");

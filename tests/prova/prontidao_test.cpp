@@ -22,14 +22,14 @@ TEST(Prontidao, PcEmOrdem) {
   auto p = julgar_prontidao(folgado());
   EXPECT_EQ(prontidao_para_json(p).dump(),
             R"({"pronto":true,"itens":[],"conferido":["VG27A a 144 Hz","nenhum limite de FPS escondido",)"
-            R"("nada pesando em segundo plano","12.3 GB de memória livre","modo jogo ligado"]})");
+            R"("nada pesando em segundo plano","12,3 GB de memória livre","modo jogo ligado"]})");
   auto l = folgado();
   l.monitores.clear();
   l.modo_jogo_automatico = false;
   p = julgar_prontidao(l);
   EXPECT_EQ(prontidao_para_json(p).dump(),
             R"({"pronto":true,"itens":[{"tipo":"ModoJogoDesligado"}],"conferido":["nenhum limite de FPS escondido",)"
-            R"("nada pesando em segundo plano","12.3 GB de memória livre"]})");
+            R"("nada pesando em segundo plano","12,3 GB de memória livre"]})");
 }
 
 TEST(Prontidao, CadaJulgamentoNoSeuLimite) {

@@ -220,7 +220,7 @@ TEST(RelatorioDaPartida, RedeDaPartida) {
   r = relatar({a}, {rede(30, 40, 2, T)});
   EXPECT_EQ(r->rede->firmeza, Firmeza::Perdeu);
   EXPECT_EQ(r->rede->frase,
-            "A rede perdeu 2.0% dos pacotes até a internet. Tiro que não registra e teleporte podem ter sido dela.");
+            "A rede perdeu 2,0% dos pacotes até a internet. Tiro que não registra e teleporte podem ter sido dela.");
   r = relatar({a}, {rede(30, 15, 1.9, T)});
   EXPECT_EQ(r->rede->firmeza, Firmeza::Oscilou);
   EXPECT_EQ(r->rede->frase,

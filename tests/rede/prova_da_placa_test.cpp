@@ -76,8 +76,8 @@ TEST(ProvaDaPlaca, FrasesEId) {
             "Não consegui voltar a opção como estava (x): …");
   EXPECT_EQ(rede::frase_da_prova(0, 0),
             "Esta placa já está como o teste deixaria, ou o driver não mostra essas opções. Nada a mudar.");
-  EXPECT_EQ(rede::formatar_variacao(3.45), "3.5");
-  EXPECT_EQ(rede::formatar_variacao(12), "12.0");
+  EXPECT_EQ(rede::formatar_variacao(3.45), "3,5");
+  EXPECT_EQ(rede::formatar_variacao(12), "12,0");
   EXPECT_EQ(rede::id_da_prova_da_placa("*InterruptModeration"), "placa_prova:InterruptModeration");
   EXPECT_EQ(rede::id_da_prova_da_placa("EEELinkAdvertisement"), "placa_prova:EEELinkAdvertisement");
 }

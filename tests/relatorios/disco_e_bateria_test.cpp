@@ -114,7 +114,7 @@ TEST(ExameDeDisco, TextosMedidos) {
   EXPECT_EQ(e.achados[1].measured, "HDD de 1863 GB, estado relatado pelo Windows.");
   EXPECT_EQ(e.achados[2].measured, "12% da vida projetada consumida.");
   EXPECT_EQ(e.achados[2].advice, "12% da vida útil consumida. O disco está com folga.");
-  EXPECT_EQ(e.achados[3].measured, "8760 horas ligado (1.0 anos de uso contínuo).");
+  EXPECT_EQ(e.achados[3].measured, "8760 horas ligado (1,0 anos de uso contínuo).");
 }
 
 TEST(ExameDeDisco, LeituraEstritaDasRespostas) {

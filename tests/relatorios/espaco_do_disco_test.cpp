@@ -32,10 +32,10 @@ TEST(EspacoDoDisco, LimiarDeDezGbEConselhoPeloQueSeLimpa) {
     std::string conselho;
   } casos[] = {
       {"exatamente 10 GB", 10 * GIB, 5 * GIB, std::nullopt, ""},
-      {"um byte a menos mostra 10.0", 10 * GIB - 1, GIB, "Restam 10.0 GB livres no disco do Windows.",
-       "Cerca de 1.0 GB são temporários e cache que o Windows refaz sozinho: a Limpeza de Disco do próprio Windows "
+      {"um byte a menos mostra 10.0", 10 * GIB - 1, GIB, "Restam 10,0 GB livres no disco do Windows.",
+       "Cerca de 1,0 GB são temporários e cache que o Windows refaz sozinho: a Limpeza de Disco do próprio Windows "
        "(cleanmgr) apaga."},
-      {"menos de 1 GB limpável", GIB / 2, GIB - 1, "Restam 0.5 GB livres no disco do Windows.", libere},
+      {"menos de 1 GB limpável", GIB / 2, GIB - 1, "Restam 0,5 GB livres no disco do Windows.", libere},
   };
   for (const auto& c : casos) {
     bool mediu = false;
@@ -126,9 +126,9 @@ TEST_F(DiscoSimulado, TemporariosContamWindowsOldNaoEOAchadoDizQuantoSeLimpa) {
   EXPECT_EQ(medir_categorias_de_limpeza(), 2 * GIB);
   const auto r = checar_espaco_do_disco();
   ASSERT_TRUE(r && r->size() == 1u);
-  EXPECT_EQ(r->front().measured, "Restam 9.5 GB livres no disco do Windows.");
+  EXPECT_EQ(r->front().measured, "Restam 9,5 GB livres no disco do Windows.");
   EXPECT_EQ(r->front().advice,
-            "Cerca de 2.0 GB são temporários e cache que o Windows refaz sozinho: a Limpeza de Disco do próprio "
+            "Cerca de 2,0 GB são temporários e cache que o Windows refaz sozinho: a Limpeza de Disco do próprio "
             "Windows (cleanmgr) apaga.");
 }
 

@@ -42,7 +42,7 @@ TEST(EventosDoWindows, EsgotamentoETravamentos) {
   using Trav = Resultado<std::vector<RawTravamento>>;
   const std::string sem_log = "O registro de eventos do Windows não pôde ser lido nesta máquina.";
   const std::string um =
-      "1 registro nos últimos 30 dias — o mais recente em 14/03 às 21:05, com 16.0 GB comprometidos para 15.9 GB de "
+      "1 registro nos últimos 30 dias — o mais recente em 14/03 às 21:05, com 16,0 GB comprometidos para 15,9 GB de "
       "memória física.";
   const struct {
     const char* nome;
@@ -52,7 +52,7 @@ TEST(EventosDoWindows, EsgotamentoETravamentos) {
     std::optional<std::string> erro = std::nullopt;
   } casos[] = {
       {"nada", std::vector<RawEsgotamento>{}, std::vector<RawTravamento>{}, {}},
-      {"um registro; culpados vazios ou a 0.0 GB não aparecem",
+      {"um registro; culpados vazios ou a 0,0 GB não aparecem",
        std::vector{esgotamento("2025-03-14T21:05:33", {{" ", 2 * BYTES_POR_GIB}, {"a.exe", 0.04 * BYTES_POR_GIB}, {std::nullopt, BYTES_POR_GIB}})},
        std::vector<RawTravamento>{}, {um}},
       {"dois registros: os três maiores do mais recente",
@@ -63,8 +63,8 @@ TEST(EventosDoWindows, EsgotamentoETravamentos) {
                                                        {"d.exe", 0.5 * BYTES_POR_GIB}}),
                    esgotamento("2025-03-01T08:00:00", {{"velho.exe", 9 * BYTES_POR_GIB}})},
        std::vector<RawTravamento>{},
-       {"2 registros nos últimos 30 dias — o mais recente em 14/03 às 21:05, com 16.0 GB comprometidos para 15.9 GB "
-        "de memória física. Segurando memória no momento: chrome.exe com 4.3 GB, b.exe com 2.0 GB, c.exe com 2.0 GB."}},
+       {"2 registros nos últimos 30 dias — o mais recente em 14/03 às 21:05, com 16,0 GB comprometidos para 15,9 GB "
+        "de memória física. Segurando memória no momento: chrome.exe com 4,3 GB, b.exe com 2,0 GB, c.exe com 2,0 GB."}},
       {"travamentos agrupados, os mais frequentes primeiro", std::vector<RawEsgotamento>{},
        std::vector<RawTravamento>{{"2025-03-14T21:05:33", "a.exe"},
                                   {"2025-03-13T10:00:00", "b.exe"},
@@ -192,8 +192,8 @@ TEST_F(EventosNoPc, TrintaDiasDoRelogioDaMaquinaEHoraLocal) {
   ASSERT_EQ(esg->size(), 2u);
   EXPECT_EQ(esg->at(0).id, "windows_registrou_esgotamento");
   EXPECT_EQ(esg->at(0).confianca, diagnostico::Confianca::Declarado);
-  EXPECT_TRUE(esg->at(0).measured.ends_with("com 16.0 GB comprometidos para 15.9 GB de memória física. Segurando "
-                                            "memória no momento: chrome.exe com 4.0 GB."))
+  EXPECT_TRUE(esg->at(0).measured.ends_with("com 16,0 GB comprometidos para 15,9 GB de memória física. Segurando "
+                                            "memória no momento: chrome.exe com 4,0 GB."))
       << esg->at(0).measured;
   EXPECT_EQ(esg->at(1).id, "programas_travaram");
 }

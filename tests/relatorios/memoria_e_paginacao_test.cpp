@@ -80,9 +80,9 @@ TEST(ExameDeMemoria, AchadosDeCadaLeituraEmOrdem) {
 TEST(ExameDeMemoria, TextosComNumerosEConselhoPelaMemoria) {
   auto e = avaliar_memoria_e_paginacao(memoria(8, 4), SEM_ARQUIVO, 30 * 60 * 1000);
   ASSERT_EQ(ids(e), (std::vector<std::string>{"pagefile_off", "low_ram", "memoria_sem_observacao"}));
-  EXPECT_EQ(e.achados[0].measured, "Nenhuma paginação configurada, com 8.0 GB de RAM.");
+  EXPECT_EQ(e.achados[0].measured, "Nenhuma paginação configurada, com 8,0 GB de RAM.");
   EXPECT_TRUE(e.achados[0].advice.starts_with("Com esta quantidade de memória")) << e.achados[0].advice;
-  EXPECT_EQ(e.achados[1].measured, "8.0 GB de memória física.");
+  EXPECT_EQ(e.achados[1].measured, "8,0 GB de memória física.");
   EXPECT_EQ(e.achados[2].measured,
             "PC ligado há 30 minutos. O pico de memória é contado desde o boot e zera a cada reinício.");
   EXPECT_EQ(e.arquivo_de_paginacao, "não encontrado");
@@ -91,11 +91,11 @@ TEST(ExameDeMemoria, TextosComNumerosEConselhoPelaMemoria) {
   EXPECT_TRUE(e.achados[0].advice.starts_with("Sua memória é folgada")) << e.achados[0].advice;
 
   e = avaliar_memoria_e_paginacao(memoria(16, 30), arquivo(16384, 14336), DUAS_HORAS_MS);
-  EXPECT_EQ(e.achados[0].measured, "30.0 GB prometidos para 16.0 GB de memória física.");
-  EXPECT_EQ(e.achados[1].measured, "Já chegou a usar 14.0 GB de 16.0 GB disponíveis.");
+  EXPECT_EQ(e.achados[0].measured, "30,0 GB prometidos para 16,0 GB de memória física.");
+  EXPECT_EQ(e.achados[1].measured, "Já chegou a usar 14,0 GB de 16,0 GB disponíveis.");
   EXPECT_EQ(e.achados[2].measured,
-            "Pico de 14.0 GB de paginação desde que o PC ligou, com 16.0 GB de memória física: a demanda chegou a "
-            "cerca de 30.0 GB.");
+            "Pico de 14,0 GB de paginação desde que o PC ligou, com 16,0 GB de memória física: a demanda chegou a "
+            "cerca de 30,0 GB.");
   EXPECT_EQ(e.achados[2].fix_location, diagnostico::FixLocation::Hardware);
   EXPECT_EQ(e.paginacao_pico_gb, 14.0);
   EXPECT_EQ(e.arquivo_de_paginacao, "C:\\pagefile.sys");

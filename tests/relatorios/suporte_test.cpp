@@ -157,7 +157,7 @@ TEST(LeiturasDoSuporte, VersaoCrashesEPartida) {
   ms[1] = medicao_de("Sem resumo", 900, std::nullopt);
   ms[2] = medicao_de("GTA V", 500, pm);
   ms[3] = medicao_de("Valorant", 500, pm);
-  EXPECT_EQ(resumir_ultima_partida(ms), "Valorant 143.2 FPS do jogo, gargalo Espera, modo Hardware: Independent Flip");
+  EXPECT_EQ(resumir_ultima_partida(ms), "Valorant 143,2 FPS do jogo, gargalo Espera, modo Hardware: Independent Flip");
   EXPECT_EQ(resumir_ultima_partida({ms[1]}), std::nullopt);
 }
 
@@ -333,7 +333,7 @@ TEST_F(SuporteNoPc, ArquivosSemeadosEModoSeguro) {
       "Disco: saudável · Térmico: sem limite ativo\nAbertura: não medida\n"
       "Quedas seguidas: 0 · MODO SEGURO ligado\n"
       "Falhas do QUELMO gravadas: 2 · última: caiu em %USERPROFILE%/y\n"
-      "Última partida: GTA V 88.2 FPS do jogo, gargalo Gpu, modo Composed: Flip\n"
+      "Última partida: GTA V 88,2 FPS do jogo, gargalo Gpu, modo Composed: Flip\n"
       "Últimos avisos do log:\n";
   for (const auto& aviso : avisos_esperados()) esperado += "  " + aviso + "\n";
   esperado += "Aplicadas: startup:HKU\\<SID>:Discord plano_quelmo";

@@ -40,22 +40,22 @@ TEST(PressaoRecorrente, HorasApertadasEAPiorDelas) {
       {"49 amostras não contam", {{hora("2025-03-07T21", 15.0, 0.3, 49)}}, std::nullopt},
       {"50 contam, sem piores",
        {{hora("2025-03-07T21", 15.04, 0.26, 50)}},
-       "1 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 07/03 por volta das 21h, com 15.0 GB "
-       "comprometidos e só 0.3 GB livres."},
+       "1 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 07/03 por volta das 21h, com 15,0 GB "
+       "comprometidos e só 0,3 GB livres."},
       {"empate vai para a hora mais recente; três piores no máximo",
        {{hora("2025-03-07T21", 15.5, 0.4, 300, {{"a.exe", 1.0}}), hora("2025-03-08T02", 14.0, 0.2, 10),
          hora("2025-03-09T22", 15.5, 0.1, 80,
               {{"chrome.exe", 4.25}, {"gta5.exe", 3.0}, {"discord.exe", 0.96}, {"quarto.exe", 0.5}})}},
-       "2 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 09/03 por volta das 22h, com 15.5 GB "
-       "comprometidos e só 0.1 GB livres. Naquele momento: chrome.exe com 4.2 GB, gta5.exe com 3.0 GB, discord.exe "
-       "com 1.0 GB."},
+       "2 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 09/03 por volta das 22h, com 15,5 GB "
+       "comprometidos e só 0,1 GB livres. Naquele momento: chrome.exe com 4,2 GB, gta5.exe com 3,0 GB, discord.exe "
+       "com 1,0 GB."},
       {"quando sem T fica como está",
        {{hora("ontem à noite", 7.0, 0.5, 60), hora("2025-03-07T21", 6.0, 0.5, 60)}},
-       "2 hora(s) de uso apertado nos últimos 14 dias. A pior foi em ontem à noite, com 7.0 GB comprometidos e só "
-       "0.5 GB livres."},
+       "2 hora(s) de uso apertado nos últimos 14 dias. A pior foi em ontem à noite, com 7,0 GB comprometidos e só "
+       "0,5 GB livres."},
       {"data sem três partes fica como está",
        {{hora("2025-03T21", 7.0, 0.5, 60)}},
-       "1 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 2025-03T21, com 7.0 GB comprometidos e só 0.5 GB "
+       "1 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 2025-03T21, com 7,0 GB comprometidos e só 0,5 GB "
        "livres."},
   };
   for (const auto& c : casos) {
@@ -276,7 +276,7 @@ TEST_F(DiagnosticoNoPc, PressaoGravadaNaPastaDeDados) {
   ASSERT_TRUE(r);
   ASSERT_EQ(r->size(), 1u);
   EXPECT_TRUE((*r)[0].measured.starts_with(
-      "3 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 12/12 por volta das 20h, com 32.0 GB"))
+      "3 hora(s) de uso apertado nos últimos 14 dias. A pior foi em 12/12 por volta das 20h, com 32,0 GB"))
       << (*r)[0].measured;
 }
 
@@ -326,7 +326,7 @@ TEST_F(DiagnosticoNoPc, ModeloComProblemasDaOsAchadosEsperados) {
   ASSERT_TRUE(d->principal);
   // Storage first among the critical ones.
   EXPECT_EQ(d->principal->id, "disco_quase_cheio");
-  EXPECT_EQ(d->principal->measured, "Restam 9.5 GB livres no disco do Windows.");
+  EXPECT_EQ(d->principal->measured, "Restam 9,5 GB livres no disco do Windows.");
   std::map<std::string, const diagnostico::AchadoDaMaquina*> por_id;
   for (const auto& a : d->achados) por_id[a.id] = &a;
   ASSERT_TRUE(por_id.count("boot_limits_present"));

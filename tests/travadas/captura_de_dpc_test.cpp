@@ -158,7 +158,7 @@ TEST_F(CapturaNoPc, DriversComPicoNaOrdemENoJson) {
   EXPECT_EQ(x.veredito.tipo, VereditoDpc::Tipo::DriversComPico);
   EXPECT_EQ(x.veredito.culpados, std::vector<std::string>{"Driver de vídeo NVIDIA (nvlddmkm.sys)"});
   EXPECT_EQ(x.veredito.texto,
-            "Driver de vídeo NVIDIA (nvlddmkm.sys) segurou o processador por até 1.50 ms (2 vezes acima de 1 ms em " +
+            "Driver de vídeo NVIDIA (nvlddmkm.sys) segurou o processador por até 1,50 ms (2 vezes acima de 1 ms em " +
                 segundos_da_frase(x.duracao_s) +
                 " s). Atualize ou reinstale o driver de vídeo limpo (desinstalar o atual e instalar o mais novo do site "
                 "do fabricante).");

@@ -40,8 +40,8 @@ TEST(Julgamento, IntervaloSequencialEstreitaDaEtapaUmParaADois) {
   const auto j2 = julgar_teste_da_travada(oito_janelas(), "updater.exe", 2);
   EXPECT_EQ(j2.decisao, DecisaoDoTeste::Manter);
   EXPECT_EQ(j2.frase,
-            "Causa demonstrada: acalmar o updater.exe diminuiu as travadas. 10.7 travadas por minuto normal, 3.2 com o "
-            "updater.exe acalmado (-70%, faixa de -90% a -6%). O FPS médio variou -1.0%.");
+            "Causa demonstrada: acalmar o updater.exe diminuiu as travadas. 10,7 travadas por minuto normal, 3,2 com o "
+            "updater.exe acalmado (-70%, faixa de -90% a -6%). O FPS médio variou -1,0%.");
   // Stage 0 is stage 1; stage 7 is stage 3.
   EXPECT_EQ(julgar_teste_da_travada(oito_janelas(), "x", 0).decisao, DecisaoDoTeste::Continuar);
   EXPECT_EQ(julgar_teste_da_travada(oito_janelas(), "x", 7).ic, julgar_teste_da_travada(oito_janelas(), "x", 3).ic);
@@ -113,7 +113,7 @@ TEST(Julgamento, ZeroDoLadoAcalmadoSomaMeioAosDoisEJanelasDeFora) {
   v.push_back({A, 0, 0.5, std::nullopt, false, "y"});
   const auto j = julgar_teste_da_travada(v, "p.exe", 1);
   EXPECT_DOUBLE_EQ(*j.razao, 0.5 / 40.5);
-  EXPECT_NE(j.frase.find("0.0 com o p.exe acalmado"), std::string::npos) << j.frase;
+  EXPECT_NE(j.frase.find("0,0 com o p.exe acalmado"), std::string::npos) << j.frase;
   EXPECT_NE(j.frase.find(" 2 janela(s) ficaram de fora por não valerem."), std::string::npos) << j.frase;
 }
 
@@ -151,7 +151,7 @@ TEST(JanelasMedidas, MotivosDeUmaJanelaQueNaoVale) {
   EXPECT_NEAR(*m[0].fps, 100, 1e-9);
   EXPECT_NEAR(m[0].minutos, 28.0 / 60, 1e-12);
   EXPECT_EQ(m[1].motivo, "só 60 de ~2800 quadros esperados (menu, carregamento ou minimizado)");
-  EXPECT_EQ(m[2].motivo, "1.5 s sem nenhum quadro (PC suspenso ou jogo pausado)");
+  EXPECT_EQ(m[2].motivo, "1,5 s sem nenhum quadro (PC suspenso ou jogo pausado)");
   EXPECT_EQ(m[3].motivo, "nenhum quadro do jogo (fechado, minimizado ou a medição parou)");
   EXPECT_FALSE(m[3].fps);
   EXPECT_TRUE(m[4].valida) << m[4].motivo.value_or("");

@@ -240,7 +240,7 @@ TEST_F(TesteDaTravada, RecusasAntesDeMexerEmQualquerCoisa) {
       {"outro nome", [](TesteDaTravada& t) { t.investigado(); }, "UPDATER.exe",
        "A última investigação não apontou o UPDATER.exe como suspeito."},
       {"poucas travadas", [](TesteDaTravada& t) { t.investigado(5.96); }, "updater.exe",
-       "6.0 travadas por minuto é pouco para um teste de até 12 minutos separar a causa do acaso (precisa de 6 ou "
+       "6,0 travadas por minuto é pouco para um teste de até 12 minutos separar a causa do acaso (precisa de 6 ou "
        "mais). Investigue num lugar do jogo onde ele trava mais."},
       {"sem o jogo", [](TesteDaTravada& t) { t.jogo_aberto_ = false; }, "updater.exe",
        "O jogo fechou. Abra o jogo e investigue de novo antes de testar."},

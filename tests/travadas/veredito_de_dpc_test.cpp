@@ -183,7 +183,7 @@ TEST(JulgarCapturaDpc, Variantes) {
   EXPECT_EQ(v.tipo, VereditoDpc::Tipo::DriversComPico);
   EXPECT_EQ(v.culpados, (std::vector<std::string>{"Driver de vídeo NVIDIA (nvlddmkm.sys)",
                                                    "ACPI (energia e firmware da placa-mãe) (acpi.sys)"}));
-  EXPECT_EQ(v.texto, "Driver de vídeo NVIDIA (nvlddmkm.sys) segurou o processador por até 1.50 ms (2 vezes acima de 1 "
+  EXPECT_EQ(v.texto, "Driver de vídeo NVIDIA (nvlddmkm.sys) segurou o processador por até 1,50 ms (2 vezes acima de 1 "
                      "ms em 10 s). Atualize ou reinstale o driver de vídeo limpo (desinstalar o atual e instalar o "
                      "mais novo do site do fabricante).");
 

@@ -83,6 +83,8 @@ export class EstadoDaCasca {
   varredura = $state(null);
   conexao = $state(null);
   mudancasAtivas = $state(null);
+  // Moves on every save of the history, wherever it came from (a screen, optimise-now, the gate).
+  versaoDoHistorico = $state(0);
   conta = $state(null);
 
   // ---- presentation ----
@@ -448,8 +450,28 @@ export class EstadoDaCasca {
       guardar(s.aoMedirReceita((p) => this.mostrarFala(falaDaReceita(p ?? {}), 12000))),
       guardar(s.aoAvisoDeEstabilidade((p) => this.mostrarFala(falaDaEstabilidade(p ?? {}), 0))),
       guardar(s.aoTerminarPartida((p) => this.aoTerminar(p))),
+      guardar(s.aoMudarHistorico((p) => this.aoMudarHistorico(p))),
     ]);
     await guardar(s.aoAvisoTermico((p) => this.mostrarFala(falaTermica(p ?? {}), 30000)));
+  }
+
+  aoMudarHistorico(p) {
+    if (typeof p?.ativas === 'number') this.mudancasAtivas = p.ativas;
+    this.versaoDoHistorico += 1;
+  }
+
+  // The history screen's own reading: the header and the home count the same list it shows.
+  contarMudancas = (n) => {
+    if (typeof n === 'number') this.mudancasAtivas = n;
+  };
+
+  async lerMedidos() {
+    try {
+      const v = await this.servicos.biblioteca();
+      if (this.vivo && Array.isArray(v)) this.medidos = v;
+    } catch {
+      // the previous list stays
+    }
   }
 
   aoPreparar(p) {
@@ -458,6 +480,8 @@ export class EstadoDaCasca {
   }
 
   async aoTerminar(p) {
+    // The measured games change with every match: the home's card follows without a reload.
+    this.lerMedidos();
     let relatorio = null;
     try {
       relatorio = await this.servicos.relatorioDaPartida();

@@ -107,6 +107,10 @@ export function criarDemonstracao() {
   };
   const aoPreparar = new Set();
   const aoTerminar = new Set();
+  const aoMudarHistorico = new Set();
+  const historicoMudou = () => {
+    for (const f of aoMudarHistorico) f({ ativas: estado.mudancas.length });
+  };
 
   function soltarDe(lista, f) {
     lista.add(f);
@@ -237,12 +241,14 @@ export function criarDemonstracao() {
       estado.mudancas.splice(i, 1);
       const ajuste = estado.ajustes.find((a) => a.id === id);
       if (ajuste) ajuste.status = 'Available';
+      historicoMudou();
       return { success: true, message: 'Desfeito (demonstração: nada neste PC foi tocado).', mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', requires_restart: false, requires_logoff: false };
     },
     desfazerTudo: async () => {
       const itens = estado.mudancas.filter((m) => m.desfazivel).map((m) => ({ id: m.id, name: m.nome, success: true, message: 'Desfeito (demonstração).', requires_restart: false }));
       estado.mudancas = estado.mudancas.filter((m) => !m.desfazivel);
       for (const a of estado.ajustes) a.status = 'Available';
+      historicoMudou();
       return { mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).', partes: [{ parte: 'Historico', desfecho: { estado: 'Voltou', motivo: null }, feito: true }], itens, tudo_voltou: true };
     },
     cs2Painel: async () => copia(estado.cs2),
@@ -426,6 +432,7 @@ export function criarDemonstracao() {
       falhas: [],
     })),
     aoTerminarPartida: async (f) => soltarDe(aoTerminar, f),
+    aoMudarHistorico: async (f) => soltarDe(aoMudarHistorico, f),
     aoAvisoTermico: amostraPedida('calor', () => ({
       frase: 'A placa de vídeo está esquentando e baixando o clock para se proteger.',
     })),

@@ -79,6 +79,7 @@ export const servicos = {
   aoMedirReceita: assinar('partida:receita_medida'),
   aoAvisoDeEstabilidade: assinar('estabilidade:aviso'),
   aoTerminarPartida: assinar('partida:terminou'),
+  aoMudarHistorico: assinar('historico:mudou'),
   aoAvisoTermico: assinar('zeb:aviso-termico'),
   // A simulated game exists only in demonstration mode.
   simularJogo: async () => {},

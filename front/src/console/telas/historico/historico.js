@@ -122,3 +122,8 @@ export function linhasDaRegressao(x) {
     linhas.push((s.descartados === 1 ? '1 registro antigo já saiu' : `${s.descartados} registros antigos já saíram`) + ' do histórico por limite de tamanho.');
   return linhas;
 }
+
+// The native texts quote program names between backticks, a programmer's habit: the player reads the name.
+export function semCrases(t) {
+  return String(t ?? '').replace(/`([^`]*)`/g, '$1');
+}

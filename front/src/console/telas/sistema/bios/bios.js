@@ -1,6 +1,7 @@
 // The firmware sheet: its rows, the known defects, the text to copy or save, and the comparison with
 // the snapshot kept before a visit to the BIOS.
 import { conhecido, numeroBr } from '../../../lib/numeros.js';
+import { dataBr } from '../../../lib/datas.js';
 
 export const NAO_LIDO = 'não deu para ler';
 export const NAO_REGISTRADO = 'não registrado';
@@ -8,11 +9,7 @@ export const CHAVE_DA_FOTO = 'quelmo.bios.foto';
 
 const texto = (v) => (typeof v === 'string' && v.trim() !== '' ? v : null);
 
-function dataDaBios(d) {
-  if (typeof d !== 'string' || d === '') return null;
-  const m = d.match(/^(\d{4})(\d{2})(\d{2})/);
-  return m ? `${m[3]}/${m[2]}/${m[1]}` : d;
-}
+
 
 function simNao(v, sim, nao) {
   return v === true ? sim : v === false ? nao : NAO_LIDO;
@@ -31,7 +28,7 @@ export function linhasDaFicha(ficha, passos, memoria) {
   const lf = ficha?.leitura ?? {};
   const lp = passos?.leitura ?? {};
   const versao = texto(lp.versao_da_bios);
-  const data = dataDaBios(lp.data_da_bios);
+  const data = dataBr(lp.data_da_bios);
   const linhas = [
     ['Placa-mãe', texto(lp.placa_mae) ?? NAO_LIDO],
     ['Versão da BIOS', versao ? versao + (data ? ' · ' + data : '') : NAO_LIDO],
