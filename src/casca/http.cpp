@@ -1,6 +1,6 @@
 // The http host: a loopback bridge for tests and development. 127.0.0.1 only, a fresh secret per run,
 // every request through the guard (guarda.hpp). Routes:
-//   GET  /?segredo=<hex>               sets the cookie and sends the browser on to /
+//   GET  /?segredo=<hex>               sets the cookie quelmo_segredo_<port> and sends the browser on to /
 //   GET  /                             the console page (/index.html of the embedded table)
 //   GET  /<caminho>                    every file of the embedded table, answered as the window host
 //                                      answers it (the policy on HTML, a fresh nonce per answer)
@@ -12,7 +12,8 @@
 //                                      a window), __acao (window requests) and __bandeja (tray changes);
 //                                      each followed by its position as a plain message, and a new
 //                                      stream starts with the position it joined at
-// Request heads are read and judged before they take a worker (porteiro.hpp).
+// Request heads are read and judged before they take a worker (porteiro.hpp); a refusal's body is a
+// sentence for the person at the page (texto_da_recusa).
 // Ctrl-C or SIGTERM is the exit request with no code.
 #include <httplib.h>
 #if defined(_WIN32)
