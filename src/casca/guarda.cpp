@@ -9,6 +9,8 @@
 
 namespace quelmo::casca {
 
+std::string nome_do_cookie(std::uint16_t porta) { return fmt::format("quelmo_segredo_{}", porta); }
+
 bool iguais_em_tempo_constante(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char d = 0;
@@ -54,7 +56,7 @@ VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido) {
       return VereditoDaGuarda::Aceito;
   }
   if (pedido.cookie) {
-    if (auto v = valor_do_cookie(*pedido.cookie, NOME_DO_COOKIE)) {
+    if (auto v = valor_do_cookie(*pedido.cookie, nome_do_cookie(guarda.porta))) {
       ofereceu = true;
       if (iguais_em_tempo_constante(*v, guarda.segredo)) return VereditoDaGuarda::Aceito;
     }
@@ -137,6 +139,18 @@ int status_http(VereditoDaGuarda v) {
     case VereditoDaGuarda::SemOrigem: return 403;
   }
   return 403;
+}
+
+std::string_view texto_da_recusa(int status) {
+  switch (status) {
+    case 401:
+      return "O QUELMO recusou o pedido: esta página não tem o segredo do QUELMO que está aberto agora (ele foi "
+             "aberto de novo?). Abra outra vez o endereço com ?segredo= que ele mostrou ao abrir.";
+    case 403:
+      return "O QUELMO recusou o pedido: ele só atende a página aberta pelo endereço http://127.0.0.1 que ele "
+             "mostrou ao abrir. Abra a página por esse endereço.";
+  }
+  return "O QUELMO recusou um pedido que não soube ler. Recarregue a página pelo endereço que ele mostrou ao abrir.";
 }
 
 std::string novo_segredo() {

@@ -9,7 +9,9 @@
 
 namespace quelmo::casca {
 
-inline constexpr std::string_view NOME_DO_COOKIE = "quelmo_segredo";
+// A browser keeps cookies per host, not per port: with the port in the name, a second run's page on
+// 127.0.0.1 does not replace the first one's secret.
+std::string nome_do_cookie(std::uint16_t porta);
 
 struct PedidoAoGuarda {
   std::string_view metodo;
@@ -45,6 +47,8 @@ VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido);
 VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca);
 bool aceito(VereditoDaGuarda v);
 int status_http(VereditoDaGuarda v);
+// The body of a refusal with that status: what happened and what to do, for the person at the page.
+std::string_view texto_da_recusa(int status);
 
 // Compares without an early exit, so the time taken says nothing of where two secrets differ.
 bool iguais_em_tempo_constante(std::string_view a, std::string_view b);

@@ -1,6 +1,6 @@
 // The http host: a loopback bridge for tests and development. 127.0.0.1 only, a fresh secret per run,
 // every request through the guard (guarda.hpp). Routes:
-//   GET  /?segredo=<hex>               sets the cookie and sends the browser on to /
+//   GET  /?segredo=<hex>               sets the cookie quelmo_segredo_<port> and sends the browser on to /
 //   GET  /                             the console page (/index.html of the embedded table)
 //   GET  /<caminho>                    every file of the embedded table, answered as the window host
 //                                      answers it (the policy on HTML, a fresh nonce per answer)
@@ -12,7 +12,8 @@
 //                                      a window), __acao (window requests) and __bandeja (tray changes);
 //                                      each followed by its position as a plain message, and a new
 //                                      stream starts with the position it joined at
-// Request heads are read and judged before they take a worker (porteiro.hpp).
+// Request heads are read and judged before they take a worker (porteiro.hpp); a refusal's body is a
+// sentence for the person at the page (texto_da_recusa).
 // Ctrl-C or SIGTERM is the exit request with no code.
 #include <httplib.h>
 #if defined(_WIN32)
@@ -75,14 +76,23 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
       }, 1500);
     });
   }
+  // A refusal by the host is its own sentence, not JSON; a program that is gone answers nothing.
+  async function pedir(caminho, tipo, corpo) {
+    let r;
+    try {
+      r = await fetch(caminho, { method: 'POST', credentials: 'same-origin', headers: { 'Content-Type': tipo }, body: corpo });
+    } catch {
+      throw 'O QUELMO não respondeu: ele foi fechado? Abra-o de novo e use o endereço que ele mostrar ao abrir.';
+    }
+    if (!(r.headers.get('Content-Type') ?? '').startsWith('application/json')) {
+      const texto = (await r.text().catch(() => '')).trim();
+      throw texto || `O QUELMO recusou o pedido (${r.status}). Abra outra vez o endereço que ele mostrou ao abrir.`;
+    }
+    return { r, corpo: await r.json() };
+  }
   async function invocar(nome, argumentos = {}) {
-    const r = await fetch('/__quelmo/invocar/' + encodeURIComponent(nome), {
-      method: 'POST',
-      credentials: 'same-origin',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(argumentos ?? {}),
-    });
-    const corpo = await r.json();
+    const { r, corpo } = await pedir('/__quelmo/invocar/' + encodeURIComponent(nome), 'application/json',
+                                     JSON.stringify(argumentos ?? {}));
     await alcancar(Number(r.headers.get('X-Quelmo-Evento')));
     if ('ok' in corpo) return corpo.ok;
     throw corpo.erro;
@@ -114,13 +124,7 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
   // The program judges the address against the window's list and notes it in its log: a browser
   // tab opens nothing on this PC's behalf.
   async function abrir(endereco) {
-    const r = await fetch('/__quelmo/abrir', {
-      method: 'POST',
-      credentials: 'same-origin',
-      headers: { 'Content-Type': 'text/plain; charset=utf-8' },
-      body: String(endereco),
-    });
-    const corpo = await r.json();
+    const { corpo } = await pedir('/__quelmo/abrir', 'text/plain; charset=utf-8', String(endereco));
     if ('erro' in corpo) throw corpo.erro;
   }
   // Scripts the program sends to a window (__janela) are not run here: the page's policy allows no
@@ -307,13 +311,13 @@ class CascaHttp : public Casca {
         // The secret leaves the address bar at once; from here on the cookie carries it.
         res.status = 303;
         res.set_header("Set-Cookie",
-                       fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", NOME_DO_COOKIE, guarda.segredo));
+                       fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", nome_do_cookie(guarda.porta), guarda.segredo));
         res.set_header("Location", "/");
         res.set_header("Cache-Control", "no-store");
         return httplib::Server::HandlerResponse::Handled;
       }
       res.status = status_http(v);
-      res.set_content("recusado\n", "text/plain; charset=utf-8");
+      res.set_content(std::string(texto_da_recusa(res.status)) + "\n", "text/plain; charset=utf-8");
       return httplib::Server::HandlerResponse::Handled;
     });
 

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "casca/guarda.hpp"
+
 namespace quelmo::casca {
 
 namespace {
@@ -242,10 +244,11 @@ struct ServidorComPorteiro::Interno {
   }
 
   void recusar(AEspera& e, int status) {
+    const std::string corpo = std::string(texto_da_recusa(status)) + "\n";
     const auto t = fmt::format(
-        "HTTP/1.1 {} {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 9\r\n"
-        "Cache-Control: no-store\r\nConnection: close\r\n\r\nrecusado\n",
-        status, razao(status));
+        "HTTP/1.1 {} {}\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: {}\r\n"
+        "Cache-Control: no-store\r\nConnection: close\r\n\r\n{}",
+        status, razao(status), corpo.size(), corpo);
     (void)::send(e.s, t.data(), static_cast<int>(t.size()), SEM_SINAL);
     parar_de_escrever(e.s);
     e.fechando = true;

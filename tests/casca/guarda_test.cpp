@@ -37,10 +37,10 @@ PedidoAoGuarda com(PedidoAoGuarda p, F&& f) {
 }
 
 TEST(Guarda, TabelaDePedidos) {
-  const std::string cookie = "tema=escuro; quelmo_segredo=" + SEGREDO;
+  const std::string cookie = "tema=escuro; quelmo_segredo_51234=" + SEGREDO;
   const std::string bearer = "Bearer " + SEGREDO;
   const std::string quase = SEGREDO.substr(0, 63) + "b";
-  const std::string cookie_quase = "quelmo_segredo=" + quase;
+  const std::string cookie_quase = "quelmo_segredo_51234=" + quase;
   const std::string bearer_quase = "Bearer " + quase;
   const auto invocar = pedido("POST", "/__quelmo/invocar/modo_seguro");
   const auto eventos = pedido("GET", "/__quelmo/eventos");
@@ -58,6 +58,14 @@ TEST(Guarda, TabelaDePedidos) {
       {"bearer sem o prefixo", com(invocar, [&](auto& p) { p.autorizacao = SEGREDO; }), V::SegredoErrado},
       {"bearer curto", com(invocar, [&](auto& p) { p.autorizacao = "Bearer "; }), V::SegredoErrado},
       {"outro cookie só", com(invocar, [&](auto& p) { p.cookie = "tema=escuro"; }), V::SemSegredo},
+      // Two consoles in one browser: each run's cookie carries its port, and both reach both hosts.
+      {"o cookie de outra porta ao lado do desta", com(invocar, [&](auto& p) {
+         p.cookie = "quelmo_segredo_51235=" + quase + "; quelmo_segredo_51234=" + SEGREDO;
+       }), V::Aceito},
+      {"só o cookie de outra porta", com(invocar, [&](auto& p) { p.cookie = "quelmo_segredo_51235=" + SEGREDO; }),
+       V::SemSegredo},
+      {"o segredo num cookie sem a porta", com(invocar, [&](auto& p) { p.cookie = "quelmo_segredo=" + SEGREDO; }),
+       V::SemSegredo},
       {"Host de outro nome", com(invocar, [&](auto& p) {
          p.host = "localhost:51234";
          p.cookie = cookie;
@@ -112,7 +120,7 @@ TEST(Guarda, TabelaDePedidos) {
 TEST(Guarda, TabelaDeCabecas) {
   const std::string host = "Host: 127.0.0.1:51234\r\n";
   const std::string origem = "Origin: http://127.0.0.1:51234\r\n";
-  const std::string cookie = "Cookie: tema=escuro; quelmo_segredo=" + SEGREDO + "\r\n";
+  const std::string cookie = "Cookie: tema=escuro; quelmo_segredo_51234=" + SEGREDO + "\r\n";
   const std::string invocar = "POST /__quelmo/invocar/eco HTTP/1.1\r\n";
   struct CasoDeCabeca {
     const char* nome;

@@ -62,11 +62,14 @@ TEST(Http, InvocarErroGuardaEUmEventoPorSse) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 303);
     EXPECT_EQ(r->get_header_value("Location"), "/");
-    EXPECT_NE(r->get_header_value("Set-Cookie").find("quelmo_segredo=" + segredo), std::string::npos);
+    EXPECT_NE(r->get_header_value("Set-Cookie").find("quelmo_segredo_" + std::to_string(porta) + "=" + segredo),
+              std::string::npos);
+    EXPECT_NE(r->get_header_value("Set-Cookie").find("SameSite=Strict"), std::string::npos);
     EXPECT_NE(r->get_header_value("Set-Cookie").find("HttpOnly"), std::string::npos);
   }
   const httplib::Headers com_bearer{{"Origin", origem}, {"Authorization", "Bearer " + segredo}};
-  const httplib::Headers com_cookie{{"Origin", origem}, {"Cookie", "quelmo_segredo=" + segredo}};
+  const std::string cookie = "quelmo_segredo_" + std::to_string(porta) + "=" + segredo;
+  const httplib::Headers com_cookie{{"Origin", origem}, {"Cookie", cookie}};
   {
     auto r = cliente.Post("/__quelmo/invocar/eco", com_bearer, R"({"a":[1,"á"]})", "application/json");
     ASSERT_TRUE(r);
@@ -82,6 +85,9 @@ TEST(Http, InvocarErroGuardaEUmEventoPorSse) {
     auto sem_segredo = cliente.Post("/__quelmo/invocar/eco", httplib::Headers{{"Origin", origem}}, "{}", "application/json");
     ASSERT_TRUE(sem_segredo);
     EXPECT_EQ(sem_segredo->status, 401);
+    // The page shows the refusal as it comes: a sentence that says what to do, not a bare word.
+    EXPECT_TRUE(sem_segredo->body.starts_with("O QUELMO recusou o pedido: ")) << sem_segredo->body;
+    EXPECT_NE(sem_segredo->body.find("?segredo="), std::string::npos) << sem_segredo->body;
     const httplib::Headers outra_origem{{"Origin", "http://127.0.0.1:" + std::to_string(porta + 1)},
                                         {"Authorization", "Bearer " + segredo}};
     auto r = cliente.Post("/__quelmo/invocar/eco", outra_origem, "{}", "application/json");
@@ -99,7 +105,7 @@ TEST(Http, InvocarErroGuardaEUmEventoPorSse) {
   });
   std::string recebido;
   httplib::Client sse("127.0.0.1", porta);
-  sse.Get("/__quelmo/eventos", httplib::Headers{{"Cookie", "quelmo_segredo=" + segredo}},
+  sse.Get("/__quelmo/eventos", httplib::Headers{{"Cookie", cookie}},
           [&](const char* dados, std::size_t n) {
             recebido.append(dados, n);
             if (recebido.find("event: medicao-progresso\ndata: {\"pct\":50}\n\n") != std::string::npos) visto = true;
@@ -171,7 +177,7 @@ struct HostDeTeste {
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(porta); }
   httplib::Headers cookie() const {
-    return {{"Origin", "http://127.0.0.1:" + std::to_string(porta)}, {"Cookie", "quelmo_segredo=" + segredo}};
+    return {{"Origin", "http://127.0.0.1:" + std::to_string(porta)}, {"Cookie", "quelmo_segredo_" + std::to_string(porta) + "=" + segredo}};
   }
 };
 
@@ -416,7 +422,7 @@ TEST(HttpSobCarga, ComandosQueDemoramNaoAtrasamUmRapido) {
   HostDeTeste h;
   constexpr std::size_t CHAMADAS = 80;
   const std::string pedido = "POST /__quelmo/invocar/lento HTTP/1.1\r\nHost: " + h.host() +
-                             "\r\nOrigin: http://" + h.host() + "\r\nCookie: quelmo_segredo=" + h.segredo +
+                             "\r\nOrigin: http://" + h.host() + "\r\nCookie: quelmo_segredo_" + std::to_string(h.porta) + "=" + h.segredo +
                              "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
   std::vector<int> lentas;
   for (std::size_t k = 0; k < CHAMADAS; ++k) {
@@ -449,7 +455,7 @@ TEST(HttpSobCarga, DoisHostsNumPedidoSaoRecusados) {
   ASSERT_GE(s, 0);
   ASSERT_TRUE(enviar_tudo(s, "POST /__quelmo/invocar/emite HTTP/1.1\r\nHost: " + h.host() +
                                  "\r\nHost: atacante.example\r\nOrigin: http://" + h.host() +
-                                 "\r\nCookie: quelmo_segredo=" + h.segredo +
+                                 "\r\nCookie: quelmo_segredo_" + std::to_string(h.porta) + "=" + h.segredo +
                                  "\r\nContent-Length: 2\r\n\r\n{}"));
   const auto r = ler_ate_fechar(s, std::chrono::seconds(10));
   ::close(s);

@@ -97,6 +97,21 @@ async function iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos }) {
   };
 }
 
+async function usarQuelmo(info, sufixo, opcoes, usar) {
+  // Repeats and retries of one test may run side by side: each gets its own PC.
+  const vez = info.repeatEachIndex || info.retry ? `-${info.repeatEachIndex}.${info.retry}` : '';
+  const pasta = join(BUILD, 'navegador', info.titlePath.slice(1).join('-').replace(/[^\w.-]+/g, '_') + vez + sufixo);
+  rmSync(pasta, { recursive: true, force: true });
+  mkdirSync(pasta, { recursive: true });
+  const q = await iniciarQuelmo(pasta, opcoes);
+  try {
+    await usar(q);
+  } finally {
+    await q.parar();
+    await info.attach(`quelmo${sufixo}.log`, { body: q.log(), contentType: 'text/plain' });
+  }
+}
+
 // Requests that would leave this machine are cut in the page.
 async function soLocal(contexto) {
   await contexto.route('**/*', (rota) => {
@@ -112,18 +127,11 @@ export const test = base.extend({
   arquivos: [null, { option: true }],
   // A new user: nothing in the page's storage.
   quelmo: async ({ modelo, relogio, porta, arquivos }, usar, info) => {
-    // Repeats and retries of one test may run side by side: each gets its own PC.
-    const vez = info.repeatEachIndex || info.retry ? `-${info.repeatEachIndex}.${info.retry}` : '';
-    const pasta = join(BUILD, 'navegador', info.titlePath.slice(1).join('-').replace(/[^\w.-]+/g, '_') + vez);
-    rmSync(pasta, { recursive: true, force: true });
-    mkdirSync(pasta, { recursive: true });
-    const q = await iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos });
-    try {
-      await usar(q);
-    } finally {
-      await q.parar();
-      await info.attach('quelmo.log', { body: q.log(), contentType: 'text/plain' });
-    }
+    await usarQuelmo(info, '', { modelo, relogio, porta, arquivos }, usar);
+  },
+  // Another run beside the first, on its own PC and port: two consoles open in one browser.
+  segundoQuelmo: async ({ modelo, relogio }, usar, info) => {
+    await usarQuelmo(info, '-segundo', { modelo, relogio }, usar);
   },
   page: async ({ page, context }, usar) => {
     await soLocal(context);

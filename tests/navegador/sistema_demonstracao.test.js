@@ -136,17 +136,17 @@ async function png(page, largura, altura) {
 }
 
 const botaoDoFundo = (page) => page.getByRole('button', { name: /^Fundo: / });
-const menu = (page) => page.getByRole('menu', { name: 'Fundo' });
+const menu = (page) => page.getByRole('dialog', { name: 'Fundo' });
 
 test('fundos: foto com os controles, a sua imagem reduzida a JPEG e lembrada, arquivo que não é imagem', async ({ page, demonstracao }) => {
   await page.goto(demonstracao + '/');
   await pularApresentacao(page);
   await botaoDoFundo(page).click();
-  await menu(page).getByRole('menuitemradio', { name: 'Aurora' }).click();
+  await menu(page).getByRole('radio', { name: 'Aurora' }).click();
   await expect(menu(page)).toHaveCount(0);
   await expect(page.locator('.camada-de-fundo[data-fundo="aurora"]')).toHaveCount(1);
   await botaoDoFundo(page).click();
-  await menu(page).getByRole('menuitemradio', { name: 'Cidade' }).click();
+  await menu(page).getByRole('radio', { name: 'Cidade' }).click();
   await expect(menu(page)).toBeVisible();
   await expect(menu(page).getByText('Desfoque')).toBeVisible();
   await expect(menu(page).getByText('Escurecer')).toBeVisible();
@@ -190,7 +190,7 @@ test('fundos: o armazenamento cheio recusa a imagem e o fundo fica', async ({ pa
   await page.goto(demonstracao + '/');
   await pularApresentacao(page);
   await botaoDoFundo(page).click();
-  await menu(page).getByRole('menuitemradio', { name: 'Neon' }).click();
+  await menu(page).getByRole('radio', { name: 'Neon' }).click();
   await botaoDoFundo(page).click();
   await menu(page).getByLabel('Arquivo da sua imagem').setInputFiles(await png(page, 800, 600));
   await expect(menu(page).getByRole('alert')).toHaveText('A imagem não coube no armazenamento do app. Tente uma menor.');

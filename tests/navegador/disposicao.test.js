@@ -1,0 +1,166 @@
+// How screens sit in a 1280×800 window over a fresh PC: what must be seen together is, what marks a
+// bar spans it, text stays inside its box, the game-open line has its own place, what opens over the
+// cards hides them, and an empty state reads as one.
+import { test, expect, capturar, pularApresentacao, irPara, TEM_ABRIR_JOGO } from './fixture.js';
+
+const MEDICOES = 'disco/C/Users/jogador/AppData/Roaming/brevane/medicoes.json';
+const UMA_PARTIDA = {
+  jogo: 'cs2.exe', quando: 1765800000, fps: 90, low_1pct: 60, engasgos_por_minuto: 2, segundos: 600,
+  confiavel: true, mudancas_aplicadas: 0, versao_do_formato: 1,
+};
+
+const caixa = async (l) => {
+  const c = await l.boundingBox();
+  expect(c, 'a caixa de ' + l).not.toBeNull();
+  return { ...c, direita: c.x + c.width, baixo: c.y + c.height };
+};
+const dentro = (a, b) => a.x >= b.x - 1 && a.direita <= b.direita + 1 && a.y >= b.y - 1 && a.baixo <= b.baixo + 1;
+const cruzam = (a, b) => a.x < b.direita && b.x < a.direita && a.y < b.baixo && b.y < a.baixo;
+
+// The lines a text is laid on.
+const linhas = (l) =>
+  l.evaluate((e) => {
+    const r = document.createRange();
+    r.selectNodeContents(e);
+    return new Set([...r.getClientRects()].map((q) => Math.round(q.top))).size;
+  });
+
+// What shows where an overlay is, with and without the panel under it: the same when nothing shows
+// through. The rounded corners are left out, where the page is meant to show.
+async function oQueAparece(page, sobreposto) {
+  const c = await caixa(sobreposto);
+  expect(c.width > 40 && c.height > 40).toBe(true);
+  const clip = { x: c.x + 20, y: c.y + 20, width: c.width - 40, height: c.height - 40 };
+  const com = await page.screenshot({ clip });
+  await page.locator('main.painel').evaluate((e) => (e.style.visibility = 'hidden'));
+  const sem = await page.screenshot({ clip });
+  await page.locator('main.painel').evaluate((e) => (e.style.visibility = ''));
+  return { com, sem };
+}
+
+const CASOS = [
+  {
+    nome: 'Cores: a prévia e todos os controles cabem juntos, sem rolar',
+    async ver(page) {
+      await irPara(page, 'Jogar', 'Cores');
+      const vista = await caixa(page.locator('.rolagem'));
+      const controles = [page.locator('.palco canvas'), ...(await page.locator('.campos input[type=range]').all())];
+      expect(controles.length).toBe(6);
+      for (const c of [...controles, page.getByRole('button', { name: 'Aplicar no monitor' })])
+        expect(dentro(await caixa(c), vista), String(c)).toBe(true);
+      return 'cores';
+    },
+  },
+  {
+    nome: 'Tela: as marcas do medidor vão de ponta a ponta da barra',
+    async ver(page) {
+      await irPara(page, 'Meu PC', 'Tela');
+      const monitor = page.locator('section.monitor').first();
+      const barra = await caixa(monitor.locator('.trilho'));
+      const marcas = monitor.locator('.marcas span');
+      await expect(marcas).toHaveCount(3);
+      expect(Math.abs((await caixa(marcas.first())).x - barra.x)).toBeLessThanOrEqual(1);
+      expect(Math.abs((await caixa(marcas.last())).direita - barra.direita)).toBeLessThanOrEqual(1);
+      return 'tela-medidor';
+    },
+  },
+  {
+    nome: 'Jogos › FiveM: o resumo de cada perfil de gráficos fica inteiro dentro do botão',
+    async ver(page) {
+      await irPara(page, 'Jogar', 'Jogos');
+      await page.locator('.secao.todos .grade').getByRole('button').filter({ hasText: 'FiveM' }).click();
+      const perfis = page.locator('.perfis .perfil');
+      await expect(perfis).toHaveCount(3);
+      await perfis.first().scrollIntoViewIfNeeded();
+      for (const p of await perfis.all()) {
+        const resumo = p.locator('.apoio');
+        expect(dentro(await caixa(resumo), await caixa(p)), await resumo.textContent()).toBe(true);
+        expect(await resumo.evaluate((e) => e.scrollWidth <= e.clientWidth)).toBe(true);
+      }
+      return 'fivem-perfis';
+    },
+  },
+  {
+    nome: 'Prova: o nome de cada grupo fica numa linha só',
+    uso: { arquivos: { [MEDICOES]: JSON.stringify([UMA_PARTIDA]) } },
+    async ver(page) {
+      await irPara(page, 'Prova', 'Prova');
+      const nomes = page.locator('.grupos .grupo .cabeca strong');
+      await expect(nomes.first()).toBeVisible();
+      await nomes.first().scrollIntoViewIfNeeded();
+      for (const n of await nomes.all()) expect(await linhas(n), await n.textContent()).toBe(1);
+      return 'prova-grupos';
+    },
+  },
+  {
+    nome: 'Prova: num PC novo, "Testar um grupo de cada vez" diz que falta medir como um texto comum, não como erro',
+    async ver(page) {
+      await irPara(page, 'Prova', 'Prova');
+      const secao = page.locator('section.grupos');
+      const nota = secao.getByText(/^Ainda não há nenhuma medição de jogo nesta máquina\./);
+      await expect(nota).toBeVisible();
+      await nota.scrollIntoViewIfNeeded();
+      const cor = (l) => l.evaluate((e) => getComputedStyle(e).color);
+      expect(await cor(nota)).toBe(await cor(secao.getByRole('heading', { level: 2 })));
+      await expect(secao.getByRole('alert')).toHaveCount(0);
+      return 'prova-grupos-vazio';
+    },
+  },
+  {
+    nome: 'com um jogo aberto, a linha "interface pausada" fica entre o painel e as abas, sem cobrir nenhum',
+    precisa: TEM_ABRIR_JOGO,
+    async ver(page, quelmo) {
+      await irPara(page, 'Meu PC', 'Latência');
+      quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+      const linha = page.getByText('Counter-Strike 2 aberto · interface pausada para não pesar no jogo');
+      await expect(linha).toBeVisible({ timeout: 30_000 });
+      const l = await caixa(linha);
+      expect(cruzam(l, await caixa(page.locator('main.painel')))).toBe(false);
+      expect(cruzam(l, await caixa(page.getByRole('navigation', { name: 'Áreas de Meu PC' })))).toBe(false);
+      return 'jogo-aberto-pausada';
+    },
+  },
+  {
+    nome: 'o menu do fundo e os avisos escondem o que está embaixo deles',
+    async ver(page) {
+      await irPara(page, 'Jogar', 'Jogos');
+      // The mascot's bubble may come over both at any moment: it is not what lies under them.
+      await page.addStyleTag({ content: '.lugar-do-balao { visibility: hidden !important; }' });
+      for (const tema of ['Claro', 'Escuro']) {
+        await page.getByRole('radiogroup', { name: 'Tema' }).getByRole('radio', { name: tema }).click();
+        await page.getByRole('button', { name: /^Fundo: / }).click();
+        const menu = page.locator('.menu').filter({ hasText: 'Fundos do QUELMO' });
+        const a = await oQueAparece(page, menu);
+        expect(a.com.equals(a.sem), 'menu do fundo, ' + tema).toBe(true);
+        if (tema === 'Claro') await capturar(page, 'menu-do-fundo');
+        await page.getByRole('button', { name: /^Fundo: / }).click();
+        await expect(menu).toHaveCount(0);
+
+        await page.getByRole('button', { name: 'Avisos' }).click();
+        const avisos = page.locator('section.avisos');
+        const b = await oQueAparece(page, avisos);
+        expect(b.com.equals(b.sem), 'avisos, ' + tema).toBe(true);
+        await page.getByRole('button', { name: 'Avisos' }).click();
+        await expect(avisos).toHaveCount(0);
+      }
+      return null;
+    },
+  },
+];
+
+test.describe('numa janela de 1280×800', () => {
+  // Nothing moves while boxes are measured and pictures compared.
+  test.use({ reducedMotion: 'reduce' });
+  for (const caso of CASOS) {
+    test.describe(() => {
+      if (caso.uso) test.use(caso.uso);
+      test(caso.nome, async ({ page, quelmo }) => {
+        test.skip(caso.precisa === false, 'o quelmo-pc deste build ainda não tem abrir-jogo');
+        await page.goto(quelmo.endereco);
+        await pularApresentacao(page);
+        const captura = await caso.ver(page, quelmo);
+        if (captura) await capturar(page, captura);
+      });
+    });
+  }
+});

@@ -1,0 +1,46 @@
+// The http host as a browser meets it: two consoles open side by side in one browser, and a page the
+// host no longer knows.
+import { test, expect, capturar, pularApresentacao, irPara, invocar } from './fixture.js';
+
+const monitor = (page) => page.locator('section.monitor').first();
+const alertaDaTela = (page) => page.getByRole('alert').filter({ hasText: 'Não consegui ler os monitores.' });
+
+async function abrirConsole(page, endereco) {
+  await page.goto(endereco);
+  await pularApresentacao(page);
+}
+
+test('dois consoles no mesmo navegador: abrir o segundo não tira o primeiro do ar', async ({ page, context, quelmo, segundoQuelmo }) => {
+  await abrirConsole(page, quelmo.endereco);
+  const segunda = await context.newPage();
+  await abrirConsole(segunda, segundoQuelmo.endereco);
+
+  for (const [aba, nome] of [[page, 'primeiro'], [segunda, 'segundo']]) {
+    await aba.bringToFront();
+    await irPara(aba, 'Meu PC', 'Tela');
+    await expect(monitor(aba).locator('.numero'), nome).toHaveText(/^\d+$/);
+    await expect(alertaDaTela(aba), nome).toHaveCount(0);
+    expect(await invocar(aba, 'modo_seguro'), nome).toHaveProperty('ativo', false);
+  }
+  // Each host kept its own cookie.
+  const nomes = (await context.cookies()).map((c) => c.name).sort();
+  expect(nomes).toEqual([`quelmo_segredo_${new URL(quelmo.origem).port}`, `quelmo_segredo_${new URL(segundoQuelmo.origem).port}`].sort());
+  await page.bringToFront();
+  await capturar(page, 'dois-consoles-o-primeiro');
+});
+
+test('um pedido que o programa recusa aparece como uma frase em português com o que fazer', async ({ page, context, quelmo }) => {
+  await abrirConsole(page, quelmo.endereco);
+  // The screen's script is loaded while the page still holds the secret; only its reading is refused.
+  await irPara(page, 'Meu PC', 'Tela');
+  await expect(monitor(page)).toBeVisible();
+  await irPara(page, 'Meu PC', 'Energia');
+  await context.clearCookies();
+
+  await irPara(page, 'Meu PC', 'Tela');
+  const frase = /^O QUELMO recusou o pedido: esta página não tem o segredo do QUELMO que está aberto agora .+ Abra outra vez o endereço com \?segredo= que ele mostrou ao abrir\.$/;
+  await expect(alertaDaTela(page).getByText(frase)).toBeVisible();
+  await expect(page.getByText(/SyntaxError|JSON/)).toHaveCount(0);
+  await capturar(page, 'pedido-recusado');
+  await expect(invocar(page, 'modo_seguro')).rejects.toThrow(/O QUELMO recusou o pedido: /);
+});
