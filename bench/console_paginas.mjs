@@ -7,9 +7,13 @@
 // reports it through abertura_pronta) of N fresh starts of the program over a new simulated PC, in
 // headless Chromium (http host) and in the WebKitGTK window under Xvfb (janela host). Screen switch:
 // from the click on a tab or group to the paint after the new view mounted, over every area.
-// Targets: first paint ≤ 300 ms (Chromium), ≤ 600 ms (WebKitGTK); switch median ≤ 50 ms, p95 ≤ 100 ms;
+// Yardsticks, in the same run and by the same clock: an empty page served from 127.0.0.1 by node, in
+// a fresh Chromium each time (first paint) and switching one block of text for another (switch), and
+// in WebKitGTK the bare window build/janela_nua reporting its own first paint.
+// Targets: first paint ≤ 250 ms (Chromium), ≤ 600 ms (WebKitGTK); switch median ≤ 50 ms, p95 ≤ 100 ms;
 // console script + style ≤ 250 kB Brotli.
 import { spawn, spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -135,12 +139,21 @@ async function primeiraPinturaNoChromium() {
   return valores;
 }
 
+// Xvfb names its display once it is ready to take clients (-displayfd).
 async function comXvfb(f) {
   if (process.env.DISPLAY) return f(process.env.DISPLAY);
-  const tela = ':' + (90 + Math.floor(Math.random() * 9));
-  const xvfb = spawn('Xvfb', [tela, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  await new Promise((r) => setTimeout(r, 1500));
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
   try {
+    const tela = await new Promise((resolver, rejeitar) => {
+      let lido = '';
+      xvfb.stdio[3].on('data', (d) => {
+        lido += d;
+        if (lido.includes('\n')) resolver(':' + lido.trim());
+      });
+      xvfb.on('exit', () => rejeitar(new Error('o Xvfb não abriu uma tela')));
+    });
     return await f(tela);
   } finally {
     xvfb.kill('SIGTERM');
@@ -165,6 +178,81 @@ async function primeiraPinturaNoWebkit() {
     return valores;
   });
 }
+
+// ---- the empty page ----
+// The first paint as the console reports it (navigation start to the first paint after the script
+// ran) and a click that swaps one block of text for another, measured as the console's switch is.
+const PAGINA_VAZIA = `<!doctype html><html lang="pt-BR"><meta charset="utf-8"><title>vazia</title>
+<body><button id="trocar">Trocar</button><div id="vista"><p>Uma página vazia.</p></div>
+<script>requestAnimationFrame(() => setTimeout(() => (window.primeiraPintura = performance.now()), 0));
+let n = 0;
+document.getElementById('trocar').onclick = () => {
+  document.getElementById('vista').innerHTML = '<p>Vista ' + ++n + '</p>';
+};</script></body></html>`;
+
+async function comPaginaVazia(f) {
+  const srv = createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+    res.end(PAGINA_VAZIA);
+  });
+  await new Promise((r) => srv.listen(0, '127.0.0.1', r));
+  try {
+    return await f(`http://127.0.0.1:${srv.address().port}/`);
+  } finally {
+    srv.close();
+  }
+}
+
+const primeiraPinturaVaziaNoChromium = () =>
+  comPaginaVazia(async (endereco) => {
+    const valores = [];
+    for (let i = 0; i < rodadas; i++) {
+      const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
+      const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
+      await pagina.goto(endereco);
+      valores.push(await pagina.waitForFunction(() => window.primeiraPintura).then((h) => h.jsonValue()));
+      await navegador.close();
+    }
+    return valores;
+  });
+
+function primeiraPinturaVaziaNoWebkit() {
+  return comXvfb(async (tela) => {
+    const valores = [];
+    for (let i = 0; i < rodadas; i++) {
+      const r = spawnSync(join(build, 'janela_nua'), ['--primeira-pintura'], {
+        encoding: 'utf8',
+        timeout: 60_000,
+        env: { ...process.env, DISPLAY: tela, XDG_DATA_HOME: join(pastaDoBench, 'nua-dados'), XDG_CACHE_HOME: join(pastaDoBench, 'nua-cache') },
+      });
+      const m = r.stdout.match(/primeira pintura: ([\d.]+) ms/);
+      if (!m) throw new Error(`janela_nua sem a primeira pintura:\n${r.stdout}${r.stderr}`);
+      valores.push(Number(m[1]));
+    }
+    return valores;
+  });
+}
+
+// The same number of clicks as the console's switches get.
+const trocaNaPaginaVazia = (quantas) =>
+  comPaginaVazia(async (endereco) => {
+    const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
+    const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
+    await pagina.goto(endereco);
+    await pagina.waitForFunction(() => window.primeiraPintura);
+    const valores = [];
+    for (let i = 0; i < quantas; i++)
+      valores.push(
+        await pagina.evaluate(async () => {
+          const t0 = performance.now();
+          document.getElementById('trocar').click();
+          await Promise.resolve();
+          return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
+        }),
+      );
+    await navegador.close();
+    return valores;
+  });
 
 // From the click to the paint after the new view mounted, for every area, a few rounds.
 async function trocaDeTela() {
@@ -223,8 +311,16 @@ function resumo(nome, v, unidade = 'ms') {
 
 mkdirSync(pastaDoBench, { recursive: true });
 tamanhos();
+console.log(`\ncarga da máquina: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 console.log('\nPrimeira pintura (paginaMs, partidas novas):');
-resumo('Chromium sem cabeça', await primeiraPinturaNoChromium());
-if (comWebkit) resumo('WebKitGTK sob Xvfb', await primeiraPinturaNoWebkit());
+resumo('Chromium sem cabeça, console', await primeiraPinturaNoChromium());
+resumo('Chromium sem cabeça, página vazia', await primeiraPinturaVaziaNoChromium());
+if (comWebkit) {
+  resumo('WebKitGTK sob Xvfb, console', await primeiraPinturaNoWebkit());
+  resumo('WebKitGTK sob Xvfb, janela nua', await primeiraPinturaVaziaNoWebkit());
+}
 console.log('\nTroca de tela (clique até a pintura depois da montagem):');
-resumo('todas as áreas', await trocaDeTela());
+const trocas = await trocaDeTela();
+resumo('console, todas as áreas', trocas);
+resumo('página vazia', await trocaNaPaginaVazia(trocas.length));
+console.log(`\ncarga da máquina: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);

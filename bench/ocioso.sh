@@ -5,6 +5,9 @@
 # each under an Xvfb of its own with a compositor, as the window tests run. Each waits `assentar`
 # seconds for start-up and the ambient motion to settle, then sums the CPU time of its whole process
 # tree (the program and WebKit's processes) over `janela` seconds; printed as % of one core.
+# The console runs twice: over a machine whose clock runs in real time, as a player's PC does, and
+# over the simulated machine's default clock (ten times real time), where every periodic task of the
+# program and the simulated PC's own look at its folder wake ten times as often.
 #
 #   bash bench/ocioso.sh [janela_s=60] [assentar_s=90]
 #   QUELMO_BUILD=<build folder>
@@ -77,8 +80,11 @@ medir() {
   comp_pid="" xvfb_pid=""
 }
 
-"$build/quelmo-pc" criar "$pasta/pc" >/dev/null
-mkdir -p "$pasta/casa"
 echo "carga da máquina: $(cut -d' ' -f1-3 /proc/loadavg); janela de ${janela_s} s depois de ${assentar_s} s"
-medir console env HOME="$pasta/casa" QUELMO_PC="$pasta/pc" QUELMO_CASCA=janela "$build/quelmo"
+for fator in 1 10; do
+  "$build/quelmo-pc" criar "$pasta/pc$fator" --relogio "$fator" >/dev/null
+  mkdir -p "$pasta/casa$fator"
+  medir "console_${fator}x" env HOME="$pasta/casa$fator" QUELMO_PC="$pasta/pc$fator" QUELMO_CASCA=janela "$build/quelmo"
+done
 medir janela_nua "$build/janela_nua"
+echo "carga da máquina: $(cut -d' ' -f1-3 /proc/loadavg)"

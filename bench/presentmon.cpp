@@ -277,4 +277,24 @@ void LerEResumirCaptura(benchmark::State& state) {
 }
 BENCHMARK(LerEResumirCaptura)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The measuring calls' path: every capture read into the rows the process keeps, then summarised.
+void LerEResumirNaCapturaGuardada(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string& csv = csv_de(n);
+  CapturaDoPresentMon captura;
+  (void)ler_csv_do_presentmon(csv, captura);
+  double pico = 0;
+  for (auto _ : state) {
+    PicoDeMemoria m;
+    (void)ler_csv_do_presentmon(csv, captura);
+    auto r = resumir_captura(captura, "jogo", 9120);
+    benchmark::DoNotOptimize(r);
+    pico = m.megabytes();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * csv.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  state.counters["pico_MiB"] = pico;
+}
+BENCHMARK(LerEResumirNaCapturaGuardada)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

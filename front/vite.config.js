@@ -25,6 +25,11 @@ function licencasDasFontes() {
   };
 }
 
+// The framework's runtime and the console's small shared modules, in one file: split as the bundler
+// chose, they were six files of a few hundred bytes each, each a request the first paint waited for.
+// The modules the FPS card and crosshair pages share stay apart, so those pages load none of this.
+const COMUNS = ['/node_modules/svelte/', '/src/console/sistema/Icone.svelte', '/src/console/lib/capas.js'];
+
 export default defineConfig({
   plugins: [svelte(), licencasDasFontes()],
   base: '/',
@@ -47,6 +52,7 @@ export default defineConfig({
         mira: aqui('./mira.html'),
       },
       output: {
+        manualChunks: (id) => (COMUNS.some((c) => id.includes(c)) ? 'comum' : undefined),
         assetFileNames: (info) => {
           const nome = (info.names ?? [info.name]).find((n) => n in NOMES_DAS_FONTES);
           return nome ? NOMES_DAS_FONTES[nome] : 'assets/[name]-[hash][extname]';

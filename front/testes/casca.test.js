@@ -141,6 +141,55 @@ describe('modo de jogo aberto', () => {
   });
 });
 
+describe('a leitura da carga', () => {
+  it('fora de vista não lê a carga e espaça para 4 s, mas segue o jogo; de volta, lê na hora', async () => {
+    const s = servicosFalsos();
+    const metricas = vi.spyOn(s, 'metricas');
+    const jogoAberto = vi.spyOn(s, 'jogoAberto');
+    const c = await montar(s);
+    expect(metricas).toHaveBeenCalledTimes(1);
+    c.definirParado(true);
+    await passar(2000);
+    expect(jogoAberto).toHaveBeenCalledTimes(2);
+    expect(metricas).toHaveBeenCalledTimes(1);
+    s.jogo = 'FiveM';
+    await passar(3999);
+    expect(jogoAberto).toHaveBeenCalledTimes(2);
+    await passar(1);
+    expect(c.jogo).toEqual({ nome: 'FiveM' });
+    s.jogo = null;
+    await passar(5000);
+    expect(c.jogo).toBeNull();
+    expect(metricas).toHaveBeenCalledTimes(1);
+    await passar(1000);
+    c.definirParado(false);
+    await passar(0);
+    expect(metricas).toHaveBeenCalledTimes(2);
+    // The read at once replaced the slow wait: the next comes 2 s later, not at the old wait's end.
+    await passar(1999);
+    expect(metricas).toHaveBeenCalledTimes(2);
+    await passar(1);
+    expect(metricas).toHaveBeenCalledTimes(3);
+  });
+
+  it('uma leitura igual não troca a carga guardada; uma diferente troca; a curva cresce com as duas', async () => {
+    const leituras = [
+      { cpu: { overall: 10, por_nucleo: [1, 2] }, ram: { total_gb: 16, used_gb: 4 }, discos: [] },
+      { cpu: { overall: 10, por_nucleo: [3, 4] }, ram: { total_gb: 16, used_gb: 4 }, discos: [1] },
+      { cpu: { overall: 10 }, ram: { total_gb: 16, used_gb: 5 } },
+    ];
+    const s = servicosFalsos({ metricas: async () => leituras.shift() ?? null });
+    const c = await montar(s);
+    const primeira = c.carga;
+    expect(primeira).toEqual({ cpu: { overall: 10 }, ram: { total_gb: 16, used_gb: 4 } });
+    await passar(2000);
+    expect(c.carga).toBe(primeira);
+    await passar(2000);
+    expect(c.carga).toEqual({ cpu: { overall: 10 }, ram: { total_gb: 16, used_gb: 5 } });
+    expect(c.historicoCpu).toEqual([10, 10, 10]);
+  });
+});
+
 describe('navegação', () => {
   it('um grupo volta para a última área aberta nele', async () => {
     const c = await montar(servicosFalsos());

@@ -94,8 +94,8 @@ std::vector<std::string> argumentos_para_encerrar(std::string_view sessao) {
 namespace {
 constexpr std::string_view SEM_O_PRESENTMON = "o PresentMon não está junto do QUELMO: reinstale o programa";
 
-// The run itself; the caller holds the capture lock.
-Resultado<CapturaDoPresentMon> capturar_com_a_trava(std::uint32_t pid, std::uint32_t segundos) {
+// The run itself, up to PresentMon's output; the caller holds the capture lock.
+Resultado<std::string> rodar_a_captura(std::uint32_t pid, std::uint32_t segundos) {
   constexpr std::string_view SEM_ELE = SEM_O_PRESENTMON;
   // Checked under the lock, right before the run, so what runs is what was checked last.
   auto caminho = presentmon_para_rodar(SEM_ELE);
@@ -105,7 +105,20 @@ Resultado<CapturaDoPresentMon> capturar_com_a_trava(std::uint32_t pid, std::uint
   if (!saida) return falha(saida.error());
   if (!saida->sucesso && aparado(saida->saida_padrao).empty())
     return falha("o PresentMon não conseguiu medir: " + aparado(saida->saida_de_erro));
-  return ler_csv_do_presentmon(saida->saida_padrao);
+  return std::move(saida->saida_padrao);
+}
+
+Resultado<CapturaDoPresentMon> capturar_com_a_trava(std::uint32_t pid, std::uint32_t segundos) {
+  auto saida = rodar_a_captura(pid, segundos);
+  if (!saida) return falha(saida.error());
+  return ler_csv_do_presentmon(*saida);
+}
+
+// The rows of the process's captures, read into the same buffers each time: guarded by the capture
+// lock, grown only by a capture longer than any before.
+CapturaDoPresentMon& captura_guardada() {
+  static CapturaDoPresentMon c;
+  return c;
 }
 }  // namespace
 
@@ -120,6 +133,18 @@ Resultado<CapturaDoPresentMon> capturar_presentmon_sem_esperar(std::uint32_t pid
   std::unique_lock trava(trava_das_capturas(), std::try_to_lock);
   if (!trava.owns_lock()) return falha(std::string(PRESENTMON_OCUPADO));
   return capturar_com_a_trava(pid, segundos);
+}
+
+Resultado<void> capturar_presentmon_e_usar(std::uint32_t pid, std::uint32_t segundos,
+                                           const std::function<void(const CapturaDoPresentMon&)>& usar) {
+  if (!localizar_presentmon()) return falha(std::string(SEM_O_PRESENTMON));
+  std::lock_guard trava(trava_das_capturas());
+  auto saida = rodar_a_captura(pid, segundos);
+  if (!saida) return falha(saida.error());
+  auto& captura = captura_guardada();
+  if (auto r = ler_csv_do_presentmon(*saida, captura); !r) return r;
+  usar(captura);
+  return {};
 }
 
 Resultado<void> encerrar_captura_deixada() {

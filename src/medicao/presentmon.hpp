@@ -9,6 +9,7 @@
 // compile otherwise); the simulated PC's stand-in is a program of this process, not a file worth
 // hashing, so builds for it leave the setting empty.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ inline constexpr std::string_view PRESENTMON_OCUPADO = "outra medição de quadr
 // The same capture, refused at once while another runs: a caller with its own deadline (sampling
 // turns, timed windows) must not spend it queued.
 Resultado<CapturaDoPresentMon> capturar_presentmon_sem_esperar(std::uint32_t pid, std::uint32_t segundos);
+
+// The same capture, handed to `usar` in rows the process keeps from one capture to the next, for a
+// caller that only reads it (the summaries): a capture after the first fills memory already in use
+// instead of fresh pages. `usar` runs under the capture lock and keeps nothing of the capture.
+Resultado<void> capturar_presentmon_e_usar(std::uint32_t pid, std::uint32_t segundos,
+                                           const std::function<void(const CapturaDoPresentMon&)>& usar);
 
 // Ends the capture session ("QUELMO") a run that died in the middle of a capture left open; Windows
 // keeps it until someone stops it. Nothing to do while a capture of this run holds the session (its

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "medicao/captura.hpp"
@@ -266,6 +267,46 @@ TEST_F(Sidecar, CadaFalhaChegaComSeuTexto) {
     c.preparar(m);
     usar(m);
     c.confere(medir_com_presentmon(pid_do_jogo(), "Jogo", 2));
+  }
+}
+
+// The measuring calls read every capture into the same kept rows: a shorter capture after a longer
+// one, with other chains, modes and generators, is summarised exactly as if it were read alone.
+TEST_F(Sidecar, CapturasSeguidasNaoHerdamNadaUmaDaOutra) {
+  auto csv = [](int linhas, std::string cadeia, std::string modo, std::string gerador, double ms) {
+    std::string s = std::string(kCabecalho) + "\r\n";
+    std::int64_t qpc = 2466961432001;
+    for (int i = 0; i < linhas; ++i) {
+      const bool dwm = i % 4 == 3;
+      const double t = ms + (i % 5) * 0.25;
+      qpc += static_cast<std::int64_t>(t * 10000);
+      const std::string tipo = !dwm && !gerador.empty() && i % 3 == 1 ? gerador : "Application";
+      s += (dwm ? "dwm.exe,1268,0x224B280A1C0" : "Jogo.exe,9120," + cadeia) + ",DXGI,0,0,1," + (dwm ? "Composed: Flip" : modo) +
+           "," + tipo + "," + std::to_string(qpc) + "," + std::to_string(t) + "," + std::to_string(t * 0.6) +
+           ",0.52,1.17," + std::to_string(t * 0.9) + "," + std::to_string(t * 0.85) + ",0.41,0.0," +
+           (i % 7 == 0 ? "NA" : "18.25") + "," + std::to_string(t) + ",NA,1939.53,NA," + (i % 9 == 0 ? "41.5" : "NA") +
+           ",NA\r\n";
+    }
+    // A row with a cell too many is counted, not read.
+    return s + "Jogo.exe,9120," + cadeia + ",a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w\r\n";
+  };
+  const std::string longa = csv(240, "0x2A70D2CAC00", "Hardware: Independent Flip", "AMD_AFMF", 6.9);
+  const std::string curta = csv(36, "0x1B3C", "Composed: Flip", "", 16.6);
+  auto m = com_jogo();
+  m.falha(regra("presentmon.capturar", "*", saida(longa, 0), 1));
+  m.falha(regra("presentmon.capturar", "*", saida(curta, 0), 1));
+  usar(m);
+  const auto pid = pid_do_jogo();
+  for (const auto* texto : {&longa, &curta}) {
+    SCOPED_TRACE(texto == &longa ? "a longa" : "a curta depois dela");
+    const auto sozinha = ler_csv_do_presentmon(*texto);
+    ASSERT_TRUE(sozinha) << sozinha.error();
+    const auto esperado = resumir_captura(*sozinha, "Jogo", pid);
+    ASSERT_TRUE(esperado) << esperado.error();
+    const auto r = medir_com_presentmon(pid, "Jogo", 2);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->resumo, esperado->resumo);
+    EXPECT_EQ(r->quadros, esperado->quadros);
   }
 }
 

@@ -1,9 +1,9 @@
 // While nobody can see the console (its window hidden, minimised or behind another one), the root
 // carries "parado" and the global sheet pauses every animation. Focus is followed by its events,
-// not polled: a poll would itself wake the page.
-export function vigiarAtencao(raiz, doc = document, win = window) {
+// not polled: a poll would itself wake the page. `aoMudar` is told the state after each event.
+export function vigiarAtencao(raiz, doc = document, win = window, aoMudar = () => {}) {
   let semFoco = typeof doc.hasFocus === 'function' ? !doc.hasFocus() : false;
-  const marcar = () => raiz.classList.toggle('parado', doc.hidden || semFoco);
+  const marcar = () => aoMudar(raiz.classList.toggle('parado', doc.hidden || semFoco));
   const perdeu = () => {
     semFoco = true;
     marcar();

@@ -64,6 +64,19 @@ export function abreComApresentacao() {
   return ler(CHAVE_DAS_BOAS_VINDAS) !== 'vista' || parametroDaPagina().has('boasvindas');
 }
 
+// The three figures of a load reading that the console shows.
+function resumoDaCarga(m) {
+  if (!m || typeof m !== 'object') return null;
+  return { cpu: { overall: m.cpu?.overall }, ram: { total_gb: m.ram?.total_gb, used_gb: m.ram?.used_gb } };
+}
+
+// An equal reading is not stored again: a new object would re-run every view that follows the load.
+function mesmaCarga(a, b) {
+  return (
+    !!a && a.cpu.overall === b.cpu.overall && a.ram.total_gb === b.ram.total_gb && a.ram.used_gb === b.ram.used_gb
+  );
+}
+
 export class EstadoDaCasca {
   // ---- navigation ----
   area = $state('inicio');
@@ -137,6 +150,10 @@ export class EstadoDaCasca {
     this.temporizadores = new Set();
     this.solturas = [];
     this.nomeVisto = undefined;
+    // Nobody sees the console (hidden, minimised or behind another window): set by the page's
+    // attention watcher.
+    this.parado = false;
+    this.leituraT = null;
     // Read before the first render: the first paint already has the player's look and, on a first
     // start, the tour.
     this.lerPreferenciasGuardadas();
@@ -251,6 +268,7 @@ export class EstadoDaCasca {
 
   // ---- polling loop: one pass at a time ----
   async passarPelaLeitura() {
+    this.leituraT = null;
     if (!this.vivo) return;
     let jogo = null;
     try {
@@ -260,13 +278,15 @@ export class EstadoDaCasca {
     }
     if (!this.vivo) return;
     this.seguirJogo(jogo?.nome ?? null);
-    const visivel = globalThis.document?.visibilityState !== 'hidden';
+    // Out of sight the load is not read and the loop slows as for a hidden page; the open game is
+    // still followed (the tray shows it, and a game in front is what takes the focus).
+    const visivel = globalThis.document?.visibilityState !== 'hidden' && !this.parado;
     if (!this.jogo && visivel) {
       try {
-        const carga = await this.servicos.metricas();
+        const carga = resumoDaCarga(await this.servicos.metricas());
         if (this.vivo && carga) {
-          this.carga = carga;
-          const cpu = carga?.cpu?.overall;
+          if (!mesmaCarga(this.carga, carga)) this.carga = carga;
+          const cpu = carga.cpu.overall;
           if (typeof cpu === 'number') this.historicoCpu = [...this.historicoCpu, cpu].slice(-60);
         }
       } catch {
@@ -277,6 +297,16 @@ export class EstadoDaCasca {
     const espera = this.jogo ? 5000 : visivel ? 2000 : 4000;
     this.leituraT = setTimeout(() => this.passarPelaLeitura(), espera);
   }
+
+  // Back in sight after a slow wait, the load is read at once instead of at the wait's end.
+  definirParado = (parado) => {
+    if (this.parado === parado) return;
+    this.parado = parado;
+    if (!parado && this.vivo && this.leituraT !== null) {
+      clearTimeout(this.leituraT);
+      this.passarPelaLeitura();
+    }
+  };
 
   // Follows the open game's name; transitions raise bubbles and switch the game-open mode.
   seguirJogo(nome) {
