@@ -142,5 +142,6 @@ test('sem ninguém olhando nada se mexe, e o movimento do fundo tem fim', async 
   expect((await animacoes()).filter((a) => a.estado === 'running')).toEqual([]);
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
   await expect(page.locator('html')).not.toHaveClass(/\bparado\b/);
-  expect((await animacoes()).some((a) => a.estado === 'running')).toBe(true);
+  // What was held goes on (the bounded ones may since have ended): none stays paused.
+  expect((await animacoes()).filter((a) => a.estado === 'paused')).toEqual([]);
 });
