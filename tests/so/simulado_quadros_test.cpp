@@ -369,9 +369,10 @@ TEST(ModeloDeQuadros, AfmfGeraDesdeQueLiga) {
   sim::definir_amd_simulada(*pc.maquina, a);
   const auto j = o_jogo(*pc.maquina);
   EXPECT_EQ(por_segundo(j, ligado_s - 10).second, 0) << "what was shown before stays as it was";
+  // On the machine's own clock the model is exact: 10 ms of GPU work is 100 frames a second.
   const auto [proprios, do_driver] = por_segundo(j, ligado_s + 1);
-  EXPECT_NEAR(proprios, 100, 3);
-  EXPECT_NEAR(do_driver, proprios, 0.5);
+  EXPECT_EQ(proprios, 100);
+  EXPECT_EQ(do_driver, proprios);
 }
 
 TEST(ModeloDeQuadros, ResolucaoSegueAJanelaEVsyncATelaDelaNoSegundoMonitor) {
