@@ -68,7 +68,8 @@ for rodada in $(seq "$vezes"); do
     suite == "" { next }
     /^\[ RUN      \] / { corrente = suite ": " $4 }
     /^\[       OK \] / { corrente = "" }
-    /^\[  FAILED  \] [^ ,]+(,| \()/ {
+    # Each case ends its own line with its time; the summary at the end repeats the names without it.
+    /^\[  FAILED  \] [^ ,]+.* \([0-9]+ ms\)$/ {
       nome = $4; sub(/,$/, "", nome)
       printf "%s: %s\t%s\t%s\n", suite, nome, "Failed", onde
       corrente = ""; ++nomeados
