@@ -10,8 +10,8 @@ export default defineConfig({
   outputDir: build + '/navegador/resultados',
   // The machine is shared: a few programs at a time.
   workers: 2,
-  // A second try on a busy host; the list names every test that needed it as flaky.
-  retries: 1,
+  // A failure counts the first time it shows.
+  retries: 0,
   timeout: 120_000,
   expect: { timeout: 20_000 },
   reporter: [['list']],

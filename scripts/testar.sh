@@ -14,20 +14,12 @@ passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes 
   if ! "$@" 2>&1 | tee "$saidas/$nome"; then falhas+=("$nome"); fi
 }
 set -o pipefail
-# A suite that fails is run once more, as Playwright retries a page test: a loaded two-core host can
-# miss a deadline. Both tries' output stays in the log, and the suites that needed the second are named
-# at the end.
-passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $(nproc) --timeout 900 --repeat until-pass:2"
+# Nothing is run a second time: a failure counts the first time it shows.
+passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $(nproc) --timeout 900"
 passo vitest bash "$raiz/front/testar.sh" unidade
 passo playwright bash "$raiz/front/testar.sh" navegador "$build"
 # Then the seam's Windows back end, cross-compiled, under Wine.
 passo windows bash "$raiz/scripts/testar_windows.sh"
-instaveis=$(grep -oE 'Test +#[0-9]+: [^ ]+ \.+\*\*\*(Failed|Timeout|Exception)' "$saidas/ctest" \
-             | sed -E 's/.*: ([^ ]+) .*/\1/' | sort -u | tr '\n' ' ' || true)
-if [ -n "$instaveis" ]; then
-  echo
-  echo "===== ctest: falharam na primeira vez: $instaveis====="
-fi
 [ "${#falhas[@]}" -eq 0 ] && exit 0
 echo
 echo "===== falhas: ${falhas[*]} ====="

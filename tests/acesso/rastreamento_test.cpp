@@ -25,7 +25,8 @@ constexpr so::Guid PERFINFO = so::simulado::PROVEDOR_PERFINFO;
 constexpr so::Guid REDE = so::simulado::PROVEDOR_KERNEL_NETWORK;
 
 void por(std::vector<std::uint8_t>& b, std::uint64_t v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  // Bytes past the eighth are zero: shifting a 64-bit value by 64 or more is undefined.
+  for (std::size_t i = 0; i < n; ++i) b.push_back(i < 8 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0);
 }
 
 std::vector<std::uint8_t> rede(std::uint32_t pid, std::uint32_t tamanho) {

@@ -73,7 +73,9 @@ class Saida : public ComMaquina {
   // Programs paused right now, by name.
   std::vector<std::string> pausados_agora() {
     std::vector<std::string> r;
-    for (const auto& p : so::informacao().processos().value()) {
+    // Held by name: a range-for over value() of a temporary would read the list after it was freed.
+    const auto processos = so::informacao().processos().value();
+    for (const auto& p : processos) {
       if (p.nome.rfind("Pausado-", 0) != 0) continue;
       const auto threads = so::controle().threads(p.pid).value();
       if (std::any_of(threads.begin(), threads.end(), [](const auto& t) { return t.suspensoes > 0; }))

@@ -364,14 +364,37 @@ TEST_F(JanelaReal, ArrastarABarraDeTituloMoveAJanelaEUmBotaoDelaNao) {
     antes = na_pagina(*j, posicao);
     const auto o = json::parse(antes, nullptr, false);
     ASSERT_TRUE(o.is_array() && o.size() == 2);
+    // Registered after the drag region's own listener, so a counted press has already been handled by it.
+    ASSERT_EQ(na_pagina(*j, "window.__baixo = 0; window.__cima = 0; window.__mov = null; "
+                            "document.addEventListener('mousedown', () => window.__baixo++); "
+                            "document.addEventListener('mouseup', () => window.__cima++); "
+                            "document.addEventListener('mousemove', (e) => window.__mov = [e.clientX, e.clientY]); "
+                            "return 1"),
+              "1");
     const std::string xdotool = "DISPLAY=" + ::quelmo::teste::garantir_tela().display + " xdotool ";
-    auto arrastar = [&](int x, int y) {
-      const std::string de = std::to_string(o[0].get<int>() + x) + " " + std::to_string(o[1].get<int>() + y);
-      const std::string para = std::to_string(o[0].get<int>() + x + 60) + " " + std::to_string(o[1].get<int>() + y + 40);
-      // The press reaches the page first, which then asks the shell to take the move over.
-      ASSERT_EQ(std::system((xdotool + "mousemove " + de + " mousedown 1 sleep 0.4 mousemove " + para +
-                             " sleep 0.4 mouseup 1").c_str()),
-                0);
+    auto na_tela = [&](int x, int y) {
+      return std::to_string(o[0].get<int>() + x) + " " + std::to_string(o[1].get<int>() + y);
+    };
+    int pressoes = 0;
+    // Each step waits for what the window or the page shows of the one before, never for a set time.
+    auto arrastar = [&](int x, int y, bool move) {
+      ++pressoes;
+      ASSERT_EQ(std::system((xdotool + "mousemove " + na_tela(x, y) + " mousedown 1").c_str()), 0);
+      ASSERT_EQ(esperar_resposta(*j, "return window.__baixo", std::to_string(pressoes)), std::to_string(pressoes));
+      // The channel's messages are handled in order: once this answers, the press's request to move is done.
+      ASSERT_EQ(na_pagina(*j, "await window.__QUELMO_INTERNOS__.janela.estado(); return 1"), "1");
+      ASSERT_EQ(std::system((xdotool + "mousemove " + na_tela(x + 60, y + 40)).c_str()), 0);
+      if (move) {
+        const std::string ate = "[" + std::to_string(o[0].get<int>() + 60) + "," + std::to_string(o[1].get<int>() + 40) + "]";
+        (void)esperar_resposta(*j, posicao, ate);
+        ASSERT_EQ(std::system((xdotool + "mouseup 1").c_str()), 0);
+      } else {
+        // The page itself sees the pointer arrive: nothing took the motion over.
+        const std::string ate = "[" + std::to_string(x + 60) + "," + std::to_string(y + 40) + "]";
+        EXPECT_EQ(esperar_resposta(*j, "return window.__mov", ate), ate);
+        ASSERT_EQ(std::system((xdotool + "mouseup 1").c_str()), 0);
+        ASSERT_EQ(esperar_resposta(*j, "return window.__cima", std::to_string(pressoes)), std::to_string(pressoes));
+      }
     };
     // A control keeps its press even when it carries the region's attribute itself.
     const auto b = json::parse(na_pagina(*j, "const b = document.querySelector('button[aria-label=Minimizar]'); "
@@ -380,11 +403,11 @@ TEST_F(JanelaReal, ArrastarABarraDeTituloMoveAJanelaEUmBotaoDelaNao) {
                                              "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]"),
                                nullptr, false);
     ASSERT_TRUE(b.is_array() && b.size() == 2);
-    arrastar(b[0].get<int>(), b[1].get<int>());
+    arrastar(b[0].get<int>(), b[1].get<int>(), false);
     depois_do_botao = na_pagina(*j, posicao);
-    arrastar(300, 20);
+    arrastar(300, 20, true);
     esperado = "[" + std::to_string(o[0].get<int>() + 60) + "," + std::to_string(o[1].get<int>() + 40) + "]";
-    depois_da_barra = esperar_resposta(*j, posicao, esperado);
+    depois_da_barra = na_pagina(*j, posicao);
   });
   EXPECT_EQ(depois_do_botao, antes);
   EXPECT_EQ(depois_da_barra, esperado);

@@ -83,7 +83,10 @@ TEST_F(Gravar, PrimeiraGravacaoGuardaOEquilibradoEASegundaNaoEscreveNada) {
   const auto quelmo = energia::achar_plano_quelmo().value();
   ASSERT_TRUE(quelmo);
   EXPECT_EQ(energia::ler_plano_ativo().value(), *quelmo);
-  const auto* epp1 = achar_pelo_alias(energia::ler_ajustes_do_plano(*quelmo)->ajustes, "PERFEPP1");
+  // The reading is held: the pointer points into its list.
+  const auto lido = energia::ler_ajustes_do_plano(*quelmo);
+  ASSERT_TRUE(lido);
+  const auto* epp1 = achar_pelo_alias(lido->ajustes, "PERFEPP1");
   ASSERT_TRUE(epp1);
   EXPECT_EQ(epp1->ac, 0u);
 

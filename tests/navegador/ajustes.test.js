@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara, acharArquivo } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, registrarComandos, responderNoLugar, irPara, acharArquivo, pedidosEntregues } from './fixture.js';
 
 // The checked-in stand-in certificates; the page tests run from front/ (front/testar.sh).
 const CERTIFICADOS = join(process.cwd(), '..', 'tests', 'comum', 'certificados');
@@ -119,7 +119,7 @@ test('restaurar cancelado não chama nada; "Copiar" o relatório, e a falha da �
   await abrirAjustes(page, quelmo);
   page.once('dialog', (d) => d.dismiss());
   await page.getByRole('button', { name: 'Restaurar' }).click();
-  await page.waitForTimeout(300);
+  await pedidosEntregues(page);
   expect(chamadas.map((c) => c.nome)).not.toContain('nuvem_restaurar');
 
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: quelmo.origem });
@@ -188,7 +188,6 @@ test.describe('numa máquina AMD', () => {
     await page.getByRole('radio', { name: 'Competitivo' }).click();
     await expect(gama).toHaveValue('100');
     await expect(page.getByRole('radio', { name: 'Competitivo' })).toHaveAttribute('aria-checked', 'false');
-    await page.waitForTimeout(300);
     await capturar(page, 'cores-amd');
 
     await page.getByRole('button', { name: 'Voltar ao normal' }).click();
@@ -211,13 +210,13 @@ test.describe('numa máquina AMD', () => {
         }
       });
       await page.clock.runFor(149);
-      await page.waitForTimeout(300);
+      await pedidosEntregues(page);
       expect(chamadas.filter((c) => c.nome === 'cores_aplicar')).toHaveLength(antes);
       await page.clock.runFor(1);
       await expect.poll(() => chamadas.filter((c) => c.nome === 'cores_aplicar').length).toBe(antes + 1);
       expect(chamadas.filter((c) => c.nome === 'cores_aplicar').at(-1).argumentos.ajuste.brilho).toBe(12);
       await page.clock.runFor(1000);
-      await page.waitForTimeout(300);
+      await pedidosEntregues(page);
       expect(chamadas.filter((c) => c.nome === 'cores_aplicar')).toHaveLength(antes + 1);
       await expect(page.getByText('No monitor agora')).toBeVisible();
       await capturar(page, 'cores-amd-no-monitor');
@@ -243,7 +242,6 @@ test.describe('numa máquina NVIDIA', () => {
     await page.getByRole('radio', { name: 'Competitivo' }).click();
     await expect(page.getByRole('radio', { name: 'Competitivo' })).toHaveAttribute('aria-checked', 'true');
     await page.getByRole('slider', { name: 'Divisor entre antes e depois' }).fill('30');
-    await page.waitForTimeout(200);
     await capturar(page, 'cores-competitivo');
 
     await responderNoLugar(page, 'cores_estado', { erro: 'O driver não respondeu.' });

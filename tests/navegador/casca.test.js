@@ -130,6 +130,7 @@ test('sem ninguém olhando nada se mexe, e o movimento do fundo tem fim', async 
         nome: a.animationName ?? a.transitionProperty ?? '',
         estado: a.playState,
         voltas: a.effect.getComputedTiming().iterations,
+        css: a instanceof CSSAnimation,
       })),
     );
   const ambientes = (await animacoes()).filter((a) => /vagar|chao|flutuar|piscar|cair|nevoa|balancar/.test(a.nome));
@@ -139,7 +140,8 @@ test('sem ninguém olhando nada se mexe, e o movimento do fundo tem fim', async 
   // The window loses focus (behind a game, say), then is hidden, then comes back.
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   await expect(page.locator('html')).toHaveClass(/\bparado\b/);
-  expect((await animacoes()).filter((a) => a.estado === 'running')).toEqual([]);
+  // The animations stop; a transition a late reading starts (the home ring filling) runs its short course.
+  expect((await animacoes()).filter((a) => a.css && a.estado === 'running')).toEqual([]);
   await page.evaluate(() => window.dispatchEvent(new Event('focus')));
   await expect(page.locator('html')).not.toHaveClass(/\bparado\b/);
   // What was held goes on (the bounded ones may since have ended): none stays paused.

@@ -147,8 +147,29 @@ export const test = base.extend({
 
 export { expect };
 
+// Once the page's pictures are decoded and its transitions (not its looping or slow animations) have
+// reached their end, so the picture shows where they land.
 export async function capturar(page, nome) {
+  await page.evaluate(() =>
+    Promise.all([
+      ...[...document.images].filter((i) => i.complete && i.naturalWidth).map((i) => i.decode().catch(() => {})),
+      ...document
+        .getAnimations()
+        .filter((a) => a instanceof CSSTransition && a.playState === 'running')
+        .map((a) => a.finished.catch(() => {})),
+    ]),
+  );
   await page.screenshot({ path: join(CAPTURAS, nome + '.png') });
+}
+
+// Every request the page sent before this call has reached the test's listeners when it returns: one
+// more request of the page's own, answered here, goes after them.
+let marcas = 0;
+export async function pedidosEntregues(page) {
+  const caminho = `/__quelmo_teste/marca/${++marcas}`;
+  await page.route('**' + caminho, (r) => r.fulfill({ body: '' }));
+  await page.evaluate((c) => fetch(c).then(() => {}), caminho);
+  await page.unroute('**' + caminho);
 }
 
 // The tour is skipped the way a person skips it.

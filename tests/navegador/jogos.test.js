@@ -3,7 +3,7 @@
 import { mkdirSync, writeFileSync, readdirSync, existsSync, readFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, pedidosEntregues } from './fixture.js';
 
 const invocar = (page, nome, argumentos = {}) =>
   page.evaluate(([n, a]) => window.__QUELMO_INTERNOS__.invocar(n, a), [nome, argumentos]);
@@ -212,6 +212,8 @@ function postarComoOCs2(porta, token, partida) {
 test('cartão do CS2: ligar grava a configuração, o jogo conta o momento, e a leitura para quando o cartão sai', async ({ page, quelmo }) => {
   test.setTimeout(180_000);
   const comandos = registrarComandos(page);
+  // The page's timers run on a clock the test can move ahead (it flows on its own until then).
+  await page.clock.install();
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
   await expect.poll(() => invocar(page, 'cs2_painel').then((p) => p.ouvindo), { timeout: 30_000, intervals: [500] }).toBe(true);
@@ -249,7 +251,9 @@ test('cartão do CS2: ligar grava a configuração, o jogo conta o momento, e a 
   await cartao(page, 'Grand Theft Auto V').click();
   await expect(chave).toHaveCount(0);
   const antes = comandos.filter((c) => c === 'cs2_painel').length;
-  await page.waitForTimeout(7000);
+  // Two of the card's reading periods go by on the page's clock: not one reading once it is gone.
+  await page.clock.runFor(7000);
+  await pedidosEntregues(page);
   expect(comandos.filter((c) => c === 'cs2_painel').length).toBe(antes);
 });
 
@@ -286,6 +290,9 @@ test.describe('biblioteca grande', () => {
 
   test('400 jogos, dois num HD, nomes com marcação como texto, e a fila de capas para quando a tela sai', async ({ page, quelmo }) => {
     const comandos = registrarComandos(page);
+    let respondidas = 0;
+    page.on('requestfinished', (r) => /\/__quelmo\/invocar\/capa_do_jogo/.test(r.url()) && ++respondidas);
+    page.on('requestfailed', (r) => /\/__quelmo\/invocar\/capa_do_jogo/.test(r.url()) && ++respondidas);
     let dialogo = false;
     page.on('dialog', (d) => ((dialogo = true), d.dismiss()));
     await abrirJogos(page, quelmo);
@@ -311,10 +318,14 @@ test.describe('biblioteca grande', () => {
     await expect.poll(() => comandos.filter((c) => c === 'capa_do_jogo').length).toBeGreaterThan(3);
     await page.getByRole('navigation', { name: 'Grupos' }).getByRole('button', { name: 'Prova' }).click();
     await page.getByRole('navigation', { name: 'Áreas de Prova' }).getByRole('button', { name: 'Prova' }).click();
-    await page.waitForTimeout(500);
+    await expect(page.getByRole('heading', { level: 1, name: 'Prova' })).toBeVisible();
+    // The covers are asked one at a time: once the last asked has its answer, the queue has had its
+    // chance to ask again.
+    await expect.poll(() => respondidas === comandos.filter((c) => c === 'capa_do_jogo').length).toBe(true);
+    await pedidosEntregues(page);
     const pedidas = comandos.filter((c) => c === 'capa_do_jogo').length;
     expect(pedidas).toBeLessThan(360);
-    await page.waitForTimeout(3000);
+    await pedidosEntregues(page);
     expect(comandos.filter((c) => c === 'capa_do_jogo').length).toBe(pedidas);
     expect(dialogo).toBe(false);
   });

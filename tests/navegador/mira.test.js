@@ -1,5 +1,5 @@
 // The crosshair screen on the real program, its window's commands answered natively.
-import { test, expect, capturar, pularApresentacao, registrarComandos, irPara, TEM_ABRIR_JOGO } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, registrarComandos, irPara, TEM_ABRIR_JOGO, pedidosEntregues } from './fixture.js';
 
 async function abrirMira(page, quelmo) {
   await page.goto(quelmo.endereco);
@@ -32,14 +32,14 @@ test('arrastar o tamanho de 10 a 20 guarda cada valor e manda um mira_atualizar 
   });
   const atualizacoes = () => chamadas.filter((c) => c.nome === 'mira_atualizar');
   await page.clock.runFor(119);
-  await page.waitForTimeout(300);
+  await pedidosEntregues(page);
   expect(atualizacoes()).toHaveLength(0);
   await page.clock.runFor(1);
   await expect.poll(() => atualizacoes().length).toBe(1);
   expect(atualizacoes()[0].argumentos.mira.tamanho).toBe(20);
   expect(await page.evaluate(() => window.__guardados)).toEqual([11, 12, 13, 14, 15, 16, 17, 18, 19, 20]);
   await page.clock.runFor(1000);
-  await page.waitForTimeout(300);
+  await pedidosEntregues(page);
   expect(atualizacoes()).toHaveLength(1);
   await capturar(page, 'mira-tamanho-20');
 

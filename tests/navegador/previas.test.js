@@ -25,15 +25,12 @@ test('as duas cenas vêm do programa como JPEG e aparecem nas Cores e na Mira', 
   carregadas.clear();
   await irPara(page, 'Jogar', 'Cores');
   await expect.poll(() => carregadas.get(CENAS[0])).toEqual({ status: 200, tipo: 'image/jpeg' });
-  await page.waitForTimeout(300);
   await capturar(page, 'previas-cores');
 
   await irPara(page, 'Jogar', 'Mira');
   await page.getByRole('radiogroup', { name: 'Fundo da prévia' }).getByRole('radio', { name: 'Morro' }).click();
   await expect.poll(() => carregadas.get(CENAS[1])?.status).toBe(200);
-  await page.waitForTimeout(300);
   await capturar(page, 'previas-mira-morro');
   await page.getByRole('radiogroup', { name: 'Fundo da prévia' }).getByRole('radio', { name: 'Rua' }).click();
-  await page.waitForTimeout(300);
   await capturar(page, 'previas-mira-rua');
 });

@@ -3,7 +3,7 @@
 // firmware sheet and its restart, and the advanced clean-up of a "Windows lite".
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, responderNoLugar, fecharOBalaoQuandoAtrapalhar } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, responderNoLugar, fecharOBalaoQuandoAtrapalhar, pedidosEntregues } from './fixture.js';
 
 const aba = (page, nome) => page.getByRole('tablist', { name: 'Partes do Sistema' }).getByRole('tab', { name: nome, exact: true });
 const nota = (page) => page.locator('.area-corpo > .recado[role="status"]');
@@ -19,13 +19,16 @@ test.describe('desktop-nvidia', () => {
   test.use({ modelo: 'desktop-nvidia' });
 
   test('ajustes: lendo, as cinco categorias, aplicar e desfazer; limpeza de arquivos velhos; o abridor', async ({ page, quelmo }) => {
-    // The catalogue answers late, so the loading look is seen.
+    // The catalogue answers only once the loading look has been seen.
+    let soltar;
+    const visto = new Promise((f) => (soltar = f));
     await page.route('**/__quelmo/invocar/list_optimizations', async (r) => {
-      await new Promise((f) => setTimeout(f, 1500));
+      await visto;
       await r.continue();
     });
     await abrirSistema(page, quelmo);
     await expect(page.getByRole('status').filter({ hasText: 'Lendo os ajustes deste PC' })).toBeVisible();
+    soltar();
     await page.getByRole('checkbox', { name: 'Só os recomendados' }).uncheck();
     await expect(page.getByRole('heading', { level: 2 })).toHaveText(['Jogos', 'Sistema', 'Rede', 'Inicialização', 'Privacidade'], { timeout: 60_000 });
     await page.unroute('**/__quelmo/invocar/list_optimizations');
@@ -110,6 +113,8 @@ test.describe('desktop-nvidia', () => {
 
   test('agora: a lista se renova a cada 3 s e para com o cs2 aberto; medir 10 s', async ({ page, quelmo }) => {
     const chamadas = registrarComandos(page);
+    // The page's timers run on a clock the test can move ahead (it flows on its own until then).
+    await page.clock.install();
     await abrirSistema(page, quelmo);
     await aba(page, 'Agora').click();
     await expect(page.getByText('Ao vivo · % do processador inteiro')).toBeVisible();
@@ -131,8 +136,9 @@ test.describe('desktop-nvidia', () => {
     await expect(page.locator('html')).toHaveClass(/(^|\s)jogo-aberto(\s|$)/, { timeout: 60_000 });
     await expect(page.getByText('Atualização pausada · % do processador inteiro')).toBeVisible();
     const pausadas = leituras();
-    // Three periods with the game open: not one read.
-    await page.waitForTimeout(9_000);
+    // Three periods with the game open, on the page's clock: not one read.
+    await page.clock.runFor(9_000);
+    await pedidosEntregues(page);
     expect(leituras()).toBe(pausadas);
   });
 
@@ -212,7 +218,7 @@ test.describe('windows-lite', () => {
     if (await remover.count()) {
       page.once('dialog', (d) => d.dismiss());
       await remover.first().click();
-      await page.waitForTimeout(500);
+      await pedidosEntregues(page);
       expect(chamadas.filter((c) => c.nome === 'remove_store_app')).toEqual([]);
     }
   });

@@ -1,6 +1,6 @@
 // The display screen on the real program over the 60-of-144 Hz monitor: the raise kept, reverted, or
 // left to run out, a refusal in exclusive full screen, a change still waiting on reopen, a failed read.
-import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, responderNoLugar } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, responderNoLugar, pedidosEntregues } from './fixture.js';
 
 test.use({ modelo: 'monitor-60-de-144hz' });
 
@@ -81,7 +81,7 @@ test('sem resposta a contagem chega a 0, avisa e relê a lista 1,5 s depois', as
   // The machine's own deadline, on its fast clock, has passed by now.
   await page.waitForTimeout(2500);
   await page.clock.runFor(1400);
-  await page.waitForTimeout(300);
+  await pedidosEntregues(page);
   expect(chamadas.filter((c) => c.nome === 'tela_diagnostico')).toHaveLength(leituras);
   await page.clock.runFor(100);
   await expect.poll(() => chamadas.filter((c) => c.nome === 'tela_diagnostico').length).toBe(leituras + 1);

@@ -55,7 +55,9 @@ class VigiaDeSessoes : public PcDaPartida {
 
   hardware::JogoAberto jogo(std::string exe, std::string nome) {
     hardware::JogoAberto j;
-    for (const auto& p : so::informacao().processos().value())
+    // Held by name: a range-for over value() of a temporary would read the list after it was freed.
+    const auto processos = so::informacao().processos().value();
+    for (const auto& p : processos)
       if (p.nome == exe) {
         j.pid = p.pid;
         j.inicio_unix = p.inicio_unix;
