@@ -42,7 +42,6 @@ class RelogioAdiantavel : public so::Relogio {
 
 inline void esquecer_caches() {
   acesso::zerar_powershell_para_testes();
-  acesso::esquecer_resumo_de_hardware_para_testes();
   esquecer_ultimo_perfil_de_hardware_para_testes();
 }
 
