@@ -416,6 +416,8 @@ AlcaDaTarefa lancar_tarefa_periodica(std::string nome, so::Duracao pausa, std::f
 }
 
 void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo) {
+  // Over the platform it was started on: a test that installs the next machine must not move it there.
+  corpo = so::na_plataforma_atual(std::move(corpo));
   try {
     std::thread([nome = std::move(nome), corpo = std::move(corpo)] {
       if (nome) base::nomear_thread(*nome);
