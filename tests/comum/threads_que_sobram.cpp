@@ -63,8 +63,17 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
   }
 
   void OnTestEnd(const testing::TestInfo& info) override {
-    (void)quelmo::so::esperar_plataformas_vivas(plataformas_, LIMITE_DAS_PLATAFORMAS);
+    const bool foram = quelmo::so::esperar_plataformas_vivas(plataformas_, LIMITE_DAS_PLATAFORMAS);
     quelmo::so::juntar_threads_entregues();
+    const std::string caso = std::string(info.test_suite_name()) + "." + info.name();
+    // Kept by something that outlives the case (a process-wide cell, a detached thread): reported, as
+    // what it keeps may reach the next case.
+    if (!foram) {
+      const auto vivas = quelmo::so::plataformas_vivas();
+      std::fprintf(stderr, "[ SOBRAS   ] %s: %zu plataforma(s) ainda vivas depois do caso\n", caso.c_str(),
+                   vivas > plataformas_ ? vivas - plataformas_ : 0);
+      plataformas_que_ficaram_.push_back(caso);
+    }
     auto sobras = novas(antes_);
     // The kernel's own bookkeeping, not the program's: a short bounded re-read on the real clock.
     for (const auto fim = std::chrono::steady_clock::now() + LIMITE_DO_KERNEL;
@@ -73,7 +82,6 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
     if (sobras.empty()) return;
     std::string nomes;
     for (long tid : sobras) nomes += (nomes.empty() ? "" : ", ") + nome_da_thread(tid);
-    const std::string caso = std::string(info.test_suite_name()) + "." + info.name();
     relatorio_[caso] = nomes;
     if (quelmo_sobras_falham)
       ADD_FAILURE() << sobras.size() << " thread(s) do caso ainda rodando depois dele: " << nomes;
@@ -83,6 +91,8 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
   }
 
   void OnTestProgramEnd(const testing::UnitTest&) override {
+    for (const auto& caso : plataformas_que_ficaram_)
+      std::fprintf(stderr, "[ SOBRAS   ] plataforma viva depois de %s\n", caso.c_str());
     if (relatorio_.empty()) return;
     std::fprintf(stderr, "[ SOBRAS   ] %zu caso(s) deixaram threads rodando:\n", relatorio_.size());
     for (const auto& [caso, nomes] : relatorio_) std::fprintf(stderr, "[ SOBRAS   ]   %s: %s\n", caso.c_str(), nomes.c_str());
@@ -92,6 +102,7 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
   std::set<long> antes_;
   std::size_t plataformas_ = 0;
   std::map<std::string, std::string> relatorio_;
+  std::vector<std::string> plataformas_que_ficaram_;
 };
 
 const bool registrado = [] {
