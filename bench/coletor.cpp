@@ -31,7 +31,6 @@ sim::MaquinaPronta maquina_com_jogo(double fator) {
 void ColetaSemAEspera(benchmark::State& state) {
   auto pc = maquina_com_jogo(1e6);
   so::GuardaDePlataforma g(pc.plataforma);
-  med::esquecer_nvml_para_testes();
   auto c = med::novo_coletor_de_metricas();
   c.atualizar_fundo = [](const auto&) {};
   c.sondar_rede = [](const auto&) {};
@@ -42,7 +41,6 @@ void ColetaSemAEspera(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["bytes_do_json"] = static_cast<double>(bytes);
-  med::esquecer_nvml_para_testes();
 }
 BENCHMARK(ColetaSemAEspera)->Unit(benchmark::kMillisecond);
 
@@ -57,13 +55,11 @@ BENCHMARK(TiqueDoAmostradorDoProcessador)->Unit(benchmark::kMicrosecond);
 void TiqueDoAmostradorDaPlaca(benchmark::State& state) {
   auto pc = maquina_com_jogo(100);
   so::GuardaDePlataforma g(pc.plataforma);
-  med::esquecer_nvml_para_testes();
   auto q = med::abrir_contadores_da_placa();
   for (auto _ : state) {
     benchmark::DoNotOptimize(med::amostrar_contadores_da_placa(*q));
     benchmark::DoNotOptimize(med::read_nvml_sensors(true));
   }
-  med::esquecer_nvml_para_testes();
 }
 BENCHMARK(TiqueDoAmostradorDaPlaca)->Unit(benchmark::kMicrosecond);
 

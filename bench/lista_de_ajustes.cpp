@@ -20,12 +20,11 @@ using namespace quelmo;
 void lista_de_ajustes(benchmark::State& state, const char* modelo) {
   auto pc = so::simulado::MaquinaDeTeste(modelo).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  acesso::esquecer_resumo_de_hardware_para_testes();
   acesso::zerar_powershell_para_testes();
   ajustes::para_testes::esquecer_condicoes();
   // The condition readings the first list starts in the background are counted with that list.
   ajustes::definir_lancador_de_leituras([](std::function<void()> f) { f(); });
-  // The machine facts are read once per process; the first list pays for them.
+  // The machine facts are read once per run; the first list pays for them.
   (void)ajustes::montar_lista_de_ajustes({});
   so::simulado::zerar_contagem_de_execucoes();
   std::uint64_t listas = 0;

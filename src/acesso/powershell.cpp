@@ -95,6 +95,7 @@ struct Host {
   std::shared_ptr<so::Filho> filho;
   std::shared_ptr<Linhas> linhas;
   std::weak_ptr<so::Processos> processos;  // the platform it was started on
+  std::shared_ptr<so::Relogio> relogio;     // and its clock, for the wait when it ends with that platform
   std::vector<std::thread> leitores;
 };
 
@@ -144,8 +145,8 @@ void encerrar_host(std::unique_ptr<Host> host, bool matar) {
   if (matar) {
     host->filho->esperar(std::chrono::seconds(5));
     std::unique_lock g(host->linhas->m);
-    acabaram = so::relogio().esperar(host->linhas->cv, g, std::chrono::seconds(5),
-                                     [&] { return host->linhas->leitores_vivos == 0; });
+    acabaram = host->relogio->esperar(host->linhas->cv, g, std::chrono::seconds(5),
+                                      [&] { return host->linhas->leitores_vivos == 0; });
   } else {
     acabaram = false;  // it ends once it sees its input closed, in its own time
   }
@@ -169,6 +170,7 @@ std::unique_ptr<Host> iniciar_host_powershell() {
   host->filho = std::move(*filho);
   host->linhas = std::make_shared<Linhas>();
   host->processos = so::plataforma().processos;
+  host->relogio = so::plataforma().relogio;
   try {
     host->leitores.emplace_back(ler_linhas, host->filho, host->linhas);
     host->leitores.emplace_back(drenar_erros, host->filho, host->linhas);
@@ -243,17 +245,17 @@ std::variant<SaidaDoComando, FalhaDoHost> rodar_no_host_powershell(Host& host, s
   }
 }
 
+// The run's host, kept by its platform: it ends, and its readers are joined, when that platform goes.
 struct EstadoDoPowershell {
   std::mutex trava;
   std::unique_ptr<Host> host;
+  std::atomic<bool> host_desligado{false};
+  ~EstadoDoPowershell() { encerrar_host(std::move(host), true); }
 };
 
 EstadoDoPowershell& estado() {
-  static EstadoDoPowershell* e = new EstadoDoPowershell;  // reader threads may outlive static destruction
-  return *e;
+  return so::plataforma().pertences.obter<EstadoDoPowershell>([] { return std::make_shared<EstadoDoPowershell>(); });
 }
-
-std::atomic<bool> host_desligado{false};
 
 bool vai_ao_host(std::string_view script) {
   for (char c : script)
@@ -315,11 +317,11 @@ Resultado<SaidaDoComando> rodar_powershell(std::string_view script, const std::v
   auto defs = definicoes(valores);
   if (!defs) return falha(defs.error());
 
-  if (!host_desligado.load() && vai_ao_host(script)) {
-    auto& e = estado();
+  auto& e = estado();
+  if (!e.host_desligado.load() && vai_ao_host(script)) {
     std::unique_lock g(e.trava);
     // Re-read under the lock: a caller that waited here may find the host switched off meanwhile.
-    if (!host_desligado.load()) {
+    if (!e.host_desligado.load()) {
       if (e.host && !do_mesmo_pc(*e.host)) encerrar_host(std::move(e.host), true);
       if (!e.host) e.host = iniciar_host_powershell();
       if (e.host) {
@@ -327,7 +329,7 @@ Resultado<SaidaDoComando> rodar_powershell(std::string_view script, const std::v
         if (auto* saida = std::get_if<SaidaDoComando>(&r)) return std::move(*saida);
         const auto falha_do_host = std::get<FalhaDoHost>(r);
         encerrar_host(std::move(e.host), true);
-        host_desligado.store(true);
+        e.host_desligado.store(true);
         const std::string rotulo = "powershell: " + resumir_comando(script);
         switch (falha_do_host) {
           case FalhaDoHost::Limite: {
@@ -361,16 +363,17 @@ void desligar_host_powershell() {
   auto& e = estado();
   std::lock_guard g(e.trava);
   encerrar_host(std::move(e.host), true);
-  host_desligado.store(true);
+  e.host_desligado.store(true);
 }
 
-bool host_powershell_ligado() { return !host_desligado.load(); }
+bool host_powershell_ligado() { return !estado().host_desligado.load(); }
 
 void zerar_powershell_para_testes() {
+  if (!so::ha_plataforma()) return;  // no run, no host
   auto& e = estado();
   std::lock_guard g(e.trava);
   encerrar_host(std::move(e.host), true);
-  host_desligado.store(false);
+  e.host_desligado.store(false);
 }
 
 }  // namespace quelmo::acesso

@@ -36,13 +36,14 @@ Resultado<std::string> rodar_script_powershell(std::string_view script, const st
 // PowerShell reads as a single quote doubled. Control characters are refused.
 Resultado<std::string> aspas_powershell(std::string_view texto);
 
-// Ends the host (if any) and sends every later script to one-shot runs, for good.
+// Ends the host (if any) and sends every later script of this run to one-shot runs, for good. The host
+// belongs to the run's platform and ends with it.
 void desligar_host_powershell();
 
 // Whether scripts still go to the persistent host.
 bool host_powershell_ligado();
 
-// Ends the host and lets the next script start a new one: for tests that switch platforms.
+// Ends the host and lets the next script start a new one, on the same platform (nothing without one).
 void zerar_powershell_para_testes();
 
 }  // namespace quelmo::acesso

@@ -21,8 +21,14 @@ constexpr std::string_view CLASSE_DE_VIDEO =
     R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
 constexpr std::string_view MEMORIA_DEDICADA = "HardwareInformation.qwMemorySize";
 
-std::mutex trava_do_resumo;
-std::optional<ResumoDeHardware> resumo;
+// Kept by the run's platform: another machine computes its own.
+struct ResumoGuardado {
+  std::mutex trava;
+  std::optional<ResumoDeHardware> resumo;
+};
+ResumoGuardado& resumo_guardado() {
+  return so::plataforma().pertences.obter<ResumoGuardado>([] { return std::make_shared<ResumoGuardado>(); });
+}
 
 std::string preencher(std::string_view modelo, std::string_view nome, std::string_view valor) {
   std::string r(modelo);
@@ -148,14 +154,10 @@ std::optional<std::string> nome_do_monitor_da_tela(std::string_view tela, const 
 }  // namespace
 
 ResumoDeHardware resumo_de_hardware() {
-  std::lock_guard g(trava_do_resumo);
-  if (!resumo) resumo = calcular_resumo();
-  return *resumo;
-}
-
-void esquecer_resumo_de_hardware_para_testes() {
-  std::lock_guard g(trava_do_resumo);
-  resumo.reset();
+  auto& guardado = resumo_guardado();
+  std::lock_guard g(guardado.trava);
+  if (!guardado.resumo) guardado.resumo = calcular_resumo();
+  return *guardado.resumo;
 }
 
 std::string unidade_do_sistema() {

@@ -24,11 +24,9 @@ struct ResumoDeHardware {
 inline constexpr std::string_view PROCESSADOR_NAO_IDENTIFICADO = "processador não identificado";
 inline constexpr std::string_view PLACA_NAO_IDENTIFICADA = "placa de vídeo não identificada";
 
-// Computed by the first call (concurrent first callers wait for it), then the same value for the life
-// of the process.
+// Computed by the first call of a run (concurrent first callers wait for it), then the same value for
+// the life of that run's platform.
 ResumoDeHardware resumo_de_hardware();
-// Forgets the summary, so that the next call computes it again: for tests that switch machines.
-void esquecer_resumo_de_hardware_para_testes();
 
 // %SystemDrive%, or "C:".
 std::string unidade_do_sistema();

@@ -1,28 +1,34 @@
 #include "ajustes/ajuste_quente.hpp"
 
+#include <memory>
 #include <mutex>
+
+#include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
 namespace {
 
-std::mutex g_trava;
-std::optional<AjusteQuente> g_ajuste;
+// The run's slot, kept by its platform.
+struct Vaga {
+  std::mutex trava;
+  std::optional<AjusteQuente> ajuste;
+};
+Vaga& vaga() {
+  return so::plataforma().pertences.obter<Vaga>([] { return std::make_shared<Vaga>(); });
+}
 
 }  // namespace
 
 void guardar_ajuste_quente(AjusteQuente ajuste) {
-  std::lock_guard g(g_trava);
-  g_ajuste = std::move(ajuste);
+  auto& v = vaga();
+  std::lock_guard g(v.trava);
+  v.ajuste = std::move(ajuste);
 }
 
 std::optional<AjusteQuente> ultimo_ajuste_quente() {
-  std::lock_guard g(g_trava);
-  return g_ajuste;
-}
-
-void esquecer_ajuste_quente() {
-  std::lock_guard g(g_trava);
-  g_ajuste.reset();
+  auto& v = vaga();
+  std::lock_guard g(v.trava);
+  return v.ajuste;
 }
 
 }  // namespace quelmo::ajustes

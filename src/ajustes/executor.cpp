@@ -137,36 +137,31 @@ struct FatosDaMaquina {
   bool modificado = false;
 };
 
-std::mutex g_trava_dos_fatos;
-std::atomic<bool> g_fatos_prontos{false};
-FatosDaMaquina g_fatos;
+// Read once per run, and kept by the run's platform: another Windows reads its own.
+struct FatosGuardados {
+  std::mutex trava;
+  std::optional<FatosDaMaquina> fatos;
+};
 
-const FatosDaMaquina& fatos() {
-  if (!g_fatos_prontos.load(std::memory_order_acquire)) {
-    std::lock_guard g(g_trava_dos_fatos);
-    if (!g_fatos_prontos.load(std::memory_order_relaxed)) {
-      constexpr std::string_view HISTORICO_DE_POLITICAS = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Group Policy\History)";
-      const auto subchaves = listar_subchaves_do_registro("HKLM", HISTORICO_DE_POLITICAS);
-      g_fatos.politica = subchaves && !subchaves->empty();
-      g_fatos.modificado = acesso::detectar_windows_modificado().has_value();
-      g_fatos_prontos.store(true, std::memory_order_release);
-    }
+FatosDaMaquina fatos() {
+  auto& guardados =
+      so::plataforma().pertences.obter<FatosGuardados>([] { return std::make_shared<FatosGuardados>(); });
+  std::lock_guard g(guardados.trava);
+  if (!guardados.fatos) {
+    constexpr std::string_view HISTORICO_DE_POLITICAS = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Group Policy\History)";
+    const auto subchaves = listar_subchaves_do_registro("HKLM", HISTORICO_DE_POLITICAS);
+    FatosDaMaquina f;
+    f.politica = subchaves && !subchaves->empty();
+    f.modificado = acesso::detectar_windows_modificado().has_value();
+    guardados.fatos = f;
   }
-  return g_fatos;
+  return *guardados.fatos;
 }
 
 }  // namespace
 
 bool politica_de_grupo_presente() { return fatos().politica; }
 bool windows_modificado() { return fatos().modificado; }
-
-namespace teste {
-void esquecer_fatos_da_maquina() {
-  std::lock_guard g(g_trava_dos_fatos);
-  g_fatos_prontos.store(false, std::memory_order_release);
-  g_fatos = {};
-}
-}  // namespace teste
 
 void explicar_status_gerenciado(ActionResult& r) {
   if (r.status == ActionStatus::BlockedByPolicy) {

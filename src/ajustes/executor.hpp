@@ -106,9 +106,4 @@ bool windows_modificado();
 // `unsupported_reason` naming who assembled this Windows.
 void explicar_status_gerenciado(mudancas::ActionResult& resultado);
 
-namespace teste {
-// Lets the next question read the two facts again (each test machine is another Windows).
-void esquecer_fatos_da_maquina();
-}  // namespace teste
-
 }  // namespace quelmo::ajustes

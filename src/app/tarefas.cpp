@@ -77,103 +77,203 @@ bool rodar_como_tarefa(const std::string& nome, std::string_view nome_da_thread,
   return falhou;
 }
 
+// Hands `f` to the work of a run: over the platform that owns the runtime while that platform lives
+// (nothing once it is gone: its run has ended), else over the platform of the thread that sends it.
+std::function<void()> na_plataforma(const std::optional<std::weak_ptr<so::Plataforma>>& dona, std::function<void()> f) {
+  if (!dona) return so::na_plataforma_atual(std::move(f));
+  return [w = *dona, f = std::move(f)]() mutable {
+    auto p = w.lock();
+    if (!p) return;
+    so::PlataformaDaThread fixa(p);
+    f();
+  };
+}
+
+// The one thread allowed to end a run from inside (the last pin of its platform went on it) cannot
+// join itself; it is handed on, and the state it still reads is shared with it.
+void juntar_ou_entregar(std::thread& t) {
+  if (!t.joinable()) return;
+  if (t.get_id() == std::this_thread::get_id()) {
+    so::entregar_para_juntar(std::move(t));
+    return;
+  }
+  t.join();
+}
+
 // Workers that grow when none is idle and stay for reuse.
 class Conjunto {
  public:
-  explicit Conjunto(std::string_view nome) : nome_(nome) {}
+  Conjunto(std::string_view nome, std::optional<std::weak_ptr<so::Plataforma>> dona)
+      : e_(std::make_shared<Estado>()), dona_(std::move(dona)) {
+    e_->nome = nome;
+  }
   ~Conjunto() { parar(); }
 
   void enviar(std::function<void()> f) {
-    std::unique_lock l(trava_);
-    if (parar_) return;  // the runtime is going: nothing new starts
-    // A job runs over the machine it was sent on, even if a test has installed the next one meanwhile.
-    fila_.push_back(so::na_plataforma_atual(std::move(f)));
-    if (fila_.size() > ociosos_) {
+    auto job = na_plataforma(dona_, std::move(f));
+    std::unique_lock l(e_->trava);
+    if (e_->parar) return;  // the runtime is going: nothing new starts
+    e_->fila.push_back(std::move(job));
+    if (e_->fila.size() > e_->ociosos) {
       try {
-        threads_.emplace_back([this] { trabalhar(); });
+        e_->threads.emplace_back([e = e_] { trabalhar(*e); });
       } catch (const std::system_error&) {
         // The queued work still runs on the workers there are; with none at all nothing would.
-        if (threads_.empty()) {
+        if (e_->threads.empty()) {
           l.unlock();
-          base::entrar_em_panico(fmt::format("não foi possível criar uma thread de {}", nome_));
+          base::entrar_em_panico(fmt::format("não foi possível criar uma thread de {}", e_->nome));
         }
       }
     }
     l.unlock();
-    cv_.notify_one();
+    e_->cv.notify_one();
   }
 
   void parar() {
     std::vector<std::thread> threads;
     {
-      std::lock_guard g(trava_);
-      parar_ = true;
+      std::lock_guard g(e_->trava);
+      e_->parar = true;
     }
-    cv_.notify_all();
+    e_->cv.notify_all();
     {
-      std::lock_guard g(trava_);
-      threads.swap(threads_);
+      std::lock_guard g(e_->trava);
+      threads.swap(e_->threads);
     }
-    for (auto& t : threads)
-      if (t.joinable()) t.join();
+    for (auto& t : threads) juntar_ou_entregar(t);
   }
 
  private:
-  void trabalhar() {
-    base::nomear_thread(nome_);
-    std::unique_lock l(trava_);
+  struct Estado {
+    std::string nome;
+    std::mutex trava;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> fila;
+    std::size_t ociosos = 0;
+    bool parar = false;
+    std::vector<std::thread> threads;
+  };
+
+  static void trabalhar(Estado& e) {
+    base::nomear_thread(e.nome);
+    std::unique_lock l(e.trava);
     for (;;) {
-      ++ociosos_;
-      cv_.wait(l, [&] { return parar_ || !fila_.empty(); });
-      --ociosos_;
-      if (fila_.empty()) return;  // stopping, nothing left
-      auto f = std::move(fila_.front());
-      fila_.pop_front();
-      l.unlock();
-      f();
+      ++e.ociosos;
+      e.cv.wait(l, [&] { return e.parar || !e.fila.empty(); });
+      --e.ociosos;
+      if (e.fila.empty()) return;  // stopping, nothing left
+      {
+        auto f = std::move(e.fila.front());
+        e.fila.pop_front();
+        l.unlock();
+        f();
+      }  // gone before the lock is taken again: its end may be the end of the run
       l.lock();
     }
   }
 
-  std::string nome_;
-  mutable std::mutex trava_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> fila_;
-  std::size_t ociosos_ = 0;
-  bool parar_ = false;
-  std::vector<std::thread> threads_;
+  std::shared_ptr<Estado> e_;
+  std::optional<std::weak_ptr<so::Plataforma>> dona_;
+};
+
+// Due work, each on the clock of the run that armed it. Shared with the timer thread, which may
+// outlast the runtime by the moment it takes to see it stop.
+struct Alarmes {
+  struct Alarme {
+    std::shared_ptr<so::Relogio> relogio;
+    so::Duracao quando;
+    std::uint64_t ordem;
+    std::function<void()> f;
+  };
+  std::mutex trava;
+  std::condition_variable cv;
+  std::vector<Alarme> fila;
+  std::uint64_t proxima_ordem = 0;
+  bool parar = false;
+  std::thread thread;
+
+  // The alarm to fire now, if any; else the one to wait for (the least real time left).
+  std::size_t proximo(bool& vencido, so::Duracao& falta) {
+    std::size_t escolhido = 0;
+    std::chrono::nanoseconds menor_real{};
+    vencido = false;
+    for (std::size_t k = 0; k < fila.size(); ++k) {
+      const auto resta = fila[k].quando - fila[k].relogio->monotonico();
+      if (resta <= so::Duracao::zero()) {
+        if (!vencido || resta < falta || (resta == falta && fila[k].ordem < fila[escolhido].ordem)) {
+          escolhido = k;
+          falta = resta;
+        }
+        vencido = true;
+        continue;
+      }
+      if (vencido) continue;
+      const auto real = fila[k].relogio->em_tempo_real(resta);
+      if (k == 0 || real < menor_real) {
+        escolhido = k;
+        menor_real = real;
+        falta = resta;
+      }
+    }
+    return escolhido;
+  }
+
+  static void rodar(const std::shared_ptr<Alarmes>& a) {
+    base::nomear_thread("relogio-das-tarefas");
+    std::unique_lock l(a->trava);
+    while (!a->parar) {
+      if (a->fila.empty()) {
+        a->cv.wait(l);
+        continue;
+      }
+      bool vencido = false;
+      so::Duracao falta{};
+      const std::size_t k = a->proximo(vencido, falta);
+      if (vencido) {
+        {
+          auto f = std::move(a->fila[k].f);
+          a->fila.erase(a->fila.begin() + static_cast<std::ptrdiff_t>(k));
+          l.unlock();
+          f();  // only hands work to the workers
+        }  // gone before the lock is taken again: its end may be the end of the run
+        l.lock();
+        continue;
+      }
+      // Woken early by a new alarm; otherwise at the due time of the one waited for.
+      auto relogio = a->fila[k].relogio;
+      const auto ordem = a->proxima_ordem;
+      relogio->esperar(a->cv, l, falta, [&] { return a->parar || a->proxima_ordem != ordem; });
+    }
+  }
 };
 
 }  // namespace
 
 struct RuntimeDeTarefas::Interno {
-  Conjunto trabalhadores{NOME_DO_TRABALHADOR};
-  Conjunto bloqueantes{NOME_DO_BLOQUEANTE};
-
-  struct Alarme {
-    so::Duracao quando;
-    std::uint64_t ordem;
-    std::function<void()> f;
-    bool operator>(const Alarme& o) const { return quando != o.quando ? quando > o.quando : ordem > o.ordem; }
-  };
-  std::mutex trava_dos_alarmes;
-  std::condition_variable cv_dos_alarmes;
-  std::priority_queue<Alarme, std::vector<Alarme>, std::greater<>> alarmes;
-  std::uint64_t proxima_ordem = 0;
-  bool parar = false;
-  std::thread relogio_dos_alarmes;
+  explicit Interno(std::optional<std::weak_ptr<so::Plataforma>> dona)
+      : trabalhadores(NOME_DO_TRABALHADOR, dona), bloqueantes(NOME_DO_BLOQUEANTE, dona) {}
+  Conjunto trabalhadores;
+  Conjunto bloqueantes;
+  std::shared_ptr<Alarmes> alarmes = std::make_shared<Alarmes>();
 };
 
 RuntimeDeTarefas::RuntimeDeTarefas(std::shared_ptr<so::Relogio> relogio)
-    : i_(std::make_unique<Interno>()), relogio_(std::move(relogio)) {}
+    : i_(std::make_unique<Interno>(std::nullopt)), relogio_(std::move(relogio)) {}
+
+RuntimeDeTarefas::RuntimeDeTarefas(std::shared_ptr<so::Relogio> relogio, std::weak_ptr<so::Plataforma> dona)
+    : i_(std::make_unique<Interno>(std::move(dona))), relogio_(std::move(relogio)) {}
 
 RuntimeDeTarefas::~RuntimeDeTarefas() {
+  auto& a = *i_->alarmes;
+  std::vector<Alarmes::Alarme> largados;
   {
-    std::lock_guard g(i_->trava_dos_alarmes);
-    i_->parar = true;
+    std::lock_guard g(a.trava);
+    a.parar = true;
+    largados.swap(a.fila);
   }
-  i_->cv_dos_alarmes.notify_all();
-  if (i_->relogio_dos_alarmes.joinable()) i_->relogio_dos_alarmes.join();
+  a.cv.notify_all();
+  largados.clear();
+  juntar_ou_entregar(a.thread);
   i_->trabalhadores.parar();
   i_->bloqueantes.parar();
 }
@@ -196,13 +296,14 @@ AlcaDaTarefa RuntimeDeTarefas::lancar(std::string nome, std::function<void()> co
 }
 
 namespace {
-void armar(RuntimeDeTarefas& rt, RuntimeDeTarefas::Interno& i, so::Duracao atraso, std::function<void()> f);
+void armar(const std::shared_ptr<so::Relogio>& relogio, RuntimeDeTarefas::Interno& i, so::Duracao atraso,
+           std::function<void()> f);
 }
 
 AlcaDaTarefa RuntimeDeTarefas::lancar_depois(so::Duracao atraso, std::string nome, std::function<void()> corpo) {
   auto estado = std::make_shared<AlcaDaTarefa::Estado>();
   estado->relogio = relogio_de(relogio_);
-  armar(*this, *i_, atraso, [this, estado, nome = std::move(nome), corpo = std::move(corpo)]() mutable {
+  armar(estado->relogio, *i_, atraso, [this, estado, nome = std::move(nome), corpo = std::move(corpo)]() mutable {
     i_->trabalhadores.enviar([estado, nome = std::move(nome), corpo = std::move(corpo)] {
       estado->terminar(rodar_como_tarefa(nome, NOME_DO_TRABALHADOR, corpo));
     });
@@ -223,9 +324,10 @@ struct Laco {
 }  // namespace
 
 // The next pause is armed only when a round has ended, which is what keeps rounds from overlapping.
-static void proxima_rodada(RuntimeDeTarefas& rt, RuntimeDeTarefas::Interno& i, std::shared_ptr<Laco> laco) {
-  armar(rt, i, laco->pausa, [&rt, &i, laco] {
-    i.trabalhadores.enviar([&rt, &i, laco] {
+// Every pause is on the clock the loop started on, whatever machine a test has installed since.
+static void proxima_rodada(RuntimeDeTarefas::Interno& i, std::shared_ptr<Laco> laco) {
+  armar(laco->estado->relogio, i, laco->pausa, [&i, laco] {
+    i.trabalhadores.enviar([&i, laco] {
       const bool falhou = rodar_como_tarefa(laco->nome, NOME_DO_TRABALHADOR, [&] {
         if (laco->pular && laco->pular()) return;
         laco->rodada();
@@ -234,7 +336,7 @@ static void proxima_rodada(RuntimeDeTarefas& rt, RuntimeDeTarefas::Interno& i, s
         laco->estado->terminar(true);
         return;
       }
-      proxima_rodada(rt, i, laco);
+      proxima_rodada(i, laco);
     });
   });
 }
@@ -248,7 +350,7 @@ AlcaDaTarefa RuntimeDeTarefas::lancar_periodica(std::string nome, so::Duracao pa
   laco->pular = std::move(pular);
   laco->estado = std::make_shared<AlcaDaTarefa::Estado>();
   laco->estado->relogio = relogio_de(relogio_);
-  proxima_rodada(*this, *i_, laco);
+  proxima_rodada(*i_, laco);
   return AlcaDaTarefa(laco->estado);
 }
 
@@ -258,35 +360,16 @@ std::string segundos_de(so::Duracao d) {
   return fmt::format("{}", std::chrono::duration<double>(d).count());
 }
 
-void armar(RuntimeDeTarefas& rt, RuntimeDeTarefas::Interno& i, so::Duracao atraso, std::function<void()> f) {
-  std::lock_guard g(i.trava_dos_alarmes);
-  if (i.parar) return;
-  i.alarmes.push({rt.relogio().monotonico() + atraso, i.proxima_ordem++, std::move(f)});
-  if (!i.relogio_dos_alarmes.joinable()) {
-    i.relogio_dos_alarmes = std::thread([&rt, &i] {
-      base::nomear_thread("relogio-das-tarefas");
-      std::unique_lock l(i.trava_dos_alarmes);
-      while (!i.parar) {
-        if (i.alarmes.empty()) {
-          i.cv_dos_alarmes.wait(l);
-          continue;
-        }
-        auto& relogio = rt.relogio();
-        const auto agora = relogio.monotonico();
-        if (i.alarmes.top().quando <= agora) {
-          auto f = std::move(const_cast<RuntimeDeTarefas::Interno::Alarme&>(i.alarmes.top()).f);
-          i.alarmes.pop();
-          l.unlock();
-          f();  // only hands work to the workers
-          l.lock();
-          continue;
-        }
-        // Woken early by a new alarm; otherwise at the due time of the first one.
-        relogio.esperar_ate(i.cv_dos_alarmes, l, i.alarmes.top().quando);
-      }
-    });
+void armar(const std::shared_ptr<so::Relogio>& relogio, RuntimeDeTarefas::Interno& i, so::Duracao atraso,
+           std::function<void()> f) {
+  auto& a = i.alarmes;
+  std::lock_guard g(a->trava);
+  if (a->parar) return;
+  a->fila.push_back({relogio, relogio->monotonico() + atraso, a->proxima_ordem++, std::move(f)});
+  if (!a->thread.joinable()) {
+    a->thread = std::thread([a] { Alarmes::rodar(a); });
   } else {
-    i.cv_dos_alarmes.notify_all();
+    a->cv.notify_all();
   }
 }
 
@@ -317,9 +400,10 @@ Resultado<void> RuntimeDeTarefas::bloquear(std::string nome, so::Duracao limite,
 }
 
 RuntimeDeTarefas& runtime() {
-  // Kept to the end of the process: detached tasks may still run while static objects go.
-  static auto* rt = new RuntimeDeTarefas();
-  return *rt;
+  auto p = so::plataforma_atual();
+  if (!p) (void)so::plataforma();  // aborts with the wiring fault's message
+  return p->pertences.obter<RuntimeDeTarefas>(
+      [&] { return std::make_shared<RuntimeDeTarefas>(p->relogio, std::weak_ptr<so::Plataforma>(p)); });
 }
 
 AlcaDaTarefa lancar_tarefa(std::string nome, std::function<void()> corpo) {
@@ -332,6 +416,8 @@ AlcaDaTarefa lancar_tarefa_periodica(std::string nome, so::Duracao pausa, std::f
 }
 
 void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo) {
+  // Over the platform it was started on: a test that installs the next machine must not move it there.
+  corpo = so::na_plataforma_atual(std::move(corpo));
   try {
     std::thread([nome = std::move(nome), corpo = std::move(corpo)] {
       if (nome) base::nomear_thread(*nome);

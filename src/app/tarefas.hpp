@@ -26,6 +26,9 @@
 namespace quelmo::casca {
 class Aplicacao;
 }
+namespace quelmo::so {
+struct Plataforma;
+}
 
 namespace quelmo::app {
 
@@ -53,6 +56,9 @@ class RuntimeDeTarefas {
  public:
   // `relogio` null: the installed platform's clock, looked up at each wait.
   explicit RuntimeDeTarefas(std::shared_ptr<so::Relogio> relogio = nullptr);
+  // The runtime of a run, owned by that run's platform: its work runs over `dona` while it lives,
+  // and whatever is still queued when it goes is dropped.
+  RuntimeDeTarefas(std::shared_ptr<so::Relogio> relogio, std::weak_ptr<so::Plataforma> dona);
   // Drops timers not yet due, lets running and queued tasks end, then joins the threads.
   ~RuntimeDeTarefas();
   RuntimeDeTarefas(const RuntimeDeTarefas&) = delete;
@@ -80,10 +86,11 @@ class RuntimeDeTarefas {
   std::shared_ptr<so::Relogio> relogio_;
 };
 
-// The process-wide runtime, made on first use and kept to the end of the process.
+// The runtime of the current platform's run (the one this thread pinned, else the one installed), made
+// on first use and gone with that platform.
 RuntimeDeTarefas& runtime();
 
-// Shorthands on the process-wide runtime.
+// Shorthands on the current run's runtime.
 AlcaDaTarefa lancar_tarefa(std::string nome, std::function<void()> corpo);
 AlcaDaTarefa lancar_tarefa_periodica(std::string nome, so::Duracao pausa, std::function<void()> rodada,
                                      std::function<bool()> pular = {});

@@ -20,8 +20,12 @@ constexpr std::string_view CONSTANTE_DA_MAQUINA = "QUELMO/maquina/v1";
 constexpr std::string_view CHAVE_DA_GUID = R"(SOFTWARE\Microsoft\Cryptography)";
 
 std::mutex trava_da_conta;
-std::mutex trava_da_maquina;
-std::optional<std::string> maquina_da_execucao;
+
+// Worked out once per run, and kept by the run's platform.
+struct MaquinaDaExecucao {
+  std::mutex trava;
+  std::optional<std::string> pseudonimo;
+};
 
 Resultado<std::string> hex_aleatorio(std::size_t bytes) {
   std::array<std::uint8_t, 32> b{};
@@ -45,17 +49,18 @@ std::optional<std::string> guid_da_maquina() {
 }
 
 Resultado<std::string> maquina_da_execucao_ou_nova() {
-  std::lock_guard g(trava_da_maquina);
-  if (maquina_da_execucao) return *maquina_da_execucao;
+  auto& m = so::plataforma().pertences.obter<MaquinaDaExecucao>([] { return std::make_shared<MaquinaDaExecucao>(); });
+  std::lock_guard g(m.trava);
+  if (m.pseudonimo) return *m.pseudonimo;
   if (const auto guid = guid_da_maquina()) {
     const auto d = base::hmac_sha256(CONSTANTE_DA_MAQUINA, *guid);
-    maquina_da_execucao = base::hex(std::span<const std::uint8_t>(d.data(), 16));
+    m.pseudonimo = base::hex(std::span<const std::uint8_t>(d.data(), 16));
   } else {
     auto r = hex_aleatorio(16);
     if (!r) return r;
-    maquina_da_execucao = std::move(*r);
+    m.pseudonimo = std::move(*r);
   }
-  return *maquina_da_execucao;
+  return *m.pseudonimo;
 }
 
 // The key kept in conta.dat, made when there is none; an unreadable file is set aside first.
@@ -95,11 +100,6 @@ Resultado<IdentidadeDoPc> identidade_do_pc() {
   auto m = maquina_da_execucao_ou_nova();
   if (!m) return std::unexpected(std::move(m.error()));
   return IdentidadeDoPc{std::move(*c), std::move(*m)};
-}
-
-void esquecer_maquina_para_testes() {
-  std::lock_guard g(trava_da_maquina);
-  maquina_da_execucao.reset();
 }
 
 }  // namespace quelmo::comunidade

@@ -20,7 +20,4 @@ Resultado<IdentidadeDoPc> identidade_do_pc();
 // <data folder>\conta.dat.
 std::string caminho_da_conta();
 
-// Forgets the machine pseudonym worked out for this process: for tests that stand for a new run.
-void esquecer_maquina_para_testes();
-
 }  // namespace quelmo::comunidade

@@ -12,13 +12,13 @@
 namespace quelmo::energia {
 namespace {
 
-std::mutex& trava_do_modelo() {
-  static std::mutex m;
-  return m;
-}
-std::optional<RetratoDeEnergia>& modelo_guardado() {
-  static std::optional<RetratoDeEnergia> m;
-  return m;
+// Built once per run: kept by the run's platform, so another machine builds its own.
+struct ModeloGuardado {
+  std::mutex trava;
+  std::optional<RetratoDeEnergia> modelo;
+};
+ModeloGuardado& modelo_guardado() {
+  return so::plataforma().pertences.obter<ModeloGuardado>([] { return std::make_shared<ModeloGuardado>(); });
 }
 
 bool bit(std::uint32_t v, unsigned n) { return (v >> n) & 1u; }
@@ -190,19 +190,15 @@ RetratoDeEnergia montar_modelo_da_maquina() {
 RetratoDeEnergia retrato_de_energia() {
   RetratoDeEnergia r;
   {
-    const std::lock_guard g(trava_do_modelo());
-    if (!modelo_guardado()) modelo_guardado() = montar_modelo_da_maquina();
-    r = *modelo_guardado();
+    auto& guardado = modelo_guardado();
+    const std::lock_guard g(guardado.trava);
+    if (!guardado.modelo) guardado.modelo = montar_modelo_da_maquina();
+    r = *guardado.modelo;
   }
   if (auto a = ler_plano_ativo()) r.plano_ativo = *a;
   r.na_tomada = so::sistema().energia().na_tomada;
   if (r.plano_ativo) r.plano_ativo_nome = nome_do_plano(*r.plano_ativo);
   return r;
-}
-
-void esquecer_modelo_da_maquina_para_testes() {
-  const std::lock_guard g(trava_do_modelo());
-  modelo_guardado().reset();
 }
 
 std::optional<std::uint32_t> geracao_ryzen_pelo_nome(std::string_view nome) {

@@ -82,10 +82,9 @@ TopologiaDaCpu ler_topologia();
 
 // The machine part of the snapshot, the three live fields empty. Callers go through retrato_de_energia.
 RetratoDeEnergia montar_modelo_da_maquina();
-// The model (built once per process) with the active plan, its name and the mains state.
+// The model (built once per run, on the run's platform) with the active plan, its name and the mains
+// state.
 RetratoDeEnergia retrato_de_energia();
-// For tests that change machine between cases: the next snapshot builds the model again.
-void esquecer_modelo_da_maquina_para_testes();
 
 std::optional<std::uint32_t> geracao_ryzen_pelo_nome(std::string_view nome);
 

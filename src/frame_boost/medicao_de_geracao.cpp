@@ -210,7 +210,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
   auto carga_pronta = carga->get_future();
   ++amostradores_rodando();
   try {
-    std::thread([carga, amostrar = fontes.amostrar_carga, segundos] {
+    std::thread(so::na_plataforma_atual([carga, amostrar = fontes.amostrar_carga, segundos] {
       std::optional<GargaloDaRodada> g;
       try {
         if (amostrar) g = amostrar(segundos);
@@ -219,7 +219,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
       }
       carga->set_value(std::move(g));
       --amostradores_rodando();
-    }).detach();
+    })).detach();
   } catch (const std::system_error& e) {
     --amostradores_rodando();
     return falha(std::string(e.what()));

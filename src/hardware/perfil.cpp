@@ -20,8 +20,14 @@ constexpr std::array<std::string_view, 12> FAMILIAS{"Rtx50",  "Rtx40",  "Rtx30",
                                                     "RxAnterior",    "Arc",    "IntelIntegrada", "Desconhecida"};
 constexpr std::array<std::string_view, 4> VRRS{"Anunciado", "Provavel", "NaoAnunciado", "Desconhecido"};
 
-std::mutex trava_do_slot;
-std::optional<PerfilLembrado> perfil_lembrado;
+// The run's slot, kept by its platform: a profile probed on one machine never stands for another's.
+struct SlotDoPerfil {
+  std::mutex trava;
+  std::optional<PerfilLembrado> perfil;
+};
+SlotDoPerfil& slot_do_perfil() {
+  return so::plataforma().pertences.obter<SlotDoPerfil>([] { return std::make_shared<SlotDoPerfil>(); });
+}
 
 JsonOrdenado opcional_em_json(const std::optional<std::string>& t) { return t ? JsonOrdenado(*t) : JsonOrdenado(nullptr); }
 
@@ -134,19 +140,16 @@ std::optional<PerfilDeHardware> ler_hardware_json() {
 }
 
 std::optional<PerfilLembrado> copiar_ultimo_perfil_de_hardware() {
-  std::lock_guard g(trava_do_slot);
-  return perfil_lembrado;
+  auto& s = slot_do_perfil();
+  std::lock_guard g(s.trava);
+  return s.perfil;
 }
 
 void guardar_ultimo_perfil_de_hardware(PerfilDeHardware perfil, so::Duracao instante) {
   PerfilLembrado novo{std::move(perfil), instante};
-  std::lock_guard g(trava_do_slot);
-  perfil_lembrado = std::move(novo);
-}
-
-void esquecer_ultimo_perfil_de_hardware_para_testes() {
-  std::lock_guard g(trava_do_slot);
-  perfil_lembrado.reset();
+  auto& s = slot_do_perfil();
+  std::lock_guard g(s.trava);
+  s.perfil = std::move(novo);
 }
 
 }  // namespace quelmo::hardware

@@ -105,9 +105,8 @@ struct PerfilLembrado {
 };
 
 std::optional<PerfilLembrado> copiar_ultimo_perfil_de_hardware();
+// Kept by the run's platform.
 void guardar_ultimo_perfil_de_hardware(PerfilDeHardware perfil, so::Duracao instante);
-// Empties the slot: for tests that stand for a new run of the program.
-void esquecer_ultimo_perfil_de_hardware_para_testes();
 
 }  // namespace quelmo::hardware
 

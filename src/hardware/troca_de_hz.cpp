@@ -165,7 +165,8 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
   vaga_da_troca().mudou.notify_all();
   g.unlock();
 
-  std::thread([relogio = so::plataforma().relogio, token] { vigiar(relogio, token); }).detach();
+  // The rate goes back on the machine it was changed on, whatever a test installs meanwhile.
+  std::thread(so::na_plataforma_atual([relogio = so::plataforma().relogio, token] { vigiar(relogio, token); })).detach();
   return RespostaDaTroca{token, m->dispositivo, anterior.hz, hz, 15000};
 }
 

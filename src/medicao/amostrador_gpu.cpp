@@ -20,8 +20,11 @@ constexpr std::array<std::string_view, 5> CAMINHOS_DA_PLACA = {
 
 constexpr std::u16string_view MOTOR_3D = u"engtype_3D";
 
-std::mutex trava_do_nvml;
-std::optional<TabelaNvml> tabela_do_nvml;
+// The run's table, kept by its platform: another machine loads its own.
+struct NvmlGuardado {
+  std::mutex trava;
+  std::optional<TabelaNvml> tabela;
+};
 
 TabelaNvml montar_tabela() {
   TabelaNvml vazia;
@@ -113,14 +116,12 @@ std::vector<std::string> caminhos_do_nvml() {
 }
 
 const TabelaNvml& carregar_nvml() {
-  std::lock_guard g(trava_do_nvml);
-  if (!tabela_do_nvml) tabela_do_nvml = montar_tabela();
-  return *tabela_do_nvml;
-}
-
-void esquecer_nvml_para_testes() {
-  std::lock_guard g(trava_do_nvml);
-  tabela_do_nvml.reset();
+  static const TabelaNvml sem_plataforma;
+  if (!so::ha_plataforma()) return sem_plataforma;
+  auto& guardado = so::plataforma().pertences.obter<NvmlGuardado>([] { return std::make_shared<NvmlGuardado>(); });
+  std::lock_guard g(guardado.trava);
+  if (!guardado.tabela) guardado.tabela = montar_tabela();
+  return *guardado.tabela;
 }
 
 std::optional<LeituraNvml> read_nvml_sensors(bool com_motivos) {

@@ -74,10 +74,8 @@ AmostraDaPlaca amostrar_contadores_da_placa(ConsultaDaPlaca& consulta);
 // Where nvml.dll may be loaded from, in order: the system folder, then NVIDIA's NVSMI folder under
 // Program Files. Never a bare name: the normal search order would take a planted copy first.
 std::vector<std::string> caminhos_do_nvml();
-// The process-wide table: the first caller loads it, the others wait and then read it.
+// The run's table, kept by its platform: the first caller loads it, the others wait and then read it.
 const TabelaNvml& carregar_nvml();
-// Forgets the table, so that the next use loads it again: for tests that switch machines.
-void esquecer_nvml_para_testes();
 
 std::optional<LeituraNvml> read_nvml_sensors(bool com_motivos);
 // The enforced power limit in watts; absent without NVML or when the call fails.

@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "so/plataforma.hpp"
+
 namespace quelmo::overlay {
 
 namespace {
@@ -73,6 +75,8 @@ Resultado<void> ThreadsDasJanelas::lancar(std::function<void()> corpo) {
     std::lock_guard g(trava_);
     ++vivas_;
   }
+  // Over the platform of the window it feeds, whatever a test installs meanwhile.
+  corpo = so::na_plataforma_atual(std::move(corpo));
   try {
     std::thread([this, corpo = std::move(corpo)] {
       corpo();

@@ -1,6 +1,12 @@
 #pragma once
 // The one aggregate of seam interfaces, built once at start. Tests install their own with a guard.
+#include <chrono>
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "so/arquivos.hpp"
 #include "so/carga.hpp"
@@ -25,6 +31,34 @@
 #include "so/telas.hpp"
 
 namespace quelmo::so {
+
+// The objects of the areas above whose life is one run's, such as the task runtime: made on first use,
+// gone with the platform, latest first. A copied platform is another run and starts with none.
+class PertencesDaExecucao {
+ public:
+  PertencesDaExecucao();
+  PertencesDaExecucao(const PertencesDaExecucao&);
+  PertencesDaExecucao& operator=(const PertencesDaExecucao&) { return *this; }
+  ~PertencesDaExecucao();
+
+  // The run's one `T`, made by `fazer()` (a shared_ptr<T>) the first time.
+  template <class T, class Fabrica>
+  T& obter(Fabrica&& fazer) {
+    std::lock_guard g(trava_);
+    for (auto& [chave, item] : itens_)
+      if (chave == &chave_de<T>) return *static_cast<T*>(item.get());
+    std::shared_ptr<T> novo = fazer();
+    T& ref = *novo;
+    itens_.emplace_back(&chave_de<T>, std::move(novo));
+    return ref;
+  }
+
+ private:
+  template <class T>
+  static inline const char chave_de = 0;
+  std::mutex trava_;
+  std::vector<std::pair<const void*, std::shared_ptr<void>>> itens_;
+};
 
 struct Plataforma {
   std::shared_ptr<Relogio> relogio;
@@ -59,6 +93,7 @@ struct Plataforma {
   std::shared_ptr<JanelasDoGerador> janela_do_gerador;
   // Raw input; null where the back end has none (the hidden window cannot be created).
   std::shared_ptr<EntradaBruta> entrada;
+  PertencesDaExecucao pertences;
 };
 
 // The installed platform. Aborts with a clear message when none is installed: that is a wiring fault.
@@ -89,7 +124,8 @@ inline CapturaDaTela* captura() { return plataforma().captura.get(); }
 inline JanelasDoGerador* janela_do_gerador() { return plataforma().janela_do_gerador.get(); }
 inline EntradaBruta* entrada() { return plataforma().entrada.get(); }
 
-// The platform now installed (null when none).
+// The platform `plataforma()` answers on this thread: the one it pinned, else the one installed (null
+// when none).
 std::shared_ptr<Plataforma> plataforma_atual();
 
 // Pins a platform for the calling thread while it lives: `plataforma()` answers it there, whatever is
@@ -104,6 +140,7 @@ class PlataformaDaThread {
  private:
   std::shared_ptr<Plataforma> propria_;
   Plataforma* anterior_;
+  const std::shared_ptr<Plataforma>* fixada_antes_;
 };
 
 // Wraps work handed to a detached thread so that it runs over the platform installed when it was
@@ -115,6 +152,17 @@ auto na_plataforma_atual(F f) {
     f();
   };
 }
+
+// The end of runs, for a test harness that checks no work outlives its case. Background work pins its
+// platform while it runs, so a platform still alive after its case is work still going.
+// How many platforms are alive now.
+std::size_t plataformas_vivas();
+// Waits up to `limite` of real time until at most `quantas` are alive; answers whether that happened.
+bool esperar_plataformas_vivas(std::size_t quantas, std::chrono::nanoseconds limite);
+// A thread of the run that ended the run itself (the last pin went on it) cannot join itself: it is
+// handed here and joined by `juntar_threads_entregues` on another thread.
+void entregar_para_juntar(std::thread t);
+void juntar_threads_entregues();
 
 // Installs a platform for one scope and puts the previous one back at its end.
 class GuardaDePlataforma {

@@ -82,7 +82,9 @@ AmbienteDaTravada padrao() {
   a.ler_driver_e_windows = [] { return std::pair<std::optional<std::string>, std::optional<std::string>>(); };
   a.modo_seguro = [] { return false; };
   a.emitir = [](std::string_view, const JsonOrdenado&) {};
-  a.vigiar_jogo = [](std::uint32_t pid) { std::thread([pid] { vigiar_jogo_e_devolver_travada(pid); }).detach(); };
+  a.vigiar_jogo = [](std::uint32_t pid) {
+    std::thread(so::na_plataforma_atual([pid] { vigiar_jogo_e_devolver_travada(pid); })).detach();
+  };
   return a;
 }
 

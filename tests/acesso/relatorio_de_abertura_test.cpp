@@ -96,11 +96,9 @@ class RelatorioNoPcSimulado : public ::testing::Test {
  protected:
   void TearDown() override {
     zerar_powershell_para_testes();
-    esquecer_resumo_de_hardware_para_testes();
   }
   void usar(MaquinaDeTeste m) {
     zerar_powershell_para_testes();
-    esquecer_resumo_de_hardware_para_testes();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }

@@ -51,7 +51,6 @@ class NoPcSimulado : public ::testing::Test {
   void TearDown() override { limpar(); }
   void limpar() {
     zerar_powershell_para_testes();
-    esquecer_resumo_de_hardware_para_testes();
   }
   void usar(MaquinaDeTeste m, std::optional<so::simulado::HardwareSimulado> h = std::nullopt) {
     limpar();

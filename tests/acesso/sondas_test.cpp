@@ -63,11 +63,9 @@ class Sondas : public ::testing::Test {
   void SetUp() override { usar(MaquinaDeTeste()); }
   void TearDown() override {
     zerar_powershell_para_testes();
-    esquecer_resumo_de_hardware_para_testes();
   }
   void usar(MaquinaDeTeste m) {
     zerar_powershell_para_testes();
-    esquecer_resumo_de_hardware_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);

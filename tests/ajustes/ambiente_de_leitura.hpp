@@ -24,7 +24,6 @@ using so::simulado::MaquinaDeTeste;
 
 inline void esquecer_leituras() {
   ajustes::aguardar_leituras_de_condicao();
-  acesso::esquecer_resumo_de_hardware_para_testes();
   acesso::zerar_powershell_para_testes();
   ajustes::para_testes::esquecer_condicoes();
   ajustes::substituir_ajustes_desligados({});

@@ -266,7 +266,7 @@ TEST(MaquinaGerenciada, QuemMontouOWindowsApareceNoMotivo) {
             "mudar isso é quem administra o computador.");
 }
 
-TEST(MaquinaGerenciada, APoliticaDeGrupoELidaUmaVezPorProcesso) {
+TEST(MaquinaGerenciada, APoliticaDeGrupoELidaUmaVezPorExecucao) {
   constexpr std::string_view HISTORICO = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Group Policy\History)";
   auto pc = MaquinaDeTeste("windows11-de-fabrica")
                 .valor(so::Raiz::HKLM, std::string(HISTORICO) + R"(\{35378EAC-683F-11D2-A89A-00C04FBBCFA2})", "Versao",
@@ -280,7 +280,8 @@ TEST(MaquinaGerenciada, APoliticaDeGrupoELidaUmaVezPorProcesso) {
     return {};
   }));
   EXPECT_TRUE(ajustes::politica_de_grupo_presente()) << "o fato é lido uma vez e guardado";
-  ajustes::teste::esquecer_fatos_da_maquina();
+  // The program started again on the same machine.
+  so::GuardaDePlataforma outra_execucao(std::make_shared<so::Plataforma>(*pc.plataforma));
   EXPECT_FALSE(ajustes::politica_de_grupo_presente());
 }
 

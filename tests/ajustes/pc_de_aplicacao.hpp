@@ -30,8 +30,6 @@ namespace sim = so::simulado;
 
 inline void esquecer_o_lado_de_aplicar() {
   esquecer_leituras();
-  ajustes::teste::esquecer_fatos_da_maquina();
-  ajustes::esquecer_ajuste_quente();
   sim::esquecer_parametros_do_sistema();
 }
 

@@ -56,10 +56,6 @@ inline void esquecer_estado_do_processo() {
   app::QUEDAS_SEGUIDAS = 0;
   app::REINICIO_PEDIDO = false;
   hardware::guardar_jogo_aberto(std::nullopt);
-  // A profile probed on another test's machine would stand for this one's for ten minutes.
-  hardware::esquecer_ultimo_perfil_de_hardware_para_testes();
-  // The processor model is read once per process: a test on another template must not inherit it.
-  energia::esquecer_modelo_da_maquina_para_testes();
 }
 
 // Released by the test; lets a handler or a task be held mid-run.

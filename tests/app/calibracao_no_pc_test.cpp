@@ -241,7 +241,6 @@ TEST(CalibracaoMorta, AAberturaSeguinteComoAdministradorPoeOPlanoDeVolta) {
     auto m = so::simulado::abrir_maquina(pasta);
     ASSERT_TRUE(m) << m.error();
     so::GuardaDePlataforma guarda(so::simulado::plataforma_simulada(*m));
-    energia::esquecer_modelo_da_maquina_para_testes();
     ASSERT_TRUE(energia::teste_em_andamento_existe());
     const auto quelmo_antes = energia::achar_plano_quelmo();
     ASSERT_TRUE(quelmo_antes);
@@ -256,7 +255,6 @@ TEST(CalibracaoMorta, AAberturaSeguinteComoAdministradorPoeOPlanoDeVolta) {
     EXPECT_FALSE(energia::teste_em_andamento_existe());
     EXPECT_FALSE(so::arquivos().metadados(energia::na_pasta_de_energia("backup.json")));
     EXPECT_EQ(energia::achar_plano_quelmo().value_or("?"), std::nullopt);
-    energia::esquecer_modelo_da_maquina_para_testes();
   }
 }
 

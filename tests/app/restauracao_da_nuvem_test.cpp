@@ -118,7 +118,6 @@ TEST(QuedaNaRestauracao, MortaEmCadaMudancaDeixaCadaArquivoVelhoOuNovoEASeguinte
     quelmo::teste::mapear(*pc.maquina, HOST, b.servidor());
     ASSERT_TRUE(so::arquivos().criar_pastas(base::obter_pasta_de_dados()));
     for (const auto& [nome, conteudo] : antigos()) ASSERT_TRUE(so::arquivos().escrever(na_pasta(nome), conteudo));
-    comunidade::esquecer_maquina_para_testes();
     const auto id = comunidade::identidade_do_pc();
     ASSERT_TRUE(id) << id.error();
     b.guardar_para(id->chave, pacote());
@@ -159,7 +158,6 @@ TEST(QuedaNaRestauracao, MortaEmCadaMudancaDeixaCadaArquivoVelhoOuNovoEASeguinte
   EXPECT_TRUE(terminou) << "a restauração nunca terminou sem queda";
   // Six files, each copied aside and replaced: far more changes than crash points tried would mean none was hit.
   EXPECT_GT(n, 12) << "a restauração mudou a máquina poucas vezes: as quedas não foram exercitadas";
-  comunidade::esquecer_maquina_para_testes();
 }
 
 TEST(DonosNaRestauracao, MedicaoGravadaDuranteARestauracaoDoHistoricoFicaDepoisDela) {

@@ -123,6 +123,30 @@ TEST_F(Runtime, BloqueanteComLimite) {
   EXPECT_EQ(lancou, Resultado<int>(falha("driver parou por um erro interno")));
 }
 
+TEST_F(Runtime, OLacoDeUmaExecucaoSoVeAPlataformaDelaEParaQuandoElaVai) {
+  const auto vivas_antes = so::plataformas_vivas();
+  auto outra = so::simulado::MaquinaDeTeste().criar();
+  const so::Plataforma* dela = outra.plataforma.get();
+  std::mutex trava;
+  std::set<const so::Plataforma*> vistas;
+  Trinco duas;
+  int rodadas = 0;
+  {
+    so::GuardaDePlataforma guarda(outra.plataforma);
+    lancar_tarefa_periodica("vigiar_sessoes_de_jogo", 1s, [&] {
+      std::lock_guard g(trava);
+      vistas.insert(&so::plataforma());
+      if (++rodadas == 2) duas.abrir();
+    });
+    ASSERT_TRUE(duas.esperar());
+  }
+  // The fixture's machine is installed again, as the next test's would be: the loop must not meet it.
+  outra = {};
+  ASSERT_TRUE(so::esperar_plataformas_vivas(vivas_antes, std::chrono::seconds(10)));
+  std::lock_guard g(trava);
+  EXPECT_EQ(vistas, std::set<const so::Plataforma*>{dela});
+}
+
 // ---- Plain threads and the roster ----
 
 class AplicacaoVazia : public casca::Aplicacao {

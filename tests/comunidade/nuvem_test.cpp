@@ -129,10 +129,7 @@ TEST(LerPacote, SoOsSeisNomesEValoresJson) {
 
 class NoPc : public ::testing::Test {
  protected:
-  explicit NoPc(sim::MaquinaDeTeste modelo = sim::MaquinaDeTeste()) : pc_(modelo.criar()), guarda_(pc_.plataforma) {
-    esquecer_maquina_para_testes();
-  }
-  ~NoPc() override { esquecer_maquina_para_testes(); }
+  explicit NoPc(sim::MaquinaDeTeste modelo = sim::MaquinaDeTeste()) : pc_(modelo.criar()), guarda_(pc_.plataforma) {}
 
   std::string pasta() { return base::obter_pasta_de_dados(); }
   std::string em(std::string_view nome) { return base::juntar_caminho(pasta(), nome); }

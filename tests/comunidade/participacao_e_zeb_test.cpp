@@ -115,14 +115,10 @@ class ComBackEnd : public ::testing::Test {
  protected:
   ComBackEnd()
       : pc_(sim::MaquinaDeTeste().fator_do_relogio(10).criar()), guarda_(pc_.plataforma), b_(pc_.maquina->relogio_compartilhado()) {
-    esquecer_maquina_para_testes();
-    hardware::esquecer_ultimo_perfil_de_hardware_para_testes();
     teste::mapear(*pc_.maquina, "servidor.quelmo.test", b_.servidor());
   }
   ~ComBackEnd() override {
     instalar_leitor_da_participacao({});
-    hardware::esquecer_ultimo_perfil_de_hardware_para_testes();
-    esquecer_maquina_para_testes();
   }
 
   void com_pecas() {

@@ -91,7 +91,6 @@ class Diagnostico : public ::testing::Test {
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-    acesso::esquecer_resumo_de_hardware_para_testes();
   }
   void TearDown() override { guarda_.reset(); }
   so::simulado::MaquinaPronta pc_;

@@ -90,11 +90,9 @@ class EnergiaDeJogo : public ::testing::Test {
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-    esquecer_modelo_da_maquina_para_testes();
   }
   void TearDown() override {
     definir_consulta_do_jogo_em_sessao({});
-    esquecer_modelo_da_maquina_para_testes();
     guarda_.reset();
   }
   std::optional<std::string> arquivo() {

@@ -17,10 +17,8 @@ class Modelo : public ::testing::Test {
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-    esquecer_modelo_da_maquina_para_testes();
   }
   void TearDown() override {
-    esquecer_modelo_da_maquina_para_testes();
     guarda_.reset();
   }
   so::simulado::MaquinaPronta pc_;

@@ -67,7 +67,6 @@ TEST(QuedaNaEnergiaDeJogo, MortaEmCadaMudancaAoAplicarEAoDevolver) {
         auto pc = sim::MaquinaDeTeste("desktop-i5-4690k").na_pasta(pasta).criar();
         if (operacao == "devolver") {
           so::GuardaDePlataforma g(pc.plataforma);
-          esquecer_modelo_da_maquina_para_testes();
           ASSERT_TRUE(aplicar_energia_de_jogo("Counter-Strike 2").value());
           ASSERT_EQ(minimo_do_equilibrado(), Par(100, 100));
         }
@@ -83,7 +82,6 @@ TEST(QuedaNaEnergiaDeJogo, MortaEmCadaMudancaAoAplicarEAoDevolver) {
       auto m = sim::abrir_maquina(pasta);
       ASSERT_TRUE(m) << m.error();
       so::GuardaDePlataforma guarda(sim::plataforma_simulada(*m));
-      esquecer_modelo_da_maquina_para_testes();
       // Never half a file: absent, or one the reader takes as it is.
       if (auto texto = so::arquivos().ler(na_pasta_de_energia(ARQUIVO_DA_ENERGIA_DE_JOGO))) {
         auto lido = interpretar_energia_de_jogo(*texto);

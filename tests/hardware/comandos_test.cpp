@@ -26,8 +26,10 @@ class Comandos : public ComMaquinaDeHardware {
     return teste::chamar_comando(nome, std::move(argumentos));
   }
   std::string arquivo() { return caminho_do_hardware_json(); }
-  // A new run of the program over the same machine: nothing remembered in the process.
-  void reiniciar() { teste::esquecer_caches(); }
+  void reiniciar() {
+    teste::esquecer_caches();
+    nova_execucao();
+  }
 };
 
 TEST_F(Comandos, LinhasDaTabela) {

@@ -42,8 +42,6 @@ class RelogioAdiantavel : public so::Relogio {
 
 inline void esquecer_caches() {
   acesso::zerar_powershell_para_testes();
-  acesso::esquecer_resumo_de_hardware_para_testes();
-  esquecer_ultimo_perfil_de_hardware_para_testes();
 }
 
 class ComMaquinaDeHardware : public ::testing::Test {
@@ -61,6 +59,14 @@ class ComMaquinaDeHardware : public ::testing::Test {
     auto p = std::make_shared<so::Plataforma>(*pc_.plataforma);
     relogio_ = std::make_shared<RelogioAdiantavel>(p->relogio);
     p->relogio = relogio_;
+    guarda_ = std::make_unique<so::GuardaDePlataforma>(p);
+  }
+
+  // A new run of the program over the same machine: a fresh platform over the same seams, so nothing
+  // the last run kept is remembered.
+  void nova_execucao() {
+    auto p = std::make_shared<so::Plataforma>(*so::plataforma_atual());
+    guarda_.reset();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(p);
   }
 

@@ -285,11 +285,9 @@ class Nvml : public ::testing::Test {
     guarda_.reset();
     pc_ = m.criar();
     guarda_.emplace(pc_.plataforma);
-    esquecer_nvml_para_testes();
   }
   void TearDown() override {
     guarda_.reset();
-    esquecer_nvml_para_testes();
   }
   so::simulado::MaquinaPronta pc_;
   std::optional<so::GuardaDePlataforma> guarda_;

@@ -43,13 +43,11 @@ class Coletor : public ::testing::Test {
   void usar(MaquinaPronta pc) {
     pc_ = std::move(pc);
     guarda_.emplace(pc_.plataforma);
-    esquecer_nvml_para_testes();
     coletor_ = novo_coletor_de_metricas();
   }
   void TearDown() override {
     esperar_fundo();
     guarda_.reset();
-    esquecer_nvml_para_testes();
   }
   void esperar_fundo() {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -27,9 +27,7 @@ struct Lido {
 Lido ler_na_maquina(const char* modelo) {
   auto pc = MaquinaDeTeste(modelo).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  energia::esquecer_modelo_da_maquina_para_testes();
   Lido l{energia::retrato_de_energia(), energia::ler_ajustes_do_plano(energia::GUID_EQUILIBRADO).value().ajustes};
-  energia::esquecer_modelo_da_maquina_para_testes();
   return l;
 }
 

@@ -40,10 +40,8 @@ class Gravar : public ::testing::Test {
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-    energia::esquecer_modelo_da_maquina_para_testes();
   }
   void TearDown() override {
-    energia::esquecer_modelo_da_maquina_para_testes();
     guarda_.reset();
   }
   void regra_agora(RegraDeFalha r) {

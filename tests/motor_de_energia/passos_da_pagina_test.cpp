@@ -76,10 +76,8 @@ class NoPc : public ::testing::Test {
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-    energia::esquecer_modelo_da_maquina_para_testes();
   }
   void TearDown() override {
-    energia::esquecer_modelo_da_maquina_para_testes();
     guarda_.reset();
   }
   Candidato refino() {

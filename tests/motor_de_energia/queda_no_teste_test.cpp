@@ -72,7 +72,6 @@ TEST(QuedaNoTeste, AAberturaSeguintePoeOPlanoDoUsuarioDeVolta) {
       auto m = sim::abrir_maquina(pasta);
       ASSERT_TRUE(m) << m.error();
       so::GuardaDePlataforma guarda(sim::plataforma_simulada(*m));
-      energia::esquecer_modelo_da_maquina_para_testes();
       const bool marcado = energia::teste_em_andamento_existe();
       const auto d = app::desfazer_teste_interrompido();
       if (!marcado) {
@@ -100,7 +99,6 @@ TEST(QuedaNoTeste, AAberturaSeguintePoeOPlanoDoUsuarioDeVolta) {
 TEST(QuedaNoTeste, SemDireitosNadaMuda) {
   auto pc = sim::MaquinaDeTeste("windows11-de-fabrica").criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  energia::esquecer_modelo_da_maquina_para_testes();
   ASSERT_TRUE(energia::marcar_teste_em_andamento(true));
   Parametros a;
   a.epp_bruto = 0;
@@ -114,7 +112,6 @@ TEST(QuedaNoTeste, SemDireitosNadaMuda) {
   EXPECT_EQ(app::desfazer_teste_interrompido().tipo, app::DesfechoDaEtapa::Tipo::NadaAFazer);
   EXPECT_TRUE(energia::teste_em_andamento_existe());
   EXPECT_EQ(energia::ler_plano_ativo().value(), ativo);
-  energia::esquecer_modelo_da_maquina_para_testes();
 }
 
 }  // namespace

@@ -81,9 +81,7 @@ const Leitura& desktop() {
   static const Leitura l = [] {
     auto pc = so::simulado::MaquinaDeTeste("desktop-gamer").criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    energia::esquecer_modelo_da_maquina_para_testes();
     Leitura x{energia::retrato_de_energia(), energia::ler_ajustes_do_plano(GUID_EQUILIBRADO).value().ajustes};
-    energia::esquecer_modelo_da_maquina_para_testes();
     return x;
   }();
   return l;

@@ -101,12 +101,10 @@ TEST(GuardaTermica, AmostraDosSensoresDaMaquina) {
                 })
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  medicao::esquecer_nvml_para_testes();
   const auto a = amostrar_temperaturas();
   EXPECT_EQ(a.processador_freado, Leitura::Sim);
   EXPECT_EQ(a.placa_freada, Leitura::Sim);
   EXPECT_TRUE(a.temperatura);
-  medicao::esquecer_nvml_para_testes();
 }
 
 }  // namespace

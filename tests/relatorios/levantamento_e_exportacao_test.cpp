@@ -58,12 +58,10 @@ class NoPc : public ::testing::Test {
                      texto(AREA_DE_TRABALHO))
               .criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-    acesso::esquecer_resumo_de_hardware_para_testes();
     ASSERT_TRUE(so::arquivos().criar_pastas(AREA_DE_TRABALHO));
   }
   void TearDown() override {
     acesso::zerar_powershell_para_testes();
-    acesso::esquecer_resumo_de_hardware_para_testes();
     guarda_.reset();
   }
   void arquivo(const std::string& caminho, std::string_view conteudo) {

@@ -71,7 +71,6 @@ class ProntidaoNoPc : public ::testing::Test {
  protected:
   void usar(sim::MaquinaDeTeste m) {
     acesso::zerar_powershell_para_testes();
-    acesso::esquecer_resumo_de_hardware_para_testes();
     esquecer_lista_de_planos_para_testes();
     guarda_.reset();
     pc_ = m.criar();
@@ -79,7 +78,6 @@ class ProntidaoNoPc : public ::testing::Test {
   }
   void TearDown() override {
     acesso::zerar_powershell_para_testes();
-    acesso::esquecer_resumo_de_hardware_para_testes();
     esquecer_lista_de_planos_para_testes();
     guarda_.reset();
   }

@@ -1,0 +1,113 @@
+// Every test program: a case that leaves a thread of its own running is reported by name, and fails
+// in the programs whose cases are known to end all their work (CMakeLists.txt picks which).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "so/plataforma.hpp"
+
+// Defined by the program's build: true where a leftover thread fails its case.
+extern const bool quelmo_sobras_falham;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::set<long> threads_agora() {
+  std::set<long> tids;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') tids.insert(std::strtol(e->d_name, nullptr, 10));
+    ::closedir(d);
+  }
+  return tids;
+}
+
+std::string nome_da_thread(long tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/comm");
+  std::string nome;
+  std::getline(f, nome);
+  return nome.empty() ? "?" : nome;
+}
+
+std::vector<long> novas(const std::set<long>& antes) {
+  std::vector<long> r;
+  const auto agora = threads_agora();
+  std::set_difference(agora.begin(), agora.end(), antes.begin(), antes.end(), std::back_inserter(r));
+  return r;
+}
+
+// Work still going after its case keeps its platform pinned, so the wait is on the platforms (it
+// ends as soon as they go). The bound is only so a leaking case ends instead of hanging the program.
+constexpr auto LIMITE_DAS_PLATAFORMAS = 2s;
+// A joined thread leaves /proc a moment after its join returns: only a case with leftovers re-reads.
+constexpr auto LIMITE_DO_KERNEL = 200ms;
+
+class ThreadsQueSobram : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override {
+    antes_ = threads_agora();
+    plataformas_ = quelmo::so::plataformas_vivas();
+  }
+
+  void OnTestEnd(const testing::TestInfo& info) override {
+    const bool foram = quelmo::so::esperar_plataformas_vivas(plataformas_, LIMITE_DAS_PLATAFORMAS);
+    quelmo::so::juntar_threads_entregues();
+    const std::string caso = std::string(info.test_suite_name()) + "." + info.name();
+    // Kept by something that outlives the case (a process-wide cell, a detached thread): reported, as
+    // what it keeps may reach the next case.
+    if (!foram) {
+      const auto vivas = quelmo::so::plataformas_vivas();
+      std::fprintf(stderr, "[ SOBRAS   ] %s: %zu plataforma(s) ainda vivas depois do caso\n", caso.c_str(),
+                   vivas > plataformas_ ? vivas - plataformas_ : 0);
+      plataformas_que_ficaram_.push_back(caso);
+    }
+    auto sobras = novas(antes_);
+    // The kernel's own bookkeeping, not the program's: a short bounded re-read on the real clock.
+    for (const auto fim = std::chrono::steady_clock::now() + LIMITE_DO_KERNEL;
+         !sobras.empty() && std::chrono::steady_clock::now() < fim; sobras = novas(antes_))
+      std::this_thread::yield();
+    if (sobras.empty()) return;
+    std::string nomes;
+    for (long tid : sobras) nomes += (nomes.empty() ? "" : ", ") + nome_da_thread(tid);
+    relatorio_[caso] = nomes;
+    if (quelmo_sobras_falham)
+      ADD_FAILURE() << sobras.size() << " thread(s) do caso ainda rodando depois dele: " << nomes;
+    else
+      std::fprintf(stderr, "[ SOBRAS   ] %s: %zu thread(s) ainda rodando: %s\n", caso.c_str(), sobras.size(),
+                   nomes.c_str());
+  }
+
+  void OnTestProgramEnd(const testing::UnitTest&) override {
+    for (const auto& caso : plataformas_que_ficaram_)
+      std::fprintf(stderr, "[ SOBRAS   ] plataforma viva depois de %s\n", caso.c_str());
+    if (relatorio_.empty()) return;
+    std::fprintf(stderr, "[ SOBRAS   ] %zu caso(s) deixaram threads rodando:\n", relatorio_.size());
+    for (const auto& [caso, nomes] : relatorio_) std::fprintf(stderr, "[ SOBRAS   ]   %s: %s\n", caso.c_str(), nomes.c_str());
+  }
+
+ private:
+  std::set<long> antes_;
+  std::size_t plataformas_ = 0;
+  std::map<std::string, std::string> relatorio_;
+  std::vector<std::string> plataformas_que_ficaram_;
+};
+
+const bool registrado = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new ThreadsQueSobram);
+  return true;
+}();
+
+}  // namespace
