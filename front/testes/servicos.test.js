@@ -41,6 +41,33 @@ describe('servicos dentro do aplicativo', () => {
     }
   });
 
+  it('os testes longos passam os passos do seu evento e soltam o ouvinte ao terminar, certo ou errado', async () => {
+    const casos = [
+      ['provarPlaca', [], 'rede_provar_placa', 'rede:placa', {}],
+      ['cpusetTestar', [42, 'cs2.exe'], 'cpuset_testar', 'nucleos:teste', { pid: 42, executavel: 'cs2.exe' }],
+      ['vazezevrAgora', ['Seguro'], 'optimize_now', 'optimize:step', { only: null, nivel: 'Seguro' }],
+    ];
+    for (const [metodo, argumentos, comando, evento, enviados] of casos)
+      for (const falha of [true, false]) {
+        const canal = canalFalso({
+          [comando]: () => {
+            canal.emitir(evento, { passo: 1, total: 6 });
+            if (falha) throw 'recusado';
+            return 'feito';
+          },
+        });
+        const { servicos } = await carregarCom(canal.internos, SERVICOS);
+        const passos = [];
+        const r = servicos[metodo](...argumentos, (p) => passos.push(p));
+        if (falha) await expect(r, metodo).rejects.toBe('recusado');
+        else await expect(r, metodo).resolves.toBe('feito');
+        expect(passos, metodo).toEqual([{ passo: 1, total: 6 }]);
+        expect(canal.chamadas.find((c) => c.nome === comando).argumentos, metodo).toEqual(enviados);
+        expect(canal.soltos.map((s) => s.nome), metodo).toEqual([evento]);
+        expect(canal.ouvintes.size, metodo).toBe(0);
+      }
+  });
+
   it('calibrarEnergia sem jogo (ou com a pergunta falhando) manda processo null', async () => {
     const canal = canalFalso({ energia_calibrar: {} });
     const { servicos } = await carregarCom(canal.internos, SERVICOS);

@@ -20,6 +20,7 @@
 #include "hardware/jogo_aberto.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "base/log.hpp"
+#include "base/progresso.hpp"
 #include "motor_de_energia/modo_dinamico.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "mudancas/pendencia.hpp"
@@ -62,7 +63,7 @@ Resultado<JsonOrdenado> energia_calibrar(ContextoDoComando& c) {
   std::optional<std::string> nome;
   if (*processo && !base::aparar_ascii(**processo).empty()) nome = std::string(base::aparar_ascii(**processo));
   auto ambiente = me::ambiente_do_torneio(ferramentas_de_medicao_de_energia(), nome, [](const me::PassoDaCalibracao& p) {
-    (void)emitir_evento("energia:calibracao", me::passo_da_calibracao_para_json(p));
+    (void)emitir_evento("energia:calibracao", base::passo_de_progresso_para_json(p));
   });
   auto r = rodar_bloqueante("energia_calibrar", LIMITE_DA_CALIBRACAO,
                             [guarda, ambiente = std::move(ambiente), nome, recriar]() mutable {

@@ -10,9 +10,11 @@
 
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
+#include "app/emissor.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "base/log.hpp"
+#include "base/progresso.hpp"
 #include "base/textos.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/primeiro_plano.hpp"
@@ -164,7 +166,11 @@ Resultado<JsonOrdenado> cpuset_testar(ContextoDoComando& c) {
                               const auto em_jogo = executavel_do_jogo_com_pid(pid);
                               if (!em_jogo || !base::iguais_sem_caixa_ascii(*em_jogo, executavel))
                                 return falha(std::string(PROCESSO_FECHOU));
-                              return turbo::testar_nucleos_do_jogo(turbo::ambiente_do_teste_de_nucleos(), pid, executavel);
+                              auto ambiente = turbo::ambiente_do_teste_de_nucleos();
+                              ambiente.emitir = [](const base::PassoDeProgresso& p) {
+                                (void)emitir_evento("nucleos:teste", base::passo_de_progresso_para_json(p));
+                              };
+                              return turbo::testar_nucleos_do_jogo(ambiente, pid, executavel);
                             });
   if (!r) return falha("o teste não terminou: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));

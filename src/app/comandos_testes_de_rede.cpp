@@ -6,6 +6,8 @@
 #include "app/estado.hpp"
 #include "app/provar_placa.hpp"
 #include "app/comandos.hpp"
+#include "app/emissor.hpp"
+#include "base/progresso.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
 #include "rede/fila.hpp"
@@ -58,7 +60,11 @@ Resultado<JsonOrdenado> rede_fila(ContextoDoComando&) {
 constexpr so::Duracao LIMITE_DA_PROVA_DA_PLACA = std::chrono::minutes(15);
 
 Resultado<JsonOrdenado> rede_provar_placa(ContextoDoComando& c) {
-  auto r = rodar_bloqueante("rede_provar_placa", LIMITE_DA_PROVA_DA_PLACA, [&estado = c.estado] { return provar_placa(estado); });
+  auto r = rodar_bloqueante("rede_provar_placa", LIMITE_DA_PROVA_DA_PLACA, [&estado = c.estado] {
+    return provar_placa(estado, [](const base::PassoDeProgresso& p) {
+      (void)emitir_evento("rede:placa", base::passo_de_progresso_para_json(p));
+    });
+  });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
   return rede::prova_da_placa_para_json(**r);

@@ -30,6 +30,11 @@ using rede::Desfecho;
 constexpr auto JANELA = std::chrono::seconds(20);
 constexpr auto JANELA_DA_ESPERA = std::chrono::milliseconds(900);
 constexpr int PASSES_DA_ESPERA = 25;
+// What one option costs when the adapter answers at once: a window before and after the change, and
+// a wait of 1 s, one short window and 3 s at the change and at the put-back.
+constexpr std::uint32_t SEGUNDOS_DA_JANELA = 20, SEGUNDOS_DA_TROCA = 5, ETAPAS_POR_OPCAO = 3;
+constexpr std::uint32_t SEGUNDOS_POR_OPCAO = 2 * SEGUNDOS_DA_JANELA + 2 * SEGUNDOS_DA_TROCA;
+static_assert(SEGUNDOS_DA_JANELA == std::chrono::seconds(JANELA).count());
 
 struct SoltarProva {
   ~SoltarProva() { PROVANDO_A_PLACA.store(false, std::memory_order_release); }
@@ -92,7 +97,7 @@ bool esperar_a_rede_voltar() {
   return false;
 }
 
-Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
+Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado, const AvisoDePasso& avisar_passo) {
   // A second test would read the first one's changes as the adapter's own values.
   if (PROVANDO_A_PLACA.exchange(true, std::memory_order_acq_rel)) return falha(std::string(TEXTO_PROVA_DA_PLACA_RODANDO));
   SoltarProva soltar;
@@ -113,23 +118,36 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
   rede::ProvaDaPlaca prova;
   prova.placa = *achada;
   const std::string& placa = prova.placa;
-  std::vector<std::string_view> nomes_tentados;
-  std::size_t ficaram = 0;
-
+  // Read first, so the run knows how many options it tries and how long it has left.
+  std::vector<std::pair<const rede::PropriedadeProvada*, rede::LeituraDaPropriedade>> a_provar;
   for (const auto& p : rede::PROPRIEDADES_PROVADAS) {
     const auto palavra_literal = acesso::aspas_powershell(p.palavra);
     const auto saida = relatorios::ler_saida_aparada_do_powershell(rede::preencher_script(
         rede::scripts::LER_PROPRIEDADE_DA_PLACA, {{"placa", *placa_literal}, {"palavra", *palavra_literal}}));
     if (!saida) continue;
-    const auto leitura = rede::ler_propriedade_da_placa(*saida);
+    auto leitura = rede::ler_propriedade_da_placa(*saida);
     if (!leitura) continue;
-    if (std::find(nomes_tentados.begin(), nomes_tentados.end(), p.nome) != nomes_tentados.end()) continue;
+    if (std::any_of(a_provar.begin(), a_provar.end(), [&](const auto& c) { return c.first->nome == p.nome; })) continue;
     if (leitura->atual == p.valor) continue;
     if (!leitura->validos.empty() &&
         std::find(leitura->validos.begin(), leitura->validos.end(), p.valor) == leitura->validos.end())
       continue;
-    nomes_tentados.push_back(p.nome);
+    a_provar.emplace_back(&p, std::move(*leitura));
+  }
+  std::size_t ficaram = 0;
+  const auto n = static_cast<std::uint32_t>(a_provar.size());
 
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto& p = *a_provar[i].first;
+    const auto* leitura = &a_provar[i].second;
+    auto avisar = [&](std::uint32_t etapa, std::uint32_t ja_foram_s, std::string frase) {
+      if (avisar_passo)
+        avisar_passo({i * ETAPAS_POR_OPCAO + etapa, n * ETAPAS_POR_OPCAO,
+                      fmt::format("{} de {}: {}. {}", i + 1, n, p.nome, frase),
+                      (n - i) * SEGUNDOS_POR_OPCAO - ja_foram_s});
+    };
+
+    avisar(1, 0, "Medindo o ping como a placa está.");
     const auto medida_antes = medir_janela(placa);
     const auto& antes = medida_antes.janela;
     if (!antes) return falha("O ping parou de responder antes do teste: confira a internet e tente de novo.");
@@ -147,6 +165,7 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
     if (!diario)
       return falha(fmt::format("Não consegui anotar a mudança antes de fazê-la ({}). Nada foi alterado.", diario.error()));
 
+    avisar(2, SEGUNDOS_DA_JANELA, "Desligando e esperando a internet voltar.");
     base::anotar_no_log(NivelDoLog::Info, fmt::format("placa com prova: {} {} → {}", placa, p.palavra, p.valor));
     if (auto mudou = mudancas::mudar_propriedade_da_placa(placa, p.palavra, p.valor); !mudou) {
       (void)mudancas::fechar_diario(*diario);
@@ -162,6 +181,7 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado) {
       t.desfecho = Desfecho::PlacaNaoVoltou;
       t.frase = "A placa não voltou a responder com a mudança: desfeito na hora.";
     } else {
+      avisar(3, SEGUNDOS_DA_JANELA + SEGUNDOS_DA_TROCA, "Medindo o ping com a opção desligada.");
       const auto medida_depois = medir_janela(placa);
       const auto& depois = medida_depois.janela;
       if (depois) t.variacao_depois_ms = depois->variacao_ms;

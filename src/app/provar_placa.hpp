@@ -3,7 +3,9 @@
 // and after, kept (and recorded under the history lock) only when it proved itself, else put back.
 // Every change is journalled before it is made, so a kill mid-test is put back at the next start.
 #include <atomic>
+#include <functional>
 
+#include "base/progresso.hpp"
 #include "base/resultado.hpp"
 #include "rede/prova_da_placa.hpp"
 
@@ -17,8 +19,11 @@ inline std::atomic<bool> PROVANDO_A_PLACA{false};
 
 inline constexpr std::string_view TEXTO_PROVA_DA_PLACA_RODANDO = "Já estou provando a placa: espere terminar.";
 
-// Blocking; minutes.
-Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado);
+// Told at each step of each option tried.
+using AvisoDePasso = std::function<void(const base::PassoDeProgresso&)>;
+
+// Blocking; under a minute for each option the adapter has.
+Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado, const AvisoDePasso& avisar_passo = {});
 
 // Blocking: up to 25 passes of a 1 s pause and a 0.9 s ping window; 3 s more once one echo came back.
 bool esperar_a_rede_voltar();

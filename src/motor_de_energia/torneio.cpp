@@ -287,14 +287,6 @@ Resultado<ResultadoDaCalibracao> rodar_torneio_de_energia(const AmbienteDoTornei
   return res;
 }
 
-json::JsonOrdenado passo_da_calibracao_para_json(const PassoDaCalibracao& p) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["passo"] = p.passo;
-  j["total"] = p.total;
-  j["frase"] = p.frase;
-  return j;
-}
-
 json::JsonOrdenado resultado_da_calibracao_para_json(const ResultadoDaCalibracao& r) {
   using J = json::JsonOrdenado;
   J j = J::object();

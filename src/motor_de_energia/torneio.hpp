@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/progresso.hpp"
 #include "base/resultado.hpp"
 #include "motor_de_energia/candidatos.hpp"
 #include "motor_de_energia/gravar_candidato.hpp"
@@ -44,13 +45,7 @@ struct ResultadoDaCalibracao {
 };
 json::JsonOrdenado resultado_da_calibracao_para_json(const ResultadoDaCalibracao& r);
 
-struct PassoDaCalibracao {
-  std::uint32_t passo = 0;
-  std::uint32_t total = 0;
-  std::string frase;
-  bool operator==(const PassoDaCalibracao&) const = default;
-};
-json::JsonOrdenado passo_da_calibracao_para_json(const PassoDaCalibracao& p);
+using PassoDaCalibracao = base::PassoDeProgresso;
 
 // What the run reaches; the platform's wiring is ambiente_do_torneio.
 struct AmbienteDoTorneio {

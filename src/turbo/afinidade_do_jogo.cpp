@@ -183,15 +183,23 @@ Resultado<ResultadoCpuSet> testar_nucleos_do_jogo(const AmbienteDoTesteDeNucleos
     if (auto m = a.ler_afinidade(pid)) (void)a.definir_afinidade(pid, m->sistema);
   };
   std::vector<double> fps_todos, fps_desempenho, low_todos, low_desempenho;
+  constexpr std::uint32_t RODADAS = 3, LADOS = 2 * RODADAS, SEGUNDOS_POR_LADO = 1 + 10;
+  std::uint32_t lado = 0;
   auto medir_lado = [&](std::vector<double>& fps, std::vector<double>& low) -> Resultado<void> {
+    if (a.emitir)
+      a.emitir({lado + 1, LADOS,
+                fmt::format("Rodada {} de {}: {}. Continue jogando na mesma cena.", lado / 2 + 1, RODADAS,
+                            lado % 2 == 0 ? "em todos os núcleos" : "só nos de desempenho"),
+                (LADOS - lado) * SEGUNDOS_POR_LADO});
+    ++lado;
     a.dormir(std::chrono::seconds(1));
-    auto q = a.medir(pid, chave, 10);
+    auto q = a.medir(pid, chave, SEGUNDOS_POR_LADO - 1);
     if (!q) return std::unexpected(q.error());
     fps.push_back(q->fps);
     low.push_back(q->low_1);
     return {};
   };
-  for (int rodada = 0; rodada < 3; ++rodada) {
+  for (std::uint32_t rodada = 0; rodada < RODADAS; ++rodada) {
     Resultado<void> passo = [&]() -> Resultado<void> {
       auto m = a.ler_afinidade(pid);
       if (!m) return std::unexpected(m.error());

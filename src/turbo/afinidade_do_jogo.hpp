@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/progresso.hpp"
 #include "base/resultado.hpp"
 #include "so/controle.hpp"
 #include "so/relogio.hpp"
@@ -68,6 +69,7 @@ struct AmbienteDoTesteDeNucleos {
   std::function<Resultado<LeituraDosQuadros>(std::uint32_t, const std::string&, std::uint64_t)> medir;
   std::function<std::uint64_t()> agora_unix;
   std::function<Resultado<void>(const ResultadoCpuSet&)> guardar;
+  std::function<void(const base::PassoDeProgresso&)> emitir;  // optional
 };
 AmbienteDoTesteDeNucleos ambiente_do_teste_de_nucleos();
 

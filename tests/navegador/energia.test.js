@@ -163,7 +163,7 @@ test.describe('calibração com o relógio a ×20', () => {
     const barra = cal.getByRole('progressbar', { name: 'Calibração' });
     await cal.getByRole('button', { name: 'Calibrar agora' }).click();
     await expect(barra).toBeVisible();
-    await expect(cal.locator('.frase')).not.toHaveText('Preparando…', { timeout: 60_000 });
+    await expect(cal.locator('.andamento')).not.toHaveText('Preparando…', { timeout: 60_000 });
     await expect.poll(async () => Number(await barra.getAttribute('aria-valuenow')), { timeout: 60_000 }).toBeGreaterThan(3);
     expect(await ouvintes()).toBe(1);
     await capturar(page, 'energia-calibrando');
@@ -353,7 +353,7 @@ test.describe('demonstração', () => {
     await cal.getByRole('button', { name: 'Calibrar agora' }).click();
     const barra = cal.getByRole('progressbar', { name: 'Calibração' });
     await expect(barra).toHaveAttribute('aria-valuenow', '3');
-    await expect(cal.locator('.frase')).toHaveText('Preparando…');
+    await expect(cal.locator('.andamento')).toHaveText('Preparando…');
     for (let passo = 1; passo <= 7; passo++) {
       await page.clock.runFor(700);
       await expect(barra.or(cal.locator('.veredito'))).toBeVisible();

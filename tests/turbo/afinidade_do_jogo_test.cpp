@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+
+#include <fmt/format.h>
 
 #include "so/plataforma.hpp"
 #include "so/simulado/maquina.hpp"
@@ -258,6 +261,31 @@ TEST(TesteDeNucleos, MediasERecomputaveisPelasSeisLeituras) {
   const double margem = 4.303 * 2 / std::sqrt(3.0);
   EXPECT_NEAR(d->folga, 20 - 2 * margem, 0.01);
   EXPECT_EQ(r->quando, 1'700'000'000u);
+}
+
+// Each step names the side the game is on while it is measured, and the time left counts down the
+// fixed 1 s settle and 10 s measured of the sides still to come.
+TEST(TesteDeNucleos, CadaPassoDizOLadoQueMedeEOTempoQueFalta) {
+  JogoRoteirizado j;
+  j.topologia = hibrida();
+  j.todos = {{200, 150}, {202, 152}, {198, 148}};
+  j.desempenho = {{220, 150}, {222, 152}, {218, 148}};
+  auto a = j.ambiente();
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, std::optional<std::uint32_t>, bool, std::string>> passos;
+  a.emitir = [&](const base::PassoDeProgresso& p) {
+    passos.emplace_back(p.passo, p.total, p.restante_s, j.atual == j.sistema, p.frase);
+  };
+  ASSERT_TRUE(testar_nucleos_do_jogo(a, 42, "cs2.exe"));
+  ASSERT_EQ(passos.size(), 6u);
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    const auto& [passo, total, restante, em_todos, frase] = passos[k];
+    EXPECT_EQ(passo, k + 1);
+    EXPECT_EQ(total, 6u);
+    EXPECT_EQ(restante, (6 - k) * 11u) << frase;
+    EXPECT_EQ(em_todos, k % 2 == 0) << frase;
+    EXPECT_NE(frase.find(em_todos ? "em todos os núcleos" : "só nos de desempenho"), std::string::npos) << frase;
+    EXPECT_NE(frase.find(fmt::format("Rodada {} de 3", k / 2 + 1)), std::string::npos) << frase;
+  }
 }
 
 TEST(TesteDeNucleos, FalhaNoMeioDevolveTodosOsNucleosENaoGuarda) {

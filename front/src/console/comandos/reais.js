@@ -14,6 +14,17 @@ function assinar(evento) {
   return (tratador) => ouvir(evento, (entrega) => tratador(entrega?.payload));
 }
 
+// A long command's steps: subscribed before it starts, so its first steps are not lost; released in
+// every case.
+async function comPassos(evento, aoPasso, chamar) {
+  const soltar = await ouvir(evento, (e) => aoPasso?.(e?.payload));
+  try {
+    return await chamar();
+  } finally {
+    soltar();
+  }
+}
+
 async function jogoAbertoOuNulo() {
   try {
     return await comandos.jogoAberto();
@@ -51,24 +62,15 @@ export const servicos = {
       return null;
     }
   },
-  calibrarEnergia: async (aoProgresso) => {
-    const soltar = await ouvir('energia:calibracao', (e) => aoProgresso?.(e?.payload));
-    try {
+  calibrarEnergia: (aoProgresso) =>
+    comPassos('energia:calibracao', aoProgresso, async () => {
       const jogo = await jogoAbertoOuNulo();
-      return await comandos.energiaCalibrar(jogo ? jogo.executavel : null);
-    } finally {
-      soltar();
-    }
-  },
-  // Subscribed before the batch starts, so its first steps are not lost; released in every case.
-  vazezevrAgora: async (nivel, aoPasso) => {
-    const soltar = await ouvir('optimize:step', (e) => aoPasso?.(e?.payload));
-    try {
-      return await comandos.optimizeNow(null, nivel);
-    } finally {
-      soltar();
-    }
-  },
+      return comandos.energiaCalibrar(jogo ? jogo.executavel : null);
+    }),
+  vazezevrAgora: (nivel, aoPasso) => comPassos('optimize:step', aoPasso, () => comandos.optimizeNow(null, nivel)),
+  provarPlaca: (aoPasso) => comPassos('rede:placa', aoPasso, () => comandos.redeProvarPlaca()),
+  cpusetTestar: (pid, executavel, aoPasso) =>
+    comPassos('nucleos:teste', aoPasso, () => comandos.cpusetTestar(pid, executavel)),
   desfazerPlano: () => comandos.revertOptimization('plano_quelmo'),
   definirPrioridadeNaRede: (ligar) => (ligar ? comandos.redePrioridadeLigar() : comandos.redePrioridadeDesligar()),
   definirVarredura: (ligar) => (ligar ? comandos.redeVarreduraWifiLigar() : comandos.redeVarreduraWifiDesligar()),

@@ -130,13 +130,7 @@ export const CALIBRAR_PRECISA_DE_ADMIN =
   'A calibração troca o plano de energia: precisa do QUELMO aberto como administrador.';
 export const PROGRESSO_INICIAL = 3;
 
-// An event without a usable total keeps the bar where it was.
-export function progressoDaCalibracao(atual, evento) {
-  const total = Number(evento?.total);
-  const passo = Number(evento?.passo);
-  if (!Number.isFinite(total) || total <= 0 || !Number.isFinite(passo)) return atual;
-  return Math.max(0, Math.min(100, (passo / total) * 100));
-}
+export { progressoDoPasso as progressoDaCalibracao } from '../../lib/progresso.js';
 
 export function vereditoDaCalibracao(r) {
   const tom = r?.pode_aplicar ? 'ok' : 'neutro';

@@ -1,0 +1,28 @@
+// Long runs as the page shows them: step k of n as a share of the bar, and the time left in words.
+
+// An event without a usable total keeps the bar where it was.
+export function progressoDoPasso(atual, evento) {
+  const total = Number(evento?.total);
+  const passo = Number(evento?.passo);
+  if (!Number.isFinite(total) || total <= 0 || !Number.isFinite(passo)) return atual;
+  return Math.max(0, Math.min(100, (passo / total) * 100));
+}
+
+// The run's own figure when it gives one; otherwise the pace of the steps seen so far (step k began
+// `decorrido` seconds after step `primeiro`), once there is a pace to go by.
+export function restanteEstimado(evento, primeiro, decorrido) {
+  const proprio = evento?.restante_s;
+  if (typeof proprio === 'number' && Number.isFinite(proprio)) return Math.max(0, proprio);
+  const passo = Number(evento?.passo);
+  const total = Number(evento?.total);
+  if (![passo, total, primeiro, decorrido].every(Number.isFinite) || passo <= primeiro || decorrido <= 0) return null;
+  return (decorrido / (passo - primeiro)) * (total - passo + 1);
+}
+
+export function textoDoRestante(segundos) {
+  if (typeof segundos !== 'number' || !Number.isFinite(segundos) || segundos < 0) return null;
+  if (segundos < 10) return 'falta pouco';
+  if (segundos < 55) return `faltam uns ${Math.round(segundos / 5) * 5} s`;
+  if (segundos < 90) return 'falta cerca de 1 min';
+  return `faltam uns ${Math.round(segundos / 60)} min`;
+}

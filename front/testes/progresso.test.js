@@ -1,0 +1,31 @@
+// Long runs' progress as the page shows it: the bar's share and the time left in words.
+import { describe, expect, it } from 'vitest';
+import { progressoDoPasso, restanteEstimado, textoDoRestante } from '../src/console/lib/progresso.js';
+
+describe('progresso de um trabalho longo', () => {
+  it('o tempo que falta em palavras', () => {
+    const casos = [
+      [null, null], [-1, null], [NaN, null], [0, 'falta pouco'], [9, 'falta pouco'], [12, 'faltam uns 10 s'],
+      [33, 'faltam uns 35 s'], [54, 'faltam uns 55 s'], [66, 'falta cerca de 1 min'], [150, 'faltam uns 3 min'], [200, 'faltam uns 3 min'],
+    ];
+    for (const [s, texto] of casos) expect(textoDoRestante(s), String(s)).toBe(texto);
+  });
+
+  it('o número do próprio trabalho vale; sem ele, o ritmo dos passos já vistos', () => {
+    const casos = [
+      ['o trabalho diz', { passo: 2, total: 6, restante_s: 55 }, 1, 0, 55],
+      ['o trabalho diz zero', { passo: 6, total: 6, restante_s: 0 }, 1, 99, 0],
+      ['primeiro passo: sem ritmo', { passo: 1, total: 7, restante_s: null }, 1, 0, null],
+      ['10 s por passo, faltam 5', { passo: 3, total: 7 }, 1, 20, 50],
+      ['a partir do passo 0', { passo: 1, total: 4 }, 0, 2, 8],
+      ['sem total', { passo: 3 }, 1, 20, null],
+    ];
+    for (const [nome, evento, primeiro, decorrido, esperado] of casos)
+      expect(restanteEstimado(evento, primeiro, decorrido), nome).toBe(esperado);
+  });
+
+  it('a barra anda com o passo e fica onde estava sem total', () => {
+    expect(progressoDoPasso(0, { passo: 3, total: 6 })).toBe(50);
+    expect(progressoDoPasso(40, { passo: 3 })).toBe(40);
+  });
+});
