@@ -29,6 +29,8 @@ struct VagaDaTroca {
   std::condition_variable mudou;  // the slot was emptied or refilled: deadline threads look again
   std::optional<TrocaPendente> troca;
   std::uint64_t proximo_token = 1;
+  // The last change its deadline took back: a confirmation that comes after still hears why.
+  std::optional<std::uint64_t> vencida;
 
   // Under `trava`.
   std::optional<TrocaPendente> tirar() {
@@ -70,6 +72,7 @@ void vigiar(const std::shared_ptr<so::Relogio>& relogio, std::uint64_t token) {
   }
   if (!so::ha_plataforma()) return;
   TrocaPendente t = std::move(*vaga_da_troca().tirar());
+  vaga_da_troca().vencida = token;
   base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("tela: {} não foi confirmada em {} s; voltando a {} Hz",
                                                           base::escapar_controles(t.dispositivo), 15, t.anterior.hz));
   voltar_troca_pendente(t);
@@ -174,7 +177,10 @@ ResultadoDeTaxa<DesfechoDaTroca> confirmar_troca(mudancas::HistoricoCarregado& h
   TrocaPendente troca;
   {
     std::lock_guard g(vaga_da_troca().trava);
-    if (!vaga_da_troca().troca || vaga_da_troca().troca->token != token) return std::unexpected(ErroDeTaxa::TrocaDesconhecida{});
+    if (!vaga_da_troca().troca || vaga_da_troca().troca->token != token) {
+      if (vaga_da_troca().vencida == token) return std::unexpected(ErroDeTaxa::PrazoVencido{});
+      return std::unexpected(ErroDeTaxa::TrocaDesconhecida{});
+    }
     // Past the deadline the change belongs to the deadline thread.
     if (so::relogio().monotonico() >= vaga_da_troca().troca->prazo) return std::unexpected(ErroDeTaxa::PrazoVencido{});
     troca = std::move(*vaga_da_troca().tirar());

@@ -46,6 +46,9 @@ class RelogioComSalto : public so::Relogio {
   std::int64_t utc_ns() override { return real_->utc_ns() + salto_.load(); }
   std::int32_t deslocamento_local_s(std::int64_t utc_ns) override { return real_->deslocamento_local_s(utc_ns); }
   void dormir(so::Duracao d) override { real_->dormir(d); }
+  void esperar_ate(std::condition_variable& cv, std::unique_lock<std::mutex>& trava, so::Duracao fim) override {
+    real_->esperar_ate(cv, trava, fim - so::Duracao(salto_.load()));
+  }
   std::chrono::nanoseconds em_tempo_real(so::Duracao d) override { return real_->em_tempo_real(d); }
   std::int64_t qpc() override {
     return real_->qpc() + static_cast<std::int64_t>(static_cast<double>(salto_.load()) * 1e-9 *

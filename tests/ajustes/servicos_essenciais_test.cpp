@@ -43,6 +43,9 @@ class UtcParado : public so::Relogio {
   std::int64_t utc_ns() override { return utc_; }
   std::int32_t deslocamento_local_s(std::int64_t t) override { return real_->deslocamento_local_s(t); }
   void dormir(so::Duracao d) override { real_->dormir(d); }
+  void esperar_ate(std::condition_variable& cv, std::unique_lock<std::mutex>& trava, so::Duracao fim) override {
+    real_->esperar_ate(cv, trava, fim);
+  }
   std::chrono::nanoseconds em_tempo_real(so::Duracao d) override { return real_->em_tempo_real(d); }
   std::int64_t qpc() override { return real_->qpc(); }
   std::int64_t qpc_frequencia() override { return real_->qpc_frequencia(); }

@@ -30,6 +30,10 @@ class RelogioAdiantavel : public so::Relogio {
   std::int64_t utc_ns() override { return base_->utc_ns() + extra_.load(); }
   std::int32_t deslocamento_local_s(std::int64_t utc) override { return base_->deslocamento_local_s(utc); }
   void dormir(so::Duracao d) override { base_->dormir(d); }
+  // On the machine's own waits, so a clock that waits for the program still sees this one's waiters.
+  void esperar_ate(std::condition_variable& cv, std::unique_lock<std::mutex>& trava, so::Duracao fim) override {
+    base_->esperar_ate(cv, trava, fim - so::Duracao(extra_.load()));
+  }
   std::chrono::nanoseconds em_tempo_real(so::Duracao d) override { return base_->em_tempo_real(d); }
   std::int64_t qpc() override { return base_->qpc(); }
   std::int64_t qpc_frequencia() override { return base_->qpc_frequencia(); }

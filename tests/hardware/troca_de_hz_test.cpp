@@ -89,6 +89,10 @@ TEST_F(TrocaDeHz, SemConfirmacaoEm15SegundosATaxaAnteriorVolta) {
   EXPECT_EQ(c.error(), "O prazo para confirmar passou e a taxa anterior voltou.");
 
   ASSERT_TRUE(ate([] { return !ha_troca_de_hz_esperando(); }));
+  // And once the deadline thread has put the rate back, a confirmation still hears why.
+  auto depois = chamar("tela_confirmar_troca", {{"token", token}});
+  ASSERT_FALSE(depois);
+  EXPECT_EQ(depois.error(), "O prazo para confirmar passou e a taxa anterior voltou.");
   EXPECT_EQ(hz_na_tela(), 60u);
   EXPECT_EQ(hz_guardado(), 60u);
   EXPECT_FALSE(ha_diario());
