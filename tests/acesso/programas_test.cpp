@@ -92,12 +92,13 @@ bool processo_vivo(pid_t pid) {
   return estado != "Z";
 }
 
-// Killed processes are reaped by someone else; give them a moment to go.
+// Killed real processes are reaped by someone else; give them a moment of the host's to go.
 bool some_logo(pid_t pid) {
   for (int i = 0; i < 500 && processo_vivo(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return !processo_vivo(pid);
 }
 
+// The file a real child process writes.
 pid_t ler_pid(const std::string& arquivo) {
   for (int i = 0; i < 500; ++i) {
     std::ifstream f(arquivo);

@@ -13,6 +13,7 @@
 #include "acesso/jogos_e_anticheats.hpp"
 #include "app/aplicacao_falsa.hpp"
 #include "app/ambiente_do_app.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
 #include "app/flags.hpp"
@@ -68,7 +69,7 @@ class FrameBoostNoApp : public ComMaquina {
     // A session over a running game waits here instead of drawing.
     gerador::definir_laco_do_gerador([](const gerador::PedidoDoGerador&, const std::atomic<bool>& parar, std::uint64_t,
                                         std::uint8_t) {
-      while (!parar) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!parar) so::relogio().dormir(std::chrono::milliseconds(5));
       return gerador::FimDoLaco::parar();
     });
   }
@@ -549,10 +550,8 @@ TEST_F(FrameBoostNoApp, EscalaLigadaFazOJogoDesenharMenosEDesligadaDevolve) {
   }));
   const std::uint32_t pid = abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
   const auto esperar_largura = [&](std::uint32_t largura) {
-    const auto prazo = std::chrono::steady_clock::now() + 30s;
     std::optional<sim::JogoEmExecucao> j;
-    while ((j = o_jogo_no_modelo(pid)) && j->modelo.largura != largura && std::chrono::steady_clock::now() < prazo)
-      std::this_thread::sleep_for(20ms);
+    quelmo::teste::ate_no_relogio([&] { return !(j = o_jogo_no_modelo(pid)) || j->modelo.largura == largura; }, 30s);
     return j;
   };
   auto j = esperar_largura(1920);

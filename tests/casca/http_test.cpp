@@ -95,7 +95,8 @@ TEST(Http, InvocarErroGuardaEUmEventoPorSse) {
     EXPECT_EQ(r->status, 403);
   }
 
-  // The stream only carries events sent after it opened, so the event is repeated until it is seen.
+  // The stream only carries events sent after it opened, so the event is repeated until it is seen
+  // on the real socket.
   std::atomic<bool> visto{false};
   std::thread emissor([&] {
     while (!visto) {
@@ -299,7 +300,8 @@ TEST(Http, ARespostaDizAteOndeForamOsEventosEOFluxoComecaNaPosicaoDeEntrada) {
   EXPECT_EQ(r1->get_header_value("X-Quelmo-Evento"), "1");
   EXPECT_EQ(r2->get_header_value("X-Quelmo-Evento"), "2");
 
-  // A stream opened now starts at position 2; the next event comes with its position after it.
+  // A stream opened now starts at position 2; the next event comes with its position after it (the
+  // posts repeat, in the host's time, until the real stream has it).
   std::string recebido;
   std::atomic<bool> fim{false};
   std::thread emissor([&] {
@@ -368,6 +370,7 @@ std::string ler_ate_fechar(int s, std::chrono::seconds limite) {
   }
 }
 
+// The host's sockets and its waits are real: how long a call takes is the host's time.
 std::chrono::milliseconds desde(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t);
 }

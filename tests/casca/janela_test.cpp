@@ -70,7 +70,8 @@ std::string na_pagina(Janela& j, std::string_view corpo) {
   return r ? *r : "erro: " + r.error();
 }
 
-// Until the page at `caminho` has finished loading (its scripts ran).
+// Until the page at `caminho` has finished loading (its scripts ran). The page and its window are
+// real, under Xvfb, on the host's clock; so are the waits below.
 bool esperar_pagina(Janela& j, std::string_view caminho) {
   const std::string esperado = json(std::string(caminho) + "|complete").dump();
   for (int i = 0; i < 400; ++i) {
@@ -236,7 +237,8 @@ TEST_F(JanelaReal, SaidasDaPaginaPassamPeloAbridorEAPaginaFicaNaOrigem) {
     // A link that opens a new window goes to the opener instead.
     (void)na_pagina(*j, "const a = document.createElement('a'); a.href = 'https://exemplo.com.br/link'; "
                         "a.target = '_blank'; document.body.appendChild(a); a.click(); return 1");
-    // The link came after the navigation: once the opener has it, the navigation was decided.
+    // The link came after the navigation: once the opener has it, the navigation was decided (the
+    // real page's, in the host's time).
     for (int i = 0; i < 400 && enderecos_abertos().size() < 5; ++i) std::this_thread::sleep_for(25ms);
     depois_de_sair = na_pagina(*j, "return location.href");
   });
@@ -341,6 +343,7 @@ TEST_F(JanelaReal, CartaoEscondidoPosicionadoEmPixelsDoDispositivo) {
     lugar = esperar_resposta(**cartao, "return [screenX, screenY, innerWidth, innerHeight, document.hasFocus()]",
                              "[300,200,220,104,false]");
     ASSERT_TRUE((**cartao).fechar());
+    // The real window's closing.
     for (int i = 0; i < 200 && app.janela("overlay"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     fechado = app.janela("overlay") ? "aberto" : "fechado";
   });

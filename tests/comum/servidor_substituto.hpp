@@ -83,6 +83,7 @@ class ServidorSubstituto {
     s_.Post(".*", tratar);
     porta_ = static_cast<std::uint16_t>(s_.bind_to_any_port("127.0.0.1"));
     t_ = std::thread([this] { s_.listen_after_bind(); });
+    // The real server's own thread getting to its real socket.
     while (!s_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~ServidorSubstituto() { parar(); }
@@ -155,7 +156,8 @@ class ServidorSubstituto {
   }
 
  private:
-  // Sleeps until `ate` (real time), or until the server stops; false when it stopped.
+  // Sleeps until `ate` (real time: the server and its socket are real, its delays the machine's
+  // turned into the host's), or until the server stops; false when it stopped.
   bool dormir_ate(std::chrono::steady_clock::time_point ate) {
     std::unique_lock l(m_);
     return !cv_.wait_until(l, ate, [&] { return parado_; });

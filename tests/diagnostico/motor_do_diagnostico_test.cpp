@@ -216,6 +216,7 @@ TEST(Execucao, NoMaximoTresAoMesmoTempoEUmSoComDoisProcessadores) {
                             std::lock_guard g(m);
                             ordem.push_back(i);
                           }
+                          // Plain threads, no machine: a real moment so checks overlap; the bound holds for any.
                           std::this_thread::sleep_for(std::chrono::milliseconds(2));
                           --agora;
                           return SaidaDaVerificacao(std::vector<AchadoDaMaquina>{});

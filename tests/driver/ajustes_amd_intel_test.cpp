@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "driver/ajustes_amd_intel.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/drivers.hpp"
@@ -333,19 +334,19 @@ TEST(TravaDoFornecedor, ChamadaQueNaoRespondeSoltaATrava) {
   EXPECT_TRUE(h.entradas.empty());
   // Let go until both vendors answer again (the deadline may come before the calls even hang).
   Resultado<mudancas::OptimizationResult> r = falha(std::string("ainda não"));
-  for (int i = 0; i < 500 && !r; ++i) {
+  quelmo::teste::ate_no_relogio([&] {
     pc.maquina->liberar_travamentos();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     r = driver::aplicar_opcao_amd("amd-antilag", h);
-  }
+    return bool(r);
+  });
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(sim::ler_amd_simulada(*pc.maquina).recursos.at(kAntiLag).ligado);
   Resultado<mudancas::OptimizationResult> intel_de_volta = falha(std::string("ainda não"));
-  for (int i = 0; i < 500 && !intel_de_volta; ++i) {
+  quelmo::teste::ate_no_relogio([&] {
     pc.maquina->liberar_travamentos();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     intel_de_volta = driver::aplicar_ajuste_intel("intel-latencia", h);
-  }
+    return bool(intel_de_volta);
+  });
   EXPECT_TRUE(intel_de_volta) << intel_de_volta.error();
 }
 

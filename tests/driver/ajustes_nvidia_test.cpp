@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "driver/ajustes_nvidia.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/drivers.hpp"
@@ -283,10 +284,10 @@ TEST(AjusteNvidia, DriverQueNaoRespondeNaoSeguraOHistorico) {
             "o driver da NVIDIA não respondeu a tempo. Nada foi alterado.");
   EXPECT_TRUE(d.h.entradas.empty());
   // Let go until the hung session has closed (the deadline may come before it even reaches the write).
-  for (int i = 0; i < 500 && d.contar("destruir_sessao") == 0; ++i) {
+  quelmo::teste::ate_no_relogio([&] {
     d.pc.maquina->liberar_travamentos();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return d.contar("destruir_sessao") > 0;
+  });
   auto r = driver::aplicar_ajuste_nvidia(d.h, "latencia");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(d.contar("salvar_ajustes"), 1) << "the late session closed unsaved";
@@ -297,11 +298,10 @@ TEST(AjusteNvidia, DriverQueNaoRespondeNaoSeguraOHistorico) {
 // Lets the machine's hangs go until `pronto` holds (the hung call may not have been reached yet).
 template <class F>
 bool soltar_ate(sim::Maquina& m, F pronto) {
-  for (int i = 0; i < 1000 && !pronto(); ++i) {
+  return quelmo::teste::ate_no_relogio([&] {
     m.liberar_travamentos();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pronto();
+    return pronto();
+  });
 }
 
 std::string texto_do_desfazer(const Resultado<mudancas::OptimizationResult>& r) {

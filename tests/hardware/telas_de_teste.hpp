@@ -13,6 +13,7 @@
 
 #include "app/argumentos.hpp"
 #include "app/comandos.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "base/log.hpp"
@@ -116,15 +117,9 @@ class ComTela : public ComMaquinaDeHardware {
     const auto caminho = base::caminho_do_log();
     return caminho ? lido(*caminho).value_or("") : "";
   }
-  // Real time is only a generous limit here: the condition is what the test waits for.
   template <class F>
   bool ate(F condicao) {
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condicao()) {
-      if (std::chrono::steady_clock::now() > fim) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return quelmo::teste::ate_no_relogio(std::move(condicao));
   }
 
   app::AppState estado_;

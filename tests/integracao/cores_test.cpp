@@ -32,6 +32,7 @@ TEST(CoresNoPrograma, ProgramaMortoComAsCoresDoJogoDevolveNaAberturaSeguinte) {
     q->matar();
   }
   auto q = pc.quelmo();
+  // The file the real child writes.
   for (int i = 0; i < 300 && std::filesystem::exists(originais); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(std::filesystem::exists(originais)) << q->saida();
@@ -54,6 +55,7 @@ TEST(CoresNoPrograma, AberturaComOJogoAindaAbertoPoeAsCoresDeleDepoisDeDevolverA
     q->escrever(perfil);
     ASSERT_TRUE(q->esperar_linha("ok cores_salvar_perfil")) << q->saida();
     ASSERT_EQ(pc.quelmo_pc({"abrir-jogo", "cs2.exe"}), 0);
+    // The file the real child writes.
     for (int i = 0; i < 300 && !std::filesystem::exists(originais); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(std::filesystem::exists(originais)) << q->saida();
@@ -70,6 +72,7 @@ TEST(CoresNoPrograma, AberturaComOJogoAindaAbertoPoeAsCoresDeleDepoisDeDevolverA
   EXPECT_FALSE(ramps_proprias(pc)) << q->saida();
   EXPECT_TRUE(std::filesystem::exists(originais));
   ASSERT_EQ(pc.quelmo_pc({"fechar-processo", "cs2.exe"}), 0);
+  // The file the real child writes.
   for (int i = 0; i < 300 && std::filesystem::exists(originais); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(std::filesystem::exists(originais)) << q->saida();

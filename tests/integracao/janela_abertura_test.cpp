@@ -227,6 +227,7 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
   std::string dump, anterior;
   for (int i = 0; i < 120 && (dump.empty() || dump != anterior || plana(dump)); ++i) {
     anterior = std::move(dump);
+    // A real window of a real child, drawn under Xvfb.
     std::this_thread::sleep_for(250ms);
     ASSERT_EQ(std::system((ambiente + "xwd -silent -id " + id + " -out " + xwd.string()).c_str()), 0);
     std::ifstream f(xwd, std::ios::binary);

@@ -39,6 +39,7 @@ class ComSubstitutos : public ::testing::Test {
 
   // Waits for the start's refresh to leave `esperado` in the file.
   bool arquivo_vira(const std::string& esperado) {
+    // Written by the real child process: a real wait.
     for (int i = 0; i < 300; ++i) {
       if (MaquinaDoTeste::ler(pc_.na_pasta_de_dados("ajustes-desligados.json")) == esperado) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -113,6 +114,7 @@ TEST_F(ComSubstitutos, ListaPublicadaDesligaOAjusteDesdeAAbertura) {
   // A next start whose file names an unknown id keeps what the last good one left.
   arquivos_->rota("GET", CONVITE, {.corpo = R"({"ajustes_desligados":["disable_gamedvr","nao_existe"]})"});
   auto q2 = pc_.quelmo();
+  // The real child's request to the real local server.
   for (int i = 0; i < 300 && arquivos_->pedidos().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(arquivos_->pedidos().size(), 2u);
   EXPECT_EQ(pergunta(*q2, "apply_optimization", R"({"id":"disable_gamedvr"})", true).substr(0, 30), "erro apply_optimization \"`disa");

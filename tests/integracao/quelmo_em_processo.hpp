@@ -111,6 +111,7 @@ class Filho {
   // The exit code, or none when the child did not end within the limit (it is then killed).
   std::optional<int> esperar_fim(std::chrono::seconds limite = std::chrono::seconds(60)) {
     if (terminou_) return codigo_;
+    // A real child process, on the host's clock.
     const auto fim = std::chrono::steady_clock::now() + limite;
     int estado = 0;
     while (std::chrono::steady_clock::now() < fim) {

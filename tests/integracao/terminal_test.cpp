@@ -84,7 +84,8 @@ TEST(Terminal, SaidaDoWindowsDevolveOsSuspensosEComSoSaidaDeVerdadeFechaASessao)
     Filho sair(BINARIOS + "/quelmo-pc", argumentos, {});
     ASSERT_EQ(sair.esperar_fim(), 0) << sair.saida();
     EXPECT_EQ(sair.saida(), "1\n");
-    // The messages leave the machine's queue once the program has handled them.
+    // The messages leave the machine's queue once the program has handled them; the file is the
+    // real child's.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto esperando = [&] {
       const auto j = nlohmann::json::parse(MaquinaDoTeste::ler(pc.pasta() + "/maquina.json").value_or(""), nullptr, false);

@@ -22,6 +22,7 @@
 
 #include "app/ambiente_do_app.hpp"
 #include "app/configuracao.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "so/posix/arquivos_posix.hpp"
 #include "so/simulado/maquina_de_teste.hpp"
@@ -77,6 +78,7 @@ void enviar(int fd, std::string_view bytes) {
 std::string ler_ate_fechar(int fd) {
   std::string r;
   char buf[4096];
+  // A real socket: the bound is the host's, only against a listener that never closes.
   const auto fim = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < fim) {
     pollfd p{fd, POLLIN, 0};
@@ -113,12 +115,7 @@ std::string trocar_com(std::uint16_t porta, std::string_view pedido) {
 
 template <class F>
 bool ate(F&& condicao) {
-  const auto fim = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < fim) {
-    if (condicao()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return condicao();
+  return quelmo::teste::ate_no_relogio(std::forward<F>(condicao), 30s);
 }
 
 struct OuvinteDeTeste {
@@ -335,6 +332,7 @@ TEST_F(NoLoopback, PedidoEmPedacosERespondidoQuandoCompleto) {
   const int fd = conectar(o.porta());
   for (std::size_t i = 0; i < pedido.size(); i += 37) {
     enviar(fd, std::string_view(pedido).substr(i, 37));
+    // A real pause, so the pieces reach the real socket apart; the listener's limits are hours.
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(ler_ate_fechar(fd), RESPOSTA_DO_CS2);

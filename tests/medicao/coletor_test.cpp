@@ -18,6 +18,7 @@
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "medicao/amostrador_gpu.hpp"
 #include "medicao/coletor.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
@@ -50,10 +51,9 @@ class Coletor : public ::testing::Test {
     guarda_.reset();
   }
   void esperar_fundo() {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((coletor_.leitura_de_fundo->atualizando || coletor_.sonda_de_rede->atualizando) &&
-           std::chrono::steady_clock::now() < limite)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!guarda_) return;
+    quelmo::teste::ate_no_relogio(
+        [&] { return !coletor_.leitura_de_fundo->atualizando && !coletor_.sonda_de_rede->atualizando; });
   }
   const Metric& m(const PerformanceMetrics& p, const std::string& chave) {
     auto it = p.telemetry.metrics.find(chave);

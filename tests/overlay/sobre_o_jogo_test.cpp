@@ -11,6 +11,7 @@
 #include "app/ambiente_do_app.hpp"
 #include "app/comandos.hpp"
 #include "casca/nucleo.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/catalogo.hpp"
 #include "jogos/fivem.hpp"
@@ -55,13 +56,8 @@ class Linhas final : public casca::Observador {
     auto v = todas();
     return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [&](const std::string& l) { return l.starts_with(prefixo); }));
   }
-  // Real time, bounded: the machine's clock runs ahead of it.
-  bool esperar(std::string_view prefixo, std::size_t vezes = 1) {
-    for (int i = 0; i < 2000; ++i) {
-      if (contar(prefixo) >= vezes) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+  bool esperar(std::string_view prefixo, std::size_t vezes = 1, so::Duracao limite = std::chrono::seconds(60)) {
+    return quelmo::teste::ate_no_relogio([&] { return contar(prefixo) >= vezes; }, limite);
   }
   void limpar() {
     std::lock_guard g(trava_);
@@ -334,7 +330,7 @@ TEST_F(SobreOJogo, CartaoSegueOJogoEAlimentaAPagina) {
   }));
   ASSERT_TRUE(linhas_.esperar("janela overlay esconder"));
   linhas_.limpar();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  so::relogio().dormir(std::chrono::seconds(2));
   EXPECT_EQ(linhas_.contar("janela overlay window.fps"), 0u);
 
   // The game closed: the card closes itself and its slot empties.
@@ -362,9 +358,7 @@ TEST_F(SobreOJogo, SemAJanelaDoJogoEscondeEFechaSoComOJogoFechado) {
   // Its client area unreadable, the game still running: hidden, and still there well past 40 passes.
   medivel(false);
   ASSERT_TRUE(linhas_.esperar("janela overlay esconder"));
-  const auto desde = so::relogio().monotonico();
-  for (int i = 0; i < 4000 && so::relogio().monotonico() - desde < std::chrono::seconds(10); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  so::relogio().dormir(std::chrono::seconds(10));
   EXPECT_EQ(linhas_.contar("janela overlay fechada"), 0u);
   EXPECT_TRUE(estado_do_overlay().ligado);
   medivel(true);
@@ -390,7 +384,7 @@ TEST_F(SobreOJogoSemAdministrador, NotaEPresentMonTentadoSoACada30s) {
   const auto inicio = so::relogio().monotonico();
   ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", false}}).ok);
   // Two readings a second: 130 of them are a bit more than a minute of the machine's time.
-  ASSERT_TRUE(linhas_.esperar("janela overlay window.fps", 130));
+  ASSERT_TRUE(linhas_.esperar("janela overlay window.fps", 130, std::chrono::minutes(3)));
   const auto passado = so::relogio().monotonico() - inicio;
   const auto v = linhas_.todas();
   const auto nota = std::count_if(v.begin(), v.end(), [](const std::string& l) {
@@ -410,7 +404,8 @@ TEST_F(SobreOJogo, ReabertoEnquantoOAntigoTerminaANovaJanelaFica) {
   ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Minimo"}, {"canto", "SuperiorEsquerdo"}}).ok);
   abrir_jogo("cs2.exe");
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", false}}).ok);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(linhas_.esperar("janela overlay fechada", 4));
+  so::relogio().dormir(std::chrono::seconds(20));
   EXPECT_TRUE(nucleo_->janela("overlay")) << "the last card's window survives the older threads' ends";
   EXPECT_TRUE(estado_do_overlay().ligado);
   EXPECT_EQ(linhas_.contar("janela overlay criada"), 5u);
@@ -494,7 +489,7 @@ TEST_F(SobreOJogo, ContadorDoFivemEncolheOCartaoETelaCheiaExclusivaEsconde) {
   ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
   ASSERT_TRUE(linhas_.esperar("janela overlay esconder"));
   linhas_.limpar();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  so::relogio().dormir(std::chrono::seconds(2));
   EXPECT_EQ(linhas_.contar("janela overlay window.fps"), 0u) << "hidden: no readings";
   h.notificacao = so::QUNS_ACCEPTS_NOTIFICATIONS;
   ASSERT_TRUE(sim::definir_hardware(*pc_.maquina, h));
@@ -522,17 +517,16 @@ TEST_F(SobreOJogoA125Quadros, NumerosDoCartaoSaoOsDoModeloDeQuadros) {
   ASSERT_TRUE(chamar("overlay_gravar", {{"modo", "Detalhado"}, {"canto", "InferiorDireito"}}).ok);
   abrir_jogo("cs2.exe");
   ASSERT_TRUE(chamar("overlay_ligar", {{"confirmado", true}}).ok);
-  // Real time, bounded: the worst 1% needs 1,000 frame times, 8 s of the machine's clock.
+  // The worst 1% needs 1,000 frame times, 8 s of the machine's clock.
   std::optional<json> carga;
-  for (int i = 0; i < 4000 && !carga; ++i) {
+  ASSERT_TRUE(quelmo::teste::ate_no_relogio([&] {
     for (const auto& l : linhas_.todas()) {
       if (!l.starts_with("janela overlay window.fps") || l.find(R"("low_1pct":null)") != std::string::npos) continue;
       carga = json::parse(l.substr(l.find('{'), l.rfind('}') - l.find('{') + 1));
-      break;
+      return true;
     }
-    if (!carga) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(carga);
+    return false;
+  }));
   EXPECT_EQ((*carga)["modo"], "Detalhado");
   // The count of the last second's frames: stamps arrive in batches, so the newest are still on
   // their way and the count stays under the model's rate, never above it.

@@ -16,6 +16,7 @@
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
 #include "prova/prova_do_plano.hpp"
+#include "so/plataforma.hpp"
 #include "so/simulado/estado_janelas.hpp"
 #include "so/simulado/estado_quadros.hpp"
 #include "so/simulado/maquina.hpp"
@@ -104,9 +105,10 @@ class ProvaDoPlano : public ComandoDeProva {
   }
   // Closes the game once the machine clock has run `segundos` more.
   void fechar_o_jogo_daqui_a(double segundos) {
-    const auto alvo = pc_.maquina().agora_utc_ns() + static_cast<std::int64_t>(segundos * 1e9);
+    const auto alvo = so::relogio().monotonico() +
+                      std::chrono::duration_cast<so::Duracao>(std::chrono::duration<double>(segundos));
     agendados_.emplace_back([this, alvo] {
-      while (pc_.maquina().agora_utc_ns() < alvo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      so::relogio().dormir(alvo - so::relogio().monotonico());
       fechar_o_jogo();
     });
   }

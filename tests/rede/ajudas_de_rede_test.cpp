@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -116,8 +117,7 @@ TEST(PrioridadeNaRede, RemocaoEsperaAMarcacaoEmCurso) {
   so::simulado::zerar_contagem_de_execucoes();
   std::thread marcar([] { rede::marcar_prioridade_na_rede("cs2.exe"); });
   // The game closes while its marking runs.
-  for (int k = 0; k < 4000 && so::simulado::contagem_de_execucoes().scripts == 0; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(quelmo::teste::ate_no_relogio([] { return so::simulado::contagem_de_execucoes().scripts > 0; }));
   rede::remover_prioridade_na_rede();
   marcar.join();
   EXPECT_TRUE(pc.estado().rede.politicas_qos.empty());

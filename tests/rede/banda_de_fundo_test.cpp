@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/esperar_no_relogio.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "base/json.hpp"
@@ -452,8 +453,7 @@ TEST(DefinirBanda, DesligarDuranteUmaSeguradaTravada) {
   pc.ligar();
   std::thread segurar([&] { (void)rede::segurar_banda_de_fundo("Counter-Strike 2", pc.pid_do_jogo); });
   // The hold is inside its policy creation when the switch-off comes.
-  for (int k = 0; k < 2000 && !rede::ler_estado_da_banda().aplicado; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(quelmo::teste::ate_no_relogio([] { return rede::ler_estado_da_banda().aplicado; }));
   auto r = rede::definir_banda_de_fundo(false);
   segurar.join();
   ASSERT_TRUE(r) << r.error();

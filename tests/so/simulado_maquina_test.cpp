@@ -179,6 +179,7 @@ TEST(MaquinaSimulada, ReiniciarDerrubaProcessosEUptimeEGuardaOResto) {
 }
 
 TEST(MaquinaSimulada, OTempoNaoVoltaEntreUmaAberturaEOutra) {
+  // A new machine's first date is the host's: a day past it is a saved date the host cannot reach.
   const std::int64_t amanha =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count() +

@@ -291,10 +291,11 @@ sim::ModeloDeQuadros jogo_liso(std::string processo = "Jogo.exe") {
 
 // The game's own frames and the driver's in seconds [de, de + 10) since the boot.
 std::pair<double, double> por_segundo(const sim::JogoEmExecucao& j, std::int64_t de_s = 0) {
-  double proprios = 0, do_driver = 0;
+  // Counted whole, then divided once: a thousand additions of 0.1 miss 100 by a rounding.
+  std::int64_t proprios = 0, do_driver = 0;
   for (const auto& q : sim::quadros_do_jogo(j, de_s * kFreq, (de_s + 10) * kFreq, kFreq))
-    (q.tipo == sim::TipoDoQuadroSimulado::DoDriver ? do_driver : proprios) += 0.1;
-  return {proprios, do_driver};
+    ++(q.tipo == sim::TipoDoQuadroSimulado::DoDriver ? do_driver : proprios);
+  return {static_cast<double>(proprios) / 10, static_cast<double>(do_driver) / 10};
 }
 
 sim::JogoEmExecucao o_jogo(sim::Maquina& m, std::string_view nome = "Jogo.exe") {

@@ -154,6 +154,7 @@ TEST(QuedaSimulada, MortoAoAcasoNoMeioDeGravacoesOEstadoNuncaFicaPartido) {
         return sim::ler_valor(e.registro, Raiz::HKCU, "Software", "contador") != nullptr;
       });
     };
+    // A real child process: its writes and the moment it dies are on the host's clock.
     for (int i = 0; i < 2000 && !escrevendo(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(escrevendo()) << "o filho não chegou a gravar";
     std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * rodada));

@@ -1,3 +1,4 @@
+#include "comum/esperar_no_relogio.hpp"
 #include "travadas/captura_de_dpc.hpp"
 
 #include <gtest/gtest.h>
@@ -291,12 +292,11 @@ TEST_F(CancelarACaptura, CancelarEncurtaAJanela) {
   std::promise<ResultadoDaCapturaDpc> fim;
   auto futuro = fim.get_future();
   std::thread captura(so::na_plataforma_atual([&fim] { fim.set_value(executar_captura_dpc(60)); }));
-  const auto limite = std::chrono::steady_clock::now() + 60s;
   const auto aberta = [&] {
     const auto s = latencia().sessoes_abertas;
     return std::find(s.begin(), s.end(), "QUELMO-DPC") != s.end();
   };
-  while (!aberta() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(quelmo::teste::ate_no_relogio(aberta, 60s));
   so::relogio().dormir(8s);
   cancelar_dpc = true;
   const auto r = futuro.get();

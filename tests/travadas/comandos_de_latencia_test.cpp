@@ -7,6 +7,7 @@
 
 #include "app/ambiente_do_app.hpp"
 #include "app/comandos.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "travadas/captura_de_dpc.hpp"
 
 namespace quelmo::teste {
@@ -57,7 +58,7 @@ TEST_F(ComandosDeLatencia, CancelarEOutraCapturaAoMesmoTempo) {
   EXPECT_EQ(chamar_latencia("dpc_cancelar").texto, "null");
   RespostaDoApp longa;
   std::thread t(so::na_plataforma_atual([&] { longa = chamar_latencia("dpc_capturar", R"({"segundos":60})"); }));
-  while (!travadas::capturando_dpc.load()) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(quelmo::teste::ate_no_relogio([] { return travadas::capturando_dpc.load(); }));
   so::relogio().dormir(3s);
   const auto outra = chamar_latencia("dpc_capturar", R"({"segundos":5})");
   EXPECT_EQ(outra.texto, R"({"estado":"JaEmAndamento","texto":"Já há uma captura de DPC em andamento."})");

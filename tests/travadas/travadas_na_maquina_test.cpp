@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -88,6 +89,7 @@ class TravadasNaMaquina : public PcDaPartida {
       std::lock_guard l(trava_);
       if (r) quadros_ = *r;
       --capturas_em_curso_;
+      capturas_acabaram_.notify_all();
       return r;
     };
     a.abrir_contadores = [this, abrir = real.abrir_contadores](
@@ -131,9 +133,9 @@ class TravadasNaMaquina : public PcDaPartida {
   }
 
   void esperar_capturas() {
-    const auto prazo = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (capturas_em_curso_.load() > 0 && std::chrono::steady_clock::now() < prazo)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A capture left behind runs its whole length: minutes of the machine's clock, slept through.
+    std::unique_lock l(trava_);
+    so::relogio().esperar(capturas_acabaram_, l, std::chrono::minutes(10), [&] { return capturas_em_curso_.load() == 0; });
   }
   void acrescentar_falha(sim::RegraDeFalha r) {
     ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
@@ -150,6 +152,7 @@ class TravadasNaMaquina : public PcDaPartida {
 
   std::mutex trava_;
   std::atomic<int> capturas_em_curso_{0};
+  std::condition_variable capturas_acabaram_;
   std::int64_t qpc_ao_capturar_ = 0;
   std::size_t servidas_ = 0;  // samples taken, stamped or not
   std::function<void(const std::string&)> ao_progresso_;

@@ -52,7 +52,7 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
     // Frame Boost's generation waits here instead of drawing.
     gerador::definir_laco_do_gerador([](const gerador::PedidoDoGerador&, const std::atomic<bool>& parar, std::uint64_t,
                                         std::uint8_t) {
-      while (!parar) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!parar) so::relogio().dormir(std::chrono::milliseconds(5));
       return gerador::FimDoLaco::parar();
     });
     app::teste::instalar_turbo_do_app(&estado_);

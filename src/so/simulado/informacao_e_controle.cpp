@@ -174,6 +174,7 @@ class InformacaoSimulada : public InformacaoDoSistema {
 
   double nucleos_proprios() {
     if (relogio_virtual()) return c_->maquina->threads_ocupadas();
+    // On the wall clock the host's CPU time over the host's time is this process's real use.
     timespec cpu{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     const auto cpu_ns = static_cast<std::int64_t>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;

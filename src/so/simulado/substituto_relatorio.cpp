@@ -151,6 +151,7 @@ std::uint32_t imprimir_com_chromium(const std::string& html, const std::string& 
   }
   ::setpgid(p, p);
   int status = 0;
+  // A real browser process: its deadline is the host's.
   const auto inicio = std::chrono::steady_clock::now();
   while (true) {
     if (::waitpid(p, &status, WNOHANG) == p) break;
