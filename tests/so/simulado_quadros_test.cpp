@@ -372,8 +372,8 @@ TEST(ModeloDeQuadros, AfmfGeraDesdeQueLiga) {
   EXPECT_EQ(por_segundo(j, ligado_s - 10).second, 0) << "what was shown before stays as it was";
   // On the machine's own clock the model is exact: 10 ms of GPU work is 100 frames a second.
   const auto [proprios, do_driver] = por_segundo(j, ligado_s + 1);
-  EXPECT_NEAR(proprios, 100, 1e-6);
-  EXPECT_NEAR(do_driver, proprios, 1e-6);
+  EXPECT_EQ(proprios, 100);
+  EXPECT_EQ(do_driver, proprios);
 }
 
 TEST(ModeloDeQuadros, ResolucaoSegueAJanelaEVsyncATelaDelaNoSegundoMonitor) {
