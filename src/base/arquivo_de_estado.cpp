@@ -15,6 +15,14 @@ namespace {
 
 bool ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
 
+LeituraDeEstado falha_de_leitura(so::CodigoDoSo codigo) {
+  LeituraDeEstado r;
+  r.tipo = LeituraDeEstado::Tipo::FalhaDeLeitura;
+  r.motivo = texto_do_erro_do_so(codigo);
+  r.codigo = codigo;
+  return r;
+}
+
 LeituraDeEstado ilegivel(std::string motivo) {
   LeituraDeEstado r;
   r.tipo = LeituraDeEstado::Tipo::Ilegivel;
@@ -81,11 +89,7 @@ LeituraDeEstado ler_estado(const std::string& caminho, std::uint64_t limite, boo
   auto t = arq.ler(caminho);
   if (!t) {
     if (ausente(t.error())) return {};
-    LeituraDeEstado r;
-    r.tipo = LeituraDeEstado::Tipo::FalhaDeLeitura;
-    r.motivo = texto_do_erro_do_so(t.error());
-    r.codigo = t.error();
-    return r;
+    return falha_de_leitura(t.error());
   }
   if (t->size() > limite) return ilegivel(grande_demais(t->size(), limite));
   if (!binario && !utf8_valido(*t)) return ilegivel(std::string(TEXTO_SEM_UTF8));
@@ -108,11 +112,7 @@ LeituraDeEstado ler_parte_do_estado(const std::string& caminho, std::uint64_t ma
   auto t = arq.ler_parte(caminho, maximo, do_fim);
   if (!t) {
     if (ausente(t.error())) return {};
-    LeituraDeEstado r;
-    r.tipo = LeituraDeEstado::Tipo::FalhaDeLeitura;
-    r.motivo = texto_do_erro_do_so(t.error());
-    r.codigo = t.error();
-    return r;
+    return falha_de_leitura(t.error());
   }
   if (tamanho > maximo) {
     // The line the cut went through is dropped whole (and with it a character cut in two).

@@ -35,6 +35,17 @@ bool afastar_pendente(const std::string& caminho) {
   return true;
 }
 
+base::LeituraDeEstado ler_do_monitor(const std::string& caminho, const base::LeitorDeEstado& ler, bool por_de_lado) {
+  if (por_de_lado) return base::carregar_estado(caminho, ler, como_ler_do_monitor(caminho));
+  base::LeituraDeEstado r = base::ler_estado(caminho);
+  if (!r.lido()) return r;
+  if (auto aceito = ler(r.texto); !aceito) {
+    r.tipo = base::LeituraDeEstado::Tipo::Ilegivel;
+    r.motivo = std::move(aceito.error());
+  }
+  return r;
+}
+
 base::ComoLerEstado como_ler_do_monitor(const std::string& caminho) {
   base::ComoLerEstado como;
   como.aviso = [caminho](std::string_view, std::string_view motivo, std::string_view guardado) {

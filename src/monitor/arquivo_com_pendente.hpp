@@ -29,6 +29,10 @@ bool afastar_pendente(const std::string& caminho);
 // the full paths.
 base::ComoLerEstado como_ler_do_monitor(const std::string& caminho);
 
+// A monitor file read with `ler`: set aside as above when `por_de_lado`, otherwise only judged (a
+// text `ler` refuses reads as unreadable, and the file stays where it is).
+base::LeituraDeEstado ler_do_monitor(const std::string& caminho, const base::LeitorDeEstado& ler, bool por_de_lado);
+
 // The save steps after serialising, through the keeper under the pending name. The caller holds the
 // file's lock.
 Resultado<void> gravar_com_pendente(const std::string& caminho, std::string_view bytes, const TextosDaGravacao& t);

@@ -31,15 +31,7 @@ Resultado<Historico> ler_travado(const std::string& caminho, bool por_de_lado = 
     h = std::move(*lido);
     return {};
   };
-  base::LeituraDeEstado r;
-  if (por_de_lado) {
-    r = base::carregar_estado(caminho, ler, como_ler_do_monitor(caminho));
-  } else if (r = base::ler_estado(caminho); r.lido()) {
-    if (auto aceito = ler(r.texto); !aceito) {
-      r.tipo = base::LeituraDeEstado::Tipo::Ilegivel;
-      r.motivo = std::move(aceito.error());
-    }
-  }
+  base::LeituraDeEstado r = ler_do_monitor(caminho, ler, por_de_lado);
   if (guardado) *guardado = r.guardado_em.has_value();
   switch (r.tipo) {
     case base::LeituraDeEstado::Tipo::Ausente: return Historico{};

@@ -83,15 +83,7 @@ std::expected<std::vector<Baseline>, ErroDaCarga> carregar_travado(const std::st
     lista = std::move(*l);
     return {};
   };
-  base::LeituraDeEstado r;
-  if (por_de_lado) {
-    r = base::carregar_estado(caminho, ler, como_ler_do_monitor(caminho));
-  } else if (r = base::ler_estado(caminho); r.lido()) {
-    if (auto aceito = ler(r.texto); !aceito) {
-      r.tipo = base::LeituraDeEstado::Tipo::Ilegivel;
-      r.motivo = std::move(aceito.error());
-    }
-  }
+  base::LeituraDeEstado r = ler_do_monitor(caminho, ler, por_de_lado);
   switch (r.tipo) {
     case base::LeituraDeEstado::Tipo::Ausente: return std::vector<Baseline>{};
     case base::LeituraDeEstado::Tipo::FalhaDeLeitura:

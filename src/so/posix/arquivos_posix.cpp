@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "so/posix/caminhos.hpp"
 #include "so/posix/descritores.hpp"
@@ -27,6 +28,7 @@ class Descritor {
   }
   Descritor(const Descritor&) = delete;
   Descritor& operator=(const Descritor&) = delete;
+  Descritor(Descritor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
   // close() can report a write that did not make it (NFS, quotas): callers that wrote check it.
@@ -230,6 +232,24 @@ class PastaAbertaPosix : public PastaAberta {
   std::shared_ptr<const MapaDeCaminhos> mapa_;
 };
 
+// A file opened for reading, with its size: never a folder.
+struct AbertoParaLer {
+  Descritor fd;
+  std::uint64_t tamanho;
+};
+
+ResultadoDoSo<AbertoParaLer> abrir_para_ler(const MapaDeCaminhos& mapa, std::string_view caminho) {
+  auto h = mapa.mapear_detalhado(caminho);
+  if (!h) return erro(h.error());
+  AbertoParaLer a{Descritor(abrir(h->caminho, O_RDONLY)), 0};
+  if (!a.fd) return erro(codigo(errno, *h));
+  struct stat st;
+  if (::fstat(a.fd.get(), &st) != 0) return erro(codigo_de_errno(errno));
+  if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
+  a.tamanho = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+  return std::move(a);
+}
+
 }  // namespace
 
 ArquivosPosix::ArquivosPosix(std::string raiz, OpcoesDeArquivos opcoes)
@@ -243,28 +263,20 @@ ResultadoDoSo<std::string> ArquivosPosix::caminho_no_host(std::string_view camin
 }
 
 ResultadoDoSo<std::string> ArquivosPosix::ler(std::string_view caminho) {
-  auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return erro(h.error());
-  Descritor fd(abrir(h->caminho, O_RDONLY));
-  if (!fd) return erro(codigo(errno, *h));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return erro(codigo_de_errno(errno));
-  if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
+  auto a = abrir_para_ler(*mapa_, caminho);
+  if (!a) return erro(a.error());
+  const Descritor& fd = a->fd;
   std::string dados;
-  if (st.st_size > 0) dados.reserve(static_cast<std::size_t>(st.st_size));
+  dados.reserve(static_cast<std::size_t>(a->tamanho));
   if (const int e = ler_tudo(fd.get(), dados)) return erro(codigo_de_errno(e));
   return dados;
 }
 
 ResultadoDoSo<std::string> ArquivosPosix::ler_parte(std::string_view caminho, std::uint64_t maximo, bool do_fim) {
-  auto h = mapa_->mapear_detalhado(caminho);
-  if (!h) return erro(h.error());
-  Descritor fd(abrir(h->caminho, O_RDONLY));
-  if (!fd) return erro(codigo(errno, *h));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return erro(codigo_de_errno(errno));
-  if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
-  const auto tamanho = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+  auto a = abrir_para_ler(*mapa_, caminho);
+  if (!a) return erro(a.error());
+  const Descritor& fd = a->fd;
+  const std::uint64_t tamanho = a->tamanho;
   off_t inicio = 0;
   if (do_fim && tamanho > maximo) inicio = static_cast<off_t>(tamanho - maximo);
   std::string dados(static_cast<std::size_t>(std::min(tamanho, maximo)), '\0');
