@@ -1,9 +1,6 @@
 #include "so/vulkan/placa_vulkan.hpp"
 
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
-#include <vulkan/vulkan.h>
+#include "so/vulkan/funcoes_vulkan.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -21,8 +18,6 @@ namespace quelmo::so::vulkan {
 
 namespace {
 
-// Fixed bindings: t0..t4, s0, b0, u0.
-constexpr std::uint32_t LIGACAO_AMOSTRADOR = 5, LIGACAO_PARAMETROS = 6, LIGACAO_SAIDA = 7;
 constexpr std::size_t BLOCO = 256;        // one 80-byte block per pass, at a safe uniform alignment
 constexpr std::size_t BLOCOS = 4096;      // passes recorded between two submissions
 constexpr std::uint32_t CONSULTAS = 256;
@@ -42,10 +37,9 @@ std::size_t bytes_do_texel(FormatoDaPlaca f) {
   return f == FormatoDaPlaca::Rgba16f ? 8 : f == FormatoDaPlaca::R16f ? 2 : 4;
 }
 
-std::once_flag glslang_iniciado;
-
-class PlacaVulkan final : public DispositivoDaPlaca {
+class PlacaVulkan final : public DispositivoDaPlaca, private FuncoesVulkan {
  public:
+  explicit PlacaVulkan(const FonteDoVulkan& fonte) : fonte_(fonte) {}
   ~PlacaVulkan() override;
   ResultadoDaPlaca<void> abrir(const IdentidadeDaPlaca& pedida);
 
@@ -106,6 +100,7 @@ class PlacaVulkan final : public DispositivoDaPlaca {
     return it == imagens_.end() ? nullptr : &it->second;
   }
 
+  FonteDoVulkan fonte_;
   VkInstance instancia_ = VK_NULL_HANDLE;
   VkPhysicalDevice fisico_ = VK_NULL_HANDLE;
   VkDevice dispositivo_ = VK_NULL_HANDLE;
@@ -138,6 +133,11 @@ class PlacaVulkan final : public DispositivoDaPlaca {
 };
 
 ResultadoDaPlaca<void> PlacaVulkan::abrir(const IdentidadeDaPlaca& pedida) {
+  const auto obter = [&](VkInstance i, const char* nome) { return fonte_.obter(i, nome); };
+#define QUELMO_VK_CARREGAR(f) f = reinterpret_cast<PFN_##f>(obter(VK_NULL_HANDLE, #f));
+  QUELMO_VK_GLOBAIS(QUELMO_VK_CARREGAR)
+#undef QUELMO_VK_CARREGAR
+  if (!vkCreateInstance) return std::unexpected("sem Vulkan: o carregador não tem vkCreateInstance");
   VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
   app.pApplicationName = "quelmo";
   app.apiVersion = VK_API_VERSION_1_3;
@@ -146,6 +146,14 @@ ResultadoDaPlaca<void> PlacaVulkan::abrir(const IdentidadeDaPlaca& pedida) {
   if (auto r = vkCreateInstance(&ii, nullptr, &instancia_); r != VK_SUCCESS) {
     return std::unexpected("sem Vulkan: " + texto_do_vk(r));
   }
+  bool completo = true;
+#define QUELMO_VK_CARREGAR(f)                                   \
+  f = reinterpret_cast<PFN_##f>(obter(instancia_, #f)); \
+  completo = completo && f != nullptr;
+  QUELMO_VK_DA_INSTANCIA(QUELMO_VK_CARREGAR)
+#undef QUELMO_VK_CARREGAR
+  // A loader older than 1.3 lacks some; the instance is then all that was made.
+  if (!completo) return std::unexpected("sem Vulkan 1.3: o carregador não tem todas as chamadas");
   std::uint32_t n = 0;
   vkEnumeratePhysicalDevices(instancia_, &n, nullptr);
   if (n == 0) return std::unexpected("sem placa Vulkan");
@@ -309,7 +317,7 @@ ResultadoDaPlaca<void> PlacaVulkan::abrir(const IdentidadeDaPlaca& pedida) {
 
 PlacaVulkan::~PlacaVulkan() {
   if (!dispositivo_) {
-    if (instancia_) vkDestroyInstance(instancia_, nullptr);
+    if (instancia_ && vkDestroyInstance) vkDestroyInstance(instancia_, nullptr);
     return;
   }
   if (gravando_) enviar_e_esperar();
@@ -376,40 +384,10 @@ void PlacaVulkan::enviar_e_esperar() {
 
 std::expected<IdDaPlaca, FalhaDoShader> PlacaVulkan::criar_shader(std::string_view programa, std::string_view entrada,
                                                                   EstagioDoShader estagio) {
-  std::call_once(glslang_iniciado, [] { glslang::InitializeProcess(); });
-  const EShLanguage lingua = estagio == EstagioDoShader::Vertice  ? EShLangVertex
-                             : estagio == EstagioDoShader::Pixel ? EShLangFragment
-                                                                 : EShLangCompute;
-  glslang::TShader shader(lingua);
-  const char* texto = programa.data();
-  const int tamanho = static_cast<int>(programa.size());
-  const char* nome = "geracao.hlsl";
-  shader.setStringsWithLengthsAndNames(&texto, &tamanho, &nome, 1);
-  const std::string ponto(entrada);
-  shader.setEntryPoint("main");
-  shader.setSourceEntryPoint(ponto.c_str());
-  shader.setEnvInput(glslang::EShSourceHlsl, lingua, glslang::EShClientVulkan, 100);
-  shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_2);
-  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_5);
-  shader.setHlslIoMapping(true);
-  shader.setShiftBinding(glslang::EResTexture, 0);
-  shader.setShiftBinding(glslang::EResSampler, LIGACAO_AMOSTRADOR);
-  shader.setShiftBinding(glslang::EResUbo, LIGACAO_PARAMETROS);
-  shader.setShiftBinding(glslang::EResUav, LIGACAO_SAIDA);
-  shader.setShiftBinding(glslang::EResImage, LIGACAO_SAIDA);
-  const auto mensagens = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules);
-  if (!shader.parse(GetDefaultResources(), 100, false, mensagens)) {
-    return std::unexpected(FalhaDoShader{false, "E_FAIL", shader.getInfoLog()});
-  }
-  glslang::TProgram programa_ligado;
-  programa_ligado.addShader(&shader);
-  if (!programa_ligado.link(mensagens) || !programa_ligado.mapIO()) {
-    return std::unexpected(FalhaDoShader{false, "E_FAIL", programa_ligado.getInfoLog()});
-  }
-  std::vector<std::uint32_t> spirv;
-  glslang::SpvOptions opcoes;
-  opcoes.disableOptimizer = false;
-  glslang::GlslangToSpv(*programa_ligado.getIntermediate(lingua), spirv, &opcoes);
+  if (!fonte_.compilar) return std::unexpected(FalhaDoShader{false, "E_FAIL", "sem compilador de shaders"});
+  auto compilado = fonte_.compilar(programa, entrada, estagio);
+  if (!compilado) return std::unexpected(std::move(compilado.error()));
+  const SpirV& spirv = *compilado;
   VkShaderModuleCreateInfo mi{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   mi.codeSize = spirv.size() * 4;
   mi.pCode = spirv.data();
@@ -909,10 +887,18 @@ LeituraDeCarimbo PlacaVulkan::ler_carimbo(IdDaPlaca consulta) {
 
 }  // namespace
 
-ResultadoDaPlaca<std::unique_ptr<DispositivoDaPlaca>> abrir_placa_vulkan(const IdentidadeDaPlaca& pedida) {
-  auto p = std::make_unique<PlacaVulkan>();
+ResultadoDaPlaca<std::unique_ptr<DispositivoDaPlaca>> abrir_placa_vulkan(const FonteDoVulkan& fonte,
+                                                                         const IdentidadeDaPlaca& pedida) {
+  if (!fonte.obter) return std::unexpected("sem Vulkan");
+  auto p = std::make_unique<PlacaVulkan>(fonte);
   if (auto r = p->abrir(pedida); !r) return std::unexpected(r.error());
   return std::unique_ptr<DispositivoDaPlaca>(std::move(p));
+}
+
+ResultadoDaPlaca<std::unique_ptr<DispositivoDaPlaca>> abrir_placa_vulkan(const IdentidadeDaPlaca& pedida) {
+  auto fonte = fonte_do_sistema();
+  if (!fonte) return std::unexpected(fonte.error());
+  return abrir_placa_vulkan(*fonte, pedida);
 }
 
 }  // namespace quelmo::so::vulkan
