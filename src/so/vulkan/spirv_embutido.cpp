@@ -1,0 +1,31 @@
+#include "so/vulkan/spirv_embutido.hpp"
+
+#include <string>
+
+namespace quelmo::so::vulkan {
+
+std::uint64_t impressao_do_programa(std::string_view programa) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : programa) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+CompiladorDeShader compilador_embutido(ProgramaEmbutido embutido) {
+  return [embutido](std::string_view programa, std::string_view entrada,
+                    EstagioDoShader estagio) -> std::expected<SpirV, FalhaDoShader> {
+    if (impressao_do_programa(programa) != embutido.impressao) {
+      return std::unexpected(
+          FalhaDoShader{false, "E_FAIL", "este programa não é o que veio compilado com o QUELMO"});
+    }
+    for (const ShaderEmbutido& s : embutido.shaders) {
+      if (s.entrada == entrada && s.estagio == estagio) return SpirV(s.spirv.begin(), s.spirv.end());
+    }
+    return std::unexpected(
+        FalhaDoShader{false, "E_FAIL", "a entrada " + std::string(entrada) + " não veio compilada nesse estágio"});
+  };
+}
+
+}  // namespace quelmo::so::vulkan
