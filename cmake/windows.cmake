@@ -20,7 +20,8 @@ find_package(Threads REQUIRED)
 # whole would bring glibc's headers into a Windows compile.
 set(QUELMO_CABECALHOS_DO_HOST ${CMAKE_BINARY_DIR}/cabecalhos-do-host)
 file(MAKE_DIRECTORY ${QUELMO_CABECALHOS_DO_HOST})
-foreach(d nlohmann fmt)
+# Vulkan's headers are the API's own, the same for every system; the card loads vulkan-1.dll at run time.
+foreach(d nlohmann fmt vulkan vk_video)
   if(NOT EXISTS /usr/include/${d})
     message(FATAL_ERROR "/usr/include/${d} ausente: rode scripts/dependencias.sh")
   endif()
@@ -53,9 +54,20 @@ set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16
 
 file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
-add_library(q_so_win32 STATIC ${fontes_win32})
+# The generator's Vulkan card, its calls fetched from vulkan-1.dll, with the program's SPIR-V that the
+# Linux build compiles (its target gerado/spirv_do_gerador.cpp; scripts/testar_windows.sh brings it up to date).
+set(QUELMO_SPIRV_DO_GERADOR ${CMAKE_SOURCE_DIR}/build/gerado/spirv_do_gerador.cpp CACHE FILEPATH
+    "the Linux build's SPIR-V of the generator's program")
+if(NOT EXISTS ${QUELMO_SPIRV_DO_GERADOR})
+  message(FATAL_ERROR "${QUELMO_SPIRV_DO_GERADOR} ausente: rode scripts/testar_windows.sh, que o gera")
+endif()
+foreach(f placa_vulkan escolha_da_placa spirv_embutido)
+  list(APPEND fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/vulkan/${f}.cpp)
+endforeach()
+add_library(q_so_win32 STATIC ${fontes_win32} ${QUELMO_SPIRV_DO_GERADOR})
+set_source_files_properties(${QUELMO_SPIRV_DO_GERADOR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
-                      pdh dxgi ntdll iphlpapi ws2_32)
+                      pdh dxgi d3d11 ntdll iphlpapi ws2_32)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
 # In batches, as the program's areas; the clock shares a file-local constant's name with the files.
 set_target_properties(q_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)

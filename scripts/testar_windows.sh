@@ -10,13 +10,16 @@ bash "$raiz/scripts/dependencias.sh"
 fontes="${QUELMO_FONTES_DEBIAN:-$raiz/build-fontes}"
 bash "$raiz/scripts/fontes_debian.sh" "$fontes" cpp-httplib brotli
 # quelmo.exe serves the pages of the Linux build's table (node, Vite and the embedding tool run
-# there): only that table is brought up to date here.
+# there) and runs the generator's program as the SPIR-V that build's glslang makes: only those two
+# tables are brought up to date here.
 linux="${QUELMO_BUILD:-$raiz/build}"
 [ -f "$linux/build.ninja" ] || cmake -S "$raiz" -B "$linux" -G Ninja
-cmake --build "$linux" --parallel "${QUELMO_JOBS:-$(nproc)}" --target gerado/paginas_embutidas.cpp
+cmake --build "$linux" --parallel "${QUELMO_JOBS:-$(nproc)}" --target gerado/paginas_embutidas.cpp \
+  gerado/spirv_do_gerador.cpp
 cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQUELMO_FONTES_DEBIAN="$fontes" \
-  -DQUELMO_PAGINAS_EMBUTIDAS="$linux/gerado/paginas_embutidas.cpp" >/dev/null
+  -DQUELMO_PAGINAS_EMBUTIDAS="$linux/gerado/paginas_embutidas.cpp" \
+  -DQUELMO_SPIRV_DO_GERADOR="$linux/gerado/spirv_do_gerador.cpp" >/dev/null
 cmake --build "$build" --parallel "${QUELMO_JOBS:-$(nproc)}"
 falhou=0
 (cd "$build" && ctest --output-on-failure --timeout 900) || falhou=1

@@ -1,8 +1,10 @@
 #include "so/win32/plataforma_win32.hpp"
 
 #include "so/win32/arquivos_win32.hpp"
+#include "so/win32/captura_win32.hpp"
 #include "so/win32/contadores_win32.hpp"
 #include "so/win32/entrada_win32.hpp"
+#include "so/win32/janela_do_gerador_win32.hpp"
 #include "so/win32/janelas_win32.hpp"
 #include "so/win32/processos_win32.hpp"
 #include "so/win32/rede_win32.hpp"
@@ -47,6 +49,8 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->contadores = std::make_shared<ContadoresWin32>();
   p->rede = std::make_shared<RedeWin32>();
   p->entrada = std::make_shared<EntradaWin32>();
+  p->captura = std::make_shared<CapturaWin32>();
+  p->janela_do_gerador = std::make_shared<JanelasDoGeradorWin32>();
   return p;
 }
 
