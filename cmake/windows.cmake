@@ -185,4 +185,9 @@ if(QUELMO_PROGRAMA)
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>
            $<TARGET_FILE:substituto_do_edge>)
   set_tests_properties(console_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+
+  # quelmo-windows.zip (scripts/pacote_windows.sh), made again in a folder of the test's own.
+  add_test(NAME pacote_windows COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_windows.sh
+           ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(pacote_windows PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
 endif()
