@@ -135,7 +135,7 @@ if(QUELMO_PROGRAMA)
 
   include(${CMAKE_SOURCE_DIR}/cmake/lotes.cmake)
   # And those that include Windows' headers, whose macros would reach the rest of their batch.
-  quelmo_fora_do_lote(src/casca/aleatorio.cpp src/casca/http.cpp src/jogos/cs2_gsi.cpp)
+  quelmo_fora_do_lote(src/casca/aleatorio.cpp src/casca/http.cpp src/casca/win32/console_win32.cpp src/jogos/cs2_gsi.cpp)
   # Larger batches than Linux's: fewer parses of the heavy headers on CI's two cores.
   set(QUELMO_LOTE_WINDOWS 16 CACHE STRING "source files per unity batch of the program's areas")
 
@@ -186,4 +186,20 @@ if(QUELMO_PROGRAMA)
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>)
   # The suites and this test share the prefix and its registry.
   set_tests_properties(quelmo_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+
+  # quelmo.exe started as Explorer starts it, with a stand-in for msedge.exe registered where Windows
+  # looks for Edge: the app window asked for, a second copy, the tray, the window's close, a crash.
+  add_executable(substituto_do_edge ${CMAKE_SOURCE_DIR}/tests/windows/substituto_do_edge.cpp)
+  target_link_options(substituto_do_edge PRIVATE -municode)
+  target_include_directories(substituto_do_edge PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(substituto_do_edge PRIVATE user32)
+  add_test(NAME console_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/console_no_wine.sh
+           ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>
+           $<TARGET_FILE:substituto_do_edge>)
+  set_tests_properties(console_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+
+  # quelmo-windows.zip (scripts/pacote_windows.sh), made again in a folder of the test's own.
+  add_test(NAME pacote_windows COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_windows.sh
+           ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo> ${CMAKE_SOURCE_DIR})
+  set_tests_properties(pacote_windows PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
 endif()

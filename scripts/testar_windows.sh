@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build (mingw-w64) into build-windows/ (or $QUELMO_BUILD_WINDOWS): quelmo.exe, the seam's
-# Win32 back end and its contract suites; then the suites and quelmo.exe's own test run under Wine.
+# Win32 back end and its contract suites, and quelmo-windows.zip; then the suites and quelmo.exe's own
+# tests run under Wine.
 # Installs what is missing through scripts/dependencias.sh. The exit code says whether they passed.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,6 +22,8 @@ cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-
   -DQUELMO_PAGINAS_EMBUTIDAS="$linux/gerado/paginas_embutidas.cpp" \
   -DQUELMO_SPIRV_DO_GERADOR="$linux/gerado/spirv_do_gerador.cpp" >/dev/null
 cmake --build "$build" --parallel "${QUELMO_JOBS:-$(nproc)}"
+# What a player downloads: quelmo-windows.zip beside the build.
+bash "$raiz/scripts/pacote_windows.sh" "$build"
 falhou=0
 (cd "$build" && ctest --output-on-failure --timeout 900) || falhou=1
 # Nothing of Wine's is left running after the suites (the prefix's server and its services).

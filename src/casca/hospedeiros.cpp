@@ -57,7 +57,12 @@ std::optional<std::string_view> ambiente(const char* nome) {
 }  // namespace
 
 Resultado<std::unique_ptr<Casca>> criar_casca(std::vector<std::string> argumentos) {
+#if defined(_WIN32)
+  // No DISPLAY there: a Windows session always has its desktop for the console's window.
+  auto tipo = escolher_casca(ambiente("QUELMO_CASCA"), "desktop", std::nullopt);
+#else
   auto tipo = escolher_casca(ambiente("QUELMO_CASCA"), ambiente("DISPLAY"), ambiente("WAYLAND_DISPLAY"));
+#endif
   if (!tipo) return std::unexpected(std::move(tipo.error()));
   switch (*tipo) {
     case TipoDeCasca::Terminal:

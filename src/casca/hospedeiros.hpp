@@ -1,6 +1,6 @@
 #pragma once
 // Picking and building a host. QUELMO_CASCA=terminal|http|janela; without it, terminal when there is
-// no display, janela otherwise.
+// no display, janela otherwise (on Windows, always janela: the session has its desktop).
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -14,6 +14,8 @@
 #include "casca/casca.hpp"
 
 namespace quelmo::casca {
+
+class Nucleo;
 
 enum class TipoDeCasca : std::uint8_t { Terminal, Http, Janela };
 
@@ -44,6 +46,9 @@ struct OpcoesDoHttp {
   std::ostream* saida = nullptr;
   // Told the port and the secret once the socket is bound (tests connect with them).
   std::function<void(std::uint16_t porta, const std::string& segredo)> ao_abrir;
+  // A host built over this one (the console in an app window on Windows): given the core once the
+  // address is known, before setup, answers the handlers the loop runs with.
+  std::function<Manipuladores(const std::shared_ptr<Nucleo>& nucleo, Manipuladores m)> sobre_o_nucleo;
 };
 std::unique_ptr<Casca> criar_casca_http(OpcoesDoHttp opcoes);
 

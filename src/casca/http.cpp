@@ -435,6 +435,7 @@ class CascaHttp : public Casca {
       }
     });
 
+    if (opcoes_.sobre_o_nucleo) m = opcoes_.sobre_o_nucleo(nucleo, std::move(m));
     const int codigo = nucleo->rodar(std::move(m));
 
     fim.store(true);

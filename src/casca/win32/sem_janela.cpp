@@ -1,19 +1,15 @@
-// The Windows build has no window host yet (it would be WebView2): the terminal and http hosts serve.
-// The same entry points as the WebKitGTK host, each saying so.
+// The Windows build has no WebView2 host: the console's window is Edge's app window over the http host
+// (console_win32.cpp). The WebKitGTK host's other entry points, each saying so.
 #include "casca/janela.hpp"
 
 namespace quelmo::casca {
 
 namespace {
 constexpr std::string_view TEXTO_SEM_JANELA =
-    "esta construção para o Windows não tem a casca de janela: use QUELMO_CASCA=terminal ou http";
+    "esta construção para o Windows abre o console só na janela do Microsoft Edge";
 }
 
 Resultado<std::unique_ptr<Casca>> criar_casca_janela(ContextoDaAplicacao, OpcoesDaJanela) {
-  return falha(std::string(TEXTO_SEM_JANELA));
-}
-
-Resultado<std::unique_ptr<Casca>> criar_casca_janela(std::vector<std::string>) {
   return falha(std::string(TEXTO_SEM_JANELA));
 }
 
