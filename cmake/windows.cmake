@@ -47,7 +47,7 @@ target_precompile_headers(q_so PRIVATE <nlohmann/json.hpp> <fmt/core.h> <string>
 
 file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
-target_link_libraries(q_base PUBLIC q_so q_unicode_win32 dbghelp)
+target_link_libraries(q_base PUBLIC q_so q_unicode_win32)
 target_precompile_headers(q_base REUSE_FROM q_so)
 set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 
@@ -55,7 +55,7 @@ file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
 add_library(q_so_win32 STATIC ${fontes_win32})
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
-                      pdh dxgi ntdll iphlpapi ws2_32)
+                      pdh dxgi ntdll iphlpapi ws2_32 dbghelp)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
 # In batches, as the program's areas; the clock shares a file-local constant's name with the files.
 set_target_properties(q_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
