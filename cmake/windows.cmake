@@ -48,7 +48,7 @@ target_precompile_headers(q_so PRIVATE <nlohmann/json.hpp> <fmt/core.h> <string>
 
 file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
-target_link_libraries(q_base PUBLIC q_so q_unicode_win32 dbghelp)
+target_link_libraries(q_base PUBLIC q_so q_unicode_win32)
 target_precompile_headers(q_base REUSE_FROM q_so)
 set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 
@@ -67,7 +67,7 @@ endforeach()
 add_library(q_so_win32 STATIC ${fontes_win32} ${QUELMO_SPIRV_DO_GERADOR})
 set_source_files_properties(${QUELMO_SPIRV_DO_GERADOR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
-                      pdh dxgi d3d11 ntdll iphlpapi ws2_32)
+                      pdh dxgi d3d11 ntdll iphlpapi ws2_32 dbghelp)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
 # In batches, as the program's areas; the clock shares a file-local constant's name with the files.
 set_target_properties(q_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
@@ -98,6 +98,7 @@ target_compile_options(testes_so_win32 PRIVATE -O0)
 set_target_properties(testes_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 target_precompile_headers(testes_so_win32 PRIVATE <gtest/gtest.h> <string> <vector> <functional> <filesystem>)
 target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(testes_so_win32 PRIVATE QUELMO_FIXTURES="${CMAKE_SOURCE_DIR}/fixtures")
 target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_gtest)
 add_dependencies(testes_so_win32 filho_do_contrato)
 add_test(NAME so_win32 COMMAND testes_so_win32)

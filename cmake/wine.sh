@@ -22,8 +22,7 @@ mkdir -p "$(dirname "$prefixo")"
     rm -rf "$prefixo"
     # A fresh prefix takes tens of seconds on a loaded machine; give it room, then check it is whole.
     timeout 600 "$WINE" wineboot -i >/dev/null 2>&1 || true
-    # Report as Windows 10, and let a crash end the program instead of opening the debugger's window.
-    "$WINE" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1 || true
+    # Let a crash end the program instead of opening the debugger's window.
     "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
     "${WINESERVER:-$(dirname "$WINE")/wineserver}" -w 2>/dev/null || true
     if [ ! -f "$prefixo/system.reg" ] || [ ! -d "$prefixo/drive_c/windows/system32" ]; then
@@ -31,6 +30,19 @@ mkdir -p "$(dirname "$prefixo")"
       exit 1
     fi
     touch "$prefixo/.pronto"
+  fi
+  # Windows 10 (1903, build 18362) in what the program reads, RtlGetVersion and the registry's
+  # CurrentVersion key alike: winecfg writes both, where the Wine key alone leaves the registry at
+  # Windows 7's 7601. Wine writes no update revision; the one of 1903's last update goes beside it.
+  # Prefixes made before this line get it too.
+  if ! grep -q '"UBR"=dword:000004e8' "$prefixo/system.reg" 2>/dev/null; then
+    "$WINE" winecfg /v win10 >/dev/null 2>&1 || true
+    for chave in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' \
+                 'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion'; do
+      "$WINE" reg add "$chave" /v UBR /t REG_DWORD /d 1256 /f >/dev/null 2>&1 || true
+      "$WINE" reg add "$chave" /v ReleaseId /t REG_SZ /d 1903 /f >/dev/null 2>&1 || true
+    done
+    "${WINESERVER:-$(dirname "$WINE")/wineserver}" -w 2>/dev/null || true
   fi
   # Without a display Wine loads no graphics driver and no window can be made; its null driver keeps
   # a desktop in memory instead (one 1024x768 display, its modes, windows, the foreground). Prefixes

@@ -1,17 +1,8 @@
 #include "base/falhas.hpp"
 
-#ifdef _WIN32
-#include "so/win32/windows.hpp"
-#else
-#define BACKWARD_HAS_DW 1
-#include <backward.hpp>
-#include <sys/mman.h>
-#endif
-
-#include <csignal>
 #include <cstdlib>
 #include <fmt/core.h>
-#include <sstream>
+#include <memory>
 #include <thread>
 
 #include "base/log.hpp"
@@ -27,55 +18,20 @@ std::thread::id thread_principal;
 // Set once a panic that will not unwind (terminate or signal) is being recorded.
 std::atomic<bool> ja_registrando_fatal{false};
 
-#ifdef _WIN32
-// Return addresses with their module and, where the symbol table knows it, the function.
+// The back end's handlers and stack reader, kept from the install on: a fault may come after the
+// platform that gave them is gone.
+std::shared_ptr<so::FalhasFatais>& falhas_do_sistema = *new std::shared_ptr<so::FalhasFatais>();
+std::mutex trava_das_falhas;
+
 std::string capturar_pilha() {
-  try {
-    void* quadros[64];
-    const USHORT n = RtlCaptureStackBackTrace(1, 64, quadros, nullptr);
-    const HANDLE eu = GetCurrentProcess();
-    static const bool simbolos = SymInitialize(eu, nullptr, TRUE) != FALSE;
-    std::string r;
-    for (USHORT i = 0; i < n; ++i) {
-      const auto endereco = reinterpret_cast<DWORD64>(quadros[i]);
-      r += fmt::format("#{} 0x{:016x}", i, endereco);
-      HMODULE modulo = nullptr;
-      char nome[MAX_PATH];
-      if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                             static_cast<LPCSTR>(quadros[i]), &modulo) &&
-          GetModuleFileNameA(modulo, nome, MAX_PATH))
-        r += fmt::format(" em {}", nome);
-      alignas(SYMBOL_INFO) char espaco[sizeof(SYMBOL_INFO) + 256];
-      auto* simbolo = reinterpret_cast<SYMBOL_INFO*>(espaco);
-      simbolo->SizeOfStruct = sizeof(SYMBOL_INFO);
-      simbolo->MaxNameLen = 255;
-      DWORD64 deslocamento = 0;
-      if (simbolos && SymFromAddr(eu, endereco, &deslocamento, simbolo))
-        r += fmt::format(" ({}+0x{:x})", simbolo->Name, deslocamento);
-      r += '\n';
-    }
-    return r.empty() ? "(pilha indisponível)\n" : r;
-  } catch (...) {
-    return "(pilha indisponível)\n";
+  std::shared_ptr<so::FalhasFatais> f;
+  {
+    std::lock_guard g(trava_das_falhas);
+    f = falhas_do_sistema;
   }
+  std::string p = f ? f->pilha() : std::string();
+  return p.empty() ? "(pilha indisponível)\n" : p;
 }
-#else
-std::string capturar_pilha() {
-  try {
-    backward::StackTrace st;
-    st.load_here(64);
-    backward::Printer impressora;
-    impressora.color_mode = backward::ColorMode::never;
-    impressora.address = true;
-    impressora.snippet = false;
-    std::ostringstream saida;
-    impressora.print(st, saida);
-    return saida.str();
-  } catch (...) {
-    return "(pilha indisponível)\n";
-  }
-}
-#endif
 
 // Two panics in one second must not overwrite each other: "falha-<stamp>.txt", then
 // "falha-<stamp>_02.txt" and so on, which still sort by name after the first.
@@ -138,44 +94,35 @@ InformacaoDoPanico informacao_da_excecao(std::exception_ptr e, const char* arqui
   std::_Exit(101);
 }
 
-#ifdef _WIN32
-// The unhandled-exception filter: the crash file, then Windows' own handling (the process ends).
-LONG WINAPI ao_excecao_do_windows(EXCEPTION_POINTERS* e) {
-  if (!ja_registrando_fatal.exchange(true)) {
-    const DWORD codigo = e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionCode : 0;
-    const char* nome = codigo == EXCEPTION_ACCESS_VIOLATION     ? "acesso inválido à memória"
-                       : codigo == EXCEPTION_STACK_OVERFLOW     ? "estouro da pilha"
-                       : codigo == EXCEPTION_INT_DIVIDE_BY_ZERO ? "divisão por zero"
-                       : codigo == EXCEPTION_ILLEGAL_INSTRUCTION ? "instrução ilegal"
-                                                                 : "exceção fatal";
-    gancho_de_panico({.mensagem = fmt::format("exceção 0x{:08X}: {}", codigo, nome), .tem_mensagem = true,
-                      .arquivo = "desconhecido", .linha = 0});
-  }
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-#else
-const char* nome_do_sinal(int s) {
+// Linux's numbers: only the posix back end reports signals.
+const char* nome_do_sinal(std::uint32_t s) {
   switch (s) {
-    case SIGSEGV: return "SIGSEGV (acesso inválido à memória)";
-    case SIGABRT: return "SIGABRT (programa abortado)";
-    case SIGFPE: return "SIGFPE (erro aritmético)";
-    case SIGBUS: return "SIGBUS (erro de barramento)";
-    case SIGILL: return "SIGILL (instrução ilegal)";
+    case 11: return "SIGSEGV (acesso inválido à memória)";
+    case 6: return "SIGABRT (programa abortado)";
+    case 8: return "SIGFPE (erro aritmético)";
+    case 7: return "SIGBUS (erro de barramento)";
+    case 4: return "SIGILL (instrução ilegal)";
   }
   return "sinal fatal";
 }
 
-void ao_receber_sinal(int s) {
-  // Best effort: the process is ending anyway, and the crash file is worth the risk of
-  // calling functions that are not async-signal-safe.
-  if (!ja_registrando_fatal.exchange(true)) {
-    gancho_de_panico({.mensagem = fmt::format("sinal {}: {}", s, nome_do_sinal(s)), .tem_mensagem = true,
-                      .arquivo = "desconhecido", .linha = 0});
+const char* nome_da_excecao(std::uint32_t c) {
+  switch (c) {
+    case 0xC0000005: return "acesso inválido à memória";  // EXCEPTION_ACCESS_VIOLATION
+    case 0xC00000FD: return "estouro da pilha";           // EXCEPTION_STACK_OVERFLOW
+    case 0xC0000094: return "divisão por zero";           // EXCEPTION_INT_DIVIDE_BY_ZERO
+    case 0xC000001D: return "instrução ilegal";           // EXCEPTION_ILLEGAL_INSTRUCTION
   }
-  std::signal(s, SIG_DFL);
-  std::raise(s);
+  return "exceção fatal";
 }
-#endif
+
+void ao_falhar_fatalmente(const so::FalhaFatal& f) {
+  if (ja_registrando_fatal.exchange(true)) return;
+  const std::string mensagem = f.tipo == so::FalhaFatal::Tipo::Sinal
+                                   ? fmt::format("sinal {}: {}", f.codigo, nome_do_sinal(f.codigo))
+                                   : fmt::format("exceção 0x{:08X}: {}", f.codigo, nome_da_excecao(f.codigo));
+  gancho_de_panico({.mensagem = mensagem, .tem_mensagem = true, .arquivo = "desconhecido", .linha = 0});
+}
 }  // namespace
 
 void nomear_thread(std::string nome) { nome_desta_thread = std::move(nome); }
@@ -247,33 +194,12 @@ void registrar_excecao(std::exception_ptr e, std::source_location onde) {
 void instalar_gancho_de_panico() {
   thread_principal = std::this_thread::get_id();
   std::set_terminate(ao_terminar);
-#ifdef _WIN32
-  // Room for the filter to run after a stack overflow.
-  ULONG reserva = 256 * 1024;
-  SetThreadStackGuarantee(&reserva);
-  SetUnhandledExceptionFilter(ao_excecao_do_windows);
-#else
-  // An alternate stack so that a stack overflow can still be recorded.
-  // Large: symbolising the stack needs room, and this is the stack the handler runs on. Mapped, not
-  // filled: its pages cost nothing until a handler touches them, where zeroing 8 MiB up front
-  // delayed every start.
-  constexpr std::size_t TAMANHO_DA_PILHA = 8u << 20;
-  static void* const pilha_alternativa =
-      mmap(nullptr, TAMANHO_DA_PILHA, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (pilha_alternativa != MAP_FAILED) {
-    stack_t ss{};
-    ss.ss_sp = pilha_alternativa;
-    ss.ss_size = TAMANHO_DA_PILHA;
-    sigaltstack(&ss, nullptr);
+  std::shared_ptr<so::FalhasFatais> f = so::ha_plataforma() ? so::plataforma().falhas_fatais : nullptr;
+  {
+    std::lock_guard g(trava_das_falhas);
+    falhas_do_sistema = f;
   }
-  for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) {
-    struct sigaction sa {};
-    sa.sa_handler = ao_receber_sinal;
-    sa.sa_flags = SA_ONSTACK;
-    sigemptyset(&sa.sa_mask);
-    sigaction(s, &sa, nullptr);
-  }
-#endif
+  if (f) f->instalar(ao_falhar_fatalmente);
 }
 
 }  // namespace quelmo::base

@@ -17,6 +17,7 @@
 #include "so/driver_intel.hpp"
 #include "so/driver_nvidia.hpp"
 #include "so/entrada.hpp"
+#include "so/falhas_fatais.hpp"
 #include "so/https.hpp"
 #include "so/informacao.hpp"
 #include "so/janela_do_gerador.hpp"
@@ -93,6 +94,8 @@ struct Plataforma {
   std::shared_ptr<JanelasDoGerador> janela_do_gerador;
   // Raw input; null where the back end has none (the hidden window cannot be created).
   std::shared_ptr<EntradaBruta> entrada;
+  // Fatal faults and the stack; null where the back end has none (no crash file for them, no stack).
+  std::shared_ptr<FalhasFatais> falhas_fatais;
   PertencesDaExecucao pertences;
 };
 

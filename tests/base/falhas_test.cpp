@@ -171,5 +171,51 @@ TEST_F(FalhaFatal, AcessoInvalidoAMemoria) {
   conferir(p, "mensagem: sinal 11: SIGSEGV");
 }
 
+// What the back end reports reaches the crash file in base's words, with the back end's own stack:
+// Windows' exceptions read here as they read there.
+class FalhasDeMentira : public so::FalhasFatais {
+ public:
+  void instalar(so::AoFalharFatalmente ao_falhar) override { ao_falhar_ = ao_falhar; }
+  std::string pilha() override { return "#0 0x0000000000401000 em quelmo.exe (falhar+0x10)\n"; }
+  so::AoFalharFatalmente ao_falhar_ = nullptr;
+};
+
+TEST_F(FalhaFatal, FalhaDoSistemaDitaPelaBaseComAPilhaDoSistema) {
+  using T = so::FalhaFatal::Tipo;
+  struct Caso {
+    so::FalhaFatal falha;
+    std::string mensagem;
+  };
+  const std::vector<Caso> casos = {
+      {{T::Excecao, 0xC0000005}, "mensagem: exceção 0xC0000005: acesso inválido à memória\n"},
+      {{T::Excecao, 0xC00000FD}, "mensagem: exceção 0xC00000FD: estouro da pilha\n"},
+      {{T::Excecao, 0xC0000094}, "mensagem: exceção 0xC0000094: divisão por zero\n"},
+      {{T::Excecao, 0xE06D7363}, "mensagem: exceção 0xE06D7363: exceção fatal\n"},
+      {{T::Sinal, 7}, "mensagem: sinal 7: SIGBUS (erro de barramento)\n"},
+      {{T::Sinal, 64}, "mensagem: sinal 64: sinal fatal\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    teste::PlataformaDeTeste p;
+    auto falhas = std::make_shared<FalhasDeMentira>();
+    p.plataforma->falhas_fatais = falhas;
+    EXPECT_EXIT(
+        {
+          base::instalar_gancho_de_panico();
+          if (!falhas->ao_falhar_) std::_Exit(2);
+          falhas->ao_falhar_(c.falha);
+          falhas->ao_falhar_(c.falha);  // a second report of the same end writes nothing more
+          std::_Exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+    conferir(p, c.mensagem);
+    const auto nomes = arquivos_em(p.no_host(teste::PASTA_DE_DADOS + "\\falhas"));
+    ASSERT_FALSE(nomes.empty());
+    EXPECT_NE(ler(p.no_host(teste::PASTA_DE_DADOS + "\\falhas") + "/" + nomes[0])
+                  .find("\npilha:\n#0 0x0000000000401000 em quelmo.exe (falhar+0x10)\n"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace quelmo

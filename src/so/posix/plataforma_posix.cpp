@@ -1,6 +1,7 @@
 #include "so/posix/plataforma_posix.hpp"
 
 #include "so/posix/arquivos_posix.hpp"
+#include "so/posix/falhas_posix.hpp"
 #include "so/posix/processos_posix.hpp"
 #include "so/posix/rastreamento_posix.hpp"
 #include "so/posix/rede_posix.hpp"
@@ -28,6 +29,7 @@ std::shared_ptr<Plataforma> plataforma_posix(std::string raiz, bool sem_caixa) {
   p->driver_amd = criar_driver_amd_posix();
   p->driver_intel = criar_driver_intel_posix();
   p->rede = criar_rede_posix();
+  p->falhas_fatais = falhas_fatais_posix();
   return p;
 }
 

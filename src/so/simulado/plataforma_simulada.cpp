@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "so/plataforma.hpp"
+#include "so/posix/falhas_posix.hpp"
 #include "so/posix/relogio_posix.hpp"
 #include "so/simulado/carga_simulada.hpp"
 #include "so/simulado/contadores_simulados.hpp"
@@ -96,6 +97,8 @@ std::shared_ptr<so::Plataforma> plataforma_simulada(std::shared_ptr<Maquina> maq
   p->informacao = criar_informacao_simulada(c);
   p->controle = criar_controle_simulado(c);
   p->rastreamento = criar_rastreamento_simulado(c);
+  // The program runs on the host: its faults are the host's.
+  p->falhas_fatais = posix::falhas_fatais_posix();
   p->telas = criar_telas_simuladas(c);
   p->janelas = criar_janelas_simuladas(c);
   p->captura = criar_captura_simulada(c);

@@ -5,8 +5,10 @@
 #include "so/win32/contadores_win32.hpp"
 #include "so/win32/entrada_win32.hpp"
 #include "so/win32/janela_do_gerador_win32.hpp"
+#include "so/win32/falhas_win32.hpp"
 #include "so/win32/janelas_win32.hpp"
 #include "so/win32/processos_win32.hpp"
+#include "so/win32/rastreamento_win32.hpp"
 #include "so/win32/rede_win32.hpp"
 #include "so/win32/registro_win32.hpp"
 #include "so/win32/relogio_win32.hpp"
@@ -14,24 +16,6 @@
 #include "so/win32/telas_win32.hpp"
 
 namespace quelmo::so::win32 {
-namespace {
-
-// Event tracing is not served by this back end yet: each call says so.
-class RastreamentoAusente : public Rastreamento {
- public:
-  ResultadoDoSo<void> iniciar_sessao(std::string_view, const PropriedadesDaSessao&) override {
-    return erro(ERRO_NAO_SUPORTADO);
-  }
-  ResultadoDoSo<void> habilitar_provedor(std::string_view, const Guid&, std::uint8_t, std::uint64_t) override {
-    return erro(ERRO_NAO_SUPORTADO);
-  }
-  ResultadoDoSo<void> parar_sessao(std::string_view) override { return erro(ERRO_NAO_SUPORTADO); }
-  ResultadoDoSo<std::unique_ptr<TraceAberto>> abrir(const PedidoDeConsumo&) override {
-    return erro(ERRO_NAO_SUPORTADO);
-  }
-};
-
-}  // namespace
 
 std::shared_ptr<Plataforma> plataforma_win32() {
   auto p = std::make_shared<Plataforma>();
@@ -43,7 +27,7 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->sistema = std::make_shared<SistemaWin32>();
   p->informacao = std::make_shared<InformacaoWin32>();
   p->controle = std::make_shared<ControleWin32>();
-  p->rastreamento = std::make_shared<RastreamentoAusente>();
+  p->rastreamento = std::make_shared<RastreamentoWin32>();
   p->telas = std::make_shared<TelasWin32>();
   p->janelas = std::make_shared<JanelasWin32>();
   p->contadores = std::make_shared<ContadoresWin32>();
@@ -51,6 +35,7 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->entrada = std::make_shared<EntradaWin32>();
   p->captura = std::make_shared<CapturaWin32>();
   p->janela_do_gerador = std::make_shared<JanelasDoGeradorWin32>();
+  p->falhas_fatais = falhas_fatais_win32();
   return p;
 }
 

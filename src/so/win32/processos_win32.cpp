@@ -190,20 +190,19 @@ ResultadoDoSo<std::unique_ptr<Filho>> ProcessosWin32::iniciar(const PedidoDeProc
   }
 
   HANDLE herdados[3] = {entrada.do_filho.get(), saida->do_filho.get(), erro_->do_filho.get()};
+  // Without the list the child would inherit every inheritable handle of this process.
   ListaDeHerdados lista;
+  if (const auto c = falha(EtapaDoInicio::ListaDeHerdados, 0)) return erro(c);
+  if (!lista.preparar(herdados, 3)) return ultimo_erro();
   STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.cb = sizeof(STARTUPINFOEXW);
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   si.StartupInfo.hStdInput = herdados[0];
   si.StartupInfo.hStdOutput = herdados[1];
   si.StartupInfo.hStdError = herdados[2];
-  DWORD bandeiras = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+  si.lpAttributeList = lista.get();
+  DWORD bandeiras = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   if (pedido.sem_janela) bandeiras |= CREATE_NO_WINDOW;
-  if (lista.preparar(herdados, 3)) {
-    si.lpAttributeList = lista.get();
-    si.StartupInfo.cb = sizeof(STARTUPINFOEXW);
-    bandeiras |= EXTENDED_STARTUPINFO_PRESENT;
-  }
 
   auto programa = largo(pedido.programa);
   std::replace(programa.begin(), programa.end(), L'/', L'\\');
@@ -211,16 +210,35 @@ ResultadoDoSo<std::unique_ptr<Filho>> ProcessosWin32::iniciar(const PedidoDeProc
   const auto ambiente = bloco_de_ambiente(pedido.ambiente_extra);
   const auto pasta = pedido.pasta ? largo(*pedido.pasta) : std::wstring();
 
+  // While the child is suspended, closing the job ends it: if this process goes before the resume,
+  // Windows closes the handle and the child does not stay behind, suspended, forever.
   Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) return ultimo_erro();
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limites{};
+  limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limites, sizeof limites))
+    return ultimo_erro();
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(programa.c_str(), linha_larga.data(), nullptr, nullptr, TRUE, bandeiras,
                       const_cast<wchar_t*>(ambiente.c_str()), pedido.pasta ? pasta.c_str() : nullptr,
                       &si.StartupInfo, &pi))
     return ultimo_erro();
   Handle processo(pi.hProcess), thread(pi.hThread);
+  // A child that cannot be put in its job or resumed is ended: outside the job no tree kill reaches
+  // what it starts, and a suspended one would never run.
+  const auto desistir = [&](CodigoDoSo c) {
+    TerminateProcess(processo.get(), 1);
+    WaitForSingleObject(processo.get(), 10'000);
+    return erro(c);
+  };
   // In the job before its first instruction, so nothing it starts escapes the tree.
-  if (job && !AssignProcessToJobObject(job.get(), processo.get())) job.fechar();
-  ResumeThread(thread.get());
+  if (const auto c = falha(EtapaDoInicio::Job, pi.dwProcessId)) return desistir(c);
+  if (!AssignProcessToJobObject(job.get(), processo.get())) return desistir(GetLastError());
+  if (const auto c = falha(EtapaDoInicio::Retomada, pi.dwProcessId)) return desistir(c);
+  if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) return desistir(GetLastError());
+  // Running now: the child outlives this process, as a child of any program does.
+  limites.BasicLimitInformation.LimitFlags = 0;
+  SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limites, sizeof limites);
   return std::make_unique<FilhoWin32>(relogio_, std::move(processo), std::move(job), pi.dwProcessId,
                                       std::move(saida->nosso), std::move(erro_->nosso), std::move(entrada.nosso));
 }
