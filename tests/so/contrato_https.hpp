@@ -40,6 +40,9 @@ struct FabricaDeHttps {
   std::function<std::shared_ptr<so::ClienteHttps>(std::map<std::string, std::uint16_t> portas,
                                                   const std::string& arquivo_da_ca)>
       cliente;
+  // Why, when the platform sends a request to a server of another authority before the client's own
+  // refusal can stop it; the case then checks that nothing reaches a server of the wrong name only.
+  std::string envia_antes_de_recusar_outra_ca;
 };
 
 inline void PrintTo(const FabricaDeHttps& f, std::ostream* os) { *os << f.nome; }

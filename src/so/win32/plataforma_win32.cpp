@@ -3,6 +3,7 @@
 #include "so/win32/arquivos_win32.hpp"
 #include "so/win32/contadores_win32.hpp"
 #include "so/win32/entrada_win32.hpp"
+#include "so/win32/https_win32.hpp"
 #include "so/win32/janelas_win32.hpp"
 #include "so/win32/processos_win32.hpp"
 #include "so/win32/rede_win32.hpp"
@@ -47,6 +48,7 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->contadores = std::make_shared<ContadoresWin32>();
   p->rede = std::make_shared<RedeWin32>();
   p->entrada = std::make_shared<EntradaWin32>();
+  p->https = criar_cliente_https_win32({.relogio = p->relogio});
   return p;
 }
 
