@@ -1,8 +1,8 @@
 #pragma once
 // so::ClienteHttps over WinHTTP, asynchronous so that the deadline can end an exchange at any stage.
-// Windows verifies the certificate and the host name, and this client verifies them again before
-// anything of a request is sent; only the tests choose where a host is reached and which authority
-// is trusted instead of the system's.
+// Windows verifies the certificate and the host name, and this client verifies them again when
+// WinHTTP is about to send the request, and refuses there; only the tests choose where a host is
+// reached and which authority is trusted instead of the system's.
 #include <cstdint>
 #include <functional>
 #include <memory>
