@@ -67,8 +67,10 @@ endforeach()
 add_library(q_so_win32 STATIC ${fontes_win32} ${QUELMO_SPIRV_DO_GERADOR})
 set_source_files_properties(${QUELMO_SPIRV_DO_GERADOR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
-                      pdh dxgi d3d11 ntdll iphlpapi ws2_32 dbghelp)
+                      pdh dxgi d3d11 ntdll iphlpapi ws2_32 dbghelp winhttp)
 target_precompile_headers(q_so_win32 REUSE_FROM q_so)
+# Only a test build's HTTPS client may trust the test authority.
+target_compile_definitions(q_so_win32 PRIVATE QUELMO_OFICIAL=$<BOOL:${QUELMO_OFICIAL}>)
 # In batches, as the program's areas; the clock shares a file-local constant's name with the files.
 set_target_properties(q_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/so/win32/relogio_win32.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -101,7 +103,9 @@ target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(testes_so_win32 PRIVATE QUELMO_FIXTURES="${CMAKE_SOURCE_DIR}/fixtures")
 target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_gtest)
 add_dependencies(testes_so_win32 filho_do_contrato)
-add_test(NAME so_win32 COMMAND testes_so_win32)
+# With the HTTPS contract's stand-in server beside Wine.
+add_test(NAME so_win32 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/com_servidor_https.sh
+         ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:testes_so_win32>)
 # Judged by what the tests printed as well as by the exit code: a crash that Wine's debugger catches
 # can end the process with 0.
 set_tests_properties(so_win32 PROPERTIES TIMEOUT 900 PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test"

@@ -8,6 +8,8 @@ PACOTES=(
   libbackward-cpp-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev openssl
+  # The HTTPS contract's stand-in server, which every back end's client (Wine's too) is tested against.
+  python3
   # The window host and the embedded pages; its tests open windows on a virtual display.
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
   xvfb xcompmgr xdotool x11-apps

@@ -51,4 +51,39 @@ std::optional<EnderecoHttps> ler_endereco_https(std::string_view e) {
   return r;
 }
 
+namespace {
+
+constexpr int MAXIMO_DE_REDIRECIONAMENTOS = 5;
+
+// A Location against the address that answered it: an absolute https address, or a path of the same
+// origin. Anything else (http, a relative path without "/", "//host") is none.
+std::optional<EnderecoHttps> destino_do_redirecionamento(const std::string& para, const EnderecoHttps& de) {
+  if (para.starts_with("/") && !para.starts_with("//")) return EnderecoHttps{de.host, de.porta, para};
+  return ler_endereco_https(para);
+}
+
+}  // namespace
+
+ResultadoHttps seguir_redirecionamentos(const PedidoHttps& p, EnderecoHttps e, const UmaVoltaHttps& uma_volta) {
+  std::string verbo = p.verbo;
+  std::string corpo = p.corpo;
+  for (int saltos = 0;; ++saltos) {
+    auto v = uma_volta(e, verbo, corpo);
+    if (!v) return std::unexpected(v.error());
+    const int s = v->resposta.status;
+    if (s < 300 || s > 399 || v->para.empty()) return std::move(v->resposta);
+    if (p.redirecionamentos != Redirecionamentos::MesmaOrigem || saltos == MAXIMO_DE_REDIRECIONAMENTOS)
+      return std::unexpected(FalhaHttps::RedirecionamentoRecusado);
+    auto proximo = destino_do_redirecionamento(v->para, e);
+    if (!proximo || proximo->host != e.host || proximo->porta != e.porta)
+      return std::unexpected(FalhaHttps::RedirecionamentoRecusado);
+    // 307 and 308 repeat the request as it was; the others go on as a GET without a body.
+    if (s != 307 && s != 308) {
+      verbo = "GET";
+      corpo.clear();
+    }
+    e = std::move(*proximo);
+  }
+}
+
 }  // namespace quelmo::so

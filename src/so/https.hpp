@@ -26,7 +26,9 @@ enum class Redirecionamentos : std::uint8_t {
 struct PedidoHttps {
   std::string verbo = "GET";
   std::string endereco;  // "https://host[:porta]/caminho[?consulta]", sent as written (already encoded)
-  // Sent as given, besides Host, Connection and the body's length; no Accept or User-Agent is added.
+  // Sent as given, besides Host (the address's), Connection and the body's length. Give Accept,
+  // User-Agent and, with a body, Content-Type: where they are missing, a back end's library may add
+  // its own (the posix one's does).
   std::vector<std::pair<std::string, std::string>> cabecalhos;
   std::string corpo;
   // Machine time from the start of connecting to the last byte of the answer's body.
@@ -36,7 +38,8 @@ struct PedidoHttps {
   // When set, the body goes here piece by piece instead of into the answer (the cap still counts);
   // false ends the transfer, and the answer then comes back with its status and no body.
   std::function<bool(std::string_view)> ao_receber;
-  // The longest wait for the answer's next bytes; none: only `limite` bounds it.
+  // The longest wait for the answer's next bytes (a longer one ends as TempoEsgotado); none: only
+  // `limite` bounds it.
   std::optional<Duracao> espera_por_pedaco;
 };
 
@@ -76,5 +79,17 @@ struct EnderecoHttps {
   bool operator==(const EnderecoHttps&) const = default;
 };
 std::optional<EnderecoHttps> ler_endereco_https(std::string_view endereco);
+
+// For the back ends: one exchange's answer, with the Location of a 3xx.
+struct VoltaHttps {
+  RespostaHttps resposta;
+  std::string para;
+};
+// One exchange with the address, the verb and the body given (the headers, limits and receiver are the
+// request's).
+using UmaVoltaHttps = std::function<std::expected<VoltaHttps, FalhaHttps>(const EnderecoHttps&, const std::string& verbo,
+                                                                          const std::string& corpo)>;
+// The request through its redirects, as the request allows them; every client follows this one policy.
+ResultadoHttps seguir_redirecionamentos(const PedidoHttps& pedido, EnderecoHttps endereco, const UmaVoltaHttps& uma_volta);
 
 }  // namespace quelmo::so

@@ -1,6 +1,10 @@
 #include "so/posix/https_posix.hpp"
 
 #include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
@@ -13,19 +17,35 @@ namespace quelmo::so::posix {
 namespace {
 
 using Tempo = std::chrono::steady_clock;
-constexpr int MAXIMO_DE_REDIRECIONAMENTOS = 5;
 
-struct Volta {
-  RespostaHttps resposta;
-  std::string para;  // Location of a 3xx
+// A server that goes while the request is still being written must give an error here, not a SIGPIPE
+// that ends the program: the signal is held for this thread (and the watch it starts) during the
+// exchange, and one the exchange raised is dropped.
+class SigpipeRetido {
+ public:
+  SigpipeRetido() {
+    sigemptyset(&cano_);
+    sigaddset(&cano_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &cano_, &anterior_);
+    sigset_t pendentes;
+    sigpending(&pendentes);
+    ja_pendente_ = sigismember(&pendentes, SIGPIPE);
+  }
+  ~SigpipeRetido() {
+    if (!ja_pendente_) {
+      const timespec zero{0, 0};
+      while (sigtimedwait(&cano_, nullptr, &zero) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &anterior_, nullptr);
+  }
+  SigpipeRetido(const SigpipeRetido&) = delete;
+  SigpipeRetido& operator=(const SigpipeRetido&) = delete;
+
+ private:
+  sigset_t cano_{}, anterior_{};
+  bool ja_pendente_ = false;
 };
-
-// A Location against the address that answered it: an absolute https address, or a path of the same
-// origin. Anything else (http, a relative path without "/", "//host") is none.
-std::optional<EnderecoHttps> destino_do_redirecionamento(const std::string& para, const EnderecoHttps& de) {
-  if (para.starts_with("/") && !para.starts_with("//")) return EnderecoHttps{de.host, de.porta, para};
-  return ler_endereco_https(para);
-}
 
 class ClienteHttpsPosix : public ClienteHttps {
  public:
@@ -35,29 +55,13 @@ class ClienteHttpsPosix : public ClienteHttps {
     auto e = ler_endereco_https(p.endereco);
     if (!e) return std::unexpected(FalhaHttps::EnderecoInvalido);
     const auto prazo = Tempo::now() + std::chrono::duration_cast<Tempo::duration>(o_.relogio->em_tempo_real(p.limite));
-    std::string verbo = p.verbo;
-    std::string corpo = p.corpo;
-    for (int saltos = 0;; ++saltos) {
-      auto v = uma_volta(*e, verbo, p, corpo, prazo);
-      if (!v) return std::unexpected(v.error());
-      const int s = v->resposta.status;
-      if (s < 300 || s > 399 || v->para.empty()) return std::move(v->resposta);
-      if (p.redirecionamentos != Redirecionamentos::MesmaOrigem || saltos == MAXIMO_DE_REDIRECIONAMENTOS)
-        return std::unexpected(FalhaHttps::RedirecionamentoRecusado);
-      auto proximo = destino_do_redirecionamento(v->para, *e);
-      if (!proximo || proximo->host != e->host || proximo->porta != e->porta)
-        return std::unexpected(FalhaHttps::RedirecionamentoRecusado);
-      // 307 and 308 repeat the request as it was; the others go on as a GET without a body.
-      if (s != 307 && s != 308) {
-        verbo = "GET";
-        corpo.clear();
-      }
-      *e = std::move(*proximo);
-    }
+    return seguir_redirecionamentos(p, std::move(*e), [&](const EnderecoHttps& a, const std::string& verbo, const std::string& corpo) {
+      return uma_volta(a, verbo, p, corpo, prazo);
+    });
   }
 
  private:
-  std::expected<Volta, FalhaHttps> uma_volta(const EnderecoHttps& e, const std::string& verbo, const PedidoHttps& p,
+  std::expected<VoltaHttps, FalhaHttps> uma_volta(const EnderecoHttps& e, const std::string& verbo, const PedidoHttps& p,
                                              const std::string& corpo, Tempo::time_point prazo) {
     const auto& cabecalhos = p.cabecalhos;
     const std::size_t limite = p.limite_do_corpo;
@@ -98,9 +102,14 @@ class ClienteHttpsPosix : public ClienteHttps {
     httplib::Request req;
     req.method = verbo;
     req.path = e.caminho;
+    // The address's host and port, not the stand-in's the destination may have named.
+    req.headers.emplace("Host", e.porta == 443 ? e.host : e.host + ":" + std::to_string(e.porta));
     for (const auto& [k, v] : cabecalhos) req.headers.emplace(k, v);
     req.body = corpo;
+    // When the answer's bytes last came: a read that fails long enough after it is the wait running out.
+    auto ultimo_pedaco = Tempo::now();
     req.response_handler = [&](const httplib::Response& r) {
+      ultimo_pedaco = Tempo::now();
       status = r.status;
       const std::string tamanho = r.get_header_value("Content-Length");
       std::uint64_t n = 0;
@@ -112,6 +121,7 @@ class ClienteHttpsPosix : public ClienteHttps {
       return true;
     };
     req.content_receiver = [&](const char* dados, std::size_t n, std::uint64_t, std::uint64_t) {
+      ultimo_pedaco = Tempo::now();
       if (contados + n > limite) {
         acima = true;
         return false;
@@ -126,6 +136,7 @@ class ClienteHttpsPosix : public ClienteHttps {
       return false;
     };
 
+    const SigpipeRetido sem_sigpipe;
     std::mutex trava;
     std::condition_variable cv;
     bool fim = false, esgotou = false;
@@ -147,7 +158,7 @@ class ClienteHttpsPosix : public ClienteHttps {
     if (esgotou) return std::unexpected(FalhaHttps::TempoEsgotado);
     if (acima) return std::unexpected(FalhaHttps::AcimaDoLimite);
     if (parou) {
-      Volta v;
+      VoltaHttps v;
       v.resposta.status = status;
       return v;
     }
@@ -157,11 +168,16 @@ class ClienteHttpsPosix : public ClienteHttps {
         case httplib::Error::SSLConnection:
         case httplib::Error::SSLLoadingCerts:
         case httplib::Error::SSLServerVerification: return std::unexpected(FalhaHttps::Certificado);
+        case httplib::Error::Read:
+          if (p.espera_por_pedaco &&
+              Tempo::now() - ultimo_pedaco >= std::chrono::microseconds(leitura))
+            return std::unexpected(FalhaHttps::TempoEsgotado);
+          [[fallthrough]];
         default:
           return std::unexpected(Tempo::now() >= prazo ? FalhaHttps::TempoEsgotado : FalhaHttps::SemConexao);
       }
     }
-    Volta v;
+    VoltaHttps v;
     v.resposta.status = r->status;
     v.resposta.corpo = std::move(recebido);
     if (r->has_header("Location")) v.para = r->get_header_value("Location");

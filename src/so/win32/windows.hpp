@@ -15,6 +15,8 @@
 #include <shlobj.h>
 #include <timeapi.h>
 #include <tlhelp32.h>
+#include <wincrypt.h>
+#include <winhttp.h>
 #include <winioctl.h>
 #include <winternl.h>
 // Sockets before the IP Helper, which reads their address types.
