@@ -9,6 +9,7 @@
 
 #include "app/inicio.hpp"
 #include "casca/casca.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -110,9 +111,9 @@ FiguraDaBandeja desenhar(Olhos o) {
   return f;
 }
 
+// The run's: what this run's tray shows.
 MemoriaDoHumor& memoria_global() {
-  static MemoriaDoHumor m;
-  return m;
+  return so::plataforma().pertences.obter<MemoriaDoHumor>([] { return std::make_shared<MemoriaDoHumor>(); });
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class MemoriaDoHumor {
   std::string ultimo_;
 };
 
-// The command: the process-wide memory over the application handle of `app_global`.
+// The command: the run's memory over the application handle of `app_global`.
 Resultado<void> bandeja_humor(std::string_view humor);
 
 }  // namespace quelmo::app

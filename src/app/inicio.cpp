@@ -40,11 +40,16 @@ namespace {
 constexpr std::string_view ARG_RESTAURAR_TUDO = "--restaurar-tudo";
 constexpr std::string_view ARG_DADOS = "--dados";
 
-std::mutex trava_do_app_global;
-std::shared_ptr<casca::Aplicacao> app_global_celula;
-
-std::mutex trava_do_instante;
-std::optional<so::Duracao> instante_celula;
+// Set once per run; a test's fresh machine is a fresh run with both empty.
+struct CelulasDaAbertura {
+  std::mutex trava_do_app;
+  std::shared_ptr<casca::Aplicacao> app;
+  std::mutex trava_do_instante;
+  std::optional<so::Duracao> instante;
+};
+CelulasDaAbertura& celulas() {
+  return so::plataforma().pertences.obter<CelulasDaAbertura>([] { return std::make_shared<CelulasDaAbertura>(); });
+}
 
 std::mutex trava_dos_argumentos;
 std::vector<std::string> argumentos_celula;
@@ -82,7 +87,7 @@ int rodar_console() {
     return 0;
   }
   abrir_sessao();
-  definir_consulta_do_modo_seguro([] { return MODO_SEGURO.load(); });
+  definir_consulta_do_modo_seguro([] { return modo_seguro_ligado().load(); });
   (void)registrar_instante_de_abertura();
   auto casca = casca::criar_casca(argumentos_do_processo());
   if (!casca) {
@@ -147,27 +152,31 @@ ModoDeInicio ler_linha_de_comando(const std::vector<std::string>& argumentos) {
 }
 
 Resultado<std::shared_ptr<casca::Aplicacao>> app_global() {
-  std::lock_guard g(trava_do_app_global);
-  if (!app_global_celula) return falha(std::string(TEXTO_AINDA_ABRINDO));
-  return app_global_celula;
+  auto& c = celulas();
+  std::lock_guard g(c.trava_do_app);
+  if (!c.app) return falha(std::string(TEXTO_AINDA_ABRINDO));
+  return c.app;
 }
 
 bool publicar_app_global(std::shared_ptr<casca::Aplicacao> aplicacao) {
-  std::lock_guard g(trava_do_app_global);
-  if (app_global_celula || !aplicacao) return false;
-  app_global_celula = std::move(aplicacao);
+  auto& c = celulas();
+  std::lock_guard g(c.trava_do_app);
+  if (c.app || !aplicacao) return false;
+  c.app = std::move(aplicacao);
   return true;
 }
 
 std::optional<so::Duracao> instante_de_abertura() {
-  std::lock_guard g(trava_do_instante);
-  return instante_celula;
+  auto& c = celulas();
+  std::lock_guard g(c.trava_do_instante);
+  return c.instante;
 }
 
 bool registrar_instante_de_abertura() {
-  std::lock_guard g(trava_do_instante);
-  if (instante_celula) return false;
-  instante_celula = so::relogio_real().agora();
+  auto& c = celulas();
+  std::lock_guard g(c.trava_do_instante);
+  if (c.instante) return false;
+  c.instante = so::relogio_real().agora();
   return true;
 }
 
@@ -203,16 +212,5 @@ int run(const std::vector<std::string>& argumentos) {
   }
   return rodar_console();
 }
-
-namespace teste {
-void esquecer_app_global() {
-  std::lock_guard g(trava_do_app_global);
-  app_global_celula.reset();
-}
-void esquecer_instante_de_abertura() {
-  std::lock_guard g(trava_do_instante);
-  instante_celula.reset();
-}
-}  // namespace teste
 
 }  // namespace quelmo::app

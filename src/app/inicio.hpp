@@ -35,14 +35,14 @@ struct ModoDeInicio {
 // `argumentos` as main gets them: the program's own path first.
 ModoDeInicio ler_linha_de_comando(const std::vector<std::string>& argumentos);
 
-// ---- APP_GLOBAL: the application handle, set once by setup ----
+// ---- APP_GLOBAL: the application handle, set once per run by setup ----
 
 // A copy of the handle, or TEXTO_AINDA_ABRINDO while setup has not stored it yet.
 Resultado<std::shared_ptr<casca::Aplicacao>> app_global();
 // Stores the handle when the cell is still empty; answers whether this call stored it.
 bool publicar_app_global(std::shared_ptr<casca::Aplicacao> aplicacao);
 
-// ---- The start-up instant on the seam's real clock, set once in the console start-up ----
+// ---- The start-up instant on the seam's real clock, set once per run in the console start-up ----
 // The start-up figures tell how long the real start took, whatever the machine's clock factor.
 
 std::optional<so::Duracao> instante_de_abertura();
@@ -58,11 +58,5 @@ std::vector<std::string> argumentos_do_processo();
 // hands over to a running instance (0), or starts the console and runs the window event loop until
 // the exit sequence ends it. Answers the process exit code for main to return.
 int run(const std::vector<std::string>& argumentos);
-
-// Tests reuse one process for many cases: these put the once-set cells back to empty.
-namespace teste {
-void esquecer_app_global();
-void esquecer_instante_de_abertura();
-}  // namespace teste
 
 }  // namespace quelmo::app

@@ -3,12 +3,21 @@
 #include "base/log.hpp"
 #include "casca/casca.hpp"
 #include "hardware/jogo_aberto.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 
 using base::NivelDoLog;
 
-std::atomic<bool> SO_NA_BANDEJA{false};
+namespace {
+struct Bandeja {
+  std::atomic<bool> so_na_bandeja{false};
+};
+}  // namespace
+
+std::atomic<bool>& janela_so_na_bandeja() {
+  return so::plataforma().pertences.obter<Bandeja>([] { return std::make_shared<Bandeja>(); }).so_na_bandeja;
+}
 
 void tratar_evento_de_janela(casca::Janela& janela, casca::EventoDaJanela& evento) {
   switch (evento.tipo) {
@@ -19,7 +28,7 @@ void tratar_evento_de_janela(casca::Janela& janela, casca::EventoDaJanela& event
       if (evento.recusar_fechamento) evento.recusar_fechamento();
       (void)janela.esconder();
       // The exchange makes the line appear once per hiding, however many closes come meanwhile.
-      if (!SO_NA_BANDEJA.exchange(true))
+      if (!janela_so_na_bandeja().exchange(true))
         base::anotar_no_log(NivelDoLog::Info,
                             "janela fechada com o jogo aberto: o QUELMO fica na bandeja até o jogo fechar");
       return;
@@ -33,7 +42,7 @@ void tratar_evento_de_janela(casca::Janela& janela, casca::EventoDaJanela& event
 }
 
 void mostrar_janela_principal(casca::Aplicacao& aplicacao) {
-  SO_NA_BANDEJA.store(false);
+  janela_so_na_bandeja().store(false);
   auto janela = aplicacao.janela(casca::JANELA_PRINCIPAL);
   if (!janela) return;
   (void)janela->mostrar();

@@ -13,7 +13,8 @@ namespace quelmo::app {
 
 // The main window was hidden to the tray because a game was in play, and nobody has opened it since.
 // Read by the game-session watcher, which ends the program when the game closes meanwhile.
-extern std::atomic<bool> SO_NA_BANDEJA;
+// The run's.
+std::atomic<bool>& janela_so_na_bandeja();
 
 // Every event of every window, on the window thread.
 void tratar_evento_de_janela(casca::Janela& janela, casca::EventoDaJanela& evento);

@@ -8,6 +8,7 @@
 #include "app/inicio.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 
@@ -36,17 +37,8 @@ std::optional<std::uint64_t> AberturaDaPagina::tempo_de_abertura() const {
 }
 
 AberturaDaPagina& abertura_da_pagina() {
-  static AberturaDaPagina a;
-  return a;
+  return so::plataforma().pertences.obter<AberturaDaPagina>([] { return std::make_shared<AberturaDaPagina>(); });
 }
-
-namespace teste {
-void esquecer_abertura_da_pagina() {
-  auto& a = abertura_da_pagina();
-  std::lock_guard t(a.trava_);
-  a.abertura_.reset();
-}
-}  // namespace teste
 
 std::optional<std::uint64_t> abertura_pronta(std::optional<double> pagina_ms) {
   return abertura_da_pagina().abertura_pronta(instante_de_abertura(), pagina_ms);

@@ -12,11 +12,6 @@ namespace quelmo::app {
 
 inline constexpr std::size_t CORTE_DO_ERRO_DA_TELA = 2000;  // code points
 
-namespace teste {
-// Tests reuse one process for many cases: the process's cell back to not fixed.
-void esquecer_abertura_da_pagina();
-}  // namespace teste
-
 // The opening time of one run: fixed by the first call that has a start-up instant, the same value
 // afterwards.
 class AberturaDaPagina {
@@ -28,13 +23,11 @@ class AberturaDaPagina {
   std::optional<std::uint64_t> tempo_de_abertura() const;
 
  private:
-  friend void teste::esquecer_abertura_da_pagina();
-
   mutable std::mutex trava_;
   std::optional<std::uint64_t> abertura_;
 };
 
-// The process's one cell, over the start-up instant of `instante_de_abertura`.
+// The run's one cell, over the start-up instant of `instante_de_abertura`.
 AberturaDaPagina& abertura_da_pagina();
 std::optional<std::uint64_t> abertura_pronta(std::optional<double> pagina_ms);
 

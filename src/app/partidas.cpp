@@ -39,7 +39,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<AppState*> estado_das_partidas{nullptr};
+// The run's managed state, for the exit's game-mode switch-off.
+struct EstadoDasPartidas {
+  std::atomic<AppState*> estado{nullptr};
+};
+std::atomic<AppState*>& estado_das_partidas() {
+  return so::plataforma().pertences.obter<EstadoDasPartidas>([] { return std::make_shared<EstadoDasPartidas>(); }).estado;
+}
 
 partida::ServicosDaMedicao servicos_do_app(AppState& estado) {
   partida::ServicosDaMedicao s;
@@ -111,7 +117,7 @@ void ligar_partidas() {
 }
 
 void registrar_partidas(AppState& estado) {
-  estado_das_partidas.store(&estado);
+  estado_das_partidas().store(&estado);
   auto memoria = std::make_shared<partida::EstadoDaMedicaoAutomatica>();
   auto servicos = std::make_shared<partida::ServicosDaMedicao>(servicos_do_app(estado));
   (void)registrar_tarefa("processar_partidas", [memoria, servicos](const std::shared_ptr<casca::Aplicacao>&) {
@@ -141,7 +147,7 @@ void registrar_partidas(AppState& estado) {
 }
 
 void desligar_modo_jogo_ao_sair() {
-  AppState* estado = estado_das_partidas.load();
+  AppState* estado = estado_das_partidas().load();
   if (!estado) return;
   // The exit must not wait on a command that holds the history for long.
   std::unique_lock trava(estado->historico.trava, std::defer_lock);
@@ -161,9 +167,5 @@ void desligar_modo_jogo_ao_sair() {
   base::anotar_no_log(r ? base::NivelDoLog::Info : base::NivelDoLog::Warn,
                       base::escapar_controles("fechando: " + (r ? *r : r.error())));
 }
-
-namespace teste {
-void esquecer_estado_das_partidas() { estado_das_partidas.store(nullptr); }
-}  // namespace teste
 
 }  // namespace quelmo::app

@@ -19,8 +19,4 @@ void registrar_partidas(AppState& estado);
 // leaves it to the next start.
 void desligar_modo_jogo_ao_sair();
 
-namespace teste {
-void esquecer_estado_das_partidas();
-}  // namespace teste
-
 }  // namespace quelmo::app

@@ -52,7 +52,20 @@ std::uint32_t contar_quedas(const std::optional<Sessao>& anterior, const std::st
   return mais_uma();
 }
 
+struct SinaisDaSessao {
+  std::atomic<bool> modo_seguro{false};
+  std::atomic<std::uint32_t> quedas_seguidas{0};
+  std::atomic<bool> reinicio_pedido{false};
+};
+SinaisDaSessao& sinais() {
+  return so::plataforma().pertences.obter<SinaisDaSessao>([] { return std::make_shared<SinaisDaSessao>(); });
+}
+
 }  // namespace
+
+std::atomic<bool>& modo_seguro_ligado() { return sinais().modo_seguro; }
+std::atomic<std::uint32_t>& quedas_seguidas_agora() { return sinais().quedas_seguidas; }
+std::atomic<bool>& reinicio_pedido() { return sinais().reinicio_pedido; }
 
 }  // namespace quelmo::app
 
@@ -130,9 +143,9 @@ void abrir_sessao() {
                     "caiu, travou e foi encerrado, ou o Windows desligou com ele aberto.",
                     base::escapar_controles(anterior->versao), base::escapar_controles(anterior->aberta_em),
                     anterior->pid));
-  QUEDAS_SEGUIDAS = quedas;
+  quedas_seguidas_agora() = quedas;
   if (quedas > 1) {
-    MODO_SEGURO = true;
+    modo_seguro_ligado() = true;
     base::anotar_no_log(base::NivelDoLog::Warn,
                         fmt::format("modo seguro: {} sessões seguidas terminaram sem fechar normalmente; as tarefas "
                                     "automáticas ficam paradas",
@@ -151,7 +164,7 @@ void abrir_sessao() {
 }
 
 void marcar_sessao_como_fechada() {
-  if (REINICIO_PEDIDO) return;
+  if (reinicio_pedido()) return;
   const auto caminho = caminho_da_sessao();
   if (!caminho) return;
   std::lock_guard trava(trava_da_sessao);
@@ -163,14 +176,14 @@ void marcar_sessao_como_fechada() {
 
 nlohmann::ordered_json modo_seguro() {
   nlohmann::ordered_json j;
-  j["ativo"] = MODO_SEGURO.load();
-  j["quedas_seguidas"] = QUEDAS_SEGUIDAS.load();
+  j["ativo"] = modo_seguro_ligado().load();
+  j["quedas_seguidas"] = quedas_seguidas_agora().load();
   return j;
 }
 
 void sair_do_modo_seguro() {
-  MODO_SEGURO = false;
-  QUEDAS_SEGUIDAS = 0;
+  modo_seguro_ligado() = false;
+  quedas_seguidas_agora() = 0;
   if (const auto caminho = caminho_da_sessao()) {
     std::lock_guard trava(trava_da_sessao);
     if (auto s = ler_sessao(*caminho)) {

@@ -26,11 +26,11 @@ struct Sessao {
   bool operator==(const Sessao&) const = default;
 };
 
-// Read from any thread without a lock.
-inline std::atomic<bool> MODO_SEGURO{false};
-inline std::atomic<std::uint32_t> QUEDAS_SEGUIDAS{0};
+// The run's; read from any thread without a lock.
+std::atomic<bool>& modo_seguro_ligado();
+std::atomic<std::uint32_t>& quedas_seguidas_agora();
 // Set just before the program restarts itself: the record of that run then stays open.
-inline std::atomic<bool> REINICIO_PEDIDO{false};
+std::atomic<bool>& reinicio_pedido();
 
 // Strict: one object with versao, aberta_em, pid and fechou_normalmente; a repeated key, a wrong
 // type or a null anywhere makes it invalid.
@@ -51,7 +51,7 @@ void abrir_sessao();
 // At a clean end; harmless when repeated. Never fails, never logs.
 void marcar_sessao_como_fechada();
 
-// {"ativo": MODO_SEGURO, "quedas_seguidas": QUEDAS_SEGUIDAS}
+// {"ativo": modo_seguro_ligado(), "quedas_seguidas": quedas_seguidas_agora()}
 nlohmann::ordered_json modo_seguro();
 void sair_do_modo_seguro();
 

@@ -16,6 +16,7 @@
 #include "jogos/catalogo.hpp"
 #include "jogos/fivem.hpp"
 #include "partida/vigia_de_sessoes.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -24,11 +25,19 @@ namespace {
 // the way out; past it the pass goes on and later passes wait for it to end.
 constexpr so::Duracao LIMITE_DA_RODADA_DA_VIGIA = std::chrono::minutes(10);
 
-std::atomic<AppState*> estado_da_vigia_de_sessoes{nullptr};
+// The run's managed state, for the watcher's history.
+struct EstadoDaVigiaDeSessoes {
+  std::atomic<AppState*> estado{nullptr};
+};
+std::atomic<AppState*>& estado_da_vigia_de_sessoes() {
+  return so::plataforma()
+      .pertences.obter<EstadoDaVigiaDeSessoes>([] { return std::make_shared<EstadoDaVigiaDeSessoes>(); })
+      .estado;
+}
 
 // The main window counts as visible when it is missing or its state cannot be read.
 bool console_so_na_bandeja() {
-  if (!SO_NA_BANDEJA.load()) return false;
+  if (!janela_so_na_bandeja().load()) return false;
   auto aplicacao = app_global();
   if (!aplicacao || !*aplicacao) return false;
   auto janela = (*aplicacao)->janela(casca::JANELA_PRINCIPAL);
@@ -48,7 +57,7 @@ partida::ServicosDaVigia servicos_da_vigia() {
   s.emitir = [](std::string_view nome, const json::JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
   s.modo_seguro = [] { return modo_seguro_agora(); };
   s.com_historico = [](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
-    if (AppState* e = estado_da_vigia_de_sessoes.load()) e->historico.com(f);
+    if (AppState* e = estado_da_vigia_de_sessoes().load()) e->historico.com(f);
   };
   s.sondar = [](std::optional<hardware::ProcessoDoJogo> anterior) {
     hardware::OpcoesDaSondagem opcoes;
@@ -80,7 +89,7 @@ void acrescentar_a_vigia(std::function<void()> trabalho) { partida::acrescentar_
 std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() { return partida::jogo_vigiado(); }
 
 void registrar_vigia_de_sessoes(AppState* estado) {
-  if (estado) estado_da_vigia_de_sessoes.store(estado);
+  if (estado) estado_da_vigia_de_sessoes().store(estado);
   jogos::instalar_catalogo_no_acesso();
   // FiveM's field of view and counter wait for the game to close; each pass carries them out, except
   // in safe mode, where the watcher starts nothing of its own.
@@ -90,12 +99,5 @@ void registrar_vigia_de_sessoes(AppState* estado) {
   (void)registrar_tarefa("vigiar_sessoes_de_jogo",
                          [](const std::shared_ptr<casca::Aplicacao>&) { rodada_da_vigia_de_sessoes(); });
 }
-
-namespace teste {
-void esquecer_vigia_de_sessoes() {
-  partida::teste::esquecer_vigia();
-  estado_da_vigia_de_sessoes.store(nullptr);
-}
-}  // namespace teste
 
 }  // namespace quelmo::app

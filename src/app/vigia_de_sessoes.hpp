@@ -24,8 +24,4 @@ std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia();
 // `estado` gives the pass the change history (null: no history, the pending profile waits).
 void registrar_vigia_de_sessoes(AppState* estado = nullptr);
 
-namespace teste {
-void esquecer_vigia_de_sessoes();
-}  // namespace teste
-
 }  // namespace quelmo::app

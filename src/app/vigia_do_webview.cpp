@@ -16,26 +16,32 @@ namespace quelmo::app {
 
 using base::NivelDoLog;
 
-std::atomic<std::uint32_t> RECARGAS_DA_PAGINA{0};
-
 namespace {
-std::mutex trava_do_vigia;
-std::shared_ptr<casca::Aplicacao> aplicacao_do_vigia;
+// The run's.
+struct VigiaDoWebview {
+  std::atomic<std::uint32_t> recargas{0};
+  std::mutex trava;
+  std::shared_ptr<casca::Aplicacao> aplicacao;
+};
+VigiaDoWebview& vigia() {
+  return so::plataforma().pertences.obter<VigiaDoWebview>([] { return std::make_shared<VigiaDoWebview>(); });
+}
 
 std::shared_ptr<casca::Aplicacao> aplicacao_vigiada() {
-  std::lock_guard g(trava_do_vigia);
-  return aplicacao_do_vigia;
+  auto& v = vigia();
+  std::lock_guard g(v.trava);
+  return v.aplicacao;
 }
 
 void recarregar(casca::Aplicacao& app) {
-  const auto antes = RECARGAS_DA_PAGINA.fetch_add(1);
+  const auto antes = recargas_da_pagina().fetch_add(1);
   if (antes >= MAXIMO_DE_RECARGAS) return;
   if (auto janela = app.janela(casca::JANELA_PRINCIPAL)) (void)janela->recarregar();
 }
 
 void reabrir(casca::Aplicacao& app) {
-  if (MODO_SEGURO.load()) return;
-  REINICIO_PEDIDO.exchange(true);
+  if (modo_seguro_ligado().load()) return;
+  reinicio_pedido().exchange(true);
   // The copy must not meet this run's single-instance name, or it would only bring this window
   // forward and leave.
   if (com_instancia_entregue([&] { return app.reiniciar(); })) return;  // the loop ends, then the copy starts
@@ -45,7 +51,7 @@ void reabrir(casca::Aplicacao& app) {
   auto copia = com_instancia_entregue([] { return so::processos().iniciar_proprio(argumentos_do_processo()); });
   if (!copia) {
     // No copy: this run stays, and its session must still close normally at its end.
-    REINICIO_PEDIDO.store(false);
+    reinicio_pedido().store(false);
     base::anotar_no_log(NivelDoLog::Error, fmt::format("WebView2: não consegui abrir o QUELMO de novo ({}); sigo aberto",
                                                        so::sistema().texto_do_erro(copia.error())));
     return;
@@ -69,9 +75,12 @@ ReacaoDoVigia reacao_para_o_tipo(std::uint32_t tipo) {
   return ReacaoDoVigia::SoAnotar;
 }
 
+std::atomic<std::uint32_t>& recargas_da_pagina() { return vigia().recargas; }
+
 void ligar_vigia_do_webview(std::shared_ptr<casca::Aplicacao> aplicacao) {
-  std::lock_guard g(trava_do_vigia);
-  aplicacao_do_vigia = std::move(aplicacao);
+  auto& v = vigia();
+  std::lock_guard g(v.trava);
+  v.aplicacao = std::move(aplicacao);
 }
 
 bool vigia_ligado() { return aplicacao_vigiada() != nullptr; }
@@ -89,12 +98,5 @@ void tratar_falha_do_webview(std::optional<std::uint32_t> tipo) {
     case ReacaoDoVigia::SoAnotar: return;
   }
 }
-
-namespace teste {
-void desligar_vigia_do_webview() {
-  std::lock_guard g(trava_do_vigia);
-  aplicacao_do_vigia.reset();
-}
-}  // namespace teste
 
 }  // namespace quelmo::app

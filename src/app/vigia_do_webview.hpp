@@ -21,7 +21,7 @@ inline constexpr std::uint32_t MAXIMO_DE_RECARGAS = 3;
 inline constexpr std::int32_t CODIGO_DE_REINICIO = 2147483647;
 
 // Failures that got the reaction Recarregar in this run, also those past the budget. Never reset.
-extern std::atomic<std::uint32_t> RECARGAS_DA_PAGINA;
+std::atomic<std::uint32_t>& recargas_da_pagina();
 
 std::string_view nome_da_reacao(ReacaoDoVigia r);
 // The web view's failure kind (COREWEBVIEW2_PROCESS_FAILED_KIND) to the reaction.
@@ -35,9 +35,5 @@ bool vigia_ligado();
 // arguments or the kind could not be read: it then counts as a browser-process failure. Does nothing
 // before the watcher is installed.
 void tratar_falha_do_webview(std::optional<std::uint32_t> tipo);
-
-namespace teste {
-void desligar_vigia_do_webview();
-}
 
 }  // namespace quelmo::app

@@ -27,15 +27,14 @@ constexpr Recurso RECURSOS_DO_JOGO[] = {
     Recurso::MiraNaConfiguracaoDoJogo, Recurso::CoresDoMonitor,
 };
 
-// ultimo_jogo_aberto: kept to the end of the process, since detached tasks read it until then.
+// ultimo_jogo_aberto: the run's, kept while its platform lives, as the run's tasks pin it.
 struct Slot {
   std::mutex trava;
   std::optional<JogoAberto> jogo;
 };
 
 Slot& slot() {
-  static auto* s = new Slot();
-  return *s;
+  return so::plataforma().pertences.obter<Slot>([] { return std::make_shared<Slot>(); });
 }
 
 // The game the probe settled on, before the record is built.

@@ -139,8 +139,7 @@ struct CacheDeGpu {
 };
 
 CacheDeGpu& cache_de_gpu() {
-  static auto* c = new CacheDeGpu();
-  return *c;
+  return so::plataforma().pertences.obter<CacheDeGpu>([] { return std::make_shared<CacheDeGpu>(); });
 }
 
 // ---- games recorded this run, and the file ----
@@ -160,8 +159,7 @@ struct Gravados {
 };
 
 Gravados& gravados() {
-  static auto* g = new Gravados();
-  return *g;
+  return so::plataforma().pertences.obter<Gravados>([] { return std::make_shared<Gravados>(); });
 }
 
 struct Governador {
@@ -169,9 +167,9 @@ struct Governador {
   std::function<bool()> ha_estado;
 };
 
+// Set by game mode in its run.
 Governador& governador() {
-  static auto* g = new Governador();
-  return *g;
+  return so::plataforma().pertences.obter<Governador>([] { return std::make_shared<Governador>(); });
 }
 
 // Component by component, case-sensitive: "C:\a\b" and "C:/a//b" are one path.
@@ -471,24 +469,5 @@ void registrar_jogo_visto(std::string_view caminho_do_jogo, std::string_view nom
   std::erase_if(g.lista, [&](const Gravado& x) { return mesmo_caminho(x.caminho, caminho_jogo); });
   g.lista.push_back({caminho_jogo, agora});
 }
-
-namespace teste {
-void esquecer_estado_do_primeiro_plano() {
-  {
-    auto& c = cache_de_gpu();
-    std::lock_guard g(c.trava);
-    c.cheio = false;
-    c.em_curso = false;
-  }
-  {
-    auto& g = gravados();
-    std::lock_guard a(g.trava_do_arquivo);
-    std::lock_guard l(g.trava);
-    g.lista.clear();
-    g.ultimo_erro.clear();
-  }
-  definir_consulta_do_estado_do_governador(nullptr);
-}
-}  // namespace teste
 
 }  // namespace quelmo::jogos

@@ -52,7 +52,7 @@ struct LeituraDeGpu {
 // capped at 100. Not ok when the counters cannot be read or the process has no such engine.
 LeituraDeGpu medir_gpu_3d_do_processo(std::uint32_t pid);
 
-// The 3D reading through the process-wide single-entry cache: a reading of 20 % or more lives 300 s,
+// The 3D reading through the run's single-entry cache: a reading of 20 % or more lives 300 s,
 // any other 60 s, and a different pid queries again. One query at a time runs, outside the cache's
 // lock; callers meanwhile take the stored reading of their pid, or no reading.
 LeituraDeGpu ler_gpu_3d(std::uint32_t pid);
@@ -76,7 +76,7 @@ std::optional<JogoRodando> achar_jogo_rodando();
 
 // Game mode is on: the game-mode state is present, or the history holds "gamemode:energia".
 bool verificar_modo_jogo_ligado(const std::vector<mudancas::AppliedOptimization>& aplicadas);
-// The match pipeline installs its test for the process-wide game-mode state here; until then there is none.
+// The match pipeline installs its test for the run's game-mode state here; until then there is none.
 void definir_consulta_do_estado_do_governador(std::function<bool()> ha_estado);
 
 // ---- Games seen ----
@@ -104,10 +104,5 @@ std::string escrever_jogos_vistos(const std::vector<JogoVisto>& jogos);
 // Counts one visit of a detected game (at most one write an hour per executable). Detection calls it;
 // exposed for the tests and for callers that found a game by other means.
 void registrar_jogo_visto(std::string_view caminho, std::string_view nome);
-
-namespace teste {
-// Empties the GPU cache, the list of games recorded this run and the game-mode query.
-void esquecer_estado_do_primeiro_plano();
-}  // namespace teste
 
 }  // namespace quelmo::jogos

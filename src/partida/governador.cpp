@@ -138,8 +138,7 @@ Resultado<std::vector<Acalmado>> ler_texto_dos_acalmados(std::string_view texto)
 }
 
 SlotDoGovernador& slot_do_governador() {
-  static auto* s = new SlotDoGovernador();
-  return *s;
+  return so::plataforma().pertences.obter<SlotDoGovernador>([] { return std::make_shared<SlotDoGovernador>(); });
 }
 
 void ligar_governador() {
@@ -275,13 +274,5 @@ std::string descrever_acalmados_nao_devolvidos(const DevolucaoDosAcalmados& d) {
                              : "Estão anotados, e o QUELMO tenta de novo quando o próximo jogo fechar e na próxima abertura.");
   return erro;
 }
-
-namespace teste {
-void esquecer_governador() {
-  auto& s = slot_do_governador();
-  std::lock_guard g(s.trava);
-  s.estado.reset();
-}
-}  // namespace teste
 
 }  // namespace quelmo::partida

@@ -1,6 +1,6 @@
 #pragma once
 // Game mode's state and what it calmed: the calmed-process record and its file governador.json, the
-// process-wide game-mode state behind its own lock, and giving calmed programs back.
+// run's game-mode state behind its own lock, and giving calmed programs back.
 //
 // A process is the same process only when both its pid and its start time match: a pid Windows has
 // handed to a new process is never touched. What could not be given back stays owed in the file and
@@ -59,7 +59,7 @@ inline constexpr std::uint8_t MODO_ACALMA = 0;
 inline constexpr std::uint8_t MODO_SO_ANOTA = 1;
 inline constexpr std::uint8_t MODO_PARADO = 2;
 
-// The process-wide slot: absent while game mode is off.
+// The run's slot: absent while game mode is off.
 struct SlotDoGovernador {
   std::mutex trava;
   std::optional<EstadoDoGovernador> estado;
@@ -108,10 +108,5 @@ bool governador_deve_algo();
 
 // The user's sentences for what could not be given back or written; empty when nothing.
 std::string descrever_acalmados_nao_devolvidos(const DevolucaoDosAcalmados& d);
-
-namespace teste {
-// Empties the slot.
-void esquecer_governador();
-}  // namespace teste
 
 }  // namespace quelmo::partida

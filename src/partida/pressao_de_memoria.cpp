@@ -27,9 +27,9 @@ struct CacheDaPressao {
   std::uint64_t gravada_em = 0;
 };
 
+// The run's: read from its file once per run.
 CacheDaPressao& cache() {
-  static auto* c = new CacheDaPressao();
-  return *c;
+  return so::plataforma().pertences.obter<CacheDaPressao>([] { return std::make_shared<CacheDaPressao>(); });
 }
 
 double uma_casa(double x) { return std::round(x * 10.0) / 10.0; }
@@ -110,14 +110,5 @@ void registrar_amostra_de_memoria() {
     c.gravada_em = agora;
   }
 }
-
-namespace teste {
-void esquecer_janela_de_pressao() {
-  auto& c = cache();
-  std::lock_guard g(c.trava);
-  c.janela.reset();
-  c.gravada_em = 0;
-}
-}  // namespace teste
 
 }  // namespace quelmo::partida

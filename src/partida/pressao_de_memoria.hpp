@@ -33,8 +33,4 @@ std::vector<std::pair<std::string, double>> maiores_pela_memoria();
 // passed since the last save. Failures are silent.
 void registrar_amostra_de_memoria();
 
-namespace teste {
-void esquecer_janela_de_pressao();
-}
-
 }  // namespace quelmo::partida

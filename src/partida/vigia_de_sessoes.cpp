@@ -27,9 +27,9 @@ struct EstadoDaVigia {
   std::vector<std::function<void()>> trabalhos;
 };
 
+// The run's: what this run watches, and the work its areas asked for on every pass.
 EstadoDaVigia& estado_da_vigia() {
-  static auto* e = new EstadoDaVigia();
-  return *e;
+  return so::plataforma().pertences.obter<EstadoDaVigia>([] { return std::make_shared<EstadoDaVigia>(); });
 }
 
 void anotar_vigia(const std::string& texto) {
@@ -192,16 +192,5 @@ std::optional<PartidaEmCurso> partida_em_curso() {
   std::lock_guard g(e.trava);
   return e.partida;
 }
-
-namespace teste {
-void esquecer_vigia() {
-  auto& e = estado_da_vigia();
-  std::lock_guard g(e.trava);
-  e.vigiado.reset();
-  e.partida.reset();
-  e.em_curso = false;
-  e.trabalhos.clear();
-}
-}  // namespace teste
 
 }  // namespace quelmo::partida

@@ -57,8 +57,4 @@ void acrescentar_a_vigia(std::function<void()> trabalho);
 std::optional<hardware::ProcessoDoJogo> jogo_vigiado();
 std::optional<PartidaEmCurso> partida_em_curso();
 
-namespace teste {
-void esquecer_vigia();
-}  // namespace teste
-
 }  // namespace quelmo::partida

@@ -22,10 +22,13 @@ constexpr so::Duracao LIMITE_DA_CONSULTA = 5s;
 // A Lite answer is a few hundred bytes.
 constexpr std::size_t TETO_DA_RESPOSTA = 64u << 10;
 
-std::mutex trava_do_cache;
-std::map<std::pair<bool, std::array<std::uint8_t, 16>>, RegistroDaOperadora>& cache_de_operadoras() {
-  static std::map<std::pair<bool, std::array<std::uint8_t, 16>>, RegistroDaOperadora> c;
-  return c;
+// The run's: a new run asks the lookup service again.
+struct CacheDeOperadoras {
+  std::mutex trava;
+  std::map<std::pair<bool, std::array<std::uint8_t, 16>>, RegistroDaOperadora> mapa;
+};
+CacheDeOperadoras& cache_de_operadoras() {
+  return so::plataforma().pertences.obter<CacheDeOperadoras>([] { return std::make_shared<CacheDeOperadoras>(); });
 }
 
 // Lower case for ASCII and the Latin-1 letters in UTF-8 (Ô becomes ô), which is all the table needs.
@@ -169,9 +172,9 @@ ResultadoDaConsulta consultar_operadora(const so::EnderecoIp& e) {
   if (!vale_consultar_operadora(e)) return NaoPublico{};
   const auto chave_do_cache = std::pair{e.v6, e.bytes};
   {
-    std::lock_guard g(trava_do_cache);
-    const auto& c = cache_de_operadoras();
-    if (auto it = c.find(chave_do_cache); it != c.end()) return Encontrada{it->second};
+    auto& c = cache_de_operadoras();
+    std::lock_guard g(c.trava);
+    if (auto it = c.mapa.find(chave_do_cache); it != c.mapa.end()) return Encontrada{it->second};
   }
   const auto chave = ler_chave_do_ipinfo();
   if (!chave) return SemChave{};
@@ -194,8 +197,9 @@ ResultadoDaConsulta consultar_operadora(const so::EnderecoIp& e) {
   auto registro = registro_da_resposta(*lida);
   if (!registro) return FalhaDaConsulta{std::move(registro.error())};
   {
-    std::lock_guard g(trava_do_cache);
-    cache_de_operadoras()[chave_do_cache] = *registro;
+    auto& c = cache_de_operadoras();
+    std::lock_guard g(c.trava);
+    c.mapa[chave_do_cache] = *registro;
   }
   return Encontrada{std::move(*registro)};
 }
@@ -208,12 +212,5 @@ std::optional<Operadora> operadora_pelo_ipinfo(const so::EnderecoIp& e) {
 }
 
 std::string_view host_do_ipinfo() { return QUELMO_HOST_DO_IPINFO; }
-
-namespace teste {
-void esquecer_operadoras() {
-  std::lock_guard g(trava_do_cache);
-  cache_de_operadoras().clear();
-}
-}  // namespace teste
 
 }  // namespace quelmo::rede

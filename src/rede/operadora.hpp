@@ -55,9 +55,4 @@ std::optional<Operadora> operadora_pelo_ipinfo(const so::EnderecoIp& e);
 // The service's host, a build setting.
 std::string_view host_do_ipinfo();
 
-namespace teste {
-// A new run: nothing looked up yet.
-void esquecer_operadoras();
-}  // namespace teste
-
 }  // namespace quelmo::rede

@@ -13,14 +13,16 @@
 namespace quelmo::rede {
 namespace {
 
-std::mutex& trava_da_prioridade() {
-  static auto* t = new std::mutex();
-  return *t;
+// The run's. `marcou`, under `trava`: whether this run has tried a mark. A failed try may have met
+// the killed run's mark of the same game, which must stay as well.
+struct PrioridadeDaExecucao {
+  std::mutex trava;
+  bool marcou = false;
+};
+PrioridadeDaExecucao& prioridade_da_execucao() {
+  return so::plataforma().pertences.obter<PrioridadeDaExecucao>([] { return std::make_shared<PrioridadeDaExecucao>(); });
 }
-
-// Under trava_da_prioridade: whether this run has tried a mark. A failed try may have met the killed
-// run's mark of the same game, which must stay as well.
-bool marcou_nesta_execucao = false;
+std::mutex& trava_da_prioridade() { return prioridade_da_execucao().trava; }
 
 bool processo_elevado_na_rede() {
   auto r = so::sistema().elevado();
@@ -31,7 +33,7 @@ void remover_marcas_sob_a_trava() {
   auto padrao = acesso::aspas_powershell(std::string(PREFIXO_DO_JOGO) + "*");
   if (!padrao) return;
   (void)acesso::rodar_powershell(preencher_script(scripts::REMOVER_MARCAS, {{"padrao", *padrao}}), 120);
-  marcou_nesta_execucao = false;
+  prioridade_da_execucao().marcou = false;
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ void marcar_prioridade_na_rede(std::string_view exe) {
   auto condicao = acesso::aspas_powershell(exe);
   if (!nome || !condicao) return;
   std::lock_guard g(trava_da_prioridade());
-  marcou_nesta_execucao = true;
+  prioridade_da_execucao().marcou = true;
   auto r = acesso::rodar_script_powershell(preencher_script(
       scripts::MARCAR_JOGO, {{"nome", *nome}, {"exe", *condicao}, {"dscp", std::to_string(DSCP_DO_JOGO)}}));
   if (r)
@@ -73,19 +75,12 @@ void remover_prioridade_na_rede() {
 void remover_prioridade_da_abertura() {
   if (!processo_elevado_na_rede()) return;
   std::lock_guard g(trava_da_prioridade());
-  if (marcou_nesta_execucao) {
+  if (prioridade_da_execucao().marcou) {
     base::anotar_no_log(base::NivelDoLog::Info, "prioridade na rede, na abertura: a marca do jogo aberto fica");
     return;
   }
   remover_marcas_sob_a_trava();
   base::anotar_no_log(base::NivelDoLog::Info, "prioridade na rede, na abertura: marcas antigas removidas");
 }
-
-namespace teste {
-void esquecer_marcas_desta_execucao() {
-  std::lock_guard g(trava_da_prioridade());
-  marcou_nesta_execucao = false;
-}
-}  // namespace teste
 
 }  // namespace quelmo::rede

@@ -21,9 +21,4 @@ void remover_prioridade_na_rede();
 // start may be marked first: its mark then stays, and the game's end removes every mark.
 void remover_prioridade_da_abertura();
 
-namespace teste {
-// A new run: no mark of its own yet.
-void esquecer_marcas_desta_execucao();
-}  // namespace teste
-
 }  // namespace quelmo::rede

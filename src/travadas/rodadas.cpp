@@ -44,13 +44,13 @@ constexpr std::string_view RELOGIO_NAO_RESPONDEU = "o relógio de alta precisão
 
 std::atomic<bool> EM_ANDAMENTO{false};
 
+// The run's: the shell installs it at start, a test its own over its machine.
 struct AmbienteInstalado {
   std::mutex trava;
   AmbienteDaTravada a;
 };
 AmbienteInstalado& ambiente_instalado() {
-  static auto* i = new AmbienteInstalado();
-  return *i;
+  return so::plataforma().pertences.obter<AmbienteInstalado>([] { return std::make_shared<AmbienteInstalado>(); });
 }
 
 // Releases a flag on every way out.
@@ -180,19 +180,19 @@ AmbienteDaTravada ambiente_da_travada() {
 
 bool investigacao_ou_teste_em_andamento() { return EM_ANDAMENTO.load(); }
 
-std::mutex& trava_da_ultima_investigacao() {
-  static auto* m = new std::mutex();
-  return *m;
+namespace {
+// The run's: a new run has investigated nothing yet.
+struct UltimaDaExecucao {
+  std::mutex trava;
+  std::optional<UltimaInvestigacao> ultima;
+};
+UltimaDaExecucao& ultima_da_execucao() {
+  return so::plataforma().pertences.obter<UltimaDaExecucao>([] { return std::make_shared<UltimaDaExecucao>(); });
 }
-std::optional<UltimaInvestigacao>& ultima_investigacao() {
-  static auto* u = new std::optional<UltimaInvestigacao>();
-  return *u;
-}
+}  // namespace
 
-void teste::esquecer_ultima_investigacao() {
-  std::lock_guard l(trava_da_ultima_investigacao());
-  ultima_investigacao().reset();
-}
+std::mutex& trava_da_ultima_investigacao() { return ultima_da_execucao().trava; }
+std::optional<UltimaInvestigacao>& ultima_investigacao() { return ultima_da_execucao().ultima; }
 
 std::optional<std::string> recusa_por_poucas_travadas(double por_minuto) {
   if (por_minuto >= TRAVADAS_POR_MINUTO_MINIMAS) return std::nullopt;

@@ -81,8 +81,4 @@ json::JsonOrdenado resposta_do_teste_para_json(const RespostaDoTesteDaTravada& r
 
 Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& processo);
 
-namespace teste {
-void esquecer_ultima_investigacao();
-}  // namespace teste
-
 }  // namespace quelmo::travadas

@@ -81,7 +81,7 @@ void medir_receita_na_partida(const EmissorDoTurbo& emitir, std::string jogo, st
     const auto aberto = a.jogo_aberto();
     if (!aberto || !base::iguais_sem_caixa_ascii(aberto->executavel, executavel)) return;
     if (ler_perfil_turbo_do_jogo(chave)) return;
-    if (PROVA_DO_TURBO_RODANDO || mudancas::PROVA_RODANDO ||
+    if (prova_do_turbo_rodando() || mudancas::PROVA_RODANDO ||
         mudancas::OPERACAO_LONGA.load() != mudancas::OperacaoLonga::Nenhuma)
       continue;
     Resultado<std::pair<Receita, std::optional<double>>> d = falha("");

@@ -90,7 +90,7 @@ Resultado<void> gravar_resultado_da_prova_turbo(const ResultadoDaProva& r) {
 }
 
 std::uint64_t segundos_feitos_da_prova() {
-  if (!PROVA_DO_TURBO_RODANDO) return 0;
+  if (!prova_do_turbo_rodando()) return 0;
   auto& p = passo_da_prova();
   std::lock_guard g(p.trava);
   const auto dentro = std::chrono::duration_cast<std::chrono::seconds>(so::relogio().monotonico() - p.inicio).count();
@@ -114,7 +114,7 @@ Resultado<void> voltar_ao_lado_sem_turbo(bool energia_antes) {
 void encerrar_prova_do_turbo(bool energia_antes, bool restaurar) {
   if (restaurar) (void)voltar_ao_lado_sem_turbo(energia_antes);
   (void)so::arquivos().apagar(caminho_da_marca());
-  PROVA_DO_TURBO_RODANDO = false;
+  prova_do_turbo_rodando() = false;
 }
 
 Resultado<std::optional<std::string>> restaurar_prova_interrompida() {
@@ -161,7 +161,7 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
       return falha(std::string(JA_HA_PROVA));
     return falha(guarda.recusa());
   }
-  if (PROVA_DO_TURBO_RODANDO.exchange(true)) return falha(std::string(JA_HA_PROVA));
+  if (prova_do_turbo_rodando().exchange(true)) return falha(std::string(JA_HA_PROVA));
   entrar_no_passo(0, AQUECIMENTO_S);
 
   const bool energia_antes = a.energia_ligada() && !turbo_ligou_a_energia();
@@ -233,7 +233,7 @@ Resultado<ResultadoDaProva> provar_turbo(bool automatica) {
       gravar_base_do_turbo(r->jogo);
     }
   }
-  if (automatica) PROVA_AUTOMATICA_PENDENTE = false;
+  if (automatica) prova_automatica_pendente() = false;
   emitir("turbo:prova_fim", r ? JsonOrdenado(nullptr) : JsonOrdenado(r.error()));
   if (r && !a.modo_seguro()) a.lancar("nucleos_rapidos", [copia = *r] { testar_nucleos_rapidos(copia); });
   return r;
@@ -268,7 +268,7 @@ void testar_nucleos_rapidos(const ResultadoDaProva& r) {
     return;
   mudancas::GuardaDeOperacaoLonga guarda(mudancas::OperacaoLonga::TesteDeNucleos);
   if (!guarda.tomada()) return;
-  NUCLEOS_RAPIDOS_RODANDO = true;
+  nucleos_rapidos_rodando() = true;
   auto t = testar_nucleos_do_jogo(ambiente_do_teste_de_nucleos(), jogo->pid, jogo->executavel);
   std::string linha;
   if (!t)
@@ -281,7 +281,7 @@ void testar_nucleos_rapidos(const ResultadoDaProva& r) {
                         std::round(t->low_desempenho));
   anotar_da_prova("turbo: " + linha);
   anotar_linha_do_turbo(linha);
-  NUCLEOS_RAPIDOS_RODANDO = false;
+  nucleos_rapidos_rodando() = false;
 }
 
 std::string rotulo_da_receita(std::string_view chave) {

@@ -12,6 +12,7 @@
 #include "frame_boost/regras_do_boost.hpp"
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/plataforma.hpp"
 #include "turbo/prova_do_turbo.hpp"
 
 namespace quelmo::turbo {
@@ -28,11 +29,14 @@ struct EstadoDoTurbo {
   std::optional<RitmoDoJogo> ritmo;
   std::atomic<bool> ligado{false};
   std::atomic<bool> segundo_plano{false};
+  std::atomic<bool> prova_rodando{false};
+  std::atomic<bool> prova_automatica_pendente{false};
+  std::atomic<bool> nucleos_rapidos_rodando{false};
 };
 
+// The run's: a new run has no Turbo on and no proof going.
 EstadoDoTurbo& estado() {
-  static EstadoDoTurbo e;
-  return e;
+  return so::plataforma().pertences.obter<EstadoDoTurbo>([] { return std::make_shared<EstadoDoTurbo>(); });
 }
 
 // Whatever was not given answers as a machine without that piece: no game, nothing switched, no
@@ -116,7 +120,7 @@ std::string_view nome_do_limite(LimiteDeDesempenho l) {
 }
 
 std::optional<std::string> recusa_para_ligar() {
-  if (PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE) return std::string(PROVA_DO_TURBO_RODANDO_TEXTO);
+  if (prova_do_turbo_rodando() || prova_automatica_pendente()) return std::string(PROVA_DO_TURBO_RODANDO_TEXTO);
   if (mudancas::PROVA_RODANDO) return std::string(PROVA_RODANDO_NO_LIGAR);
   // Another long operation (a calibration, undo-everything) must not be measured over.
   if (const auto dona = mudancas::OPERACAO_LONGA.load(); dona != mudancas::OperacaoLonga::Nenhuma)
@@ -129,6 +133,10 @@ std::optional<std::string> recusa_para_ligar() {
 void definir_ambiente_do_turbo(AmbienteDoTurbo a) { ambiente_guardado() = completar(std::move(a)); }
 
 const AmbienteDoTurbo& ambiente_do_turbo() { return ambiente_guardado(); }
+
+std::atomic<bool>& prova_do_turbo_rodando() { return estado().prova_rodando; }
+std::atomic<bool>& prova_automatica_pendente() { return estado().prova_automatica_pendente; }
+std::atomic<bool>& nucleos_rapidos_rodando() { return estado().nucleos_rapidos_rodando; }
 
 bool turbo_ligado() { return estado().ligado; }
 
@@ -401,7 +409,7 @@ void devolver_segundo_plano() {
 namespace {
 // How far the running proof is, whoever started it; 0 while an automatic one has not taken its place yet.
 JsonOrdenado segundos_da_prova_rodando() {
-  if (PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE) return JsonOrdenado(segundos_feitos_da_prova());
+  if (prova_do_turbo_rodando() || prova_automatica_pendente()) return JsonOrdenado(segundos_feitos_da_prova());
   return JsonOrdenado(nullptr);
 }
 }  // namespace
@@ -437,8 +445,8 @@ json::JsonOrdenado painel_do_turbo() {
     if (auto p = ler_resultado_da_prova_turbo(); p && chave_do_turbo(p->jogo) == *chave)
       prova = resultado_da_prova_para_json(*p);
   j["prova"] = std::move(prova);
-  j["provando"] = PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE;
-  j["prova_sozinha"] = PROVA_AUTOMATICA_PENDENTE.load();
+  j["provando"] = prova_do_turbo_rodando() || prova_automatica_pendente();
+  j["prova_sozinha"] = prova_automatica_pendente().load();
   j["duracao_da_prova_s"] = DURACAO_DA_PROVA_S;
   j["prova_passados_s"] = segundos_da_prova_rodando();
   JsonOrdenado r = nullptr;
@@ -472,17 +480,17 @@ Resultado<json::JsonOrdenado> turbo_ligar(std::optional<bool> lembrado) {
   // Safe mode starts no proof by itself.
   bool livre = false;
   if (perfil && mesma_receita(perfil->receita, r) && !perfil->prova && (r.escala || r.energia) &&
-      !PROVA_DO_TURBO_RODANDO && !a.modo_seguro() && PROVA_AUTOMATICA_PENDENTE.compare_exchange_strong(livre, true))
+      !prova_do_turbo_rodando() && !a.modo_seguro() && prova_automatica_pendente().compare_exchange_strong(livre, true))
     a.lancar("prova_automatica_do_turbo", [] { prova_automatica_do_turbo(); });
   return painel_do_turbo();
 }
 
 Resultado<json::JsonOrdenado> turbo_desligar() {
   const auto& a = ambiente_do_turbo();
-  if (PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE)
+  if (prova_do_turbo_rodando() || prova_automatica_pendente())
     return falha("A prova do Turbo está rodando: espere ela terminar. Se o jogo piorar, ela desliga o Turbo sozinha.");
   if (const auto dona = mudancas::OPERACAO_LONGA.load(); dona != mudancas::OperacaoLonga::Nenhuma) {
-    if (NUCLEOS_RAPIDOS_RODANDO)
+    if (nucleos_rapidos_rodando())
       return falha("O Turbo está medindo os núcleos rápidos (cerca de 1 minuto): espere terminar para desligar.");
     if (dona == mudancas::OperacaoLonga::Prova) return falha(std::string(JA_HA_PROVA));
     return falha(mudancas::recusa_da_operacao_longa(dona));
@@ -501,7 +509,7 @@ Resultado<json::JsonOrdenado> turbo_desligar() {
 
 Resultado<json::JsonOrdenado> turbo_esquecer() {
   // The proof stores its verdict into the recipe at its end: forgetting it under the proof would not stick.
-  if (PROVA_DO_TURBO_RODANDO || PROVA_AUTOMATICA_PENDENTE) return falha(std::string(PROVA_DO_TURBO_RODANDO_TEXTO));
+  if (prova_do_turbo_rodando() || prova_automatica_pendente()) return falha(std::string(PROVA_DO_TURBO_RODANDO_TEXTO));
   const auto jogo = ambiente_do_turbo().jogo_aberto();
   if (!jogo) return falha("Abra o jogo primeiro.");
   const std::string chave = chave_do_turbo(jogo->executavel);
@@ -615,23 +623,5 @@ std::optional<std::string> devolver_energia_do_turbo_na_abertura() {
   info("turbo: energia de jogo que o Turbo tinha ligado desligada na abertura");
   return std::string("energia de jogo desligada");
 }
-
-namespace teste {
-void zerar_estado_do_turbo() {
-  auto& e = estado();
-  {
-    std::lock_guard g(e.trava);
-    e.ativo.reset();
-    e.linhas.clear();
-    e.sessao.reset();
-    e.ritmo.reset();
-  }
-  e.ligado = false;
-  e.segundo_plano = false;
-  PROVA_DO_TURBO_RODANDO = false;
-  PROVA_AUTOMATICA_PENDENTE = false;
-  NUCLEOS_RAPIDOS_RODANDO = false;
-}
-}  // namespace teste
 
 }  // namespace quelmo::turbo

@@ -1,6 +1,6 @@
 #pragma once
 // The Turbo on the open game: deciding its recipe from a measurement, switching it on (game power, a
-// scale with Frame Boost, the base FPS cap, calmer background programs) and off, the process-wide Turbo
+// scale with Frame Boost, the base FPS cap, calmer background programs) and off, the run's Turbo
 // state and its panel, and the commands' own steps. What lies above this area (the open game, Frame
 // Boost, the governor, the change history, game power, the shell) comes in through `AmbienteDoTurbo`,
 // installed once by the shell and by tests.
@@ -94,10 +94,11 @@ struct RitmoDoJogo {
   std::uint32_t teto = 0;
 };
 
-inline std::atomic<bool> PROVA_DO_TURBO_RODANDO{false};
-inline std::atomic<bool> PROVA_AUTOMATICA_PENDENTE{false};
+// The run's.
+std::atomic<bool>& prova_do_turbo_rodando();
+std::atomic<bool>& prova_automatica_pendente();
 // The fast-core step after a proof holds the long-operation guard.
-inline std::atomic<bool> NUCLEOS_RAPIDOS_RODANDO{false};
+std::atomic<bool>& nucleos_rapidos_rodando();
 
 bool turbo_ligado();
 void anotar_linha_do_turbo(std::string linha);
@@ -161,9 +162,5 @@ void definir_menor_atraso(Perfis& p, const std::string& chave, bool menor);
 
 // At start: game power the Turbo left on when the program died is given back. The outcome, when any.
 std::optional<std::string> devolver_energia_do_turbo_na_abertura();
-
-namespace teste {
-void zerar_estado_do_turbo();
-}
 
 }  // namespace quelmo::turbo

@@ -84,7 +84,6 @@ class Corrida {
   }
   ~Corrida() {
     esquecer_o_lado_de_aplicar();
-    app::teste::esquecer_app_global();
     mudancas::definir_consulta_de_ajustes({});
   }
   Corrida(const Corrida&) = delete;
@@ -93,7 +92,6 @@ class Corrida {
   // What a new process finds: no reading kept, the history from its file, the start-up Game DVR reading.
   void comecar() {
     esquecer_o_lado_de_aplicar();
-    app::teste::esquecer_app_global();
     app::publicar_app_global(aplicacao_);
     // Another suite of this binary may leave its own powercfg behind.
     sim::registrar_substituto_powercfg();

@@ -43,10 +43,7 @@ class ModoJogo : public ComandosDeMudancas {
   explicit ModoJogo(bool com_jogo = false) : ComandosDeMudancas(pc_com_fundo(com_jogo)) { limpar(); }
   ~ModoJogo() override { limpar(); }
 
-  void limpar() {
-    partida::teste::esquecer_governador();
-    mudancas::modo_jogo_pelo_turbo = false;
-  }
+  void limpar() { mudancas::modo_jogo_pelo_turbo = false; }
 
   Resultado<nlohmann::ordered_json> pedir(const std::string& comando, json argumentos = json::object()) {
     const app::LinhaDeComando* linha = tabela_do_modo_jogo().achar(comando);
@@ -190,6 +187,11 @@ TEST_F(ModoJogo, ZerarPorCaso) {
     (void)so::arquivos().apagar(nota());
     for (const auto& n : deixadas_de_lado()) (void)so::arquivos().apagar(base::juntar_caminho(base::obter_pasta_de_dados(), n));
     (void)mudancas::tirar_do_historico(estado_.historico.valor, mudancas::CHAVE_DO_MODO_JOGO);
+    {
+      auto& slot = partida::slot_do_governador();
+      std::lock_guard g(slot.trava);
+      slot.estado.reset();
+    }
     limpar();
   }
 }

@@ -40,12 +40,10 @@ class VazezevrAgora : public PcDeAplicacao {
   VazezevrAgora() : aplicacao_(std::make_shared<AplicacaoFalsa>()) {
     ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
-    app::teste::esquecer_app_global();
     app::publicar_app_global(aplicacao_);
     protecao_do_sistema(true);
   }
   ~VazezevrAgora() override {
-    app::teste::esquecer_app_global();
     mudancas::definir_consulta_de_ajustes({});
   }
 
@@ -253,10 +251,13 @@ TEST_F(VazezevrAgora, ArgumentoQueNaoServeOuAppAbrindoNaoFazemNada) {
   auto objeto = chamar({{"nivel", {{"Seguro", nullptr}}}, {"only", nlohmann::json::array()}});
   EXPECT_TRUE(objeto) << objeto.error();
 
-  app::teste::esquecer_app_global();
-  auto abrindo = chamar({{"nivel", "Seguro"}});
-  ASSERT_FALSE(abrindo);
-  EXPECT_EQ(abrindo.error(), app::TEXTO_AINDA_ABRINDO);
+  {
+    // Another run over the same machine, before its setup stored the handle.
+    so::GuardaDePlataforma outra_execucao(std::make_shared<so::Plataforma>(*so::plataforma_atual()));
+    auto abrindo = chamar({{"nivel", "Seguro"}});
+    ASSERT_FALSE(abrindo);
+    EXPECT_EQ(abrindo.error(), app::TEXTO_AINDA_ABRINDO);
+  }
 
   EXPECT_TRUE(passos().empty());
   EXPECT_TRUE(estado_.historico.valor.entradas.empty());

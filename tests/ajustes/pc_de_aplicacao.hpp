@@ -179,8 +179,17 @@ class PcDeAplicacao : public ::testing::Test {
     return linhas;
   }
 
+  // A new run of the program over the same machine, as after the last one was killed: nothing it kept
+  // is remembered.
+  void nova_execucao() {
+    auto p = std::make_shared<so::Plataforma>(*so::plataforma_atual());
+    execucao_.reset();
+    execucao_ = std::make_unique<so::GuardaDePlataforma>(std::move(p));
+  }
+
   sim::MaquinaPronta pc_;
   so::GuardaDePlataforma guarda_;
+  std::unique_ptr<so::GuardaDePlataforma> execucao_;
 };
 
 }  // namespace quelmo::teste

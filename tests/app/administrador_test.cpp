@@ -70,7 +70,6 @@ TEST(Elevacao, ComoOTokenDiz) {
 class Reabrir : public quelmo::teste::ComPc {
  protected:
   explicit Reabrir() : ComPc(MaquinaDeTeste().elevado(false)) {
-    REINICIO_PEDIDO = false;
     EXPECT_TRUE(tomar_instancia_unica());
     app_ = std::make_shared<AppDeTeste>();
   }

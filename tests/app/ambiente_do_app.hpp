@@ -1,6 +1,6 @@
 #pragma once
-// A fresh simulated PC per test for the shell's start-up, setup, window and exit code, with the
-// process-wide cells put back, and the log read back as (level, text) lines; plus the small pieces
+// A fresh simulated PC per test for the shell's start-up, setup, window and exit code, each a run of
+// its own, and the log read back as (level, text) lines; plus the small pieces
 // the shell's other tests share (the command table, a latch).
 #include <gtest/gtest.h>
 
@@ -44,19 +44,6 @@ struct LinhaDoLog {
 };
 
 inline void PrintTo(const LinhaDoLog& l, std::ostream* os) { *os << "[" << l.nivel << "] " << l.texto; }
-
-inline void esquecer_estado_do_processo() {
-  app::teste::esquecer_app_global();
-  app::teste::esquecer_instante_de_abertura();
-  app::teste::esquecer_abertura_da_pagina();
-  app::teste::desligar_vigia_do_webview();
-  app::SO_NA_BANDEJA = false;
-  app::RECARGAS_DA_PAGINA = 0;
-  app::MODO_SEGURO = false;
-  app::QUEDAS_SEGUIDAS = 0;
-  app::REINICIO_PEDIDO = false;
-  hardware::guardar_jogo_aberto(std::nullopt);
-}
 
 // Released by the test; lets a handler or a task be held mid-run.
 struct Trinco {
@@ -155,19 +142,22 @@ class ComPc : public ::testing::Test {
     ASSERT_TRUE(so::arquivos().escrever(c, conteudo));
   }
 
+  // A new run of the program over the same machine: nothing the last run kept is remembered.
+  void nova_execucao() {
+    auto p = std::make_shared<so::Plataforma>(*so::plataforma_atual());
+    execucao_.reset();
+    execucao_ = std::make_unique<so::GuardaDePlataforma>(std::move(p));
+  }
+
   so::simulado::MaquinaPronta pc_;
   so::GuardaDePlataforma guarda_;
+  std::unique_ptr<so::GuardaDePlataforma> execucao_;
 };
 
 class ComMaquina : public ComPc {
  protected:
-  explicit ComMaquina(so::simulado::MaquinaDeTeste modelo = so::simulado::MaquinaDeTeste()) : ComPc(std::move(modelo)) {
-    esquecer_estado_do_processo();
-  }
-  ~ComMaquina() override {
-    app::soltar_instancia_unica();
-    esquecer_estado_do_processo();
-  }
+  explicit ComMaquina(so::simulado::MaquinaDeTeste modelo = so::simulado::MaquinaDeTeste()) : ComPc(std::move(modelo)) {}
+  ~ComMaquina() override { app::soltar_instancia_unica(); }
 
   std::vector<LinhaDoLog> log() {
     std::vector<LinhaDoLog> linhas;

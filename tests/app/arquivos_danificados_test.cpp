@@ -64,7 +64,6 @@ std::vector<ArquivoGuardado> arquivos_guardados() {
        }},
       {"jogos_vistos.json", [] { return *jogos::caminho_de_jogos_vistos(); },
        [] {
-         jogos::teste::esquecer_estado_do_primeiro_plano();
          jogos::registrar_jogo_visto(R"(C:\Jogos\jogo.exe)", "Jogo");
        }},
       {"hardware.json", hardware::caminho_do_hardware_json, [] { hardware::gravar_hardware_json(hardware::PerfilDeHardware{}); }},
@@ -96,6 +95,8 @@ TEST(ArquivosDanificados, CadaArquivoEmCadaDanoVaiDeLadoComAvisoSemPerderNadaECo
     const std::string nome = base::nome_de(caminho);
     for (const auto& d : todos_os_danos()) {
       SCOPED_TRACE(std::string(a.nome) + ", " + d.nome);
+      // Each case is a run of the program that meets the damaged file.
+      so::GuardaDePlataforma execucao(std::make_shared<so::Plataforma>(*pc.plataforma));
       teste::esvaziar_o_log();
       d.plantar(*pc.maquina, caminho);
       const auto antes = so::arquivos().metadados(caminho);

@@ -46,7 +46,6 @@ class ComandosDeNucleos : public ::quelmo::teste::ComMaquina {
     j.nome = "Counter-Strike 2";
     hardware::guardar_jogo_aberto(j);
   }
-  ~ComandosDeNucleos() override { hardware::guardar_jogo_aberto(std::nullopt); }
 
   std::string prender(bool sim, std::uint32_t pid = 0) {
     const auto r = chamar_nucleos("prender_jogo_nos_nucleos",

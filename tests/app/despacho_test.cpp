@@ -267,8 +267,9 @@ class AplicacaoQueAnota : public casca::Aplicacao {
   Resultado<void> abrir_externo(std::string_view) override { return {}; }
 };
 
-TEST(Emissor, SoDepoisQueOSetupGuardouAAlcaEComOsCamposNaOrdemDada) {
-  teste::esquecer_app_global();
+class Emissor : public quelmo::teste::ComPc {};
+
+TEST_F(Emissor, SoDepoisQueOSetupGuardouAAlcaEComOsCamposNaOrdemDada) {
   EXPECT_FALSE(emitir_evento("antes", Json::object()));
   auto app = std::make_shared<AplicacaoQueAnota>();
   ASSERT_TRUE(publicar_app_global(app));
@@ -276,7 +277,6 @@ TEST(Emissor, SoDepoisQueOSetupGuardouAAlcaEComOsCamposNaOrdemDada) {
   carga["zeta"] = 1;
   carga["alfa"] = "á";
   EXPECT_TRUE(emitir_evento("medicao-progresso", carga));
-  teste::esquecer_app_global();
   ASSERT_EQ(app->eventos.size(), 1u);
   EXPECT_EQ(app->eventos[0], (std::pair<std::string, std::string>{"medicao-progresso", R"({"zeta":1,"alfa":"á"})"}));
 }

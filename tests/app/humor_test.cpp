@@ -8,6 +8,8 @@
 
 #include "app/inicio.hpp"
 #include "casca/casca.hpp"
+#include "so/plataforma.hpp"
+#include "so/simulado/maquina_de_teste.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -103,7 +105,8 @@ TEST(HumorDaBandeja, FalhasDaBandeja) {
 }
 
 TEST(HumorDaBandeja, AntesDaConfiguracaoNaoLembra) {
-  teste::esquecer_app_global();
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   auto r = bandeja_humor("pensando");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "O QUELMO ainda está abrindo: tente de novo em um segundo.");
@@ -112,8 +115,7 @@ TEST(HumorDaBandeja, AntesDaConfiguracaoNaoLembra) {
   ASSERT_TRUE(publicar_app_global(b));
   EXPECT_TRUE(bandeja_humor("pensando"));
   EXPECT_EQ(b->dicas, std::vector<std::string>{"QUELMO — medindo"});
-  EXPECT_TRUE(bandeja_humor(""));  // the process-wide memory back to where it started
-  teste::esquecer_app_global();
+  EXPECT_TRUE(bandeja_humor(""));
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ TEST_F(JanelaPrincipal, FecharComJogoAbertoEscondeNaBandejaEAnotaUmaVezPorEscond
   jogo_aberto();
   EXPECT_TRUE(fechar(*main_));
   EXPECT_FALSE(main_->esta_visivel);
-  EXPECT_TRUE(app::SO_NA_BANDEJA);
+  EXPECT_TRUE(app::janela_so_na_bandeja());
   EXPECT_TRUE(fechar(*main_));  // a second close while hidden: no second tray line
 
   app::mostrar_janela_principal(app_);
-  EXPECT_FALSE(app::SO_NA_BANDEJA);
+  EXPECT_FALSE(app::janela_so_na_bandeja());
   EXPECT_TRUE(fechar(*main_));  // opened from the tray, then closed again: the line comes back
 
   const std::string pediu = "fechando: a janela main pediu para fechar";
@@ -62,13 +62,13 @@ TEST_F(JanelaPrincipal, SoAJanelaPrincipalComJogoFicaNaBandeja) {
   };
   for (const Caso& c : {Caso{"main", false, false}, Caso{"fps", true, false}, Caso{"main", true, true}}) {
     SCOPED_TRACE(c.rotulo + (c.com_jogo ? " com jogo" : " sem jogo"));
-    esquecer_estado_do_processo();
+    nova_execucao();
     if (c.com_jogo) jogo_aberto();
     auto& janela = c.rotulo == "main" ? *main_ : *fps_;
     janela.esta_visivel = true;
     EXPECT_EQ(fechar(janela), c.recusa);
     EXPECT_EQ(janela.esta_visivel, !c.recusa);
-    EXPECT_EQ(app::SO_NA_BANDEJA.load(), c.recusa);
+    EXPECT_EQ(app::janela_so_na_bandeja().load(), c.recusa);
   }
 }
 
@@ -76,7 +76,7 @@ TEST_F(JanelaPrincipal, EsconderRecusadoAindaDeixaNaBandeja) {
   jogo_aberto();
   main_->recusadas = {"esconder"};
   EXPECT_TRUE(fechar(*main_));
-  EXPECT_TRUE(app::SO_NA_BANDEJA);
+  EXPECT_TRUE(app::janela_so_na_bandeja());
   EXPECT_EQ(log().back(), (LinhaDoLog{"INFO", std::string(LINHA_DA_BANDEJA)}));
 }
 
@@ -91,18 +91,18 @@ TEST_F(JanelaPrincipal, DestruicaoAnotaORotuloEOutrosEventosNada) {
 TEST_F(JanelaPrincipal, MostrarPedeTudoMesmoQuandoUmPedidoFalha) {
   main_->recusadas = {"mostrar", "desminimizar"};
   main_->esta_visivel = false;
-  app::SO_NA_BANDEJA = true;
+  app::janela_so_na_bandeja() = true;
   app::mostrar_janela_principal(app_);
-  EXPECT_FALSE(app::SO_NA_BANDEJA);
+  EXPECT_FALSE(app::janela_so_na_bandeja());
   EXPECT_EQ(app_.pedidos->copia(), (std::vector<std::string>{"main:mostrar", "main:desminimizar", "main:focar"}));
   EXPECT_TRUE(textos_do_log().empty());
 }
 
 TEST_F(JanelaPrincipal, MostrarSemJanelaPrincipalSoLimpaAMarca) {
   AplicacaoFalsa sem_janelas;
-  app::SO_NA_BANDEJA = true;
+  app::janela_so_na_bandeja() = true;
   app::mostrar_janela_principal(sem_janelas);
-  EXPECT_FALSE(app::SO_NA_BANDEJA);
+  EXPECT_FALSE(app::janela_so_na_bandeja());
   EXPECT_TRUE(sem_janelas.pedidos->copia().empty());
 }
 

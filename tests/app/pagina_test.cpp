@@ -123,7 +123,6 @@ TEST_F(Pagina, ErroDaTela) {
 }
 
 TEST_F(Pagina, ComandosLeemSeusArgumentos) {
-  teste::esquecer_instante_de_abertura();
   EXPECT_EQ(chamar("abertura_pronta", "{}").texto, "null");
   registrar_instante_de_abertura();
   const auto primeira = chamar("abertura_pronta", R"({"paginaMs": null})");
@@ -141,7 +140,6 @@ TEST_F(Pagina, ComandosLeemSeusArgumentos) {
   const auto ok = chamar("anotar_erro_da_tela", R"({"texto": "x"})");
   EXPECT_TRUE(ok.ok);
   EXPECT_EQ(ok.texto, "null");
-  teste::esquecer_instante_de_abertura();
 }
 
 }  // namespace

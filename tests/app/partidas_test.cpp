@@ -41,7 +41,6 @@ class PartidasNoApp : public PcDeAplicacao {
  protected:
   PartidasNoApp() : PcDeAplicacao(com_discord()) {
     sim::registrar_substituto_powercfg();
-    partida::teste::esquecer_governador();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
     app::ligar_partidas();
   }
@@ -50,8 +49,6 @@ class PartidasNoApp : public PcDeAplicacao {
     for (const char* peca : {"processar_partidas", "tarefa_do_modo_jogo", "devolver_acalmados_na_abertura",
                              "vigiar_estabilidade"})
       app::roteiro_de_fundo().esquecer(peca);
-    app::teste::esquecer_estado_das_partidas();
-    partida::teste::esquecer_governador();
     mudancas::definir_modo_jogo_do_restaurar_tudo({}, {});
     mudancas::definir_consulta_de_ajustes({});
     jogos::definir_vigia_do_portao({});

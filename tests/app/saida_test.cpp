@@ -137,7 +137,7 @@ TEST_F(Saida, CodigoDaSaidaNaLinha) {
 }
 
 TEST_F(Saida, ComReinicioPedidoOFimDoLacoNaoFechaASessao) {
-  app::REINICIO_PEDIDO = true;
+  app::reinicio_pedido() = true;
   evento(TipoDeEventoDeExecucao::SaidaPedida, 2147483647);
   evento(TipoDeEventoDeExecucao::Saiu);
   EXPECT_FALSE(sessao_fechada());

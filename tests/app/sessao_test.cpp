@@ -30,12 +30,7 @@ using quelmo::teste::chamar;
 
 class SessaoTeste : public quelmo::teste::ComPc {
  protected:
-  explicit SessaoTeste(MaquinaDeTeste m = MaquinaDeTeste()) : ComPc(std::move(m)) {
-    MODO_SEGURO = false;
-    QUEDAS_SEGUIDAS = 0;
-    REINICIO_PEDIDO = false;
-  }
-  ~SessaoTeste() override { REINICIO_PEDIDO = false; }
+  explicit SessaoTeste(MaquinaDeTeste m = MaquinaDeTeste()) : ComPc(std::move(m)) {}
 
   std::string caminho() { return *caminho_da_sessao(); }
   void guardar(std::string_view texto) { guardado(caminho(), texto); }
@@ -123,8 +118,7 @@ TEST_F(SessaoTeste, ContagemNaAbertura) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    MODO_SEGURO = false;
-    QUEDAS_SEGUIDAS = 0;
+    nova_execucao();
     (void)so::arquivos().apagar(caminho());
     if (auto c0 = base::caminho_do_log()) (void)so::arquivos().apagar(*c0);
     const std::string texto = c.registro(anterior());
@@ -132,8 +126,8 @@ TEST_F(SessaoTeste, ContagemNaAbertura) {
 
     abrir_sessao();
 
-    EXPECT_EQ(QUEDAS_SEGUIDAS.load(), c.quedas);
-    EXPECT_EQ(MODO_SEGURO.load(), c.quedas >= 2);
+    EXPECT_EQ(quedas_seguidas_agora().load(), c.quedas);
+    EXPECT_EQ(modo_seguro_ligado().load(), c.quedas >= 2);
     const std::string l = log();
     EXPECT_EQ(contar(l, LINHA_DA_ANTERIOR), c.linha_da_anterior ? 1u : 0u) << l;
     EXPECT_EQ(contar(l, LINHA_DO_MODO_SEGURO), c.quedas >= 2 ? 1u : 0u) << l;
@@ -185,8 +179,8 @@ TEST_F(SessaoTeste, ProgramaAnteriorAindaRodandoMantemAContagem) {
   s.quedas_seguidas = 4;
   guardar(sessao_para_json(s));
   abrir_sessao();
-  EXPECT_EQ(QUEDAS_SEGUIDAS.load(), 4u);
-  EXPECT_TRUE(MODO_SEGURO.load());
+  EXPECT_EQ(quedas_seguidas_agora().load(), 4u);
+  EXPECT_TRUE(modo_seguro_ligado().load());
 }
 
 TEST_F(SessaoTeste, QuedasSeguidasEReinicioDoWindows) {
@@ -194,8 +188,8 @@ TEST_F(SessaoTeste, QuedasSeguidasEReinicioDoWindows) {
   abrir_sessao();
   abrir_sessao();
   abrir_sessao();
-  EXPECT_EQ(QUEDAS_SEGUIDAS.load(), 2u);
-  EXPECT_TRUE(MODO_SEGURO.load());
+  EXPECT_EQ(quedas_seguidas_agora().load(), 2u);
+  EXPECT_TRUE(modo_seguro_ligado().load());
 
   const auto r = chamar("sair_do_modo_seguro");
   ASSERT_TRUE(r.ok);
@@ -206,16 +200,16 @@ TEST_F(SessaoTeste, QuedasSeguidasEReinicioDoWindows) {
   EXPECT_NE(log().find("[INFO] modo seguro: desligado pela pessoa; tarefas automáticas religadas"), std::string::npos);
 
   abrir_sessao();
-  EXPECT_EQ(QUEDAS_SEGUIDAS.load(), 1u);
+  EXPECT_EQ(quedas_seguidas_agora().load(), 1u);
   so::relogio().dormir(std::chrono::seconds(5));
   ASSERT_TRUE(pc_.maquina->reiniciar());
   abrir_sessao();
-  EXPECT_EQ(QUEDAS_SEGUIDAS.load(), 0u);
+  EXPECT_EQ(quedas_seguidas_agora().load(), 0u);
 
   marcar_sessao_como_fechada();
   EXPECT_TRUE(gravada().fechou_normalmente);
   abrir_sessao();
-  EXPECT_EQ(QUEDAS_SEGUIDAS.load(), 0u);
+  EXPECT_EQ(quedas_seguidas_agora().load(), 0u);
 }
 
 TEST_F(SessaoTeste, MarcarComoFechada) {
@@ -234,7 +228,7 @@ TEST_F(SessaoTeste, MarcarComoFechada) {
 
   // A run that restarts itself leaves its record open.
   abrir_sessao();
-  REINICIO_PEDIDO = true;
+  reinicio_pedido() = true;
   marcar_sessao_como_fechada();
   EXPECT_FALSE(gravada().fechou_normalmente);
 }
@@ -257,8 +251,8 @@ TEST_F(SessaoTeste, SemAppdataNadaAcontece) {
   abrir_sessao();
   abrir_sessao();
   abrir_sessao();
-  EXPECT_EQ(QUEDAS_SEGUIDAS.load(), 0u);
-  EXPECT_FALSE(MODO_SEGURO.load());
+  EXPECT_EQ(quedas_seguidas_agora().load(), 0u);
+  EXPECT_FALSE(modo_seguro_ligado().load());
   EXPECT_FALSE(caminho_da_sessao());
   EXPECT_EQ(chamar("modo_seguro").texto, R"({"ativo":false,"quedas_seguidas":0})");
 }

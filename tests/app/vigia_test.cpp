@@ -51,7 +51,7 @@ TEST(ReacaoDoVigia, PeloTipoDaFalha) {
 TEST_F(Vigia, TresRecargasPorExecucaoETodaFalhaAnotada) {
   for (std::uint32_t tipo : {1u, 2u, 3u, 1u}) app::tratar_falha_do_webview(tipo);
   EXPECT_EQ(recargas(), 3u);
-  EXPECT_EQ(app::RECARGAS_DA_PAGINA.load(), 4u);
+  EXPECT_EQ(app::recargas_da_pagina().load(), 4u);
   EXPECT_EQ(log(), (std::vector<LinhaDoLog>{
                        {"ERROR", "WebView2: processo falhou (tipo 1); reação: Recarregar"},
                        {"ERROR", "WebView2: processo falhou (tipo 2); reação: Recarregar"},
@@ -63,7 +63,7 @@ TEST_F(Vigia, TresRecargasPorExecucaoETodaFalhaAnotada) {
 TEST_F(Vigia, OutrosProcessosSoSaoAnotados) {
   for (std::uint32_t tipo : {4u, 6u, 10u}) app::tratar_falha_do_webview(tipo);
   EXPECT_EQ(recargas(), 0u);
-  EXPECT_EQ(app::RECARGAS_DA_PAGINA.load(), 0u);
+  EXPECT_EQ(app::recargas_da_pagina().load(), 0u);
   EXPECT_EQ(textos_do_log().back(), "WebView2: processo falhou (tipo 10); reação: SoAnotar");
   EXPECT_TRUE(app_->pedidos->copia().empty());
 }
@@ -71,15 +71,15 @@ TEST_F(Vigia, OutrosProcessosSoSaoAnotados) {
 TEST_F(Vigia, NavegadorCaidoReiniciaPassandoONomeDaInstanciaParaACopia) {
   app::tratar_falha_do_webview(std::nullopt);  // no event arguments: counts as the browser process
   EXPECT_EQ(textos_do_log(), (std::vector<std::string>{"WebView2: processo falhou (tipo 0); reação: Reabrir"}));
-  EXPECT_TRUE(app::REINICIO_PEDIDO);
+  EXPECT_TRUE(app::reinicio_pedido());
   EXPECT_EQ(app_->pedidos->copia(), (std::vector<std::string>{"reiniciar"}));
   EXPECT_TRUE(nome_livre_para_outro());
 }
 
 TEST_F(Vigia, EmModoSeguroONavegadorCaidoSoEAnotado) {
-  app::MODO_SEGURO = true;
+  app::modo_seguro_ligado() = true;
   app::tratar_falha_do_webview(0);
-  EXPECT_FALSE(app::REINICIO_PEDIDO);
+  EXPECT_FALSE(app::reinicio_pedido());
   EXPECT_TRUE(app_->pedidos->copia().empty());
   EXPECT_FALSE(nome_livre_para_outro());
 }
@@ -111,7 +111,7 @@ TEST_F(Vigia, CopiaQueNaoAbreDeixaEstaExecucaoComONomeEASessaoParaFechar) {
     return {};
   }));
   app::tratar_falha_do_webview(0);
-  EXPECT_FALSE(app::REINICIO_PEDIDO);
+  EXPECT_FALSE(app::reinicio_pedido());
   EXPECT_FALSE(nome_livre_para_outro());
   EXPECT_EQ(log().back(),
             (LinhaDoLog{"ERROR", "WebView2: não consegui abrir o QUELMO de novo (" +
@@ -119,7 +119,8 @@ TEST_F(Vigia, CopiaQueNaoAbreDeixaEstaExecucaoComONomeEASessaoParaFechar) {
 }
 
 TEST_F(Vigia, SemVigiaLigadoNadaAcontece) {
-  app::teste::desligar_vigia_do_webview();
+  // A run over the same machine whose watcher was never installed.
+  so::GuardaDePlataforma outra_execucao(std::make_shared<so::Plataforma>(*so::plataforma_atual()));
   app::tratar_falha_do_webview(1);
   EXPECT_TRUE(textos_do_log().empty());
   EXPECT_EQ(recargas(), 0u);

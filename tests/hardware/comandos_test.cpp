@@ -26,10 +26,7 @@ class Comandos : public ComMaquinaDeHardware {
     return teste::chamar_comando(nome, std::move(argumentos));
   }
   std::string arquivo() { return caminho_do_hardware_json(); }
-  void reiniciar() {
-    teste::esquecer_caches();
-    nova_execucao();
-  }
+  void reiniciar() { nova_execucao(); }
 };
 
 TEST_F(Comandos, LinhasDaTabela) {

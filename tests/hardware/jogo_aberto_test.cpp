@@ -22,18 +22,9 @@ using TipoDaSondagem = ResultadoDaSondagem::Tipo;
 const std::string PASTA_DO_CS2 = R"(C:\Steam\steamapps\common\Counter-Strike Global Offensive\game\bin\win64)";
 const std::string CS2 = PASTA_DO_CS2 + R"(\cs2.exe)";
 
-void esquecer_tudo() {
-  teste::esquecer_caches();
-  jogos::teste::esquecer_estado_do_primeiro_plano();
-  guardar_jogo_aberto(std::nullopt);
-  app::teste::esquecer_vigia_de_sessoes();
-  hardware::guardar_jogo_aberto(std::nullopt);
-}
-
 class ComPcDeJogo : public ::testing::Test {
  protected:
-  explicit ComPcDeJogo(quelmo::teste::OpcoesDoPc o = {.modelo = "desktop-nvidia"}) : pc(o) { esquecer_tudo(); }
-  ~ComPcDeJogo() override { esquecer_tudo(); }
+  explicit ComPcDeJogo(quelmo::teste::OpcoesDoPc o = {.modelo = "desktop-nvidia"}) : pc(o) {}
 
   std::uint32_t jogo(std::string nome, std::string caminho, so::Retangulo janela = TELA_CHEIA, bool frente = true) {
     const std::uint32_t pid = pc.abrir(std::move(nome), std::move(caminho), 120, janela, frente);
@@ -311,10 +302,8 @@ class AplicacaoQueAnota : public casca::Aplicacao {
 class Vigia : public ComPcDeJogo {
  protected:
   Vigia() : ComPcDeJogo({.modelo = "desktop-nvidia", .relogio_manual = false, .gpu_falsa = false}) {
-    app::teste::esquecer_app_global();
     EXPECT_TRUE(app::publicar_app_global(aplicacao));
   }
-  ~Vigia() override { app::teste::esquecer_app_global(); }
 
   std::vector<std::string> sessoes() {
     std::vector<std::string> r;

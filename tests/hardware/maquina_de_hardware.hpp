@@ -1,6 +1,6 @@
 #pragma once
-// A simulated PC per test for the hardware profile: the process-wide caches (basic facts, the last
-// profile, the PowerShell host) emptied around it, the machine's hardware and registry at hand, and a
+// A simulated PC per test for the hardware profile, a run of its own (its caches of basic facts, the
+// last profile and the PowerShell host go with it), the machine's hardware and registry at hand, and a
 // clock whose monotonic reading the test can move ahead.
 #include <gtest/gtest.h>
 
@@ -44,20 +44,12 @@ class RelogioAdiantavel : public so::Relogio {
   std::atomic<std::int64_t> extra_{0};
 };
 
-inline void esquecer_caches() {
-  acesso::zerar_powershell_para_testes();
-}
-
 class ComMaquinaDeHardware : public ::testing::Test {
  protected:
   void SetUp() override { usar(so::simulado::MaquinaDeTeste("desktop-nvidia")); }
-  void TearDown() override {
-    esquecer_caches();
-    guarda_.reset();
-  }
+  void TearDown() override { guarda_.reset(); }
 
   void usar(so::simulado::MaquinaDeTeste m) {
-    esquecer_caches();
     guarda_.reset();
     pc_ = m.criar();
     auto p = std::make_shared<so::Plataforma>(*pc_.plataforma);

@@ -186,6 +186,14 @@ class PcDeJogo {
     guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
   }
 
+  // A new run of the program over the same machine and clocks: nothing the last run kept is remembered.
+  void nova_execucao() {
+    auto p = std::make_shared<so::Plataforma>(*plataforma_);
+    guarda_.reset();
+    plataforma_ = std::move(p);
+    guarda_ = std::make_unique<so::GuardaDePlataforma>(plataforma_);
+  }
+
   std::int64_t agora_ns() { return so::relogio().utc_ns(); }
 
   // A program of the person, started `idade_s` ago, with one window; its pid.

@@ -20,9 +20,6 @@ const std::string CAMINHO_DO_ELDEN = R"(C:\Jogos\ELDEN RING\Game\eldenring.exe)"
 
 class PrimeiroPlano : public ::testing::Test {
  protected:
-  PrimeiroPlano() { teste::esquecer_estado_do_primeiro_plano(); }
-  ~PrimeiroPlano() override { teste::esquecer_estado_do_primeiro_plano(); }
-
   std::string vistos() { return caminho_de_jogos_vistos().value_or(""); }
   std::optional<std::string> lido(std::string_view caminho) {
     auto r = so::arquivos().ler(caminho);
@@ -367,7 +364,7 @@ TEST_F(PrimeiroPlano, CadaDanoNoLugarDaListaVaiDeLadoComAvisoEUmaListaNovaComeca
                    }});
   for (const auto& d : danos) {
     SCOPED_TRACE(d.nome);
-    teste::esquecer_estado_do_primeiro_plano();
+    pc.nova_execucao();
     quelmo::teste::esvaziar_o_log();
     d.plantar(pc.maquina(), vistos());
     const auto antes = so::arquivos().metadados(vistos());
@@ -416,7 +413,7 @@ TEST_F(PrimeiroPlano, ArquivoQueNaoAbreFicaComoEstaEOErroVaiUmaVezAoLog) {
 
 TEST_F(PrimeiroPlano, SemAppdataAbsolutoNadaEGravadoMasOJogoEDetectado) {
   for (const char* appdata : {"", "AppData\\Roaming", "."}) {
-    teste::esquecer_estado_do_primeiro_plano();
+    pc.nova_execucao();
     if (*appdata)
       so::sistema().definir_ambiente("APPDATA", appdata);
     else

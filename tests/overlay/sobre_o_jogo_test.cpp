@@ -77,7 +77,6 @@ class SobreOJogo : public ::testing::Test {
  protected:
   explicit SobreOJogo(sim::MaquinaDeTeste m = sim::MaquinaDeTeste().elevado(true))
       : pc_(m.criar()), guarda_(pc_.plataforma) {
-    quelmo::teste::esquecer_estado_do_processo();
     nucleo_ = std::make_shared<casca::Nucleo>(linhas_, std::vector<std::string>{});
     (void)app::tabela_de_comandos();
     app::publicar_app_global(nucleo_);
@@ -89,7 +88,6 @@ class SobreOJogo : public ::testing::Test {
     }
     EXPECT_TRUE(overlay::teste::esperar_fim_dos_cartoes());
     EXPECT_TRUE(overlay::teste::esperar_fim_das_miras());
-    quelmo::teste::esquecer_estado_do_processo();
   }
 
   quelmo::teste::RespostaDoApp chamar(std::string_view nome, const json& args = json::object()) {

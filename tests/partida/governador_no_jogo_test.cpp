@@ -237,7 +237,7 @@ TEST_F(Governador, ParadoComTextosExatosEArquivosIntactos) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    partida::teste::esquecer_governador();
+    nova_execucao();
     for (auto n : {"portao.json", "governador.json", "medicoes.json"}) (void)so::arquivos().apagar(caminho(n));
     c.preparar();
     const auto portao = ler_arquivo("portao.json");
@@ -350,7 +350,7 @@ TEST_F(Governador, CalmariaPorCaso) {
   EXPECT_EQ(nota->at(1).prioridade_anterior, so::PRIORIDADE_OCIOSA);
 
   // Throttling that Windows cannot be asked about (older builds): calmed by priority alone.
-  partida::teste::esquecer_governador();
+  nova_execucao();
   (void)pc_.maquina->anotar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
     e.windows.build = 17763;
     return {};
@@ -370,7 +370,7 @@ TEST_F(Governador, DevolucaoNaAbertura) {
   semear_partida(partida::AcaoDoGovernador::Absteve);
   ASSERT_TRUE(ligar().starts_with("1 programa(s)"));
   // The program is killed: the state goes, the machine keeps chrome calmed and the note.
-  partida::teste::esquecer_governador();
+  nova_execucao();
   EXPECT_EQ(como_esta(chrome_).first, so::PRIORIDADE_ABAIXO_DO_NORMAL);
   partida::relatar_devolucao_na_abertura(Resultado<Resultado<partida::DevolucaoNaAbertura>>(
       partida::devolver_acalmados_na_abertura()));
@@ -462,10 +462,7 @@ TEST(JanelaDePressao, Amostras) {
 
 class PressaoNaMaquina : public PcDaPartida {
  protected:
-  PressaoNaMaquina() : PcDaPartida(MaquinaDeTeste("desktop-gamer").fator_do_relogio(100)) {
-    partida::teste::esquecer_janela_de_pressao();
-  }
-  ~PressaoNaMaquina() override { partida::teste::esquecer_janela_de_pressao(); }
+  PressaoNaMaquina() : PcDaPartida(MaquinaDeTeste("desktop-gamer").fator_do_relogio(100)) {}
 };
 
 TEST_F(PressaoNaMaquina, HoraApertadaComOsTresMaiores) {

@@ -432,7 +432,6 @@ MaquinaDeTeste com_cs2(bool elevado = true) {
 class PartidaNaFrente : public PcDaPartida {
  protected:
   explicit PartidaNaFrente(bool elevado = true) : PcDaPartida(com_cs2(elevado)) {
-    jogos::teste::esquecer_estado_do_primeiro_plano();
     auto h = sim::ler_hardware(*pc_.maquina);
     if (h.telas.size() > 1) h.telas.resize(1);
     if (!h.telas.empty()) {
@@ -459,7 +458,6 @@ class PartidaNaFrente : public PcDaPartida {
     servicos_.modo_seguro = [] { return false; };
   }
 
-  ~PartidaNaFrente() override { jogos::teste::esquecer_estado_do_primeiro_plano(); }
 
   // The game has been in front for 180 s already: the next tick measures.
   void ja_na_frente() { memoria_.acompanhada = PartidaAcompanhada{pid_, base::agora_unix() - 180, std::nullopt}; }

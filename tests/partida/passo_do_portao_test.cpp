@@ -305,7 +305,6 @@ TEST_F(VigiliaDoGovernador, PiorComOGovernadorParaEleEDevolveSoNoMesmoJogo) {
     eventos_.clear();
     rodar();
     EXPECT_TRUE(eventos_.empty());
-    partida::teste::esquecer_governador();
   }
 }
 

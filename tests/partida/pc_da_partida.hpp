@@ -19,10 +19,7 @@ namespace quelmo::teste {
 
 class PcDaPartida : public ComandosDeMudancas {
  protected:
-  explicit PcDaPartida(MaquinaDeTeste m = MaquinaDeTeste("windows11-de-fabrica")) : ComandosDeMudancas(std::move(m)) {
-    partida::teste::esquecer_governador();
-  }
-  ~PcDaPartida() override { partida::teste::esquecer_governador(); }
+  explicit PcDaPartida(MaquinaDeTeste m = MaquinaDeTeste("windows11-de-fabrica")) : ComandosDeMudancas(std::move(m)) {}
 
   static std::string caminho(std::string_view nome) { return partida::na_pasta_de_dados(nome); }
   void gravar(std::string_view nome, std::string_view texto) {

@@ -30,7 +30,6 @@ MaquinaDeTeste com_jogos() {
 class VigiaDeSessoes : public PcDaPartida {
  protected:
   explicit VigiaDeSessoes(MaquinaDeTeste m = com_jogos()) : PcDaPartida(std::move(m)) {
-    partida::teste::esquecer_vigia();
     jogos::registrar_pedido_de_jogar({});
     (void)jogos::consumir_pedido_de_jogar("", "", so::Duracao::max());
     s.emitir = [this](std::string_view nome, const json::JsonOrdenado& carga) {
@@ -51,8 +50,6 @@ class VigiaDeSessoes : public PcDaPartida {
       corpo();
     };
   }
-  ~VigiaDeSessoes() override { partida::teste::esquecer_vigia(); }
-
   hardware::JogoAberto jogo(std::string exe, std::string nome) {
     hardware::JogoAberto j;
     // Held by name: a range-for over value() of a temporary would read the list after it was freed.

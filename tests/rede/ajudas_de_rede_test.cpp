@@ -33,7 +33,6 @@ struct PcDasAjudas {
     pc = m.criar();
     guarda = std::make_unique<so::GuardaDePlataforma>(pc.plataforma);
     acesso::zerar_powershell_para_testes();
-    rede::teste::esquecer_marcas_desta_execucao();
   }
   ~PcDasAjudas() {
     (void)rede::devolver_varredura_do_wifi();

@@ -72,8 +72,6 @@ class ConsultaDaOperadora : public ComPc {
       : ComPc(so::simulado::MaquinaDeTeste().fator_do_relogio(1).ambiente("QUELMO_IPINFO_TOKEN", "chave-do-ambiente")),
         s_(pc_.maquina->relogio_compartilhado()) {
     mapear(*pc_.maquina, std::string(rede::host_do_ipinfo()), s_);
-    // The lookups are kept for the process's run; each test is a run of its own.
-    rede::teste::esquecer_operadoras();
   }
   void chave_no_arquivo(std::string_view texto) {
     guardado(base::juntar_caminho(base::obter_pasta_de_dados(), CAMINHO_DA_CHAVE), texto);

@@ -43,7 +43,6 @@ class TesteDaTravada : public PcDaPartida {
  public:
   explicit TesteDaTravada(MaquinaDeTeste m = com_jogo_e_suspeito()) : PcDaPartida(std::move(m)) {
     app::ligar_travadas();
-    travadas::teste::esquecer_ultima_investigacao();
     auto a = travadas::ambiente_da_travada();
     a.achar_jogo_rodando = [this]() -> std::optional<jogos::JogoRodando> {
       if (!jogo_aberto_) return std::nullopt;
@@ -57,10 +56,6 @@ class TesteDaTravada : public PcDaPartida {
     a.ler_driver_e_windows = [] { return std::pair<std::optional<std::string>, std::optional<std::string>>(); };
     a.vigiar_jogo = [this](std::uint32_t pid) { vigiado_ = pid; };
     travadas::definir_ambiente_da_travada(std::move(a));
-  }
-  ~TesteDaTravada() override {
-    travadas::definir_ambiente_da_travada({});
-    travadas::teste::esquecer_ultima_investigacao();
   }
 
   so::InformacaoDeProcesso processo(const std::string& nome) {
@@ -108,6 +103,12 @@ class TesteDaTravada : public PcDaPartida {
     i.avaliacoes.push_back(a);
     std::lock_guard l(travadas::trava_da_ultima_investigacao());
     travadas::ultima_investigacao() = travadas::UltimaInvestigacao{"cs2", so::relogio().monotonico(), i};
+  }
+
+  // As a run that has investigated nothing yet.
+  void nao_investigado() {
+    std::lock_guard l(travadas::trava_da_ultima_investigacao());
+    travadas::ultima_investigacao().reset();
   }
 
   void anotar(const std::vector<Acalmado>& lista) { ASSERT_TRUE(partida::gravar_acalmados_em(caminho(NOTA), lista)); }
@@ -258,7 +259,7 @@ TEST_F(TesteDaTravada, RecusasAntesDeMexerEmQualquerCoisa) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     jogo_aberto_ = true;
-    travadas::teste::esquecer_ultima_investigacao();
+    nao_investigado();
     (void)travadas::devolver_anotacao_da_travada();
     c.preparar(*this);
     auto r = travadas::rodar_teste_da_travada(c.processo);

@@ -73,7 +73,6 @@ class TravadasNaMaquina : public PcDaPartida {
     // The shell's own environment, the counters' process table among it; only what the test watches
     // is wrapped.
     app::ligar_travadas();
-    travadas::teste::esquecer_ultima_investigacao();
     const auto real = travadas::ambiente_da_travada();
     auto a = real;
     a.achar_jogo_rodando = [this]() -> std::optional<jogos::JogoRodando> {
@@ -119,8 +118,6 @@ class TravadasNaMaquina : public PcDaPartida {
   ~TravadasNaMaquina() override {
     // A capture left to end by itself still reports here.
     esperar_capturas();
-    travadas::definir_ambiente_da_travada({});
-    travadas::teste::esquecer_ultima_investigacao();
   }
 
   std::uint32_t pid_de(const std::string& nome) {

@@ -27,7 +27,7 @@ class Prova : public ComTurboFalso {
     ASSERT_EQ(f_.lancados.size(), 1u);
     f_.lancados.clear();
     f_.eventos.clear();
-    PROVA_AUTOMATICA_PENDENTE = false;
+    prova_automatica_pendente() = false;
   }
   std::vector<std::string> eventos_da_prova() {
     std::vector<std::string> v;
@@ -39,7 +39,7 @@ class Prova : public ComTurboFalso {
 
 TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
   ligar();
-  PROVA_AUTOMATICA_PENDENTE = true;
+  prova_automatica_pendente() = true;
   f_.efeito_fps = 0.08;
   f_.efeito_low = 0.08;
   auto r = provar_turbo(true);
@@ -60,8 +60,8 @@ TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
   EXPECT_EQ(julgar_rodadas_da_prova(r->jogo, r->quando, 30, rodadas, false).desfecho, r->desfecho);
   EXPECT_EQ(ler_perfil_turbo_do_jogo("cyberpunk")->prova, DesfechoDaProva::Ganhou);
   EXPECT_EQ(ler_resultado_da_prova_turbo(), *r);
-  EXPECT_FALSE(PROVA_AUTOMATICA_PENDENTE);
-  EXPECT_FALSE(PROVA_DO_TURBO_RODANDO);
+  EXPECT_FALSE(prova_automatica_pendente());
+  EXPECT_FALSE(prova_do_turbo_rodando());
   EXPECT_FALSE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO)));
   // Switched back on: game power the Turbo's again.
   EXPECT_TRUE(turbo_ligado());
@@ -76,7 +76,7 @@ TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
 // switches that would disturb it are refused, the recipe's forgetting included.
 TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
   ligar();
-  PROVA_AUTOMATICA_PENDENTE = true;
+  prova_automatica_pendente() = true;
   EXPECT_EQ(painel_do_turbo()["prova_passados_s"], 0) << "claimed, not yet started";
   struct Visto {
     std::uint64_t passados;

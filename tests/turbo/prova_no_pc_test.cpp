@@ -40,7 +40,6 @@ constexpr std::string_view CYBERPUNK = "Cyberpunk2077.exe";
 class ProvaNoPc : public ::quelmo::teste::ComMaquina {
  protected:
   ProvaNoPc() : ::quelmo::teste::ComMaquina(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(50).elevado()) {
-    teste::zerar_estado_do_turbo();
     (void)app::tabela_de_comandos();  // its registration installs the match query replaced below
     jogos::instalar_catalogo_no_acesso();
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
@@ -73,7 +72,6 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
     gerador::definir_laco_do_gerador({});
     gerador::escrever_estado_do_gerador([](gerador::EstadoDoGerador& e) { e = gerador::estado_padrao_do_gerador(); });
     app::teste::instalar_turbo_do_app(nullptr);
-    teste::zerar_estado_do_turbo();
   }
 
   // Card-bound at 45 fps over the whole monitor, with the recipe's effect.

@@ -113,14 +113,10 @@ struct Falso {
 class ComTurboFalso : public ::testing::Test {
  protected:
   ComTurboFalso() : pc_(so::simulado::MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {
-    teste::zerar_estado_do_turbo();
     definir_ambiente_do_turbo(f_.ambiente());
     jogos::instalar_catalogo_no_acesso();
   }
-  ~ComTurboFalso() override {
-    teste::zerar_estado_do_turbo();
-    definir_ambiente_do_turbo({});
-  }
+  ~ComTurboFalso() override { definir_ambiente_do_turbo({}); }
   // Runs what was launched, in order (the automatic proof, the recipe measured in a match).
   void rodar_lancados() {
     auto l = std::move(f_.lancados);

@@ -81,7 +81,7 @@ TEST_F(Turbo, EnergiaJaLigadaNaoEDoTurboEOSafeModeNaoProva) {
   EXPECT_EQ(painel()["passos"][1], "Energia de jogo: já estava ligada.");
   EXPECT_TRUE(f_.lancados.empty());
   EXPECT_EQ(painel()["provando"], false);
-  PROVA_AUTOMATICA_PENDENTE = false;
+  prova_automatica_pendente() = false;
   ASSERT_TRUE(turbo_desligar());
   EXPECT_TRUE(f_.energia);
 }
@@ -135,7 +135,7 @@ TEST_F(Turbo, LongaOperacaoDeOutroRecusaODesligarComONomeDeQuemSegura) {
   }
   mudancas::GuardaDeOperacaoLonga g(mudancas::OperacaoLonga::Calibracao);
   EXPECT_EQ(turbo_desligar().error(), "Já tem uma calibração rodando.");
-  NUCLEOS_RAPIDOS_RODANDO = true;
+  nucleos_rapidos_rodando() = true;
   EXPECT_EQ(turbo_desligar().error(),
             "O Turbo está medindo os núcleos rápidos (cerca de 1 minuto): espere terminar para desligar.");
 }
