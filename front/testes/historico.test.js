@@ -1,7 +1,7 @@
 // The history screen's texts: times of the entries, verdicts, undo and undo-all notices, inspection.
 import { describe, expect, it } from 'vitest';
 import {
-  cabecaDasRegressoes, linhaDoJogo, linhasDaRegressao, quandoDaMudanca, recadoDoDesfazer, recadoDoDesfazerTudo, regressoesEmOrdem, semCrases, textoDaVistoria,
+  cabecaDasRegressoes, linhaDoJogo, linhasDaRegressao, quandoDaMudanca, recadoDoDesfazer, recadoDoDesfazerTudo, regressoesEmOrdem, textoDaVistoria,
 } from '../src/console/telas/historico/historico.js';
 
 const agora = new Date(2026, 2, 10, 14, 30, 0);
@@ -108,11 +108,3 @@ describe('regressões', () => {
   });
 });
 
-describe('semCrases', () => {
-  it.each([
-    ['Os dois escrevem pelo `bcdedit`, e os dois exigem reiniciar.', 'Os dois escrevem pelo bcdedit, e os dois exigem reiniciar.'],
-    ['`a` e `b`', 'a e b'],
-    ['sem nada', 'sem nada'],
-    [null, ''],
-  ])('%s', (entrada, saida) => expect(semCrases(entrada)).toBe(saida));
-});

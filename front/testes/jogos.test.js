@@ -13,7 +13,7 @@ import {
   textoDaUltimaVez,
   textoDoTamanho,
 } from '../src/console/telas/jogos/jogos.js';
-import { acaoDaPasta, linhaDoCs2, linhaDosCrashes, linhasDoCrash, textoDoAplicado } from '../src/console/telas/jogos/cartoes.js';
+import { acaoDaPasta, linhaDaPrevia, linhaDoCs2, linhaDosCrashes, linhasDoCrash, textoDoAplicado } from '../src/console/telas/jogos/cartoes.js';
 
 const steam = (id) => `https://cdn.cloudflare.steamstatic.com/steam/apps/${id}/library_600x900_2x.jpg`;
 
@@ -199,6 +199,11 @@ describe('cartões do FiveM e do CS2', () => {
     expect(textoDoAplicado(['MSAA 4 → 0', 'VSync 1 → 0'])).toBe('Aplicado: MSAA 4 → 0; VSync 1 → 0. Vale ao abrir o jogo de novo; desfaz pelo Histórico.');
     expect(textoDoAplicado([])).toBe('Nada a mudar: o arquivo já estava assim.');
   });
+
+  it.each([
+    [['Distância de detalhe', '1', '0', 'detalhe some mais perto'], 'Distância de detalhe: 1 → 0 · detalhe some mais perto'],
+    [['Taxa de atualização', '60 Hz', '144 Hz', ''], 'Taxa de atualização: 60 Hz → 144 Hz'],
+  ])('linha da prévia %j', (linha, texto) => expect(linhaDaPrevia(linha)).toBe(texto));
 
   it.each([
     [{ ligado: false, estado: null }, false, null],

@@ -333,13 +333,13 @@ Resultado<SaidaDoComando> rodar_powershell(std::string_view script, const std::v
         const std::string rotulo = "powershell: " + resumir_comando(script);
         switch (falha_do_host) {
           case FalhaDoHost::Limite: {
-            std::string texto = fmt::format("`{}` não terminou em {} s e foi encerrado", rotulo, limite_s);
+            std::string texto = fmt::format("{} não terminou em {} s e foi encerrado", rotulo, limite_s);
             base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(texto));
             return falha(std::move(texto));
           }
           case FalhaDoHost::Interrompido:
             // It may have run, all or in part: running it again could apply a change twice.
-            return falha(fmt::format("perdi a saída de `{}` no meio da leitura", rotulo));
+            return falha(fmt::format("perdi a saída de {} no meio da leitura", rotulo));
           case FalhaDoHost::NaoEnviado: break;
         }
       }

@@ -147,7 +147,7 @@ void recolher_leitores(std::vector<std::thread>& leitores, const std::shared_ptr
 std::string matar_por_tempo(so::Filho& filho, std::string_view rotulo, std::uint64_t limite_s) {
   filho.matar_arvore();
   filho.esperar(ESPERA_DOS_LEITORES);
-  std::string texto = fmt::format("`{}` não terminou em {} s e foi encerrado", rotulo, limite_s);
+  std::string texto = fmt::format("{} não terminou em {} s e foi encerrado", rotulo, limite_s);
   base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(texto));
   return texto;
 }
@@ -212,7 +212,7 @@ std::optional<std::string> caminho_no_system32(std::string_view nome) {
 Resultado<std::string> resolver_programa(std::string_view programa) {
   if (base::e_absoluto_windows(programa)) return std::string(programa);
   if (auto c = caminho_no_system32(programa)) return *c;
-  return falha(fmt::format("Failed to run `{}`: {}", programa, texto_do_erro_do_so(so::ERRO_ARQUIVO_NAO_ENCONTRADO)));
+  return falha(fmt::format("Failed to run {}: {}", programa, texto_do_erro_do_so(so::ERRO_ARQUIVO_NAO_ENCONTRADO)));
 }
 
 namespace {
@@ -229,7 +229,7 @@ Resultado<SaidaDoComando> rodar_e_colher(std::string_view programa, const std::v
   pedido.com_entrada = false;
   pedido.sem_janela = true;
   auto iniciado = so::processos().iniciar(pedido);
-  if (!iniciado) return falha(fmt::format("Failed to run `{}`: {}", programa, texto_do_erro_do_so(iniciado.error())));
+  if (!iniciado) return falha(fmt::format("Failed to run {}: {}", programa, texto_do_erro_do_so(iniciado.error())));
   std::shared_ptr<so::Filho> filho = std::move(*iniciado);
 
   auto& relogio = so::relogio();
@@ -245,7 +245,7 @@ Resultado<SaidaDoComando> rodar_e_colher(std::string_view programa, const std::v
     // No reader, no output: the child is not left running without one.
     filho->matar_arvore();
     recolher_leitores(leitores, coleta, true);
-    return falha(fmt::format("perdi a saída de `{}` no meio da leitura", rotulo));
+    return falha(fmt::format("perdi a saída de {} no meio da leitura", rotulo));
   }
 
   {
@@ -262,7 +262,7 @@ Resultado<SaidaDoComando> rodar_e_colher(std::string_view programa, const std::v
     filho->matar_arvore();
     filho->esperar(ESPERA_DOS_LEITORES);
     recolher_leitores(leitores, coleta, true);
-    return falha(fmt::format("perdi a saída de `{}` no meio da leitura", rotulo));
+    return falha(fmt::format("perdi a saída de {} no meio da leitura", rotulo));
   }
   if (!completa) {
     std::string texto = matar_por_tempo(*filho, rotulo, limite_s);
@@ -309,7 +309,7 @@ Resultado<std::string> rodar_comando(std::string_view programa, const std::vecto
   if (r->sucesso) return std::move(r->saida_padrao);
   std::string detalhe(aparar_brancos(r->saida_de_erro));
   if (detalhe.empty()) detalhe = aparar_brancos(r->saida_padrao);
-  return falha(fmt::format("`{} {}` failed: {}", programa, juntar_argumentos(argumentos), detalhe));
+  return falha(fmt::format("{} {} failed: {}", programa, juntar_argumentos(argumentos), detalhe));
 }
 
 }  // namespace quelmo::acesso

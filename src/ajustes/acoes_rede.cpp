@@ -48,9 +48,9 @@ RespostaDaAcao parametro_de_rede(std::string_view nome, std::string_view valor, 
 Resultado<void> mudar_recurso_da_placa(std::string_view recurso, std::string_view placa, bool ligar) {
   if (std::find(std::begin(mudancas::RECURSOS_DO_ADAPTADOR), std::end(mudancas::RECURSOS_DO_ADAPTADOR), recurso) ==
       std::end(mudancas::RECURSOS_DO_ADAPTADOR))
-    return falha(fmt::format("`{}` não é um recurso que o QUELMO muda.", recurso));
+    return falha(fmt::format("{} não é um recurso que o QUELMO muda.", recurso));
   if (!mudancas::validar_registro(mudancas::RedeAdaptador{std::string(recurso), {std::string(placa)}}))
-    return falha(fmt::format("O nome da placa de rede `{}` não é válido.", base::escapar_controles(placa)));
+    return falha(fmt::format("O nome da placa de rede {} não é válido.", base::escapar_controles(placa)));
   // The adapter's name is handed over as $placa, never as part of the script's text.
   std::string script(mudancas::scripts::ADAPTADOR);
   auto trocar = [&](std::string_view marca, std::string_view texto) {
@@ -63,7 +63,7 @@ Resultado<void> mudar_recurso_da_placa(std::string_view recurso, std::string_vie
   auto r = acesso::rodar_script_powershell(script, {acesso::ValorDoScript{"placa", std::string(placa)}});
   if (!r) {
     if (r.error().find(mudancas::scripts::NENHUMA_PLACA) != std::string::npos)
-      return falha(fmt::format("Não encontrei a placa de rede `{}`. Nada foi alterado.", placa));
+      return falha(fmt::format("Não encontrei a placa de rede {}. Nada foi alterado.", placa));
     return falha(std::move(r.error()));
   }
   return {};
@@ -81,7 +81,7 @@ RespostaDaAcao desligar_nagle(MudancasDoAjuste& m, ActionResult&) {
       if (c.tipo == Conferencia::Tipo::NaoLeu) ++sem_confirmar;
       if (c.tipo == Conferencia::Tipo::Difere)
         return falha(fmt::format(
-            "O Windows aceitou gravar `{}` nesta placa de rede, mas ao reler o valor é {}. Nada ficou aplicado.", nome,
+            "O Windows aceitou gravar {} nesta placa de rede, mas ao reler o valor é {}. Nada ficou aplicado.", nome,
             c.lido));
     }
   }

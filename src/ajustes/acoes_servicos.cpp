@@ -41,7 +41,7 @@ Resultado<void> parar_servico(std::string_view nome) {
   if (!r) return falha(std::move(r.error()));
   if (r->sucesso) return {};
   if (r->saida_padrao.find("1062") != std::string::npos || r->saida_de_erro.find("1062") != std::string::npos) return {};
-  return falha(fmt::format("Could not stop service `{}`: {}", nome, std::string(base::aparar_ascii(r->saida_padrao))));
+  return falha(fmt::format("Could not stop service {}: {}", nome, std::string(base::aparar_ascii(r->saida_padrao))));
 }
 
 RespostaDaAcao desligar_servico(const acao::DisableService& a, MudancasDoAjuste& m, ActionResult& r) {

@@ -106,7 +106,7 @@ OptimizationResult nada_aplicado(const OptimizationEntry& a, std::vector<ActionR
   }
   auto r = mudancas::novo_resultado_de_ajuste(
       std::string(a.id), std::string(a.name),
-      fmt::format("`{}` não foi aplicada: {} Nada foi alterado.", a.name, base::juntar(motivos, " ")));
+      fmt::format("{} não foi aplicada: {} Nada foi alterado.", a.name, base::juntar(motivos, " ")));
   r.success = true;
   r.applied = false;
   r.actions = std::move(acoes);
@@ -118,15 +118,15 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
   if (!ajuste) return falha(fmt::format("Unknown optimization: {}", id));
   const bool no_historico = esta_no_historico(historico.entradas, id);
   if (!no_historico && ajuste_desligado_pela_equipe(id))
-    return falha(fmt::format("`{}` está desligado pela equipe do QUELMO por enquanto: em parte dos PCs ele não se "
+    return falha(fmt::format("{} está desligado pela equipe do QUELMO por enquanto: em parte dos PCs ele não se "
                              "comportou bem. Se estiver aplicado, ainda dá para desfazer.",
                              id));
   if (!no_historico && ajuste_retirado(id))
     return falha(fmt::format(
-        "`{}` foi retirado do QUELMO: não mudou FPS nem fluidez em jogo. Se estiver aplicado, ainda dá para desfazer.", id));
+        "{} foi retirado do QUELMO: não mudou FPS nem fluidez em jogo. Se estiver aplicado, ainda dá para desfazer.", id));
   if (no_historico) return ja_aplicada(*ajuste);
   if (ajuste->requires_admin && !processo_elevado_agora())
-    return falha(fmt::format("`{}` exige executar o programa como administrador.", id));
+    return falha(fmt::format("{} exige executar o programa como administrador.", id));
 
   DiarioDoAjuste diario;
   diario.base.id = std::string(id);
@@ -217,7 +217,7 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
 }  // namespace
 
 std::string nota_da_aplicacao(const OptimizationEntry& ajuste, const std::vector<std::string>& notas) {
-  std::string r = fmt::format("`{}` aplicada.", ajuste.name);
+  std::string r = fmt::format("{} aplicada.", ajuste.name);
   if (!notas.empty()) r += " " + base::juntar(notas, " ");
   if (ajuste.requires_restart) r += " Reinicie o PC para o efeito valer.";
   return r;

@@ -10,7 +10,7 @@ namespace {
 // clang-format off
 constexpr std::array<ConflitoEntreAjustes, 5> CONFLITOS = {{
     {"hpet_e_boot", "remove_forced_hpet", "clear_boot_limits", TipoDeConflito::MesmoLugar,
-     "Os dois escrevem na configuração de inicialização pelo `bcdedit`, e os dois exigem reiniciar. Aplicados na mesma sessão, o resultado final depende de qual rodou por último — e como os dois só valem depois do reinício, uma medição feita antes dele mede a máquina de antes, sem nenhum dos dois.",
+     "Os dois escrevem na configuração de inicialização pelo bcdedit, e os dois exigem reiniciar. Aplicados na mesma sessão, o resultado final depende de qual rodou por último — e como os dois só valem depois do reinício, uma medição feita antes dele mede a máquina de antes, sem nenhum dos dois.",
      "Não é problema aplicar os dois: eles escrevem valores diferentes e não se sobrepõem. O cuidado é com a MEDIÇÃO — reinicie antes de medir, senão o teste do grupo H vai comparar duas vezes a mesma configuração."},
     {"compressao_e_sysmain", "disable_memory_compression", "disable_sysmain", TipoDeConflito::JuntosCustamCaro,
      "Os dois tiram muletas de memória ao mesmo tempo. Sem a compressão, o que não cabe vai para o disco; sem o SysMain, o Windows para de adiantar leitura do que costuma ser usado. Cada um sozinho é uma troca defensável em máquina com folga — juntos, numa máquina apertada, somam-se e o sintoma é engasgo de carregamento no meio da partida.",

@@ -16,7 +16,7 @@ Resultado<mudancas::OptimizationResult> desfazer_ajuste(mudancas::HistoricoCarre
   const std::string id(id_pedido);  // may be a view of the entry the undo removes
   // An entry already undone is nothing to do; a name that was never anything is the caller's mistake.
   if (!achar_ajuste(id) && !esta_no_historico(historico.entradas, id))
-    return falha(fmt::format("`{}` não é um ajuste do catálogo nem está no histórico de mudanças.", base::citavel(id)));
+    return falha(fmt::format("{} não é um ajuste do catálogo nem está no histórico de mudanças.", base::citavel(id)));
   ligar_tabela_ao_desfazer();
   auto r = mudancas::desfazer_do_historico(id, historico);
   if (!r || !r->success) return r;

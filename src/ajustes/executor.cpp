@@ -228,13 +228,13 @@ RespostaDaAcao mudar_registro(const acao::Registry& a, MudancasDoAjuste& m, Acti
   const Conferencia c = comparar_com_o_alvo(a.value, depois);
   if (c.tipo == Conferencia::Tipo::Difere) {
     r.status = ActionStatus::VerificationFailed;
-    return falha(fmt::format("O Windows aceitou a gravação de `{}`, mas ao reler o valor é {}. Costuma ser política de "
+    return falha(fmt::format("O Windows aceitou a gravação de {}, mas ao reler o valor é {}. Costuma ser política de "
                              "domínio ou outro programa reescrevendo a chave. Nada ficou aplicado.",
                              a.name, c.lido));
   }
   if (c.tipo == Conferencia::Tipo::NaoLeu) {
     r.status = ActionStatus::NotConfirmed;
-    nota = fmt::format("`{}` foi gravado, mas não foi possível reler para confirmar.", a.name);
+    nota = fmt::format("{} foi gravado, mas não foi possível reler para confirmar.", a.name);
   }
   if (mudancas::e_painel_de_controle_do_usuario(a.hive, a.path)) mudancas::propagar_painel_de_controle();
   if (auto barra = nota_de_reiniciar_o_explorer(a.hive, a.path, a.name)) nota = nota ? *nota + " " + *barra : *barra;

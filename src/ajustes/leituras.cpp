@@ -177,7 +177,7 @@ Resultado<std::vector<std::string>> listar_placas_com_recurso(std::string_view r
   } else if (recurso == "Lso") {
     script = scripts::PLACAS_COM_LSO;
   } else {
-    return falha(fmt::format("`{}` não é um recurso que o QUELMO muda.", recurso));
+    return falha(fmt::format("{} não é um recurso que o QUELMO muda.", recurso));
   }
   auto r = acesso::rodar_powershell(script, LIMITE_DE_SCRIPT_S);
   if (!r) return falha(r.error());

@@ -11,7 +11,7 @@ namespace quelmo::ajustes {
 
 std::string explicar_pendencia(const mudancas::Pendencia& p) {
   return fmt::format(
-      "O QUELMO foi interrompido enquanto {} `{}`. {} mudança(s) podem ter ficado pela metade, e os valores "
+      "O QUELMO foi interrompido enquanto {} {}. {} mudança(s) podem ter ficado pela metade, e os valores "
       "anteriores estão guardados.",
       p.intencao == mudancas::Intencao::Aplicar ? "aplicava" : "desfazia", p.nome, p.mudancas.size());
 }

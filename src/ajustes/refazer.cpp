@@ -15,21 +15,21 @@
 namespace quelmo::ajustes {
 Resultado<mudancas::OptimizationResult> refazer_mudanca(mudancas::HistoricoCarregado& historico, std::string_view id) {
   const OptimizationEntry* ajuste = achar_ajuste(id);
-  if (!ajuste) return falha("`" + std::string(id) + "` não é do catálogo");
+  if (!ajuste) return falha(std::string(id) + " não é do catálogo");
   const std::string titulo(ajuste->name);
   const bool no_historico = std::any_of(historico.entradas.begin(), historico.entradas.end(),
                                         [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; });
-  if (!no_historico) return falha("`" + titulo + "` não está aplicado; use Vazezevr.");
+  if (!no_historico) return falha(titulo + " não está aplicado; use Vazezevr.");
   if (ajuste_retirado(id))
-    return falha("`" + titulo + "` foi retirado do QUELMO por não mudar o jogo: desfaça em vez de refazer.");
+    return falha(titulo + " foi retirado do QUELMO por não mudar o jogo: desfaça em vez de refazer.");
   if (cria_o_plano_quelmo(*ajuste)) return falha("O plano QUELMO tem conferência própria, na área Sistema.");
   if (mudancas::PROVA_RODANDO.load()) return falha("A prova do Vazezevr está rodando. Espere ela terminar.");
   if (ajuste->requires_admin && !processo_elevado_agora())
-    return falha("`" + titulo + "` exige executar o programa como administrador.");
+    return falha(titulo + " exige executar o programa como administrador.");
   // Only a condition known not to hold refuses: a reading still under way lets the redo go on.
   const ClasseDoAjuste classe = classe_do_ajuste(id);
   if (classe_com_condicao(classe) && condicao_da_classe_vale(classe) == LeituraDaCondicao::Nao)
-    return falha("A condição que fazia `" + titulo + "` valer neste PC não vale mais. Desfaça em vez de refazer.");
+    return falha("A condição que fazia " + titulo + " valer neste PC não vale mais. Desfaça em vez de refazer.");
 
   ligar_tabela_ao_desfazer();
   auto desfeito = mudancas::desfazer_do_historico(id, historico);
@@ -37,7 +37,7 @@ Resultado<mudancas::OptimizationResult> refazer_mudanca(mudancas::HistoricoCarre
   // An undo that did not finish (its game still open) leaves the entry in force: applying over it
   // would record a second entry on top of values that were never given back.
   if (!desfeito->success)
-    return falha("Não refiz `" + titulo + "`: o desfazer não terminou, e nada foi aplicado de novo. " +
+    return falha("Não refiz " + titulo + ": o desfazer não terminou, e nada foi aplicado de novo. " +
                  desfeito->message);
   auto r = aplicar_ajuste_por_id(historico, id);
   if (!r) return r;

@@ -100,7 +100,9 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
     auto linhas = jogos::prever_perfil_grafico(*perfil);
     if (!linhas) return std::unexpected(std::move(linhas.error()));
     Json lista = Json::array();
-    for (const auto& m : *linhas) lista.push_back(Json::array({m.chave, m.atual, m.novo, m.efeito}));
+    for (const auto& m : *linhas)
+      lista.push_back(Json::array({jogos::nome_do_ajuste_grafico(m.chave), jogos::valor_grafico_para_o_jogador(m.chave, m.atual),
+                                   jogos::valor_grafico_para_o_jogador(m.chave, m.novo), m.efeito}));
     return lista;
   }));
   t.registrar(linha("apply_game_profile", AssincronoValorOuErro, {"AppState", "perfil"},

@@ -18,6 +18,7 @@
 #include "base/textos.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/primeiro_plano.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "turbo/afinidade_do_jogo.hpp"
 #include "turbo/resultados_cpuset.hpp"
@@ -33,10 +34,16 @@ constexpr so::Duracao LIMITE_DA_LEITURA_DOS_NUCLEOS = std::chrono::minutes(1);
 constexpr so::Duracao LIMITE_DO_TESTE_DE_NUCLEOS = std::chrono::minutes(5);
 constexpr std::string_view PROCESSO_FECHOU = "o processo não existe mais — ele fechou entre a leitura e agora.";
 
+// A stored result as the page shows it: with the game's title beside the executable it is kept by.
+JsonOrdenado resultado_para_a_pagina(JsonOrdenado r) {
+  r["titulo"] = jogos::titulo_do_jogo(r.value("executavel", std::string()));
+  return r;
+}
+
 Resultado<JsonOrdenado> cpuset_resultados(ContextoDoComando&) {
   const auto mapa = turbo::resultados_cpuset_para_json(turbo::ler_resultados_cpuset());
   JsonOrdenado lista = JsonOrdenado::array();
-  for (const auto& [nome, valor] : mapa.items()) lista.push_back(valor);
+  for (const auto& [nome, valor] : mapa.items()) lista.push_back(resultado_para_a_pagina(valor));
   return lista;
 }
 
@@ -175,7 +182,7 @@ Resultado<JsonOrdenado> cpuset_testar(ContextoDoComando& c) {
   if (!r) return falha("o teste não terminou: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   const auto mapa = turbo::resultados_cpuset_para_json({{(*r)->executavel, **r}});
-  return mapa.begin().value();
+  return resultado_para_a_pagina(mapa.begin().value());
 }
 
 }  // namespace

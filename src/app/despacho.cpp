@@ -84,7 +84,7 @@ void executar_comando(const LinhaDeComando& linha, casca::ChamadaDeComando chama
     // Keys are read from an object only: anything else would read as an empty one and run the
     // command with its defaults.
     if (!lido->is_object()) {
-      enviar(false, fmt::format("argumentos inválidos para o comando `{}`: esperado um objeto JSON com as chaves, "
+      enviar(false, fmt::format("argumentos inválidos para o comando {}: esperado um objeto JSON com as chaves, "
                                 "veio {}",
                                 linha.nome, tipo_do_valor(*lido)));
       return;

@@ -251,7 +251,7 @@ Resultado<OptimizationResult> aplicar_ajuste_nvidia(HistoricoCarregado& h, std::
                    fmt::format("\"{}\" aplicado no perfil global do driver. Vale na próxima vez que o jogo abrir, e o "
                                "Desfazer devolve o que existia antes.",
                                o->titulo),
-                   *feito, fmt::format("driver NVIDIA `{}`", base::escapar_controles(chave)),
+                   *feito, fmt::format("driver NVIDIA {}", base::escapar_controles(chave)),
                    "E não consegui devolver o ajuste ao que era: ");
 }
 
@@ -301,10 +301,10 @@ Resultado<OptimizationResult> aplicar_limite_de_fps_nvidia(std::string_view exec
   });
   if (!feito) return falha(std::move(feito.error()));
   return registrar(h, id, fmt::format("{} limitado a {} FPS (driver NVIDIA)", executavel, fps), std::string(executavel),
-                   fmt::format("`{}` limitado a {} quadros por segundo, no perfil dele no driver. Vale na próxima vez "
+                   fmt::format("{} limitado a {} quadros por segundo, no perfil dele no driver. Vale na próxima vez "
                                "que o jogo abrir.",
                                executavel, fps),
-                   *feito, fmt::format("limite NVIDIA `{}`", base::escapar_controles(executavel)),
+                   *feito, fmt::format("limite NVIDIA {}", base::escapar_controles(executavel)),
                    "E não consegui tirar o limite que acabei de pôr: ");
 }
 

@@ -52,7 +52,7 @@ Resultado<mudancas::OptimizationResult> definir_placa_preferida(mudancas::Histor
   if (base::e_caminho_de_rede_ou_dispositivo(caminho)) return falha(std::string(base::TEXTO_DE_CAMINHO_DE_REDE));
   if (!base::e_absoluto_windows(caminho)) return falha("O caminho do jogo precisa ser completo.");
   if (!so::arquivos().metadados(caminho))
-    return falha(fmt::format("`{}` não existe. Só dá para escolher a placa de um jogo instalado.", caminho));
+    return falha(fmt::format("{} não existe. Só dá para escolher a placa de um jogo instalado.", caminho));
 
   if (std::any_of(historico.entradas.begin(), historico.entradas.end(),
                   [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; })) {
@@ -103,7 +103,7 @@ Resultado<mudancas::OptimizationResult> definir_placa_preferida(mudancas::Histor
 
   mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
       id, arquivo,
-      fmt::format("`{}` passa a usar a {}. Vale na próxima vez que o jogo abrir — se ele estiver aberto agora, feche e "
+      fmt::format("{} passa a usar a {}. Vale na próxima vez que o jogo abrir — se ele estiver aberto agora, feche e "
                   "abra de novo.",
                   arquivo, escolha));
   r.success = true;

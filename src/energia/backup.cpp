@@ -52,7 +52,7 @@ Resultado<Backup> ler_backup(const json::Valor& v) {
   });
   auto r = l.concluir(std::move(b));
   if (r && !base::e_guid(r->plano_anterior))
-    return falha(fmt::format("plano_anterior `{}` não é um GUID de plano de energia", r->plano_anterior));
+    return falha(fmt::format("plano_anterior {} não é um GUID de plano de energia", r->plano_anterior));
   return r;
 }
 

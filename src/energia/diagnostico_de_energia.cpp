@@ -144,7 +144,7 @@ DiagnosticoDeEnergia diagnosticar_energia() {
   if (!d.elevado) d.avisos.emplace_back("O QUELMO não está rodando como administrador. Nenhum plano de energia pode ser criado assim.");
   if (!d.powercfg_responde)
     d.avisos.emplace_back(
-        "O `powercfg` não respondeu. Sem ele não há como criar nem ativar plano de energia nesta máquina.");
+        "O powercfg não respondeu. Sem ele não há como criar nem ativar plano de energia nesta máquina.");
   if (!d.registro_de_energia_legivel)
     d.avisos.emplace_back("A árvore de energia do registro não pôde ser lida. Sem ela não dá para saber quais ajustes "
                           "existem neste Windows.");

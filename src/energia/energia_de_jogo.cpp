@@ -84,9 +84,9 @@ Resultado<EstadoDaEnergiaDeJogo> ler_estado(const json::Valor& v) {
 // What reaches powercfg from the file must look like what the apply wrote.
 std::optional<std::string> registro_suspeito(const EstadoDaEnergiaDeJogo& e) {
   if (!e.aplicado) return std::nullopt;
-  if (!base::e_guid(e.aplicado->plano)) return "o plano `" + e.aplicado->plano + "` não tem a forma de um GUID";
+  if (!base::e_guid(e.aplicado->plano)) return "o plano " + e.aplicado->plano + " não tem a forma de um GUID";
   for (const auto& g : e.aplicado->valores) {
-    if (g.alias != "PERFEPP" && g.alias != "PROCTHROTTLEMIN") return "o ajuste `" + g.alias + "` não é de energia de jogo";
+    if (g.alias != "PERFEPP" && g.alias != "PROCTHROTTLEMIN") return "o ajuste " + g.alias + " não é de energia de jogo";
     if (!base::e_guid(g.subgrupo) || !base::e_guid(g.ajuste)) return "um ajuste guardado não tem a forma de um GUID";
   }
   return std::nullopt;

@@ -139,7 +139,7 @@ void anotar_linha(const AjusteDoPlano& a, std::int64_t ms) {
       ou_traco(a.dc_antes), ou_traco(a.dc_alvo), ou_traco(a.dc_depois), ms);
   if (!a.mensagem.empty()) t += " | " + a.mensagem;
   for (const auto& r : a.rastros) {
-    std::vector<std::string> partes = {"`" + r.comando + "`",
+    std::vector<std::string> partes = {r.comando,
                                        r.codigo ? fmt::format("saiu {}", *r.codigo) : std::string("não terminou sozinho")};
     if (!acesso::aparar_brancos(r.saida).empty()) partes.push_back("stdout: " + uma_linha(r.saida));
     if (!acesso::aparar_brancos(r.erro_padrao).empty()) partes.push_back("stderr: " + uma_linha(r.erro_padrao));

@@ -106,7 +106,7 @@ std::string juntar_argumentos(const std::vector<std::string>& a) {
   return r;
 }
 
-std::string nao_e_guid(std::string_view g) { return fmt::format("`{}` não é um GUID de plano de energia.", g); }
+std::string nao_e_guid(std::string_view g) { return fmt::format("{} não é um GUID de plano de energia.", g); }
 
 }  // namespace
 
@@ -250,7 +250,7 @@ Resultado<LeituraDoPlano> interpretar_consulta_do_plano(std::string_view saida) 
     }
   }
   fechar();
-  if (r.ajustes.empty()) return falha("O `powercfg /qh` não devolveu nenhum ajuste que desse para ler.");
+  if (r.ajustes.empty()) return falha("O powercfg /qh não devolveu nenhum ajuste que desse para ler.");
   return r;
 }
 
@@ -428,7 +428,7 @@ Resultado<void> gravar_ac_e_dc(std::string_view esquema, std::string_view subgru
     if (!s->sucesso) {
       // powercfg prints some refusals on stdout only.
       const std::string_view motivo = aparar(s->saida_de_erro);
-      return falha(fmt::format("o Windows recusou `{}`: {}", juntar_argumentos(args),
+      return falha(fmt::format("o Windows recusou {}: {}", juntar_argumentos(args),
                                motivo.empty() ? aparar(s->saida_padrao) : motivo));
     }
   }

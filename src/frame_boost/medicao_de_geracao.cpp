@@ -192,7 +192,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
   const std::uint64_t segundos = std::clamp(pedido.segundos, MENOS_SEGUNDOS_DA_RODADA, MAIS_SEGUNDOS_DA_RODADA);
   const auto jogo = fontes.achar_processo(pedido.processo);
   if (!jogo)
-    return falha(fmt::format("Não encontrei nenhum processo com `{}` no nome. Abra o jogo antes de medir.", pedido.processo));
+    return falha(fmt::format("Não encontrei nenhum processo com {} no nome. Abra o jogo antes de medir.", pedido.processo));
 
   std::optional<medicao::SegundoProcesso> segundo;
   if (pedido.tecnologia == TecnologiaDeGeracao::QUELMO) {

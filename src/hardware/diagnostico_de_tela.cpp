@@ -146,11 +146,8 @@ JsonOrdenado opcional(const std::optional<std::uint32_t>& v) { return v ? JsonOr
 DiagnosticoDaTela montar_diagnostico_da_tela(const MonitorComModos& mon) {
   DiagnosticoDaTela d;
   d.dispositivo = mon.dispositivo;
-  d.nome = mon.nome;
-  if (const auto* l = mon.edid.lida()) {
-    if (l->nome) d.nome = *l->nome;
-    d.faixa_max_hz = l->faixa_max_hz;
-  }
+  d.nome = nome_do_monitor(mon);
+  if (const auto* l = mon.edid.lida()) d.faixa_max_hz = l->faixa_max_hz;
   d.principal = mon.principal;
   d.atual = mon.atual;
 

@@ -137,7 +137,7 @@ std::vector<PassoDaBios> montar_passos_da_bios(const LeituraDaPlaca& leitura, bo
         "Esta máquina está iniciando em modo de compatibilidade com BIOS antiga. Nesse modo o Resizable BAR não funciona, "
         "o Secure Boot não liga, e recursos de segurança do Windows 11 ficam indisponíveis.",
         "ESTE É O PASSO MAIS DELICADO DA FASE 1: se o Windows foi instalado em modo Legacy, mudar para UEFI sem converter "
-        "o disco faz a máquina não iniciar. A conversão existe e é feita pela ferramenta `mbr2gpt` do próprio Windows, "
+        "o disco faz a máquina não iniciar. A conversão existe e é feita pela ferramenta mbr2gpt do próprio Windows, "
         "mas ela pede backup antes. Não faça isso com pressa, e não faça sem cópia dos seus arquivos.",
         true));
   if (amd) {

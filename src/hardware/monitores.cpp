@@ -70,6 +70,11 @@ LeituraDaEdid ler_edid_da_interface(std::string_view caminho) {
   return ler_edid_dos_bytes(valor->dados);
 }
 
+std::string nome_do_monitor(const MonitorComModos& m) {
+  if (const auto* l = m.edid.lida(); l && l->nome && !em_branco(*l->nome)) return *l->nome;
+  return m.nome;
+}
+
 std::vector<MonitorComModos> listar_monitores_com_modos() {
   std::vector<MonitorComModos> r;
   for (std::uint32_t i = 0; i < MAX_ADAPTADORES; ++i) {

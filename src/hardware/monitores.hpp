@@ -58,6 +58,9 @@ struct MonitorComModos {
   bool operator==(const MonitorComModos&) const = default;
 };
 
+// The name the player knows the monitor by, the one Tela shows: its EDID's, else the listed name.
+std::string nome_do_monitor(const MonitorComModos& m);
+
 // One record per display adapter attached to the desktop (mirroring drivers left out), in the order
 // Windows enumerates them. Never fails: what cannot be read stays in its record.
 std::vector<MonitorComModos> listar_monitores_com_modos();

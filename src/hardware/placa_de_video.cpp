@@ -349,8 +349,8 @@ JsonOrdenado limpeza_para_json(const LimpezaDeShader& l) {
 Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id) {
   const auto pastas = listar_pastas_de_shader();
   const auto it = std::find_if(pastas.begin(), pastas.end(), [&](const PastaDeShader& p) { return p.id == id; });
-  if (it == pastas.end()) return std::unexpected(fmt::format("`{}` não é um cache conhecido.", id));
-  const auto nao_existe = [&] { return std::unexpected(fmt::format("`{}` não existe nesta máquina.", it->nome)); };
+  if (it == pastas.end()) return std::unexpected(fmt::format("{} não é um cache conhecido.", id));
+  const auto nao_existe = [&] { return std::unexpected(fmt::format("{} não existe nesta máquina.", it->nome)); };
   if (!it->caminho) return nao_existe();
   const std::string& pasta = *it->caminho;
   const auto md = so::arquivos().metadados(pasta);
@@ -358,7 +358,7 @@ Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id) {
   // Emptying a link's target would delete wherever another process pointed it, with our rights.
   if (md->link)
     return std::unexpected(
-        fmt::format("`{}` é um atalho para outra pasta; o QUELMO não apaga o que fica do outro lado.", it->nome));
+        fmt::format("{} é um atalho para outra pasta; o QUELMO não apaga o que fica do outro lado.", it->nome));
   if (!md->pasta) return nao_existe();
 
   const std::uint64_t antes = medir_pasta_de_cache(pasta).bytes;

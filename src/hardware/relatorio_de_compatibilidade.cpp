@@ -262,10 +262,10 @@ std::string montar_relatorio_de_laboratorio(const RelatorioDeLaboratorio& r) {
   for (std::size_t i = 0; i < CENARIOS_DO_LABORATORIO.size(); ++i)
     linha(fmt::format("- [{}] {}", r.cenarios[i] ? "x" : " ", CENARIOS_DO_LABORATORIO[i]));
   linha("");
-  linha("## QUELMO principle");
+  linha("## Princípio do QUELMO");
   linha("");
-  linha("A tweak is not \"successful\" because the command ran. It is successful only when the intended state is "
-        "verified and the machine remains inside safety/performance guardrails.");
+  linha("Um ajuste não deu certo só porque o comando rodou. Ele só deu certo quando o estado pretendido foi conferido e "
+        "a máquina continua dentro dos limites de segurança e de desempenho.");
   linha("");
   linha("## Related");
   linha("");

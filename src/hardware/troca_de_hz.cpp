@@ -143,7 +143,7 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
   const std::string id = "tela:" + base::minusculas(m->dispositivo);
   mudancas::Pendencia p;
   p.id = id;
-  p.nome = nome_da_mudanca(m->nome, hz);
+  p.nome = nome_da_mudanca(nome_do_monitor(*m), hz);
   p.intencao = mudancas::Intencao::Aplicar;
   p.quando = base::agora_unix();
   p.mudancas.push_back(mudancas::ModoDeTela{m->dispositivo, anterior});
@@ -157,7 +157,7 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
 
   TrocaPendente troca;
   troca.dispositivo = m->dispositivo;
-  troca.nome = m->nome;
+  troca.nome = nome_do_monitor(*m);
   troca.diario = *diario;
   troca.anterior = anterior;
   troca.novo = novo;

@@ -58,6 +58,61 @@ constexpr Linha LINHAS[] = {
 };
 constexpr LinhaDoPerfil TEXTURAS = {"TextureQuality", "0", "texturas menos detalhadas de perto"};
 
+enum class Leitura : std::uint8_t { Numero, Interruptor, VSync, Msaa, Janela, Hz };
+
+struct NomeGrafico {
+  std::string_view chave;
+  std::string_view nome;
+  Leitura leitura = Leitura::Numero;
+};
+
+constexpr NomeGrafico NOMES_GRAFICOS[] = {
+    {"RefreshRate", "Taxa de atualização", Leitura::Hz},
+    {"VSync", "Sincronização vertical (V-Sync)", Leitura::VSync},
+    {"VSyncMode", "Modo da sincronização vertical"},
+    {"FPSLimit", "Limite de FPS"},
+    {"MaxFPS", "FPS máximo"},
+    {"MSAA", "Suavização de serrilhado (MSAA)", Leitura::Msaa},
+    {"ReflectionMSAA", "MSAA dos reflexos", Leitura::Msaa},
+    {"Tessellation", "Tesselação"},
+    {"SSAO", "Oclusão de ambiente"},
+    {"MotionBlurStrength", "Desfoque de movimento"},
+    {"DoF", "Profundidade de campo", Leitura::Interruptor},
+    {"HdStreamingInFlight", "Texturas HD durante o movimento", Leitura::Interruptor},
+    {"Windowed", "Modo de tela", Leitura::Janela},
+    {"ReflectionQuality", "Qualidade dos reflexos"},
+    {"ShadowQuality", "Qualidade das sombras"},
+    {"WaterQuality", "Qualidade da água"},
+    {"ParticleQuality", "Qualidade das partículas"},
+    {"PostFX", "Efeitos de pós-processamento"},
+    {"GrassQuality", "Qualidade da grama"},
+    {"ShaderQuality", "Qualidade dos shaders"},
+    {"LodScale", "Distância de detalhe"},
+    {"PedLodBias", "Detalhe das pessoas ao longe"},
+    {"VehicleLodBias", "Detalhe dos carros ao longe"},
+    {"TextureQuality", "Qualidade das texturas"},
+};
+
+const NomeGrafico* nome_grafico(std::string_view chave) {
+  for (const auto& n : NOMES_GRAFICOS)
+    if (n.chave == chave) return &n;
+  return nullptr;
+}
+
+// "1.000000" → "1", "0.500000" → "0,5"; anything that is not a plain decimal is kept as written.
+std::string numero_para_o_jogador(std::string_view v) {
+  const std::string t(aparar(v));
+  const auto ponto = t.find('.');
+  if (ponto == std::string::npos) return t;
+  const auto digitos = [](std::string_view d) { return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos; };
+  const std::string inteiro = t.substr(0, ponto);
+  std::string decimais = t.substr(ponto + 1);
+  if (!digitos(std::string_view(inteiro).substr(inteiro.starts_with('-') ? 1 : 0)) || !digitos(decimais)) return t;
+  while (!decimais.empty() && decimais.back() == '0') decimais.pop_back();
+  std::string r = decimais.empty() ? inteiro : inteiro + "," + decimais;
+  return r == "-0" ? std::string("0") : r;
+}
+
 unsigned bit_de(PerfilGrafico p) {
   switch (p) {
     case PerfilGrafico::SemTeto: return SEM_TETO;
@@ -142,6 +197,42 @@ void vigiar(const VigiaDaMudanca& v) {
 }
 
 }  // namespace
+
+std::string nome_do_ajuste_grafico(std::string_view chave) {
+  const auto* n = nome_grafico(chave);
+  return n ? std::string(n->nome) : std::string(chave);
+}
+
+std::string valor_grafico_para_o_jogador(std::string_view chave, std::string_view valor) {
+  const auto* n = nome_grafico(chave);
+  const std::string v(aparar(valor));
+  const auto numero = numero_para_o_jogador(v);
+  switch (n ? n->leitura : Leitura::Numero) {
+    case Leitura::Numero: return numero;
+    case Leitura::Interruptor:
+      if (base::iguais_sem_caixa_ascii(v, "true") || numero == "1") return "ligado";
+      if (base::iguais_sem_caixa_ascii(v, "false") || numero == "0") return "desligado";
+      return v;
+    case Leitura::VSync:
+      if (numero == "0") return "desligado";
+      if (numero == "1") return "ligado";
+      if (numero == "2") return "na metade da taxa";
+      return v;
+    case Leitura::Msaa: return numero == "0" ? std::string("desligado") : numero + "x";
+    case Leitura::Janela:
+      if (numero == "0") return "tela cheia";
+      if (numero == "1") return "janela";
+      if (numero == "2") return "janela sem bordas";
+      return v;
+    case Leitura::Hz: return numero + " Hz";
+  }
+  return v;
+}
+
+std::string mudanca_grafica_para_o_jogador(std::string_view chave, std::string_view antes, std::string_view depois) {
+  return fmt::format("{}: {} → {}", nome_do_ajuste_grafico(chave), valor_grafico_para_o_jogador(chave, antes),
+                     valor_grafico_para_o_jogador(chave, depois));
+}
 
 std::vector<LocalDaConfig> locais_da_config_grafica() {
   std::vector<LocalDaConfig> locais;
@@ -339,7 +430,7 @@ Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view 
   if (auto alvo = alvo_do_refresh_rate(novo)) {
     if (auto trocado = trocar_valor_xml(novo, "RefreshRate", std::to_string(alvo->second))) {
       novo = std::move(*trocado);
-      linhas.push_back(fmt::format("RefreshRate: {} → {}", alvo->first, alvo->second));
+      linhas.push_back(mudanca_grafica_para_o_jogador("RefreshRate", alvo->first, std::to_string(alvo->second)));
     }
   }
   for (const auto& l : linhas_do_perfil) {
@@ -349,7 +440,7 @@ Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view 
     auto trocado = trocar_valor_xml(novo, l.chave, l.valor);
     if (!trocado) continue;
     novo = std::move(*trocado);
-    linhas.push_back(fmt::format("{}: {} → {}", l.chave, *atual, l.valor));
+    linhas.push_back(mudanca_grafica_para_o_jogador(l.chave, *atual, l.valor));
   }
   if (linhas.empty()) {
     if (aviso) linhas.emplace_back(AVISO_DO_GERADOR);

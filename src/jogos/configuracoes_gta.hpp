@@ -116,8 +116,16 @@ struct MudancaDoPerfil {
 // What `perfil` would change in the first readable settings file, writing nothing.
 Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view perfil);
 
-// Writes the profile; the caller holds the change history's lock for the whole call. Answers the
-// lines "<key>: <before> → <after>" (RefreshRate first), with the frame-generator notice last.
+// A setting of the game's file as the player reads it: its Portuguese name, and a value with a decimal
+// comma and no trailing zeros, a switch as "ligado"/"desligado", the window mode and rate by name.
+std::string nome_do_ajuste_grafico(std::string_view chave);
+std::string valor_grafico_para_o_jogador(std::string_view chave, std::string_view valor);
+// "<name>: <before> → <after>", both values as the player reads them.
+std::string mudanca_grafica_para_o_jogador(std::string_view chave, std::string_view antes, std::string_view depois);
+
+// Writes the profile; the caller holds the change history's lock for the whole call. Answers one
+// mudanca_grafica_para_o_jogador line per setting changed (RefreshRate first), with the
+// frame-generator notice last.
 Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view perfil,
                                                                mudancas::HistoricoCarregado& historico);
 

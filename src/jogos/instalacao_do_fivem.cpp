@@ -96,7 +96,7 @@ void esvaziar_sem_seguir_links(const std::shared_ptr<so::PastaAberta>& alvo) {
 }
 
 std::string texto_de_link(std::string_view onde) {
-  return fmt::format("`{}` leva para outro lugar do disco (é um link ou junção). O QUELMO não limpa por ali, "
+  return fmt::format("{} leva para outro lugar do disco (é um link ou junção). O QUELMO não limpa por ali, "
                      "para não apagar o que está do outro lado.",
                      onde);
 }
@@ -236,8 +236,8 @@ Resultado<Json> limpar_fivem(std::string_view id, const std::function<void()>& a
   const PastaConhecidaDoFivem* linha = nullptr;
   for (const auto& l : pastas_do_fivem())
     if (l.id == id) linha = &l;
-  if (!linha) return falha(fmt::format("`{}` não é uma pasta conhecida do FiveM.", id));
-  if (!linha->limpavel) return falha(fmt::format("`{}` guarda dados seus e não é apagada pelo QUELMO.", linha->nome));
+  if (!linha) return falha(fmt::format("{} não é uma pasta conhecida do FiveM.", id));
+  if (!linha->limpavel) return falha(fmt::format("{} guarda dados seus e não é apagada pelo QUELMO.", linha->nome));
   if (processos_do_fivem().fivem)
     return falha(std::string("O FiveM está aberto. Feche-o por completo antes de limpar — com ele rodando os arquivos "
                              "ficam travados e a limpeza sairia pela metade."));

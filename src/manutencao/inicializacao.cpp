@@ -207,7 +207,7 @@ Resultado<void> exigir_entrada_de_inicio(std::string_view raiz, std::string_view
   auto v = acesso::ler_valor_do_registro(raiz, CHAVE_RUN, nome);
   if (!v) return falha(std::move(v.error()));
   if (v->kind != mudancas::TipoDeValorAnterior::Text)
-    return falha(fmt::format("`{}` não está entre os programas que iniciam com o Windows em {}.",
+    return falha(fmt::format("{} não está entre os programas que iniciam com o Windows em {}.",
                              base::citavel(nome), raiz));
   return {};
 }
@@ -223,7 +223,7 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
                                                             bool ligado) {
   const std::string raiz = base::maiusculas_ascii(hive);
   if (raiz == "HKLM" && !so::sistema().elevado().value_or(false))
-    return falha(fmt::format("`{}` vale para todos os usuários do PC e exige executar como administrador.",
+    return falha(fmt::format("{} vale para todos os usuários do PC e exige executar como administrador.",
                              base::citavel(nome)));
   if (auto h = acesso::separar_hive(hive); !h) return falha(std::move(h.error()));
   const std::string id = id_de_inicio(raiz, nome);
@@ -231,8 +231,8 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
   auto resposta = [&](const mudancas::ChangeRecord& registro, bool aplicado) {
     mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
         id, std::string(nome),
-        aplicado ? fmt::format("`{}` não sobe mais com o Windows.", nome)
-                 : fmt::format("`{}` volta a iniciar com o Windows.", nome));
+        aplicado ? fmt::format("{} não sobe mais com o Windows.", nome)
+                 : fmt::format("{} volta a iniciar com o Windows.", nome));
     r.success = true;
     r.applied = aplicado;
     r.changes_count = 1;

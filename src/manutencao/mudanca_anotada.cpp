@@ -18,7 +18,7 @@ bool no_historico(const mudancas::HistoricoCarregado& historico, std::string_vie
 }
 
 std::string texto_de_nome_sem_volta(std::string_view nome) {
-  return fmt::format("`{}` tem um nome que o QUELMO não consegue desfazer depois. Nada foi alterado.", base::citavel(nome));
+  return fmt::format("{} tem um nome que o QUELMO não consegue desfazer depois. Nada foi alterado.", base::citavel(nome));
 }
 
 Resultado<void> mudar_e_registrar(mudancas::HistoricoCarregado& historico, MudancaAnotada& m,

@@ -178,18 +178,18 @@ Resultado<TrocaDeInicio> preparar_troca_de_inicio(std::string_view nome, bool au
   auto lidos = ler_servicos_do_windows();
   if (!lidos) return falha(std::move(lidos.error()));
   const auto it = std::find_if(lidos->begin(), lidos->end(), [&](const RawService& s) { return s.name == nome; });
-  if (it == lidos->end()) return falha(fmt::format("Serviço `{}` não existe nesta máquina.", nome));
+  if (it == lidos->end()) return falha(fmt::format("Serviço {} não existe nesta máquina.", nome));
   // sc gets the name only once it is one the history could put back.
   if (!mudancas::validar_registro(mudancas::ServiceStartType{std::string(nome), "demand"}))
     return falha(texto_de_nome_sem_volta(nome));
   const std::string exibicao = it->display_name.value_or(std::string(nome));
   if (esta_na_pasta_do_windows(it->path_name.value_or(""), pasta))
-    return falha(fmt::format("`{}` é um serviço do próprio Windows e não é mexido pelo QUELMO.", exibicao));
+    return falha(fmt::format("{} é um serviço do próprio Windows e não é mexido pelo QUELMO.", exibicao));
   if (auto p = protecao_do_servico(nome, exibicao)) return falha(std::move(*p));
   auto atual = mudancas::ler_tipo_de_inicio_do_servico(nome);
   if (!atual) return falha(std::move(atual.error()));
   const std::string desejado = automatico ? "auto" : "demand";
-  if (*atual == desejado) return falha(fmt::format("`{}` já está nesse modo.", exibicao));
+  if (*atual == desejado) return falha(fmt::format("{} já está nesse modo.", exibicao));
   return TrocaDeInicio{{std::string(nome), std::move(*atual)}, desejado};
 }
 
@@ -208,8 +208,8 @@ Resultado<mudancas::OptimizationResult> set_service_start(mudancas::HistoricoCar
   auto resposta = [&](const mudancas::ChangeRecord& registro, bool aplicado) {
     mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
         id, std::string(nome),
-        aplicado ? fmt::format("`{}` não sobe mais sozinho no boot. Ele ainda sobe quando o programa pedir.", nome)
-                 : fmt::format("`{}` volta a subir junto com o Windows.", nome));
+        aplicado ? fmt::format("{} não sobe mais sozinho no boot. Ele ainda sobe quando o programa pedir.", nome)
+                 : fmt::format("{} volta a subir junto com o Windows.", nome));
     r.success = true;
     r.applied = aplicado;
     r.changes_count = 1;

@@ -106,8 +106,8 @@ Resultado<mudancas::OptimizationResult> set_scheduled_task(mudancas::HistoricoCa
   auto resposta = [&](const mudancas::ChangeRecord& registro, bool aplicado) {
     mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
         id, std::string(nome),
-        aplicado ? fmt::format("`{}` não é mais executada pelo agendador.", nome)
-                 : fmt::format("`{}` volta a ser executada pelo agendador.", nome));
+        aplicado ? fmt::format("{} não é mais executada pelo agendador.", nome)
+                 : fmt::format("{} volta a ser executada pelo agendador.", nome));
     r.success = true;
     r.applied = aplicado;
     r.changes_count = 1;
@@ -126,7 +126,7 @@ Resultado<mudancas::OptimizationResult> set_scheduled_task(mudancas::HistoricoCa
   if (!so::sistema().elevado().value_or(false))
     return falha(std::string("Mexer em tarefas agendadas exige executar como administrador."));
   if (base::minusculas_ascii(caminho).starts_with("\\microsoft\\"))
-    return falha(fmt::format("`{}` é uma tarefa do próprio Windows e não é mexida pelo QUELMO.", nome));
+    return falha(fmt::format("{} é uma tarefa do próprio Windows e não é mexida pelo QUELMO.", nome));
   if (auto ok = mudancas::conferir_tarefa_agendada(caminho, nome); !ok) return falha(std::move(ok.error()));
   if (!mudancas::validar_registro(mudancas::ScheduledTask{std::string(caminho), std::string(nome), true}))
     return falha(texto_de_nome_sem_volta(nome));

@@ -15,62 +15,68 @@ namespace {
 using U = MetricUnit;
 
 constexpr EntradaDoCatalogo CATALOGO[] = {
-    {"fps.rendered", U::fps},
-    {"fps.generated", U::fps},
-    {"fps.displayed", U::fps},
-    {"fps.average", U::fps},
-    {"fps.low_1pct", U::fps},
-    {"fps.low_01pct", U::fps},
-    {"frametime.mean", U::milliseconds},
-    {"frametime.p95", U::milliseconds},
-    {"frametime.p99", U::milliseconds},
-    {"frametime.stutters_per_minute", U::count},
-    {"match.cpu_usage", U::percent},
-    {"match.gpu_usage", U::percent},
-    {"frametime.stutters_with_disk", U::percent},
-    {"cpu.usage.overall", U::percent},
-    {"cpu.cores.logical", U::count},
-    {"cpu.clock.reported", U::megahertz},
-    {"cpu.clock.effective", U::megahertz},
-    {"cpu.temperature", U::celsius},
-    {"cpu.package_power", U::watts},
-    {"cpu.throttling.thermal", U::boolean},
-    {"cpu.throttling.power", U::boolean},
-    {"cpu.performance_limit", U::percent},
-    {"cpu.cores.parked", U::count},
-    {"ram.total", U::gigabytes},
-    {"ram.used", U::gigabytes},
-    {"ram.available", U::gigabytes},
-    {"ram.cached", U::gigabytes},
-    {"ram.usage", U::percent},
-    {"gpu.usage", U::percent},
-    {"gpu.clock", U::megahertz},
-    {"gpu.temperature", U::celsius},
-    {"gpu.power", U::watts},
-    {"vram.used", U::gigabytes},
-    {"vram.total", U::gigabytes},
-    {"vram.usage", U::percent},
-    {"vram.shared_used", U::gigabytes},
-    {"storage.read_rate", U::megabytes_per_second},
-    {"storage.write_rate", U::megabytes_per_second},
-    {"storage.busy", U::percent},
-    {"storage.latency", U::milliseconds},
-    {"storage.capacity_used", U::percent},
-    {"network.download_rate", U::megabytes_per_second},
-    {"network.upload_rate", U::megabytes_per_second},
-    {"network.latency", U::milliseconds},
-    {"network.jitter", U::milliseconds},
-    {"network.packet_loss", U::percent},
-    {"input.mouse_polling", U::hertz},
-    {"input.consistency", U::percent},
-    {"display.refresh", U::hertz},
-    {"input.polling_rate", U::hertz},
-    {"system.uptime", U::hours},
+    {"fps.rendered", U::fps, "quadros desenhados por segundo"},
+    {"fps.generated", U::fps, "quadros gerados por segundo"},
+    {"fps.displayed", U::fps, "quadros mostrados por segundo"},
+    {"fps.average", U::fps, "FPS médio"},
+    {"fps.low_1pct", U::fps, "FPS do 1% pior"},
+    {"fps.low_01pct", U::fps, "FPS do 0,1% pior"},
+    {"frametime.mean", U::milliseconds, "tempo médio de quadro"},
+    {"frametime.p95", U::milliseconds, "tempo de quadro (P95)"},
+    {"frametime.p99", U::milliseconds, "tempo de quadro (P99)"},
+    {"frametime.stutters_per_minute", U::count, "trancos por minuto"},
+    {"match.cpu_usage", U::percent, "uso do processador na partida"},
+    {"match.gpu_usage", U::percent, "uso da placa de vídeo na partida"},
+    {"frametime.stutters_with_disk", U::percent, "trancos com o disco ocupado"},
+    {"cpu.usage.overall", U::percent, "uso do processador"},
+    {"cpu.cores.logical", U::count, "núcleos lógicos"},
+    {"cpu.clock.reported", U::megahertz, "clock informado do processador"},
+    {"cpu.clock.effective", U::megahertz, "clock efetivo do processador"},
+    {"cpu.temperature", U::celsius, "temperatura do processador"},
+    {"cpu.package_power", U::watts, "consumo do processador"},
+    {"cpu.throttling.thermal", U::boolean, "freio do processador por calor"},
+    {"cpu.throttling.power", U::boolean, "freio do processador por energia"},
+    {"cpu.performance_limit", U::percent, "limite de desempenho do processador"},
+    {"cpu.cores.parked", U::count, "núcleos estacionados"},
+    {"ram.total", U::gigabytes, "memória total"},
+    {"ram.used", U::gigabytes, "memória em uso"},
+    {"ram.available", U::gigabytes, "memória livre"},
+    {"ram.cached", U::gigabytes, "memória em cache"},
+    {"ram.usage", U::percent, "uso da memória"},
+    {"gpu.usage", U::percent, "uso da placa de vídeo"},
+    {"gpu.clock", U::megahertz, "clock da placa de vídeo"},
+    {"gpu.temperature", U::celsius, "temperatura da placa de vídeo"},
+    {"gpu.power", U::watts, "consumo da placa de vídeo"},
+    {"vram.used", U::gigabytes, "memória de vídeo em uso"},
+    {"vram.total", U::gigabytes, "memória de vídeo total"},
+    {"vram.usage", U::percent, "uso da memória de vídeo"},
+    {"vram.shared_used", U::gigabytes, "memória do sistema usada pela placa"},
+    {"storage.read_rate", U::megabytes_per_second, "leitura do disco"},
+    {"storage.write_rate", U::megabytes_per_second, "escrita no disco"},
+    {"storage.busy", U::percent, "ocupação do disco"},
+    {"storage.latency", U::milliseconds, "resposta do disco"},
+    {"storage.capacity_used", U::percent, "espaço usado no disco"},
+    {"network.download_rate", U::megabytes_per_second, "recebido pela rede"},
+    {"network.upload_rate", U::megabytes_per_second, "enviado pela rede"},
+    {"network.latency", U::milliseconds, "ping"},
+    {"network.jitter", U::milliseconds, "variação do ping"},
+    {"network.packet_loss", U::percent, "perda de pacotes"},
+    {"input.mouse_polling", U::hertz, "taxa do mouse"},
+    {"input.consistency", U::percent, "regularidade do mouse"},
+    {"display.refresh", U::hertz, "taxa do monitor"},
+    {"input.polling_rate", U::hertz, "taxa de leitura da entrada"},
+    {"system.uptime", U::hours, "tempo ligado"},
 };
 static_assert(std::size(CATALOGO) == 51);
 
 json::JsonOrdenado numero(const std::optional<double>& v) {
   return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
+}
+
+// A name that opens a sentence.
+std::string no_comeco(std::string t) {
+  if (!t.empty() && t[0] >= 'a' && t[0] <= 'z') t[0] = static_cast<char>(t[0] - 'a' + 'A');
+  return t;
 }
 
 // The value of a key, when it is there and has one.
@@ -83,6 +89,15 @@ std::optional<double> valor_de(const std::map<std::string, Metric>& m, std::stri
 }  // namespace
 
 std::span<const EntradaDoCatalogo> catalogo_de_metricas() { return CATALOGO; }
+
+std::string nome_da_metrica(std::string_view chave) {
+  for (const auto& e : CATALOGO)
+    if (e.chave == chave) return std::string(e.nome);
+  constexpr std::string_view NUCLEO = "cpu.core.", USO = ".usage";
+  if (chave.starts_with(NUCLEO) && chave.ends_with(USO) && chave.size() > NUCLEO.size() + USO.size())
+    return fmt::format("uso do núcleo {}", chave.substr(NUCLEO.size(), chave.size() - NUCLEO.size() - USO.size()));
+  return std::string(chave);
+}
 
 Metric metrica_desconhecida(MetricUnit unidade, std::string_view motivo) {
   Metric m;
@@ -167,7 +182,7 @@ AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& 
       a.falta.push_back(fmt::format("piso da memória compartilhada: faltam {} leituras com a placa em repouso",
                                     5 - std::min<std::uint64_t>(piso.leituras, 5)));
     } else {
-      a.falta.emplace_back("vram.shared_used");
+      a.falta.push_back(nome_da_metrica("vram.shared_used"));
     }
     if (pct >= 90 && derramando) {
       a.estado = EstadoDaVram::Transbordando;
@@ -202,8 +217,8 @@ AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& 
     return a;
   }
   a.estado = EstadoDaVram::NaoAvaliado;
-  if (!u) a.falta.emplace_back("vram.used");
-  if (!t) a.falta.emplace_back("vram.total");
+  if (!u) a.falta.push_back(nome_da_metrica("vram.used"));
+  if (!t) a.falta.push_back(nome_da_metrica("vram.total"));
   a.explicacao = "Sem o uso e o total da memória da placa não há o que avaliar.";
   return a;
 }
@@ -262,9 +277,9 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
         std::tuple{std::string_view("cpu.throttling.power"), std::string_view("Limite elétrico"), ClasseDeGargalo::LimiteEletrico}}) {
     if (const Metric* m = com_valor(chave)) {
       ++g.classes_avaliadas;
-      if (*m->value >= 0.5) achar(classe, Forca::Causa, std::string(chave) + ": o Windows reporta a flag ligada", m->age_ms);
+      if (*m->value >= 0.5) achar(classe, Forca::Causa, no_comeco(nome_da_metrica(chave)) + ": o Windows reporta o freio ligado", m->age_ms);
     } else {
-      faltou(std::string(titulo), std::string(chave) + " não foi medido");
+      faltou(std::string(titulo), no_comeco(nome_da_metrica(chave)) + " não foi medido");
     }
   }
 
@@ -272,10 +287,10 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
   if (media) {
     ++g.classes_avaliadas;
     if (*media->value >= 92)
-      achar(ClasseDeGargalo::CpuTodosNucleos, por_frescor(*media), fmt::format("cpu.usage.overall: {:.0f}%", *media->value),
+      achar(ClasseDeGargalo::CpuTodosNucleos, por_frescor(*media), fmt::format("Uso do processador: {:.0f}%", *media->value),
             media->age_ms);
   } else {
-    faltou("Processador saturado", "cpu.usage.overall não foi medido");
+    faltou("Processador saturado", "Uso do processador não foi medido");
   }
 
   std::optional<std::pair<std::size_t, double>> mais_ocupado;
@@ -290,7 +305,7 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
     ++g.classes_avaliadas;
     if (mais_ocupado->second >= 92 && *media->value <= 60)
       achar(ClasseDeGargalo::CpuUmNucleo, Forca::Causa,
-            fmt::format("cpu.core.{}.usage: {:.0f}% com a média em {:.0f}%", mais_ocupado->first, mais_ocupado->second,
+            fmt::format("Uso do núcleo {}: {:.0f}% com a média em {:.0f}%", mais_ocupado->first, mais_ocupado->second,
                         *media->value),
             std::nullopt);
   } else {
@@ -301,7 +316,7 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
     ++g.classes_avaliadas;
     if (vram.estado == EstadoDaVram::Transbordando)
       achar(ClasseDeGargalo::MemoriaVideo, Forca::Causa,
-            vram.derramado_gb ? fmt::format("vram.shared_used: {:.1f} GB acima do piso da máquina", *vram.derramado_gb)
+            vram.derramado_gb ? "Memória do sistema usada pela placa: " + base::decimal_br(*vram.derramado_gb) + " GB acima do piso da máquina"
                               : std::string("a placa está derramando para a memória do sistema"),
             std::nullopt);
   } else {
@@ -316,9 +331,9 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
         std::tuple{std::string_view("storage.busy"), std::string_view("Disco"), ClasseDeGargalo::Disco, 92.0}}) {
     if (const Metric* m = com_valor(chave)) {
       ++g.classes_avaliadas;
-      if (*m->value >= teto) achar(classe, por_frescor(*m), fmt::format("{}: {:.0f}%", chave, *m->value), m->age_ms);
+      if (*m->value >= teto) achar(classe, por_frescor(*m), fmt::format("{}: {:.0f}%", no_comeco(nome_da_metrica(chave)), *m->value), m->age_ms);
     } else {
-      faltou(std::string(titulo), std::string(chave) + " não foi medido");
+      faltou(std::string(titulo), no_comeco(nome_da_metrica(chave)) + " não foi medido");
     }
   }
 
@@ -329,17 +344,17 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
     const double f = *fps->value, r = *tela->value;
     if (std::abs(f - r) / r <= 0.02)
       achar(ClasseDeGargalo::TetoDeQuadros, Forca::Hipotese,
-            fmt::format("fps.average: {:.0f} contra display.refresh: {:.0f} Hz, medidos em momentos diferentes", f, r),
+            fmt::format("FPS médio: {:.0f} contra taxa do monitor: {:.0f} Hz, medidos em momentos diferentes", f, r),
             fps->age_ms);
   } else {
-    faltou("Teto de quadros", "exige fps.average e display.refresh");
+    faltou("Teto de quadros", "exige o FPS médio e a taxa do monitor");
   }
 
   if (const Metric* m = com_valor("frametime.stutters_per_minute")) {
     ++g.classes_avaliadas;
     if (*m->value >= 6)
       achar(ClasseDeGargalo::Engasgo, Forca::Hipotese,
-            fmt::format("frametime.stutters_per_minute: {:.0f} por minuto; a causa não é separável sem a série de frametime",
+            fmt::format("Trancos por minuto: {:.0f}; a causa não é separável sem a série de tempos de quadro",
                         *m->value),
             m->age_ms);
   } else {
@@ -350,7 +365,7 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
     ++g.classes_avaliadas;
     if (*m->value >= 60)
       achar(ClasseDeGargalo::StreamingDeAssets, Forca::Hipotese,
-            fmt::format("frametime.stutters_with_disk: {:.0f}% dos trancos caíram com o disco ocupado", *m->value), m->age_ms);
+            fmt::format("{:.0f}% dos trancos caíram com o disco ocupado", *m->value), m->age_ms);
   } else {
     faltou("Streaming de assets", "exige o instante de cada tranco cruzado com a atividade de disco");
   }
@@ -361,7 +376,7 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
     ++g.classes_avaliadas;
     if (*cpu_partida->value <= 60 && *gpu_partida->value <= 60)
       achar(ClasseDeGargalo::ForaDoHardware, Forca::Hipotese,
-            fmt::format("match.cpu_usage: {:.0f}% e match.gpu_usage: {:.0f}% na mesma janela dos quadros",
+            fmt::format("Uso do processador na partida: {:.0f}% e da placa de vídeo: {:.0f}%, na mesma janela dos quadros",
                         *cpu_partida->value, *gpu_partida->value),
             cpu_partida->age_ms);
   } else {
@@ -376,12 +391,12 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
     const bool oscila = jitter && *jitter->value >= 30;
     if (perde && oscila)
       achar(ClasseDeGargalo::Rede, Forca::Hipotese,
-            fmt::format("network.packet_loss: {:.1f}% com network.jitter: {:.0f} ms", *perda->value, *jitter->value),
+            fmt::format("Perda de pacotes: {}% com variação do ping de {:.0f} ms", base::decimal_br(*perda->value), *jitter->value),
             perda->age_ms);
     else if (perde)
-      achar(ClasseDeGargalo::Rede, Forca::Hipotese, fmt::format("network.packet_loss: {:.1f}%", *perda->value), perda->age_ms);
+      achar(ClasseDeGargalo::Rede, Forca::Hipotese, "Perda de pacotes: " + base::decimal_br(*perda->value) + "%", perda->age_ms);
     else if (oscila)
-      achar(ClasseDeGargalo::Rede, Forca::Hipotese, fmt::format("network.jitter: {:.0f} ms", *jitter->value), jitter->age_ms);
+      achar(ClasseDeGargalo::Rede, Forca::Hipotese, fmt::format("Variação do ping: {:.0f} ms", *jitter->value), jitter->age_ms);
   } else {
     faltou("Limitado pela rede", "exige jitter ou perda medidos contra o servidor do jogo");
   }

@@ -17,10 +17,15 @@ namespace quelmo::medicao {
 struct EntradaDoCatalogo {
   std::string_view chave;
   MetricUnit unidade;
+  std::string_view nome;  // what a player reads, in Portuguese, lower case as in mid-sentence
 };
 
 // The 51 entries, in their fixed order.
 std::span<const EntradaDoCatalogo> catalogo_de_metricas();
+
+// The Portuguese name of a metric key ("frametime.stutters_per_minute" → "trancos por minuto"), the
+// per-core keys included; a key outside the catalogue comes back as it is.
+std::string nome_da_metrica(std::string_view chave);
 
 inline constexpr std::string_view SEM_PROVEDOR = "sem provedor de medição nesta versão";
 

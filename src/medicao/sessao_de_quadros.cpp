@@ -204,7 +204,7 @@ Resultado<QuadrosDetalhados> medir_quadros_etw_detalhado(std::uint32_t pid, std:
 
   if (coleta->medido.contagem.load() == 0)
     return falha(fmt::format(
-        "Nenhum quadro foi contado em {} segundos. O `{}` pode estar minimizado, parado numa tela de carregamento, "
+        "Nenhum quadro foi contado em {} segundos. O {} pode estar minimizado, parado numa tela de carregamento, "
         "ou desenhando por um caminho antigo que este canal não cobre. Preferimos dizer que não medimos a mostrar "
         "zero quadros.",
         segundos, nome));

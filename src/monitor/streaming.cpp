@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "medicao/catalogo_de_metricas.hpp"
 #include "monitor/itens_marcados.hpp"
 #include "monitor/retratos.hpp"
 
@@ -53,7 +54,7 @@ AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metri
 
   if (!s) {
     a.veredito = V::SemMedicao;
-    a.falta = {"frametime.stutters_per_minute"};
+    a.falta = {medicao::nome_da_metrica("frametime.stutters_per_minute")};
     a.explicacao =
         "Ninguém mediu os quadros durante uma partida ainda. Sem isso não há tranco para investigar, e o disco onde o "
         "jogo mora não responde a pergunta sozinho.";
@@ -68,7 +69,7 @@ AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metri
   }
   if (!d) {
     a.veredito = V::SemMedicao;
-    a.falta = {"frametime.stutters_with_disk"};
+    a.falta = {medicao::nome_da_metrica("frametime.stutters_with_disk")};
     a.explicacao = "A partida teve " + uma_casa(*s) +
                    " trancos por minuto, mas não se mediu se eles caíram junto com atividade de disco. Sem esse "
                    "instante, apontar o disco seria chute — shader compilando e disputa de memória fazem o mesmo buraco.";
@@ -92,7 +93,7 @@ AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metri
         "era memória, e é aí que vale investir.";
     return a;
   }
-  if (!r) a.falta.push_back("ram.usage");
+  if (!r) a.falta.push_back(medicao::nome_da_metrica("ram.usage"));
 
   const bool mecanico = midia == prova::TipoDeMidia::Mecanico;
   const bool desconhecida = !midia || *midia == prova::TipoDeMidia::NaoDeuParaLer;
@@ -106,7 +107,7 @@ AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metri
     if (desconhecida) a.falta.push_back(std::string(FALTA_O_DISCO));
     sufixo = " (" + uma_casa(*l) + " ms por transferência)";
   } else {
-    a.falta.push_back("storage.latency");
+    a.falta.push_back(medicao::nome_da_metrica("storage.latency"));
     if (desconhecida) a.falta.push_back(std::string(FALTA_O_DISCO));
   }
   if (clausula) {

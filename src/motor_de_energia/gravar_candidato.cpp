@@ -83,7 +83,7 @@ Resultado<AplicacaoDeEnergia> gravar_candidato_no_plano(const Candidato& candida
     if (!novo) return falha(novo.error());
     plano = *novo;
   }
-  if (!base::e_guid(plano)) return falha(fmt::format("`{}` não é um GUID de plano de energia.", plano));
+  if (!base::e_guid(plano)) return falha(fmt::format("{} não é um GUID de plano de energia.", plano));
 
   auto referencia = energia::ler_ajustes_do_plano(energia::GUID_EQUILIBRADO);
   if (!referencia) return falha(referencia.error());

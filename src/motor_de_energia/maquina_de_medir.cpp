@@ -184,7 +184,7 @@ Resultado<MedicaoDoCandidato> medir_candidato(const FerramentasDeMedicao& f, std
   if (!sintetico) {
     const auto achado = f.achar_processo ? f.achar_processo(*processo) : std::nullopt;
     if (!achado)
-      return std::unexpected("Não encontrei `" + *processo + "` aberto. Abra o jogo para medir com ele.");
+      return std::unexpected("Não encontrei " + *processo + " aberto. Abra o jogo para medir com ele.");
     for (std::uint32_t i = 0; i < repeticoes; ++i) {
       medicao::SinalDeParada parar;
       auto amostrador = mm_iniciar([&] { return f.amostrar(parar); });

@@ -69,7 +69,7 @@ std::vector<const PowerPlan*> trocas_de_plano(const AppliedOptimization& e) {
 Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& h) {
   const auto ajuste = consultar_ajuste(id);
   if (ajuste && !ajuste->reversible)
-    return falha(fmt::format("`{}` não pode ser desfeita — os arquivos foram apagados de verdade.", ajuste->titulo));
+    return falha(fmt::format("{} não pode ser desfeita — os arquivos foram apagados de verdade.", ajuste->titulo));
 
   if (auto r = revisar_plano_antes_de_desfazer(id, h); !r) return falha(std::move(r.error()));
   if (auto r = passar_perfil_nvidia_antes_de_desfazer(id, h); !r) return falha(std::move(r.error()));
@@ -101,9 +101,9 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
   desmarcar_desfazer_esperando(id);
   if (id == CHAVE_DO_PLANO_QUELMO)
     if (auto r = antes_de_desfazer_o_plano(); !r)
-      return falha(fmt::format("Não desfiz `{}`: a energia de jogo não voltou antes. {}", titulo, r.error()));
+      return falha(fmt::format("Não desfiz {}: a energia de jogo não voltou antes. {}", titulo, r.error()));
 
-  OptimizationResult resultado = novo_resultado_de_ajuste(std::string(id), titulo, fmt::format("`{}` foi desfeita.", titulo));
+  OptimizationResult resultado = novo_resultado_de_ajuste(std::string(id), titulo, fmt::format("{} foi desfeita.", titulo));
   resultado.success = true;
   resultado.requires_restart = ajuste && ajuste->requires_restart;
   resultado.changes_count = entrada.changes.size();
@@ -120,7 +120,7 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
 
   if (auto r = reverter_mudanca(entrada.changes); !r) {
     if (auto f = fechar_diario(*diario); !f) return falha(std::move(f.error()));
-    return falha(fmt::format("Falha ao reverter `{}`: {}", titulo, base::juntar(r.error(), "; ")));
+    return falha(fmt::format("Falha ao reverter {}: {}", titulo, base::juntar(r.error(), "; ")));
   }
 
   if (auto t = tirar_do_historico(h, id); !t) {

@@ -113,7 +113,7 @@ void desmarcar_desfazer_esperando(std::string_view id) {
 
 OptimizationResult resultado_de_desfazer_esperando(std::string id, std::string titulo, std::string_view jogo) {
   std::string mensagem = fmt::format(
-      "O {} está aberto: `{}` será desfeita quando ele fechar. Ele guarda a configuração em memória e reescreve o "
+      "O {} está aberto: {} será desfeita quando ele fechar. Ele guarda a configuração em memória e reescreve o "
       "arquivo ao sair, apagando o que for devolvido agora.",
       jogo, titulo);
   return novo_resultado_de_ajuste(std::move(id), std::move(titulo), std::move(mensagem));

@@ -71,7 +71,7 @@ Resultado<void> reverter(const ServiceStartType& r) { return mudar_inicio_do_ser
 // The switch, its check and the product plan's delete under the plan lock every other scheme writer
 // holds: a proof or the power engine switching meanwhile would break the check or lose the delete.
 Resultado<void> reverter(const PowerPlan& r) {
-  if (!e_guid(r.previous_guid)) return falha(fmt::format("`{}` não é um GUID de plano de energia.", r.previous_guid));
+  if (!e_guid(r.previous_guid)) return falha(fmt::format("{} não é um GUID de plano de energia.", r.previous_guid));
   const std::lock_guard trava(acesso::trava_do_plano_quelmo());
   if (auto x = powercfg({"/setactive", r.previous_guid}); !x) return x;
   auto ativo = acesso::ler_plano_ativo();

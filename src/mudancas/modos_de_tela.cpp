@@ -30,7 +30,7 @@ std::string texto_do_erro_de_taxa(const ErroDeTaxa& erro) {
                 "Já existe uma troca de taxa esperando confirmação. Confirme ou volte aquela primeiro.");
           },
           [](const E::MonitorNaoEncontrado& e) {
-            return fmt::format("Não encontrei o monitor `{}`. Ele pode ter sido desconectado depois do diagnóstico.",
+            return fmt::format("Não encontrei o monitor {}. Ele pode ter sido desconectado depois do diagnóstico.",
                                e.dispositivo);
           },
           [](const E::LeituraFalhou& e) {

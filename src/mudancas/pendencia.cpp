@@ -31,7 +31,7 @@ std::mutex g_trava;
 std::optional<LoteEmAndamento> g_lote;
 
 std::string texto_de_lote_vivo(const LoteEmAndamento& l) {
-  return fmt::format("Outra mudança está em andamento (`{}`): espere ela terminar e tente de novo.", l.nome);
+  return fmt::format("Outra mudança está em andamento ({}): espere ela terminar e tente de novo.", l.nome);
 }
 
 void varrer_sobras_sem_trava(std::string_view pasta) {
@@ -141,7 +141,7 @@ std::optional<LoteEmAndamento> lote_em_andamento() {
 std::optional<std::string> recusa_por_lote_em_andamento() {
   std::lock_guard g(g_trava);
   if (!g_lote) return std::nullopt;
-  return fmt::format("A mudança `{}` ainda está em andamento, não ficou pela metade: espere ela terminar.", g_lote->nome);
+  return fmt::format("A mudança {} ainda está em andamento, não ficou pela metade: espere ela terminar.", g_lote->nome);
 }
 
 void varrer_sobras_do_diario() {
@@ -153,7 +153,7 @@ std::optional<std::string> checar_pendencias_antes_de_restaurar() {
   auto diario = ler_diario();
   if (diario && *diario) {
     if (auto vivo = lote_em_andamento())
-      return fmt::format("A mudança `{}` está em andamento agora. Espere ela terminar e desfaça tudo depois.", vivo->nome);
+      return fmt::format("A mudança {} está em andamento agora. Espere ela terminar e desfaça tudo depois.", vivo->nome);
     return std::string(
         "Há uma mudança que ficou pela metade. Abra o QUELMO e resolva o aviso de recuperação antes de desfazer "
         "tudo: o valor de antes dela só está guardado ali.");

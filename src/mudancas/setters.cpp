@@ -96,8 +96,8 @@ constexpr std::string_view VALORES_DE_BOOT[] = {"numproc",          "truncatemem
                                                 "useplatformtick",  "tscsyncpolicy"};
 
 Resultado<void> conferir_valor_de_boot(std::string_view nome, std::optional<std::string_view> valor) {
-  if (!na_lista(VALORES_DE_BOOT, nome)) return falha(fmt::format("`{}` não é um valor de boot que o QUELMO muda.", nome));
-  if (valor && !valor_simples(*valor)) return falha(fmt::format("O valor de `{}` no histórico não é válido.", nome));
+  if (!na_lista(VALORES_DE_BOOT, nome)) return falha(fmt::format("{} não é um valor de boot que o QUELMO muda.", nome));
+  if (valor && !valor_simples(*valor)) return falha(fmt::format("O valor de {} no histórico não é válido.", nome));
   return {};
 }
 
@@ -170,7 +170,7 @@ Resultado<std::string> ler_tipo_de_inicio_do_servico(std::string_view servico) {
   auto start = acesso::ler_valor_do_registro("HKLM", chave, "Start");
   if (!start) return falha(start.error());
   if (start->kind != TipoDeValorAnterior::Dword)
-    return falha(fmt::format("Service `{}` has no readable start type", servico));
+    return falha(fmt::format("Service {} has no readable start type", servico));
   switch (start->dword) {
     case 2: {
       auto atrasado = acesso::ler_valor_do_registro("HKLM", chave, "DelayedAutostart");
@@ -181,7 +181,7 @@ Resultado<std::string> ler_tipo_de_inicio_do_servico(std::string_view servico) {
     case 3: return std::string("demand");
     case 4: return std::string("disabled");
     default:
-      return falha(fmt::format("Service `{}` is a kernel driver (start type {}) and must not be modified", servico,
+      return falha(fmt::format("Service {} is a kernel driver (start type {}) and must not be modified", servico,
                                start->dword));
   }
 }
@@ -191,18 +191,18 @@ Resultado<void> mudar_inicio_do_servico(std::string_view servico, std::string_vi
                        std::all_of(servico.begin(), servico.end(), [](char c) {
                          return alfanumerico_ascii(c) || c == '_' || c == '.' || c == '-';
                        });
-  if (!nome_ok) return falha(fmt::format("`{}` não é um nome de serviço que o QUELMO mude.", servico));
-  if (!na_lista(TIPOS_DE_INICIO, tipo)) return falha(fmt::format("`{}` não é um tipo de início de serviço.", tipo));
+  if (!nome_ok) return falha(fmt::format("{} não é um nome de serviço que o QUELMO mude.", servico));
+  if (!na_lista(TIPOS_DE_INICIO, tipo)) return falha(fmt::format("{} não é um tipo de início de serviço.", tipo));
   auto sc = acesso::rodar_comando("sc", {"config", std::string(servico), "start=", std::string(tipo)},
                                   LIMITE_DE_PROGRAMA_S);
   if (!sc) return falha(sc.error());
   auto lido = ler_tipo_de_inicio_do_servico(servico);
   if (!lido)
     return falha(fmt::format(
-        "O serviço `{}` foi configurado, mas não deu para reler o estado dele para confirmar: {}", servico,
+        "O serviço {} foi configurado, mas não deu para reler o estado dele para confirmar: {}", servico,
         lido.error()));
   if (!base::iguais_sem_caixa_ascii(*lido, tipo))
-    return falha(fmt::format("O comando não deu erro, mas o serviço `{}` continua em \"{}\" e não em \"{}\". "
+    return falha(fmt::format("O comando não deu erro, mas o serviço {} continua em \"{}\" e não em \"{}\". "
                              "Costuma ser política do Windows ou permissão negada na chave do serviço.",
                              servico, *lido, tipo));
   return {};
@@ -238,14 +238,14 @@ std::optional<std::string> achar_plano_quelmo_na_lista(const std::vector<acesso:
 }
 
 Resultado<void> ativar_plano_de_energia(std::string_view guid) {
-  if (!e_guid(guid)) return falha(fmt::format("`{}` não é um GUID de plano de energia.", guid));
+  if (!e_guid(guid)) return falha(fmt::format("{} não é um GUID de plano de energia.", guid));
   auto r = acesso::rodar_comando("powercfg", {"/setactive", std::string(guid)}, LIMITE_DE_PROGRAMA_S);
   if (!r) return falha(r.error());
   return {};
 }
 
 Resultado<void> apagar_plano_de_energia(std::string_view guid) {
-  if (!e_guid(guid)) return falha(fmt::format("`{}` não é um GUID de plano de energia.", guid));
+  if (!e_guid(guid)) return falha(fmt::format("{} não é um GUID de plano de energia.", guid));
   auto r = acesso::rodar_comando("powercfg", {"-delete", std::string(guid)}, LIMITE_DE_PROGRAMA_S);
   if (!r) return falha(r.error());
   return {};
@@ -316,7 +316,7 @@ Resultado<std::uint32_t> trocar_modo_de_video(std::string_view dispositivo, std:
                               [&](const acesso::MonitorAtivo& x) { return x.dispositivo == dispositivo; });
   if (m == monitores.end())
     return falha(fmt::format(
-        "Não encontrei o monitor `{}`. Ele pode ter sido desconectado depois do diagnóstico.", dispositivo));
+        "Não encontrei o monitor {}. Ele pode ter sido desconectado depois do diagnóstico.", dispositivo));
   if (m->hz_atual == hz) return hz;
   if (std::find(m->hz_disponiveis.begin(), m->hz_disponiveis.end(), hz) == m->hz_disponiveis.end()) {
     std::string lista;
@@ -349,9 +349,9 @@ Resultado<void> conferir_tarefa_agendada(std::string_view caminho, std::string_v
   };
   if (!caminho.starts_with('\\') || !caminho.ends_with('\\') || caminho.find("\\\\") != std::string_view::npos ||
       base::tem_ponto_ponto(caminho) || ruim(caminho))
-    return falha(fmt::format("O caminho da tarefa agendada `{}` não é válido.", base::escapar_controles(caminho)));
+    return falha(fmt::format("O caminho da tarefa agendada {} não é válido.", base::escapar_controles(caminho)));
   if (nome.empty() || nome.find('\\') != std::string_view::npos || ruim(nome))
-    return falha(fmt::format("O nome da tarefa agendada `{}` não é válido.", base::escapar_controles(nome)));
+    return falha(fmt::format("O nome da tarefa agendada {} não é válido.", base::escapar_controles(nome)));
   return {};
 }
 
@@ -359,11 +359,11 @@ Resultado<bool> ler_tarefa_agendada(std::string_view caminho, std::string_view n
   if (auto ok = conferir_tarefa_agendada(caminho, nome); !ok) return falha(ok.error());
   auto c = acesso::aspas_powershell(caminho);
   auto n = acesso::aspas_powershell(nome);
-  if (!c || !n) return falha(fmt::format("O nome da tarefa agendada `{}` não é válido.", nome));
+  if (!c || !n) return falha(fmt::format("O nome da tarefa agendada {} não é válido.", nome));
   auto r = acesso::rodar_script_powershell(com_valores(scripts::LER_TAREFA, {{"caminho", *c}, {"nome", *n}}));
-  if (!r) return falha(fmt::format("Não foi possível ler o estado de `{}`: {}", nome, r.error()));
+  if (!r) return falha(fmt::format("Não foi possível ler o estado de {}: {}", nome, r.error()));
   const std::string_view estado = base::aparar_ascii(*r);
-  if (estado.empty()) return falha(fmt::format("Não foi possível ler o estado de `{}`.", nome));
+  if (estado.empty()) return falha(fmt::format("Não foi possível ler o estado de {}.", nome));
   return !base::iguais_sem_caixa_ascii(estado, "Disabled");
 }
 
@@ -372,18 +372,18 @@ Resultado<ScheduledTask> mudar_tarefa_agendada(std::string_view caminho, std::st
     return falha(std::string("Mexer em tarefas agendadas exige executar como administrador."));
   const std::string minusculo = base::minusculas_ascii(caminho);
   if (minusculo.size() > 10 && minusculo.starts_with("\\microsoft\\"))
-    return falha(fmt::format("`{}` é uma tarefa do próprio Windows e não é mexida pelo QUELMO.", nome));
+    return falha(fmt::format("{} é uma tarefa do próprio Windows e não é mexida pelo QUELMO.", nome));
   auto antes = ler_tarefa_agendada(caminho, nome);
   if (!antes) return falha(antes.error());
   ScheduledTask registro{std::string(caminho), std::string(nome), *antes};
   if (*antes == ligar) return registro;
   auto c = acesso::aspas_powershell(caminho);
   auto n = acesso::aspas_powershell(nome);
-  if (!c || !n) return falha(fmt::format("O nome da tarefa agendada `{}` não é válido.", nome));
+  if (!c || !n) return falha(fmt::format("O nome da tarefa agendada {} não é válido.", nome));
   auto r = acesso::rodar_script_powershell(com_valores(
       scripts::TAREFA,
       {{"verbo", ligar ? "Enable-ScheduledTask" : "Disable-ScheduledTask"}, {"caminho", *c}, {"nome", *n}}));
-  if (!r) return falha(fmt::format("Não foi possível alterar `{}`: {}", nome, r.error()));
+  if (!r) return falha(fmt::format("Não foi possível alterar {}: {}", nome, r.error()));
   return registro;
 }
 
@@ -391,8 +391,8 @@ Resultado<ScheduledTask> mudar_tarefa_agendada(std::string_view caminho, std::st
 
 Resultado<void> validar_parametro_de_rede(std::span<const std::string_view> permitidos, std::string_view nome,
                                           std::string_view valor) {
-  if (!na_lista(permitidos, nome)) return falha(fmt::format("`{}` não é um ajuste que o QUELMO faz.", nome));
-  if (!valor_simples(valor)) return falha(fmt::format("O valor de `{}` no histórico não é válido.", nome));
+  if (!na_lista(permitidos, nome)) return falha(fmt::format("{} não é um ajuste que o QUELMO faz.", nome));
+  if (!valor_simples(valor)) return falha(fmt::format("O valor de {} no histórico não é válido.", nome));
   return {};
 }
 
@@ -413,17 +413,17 @@ Resultado<void> mudar_offload_global(std::string_view parametro, std::string_vie
 
 Resultado<void> mudar_propriedade_da_placa(std::string_view placa, std::string_view palavra, std::string_view valor) {
   if (!na_lista(PALAVRAS_DA_PLACA, palavra))
-    return falha(fmt::format("`{}` não é uma propriedade que o QUELMO muda.", palavra));
-  if (!valor_simples(valor)) return falha(fmt::format("O valor de `{}` não é válido.", palavra));
+    return falha(fmt::format("{} não é uma propriedade que o QUELMO muda.", palavra));
+  if (!valor_simples(valor)) return falha(fmt::format("O valor de {} não é válido.", palavra));
   auto p = acesso::aspas_powershell(placa);
-  if (!p) return falha(fmt::format("O nome da placa de rede `{}` não é válido.", base::escapar_controles(placa)));
+  if (!p) return falha(fmt::format("O nome da placa de rede {} não é válido.", base::escapar_controles(placa)));
   auto w = acesso::aspas_powershell(palavra);
   auto v = acesso::aspas_powershell(valor);
   auto r = acesso::rodar_script_powershell(
       com_valores(scripts::PROPRIEDADE_DA_PLACA, {{"placa", *p}, {"palavra", *w}, {"valor", *v}}));
   if (!r) {
     if (r.error().find(scripts::NENHUMA_PLACA) != std::string::npos)
-      return falha(fmt::format("Não encontrei a placa de rede `{}` com a propriedade `{}`. Nada foi alterado.",
+      return falha(fmt::format("Não encontrei a placa de rede {} com a propriedade {}. Nada foi alterado.",
                                placa, palavra));
     return falha(r.error());
   }
@@ -432,14 +432,14 @@ Resultado<void> mudar_propriedade_da_placa(std::string_view placa, std::string_v
 
 Resultado<void> ligar_desligar_adaptador(std::string_view recurso, std::string_view placa, bool ligar) {
   if (!na_lista(RECURSOS_DO_ADAPTADOR, recurso))
-    return falha(fmt::format("`{}` não é um recurso que o QUELMO muda.", recurso));
+    return falha(fmt::format("{} não é um recurso que o QUELMO muda.", recurso));
   auto p = acesso::aspas_powershell(placa);
-  if (!p) return falha(fmt::format("O nome da placa de rede `{}` não é válido.", base::escapar_controles(placa)));
+  if (!p) return falha(fmt::format("O nome da placa de rede {} não é válido.", base::escapar_controles(placa)));
   auto r = acesso::rodar_script_powershell(com_valores(
       scripts::ADAPTADOR, {{"placa", *p}, {"verbo", ligar ? "Enable" : "Disable"}, {"recurso", recurso}}));
   if (!r) {
     if (r.error().find(scripts::NENHUMA_PLACA) != std::string::npos)
-      return falha(fmt::format("{} `{}`. Nada foi alterado.", TEXTO_PLACA_AUSENTE, placa));
+      return falha(fmt::format("{} {}. Nada foi alterado.", TEXTO_PLACA_AUSENTE, placa));
     return falha(r.error());
   }
   return {};

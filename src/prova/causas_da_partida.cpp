@@ -8,6 +8,7 @@
 
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::prova {
@@ -195,6 +196,7 @@ DiagnosticoDaPartida julgar_partida(std::span<const MedicaoAutomatica* const> pa
     anotar(d.lacunas, LACUNA_SEM_PARTIDA);
   } else {
     d.jogo = partida.back()->jogo;
+    d.titulo = jogos::titulo_do_jogo(*d.jogo, {});
     if (lidas.empty()) anotar(d.lacunas, LACUNA_CANAL_ANTIGO);
   }
   auto contar = [&](auto pred) {
@@ -325,7 +327,9 @@ DiagnosticoDaPartida diagnosticar_partida(std::span<const MedicaoAutomatica> jan
   }
   TetosConhecidos tetos = cache.obter();
   tetos.tetos = tetos_do_jogo(tetos.tetos, partida.empty() ? std::nullopt : std::optional<std::string_view>(partida.back()->jogo));
-  return julgar_partida(partida, tetos);
+  auto d = julgar_partida(partida, tetos);
+  if (d.jogo) d.titulo = jogos::titulo_do_jogo(*d.jogo);
+  return d;
 }
 
 DiagnosticoDaPartida diagnosticar_partida(std::span<const MedicaoAutomatica> janelas) {

@@ -68,6 +68,7 @@ json::JsonOrdenado serializar_causa_da_partida(const CausaDaPartida& c) {
 json::JsonOrdenado serializar_diagnostico_da_partida(const DiagnosticoDaPartida& d) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
   j["jogo"] = d.jogo ? json::JsonOrdenado(*d.jogo) : json::JsonOrdenado(nullptr);
+  j["titulo"] = d.titulo ? json::JsonOrdenado(*d.titulo) : json::JsonOrdenado(nullptr);
   j["janelas_lidas"] = d.janelas_lidas;
   json::JsonOrdenado causas = json::JsonOrdenado::array();
   for (const auto& c : d.causas) causas.push_back(serializar_causa_da_partida(c));

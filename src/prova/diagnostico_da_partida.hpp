@@ -46,6 +46,7 @@ struct CausaDaPartida {
 
 struct DiagnosticoDaPartida {
   std::optional<std::string> jogo;  // none only when no match was ever measured
+  std::optional<std::string> titulo;  // the name the player knows that game by
   std::uint64_t janelas_lidas = 0;
   std::vector<CausaDaPartida> causas;
   std::vector<std::string> lacunas;

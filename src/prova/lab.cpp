@@ -219,7 +219,7 @@ void acrescentar_ao_lab(Laboratorio& lab, const std::string& jogo, const std::st
 Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab lado, std::uint32_t segundos) {
   const auto achado = gerador::achar_processo_pelo_nome(processo);
   if (!achado)
-    return std::unexpected("Não encontrei o jogo `" + std::string(processo) + "` aberto. Abra o jogo e entre na partida.");
+    return std::unexpected("Não encontrei o jogo " + std::string(processo) + " aberto. Abra o jogo e entre na partida.");
   const std::uint32_t s = std::clamp(segundos, SEGUNDOS_MINIMOS_DO_LAB, SEGUNDOS_MAXIMOS_DO_LAB);
   auto captura = medicao::medir_com_presentmon(achado->pid, achado->nome, s);
   if (!captura) return std::unexpected(captura.error());

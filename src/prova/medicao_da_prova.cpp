@@ -94,7 +94,7 @@ Resultado<void> guardar_prova(const Prova& p) {
 Resultado<Prova> medir_jogo_para_prova(std::string_view processo, std::uint64_t segundos) {
   const auto jogo = gerador::achar_processo_pelo_nome(processo);
   if (!jogo)
-    return falha(fmt::format("Não encontrei nenhum processo com `{}` no nome. Abra o jogo antes de medir.", processo));
+    return falha(fmt::format("Não encontrei nenhum processo com {} no nome. Abra o jogo antes de medir.", processo));
   const auto s = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(segundos, 3, 30));
   medicao::ResumoDeQuadros quadros;
   std::optional<medicao::Resumo> presentmon;
@@ -134,7 +134,7 @@ ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois) {
 
   auto& r = c.ressalvas;
   if (!mesmo)
-    r.push_back(fmt::format("As duas medições são de jogos diferentes: `{}` e `{}`. Não dá para comparar.", antes.jogo,
+    r.push_back(fmt::format("As duas medições são de jogos diferentes: {} e {}. Não dá para comparar.", antes.jogo,
                             depois.jogo));
   r.emplace_back(
       "As duas medições precisam ter sido feitas no MESMO lugar do jogo. Menu e rua movimentada dão números muito "

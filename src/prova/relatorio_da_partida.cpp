@@ -12,6 +12,7 @@
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "partida/rede_partidas.hpp"
 #include "prova/causas_da_partida.hpp"
 
@@ -125,6 +126,7 @@ std::optional<RelatorioDaPartida> relatar_partida(std::span<const MedicaoAutomat
   RelatorioDaPartida r;
   r.jogo = p.back()->jogo;
   r.chave = jogos::obter_chave_do_jogo(p.back()->jogo);
+  r.titulo = jogos::titulo_do_jogo(r.jogo, {});
   r.inicio = p.front()->quando;
   r.fim = p.back()->quando;
   r.janelas = p.size();
@@ -180,7 +182,9 @@ Resultado<std::optional<RelatorioDaPartida>> montar_relatorio_da_partida() {
   auto janelas = partida::ler_historico_de_medicoes(partida::montar_caminho_das_medicoes());
   if (!janelas) return std::unexpected(std::move(janelas.error()));
   if (janelas->empty()) return std::optional<RelatorioDaPartida>();
-  return relatar_partida(*janelas, partida::ler_rede_partidas());
+  auto r = relatar_partida(*janelas, partida::ler_rede_partidas());
+  if (r) r->titulo = jogos::titulo_do_jogo(r->jogo);
+  return r;
 }
 
 json::JsonOrdenado relatorio_para_json(const RelatorioDaPartida& r) {
@@ -188,6 +192,7 @@ json::JsonOrdenado relatorio_para_json(const RelatorioDaPartida& r) {
   J j = J::object();
   j["jogo"] = r.jogo;
   j["chave"] = r.chave;
+  j["titulo"] = r.titulo;
   j["inicio"] = r.inicio;
   j["fim"] = r.fim;
   j["janelas"] = r.janelas;

@@ -43,6 +43,7 @@ struct PontoDaPartida {
 struct RelatorioDaPartida {
   std::string jogo;
   std::string chave;  // obter_chave_do_jogo of the match's executable: what the match-end event is matched by
+  std::string titulo;  // the name the player knows the game by
   std::uint64_t inicio = 0, fim = 0, janelas = 0, janelas_comparaveis = 0;
   std::optional<double> fps_medio, pior_low_1pct;
   std::optional<medicao::Gargalo> gargalo;

@@ -77,7 +77,7 @@ void checar_discos(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
 void checar_pcie(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
   std::optional<std::array<std::uint32_t, 4>> enlace;
   std::string_view motivo =
-      "esta leitura usa o `nvidia-smi`, que vem junto com o driver da NVIDIA, e ele não respondeu aqui. Em placa AMD "
+      "esta leitura usa o nvidia-smi, que vem junto com o driver da NVIDIA, e ele não respondeu aqui. Em placa AMD "
       "ou Intel a consulta não existe.";
   if (l.saida_do_nvidia_smi) {
     enlace = ler_enlace_pcie(*l.saida_do_nvidia_smi);

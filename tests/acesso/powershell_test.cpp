@@ -170,7 +170,7 @@ TEST_F(PowerShell, TempoEsgotadoNoHostDesligaOHostDeVez) {
   auto r = rodar_powershell("Start-Sleep -Seconds 3600", 1);
   const std::string log = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(r);
-  const std::string texto = "`powershell: Start-Sleep -Seconds 3600` não terminou em 1 s e foi encerrado";
+  const std::string texto = "powershell: Start-Sleep -Seconds 3600 não terminou em 1 s e foi encerrado";
   EXPECT_EQ(r.error(), texto);
   EXPECT_NE(log.find("[WARN] " + texto), std::string::npos) << log;
   EXPECT_FALSE(acesso::host_powershell_ligado());
@@ -267,7 +267,7 @@ TEST_F(PowerShell, SoRepeteAvulsoOQueNaoChegouAoHost) {
   execucoes_que_derrubam = 0;
   auto d = rodar_powershell("Stop-Process -Id $PID", 120);
   ASSERT_FALSE(d);
-  EXPECT_EQ(d.error(), "perdi a saída de `powershell: Stop-Process -Id $PID` no meio da leitura");
+  EXPECT_EQ(d.error(), "perdi a saída de powershell: Stop-Process -Id $PID no meio da leitura");
   EXPECT_EQ(execucoes_que_derrubam.load(), 1);
   EXPECT_FALSE(acesso::host_powershell_ligado());
 }
@@ -287,7 +287,7 @@ TEST_F(PowerShell, HostQueNaoIniciaNaoDesligaOHost) {
 TEST_F(PowerShell, SemPowershellNaMaquina) {
   ASSERT_TRUE(so::arquivos().apagar(R"(C:\Windows\System32\WindowsPowerShell\v1.0\powershell.exe)"));
   auto r = rodar_powershell("Write-Output 'um'", 120);
-  EXPECT_EQ(r.error(), "Failed to run `powershell`: O sistema não pode encontrar o arquivo especificado. (os error 2)");
+  EXPECT_EQ(r.error(), "Failed to run powershell: O sistema não pode encontrar o arquivo especificado. (os error 2)");
 }
 
 TEST_F(PowerShell, ScriptQueOPcNaoConheceFalhaAlto) {

@@ -121,7 +121,7 @@ TEST(Programas, LimiteVencidoEncerraOFilhoENetoEAvisaNoLog) {
   const std::string log = testing::internal::GetCapturedStdout();
 
   ASSERT_FALSE(r);
-  const std::string texto = "`C:\\testes\\dorme.exe --por muito tempo` não terminou em 10 s e foi encerrado";
+  const std::string texto = "C:\\testes\\dorme.exe --por muito tempo não terminou em 10 s e foi encerrado";
   EXPECT_EQ(r.error(), texto);
   EXPECT_NE(log.find("[WARN] " + texto), std::string::npos) << log;
 
@@ -149,7 +149,7 @@ TEST(Programas, NetoQueSeguraASaidaEEsperadoAteFecharOuAteOLimite) {
   auto t = rodar_programa(R"(C:\testes\segura.exe)", {}, 10);
   testing::internal::GetCapturedStdout();
   ASSERT_FALSE(t);
-  EXPECT_EQ(t.error(), "`C:\\testes\\segura.exe` não terminou em 10 s e foi encerrado");
+  EXPECT_EQ(t.error(), "C:\\testes\\segura.exe não terminou em 10 s e foi encerrado");
   const pid_t neto = ler_pid(pid);
   ASSERT_NE(neto, 0);
   EXPECT_TRUE(some_logo(neto));
@@ -181,9 +181,9 @@ TEST(Programas, CodigoDeSaidaEMensagensDeFalha) {
     std::vector<std::string> argumentos;
     std::string erro;
   } casos[] = {
-      {"o erro sem a quebra de linha", {"", "deu errado\\n"}, "`C:\\testes\\falha.exe  deu errado\\n` failed: deu errado"},
-      {"sem erro, a saída aparada", {" \\n palavra \\n", ""}, "`C:\\testes\\falha.exe  \\n palavra \\n ` failed: palavra"},
-      {"nada nos dois canais", {"", ""}, "`C:\\testes\\falha.exe  ` failed: "},
+      {"o erro sem a quebra de linha", {"", "deu errado\\n"}, "C:\\testes\\falha.exe  deu errado\\n failed: deu errado"},
+      {"sem erro, a saída aparada", {" \\n palavra \\n", ""}, "C:\\testes\\falha.exe  \\n palavra \\n  failed: palavra"},
+      {"nada nos dois canais", {"", ""}, "C:\\testes\\falha.exe   failed: "},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -192,7 +192,7 @@ TEST(Programas, CodigoDeSaidaEMensagensDeFalha) {
     EXPECT_EQ(t.error(), c.erro);
   }
   auto sem = rodar_comando(R"(C:\testes\falha_sem_args.exe)", {}, 60);
-  EXPECT_EQ(erro_de(sem), "`C:\\testes\\falha_sem_args.exe ` failed: quebrou");
+  EXPECT_EQ(erro_de(sem), "C:\\testes\\falha_sem_args.exe  failed: quebrou");
 
   // A crash reads as Windows reports an access violation.
   pc.programa(R"(C:\testes\quebra.exe)", "kill -SEGV $$");
@@ -220,7 +220,7 @@ TEST(Programas, ProgramaQueNaoIniciaNaoDeixaNadaNoLog) {
   auto r = rodar_programa(R"(C:\testes\nada.exe)", {"/x"}, 60);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(erro_de(r),
-            "Failed to run `C:\\testes\\nada.exe`: O sistema não pode encontrar o arquivo especificado. (os error 2)");
+            "Failed to run C:\\testes\\nada.exe: O sistema não pode encontrar o arquivo especificado. (os error 2)");
 }
 
 TEST(Programas, LimiteZeroEncerraQuemAindaRoda) {
@@ -229,7 +229,7 @@ TEST(Programas, LimiteZeroEncerraQuemAindaRoda) {
   testing::internal::CaptureStdout();
   auto r = rodar_programa(R"(C:\testes\dorme.exe)", {}, 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(erro_de(r), "`C:\\testes\\dorme.exe` não terminou em 0 s e foi encerrado");
+  EXPECT_EQ(erro_de(r), "C:\\testes\\dorme.exe não terminou em 0 s e foi encerrado");
 }
 
 TEST(Programas, SaidaQueNaoEUtf8VemDaPaginaOemDoConsole) {
@@ -351,7 +351,7 @@ TEST(Programas, SoFerramentasDaTabelaPartemDeUmNome) {
   for (const char* recusado : {"notepad", "tools\\x.exe", "C:sc.exe", "ping"}) {
     SCOPED_TRACE(recusado);
     auto r = rodar_programa(recusado, {}, 60);
-    EXPECT_EQ(erro_de(r), fmt::format("Failed to run `{}`: O sistema não pode encontrar o arquivo especificado. "
+    EXPECT_EQ(erro_de(r), fmt::format("Failed to run {}: O sistema não pode encontrar o arquivo especificado. "
                                           "(os error 2)",
                                           recusado));
   }

@@ -251,7 +251,7 @@ TEST(AcoesDeBoot, LimitesRelogioHipervisorEValores) {
       {"valor de boot já no alvo", [](MaquinaDeTeste& m) { boot(m, "tscsyncpolicy", "Legacy"); },
        acao::BootValor{"tscsyncpolicy", "legacy"}, ActionStatus::AlreadyOptimized, {}, std::nullopt, std::nullopt, ""},
       {"elemento fora da lista", nullptr, acao::BootValor{"nx", "AlwaysOff"}, ActionStatus::Verified, {}, std::nullopt,
-       "`nx` não é um ajuste que o QUELMO faz.", ""},
+       "nx não é um ajuste que o QUELMO faz.", ""},
       {"valor de boot sem leitura", sem_admin, acao::BootValor{"disabledynamictick", "yes"}, ActionStatus::Skipped, {},
        std::nullopt, std::nullopt, "Só dá para ler a configuração de boot como administrador."},
   });

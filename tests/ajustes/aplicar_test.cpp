@@ -58,7 +58,7 @@ TEST(CadaLinhaDaTabela, AplicaEDesfazDeixandoAMaquinaComoEstava) {
     auto r = ajustes::aplicar_ajuste_por_id(h, id);
     if (ajustes::retirado_de_fabrica(id)) {
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), "`" + id + "` foi retirado do QUELMO: não mudou FPS nem fluidez em jogo. Se estiver aplicado, "
+      EXPECT_EQ(r.error(), std::string(id) + " foi retirado do QUELMO: não mudou FPS nem fluidez em jogo. Se estiver aplicado, "
                                       "ainda dá para desfazer.");
       EXPECT_EQ(retrato(*pc.maquina), antes);
       EXPECT_TRUE(h.entradas.empty());
@@ -94,10 +94,10 @@ TEST_F(Recusas, NadaEMexidoNemRegistrado) {
   for (const auto& c : std::vector<Caso>{
            {"Disable_gamedvr", "Unknown optimization: Disable_gamedvr"},
            {"disable_gamedvr",
-            "`disable_gamedvr` está desligado pela equipe do QUELMO por enquanto: em parte dos PCs ele não se comportou "
+            "disable_gamedvr está desligado pela equipe do QUELMO por enquanto: em parte dos PCs ele não se comportou "
             "bem. Se estiver aplicado, ainda dá para desfazer."},
            {"disable_telemetry",
-            "`disable_telemetry` foi retirado do QUELMO: não mudou FPS nem fluidez em jogo. Se estiver aplicado, ainda dá "
+            "disable_telemetry foi retirado do QUELMO: não mudou FPS nem fluidez em jogo. Se estiver aplicado, ainda dá "
             "para desfazer."},
        }) {
     SCOPED_TRACE(c.id);
@@ -138,7 +138,7 @@ TEST_F(SemAdministrador, LinhaQuePedeAdministradorERecusadaAntesDeTudo) {
   const std::string antes = retrato(*pc_.maquina);
   auto r = ajustes::aplicar_ajuste_por_id(h_, "disable_gamedvr");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "`disable_gamedvr` exige executar o programa como administrador.");
+  EXPECT_EQ(r.error(), "disable_gamedvr exige executar o programa como administrador.");
   EXPECT_EQ(retrato(*pc_.maquina), antes);
 }
 
@@ -149,7 +149,7 @@ TEST_F(SemMudanca, TudoJaNoAlvoRegistraSemMudancasESemDiario) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->success && r->applied);
   EXPECT_EQ(r->changes_count, 0u);
-  EXPECT_EQ(r->message, "`Desligar teclas de acessibilidade acionadas sem querer` aplicada.");
+  EXPECT_EQ(r->message, "Desligar teclas de acessibilidade acionadas sem querer aplicada.");
   ASSERT_EQ(h_.entradas.size(), 1u);
   EXPECT_TRUE(h_.entradas[0].changes.empty());
   EXPECT_FALSE(ha_diario());
@@ -168,12 +168,12 @@ TEST(NadaChegouAoWindows, PuladaOuSemSuporteNaoFicaComoAplicada) {
          m.valor(so::Raiz::HKLM, R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318}\0000)",
                  "ProviderName", texto("Advanced Micro Devices, Inc."));
        },
-       "`Placa de vídeo NVIDIA sempre no clock máximo` não foi aplicada: Não há placa NVIDIA neste PC. Nada foi alterado."},
+       "Placa de vídeo NVIDIA sempre no clock máximo não foi aplicada: Não há placa NVIDIA neste PC. Nada foi alterado."},
       {"windowed_game_optimizations",
        [](MaquinaDeTeste& m) {
          m.valor(so::Raiz::HKLM, R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion)", "CurrentBuildNumber", texto("19045"));
        },
-       "`Vazezevções para jogos em janela` não foi aplicada: Esta opção só existe no Windows 11. Nada foi alterado."},
+       "Vazezevções para jogos em janela não foi aplicada: Esta opção só existe no Windows 11. Nada foi alterado."},
       {"bufferbloat_do_pacote",
        [](MaquinaDeTeste& m) {
          // Every change is announced to the journal and then refused by Windows.
@@ -215,14 +215,14 @@ TEST_F(Mensagens, ReinicioEBarraDeTarefas) {
   auto reinicio = ajustes::aplicar_ajuste_por_id(h_, "gpu_hardware_scheduling");
   ASSERT_TRUE(reinicio) << reinicio.error();
   EXPECT_TRUE(reinicio->requires_restart);
-  EXPECT_EQ(reinicio->message, "`Agendamento de GPU por hardware` aplicada. Reinicie o PC para o efeito valer.");
+  EXPECT_EQ(reinicio->message, "Agendamento de GPU por hardware aplicada. Reinicie o PC para o efeito valer.");
 
   auto barra = ajustes::aplicar_ajuste_por_id(h_, "disable_widgets");
   ASSERT_TRUE(barra) << barra.error();
   EXPECT_TRUE(barra->requires_logoff);
   EXPECT_FALSE(barra->requires_restart);
   EXPECT_EQ(barra->message,
-            "`Desligar os Widgets da barra de tarefas` aplicada. O ajuste já está gravado; a barra de tarefas mostra a "
+            "Desligar os Widgets da barra de tarefas aplicada. O ajuste já está gravado; a barra de tarefas mostra a "
             "mudança depois de reiniciar o Explorador do Windows (pelo Gerenciador de Tarefas) ou de entrar de novo na "
             "conta.");
   EXPECT_EQ(barra->actions.at(0).message, barra->message.substr(barra->message.find("O ajuste")));
@@ -347,7 +347,7 @@ TEST_F(Comando, AplicaUmAjusteDeRegistroEGuardaNoHistorico) {
   EXPECT_EQ((*r)["applied"], true);
   EXPECT_EQ((*r)["changes_count"], 3);
   EXPECT_EQ((*r)["actions"].size(), 3u);
-  EXPECT_EQ((*r)["message"], "`Desativar gravação em segundo plano (Game DVR)` aplicada.");
+  EXPECT_EQ((*r)["message"], "Desativar gravação em segundo plano (Game DVR) aplicada.");
   EXPECT_FALSE(ha_diario());
   ASSERT_EQ(estado.historico.valor.entradas.size(), 1u);
   EXPECT_EQ(estado.historico.valor.entradas[0].changes.size(), 3u);

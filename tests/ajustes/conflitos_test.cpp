@@ -74,7 +74,7 @@ TEST(ConflitosEntreAjustes, LinhaInteiraComSeuTipo) {
   EXPECT_EQ(
       j[0].dump(),
       R"({"id":"hpet_e_boot","um":"remove_forced_hpet","outro":"clear_boot_limits","tipo":"MesmoLugar",)"
-      R"("mecanismo":"Os dois escrevem na configuração de inicialização pelo `bcdedit`, e os dois exigem reiniciar. )"
+      R"("mecanismo":"Os dois escrevem na configuração de inicialização pelo bcdedit, e os dois exigem reiniciar. )"
       R"(Aplicados na mesma sessão, o resultado final depende de qual rodou por último — e como os dois só valem )"
       R"(depois do reinício, uma medição feita antes dele mede a máquina de antes, sem nenhum dos dois.",)"
       R"("conselho":"Não é problema aplicar os dois: eles escrevem valores diferentes e não se sobrepõem. O cuidado )"
@@ -96,6 +96,8 @@ TEST(ConflitosEntreAjustes, TabelaTemCincoParesDeAjustesConhecidosESemSeAnulam) 
     // `plano_quelmo` is a table id too: every pair names rows of the tweak table.
     EXPECT_TRUE(achar_ajuste(c.um)) << c.um;
     EXPECT_TRUE(achar_ajuste(c.outro)) << c.outro;
+    // The page shows both texts as they come: no programmer's backticks around a tool's name.
+    for (std::string_view t : {c.mecanismo, c.conselho}) EXPECT_EQ(t.find('`'), std::string_view::npos) << c.id << ": " << t;
   }
 }
 

@@ -45,9 +45,9 @@ TEST_F(Desfazer, PortaoDeixaDeVigiarSoOMesmoIdByteAByte) {
   };
   const std::vector<Caso> casos = {
       {"aplicado e vigiado duas vezes", true, {"disable_gamedvr", "outro", "disable_gamedvr", "DISABLE_GAMEDVR"},
-       "`Desativar gravação em segundo plano (Game DVR)` foi desfeita.", {"outro", "DISABLE_GAMEDVR"}, false},
+       "Desativar gravação em segundo plano (Game DVR) foi desfeita.", {"outro", "DISABLE_GAMEDVR"}, false},
       {"fora do histórico mas vigiado", false, {"disable_gamedvr"}, "Não estava aplicada.", {}, false},
-      {"aplicado e não vigiado", true, {"outro"}, "`Desativar gravação em segundo plano (Game DVR)` foi desfeita.", {}, true},
+      {"aplicado e não vigiado", true, {"outro"}, "Desativar gravação em segundo plano (Game DVR) foi desfeita.", {}, true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -80,7 +80,7 @@ TEST_F(Desfazer, FalhaAoReverterDeixaEntradaEVigia) {
 
   auto r = chamar("revert_optimization", {{"id", "disable_gamedvr"}});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Falha ao reverter `Desativar gravação em segundo plano (Game DVR)`: ")) << r.error();
+  EXPECT_TRUE(r.error().starts_with("Falha ao reverter Desativar gravação em segundo plano (Game DVR): ")) << r.error();
   EXPECT_EQ(ids_no_historico(), std::vector<std::string>{"disable_gamedvr"});
   EXPECT_EQ(portao(), antes);
 }
@@ -110,9 +110,9 @@ TEST_F(Desfazer, IdForaDoCatalogoEDoHistoricoEErroCitadoCurto) {
   };
   const std::string longo = std::string(100, 'k') + std::string(20000, 'z');
   const Caso casos[] = {
-      {"/etc/passwd", "`/etc/passwd` não é um ajuste do catálogo nem está no histórico de mudanças."},
-      {"DISABLE_GAMEDVR", "`DISABLE_GAMEDVR` não é um ajuste do catálogo nem está no histórico de mudanças."},
-      {longo, "`" + std::string(100, 'k') + "\u2026` não é um ajuste do catálogo nem está no histórico de mudanças."},
+      {"/etc/passwd", "/etc/passwd não é um ajuste do catálogo nem está no histórico de mudanças."},
+      {"DISABLE_GAMEDVR", "DISABLE_GAMEDVR não é um ajuste do catálogo nem está no histórico de mudanças."},
+      {longo, std::string(100, 'k') + "\u2026 não é um ajuste do catálogo nem está no histórico de mudanças."},
       {"disable_gamedvr", std::nullopt},
       {"gamemode:energia", std::nullopt},
   };

@@ -135,7 +135,7 @@ TEST_F(ReleituraDoRegistro, OutroProgramaReescrevendoFalhaAAcaoEMantemORegistro)
   EXPECT_EQ(e.r.status, ActionStatus::VerificationFailed);
   ASSERT_FALSE(e.resposta);
   EXPECT_EQ(e.resposta.error(),
-            "O Windows aceitou a gravação de `AllowNewsAndInterests`, mas ao reler o valor é 1. Costuma ser política de "
+            "O Windows aceitou a gravação de AllowNewsAndInterests, mas ao reler o valor é 1. Costuma ser política de "
             "domínio ou outro programa reescrevendo a chave. Nada ficou aplicado.");
   ASSERT_EQ(e.mudancas.size(), 1u) << "o registro fica, para o undo devolver o valor de antes";
   EXPECT_EQ(std::get<RegistryValue>(e.mudancas[0]).previous.kind, mudancas::TipoDeValorAnterior::AbsentKey);
@@ -148,7 +148,7 @@ TEST_F(ReleituraDoRegistro, SemReleituraNaoConfirmaEJuntaANotaDaBarra) {
   EXPECT_EQ(e.r.status, ActionStatus::NotConfirmed);
   ASSERT_TRUE(e.resposta);
   EXPECT_EQ(*e.resposta,
-            "`AllowNewsAndInterests` foi gravado, mas não foi possível reler para confirmar. " + CHAVE_DA_BARRA);
+            "AllowNewsAndInterests foi gravado, mas não foi possível reler para confirmar. " + CHAVE_DA_BARRA);
   EXPECT_EQ(e.r.after_value, std::nullopt);
   EXPECT_EQ(e.mudancas.size(), 1u);
 }

@@ -258,7 +258,7 @@ TEST(ListaDepoisDeDesfazer, RefazerConfereACondicaoComoAMaquinaFicou) {
   auto de_novo = corrida.tentar("refazer_mudanca", {{"id", "disable_gamedvr"}});
   ASSERT_FALSE(de_novo);
   EXPECT_EQ(de_novo.error(),
-            "A condição que fazia `Desativar gravação em segundo plano (Game DVR)` valer neste PC não vale mais. "
+            "A condição que fazia Desativar gravação em segundo plano (Game DVR) valer neste PC não vale mais. "
             "Desfaça em vez de refazer.");
   // Undone from the page, the row is offered again at once.
   ASSERT_EQ(corrida.chamar("revert_optimization", {{"id", "disable_gamedvr"}})["success"], true);

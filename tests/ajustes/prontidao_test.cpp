@@ -71,8 +71,8 @@ TEST_F(Prioridade, SoRemoveOQueFoiFixadoAntes) {
       {"cs2.exe", true, RETIRADA, "", {"prioridade:cs2.exe", "prioridade:jogão.exe"}, 3},
       {"valorant.exe", true, RETIRADA, "", {"prioridade:cs2.exe", "prioridade:jogão.exe"}, 0},
       {"valorant.exe", false, "Este jogo não tem prioridade fixada.", "", {"prioridade:cs2.exe", "prioridade:jogão.exe"}, 0},
-      {"CS2.EXE", false, "", "`cs2.exe em prioridade alta permanente` foi desfeita.", {"prioridade:jogão.exe"}, 2},
-      {"JOGÃO.EXE", false, "", "`jogão.exe em prioridade alta permanente` foi desfeita.", {}, 2},
+      {"CS2.EXE", false, "", "cs2.exe em prioridade alta permanente foi desfeita.", {"prioridade:jogão.exe"}, 2},
+      {"JOGÃO.EXE", false, "", "jogão.exe em prioridade alta permanente foi desfeita.", {}, 2},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.executavel + (c.enable ? " fixar" : " remover"));
@@ -136,7 +136,7 @@ TEST(Prontidao, ReligarTrimPorCaso) {
     return e;
   };
   const std::vector<Caso> casos = {
-      {"id em maiúsculas", "TRIM", true, {}, "erro: `TRIM` não é corrigível pelo QUELMO.", 1, 0},
+      {"id em maiúsculas", "TRIM", true, {}, "erro: TRIM não é corrigível pelo QUELMO.", 1, 0},
       {"sem administrador", "trim", false, {}, "erro: Alterar o comportamento do sistema de arquivos exige administrador.", 1, 0},
       {"religado e relido", "trim", true, {},
        "TRIM religado. O SSD volta a ser avisado sobre blocos apagados, e a velocidade de escrita para de se degradar com "

@@ -45,13 +45,13 @@ TEST_F(Recuperacao, ExplicacaoPorIntencaoEContagem) {
   };
   const std::vector<Caso> casos = {
       {mudancas::Intencao::Aplicar, 2,
-       "O QUELMO foi interrompido enquanto aplicava `Precisão do mouse`. 2 mudança(s) podem ter ficado pela metade, e os "
+       "O QUELMO foi interrompido enquanto aplicava Precisão do mouse. 2 mudança(s) podem ter ficado pela metade, e os "
        "valores anteriores estão guardados."},
       {mudancas::Intencao::Reverter, 2,
-       "O QUELMO foi interrompido enquanto desfazia `Precisão do mouse`. 2 mudança(s) podem ter ficado pela metade, e os "
+       "O QUELMO foi interrompido enquanto desfazia Precisão do mouse. 2 mudança(s) podem ter ficado pela metade, e os "
        "valores anteriores estão guardados."},
       {mudancas::Intencao::Aplicar, 0,
-       "O QUELMO foi interrompido enquanto aplicava `Precisão do mouse`. 0 mudança(s) podem ter ficado pela metade, e os "
+       "O QUELMO foi interrompido enquanto aplicava Precisão do mouse. 0 mudança(s) podem ter ficado pela metade, e os "
        "valores anteriores estão guardados."},
   };
   for (const auto& c : casos) {
@@ -126,7 +126,7 @@ TEST_F(Recuperacao, LoteVivoDesteProcessoNaoEInterrompido) {
                                std::pair{"descartar_pendencia", nlohmann::json{{"confirmado", true}}}}) {
     auto r = chamar(comando, args);
     ASSERT_FALSE(r) << comando;
-    EXPECT_EQ(r.error(), "A mudança `Precisão do mouse` ainda está em andamento, não ficou pela metade: espere ela terminar.");
+    EXPECT_EQ(r.error(), "A mudança Precisão do mouse ainda está em andamento, não ficou pela metade: espere ela terminar.");
   }
   EXPECT_TRUE(diario_presente());
   ASSERT_TRUE(mudancas::fechar_diario(*caminho));
@@ -219,8 +219,8 @@ TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores
       auto p = chamar("recuperacao_pendente");
       ASSERT_TRUE(p) << p.error();
       EXPECT_EQ((*p)["pendencia"]["id"], LOTE[k]);
-      EXPECT_TRUE((*p)["explicacao"].get<std::string>().starts_with("O QUELMO foi interrompido enquanto aplicava `" +
-                                                                   std::string(ajustes::achar_ajuste(LOTE[k])->name) + "`."));
+      EXPECT_TRUE((*p)["explicacao"].get<std::string>().starts_with("O QUELMO foi interrompido enquanto aplicava " +
+                                                                   std::string(ajustes::achar_ajuste(LOTE[k])->name) + "."));
       auto c = chamar("concluir_recuperacao");
       ASSERT_TRUE(c) << c.error();
       EXPECT_EQ(*c, (*diario)->mudancas.size());

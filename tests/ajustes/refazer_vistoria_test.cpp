@@ -107,9 +107,9 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
   const std::vector<Caso> casos = {
       {"id de outra função no histórico não é do catálogo",
        [this] { anotar_entrada("gamemode:energia", "Modo jogo: energia"); }, "refazer_mudanca",
-       refazer("gamemode:energia"), "`gamemode:energia` não é do catálogo", {}, {"gamemode:energia"}, true},
+       refazer("gamemode:energia"), "gamemode:energia não é do catálogo", {}, {"gamemode:energia"}, true},
       {"plano fora do histórico: a busca no histórico vem antes", [] {}, "refazer_mudanca",
-       refazer("plano_quelmo"), "`Plano de energia QUELMO` não está aplicado; use Vazezevr.", {}, {}, true},
+       refazer("plano_quelmo"), "Plano de energia QUELMO não está aplicado; use Vazezevr.", {}, {}, true},
       {"plano no histórico tem conferência própria",
        [this] { anotar_entrada("plano_quelmo", "Plano de energia QUELMO"); }, "refazer_mudanca",
        refazer("plano_quelmo"), "O plano QUELMO tem conferência própria, na área Sistema.", {}, {"plano_quelmo"}, true},
@@ -119,7 +119,7 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
          mudancas::PROVA_RODANDO = true;
        },
        "refazer_mudanca", refazer("tick_do_pacote"),
-       "`Relógio do Windows sem economia (tick fixo)` foi retirado do QUELMO por não mudar o jogo: desfaça em vez de "
+       "Relógio do Windows sem economia (tick fixo) foi retirado do QUELMO por não mudar o jogo: desfaça em vez de "
        "refazer.",
        {}, {"tick_do_pacote"}, true},
       {"prova rodando",
@@ -135,14 +135,14 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
          sem_administrador();
        },
        "refazer_mudanca", refazer("disable_gamedvr"),
-       std::string("`") + GAME_DVR + "` exige executar o programa como administrador.", {}, {"disable_gamedvr"}, true},
+       std::string(GAME_DVR) + " exige executar o programa como administrador.", {}, {"disable_gamedvr"}, true},
       {"condição da máquina que não vale mais",
        [this] {
          aplicar("disable_gamedvr");
          ajustes::guardar_estado_lido_do_ajuste(ClasseDoAjuste::CondicaoGameDvr, LeituraDaCondicao::Nao);
        },
        "refazer_mudanca", refazer("disable_gamedvr"),
-       std::string("A condição que fazia `") + GAME_DVR + "` valer neste PC não vale mais. Desfaça em vez de refazer.",
+       std::string("A condição que fazia ") + GAME_DVR + " valer neste PC não vale mais. Desfaça em vez de refazer.",
        {}, {"disable_gamedvr"}, true},
       {"condição ainda não sabida deixa refazer",
        [this] {
@@ -167,12 +167,12 @@ TEST_F(RefazerEVistoriar, DesfazerRefazerEVistoriaPorCaso) {
          aplicar("disable_gamedvr");
          falhar(sim::RegraDeFalha{"registro.*", "*GameConfigStore*", {}, 0});
        },
-       "refazer_mudanca", refazer("disable_gamedvr"), std::string("Falha ao reverter `") + GAME_DVR + "`: ", {},
+       "refazer_mudanca", refazer("disable_gamedvr"), std::string("Falha ao reverter ") + GAME_DVR + ": ", {},
        {"disable_gamedvr"}},
       {"desfazer que espera o jogo fechar para o refazer sem aplicar",
        [this] { anotar_entrada_com_o_jogo_aberto("disable_gamedvr", GAME_DVR); }, "refazer_mudanca",
        refazer("disable_gamedvr"),
-       std::string("Não refiz `") + GAME_DVR + "`: o desfazer não terminou, e nada foi aplicado de novo. O Fortnite está aberto",
+       std::string("Não refiz ") + GAME_DVR + ": o desfazer não terminou, e nada foi aplicado de novo. O Fortnite está aberto",
        {}, {"disable_gamedvr"}, true},
       {"histórico vazio", [] {}, "vistoriar_mudancas", {}, "", vistoria(json::array()), {}, true},
       {"política de grupo aplicada à máquina",
@@ -275,7 +275,7 @@ TEST_F(RefazerEVistoriar, AplicarQueFalhaDepoisDoDesfazerDeixaDesfeito) {
 
   auto r = chamar("refazer_mudanca", {{"id", "disable_gamedvr"}});
   ASSERT_FALSE(r) << r->dump();
-  EXPECT_TRUE(r.error().starts_with(std::string(GAME_DVR) + ": O Windows aceitou a gravação de `AllowGameDVR`"))
+  EXPECT_TRUE(r.error().starts_with(std::string(GAME_DVR) + ": O Windows aceitou a gravação de AllowGameDVR"))
       << r.error();
   // Undone and not applied again: the values from before the tweak, and no entry.
   EXPECT_TRUE(ids_no_historico().empty());

@@ -168,13 +168,13 @@ TEST_F(Despacho, NomesArgumentosEJanelas) {
        {false, "invalid args `destino` for command `rede_rota`: " + leitor_diz(Json(nullptr))}},
       // Arguments are an object of keys; nothing else stands for "no arguments".
       {"is_elevated", R"(["qualquer"])", "main",
-       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio uma lista"}},
+       {false, "argumentos inválidos para o comando is_elevated: esperado um objeto JSON com as chaves, veio uma lista"}},
       {"is_elevated", R"("x")", "main",
-       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio um texto"}},
+       {false, "argumentos inválidos para o comando is_elevated: esperado um objeto JSON com as chaves, veio um texto"}},
       {"is_elevated", "7", "main",
-       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio um número"}},
+       {false, "argumentos inválidos para o comando is_elevated: esperado um objeto JSON com as chaves, veio um número"}},
       {"is_elevated", "null", "main",
-       {false, "argumentos inválidos para o comando `is_elevated`: esperado um objeto JSON com as chaves, veio null"}},
+       {false, "argumentos inválidos para o comando is_elevated: esperado um objeto JSON com as chaves, veio null"}},
       {"is_elevated", " { } ", "main", {true, "0"}},
       // Optional arguments: missing or null is absent.
       {"abertura_pronta", "{}", "main", {true, "null"}},

@@ -425,7 +425,7 @@ TEST(LimiteNvidia, CriaPerfilERecusaSemTirarOLimiteAnterior) {
   auto r = driver::aplicar_limite_de_fps_nvidia("cs2.exe", 141, std::nullopt, d.h);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->message,
-            "`cs2.exe` limitado a 141 quadros por segundo, no perfil dele no driver. Vale na próxima vez que o jogo "
+            "cs2.exe limitado a 141 quadros por segundo, no perfil dele no driver. Vale na próxima vez que o jogo "
             "abrir.");
   ASSERT_TRUE(d.perfil("QUELMO - cs2.exe"));
   EXPECT_EQ(d.perfil("QUELMO - cs2.exe")->ajustes.at(kLimitador), 141u);

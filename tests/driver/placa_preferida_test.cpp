@@ -79,7 +79,7 @@ TEST(PlacaPreferida, FixaGuardaUmaEntradaEDesfazExato) {
   EXPECT_TRUE(r->success && r->applied);
   EXPECT_EQ(r->changes_count, 1u);
   EXPECT_EQ(r->message,
-            "`cs2.exe` passa a usar a placa de desempenho. Vale na próxima vez que o jogo abrir — se ele estiver aberto "
+            "cs2.exe passa a usar a placa de desempenho. Vale na próxima vez que o jogo abrir — se ele estiver aberto "
             "agora, feche e abra de novo.");
   ASSERT_EQ(m.h.entradas.size(), 1u);
   EXPECT_EQ(m.h.entradas[0].name, "cs2.exe na placa de desempenho");
@@ -107,7 +107,7 @@ TEST(PlacaPreferida, CaminhoRuimNaoDesfazOQueHavia) {
   } casos[] = {
       {"cs2.exe", "O caminho do jogo precisa ser completo."},
       {R"(Games\cs2.exe)", "O caminho do jogo precisa ser completo."},
-      {R"(C:\Games\nada.exe)", "`C:\\Games\\nada.exe` não existe. Só dá para escolher a placa de um jogo instalado."},
+      {R"(C:\Games\nada.exe)", "C:\\Games\\nada.exe não existe. Só dá para escolher a placa de um jogo instalado."},
       // Looked up, a server's path would contact that server.
       {R"(\\evil-host\share\x.exe)", base::TEXTO_DE_CAMINHO_DE_REDE.data()},
       {R"(\\?\UNC\evil-host\share\x.exe)", base::TEXTO_DE_CAMINHO_DE_REDE.data()},

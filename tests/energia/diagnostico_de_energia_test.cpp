@@ -42,7 +42,7 @@ constexpr std::string_view NOTA_RYZEN_7000 =
 constexpr std::string_view AVISO_ADMIN =
     "O QUELMO não está rodando como administrador. Nenhum plano de energia pode ser criado assim.";
 constexpr std::string_view AVISO_POWERCFG =
-    "O `powercfg` não respondeu. Sem ele não há como criar nem ativar plano de energia nesta máquina.";
+    "O powercfg não respondeu. Sem ele não há como criar nem ativar plano de energia nesta máquina.";
 
 TEST(GovernoDoProcessador, IndiceGeracaoENotaComoUmaTabela) {
   using F = acesso::FabricanteDaCpu;

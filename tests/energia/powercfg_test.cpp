@@ -146,7 +146,7 @@ TEST(ConsultaDoPlano, CasosDoInterpretador) {
 
 TEST(ConsultaDoPlano, SoOEsquemaEUmErroEAliasAntesDoSubgrupoSeDescarta) {
   EXPECT_EQ(interpretar_consulta_do_plano("Power Scheme GUID: 11111111-2222-3333-4444-555555555555  (X)\r\n").error(),
-            "O `powercfg /qh` não devolveu nenhum ajuste que desse para ler.");
+            "O powercfg /qh não devolveu nenhum ajuste que desse para ler.");
   auto r = interpretar_consulta_do_plano(
       "    GUID Alias: SOLTO\n  Subgroup GUID: 0012ee47-9041-4b5d-9b77-535fba8b1442\n"
       "    Power Setting GUID: 6738e2c4-e8a5-4a42-b16a-e040e769756e\n");
@@ -259,7 +259,7 @@ TEST_F(NaMaquina, PreferenciaSoComControleDeHardwareEVariantesSoNoHibridoIntel) 
 TEST_F(NaMaquina, UmArgumentoQueNaoEGuidNaoChegaAoPowercfg) {
   usar(MaquinaDeTeste());
   so::simulado::zerar_contagem_de_execucoes();
-  EXPECT_EQ(ler_ajustes_do_plano("381b4222 & calc").error(), "`381b4222 & calc` não é um GUID de plano de energia.");
+  EXPECT_EQ(ler_ajustes_do_plano("381b4222 & calc").error(), "381b4222 & calc não é um GUID de plano de energia.");
   EXPECT_FALSE(ativar_plano("scheme_max"));
   EXPECT_EQ(so::simulado::contagem_de_execucoes().programas, 0u);
 }

@@ -232,7 +232,7 @@ TEST(MedirRodada, FalhasNaOrdemDasVerificacoes) {
     std::string erro;
   } casos[] = {
       {"o jogo é procurado antes do gerador", "valorant", QUELMO, std::nullopt, true,
-       "Não encontrei nenhum processo com `valorant` no nome. Abra o jogo antes de medir."},
+       "Não encontrei nenhum processo com valorant no nome. Abra o jogo antes de medir."},
       {"gerador parado", "cyber", QUELMO, std::nullopt, true, std::string(GERADOR_DO_QUELMO_DESLIGADO)},
       {"Lossless fechado", "cyber", LosslessScaling, 9, false, std::string(LOSSLESS_FECHADO)},
   };

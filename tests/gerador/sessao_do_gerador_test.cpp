@@ -147,7 +147,7 @@ TEST_F(SessaoDoGerador, JogoQueNaoApareceEm30Segundos) {
   EXPECT_GE(agora() - antes, 30s);
   const auto e = estado_do_gerador();
   EXPECT_EQ(e.situacao, SituacaoDoGerador::Erro);
-  EXPECT_EQ(e.erro, "Não encontrei `nenhum-jogo` aberto.");
+  EXPECT_EQ(e.erro, "Não encontrei nenhum-jogo aberto.");
 }
 
 // The controller's restart rules, with a main loop that answers the same reason each run.

@@ -77,7 +77,7 @@ TEST_F(HzMaximo, BaixadoPorForaOSegundoDesfazOPrimeiroEGuardaATaxaDeOrigem) {
 TEST_F(HzMaximo, NomeDoMonitor) {
   auto r = maximo(R"(\\.\DISPLAY9)");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), R"(Não encontrei o monitor `\\.\DISPLAY9`. Ele pode ter sido desconectado.)");
+  EXPECT_EQ(r.error(), R"(Não encontrei o monitor \\.\DISPLAY9. Ele pode ter sido desconectado.)");
   // Letter case as the change on probation takes it; the record keeps Windows' spelling.
   auto minusculo = maximo(R"(\\.\display1)");
   ASSERT_TRUE(minusculo) << minusculo.error();

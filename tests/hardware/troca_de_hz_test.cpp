@@ -43,6 +43,8 @@ TEST_F(TrocaDeHz, ConfirmadaFicaGuardadaEComUmaEntradaNoHistorico) {
   const auto no_disco = mudancas::ler_historico_de_mudancas().entradas;
   ASSERT_EQ(no_disco.size(), 1u);
   EXPECT_EQ(no_disco[0].optimization_id, ID_DA_TELA);
+  // Named as Tela names the monitor: its EDID's name, not Windows's generic device text.
+  EXPECT_EQ(no_disco[0].name, "LG ULTRAGEAR em 144 Hz");
   ASSERT_EQ(no_disco[0].changes.size(), 1u);
   const auto& registro = std::get<mudancas::ModoDeTela>(no_disco[0].changes[0]);
   EXPECT_EQ(registro.dispositivo, TELA);
@@ -135,7 +137,7 @@ TEST_F(TrocaDeHz, RecusasDeixamATelaComoEstava) {
       {"taxa de outra resolução", nullptr, "tela_trocar_hz", pedir(240),
        "O monitor não aceita 240 Hz em 2560x1440 agora. Disponíveis: 60 Hz, 120 Hz, 144 Hz. Nada foi alterado."},
       {"monitor desconhecido", nullptr, "tela_trocar_hz", {{"dispositivo", R"(\\.\DISPLAY9)"}, {"hz", 144}},
-       "Não encontrei o monitor `\\\\.\\DISPLAY9`. Ele pode ter sido desconectado depois do diagnóstico."},
+       "Não encontrei o monitor \\\\.\\DISPLAY9. Ele pode ter sido desconectado depois do diagnóstico."},
       {"jogo em tela cheia", [](TrocaDeHz& t) { t.notificacao(so::QUNS_RUNNING_D3D_FULL_SCREEN); }, "tela_trocar_hz",
        pedir(144),
        "Há um jogo em tela cheia exclusiva agora. Trocar a taxa tiraria o jogo do modo dele: feche o jogo ou passe "

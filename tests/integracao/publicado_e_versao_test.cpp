@@ -106,7 +106,7 @@ TEST_F(ComSubstitutos, ListaPublicadaDesligaOAjusteDesdeAAbertura) {
   const std::vector<std::string> primeiros(ids.begin(), ids.begin() + 50);
   ASSERT_TRUE(arquivo_vira(nlohmann::json(primeiros).dump())) << q->saida();
   EXPECT_EQ(pergunta(*q, "apply_optimization", R"({"id":"disable_gamedvr"})", true),
-            "erro apply_optimization \"`disable_gamedvr` está desligado pela equipe do QUELMO por enquanto: em parte dos "
+            "erro apply_optimization \"disable_gamedvr está desligado pela equipe do QUELMO por enquanto: em parte dos "
             "PCs ele não se comportou bem. Se estiver aplicado, ainda dá para desfazer.\"");
   q->fechar_entrada();
   EXPECT_EQ(q->esperar_fim(), 0);
@@ -117,7 +117,7 @@ TEST_F(ComSubstitutos, ListaPublicadaDesligaOAjusteDesdeAAbertura) {
   // The real child's request to the real local server.
   for (int i = 0; i < 300 && arquivos_->pedidos().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(arquivos_->pedidos().size(), 2u);
-  EXPECT_EQ(pergunta(*q2, "apply_optimization", R"({"id":"disable_gamedvr"})", true).substr(0, 30), "erro apply_optimization \"`disa");
+  EXPECT_EQ(pergunta(*q2, "apply_optimization", R"({"id":"disable_gamedvr"})", true).substr(0, 30), "erro apply_optimization \"disab");
   q2->fechar_entrada();
   EXPECT_EQ(q2->esperar_fim(), 0);
   EXPECT_EQ(MaquinaDoTeste::ler(pc_.na_pasta_de_dados("ajustes-desligados.json")), nlohmann::json(primeiros).dump());

@@ -276,7 +276,7 @@ TEST_F(DesfazerComOJogoAberto, OArquivoEsperaOJogoFecharPorIdEPorDesfazerTudo) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(r->success) << "ainda não foi desfeita";
   EXPECT_EQ(r->message,
-            "O Fortnite está aberto: `Configuração do Fortnite · perfil leve` será desfeita quando ele fechar. Ele guarda "
+            "O Fortnite está aberto: Configuração do Fortnite · perfil leve será desfeita quando ele fechar. Ele guarda "
             "a configuração em memória e reescreve o arquivo ao sair, apagando o que for devolvido agora.");
   EXPECT_EQ(lido(kFortnite), leve);
   ASSERT_EQ(historico_.entradas.size(), 1u) << "o painel continua mostrando aplicado";

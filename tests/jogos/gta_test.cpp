@@ -140,11 +140,16 @@ TEST_F(ConfigGrafica, CompetitivoMudaSoAsChavesDasLinhasEODesfazerDevolveOArquiv
   });
   auto linhas = aplicar("competitivo");
   ASSERT_TRUE(linhas) << linhas.error();
+  const std::vector<std::string> chaves = {
+      "RefreshRate", "VSync", "MSAA", "Tessellation", "SSAO", "MotionBlurStrength", "DoF", "Windowed", "ReflectionQuality",
+      "ShadowQuality", "WaterQuality", "ParticleQuality", "PostFX", "GrassQuality", "ShaderQuality", "LodScale", "PedLodBias"};
   const std::vector<std::string> esperadas = {
-      "RefreshRate: 60 → 144", "VSync: 1 → 0", "MSAA: 4 → 0", "Tessellation: 3 → 0", "SSAO: 2 → 0",
-      "MotionBlurStrength: 0.0 → 0.000000", "DoF: true → false", "Windowed: 1 → 0", "ReflectionQuality: 2 → 0",
-      "ShadowQuality: 2 → 0", "WaterQuality: 1 → 0", "ParticleQuality: 2 → 0", "PostFX: 2 → 0", "GrassQuality: 2 → 0",
-      "ShaderQuality: 2 → 0", "LodScale: 1.000000 → 0.000000", "PedLodBias: 0.200000 → 0.000000"};
+      "Taxa de atualização: 60 Hz → 144 Hz", "Sincronização vertical (V-Sync): ligado → desligado",
+      "Suavização de serrilhado (MSAA): 4x → desligado", "Tesselação: 3 → 0", "Oclusão de ambiente: 2 → 0",
+      "Desfoque de movimento: 0 → 0", "Profundidade de campo: ligado → desligado", "Modo de tela: janela → tela cheia",
+      "Qualidade dos reflexos: 2 → 0", "Qualidade das sombras: 2 → 0", "Qualidade da água: 1 → 0",
+      "Qualidade das partículas: 2 → 0", "Efeitos de pós-processamento: 2 → 0", "Qualidade da grama: 2 → 0",
+      "Qualidade dos shaders: 2 → 0", "Distância de detalhe: 1 → 0", "Detalhe das pessoas ao longe: 0,2 → 0"};
   EXPECT_EQ(*linhas, esperadas);
 
   // Line by line: only the elements named in the answer changed, and only inside their value.
@@ -158,8 +163,7 @@ TEST_F(ConfigGrafica, CompetitivoMudaSoAsChavesDasLinhasEODesfazerDevolveOArquiv
     mudadas.insert(chave);
     EXPECT_EQ(lb, la.substr(0, la.find("value=\"") + 7) + *ler_valor_xml(depois, chave) + "\" />\r") << chave;
   }
-  std::set<std::string> nomeadas;
-  for (const auto& l : esperadas) nomeadas.insert(l.substr(0, l.find(':')));
+  const std::set<std::string> nomeadas(chaves.begin(), chaves.end());
   EXPECT_EQ(mudadas, nomeadas);
   EXPECT_EQ(std::count(depois.begin(), depois.end(), '\n'), std::count(original.begin(), original.end(), '\n'));
 
@@ -204,10 +208,10 @@ TEST_F(ConfigGrafica, PelaPaginaComOHistoricoDoApp) {
   };
   auto r = chamar("preview_game_profile", R"({"perfil":"sem_teto"})");
   ASSERT_TRUE(r.ok) << r.texto;
-  EXPECT_EQ(r.texto, R"([["RefreshRate","60","144",""],["VSync","1","0",""]])");
+  EXPECT_EQ(r.texto, R"x([["Taxa de atualização","60 Hz","144 Hz",""],["Sincronização vertical (V-Sync)","ligado","desligado",""]])x");
   r = chamar("apply_game_profile", R"({"perfil":"sem_teto"})");
   ASSERT_TRUE(r.ok) << r.texto;
-  EXPECT_EQ(r.texto, R"(["RefreshRate: 60 → 144","VSync: 1 → 0"])");
+  EXPECT_EQ(r.texto, R"x(["Taxa de atualização: 60 Hz → 144 Hz","Sincronização vertical (V-Sync): ligado → desligado"])x");
   EXPECT_EQ(estado->historico.com([](auto& h) { return h.entradas.size(); }), 1u);
   EXPECT_EQ(chamar("preview_game_profile", R"({"perfil":"sem_teto"})").texto, "[]");
   r = chamar("apply_game_profile", R"({"perfil":"turbo"})");
@@ -283,6 +287,27 @@ TEST_F(ConfigGrafica, TaxaMaisAltaDeQualquerMonitor) {
   EXPECT_EQ(alvo_do_refresh_rate("<Outra value=\"60\" />"), std::nullopt);
 }
 
+TEST(ConfigGraficaParaOJogador, NomeEValorComoOJogadorLe) {
+  struct Caso {
+    const char* chave;
+    const char* valor;
+    const char* lido;
+  } casos[] = {
+      {"LodScale", "1.000000", "1"},           {"LodScale", "0.000000", "0"},
+      {"PedLodBias", "0.200000", "0,2"},       {"MotionBlurStrength", "0.0", "0"},
+      {"MotionBlurStrength", "-0.250", "-0,25"}, {"LodScale", " 1.5 ", "1,5"},
+      {"LodScale", "1.2.3", "1.2.3"},          {"LodScale", "abc", "abc"},
+      {"DoF", "true", "ligado"},               {"DoF", "FALSE", "desligado"},
+      {"HdStreamingInFlight", "1", "ligado"},  {"VSync", "2", "na metade da taxa"},
+      {"MSAA", "0", "desligado"},              {"MSAA", "8", "8x"},
+      {"Windowed", "2", "janela sem bordas"},  {"RefreshRate", "144", "144 Hz"},
+      {"ShadowQuality", "2", "2"},             {"OutraChave", "1.000000", "1"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(valor_grafico_para_o_jogador(c.chave, c.valor), c.lido) << c.chave << " " << c.valor;
+  EXPECT_EQ(mudanca_grafica_para_o_jogador("LodScale", "1.000000", "0.000000"), "Distância de detalhe: 1 → 0");
+  EXPECT_EQ(nome_do_ajuste_grafico("OutraChave"), "OutraChave");
+}
+
 TEST_F(ConfigGrafica, TexturasComPoucaMemoriaOuDesconhecida) {
   const std::pair<std::uint64_t, bool> casos[] = {{8ull << 30, false}, {4ull << 30, true}, {0, true}};
   const std::string original = arquivo(kDoFiveM);
@@ -292,7 +317,7 @@ TEST_F(ConfigGrafica, TexturasComPoucaMemoriaOuDesconhecida) {
     definir_telas(*pc_.maquina, {60, 144}, {}, memoria);
     auto r = aplicar("competitivo");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->back() == "TextureQuality: 2 → 0", texturas) << memoria;
+    EXPECT_EQ(r->back() == "Qualidade das texturas: 2 → 0", texturas) << memoria;
   }
 }
 

@@ -126,11 +126,11 @@ TEST_F(InstalacaoDoFivem, OrdemDasRecusas) {
       "O FiveM está aberto. Feche-o por completo antes de limpar — com ele rodando os arquivos ficam travados e a "
       "limpeza sairia pela metade.";
   const Caso casos[] = {
-      {"Logs", false, "`Logs` não é uma pasta conhecida do FiveM."},
-      {"data\\cache", false, "`data\\cache` não é uma pasta conhecida do FiveM."},
-      {"data/game-storage", false, "`Perfil do jogo e sessão da Rockstar` guarda dados seus e não é apagada pelo QUELMO."},
-      {"Logs", true, "`Logs` não é uma pasta conhecida do FiveM."},
-      {"mods", true, "`Modificações locais` guarda dados seus e não é apagada pelo QUELMO."},
+      {"Logs", false, "Logs não é uma pasta conhecida do FiveM."},
+      {"data\\cache", false, "data\\cache não é uma pasta conhecida do FiveM."},
+      {"data/game-storage", false, "Perfil do jogo e sessão da Rockstar guarda dados seus e não é apagada pelo QUELMO."},
+      {"Logs", true, "Logs não é uma pasta conhecida do FiveM."},
+      {"mods", true, "Modificações locais guarda dados seus e não é apagada pelo QUELMO."},
       {"logs", true, aberto},
   };
   arquivo("logs/a.log", 10);
@@ -213,8 +213,8 @@ TEST_F(InstalacaoDoFivem, RecusaCaminhoQueLevaParaOutroLugar) {
     }
     auto r = limpar_fivem(c.id);
     ASSERT_FALSE(r) << c.id;
-    EXPECT_EQ(r.error(), "`" + no_windows +
-                             "` leva para outro lugar do disco (é um link ou junção). O QUELMO não limpa por ali, para "
+    EXPECT_EQ(r.error(), std::string(no_windows) +
+                             " leva para outro lugar do disco (é um link ou junção). O QUELMO não limpa por ali, para "
                              "não apagar o que está do outro lado.");
     EXPECT_TRUE(fs::exists(hospedeiro(fora + R"(\foto.jpg)")));
     fs::remove(h);

@@ -130,7 +130,7 @@ TEST_F(ChaveDeInicio, DesligarGravaEDesfazPeloComandoApagaOValor) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["id"], "startup:HKCU:OneDrive");
   EXPECT_EQ((*r)["applied"], true);
-  EXPECT_EQ((*r)["message"], "`OneDrive` não sobe mais com o Windows.");
+  EXPECT_EQ((*r)["message"], "OneDrive não sobe mais com o Windows.");
   EXPECT_EQ((*r)["changes"], nlohmann::json::array({"registro · Run\\OneDrive (antes: não existia)"}));
   EXPECT_EQ(aprovacao(so::Raiz::HKCU, "OneDrive"), sim::valor_binario(doze(3)));
   const auto disco = historico_no_disco();
@@ -162,7 +162,7 @@ TEST_F(ChaveDeInicio, LigarSemRegistroGravaLigadoENaoAnota) {
   auto r = chamar("set_startup_enabled", {{"hive", "HKCU"}, {"name", "OneDrive"}, {"enabled", true}});
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["applied"], false);
-  EXPECT_EQ((*r)["message"], "`OneDrive` volta a iniciar com o Windows.");
+  EXPECT_EQ((*r)["message"], "OneDrive volta a iniciar com o Windows.");
   EXPECT_EQ(aprovacao(so::Raiz::HKCU, "OneDrive"), sim::valor_binario(doze(2)));
   EXPECT_TRUE(ids_no_historico().empty());
 }
@@ -175,7 +175,7 @@ TEST_F(ChaveDeInicio, HklmSemAdministradorNaoEscreveNada) {
   const std::string antes = retrato(*pc_.maquina);
   auto r = chamar("set_startup_enabled", {{"hive", "HKLM"}, {"name", "Painel"}, {"enabled", false}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "`Painel` vale para todos os usuários do PC e exige executar como administrador.");
+  EXPECT_EQ(r.error(), "Painel vale para todos os usuários do PC e exige executar como administrador.");
   EXPECT_EQ(retrato(*pc_.maquina), antes);
   EXPECT_TRUE(ids_no_historico().empty());
 }
@@ -222,7 +222,7 @@ TEST_F(ChaveDeInicio, NomeForaDaListaEErroSemEscrever) {
       SCOPED_TRACE(c.citado + (ligado ? " ligar" : " desligar"));
       auto r = chamar("set_startup_enabled", {{"hive", c.hive}, {"name", c.nome}, {"enabled", ligado}});
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), "`" + c.citado + "` não está entre os programas que iniciam com o Windows em " + c.hive + ".");
+      EXPECT_EQ(r.error(), std::string(c.citado) + " não está entre os programas que iniciam com o Windows em " + c.hive + ".");
     }
   }
   EXPECT_EQ(retrato(*pc_.maquina), antes);

@@ -164,11 +164,11 @@ TEST_F(ServicosNoPc, RecusasNaoChegamAoSc) {
   const std::string antes = retrato(*pc_.maquina);
   const std::pair<std::string, std::string> casos[] = {
       {"Cnvidia", *manutencao::protecao_do_servico("Cnvidia", "C")},
-      {"D2svc", "`D2` é um serviço do próprio Windows e não é mexido pelo QUELMO."},
-      {"SemCaminho", "`Sem caminho` é um serviço do próprio Windows e não é mexido pelo QUELMO."},
-      {"asvc", "Serviço `asvc` não existe nesta máquina."},
+      {"D2svc", "D2 é um serviço do próprio Windows e não é mexido pelo QUELMO."},
+      {"SemCaminho", "Sem caminho é um serviço do próprio Windows e não é mexido pelo QUELMO."},
+      {"asvc", "Serviço asvc não existe nesta máquina."},
       {"Odd svc", manutencao::texto_de_nome_sem_volta("Odd svc")},
-      {"Bsvc", "`B` já está nesse modo."},
+      {"Bsvc", "B já está nesse modo."},
   };
   for (const auto& [nome, erro] : casos) {
     auto r = chamar("set_service_start", {{"name", nome}, {"automatic", false}});
@@ -186,7 +186,7 @@ TEST_F(ServicosNoPc, ScQueAceitaSemGuardarDaOTextoDaReleitura) {
   falhar(sim::RegraDeFalha{"processo.iniciar", "sc.exe", efeito, 0});
   auto r = chamar("set_service_start", {{"name", "Bsvc"}, {"automatic", true}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "O comando não deu erro, mas o serviço `Bsvc` continua em \"demand\" e não em \"auto\". "
+  EXPECT_EQ(r.error(), "O comando não deu erro, mas o serviço Bsvc continua em \"demand\" e não em \"auto\". "
                        "Costuma ser política do Windows ou permissão negada na chave do serviço.");
   EXPECT_TRUE(ids_no_historico().empty());
 }

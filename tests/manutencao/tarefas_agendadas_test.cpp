@@ -136,8 +136,8 @@ TEST_F(TarefasNoPc, RecusasNaoMexemEmNada) {
   const Caso casos[] = {
       {"\\Vendor\\", "D'Or", manutencao::texto_de_nome_sem_volta("D'Or")},
       {"\\Microsoft\\Windows\\Defrag\\", "Agendada",
-       "`Agendada` é uma tarefa do próprio Windows e não é mexida pelo QUELMO."},
-      {"\\Vendor\\", "Up*", "O nome da tarefa agendada `Up*` não é válido."},
+       "Agendada é uma tarefa do próprio Windows e não é mexida pelo QUELMO."},
+      {"\\Vendor\\", "Up*", "O nome da tarefa agendada Up* não é válido."},
   };
   for (const auto& c : casos) {
     auto r = chamar("set_scheduled_task", {{"path", c.caminho}, {"name", c.nome}, {"enabled", false}});

@@ -25,6 +25,23 @@ std::vector<std::string> classes(const monitor::Gargalo& g) {
   return r;
 }
 
+TEST(NomesDasMetricas, CadaChaveTemONomeQueOJogadorLe) {
+  for (const auto& e : catalogo_de_metricas()) {
+    const std::string nome = nome_da_metrica(e.chave);
+    EXPECT_FALSE(nome.empty()) << e.chave;
+    EXPECT_EQ(nome, e.nome) << e.chave;
+    EXPECT_EQ(nome.find('_'), std::string::npos) << e.chave;
+    EXPECT_EQ(nome.find(e.chave), std::string::npos) << e.chave;
+  }
+  const std::pair<const char*, const char*> casos[] = {
+      {"frametime.stutters_per_minute", "trancos por minuto"},
+      {"cpu.core.7.usage", "uso do núcleo 7"},
+      {"cpu.core..usage", "cpu.core..usage"},
+      {"chave.desconhecida", "chave.desconhecida"},
+  };
+  for (const auto& [chave, nome] : casos) EXPECT_EQ(nome_da_metrica(chave), nome) << chave;
+}
+
 TEST(ClassesDeGargalo, CadaClasseNoSeuLimite) {
   struct Caso {
     const char* nome;
@@ -64,10 +81,20 @@ TEST(ClassesDeGargalo, CadaClasseNoSeuLimite) {
     EXPECT_EQ(g.nao_verificado.back(), (ClasseNaoVerificada{"Placa híbrida em notebook", "exige o caminho de apresentação do jogo"}))
         << c.nome;
   }
+  // What the page shows of each finding and each gap names the metric in Portuguese, never by its key.
+  for (const auto& c : casos) {
+    const auto g = julgar(c.leituras);
+    std::vector<std::string> textos;
+    for (const auto& a : g.achados) textos.push_back(a.evidencia);
+    for (const auto& n : g.nao_verificado) textos.push_back(n.falta);
+    for (const auto& t : textos)
+      for (const auto& e : catalogo_de_metricas()) EXPECT_EQ(t.find(e.chave), std::string::npos) << c.nome << ": " << t;
+    for (const auto& t : textos) EXPECT_EQ(t.find("cpu.core."), std::string::npos) << c.nome << ": " << t;
+  }
   const auto rede = julgar({{"network.packet_loss", pct(2)}, {"network.jitter", lida(30, MetricUnit::milliseconds)}});
-  EXPECT_EQ(rede.achados[0].evidencia, "network.packet_loss: 2.0% com network.jitter: 30 ms");
+  EXPECT_EQ(rede.achados[0].evidencia, "Perda de pacotes: 2,0% com variação do ping de 30 ms");
   EXPECT_EQ(julgar({{"network.packet_loss", pct(1.9)}, {"network.jitter", lida(30, MetricUnit::milliseconds)}}).achados[0].evidencia,
-            "network.jitter: 30 ms");
+            "Variação do ping: 30 ms");
 }
 
 TEST(ClassesDeGargalo, FrescorDecideAForca) {
@@ -112,7 +139,7 @@ TEST(ClassesDeGargalo, MemoriaDeVideoDerramando) {
                           {"vram.shared_used", lida(2.3, MetricUnit::gigabytes)}};
   auto g = julgar(cheia, {0.4, 5});
   ASSERT_EQ(classes(g), (std::vector<std::string>{"MemoriaVideo"}));
-  EXPECT_EQ(g.achados[0].evidencia, "vram.shared_used: 1.9 GB acima do piso da máquina");
+  EXPECT_EQ(g.achados[0].evidencia, "Memória do sistema usada pela placa: 1,9 GB acima do piso da máquina");
   EXPECT_EQ(g.achados[0].forca, Forca::Causa);
   g = julgar(cheia, {0.4, 4});
   EXPECT_TRUE(g.achados.empty());

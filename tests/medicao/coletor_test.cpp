@@ -94,7 +94,7 @@ TEST_F(Coletor, SemNenhumContadorTodaChaveFicaComOMotivoCerto) {
     std::vector<std::string> falta;
   };
   for (const auto& [modelo, estado_da_vram, falta] :
-       {Maquina{"desktop-gamer", EstadoDaVram::NaoAvaliado, {"vram.used"}}, Maquina{"notebook", EstadoDaVram::PlacaIntegrada, {}}}) {
+       {Maquina{"desktop-gamer", EstadoDaVram::NaoAvaliado, {"memória de vídeo em uso"}}, Maquina{"notebook", EstadoDaVram::PlacaIntegrada, {}}}) {
     SCOPED_TRACE(modelo);
     TearDown();
     usar(MaquinaDeTeste(modelo).com([](EstadoDaMaquina& e) { e.contadores.pdh = false; }).criar());

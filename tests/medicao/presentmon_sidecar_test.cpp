@@ -232,7 +232,7 @@ TEST_F(Sidecar, CadaFalhaChegaComSeuTexto) {
   const std::string nenhum = "nenhum quadro capturado: o jogo estava minimizado, pausado ou fechado";
   const CasoDeFalha casos[] = {
       {"não abre", [](auto& m) { m.falha(regra("processo.iniciar", "presentmon.exe", codigo(so::ERRO_ACESSO_NEGADO))); },
-       comeca_com("Failed to run `" + kPresentMonAoLado + "`: ")},
+       comeca_com("Failed to run " + kPresentMonAoLado + ": ")},
       {"trava e passa do limite", [](auto& m) { m.falha(regra("processo.iniciar", "presentmon.exe", travar())); },
        [](const Resultado<ResumosDaCaptura>& r) {
          ASSERT_FALSE(r);

@@ -228,7 +228,7 @@ TEST_F(SessaoDeQuadros, CadaFalhaTemSeuTexto) {
            return {};
          }));
        },
-       "Nenhum quadro foi contado em 2 segundos. O `Jogo` pode estar minimizado, parado numa tela de carregamento, ou "
+       "Nenhum quadro foi contado em 2 segundos. O Jogo pode estar minimizado, parado numa tela de carregamento, ou "
        "desenhando por um caminho antigo que este canal não cobre. Preferimos dizer que não medimos a mostrar zero "
        "quadros."},
   };

@@ -165,15 +165,15 @@ TEST(TransbordoDeVram, CasosDoEstado) {
   const PisoCompartilhado aprendido{0.4, 12};
   for (const auto& c : {
            Caso{std::nullopt, 0.5, std::nullopt, {}, EstadoDaVram::PlacaIntegrada, {}, std::nullopt},
-           Caso{std::nullopt, 0.6, std::nullopt, {}, EstadoDaVram::NaoAvaliado, {"vram.used"}, std::nullopt},
-           Caso{std::nullopt, std::nullopt, std::nullopt, {}, EstadoDaVram::NaoAvaliado, {"vram.used", "vram.total"}, std::nullopt},
+           Caso{std::nullopt, 0.6, std::nullopt, {}, EstadoDaVram::NaoAvaliado, {"memória de vídeo em uso"}, std::nullopt},
+           Caso{std::nullopt, std::nullopt, std::nullopt, {}, EstadoDaVram::NaoAvaliado, {"memória de vídeo em uso", "memória de vídeo total"}, std::nullopt},
            Caso{7.5, 8, 2.3, aprendido, EstadoDaVram::Transbordando, {}, 1.9},
            Caso{7.5, 8, 2.3, {0.4, 4}, EstadoDaVram::CacheCheio,
                 {"piso da memória compartilhada: faltam 1 leituras com a placa em repouso"}, std::nullopt},
            Caso{7.5, 8, 0.55, aprendido, EstadoDaVram::CacheCheio, {}, 0.15},
            Caso{4, 8, 1.0, {0.5, 5}, EstadoDaVram::DerramaSemPressao, {}, 0.5},
            Caso{4, 8, 0.1, aprendido, EstadoDaVram::Folgada, {}, 0.0},
-           Caso{4, 8, std::nullopt, aprendido, EstadoDaVram::Folgada, {"vram.shared_used"}, std::nullopt},
+           Caso{4, 8, std::nullopt, aprendido, EstadoDaVram::Folgada, {"memória do sistema usada pela placa"}, std::nullopt},
        }) {
     const auto a = avaliar_transbordo_de_vram(memoria(c.u, c.t, c.s), c.piso);
     EXPECT_EQ(a.estado, c.estado);
@@ -208,7 +208,7 @@ TEST(Gargalos, SnapshotVazioNaoTemEvidencia) {
   EXPECT_EQ(g.classes_avaliadas, 0u);
   EXPECT_EQ(g.classes_totais, 14u);
   ASSERT_EQ(g.nao_verificado.size(), 17u);
-  EXPECT_EQ(g.nao_verificado[4], (ClasseNaoVerificada{"Memória de vídeo", "vram.used, vram.total"}));
+  EXPECT_EQ(g.nao_verificado[4], (ClasseNaoVerificada{"Memória de vídeo", "memória de vídeo em uso, memória de vídeo total"}));
   EXPECT_EQ(g.nao_verificado[13].classe, "Engasgo de shader");
 }
 
@@ -222,7 +222,7 @@ TEST(Gargalos, ForcaOrdemEConclusao) {
   cpu97.age_ms = 200;
   auto g = com({{"cpu.usage.overall", cpu97}});
   ASSERT_EQ(g.achados.size(), 1u);
-  EXPECT_EQ(g.achados[0], (AchadoDeGargalo{ClasseDeGargalo::CpuTodosNucleos, Forca::Causa, "cpu.usage.overall: 97%", 200}));
+  EXPECT_EQ(g.achados[0], (AchadoDeGargalo{ClasseDeGargalo::CpuTodosNucleos, Forca::Causa, "Uso do processador: 97%", 200}));
   cpu97.age_ms = 6000;
   EXPECT_EQ(com({{"cpu.usage.overall", cpu97}}).achados[0].forca, Forca::Hipotese);
 
@@ -233,7 +233,7 @@ TEST(Gargalos, ForcaOrdemEConclusao) {
            {"cpu.core.2.usage", medida(98, MetricUnit::percent)},
            {"cpu.core.3.usage", medida(40, MetricUnit::percent)}});
   ASSERT_EQ(g.achados.size(), 1u);
-  EXPECT_EQ(g.achados[0].evidencia, "cpu.core.1.usage: 98% com a média em 45%");
+  EXPECT_EQ(g.achados[0].evidencia, "Uso do núcleo 1: 98% com a média em 45%");
 
   Metric velho = medida(95, MetricUnit::percent);
   velho.age_ms = 7000;
@@ -254,10 +254,10 @@ TEST(Gargalos, ForcaOrdemEConclusao) {
 
   g = com({{"network.packet_loss", medida(2.0, MetricUnit::percent)}, {"network.jitter", medida(10, MetricUnit::milliseconds)}});
   ASSERT_EQ(g.achados.size(), 1u);
-  EXPECT_EQ(g.achados[0].evidencia, "network.packet_loss: 2.0%");
+  EXPECT_EQ(g.achados[0].evidencia, "Perda de pacotes: 2,0%");
   g = com({{"fps.average", metrica_estimada(143, MetricUnit::fps, "etw", "x")}, {"display.refresh", medida(144, MetricUnit::hertz)}});
   ASSERT_EQ(g.achados.size(), 1u);
-  EXPECT_EQ(g.achados[0].evidencia, "fps.average: 143 contra display.refresh: 144 Hz, medidos em momentos diferentes");
+  EXPECT_EQ(g.achados[0].evidencia, "FPS médio: 143 contra taxa do monitor: 144 Hz, medidos em momentos diferentes");
 }
 
 }  // namespace

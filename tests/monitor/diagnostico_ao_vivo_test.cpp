@@ -163,7 +163,7 @@ TEST_F(DiagnosticoComJogo, TrancoComODiscoLento) {
     if (a["classe"] == "StreamingDeAssets") {
       streaming = true;
       EXPECT_EQ(a["forca"], "Hipotese");
-      EXPECT_EQ(a["evidencia"], "frametime.stutters_with_disk: 100% dos trancos caíram com o disco ocupado");
+      EXPECT_EQ(a["evidencia"], "100% dos trancos caíram com o disco ocupado");
     }
   EXPECT_TRUE(streaming) << (*r)["gargalo"].dump();
 }
@@ -224,7 +224,7 @@ TEST_F(DiagnosticoComAPlacaCheia, CincoLeiturasOciosasEODerramamento) {
   encher_a_placa();
   auto r = chamar("diagnostico_ao_vivo", {{"segundos", 5}});
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(achados_de_memoria(*r), (std::vector<std::string>{"Causa vram.shared_used: 1.9 GB acima do piso da máquina"}))
+  EXPECT_EQ(achados_de_memoria(*r), (std::vector<std::string>{"Causa Memória do sistema usada pela placa: 1,9 GB acima do piso da máquina"}))
       << (*r)["gargalo"].dump();
 }
 

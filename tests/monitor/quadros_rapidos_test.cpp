@@ -70,7 +70,7 @@ TEST_F(MeasureFrames, MedeOJogoAchadoComAsChavesNaOrdem) {
 TEST_F(MeasureFrames, TextosDeRecusa) {
   auto nenhum = chamar("measure_frames", {{"process", "cs2"}, {"seconds", 5}});
   ASSERT_FALSE(nenhum);
-  EXPECT_EQ(nenhum.error(), "Não encontrei nenhum processo com `cs2` no nome. Abra o jogo antes de medir.");
+  EXPECT_EQ(nenhum.error(), "Não encontrei nenhum processo com cs2 no nome. Abra o jogo antes de medir.");
   auto fracao = chamar("measure_frames", {{"process", "gta"}, {"seconds", 2.5}});
   ASSERT_FALSE(fracao);
   EXPECT_TRUE(fracao.error().starts_with("invalid args `seconds` for command `measure_frames`")) << fracao.error();

@@ -41,17 +41,17 @@ TEST(Streaming, Veredito) {
   };
   const std::string disco = "o disco onde o jogo está instalado";
   const std::vector<Caso> casos = {
-      {"vazio", {}, std::nullopt, V::SemMedicao, {"frametime.stutters_per_minute"}, "Ninguém mediu", true},
-      {"sem s com o resto", quatro({}, 80, 3, 50), std::nullopt, V::SemMedicao, {"frametime.stutters_per_minute"}, "", true},
+      {"vazio", {}, std::nullopt, V::SemMedicao, {"trancos por minuto"}, "Ninguém mediu", true},
+      {"sem s com o resto", quatro({}, 80, 3, 50), std::nullopt, V::SemMedicao, {"trancos por minuto"}, "", true},
       {"5.9", quatro(5.9, {}, {}, {}), std::nullopt, V::SemEngasgos, {}, "teve 5,9 trancos", false},
-      {"6.0 segue", quatro(6.0, {}, {}, {}), std::nullopt, V::SemMedicao, {"frametime.stutters_with_disk"},
+      {"6.0 segue", quatro(6.0, {}, {}, {}), std::nullopt, V::SemMedicao, {"trancos com o disco ocupado"},
        "A partida teve 6,0 trancos", false},
       {"59.9", quatro(12, 59.9, {}, {}), std::nullopt, V::NaoEODisco, {}, "só 60% deles", false},
       {"60.0 segue", quatro(12, 60.0, 3, 50), TipoDeMidia::Ssd, V::OutraCoisaNoDisco, {}, "60% dos trancos", true},
       {"90.0 é troca, mesmo no mecânico", quatro(12, 80, 30, 90.0), TipoDeMidia::Mecanico, V::TrocaDeMemoria, {},
        "está em 90%", true},
       {"sem memória, 3 ms, mídia desconhecida", quatro(12, 80, 3, {}), std::nullopt, V::OutraCoisaNoDisco,
-       {"ram.usage", disco}, "dando conta (3,0 ms por transferência)", true},
+       {"uso da memória", disco}, "dando conta (3,0 ms por transferência)", true},
       {"mecânico sem latência", quatro(12, 80, {}, 50), TipoDeMidia::Mecanico, V::AssetsDeMidiaLenta, {},
        "e o jogo está num disco mecânico.", true},
       {"10.0 sem mídia", quatro(12, 80, 10.0, 50), std::nullopt, V::AssetsDeMidiaLenta, {},
@@ -60,8 +60,8 @@ TEST(Streaming, Veredito) {
        "10,0 ms por transferência e é um disco mecânico.", true},
       {"9.9 no SSD", quatro(12, 80, 9.9, 50), TipoDeMidia::Ssd, V::OutraCoisaNoDisco, {}, "(9,9 ms", true},
       {"sem latência, não lida", quatro(12, 80, {}, 50), TipoDeMidia::NaoDeuParaLer, V::OutraCoisaNoDisco,
-       {"storage.latency", disco}, "dando conta. Então", true},
-      {"sem latência no SSD", quatro(12, 80, {}, 50), TipoDeMidia::Ssd, V::OutraCoisaNoDisco, {"storage.latency"}, "", true},
+       {"resposta do disco", disco}, "dando conta. Então", true},
+      {"sem latência no SSD", quatro(12, 80, {}, 50), TipoDeMidia::Ssd, V::OutraCoisaNoDisco, {"resposta do disco"}, "", true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -162,7 +162,7 @@ TEST_F(NoHd, LaboratorioApontaOJogoDoHd) {
   ASSERT_TRUE(r.has_value()) << r.error();
   const auto discos = prova::ler_midia_dos_discos();
   EXPECT_EQ((*r)["analise"]["veredito"], "SemMedicao");
-  EXPECT_EQ((*r)["analise"]["falta"], nlohmann::ordered_json::array({"frametime.stutters_per_minute"}));
+  EXPECT_EQ((*r)["analise"]["falta"], nlohmann::ordered_json::array({"trancos por minuto"}));
   EXPECT_EQ((*r)["analise"]["midia"], "Mecanico");
   ASSERT_TRUE((*r)["jogo"].is_object());
   EXPECT_EQ((*r)["jogo"]["midia"], "Mecanico");

@@ -232,11 +232,11 @@ TEST_F(Calibracao, FalhaAntesDoMarcadorNaoMexeEmNada) {
   Torneio t;
   auto a = t.ambiente();
   a.medir = [](std::string_view) -> Resultado<MedicaoDoCandidato> {
-    return std::unexpected(std::string("Não encontrei `cs2` aberto. Abra o jogo para medir com ele."));
+    return std::unexpected(std::string("Não encontrei cs2 aberto. Abra o jogo para medir com ele."));
   };
   const auto r = rodar_torneio_de_energia(a, std::string("cs2"), false);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Não encontrei `cs2` aberto. Abra o jogo para medir com ele.");
+  EXPECT_EQ(r.error(), "Não encontrei cs2 aberto. Abra o jogo para medir com ele.");
   EXPECT_TRUE(t.feitos.empty());
 }
 

@@ -110,7 +110,7 @@ TEST_F(Desfazer, DesfazUmaEntradaETiraDoHistorico) {
 
   auto r = desfazer_do_historico(kId, h);
   ASSERT_TRUE(r) << r.error();
-  auto esperado = resultado(kId, kNome, "`Ajuste de teste` foi desfeita.", true);
+  auto esperado = resultado(kId, kNome, "Ajuste de teste foi desfeita.", true);
   esperado.changes_count = 4;
   for (const auto& m : e.changes) esperado.changes.push_back(descrever_mudanca(m));
   EXPECT_EQ(*r, esperado);
@@ -142,7 +142,7 @@ TEST(DesfazerComFalha, FalhaParcialDeixaAEntradaInteiraNoLugar) {
 
   auto r = desfazer_do_historico(kId, h);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Falha ao reverter `Ajuste de teste`: ")) << r.error();
+  EXPECT_TRUE(r.error().starts_with("Falha ao reverter Ajuste de teste: ")) << r.error();
   EXPECT_EQ(r.error().find("; "), std::string::npos) << "uma falha só";
   ASSERT_EQ(h.entradas.size(), 2u);
   EXPECT_EQ(h.entradas[0], e);
@@ -168,7 +168,7 @@ TEST_F(Desfazer, SemDiarioNadaEDesfeito) {
   auto r = desfazer_do_historico(kId, h);
   ASSERT_TRUE(fechar_diario(*vivo));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Outra mudança está em andamento (`DISPLAY1 em 144 Hz`): espere ela terminar e tente de novo.");
+  EXPECT_EQ(r.error(), "Outra mudança está em andamento (DISPLAY1 em 144 Hz): espere ela terminar e tente de novo.");
   EXPECT_EQ(retrato_da_maquina(*pc.maquina), depois);
   ASSERT_EQ(ler_historico_de_mudancas().entradas.size(), 1u);
   EXPECT_EQ(h.entradas.at(0), e);
@@ -187,7 +187,7 @@ TEST_F(Desfazer, OQueATabelaDeAjustesDiz) {
   aplicar_entrada(h, "limpeza");
   auto recusa = desfazer_do_historico("limpeza", h);
   ASSERT_FALSE(recusa);
-  EXPECT_EQ(recusa.error(), "`Limpeza` não pode ser desfeita — os arquivos foram apagados de verdade.");
+  EXPECT_EQ(recusa.error(), "Limpeza não pode ser desfeita — os arquivos foram apagados de verdade.");
   EXPECT_EQ(h.entradas.size(), 1u);
   h.entradas.clear();
   ASSERT_TRUE(gravar_historico(h));
@@ -196,7 +196,7 @@ TEST_F(Desfazer, OQueATabelaDeAjustesDiz) {
   auto r = desfazer_do_historico(kId, h);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->name, "Título da tabela");
-  EXPECT_EQ(r->message, "`Título da tabela` foi desfeita.");
+  EXPECT_EQ(r->message, "Título da tabela foi desfeita.");
   EXPECT_TRUE(r->requires_restart);
   auto ausente = desfazer_do_historico(kId, h);
   ASSERT_TRUE(ausente);

@@ -158,10 +158,10 @@ TEST(Executor, EntradasQueNaoPodemIrParaUmProgramaSaoRecusadas) {
     std::string texto;
   };
   const Caso casos[] = {
-      {PowerPlan{"abc"}, "`abc` não é um GUID de plano de energia."},
-      {PowerPlan{"381b4222-f694-41f0-9685-ff5bb260df2eX"}, "`381b4222-f694-41f0-9685-ff5bb260df2eX` não é um GUID de plano de energia."},
-      {BootValor{"testsigning", std::string("Yes")}, "`testsigning` não é um ajuste que o QUELMO faz."},
-      {BootValor{"useplatformtick", std::string("yes;x")}, "O valor de `useplatformtick` no histórico não é válido."},
+      {PowerPlan{"abc"}, "abc não é um GUID de plano de energia."},
+      {PowerPlan{"381b4222-f694-41f0-9685-ff5bb260df2eX"}, "381b4222-f694-41f0-9685-ff5bb260df2eX não é um GUID de plano de energia."},
+      {BootValor{"testsigning", std::string("Yes")}, "testsigning não é um ajuste que o QUELMO faz."},
+      {BootValor{"useplatformtick", std::string("yes;x")}, "O valor de useplatformtick no histórico não é válido."},
   };
   for (const auto& c : casos) {
     auto r = reverter_um_registro(c.registro);

@@ -74,7 +74,7 @@ TEST_F(DiarioNaMaquina, UmSegundoLoteNaoApagaODiarioDoPrimeiro) {
 
   auto outro = gravar_diario(pendencia_de_exemplo());
   ASSERT_FALSE(outro);
-  EXPECT_EQ(outro.error(), "Outra mudança está em andamento (`DISPLAY1 em 144 Hz`): espere ela terminar e tente de novo.");
+  EXPECT_EQ(outro.error(), "Outra mudança está em andamento (DISPLAY1 em 144 Hz): espere ela terminar e tente de novo.");
   EXPECT_EQ(so::arquivos().ler(kDiarioPendente).value_or(""), conteudo);
   ASSERT_TRUE(lote_em_andamento());
   EXPECT_EQ(lote_em_andamento()->id, "tela:DISPLAY1");

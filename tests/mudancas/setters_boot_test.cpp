@@ -83,11 +83,11 @@ TEST(ValoresDeBoot, ElementosEValoresForaDaListaSaoRecusados) {
   auto pc = sim::MaquinaDeTeste().falha("processo.iniciar", "bcdedit.exe", so::ERRO_ACESSO_NEGADO).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   EXPECT_EQ(gravar_valor_de_boot("testsigning", "on").error(),
-            "`testsigning` não é um valor de boot que o QUELMO muda.");
+            "testsigning não é um valor de boot que o QUELMO muda.");
   EXPECT_EQ(apagar_valor_de_boot("nointegritychecks").error(),
-            "`nointegritychecks` não é um valor de boot que o QUELMO muda.");
-  EXPECT_EQ(gravar_valor_de_boot("numproc", "4 /set").error(), "O valor de `numproc` no histórico não é válido.");
-  EXPECT_EQ(gravar_valor_de_boot("numproc", "").error(), "O valor de `numproc` no histórico não é válido.");
+            "nointegritychecks não é um valor de boot que o QUELMO muda.");
+  EXPECT_EQ(gravar_valor_de_boot("numproc", "4 /set").error(), "O valor de numproc no histórico não é válido.");
+  EXPECT_EQ(gravar_valor_de_boot("numproc", "").error(), "O valor de numproc no histórico não é válido.");
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(TrocaDeTaxa, TrocaEDevolveATaxaAnterior) {
             "LG ULTRAGEAR não aceita 75 Hz em 2560x1440. As taxas disponíveis agora são: 60 Hz, 100 Hz, 120 Hz, "
             "144 Hz, 165 Hz.");
   EXPECT_EQ(trocar_modo_de_video(R"(\\.\DISPLAY9)", 60).error(),
-            "Não encontrei o monitor `\\\\.\\DISPLAY9`. Ele pode ter sido desconectado depois do diagnóstico.");
+            "Não encontrei o monitor \\\\.\\DISPLAY9. Ele pode ter sido desconectado depois do diagnóstico.");
 }
 
 TEST(TrocaDeTaxa, RecusaDoWindowsNaoMudaNada) {

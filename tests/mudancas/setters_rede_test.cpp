@@ -51,13 +51,13 @@ TEST(ParametrosDeRede, NomeEValorConferidos) {
   const Caso casos[] = {
       {"MinRto", "300", ""},
       {"MinRto", std::string_view(longo).substr(0, 32), ""},
-      {"minrto", "300", "`minrto` não é um ajuste que o QUELMO faz."},
-      {"ReceiveSideScaling", "Enabled", "`ReceiveSideScaling` não é um ajuste que o QUELMO faz."},
-      {"MinRto", longo, "O valor de `MinRto` no histórico não é válido."},
-      {"MinRto", "", "O valor de `MinRto` no histórico não é válido."},
-      {"MinRto", "3.5", "O valor de `MinRto` no histórico não é válido."},
-      {"MinRto", "-1", "O valor de `MinRto` no histórico não é válido."},
-      {"MinRto", "1;Stop-Computer", "O valor de `MinRto` no histórico não é válido."},
+      {"minrto", "300", "minrto não é um ajuste que o QUELMO faz."},
+      {"ReceiveSideScaling", "Enabled", "ReceiveSideScaling não é um ajuste que o QUELMO faz."},
+      {"MinRto", longo, "O valor de MinRto no histórico não é válido."},
+      {"MinRto", "", "O valor de MinRto no histórico não é válido."},
+      {"MinRto", "3.5", "O valor de MinRto no histórico não é válido."},
+      {"MinRto", "-1", "O valor de MinRto no histórico não é válido."},
+      {"MinRto", "1;Stop-Computer", "O valor de MinRto no histórico não é válido."},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.nome) + "=" + std::string(c.valor));
@@ -96,9 +96,9 @@ TEST(SettersDeRede, PlacaQueNaoExisteFalha) {
   so::GuardaDePlataforma guarda(pc.plataforma);
   const std::string antes = registro_de(*pc.maquina);
   EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Wi-Fi", "*EEE", "0")),
-            "Não encontrei a placa de rede `Wi-Fi` com a propriedade `*EEE`. Nada foi alterado.");
+            "Não encontrei a placa de rede Wi-Fi com a propriedade *EEE. Nada foi alterado.");
   EXPECT_EQ(erro_de_rede(ligar_desligar_adaptador("ChecksumOffload", "Ethernet 'Casa'", true)),
-            "Não encontrei a placa de rede `Ethernet 'Casa'`. Nada foi alterado.");
+            "Não encontrei a placa de rede Ethernet 'Casa'. Nada foi alterado.");
   EXPECT_EQ(registro_de(*pc.maquina), antes);
 }
 
@@ -106,13 +106,13 @@ TEST(SettersDeRede, PalavrasForaDaListaNaoViramScript) {
   auto pc = sim::MaquinaDeTeste().falha("processo.iniciar", "powershell.exe", so::ERRO_ACESSO_NEGADO).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Ethernet", "*SpeedDuplex", "0")),
-            "`*SpeedDuplex` não é uma propriedade que o QUELMO muda.");
+            "*SpeedDuplex não é uma propriedade que o QUELMO muda.");
   EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Ethernet", "*EEE", "0'; Stop-Computer; '")),
-            "O valor de `*EEE` não é válido.");
-  EXPECT_EQ(erro_de_rede(ligar_desligar_adaptador("Rsc", "Ethernet", true)), "`Rsc` não é um recurso que o QUELMO muda.");
-  EXPECT_EQ(erro_de_rede(mudar_offload_global("MinRto", "300")), "`MinRto` não é um ajuste que o QUELMO faz.");
+            "O valor de *EEE não é válido.");
+  EXPECT_EQ(erro_de_rede(ligar_desligar_adaptador("Rsc", "Ethernet", true)), "Rsc não é um recurso que o QUELMO muda.");
+  EXPECT_EQ(erro_de_rede(mudar_offload_global("MinRto", "300")), "MinRto não é um ajuste que o QUELMO faz.");
   EXPECT_EQ(erro_de_rede(mudar_propriedade_da_placa("Eth\nernet", "*EEE", "0")),
-            "O nome da placa de rede `Eth\\nernet` não é válido.");
+            "O nome da placa de rede Eth\\nernet não é válido.");
 }
 
 // ---- Scheduled tasks ----
@@ -166,15 +166,15 @@ TEST(TarefasAgendadas, Recusas) {
   so::GuardaDePlataforma guarda(pc.plataforma);
   const std::string antes = registro_de(*pc.maquina);
   EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\MICROSOFT\Windows\Defrag\)", "ScheduledDefrag", false)),
-            "`ScheduledDefrag` é uma tarefa do próprio Windows e não é mexida pelo QUELMO.");
+            "ScheduledDefrag é uma tarefa do próprio Windows e não é mexida pelo QUELMO.");
   EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\*\)", "Atualizar", false)),
-            "O caminho da tarefa agendada `\\Fabricante\\*\\` não é válido.");
+            "O caminho da tarefa agendada \\Fabricante\\*\\ não é válido.");
   EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\..\Microsoft\)", "x", false)),
-            "O caminho da tarefa agendada `\\Fabricante\\..\\Microsoft\\` não é válido.");
+            "O caminho da tarefa agendada \\Fabricante\\..\\Microsoft\\ não é válido.");
   EXPECT_EQ(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\)", "a?b", false)),
-            "O nome da tarefa agendada `a?b` não é válido.");
+            "O nome da tarefa agendada a?b não é válido.");
   EXPECT_NE(erro_de_rede(mudar_tarefa_agendada(R"(\Fabricante\)", "NaoExiste", false))
-                .find("Não foi possível ler o estado de `NaoExiste`: "),
+                .find("Não foi possível ler o estado de NaoExiste: "),
             std::string::npos);
   EXPECT_EQ(registro_de(*pc.maquina), antes);
 }

@@ -62,11 +62,11 @@ TEST(SettersDeServico, TipoDeInicioLidoDoRegistro) {
       {"manual", sim::valor_dword(3), std::nullopt, "demand"},
       {"desativado", sim::valor_dword(4), std::nullopt, "disabled"},
       {"driver do sistema", sim::valor_dword(1), std::nullopt,
-       "Service `Teste` is a kernel driver (start type 1) and must not be modified"},
+       "Service Teste is a kernel driver (start type 1) and must not be modified"},
       {"acima de 4", sim::valor_dword(7), std::nullopt,
-       "Service `Teste` is a kernel driver (start type 7) and must not be modified"},
-      {"Start em texto", sim::valor_sz("2"), std::nullopt, "Service `Teste` has no readable start type"},
-      {"sem Start", std::nullopt, std::nullopt, "Service `Teste` has no readable start type"},
+       "Service Teste is a kernel driver (start type 7) and must not be modified"},
+      {"Start em texto", sim::valor_sz("2"), std::nullopt, "Service Teste has no readable start type"},
+      {"sem Start", std::nullopt, std::nullopt, "Service Teste has no readable start type"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -115,7 +115,7 @@ TEST(SettersDeServico, ScQueDizSucessoSemMudarNadaENaoConfirmado) {
   auto pc = sim::MaquinaDeTeste().falha(regra).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   EXPECT_EQ(erro_do(mudar_inicio_do_servico("SysMain", "disabled")),
-            "O comando não deu erro, mas o serviço `SysMain` continua em \"auto\" e não em \"disabled\". "
+            "O comando não deu erro, mas o serviço SysMain continua em \"auto\" e não em \"disabled\". "
             "Costuma ser política do Windows ou permissão negada na chave do serviço.");
 }
 
@@ -124,7 +124,7 @@ TEST(SettersDeServico, FalhasDoScChegamComoOScAsDisse) {
     auto pc = sim::MaquinaDeTeste().idioma("en-US").criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
     EXPECT_EQ(erro_do(mudar_inicio_do_servico("NaoExiste", "disabled")),
-              "`sc config NaoExiste start= disabled` failed: [SC] OpenService FAILED 1060:\r\n\r\n"
+              "sc config NaoExiste start= disabled failed: [SC] OpenService FAILED 1060:\r\n\r\n"
               "The specified service does not exist as an installed service.");
   }
   {
@@ -142,9 +142,9 @@ TEST(SettersDeServico, NomeOuTipoEstranhoERecusadoSemRodarNada) {
   auto pc = sim::MaquinaDeTeste().falha("processo.iniciar", "sc.exe", so::ERRO_ACESSO_NEGADO).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   EXPECT_EQ(erro_do(mudar_inicio_do_servico(R"(SysMain\..\Run)", "auto")),
-            "`SysMain\\..\\Run` não é um nome de serviço que o QUELMO mude.");
-  EXPECT_EQ(erro_do(mudar_inicio_do_servico("", "auto")), "`` não é um nome de serviço que o QUELMO mude.");
-  EXPECT_EQ(erro_do(mudar_inicio_do_servico("SysMain", "boot")), "`boot` não é um tipo de início de serviço.");
+            "SysMain\\..\\Run não é um nome de serviço que o QUELMO mude.");
+  EXPECT_EQ(erro_do(mudar_inicio_do_servico("", "auto")), " não é um nome de serviço que o QUELMO mude.");
+  EXPECT_EQ(erro_do(mudar_inicio_do_servico("SysMain", "boot")), "boot não é um tipo de início de serviço.");
 }
 
 // ---- Power ----
@@ -170,8 +170,8 @@ TEST(SettersDeEnergia, GuidMalFormadoNaoChegaAoPowercfg) {
   so::GuardaDePlataforma guarda(pc.plataforma);
   for (const char* g : {"abc", "381b4222-f694-41f0-9685-ff5bb260df2", "381b4222xf694-41f0-9685-ff5bb260df2e",
                         "381b4222-f694-41f0-9685-ff5bb260df2g", "/setactive"}) {
-    EXPECT_EQ(erro_do(ativar_plano_de_energia(g)), fmt::format("`{}` não é um GUID de plano de energia.", g));
-    EXPECT_EQ(erro_do(apagar_plano_de_energia(g)), fmt::format("`{}` não é um GUID de plano de energia.", g));
+    EXPECT_EQ(erro_do(ativar_plano_de_energia(g)), fmt::format("{} não é um GUID de plano de energia.", g));
+    EXPECT_EQ(erro_do(apagar_plano_de_energia(g)), fmt::format("{} não é um GUID de plano de energia.", g));
   }
 }
 

@@ -242,7 +242,7 @@ test('processador híbrido com o jogo: prender, soltar, testar e esquecer; o mod
   await expect(p.getByRole('button', { name: 'Medindo…' })).toBeDisabled();
   await expect(p.getByRole('button', { name: 'Soltar' }).or(p.getByRole('button', { name: 'Prender nos de desempenho' }))).toBeDisabled();
   const ultimo = p.locator('.ultimo-teste');
-  await expect(ultimo).toHaveText(/^Último teste no cs2\.exe: todos os núcleos [\d.]+ fps \(1% pior [\d.]+\) × só desempenho [\d.]+ fps \(1% pior [\d.]+\) → (fica nos de desempenho|fica em todos)\. Esquecer$/, { timeout: 240_000 });
+  await expect(ultimo).toHaveText(/^Último teste no Counter-Strike 2: todos os núcleos [\d.]+ fps \(1% pior [\d.]+\) × só desempenho [\d.]+ fps \(1% pior [\d.]+\) → (fica nos de desempenho|fica em todos)\. Esquecer$/, { timeout: 240_000 });
   await expect(ultimo.locator('strong')).toHaveText(/^(fica nos de desempenho|fica em todos)$/);
   await capturar(page, 'energia-teste-dos-nucleos');
   await ultimo.getByRole('button', { name: 'Esquecer' }).click();

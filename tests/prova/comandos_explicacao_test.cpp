@@ -26,7 +26,7 @@ class ComandosDeExplicacao : public quelmo::teste::ComandoDeProva {
 
 TEST_F(ComandosDeExplicacao, DadosVaziosERegistroIlegivel) {
   EXPECT_EQ(sucesso("diagnostico_da_partida").dump(),
-            R"({"jogo":null,"janelas_lidas":0,"causas":[],"lacunas":["Ainda não há partida medida: jogue alguns )"
+            R"({"jogo":null,"titulo":null,"janelas_lidas":0,"causas":[],"lacunas":["Ainda não há partida medida: jogue alguns )"
             R"(minutos com o QUELMO aberto."]})");
   EXPECT_EQ(sucesso("relatorio_da_ultima_partida").dump(), "null");
   EXPECT_EQ(sucesso("o_que_mudou").dump(), "[]");

@@ -43,7 +43,7 @@ TEST_F(ComandosDeProva, MaquinaNovaSemMedicoes) {
   auto receita = chamar("receita_da_partida");
   ASSERT_TRUE(receita) << receita.error();
   EXPECT_EQ(receita->dump(),
-            R"({"diagnostico":{"jogo":null,"janelas_lidas":0,"causas":[],"lacunas":["Ainda não há partida medida: )"
+            R"({"diagnostico":{"jogo":null,"titulo":null,"janelas_lidas":0,"causas":[],"lacunas":["Ainda não há partida medida: )"
             R"(jogue alguns minutos com o QUELMO aberto."]},"por_causa":[],"lembrancas":[],"memoria_ilegivel":null})");
 }
 

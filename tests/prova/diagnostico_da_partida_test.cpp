@@ -13,18 +13,19 @@ std::string texto(const DiagnosticoDaPartida& d) { return json::escrever_json_co
 
 TEST(DiagnosticoDaPartida, RegistroVazio) {
   EXPECT_EQ(texto(diagnostico_sem_partida()),
-            R"({"jogo":null,"janelas_lidas":0,"causas":[],"lacunas":["Ainda não há partida medida: jogue alguns )"
+            R"({"jogo":null,"titulo":null,"janelas_lidas":0,"causas":[],"lacunas":["Ainda não há partida medida: jogue alguns )"
             R"(minutos com o QUELMO aberto."]})");
   DiagnosticoDaPartida nada_faltou;
   nada_faltou.jogo = "cs2.exe";
-  EXPECT_EQ(texto(nada_faltou), R"({"jogo":"cs2.exe","janelas_lidas":0,"causas":[],"lacunas":[]})");
+  nada_faltou.titulo = "Counter-Strike 2";
+  EXPECT_EQ(texto(nada_faltou), R"({"jogo":"cs2.exe","titulo":"Counter-Strike 2","janelas_lidas":0,"causas":[],"lacunas":[]})");
 }
 
 TEST(DiagnosticoDaPartida, TextosEscapadosComoOJsonPede) {
   DiagnosticoDaPartida d;
   d.jogo = std::string("a\"b\\c\nd\x1f" "e/é\x7f");
   d.janelas_lidas = std::numeric_limits<std::uint64_t>::max();
-  EXPECT_EQ(texto(d), "{\"jogo\":\"a\\\"b\\\\c\\nd\\u001fe/é\x7f\",\"janelas_lidas\":18446744073709551615,"
+  EXPECT_EQ(texto(d), "{\"jogo\":\"a\\\"b\\\\c\\nd\\u001fe/é\x7f\",\"titulo\":null,\"janelas_lidas\":18446744073709551615,"
                       "\"causas\":[],\"lacunas\":[]}");
 }
 
@@ -37,7 +38,7 @@ TEST(DiagnosticoDaPartida, CausasNaOrdemDadaComListasSempreEscritas) {
   d.causas.push_back({TipoDeCausa::DiscoNosTrancos, ConfiancaDaCausa::Media, "y", {Ajuda::JogoNoSsd}, {}, 4});
   d.causas.push_back({TipoDeCausa::LimiteDeFps, ConfiancaDaCausa::Hipotese, "z", {Ajuda::TirarLimiteDeFps}, {}, 1});
   EXPECT_EQ(texto(d),
-            R"({"jogo":"FiveM","janelas_lidas":0,"causas":[)"
+            R"({"jogo":"FiveM","titulo":null,"janelas_lidas":0,"causas":[)"
             R"({"tipo":"PresoNaTaxaDoMonitor","confianca":"Alta","evidencia":"x","ajuda":[],)"
             R"("nao_ajuda":["PlanoDeEnergiaQuelmo","PerfilGraficoMaisLeve"],"janelas":2},)"
             R"({"tipo":"DiscoNosTrancos","confianca":"Media","evidencia":"y","ajuda":["JogoNoSsd"],"nao_ajuda":[],)"

@@ -112,8 +112,8 @@ TEST_F(Lab, EstadoZerarERecusas) {
   EXPECT_TRUE(zerar->is_null());
 
   EXPECT_EQ(medir("Antes", 10, "valorant").error(),
-            "Não encontrei o jogo `valorant` aberto. Abra o jogo e entre na partida.");
-  EXPECT_EQ(medir("Antes", 10, "cs").error(), "Não encontrei o jogo `cs` aberto. Abra o jogo e entre na partida.");
+            "Não encontrei o jogo valorant aberto. Abra o jogo e entre na partida.");
+  EXPECT_EQ(medir("Antes", 10, "cs").error(), "Não encontrei o jogo cs aberto. Abra o jogo e entre na partida.");
   EXPECT_TRUE(medir("antes", 10).error().starts_with("invalid args `lado` for command `lab_medir`: "));
   {
     mudancas::GuardaDeOperacaoLonga prova_rodando(mudancas::OperacaoLonga::Prova);

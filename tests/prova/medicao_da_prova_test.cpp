@@ -130,7 +130,7 @@ TEST(CompararProvas, TextosComNumerosEBandeiras) {
   depois.configuracao_do_jogo = "1";
   const auto r = prova::comparar_provas(medida(100), depois);
   ASSERT_EQ(r.ressalvas.size(), 4u);
-  EXPECT_EQ(r.ressalvas[0], "As duas medições são de jogos diferentes: `cs2.exe` e `valorant.exe`. Não dá para comparar.");
+  EXPECT_EQ(r.ressalvas[0], "As duas medições são de jogos diferentes: cs2.exe e valorant.exe. Não dá para comparar.");
   EXPECT_EQ(r.ressalvas[2], "As medições duraram tempos bem diferentes (10s e 21s).");
   EXPECT_EQ(r.ressalvas[3],
             "O jeito de o jogo chegar à tela mudou: de \"Hardware: Independent Flip\" para \"Composed: Flip\". Isso muda o "
@@ -216,7 +216,7 @@ TEST_F(MedirAntesEDepois, PastaVaziaERecusas) {
   EXPECT_EQ(medir("medir_depois", "ninguem").error(), prova::ERRO_SEM_MEDICAO_INICIAL);
   EXPECT_LT(so::relogio().monotonico() - inicio, std::chrono::seconds(1));
   EXPECT_EQ(medir("medir_antes", "Valorant").error(),
-            "Não encontrei nenhum processo com `Valorant` no nome. Abra o jogo antes de medir.");
+            "Não encontrei nenhum processo com Valorant no nome. Abra o jogo antes de medir.");
   for (nlohmann::json ruim : {nlohmann::json(-5), nlohmann::json(10.5), nlohmann::json("10")})
     EXPECT_TRUE(medir("medir_antes", "cs2", ruim).error().starts_with("invalid args `seconds` for command `medir_antes`"))
         << ruim;

@@ -218,7 +218,7 @@ TEST_F(ProvaDoPlano, CondicoesAntesDaProva) {
   EXPECT_EQ(provar().error(), prova::TEXTO_SEM_PLANO_APLICADO);
   aplicar_o_plano(1.0);
   EXPECT_EQ(provar(20, "Valorant").error(),
-            "Não encontrei nenhum processo com `Valorant` no nome. Abra o jogo antes de provar.");
+            "Não encontrei nenhum processo com Valorant no nome. Abra o jogo antes de provar.");
   EXPECT_TRUE(provar(-5).error().starts_with("invalid args `seconds` for command `provar_o_vazezevr`"));
   EXPECT_TRUE(provar(45.5).error().starts_with("invalid args `seconds` for command `provar_o_vazezevr`"));
   struct Dona {

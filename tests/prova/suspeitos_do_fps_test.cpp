@@ -98,7 +98,7 @@ TEST(SuspeitosDoFps, LacunasDeCadaFonte) {
   EXPECT_TRUE(r.lacunas[0].starts_with("Não deu para ler quanta memória a placa de vídeo tem"));
   EXPECT_EQ(r.lacunas[1],
             "Não deu para ler quantas faixas de PCI Express a placa de vídeo está usando: esta leitura usa o "
-            "`nvidia-smi`, que vem junto com o driver da NVIDIA, e ele não respondeu aqui. Em placa AMD ou Intel a "
+            "nvidia-smi, que vem junto com o driver da NVIDIA, e ele não respondeu aqui. Em placa AMD ou Intel a "
             "consulta não existe. Isso não quer dizer que esteja tudo bem — quer dizer que esta verificação não "
             "aconteceu nesta máquina.");
   EXPECT_TRUE(r.lacunas[2].ends_with("verificados: sem WMI"));
@@ -149,7 +149,7 @@ TEST_F(FpsBaixoNvidiaTravado, PassaDoLimiteEViraLacuna) {
   ASSERT_TRUE(r) << r.error();
   bool lacuna = false;
   for (const auto& l : (*r)["lacunas"])
-    lacuna = lacuna || l.get<std::string>().find("`nvidia-smi`") != std::string::npos;
+    lacuna = lacuna || l.get<std::string>().find("nvidia-smi") != std::string::npos;
   EXPECT_TRUE(lacuna) << r->dump();
 }
 
@@ -172,7 +172,7 @@ TEST_F(FpsBaixoTudoTravado, TerminaNoPrazoDasLeituras) {
   EXPECT_LE(levou, PRAZO_DAS_LEITURAS_DOS_SUSPEITOS + std::chrono::seconds(15));
   bool lacuna = false;
   for (const auto& l : (*r)["lacunas"])
-    lacuna = lacuna || l.get<std::string>().find("`nvidia-smi`") != std::string::npos;
+    lacuna = lacuna || l.get<std::string>().find("nvidia-smi") != std::string::npos;
   EXPECT_TRUE(lacuna) << r->dump();
 }
 
@@ -185,7 +185,7 @@ TEST_F(FpsBaixoAmd, SemNvidiaSmi) {
   ASSERT_TRUE(r) << r.error();
   bool lacuna = false;
   for (const auto& l : (*r)["lacunas"])
-    lacuna = lacuna || l.get<std::string>().find("`nvidia-smi`") != std::string::npos;
+    lacuna = lacuna || l.get<std::string>().find("nvidia-smi") != std::string::npos;
   EXPECT_TRUE(lacuna) << r->dump();
 }
 

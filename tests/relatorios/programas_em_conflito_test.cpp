@@ -33,8 +33,8 @@ TEST(AntivirusEmTempoReal, RespostaLidaEstritamente) {
     std::optional<Nomes> ativos;  // none: the text the failure starts with
     std::string falha = {};
   } casos[] = {
-      {"não rodou", std::unexpected(std::string("`powershell: x` não terminou em 120s e foi encerrado")), std::nullopt,
-       w + "`powershell: x` não terminou em 120s e foi encerrado"},
+      {"não rodou", std::unexpected(std::string("powershell: x não terminou em 120s e foi encerrado")), std::nullopt,
+       w + "powershell: x não terminou em 120s e foi encerrado"},
       {"erro do script", saida("lixo", false, "  Invalid namespace  \r\n"), std::nullopt, w + "Invalid namespace"},
       {"sem erro usa a saída", saida(" acesso negado ", false), std::nullopt, w + "acesso negado"},
       {"sem nada", saida("", false), std::nullopt, w + "o Windows recusou a consulta"},

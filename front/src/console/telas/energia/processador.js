@@ -40,7 +40,7 @@ const int = (v) => numeroBr(v, 0);
 // The last test's sentence, split where the page sets the verdict in bold.
 export function linhaDoUltimoTeste(r) {
   return {
-    texto: `Último teste no ${r?.executavel ?? ''}: todos os núcleos ${int(r?.fps_todos)} fps (1% pior ${int(r?.low_todos)}) × só desempenho ${int(r?.fps_desempenho)} fps (1% pior ${int(r?.low_desempenho)}) → `,
+    texto: `Último teste no ${r?.titulo ?? r?.executavel ?? ''}: todos os núcleos ${int(r?.fps_todos)} fps (1% pior ${int(r?.low_todos)}) × só desempenho ${int(r?.fps_desempenho)} fps (1% pior ${int(r?.low_desempenho)}) → `,
     escolha: r?.escolha === 'SoDesempenho' ? 'fica nos de desempenho' : 'fica em todos',
   };
 }

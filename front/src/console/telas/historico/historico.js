@@ -123,7 +123,3 @@ export function linhasDaRegressao(x) {
   return linhas;
 }
 
-// The native texts quote program names between backticks, a programmer's habit: the player reads the name.
-export function semCrases(t) {
-  return String(t ?? '').replace(/`([^`]*)`/g, '$1');
-}

@@ -48,7 +48,7 @@ export function textoDoAplicado(textos) {
 
 export function linhaDaPrevia(linha) {
   const [ajuste, atual, novo, motivo] = Array.isArray(linha) ? linha : [];
-  return `${ajuste ?? ''} ${atual ?? ''} → ${novo ?? ''} · ${motivo ?? ''}`;
+  return `${ajuste ?? ''}: ${atual ?? ''} → ${novo ?? ''}` + (motivo ? ` · ${motivo}` : '');
 }
 
 const MOMENTOS = {
