@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "casca/nucleo.hpp"
 #include "so/plataforma.hpp"
 #include "so/win32/comum_win32.hpp"
+#include "so/win32/janela_de_mensagens_win32.hpp"
 
 namespace quelmo::casca {
 
@@ -32,8 +32,6 @@ namespace {
 using base::NivelDoLog;
 using so::win32::largo;
 using namespace win32;
-
-constexpr UINT MENSAGEM_PARA_PARAR = WM_APP + 2;
 
 // A Windows process that crashed ends with its exception's status (0xC0000005 and the like); Edge's
 // own ends, a hand-over to a copy already running included, have small codes.
@@ -226,21 +224,16 @@ class JanelaOculta {
   explicit JanelaOculta(EdgeDoConsole& edge) : edge_(edge) {}
   ~JanelaOculta() { parar(); }
 
-  bool iniciar() {
-    std::promise<HWND> pronta;
-    auto futura = pronta.get_future();
-    thread_ = std::thread([this, &pronta] { laco(pronta); });
-    janela_ = futura.get();
-    if (janela_) return true;
-    thread_.join();
-    return false;
+  so::ResultadoDoSo<void> iniciar() {
+    taskbar_criada_ = RegisterWindowMessageW(L"TaskbarCreated");
+    so::win32::JanelaDeMensagens::Pedido p;
+    p.classe = largo(CLASSE_DA_JANELA_DO_CONSOLE);
+    p.titulo = largo(TITULO_DA_JANELA_PRINCIPAL);
+    p.tratador = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return tratar(h, m, w, l); };
+    return janela_.iniciar(std::move(p));
   }
 
-  void parar() {
-    if (!thread_.joinable()) return;
-    PostMessageW(janela_, MENSAGEM_PARA_PARAR, 0, 0);
-    thread_.join();
-  }
+  void parar() { janela_.parar(); }
 
   void definir_nucleo(std::weak_ptr<Nucleo> nucleo) {
     std::lock_guard g(trava_);
@@ -248,7 +241,7 @@ class JanelaOculta {
   }
 
   Resultado<void> criar_bandeja(const DefinicaoDaBandeja& b) {
-    if (!janela_) return falha("o QUELMO não tem a janela que recebe os cliques da bandeja");
+    if (!janela_.janela()) return falha("o QUELMO não tem a janela que recebe os cliques da bandeja");
     std::lock_guard g(trava_);
     if (menu_) DestroyMenu(menu_);
     menu_ = CreatePopupMenu();
@@ -292,7 +285,7 @@ class JanelaOculta {
   NOTIFYICONDATAW dados() {
     NOTIFYICONDATAW n{};
     n.cbSize = sizeof n;
-    n.hWnd = janela_;
+    n.hWnd = janela_.janela();
     n.uID = 1;
     n.uFlags = NIF_MESSAGE | NIF_TIP | (icone_ ? NIF_ICON : 0);
     n.uCallbackMessage = MENSAGEM_DA_BANDEJA;
@@ -327,7 +320,7 @@ class JanelaOculta {
     if (n) n->postar([n, f = std::move(f)] { f(*n); });
   }
 
-  void tratar_bandeja(UINT evento) {
+  void tratar_bandeja(HWND h, UINT evento) {
     std::optional<EventoDaBandeja> e;
     using enum TipoDeEventoDaBandeja;
     switch (evento) {
@@ -354,9 +347,9 @@ class JanelaOculta {
     POINT p{};
     GetCursorPos(&p);
     // Without the foreground the menu would stay open after a click elsewhere.
-    SetForegroundWindow(janela_);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, p.x, p.y, 0, janela_, nullptr);
-    PostMessageW(janela_, WM_NULL, 0, 0);
+    SetForegroundWindow(h);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, p.x, p.y, 0, h, nullptr);
+    PostMessageW(h, WM_NULL, 0, 0);
   }
 
   void tratar_comando(UINT id) {
@@ -373,80 +366,46 @@ class JanelaOculta {
     no_laco([this](Nucleo&) { (void)edge_.trazer(true); });
   }
 
-  static LRESULT CALLBACK procedimento(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_NCCREATE)
-      SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams));
-    auto* o = reinterpret_cast<JanelaOculta*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (!o) return DefWindowProcW(h, m, w, l);
+  // On the window's thread.
+  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
       case MENSAGEM_DA_BANDEJA:
-        o->tratar_bandeja(LOWORD(l));
+        tratar_bandeja(h, LOWORD(l));
         return 0;
       case WM_COMMAND:
-        if (HIWORD(w) == 0) o->tratar_comando(LOWORD(w));
+        if (HIWORD(w) == 0) tratar_comando(LOWORD(w));
         return 0;
       case WM_WINDOWPOSCHANGING: {
         // A second copy shows this window to bring the console forward: Edge's window comes instead.
         auto* pos = reinterpret_cast<WINDOWPOS*>(l);
         if (pos->flags & SWP_SHOWWINDOW) {
           pos->flags &= ~SWP_SHOWWINDOW;
-          o->pedir_para_trazer();
+          pedir_para_trazer();
         }
-        break;
+        return std::nullopt;
       }
       case WM_WINDOWPOSCHANGED:
         if (reinterpret_cast<const WINDOWPOS*>(l)->flags & SWP_SHOWWINDOW) ShowWindowAsync(h, SW_HIDE);
-        break;
-      case MENSAGEM_PARA_PARAR:
-        o->remover_bandeja();
-        DestroyWindow(h);
-        return 0;
+        return std::nullopt;
       case WM_DESTROY:
-        PostQuitMessage(0);
+        // The icon goes while the window it names still exists.
+        remover_bandeja();
         return 0;
       default:
         // Explorer started again: its tray knows no icon of ours.
-        if (m == o->taskbar_criada_ && m != 0) {
-          std::lock_guard g(o->trava_);
-          if (o->criada_) {
-            NOTIFYICONDATAW n = o->dados();
-            o->criada_ = Shell_NotifyIconW(NIM_ADD, &n);
+        if (m == taskbar_criada_ && m != 0) {
+          std::lock_guard g(trava_);
+          if (criada_) {
+            NOTIFYICONDATAW n = dados();
+            criada_ = Shell_NotifyIconW(NIM_ADD, &n);
           }
           return 0;
         }
-        break;
-    }
-    return DefWindowProcW(h, m, w, l);
-  }
-
-  void laco(std::promise<HWND>& pronta) {
-    const HINSTANCE modulo = GetModuleHandleW(nullptr);
-    const std::wstring classe = largo(CLASSE_DA_JANELA_DO_CONSOLE);
-    taskbar_criada_ = RegisterWindowMessageW(L"TaskbarCreated");
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedimento;
-    wc.hInstance = modulo;
-    wc.lpszClassName = classe.c_str();
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      pronta.set_value(nullptr);
-      return;
-    }
-    // Top-level (a second copy's FindWindowW sees only those), never shown, no taskbar button.
-    HWND h = CreateWindowExW(WS_EX_TOOLWINDOW, classe.c_str(), largo(TITULO_DA_JANELA_PRINCIPAL).c_str(), WS_POPUP,
-                             0, 0, 0, 0, nullptr, nullptr, modulo, this);
-    pronta.set_value(h);
-    if (!h) return;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+        return std::nullopt;
     }
   }
 
   EdgeDoConsole& edge_;
-  std::thread thread_;
-  HWND janela_ = nullptr;
   UINT taskbar_criada_ = 0;
   std::mutex trava_;
   std::weak_ptr<Nucleo> nucleo_;
@@ -456,6 +415,8 @@ class JanelaOculta {
   HICON icone_ = nullptr;
   std::wstring dica_;
   bool criada_ = false;
+  // Last: its thread is stopped before what its handler uses goes.
+  so::win32::JanelaDeMensagens janela_;
 };
 
 // The main window: the core's window in memory (its state, the page's events) with Edge's window
@@ -571,10 +532,10 @@ class CascaDoConsole final : public Casca {
   explicit CascaDoConsole(std::vector<std::string> argumentos) : argumentos_(std::move(argumentos)), oculta_(edge_) {}
 
   int rodar(Manipuladores m) override {
-    if (!oculta_.iniciar())
+    if (const auto r = oculta_.iniciar(); !r)
       base::anotar_no_log(NivelDoLog::Warn, fmt::format("console: a janela escondida do QUELMO não abriu (código {}): "
                                                         "sem ela não há bandeja, e abrir o QUELMO de novo não traz esta janela",
-                                                        GetLastError()));
+                                                        r.error()));
     OpcoesDoHttp o;
     o.argumentos = argumentos_;
     o.ao_abrir = [this](std::uint16_t porta, const std::string& segredo) {

@@ -1,9 +1,7 @@
 #include "so/win32/janelas_win32.hpp"
 
-#include <future>
-#include <thread>
-
 #include "so/win32/comum_win32.hpp"
+#include "so/win32/janela_de_mensagens_win32.hpp"
 
 namespace quelmo::so::win32 {
 namespace {
@@ -34,74 +32,26 @@ std::optional<MONITORINFOEXW> monitor_de(std::uint64_t janela) {
 
 static_assert(MENSAGEM_PEDE_FIM_DA_SESSAO == WM_QUERYENDSESSION && MENSAGEM_FIM_DA_SESSAO == WM_ENDSESSION);
 
-// Asks the listener's own thread to destroy its window, which ends that thread's loop.
-constexpr UINT MENSAGEM_PARA_PARAR = WM_APP + 1;
-
 class EscutaWin32 : public EscutaDoFimDaSessao {
  public:
   explicit EscutaWin32(AoFimDaSessao f) : f_(std::move(f)) {}
 
-  ~EscutaWin32() override {
-    if (!thread_.joinable()) return;
-    if (janela_) PostMessageW(janela_, MENSAGEM_PARA_PARAR, 0, 0);
-    thread_.join();
-  }
-
   // The window exists once this answers true.
   bool iniciar() {
-    std::promise<HWND> pronta;
-    auto janela = pronta.get_future();
-    thread_ = std::thread([this, &pronta] { laco(pronta); });
-    janela_ = janela.get();
-    if (janela_) return true;
-    thread_.join();
-    return false;
+    JanelaDeMensagens::Pedido p;
+    p.classe = largo(CLASSE_DA_JANELA_DO_FIM_DA_SESSAO);
+    // Never answers the query itself: the end of the session is not held up by this program.
+    p.tratador = [this](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_QUERYENDSESSION || m == WM_ENDSESSION) f_(m, w);
+      return std::nullopt;
+    };
+    return janela_.iniciar(std::move(p)).has_value();
   }
 
  private:
-  static LRESULT CALLBACK procedimento(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_NCCREATE)
-      SetWindowLongPtrW(h, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams));
-    auto* escuta = reinterpret_cast<EscutaWin32*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-    if (escuta && (m == WM_QUERYENDSESSION || m == WM_ENDSESSION)) escuta->f_(m, w);
-    if (m == MENSAGEM_PARA_PARAR) {
-      DestroyWindow(h);
-      return 0;
-    }
-    if (m == WM_DESTROY) PostQuitMessage(0);
-    // Never answers the query itself: the end of the session is not held up by this program.
-    return DefWindowProcW(h, m, w, l);
-  }
-
-  void laco(std::promise<HWND>& pronta) {
-    const HINSTANCE modulo = GetModuleHandleW(nullptr);
-    const std::wstring classe = largo(CLASSE_DA_JANELA_DO_FIM_DA_SESSAO);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedimento;
-    wc.hInstance = modulo;
-    wc.lpszClassName = classe.c_str();
-    // A second listener of the process finds the class there already.
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      pronta.set_value(nullptr);
-      return;
-    }
-    // Top-level and never shown: a message-only window (HWND_MESSAGE) gets no session broadcast.
-    const HWND h = CreateWindowExW(WS_EX_TOOLWINDOW, classe.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   modulo, this);
-    pronta.set_value(h);
-    if (!h) return;
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-  }
-
   AoFimDaSessao f_;
-  HWND janela_ = nullptr;
-  std::thread thread_;
+  // Last: its thread is stopped before the callback goes.
+  JanelaDeMensagens janela_;
 };
 
 using MagInicio = BOOL(WINAPI*)();

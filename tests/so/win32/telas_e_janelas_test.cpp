@@ -4,10 +4,12 @@
 #include "so/win32/windows.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "so/contrato.hpp"
 #include "so/win32/apoio.hpp"
 #include "so/win32/comum_win32.hpp"
+#include "so/win32/janela_de_mensagens_win32.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -355,6 +357,87 @@ TEST_F(Win32Grafico, FimDaSessaoPorUmaJanelaOcultaDeTopoNumaThreadPropria) {
   EXPECT_NE(recebidas[0].thread, GetCurrentThreadId());
   escuta.reset();
   EXPECT_FALSE(IsWindow(h)) << "a janela vai com a escuta";
+}
+
+// Two windows of one class, as two listeners of the process make: the second finds the class
+// registered; each has its own title, handler and thread, and stopping one leaves the other.
+TEST_F(Win32Grafico, JanelasDeMensagensDeUmaClasseCadaUmaComSeuTratadorESuaThread) {
+  constexpr UINT PERGUNTA = WM_APP + 5;
+  struct Visto {
+    UINT mensagem;
+    DWORD thread;
+    bool janela_existe;
+  };
+  struct Lado {
+    std::wstring titulo;
+    LRESULT resposta;
+    std::vector<Visto> vistos;  // SendMessageW and parar() return once the handler has run
+    w32::JanelaDeMensagens janela;
+  };
+  const std::wstring classe = L"QuelmoTesteDeJanelaDeMensagens";
+  std::array<Lado, 2> lados{{{L"primeira", 11, {}, {}}, {L"segunda", 22, {}, {}}}};
+  for (auto& lado : lados) {
+    w32::JanelaDeMensagens::Pedido p;
+    p.classe = classe;
+    p.titulo = lado.titulo;
+    p.tratador = [&lado](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m != PERGUNTA && m != WM_DESTROY) return std::nullopt;
+      lado.vistos.push_back({m, GetCurrentThreadId(), IsWindow(h) != FALSE});
+      return lado.resposta;
+    };
+    const auto r = lado.janela.iniciar(std::move(p));
+    ASSERT_TRUE(r) << w32::estreito(lado.titulo) << ": código " << r.error();
+  }
+  for (auto& lado : lados) {
+    SCOPED_TRACE(w32::estreito(lado.titulo));
+    const HWND h = FindWindowExW(nullptr, nullptr, classe.c_str(), lado.titulo.c_str());
+    ASSERT_NE(h, nullptr) << "de topo, com a classe e o título pedidos";
+    EXPECT_EQ(h, lado.janela.janela());
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_TRUE(GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) << "sem botão na barra de tarefas";
+    EXPECT_EQ(SendMessageW(h, PERGUNTA, 0, 0), lado.resposta);
+    // What the handler leaves goes to Windows' default.
+    EXPECT_EQ(SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"trocado")), TRUE);
+    wchar_t titulo[16]{};
+    GetWindowTextW(h, titulo, 16);
+    EXPECT_STREQ(titulo, L"trocado");
+    ASSERT_EQ(lado.vistos.size(), 1u);
+    EXPECT_NE(lado.vistos[0].thread, GetCurrentThreadId());
+  }
+  EXPECT_NE(lados[0].vistos[0].thread, lados[1].vistos[0].thread);
+  const HWND primeira = lados[0].janela.janela(), segunda = lados[1].janela.janela();
+  lados[0].janela.parar();
+  EXPECT_FALSE(IsWindow(primeira));
+  ASSERT_EQ(lados[0].vistos.size(), 2u);
+  EXPECT_EQ(lados[0].vistos[1].mensagem, static_cast<UINT>(WM_DESTROY));
+  EXPECT_TRUE(lados[0].vistos[1].janela_existe) << "o tratador ainda vê a janela ao ser destruída";
+  EXPECT_EQ(lados[0].vistos[1].thread, lados[0].vistos[0].thread);
+  EXPECT_EQ(SendMessageW(segunda, PERGUNTA, 0, 0), lados[1].resposta) << "a outra segue viva";
+}
+
+// A window that is not created answers with a code and leaves no thread behind; a second start of
+// a running one is refused.
+TEST_F(Win32Grafico, JanelaDeMensagensQueNaoNasceOuQueJaRoda) {
+  w32::JanelaDeMensagens::Pedido recusa;
+  recusa.classe = L"QuelmoTesteDeJanelaRecusada";
+  recusa.tratador = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_NCCREATE) return FALSE;
+    return std::nullopt;
+  };
+  w32::JanelaDeMensagens j;
+  const auto r = j.iniciar(recusa);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error(), so::ERRO_OK);
+  EXPECT_EQ(j.janela(), nullptr);
+  EXPECT_EQ(FindWindowExW(nullptr, nullptr, recusa.classe.c_str(), nullptr), nullptr);
+
+  w32::JanelaDeMensagens::Pedido aceita;
+  aceita.classe = recusa.classe;
+  ASSERT_TRUE(j.iniciar(aceita)) << "o mesmo objeto depois da falha";
+  const HWND h = j.janela();
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_EQ(j.iniciar(aceita), so::ResultadoDoSo<void>(std::unexpected(so::ERRO_JA_EXISTE)));
+  EXPECT_EQ(j.janela(), h) << "a que roda fica";
 }
 
 TEST_F(Win32Grafico, CursorPresoEDevolvido) {
