@@ -207,9 +207,12 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
   ASSERT_TRUE(p->esperar([](const auto& l) { return contar(l, ABERTURA_DA_PAGINA) >= 1; }))
       << ::testing::PrintToString(p->linhas());
 
-  // The window is found by its exact title, as a second start of the program looks for it.
+  // The window is found by its exact title, as a second start of the program looks for it, among this
+  // program's own: the display is shared with the executable's other tests, and the window of one just
+  // killed can still be listed while the server drops its connection (xwd then answers BadWindow).
   const std::string ambiente = "DISPLAY=" + display + " ";
-  const std::string id = saida_de(ambiente + "xdotool search --name '^" + TITULO + "$' 2>/dev/null | head -1");
+  const std::string id = saida_de(ambiente + "xdotool search --all --pid " + std::to_string(p->pid()) + " --name '^" +
+                                  TITULO + "$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "a janela com o título do console não apareceu";
   // Images decode after the first paint, and a loaded machine shows the painted frame late: the
   // picture is taken once two dumps in a row agree on more than a flat page.
