@@ -166,214 +166,109 @@ AreaDoGerador retangulo_da_captura(const AreaDoGerador& v, std::int32_t W, std::
   }
 }
 
-FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& parar, std::uint64_t janela,
-                        std::uint8_t teto) {
-  so::Janelas* j = so::janelas();
-  if (!j) return FimDoLaco::motivo("a janela sumiu");
-  const auto cliente = area_cliente_na_tela(janela);
-  if (!cliente) return FimDoLaco::motivo("a janela sumiu");
-  const std::uint32_t pid = j->pid_da_janela(janela);
-  const auto saida = saida_da_janela(janela);
-  if (!saida) return FimDoLaco::erro("Não achei a saída de vídeo do monitor onde o jogo está.");
-  const PlacaDoJogo placa_do_jogo = placa_da_saida(saida->dispositivo);
-  const auto visivel = parte_visivel(*cliente, saida->retangulo);
-  if (!visivel) return FimDoLaco::motivo("a janela está fora do monitor ou pequena demais");
-  const std::uint32_t hz = teto_em_hz(saida->dispositivo);
+namespace {
 
-  so::CapturaDaTela* captura = so::captura();
-  if (!captura) return FimDoLaco::erro(mensagem_do_erro_de_captura(0, texto_do_so(so::ERRO_NAO_SUPORTADO)));
-  auto placa_aberta = captura->abrir_placa(saida->dispositivo);
-  if (!placa_aberta) return FimDoLaco::erro(placa_aberta.error());
-  const std::shared_ptr<so::DispositivoDaPlaca> placa = *placa_aberta;
-  auto criada = GpuDoGerador::criar(placa, programa_de_geracao());
-  if (!criada) return FimDoLaco::erro(criada.error());
-  GpuDoGerador& gpu = **criada;
-  const std::uint32_t niveis_configurados = ajustes_do_processo().niveis_dis;
-  bool leve = pedido.leve;
-  if (!leve) leve = estado_do_gerador().leve;
-  gpu.niveis_dis = leve ? std::min<std::uint32_t>(niveis_configurados, 2) : niveis_configurados;
+// One run over a stable game window. Each phase picks up what the earlier ones opened; the members
+// are let go in the reverse of their order here, the card's pieces after the window and the streams.
+class Geracao {
+ public:
+  Geracao(const PedidoDoGerador& pedido, const std::atomic<bool>& parar, std::uint64_t janela, std::uint8_t teto)
+      : pedido(pedido), parar(parar), janela(janela), teto(teto), adaptacao{.em_uso = teto} {}
+  Geracao(const Geracao&) = delete;
+  Geracao& operator=(const Geracao&) = delete;
+  ~Geracao();
 
-  auto duplicada = duplicar_a_saida(*captura, saida->dispositivo, placa, placa_do_jogo.integrada);
-  if (!duplicada) return FimDoLaco::erro(duplicada.error());
-  so::DuplicacaoDaTela& dup = **duplicada;
+  // The phases before the loop, in order; each returns the run's end when it cannot go on.
+  std::optional<FimDoLaco> abrir_a_captura();
+  std::optional<FimDoLaco> assentar_o_formato();
+  std::optional<FimDoLaco> preparar_a_placa();
+  std::optional<FimDoLaco> abrir_a_janela();
+  void comecar();
+  FimDoLaco laco();
+
+ private:
+  // One cycle of the loop, by step.
+  void ler_as_transmissoes(double t);
+  void mostrar_ou_esconder(double t, bool pausa);
+  void resumir(double t);
+  std::optional<FimDoLaco> atualizar(double t);
+  std::optional<FimDoLaco> seguir_a_guarda(double t);
+  std::optional<FimDoLaco> capturar(so::Duracao espera);
+  void receber_o_real(const so::QuadroDaTela& q);
+  void seguir_o_jogo(double x, double t);
+  void apresentar_a_vez();
+
+  void notar_o_ponteiro(const so::QuadroDaTela& q);
+  bool passo_do_cursor();
+  double agora() const { return segundos(so::relogio().monotonico() - inicio); }
+  double no_relogio(std::int64_t qpc) const { return static_cast<double>(qpc) / frequencia - deslocamento; }
+  static void fechar(std::optional<medicao::TransmissaoAoVivo>& s);
+  void apresentar(bool gerado, float t);
+  void descartar_a_fila();
+  double medir_movimento();
+
+  const PedidoDoGerador& pedido;
+  const std::atomic<bool>& parar;
+  const std::uint64_t janela;
+  const std::uint8_t teto;
+
+  // The game's window and output, the card under it and the output's duplication.
+  so::Janelas* j = nullptr;
+  std::optional<AreaDoGerador> cliente;
+  std::uint32_t pid = 0;
+  std::optional<SaidaDoJogo> saida;
+  PlacaDoJogo placa_do_jogo;
+  std::optional<AreaDoGerador> visivel;
+  std::uint32_t hz = 0;
+  std::shared_ptr<so::DispositivoDaPlaca> placa;
+  std::unique_ptr<GpuDoGerador> gpu;
+  std::uint32_t niveis_configurados = 0;
+  std::unique_ptr<so::DuplicacaoDaTela> dup;
 
   // What the capture says of the pointer, kept until the own cursor takes it.
   std::optional<so::PosicaoDoPonteiro> ponteiro;
   std::optional<FormaDoCursor> forma_nova;
   std::vector<std::uint8_t> buffer_da_forma;
-  const auto notar_o_ponteiro = [&](const so::QuadroDaTela& q) {
-    if (q.atualizacao_do_ponteiro_qpc != 0) ponteiro = q.ponteiro;
-    if (q.tamanho_da_forma != 0)
-      if (auto f = capturar_forma_do_cursor(dup, q.tamanho_da_forma, buffer_da_forma)) forma_nova = std::move(f);
-  };
 
-  // The desktop format: settled by two frames in a row that agree, else the last seen, else 8-bit SDR.
+  // The desktop format, and the game's rectangle in the duplicated image and on the desktop.
   std::optional<so::FormatoDaTela> formato;
-  bool repetido = false;  // the previous attempt gave a frame, of `formato`
-  for (int i = 0; i < 20; ++i) {
-    const auto q = dup.adquirir(100ms);
-    if (!q) {
-      if (q.error() == so::ERRO_DXGI_ACESSO_PERDIDO) return FimDoLaco::motivo(std::string(MOTIVO_TROCA_DE_MODO));
-      repetido = false;
-      continue;
-    }
-    // The pointer's first position and shape come with these frames and only once.
-    notar_o_ponteiro(*q);
-    dup.liberar();
-    if (repetido && formato == q->formato) break;
-    formato = q->formato;
-    repetido = true;
-  }
-  const bool hdr = formato.value_or(so::FormatoDaTela::Bgra8) == so::FormatoDaTela::Rgba16f;
-  const so::GiroDaSaida giro = dup.giro();
-  const std::int32_t W = saida->retangulo.direita - saida->retangulo.esquerda;
-  const std::int32_t H = saida->retangulo.baixo - saida->retangulo.topo;
-  const AreaDoGerador rc = retangulo_da_captura(*visivel, W, H, giro);
-  const so::Retangulo alvo{rc.x, rc.y, rc.x + rc.largura, rc.y + rc.altura};
-  const Retangulo captado{rc.x, rc.y, rc.largura, rc.altura};
-  if (auto r = gpu.preparar(static_cast<std::uint32_t>(visivel->largura), static_cast<std::uint32_t>(visivel->altura),
-                            hdr, static_cast<std::uint32_t>(giro));
-      !r)
-    return FimDoLaco::erro(r.error());
+  bool hdr = false;
+  so::GiroDaSaida giro = so::GiroDaSaida::Nenhum;
+  std::int32_t W = 0, H = 0;
+  so::Retangulo alvo{};
+  Retangulo captado{};
+  AreaDoGerador area{};
 
-  base::anotar_no_log(base::NivelDoLog::Info,
-                      "gerador: " + placa_do_jogo.descricao.value_or("") + " em " + saida->dispositivo + " (" +
-                          std::to_string(hz) + " Hz" + (hdr ? ", HDR" : "") +
-                          (giro != so::GiroDaSaida::Nenhum ? ", girado " + std::string(nome_do_giro(giro)) : "") +
-                          (placa_do_jogo.integrada ? ", placa integrada" : "") + "), " +
-                          std::to_string(visivel->largura) + "x" + std::to_string(visivel->altura));
-  const AreaDoGerador area{saida->retangulo.esquerda + visivel->x, saida->retangulo.topo + visivel->y,
-                           visivel->largura, visivel->altura};
-
-  // Scale: the game's image fitted into the whole output, enlarged on the card.
+  // The fit into the whole output, the window over the game and what it shows.
   std::optional<Retangulo> encaixe;
   std::optional<std::string> aviso;
-  if (pedido.escala) {
-    encaixe = encaixar_na_tela(visivel->largura, visivel->altura, W, H);
-    if (encaixe)
-      if (auto r = gpu.preparar_a_escala(static_cast<std::uint32_t>(encaixe->largura),
-                                         static_cast<std::uint32_t>(encaixe->altura));
-          !r)
-        return FimDoLaco::erro(r.error());
-    aviso = aviso_da_escala_para(static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H),
-                                 static_cast<std::uint32_t>(visivel->largura),
-                                 static_cast<std::uint32_t>(visivel->altura), static_cast<std::uint32_t>(*pedido.escala));
-  }
-  gpu.so_copia = teto < 2;
-  // The own cursor: with the fit on an unrotated output the system cursor can be hidden while the
-  // window shows, once the Magnification API is up.
   CursorDoSistema cursor;
-  if (encaixe && giro == so::GiroDaSaida::Nenhum) {
-    so::Janelas* j = so::janelas();
-    cursor.estado = j && j->iniciar_lupa() ? CursorDoSistema::Iniciado : CursorDoSistema::Falhou;
-  }
-  const bool sincronizado = pedido.automatico && !pedido.sem_limite && hz != 0 && teto >= 2;
-
-  so::JanelasDoGerador* janelas_do_gerador = so::janela_do_gerador();
-  if (!janelas_do_gerador) return FimDoLaco::erro("a janela do gerador não abriu: " + texto_do_so(so::ERRO_NAO_SUPORTADO));
-  const AreaDoGerador sobre = encaixe ? AreaDoGerador{saida->retangulo.esquerda, saida->retangulo.topo, W, H} : area;
-  auto aberta = janelas_do_gerador->abrir(
-      placa, {.area = {sobre.x, sobre.y, sobre.x + sobre.largura, sobre.y + sobre.altura},
-              .mostrar_na_captura = pedido.mostrar_na_captura,
-              .hdr = hdr,
-              .com_espera = sincronizado});
-  if (!aberta) {
-    devolver_cursor_do_sistema(cursor);
-    return FimDoLaco::erro(aberta.error());
-  }
-  std::unique_ptr<so::JanelaDoGerador> saida_na_tela = std::move(*aberta);
+  bool sincronizado = false;
+  std::unique_ptr<so::JanelaDoGerador> saida_na_tela;
   so::NotaDoQuadro nota;
-  JanelaDeApresentacao apresentacao{
-      .back_buffer = {saida_na_tela->back_buffer(), static_cast<std::uint32_t>(sobre.largura),
-                      static_cast<std::uint32_t>(sobre.altura)},
-      .formato = hdr ? so::FormatoDaPlaca::Rgba16f : so::FormatoDaPlaca::Bgra8,
-      .escala = encaixe.has_value(),
-      .encaixe = encaixe.value_or(Retangulo{}),
-      .com_espera = saida_na_tela->tem_espera(),
-      .apresentar = [&](std::uint32_t intervalo) { saida_na_tela->apresentar(intervalo, nota); }};
-  const double intervalo_de_exibicao = hz ? 1.0 / hz : 0.0;
+  JanelaDeApresentacao apresentacao;
+  double intervalo_de_exibicao = 0;
 
   // The own cursor: the newest shape on the card, and where it is drawn.
-  const bool cursor_proprio = encaixe && giro == so::GiroDaSaida::Nenhum;
+  bool cursor_proprio = false;
   struct {
     bool tem = false;
     std::int32_t quente_x = 0, quente_y = 0;
     std::uint32_t largura = 0, altura = 0;
   } forma_no_cartao;
   RetanguloDoCursor desenhado;
-  // True when what is drawn changed. A shape the card refuses leaves the previous one.
-  const auto passo_do_cursor = [&] {
-    bool mudou = false;
-    if (forma_nova) {
-      FormaDoCursor f = std::move(*forma_nova);
-      forma_nova.reset();
-      if (gpu.subir_forma_do_cursor(std::move(f.pixels), f.largura, f.altura)) {
-        forma_no_cartao = {true, f.quente_x, f.quente_y, f.largura, f.altura};
-        mudou = true;
-      }
-    }
-    RetanguloDoCursor r;
-    if (ponteiro && ponteiro->visivel && forma_no_cartao.tem)
-      r = retangulo_do_cursor(ponteiro->x, ponteiro->y, forma_no_cartao.quente_x, forma_no_cartao.quente_y,
-                              forma_no_cartao.largura, forma_no_cartao.altura, captado, *encaixe);
-    if (r != desenhado) mudou = true;
-    desenhado = r;
-    apresentacao.cursor_visivel = r.visivel;
-    apresentacao.cursor = r.r;
-    return mudou;
-  };
-  if (cursor_proprio) (void)passo_do_cursor();
-
-  escrever_estado_do_gerador([&](EstadoDoGerador& e) {
-    e.aviso_da_escala = aviso;
-    e.situacao = SituacaoDoGerador::Gerando;
-    e.area = area;
-    if (encaixe)
-      e.ampliada = AreaDoGerador{encaixe->x + saida->retangulo.esquerda, encaixe->y + saida->retangulo.topo,
-                                 encaixe->largura, encaixe->altura};
-    else
-      e.ampliada.reset();
-    e.multiplicador = teto;
-    e.erro.reset();
-    e.hz = hz;
-    e.hdr = hdr;
-    e.placa = placa_do_jogo.descricao;
-    e.integrada = placa_do_jogo.integrada;
-  });
 
   // The loop clock, and the QPC values of the outside brought onto it.
-  const so::Duracao inicio = so::relogio().monotonico();
-  const auto agora = [&] { return segundos(so::relogio().monotonico() - inicio); };
-  const double frequencia = static_cast<double>(std::max<std::int64_t>(1, so::relogio().qpc_frequencia()));
-  const double deslocamento = static_cast<double>(so::relogio().qpc()) / frequencia - agora();
-  const auto no_relogio = [&](std::int64_t qpc) { return static_cast<double>(qpc) / frequencia - deslocamento; };
+  so::Duracao inicio{};
+  double frequencia = 1, deslocamento = 0;
 
   std::optional<medicao::TransmissaoAoVivo> do_jogo, na_tela;
-  if (auto s = medicao::iniciar_presentmon_ao_vivo(pid, "QuelmoGerador", false))
-    do_jogo.emplace(std::move(*s));
-  else
-    base::log_aviso("gerador: a guarda conta pela captura (PresentMon: " + s.error() + ")");
-  GuardaDeFps guarda(do_jogo.has_value());
-  std::unique_ptr<CronometroDaPlaca> cronometro = CronometroDaPlaca::criar(*placa);
-  if (auto s = medicao::iniciar_presentmon_ao_vivo(so::processos().pid_proprio(), "QuelmoNaTela", true))
-    na_tela.emplace(std::move(*s));
-  const auto fechar = [](std::optional<medicao::TransmissaoAoVivo>& s) {
-    if (s) (void)medicao::encerrar_presentmon_ao_vivo(*s);
-    s.reset();
-  };
+  std::optional<GuardaDeFps> guarda;
+  std::unique_ptr<CronometroDaPlaca> cronometro;
   ClipDoCursor clip;
-  struct AoSair {
-    std::function<void()> f;
-    ~AoSair() { f(); }
-  } ao_sair{[&] {
-    fechar(do_jogo);
-    fechar(na_tela);
-    saida_na_tela.reset();
-    devolver_cursor_do_sistema(cursor);
-    soltar_cursor(clip);
-  }};
+  bool comecou = false;  // from here on, the end of the run puts back what the run took
 
-  AdaptacaoDoMultiplicador adaptacao{.em_uso = teto};
+  AdaptacaoDoMultiplicador adaptacao;
   EstimativaDoIntervalo intervalo;
   ContadoresDoGerador n;
   double ultima_atualizacao = 0, ultimo_resumo = 0;
@@ -391,161 +286,257 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
   bool primeiro_real_pendente = false;  // no present of the newest real frame yet
   double apresentacao_do_ultimo = 0;      // its present time on the loop clock
   // The window: shown by the loop's rule, hidden time kept per reason.
-  bool mostrada = true, mudou_agora = false;
-  if (cursor.estado == CursorDoSistema::Iniciado)
-    if (so::Janelas* j = so::janelas(); j && j->mostrar_cursor_do_sistema(false)) cursor.escondido = true;
+  bool mostrada = true;
   double escondida_desde = 0, escondida_total = 0, escondida_no_resumo = 0;
   std::array<double, 3> por_motivo{}, por_motivo_no_resumo{};  // sem quadro, guarda, jogo atrás
-  double ciclo_anterior = agora();
+  double ciclo_anterior = 0;
+};
 
-  const auto apresentar = [&](bool gerado, float t) {
-    nota = {gerado, t};
-    gpu.apresentar_quadro(apresentacao, gerado, t, cronometro.get());
-    if (gerado) ++n.gerados;
-    if (!gerado && primeiro_real_pendente) {
-      primeiro_real_pendente = false;
-      const double d = (agora() - apresentacao_do_ultimo) * 1000;
-      if (d >= 0 && d < 200) atraso = atraso ? 0.9 * *atraso + 0.1 * d : d;
+Geracao::~Geracao() {
+  if (!comecou) return;
+  fechar(do_jogo);
+  fechar(na_tela);
+  saida_na_tela.reset();
+  devolver_cursor_do_sistema(cursor);
+  soltar_cursor(clip);
+}
+
+std::optional<FimDoLaco> Geracao::abrir_a_captura() {
+  j = so::janelas();
+  if (!j) return FimDoLaco::motivo("a janela sumiu");
+  cliente = area_cliente_na_tela(janela);
+  if (!cliente) return FimDoLaco::motivo("a janela sumiu");
+  pid = j->pid_da_janela(janela);
+  saida = saida_da_janela(janela);
+  if (!saida) return FimDoLaco::erro("Não achei a saída de vídeo do monitor onde o jogo está.");
+  placa_do_jogo = placa_da_saida(saida->dispositivo);
+  visivel = parte_visivel(*cliente, saida->retangulo);
+  if (!visivel) return FimDoLaco::motivo("a janela está fora do monitor ou pequena demais");
+  hz = teto_em_hz(saida->dispositivo);
+
+  so::CapturaDaTela* captura = so::captura();
+  if (!captura) return FimDoLaco::erro(mensagem_do_erro_de_captura(0, texto_do_so(so::ERRO_NAO_SUPORTADO)));
+  auto placa_aberta = captura->abrir_placa(saida->dispositivo);
+  if (!placa_aberta) return FimDoLaco::erro(placa_aberta.error());
+  placa = *placa_aberta;
+  auto criada = GpuDoGerador::criar(placa, programa_de_geracao());
+  if (!criada) return FimDoLaco::erro(criada.error());
+  gpu = std::move(*criada);
+  niveis_configurados = ajustes_do_processo().niveis_dis;
+  bool leve = pedido.leve;
+  if (!leve) leve = estado_do_gerador().leve;
+  gpu->niveis_dis = leve ? std::min<std::uint32_t>(niveis_configurados, 2) : niveis_configurados;
+
+  auto duplicada = duplicar_a_saida(*captura, saida->dispositivo, placa, placa_do_jogo.integrada);
+  if (!duplicada) return FimDoLaco::erro(duplicada.error());
+  dup = std::move(*duplicada);
+  return std::nullopt;
+}
+
+void Geracao::notar_o_ponteiro(const so::QuadroDaTela& q) {
+  if (q.atualizacao_do_ponteiro_qpc != 0) ponteiro = q.ponteiro;
+  if (q.tamanho_da_forma != 0)
+    if (auto f = capturar_forma_do_cursor(*dup, q.tamanho_da_forma, buffer_da_forma)) forma_nova = std::move(f);
+}
+
+// The desktop format: settled by two frames in a row that agree, else the last seen, else 8-bit SDR.
+std::optional<FimDoLaco> Geracao::assentar_o_formato() {
+  bool repetido = false;  // the previous attempt gave a frame, of `formato`
+  for (int i = 0; i < 20; ++i) {
+    const auto q = dup->adquirir(100ms);
+    if (!q) {
+      if (q.error() == so::ERRO_DXGI_ACESSO_PERDIDO) return FimDoLaco::motivo(std::string(MOTIVO_TROCA_DE_MODO));
+      repetido = false;
+      continue;
     }
-  };
-  const auto descartar_a_fila = [&] {
-    n.descartados += fila.size();
-    fila.clear();
-  };
-  const auto medir_movimento = [&] {
-    const so::Duracao antes = so::relogio().monotonico();
-    if (cronometro)
-      cronometro->medir([&] { gpu.estimar_movimento(); });
-    else
-      gpu.estimar_movimento();
-    return std::chrono::duration<double, std::milli>(so::relogio().monotonico() - antes).count();
-  };
+    // The pointer's first position and shape come with these frames and only once.
+    notar_o_ponteiro(*q);
+    dup->liberar();
+    if (repetido && formato == q->formato) break;
+    formato = q->formato;
+    repetido = true;
+  }
+  hdr = formato.value_or(so::FormatoDaTela::Bgra8) == so::FormatoDaTela::Rgba16f;
+  return std::nullopt;
+}
 
+// The card's images for the game's rectangle as captured, and the enlarged one when it is fitted.
+std::optional<FimDoLaco> Geracao::preparar_a_placa() {
+  giro = dup->giro();
+  W = saida->retangulo.direita - saida->retangulo.esquerda;
+  H = saida->retangulo.baixo - saida->retangulo.topo;
+  const AreaDoGerador rc = retangulo_da_captura(*visivel, W, H, giro);
+  alvo = {rc.x, rc.y, rc.x + rc.largura, rc.y + rc.altura};
+  captado = {rc.x, rc.y, rc.largura, rc.altura};
+  if (auto r = gpu->preparar(static_cast<std::uint32_t>(visivel->largura), static_cast<std::uint32_t>(visivel->altura),
+                             hdr, static_cast<std::uint32_t>(giro));
+      !r)
+    return FimDoLaco::erro(r.error());
+
+  base::anotar_no_log(base::NivelDoLog::Info,
+                      "gerador: " + placa_do_jogo.descricao.value_or("") + " em " + saida->dispositivo + " (" +
+                          std::to_string(hz) + " Hz" + (hdr ? ", HDR" : "") +
+                          (giro != so::GiroDaSaida::Nenhum ? ", girado " + std::string(nome_do_giro(giro)) : "") +
+                          (placa_do_jogo.integrada ? ", placa integrada" : "") + "), " +
+                          std::to_string(visivel->largura) + "x" + std::to_string(visivel->altura));
+  area = {saida->retangulo.esquerda + visivel->x, saida->retangulo.topo + visivel->y, visivel->largura,
+          visivel->altura};
+
+  // Scale: the game's image fitted into the whole output, enlarged on the card.
+  if (pedido.escala) {
+    encaixe = encaixar_na_tela(visivel->largura, visivel->altura, W, H);
+    if (encaixe)
+      if (auto r = gpu->preparar_a_escala(static_cast<std::uint32_t>(encaixe->largura),
+                                          static_cast<std::uint32_t>(encaixe->altura));
+          !r)
+        return FimDoLaco::erro(r.error());
+    aviso = aviso_da_escala_para(static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H),
+                                 static_cast<std::uint32_t>(visivel->largura),
+                                 static_cast<std::uint32_t>(visivel->altura), static_cast<std::uint32_t>(*pedido.escala));
+  }
+  gpu->so_copia = teto < 2;
+  return std::nullopt;
+}
+
+// The generator's window over the game (or over the whole output, when fitted), and the own cursor.
+std::optional<FimDoLaco> Geracao::abrir_a_janela() {
+  // The own cursor: with the fit on an unrotated output the system cursor can be hidden while the
+  // window shows, once the Magnification API is up.
+  if (encaixe && giro == so::GiroDaSaida::Nenhum) {
+    so::Janelas* j = so::janelas();
+    cursor.estado = j && j->iniciar_lupa() ? CursorDoSistema::Iniciado : CursorDoSistema::Falhou;
+  }
+  sincronizado = pedido.automatico && !pedido.sem_limite && hz != 0 && teto >= 2;
+
+  so::JanelasDoGerador* janelas_do_gerador = so::janela_do_gerador();
+  if (!janelas_do_gerador) return FimDoLaco::erro("a janela do gerador não abriu: " + texto_do_so(so::ERRO_NAO_SUPORTADO));
+  const AreaDoGerador sobre = encaixe ? AreaDoGerador{saida->retangulo.esquerda, saida->retangulo.topo, W, H} : area;
+  auto aberta = janelas_do_gerador->abrir(
+      placa, {.area = {sobre.x, sobre.y, sobre.x + sobre.largura, sobre.y + sobre.altura},
+              .mostrar_na_captura = pedido.mostrar_na_captura,
+              .hdr = hdr,
+              .com_espera = sincronizado});
+  if (!aberta) {
+    devolver_cursor_do_sistema(cursor);
+    return FimDoLaco::erro(aberta.error());
+  }
+  saida_na_tela = std::move(*aberta);
+  apresentacao = {
+      .back_buffer = {saida_na_tela->back_buffer(), static_cast<std::uint32_t>(sobre.largura),
+                      static_cast<std::uint32_t>(sobre.altura)},
+      .formato = hdr ? so::FormatoDaPlaca::Rgba16f : so::FormatoDaPlaca::Bgra8,
+      .escala = encaixe.has_value(),
+      .encaixe = encaixe.value_or(Retangulo{}),
+      .com_espera = saida_na_tela->tem_espera(),
+      .apresentar = [this](std::uint32_t intervalo) { saida_na_tela->apresentar(intervalo, nota); }};
+  intervalo_de_exibicao = hz ? 1.0 / hz : 0.0;
+
+  cursor_proprio = encaixe && giro == so::GiroDaSaida::Nenhum;
+  if (cursor_proprio) (void)passo_do_cursor();
+  return std::nullopt;
+}
+
+// True when what is drawn changed. A shape the card refuses leaves the previous one.
+bool Geracao::passo_do_cursor() {
+  bool mudou = false;
+  if (forma_nova) {
+    FormaDoCursor f = std::move(*forma_nova);
+    forma_nova.reset();
+    if (gpu->subir_forma_do_cursor(std::move(f.pixels), f.largura, f.altura)) {
+      forma_no_cartao = {true, f.quente_x, f.quente_y, f.largura, f.altura};
+      mudou = true;
+    }
+  }
+  RetanguloDoCursor r;
+  if (ponteiro && ponteiro->visivel && forma_no_cartao.tem)
+    r = retangulo_do_cursor(ponteiro->x, ponteiro->y, forma_no_cartao.quente_x, forma_no_cartao.quente_y,
+                            forma_no_cartao.largura, forma_no_cartao.altura, captado, *encaixe);
+  if (r != desenhado) mudou = true;
+  desenhado = r;
+  apresentacao.cursor_visivel = r.visivel;
+  apresentacao.cursor = r.r;
+  return mudou;
+}
+
+// The run is on: its state for the page, the loop clock, the PresentMon streams, the guard.
+void Geracao::comecar() {
+  escrever_estado_do_gerador([&](EstadoDoGerador& e) {
+    e.aviso_da_escala = aviso;
+    e.situacao = SituacaoDoGerador::Gerando;
+    e.area = area;
+    if (encaixe)
+      e.ampliada = AreaDoGerador{encaixe->x + saida->retangulo.esquerda, encaixe->y + saida->retangulo.topo,
+                                 encaixe->largura, encaixe->altura};
+    else
+      e.ampliada.reset();
+    e.multiplicador = teto;
+    e.erro.reset();
+    e.hz = hz;
+    e.hdr = hdr;
+    e.placa = placa_do_jogo.descricao;
+    e.integrada = placa_do_jogo.integrada;
+  });
+
+  inicio = so::relogio().monotonico();
+  frequencia = static_cast<double>(std::max<std::int64_t>(1, so::relogio().qpc_frequencia()));
+  deslocamento = static_cast<double>(so::relogio().qpc()) / frequencia - agora();
+
+  if (auto s = medicao::iniciar_presentmon_ao_vivo(pid, "QuelmoGerador", false))
+    do_jogo.emplace(std::move(*s));
+  else
+    base::log_aviso("gerador: a guarda conta pela captura (PresentMon: " + s.error() + ")");
+  guarda.emplace(do_jogo.has_value());
+  cronometro = CronometroDaPlaca::criar(*placa);
+  if (auto s = medicao::iniciar_presentmon_ao_vivo(so::processos().pid_proprio(), "QuelmoNaTela", true))
+    na_tela.emplace(std::move(*s));
+  comecou = true;
+
+  if (cursor.estado == CursorDoSistema::Iniciado)
+    if (so::Janelas* j = so::janelas(); j && j->mostrar_cursor_do_sistema(false)) cursor.escondido = true;
+  ciclo_anterior = agora();
+}
+
+void Geracao::fechar(std::optional<medicao::TransmissaoAoVivo>& s) {
+  if (s) (void)medicao::encerrar_presentmon_ao_vivo(*s);
+  s.reset();
+}
+
+void Geracao::apresentar(bool gerado, float t) {
+  nota = {gerado, t};
+  gpu->apresentar_quadro(apresentacao, gerado, t, cronometro.get());
+  if (gerado) ++n.gerados;
+  if (!gerado && primeiro_real_pendente) {
+    primeiro_real_pendente = false;
+    const double d = (agora() - apresentacao_do_ultimo) * 1000;
+    if (d >= 0 && d < 200) atraso = atraso ? 0.9 * *atraso + 0.1 * d : d;
+  }
+}
+
+void Geracao::descartar_a_fila() {
+  n.descartados += fila.size();
+  fila.clear();
+}
+
+double Geracao::medir_movimento() {
+  const so::Duracao antes = so::relogio().monotonico();
+  if (cronometro)
+    cronometro->medir([&] { gpu->estimar_movimento(); });
+  else
+    gpu->estimar_movimento();
+  return std::chrono::duration<double, std::milli>(so::relogio().monotonico() - antes).count();
+}
+
+FimDoLaco Geracao::laco() {
   for (;;) {
     if (j->tratar_mensagens(ID_DO_ATALHO_DO_GERADOR)) return FimDoLaco::parar();
     if (cronometro) cronometro->colher();
-    double t = agora();
-    if (na_tela) {
-      const auto tempos = na_tela->receber_todos();
-      for (const std::int64_t q : tempos) guardar_no_anel(anel_na_tela, no_relogio(q));
-      if (tempos.empty() && !na_tela->lendo()) fechar(na_tela);
-    }
-    if (do_jogo) {
-      const auto tempos = do_jogo->receber_todos();
-      for (const std::int64_t q : tempos) guarda.quadro_do_jogo(no_relogio(q));
-      if (tempos.empty() && !do_jogo->lendo()) {
-        base::anotar_no_log(base::NivelDoLog::Warn, "gerador: o PresentMon parou; a guarda volta a contar pela captura");
-        fechar(do_jogo);
-        guarda.cair_para_captura(t);
-      }
-    }
-    if (guarda.conferir_cegueira(t)) {
-      base::anotar_no_log(base::NivelDoLog::Warn,
-                          "gerador: o PresentMon não vê quadros do jogo; a guarda volta a contar pela captura");
-      fechar(do_jogo);
-    }
-    const bool pausa = guarda.sessao_do_jogo_aberta() && guarda.sem_gerador() && !encaixe;
-
-    // Window visibility, and where the hidden time went.
-    const bool na_frente = jogo_em_primeiro_plano(pid);
-    const bool recente = encaixe ? n.reais > 0 : ultimo_real && t - *ultimo_real <= 0.5;
-    const bool mostrar = !pausa && na_frente && recente;
-    if (!mostrada) por_motivo[!na_frente ? 2 : pausa ? 1 : 0] += t - ciclo_anterior;
-    ciclo_anterior = t;
-    mudou_agora = mostrar != mostrada;
-    if (mudou_agora) {
-      saida_na_tela->mostrar(mostrar);
-      apresentacao.visivel = mostrar;
-      if (cursor.estado == CursorDoSistema::Iniciado)
-        if (so::Janelas* j = so::janelas(); j && j->mostrar_cursor_do_sistema(!mostrar)) cursor.escondido = mostrar;
-      if (mostrar) {
-        escondida_total += t - escondida_desde;
-        if (encaixe) confinar_cursor(clip, area);
-      } else {
-        escondida_desde = t;
-        if (encaixe) soltar_cursor(clip);
-      }
-      mostrada = mostrar;
-    }
-
-    if (t - ultimo_resumo >= 10.0) {
-      const double P = std::max(t - ultimo_resumo, 0.001);
-      std::string texto_da_placa = "placa sem medida";
-      if (cronometro && cronometro->medidas > 0) {
-        const double ms_por_s = cronometro->total_ms / P;
-        escrever_estado_do_gerador([&](EstadoDoGerador& e) { e.placa_ms_por_s = uma_casa(ms_por_s); });
-        texto_da_placa = fmt::format("placa {:.0f} ms/s ({:.1f}% do tempo), {:.2f} ms por real{}", ms_por_s,
-                                     ms_por_s / 10, cronometro->total_ms / std::max<double>(n.reais - no_resumo.reais, 1),
-                                     cronometro->perdidas ? fmt::format(", {} sem medir", cronometro->perdidas) : "");
-        cronometro->total_ms = 0;
-        cronometro->medidas = 0;
-      }
-      const double escondida = escondida_total - escondida_no_resumo + (mostrada ? 0.0 : t - escondida_desde);
-      const std::uint64_t ap = apresentacoes - apresentacoes_no_resumo, novas = com_conteudo_novo - novas_no_resumo;
-      base::anotar_no_log(
-          base::NivelDoLog::Info,
-          fmt::format("gerador: 10 s · {:.0f} reais/s · {:.0f} gerados/s · {:.0f} iguais/s · {:.0f} fora do jogo/s · {} "
-                      "recusados · escondida {:.0f}% (sem quadro {:.1f} s, guarda {:.1f} s, jogo atrás {:.1f} s) · {}× · "
-                      "custo {:.1f} ms · {} · na tela {:.0f}/s, {:.0f}% das atualizações repetidas",
-                      (n.reais - no_resumo.reais) / P, (n.gerados - no_resumo.gerados) / P,
-                      (n.iguais - no_resumo.iguais) / P, (n.fora_do_jogo - no_resumo.fora_do_jogo) / P,
-                      n.recusados - no_resumo.recusados, 100 * escondida / P, por_motivo[0] - por_motivo_no_resumo[0],
-                      por_motivo[1] - por_motivo_no_resumo[1], por_motivo[2] - por_motivo_no_resumo[2],
-                      adaptacao.em_uso, n.custo_ms, texto_da_placa, novas / P,
-                      ap ? 100.0 * static_cast<double>(ap - novas) / static_cast<double>(ap) : 0.0));
-      ultimo_resumo = t;
-      no_resumo = n;
-      escondida_no_resumo = escondida_total + (mostrada ? 0.0 : t - escondida_desde);
-      if (!mostrada) {
-        escondida_total += t - escondida_desde;
-        escondida_desde = t;
-        escondida_no_resumo = escondida_total;
-      }
-      por_motivo_no_resumo = por_motivo;
-      apresentacoes_no_resumo = apresentacoes;
-      novas_no_resumo = com_conteudo_novo;
-    }
-
-    if (t - ultima_atualizacao > 0.5) {
-      if (!j->existe(janela)) return FimDoLaco::erro(std::string(ERRO_O_JOGO_FECHOU));
-      if (j->minimizada(janela)) return FimDoLaco::motivo("o jogo foi minimizado");
-      if (area_cliente_na_tela(janela) != cliente) return FimDoLaco::motivo("a janela mudou de tamanho ou de lugar");
-      if (encaixe && mostrada) confinar_cursor(clip, area);
-      const double p = t - ultima_atualizacao;
-      const double r = static_cast<double>(n.reais - na_atualizacao.reais) / p;
-      const double apresentados =
-          static_cast<double>(n.reais + n.gerados - na_atualizacao.reais - na_atualizacao.gerados) / p;
-      adaptacao.atualizar(r, teto, hz, pedido.sem_limite);
-      const bool gerando = ultimo_real && t - *ultimo_real <= 2.0;
-      std::optional<double> exibidos;
-      if (na_tela && t - 5 > 2) {
-        const auto dentro = std::count_if(anel_na_tela.begin(), anel_na_tela.end(),
-                                          [&](double x) { return x >= t - 7 && x < t - 5; });
-        exibidos = uma_casa(static_cast<double>(dentro) / 2);
-      }
-      escrever_estado_do_gerador([&](EstadoDoGerador& e) {
-        e.fps_reais = uma_casa(r);
-        e.fps_apresentados = uma_casa(apresentados);
-        if (gerando && mostrada && r > 0) {
-          e.sessao.segundos += p;
-          e.sessao.soma_do_jogo += r * p;
-          e.sessao.soma_apresentados += apresentados * p;
-          if (exibidos && *exibidos > 0) {
-            e.sessao.soma_exibidos += *exibidos * p;
-            e.sessao.segundos_exibidos += p;
-          }
-        }
-        e.comparacoes = static_cast<std::uint32_t>(guarda.amostras().size());
-        e.contadores = n;
-        e.multiplicador = adaptacao.em_uso;
-        e.razao_fps = guarda.media();
-        e.atraso_ms = atraso ? std::optional<double>(uma_casa(*atraso)) : std::nullopt;
-        e.fps_exibidos = exibidos;
-        e.situacao = gerando ? SituacaoDoGerador::Gerando : SituacaoDoGerador::SemQuadros;
-      });
-      ultima_atualizacao = t;
-      na_atualizacao = n;
-    }
+    const double t = agora();
+    ler_as_transmissoes(t);
+    const bool pausa = guarda->sessao_do_jogo_aberta() && guarda->sem_gerador() && !encaixe;
+    mostrar_ou_esconder(t, pausa);
+    if (t - ultimo_resumo >= 10.0) resumir(t);
+    if (t - ultima_atualizacao > 0.5)
+      if (auto fim = atualizar(t)) return std::move(*fim);
 
     so::Duracao espera = 8ms;
     if (sincronizado)
@@ -556,141 +547,304 @@ FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& 
       espera = std::chrono::duration_cast<so::Duracao>(
           std::chrono::duration<double>(std::clamp(fila.front().quando - t, 0.0, 0.008)));
 
-    const PassoDaGuarda passo = guarda.passo(t);
-    if (passo.tipo == PassoDaGuarda::Tipo::InicioSemGerador) descartar_a_fila();
-    if (passo.tipo == PassoDaGuarda::Tipo::Perda) {
-      if (gpu.niveis_dis < niveis_configurados) {
-        base::anotar_no_log(base::NivelDoLog::Warn,
-                            fmt::format("gerador desligado pela guarda: razão de FPS {} (já no modo leve)", passo.razao));
-        escrever_estado_do_gerador([&](EstadoDoGerador& e) {
-          e.situacao = SituacaoDoGerador::DesligadoPorPerdaDeFps;
-          e.razao_fps = passo.razao;
-          e.fps_apresentados = 0;
-        });
-        return FimDoLaco::parar();
-      }
-      gpu.niveis_dis = std::min<std::uint32_t>(niveis_configurados, 2);
-      guarda.recomecar(t);
-      base::anotar_no_log(base::NivelDoLog::Warn,
-                          fmt::format("gerador: o jogo perdia FPS (razão {}); modo leve, conferindo de novo", passo.razao));
-      escrever_estado_do_gerador([](EstadoDoGerador& e) {
-        e.leve = true;
-        e.razao_fps.reset();
-      });
-    }
-
+    if (auto fim = seguir_a_guarda(t)) return std::move(*fim);
     if (pausa) {
       so::relogio().dormir(8ms);
     } else {
-      const auto q = dup.adquirir(espera);
-      if (!q) {
-        if (q.error() == so::ERRO_DXGI_ACESSO_PERDIDO) return FimDoLaco::motivo(std::string(MOTIVO_TROCA_DE_MODO));
-        if (q.error() != so::ERRO_DXGI_ESPERA_ESGOTADA) return FimDoLaco::erro("captura: " + texto_do_so(q.error()));
-      } else {
-        if (q->ultima_apresentacao_qpc != 0) {
-          if (!toca_o_jogo(*q, alvo)) {
-            ++n.fora_do_jogo;
-          } else if (giro != so::GiroDaSaida::Nenhum && gpu.quadro_repetido(dup.textura(), captado, n.iguais)) {
-            // the same picture again: dropped
-          } else if (q->formato != formato.value_or(so::FormatoDaTela::Bgra8)) {
-            dup.liberar();
-            return FimDoLaco::motivo("o formato da tela mudou (HDR)");
-          } else {
-            gpu.receber_quadro_real(dup.textura(), captado);
-            t = agora();
-            if (ultimo_real) intervalo.novo_real(t - *ultimo_real);
-            guarda.quadro_capturado(t);
-            ++n.reais;
-            ultimo_real = t;
-            descartar_a_fila();
-            const double apresentado = no_relogio(q->ultima_apresentacao_qpc);
-            apresentacao_do_ultimo = apresentado;
-            primeiro_real_pendente = true;
-            if (sincronizado) {
-              const double x = apresentado > 0 ? apresentado : t;
-              double x2 = x;
-              if (apresentacao_suave && intervalo_do_jogo && *apresentacao_suave < x && x < *apresentacao_suave + 0.25) {
-                const double p = *apresentacao_suave, i = *intervalo_do_jogo;
-                x2 = std::clamp(p + i + 0.25 * (x - (p + i)), x - i / 2, x + i / 2);
-                x2 = std::max(x2, p + 0.0001);
-              }
-              if (apresentacao_suave) {
-                const double d = x - *apresentacao_suave;
-                if (d > 0 && d < 0.25)
-                  intervalo_do_jogo = intervalo_do_jogo ? 0.15 * d + 0.85 * *intervalo_do_jogo : d;
-                else
-                  intervalo_do_jogo.reset();
-              }
-              apresentacao_suave = x2;
-              par_pronto = false;
-              if (gpu.reais() >= 2 && intervalo.valor && !guarda.sem_gerador()) {
-                (void)medir_movimento();
-                if (suave_anterior && x2 > *suave_anterior) {
-                  const double d = x2 - *suave_anterior;
-                  if (d > 0 && d < 0.2) ema_do_jogo = ema_do_jogo ? 0.9 * *ema_do_jogo + 0.1 * d : d;
-                  par_a = *suave_anterior;
-                  par_b = x2;
-                  par_pronto = true;
-                  const double l = t - x2;
-                  if (l >= 0 && l < 0.1) ema_da_latencia = ema_da_latencia ? 0.9 * *ema_da_latencia + 0.1 * l : l;
-                }
-              }
-              suave_anterior = x2;
-            } else if (gpu.reais() >= 2 && intervalo.valor && !guarda.sem_gerador() && adaptacao.em_uso >= 2) {
-              const double custo = medir_movimento();
-              n.custo_ms = n.custo_ms == 0 ? custo : 0.9 * n.custo_ms + 0.1 * custo;
-              std::uint8_t quantos = adaptacao.em_uso;
-              if (pedido.automatico)
-                quantos = contagem_automatica(pedido.sem_limite ? 2.0 * hz : hz, intervalo.valor, sobra, teto);
-              const double agora_mesmo = agora();
-              for (const auto& e :
-                   plano_de_apresentacao(agora_mesmo, std::max(0.0, *intervalo.valor - (agora_mesmo - t)), quantos))
-                fila.push_back(e);
-            } else {
-              fila.push_back({EntradaDoPlano::Real, 0, t});
-            }
-          }
-        }
-        if (cursor_proprio && (q->atualizacao_do_ponteiro_qpc != 0 || q->tamanho_da_forma != 0)) {
-          notar_o_ponteiro(*q);
-          // A paused game still shows the mouse move: its last frame again, under the cursor.
-          if (passo_do_cursor() && fila.empty() && n.reais > 0 && !sincronizado)
-            fila.push_back({EntradaDoPlano::Real, 0, agora()});
-        }
-        dup.liberar();
-      }
-
-      // Presentation.
-      t = agora();
-      if (sincronizado) {
-        if (saida_na_tela->tem_espera()) saida_na_tela->esperar(50ms);
-        t = agora();
-        const double I = ema_do_jogo.value_or(0.02), L = ema_da_latencia.value_or(0.005);
-        bool gerado = false;
-        float tt = 0;
-        if (!guarda.sem_gerador() && par_pronto && par_b > par_a) {
-          const double meta = t + intervalo_de_exibicao - (I + L + 0.005);
-          if (meta < par_b - 0.0001) {
-            gerado = true;
-            tt = static_cast<float>(std::clamp((meta - par_a) / (par_b - par_a), 0.0, 0.999));
-          }
-        }
-        const bool novo = gerado || primeiro_real_pendente;
-        apresentar(gerado, tt);
-        ++apresentacoes;
-        if (novo) ++com_conteudo_novo;
-      } else {
-        std::optional<EntradaDoPlano> devida;
-        while (!fila.empty() && fila.front().quando <= t + 0.0005) {
-          if (devida) ++n.descartados;
-          devida = fila.front();
-          fila.pop_front();
-        }
-        if (devida) apresentar(devida->tipo == EntradaDoPlano::Gerado, std::min(devida->t, 0.999f));
-      }
+      if (auto fim = capturar(espera)) return std::move(*fim);
+      apresentar_a_vez();
     }
     if (parar.load()) return FimDoLaco::parar();
   }
+}
+
+// The times of the game's presents and of this program's own, as PresentMon sends them.
+void Geracao::ler_as_transmissoes(double t) {
+  if (na_tela) {
+    const auto tempos = na_tela->receber_todos();
+    for (const std::int64_t q : tempos) guardar_no_anel(anel_na_tela, no_relogio(q));
+    if (tempos.empty() && !na_tela->lendo()) fechar(na_tela);
+  }
+  if (do_jogo) {
+    const auto tempos = do_jogo->receber_todos();
+    for (const std::int64_t q : tempos) guarda->quadro_do_jogo(no_relogio(q));
+    if (tempos.empty() && !do_jogo->lendo()) {
+      base::anotar_no_log(base::NivelDoLog::Warn, "gerador: o PresentMon parou; a guarda volta a contar pela captura");
+      fechar(do_jogo);
+      guarda->cair_para_captura(t);
+    }
+  }
+  if (guarda->conferir_cegueira(t)) {
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        "gerador: o PresentMon não vê quadros do jogo; a guarda volta a contar pela captura");
+    fechar(do_jogo);
+  }
+}
+
+// Window visibility, and where the hidden time went.
+void Geracao::mostrar_ou_esconder(double t, bool pausa) {
+  const bool na_frente = jogo_em_primeiro_plano(pid);
+  const bool recente = encaixe ? n.reais > 0 : ultimo_real && t - *ultimo_real <= 0.5;
+  const bool mostrar = !pausa && na_frente && recente;
+  if (!mostrada) por_motivo[!na_frente ? 2 : pausa ? 1 : 0] += t - ciclo_anterior;
+  ciclo_anterior = t;
+  if (mostrar == mostrada) return;
+  saida_na_tela->mostrar(mostrar);
+  apresentacao.visivel = mostrar;
+  if (cursor.estado == CursorDoSistema::Iniciado)
+    if (so::Janelas* j = so::janelas(); j && j->mostrar_cursor_do_sistema(!mostrar)) cursor.escondido = mostrar;
+  if (mostrar) {
+    escondida_total += t - escondida_desde;
+    if (encaixe) confinar_cursor(clip, area);
+  } else {
+    escondida_desde = t;
+    if (encaixe) soltar_cursor(clip);
+  }
+  mostrada = mostrar;
+}
+
+// The log's line every 10 s.
+void Geracao::resumir(double t) {
+  const double P = std::max(t - ultimo_resumo, 0.001);
+  std::string texto_da_placa = "placa sem medida";
+  if (cronometro && cronometro->medidas > 0) {
+    const double ms_por_s = cronometro->total_ms / P;
+    escrever_estado_do_gerador([&](EstadoDoGerador& e) { e.placa_ms_por_s = uma_casa(ms_por_s); });
+    texto_da_placa = fmt::format("placa {:.0f} ms/s ({:.1f}% do tempo), {:.2f} ms por real{}", ms_por_s,
+                                 ms_por_s / 10, cronometro->total_ms / std::max<double>(n.reais - no_resumo.reais, 1),
+                                 cronometro->perdidas ? fmt::format(", {} sem medir", cronometro->perdidas) : "");
+    cronometro->total_ms = 0;
+    cronometro->medidas = 0;
+  }
+  const double escondida = escondida_total - escondida_no_resumo + (mostrada ? 0.0 : t - escondida_desde);
+  const std::uint64_t ap = apresentacoes - apresentacoes_no_resumo, novas = com_conteudo_novo - novas_no_resumo;
+  base::anotar_no_log(
+      base::NivelDoLog::Info,
+      fmt::format("gerador: 10 s · {:.0f} reais/s · {:.0f} gerados/s · {:.0f} iguais/s · {:.0f} fora do jogo/s · {} "
+                  "recusados · escondida {:.0f}% (sem quadro {:.1f} s, guarda {:.1f} s, jogo atrás {:.1f} s) · {}× · "
+                  "custo {:.1f} ms · {} · na tela {:.0f}/s, {:.0f}% das atualizações repetidas",
+                  (n.reais - no_resumo.reais) / P, (n.gerados - no_resumo.gerados) / P,
+                  (n.iguais - no_resumo.iguais) / P, (n.fora_do_jogo - no_resumo.fora_do_jogo) / P,
+                  n.recusados - no_resumo.recusados, 100 * escondida / P, por_motivo[0] - por_motivo_no_resumo[0],
+                  por_motivo[1] - por_motivo_no_resumo[1], por_motivo[2] - por_motivo_no_resumo[2],
+                  adaptacao.em_uso, n.custo_ms, texto_da_placa, novas / P,
+                  ap ? 100.0 * static_cast<double>(ap - novas) / static_cast<double>(ap) : 0.0));
+  ultimo_resumo = t;
+  no_resumo = n;
+  escondida_no_resumo = escondida_total + (mostrada ? 0.0 : t - escondida_desde);
+  if (!mostrada) {
+    escondida_total += t - escondida_desde;
+    escondida_desde = t;
+    escondida_no_resumo = escondida_total;
+  }
+  por_motivo_no_resumo = por_motivo;
+  apresentacoes_no_resumo = apresentacoes;
+  novas_no_resumo = com_conteudo_novo;
+}
+
+// Every half second: the game's window still there as it was, the multiplier, the page's figures.
+std::optional<FimDoLaco> Geracao::atualizar(double t) {
+  if (!j->existe(janela)) return FimDoLaco::erro(std::string(ERRO_O_JOGO_FECHOU));
+  if (j->minimizada(janela)) return FimDoLaco::motivo("o jogo foi minimizado");
+  if (area_cliente_na_tela(janela) != cliente) return FimDoLaco::motivo("a janela mudou de tamanho ou de lugar");
+  if (encaixe && mostrada) confinar_cursor(clip, area);
+  const double p = t - ultima_atualizacao;
+  const double r = static_cast<double>(n.reais - na_atualizacao.reais) / p;
+  const double apresentados =
+      static_cast<double>(n.reais + n.gerados - na_atualizacao.reais - na_atualizacao.gerados) / p;
+  adaptacao.atualizar(r, teto, hz, pedido.sem_limite);
+  const bool gerando = ultimo_real && t - *ultimo_real <= 2.0;
+  std::optional<double> exibidos;
+  if (na_tela && t - 5 > 2) {
+    const auto dentro = std::count_if(anel_na_tela.begin(), anel_na_tela.end(),
+                                      [&](double x) { return x >= t - 7 && x < t - 5; });
+    exibidos = uma_casa(static_cast<double>(dentro) / 2);
+  }
+  escrever_estado_do_gerador([&](EstadoDoGerador& e) {
+    e.fps_reais = uma_casa(r);
+    e.fps_apresentados = uma_casa(apresentados);
+    if (gerando && mostrada && r > 0) {
+      e.sessao.segundos += p;
+      e.sessao.soma_do_jogo += r * p;
+      e.sessao.soma_apresentados += apresentados * p;
+      if (exibidos && *exibidos > 0) {
+        e.sessao.soma_exibidos += *exibidos * p;
+        e.sessao.segundos_exibidos += p;
+      }
+    }
+    e.comparacoes = static_cast<std::uint32_t>(guarda->amostras().size());
+    e.contadores = n;
+    e.multiplicador = adaptacao.em_uso;
+    e.razao_fps = guarda->media();
+    e.atraso_ms = atraso ? std::optional<double>(uma_casa(*atraso)) : std::nullopt;
+    e.fps_exibidos = exibidos;
+    e.situacao = gerando ? SituacaoDoGerador::Gerando : SituacaoDoGerador::SemQuadros;
+  });
+  ultima_atualizacao = t;
+  na_atualizacao = n;
+  return std::nullopt;
+}
+
+// The guard's verdict: a loss of the game's FPS goes to the light mode first, then ends the run.
+std::optional<FimDoLaco> Geracao::seguir_a_guarda(double t) {
+  const PassoDaGuarda passo = guarda->passo(t);
+  if (passo.tipo == PassoDaGuarda::Tipo::InicioSemGerador) descartar_a_fila();
+  if (passo.tipo != PassoDaGuarda::Tipo::Perda) return std::nullopt;
+  if (gpu->niveis_dis < niveis_configurados) {
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        fmt::format("gerador desligado pela guarda: razão de FPS {} (já no modo leve)", passo.razao));
+    escrever_estado_do_gerador([&](EstadoDoGerador& e) {
+      e.situacao = SituacaoDoGerador::DesligadoPorPerdaDeFps;
+      e.razao_fps = passo.razao;
+      e.fps_apresentados = 0;
+    });
+    return FimDoLaco::parar();
+  }
+  gpu->niveis_dis = std::min<std::uint32_t>(niveis_configurados, 2);
+  guarda->recomecar(t);
+  base::anotar_no_log(base::NivelDoLog::Warn,
+                      fmt::format("gerador: o jogo perdia FPS (razão {}); modo leve, conferindo de novo", passo.razao));
+  escrever_estado_do_gerador([](EstadoDoGerador& e) {
+    e.leve = true;
+    e.razao_fps.reset();
+  });
+  return std::nullopt;
+}
+
+// The next desktop frame: a new picture of the game is a real frame; the pointer's news move the own cursor.
+std::optional<FimDoLaco> Geracao::capturar(so::Duracao espera) {
+  const auto q = dup->adquirir(espera);
+  if (!q) {
+    if (q.error() == so::ERRO_DXGI_ACESSO_PERDIDO) return FimDoLaco::motivo(std::string(MOTIVO_TROCA_DE_MODO));
+    if (q.error() != so::ERRO_DXGI_ESPERA_ESGOTADA) return FimDoLaco::erro("captura: " + texto_do_so(q.error()));
+    return std::nullopt;
+  }
+  if (q->ultima_apresentacao_qpc != 0) {
+    if (!toca_o_jogo(*q, alvo)) {
+      ++n.fora_do_jogo;
+    } else if (giro != so::GiroDaSaida::Nenhum && gpu->quadro_repetido(dup->textura(), captado, n.iguais)) {
+      // the same picture again: dropped
+    } else if (q->formato != formato.value_or(so::FormatoDaTela::Bgra8)) {
+      dup->liberar();
+      return FimDoLaco::motivo("o formato da tela mudou (HDR)");
+    } else {
+      receber_o_real(*q);
+    }
+  }
+  if (cursor_proprio && (q->atualizacao_do_ponteiro_qpc != 0 || q->tamanho_da_forma != 0)) {
+    notar_o_ponteiro(*q);
+    // A paused game still shows the mouse move: its last frame again, under the cursor.
+    if (passo_do_cursor() && fila.empty() && n.reais > 0 && !sincronizado)
+      fila.push_back({EntradaDoPlano::Real, 0, agora()});
+  }
+  dup->liberar();
+  return std::nullopt;
+}
+
+// A real frame on the card; unsynchronized, the plan of what to present until the next one.
+void Geracao::receber_o_real(const so::QuadroDaTela& q) {
+  gpu->receber_quadro_real(dup->textura(), captado);
+  const double t = agora();
+  if (ultimo_real) intervalo.novo_real(t - *ultimo_real);
+  guarda->quadro_capturado(t);
+  ++n.reais;
+  ultimo_real = t;
+  descartar_a_fila();
+  const double apresentado = no_relogio(q.ultima_apresentacao_qpc);
+  apresentacao_do_ultimo = apresentado;
+  primeiro_real_pendente = true;
+  if (sincronizado) {
+    seguir_o_jogo(apresentado > 0 ? apresentado : t, t);
+  } else if (gpu->reais() >= 2 && intervalo.valor && !guarda->sem_gerador() && adaptacao.em_uso >= 2) {
+    const double custo = medir_movimento();
+    n.custo_ms = n.custo_ms == 0 ? custo : 0.9 * n.custo_ms + 0.1 * custo;
+    std::uint8_t quantos = adaptacao.em_uso;
+    if (pedido.automatico)
+      quantos = contagem_automatica(pedido.sem_limite ? 2.0 * hz : hz, intervalo.valor, sobra, teto);
+    const double agora_mesmo = agora();
+    for (const auto& e :
+         plano_de_apresentacao(agora_mesmo, std::max(0.0, *intervalo.valor - (agora_mesmo - t)), quantos))
+      fila.push_back(e);
+  } else {
+    fila.push_back({EntradaDoPlano::Real, 0, t});
+  }
+}
+
+// Synchronized mode: the real frame's present time `x`, smoothed, and the pair the next presents
+// interpolate in.
+void Geracao::seguir_o_jogo(double x, double t) {
+  double x2 = x;
+  if (apresentacao_suave && intervalo_do_jogo && *apresentacao_suave < x && x < *apresentacao_suave + 0.25) {
+    const double p = *apresentacao_suave, i = *intervalo_do_jogo;
+    x2 = std::clamp(p + i + 0.25 * (x - (p + i)), x - i / 2, x + i / 2);
+    x2 = std::max(x2, p + 0.0001);
+  }
+  if (apresentacao_suave) {
+    const double d = x - *apresentacao_suave;
+    if (d > 0 && d < 0.25)
+      intervalo_do_jogo = intervalo_do_jogo ? 0.15 * d + 0.85 * *intervalo_do_jogo : d;
+    else
+      intervalo_do_jogo.reset();
+  }
+  apresentacao_suave = x2;
+  par_pronto = false;
+  if (gpu->reais() >= 2 && intervalo.valor && !guarda->sem_gerador()) {
+    (void)medir_movimento();
+    if (suave_anterior && x2 > *suave_anterior) {
+      const double d = x2 - *suave_anterior;
+      if (d > 0 && d < 0.2) ema_do_jogo = ema_do_jogo ? 0.9 * *ema_do_jogo + 0.1 * d : d;
+      par_a = *suave_anterior;
+      par_b = x2;
+      par_pronto = true;
+      const double l = t - x2;
+      if (l >= 0 && l < 0.1) ema_da_latencia = ema_da_latencia ? 0.9 * *ema_da_latencia + 0.1 * l : l;
+    }
+  }
+  suave_anterior = x2;
+}
+
+// Presentation: synchronized, one present per display interval; else the entry of the plan now due.
+void Geracao::apresentar_a_vez() {
+  double t = agora();
+  if (sincronizado) {
+    if (saida_na_tela->tem_espera()) saida_na_tela->esperar(50ms);
+    t = agora();
+    const double I = ema_do_jogo.value_or(0.02), L = ema_da_latencia.value_or(0.005);
+    bool gerado = false;
+    float tt = 0;
+    if (!guarda->sem_gerador() && par_pronto && par_b > par_a) {
+      const double meta = t + intervalo_de_exibicao - (I + L + 0.005);
+      if (meta < par_b - 0.0001) {
+        gerado = true;
+        tt = static_cast<float>(std::clamp((meta - par_a) / (par_b - par_a), 0.0, 0.999));
+      }
+    }
+    const bool novo = gerado || primeiro_real_pendente;
+    apresentar(gerado, tt);
+    ++apresentacoes;
+    if (novo) ++com_conteudo_novo;
+  } else {
+    std::optional<EntradaDoPlano> devida;
+    while (!fila.empty() && fila.front().quando <= t + 0.0005) {
+      if (devida) ++n.descartados;
+      devida = fila.front();
+      fila.pop_front();
+    }
+    if (devida) apresentar(devida->tipo == EntradaDoPlano::Gerado, std::min(devida->t, 0.999f));
+  }
+}
+
+}  // namespace
+
+FimDoLaco gerar_quadros(const PedidoDoGerador& pedido, const std::atomic<bool>& parar, std::uint64_t janela,
+                        std::uint8_t teto) {
+  Geracao g(pedido, parar, janela, teto);
+  if (auto fim = g.abrir_a_captura()) return std::move(*fim);
+  if (auto fim = g.assentar_o_formato()) return std::move(*fim);
+  if (auto fim = g.preparar_a_placa()) return std::move(*fim);
+  if (auto fim = g.abrir_a_janela()) return std::move(*fim);
+  g.comecar();
+  return g.laco();
 }
 
 }  // namespace quelmo::gerador
