@@ -236,41 +236,38 @@ std::optional<std::uint32_t> teto_gravado_do_jogo(std::string_view executavel) {
 
 // ---- The panel ----
 
-JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudancas::AppliedOptimization>>& historico) {
-  const auto jogo = hardware::ler_jogo_aberto();
-  const gerador::EstadoDoGerador g = gerador::estado_do_gerador();
-  const bool rodando = gerador_rodando(g);
+namespace {
 
-  std::optional<std::uint32_t> hz;
-  if (g.hz != 0 && rodando)
-    hz = g.hz;
-  else if (jogo)
-    hz = hz_do_monitor_do_jogo(jogo->pid);
+// What the panel says of a generation the video driver does on its own.
+struct GeracaoPeloDriver {
+  std::optional<Recurso> recurso;
+  JsonOrdenado nota = nullptr, fps = valor_com_origem(std::nullopt, ""), vista = nullptr;
+};
 
-  std::vector<mudancas::AppliedOptimization> entradas;
-  if (jogo) entradas = historico ? *historico : mudancas::ler_historico_de_mudancas().entradas;
-
-  JsonOrdenado p = JsonOrdenado::object();
-  std::optional<Recurso> pelo_driver;
-  JsonOrdenado nota_do_driver = nullptr, fps_do_driver = valor_com_origem(std::nullopt, ""), vista = nullptr;
+// The open game's offer: the recommended mode, the options, multipliers and estimates; and the
+// generation by the driver, when the history turned it on for this game.
+GeracaoPeloDriver descrever_o_jogo(JsonOrdenado& p, const std::optional<hardware::JogoAberto>& jogo,
+                                   const std::vector<mudancas::AppliedOptimization>& entradas,
+                                   std::optional<std::uint32_t> hz) {
+  GeracaoPeloDriver d;
   JsonOrdenado opcoes = JsonOrdenado::array(), multiplicadores = JsonOrdenado::array(),
                estimativas = JsonOrdenado::array();
   p["jogo"] = nullptr;
   p["recomendado"] = nullptr;
   if (jogo) {
     const auto [conhecido, fps] = fps_nativo_do_historico(jogo->executavel);
-    pelo_driver = geracao_pelo_driver(entradas, jogo->executavel);
-    if (pelo_driver) {
+    d.recurso = geracao_pelo_driver(entradas, jogo->executavel);
+    if (d.recurso) {
       const auto m = ler_medicao_do_frame_boost();
       if (m && m->pid == jogo->pid) {
         const bool viu = m->quadros_gerados != 0 || !m->geradores.empty() || m->fps_exibido > 1.3 * m->fps_do_jogo;
-        nota_do_driver = viu ? "Medido pelo PresentMon com o jogo aberto."
-                             : "Na medição o driver não gerou quadros: o jogo precisa estar em tela cheia ou sem "
-                               "bordas, e às vezes precisa ser fechado e aberto de novo.";
-        vista = viu;
-        fps_do_driver = valor_com_origem(m->fps_exibido, "Medido");
+        d.nota = viu ? "Medido pelo PresentMon com o jogo aberto."
+                     : "Na medição o driver não gerou quadros: o jogo precisa estar em tela cheia ou sem "
+                       "bordas, e às vezes precisa ser fechado e aberto de novo.";
+        d.vista = viu;
+        d.fps = valor_com_origem(m->fps_exibido, "Medido");
       } else {
-        nota_do_driver = "Ligado no driver. Toque em “Medir agora” com o jogo em movimento para ver o FPS na tela.";
+        d.nota = "Ligado no driver. Toque em “Medir agora” com o jogo em movimento para ver o FPS na tela.";
       }
     }
     p["jogo"] = jogo->nome;
@@ -289,124 +286,119 @@ JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudanc
   p["multiplicadores"] = std::move(multiplicadores);
   p["hz"] = hz ? JsonOrdenado(*hz) : JsonOrdenado(nullptr);
   p["estimativas"] = std::move(estimativas);
+  return d;
+}
 
-  JsonOrdenado ativo = nullptr;
-  if (rodando) {
-    JsonOrdenado fps_na_tela = valor_com_origem(std::nullopt, "");
-    if (g.situacao == SituacaoDoGerador::Gerando && g.fps_exibidos && *g.fps_exibidos > 0)
-      fps_na_tela = valor_com_origem(g.fps_exibidos, "Medido");
-    else if (g.situacao == SituacaoDoGerador::Gerando && g.fps_apresentados > 0)
-      fps_na_tela = valor_com_origem(g.fps_apresentados, "Estimado");
-    const auto mp = manteve_pct(g);
-    ativo = {{"recurso", hardware::nome_de(Recurso::FrameBoostQuelmo)},
-             {"multiplicador", g.multiplicador},
-             {"automatico", g.automatico},
-             {"sem_limite", g.sem_limite},
-             {"fps_na_tela", fps_na_tela},
-             {"situacao", gerador::nome_da_situacao(g.situacao)},
-             {"hz", g.hz},
-             {"hdr", g.hdr},
-             {"integrada", g.integrada},
-             {"refeitas", g.refeitas},
-             {"atraso_ms", g.atraso_ms ? valor_com_origem(g.atraso_ms, "Estimado") : valor_com_origem(std::nullopt, "")},
-             {"pelo_driver", false},
-             {"geracao_vista", nullptr},
-             {"nota", nullptr},
-             {"placa_pct", g.placa_ms_por_s ? JsonOrdenado(std::round(*g.placa_ms_por_s / 10 * 10) / 10)
-                                            : JsonOrdenado(nullptr)},
-             {"leve", g.leve},
-             {"fps_do_jogo", g.situacao == SituacaoDoGerador::Gerando && g.fps_reais > 0
-                                 ? JsonOrdenado(std::round(g.fps_reais))
-                                 : JsonOrdenado(nullptr)},
-             {"manteve_pct", mp ? JsonOrdenado(*mp) : JsonOrdenado(nullptr)},
-             {"comparacoes", g.comparacoes},
-             {"escala", g.escala ? JsonOrdenado(gerador::nome_da_escala(*g.escala)) : JsonOrdenado(nullptr)},
-             {"jogo_px", g.escala ? par_ou_nulo(g.area) : JsonOrdenado(nullptr)},
-             {"tela_px", par_ou_nulo(g.ampliada)}};
-  } else if (pelo_driver) {
-    ativo = {{"recurso", hardware::nome_de(*pelo_driver)},
-             {"multiplicador", 2},
-             {"automatico", false},
-             {"sem_limite", false},
-             {"fps_na_tela", fps_do_driver},
-             {"situacao", "Gerando"},
-             {"hz", hz.value_or(0)},
-             {"hdr", false},
-             {"integrada", false},
-             {"refeitas", 0},
-             {"atraso_ms", valor_com_origem(std::nullopt, "")},
-             {"pelo_driver", true},
-             {"geracao_vista", vista},
-             {"nota", nota_do_driver},
-             {"placa_pct", nullptr},
-             {"leve", false},
-             {"fps_do_jogo", nullptr},
-             {"manteve_pct", nullptr},
-             {"comparacoes", 0},
-             {"escala", nullptr},
-             {"jogo_px", nullptr},
-             {"tela_px", nullptr}};
-  }
-  const bool ha_ativo = !ativo.is_null();
-  p["ativo"] = std::move(ativo);
+JsonOrdenado ativo_pelo_gerador(const gerador::EstadoDoGerador& g) {
+  JsonOrdenado fps_na_tela = valor_com_origem(std::nullopt, "");
+  if (g.situacao == SituacaoDoGerador::Gerando && g.fps_exibidos && *g.fps_exibidos > 0)
+    fps_na_tela = valor_com_origem(g.fps_exibidos, "Medido");
+  else if (g.situacao == SituacaoDoGerador::Gerando && g.fps_apresentados > 0)
+    fps_na_tela = valor_com_origem(g.fps_apresentados, "Estimado");
+  const auto mp = manteve_pct(g);
+  return {{"recurso", hardware::nome_de(Recurso::FrameBoostQuelmo)},
+          {"multiplicador", g.multiplicador},
+          {"automatico", g.automatico},
+          {"sem_limite", g.sem_limite},
+          {"fps_na_tela", fps_na_tela},
+          {"situacao", gerador::nome_da_situacao(g.situacao)},
+          {"hz", g.hz},
+          {"hdr", g.hdr},
+          {"integrada", g.integrada},
+          {"refeitas", g.refeitas},
+          {"atraso_ms", g.atraso_ms ? valor_com_origem(g.atraso_ms, "Estimado") : valor_com_origem(std::nullopt, "")},
+          {"pelo_driver", false},
+          {"geracao_vista", nullptr},
+          {"nota", nullptr},
+          {"placa_pct", g.placa_ms_por_s ? JsonOrdenado(std::round(*g.placa_ms_por_s / 10 * 10) / 10)
+                                         : JsonOrdenado(nullptr)},
+          {"leve", g.leve},
+          {"fps_do_jogo", g.situacao == SituacaoDoGerador::Gerando && g.fps_reais > 0
+                              ? JsonOrdenado(std::round(g.fps_reais))
+                              : JsonOrdenado(nullptr)},
+          {"manteve_pct", mp ? JsonOrdenado(*mp) : JsonOrdenado(nullptr)},
+          {"comparacoes", g.comparacoes},
+          {"escala", g.escala ? JsonOrdenado(gerador::nome_da_escala(*g.escala)) : JsonOrdenado(nullptr)},
+          {"jogo_px", g.escala ? par_ou_nulo(g.area) : JsonOrdenado(nullptr)},
+          {"tela_px", par_ou_nulo(g.ampliada)}};
+}
 
-  JsonOrdenado aviso = nullptr;
+JsonOrdenado ativo_pelo_driver(const GeracaoPeloDriver& d, std::optional<std::uint32_t> hz) {
+  return {{"recurso", hardware::nome_de(*d.recurso)},
+          {"multiplicador", 2},
+          {"automatico", false},
+          {"sem_limite", false},
+          {"fps_na_tela", d.fps},
+          {"situacao", "Gerando"},
+          {"hz", hz.value_or(0)},
+          {"hdr", false},
+          {"integrada", false},
+          {"refeitas", 0},
+          {"atraso_ms", valor_com_origem(std::nullopt, "")},
+          {"pelo_driver", true},
+          {"geracao_vista", d.vista},
+          {"nota", d.nota},
+          {"placa_pct", nullptr},
+          {"leve", false},
+          {"fps_do_jogo", nullptr},
+          {"manteve_pct", nullptr},
+          {"comparacoes", 0},
+          {"escala", nullptr},
+          {"jogo_px", nullptr},
+          {"tela_px", nullptr}};
+}
+
+// Why the generator stopped or failed; else, with a game open, a machine with no room for it.
+JsonOrdenado aviso_do_painel(const gerador::EstadoDoGerador& g, bool rodando, bool com_jogo) {
   if (g.situacao == SituacaoDoGerador::DesligadoPorPerdaDeFps)
-    aviso = "O Frame Boost desligou sozinho: o jogo perdeu FPS de verdade com ele ligado. Nesta placa, neste jogo, "
-            "jogar sem ele rende mais.";
-  else if (g.situacao == SituacaoDoGerador::Erro && g.erro)
-    aviso = *g.erro;
-  else if (rodando && g.aviso_da_escala)
-    aviso = *g.aviso_da_escala;
-  else if (jogo) {
-    const double livre = static_cast<double>(so::sistema().memoria().disponivel_bytes);
-    if (livre > 0 && livre < MEMORIA_NO_LIMITE) {
-      aviso = fmt::format("A memória do PC está no limite agora ({} GB livres): o jogo já trava buscando memória "
-                          "no disco, e o Frame Boost ocupa mais. Feche o que estiver aberto além do jogo (navegador, "
-                          "Discord) antes de ligar.",
-                          base::decimal_br(livre / (1024.0 * 1024.0 * 1024.0)));
-    } else if (const auto nvml = medicao::read_nvml_sensors(false); nvml && nvml->uso_pct && *nvml->uso_pct >= 90) {
-      aviso = fmt::format("A placa de vídeo está {}% ocupada pelo jogo: sem folga, o Frame Boost atrasa os quadros e "
-                          "dá tranco. Baixe a qualidade ou a resolução do jogo antes de ligar.",
-                          *nvml->uso_pct);
-    }
-  }
-  p["aviso"] = std::move(aviso);
+    return "O Frame Boost desligou sozinho: o jogo perdeu FPS de verdade com ele ligado. Nesta placa, neste jogo, "
+           "jogar sem ele rende mais.";
+  if (g.situacao == SituacaoDoGerador::Erro && g.erro) return *g.erro;
+  if (rodando && g.aviso_da_escala) return *g.aviso_da_escala;
+  if (!com_jogo) return nullptr;
+  const double livre = static_cast<double>(so::sistema().memoria().disponivel_bytes);
+  if (livre > 0 && livre < MEMORIA_NO_LIMITE)
+    return fmt::format("A memória do PC está no limite agora ({} GB livres): o jogo já trava buscando memória "
+                       "no disco, e o Frame Boost ocupa mais. Feche o que estiver aberto além do jogo (navegador, "
+                       "Discord) antes de ligar.",
+                       base::decimal_br(livre / (1024.0 * 1024.0 * 1024.0)));
+  if (const auto nvml = medicao::read_nvml_sensors(false); nvml && nvml->uso_pct && *nvml->uso_pct >= 90)
+    return fmt::format("A placa de vídeo está {}% ocupada pelo jogo: sem folga, o Frame Boost atrasa os quadros e "
+                       "dá tranco. Baixe a qualidade ou a resolução do jogo antes de ligar.",
+                       *nvml->uso_pct);
+  return nullptr;
+}
 
-  JsonOrdenado base = nullptr;
-  if (jogo && hz) {
-    if (const auto l = limite_gravado_no_historico(entradas, jogo->executavel)) {
-      const auto [teto, quando] = *l;
-      bool valendo = false;
-      if (const auto no_driver = driver::ler_limite_de_fps_nvidia(jogo->executavel); no_driver && *no_driver == teto) {
-        if (auto ps = so::informacao().processos())
-          for (const auto& pr : *ps)
-            if (pr.pid == jogo->pid) valendo = pr.inicio_unix > quando;
-      }
-      base = {{"fps", teto}, {"multiplicador", frame_boost::fator_do_teto(teto, *hz)}, {"valendo", valendo}};
-    }
+// The FPS cap this program wrote for the game, and whether the running game started after it.
+JsonOrdenado base_do_painel(const std::vector<mudancas::AppliedOptimization>& entradas,
+                            const hardware::JogoAberto& jogo, std::uint32_t hz) {
+  const auto l = limite_gravado_no_historico(entradas, jogo.executavel);
+  if (!l) return nullptr;
+  const auto [teto, quando] = *l;
+  bool valendo = false;
+  if (const auto no_driver = driver::ler_limite_de_fps_nvidia(jogo.executavel); no_driver && *no_driver == teto) {
+    if (auto ps = so::informacao().processos())
+      for (const auto& pr : *ps)
+        if (pr.pid == jogo.pid) valendo = pr.inicio_unix > quando;
   }
-  p["base"] = std::move(base);
-  p["nota_da_base"] = nullptr;
-  if (ha_ativo)
-    if (auto m = frame_boost::ler_mensagem_da_base()) p["nota_da_base"] = *m;
-  p["base_solta"] = jogo ? frame_boost::esta_com_base_solta(jogo->executavel) : false;
+  return {{"fps", teto}, {"multiplicador", frame_boost::fator_do_teto(teto, hz)}, {"valendo", valendo}};
+}
 
-  JsonOrdenado ultima = nullptr;
-  if (!rodando && !g.processo.empty() && g.sessao.segundos >= 30) {
-    const double s = g.sessao.segundos, d = g.sessao.segundos_exibidos;
-    const auto mp = manteve_pct(g);
-    ultima = {{"jogo", g.processo},
-              {"minutos", std::round(s / 6) / 10},
-              {"fps_do_jogo", std::round(g.sessao.soma_do_jogo / s)},
-              {"fps_na_tela", d < 0.9 * s ? valor_com_origem(std::round(g.sessao.soma_apresentados / s), "Estimado")
-                                          : valor_com_origem(std::round(g.sessao.soma_exibidos / d), "Medido")},
-              {"manteve_pct", mp ? JsonOrdenado(*mp) : JsonOrdenado(nullptr)},
-              {"comparacoes", g.comparacoes},
-              {"desligou_por_perda", g.situacao == SituacaoDoGerador::DesligadoPorPerdaDeFps}};
-  }
-  p["ultima_sessao"] = std::move(ultima);
+JsonOrdenado ultima_sessao(const gerador::EstadoDoGerador& g) {
+  const double s = g.sessao.segundos, d = g.sessao.segundos_exibidos;
+  const auto mp = manteve_pct(g);
+  return {{"jogo", g.processo},
+          {"minutos", std::round(s / 6) / 10},
+          {"fps_do_jogo", std::round(g.sessao.soma_do_jogo / s)},
+          {"fps_na_tela", d < 0.9 * s ? valor_com_origem(std::round(g.sessao.soma_apresentados / s), "Estimado")
+                                      : valor_com_origem(std::round(g.sessao.soma_exibidos / d), "Medido")},
+          {"manteve_pct", mp ? JsonOrdenado(*mp) : JsonOrdenado(nullptr)},
+          {"comparacoes", g.comparacoes},
+          {"desligou_por_perda", g.situacao == SituacaoDoGerador::DesligadoPorPerdaDeFps}};
+}
 
+// The size of the game's monitor and the scales it offers.
+void monitor_e_escalas(JsonOrdenado& p, const std::optional<hardware::JogoAberto>& jogo) {
   JsonOrdenado monitor = nullptr, escalas = JsonOrdenado::array();
   if (jogo)
     if (const auto w = janela_do_jogo(jogo->pid))
@@ -423,6 +415,45 @@ JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudanc
         }
   p["monitor"] = std::move(monitor);
   p["escalas"] = std::move(escalas);
+}
+
+}  // namespace
+
+JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudancas::AppliedOptimization>>& historico) {
+  const auto jogo = hardware::ler_jogo_aberto();
+  const gerador::EstadoDoGerador g = gerador::estado_do_gerador();
+  const bool rodando = gerador_rodando(g);
+
+  std::optional<std::uint32_t> hz;
+  if (g.hz != 0 && rodando)
+    hz = g.hz;
+  else if (jogo)
+    hz = hz_do_monitor_do_jogo(jogo->pid);
+
+  std::vector<mudancas::AppliedOptimization> entradas;
+  if (jogo) entradas = historico ? *historico : mudancas::ler_historico_de_mudancas().entradas;
+
+  JsonOrdenado p = JsonOrdenado::object();
+  const GeracaoPeloDriver pelo_driver = descrever_o_jogo(p, jogo, entradas, hz);
+
+  JsonOrdenado ativo = nullptr;
+  if (rodando)
+    ativo = ativo_pelo_gerador(g);
+  else if (pelo_driver.recurso)
+    ativo = ativo_pelo_driver(pelo_driver, hz);
+  const bool ha_ativo = !ativo.is_null();
+  p["ativo"] = std::move(ativo);
+  p["aviso"] = aviso_do_painel(g, rodando, jogo.has_value());
+
+  p["base"] = jogo && hz ? base_do_painel(entradas, *jogo, *hz) : JsonOrdenado(nullptr);
+  p["nota_da_base"] = nullptr;
+  if (ha_ativo)
+    if (auto m = frame_boost::ler_mensagem_da_base()) p["nota_da_base"] = *m;
+  p["base_solta"] = jogo ? frame_boost::esta_com_base_solta(jogo->executavel) : false;
+
+  const bool sessao_encerrada = !rodando && !g.processo.empty() && g.sessao.segundos >= 30;
+  p["ultima_sessao"] = sessao_encerrada ? ultima_sessao(g) : JsonOrdenado(nullptr);
+  monitor_e_escalas(p, jogo);
 
   p["lembrada"] = nullptr;
   p["lembrada_texto"] = nullptr;
