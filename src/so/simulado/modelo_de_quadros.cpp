@@ -901,148 +901,162 @@ Json quadros_para_json(const EstadoDosQuadros& q) {
               {"quadros_a_gravar", q.quadros_a_gravar}};
 }
 
-EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
-  if (!j.is_object()) errar(onde, "esperado um objeto");
-  EstadoDosQuadros q;
-  if (const Json* l = lista(j, "jogos", onde)) {
-    std::size_t i = 0;
-    for (const auto& v : *l) {
-      const std::string o = onde + ".jogos[" + std::to_string(i++) + "]";
-      if (!v.is_object()) errar(o, "esperado um objeto");
-      ModeloDeQuadros m;
-      ler(v, "processo", m.processo, o);
-      if (m.processo.empty()) errar(o + ".processo", "falta o nome do executável");
-      ler(v, "api", m.api, o);
-      ler(v, "modo", m.modo, o);
-      ler(v, "cpu_ms", m.cpu_ms, o);
-      ler(v, "gpu_ms", m.gpu_ms, o);
-      ler(v, "largura", m.largura, o);
-      ler(v, "altura", m.altura, o);
-      ler(v, "limite_fps", m.limite_fps, o);
-      ler(v, "vsync", m.vsync, o);
-      ler(v, "ruido", m.ruido, o);
-      ler(v, "engasgos_por_minuto", m.engasgos_por_minuto, o);
-      ler(v, "engasgo_ms", m.engasgo_ms, o);
-      ler(v, "descartados_pct", m.descartados_pct, o);
-      ler(v, "gerador", m.gerador, o);
-      ler(v, "gerados_por_quadro", m.gerados_por_quadro, o);
-      ler(v, "fps_da_segunda_cadeia", m.fps_da_segunda_cadeia, o);
-      ler(v, "cliques_por_segundo", m.cliques_por_segundo, o);
-      ler(v, "minimizado", m.minimizado, o);
-      ler(v, "cena", m.cena, o);
-      ler(v, "multiplica", m.multiplica, o);
-      ler(v, "fator_externo", m.fator_externo, o);
-      ler(v, "resolucao_da_janela", m.resolucao_da_janela, o);
-      ler(v, "quadros_do_driver", m.quadros_do_driver, o);
-      if (m.quadros_do_driver.empty() || m.quadros_do_driver == "Application")
-        errar(o + ".quadros_do_driver", "esperado \"Repeated\" ou o FrameType dos quadros gerados");
-      ler(v, "semente", m.semente, o);
-      ler(v, "custo_da_disputa", m.custo_da_disputa, o);
-      if (!std::isfinite(m.custo_da_disputa)) errar(o + ".custo_da_disputa", "esperado um número finito");
-      ler(v, "ruido_do_plano", m.ruido_do_plano, o);
-      if (auto it = v.find("fator_por_plano"); it != v.end()) {
-        if (!it->is_object()) errar(o + ".fator_por_plano", "esperado um objeto GUID: fator");
-        for (const auto& [guid, f] : it->items()) {
-          if (!f.is_number() || !std::isfinite(f.get<double>()) || f.get<double>() <= 0)
-            errar(o + ".fator_por_plano." + guid, "esperado um número maior que zero");
-          m.fator_por_plano.emplace_back(guid, f.get<double>());
-        }
-      }
-      if (!std::isfinite(m.ruido_do_plano) || m.ruido_do_plano < 0) errar(o + ".ruido_do_plano", "esperado zero ou mais");
-      if (const Json* efeitos = lista(v, "efeito_por_ajuste", o)) {
-        for (const auto& x : *efeitos) {
-          const std::string oe = o + ".efeito_por_ajuste";
-          if (!x.is_object()) errar(oe, "esperado um objeto {alias, valor, fator}");
-          EfeitoDeAjuste ef;
-          ler(x, "alias", ef.alias, oe);
-          ler(x, "valor", ef.valor, oe);
-          ler(x, "fator", ef.fator, oe);
-          if (ef.alias.empty() || !std::isfinite(ef.fator) || ef.fator <= 0)
-            errar(oe, "esperado um alias e um fator maior que zero");
-          m.efeito_por_ajuste.push_back(std::move(ef));
-        }
-      }
-      ler(v, "fps_nos_nucleos_de_desempenho", m.fps_nos_nucleos_de_desempenho, o);
-      ler(v, "low_nos_nucleos_de_desempenho", m.low_nos_nucleos_de_desempenho, o);
-      for (double x : {m.fps_nos_nucleos_de_desempenho, m.low_nos_nucleos_de_desempenho})
-        if (!std::isfinite(x) || x <= 0) errar(o, "os fatores dos núcleos de desempenho são maiores que zero");
-      if (auto it = v.find("travadas_ligadas"); it != v.end() && !it->is_null()) {
-        const std::string ol = o + ".travadas_ligadas";
-        if (!it->is_object()) errar(ol, "esperado um objeto");
-        TravadasLigadas l;
-        ler(*it, "processo", l.processo, ol);
-        std::string causa = "processo";
-        ler(*it, "causa", causa, ol);
-        const auto achada = std::find(std::begin(NOMES_DAS_CAUSAS), std::end(NOMES_DAS_CAUSAS), causa);
-        if (achada == std::end(NOMES_DAS_CAUSAS))
-          errar(ol + ".causa", "esperado \"processo\", \"disco\", \"paginacao\" ou \"vram\"");
-        l.causa = static_cast<CausaDasTravadas>(achada - std::begin(NOMES_DAS_CAUSAS));
-        if (l.causa == CausaDasTravadas::Processo && l.processo.empty())
-          errar(ol + ".processo", "falta o nome do programa");
-        ler(*it, "rajada", l.rajada, ol);
-        if (l.rajada < 1 || l.rajada > 50) errar(ol + ".rajada", "esperado de 1 a 50 travadas por rajada");
-        ler(*it, "sinal", l.sinal, ol);
-        ler(*it, "por_minuto", l.por_minuto, ol);
-        ler(*it, "ms", l.ms, ol);
-        ler(*it, "lado_da_placa", l.lado_da_placa, ol);
-        ler(*it, "fator_acalmado", l.fator_acalmado, ol);
-        ler(*it, "custo_de_fps_acalmado", l.custo_de_fps_acalmado, ol);
-        ler(*it, "cpu_do_processo_pct", l.cpu_do_processo_pct, ol);
-        for (double x : {l.por_minuto, l.ms, l.fator_acalmado, l.cpu_do_processo_pct, l.sinal})
-          if (!std::isfinite(x) || x < 0) errar(ol, "taxas, durações e fatores são números finitos, zero ou mais");
-        if (!std::isfinite(l.custo_de_fps_acalmado) || l.custo_de_fps_acalmado < 0 || l.custo_de_fps_acalmado >= 1)
-          errar(ol + ".custo_de_fps_acalmado", "esperado de 0 a menos de 1");
-        m.ligadas = std::move(l);
-      }
-      if (auto it = v.find("efeito_da_receita"); it != v.end() && !it->is_null()) {
-        const std::string oe = o + ".efeito_da_receita";
-        if (!it->is_object()) errar(oe, "esperado um objeto {fps_pct, low_pct, ruido_pct}");
-        EfeitoDaReceita ef;
-        auto numero = [&](const char* nome, double& destino) {
-          auto x = it->find(nome);
-          if (x == it->end() || x->is_null()) return;
-          if (!x->is_number() || !std::isfinite(x->get<double>())) errar(oe + "." + nome, "esperado um número finito");
-          destino = x->get<double>();
-        };
-        numero("fps_pct", ef.fps_pct);
-        numero("low_pct", ef.low_pct);
-        numero("ruido_pct", ef.ruido_pct);
-        for (const auto& [nome, x] : it->items())
-          if (nome != "fps_pct" && nome != "low_pct" && nome != "ruido_pct")
-            errar(oe + "." + nome, "campo desconhecido (fps_pct, low_pct, ruido_pct)");
-        if (ef.fps_pct <= -90 || ef.fps_pct > 500) errar(oe + ".fps_pct", "esperado de mais de -90 a 500 (%)");
-        if (ef.low_pct <= -90 || ef.low_pct > 500) errar(oe + ".low_pct", "esperado de mais de -90 a 500 (%)");
-        if (ef.ruido_pct < 0 || ef.ruido_pct > 30) errar(oe + ".ruido_pct", "esperado de 0 a 30 (%)");
-        m.efeito_da_receita = ef;
-      }
-      if (auto it = v.find("pausas"); it != v.end() && !it->is_null()) {
-        const std::string op = o + ".pausas";
-        if (!it->is_object()) errar(op, "esperado um objeto {a_cada_s, duracao_s}");
-        ler(*it, "a_cada_s", m.pausas.a_cada_s, op);
-        ler(*it, "duracao_s", m.pausas.duracao_s, op);
-        if (m.pausas.a_cada_s > 0 && m.pausas.duracao_s >= m.pausas.a_cada_s)
-          errar(op + ".duracao_s", "a pausa é mais curta que o ciclo");
-      }
-      {
-        std::string perda;
-        ler(v, "gpubusy_perdido", perda, o);
-        const auto achada = std::find(std::begin(NOMES_DAS_PERDAS), std::end(NOMES_DAS_PERDAS), perda);
-        if (achada == std::end(NOMES_DAS_PERDAS))
-          errar(o + ".gpubusy_perdido", "esperado \"\", \"NA\", \"zero\" ou \"sem_coluna\"");
-        m.gpubusy_perdido = static_cast<PerdaDoGpuBusy>(achada - std::begin(NOMES_DAS_PERDAS));
-        ler(v, "gpubusy_perdido_pct", m.gpubusy_perdido_pct, o);
-        if (!std::isfinite(m.gpubusy_perdido_pct) || m.gpubusy_perdido_pct < 0 || m.gpubusy_perdido_pct > 100)
-          errar(o + ".gpubusy_perdido_pct", "esperado de 0 a 100");
-      }
-      for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
-                       m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
-        if (!std::isfinite(x) || x < 0) errar(o, "custos, taxas e limites são números finitos, zero ou mais");
-      q.jogos.push_back(std::move(m));
+namespace {
+
+void ler_fator_por_plano(const Json& v, ModeloDeQuadros& m, const std::string& o) {
+  if (auto it = v.find("fator_por_plano"); it != v.end()) {
+    if (!it->is_object()) errar(o + ".fator_por_plano", "esperado um objeto GUID: fator");
+    for (const auto& [guid, f] : it->items()) {
+      if (!f.is_number() || !std::isfinite(f.get<double>()) || f.get<double>() <= 0)
+        errar(o + ".fator_por_plano." + guid, "esperado um número maior que zero");
+      m.fator_por_plano.emplace_back(guid, f.get<double>());
     }
   }
-  ler(j, "partida_do_presentmon_ms", q.partida_do_presentmon_ms, onde);
-  if (!std::isfinite(q.partida_do_presentmon_ms) || q.partida_do_presentmon_ms < 0 || q.partida_do_presentmon_ms > 60000)
-    errar(onde + ".partida_do_presentmon_ms", "esperado de 0 a 60000 ms");
+}
+
+void ler_efeito_por_ajuste(const Json& v, ModeloDeQuadros& m, const std::string& o) {
+  if (const Json* efeitos = lista(v, "efeito_por_ajuste", o)) {
+    for (const auto& x : *efeitos) {
+      const std::string oe = o + ".efeito_por_ajuste";
+      if (!x.is_object()) errar(oe, "esperado um objeto {alias, valor, fator}");
+      EfeitoDeAjuste ef;
+      ler(x, "alias", ef.alias, oe);
+      ler(x, "valor", ef.valor, oe);
+      ler(x, "fator", ef.fator, oe);
+      if (ef.alias.empty() || !std::isfinite(ef.fator) || ef.fator <= 0)
+        errar(oe, "esperado um alias e um fator maior que zero");
+      m.efeito_por_ajuste.push_back(std::move(ef));
+    }
+  }
+}
+
+TravadasLigadas travadas_ligadas_de_json(const Json& j, const std::string& ol) {
+  if (!j.is_object()) errar(ol, "esperado um objeto");
+  TravadasLigadas l;
+  ler(j, "processo", l.processo, ol);
+  std::string causa = "processo";
+  ler(j, "causa", causa, ol);
+  const auto achada = std::find(std::begin(NOMES_DAS_CAUSAS), std::end(NOMES_DAS_CAUSAS), causa);
+  if (achada == std::end(NOMES_DAS_CAUSAS))
+    errar(ol + ".causa", "esperado \"processo\", \"disco\", \"paginacao\" ou \"vram\"");
+  l.causa = static_cast<CausaDasTravadas>(achada - std::begin(NOMES_DAS_CAUSAS));
+  if (l.causa == CausaDasTravadas::Processo && l.processo.empty())
+    errar(ol + ".processo", "falta o nome do programa");
+  ler(j, "rajada", l.rajada, ol);
+  if (l.rajada < 1 || l.rajada > 50) errar(ol + ".rajada", "esperado de 1 a 50 travadas por rajada");
+  ler(j, "sinal", l.sinal, ol);
+  ler(j, "por_minuto", l.por_minuto, ol);
+  ler(j, "ms", l.ms, ol);
+  ler(j, "lado_da_placa", l.lado_da_placa, ol);
+  ler(j, "fator_acalmado", l.fator_acalmado, ol);
+  ler(j, "custo_de_fps_acalmado", l.custo_de_fps_acalmado, ol);
+  ler(j, "cpu_do_processo_pct", l.cpu_do_processo_pct, ol);
+  for (double x : {l.por_minuto, l.ms, l.fator_acalmado, l.cpu_do_processo_pct, l.sinal})
+    if (!std::isfinite(x) || x < 0) errar(ol, "taxas, durações e fatores são números finitos, zero ou mais");
+  if (!std::isfinite(l.custo_de_fps_acalmado) || l.custo_de_fps_acalmado < 0 || l.custo_de_fps_acalmado >= 1)
+    errar(ol + ".custo_de_fps_acalmado", "esperado de 0 a menos de 1");
+  return l;
+}
+
+EfeitoDaReceita efeito_da_receita_de_json(const Json& j, const std::string& oe) {
+  if (!j.is_object()) errar(oe, "esperado um objeto {fps_pct, low_pct, ruido_pct}");
+  EfeitoDaReceita ef;
+  auto numero = [&](const char* nome, double& destino) {
+    auto x = j.find(nome);
+    if (x == j.end() || x->is_null()) return;
+    if (!x->is_number() || !std::isfinite(x->get<double>())) errar(oe + "." + nome, "esperado um número finito");
+    destino = x->get<double>();
+  };
+  numero("fps_pct", ef.fps_pct);
+  numero("low_pct", ef.low_pct);
+  numero("ruido_pct", ef.ruido_pct);
+  for (const auto& [nome, x] : j.items())
+    if (nome != "fps_pct" && nome != "low_pct" && nome != "ruido_pct")
+      errar(oe + "." + nome, "campo desconhecido (fps_pct, low_pct, ruido_pct)");
+  if (ef.fps_pct <= -90 || ef.fps_pct > 500) errar(oe + ".fps_pct", "esperado de mais de -90 a 500 (%)");
+  if (ef.low_pct <= -90 || ef.low_pct > 500) errar(oe + ".low_pct", "esperado de mais de -90 a 500 (%)");
+  if (ef.ruido_pct < 0 || ef.ruido_pct > 30) errar(oe + ".ruido_pct", "esperado de 0 a 30 (%)");
+  return ef;
+}
+
+void ler_pausas(const Json& v, ModeloDeQuadros& m, const std::string& o) {
+  if (auto it = v.find("pausas"); it != v.end() && !it->is_null()) {
+    const std::string op = o + ".pausas";
+    if (!it->is_object()) errar(op, "esperado um objeto {a_cada_s, duracao_s}");
+    ler(*it, "a_cada_s", m.pausas.a_cada_s, op);
+    ler(*it, "duracao_s", m.pausas.duracao_s, op);
+    if (m.pausas.a_cada_s > 0 && m.pausas.duracao_s >= m.pausas.a_cada_s)
+      errar(op + ".duracao_s", "a pausa é mais curta que o ciclo");
+  }
+}
+
+void ler_gpubusy_perdido(const Json& v, ModeloDeQuadros& m, const std::string& o) {
+  std::string perda;
+  ler(v, "gpubusy_perdido", perda, o);
+  const auto achada = std::find(std::begin(NOMES_DAS_PERDAS), std::end(NOMES_DAS_PERDAS), perda);
+  if (achada == std::end(NOMES_DAS_PERDAS))
+    errar(o + ".gpubusy_perdido", "esperado \"\", \"NA\", \"zero\" ou \"sem_coluna\"");
+  m.gpubusy_perdido = static_cast<PerdaDoGpuBusy>(achada - std::begin(NOMES_DAS_PERDAS));
+  ler(v, "gpubusy_perdido_pct", m.gpubusy_perdido_pct, o);
+  if (!std::isfinite(m.gpubusy_perdido_pct) || m.gpubusy_perdido_pct < 0 || m.gpubusy_perdido_pct > 100)
+    errar(o + ".gpubusy_perdido_pct", "esperado de 0 a 100");
+}
+
+// One game's model; `o` names it in the errors.
+ModeloDeQuadros modelo_de_json(const Json& v, const std::string& o) {
+  if (!v.is_object()) errar(o, "esperado um objeto");
+  ModeloDeQuadros m;
+  ler(v, "processo", m.processo, o);
+  if (m.processo.empty()) errar(o + ".processo", "falta o nome do executável");
+  ler(v, "api", m.api, o);
+  ler(v, "modo", m.modo, o);
+  ler(v, "cpu_ms", m.cpu_ms, o);
+  ler(v, "gpu_ms", m.gpu_ms, o);
+  ler(v, "largura", m.largura, o);
+  ler(v, "altura", m.altura, o);
+  ler(v, "limite_fps", m.limite_fps, o);
+  ler(v, "vsync", m.vsync, o);
+  ler(v, "ruido", m.ruido, o);
+  ler(v, "engasgos_por_minuto", m.engasgos_por_minuto, o);
+  ler(v, "engasgo_ms", m.engasgo_ms, o);
+  ler(v, "descartados_pct", m.descartados_pct, o);
+  ler(v, "gerador", m.gerador, o);
+  ler(v, "gerados_por_quadro", m.gerados_por_quadro, o);
+  ler(v, "fps_da_segunda_cadeia", m.fps_da_segunda_cadeia, o);
+  ler(v, "cliques_por_segundo", m.cliques_por_segundo, o);
+  ler(v, "minimizado", m.minimizado, o);
+  ler(v, "cena", m.cena, o);
+  ler(v, "multiplica", m.multiplica, o);
+  ler(v, "fator_externo", m.fator_externo, o);
+  ler(v, "resolucao_da_janela", m.resolucao_da_janela, o);
+  ler(v, "quadros_do_driver", m.quadros_do_driver, o);
+  if (m.quadros_do_driver.empty() || m.quadros_do_driver == "Application")
+    errar(o + ".quadros_do_driver", "esperado \"Repeated\" ou o FrameType dos quadros gerados");
+  ler(v, "semente", m.semente, o);
+  ler(v, "custo_da_disputa", m.custo_da_disputa, o);
+  if (!std::isfinite(m.custo_da_disputa)) errar(o + ".custo_da_disputa", "esperado um número finito");
+  ler(v, "ruido_do_plano", m.ruido_do_plano, o);
+  ler_fator_por_plano(v, m, o);
+  if (!std::isfinite(m.ruido_do_plano) || m.ruido_do_plano < 0) errar(o + ".ruido_do_plano", "esperado zero ou mais");
+  ler_efeito_por_ajuste(v, m, o);
+  ler(v, "fps_nos_nucleos_de_desempenho", m.fps_nos_nucleos_de_desempenho, o);
+  ler(v, "low_nos_nucleos_de_desempenho", m.low_nos_nucleos_de_desempenho, o);
+  for (double x : {m.fps_nos_nucleos_de_desempenho, m.low_nos_nucleos_de_desempenho})
+    if (!std::isfinite(x) || x <= 0) errar(o, "os fatores dos núcleos de desempenho são maiores que zero");
+  if (auto it = v.find("travadas_ligadas"); it != v.end() && !it->is_null())
+    m.ligadas = travadas_ligadas_de_json(*it, o + ".travadas_ligadas");
+  if (auto it = v.find("efeito_da_receita"); it != v.end() && !it->is_null())
+    m.efeito_da_receita = efeito_da_receita_de_json(*it, o + ".efeito_da_receita");
+  ler_pausas(v, m, o);
+  ler_gpubusy_perdido(v, m, o);
+  for (double x : {m.cpu_ms, m.gpu_ms, m.limite_fps, m.ruido, m.engasgos_por_minuto, m.engasgo_ms,
+                   m.descartados_pct, m.fps_da_segunda_cadeia, m.cliques_por_segundo})
+    if (!std::isfinite(x) || x < 0) errar(o, "custos, taxas e limites são números finitos, zero ou mais");
+  return m;
+}
+
+// The machine's records of drivers, calmings, PresentMon sessions and plan activations.
+void ler_os_registros(const Json& j, EstadoDosQuadros& q, const std::string& onde) {
   if (const Json* l = lista(j, "drivers", onde)) {
     for (const auto& v : *l) {
       const std::string o = onde + ".drivers";
@@ -1090,11 +1104,9 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       q.ativacoes_de_plano.push_back(std::move(a));
     }
   }
-  if (j.contains("custo_do_gerador_pct")) {
-    ler(j, "custo_do_gerador_pct", q.custo_do_gerador_pct, onde);
-    if (!std::isfinite(q.custo_do_gerador_pct) || q.custo_do_gerador_pct < 0 || q.custo_do_gerador_pct > 90)
-      errar(onde + ".custo_do_gerador_pct", "esperado de 0 a 90");
-  }
+}
+
+void ler_a_janela_do_gerador(const Json& j, EstadoDosQuadros& q, const std::string& onde) {
   if (const Json* l = lista(j, "janela_do_gerador", onde)) {
     for (const auto& v : *l) {
       const std::string o = onde + ".janela_do_gerador";
@@ -1108,6 +1120,27 @@ EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
       q.janela_do_gerador.push_back(c);
     }
   }
+}
+
+}  // namespace
+
+EstadoDosQuadros quadros_de_json(const Json& j, const std::string& onde) {
+  if (!j.is_object()) errar(onde, "esperado um objeto");
+  EstadoDosQuadros q;
+  if (const Json* l = lista(j, "jogos", onde)) {
+    std::size_t i = 0;
+    for (const auto& v : *l) q.jogos.push_back(modelo_de_json(v, onde + ".jogos[" + std::to_string(i++) + "]"));
+  }
+  ler(j, "partida_do_presentmon_ms", q.partida_do_presentmon_ms, onde);
+  if (!std::isfinite(q.partida_do_presentmon_ms) || q.partida_do_presentmon_ms < 0 || q.partida_do_presentmon_ms > 60000)
+    errar(onde + ".partida_do_presentmon_ms", "esperado de 0 a 60000 ms");
+  ler_os_registros(j, q, onde);
+  if (j.contains("custo_do_gerador_pct")) {
+    ler(j, "custo_do_gerador_pct", q.custo_do_gerador_pct, onde);
+    if (!std::isfinite(q.custo_do_gerador_pct) || q.custo_do_gerador_pct < 0 || q.custo_do_gerador_pct > 90)
+      errar(onde + ".custo_do_gerador_pct", "esperado de 0 a 90");
+  }
+  ler_a_janela_do_gerador(j, q, onde);
   if (j.contains("quadros_a_gravar")) ler(j, "quadros_a_gravar", q.quadros_a_gravar, onde);
   return q;
 }
