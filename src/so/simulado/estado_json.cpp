@@ -510,6 +510,213 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   return j.dump(2) + "\n";
 }
 
+namespace {
+
+// The machine's name, Windows and account, elevation and environment.
+void identidade_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
+  ler_campo(j, "geracao", e.geracao, r);
+  ler_campo(j, "modelo", e.modelo, r);
+  if (const Json* c = objeto(j, "computador", r)) {
+    ler_campo(*c, "nome", e.nome_do_computador, r + ".computador");
+    ler_campo(*c, "usuario", e.usuario, r + ".computador");
+    ler_campo(*c, "conta", e.conta_do_programa, r + ".computador");
+  }
+  if (const Json* w = objeto(j, "windows", r)) {
+    const std::string o = r + ".windows";
+    ler_campo(*w, "maior", e.windows.maior, o);
+    ler_campo(*w, "menor", e.windows.menor, o);
+    ler_campo(*w, "build", e.windows.build, o);
+    ler_campo(*w, "revisao", e.windows.revisao, o);
+    ler_campo(*w, "edicao", e.windows.edicao, o);
+    ler_campo(*w, "idioma", e.windows.idioma, o);
+    ler_campo(*w, "produto", e.nome_do_produto, o);
+    ler_campo(*w, "versao_exibida", e.versao_exibida, o);
+    ler_campo(*w, "build_da_consulta_de_throttling", e.build_da_consulta_de_throttling, o);
+  }
+  ler_campo(j, "elevado", e.elevado, r);
+  ler_campo(j, "executavel_proprio", e.executavel_proprio, r);
+  if (const Json* a = objeto(j, "ambiente", r)) {
+    for (const auto& [n, v] : a->items()) {
+      if (v.is_object() && v.size() == 1 && v.contains("utf16")) {
+        e.ambiente.emplace_back(n, de_unidades_utf16(v["utf16"], r + ".ambiente." + n));
+        continue;
+      }
+      if (!v.is_string()) errar(r + ".ambiente." + n, "esperado um texto");
+      e.ambiente.emplace_back(n, v.get<std::string>());
+    }
+  }
+}
+
+// The hardware, power, volumes and network.
+void pecas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
+  if (const Json* p = objeto(j, "processador", r)) {
+    const std::string o = r + ".processador";
+    ler_campo(*p, "marca", e.processador.marca, o);
+    ler_campo(*p, "fabricante", e.processador.fabricante, o);
+    ler_campo(*p, "logicos", e.processador.logicos, o);
+    ler_campo(*p, "fisicos", e.processador.fisicos, o);
+    ler_campo(*p, "hibrido", e.processador.hibrido, o);
+    ler_campo(*p, "mascara_desempenho", e.processador.mascara_desempenho, o);
+    ler_campo(*p, "mhz_base", e.mhz_base, o);
+    ler_campo(*p, "carga_base_pct", e.carga_base_pct, o);
+  }
+  if (const Json* m = objeto(j, "memoria", r)) {
+    ler_campo(*m, "total_bytes", e.memoria_total_bytes, r + ".memoria");
+    ler_campo(*m, "disponivel_bytes", e.memoria_disponivel_bytes, r + ".memoria");
+  }
+  if (const Json* en = objeto(j, "energia", r)) {
+    const std::string o = r + ".energia";
+    ler_campo(*en, "na_tomada", e.energia.na_tomada, o);
+    ler_campo(*en, "tem_bateria", e.energia.tem_bateria, o);
+    if (auto it = en->find("bateria_pct"); it != en->end() && !it->is_null()) {
+      if (!it->is_number_unsigned() || it->get<unsigned>() > 100) errar(o + ".bateria_pct", "esperado 0 a 100");
+      e.energia.bateria_pct = static_cast<std::uint8_t>(it->get<unsigned>());
+    }
+  }
+  if (const Json* l = lista(j, "volumes", r)) {
+    for (const auto& v : *l) {
+      Volume vol;
+      const std::string o = r + ".volumes";
+      ler_campo(v, "raiz", vol.raiz, o);
+      ler_campo(v, "rotulo", vol.rotulo, o);
+      ler_campo(v, "sistema_de_arquivos", vol.sistema_de_arquivos, o);
+      ler_campo(v, "total_bytes", vol.total_bytes, o);
+      ler_campo(v, "livre_bytes", vol.livre_bytes, o);
+      ler_campo(v, "sistema", vol.sistema, o);
+      ler_campo(v, "ssd", vol.ssd, o);
+      ler_campo(v, "removivel", vol.removivel, o);
+      ler_campo(v, "somente_leitura", vol.somente_leitura, o);
+      e.volumes.push_back(std::move(vol));
+    }
+  }
+  if (const Json* l = lista(j, "interfaces", r)) {
+    for (const auto& v : *l) {
+      InterfaceSimulada i;
+      ler_campo(v, "nome", i.nome, r + ".interfaces");
+      ler_campo(v, "recebidos_por_s", i.recebidos_por_s, r + ".interfaces");
+      ler_campo(v, "enviados_por_s", i.enviados_por_s, r + ".interfaces");
+      e.interfaces.push_back(std::move(i));
+    }
+  }
+  if (auto it = j.find("rede"); it != j.end() && !it->is_null()) rede_de_json(*it, e.rede);
+  if (const Json* c = objeto(j, "contadores", r)) contadores_de_json(*c, e.contadores);
+  hardware_do_modelo_de_json(j, e.hardware);
+  cpu_do_modelo_de_json(j, e.cpu);
+  placa_e_memoria_de_json(j, e.placa_e_memoria);
+  firmware_de_json(j, e.firmware);
+  saude_de_json(j, e.saude);
+  latencia_de_json(j, e.latencia);
+  diagnostico_de_json(j, e.diagnostico);
+}
+
+void relogio_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
+  if (const Json* c = objeto(j, "relogio", r)) {
+    const std::string o = r + ".relogio";
+    ler_campo(*c, "fator", e.fator_do_relogio, o);
+    if (!(e.fator_do_relogio > 0)) errar(o + ".fator", "deve ser maior que zero");
+    ler_campo(*c, "deslocamento_utc_s", e.deslocamento_utc_s, o);
+    ler_campo(*c, "ultimo_utc_ns", e.ultimo_utc_ns, o);
+    ler_campo(*c, "inicializado_utc_ns", e.inicializado_utc_ns, o);
+    ler_campo(*c, "inicializacoes", e.inicializacoes, o);
+    if (const Json* a = objeto(*c, "agendador", o)) {
+      ler_campo(*a, "atraso_p99_ms", e.agendador.atraso_p99_ms, o + ".agendador");
+      ler_campo(*a, "parcela_de_engasgos", e.agendador.parcela_de_engasgos, o + ".agendador");
+    }
+  }
+}
+
+// Services, processes, windows and the next id they take.
+void programas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
+  if (const Json* l = lista(j, "servicos", r)) {
+    for (const auto& v : *l) {
+      ServicoSimulado s;
+      ler_campo(v, "nome", s.nome, r + ".servicos");
+      ler_campo(v, "em_execucao", s.em_execucao, r + ".servicos");
+      ler_campo(v, "pid", s.pid, r + ".servicos");
+      e.servicos.push_back(std::move(s));
+    }
+  }
+  if (const Json* l = lista(j, "processos", r)) {
+    std::size_t i = 0;
+    for (const auto& v : *l) e.processos.push_back(processo_de_json(v, fmt::format("{}.processos[{}]", r, i++)));
+  }
+  if (auto it = j.find("janelas"); it != j.end()) janelas_de_json(*it, e.janelas);
+  ler_campo(j, "proximo_id", e.proximo_id, r);
+}
+
+void registro_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
+  if (const Json* reg = objeto(j, "registro", r)) {
+    for (const auto& [caminho, valores] : reg->items()) {
+      const std::string o = r + ".registro." + caminho;
+      auto [raiz, chave] = separar_raiz(caminho, o);
+      ChaveGuardada* k = chave.empty() ? &e.registro.raiz(raiz) : criar_chave(e.registro, raiz, chave).chave;
+      if (!valores.is_object()) errar(o, "esperado um objeto de valores");
+      for (const auto& [nome, v] : valores.items()) gravar_valor(*k, nome, valor_de_json(v, o + "." + nome));
+    }
+  }
+  if (const Json* l = lista(j, "registro_volatil", r)) {
+    for (const auto& v : *l) {
+      if (!v.is_string()) errar(r + ".registro_volatil", "esperada uma lista de textos");
+      auto [raiz, chave] = separar_raiz(v.get<std::string>(), r + ".registro_volatil");
+      marcar_volatil(*criar_chave(e.registro, raiz, chave).chave);
+    }
+  }
+}
+
+// Fault rules, incidents and the crash after changes.
+void falhas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
+  if (const Json* l = lista(j, "falhas", r)) {
+    std::size_t i = 0;
+    for (const auto& v : *l) {
+      const std::string o = fmt::format("{}.falhas[{}]", r, i++);
+      RegraDeFalha f;
+      ler_campo(v, "operacao", f.operacao, o);
+      ler_campo(v, "alvo", f.alvo, o);
+      ler_campo(v, "vezes", f.vezes, o);
+      ler_campo(v, "depois", f.depois, o);
+      auto ef = v.find("efeito");
+      if (ef == v.end()) errar(o, "falta \"efeito\"");
+      f.efeito = efeito_de_json(*ef, o + ".efeito");
+      e.falhas.push_back(std::move(f));
+    }
+  }
+  if (auto it = j.find("incidentes"); it != j.end() && !it->is_null()) e.incidentes = incidentes_de_json(*it);
+  ler_campo(j, "queda_apos_mudancas", e.queda_apos_mudancas, r);
+}
+
+// Message boxes, UAC answers and the program's own starts.
+void caixas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
+  if (const Json* l = lista(j, "respostas_caixa", r))
+    for (const auto& v : *l) e.respostas_caixa.push_back(v.get<int>());
+  if (const Json* l = lista(j, "caixas", r)) {
+    for (const auto& v : *l) {
+      CaixaMostrada c;
+      ler_campo(v, "titulo", c.titulo, r + ".caixas");
+      ler_campo(v, "texto", c.texto, r + ".caixas");
+      ler_campo(v, "estilo", c.estilo, r + ".caixas");
+      ler_campo(v, "resposta", c.resposta, r + ".caixas");
+      ler_campo(v, "utc_ns", c.utc_ns, r + ".caixas");
+      e.caixas.push_back(std::move(c));
+    }
+  }
+  if (const Json* l = lista(j, "respostas_uac", r))
+    for (const auto& v : *l) e.respostas_uac.push_back(v.get<bool>());
+  if (const Json* l = lista(j, "inicios_proprios", r)) {
+    for (const auto& v : *l) {
+      InicioProprio i;
+      if (auto a = v.find("argumentos"); a != v.end()) i.argumentos = a->get<std::vector<std::string>>();
+      ler_campo(v, "elevado", i.elevado, r + ".inicios_proprios");
+      ler_campo(v, "aceito", i.aceito, r + ".inicios_proprios");
+      ler_campo(v, "utc_ns", i.utc_ns, r + ".inicios_proprios");
+      e.inicios_proprios.push_back(std::move(i));
+    }
+  }
+  if (const Json* l = lista(j, "aberturas_do_explorer", r))
+    for (const auto& v : *l) e.aberturas_do_explorer.push_back(v.get<std::string>());
+}
+
+}  // namespace
+
 Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
   try {
     const Json j = Json::parse(texto);
@@ -519,183 +726,13 @@ Resultado<EstadoDaMaquina> estado_de_texto(std::string_view texto) {
     int versao = VERSAO_DO_ESQUEMA;
     ler_campo(j, "schema_version", versao, r);
     if (versao != VERSAO_DO_ESQUEMA) return falha(fmt::format("versão de esquema não suportada: {}", versao));
-    ler_campo(j, "geracao", e.geracao, r);
-    ler_campo(j, "modelo", e.modelo, r);
-    if (const Json* c = objeto(j, "computador", r)) {
-      ler_campo(*c, "nome", e.nome_do_computador, r + ".computador");
-      ler_campo(*c, "usuario", e.usuario, r + ".computador");
-      ler_campo(*c, "conta", e.conta_do_programa, r + ".computador");
-    }
-    if (const Json* w = objeto(j, "windows", r)) {
-      const std::string o = r + ".windows";
-      ler_campo(*w, "maior", e.windows.maior, o);
-      ler_campo(*w, "menor", e.windows.menor, o);
-      ler_campo(*w, "build", e.windows.build, o);
-      ler_campo(*w, "revisao", e.windows.revisao, o);
-      ler_campo(*w, "edicao", e.windows.edicao, o);
-      ler_campo(*w, "idioma", e.windows.idioma, o);
-      ler_campo(*w, "produto", e.nome_do_produto, o);
-      ler_campo(*w, "versao_exibida", e.versao_exibida, o);
-      ler_campo(*w, "build_da_consulta_de_throttling", e.build_da_consulta_de_throttling, o);
-    }
-    ler_campo(j, "elevado", e.elevado, r);
-    ler_campo(j, "executavel_proprio", e.executavel_proprio, r);
-    if (const Json* a = objeto(j, "ambiente", r)) {
-      for (const auto& [n, v] : a->items()) {
-        if (v.is_object() && v.size() == 1 && v.contains("utf16")) {
-          e.ambiente.emplace_back(n, de_unidades_utf16(v["utf16"], r + ".ambiente." + n));
-          continue;
-        }
-        if (!v.is_string()) errar(r + ".ambiente." + n, "esperado um texto");
-        e.ambiente.emplace_back(n, v.get<std::string>());
-      }
-    }
-    if (const Json* p = objeto(j, "processador", r)) {
-      const std::string o = r + ".processador";
-      ler_campo(*p, "marca", e.processador.marca, o);
-      ler_campo(*p, "fabricante", e.processador.fabricante, o);
-      ler_campo(*p, "logicos", e.processador.logicos, o);
-      ler_campo(*p, "fisicos", e.processador.fisicos, o);
-      ler_campo(*p, "hibrido", e.processador.hibrido, o);
-      ler_campo(*p, "mascara_desempenho", e.processador.mascara_desempenho, o);
-      ler_campo(*p, "mhz_base", e.mhz_base, o);
-      ler_campo(*p, "carga_base_pct", e.carga_base_pct, o);
-    }
-    if (const Json* m = objeto(j, "memoria", r)) {
-      ler_campo(*m, "total_bytes", e.memoria_total_bytes, r + ".memoria");
-      ler_campo(*m, "disponivel_bytes", e.memoria_disponivel_bytes, r + ".memoria");
-    }
-    if (const Json* en = objeto(j, "energia", r)) {
-      const std::string o = r + ".energia";
-      ler_campo(*en, "na_tomada", e.energia.na_tomada, o);
-      ler_campo(*en, "tem_bateria", e.energia.tem_bateria, o);
-      if (auto it = en->find("bateria_pct"); it != en->end() && !it->is_null()) {
-        if (!it->is_number_unsigned() || it->get<unsigned>() > 100) errar(o + ".bateria_pct", "esperado 0 a 100");
-        e.energia.bateria_pct = static_cast<std::uint8_t>(it->get<unsigned>());
-      }
-    }
-    if (const Json* l = lista(j, "volumes", r)) {
-      for (const auto& v : *l) {
-        Volume vol;
-        const std::string o = r + ".volumes";
-        ler_campo(v, "raiz", vol.raiz, o);
-        ler_campo(v, "rotulo", vol.rotulo, o);
-        ler_campo(v, "sistema_de_arquivos", vol.sistema_de_arquivos, o);
-        ler_campo(v, "total_bytes", vol.total_bytes, o);
-        ler_campo(v, "livre_bytes", vol.livre_bytes, o);
-        ler_campo(v, "sistema", vol.sistema, o);
-        ler_campo(v, "ssd", vol.ssd, o);
-        ler_campo(v, "removivel", vol.removivel, o);
-        ler_campo(v, "somente_leitura", vol.somente_leitura, o);
-        e.volumes.push_back(std::move(vol));
-      }
-    }
-    if (const Json* l = lista(j, "interfaces", r)) {
-      for (const auto& v : *l) {
-        InterfaceSimulada i;
-        ler_campo(v, "nome", i.nome, r + ".interfaces");
-        ler_campo(v, "recebidos_por_s", i.recebidos_por_s, r + ".interfaces");
-        ler_campo(v, "enviados_por_s", i.enviados_por_s, r + ".interfaces");
-        e.interfaces.push_back(std::move(i));
-      }
-    }
-    if (auto it = j.find("rede"); it != j.end() && !it->is_null()) rede_de_json(*it, e.rede);
-    if (const Json* c = objeto(j, "contadores", r)) contadores_de_json(*c, e.contadores);
-    hardware_do_modelo_de_json(j, e.hardware);
-    cpu_do_modelo_de_json(j, e.cpu);
-    placa_e_memoria_de_json(j, e.placa_e_memoria);
-    firmware_de_json(j, e.firmware);
-    saude_de_json(j, e.saude);
-    latencia_de_json(j, e.latencia);
-    diagnostico_de_json(j, e.diagnostico);
-    if (const Json* c = objeto(j, "relogio", r)) {
-      const std::string o = r + ".relogio";
-      ler_campo(*c, "fator", e.fator_do_relogio, o);
-      if (!(e.fator_do_relogio > 0)) errar(o + ".fator", "deve ser maior que zero");
-      ler_campo(*c, "deslocamento_utc_s", e.deslocamento_utc_s, o);
-      ler_campo(*c, "ultimo_utc_ns", e.ultimo_utc_ns, o);
-      ler_campo(*c, "inicializado_utc_ns", e.inicializado_utc_ns, o);
-      ler_campo(*c, "inicializacoes", e.inicializacoes, o);
-      if (const Json* a = objeto(*c, "agendador", o)) {
-        ler_campo(*a, "atraso_p99_ms", e.agendador.atraso_p99_ms, o + ".agendador");
-        ler_campo(*a, "parcela_de_engasgos", e.agendador.parcela_de_engasgos, o + ".agendador");
-      }
-    }
-    if (const Json* l = lista(j, "servicos", r)) {
-      for (const auto& v : *l) {
-        ServicoSimulado s;
-        ler_campo(v, "nome", s.nome, r + ".servicos");
-        ler_campo(v, "em_execucao", s.em_execucao, r + ".servicos");
-        ler_campo(v, "pid", s.pid, r + ".servicos");
-        e.servicos.push_back(std::move(s));
-      }
-    }
-    if (const Json* l = lista(j, "processos", r)) {
-      std::size_t i = 0;
-      for (const auto& v : *l) e.processos.push_back(processo_de_json(v, fmt::format("{}.processos[{}]", r, i++)));
-    }
-    if (auto it = j.find("janelas"); it != j.end()) janelas_de_json(*it, e.janelas);
-    ler_campo(j, "proximo_id", e.proximo_id, r);
-    if (const Json* reg = objeto(j, "registro", r)) {
-      for (const auto& [caminho, valores] : reg->items()) {
-        const std::string o = r + ".registro." + caminho;
-        auto [raiz, chave] = separar_raiz(caminho, o);
-        ChaveGuardada* k = chave.empty() ? &e.registro.raiz(raiz) : criar_chave(e.registro, raiz, chave).chave;
-        if (!valores.is_object()) errar(o, "esperado um objeto de valores");
-        for (const auto& [nome, v] : valores.items()) gravar_valor(*k, nome, valor_de_json(v, o + "." + nome));
-      }
-    }
-    if (const Json* l = lista(j, "registro_volatil", r)) {
-      for (const auto& v : *l) {
-        if (!v.is_string()) errar(r + ".registro_volatil", "esperada uma lista de textos");
-        auto [raiz, chave] = separar_raiz(v.get<std::string>(), r + ".registro_volatil");
-        marcar_volatil(*criar_chave(e.registro, raiz, chave).chave);
-      }
-    }
-    if (const Json* l = lista(j, "falhas", r)) {
-      std::size_t i = 0;
-      for (const auto& v : *l) {
-        const std::string o = fmt::format("{}.falhas[{}]", r, i++);
-        RegraDeFalha f;
-        ler_campo(v, "operacao", f.operacao, o);
-        ler_campo(v, "alvo", f.alvo, o);
-        ler_campo(v, "vezes", f.vezes, o);
-        ler_campo(v, "depois", f.depois, o);
-        auto ef = v.find("efeito");
-        if (ef == v.end()) errar(o, "falta \"efeito\"");
-        f.efeito = efeito_de_json(*ef, o + ".efeito");
-        e.falhas.push_back(std::move(f));
-      }
-    }
-    if (auto it = j.find("incidentes"); it != j.end() && !it->is_null()) e.incidentes = incidentes_de_json(*it);
-    ler_campo(j, "queda_apos_mudancas", e.queda_apos_mudancas, r);
-    if (const Json* l = lista(j, "respostas_caixa", r))
-      for (const auto& v : *l) e.respostas_caixa.push_back(v.get<int>());
-    if (const Json* l = lista(j, "caixas", r)) {
-      for (const auto& v : *l) {
-        CaixaMostrada c;
-        ler_campo(v, "titulo", c.titulo, r + ".caixas");
-        ler_campo(v, "texto", c.texto, r + ".caixas");
-        ler_campo(v, "estilo", c.estilo, r + ".caixas");
-        ler_campo(v, "resposta", c.resposta, r + ".caixas");
-        ler_campo(v, "utc_ns", c.utc_ns, r + ".caixas");
-        e.caixas.push_back(std::move(c));
-      }
-    }
-    if (const Json* l = lista(j, "respostas_uac", r))
-      for (const auto& v : *l) e.respostas_uac.push_back(v.get<bool>());
-    if (const Json* l = lista(j, "inicios_proprios", r)) {
-      for (const auto& v : *l) {
-        InicioProprio i;
-        if (auto a = v.find("argumentos"); a != v.end()) i.argumentos = a->get<std::vector<std::string>>();
-        ler_campo(v, "elevado", i.elevado, r + ".inicios_proprios");
-        ler_campo(v, "aceito", i.aceito, r + ".inicios_proprios");
-        ler_campo(v, "utc_ns", i.utc_ns, r + ".inicios_proprios");
-        e.inicios_proprios.push_back(std::move(i));
-      }
-    }
-    if (const Json* l = lista(j, "aberturas_do_explorer", r))
-      for (const auto& v : *l) e.aberturas_do_explorer.push_back(v.get<std::string>());
+    identidade_de_json(j, e, r);
+    pecas_de_json(j, e, r);
+    relogio_de_json(j, e, r);
+    programas_de_json(j, e, r);
+    registro_de_json(j, e, r);
+    falhas_de_json(j, e, r);
+    caixas_de_json(j, e, r);
     if (auto it = j.find("quadros"); it != j.end() && !it->is_null()) e.quadros = quadros_de_json(*it, r + ".quadros");
     if (const Json* g = objeto(j, "jogos", r)) {
       auto jogos = jogos_de_json(*g);
