@@ -14,6 +14,7 @@
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/executor.hpp"
@@ -197,7 +198,8 @@ json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
   }
   json::JsonOrdenado limites = json::JsonOrdenado::array();
   for (const auto& l : copia.limites)
-    limites.push_back({{"executavel", l.executavel}, {"fps", l.fps}, {"historico", l.historico}});
+    limites.push_back(
+        {{"executavel", l.executavel}, {"fps", l.fps}, {"historico", l.historico}, {"titulo", jogos::titulo_do_jogo(l.executavel)}});
   return {{"estado", mudancas::nome_do_estado_nvidia(estado)},
           {"nota", mudancas::nota_do_driver_nvidia(estado)},
           {"ajustes", std::move(ajustes)},

@@ -283,6 +283,26 @@ TEST_F(PassosDeEnergia, PerfisPorJogoTrocamPelaCaixaEUmaEscolhaMalFeitaNaoMudaNa
   EXPECT_EQ(ok(passo("energia_painel"))["perfis_de_jogo"], json::array());
 }
 
+// The page names each profile's game as the player knows it; jogos.json keeps only the executable.
+TEST_F(PassosDeEnergia, PainelDaOTituloDoJogoDeCadaPerfil) {
+  const std::string p = PARAMETROS_P;
+  const std::pair<const char*, const char*> casos[] = {
+      {"FiveM_GTAProcess.exe", "FiveM"},
+      {"cs2.exe", "Counter-Strike 2"},
+      {"r5apex_dx12.exe", "Apex Legends"},
+      {"jogo-caseiro.exe", "jogo-caseiro"},
+  };
+  for (const auto& [exe, _] : casos)
+    (void)ok(passo("energia_salvar_perfil_de_jogo", json{{"executavel", exe}, {"parametros", json::parse(p)}}.dump()));
+  const auto perfis = ok(passo("energia_painel"))["perfis_de_jogo"];
+  ASSERT_EQ(perfis.size(), std::size(casos));
+  for (std::size_t i = 0; i < std::size(casos); ++i) {
+    EXPECT_EQ(perfis[i]["executavel"], casos[i].first);
+    EXPECT_EQ(perfis[i]["titulo"], casos[i].second) << casos[i].first;
+  }
+  EXPECT_EQ(lido(energia::na_pasta_de_energia("jogos.json")).value_or("").find("titulo"), std::string::npos);
+}
+
 TEST_F(PassosDeEnergia, PainelSemDireitosSoMudaOElevado) {
   auto elevado_ = ok(passo("energia_painel"));
   EXPECT_EQ(elevado_["elevado"], true);

@@ -96,7 +96,7 @@ TEST(PainelNvidia, LinhasPorJogoSoQuandoAplicadasELimitesNaOrdemDoHistorico) {
   EXPECT_TRUE(p["ajustes"][2]["aplicado"].get<bool>());
   EXPECT_TRUE(p["ajustes"][3]["aplicado"].get<bool>());
   EXPECT_FALSE(p["ajustes"][4]["aplicado"].get<bool>());
-  EXPECT_EQ(p["limites"][1].dump(), R"({"executavel":"cs2.exe","fps":90,"historico":"limite_nvidia:cs2.exe"})");
+  EXPECT_EQ(p["limites"][1].dump(), R"({"executavel":"cs2.exe","fps":90,"historico":"limite_nvidia:cs2.exe","titulo":"Counter-Strike 2"})");
   EXPECT_EQ(d.contar("criar_sessao"), 0) << "the panel never opens a settings session";
 }
 
