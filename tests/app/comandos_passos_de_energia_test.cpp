@@ -115,7 +115,7 @@ TEST_F(PassosDeEnergia, MedirOAtualNaoGravaNada) {
       {R"({"segundos":10})", "invalid args `repeticoes` for command `energia_medir_atual`: "},
       {R"({"processo":3,"segundos":10,"repeticoes":1})", "invalid args `processo` for command `energia_medir_atual`: "},
       {R"({"processo":"naoexiste.exe","segundos":10,"repeticoes":1})",
-       "Não encontrei naoexiste.exe aberto. Abra o jogo para medir com ele."},
+       "Não encontrei naoexiste aberto. Abra o jogo para medir com ele."},
   };
   const auto antes = retratar();
   for (const auto& c : recusas) {

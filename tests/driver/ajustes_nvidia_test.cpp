@@ -425,8 +425,10 @@ TEST(LimiteNvidia, CriaPerfilERecusaSemTirarOLimiteAnterior) {
   auto r = driver::aplicar_limite_de_fps_nvidia("cs2.exe", 141, std::nullopt, d.h);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->message,
-            "cs2.exe limitado a 141 quadros por segundo, no perfil dele no driver. Vale na próxima vez que o jogo "
-            "abrir.");
+            "Counter-Strike 2 limitado a 141 quadros por segundo, no perfil dele no driver. Vale na próxima vez que o "
+            "jogo abrir.");
+  EXPECT_EQ(r->name, "Counter-Strike 2");
+  EXPECT_EQ(d.h.entradas.back().name, "Counter-Strike 2 limitado a 141 FPS (driver NVIDIA)");
   ASSERT_TRUE(d.perfil("QUELMO - cs2.exe"));
   EXPECT_EQ(d.perfil("QUELMO - cs2.exe")->ajustes.at(kLimitador), 141u);
   EXPECT_EQ(d.ids(), (std::vector<std::string>{"limite_nvidia:cs2.exe"}));
