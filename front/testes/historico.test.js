@@ -83,6 +83,16 @@ describe('vistoria e jogos', () => {
   ])('%j', (j, texto, tom) => {
     expect(linhaDoJogo(j)).toEqual({ jogo: 'FiveM', texto, tom });
   });
+
+  // The measurements keep the process; the row shows the title the native side gives beside it.
+  it.each([
+    [{ jogo: 'FiveM_GTAProcess.exe', titulo: 'FiveM' }, 'FiveM'],
+    [{ jogo: 'cs2.exe', titulo: 'Counter-Strike 2' }, 'Counter-Strike 2'],
+    [{ jogo: 'jogo-caseiro.exe', titulo: '  ' }, 'jogo-caseiro.exe'],
+    [{ jogo: 'jogo-caseiro.exe' }, 'jogo-caseiro.exe'],
+  ])('o jogo de %j é %s', (j, jogo) => {
+    expect(linhaDoJogo({ ...j, desfecho: { desfecho: 'Igual' } }).jogo).toBe(jogo);
+  });
 });
 
 describe('regressões', () => {

@@ -40,7 +40,9 @@ export function linhaDoJogo(j) {
   const d = j?.desfecho?.desfecho;
   const [texto, tom] = VEREDITOS[d] ?? [String(d ?? ''), 'neutro'];
   const resto = d === 'SemAmostra' ? '' : ` · FPS ${pctComSinal(j?.variacao_fps_pct)} · 1% pior ${pctComSinal(j?.variacao_low_pct)}`;
-  return { jogo: String(j?.jogo ?? ''), texto: texto + resto, tom };
+  // The title the native side gives; the process name the measurements keep only without one.
+  const jogo = typeof j?.titulo === 'string' && j.titulo.trim() ? j.titulo : String(j?.jogo ?? '');
+  return { jogo, texto: texto + resto, tom };
 }
 
 export const TOM_DO_RECADO = { ok: 'ok', erro: 'perigo', atencao: 'atencao' };
