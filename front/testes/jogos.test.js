@@ -224,6 +224,7 @@ describe('cartões do FiveM e do CS2', () => {
     [{ ligado: false, estado: null }, false, null],
     [{ ligado: true, estado: null }, true, { tom: 'neutro', texto: 'Ligada. Feche e abra o CS2 para valer.' }],
     [{ ligado: true, estado: null }, false, { tom: 'neutro', texto: 'Ligada. Esperando o CS2 abrir.' }],
+    [{ ligado: true, estado: { momento: 'jogando', mapa: 'de_dust2', mapa_nome: 'Dust II', rodada: 7 } }, true, { tom: 'ok', texto: 'Rodada valendo, você vivo · Dust II · rodada 7' }],
     [{ ligado: true, estado: { momento: 'jogando', mapa: 'de_dust2', rodada: 7 } }, true, { tom: 'ok', texto: 'Rodada valendo, você vivo · de_dust2 · rodada 7' }],
     [{ ligado: true, estado: { momento: 'pausa', mapa: '', rodada: 0 } }, false, { tom: 'neutro', texto: 'Aquecimento, intervalo ou começo de rodada' }],
     [{ ligado: true, estado: { momento: 'assistindo', mapa: 'de_nuke' } }, false, { tom: 'neutro', texto: 'Morto ou assistindo · de_nuke' }],

@@ -105,6 +105,12 @@ export function regressoesEmOrdem(lista) {
   return [...r.filter((x) => x?.piorou), ...r.filter((x) => !x?.piorou)];
 }
 
+// The metric as the player reads it, capitalised as a row's title; its key only without a name.
+export function tituloDaRegressao(r) {
+  if (typeof r?.nome !== 'string' || !r.nome.trim()) return String(r?.id ?? '');
+  return r.nome[0].toLocaleUpperCase('pt-BR') + r.nome.slice(1);
+}
+
 export function cabecaDasRegressoes(lista) {
   const r = Array.isArray(lista) ? lista : [];
   const k = r.filter((x) => x?.piorou).length;

@@ -76,7 +76,9 @@ export function linhaDoCs2(painel, ligouAqui) {
     };
   }
   let texto = MOMENTOS[e.momento] ?? String(e.momento ?? '');
-  if (e.mapa) texto += ` · ${e.mapa}`;
+  // The map as the game's menus name it; its file name only from an answer without one.
+  const mapa = e.mapa_nome || e.mapa;
+  if (mapa) texto += ` · ${mapa}`;
   if (typeof e.rodada === 'number' && e.rodada > 0) texto += ` · rodada ${e.rodada}`;
   return { tom: e.momento === 'jogando' ? 'ok' : 'neutro', texto };
 }
