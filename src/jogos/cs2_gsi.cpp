@@ -173,7 +173,8 @@ std::string_view nome_do_momento(MomentoDoCs2 m) {
 }
 
 std::string nome_do_mapa_do_cs2(std::string_view mapa) {
-  std::string_view n = mapa.substr(mapa.find_last_of('/') == std::string_view::npos ? 0 : mapa.find_last_of('/') + 1);
+  const auto barra = mapa.find_last_of('/');
+  std::string_view n = barra == std::string_view::npos ? mapa : mapa.substr(barra + 1);
   for (std::string_view prefixo : {"de_", "cs_", "ar_", "dz_", "gd_"})
     if (n.size() > prefixo.size() && n.starts_with(prefixo)) {
       n.remove_prefix(prefixo.size());
