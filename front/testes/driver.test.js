@@ -1,7 +1,7 @@
 // The graphics driver panel's rows per maker and what an NVIDIA profile still has to apply.
 import { describe, expect, it } from 'vitest';
 import {
-  PERFIS_NVIDIA, PRONTO, contagemDoPerfil, linhaDaPlaca, linhaDoQueFicaNoJogo, linhasAmd, linhasIntel, linhasNvidia, mensagemDe, mensagemDoPerfil,
+  PERFIS_NVIDIA, PRONTO, contagemDoPerfil, linhaDaPlaca, linhaDoLimite, linhaDoQueFicaNoJogo, linhasAmd, linhasIntel, linhasNvidia, mensagemDe, mensagemDoPerfil,
   quePerfilDeixaParaOJogo, quePerfilFalta,
 } from '../src/console/telas/turbo/driver/driver.js';
 
@@ -105,8 +105,14 @@ it.each([
 ])('linha da placa %#', (hw, texto) => expect(linhaDaPlaca(hw)).toBe(texto));
 
 it.each([
+  [{ executavel: 'cs2.exe', fps: 144, historico: 'limite_nvidia:cs2.exe', titulo: 'Counter-Strike 2' }, 'Counter-Strike 2 · limitado a 144 FPS'],
+  [{ executavel: 'FiveM_GTAProcess.exe', fps: 60, titulo: 'FiveM' }, 'FiveM · limitado a 60 FPS'],
+  [{ executavel: 'meu.exe', fps: 120 }, 'meu.exe · limitado a 120 FPS'],
+])('limite do driver %#', (l, texto) => expect(linhaDoLimite(l)).toBe(texto));
+
+it.each([
   [{ success: true, message: 'Ligado.' }, 'Ligado.'],
-  ['cs2.exe limitado a 60 FPS pelo driver.', 'cs2.exe limitado a 60 FPS pelo driver.'],
+  ['Counter-Strike 2 limitado a 60 FPS pelo driver.', 'Counter-Strike 2 limitado a 60 FPS pelo driver.'],
   [{ success: true }, null],
   [null, null],
 ])('mensagem %#', (r, m) => expect(mensagemDe(r)).toBe(m));

@@ -7,7 +7,8 @@ import {
   progressoDaCalibracao, sucessoDoRelatorio, textoDaTemperatura, textoDoTeto, vereditoDaCalibracao,
 } from '../src/console/telas/energia/energia.js';
 import {
-  estaPreso, linhaDoPreso, linhaDosPerfis, linhaDoUltimoTeste, mensagemDeGuardado, modoJogoTravado, notaDoModoJogo, resultadoDoJogo,
+  estaPreso, linhaDoPreso, linhaDosPerfis, linhaDoUltimoTeste, mensagemDeGuardado, modoJogoTravado, notaDoModoJogo, perfisDoPainel,
+  resultadoDoJogo, tituloDoPerfil,
 } from '../src/console/telas/energia/processador.js';
 
 describe('plano QUELMO', () => {
@@ -174,8 +175,35 @@ describe('energia por jogo e processador', () => {
   ])('%i perfis', (n, texto) => expect(linhaDosPerfis(n)).toBe(texto));
 
   it('guardar com o modo dinâmico ligado não pede para ligá-lo', () => {
-    expect(mensagemDeGuardado('cs2.exe', false)).toBe('Guardado para cs2.exe. Ligue o modo dinâmico para ele entrar sozinho.');
-    expect(mensagemDeGuardado('cs2.exe', true)).toBe('Guardado para cs2.exe.');
+    expect(mensagemDeGuardado('Counter-Strike 2', false)).toBe('Guardado para Counter-Strike 2. Ligue o modo dinâmico para ele entrar sozinho.');
+    expect(mensagemDeGuardado('Counter-Strike 2', true)).toBe('Guardado para Counter-Strike 2.');
+  });
+
+  // The commands take the executable; the page shows the title beside it, the executable only without one.
+  it.each([
+    [{ perfis_de_jogo: [{ executavel: 'FiveM_GTAProcess.exe', titulo: 'FiveM' }] }, [{ executavel: 'FiveM_GTAProcess.exe', titulo: 'FiveM' }]],
+    [{ perfis_de_jogo: [{ executavel: 'cs2.exe', titulo: 'Counter-Strike 2', quando: 7 }] }, [{ executavel: 'cs2.exe', titulo: 'Counter-Strike 2' }]],
+    [{ perfis_de_jogo: [{ executavel: 'meu.exe' }, { executavel: 'outro.exe', titulo: ' ' }] }, [{ executavel: 'meu.exe', titulo: 'meu.exe' }, { executavel: 'outro.exe', titulo: 'outro.exe' }]],
+    [{ perfis_de_jogo: [{ executavel: '' }, { titulo: 'Sem executável' }, null] }, []],
+    [{ perfis_de_jogo: 'quebrado' }, []],
+    [null, []],
+  ])('perfis do painel %j', (painel, perfis) => expect(perfisDoPainel(painel)).toEqual(perfis));
+
+  it.each([
+    ['FiveM_GTAProcess.exe', 'FiveM'],
+    ['fivem_gtaprocess.EXE', 'FiveM'],
+    ['  cs2.exe ', 'Counter-Strike 2'],
+    ['JOGÃO.exe', 'JOGÃO.exe'], // only A to Z fold, as the native side stores them
+    ['jogão.exe', 'Jogão'],
+    ['novo.exe', 'novo.exe'],
+    [null, ''],
+  ])('título do perfil de %s: %s', (executavel, titulo) => {
+    const perfis = [
+      { executavel: 'FiveM_GTAProcess.exe', titulo: 'FiveM' },
+      { executavel: 'cs2.exe', titulo: 'Counter-Strike 2' },
+      { executavel: 'jogão.exe', titulo: 'Jogão' },
+    ];
+    expect(tituloDoPerfil(perfis, executavel)).toBe(titulo);
   });
 
   it.each([

@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   cabecaDasRegressoes, linhaDoJogo, linhasDaRegressao, quandoDaMudanca, recadoDoDesfazer, recadoDoDesfazerTudo, regressoesEmOrdem, textoDaVistoria,
+  tituloDaRegressao,
 } from '../src/console/telas/historico/historico.js';
 
 const agora = new Date(2026, 2, 10, 14, 30, 0);
@@ -83,6 +84,16 @@ describe('vistoria e jogos', () => {
   ])('%j', (j, texto, tom) => {
     expect(linhaDoJogo(j)).toEqual({ jogo: 'FiveM', texto, tom });
   });
+
+  // The measurements keep the process; the row shows the title the native side gives beside it.
+  it.each([
+    [{ jogo: 'FiveM_GTAProcess.exe', titulo: 'FiveM' }, 'FiveM'],
+    [{ jogo: 'cs2.exe', titulo: 'Counter-Strike 2' }, 'Counter-Strike 2'],
+    [{ jogo: 'jogo-caseiro.exe', titulo: '  ' }, 'jogo-caseiro.exe'],
+    [{ jogo: 'jogo-caseiro.exe' }, 'jogo-caseiro.exe'],
+  ])('o jogo de %j é %s', (j, jogo) => {
+    expect(linhaDoJogo({ ...j, desfecho: { desfecho: 'Igual' } }).jogo).toBe(jogo);
+  });
 });
 
 describe('regressões', () => {
@@ -94,6 +105,14 @@ describe('regressões', () => {
     expect(cabecaDasRegressoes([r('a', false)])).toBe('nada piorou');
     expect(linhasDaRegressao(lista[0])).toEqual(['Antes 88,2 (5×) · agora 80 ± 1,3 (4×)']);
   });
+
+  it.each([
+    [{ id: 'fps.average', nome: 'FPS médio' }, 'FPS médio'],
+    [{ id: 'frametime.stutters_per_minute', nome: 'trancos por minuto' }, 'Trancos por minuto'],
+    [{ id: 'gpu.usage', nome: ' ' }, 'gpu.usage'],
+    [{ id: 'gpu.usage' }, 'gpu.usage'],
+    [{}, ''],
+  ])('a métrica de %j se chama %s', (r, titulo) => expect(tituloDaRegressao(r)).toBe(titulo));
 
   it('what happened between the two', () => {
     const x = r('fps.average', true, {

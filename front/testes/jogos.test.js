@@ -13,7 +13,7 @@ import {
   textoDaUltimaVez,
   textoDoTamanho,
 } from '../src/console/telas/jogos/jogos.js';
-import { acaoDaPasta, linhaDaPrevia, linhaDoCs2, linhaDosCrashes, linhasDoCrash, textoDoAplicado } from '../src/console/telas/jogos/cartoes.js';
+import { acaoDaPasta, linhaDaPrevia, linhaDoCaro, linhaDoCs2, linhaDosCrashes, linhasDoCrash, textoDoAplicado } from '../src/console/telas/jogos/cartoes.js';
 
 const steam = (id) => `https://cdn.cloudflare.steamstatic.com/steam/apps/${id}/library_600x900_2x.jpg`;
 
@@ -206,9 +206,25 @@ describe('cartões do FiveM e do CS2', () => {
   ])('linha da prévia %j', (linha, texto) => expect(linhaDaPrevia(linha)).toBe(texto));
 
   it.each([
+    [
+      { chave: 'MSAA', valor: '4x', onde: 'Gráficos → MSAA → Desligado', ganho: '30% a 50%', nome: 'Suavização de serrilhado (MSAA)' },
+      'Suavização de serrilhado (MSAA): 4x',
+      ' (Gráficos → MSAA → Desligado): 30% a 50%',
+    ],
+    [
+      { chave: 'ShadowQuality', valor: 'muito alto', onde: 'Gráficos → Qualidade das sombras → Normal', ganho: '5% a 15%', nome: 'Qualidade das sombras' },
+      'Qualidade das sombras: muito alto',
+      ' (Gráficos → Qualidade das sombras → Normal): 5% a 15%',
+    ],
+    // An answer without names (an older program) still reads, by the file's key.
+    [{ chave: 'SSAO', valor: 'normal', onde: 'Gráficos → Oclusão de ambiente → Desligada', ganho: '3% a 8%' }, 'SSAO: normal', ' (Gráficos → Oclusão de ambiente → Desligada): 3% a 8%'],
+  ])('linha cara %j', (c, destaque, resto) => expect(linhaDoCaro(c)).toEqual({ destaque, resto }));
+
+  it.each([
     [{ ligado: false, estado: null }, false, null],
     [{ ligado: true, estado: null }, true, { tom: 'neutro', texto: 'Ligada. Feche e abra o CS2 para valer.' }],
     [{ ligado: true, estado: null }, false, { tom: 'neutro', texto: 'Ligada. Esperando o CS2 abrir.' }],
+    [{ ligado: true, estado: { momento: 'jogando', mapa: 'de_dust2', mapa_nome: 'Dust II', rodada: 7 } }, true, { tom: 'ok', texto: 'Rodada valendo, você vivo · Dust II · rodada 7' }],
     [{ ligado: true, estado: { momento: 'jogando', mapa: 'de_dust2', rodada: 7 } }, true, { tom: 'ok', texto: 'Rodada valendo, você vivo · de_dust2 · rodada 7' }],
     [{ ligado: true, estado: { momento: 'pausa', mapa: '', rodada: 0 } }, false, { tom: 'neutro', texto: 'Aquecimento, intervalo ou começo de rodada' }],
     [{ ligado: true, estado: { momento: 'assistindo', mapa: 'de_nuke' } }, false, { tom: 'neutro', texto: 'Morto ou assistindo · de_nuke' }],

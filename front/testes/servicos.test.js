@@ -223,7 +223,7 @@ describe('demonstração', () => {
     expect((await fim).pode_aplicar).toBe(true);
     expect((await servicos.energiaPainel()).perfis_de_jogo).toEqual([]);
     await servicos.salvarCalibradoParaOJogo(await servicos.executavelParaOPerfil());
-    expect((await servicos.energiaPainel()).perfis_de_jogo).toEqual([{ executavel: 'FiveM_GTAProcess.exe' }]);
+    expect((await servicos.energiaPainel()).perfis_de_jogo).toEqual([{ executavel: 'FiveM_GTAProcess.exe', titulo: 'FiveM' }]);
   });
 
   it('recusas da demonstração com os textos dela', async () => {

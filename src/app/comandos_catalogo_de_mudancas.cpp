@@ -9,6 +9,7 @@
 #include "app/comandos.hpp"
 #include "app/estado.hpp"
 #include "app/registro_de_comandos.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -32,7 +33,9 @@ Resultado<Json> conferir_o_proprio_trabalho(ContextoDoComando& c) {
   if (!medicoes) return std::unexpected(std::move(medicoes.error()));
   const auto em_vigor =
       c.estado.historico.com([](HistoricoCarregado& h) { return prova::mudancas_em_vigor(h); });
-  return prova::comparacoes_para_json(prova::comparar_medicoes_por_jogo(*medicoes, em_vigor));
+  auto comparacoes = prova::comparar_medicoes_por_jogo(*medicoes, em_vigor);
+  for (auto& x : comparacoes) x.titulo = jogos::titulo_do_jogo(x.jogo);
+  return prova::comparacoes_para_json(comparacoes);
 }
 
 }  // namespace

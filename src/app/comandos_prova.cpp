@@ -9,6 +9,7 @@
 #include "app/preferencias.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/tarefas.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "partida/medicoes.hpp"
 #include "mudancas/pendencia.hpp"
 #include "prova/comparacao_por_jogo.hpp"
@@ -94,7 +95,7 @@ std::optional<prova::LeiturasDosSuspeitos::Piora> piora_desde_as_mudancas(AppSta
     if (c.desfecho != prova::DesfechoDaComparacao::Piorou && c.desfecho != prova::DesfechoDaComparacao::PiorouMuito)
       continue;
     if (!c.variacao_fps_pct) return std::nullopt;
-    return prova::LeiturasDosSuspeitos::Piora{c.jogo, *c.variacao_fps_pct, c.variacao_low_pct};
+    return prova::LeiturasDosSuspeitos::Piora{jogos::titulo_do_jogo(c.jogo), *c.variacao_fps_pct, c.variacao_low_pct};
   }
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/executor.hpp"
@@ -197,7 +198,8 @@ json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
   }
   json::JsonOrdenado limites = json::JsonOrdenado::array();
   for (const auto& l : copia.limites)
-    limites.push_back({{"executavel", l.executavel}, {"fps", l.fps}, {"historico", l.historico}});
+    limites.push_back(
+        {{"executavel", l.executavel}, {"fps", l.fps}, {"historico", l.historico}, {"titulo", jogos::titulo_do_jogo(l.executavel)}});
   return {{"estado", mudancas::nome_do_estado_nvidia(estado)},
           {"nota", mudancas::nota_do_driver_nvidia(estado)},
           {"ajustes", std::move(ajustes)},
@@ -300,10 +302,11 @@ Resultado<OptimizationResult> aplicar_limite_de_fps_nvidia(std::string_view exec
     return mudancas::ChangeRecord(registro);
   });
   if (!feito) return falha(std::move(feito.error()));
-  return registrar(h, id, fmt::format("{} limitado a {} FPS (driver NVIDIA)", executavel, fps), std::string(executavel),
+  const std::string jogo = jogos::titulo_do_jogo(executavel);
+  return registrar(h, id, fmt::format("{} limitado a {} FPS (driver NVIDIA)", jogo, fps), jogo,
                    fmt::format("{} limitado a {} quadros por segundo, no perfil dele no driver. Vale na próxima vez "
                                "que o jogo abrir.",
-                               executavel, fps),
+                               jogo, fps),
                    *feito, fmt::format("limite NVIDIA {}", base::escapar_controles(executavel)),
                    "E não consegui tirar o limite que acabei de pôr: ");
 }
@@ -311,7 +314,7 @@ Resultado<OptimizationResult> aplicar_limite_de_fps_nvidia(std::string_view exec
 Resultado<OptimizationResult> ligar_smooth_motion_nvidia(std::string_view executavel, HistoricoCarregado& h) {
   const std::string id = id_do_smooth_motion_nvidia(executavel);
   if (tem_entrada(h, id)) {
-    OptimizationResult r = mudancas::novo_resultado_de_ajuste(id, std::string(executavel),
+    OptimizationResult r = mudancas::novo_resultado_de_ajuste(id, jogos::titulo_do_jogo(executavel),
                                                               "O Smooth Motion já estava ligado neste jogo.");
     r.success = true;
     return r;
@@ -344,7 +347,8 @@ Resultado<OptimizationResult> ligar_smooth_motion_nvidia(std::string_view execut
     return mudancas::ChangeRecord(registro);
   });
   if (!feito) return falha(std::move(feito.error()));
-  return registrar(h, id, fmt::format("Smooth Motion em {} (driver NVIDIA)", executavel), std::string(executavel),
+  const std::string jogo = jogos::titulo_do_jogo(executavel);
+  return registrar(h, id, fmt::format("Smooth Motion em {} (driver NVIDIA)", jogo), jogo,
                    "Smooth Motion ligado no perfil do jogo. Feche e abra o jogo para valer.", *feito, "",
                    "E não consegui desligar o que acabei de ligar: ");
 }

@@ -37,8 +37,9 @@ inline constexpr std::string_view ONDE_NO_PERFIL_DO_JOGO =
     "Configurações de programa.";
 
 // {"estado", "nota", "ajustes", "limites", "por_jogo", "onde_por_jogo"}: the driver is only probed for its
-// cards, never read. `por_jogo` names the settings the driver now takes only per game that the program
-// did not apply globally before.
+// cards, never read. Each limit carries its game's title beside the executable the driver's profile is
+// for. `por_jogo` names the settings the driver now takes only per game that the program did not apply
+// globally before.
 json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia);
 
 std::string id_do_limite_nvidia(std::string_view executavel);

@@ -15,6 +15,7 @@
 #include "gerador/janela_do_processo.hpp"
 #include "gerador/laco_do_gerador.hpp"
 #include "gerador/processo_pelo_nome.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::gerador {
@@ -107,7 +108,7 @@ std::optional<std::string> conduzir(const PedidoDoGerador& pedido, const std::at
       pid = p->pid;
       break;
     }
-    if (agora() > prazo) return "Não encontrei " + pedido.jogo + " aberto.";
+    if (agora() > prazo) return "Não encontrei " + jogos::titulo_do_jogo(pedido.jogo) + " aberto.";
     if (dormir_e_conferir(500ms, parar)) return std::nullopt;
   }
   if (pedido.escala) fim.lembrada = encolher_para_a_escala(pid, *pedido.escala);

@@ -20,16 +20,22 @@ struct LinhaCara {
   double limiar;
   std::string_view onde;
   std::string_view ganho;
-  std::string_view nome;
 };
 
+// The names are the graphics settings' own (nome_do_ajuste_grafico).
 constexpr std::array<LinhaCara, 5> CAROS = {{
-    {"MSAA", 2, "Gráficos → MSAA → Desligado", "30% a 50%", "suavização de serrilhado (MSAA)"},
-    {"Tessellation", 1, "Gráficos Avançados → Tesselação → Desligada", "5% a 10%", "tesselação"},
-    {"SSAO", 1, "Gráficos → Oclusão de ambiente → Desligada", "3% a 8%", "oclusão de ambiente"},
-    {"ShadowQuality", 2, "Gráficos → Qualidade das sombras → Normal", "5% a 15%", "qualidade das sombras"},
-    {"ReflectionQuality", 2, "Gráficos → Qualidade dos reflexos → Normal", "5% a 12%", "qualidade dos reflexos"},
+    {"MSAA", 2, "Gráficos → MSAA → Desligado", "30% a 50%"},
+    {"Tessellation", 1, "Gráficos Avançados → Tesselação → Desligada", "5% a 10%"},
+    {"SSAO", 1, "Gráficos → Oclusão de ambiente → Desligada", "3% a 8%"},
+    {"ShadowQuality", 2, "Gráficos → Qualidade das sombras → Normal", "5% a 15%"},
+    {"ReflectionQuality", 2, "Gráficos → Qualidade dos reflexos → Normal", "5% a 12%"},
 }};
+
+// Mid-sentence: "suavização de serrilhado (MSAA)". Every name starts with an ASCII capital.
+std::string no_meio_da_frase(std::string nome) {
+  if (!nome.empty() && nome[0] >= 'A' && nome[0] <= 'Z') nome[0] = static_cast<char>(nome[0] - 'A' + 'a');
+  return nome;
+}
 
 std::string_view aparar_ascii(std::string_view t) {
   constexpr std::string_view BRANCOS = " \t\r\n\v\f";
@@ -95,9 +101,10 @@ void analisar_config_grafica(std::string_view texto, double memoria_gib, Analise
     const auto n = ler_numero_do_xml(texto, l.chave);
     if (!n || *n < l.limiar) continue;
     std::string valor = l.chave == "MSAA" ? inteiro_de(*n) + "x" : std::string(nome_do_nivel_grafico(*n));
-    medidos.push_back(fmt::format("{} em {}", l.nome, valor));
+    std::string nome = nome_do_ajuste_grafico(l.chave);
+    medidos.push_back(fmt::format("{} em {}", no_meio_da_frase(nome), valor));
     ondes.emplace_back(l.onde);
-    a.caros.push_back({std::string(l.chave), std::move(valor), std::string(l.onde), std::string(l.ganho)});
+    a.caros.push_back({std::string(l.chave), std::move(valor), std::string(l.onde), std::string(l.ganho), std::move(nome)});
   }
   if (a.caros.empty()) return;
   const auto juntar = [](const std::vector<std::string>& v, std::string_view sep) {
@@ -146,7 +153,7 @@ Resultado<nlohmann::ordered_json> analise_da_config_para_json(const AnaliseDaCon
   j["arquivo"] = a.arquivo ? J(*a.arquivo) : J(nullptr);
   j["jogo"] = a.jogo;
   J caros = J::array();
-  for (const auto& c : a.caros) caros.push_back(J{{"chave", c.chave}, {"valor", c.valor}, {"onde", c.onde}, {"ganho", c.ganho}});
+  for (const auto& c : a.caros) caros.push_back(J{{"chave", c.chave}, {"valor", c.valor}, {"onde", c.onde}, {"ganho", c.ganho}, {"nome", c.nome}});
   j["caros"] = std::move(caros);
   J achados = J::array();
   for (const auto& f : a.findings)

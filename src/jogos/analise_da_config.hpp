@@ -24,6 +24,7 @@ struct ConfigCara {
   std::string valor;
   std::string onde;
   std::string ganho;
+  std::string nome;  // the setting's Portuguese name, as the page shows it
   bool operator==(const ConfigCara&) const = default;
 };
 

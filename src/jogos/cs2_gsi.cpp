@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "acesso/programas.hpp"
 #include "base/log.hpp"
@@ -171,11 +172,39 @@ std::string_view nome_do_momento(MomentoDoCs2 m) {
   return "menu";
 }
 
+std::string nome_do_mapa_do_cs2(std::string_view mapa) {
+  const auto barra = mapa.find_last_of('/');
+  std::string_view n = barra == std::string_view::npos ? mapa : mapa.substr(barra + 1);
+  for (std::string_view prefixo : {"de_", "cs_", "ar_", "dz_", "gd_"})
+    if (n.size() > prefixo.size() && n.starts_with(prefixo)) {
+      n.remove_prefix(prefixo.size());
+      break;
+    }
+  // The maps whose name is not their file's, word by word.
+  constexpr std::pair<std::string_view, std::string_view> PROPRIOS[] = {{"dust2", "Dust II"}, {"cbble", "Cobblestone"}};
+  for (const auto& [arquivo, nome] : PROPRIOS)
+    if (n == arquivo) return std::string(nome);
+  std::string r;
+  bool inicio = true;
+  for (char c : n) {
+    if (c == '_') {
+      if (!r.empty() && r.back() != ' ') r += ' ';
+      inicio = true;
+      continue;
+    }
+    r += inicio && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    inicio = false;
+  }
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r.empty() ? std::string(mapa) : r;
+}
+
 nlohmann::ordered_json estado_do_cs2_para_json(const EstadoDoCs2& e) {
   using J = nlohmann::ordered_json;
   J j;
   j["momento"] = nome_do_momento(e.momento);
   j["mapa"] = e.mapa ? J(*e.mapa) : J(nullptr);
+  j["mapa_nome"] = e.mapa ? J(nome_do_mapa_do_cs2(*e.mapa)) : J(nullptr);
   j["modo"] = e.modo ? J(*e.modo) : J(nullptr);
   j["rodada"] = e.rodada ? J(*e.rodada) : J(nullptr);
   j["ha_s"] = e.ha_s;

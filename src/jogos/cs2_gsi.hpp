@@ -46,7 +46,10 @@ struct EstadoDoCs2 {
   std::uint64_t ha_s = 0;  // whole seconds since the post arrived, at most 30
   bool operator==(const EstadoDoCs2&) const = default;
 };
-// {momento, mapa, modo, rodada, ha_s}, nulls for what is missing.
+// The map as the game's menus name it: "de_dust2" → "Dust II", "cs_office" → "Office", "ar_pool_day" →
+// "Pool Day", a workshop map by its own file name ("workshop/123/aim_botz" → "Aim Botz").
+std::string nome_do_mapa_do_cs2(std::string_view mapa);
+// {momento, mapa, mapa_nome, modo, rodada, ha_s}, nulls for what is missing.
 nlohmann::ordered_json estado_do_cs2_para_json(const EstadoDoCs2& e);
 
 // ---- The configuration file ----

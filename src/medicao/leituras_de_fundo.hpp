@@ -20,7 +20,7 @@ namespace quelmo::medicao {
 
 // The fields of a stored match measurement (medicoes.json) the collector reports.
 struct UltimaMedicao {
-  std::string jogo;
+  std::string jogo;  // the game's title, as the readings' reasons name it
   std::uint64_t quando = 0;
   double fps = 0;
   double low_1pct = 0;

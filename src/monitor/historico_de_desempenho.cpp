@@ -8,6 +8,7 @@
 #include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "medicao/catalogo_de_metricas.hpp"
 #include "monitor/arquivo_com_pendente.hpp"
 #include "so/plataforma.hpp"
 
@@ -196,6 +197,7 @@ json::JsonOrdenado resposta_do_historico_para_json(const RespostaDoHistorico& r)
     s["como_provar"] = std::string(COMO_PROVAR);
     json::JsonOrdenado x = json::JsonOrdenado::object();
     x["id"] = g.id;
+    x["nome"] = medicao::nome_da_metrica(g.id);
     x["anterior"] = rep::resumo_para_json(g.anterior);
     x["atual"] = rep::resumo_para_json(g.atual);
     x["diferenca"] = rep::diferenca_para_json(g.diferenca);

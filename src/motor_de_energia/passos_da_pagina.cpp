@@ -5,6 +5,7 @@
 
 #include "base/textos.hpp"
 #include "energia/pasta_de_energia.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "motor_de_energia/gravar_candidato.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "so/plataforma.hpp"
@@ -98,6 +99,7 @@ Resultado<PainelDeEnergia> montar_painel_de_energia() {
       p.impressao.plano_ativo_nome && base::iguais_sem_caixa_ascii(*p.impressao.plano_ativo_nome, "quelmo");
   p.backup = energia::ler_backup_de_energia();
   p.perfis_de_jogo = ler_perfis_de_jogo();
+  for (const auto& perfil : p.perfis_de_jogo) p.titulos_dos_perfis.push_back(jogos::titulo_do_jogo(perfil.executavel));
   p.dinamico = energia::ler_modo_dinamico();
   const auto elevado = so::sistema().elevado();
   p.elevado = elevado && *elevado;
@@ -116,6 +118,8 @@ json::JsonOrdenado painel_para_json(const PainelDeEnergia& p) {
   j["plano_quelmo_ativo"] = p.plano_quelmo_ativo;
   j["backup"] = p.backup ? energia::backup_para_json(*p.backup) : J(nullptr);
   j["perfis_de_jogo"] = perfis_de_jogo_para_json(p.perfis_de_jogo);
+  for (std::size_t i = 0; i < p.titulos_dos_perfis.size() && i < j["perfis_de_jogo"].size(); ++i)
+    j["perfis_de_jogo"][i]["titulo"] = p.titulos_dos_perfis[i];
   j["dinamico"] = p.dinamico;
   j["elevado"] = p.elevado;
   j["teste_interrompido"] = p.teste_interrompido;

@@ -52,6 +52,8 @@ struct PainelDeEnergia {
   bool plano_quelmo_ativo = false;
   std::optional<energia::Backup> backup;
   std::vector<PerfilDeJogo> perfis_de_jogo;
+  // The game's title of each profile, in the same order: the page names a game as the player knows it.
+  std::vector<std::string> titulos_dos_perfis;
   bool dinamico = false;
   bool elevado = false;
   bool teste_interrompido = false;

@@ -13,6 +13,7 @@
 #include "frame_boost/escolhas.hpp"
 #include "gerador/janela_do_processo.hpp"
 #include "gerador/processo_pelo_nome.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "medicao/captura.hpp"
 #include "partida/frame_boost_no_jogo.hpp"
 #include "so/arquivos.hpp"
@@ -129,7 +130,7 @@ JsonOrdenado analise_para_json(const AnaliseDoJogoLiso& a) {
 
 Resultado<AnaliseDoJogoLiso> analisar_jogo_liso(std::string_view executavel) {
   const auto processo = gerador::achar_processo_pelo_nome(executavel);
-  if (!processo) return falha(fmt::format("Abra o {} e entre na partida antes de medir.", executavel));
+  if (!processo) return falha(fmt::format("Abra o {} e entre na partida antes de medir.", jogos::titulo_do_jogo(executavel)));
   auto medida = medicao::medir_com_presentmon(processo->pid, processo->nome, 20);
   if (!medida) return falha(medida.error());
   const medicao::Resumo& r = medida->resumo;

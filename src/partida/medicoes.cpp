@@ -14,6 +14,7 @@
 #include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "partida/arquivos_da_partida.hpp"
 #include "partida/governador.hpp"
 #include "frame_boost/geracao.hpp"
@@ -400,7 +401,7 @@ std::optional<medicao::UltimaMedicao> ultima_medicao_para_o_coletor() {
   for (const auto& m : *lidas)
     if (!ultima || m.quando >= ultima->quando) ultima = &m;
   medicao::UltimaMedicao u;
-  u.jogo = ultima->jogo;
+  u.jogo = jogos::titulo_do_jogo(ultima->jogo);
   u.quando = ultima->quando;
   u.fps = ultima->fps;
   u.low_1pct = ultima->low_1pct;

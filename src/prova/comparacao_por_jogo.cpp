@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/textos.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "medicao/estatistica.hpp"
 
 namespace quelmo::prova {
@@ -102,6 +103,7 @@ ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const
   }
   ComparacaoPorJogo c;
   c.jogo = std::string(jogo);
+  c.titulo = jogos::titulo_do_jogo(jogo, {});
   c.antes = resumir(antes);
   c.depois = resumir(depois);
   if (!c.antes || !c.depois) return c;
@@ -122,6 +124,7 @@ ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const
 json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
   j["jogo"] = c.jogo;
+  j["titulo"] = c.titulo;
   json::JsonOrdenado desfecho = json::JsonOrdenado::object();
   desfecho["desfecho"] = nome_do_desfecho(c.desfecho);
   j["desfecho"] = std::move(desfecho);

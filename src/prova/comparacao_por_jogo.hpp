@@ -48,6 +48,7 @@ struct LadoDaComparacao {
 
 struct ComparacaoPorJogo {
   std::string jogo;
+  std::string titulo;  // the game as the player knows it
   DesfechoDaComparacao desfecho = DesfechoDaComparacao::SemAmostra;
   std::optional<LadoDaComparacao> antes;
   std::optional<LadoDaComparacao> depois;
@@ -57,11 +58,12 @@ struct ComparacaoPorJogo {
 };
 
 // The reliable matches of `jogo` (ASCII case ignored) split by `lado_da_partida`; a side is
-// summarised from two matches up. Never fails.
+// summarised from two matches up. The title is the catalogue's (jogos::titulo_do_jogo without the games
+// seen running: a caller with the disk sets it again). Never fails.
 ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes,
                                           std::span<const MudancaEmVigor> em_vigor);
 
-// {"jogo","desfecho":{"desfecho":"<name>"},"antes","depois","variacao_fps_pct","variacao_low_pct"}.
+// {"jogo","titulo","desfecho":{"desfecho":"<name>"},"antes","depois","variacao_fps_pct","variacao_low_pct"}.
 json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c);
 
 

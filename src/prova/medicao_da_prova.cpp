@@ -11,6 +11,7 @@
 #include "base/textos.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "jogos/configuracoes_gta.hpp"
+#include "jogos/titulo_do_jogo.hpp"
 #include "medicao/captura.hpp"
 #include "medicao/sessao_de_quadros.hpp"
 #include "partida/medicoes.hpp"
@@ -134,8 +135,8 @@ ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois) {
 
   auto& r = c.ressalvas;
   if (!mesmo)
-    r.push_back(fmt::format("As duas medições são de jogos diferentes: {} e {}. Não dá para comparar.", antes.jogo,
-                            depois.jogo));
+    r.push_back(fmt::format("As duas medições são de jogos diferentes: {} e {}. Não dá para comparar.",
+                            jogos::titulo_do_jogo(antes.jogo, {}), jogos::titulo_do_jogo(depois.jogo, {})));
   r.emplace_back(
       "As duas medições precisam ter sido feitas no MESMO lugar do jogo. Menu e rua movimentada dão números muito "
       "diferentes na mesma máquina.");

@@ -47,7 +47,7 @@ struct LeiturasDosSuspeitos {
   // The game that got worse since the program's changes, with its FPS variation and whether the
   // 1% low, not the average, made the verdict.
   struct Piora {
-    std::string jogo;
+    std::string jogo;  // its title, as the sentence names it
     double variacao_fps_pct = 0;
     std::optional<double> variacao_low_pct;
   };

@@ -115,7 +115,7 @@ TEST_F(PassosDeEnergia, MedirOAtualNaoGravaNada) {
       {R"({"segundos":10})", "invalid args `repeticoes` for command `energia_medir_atual`: "},
       {R"({"processo":3,"segundos":10,"repeticoes":1})", "invalid args `processo` for command `energia_medir_atual`: "},
       {R"({"processo":"naoexiste.exe","segundos":10,"repeticoes":1})",
-       "Não encontrei naoexiste.exe aberto. Abra o jogo para medir com ele."},
+       "Não encontrei naoexiste aberto. Abra o jogo para medir com ele."},
   };
   const auto antes = retratar();
   for (const auto& c : recusas) {
@@ -281,6 +281,26 @@ TEST_F(PassosDeEnergia, PerfisPorJogoTrocamPelaCaixaEUmaEscolhaMalFeitaNaoMudaNa
   EXPECT_EQ(ok(passo("energia_remover_perfil_de_jogo", R"({"executavel":"jogo.exe"})")).size(), 1u);
   EXPECT_EQ(passo("energia_remover_perfil_de_jogo", R"({"executavel":"OUTRO.exe"})").texto, "[]");
   EXPECT_EQ(ok(passo("energia_painel"))["perfis_de_jogo"], json::array());
+}
+
+// The page names each profile's game as the player knows it; jogos.json keeps only the executable.
+TEST_F(PassosDeEnergia, PainelDaOTituloDoJogoDeCadaPerfil) {
+  const std::string p = PARAMETROS_P;
+  const std::pair<const char*, const char*> casos[] = {
+      {"FiveM_GTAProcess.exe", "FiveM"},
+      {"cs2.exe", "Counter-Strike 2"},
+      {"r5apex_dx12.exe", "Apex Legends"},
+      {"jogo-caseiro.exe", "jogo-caseiro"},
+  };
+  for (const auto& [exe, _] : casos)
+    (void)ok(passo("energia_salvar_perfil_de_jogo", json{{"executavel", exe}, {"parametros", json::parse(p)}}.dump()));
+  const auto perfis = ok(passo("energia_painel"))["perfis_de_jogo"];
+  ASSERT_EQ(perfis.size(), std::size(casos));
+  for (std::size_t i = 0; i < std::size(casos); ++i) {
+    EXPECT_EQ(perfis[i]["executavel"], casos[i].first);
+    EXPECT_EQ(perfis[i]["titulo"], casos[i].second) << casos[i].first;
+  }
+  EXPECT_EQ(lido(energia::na_pasta_de_energia("jogos.json")).value_or("").find("titulo"), std::string::npos);
 }
 
 TEST_F(PassosDeEnergia, PainelSemDireitosSoMudaOElevado) {

@@ -153,7 +153,7 @@ TEST_F(PartidasNoApp, GanchosInstaladosNaAbertura) {
   medicao::atualizar_leitura_de_fundo(cache);
   const auto lida = cache->copia();
   ASSERT_TRUE(lida && lida->medicao);
-  EXPECT_EQ(lida->medicao->jogo, "FiveM_b3095_GTAProcess.exe");
+  EXPECT_EQ(lida->medicao->jogo, "FiveM") << "by its title, as the readings' reasons name it";
   EXPECT_EQ(lida->medicao->fps, 90);
 
   // The roster has the pipeline's body.

@@ -96,7 +96,7 @@ TEST(PainelNvidia, LinhasPorJogoSoQuandoAplicadasELimitesNaOrdemDoHistorico) {
   EXPECT_TRUE(p["ajustes"][2]["aplicado"].get<bool>());
   EXPECT_TRUE(p["ajustes"][3]["aplicado"].get<bool>());
   EXPECT_FALSE(p["ajustes"][4]["aplicado"].get<bool>());
-  EXPECT_EQ(p["limites"][1].dump(), R"({"executavel":"cs2.exe","fps":90,"historico":"limite_nvidia:cs2.exe"})");
+  EXPECT_EQ(p["limites"][1].dump(), R"({"executavel":"cs2.exe","fps":90,"historico":"limite_nvidia:cs2.exe","titulo":"Counter-Strike 2"})");
   EXPECT_EQ(d.contar("criar_sessao"), 0) << "the panel never opens a settings session";
 }
 
@@ -425,8 +425,10 @@ TEST(LimiteNvidia, CriaPerfilERecusaSemTirarOLimiteAnterior) {
   auto r = driver::aplicar_limite_de_fps_nvidia("cs2.exe", 141, std::nullopt, d.h);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->message,
-            "cs2.exe limitado a 141 quadros por segundo, no perfil dele no driver. Vale na próxima vez que o jogo "
-            "abrir.");
+            "Counter-Strike 2 limitado a 141 quadros por segundo, no perfil dele no driver. Vale na próxima vez que o "
+            "jogo abrir.");
+  EXPECT_EQ(r->name, "Counter-Strike 2");
+  EXPECT_EQ(d.h.entradas.back().name, "Counter-Strike 2 limitado a 141 FPS (driver NVIDIA)");
   ASSERT_TRUE(d.perfil("QUELMO - cs2.exe"));
   EXPECT_EQ(d.perfil("QUELMO - cs2.exe")->ajustes.at(kLimitador), 141u);
   EXPECT_EQ(d.ids(), (std::vector<std::string>{"limite_nvidia:cs2.exe"}));

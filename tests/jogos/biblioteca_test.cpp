@@ -181,6 +181,26 @@ TEST(AnaliseDaConfig, LimiaresEOLimiteDe6GB) {
             "muito alto.");
   EXPECT_TRUE(a.findings[0].advice.ends_with("Gráficos → MSAA → Desligado; Gráficos → Qualidade das sombras → Normal."));
   EXPECT_EQ(nome_do_nivel_grafico(-1), "desligado");
+
+  // Each heavy setting reaches the page by its name, never by the file's key.
+  AnaliseDaConfig todas;
+  analisar_config_grafica("<MSAA value=\"8\" /><Tessellation value=\"3\" /><SSAO value=\"1\" /><ShadowQuality value=\"2\" />"
+                          "<ReflectionQuality value=\"3\" />",
+                          4, todas);
+  std::vector<std::pair<std::string, std::string>> nomes;
+  for (const auto& c : todas.caros) nomes.emplace_back(c.chave, c.nome);
+  EXPECT_EQ(nomes, (std::vector<std::pair<std::string, std::string>>{{"MSAA", "Suavização de serrilhado (MSAA)"},
+                                                                     {"Tessellation", "Tesselação"},
+                                                                     {"SSAO", "Oclusão de ambiente"},
+                                                                     {"ShadowQuality", "Qualidade das sombras"},
+                                                                     {"ReflectionQuality", "Qualidade dos reflexos"}}));
+  ASSERT_EQ(todas.findings.size(), 1u);
+  EXPECT_EQ(todas.findings[0].measured,
+            "Com 4 GB de memória de vídeo, o jogo está com suavização de serrilhado (MSAA) em 8x, tesselação em muito alto, "
+            "oclusão de ambiente em normal, qualidade das sombras em alto, qualidade dos reflexos em muito alto.");
+  const auto j = analise_da_config_para_json(todas).value();
+  EXPECT_EQ(j["caros"][0]["nome"], "Suavização de serrilhado (MSAA)");
+  EXPECT_EQ(j["caros"][0]["valor"], "8x");
   EXPECT_EQ(ler_numero_do_xml("<MSAA value=\" 2 \" />", "MSAA"), 2.0);
   EXPECT_EQ(ler_numero_do_xml("<MSAA value=\"0x10\" />", "MSAA"), std::nullopt);
 }

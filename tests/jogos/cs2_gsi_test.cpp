@@ -274,6 +274,16 @@ class RelogioManual : public so::Relogio {
   std::atomic<so::Duracao> agora{so::Duracao(1'000'000'000'000)};
 };
 
+TEST(EstadoDoCs2, OMapaPeloNomeDoMenu) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"de_dust2", "Dust II"},       {"de_mirage", "Mirage"},     {"cs_office", "Office"},
+      {"ar_pool_day", "Pool Day"},   {"de_cbble", "Cobblestone"}, {"workshop/3070244462/aim_botz", "Aim Botz"},
+      {"de_", "De"},                 {"__", "__"},                {"", ""},
+  };
+  for (const auto& [mapa, nome] : casos) EXPECT_EQ(nome_do_mapa_do_cs2(mapa), nome) << mapa;
+  EXPECT_TRUE(estado_do_cs2_para_json(EstadoDoCs2{})["mapa_nome"].is_null());
+}
+
 TEST(EstadoDoCs2, EntregueAte30SegundosDepoisDoPost) {
   auto pc = sim::MaquinaDeTeste().criar();
   auto plataforma = std::make_shared<so::Plataforma>(*pc.plataforma);
@@ -285,7 +295,7 @@ TEST(EstadoDoCs2, EntregueAte30SegundosDepoisDoPost) {
   tratar_corpo_do_cs2(corpo(kToken));
   ASSERT_TRUE(ler_estado_do_cs2());
   EXPECT_EQ(estado_do_cs2_para_json(*ler_estado_do_cs2()).dump(),
-            R"({"momento":"jogando","mapa":"de_mirage","modo":"competitive","rodada":3,"ha_s":0})");
+            R"({"momento":"jogando","mapa":"de_mirage","mapa_nome":"Mirage","modo":"competitive","rodada":3,"ha_s":0})");
   relogio->dormir(30900ms);
   ASSERT_TRUE(ler_estado_do_cs2());
   EXPECT_EQ(ler_estado_do_cs2()->ha_s, 30u);
@@ -584,7 +594,8 @@ TEST_F(PainelDoCs2Teste, LigarGravaOModeloComTokenNovoEDesligarApaga) {
 
   ASSERT_EQ(o.trocar(post(corpo(token))), RESPOSTA_DO_CS2);
   EXPECT_EQ(chamar("cs2_painel").texto,
-            R"({"instalado":true,"ligado":true,"estado":{"momento":"jogando","mapa":"de_mirage","modo":"competitive","rodada":3,"ha_s":0},"ouvindo":true})");
+            R"({"instalado":true,"ligado":true,"estado":{"momento":"jogando","mapa":"de_mirage","mapa_nome":"Mirage","modo":"competitive",)"
+            R"("rodada":3,"ha_s":0},"ouvindo":true})");
 
   ASSERT_TRUE(chamar("cs2_ligar").ok);
   EXPECT_NE(token_esperado_do_cs2(), token);

@@ -494,6 +494,7 @@ TEST_F(QuadrosDaPartida, ARecargaDeVerdadeLeOArquivoDeMedicoes) {
   const auto p = collect_telemetry(coletor_);
   definir_leitor_da_ultima_medicao({});
   EXPECT_EQ(m(p, "fps.average").source, "presentmon");
+  EXPECT_EQ(m(p, "fps.average").reason.value_or(""), "medido em Counter-Strike 2 durante a partida");
   EXPECT_EQ(m(p, "display.refresh").value, 165.0);  // the desktop's primary monitor
 }
 

@@ -122,6 +122,7 @@ TEST_F(Historico_, RegressaoComMudancaNoIntervalo) {
   ASSERT_EQ((*r)["regressoes"].size(), 1u);
   const auto& g = (*r)["regressoes"][0];
   EXPECT_EQ(g["id"], "fps.average");
+  EXPECT_EQ(g["nome"], "FPS médio");
   EXPECT_EQ(nlohmann::json::parse(g["diferenca"].dump()), nlohmann::json::parse(R"({"Real":{"delta":-10,"pct":-10,"folga":5}})"));
   EXPECT_TRUE(g["piorou"].get<bool>());
   EXPECT_EQ(g["suspeitos"]["mudancas"], nlohmann::ordered_json::array({"Desligar Game DVR (aplicada)"}));

@@ -192,7 +192,7 @@ TEST(MedirCandidato, FontesDeQuadrosQueFalham) {
   fechado.processo = std::nullopt;
   r = medir_candidato(fechado.ferramentas(), "a", std::string(" cs2"), 10, 1);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Não encontrei  cs2 aberto. Abra o jogo para medir com ele.");
+  EXPECT_EQ(r.error(), "Não encontrei Counter-Strike 2 aberto. Abra o jogo para medir com ele.");
   EXPECT_EQ(fechado.sonos.size(), 1u) << "the pause and the probe come first";
   EXPECT_EQ(fechado.presentmon, 0);
 }

@@ -103,7 +103,7 @@ TEST_F(NoPc, TesteDoCandidatoDeixaOPlanoEOMarcadorEmQualquerDesfecho) {
   const Caso casos[] = {
       {"medido com o mínimo", true, true, 0, nullptr, 10},
       {"medido com o máximo", true, true, 3600, nullptr, 60},
-      {"jogo fechado", true, false, 30, "Não encontrei cs2.exe aberto. Abra o jogo para medir com ele.", 0},
+      {"jogo fechado", true, false, 30, "Não encontrei Counter-Strike 2 aberto. Abra o jogo para medir com ele.", 0},
       {"sem direitos", false, true, 30, "Mudar o plano de energia exige abrir o QUELMO como administrador.", 0},
   };
   for (const auto& c : casos) {

@@ -50,6 +50,7 @@ test('fora do aplicativo os jogos e o "Vazezevr agora" rodam nas amostras', asyn
   await expect(destaque.getByRole('heading', { level: 2, name: 'FiveM', exact: true })).toBeVisible();
   await expect(destaque.getByText('FPS na última')).toBeVisible();
   await expect(page.locator('.cartao-fivem').getByRole('heading', { name: 'Gráficos do GTA V / FiveM' })).toBeVisible();
+  await expect(page.locator('.cartao-fivem p.caro strong')).toHaveText('Suavização de serrilhado (MSAA): 4x');
   await expect(page.getByText('1 jogo está num HD mecânico')).toBeVisible();
   await capturar(page, 'demonstracao-jogos');
 

@@ -192,8 +192,9 @@ test.describe('calibração com o relógio a ×20', () => {
 
     const jogo = porJogo(page);
     await jogo.getByRole('button', { name: 'Guardar o vencedor para o jogo aberto' }).click();
-    await expect(jogo.getByText('Guardado para cs2.exe. Ligue o modo dinâmico para ele entrar sozinho.', { exact: true })).toBeVisible();
+    await expect(jogo.getByText('Guardado para Counter-Strike 2. Ligue o modo dinâmico para ele entrar sozinho.', { exact: true })).toBeVisible();
     await expect(jogo.getByText('1 jogo com perfil.', { exact: true })).toBeVisible();
+    await expect(jogo.locator('.perfis li')).toHaveText(['Counter-Strike 2Tirar']);
     const dinamico = jogo.getByRole('switch', { name: 'Modo dinâmico' });
     await dinamico.click();
     await expect(dinamico).toHaveAttribute('aria-checked', 'true');
@@ -367,8 +368,8 @@ test.describe('demonstração', () => {
     const jogo = porJogo(page);
     await expect(jogo.getByText('Nenhum jogo com perfil ainda.', { exact: true })).toBeVisible();
     await jogo.getByRole('button', { name: 'Guardar o vencedor para o jogo aberto' }).click();
-    await expect(jogo.locator('.mensagem')).toHaveText('Guardado para FiveM_GTAProcess.exe.');
-    await expect(jogo.locator('.perfis li')).toHaveText(['FiveM_GTAProcess.exeTirar']);
+    await expect(jogo.locator('.mensagem')).toHaveText('Guardado para FiveM.');
+    await expect(jogo.locator('.perfis li')).toHaveText(['FiveMTirar']);
 
     const p = processador(page);
     await expect(p.getByText('FiveM: em todos os núcleos', { exact: true })).toBeVisible();

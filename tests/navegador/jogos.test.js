@@ -236,7 +236,7 @@ test('cartão do CS2: ligar grava a configuração, o jogo conta o momento, e a 
   expect(await postarComoOCs2(quelmo.portaDoCs2, token, { mapa: 'de_mirage', rodada: 7 })).toBe(200);
   const status = page.locator('.cartao-cs2 .status');
   // The state is kept only briefly after a post: it is read while it is fresh.
-  await expect(status).toHaveText(/^Rodada valendo, você vivo · de_mirage · rodada \d+$/);
+  await expect(status).toHaveText(/^Rodada valendo, você vivo · Mirage · rodada \d+$/);
   await capturar(page, 'cs2-momento');
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
 

@@ -26,6 +26,63 @@ test('a última partida e o seu diagnóstico têm o título do jogo, não o exec
     await expect(lado, titulo).toHaveText('Counter-Strike 2');
   }
   await capturar(page, 'nomes-partida-com-titulo');
+
+  // The before/after of each game keeps the process in its measurements and shows the title.
+  await irPara(page, 'Prova', 'Histórico');
+  const jogos = page.locator('li.jogo');
+  await expect(jogos.first()).toBeVisible();
+  await expect(jogos.first().locator('span').first()).toHaveText('Counter-Strike 2');
+  await expect(page.locator('main')).not.toContainText('cs2.exe');
+  await jogos.first().scrollIntoViewIfNeeded();
+  await capturar(page, 'nomes-historico-antes-e-depois');
+});
+
+test('o perfil de energia e o teto do driver de um jogo aparecem com o título dele', async ({ page, quelmo }) => {
+  test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
+  test.setTimeout(180_000);
+  await page.goto(quelmo.endereco);
+  await pularApresentacao(page);
+  const parametros = { epp_bruto: 0, estacionamento: 'Windows', boost: 'Windows', autonomia: 'Windows', resposta: 'Windows', minimo: null, pcie: 'Windows', usb: 'Windows' };
+  await invocar(page, 'energia_salvar_perfil_de_jogo', { executavel: 'FiveM_GTAProcess.exe', parametros });
+  await irPara(page, 'Meu PC', 'Energia');
+  const porJogo = page.locator('section.por-jogo');
+  await expect(porJogo.locator('.perfis li')).toHaveText(['FiveMTirar']);
+  await porJogo.scrollIntoViewIfNeeded();
+  await capturar(page, 'nomes-energia-por-jogo');
+
+  quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+  await expect.poll(async () => (await invocar(page, 'jogo_aberto'))?.executavel ?? null, { timeout: 30_000 }).toBe('cs2.exe');
+  await irPara(page, 'Jogar', 'Turbo');
+  const driver = page.locator('.secao.driver');
+  await driver.getByRole('radiogroup', { name: 'Limite de FPS' }).getByRole('radio', { name: '144' }).click();
+  await driver.getByRole('button', { name: 'Limitar o jogo aberto' }).click();
+  await expect(driver.getByText('Counter-Strike 2 · limitado a 144 FPS', { exact: true })).toBeVisible({ timeout: 30_000 });
+  await expect(driver.locator('.mensagem')).toHaveText('Counter-Strike 2 limitado a 144 quadros por segundo, no perfil dele no driver. Vale na próxima vez que o jogo abrir.');
+  await expect(driver).not.toContainText('cs2.exe');
+  await driver.locator('.limite').scrollIntoViewIfNeeded();
+  await capturar(page, 'nomes-teto-do-driver');
+  await irPara(page, 'Prova', 'Histórico');
+  await expect(page.getByText('Counter-Strike 2 limitado a 144 FPS (driver NVIDIA)', { exact: true })).toBeVisible();
+});
+
+test.describe('numa placa de 4 GB', () => {
+  test.use({ modelo: 'desktop-4gb-144hz' });
+  test('os ajustes caros do FiveM têm o nome e o valor do menu, não a chave do arquivo', async ({ page, quelmo }) => {
+    await abrir(page, quelmo, 'Jogar', 'Jogos');
+    await page.locator('.secao.todos .grade').getByRole('button').filter({ has: page.locator('.nome', { hasText: 'FiveM' }) }).click();
+    const caros = page.locator('.cartao-fivem .perfis p.caro');
+    await expect(caros.locator('strong')).toHaveText([
+      'Suavização de serrilhado (MSAA): 4x',
+      'Tesselação: muito alto',
+      'Oclusão de ambiente: alto',
+      'Qualidade das sombras: alto',
+      'Qualidade dos reflexos: alto',
+    ]);
+    await expect(caros.first()).toHaveText('Suavização de serrilhado (MSAA): 4x (Gráficos → MSAA → Desligado): 30% a 50%');
+    for (const t of await caros.allInnerTexts()) expect(t, 'chave do arquivo').not.toMatch(/ = |Tessellation|SSAO|ShadowQuality|ReflectionQuality/);
+    await caros.first().scrollIntoViewIfNeeded();
+    await capturar(page, 'nomes-fivem-ajustes-caros');
+  });
 });
 
 test.describe('no monitor de 60 de 144 Hz', () => {

@@ -293,7 +293,7 @@ TEST_F(HistoricoDeMedicoes, UltimaParaOColetor) {
   gravar("medicoes.json", partida::serializar_medicao_automatica({a, b, c}));
   const auto u = partida::ultima_medicao_para_o_coletor();
   ASSERT_TRUE(u);
-  EXPECT_EQ(u->jogo, "c.exe");  // equal "quando": the later in the file
+  EXPECT_EQ(u->jogo, "c");  // equal "quando": the later in the file, by its title
   EXPECT_EQ(u->fps, 80);
   EXPECT_TRUE(u->por_presentmon);
   gravar("medicoes.json", "[{\"jogo\":1}]");

@@ -34,7 +34,7 @@ TEST_F(ComandosDeProva, MaquinaNovaSemMedicoes) {
               R"({"decisao":"Esperar","falta":"Faltam 2 medições com este grupo DESLIGADO. O QUELMO mede sozinho )"
               R"(depois de alguns minutos de jogo, e repete a cada vinte — é só jogar."})");
     EXPECT_EQ(l["veredito"].dump(),
-              R"({"jogo":"cs2.exe","desfecho":{"desfecho":"SemAmostra"},"antes":null,"depois":null,)"
+              R"({"jogo":"cs2.exe","titulo":"Counter-Strike 2","desfecho":{"desfecho":"SemAmostra"},"antes":null,"depois":null,)"
               R"("variacao_fps_pct":null,"variacao_low_pct":null})");
   }
   EXPECT_EQ(letras, "ACEFHI");
@@ -102,7 +102,8 @@ TEST_F(ComandosDeProva, HigieneAplicadaEPior) {
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->size(), 6u);
   EXPECT_EQ((*r)[0]["veredito"].dump(),
-            R"({"jogo":"cs2.exe","desfecho":{"desfecho":"Piorou"},"antes":{"fps":100.0,"low_1pct":60.0,"amostras":2},)"
+            R"({"jogo":"cs2.exe","titulo":"Counter-Strike 2","desfecho":{"desfecho":"Piorou"},)"
+            R"("antes":{"fps":100.0,"low_1pct":60.0,"amostras":2},)"
             R"("depois":{"fps":92.0,"low_1pct":60.0,"amostras":2},"variacao_fps_pct":-8.0,"variacao_low_pct":0.0})");
   for (const auto& l : *r) {
     EXPECT_EQ(l["fase"].dump(), R"({"fase":"Concluido"})");

@@ -15,6 +15,7 @@
 #include "app/estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "jogos/primeiro_plano.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::prova {
@@ -142,16 +143,19 @@ TEST(AntesEDepois, UmJogoPorNomeOrdenadoPelaQuedaDeFps) {
   Textos nomes;
   for (const auto& c : r) nomes.push_back(c.jogo);
   EXPECT_EQ(nomes, (Textos{"cs2", "FiveM", "so_nao_confiavel", "um_antes"}));
+  Textos titulos;
+  for (const auto& c : r) titulos.push_back(c.titulo);
+  EXPECT_EQ(titulos, (Textos{"Counter-Strike 2", "FiveM", "so_nao_confiavel", "um_antes"}));
   EXPECT_NEAR(*r[0].variacao_fps_pct, -12.0, 1e-9);
   EXPECT_EQ(r[0].desfecho, DesfechoDaComparacao::Piorou);
   EXPECT_EQ(r[1].antes, (LadoDaComparacao{105, 50, 2}));
   EXPECT_EQ(r[1].desfecho, DesfechoDaComparacao::Igual);
 
   EXPECT_EQ(serializar_comparacao_por_jogo(r[2]).dump(),
-            R"({"jogo":"so_nao_confiavel","desfecho":{"desfecho":"SemAmostra"},"antes":null,"depois":null,)"
+            R"({"jogo":"so_nao_confiavel","titulo":"so_nao_confiavel","desfecho":{"desfecho":"SemAmostra"},"antes":null,"depois":null,)"
             R"("variacao_fps_pct":null,"variacao_low_pct":null})");
   EXPECT_EQ(serializar_comparacao_por_jogo(r[3]).dump(),
-            R"({"jogo":"um_antes","desfecho":{"desfecho":"SemAmostra"},"antes":null,)"
+            R"({"jogo":"um_antes","titulo":"um_antes","desfecho":{"desfecho":"SemAmostra"},"antes":null,)"
             R"("depois":{"fps":63.0,"low_1pct":30.0,"amostras":5},"variacao_fps_pct":null,"variacao_low_pct":null})");
 }
 
@@ -207,8 +211,19 @@ TEST_F(ConferirOProprioTrabalho, ResponderComOHistoricoDeAgora) {
   r = chamar();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->dump(),
-            R"([{"jogo":"cs2.exe","desfecho":{"desfecho":"Melhorou"},"antes":{"fps":100.0,"low_1pct":50.0,"amostras":2},)"
+            R"([{"jogo":"cs2.exe","titulo":"Counter-Strike 2","desfecho":{"desfecho":"Melhorou"},)"
+            R"("antes":{"fps":100.0,"low_1pct":50.0,"amostras":2},)"
             R"("depois":{"fps":110.0,"low_1pct":55.0,"amostras":2},"variacao_fps_pct":10.0,"variacao_low_pct":10.0}])");
+
+  // A game outside the catalogue goes by the name it was seen running under.
+  const auto vistos = jogos::caminho_de_jogos_vistos();
+  ASSERT_TRUE(vistos);
+  ASSERT_TRUE(so::arquivos().escrever(*vistos, jogos::escrever_jogos_vistos({{"Elden Ring", R"(C:\Jogos\eldenring.exe)", 1, 2, 1}})));
+  gravar("[" + registro("eldenring.exe", 60, 30, true, 0, Textos{}) + "]");
+  r = chamar();
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0]["titulo"], "Elden Ring");
 
   gravar("[{\"jogo\":\"cs2.exe\"}]");
   r = chamar();

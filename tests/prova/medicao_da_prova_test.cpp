@@ -130,7 +130,7 @@ TEST(CompararProvas, TextosComNumerosEBandeiras) {
   depois.configuracao_do_jogo = "1";
   const auto r = prova::comparar_provas(medida(100), depois);
   ASSERT_EQ(r.ressalvas.size(), 4u);
-  EXPECT_EQ(r.ressalvas[0], "As duas medições são de jogos diferentes: cs2.exe e valorant.exe. Não dá para comparar.");
+  EXPECT_EQ(r.ressalvas[0], "As duas medições são de jogos diferentes: Counter-Strike 2 e Valorant. Não dá para comparar.");
   EXPECT_EQ(r.ressalvas[2], "As medições duraram tempos bem diferentes (10s e 21s).");
   EXPECT_EQ(r.ressalvas[3],
             "O jeito de o jogo chegar à tela mudou: de \"Hardware: Independent Flip\" para \"Composed: Flip\". Isso muda o "

@@ -52,7 +52,7 @@ TEST(SuspeitosDoFps, NadaAchadoETudoLido) {
 
 TEST(SuspeitosDoFps, OsSeisNaOrdemDePrioridade) {
   LeiturasDosSuspeitos l = limpas();
-  l.piora = LeiturasDosSuspeitos::Piora{"cs2.exe", -12.4, -3.0};
+  l.piora = LeiturasDosSuspeitos::Piora{"Counter-Strike 2", -12.4, -3.0};
   l.memoria_de_video_mb = 3.6 * 1024;
   MidiaDoJogo hd{"Jogo A", R"(D:\A)", 'D', TipoDeMidia::Mecanico, std::nullopt};
   MidiaDoJogo ssd{"Jogo B", R"(C:\B)", 'C', TipoDeMidia::Ssd, std::nullopt};
@@ -67,7 +67,7 @@ TEST(SuspeitosDoFps, OsSeisNaOrdemDePrioridade) {
   const auto r = procurar_suspeitos(l);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"foi_o_quelmo", "limite_ativo", "vram_curta", "jogo_em_disco_mecanico",
                                               "pcie_estreito", "memoria_abaixo_do_que_tem"}));
-  EXPECT_EQ(r.suspeitos[0].medido, "O cs2.exe está 12% abaixo do que era antes das vazezevções, medido nesta máquina.");
+  EXPECT_EQ(r.suspeitos[0].medido, "O Counter-Strike 2 está 12% abaixo do que era antes das vazezevções, medido nesta máquina.");
   EXPECT_EQ(r.suspeitos[1].medido, "O Windows registra um limite ativo: limite de temperatura.");
   EXPECT_EQ(r.suspeitos[2].medido, "4 GB de memória de vídeo nesta placa.");
   EXPECT_EQ(r.suspeitos[3].medido, "Em disco de prato: Jogo A, Jogo C.");
@@ -130,6 +130,21 @@ TEST_F(FpsBaixoNvidia, MeiaLarguraDoEnlace) {
       EXPECT_EQ(s["confianca"], "Medido");
     }
   EXPECT_TRUE(achou) << r->dump();
+}
+
+// The game that got worse is named by its title, not by the process the measurements keep.
+class FpsBaixoDepoisDasMudancas : public quelmo::teste::ComandoDeProva {};
+TEST_F(FpsBaixoDepoisDasMudancas, OJogoPeloTitulo) {
+  using quelmo::teste::PartidaGravada;
+  const std::vector<std::string> com = {"plano_quelmo"};
+  gravar_medicoes({PartidaGravada{.fps = 100}, PartidaGravada{.fps = 100}, PartidaGravada{.fps = 80, .aplicadas = com},
+                   PartidaGravada{.fps = 80, .aplicadas = com}});
+  aplicar(com);
+  auto r = chamar("por_que_o_fps_esta_baixo");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_FALSE((*r)["suspeitos"].empty()) << r->dump();
+  EXPECT_EQ((*r)["suspeitos"][0]["id"], "foi_o_quelmo");
+  EXPECT_EQ((*r)["suspeitos"][0]["medido"], "O Counter-Strike 2 está 20% abaixo do que era antes das vazezevções, medido nesta máquina.");
 }
 
 so::simulado::RegraDeFalha nvidia_smi_travado() {

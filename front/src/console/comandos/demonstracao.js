@@ -208,13 +208,20 @@ export function criarDemonstracao() {
     graficosDoGta: async () => ({
       arquivo: 'settings.xml',
       jogo: 'GTA V',
-      caros: [{ chave: 'MSAA', valor: '4', onde: 'Gráficos › MSAA', ganho: 'custa até 25% do FPS' }],
-      findings: [{ id: 'vsync', title: 'Sincronia vertical ligada', measured: 'VSync = 1.', advice: 'Desligue para tirar o teto do monitor.' }],
+      caros: [{ chave: 'MSAA', valor: '4x', onde: 'Gráficos → MSAA → Desligado', ganho: '30% a 50%', nome: 'Suavização de serrilhado (MSAA)' }],
+      findings: [
+        {
+          id: 'config_do_jogo_pesada',
+          title: 'O jogo está pedindo mais da placa do que ela tem',
+          measured: 'Com 4 GB de memória de vídeo, o jogo está com suavização de serrilhado (MSAA) em 4x.',
+          advice: 'Se preferir fazer à mão, no menu do próprio jogo: Gráficos → MSAA → Desligado.',
+        },
+      ],
     }),
-    preverPerfilDoGta: async (perfil) =>
-      perfil === 'sem_teto'
-        ? [['VSync', '1', '0', 'tira o teto do monitor']]
-        : [['MSAA', '4', '0', 'custa caro e quase não se vê'], ['VSync', '1', '0', 'tira o teto do monitor']],
+    preverPerfilDoGta: async (perfil) => {
+      const vsync = ['Sincronização vertical (V-Sync)', 'ligado', 'desligado', 'tira o teto do monitor'];
+      return perfil === 'sem_teto' ? [vsync] : [['Suavização de serrilhado (MSAA)', '4x', 'desligado', 'custa caro e quase não se vê'], vsync];
+    },
     aplicarPerfilDoGta: async () => {
       throw 'Demonstração: nada é gravado.';
     },

@@ -14,7 +14,7 @@ export function criarAmostrasDosAjustes() {
     }),
     conflitosEntreAjustes: async () => [],
     conferirOProprioTrabalho: async () => [
-      { jogo: 'FiveM', desfecho: { desfecho: 'Melhorou' }, variacao_fps_pct: 6.2, variacao_low_pct: 11.4 },
+      { jogo: 'FiveM_GTAProcess.exe', titulo: 'FiveM', desfecho: { desfecho: 'Melhorou' }, variacao_fps_pct: 6.2, variacao_low_pct: 11.4 },
     ],
     // The performance history is not shown in demonstration mode.
     historicoDeDesempenho: async () => {

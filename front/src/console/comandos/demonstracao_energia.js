@@ -119,7 +119,11 @@ export function criarAmostrasDaEnergia() {
       explicacao_do_governo: 'O Windows obedece ao plano ativo; nenhum programa do fabricante está mandando no processador.',
       avisos: [],
     }),
-    energiaPainel: async () => ({ perfis_de_jogo: estado.perfis.map((executavel) => ({ executavel })), dinamico: estado.dinamico }),
+    energiaPainel: async () => ({
+      // The demonstration saves only its FiveM sample.
+      perfis_de_jogo: estado.perfis.map((executavel) => ({ executavel, titulo: 'FiveM' })),
+      dinamico: estado.dinamico,
+    }),
     salvarCalibradoParaOJogo: async (executavel) => {
       if (!estado.perfis.includes(executavel)) estado.perfis.push(executavel);
       return [...estado.perfis];

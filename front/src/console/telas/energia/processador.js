@@ -10,13 +10,32 @@ export function linhaDosPerfis(n) {
   return n === 1 ? '1 jogo com perfil.' : `${n} jogos com perfil.`;
 }
 
-export function mensagemDeGuardado(executavel, dinamico) {
-  return `Guardado para ${executavel}.` + (dinamico ? '' : ' Ligue o modo dinâmico para ele entrar sozinho.');
+export function mensagemDeGuardado(jogo, dinamico) {
+  return `Guardado para ${jogo}.` + (dinamico ? '' : ' Ligue o modo dinâmico para ele entrar sozinho.');
 }
 
-export function executaveisDoPainel(painel) {
+// Each profile by the executable it is stored under (what the commands take) and the game's title
+// the native side gives (what the page shows); without a title, the executable stands.
+export function perfisDoPainel(painel) {
   const perfis = Array.isArray(painel?.perfis_de_jogo) ? painel.perfis_de_jogo : [];
-  return perfis.map((p) => String(p?.executavel ?? '')).filter(Boolean);
+  return perfis
+    .map((p) => {
+      const executavel = String(p?.executavel ?? '');
+      const titulo = typeof p?.titulo === 'string' && p.titulo.trim() ? p.titulo : executavel;
+      return { executavel, titulo };
+    })
+    .filter((p) => p.executavel);
+}
+
+// Only A to Z fold, as the native side compares executables.
+const semCaixaAscii = (t) => String(t ?? '').replace(/[A-Z]/g, (c) => c.toLowerCase());
+
+// The title of the profile saved for that executable (the native side stores it trimmed); the
+// executable itself when no profile has it.
+export function tituloDoPerfil(perfis, executavel) {
+  const chave = semCaixaAscii(String(executavel ?? '').trim());
+  const p = (Array.isArray(perfis) ? perfis : []).find((x) => semCaixaAscii(x?.executavel) === chave);
+  return p?.titulo ?? String(executavel ?? '');
 }
 
 // Both masks are decimal texts; an empty game mask never counts as pinned.

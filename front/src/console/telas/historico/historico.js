@@ -40,7 +40,9 @@ export function linhaDoJogo(j) {
   const d = j?.desfecho?.desfecho;
   const [texto, tom] = VEREDITOS[d] ?? [String(d ?? ''), 'neutro'];
   const resto = d === 'SemAmostra' ? '' : ` · FPS ${pctComSinal(j?.variacao_fps_pct)} · 1% pior ${pctComSinal(j?.variacao_low_pct)}`;
-  return { jogo: String(j?.jogo ?? ''), texto: texto + resto, tom };
+  // The title the native side gives; the process name the measurements keep only without one.
+  const jogo = typeof j?.titulo === 'string' && j.titulo.trim() ? j.titulo : String(j?.jogo ?? '');
+  return { jogo, texto: texto + resto, tom };
 }
 
 export const TOM_DO_RECADO = { ok: 'ok', erro: 'perigo', atencao: 'atencao' };
@@ -101,6 +103,12 @@ function ladoDaMedida(l) {
 export function regressoesEmOrdem(lista) {
   const r = Array.isArray(lista) ? lista : [];
   return [...r.filter((x) => x?.piorou), ...r.filter((x) => !x?.piorou)];
+}
+
+// The metric as the player reads it, capitalised as a row's title; its key only without a name.
+export function tituloDaRegressao(r) {
+  if (typeof r?.nome !== 'string' || !r.nome.trim()) return String(r?.id ?? '');
+  return r.nome[0].toLocaleUpperCase('pt-BR') + r.nome.slice(1);
 }
 
 export function cabecaDasRegressoes(lista) {

@@ -46,6 +46,13 @@ export function textoDoAplicado(textos) {
   return `Aplicado: ${t.join('; ')}. Vale ao abrir o jogo de novo; desfaz pelo Histórico.`;
 }
 
+// One heavy setting of the graphics file: the bold part names it as the player reads it (the file's
+// key only when the answer has no name), then where the game's menu lowers it and what it costs.
+export function linhaDoCaro(c) {
+  const nome = typeof c?.nome === 'string' && c.nome.trim() ? c.nome : String(c?.chave ?? '');
+  return { destaque: `${nome}: ${c?.valor ?? ''}`, resto: ` (${c?.onde ?? ''}): ${c?.ganho ?? ''}` };
+}
+
 export function linhaDaPrevia(linha) {
   const [ajuste, atual, novo, motivo] = Array.isArray(linha) ? linha : [];
   return `${ajuste ?? ''}: ${atual ?? ''} → ${novo ?? ''}` + (motivo ? ` · ${motivo}` : '');
@@ -69,7 +76,9 @@ export function linhaDoCs2(painel, ligouAqui) {
     };
   }
   let texto = MOMENTOS[e.momento] ?? String(e.momento ?? '');
-  if (e.mapa) texto += ` · ${e.mapa}`;
+  // The map as the game's menus name it; its file name only from an answer without one.
+  const mapa = e.mapa_nome || e.mapa;
+  if (mapa) texto += ` · ${mapa}`;
   if (typeof e.rodada === 'number' && e.rodada > 0) texto += ` · rodada ${e.rodada}`;
   return { tom: e.momento === 'jogando' ? 'ok' : 'neutro', texto };
 }

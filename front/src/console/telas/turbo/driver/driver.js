@@ -123,6 +123,12 @@ export function mensagemDoPerfil(aplicados, deixados, onde) {
   return `${inicio} ${ficaram}, porque o driver não aceita mais para todos: ${juntarComE(deixados)}.${onde ? ' ' + onde : ''}`;
 }
 
+// A cap sits in the executable's profile of the driver; the player reads it by the game's title.
+export function linhaDoLimite(l) {
+  const jogo = typeof l?.titulo === 'string' && l.titulo.trim() ? l.titulo : (l?.executavel ?? '');
+  return `${jogo} · limitado a ${l?.fps ?? ''} FPS`;
+}
+
 export function mensagemDe(resposta) {
   if (typeof resposta === 'string') return resposta;
   return typeof resposta?.message === 'string' ? resposta.message : null;
