@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "acesso/brancos.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "rede/jogo_da_rede.hpp"
 #include "rede/pedidos_https.hpp"
 #include "so/plataforma.hpp"
 
@@ -156,11 +158,16 @@ std::optional<std::string> ler_chave_do_ipinfo() {
   const std::string pasta = base::obter_pasta_de_dados();
   const bool sem_pasta = pasta == base::juntar_caminho(".", base::NOME_DA_PASTA_DE_DADOS);
   const std::string caminho = base::juntar_caminho(base::juntar_caminho(pasta, "rede"), "ipinfo_token.txt");
-  if (!sem_pasta)
-    if (auto texto = so::arquivos().ler(caminho); texto && base::utf8_valido(*texto)) {
-      const auto t = acesso::aparar_brancos(*texto);
-      if (!t.empty()) return std::string(t);
-    }
+  if (!sem_pasta) {
+    // Through the keeper: a link is never followed (another program's file would go out as the key),
+    // and a file that is not a key's text is set aside with a warning.
+    base::ComoLerEstado como = como_ler_arquivo_da_rede();
+    como.limite = LIMITE_DA_CHAVE_BYTES;
+    const auto lida = base::carregar_estado_como<std::string>(
+        caminho, [](std::string_view texto) -> Resultado<std::string> { return std::string(acesso::aparar_brancos(texto)); },
+        como);
+    if (lida.valor && !lida.valor->empty()) return *lida.valor;
+  }
   if (auto v = so::sistema().ambiente("QUELMO_IPINFO_TOKEN"); v && base::utf8_valido(*v)) {
     const auto t = acesso::aparar_brancos(*v);
     if (!t.empty()) return std::string(t);
