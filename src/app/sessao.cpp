@@ -15,9 +15,11 @@ namespace {
 
 // A record that does not read is set aside with a warning: the next save must not wipe the trace of
 // the runs before it.
-std::optional<Sessao> ler_sessao(const std::string& caminho) {
-  return base::carregar_estado_como<Sessao>(caminho, sessao_do_json).valor;
+base::EstadoCarregado<Sessao> carregar_sessao(const std::string& caminho) {
+  return base::carregar_estado_como<Sessao>(caminho, sessao_do_json);
 }
+
+std::optional<Sessao> ler_sessao(const std::string& caminho) { return carregar_sessao(caminho).valor; }
 
 void gravar_sessao(const std::string& caminho, const Sessao& s) {
   // Atomic: a crash in the middle of this write must not wipe the count safe mode depends on.
@@ -127,7 +129,8 @@ void abrir_sessao() {
   // Opening, closing and leaving safe mode each read, change and write the record: one at a time.
   auto trava = base::trancar_estado(caminho);
 
-  const auto anterior = ler_sessao(caminho);
+  const auto lida = carregar_sessao(caminho);
+  const auto& anterior = lida.valor;
   const std::string assinatura = assinatura_do_executavel();
   const std::uint32_t quedas = contar_quedas(anterior, assinatura);
 
@@ -154,6 +157,8 @@ void abrir_sessao() {
   nova.quedas_seguidas = quedas;
   nova.aberta_em_epoch = base::agora_unix();
   nova.exe = assinatura;
+  // One that could not be moved out of the way is not written over.
+  if (lida.leitura.ilegivel() && !lida.leitura.guardado_em) return;
   gravar_sessao(caminho, nova);
 }
 

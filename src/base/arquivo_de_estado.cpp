@@ -48,8 +48,8 @@ std::string texto_de_nao_guardado(std::string_view nome, std::string_view motivo
   return fmt::format("{} ilegível ({}) e não consegui pô-lo de lado: {}", nome, motivo, texto_do_erro_do_so(codigo));
 }
 
-void anotar(const ComoLerEstado& como, const std::string& linha) {
-  if (como.anotar) como.anotar(linha);
+void anotar(const ComoLerEstado& como, const std::string& linha, bool posto_de_lado) {
+  if (como.anotar) como.anotar(linha, posto_de_lado);
   else anotar_no_log(NivelDoLog::Warn, escapar_controles(linha));
 }
 
@@ -149,10 +149,11 @@ so::ResultadoDoSo<std::string> por_de_lado_e_anotar(const std::string& caminho, 
   trava.unlock();
   const std::string nome = nome_de(caminho);
   if (destino) {
-    anotar(como, como.aviso ? como.aviso(nome, motivo, nome_de(*destino)) : aviso_padrao(nome, motivo, nome_de(*destino)));
+    anotar(como, como.aviso ? como.aviso(nome, motivo, nome_de(*destino)) : aviso_padrao(nome, motivo, nome_de(*destino)),
+           true);
     return destino;
   }
-  anotar(como, texto_de_nao_guardado(nome, motivo, destino.error()));
+  anotar(como, texto_de_nao_guardado(nome, motivo, destino.error()), false);
   return destino;
 }
 
@@ -185,7 +186,7 @@ LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado
   }
   if (!r.ilegivel()) return r;
   if (como.deixar_no_lugar) {
-    anotar(como, fmt::format("{} ilegível ({}): deixado onde está", nome_de(caminho), r.motivo));
+    anotar(como, fmt::format("{} ilegível ({}): deixado onde está", nome_de(caminho), r.motivo), false);
     return r;
   }
   if (auto destino = por_de_lado_e_anotar(caminho, r.motivo, como)) r.guardado_em = std::move(*destino);

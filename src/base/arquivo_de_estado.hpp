@@ -50,8 +50,9 @@ struct ComoLerEstado {
   bool nome_antes_da_extensao = false;  // the copy named "<stem>.ilegivel-<unix>.<ext>"
   bool binario = false;                 // bytes, not text: no UTF-8 check
   AvisoDeIlegivel aviso;  // empty: "<nome> ilegível (<motivo>): guardei como <novo>"
-  // Where those lines go, for an owner that tells a repeated failure once or hands the text on; empty: WARN.
-  std::function<void(const std::string& linha)> anotar;
+  // Where those lines go, for an owner that tells a repeated failure once or words its own; empty: WARN.
+  // `posto_de_lado`: the line tells of a file set aside (not of one left in place or a failed move).
+  std::function<void(const std::string& linha, bool posto_de_lado)> anotar;
 };
 
 // The owner's reader: accepts the text (keeping what it parsed) or says what is wrong with it.

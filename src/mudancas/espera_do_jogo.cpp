@@ -35,8 +35,11 @@ Resultado<std::vector<std::string>> ler_espera(const std::string& caminho) {
   como.aviso = [](std::string_view nome, std::string_view motivo, std::string_view guardado) {
     return fmt::format("{} não se lia ({}); ficou guardado como {}", nome, motivo, guardado);
   };
-  // The watcher reads it at every pass: a file that cannot be moved is told once.
-  como.anotar = [PREFIXO](const std::string& linha) { avisar_uma_vez(std::string(PREFIXO) + linha); };
+  // The watcher reads it at every pass: a file that cannot be moved is told once; each one set aside is told.
+  como.anotar = [PREFIXO](const std::string& linha, bool posto_de_lado) {
+    if (posto_de_lado) g_ultimo_aviso.clear();
+    avisar_uma_vez(std::string(PREFIXO) + linha);
+  };
   auto lida = base::carregar_estado_como<std::vector<std::string>>(
       caminho, [](std::string_view texto) { return json::ler_texto<std::vector<std::string>>(texto); }, como);
   switch (lida.leitura.tipo) {

@@ -1,5 +1,6 @@
 #include "rede/operadora.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -164,7 +165,16 @@ std::optional<std::string> ler_chave_do_ipinfo() {
     base::ComoLerEstado como = como_ler_arquivo_da_rede();
     como.limite = LIMITE_DA_CHAVE_BYTES;
     const auto lida = base::carregar_estado_como<std::string>(
-        caminho, [](std::string_view texto) -> Resultado<std::string> { return std::string(acesso::aparar_brancos(texto)); },
+        caminho,
+        [](std::string_view texto) -> Resultado<std::string> {
+          // What goes into the header is letters, digits, '-' and '_' only; blank is no key.
+          const std::string_view t = acesso::aparar_brancos(texto);
+          const bool de_chave = std::all_of(t.begin(), t.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+          });
+          if (!de_chave) return falha("não é uma chave: só letras, algarismos, '-' e '_'");
+          return std::string(t);
+        },
         como);
     if (lida.valor && !lida.valor->empty()) return *lida.valor;
   }

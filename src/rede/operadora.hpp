@@ -47,7 +47,8 @@ Resultado<RegistroDaOperadora> registro_da_resposta(const RespostaLite& r);
 inline constexpr std::uint64_t LIMITE_DA_CHAVE_BYTES = 4096;
 
 // The user's token: rede\ipinfo_token.txt in the data folder, else QUELMO_IPINFO_TOKEN; trimmed,
-// non-blank, or none. A file there that is not text (or a link, a folder) is set aside with a warning.
+// non-blank, or none. A file there that is not a key (letters, digits, '-', '_'), or a link or a folder,
+// is set aside with a warning.
 std::optional<std::string> ler_chave_do_ipinfo();
 
 // Blocking, at most 5 s when it asks. Many may run at once.

@@ -77,7 +77,7 @@ JsonOrdenado opcional_texto(const std::optional<std::string>& x) { return x ? Js
 Resultado<MemoriaLida> carregar_memoria(const std::string& caminho) {
   base::ComoLerEstado como;
   como.nome_antes_da_extensao = true;
-  como.anotar = [](const std::string&) {};  // the owner tells it, with its own text
+  como.anotar = [](const std::string&, bool) {};  // the owner tells it, with its own text
   auto lida = base::carregar_estado_como<std::vector<Registro>>(
       caminho, [](std::string_view texto) { return json::ler_texto<std::vector<Registro>>(texto, ler_lista); }, como);
   switch (lida.leitura.tipo) {
