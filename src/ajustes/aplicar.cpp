@@ -48,11 +48,8 @@ struct DiarioDoAjuste {
       auto c = mudancas::gravar_diario(p);
       if (!c) return falha(std::move(c.error()));
       caminho = std::move(*c);
-    } else {
-      auto texto = mudancas::serializar_pendencia(p);
-      if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
-      if (auto r = base::salvar_atomicamente(*caminho, *texto); !r)
-        return falha("não consegui gravar o diário: " + acesso::texto_do_erro_do_so(r.error()));
+    } else if (auto r = mudancas::regravar_diario(*caminho, p); !r) {
+      return r;
     }
     no_disco = lista;
     return {};

@@ -14,7 +14,6 @@ namespace quelmo::ajustes {
 namespace {
 
 std::string texto_do_so(so::CodigoDoSo c) { return so::sistema().texto_do_erro(c); }
-bool e_ausente(so::CodigoDoSo c) { return c == so::ERRO_ARQUIVO_NAO_ENCONTRADO || c == so::ERRO_CAMINHO_NAO_ENCONTRADO; }
 
 constexpr const char* NADA_ANOTADO = "Não havia nada anotado: o modo jogo já estava livre.";
 
@@ -40,7 +39,6 @@ Resultado<std::string> zerar_modo_jogo(mudancas::HistoricoCarregado& historico) 
   // The data folder as every other file of the program finds it: a user without APPDATA but with
   // the folder under HOME can still clear a note left there.
   const std::string caminho = base::juntar_caminho(base::obter_pasta_de_dados(), "governador.json");
-  auto& arq = so::arquivos();
   // Read in place: the note is set aside only here, by the user's own clearing.
   const base::LeituraDeEstado lido = base::ler_estado(caminho);
   if (lido.tipo == base::LeituraDeEstado::Tipo::Ausente) return std::string(NADA_ANOTADO);
@@ -55,7 +53,7 @@ Resultado<std::string> zerar_modo_jogo(mudancas::HistoricoCarregado& historico) 
         "modo econômico volta ao normal quando for reaberto, ou quando o PC reiniciar.");
   }
   const partida::DevolucaoDosAcalmados d = partida::devolver_acalmados(*lista);
-  if (auto a = arq.apagar(caminho); !a && !e_ausente(a.error()))
+  if (auto a = base::apagar_estado(caminho); !a)
     return falha("não consegui apagar governador.json: " + texto_do_so(a.error()));
   if (lista->empty()) return std::string(NADA_ANOTADO);
   const std::string base = "Modo jogo zerado. " + std::to_string(d.devolvidos) + " programa(s) voltaram ao normal";

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/tempo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "so/plataforma.hpp"
@@ -51,9 +52,16 @@ Resultado<void> descartar_pendencia(bool confirmado) {
     return falha(
         "CONFIRMAR:Descartar o aviso deixa o PC como a operação interrompida o deixou, e o QUELMO não vai mais "
         "oferecer voltar esses valores. O arquivo do aviso fica guardado na pasta de dados.");
+  // An earlier discarded journal of the same second keeps its name: this one takes the next free one.
   const std::string destino =
       caminho + ".descartado-" + base::formatar_carimbo_compacto(base::data_hora_local_agora());
-  if (auto r = so::arquivos().renomear(caminho, destino, true); !r) {
+  auto trava = base::trancar_estado(caminho);
+  so::ResultadoDoSo<void> r;
+  for (unsigned t = 1; t <= 50; ++t) {
+    r = so::arquivos().renomear(caminho, t == 1 ? destino : fmt::format("{}-{}", destino, t), /*substituir=*/false);
+    if (r || (r.error() != so::ERRO_ARQUIVO_EXISTE && r.error() != so::ERRO_JA_EXISTE)) break;
+  }
+  if (!r) {
     if (r.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || r.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO) return {};
     return falha("não consegui descartar a pendência: " + acesso::texto_do_erro_do_so(r.error()));
   }

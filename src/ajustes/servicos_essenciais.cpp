@@ -96,11 +96,7 @@ struct DiarioDoReligar {
       caminho = std::move(*c);
       return {};
     }
-    auto texto = mudancas::serializar_pendencia(p);
-    if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
-    if (auto r = base::salvar_atomicamente(*caminho, *texto); !r)
-      return falha("não consegui gravar o diário: " + acesso::texto_do_erro_do_so(r.error()));
-    return {};
+    return mudancas::regravar_diario(*caminho, p);
   }
 };
 

@@ -32,10 +32,20 @@ namespace {
 // The page's toggles and the network-priority commands read, change and save one at a time.
 std::recursive_mutex trava_das_flags;
 
+base::EstadoCarregado<Flags> carregar_flags() {
+  return base::carregar_estado_como<Flags>(caminho_das_flags(), [](std::string_view texto) {
+    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Flags>(falha(std::string(base::TEXTO_COM_BOM)));
+    return flags_do_texto(texto);
+  });
+}
+
 Resultado<void> gravar_sem_trava(const Flags& f) {
   const std::string caminho = caminho_das_flags();
   auto& arq = so::arquivos();
-  (void)ler_flags();  // an unreadable file is set aside, not replaced
+  // An unreadable file is set aside, not replaced; one that could not be moved is left as it is.
+  if (const auto antes = carregar_flags(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return falha("Falha ao gravar os interruptores: flags.json ilegível (" + antes.leitura.motivo +
+                 ") e não consegui pô-lo de lado");
   if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
     if (auto r = arq.criar_pastas(*pasta); !r) return falha("Falha ao criar a pasta: " + so::sistema().texto_do_erro(r.error()));
   if (auto r = base::salvar_estado(caminho, flags_para_texto(f)); !r)
@@ -49,13 +59,7 @@ std::string caminho_das_flags() { return base::juntar_caminho(base::obter_pasta_
 
 Resultado<Flags> flags_do_texto(std::string_view texto) { return json::ler_texto<Flags>(texto); }
 
-Flags ler_flags() {
-  auto lido = base::carregar_estado_como<Flags>(caminho_das_flags(), [](std::string_view texto) {
-    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Flags>(falha(std::string(base::TEXTO_COM_BOM)));
-    return flags_do_texto(texto);
-  });
-  return lido.valor.value_or(Flags{});
-}
+Flags ler_flags() { return carregar_flags().valor.value_or(Flags{}); }
 
 Resultado<void> gravar_flags(const Flags& f) {
   std::lock_guard trava(trava_das_flags);

@@ -26,6 +26,14 @@ Resultado<app::Preferences> Leitura<app::Preferences>::ler(const Valor& v) {
 namespace quelmo::app {
 namespace {
 
+base::EstadoCarregado<Preferences> carregar_preferencias() {
+  return base::carregar_estado_como<Preferences>(caminho_das_preferencias(), [](std::string_view texto) {
+    // A byte-order mark is not JSON: such a file is as faulty as any other.
+    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Preferences>(falha(std::string(base::TEXTO_COM_BOM)));
+    return preferencias_do_texto(texto);
+  });
+}
+
 // Writers in this process (the page's toggles, undo-everything, community) read, change and save
 // one at a time, so none undoes another's change.
 std::recursive_mutex trava_das_preferencias;
@@ -34,7 +42,10 @@ Resultado<void> salvar_sem_trava(Preferences p) {
   p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
   const std::string caminho = caminho_das_preferencias();
   auto& arq = so::arquivos();
-  (void)load_preferences();  // an unreadable file is set aside, not replaced
+  // An unreadable file is set aside, not replaced; one that could not be moved is left as it is.
+  if (const auto antes = carregar_preferencias(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return falha("Falha ao gravar preferências: preferences.json ilegível (" + antes.leitura.motivo +
+                 ") e não consegui pô-lo de lado");
   if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
     if (auto r = arq.criar_pastas(*pasta); !r) return falha("Falha ao criar a pasta: " + so::sistema().texto_do_erro(r.error()));
   if (auto r = base::salvar_estado(caminho, preferencias_para_texto(p)); !r)
@@ -51,11 +62,7 @@ std::string caminho_das_preferencias() { return base::juntar_caminho(base::obter
 Resultado<Preferences> preferencias_do_texto(std::string_view texto) { return json::ler_texto<Preferences>(texto); }
 
 Preferences load_preferences() {
-  auto lido = base::carregar_estado_como<Preferences>(caminho_das_preferencias(), [](std::string_view texto) {
-    // A byte-order mark is not JSON: such a file is as faulty as any other.
-    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Preferences>(falha(std::string(base::TEXTO_COM_BOM)));
-    return preferencias_do_texto(texto);
-  });
+  auto lido = carregar_preferencias();
   auto& p = lido.valor;
   if (!p) return {};
   p->metrics_interval_seconds = intervalo_valido(p->metrics_interval_seconds);

@@ -14,6 +14,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "medicao/presentmon.hpp"
+#include "prova/prova_do_plano.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -51,7 +52,7 @@ nlohmann::json ler_tentativas() {
 void gravar_tentativas(const nlohmann::json& j) {
   const std::string caminho = no_dados(ARQUIVO_DE_TENTATIVAS);
   if (j.empty()) {
-    (void)so::arquivos().apagar(caminho);
+    (void)base::apagar_estado(caminho);
     return;
   }
   (void)base::salvar_estado(caminho, j.dump());
@@ -172,19 +173,14 @@ std::string em_forma_de_resultado(const DesfechoDaEtapa& desfecho) {
 DesfechoDaEtapa reativar_plano_da_prova_alternada() {
   // Switching a plan is something new: in safe mode the marker waits for a start without it.
   if (modo_seguro_agora()) return DesfechoDaEtapa::nada();
-  auto& arq = so::arquivos();
   const std::string caminho = no_dados(MARCADOR_DA_PROVA_ALTERNADA);
   // The content goes to powercfg as an argument: only a plan's GUID may. Anything else is set aside
   // (warned), never deleted; a marker the system would not let us read stays for the next start.
-  const auto lido = base::carregar_estado_como<std::string>(caminho, [](std::string_view texto) -> Resultado<std::string> {
-    const std::string_view guid = base::aparar_ascii(texto);
-    if (!base::e_guid(guid)) return falha("não é o GUID de um plano de energia");
-    return std::string(guid);
-  });
+  const auto lido = base::carregar_estado_como<std::string>(caminho, prova::guid_do_marcador_da_prova);
   if (!lido.valor) return DesfechoDaEtapa::nada();
   const std::string& guid = *lido.valor;
   if (auto r = ativar_plano_e_conferir(guid); !r) return DesfechoDaEtapa::falhou(r.error());
-  (void)arq.apagar(caminho);
+  (void)base::apagar_estado(caminho);
   return DesfechoDaEtapa::feito();
 }
 

@@ -1,9 +1,8 @@
 #include "app/sessao.hpp"
 
-#include <mutex>
-
 #include <fmt/core.h>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -14,20 +13,17 @@
 namespace quelmo::app {
 namespace {
 
-// Opening, closing and leaving safe mode each read, change and write the record: one at a time.
-std::mutex trava_da_sessao;
-
-std::optional<Sessao> ler_sessao(const std::string& caminho) {
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto || !base::utf8_valido(*texto)) return std::nullopt;
-  auto s = sessao_do_json(*texto);
-  if (!s) return std::nullopt;
-  return std::move(*s);
+// A record that does not read is set aside with a warning: the next save must not wipe the trace of
+// the runs before it.
+base::EstadoCarregado<Sessao> carregar_sessao(const std::string& caminho) {
+  return base::carregar_estado_como<Sessao>(caminho, sessao_do_json);
 }
+
+std::optional<Sessao> ler_sessao(const std::string& caminho) { return carregar_sessao(caminho).valor; }
 
 void gravar_sessao(const std::string& caminho, const Sessao& s) {
   // Atomic: a crash in the middle of this write must not wipe the count safe mode depends on.
-  (void)base::salvar_atomicamente(caminho, sessao_para_json(s));
+  (void)base::salvar_estado(caminho, sessao_para_json(s));
 }
 
 bool processo_anterior_vivo(std::uint32_t pid) {
@@ -130,9 +126,11 @@ void abrir_sessao() {
   auto pasta = base::obter_pasta_de_dados_appdata();
   if (!pasta) return;
   const std::string caminho = base::juntar_caminho(*pasta, "sessao.json");
-  std::lock_guard trava(trava_da_sessao);
+  // Opening, closing and leaving safe mode each read, change and write the record: one at a time.
+  auto trava = base::trancar_estado(caminho);
 
-  const auto anterior = ler_sessao(caminho);
+  const auto lida = carregar_sessao(caminho);
+  const auto& anterior = lida.valor;
   const std::string assinatura = assinatura_do_executavel();
   const std::uint32_t quedas = contar_quedas(anterior, assinatura);
 
@@ -159,7 +157,8 @@ void abrir_sessao() {
   nova.quedas_seguidas = quedas;
   nova.aberta_em_epoch = base::agora_unix();
   nova.exe = assinatura;
-  (void)so::arquivos().criar_pastas(*pasta);
+  // One that could not be moved out of the way is not written over.
+  if (lida.leitura.ilegivel() && !lida.leitura.guardado_em) return;
   gravar_sessao(caminho, nova);
 }
 
@@ -167,7 +166,7 @@ void marcar_sessao_como_fechada() {
   if (reinicio_pedido()) return;
   const auto caminho = caminho_da_sessao();
   if (!caminho) return;
-  std::lock_guard trava(trava_da_sessao);
+  auto trava = base::trancar_estado(*caminho);
   auto s = ler_sessao(*caminho);
   if (!s || s->pid != so::processos().pid_proprio() || s->fechou_normalmente) return;
   s->fechou_normalmente = true;
@@ -185,7 +184,7 @@ void sair_do_modo_seguro() {
   modo_seguro_ligado() = false;
   quedas_seguidas_agora() = 0;
   if (const auto caminho = caminho_da_sessao()) {
-    std::lock_guard trava(trava_da_sessao);
+    auto trava = base::trancar_estado(*caminho);
     if (auto s = ler_sessao(*caminho)) {
       s->quedas_seguidas = 0;
       gravar_sessao(*caminho, *s);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -79,8 +80,29 @@ std::string texto_de_limpeza(so::CodigoDoSo c) {
   return "Não foi possível limpar o registro: " + so::sistema().texto_do_erro(c);
 }
 
+// A record that is not one is set aside with a warning: it may name programs still paused.
+base::EstadoCarregado<RegistroDeSuspensos> carregar_suspensos(const std::string& caminho) {
+  return base::carregar_estado_como<RegistroDeSuspensos>(caminho, [](std::string_view texto) -> Resultado<RegistroDeSuspensos> {
+    const nlohmann::json j = analisar_por_entrada(std::string(texto));
+    if (!j.is_object()) return falha("não é um objeto JSON");
+    const auto lista = j.find("suspensos");
+    if (lista == j.end() || !lista->is_array()) return falha("não tem a lista `suspensos`");
+    RegistroDeSuspensos r;
+    for (const auto& e : *lista)
+      if (auto s = json::ler_valor<Suspenso>(e)) r.suspensos.push_back(std::move(*s));
+    if (const auto q = j.find("quando"); q != j.end())
+      if (auto v = json::ler_valor<std::uint64_t>(*q)) r.quando = *v;
+    return r;
+  });
+}
+
 Resultado<std::vector<Suspenso>> devolver(bool com_trava) {
-  const auto registro = ler_suspensos(caminho_dos_suspensos());
+  const auto lido = carregar_suspensos(caminho_dos_suspensos());
+  // One that could not be moved out of the way is left as it is, never cleared.
+  if (lido.leitura.ilegivel() && !lido.leitura.guardado_em)
+    return falha("Não foi possível limpar o registro: suspensos.json ilegível (" + lido.leitura.motivo +
+                 ") e não consegui pô-lo de lado");
+  const RegistroDeSuspensos registro = lido.valor.value_or(RegistroDeSuspensos{});
   std::unique_lock<std::mutex> trava;
   if (com_trava) trava = travar_suspensao();
 
@@ -112,7 +134,7 @@ Resultado<std::vector<Suspenso>> devolver(bool com_trava) {
   const std::string caminho = caminho_dos_suspensos();
   if (restantes.empty()) {
     if (auto r = limpar_suspensos(caminho); !r) return std::unexpected(r.error());
-  } else if (auto r = base::salvar_atomicamente(caminho, escrever_registro(restantes, registro.quando)); !r) {
+  } else if (auto r = base::salvar_estado(caminho, escrever_registro(restantes, registro.quando)); !r) {
     return std::unexpected(texto_de_limpeza(r.error()));
   }
   return devolvidos;
@@ -123,18 +145,7 @@ Resultado<std::vector<Suspenso>> devolver(bool com_trava) {
 std::string caminho_dos_suspensos() { return base::juntar_caminho(base::obter_pasta_de_dados(), "suspensos.json"); }
 
 RegistroDeSuspensos ler_suspensos(const std::string& caminho) {
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto || !base::utf8_valido(*texto)) return {};
-  const nlohmann::json j = analisar_por_entrada(*texto);
-  if (!j.is_object()) return {};
-  const auto lista = j.find("suspensos");
-  if (lista == j.end() || !lista->is_array()) return {};
-  RegistroDeSuspensos r;
-  for (const auto& e : *lista)
-    if (auto s = json::ler_valor<Suspenso>(e)) r.suspensos.push_back(std::move(*s));
-  if (const auto q = j.find("quando"); q != j.end())
-    if (auto v = json::ler_valor<std::uint64_t>(*q)) r.quando = *v;
-  return r;
+  return std::move(carregar_suspensos(caminho).valor).value_or(RegistroDeSuspensos{});
 }
 
 std::unique_lock<std::mutex> travar_suspensao() {
@@ -172,9 +183,7 @@ std::uint32_t retomar_processo(std::uint32_t pid) {
 }
 
 Resultado<void> limpar_suspensos(const std::string& caminho) {
-  auto r = so::arquivos().apagar(caminho);
-  if (!r && r.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && r.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
-    return falha(texto_de_limpeza(r.error()));
+  if (auto r = base::apagar_estado(caminho); !r) return falha(texto_de_limpeza(r.error()));
   return {};
 }
 

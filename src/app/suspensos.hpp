@@ -37,7 +37,8 @@ struct ProcessoVivo {
 std::string caminho_dos_suspensos();
 
 // Never fails: a missing or unreadable file, or one that is not an object with a `suspensos` array,
-// gives an empty record. Entries are read one by one: a broken entry is left out, the others stay.
+// gives an empty record, and such a file is set aside with a warning (never deleted by the clearing
+// that follows). Entries are read one by one: a broken entry is left out, the others stay.
 RegistroDeSuspensos ler_suspensos(const std::string& caminho);
 
 // Tries the process-wide suspension lock every 10 ms for up to 300 ms; the caller goes on either way

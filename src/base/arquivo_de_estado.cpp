@@ -44,6 +44,15 @@ bool ha_link(const std::string& caminho) {
   return !sem_links_no_caminho(caminho);
 }
 
+std::string texto_de_nao_guardado(std::string_view nome, std::string_view motivo, so::CodigoDoSo codigo) {
+  return fmt::format("{} ilegível ({}) e não consegui pô-lo de lado: {}", nome, motivo, texto_do_erro_do_so(codigo));
+}
+
+void anotar(const ComoLerEstado& como, const std::string& linha, bool posto_de_lado) {
+  if (como.anotar) como.anotar(linha, posto_de_lado);
+  else anotar_no_log(NivelDoLog::Warn, escapar_controles(linha));
+}
+
 LeitorDeEstado leitor_de_marcador(std::string_view conteudo) {
   return [conteudo](std::string_view texto) -> Resultado<void> {
     if (aparar_ascii(texto) == conteudo) return {};
@@ -130,21 +139,38 @@ LeituraDeEstado ler_parte_do_estado(const std::string& caminho, std::uint64_t ma
   return r;
 }
 
-Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
-                                             const AvisoDeIlegivel& aviso, bool nome_antes_da_extensao) {
+namespace {
+
+// Sets aside and tells it; on failure the system's code (the line says it too).
+so::ResultadoDoSo<std::string> por_de_lado_e_anotar(const std::string& caminho, std::string_view motivo,
+                                                    const ComoLerEstado& como) {
   std::unique_lock trava = trancar_estado(caminho);
-  auto destino = por_de_lado_como_ilegivel(caminho, nome_antes_da_extensao);
+  auto destino = por_de_lado_como_ilegivel(caminho, como.nome_antes_da_extensao);
   trava.unlock();
   const std::string nome = nome_de(caminho);
   if (destino) {
-    anotar_no_log(NivelDoLog::Warn,
-                  escapar_controles(aviso ? aviso(nome, motivo, nome_de(*destino)) : aviso_padrao(nome, motivo, nome_de(*destino))));
-    return std::move(*destino);
+    anotar(como, como.aviso ? como.aviso(nome, motivo, nome_de(*destino)) : aviso_padrao(nome, motivo, nome_de(*destino)),
+           true);
+    return destino;
   }
-  const std::string erro =
-      fmt::format("{} ilegível ({}) e não consegui pô-lo de lado: {}", nome, motivo, texto_do_erro_do_so(destino.error()));
-  anotar_no_log(NivelDoLog::Warn, escapar_controles(erro));
-  return falha(erro);
+  anotar(como, texto_de_nao_guardado(nome, motivo, destino.error()), false);
+  return destino;
+}
+
+}  // namespace
+
+Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo, const ComoLerEstado& como) {
+  auto destino = por_de_lado_e_anotar(caminho, motivo, como);
+  if (!destino) return falha(texto_de_nao_guardado(nome_de(caminho), motivo, destino.error()));
+  return std::move(*destino);
+}
+
+Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
+                                             const AvisoDeIlegivel& aviso, bool nome_antes_da_extensao) {
+  ComoLerEstado como;
+  como.aviso = aviso;
+  como.nome_antes_da_extensao = nome_antes_da_extensao;
+  return por_de_lado_com_aviso(caminho, motivo, como);
 }
 
 LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado& ler, const ComoLerEstado& como) {
@@ -160,10 +186,11 @@ LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado
   }
   if (!r.ilegivel()) return r;
   if (como.deixar_no_lugar) {
-    anotar_no_log(NivelDoLog::Warn, escapar_controles(fmt::format("{} ilegível ({}): deixado onde está", nome_de(caminho), r.motivo)));
+    anotar(como, fmt::format("{} ilegível ({}): deixado onde está", nome_de(caminho), r.motivo), false);
     return r;
   }
-  if (auto destino = por_de_lado_com_aviso(caminho, r.motivo, como.aviso, como.nome_antes_da_extensao)) r.guardado_em = std::move(*destino);
+  if (auto destino = por_de_lado_e_anotar(caminho, r.motivo, como)) r.guardado_em = std::move(*destino);
+  else r.codigo = destino.error();
   return r;
 }
 
@@ -179,6 +206,27 @@ so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_vi
       return r;
     }
   return salvar_atomicamente(caminho, conteudo, falhou_em);
+}
+
+so::ResultadoDoSo<void> criar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em) {
+  auto trava = trancar_estado(caminho);
+  if (ha_link(caminho)) {
+    if (falhou_em) *falhou_em = EtapaDoSalvar::Escrever;
+    return so::erro(so::ERRO_PARADO_NUM_LINK);
+  }
+  if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty())
+    if (auto r = so::arquivos().criar_pastas(*pasta); !r) {
+      if (falhou_em) *falhou_em = EtapaDoSalvar::Pasta;
+      return r;
+    }
+  return salvar_atomicamente(caminho, conteudo, falhou_em, /*substituir=*/false);
+}
+
+so::ResultadoDoSo<void> apagar_estado(const std::string& caminho) {
+  auto trava = trancar_estado(caminho);
+  if (ha_link(caminho)) return so::erro(so::ERRO_PARADO_NUM_LINK);
+  if (auto r = so::arquivos().apagar(caminho); !r && !ausente(r.error())) return r;
+  return {};
 }
 
 so::ResultadoDoSo<void> salvar_estado_pelo_temporario(const std::string& caminho, const std::string& temporario,
@@ -226,8 +274,7 @@ so::ResultadoDoSo<void> definir_marcador(const std::string& caminho, std::string
   if (const auto r = carregar_estado(caminho, leitor_de_marcador(conteudo), como); r.ilegivel() && !r.guardado_em)
     return so::erro(so::ERRO_DADOS_INVALIDOS);
   if (presente) return salvar_estado(caminho, conteudo);
-  if (auto r = so::arquivos().apagar(caminho); !r && !ausente(r.error())) return r;
-  return {};
+  return apagar_estado(caminho);
 }
 
 }  // namespace quelmo::base

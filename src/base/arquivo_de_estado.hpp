@@ -34,7 +34,7 @@ struct LeituraDeEstado {
   Tipo tipo = Tipo::Ausente;
   std::string texto;                       // Lido
   std::string motivo;                      // Ilegivel: what is wrong with it; FalhaDeLeitura: the system's text
-  so::CodigoDoSo codigo = so::ERRO_OK;     // FalhaDeLeitura: the system's code
+  so::CodigoDoSo codigo = so::ERRO_OK;     // FalhaDeLeitura: the system's code; Ilegivel not set aside: the move's
   std::optional<std::string> guardado_em;  // Ilegivel and set aside: its new path
   bool lido() const { return tipo == Tipo::Lido; }
   bool ilegivel() const { return tipo == Tipo::Ilegivel; }
@@ -50,6 +50,9 @@ struct ComoLerEstado {
   bool nome_antes_da_extensao = false;  // the copy named "<stem>.ilegivel-<unix>.<ext>"
   bool binario = false;                 // bytes, not text: no UTF-8 check
   AvisoDeIlegivel aviso;  // empty: "<nome> ilegível (<motivo>): guardei como <novo>"
+  // Where those lines go, for an owner that tells a repeated failure once or words its own; empty: WARN.
+  // `posto_de_lado`: the line tells of a file set aside (not of one left in place or a failed move).
+  std::function<void(const std::string& linha, bool posto_de_lado)> anotar;
 };
 
 // The owner's reader: accepts the text (keeping what it parsed) or says what is wrong with it.
@@ -93,6 +96,8 @@ EstadoCarregado<T> carregar_estado_como(const std::string& caminho, F&& ler, con
 // path, or the text logged when it stayed in place.
 Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo,
                                              const AvisoDeIlegivel& aviso = {}, bool nome_antes_da_extensao = false);
+// The same, named and told as `como` says.
+Resultado<std::string> por_de_lado_com_aviso(const std::string& caminho, std::string_view motivo, const ComoLerEstado& como);
 
 // A marker whose presence is all it says, its content always `conteudo` (ASCII blanks around it
 // allowed). A damaged one still says it: it is set aside with the warning and written whole again.
@@ -115,6 +120,16 @@ so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_vi
 // taken away again when a later step fails.
 so::ResultadoDoSo<void> salvar_estado_pelo_temporario(const std::string& caminho, const std::string& temporario,
                                                       std::string_view conteudo, EtapaDoSalvar* falhou_em = nullptr);
+
+// The same save for a file that must not be there yet (a write-ahead journal): the rename never
+// replaces what stands at the name (ERRO_ARQUIVO_EXISTE, at Substituir).
+so::ResultadoDoSo<void> criar_estado(const std::string& caminho, std::string_view conteudo,
+                                     EtapaDoSalvar* falhou_em = nullptr);
+
+// Takes a file away that its owner has done with (a missing one is no error). A link at the name or
+// (elevated) on the way is refused with ERRO_PARADO_NUM_LINK and nothing is removed: a damaged file
+// is set aside by loading it, never deleted.
+so::ResultadoDoSo<void> apagar_estado(const std::string& caminho);
 
 // Appends (for logs), refused the same way when a link is at the target or on the way.
 so::ResultadoDoSo<void> acrescentar_ao_estado(const std::string& caminho, std::string_view bytes);

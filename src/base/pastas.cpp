@@ -34,7 +34,8 @@ std::string caminho_temporario_ao_lado(std::string_view caminho) {
   return com_extensao(caminho, fmt::format("novo-{}-{}", so::processos().pid_proprio(), nanos));
 }
 
-so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em) {
+so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em,
+                                            bool substituir) {
   auto& arq = so::arquivos();
   const std::string temporario = caminho_temporario_ao_lado(caminho);
   if (auto r = arq.escrever(temporario, conteudo, /*descarregar=*/true); !r) {
@@ -42,7 +43,7 @@ so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::strin
     if (falhou_em) *falhou_em = EtapaDoSalvar::Escrever;
     return r;
   }
-  if (auto r = arq.renomear(temporario, caminho, /*substituir=*/true); !r) {
+  if (auto r = arq.renomear(temporario, caminho, substituir); !r) {
     (void)arq.apagar(temporario);
     if (falhou_em) *falhou_em = EtapaDoSalvar::Substituir;
     return r;

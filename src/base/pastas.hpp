@@ -28,8 +28,9 @@ enum class EtapaDoSalvar : std::uint8_t { Pasta, Escrever, Substituir, Abrir, Co
 
 // Saves a whole file so that a crash leaves the old or the new content, never a mix: temporary
 // sibling, flush, rename over the target, folder sync. The temporary is removed on failure.
+// Without `substituir` the rename refuses a name already taken.
 so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::string_view conteudo,
-                                            EtapaDoSalvar* falhou_em = nullptr);
+                                            EtapaDoSalvar* falhou_em = nullptr, bool substituir = true);
 
 // Moves an unreadable file out of the way as "<caminho>.ilegivel-<unix>" ("-2", "-3"... when that name
 // is taken, so an older copy is never replaced); the new path, or the seam's error. Logs nothing.

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -12,9 +13,6 @@
 
 namespace quelmo::diagnostico {
 namespace {
-
-// Large enough for 336 hours with long program names; a bigger file is not ours.
-constexpr std::uint64_t LIMITE_DA_PRESSAO = 2u * 1024 * 1024;
 
 bool numero(const nlohmann::json& o, const char* chave, double& saida) {
   auto it = o.find(chave);
@@ -83,13 +81,10 @@ bool ler_texto_da_janela(std::string_view texto, Janela& saida) {
 
 Janela ler_janela_de_pressao() {
   Janela j;
-  auto& arq = so::arquivos();
-  const std::string caminho = obter_arquivo_de_pressao();
-  auto meta = arq.metadados(caminho);
-  if (meta && meta->tamanho > LIMITE_DA_PRESSAO) return j;
-  auto texto = arq.ler(caminho);
-  if (!texto) return j;
-  if (!ler_texto_da_janela(*texto, j)) return {};
+  // Read only (capped, a link never followed): the match area's next save sets a damaged one aside.
+  const auto lido = base::ler_estado(obter_arquivo_de_pressao(), LIMITE_DA_PRESSAO);
+  if (!lido.lido()) return j;
+  if (!ler_texto_da_janela(lido.texto, j)) return {};
   return j;
 }
 

@@ -26,6 +26,8 @@ struct Janela {
 };
 
 inline constexpr std::size_t MAXIMO_DE_HORAS = 336;
+// Large enough for 336 hours with long program names; a bigger file is not ours.
+inline constexpr std::uint64_t LIMITE_DA_PRESSAO = 2u * 1024 * 1024;
 
 // %APPDATA%\brevane\pressao.json, else %HOME%\brevane\pressao.json (else under the working folder).
 std::string obter_arquivo_de_pressao();

@@ -133,7 +133,12 @@ Resultado<void> gravar_backup_de_energia(const Backup& b) {
   if (auto r = a.criar_pastas(pasta_de_energia()); !r)
     return falha("Não foi possível criar a pasta do backup: " + acesso::texto_do_erro_do_so(r.error()));
   const std::string caminho = na_pasta_de_energia(ARQUIVO_DO_BACKUP);
-  (void)carregar_backup();  // an unreadable one is set aside first
+  auto trava = base::trancar_estado(caminho);
+  // An unreadable one is set aside first; one that could not be moved still names the plan to go back
+  // to, and is never written over.
+  if (const auto antes = carregar_backup(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return falha(fmt::format("Não foi possível gravar o backup: {} ilegível ({}) e não consegui pô-lo de lado",
+                             ARQUIVO_DO_BACKUP, antes.leitura.motivo));
   if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(backup_para_json(b))); !r)
     return falha("Não foi possível gravar o backup: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
@@ -185,7 +190,7 @@ Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo
   auto apagado = apagar_plano_quelmo(trava);
   if (!apagado) return falha(apagado.error());
   r.plano_quelmo_apagado = *apagado;
-  (void)so::arquivos().apagar(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
+  (void)base::apagar_estado(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
   (void)marcar_teste_em_andamento(false);
   r.plano_ativo = *ativo;
   return r;

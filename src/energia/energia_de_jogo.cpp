@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -214,23 +215,29 @@ bool maquina_modesta(std::uint32_t logicos, std::uint64_t memoria_bytes) {
   return (logicos >= 1 && logicos <= 4) || (memoria_bytes > 0 && memoria_bytes <= LIMITE);
 }
 
+namespace {
+// It may hold the only record of values still changed: one that does not read is set aside with the
+// folder's warning, never overwritten; capped, a link never followed.
+base::EstadoCarregado<EstadoDaEnergiaDeJogo> carregar_energia_de_jogo() {
+  return base::carregar_estado_como<EstadoDaEnergiaDeJogo>(caminho_do_estado(), interpretar_energia_de_jogo,
+                                                           como_ler_na_pasta_de_energia());
+}
+}  // namespace
+
 EstadoDaEnergiaDeJogo ler_energia_de_jogo() {
-  const std::string caminho = caminho_do_estado();
-  if (auto texto = so::arquivos().ler(caminho)) {
-    auto e = interpretar_energia_de_jogo(*texto);
-    if (e) return std::move(*e);
-    // It may hold the only record of values still changed: kept aside, not overwritten.
-    (void)por_de_lado_na_pasta_de_energia(caminho, e.error());
-  }
+  if (auto e = carregar_energia_de_jogo().valor) return std::move(*e);
   auto& s = so::sistema();
   return {maquina_modesta(s.processador().logicos, s.memoria().total_bytes), std::nullopt};
 }
 
 Resultado<void> gravar_energia_de_jogo(const EstadoDaEnergiaDeJogo& e) {
+  const std::string caminho = caminho_do_estado();
+  auto trava = base::trancar_estado(caminho);
   if (auto r = so::arquivos().criar_pastas(pasta_de_energia()); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(caminho_do_estado(),
-                                         json::escrever_json_indentado(estado_da_energia_de_jogo_para_json(e)));
-      !r)
+  if (const auto antes = carregar_energia_de_jogo(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return falha(fmt::format("Não foi possível gravar a energia de jogo: {} ilegível ({}) e não consegui pô-lo de lado",
+                             ARQUIVO_DA_ENERGIA_DE_JOGO, antes.leitura.motivo));
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(estado_da_energia_de_jogo_para_json(e))); !r)
     return falha("Não foi possível gravar a energia de jogo: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

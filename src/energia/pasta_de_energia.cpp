@@ -58,7 +58,7 @@ Resultado<void> gravar_modo_dinamico(bool ligado) {
 
 void esquecer_backup_de_energia() {
   // An unreadable backup is set aside by the read, never deleted: it names the plan to go back to.
-  if (ler_backup_de_energia()) (void)so::arquivos().apagar(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
+  if (ler_backup_de_energia()) (void)base::apagar_estado(na_pasta_de_energia(ARQUIVO_DO_BACKUP));
   (void)marcar_teste_em_andamento(false);
   if (ler_modo_dinamico()) {
     (void)gravar_modo_dinamico(false);

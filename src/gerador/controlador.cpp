@@ -11,6 +11,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "gerador/confinamento.hpp"
+#include "gerador/devolucao_da_escala.hpp"
 #include "gerador/executavel_do_pid.hpp"
 #include "gerador/janela_do_processo.hpp"
 #include "gerador/laco_do_gerador.hpp"
@@ -56,6 +57,11 @@ void gravar_escala_janela(std::uint32_t pid, const JanelaLembrada& l) {
       {"janela", {l.retangulo.esquerda, l.retangulo.topo, l.retangulo.direita, l.retangulo.baixo}},
       {"maximizada", l.maximizada}};
   const std::string caminho = caminho_da_escala_janela();
+  auto trava = base::trancar_estado(caminho);
+  // A record left by a session cut short that does not read is set aside with a warning first.
+  if (const auto antes = base::carregar_estado_como<JanelaGuardada>(caminho, ler_janela_guardada);
+      antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return;
   (void)base::salvar_estado(caminho, j.dump());
 }
 
@@ -205,7 +211,7 @@ void devolver_janela_do_jogo(const JanelaLembrada& l) {
     (void)j->posicionar(l.janela, l.retangulo);
     if (l.maximizada) j->mostrar(l.janela, so::Janelas::Mostrar::Maximizar);
   }
-  (void)so::arquivos().apagar(caminho_da_escala_janela());
+  (void)base::apagar_estado(caminho_da_escala_janela());
 }
 
 void conduzir_o_gerador(const PedidoDoGerador& pedido, const std::atomic<bool>& parar) {

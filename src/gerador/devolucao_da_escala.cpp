@@ -50,7 +50,7 @@ std::optional<std::string> devolver_janela_da_escala() {
   // Acted on at most once: a record that reads is removed, one that does not is set aside (warned).
   auto lida = base::carregar_estado_como<JanelaGuardada>(caminho, ler_janela_guardada);
   if (!lida.valor) return std::nullopt;
-  (void)so::arquivos().apagar(caminho);
+  (void)base::apagar_estado(caminho);
   const auto& guardada = lida.valor;
   if (!guardada->executavel) return std::string(JA_FECHOU);
   // The pid may belong to another program by now: its windows are not ours to move.

@@ -21,8 +21,8 @@ struct JanelaGuardada {
 
 Resultado<JanelaGuardada> ler_janela_guardada(std::string_view texto);
 
-// Reads the record once and deletes it (a file that is not UTF-8 text stays); none when there was
-// nothing to read, else what was done.
+// Reads the record once and deletes it (one that does not read is set aside with a warning); none
+// when there was nothing to read, else what was done.
 std::optional<std::string> devolver_janela_da_escala();
 
 }  // namespace quelmo::gerador

@@ -157,9 +157,10 @@ Resultado<BenchmarkSnapshot> snapshot_do_texto(std::string_view texto) { return 
 std::string baseline_path() { return base::juntar_caminho(base::obter_pasta_de_dados(), "baseline.json"); }
 
 std::optional<BenchmarkSnapshot> load_baseline() {
-  auto texto = so::arquivos().ler(baseline_path());
-  if (!texto) return std::nullopt;
-  auto s = snapshot_do_texto(*texto);
+  // Read only (capped, a link never followed): the next save sets a damaged one aside.
+  const auto lido = base::ler_estado(baseline_path());
+  if (!lido.lido()) return std::nullopt;
+  auto s = snapshot_do_texto(lido.texto);
   if (!s) return std::nullopt;
   return *s;
 }
@@ -171,13 +172,19 @@ Resultado<void> salvar_linha_de_base(const BenchmarkSnapshot& s) {
   if (auto r = arq.criar_pastas(*pasta); !r)
     return falha("Failed to create data dir: " + acesso::texto_do_erro_do_so(r.error()));
   const std::string caminho = base::juntar_caminho(*pasta, "baseline.json");
+  auto trava = base::trancar_estado(caminho);
   // A file this program cannot read is kept aside, not lost to the new one.
-  if (auto antigo = arq.ler(caminho)) {
-    if (auto lido = snapshot_do_texto(*antigo); !lido)
-      if (auto r = base::por_de_lado_com_aviso(caminho, lido.error(), partida::aviso_de_novo_no_lugar); !r)
-        return falha("Failed to write baseline: " + r.error());
-  }
-  if (auto r = base::salvar_atomicamente(caminho, snapshot_no_arquivo(s)); !r)
+  base::ComoLerEstado como;
+  como.aviso = partida::aviso_de_novo_no_lugar;
+  const auto antes = base::carregar_estado(
+      caminho, [](std::string_view t) -> Resultado<void> {
+        if (auto l = snapshot_do_texto(t); !l) return std::unexpected(std::move(l.error()));
+        return {};
+      },
+      como);
+  if (antes.ilegivel() && !antes.guardado_em)
+    return falha("Failed to write baseline: baseline.json ilegível (" + antes.motivo + ") e não consegui pô-lo de lado");
+  if (auto r = base::salvar_estado(caminho, snapshot_no_arquivo(s)); !r)
     return falha("Failed to write baseline: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
@@ -38,14 +39,20 @@ Resultado<std::vector<PerfilDeJogo>> md_ler_lista(const json::Valor& v) {
 }
 
 Resultado<void> md_gravar(const std::vector<PerfilDeJogo>& perfis) {
-  auto& a = so::arquivos();
-  if (auto r = a.criar_pastas(energia::pasta_de_energia()); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
+  if (auto r = so::arquivos().criar_pastas(energia::pasta_de_energia()); !r)
+    return falha(acesso::texto_do_erro_do_so(r.error()));
   const std::string caminho = energia::na_pasta_de_energia(ARQUIVO_DOS_PERFIS);
-  // An unreadable list is kept aside once, so the player's profiles are not lost without a trace.
-  if (auto antigo = a.ler(caminho); antigo)
-    if (auto lido = interpretar_perfis_de_jogo(*antigo); !lido)
-      (void)energia::por_de_lado_na_pasta_de_energia(caminho, lido.error());
-  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_indentado(perfis_de_jogo_para_json(perfis))); !r)
+  // An unreadable list is kept aside once, so the player's profiles are not lost without a trace; one
+  // that could not be moved is not written over.
+  const auto antes = base::carregar_estado(
+      caminho, [](std::string_view t) -> Resultado<void> {
+        if (auto l = interpretar_perfis_de_jogo(t); !l) return std::unexpected(std::move(l.error()));
+        return {};
+      },
+      energia::como_ler_na_pasta_de_energia());
+  if (antes.ilegivel() && !antes.guardado_em)
+    return falha("Não foi possível gravar " + std::string(ARQUIVO_DOS_PERFIS) + ": " + antes.motivo);
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(perfis_de_jogo_para_json(perfis))); !r)
     return falha("Não foi possível gravar " + std::string(ARQUIVO_DOS_PERFIS) + ": " +
                  acesso::texto_do_erro_do_so(r.error()));
   return {};
@@ -71,9 +78,10 @@ Resultado<std::vector<PerfilDeJogo>> interpretar_perfis_de_jogo(std::string_view
 }
 
 std::vector<PerfilDeJogo> ler_perfis_de_jogo() {
-  auto texto = so::arquivos().ler(energia::na_pasta_de_energia(ARQUIVO_DOS_PERFIS));
-  if (!texto) return {};
-  return interpretar_perfis_de_jogo(*texto).value_or(std::vector<PerfilDeJogo>{});
+  // Read only (capped, a link never followed): the next save sets a damaged list aside.
+  const auto lido = base::ler_estado(energia::na_pasta_de_energia(ARQUIVO_DOS_PERFIS));
+  if (!lido.lido()) return {};
+  return interpretar_perfis_de_jogo(lido.texto).value_or(std::vector<PerfilDeJogo>{});
 }
 
 Resultado<void> gravar_perfis_de_jogo(const std::vector<PerfilDeJogo>& perfis) {

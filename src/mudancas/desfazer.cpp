@@ -7,6 +7,7 @@
 
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
@@ -215,8 +216,7 @@ Resultado<void> terminar_pendencia(HistoricoCarregado& historico) {
   const Pendencia& p = **diario;
   if (auto r = reverter_mudanca(p.mudancas); !r) return falha("não consegui terminar o serviço: " + base::juntar(r.error(), "; "));
   if (auto t = tirar_do_historico(historico, p.id); !t) return falha(std::move(t.error()));
-  if (auto a = so::arquivos().apagar(caminho_do_diario());
-      !a && a.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && a.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
+  if (auto a = base::apagar_estado(caminho_do_diario()); !a)
     return falha("não consegui descartar a pendência: " + acesso::texto_do_erro_do_so(a.error()));
   return {};
 }

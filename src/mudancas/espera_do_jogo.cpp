@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -29,34 +30,39 @@ void avisar_uma_vez(std::string texto) {
 
 // Under the lock. The list on disk; an error only when an unreadable file is still in the way.
 Resultado<std::vector<std::string>> ler_espera(const std::string& caminho) {
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto && (texto.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || texto.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO))
-    return std::vector<std::string>{};
-  Resultado<std::vector<std::string>> lista =
-      texto ? json::ler_texto<std::vector<std::string>>(*texto)
-            : Resultado<std::vector<std::string>>(falha(acesso::texto_do_erro_do_so(texto.error())));
-  if (lista) return lista;
-  const std::string nome = base::nome_de(caminho);
-  if (const auto destino = base::por_de_lado_como_ilegivel(caminho)) {
-    avisar_uma_vez(fmt::format("desfazer esperando o jogo: {} não se lia ({}); ficou guardado como {}", nome,
-                               lista.error(), base::nome_de(*destino)));
-    return std::vector<std::string>{};
+  constexpr std::string_view PREFIXO = "desfazer esperando o jogo: ";
+  base::ComoLerEstado como;
+  como.aviso = [](std::string_view nome, std::string_view motivo, std::string_view guardado) {
+    return fmt::format("{} não se lia ({}); ficou guardado como {}", nome, motivo, guardado);
+  };
+  // The watcher reads it at every pass: a file that cannot be moved is told once; each one set aside is told.
+  como.anotar = [PREFIXO](const std::string& linha, bool posto_de_lado) {
+    if (posto_de_lado) g_ultimo_aviso.clear();
+    avisar_uma_vez(std::string(PREFIXO) + linha);
+  };
+  auto lida = base::carregar_estado_como<std::vector<std::string>>(
+      caminho, [](std::string_view texto) { return json::ler_texto<std::vector<std::string>>(texto); }, como);
+  switch (lida.leitura.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return std::vector<std::string>{};
+    case base::LeituraDeEstado::Tipo::Lido: return std::move(*lida.valor);
+    case base::LeituraDeEstado::Tipo::Ilegivel:
+      if (lida.leitura.guardado_em) return std::vector<std::string>{};
+      return falha(fmt::format("{} ilegível ({}) e não consegui pô-lo de lado", base::nome_de(caminho), lida.leitura.motivo));
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: break;
   }
-  const std::string motivo = fmt::format("{} não se lia ({}) e não consegui afastá-lo", nome, lista.error());
-  avisar_uma_vez("desfazer esperando o jogo: " + motivo);
+  // Not known to be damaged: kept, and nothing is written over it.
+  const std::string motivo = fmt::format("não consegui ler {} ({})", base::nome_de(caminho), lida.leitura.motivo);
+  avisar_uma_vez(std::string(PREFIXO) + motivo);
   return falha(motivo);
 }
 
 // Under the lock. No file at all when nothing waits.
 Resultado<void> gravar_espera(const std::string& caminho, const std::vector<std::string>& ids) {
   if (ids.empty()) {
-    if (auto r = so::arquivos().apagar(caminho);
-        !r && r.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && r.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
-      return falha(acesso::texto_do_erro_do_so(r.error()));
+    if (auto r = base::apagar_estado(caminho); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
     return {};
   }
-  if (auto pasta = base::pasta_de(caminho); pasta && !pasta->empty()) (void)so::arquivos().criar_pastas(*pasta);
-  if (auto r = base::salvar_atomicamente(caminho, json::escrever_json_compacto(json::JsonOrdenado(ids))); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_compacto(json::JsonOrdenado(ids))); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -92,25 +93,30 @@ Resultado<std::string> gravar_diario(const Pendencia& p) {
   if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
 
   varrer_sobras_sem_trava(pasta);
-  const std::string temporario = base::caminho_temporario_ao_lado(caminho);
-  if (auto r = arq.escrever(temporario, *texto, /*descarregar=*/true); !r) {
-    (void)arq.apagar(temporario);
-    return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+  // Never onto a journal that appeared meanwhile, never through a link.
+  base::EtapaDoSalvar etapa = base::EtapaDoSalvar::Escrever;
+  if (auto r = base::criar_estado(caminho, *texto, &etapa); !r) {
+    switch (etapa) {
+      case base::EtapaDoSalvar::Pasta: return falha("não consegui criar a pasta de dados: " + erro_do_so(r.error()));
+      case base::EtapaDoSalvar::Substituir: return falha("não consegui confirmar o diário em disco: " + erro_do_so(r.error()));
+      default: return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+    }
   }
-  if (auto r = arq.renomear(temporario, caminho, /*substituir=*/false); !r) {
-    (void)arq.apagar(temporario);
-    return falha("não consegui confirmar o diário em disco: " + erro_do_so(r.error()));
-  }
-  (void)arq.sincronizar_pasta(pasta);
   g_lote = LoteEmAndamento{caminho, p.id, p.nome};
   return caminho;
+}
+
+Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p) {
+  auto texto = serializar_pendencia(p);
+  if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
+  if (auto r = base::salvar_estado(caminho, *texto); !r) return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+  return {};
 }
 
 Resultado<void> fechar_diario(const std::string& caminho) {
   std::lock_guard g(g_trava);
   if (g_lote && g_lote->caminho == caminho) g_lote.reset();
-  if (auto r = so::arquivos().apagar(caminho); !r && !nao_existe(r.error()))
-    return falha("não consegui fechar o diário: " + erro_do_so(r.error()));
+  if (auto r = base::apagar_estado(caminho); !r) return falha("não consegui fechar o diário: " + erro_do_so(r.error()));
   if (const auto pasta = base::pasta_de(caminho)) (void)so::arquivos().sincronizar_pasta(*pasta);
   return {};
 }
@@ -121,12 +127,16 @@ void largar_diario(const std::string& caminho) {
 }
 
 Resultado<std::optional<Pendencia>> ler_diario() {
-  auto texto = so::arquivos().ler(caminho_do_diario());
-  if (!texto) {
-    if (nao_existe(texto.error())) return std::optional<Pendencia>{};
-    return falha("não consegui ler o diário: " + erro_do_so(texto.error()));
+  // Read in place, never set aside: while it is there it is the only copy of the values from before,
+  // and the recovery notice is where the person decides about it. Capped, a link never followed.
+  const auto lido = base::ler_estado(caminho_do_diario());
+  switch (lido.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return std::optional<Pendencia>{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha("não consegui ler o diário: " + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Ilegivel: return falha("há um diário interrompido, mas ele está ilegível: " + lido.motivo);
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
-  auto p = json::ler_texto<Pendencia>(*texto);
+  auto p = json::ler_texto<Pendencia>(lido.texto);
   if (!p) return falha("há um diário interrompido, mas ele está ilegível: " + p.error());
   if (p->schema_version != 1)
     return falha(fmt::format("há um diário interrompido no formato {}, que esta versão não sabe ler", p->schema_version));

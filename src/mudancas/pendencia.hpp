@@ -43,6 +43,9 @@ Resultado<std::string> serializar_pendencia(const Pendencia& p);
 // `fechar_diario`. Refused while this process has a batch in flight or a journal is on disk.
 Resultado<std::string> gravar_diario(const Pendencia& p);
 
+// Saves the journal of the batch in flight again, at the path `gravar_diario` answered.
+Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p);
+
 // Deletes the journal at `caminho` (a missing file is success) and ends its batch in this process,
 // whatever the deletion answered.
 Resultado<void> fechar_diario(const std::string& caminho);
@@ -51,7 +54,8 @@ Resultado<void> fechar_diario(const std::string& caminho);
 // batch that could not record its outcome.
 void largar_diario(const std::string& caminho);
 
-// Nothing when there is no journal; otherwise the journal, or the text of why it cannot be read.
+// Nothing when there is no journal; otherwise the journal, or the text of why it cannot be read (one
+// that cannot is left where it is).
 Resultado<std::optional<Pendencia>> ler_diario();
 
 // The batch this process has in flight: the id and name of its journal.

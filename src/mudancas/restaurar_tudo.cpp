@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "acesso/trava_do_plano.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -293,7 +294,8 @@ int terminar(const std::optional<std::string>& dados, int codigo, std::string_vi
   if (dados) {
     const std::string caminho = base::juntar_caminho(base::juntar_caminho(*dados, base::NOME_DA_PASTA_DE_DADOS),
                                                      ARQUIVO_DO_RESULTADO);
-    (void)base::salvar_atomicamente(caminho, std::string(1, static_cast<char>('0' + codigo)));
+    // Elevated: never through a link planted at the name or on the way.
+    (void)base::salvar_estado(caminho, std::string(1, static_cast<char>('0' + codigo)));
   }
   mostrar_aviso(aviso);
   return codigo;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
@@ -152,25 +153,21 @@ void ligar_governador() {
 std::optional<std::string> montar_caminho_do_governador() { return na_pasta_de_dados_absoluta("governador.json"); }
 
 Resultado<std::vector<Acalmado>> ler_acalmados_de(const std::string& caminho) {
-  auto t = so::arquivos().ler(caminho);
-  if (!t) {
-    if (e_ausente(t.error())) return std::vector<Acalmado>{};
-    return falha(caminho + ": " + acesso::texto_do_erro_do_so(t.error()));
+  // Read in place: an unreadable list still records what must be given back, and stays where it is.
+  const auto t = base::ler_estado(caminho);
+  switch (t.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return std::vector<Acalmado>{};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha(caminho + ": " + t.motivo);
+    case base::LeituraDeEstado::Tipo::Ilegivel: return falha(caminho + " ilegível: " + t.motivo);
+    case base::LeituraDeEstado::Tipo::Lido: break;
   }
-  auto l = ler_texto_dos_acalmados(*t);
+  auto l = ler_texto_dos_acalmados(t.texto);
   if (!l) return falha(caminho + " ilegível: " + l.error());
   return l;
 }
 
 Resultado<void> gravar_acalmados_em(const std::string& caminho, const std::vector<Acalmado>& lista) {
-  so::ResultadoDoSo<void> r;
-  if (lista.empty()) {
-    r = so::arquivos().apagar(caminho);
-    if (!r && e_ausente(r.error())) r = {};
-  } else {
-    if (auto pasta = base::pasta_de(caminho)) (void)so::arquivos().criar_pastas(*pasta);
-    r = base::salvar_atomicamente(caminho, texto_dos_acalmados(lista));
-  }
+  const auto r = lista.empty() ? base::apagar_estado(caminho) : base::salvar_estado(caminho, texto_dos_acalmados(lista));
   if (r) return {};
   const std::string erro = acesso::texto_do_erro_do_so(r.error());
   base::anotar_no_log(base::NivelDoLog::Warn, "governador: não gravei a lista do que está acalmado: " + erro);

@@ -42,7 +42,7 @@ void gravar(const diagnostico::Janela& j) {
 // The stored window; a file that is there but not a window is set aside (once: it is gone after).
 diagnostico::Janela carregar_janela() {
   const std::string caminho = diagnostico::obter_arquivo_de_pressao();
-  const auto lido = base::ler_estado(caminho, 2u * 1024 * 1024);
+  const auto lido = base::ler_estado(caminho, diagnostico::LIMITE_DA_PRESSAO);
   diagnostico::Janela j;
   if (lido.tipo == base::LeituraDeEstado::Tipo::Ausente || lido.tipo == base::LeituraDeEstado::Tipo::FalhaDeLeitura) return j;
   if (lido.tipo == base::LeituraDeEstado::Tipo::Lido && diagnostico::ler_texto_da_janela(lido.texto, j)) return j;

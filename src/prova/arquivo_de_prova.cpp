@@ -22,7 +22,7 @@ Resultado<void> gravar_arquivo_de_prova(std::string_view nome, std::string_view 
   if (pasta && !pasta->empty())
     if (auto r = arq.criar_pastas(*pasta); !r)
       return falha(std::string(textos.pasta) + acesso::texto_do_erro_do_so(r.error()));
-  const auto lido = base::ler_estado(*caminho, 16u * 1024 * 1024);
+  const auto lido = base::ler_estado(*caminho, LIMITE_DO_ARQUIVO_DE_PROVA);
   if (lido.ilegivel() || (lido.lido() && !legivel(lido.texto)))
     if (auto r = base::por_de_lado_com_aviso(*caminho, "não é um resultado", partida::aviso_de_novo_no_lugar); !r)
       return falha(std::string(textos.gravar) + r.error());

@@ -1,6 +1,7 @@
 #pragma once
 // How the proofs keep their one result file: whole through a temporary and a rename, an unreadable
 // one set aside once before it is replaced, and never under the working folder.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@
 #include "base/resultado.hpp"
 
 namespace quelmo::prova {
+
+// What a result file may weigh before it is not taken for one.
+inline constexpr std::uint64_t LIMITE_DO_ARQUIVO_DE_PROVA = 16u * 1024 * 1024;
 
 struct TextosDaGravacao {
   std::string_view pasta;   // "não consegui criar a pasta: "

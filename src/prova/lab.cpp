@@ -108,21 +108,27 @@ Resultado<Laboratorio> lab_do_texto(std::string_view texto) {
   return lab;
 }
 
-Laboratorio ler_lab() {
-  const std::string caminho = caminho_do_lab();
-  auto texto = so::arquivos().ler(caminho);
-  if (!texto) return {};
-  auto lab = lab_do_texto(*texto);
-  if (lab) return std::move(*lab);
-  // Kept aside once, so a hand edit is not lost to the next save.
-  (void)base::por_de_lado_com_aviso(caminho, lab.error(), partida::aviso_de_novo_no_lugar);
-  return {};
+namespace {
+// Capped, a link never followed; one that does not read is kept aside once, so a hand edit is not
+// lost to the next save.
+base::EstadoCarregado<Laboratorio> carregar_lab() {
+  base::ComoLerEstado como;
+  como.aviso = partida::aviso_de_novo_no_lugar;
+  return base::carregar_estado_como<Laboratorio>(caminho_do_lab(), lab_do_texto, como);
 }
+}  // namespace
+
+Laboratorio ler_lab() { return std::move(carregar_lab().valor).value_or(Laboratorio{}); }
 
 Resultado<void> salvar_lab(const Laboratorio& lab) {
+  const std::string caminho = caminho_do_lab();
+  auto trava = base::trancar_estado(caminho);
   if (auto r = so::arquivos().criar_pastas(base::obter_pasta_de_dados()); !r)
     return std::unexpected(acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_atomicamente(caminho_do_lab(), lab_no_arquivo(lab)); !r)
+  // Zeroing too: a file that does not read goes aside before the new one, never under it.
+  if (const auto antes = carregar_lab(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return falha("lab.json ilegível (" + antes.leitura.motivo + ") e não consegui pô-lo de lado");
+  if (auto r = base::salvar_estado(caminho, lab_no_arquivo(lab)); !r)
     return std::unexpected(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

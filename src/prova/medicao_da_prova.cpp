@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -78,9 +79,10 @@ Resultado<Prova> ler_prova(std::string_view texto) { return json::ler_texto<Prov
 std::string caminho_da_prova() { return base::juntar_caminho(base::obter_pasta_de_dados(), ARQUIVO_DA_PROVA); }
 
 std::optional<Prova> carregar_prova() {
-  auto texto = so::arquivos().ler(caminho_da_prova());
-  if (!texto) return std::nullopt;
-  auto p = ler_prova(*texto);
+  // Read only (capped, a link never followed): the next save sets a damaged one aside.
+  const auto lido = base::ler_estado(caminho_da_prova(), LIMITE_DO_ARQUIVO_DE_PROVA);
+  if (!lido.lido()) return std::nullopt;
+  auto p = ler_prova(lido.texto);
   if (!p) return std::nullopt;
   return std::move(*p);
 }

@@ -3,18 +3,22 @@
 #include <fmt/format.h>
 
 #include "acesso/registro.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "partida/medicoes.hpp"
+#include "prova/arquivo_de_prova.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::prova {
 
 std::optional<turbo::ResultadoDaProva> ler_prova_alternada() {
-  auto texto = so::arquivos().ler(base::juntar_caminho(base::obter_pasta_de_dados(), ARQUIVO_DA_PROVA_ALTERNADA));
-  if (!texto) return std::nullopt;
-  auto r = turbo::ler_resultado_da_prova(*texto);
+  // Read only (capped, a link never followed): the next save sets a damaged one aside.
+  const auto lido = base::ler_estado(base::juntar_caminho(base::obter_pasta_de_dados(), ARQUIVO_DA_PROVA_ALTERNADA),
+                                     LIMITE_DO_ARQUIVO_DE_PROVA);
+  if (!lido.lido()) return std::nullopt;
+  auto r = turbo::ler_resultado_da_prova(lido.texto);
   if (!r) return std::nullopt;
   return std::move(*r);
 }

@@ -60,7 +60,7 @@ class FimDaProva {
   Resultado<void> encerrar() {
     armado_ = false;
     auto r = energia::ativar_plano_e_conferir(guid_);
-    (void)so::arquivos().apagar(marcador_);
+    (void)base::apagar_estado(marcador_);
     return r;
   }
 
@@ -69,6 +69,22 @@ class FimDaProva {
   std::string marcador_;
   bool armado_ = true;
 };
+
+// The marker holds the plan to put back. One left by a proof cut short that does not read is set aside
+// with a warning first, never written over.
+Resultado<void> marcar_prova_do_plano(const std::string& marcador, const std::string& guid) {
+  auto trava = base::trancar_estado(marcador);
+  const auto antes = base::carregar_estado(marcador, [](std::string_view texto) -> Resultado<void> {
+    if (auto g = guid_do_marcador_da_prova(texto); !g) return std::unexpected(std::move(g.error()));
+    return {};
+  });
+  if (antes.ilegivel() && !antes.guardado_em)
+    return falha("não consegui marcar o teste: " + std::string(MARCADOR_DA_PROVA_DO_PLANO) + " ilegível (" + antes.motivo +
+                 ") e não consegui pô-lo de lado");
+  if (auto r = base::salvar_estado(marcador, guid); !r)
+    return falha("não consegui marcar o teste: " + so::sistema().texto_do_erro(r.error()));
+  return {};
+}
 
 // The rounds, or the text that stopped them; the plan's return is the caller's.
 Resultado<std::vector<Rodada>> rodadas(const PedidoDaProvaDoPlano& p, std::uint64_t s) {
@@ -101,6 +117,12 @@ Resultado<std::vector<Rodada>> rodadas(const PedidoDaProvaDoPlano& p, std::uint6
 }
 
 }  // namespace
+
+Resultado<std::string> guid_do_marcador_da_prova(std::string_view texto) {
+  const std::string_view guid = base::aparar_ascii(texto);
+  if (!base::e_guid(guid)) return falha("não é o GUID de um plano de energia");
+  return std::string(guid);
+}
 
 std::uint64_t segundos_por_rodada(std::uint64_t pedidos) { return std::clamp<std::uint64_t>(pedidos, 30, 60); }
 
@@ -140,8 +162,7 @@ Resultado<std::vector<Rodada>> rodar_prova_alternada(const PedidoDaProvaDoPlano&
   auto& arq = so::arquivos();
   if (auto r = arq.criar_pastas(pasta); !r) return falha("não consegui criar a pasta: " + so::sistema().texto_do_erro(r.error()));
   const std::string marcador = base::juntar_caminho(pasta, MARCADOR_DA_PROVA_DO_PLANO);
-  if (auto r = base::salvar_estado(marcador, p.guid_quelmo); !r)
-    return falha("não consegui marcar o teste: " + so::sistema().texto_do_erro(r.error()));
+  if (auto r = marcar_prova_do_plano(marcador, p.guid_quelmo); !r) return std::unexpected(std::move(r.error()));
   FimDaProva fim(p.guid_quelmo, marcador);
   auto r = rodadas(p, segundos_por_rodada(p.segundos));
   if (auto volta = fim.encerrar(); !volta) {

@@ -26,6 +26,10 @@ inline constexpr std::string_view GUID_DO_EQUILIBRADO = "381b4222-f694-41f0-9685
 inline constexpr std::string_view MARCADOR_DA_PROVA_DO_PLANO = "prova_alternada_em_andamento.txt";
 inline constexpr std::string_view EVENTO_DO_PASSO = "prova-alternada:passo";
 
+// The marker's content: the GUID of the plan to put back (it goes to powercfg as an argument), blanks
+// around it allowed.
+Resultado<std::string> guid_do_marcador_da_prova(std::string_view texto);
+
 using turbo::LadoDaRodada;
 inline constexpr std::array<LadoDaRodada, 8> ORDEM_DAS_RODADAS = {
     LadoDaRodada::SemQuelmo, LadoDaRodada::ComQuelmo, LadoDaRodada::ComQuelmo, LadoDaRodada::SemQuelmo,

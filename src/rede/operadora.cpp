@@ -1,5 +1,6 @@
 #include "rede/operadora.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -7,9 +8,11 @@
 #include <utility>
 
 #include "acesso/brancos.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "rede/jogo_da_rede.hpp"
 #include "rede/pedidos_https.hpp"
 #include "so/plataforma.hpp"
 
@@ -156,11 +159,25 @@ std::optional<std::string> ler_chave_do_ipinfo() {
   const std::string pasta = base::obter_pasta_de_dados();
   const bool sem_pasta = pasta == base::juntar_caminho(".", base::NOME_DA_PASTA_DE_DADOS);
   const std::string caminho = base::juntar_caminho(base::juntar_caminho(pasta, "rede"), "ipinfo_token.txt");
-  if (!sem_pasta)
-    if (auto texto = so::arquivos().ler(caminho); texto && base::utf8_valido(*texto)) {
-      const auto t = acesso::aparar_brancos(*texto);
-      if (!t.empty()) return std::string(t);
-    }
+  if (!sem_pasta) {
+    // Through the keeper: a link is never followed (another program's file would go out as the key),
+    // and a file that is not a key's text is set aside with a warning.
+    base::ComoLerEstado como = como_ler_arquivo_da_rede();
+    como.limite = LIMITE_DA_CHAVE_BYTES;
+    const auto lida = base::carregar_estado_como<std::string>(
+        caminho,
+        [](std::string_view texto) -> Resultado<std::string> {
+          // What goes into the header is letters, digits, '-' and '_' only; blank is no key.
+          const std::string_view t = acesso::aparar_brancos(texto);
+          const bool de_chave = std::all_of(t.begin(), t.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+          });
+          if (!de_chave) return falha("não é uma chave: só letras, algarismos, '-' e '_'");
+          return std::string(t);
+        },
+        como);
+    if (lida.valor && !lida.valor->empty()) return *lida.valor;
+  }
   if (auto v = so::sistema().ambiente("QUELMO_IPINFO_TOKEN"); v && base::utf8_valido(*v)) {
     const auto t = acesso::aparar_brancos(*v);
     if (!t.empty()) return std::string(t);

@@ -43,8 +43,12 @@ Resultado<RespostaLite> ler_resposta_lite(std::string_view corpo);
 // The display name and number of a readable reply, or the failure text.
 Resultado<RegistroDaOperadora> registro_da_resposta(const RespostaLite& r);
 
+// A token is a few dozen characters: a file far past that is not one.
+inline constexpr std::uint64_t LIMITE_DA_CHAVE_BYTES = 4096;
+
 // The user's token: rede\ipinfo_token.txt in the data folder, else QUELMO_IPINFO_TOKEN; trimmed,
-// non-blank, or none.
+// non-blank, or none. A file there that is not a key (letters, digits, '-', '_'), or a link or a folder,
+// is set aside with a warning.
 std::optional<std::string> ler_chave_do_ipinfo();
 
 // Blocking, at most 5 s when it asks. Many may run at once.

@@ -71,11 +71,27 @@ JsonOrdenado opcional_real(const std::optional<double>& x) { return x ? numero_o
 JsonOrdenado opcional_texto(const std::optional<std::string>& x) { return x ? JsonOrdenado(*x) : JsonOrdenado(nullptr); }
 
 
-// Moves an unreadable file aside as <stem>.ilegivel-<s>.json ("-2", "-3"... when taken: an older copy stays).
-Resultado<std::string> por_de_lado(const std::string& caminho) {
-  auto destino = base::por_de_lado_como_ilegivel(caminho, /*antes_da_extensao=*/true);
-  if (!destino) return std::unexpected(acesso::texto_do_erro_do_so(destino.error()));
-  return std::move(*destino);
+// Through the keeper: a memory that does not read is set aside once under a free name
+// (<stem>.ilegivel-<s>.json, an older copy never replaced), in the owner's words. One the system would
+// not let us read is not known to be damaged: it stays, and nothing is written over it.
+Resultado<MemoriaLida> carregar_memoria(const std::string& caminho) {
+  base::ComoLerEstado como;
+  como.nome_antes_da_extensao = true;
+  como.anotar = [](const std::string&, bool) {};  // the owner tells it, with its own text
+  auto lida = base::carregar_estado_como<std::vector<Registro>>(
+      caminho, [](std::string_view texto) { return json::ler_texto<std::vector<Registro>>(texto, ler_lista); }, como);
+  switch (lida.leitura.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: return MemoriaLida{};
+    case base::LeituraDeEstado::Tipo::Lido: return MemoriaLida{std::move(*lida.valor), std::nullopt};
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      return std::unexpected(fmt::format("não consegui ler a memória dos testes de travada ({})", lida.leitura.motivo));
+    case base::LeituraDeEstado::Tipo::Ilegivel: break;
+  }
+  const std::string ilegivel = fmt::format("a memória dos testes de travada está ilegível ({})", lida.leitura.motivo);
+  if (!lida.leitura.guardado_em)
+    return std::unexpected(fmt::format("{}; e não consegui guardá-la à parte ({})", ilegivel,
+                                       acesso::texto_do_erro_do_so(lida.leitura.codigo)));
+  return MemoriaLida{{}, fmt::format("{}; a cópia foi guardada em {}", ilegivel, *lida.leitura.guardado_em)};
 }
 
 bool falhou_de_verdade(DecisaoDoTeste d) {
@@ -111,13 +127,9 @@ Resultado<std::vector<Registro>> ler_memoria_dos_testes(const std::string& camin
 Resultado<MemoriaLida> ler_testes_de_travada() {
   const auto caminho = caminho_dos_testes_de_travada();
   if (!caminho) return std::unexpected(std::string(SEM_PASTA_DE_DADOS));
-  auto l = ler_memoria_dos_testes(*caminho);
-  if (l) return MemoriaLida{std::move(*l), std::nullopt};
-  auto lado = por_de_lado(*caminho);
-  if (!lado) return std::unexpected(fmt::format("{}; e não consegui guardá-la à parte ({})", l.error(), lado.error()));
-  std::string aviso = fmt::format("{}; a cópia foi guardada em {}", l.error(), *lado);
-  base::anotar_no_log(base::NivelDoLog::Warn, "teste da travada: " + aviso);
-  return MemoriaLida{{}, std::move(aviso)};
+  auto l = carregar_memoria(*caminho);
+  if (l && l->aviso) base::anotar_no_log(base::NivelDoLog::Warn, "teste da travada: " + *l->aviso);
+  return l;
 }
 
 std::string texto_da_memoria(const std::vector<Registro>& lista) {
@@ -151,21 +163,15 @@ Resultado<std::optional<std::string>> anotar_teste_de_travada(const JulgamentoDo
   Registro novo{agora_unix(), jogo,           processo,          j.decisao,           j.razao,
                 j.ic,         j.travadas_normal, j.minutos_normal, j.travadas_acalmado, j.minutos_acalmado,
                 j.variacao_do_fps, std::string(VERSAO_DO_QUELMO), driver, windows};
-  std::optional<std::string> aviso;
-  auto lida = ler_memoria_dos_testes(caminho);
-  std::vector<Registro> lista;
-  if (lida) {
-    lista = std::move(*lida);
-  } else {
-    auto lado = por_de_lado(caminho);
-    if (!lado) return std::unexpected(fmt::format("{}; e não consegui guardá-la à parte ({})", lida.error(), lado.error()));
-    aviso = fmt::format("{}; a cópia foi guardada em {}", lida.error(), *lado);
-  }
+  auto trava = base::trancar_estado(caminho);
+  auto lida = carregar_memoria(caminho);
+  if (!lida) return std::unexpected(std::move(lida.error()));
+  std::vector<Registro> lista = std::move(lida->testes);
   lista.push_back(std::move(novo));
   if (lista.size() > TESTES_GUARDADOS) lista.erase(lista.begin(), lista.end() - TESTES_GUARDADOS);
   if (auto w = base::salvar_estado(caminho, texto_da_memoria(lista)); !w)
     return std::unexpected("não gravei a memória dos testes: " + acesso::texto_do_erro_do_so(w.error()));
-  return aviso;
+  return lida->aviso;
 }
 
 std::string data_do_teste(std::uint64_t quando) {

@@ -35,9 +35,7 @@ Resultado<void> gravar_pedido_de_perfil_do_jogo(const std::optional<std::string>
   if (const auto antes = carregar_pedido(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
     return falha(fmt::format("{} ilegível ({}) e não consegui pô-lo de lado", NOME_DO_PEDIDO_DE_PERFIL, antes.leitura.motivo));
   if (!perfil) {
-    auto r = so::arquivos().apagar(caminho);
-    if (!r && r.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && r.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO)
-      return falha(acesso::texto_do_erro_do_so(r.error()));
+    if (auto r = base::apagar_estado(caminho); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
     return {};
   }
   // Read by the watcher at any moment: a torn name would read as no request.

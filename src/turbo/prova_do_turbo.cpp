@@ -44,6 +44,17 @@ void emitir_passo_da_prova(std::uint64_t indice, std::optional<bool> com_turbo) 
 
 std::string caminho_da_marca() { return no_turbo(MARCA_DA_PROVA_DO_TURBO); }
 
+base::EstadoCarregado<bool> carregar_marca() {
+  return base::carregar_estado_como<bool>(caminho_da_marca(), [](std::string_view texto) {
+    return json::ler_texto<bool>(texto, [](const json::Valor& v) -> Resultado<bool> {
+      json::LeitorDeObjeto l(v, "struct ProvaEmAndamento");
+      l.recusar_forma_de_array();
+      const bool e = l.campo<bool>("energia_antes");
+      return l.concluir(e);
+    });
+  });
+}
+
 // The step the running proof is in: the seconds of the steps behind it, when it began, how long it is.
 struct PassoDaProva {
   std::mutex trava;
@@ -74,17 +85,26 @@ bool mesmo_jogo(const std::optional<JogoDoTurbo>& j, std::uint32_t pid) { return
 }  // namespace
 
 std::optional<ResultadoDaProva> ler_resultado_da_prova_turbo() {
-  auto texto = so::arquivos().ler(no_turbo(ARQUIVO_DA_PROVA_DO_TURBO));
-  if (!texto || !base::utf8_valido(*texto)) return std::nullopt;
-  auto r = ler_resultado_da_prova(*texto);
+  // Read only (capped, a link never followed): the next save sets a damaged one aside.
+  const auto lido = base::ler_estado(no_turbo(ARQUIVO_DA_PROVA_DO_TURBO));
+  if (!lido.lido()) return std::nullopt;
+  auto r = ler_resultado_da_prova(lido.texto);
   if (!r) return std::nullopt;
   return std::move(*r);
 }
 
 Resultado<void> gravar_resultado_da_prova_turbo(const ResultadoDaProva& r) {
-  auto& a = so::arquivos();
-  if (auto p = a.criar_pastas(pasta_do_turbo()); !p) return falha(acesso::texto_do_erro_do_so(p.error()));
-  if (auto w = base::salvar_atomicamente(no_turbo(ARQUIVO_DA_PROVA_DO_TURBO), resultado_da_prova_no_arquivo(r)); !w)
+  const std::string caminho = no_turbo(ARQUIVO_DA_PROVA_DO_TURBO);
+  auto trava = base::trancar_estado(caminho);
+  if (auto p = so::arquivos().criar_pastas(pasta_do_turbo()); !p) return falha(acesso::texto_do_erro_do_so(p.error()));
+  // The last proof's result goes aside when it does not read, never under the new one.
+  const auto antes = base::carregar_estado(caminho, [](std::string_view t) -> Resultado<void> {
+    if (auto l = ler_resultado_da_prova(t); !l) return std::unexpected(std::move(l.error()));
+    return {};
+  });
+  if (antes.ilegivel() && !antes.guardado_em)
+    return falha(fmt::format("{} ilegível ({}) e não consegui pô-lo de lado", ARQUIVO_DA_PROVA_DO_TURBO, antes.motivo));
+  if (auto w = base::salvar_estado(caminho, resultado_da_prova_no_arquivo(r)); !w)
     return falha(acesso::texto_do_erro_do_so(w.error()));
   return {};
 }
@@ -98,9 +118,15 @@ std::uint64_t segundos_feitos_da_prova() {
   return std::min(DURACAO_DA_PROVA_S, p.feitos_s + static_cast<std::uint64_t>(no_passo));
 }
 
-void marcar_prova_em_andamento(bool energia_antes) {
-  (void)base::salvar_estado(caminho_da_marca(), energia_antes ? R"({"energia_antes":true})"
-                                                                   : R"({"energia_antes":false})");
+bool marcar_prova_em_andamento(bool energia_antes) {
+  const std::string caminho = caminho_da_marca();
+  auto trava = base::trancar_estado(caminho);
+  // A proof cut short and not yet restored left its marker: what it found before it is what goes back.
+  const auto antes = carregar_marca();
+  if (antes.valor) energia_antes = *antes.valor;
+  else if (antes.leitura.ilegivel() && !antes.leitura.guardado_em) return energia_antes;
+  (void)base::salvar_estado(caminho, energia_antes ? R"({"energia_antes":true})" : R"({"energia_antes":false})");
+  return energia_antes;
 }
 
 Resultado<void> voltar_ao_lado_sem_turbo(bool energia_antes) {
@@ -113,21 +139,13 @@ Resultado<void> voltar_ao_lado_sem_turbo(bool energia_antes) {
 
 void encerrar_prova_do_turbo(bool energia_antes, bool restaurar) {
   if (restaurar) (void)voltar_ao_lado_sem_turbo(energia_antes);
-  (void)so::arquivos().apagar(caminho_da_marca());
+  (void)base::apagar_estado(caminho_da_marca());
   prova_do_turbo_rodando() = false;
 }
 
 Resultado<std::optional<std::string>> restaurar_prova_interrompida() {
-  auto& arq = so::arquivos();
   // An unreadable marker is set aside (with a warning), never deleted: it is the only trace of the proof.
-  const auto lida = base::carregar_estado_como<bool>(caminho_da_marca(), [](std::string_view texto) {
-    return json::ler_texto<bool>(texto, [](const json::Valor& v) -> Resultado<bool> {
-      json::LeitorDeObjeto l(v, "struct ProvaEmAndamento");
-      l.recusar_forma_de_array();
-      const bool e = l.campo<bool>("energia_antes");
-      return l.concluir(e);
-    });
-  });
+  const auto lida = carregar_marca();
   const auto& marca = lida.valor;
   if (!marca) return std::optional<std::string>();
   std::string feito = "nada a devolver";
@@ -139,7 +157,7 @@ Resultado<std::optional<std::string>> restaurar_prova_interrompida() {
       feito = "energia de jogo desligada, como estava antes da prova";
     }
   }
-  (void)arq.apagar(caminho_da_marca());
+  (void)base::apagar_estado(caminho_da_marca());
   return std::optional<std::string>(feito);
 }
 
@@ -164,10 +182,10 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
   if (prova_do_turbo_rodando().exchange(true)) return falha(std::string(JA_HA_PROVA));
   entrar_no_passo(0, AQUECIMENTO_S);
 
-  const bool energia_antes = a.energia_ligada() && !turbo_ligou_a_energia();
+  bool energia_antes = a.energia_ligada() && !turbo_ligou_a_energia();
   GuardaDoFim fim{energia_antes, true};
   (void)desligar_turbo_no_jogo();
-  marcar_prova_em_andamento(energia_antes);
+  energia_antes = fim.energia_antes = marcar_prova_em_andamento(energia_antes);
   emitir_passo_da_prova(0, std::nullopt);
   for (std::uint64_t i = 0; i < AQUECIMENTO_S; ++i) {
     a.dormir(std::chrono::seconds(1));
@@ -251,16 +269,22 @@ void testar_nucleos_rapidos(const ResultadoDaProva& r) {
   const auto perfil = ler_perfil_turbo_do_jogo(chave_do_turbo(jogo->executavel));
   if (!perfil) return;
   ResultadosCpuSet guardados;
-  if (auto texto = so::arquivos().ler(caminho_do_cpuset())) {
-    auto lidos = interpretar_resultados_cpuset(*texto);
-    if (!lidos) {
-      avisar_da_prova("turbo: núcleos rápidos não testados: as regras de núcleos estão ilegíveis: " + lidos.error());
+  // Read only (capped, a link never followed): rules that do not read stop the test, never replaced by it.
+  const auto lido = base::ler_estado(caminho_do_cpuset());
+  std::optional<std::string> ilegiveis;
+  switch (lido.tipo) {
+    case base::LeituraDeEstado::Tipo::Ausente: break;
+    case base::LeituraDeEstado::Tipo::FalhaDeLeitura:
+      avisar_da_prova("turbo: núcleos rápidos não testados: não consegui ler as regras de núcleos: " + lido.motivo);
       return;
-    }
-    guardados = std::move(*lidos);
-  } else if (texto.error() != so::ERRO_ARQUIVO_NAO_ENCONTRADO && texto.error() != so::ERRO_CAMINHO_NAO_ENCONTRADO) {
-    avisar_da_prova("turbo: núcleos rápidos não testados: não consegui ler as regras de núcleos: " +
-          acesso::texto_do_erro_do_so(texto.error()));
+    case base::LeituraDeEstado::Tipo::Ilegivel: ilegiveis = lido.motivo; break;
+    case base::LeituraDeEstado::Tipo::Lido:
+      if (auto lidos = interpretar_resultados_cpuset(lido.texto)) guardados = std::move(*lidos);
+      else ilegiveis = std::move(lidos.error());
+      break;
+  }
+  if (ilegiveis) {
+    avisar_da_prova("turbo: núcleos rápidos não testados: as regras de núcleos estão ilegíveis: " + *ilegiveis);
     return;
   }
   const std::string exe = base::minusculas_ascii(jogo->executavel);

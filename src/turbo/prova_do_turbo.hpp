@@ -34,11 +34,13 @@ inline constexpr std::string_view JOGO_FECHOU_NA_PROVA = "O jogo fechou no meio 
 std::optional<ResultadoDaProva> ler_resultado_da_prova_turbo();
 Resultado<void> gravar_resultado_da_prova_turbo(const ResultadoDaProva& r);
 
-void marcar_prova_em_andamento(bool energia_antes);
+// Leaves the marker of a proof in progress; answers whether game power was on before it, which is what
+// an earlier proof's marker still there says (that proof was cut short before its own give-back).
+bool marcar_prova_em_andamento(bool energia_antes);
 // Frame Boost off, then game power off unless it was on before the proof.
 Resultado<void> voltar_ao_lado_sem_turbo(bool energia_antes);
 void encerrar_prova_do_turbo(bool energia_antes, bool restaurar);
-// The start-up restore. Value none: nothing was there (an invalid marker is removed); a text: done, the
+// The start-up restore. Value none: nothing was there (an invalid marker is set aside); a text: done, the
 // marker gone; an error: game power could not be switched off, the marker stays for the next start.
 Resultado<std::optional<std::string>> restaurar_prova_interrompida();
 

@@ -245,7 +245,7 @@ void gravar_base_do_turbo(const std::optional<std::string>& executavel) {
   auto trava = base::trancar_estado(caminho);
   if (const auto antes = carregar_base_do_turbo(); antes.leitura.ilegivel() && !antes.leitura.guardado_em) return;
   if (!executavel) {
-    (void)so::arquivos().apagar(caminho);
+    (void)base::apagar_estado(caminho);
     return;
   }
   (void)base::salvar_estado(caminho, base::minusculas(*executavel));

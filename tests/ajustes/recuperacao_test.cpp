@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "ajustes/comandos_de_mudancas.hpp"
 #include "base/pastas.hpp"
@@ -114,6 +115,25 @@ TEST_F(Recuperacao, DiarioDeOutraVersaoSoSaiDescartadoComConsentimentoEGuardado)
     if (e.nome.starts_with("operacao-pendente.json.descartado-")) guardados.push_back(e.nome);
   ASSERT_EQ(guardados.size(), 1u);
   EXPECT_EQ(so::arquivos().ler(base::juntar_caminho(base::obter_pasta_de_dados(), guardados[0])).value_or(""), texto);
+}
+
+// Two journals cut short and discarded within one second: the second copy takes a name of its own
+// instead of replacing the first, which holds other values from before.
+TEST_F(Recuperacao, DoisDescartesNoMesmoSegundoGuardamOsDois) {
+  std::set<std::string> textos;
+  for (std::size_t n : {1u, 2u}) {
+    const std::string texto = *mudancas::serializar_pendencia(pendencia(mudancas::Intencao::Aplicar, n));
+    escrever_diario(texto);
+    textos.insert(texto);
+    auto d = chamar("descartar_pendencia", {{"confirmado", true}});
+    ASSERT_TRUE(d) << d.error();
+  }
+  std::set<std::string> guardados;
+  const auto nomes = so::arquivos().listar(base::obter_pasta_de_dados()).value();
+  for (const auto& e : nomes)
+    if (e.nome.starts_with("operacao-pendente.json.descartado-"))
+      guardados.insert(so::arquivos().ler(base::juntar_caminho(base::obter_pasta_de_dados(), e.nome)).value_or(""));
+  EXPECT_EQ(guardados, textos);
 }
 
 TEST_F(Recuperacao, LoteVivoDesteProcessoNaoEInterrompido) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -223,6 +225,67 @@ TEST_F(ArquivoDeEstado, SalvarPeloTemporarioFixoRecusaUmQueJaEstaLa) {
   EXPECT_EQ(etapa, base::EtapaDoSalvar::Substituir);
   EXPECT_EQ(so::arquivos().ler(fora).value_or(""), "de outro programa");
   EXPECT_FALSE(so::arquivos().metadados(temporario));
+}
+
+// For a write-ahead journal: never onto what stands at the name, never through a link.
+TEST_F(ArquivoDeEstado, CriarNuncaSubstituiNemPassaPorLink) {
+  base::EtapaDoSalvar etapa = base::EtapaDoSalvar::Pasta;
+  ASSERT_TRUE(base::criar_estado(caminho, "{\"n\": 1}", &etapa));
+  auto r = base::criar_estado(caminho, "{\"n\": 2}", &etapa);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(etapa, base::EtapaDoSalvar::Substituir);
+  EXPECT_EQ(so::arquivos().ler(caminho).value_or(""), "{\"n\": 1}");
+  EXPECT_EQ(so::arquivos().listar(teste::PASTA_DE_DADOS)->size(), 1u) << "no temporary left";
+
+  std::filesystem::remove(p.no_host(caminho));
+  std::filesystem::create_symlink(p.no_host(fora), p.no_host(caminho));
+  r = base::criar_estado(caminho, "{\"n\": 3}", &etapa);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), so::ERRO_PARADO_NUM_LINK);
+  EXPECT_EQ(so::arquivos().ler(fora).value_or(""), "de outro programa");
+}
+
+// What an owner is done with goes; a link in its place is not the owner's to remove (loading sets it
+// aside), and a missing file is no error.
+TEST_F(ArquivoDeEstado, ApagarTiraOArquivoMasNuncaUmLink) {
+  escrever(caminho, "{\"n\": 1}");
+  ASSERT_TRUE(base::apagar_estado(caminho));
+  EXPECT_FALSE(so::arquivos().metadados(caminho));
+  EXPECT_TRUE(base::apagar_estado(caminho));
+
+  std::filesystem::create_symlink(p.no_host(fora), p.no_host(caminho));
+  const auto r = base::apagar_estado(caminho);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), so::ERRO_PARADO_NUM_LINK);
+  EXPECT_TRUE(so::arquivos().metadados(caminho)->link);
+  EXPECT_EQ(so::arquivos().ler(fora).value_or(""), "de outro programa");
+}
+
+// An owner that words its own warning or tells a repeated failure once gets the lines, and knows
+// which tell of a file set aside; a move that fails leaves the system's code.
+TEST_F(ArquivoDeEstado, AsLinhasVaoParaODonoQuandoElePede) {
+  std::vector<std::pair<std::string, bool>> linhas;
+  base::ComoLerEstado como;
+  como.anotar = [&](const std::string& l, bool posto) { linhas.emplace_back(l, posto); };
+  escrever(caminho, "{");
+  auto lido = base::carregar_estado_como<std::uint32_t>(caminho, ler_n, como);
+  ASSERT_TRUE(lido.leitura.guardado_em);
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_TRUE(linhas[0].second);
+  EXPECT_TRUE(linhas[0].first.starts_with("estado.json ilegível (EOF while parsing")) << linhas[0].first;
+  EXPECT_EQ(log().find("estado.json ilegível"), std::string::npos) << "nothing in the log: the owner tells it";
+
+  // Every name the copy could take in this second is taken (the first by the copy just made).
+  escrever(caminho, "{");
+  for (int n = 2; n <= 50; ++n) ASSERT_TRUE(so::arquivos().criar_pastas(guardado() + "-" + std::to_string(n)));
+  linhas.clear();
+  lido = base::carregar_estado_como<std::uint32_t>(caminho, ler_n, como);
+  EXPECT_TRUE(lido.leitura.ilegivel());
+  EXPECT_FALSE(lido.leitura.guardado_em);
+  EXPECT_NE(lido.leitura.codigo, so::ERRO_OK);
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_FALSE(linhas[0].second);
+  EXPECT_EQ(so::arquivos().ler(caminho).value_or(""), "{");
 }
 
 TEST(LogDoPrograma, NaoAcrescentaAtravesDeUmLink) {

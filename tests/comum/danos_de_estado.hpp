@@ -66,12 +66,15 @@ inline std::vector<DanoDeEstado> danos_de_estado() {
   };
 }
 
-// The names of the set-aside copies of `caminho` ("<nome>.ilegivel-<unix>..."), beside it.
-inline std::vector<std::string> copias_ilegiveis(const std::string& caminho) {
+// The names of the set-aside copies of `caminho` ("<nome>.ilegivel-<unix>...", or "<stem>.ilegivel-"
+// for the files whose copies keep their extension last), beside it.
+inline std::vector<std::string> copias_ilegiveis(const std::string& caminho, bool antes_da_extensao = false) {
   std::vector<std::string> r;
   const auto pasta = base::pasta_de(caminho);
   if (!pasta) return r;
-  const std::string prefixo = base::nome_de(caminho) + ".ilegivel-";
+  std::string prefixo = base::nome_de(caminho);
+  if (const auto ponto = prefixo.rfind('.'); antes_da_extensao && ponto != std::string::npos) prefixo.resize(ponto);
+  prefixo += ".ilegivel-";
   for (const auto& e : so::arquivos().listar(*pasta).value_or(std::vector<so::EntradaDePasta>{}))
     if (e.nome.starts_with(prefixo)) r.push_back(e.nome);
   return r;
@@ -87,9 +90,9 @@ inline void esperar_a_mesma_forma(const so::Metadados& antes, const std::string&
 }
 
 // Takes the copies and the file away, so the next case of a table starts clean.
-inline void limpar_dano(so::simulado::Maquina& m, const std::string& caminho) {
+inline void limpar_dano(so::simulado::Maquina& m, const std::string& caminho, bool antes_da_extensao = false) {
   const auto pasta = base::pasta_de(caminho);
-  for (const auto& nome : copias_ilegiveis(caminho))
+  for (const auto& nome : copias_ilegiveis(caminho, antes_da_extensao))
     std::filesystem::remove_all(no_host_da_maquina(m, base::juntar_caminho(*pasta, nome)));
   std::filesystem::remove_all(no_host_da_maquina(m, caminho));
 }

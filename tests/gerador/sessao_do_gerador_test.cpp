@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/pastas.hpp"
 #include "comum/esperar_no_relogio.hpp"
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
@@ -278,6 +279,30 @@ TEST_F(SessaoDoGerador, EscalaEncolheCentraEDevolveAJanela) {
     EXPECT_EQ(so::janelas()->maximizada(janela_), maximizada);
     fechar_jogo();
   }
+}
+
+// A record of an earlier session cut short that does not read is set aside with a warning before this
+// session's own, never written over.
+TEST_F(SessaoDoGerador, RegistroIlegivelDaEscalaVaiParaOLadoAntesDoNovo) {
+  const std::string pasta = *base::pasta_de(caminho_da_escala_janela());
+  ASSERT_TRUE(so::arquivos().criar_pastas(pasta));
+  ASSERT_TRUE(so::arquivos().escrever(caminho_da_escala_janela(), "{\"pid\":"));
+  abrir_jogo({100, 100, 1700, 1000});
+  definir_laco_do_gerador([](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+    return FimDoLaco::parar();
+  });
+  auto p = pedido("jogo", 1);
+  p.escala = NivelDeEscala::Desempenho;
+  std::atomic<bool> parar{false};
+  conduzir_o_gerador(p, parar);
+  std::vector<std::string> de_lado;
+  const auto nomes = so::arquivos().listar(pasta).value();
+  for (const auto& e : nomes)
+    if (e.nome.starts_with("escala_janela.json.ilegivel-"))
+      de_lado.push_back(so::arquivos().ler(base::juntar_caminho(pasta, e.nome)).value_or(""));
+  EXPECT_EQ(de_lado, std::vector<std::string>{"{\"pid\":"});
+  EXPECT_FALSE(so::arquivos().ler(caminho_da_escala_janela()).has_value());
+  EXPECT_EQ(*so::janelas()->retangulo(janela_), (so::Retangulo{100, 100, 1700, 1000}));
 }
 
 TEST_F(SessaoDoGerador, EscalaJaNoTamanhoNaoMexeNaJanela) {

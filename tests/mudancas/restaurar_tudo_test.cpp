@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "comum/danos_de_estado.hpp"
 #include "comum/filho_de_teste.hpp"
 #include <spawn.h>
 #include <sys/wait.h>
@@ -369,6 +370,21 @@ TEST_F(Desinstalacao, CodigosDeSaidaEArquivoDeResultado) {
     ASSERT_EQ(vistas.size(), 1u);
     EXPECT_TRUE(vistas[0].starts_with(c.aviso_comeca)) << vistas[0];
   }
+}
+
+// The uninstaller runs elevated: a data folder that is a link to somewhere else never gets the result
+// written through it.
+TEST_F(Desinstalacao, OResultadoNuncaPassaPorUmLinkNoCaminho) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  const std::string fora = R"(C:\Fora\pasta)";
+  ASSERT_TRUE(so::arquivos().criar_pastas(fora));
+  ASSERT_TRUE(so::arquivos().criar_pastas(kPastaDeDados));
+  const std::string no_host = teste::no_host_da_maquina(*pc.maquina, kPastaDeDados);
+  fs::remove(no_host);
+  fs::create_directory_symlink(teste::no_host_da_maquina(*pc.maquina, fora), no_host);
+  (void)restaurar_tudo_pela_desinstalacao(kAppData);
+  EXPECT_FALSE(so::arquivos().metadados(fora + R"(\restauracao-resultado.txt)"));
 }
 
 TEST_F(Desinstalacao, DiarioPelaMetadeRecusaComCodigo5) {

@@ -281,6 +281,24 @@ TEST_F(ProvaDoPlano, JogoFechadoNoAquecimentoOuNaQuintaRodada) {
   EXPECT_EQ(arquivo("prova_alternada.json"), "{\"guardado\": \"antes\"}");
 }
 
+// A marker left by a proof cut short that does not read (a hand edit, a torn disk) is set aside with a
+// warning before the new proof leaves its own, never written over.
+TEST_F(ProvaDoPlano, MarcadorIlegivelDeUmaProvaCortadaVaiParaOLadoAntesDoNovo) {
+  aplicar_o_plano(1.0);
+  gravar(std::string(prova::MARCADOR_DA_PROVA_DO_PLANO), "{plano");
+  fechar_o_jogo_daqui_a(10);
+  EXPECT_EQ(provar().error(), prova::TEXTO_FECHOU_NO_AQUECIMENTO);
+  EXPECT_EQ(arquivo(prova::MARCADOR_DA_PROVA_DO_PLANO), "<nenhum>");
+  std::vector<std::string> de_lado;
+  const auto nomes = so::arquivos().listar(base::obter_pasta_de_dados()).value();
+  for (const auto& e : nomes)
+    if (e.nome.starts_with(std::string(prova::MARCADOR_DA_PROVA_DO_PLANO) + ".ilegivel-")) de_lado.push_back(arquivo(e.nome));
+  EXPECT_EQ(de_lado, std::vector<std::string>{"{plano"});
+  EXPECT_NE(log().find("[WARN] prova_alternada_em_andamento.txt ilegível (não é o GUID de um plano de energia)"),
+            std::string::npos)
+      << log();
+}
+
 TEST_F(ProvaDoPlano, UmaExcecaoNoMeioAindaReativaOPlanoEApagaOMarcador) {
   aplicar_o_plano(1.0);
   ASSERT_TRUE(acesso::rodar_comando("powercfg", {"/setactive", anterior_}, 60));

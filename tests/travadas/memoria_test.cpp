@@ -85,6 +85,28 @@ TEST_F(Memoria, IlegivelVaiParaOLadoUmaVezEOTesteSegueComMemoriaVazia) {
   EXPECT_FALSE(de_novo->aviso);
 }
 
+// A memory the system would not let us read for a moment is not known to be damaged: it stays where
+// it is, whole, nothing is written over it, and the next read finds every test in it.
+TEST_F(Memoria, LeituraQueFalhaNaoTiraAMemoriaDoLugar) {
+  const std::string lista = "[" + entrada() + "]";
+  gravar(NOME, lista);
+  ASSERT_TRUE(pc_.maquina->anotar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+    sim::RegraDeFalha f{"arquivos.ler", "*travadas_testadas.json", {}, 2};
+    f.efeito.codigo = so::ERRO_VIOLACAO_DE_COMPARTILHAMENTO;
+    e.falhas.push_back(f);
+    return {};
+  }));
+  auto lida = travadas::ler_testes_de_travada();
+  ASSERT_FALSE(lida);
+  EXPECT_TRUE(lida.error().starts_with("não consegui ler a memória dos testes de travada (")) << lida.error();
+  auto anotado = travadas::anotar_teste_de_travada(julgamento(DecisaoDoTeste::Manter), "cs2", "updater.exe",
+                                                   std::nullopt, std::nullopt, caminho(NOME));
+  EXPECT_FALSE(anotado);
+  EXPECT_TRUE(na_pasta_comecando("travadas_testadas.ilegivel-").empty());
+  EXPECT_EQ(ler_arquivo(NOME), lista);
+  EXPECT_EQ(travadas::ler_testes_de_travada().value().testes.size(), 1u);
+}
+
 // Two damaged memories set aside within one second: the second copy does not replace the first.
 TEST_F(Memoria, DuasCopiasIlegiveisNoMesmoSegundoFicamAsDuas) {
   for (const std::string& estragado : {std::string("[{"), std::string("\0\0", 2)}) {

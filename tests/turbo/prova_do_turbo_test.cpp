@@ -216,6 +216,20 @@ TEST_F(Prova, AMarcaNaAberturaDevolveAEnergiaSoQuandoEraDesligadaAntes) {
   EXPECT_TRUE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO)));
 }
 
+// A proof cut short whose marker the start-up could not act on yet: game power was off before it.
+// A new proof finds power on (that proof left it so) and must still give back "off", not "on".
+TEST_F(Prova, AMarcaDeUmaProvaCortadaValeSobreOQueANovaProvaAcha) {
+  ligar();
+  marcar_energia_do_turbo(false);
+  f_.energia = true;
+  ASSERT_TRUE(so::arquivos().criar_pastas(pasta_do_turbo()));
+  ASSERT_TRUE(so::arquivos().escrever(no_turbo(MARCA_DA_PROVA_DO_TURBO), R"({"energia_antes":false})"));
+  f_.fechar_no_segundo = 10;
+  EXPECT_EQ(provar_turbo(false).error(), JOGO_FECHOU_NO_AQUECIMENTO);
+  EXPECT_FALSE(f_.energia);
+  EXPECT_FALSE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO)));
+}
+
 TEST_F(Prova, EnergiaQueOTurboDeixouLigadaSaiNaAbertura) {
   f_.energia = true;
   marcar_energia_do_turbo(true);
