@@ -77,6 +77,14 @@ bool rodar_como_tarefa(const std::string& nome, std::string_view nome_da_thread,
   return falhou;
 }
 
+// The body's captures go before its end is told: whoever waits on the handle may free what they
+// reach (a guard, a page, a test's locals) as soon as it hears the end.
+void rodar_e_terminar(const std::string& nome, std::function<void()>& corpo, AlcaDaTarefa::Estado& estado) {
+  const bool falhou = rodar_como_tarefa(nome, NOME_DO_TRABALHADOR, corpo);
+  corpo = nullptr;
+  estado.terminar(falhou);
+}
+
 // Hands `f` to the work of a run: over the platform that owns the runtime while that platform lives
 // (nothing once it is gone: its run has ended), else over the platform of the thread that sends it.
 std::function<void()> na_plataforma(const std::optional<std::weak_ptr<so::Plataforma>>& dona, std::function<void()> f) {
@@ -289,9 +297,8 @@ std::shared_ptr<so::Relogio> relogio_de(const std::shared_ptr<so::Relogio>& prop
 AlcaDaTarefa RuntimeDeTarefas::lancar(std::string nome, std::function<void()> corpo) {
   auto estado = std::make_shared<AlcaDaTarefa::Estado>();
   estado->relogio = relogio_de(relogio_);
-  i_->trabalhadores.enviar([estado, nome = std::move(nome), corpo = std::move(corpo)] {
-    estado->terminar(rodar_como_tarefa(nome, NOME_DO_TRABALHADOR, corpo));
-  });
+  i_->trabalhadores.enviar(
+      [estado, nome = std::move(nome), corpo = std::move(corpo)]() mutable { rodar_e_terminar(nome, corpo, *estado); });
   return AlcaDaTarefa(estado);
 }
 
@@ -304,9 +311,8 @@ AlcaDaTarefa RuntimeDeTarefas::lancar_depois(so::Duracao atraso, std::string nom
   auto estado = std::make_shared<AlcaDaTarefa::Estado>();
   estado->relogio = relogio_de(relogio_);
   armar(estado->relogio, *i_, atraso, [this, estado, nome = std::move(nome), corpo = std::move(corpo)]() mutable {
-    i_->trabalhadores.enviar([estado, nome = std::move(nome), corpo = std::move(corpo)] {
-      estado->terminar(rodar_como_tarefa(nome, NOME_DO_TRABALHADOR, corpo));
-    });
+    i_->trabalhadores.enviar(
+        [estado, nome = std::move(nome), corpo = std::move(corpo)]() mutable { rodar_e_terminar(nome, corpo, *estado); });
   });
   return AlcaDaTarefa(estado);
 }
@@ -333,6 +339,8 @@ static void proxima_rodada(RuntimeDeTarefas::Interno& i, std::shared_ptr<Laco> l
         laco->rodada();
       });
       if (falhou) {
+        laco->rodada = nullptr;  // before the end is told, as a task's body
+        laco->pular = nullptr;
         laco->estado->terminar(true);
         return;
       }
@@ -383,8 +391,9 @@ Resultado<void> RuntimeDeTarefas::bloquear(std::string nome, so::Duracao limite,
     bool falhou = false;
   };
   auto espera = std::make_shared<Espera>();
-  i_->bloqueantes.enviar([espera, nome, corpo = std::move(corpo)] {
+  i_->bloqueantes.enviar([espera, nome, corpo = std::move(corpo)]() mutable {
     const bool falhou = rodar_como_tarefa(nome, NOME_DO_BLOQUEANTE, corpo);
+    corpo = nullptr;  // before the caller hears the end, as a task's body
     {
       std::lock_guard g(espera->trava);
       espera->fim = true;

@@ -52,7 +52,7 @@ VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido) {
     ofereceu = true;
     constexpr std::string_view portador = "Bearer ";
     if (pedido.autorizacao->starts_with(portador) &&
-        iguais_em_tempo_constante(pedido.autorizacao->substr(portador.size()), guarda.segredo))
+        iguais_em_tempo_constante(std::string_view(*pedido.autorizacao).substr(portador.size()), guarda.segredo))
       return VereditoDaGuarda::Aceito;
   }
   if (pedido.cookie) {
@@ -105,7 +105,7 @@ VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca) {
       return VereditoDaGuarda::MalFormado;
     const auto nome = l->substr(0, dois_pontos);
     const auto valor = base::aparar_ascii(l->substr(dois_pontos + 1));
-    auto guardar = [&](std::optional<std::string_view>& campo) {
+    auto guardar = [&](std::optional<std::string>& campo) {
       if (!campo) campo = valor;
     };
     if (base::iguais_sem_caixa_ascii(nome, "Host")) {

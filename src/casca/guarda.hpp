@@ -13,15 +13,16 @@ namespace quelmo::casca {
 // 127.0.0.1 does not replace the first one's secret.
 std::string nome_do_cookie(std::uint16_t porta);
 
+// Holds its own copies of the texts: a view would outlive a header built for it on the spot.
 struct PedidoAoGuarda {
-  std::string_view metodo;
-  std::string_view caminho;  // without the query
-  std::optional<std::string_view> host;
+  std::string metodo;
+  std::string caminho;  // without the query
+  std::optional<std::string> host;
   bool host_repetido = false;  // more than one Host header: which one a proxy would read is unknown
-  std::optional<std::string_view> origem;
-  std::optional<std::string_view> cookie;       // the whole Cookie header
-  std::optional<std::string_view> autorizacao;  // the whole Authorization header
-  std::optional<std::string_view> segredo_na_consulta;  // ?segredo= of the address
+  std::optional<std::string> origem;
+  std::optional<std::string> cookie;       // the whole Cookie header
+  std::optional<std::string> autorizacao;  // the whole Authorization header
+  std::optional<std::string> segredo_na_consulta;  // ?segredo= of the address
 };
 
 enum class VereditoDaGuarda : std::uint8_t {

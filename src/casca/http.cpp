@@ -300,11 +300,7 @@ class CascaHttp : public Casca {
       p.origem = cabecalho(req, "Origin");
       p.cookie = cabecalho(req, "Cookie");
       p.autorizacao = cabecalho(req, "Authorization");
-      std::string consulta;
-      if (req.has_param("segredo")) {
-        consulta = req.get_param_value("segredo");
-        p.segredo_na_consulta = consulta;
-      }
+      if (req.has_param("segredo")) p.segredo_na_consulta = req.get_param_value("segredo");
       const auto v = julgar(guarda, p);
       if (v == VereditoDaGuarda::Aceito) return httplib::Server::HandlerResponse::Unhandled;
       if (v == VereditoDaGuarda::AceitoPelaConsulta) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -121,6 +123,52 @@ TEST_F(Runtime, BloqueanteComLimite) {
   // Recording the crash takes a while of the fast clock: the limit must not be what answers.
   auto lancou = rodar_bloqueante(rt, "driver", MUITO, []() -> int { throw std::runtime_error("x"); });
   EXPECT_EQ(lancou, Resultado<int>(falha("driver parou por um erro interno")));
+}
+
+// What a body captured is gone before its end is heard: whoever waits may free what the captures reach
+// (a guard, a page, the case's own locals) the moment it hears the end.
+TEST_F(Runtime, OQueOCorpoGuardouVaiAntesDeOFimSerOuvido) {
+  // Counts a capture that went only after its task's handle already told the end.
+  struct Marca {
+    std::shared_ptr<AlcaDaTarefa> alca;
+    std::atomic<int>* tarde = nullptr;
+    ~Marca() {
+      if (alca->terminou()) ++*tarde;
+    }
+  };
+  RuntimeDeTarefas rt;
+  std::atomic<int> tarde{0};
+  struct Caso {
+    const char* nome;
+    std::function<AlcaDaTarefa(std::function<void()>)> lancar;
+  };
+  const Caso casos[] = {
+      {"tarefa", [&](std::function<void()> c) { return rt.lancar("tarefa", std::move(c)); }},
+      {"depois de um atraso", [&](std::function<void()> c) { return rt.lancar_depois(1s, "depois", std::move(c)); }},
+      {"laço que falha", [&](std::function<void()> c) {
+         return rt.lancar_periodica("laco", 1s, [c = std::move(c)] {
+           c();
+           throw std::runtime_error("fim do laço");
+         });
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto alca = std::make_shared<AlcaDaTarefa>();
+    auto marca = std::make_shared<Marca>();
+    marca->alca = alca;
+    marca->tarde = &tarde;
+    Trinco com_a_alca;  // the body waits until the handle it checks is in place
+    *alca = c.lancar([marca = std::move(marca), &com_a_alca] { com_a_alca.esperar(); });
+    com_a_alca.abrir();
+    ASSERT_TRUE(alca->esperar(MUITO));
+    EXPECT_EQ(tarde.load(), 0);
+  }
+  // The blocking pool: its caller goes on only once the work's captures are gone.
+  auto capturado = std::make_shared<int>(0);
+  const std::weak_ptr<int> visto = capturado;
+  ASSERT_TRUE(rt.bloquear("bloqueante", MUITO, [capturado = std::move(capturado)] {}));
+  EXPECT_TRUE(visto.expired());
 }
 
 TEST_F(Runtime, OLacoDeUmaExecucaoSoVeAPlataformaDelaEParaQuandoElaVai) {

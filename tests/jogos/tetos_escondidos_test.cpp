@@ -253,6 +253,12 @@ TEST_F(TetosComFalhasDoDriver, UmDriverTravadoNaoSeguraABusca) {
     EXPECT_EQ(r["lacunas"], Json::array({"Driver NVIDIA: o driver da NVIDIA não respondeu a tempo " + etapa + "."}));
     EXPECT_EQ(r["tetos"], Json::array({{{"tipo", "RobloxLimitado"}, {"fps", nullptr}, {"arquivo", kRoblox}}}));
     maquina().liberar_travamentos();
+    // The late thread is joined, not left running: once it is, the session it opened is closed.
+    so::juntar_threads_entregues();
+    const auto chamadas = sim::chamadas_do_driver(so::driver_nvidia());
+    EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), "criar_sessao"),
+              std::count_if(chamadas.begin(), chamadas.end(), [](const auto& c) { return c.starts_with("destruir_sessao"); }))
+        << operacao;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
@@ -248,6 +249,28 @@ TEST(FerramentasSimuladas, ProgramasSemSubstitutoNaoExistemEONomeNaoTemCaixa) {
   EXPECT_EQ(rodar(*pc.plataforma, p).codigo, std::optional<std::uint32_t>(1));
   EXPECT_EQ(sim::nome_da_ferramenta(R"(C:\x\PowerCfg.EXE)"), "powercfg.exe");
   EXPECT_EQ(sim::nome_da_ferramenta("sc"), "sc.exe");
+}
+
+// A plan copied without a GUID given gets one drawn from the machine's seed: the same steps on the same
+// machine give the same GUIDs, another seed others, and no copy repeats one.
+TEST(FerramentasSimuladas, OGuidDeUmaCopiaDePlanoVemDaSementeDaMaquina) {
+  auto copias = [](std::uint64_t semente) {
+    auto pc = sim::MaquinaDeTeste().com([&](sim::EstadoDaMaquina& e) { e.rede.semente = semente; }).criar();
+    so::PedidoDeProcesso p;
+    p.programa = R"(C:\Windows\System32\powercfg.exe)";
+    p.argumentos = {"-duplicatescheme", "381b4222-f694-41f0-9685-ff5bb260df2e"};
+    std::vector<std::string> saidas;
+    for (int i = 0; i < 3; ++i) {
+      const auto r = rodar(*pc.plataforma, p);
+      EXPECT_EQ(r.codigo, std::optional<std::uint32_t>(0)) << r.saida;
+      saidas.push_back(r.saida);
+    }
+    return saidas;
+  };
+  const auto uma = copias(5);
+  EXPECT_EQ(copias(5), uma);
+  EXPECT_NE(copias(6), uma);
+  EXPECT_EQ(std::set<std::string>(uma.begin(), uma.end()).size(), uma.size());
 }
 
 TEST(FerramentasSimuladas, FilhosAparecemNaTabelaEnquantoRodam) {

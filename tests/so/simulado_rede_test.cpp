@@ -400,6 +400,33 @@ TEST_F(RedeSimulada, CadaDestinoETtlContaSeusEcos) {
   EXPECT_EQ(casa, ".ooooooooo");
 }
 
+// The echoes' and connections' noise comes from the machine's seed and its count of sends, never the
+// date: the same machine gives the same times on any day, another seed other times.
+TEST(RedeDoPcSimulado, ORuidoVemDaSementeDaMaquinaNaoDaData) {
+  auto tempos = [](std::uint64_t semente, std::int64_t utc_ns) {
+    auto pc = sim::MaquinaDeTeste()
+                  .com([&](sim::EstadoDaMaquina& e) {
+                    e.rede.semente = semente;
+                    e.rede.ping = modelo(30, 6, 20);
+                    e.rede.portas = {{"203.0.113.20", 30120, "aceita", 40}};
+                    e.ultimo_utc_ns = utc_ns;  // the machine's clock starts there
+                  })
+                  .criar();
+    std::vector<std::int64_t> r;
+    for (int i = 0; i < 20; ++i) {
+      const auto eco = pc.plataforma->rede->eco(pedido("1.1.1.1"));
+      r.push_back(eco.respostas ? eco.ida_e_volta_ms : -1);
+      const auto c = pc.plataforma->rede->conectar_tcp(*so::ler_endereco_ip("203.0.113.20"), 30120, std::chrono::seconds(2));
+      r.push_back(c ? std::chrono::duration_cast<std::chrono::microseconds>(*c).count() : -1);
+    }
+    return r;
+  };
+  constexpr std::int64_t EM_2100 = 4'102'444'800LL * 1'000'000'000, EM_2200 = 7'258'118'400LL * 1'000'000'000;
+  const auto uma = tempos(3, EM_2100);
+  EXPECT_EQ(tempos(3, EM_2200), uma);
+  EXPECT_NE(tempos(4, EM_2100), uma);
+}
+
 TEST(RedeDoPcSimulado, PortasConexoesETrafegoSobrevivemAoArquivo) {
   const std::vector<sim::RotaSimulada> rotas = {
       {"203.0.113.5",

@@ -205,7 +205,8 @@ class RedeSimulada : public Rede {
       m_->relogio().dormir(limite);
       return erro(WSAETIMEDOUT);
     }
-    const std::uint64_t chave = misturar(static_cast<std::uint64_t>(m_->agora_utc_ns())) ^ misturar(++envios_);
+    // From the network's seed and the count of sends, never the date: the same machine repeats its draws.
+    const std::uint64_t chave = misturar(rede.semente ^ 0x746370ull) ^ misturar(++envios_);
     const double espalho = modelo_de_ping(rede, destino.texto()).espalho_ms;
     const double ms = std::max(0.1, p->ms + espalho * 0.5 * normal(chave));
     const auto d = std::chrono::duration_cast<Duracao>(std::chrono::duration<double, std::milli>(ms));
@@ -273,7 +274,8 @@ class RedeSimulada : public Rede {
       r.erro = IP_REQ_TIMED_OUT;
       return r;
     }
-    const std::uint64_t chave = misturar(static_cast<std::uint64_t>(agora)) ^ misturar(++envios_);
+    // The seed is mixed in by simular_eco; the date is not, so the same machine repeats its echoes.
+    const std::uint64_t chave = misturar(++envios_);
     std::uint32_t indice;
     {
       std::lock_guard g(trava_dos_indices_);

@@ -221,7 +221,8 @@ std::uint32_t propriedade(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstitut
     return 1;
   const std::int64_t agora = m.agora_utc_ns();
   const auto caiu = m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
-    const auto segundos = 2 + static_cast<std::int64_t>((static_cast<std::uint64_t>(agora / SEGUNDO_NS) ^ e.rede.semente) % 5);
+    // Drawn from the machine's seed and its count of writes, not the date: the same machine repeats it.
+    const auto segundos = 2 + static_cast<std::int64_t>(((e.geracao * 0x9E3779B97F4A7C15ull) ^ e.rede.semente) % 5);
     e.rede.sem_link_ate_ns = agora + segundos * SEGUNDO_NS;
     return {};
   });

@@ -90,11 +90,16 @@ bool existe(const EstadoDaMaquina& e, std::string_view guid) {
   return false;
 }
 
-std::string novo_guid() {
-  static std::mt19937_64 g{std::random_device{}()};
-  const std::uint64_t a = g(), b = g();
-  return fmt::format("{:08x}-{:04x}-4{:03x}-{:04x}-{:012x}", a >> 32, (a >> 16) & 0xFFFF, a & 0xFFF,
-                     0x8000 | ((b >> 48) & 0x3FFF), b & 0xFFFFFFFFFFFFull);
+// From the machine's seed and its count of writes, not the host's entropy: the same steps on the same
+// machine make the same GUIDs. One the machine already lists is passed over.
+std::string novo_guid(const EstadoDaMaquina& e) {
+  std::mt19937_64 g(e.rede.semente ^ (e.geracao * 0x9E3779B97F4A7C15ull));
+  for (;;) {
+    const std::uint64_t a = g(), b = g();
+    std::string guid = fmt::format("{:08x}-{:04x}-4{:03x}-{:04x}-{:012x}", a >> 32, (a >> 16) & 0xFFFF, a & 0xFFF,
+                                   0x8000 | ((b >> 48) & 0x3FFF), b & 0xFFFFFFFFFFFFull);
+    if (!existe(e, guid)) return guid;
+  }
 }
 
 std::uint32_t listar(Maquina& m, SaidaDoSubstituto& s) {
@@ -229,7 +234,8 @@ std::uint32_t consultar(const std::vector<std::string>& a, Maquina& m, SaidaDoSu
 std::uint32_t duplicar(const std::vector<std::string>& a, Maquina& m, SaidaDoSubstituto& s) {
   if (a.size() < 2 || a.size() > 3) return parametros_invalidos(s);
   const std::string origem = base::minusculas_ascii(a[1]);
-  const std::string novo = a.size() == 3 ? base::minusculas_ascii(a[2]) : novo_guid();
+  const std::string novo = a.size() == 3 ? base::minusculas_ascii(a[2])
+                                          : m.consultar([](const EstadoDaMaquina& e) { return novo_guid(e); });
   std::string nome;
   if (origem == ULTIMATE) {
     nome = "Ultimate Performance";
