@@ -449,12 +449,24 @@ TEST_F(PortaOcupada, AvisaUmaVezETentaDeNovoAteConseguir) {
 
   OuvinteDoCs2 ouvinte(porta);
   std::thread tarefa([&] { ouvir_e_servir(ouvinte); });
+  // A failed assertion still stops and joins the listener's thread.
+  struct Parada {
+    OuvinteDoCs2& o;
+    std::thread& t;
+    ~Parada() {
+      if (!t.joinable()) return;
+      o.parar();
+      t.join();
+    }
+  } parada{ouvinte, tarefa};
   const std::string aviso = fmt::format(
       "CS2: não consegui ouvir em 127.0.0.1:{} (a porta já está em uso por outro programa); tento de novo a cada 30 s", porta);
   ASSERT_TRUE(ate([&] { return !textos_do_log().empty(); }));
   EXPECT_FALSE(cs2_ouvindo());
   ::close(ocupante);
-  ASSERT_TRUE(ate([&] { return cs2_ouvindo(); })) << "a nova tentativa, 30 s depois, consegue";
+  // The retry comes 30 s after the failure; a wait of one period from the close would race it.
+  ASSERT_TRUE(quelmo::teste::ate_no_relogio([&] { return cs2_ouvindo(); }, 3 * ouvinte.limites().nova_tentativa))
+      << "a nova tentativa, 30 s depois, consegue";
   definir_token_esperado_do_cs2(kToken);
   EXPECT_EQ(trocar_com(porta, post(corpo(kToken))), RESPOSTA_DO_CS2);
   EXPECT_TRUE(ate([&] { return ouvinte.em_atendimento() == 0 && ler_estado_do_cs2().has_value(); }));
