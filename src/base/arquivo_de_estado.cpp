@@ -194,7 +194,10 @@ LeituraDeEstado carregar_estado(const std::string& caminho, const LeitorDeEstado
   return r;
 }
 
-so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em) {
+namespace {
+// Saving and creating differ only in whether a file already at the name may be replaced.
+so::ResultadoDoSo<void> gravar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em,
+                                      bool substituir) {
   auto trava = trancar_estado(caminho);
   if (ha_link(caminho)) {
     if (falhou_em) *falhou_em = EtapaDoSalvar::Escrever;
@@ -205,21 +208,16 @@ so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_vi
       if (falhou_em) *falhou_em = EtapaDoSalvar::Pasta;
       return r;
     }
-  return salvar_atomicamente(caminho, conteudo, falhou_em);
+  return salvar_atomicamente(caminho, conteudo, falhou_em, substituir);
+}
+}  // namespace
+
+so::ResultadoDoSo<void> salvar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em) {
+  return gravar_estado(caminho, conteudo, falhou_em, /*substituir=*/true);
 }
 
 so::ResultadoDoSo<void> criar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em) {
-  auto trava = trancar_estado(caminho);
-  if (ha_link(caminho)) {
-    if (falhou_em) *falhou_em = EtapaDoSalvar::Escrever;
-    return so::erro(so::ERRO_PARADO_NUM_LINK);
-  }
-  if (const auto pasta = pasta_de(caminho); pasta && !pasta->empty())
-    if (auto r = so::arquivos().criar_pastas(*pasta); !r) {
-      if (falhou_em) *falhou_em = EtapaDoSalvar::Pasta;
-      return r;
-    }
-  return salvar_atomicamente(caminho, conteudo, falhou_em, /*substituir=*/false);
+  return gravar_estado(caminho, conteudo, falhou_em, /*substituir=*/false);
 }
 
 so::ResultadoDoSo<void> apagar_estado(const std::string& caminho) {
