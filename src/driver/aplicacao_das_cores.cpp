@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "acesso/sondas.hpp"
+#include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
@@ -268,7 +269,7 @@ Resultado<void> restaurar_cores_originais() {
       if (!ajustar_cor_amd_do_monitor(c.monitor, *tipo, c.valor)) falhas.push_back(item);
     }
     if (!falhas.empty()) return falha("Não consegui devolver: " + base::juntar(falhas, ", "));
-    (void)so::arquivos().apagar(arquivo);
+    (void)base::apagar_estado(arquivo);
     return {};
   });
 }
