@@ -56,6 +56,8 @@ struct LinhaDoPresentMon {
   bool operator==(const LinhaDoPresentMon&) const = default;
 };
 
+struct GravacaoDeLinhas;
+
 // The rows of a capture, kept by column: 64 bytes a row, written once by the parser into buffers
 // that a reused capture keeps. A row read back is assembled from its columns.
 class LinhasDoPresentMon {
@@ -157,6 +159,8 @@ class LinhasDoPresentMon {
     if (ausente(x)) return std::nullopt;
     return x;
   }
+  // The parser writes its rows into the columns directly.
+  friend struct GravacaoDeLinhas;
   // Every column to `capacidade` rows, the first n_ kept.
   void crescer(std::size_t capacidade);
   void copiar_de(const LinhasDoPresentMon& o);
