@@ -494,9 +494,6 @@ Marcador marcador_da_maquina() {
 
 struct GravacaoDeLinhas {
   using L = LinhasDoPresentMon;
-  static constexpr std::uint32_t TIPO_DO_JOGO = L::TIPO_DO_JOGO;
-  static constexpr std::uint32_t TIPO_REPETIDO = L::TIPO_REPETIDO;
-  static constexpr std::uint32_t TIPO_GERADO = L::TIPO_GERADO;
   static constexpr double AUSENTE = std::bit_cast<double>(L::BITS_DO_AUSENTE);
 
   // The row about to be written, with room for it.
@@ -647,9 +644,10 @@ class LeitorDeLinhas {
   }
   [[gnu::noinline]] std::uint32_t tipo_novo(Celula c) {
     const std::string_view t = aparar_celula(c.texto());
-    const std::uint32_t v = texto_de_quadro_do_jogo(t) ? GravacaoDeLinhas::TIPO_DO_JOGO
-                            : t == "Repeated"          ? GravacaoDeLinhas::TIPO_REPETIDO
-                                                       : GravacaoDeLinhas::TIPO_GERADO + internador_.id(t);
+    using L = LinhasDoPresentMon;
+    const std::uint32_t v = texto_de_quadro_do_jogo(t) ? L::TIPO_DO_JOGO
+                            : t == "Repeated"          ? L::TIPO_REPETIDO
+                                                       : L::TIPO_GERADO + internador_.id(t);
     lembrancas_[TIPO].guardar(c, v);
     return v;
   }
@@ -663,7 +661,7 @@ class LeitorDeLinhas {
     const IdDeTexto cadeia = id_de(CADEIA, c[CADEIA]);
     const IdDeTexto modo = id_de(MODO, c[MODO]);
     const IdDeTexto runtime = presente_[RUNTIME] ? id_de(RUNTIME, c[RUNTIME]) : TEXTO_VAZIO;
-    const std::uint32_t tipo = presente_[TIPO] ? tipo_de(c[TIPO]) : G::TIPO_DO_JOGO;
+    const std::uint32_t tipo = presente_[TIPO] ? tipo_de(c[TIPO]) : LinhasDoPresentMon::TIPO_DO_JOGO;
     std::int64_t qpc = 0;
     const bool tem_qpc = presente_[QPC] && ler_inteiro_da(c[QPC], fim_, qpc);
     const auto finito = [&](Papel p) __attribute__((always_inline)) {

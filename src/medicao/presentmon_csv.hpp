@@ -140,15 +140,33 @@ class LinhasDoPresentMon {
   // Rows with a ClickToPhotonLatency, in row order: few rows have one.
   const std::vector<Clique>& cliques() const { return cliques_; }
 
+  // The columns themselves, for a walk over every row that reads several of them: the FrameType codes
+  // below, CPUStartQPC as above (QPC_AUSENTE when absent, but for the rows of CPUStartQPC(i)), times
+  // where `ausente` says.
+  static constexpr std::uint32_t TIPO_DO_JOGO = 0;
+  static constexpr std::uint32_t TIPO_REPETIDO = 1;
+  static constexpr std::uint32_t TIPO_GERADO = 2;  // + the generator's text id
+  static bool ausente(double x) { return std::bit_cast<std::uint64_t>(x) == BITS_DO_AUSENTE; }
+  struct Colunas {
+    const IdDeTexto* SwapChainAddress;
+    const IdDeTexto* PresentMode;
+    const IdDeTexto* PresentRuntime;
+    const std::uint32_t* FrameType;
+    const double* FrameTime;
+    const double* CPUBusy;
+    const double* GPUBusy;
+    const double* DisplayedTime;
+    const double* DisplayLatency;
+  };
+  Colunas colunas() const {
+    return {cadeia_.get(), modo_.get(), runtime_.get(), tipo_.get(), tempo_.get(),
+            cpu_.get(),    gpu_.get(),  exibido_.get(), latencia_.get()};
+  }
+
   // Bytes the columns hold for the rows they have.
   std::size_t bytes_em_uso() const;
 
  private:
-  static constexpr std::uint32_t TIPO_DO_JOGO = 0;
-  static constexpr std::uint32_t TIPO_REPETIDO = 1;
-  static constexpr std::uint32_t TIPO_GERADO = 2;  // + the generator's text id
-
-  static bool ausente(double x) { return std::bit_cast<std::uint64_t>(x) == BITS_DO_AUSENTE; }
   static double guardar(const std::optional<double>& x) {
     return x ? *x : std::bit_cast<double>(BITS_DO_AUSENTE);
   }
