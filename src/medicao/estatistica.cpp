@@ -121,12 +121,68 @@ void ordenar_por_digitos(std::span<double> valores) {
   }
 }
 
+// Times written with at most four decimals, as PresentMon writes them, are each the double nearest to
+// m / 10000 for a whole m: ordering those m orders the times (distinct m give distinct, ordered doubles
+// below 400000), and the m fit in 32 bits, two or three digits of them. Each time is checked to be its
+// m's double; false, with the list untouched, when one is not.
+bool ordenar_decimais(std::span<double> valores) {
+  constexpr double ESCALA = 10000;
+  const std::size_t n = valores.size();
+  std::unique_ptr<std::uint32_t[]> a(new std::uint32_t[n]);
+  std::unique_ptr<std::uint32_t[]> b(new std::uint32_t[n]);
+  std::vector<std::size_t> contagem(2 * BALDES, 0);
+  std::size_t* const c0 = contagem.data();
+  std::size_t* const c1 = c0 + BALDES;
+  std::uint32_t maior = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = valores[i];
+    if (!(x >= 0 && x <= 400000)) return false;
+    const auto m = static_cast<std::uint32_t>(x * ESCALA + 0.5);
+    if (std::bit_cast<std::uint64_t>(static_cast<double>(m) / ESCALA) != std::bit_cast<std::uint64_t>(x)) return false;
+    a[i] = m;
+    maior = std::max(maior, m);
+    ++c0[m & (BALDES - 1)];
+    ++c1[(m >> BITS_DO_DIGITO) & (BALDES - 1)];
+  }
+  const auto espalhar = [n](const std::uint32_t* de, std::uint32_t* para, std::size_t* c, int digito) {
+    std::size_t soma = 0;
+    for (std::size_t j = 0; j < BALDES; ++j) soma += std::exchange(c[j], soma);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t m = de[i];
+      para[c[(m >> (digito * BITS_DO_DIGITO)) & (BALDES - 1)]++] = m;
+    }
+  };
+  espalhar(a.get(), b.get(), c0, 0);
+  espalhar(b.get(), a.get(), c1, 1);
+  const std::uint32_t* ordem = a.get();
+  if (maior >> (2 * BITS_DO_DIGITO)) {
+    std::fill(c0, c0 + BALDES, 0);
+    for (std::size_t i = 0; i < n; ++i) ++c0[a[i] >> (2 * BITS_DO_DIGITO)];
+    espalhar(a.get(), b.get(), c0, 2);
+    ordem = b.get();
+  }
+  // Runs of one value are common in frame times: its double is worked out once a run.
+  std::uint32_t anterior = ordem[0];
+  double x = static_cast<double>(anterior) / ESCALA;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ordem[i] != anterior) {
+      anterior = ordem[i];
+      x = static_cast<double>(anterior) / ESCALA;
+    }
+    valores[i] = x;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ordenar_em_ordem_total(std::span<double> valores) {
   // Below a few thousand values the comparison sort is as fast and needs no buffers.
-  if (valores.size() > 4096) ordenar_por_digitos(valores);
-  else if (valores.size() > 1) std::sort(valores.begin(), valores.end(), antes_na_ordem_total);
+  if (valores.size() > 4096) {
+    if (!ordenar_decimais(valores)) ordenar_por_digitos(valores);
+  } else if (valores.size() > 1) {
+    std::sort(valores.begin(), valores.end(), antes_na_ordem_total);
+  }
 }
 
 void ordenar_nos_postos(std::span<double> valores, std::span<const std::size_t> postos, std::size_t cauda) {
