@@ -289,15 +289,13 @@ class Internador {
   std::unordered_map<std::string, IdDeTexto, HashDeTexto, std::equal_to<>> mapa_;
 };
 
-// What a text column gave for the last few cells it met, by the cells' bytes as they stand: rows of two
-// or three interleaved swap chains repeat them, and trimming and a hash lookup per cell would cost
-// more than the row.
+// What the last few cells of a text column gave, by the cells' bytes as they stand: rows of two or three
+// interleaved swap chains repeat them, and trimming and a hash lookup per cell would cost more than the row.
+template <std::size_t MAXIMO, class Valor, std::size_t QUANTOS>
 class Lembranca {
  public:
-  static constexpr std::size_t MAXIMO = 64;
-
   // The value remembered for these bytes, if any.
-  [[gnu::always_inline]] bool achar(Celula c, const char* fim_do_texto, std::uint32_t& valor) const {
+  [[gnu::always_inline]] bool achar(Celula c, const char* fim_do_texto, Valor& valor) const {
     const std::size_t n = c.tamanho();
     for (std::size_t k = 0; k < quantos_; ++k) {
       const Lembrado& l = lembrados_[k];
@@ -309,7 +307,7 @@ class Lembranca {
     return false;
   }
 
-  void guardar(Celula c, std::uint32_t valor) {
+  void guardar(Celula c, const Valor& valor) {
     const std::size_t n = c.tamanho();
     if (n > MAXIMO) return;
     std::move_backward(lembrados_.begin(), lembrados_.end() - 1, lembrados_.end());
@@ -324,7 +322,7 @@ class Lembranca {
  private:
   struct Lembrado {
     std::uint32_t tamanho = 0;
-    std::uint32_t valor = 0;
+    Valor valor{};
     alignas(16) char bytes[MAXIMO];
   };
 
@@ -347,9 +345,14 @@ class Lembranca {
     return std::memcmp(a, b, n) == 0;
   }
 
-  std::array<Lembrado, 4> lembrados_{};
+  std::array<Lembrado, QUANTOS> lembrados_{};
   std::size_t quantos_ = 0;
 };
+
+// A column's texts, and the stretch of a line from its first text cell to its last: the four texts of a
+// row (chain, mode, runtime, frame type) found with one comparison while rows repeat them.
+using LembrancaDeColuna = Lembranca<64, std::uint32_t, 4>;
+using LembrancaDosTextos = Lembranca<128, std::array<std::uint32_t, 4>, 8>;
 
 // A line of output: up to the line feed, a carriage return before it dropped.
 
@@ -531,6 +534,11 @@ class LeitorDeLinhas {
     papeis_.assign(quantas + 1, NENHUM);  // cells past the header's last column land in NENHUM
     for (std::uint8_t p = 1; p < QUANTOS_PAPEIS; ++p)
       if (colunas[p] != SIZE_MAX) papeis_[colunas[p]] = p;
+    for (const Papel p : {CADEIA, MODO, RUNTIME, TIPO}) {
+      if (colunas[p] == SIZE_MAX) continue;
+      if (colunas[p] < colunas[primeiro_texto_]) primeiro_texto_ = p;
+      if (colunas[p] > colunas[ultimo_texto_]) ultimo_texto_ = p;
+    }
     for (std::uint8_t p = 1; p < QUANTOS_PAPEIS; ++p) {
       presente_[p] = colunas[p] != SIZE_MAX;
       if (presente_[p]) {
@@ -626,7 +634,7 @@ class LeitorDeLinhas {
   }
 
   // A text column's id; the last cell of a line still holds its carriage return, which trimming takes away.
-  [[gnu::always_inline]] IdDeTexto id_de(Papel p, Celula c) {
+  IdDeTexto id_de(Papel p, Celula c) {
     std::uint32_t v;
     if (lembrancas_[p].achar(c, fim_, v)) return v;
     return id_novo(p, c);
@@ -637,7 +645,7 @@ class LeitorDeLinhas {
     return v;
   }
 
-  [[gnu::always_inline]] std::uint32_t tipo_de(Celula c) {
+  std::uint32_t tipo_de(Celula c) {
     std::uint32_t v;
     if (lembrancas_[TIPO].achar(c, fim_, v)) return v;
     return tipo_novo(c);
@@ -657,11 +665,17 @@ class LeitorDeLinhas {
     using G = GravacaoDeLinhas;
     auto& linhas = captura_.linhas;
     const std::size_t i = G::proxima(linhas);
-    // Texts in the order the row gives them, so that ids follow first appearance.
-    const IdDeTexto cadeia = id_de(CADEIA, c[CADEIA]);
-    const IdDeTexto modo = id_de(MODO, c[MODO]);
-    const IdDeTexto runtime = presente_[RUNTIME] ? id_de(RUNTIME, c[RUNTIME]) : TEXTO_VAZIO;
-    const std::uint32_t tipo = presente_[TIPO] ? tipo_de(c[TIPO]) : LinhasDoPresentMon::TIPO_DO_JOGO;
+    const Celula trecho{c[primeiro_texto_].inicio, c[ultimo_texto_].fim};
+    std::array<std::uint32_t, 4> textos;
+    if (!textos_.achar(trecho, fim_, textos)) {
+      // Texts in the order the row gives them, so that ids follow first appearance.
+      textos[0] = id_de(CADEIA, c[CADEIA]);
+      textos[1] = id_de(MODO, c[MODO]);
+      textos[2] = presente_[RUNTIME] ? id_de(RUNTIME, c[RUNTIME]) : TEXTO_VAZIO;
+      textos[3] = presente_[TIPO] ? tipo_de(c[TIPO]) : LinhasDoPresentMon::TIPO_DO_JOGO;
+      textos_.guardar(trecho, textos);
+    }
+    const auto [cadeia, modo, runtime, tipo] = textos;
     std::int64_t qpc = 0;
     const bool tem_qpc = presente_[QPC] && ler_inteiro_da(c[QPC], fim_, qpc);
     const auto finito = [&](Papel p) __attribute__((always_inline)) {
@@ -689,7 +703,9 @@ class LeitorDeLinhas {
   std::array<std::uint8_t, QUANTOS_PAPEIS> papeis_presentes_{};
   std::array<std::size_t, QUANTOS_PAPEIS> colunas_dos_papeis_{};
   std::size_t n_papeis_ = 0;
-  std::array<Lembranca, QUANTOS_PAPEIS> lembrancas_{};
+  std::array<LembrancaDeColuna, QUANTOS_PAPEIS> lembrancas_{};
+  LembrancaDosTextos textos_;
+  Papel primeiro_texto_ = CADEIA, ultimo_texto_ = CADEIA;  // of the text columns present, by position
   const char* base_ = nullptr;
   const char* fim_ = nullptr;
 };
