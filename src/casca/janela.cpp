@@ -282,6 +282,13 @@ void pintar_na_cpu_sem_gpu() {
   g_setenv("GDK_GL", "disable", FALSE);
 }
 
+// The console's pages hold a few megabytes of script objects: JavaScriptCore's marking thread per core
+// in each process buys them nothing, while every one of those threads wakes at each collection and
+// keeps an allocation cache that WebKit's memory scavenger walks several times a second as long as the
+// page polls. Before the first WebKit call (its processes inherit it), and never over the person's
+// choice.
+void coletar_com_um_marcador() { g_setenv("JSC_numberOfGCMarkers", "1", FALSE); }
+
 // ---- Answers to the page ----
 
 // A page's call waiting for its answer. The reply object belongs to the window thread: it is
@@ -887,6 +894,7 @@ class CascaJanela final : public Casca {
 
 Resultado<std::unique_ptr<Casca>> criar_casca_janela(ContextoDaAplicacao contexto, OpcoesDaJanela opcoes) {
   gtk::pintar_na_cpu_sem_gpu();
+  gtk::coletar_com_um_marcador();
   if (!gtk_init_check(nullptr, nullptr)) return falha(std::string(gtk::TEXTO_SEM_TELA));
   auto app = std::make_shared<gtk::AplicacaoGtk>(std::move(contexto), std::move(opcoes));
   return std::unique_ptr<Casca>(std::make_unique<gtk::CascaJanela>(std::move(app)));
