@@ -7,7 +7,7 @@
 # tree (the program and WebKit's processes) over `janela` seconds; printed as % of one core.
 # The console runs twice: over a machine whose clock runs in real time, as a player's PC does, and
 # over the simulated machine's default clock (ten times real time), where every periodic task of the
-# program and the simulated PC's own look at its folder wake ten times as often.
+# program wakes ten times as often.
 #
 #   bash bench/ocioso.sh [janela_s=60] [assentar_s=90]
 #   QUELMO_BUILD=<build folder>

@@ -4,14 +4,17 @@
 // times for the summaries. Peak memory is the most heap held at once during one iteration, above
 // what was held before it; bytes_por_linha what the parsed rows keep.
 //
-// A cold process, where every page the parser writes is new to it, one size at a time:
-//   bench_presentmon --benchmark_filter='^(LerCsvNovo|PassoDeMemchr)/1000000$' --benchmark_repetitions=1
+// A cold process, where every page the parser writes is new to it and it reads one capture once:
+// LerCsvUmaVez run alone, one size per process. bench/leitura_do_presentmon.sh runs that over every size
+// and prints it beside the warm figure, the memchr pass and pandas reading the same file (which
+// QUELMO_CSV_DO_BENCH=<folder> makes this program write there as presentmon_<rows>.csv).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <new>
 #include <string>
@@ -103,6 +106,8 @@ const std::string& csv_de(std::size_t linhas) {
                        descartado ? "NA" : fmt::format("{:.4f}", tempo), i % 101 == 0 ? "41.5319" : "NA");
     }
   }
+  if (const char* pasta = std::getenv("QUELMO_CSV_DO_BENCH"))
+    std::ofstream(fmt::format("{}/presentmon_{}.csv", pasta, linhas), std::ios::binary) << s;
   return s;
 }
 
@@ -136,6 +141,11 @@ void LerCsvNovo(benchmark::State& state) {
   state.counters["bytes_por_linha"] = por_linha;
 }
 BENCHMARK(LerCsvNovo)->Apply(por_tamanhos);
+
+// The same once, for a process of its own (see the top): the figure of a capture read after PresentMon
+// exits in a program that has read none before.
+void LerCsvUmaVez(benchmark::State& state) { LerCsvNovo(state); }
+BENCHMARK(LerCsvUmaVez)->Apply(por_tamanhos)->Iterations(1);
 
 // One capture read again and again: its buffers are warm after the first.
 void LerCsv(benchmark::State& state) {

@@ -1,8 +1,9 @@
 // The shell's state over stand-in services and a fake clock: the game-open mode, bubbles, the ask
 // box, navigation memory and guarded storage.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushSync } from 'svelte';
+import { flushSync, mount, unmount } from 'svelte';
 import { EstadoDaCasca } from '../src/console/casca/estado.svelte.js';
+import Inicio from '../src/console/casca/Inicio.svelte';
 
 function servicosFalsos(mudar = {}) {
   const s = {
@@ -187,6 +188,83 @@ describe('a leitura da carga', () => {
     await passar(2000);
     expect(c.carga).toEqual({ cpu: { overall: 10 }, ram: { total_gb: 16, used_gb: 5 } });
     expect(c.historicoCpu).toEqual([10, 10, 10]);
+  });
+});
+
+// The home over the shell's state; `mudancas(seletor)` answers the DOM changes inside the elements that
+// match, since the last call.
+let inicio = null;
+function montarInicio(c) {
+  const alvo = document.createElement('div');
+  document.body.append(alvo);
+  const componente = mount(Inicio, { target: alvo, context: new Map([['casca', c]]) });
+  flushSync();
+  const vistas = [];
+  const observador = new MutationObserver((ms) => vistas.push(...ms));
+  observador.observe(alvo, { subtree: true, childList: true, attributes: true, characterData: true });
+  inicio = () => {
+    observador.disconnect();
+    unmount(componente);
+    alvo.remove();
+  };
+  return {
+    alvo,
+    mudancas(seletor) {
+      vistas.push(...observador.takeRecords());
+      const dentro = [...alvo.querySelectorAll(seletor)];
+      const r = vistas.filter((m) => dentro.some((e) => e.contains(m.target)));
+      vistas.length = 0;
+      return r;
+    },
+  };
+}
+afterEach(() => {
+  inicio?.();
+  inicio = null;
+});
+
+describe('o início e as leituras', () => {
+  const leitura = (cpu, usada) => ({ cpu: { overall: cpu }, ram: { total_gb: 16, used_gb: usada } });
+
+  it('os mesmos avisos ficam na mesma lista; a memória quase cheia faz outra', async () => {
+    const leituras = [leitura(10, 4), leitura(30, 5), leitura(30, 15)];
+    const c = await montar(servicosFalsos({ metricas: async () => leituras.shift() }));
+    const antes = c.avisos;
+    await passar(2000);
+    expect(c.avisos).toBe(antes);
+    await passar(2000);
+    expect(c.avisos.map((a) => a.id)).toEqual(['memoria']);
+  });
+
+  it('debaixo da apresentação nada do início se mexe com as leituras; fechada, ele mostra a última', async () => {
+    const leituras = [leitura(10, 4), leitura(12, 5), leitura(17, 6), leitura(23, 7)];
+    const c = await montar(servicosFalsos({ metricas: async () => leituras.shift() ?? leitura(23, 7) }));
+    expect(c.boasVindas).toBe('completa');
+    const casa = montarInicio(c);
+    await passar(6000);
+    expect(c.historicoCpu).toEqual([10, 12, 17, 23]);
+    expect(casa.mudancas('.carga, .checklist')).toEqual([]);
+    c.terminarBoasVindas();
+    flushSync();
+    expect([...casa.alvo.querySelectorAll('.carga .medidor .numero')].map((e) => e.textContent)).toEqual([
+      '23%',
+      '44% de 16 GB',
+    ]);
+    expect(casa.alvo.querySelector('.carga .curva')).not.toBeNull();
+  });
+
+  it('uma leitura que muda só o que os números não mostram não toca nas barras nem na lista', async () => {
+    localStorage.setItem('quelmo.boas-vindas', 'vista');
+    const leituras = [leitura(10.2, 4), leitura(10.4, 4.01), leitura(11, 4.01)];
+    const c = await montar(servicosFalsos({ metricas: async () => leituras.shift() ?? leitura(11, 4.01) }));
+    const casa = montarInicio(c);
+    const barras = () => [...casa.alvo.querySelectorAll('.carga .barra')].map((b) => b.style.width);
+    expect(barras()).toEqual(['10%', '25%']);
+    casa.mudancas('*');
+    await passar(2000);
+    expect(casa.mudancas('.medidor, .checklist')).toEqual([]);
+    await passar(2000);
+    expect(barras()).toEqual(['11%', '25%']);
   });
 });
 

@@ -32,6 +32,8 @@ using base::NivelDoLog;
 
 constexpr std::string_view CAMINHO_DOS_INTERNOS = "/__quelmo/internos.js";
 constexpr std::string_view NOME_DO_CANAL = "quelmo";
+// How often a page's process looks at its own memory (WebKit's default is every 30 s).
+constexpr double INTERVALO_DA_MEMORIA_S = 120;
 constexpr std::string_view TEXTO_SEM_TELA =
     "a casca janela precisa de uma tela (DISPLAY ou WAYLAND_DISPLAY); sem tela, use QUELMO_CASCA=http ou "
     "QUELMO_CASCA=terminal";
@@ -117,7 +119,13 @@ WebKitWebContext* contexto_web() {
     const std::string cache = pasta_do_usuario(g_get_user_cache_dir());
     WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
         "base-data-directory", dados.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(gerente);
+    // A page's process measures its own memory by walking every mapping it has (some tens of
+    // milliseconds for these pages) at each look; the console's pages stay far below any limit.
+    WebKitMemoryPressureSettings* memoria = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(memoria, INTERVALO_DA_MEMORIA_S);
+    auto* c = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", gerente,
+                                              "memory-pressure-settings", memoria, nullptr));
+    webkit_memory_pressure_settings_free(memoria);
     g_object_unref(gerente);
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     const std::string esquema(ESQUEMA_DAS_PAGINAS);
@@ -281,6 +289,13 @@ void pintar_na_cpu_sem_gpu() {
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   g_setenv("GDK_GL", "disable", FALSE);
 }
+
+// The console's pages hold a few megabytes of script objects: JavaScriptCore's marking thread per core
+// in each process buys them nothing, while every one of those threads wakes at each collection and
+// keeps an allocation cache that WebKit's memory scavenger walks several times a second as long as the
+// page polls. Before the first WebKit call (its processes inherit it), and never over the person's
+// choice.
+void coletar_com_um_marcador() { g_setenv("JSC_numberOfGCMarkers", "1", FALSE); }
 
 // ---- Answers to the page ----
 
@@ -887,6 +902,7 @@ class CascaJanela final : public Casca {
 
 Resultado<std::unique_ptr<Casca>> criar_casca_janela(ContextoDaAplicacao contexto, OpcoesDaJanela opcoes) {
   gtk::pintar_na_cpu_sem_gpu();
+  gtk::coletar_com_um_marcador();
   if (!gtk_init_check(nullptr, nullptr)) return falha(std::string(gtk::TEXTO_SEM_TELA));
   auto app = std::make_shared<gtk::AplicacaoGtk>(std::move(contexto), std::move(opcoes));
   return std::unique_ptr<Casca>(std::make_unique<gtk::CascaJanela>(std::move(app)));

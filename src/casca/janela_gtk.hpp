@@ -200,8 +200,10 @@ class AplicacaoGtk final : public Aplicacao, public std::enable_shared_from_this
   std::string id_da_bandeja_;
 };
 
-// Before GTK and WebKit start: the pages are painted on the CPU where there is no GPU.
+// Before GTK and WebKit start: the pages are painted on the CPU where there is no GPU, and their
+// collections mark on one thread.
 void pintar_na_cpu_sem_gpu();
+void coletar_com_um_marcador();
 
 // The GTK side of the tray's signals (janela_bandeja.cpp).
 void ligar_sinais_da_bandeja(AplicacaoGtk& app, GtkStatusIcon* icone);

@@ -17,12 +17,6 @@ namespace quelmo::medicao {
 
 namespace {
 
-// The bits of a double as a signed key whose integer order is the IEEE total order.
-inline std::int64_t chave_total(double x) {
-  auto k = std::bit_cast<std::int64_t>(x);
-  return k ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(k >> 63) >> 1);
-}
-
 // ceil/floor results as an index: negative, NaN and zero give 0; huge values saturate.
 std::size_t indice_saturado(double x) {
   if (!(x > 0)) return 0;
@@ -34,63 +28,161 @@ std::size_t indice_saturado(double x) {
 // Total order is the unsigned order of these keys. Equal keys are equal bits, so any sort of them
 // gives the one sequence the comparison sort gives.
 inline std::uint64_t chave_sem_sinal(double x) {
-  return static_cast<std::uint64_t>(chave_total(x)) ^ (std::uint64_t{1} << 63);
+  return static_cast<std::uint64_t>(chave_da_ordem_total(x)) ^ (std::uint64_t{1} << 63);
 }
 inline double da_chave(std::uint64_t k) {
   const auto c = static_cast<std::int64_t>(k ^ (std::uint64_t{1} << 63));
   return std::bit_cast<double>(c ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(c >> 63) >> 1));
 }
 
-// Least-significant-digit radix sort on the keys, 11 bits a pass; a pass whose digit is the same in
-// every key is skipped (frame times share their sign and most of their exponent).
-void ordenar_por_digitos(std::span<double> valores) {
-  constexpr int BITS = 11;
-  constexpr std::size_t BALDES = std::size_t{1} << BITS;
-  constexpr int PASSOS = (64 + BITS - 1) / BITS;
-  const std::size_t n = valores.size();
-  std::unique_ptr<std::uint64_t[]> outro(new std::uint64_t[n]);
-  std::vector<std::size_t> contagem(PASSOS * BALDES, 0);
-  // Between passes the keys live in the list itself, moved as bytes, never as doubles.
-  double* const lista = valores.data();
-  const auto ler = [lista](std::size_t i) {
-    std::uint64_t k;
-    std::memcpy(&k, lista + i, sizeof k);
-    return k;
-  };
-  const auto gravar = [lista](std::size_t i, std::uint64_t k) { std::memcpy(lista + i, &k, sizeof k); };
+// Least-significant-digit radix sort on the keys, 11 bits a pass from digit `primeiro_digito` up; a pass
+// whose digit is the same in every key is skipped (frame times share their sign and most of their
+// exponent). The keys start in the list and move between it and `outro` as bytes, never as doubles;
+// returns whether they end in `outro`.
+constexpr int BITS_DO_DIGITO = 11;
+constexpr std::size_t BALDES = std::size_t{1} << BITS_DO_DIGITO;
+constexpr int DIGITOS = (64 + BITS_DO_DIGITO - 1) / BITS_DO_DIGITO;
+
+std::uint64_t ler_chave(const double* lista, std::size_t i) {
+  std::uint64_t k;
+  std::memcpy(&k, lista + i, sizeof k);
+  return k;
+}
+void gravar_chave(double* lista, std::size_t i, std::uint64_t k) { std::memcpy(lista + i, &k, sizeof k); }
+
+bool ordenar_chaves(double* lista, std::size_t n, int primeiro_digito, std::uint64_t* outro) {
+  std::vector<std::size_t> contagem(DIGITOS * BALDES, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t k = chave_sem_sinal(lista[i]);
-    gravar(i, k);
-    for (int d = 0; d < PASSOS; ++d) ++contagem[d * BALDES + ((k >> (d * BITS)) & (BALDES - 1))];
+    const std::uint64_t k = ler_chave(lista, i);
+    for (int d = primeiro_digito; d < DIGITOS; ++d) ++contagem[d * BALDES + ((k >> (d * BITS_DO_DIGITO)) & (BALDES - 1))];
   }
   bool na_lista = true;
-  for (int d = 0; d < PASSOS; ++d) {
+  for (int d = primeiro_digito; d < DIGITOS; ++d) {
     std::size_t* c = contagem.data() + d * BALDES;
-    const auto digito = [d](std::uint64_t k) { return (k >> (d * BITS)) & (BALDES - 1); };
-    if (c[digito(na_lista ? ler(0) : outro[0])] == n) continue;
+    const auto digito = [d](std::uint64_t k) { return (k >> (d * BITS_DO_DIGITO)) & (BALDES - 1); };
+    if (c[digito(na_lista ? ler_chave(lista, 0) : outro[0])] == n) continue;
     std::size_t soma = 0;
     for (std::size_t j = 0; j < BALDES; ++j) soma += std::exchange(c[j], soma);
     if (na_lista) {
       for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = ler(i);
+        const std::uint64_t k = ler_chave(lista, i);
         outro[c[digito(k)]++] = k;
       }
     } else {
-      for (std::size_t i = 0; i < n; ++i) gravar(c[digito(outro[i])]++, outro[i]);
+      for (std::size_t i = 0; i < n; ++i) gravar_chave(lista, c[digito(outro[i])]++, outro[i]);
     }
     na_lista = !na_lista;
   }
-  for (std::size_t i = 0; i < n; ++i) lista[i] = da_chave(na_lista ? ler(i) : outro[i]);
+  return !na_lista;
+}
+
+// Insertion sort of keys nearly in order, giving up once it has moved more than `n` of them.
+template <class Ler, class Gravar>
+bool acabar_por_insercao(std::size_t n, Ler ler, Gravar gravar) {
+  std::size_t movidos = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint64_t k = ler(i);
+    if (!(k < ler(i - 1))) continue;
+    std::size_t j = i;
+    for (; j > 0 && k < ler(j - 1); --j) gravar(j, ler(j - 1));
+    gravar(j, k);
+    movidos += i - j;
+    if (movidos > n) return false;
+  }
+  return true;
+}
+
+// Times written with a few decimals (a frame time's 4) differ in the high bits of their keys: ordered by
+// the digits above the lowest DIGITOS_PULADOS, the list is in order or needs a few neighbours swapped.
+// A list that needs more (values closer together than those digits resolve) is sorted on every digit.
+constexpr int DIGITOS_PULADOS = 2;
+
+void ordenar_por_digitos(std::span<double> valores) {
+  const std::size_t n = valores.size();
+  double* const lista = valores.data();
+  std::unique_ptr<std::uint64_t[]> outro(new std::uint64_t[n]);
+  for (std::size_t i = 0; i < n; ++i) gravar_chave(lista, i, chave_sem_sinal(lista[i]));
+  std::uint64_t* const o = outro.get();
+  const auto ler_da_lista = [lista](std::size_t i) { return ler_chave(lista, i); };
+  const auto gravar_na_lista = [lista](std::size_t i, std::uint64_t k) { gravar_chave(lista, i, k); };
+  const auto ler_do_outro = [o](std::size_t i) { return o[i]; };
+  const auto gravar_no_outro = [o](std::size_t i, std::uint64_t k) { o[i] = k; };
+  bool no_outro = ordenar_chaves(lista, n, DIGITOS_PULADOS, o);
+  const bool em_ordem = no_outro ? acabar_por_insercao(n, ler_do_outro, gravar_no_outro)
+                                 : acabar_por_insercao(n, ler_da_lista, gravar_na_lista);
+  if (!em_ordem) {
+    if (no_outro) std::memcpy(lista, o, n * sizeof(std::uint64_t));
+    no_outro = ordenar_chaves(lista, n, 0, o);
+  }
+  if (no_outro) {
+    for (std::size_t i = 0; i < n; ++i) lista[i] = da_chave(o[i]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) lista[i] = da_chave(ler_chave(lista, i));
+  }
+}
+
+// Times written with at most four decimals, as PresentMon writes them, are each the double nearest to
+// m / 10000 for a whole m: ordering those m orders the times (distinct m give distinct, ordered doubles
+// below 400000), and the m fit in 32 bits, two or three digits of them. Each time is checked to be its
+// m's double; false, with the list untouched, when one is not.
+bool ordenar_decimais(std::span<double> valores) {
+  constexpr double ESCALA = 10000;
+  const std::size_t n = valores.size();
+  std::unique_ptr<std::uint32_t[]> a(new std::uint32_t[n]);
+  std::unique_ptr<std::uint32_t[]> b(new std::uint32_t[n]);
+  std::vector<std::size_t> contagem(2 * BALDES, 0);
+  std::size_t* const c0 = contagem.data();
+  std::size_t* const c1 = c0 + BALDES;
+  std::uint32_t maior = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = valores[i];
+    if (!(x >= 0 && x <= 400000)) return false;
+    const auto m = static_cast<std::uint32_t>(x * ESCALA + 0.5);
+    if (std::bit_cast<std::uint64_t>(static_cast<double>(m) / ESCALA) != std::bit_cast<std::uint64_t>(x)) return false;
+    a[i] = m;
+    maior = std::max(maior, m);
+    ++c0[m & (BALDES - 1)];
+    ++c1[(m >> BITS_DO_DIGITO) & (BALDES - 1)];
+  }
+  const auto espalhar = [n](const std::uint32_t* de, std::uint32_t* para, std::size_t* c, int digito) {
+    std::size_t soma = 0;
+    for (std::size_t j = 0; j < BALDES; ++j) soma += std::exchange(c[j], soma);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t m = de[i];
+      para[c[(m >> (digito * BITS_DO_DIGITO)) & (BALDES - 1)]++] = m;
+    }
+  };
+  espalhar(a.get(), b.get(), c0, 0);
+  espalhar(b.get(), a.get(), c1, 1);
+  const std::uint32_t* ordem = a.get();
+  if (maior >> (2 * BITS_DO_DIGITO)) {
+    std::fill(c0, c0 + BALDES, 0);
+    for (std::size_t i = 0; i < n; ++i) ++c0[a[i] >> (2 * BITS_DO_DIGITO)];
+    espalhar(a.get(), b.get(), c0, 2);
+    ordem = b.get();
+  }
+  // Runs of one value are common in frame times: its double is worked out once a run.
+  std::uint32_t anterior = ordem[0];
+  double x = static_cast<double>(anterior) / ESCALA;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ordem[i] != anterior) {
+      anterior = ordem[i];
+      x = static_cast<double>(anterior) / ESCALA;
+    }
+    valores[i] = x;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool antes_na_ordem_total(double a, double b) { return chave_total(a) < chave_total(b); }
-
 void ordenar_em_ordem_total(std::span<double> valores) {
   // Below a few thousand values the comparison sort is as fast and needs no buffers.
-  if (valores.size() > 4096) ordenar_por_digitos(valores);
-  else if (valores.size() > 1) std::sort(valores.begin(), valores.end(), antes_na_ordem_total);
+  if (valores.size() > 4096) {
+    if (!ordenar_decimais(valores)) ordenar_por_digitos(valores);
+  } else if (valores.size() > 1) {
+    std::sort(valores.begin(), valores.end(), antes_na_ordem_total);
+  }
 }
 
 void ordenar_nos_postos(std::span<double> valores, std::span<const std::size_t> postos, std::size_t cauda) {
@@ -146,6 +238,20 @@ std::optional<double> calcular_percentil(std::span<const double> valores, double
   const std::size_t postos[] = {posto_do_percentil(copia.size(), p)};
   ordenar_nos_postos(copia, postos, copia.size());
   return copia[postos[0]];
+}
+
+// Out of line: a running sum that lives across the callers' calls is kept in memory there, a store and a
+// load every step.
+[[gnu::noinline]] double somar_em_ordem(std::span<const double> valores) {
+  double s = 0;
+  for (double x : valores) s += x;
+  return s;
+}
+
+[[gnu::noinline]] double somar_quadrados_em_ordem(std::span<const double> valores, double media) {
+  double s = 0;
+  for (double x : valores) s += (x - media) * (x - media);
+  return s;
 }
 
 double percentil_interpolado(std::vector<double>& valores, double p) {

@@ -2,6 +2,7 @@
 // The statistics every measuring feature shares: order statistics over samples, and the rule that
 // summarises repeated measurements with a 95% margin and calls two sides different only when their
 // intervals are disjoint. Values keep full precision; whoever shows or stores one rounds it.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,14 @@ namespace quelmo::medicao {
 // ---------------------------------------------------------------------------------------------
 // Order statistics.
 
+// The bits of a double as a signed key whose integer order is the IEEE total order.
+inline std::int64_t chave_da_ordem_total(double x) {
+  const auto k = std::bit_cast<std::int64_t>(x);
+  return k ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(k >> 63) >> 1);
+}
+
 // IEEE 754 total order: -NaN < -inf < negatives < -0 < +0 < positives < +inf < +NaN.
-bool antes_na_ordem_total(double a, double b);
+inline bool antes_na_ordem_total(double a, double b) { return chave_da_ordem_total(a) < chave_da_ordem_total(b); }
 void ordenar_em_ordem_total(std::span<double> valores);
 
 // Puts at each position of `postos` (any order, each below the size) and at every position from
@@ -41,6 +48,10 @@ std::optional<double> calcular_percentil(std::span<const double> valores, double
 
 // The same rank rule over values already sorted in total order; no copy. None when empty.
 std::optional<double> percentil_dos_ordenados(std::span<const double> ordenados, double p);
+
+// Sums in the list's order: the plain sum, and the sum of the squared differences from `media`.
+double somar_em_ordem(std::span<const double> valores);
+double somar_quadrados_em_ordem(std::span<const double> valores, double media);
 
 // Percentile with linear interpolation between neighbouring ranks; sorts the caller's list in place
 // (ascending; any NaN goes last). p is clamped to 0..100. 0 for an empty list.

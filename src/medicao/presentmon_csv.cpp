@@ -22,6 +22,9 @@
 #include <emmintrin.h>
 #define QUELMO_SSE2 1
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quelmo::medicao {
 
@@ -158,41 +161,198 @@ struct HashDeTexto {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// Hands out text ids. Each column remembers the last few texts it met: rows of two or three
-// interleaved swap chains repeat them, and a hash lookup per cell would cost more than the row.
+// ---------------------------------------------------------------------------------------------
+// Short paths for the cells PresentMon writes: plain digits with at most one point, read eight bytes
+// at a time. Anything else (signs, white space, exponents, "NA", long cells, cells near the end of the
+// text) goes to the readers above, which give the same values for these.
+
+inline std::uint64_t oito_bytes(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+constexpr std::uint64_t REPETIDO_8(std::uint8_t b) { return 0x0101010101010101ull * b; }
+
+inline bool so_digitos(std::uint64_t x) {
+  return (((x + REPETIDO_8(0x46)) | (x - REPETIDO_8('0'))) & REPETIDO_8(0x80)) == 0;
+}
+
+// Eight digit values (0..9, the first in the lowest byte) as one number.
+inline std::uint64_t valor_de_oito(std::uint64_t d) {
+  d = d * 10 + (d >> 8);
+  return (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+         32;
+}
+
+// The value of the first `n` (1..8) digit values of `d`.
+inline std::uint64_t valor_dos_primeiros(std::uint64_t d, std::size_t n) { return valor_de_oito(d << (8 * (8 - n))); }
+
+// The `n` (1..8) bytes at `b` in the high bytes of a word, the last one in the top byte, '0' below them;
+// eight bytes are read.
+inline std::uint64_t alinhados_no_alto(const char* b, std::size_t n) {
+  const unsigned abaixo = static_cast<unsigned>(64 - 8 * n);
+  return (oito_bytes(b) << abaixo) | ((REPETIDO_8('0') >> 8) >> (56 - abaixo));
+}
+
+// ler_real for a cell of 2 to 8 bytes of digits and one point, with eight bytes readable from its start;
+// `ok` false sends any other cell to ler_real.
+[[gnu::always_inline]] inline double real_curto(const char* b, std::size_t n, const char* fim, bool& ok) {
+  ok = false;
+  if (n - 2 > 6 || fim - b < 8) return 0;
+  const std::uint64_t x = alinhados_no_alto(b, n);
+  const std::uint64_t v = x ^ REPETIDO_8('.');
+  const std::uint64_t pontos = (v - REPETIDO_8(1)) & ~v & REPETIDO_8(0x80);
+  if (pontos == 0) return 0;
+  const std::uint64_t ponto = (pontos & (0 - pontos)) >> 7;  // 1 in the first point's byte
+  const std::uint64_t y = x ^ (ponto * ('.' ^ '0'));
+  if (!so_digitos(y)) return 0;
+  // The digits before the point move up into its byte.
+  const std::uint64_t antes = ponto - 1;
+  std::uint64_t d = y - REPETIDO_8('0');
+  d = (d & ~antes) | ((d & antes) << 8);
+  const unsigned casas = 7 - static_cast<unsigned>(std::countr_zero(ponto)) / 8;
+  ok = true;
+  return static_cast<double>(valor_de_oito(d)) / POTENCIAS_DE_10[casas];
+}
+
+// ler_inteiro for cells of 1 to 16 digits with eight bytes readable from their start.
+[[gnu::always_inline]] inline bool inteiro_curto(const char* b, std::size_t n, const char* fim, std::int64_t& valor) {
+  if (n - 1 >= 16 || fim - b < 8) return false;
+  if (n <= 8) {
+    const std::uint64_t x = alinhados_no_alto(b, n);
+    if (!so_digitos(x)) return false;
+    valor = static_cast<std::int64_t>(valor_de_oito(x - REPETIDO_8('0')));
+    return true;
+  }
+  const std::uint64_t alto = oito_bytes(b);
+  const std::uint64_t baixo = oito_bytes(b + n - 8);
+  if (!so_digitos(alto) || !so_digitos(baixo)) return false;
+  valor = static_cast<std::int64_t>(valor_dos_primeiros(alto - REPETIDO_8('0'), n - 8) * 100000000 +
+                                    valor_de_oito(baixo - REPETIDO_8('0')));
+  return true;
+}
+
+struct Celula {
+  const char* inicio;
+  const char* fim;
+  std::size_t tamanho() const { return static_cast<std::size_t>(fim - inicio); }
+  std::string_view texto() const { return {inicio, tamanho()}; }
+};
+
+// The general readers, kept out of the rows' loop. A cell that is no number reads as NaN, which every
+// column's rule refuses like a NaN cell.
+[[gnu::noinline]] double ler_real_aparado(Celula c) {
+  return ler_real(aparar_celula(c.texto())).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+[[gnu::noinline]] bool ler_inteiro_aparado(Celula c, std::int64_t& valor) {
+  const auto x = ler_inteiro(aparar_celula(c.texto()));
+  valor = x.value_or(0);
+  return x.has_value();
+}
+
+[[gnu::always_inline]] inline double ler_real_da(Celula c, const char* fim_do_texto) {
+  const std::size_t n = c.tamanho();
+  bool ok;
+  const double x = real_curto(c.inicio, n, fim_do_texto, ok);
+  if (ok) return x;
+  if (n == 2 && c.inicio[0] == 'N' && c.inicio[1] == 'A') return std::numeric_limits<double>::quiet_NaN();
+  return ler_real_aparado(c);
+}
+
+[[gnu::always_inline]] inline bool ler_inteiro_da(Celula c, const char* fim_do_texto, std::int64_t& valor) {
+  if (inteiro_curto(c.inicio, c.tamanho(), fim_do_texto, valor)) return true;
+  return ler_inteiro_aparado(c, valor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts.
+
+// Hands out text ids, in the order the texts first appear.
 class Internador {
  public:
   explicit Internador(CapturaDoPresentMon& c) : captura_(c) {
     for (IdDeTexto i = 0; i < c.textos.size(); ++i) mapa_.emplace(c.textos[i], i);
   }
 
-  IdDeTexto id(std::string_view t, std::size_t coluna) {
-    auto& recentes = recentes_[coluna];
-    for (const auto& r : recentes)
-      if (r.texto.size() == t.size() && r.texto.data() && std::memcmp(r.texto.data(), t.data(), t.size()) == 0)
-        return r.id;
-    IdDeTexto i;
-    if (auto achado = mapa_.find(t); achado != mapa_.end()) {
-      i = achado->second;
-    } else {
-      i = static_cast<IdDeTexto>(captura_.textos.size());
-      captura_.textos.emplace_back(t);
-      mapa_.emplace(std::string(t), i);
-    }
-    std::move_backward(recentes.begin(), recentes.end() - 1, recentes.end());
-    recentes.front() = {t, i};
+  IdDeTexto id(std::string_view t) {
+    if (auto achado = mapa_.find(t); achado != mapa_.end()) return achado->second;
+    const auto i = static_cast<IdDeTexto>(captura_.textos.size());
+    captura_.textos.emplace_back(t);
+    mapa_.emplace(std::string(t), i);
     return i;
   }
 
  private:
-  struct Recente {
-    std::string_view texto;  // in the text being read
-    IdDeTexto id = 0;
-  };
   CapturaDoPresentMon& captura_;
   std::unordered_map<std::string, IdDeTexto, HashDeTexto, std::equal_to<>> mapa_;
-  std::array<std::array<Recente, 4>, QUANTOS_PAPEIS> recentes_{};
 };
+
+// What the last few cells of a text column gave, by the cells' bytes as they stand: rows of two or three
+// interleaved swap chains repeat them, and trimming and a hash lookup per cell would cost more than the row.
+template <std::size_t MAXIMO, class Valor, std::size_t QUANTOS>
+class Lembranca {
+ public:
+  // The value remembered for these bytes, if any.
+  [[gnu::always_inline]] bool achar(Celula c, const char* fim_do_texto, Valor& valor) const {
+    const std::size_t n = c.tamanho();
+    for (std::size_t k = 0; k < quantos_; ++k) {
+      const Lembrado& l = lembrados_[k];
+      if (l.tamanho == n && iguais(c.inicio, l.bytes, n, fim_do_texto)) {
+        valor = l.valor;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void guardar(Celula c, const Valor& valor) {
+    const std::size_t n = c.tamanho();
+    if (n > MAXIMO) return;
+    std::move_backward(lembrados_.begin(), lembrados_.end() - 1, lembrados_.end());
+    Lembrado& l = lembrados_.front();
+    l.tamanho = static_cast<std::uint32_t>(n);
+    l.valor = valor;
+    std::memset(l.bytes, 0, sizeof l.bytes);
+    std::memcpy(l.bytes, c.inicio, n);
+    quantos_ = std::min(quantos_ + 1, lembrados_.size());
+  }
+
+ private:
+  struct Lembrado {
+    std::uint32_t tamanho = 0;
+    Valor valor{};
+    alignas(16) char bytes[MAXIMO];
+  };
+
+  [[gnu::always_inline]] static bool iguais(const char* a, const char* b, std::size_t n, const char* fim_do_texto) {
+#ifdef QUELMO_SSE2
+    // Whole 16-byte pieces while they stay inside the text; the last one compared up to n.
+    if (static_cast<std::size_t>(fim_do_texto - a) >= ((n + 15) & ~std::size_t{15})) {
+      for (std::size_t i = 0; i < n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(b + i));
+        const unsigned diferentes = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
+        const std::size_t resto = n - i;
+        if (resto < 16 ? (diferentes & ((1u << resto) - 1)) != 0 : diferentes != 0) return false;
+      }
+      return true;
+    }
+#else
+    (void)fim_do_texto;
+#endif
+    return std::memcmp(a, b, n) == 0;
+  }
+
+  std::array<Lembrado, QUANTOS> lembrados_{};
+  std::size_t quantos_ = 0;
+};
+
+// A column's texts, and the stretch of a line from its first text cell to its last: the four texts of a
+// row (chain, mode, runtime, frame type) found with one comparison while rows repeat them.
+using LembrancaDeColuna = Lembranca<64, std::uint32_t, 4>;
+using LembrancaDosTextos = Lembranca<128, std::array<std::uint32_t, 4>, 8>;
 
 // A line of output: up to the line feed, a carriage return before it dropped.
 
@@ -201,10 +361,171 @@ bool linha_em_branco(std::string_view linha) {
   return acesso::aparar_brancos(linha).empty();
 }
 
-struct Fatia {
-  std::size_t inicio = 0;  // offsets in the text being read
-  std::size_t fim = 0;
+// ---------------------------------------------------------------------------------------------
+// Where the separators are: 64 bytes at a time, one bit a byte, for commas and line feeds together
+// and for line feeds alone.
+
+struct Mascaras {
+  std::uint64_t separadores;
+  std::uint64_t quebras;
 };
+
+#ifdef QUELMO_SSE2
+inline Mascaras mascaras_sse2(const char* p) {
+  const __m128i virgula = _mm_set1_epi8(',');
+  const __m128i quebra = _mm_set1_epi8('\n');
+  std::uint64_t s = 0, q = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bloco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i e_quebra = _mm_cmpeq_epi8(bloco, quebra);
+    const __m128i e_separador = _mm_or_si128(_mm_cmpeq_epi8(bloco, virgula), e_quebra);
+    s |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(e_separador))) << (16 * k);
+    q |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(e_quebra))) << (16 * k);
+  }
+  return {s, q};
+}
+#endif
+
+inline Mascaras mascaras_simples(const char* p) {
+  std::uint64_t s = 0, q = 0;
+  for (int i = 0; i < 64; ++i) {
+    s |= static_cast<std::uint64_t>(p[i] == ',' || p[i] == '\n') << i;
+    q |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+  }
+  return {s, q};
+}
+
+// The lowest set bit's index; for 0 any value, without the branch std::countr_zero takes for it.
+inline std::uint32_t menor_bit(std::uint64_t x) {
+  return static_cast<std::uint32_t>(std::countr_zero(x | (std::uint64_t{1} << 63)));
+}
+
+// For `blocos` blocks of 64 bytes from `p`: the offset of every separator in `posicoes`, and in `quebras`
+// the index in `posicoes` of each line feed. Returns the counts. Writes up to 16 entries past the
+// separators' count.
+template <Mascaras (*MASCARAS)(const char*)>
+[[gnu::always_inline]] inline std::pair<std::size_t, std::size_t> marcar(const char* p, std::size_t blocos,
+                                                                        std::uint32_t* posicoes,
+                                                                        std::uint32_t* quebras) {
+  std::size_t k = 0, nq = 0;
+  for (std::size_t b = 0; b < blocos; ++b) {
+    // The text comes from memory once; asking ahead keeps more of it on the way.
+    __builtin_prefetch(p + 64 * b + 1024);
+    const auto [s0, q0] = MASCARAS(p + 64 * b);
+    std::uint64_t s = s0, q = q0;
+    const auto deslocamento = static_cast<std::uint32_t>(64 * b);
+    // The first line feed of the block without a branch; a block holds more only with short lines.
+    quebras[nq] = static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(std::popcount(s & ((q & (0 - q)) - 1)));
+    nq += q != 0;
+    q &= q - 1;
+    while (q) {
+      quebras[nq++] = static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(std::popcount(s & ((q & (0 - q)) - 1)));
+      q &= q - 1;
+    }
+    // A fixed run of stores instead of a loop whose end the branch predictor cannot see: entries past the
+    // block's count are overwritten by the next block.
+    const auto quantos = static_cast<std::size_t>(std::popcount(s));
+    std::uint32_t* w = posicoes + k;
+#pragma GCC unroll 12
+    for (int j = 0; j < 12; ++j) {
+      w[j] = deslocamento + menor_bit(s);
+      s &= s - 1;
+    }
+    for (std::size_t j = 12; j < quantos; ++j) {
+      w[j] = deslocamento + menor_bit(s);
+      s &= s - 1;
+    }
+    k += quantos;
+  }
+  return {k, nq};
+}
+
+std::pair<std::size_t, std::size_t> marcar_simples(const char* p, std::size_t blocos, std::uint32_t* posicoes,
+                                                   std::uint32_t* quebras) {
+#ifdef QUELMO_SSE2
+  return marcar<mascaras_sse2>(p, blocos, posicoes, quebras);
+#else
+  return marcar<mascaras_simples>(p, blocos, posicoes, quebras);
+#endif
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUELMO_AVX2 1
+[[gnu::target("avx2,bmi,popcnt")]] inline Mascaras mascaras_avx2(const char* p) {
+  const __m256i virgula = _mm256_set1_epi8(',');
+  const __m256i quebra = _mm256_set1_epi8('\n');
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i qa = _mm256_cmpeq_epi8(a, quebra);
+  const __m256i qb = _mm256_cmpeq_epi8(b, quebra);
+  const __m256i sa = _mm256_or_si256(_mm256_cmpeq_epi8(a, virgula), qa);
+  const __m256i sb = _mm256_or_si256(_mm256_cmpeq_epi8(b, virgula), qb);
+  const auto s0 = static_cast<std::uint32_t>(_mm256_movemask_epi8(sa));
+  const auto s1 = static_cast<std::uint32_t>(_mm256_movemask_epi8(sb));
+  const auto q0 = static_cast<std::uint32_t>(_mm256_movemask_epi8(qa));
+  const auto q1 = static_cast<std::uint32_t>(_mm256_movemask_epi8(qb));
+  return {s0 | (std::uint64_t{s1} << 32), q0 | (std::uint64_t{q1} << 32)};
+}
+
+[[gnu::target("avx2,bmi,popcnt")]] std::pair<std::size_t, std::size_t> marcar_avx2(const char* p, std::size_t blocos,
+                                                                                  std::uint32_t* posicoes,
+                                                                                  std::uint32_t* quebras) {
+  return marcar<mascaras_avx2>(p, blocos, posicoes, quebras);
+}
+#endif
+
+using Marcador = std::pair<std::size_t, std::size_t> (*)(const char*, std::size_t, std::uint32_t*, std::uint32_t*);
+
+Marcador marcador_da_maquina() {
+#ifdef QUELMO_AVX2
+  static const Marcador m = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")
+               ? marcar_avx2
+               : marcar_simples;
+  }();
+  return m;
+#else
+  return marcar_simples;
+#endif
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rows.
+
+struct GravacaoDeLinhas {
+  using L = LinhasDoPresentMon;
+  static constexpr double AUSENTE = std::bit_cast<double>(L::BITS_DO_AUSENTE);
+
+  // The row about to be written, with room for it.
+  static std::size_t proxima(L& l) {
+    if (l.n_ == l.capacidade_) l.crescer(std::max<std::size_t>(16, l.capacidade_ * 2));
+    return l.n_;
+  }
+  static void textos(L& l, std::size_t i, IdDeTexto cadeia, IdDeTexto modo, IdDeTexto runtime, std::uint32_t tipo) {
+    l.cadeia_[i] = cadeia;
+    l.modo_[i] = modo;
+    l.runtime_[i] = runtime;
+    l.tipo_[i] = tipo;
+  }
+  static void qpc(L& l, std::size_t i, bool tem, std::int64_t q) {
+    l.qpc_[i] = tem ? q : L::QPC_AUSENTE;
+    if (tem && q == L::QPC_AUSENTE) l.qpc_minimo_.push_back(i);
+  }
+  static void tempos(L& l, std::size_t i, double tempo, double cpu, double gpu, double exibido, double latencia) {
+    l.tempo_[i] = tempo;
+    l.cpu_[i] = cpu;
+    l.gpu_[i] = gpu;
+    l.exibido_[i] = exibido;
+    l.latencia_[i] = latencia;
+  }
+  static void clique(L& l, std::size_t i, double valor) { l.cliques_.push_back({i, valor}); }
+  static void fechar(L& l, std::size_t i) { l.n_ = i + 1; }
+};
+
+namespace {
 
 class LeitorDeLinhas {
  public:
@@ -213,97 +534,164 @@ class LeitorDeLinhas {
     papeis_.assign(quantas + 1, NENHUM);  // cells past the header's last column land in NENHUM
     for (std::uint8_t p = 1; p < QUANTOS_PAPEIS; ++p)
       if (colunas[p] != SIZE_MAX) papeis_[colunas[p]] = p;
-    for (std::uint8_t p = 1; p < QUANTOS_PAPEIS; ++p) presente_[p] = colunas[p] != SIZE_MAX;
+    for (const Papel p : {CADEIA, MODO, RUNTIME, TIPO}) {
+      if (colunas[p] == SIZE_MAX) continue;
+      if (colunas[p] < colunas[primeiro_texto_]) primeiro_texto_ = p;
+      if (colunas[p] > colunas[ultimo_texto_]) ultimo_texto_ = p;
+    }
+    for (std::uint8_t p = 1; p < QUANTOS_PAPEIS; ++p) {
+      presente_[p] = colunas[p] != SIZE_MAX;
+      if (presente_[p]) {
+        papeis_presentes_[n_papeis_] = p;
+        colunas_dos_papeis_[n_papeis_++] = colunas[p];
+      }
+    }
   }
 
   // Every line of `texto` after the header, each ending at a line feed or at the end.
   void ler(std::string_view texto) {
-    const char* const base = texto.data();
-    base_ = base;
+    base_ = texto.data();
+    fim_ = texto.data() + texto.size();
+    const Marcador marcar = marcador_da_maquina();
+    // Pieces small enough for their separators to stay in the cache between the two passes. The slot
+    // before the first separator stands for the line feed before the piece, so that every cell starts
+    // one byte after the separator before it.
+    constexpr std::size_t BLOCOS = 1024;
+    std::unique_ptr<std::uint32_t[]> memoria(new std::uint32_t[64 * BLOCOS + 17]);
+    std::uint32_t* const s = memoria.get() + 1;
+    s[-1] = UINT32_MAX;
+    std::unique_ptr<std::uint32_t[]> quebras(new std::uint32_t[64 * BLOCOS + 16]);
+    std::size_t pos = 0;
     const std::size_t n = texto.size();
-    std::size_t inicio_da_linha = 0;
-    std::size_t inicio_da_celula = 0;
-    std::size_t celula = 0;
-
-    auto separador = [&](std::size_t i) {
-      // Unwanted cells are written to the NENHUM slot: no branch per cell.
-      fatias_[papeis_[std::min(celula, quantas_)]] = {inicio_da_celula, i};
-      ++celula;
-      inicio_da_celula = i + 1;
-    };
-    auto fim_de_linha = [&](std::size_t i) {
-      separador(i);
-      linha(std::string_view(base + inicio_da_linha, i - inicio_da_linha), celula);
-      celula = 0;
-      inicio_da_linha = inicio_da_celula = i + 1;
-    };
-
-    std::size_t i = 0;
-#ifdef QUELMO_SSE2
-    const __m128i virgula = _mm_set1_epi8(',');
-    const __m128i quebra = _mm_set1_epi8('\n');
-    for (; i + 64 <= n; i += 64) {
-      std::uint64_t mascara = 0;
-      for (int k = 0; k < 4; ++k) {
-        const __m128i bloco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 16 * k));
-        const __m128i achou = _mm_or_si128(_mm_cmpeq_epi8(bloco, virgula), _mm_cmpeq_epi8(bloco, quebra));
-        mascara |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(achou))) << (16 * k);
+    while (n - pos >= 64) {
+      const std::size_t blocos = std::min(BLOCOS, (n - pos) / 64);
+      const char* const pedaco = base_ + pos;
+      const std::size_t nq = marcar(pedaco, blocos, s, quebras.get()).second;
+      if (nq == 0) {
+        // A line longer than the piece: read alone.
+        const void* nl = std::memchr(pedaco + 64 * blocos, '\n', n - pos - 64 * blocos);
+        if (!nl) break;
+        const std::size_t fim = static_cast<std::size_t>(static_cast<const char*>(nl) - base_);
+        linha_solta(pos, fim);
+        pos = fim + 1;
+        continue;
       }
-      while (mascara) {
-        const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(mascara));
-        mascara &= mascara - 1;
-        if (base[j] == ',') separador(j);
-        else fim_de_linha(j);
+      std::size_t primeiro = 0;
+      for (std::size_t l = 0; l < nq; ++l) {
+        const std::size_t ultimo = quebras[l];
+        if (ultimo - primeiro + 1 == quantas_) {
+          std::array<Celula, QUANTOS_PAPEIS> celulas;
+          const std::uint32_t* const linha_s = s + primeiro;
+          for (std::size_t j = 0; j < n_papeis_; ++j) {
+            const std::size_t k = colunas_dos_papeis_[j];
+            celulas[papeis_presentes_[j]] = {pedaco + std::uint32_t{linha_s[k - 1] + 1}, pedaco + linha_s[k]};
+          }
+          linha(celulas);
+        } else {
+          linha_contada(pos + std::uint32_t{s[primeiro - 1] + 1}, pos + s[ultimo], ultimo - primeiro + 1);
+        }
+        primeiro = ultimo + 1;
       }
+      pos += std::uint32_t{s[primeiro - 1] + 1};
     }
-#endif
-    for (; i < n; ++i) {
-      if (base[i] == ',') separador(i);
-      else if (base[i] == '\n') fim_de_linha(i);
-    }
-    if (inicio_da_linha < n) {
-      separador(n);
-      linha(std::string_view(base + inicio_da_linha, n - inicio_da_linha), celula);
+    // The last bytes, line by line.
+    while (pos < n) {
+      const void* nl = std::memchr(base_ + pos, '\n', n - pos);
+      const std::size_t fim = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base_) : n;
+      linha_solta(pos, fim);
+      pos = fim + 1;
     }
   }
 
  private:
-  std::string_view celula_de(Papel p) const {
-    return aparar_celula(std::string_view(base_ + fatias_[p].inicio, fatias_[p].fim - fatias_[p].inicio));
-  }
-
-  void linha(std::string_view l, std::size_t celulas) {
-    if (celulas != quantas_) {
-      if (celulas > quantas_) {
-        ++captura_.linhas_com_celulas_a_mais;
-      } else if (!linha_em_branco(base::sem_cr(l))) {
-        ++captura_.linhas_com_celulas_a_menos;
-      }
+  // A line from the offset `inicio` to `fim` (its line feed or the end), split here.
+  void linha_solta(std::size_t inicio, std::size_t fim) {
+    std::array<Celula, QUANTOS_PAPEIS> celulas{};
+    std::size_t k = 0;
+    const char* c = base_ + inicio;
+    const char* const f = base_ + fim;
+    for (;; ++k) {
+      const void* v = std::memchr(c, ',', static_cast<std::size_t>(f - c));
+      const char* const e = v ? static_cast<const char*>(v) : f;
+      celulas[papeis_[std::min(k, quantas_)]] = {c, e};
+      if (!v) break;
+      c = e + 1;
+    }
+    if (k + 1 != quantas_) {
+      linha_contada(inicio, fim, k + 1);
       return;
     }
-    // The last cell still holds the line's carriage return; trimming takes it away.
-    LinhaDoPresentMon r;
-    r.SwapChainAddress = internador_.id(celula_de(CADEIA), CADEIA);
-    r.PresentMode = internador_.id(celula_de(MODO), MODO);
-    if (presente_[RUNTIME]) r.PresentRuntime = internador_.id(celula_de(RUNTIME), RUNTIME);
-    if (presente_[TIPO]) {
-      const std::string_view t = celula_de(TIPO);
-      if (!texto_de_quadro_do_jogo(t))
-        r.FrameType = t == "Repeated" ? TipoDeQuadro::repetido() : TipoDeQuadro::gerado(internador_.id(t, TIPO));
+    linha(celulas);
+  }
+
+  // A line whose cell count is not the header's.
+  void linha_contada(std::size_t inicio, std::size_t fim, std::size_t celulas) {
+    if (celulas > quantas_) {
+      ++captura_.linhas_com_celulas_a_mais;
+    } else if (!linha_em_branco(base::sem_cr(std::string_view(base_ + inicio, fim - inicio)))) {
+      ++captura_.linhas_com_celulas_a_menos;
     }
-    if (presente_[QPC]) r.CPUStartQPC = ler_inteiro(celula_de(QPC));
-    if (auto x = ler_real(celula_de(TEMPO)); x && *x > 0 && std::isfinite(*x)) r.FrameTime = x;
-    auto finito = [&](Papel p, std::optional<double>& campo) {
-      if (!presente_[p]) return;
-      if (auto x = ler_real(celula_de(p)); x && std::isfinite(*x)) campo = x;
+  }
+
+  // A text column's id; the last cell of a line still holds its carriage return, which trimming takes away.
+  IdDeTexto id_de(Papel p, Celula c) {
+    std::uint32_t v;
+    if (lembrancas_[p].achar(c, fim_, v)) return v;
+    return id_novo(p, c);
+  }
+  [[gnu::noinline]] IdDeTexto id_novo(Papel p, Celula c) {
+    const IdDeTexto v = internador_.id(aparar_celula(c.texto()));
+    lembrancas_[p].guardar(c, v);
+    return v;
+  }
+
+  std::uint32_t tipo_de(Celula c) {
+    std::uint32_t v;
+    if (lembrancas_[TIPO].achar(c, fim_, v)) return v;
+    return tipo_novo(c);
+  }
+  [[gnu::noinline]] std::uint32_t tipo_novo(Celula c) {
+    const std::string_view t = aparar_celula(c.texto());
+    using L = LinhasDoPresentMon;
+    const std::uint32_t v = texto_de_quadro_do_jogo(t) ? L::TIPO_DO_JOGO
+                            : t == "Repeated"          ? L::TIPO_REPETIDO
+                                                       : L::TIPO_GERADO + internador_.id(t);
+    lembrancas_[TIPO].guardar(c, v);
+    return v;
+  }
+
+  // The row of a line with the header's cell count; `c` holds the cells of the columns present.
+  void linha(const std::array<Celula, QUANTOS_PAPEIS>& c) {
+    using G = GravacaoDeLinhas;
+    auto& linhas = captura_.linhas;
+    const std::size_t i = G::proxima(linhas);
+    const Celula trecho{c[primeiro_texto_].inicio, c[ultimo_texto_].fim};
+    std::array<std::uint32_t, 4> textos;
+    if (!textos_.achar(trecho, fim_, textos)) {
+      // Texts in the order the row gives them, so that ids follow first appearance.
+      textos[0] = id_de(CADEIA, c[CADEIA]);
+      textos[1] = id_de(MODO, c[MODO]);
+      textos[2] = presente_[RUNTIME] ? id_de(RUNTIME, c[RUNTIME]) : TEXTO_VAZIO;
+      textos[3] = presente_[TIPO] ? tipo_de(c[TIPO]) : LinhasDoPresentMon::TIPO_DO_JOGO;
+      textos_.guardar(trecho, textos);
+    }
+    const auto [cadeia, modo, runtime, tipo] = textos;
+    std::int64_t qpc = 0;
+    const bool tem_qpc = presente_[QPC] && ler_inteiro_da(c[QPC], fim_, qpc);
+    const auto finito = [&](Papel p) __attribute__((always_inline)) {
+      if (!presente_[p]) return G::AUSENTE;
+      const double x = ler_real_da(c[p], fim_);
+      return std::isfinite(x) ? x : G::AUSENTE;
     };
-    finito(CPU, r.CPUBusy);
-    finito(GPU, r.GPUBusy);
-    finito(EXIBIDO, r.DisplayedTime);
-    finito(LATENCIA, r.DisplayLatency);
-    if (presente_[CLIQUE])
-      if (auto x = ler_real(celula_de(CLIQUE)); x && *x > 0 && *x < 1000) r.ClickToPhotonLatency = x;
-    captura_.linhas.push_back(r);
+    const double t = ler_real_da(c[TEMPO], fim_);
+    const double tempo = t > 0 && std::isfinite(t) ? t : G::AUSENTE;
+    const double cpu = finito(CPU), gpu = finito(GPU), exibido = finito(EXIBIDO), latencia = finito(LATENCIA);
+    const double clique = presente_[CLIQUE] ? ler_real_da(c[CLIQUE], fim_) : 0;
+    G::textos(linhas, i, cadeia, modo, runtime, tipo);
+    G::qpc(linhas, i, tem_qpc, qpc);
+    G::tempos(linhas, i, tempo, cpu, gpu, exibido, latencia);
+    if (clique > 0 && clique < 1000) G::clique(linhas, i, clique);
+    G::fechar(linhas, i);
   }
 
   CapturaDoPresentMon& captura_;
@@ -311,9 +699,15 @@ class LeitorDeLinhas {
   std::size_t quantas_;
   std::vector<std::uint8_t> papeis_;
   std::array<bool, QUANTOS_PAPEIS> presente_{};
-  // Where each wanted cell of the current line lies; complete lines set every present column.
-  std::array<Fatia, QUANTOS_PAPEIS> fatias_{};
+  // The columns present, for the lines split in pieces.
+  std::array<std::uint8_t, QUANTOS_PAPEIS> papeis_presentes_{};
+  std::array<std::size_t, QUANTOS_PAPEIS> colunas_dos_papeis_{};
+  std::size_t n_papeis_ = 0;
+  std::array<LembrancaDeColuna, QUANTOS_PAPEIS> lembrancas_{};
+  LembrancaDosTextos textos_;
+  Papel primeiro_texto_ = CADEIA, ultimo_texto_ = CADEIA;  // of the text columns present, by position
   const char* base_ = nullptr;
+  const char* fim_ = nullptr;
 };
 
 // Rows of a body, from the line length of its first 64 KiB and a margin: one reservation at the

@@ -56,6 +56,8 @@ struct LinhaDoPresentMon {
   bool operator==(const LinhaDoPresentMon&) const = default;
 };
 
+struct GravacaoDeLinhas;
+
 // The rows of a capture, kept by column: 64 bytes a row, written once by the parser into buffers
 // that a reused capture keeps. A row read back is assembled from its columns.
 class LinhasDoPresentMon {
@@ -138,15 +140,33 @@ class LinhasDoPresentMon {
   // Rows with a ClickToPhotonLatency, in row order: few rows have one.
   const std::vector<Clique>& cliques() const { return cliques_; }
 
+  // The columns themselves, for a walk over every row that reads several of them: the FrameType codes
+  // below, CPUStartQPC as above (QPC_AUSENTE when absent, but for the rows of CPUStartQPC(i)), times
+  // where `ausente` says.
+  static constexpr std::uint32_t TIPO_DO_JOGO = 0;
+  static constexpr std::uint32_t TIPO_REPETIDO = 1;
+  static constexpr std::uint32_t TIPO_GERADO = 2;  // + the generator's text id
+  static bool ausente(double x) { return std::bit_cast<std::uint64_t>(x) == BITS_DO_AUSENTE; }
+  struct Colunas {
+    const IdDeTexto* SwapChainAddress;
+    const IdDeTexto* PresentMode;
+    const IdDeTexto* PresentRuntime;
+    const std::uint32_t* FrameType;
+    const double* FrameTime;
+    const double* CPUBusy;
+    const double* GPUBusy;
+    const double* DisplayedTime;
+    const double* DisplayLatency;
+  };
+  Colunas colunas() const {
+    return {cadeia_.get(), modo_.get(), runtime_.get(), tipo_.get(), tempo_.get(),
+            cpu_.get(),    gpu_.get(),  exibido_.get(), latencia_.get()};
+  }
+
   // Bytes the columns hold for the rows they have.
   std::size_t bytes_em_uso() const;
 
  private:
-  static constexpr std::uint32_t TIPO_DO_JOGO = 0;
-  static constexpr std::uint32_t TIPO_REPETIDO = 1;
-  static constexpr std::uint32_t TIPO_GERADO = 2;  // + the generator's text id
-
-  static bool ausente(double x) { return std::bit_cast<std::uint64_t>(x) == BITS_DO_AUSENTE; }
   static double guardar(const std::optional<double>& x) {
     return x ? *x : std::bit_cast<double>(BITS_DO_AUSENTE);
   }
@@ -157,6 +177,8 @@ class LinhasDoPresentMon {
     if (ausente(x)) return std::nullopt;
     return x;
   }
+  // The parser writes its rows into the columns directly.
+  friend struct GravacaoDeLinhas;
   // Every column to `capacidade` rows, the first n_ kept.
   void crescer(std::size_t capacidade);
   void copiar_de(const LinhasDoPresentMon& o);

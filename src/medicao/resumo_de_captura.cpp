@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
@@ -43,16 +44,94 @@ ApiGrafica api_do_runtime(std::string_view runtime) {
 struct Media {
   double soma = 0;
   std::uint64_t n = 0;
-  void somar(const std::optional<double>& x) {
-    if (!x) return;
-    soma += *x;
-    ++n;
-  }
   std::optional<double> valor() const {
     if (n == 0) return std::nullopt;
     return soma / static_cast<double>(n);
   }
 };
+
+// What one walk over the main chain's rows gathers.
+struct CadeiaLida {
+  std::uint64_t quadros_do_jogo = 0;
+  std::uint64_t quadros_gerados = 0;
+  std::uint64_t quadros_descartados = 0;
+  std::uint64_t exibidos = 0;
+  std::vector<std::uint64_t> modos, runtimes;  // game frames by text id
+  std::vector<bool> e_gerador;
+  Media cpu, gpu, ate_a_tela;
+  std::vector<std::size_t> longos;  // game frames over the stutter floor, in row order: the stutters are among them
+};
+
+// Out of line so that its counters and sums stay in registers (see somar_em_ordem). `tempos` gets the
+// game frames' times in row order.
+[[gnu::noinline]] CadeiaLida percorrer_a_cadeia(const CapturaDoPresentMon& captura, IdDeTexto principal,
+                                                std::vector<double>& tempos) {
+  CadeiaLida c;
+  using L = LinhasDoPresentMon;
+  const auto& linhas = captura.linhas;
+  const L::Colunas col = linhas.colunas();
+  tempos.reserve(linhas.size());
+  c.modos.assign(captura.textos.size(), 0);
+  c.runtimes.assign(captura.textos.size(), 0);
+  c.e_gerador.assign(captura.textos.size(), false);
+  std::uint64_t do_jogo = 0, gerados = 0, descartados = 0, exibidos = 0;
+  double cpu = 0, gpu = 0, tela = 0;
+  std::uint64_t com_cpu = 0, com_gpu = 0, com_tela = 0;
+  // A mode and a runtime last for long runs of rows: a run is counted here and added when it ends.
+  IdDeTexto modo_da_vez = TEXTO_VAZIO, runtime_da_vez = TEXTO_VAZIO;
+  std::uint64_t no_modo = 0, no_runtime = 0;
+  for (std::size_t i = 0, n = linhas.size(); i < n; ++i) {
+    if (col.SwapChainAddress[i] != principal) continue;
+    const bool exibido = !L::ausente(col.DisplayedTime[i]);
+    exibidos += exibido;
+    const std::uint32_t tipo = col.FrameType[i];
+    if (tipo != L::TIPO_DO_JOGO) {
+      if (tipo >= L::TIPO_GERADO) {
+        ++gerados;
+        c.e_gerador[tipo - L::TIPO_GERADO] = true;
+      }
+      continue;
+    }
+    ++do_jogo;
+    descartados += !exibido;
+    if (const double t = col.FrameTime[i]; !L::ausente(t)) {
+      tempos.push_back(t);
+      if (t > PISO_DO_ENGASGO_MS) c.longos.push_back(i);
+    }
+    if (const IdDeTexto m = col.PresentMode[i]; m != modo_da_vez) {
+      c.modos[modo_da_vez] += std::exchange(no_modo, 0);
+      modo_da_vez = m;
+    }
+    ++no_modo;
+    if (const IdDeTexto m = col.PresentRuntime[i]; m != runtime_da_vez) {
+      c.runtimes[runtime_da_vez] += std::exchange(no_runtime, 0);
+      runtime_da_vez = m;
+    }
+    ++no_runtime;
+    if (const double x = col.CPUBusy[i]; !L::ausente(x)) {
+      cpu += x;
+      ++com_cpu;
+    }
+    if (const double x = col.GPUBusy[i]; !L::ausente(x)) {
+      gpu += x;
+      ++com_gpu;
+    }
+    if (const double x = col.DisplayLatency[i]; !L::ausente(x)) {
+      tela += x;
+      ++com_tela;
+    }
+  }
+  c.modos[modo_da_vez] += no_modo;
+  c.runtimes[runtime_da_vez] += no_runtime;
+  c.quadros_do_jogo = do_jogo;
+  c.quadros_gerados = gerados;
+  c.quadros_descartados = descartados;
+  c.exibidos = exibidos;
+  c.cpu = {cpu, com_cpu};
+  c.gpu = {gpu, com_gpu};
+  c.ate_a_tela = {tela, com_tela};
+  return c;
+}
 
 // 1000 / mean of the k longest, summed from the longest down.
 double low_dos_ordenados(std::span<const double> ordenados, std::size_t k) {
@@ -134,32 +213,11 @@ Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::ve
   if (!cadeia) return falha("nenhum quadro capturado: o jogo estava minimizado, pausado ou fechado");
 
   Resumo r;
-  tempos.reserve(captura.linhas.size());
-  std::vector<std::uint64_t> modos(captura.textos.size(), 0);
-  std::vector<std::uint64_t> runtimes(captura.textos.size(), 0);
-  std::vector<bool> e_gerador(captura.textos.size(), false);
-  std::uint64_t exibidos = 0;
-  Media cpu, gpu, ate_a_tela;
   const auto& linhas = captura.linhas;
-  for (std::size_t i = 0; i < linhas.size(); ++i) {
-    if (linhas.SwapChainAddress(i) != *cadeia) continue;
-    const bool exibido = linhas.DisplayedTime(i).has_value();
-    if (exibido) ++exibidos;
-    const TipoDeQuadro tipo = linhas.FrameType(i);
-    if (tipo.e_gerado()) {
-      ++r.quadros_gerados;
-      e_gerador[tipo.gerador] = true;
-    }
-    if (!tipo.e_do_jogo()) continue;
-    ++r.quadros_do_jogo;
-    if (!exibido) ++r.quadros_descartados;
-    if (const auto t = linhas.FrameTime(i)) tempos.push_back(*t);
-    ++modos[linhas.PresentMode(i)];
-    ++runtimes[linhas.PresentRuntime(i)];
-    cpu.somar(linhas.CPUBusy(i));
-    gpu.somar(linhas.GPUBusy(i));
-    ate_a_tela.somar(linhas.DisplayLatency(i));
-  }
+  const CadeiaLida lida = percorrer_a_cadeia(captura, *cadeia, tempos);
+  r.quadros_do_jogo = lida.quadros_do_jogo;
+  r.quadros_gerados = lida.quadros_gerados;
+  r.quadros_descartados = lida.quadros_descartados;
   std::vector<double> cliques;
   cliques.reserve(linhas.cliques().size());
   for (const auto& c : linhas.cliques()) cliques.push_back(c.valor);
@@ -170,11 +228,10 @@ Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::ve
   // One sorted copy serves every order statistic below; the sums run in its order.
   ordenados.assign(tempos.begin(), tempos.end());
   ordenar_em_ordem_total(ordenados);
-  double soma = 0;
-  for (double x : ordenados) soma += x;
-  r.quadro_medio_ms = soma / static_cast<double>(n);
-  double quadrados = 0;
-  for (double x : ordenados) quadrados += (x - r.quadro_medio_ms) * (x - r.quadro_medio_ms);
+  const double soma = somar_em_ordem(ordenados);
+  const double media = soma / static_cast<double>(n);
+  const double quadrados = somar_quadrados_em_ordem(ordenados, media);
+  r.quadro_medio_ms = media;
   r.quadro_desvio_ms = std::sqrt(quadrados / static_cast<double>(n));
   r.segundos = std::max(soma / 1000, 0.001);
   const double mediana = *percentil_dos_ordenados(ordenados, 50);
@@ -189,33 +246,31 @@ Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::ve
   const auto engasgos =
       static_cast<std::uint64_t>(ordenados.end() - std::upper_bound(ordenados.begin(), ordenados.end(), limiar));
   r.engasgos_por_minuto = static_cast<double>(engasgos) / (r.segundos / 60);
-  for (std::size_t i = 0; i < linhas.size(); ++i) {
-    if (linhas.SwapChainAddress(i) != *cadeia || !linhas.e_do_jogo(i)) continue;
-    const auto t = linhas.FrameTime(i);
-    if (!t || !(*t > limiar)) continue;
+  for (const std::size_t i : lida.longos) {
+    if (!(*linhas.FrameTime(i) > limiar)) continue;
     if (const auto qpc = linhas.CPUStartQPC(i)) r.instantes_de_engasgo.push_back(*qpc);
   }
 
-  if (const auto modo = mais_frequente(modos)) r.modo_de_apresentacao = captura.texto(*modo);
+  if (const auto modo = mais_frequente(lida.modos)) r.modo_de_apresentacao = captura.texto(*modo);
   r.apresentacao = classificar_modo_de_apresentacao(r.modo_de_apresentacao);
-  if (const auto runtime = mais_frequente(runtimes)) r.api = api_do_runtime(captura.texto(*runtime));
+  if (const auto runtime = mais_frequente(lida.runtimes)) r.api = api_do_runtime(captura.texto(*runtime));
 
-  r.cpu_ocupada_media_ms = cpu.valor();
-  r.gpu_ocupada_media_ms = gpu.valor();
-  r.ate_a_tela_media_ms = ate_a_tela.valor();
+  r.cpu_ocupada_media_ms = lida.cpu.valor();
+  r.gpu_ocupada_media_ms = lida.gpu.valor();
+  r.ate_a_tela_media_ms = lida.ate_a_tela.valor();
   const double m = r.quadro_medio_ms;
   if (r.gpu_ocupada_media_ms && *r.gpu_ocupada_media_ms >= 0.9 * m) r.gargalo = Gargalo::Gpu;
   else if (r.cpu_ocupada_media_ms && *r.cpu_ocupada_media_ms >= 0.9 * m) r.gargalo = Gargalo::Cpu;
   else if (r.gpu_ocupada_media_ms && r.cpu_ocupada_media_ms) r.gargalo = Gargalo::Espera;
   else r.gargalo = Gargalo::NaoDeuParaSaber;
 
-  for (IdDeTexto i = 0; i < e_gerador.size(); ++i)
-    if (e_gerador[i]) r.geradores.push_back(captura.texto(i));
+  for (IdDeTexto i = 0; i < lida.e_gerador.size(); ++i)
+    if (lida.e_gerador[i]) r.geradores.push_back(captura.texto(i));
   std::sort(r.geradores.begin(), r.geradores.end());
 
   r.cliques_medidos = cliques.size();
   if (cliques.size() >= 10) r.clique_ate_a_tela_ms = calcular_percentil(cliques, 50);
-  r.fps_exibido = static_cast<double>(exibidos) / r.segundos;
+  r.fps_exibido = static_cast<double>(lida.exibidos) / r.segundos;
 
   // Cells like "1e308" parse as finite numbers; their sums do not stay finite, and an infinity
   // must not reach the match history as a frame rate.

@@ -36,13 +36,44 @@ std::size_t parte_de(std::size_t n, double fracao) {
 
 // The health block over `tempos` (given order) and `mantidos`, the same values kept (finite, > 0)
 // with the positions it reads as a sort in total order would put them (see ordem_para_os_resumos).
-std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos, std::span<const double> mantidos) {
+// The kept times' stutters against the median `m`, and the sum of their squared differences from `media`,
+// in one pass; out of line for the sum's sake (see somar_em_ordem).
+[[gnu::noinline]] std::pair<Engasgos, double> engasgos_e_quadrados(std::span<const double> tempos, double m,
+                                                                   double media) {
+  Engasgos e;
+  double quadrados = 0;
+  for (double x : tempos) {
+    if (!mantido(x)) continue;
+    quadrados += (x - media) * (x - media);
+    if (x >= 100) {
+      ++e.extremo;
+      continue;
+    }
+    if (!(m > 0)) continue;
+    // Every class needs an excess of 4 ms: most frames have none, and skip the division.
+    const double excesso = x - m;
+    if (!(excesso >= 4)) continue;
+    const double razao = x / m;
+    if (razao >= 3 && excesso >= 16.7) ++e.severo;
+    else if (razao >= 2 && excesso >= 8) ++e.perceptivel;
+    else if (razao >= 1.5 && excesso >= 4) ++e.micro;
+  }
+  return {e, quadrados};
+}
+
+// `soma_de_todos`, when given, is the sum of every time in order, all of them kept.
+std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos, std::span<const double> mantidos,
+                                                 std::optional<double> soma_de_todos) {
   const std::size_t n = mantidos.size();
   if (n == 0) return std::nullopt;
 
   double s = 0;
-  for (double x : tempos)
-    if (mantido(x)) s += x;
+  if (soma_de_todos) {
+    s = *soma_de_todos;
+  } else {
+    for (double x : tempos)
+      if (mantido(x)) s += x;
+  }
   SaudeDosQuadros h;
   h.quadros = n;
   h.duracao_s = s / 1000;
@@ -53,28 +84,14 @@ std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos,
   const double m = n % 2 == 1 ? mantidos[meio] : (mantidos[meio - 1] + mantidos[meio]) * 0.5;
   h.frametime_mediano_ms = m;
 
-  for (double x : tempos) {
-    if (!mantido(x)) continue;
-    if (x >= 100) {
-      ++h.engasgos.extremo;
-      continue;
-    }
-    if (!(m > 0)) continue;
-    const double razao = x / m;
-    const double excesso = x - m;
-    if (razao >= 3 && excesso >= 16.7) ++h.engasgos.severo;
-    else if (razao >= 2 && excesso >= 8) ++h.engasgos.perceptivel;
-    else if (razao >= 1.5 && excesso >= 4) ++h.engasgos.micro;
-  }
+  const double media = s / static_cast<double>(n);
+  const auto [engasgos, quadrados] = engasgos_e_quadrados(tempos, m, media);
+  h.engasgos = engasgos;
   const double minutos = s / 60000;
   h.engasgos_graves_por_minuto =
       minutos > 0 ? static_cast<double>(h.engasgos.severo + h.engasgos.extremo) / minutos : 0;
 
-  const double media = s / static_cast<double>(n);
   if (n >= 2) {
-    double quadrados = 0;
-    for (double x : tempos)
-      if (mantido(x)) quadrados += (x - media) * (x - media);
     h.frametime_desvio_ms = std::sqrt(quadrados / static_cast<double>(n - 1));
     if (std::abs(media) >= std::numeric_limits<double>::epsilon()) h.frametime_cv = *h.frametime_desvio_ms / media;
   }
@@ -93,6 +110,17 @@ std::optional<SaudeDosQuadros> saude_dos_quadros(std::span<const double> tempos,
   return h;
 }
 
+// How many times are over `limiar`, and their sum in order; out of line for the sum's sake.
+[[gnu::noinline]] std::pair<std::uint64_t, double> acima_e_soma(std::span<const double> tempos, double limiar) {
+  std::uint64_t acima = 0;
+  double soma = 0;
+  for (double x : tempos) {
+    acima += x > limiar;
+    soma += x;
+  }
+  return {acima, soma};
+}
+
 // Where the kept times (finite, > 0) lie in `valores` once in total order: one run, after +0 and
 // before +inf.
 std::pair<std::size_t, std::size_t> limites_dos_mantidos(std::span<const double> valores) {
@@ -102,6 +130,16 @@ std::pair<std::size_t, std::size_t> limites_dos_mantidos(std::span<const double>
     acima += !antes_na_ordem_total(x, std::numeric_limits<double>::infinity());
   }
   return {abaixo, valores.size() - acima};
+}
+
+// The same for values all in total order.
+std::pair<std::size_t, std::size_t> limites_dos_mantidos_em_ordem(std::span<const double> ordenados) {
+  const auto ini = std::partition_point(ordenados.begin(), ordenados.end(),
+                                        [](double x) { return !antes_na_ordem_total(0.0, x); });
+  const auto fim = std::partition_point(ini, ordenados.end(), [](double x) {
+    return antes_na_ordem_total(x, std::numeric_limits<double>::infinity());
+  });
+  return {static_cast<std::size_t>(ini - ordenados.begin()), static_cast<std::size_t>(fim - ordenados.begin())};
 }
 
 // Both layers read a few order statistics of the times: the middle, the percentiles and the longest
@@ -132,10 +170,11 @@ Resultado<void> conferir_duracao(double segundos) {
 }
 
 // The summary over `tempos_ms` (given order) and `ordenados`, the same values with the positions
-// ordem_para_os_resumos puts in order (or all of them) as in total order.
+// ordem_para_os_resumos puts in order (or all of them) as in total order; `mantidos` is where the kept
+// ones lie in it (limites_dos_mantidos).
 ResumoDeQuadros resumir_na_ordem(std::string nome, std::uint32_t pid, std::uint64_t quadros, double segundos,
                                  std::vector<double> tempos_ms, std::span<const double> ordenados,
-                                 std::vector<std::int64_t> instantes_qpc) {
+                                 std::pair<std::size_t, std::size_t> mantidos, std::vector<std::int64_t> instantes_qpc) {
   ResumoDeQuadros r;
   r.nome = std::move(nome);
   r.pid = pid;
@@ -143,8 +182,9 @@ ResumoDeQuadros resumir_na_ordem(std::string nome, std::uint32_t pid, std::uint6
   r.segundos = segundos;
   r.fps = static_cast<double>(quadros) / segundos;
 
-  const auto [ini, fim] = limites_dos_mantidos(ordenados);
+  const auto [ini, fim] = mantidos;
   const std::size_t n = ordenados.size();
+  double soma = 0;
   if (n > 0) {
     const std::size_t k = std::max<std::size_t>(1, n / 100);
     const double pior = media_dos_maiores(ordenados, k);
@@ -152,14 +192,16 @@ ResumoDeQuadros resumir_na_ordem(std::string nome, std::uint32_t pid, std::uint6
     const double mediana = ordenados[n / 2];
     r.mediana_ms = finito_ou_zero(arredondar(mediana, 100));
     const double limiar = std::max(2 * mediana, PISO_DO_ENGASGO_MS);
-    const auto engasgos = std::count_if(tempos_ms.begin(), tempos_ms.end(), [&](double x) { return x > limiar; });
-    double soma = 0;
-    for (double x : tempos_ms) soma += x;
+    const auto [acima, total] = acima_e_soma(tempos_ms, limiar);
+    const auto engasgos = acima;
+    soma = total;
     const double minutos = soma / 60000;
     r.engasgos_por_minuto = minutos > 0 ? finito_ou_zero(arredondar(static_cast<double>(engasgos) / minutos, 10)) : 0;
   }
   r.confiavel = n >= QUADROS_PARA_CONFIAR;
-  r.saude = saude_dos_quadros(tempos_ms, ordenados.subspan(ini, fim - ini));
+  // With every time kept the health block's sum is this one, added in the same order.
+  r.saude = saude_dos_quadros(tempos_ms, ordenados.subspan(ini, fim - ini),
+                              n > 0 && fim - ini == n ? std::optional<double>(soma) : std::nullopt);
   r.tempos_ms = std::move(tempos_ms);
   r.instantes_qpc = std::move(instantes_qpc);
   return r;
@@ -196,7 +238,7 @@ Resultado<ResumoDeQuadros> resumir_tempos_de_quadro(std::string nome, std::uint3
   std::vector<double> ordenados(tempos_ms);
   const auto [ini, fim] = limites_dos_mantidos(ordenados);
   ordem_para_os_resumos(ordenados, ini, fim);
-  return resumir_na_ordem(std::move(nome), pid, quadros, segundos, std::move(tempos_ms), ordenados,
+  return resumir_na_ordem(std::move(nome), pid, quadros, segundos, std::move(tempos_ms), ordenados, {ini, fim},
                           std::move(instantes_qpc));
 }
 
@@ -208,7 +250,7 @@ Resultado<ResumosDaCaptura> resumir_captura(const CapturaDoPresentMon& captura, 
   if (auto d = conferir_duracao(resumo->segundos); !d) return std::unexpected(std::move(d.error()));
   const std::uint64_t n = tempos.size();
   auto quadros = resumir_na_ordem(std::move(nome), pid, n, resumo->segundos, std::move(tempos), ordenados,
-                                  resumo->instantes_de_engasgo);
+                                  limites_dos_mantidos_em_ordem(ordenados), resumo->instantes_de_engasgo);
   return ResumosDaCaptura{std::move(*resumo), std::move(quadros)};
 }
 

@@ -1,5 +1,11 @@
 // so::Janelas over the machine's processes, their windows' geometry and the displays' current modes.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -76,10 +82,15 @@ Retangulo area_de_trabalho_das_janelas(const HardwareSimulado& h) {
 
 // The hidden window in this process's entry of the machine, and a thread that hands its waiting
 // messages to the callback, one at a time, taking each off the queue only once the callback returned.
+// Between messages the thread sleeps until the machine's folder changes: the operator's tool (another
+// process) and this one alike rewrite the state file there, and nothing else brings a message.
 class EscutaSimulada : public EscutaDoFimDaSessao {
  public:
   EscutaSimulada(std::shared_ptr<ContextoDaPlataforma> c, std::uint64_t hwnd, AoFimDaSessao f)
-      : c_(std::move(c)), hwnd_(hwnd), f_(std::move(f)), thread_([this] { laco(); }) {}
+      : c_(std::move(c)), hwnd_(hwnd), f_(std::move(f)) {
+    abrir_aviso();
+    thread_ = std::thread([this] { laco(); });
+  }
 
   ~EscutaSimulada() override {
     {
@@ -87,7 +98,13 @@ class EscutaSimulada : public EscutaDoFimDaSessao {
       parar_ = true;
     }
     cv_.notify_all();
+    if (parada_ >= 0) {
+      const std::uint64_t um = 1;
+      (void)!::write(parada_, &um, sizeof um);
+    }
     thread_.join();
+    for (int fd : {aviso_, parada_})
+      if (fd >= 0) ::close(fd);
     (void)c_->maquina->anotar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
       std::erase_if(e.janelas.mensagens, [&](const MensagemPendente& m) { return m.hwnd == hwnd_; });
       for (auto& p : e.processos)
@@ -97,8 +114,29 @@ class EscutaSimulada : public EscutaDoFimDaSessao {
   }
 
  private:
-  // How often the operator's changes to the machine are looked for.
+  // Without a watch on the folder (the host refused one), the state is looked at this often instead.
   static constexpr Duracao PASSO = std::chrono::milliseconds(100);
+
+  void abrir_aviso() {
+    aviso_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    parada_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // A rewrite ends in a rename onto the state file; an edit in place ends in its close.
+    if (aviso_ >= 0 && parada_ >= 0 &&
+        ::inotify_add_watch(aviso_, c_->maquina->pasta().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) >= 0)
+      return;
+    for (int* fd : {&aviso_, &parada_})
+      if (*fd >= 0) {
+        ::close(*fd);
+        *fd = -1;
+      }
+  }
+
+  // Drops the changes seen so far: the look that follows covers them.
+  void esvaziar_aviso() {
+    alignas(inotify_event) char lidos[4096];
+    while (::read(aviso_, lidos, sizeof lidos) > 0) {
+    }
+  }
 
   void laco() {
     for (;;) {
@@ -106,6 +144,7 @@ class EscutaSimulada : public EscutaDoFimDaSessao {
         std::unique_lock l(trava_);
         if (parar_) return;
       }
+      if (aviso_ >= 0) esvaziar_aviso();
       const auto proxima = c_->maquina->consultar([&](const EstadoDaMaquina& e) -> std::optional<MensagemPendente> {
         for (const auto& m : e.janelas.mensagens)
           if (m.hwnd == hwnd_) return m;
@@ -120,6 +159,12 @@ class EscutaSimulada : public EscutaDoFimDaSessao {
         });
         continue;
       }
+      if (aviso_ >= 0) {
+        pollfd fds[2] = {{aviso_, POLLIN, 0}, {parada_, POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        continue;
+      }
       std::unique_lock l(trava_);
       (void)c_->maquina->relogio().esperar(cv_, l, PASSO, [&] { return parar_; });
     }
@@ -131,6 +176,8 @@ class EscutaSimulada : public EscutaDoFimDaSessao {
   std::mutex trava_;
   std::condition_variable cv_;
   bool parar_ = false;
+  int aviso_ = -1;   // inotify on the machine's folder
+  int parada_ = -1;  // eventfd: the destructor's wake-up
   std::thread thread_;
 };
 

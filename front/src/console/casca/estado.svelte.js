@@ -77,6 +77,15 @@ function mesmaCarga(a, b) {
   );
 }
 
+function mesmosAvisos(a, b) {
+  return (
+    a.length === b.length &&
+    a.every(
+      (x, i) => x.id === b[i].id && x.titulo === b[i].titulo && x.detalhe === b[i].detalhe && x.gravidade === b[i].gravidade,
+    )
+  );
+}
+
 export class EstadoDaCasca {
   // ---- navigation ----
   area = $state('inicio');
@@ -124,7 +133,14 @@ export class EstadoDaCasca {
   primeiraOlhadaFeita = false;
   conversa = [];
 
-  avisos = $derived(calcularAvisos({ conta: this.conta, hardware: this.hardware, carga: this.carga, jogo: this.jogo }));
+  // The same notices keep the same list: every load reading re-runs the calculation, and a new list
+  // would redraw the checklist and the bell for nothing.
+  avisosAnteriores = [];
+  avisos = $derived.by(() => {
+    const novos = calcularAvisos({ conta: this.conta, hardware: this.hardware, carga: this.carga, jogo: this.jogo });
+    if (!mesmosAvisos(this.avisosAnteriores, novos)) this.avisosAnteriores = novos;
+    return this.avisosAnteriores;
+  });
   epoca = $derived(this.calcularEpoca());
   humor = $derived(
     this.passageiro?.humor ??
