@@ -2,26 +2,23 @@
 # sources of one colour in a folder share such a name. Written by tools/lotes/gerar.sh; rerun it
 # after adding file-local helpers.
 quelmo_cor_do_lote(1
+  src/ajustes/comandos/comandos_otimizacao.cpp
   src/ajustes/leituras.cpp
-  src/app/comandos_calibracao.cpp
-  src/app/comandos_do_app.cpp
-  src/app/comandos_otimizacao.cpp
-  src/app/comandos_rede.cpp
-  src/app/comandos_retratos.cpp
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
   src/energia/energia_de_jogo.cpp
+  src/jogos/comandos/comandos_jogos.cpp
   src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/partida/modo_jogo.cpp
   src/partida/portao.cpp
   src/relatorios/navegadores.cpp
-  src/so/simulado/drivers_simulados.cpp
-  src/so/simulado/informacao_e_controle.cpp
-  src/so/simulado/substituto_leituras_de_ajustes.cpp
-  src/so/simulado/substituto_qos.cpp
-  src/so/simulado/substituto_sc.cpp
-  src/so/simulado/substituto_testes_de_rede.cpp
+  src/simulado/hardware/drivers_simulados.cpp
+  src/simulado/processos/informacao_e_controle.cpp
+  src/simulado/substitutos/substituto_leituras_de_ajustes.cpp
+  src/simulado/substitutos/substituto_qos.cpp
+  src/simulado/substitutos/substituto_sc.cpp
+  src/simulado/substitutos/substituto_testes_de_rede.cpp
   src/so/win32/janelas_win32.cpp
   src/so/win32/relogio_win32.cpp
   src/travadas/hipoteses.cpp
@@ -40,30 +37,28 @@ quelmo_cor_do_lote(1
   tests/relatorios/verificacoes_do_sistema_test.cpp
 )
 quelmo_cor_do_lote(2
-  src/app/comandos_hardware.cpp
   src/casca/nucleo.cpp
   src/partida/tarefa_do_modo_jogo.cpp
-  src/so/simulado/janelas_simuladas.cpp
-  src/so/simulado/jogos_simulados.cpp
-  src/so/simulado/substituto_powercfg.cpp
+  src/simulado/telas/janelas_simuladas.cpp
+  src/simulado/jogos/jogos_simulados.cpp
+  src/simulado/substitutos/substituto_powercfg.cpp
   tests/jogos/gta_test.cpp
   tests/jogos/instalacao_do_fivem_test.cpp
   tests/jogos/tetos_escondidos_test.cpp
 )
 quelmo_cor_do_lote(3
-  src/app/comandos_jogos.cpp
-  src/so/simulado/modelo_de_quadros.cpp
+  src/simulado/quadros/modelo_de_quadros.cpp
   tests/jogos/instalados_test.cpp
 )
 quelmo_cor_do_lote(4
-  src/so/simulado/rede_simulada.cpp
+  src/simulado/rede/rede_simulada.cpp
 )
 quelmo_cor_do_lote(5
-  src/so/simulado/substituto_placa_e_memoria.cpp
+  src/simulado/substitutos/substituto_placa_e_memoria.cpp
 )
 # Clashes the name scan does not see (found by the compiler): each compiles on its own.
 quelmo_fora_do_lote(
-  src/so/simulado/ferramentas.cpp
-  src/so/simulado/filho_simulado.cpp
+  src/simulado/processos/ferramentas.cpp
+  src/simulado/processos/filho_simulado.cpp
   tests/partida/passo_do_portao_test.cpp
 )

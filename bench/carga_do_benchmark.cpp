@@ -10,7 +10,7 @@
 
 #include "monitor/desempenho_do_processador.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 #include "contar_alocacoes.hpp"
 

@@ -14,10 +14,10 @@
 #include "gerador/gpu_do_gerador.hpp"
 #include "gerador/programa_de_geracao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/captura_simulada.hpp"
-#include "so/simulado/cena.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/placa_gravadora.hpp"
+#include "simulado/quadros/captura_simulada.hpp"
+#include "simulado/quadros/cena.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/placa_gravadora.hpp"
 
 #include "contar_alocacoes.hpp"
 

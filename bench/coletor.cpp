@@ -14,7 +14,7 @@
 #include "medicao/amostrador_gpu.hpp"
 #include "medicao/coletor.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 #include "contar_alocacoes.hpp"
 

@@ -11,7 +11,7 @@
 #include "monitor/processos_ocupados.hpp"
 #include "monitor/travadas_ao_vivo.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "partida/governador_no_jogo.hpp"
 #include "partida/portao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace {
 

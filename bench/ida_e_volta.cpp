@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/despacho.hpp"
-#include "app/estado.hpp"
+#include "estado/estado.hpp"
 #include "casca/casca.hpp"
 #include "casca/hospedeiros.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace {
 

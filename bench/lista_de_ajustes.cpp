@@ -10,8 +10,8 @@
 #include "ajustes/condicoes.hpp"
 #include "ajustes/lista.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace {
 

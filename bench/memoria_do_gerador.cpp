@@ -20,7 +20,7 @@
 #include "quadro_de_ruido.hpp"
 #include "gerador/programa_de_geracao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "so/vulkan/placa_vulkan.hpp"
 
 namespace {

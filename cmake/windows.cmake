@@ -97,7 +97,9 @@ file(GLOB fontes_testes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/so/con
      ${CMAKE_SOURCE_DIR}/tests/so/win32/*_test.cpp)
 add_executable(testes_so_win32 ${fontes_testes_win32} ${QUELMO_GTEST}/googletest/src/gtest_main.cc)
 target_compile_options(testes_so_win32 PRIVATE -O0)
-set_target_properties(testes_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+# Batches of four: at -O0 one object of every suite holds some 26 000 sections, and mingw-w64's ld
+# takes time that grows with the square of an object's sections (a 100 s link, 17 s in four).
+set_target_properties(testes_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
 target_precompile_headers(testes_so_win32 PRIVATE <gtest/gtest.h> <string> <vector> <functional> <filesystem>)
 target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(testes_so_win32 PRIVATE QUELMO_FIXTURES="${CMAKE_SOURCE_DIR}/fixtures")
@@ -150,16 +152,24 @@ if(QUELMO_PROGRAMA)
     string(REPEAT 0 64 QUELMO_SHA256_DO_PRESENTMON)
   endif()
 
-  set(QUELMO_AREAS acesso mudancas medicao jogos hardware rede frame_boost comunidade gerador turbo overlay driver
-      travadas diagnostico energia motor_de_energia partida ajustes prova monitor relatorios manutencao casca app)
+  # The rooms of src/camadas.txt but those built above (the seam, base, the Win32 back end with the
+  # Vulkan card's files), the entry files (the program's own sources) and those a Windows program leaves
+  # out: the posix back end and the simulated PC. A room with no sources yet has no library.
+  include(${CMAKE_SOURCE_DIR}/cmake/camadas.cmake)
+  set(QUELMO_AREAS ${QUELMO_CAMADAS})
+  list(REMOVE_ITEM QUELMO_AREAS so base so/posix so/vulkan so/win32 simulado .)
   set(objetos_do_programa)
   foreach(area IN LISTS QUELMO_AREAS)
     file(GLOB fontes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${area}/*.cpp ${CMAKE_SOURCE_DIR}/src/${area}/win32/*.cpp)
     list(FILTER fontes EXCLUDE REGEX "/src/casca/janela[^/]*\\.cpp$")
-    add_library(q_${area} OBJECT ${fontes})
-    target_link_libraries(q_${area} PUBLIC q_so_win32)
-    target_precompile_headers(q_${area} REUSE_FROM q_so)
-    list(APPEND objetos_do_programa q_${area})
+    if(NOT fontes)
+      continue()
+    endif()
+    quelmo_alvo_da_camada(${area} alvo)
+    add_library(${alvo} OBJECT ${fontes})
+    target_link_libraries(${alvo} PUBLIC q_so_win32)
+    target_precompile_headers(${alvo} REUSE_FROM q_so)
+    list(APPEND objetos_do_programa ${alvo})
   endforeach()
 
   quelmo_enderecos_nas_areas()
@@ -174,8 +184,8 @@ if(QUELMO_PROGRAMA)
   target_sources(q_casca PRIVATE ${QUELMO_PAGINAS_EMBUTIDAS})
   set_source_files_properties(${QUELMO_PAGINAS_EMBUTIDAS} TARGET_DIRECTORY q_casca PROPERTIES
                               SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
-  foreach(area IN LISTS QUELMO_AREAS)
-    quelmo_agrupar(q_${area} ${QUELMO_LOTE_WINDOWS})
+  foreach(alvo IN LISTS objetos_do_programa)
+    quelmo_agrupar(${alvo} ${QUELMO_LOTE_WINDOWS})
   endforeach()
 
   add_executable(quelmo ${CMAKE_SOURCE_DIR}/src/main_windows.cpp)

@@ -10,6 +10,8 @@ export default defineConfig({
   outputDir: build + '/navegador/resultados',
   // The machine is shared: a few programs at a time.
   workers: 2,
+  // Every test has its own PC and page: a long file does not keep one worker busy alone at the end.
+  fullyParallel: true,
   // A failure counts the first time it shows.
   retries: 0,
   timeout: 120_000,

@@ -19,7 +19,11 @@ if [ -n "${QUELMO_SANITIZAR:-}" ]; then
   # halt_on_error: a report ends the program with a failure, so ctest names it.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$raiz/scripts/suprimir_tsan.txt}"
+  # The libraries the window host loads (WebKitGTK, JavaScriptCore, GTK, GLib, X11, cairo...) are not
+  # instrumented and lock with their own atomics and futexes: the copies and frees they make through
+  # the C library, and what is found inside those calls, are left out; their locks still order the
+  # checked code.
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$raiz/scripts/suprimir_tsan.txt}"
 else
   build="${QUELMO_BUILD:-$raiz/build}"
 fi

@@ -15,6 +15,7 @@ passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes 
 }
 set -o pipefail
 # Nothing is run a second time: a failure counts the first time it shows.
+passo camadas python3 "$raiz/scripts/camadas.py"
 passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $(nproc) --timeout 900"
 passo vitest bash "$raiz/front/testar.sh" unidade
 passo playwright bash "$raiz/front/testar.sh" navegador "$build"

@@ -8,7 +8,7 @@
 
 #include "app/inicio.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 
 int main(int argc, char** argv) {
   // A write to a peer that went away (a server cut at its deadline, a reader that closed its pipe)

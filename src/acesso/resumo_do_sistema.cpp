@@ -10,10 +10,10 @@
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
-#include "acesso/scripts_das_sondas.hpp"
 #include "acesso/sondas.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
+#include "scripts/sondas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::acesso {

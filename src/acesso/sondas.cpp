@@ -9,8 +9,8 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
-#include "acesso/scripts_das_sondas.hpp"
 #include "base/textos.hpp"
+#include "scripts/sondas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::acesso {

@@ -9,8 +9,8 @@
 #include "ajustes/acoes.hpp"
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
-#include "mudancas/setters_scripts.hpp"
 #include "mudancas/validacao.hpp"
+#include "scripts/setters.hpp"
 
 namespace quelmo::ajustes::acoes {
 namespace {

@@ -10,9 +10,9 @@
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
-#include "ajustes/scripts_de_leitura.hpp"
 #include "base/textos.hpp"
-#include "mudancas/setters_scripts.hpp"
+#include "scripts/leituras_dos_ajustes.hpp"
+#include "scripts/setters.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {

@@ -9,8 +9,8 @@
 #include "ajustes/condicoes.hpp"
 #include "ajustes/leituras.hpp"
 #include "ajustes/niveis.hpp"
-#include "ajustes/scripts_de_leitura.hpp"
 #include "mudancas/setters.hpp"
+#include "scripts/leituras_dos_ajustes.hpp"
 
 namespace quelmo::ajustes {
 namespace {

@@ -14,9 +14,6 @@
 
 namespace quelmo::ajustes {
 
-static_assert(static_cast<int>(hardware::StatusDoAjusteDoPlano::Pulado) == static_cast<int>(energia::StatusDoAjuste::Pulado) &&
-              static_cast<int>(hardware::StatusDoAjusteDoPlano::Mudaria) == static_cast<int>(energia::StatusDoAjuste::Mudaria));
-
 Resultado<hardware::PlanoSimulado> simular_plano_quelmo_ajuste_a_ajuste() {
   auto r = energia::montar_plano_quelmo(true);
   if (!r) return std::unexpected(std::move(r.error()));
@@ -31,7 +28,7 @@ Resultado<hardware::PlanoSimulado> simular_plano_quelmo_ajuste_a_ajuste() {
   p.desfecho = r->nao_suportados > 0 ? hardware::DesfechoDoPlano::EmParte : hardware::DesfechoDoPlano::Sucesso;
   for (const auto& a : r->ajustes)
     p.ajustes.push_back({a.nome, a.suportado, a.ac_antes, a.ac_alvo, a.ac_depois, a.dc_antes, a.dc_alvo, a.dc_depois,
-                         static_cast<hardware::StatusDoAjusteDoPlano>(a.status)});
+                         a.status});
   return p;
 }
 

@@ -2,14 +2,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/administrador.hpp"
-#include "app/argumentos.hpp"
-#include "app/comandos.hpp"
-#include "app/flags.hpp"
+#include "comandos/argumentos.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/flags.hpp"
 #include "app/fundos.hpp"
 #include "app/humor_da_bandeja.hpp"
 #include "app/inicio.hpp"
 #include "app/pagina.hpp"
-#include "app/preferencias.hpp"
+#include "estado/preferencias.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/sessao.hpp"
 

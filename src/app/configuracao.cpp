@@ -12,7 +12,7 @@
 #include "app/janela_principal.hpp"
 #include "app/saida.hpp"
 #include "app/suspensos.hpp"
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "app/vigia_do_webview.hpp"
 #include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"

@@ -7,20 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/estado.hpp"
-#include "app/tarefas.hpp"
+#include "estado/estado.hpp"
+#include "comandos/tarefas.hpp"
 #include "base/falhas.hpp"
 #include "base/json.hpp"
+#include "casca/casca.hpp"
+#include "comandos/emissor.hpp"
 
 namespace quelmo::app {
-
-std::string texto_de_argumento_invalido(std::string_view comando, std::string_view chave, std::string_view motivo) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", chave, comando, motivo);
-}
-
-std::string texto_de_chave_faltando(std::string_view comando, std::string_view chave) {
-  return fmt::format("command {} missing required key {}", comando, chave);
-}
 
 bool despachar(casca::ChamadaDeComando chamada, AppState* estado, const TabelaDeComandos& tabela,
                RuntimeDeTarefas& rt) {
@@ -116,6 +110,13 @@ std::function<bool(casca::ChamadaDeComando)> criar_despachante(AppState& estado)
   const TabelaDeComandos& tabela = tabela_de_comandos();
   RuntimeDeTarefas& rt = runtime();
   return [&estado, &tabela, &rt](casca::ChamadaDeComando c) { return despachar(std::move(c), &estado, tabela, rt); };
+}
+
+SaidaDeEventos saida_da_janela(std::shared_ptr<casca::Aplicacao> aplicacao) {
+  if (!aplicacao) return {};
+  return [aplicacao = std::move(aplicacao)](std::string_view nome, const std::string& carga) {
+    aplicacao->emitir(nome, carga);
+  };
 }
 
 }  // namespace quelmo::app

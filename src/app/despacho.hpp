@@ -6,17 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "casca/casca.hpp"
 
 namespace quelmo::app {
 
 class RuntimeDeTarefas;
-
-// "invalid args `<chave>` for command `<comando>`: <motivo>"
-std::string texto_de_argumento_invalido(std::string_view comando, std::string_view chave, std::string_view motivo);
-// "command <comando> missing required key <chave>"
-std::string texto_de_chave_faltando(std::string_view comando, std::string_view chave);
 
 // Handles one call: true when it was taken (the answer then comes from the task), false when the
 // name is unknown or the call comes from a window without command access; the platform then answers

@@ -1,7 +1,7 @@
 #include "app/ganchos.hpp"
 
 #include "energia/trava_do_plano.hpp"
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "base/json.hpp"
 #include "energia/backup.hpp"
 #include "motor_de_energia/teste_interrompido.hpp"

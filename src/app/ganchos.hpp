@@ -54,8 +54,6 @@ Resultado<void> ativar_plano_e_conferir(std::string_view guid);
 DesfechoDaEtapa desfazer_teste_interrompido();
 // The game window shrunk by the resolution scale. Needs other programs' windows: nothing to do.
 DesfechoDaEtapa devolver_janela_da_escala();
-// The game power switched by a Turbo proof, and game power a killed Turbo left on (comandos_turbo.cpp).
-DesfechoDaEtapa desfazer_prova_do_turbo_interrompida();
 // The programs a stutter-cause test calmed. Needs the stutter investigation: nothing to do.
 DesfechoDaEtapa devolver_anotacao_da_travada();
 // The system mouse pointer the frame generator hid, shown again through the Magnification API.

@@ -9,8 +9,8 @@
 
 #include "app/configuracao.hpp"
 #include "app/despacho.hpp"
-#include "app/energia_de_jogo_no_app.hpp"
-#include "app/estado.hpp"
+#include "energia/comandos/energia_de_jogo_no_app.hpp"
+#include "estado/estado.hpp"
 #include "app/ganchos.hpp"
 #include "app/instancia.hpp"
 #include "app/janela_principal.hpp"
@@ -20,7 +20,7 @@
 #include "app/restaurar_tudo.hpp"
 #include "app/saida.hpp"
 #include "app/sessao.hpp"
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "app/vigia_da_biblioteca.hpp"
 #include "app/vigia_de_sessoes.hpp"
 #include "app/vigia_do_webview.hpp"
@@ -163,6 +163,7 @@ bool publicar_app_global(std::shared_ptr<casca::Aplicacao> aplicacao) {
   std::lock_guard g(c.trava_do_app);
   if (c.app || !aplicacao) return false;
   c.app = std::move(aplicacao);
+  instalar_saida_de_eventos([app = c.app](std::string_view nome, const std::string& carga) { app->emitir(nome, carga); });
   return true;
 }
 

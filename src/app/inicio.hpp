@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "comandos/emissor.hpp"
 #include "so/relogio.hpp"
 
 namespace quelmo::casca {
@@ -18,8 +19,6 @@ class Casca;
 
 namespace quelmo::app {
 
-inline constexpr std::string_view TEXTO_AINDA_ABRINDO =
-    "O QUELMO ainda está abrindo: tente de novo em um segundo.";
 inline constexpr int CODIGO_ARGUMENTO_RECUSADO = 64;
 inline constexpr int CODIGO_FALHA_INTERNA = 101;
 

@@ -6,8 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ganchos.hpp"
-#include "app/provar_placa.hpp"
-#include "app/tarefas.hpp"
+#include "rede/comandos/provar_placa.hpp"
+#include "turbo/comandos/registro.hpp"
+#include "comandos/tarefas.hpp"
 #include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"

@@ -10,25 +10,11 @@
 #include <string_view>
 
 #include "base/textos.hpp"
+#include "comandos/desfecho_da_etapa.hpp"
 
 namespace quelmo::app {
 
 class RuntimeDeTarefas;
-
-// How one step ended.
-struct DesfechoDaEtapa {
-  enum class Tipo : std::uint8_t { NadaAFazer, Feito, Falhou };
-  Tipo tipo = Tipo::NadaAFazer;
-  // Feito: the text, or none for a success without a value. Falhou: the error text.
-  std::optional<std::string> texto;
-
-  static DesfechoDaEtapa nada() { return {}; }
-  static DesfechoDaEtapa feito(std::optional<std::string> texto = std::nullopt) {
-    return {Tipo::Feito, std::move(texto)};
-  }
-  static DesfechoDaEtapa falhou(std::string erro) { return {Tipo::Falhou, std::move(erro)}; }
-  bool operator==(const DesfechoDaEtapa&) const = default;
-};
 
 // A work whose undo failed keeps its marker for the next start, but not for ever: after this many
 // starts in a row that failed on the same marker, the marker is set aside.

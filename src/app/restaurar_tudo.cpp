@@ -1,6 +1,6 @@
 #include "app/restaurar_tudo.hpp"
 
-#include "app/preferencias.hpp"
+#include "estado/preferencias.hpp"
 #include "driver/aplicacao_das_cores.hpp"
 #include "driver/dados_das_cores.hpp"
 #include "energia/backup.hpp"
@@ -9,6 +9,8 @@
 #include "energia/pasta_de_energia.hpp"
 #include "jogos/fivem.hpp"
 #include "mudancas/restaurar_tudo.hpp"
+#include "rede/banda_de_fundo.hpp"
+#include "rede/varredura_do_wifi.hpp"
 #include "turbo/resultados_cpuset.hpp"
 
 namespace quelmo::app {
@@ -61,6 +63,17 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
       return falha("o arquivo com as cores de antes (cores-originais.json) está ilegível; as telas podem ter ficado com "
                    "as cores do QUELMO");
     return driver::restaurar_cores_originais();
+  };
+  vizinhos.banda_de_fundo_em_uso = rede::banda_de_fundo_em_uso;
+  // Success means the switch is off and every limit given back.
+  vizinhos.definir_banda_de_fundo = [](bool ligado) -> Resultado<void> {
+    if (auto r = rede::definir_banda_de_fundo(ligado); !r) return std::unexpected(std::move(r.error()));
+    return {};
+  };
+  vizinhos.ler_escolha_do_wifi = [] { return rede::ler_escolha_do_wifi(); };
+  vizinhos.gravar_escolha_do_wifi = [](bool ligado) -> Resultado<void> {
+    if (auto r = rede::gravar_escolha_do_wifi(ligado); !r) return std::unexpected(std::move(r.error()));
+    return {};
   };
   vizinhos.fov_do_fivem_guardado = jogos::fivem_guardado;
   vizinhos.devolver_fov_do_fivem = jogos::devolver_fov_do_fivem;

@@ -2,8 +2,8 @@
 
 #include <fmt/core.h>
 
-#include "app/estado.hpp"
-#include "app/tarefas.hpp"
+#include "estado/estado.hpp"
+#include "comandos/tarefas.hpp"
 #include "app/vigia_de_sessoes.hpp"
 #include "base/log.hpp"
 #include "base/textos.hpp"

@@ -3,14 +3,14 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/emissor.hpp"
-#include "app/estado.hpp"
-#include "app/flags.hpp"
+#include "comandos/emissor.hpp"
+#include "estado/estado.hpp"
+#include "estado/flags.hpp"
 #include "app/inicio.hpp"
 #include "app/janela_principal.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/saida.hpp"
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "base/log.hpp"
 #include "casca/casca.hpp"
 #include "jogos/catalogo.hpp"

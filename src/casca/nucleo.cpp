@@ -210,8 +210,9 @@ Resultado<void> Nucleo::pedir_saida(std::optional<std::int32_t> codigo) {
     std::lock_guard g(trava_);
     if (encerrado_) return falha("o laço da janela já terminou");
     fila_.push_back([this, codigo] { tratar_saida(codigo); });
+    // Under the lock: once the loop sees the request it may end and free this core.
+    cv_.notify_all();
   }
-  cv_.notify_all();
   return {};
 }
 
@@ -239,8 +240,8 @@ void Nucleo::postar(std::function<void()> f) {
     std::lock_guard g(trava_);
     if (encerrado_) return;
     fila_.push_back(std::move(f));
+    cv_.notify_all();
   }
-  cv_.notify_all();
 }
 
 Resultado<void> Nucleo::abrir_externo(std::string_view endereco) {

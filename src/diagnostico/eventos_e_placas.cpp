@@ -7,6 +7,7 @@
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
+#include "scripts/placa_de_video.hpp"
 
 namespace quelmo::diagnostico {
 namespace {

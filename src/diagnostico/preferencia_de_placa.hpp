@@ -13,11 +13,6 @@
 
 namespace quelmo::diagnostico {
 
-// The PCI video controllers' names, one a line (the simulated PC knows it too).
-inline constexpr std::string_view SCRIPT_DAS_PLACAS_PCI =
-    "@(Get-CimInstance Win32_VideoController | Where-Object { $_.PNPDeviceID -like 'PCI\\*' } | Select-Object "
-    "-ExpandProperty Name)";
-
 enum class PreferenciaDeGpu : std::uint8_t { Automatica = 0, Economia = 1, Desempenho = 2 };
 std::string_view nome_da_preferencia(PreferenciaDeGpu p);
 // "decidida pelo Windows", "placa de economia", "placa de desempenho".

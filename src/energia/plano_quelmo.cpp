@@ -88,13 +88,13 @@ constexpr LinhaDoPlano LINHAS[] = {
 
 constexpr std::string_view FORA_DO_PADRAO = "Fora do conjunto padrão: muda comportamento que a pessoa escolheu.";
 
-std::string_view mensagem_fixa(StatusDoAjuste s) {
+std::string_view mensagem_fixa(StatusDoAjusteDoPlano s) {
   switch (s) {
-    case StatusDoAjuste::Aplicado: return "Gravado e conferido relendo do Windows.";
-    case StatusDoAjuste::JaEstavaBom: return "A máquina já estava assim. Nada foi escrito.";
-    case StatusDoAjuste::NaoSuportado: return "Este Windows não tem este ajuste. O plano segue sem ele.";
-    case StatusDoAjuste::Mudaria: return "Mudaria se você aplicar. Nada foi escrito.";
-    case StatusDoAjuste::Pulado: return "Não se aplica a esta máquina.";
+    case StatusDoAjusteDoPlano::Aplicado: return "Gravado e conferido relendo do Windows.";
+    case StatusDoAjusteDoPlano::JaEstavaBom: return "A máquina já estava assim. Nada foi escrito.";
+    case StatusDoAjusteDoPlano::NaoSuportado: return "Este Windows não tem este ajuste. O plano segue sem ele.";
+    case StatusDoAjusteDoPlano::Mudaria: return "Mudaria se você aplicar. Nada foi escrito.";
+    case StatusDoAjusteDoPlano::Pulado: return "Não se aplica a esta máquina.";
     default: return "";
   }
 }
@@ -202,7 +202,7 @@ Resultado<RelatorioDoPlano> montar(bool simulacao, const Trava& trava) {
     a.suportado = chave_hklm_existe(fmt::format(R"(SYSTEM\CurrentControlSet\Control\Power\PowerSettings\{}\{})",
                                                 l.subgrupo, l.ajuste)) != PresencaDaChave::Ausente;
     if (!processada(l, notebook, hibrido_intel)) {
-      a.status = StatusDoAjuste::Pulado;
+      a.status = StatusDoAjusteDoPlano::Pulado;
       a.mensagem = mensagem_de_pulada(i, notebook, hibrido_intel);
       r.ajustes.push_back(std::move(a));
       continue;
@@ -227,13 +227,13 @@ Resultado<RelatorioDoPlano> montar(bool simulacao, const Trava& trava) {
       a.ac_depois = ler_indice_do_plano(r.guid_do_plano, l.subgrupo, l.ajuste, false);
       a.dc_depois = ler_indice_do_plano(r.guid_do_plano, l.subgrupo, l.ajuste, true);
       if (erro) {
-        a.status = StatusDoAjuste::FalhouAoAplicar;
+        a.status = StatusDoAjusteDoPlano::FalhouAoAplicar;
         a.mensagem = *erro;
       } else if (iguais(a.ac_alvo, a.ac_depois) && iguais(a.dc_alvo, a.dc_depois)) {
-        a.status = StatusDoAjuste::Aplicado;
+        a.status = StatusDoAjusteDoPlano::Aplicado;
         a.mensagem = mensagem_fixa(a.status);
       } else {
-        a.status = StatusDoAjuste::FalhouNaVerificacao;
+        a.status = StatusDoAjusteDoPlano::FalhouNaVerificacao;
         a.mensagem = fmt::format(
             "O comando foi aceito, mas o valor relido não é o pedido (tomada: {}, bateria: {}).", ou_traco(a.ac_depois),
             ou_traco(a.dc_depois));
@@ -253,10 +253,10 @@ Resultado<RelatorioDoPlano> montar(bool simulacao, const Trava& trava) {
     }
   }
   for (const auto& a : r.ajustes) {
-    if (a.status == StatusDoAjuste::Aplicado) ++r.aplicados;
-    if (a.status == StatusDoAjuste::JaEstavaBom) ++r.ja_estavam_bons;
-    if (a.status == StatusDoAjuste::NaoSuportado) ++r.nao_suportados;
-    if (a.status == StatusDoAjuste::FalhouAoAplicar || a.status == StatusDoAjuste::FalhouNaVerificacao) ++r.falhas;
+    if (a.status == StatusDoAjusteDoPlano::Aplicado) ++r.aplicados;
+    if (a.status == StatusDoAjusteDoPlano::JaEstavaBom) ++r.ja_estavam_bons;
+    if (a.status == StatusDoAjusteDoPlano::NaoSuportado) ++r.nao_suportados;
+    if (a.status == StatusDoAjusteDoPlano::FalhouAoAplicar || a.status == StatusDoAjusteDoPlano::FalhouNaVerificacao) ++r.falhas;
   }
   r.desfecho = desfecho_do_plano(r);
   base::anotar_no_log(base::NivelDoLog::Info,
@@ -267,12 +267,6 @@ Resultado<RelatorioDoPlano> montar(bool simulacao, const Trava& trava) {
 
 }  // namespace
 
-std::string_view nome_do_status(StatusDoAjuste s) {
-  static constexpr std::string_view NOMES[] = {"Aplicado", "JaEstavaBom", "NaoSuportado", "FalhouAoAplicar",
-                                               "FalhouNaVerificacao", "Mudaria", "Pulado"};
-  return NOMES[static_cast<std::size_t>(s)];
-}
-
 std::string_view nome_do_desfecho(DesfechoDoPlano d) {
   static constexpr std::string_view NOMES[] = {"Sucesso", "EmParte", "Falhou"};
   return NOMES[static_cast<std::size_t>(d)];
@@ -280,13 +274,14 @@ std::string_view nome_do_desfecho(DesfechoDoPlano d) {
 
 std::span<const LinhaDoPlano> ajustes_do_plano_quelmo() { return LINHAS; }
 
-std::optional<StatusDoAjuste> decidir_linha(bool suportado, std::optional<std::uint32_t> ac_alvo,
-                                            std::optional<std::uint32_t> dc_alvo, std::optional<std::uint32_t> ac_antes,
-                                            std::optional<std::uint32_t> dc_antes, bool simulacao) {
-  if (!suportado) return StatusDoAjuste::NaoSuportado;
-  if (!ac_alvo && !dc_alvo) return StatusDoAjuste::Pulado;
-  if (iguais(ac_alvo, ac_antes) && iguais(dc_alvo, dc_antes)) return StatusDoAjuste::JaEstavaBom;
-  if (simulacao) return StatusDoAjuste::Mudaria;
+std::optional<StatusDoAjusteDoPlano> decidir_linha(bool suportado, std::optional<std::uint32_t> ac_alvo,
+                                                   std::optional<std::uint32_t> dc_alvo,
+                                                   std::optional<std::uint32_t> ac_antes,
+                                                   std::optional<std::uint32_t> dc_antes, bool simulacao) {
+  if (!suportado) return StatusDoAjusteDoPlano::NaoSuportado;
+  if (!ac_alvo && !dc_alvo) return StatusDoAjusteDoPlano::Pulado;
+  if (iguais(ac_alvo, ac_antes) && iguais(dc_alvo, dc_antes)) return StatusDoAjusteDoPlano::JaEstavaBom;
+  if (simulacao) return StatusDoAjusteDoPlano::Mudaria;
   return std::nullopt;
 }
 
@@ -359,7 +354,7 @@ json::JsonOrdenado vistoriar_plano_quelmo() {
   }
   json::JsonOrdenado mudariam = json::JsonOrdenado::array();
   for (const auto& a : r->ajustes)
-    if (a.status == StatusDoAjuste::Mudaria) mudariam.push_back(a.nome);
+    if (a.status == StatusDoAjusteDoPlano::Mudaria) mudariam.push_back(a.nome);
   const bool ativo = plano_quelmo_esta_ativo() == PlanoQuelmoAtivo::Ativo;
   if (!mudariam.empty()) {
     j["estado"] = "Desviado";

@@ -15,16 +15,15 @@
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "energia/powercfg.hpp"
+#include "hardware/relatorio_de_compatibilidade.hpp"
 #include "mudancas/historico.hpp"
 
 namespace quelmo::energia {
 
 enum class ClasseDoAjuste : std::uint8_t { Segura, Recomendada, Avancada };
-enum class StatusDoAjuste : std::uint8_t {
-  Aplicado, JaEstavaBom, NaoSuportado, FalhouAoAplicar, FalhouNaVerificacao, Mudaria, Pulado
-};
-enum class DesfechoDoPlano : std::uint8_t { Sucesso, EmParte, Falhou };
-std::string_view nome_do_status(StatusDoAjuste s);
+// The same records the compatibility note reads a simulated build with.
+using hardware::DesfechoDoPlano;
+using hardware::StatusDoAjusteDoPlano;
 std::string_view nome_do_desfecho(DesfechoDoPlano d);
 
 // When a row of class Avancada is processed; Segura and Recomendada rows always are.
@@ -46,7 +45,7 @@ struct AjusteDoPlano {
   std::string porque;
   bool suportado = false;
   std::optional<std::uint32_t> ac_antes, dc_antes, ac_alvo, dc_alvo, ac_depois, dc_depois;
-  StatusDoAjuste status = StatusDoAjuste::Pulado;
+  StatusDoAjusteDoPlano status = StatusDoAjusteDoPlano::Pulado;
   std::string mensagem;
   std::vector<RastroDeComando> rastros;  // for the log line only
 };
@@ -74,9 +73,10 @@ Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simulacao);
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simulacao, const Trava& trava);
 
 // The decision made before any write, first match wins; none: the row is written.
-std::optional<StatusDoAjuste> decidir_linha(bool suportado, std::optional<std::uint32_t> ac_alvo,
-                                            std::optional<std::uint32_t> dc_alvo, std::optional<std::uint32_t> ac_antes,
-                                            std::optional<std::uint32_t> dc_antes, bool simulacao);
+std::optional<StatusDoAjusteDoPlano> decidir_linha(bool suportado, std::optional<std::uint32_t> ac_alvo,
+                                                   std::optional<std::uint32_t> dc_alvo,
+                                                   std::optional<std::uint32_t> ac_antes,
+                                                   std::optional<std::uint32_t> dc_antes, bool simulacao);
 DesfechoDoPlano desfecho_do_plano(const RelatorioDoPlano& r);
 
 // Whether the plan named like the product is the active scheme.

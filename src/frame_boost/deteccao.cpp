@@ -51,16 +51,16 @@ std::optional<JogoGta> identificar_jogo_gta(std::string_view texto) {
   return std::nullopt;
 }
 
-std::vector<OpcaoDeGeracao> opcoes_de_geracao(ArquiteturaDaPlaca a, std::optional<JogoGta> jogo,
+std::vector<OpcaoDeGeracao> opcoes_de_geracao(hardware::FamiliaDaPlaca a, std::optional<JogoGta> jogo,
                                               std::optional<bool> lossless_scaling) {
-  using enum ArquiteturaDaPlaca;
+  using enum hardware::FamiliaDaPlaca;
   using D = Disponibilidade;
   using T = TecnologiaDeGeracao;
   std::optional<bool> oferece;
   if (jogo) oferece = *jogo == JogoGta::GtaVEnhanced;
   const bool rtx_novas = a == Rtx50 || a == Rtx40;
   const bool radeon_novas = a == Rx9000 || a == Rx7000 || a == Rx6000;
-  const bool fsr_confirmado = rtx_novas || a == Rtx30 || a == Rtx20 || radeon_novas || a == IntelArc;
+  const bool fsr_confirmado = rtx_novas || a == Rtx30 || a == Rtx20 || radeon_novas || a == Arc;
 
   std::vector<OpcaoDeGeracao> v;
   if (a == Rtx50) v.push_back({T::DlssFg, TipoDeGeracao::Nativa, D::DependeDoJogo, {2, 3, 4}, oferece});

@@ -12,26 +12,12 @@
 #include "acesso/sondas.hpp"
 #include "base/json.hpp"
 #include "frame_boost/rodada_de_geracao.hpp"
+#include "hardware/perfil.hpp"
 
 namespace quelmo::frame_boost {
 
 inline constexpr std::string_view FALHA_AO_DETECTAR_A_GERACAO = "Falha ao detectar a geração de quadros: ";
 
-// The hardware profile's card families, position by position.
-enum class ArquiteturaDaPlaca : std::uint8_t {
-  Rtx50,
-  Rtx40,
-  Rtx30,
-  Rtx20,
-  GtxOuAnterior,
-  Rx9000,
-  Rx7000,
-  Rx6000,
-  RxAnterior,
-  IntelArc,
-  IntelIntegrada,
-  Desconhecida
-};
 enum class JogoGta : std::uint8_t { FiveM, GtaVEnhanced, GtaVLegacy };
 enum class TipoDeGeracao : std::uint8_t { Nativa, Driver, Externa };
 enum class Disponibilidade : std::uint8_t {
@@ -47,7 +33,7 @@ enum class Disponibilidade : std::uint8_t {
 struct PlacaDetectada {
   std::string nome;
   std::string fabricante = "Desconhecido";  // "Nvidia", "Amd", "Intel" or "Desconhecido"
-  ArquiteturaDaPlaca arquitetura = ArquiteturaDaPlaca::Desconhecida;
+  hardware::FamiliaDaPlaca arquitetura = hardware::FamiliaDaPlaca::Desconhecida;  // written "IntelArc" for Arc
   std::optional<std::string> driver;
   bool operator==(const PlacaDetectada&) const = default;
 };
@@ -88,7 +74,7 @@ struct FontesDaDeteccao {
 
 std::optional<JogoGta> identificar_jogo_gta(std::string_view texto);
 // The six options of a card family and a game kind.
-std::vector<OpcaoDeGeracao> opcoes_de_geracao(ArquiteturaDaPlaca arquitetura, std::optional<JogoGta> jogo,
+std::vector<OpcaoDeGeracao> opcoes_de_geracao(hardware::FamiliaDaPlaca arquitetura, std::optional<JogoGta> jogo,
                                               std::optional<bool> lossless_scaling);
 // Blocking (the monitor names run a probe); never fails.
 DeteccaoDeGeracao detectar_geracao(const std::optional<std::string>& processo, const FontesDaDeteccao& fontes);

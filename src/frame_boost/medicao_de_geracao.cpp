@@ -85,6 +85,12 @@ bool limitado_pelo_processador(LimiteDeDesempenho l) {
   return l == LimiteDeDesempenho::CpuUmNucleo || l == LimiteDeDesempenho::CpuTodos;
 }
 
+std::string_view nome_do_limite(LimiteDeDesempenho l) {
+  static constexpr std::string_view NOMES[] = {"CpuUmNucleo", "CpuTodos", "Gpu",      "MemoriaVideo",
+                                               "MemoriaRam",  "Disco",    "NaoIdentificado", "SemCarga"};
+  return NOMES[static_cast<std::size_t>(l)];
+}
+
 RodadaDeGeracao montar_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido, const QuadrosDaRodada& q) {
   using enum TecnologiaDeGeracao;
   RodadaDeGeracao r;

@@ -130,6 +130,8 @@ std::optional<ProntidaoDaGeracao> avaliar_prontidao(const RodadaDeGeracao& r, st
                                                     const std::optional<GargaloDaRodada>& gargalo);
 TelaDaRodada casar_com_a_tela(const RodadaDeGeracao& r, std::uint32_t hz);
 bool limitado_pelo_processador(LimiteDeDesempenho l);
+// "CpuUmNucleo", "CpuTodos", "Gpu", "MemoriaVideo", "MemoriaRam", "Disco", "NaoIdentificado", "SemCarga".
+std::string_view nome_do_limite(LimiteDeDesempenho l);
 
 // Blocking for about the round's seconds.
 Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido, const FontesDaRodada& fontes);

@@ -87,7 +87,7 @@ std::optional<JanelaLembrada> encolher_para_a_escala(std::uint32_t pid, NivelDeE
   if (!j->posicionar(w, {x, y, x + fora_l, y + fora_a})) return std::nullopt;
   base::anotar_no_log(NivelDoLog::Info, "gerador: janela do jogo em " + std::to_string(alvo_l) + "x" +
                                             std::to_string(alvo_a) + " para a escala " +
-                                            std::string(nome_da_escala(nivel)));
+                                            std::string(frame_boost::nome_do_nivel_de_escala(nivel)));
   JanelaLembrada l{w, *externo, maximizada};
   gravar_escala_janela(pid, l);
   return l;
@@ -196,7 +196,7 @@ std::uint8_t teto_do_multiplicador(const PedidoDoGerador& p) {
 }
 
 std::pair<std::int32_t, std::int32_t> cliente_da_escala(std::int32_t largura, std::int32_t altura, NivelDeEscala n) {
-  const double d = divisor_da_escala(n);
+  const double d = frame_boost::divisor_do_nivel_de_escala(n);
   return {std::max<std::int32_t>(64, static_cast<std::int32_t>(std::lround(largura / d))),
           std::max<std::int32_t>(64, static_cast<std::int32_t>(std::lround(altura / d)))};
 }

@@ -35,33 +35,6 @@ EstadoDoGerador& estado_sob_a_trava() {
 
 }  // namespace
 
-double divisor_da_escala(NivelDeEscala n) {
-  switch (n) {
-    case NivelDeEscala::UltraQualidade: return 1.3;
-    case NivelDeEscala::Qualidade: return 1.5;
-    case NivelDeEscala::Equilibrado: return 1.7;
-    case NivelDeEscala::Desempenho: return 2.0;
-  }
-  return 2.0;
-}
-
-std::string_view nome_da_escala(NivelDeEscala n) {
-  switch (n) {
-    case NivelDeEscala::UltraQualidade: return "UltraQualidade";
-    case NivelDeEscala::Qualidade: return "Qualidade";
-    case NivelDeEscala::Equilibrado: return "Equilibrado";
-    case NivelDeEscala::Desempenho: return "Desempenho";
-  }
-  return "Desempenho";
-}
-
-std::optional<NivelDeEscala> escala_pelo_nome(std::string_view nome) {
-  for (auto n : {NivelDeEscala::UltraQualidade, NivelDeEscala::Qualidade, NivelDeEscala::Equilibrado,
-                 NivelDeEscala::Desempenho})
-    if (nome_da_escala(n) == nome) return n;
-  return std::nullopt;
-}
-
 std::string_view nome_da_situacao(SituacaoDoGerador s) {
   switch (s) {
     case SituacaoDoGerador::Parado: return "Parado";
@@ -119,7 +92,7 @@ JsonOrdenado estado_do_gerador_para_json(const EstadoDoGerador& e) {
         {"soma_apresentados", s.soma_apresentados},
         {"soma_exibidos", s.soma_exibidos},
         {"segundos_exibidos", s.segundos_exibidos}}},
-      {"escala", e.escala ? JsonOrdenado(nome_da_escala(*e.escala)) : JsonOrdenado(nullptr)},
+      {"escala", e.escala ? JsonOrdenado(frame_boost::nome_do_nivel_de_escala(*e.escala)) : JsonOrdenado(nullptr)},
       {"ampliada", area_para_json(e.ampliada)},
       {"aviso_da_escala", opcional_para_json(e.aviso_da_escala)},
   };

@@ -7,15 +7,12 @@
 #include <string_view>
 
 #include "base/json.hpp"
+#include "frame_boost/escala.hpp"
 
 namespace quelmo::gerador {
 
-enum class NivelDeEscala : std::uint8_t { UltraQualidade, Qualidade, Equilibrado, Desempenho };
-
-// The monitor size is divided by this to get the game's render size.
-double divisor_da_escala(NivelDeEscala n);
-std::string_view nome_da_escala(NivelDeEscala n);
-std::optional<NivelDeEscala> escala_pelo_nome(std::string_view nome);
+// The scale levels, their names and divisors are Frame Boost's: the generator renders what it chose.
+using frame_boost::NivelDeEscala;
 
 struct PedidoDoGerador {
   std::string jogo;

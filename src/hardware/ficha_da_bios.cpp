@@ -13,6 +13,7 @@
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "scripts/bios.hpp"
 
 namespace quelmo::hardware {
 namespace {

@@ -13,19 +13,6 @@
 
 namespace quelmo::hardware {
 
-// The probe, one line of compact JSON: Cpu, Id, Revisao (bytes), FwMs, Hvci.
-inline constexpr std::string_view SCRIPT_DA_FICHA_DA_BIOS =
-    "$p = Get-ItemProperty 'HKLM:\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0' -ErrorAction SilentlyContinue\n"
-    "$fw = (Get-ItemProperty 'HKLM:\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power' -Name FwPOSTTime "
-    "-ErrorAction SilentlyContinue).FwPOSTTime\n"
-    "$dg = Get-CimInstance -Namespace root\\Microsoft\\Windows\\DeviceGuard -ClassName Win32_DeviceGuard "
-    "-ErrorAction SilentlyContinue\n"
-    "$hvci = $null\n"
-    "if ($dg) { $hvci = [bool](@($dg.SecurityServicesRunning) -contains 2) }\n"
-    "$rev = $null\n"
-    "if ($p -and $p.'Update Revision') { $rev = [int[]]$p.'Update Revision' }\n"
-    "ConvertTo-Json -Compress -InputObject ([ordered]@{ Cpu = [string]$p.ProcessorNameString; Id = "
-    "[string]$p.Identifier; Revisao = $rev; FwMs = $fw; Hvci = $hvci })";
 inline constexpr std::uint64_t LIMITE_DA_SONDA_DA_BIOS_S = 20;
 
 struct LeituraDoFirmware {

@@ -15,6 +15,7 @@
 #include "hardware/rbar.hpp"
 #include "hardware/troca_de_hz.hpp"
 #include "mudancas/pendencia.hpp"
+#include "scripts/bios.hpp"
 
 namespace quelmo::hardware {
 namespace {

@@ -13,12 +13,6 @@
 
 namespace quelmo::hardware {
 
-inline constexpr std::string_view SCRIPT_DO_GUIA_DA_BIOS =
-    "$b = Get-CimInstance Win32_BIOS -ErrorAction SilentlyContinue; $m = Get-CimInstance Win32_BaseBoard "
-    "-ErrorAction SilentlyContinue; ConvertTo-Json -Compress -InputObject ([ordered]@{ Placa = "
-    "\"$($m.Manufacturer) $($m.Product)\"; Versao = [string]$b.SMBIOSBIOSVersion; Data = [string]$b.ReleaseDate; "
-    "Uefi = ($env:firmware_type -eq 'UEFI'); Secure = $(try { [bool](Confirm-SecureBootUEFI) } catch { $null }) })";
-
 struct LeituraDaPlaca {
   std::optional<std::string> placa_mae;
   std::optional<std::string> versao_da_bios;

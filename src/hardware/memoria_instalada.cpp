@@ -9,6 +9,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "hardware/rbar.hpp"
+#include "scripts/memoria.hpp"
 
 namespace quelmo::hardware {
 namespace {
@@ -42,33 +43,14 @@ std::optional<std::uint32_t> maior(const std::vector<MemoryModule>& pentes,
 
 }  // namespace
 
-std::string_view nome_de(Gravidade g) {
-  switch (g) {
-    case Gravidade::Critical: return "Critical";
-    case Gravidade::Important: return "Important";
-    case Gravidade::Ok: return "Ok";
-  }
-  return "Ok";
-}
-
-std::string_view nome_de(OndeCorrigir o) {
-  switch (o) {
-    case OndeCorrigir::Software: return "Software";
-    case OndeCorrigir::Bios: return "Bios";
-    case OndeCorrigir::Hardware: return "Hardware";
-    case OndeCorrigir::None: return "None";
-  }
-  return "None";
-}
-
 JsonOrdenado achado_para_json(const AchadoDeHardware& a) {
   JsonOrdenado j = JsonOrdenado::object();
   j["id"] = a.id;
   j["title"] = a.title;
   j["measured"] = a.measured;
   j["advice"] = a.advice;
-  j["severity"] = nome_de(a.severity);
-  j["fix_location"] = nome_de(a.fix_location);
+  j["severity"] = jogos::serialize_severity(a.severity);
+  j["fix_location"] = jogos::serialize_fix_location(a.fix_location);
   return j;
 }
 

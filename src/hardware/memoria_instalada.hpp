@@ -10,14 +10,9 @@
 
 #include "base/json.hpp"
 #include "base/resultado.hpp"
+#include "jogos/analise_da_config.hpp"
 
 namespace quelmo::hardware {
-
-// The PowerShell queries, as the simulated PC knows them too.
-inline constexpr std::string_view SCRIPT_DOS_PENTES =
-    "ConvertTo-Json -Compress -Depth 3 -InputObject @(Get-CimInstance Win32_PhysicalMemory | Select-Object "
-    "DeviceLocator,BankLabel,Speed,ConfiguredClockSpeed,Capacity,PartNumber)";
-inline constexpr std::string_view SCRIPT_DOS_SLOTS = "(Get-CimInstance Win32_PhysicalMemoryArray).MemoryDevices";
 
 // One module as Win32_PhysicalMemory reports it; every field may be missing.
 struct MemoryModule {
@@ -29,10 +24,9 @@ struct MemoryModule {
   bool operator==(const MemoryModule&) const = default;
 };
 
-enum class Gravidade : std::uint8_t { Critical, Important, Ok };
-enum class OndeCorrigir : std::uint8_t { Software, Bios, Hardware, None };
-std::string_view nome_de(Gravidade g);
-std::string_view nome_de(OndeCorrigir o);
+// A finding's severity and fix place are the ones every finding of the program speaks.
+using Gravidade = jogos::Severity;
+using OndeCorrigir = jogos::FixLocation;
 
 struct AchadoDeHardware {
   std::string id;

@@ -11,6 +11,7 @@
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
+#include "scripts/placa_de_video.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::hardware {

@@ -12,15 +12,6 @@
 
 namespace quelmo::hardware {
 
-// The PowerShell queries, as the simulated PC knows them too.
-inline constexpr std::string_view SCRIPT_DA_PLACA =
-    "ConvertTo-Json -Compress -InputObject (Get-CimInstance Win32_VideoController -ErrorAction SilentlyContinue | "
-    "Where-Object { $_.DriverDate } | Sort-Object AdapterRAM -Descending | Select-Object -First 1 "
-    "Name,DriverVersion,@{n='DriverDate';e={$_.DriverDate.ToString('yyyy-MM-dd')}})";
-inline constexpr std::string_view SCRIPT_DO_PROVEDOR =
-    "(Get-CimInstance Win32_PnPSignedDriver -Filter \"DeviceClass='DISPLAY'\" -ErrorAction Stop | Where-Object { "
-    "$_.DriverProviderName } | Select-Object -First 1).DriverProviderName";
-
 // What the video-controller script prints for the card with a driver date and the most AdapterRAM.
 struct RawGpu {
   std::optional<std::string> Name;

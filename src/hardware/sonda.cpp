@@ -12,7 +12,7 @@
 #include "acesso/sondas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
-#include "hardware/sonda_scripts.hpp"
+#include "scripts/sonda_de_hardware.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::hardware {

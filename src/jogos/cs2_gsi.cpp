@@ -1,28 +1,12 @@
 #include "jogos/cs2_gsi.hpp"
 #include "jogos/aparar.hpp"
 
-// The listener speaks TCP on the loopback address. The seam has no socket interface yet, so the few
-// calls live here, behind this file's own small wrappers; Winsock offers the same ones (socket, bind,
-// listen, accept, recv, send, WSAPoll) for the Windows back end.
-#if defined(_WIN32)
-#include "so/win32/windows.hpp"
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
@@ -95,66 +79,19 @@ std::atomic<int> ouvintes_abertos{0};
 
 // ---- sockets ----
 
-#if defined(_WIN32)
-using Soquete = SOCKET;
-constexpr Soquete SEM_SOQUETE = INVALID_SOCKET;
-constexpr int ERRO_INTERROMPIDO = WSAEINTR;
-int ultimo_erro() { return WSAGetLastError(); }
-void fechar(Soquete fd) {
-  if (fd != SEM_SOQUETE) ::closesocket(fd);
-}
-int esperar_soquetes(pollfd* p, unsigned n, int ms) { return ::WSAPoll(p, n, ms); }
-#else
-using Soquete = int;
-constexpr Soquete SEM_SOQUETE = -1;
-constexpr int ERRO_INTERROMPIDO = EINTR;
-int ultimo_erro() { return errno; }
-void fechar(Soquete fd) {
-  if (fd >= 0) ::close(fd);
-}
-int esperar_soquetes(pollfd* p, unsigned n, int ms) { return ::poll(p, n, ms); }
-#endif
-
-// A wait of the seam clock's time, in whole real milliseconds for poll (rounded up, never 0).
-int ms_reais(so::Duracao d) {
+// A wait of the seam clock's time, in whole real milliseconds for the socket's wait (rounded up, never 0).
+std::chrono::milliseconds ms_reais(so::Duracao d) {
   const auto real = so::relogio().em_tempo_real(d);
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(real).count();
-  return static_cast<int>(std::clamp<long long>(ms, 1, 60'000));
+  return std::chrono::milliseconds(std::clamp<long long>(ms, 1, 60'000));
 }
 
-bool enviar_tudo(Soquete fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-#if defined(_WIN32)
-    const auto n = ::send(fd, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
-#else
-    const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-#endif
-    if (n < 0 && ultimo_erro() == ERRO_INTERROMPIDO) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void encerrar_conexao(Soquete fd) {
-#if defined(_WIN32)
-  ::shutdown(fd, SD_SEND);
-#else
-  ::shutdown(fd, SHUT_WR);
-#endif
-  fechar(fd);
-}
-
-std::string texto_do_errno(int e) {
-#if defined(_WIN32)
-  if (e == WSAEADDRINUSE) return "a porta já está em uso por outro programa";
-  if (e == WSAEACCES) return "acesso negado";
-  if (e == WSAEADDRNOTAVAIL) return "o endereço não está disponível";
-#else
-  if (e == EADDRINUSE) return "a porta já está em uso por outro programa";
-  if (e == EACCES) return "acesso negado";
-  if (e == EADDRNOTAVAIL) return "o endereço não está disponível";
-#endif
+std::string texto_do_erro(so::CodigoDoSo e) {
+  if (e == so::WSAEADDRINUSE) return "a porta já está em uso por outro programa";
+  if (e == so::WSAEACCES) return "acesso negado";
+  if (e == so::WSAEADDRNOTAVAIL) return "o endereço não está disponível";
+  // Only Windows' back end lacks sockets, when Winsock would not start.
+  if (e == so::ERRO_NAO_SUPORTADO) return "o Winsock não iniciou";
   return fmt::format("erro {}", e);
 }
 
@@ -385,22 +322,13 @@ struct OuvinteDoCs2::Interno {
   std::uint16_t porta_pedida = 0;
   LimitesDoOuvinte limites;
   LancadorDeConexao lancar;
-  Soquete fd = SEM_SOQUETE;
   std::uint16_t porta = 0;
-  // What wakes servir's wait: a pipe's two ends; on Windows, whose wait takes sockets only, a UDP
-  // socket on the loopback connected to itself (it takes datagrams from no one else), which parar
-  // sends one datagram to.
-  Soquete acordar[2] = {SEM_SOQUETE, SEM_SOQUETE};
   std::atomic<std::size_t> ativas{0};
   std::atomic<bool> parado{false};
   std::mutex trava;
   std::condition_variable cv;
-
-  ~Interno() {
-    fechar(fd);
-    fechar(acordar[0]);
-    fechar(acordar[1]);
-  }
+  // Under `trava`: parar wakes the wait of whoever serves, on another thread.
+  std::shared_ptr<so::OuvinteTcp> soquete;
 };
 
 namespace {
@@ -414,7 +342,9 @@ struct Vaga {
   std::shared_ptr<OuvinteDoCs2::Interno> i;
 };
 
-void atender(const LimitesDoOuvinte& limites, Soquete fd) {
+// Owns the connection: closed as soon as the exchange is over, whoever keeps the task afterwards.
+void atender(const LimitesDoOuvinte& limites, std::shared_ptr<so::ConexaoTcp> c) {
+  so::ConexaoTcp& conexao = *c;
   so::Relogio& relogio = so::relogio();
   const auto fim_da_conexao = relogio.monotonico() + limites.por_conexao;
   std::string pedido;
@@ -424,29 +354,23 @@ void atender(const LimitesDoOuvinte& limites, Soquete fd) {
     const auto agora = relogio.monotonico();
     if (agora >= fim_da_conexao) break;
     const auto espera = std::min(limites.por_leitura, fim_da_conexao - agora);
-    pollfd p{fd, POLLIN, 0};
-    const int pronto = esperar_soquetes(&p, 1, ms_reais(espera));
-    if (pronto < 0 && ultimo_erro() == ERRO_INTERROMPIDO) continue;
-    if (pronto <= 0) break;
-    const auto n = ::recv(fd, leitura, sizeof leitura, 0);
-    if (n < 0 && ultimo_erro() == ERRO_INTERROMPIDO) continue;
-    if (n <= 0) break;
-    if (pedido.size() + static_cast<std::size_t>(n) > limites.bytes) break;
-    pedido.append(leitura, static_cast<std::size_t>(n));
+    const auto n = conexao.receber(leitura, ms_reais(espera));
+    if (!n || *n == 0) break;
+    if (pedido.size() + *n > limites.bytes) break;
+    pedido.append(leitura, *n);
     auto exame = examinar_pedido_do_cs2(pedido);
     if (exame.tipo == PedidoDoCs2::Tipo::Incompleto) continue;
     if (exame.tipo == PedidoDoCs2::Tipo::Recusado) {
-      (void)enviar_tudo(fd, RESPOSTA_RECUSADA_DO_CS2);
-      encerrar_conexao(fd);
+      (void)conexao.enviar(RESPOSTA_RECUSADA_DO_CS2);
+      conexao.encerrar_envio();
       return;
     }
     // The game never waits for the program's own work: answer first, then look at the body.
-    (void)enviar_tudo(fd, RESPOSTA_DO_CS2);
-    encerrar_conexao(fd);
+    (void)conexao.enviar(RESPOSTA_DO_CS2);
+    conexao.encerrar_envio();
     tratar_corpo_do_cs2(exame.corpo);
     return;
   }
-  fechar(fd);
 }
 
 }  // namespace
@@ -460,66 +384,27 @@ OuvinteDoCs2::OuvinteDoCs2(std::uint16_t porta, LimitesDoOuvinte limites, Lancad
 
 OuvinteDoCs2::~OuvinteDoCs2() {
   parar();
-  if (i_->fd != SEM_SOQUETE) {
-    fechar(i_->fd);
-    i_->fd = SEM_SOQUETE;
-    ouvintes_abertos.fetch_sub(1);
+  std::shared_ptr<so::OuvinteTcp> soquete;
+  {
+    std::lock_guard g(i_->trava);
+    soquete = std::move(i_->soquete);
   }
+  if (soquete) ouvintes_abertos.fetch_sub(1);
 }
 
 Resultado<void> OuvinteDoCs2::abrir() {
-  if (i_->fd != SEM_SOQUETE) return {};
-#if defined(_WIN32)
-  static const bool winsock = [] {
-    WSADATA d;
-    return WSAStartup(MAKEWORD(2, 2), &d) == 0;
-  }();
-  if (!winsock) return falha("o Winsock não iniciou");
-  if (i_->acordar[0] == SEM_SOQUETE) {
-    const Soquete u = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (u == SEM_SOQUETE) return falha(texto_do_errno(ultimo_erro()));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int tamanho = sizeof local;
-    if (::bind(u, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::getsockname(u, reinterpret_cast<sockaddr*>(&local), &tamanho) != 0 ||
-        ::connect(u, reinterpret_cast<const sockaddr*>(&local), tamanho) != 0) {
-      const int e = ultimo_erro();
-      fechar(u);
-      return falha(texto_do_errno(e));
-    }
-    i_->acordar[0] = u;
+  {
+    std::lock_guard g(i_->trava);
+    if (i_->soquete) return {};
   }
-  // Not inherited by the programs this one starts.
-  const Soquete fd = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-  if (fd == SEM_SOQUETE) return falha(texto_do_errno(ultimo_erro()));
-  // Windows' SO_REUSEADDR would let another program bind the same port and take the game's posts;
-  // exclusive use refuses that.
-  const BOOL sim = TRUE;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&sim), sizeof sim);
-#else
-  if (i_->acordar[0] < 0 && ::pipe2(i_->acordar, O_CLOEXEC | O_NONBLOCK) != 0)
-    return falha(texto_do_errno(errno));
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return falha(texto_do_errno(errno));
-  // Lets a restarted program bind while the old connections linger in TIME_WAIT; on Linux it does not
-  // let a second listener share the port.
-  const int sim = 1;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-#endif
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_port = htons(i_->porta_pedida);
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 || ::listen(fd, 128) != 0) {
-    const int e = ultimo_erro();
-    fechar(fd);
-    return falha(texto_do_errno(e));
+  auto r = so::rede()->ouvir_tcp_no_loopback(i_->porta_pedida);
+  if (!r) return falha(texto_do_erro(r.error()));
+  std::shared_ptr<so::OuvinteTcp> soquete = std::move(*r);
+  i_->porta = soquete->porta();
+  {
+    std::lock_guard g(i_->trava);
+    i_->soquete = soquete;
   }
-  socklen_t tamanho = sizeof endereco;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0) i_->porta = ntohs(endereco.sin_port);
-  i_->fd = fd;
   ouvintes_abertos.fetch_add(1);
   return {};
 }
@@ -531,61 +416,44 @@ std::uint16_t OuvinteDoCs2::porta_pedida() const { return i_->porta_pedida; }
 std::size_t OuvinteDoCs2::em_atendimento() const { return i_->ativas.load(); }
 
 void OuvinteDoCs2::servir() {
-  if (i_->fd == SEM_SOQUETE) return;
+  std::shared_ptr<so::OuvinteTcp> soquete;
+  {
+    std::lock_guard g(i_->trava);
+    soquete = i_->soquete;
+  }
+  if (!soquete) return;
   while (!i_->parado.load()) {
-    pollfd p[2] = {{i_->fd, POLLIN, 0}, {i_->acordar[0], POLLIN, 0}};
-    const int pronto = esperar_soquetes(p, 2, -1);
-    if (pronto < 0) {
-      if (ultimo_erro() == ERRO_INTERROMPIDO) continue;
-      return;
-    }
-    if (p[1].revents != 0 || i_->parado.load()) return;
-    if (!(p[0].revents & POLLIN)) continue;
-#if defined(_WIN32)
-    const Soquete c = ::accept(i_->fd, nullptr, nullptr);
-    if (c == SEM_SOQUETE) continue;
-    SetHandleInformation(reinterpret_cast<HANDLE>(c), HANDLE_FLAG_INHERIT, 0);
-#else
-    const int c = ::accept4(i_->fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) continue;
-#endif
+    auto aceita = soquete->aceitar();
+    if (!aceita || !*aceita || i_->parado.load()) return;
+    std::shared_ptr<so::ConexaoTcp> c = std::move(*aceita);
     // Past the cap the connection is closed at once: a flood of idle peers cannot hold the game out
     // for longer than one connection deadline.
     if (i_->ativas.fetch_add(1) >= i_->limites.conexoes) {
       i_->ativas.fetch_sub(1);
-      fechar(c);
       continue;
     }
     auto vaga = std::make_shared<Vaga>(i_);
-    std::function<void()> trabalho = [vaga, c, limites = i_->limites] { atender(limites, c); };
+    std::function<void()> trabalho = [vaga, c, limites = i_->limites]() mutable { atender(limites, std::move(c)); };
     try {
       if (i_->lancar)
         i_->lancar(std::move(trabalho));
       else
         std::thread(so::na_plataforma_atual(std::move(trabalho))).detach();
     } catch (...) {
-      fechar(c);
+      // The connection closes with its last reference, below.
     }
   }
 }
 
 void OuvinteDoCs2::parar() {
+  std::shared_ptr<so::OuvinteTcp> soquete;
   {
     std::lock_guard g(i_->trava);
     if (i_->parado.exchange(true)) return;
+    soquete = i_->soquete;
   }
   i_->cv.notify_all();
-#if defined(_WIN32)
-  if (i_->acordar[0] != SEM_SOQUETE) {
-    const char x = 1;
-    (void)::send(i_->acordar[0], &x, 1, 0);
-  }
-#else
-  if (i_->acordar[1] >= 0) {
-    const char x = 1;
-    (void)!::write(i_->acordar[1], &x, 1);
-  }
-#endif
+  if (soquete) soquete->acordar();
 }
 
 const LimitesDoOuvinte& OuvinteDoCs2::limites() const { return i_->limites; }
@@ -620,13 +488,13 @@ void ouvir_e_servir(OuvinteDoCs2& ouvinte) {
 
 std::uint16_t porta_do_cs2() {
   static const std::uint16_t porta = [] {
-    const char* v = std::getenv("QUELMO_PORTA_DO_CS2");
-    if (!v || !*v) return PORTA_DO_CS2;
+    const auto v = so::sistema().ambiente("QUELMO_PORTA_DO_CS2");
+    if (!v || v->empty()) return PORTA_DO_CS2;
     unsigned n = 0;
-    const auto [fim, erro] = std::from_chars(v, v + std::strlen(v), n);
-    if (erro != std::errc{} || *fim != '\0' || n == 0 || n > 65535) {
+    const auto [fim, erro] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (erro != std::errc{} || fim != v->data() + v->size() || n == 0 || n > 65535) {
       base::anotar_no_log(base::NivelDoLog::Warn,
-                          fmt::format("QUELMO_PORTA_DO_CS2={} não é uma porta; uso {}", v, PORTA_DO_CS2));
+                          fmt::format("QUELMO_PORTA_DO_CS2={} não é uma porta; uso {}", *v, PORTA_DO_CS2));
       return PORTA_DO_CS2;
     }
     return static_cast<std::uint16_t>(n);

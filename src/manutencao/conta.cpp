@@ -11,7 +11,7 @@
 #include "acesso/powershell.hpp"
 #include "ajustes/ajuste.hpp"
 #include "base/textos.hpp"
-#include "manutencao/scripts_de_manutencao.hpp"
+#include "scripts/manutencao.hpp"
 
 namespace quelmo::manutencao {
 namespace {

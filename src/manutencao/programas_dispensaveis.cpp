@@ -12,7 +12,7 @@
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
 #include "manutencao/motivo_da_recusa.hpp"
-#include "manutencao/scripts_de_manutencao.hpp"
+#include "scripts/manutencao.hpp"
 
 namespace quelmo::manutencao {
 namespace {

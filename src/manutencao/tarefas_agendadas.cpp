@@ -9,12 +9,12 @@
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
-#include "manutencao/mudanca_anotada.hpp"
 #include "manutencao/motivo_da_recusa.hpp"
-#include "manutencao/scripts_de_manutencao.hpp"
+#include "manutencao/mudanca_anotada.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/setters.hpp"
 #include "mudancas/validacao.hpp"
+#include "scripts/manutencao.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::manutencao {

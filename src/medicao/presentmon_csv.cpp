@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -179,7 +180,7 @@ inline bool so_digitos(std::uint64_t x) {
 }
 
 // Eight digit values (0..9, the first in the lowest byte) as one number.
-inline std::uint64_t valor_de_oito(std::uint64_t d) {
+[[gnu::always_inline]] inline std::uint64_t valor_de_oito(std::uint64_t d) {
   d = d * 10 + (d >> 8);
   return (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
           (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
@@ -202,6 +203,17 @@ inline std::uint64_t alinhados_no_alto(const char* b, std::size_t n) {
   ok = false;
   if (n - 2 > 6 || fim - b < 8) return 0;
   const std::uint64_t x = alinhados_no_alto(b, n);
+  // PresentMon writes four decimals: the point is then in the same byte at every length, and the
+  // digits before it move up by a fixed mask.
+  if (((x >> 24) & 0xFF) == '.') {
+    const std::uint64_t y = x ^ (std::uint64_t{'.' ^ '0'} << 24);
+    if (so_digitos(y)) {
+      std::uint64_t d = y - REPETIDO_8('0');
+      d = (d & ~std::uint64_t{0xFFFFFFFF}) | ((d & 0xFFFFFF) << 8);
+      ok = true;
+      return static_cast<double>(valor_de_oito(d)) / POTENCIAS_DE_10[4];
+    }
+  }
   const std::uint64_t v = x ^ REPETIDO_8('.');
   const std::uint64_t pontos = (v - REPETIDO_8(1)) & ~v & REPETIDO_8(0x80);
   if (pontos == 0) return 0;
@@ -541,10 +553,7 @@ class LeitorDeLinhas {
     }
     for (std::uint8_t p = 1; p < QUANTOS_PAPEIS; ++p) {
       presente_[p] = colunas[p] != SIZE_MAX;
-      if (presente_[p]) {
-        papeis_presentes_[n_papeis_] = p;
-        colunas_dos_papeis_[n_papeis_++] = colunas[p];
-      }
+      if (presente_[p]) colunas_[p] = static_cast<std::uint32_t>(colunas[p]);
     }
   }
 
@@ -580,13 +589,7 @@ class LeitorDeLinhas {
       for (std::size_t l = 0; l < nq; ++l) {
         const std::size_t ultimo = quebras[l];
         if (ultimo - primeiro + 1 == quantas_) {
-          std::array<Celula, QUANTOS_PAPEIS> celulas;
-          const std::uint32_t* const linha_s = s + primeiro;
-          for (std::size_t j = 0; j < n_papeis_; ++j) {
-            const std::size_t k = colunas_dos_papeis_[j];
-            celulas[papeis_presentes_[j]] = {pedaco + std::uint32_t{linha_s[k - 1] + 1}, pedaco + linha_s[k]};
-          }
-          linha(celulas);
+          linha(CelulasPorIndice{pedaco, s + primeiro, colunas_.data()});
         } else {
           linha_contada(pos + std::uint32_t{s[primeiro - 1] + 1}, pos + s[ultimo], ultimo - primeiro + 1);
         }
@@ -660,8 +663,20 @@ class LeitorDeLinhas {
     return v;
   }
 
-  // The row of a line with the header's cell count; `c` holds the cells of the columns present.
-  void linha(const std::array<Celula, QUANTOS_PAPEIS>& c) {
+  // A line's cells found where they are needed, from its separators' offsets: no copy of them is made.
+  struct CelulasPorIndice {
+    const char* pedaco;
+    const std::uint32_t* separadores;  // of the line, the one before it at index -1
+    const std::uint32_t* colunas;      // by role
+    [[gnu::always_inline]] Celula operator[](std::size_t p) const {
+      const std::ptrdiff_t k = colunas[p];
+      return {pedaco + std::uint32_t{separadores[k - 1] + 1}, pedaco + separadores[k]};
+    }
+  };
+
+  // The row of a line with the header's cell count; `c` gives the cells of the columns present.
+  template <class Celulas>
+  void linha(const Celulas& c) {
     using G = GravacaoDeLinhas;
     auto& linhas = captura_.linhas;
     const std::size_t i = G::proxima(linhas);
@@ -699,10 +714,8 @@ class LeitorDeLinhas {
   std::size_t quantas_;
   std::vector<std::uint8_t> papeis_;
   std::array<bool, QUANTOS_PAPEIS> presente_{};
-  // The columns present, for the lines split in pieces.
-  std::array<std::uint8_t, QUANTOS_PAPEIS> papeis_presentes_{};
-  std::array<std::size_t, QUANTOS_PAPEIS> colunas_dos_papeis_{};
-  std::size_t n_papeis_ = 0;
+  // Each role's column, 0 for those absent (never asked for).
+  std::array<std::uint32_t, QUANTOS_PAPEIS> colunas_{};
   std::array<LembrancaDeColuna, QUANTOS_PAPEIS> lembrancas_{};
   LembrancaDosTextos textos_;
   Papel primeiro_texto_ = CADEIA, ultimo_texto_ = CADEIA;  // of the text columns present, by position
@@ -731,26 +744,36 @@ std::size_t linhas_estimadas(std::string_view corpo) {
 
 namespace {
 
-template <class T>
-void mudar_para(std::unique_ptr<T[]>& coluna, std::size_t linhas, std::size_t capacidade) {
-  std::unique_ptr<T[]> nova(new T[capacidade]);
-  if (linhas > 0) std::memcpy(nova.get(), coluna.get(), linhas * sizeof(T));
-  coluna = std::move(nova);
+// A column's bytes for `linhas` rows, to a whole cache line so that the next one starts on its own.
+constexpr std::size_t bytes_da_coluna(std::size_t linhas, std::size_t tamanho) {
+  return (linhas * tamanho + 63) & ~std::size_t{63};
 }
 
 }  // namespace
 
 void LinhasDoPresentMon::crescer(std::size_t capacidade) {
-  mudar_para(cadeia_, n_, capacidade);
-  mudar_para(modo_, n_, capacidade);
-  mudar_para(runtime_, n_, capacidade);
-  mudar_para(tipo_, n_, capacidade);
-  mudar_para(qpc_, n_, capacidade);
-  mudar_para(tempo_, n_, capacidade);
-  mudar_para(cpu_, n_, capacidade);
-  mudar_para(gpu_, n_, capacidade);
-  mudar_para(exibido_, n_, capacidade);
-  mudar_para(latencia_, n_, capacidade);
+  const std::size_t b4 = bytes_da_coluna(capacidade, 4), b8 = bytes_da_coluna(capacidade, 8);
+  std::unique_ptr<void, Devolver> bloco(::operator new(4 * b4 + 6 * b8 + 64));
+  char* p = static_cast<char*>(bloco.get()) + (64 - reinterpret_cast<std::uintptr_t>(bloco.get()) % 64) % 64;
+  auto mudar = [&](auto*& coluna, std::size_t bytes) {
+    using T = std::remove_reference_t<decltype(*coluna)>;
+    T* const nova = reinterpret_cast<T*>(p);
+    if (n_ > 0) std::memcpy(nova, coluna, n_ * sizeof(T));
+    coluna = nova;
+    p += bytes;
+  };
+  // The wider columns first, each on its own cache lines.
+  mudar(qpc_, b8);
+  mudar(tempo_, b8);
+  mudar(cpu_, b8);
+  mudar(gpu_, b8);
+  mudar(exibido_, b8);
+  mudar(latencia_, b8);
+  mudar(cadeia_, b4);
+  mudar(modo_, b4);
+  mudar(runtime_, b4);
+  mudar(tipo_, b4);
+  bloco_ = std::move(bloco);
   capacidade_ = capacidade;
 }
 
@@ -758,8 +781,8 @@ void LinhasDoPresentMon::copiar_de(const LinhasDoPresentMon& o) {
   n_ = 0;
   if (capacidade_ < o.n_) crescer(o.n_);
   n_ = o.n_;
-  auto copiar = [this, &o](auto& destino, const auto& origem) {
-    if (n_ > 0) std::memcpy(destino.get(), origem.get(), n_ * sizeof(origem[0]));
+  auto copiar = [this](auto* destino, const auto* origem) {
+    if (n_ > 0) std::memcpy(destino, origem, n_ * sizeof(*origem));
   };
   copiar(cadeia_, o.cadeia_);
   copiar(modo_, o.modo_);
@@ -789,16 +812,17 @@ LinhasDoPresentMon& LinhasDoPresentMon::operator=(LinhasDoPresentMon&& o) noexce
   // What is left behind is an empty list without buffers.
   n_ = std::exchange(o.n_, 0);
   capacidade_ = std::exchange(o.capacidade_, 0);
-  cadeia_ = std::move(o.cadeia_);
-  modo_ = std::move(o.modo_);
-  runtime_ = std::move(o.runtime_);
-  tipo_ = std::move(o.tipo_);
-  qpc_ = std::move(o.qpc_);
-  tempo_ = std::move(o.tempo_);
-  cpu_ = std::move(o.cpu_);
-  gpu_ = std::move(o.gpu_);
-  exibido_ = std::move(o.exibido_);
-  latencia_ = std::move(o.latencia_);
+  bloco_ = std::move(o.bloco_);
+  cadeia_ = std::exchange(o.cadeia_, nullptr);
+  modo_ = std::exchange(o.modo_, nullptr);
+  runtime_ = std::exchange(o.runtime_, nullptr);
+  tipo_ = std::exchange(o.tipo_, nullptr);
+  qpc_ = std::exchange(o.qpc_, nullptr);
+  tempo_ = std::exchange(o.tempo_, nullptr);
+  cpu_ = std::exchange(o.cpu_, nullptr);
+  gpu_ = std::exchange(o.gpu_, nullptr);
+  exibido_ = std::exchange(o.exibido_, nullptr);
+  latencia_ = std::exchange(o.latencia_, nullptr);
   qpc_minimo_ = std::move(o.qpc_minimo_);
   cliques_ = std::move(o.cliques_);
   o.qpc_minimo_.clear();

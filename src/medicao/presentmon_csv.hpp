@@ -58,7 +58,7 @@ struct LinhaDoPresentMon {
 
 struct GravacaoDeLinhas;
 
-// The rows of a capture, kept by column: 64 bytes a row, written once by the parser into buffers
+// The rows of a capture, kept by column: 64 bytes a row, written once by the parser into a block
 // that a reused capture keeps. A row read back is assembled from its columns.
 class LinhasDoPresentMon {
  public:
@@ -117,18 +117,18 @@ class LinhasDoPresentMon {
   const_iterator end() const { return {this, size()}; }
 
   // Column reads for the summaries, which walk one or two columns of every row.
-  IdDeTexto SwapChainAddress(std::size_t i) const { return cadeia_.get()[i]; }
-  IdDeTexto PresentMode(std::size_t i) const { return modo_.get()[i]; }
-  IdDeTexto PresentRuntime(std::size_t i) const { return runtime_.get()[i]; }
+  IdDeTexto SwapChainAddress(std::size_t i) const { return cadeia_[i]; }
+  IdDeTexto PresentMode(std::size_t i) const { return modo_[i]; }
+  IdDeTexto PresentRuntime(std::size_t i) const { return runtime_[i]; }
   TipoDeQuadro FrameType(std::size_t i) const {
-    const std::uint32_t t = tipo_.get()[i];
+    const std::uint32_t t = tipo_[i];
     return t == TIPO_DO_JOGO ? TipoDeQuadro::do_jogo()
            : t == TIPO_REPETIDO ? TipoDeQuadro::repetido()
                                 : TipoDeQuadro::gerado(t - TIPO_GERADO);
   }
-  bool e_do_jogo(std::size_t i) const { return tipo_.get()[i] == TIPO_DO_JOGO; }
+  bool e_do_jogo(std::size_t i) const { return tipo_[i] == TIPO_DO_JOGO; }
   std::optional<std::int64_t> CPUStartQPC(std::size_t i) const {
-    const std::int64_t q = qpc_.get()[i];
+    const std::int64_t q = qpc_[i];
     if (q != QPC_AUSENTE || std::binary_search(qpc_minimo_.begin(), qpc_minimo_.end(), i)) return q;
     return std::nullopt;
   }
@@ -159,8 +159,7 @@ class LinhasDoPresentMon {
     const double* DisplayLatency;
   };
   Colunas colunas() const {
-    return {cadeia_.get(), modo_.get(), runtime_.get(), tipo_.get(), tempo_.get(),
-            cpu_.get(),    gpu_.get(),  exibido_.get(), latencia_.get()};
+    return {cadeia_, modo_, runtime_, tipo_, tempo_, cpu_, gpu_, exibido_, latencia_};
   }
 
   // Bytes the columns hold for the rows they have.
@@ -170,10 +169,8 @@ class LinhasDoPresentMon {
   static double guardar(const std::optional<double>& x) {
     return x ? *x : std::bit_cast<double>(BITS_DO_AUSENTE);
   }
-  template <class T>
-  using Coluna = std::unique_ptr<T[]>;
-  static std::optional<double> ler(const Coluna<double>& coluna, std::size_t i) {
-    const double x = coluna.get()[i];
+  static std::optional<double> ler(const double* coluna, std::size_t i) {
+    const double x = coluna[i];
     if (ausente(x)) return std::nullopt;
     return x;
   }
@@ -183,13 +180,17 @@ class LinhasDoPresentMon {
   void crescer(std::size_t capacidade);
   void copiar_de(const LinhasDoPresentMon& o);
 
-  // One buffer a column, each of capacidade_ rows: a row appended is one check and a store a column.
+  // Every column of capacidade_ rows in one block: a row appended is one check and a store a column.
+  struct Devolver {
+    void operator()(void* p) const noexcept { ::operator delete(p); }
+  };
   std::size_t n_ = 0;
   std::size_t capacidade_ = 0;
-  Coluna<IdDeTexto> cadeia_, modo_, runtime_;
-  Coluna<std::uint32_t> tipo_;
-  Coluna<std::int64_t> qpc_;
-  Coluna<double> tempo_, cpu_, gpu_, exibido_, latencia_;
+  std::unique_ptr<void, Devolver> bloco_;
+  IdDeTexto *cadeia_ = nullptr, *modo_ = nullptr, *runtime_ = nullptr;
+  std::uint32_t* tipo_ = nullptr;
+  std::int64_t* qpc_ = nullptr;
+  double *tempo_ = nullptr, *cpu_ = nullptr, *gpu_ = nullptr, *exibido_ = nullptr, *latencia_ = nullptr;
   std::vector<std::size_t> qpc_minimo_;  // rows whose start really is QPC_AUSENTE's value
   std::vector<Clique> cliques_;
 };

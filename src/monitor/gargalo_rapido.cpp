@@ -11,7 +11,7 @@
 #include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "medicao/contadores_ao_vivo.hpp"
-#include "monitor/script_do_gargalo.hpp"
+#include "scripts/gargalo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::monitor {
@@ -54,39 +54,39 @@ BottleneckAnalysis decidir_gargalo(const LeiturasDoGargalo& l) {
   // A script that ran and never gave the card nor the disk leaves both at 0: that is not an idle machine.
   const bool sem_placa_nem_disco = l.scripts_rodados > 0 && l.gpus.empty() && l.discos.empty();
 
-  auto decidir = [&](LimiteEncontrado limite, std::string resumo, std::string conselho) {
+  auto decidir = [&](LimiteDeDesempenho limite, std::string resumo, std::string conselho) {
     a.limite = limite;
     a.summary = std::move(resumo);
     a.advice = std::move(conselho);
     return a;
   };
   if (!sem_placa_nem_disco && a.cpu_total < 15 && a.gpu_percent < 15 && a.disk_percent < 15)
-    return decidir(LimiteEncontrado::SemCarga, "A máquina está praticamente parada.",
+    return decidir(LimiteDeDesempenho::SemCarga, "A máquina está praticamente parada.",
                    "Para descobrir o que limita o desempenho é preciso medir com o jogo aberto e rodando de verdade. "
                    "Com o PC ocioso não há limite nenhum a encontrar, e apontar um seria chute.");
   if (a.ram_available_gb < 0.5)
-    return decidir(LimiteEncontrado::MemoriaRam, "A memória do sistema acabou.",
+    return decidir(LimiteDeDesempenho::MemoriaRam, "A memória do sistema acabou.",
                    "Com a memória no fim o Windows passa a usar o disco no lugar dela, e disco é ordens de grandeza "
                    "mais lento. É a causa mais comum de travadas de vários segundos. Feche o que não estiver usando — "
                    "a aba Painel mostra quem está consumindo — e considere aumentar a memória, que costuma ser a peça "
                    "mais barata com maior efeito.");
   if (a.vram_total_mb && *a.vram_total_mb > 0 && a.vram_used_mb / *a.vram_total_mb * 100 >= 95)
-    return decidir(LimiteEncontrado::MemoriaVideo, "A memória da placa de vídeo acabou.",
+    return decidir(LimiteDeDesempenho::MemoriaVideo, "A memória da placa de vídeo acabou.",
                    "Quando ela enche, a placa passa a buscar dados na memória do sistema, que é bem mais lenta, e o "
                    "resultado são engasgos fortes e irregulares. Reduzir a qualidade das texturas costuma resolver na "
                    "hora, e é de graça.");
   if (a.disk_percent >= 92)
-    return decidir(LimiteEncontrado::Disco, "O disco é o limite.",
+    return decidir(LimiteDeDesempenho::Disco, "O disco é o limite.",
                    "O disco estar ocupado durante o jogo aponta para carregamento constante ou para algo trabalhando "
                    "em segundo plano. Vale conferir a saúde do disco na aba Diagnóstico: disco mecânico ou com "
                    "desgaste avançado se comporta assim, e nesse caso nenhum ajuste de software resolve.");
   if (a.gpu_percent >= 92)
-    return decidir(LimiteEncontrado::Gpu, fmt::format("A placa de vídeo é o limite, trabalhando a {:.0f}%.", a.gpu_percent),
+    return decidir(LimiteDeDesempenho::Gpu, fmt::format("A placa de vídeo é o limite, trabalhando a {:.0f}%.", a.gpu_percent),
                    "Em jogo, isso costuma ser boa notícia: significa que o resto da máquina está entregando tudo que a "
                    "placa consegue consumir, e nenhum ajuste de sistema vai além disso. Para mais quadros, o caminho é "
                    "baixar as configurações gráficas ou a resolução — ou trocar a placa.");
   if (a.cpu_max_core >= 92 && a.cpu_total < 60)
-    return decidir(LimiteEncontrado::CpuUmNucleo,
+    return decidir(LimiteDeDesempenho::CpuUmNucleo,
                    fmt::format("O processador é o limite, e por um núcleo só: o mais carregado está em {:.0f}% enquanto "
                                "o conjunto fica em {:.0f}%.",
                                a.cpu_max_core, a.cpu_total),
@@ -96,12 +96,12 @@ BottleneckAnalysis decidir_gargalo(const LeiturasDoGargalo& l) {
                    "núcleo mais rápido, não um com mais núcleos. Placa de vídeo melhor também não resolve, porque ela "
                    "já está esperando. É uma informação cara de descobrir errado.");
   if (a.cpu_total >= 92)
-    return decidir(LimiteEncontrado::CpuTodos,
+    return decidir(LimiteDeDesempenho::CpuTodos,
                    fmt::format("O processador é o limite: todos os núcleos em {:.0f}%.", a.cpu_total),
                    "Diferente do caso de um núcleo só, aqui a máquina está inteira ocupada. Vale conferir na aba "
                    "Painel se algum programa em segundo plano está consumindo o que deveria ir para o jogo, antes de "
                    "pensar em trocar peça.");
-  return decidir(LimiteEncontrado::NaoIdentificado,
+  return decidir(LimiteDeDesempenho::NaoIdentificado,
                  sem_placa_nem_disco ? std::string(SEM_PLACA_NEM_DISCO)
                                      : std::string("Nenhum recurso chegou perto do limite na janela medida."),
                  "Isso significa que, no momento da medição, nada estava segurando a máquina. Se você sente travadas, "
@@ -151,12 +151,6 @@ BottleneckAnalysis sample_bottleneck(std::uint64_t segundos) {
   BottleneckAnalysis a = decidir_gargalo(l);
   a.seconds = std::chrono::duration<double>(relogio.monotonico() - inicio).count();
   return a;
-}
-
-std::string_view nome_do_limite(LimiteEncontrado l) {
-  static constexpr std::string_view NOMES[] = {"CpuUmNucleo", "CpuTodos",   "Gpu",           "MemoriaVideo",
-                                               "MemoriaRam",  "Disco",      "NaoIdentificado", "SemCarga"};
-  return NOMES[static_cast<std::size_t>(l)];
 }
 
 json::JsonOrdenado bottleneck_para_json(const BottleneckAnalysis& a) {

@@ -8,25 +8,17 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "frame_boost/medicao_de_geracao.hpp"
 
 namespace quelmo::monitor {
 
 inline constexpr std::string_view FALHA_AO_ANALISAR_O_GARGALO = "Falha ao analisar o gargalo: ";
 inline constexpr std::string_view SEM_PLACA_NEM_DISCO = "Não consegui ler a placa de vídeo e o disco nesta medição.";
 
-enum class LimiteEncontrado : std::uint8_t {
-  CpuUmNucleo,
-  CpuTodos,
-  Gpu,
-  MemoriaVideo,
-  MemoriaRam,
-  Disco,
-  NaoIdentificado,
-  SemCarga
-};
+using frame_boost::LimiteDeDesempenho;
 
 struct BottleneckAnalysis {
-  LimiteEncontrado limite = LimiteEncontrado::SemCarga;
+  LimiteDeDesempenho limite = LimiteDeDesempenho::SemCarga;
   std::string summary;
   std::string advice;
   double cpu_total = 0;
@@ -75,7 +67,6 @@ BottleneckAnalysis sample_bottleneck(std::uint64_t segundos);
 // 4 to 30.
 std::uint64_t segundos_do_gargalo(std::uint64_t pedidos);
 
-std::string_view nome_do_limite(LimiteEncontrado l);
 json::JsonOrdenado bottleneck_para_json(const BottleneckAnalysis& a);
 
 }  // namespace quelmo::monitor

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "monitor/retratos.hpp"
+#include "prova/receita_da_partida.hpp"
 
 namespace quelmo::monitor {
 namespace {
@@ -83,30 +84,16 @@ PlanoGrafico decidir(bool configuracao_lida, const monitor::Gargalo& g, Veredito
                {"Isto não é o mesmo que estar tudo bem: veja o que não foi verificado antes de concluir."});
 }
 
-std::string_view nome_do_perfil_grafico(PerfilGrafico p) {
-  switch (p) {
-    case PerfilGrafico::SemTeto: return "SemTeto";
-    case PerfilGrafico::Equilibrado: return "Equilibrado";
-    case PerfilGrafico::Competitivo: return "Competitivo";
-  }
-  return "SemTeto";
-}
-
 std::optional<std::string> perfil_para_aplicar(const DecisaoGrafica& d) {
   if (d.tipo != Tipo::Aplicar) return std::nullopt;
-  switch (d.perfil) {
-    case PerfilGrafico::SemTeto: return "sem_teto";
-    case PerfilGrafico::Equilibrado: return "equilibrado";
-    case PerfilGrafico::Competitivo: return "competitivo";
-  }
-  return std::nullopt;
+  return std::string(jogos::nome_do_perfil(d.perfil));
 }
 
 json::JsonOrdenado decisao_para_json(const DecisaoGrafica& d) {
   switch (d.tipo) {
     case Tipo::Aplicar: {
       json::JsonOrdenado j = json::JsonOrdenado::object();
-      j["Aplicar"] = std::string(nome_do_perfil_grafico(d.perfil));
+      j["Aplicar"] = std::string(prova::nome_do_perfil_grafico(d.perfil));
       return j;
     }
     case Tipo::SemEvidencia: return "SemEvidencia";

@@ -9,12 +9,14 @@
 
 #include "base/json.hpp"
 #include "jogos/analise_da_config.hpp"
+#include "jogos/configuracoes_gta.hpp"
 #include "medicao/coletor.hpp"
 #include "monitor/streaming.hpp"
 
 namespace quelmo::monitor {
 
-enum class PerfilGrafico : std::uint8_t { SemTeto, Equilibrado, Competitivo };
+// The game settings' profiles, as the game library writes them.
+using jogos::PerfilGrafico;
 
 struct DecisaoGrafica {
   enum class Tipo : std::uint8_t { Aplicar, SemEvidencia, NaoResolveAqui };

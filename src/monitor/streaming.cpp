@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "medicao/catalogo_de_metricas.hpp"
-#include "monitor/itens_marcados.hpp"
+#include "prova/itens_marcados.hpp"
 #include "monitor/retratos.hpp"
 
 namespace quelmo::monitor {
@@ -142,14 +142,14 @@ json::JsonOrdenado analise_de_streaming_para_json(const AnaliseDeStreaming& a) {
 }
 
 std::optional<prova::TipoDeMidia> midia_para_a_analise(const prova::MidiasDosJogos& discos) {
-  if (selecionar_itens_marcados(discos.jogos).empty()) return std::nullopt;
+  if (prova::selecionar_itens_marcados(discos.jogos).empty()) return std::nullopt;
   return prova::TipoDeMidia::Mecanico;
 }
 
 LaboratorioDeStreaming montar_laboratorio_de_streaming(const medicao::PerformanceMetrics& p,
                                                        const prova::MidiasDosJogos& discos) {
   LaboratorioDeStreaming l;
-  const auto marcados = selecionar_itens_marcados(discos.jogos);
+  const auto marcados = prova::selecionar_itens_marcados(discos.jogos);
   if (!marcados.empty()) l.jogo = marcados.front().get();
   l.analise = analisar_streaming(p.telemetry.metrics, midia_para_a_analise(discos));
   l.lacunas = discos.lacunas;

@@ -49,6 +49,14 @@ std::string_view nome_da_intencao(Intencao i) { return kIntencoes[static_cast<st
 
 std::string caminho_do_diario() { return base::juntar_caminho(base::obter_pasta_de_dados(), kNomeDoArquivo); }
 
+bool teste_da_travada_em_andamento() { return TRAVADA_RODANDO.load(); }
+
+std::optional<std::string> caminho_do_teste_da_travada() {
+  const std::string pasta = base::obter_pasta_de_dados();
+  if (!base::e_absoluto_windows(pasta)) return std::nullopt;
+  return base::juntar_caminho(pasta, "teste_da_travada.json");
+}
+
 json::JsonOrdenado pendencia_para_json(const Pendencia& p) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
   j["schema_version"] = p.schema_version;

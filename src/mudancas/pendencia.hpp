@@ -77,6 +77,13 @@ void varrer_sobras_do_diario();
 inline std::atomic<bool> PROVA_RODANDO{false};
 inline std::atomic<bool> TRAVADA_RODANDO{false};
 
+// True while a stutter-cause test holds the long-operation guard (TRAVADA_RODANDO).
+bool teste_da_travada_em_andamento();
+
+// The data folder's teste_da_travada.json, the stutter-cause test's note of the programs it calmed
+// (game mode's governor leaves them alone); none without an absolute data folder.
+std::optional<std::string> caminho_do_teste_da_travada();
+
 // The one long operation of the process. A proof, a stutter test, undo-everything and the processor
 // benchmark each hold it for their whole run, so none of them starts while another is under way.
 enum class OperacaoLonga : std::uint8_t {

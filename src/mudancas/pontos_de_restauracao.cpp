@@ -8,6 +8,7 @@
 #include "base/json.hpp"
 #include "base/tempo.hpp"
 #include "mudancas/setters.hpp"
+#include "scripts/pontos_de_restauracao.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::json {

@@ -15,16 +15,6 @@ namespace quelmo::mudancas {
 inline constexpr std::string_view DESCRICAO_ANTES_DO_LOTE = "QUELMO - antes de vazezevr";
 inline constexpr std::string_view DESCRICAO_PONTO_MANUAL = "QUELMO - ponto manual";
 
-// The scripts, as templates: {{descricao}} is the description as a PowerShell literal. The simulated
-// PC answers these same texts.
-inline constexpr std::string_view ID_SCRIPT_LISTAR_PONTOS = "pontos.listar";
-inline constexpr std::string_view SCRIPT_LISTAR_PONTOS =
-    "ConvertTo-Json -Compress -Depth 2 -InputObject @(Get-CimInstance -Namespace root/default -ClassName "
-    "SystemRestore -ErrorAction SilentlyContinue | Select-Object SequenceNumber,Description,CreationTime)";
-inline constexpr std::string_view ID_SCRIPT_CRIAR_PONTO = "pontos.criar";
-inline constexpr std::string_view SCRIPT_CRIAR_PONTO =
-    "Checkpoint-Computer -Description {{descricao}} -RestorePointType MODIFY_SETTINGS";
-
 inline constexpr std::uint64_t LIMITE_DA_LISTAGEM_S = 120;
 inline constexpr std::uint64_t LIMITE_DO_PEDIDO_S = 180;
 

@@ -8,8 +8,6 @@
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
-#include "rede/banda_de_fundo.hpp"
-#include "rede/varredura_do_wifi.hpp"
 
 namespace quelmo::mudancas {
 
@@ -34,6 +32,11 @@ Resultado<RelatorioDoPlanoAnterior> restaurar_plano_anterior(bool) {
 Resultado<void> restaurar_padrao_do_windows() { return {}; }
 std::vector<std::string> ler_resultados_cpuset() { return {}; }
 Resultado<void> esquecer_regra_de_nucleos(std::string_view) { return {}; }
+// The network aids sit above this area: without the shell's switches, none of them is on.
+bool banda_de_fundo_em_uso() { return false; }
+Resultado<void> definir_banda_de_fundo(bool) { return {}; }
+bool ler_escolha_do_wifi() { return false; }
+Resultado<void> gravar_escolha_do_wifi(bool) { return {}; }
 }  // namespace ganchos
 
 namespace {
@@ -124,17 +127,10 @@ VizinhosDoRestaurarTudo vizinhos_padrao() {
   v.devolver_cores = ganchos::devolver_cores;
   v.energia_de_jogo_ligada = ganchos::energia_de_jogo_ligada;
   v.definir_energia_de_jogo = ganchos::definir_energia_de_jogo;
-  v.banda_de_fundo_em_uso = rede::banda_de_fundo_em_uso;
-  // Success means the switch is off and every limit given back.
-  v.definir_banda_de_fundo = [](bool ligado) -> Resultado<void> {
-    if (auto r = rede::definir_banda_de_fundo(ligado); !r) return std::unexpected(std::move(r.error()));
-    return {};
-  };
-  v.ler_escolha_do_wifi = [] { return rede::ler_escolha_do_wifi(); };
-  v.gravar_escolha_do_wifi = [](bool ligado) -> Resultado<void> {
-    if (auto r = rede::gravar_escolha_do_wifi(ligado); !r) return std::unexpected(std::move(r.error()));
-    return {};
-  };
+  v.banda_de_fundo_em_uso = ganchos::banda_de_fundo_em_uso;
+  v.definir_banda_de_fundo = ganchos::definir_banda_de_fundo;
+  v.ler_escolha_do_wifi = ganchos::ler_escolha_do_wifi;
+  v.gravar_escolha_do_wifi = ganchos::gravar_escolha_do_wifi;
   v.existe_backup_de_energia = ganchos::existe_backup_de_energia;
   v.restaurar_plano_anterior = ganchos::restaurar_plano_anterior;
   v.restaurar_padrao_do_windows = ganchos::restaurar_padrao_do_windows;

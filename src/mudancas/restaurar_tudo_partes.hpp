@@ -86,8 +86,8 @@ struct VizinhosDoRestaurarTudo {
 };
 
 // Every member filled: the real checks and undo of this area, the product plan's lookup through
-// powercfg, game mode as handed in (or its history entry alone), the network aids' switches, and the
-// hooks below for the rest.
+// powercfg, game mode as handed in (or its history entry alone), and the hooks below for the rest
+// (the network aids' switches among them: the shell hands in the real ones).
 VizinhosDoRestaurarTudo vizinhos_padrao();
 
 // ---- Hooks of features not built yet: nothing is in force, switching off changes nothing ----
@@ -110,6 +110,10 @@ Resultado<RelatorioDoPlanoAnterior> restaurar_plano_anterior(bool recriar_plano_
 Resultado<void> restaurar_padrao_do_windows();
 std::vector<std::string> ler_resultados_cpuset();  // Turbo and core sets
 Resultado<void> esquecer_regra_de_nucleos(std::string_view executavel);
+bool banda_de_fundo_em_uso();  // network aids
+Resultado<void> definir_banda_de_fundo(bool ligado);
+bool ler_escolha_do_wifi();
+Resultado<void> gravar_escolha_do_wifi(bool ligado);
 }  // namespace ganchos
 
 // Game mode's status and its switch-off belong to the match pipeline, which hands them in at start

@@ -11,7 +11,7 @@
 #include "acesso/sondas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/modos_de_tela.hpp"
-#include "mudancas/setters_scripts.hpp"
+#include "scripts/setters.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "frame_boost/escala.hpp"
 #include "gerador/estado_do_gerador.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/fivem.hpp"
@@ -33,16 +34,6 @@ namespace {
 template <class T>
 json::JsonOrdenado ou_nulo(const std::optional<T>& v) {
   return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-}
-
-std::string_view rotulo_da_escala(gerador::NivelDeEscala n) {
-  switch (n) {
-    case gerador::NivelDeEscala::UltraQualidade: return "Ultra qualidade";
-    case gerador::NivelDeEscala::Qualidade: return "Qualidade";
-    case gerador::NivelDeEscala::Equilibrado: return "Equilibrado";
-    case gerador::NivelDeEscala::Desempenho: return "Desempenho";
-  }
-  return "Qualidade";
 }
 
 }  // namespace
@@ -142,7 +133,7 @@ LeituraDoOverlay escolher_leitura(bool com_sessao, const MedidaDosQuadros& medid
       else if (g.fps_apresentados > 0)
         l.na_tela = g.fps_apresentados;
     }
-    if (g.escala) l.escala = std::string(rotulo_da_escala(*g.escala));
+    if (g.escala) l.escala = std::string(frame_boost::rotulo_do_nivel_de_escala(*g.escala));
   };
   auto nota = [&] { l.nota = std::string(NOTA_SEM_ADMINISTRADOR); };
 

@@ -11,7 +11,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
-#include "partida/scripts_da_estabilidade.hpp"
+#include "scripts/estabilidade.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::partida {

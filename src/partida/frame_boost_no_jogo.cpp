@@ -98,16 +98,6 @@ std::optional<std::uint64_t> janela_do_jogo(std::uint32_t pid) {
   return b.janela;
 }
 
-std::optional<frame_boost::NivelDeEscala> nivel_do_boost(std::optional<gerador::NivelDeEscala> n) {
-  if (!n) return std::nullopt;
-  return static_cast<frame_boost::NivelDeEscala>(static_cast<std::uint8_t>(*n));
-}
-
-std::optional<gerador::NivelDeEscala> nivel_do_gerador(std::optional<frame_boost::NivelDeEscala> n) {
-  if (!n) return std::nullopt;
-  return static_cast<gerador::NivelDeEscala>(static_cast<std::uint8_t>(*n));
-}
-
 std::string chave_do_boost(std::string_view executavel) {
   return acesso::identificar_jogo_do_executavel(executavel).id;
 }
@@ -318,7 +308,7 @@ JsonOrdenado ativo_pelo_gerador(const gerador::EstadoDoGerador& g) {
                               : JsonOrdenado(nullptr)},
           {"manteve_pct", mp ? JsonOrdenado(*mp) : JsonOrdenado(nullptr)},
           {"comparacoes", g.comparacoes},
-          {"escala", g.escala ? JsonOrdenado(gerador::nome_da_escala(*g.escala)) : JsonOrdenado(nullptr)},
+          {"escala", g.escala ? JsonOrdenado(frame_boost::nome_do_nivel_de_escala(*g.escala)) : JsonOrdenado(nullptr)},
           {"jogo_px", g.escala ? par_ou_nulo(g.area) : JsonOrdenado(nullptr)},
           {"tela_px", par_ou_nulo(g.ampliada)}};
 }
@@ -536,7 +526,7 @@ Resultado<void> ligar_frame_boost(const OpcoesDoFrameBoost& opcoes, std::uint8_t
   pedido.automatico = escolhido.automatico;
   pedido.sem_limite = sem_limite;
   pedido.leve = nvml && nvml->uso_pct && *nvml->uso_pct >= 85;
-  pedido.escala = nivel_do_gerador(efetiva);
+  pedido.escala = efetiva;
   pedido.multiplicador = escolhido.multiplicador;
   if (auto r = gerador::ligar_o_gerador(std::move(pedido)); !r) return falha(r.error());
   frame_boost::definir_alvo_do_frame_boost(escolhido.automatico && alvo.has_value(), alvo.value_or(0));
@@ -695,7 +685,7 @@ void lembrar_escolha_do_frame_boost(std::string_view executavel) {
     if (so_escala || (medido && pct >= 90)) {
       frame_boost::Escolha e;
       e.multiplicador = g.automatico ? 0 : g.multiplicador;
-      e.escala = nivel_do_boost(g.escala);
+      e.escala = g.escala;
       e.alvo_fps = frame_boost::ler_alvo_do_frame_boost();
       e.manteve_pct = pct;
       e.quando = base::agora_unix();

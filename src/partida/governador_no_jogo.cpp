@@ -11,13 +11,13 @@
 #include "base/textos.hpp"
 #include "gerador/executavel_do_pid.hpp"
 #include "jogos/catalogo.hpp"
+#include "mudancas/pendencia.hpp"
 #include "partida/acalmar.hpp"
 #include "partida/governador.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "partida/medicoes.hpp"
 #include "so/controle.hpp"
 #include "so/plataforma.hpp"
-#include "travadas/teste_da_travada.hpp"
 
 namespace quelmo::partida {
 namespace {
@@ -83,7 +83,7 @@ const TabelaDeProcessos::Linha* linha_do_pid(const TabelaDeProcessos& t, std::ui
 // Names an unfinished stutter-cause test keeps calmed; none when there is no readable note.
 std::vector<std::string> nomes_do_teste_da_travada() {
   std::vector<std::string> r;
-  const auto caminho = travadas::caminho_do_teste_da_travada();
+  const auto caminho = mudancas::caminho_do_teste_da_travada();
   if (!caminho) return r;
   auto lista = ler_acalmados_de(*caminho);
   if (!lista) return r;
@@ -144,7 +144,7 @@ std::vector<std::string> rodada_de_calmaria(EstadoDoGovernador& e, std::string_v
     const auto* l = linha_do_pid(tabela, pid);
     if (!l) continue;
     const so::InformacaoDeProcesso& p = l->processo;
-    if (travadas::teste_da_travada_em_andamento()) continue;
+    if (mudancas::teste_da_travada_em_andamento()) continue;
     if (!da_travada) da_travada = nomes_do_teste_da_travada();
     const std::string nome_ascii = base::minusculas_ascii(p.nome);
     if (std::find(da_travada->begin(), da_travada->end(), nome_ascii) != da_travada->end()) continue;

@@ -3,7 +3,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "base/textos.hpp"
-#include "prova/scripts_da_midia.hpp"
+#include "scripts/midia_dos_discos.hpp"
 
 namespace quelmo::prova {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "base/json.hpp"
 #include "base/resultado.hpp"
+#include "jogos/configuracoes_gta.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
 #include "partida/portao.hpp"
@@ -22,7 +23,8 @@
 
 namespace quelmo::prova {
 
-enum class PerfilGrafico : std::uint8_t { SemTeto = 0, Equilibrado, Competitivo };
+// The game settings' profiles, as the game library writes them.
+using jogos::PerfilGrafico;
 std::string_view nome_do_perfil_grafico(PerfilGrafico p);
 
 struct PerfilAplicado {

@@ -9,7 +9,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/programas.hpp"
 #include "acesso/sondas.hpp"
-#include "monitor/itens_marcados.hpp"
+#include "prova/itens_marcados.hpp"
 
 namespace quelmo::prova {
 namespace {
@@ -58,7 +58,7 @@ void checar_memoria_de_video(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
 }
 
 void checar_discos(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
-  const auto mecanicos = monitor::selecionar_itens_marcados(l.midias.jogos);
+  const auto mecanicos = selecionar_itens_marcados(l.midias.jogos);
   if (!mecanicos.empty()) {
     std::string nomes;
     for (const auto& j : mecanicos) nomes += (nomes.empty() ? "" : ", ") + j.get().jogo;
@@ -162,9 +162,9 @@ void checar_processador(const LeiturasDosSuspeitos& l, SuspeitosDoFps& r) {
         "temperatura ou energia estão segurando ela.");
   std::string_view limite;
   switch (l.processador.causa) {
-    case relatorios::CausaDoLimite::PlanoDeEnergia: limite = "teto no plano de energia"; break;
-    case relatorios::CausaDoLimite::Calor: limite = "limite de temperatura"; break;
-    case relatorios::CausaDoLimite::Eletrico: limite = "limite elétrico"; break;
+    case diagnostico::CausaDoLimite::PlanoDeEnergia: limite = "teto no plano de energia"; break;
+    case diagnostico::CausaDoLimite::Calor: limite = "limite de temperatura"; break;
+    case diagnostico::CausaDoLimite::Eletrico: limite = "limite elétrico"; break;
     default: return;
   }
   r.suspeitos.push_back(Suspeito{
@@ -244,7 +244,7 @@ LeiturasDosSuspeitos ler_fontes_dos_suspeitos(std::optional<LeiturasDosSuspeitos
                                     LIMITE_DO_NVIDIA_SMI_S);
   if (smi && smi->sucesso) l.saida_do_nvidia_smi = smi->saida_padrao;
   l.memoria = hardware::checar_memoria_instalada();
-  l.processador = relatorios::examinar_limite_do_processador();
+  l.processador = diagnostico::examinar_limite_do_processador();
   return l;
 }
 

@@ -16,7 +16,7 @@
 #include "hardware/memoria_instalada.hpp"
 #include "prova/midia_dos_discos.hpp"
 #include "diagnostico/confianca.hpp"
-#include "relatorios/limite_do_processador.hpp"
+#include "diagnostico/limite_do_processador.hpp"
 #include "so/relogio.hpp"
 
 namespace quelmo::prova {
@@ -58,7 +58,7 @@ struct LeiturasDosSuspeitos {
   std::optional<std::string> saida_do_nvidia_smi;
   Resultado<std::vector<hardware::AchadoDeHardware>> memoria = std::vector<hardware::AchadoDeHardware>{};
   // Only whether the frequency was read and the cause are used.
-  relatorios::LimiteDoProcessador processador;
+  diagnostico::LimiteDoProcessador processador;
 };
 
 // The four link numbers (generation now, generation supported, width now, width supported) of the

@@ -15,7 +15,7 @@
 #include "base/textos.hpp"
 #include "rede/intocaveis.hpp"
 #include "rede/pings.hpp"
-#include "rede/scripts_da_banda.hpp"
+#include "scripts/banda.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {

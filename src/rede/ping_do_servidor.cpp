@@ -8,8 +8,8 @@
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
 #include "rede/jogo_da_rede.hpp"
-#include "rede/scripts_dos_testes.hpp"
 #include "rede/servidor_do_jogo.hpp"
+#include "scripts/testes_de_rede.hpp"
 #include "so/plataforma.hpp"
 #include "so/rede.hpp"
 

@@ -7,7 +7,7 @@
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "rede/banda_de_fundo.hpp"
-#include "rede/scripts_da_banda.hpp"
+#include "scripts/banda.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {

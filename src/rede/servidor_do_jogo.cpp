@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "rede/rota.hpp"
-#include "rede/scripts_dos_testes.hpp"
+#include "scripts/testes_de_rede.hpp"
 
 namespace quelmo::rede {
 

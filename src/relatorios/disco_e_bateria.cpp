@@ -5,7 +5,7 @@
 #include "base/json.hpp"
 #include "base/numeros.hpp"
 #include "hardware/memoria_instalada.hpp"
-#include "relatorios/scripts_do_suporte.hpp"
+#include "scripts/suporte.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

@@ -11,7 +11,7 @@
 #include "base/json.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
-#include "relatorios/scripts_dos_eventos.hpp"
+#include "scripts/eventos.hpp"
 
 namespace quelmo::relatorios {
 namespace {

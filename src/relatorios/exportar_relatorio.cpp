@@ -10,6 +10,7 @@
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "scripts/edge.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

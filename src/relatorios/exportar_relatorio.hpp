@@ -15,8 +15,6 @@ struct DataHora;
 namespace quelmo::relatorios {
 
 inline constexpr std::uint64_t LIMITE_DO_EDGE_S = 120;
-inline constexpr std::string_view EDGE_X86 = R"(C:\Program Files (x86)\Microsoft\Edge\Application\msedge.exe)";
-inline constexpr std::string_view EDGE_X64 = R"(C:\Program Files\Microsoft\Edge\Application\msedge.exe)";
 
 struct RelatorioExportado {
   std::string path;

@@ -10,7 +10,7 @@
 #include "base/json.hpp"
 #include "relatorios/levantamento.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "relatorios/scripts_do_boot.hpp"
+#include "scripts/boot.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

@@ -8,7 +8,7 @@ Resultado<LevantamentoDaMaquina> levantar_dados_da_maquina() {
   LevantamentoDaMaquina l;
   // One probe after the other: each starts only when the previous one has answered.
   l.inicializacao = examinar_inicializacao();
-  l.limite_do_processador = examinar_limite_do_processador();
+  l.limite_do_processador = diagnostico::examinar_limite_do_processador();
   l.disco_e_bateria = examinar_disco_e_bateria();
   l.memoria_e_paginacao = examinar_memoria_e_paginacao();
   l.navegadores = levantar_navegadores();

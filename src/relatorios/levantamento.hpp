@@ -13,7 +13,7 @@
 #include "diagnostico/achado_da_maquina.hpp"
 #include "manutencao/inicializacao.hpp"
 #include "relatorios/disco_e_bateria.hpp"
-#include "relatorios/limite_do_processador.hpp"
+#include "diagnostico/limite_do_processador.hpp"
 #include "relatorios/memoria_e_paginacao.hpp"
 
 namespace quelmo::relatorios {
@@ -93,7 +93,7 @@ SecaoDeNavegadores levantar_navegadores();
 struct LevantamentoDaMaquina {
   Resultado<std::vector<manutencao::StartupEntry>> programas_de_inicializacao = std::vector<manutencao::StartupEntry>{};
   TempoDeInicializacao inicializacao;
-  std::optional<LimiteDoProcessador> limite_do_processador;
+  std::optional<diagnostico::LimiteDoProcessador> limite_do_processador;
   ExameDeDiscoEBateria disco_e_bateria;
   ExameDeMemoriaEPaginacao memoria_e_paginacao;
   SecaoDeNavegadores navegadores;

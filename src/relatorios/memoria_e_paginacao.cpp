@@ -7,7 +7,7 @@
 #include "base/json.hpp"
 #include "base/numeros.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "relatorios/scripts_do_suporte.hpp"
+#include "scripts/suporte.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

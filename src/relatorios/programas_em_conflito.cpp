@@ -10,7 +10,7 @@
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
-#include "relatorios/scripts_dos_conflitos.hpp"
+#include "scripts/conflitos.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

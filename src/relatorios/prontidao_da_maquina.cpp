@@ -18,7 +18,7 @@
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
-#include "relatorios/scripts_do_suporte.hpp"
+#include "scripts/suporte.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

@@ -190,7 +190,7 @@ std::string secao_de_inicializacao(const TempoDeInicializacao& t) {
   return c;
 }
 
-std::string secao_do_processador(const LimiteDoProcessador& l) {
+std::string secao_do_processador(const diagnostico::LimiteDoProcessador& l) {
   std::string c = "<p class=\"achado\">" + escapar_html(l.motivo) + "</p>";
   if (!l.conselho.empty()) c += "<p>" + escapar_html(l.conselho) + "</p>";
   const std::string f = l.frequencia_pct ? numero_com_casas(*l.frequencia_pct, 0) + "% do maximo" : "não lida";
@@ -200,7 +200,7 @@ std::string secao_do_processador(const LimiteDoProcessador& l) {
        "</td></tr><tr><th>Alimentação</th><td class=\"num\">" + (l.na_bateria ? "bateria" : "tomada") +
        "</td></tr><tr><th>Eventos térmicos nos últimos 30 dias</th><td class=\"num\">" +
        std::to_string(l.eventos_termicos) + "</td></tr></tbody></table>";
-  if (l.causa == CausaDoLimite::Calor || l.causa == CausaDoLimite::NaoIdentificada)
+  if (l.causa == diagnostico::CausaDoLimite::Calor || l.causa == diagnostico::CausaDoLimite::NaoIdentificada)
     c += "<p class=\"nota\">Criterio adotado: descartar bateria, depois o teto do plano de energia, e só então "
          "considerar temperatura, exclusivamente quando o próprio Windows registrou um evento térmico. Sem esse "
          "registro, o QUELMO declara causa não identificada em vez de atribuir a temperatura.</p>";

@@ -18,7 +18,7 @@
 #include "medicao/resumo_de_captura.hpp"
 #include "mudancas/historico.hpp"
 #include "relatorios/memoria_e_paginacao.hpp"
-#include "relatorios/scripts_do_suporte.hpp"
+#include "scripts/suporte.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {
@@ -261,19 +261,19 @@ void anotar_disco(const ExameDeDiscoEBateria& exame, DadosDoSuporte& d) {
   }
 }
 
-void anotar_processador(const LimiteDoProcessador& l, DadosDoSuporte& d) {
+void anotar_processador(const diagnostico::LimiteDoProcessador& l, DadosDoSuporte& d) {
   if (!l.medido) {
     d.termico = "não sei";
     d.nao_lidos.emplace_back("limite do processador");
     return;
   }
   switch (l.causa) {
-    case CausaDoLimite::SemLimite: d.termico = "sem limite ativo"; break;
-    case CausaDoLimite::Bateria: d.termico = "limitado (bateria)"; break;
-    case CausaDoLimite::PlanoDeEnergia: d.termico = "limitado (plano de energia)"; break;
-    case CausaDoLimite::Calor: d.termico = "limitado (calor)"; break;
-    case CausaDoLimite::Eletrico: d.termico = "limitado (elétrico)"; break;
-    case CausaDoLimite::NaoIdentificada: d.termico = "limitado (causa não identificada)"; break;
+    case diagnostico::CausaDoLimite::SemLimite: d.termico = "sem limite ativo"; break;
+    case diagnostico::CausaDoLimite::Bateria: d.termico = "limitado (bateria)"; break;
+    case diagnostico::CausaDoLimite::PlanoDeEnergia: d.termico = "limitado (plano de energia)"; break;
+    case diagnostico::CausaDoLimite::Calor: d.termico = "limitado (calor)"; break;
+    case diagnostico::CausaDoLimite::Eletrico: d.termico = "limitado (elétrico)"; break;
+    case diagnostico::CausaDoLimite::NaoIdentificada: d.termico = "limitado (causa não identificada)"; break;
   }
   if (!l.eventos_termicos_lidos) d.nao_lidos.emplace_back("eventos térmicos do Windows");
 }
@@ -294,7 +294,7 @@ DadosDoSuporte montar_dados_do_suporte(const EstadoDaCasca& casca) {
   }
 
   anotar_disco(examinar_disco_e_bateria(), d);
-  anotar_processador(examinar_limite_do_processador(), d);
+  anotar_processador(diagnostico::examinar_limite_do_processador(), d);
 
   const Anonimizador a{ler_ambiente("USERPROFILE"), ler_ambiente("USERNAME")};
   anotar_falhas_gravadas(a, d);

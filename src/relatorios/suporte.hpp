@@ -11,7 +11,7 @@
 #include "jogos/crashes_do_fivem.hpp"
 #include "partida/medicoes.hpp"
 #include "relatorios/disco_e_bateria.hpp"
-#include "relatorios/limite_do_processador.hpp"
+#include "diagnostico/limite_do_processador.hpp"
 
 namespace quelmo::relatorios {
 
@@ -77,7 +77,7 @@ std::optional<std::string> resumir_ultima_partida(const std::vector<partida::Med
 
 // Steps 6 and 7 of the gathering: the disk and processor words, and what was not read.
 void anotar_disco(const ExameDeDiscoEBateria& exame, DadosDoSuporte& d);
-void anotar_processador(const LimiteDoProcessador& limite, DadosDoSuporte& d);
+void anotar_processador(const diagnostico::LimiteDoProcessador& limite, DadosDoSuporte& d);
 
 // Gathers everything afresh, one source after another (blocking). Never fails.
 DadosDoSuporte montar_dados_do_suporte(const EstadoDaCasca& casca);

@@ -137,7 +137,7 @@ SaidaDaVerificacao checar_limites_de_boot() {
   return achados_dos_limites_de_boot(limites, elevado && *elevado);
 }
 
-std::vector<AchadoDaMaquina> achados_do_limite(const LimiteDoProcessador& l) {
+std::vector<AchadoDaMaquina> achados_do_limite(const diagnostico::LimiteDoProcessador& l) {
   struct Linha {
     const char* id;
     const char* titulo;
@@ -146,21 +146,21 @@ std::vector<AchadoDaMaquina> achados_do_limite(const LimiteDoProcessador& l) {
   };
   std::optional<Linha> linha;
   switch (l.causa) {
-    case CausaDoLimite::SemLimite:
-    case CausaDoLimite::Bateria: return {};
-    case CausaDoLimite::PlanoDeEnergia:
+    case diagnostico::CausaDoLimite::SemLimite:
+    case diagnostico::CausaDoLimite::Bateria: return {};
+    case diagnostico::CausaDoLimite::PlanoDeEnergia:
       linha = {"teto_no_plano_de_energia", "O plano de energia está segurando o processador", Severity::Important,
                FixLocation::Software};
       break;
-    case CausaDoLimite::Calor:
+    case diagnostico::CausaDoLimite::Calor:
       linha = {"throttling_termico", "O processador está sendo segurado por temperatura", Severity::Critical,
                FixLocation::Hardware};
       break;
-    case CausaDoLimite::Eletrico:
+    case diagnostico::CausaDoLimite::Eletrico:
       linha = {"limite_eletrico", "O processador está limitado por energia, não por temperatura", Severity::Important,
                FixLocation::Hardware};
       break;
-    case CausaDoLimite::NaoIdentificada:
+    case diagnostico::CausaDoLimite::NaoIdentificada:
       linha = {"frequencia_baixa_sem_causa", "O processador está abaixo do que pode, e não sei dizer por quê",
                Severity::Important, FixLocation::None};
       break;
@@ -170,14 +170,7 @@ std::vector<AchadoDaMaquina> achados_do_limite(const LimiteDoProcessador& l) {
                                           linha->severidade, linha->lugar)};
 }
 
-SaidaDaVerificacao checar_limite_do_processador() { return achados_do_limite(examinar_limite_do_processador()); }
-
-// The hardware area's finding speaks the same severities and fix places, in the same order.
-static_assert(static_cast<int>(hardware::Gravidade::Ok) == static_cast<int>(Severity::Ok) &&
-              static_cast<int>(hardware::Gravidade::Important) == static_cast<int>(Severity::Important) &&
-              static_cast<int>(hardware::OndeCorrigir::Bios) == static_cast<int>(FixLocation::Bios) &&
-              static_cast<int>(hardware::OndeCorrigir::Hardware) == static_cast<int>(FixLocation::Hardware) &&
-              static_cast<int>(hardware::OndeCorrigir::None) == static_cast<int>(FixLocation::None));
+SaidaDaVerificacao checar_limite_do_processador() { return achados_do_limite(diagnostico::examinar_limite_do_processador()); }
 
 SaidaDaVerificacao checar_pentes_de_memoria() {
   const auto achados = hardware::checar_memoria_instalada();
@@ -185,8 +178,7 @@ SaidaDaVerificacao checar_pentes_de_memoria() {
   std::vector<AchadoDaMaquina> r;
   for (const auto& a : *achados)
     r.push_back(diagnostico::correcao_do_achado(OrigemDoAchado::Firmware, a.id, a.title, a.measured, a.advice,
-                                                static_cast<Severity>(a.severity),
-                                                static_cast<FixLocation>(a.fix_location)));
+                                                a.severity, a.fix_location));
   return r;
 }
 

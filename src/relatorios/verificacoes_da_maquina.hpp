@@ -7,7 +7,7 @@
 #include "diagnostico/pressao.hpp"
 #include "ajustes/leituras.hpp"
 #include "mudancas/setters.hpp"
-#include "relatorios/limite_do_processador.hpp"
+#include "diagnostico/limite_do_processador.hpp"
 
 namespace quelmo::relatorios {
 
@@ -28,7 +28,7 @@ SaidaDaVerificacao checar_jogos_em_janela();
 SaidaDaVerificacao achados_dos_limites_de_boot(const Resultado<std::vector<mudancas::LimiteDeBoot>>& limites,
                                                bool elevado);
 // The processor-limit finding of the probe's answer: none when the processor is free or on battery.
-std::vector<AchadoDaMaquina> achados_do_limite(const LimiteDoProcessador& l);
+std::vector<AchadoDaMaquina> achados_do_limite(const diagnostico::LimiteDoProcessador& l);
 // The windowed-games finding of the option's state; none when on or not Windows 11.
 SaidaDaVerificacao achados_dos_jogos_em_janela(const Resultado<ajustes::AjusteDeJanelas>& ajuste);
 

@@ -9,14 +9,14 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
-#include "acesso/registro.hpp"
-#include "base/textos.hpp"
 #include "acesso/programas.hpp"
+#include "acesso/registro.hpp"
 #include "base/json.hpp"
+#include "base/textos.hpp"
 #include "energia/powercfg.hpp"
 #include "hardware/ficha_da_bios.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "relatorios/scripts_dos_conflitos.hpp"
+#include "scripts/conflitos.hpp"
 
 namespace quelmo::relatorios {
 namespace {

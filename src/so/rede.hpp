@@ -4,11 +4,15 @@
 // the TTL option and a time-out, answered by the first reply record as Windows writes it. Statuses
 // are IP_STATUS values, raw; which of them count as an answer is the caller's call. The best
 // interface for a destination (GetBestInterfaceEx), the adapter list (GetAdaptersAddresses, with its
-// buffer-size answer), and the WLAN client (WlanOpenHandle version 2 to WlanCloseHandle).
+// buffer-size answer), the WLAN client (WlanOpenHandle version 2 to WlanCloseHandle), and a TCP
+// listener on the loopback address (socket, bind, listen, accept, recv, send, WSAPoll).
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +82,9 @@ inline constexpr CodigoDoSo ERRO_BUFFER_ESTOURADO = 111;  // ERROR_BUFFER_OVERFL
 inline constexpr CodigoDoSo ERRO_SEM_DADOS = 232;       // ERROR_NO_DATA
 inline constexpr CodigoDoSo ERRO_SERVICO_PARADO = 1062;  // ERROR_SERVICE_NOT_ACTIVE
 inline constexpr CodigoDoSo ERRO_NAO_ENCONTRADO = 1168;  // ERROR_NOT_FOUND
+inline constexpr CodigoDoSo WSAEACCES = 10013;
+inline constexpr CodigoDoSo WSAEADDRINUSE = 10048;
+inline constexpr CodigoDoSo WSAEADDRNOTAVAIL = 10049;
 inline constexpr CodigoDoSo WSAETIMEDOUT = 10060;
 inline constexpr CodigoDoSo WSAECONNREFUSED = 10061;
 inline constexpr CodigoDoSo WSAHOST_NOT_FOUND = 11001;
@@ -141,6 +148,32 @@ class ClienteWlan {
   virtual ResultadoDoSo<void> varredura_de_fundo(const Guid& interface, bool ligada) = 0;
 };
 
+// One accepted connection of an OuvinteTcp; closed when destroyed.
+class ConexaoTcp {
+ public:
+  virtual ~ConexaoTcp() = default;
+  // Waits up to `limite` of real time for bytes, then reads at most `destino.size()` of them: how many,
+  // 0 once the peer has closed its side, WSAETIMEDOUT when nothing came in time, or the socket's error.
+  virtual ResultadoDoSo<std::size_t> receber(std::span<char> destino, std::chrono::milliseconds limite) = 0;
+  // Every byte; a peer that went away is an error, never a signal.
+  virtual ResultadoDoSo<void> enviar(std::string_view bytes) = 0;
+  // shutdown(SD_SEND): the peer reads the end of the stream after what was sent.
+  virtual void encerrar_envio() = 0;
+};
+
+// A TCP socket listening on 127.0.0.1, never inherited by the programs this one starts; closed when
+// destroyed.
+class OuvinteTcp {
+ public:
+  virtual ~OuvinteTcp() = default;
+  virtual std::uint16_t porta() const = 0;
+  // Blocks for the next connection: the connection (not inherited either), none once `acordar` was
+  // called, or the wait's error.
+  virtual ResultadoDoSo<std::unique_ptr<ConexaoTcp>> aceitar() = 0;
+  // From any thread: the waiting `aceitar`, and every later one, answers none.
+  virtual void acordar() = 0;
+};
+
 class Rede {
  public:
   virtual ~Rede() = default;
@@ -162,6 +195,12 @@ class Rede {
   // The system's name resolution (GetAddrInfoW, any family, stream sockets): the addresses in the
   // order the resolver gives them, repeats dropped, or WSAHOST_NOT_FOUND. Blocks for the resolver.
   virtual ResultadoDoSo<std::vector<EnderecoIp>> resolver_nome(std::string_view) { return erro(ERRO_NAO_SUPORTADO); }
+  // Binds 127.0.0.1:porta (0: any free port) and listens. No other program can bind the port while it
+  // is held (Windows: exclusive address use), and a restarted program binds while the old connections
+  // linger. WSAEADDRINUSE, WSAEACCES, WSAEADDRNOTAVAIL or another socket error.
+  virtual ResultadoDoSo<std::unique_ptr<OuvinteTcp>> ouvir_tcp_no_loopback(std::uint16_t) {
+    return erro(ERRO_NAO_SUPORTADO);
+  }
 };
 
 }  // namespace quelmo::so

@@ -489,7 +489,7 @@ Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& pr
   bool livre = false;
   if (!EM_ANDAMENTO.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
   Soltar soltar{EM_ANDAMENTO};
-  const auto anotacao = caminho_do_teste_da_travada();
+  const auto anotacao = mudancas::caminho_do_teste_da_travada();
   if (!anotacao || !g.ler_acalmados_de) return falha(std::string(SEM_PASTA_DE_DADOS));
   const std::string chave = jogos::obter_chave_do_jogo(jogo->nome);
   {

@@ -7,7 +7,6 @@
 #include "acesso/programas.hpp"
 #include "base/arquivo_de_estado.hpp"
 #include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
@@ -41,14 +40,6 @@ bool processo_vivo(std::uint32_t pid) {
 
 }  // namespace
 
-bool teste_da_travada_em_andamento() { return mudancas::TRAVADA_RODANDO.load(); }
-
-std::optional<std::string> caminho_do_teste_da_travada() {
-  const std::string pasta = base::obter_pasta_de_dados();
-  if (!base::e_absoluto_windows(pasta)) return std::nullopt;
-  return base::juntar_caminho(pasta, "teste_da_travada.json");
-}
-
 void definir_governador_da_travada(GovernadorDaTravada g) {
   auto& i = governador_instalado();
   std::lock_guard l(i.trava);
@@ -67,8 +58,8 @@ std::mutex& trava_da_anotacao() {
 }
 
 Resultado<std::optional<std::string>> devolver_anotacao_da_travada() {
-  if (teste_da_travada_em_andamento()) return std::unexpected(std::string(TESTE_RODANDO));
-  const auto caminho = caminho_do_teste_da_travada();
+  if (mudancas::teste_da_travada_em_andamento()) return std::unexpected(std::string(TESTE_RODANDO));
+  const auto caminho = mudancas::caminho_do_teste_da_travada();
   if (!caminho) return std::optional<std::string>();
   const auto g = governador_da_travada();
   if (!g.ler_acalmados_de) return std::optional<std::string>();
@@ -93,7 +84,7 @@ Resultado<std::optional<std::string>> devolver_anotacao_da_travada() {
 }
 
 bool tem_teste_da_travada_pendente() {
-  const auto caminho = caminho_do_teste_da_travada();
+  const auto caminho = mudancas::caminho_do_teste_da_travada();
   if (!caminho) return false;
   const auto g = governador_da_travada();
   if (!g.ler_acalmados_de) return false;
@@ -107,7 +98,7 @@ void vigiar_jogo_e_devolver_travada(std::uint32_t pid_do_jogo) {
   for (;;) {
     relogio.dormir(PASSO_DA_VIGIA);
     if (!processo_vivo(pid_do_jogo)) break;
-    const auto caminho = caminho_do_teste_da_travada();
+    const auto caminho = mudancas::caminho_do_teste_da_travada();
     const auto g = governador_da_travada();
     if (!caminho || !g.ler_acalmados_de) continue;
     Resultado<std::vector<Acalmado>> lista;
@@ -123,7 +114,7 @@ void vigiar_jogo_e_devolver_travada(std::uint32_t pid_do_jogo) {
       if (*r) base::anotar_no_log(base::NivelDoLog::Info, "teste da travada, o jogo fechou: " + **r);
       return;
     }
-    if (!teste_da_travada_em_andamento()) {
+    if (!mudancas::teste_da_travada_em_andamento()) {
       base::anotar_no_log(base::NivelDoLog::Warn, "teste da travada, o jogo fechou: " + r.error());
       return;
     }

@@ -1,9 +1,10 @@
 #pragma once
-// What the stutter-cause test leaves for others: whether it runs now, and its note of the programs
-// it calmed (a list in governador.json's form), with the give-back that reads the note, the check
-// undo-everything makes first and the watcher that gives back when the game closes.
+// What the stutter-cause test leaves for others: its note of the programs it calmed (a list in
+// governador.json's form; the note's path and whether a test runs now are in mudancas/pendencia.hpp,
+// where game mode reads them too), with the give-back that reads the note, the check undo-everything
+// makes first and the watcher that gives back when the game closes.
 //
-// The governor's operations live above this area; the shell installs them at start-up.
+// The shell installs the governor's operations at start-up.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -16,12 +17,6 @@
 #include "partida/governador.hpp"
 
 namespace quelmo::travadas {
-
-// True while a stutter-cause test holds the long-operation guard (TRAVADA_RODANDO).
-bool teste_da_travada_em_andamento();
-
-// The data folder's teste_da_travada.json; none without an absolute data folder.
-std::optional<std::string> caminho_do_teste_da_travada();
 
 struct GovernadorDaTravada {
   std::function<Resultado<std::vector<partida::Acalmado>>(const std::string&)> ler_acalmados_de;

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -118,11 +117,6 @@ double p99_em_ns(const SomaDoDriver& s) {
 
 std::string casas(double v, int n) { return base::decimal_br(arredondar_casas(v, n), n); }
 
-std::string forma_mais_curta(double v) {
-  char b[64];
-  const auto r = std::to_chars(b, b + sizeof b, v);
-  return std::string(b, r.ptr);
-}
 
 }  // namespace
 
@@ -237,7 +231,7 @@ std::string nome_de_exibicao(const DriverDpc& d) {
 std::vector<std::string> textos_de_atencao(const std::vector<DriverDpc>& drivers) {
   std::vector<std::string> r;
   for (const auto& d : drivers)
-    if (d.nivel == NivelDpc::Atencao) r.push_back(nome_de_exibicao(d) + ": máximo de " + forma_mais_curta(d.maximo_us) + " µs");
+    if (d.nivel == NivelDpc::Atencao) r.push_back(nome_de_exibicao(d) + ": máximo de " + fmt::format("{:.0f}", d.maximo_us) + " µs");
   return r;
 }
 

@@ -113,12 +113,6 @@ JsonOrdenado ganho_para_json(const GanhoDoTurbo& g) {
   return j;
 }
 
-std::string_view nome_do_limite(LimiteDeDesempenho l) {
-  static constexpr std::string_view NOMES[] = {"CpuUmNucleo", "CpuTodos", "Gpu",      "MemoriaVideo",
-                                               "MemoriaRam",  "Disco",    "NaoIdentificado", "SemCarga"};
-  return NOMES[static_cast<std::size_t>(l)];
-}
-
 std::optional<std::string> recusa_para_ligar() {
   if (prova_do_turbo_rodando() || prova_automatica_pendente()) return std::string(PROVA_DO_TURBO_RODANDO_TEXTO);
   if (mudancas::PROVA_RODANDO) return std::string(PROVA_RODANDO_NO_LIGAR);

@@ -9,9 +9,9 @@
 #include "acesso/powershell.hpp"
 #include "so/informacao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/ferramentas.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/processos/ferramentas.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::acesso {
 void PrintTo(const SaidaDoComando& s, std::ostream* os) {

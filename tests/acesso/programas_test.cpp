@@ -18,9 +18,9 @@
 #include "so/posix/plataforma_posix.hpp"
 #include "so/posix/processos_posix.hpp"
 #include "so/posix/relogio_escalado.hpp"
-#include "so/simulado/ferramentas.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/processos/ferramentas.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "comum/erro_de.hpp"
 
 namespace quelmo::testes {

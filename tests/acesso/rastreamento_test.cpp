@@ -9,9 +9,9 @@
 
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/rastreamento_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/rastreamento/rastreamento_simulado.hpp"
 
 namespace quelmo::acesso {
 namespace {

@@ -7,9 +7,9 @@
 #include "acesso/registro.hpp"
 #include "base/json.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 #include "comum/erro_de.hpp"
 #include "comum/valor_anterior_impresso.hpp"
 

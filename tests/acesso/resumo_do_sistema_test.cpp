@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/powershell.hpp"
-#include "acesso/scripts_das_sondas.hpp"
 #include "acesso/sondas.hpp"
+#include "scripts/sondas.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::acesso {
 

@@ -14,8 +14,8 @@
 #include "ajustes/niveis.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::teste {
 

@@ -11,15 +11,15 @@
 #include "ajustes/aplicar.hpp"
 #include "ajustes/niveis.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
-#include "app/argumentos.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/argumentos.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "base/tempo.hpp"
 #include "comum/filho_de_teste.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 
 namespace quelmo::teste {
 namespace {

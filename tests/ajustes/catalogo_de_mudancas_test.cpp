@@ -10,8 +10,8 @@
 #include "ajustes/catalogo_de_mudancas.hpp"
 #include "ajustes/mitos.hpp"
 #include "ajustes/niveis.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 
 namespace quelmo::ajustes {
 namespace {

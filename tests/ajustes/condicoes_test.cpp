@@ -10,7 +10,7 @@
 
 #include "ajustes/condicoes.hpp"
 #include "ambiente_de_leitura.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::ajustes {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "ajustes/conflitos.hpp"
 #include "ambiente_de_leitura.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 
 namespace quelmo::ajustes {
 namespace {

@@ -1,10 +1,10 @@
 // The colour commands as the page calls them: the state, an apply with its argument checks, the
 // restore, and the NVIDIA vibrance switch read from flags.json.
-#include "app/flags.hpp"
+#include "estado/flags.hpp"
 #include "comandos_de_mudancas.hpp"
 #include "driver/aplicacao_das_cores.hpp"
-#include "so/simulado/drivers_simulados.hpp"
-#include "so/simulado/telas_simulado.hpp"
+#include "simulado/hardware/drivers_simulados.hpp"
+#include "simulado/telas/telas_simulado.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -6,9 +6,9 @@
 #include "ajustes/ajuste.hpp"
 #include "ajustes/niveis.hpp"
 #include "ambiente_de_leitura.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/configuracao.hpp"
-#include "app/estado.hpp"
+#include "estado/estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 

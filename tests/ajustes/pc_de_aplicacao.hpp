@@ -18,11 +18,11 @@
 #include "base/log.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_json.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/parametros_simulados.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/estado_json.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/parametros_simulados.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::teste {
 

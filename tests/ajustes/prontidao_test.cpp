@@ -5,7 +5,7 @@
 
 #include "ajustes/comandos_de_mudancas.hpp"
 #include "ajustes/prontidao.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "comum/filho_de_teste.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "ajustes/aplicar.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
-#include "app/argumentos.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/argumentos.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/instancia.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/sessao.hpp"
 #include "casca/casca.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "ambiente_do_app.hpp"
 
 namespace quelmo::app {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/inicio.hpp"
 #include "app/instancia.hpp"
@@ -32,8 +32,8 @@
 #include "hardware/jogo_aberto.hpp"
 #include "hardware/perfil.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::teste {
 

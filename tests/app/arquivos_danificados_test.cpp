@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/flags.hpp"
-#include "app/preferencias.hpp"
+#include "estado/flags.hpp"
+#include "estado/preferencias.hpp"
 #include "app/recuperacao.hpp"
 #include "app/sessao.hpp"
 #include "app/suspensos.hpp"
@@ -40,7 +40,7 @@
 #include "prova/prova_alternada.hpp"
 #include "prova/prova_do_plano.hpp"
 #include "rede/operadora.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "travadas/memoria.hpp"
 #include "turbo/prova_do_turbo.hpp"
 #include "turbo/receita.hpp"

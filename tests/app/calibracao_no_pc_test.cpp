@@ -10,7 +10,7 @@
 
 #include "../comum/filho_de_teste.hpp"
 #include "ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/ganchos.hpp"
 #include "app/inicio.hpp"
@@ -20,8 +20,8 @@
 #include "energia/powercfg.hpp"
 #include "energia/processador.hpp"
 #include "motor_de_energia/torneio.hpp"
-#include "so/simulado/estado.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/estado.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 #include "base/textos.hpp"
 #include "mudancas/historico.hpp"
 

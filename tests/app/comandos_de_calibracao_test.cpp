@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/restaurar_tudo.hpp"

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "mudancas/pendencia.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 #include "turbo/resultados_cpuset.hpp"
 
 namespace quelmo::app {

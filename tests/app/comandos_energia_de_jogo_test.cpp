@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
-#include "app/energia_de_jogo_no_app.hpp"
+#include "comandos/comandos.hpp"
+#include "energia/comandos/energia_de_jogo_no_app.hpp"
 #include "energia/energia_de_jogo.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"

@@ -6,14 +6,14 @@
 
 #include "app/ambiente_do_app.hpp"
 #include "acesso/sondas.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "medicao/presentmon.hpp"
 #include "medicao/resumo_de_captura.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
-#include "so/simulado/estado.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/estado.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::teste {
 namespace {

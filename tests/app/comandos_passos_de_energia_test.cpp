@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "acesso/programas.hpp"
 #include "energia/backup.hpp"
 #include "energia/pasta_de_energia.hpp"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "rede/historico_da_rota.hpp"
 
 namespace quelmo::teste {

@@ -5,7 +5,7 @@
 #include "ajustes/aplicar.hpp"
 #include "ajustes/desfazer_ajuste.hpp"
 #include "ambiente_do_app.hpp"
-#include "app/energia_de_jogo_no_app.hpp"
+#include "energia/comandos/energia_de_jogo_no_app.hpp"
 #include "energia/energia_de_jogo.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"

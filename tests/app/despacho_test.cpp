@@ -11,17 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/argumentos.hpp"
+#include "comandos/argumentos.hpp"
 #include "app/despacho.hpp"
-#include "app/emissor.hpp"
-#include "app/estado.hpp"
+#include "comandos/emissor.hpp"
+#include "estado/estado.hpp"
 #include "app/inicio.hpp"
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "base/json.hpp"
 #include "casca/hospedeiros.hpp"
 #include "falhas_gravadas.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "ambiente_do_app.hpp"
 
 namespace quelmo::app {

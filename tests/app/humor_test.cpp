@@ -9,7 +9,7 @@
 #include "app/inicio.hpp"
 #include "casca/casca.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -4,13 +4,13 @@
 #include "ajustes/condicoes.hpp"
 #include "ambiente_do_app.hpp"
 #include "aplicacao_falsa.hpp"
-#include "app/estado.hpp"
+#include "estado/estado.hpp"
 #include "app/inicio.hpp"
 #include "app/instancia.hpp"
 #include "app/sessao.hpp"
 #include "mudancas/executor.hpp"
 #include "mudancas/historico.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 namespace {

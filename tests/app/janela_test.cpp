@@ -5,7 +5,7 @@
 #include "app/janela_principal.hpp"
 #include "app/ganchos.hpp"
 #include "casca/contexto_da_aplicacao.hpp"
-#include "so/simulado/estado_janelas.hpp"
+#include "simulado/telas/estado_janelas.hpp"
 
 namespace quelmo::teste {
 namespace {

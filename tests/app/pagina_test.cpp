@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/inicio.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "base/log.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "ambiente_do_app.hpp"
 
 namespace quelmo::app {

@@ -1,19 +1,19 @@
-#include "app/preferencias.hpp"
+#include "estado/preferencias.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include "app/argumentos.hpp"
-#include "app/flags.hpp"
-#include "app/comandos.hpp"
+#include "comandos/argumentos.hpp"
+#include "estado/flags.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "ambiente_do_app.hpp"
 
 namespace quelmo::app {

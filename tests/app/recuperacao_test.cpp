@@ -4,13 +4,13 @@
 
 #include "ambiente_do_app.hpp"
 #include "app/recuperacao.hpp"
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "comum/danos_de_estado.hpp"
 #include "medicao/presentmon.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::teste {
 namespace {

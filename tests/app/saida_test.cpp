@@ -10,7 +10,7 @@
 #include "app/sessao.hpp"
 #include "app/suspensos.hpp"
 #include "casca/casca.hpp"
-#include "so/simulado/estado_janelas.hpp"
+#include "simulado/telas/estado_janelas.hpp"
 
 namespace quelmo::teste {
 namespace {

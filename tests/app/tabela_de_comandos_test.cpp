@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 
 namespace quelmo::app {
 namespace {

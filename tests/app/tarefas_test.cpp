@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "base/falhas.hpp"
 #include "casca/casca.hpp"
 #include "falhas_gravadas.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "ambiente_do_app.hpp"
 
 namespace quelmo::app {

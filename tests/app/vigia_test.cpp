@@ -7,7 +7,7 @@
 #include "app/instancia.hpp"
 #include "app/sessao.hpp"
 #include "app/vigia_do_webview.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 
 namespace quelmo::teste {
 namespace {

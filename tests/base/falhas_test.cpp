@@ -11,6 +11,13 @@
 
 #include "plataforma_de_teste.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// The crash hook's signal handler writes the crash file with calls that are not async-signal-safe, on
+// purpose (the process is ending anyway); ThreadSanitizer would end the dying child with its own
+// report before the file is written.
+extern "C" const char* __tsan_default_options() { return "report_signal_unsafe=0"; }
+#endif
+
 namespace quelmo {
 namespace {
 

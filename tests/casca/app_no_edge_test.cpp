@@ -7,7 +7,7 @@
 #include "base/textos.hpp"
 #include "casca/app_no_edge.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::casca {
 namespace {

@@ -24,7 +24,7 @@
 #include "casca/hospedeiros.hpp"
 #include "casca/paginas.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::casca {
 namespace {

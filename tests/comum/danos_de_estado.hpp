@@ -14,7 +14,7 @@
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 

@@ -25,8 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include "so/relogio.hpp"
-#include "so/simulado/https_simulado.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/rede/https_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 

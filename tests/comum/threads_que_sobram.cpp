@@ -57,6 +57,10 @@ constexpr auto LIMITE_DO_KERNEL = 200ms;
 
 class ThreadsQueSobram : public testing::EmptyTestEventListener {
  public:
+  // A program's first thread also starts the runtime's own (ThreadSanitizer's background thread):
+  // started here, it is not counted against the first case that makes a thread.
+  void OnTestProgramStart(const testing::UnitTest&) override { std::thread([] {}).join(); }
+
   void OnTestStart(const testing::TestInfo&) override {
     antes_ = threads_agora();
     plataformas_ = quelmo::so::plataformas_vivas();

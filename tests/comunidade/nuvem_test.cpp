@@ -18,8 +18,8 @@
 #include "comunidade/servidor.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::comunidade {
 namespace {

@@ -14,8 +14,8 @@
 #include "comunidade/zeb.hpp"
 #include "hardware/perfil.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::comunidade {
 namespace {

@@ -13,8 +13,8 @@
 #include "base/textos.hpp"
 #include "comunidade/publicado.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 
 namespace quelmo::comunidade {
 namespace {

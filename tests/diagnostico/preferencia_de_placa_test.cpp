@@ -11,8 +11,8 @@
 #include "acesso/registro.hpp"
 #include "jogos/instalados.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::diagnostico {
 namespace {

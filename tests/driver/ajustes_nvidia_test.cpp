@@ -19,9 +19,9 @@
 #include "mudancas/drivers.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/drivers_simulados.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/hardware/drivers_simulados.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -7,11 +7,11 @@
 #include "../comum/filho_de_teste.hpp"
 #include "driver/aplicacao_das_cores.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/drivers_simulados.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
-#include "so/simulado/telas_simulado.hpp"
+#include "simulado/hardware/drivers_simulados.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
+#include "simulado/telas/telas_simulado.hpp"
 
 namespace quelmo::driver {
 namespace {

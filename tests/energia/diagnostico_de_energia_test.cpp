@@ -4,10 +4,10 @@
 
 #include "acesso/sondas.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::energia {
 namespace {

@@ -8,9 +8,9 @@
 #include "energia/trava_do_plano.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::energia {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using so::simulado::EfeitoDeFalha;
 using so::simulado::MaquinaDeTeste;
 using so::simulado::RegraDeFalha;
-using S = StatusDoAjuste;
+using S = StatusDoAjusteDoPlano;
 using std::nullopt;
 
 constexpr std::string_view MENSAGEM_HIBRIDO =

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::energia {
 namespace {

@@ -4,19 +4,19 @@
 
 #include "frame_boost/deteccao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {
 
 using namespace frame_boost;
-using enum ArquiteturaDaPlaca;
+using enum hardware::FamiliaDaPlaca;
 using D = Disponibilidade;
 namespace sim = so::simulado;
 
 TEST(OpcoesDeGeracao, PelaFamiliaDaPlaca) {
   struct Caso {
-    ArquiteturaDaPlaca familia;
+    hardware::FamiliaDaPlaca familia;
     D dlss;
     std::vector<std::uint8_t> dlss_mult;
     D fsr, smooth, afmf;
@@ -30,7 +30,7 @@ TEST(OpcoesDeGeracao, PelaFamiliaDaPlaca) {
       {Rx7000, D::NaoSuportada, {}, D::DependeDoJogo, D::NaoSuportada, D::DependeDoDriver},
       {Rx6000, D::NaoSuportada, {}, D::DependeDoJogo, D::NaoSuportada, D::DependeDoDriver},
       {RxAnterior, D::NaoSuportada, {}, D::SemConfirmacao, D::NaoSuportada, D::NaoSuportada},
-      {IntelArc, D::NaoSuportada, {}, D::DependeDoJogo, D::NaoSuportada, D::NaoSuportada},
+      {Arc, D::NaoSuportada, {}, D::DependeDoJogo, D::NaoSuportada, D::NaoSuportada},
       {IntelIntegrada, D::NaoSuportada, {}, D::SemConfirmacao, D::NaoSuportada, D::NaoSuportada},
       {Desconhecida, D::NaoSuportada, {}, D::SemConfirmacao, D::NaoSuportada, D::NaoSuportada},
   };

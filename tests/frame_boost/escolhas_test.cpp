@@ -7,7 +7,7 @@
 #include "base/textos.hpp"
 #include "frame_boost/escolhas.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "frame_boost/geracao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -1,7 +1,7 @@
 // The simulated games' pictures: what moves moves by the motion the scene states, the HUD never moves.
 #include <gtest/gtest.h>
 
-#include "so/simulado/cena.hpp"
+#include "simulado/quadros/cena.hpp"
 
 namespace quelmo::so::simulado {
 namespace {

@@ -4,7 +4,7 @@
 #include "gerador/ciclo_de_vida.hpp"
 #include "hardware/comando_de_teste.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::gerador {
 namespace {

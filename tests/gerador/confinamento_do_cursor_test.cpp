@@ -3,9 +3,9 @@
 
 #include "gerador/confinamento.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::gerador {
 namespace {

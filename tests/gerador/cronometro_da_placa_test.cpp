@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gerador/cronometro.hpp"
-#include "so/simulado/placa_gravadora.hpp"
+#include "simulado/quadros/placa_gravadora.hpp"
 
 namespace quelmo::gerador {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "so/plataforma.hpp"
-#include "so/simulado/contadores_simulados.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
+#include "simulado/hardware/contadores_simulados.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 #include "so/vulkan/escolha_da_placa.hpp"
 
 namespace quelmo::so::vulkan {

@@ -11,12 +11,12 @@
 #include "gerador/encaixe.hpp"
 #include "gerador/laco_do_gerador.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/janela_do_gerador_simulada.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/placa_gravadora.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/quadros/janela_do_gerador_simulada.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/placa_gravadora.hpp"
 
 namespace quelmo::gerador {
 namespace {

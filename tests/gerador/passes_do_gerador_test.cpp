@@ -9,7 +9,7 @@
 #include "gerador/comparacao.hpp"
 #include "gerador/cronometro.hpp"
 #include "gerador/gpu_do_gerador.hpp"
-#include "so/simulado/placa_gravadora.hpp"
+#include "simulado/quadros/placa_gravadora.hpp"
 
 namespace quelmo::gerador {
 namespace {

@@ -9,12 +9,12 @@
 #include "gerador/comparacao.hpp"
 #include "gerador/cursor.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/cena.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/placa_gravadora.hpp"
+#include "simulado/quadros/cena.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/placa_gravadora.hpp"
 
 namespace quelmo::gerador {
 namespace {

@@ -14,10 +14,10 @@
 #include "gerador/estado_do_gerador.hpp"
 #include "gerador/janela_do_processo.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::gerador {
 namespace {

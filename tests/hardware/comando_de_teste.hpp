@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "casca/casca.hpp"
 

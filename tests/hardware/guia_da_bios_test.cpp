@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"

@@ -13,10 +13,10 @@
 #include "acesso/sondas.hpp"
 #include "hardware/perfil.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::hardware::teste {
 

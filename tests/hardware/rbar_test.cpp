@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "acesso/programas.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"

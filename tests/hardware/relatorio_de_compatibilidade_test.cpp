@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "ajustes/plano_quelmo_simulado.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"

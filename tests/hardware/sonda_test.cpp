@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "hardware/sonda_scripts.hpp"
 #include "maquina_de_hardware.hpp"
+#include "scripts/sonda_de_hardware.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::hardware {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quelmo_em_processo.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::integracao {
 namespace {

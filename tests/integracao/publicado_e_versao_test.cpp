@@ -7,7 +7,7 @@
 
 #include "../comum/servidor_substituto.hpp"
 #include "quelmo_em_processo.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::integracao {
 namespace {

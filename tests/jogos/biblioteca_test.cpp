@@ -6,9 +6,9 @@
 #include "base/textos.hpp"
 #include "jogos/analise_da_config.hpp"
 #include "jogos/capas_e_jogar.hpp"
-#include "so/simulado/estado.hpp"
-#include "so/simulado/estado_jogos.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/estado.hpp"
+#include "simulado/jogos/estado_jogos.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "jogos/catalogo.hpp"
 
 namespace quelmo::jogos {

@@ -6,8 +6,8 @@
 
 #include "jogos/crashes_do_fivem.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::jogos {
 namespace {

@@ -25,7 +25,7 @@
 #include "comum/esperar_no_relogio.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::jogos {
 namespace {

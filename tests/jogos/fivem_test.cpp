@@ -8,7 +8,7 @@
 
 #include "app/ambiente_do_app.hpp"
 #include "jogos/fivem.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::jogos {
 namespace {

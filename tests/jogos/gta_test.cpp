@@ -8,13 +8,13 @@
 #include <sstream>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/estado.hpp"
+#include "estado/estado.hpp"
 #include "comum/filho_de_teste.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::jogos {
 namespace {

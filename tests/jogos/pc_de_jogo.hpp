@@ -12,16 +12,16 @@
 #include <optional>
 #include <string>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "base/textos.hpp"
 #include "casca/casca.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::teste {
 

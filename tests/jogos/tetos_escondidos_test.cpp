@@ -8,10 +8,10 @@
 #include "driver/nvidia_com_prazo.hpp"
 #include "jogos/tetos_escondidos.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/drivers_simulados.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/hardware/drivers_simulados.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::jogos {
 namespace {

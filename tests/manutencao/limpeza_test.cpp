@@ -15,7 +15,7 @@
 #include "pc_de_manutencao.hpp"
 #include "so/posix/arquivos_posix.hpp"
 #include "so/posix/erros_posix.hpp"
-#include "so/simulado/disco_simulado.hpp"
+#include "simulado/maquina/disco_simulado.hpp"
 #include "so/sistema.hpp"
 
 namespace quelmo::teste {

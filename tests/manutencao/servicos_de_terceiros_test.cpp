@@ -6,7 +6,7 @@
 #include "manutencao/mudanca_anotada.hpp"
 #include "manutencao/servicos_de_terceiros.hpp"
 #include "pc_de_manutencao.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -6,7 +6,7 @@
 #include "manutencao/programas_dispensaveis.hpp"
 #include "manutencao/sistema_e_pontos.hpp"
 #include "pc_de_manutencao.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
 #include "so/sistema.hpp"
 
 namespace quelmo::teste {

@@ -17,8 +17,8 @@
 #include "medicao/sondas_de_carga.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/relogio_escalado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::medicao {
 namespace {

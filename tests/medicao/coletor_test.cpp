@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 #include "base/json.hpp"
 #include "base/pastas.hpp"
 #include "base/tempo.hpp"
@@ -24,9 +24,9 @@
 #include "medicao/leituras_ao_vivo.hpp"
 #include "partida/medicoes.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::medicao {
 namespace {

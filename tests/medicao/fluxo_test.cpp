@@ -8,9 +8,9 @@
 
 #include "medicao/fluxo_ao_vivo.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -260,6 +260,35 @@ TEST(CsvDoPresentMon, NumeroLidoIgualAoDeFromChars) {
   }
 }
 
+TEST(CsvDoPresentMon, CelulaDeQuatroCasasLidaNaLinhaComoPeloLeitorCompleto) {
+  // Four decimals as PresentMon writes them, at every length a row cell is read in one word, and cells
+  // that only look like them around the point's byte.
+  const std::vector<std::string> validas = {
+      ".0001", "0.0001", "1.2345", "16.3893", "99.9999", "123.4567", "999.9999", "0.5000", "7.0000",
+      "12.345", "1.23456", "1234.567", "12345.67", "9999.9999", "33.33333"};
+  const std::vector<std::string> invalidas = {"1.2a45", "1..234", "12.3.4", "1.2345.", "a.1234", "1.234:", "12.34/5"};
+  for (const auto& t : validas) {
+    double esperado = 0;
+    std::from_chars(t.data(), t.data() + t.size(), esperado);
+    Celulas cel;
+    cel.tempo = t;
+    cel.gpu = t;
+    const auto l = uma_linha(cel);
+    ASSERT_TRUE(l.FrameTime) << t;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*l.FrameTime), std::bit_cast<std::uint64_t>(esperado)) << t;
+    ASSERT_TRUE(l.GPUBusy) << t;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*l.GPUBusy), std::bit_cast<std::uint64_t>(esperado)) << t;
+  }
+  for (const auto& t : invalidas) {
+    Celulas cel;
+    cel.tempo = t;
+    cel.gpu = t;
+    const auto l = uma_linha(cel);
+    EXPECT_EQ(l.FrameTime, std::nullopt) << t;
+    EXPECT_EQ(l.GPUBusy, std::nullopt) << t;
+  }
+}
+
 TEST(CsvDoPresentMon, InicioDaCpuEmTicks) {
   const std::vector<std::pair<std::string, std::optional<std::int64_t>>> casos = {
       {"2466961432001", 2466961432001},

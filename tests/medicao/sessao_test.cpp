@@ -10,10 +10,10 @@
 #include "medicao/captura.hpp"
 #include "medicao/sessao_de_quadros.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
-#include "so/simulado/rastreamento_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
+#include "simulado/rastreamento/rastreamento_simulado.hpp"
 
 namespace quelmo::testes {
 namespace {

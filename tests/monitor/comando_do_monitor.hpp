@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ajustes/ambiente_de_leitura.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 
 namespace quelmo::teste {
 

@@ -10,8 +10,8 @@
 #include "monitor/captura_de_retrato.hpp"
 #include "retratos_de_teste.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::monitor {
 namespace {

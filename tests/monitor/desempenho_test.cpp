@@ -10,7 +10,7 @@
 #include "monitor/linha_de_base.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/relogio_da_maquina.hpp"
+#include "simulado/maquina/relogio_da_maquina.hpp"
 
 namespace quelmo::monitor {
 namespace {

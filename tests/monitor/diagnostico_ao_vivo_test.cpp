@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "comando_do_monitor.hpp"
-#include "so/simulado/estado_contadores.hpp"
-#include "so/simulado/estado_quadros.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/hardware/estado_contadores.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::monitor {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "acesso/powershell.hpp"
 #include "comando_do_monitor.hpp"
-#include "monitor/script_do_gargalo.hpp"
 #include "medicao/contadores_ao_vivo.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/estado_contadores.hpp"
+#include "scripts/gargalo.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/hardware/estado_contadores.hpp"
 
 namespace quelmo::monitor {
 namespace {
@@ -19,7 +19,7 @@ namespace sim = so::simulado;
 struct CasoDeGargalo {
   const char* nome;
   LeiturasDoGargalo leituras;
-  LimiteEncontrado limite;
+  LimiteDeDesempenho limite;
   const char* resumo = nullptr;  // checked when given
 };
 
@@ -41,27 +41,27 @@ LeiturasDoGargalo leituras(double total, double maximo, std::optional<double> gp
 
 TEST(GargaloRapido, PrimeiraRegraQueValeDecide) {
   const CasoDeGargalo casos[] = {
-      {"parada", leituras(5, 9, 3, 2), LimiteEncontrado::SemCarga, "A máquina está praticamente parada."},
-      {"disco a 20 não é parada", leituras(10, 12, 10, 20), LimiteEncontrado::NaoIdentificado,
+      {"parada", leituras(5, 9, 3, 2), LimiteDeDesempenho::SemCarga, "A máquina está praticamente parada."},
+      {"disco a 20 não é parada", leituras(10, 12, 10, 20), LimiteDeDesempenho::NaoIdentificado,
        "Nenhum recurso chegou perto do limite na janela medida."},
-      {"placa a 96", leituras(12, 20, 96, 3), LimiteEncontrado::Gpu, "A placa de vídeo é o limite, trabalhando a 96%."},
-      {"um núcleo a 97 com média 35", leituras(35, 97, 40, 3), LimiteEncontrado::CpuUmNucleo,
+      {"placa a 96", leituras(12, 20, 96, 3), LimiteDeDesempenho::Gpu, "A placa de vídeo é o limite, trabalhando a 96%."},
+      {"um núcleo a 97 com média 35", leituras(35, 97, 40, 3), LimiteDeDesempenho::CpuUmNucleo,
        "O processador é o limite, e por um núcleo só: o mais carregado está em 97% enquanto o conjunto fica em 35%."},
-      {"um núcleo a 97 com média 60", leituras(60, 97, 40, 3), LimiteEncontrado::NaoIdentificado},
-      {"todos a 95", leituras(95, 99, 40, 3), LimiteEncontrado::CpuTodos,
+      {"um núcleo a 97 com média 60", leituras(60, 97, 40, 3), LimiteDeDesempenho::NaoIdentificado},
+      {"todos a 95", leituras(95, 99, 40, 3), LimiteDeDesempenho::CpuTodos,
        "O processador é o limite: todos os núcleos em 95%."},
-      {"3900 de 4096 MiB, mesmo com a placa a 99", leituras(40, 50, 99, 3, 8, 3900, 4096), LimiteEncontrado::MemoriaVideo},
-      {"3890 de 4096 MiB: a placa decide", leituras(40, 50, 99, 3, 8, 3890, 4096), LimiteEncontrado::Gpu},
-      {"memória da placa desconhecida", leituras(40, 50, 99, 3, 8, 3900, std::nullopt), LimiteEncontrado::Gpu},
-      {"0.4 GiB livres antes do processador", leituras(99, 100, 99, 99, 0.4), LimiteEncontrado::MemoriaRam},
-      {"ociosa com pouca memória ainda é parada", leituras(5, 9, 3, 2, 0.4), LimiteEncontrado::SemCarga},
-      {"disco a 92", leituras(40, 50, 99, 92), LimiteEncontrado::Disco, "O disco é o limite."},
+      {"3900 de 4096 MiB, mesmo com a placa a 99", leituras(40, 50, 99, 3, 8, 3900, 4096), LimiteDeDesempenho::MemoriaVideo},
+      {"3890 de 4096 MiB: a placa decide", leituras(40, 50, 99, 3, 8, 3890, 4096), LimiteDeDesempenho::Gpu},
+      {"memória da placa desconhecida", leituras(40, 50, 99, 3, 8, 3900, std::nullopt), LimiteDeDesempenho::Gpu},
+      {"0.4 GiB livres antes do processador", leituras(99, 100, 99, 99, 0.4), LimiteDeDesempenho::MemoriaRam},
+      {"ociosa com pouca memória ainda é parada", leituras(5, 9, 3, 2, 0.4), LimiteDeDesempenho::SemCarga},
+      {"disco a 92", leituras(40, 50, 99, 92), LimiteDeDesempenho::Disco, "O disco é o limite."},
       // The script ran but never gave the card nor the disk: not an idle machine.
-      {"sem placa nem disco", leituras(5, 9, std::nullopt, std::nullopt), LimiteEncontrado::NaoIdentificado,
+      {"sem placa nem disco", leituras(5, 9, std::nullopt, std::nullopt), LimiteDeDesempenho::NaoIdentificado,
        "Não consegui ler a placa de vídeo e o disco nesta medição."},
       {"sem placa nem disco, mas um núcleo no limite", leituras(30, 97, std::nullopt, std::nullopt),
-       LimiteEncontrado::CpuUmNucleo},
-      {"só o disco faltou", leituras(5, 9, 3, std::nullopt), LimiteEncontrado::SemCarga},
+       LimiteDeDesempenho::CpuUmNucleo},
+      {"só o disco faltou", leituras(5, 9, 3, std::nullopt), LimiteDeDesempenho::SemCarga},
   };
   for (const auto& c : casos) {
     const auto a = decidir_gargalo(c.leituras);
@@ -73,7 +73,7 @@ TEST(GargaloRapido, PrimeiraRegraQueValeDecide) {
 
 TEST(GargaloRapido, SemAmostraNenhumaEParadaComTudoZero) {
   const auto a = decidir_gargalo(LeiturasDoGargalo{});
-  EXPECT_EQ(a.limite, LimiteEncontrado::SemCarga);
+  EXPECT_EQ(a.limite, LimiteDeDesempenho::SemCarga);
   EXPECT_EQ(a.samples, 0u);
   const auto j = bottleneck_para_json(a);
   EXPECT_EQ(j["ram_available_gb"], 0.0);

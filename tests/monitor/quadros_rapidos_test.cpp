@@ -2,7 +2,7 @@
 #include "monitor/quadros_rapidos.hpp"
 
 #include "comando_do_monitor.hpp"
-#include "so/simulado/estado_quadros.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
 
 namespace quelmo::monitor {
 namespace {

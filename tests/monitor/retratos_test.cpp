@@ -13,8 +13,8 @@
 #include "monitor/historico_de_desempenho.hpp"
 #include "retratos_de_teste.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/registro_guardado.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/registro/registro_guardado.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::monitor {
 namespace {

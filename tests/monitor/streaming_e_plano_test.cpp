@@ -7,10 +7,10 @@
 #include "comando_do_monitor.hpp"
 #include "monitor/plano_de_renderizacao.hpp"
 #include "monitor/streaming.hpp"
-#include "monitor/itens_marcados.hpp"
+#include "prova/itens_marcados.hpp"
 #include "so/plataforma.hpp"
 #include "retratos_de_teste.hpp"
-#include "so/simulado/hardware_simulado.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
 
 namespace quelmo::monitor {
 namespace {
@@ -167,7 +167,7 @@ TEST_F(NoHd, LaboratorioApontaOJogoDoHd) {
   ASSERT_TRUE((*r)["jogo"].is_object());
   EXPECT_EQ((*r)["jogo"]["midia"], "Mecanico");
   EXPECT_EQ((*r)["jogo"]["unidade"], "D");
-  const auto mecanicos = selecionar_itens_marcados(discos.jogos);
+  const auto mecanicos = prova::selecionar_itens_marcados(discos.jogos);
   ASSERT_FALSE(mecanicos.empty());
   EXPECT_EQ((*r)["jogo"]["jogo"], mecanicos.front().get().jogo);
   EXPECT_EQ((*r)["lacunas"], nlohmann::ordered_json(discos.lacunas));

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::motor_de_energia {
 

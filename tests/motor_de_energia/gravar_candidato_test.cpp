@@ -13,8 +13,8 @@
 #include "mudancas/historico.hpp"
 #include "motor_de_energia/teste_interrompido.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::motor_de_energia {
 namespace {

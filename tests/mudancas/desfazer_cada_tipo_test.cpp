@@ -17,11 +17,11 @@
 #include "mudancas/registros.hpp"
 #include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/drivers_simulados.hpp"
-#include "so/simulado/estado_json.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/hardware/drivers_simulados.hpp"
+#include "simulado/maquina/estado_json.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 #include "so/telas.hpp"
 
 namespace quelmo::testes {

@@ -13,8 +13,8 @@
 #include "mudancas/espera_do_jogo.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes::espera_do_jogo {
 namespace {

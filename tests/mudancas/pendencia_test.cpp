@@ -6,7 +6,7 @@
 #include "base/json.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -22,11 +22,11 @@
 #include "mudancas/pendencia.hpp"
 #include "mudancas/restaurar_tudo.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_json.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/estado_json.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 extern char** environ;
 

@@ -11,10 +11,10 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_json.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/estado_json.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -16,8 +16,8 @@
 #include "mudancas/restaurar_tudo.hpp"
 #include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes::trava_do_plano {
 namespace {

@@ -8,8 +8,8 @@
 #include "mudancas/validacao.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 using namespace quelmo;
 using namespace quelmo::mudancas;

@@ -120,30 +120,34 @@ test('um erro da página chega ao log como "tela: …" e a política não barra 
 });
 
 // An endless animation repaints the window every frame: a core's worth of work while nobody looks.
-test('sem ninguém olhando nada se mexe, e o movimento do fundo tem fim', async ({ page, quelmo }) => {
-  // The welcome tour, open on a first start, has the lights that drift behind it.
-  await page.goto(quelmo.endereco);
-  await expect(page.getByRole('dialog', { name: 'Boas-vindas ao QUELMO' })).toBeVisible();
-  const animacoes = () =>
-    page.evaluate(() =>
-      document.getAnimations().map((a) => ({
-        nome: a.animationName ?? a.transitionProperty ?? '',
-        estado: a.playState,
-        voltas: a.effect.getComputedTiming().iterations,
-        css: a instanceof CSSAnimation,
-      })),
-    );
-  const ambientes = (await animacoes()).filter((a) => /vagar|chao|flutuar|piscar|cair|nevoa|balancar/.test(a.nome));
-  expect(ambientes.length).toBeGreaterThan(0);
-  for (const a of ambientes) expect(a.voltas, a.nome).toBeLessThan(Infinity);
+test.describe('com o ambiente em movimento', () => {
+  test.use({ movimentoDoAmbiente: true });
 
-  // The window loses focus (behind a game, say), then is hidden, then comes back.
-  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-  await expect(page.locator('html')).toHaveClass(/\bparado\b/);
-  // The animations stop; a transition a late reading starts (the home ring filling) runs its short course.
-  expect((await animacoes()).filter((a) => a.css && a.estado === 'running')).toEqual([]);
-  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-  await expect(page.locator('html')).not.toHaveClass(/\bparado\b/);
-  // What was held goes on (the bounded ones may since have ended): none stays paused.
-  expect((await animacoes()).filter((a) => a.estado === 'paused')).toEqual([]);
+  test('sem ninguém olhando nada se mexe, e o movimento do fundo tem fim', async ({ page, quelmo }) => {
+    // The welcome tour, open on a first start, has the lights that drift behind it.
+    await page.goto(quelmo.endereco);
+    await expect(page.getByRole('dialog', { name: 'Boas-vindas ao QUELMO' })).toBeVisible();
+    const animacoes = () =>
+      page.evaluate(() =>
+        document.getAnimations().map((a) => ({
+          nome: a.animationName ?? a.transitionProperty ?? '',
+          estado: a.playState,
+          voltas: a.effect.getComputedTiming().iterations,
+          css: a instanceof CSSAnimation,
+        })),
+      );
+    const ambientes = (await animacoes()).filter((a) => /vagar|chao|flutuar|piscar|cair|nevoa|balancar/.test(a.nome));
+    expect(ambientes.length).toBeGreaterThan(0);
+    for (const a of ambientes) expect(a.voltas, a.nome).toBeLessThan(Infinity);
+
+    // The window loses focus (behind a game, say), then is hidden, then comes back.
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await expect(page.locator('html')).toHaveClass(/\bparado\b/);
+    // The animations stop; a transition a late reading starts (the home ring filling) runs its short course.
+    expect((await animacoes()).filter((a) => a.css && a.estado === 'running')).toEqual([]);
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await expect(page.locator('html')).not.toHaveClass(/\bparado\b/);
+    // What was held goes on (the bounded ones may since have ended): none stays paused.
+    expect((await animacoes()).filter((a) => a.estado === 'paused')).toEqual([]);
+  });
 });

@@ -97,7 +97,7 @@ async function iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos }) {
   };
 }
 
-async function usarQuelmo(info, sufixo, opcoes, usar) {
+async function usarQuelmo(info, contexto, sufixo, opcoes, usar) {
   // Repeats and retries of one test may run side by side: each gets its own PC.
   const vez = info.repeatEachIndex || info.retry ? `-${info.repeatEachIndex}.${info.retry}` : '';
   const pasta = join(BUILD, 'navegador', info.titlePath.slice(1).join('-').replace(/[^\w.-]+/g, '_') + vez + sufixo);
@@ -107,9 +107,19 @@ async function usarQuelmo(info, sufixo, opcoes, usar) {
   try {
     await usar(q);
   } finally {
+    // The pages go first: a reading the page asks for as the program stops would hold the stop for
+    // the program's grace to late answers, seconds of every such test.
+    for (const p of contexto.pages()) await p.close();
     await q.parar();
     await info.attach(`quelmo${sufixo}.log`, { body: q.log(), contentType: 'text/plain' });
   }
+}
+
+// In the page, before its first style: the ambient rounds (--voltas-do-ambiente) become none.
+function pararOAmbiente() {
+  const folha = new CSSStyleSheet();
+  folha.replaceSync(':root { --voltas-do-ambiente: 0 !important; }');
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, folha];
 }
 
 // Requests that would leave this machine are cut in the page.
@@ -125,16 +135,21 @@ export const test = base.extend({
   relogio: [10, { option: true }],
   porta: [null, { option: true }],
   arquivos: [null, { option: true }],
+  // The backdrop's lights, the mascot at rest and the season's layer drift for their rounds only where
+  // a test looks at that motion: the CPU draws each frame of their blurs here, nine tenths of what the
+  // browser does while a page waits on the program.
+  movimentoDoAmbiente: [false, { option: true }],
   // A new user: nothing in the page's storage.
-  quelmo: async ({ modelo, relogio, porta, arquivos }, usar, info) => {
-    await usarQuelmo(info, '', { modelo, relogio, porta, arquivos }, usar);
+  quelmo: async ({ modelo, relogio, porta, arquivos, context }, usar, info) => {
+    await usarQuelmo(info, context, '', { modelo, relogio, porta, arquivos }, usar);
   },
   // Another run beside the first, on its own PC and port: two consoles open in one browser.
-  segundoQuelmo: async ({ modelo, relogio }, usar, info) => {
-    await usarQuelmo(info, '-segundo', { modelo, relogio }, usar);
+  segundoQuelmo: async ({ modelo, relogio, context }, usar, info) => {
+    await usarQuelmo(info, context, '-segundo', { modelo, relogio }, usar);
   },
-  page: async ({ page, context }, usar) => {
+  page: async ({ page, context, movimentoDoAmbiente }, usar) => {
     await soLocal(context);
+    if (!movimentoDoAmbiente) await context.addInitScript(pararOAmbiente);
     await usar(page);
   },
   // The built pages on a plain static server: no host script, so demonstration mode.

@@ -197,21 +197,25 @@ test('fundos: o armazenamento cheio recusa a imagem e o fundo fica', async ({ pa
   await expect(botaoDoFundo(page)).toHaveText('Fundo: Neon');
 });
 
-test('a época: 26 partículas e 44 peças, paradas com jogo aberto e sem partículas com menos movimento', async ({ page, demonstracao }) => {
-  await page.goto(demonstracao + '/?temporada=festa-junina');
-  await pularApresentacao(page);
-  const camada = page.locator('.camada-da-epoca[data-efeito="bandeirinhas"]');
-  await expect(camada.locator('.particula')).toHaveCount(26);
-  await expect(camada.locator('.peca')).toHaveCount(44);
-  await expect(camada).toHaveAttribute('aria-hidden', 'true');
-  expect(await camada.evaluate((e) => getComputedStyle(e).pointerEvents)).toBe('none');
-  await capturar(page, 'demonstracao-epoca');
-  const estados = () => camada.evaluate((e) => [...e.querySelectorAll('.particula, .peca')].map((x) => getComputedStyle(x).animationPlayState));
-  expect(new Set(await estados())).toEqual(new Set(['running']));
-  await page.evaluate(() => document.documentElement.classList.add('jogo-aberto'));
-  expect(new Set(await estados())).toEqual(new Set(['paused']));
-  await page.evaluate(() => document.documentElement.classList.remove('jogo-aberto'));
-  await page.emulateMedia({ reducedMotion: 'reduce' });
-  expect(await camada.locator('.campo').evaluate((e) => getComputedStyle(e).display)).toBe('none');
-  expect(new Set(await camada.evaluate((e) => [...e.querySelectorAll('.peca')].map((x) => getComputedStyle(x).animationName)))).toEqual(new Set(['none']));
+test.describe('com o ambiente em movimento', () => {
+  test.use({ movimentoDoAmbiente: true });
+
+  test('a época: 26 partículas e 44 peças, paradas com jogo aberto e sem partículas com menos movimento', async ({ page, demonstracao }) => {
+    await page.goto(demonstracao + '/?temporada=festa-junina');
+    await pularApresentacao(page);
+    const camada = page.locator('.camada-da-epoca[data-efeito="bandeirinhas"]');
+    await expect(camada.locator('.particula')).toHaveCount(26);
+    await expect(camada.locator('.peca')).toHaveCount(44);
+    await expect(camada).toHaveAttribute('aria-hidden', 'true');
+    expect(await camada.evaluate((e) => getComputedStyle(e).pointerEvents)).toBe('none');
+    await capturar(page, 'demonstracao-epoca');
+    const estados = () => camada.evaluate((e) => [...e.querySelectorAll('.particula, .peca')].map((x) => getComputedStyle(x).animationPlayState));
+    expect(new Set(await estados())).toEqual(new Set(['running']));
+    await page.evaluate(() => document.documentElement.classList.add('jogo-aberto'));
+    expect(new Set(await estados())).toEqual(new Set(['paused']));
+    await page.evaluate(() => document.documentElement.classList.remove('jogo-aberto'));
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    expect(await camada.locator('.campo').evaluate((e) => getComputedStyle(e).display)).toBe('none');
+    expect(new Set(await camada.evaluate((e) => [...e.querySelectorAll('.peca')].map((x) => getComputedStyle(x).animationName)))).toEqual(new Set(['none']));
+  });
 });

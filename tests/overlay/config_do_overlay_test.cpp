@@ -2,7 +2,7 @@
 // written layout, and the FiveM counter's switch that turns the card on.
 #include <gtest/gtest.h>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
@@ -10,8 +10,8 @@
 #include "jogos/fivem.hpp"
 #include "overlay/config_do_overlay.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::overlay {
 namespace {

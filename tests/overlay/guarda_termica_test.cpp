@@ -5,8 +5,8 @@
 #include "medicao/amostrador_gpu.hpp"
 #include "overlay/guarda_termica.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::overlay {
 namespace {

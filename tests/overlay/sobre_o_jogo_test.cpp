@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "casca/nucleo.hpp"
 #include "comum/esperar_no_relogio.hpp"
 #include "hardware/jogo_aberto.hpp"
@@ -21,13 +21,13 @@
 #include "overlay/mira.hpp"
 #include "overlay/portao_da_sobreposicao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/estado_quadros.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::overlay {
 namespace {

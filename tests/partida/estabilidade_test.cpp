@@ -4,10 +4,10 @@
 
 #include "mudancas/registros.hpp"
 #include "partida/estabilidade.hpp"
-#include "partida/scripts_da_estabilidade.hpp"
 #include "pc_da_partida.hpp"
+#include "scripts/estabilidade.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/registro_de_eventos.hpp"
+#include "simulado/maquina/registro_de_eventos.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/tarefas.hpp"
+#include "comandos/tarefas.hpp"
 #include "base/log.hpp"
 #include "base/tempo.hpp"
 #include "comum/filho_de_teste.hpp"
@@ -20,9 +20,9 @@
 #include "partida/portao.hpp"
 #include "partida/rede_partidas.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
 
 namespace quelmo::teste {
 namespace {

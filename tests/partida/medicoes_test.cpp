@@ -9,7 +9,7 @@
 #include "jogos/catalogo.hpp"
 #include "partida/governador.hpp"
 #include "partida/medicoes.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::teste {
 namespace {

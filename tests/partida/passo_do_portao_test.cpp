@@ -5,7 +5,7 @@
 #include "pc_da_partida.hpp"
 #include "partida/passo_do_portao.hpp"
 #include "partida/portao.hpp"
-#include "so/simulado/estado_janelas.hpp"
+#include "simulado/telas/estado_janelas.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -13,7 +13,7 @@
 #include "partida/arquivos_da_partida.hpp"
 #include "partida/governador.hpp"
 #include "partida/medicoes.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 

@@ -11,7 +11,7 @@
 #include "partida/vigia_de_sessoes.hpp"
 #include "pc_da_partida.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/telas_simulado.hpp"
+#include "simulado/telas/telas_simulado.hpp"
 #include "turbo/jogar.hpp"
 
 namespace quelmo::teste {

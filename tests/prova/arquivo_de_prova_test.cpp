@@ -8,7 +8,7 @@
 #include "base/pastas.hpp"
 #include "comum/danos_de_estado.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::prova {
 namespace {

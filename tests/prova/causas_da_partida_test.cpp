@@ -7,7 +7,7 @@
 #include "janelas_de_teste.hpp"
 #include "prova/causas_da_partida.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::prova {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ajustes/ambiente_de_leitura.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"

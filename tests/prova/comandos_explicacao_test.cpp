@@ -3,7 +3,7 @@
 #include "comando_de_prova.hpp"
 #include "janelas_de_teste.hpp"
 #include "partida/portao.hpp"
-#include "so/simulado/versao_simulada.hpp"
+#include "simulado/maquina/versao_simulada.hpp"
 
 namespace quelmo::prova {
 namespace {

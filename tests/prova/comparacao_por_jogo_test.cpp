@@ -11,8 +11,8 @@
 
 #include "prova/comparacao_por_jogo.hpp"
 #include "ajustes/ambiente_de_leitura.hpp"
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "jogos/primeiro_plano.hpp"

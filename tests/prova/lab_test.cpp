@@ -9,8 +9,8 @@
 #include "prova/lab.hpp"
 #include "turbo/resultado_da_prova.hpp"
 #include "base/log.hpp"
-#include "so/simulado/estado_quadros.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 namespace {

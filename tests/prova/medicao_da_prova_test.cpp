@@ -7,8 +7,8 @@
 #include "base/log.hpp"
 #include "comando_de_prova.hpp"
 #include "prova/medicao_da_prova.hpp"
-#include "so/simulado/estado_quadros.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 namespace {

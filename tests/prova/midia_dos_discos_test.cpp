@@ -4,12 +4,12 @@
 
 #include "acesso/powershell.hpp"
 #include "prova/midia_dos_discos.hpp"
-#include "prova/scripts_da_midia.hpp"
+#include "scripts/midia_dos_discos.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::prova {
 namespace {

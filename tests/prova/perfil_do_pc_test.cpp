@@ -3,7 +3,7 @@
 
 #include "comando_de_prova.hpp"
 #include "prova/perfil_do_pc.hpp"
-#include "so/simulado/hardware_simulado.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
 
 namespace quelmo::prova {
 namespace {

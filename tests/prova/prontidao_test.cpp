@@ -1,7 +1,7 @@
 // The ready-to-play judging over hand-built readings, and the games on a spinning disk.
 #include <gtest/gtest.h>
 
-#include "monitor/itens_marcados.hpp"
+#include "prova/itens_marcados.hpp"
 #include "prova/midia_dos_discos.hpp"
 #include "prova/prontidao.hpp"
 
@@ -99,12 +99,12 @@ TEST(MidiaDoJogo, RegistroESelecaoDosMecanicos) {
             R"({"jogo":"A","caminho":"d:\\Jogos\\A","unidade":"D","midia":"Mecanico","modelo":"ST2000"})");
   EXPECT_EQ(serializar_midia_do_jogo(jogos[1]).dump(),
             R"({"jogo":"B","caminho":"\\\\nas\\jogos\\B","unidade":null,"midia":"NaoDeuParaLer","modelo":null})");
-  const auto marcados = monitor::selecionar_itens_marcados(jogos);
+  const auto marcados = selecionar_itens_marcados(jogos);
   ASSERT_EQ(marcados.size(), 2u);
   EXPECT_EQ(&marcados[0].get(), &jogos[0]);
   EXPECT_EQ(&marcados[1].get(), &jogos[3]);
-  EXPECT_TRUE(monitor::selecionar_itens_marcados({}).empty());
-  EXPECT_TRUE(monitor::selecionar_itens_marcados(std::span(jogos).subspan(1, 2)).empty());
+  EXPECT_TRUE(selecionar_itens_marcados({}).empty());
+  EXPECT_TRUE(selecionar_itens_marcados(std::span(jogos).subspan(1, 2)).empty());
 }
 
 }  // namespace

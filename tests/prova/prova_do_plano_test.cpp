@@ -17,9 +17,9 @@
 #include "mudancas/pendencia.hpp"
 #include "prova/prova_do_plano.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/estado_quadros.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
+#include "simulado/maquina/maquina.hpp"
 #include "turbo/julgamento_da_prova.hpp"
 
 namespace quelmo::teste {

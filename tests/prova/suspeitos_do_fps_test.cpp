@@ -62,7 +62,7 @@ TEST(SuspeitosDoFps, OsSeisNaOrdemDePrioridade) {
   l.memoria = std::vector<hardware::AchadoDeHardware>{
       {.id = "memory_single_channel", .measured = "1 pente"},
       {.id = "memory_xmp_off", .measured = "Rodando a 2133 MHz; o pente é de 3200 MHz."}};
-  l.processador.causa = relatorios::CausaDoLimite::Calor;
+  l.processador.causa = diagnostico::CausaDoLimite::Calor;
   l.processador.frequencia_pct.reset();  // a limit beside an unread frequency: suspect and gap
   const auto r = procurar_suspeitos(l);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"foi_o_quelmo", "limite_ativo", "vram_curta", "jogo_em_disco_mecanico",

@@ -17,10 +17,10 @@
 #include "rede/banda_de_fundo.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
-#include "app/flags.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/flags.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "rede/jogo_da_rede.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/comandos.hpp"
-#include "app/estado.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
 #include "rede/diagnostico_da_conexao.hpp"
 #include "rede/pings.hpp"
 #include "rede/placa_da_internet.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_rede.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/rede/estado_rede.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -14,7 +14,7 @@
 #include "so/plataforma.hpp"
 #include "so/posix/plataforma_posix.hpp"
 #include "so/posix/rede_posix.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -7,7 +7,7 @@
 #include "rede/pings.hpp"
 #include "base/log.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

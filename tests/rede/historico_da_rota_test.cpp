@@ -12,7 +12,7 @@
 #include "base/textos.hpp"
 #include "rede/historico_da_rota.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "rede/operadora.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 namespace {

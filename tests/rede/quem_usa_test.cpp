@@ -8,8 +8,8 @@
 #include "acesso/rastreamento.hpp"
 #include "rede/quem_usa.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::testes {
 namespace {

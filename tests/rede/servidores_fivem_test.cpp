@@ -6,9 +6,9 @@
 
 #include "../comum/servidor_substituto.hpp"
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "rede/servidores_fivem.hpp"
-#include "so/simulado/maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 namespace {

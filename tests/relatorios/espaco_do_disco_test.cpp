@@ -10,8 +10,8 @@
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::relatorios {
 namespace {

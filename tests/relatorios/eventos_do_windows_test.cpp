@@ -6,9 +6,9 @@
 
 #include "acesso/powershell.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_de_eventos.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/registro_de_eventos.hpp"
 
 namespace quelmo::relatorios {
 namespace {

@@ -12,9 +12,9 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/sondas.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/contagem_de_execucoes.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::relatorios {
 namespace {

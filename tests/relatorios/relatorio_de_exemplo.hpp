@@ -21,8 +21,8 @@ inline LevantamentoDaMaquina levantamento_completo(const std::string& m) {
   l.inicializacao.ultima = MedicaoDeBoot{35120, 12000, 23120};
   l.inicializacao.programas_lentos = {{"Antivírus" + m, "C:\\Programas\\av.exe" + m, 134000}, {"Driver" + m, "", 45250}};
   l.inicializacao.tipos = {1, 0, 1, 2, 1, 0, 0, 0};
-  LimiteDoProcessador p;
-  p.causa = CausaDoLimite::Calor;
+  diagnostico::LimiteDoProcessador p;
+  p.causa = diagnostico::CausaDoLimite::Calor;
   p.medido = true;
   p.frequencia_pct = 61.5;
   p.teto_do_plano_pct = 99;

@@ -10,8 +10,8 @@
 #include "monitor/linha_de_base.hpp"
 #include "relatorios/relatorio_de_exemplo.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::relatorios {
 namespace {

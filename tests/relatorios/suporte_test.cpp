@@ -11,8 +11,8 @@
 #include "base/textos.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::relatorios {
 namespace {
@@ -25,8 +25,8 @@ partida::MedicaoAutomatica medicao_de(std::string jogo, std::uint64_t quando, st
   return m;
 }
 
-LimiteDoProcessador limite(CausaDoLimite causa, bool medido, bool eventos_lidos) {
-  LimiteDoProcessador l;
+diagnostico::LimiteDoProcessador limite(diagnostico::CausaDoLimite causa, bool medido, bool eventos_lidos) {
+  diagnostico::LimiteDoProcessador l;
   l.causa = causa;
   l.medido = medido;
   l.eventos_termicos_lidos = eventos_lidos;
@@ -195,20 +195,20 @@ TEST(LeiturasDoSuporte, DiscoEProcessadorEmPalavras) {
   }
 
   const struct {
-    LimiteDoProcessador l;
+    diagnostico::LimiteDoProcessador l;
     const char* termico;
     std::vector<std::string> nao_lidos;
   } limites[] = {
-      {limite(CausaDoLimite::SemLimite, false, false), "não sei",
+      {limite(diagnostico::CausaDoLimite::SemLimite, false, false), "não sei",
        {"limite do processador"}},
-      {limite(CausaDoLimite::SemLimite, true, true), "sem limite ativo", {}},
-      {limite(CausaDoLimite::Bateria, true, false), "limitado (bateria)",
+      {limite(diagnostico::CausaDoLimite::SemLimite, true, true), "sem limite ativo", {}},
+      {limite(diagnostico::CausaDoLimite::Bateria, true, false), "limitado (bateria)",
        {"eventos térmicos do Windows"}},
-      {limite(CausaDoLimite::PlanoDeEnergia, true, true),
+      {limite(diagnostico::CausaDoLimite::PlanoDeEnergia, true, true),
        "limitado (plano de energia)", {}},
-      {limite(CausaDoLimite::Calor, true, true), "limitado (calor)", {}},
-      {limite(CausaDoLimite::Eletrico, true, true), "limitado (elétrico)", {}},
-      {limite(CausaDoLimite::NaoIdentificada, true, true),
+      {limite(diagnostico::CausaDoLimite::Calor, true, true), "limitado (calor)", {}},
+      {limite(diagnostico::CausaDoLimite::Eletrico, true, true), "limitado (elétrico)", {}},
+      {limite(diagnostico::CausaDoLimite::NaoIdentificada, true, true),
        "limitado (causa não identificada)", {}},
   };
   for (const auto& c : limites) {

@@ -15,9 +15,9 @@
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::relatorios {
 namespace {
@@ -121,7 +121,7 @@ TEST(LimitesDeBoot, LidosNaoLidosEElevacao) {
 }
 
 TEST(LimiteDoProcessadorComoAchado, CadaCausa) {
-  using C = CausaDoLimite;
+  using C = diagnostico::CausaDoLimite;
   using S = diagnostico::Severity;
   using F = diagnostico::FixLocation;
   const struct {
@@ -139,7 +139,7 @@ TEST(LimiteDoProcessadorComoAchado, CadaCausa) {
       {C::NaoIdentificada, "frequencia_baixa_sem_causa", S::Important, F::None, false},
   };
   for (const auto& c : casos) {
-    LimiteDoProcessador l;
+    diagnostico::LimiteDoProcessador l;
     l.causa = c.causa;
     l.medido = true;
     l.motivo = "motivo medido";

@@ -6,8 +6,8 @@
 
 #include "acesso/powershell.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::relatorios {
 namespace {

@@ -1,8 +1,8 @@
 // The machine's health section survives maquina.json, and a malformed one names its field.
 #include <gtest/gtest.h>
 
-#include "so/simulado/estado.hpp"
-#include "so/simulado/estado_json.hpp"
+#include "simulado/maquina/estado.hpp"
+#include "simulado/maquina/estado_json.hpp"
 
 namespace quelmo::so::simulado {
 namespace {

@@ -6,13 +6,13 @@
 #include <numeric>
 
 #include "so/plataforma.hpp"
-#include "so/simulado/carga_simulada.hpp"
-#include "so/simulado/contadores_simulados.hpp"
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/hardware/carga_simulada.hpp"
+#include "simulado/hardware/contadores_simulados.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "so/contrato.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/estado_json.hpp"
-#include "so/simulado/ferramentas.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
+#include "simulado/maquina/estado_json.hpp"
+#include "simulado/processos/ferramentas.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "so/plataforma.hpp"
-#include "so/simulado/drivers_simulados.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/telas_simulado.hpp"
+#include "simulado/hardware/drivers_simulados.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/telas/telas_simulado.hpp"
 
 namespace quelmo::testes {
 namespace {

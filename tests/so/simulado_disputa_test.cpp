@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
 
 namespace quelmo::teste {
 namespace {

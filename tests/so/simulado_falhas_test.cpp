@@ -8,10 +8,10 @@
 
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/ferramentas.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/processos/ferramentas.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 #include "simulado_comum.hpp"
 
 namespace quelmo::testes {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "so/simulado/imagem_png.hpp"
+#include "simulado/quadros/imagem_png.hpp"
 
 namespace quelmo::testes {
 namespace {

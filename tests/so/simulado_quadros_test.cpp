@@ -12,13 +12,13 @@
 
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/drivers_simulados.hpp"
-#include "so/simulado/estado_janelas.hpp"
-#include "so/simulado/estado_json.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
-#include "so/simulado/rastreamento_simulado.hpp"
+#include "simulado/hardware/drivers_simulados.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "simulado/maquina/estado_json.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
+#include "simulado/rastreamento/rastreamento_simulado.hpp"
 #include "simulado_comum.hpp"
 
 namespace quelmo::testes {

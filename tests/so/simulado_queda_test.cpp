@@ -15,10 +15,10 @@
 
 #include "so/plataforma.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/plataforma_simulada.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 extern char** environ;
 

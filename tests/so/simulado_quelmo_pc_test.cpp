@@ -9,12 +9,12 @@
 #include <map>
 #include <sstream>
 
-#include "so/simulado/hardware_simulado.hpp"
-#include "so/simulado/https_simulado.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/rede/https_simulado.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -297,6 +297,37 @@ TEST_F(QuelmoPc, RelogioMudaOFatorEMostrarDizInicioPrioridadeEEcoQos) {
   EXPECT_NE(linha.find("ecoqos ligado"), std::string::npos) << linha;
   // The others are at Windows' defaults.
   EXPECT_NE(r.texto.find("prioridade    32  ecoqos windows"), std::string::npos) << r.texto;
+}
+
+// The clock kind lives in the folder: the program a test starts over it, with nothing of the test
+// in its environment, opens it on the same clock.
+TEST_F(QuelmoPc, RelogioVirtualFicaNaPastaEUmFatorVoltaAoDeParede) {
+  ASSERT_EQ(rodar_quelmo_pc({"criar", pasta_, "--relogio", "virtual"}).codigo, 0);
+  struct Passo {
+    std::vector<std::string> comando;
+    sim::TempoDaMaquina tempo;
+    double fator;
+    std::string mostrado;
+  };
+  const std::vector<Passo> passos = {
+      {{}, sim::TempoDaMaquina::virtual_, 10, "Relógio: virtual (espera o programa)"},
+      {{"relogio", pasta_, "250"}, sim::TempoDaMaquina::parede, 250, "Relógio: ×250"},
+      {{"relogio", pasta_, "virtual"}, sim::TempoDaMaquina::virtual_, 250, "Relógio: virtual (espera o programa)"},
+  };
+  for (const auto& p : passos) {
+    SCOPED_TRACE(p.mostrado);
+    if (!p.comando.empty()) {
+      ASSERT_EQ(rodar_quelmo_pc(p.comando).codigo, 0);
+    }
+    EXPECT_EQ(estado().tempo, p.tempo);
+    EXPECT_EQ(estado().fator_do_relogio, p.fator);
+    auto m = sim::abrir_maquina(pasta_);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(dynamic_cast<sim::RelogioDaMaquina&>((*m)->relogio()).virtual_(),
+              p.tempo == sim::TempoDaMaquina::virtual_);
+    const auto r = rodar_quelmo_pc({"mostrar", pasta_});
+    EXPECT_NE(r.texto.find(p.mostrado + ","), std::string::npos) << r.texto;
+  }
 }
 
 TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {

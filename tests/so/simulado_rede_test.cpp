@@ -14,12 +14,12 @@
 #include <set>
 
 #include "so/plataforma.hpp"
-#include "so/simulado/estado_json.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
-#include "so/simulado/rede_simulada.hpp"
-#include "so/simulado/registro_guardado.hpp"
+#include "simulado/maquina/estado_json.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
+#include "simulado/rede/rede_simulada.hpp"
+#include "simulado/registro/registro_guardado.hpp"
 #include "simulado_comum.hpp"
 
 namespace quelmo::testes {

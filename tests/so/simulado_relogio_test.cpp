@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
-#include "so/simulado/relogio_da_maquina.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/relogio_da_maquina.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -111,6 +111,19 @@ TEST(RelogioQueEsperaPeloPrograma, DeParedeQuandoOTestePede) {
   auto pc = sim::MaquinaDeTeste().relogio_de_parede().criar();
   auto& relogio = dynamic_cast<sim::RelogioDaMaquina&>(pc.maquina->relogio());
   EXPECT_FALSE(relogio.virtual_());
+}
+
+// Another process over the same folder (a child the test started) gets the clock the test chose.
+TEST(RelogioQueEsperaPeloPrograma, QuemReabreAPastaFicaNoMesmoRelogio) {
+  for (const bool de_parede : {false, true}) {
+    SCOPED_TRACE(de_parede ? "de parede" : "virtual");
+    sim::MaquinaDeTeste teste;
+    if (de_parede) teste.relogio_de_parede();
+    auto pc = teste.criar();
+    auto outra = sim::abrir_maquina(pc.pasta);
+    ASSERT_TRUE(outra) << outra.error();
+    EXPECT_EQ(dynamic_cast<sim::RelogioDaMaquina&>((*outra)->relogio()).virtual_(), !de_parede);
+  }
 }
 
 }  // namespace

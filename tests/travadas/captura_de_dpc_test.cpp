@@ -11,8 +11,8 @@
 
 #include "app/ambiente_do_app.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "travadas/veredito_de_dpc.hpp"
 
 namespace quelmo::travadas {

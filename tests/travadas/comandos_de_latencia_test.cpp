@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "comum/esperar_no_relogio.hpp"
 #include "travadas/captura_de_dpc.hpp"
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ambiente_do_app.hpp"
-#include "so/simulado/maquina.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 
 namespace quelmo::travadas {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "app/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "app/ganchos.hpp"
 #include "app/inicio.hpp"
 #include "app/registro_de_comandos.hpp"

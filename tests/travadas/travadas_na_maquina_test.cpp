@@ -14,7 +14,7 @@
 #include "mudancas/pendencia.hpp"
 #include "partida/pc_da_partida.hpp"
 #include "so/controle.hpp"
-#include "so/simulado/modelo_de_quadros.hpp"
+#include "simulado/quadros/modelo_de_quadros.hpp"
 #include "travadas/hipoteses.hpp"
 #include "travadas/julgamento.hpp"
 #include "travadas/memoria.hpp"

@@ -158,14 +158,15 @@ TEST(OrdenarPicosDpc, PorFimComEmpatesEstaveis) {
   EXPECT_EQ(r, (std::vector<std::string>{"b", "d", "a", "c"}));
 }
 
-TEST(TextosDeAtencao, NomeEMaximoNaFormaMaisCurta) {
+// Whole microseconds: a player reads no decimal point.
+TEST(TextosDeAtencao, NomeEMaximoEmMicrossegundosInteiros) {
   auto audio = linha("intcaudiobus.sys", NivelDpc::Atencao, 1500, 1);
-  auto sem_arquivo = linha("", NivelDpc::Atencao, 812.5, 1);
+  auto sem_arquivo = linha("", NivelDpc::Atencao, 812.6, 1);
   sem_arquivo.nome_amigavel = "Áudio";
   const std::vector<DriverDpc> v = {linha("nvlddmkm.sys", NivelDpc::Pico, 3000, 1), audio, sem_arquivo,
                                     linha("ndis.sys", NivelDpc::Saudavel, 20, 1)};
   EXPECT_EQ(textos_de_atencao(v), (std::vector<std::string>{"Áudio (intcaudiobus.sys): máximo de 1500 µs",
-                                                             "Áudio: máximo de 812.5 µs"}));
+                                                             "Áudio: máximo de 813 µs"}));
   EXPECT_TRUE(textos_de_atencao({linha("ndis.sys", NivelDpc::Saudavel, 20, 1)}).empty());
 }
 

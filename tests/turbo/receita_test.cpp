@@ -5,7 +5,7 @@
 #include "base/log.hpp"
 #include "comum/danos_de_estado.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "turbo/turbo_no_jogo.hpp"
 
 namespace quelmo::turbo {

@@ -11,7 +11,7 @@
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "turbo/turbo_no_jogo.hpp"
 
 namespace quelmo::turbo::teste_falso {

@@ -18,8 +18,8 @@
 #include "gerador/gpu_do_gerador.hpp"
 #include "gerador/programa_de_geracao.hpp"
 #include "so/plataforma.hpp"
-#include "so/simulado/imagem_png.hpp"
-#include "so/simulado/maquina_de_teste.hpp"
+#include "simulado/quadros/imagem_png.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "so/vulkan/placa_vulkan.hpp"
 
 #include "figuras.hpp"

@@ -63,12 +63,19 @@ def names(path):
         if m and m.group(1) not in ('operator','TEST','TEST_F','TEST_P','INSTANTIATE_TEST_SUITE_P','TYPED_TEST','MATCHER_P','MATCHER'): out.add(m.group(1))
     return out, aliases
 
+# The folder whose target a source belongs to: the simulated PC's folders are batched as one target,
+# its operator tool apart.
+def alvo(dp):
+    partes = os.path.normpath(dp).split(os.sep)
+    if partes[:2] == ['src', 'simulado'] and partes[2:3] != ['ferramenta']:
+        return os.path.join('src', 'simulado')
+    return dp
 groups = collections.defaultdict(list)
 for root in sys.argv[1:]:
     for dp, dn, fn in os.walk(root):
         for f in sorted(fn):
             if f.endswith('.cpp'):
-                groups[dp].append(os.path.join(dp, f))
+                groups[alvo(dp)].append(os.path.join(dp, f))
 # Files of one folder go into colours: no two files of a colour share a file-local name, so each
 # colour can be batched freely. Colour 0 is every file that clashes with nothing before it.
 for d, files in sorted(groups.items()):

@@ -12,6 +12,7 @@
 #include <netinet/icmp6.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace quelmo::so::posix {
 namespace {
@@ -38,6 +41,7 @@ class Soquete {
   Soquete(const Soquete&) = delete;
   Soquete& operator=(const Soquete&) = delete;
   int fd() const { return fd_; }
+  int soltar() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -79,6 +83,84 @@ StatusIp status_v6(std::uint8_t tipo, std::uint8_t codigo) {
   }
   return IP_GENERAL_FAILURE;
 }
+
+// The listener's errors as Winsock names them; any other stays the errno it is.
+CodigoDoSo codigo_do_soquete(int e) {
+  if (e == EADDRINUSE) return WSAEADDRINUSE;
+  if (e == EACCES) return WSAEACCES;
+  if (e == EADDRNOTAVAIL) return WSAEADDRNOTAVAIL;
+  return static_cast<CodigoDoSo>(e);
+}
+
+class ConexaoPosix final : public ConexaoTcp {
+ public:
+  explicit ConexaoPosix(int fd) : s_(fd) {}
+
+  ResultadoDoSo<std::size_t> receber(std::span<char> destino, std::chrono::milliseconds limite) override {
+    for (;;) {
+      pollfd p{s_.fd(), POLLIN, 0};
+      const int pronto = ::poll(&p, 1, static_cast<int>(limite.count()));
+      if (pronto < 0 && errno == EINTR) continue;
+      if (pronto < 0) return erro(codigo_do_soquete(errno));
+      if (pronto == 0) return erro(WSAETIMEDOUT);
+      const auto n = ::recv(s_.fd(), destino.data(), destino.size(), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return erro(codigo_do_soquete(errno));
+      return static_cast<std::size_t>(n);
+    }
+  }
+
+  ResultadoDoSo<void> enviar(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const auto n = ::send(s_.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return erro(codigo_do_soquete(errno));
+      if (n == 0) return erro(static_cast<CodigoDoSo>(EPIPE));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+
+  void encerrar_envio() override { ::shutdown(s_.fd(), SHUT_WR); }
+
+ private:
+  Soquete s_;
+};
+
+// What wakes the wait for a connection: a pipe, written once and never drained.
+class OuvinteTcpPosix final : public OuvinteTcp {
+ public:
+  OuvinteTcpPosix(int fd, int acordar_leitura, int acordar_escrita, std::uint16_t porta)
+      : s_(fd), leitura_(acordar_leitura), escrita_(acordar_escrita), porta_(porta) {}
+
+  std::uint16_t porta() const override { return porta_; }
+
+  ResultadoDoSo<std::unique_ptr<ConexaoTcp>> aceitar() override {
+    for (;;) {
+      pollfd p[2] = {{s_.fd(), POLLIN, 0}, {leitura_.fd(), POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return erro(codigo_do_soquete(errno));
+      }
+      if (p[1].revents != 0) return std::unique_ptr<ConexaoTcp>();
+      if (!(p[0].revents & POLLIN)) continue;
+      const int c = ::accept4(s_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      return std::unique_ptr<ConexaoTcp>(std::make_unique<ConexaoPosix>(c));
+    }
+  }
+
+  void acordar() override {
+    const char x = 1;
+    (void)!::write(escrita_.fd(), &x, 1);
+  }
+
+ private:
+  Soquete s_;
+  Soquete leitura_;
+  Soquete escrita_;
+  std::uint16_t porta_;
+};
 
 class RedePosix : public Rede {
  public:
@@ -237,6 +319,10 @@ class RedePosix : public Rede {
     return std::chrono::duration_cast<Duracao>(std::chrono::steady_clock::now() - inicio);
   }
 
+  ResultadoDoSo<std::unique_ptr<OuvinteTcp>> ouvir_tcp_no_loopback(std::uint16_t porta) override {
+    return posix::ouvir_tcp_no_loopback(porta);
+  }
+
   ResultadoDoSo<std::vector<EnderecoIp>> resolver_nome(std::string_view nome) override {
     // Never a query to an outside resolver: only this machine's own names and literal addresses.
     if (!nome_local(nome)) return erro(WSAHOST_NOT_FOUND);
@@ -370,5 +456,28 @@ bool destino_de_eco_permitido(const EnderecoIp& d) {
 }
 
 std::shared_ptr<Rede> criar_rede_posix(AbrirSoquete abrir) { return std::make_shared<RedePosix>(std::move(abrir)); }
+
+ResultadoDoSo<std::unique_ptr<OuvinteTcp>> ouvir_tcp_no_loopback(std::uint16_t porta) {
+  int acordar[2];
+  if (::pipe2(acordar, O_CLOEXEC | O_NONBLOCK) != 0) return erro(codigo_do_soquete(errno));
+  Soquete leitura(acordar[0]), escrita(acordar[1]);
+  Soquete s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (s.fd() < 0) return erro(codigo_do_soquete(errno));
+  // Lets a restarted program bind while the old connections linger in TIME_WAIT; on Linux it does not
+  // let a second listener share the port.
+  const int sim = 1;
+  (void)::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_port = htons(porta);
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 || ::listen(s.fd(), 128) != 0)
+    return erro(codigo_do_soquete(errno));
+  socklen_t tamanho = sizeof endereco;
+  std::uint16_t ligada = 0;
+  if (::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0) ligada = ntohs(endereco.sin_port);
+  return std::unique_ptr<OuvinteTcp>(
+      std::make_unique<OuvinteTcpPosix>(s.soltar(), leitura.soltar(), escrita.soltar(), ligada));
+}
 
 }  // namespace quelmo::so::posix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "so/win32/comum_win32.hpp"
 
@@ -35,9 +36,80 @@ class Soquete {
   Soquete(const Soquete&) = delete;
   Soquete& operator=(const Soquete&) = delete;
   SOCKET get() const { return s_; }
+  SOCKET soltar() { return std::exchange(s_, INVALID_SOCKET); }
 
  private:
   SOCKET s_;
+};
+
+class ConexaoWin32 final : public ConexaoTcp {
+ public:
+  explicit ConexaoWin32(SOCKET s) : s_(s) {}
+
+  ResultadoDoSo<std::size_t> receber(std::span<char> destino, std::chrono::milliseconds limite) override {
+    for (;;) {
+      pollfd p{s_.get(), POLLIN, 0};
+      const int pronto = WSAPoll(&p, 1, static_cast<int>(limite.count()));
+      if (pronto < 0 && WSAGetLastError() == WSAEINTR) continue;
+      if (pronto < 0) return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+      if (pronto == 0) return erro(WSAETIMEDOUT);
+      const int n = recv(s_.get(), destino.data(), static_cast<int>(std::min<std::size_t>(destino.size(), 1 << 20)), 0);
+      if (n < 0 && WSAGetLastError() == WSAEINTR) continue;
+      if (n < 0) return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+      return static_cast<std::size_t>(n);
+    }
+  }
+
+  ResultadoDoSo<void> enviar(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const int n = send(s_.get(), bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
+      if (n < 0 && WSAGetLastError() == WSAEINTR) continue;
+      if (n < 0) return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+      if (n == 0) return erro(static_cast<CodigoDoSo>(WSAECONNRESET));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+
+  void encerrar_envio() override { shutdown(s_.get(), SD_SEND); }
+
+ private:
+  Soquete s_;
+};
+
+// WSAPoll waits on sockets only: what wakes it is a UDP socket on the loopback connected to itself
+// (it takes datagrams from no one else), sent one datagram and never drained.
+class OuvinteTcpWin32 final : public OuvinteTcp {
+ public:
+  OuvinteTcpWin32(SOCKET s, SOCKET acordar, std::uint16_t porta) : s_(s), acordar_(acordar), porta_(porta) {}
+
+  std::uint16_t porta() const override { return porta_; }
+
+  ResultadoDoSo<std::unique_ptr<ConexaoTcp>> aceitar() override {
+    for (;;) {
+      pollfd p[2] = {{s_.get(), POLLIN, 0}, {acordar_.get(), POLLIN, 0}};
+      if (WSAPoll(p, 2, -1) < 0) {
+        if (WSAGetLastError() == WSAEINTR) continue;
+        return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+      }
+      if (p[1].revents != 0) return std::unique_ptr<ConexaoTcp>();
+      if (!(p[0].revents & POLLIN)) continue;
+      const SOCKET c = accept(s_.get(), nullptr, nullptr);
+      if (c == INVALID_SOCKET) continue;
+      SetHandleInformation(reinterpret_cast<HANDLE>(c), HANDLE_FLAG_INHERIT, 0);
+      return std::unique_ptr<ConexaoTcp>(std::make_unique<ConexaoWin32>(c));
+    }
+  }
+
+  void acordar() override {
+    const char x = 1;
+    (void)send(acordar_.get(), &x, 1, 0);
+  }
+
+ private:
+  Soquete s_;
+  Soquete acordar_;
+  std::uint16_t porta_;
 };
 
 sockaddr_storage endereco_de(const EnderecoIp& e, std::uint16_t porta, int& tamanho) {
@@ -200,6 +272,35 @@ ResultadoDoSo<Duracao> RedeWin32::conectar_tcp(const EnderecoIp& destino, std::u
     if (falha != 0) return erro(static_cast<CodigoDoSo>(falha));
   }
   return std::chrono::duration_cast<Duracao>(std::chrono::steady_clock::now() - inicio);
+}
+
+ResultadoDoSo<std::unique_ptr<OuvinteTcp>> RedeWin32::ouvir_tcp_no_loopback(std::uint16_t porta) {
+  if (!winsock_) return erro(ERRO_NAO_SUPORTADO);
+  Soquete acordar(WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+  if (acordar.get() == INVALID_SOCKET) return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int tamanho = sizeof local;
+  if (bind(acordar.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      getsockname(acordar.get(), reinterpret_cast<sockaddr*>(&local), &tamanho) != 0 ||
+      connect(acordar.get(), reinterpret_cast<const sockaddr*>(&local), tamanho) != 0)
+    return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+  Soquete s(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+  if (s.get() == INVALID_SOCKET) return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+  // SO_REUSEADDR would let another program bind the same port and take what is posted to it.
+  const BOOL sim = TRUE;
+  (void)setsockopt(s.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&sim), sizeof sim);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_port = htons(porta);
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s.get(), reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0 || listen(s.get(), 128) != 0)
+    return erro(static_cast<CodigoDoSo>(WSAGetLastError()));
+  tamanho = sizeof endereco;
+  std::uint16_t ligada = 0;
+  if (getsockname(s.get(), reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0) ligada = ntohs(endereco.sin_port);
+  return std::unique_ptr<OuvinteTcp>(std::make_unique<OuvinteTcpWin32>(s.soltar(), acordar.soltar(), ligada));
 }
 
 ResultadoDoSo<std::vector<EnderecoIp>> RedeWin32::resolver_nome(std::string_view nome) {

@@ -440,6 +440,8 @@ export function criarDemonstracao() {
     })),
     aoTerminarPartida: async (f) => soltarDe(aoTerminar, f),
     aoMudarHistorico: async (f) => soltarDe(aoMudarHistorico, f),
+    // Demonstration game power changes only through its own switch.
+    aoMudarEnergiaDeJogo: async () => async () => {},
     aoAvisoTermico: amostraPedida('calor', () => ({
       frase: 'A placa de vídeo está esquentando e baixando o clock para se proteger.',
     })),

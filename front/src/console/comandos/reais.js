@@ -82,6 +82,7 @@ export const servicos = {
   aoAvisoDeEstabilidade: assinar('estabilidade:aviso'),
   aoTerminarPartida: assinar('partida:terminou'),
   aoMudarHistorico: assinar('historico:mudou'),
+  aoMudarEnergiaDeJogo: assinar('energia:de_jogo'),
   aoAvisoTermico: assinar('zeb:aviso-termico'),
   // A simulated game exists only in demonstration mode.
   simularJogo: async () => {},

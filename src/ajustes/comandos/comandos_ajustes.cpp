@@ -1,0 +1,47 @@
+// The tweak screen's rows of the command table: the list, the profiles and the levels.
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "ajustes/lista.hpp"
+#include "ajustes/niveis.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
+#include "ajustes/comandos/registro.hpp"
+#include "comandos/tarefas.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Reading every row runs a few dozen tools of at most 120 s each; the limit only keeps one that never
+// answers from holding the answer for ever.
+constexpr so::Duracao LIMITE_DA_LISTA = std::chrono::hours(1);
+
+Resultado<Json> list_optimizations(ContextoDoComando& c) {
+  AppState& estado = c.estado;
+  // The rows are read on the blocking pool over a copy of the history: an apply or undo waits only
+  // for the copy, never for the list's tools.
+  auto lista = rodar_bloqueante("list_optimizations", LIMITE_DA_LISTA, [&estado] {
+    return ajustes::montar_lista_conferida(
+        [&estado] { return estado.historico.com([](mudancas::HistoricoCarregado& h) { return h.entradas; }); });
+  });
+  if (!lista) return std::unexpected(std::move(lista.error()));
+  return ajustes::lista_para_json(*lista);
+}
+
+}  // namespace
+
+void registrar_comandos_de_ajustes(TabelaDeComandos& t) {
+  t.registrar(LinhaDeComando{"list_optimizations", 4, Forma::AssincronoValorOuErro, {"AppState"}, list_optimizations});
+  t.registrar(LinhaDeComando{"list_profiles", 4, Forma::SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
+                               return ajustes::perfis_para_json(ajustes::perfis_de_ajustes());
+                             }});
+  t.registrar(LinhaDeComando{"niveis_de_vazezevcao", 4, Forma::SincronoValor, {},
+                             [](ContextoDoComando&) -> Resultado<Json> {
+                               return ajustes::niveis_para_json(ajustes::descrever_niveis());
+                             }});
+}
+
+}  // namespace quelmo::app

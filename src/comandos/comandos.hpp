@@ -1,0 +1,90 @@
+#pragma once
+// The command table: one row per page command, fixed at build time. Each area contributes its rows
+// through one `registrar_comandos_de_<area>` function that the table builder calls.
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/resultado.hpp"
+
+namespace quelmo::casca {
+class Aplicacao;
+}
+
+namespace quelmo::app {
+
+struct AppState;
+
+// The page's arguments of one call, read by camelCase key with the dispatch layer's texts:
+// "invalid args `<key>` for command `<name>`: <reason>", the reason for a missing key being
+// "command <name> missing required key <key>".
+class ArgumentosDoComando {
+ public:
+  ArgumentosDoComando(std::string_view comando, const nlohmann::json& objeto);
+  // A required argument. T: bool, std::string, integers, double, nlohmann::json, vectors, optionals
+  // (an optional takes a missing key or null as absent), and records with a json::Leitura<T>
+  // specialisation. Defined in comandos/argumentos.hpp.
+  template <class T>
+  Resultado<T> ler(std::string_view chave) const;
+  // An argument that names an executable or a folder (T: std::string or its optional): a network or
+  // device path is refused before anything looks it up. Defined in comandos/argumentos.hpp.
+  template <class T = std::string>
+  Resultado<T> ler_caminho(std::string_view chave) const;
+  const nlohmann::json& objeto() const { return objeto_; }
+  std::string_view comando() const { return comando_; }
+
+ private:
+  std::string comando_;
+  const nlohmann::json& objeto_;
+};
+
+// What a handler gets besides its page arguments.
+struct ContextoDoComando {
+  AppState& estado;
+  // The calling window's application handle (the three commands that take it read it here).
+  std::shared_ptr<casca::Aplicacao> aplicacao;
+  const ArgumentosDoComando& argumentos;
+};
+
+enum class Forma : std::uint8_t {
+  SincronoValor,
+  SincronoValorOuErro,
+  AssincronoValor,
+  AssincronoValorOuErro,
+};
+
+// A handler answers a JSON value or an error text shown unchanged by the page.
+// ordered_json: answers keep the field order their records specify.
+using Tratador = std::function<Resultado<nlohmann::ordered_json>(ContextoDoComando&)>;
+
+struct LinhaDeComando {
+  std::string nome;
+  int subsistema = 1;
+  Forma forma = Forma::SincronoValorOuErro;
+  std::vector<std::string> entradas;  // "AppState", "application handle", then argument keys, in order
+  Tratador tratador;
+};
+
+class TabelaDeComandos {
+ public:
+  void registrar(LinhaDeComando linha);
+  // Exact, byte-for-byte match of the whole name.
+  const LinhaDeComando* achar(std::string_view nome) const;
+  const std::vector<LinhaDeComando>& linhas() const { return linhas_; }
+
+ private:
+  std::vector<LinhaDeComando> linhas_;
+};
+
+// The program's one table, built on first use from every area's rows (app/tabela_de_comandos.cpp).
+const TabelaDeComandos& tabela_de_comandos();
+
+// "invalid args `<chave>` for command `<comando>`: <motivo>"
+std::string texto_de_argumento_invalido(std::string_view comando, std::string_view chave, std::string_view motivo);
+// "command <comando> missing required key <chave>"
+std::string texto_de_chave_faltando(std::string_view comando, std::string_view chave);
+
+}  // namespace quelmo::app

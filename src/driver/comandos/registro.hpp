@@ -1,0 +1,18 @@
+#pragma once
+// The driver area's rows of the command table that read the managed state or areas above it
+// (q_driver_comandos); app/'s table builder calls each once.
+namespace quelmo::app {
+
+class TabelaDeComandos;
+
+// The graphics driver settings: NVIDIA, AMD and Intel.
+void registrar_comandos_do_driver(TabelaDeComandos& tabela);
+// Display colours, the preferred graphics card per game, the shader caches.
+void registrar_comandos_de_cores(TabelaDeComandos& tabela);
+// The start-up colour give-back, a roster piece.
+void registrar_cores_na_abertura();
+// That give-back, for colours a killed run left on, done once a run and before anything of this run
+// sets colours or profiles: done after them, it would take this run's own colours for a leftover.
+void devolver_cores_da_abertura_uma_vez();
+
+}  // namespace quelmo::app

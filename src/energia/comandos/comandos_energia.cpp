@@ -1,0 +1,110 @@
+#include <chrono>
+
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
+#include "energia/comandos/registro.hpp"
+#include "comandos/tarefas.hpp"
+#include "base/log.hpp"
+#include "base/textos.hpp"
+#include "energia/backup.hpp"
+#include "energia/diagnostico_de_energia.hpp"
+#include "energia/plano_quelmo.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using json::JsonOrdenado;
+
+// A build runs about thirty powercfg processes one after another, each bounded by 60 s.
+constexpr so::Duracao LIMITE_DO_PLANO = std::chrono::minutes(32);
+
+Resultado<JsonOrdenado> relatorio_ou_erro(std::string_view verbo, Resultado<Resultado<energia::RelatorioDoPlano>> r) {
+  if (!r) return falha("Falha ao " + std::string(verbo) + ": " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return energia::relatorio_do_plano_para_json(**r);
+}
+
+Resultado<JsonOrdenado> simular_plano_quelmo(ContextoDoComando&) {
+  return relatorio_ou_erro("simular", rodar_bloqueante("simular_plano_quelmo", LIMITE_DO_PLANO,
+                                                       [] { return energia::montar_plano_quelmo(true); }));
+}
+
+Resultado<JsonOrdenado> aplicar_plano_quelmo(ContextoDoComando& c) {
+  AppState& estado = c.estado;
+  return relatorio_ou_erro("aplicar", rodar_bloqueante("aplicar_plano_quelmo", LIMITE_DO_PLANO, [&estado] {
+                             return energia::aplicar_plano_quelmo([&estado](const mudancas::AppliedOptimization& e) {
+                               return estado.historico.com([&](mudancas::HistoricoCarregado& h) {
+                                 return energia::registrar_plano_quelmo(h, e);
+                               });
+                             });
+                           }));
+}
+
+Resultado<JsonOrdenado> reparar_plano_quelmo(ContextoDoComando&) {
+  return relatorio_ou_erro("reparar", rodar_bloqueante("reparar_plano_quelmo", LIMITE_DO_PLANO,
+                                                       [] { return energia::reparar_plano_quelmo(); }));
+}
+
+Resultado<JsonOrdenado> vistoriar_plano_quelmo(ContextoDoComando&) {
+  auto r = rodar_bloqueante("vistoriar_plano_quelmo", LIMITE_DO_PLANO, [] { return energia::vistoriar_plano_quelmo(); });
+  if (!r) {
+    JsonOrdenado j = JsonOrdenado::object();
+    j["estado"] = "NaoConsegui";
+    return j;
+  }
+  return std::move(*r);
+}
+
+constexpr so::Duracao LIMITE_DA_RESTAURACAO = std::chrono::minutes(32);
+
+Resultado<JsonOrdenado> energia_restaurar_windows(ContextoDoComando& c) {
+  auto r = rodar_bloqueante("energia_restaurar_windows", LIMITE_DA_RESTAURACAO,
+                            [] { return energia::restaurar_padrao_do_windows(); });
+  if (!r) return falha("Falha ao restaurar: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  if ((*r)->plano_quelmo_apagado) {
+    auto tirado = c.estado.historico.com(
+        [](mudancas::HistoricoCarregado& h) { return mudancas::tirar_do_historico(h, "plano_quelmo"); });
+    if (!tirado)
+      base::anotar_no_log(base::NivelDoLog::Warn, "o plano QUELMO foi apagado, mas o histórico não gravou: " +
+                                                      base::escapar_controles(tirado.error()));
+  }
+  return energia::restauracao_para_json(**r);
+}
+
+Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
+  const bool registrado = c.estado.historico.com([](mudancas::HistoricoCarregado& h) {
+    for (const auto& e : h.entradas)
+      if (e.optimization_id == "plano_quelmo") return true;
+    return false;
+  });
+  auto r = rodar_bloqueante("energia_restaurar_anterior", LIMITE_DA_RESTAURACAO,
+                            [registrado] { return energia::restaurar_plano_anterior(registrado); });
+  if (!r) return falha("Falha ao restaurar: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return energia::restauracao_para_json(**r);
+}
+
+// It answers even when every probe fails; only a pool failure is an error.
+Resultado<JsonOrdenado> diagnostico_de_energia(ContextoDoComando&) {
+  auto r = rodar_bloqueante("diagnostico_de_energia", LIMITE_DO_PLANO,
+                            [] { return energia::diagnostico_para_json(energia::diagnosticar_energia()); });
+  if (!r) return falha("Falha ao diagnosticar: " + r.error());
+  return std::move(*r);
+}
+
+}  // namespace
+
+void registrar_comandos_de_energia(TabelaDeComandos& t) {
+  t.registrar(LinhaDeComando{"simular_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, simular_plano_quelmo});
+  t.registrar(LinhaDeComando{"aplicar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {"AppState"}, aplicar_plano_quelmo});
+  t.registrar(LinhaDeComando{"vistoriar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, vistoriar_plano_quelmo});
+  t.registrar(LinhaDeComando{"energia_restaurar_windows", 11, Forma::AssincronoValorOuErro, {"AppState"},
+                             energia_restaurar_windows});
+  t.registrar(LinhaDeComando{"energia_restaurar_anterior", 11, Forma::AssincronoValorOuErro, {"AppState"},
+                             energia_restaurar_anterior});
+  t.registrar(LinhaDeComando{"reparar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, reparar_plano_quelmo});
+  t.registrar(LinhaDeComando{"diagnostico_de_energia", 11, Forma::AssincronoValorOuErro, {}, diagnostico_de_energia});
+}
+
+}  // namespace quelmo::app

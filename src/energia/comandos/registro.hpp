@@ -1,0 +1,13 @@
+#pragma once
+// The energia area's rows of the command table that read the managed state or areas above it
+// (q_energia_comandos); app/'s table builder calls each once.
+namespace quelmo::app {
+
+class TabelaDeComandos;
+
+// The product power plan: preview, inspection and repair.
+void registrar_comandos_de_energia(TabelaDeComandos& tabela);
+
+// Game power and the dynamic mode's switch.
+void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& tabela);
+}  // namespace quelmo::app

@@ -1,0 +1,94 @@
+#include "estado/flags.hpp"
+
+#include <mutex>
+
+#include "base/arquivo_de_estado.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::json {
+Resultado<app::Flags> Leitura<app::Flags>::ler(const Valor& v) {
+  const app::Flags d;
+  LeitorDeObjeto l(v, "struct Flags");
+  app::Flags f;
+  f.novo_shell = l.campo_ou<bool>("novo_shell", d.novo_shell);
+  f.nova_inicio = l.campo_ou<bool>("nova_inicio", d.nova_inicio);
+  f.biblioteca = l.campo_ou<bool>("biblioteca", d.biblioteca);
+  f.lab = l.campo_ou<bool>("lab", d.lab);
+  f.frame_boost_auto = l.campo_ou<bool>("frame_boost_auto", d.frame_boost_auto);
+  f.overlay = l.campo_ou<bool>("overlay", d.overlay);
+  f.smooth_motion_drs = l.campo_ou<bool>("smooth_motion_drs", d.smooth_motion_drs);
+  f.vibracao_nvidia = l.campo_ou<bool>("vibracao_nvidia", d.vibracao_nvidia);
+  f.prioridade_na_rede = l.campo_ou<bool>("prioridade_na_rede", d.prioridade_na_rede);
+  f.escala_permitida = l.campo_ou<bool>("escala_permitida", d.escala_permitida);
+  return l.concluir(f);
+}
+}  // namespace quelmo::json
+
+namespace quelmo::app {
+namespace {
+
+// The page's toggles and the network-priority commands read, change and save one at a time.
+std::recursive_mutex trava_das_flags;
+
+base::EstadoCarregado<Flags> carregar_flags() {
+  return base::carregar_estado_como<Flags>(caminho_das_flags(), [](std::string_view texto) {
+    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Flags>(falha(std::string(base::TEXTO_COM_BOM)));
+    return flags_do_texto(texto);
+  });
+}
+
+Resultado<void> gravar_sem_trava(const Flags& f) {
+  const std::string caminho = caminho_das_flags();
+  auto& arq = so::arquivos();
+  // An unreadable file is set aside, not replaced; one that could not be moved is left as it is.
+  if (const auto antes = carregar_flags(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return falha("Falha ao gravar os interruptores: flags.json ilegível (" + antes.leitura.motivo +
+                 ") e não consegui pô-lo de lado");
+  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
+    if (auto r = arq.criar_pastas(*pasta); !r) return falha("Falha ao criar a pasta: " + so::sistema().texto_do_erro(r.error()));
+  if (auto r = base::salvar_estado(caminho, flags_para_texto(f)); !r)
+    return falha("Falha ao gravar os interruptores: " + so::sistema().texto_do_erro(r.error()));
+  return {};
+}
+
+}  // namespace
+
+std::string caminho_das_flags() { return base::juntar_caminho(base::obter_pasta_de_dados(), "flags.json"); }
+
+Resultado<Flags> flags_do_texto(std::string_view texto) { return json::ler_texto<Flags>(texto); }
+
+Flags ler_flags() { return carregar_flags().valor.value_or(Flags{}); }
+
+Resultado<void> gravar_flags(const Flags& f) {
+  std::lock_guard trava(trava_das_flags);
+  return gravar_sem_trava(f);
+}
+
+Resultado<Flags> alterar_flags(const std::function<void(Flags&)>& mudar) {
+  std::lock_guard trava(trava_das_flags);
+  Flags f = ler_flags();
+  mudar(f);
+  if (auto r = gravar_sem_trava(f); !r) return std::unexpected(r.error());
+  return f;
+}
+
+nlohmann::ordered_json flags_para_json(const Flags& f) {
+  nlohmann::ordered_json j;
+  j["novo_shell"] = f.novo_shell;
+  j["nova_inicio"] = f.nova_inicio;
+  j["biblioteca"] = f.biblioteca;
+  j["lab"] = f.lab;
+  j["frame_boost_auto"] = f.frame_boost_auto;
+  j["overlay"] = f.overlay;
+  j["smooth_motion_drs"] = f.smooth_motion_drs;
+  j["vibracao_nvidia"] = f.vibracao_nvidia;
+  j["prioridade_na_rede"] = f.prioridade_na_rede;
+  j["escala_permitida"] = f.escala_permitida;
+  return j;
+}
+
+std::string flags_para_texto(const Flags& f) { return json::escrever_json_indentado(flags_para_json(f)); }
+
+}  // namespace quelmo::app

@@ -1,0 +1,116 @@
+#include "estado/preferencias.hpp"
+
+#include <mutex>
+
+#include "base/arquivo_de_estado.hpp"
+#include "base/pastas.hpp"
+#include "base/textos.hpp"
+#include "so/plataforma.hpp"
+
+namespace quelmo::json {
+Resultado<app::Preferences> Leitura<app::Preferences>::ler(const Valor& v) {
+  const app::Preferences d;
+  LeitorDeObjeto l(v, "struct Preferences");
+  app::Preferences p;
+  p.restore_point_before_batch = l.campo_ou<bool>("restore_point_before_batch", d.restore_point_before_batch);
+  p.metrics_interval_seconds = l.campo_ou<std::uint32_t>("metrics_interval_seconds", d.metrics_interval_seconds);
+  p.auto_game_mode = l.campo_ou<bool>("auto_game_mode", d.auto_game_mode);
+  p.show_unavailable = l.campo_ou<bool>("show_unavailable", d.show_unavailable);
+  p.medir_quadros_sozinho = l.campo_ou<bool>("medir_quadros_sozinho", d.medir_quadros_sozinho);
+  p.discord_presenca = l.campo_ou<bool>("discord_presenca", d.discord_presenca);
+  p.comunidade = l.campo_ou<bool>("comunidade", d.comunidade);
+  return l.concluir(p);
+}
+}  // namespace quelmo::json
+
+namespace quelmo::app {
+namespace {
+
+base::EstadoCarregado<Preferences> carregar_preferencias() {
+  return base::carregar_estado_como<Preferences>(caminho_das_preferencias(), [](std::string_view texto) {
+    // A byte-order mark is not JSON: such a file is as faulty as any other.
+    if (texto.starts_with("\xEF\xBB\xBF")) return Resultado<Preferences>(falha(std::string(base::TEXTO_COM_BOM)));
+    return preferencias_do_texto(texto);
+  });
+}
+
+// Writers in this process (the page's toggles, undo-everything, community) read, change and save
+// one at a time, so none undoes another's change.
+std::recursive_mutex trava_das_preferencias;
+
+Resultado<void> salvar_sem_trava(Preferences p) {
+  p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
+  const std::string caminho = caminho_das_preferencias();
+  auto& arq = so::arquivos();
+  // An unreadable file is set aside, not replaced; one that could not be moved is left as it is.
+  if (const auto antes = carregar_preferencias(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
+    return falha("Falha ao gravar preferências: preferences.json ilegível (" + antes.leitura.motivo +
+                 ") e não consegui pô-lo de lado");
+  if (const auto pasta = base::pasta_de(caminho); pasta && !pasta->empty())
+    if (auto r = arq.criar_pastas(*pasta); !r) return falha("Falha ao criar a pasta: " + so::sistema().texto_do_erro(r.error()));
+  if (auto r = base::salvar_estado(caminho, preferencias_para_texto(p)); !r)
+    return falha("Falha ao gravar preferências: " + so::sistema().texto_do_erro(r.error()));
+  return {};
+}
+
+}  // namespace
+
+std::uint32_t intervalo_valido(std::uint32_t s) { return s == 1 || s == 2 || s == 5 ? s : 2; }
+
+std::string caminho_das_preferencias() { return base::juntar_caminho(base::obter_pasta_de_dados(), "preferences.json"); }
+
+Resultado<Preferences> preferencias_do_texto(std::string_view texto) { return json::ler_texto<Preferences>(texto); }
+
+Preferences load_preferences() {
+  auto lido = carregar_preferencias();
+  auto& p = lido.valor;
+  if (!p) return {};
+  p->metrics_interval_seconds = intervalo_valido(p->metrics_interval_seconds);
+  return *p;
+}
+
+Resultado<void> save_preferences(const Preferences& p) {
+  std::lock_guard trava(trava_das_preferencias);
+  return salvar_sem_trava(p);
+}
+
+Resultado<Preferences> alterar_preferencias(const std::function<void(Preferences&)>& mudar) {
+  std::lock_guard trava(trava_das_preferencias);
+  Preferences p = load_preferences();
+  mudar(p);
+  if (auto r = salvar_sem_trava(p); !r) return std::unexpected(r.error());
+  p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
+  return p;
+}
+
+nlohmann::ordered_json preferencias_para_json(const Preferences& p) {
+  nlohmann::ordered_json j;
+  j["restore_point_before_batch"] = p.restore_point_before_batch;
+  j["metrics_interval_seconds"] = p.metrics_interval_seconds;
+  j["auto_game_mode"] = p.auto_game_mode;
+  j["show_unavailable"] = p.show_unavailable;
+  j["medir_quadros_sozinho"] = p.medir_quadros_sozinho;
+  j["discord_presenca"] = p.discord_presenca;
+  j["comunidade"] = p.comunidade;
+  return j;
+}
+
+std::string preferencias_para_texto(const Preferences& p) { return json::escrever_json_indentado(preferencias_para_json(p)); }
+
+Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p) {
+  std::lock_guard trava(trava_das_preferencias);
+  Preferences q = p;
+  q.comunidade = load_preferences().comunidade;  // only `comunidade_participar` changes it
+  if (auto r = salvar_sem_trava(q); !r) return std::unexpected(r.error());
+  return preferencias_para_json(load_preferences());
+}
+
+Resultado<void> restaurar_preferencias(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar) {
+  std::lock_guard trava(trava_das_preferencias);
+  Preferences p = preferencias_do_texto(texto).value_or(Preferences{});
+  p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
+  p.comunidade = load_preferences().comunidade;
+  return gravar(preferencias_para_texto(p));
+}
+
+}  // namespace quelmo::app

@@ -1,0 +1,10 @@
+#pragma once
+// The gerador area's rows of the command table; app/'s table builder calls each once.
+namespace quelmo::app {
+
+class TabelaDeComandos;
+
+// The frame generator's status, start and stop.
+void registrar_comandos_do_gerador(TabelaDeComandos& tabela);
+
+}  // namespace quelmo::app

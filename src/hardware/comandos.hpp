@@ -1,0 +1,14 @@
+#pragma once
+// The hardware area's rows of the command table; app/'s table builder calls each once.
+namespace quelmo::app {
+
+class TabelaDeComandos;
+
+// Hardware profile, displays and machine reports.
+void registrar_comandos_de_hardware(TabelaDeComandos& tabela);
+// Monitors, their VRR and the display diagnosis.
+void registrar_comandos_de_monitores(TabelaDeComandos& tabela);
+// Graphics card and driver, installed memory, Resizable BAR.
+void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& tabela);
+
+}  // namespace quelmo::app

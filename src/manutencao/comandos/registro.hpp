@@ -1,0 +1,11 @@
+#pragma once
+// The manutencao area's rows of the command table that read the managed state or areas above it
+// (q_manutencao_comandos); app/'s table builder calls each once.
+namespace quelmo::app {
+
+class TabelaDeComandos;
+
+// Start-up programs, vendors' tasks and services, the account check.
+void registrar_comandos_de_manutencao(TabelaDeComandos& tabela);
+
+}  // namespace quelmo::app

@@ -1,0 +1,13 @@
+#pragma once
+// The PowerShell queries of the installed memory modules and the board's slots. The simulated PC
+// answers these same texts.
+#include <string_view>
+
+namespace quelmo::hardware {
+
+inline constexpr std::string_view SCRIPT_DOS_PENTES =
+    "ConvertTo-Json -Compress -Depth 3 -InputObject @(Get-CimInstance Win32_PhysicalMemory | Select-Object "
+    "DeviceLocator,BankLabel,Speed,ConfiguredClockSpeed,Capacity,PartNumber)";
+inline constexpr std::string_view SCRIPT_DOS_SLOTS = "(Get-CimInstance Win32_PhysicalMemoryArray).MemoryDevices";
+
+}  // namespace quelmo::hardware

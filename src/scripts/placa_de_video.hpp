@@ -1,0 +1,25 @@
+#pragma once
+// The PowerShell queries of the graphics card, its driver's publisher and the PCI video controllers.
+// The simulated PC answers these same texts.
+#include <string_view>
+
+namespace quelmo::hardware {
+
+inline constexpr std::string_view SCRIPT_DA_PLACA =
+    "ConvertTo-Json -Compress -InputObject (Get-CimInstance Win32_VideoController -ErrorAction SilentlyContinue | "
+    "Where-Object { $_.DriverDate } | Sort-Object AdapterRAM -Descending | Select-Object -First 1 "
+    "Name,DriverVersion,@{n='DriverDate';e={$_.DriverDate.ToString('yyyy-MM-dd')}})";
+inline constexpr std::string_view SCRIPT_DO_PROVEDOR =
+    "(Get-CimInstance Win32_PnPSignedDriver -Filter \"DeviceClass='DISPLAY'\" -ErrorAction Stop | Where-Object { "
+    "$_.DriverProviderName } | Select-Object -First 1).DriverProviderName";
+
+}  // namespace quelmo::hardware
+
+namespace quelmo::diagnostico {
+
+// The PCI video controllers' names, one a line.
+inline constexpr std::string_view SCRIPT_DAS_PLACAS_PCI =
+    "@(Get-CimInstance Win32_VideoController | Where-Object { $_.PNPDeviceID -like 'PCI\\*' } | Select-Object "
+    "-ExpandProperty Name)";
+
+}  // namespace quelmo::diagnostico

@@ -1,0 +1,16 @@
+#pragma once
+// The restore-point scripts, as templates: {{descricao}} is the description as a PowerShell literal.
+// The simulated PC answers these same texts.
+#include <string_view>
+
+namespace quelmo::mudancas {
+
+inline constexpr std::string_view ID_SCRIPT_LISTAR_PONTOS = "pontos.listar";
+inline constexpr std::string_view SCRIPT_LISTAR_PONTOS =
+    "ConvertTo-Json -Compress -Depth 2 -InputObject @(Get-CimInstance -Namespace root/default -ClassName "
+    "SystemRestore -ErrorAction SilentlyContinue | Select-Object SequenceNumber,Description,CreationTime)";
+inline constexpr std::string_view ID_SCRIPT_CRIAR_PONTO = "pontos.criar";
+inline constexpr std::string_view SCRIPT_CRIAR_PONTO =
+    "Checkpoint-Computer -Description {{descricao}} -RestorePointType MODIFY_SETTINGS";
+
+}  // namespace quelmo::mudancas

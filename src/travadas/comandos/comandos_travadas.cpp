@@ -1,0 +1,85 @@
+// Why the running game stutters, from the console: the investigation, the stutter-cause test and
+// "Devolver agora". The shell hands the stutter area the governor's operations it builds on.
+#include <algorithm>
+#include <chrono>
+
+#include "comandos/argumentos.hpp"
+#include "comandos/comandos.hpp"
+#include "comandos/emissor.hpp"
+#include "travadas/comandos/registro.hpp"
+#include "comandos/tarefas.hpp"
+#include "mudancas/restaurar_tudo_partes.hpp"
+#include "partida/acalmar.hpp"
+#include "partida/governador.hpp"
+#include "partida/medicoes.hpp"
+#include "travadas/rodadas.hpp"
+#include "travadas/teste_da_travada.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using json::JsonOrdenado;
+
+// The runs keep their own flags; these only bound how long the page waits for an answer.
+constexpr so::Duracao LIMITE_DA_INVESTIGACAO = std::chrono::minutes(5);
+constexpr so::Duracao LIMITE_DO_TESTE = std::chrono::minutes(20);
+constexpr so::Duracao LIMITE_DA_DEVOLUCAO = std::chrono::minutes(2);
+
+Resultado<JsonOrdenado> investigar_travadas(ContextoDoComando& c) {
+  auto segundos = c.argumentos.ler<std::uint32_t>("segundos");
+  if (!segundos) return std::unexpected(std::move(segundos.error()));
+  const std::uint32_t s = std::clamp<std::uint32_t>(*segundos, 30, 120);
+  auto r = rodar_bloqueante("investigar_travadas", LIMITE_DA_INVESTIGACAO, [s] { return travadas::investigar_travadas_do_jogo(s); });
+  if (!r) return falha("a investigação não terminou: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return std::move(**r);
+}
+
+Resultado<JsonOrdenado> testar_causa_da_travada(ContextoDoComando& c) {
+  auto processo = c.argumentos.ler<std::string>("processo");
+  if (!processo) return std::unexpected(std::move(processo.error()));
+  if (auto a = console_aberto(); !a) return std::unexpected(std::move(a.error()));
+  auto r = rodar_bloqueante("testar_causa_da_travada", LIMITE_DO_TESTE,
+                            [p = *processo] { return travadas::rodar_teste_da_travada(p); });
+  if (!r) return falha("o teste não terminou: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return travadas::resposta_do_teste_para_json(**r);
+}
+
+Resultado<JsonOrdenado> devolver_teste_da_travada(ContextoDoComando&) {
+  auto r = rodar_bloqueante("devolver_teste_da_travada", LIMITE_DA_DEVOLUCAO, travadas::devolver_anotacao_da_travada);
+  if (!r) return falha("a devolução não terminou: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return **r ? JsonOrdenado(***r) : JsonOrdenado(nullptr);
+}
+
+}  // namespace
+
+void ligar_travadas() {
+  travadas::definir_governador_da_travada({partida::ler_acalmados_de, partida::gravar_acalmados_em,
+                                           partida::devolver_acalmados, partida::acalmar_processo,
+                                           partida::escolher_processos_para_acalmar,
+                                           partida::montar_caminho_do_governador});
+  travadas::AmbienteDaTravada a;
+  a.ler_driver_e_windows = [] {
+    std::optional<std::string> driver;
+    if (auto p = partida::ler_placa_pelo_dxgi()) driver = p->versao_do_driver;
+    return std::pair(driver, partida::ler_build_do_windows());
+  };
+  a.tabela_de_processos = partida::tabela_para_os_contadores;
+  a.modo_seguro = modo_seguro_agora;
+  a.emitir = [](std::string_view nome, const JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  travadas::definir_ambiente_da_travada(std::move(a));
+  mudancas::definir_travada_do_restaurar_tudo(travadas::tem_teste_da_travada_pendente,
+                                              travadas::devolver_anotacao_da_travada);
+}
+
+void registrar_comandos_de_travadas(TabelaDeComandos& t) {
+  t.registrar(LinhaDeComando{"investigar_travadas", 18, Forma::AssincronoValorOuErro, {"segundos"}, investigar_travadas});
+  t.registrar(LinhaDeComando{"testar_causa_da_travada", 18, Forma::AssincronoValorOuErro, {"processo"},
+                             testar_causa_da_travada});
+  t.registrar(LinhaDeComando{"devolver_teste_da_travada", 18, Forma::AssincronoValorOuErro, {},
+                             devolver_teste_da_travada});
+}
+
+}  // namespace quelmo::app

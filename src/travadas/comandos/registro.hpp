@@ -1,0 +1,13 @@
+#pragma once
+// The travadas area's rows of the command table that read the managed state or areas above it
+// (q_travadas_comandos); app/'s table builder calls each once.
+namespace quelmo::app {
+
+class TabelaDeComandos;
+
+// Why the running game stutters: investigation, cause test, give-back.
+void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
+// Hands the stutter area the governor's operations and the shell's events (start-up).
+void ligar_travadas();
+
+}  // namespace quelmo::app
