@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "ajustes/condicoes.hpp"
 #include "ajustes/lista.hpp"
@@ -20,7 +19,6 @@ using namespace quelmo;
 void lista_de_ajustes(benchmark::State& state, const char* modelo) {
   auto pc = so::simulado::MaquinaDeTeste(modelo).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  acesso::zerar_powershell_para_testes();
   ajustes::para_testes::esquecer_condicoes();
   // The condition readings the first list starts in the background are counted with that list.
   ajustes::definir_lancador_de_leituras([](std::function<void()> f) { f(); });
@@ -45,7 +43,6 @@ void lista_de_ajustes(benchmark::State& state, const char* modelo) {
       std::printf("  %-40s %.1f\n", nome.c_str(), static_cast<double>(n) / static_cast<double>(listas));
   }
   ajustes::definir_lancador_de_leituras(nullptr);
-  acesso::zerar_powershell_para_testes();
 }
 
 BENCHMARK_CAPTURE(lista_de_ajustes, pc_8gb_hd_4_nucleos, "pc-8gb-hd-4-nucleos")->Unit(benchmark::kMillisecond);

@@ -368,12 +368,4 @@ void desligar_host_powershell() {
 
 bool host_powershell_ligado() { return !estado().host_desligado.load(); }
 
-void zerar_powershell_para_testes() {
-  if (!so::ha_plataforma()) return;  // no run, no host
-  auto& e = estado();
-  std::lock_guard g(e.trava);
-  encerrar_host(std::move(e.host), true);
-  e.host_desligado.store(false);
-}
-
 }  // namespace quelmo::acesso

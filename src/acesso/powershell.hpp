@@ -43,7 +43,4 @@ void desligar_host_powershell();
 // Whether scripts still go to the persistent host.
 bool host_powershell_ligado();
 
-// Ends the host and lets the next script start a new one, on the same platform (nothing without one).
-void zerar_powershell_para_testes();
-
 }  // namespace quelmo::acesso

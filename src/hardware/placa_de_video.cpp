@@ -135,10 +135,8 @@ struct Provedor {
   bool lido = false;
   std::optional<std::string> valor;
 };
-Provedor& provedor() {
-  static Provedor p;
-  return p;
-}
+// Asked once per run.
+Provedor& provedor() { return so::plataforma().pertences.obter<Provedor>([] { return std::make_shared<Provedor>(); }); }
 
 std::optional<std::uint64_t> memoria_do_valor(const Resultado<mudancas::PreviousValue>& v) {
   if (!v || v->kind != mudancas::TipoDeValorAnterior::Binary || v->bytes.size() < 8) return std::nullopt;
@@ -385,13 +383,6 @@ std::optional<std::string> provedor_do_driver_de_video() {
     }
   }
   return p.valor;
-}
-
-void esquecer_provedor_do_driver_para_testes() {
-  Provedor& p = provedor();
-  std::lock_guard g(p.m);
-  p.lido = false;
-  p.valor.reset();
 }
 
 std::string_view marca_da_placa(const std::optional<std::string>& nome) {

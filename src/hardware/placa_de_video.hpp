@@ -90,9 +90,8 @@ json::JsonOrdenado limpeza_para_json(const LimpezaDeShader& l);
 // A cache folder that is itself a link is refused, and links inside are removed, never followed.
 Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id);
 
-// The display driver's publisher, read once per process (a failed read is not retried).
+// The display driver's publisher, read once per run (a failed read is not retried).
 std::optional<std::string> provedor_do_driver_de_video();
-void esquecer_provedor_do_driver_para_testes();
 
 // "nvidia", "amd", "intel" or "desconhecida".
 std::string_view marca_da_placa(const std::optional<std::string>& nome);

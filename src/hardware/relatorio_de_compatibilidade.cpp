@@ -2,13 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 #include "acesso/brancos.hpp"
 #include "acesso/registro.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::hardware {
 namespace {
@@ -41,11 +42,12 @@ std::uint32_t primeiro_tamanho(const std::uint32_t (&tamanhos)[N], double m) {
 std::string ou_traco(const std::optional<std::uint32_t>& v) { return v ? fmt::format("{}", *v) : "-"; }
 std::string_view sim_nao(bool b) { return b ? "yes" : "no"; }
 
+// Read once per run.
 struct Oem {
   std::once_flag uma_vez;
   bool valor = false;
 };
-std::atomic<Oem*> oem{new Oem};
+Oem& oem_da_execucao() { return so::plataforma().pertences.obter<Oem>([] { return std::make_shared<Oem>(); }); }
 
 }  // namespace
 
@@ -86,16 +88,13 @@ EssenciaisDoWindows verificar_servicos_essenciais() {
 }
 
 bool gerenciado_pelo_oem() {
-  Oem* o = oem.load();
-  std::call_once(o->uma_vez, [o] {
+  Oem& o = oem_da_execucao();
+  std::call_once(o.uma_vez, [&o] {
     const EssenciaisDoWindows e = verificar_servicos_essenciais();
-    o->valor = e.desativados > 0 && e.fabricante_oem.has_value();
+    o.valor = e.desativados > 0 && e.fabricante_oem.has_value();
   });
-  return o->valor;
+  return o.valor;
 }
-
-// The old record is left behind on purpose: a reader on another thread may still hold it.
-void esquecer_gerenciado_pelo_oem_para_testes() { oem.store(new Oem); }
 
 std::string classe_da_maquina(bool notebook, acesso::FabricanteDaCpu fabricante, double m) {
   static constexpr std::uint32_t MEMORIAS[] = {2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};

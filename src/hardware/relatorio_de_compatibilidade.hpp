@@ -64,10 +64,8 @@ struct EssenciaisDoWindows {
 };
 EssenciaisDoWindows verificar_servicos_essenciais();
 
-// At least one essential service disabled and an OEM manufacturer declared: computed once per process.
+// At least one essential service disabled and an OEM manufacturer declared: computed once per run.
 bool gerenciado_pelo_oem();
-// For tests that switch machines.
-void esquecer_gerenciado_pelo_oem_para_testes();
 
 // ---- The note ----
 

@@ -42,9 +42,9 @@ struct ListaGuardada {
   std::optional<so::Duracao> lida_em;
   std::vector<PlanoListado> planos;
 };
+// The run's: a new run (or a test's machine) lists the plans afresh.
 ListaGuardada& lista_guardada() {
-  static ListaGuardada l;
-  return l;
+  return so::plataforma().pertences.obter<ListaGuardada>([] { return std::make_shared<ListaGuardada>(); });
 }
 
 std::string normalizar_nome_do_plano(std::string_view nome) {
@@ -190,11 +190,5 @@ std::vector<AchadoDaMaquina> examinar_prontidao() {
   return r;
 }
 
-void esquecer_lista_de_planos_para_testes() {
-  auto& l = lista_guardada();
-  std::lock_guard g(l.trava);
-  l.lida_em.reset();
-  l.planos.clear();
-}
 
 }  // namespace quelmo::relatorios

@@ -34,7 +34,4 @@ bool plano_de_terceiro(std::string_view guid_ativo, const PlanoListado& plano);
 // paginacao, plano_de_terceiro.
 std::vector<diagnostico::AchadoDaMaquina> examinar_prontidao();
 
-// The powercfg /list slot is process-wide; tests that switch machines empty it.
-void esquecer_lista_de_planos_para_testes();
-
 }  // namespace quelmo::relatorios

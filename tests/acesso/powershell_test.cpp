@@ -99,11 +99,7 @@ void registrar_scripts() {
 
 class PowerShell : public ::testing::Test {
  protected:
-  void SetUp() override {
-    registrar_scripts();
-    acesso::zerar_powershell_para_testes();
-  }
-  void TearDown() override { acesso::zerar_powershell_para_testes(); }
+  void SetUp() override { registrar_scripts(); }
 
   sim::MaquinaPronta pc_ = sim::MaquinaDeTeste().fator_do_relogio(10).criar();
   so::GuardaDePlataforma guarda_{pc_.plataforma};
@@ -261,9 +257,10 @@ TEST_F(PowerShell, SoRepeteAvulsoOQueNaoChegouAoHost) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, (SaidaDoComando{"dois\r\n", "", 0, true}));
   EXPECT_FALSE(acesso::host_powershell_ligado());
+}
 
-  // The host dies while a script runs: it may have done its work, so it is not run again.
-  acesso::zerar_powershell_para_testes();
+// The host dies while a script runs: it may have done its work, so it is not run again.
+TEST_F(PowerShell, NaoRepeteOQueOHostLevouAoMorrer) {
   execucoes_que_derrubam = 0;
   auto d = rodar_powershell("Stop-Process -Id $PID", 120);
   ASSERT_FALSE(d);

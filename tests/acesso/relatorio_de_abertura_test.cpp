@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "base/log.hpp"
 #include "so/plataforma.hpp"
@@ -94,11 +93,7 @@ TEST(LinhasDoRelatorio, ValoresQueFaltam) {
 
 class RelatorioNoPcSimulado : public ::testing::Test {
  protected:
-  void TearDown() override {
-    zerar_powershell_para_testes();
-  }
   void usar(MaquinaDeTeste m) {
-    zerar_powershell_para_testes();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "scripts/sondas.hpp"
 #include "so/plataforma.hpp"
@@ -48,12 +47,7 @@ std::string ler_fixture_do_powercfg(const std::string& nome) {
 
 class NoPcSimulado : public ::testing::Test {
  protected:
-  void TearDown() override { limpar(); }
-  void limpar() {
-    zerar_powershell_para_testes();
-  }
   void usar(MaquinaDeTeste m, std::optional<so::simulado::HardwareSimulado> h = std::nullopt) {
-    limpar();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "scripts/sondas.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
@@ -61,11 +60,7 @@ constexpr std::uint32_t PRINCIPAL = so::TELA_NA_AREA_DE_TRABALHO | so::TELA_PRIN
 class Sondas : public ::testing::Test {
  protected:
   void SetUp() override { usar(MaquinaDeTeste()); }
-  void TearDown() override {
-    zerar_powershell_para_testes();
-  }
   void usar(MaquinaDeTeste m) {
-    zerar_powershell_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);

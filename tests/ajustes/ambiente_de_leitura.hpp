@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "ajustes/condicoes.hpp"
 #include "ajustes/niveis.hpp"
@@ -24,7 +23,6 @@ using so::simulado::MaquinaDeTeste;
 
 inline void esquecer_leituras() {
   ajustes::aguardar_leituras_de_condicao();
-  acesso::zerar_powershell_para_testes();
   ajustes::para_testes::esquecer_condicoes();
   ajustes::substituir_ajustes_desligados({});
   ajustes::definir_lancador_de_leituras(nullptr);

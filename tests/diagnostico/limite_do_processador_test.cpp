@@ -8,7 +8,6 @@
 
 #include <map>
 
-#include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/tempo.hpp"
@@ -204,13 +203,11 @@ TEST(LeituraDoLimite, EventosTermicos) {
 class LimiteNoPc : public ::testing::Test {
  protected:
   void usar(so::simulado::MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
   void TearDown() override {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
   }
   // A local time of the machine `dias` days ago, as PowerShell writes the format "s".

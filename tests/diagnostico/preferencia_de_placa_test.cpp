@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "jogos/instalados.hpp"
 #include "so/plataforma.hpp"
@@ -45,13 +44,11 @@ struct NaMaquina {
   sim::MaquinaPronta pc;
   so::GuardaDePlataforma guarda{pc.plataforma};
   explicit NaMaquina(const char* modelo = "desktop-nvidia") : pc(sim::MaquinaDeTeste(modelo).criar()) {
-    acesso::zerar_powershell_para_testes();
     // The templates pin a game of their own; each test starts from an empty key.
     const auto chave = jogos::CHAVE_DAS_PREFERENCIAS_DE_PLACA;
     if (auto nomes = jogos::listar_valores_do_registro("HKCU", chave))
       for (const auto& n : *nomes) (void)acesso::apagar_valor_do_registro("HKCU", chave, n);
   }
-  ~NaMaquina() { acesso::zerar_powershell_para_testes(); }
   // "C:\Games\x.exe" on the machine's disk.
   void programa(const std::string& relativo) {
     const fs::path p = fs::path(pc.maquina->pasta_do_disco()) / "C" / relativo;

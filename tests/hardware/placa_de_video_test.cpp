@@ -128,18 +128,7 @@ std::string data_de_dias_atras(std::int64_t dias) {
 
 class PlacaNaMaquina : public teste::ComMaquinaDeHardware {
  protected:
-  void SetUp() override {
-    esquecer_provedor_do_driver_para_testes();
-    ComMaquinaDeHardware::SetUp();
-  }
-  void TearDown() override {
-    esquecer_provedor_do_driver_para_testes();
-    ComMaquinaDeHardware::TearDown();
-  }
-  void trocar(MaquinaDeTeste m) {
-    esquecer_provedor_do_driver_para_testes();
-    usar(std::move(m));
-  }
+  void trocar(MaquinaDeTeste m) { usar(std::move(m)); }
 
   nlohmann::ordered_json placa_de_video() { return teste::json_do_comando("placa_de_video"); }
 

@@ -153,18 +153,6 @@ using teste::Resposta;
 
 class RelatorioNaMaquina : public ComMaquinaDeHardware {
  protected:
-  void SetUp() override {
-    ComMaquinaDeHardware::SetUp();
-    esquecer_gerenciado_pelo_oem_para_testes();
-  }
-  void TearDown() override {
-    esquecer_gerenciado_pelo_oem_para_testes();
-    ComMaquinaDeHardware::TearDown();
-  }
-  void usar_com(sim::MaquinaDeTeste m) {
-    usar(std::move(m));
-    esquecer_gerenciado_pelo_oem_para_testes();
-  }
   Resposta chamar() { return teste::chamar_comando("relatorio_de_compatibilidade"); }
   std::string nota_em(std::string data) {
     auto c = ajustes::ler_contexto_do_relatorio();
@@ -207,7 +195,7 @@ TEST_F(RelatorioNaMaquina, ServicoDesligadoComOemDeclaradoEGerenciadoPeloOem) {
                  .valor(so::Raiz::HKLM, std::string(SERVICOS) + "ClipSVC", "Start", sim::valor_dword(4))
                  .valor(so::Raiz::HKLM, std::string(OEM), "Model", sim::valor_sz("Linha G"));
     if (c.fabricante) m.valor(so::Raiz::HKLM, std::string(OEM), "Manufacturer", sim::valor_sz(*c.fabricante));
-    usar_com(std::move(m));
+    usar(std::move(m));
     const EssenciaisDoWindows e = verificar_servicos_essenciais();
     ASSERT_EQ(e.servicos.size(), 11u);
     EXPECT_EQ(e.servicos[2], std::make_pair(std::string("ClipSVC"), EstadoDoServico::Desativado));
@@ -221,7 +209,7 @@ TEST_F(RelatorioNaMaquina, ServicoDesligadoComOemDeclaradoEGerenciadoPeloOem) {
 }
 
 TEST_F(RelatorioNaMaquina, EstadosDosServicos) {
-  usar_com(sim::MaquinaDeTeste("desktop-nvidia")
+  usar(sim::MaquinaDeTeste("desktop-nvidia")
                .valor(so::Raiz::HKLM, std::string(SERVICOS) + "KeyIso", "Start", sim::valor_sz("2"))
                .com([](sim::EstadoDaMaquina& e) {
                  sim::apagar_chave(e.registro, so::Raiz::HKLM, std::string(SERVICOS) + "TokenBroker");
@@ -233,7 +221,7 @@ TEST_F(RelatorioNaMaquina, EstadosDosServicos) {
 }
 
 TEST_F(RelatorioNaMaquina, ErroDaSimulacaoDoPlanoPassaAdiante) {
-  usar_com(sim::MaquinaDeTeste("desktop-nvidia").falha("processo.iniciar", "powercfg.exe", so::ERRO_ARQUIVO_NAO_ENCONTRADO));
+  usar(sim::MaquinaDeTeste("desktop-nvidia").falha("processo.iniciar", "powercfg.exe", so::ERRO_ARQUIVO_NAO_ENCONTRADO));
   const Resposta r = chamar();
   EXPECT_FALSE(r.ok);
   // The plan preview's own error, word for word.

@@ -118,7 +118,6 @@ TEST_F(AnalyzeBottleneck, ParadaComUmSoProcessoDePowerShell) {
 }
 
 TEST_F(AnalyzeBottleneck, DezSegundosNumSoPowerShell) {
-  acesso::zerar_powershell_para_testes();
   sim::zerar_contagem_de_execucoes();
   auto r = chamar("analyze_bottleneck", {{"seconds", 10}});
   ASSERT_TRUE(r) << r.error();

@@ -2,7 +2,6 @@
 // reading over a simulated PC whose storage service answers, is off, or fails.
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "prova/midia_dos_discos.hpp"
 #include "scripts/midia_dos_discos.hpp"
 #include "so/plataforma.hpp"
@@ -76,7 +75,6 @@ TEST(MidiaDosDiscos, JogoSemLetraOuForaDoMapaNuncaSomeDaLista) {
 class MidiaNaMaquina : public ::testing::Test {
  protected:
   void usar(sim::MaquinaDeTeste m, std::function<void(sim::HardwareSimulado&)> discos = {}) {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();  // before the next one installs itself: the old one's end uninstalls the platform
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
@@ -88,7 +86,6 @@ class MidiaNaMaquina : public ::testing::Test {
     sim::zerar_contagem_de_execucoes();
   }
   void TearDown() override {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
   }
   static std::uint64_t vezes(std::string_view id) {

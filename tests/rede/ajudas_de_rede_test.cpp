@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "comum/esperar_no_relogio.hpp"
-#include "acesso/powershell.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "comum/erro_de.hpp"
@@ -32,13 +31,11 @@ struct PcDasAjudas {
   explicit PcDasAjudas(MaquinaDeTeste m = MaquinaDeTeste()) {
     pc = m.criar();
     guarda = std::make_unique<so::GuardaDePlataforma>(pc.plataforma);
-    acesso::zerar_powershell_para_testes();
   }
   ~PcDasAjudas() {
     (void)rede::devolver_varredura_do_wifi();
     rede::definir_consulta_do_jogo_da_rede({});
     rede::definir_consulta_da_prioridade_na_rede({});
-    acesso::zerar_powershell_para_testes();
   }
   EstadoDaMaquina estado() { return pc.maquina->copia(); }
   std::string log() {

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "comum/esperar_no_relogio.hpp"
-#include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
@@ -195,7 +194,6 @@ struct PcDaBanda {
     if (com_jogo) m.processo("cs2.exe", std::string(PASTA_DO_CS2) + R"(\cs2.exe)");
     pc = m.criar();
     guarda = std::make_unique<so::GuardaDePlataforma>(pc.plataforma);
-    acesso::zerar_powershell_para_testes();
     for (const auto& p : estado().processos)
       if (p.nome == "cs2.exe") pid_do_jogo = p.pid;
     const std::uint32_t pid = pid_do_jogo;
@@ -206,7 +204,6 @@ struct PcDaBanda {
   }
   ~PcDaBanda() {
     rede::definir_consulta_do_jogo_da_rede({});
-    acesso::zerar_powershell_para_testes();
   }
 
   EstadoDaMaquina estado() { return pc.maquina->copia(); }

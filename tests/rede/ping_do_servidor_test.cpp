@@ -2,7 +2,6 @@
 // simulated PC where the server drops pings, or is really gone, or no game is open.
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "rede/ping_do_servidor.hpp"
 #include "so/plataforma.hpp"
@@ -86,7 +85,6 @@ class PingNoPc : public ::testing::Test {
               })
               .criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-    acesso::zerar_powershell_para_testes();
     std::uint32_t pid = 0;
     for (const auto& p : pc_.maquina->copia().processos)
       if (p.nome == "cs2.exe") pid = p.pid;
@@ -96,7 +94,6 @@ class PingNoPc : public ::testing::Test {
   }
   ~PingNoPc() override {
     rede::definir_consulta_do_jogo_da_rede({});
-    acesso::zerar_powershell_para_testes();
   }
   so::simulado::MaquinaPronta pc_;
   std::unique_ptr<so::GuardaDePlataforma> guarda_;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -160,11 +159,9 @@ TEST(ExameDeDisco, LeituraEstritaDasRespostas) {
 }
 
 ExameDeDiscoEBateria examinar_no(so::simulado::MaquinaDeTeste m) {
-  acesso::zerar_powershell_para_testes();
   auto pc = m.criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   auto r = examinar_disco_e_bateria();
-  acesso::zerar_powershell_para_testes();
   return r;
 }
 

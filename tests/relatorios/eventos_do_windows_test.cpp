@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -154,13 +153,11 @@ TEST(EventosDoWindows, RespostaLidaEstritamente) {
 class EventosNoPc : public ::testing::Test {
  protected:
   void usar(sim::MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
   void TearDown() override {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
   }
   void evento(sim::EventoDoSistema e) { ASSERT_TRUE(sim::acrescentar_evento_do_sistema(*pc_.maquina, e)); }

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "app/ambiente_do_app.hpp"
 #include "comandos/comandos.hpp"
@@ -51,7 +50,6 @@ so::ValorDoRegistro texto(std::string_view t) { return {so::REG_SZ, base::utf16l
 class NoPc : public ::testing::Test {
  protected:
   void usar(MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
     pc_ = m.ambiente("LOCALAPPDATA", std::string(LOCAL))
               .valor(so::Raiz::HKCU, R"(Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders)", "Desktop",
@@ -61,7 +59,6 @@ class NoPc : public ::testing::Test {
     ASSERT_TRUE(so::arquivos().criar_pastas(AREA_DE_TRABALHO));
   }
   void TearDown() override {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
   }
   void arquivo(const std::string& caminho, std::string_view conteudo) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -137,11 +136,9 @@ const so::simulado::EfeitoDeFalha TRAVAR = [] {
 class MemoriaNoPc : public ::testing::Test {
  protected:
   ExameDeMemoriaEPaginacao examinar(so::simulado::MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
     auto pc = m.criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
     auto r = examinar_memoria_e_paginacao();
-    acesso::zerar_powershell_para_testes();
     return r;
   }
 };

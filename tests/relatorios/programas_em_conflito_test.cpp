@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -123,13 +122,11 @@ TEST(ConflitosDeProgramas, BuscaContinuaDepoisDoQueAchou) {
 class ConflitosNoPc : public ::testing::Test {
  protected:
   void usar(sim::MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
   void TearDown() override {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
   }
   static sim::MaquinaDeTeste com_programas() {

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/sondas.hpp"
@@ -70,17 +69,11 @@ TEST(PlanosDaProntidao, QuemNaoEDoWindows) {
 class ProntidaoNoPc : public ::testing::Test {
  protected:
   void usar(sim::MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
-    esquecer_lista_de_planos_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
-  void TearDown() override {
-    acesso::zerar_powershell_para_testes();
-    esquecer_lista_de_planos_para_testes();
-    guarda_.reset();
-  }
+  void TearDown() override { guarda_.reset(); }
   static std::vector<std::string> ids(const std::vector<diagnostico::AchadoDaMaquina>& r) {
     std::vector<std::string> v;
     for (const auto& a : r) v.push_back(a.id);
@@ -94,7 +87,6 @@ class ProntidaoNoPc : public ::testing::Test {
     ASSERT_EQ(planos.size(), 1u) << *saida;
     ASSERT_TRUE(acesso::rodar_comando("powercfg", {"-changename", planos[0].guid, nome}, 60));
     ASSERT_TRUE(acesso::rodar_comando("powercfg", {"/setactive", planos[0].guid}, 60));
-    esquecer_lista_de_planos_para_testes();
   }
 
   sim::MaquinaPronta pc_;
@@ -177,12 +169,12 @@ TEST_F(ProntidaoNoPc, PlanoQueNaoEDoWindows) {
   EXPECT_EQ(r[0].acao,
             (AcaoDeCorrecao{"apply_optimization", "plano_quelmo", "Aplicar o plano de energia do QUELMO", true}));
 
-  // Within 10 s the list is not asked again: only the active plan is.
+  // Within 10 s the list is not asked again: only the active plan is; after them, both are.
   sim::zerar_contagem_de_execucoes();
   examinar_prontidao();
   const auto uma = sim::contagem_de_execucoes().por_nome["powercfg.exe"];
+  so::relogio().dormir(std::chrono::seconds(10));
   sim::zerar_contagem_de_execucoes();
-  esquecer_lista_de_planos_para_testes();
   examinar_prontidao();
   EXPECT_EQ(sim::contagem_de_execucoes().por_nome["powercfg.exe"], uma + 1);
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "base/pastas.hpp"
 #include "comum/danos_de_estado.hpp"
 #include "comum/pico_de_memoria.hpp"
@@ -284,13 +283,11 @@ TEST(TextoDoSuporte, CorteEm1900BytesNumaFronteiraDeCaractere) {
 class SuporteNoPc : public ::testing::Test {
  protected:
   void usar(so::simulado::MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
   void TearDown() override {
-    acesso::zerar_powershell_para_testes();
     guarda_.reset();
   }
   void gravar(const std::string& caminho, const std::string& texto) {

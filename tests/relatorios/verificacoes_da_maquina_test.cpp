@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 
-#include "acesso/powershell.hpp"
 #include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
@@ -193,15 +192,11 @@ so::simulado::MaquinaDeTeste desktop_em_ordem() {
 class DiagnosticoNoPc : public ::testing::Test {
  protected:
   void usar(so::simulado::MaquinaDeTeste m) {
-    acesso::zerar_powershell_para_testes();
-    esquecer_lista_de_planos_para_testes();
     guarda_.reset();
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
   void TearDown() override {
-    acesso::zerar_powershell_para_testes();
-    esquecer_lista_de_planos_para_testes();
     guarda_.reset();
   }
   so::simulado::MaquinaPronta pc_;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "acesso/powershell.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/registro/registro_guardado.hpp"
@@ -51,7 +50,6 @@ TEST(VirtualizacaoDeSeguranca, EstadoEContagem) {
 
 TEST(X3dDeDoisBlocos, NoPcSimulado) {
   namespace sim = so::simulado;
-  acesso::zerar_powershell_para_testes();
   auto pc = sim::MaquinaDeTeste()
                 .com([](sim::EstadoDaMaquina& e) {
                   e.processador.marca = "AMD Ryzen 9 7950X3D 16-Core Processor";
@@ -66,13 +64,11 @@ TEST(X3dDeDoisBlocos, NoPcSimulado) {
     EXPECT_TRUE(r->front().measured.starts_with(
         "No AMD Ryzen 9 7950X3D 16-Core Processor: o serviço 3D V-Cache Performance Optimizer da AMD não está rodando"))
         << r->front().measured;
-    acesso::zerar_powershell_para_testes();
   }
 }
 
 TEST(VirtualizacaoDeSeguranca, NoPcSimulado) {
   namespace sim = so::simulado;
-  acesso::zerar_powershell_para_testes();
   auto pc = sim::MaquinaDeTeste()
                 .valor(so::Raiz::HKLM, "SIMULADO\\DeviceGuard", "VirtualizationBasedSecurityStatus", sim::valor_dword(2))
                 .com([](sim::EstadoDaMaquina& e) { e.firmware.servicos_de_seguranca = {0}; })
@@ -82,7 +78,6 @@ TEST(VirtualizacaoDeSeguranca, NoPcSimulado) {
     const auto r = checar_virtualizacao_de_seguranca();
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->front().id, "vbs_sem_uso");
-    acesso::zerar_powershell_para_testes();
   }
 }
 
