@@ -2,7 +2,8 @@
 // images live in this process): one round is a real frame checked for a repeat and taken in, motion
 // estimated, a generated and a real frame presented (in scale mode upscaled, with the comparison served
 // by the card's read-back into kept images), and the presented frame read back. Each round's VmRSS and
-// VmHWM are printed beside the first round's; after the first round nothing should grow (cresceu_MB).
+// VmHWM are printed beside the first round's, with the bytes of the generator's own images on the card
+// (imagens_MB); after the first round nothing should grow (cresceu_MB).
 // RODADAS=<n> in the environment changes the number of rounds (100).
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,8 @@ namespace {
 
 namespace so = quelmo::so;
 namespace g = quelmo::gerador;
+
+constexpr double MB = 1024.0 * 1024.0;
 
 struct Residente {
   double rss_mb = 0, hwm_mb = 0;
@@ -109,9 +112,9 @@ void BM_MemoriaPorRodada(benchmark::State& st) {
     rodada();
     ultima = residente();
     if (n++ == 0) primeira = ultima;
-    std::printf("%ux%u%s rodada %3d  VmRSS %7.1f MB (primeira %7.1f, %+6.1f)  VmHWM %7.1f MB\n", w, h,
-                escala ? " escala" : "", n, ultima.rss_mb, primeira.rss_mb, ultima.rss_mb - primeira.rss_mb,
-                ultima.hwm_mb);
+    std::printf("%ux%u%s rodada %3d  VmRSS %7.1f MB (primeira %7.1f, %+6.1f)  VmHWM %7.1f MB  imagens %6.1f MB\n",
+                w, h, escala ? " escala" : "", n, ultima.rss_mb, primeira.rss_mb, ultima.rss_mb - primeira.rss_mb,
+                ultima.hwm_mb, static_cast<double>(gpu.bytes_na_placa()) / MB);
     std::fflush(stdout);
   }
   if (escala && !comparacao.tomar()) st.SkipWithError("a comparação não chegou");
@@ -120,6 +123,7 @@ void BM_MemoriaPorRodada(benchmark::State& st) {
   st.counters["ultima_MB"] = ultima.rss_mb;
   st.counters["cresceu_MB"] = ultima.rss_mb - primeira.rss_mb;
   st.counters["pico_MB"] = ultima.hwm_mb;
+  st.counters["imagens_MB"] = static_cast<double>(gpu.bytes_na_placa()) / MB;
 }
 BENCHMARK(BM_MemoriaPorRodada)
     ->ArgNames({"largura", "altura", "escala"})

@@ -622,20 +622,26 @@ float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {
     } else {
       float erro;
       float2 v = EscolherVetor(uv, erro);
-      float2 pa = Antes(uv, v), pb = Depois(uv, v);
-      float3 a = CubicaA(pa), b = CubicaB(pb);
-      float existeA = T4.SampleLevel(Linear, pa, 0).x;
-      float existeB = T4.SampleLevel(Linear, pb, 0).y;
-      float wA = (1.0 - t) * existeA, wB = t * existeB;
-      cor = t < 0.5 ? a : b;
-      if (wA + wB >= 0.02) {
-        float3 oclusao = (a * wA + b * wB) / (wA + wB);
-        float3 parado = lerp(A0, B0, t);
-        float3 mediana = max(min(a, b), min(max(a, b), parado));
-        cor = lerp(oclusao, mediana, existeA * existeB);
-      }
       float perdido = saturate((erro - (limiarErro + faixaErro)) / faixaErro);
-      cor = lerp(cor, real, max(perdido, corte));
+      float recuo = max(perdido, corte);
+      // A vector that fits nowhere shows the real frame whatever the taps along it hold.
+      if (recuo >= 1) {
+        cor = real;
+      } else {
+        float2 pa = Antes(uv, v), pb = Depois(uv, v);
+        float3 a = CubicaA(pa), b = CubicaB(pb);
+        float existeA = T4.SampleLevel(Linear, pa, 0).x;
+        float existeB = T4.SampleLevel(Linear, pb, 0).y;
+        float wA = (1.0 - t) * existeA, wB = t * existeB;
+        cor = t < 0.5 ? a : b;
+        if (wA + wB >= 0.02) {
+          float3 oclusao = (a * wA + b * wB) / (wA + wB);
+          float3 parado = lerp(A0, B0, t);
+          float3 mediana = max(min(a, b), min(max(a, b), parado));
+          cor = lerp(oclusao, mediana, existeA * existeB);
+        }
+        cor = lerp(cor, real, recuo);
+      }
     }
   }
   return float4(Sair(cor), 1);

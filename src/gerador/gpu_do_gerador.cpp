@@ -36,6 +36,15 @@ void tamanho(std::int32_t (&destino)[2], std::uint32_t largura, std::uint32_t al
 }
 void tamanho(std::int32_t (&destino)[2], const Textura& t) { tamanho(destino, t.largura, t.altura); }
 
+std::size_t bytes_da_textura(const so::DescricaoDeTextura& d) {
+  const std::size_t texel = d.formato == so::FormatoDaPlaca::Rgba16f ? 8 : d.formato == so::FormatoDaPlaca::R16f ? 2 : 4;
+  std::size_t w = d.largura, h = d.altura, n = 0;
+  const std::uint32_t niveis = d.mips == 0 ? mips_para({d.largura, d.altura}) : d.mips;
+  for (std::uint32_t m = 0; m < niveis; ++m, w = std::max<std::size_t>(1, w / 2), h = std::max<std::size_t>(1, h / 2))
+    n += w * h * texel;
+  return n;
+}
+
 bool inverter_copia() {
   static const bool inverter = ajustes_do_processo().inverter;
   return inverter;
@@ -53,6 +62,7 @@ so::EstagioDoShader estagio_da_entrada(EntradaDoShader e) {
 
 struct GpuDoGerador::Recursos {
   std::vector<so::IdDaPlaca> todos;
+  std::size_t bytes = 0;
   Textura bruta;
   std::array<Textura, 2> anel, luma4, luma16, luma8, luma2;
   std::array<std::array<Textura, 2>, 4> gradiente;
@@ -101,6 +111,13 @@ void GpuDoGerador::liberar_recursos(Recursos& r) {
 
 std::size_t GpuDoGerador::texturas_preparadas() const { return recursos_ ? recursos_->todos.size() : 0; }
 
+std::size_t GpuDoGerador::bytes_na_placa() const {
+  std::size_t n = (recursos_ ? recursos_->bytes : 0) + bytes_da_escala_ + bytes_do_cursor_;
+  for (const auto& l : leituras_)
+    n += bytes_da_textura({.largura = l.copia.largura, .altura = l.copia.altura, .formato = l.formato});
+  return n;
+}
+
 Resultado<void> GpuDoGerador::preparar(std::uint32_t w, std::uint32_t h, bool hdr, std::uint32_t rotacao) {
   if (estado_ != EstadoDaPreparacao::NaoPreparado && w == largura_ && h == altura_ &&
       (estado_ == EstadoDaPreparacao::PreparadoHdr) == hdr && rotacao == rotacao_) {
@@ -124,6 +141,7 @@ Resultado<void> GpuDoGerador::preparar(std::uint32_t w, std::uint32_t h, bool hd
     }
     t = {*id, s.largura, s.altura};
     novo->todos.push_back(*id);
+    novo->bytes += bytes_da_textura(d);
   };
   const so::DescricaoDeTextura so_leitura_em_shader{.alvo = false};
   const so::DescricaoDeTextura alvo_se_bruta{.alvo = com_bruta};
@@ -212,6 +230,7 @@ Resultado<void> GpuDoGerador::preparar_a_escala(std::uint32_t w, std::uint32_t h
   if (escala_saida_) placa_->liberar(escala_saida_.id);
   escala_entrada_ = {*entrada, largura_, altura_};
   escala_saida_ = {*saida, w, h};
+  bytes_da_escala_ = bytes_da_textura(de) + bytes_da_textura(ds);
   return {};
 }
 
@@ -224,6 +243,7 @@ Resultado<void> GpuDoGerador::subir_forma_do_cursor(std::vector<std::uint8_t> bg
   if (!id) return falha("forma do cursor: " + id.error());
   if (cursor_) placa_->liberar(cursor_.id);
   cursor_ = {*id, w, h};
+  bytes_do_cursor_ = bytes_da_textura(d);
   return {};
 }
 

@@ -87,6 +87,9 @@ class GpuDoGerador {
   so::DispositivoDaPlaca& placa() { return *placa_; }
   // Textures the current preparation holds, for the resource accounting.
   std::size_t texturas_preparadas() const;
+  // Bytes of every image the generator holds on the card (the size's set, the upscale pair, the cursor,
+  // the kept read-back copies), mip chains included: on a CPU device they are this process's memory.
+  std::size_t bytes_na_placa() const;
 
   struct Recursos;
 
@@ -107,6 +110,7 @@ class GpuDoGerador {
   std::array<so::IdDaPlaca, ENTRADAS_DO_SHADER> shaders_{};
   std::unique_ptr<Recursos> recursos_;
   Textura escala_entrada_, escala_saida_, cursor_;
+  std::size_t bytes_da_escala_ = 0, bytes_do_cursor_ = 0;
   // Whole `t` into `bytes`: straight where the card can, else through a kept read-back copy.
   Resultado<void> ler_imagem(const Textura& t, so::FormatoDaPlaca formato, std::span<std::byte> bytes);
   struct LeituraGuardada {

@@ -305,6 +305,44 @@ TEST_F(PassesDoGerador, PreparacaoRepetidaNaoCriaEFalhaGuardaOConjuntoAnterior) 
   EXPECT_TRUE(placa->textura_com_papel("captura_bruta")) << "só o giro mudou";
 }
 
+// The accounting misses no image the generator keeps: it equals what the card holds for it, summed from
+// the card's own descriptions (every mip level at its own size).
+TEST_F(PassesDoGerador, BytesNaPlacaSaoOsDasSuasTexturas) {
+  const auto da_placa = [&] {
+    std::size_t n = 0;
+    for (const auto& [id, t] : placa->texturas) {
+      if (t.papel == "captura" || t.papel == "tela") continue;
+      const std::size_t texel = t.descricao.formato == so::FormatoDaPlaca::Rgba16f ? 8
+                                : t.descricao.formato == so::FormatoDaPlaca::R16f   ? 2
+                                                                                    : 4;
+      std::size_t w = t.descricao.largura, h = t.descricao.altura;
+      for (bool mais = true; mais; w = std::max<std::size_t>(w / 2, 1), h = std::max<std::size_t>(h / 2, 1)) {
+        n += w * h * texel;
+        mais = t.descricao.mips == 0 && (w > 1 || h > 1);
+      }
+    }
+    return n;
+  };
+  struct Caso {
+    bool hdr;
+    std::uint32_t rotacao;
+  };
+  for (const Caso c : {Caso{false, 0}, Caso{true, 1}}) {
+    placa = std::make_shared<so::simulado::PlacaGravadora>();
+    auto g = criar(64, 48, c.hdr, c.rotacao);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->bytes_na_placa(), da_placa()) << "só a preparação, hdr " << c.hdr;
+    ASSERT_TRUE(g->preparar_a_escala(96, 72));
+    ASSERT_TRUE(g->subir_forma_do_cursor(std::vector<std::uint8_t>(16 * 16 * 4, 255), 16, 16));
+    Pixels lido;
+    ASSERT_TRUE(g->ler_textura_para_bgra(tela, so::FormatoDaPlaca::Bgra8, 1.0f, lido));
+    EXPECT_EQ(g->bytes_na_placa(), da_placa()) << "com escala, cursor e cópia de leitura, hdr " << c.hdr;
+    ASSERT_TRUE(g->preparar(128, 96, c.hdr, c.rotacao));
+    ASSERT_TRUE(g->preparar_a_escala(192, 144));
+    EXPECT_EQ(g->bytes_na_placa(), da_placa()) << "o conjunto antigo não conta mais, hdr " << c.hdr;
+  }
+}
+
 TEST_F(PassesDoGerador, ErroDeCompilacaoNaoDeixaObjeto) {
   placa->entrada_que_nao_compila = "Luma";
   const auto g = GpuDoGerador::criar(placa, "");
