@@ -1,10 +1,10 @@
 #include "estado/estado.hpp"
 
+#include "base/textos.hpp"
 #include "comandos/emissor.hpp"
 #include "comandos/tarefas.hpp"
-#include "base/pastas.hpp"
-#include "base/textos.hpp"
 #include "rede/ping_do_servidor.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

@@ -6,18 +6,18 @@
 #include <chrono>
 #include <mutex>
 
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "gerador/executavel_do_pid.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "partida/acalmar.hpp"
 #include "partida/governador.hpp"
-#include "hardware/jogo_aberto.hpp"
 #include "partida/medicoes.hpp"
 #include "so/controle.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::partida {
 namespace {

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "base/log.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
@@ -16,6 +15,7 @@
 #include "mudancas/pendencia.hpp"
 #include "rede/intocaveis.hpp"
 #include "so/controle.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "travadas/memoria.hpp"
 #include "travadas/teste_da_travada.hpp"

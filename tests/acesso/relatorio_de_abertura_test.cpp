@@ -4,10 +4,10 @@
 
 #include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
-#include "base/log.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::acesso {
 namespace {

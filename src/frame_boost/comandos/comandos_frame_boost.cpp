@@ -6,16 +6,15 @@
 #include <fmt/format.h>
 
 #include "acesso/jogos_e_anticheats.hpp"
+#include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/emissor.hpp"
+#include "comandos/tarefas.hpp"
+#include "driver/ajustes_nvidia.hpp"
 #include "estado/comandos_com_historico.hpp"
 #include "estado/flags.hpp"
-#include "comandos/emissor.hpp"
 #include "frame_boost/comandos/registro.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/log.hpp"
-#include "base/textos.hpp"
-#include "driver/ajustes_nvidia.hpp"
 #include "frame_boost/escala.hpp"
 #include "frame_boost/escolhas.hpp"
 #include "frame_boost/regras_do_boost.hpp"
@@ -27,6 +26,7 @@
 #include "mudancas/desfazer.hpp"
 #include "partida/frame_boost_no_jogo.hpp"
 #include "partida/jogo_liso.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -7,11 +7,9 @@
 
 #include "acesso/powershell.hpp"
 #include "ajustes/leituras.hpp"
-#include "estado/estado.hpp"
-#include "comandos/desfecho_da_etapa.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "comandos/desfecho_da_etapa.hpp"
+#include "estado/estado.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "manutencao/mudanca_anotada.hpp"
 #include "mudancas/pendencia.hpp"
@@ -19,7 +17,9 @@
 #include "rede/jogo_da_rede.hpp"
 #include "relatorios/saida_do_powershell.hpp"
 #include "scripts/testes_de_rede.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::app {
 namespace {

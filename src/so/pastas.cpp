@@ -1,12 +1,12 @@
-#include "base/pastas.hpp"
+#include "so/pastas.hpp"
 
 #include <fmt/core.h>
 
 #include <functional>
 
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::base {
 std::optional<std::string> obter_pasta_de_dados_appdata() {

@@ -1,15 +1,15 @@
-#include "base/falhas.hpp"
+#include "so/falhas.hpp"
 
 #include <cstdlib>
 #include <fmt/core.h>
 #include <memory>
 #include <thread>
 
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
-#include "base/tempo.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::base {
 namespace {

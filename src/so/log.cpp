@@ -1,13 +1,13 @@
-#include "base/log.hpp"
+#include "so/log.hpp"
 
 #include <cstdio>
 #include <mutex>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
-#include "base/tempo.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::base {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/tempo.hpp"
+#include "so/tempo.hpp"
 
 #include <fmt/core.h>
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include "base/pastas.hpp"
 #include "base/resultado.hpp"
 #include "so/erros.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::base {
 

@@ -1,13 +1,13 @@
-#include "base/arquivo_de_estado.hpp"
+#include "so/arquivo_de_estado.hpp"
 
 #include <fmt/core.h>
 
 #include <map>
 #include <memory>
 
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::base {
