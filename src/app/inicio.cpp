@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app/configuracao.hpp"
+#include "app/construcao_do_estado.hpp"
 #include "app/despacho.hpp"
 #include "app/ganchos.hpp"
 #include "app/instancia.hpp"

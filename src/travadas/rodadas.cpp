@@ -89,7 +89,7 @@ AmbienteDaTravada padrao() {
 }
 
 std::function<Resultado<std::unique_ptr<FonteDeAmostras>>(std::uint32_t)> contadores_do_sistema(
-    std::function<std::unique_ptr<medicao::TabelaDeProcessos>()> tabela_de_processos) {
+    std::function<std::unique_ptr<medicao::FonteDeProcessos>()> tabela_de_processos) {
   return [tabela_de_processos = std::move(tabela_de_processos)](
              std::uint32_t pid_do_jogo) -> Resultado<std::unique_ptr<FonteDeAmostras>> {
     auto c = medicao::abrir_contadores();

@@ -13,6 +13,7 @@
 #include "ajustes/condicoes.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
 #include "app/aplicacao_falsa.hpp"
+#include "app/construcao_do_estado.hpp"
 #include "app/inicio.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"

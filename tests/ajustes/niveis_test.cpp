@@ -7,6 +7,7 @@
 #include "ajustes/niveis.hpp"
 #include "ambiente_de_leitura.hpp"
 #include "app/configuracao.hpp"
+#include "app/construcao_do_estado.hpp"
 #include "base/textos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
