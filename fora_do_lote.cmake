@@ -7,7 +7,7 @@ quelmo_cor_do_lote(1
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
   src/energia/energia_de_jogo.cpp
-  src/jogos/comandos/comandos_jogos.cpp
+  src/hardware/comandos_hardware.cpp
   src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/partida/modo_jogo.cpp

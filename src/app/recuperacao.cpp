@@ -10,13 +10,13 @@
 #include "base/textos.hpp"
 #include "comandos/tarefas.hpp"
 #include "medicao/presentmon.hpp"
+#include "monitor/comandos/registro_do_turbo.hpp"
 #include "prova/prova_do_plano.hpp"
-#include "rede/comandos/provar_placa.hpp"
+#include "relatorios/comandos/provar_placa.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
-#include "turbo/comandos/registro.hpp"
 
 namespace quelmo::app {
 

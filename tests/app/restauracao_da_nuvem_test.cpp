@@ -10,7 +10,7 @@
 
 #include "../comum/back_end_substituto.hpp"
 #include "../comum/filho_de_teste.hpp"
-#include "comunidade/comandos/donos_da_nuvem.hpp"
+#include "ajustes/comandos/donos_da_nuvem.hpp"
 #include "comunidade/identidade.hpp"
 #include "comunidade/nuvem.hpp"
 #include "estado/preferencias.hpp"

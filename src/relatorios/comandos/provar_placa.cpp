@@ -1,4 +1,4 @@
-#include "rede/comandos/provar_placa.hpp"
+#include "relatorios/comandos/provar_placa.hpp"
 
 #include <fmt/format.h>
 

@@ -3,19 +3,19 @@
 #include <nlohmann/json.hpp>
 
 #include "ajustes/ajuste.hpp"
+#include "ajustes/comandos/donos_da_nuvem.hpp"
+#include "ajustes/comandos/registro.hpp"
 #include "ajustes/niveis.hpp"
+#include "base/json_opcional.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "comunidade/comandos/donos_da_nuvem.hpp"
-#include "estado/preferencias.hpp"
-#include "comunidade/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
-#include "base/json_opcional.hpp"
 #include "comunidade/envio.hpp"
 #include "comunidade/nuvem.hpp"
 #include "comunidade/publicado.hpp"
-#include "comunidade/zeb.hpp"
 #include "comunidade/versao.hpp"
+#include "comunidade/zeb.hpp"
+#include "estado/preferencias.hpp"
 #include "partida/medicao_automatica.hpp"
 
 namespace quelmo::app {

@@ -1,11 +1,11 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "ajustes/comandos/registro.hpp"
 #include "ajustes/exportar.hpp"
 #include "ajustes/plano_quelmo_simulado.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "hardware/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
 #include "hardware/ficha_da_bios.hpp"
 #include "hardware/guia_da_bios.hpp"

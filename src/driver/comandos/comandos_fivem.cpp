@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comandos/comandos.hpp"
-#include "jogos/comandos/registro.hpp"
 #include "comandos/argumentos.hpp"
+#include "comandos/comandos.hpp"
 #include "comandos/tarefas.hpp"
+#include "driver/comandos/registro.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "estado/estado.hpp"
 #include "jogos/citizenfx.hpp"

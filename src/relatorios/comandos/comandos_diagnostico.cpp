@@ -1,9 +1,9 @@
 #include <chrono>
 
 #include "comandos/comandos.hpp"
-#include "diagnostico/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
 #include "diagnostico/achado_da_maquina.hpp"
+#include "relatorios/comandos/registro.hpp"
 #include "relatorios/verificacoes_da_maquina.hpp"
 
 namespace quelmo::app {

@@ -4,16 +4,16 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/sondas.hpp"
+#include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "frame_boost/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
-#include "base/textos.hpp"
 #include "frame_boost/comparacao_de_geracao.hpp"
 #include "frame_boost/deteccao.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "hardware/sonda.hpp"
+#include "monitor/comandos/registro.hpp"
 #include "monitor/gargalo_rapido.hpp"
 
 namespace quelmo::app {

@@ -6,11 +6,11 @@
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "jogos/comandos/registro.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "jogos/fivem.hpp"
 #include "jogos/instalados.hpp"
+#include "overlay/comandos/registro.hpp"
 #include "overlay/config_do_overlay.hpp"
 
 namespace quelmo::app {

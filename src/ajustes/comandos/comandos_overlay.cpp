@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "ajustes/ajuste_quente.hpp"
+#include "ajustes/comandos/registro_do_overlay.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "estado/flags.hpp"
 #include "comandos/emissor.hpp"
-#include "overlay/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
+#include "estado/flags.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "overlay/cartao_de_fps.hpp"
 #include "overlay/guarda_termica.hpp"

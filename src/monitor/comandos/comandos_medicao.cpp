@@ -2,8 +2,8 @@
 
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "medicao/comandos/registro.hpp"
 #include "medicao/coletor.hpp"
+#include "monitor/comandos/registro.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -2,17 +2,17 @@
 // FiveM server pings and the adapter's power-saving test.
 #include <chrono>
 
+#include "base/progresso.hpp"
 #include "comandos/argumentos.hpp"
-#include "estado/estado.hpp"
-#include "rede/comandos/provar_placa.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/emissor.hpp"
-#include "base/progresso.hpp"
-#include "rede/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
+#include "estado/estado.hpp"
 #include "rede/fila.hpp"
 #include "rede/quem_usa.hpp"
 #include "rede/servidores_fivem.hpp"
+#include "relatorios/comandos/provar_placa.hpp"
+#include "relatorios/comandos/registro.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

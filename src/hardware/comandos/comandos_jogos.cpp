@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comandos/comandos.hpp"
-#include "jogos/comandos/registro.hpp"
+#include "hardware/comandos/registro.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/catalogo.hpp"
 

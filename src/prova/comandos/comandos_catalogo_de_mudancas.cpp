@@ -2,14 +2,14 @@
 // change, the refused myths, and the check of the program's own work against measured play.
 #include <nlohmann/json.hpp>
 
-#include "prova/comparacao_por_jogo.hpp"
 #include "ajustes/catalogo_de_mudancas.hpp"
 #include "ajustes/conflitos.hpp"
 #include "ajustes/mitos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "ajustes/comandos/registro.hpp"
 #include "jogos/titulo_do_jogo.hpp"
+#include "prova/comandos/registro.hpp"
+#include "prova/comparacao_por_jogo.hpp"
 
 namespace quelmo::app {
 namespace {
