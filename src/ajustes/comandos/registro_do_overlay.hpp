@@ -1,6 +1,6 @@
 #pragma once
-// The overlay area's rows of the command table that read the managed state or areas above it
-// (q_overlay_comandos); app/'s table builder calls each once.
+// The overlay's rows of the command table, in ajustes/ because they read the last hot tweak; app/'s table
+// builder calls each once.
 #include <functional>
 
 #include "base/resultado.hpp"

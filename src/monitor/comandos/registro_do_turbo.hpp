@@ -1,6 +1,6 @@
 #pragma once
-// The turbo area's rows of the command table that read the managed state or areas above it
-// (q_turbo_comandos); app/'s table builder calls each once.
+// Turbo's rows of the command table, in monitor/ because they read the quick bottleneck; app/'s table
+// builder calls each once.
 #include "comandos/desfecho_da_etapa.hpp"
 
 namespace quelmo::app {
