@@ -7,7 +7,7 @@ quelmo_cor_do_lote(1
   src/app/saida.cpp
   src/casca/janela_bandeja.cpp
   src/energia/energia_de_jogo.cpp
-  src/jogos/comandos/comandos_jogos.cpp
+  src/hardware/comandos_hardware.cpp
   src/jogos/config_do_motor.cpp
   src/jogos/configuracoes_gta.cpp
   src/partida/modo_jogo.cpp
@@ -15,6 +15,7 @@ quelmo_cor_do_lote(1
   src/relatorios/navegadores.cpp
   src/simulado/hardware/drivers_simulados.cpp
   src/simulado/processos/informacao_e_controle.cpp
+  src/simulado/substitutos/substituto_fsutil.cpp
   src/simulado/substitutos/substituto_leituras_de_ajustes.cpp
   src/simulado/substitutos/substituto_qos.cpp
   src/simulado/substitutos/substituto_sc.cpp
@@ -28,8 +29,8 @@ quelmo_cor_do_lote(1
   tests/energia/diagnostico_de_energia_test.cpp
   tests/jogos/cs2_gsi_test.cpp
   tests/monitor/streaming_e_plano_test.cpp
-  tests/mudancas/historico_test.cpp
-  tests/mudancas/validacao_test.cpp
+  tests/mudancas/espera_do_jogo_test.cpp
+  tests/mudancas/trava_do_plano_test.cpp
   tests/partida/modo_jogo_test.cpp
   tests/prova/protocolo_de_grupos_test.cpp
   tests/rede/rota_test.cpp
@@ -39,22 +40,24 @@ quelmo_cor_do_lote(1
 quelmo_cor_do_lote(2
   src/casca/nucleo.cpp
   src/partida/tarefa_do_modo_jogo.cpp
-  src/simulado/telas/janelas_simuladas.cpp
   src/simulado/jogos/jogos_simulados.cpp
+  src/simulado/rede/rede_simulada.cpp
   src/simulado/substitutos/substituto_powercfg.cpp
   tests/jogos/gta_test.cpp
   tests/jogos/instalacao_do_fivem_test.cpp
   tests/jogos/tetos_escondidos_test.cpp
+  tests/mudancas/historico_test.cpp
+  tests/mudancas/validacao_test.cpp
 )
 quelmo_cor_do_lote(3
   src/simulado/quadros/modelo_de_quadros.cpp
   tests/jogos/instalados_test.cpp
 )
 quelmo_cor_do_lote(4
-  src/simulado/rede/rede_simulada.cpp
+  src/simulado/substitutos/substituto_placa_e_memoria.cpp
 )
 quelmo_cor_do_lote(5
-  src/simulado/substitutos/substituto_placa_e_memoria.cpp
+  src/simulado/telas/janelas_simuladas.cpp
 )
 # Clashes the name scan does not see (found by the compiler): each compiles on its own.
 quelmo_fora_do_lote(

@@ -10,8 +10,8 @@
 #include "monitor/diagnostico_ao_vivo.hpp"
 #include "monitor/processos_ocupados.hpp"
 #include "monitor/travadas_ao_vivo.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
 
 namespace {
 
@@ -75,9 +75,9 @@ void BM_UmaBatidaDaJanela(benchmark::State& st) {
 BENCHMARK(BM_UmaBatidaDaJanela)->Unit(benchmark::kMicrosecond);
 
 void BM_AgruparQuinhentosProcessos(benchmark::State& st) {
-  quelmo::partida::TabelaDeProcessos t;
+  quelmo::medicao::TabelaDeProcessos t;
   for (std::uint32_t i = 0; i < 500; ++i) {
-    quelmo::partida::TabelaDeProcessos::Linha l;
+    quelmo::medicao::TabelaDeProcessos::Linha l;
     l.processo.pid = 1000 + 4 * i;
     l.processo.nome = fmt::format("programa{}.exe", i % 180);
     l.processo.memoria_bytes = (20ull + i) << 20;

@@ -18,12 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/construcao_do_estado.hpp"
 #include "app/despacho.hpp"
-#include "estado/estado.hpp"
 #include "casca/casca.hpp"
 #include "casca/hospedeiros.hpp"
-#include "so/plataforma.hpp"
+#include "estado/estado.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include <fmt/format.h>
 
-#include "base/tempo.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/frame_boost_no_jogo.hpp"
 #include "partida/medicoes.hpp"
-#include "so/plataforma.hpp"
-#include "simulado/processos/contagem_de_execucoes.hpp"
-#include "simulado/telas/estado_janelas.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace {
 

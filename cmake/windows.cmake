@@ -36,21 +36,22 @@ endif()
 add_library(q_unicode_win32 STATIC ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
 target_include_directories(q_unicode_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src/so/win32/utf8proc)
 
-file(GLOB fontes_so CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/*.cpp)
-add_library(q_so STATIC ${fontes_so})
-target_include_directories(q_so PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_include_directories(q_so SYSTEM PUBLIC ${QUELMO_CABECALHOS_DO_HOST})
-target_link_libraries(q_so PUBLIC Threads::Threads)
-# fmt in its header-only form compiles its whole implementation in every unit: every library shares one
-# precompiled header with it and nlohmann's.
-target_precompile_headers(q_so PRIVATE <nlohmann/json.hpp> <fmt/core.h> <string> <vector> <optional> <functional>
-                          <memory> <mutex>)
-
 file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
-target_link_libraries(q_base PUBLIC q_so q_unicode_win32)
-target_precompile_headers(q_base REUSE_FROM q_so)
+target_include_directories(q_base PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(q_base SYSTEM PUBLIC ${QUELMO_CABECALHOS_DO_HOST})
+target_link_libraries(q_base PUBLIC q_unicode_win32)
+# fmt in its header-only form compiles its whole implementation in every unit: every library shares one
+# precompiled header with it and nlohmann's.
+target_precompile_headers(q_base PRIVATE <nlohmann/json.hpp> <fmt/core.h> <string> <vector> <optional> <functional>
+                          <memory> <mutex>)
 set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+
+# The seam's interfaces and its services (log, crash files, data folders, local time, state files).
+file(GLOB fontes_so CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/*.cpp)
+add_library(q_so STATIC ${fontes_so})
+target_link_libraries(q_so PUBLIC q_base Threads::Threads)
+target_precompile_headers(q_so REUSE_FROM q_base)
 
 file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
 list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
@@ -66,9 +67,9 @@ foreach(f placa_vulkan escolha_da_placa spirv_embutido)
 endforeach()
 add_library(q_so_win32 STATIC ${fontes_win32} ${QUELMO_SPIRV_DO_GERADOR})
 set_source_files_properties(${QUELMO_SPIRV_DO_GERADOR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
-target_link_libraries(q_so_win32 PUBLIC q_base advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
+target_link_libraries(q_so_win32 PUBLIC q_so advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
                       pdh dxgi d3d11 ntdll iphlpapi ws2_32 dbghelp winhttp)
-target_precompile_headers(q_so_win32 REUSE_FROM q_so)
+target_precompile_headers(q_so_win32 REUSE_FROM q_base)
 # Only a test build's HTTPS client may trust the test authority.
 target_compile_definitions(q_so_win32 PRIVATE QUELMO_OFICIAL=$<BOOL:${QUELMO_OFICIAL}>)
 # In batches, as the program's areas; the clock shares a file-local constant's name with the files.
@@ -160,7 +161,7 @@ if(QUELMO_PROGRAMA)
   list(REMOVE_ITEM QUELMO_AREAS so base so/posix so/vulkan so/win32 simulado .)
   set(objetos_do_programa)
   foreach(area IN LISTS QUELMO_AREAS)
-    file(GLOB fontes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${area}/*.cpp ${CMAKE_SOURCE_DIR}/src/${area}/win32/*.cpp)
+    quelmo_fontes_da_camada(${area} fontes)
     list(FILTER fontes EXCLUDE REGEX "/src/casca/janela[^/]*\\.cpp$")
     if(NOT fontes)
       continue()
@@ -168,7 +169,7 @@ if(QUELMO_PROGRAMA)
     quelmo_alvo_da_camada(${area} alvo)
     add_library(${alvo} OBJECT ${fontes})
     target_link_libraries(${alvo} PUBLIC q_so_win32)
-    target_precompile_headers(${alvo} REUSE_FROM q_so)
+    target_precompile_headers(${alvo} REUSE_FROM q_base)
     list(APPEND objetos_do_programa ${alvo})
   endforeach()
 
@@ -190,7 +191,7 @@ if(QUELMO_PROGRAMA)
 
   add_executable(quelmo ${CMAKE_SOURCE_DIR}/src/main_windows.cpp)
   target_link_options(quelmo PRIVATE -municode)
-  target_precompile_headers(quelmo REUSE_FROM q_so)
+  target_precompile_headers(quelmo REUSE_FROM q_base)
   target_link_libraries(quelmo PRIVATE ${objetos_do_programa} q_brotli_dec)
 endif()
 

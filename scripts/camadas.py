@@ -18,6 +18,7 @@ def ler_tabela(raiz):
     """Returns ({room: set it may use, closure included}, [errors])."""
     caminho = os.path.join(raiz, TABELA)
     usa, erros = {}, []
+    pastas_vistas, ultima_pasta = set(), None
     try:
         with open(caminho, encoding="utf-8") as f:
             linhas = f.read().splitlines()
@@ -35,6 +36,13 @@ def ler_tabela(raiz):
         if nome in usa:
             erros.append(f"{TABELA}:{n}: a camada {nome} já foi listada")
             continue
+        # The rooms of one folder of src/ (the seam and its back ends) stand together, so the folders
+        # themselves keep the table's order: no folder's rooms on both sides of another's.
+        pasta = nome.split("/")[0]
+        if usa and pasta != ultima_pasta and pasta in pastas_vistas:
+            erros.append(f"{TABELA}:{n}: a camada {nome} não está junto das outras camadas de src/{pasta}")
+        pastas_vistas.add(pasta)
+        ultima_pasta = pasta
         alcance = set()
         for outra in resto.split():
             if outra not in usa:

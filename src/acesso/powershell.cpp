@@ -13,8 +13,8 @@
 #include <variant>
 
 #include "acesso/brancos.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::acesso {

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "acesso/brancos.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::acesso {

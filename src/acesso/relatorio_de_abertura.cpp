@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "acesso/brancos.hpp"
-#include "base/log.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::acesso {
 namespace {

@@ -4,11 +4,11 @@
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "ajustes/acoes.hpp"
+#include "base/textos.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "energia/trava_do_plano.hpp"
-#include "base/log.hpp"
-#include "base/textos.hpp"
 #include "mudancas/setters.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::ajustes::acoes {
 namespace {

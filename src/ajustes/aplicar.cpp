@@ -9,19 +9,19 @@
 #include "acesso/programas.hpp"
 #include "ajustes/ajuste_quente.hpp"
 #include "ajustes/condicoes.hpp"
-#include "ajustes/executor.hpp"
 #include "ajustes/estado_do_ajuste.hpp"
+#include "ajustes/executor.hpp"
 #include "ajustes/leituras.hpp"
 #include "ajustes/niveis.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/executor.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::ajustes {
 namespace {

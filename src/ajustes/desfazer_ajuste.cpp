@@ -4,10 +4,10 @@
 
 #include "ajustes/aplicar.hpp"
 #include "ajustes/estado_do_ajuste.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "partida/portao.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::ajustes {
 

@@ -7,10 +7,10 @@
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
 #include "ajustes/ajuste.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::ajustes {
 namespace {

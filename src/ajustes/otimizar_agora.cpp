@@ -1,5 +1,5 @@
 #include "ajustes/otimizar_agora.hpp"
-#include "base/tempo.hpp"
+#include "so/tempo.hpp"
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 
 #include "ajustes/aplicar.hpp"
 #include "ajustes/selecao.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "mudancas/pontos_de_restauracao.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {

@@ -7,10 +7,10 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/sondas.hpp"
 #include "ajustes/lista.hpp"
-#include "base/tempo.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "mudancas/setters.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::ajustes {
 

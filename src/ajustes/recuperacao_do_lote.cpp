@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/tempo.hpp"
 #include "mudancas/desfazer.hpp"
+#include "so/arquivo_de_estado.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::ajustes {
 

@@ -8,9 +8,9 @@
 #include "ajustes/condicoes.hpp"
 #include "ajustes/leituras.hpp"
 #include "ajustes/niveis.hpp"
-#include "base/log.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::ajustes {
 Resultado<mudancas::OptimizationResult> refazer_mudanca(mudancas::HistoricoCarregado& historico, std::string_view id) {

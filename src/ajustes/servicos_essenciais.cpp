@@ -8,13 +8,13 @@
 #include "acesso/programas.hpp"
 #include "acesso/registro.hpp"
 #include "ajustes/leituras.hpp"
-#include "hardware/relatorio_de_compatibilidade.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "hardware/relatorio_de_compatibilidade.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/setters.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::ajustes {
 namespace {

@@ -8,7 +8,7 @@
 #include "ajustes/executor.hpp"
 #include "ajustes/leituras.hpp"
 #include "ajustes/niveis.hpp"
-#include "base/log.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::ajustes {
 namespace {

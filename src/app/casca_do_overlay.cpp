@@ -1,9 +1,9 @@
 // The shell's windows as the overlay area sees them: the FPS card and the crosshair are windows of
 // the application handle that setup stores.
 #include "app/inicio.hpp"
+#include "ajustes/comandos/registro_do_overlay.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
-#include "overlay/comandos/registro.hpp"
 
 namespace quelmo::app {
 namespace {

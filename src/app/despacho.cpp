@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "estado/estado.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/falhas.hpp"
 #include "base/json.hpp"
 #include "casca/casca.hpp"
 #include "comandos/emissor.hpp"
+#include "comandos/tarefas.hpp"
+#include "estado/estado.hpp"
+#include "so/falhas.hpp"
 
 namespace quelmo::app {
 

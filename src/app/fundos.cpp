@@ -5,8 +5,8 @@
 
 #include <fmt/core.h>
 
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

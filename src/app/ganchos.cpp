@@ -1,9 +1,9 @@
 #include "app/ganchos.hpp"
 
-#include "energia/trava_do_plano.hpp"
-#include "comandos/tarefas.hpp"
 #include "base/json.hpp"
+#include "comandos/tarefas.hpp"
 #include "energia/backup.hpp"
+#include "energia/trava_do_plano.hpp"
 #include "motor_de_energia/teste_interrompido.hpp"
 
 #include <fmt/core.h>
@@ -17,11 +17,11 @@
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "ajustes/niveis.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/devolucao_da_escala.hpp"
 #include "jogos/cs2_gsi.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 #include "travadas/teste_da_travada.hpp"
 

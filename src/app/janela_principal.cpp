@@ -1,8 +1,8 @@
 #include "app/janela_principal.hpp"
 
-#include "base/log.hpp"
 #include "casca/casca.hpp"
 #include "hardware/jogo_aberto.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

@@ -6,8 +6,8 @@
 #include <fmt/core.h>
 
 #include "app/inicio.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

@@ -8,16 +8,14 @@
 
 #include "ajustes/aplicar.hpp"
 #include "app/registro_de_comandos.hpp"
-#include "comandos/emissor.hpp"
-#include "estado/estado.hpp"
-#include "estado/preferencias.hpp"
 #include "app/suspensos.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "comandos/emissor.hpp"
+#include "comandos/tarefas.hpp"
 #include "energia/backup.hpp"
 #include "energia/plano_quelmo.hpp"
+#include "estado/estado.hpp"
+#include "estado/preferencias.hpp"
 #include "frame_boost/geracao.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "gerador/ciclo_de_vida.hpp"
@@ -32,7 +30,9 @@
 #include "partida/modo_jogo.hpp"
 #include "partida/portao.hpp"
 #include "partida/tarefa_do_modo_jogo.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -6,16 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ganchos.hpp"
-#include "rede/comandos/provar_placa.hpp"
-#include "turbo/comandos/registro.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "medicao/presentmon.hpp"
+#include "monitor/comandos/registro_do_turbo.hpp"
 #include "prova/prova_do_plano.hpp"
+#include "relatorios/comandos/provar_placa.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

@@ -3,21 +3,19 @@
 // or wires with what only it knows. The table builder calls every function listed here, once.
 
 #include "ajustes/comandos/registro.hpp"
-#include "comunidade/comandos/registro.hpp"
-#include "diagnostico/comandos/registro.hpp"
+#include "ajustes/comandos/registro_do_overlay.hpp"
 #include "driver/comandos/registro.hpp"
 #include "energia/comandos/registro.hpp"
-#include "frame_boost/comandos/registro.hpp"
 #include "gerador/comandos.hpp"
 #include "hardware/comandos.hpp"
 #include "hardware/comandos/registro.hpp"
-#include "jogos/comandos/registro.hpp"
 #include "manutencao/comandos/registro.hpp"
-#include "medicao/comandos/registro.hpp"
 #include "monitor/comandos.hpp"
 #include "monitor/comandos/registro.hpp"
-#include "overlay/comandos/registro.hpp"
+#include "monitor/comandos/registro_do_turbo.hpp"
 #include "motor_de_energia/comandos/registro.hpp"
+#include "overlay/comandos/registro.hpp"
+#include "partida/comandos/registro.hpp"
 #include "prova/comandos/registro.hpp"
 #include "rede/comandos/registro.hpp"
 #include "relatorios/comandos.hpp"
@@ -25,7 +23,6 @@
 #include "travadas/comandos.hpp"
 #include "travadas/comandos/registro.hpp"
 #include "turbo/comandos.hpp"
-#include "turbo/comandos/registro.hpp"
 
 namespace quelmo::app {
 

@@ -8,9 +8,9 @@
 #include "app/partidas.hpp"
 #include "app/sessao.hpp"
 #include "app/suspensos.hpp"
-#include "base/log.hpp"
 #include "casca/casca.hpp"
 #include "hardware/troca_de_hz.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::json {
 template <>

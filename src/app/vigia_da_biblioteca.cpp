@@ -2,12 +2,12 @@
 
 #include <fmt/core.h>
 
-#include "estado/estado.hpp"
-#include "comandos/tarefas.hpp"
 #include "app/vigia_de_sessoes.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
+#include "estado/estado.hpp"
 #include "mudancas/espera_do_jogo.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::app {
 

@@ -3,19 +3,19 @@
 #include <atomic>
 #include <chrono>
 
-#include "comandos/emissor.hpp"
-#include "estado/estado.hpp"
-#include "estado/flags.hpp"
 #include "app/inicio.hpp"
 #include "app/janela_principal.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/saida.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/log.hpp"
 #include "casca/casca.hpp"
+#include "comandos/emissor.hpp"
+#include "comandos/tarefas.hpp"
+#include "estado/estado.hpp"
+#include "estado/flags.hpp"
 #include "jogos/catalogo.hpp"
 #include "jogos/fivem.hpp"
 #include "partida/vigia_de_sessoes.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

@@ -8,8 +8,8 @@
 #include "app/instancia.hpp"
 #include "app/saida.hpp"
 #include "app/sessao.hpp"
-#include "base/log.hpp"
 #include "casca/casca.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::casca {

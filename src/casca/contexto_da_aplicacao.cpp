@@ -7,7 +7,7 @@
 #include <exception>
 #include <optional>
 
-#include "base/falhas.hpp"
+#include "so/falhas.hpp"
 
 namespace quelmo::casca {
 

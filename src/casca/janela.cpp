@@ -13,13 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/falhas.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "casca/hospedeiros.hpp"
 #include "casca/janela_gtk.hpp"
 #include "casca/nucleo.hpp"
 #include "casca/paginas.hpp"
+#include "so/falhas.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::casca {

@@ -1,8 +1,8 @@
 // The window host's tray: GTK 3's status icon with its menu.
 #include <fmt/format.h>
 
-#include "base/falhas.hpp"
 #include "casca/janela_gtk.hpp"
+#include "so/falhas.hpp"
 
 // The status icon is GTK 3's only tray without extra libraries; its deprecation is GTK 4's concern.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/falhas.hpp"
 #include "base/json.hpp"
-#include "base/log.hpp"
 #include "casca/hospedeiros.hpp"
+#include "so/falhas.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::casca {

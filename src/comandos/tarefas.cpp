@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/falhas.hpp"
+#include "so/falhas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {

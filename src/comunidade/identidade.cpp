@@ -4,11 +4,11 @@
 #include <mutex>
 #include <optional>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/resumos.hpp"
 #include "base/textos.hpp"
 #include "comunidade/servidor.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::comunidade {

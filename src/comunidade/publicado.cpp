@@ -3,11 +3,11 @@
 #include <fmt/core.h>
 
 #include "acesso/brancos.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "comunidade/servidor.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::comunidade {

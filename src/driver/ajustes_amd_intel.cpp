@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "acesso/brancos.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/executor.hpp"
+#include "so/log.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::driver {
 namespace {

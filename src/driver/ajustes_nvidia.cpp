@@ -10,15 +10,15 @@
 #include <thread>
 
 #include "acesso/jogos_e_anticheats.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/executor.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::driver {
 namespace {

@@ -8,12 +8,12 @@
 #include <mutex>
 
 #include "acesso/sondas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "driver/acesso_as_cores.hpp"
 #include "mudancas/drivers.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::driver {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "acesso/jogos_e_anticheats.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "driver/aplicacao_das_cores.hpp"
 #include "jogos/catalogo.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::driver {
 

@@ -8,12 +8,12 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::driver {
 namespace {

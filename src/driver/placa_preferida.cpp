@@ -6,13 +6,13 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/registro.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::driver {
 

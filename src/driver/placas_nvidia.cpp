@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "base/log.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "mudancas/drivers.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "so/relogio.hpp"
 

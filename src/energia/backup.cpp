@@ -4,13 +4,13 @@
 
 
 #include "acesso/programas.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "energia/energia_de_jogo.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "energia/powercfg.hpp"
 #include "energia/trava_do_plano.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::energia {

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "energia/backup.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "energia/backup.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::energia {

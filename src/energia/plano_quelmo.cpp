@@ -8,12 +8,12 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/programas.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
 #include "energia/processador.hpp"
-#include "mudancas/pendencia.hpp"
 #include "energia/trava_do_plano.hpp"
+#include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::energia {

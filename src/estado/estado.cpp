@@ -1,55 +1,12 @@
 #include "estado/estado.hpp"
 
-#include "comandos/emissor.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/pastas.hpp"
-#include "base/textos.hpp"
-#include "rede/ping_do_servidor.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
 
-namespace {
-
-// The game server's ping during play, in the collector's own terms.
-void sondar_servidor_do_jogo(const std::shared_ptr<medicao::CacheDaSondaDeRede>& cache) {
-  const rede::MedidaDoServidor m = rede::pingar_servidor_do_jogo();
-  medicao::ResultadoDaSonda r;
-  r.alvo = m.servidor;
-  r.latencia_ms = m.mediana_ms;
-  r.jitter_ms = m.jitter_ms;
-  switch (m.situacao.tipo) {
-    case rede::TipoDeSituacao::Medida: r.perda = medicao::PerdaContada{m.situacao.tentativas, m.situacao.perdidas}; break;
-    case rede::TipoDeSituacao::SemDados: r.perda = medicao::NadaEnviado{}; break;
-    case rede::TipoDeSituacao::DescartaPing: r.perda = medicao::DescartaPingAceitaPorta{}; break;
-    case rede::TipoDeSituacao::LimitaPing: r.perda = medicao::LimitaPing{}; break;
-  }
-  r.guardado_em = so::relogio().monotonico();
-  cache->guardar(std::move(r));
-}
-
-}  // namespace
-
 double contar_processadores() {
   const auto logicos = so::sistema().processador().logicos;
   return static_cast<double>(logicos == 0 ? 1 : logicos);
-}
-
-std::unique_ptr<AppState> construir_app_state() {
-  auto estado = std::make_unique<AppState>();
-  estado->coletor.valor = medicao::novo_coletor_de_metricas();
-  // Its background refreshes run as tasks of the runtime, never waited for.
-  estado->coletor.valor.lancar_em_segundo_plano = [](std::string nome, std::function<void()> trabalho) {
-    lancar_tarefa(std::move(nome), std::move(trabalho));
-  };
-  estado->coletor.valor.sondar_rede = sondar_servidor_do_jogo;
-  estado->historico.valor = mudancas::ler_historico_de_mudancas();
-  estado->historico.valor.depois_de_gravar = [](std::size_t ativas) {
-    emitir_evento(EVENTO_DO_HISTORICO, nlohmann::json{{"ativas", ativas}});
-  };
-  estado->sistema.valor.executaveis_de_inicio = manutencao::collect_startup_executables();
-  estado->processadores = contar_processadores();
-  return estado;
 }
 
 }  // namespace quelmo::app

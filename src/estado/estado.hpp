@@ -2,7 +2,6 @@
 // The managed application state: one value, built once before the window exists and shared by every
 // command and task that asks for it. Its mutable members sit each behind its own lock.
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,10 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "manutencao/inicializacao.hpp"
 #include "medicao/coletor.hpp"
+#include "medicao/tabela_de_processos.hpp"
 #include "mudancas/historico.hpp"
-#include "partida/acalmar.hpp"
 #include "so/informacao.hpp"
 
 namespace quelmo::app {
@@ -41,14 +39,14 @@ struct ColetorDoSistema {
   std::vector<so::InformacaoDeProcesso> processos;
   bool carregado = false;
   // The shared process table: each refresh measures processor use since the previous one.
-  partida::TabelaDeProcessos tabela;
+  medicao::TabelaDeProcessos tabela;
 };
 
 // The collector and the executable names that Windows starts at sign-in.
 struct SistemaDoApp {
   ColetorDoSistema coletor;
   // Behind the pair's lock; after the history lock when both are held.
-  manutencao::ConjuntoDeInicio executaveis_de_inicio;
+  std::set<std::string> executaveis_de_inicio;  // manutencao::collect_startup_executables
 };
 
 // Sent after every save of the change history, with {"ativas": number of entries}.
@@ -65,8 +63,5 @@ struct AppState {
 
 // GetSystemInfo's dwNumberOfProcessors, 0 read as 1.
 double contar_processadores();
-
-// Builds the members in their order: collector, history, system pair, processor count.
-std::unique_ptr<AppState> construir_app_state();
 
 }  // namespace quelmo::app

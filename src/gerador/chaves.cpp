@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::gerador {

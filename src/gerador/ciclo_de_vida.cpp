@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/falhas.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "gerador/controlador.hpp"
+#include "so/falhas.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::gerador {

@@ -6,9 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "gerador/confinamento.hpp"
 #include "gerador/devolucao_da_escala.hpp"
@@ -17,6 +14,9 @@
 #include "gerador/laco_do_gerador.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "jogos/titulo_do_jogo.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::gerador {

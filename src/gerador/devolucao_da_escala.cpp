@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "gerador/controlador.hpp"
 #include "gerador/executavel_do_pid.hpp"
 #include "gerador/janela_do_processo.hpp"
+#include "so/arquivo_de_estado.hpp"
 #include "so/arquivos.hpp"
 #include "so/plataforma.hpp"
 

@@ -11,17 +11,17 @@
 
 #include "acesso/programas.hpp"
 #include "acesso/sondas.hpp"
+#include "base/textos.hpp"
 #include "gerador/chaves.hpp"
 #include "gerador/confinamento.hpp"
 #include "gerador/cronometro.hpp"
 #include "gerador/cursor.hpp"
 #include "gerador/encaixe.hpp"
 #include "gerador/gpu_do_gerador.hpp"
+#include "gerador/guarda_de_fps.hpp"
 #include "gerador/programa_de_geracao.hpp"
 #include "medicao/fluxo_ao_vivo.hpp"
-#include "base/log.hpp"
-#include "base/textos.hpp"
-#include "gerador/guarda_de_fps.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::gerador {

@@ -10,10 +10,10 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "scripts/bios.hpp"
+#include "so/pastas.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::hardware {
 namespace {

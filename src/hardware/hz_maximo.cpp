@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "hardware/troca_de_hz.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/modos_de_tela.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/setters.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::hardware {
 

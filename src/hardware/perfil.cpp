@@ -4,9 +4,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::hardware {

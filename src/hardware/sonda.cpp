@@ -10,10 +10,10 @@
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/sondas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "scripts/sonda_de_hardware.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::hardware {
 namespace {

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "hardware/monitores.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::hardware {
 

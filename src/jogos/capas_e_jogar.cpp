@@ -8,8 +8,8 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::jogos {

@@ -6,14 +6,14 @@
 #include <array>
 
 #include "acesso/programas.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "jogos/aparar.hpp"
 #include "jogos/catalogo.hpp"
 #include "jogos/instalados.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::jogos {
 namespace {

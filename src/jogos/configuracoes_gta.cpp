@@ -8,14 +8,14 @@
 
 #include "acesso/programas.hpp"
 #include "acesso/sondas.hpp"
-#include "base/log.hpp"
 #include "base/numeros.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "jogos/analise_da_config.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::jogos {
 namespace {

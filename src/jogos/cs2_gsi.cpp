@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "acesso/programas.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::jogos {

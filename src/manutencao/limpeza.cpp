@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "so/arquivos.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "so/processos.hpp"
 #include "so/relogio.hpp"

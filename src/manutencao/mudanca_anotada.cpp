@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "mudancas/executor.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::manutencao {
 

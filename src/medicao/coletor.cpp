@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/numeros.hpp"
-#include "base/tempo.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::medicao {
 

@@ -40,9 +40,9 @@ struct UsoDeProcesso {
 
 // The running programs with their processor use, refreshed by the sampler at every sample. The
 // caller attaches one after opening.
-class TabelaDeProcessos {
+class FonteDeProcessos {
  public:
-  virtual ~TabelaDeProcessos() = default;
+  virtual ~FonteDeProcessos() = default;
   virtual void atualizar() = 0;
   virtual const std::vector<UsoDeProcesso>& processos() const = 0;
 };
@@ -72,7 +72,7 @@ struct AmostraDeContadores {
 // The open sampler; one caller, one thread at a time. Closed when it goes.
 struct Contadores {
   std::optional<PlacaMonitorada> placa;
-  std::unique_ptr<TabelaDeProcessos> tabela;
+  std::unique_ptr<FonteDeProcessos> tabela;
   std::optional<std::uint32_t> pid_deixado_de_fora;
   so::Duracao aberto_em{0};
   ConsultaPdh<14> consulta;

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "acesso/sondas.hpp"
-#include "base/log.hpp"
 #include "base/numeros.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 
 namespace quelmo::medicao {

@@ -7,9 +7,9 @@
 #include <condition_variable>
 #include <thread>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "medicao/captura.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::medicao {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/arquivo_de_estado.hpp"
 #include "base/resultado.hpp"
+#include "so/arquivo_de_estado.hpp"
 
 namespace quelmo::monitor {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <map>
 
-#include "base/tempo.hpp"
 #include "monitor/historico_de_desempenho.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::monitor {
 namespace {

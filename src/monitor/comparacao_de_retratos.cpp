@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/tempo.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::monitor {
 namespace {

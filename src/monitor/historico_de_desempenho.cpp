@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "medicao/catalogo_de_metricas.hpp"
 #include "monitor/arquivo_com_pendente.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::monitor {

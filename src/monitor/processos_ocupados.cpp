@@ -7,7 +7,7 @@
 
 namespace quelmo::monitor {
 
-std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const partida::TabelaDeProcessos& tabela, double logicos,
+std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const medicao::TabelaDeProcessos& tabela, double logicos,
                                                          const std::set<std::string>& inicio) {
   const double n = logicos > 0 ? logicos : 1.0;
   std::vector<ProcessoAgrupado> grupos;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/json.hpp"
-#include "partida/acalmar.hpp"
+#include "medicao/tabela_de_processos.hpp"
 
 namespace quelmo::monitor {
 
@@ -24,7 +24,7 @@ struct ProcessoAgrupado {
 
 // Groups the table by exact name (pids 0 to 4 left out: the idle process would top the list), sorts
 // by use, highest first, ties in first-seen order, and keeps at most 8. `inicio` holds lower-case names.
-std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const partida::TabelaDeProcessos& tabela, double logicos,
+std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const medicao::TabelaDeProcessos& tabela, double logicos,
                                                          const std::set<std::string>& inicio);
 json::JsonOrdenado processos_agrupados_para_json(const std::vector<ProcessoAgrupado>& lista);
 

@@ -9,12 +9,12 @@
 #include "acesso/dados_da_maquina.hpp"
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/numeros.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "medicao/amostrador_cpu.hpp"
 #include "monitor/arquivo_com_pendente.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::monitor {

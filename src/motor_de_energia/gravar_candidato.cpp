@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
 #include "energia/powercfg.hpp"
 #include "energia/trava_do_plano.hpp"
 #include "mudancas/historico.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::motor_de_energia {

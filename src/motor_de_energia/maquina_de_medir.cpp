@@ -8,10 +8,10 @@
 #include <mutex>
 #include <numeric>
 
-#include "base/log.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "medicao/captura.hpp"
 #include "medicao/sessao_de_quadros.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::motor_de_energia {

@@ -3,14 +3,14 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"
 #include "energia/trava_do_plano.hpp"
 #include "motor_de_energia/gravar_candidato.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::motor_de_energia {

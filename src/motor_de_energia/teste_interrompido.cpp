@@ -1,9 +1,9 @@
 #include "motor_de_energia/teste_interrompido.hpp"
 
-#include "base/log.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"
 #include "mudancas/historico.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::motor_de_energia {

@@ -7,16 +7,16 @@
 
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/espera_do_jogo.hpp"
 #include "mudancas/executor.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/setters.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::mudancas {
 

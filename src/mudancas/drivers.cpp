@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {

@@ -7,11 +7,11 @@
 #include <fmt/core.h>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "mudancas/desfazer.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {

@@ -9,14 +9,14 @@
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/trava_do_plano.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/drivers.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/modos_de_tela.hpp"
 #include "mudancas/setters.hpp"
 #include "mudancas/validacao.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {

@@ -6,10 +6,10 @@
 
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
-#include "base/tempo.hpp"
 #include "mudancas/setters.hpp"
 #include "scripts/pontos_de_restauracao.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::json {
 template <>

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "acesso/trava_do_plano.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {

@@ -1,10 +1,10 @@
 #include "overlay/ao_abrir_o_jogo.hpp"
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "overlay/cartao_de_fps.hpp"
 #include "overlay/portao_da_sobreposicao.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::overlay {
 

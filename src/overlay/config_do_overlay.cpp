@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::overlay {

@@ -37,10 +37,10 @@ std::string conta_sem_dominio(std::string_view conta) {
   return base::minusculas(barra == std::string_view::npos ? conta : conta.substr(barra + 1));
 }
 
-class TabelaDosContadores final : public medicao::TabelaDeProcessos {
+class TabelaDosContadores final : public medicao::FonteDeProcessos {
  public:
   void atualizar() override {
-    if (!atualizar_tabela(tabela_)) return;
+    if (!medicao::atualizar_tabela(tabela_)) return;
     usos_.clear();
     usos_.reserve(tabela_.linhas.size());
     for (const auto& l : tabela_.linhas) usos_.push_back({l.processo.pid, l.processo.nome, l.cpu_de_um_pct});
@@ -48,60 +48,19 @@ class TabelaDosContadores final : public medicao::TabelaDeProcessos {
   const std::vector<medicao::UsoDeProcesso>& processos() const override { return usos_; }
 
  private:
-  partida::TabelaDeProcessos tabela_;
+  medicao::TabelaDeProcessos tabela_;
   std::vector<medicao::UsoDeProcesso> usos_;
 };
 
 }  // namespace
 
-bool atualizar_tabela(TabelaDeProcessos& tabela) {
-  auto lista = so::informacao().processos();
-  if (!lista) return false;
-  const so::Duracao agora = so::relogio().monotonico();
-  const double janela_100ns =
-      tabela.lida ? static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(agora - tabela.lida_em).count()) / 100.0
-                  : 0;
-  std::unordered_map<std::uint32_t, const TabelaDeProcessos::Linha*> antes;
-  antes.reserve(tabela.linhas.size());
-  for (const auto& l : tabela.linhas) antes.emplace(l.processo.pid, &l);
-  std::vector<TabelaDeProcessos::Linha> novas;
-  novas.reserve(lista->size());
-  for (auto& p : *lista) {
-    TabelaDeProcessos::Linha l;
-    auto it = antes.find(p.pid);
-    // The same pid with another start time is a new process: it has no use measured yet.
-    if (it != antes.end() && it->second->processo.inicio_unix == p.inicio_unix && janela_100ns > 0) {
-      const auto& velho = it->second->processo;
-      if (p.caminho.empty()) p.caminho = velho.caminho;  // read once: a later refusal keeps the path
-      const double delta = p.tempo_de_cpu_100ns >= velho.tempo_de_cpu_100ns
-                               ? static_cast<double>(p.tempo_de_cpu_100ns - velho.tempo_de_cpu_100ns)
-                               : 0.0;
-      l.cpu_de_um_pct = delta / janela_100ns * 100.0;
-    }
-    l.processo = std::move(p);
-    novas.push_back(std::move(l));
-  }
-  tabela.linhas = std::move(novas);
-  tabela.lida_em = agora;
-  tabela.lida = true;
-  return true;
-}
-
-TabelaDeProcessos tabela_nova(so::Duracao janela) {
-  TabelaDeProcessos t;
-  (void)atualizar_tabela(t);
-  so::relogio().dormir(janela);
-  (void)atualizar_tabela(t);
-  return t;
-}
-
-std::unique_ptr<medicao::TabelaDeProcessos> tabela_para_os_contadores() {
+std::unique_ptr<medicao::FonteDeProcessos> tabela_para_os_contadores() {
   auto t = std::make_unique<TabelaDosContadores>();
   t->atualizar();
   return t;
 }
 
-std::vector<AmostraDeProcesso> amostrar_processos(const TabelaDeProcessos& tabela, std::uint32_t logicos) {
+std::vector<AmostraDeProcesso> amostrar_processos(const medicao::TabelaDeProcessos& tabela, std::uint32_t logicos) {
   const double n = logicos == 0 ? 1.0 : static_cast<double>(logicos);
   std::vector<AmostraDeProcesso> r;
   r.reserve(tabela.linhas.size());

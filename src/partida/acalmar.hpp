@@ -11,12 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "medicao/tabela_de_processos.hpp"
 #include "so/erros.hpp"
 #include "so/informacao.hpp"
 #include "so/relogio.hpp"
 
 namespace quelmo::medicao {
-class TabelaDeProcessos;
+class FonteDeProcessos;
 }
 
 namespace quelmo::partida {
@@ -31,29 +32,11 @@ struct AmostraDeProcesso {
   std::uint32_t pai = 0;
 };
 
-// The caller's process table: each process with its processor time at the last refresh and its use
-// since the one before, in percent of one logical processor.
-struct TabelaDeProcessos {
-  struct Linha {
-    so::InformacaoDeProcesso processo;
-    double cpu_de_um_pct = 0;
-  };
-  std::vector<Linha> linhas;
-  so::Duracao lida_em{0};
-  bool lida = false;
-};
-
-// Reads the table again: processes that ended leave, new ones come with no use yet. False when the
-// process list cannot be read (the table stays as it was).
-bool atualizar_tabela(TabelaDeProcessos& tabela);
-// A new table read twice, `janela` apart, so the first shares cover that window.
-TabelaDeProcessos tabela_nova(so::Duracao janela);
-
 // The counter sampler's process list over the same refresh rule: each program's use since the
 // sampler's previous refresh. Read once already, so the first sample's shares cover a real span.
-std::unique_ptr<medicao::TabelaDeProcessos> tabela_para_os_contadores();
+std::unique_ptr<medicao::FonteDeProcessos> tabela_para_os_contadores();
 
-std::vector<AmostraDeProcesso> amostrar_processos(const TabelaDeProcessos& tabela, std::uint32_t logicos);
+std::vector<AmostraDeProcesso> amostrar_processos(const medicao::TabelaDeProcessos& tabela, std::uint32_t logicos);
 
 // The competitors, in sample order: not the game, not pid 4 or lower, not this program nor its
 // children (their load is the measurement that judges the governor), at least 3 % of the machine,

@@ -6,12 +6,12 @@
 
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "scripts/estabilidade.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::partida {

@@ -8,11 +8,8 @@
 #include <fmt/format.h>
 
 #include "acesso/jogos_e_anticheats.hpp"
-#include "base/numeros.hpp"
-#include "overlay/cartao_de_fps.hpp"
 #include "acesso/sondas.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_amd_intel.hpp"
 #include "driver/ajustes_nvidia.hpp"
@@ -26,10 +23,13 @@
 #include "hardware/jogo_aberto.hpp"
 #include "medicao/amostrador_gpu.hpp"
 #include "mudancas/desfazer.hpp"
+#include "overlay/cartao_de_fps.hpp"
 #include "partida/medicoes.hpp"
 #include "rede/prioridade_na_rede.hpp"
 #include "so/arquivos.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 #include "turbo/receita.hpp"
 
 namespace quelmo::partida {

@@ -47,7 +47,7 @@ struct EstadoDoGovernador {
   std::vector<Acalmado> acalmados;  // calmed during this session
   std::vector<Acalmado> pendentes;  // still owed from earlier give-backs or runs
   std::vector<std::uint32_t> reportados;  // pids already named once in this session's texts
-  std::optional<TabelaDeProcessos> tabela;  // absent until the session's first calming round
+  std::optional<medicao::TabelaDeProcessos> tabela;  // absent until the session's first calming round
   std::optional<std::string> jogo;  // the game key (obter_chave_do_jogo); none when not identified
   std::optional<std::string> erro_de_leitura;  // governador.json could not be read: never overwrite it
   std::uint32_t pid_do_jogo = 0;

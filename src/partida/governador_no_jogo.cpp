@@ -6,18 +6,18 @@
 #include <chrono>
 #include <mutex>
 
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "gerador/executavel_do_pid.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "partida/acalmar.hpp"
 #include "partida/governador.hpp"
-#include "hardware/jogo_aberto.hpp"
 #include "partida/medicoes.hpp"
 #include "so/controle.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::partida {
 namespace {
@@ -74,7 +74,7 @@ bool elevado() {
   return e && *e;
 }
 
-const TabelaDeProcessos::Linha* linha_do_pid(const TabelaDeProcessos& t, std::uint32_t pid) {
+const medicao::TabelaDeProcessos::Linha* linha_do_pid(const medicao::TabelaDeProcessos& t, std::uint32_t pid) {
   for (const auto& l : t.linhas)
     if (l.processo.pid == pid) return &l;
   return nullptr;
@@ -120,11 +120,11 @@ std::vector<std::string> rodada_de_calmaria(EstadoDoGovernador& e, std::string_v
   std::vector<std::string> textos;
   if (e.modo == MODO_PARADO) return textos;
   if (!e.tabela) {
-    e.tabela = tabela_nova(JANELA_DA_PRIMEIRA_AMOSTRA);
+    e.tabela = medicao::tabela_nova(JANELA_DA_PRIMEIRA_AMOSTRA);
   } else {
-    (void)atualizar_tabela(*e.tabela);
+    (void)medicao::atualizar_tabela(*e.tabela);
   }
-  const TabelaDeProcessos& tabela = *e.tabela;
+  const medicao::TabelaDeProcessos& tabela = *e.tabela;
   const auto amostra = amostrar_processos(tabela, so::sistema().processador().logicos);
   std::optional<std::string> caminho_do_jogo;
   if (const auto* l = linha_do_pid(tabela, e.pid_do_jogo); l && !l->processo.caminho.empty())

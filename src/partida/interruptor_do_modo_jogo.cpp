@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/governador.hpp"
 #include "partida/governador_no_jogo.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::partida {

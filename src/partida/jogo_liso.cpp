@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_nvidia.hpp"
 #include "frame_boost/escolhas.hpp"
@@ -18,6 +17,7 @@
 #include "partida/frame_boost_no_jogo.hpp"
 #include "so/arquivos.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::partida {
 

@@ -15,12 +15,9 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/falhas.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "comunidade/envio.hpp"
+#include "frame_boost/geracao.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "medicao/amostrador_cpu.hpp"
@@ -29,12 +26,15 @@
 #include "medicao/sessao_de_quadros.hpp"
 #include "mudancas/pendencia.hpp"
 #include "partida/arquivos_da_partida.hpp"
-#include "comunidade/envio.hpp"
-#include "frame_boost/geracao.hpp"
-#include "rede/pings.hpp"
 #include "partida/rede_partidas.hpp"
 #include "rede/pings.hpp"
+#include "rede/pings.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/falhas.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::partida {
 namespace {

@@ -10,14 +10,14 @@
 
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json_opcional.hpp"
 #include "base/textos.hpp"
+#include "frame_boost/geracao.hpp"
 #include "jogos/catalogo.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "partida/arquivos_da_partida.hpp"
 #include "partida/governador.hpp"
-#include "frame_boost/geracao.hpp"
+#include "so/arquivo_de_estado.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::json {

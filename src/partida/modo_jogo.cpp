@@ -6,11 +6,11 @@
 
 #include "acesso/programas.hpp"
 #include "base/json_opcional.hpp"
-#include "base/log.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/governador.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::partida {
 namespace {

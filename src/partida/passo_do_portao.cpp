@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "partida/governador.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::partida {

@@ -9,13 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json_opcional.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
 #include "partida/arquivos_da_partida.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::json {

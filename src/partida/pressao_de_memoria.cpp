@@ -8,12 +8,12 @@
 #include <mutex>
 #include <optional>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "partida/arquivos_da_partida.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::partida {
 namespace {

@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "partida/arquivos_da_partida.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::json {

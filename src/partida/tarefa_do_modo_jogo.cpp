@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/governador_no_jogo.hpp"
 #include "partida/modo_jogo.hpp"
 #include "partida/portao.hpp"
 #include "partida/pressao_de_memoria.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::partida {
 namespace {

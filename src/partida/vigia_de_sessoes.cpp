@@ -3,16 +3,16 @@
 #include <chrono>
 #include <mutex>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "driver/cores_na_troca.hpp"
-#include "partida/frame_boost_no_jogo.hpp"
 #include "jogos/catalogo.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/fivem.hpp"
 #include "jogos/pedido_de_jogar.hpp"
 #include "overlay/ao_abrir_o_jogo.hpp"
+#include "partida/frame_boost_no_jogo.hpp"
 #include "rede/prioridade_na_rede.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "turbo/jogar.hpp"
 

@@ -3,10 +3,10 @@
 #include <fmt/core.h>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "partida/arquivos_da_partida.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::prova {

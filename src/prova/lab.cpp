@@ -5,16 +5,16 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "frame_boost/geracao.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "medicao/captura.hpp"
 #include "medicao/estatistica.hpp"
 #include "partida/arquivos_da_partida.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::prova {
 namespace {

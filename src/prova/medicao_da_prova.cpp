@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "jogos/configuracoes_gta.hpp"
@@ -17,7 +13,11 @@
 #include "medicao/sessao_de_quadros.hpp"
 #include "partida/medicoes.hpp"
 #include "prova/arquivo_de_prova.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::prova {
 namespace {

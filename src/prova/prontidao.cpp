@@ -12,6 +12,7 @@
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
+#include "medicao/tabela_de_processos.hpp"
 #include "partida/acalmar.hpp"
 #include "partida/vigia_de_sessoes.hpp"
 #include "rede/intocaveis.hpp"
@@ -101,7 +102,7 @@ LeiturasDaProntidao ler_prontidao(const std::function<bool()>& modo_jogo) {
     l.monitores.push_back(MonitorLido{std::move(m.descricao), m.hz_atual, std::move(m.hz_disponiveis)});
   l.tetos = driver::procurar_tetos_escondidos().tetos.size();
 
-  const auto tabela = partida::tabela_nova(std::chrono::seconds(1));
+  const auto tabela = medicao::tabela_nova(std::chrono::seconds(1));
   const so::Memoria memoria = so::sistema().memoria();
   double logicos = so::sistema().processador().logicos;
   if (logicos == 0) logicos = 1;

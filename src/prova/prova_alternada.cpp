@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 
 #include "acesso/registro.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "partida/medicoes.hpp"
 #include "prova/arquivo_de_prova.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::prova {
 

@@ -6,14 +6,14 @@
 #include <chrono>
 #include <mutex>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "energia/trava_do_plano.hpp"
 #include "partida/arquivos_da_partida.hpp"
 #include "prova/arquivo_de_prova.hpp"
 #include "prova/prova_alternada.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::prova {

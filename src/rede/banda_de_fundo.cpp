@@ -10,12 +10,12 @@
 
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "rede/intocaveis.hpp"
 #include "rede/pings.hpp"
 #include "scripts/banda.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {

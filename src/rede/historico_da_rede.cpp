@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "base/tempo.hpp"
 #include "rede/inicial_maiuscula.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::rede {
 namespace {

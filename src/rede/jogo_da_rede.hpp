@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/arquivo_de_estado.hpp"
+#include "so/arquivo_de_estado.hpp"
 
 namespace quelmo::rede {
 

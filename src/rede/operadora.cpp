@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "acesso/brancos.hpp"
-#include "base/arquivo_de_estado.hpp"
 #include "base/json.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "rede/pedidos_https.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "base/log.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {

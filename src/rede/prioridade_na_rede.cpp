@@ -4,10 +4,10 @@
 #include <string>
 
 #include "acesso/powershell.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "rede/banda_de_fundo.hpp"
 #include "scripts/banda.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/programas.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "rede/pings.hpp"
 #include "rede/placa_da_internet.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::rede {

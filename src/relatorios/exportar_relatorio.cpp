@@ -7,11 +7,11 @@
 
 #include "acesso/programas.hpp"
 #include "ajustes/exportar.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "scripts/edge.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::relatorios {
 namespace {

@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::travadas {

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "base/log.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
@@ -16,6 +15,7 @@
 #include "mudancas/pendencia.hpp"
 #include "rede/intocaveis.hpp"
 #include "so/controle.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "travadas/memoria.hpp"
 #include "travadas/teste_da_travada.hpp"
@@ -89,7 +89,7 @@ AmbienteDaTravada padrao() {
 }
 
 std::function<Resultado<std::unique_ptr<FonteDeAmostras>>(std::uint32_t)> contadores_do_sistema(
-    std::function<std::unique_ptr<medicao::TabelaDeProcessos>()> tabela_de_processos) {
+    std::function<std::unique_ptr<medicao::FonteDeProcessos>()> tabela_de_processos) {
   return [tabela_de_processos = std::move(tabela_de_processos)](
              std::uint32_t pid_do_jogo) -> Resultado<std::unique_ptr<FonteDeAmostras>> {
     auto c = medicao::abrir_contadores();

@@ -43,7 +43,7 @@ struct AmbienteDaTravada {
   std::function<Resultado<std::unique_ptr<FonteDeAmostras>>(std::uint32_t pid_do_jogo)> abrir_contadores;
   // The running programs the system sampler reads each program's share from; without one no program
   // can be suspected. The shell installs the one the live monitor uses.
-  std::function<std::unique_ptr<medicao::TabelaDeProcessos>()> tabela_de_processos;
+  std::function<std::unique_ptr<medicao::FonteDeProcessos>()> tabela_de_processos;
   std::function<std::pair<std::optional<std::string>, std::optional<std::string>>()> ler_driver_e_windows;
   std::function<bool()> modo_seguro;
   std::function<void(std::string_view evento, const json::JsonOrdenado& carga)> emitir;

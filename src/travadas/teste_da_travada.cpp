@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::travadas {

@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 
 #include "acesso/jogos_e_anticheats.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "medicao/sessao_de_quadros.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::turbo {
 namespace {

@@ -8,19 +8,19 @@
 
 #include <fmt/format.h>
 
+#include "base/progresso.hpp"
+#include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/emissor.hpp"
-#include "turbo/comandos.hpp"
 #include "comandos/tarefas.hpp"
-#include "base/log.hpp"
-#include "base/progresso.hpp"
-#include "base/textos.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
 #include "turbo/afinidade_do_jogo.hpp"
+#include "turbo/comandos.hpp"
 #include "turbo/resultados_cpuset.hpp"
 
 namespace quelmo::app {

@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "frame_boost/escolhas.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
 #include "turbo/receita.hpp"
 #include "turbo/turbo_no_jogo.hpp"
 

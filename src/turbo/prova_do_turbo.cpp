@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_nvidia.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 #include "turbo/afinidade_do_jogo.hpp"
 #include "turbo/julgamento_da_prova.hpp"

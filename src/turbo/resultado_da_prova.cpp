@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/registro.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
-#include "so/plataforma.hpp"
 #include "base/textos.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/captura.hpp"
 #include "medicao/sessao_de_quadros.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::turbo {
 namespace {

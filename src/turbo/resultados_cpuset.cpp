@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
-#include "base/arquivo_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::turbo {

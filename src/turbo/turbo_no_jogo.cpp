@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "acesso/jogos_e_anticheats.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_nvidia.hpp"
 #include "frame_boost/regras_do_boost.hpp"
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "turbo/prova_do_turbo.hpp"
 

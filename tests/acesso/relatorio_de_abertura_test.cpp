@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "acesso/sondas.hpp"
-#include "base/log.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::acesso {
 namespace {

@@ -11,15 +11,15 @@
 #include "ajustes/aplicar.hpp"
 #include "ajustes/niveis.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
+#include "app/registro_de_comandos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "estado/estado.hpp"
-#include "app/registro_de_comandos.hpp"
-#include "base/tempo.hpp"
 #include "comum/filho_de_teste.hpp"
+#include "estado/estado.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
 #include "simulado/maquina/plataforma_simulada.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::teste {
 namespace {

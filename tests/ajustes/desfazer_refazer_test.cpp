@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "ajustes/comandos_de_mudancas.hpp"
-#include "base/pastas.hpp"
 #include "partida/portao.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::teste {
 namespace {

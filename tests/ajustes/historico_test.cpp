@@ -1,8 +1,8 @@
 // The history commands: newest first, the table's flags only for tweaks of the table, and the
 // outcome of reading changes.json at start-up.
 #include "ajustes/comandos_de_mudancas.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -13,14 +13,15 @@
 #include "ajustes/condicoes.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
 #include "app/aplicacao_falsa.hpp"
+#include "app/construcao_do_estado.hpp"
+#include "app/inicio.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "app/inicio.hpp"
 #include "estado/preferencias.hpp"
-#include "base/pastas.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::so::simulado {
 void registrar_substituto_powercfg();

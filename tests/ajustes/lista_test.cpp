@@ -7,6 +7,7 @@
 #include "ajustes/condicoes.hpp"
 #include "ajustes/lista.hpp"
 #include "ambiente_de_leitura.hpp"
+#include "app/construcao_do_estado.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
 

@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "ajustes/comandos_de_mudancas.hpp"
-#include "base/log.hpp"
-#include "comum/danos_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/governador.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::teste {
 namespace {

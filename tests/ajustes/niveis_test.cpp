@@ -6,11 +6,12 @@
 #include "ajustes/ajuste.hpp"
 #include "ajustes/niveis.hpp"
 #include "ambiente_de_leitura.hpp"
-#include "comandos/comandos.hpp"
 #include "app/configuracao.hpp"
-#include "estado/estado.hpp"
-#include "base/pastas.hpp"
+#include "app/construcao_do_estado.hpp"
 #include "base/textos.hpp"
+#include "comandos/comandos.hpp"
+#include "estado/estado.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::ajustes {
 namespace {

@@ -15,14 +15,14 @@
 #include "ajustes/ajuste_quente.hpp"
 #include "ajustes/ambiente_de_leitura.hpp"
 #include "ajustes/executor.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/estado_json.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/maquina/parametros_simulados.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::teste {
 

@@ -8,10 +8,10 @@
 #include <set>
 
 #include "ajustes/comandos_de_mudancas.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "comum/filho_de_teste.hpp"
 #include "simulado/maquina/plataforma_simulada.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::teste {
 namespace {

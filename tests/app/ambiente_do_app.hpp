@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/inicio.hpp"
 #include "app/instancia.hpp"
@@ -24,16 +23,17 @@
 #include "app/registro_de_comandos.hpp"
 #include "app/sessao.hpp"
 #include "app/vigia_do_webview.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "casca/casca.hpp"
+#include "comandos/comandos.hpp"
 #include "energia/processador.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "hardware/perfil.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::teste {
 

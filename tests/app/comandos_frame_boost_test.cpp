@@ -11,13 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/jogos_e_anticheats.hpp"
-#include "app/aplicacao_falsa.hpp"
 #include "app/ambiente_do_app.hpp"
-#include "comum/esperar_no_relogio.hpp"
+#include "app/aplicacao_falsa.hpp"
 #include "comandos/comandos.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "estado/estado.hpp"
 #include "estado/flags.hpp"
-#include "base/tempo.hpp"
 #include "frame_boost/escala.hpp"
 #include "frame_boost/escolhas.hpp"
 #include "gerador/ciclo_de_vida.hpp"
@@ -29,12 +28,13 @@
 #include "mudancas/historico.hpp"
 #include "partida/frame_boost_no_jogo.hpp"
 #include "partida/medicoes.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/hardware/drivers_simulados.hpp"
-#include "simulado/maquina/estado.hpp"
-#include "simulado/telas/estado_janelas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/estado.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::teste {
 namespace {

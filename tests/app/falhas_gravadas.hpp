@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/pastas.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::teste {

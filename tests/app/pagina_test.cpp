@@ -8,14 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "comandos/comandos.hpp"
+#include "ambiente_do_app.hpp"
 #include "app/despacho.hpp"
 #include "app/inicio.hpp"
 #include "app/registro_de_comandos.hpp"
-#include "base/log.hpp"
-#include "so/plataforma.hpp"
+#include "comandos/comandos.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
-#include "ambiente_do_app.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {

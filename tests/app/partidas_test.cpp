@@ -7,15 +7,14 @@
 
 #include "ajustes/pc_de_aplicacao.hpp"
 #include "app/aplicacao_falsa.hpp"
-#include "comandos/argumentos.hpp"
-#include "comandos/comandos.hpp"
-#include "estado/estado.hpp"
 #include "app/partidas.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/saida.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/pastas.hpp"
 #include "casca/casca.hpp"
+#include "comandos/argumentos.hpp"
+#include "comandos/comandos.hpp"
+#include "comandos/tarefas.hpp"
+#include "estado/estado.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
 #include "mudancas/desfazer.hpp"
@@ -23,6 +22,7 @@
 #include "partida/arquivos_da_partida.hpp"
 #include "partida/governador.hpp"
 #include "partida/medicoes.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::so::simulado {
 void registrar_substituto_powercfg();

@@ -9,19 +9,19 @@
 #include <functional>
 
 #include "app/ambiente_do_app.hpp"
+#include "app/recuperacao.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "rede/comandos/provar_placa.hpp"
-#include "app/recuperacao.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/pendencia.hpp"
-#include "so/plataforma.hpp"
+#include "relatorios/comandos/provar_placa.hpp"
 #include "simulado/maquina/estado.hpp"
-#include "simulado/telas/estado_janelas.hpp"
 #include "simulado/maquina/estado_json.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -10,17 +10,17 @@
 
 #include "../comum/back_end_substituto.hpp"
 #include "../comum/filho_de_teste.hpp"
-#include "comunidade/comandos/donos_da_nuvem.hpp"
-#include "estado/preferencias.hpp"
-#include "base/pastas.hpp"
+#include "ajustes/comandos/donos_da_nuvem.hpp"
 #include "comunidade/identidade.hpp"
 #include "comunidade/nuvem.hpp"
+#include "estado/preferencias.hpp"
 #include "partida/medicao_automatica.hpp"
 #include "partida/medicoes.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/maquina/plataforma_simulada.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {

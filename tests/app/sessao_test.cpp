@@ -6,15 +6,15 @@
 
 #include <fmt/core.h>
 
-#include "comandos/comandos.hpp"
+#include "ambiente_do_app.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
-#include "so/plataforma.hpp"
+#include "comandos/comandos.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
-#include "ambiente_do_app.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "comandos/tarefas.hpp"
-#include "base/falhas.hpp"
-#include "casca/casca.hpp"
-#include "falhas_gravadas.hpp"
-#include "so/plataforma.hpp"
-#include "simulado/maquina/maquina_de_teste.hpp"
 #include "ambiente_do_app.hpp"
+#include "casca/casca.hpp"
+#include "comandos/tarefas.hpp"
+#include "falhas_gravadas.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/falhas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/arquivo_de_estado.hpp"
+#include "so/arquivo_de_estado.hpp"
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/json.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "plataforma_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/falhas.hpp"
+#include "so/falhas.hpp"
 
 #include <gtest/gtest.h>
 

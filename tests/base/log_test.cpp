@@ -1,4 +1,4 @@
-#include "base/log.hpp"
+#include "so/log.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/pastas.hpp"
+#include "so/pastas.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 
 TABELA = """\
 # bottom to top
-so:
-base: so
-so/posix: base
+base:
+so: base
+so/posix: so
 scripts: base
 acesso: base scripts
 jogos: acesso
@@ -34,6 +34,10 @@ CASOS = [
      ['src/so/i.hpp:1: a camada so inclui "so/posix/p.hpp", da camada so/posix, que ela não pode usar']),
     ("an unlisted subfolder belongs to its room", {"src/so/modelo/m.cpp": '#include "so/posix/p.hpp"\n'},
      ['src/so/modelo/m.cpp:1: a camada so inclui "so/posix/p.hpp", da camada so/posix, que ela não pode usar']),
+    ("an area's subfolder is the area: it may not reach a room above it",
+     {"src/jogos/comandos/c.cpp": '#include "jogos/j.hpp"\n#include "alto/a.hpp"\n', "src/jogos/j.hpp": "",
+      "src/alto/a.hpp": ""},
+     ['src/jogos/comandos/c.cpp:2: a camada jogos inclui "alto/a.hpp", da camada alto, que ela não pode usar']),
     ("an include beside the file", {"src/jogos/sub/x.hpp": "", "src/jogos/j.cpp": '#include "sub/x.hpp"\n'}, []),
     ("outside libraries and plain names", {"src/base/b.cpp": '#include "nlohmann/json.hpp"\n#include "b.hpp"\n'}, []),
     ("a listed room without its folder yet", {"src/acesso/a.cpp": '#include "scripts/s.hpp"\n'}, []),
@@ -46,6 +50,9 @@ CASOS = [
     ("a table naming a room before its line",
      {"src/camadas.txt": "base: so\nso:\n", "src/base/b.cpp": ""},
      ["src/camadas.txt:1: a camada base usa so, que não está listada antes dela"]),
+    ("a folder's rooms apart from each other",
+     {"src/camadas.txt": "base:\nso: base\nscripts: so\nso/posix: scripts\n"},
+     ["src/camadas.txt:4: a camada so/posix não está junto das outras camadas de src/so"]),
     ("a room listed twice", {"src/camadas.txt": "so:\nso:\n"}, ["src/camadas.txt:2: a camada so já foi listada"]),
 ]
 

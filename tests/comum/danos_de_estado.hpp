@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "base/arquivo_de_estado.hpp"
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "so/arquivo_de_estado.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 #include "so/posix/arquivos_posix.hpp"
-#include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
 

@@ -8,18 +8,18 @@
 #include <nlohmann/json.hpp>
 
 #include "../comum/back_end_substituto.hpp"
-#include "base/log.hpp"
-#include "comum/danos_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/resumos.hpp"
 #include "base/textos.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "comunidade/identidade.hpp"
 #include "comunidade/nuvem.hpp"
 #include "comunidade/servidor.hpp"
-#include "so/plataforma.hpp"
-#include "so/posix/arquivos_posix.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
+#include "so/posix/arquivos_posix.hpp"
 
 namespace quelmo::comunidade {
 namespace {

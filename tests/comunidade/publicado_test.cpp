@@ -8,13 +8,13 @@
 #include "../comum/filho_de_teste.hpp"
 #include "../comum/servidor_substituto.hpp"
 #include "acesso/brancos.hpp"
-#include "comum/danos_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "comunidade/publicado.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/maquina/plataforma_simulada.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::comunidade {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
-#include "base/tempo.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::diagnostico {
 namespace {

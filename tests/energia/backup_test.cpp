@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "base/log.hpp"
 #include "comum/danos_de_estado.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "energia/powercfg.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::energia {
 namespace {

@@ -2,12 +2,12 @@
 // unreadable file aside, the unlocked-base list, the choice's label and the two slots.
 #include <gtest/gtest.h>
 
-#include "base/pastas.hpp"
-#include "comum/danos_de_estado.hpp"
 #include "base/textos.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "frame_boost/escolhas.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::testes {
 namespace {

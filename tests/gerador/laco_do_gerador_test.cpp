@@ -4,19 +4,19 @@
 #include <chrono>
 
 #include "acesso/programas.hpp"
-#include "base/log.hpp"
 #include "casos_do_gerador/placa_com_papeis.hpp"
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
 #include "gerador/encaixe.hpp"
 #include "gerador/laco_do_gerador.hpp"
-#include "so/plataforma.hpp"
-#include "simulado/telas/estado_janelas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
-#include "simulado/quadros/janela_do_gerador_simulada.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/quadros/janela_do_gerador_simulada.hpp"
 #include "simulado/quadros/placa_gravadora.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::gerador {
 namespace {

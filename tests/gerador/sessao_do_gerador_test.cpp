@@ -7,17 +7,17 @@
 #include <memory>
 #include <thread>
 
-#include "base/pastas.hpp"
 #include "comum/esperar_no_relogio.hpp"
 #include "gerador/ciclo_de_vida.hpp"
 #include "gerador/controlador.hpp"
 #include "gerador/estado_do_gerador.hpp"
 #include "gerador/janela_do_processo.hpp"
-#include "so/plataforma.hpp"
-#include "simulado/telas/estado_janelas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::gerador {
 namespace {

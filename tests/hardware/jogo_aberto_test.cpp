@@ -6,11 +6,11 @@
 
 #include "app/inicio.hpp"
 #include "app/vigia_de_sessoes.hpp"
-#include "base/log.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "jogos/pc_de_jogo.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "maquina_de_hardware.hpp"
-#include "hardware/jogo_aberto.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::hardware {
 namespace {

@@ -11,13 +11,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
 #include "app/registro_de_comandos.hpp"
-#include "base/tempo.hpp"
 #include "casca/casca.hpp"
 #include "comando_de_teste.hpp"
+#include "comandos/comandos.hpp"
 #include "maquina_de_hardware.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::hardware {
 namespace {

@@ -11,17 +11,17 @@
 #include <string>
 #include <thread>
 
+#include "app/registro_de_comandos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "comum/esperar_no_relogio.hpp"
 #include "estado/estado.hpp"
-#include "app/registro_de_comandos.hpp"
-#include "base/log.hpp"
 #include "hardware/troca_de_hz.hpp"
 #include "maquina_de_hardware.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/pendencia.hpp"
 #include "simulado/maquina/estado.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::hardware::teste {
 

@@ -8,8 +8,9 @@
 #include <sstream>
 
 #include "app/ambiente_do_app.hpp"
-#include "estado/estado.hpp"
+#include "app/construcao_do_estado.hpp"
 #include "comum/filho_de_teste.hpp"
+#include "estado/estado.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"

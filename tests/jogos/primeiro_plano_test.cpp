@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "base/log.hpp"
 #include "comum/danos_de_estado.hpp"
 #include "jogos/pc_de_jogo.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::jogos {
 namespace {

@@ -10,13 +10,13 @@
 #include "ajustes/aplicar.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
 #include "app/aplicacao_falsa.hpp"
+#include "app/registro_de_comandos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "app/registro_de_comandos.hpp"
-#include "base/pastas.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::teste {

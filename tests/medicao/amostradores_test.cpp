@@ -9,16 +9,16 @@
 #include <map>
 #include <thread>
 
-#include "comum/esperar_no_relogio.hpp"
 #include "base/textos.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "medicao/amostrador_cpu.hpp"
 #include "medicao/amostrador_gpu.hpp"
 #include "medicao/contadores_ao_vivo.hpp"
 #include "medicao/sondas_de_carga.hpp"
-#include "so/plataforma.hpp"
-#include "so/posix/relogio_escalado.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
+#include "so/posix/relogio_escalado.hpp"
 
 namespace quelmo::medicao {
 namespace {
@@ -500,7 +500,7 @@ TEST_F(Nvml, ContadoresDoPcSimuladoSeguemOJogoEOsContadoresDeTaxa) {
 
 // ---- Live-diagnosis sampler ----
 
-class TabelaFixa : public TabelaDeProcessos {
+class TabelaFixa : public FonteDeProcessos {
  public:
   explicit TabelaFixa(std::vector<UsoDeProcesso> p) : p_(std::move(p)) {}
   void atualizar() override { ++atualizacoes; }

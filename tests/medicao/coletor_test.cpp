@@ -12,21 +12,21 @@
 
 #include <fmt/format.h>
 
-#include "comandos/comandos.hpp"
-#include "estado/estado.hpp"
 #include "base/json.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "comandos/comandos.hpp"
 #include "comum/esperar_no_relogio.hpp"
+#include "estado/estado.hpp"
 #include "medicao/amostrador_gpu.hpp"
 #include "medicao/coletor.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
 #include "partida/medicoes.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::medicao {
 namespace {

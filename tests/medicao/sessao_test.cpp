@@ -6,14 +6,14 @@
 #include <chrono>
 #include <future>
 
-#include "base/log.hpp"
 #include "medicao/captura.hpp"
 #include "medicao/sessao_de_quadros.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
 #include "simulado/rastreamento/rastreamento_simulado.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::testes {
 namespace {

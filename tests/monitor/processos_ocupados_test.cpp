@@ -9,8 +9,8 @@
 namespace quelmo::monitor {
 namespace {
 
-partida::TabelaDeProcessos::Linha linha(std::uint32_t pid, std::string nome, double cpu_de_um, std::uint64_t mib = 1) {
-  partida::TabelaDeProcessos::Linha l;
+medicao::TabelaDeProcessos::Linha linha(std::uint32_t pid, std::string nome, double cpu_de_um, std::uint64_t mib = 1) {
+  medicao::TabelaDeProcessos::Linha l;
   l.processo.pid = pid;
   l.processo.nome = std::move(nome);
   l.processo.memoria_bytes = mib * 1048576;
@@ -19,7 +19,7 @@ partida::TabelaDeProcessos::Linha linha(std::uint32_t pid, std::string nome, dou
 }
 
 TEST(ProcessosOcupados, InstanciasSomadasOrdemEstavelEOsOitoPrimeiros) {
-  partida::TabelaDeProcessos t;
+  medicao::TabelaDeProcessos t;
   // Four logical processors: 40 % of one is 10 % of the machine.
   t.linhas = {linha(0, "System Idle Process", 380), linha(4, "System", 8),    linha(100, "chrome.exe", 40, 300),
               linha(101, "chrome.exe", 20, 200),    linha(102, "chrome.exe", 4, 100), linha(200, "Discord.exe", 8),
@@ -37,7 +37,7 @@ TEST(ProcessosOcupados, InstanciasSomadasOrdemEstavelEOsOitoPrimeiros) {
 }
 
 TEST(ProcessosOcupados, PoucosNomesListamTodosEJson) {
-  partida::TabelaDeProcessos t;
+  medicao::TabelaDeProcessos t;
   t.linhas = {linha(10, "x.exe", 50, 2), linha(11, "y.exe", 100, 1)};
   const auto j = processos_agrupados_para_json(agrupar_processos_ocupados(t, 0, {}));
   EXPECT_EQ(j.dump(), R"([{"name":"y.exe","cpu_percent":100.0,"ram_mb":1.0,"instances":1,"in_startup":false},)"

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "base/log.hpp"
-#include "base/pastas.hpp"
-#include "base/tempo.hpp"
+#include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/espera_do_jogo.hpp"
 #include "mudancas/historico.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::testes::espera_do_jogo {
 namespace {

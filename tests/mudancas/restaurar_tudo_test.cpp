@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "acesso/registro.hpp"
-#include "base/tempo.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/restaurar_tudo.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/estado_json.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/maquina/plataforma_simulada.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 extern char** environ;
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "acesso/trava_do_plano.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/restaurar_tudo.hpp"
 #include "mudancas/setters.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::testes::trava_do_plano {
 namespace {

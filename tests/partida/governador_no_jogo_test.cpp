@@ -5,10 +5,8 @@
 #include <functional>
 #include <thread>
 
-#include "base/log.hpp"
 #include "diagnostico/pressao.hpp"
 #include "mudancas/pendencia.hpp"
-#include "pc_da_partida.hpp"
 #include "partida/acalmar.hpp"
 #include "partida/governador.hpp"
 #include "partida/governador_no_jogo.hpp"
@@ -17,7 +15,9 @@
 #include "partida/portao.hpp"
 #include "partida/pressao_de_memoria.hpp"
 #include "partida/tarefa_do_modo_jogo.hpp"
+#include "pc_da_partida.hpp"
 #include "rede/intocaveis.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::teste {
 namespace {

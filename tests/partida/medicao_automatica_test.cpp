@@ -10,19 +10,19 @@
 #include <limits>
 
 #include "comandos/tarefas.hpp"
-#include "base/log.hpp"
-#include "base/tempo.hpp"
 #include "comum/filho_de_teste.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "mudancas/pendencia.hpp"
-#include "pc_da_partida.hpp"
 #include "partida/medicao_automatica.hpp"
 #include "partida/portao.hpp"
 #include "partida/rede_partidas.hpp"
-#include "so/posix/arquivos_posix.hpp"
-#include "simulado/telas/estado_janelas.hpp"
+#include "pc_da_partida.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
+#include "simulado/telas/estado_janelas.hpp"
+#include "so/log.hpp"
+#include "so/posix/arquivos_posix.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::teste {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ajustes/comandos_de_mudancas.hpp"
-#include "base/pastas.hpp"
 #include "partida/arquivos_da_partida.hpp"
 #include "partida/governador.hpp"
 #include "partida/medicoes.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::teste {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "base/log.hpp"
-#include "base/pastas.hpp"
 #include "comum/danos_de_estado.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::prova {
 namespace {

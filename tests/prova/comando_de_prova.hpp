@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ajustes/ambiente_de_leitura.hpp"
+#include "base/textos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "base/pastas.hpp"
-#include "base/textos.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::teste {

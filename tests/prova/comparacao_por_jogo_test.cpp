@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "prova/comparacao_por_jogo.hpp"
 #include "ajustes/ambiente_de_leitura.hpp"
+#include "base/textos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "base/pastas.hpp"
-#include "base/textos.hpp"
 #include "jogos/primeiro_plano.hpp"
+#include "prova/comparacao_por_jogo.hpp"
+#include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::prova {

@@ -7,10 +7,10 @@
 #include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "prova/lab.hpp"
-#include "turbo/resultado_da_prova.hpp"
-#include "base/log.hpp"
-#include "simulado/quadros/estado_quadros.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
+#include "so/log.hpp"
+#include "turbo/resultado_da_prova.hpp"
 
 namespace quelmo::teste {
 namespace {

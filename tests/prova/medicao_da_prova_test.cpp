@@ -4,11 +4,11 @@
 
 #include <chrono>
 
-#include "base/log.hpp"
 #include "comando_de_prova.hpp"
 #include "prova/medicao_da_prova.hpp"
-#include "simulado/quadros/estado_quadros.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "simulado/quadros/estado_quadros.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::teste {
 namespace {

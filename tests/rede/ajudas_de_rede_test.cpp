@@ -4,18 +4,18 @@
 
 #include <thread>
 
-#include "comum/esperar_no_relogio.hpp"
 #include "base/json.hpp"
-#include "base/log.hpp"
 #include "comum/erro_de.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "rede/banda_de_fundo.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "rede/prioridade_na_rede.hpp"
 #include "rede/varredura_do_wifi.hpp"
-#include "so/plataforma.hpp"
-#include "simulado/processos/contagem_de_execucoes.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::testes {
 namespace {

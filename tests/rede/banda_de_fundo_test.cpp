@@ -7,19 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/esperar_no_relogio.hpp"
 #include "acesso/registro.hpp"
 #include "base/json.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
 #include "comum/erro_de.hpp"
+#include "comum/esperar_no_relogio.hpp"
 #include "rede/banda_de_fundo.hpp"
 #include "rede/jogo_da_rede.hpp"
-#include "so/plataforma.hpp"
-#include "simulado/processos/contagem_de_execucoes.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/processos/contagem_de_execucoes.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::testes {
 namespace {

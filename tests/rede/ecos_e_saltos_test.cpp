@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "rede/pings.hpp"
-#include "base/log.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/textos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
-#include "base/pastas.hpp"
-#include "base/textos.hpp"
 #include "rede/historico_da_rede.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::testes {
 namespace {

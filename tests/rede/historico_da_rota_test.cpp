@@ -6,13 +6,13 @@
 
 #include <thread>
 
-#include "base/log.hpp"
-#include "comum/danos_de_estado.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
+#include "comum/danos_de_estado.hpp"
 #include "rede/historico_da_rota.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::testes {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "../comum/servidor_substituto.hpp"
 #include "app/ambiente_do_app.hpp"
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "rede/operadora.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::teste {
 namespace {

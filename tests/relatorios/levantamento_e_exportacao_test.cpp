@@ -15,23 +15,23 @@
 
 #include "acesso/sondas.hpp"
 #include "app/ambiente_do_app.hpp"
-#include "comandos/comandos.hpp"
-#include "estado/estado.hpp"
 #include "app/registro_de_comandos.hpp"
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
+#include "comandos/comandos.hpp"
 #include "comum/esperar_no_relogio.hpp"
+#include "estado/estado.hpp"
 #include "relatorios/exportar_relatorio.hpp"
 #include "relatorios/levantamento.hpp"
 #include "relatorios/relatorio_de_exemplo.hpp"
 #include "relatorios/relatorio_html.hpp"
 #include "scripts/boot.hpp"
-#include "so/plataforma.hpp"
-#include "so/posix/arquivos_posix.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/maquina/registro_de_eventos.hpp"
 #include "simulado/substitutos/substituto_relatorio.hpp"
+#include "so/plataforma.hpp"
+#include "so/posix/arquivos_posix.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::relatorios {
 namespace {

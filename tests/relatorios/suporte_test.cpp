@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "base/pastas.hpp"
+#include "base/textos.hpp"
 #include "comum/danos_de_estado.hpp"
 #include "comum/pico_de_memoria.hpp"
-#include "base/textos.hpp"
 #include "mudancas/historico.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {
 namespace {

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <map>
 
-#include "base/pastas.hpp"
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/log.hpp"
 #include "comum/danos_de_estado.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 #include "turbo/turbo_no_jogo.hpp"
 
 namespace quelmo::turbo {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "base/log.hpp"
 #include "comum/danos_de_estado.hpp"
-#include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::turbo {
 namespace {

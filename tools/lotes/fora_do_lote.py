@@ -64,11 +64,14 @@ def names(path):
     return out, aliases
 
 # The folder whose target a source belongs to: the simulated PC's folders are batched as one target,
-# its operator tool apart.
+# its operator tool apart; an area's subfolders (its handlers in comandos/, its win32/) go with the area,
+# but the seam's back ends, each a library of its own.
 def alvo(dp):
     partes = os.path.normpath(dp).split(os.sep)
     if partes[:2] == ['src', 'simulado'] and partes[2:3] != ['ferramenta']:
         return os.path.join('src', 'simulado')
+    if partes[0] == 'src' and len(partes) > 2 and partes[1] != 'so' and partes[1] != 'simulado':
+        return os.path.join(*partes[:2])
     return dp
 groups = collections.defaultdict(list)
 for root in sys.argv[1:]:

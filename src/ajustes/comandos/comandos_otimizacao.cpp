@@ -4,21 +4,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ajustes/comandos/registro.hpp"
 #include "ajustes/otimizar_agora.hpp"
 #include "ajustes/servicos_essenciais.hpp"
+#include "base/json.hpp"
+#include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "estado/estado.hpp"
 #include "comandos/emissor.hpp"
-#include "estado/preferencias.hpp"
-#include "ajustes/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
-#include "base/json.hpp"
-#include "base/log.hpp"
-#include "base/textos.hpp"
+#include "estado/estado.hpp"
+#include "estado/preferencias.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/restaurar_tudo.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::app {
 namespace {

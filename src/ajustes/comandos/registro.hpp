@@ -1,6 +1,5 @@
 #pragma once
-// The ajustes area's rows of the command table that read the managed state or areas above it
-// (q_ajustes_comandos); app/'s table builder calls each once.
+// The ajustes area's rows of the command table; app/'s table builder calls each once.
 #include <functional>
 
 #include "mudancas/restaurar_tudo_partes.hpp"
@@ -15,8 +14,6 @@ void registrar_comandos_de_ajustes(TabelaDeComandos& tabela);
 void registrar_comandos_de_aplicar_ajustes(TabelaDeComandos& tabela);
 // Undo, history, recovery of an interrupted batch, export.
 void registrar_comandos_de_mudancas(TabelaDeComandos& tabela);
-// Conflicts between tweaks, what the program changes and the myths it does not follow, the self-check.
-void registrar_comandos_de_catalogo_de_mudancas(TabelaDeComandos& tabela);
 // Game mode, game priority and readiness.
 void registrar_comandos_de_modo_jogo(TabelaDeComandos& tabela);
 
@@ -24,4 +21,11 @@ void registrar_comandos_de_modo_jogo(TabelaDeComandos& tabela);
 // `vizinhos`: the change model's neighbours with the shell's own pieces, read at each restore.
 using VizinhosDoRestaurarTudoAgora = std::function<mudancas::VizinhosDoRestaurarTudo()>;
 void registrar_comandos_de_otimizacao(TabelaDeComandos& tabela, VizinhosDoRestaurarTudoAgora vizinhos);
+// BIOS sheet and guide, restart to firmware, compatibility lab report.
+void registrar_comandos_de_bios(TabelaDeComandos& tabela);
+// The version, the release check, the invite link.
+void registrar_comandos_da_comunidade(TabelaDeComandos& tabela);
+// The roster's refresh of the published kill-list.
+void registrar_configuracao_publicada();
+
 }  // namespace quelmo::app

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "base/log.hpp"
 #include "casca/app_no_edge.hpp"
 #include "casca/contexto_da_aplicacao.hpp"
 #include "casca/hospedeiros.hpp"
 #include "casca/janela.hpp"
 #include "casca/nucleo.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/janela_de_mensagens_win32.hpp"

@@ -5,21 +5,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "driver/comandos/registro.hpp"
-#include "estado/estado.hpp"
-#include "estado/flags.hpp"
 #include "comandos/tarefas.hpp"
-#include "base/pastas.hpp"
-#include "base/textos.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
 #include "driver/aplicacao_das_cores.hpp"
+#include "driver/comandos/registro.hpp"
 #include "driver/dados_das_cores.hpp"
 #include "driver/placa_preferida.hpp"
+#include "estado/estado.hpp"
+#include "estado/flags.hpp"
 #include "hardware/placa_de_video.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
+#include "so/pastas.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
-// The driver area's rows of the command table that read the managed state or areas above it
-// (q_driver_comandos); app/'s table builder calls each once.
+// The driver area's rows of the command table; app/'s table builder calls each once.
 namespace quelmo::app {
 
 class TabelaDeComandos;
@@ -14,5 +13,7 @@ void registrar_cores_na_abertura();
 // That give-back, for colours a killed run left on, done once a run and before anything of this run
 // sets colours or profiles: done after them, it would take this run's own colours for a leftover.
 void devolver_cores_da_abertura_uma_vez();
+// FiveM's installation, pools and crashes; the hidden frame caps.
+void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -1,14 +1,14 @@
 #include <chrono>
 
-#include "comandos/comandos.hpp"
-#include "estado/estado.hpp"
-#include "energia/comandos/registro.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/log.hpp"
 #include "base/textos.hpp"
+#include "comandos/comandos.hpp"
+#include "comandos/tarefas.hpp"
 #include "energia/backup.hpp"
+#include "energia/comandos/registro.hpp"
 #include "energia/diagnostico_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
+#include "estado/estado.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -1,20 +1,20 @@
 #include <chrono>
 #include <memory>
 
+#include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/emissor.hpp"
+#include "comandos/tarefas.hpp"
 #include "energia/comandos/energia_de_jogo_no_app.hpp"
 #include "energia/comandos/registro.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/log.hpp"
-#include "base/textos.hpp"
 #include "energia/energia_de_jogo.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"
 #include "mudancas/desfazer.hpp"
 #include "partida/vigia_de_sessoes.hpp"
 #include "rede/varredura_do_wifi.hpp"
+#include "so/log.hpp"
 
 namespace quelmo::app {
 namespace {

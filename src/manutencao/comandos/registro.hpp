@@ -1,6 +1,5 @@
 #pragma once
-// The manutencao area's rows of the command table that read the managed state or areas above it
-// (q_manutencao_comandos); app/'s table builder calls each once.
+// The manutencao area's rows of the command table; app/'s table builder calls each once.
 namespace quelmo::app {
 
 class TabelaDeComandos;

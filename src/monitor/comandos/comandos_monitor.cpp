@@ -5,9 +5,9 @@
 
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/tarefas.hpp"
 #include "estado/estado.hpp"
 #include "monitor/comandos/registro.hpp"
-#include "comandos/tarefas.hpp"
 #include "monitor/diagnostico_ao_vivo.hpp"
 #include "monitor/gargalo_rapido.hpp"
 #include "monitor/processos_ocupados.hpp"
@@ -22,7 +22,7 @@ using json::JsonOrdenado;
 Resultado<JsonOrdenado> top_processes(ContextoDoComando& c) {
   const double logicos = c.estado.processadores;
   return c.estado.sistema.com([&](SistemaDoApp& s) {
-    (void)partida::atualizar_tabela(s.coletor.tabela);
+    (void)medicao::atualizar_tabela(s.coletor.tabela);
     s.coletor.carregado = true;
     return monitor::processos_agrupados_para_json(
         monitor::agrupar_processos_ocupados(s.coletor.tabela, logicos, s.executaveis_de_inicio));

@@ -1,6 +1,5 @@
 #pragma once
-// The monitor area's rows of the command table that read the managed state or areas above it
-// (q_monitor_comandos); app/'s table builder calls each once.
+// The monitor area's rows of the command table; app/'s table builder calls each once.
 namespace quelmo::app {
 
 class TabelaDeComandos;
@@ -9,5 +8,9 @@ class TabelaDeComandos;
 void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 // Baselines, the performance history, the streaming lab and the render plan.
 void registrar_comandos_de_retratos(TabelaDeComandos& tabela);
+// The metric snapshot.
+void registrar_comandos_de_medicao(TabelaDeComandos& tabela);
+// Frame generation: detection, the measured round, comparison and best choice.
+void registrar_comandos_de_framegen(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

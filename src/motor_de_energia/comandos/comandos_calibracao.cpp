@@ -5,24 +5,24 @@
 #include <chrono>
 #include <memory>
 
+#include "ajustes/leituras.hpp"
+#include "base/progresso.hpp"
+#include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/emissor.hpp"
+#include "comandos/tarefas.hpp"
+#include "comunidade/envio.hpp"
+#include "energia/pasta_de_energia.hpp"
 #include "estado/estado.hpp"
-#include "ajustes/leituras.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "motor_de_energia/comandos/medicao_de_energia.hpp"
 #include "motor_de_energia/comandos/registro.hpp"
-#include "comandos/tarefas.hpp"
-#include "base/tempo.hpp"
-#include "base/textos.hpp"
-#include "comunidade/envio.hpp"
-#include "hardware/jogo_aberto.hpp"
-#include "energia/pasta_de_energia.hpp"
-#include "base/log.hpp"
-#include "base/progresso.hpp"
 #include "motor_de_energia/modo_dinamico.hpp"
 #include "motor_de_energia/torneio.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/log.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::app {
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
-// The motor_de_energia area's rows of the command table that read the managed state or areas above it
-// (q_motor_de_energia_comandos); app/'s table builder calls each once.
+// The motor_de_energia area's rows of the command table; app/'s table builder calls each once.
 namespace quelmo::app {
 
 class TabelaDeComandos;

@@ -5,13 +5,13 @@
 
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "estado/estado.hpp"
-#include "relatorios/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
-#include "base/tempo.hpp"
+#include "estado/estado.hpp"
 #include "monitor/linha_de_base.hpp"
+#include "relatorios/comandos/registro.hpp"
 #include "relatorios/exportar_relatorio.hpp"
 #include "relatorios/relatorio_html.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::app {
 namespace {

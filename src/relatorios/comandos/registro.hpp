@@ -1,11 +1,14 @@
 #pragma once
-// The relatorios area's rows of the command table that read the managed state or areas above it
-// (q_relatorios_comandos); app/'s table builder calls each once.
+// The relatorios area's rows of the command table; app/'s table builder calls each once.
 namespace quelmo::app {
 
 class TabelaDeComandos;
 
 // The machine report on the Desktop, HTML and PDF.
 void registrar_comandos_de_relatorio(TabelaDeComandos& tabela);
+// Load, server and adapter tests of the network view.
+void registrar_comandos_de_testes_de_rede(TabelaDeComandos& tabela);
+// The quick machine diagnosis.
+void registrar_comandos_de_diagnostico(TabelaDeComandos& tabela);
 
 }  // namespace quelmo::app

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/tempo.hpp"
 #include "scripts/limite_do_processador.hpp"
-#include "simulado/processos/ferramentas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "simulado/processos/ferramentas.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::so::simulado {
 namespace {

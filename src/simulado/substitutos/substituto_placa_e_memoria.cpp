@@ -10,17 +10,17 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "base/tempo.hpp"
 #include "base/textos.hpp"
 #include "scripts/memoria.hpp"
 #include "scripts/placa_de_video.hpp"
-#include "simulado/maquina/estado.hpp"
 #include "simulado/hardware/estado_hardware.hpp"
 #include "simulado/hardware/estado_placa_e_memoria.hpp"
-#include "simulado/processos/ferramentas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
+#include "simulado/maquina/estado.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "simulado/processos/ferramentas.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::so::simulado {
 namespace {

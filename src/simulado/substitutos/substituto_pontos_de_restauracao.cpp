@@ -17,11 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/tempo.hpp"
 #include "scripts/pontos_de_restauracao.hpp"
-#include "simulado/processos/ferramentas.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "simulado/processos/ferramentas.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::so::simulado {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log.hpp"
+#include "so/log.hpp"
 #include "so/vulkan/escolha_da_placa.hpp"
 
 namespace quelmo::so::vulkan {

@@ -1,0 +1,34 @@
+#include <nlohmann/json.hpp>
+
+#include "comandos/comandos.hpp"
+#include "hardware/comandos/registro.hpp"
+#include "hardware/jogo_aberto.hpp"
+#include "jogos/catalogo.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using JsonOrdenado = nlohmann::ordered_json;
+
+Resultado<JsonOrdenado> catalogo_de_jogos(ContextoDoComando&) {
+  JsonOrdenado lista = JsonOrdenado::array();
+  for (const auto& jogo : jogos::CATALOGO_DE_JOGOS) lista.push_back(jogos::serializar_jogo_do_catalogo(jogo));
+  return lista;
+}
+
+Resultado<JsonOrdenado> jogo_aberto(ContextoDoComando&) {
+  return hardware::serializar_jogo_aberto(hardware::ler_jogo_aberto());
+}
+
+LinhaDeComando linha(std::string nome, Tratador t) {
+  return LinhaDeComando{std::move(nome), 7, Forma::SincronoValorOuErro, {}, std::move(t)};
+}
+
+}  // namespace
+
+void registrar_comandos_de_jogos(TabelaDeComandos& t) {
+  t.registrar(linha("catalogo_de_jogos", catalogo_de_jogos));
+  t.registrar(linha("jogo_aberto", jogo_aberto));
+}
+
+}  // namespace quelmo::app

@@ -1,0 +1,354 @@
+// The Turbo's commands and what the Turbo reaches of the shell: the open game, Frame Boost and the
+// base FPS under the history lock, the governor, game power, the measurements and the events.
+#include <atomic>
+#include <mutex>
+#include <chrono>
+#include <thread>
+
+#include "comandos/argumentos.hpp"
+#include "comandos/comandos.hpp"
+#include "comandos/emissor.hpp"
+#include "comandos/tarefas.hpp"
+#include "driver/ajustes_nvidia.hpp"
+#include "energia/energia_de_jogo.hpp"
+#include "estado/comandos_com_historico.hpp"
+#include "estado/estado.hpp"
+#include "estado/flags.hpp"
+#include "estado/preferencias.hpp"
+#include "gerador/estado_do_gerador.hpp"
+#include "hardware/jogo_aberto.hpp"
+#include "medicao/presentmon.hpp"
+#include "medicao/resumo_de_captura.hpp"
+#include "monitor/comandos/registro_do_turbo.hpp"
+#include "monitor/gargalo_rapido.hpp"
+#include "mudancas/desfazer.hpp"
+#include "partida/frame_boost_no_jogo.hpp"
+#include "partida/governador_no_jogo.hpp"
+#include "partida/medicoes.hpp"
+#include "partida/modo_jogo.hpp"
+#include "so/log.hpp"
+#include "so/plataforma.hpp"
+#include "so/tempo.hpp"
+#include "turbo/memoria_para_o_jogo.hpp"
+#include "turbo/prova_do_turbo.hpp"
+#include "turbo/turbo_no_jogo.hpp"
+
+namespace quelmo::app {
+namespace {
+
+using json::JsonOrdenado;
+using mudancas::HistoricoCarregado;
+
+constexpr auto LIMITE_DO_TURBO = std::chrono::minutes(5);
+// The proof's 318 s of play, the switching and the measurements, with room to spare.
+constexpr auto LIMITE_DA_PROVA = std::chrono::minutes(30);
+constexpr auto LIMITE_DA_MEMORIA = std::chrono::minutes(1);
+
+std::atomic<AppState*> estado_do_turbo{nullptr};
+
+template <class F>
+auto no_historico(F f) -> std::invoke_result_t<F, HistoricoCarregado&> {
+  AppState* e = estado_do_turbo.load();
+  if (!e) {
+    HistoricoCarregado vazio;
+    return f(vazio);
+  }
+  return e->historico.com(f);
+}
+
+std::optional<turbo::MedidaDoJogo> medir_o_jogo(std::uint32_t pid) {
+  turbo::MedidaDoJogo m;
+  std::optional<medicao::Resumo> quadros;
+  // Both cover the same ten seconds: the frames on a thread of their own while the counters sample here.
+  std::thread t([&] {
+    auto c = medicao::capturar_presentmon(pid, 10);
+    if (!c) {
+      base::anotar_no_log(base::NivelDoLog::Warn, "turbo: o PresentMon não mediu o jogo: " + c.error());
+      return;
+    }
+    auto r = medicao::resumir_presentmon(*c);
+    if (!r) {
+      base::anotar_no_log(base::NivelDoLog::Warn, "turbo: o PresentMon não mediu o jogo: " + r.error());
+      return;
+    }
+    if (r->fps_do_jogo_medio > 0) quadros = std::move(*r);
+  });
+  const monitor::BottleneckAnalysis g = monitor::sample_bottleneck(10);
+  t.join();
+  m.limite = g.limite;
+  m.cpu = g.cpu_total;
+  m.nucleo = g.cpu_max_core;
+  m.placa = g.gpu_percent;
+  if (quadros) {
+    m.fps = quadros->fps_do_jogo_medio;
+    m.fps_mediana = quadros->fps_do_jogo_mediana;
+    m.engasgos_por_minuto = quadros->engasgos_por_minuto;
+  }
+  m.hz = partida::hz_do_monitor_do_jogo(pid);
+  return m;
+}
+
+DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez();
+
+turbo::AmbienteDoTurbo ambiente_no_app() {
+  turbo::AmbienteDoTurbo a;
+  a.jogo_aberto = []() -> std::optional<turbo::JogoDoTurbo> {
+    const auto j = hardware::ler_jogo_aberto();
+    if (!j) return std::nullopt;
+    return turbo::JogoDoTurbo{j->pid, j->executavel, j->nome};
+  };
+  a.energia_ligada = [] { return energia::ler_energia_de_jogo().ligado; };
+  a.definir_energia = [](bool ligar) -> Resultado<void> {
+    auto r = energia::definir_energia_de_jogo(ligar);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return {};
+  };
+  a.ligar_frame_boost = [](std::uint8_t m, std::optional<turbo::NivelDeEscala> e, std::optional<std::uint32_t> alvo) {
+    const Flags f = ler_flags();
+    const partida::OpcoesDoFrameBoost opcoes{f.escala_permitida, f.smooth_motion_drs};
+    return no_historico([&](HistoricoCarregado& h) { return partida::ligar_frame_boost(opcoes, m, false, e, alvo, h); });
+  };
+  a.desligar_frame_boost = []() -> Resultado<void> {
+    partida::parar_geracao_do_frame_boost();
+    return no_historico([](HistoricoCarregado& h) { return partida::desfazer_geracao_pelo_driver(h); });
+  };
+  a.gerador_trabalhando = [] {
+    const auto s = gerador::estado_do_gerador().situacao;
+    return s == gerador::SituacaoDoGerador::ProcurandoJanela || s == gerador::SituacaoDoGerador::Gerando ||
+           s == gerador::SituacaoDoGerador::SemQuadros;
+  };
+  a.somas_do_gerador = [] {
+    const auto s = gerador::estado_do_gerador().sessao;
+    return turbo::SomasDaSessaoDoTurbo{s.segundos, s.soma_do_jogo, s.soma_apresentados, s.soma_exibidos,
+                                       s.segundos_exibidos};
+  };
+  a.apresentacao = [](std::uint32_t pid) -> std::optional<std::pair<bool, bool>> {
+    auto c = medicao::capturar_presentmon(pid, 3);
+    if (!c) return std::nullopt;
+    auto r = medicao::resumir_presentmon(*c);
+    if (!r) return std::nullopt;
+    return std::pair{r->apresentacao == medicao::ModoDeApresentacao::Copiada,
+                     r->api == medicao::ApiGrafica::DirectX || r->api == medicao::ApiGrafica::DirectX9};
+  };
+  a.travar_base = [](const std::string& exe) {
+    return no_historico([&](HistoricoCarregado& h) {
+      const std::string id = driver::id_do_limite_nvidia(exe);
+      auto tem = [&] {
+        for (const auto& e : h.entradas)
+          if (e.optimization_id == id) return true;
+        return false;
+      };
+      const bool antes = tem();
+      partida::travar_fps_base(h);
+      return !antes && tem();
+    });
+  };
+  a.soltar_base = [](const std::string& id) -> Resultado<bool> {
+    return no_historico([&](HistoricoCarregado& h) -> Resultado<bool> {
+      bool tem = false;
+      for (const auto& e : h.entradas) tem = tem || e.optimization_id == id;
+      if (!tem) return false;
+      auto r = mudancas::desfazer_do_historico(id, h);
+      if (!r) return std::unexpected(std::move(r.error()));
+      if (!r->success) return std::unexpected(r->message);
+      return true;
+    });
+  };
+  a.pode_acalmar = [] {
+    if (load_preferences().auto_game_mode) return false;
+    return no_historico([](HistoricoCarregado& h) { return !partida::modo_jogo_ligado(h.entradas); });
+  };
+  a.acalmar = [] { return partida::governar_jogo_aberto(); };
+  a.devolver_acalmados = [] { return no_historico([](HistoricoCarregado& h) { return partida::desligar_modo_jogo(h); }); };
+  a.medir = [](std::uint32_t pid) -> Resultado<turbo::MedidaDoJogo> { return *medir_o_jogo(pid); };
+  a.escala_permitida = [] { return ler_flags().escala_permitida; };
+  a.modo_seguro = [] { return modo_seguro_agora(); };
+  a.emitir = [](std::string_view nome, const JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  a.dormir = [](so::Duracao d) { so::relogio().dormir(d); };
+  a.agora_unix = [] { return base::agora_unix(); };
+  a.medir_rodada = [](std::uint32_t pid, const std::string& exe, turbo::LadoDaRodada lado, std::uint64_t s) {
+    return turbo::medir_rodada_da_prova(pid, exe, lado, s);
+  };
+  a.lancar = [](std::string nome, std::function<void()> corpo) {
+    (void)lancar_tarefa(nome, [nome, corpo = std::move(corpo)] { (void)rodar_bloqueante(nome, LIMITE_DA_PROVA, corpo); });
+  };
+  a.desfazer_da_abertura = [] { (void)desfazer_turbo_da_abertura_uma_vez(); };
+  return a;
+}
+
+std::once_flag ambiente_instalado;
+
+// The state may come later than the first need (the start-up recovery runs without it).
+void instalar(AppState* estado) {
+  if (estado) {
+    AppState* antes = nullptr;
+    (void)estado_do_turbo.compare_exchange_strong(antes, estado);
+  }
+  std::call_once(ambiente_instalado, [] { turbo::definir_ambiente_do_turbo(ambiente_no_app()); });
+}
+void instalar(AppState& estado) { instalar(&estado); }
+
+DesfechoDaEtapa desfazer_turbo_da_abertura() {
+  instalar(nullptr);
+  auto r = turbo::restaurar_prova_interrompida();
+  // Game power a killed Turbo left on is given back too, whatever the proof's marker held.
+  (void)turbo::devolver_energia_do_turbo_na_abertura();
+  if (!r) return DesfechoDaEtapa::falhou(std::move(r.error()));
+  if (!*r) return DesfechoDaEtapa::nada();
+  return DesfechoDaEtapa::feito(std::move(**r));
+}
+
+// The start-up undo of a killed Turbo's proof marker and game power runs once, before any switch or
+// proof of this run: after one, it would take this run's own marker or game power for the killed
+// run's and undo them. The recovery step reports what it did, whoever ran it first.
+struct UndoDaAbertura {
+  std::mutex trava;
+  std::optional<DesfechoDaEtapa> desfecho;
+};
+UndoDaAbertura& undo_da_abertura() {
+  static UndoDaAbertura u;
+  return u;
+}
+
+DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez() {
+  auto& u = undo_da_abertura();
+  std::lock_guard g(u.trava);
+  if (!u.desfecho) u.desfecho = desfazer_turbo_da_abertura();
+  return *u.desfecho;
+}
+
+// A switch or proof of this run, after the start-up undo of a killed Turbo and under the command's limit.
+template <class F>
+Resultado<JsonOrdenado> turbo_no_bloqueante(ContextoDoComando& c, std::string nome, so::Duracao limite, F f) {
+  instalar(c.estado);
+  auto r = rodar_bloqueante(std::move(nome), limite, [f = std::move(f)]() mutable {
+    (void)desfazer_turbo_da_abertura_uma_vez();
+    return f();
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::move(*r);
+}
+
+Resultado<JsonOrdenado> turbo_painel(ContextoDoComando& c) {
+  instalar(c.estado);
+  return turbo::painel_do_turbo();
+}
+
+Resultado<JsonOrdenado> turbo_ligar(ContextoDoComando& c) {
+  auto lembrado = c.argumentos.ler<std::optional<bool>>("lembrado");
+  if (!lembrado) return std::unexpected(std::move(lembrado.error()));
+  if (!console_aberto()) return falha(std::string(turbo::AINDA_ABRINDO));
+  return turbo_no_bloqueante(c, "turbo_ligar", LIMITE_DO_TURBO, [l = *lembrado] { return turbo::turbo_ligar(l); });
+}
+
+Resultado<JsonOrdenado> turbo_desligar(ContextoDoComando& c) {
+  return turbo_no_bloqueante(c, "turbo_desligar", LIMITE_DO_TURBO, [] { return turbo::turbo_desligar(); });
+}
+
+Resultado<JsonOrdenado> turbo_receitas(ContextoDoComando&) { return turbo::turbo_receitas(); }
+
+Resultado<JsonOrdenado> turbo_do_jogo(ContextoDoComando& c) {
+  auto nome = c.argumentos.ler<std::string>("nome");
+  if (!nome) return std::unexpected(std::move(nome.error()));
+  auto menor = c.argumentos.ler<std::optional<bool>>("menor");
+  if (!menor) return std::unexpected(std::move(menor.error()));
+  return turbo::turbo_do_jogo(*nome, *menor);
+}
+
+Resultado<JsonOrdenado> turbo_esquecer(ContextoDoComando& c) {
+  instalar(c.estado);
+  return turbo::turbo_esquecer();
+}
+
+Resultado<JsonOrdenado> turbo_atraso(ContextoDoComando& c) {
+  auto menor = c.argumentos.ler<bool>("menor");
+  if (!menor) return std::unexpected(std::move(menor.error()));
+  instalar(c.estado);
+  return turbo::turbo_atraso(*menor);
+}
+
+Resultado<JsonOrdenado> turbo_provar(ContextoDoComando& c) {
+  if (!console_aberto()) return falha(std::string(turbo::AINDA_ABRINDO));
+  return turbo_no_bloqueante(c, "turbo_provar", LIMITE_DA_PROVA, []() -> Resultado<JsonOrdenado> {
+    auto r = turbo::provar_turbo(false);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return turbo::resultado_da_prova_para_json(*r);
+  });
+}
+
+Resultado<JsonOrdenado> turbo_prova_guardada(ContextoDoComando&) {
+  const auto r = turbo::ler_resultado_da_prova_turbo();
+  return r ? turbo::resultado_da_prova_para_json(*r) : JsonOrdenado(nullptr);
+}
+
+Resultado<JsonOrdenado> turbo_compartilhar(ContextoDoComando& c) {
+  instalar(c.estado);
+  auto r = rodar_bloqueante("turbo_compartilhar", LIMITE_DA_MEMORIA, [] {
+    const auto placa = partida::ler_placa_pelo_dxgi();
+    return turbo::texto_da_prova_do_turbo(placa ? std::optional<std::string>(placa->nome) : std::nullopt);
+  });
+  if (!r) return falha("Falha ao montar o texto: " + r.error());
+  if (!*r) return std::unexpected(std::move(r->error()));
+  return JsonOrdenado(**r);
+}
+
+std::optional<std::string> executavel_aberto() {
+  const auto j = hardware::jogo_em_execucao();
+  return j ? std::optional<std::string>(j->executavel) : std::nullopt;
+}
+
+Resultado<JsonOrdenado> memoria_para_o_jogo(ContextoDoComando&) {
+  return turbo::vista_da_memoria_para_json(turbo::montar_vista_da_memoria(executavel_aberto()));
+}
+
+Resultado<JsonOrdenado> memoria_fechar(ContextoDoComando& c) {
+  auto nome = c.argumentos.ler<std::string>("nome");
+  if (!nome) return std::unexpected(std::move(nome.error()));
+  const auto j = hardware::jogo_em_execucao();
+  auto r = turbo::memoria_fechar(*nome, j ? std::optional<std::uint32_t>(j->pid) : std::nullopt,
+                                 j ? std::optional<std::string>(j->executavel) : std::nullopt,
+                                 [](so::Duracao d) { so::relogio().dormir(d); });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return turbo::vista_da_memoria_para_json(*r);
+}
+
+LinhaDeComando linha_do_turbo(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
+  return LinhaDeComando{std::move(nome), 13, forma, std::move(entradas), std::move(t)};
+}
+
+}  // namespace
+
+void registrar_comandos_do_turbo(TabelaDeComandos& t) {
+  using enum Forma;
+  t.registrar(linha_do_turbo("turbo_prova_guardada", SincronoValor, {}, turbo_prova_guardada));
+  t.registrar(linha_do_turbo("turbo_receitas", SincronoValor, {}, turbo_receitas));
+  t.registrar(linha_do_turbo("memoria_fechar", SincronoValorOuErro, {"nome"}, memoria_fechar));
+  t.registrar(linha_do_turbo("memoria_para_o_jogo", SincronoValorOuErro, {}, memoria_para_o_jogo));
+  t.registrar(linha_do_turbo("turbo_atraso", SincronoValorOuErro, {"menor"}, turbo_atraso));
+  t.registrar(linha_do_turbo("turbo_do_jogo", SincronoValorOuErro, {"nome", "menor"}, turbo_do_jogo));
+  t.registrar(linha_do_turbo("turbo_esquecer", SincronoValorOuErro, {}, turbo_esquecer));
+  t.registrar(linha_do_turbo("turbo_painel", SincronoValorOuErro, {}, turbo_painel));
+  t.registrar(linha_do_turbo("turbo_compartilhar", AssincronoValorOuErro, {}, turbo_compartilhar));
+  t.registrar(linha_do_turbo("turbo_desligar", AssincronoValorOuErro, {"AppState"}, turbo_desligar));
+  t.registrar(linha_do_turbo("turbo_ligar", AssincronoValorOuErro, {"AppState", "lembrado"}, turbo_ligar));
+  t.registrar(linha_do_turbo("turbo_provar", AssincronoValorOuErro, {}, turbo_provar));
+}
+
+void registrar_turbo(AppState& estado) {
+  instalar(estado);
+}
+
+namespace teste {
+void instalar_turbo_do_app(AppState* estado) {
+  std::call_once(ambiente_instalado, [] {});
+  estado_do_turbo.store(estado);
+  turbo::definir_ambiente_do_turbo(ambiente_no_app());
+  // A test's run is a new run: its first switch-on undoes what a killed one left.
+  std::lock_guard g(undo_da_abertura().trava);
+  undo_da_abertura().desfecho.reset();
+}
+}  // namespace teste
+
+DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return desfazer_turbo_da_abertura_uma_vez(); }
+
+}  // namespace quelmo::app

@@ -1,0 +1,23 @@
+#pragma once
+// Turbo's rows of the command table, in monitor/ because they read the quick bottleneck; app/'s table
+// builder calls each once.
+#include "comandos/desfecho_da_etapa.hpp"
+
+namespace quelmo::app {
+
+class TabelaDeComandos;
+
+void registrar_comandos_do_turbo(TabelaDeComandos& tabela);
+// The Turbo's reach into the shell, with the managed state. Once, at start.
+struct AppState;
+void registrar_turbo(AppState& estado);
+namespace teste {
+// The Turbo reaches the shell's own pieces again (a test's fake may have taken their place), over
+// `estado`'s history; null: none. The start-up undo of a killed Turbo is owed again, as in a new run.
+void instalar_turbo_do_app(AppState* estado);
+}  // namespace teste
+// The game power switched by a Turbo proof, and game power a killed Turbo left on: a start-up
+// recovery step.
+DesfechoDaEtapa desfazer_prova_do_turbo_interrompida();
+
+}  // namespace quelmo::app
