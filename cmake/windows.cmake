@@ -33,8 +33,8 @@ if(NOT EXISTS ${QUELMO_GTEST}/googletest/src/gtest-all.cc)
 endif()
 
 # Case mapping and character classes in place of utf8proc.
-add_library(q_unicode_win32 STATIC ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
-target_include_directories(q_unicode_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src/so/win32/utf8proc)
+add_library(q_unicode_win32 STATIC ${CMAKE_SOURCE_DIR}/src/base/win32/unicode_win32.cpp)
+target_include_directories(q_unicode_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src/base/win32/utf8proc)
 
 file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
@@ -54,7 +54,6 @@ target_link_libraries(q_so PUBLIC q_base Threads::Threads)
 target_precompile_headers(q_so REUSE_FROM q_base)
 
 file(GLOB fontes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/win32/*.cpp)
-list(REMOVE_ITEM fontes_win32 ${CMAKE_SOURCE_DIR}/src/so/win32/unicode_win32.cpp)
 # The generator's Vulkan card, its calls fetched from vulkan-1.dll, with the program's SPIR-V that the
 # Linux build compiles (its target gerado/spirv_do_gerador.cpp; scripts/testar_windows.sh brings it up to date).
 set(QUELMO_SPIRV_DO_GERADOR ${CMAKE_SOURCE_DIR}/build/gerado/spirv_do_gerador.cpp CACHE FILEPATH
