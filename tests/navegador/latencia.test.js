@@ -64,10 +64,12 @@ test.describe('com os drivers do modelo de latência', () => {
   });
 });
 
-// The page's own timer runs ahead in short steps until green, so what is left is a click's reflex.
+// The page's own timer runs ahead past its shortest wait, then in short steps until green, so what is
+// left is a click's reflex.
 async function rodadaNoVerde(page) {
   await expect(alvo(page)).toHaveAttribute('data-fase', 'esperando');
-  while ((await alvo(page).getAttribute('data-fase')) === 'esperando') await page.clock.runFor(50);
+  await page.clock.runFor(1_150);
+  while ((await alvo(page).getAttribute('data-fase')) === 'esperando') await page.clock.runFor(150);
   await expect(alvo(page)).toHaveAttribute('data-fase', 'agora');
   // The start time is taken on the frame after green.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
