@@ -49,12 +49,11 @@ test('uma partida jogada com o Início aberto aparece nele sem recarregar', asyn
   const capa = page.getByRole('button', { name: 'Counter-Strike 2: ver partidas' });
   await expect(page.getByText('Nenhuma partida ainda')).toBeVisible();
   await expect(capa).not.toContainText('FPS');
-  quelmo.ferramenta('relogio', '40');
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
   // The first measurement of a match comes three simulated minutes after the game opens.
-  await expect
-    .poll(async () => (await invocar(page, 'biblioteca_de_jogos')).length, { timeout: 150_000, intervals: [2000] })
-    .toBeGreaterThan(0);
+  await quelmo.depressa(() =>
+    expect.poll(async () => (await invocar(page, 'biblioteca_de_jogos')).length, { timeout: 150_000 }).toBeGreaterThan(0),
+  );
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
   await expect(page.locator('html')).not.toHaveClass(/jogo-aberto/, { timeout: 15_000 });
   await fecharOBalaoQuandoAtrapalhar(page);

@@ -141,7 +141,7 @@ test('energia só durante o jogo, limites escondidos dos arquivos e o que não d
 });
 
 test.describe('calibração com o relógio a ×20', () => {
-  test.use({ relogio: 20 });
+  test.use({ relogio: 'virtual:20' });
 
   test('com o cs2.exe: progresso, parar, veredito, aplicar, guardar para o jogo e a calibração que já roda', async ({ page, quelmo }) => {
     test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
@@ -174,7 +174,7 @@ test.describe('calibração com o relógio a ×20', () => {
     expect(await ouvintes()).toBe(0);
 
     await cal.getByRole('button', { name: 'Calibrar de novo' }).click();
-    await expect(cal.locator('.veredito')).toBeVisible({ timeout: 300_000 });
+    await quelmo.depressa(() => expect(cal.locator('.veredito')).toBeVisible({ timeout: 300_000 }));
     expect(await ouvintes()).toBe(0);
     await expect(cal.locator('.candidatos li')).not.toHaveCount(0);
     for (const l of await cal.locator('.candidatos .numero').allTextContents()) expect(l).toMatch(/^\d+,\d$/);
@@ -220,7 +220,7 @@ test.describe('calibração com o relógio a ×20', () => {
 test('processador híbrido com o jogo: prender, soltar, testar e esquecer; o modo jogo', async ({ page, quelmo }) => {
   test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
   test.setTimeout(300_000);
-  quelmo.ferramenta('relogio', '20');
+  quelmo.ferramenta('relogio', 'virtual:20');
   await abrirEnergia(page, quelmo.endereco);
   const p = processador(page);
   await expect(p.getByText('Abra o jogo para prender ou testar.', { exact: true })).toBeVisible();

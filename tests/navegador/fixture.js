@@ -1,6 +1,11 @@
 // The one fixture of the page tests: the real program with the http host over a fresh simulated PC
 // (template, clock, port), its log, the operator tool, and a page that reaches nothing but
 // 127.0.0.1. Demonstration mode runs the built pages on a static server instead.
+//
+// The PC's clock waits for the program (`virtual:<teto>`): what the program computes takes no simulated
+// time, so a loaded host gives the same results as an idle one, and while it waits its time runs at most
+// ×teto, so the page keeps up with what it shows. A number instead is the wall clock at that factor,
+// for the cases about a real wait.
 import { test as base, expect } from '@playwright/test';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -18,6 +23,8 @@ const AJUDA_DA_FERRAMENTA = spawnSync(QUELMO_PC, [], { encoding: 'utf8' }).stder
 // Verbs the operator tool gains elsewhere; the tests that need them wait for them.
 export const TEM_ABRIR_JOGO = /\babrir-jogo\b/.test(AJUDA_DA_FERRAMENTA);
 const TEM_RELOGIO_NO_CRIAR = /--relogio\b/.test(AJUDA_DA_FERRAMENTA);
+// The pace of quelmo.depressa: a simulated minute a second.
+const TETO_DA_ESPERA = 60;
 
 function ferramenta(...args) {
   const r = spawnSync(QUELMO_PC, args, { encoding: 'utf8' });
@@ -41,6 +48,7 @@ function portaLivre() {
 // The program over its PC; the address comes from its start line, and it ends by its pid.
 async function iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos }) {
   const pc = join(pasta, 'pc');
+  let relogioAgora = TEM_RELOGIO_NO_CRIAR && relogio ? String(relogio) : '';
   const criar = ['criar', pc, '--modelo', modelo];
   if (relogio && TEM_RELOGIO_NO_CRIAR) criar.push('--relogio', String(relogio));
   ferramenta(...criar);
@@ -89,7 +97,23 @@ async function iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos }) {
     pid: filho.pid,
     portaDoCs2,
     log: () => linhas.join('\n'),
-    ferramenta: (...args) => ferramenta(args[0], pc, ...args.slice(1)),
+    ferramenta: (...args) => {
+      if (args[0] === 'relogio') relogioAgora = String(args[1]);
+      return ferramenta(args[0], pc, ...args.slice(1));
+    },
+    // A wait on the program's own work, with nothing of the page to catch on the way (a measurement,
+    // a proof, a match's first windows): its time runs up to ×teto meanwhile, then goes back to the
+    // pace it had. On the wall clock it is just the wait.
+    async depressa(espera, teto = TETO_DA_ESPERA) {
+      const antes = relogioAgora;
+      const virtual = antes.startsWith('virtual');
+      if (virtual) ferramenta('relogio', pc, `virtual:${teto}`);
+      try {
+        return await espera();
+      } finally {
+        if (virtual) ferramenta('relogio', pc, antes);
+      }
+    },
     async parar() {
       if (filho.exitCode === null && filho.signalCode === null) process.kill(filho.pid, 'SIGTERM');
       return saiu;
@@ -132,7 +156,7 @@ async function soLocal(contexto) {
 
 export const test = base.extend({
   modelo: ['desktop-gamer', { option: true }],
-  relogio: [10, { option: true }],
+  relogio: ['virtual:10', { option: true }],
   porta: [null, { option: true }],
   arquivos: [null, { option: true }],
   // The backdrop's lights, the mascot at rest and the season's layer drift for their rounds only where

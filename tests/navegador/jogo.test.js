@@ -42,13 +42,12 @@ test('uma partida medida do Counter-Strike 2 sai medida no balão e no cartão d
   test.setTimeout(300_000);
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
-  quelmo.ferramenta('relogio', '40');
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-  await expect
-    .poll(async () => (await invocar(page, 'relatorio_da_ultima_partida'))?.janelas_comparaveis ?? 0, { timeout: 240_000, intervals: [2000] })
-    .toBeGreaterThan(0);
+  await quelmo.depressa(() =>
+    expect.poll(async () => (await invocar(page, 'relatorio_da_ultima_partida'))?.janelas_comparaveis ?? 0, { timeout: 240_000 }).toBeGreaterThan(0),
+  );
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
-  quelmo.ferramenta('relogio', '1');
+  quelmo.ferramenta('relogio', 'virtual:1');
   const balao = page.locator('.lugar-do-balao .balao');
   await expect(balao.getByText(/^Counter-Strike 2: \S+ FPS médio, 1% pior \S+/)).toBeVisible({ timeout: 30_000 });
   await expect(page.getByText(/Não consegui medir esta partida/)).toHaveCount(0);

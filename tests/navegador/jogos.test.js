@@ -77,11 +77,10 @@ test('depois de uma partida de CS2 o jogo vem em destaque, medido, e a busca ach
   test.setTimeout(240_000);
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
-  quelmo.ferramenta('relogio', '40');
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-  await expect.poll(async () => (await invocar(page, 'biblioteca_de_jogos')).length, { timeout: 150_000, intervals: [2000] }).toBeGreaterThan(0);
+  await quelmo.depressa(() => expect.poll(async () => (await invocar(page, 'biblioteca_de_jogos')).length, { timeout: 150_000 }).toBeGreaterThan(0));
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
-  quelmo.ferramenta('relogio', '1');
+  quelmo.ferramenta('relogio', 'virtual:1');
 
   await irParaJogos(page);
   await expect(destaque(page).getByRole('heading', { name: 'Counter-Strike 2' })).toBeVisible();

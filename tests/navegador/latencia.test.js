@@ -64,14 +64,20 @@ test.describe('com os drivers do modelo de latência', () => {
   });
 });
 
+// The page's own timer runs ahead past its shortest wait, then in short steps until green, so what is
+// left is a click's reflex.
 async function rodadaNoVerde(page) {
-  await expect(alvo(page)).toHaveAttribute('data-fase', 'agora', { timeout: 10_000 });
+  await expect(alvo(page)).toHaveAttribute('data-fase', 'esperando');
+  await page.clock.runFor(1_150);
+  while ((await alvo(page).getAttribute('data-fase')) === 'esperando') await page.clock.runFor(150);
+  await expect(alvo(page)).toHaveAttribute('data-fase', 'agora');
   // The start time is taken on the frame after green.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await alvo(page).click();
 }
 
 test('cinco cliques no verde dão a mediana; um clique cedo não conta; a segunda série compara com a primeira', async ({ page, quelmo }) => {
+  await page.clock.install();
   await abrirLatencia(page, quelmo);
   await expect(alvo(page)).toContainText('Clique para começar');
   await alvo(page).click();

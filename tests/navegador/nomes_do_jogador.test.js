@@ -16,9 +16,10 @@ test('a última partida e o seu diagnóstico têm o título do jogo, não o exec
   test.setTimeout(300_000);
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
-  quelmo.ferramenta('relogio', '40');
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-  await expect.poll(async () => (await invocar(page, 'relatorio_da_ultima_partida'))?.janelas ?? 0, { timeout: 200_000, intervals: [2000] }).toBeGreaterThan(0);
+  await quelmo.depressa(() =>
+    expect.poll(async () => (await invocar(page, 'relatorio_da_ultima_partida'))?.janelas ?? 0, { timeout: 200_000 }).toBeGreaterThan(0),
+  );
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
   await irPara(page, 'Prova', 'Prova');
   for (const titulo of ['Sua última partida', 'Por que seu jogo roda assim']) {

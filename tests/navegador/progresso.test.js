@@ -50,7 +50,7 @@ for (const c of CASOS)
     await irPara(page, ...c.area);
     const s = secao(page, c.secao);
     if (c.jogo) {
-      quelmo.ferramenta('relogio', '20');
+      quelmo.ferramenta('relogio', 'virtual:20');
       quelmo.ferramenta('abrir-jogo', 'cs2.exe');
       await expect.poll(async () => (await invocar(page, 'nucleos_da_maquina')).jogo_nome, { timeout: 60_000 }).not.toBeNull();
     }
@@ -71,7 +71,7 @@ for (const c of CASOS)
     await expect(barra).toBeVisible();
     await expect(s.locator('.andamento')).toHaveText(c.passo, { timeout: 120_000 });
     await capturar(page, `progresso-${c.barra.replace(/\W+/g, '-').toLowerCase()}`);
-    await expect(c.fim(s)).toBeVisible({ timeout: 240_000 });
+    await quelmo.depressa(() => expect(c.fim(s)).toBeVisible({ timeout: 240_000 }));
 
     const vistos = await page.evaluate(() => window.__andamentos);
     const comRestante = vistos.filter((t) => RESTANTE.test(t));

@@ -215,7 +215,7 @@ test.describe('no PC das travadas', () => {
     // Three minutes into the game the automatic measurement takes PresentMon for 20 s: a cause test
     // starting then finds it busy and is void. Whether the test gets there first depends on the host's
     // speed, so the measurement goes first (the next is 20 minutes away).
-    await expect.poll(() => quelmo.log(), { timeout: 180_000 }).toMatch(/medição automática de cs2\.exe/);
+    await quelmo.depressa(() => expect.poll(() => quelmo.log(), { timeout: 180_000 }).toMatch(/medição automática de cs2\.exe/));
 
     // The real answer is held until the running state has been seen.
     let soltar;
@@ -251,7 +251,9 @@ test.describe('no PC das travadas', () => {
     await expect(diag.getByRole('button', { name: 'Testando…' })).toBeDisabled();
     await expect(diag.getByRole('button', { name: 'Investigar' })).toHaveCount(2);
     for (const b of await diag.getByRole('button', { name: 'Investigar' }).all()) await expect(b).toBeDisabled();
-    await expect(diag.getByText('updater.exe era a causa: fica acalmado até o jogo fechar.', { exact: true })).toBeVisible({ timeout: 480_000 });
+    await quelmo.depressa(() =>
+      expect(diag.getByText('updater.exe era a causa: fica acalmado até o jogo fechar.', { exact: true })).toBeVisible({ timeout: 480_000 }),
+    );
     expect(prioridade('updater.exe')).toBe(16384);
     await capturar(page, 'prova-travadas-acalmado');
 
@@ -268,11 +270,14 @@ test('depois de uma partida simulada: gráfico com janelas, ponteiro, causas e l
   test.setTimeout(300_000);
   await page.goto(quelmo.endereco);
   await pularApresentacao(page);
-  quelmo.ferramenta('relogio', '40');
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-  await expect.poll(async () => (await invocar(page, 'relatorio_da_ultima_partida'))?.pontos?.length ?? 0, { timeout: 200_000, intervals: [2000] }).toBeGreaterThan(2);
+  // Three automatic measurements, twenty simulated minutes apart.
+  await quelmo.depressa(
+    () => expect.poll(async () => (await invocar(page, 'relatorio_da_ultima_partida'))?.pontos?.length ?? 0, { timeout: 200_000 }).toBeGreaterThan(2),
+    600,
+  );
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
-  quelmo.ferramenta('relogio', '1');
+  quelmo.ferramenta('relogio', 'virtual:1');
   const relatorio = await invocar(page, 'relatorio_da_ultima_partida');
   const n = relatorio.pontos.filter((p) => typeof p.fps === 'number').length;
 

@@ -146,7 +146,7 @@ test.describe('no desktop', () => {
     await irPara(page, 'Meu PC', 'Rede');
     const placa = secao(page, 'Testar a placa de rede');
     await placa.getByRole('button', { name: 'Testar a placa' }).click();
-    await expect(placa.getByRole('button', { name: 'Testar de novo' })).toBeEnabled({ timeout: 240_000 });
+    await quelmo.depressa(() => expect(placa.getByRole('button', { name: 'Testar de novo' })).toBeEnabled({ timeout: 240_000 }));
     await expect(placa.locator('p').filter({ has: page.getByText('Ethernet de economia (EEE)', { exact: true }) })).toContainText('Ficou:');
     await placa.scrollIntoViewIfNeeded();
     await capturar(page, 'rede-placa-guardou');

@@ -64,29 +64,34 @@ test.describe('no relógio de verdade', () => {
   });
 });
 
-test('sem resposta a contagem chega a 0, avisa e relê a lista 1,5 s depois', async ({ page, quelmo }) => {
-  const chamadas = registrarComandos(page);
-  await abrirTela(page, quelmo);
-  await page.clock.install();
-  await page.clock.pauseAt(new Date(Date.now() + 60_000));
-  await monitor(page).getByRole('button', { name: 'Usar 144 Hz' }).click();
-  await expect(barra(page).getByText('Sem resposta, volta para 60 Hz em 15 s.')).toBeVisible();
-  await page.clock.runFor(1000);
-  await expect(barra(page).getByText('Sem resposta, volta para 60 Hz em 14 s.')).toBeVisible();
-  await page.clock.runFor(14_000);
-  await expect(recado(page, 'Sem confirmação: a tela voltou para 60 Hz.')).toBeVisible();
-  await expect(barra(page)).toHaveCount(0);
-  await capturar(page, 'tela-sem-confirmacao');
-  const leituras = chamadas.filter((c) => c.nome === 'tela_diagnostico').length;
-  // The machine's own deadline, on its fast clock, has passed by now.
-  await page.waitForTimeout(2500);
-  await page.clock.runFor(1400);
-  await pedidosEntregues(page);
-  expect(chamadas.filter((c) => c.nome === 'tela_diagnostico')).toHaveLength(leituras);
-  await page.clock.runFor(100);
-  await expect.poll(() => chamadas.filter((c) => c.nome === 'tela_diagnostico').length).toBe(leituras + 1);
-  await expect(monitor(page).locator('.numero')).toHaveText('60');
-  await expect(monitor(page).getByRole('button', { name: 'Usar 144 Hz' })).toBeEnabled();
+test.describe('no relógio que segue o de parede a ×10', () => {
+  // The machine's revert races the page's paused clock: its 15 s go by in 1.5 s of the host's time.
+  test.use({ relogio: 10 });
+
+  test('sem resposta a contagem chega a 0, avisa e relê a lista 1,5 s depois', async ({ page, quelmo }) => {
+    const chamadas = registrarComandos(page);
+    await abrirTela(page, quelmo);
+    await page.clock.install();
+    await page.clock.pauseAt(new Date(Date.now() + 60_000));
+    await monitor(page).getByRole('button', { name: 'Usar 144 Hz' }).click();
+    await expect(barra(page).getByText('Sem resposta, volta para 60 Hz em 15 s.')).toBeVisible();
+    await page.clock.runFor(1000);
+    await expect(barra(page).getByText('Sem resposta, volta para 60 Hz em 14 s.')).toBeVisible();
+    await page.clock.runFor(14_000);
+    await expect(recado(page, 'Sem confirmação: a tela voltou para 60 Hz.')).toBeVisible();
+    await expect(barra(page)).toHaveCount(0);
+    await capturar(page, 'tela-sem-confirmacao');
+    const leituras = chamadas.filter((c) => c.nome === 'tela_diagnostico').length;
+    // The machine's own deadline, on its fast clock, has passed by now.
+    await page.waitForTimeout(2500);
+    await page.clock.runFor(1400);
+    await pedidosEntregues(page);
+    expect(chamadas.filter((c) => c.nome === 'tela_diagnostico')).toHaveLength(leituras);
+    await page.clock.runFor(100);
+    await expect.poll(() => chamadas.filter((c) => c.nome === 'tela_diagnostico').length).toBe(leituras + 1);
+    await expect(monitor(page).locator('.numero')).toHaveText('60');
+    await expect(monitor(page).getByRole('button', { name: 'Usar 144 Hz' })).toBeEnabled();
+  });
 });
 
 test('com um jogo em tela cheia exclusiva a troca é recusada com o texto do programa', async ({ page, quelmo }) => {

@@ -72,9 +72,8 @@ test.describe('o que o jogador lê', () => {
     await invocar(page, 'optimize_now', { only: null, nivel: 'Competitivo' });
     await invocar(page, 'config_motor_aplicar', { jogo: 'fortnite' });
 
-    quelmo.ferramenta('relogio', '40');
     quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-    await expect.poll(async () => (await invocar(page, 'biblioteca_de_jogos')).length, { timeout: 150_000, intervals: [2000] }).toBeGreaterThan(0);
+    await quelmo.depressa(() => expect.poll(async () => (await invocar(page, 'biblioteca_de_jogos')).length, { timeout: 150_000 }).toBeGreaterThan(0));
     quelmo.ferramenta('fechar-processo', 'cs2.exe');
     await expect(page.locator('html')).not.toHaveClass(/jogo-aberto/, { timeout: 15_000 });
 
@@ -84,7 +83,7 @@ test.describe('o que o jogador lê', () => {
     await expect(page.getByRole('button', { name: 'Medir de novo' })).toBeEnabled({ timeout: 120_000 });
     await abrirArea(page, 'Meu PC', 'Rede', pendentes);
     await page.getByRole('button', { name: 'Testar a placa' }).click();
-    await expect(page.getByRole('button', { name: 'Testar de novo' })).toBeEnabled({ timeout: 180_000 });
+    await quelmo.depressa(() => expect(page.getByRole('button', { name: 'Testar de novo' })).toBeEnabled({ timeout: 180_000 }));
 
     for (const [grupo, area] of AREAS) {
       await abrirArea(page, grupo, area, pendentes);

@@ -62,7 +62,7 @@ test.describe('desktop-nvidia', () => {
     await capturar(page, 'turbo-ligado');
 
     // A proof started by the Turbo itself is followed until it ends; then this screen's own.
-    await expect(estado).toHaveText('Turbo ligado', { timeout: 200_000 });
+    await quelmo.depressa(() => expect(estado).toHaveText('Turbo ligado', { timeout: 200_000 }));
     const provar = painel.getByRole('button', { name: /^Provar( de novo)?$/ });
     await expect(provar).toBeEnabled();
     await provar.click();
@@ -71,7 +71,7 @@ test.describe('desktop-nvidia', () => {
     await expect(painel.getByRole('button', { name: 'Desligar' })).toBeDisabled();
     await capturar(page, 'turbo-provando');
     const resultado = painel.locator('.resultado');
-    await expect(painel.getByRole('button', { name: 'Provar de novo' })).toBeEnabled({ timeout: 200_000 });
+    await quelmo.depressa(() => expect(painel.getByRole('button', { name: 'Provar de novo' })).toBeEnabled({ timeout: 200_000 }));
     await expect(resultado.locator('.veredito strong')).toHaveText(
       /^(Ganhou|Piorou: o Turbo foi desfeito|Sem diferença que dê para separar|Sem comparação justa)$/,
     );
@@ -121,7 +121,7 @@ test.describe('desktop-nvidia', () => {
     await expect.poll(async () => Number(await barra.getAttribute('aria-valuenow')), { timeout: 120_000 }).toBeGreaterThanOrEqual(40);
     await painel.scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-prova-automatica');
-    await expect.poll(async () => (await invocar(page, 'turbo_painel')).provando, { timeout: 200_000, intervals: [2000] }).toBe(false);
+    await quelmo.depressa(() => expect.poll(async () => (await invocar(page, 'turbo_painel')).provando, { timeout: 200_000 }).toBe(false));
     const prova = (await invocar(page, 'turbo_painel')).prova;
     expect(prova.desfecho).toBe('Ganhou');
 

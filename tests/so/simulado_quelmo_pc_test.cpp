@@ -307,12 +307,15 @@ TEST_F(QuelmoPc, RelogioVirtualFicaNaPastaEUmFatorVoltaAoDeParede) {
     std::vector<std::string> comando;
     sim::TempoDaMaquina tempo;
     double fator;
+    double teto;
     std::string mostrado;
   };
   const std::vector<Passo> passos = {
-      {{}, sim::TempoDaMaquina::virtual_, 10, "Relógio: virtual (espera o programa)"},
-      {{"relogio", pasta_, "250"}, sim::TempoDaMaquina::parede, 250, "Relógio: ×250"},
-      {{"relogio", pasta_, "virtual"}, sim::TempoDaMaquina::virtual_, 250, "Relógio: virtual (espera o programa)"},
+      {{}, sim::TempoDaMaquina::virtual_, 10, 0, "Relógio: virtual (espera o programa)"},
+      {{"relogio", pasta_, "250"}, sim::TempoDaMaquina::parede, 250, 0, "Relógio: ×250"},
+      {{"relogio", pasta_, "virtual:40"}, sim::TempoDaMaquina::virtual_, 250, 40,
+       "Relógio: virtual (espera o programa, até ×40)"},
+      {{"relogio", pasta_, "virtual"}, sim::TempoDaMaquina::virtual_, 250, 0, "Relógio: virtual (espera o programa)"},
   };
   for (const auto& p : passos) {
     SCOPED_TRACE(p.mostrado);
@@ -321,6 +324,7 @@ TEST_F(QuelmoPc, RelogioVirtualFicaNaPastaEUmFatorVoltaAoDeParede) {
     }
     EXPECT_EQ(estado().tempo, p.tempo);
     EXPECT_EQ(estado().fator_do_relogio, p.fator);
+    EXPECT_EQ(estado().teto_do_virtual, p.teto);
     auto m = sim::abrir_maquina(pasta_);
     ASSERT_TRUE(m);
     EXPECT_EQ(dynamic_cast<sim::RelogioDaMaquina&>((*m)->relogio()).virtual_(),
@@ -340,6 +344,8 @@ TEST_F(QuelmoPc, ArgumentosErradosDaoOUsoECodigoDois) {
       {"criar", "a", "--modelo"},
       {"criar", "a", "--relogio", "0"},
       {"criar", "a", "--relogio", "depressa"},
+      {"criar", "a", "--relogio", "virtual:0"},
+      {"criar", "a", "--relogio", "virtual:"},
       {"elevacao", "a", "talvez"},
       {"registro", "a", R"(HKCU\X)", "n", "REG_DWORD"},
       {"registro", "a", R"(HKXX\X)", "n", "REG_DWORD", "1"},

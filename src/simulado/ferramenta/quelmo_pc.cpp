@@ -174,13 +174,19 @@ std::optional<double> fator(std::string_view s) {
 }
 
 // A factor puts the machine on the wall clock at that pace; "virtual", on the clock that waits for
-// the program, at the factor it had.
+// the program, at the factor it had; "virtual:<teto>", on that clock, no faster than ×teto while the
+// program waits.
 struct RelogioPedido {
   std::optional<double> fator;
+  double teto = 0;
 };
 
 std::optional<RelogioPedido> relogio_pedido(std::string_view s) {
   if (s == "virtual") return RelogioPedido{};
+  if (s.starts_with("virtual:")) {
+    if (const auto t = fator(s.substr(8))) return RelogioPedido{std::nullopt, *t};
+    return std::nullopt;
+  }
   if (const auto f = fator(s)) return RelogioPedido{f};
   return std::nullopt;
 }
@@ -189,11 +195,14 @@ quelmo::so::ResultadoDoSo<void> gravar_relogio(simulado::Maquina& m, const Relog
   return m.mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
     if (r.fator) e.fator_do_relogio = *r.fator;
     e.tempo = r.fator ? simulado::TempoDaMaquina::parede : simulado::TempoDaMaquina::virtual_;
+    e.teto_do_virtual = r.teto;
     return {};
   });
 }
 
 std::string relogio_mostrado(const EstadoDaMaquina& e) {
+  if (e.tempo == simulado::TempoDaMaquina::virtual_ && e.teto_do_virtual > 0)
+    return fmt::format("virtual (espera o programa, até ×{})", e.teto_do_virtual);
   if (e.tempo == simulado::TempoDaMaquina::virtual_) return "virtual (espera o programa)";
   return fmt::format("×{}", e.fator_do_relogio);
 }
@@ -1309,10 +1318,11 @@ struct Verbo {
 // The verbs in the listing's order.
 const std::vector<Verbo> VERBOS = {
     {"criar", verbos::criar,
-     {R"( <pasta> [--modelo <nome>] [--relogio <fator>|virtual]
+     {R"( <pasta> [--modelo <nome>] [--relogio <fator>|virtual[:<teto>]]
                                              cria uma máquina a partir de um modelo (padrão: desktop-gamer),
                                              com o relógio a <fator> vezes o tempo real se dado; virtual:
-                                             o tempo só anda quando o programa inteiro espera)"}},
+                                             o tempo só anda quando o programa inteiro espera; com <teto>,
+                                             enquanto espera, não mais que <teto> vezes o tempo real)"}},
     {"mostrar", verbos::mostrar,
      {R"( <pasta>                            mostra o estado da máquina)"}},
     {"abrir-processo", verbos::abrir_processo,
@@ -1361,8 +1371,9 @@ const std::vector<Verbo> VERBOS = {
                                              (tipo: REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD;
                                              números em decimal ou 0x...))"}},
     {"relogio", verbos::relogio,
-     {R"( <pasta> <fator>|virtual            o relógio da máquina anda <fator> vezes o tempo real;
-                                             virtual: só anda quando o programa inteiro espera)"}},
+     {R"( <pasta> <fator>|virtual[:<teto>]   o relógio da máquina anda <fator> vezes o tempo real;
+                                             virtual: só anda quando o programa inteiro espera; com
+                                             <teto>, não mais que <teto> vezes o tempo real)"}},
     {"datar-arquivo", verbos::datar_arquivo,
      {R"( <pasta> <caminho> <horas>    a última gravação do arquivo (C:\...) passa a ser <horas>
                                              antes do relógio da máquina (negativo: no futuro))"}},

@@ -224,6 +224,7 @@ struct EstadoDaMaquina {
 
   double fator_do_relogio = 10;
   TempoDaMaquina tempo = TempoDaMaquina::parede;  // every process that opens the folder runs on it
+  double teto_do_virtual = 0;  // the waiting clock's pace, × the wall clock, while the program waits (0: none)
   AgendadorSimulado agendador;  // lateness of the high-resolution sleeps
   std::int32_t deslocamento_utc_s = -3 * 3600;
   std::int64_t ultimo_utc_ns = 0;        // last virtual UTC seen by a write: time never runs back

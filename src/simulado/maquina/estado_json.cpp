@@ -454,6 +454,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   j["contadores"] = contadores_para_json(e.contadores);
   j["relogio"] = {{"fator", e.fator_do_relogio},
                   {"tempo", e.tempo == TempoDaMaquina::virtual_ ? "virtual" : "parede"},
+                  {"teto", e.teto_do_virtual},
                   {"deslocamento_utc_s", e.deslocamento_utc_s},
                   {"ultimo_utc_ns", e.ultimo_utc_ns},
                   {"inicializado_utc_ns", e.inicializado_utc_ns},
@@ -620,6 +621,8 @@ void relogio_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
     if (tempo == "virtual") e.tempo = TempoDaMaquina::virtual_;
     else if (tempo.empty() || tempo == "parede") e.tempo = TempoDaMaquina::parede;
     else errar(o + ".tempo", "esperado \"parede\" ou \"virtual\"");
+    ler_campo(*c, "teto", e.teto_do_virtual, o);
+    if (!(e.teto_do_virtual >= 0)) errar(o + ".teto", "não pode ser negativo");
     ler_campo(*c, "deslocamento_utc_s", e.deslocamento_utc_s, o);
     ler_campo(*c, "ultimo_utc_ns", e.ultimo_utc_ns, o);
     ler_campo(*c, "inicializado_utc_ns", e.inicializado_utc_ns, o);

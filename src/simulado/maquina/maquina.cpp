@@ -215,6 +215,7 @@ struct Maquina::Interno {
     sujo = false;
     if (relogio && relogio->fator() != estado.fator_do_relogio) relogio->definir_fator(estado.fator_do_relogio);
     if (relogio) relogio->definir_agendador(estado.agendador);
+    if (relogio) relogio->definir_teto(estado.teto_do_virtual);
     return {};
   }
 };
@@ -503,6 +504,7 @@ Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta) {
     o.deslocamento_local_s = e.deslocamento_utc_s;
     m->i_->relogio = std::make_shared<RelogioDaMaquina>(o, e.tempo);
     m->i_->relogio->definir_agendador(e.agendador);
+    m->i_->relogio->definir_teto(e.teto_do_virtual);
     m->relogio_ = m->i_->relogio;
   }
   // Weak: the clock lives inside the machine it asks.

@@ -84,6 +84,7 @@ struct Agenda {
   std::set<RelogioDaMaquina::Virtual*> relogios;
   std::thread movedor;
   std::uint64_t geracao = 0;  // of the mover that should run; an older one ends
+  std::chrono::steady_clock::time_point ultimo_salto = std::chrono::steady_clock::now();
 };
 
 Agenda& agenda() {
@@ -99,6 +100,7 @@ struct RelogioDaMaquina::Virtual {
   std::int64_t utc_ns = 0;
   std::multiset<std::int64_t> prazos;                             // of the sleepers
   std::multimap<std::int64_t, std::condition_variable*> de_fora;  // of the waits on a caller's cv
+  double teto = 0;                                                // see definir_teto
 
   bool esperado() const { return !prazos.empty() || !de_fora.empty(); }
   std::int64_t proximo() const {
@@ -133,12 +135,21 @@ struct RelogioDaMaquina::Virtual {
         }
       return menor;
     };
+    // The strictest pace of the clocks that have one (0: none).
+    const auto teto = [&] {
+      double t = 0;
+      for (const Virtual* v : ag.relogios)
+        if (v->teto > 0) t = t > 0 ? std::min(t, v->teto) : v->teto;
+      return t;
+    };
     // A thread that goes to sleep anywhere else does not tell this one, so while someone waits for a
     // time it looks again: soon after a new deadline (its thread is about to block), then less often.
     auto pausa = std::chrono::microseconds(20);
     while (!ag.relogios.empty() && ag.geracao == geracao) {
       if (!passo()) {
         ag.chamado.wait(l);
+        // A pace counts from when someone waits again, not from the last jump before the lull.
+        ag.ultimo_salto = std::chrono::steady_clock::now();
         pausa = std::chrono::microseconds(20);
         continue;
       }
@@ -150,7 +161,18 @@ struct RelogioDaMaquina::Virtual {
       l.lock();
       if (!parado) continue;
       if (const auto d = passo()) {
+        if (const double t = teto(); t > 0 && *d > 0) {
+          // Waited on the agenda's signal: a nearer deadline that comes meanwhile is looked at then.
+          const auto cedo = ag.ultimo_salto + std::chrono::nanoseconds(static_cast<std::int64_t>(*d / t)) -
+                            std::chrono::steady_clock::now();
+          if (cedo > std::chrono::steady_clock::duration::zero()) {
+            ag.chamado.wait_for(l, cedo);
+            pausa = std::chrono::microseconds(20);
+            continue;
+          }
+        }
         for (Virtual* v : ag.relogios) v->ir_para(v->mono_ns + *d);
+        ag.ultimo_salto = std::chrono::steady_clock::now();
         pausa = std::chrono::microseconds(20);
       }
     }
@@ -227,6 +249,15 @@ void RelogioDaMaquina::esperar_ate(std::condition_variable& cv, std::unique_lock
   cv.wait_for(trava, std::chrono::milliseconds(200));
   std::lock_guard g(ag.m);
   v_->de_fora.erase(it);
+}
+
+void RelogioDaMaquina::definir_teto(double teto) {
+  if (!v_) return;
+  {
+    std::lock_guard g(agenda().m);
+    v_->teto = teto > 0 ? teto : 0;
+  }
+  agenda().chamado.notify_all();
 }
 
 void RelogioDaMaquina::definir_utc(std::int64_t utc) {

@@ -33,6 +33,10 @@ class RelogioDaMaquina : public posix::RelogioEscalado {
 
   bool virtual_() const { return v_ != nullptr; }
   struct Virtual;
+  // The waiting clock's pace while the program waits: a deadline fires no sooner than its distance
+  // divided by `teto` after the previous jump, so a page watching the program can keep up. Zero (the
+  // default): at once. The wall-following clock ignores it.
+  void definir_teto(double teto);
 
   Duracao monotonico() override;
   std::int64_t utc_ns() override;
