@@ -1,19 +1,26 @@
 # The Windows build (cross-compiled with cmake/mingw-w64-x86_64.cmake): the base library, the seam
 # with its Win32 back end, the seam's contract suites and quelmo.exe, run under Wine by ctest.
-# Only header-only libraries come from the build machine (nlohmann, fmt in its header-only form, the
-# test framework built from Debian's sources); utf8proc is replaced by the Windows API.
+# Only headers come from the build machine (nlohmann, fmt, whose few out-of-line functions are built from
+# Debian's sources, the test framework built from Debian's sources); utf8proc is replaced by the Windows API.
 # -O1: nothing here is timed, and the build has to fit CI's budget on two cores.
 set(CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
 add_compile_options(-Wall -Wextra)
+# Fewer garbage collections in GCC, as in the Linux build.
+add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
 # Windows 10 and its wide-character API; no min/max macros over std::min.
-add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
-                        FMT_HEADER_ONLY)
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 # Every program is self-contained: no libstdc++/winpthread DLLs to ship beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
 # GCC 12's libstdc++.a defines std::type_info::operator== out of line, and C++23 units define it
 # inline too (GCC bug 110572, mended in 13.3): the two are the same comparison.
 add_link_options(-Wl,--allow-multiple-definition)
+# lld, when the machine has it, links a PE program in a fraction of ld's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QUELMO_TEM_LLD)
+if(QUELMO_TEM_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 find_package(Threads REQUIRED)
 
 # The build machine's header-only libraries, seen through a folder of their own: /usr/include as a
@@ -32,6 +39,18 @@ if(NOT EXISTS ${QUELMO_GTEST}/googletest/src/gtest-all.cc)
   message(FATAL_ERROR "${QUELMO_GTEST} ausente: rode scripts/dependencias.sh")
 endif()
 
+# Debian's sources (scripts/fontes_debian.sh): fmt's out-of-line functions, and for quelmo.exe cpp-httplib and Brotli.
+set(QUELMO_FONTES_DEBIAN ${CMAKE_SOURCE_DIR}/build-fontes CACHE PATH "Debian sources (scripts/fontes_debian.sh)")
+if(NOT EXISTS ${QUELMO_FONTES_DEBIAN}/fmtlib/src/format.cc)
+  message(FATAL_ERROR "${QUELMO_FONTES_DEBIAN}/fmtlib/src/format.cc ausente: rode scripts/testar_windows.sh "
+                      "(ou scripts/fontes_debian.sh ${QUELMO_FONTES_DEBIAN} fmtlib)")
+endif()
+# fmt's header-only form compiled its implementation into every batch (a quarter of this build): it is
+# compiled once here, against the build machine's headers of the same version.
+add_library(q_fmt STATIC ${QUELMO_FONTES_DEBIAN}/fmtlib/src/format.cc)
+target_include_directories(q_fmt SYSTEM PUBLIC ${QUELMO_CABECALHOS_DO_HOST})
+target_compile_options(q_fmt PRIVATE -w)
+
 # Case mapping and character classes in place of utf8proc.
 add_library(q_unicode_win32 STATIC ${CMAKE_SOURCE_DIR}/src/base/win32/unicode_win32.cpp)
 target_include_directories(q_unicode_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src/base/win32/utf8proc)
@@ -40,10 +59,9 @@ file(GLOB fontes_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 add_library(q_base STATIC ${fontes_base})
 target_include_directories(q_base PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(q_base SYSTEM PUBLIC ${QUELMO_CABECALHOS_DO_HOST})
-target_link_libraries(q_base PUBLIC q_unicode_win32)
-# fmt in its header-only form compiles its whole implementation in every unit: every library shares one
-# precompiled header with it and nlohmann's.
-target_precompile_headers(q_base PRIVATE <nlohmann/json.hpp> <fmt/core.h> <string> <vector> <optional> <functional>
+target_link_libraries(q_base PUBLIC q_unicode_win32 q_fmt)
+# Every library shares one precompiled header with nlohmann's and fmt's.
+target_precompile_headers(q_base PRIVATE <nlohmann/json.hpp> <fmt/format.h> <string> <vector> <optional> <functional>
                           <memory> <mutex>)
 set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 
@@ -120,7 +138,6 @@ set_tests_properties(so_win32 PROPERTIES TIMEOUT 900 PASS_REGULAR_EXPRESSION "\\
 # single header (the http host; no TLS, which it does not need) and Brotli's decoder (the pages).
 option(QUELMO_PROGRAMA "build quelmo.exe" ON)
 if(QUELMO_PROGRAMA)
-  set(QUELMO_FONTES_DEBIAN ${CMAKE_SOURCE_DIR}/build-fontes CACHE PATH "Debian sources (scripts/fontes_debian.sh)")
   foreach(f cpp-httplib/httplib.h brotli/c/dec/decode.c)
     if(NOT EXISTS ${QUELMO_FONTES_DEBIAN}/${f})
       message(FATAL_ERROR "${QUELMO_FONTES_DEBIAN}/${f} ausente: rode scripts/testar_windows.sh "

@@ -7,9 +7,10 @@ set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD_WINDOWS:-$raiz/build-windows}"
 bash "$raiz/scripts/dependencias.sh"
-# cpp-httplib's single header and Brotli's decoder, from Debian's sources, unpacked once.
+# fmt's out-of-line functions, cpp-httplib's single header and Brotli's decoder, from Debian's sources,
+# unpacked once.
 fontes="${QUELMO_FONTES_DEBIAN:-$raiz/build-fontes}"
-bash "$raiz/scripts/fontes_debian.sh" "$fontes" cpp-httplib brotli
+bash "$raiz/scripts/fontes_debian.sh" "$fontes" fmtlib cpp-httplib brotli
 # quelmo.exe serves the pages of the Linux build's table (node, Vite and the embedding tool run
 # there) and runs the generator's program as the SPIR-V that build's glslang makes: only those two
 # tables are brought up to date here.
