@@ -4,6 +4,8 @@ set -euo pipefail
 
 PACOTES=(
   build-essential cmake ninja-build pkg-config
+  # A faster linker: every test program loads every library whole (the build falls back to ld without it).
+  lld
   nlohmann-json3-dev libfmt-dev libutf8proc-dev
   libbackward-cpp-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
