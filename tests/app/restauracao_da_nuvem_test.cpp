@@ -176,7 +176,7 @@ TEST(DonosNaRestauracao, MedicaoGravadaDuranteARestauracaoDoHistoricoFicaDepoisD
       partida_gravada = std::async(std::launch::async, [] { return partida::anexar_medicao(partida_de(9, 144)); });
       // The machine's time moves only once every thread waits: an append outside the history's lock
       // ends before 10 ms of it pass; under it, it is still waiting for the restore then.
-      gravou_durante = teste::ate_no_relogio(
+      gravou_durante = quelmo::teste::ate_no_relogio(
           [&] { return partida_gravada.wait_for(0s) == std::future_status::ready; }, 10ms);
       return gravar(conteudo);
     });
