@@ -71,6 +71,7 @@ std::vector<long> novas(const std::set<long>& antes) {
 // Work still going after its case keeps its platform pinned, so the wait is on the platforms (it
 // ends as soon as they go). The bound is only so a leaking case ends instead of hanging the program.
 constexpr auto LIMITE_DAS_PLATAFORMAS = 2s;
+constexpr auto LIMITE_DA_SAIDA = 200ms;
 
 class ThreadsQueSobram : public testing::EmptyTestEventListener {
  public:
@@ -95,7 +96,12 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
                    vivas > plataformas_ ? vivas - plataformas_ : 0);
       plataformas_que_ficaram_.push_back(caso);
     }
-    const auto sobras = novas(antes_);
+    auto sobras = novas(antes_);
+    // A detached thread (a simulated tool's, a background task's) is let go just before it returns and
+    // still has its own way out to run: only a case with leftovers re-reads, for a short while.
+    for (const auto fim = std::chrono::steady_clock::now() + LIMITE_DA_SAIDA;
+         !sobras.empty() && std::chrono::steady_clock::now() < fim; sobras = novas(antes_))
+      std::this_thread::yield();
     if (sobras.empty()) return;
     std::string nomes;
     for (long tid : sobras) nomes += (nomes.empty() ? "" : ", ") + nome_da_thread(tid);
