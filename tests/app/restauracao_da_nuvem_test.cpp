@@ -9,6 +9,7 @@
 #include <map>
 
 #include "../comum/back_end_substituto.hpp"
+#include "../comum/esperar_no_relogio.hpp"
 #include "../comum/filho_de_teste.hpp"
 #include "ajustes/comandos/donos_da_nuvem.hpp"
 #include "comunidade/identidade.hpp"
@@ -173,8 +174,10 @@ TEST(DonosNaRestauracao, MedicaoGravadaDuranteARestauracaoDoHistoricoFicaDepoisD
     return gravar_restaurado_com_o_dono(a, [&](std::string_view conteudo) {
       // The match ends while the history is being replaced.
       partida_gravada = std::async(std::launch::async, [] { return partida::anexar_medicao(partida_de(9, 144)); });
-      // An append outside the history's lock is done well within this; under it, it waits for the restore.
-      gravou_durante = partida_gravada.wait_for(500ms) == std::future_status::ready;
+      // The machine's time moves only once every thread waits: an append outside the history's lock
+      // ends before 10 ms of it pass; under it, it is still waiting for the restore then.
+      gravou_durante = quelmo::teste::ate_no_relogio(
+          [&] { return partida_gravada.wait_for(0s) == std::future_status::ready; }, 10ms);
       return gravar(conteudo);
     });
   };

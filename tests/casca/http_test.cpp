@@ -386,11 +386,11 @@ TEST(HttpSobCarga, ConexoesQueMandamACabecaAosPoucosSemOSegredoNaoFechamOHost) {
     ASSERT_TRUE(enviar_tudo(s, "POST /__quelmo/invocar/emite HTTP/1.1\r\nHost: " + h.host() + "\r\nX-Lento: "));
     lentas.push_back(s);
   }
-  // A round waits for closes (at most a quarter second) and drips one byte into each open connection.
-  auto rodada = [&] {
+  // A round waits for closes (at most `espera_ms`) and drips one byte into each open connection.
+  auto rodada = [&](int espera_ms) {
     std::vector<pollfd> fds;
     for (int s : lentas) fds.push_back(pollfd{s, POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), 250) > 0) {
+    if (::poll(fds.data(), fds.size(), espera_ms) > 0) {
       for (std::size_t k = fds.size(); k-- > 0;) {
         char b[512];
         if (fds[k].revents != 0 && ::recv(fds[k].fd, b, sizeof b, MSG_DONTWAIT) <= 0) {
@@ -402,21 +402,28 @@ TEST(HttpSobCarga, ConexoesQueMandamACabecaAosPoucosSemOSegredoNaoFechamOHost) {
     for (int s : lentas) (void)::send(s, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   };
 
+  // Answered while every slow head is still held: a host that served the quick call only once the
+  // slow ones' time limit let them go shows it as closed connections, however loaded the machine is.
+  auto abertas = [&] {
+    std::vector<pollfd> fds;
+    for (int s : lentas) fds.push_back(pollfd{s, POLLIN, 0});
+    return ::poll(fds.data(), fds.size(), 0) == 0;
+  };
   httplib::Client cliente("127.0.0.1", h.porta);
-  cliente.set_connection_timeout(std::chrono::seconds(3));
-  cliente.set_read_timeout(std::chrono::seconds(3));
+  // Only so a hung host ends the case.
+  cliente.set_connection_timeout(std::chrono::seconds(60));
+  cliente.set_read_timeout(std::chrono::seconds(60));
   for (int k = 0; k < 6; ++k) {
-    rodada();
-    const auto antes = std::chrono::steady_clock::now();
+    rodada(0);
+    ASSERT_EQ(lentas.size(), static_cast<std::size_t>(CONEXOES)) << "chamada " << k;
     auto r = cliente.Post("/__quelmo/invocar/emite", h.cookie(), "{}", "application/json");
-    const auto levou = desde(antes);
     ASSERT_TRUE(r) << "chamada " << k;
     EXPECT_EQ(r->body, R"({"ok":1})");
-    EXPECT_LT(levou, std::chrono::seconds(1)) << "chamada " << k;
+    EXPECT_TRUE(abertas()) << "chamada " << k << ": a rápida só foi atendida depois de conexões lentas fecharem";
   }
   // The host ends each unfinished head by itself; the bound is only there so a fault cannot hang the run.
   const auto inicio = std::chrono::steady_clock::now();
-  while (!lentas.empty() && desde(inicio) < std::chrono::seconds(60)) rodada();
+  while (!lentas.empty() && desde(inicio) < std::chrono::seconds(60)) rodada(250);
   EXPECT_TRUE(lentas.empty()) << lentas.size() << " conexões lentas ainda abertas";
   for (int s : lentas) ::close(s);
 }
@@ -436,14 +443,13 @@ TEST(HttpSobCarga, ComandosQueDemoramNaoAtrasamUmRapido) {
   }
   ASSERT_TRUE(h.esperar_lentos(CHAMADAS));
 
+  // The slow ones are held until released below, so an answer at all shows the quick one did not
+  // wait for them; the limit only ends a hung case.
   httplib::Client cliente("127.0.0.1", h.porta);
-  cliente.set_read_timeout(std::chrono::seconds(3));
-  const auto antes = std::chrono::steady_clock::now();
+  cliente.set_read_timeout(std::chrono::seconds(60));
   auto r = cliente.Post("/__quelmo/invocar/emite", h.cookie(), "{}", "application/json");
-  const auto levou = desde(antes);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, R"({"ok":1})");
-  EXPECT_LT(levou, std::chrono::seconds(1));
 
   h.soltar_lentos();
   for (int s : lentas) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,18 +43,35 @@ std::string nome_da_thread(long tid) {
   return nome.empty() ? "?" : nome;
 }
 
+// A thread the kernel is taking down: PF_EXITING is set at the start of its exit, before the wake-up
+// that lets its join return, so a joined thread still listed in /proc is never taken for a live one.
+bool saindo(long tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string stat;
+  if (!std::getline(f, stat)) return true;  // gone already
+  // The flags are the seventh field after the command name, which may itself hold ')' and spaces.
+  const auto fecha = stat.rfind(')');
+  if (fecha == std::string::npos) return false;
+  std::istringstream campos(stat.substr(fecha + 1));
+  std::string campo;
+  for (int i = 0; i < 7 && campos >> campo; ++i) {
+  }
+  constexpr unsigned long PF_EXITING = 0x4;
+  return (std::strtoul(campo.c_str(), nullptr, 10) & PF_EXITING) != 0;
+}
+
 std::vector<long> novas(const std::set<long>& antes) {
   std::vector<long> r;
   const auto agora = threads_agora();
   std::set_difference(agora.begin(), agora.end(), antes.begin(), antes.end(), std::back_inserter(r));
+  std::erase_if(r, saindo);
   return r;
 }
 
 // Work still going after its case keeps its platform pinned, so the wait is on the platforms (it
 // ends as soon as they go). The bound is only so a leaking case ends instead of hanging the program.
 constexpr auto LIMITE_DAS_PLATAFORMAS = 2s;
-// A joined thread leaves /proc a moment after its join returns: only a case with leftovers re-reads.
-constexpr auto LIMITE_DO_KERNEL = 200ms;
+constexpr auto LIMITE_DA_SAIDA = 200ms;
 
 class ThreadsQueSobram : public testing::EmptyTestEventListener {
  public:
@@ -79,8 +97,9 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
       plataformas_que_ficaram_.push_back(caso);
     }
     auto sobras = novas(antes_);
-    // The kernel's own bookkeeping, not the program's: a short bounded re-read on the real clock.
-    for (const auto fim = std::chrono::steady_clock::now() + LIMITE_DO_KERNEL;
+    // A detached thread (a simulated tool's, a background task's) is let go just before it returns and
+    // still has its own way out to run: only a case with leftovers re-reads, for a short while.
+    for (const auto fim = std::chrono::steady_clock::now() + LIMITE_DA_SAIDA;
          !sobras.empty() && std::chrono::steady_clock::now() < fim; sobras = novas(antes_))
       std::this_thread::yield();
     if (sobras.empty()) return;

@@ -13,6 +13,7 @@
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/registro/registro_guardado.hpp"
 #include "simulado_comum.hpp"
+#include "../comum/esperar_no_relogio.hpp"
 
 namespace quelmo::testes {
 namespace {
@@ -188,10 +189,13 @@ TEST(FalhasSimuladas, TravarSeguraAOperacaoAteSerLiberada) {
   r.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
   r.vezes = 1;
   auto pc = sim::MaquinaDeTeste().falha(r).criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   auto lendo = std::async(std::launch::async, [&] {
     return codigo_de(pc.plataforma->registro->ler(Raiz::HKCU, "Software", "x"));
   });
-  EXPECT_EQ(lendo.wait_for(100ms), std::future_status::timeout);
+  // The machine's time moves only once every thread waits: past this moment the read is held, not
+  // merely slow to start, so the release below cannot come before it and be missed.
+  EXPECT_FALSE(teste::ate_no_relogio([&] { return lendo.wait_for(0s) == std::future_status::ready; }, 10ms));
   pc.maquina->liberar_travamentos();
   EXPECT_EQ(lendo.get(), so::ERRO_TEMPO_ESGOTADO);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -517,14 +518,20 @@ TEST_F(QuelmoPc, MostrarListaOsPlanosEAgendarRodaNoRelogioDaMaquina) {
   ASSERT_EQ(r.codigo, 0) << r.texto;
   r = rodar_quelmo_pc({"agendar", pasta_, "20", "fechar-processo", pasta_, "cs2.exe"});
   ASSERT_EQ(r.codigo, 0) << r.texto;
-  auto aberto = [&] {
-    for (const auto& p : estado().processos)
-      if (p.nome == "cs2.exe") return true;
-    return false;
+  const pid_t agendado = static_cast<pid_t>(std::stol(r.texto));
+  // The waiting process becomes the scheduled command itself, so once it has ended the command has
+  // run, however late the host let it. Nobody here reaps it: a zombie has ended too.
+  auto acabou = [&] {
+    std::ifstream f("/proc/" + std::to_string(agendado) + "/stat");
+    std::string stat;
+    if (!std::getline(f, stat)) return true;
+    const auto fecha = stat.rfind(')');
+    return fecha != std::string::npos && fecha + 2 < stat.size() && stat[fecha + 2] == 'Z';
   };
-  // 20 machine seconds are 20 ms here; a few seconds of real time is plenty.
-  for (int i = 0; i < 400 && aberto(); ++i) ::usleep(10'000);
-  EXPECT_FALSE(aberto());
+  // A real process on the host's clock; the bound only ends a hung case.
+  for (int i = 0; i < 6000 && !acabou(); ++i) ::usleep(10'000);
+  ASSERT_TRUE(acabou()) << "o comando agendado não terminou";
+  for (const auto& p : estado().processos) EXPECT_NE(p.nome, "cs2.exe");
 }
 
 }  // namespace
