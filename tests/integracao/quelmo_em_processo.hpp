@@ -222,7 +222,9 @@ class MaquinaDoTeste {
     if (!p) std::abort();
     raiz_ = p;
     pasta_ = raiz_ + "/pc";
-    Filho criar(BINARIOS + "/quelmo-pc", {"criar", pasta_, "--modelo", modelo_do_pc}, {});
+    // On the clock that waits for the program at the demo's pace: a deadline of the machine cannot pass
+    // while the program computes, however loaded the host is.
+    Filho criar(BINARIOS + "/quelmo-pc", {"criar", pasta_, "--modelo", modelo_do_pc, "--relogio", "virtual:10"}, {});
     if (criar.esperar_fim() != 0) {
       std::fprintf(stderr, "quelmo-pc criar falhou:\n%s", criar.saida().c_str());
       std::abort();
