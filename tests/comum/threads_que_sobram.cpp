@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "simulado/processos/filho_simulado.hpp"
 #include "so/plataforma.hpp"
 
 // Defined by the program's build: true where a leftover thread fails its case.
@@ -82,11 +83,14 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     antes_ = threads_agora();
     plataformas_ = quelmo::so::plataformas_vivas();
+    substitutos_ = quelmo::so::simulado::substitutos_rodando();
   }
 
   void OnTestEnd(const testing::TestInfo& info) override {
     const bool foram = quelmo::so::esperar_plataformas_vivas(plataformas_, LIMITE_DAS_PLATAFORMAS);
     quelmo::so::juntar_threads_entregues();
+    // A simulated tool told its end before its thread let go of what it held: waited on by its count.
+    (void)quelmo::so::simulado::esperar_substitutos(substitutos_, LIMITE_DAS_PLATAFORMAS);
     const std::string caso = std::string(info.test_suite_name()) + "." + info.name();
     // Kept by something that outlives the case (a process-wide cell, a detached thread): reported, as
     // what it keeps may reach the next case.
@@ -97,8 +101,8 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
       plataformas_que_ficaram_.push_back(caso);
     }
     auto sobras = novas(antes_);
-    // A detached thread (a simulated tool's, a background task's) is let go just before it returns and
-    // still has its own way out to run: only a case with leftovers re-reads, for a short while.
+    // A detached thread (a background task's, a simulated tool's past its count) is let go just before it
+    // returns and still has its own way out to run: only a case with leftovers re-reads, for a short while.
     for (const auto fim = std::chrono::steady_clock::now() + LIMITE_DA_SAIDA;
          !sobras.empty() && std::chrono::steady_clock::now() < fim; sobras = novas(antes_))
       std::this_thread::yield();
@@ -124,6 +128,7 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
  private:
   std::set<long> antes_;
   std::size_t plataformas_ = 0;
+  std::size_t substitutos_ = 0;
   std::map<std::string, std::string> relatorio_;
   std::vector<std::string> plataformas_que_ficaram_;
 };

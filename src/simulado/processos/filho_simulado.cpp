@@ -87,6 +87,35 @@ void soltar_canos(NucleoDoFilho& n, bool quebrar) {
   if (n.entrada) n.entrada->fechar_leitor();
 }
 
+struct Rodando {
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t quantos = 0;
+};
+Rodando& rodando() {
+  static auto* r = new Rodando;  // stand-ins may still be ending at static destruction
+  return *r;
+}
+
+// A stand-in's tool, its output and its end, on the stand-in's own thread.
+void rodar_substituto(const std::shared_ptr<NucleoDoFilho>& n, FuncaoDeFerramenta& funcao,
+                      const PedidoDeProcesso& pedido) {
+  std::uint32_t codigo = 1;
+  {
+    SaidaDoSubstituto s(n);
+    try {
+      codigo = funcao(pedido, *n->maquina, s);
+    } catch (const std::exception& e) {
+      s.escrever_erro_texto(std::string("máquina simulada: o substituto falhou: ") + e.what() + "\r\n");
+      codigo = 1;
+    } catch (...) {
+      s.escrever_erro_texto("máquina simulada: o substituto falhou\r\n");
+      codigo = 1;
+    }
+  }
+  n->terminar(codigo);
+}
+
 void sair_da_tabela(NucleoDoFilho& n) {
   if (!n.contexto) return;
   std::lock_guard g(n.contexto->m);
@@ -280,25 +309,37 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
     pai_encerrado = pai->encerrado;  // a parent already ended takes its new child with it
   }
 
+  {
+    std::lock_guard g(rodando().m);
+    ++rodando().quantos;
+  }
   std::thread([n, funcao = std::move(funcao), pedido]() mutable {
-    std::uint32_t codigo = 1;
     {
-      SaidaDoSubstituto s(n);
-      try {
-        codigo = funcao(pedido, *n->maquina, s);
-      } catch (const std::exception& e) {
-        s.escrever_erro_texto(std::string("máquina simulada: o substituto falhou: ") + e.what() + "\r\n");
-        codigo = 1;
-      } catch (...) {
-        s.escrever_erro_texto("máquina simulada: o substituto falhou\r\n");
-        codigo = 1;
-      }
+      // Everything the tool held goes before it stops counting.
+      auto nucleo = std::move(n);
+      auto ferramenta = std::move(funcao);
+      auto seu_pedido = std::move(pedido);
+      rodar_substituto(nucleo, ferramenta, seu_pedido);
     }
-    n->terminar(codigo);
+    {
+      std::lock_guard g(rodando().m);
+      --rodando().quantos;
+    }
+    rodando().cv.notify_all();
   }).detach();
 
   if (pai_encerrado) n->encerrar_arvore(1);
   return std::unique_ptr<Filho>(new FilhoSimulado(n, !herda, pedido.com_entrada));
+}
+
+std::size_t substitutos_rodando() {
+  std::lock_guard g(rodando().m);
+  return rodando().quantos;
+}
+
+bool esperar_substitutos(std::size_t quantos, std::chrono::nanoseconds limite) {
+  std::unique_lock l(rodando().m);
+  return rodando().cv.wait_for(l, limite, [&] { return rodando().quantos <= quantos; });
 }
 
 // ---- SaidaDoSubstituto ----

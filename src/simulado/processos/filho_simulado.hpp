@@ -3,6 +3,7 @@
 // the child's core shared by its stand-in thread and its Filho handle, and the table of the
 // children this process has running.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -101,5 +102,11 @@ struct ContextoDosFilhos {
 ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<ContextoDosFilhos>& contexto,
                                                     const PedidoDeProcesso& pedido,
                                                     const std::shared_ptr<NucleoDoFilho>& pai, bool herdar_saida);
+
+// The stand-ins' threads still running their tool, for a test harness that checks no work outlives its
+// case: a thread counts until everything its tool held is let go, just before it returns.
+std::size_t substitutos_rodando();
+// Waits up to `limite` of real time until at most `quantos` run; answers whether that happened.
+bool esperar_substitutos(std::size_t quantos, std::chrono::nanoseconds limite);
 
 }  // namespace quelmo::so::simulado
