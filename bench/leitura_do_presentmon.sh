@@ -16,14 +16,9 @@ raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD:-$raiz/build}"
 processos="${1:-5}"
 nucleo="${2:-14}"
-bench="$build/bench_presentmon"
-[ -x "$bench" ] || { echo "leitura_do_presentmon: falta $bench (cmake --build build --target bench_presentmon)" >&2; exit 2; }
-# The first Python with pandas: the one on the path, else the system's (Debian's python3-pandas).
-python=""
-for p in "${QUELMO_PYTHON:-python3}" /usr/bin/python3; do
-  if "$p" -c 'import pandas' 2>/dev/null; then python="$p"; break; fi
-done
-[ -n "$python" ] || { echo "leitura_do_presentmon: falta o pandas (apt-get install python3-pandas)" >&2; exit 2; }
+nome=leitura_do_presentmon
+# shellcheck source=bench/presentmon_e_pandas.sh
+source "$raiz/bench/presentmon_e_pandas.sh"
 
 pasta="$(mktemp -d /tmp/quelmo-leitura.XXXXXX)"
 trap 'rm -rf "$pasta"' EXIT

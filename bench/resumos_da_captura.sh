@@ -15,13 +15,9 @@ set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD:-$raiz/build}"
 nucleo="${1:-14}"
-bench="$build/bench_presentmon"
-[ -x "$bench" ] || { echo "resumos_da_captura: falta $bench (cmake --build build --target bench_presentmon)" >&2; exit 2; }
-python=""
-for p in "${QUELMO_PYTHON:-python3}" /usr/bin/python3; do
-  if "$p" -c 'import pandas, numpy' 2>/dev/null; then python="$p"; break; fi
-done
-[ -n "$python" ] || { echo "resumos_da_captura: falta o pandas (apt-get install python3-pandas)" >&2; exit 2; }
+nome=resumos_da_captura
+# shellcheck source=bench/presentmon_e_pandas.sh
+source "$raiz/bench/presentmon_e_pandas.sh"
 
 pasta="$(mktemp -d /tmp/quelmo-resumos.XXXXXX)"
 trap 'rm -rf "$pasta"' EXIT
