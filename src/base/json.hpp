@@ -147,6 +147,9 @@ std::string um_de(std::span<const std::string_view> nomes);
 // The per-type reader. Specialise `static Resultado<T> ler(const Valor&)` for records and enums.
 template <class T, class = void>
 struct Leitura;
+// The per-type writer (`static JsonOrdenado escrever(const T&)`), the reader's mirror: see base/registro.hpp.
+template <class T, class = void>
+struct Escrita;
 
 template <>
 struct Leitura<bool> {
