@@ -34,6 +34,15 @@ describe('comandos', () => {
     }
   });
 
+  it('cada serviço que só encaminha chama um comando da tabela pelo invólucro dele', async () => {
+    const { comandos, nomeDoInvolucro } = await comCanal();
+    const { ENCAMINHADOS, ENCAMINHADOS_DE_JOGO } = await import('../src/console/comandos/encaminhados.js');
+    for (const [metodo, comando] of [...Object.entries(ENCAMINHADOS), ...Object.entries(ENCAMINHADOS_DE_JOGO)]) {
+      expect(chavesDaPagina.has(comando), `${metodo}: ${comando}`).toBe(true);
+      expect(comandos[nomeDoInvolucro(comando)], `${metodo}: ${comando}`).toBeTypeOf('function');
+    }
+  });
+
   it('o nome do invólucro é o comando em lowerCamelCase, dígitos ficam', async () => {
     const { canal, comandos, nomeDoInvolucro } = await comCanal();
     for (const [propriedade, comando] of [
