@@ -1,4 +1,8 @@
 #include "app/registro_de_comandos.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/pagina.hpp"
 #include "app/restaurar_tudo.hpp"
 #include "app/sessao.hpp"
@@ -68,6 +72,10 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_manutencao(t);
     registrar_comandos_do_overlay(t);
     registrar_comandos_da_comunidade(t);
+    // A wiring fault of the build, not something to serve around: each one named, then no program.
+    const auto defeitos = t.defeitos();
+    for (const auto& d : defeitos) std::fprintf(stderr, "tabela de comandos: %s\n", d.c_str());
+    if (!defeitos.empty()) std::abort();
     return t;
   }();
   return tabela;

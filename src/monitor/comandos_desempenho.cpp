@@ -57,9 +57,9 @@ Resultado<JsonOrdenado> measure_and_compare(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_desempenho(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"get_baseline", 10, Forma::SincronoValor, {}, get_baseline});
-  t.registrar(LinhaDeComando{"measure_and_compare", 10, Forma::AssincronoValorOuErro, {}, measure_and_compare});
-  t.registrar(LinhaDeComando{"measure_baseline", 10, Forma::AssincronoValorOuErro, {}, measure_baseline});
+  t.registrar("get_baseline", get_baseline);
+  t.registrar("measure_and_compare", measure_and_compare);
+  t.registrar("measure_baseline", measure_baseline);
 }
 
 }  // namespace quelmo::app

@@ -37,7 +37,7 @@ Resultado<Json> apply_optimization(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_aplicar_ajustes(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"apply_optimization", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, apply_optimization});
+  t.registrar("apply_optimization", apply_optimization);
 }
 
 }  // namespace quelmo::app

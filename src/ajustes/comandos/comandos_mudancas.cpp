@@ -103,15 +103,15 @@ Resultado<Json> exportar_alteracoes(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_mudancas(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"revert_optimization", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, revert_optimization});
-  t.registrar(LinhaDeComando{"refazer_mudanca", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, refazer_mudanca});
-  t.registrar(LinhaDeComando{"vistoriar_mudancas", 4, Forma::AssincronoValorOuErro, {"AppState"}, vistoriar_mudancas});
-  t.registrar(LinhaDeComando{"historico_de_mudancas", 4, Forma::AssincronoValorOuErro, {"AppState"}, historico_de_mudancas});
-  t.registrar(LinhaDeComando{"estado_do_historico", 4, Forma::AssincronoValorOuErro, {"AppState"}, estado_do_historico});
-  t.registrar(LinhaDeComando{"recuperacao_pendente", 4, Forma::SincronoValorOuErro, {}, recuperacao_pendente});
-  t.registrar(LinhaDeComando{"concluir_recuperacao", 4, Forma::AssincronoValorOuErro, {"AppState"}, concluir_recuperacao});
-  t.registrar(LinhaDeComando{"descartar_pendencia", 4, Forma::SincronoValorOuErro, {"AppState", "confirmado"}, descartar_pendencia});
-  t.registrar(LinhaDeComando{"exportar_alteracoes", 4, Forma::AssincronoValorOuErro, {"AppState"}, exportar_alteracoes});
+  t.registrar("revert_optimization", revert_optimization);
+  t.registrar("refazer_mudanca", refazer_mudanca);
+  t.registrar("vistoriar_mudancas", vistoriar_mudancas);
+  t.registrar("historico_de_mudancas", historico_de_mudancas);
+  t.registrar("estado_do_historico", estado_do_historico);
+  t.registrar("recuperacao_pendente", recuperacao_pendente);
+  t.registrar("concluir_recuperacao", concluir_recuperacao);
+  t.registrar("descartar_pendencia", descartar_pendencia);
+  t.registrar("exportar_alteracoes", exportar_alteracoes);
 }
 
 }  // namespace quelmo::app

@@ -169,11 +169,11 @@ Resultado<Json> religar_essenciais(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_otimizacao(TabelaDeComandos& t, VizinhosDoRestaurarTudoAgora vizinhos) {
-  t.registrar(LinhaDeComando{"optimize_now", 4, Forma::AssincronoValorOuErro, {"AppState", "only", "nivel"}, optimize_now});
-  t.registrar(LinhaDeComando{"restaurar_tudo", 4, Forma::AssincronoValorOuErro, {"application handle", "AppState"},
-                             [vizinhos = std::move(vizinhos)](ContextoDoComando& c) { return restaurar_tudo(c, vizinhos); }});
-  t.registrar(LinhaDeComando{"checar_essenciais", 4, Forma::AssincronoValorOuErro, {}, checar_essenciais});
-  t.registrar(LinhaDeComando{"religar_essenciais", 4, Forma::AssincronoValorOuErro, {"AppState"}, religar_essenciais});
+  t.registrar("optimize_now", optimize_now);
+  t.registrar("restaurar_tudo",
+              [vizinhos = std::move(vizinhos)](ContextoDoComando& c) { return restaurar_tudo(c, vizinhos); });
+  t.registrar("checar_essenciais", checar_essenciais);
+  t.registrar("religar_essenciais", religar_essenciais);
 }
 
 }  // namespace quelmo::app

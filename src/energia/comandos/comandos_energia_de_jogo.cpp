@@ -148,10 +148,9 @@ void ligar_energia_de_jogo_ao_desfazer() {
 }
 
 void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"energia_de_jogo", 11, Forma::SincronoValorOuErro, {}, energia_de_jogo});
-  t.registrar(LinhaDeComando{"energia_de_jogo_definir", 11, Forma::SincronoValorOuErro, {"ligado"},
-                             energia_de_jogo_definir});
-  t.registrar(LinhaDeComando{"energia_modo_dinamico", 11, Forma::SincronoValorOuErro, {"ligado"}, energia_modo_dinamico});
+  t.registrar("energia_de_jogo", energia_de_jogo);
+  t.registrar("energia_de_jogo_definir", energia_de_jogo_definir);
+  t.registrar("energia_modo_dinamico", energia_modo_dinamico);
 }
 
 }  // namespace quelmo::app

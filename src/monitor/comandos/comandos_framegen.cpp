@@ -21,10 +21,6 @@ namespace {
 
 using json::JsonOrdenado;
 
-LinhaDeComando linha_de_framegen(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 14, forma, std::move(entradas), std::move(t)};
-}
-
 frame_boost::PlacaDetectada placa_para_a_deteccao() {
   const auto p = hardware::listar_placas_de_video();
   static constexpr const char* FABRICANTES[] = {"Nvidia", "Amd", "Intel", "Desconhecido"};
@@ -148,13 +144,10 @@ Resultado<JsonOrdenado> framegen_melhor(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_framegen(TabelaDeComandos& t) {
-  using enum Forma;
-  t.registrar(linha_de_framegen("framegen_detectar", AssincronoValorOuErro, {"processo"}, framegen_detectar));
-  t.registrar(linha_de_framegen("framegen_medir", AssincronoValorOuErro,
-                                {"processo", "segundos", "tecnologia", "multiplicador", "hz"}, framegen_medir));
-  t.registrar(linha_de_framegen("framegen_comparar", SincronoValor,
-                                {"desligado", "ligado", "perfil", "hz", "artefatos", "derivaPct"}, framegen_comparar));
-  t.registrar(linha_de_framegen("framegen_melhor", SincronoValor, {"desligado", "testadas", "perfil", "hz"}, framegen_melhor));
+  t.registrar("framegen_detectar", framegen_detectar);
+  t.registrar("framegen_medir", framegen_medir);
+  t.registrar("framegen_comparar", framegen_comparar);
+  t.registrar("framegen_melhor", framegen_melhor);
 }
 
 }  // namespace quelmo::app

@@ -145,18 +145,14 @@ Resultado<JsonOrdenado> energia_painel(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_passos_de_energia(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"energia_testar_candidato", 11, Forma::AssincronoValorOuErro,
-                             {"candidato", "processo", "segundos", "repeticoes"}, energia_testar_candidato});
-  t.registrar(LinhaDeComando{"energia_vizinhos", 11, Forma::AssincronoValorOuErro, {"parametros"}, energia_vizinhos});
-  t.registrar(LinhaDeComando{"energia_medir_atual", 11, Forma::AssincronoValorOuErro,
-                             {"processo", "segundos", "repeticoes"}, energia_medir_atual});
-  t.registrar(LinhaDeComando{"energia_escolher", 11, Forma::SincronoValor, {"resultados", "base"}, energia_escolher});
-  t.registrar(LinhaDeComando{"energia_aplicar", 11, Forma::AssincronoValorOuErro, {"parametros"}, energia_aplicar});
-  t.registrar(LinhaDeComando{"energia_salvar_perfil_de_jogo", 11, Forma::SincronoValorOuErro,
-                             {"executavel", "parametros", "escolha"}, energia_salvar_perfil_de_jogo});
-  t.registrar(LinhaDeComando{"energia_remover_perfil_de_jogo", 11, Forma::SincronoValorOuErro, {"executavel"},
-                             energia_remover_perfil_de_jogo});
-  t.registrar(LinhaDeComando{"energia_painel", 11, Forma::AssincronoValorOuErro, {}, energia_painel});
+  t.registrar("energia_testar_candidato", energia_testar_candidato);
+  t.registrar("energia_vizinhos", energia_vizinhos);
+  t.registrar("energia_medir_atual", energia_medir_atual);
+  t.registrar("energia_escolher", energia_escolher);
+  t.registrar("energia_aplicar", energia_aplicar);
+  t.registrar("energia_salvar_perfil_de_jogo", energia_salvar_perfil_de_jogo);
+  t.registrar("energia_remover_perfil_de_jogo", energia_remover_perfil_de_jogo);
+  t.registrar("energia_painel", energia_painel);
 }
 
 }  // namespace quelmo::app

@@ -75,12 +75,11 @@ Resultado<JsonOrdenado> pronto_para_jogar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_explicacao(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"diagnostico_da_partida", 9, Forma::AssincronoValorOuErro, {}, diagnostico_da_partida});
-  t.registrar(LinhaDeComando{"medicoes_automaticas", 9, Forma::SincronoValorOuErro, {}, medicoes_automaticas});
-  t.registrar(LinhaDeComando{"o_que_mudou", 9, Forma::AssincronoValorOuErro, {"AppState"}, o_que_mudou});
-  t.registrar(LinhaDeComando{"pronto_para_jogar", 9, Forma::AssincronoValorOuErro, {}, pronto_para_jogar});
-  t.registrar(LinhaDeComando{"relatorio_da_ultima_partida", 9, Forma::AssincronoValorOuErro, {},
-                             relatorio_da_ultima_partida});
+  t.registrar("diagnostico_da_partida", diagnostico_da_partida);
+  t.registrar("medicoes_automaticas", medicoes_automaticas);
+  t.registrar("o_que_mudou", o_que_mudou);
+  t.registrar("pronto_para_jogar", pronto_para_jogar);
+  t.registrar("relatorio_da_ultima_partida", relatorio_da_ultima_partida);
 }
 
 }  // namespace quelmo::app

@@ -155,12 +155,11 @@ Resultado<JsonOrdenado> provar_o_vazezevr(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_provas(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"medir_antes", 9, Forma::AssincronoValorOuErro, {"process", "seconds"}, medir_antes});
-  t.registrar(LinhaDeComando{"medir_depois", 9, Forma::AssincronoValorOuErro, {"process", "seconds"}, medir_depois});
-  t.registrar(LinhaDeComando{"prova_guardada", 9, Forma::SincronoValor, {}, prova_guardada});
-  t.registrar(LinhaDeComando{"prova_alternada_guardada", 9, Forma::SincronoValor, {}, prova_alternada_guardada});
-  t.registrar(LinhaDeComando{"provar_o_vazezevr", 9, Forma::AssincronoValorOuErro,
-                             {"application handle", "AppState", "process", "seconds"}, provar_o_vazezevr});
+  t.registrar("medir_antes", medir_antes);
+  t.registrar("medir_depois", medir_depois);
+  t.registrar("prova_guardada", prova_guardada);
+  t.registrar("prova_alternada_guardada", prova_alternada_guardada);
+  t.registrar("provar_o_vazezevr", provar_o_vazezevr);
 }
 
 }  // namespace quelmo::app

@@ -75,11 +75,9 @@ void ligar_travadas() {
 }
 
 void registrar_comandos_de_travadas(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"investigar_travadas", 18, Forma::AssincronoValorOuErro, {"segundos"}, investigar_travadas});
-  t.registrar(LinhaDeComando{"testar_causa_da_travada", 18, Forma::AssincronoValorOuErro, {"processo"},
-                             testar_causa_da_travada});
-  t.registrar(LinhaDeComando{"devolver_teste_da_travada", 18, Forma::AssincronoValorOuErro, {},
-                             devolver_teste_da_travada});
+  t.registrar("investigar_travadas", investigar_travadas);
+  t.registrar("testar_causa_da_travada", testar_causa_da_travada);
+  t.registrar("devolver_teste_da_travada", devolver_teste_da_travada);
 }
 
 }  // namespace quelmo::app
