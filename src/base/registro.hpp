@@ -243,7 +243,7 @@ void ler_campo(LeitorDeObjeto& l, const Valor&, R& r, const Campo<R, T>& c) {
     } else {
       r.*c.membro = l.template campo_com<T>(c.nome, c.ler);
     }
-  } else if constexpr (Legivel<T>) {
+  } else if constexpr (Legivel<I>) {
     if (c.padrao) r.*c.membro = l.template campo_ou<T>(c.nome, *c.padrao);
     else r.*c.membro = l.template campo<T>(c.nome);
   } else {
@@ -268,7 +268,7 @@ void escrever_campo(JsonOrdenado& j, const R& r, const Campo<R, T>& c) {
   if (c.escrever) {
     if constexpr (e_opcional_v<T>) j[std::string(c.nome)] = v ? c.escrever(*v) : JsonOrdenado(nullptr);
     else j[std::string(c.nome)] = c.escrever(v);
-  } else if constexpr (Escrevivel<T>) {
+  } else if constexpr (Escrevivel<typename Campo<R, T>::Interno>) {
     j[std::string(c.nome)] = Escrita<T>::escrever(v);
   } else {
     std::abort();  // a field of a type with no writer of its own is described with .com(...)

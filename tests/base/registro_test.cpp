@@ -34,6 +34,7 @@ struct Estrito {
 enum class Cor : std::uint8_t { Verde, Azul };
 struct Pintura {
   Cor cor = Cor::Verde;
+  std::optional<Cor> fundo;
 };
 Resultado<Cor> ler_cor(const json::Valor& v) {
   auto i = json::ler_indice_de_variante(v, std::array<std::string_view, 2>{"verde", "azul"});
@@ -87,7 +88,8 @@ struct json::Descricao<Estrito> {
 template <>
 struct json::Descricao<Pintura> {
   static constexpr std::string_view nome = "struct Pintura";
-  static inline const auto campos = std::tuple{json::campo("cor", &Pintura::cor).com(ler_cor, escrever_cor)};
+  static inline const auto campos = std::tuple{json::campo("cor", &Pintura::cor).com(ler_cor, escrever_cor),
+                                               json::campo("fundo", &Pintura::fundo).com(ler_cor, escrever_cor)};
 };
 
 namespace {
@@ -100,7 +102,8 @@ TEST(Registro, OQueSeLeESeEscreveDeVoltaEOMesmoTexto) {
            R"({"quando":1,"nome":"y","nota":null,"escala":1.0,"modo":"Calmo","partes":[],"nivel":"N0","partes_n":0,"zeta":[1],"alfa":{"b":true}})",
        })
     EXPECT_TRUE(testes::ida_e_volta<Amostra>(texto)) << texto;
-  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"cor":"azul"})"));
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"cor":"azul","fundo":null})"));
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"cor":"verde","fundo":"azul"})"));
   auto p = json::ler_texto<Pintura>(R"({"cor":"rosa"})");
   ASSERT_FALSE(p);
   EXPECT_EQ(p.error(), "unknown variant `rosa`, expected `verde` or `azul` at line 1 column 13");
