@@ -25,6 +25,7 @@
 // enumerators' order; both directions use the same names. `static constexpr std::string_view esperado`
 // makes a value that is not a string fail with "invalid type: <found>, expected <esperado>".
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <optional>
 #include <string>
@@ -131,6 +132,11 @@ template <class T>
 struct valor_do_opcional<std::optional<T>> {
   using tipo = T;
 };
+// A type with a reader (writer) of its own; a field of any other type needs .com(...).
+template <class T>
+concept Legivel = requires(const Valor& v) { Leitura<T>::ler(v); };
+template <class T>
+concept Escrevivel = requires(const T& v) { Escrita<T>::escrever(v); };
 template <class T>
 concept Esvaziavel = e_opcional_v<T> || requires(const T& v) { v.empty(); };
 template <class T>
@@ -237,10 +243,11 @@ void ler_campo(LeitorDeObjeto& l, const Valor&, R& r, const Campo<R, T>& c) {
     } else {
       r.*c.membro = l.template campo_com<T>(c.nome, c.ler);
     }
-  } else if (c.padrao) {
-    r.*c.membro = l.template campo_ou<T>(c.nome, *c.padrao);
+  } else if constexpr (Legivel<I>) {
+    if (c.padrao) r.*c.membro = l.template campo_ou<T>(c.nome, *c.padrao);
+    else r.*c.membro = l.template campo<T>(c.nome);
   } else {
-    r.*c.membro = l.template campo<T>(c.nome);
+    std::abort();  // a field of a type with no reader of its own is described with .com(...)
   }
 }
 
@@ -261,8 +268,10 @@ void escrever_campo(JsonOrdenado& j, const R& r, const Campo<R, T>& c) {
   if (c.escrever) {
     if constexpr (e_opcional_v<T>) j[std::string(c.nome)] = v ? c.escrever(*v) : JsonOrdenado(nullptr);
     else j[std::string(c.nome)] = c.escrever(v);
-  } else {
+  } else if constexpr (Escrevivel<typename Campo<R, T>::Interno>) {
     j[std::string(c.nome)] = Escrita<T>::escrever(v);
+  } else {
+    std::abort();  // a field of a type with no writer of its own is described with .com(...)
   }
 }
 

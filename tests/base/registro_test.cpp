@@ -30,6 +30,19 @@ struct Estrito {
   bool ligado = false;
 };
 
+// A type another room owns, with no reader or writer of its own: the record says how it is stored.
+enum class Cor : std::uint8_t { Verde, Azul };
+struct Pintura {
+  Cor cor = Cor::Verde;
+  std::optional<Cor> fundo;
+};
+Resultado<Cor> ler_cor(const json::Valor& v) {
+  auto i = json::ler_indice_de_variante(v, std::array<std::string_view, 2>{"verde", "azul"});
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<Cor>(*i);
+}
+json::JsonOrdenado escrever_cor(const Cor& c) { return c == Cor::Azul ? "azul" : "verde"; }
+
 Resultado<std::uint32_t> ler_nivel(const json::Valor& v) {
   if (!v.e_texto()) return v.erro_tipo("a level name");
   const auto& s = v.json().get_ref<const std::string&>();
@@ -72,6 +85,13 @@ struct json::Descricao<Estrito> {
   static inline const auto campos = std::tuple{json::campo("ligado", &Estrito::ligado)};
 };
 
+template <>
+struct json::Descricao<Pintura> {
+  static constexpr std::string_view nome = "struct Pintura";
+  static inline const auto campos = std::tuple{json::campo("cor", &Pintura::cor).com(ler_cor, escrever_cor),
+                                               json::campo("fundo", &Pintura::fundo).com(ler_cor, escrever_cor)};
+};
+
 namespace {
 
 TEST(Registro, OQueSeLeESeEscreveDeVoltaEOMesmoTexto) {
@@ -82,6 +102,11 @@ TEST(Registro, OQueSeLeESeEscreveDeVoltaEOMesmoTexto) {
            R"({"quando":1,"nome":"y","nota":null,"escala":1.0,"modo":"Calmo","partes":[],"nivel":"N0","partes_n":0,"zeta":[1],"alfa":{"b":true}})",
        })
     EXPECT_TRUE(testes::ida_e_volta<Amostra>(texto)) << texto;
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"cor":"azul","fundo":null})"));
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"cor":"verde","fundo":"azul"})"));
+  auto p = json::ler_texto<Pintura>(R"({"cor":"rosa"})");
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), "unknown variant `rosa`, expected `verde` or `azul` at line 1 column 13");
 }
 
 TEST(Registro, CamposQueFaltamTomamOPadraoDaDescricao) {

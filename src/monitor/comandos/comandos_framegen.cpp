@@ -75,7 +75,7 @@ Resultado<JsonOrdenado> framegen_detectar(ContextoDoComando& c) {
   auto r = rodar_bloqueante("framegen_detectar", std::chrono::minutes(5),
                             [p = *processo] { return frame_boost::detectar_geracao(p, fontes_da_deteccao()); });
   if (!r) return falha(std::string(frame_boost::FALHA_AO_DETECTAR_A_GERACAO) + r.error());
-  return frame_boost::deteccao_para_json(*r);
+  return json::escrever(*r);
 }
 
 // `processo` only picks a running process by part of its name; it reaches no command line or path.
@@ -101,7 +101,7 @@ Resultado<JsonOrdenado> framegen_medir(ContextoDoComando& c) {
   auto r = rodar_bloqueante("framegen_medir", limite, [p] { return frame_boost::medir_rodada_de_geracao(p, fontes_da_rodada()); });
   if (!r) return falha(std::string(frame_boost::FALHA_AO_MEDIR_A_RODADA) + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return frame_boost::medicao_de_geracao_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> framegen_comparar(ContextoDoComando& c) {
@@ -123,8 +123,8 @@ Resultado<JsonOrdenado> framegen_comparar(ContextoDoComando& c) {
   const auto comparacao = frame_boost::comparar_rodadas_de_geracao(
       *desligado, *ligado, *perfil, *hz, nota ? std::optional(nota->nivel) : std::nullopt, *deriva);
   JsonOrdenado j;
-  j["comparacao"] = frame_boost::comparacao_para_json(comparacao);
-  j["artefatos"] = frame_boost::nota_dos_artefatos_para_json(nota);
+  j["comparacao"] = json::escrever(comparacao);
+  j["artefatos"] = json::escrever(nota);
   return j;
 }
 
