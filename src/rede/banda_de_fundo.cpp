@@ -293,7 +293,7 @@ std::string escrever_estado_da_banda(const EstadoDaBanda& e) {
     JsonOrdenado a = JsonOrdenado::object();
     a["jogo"] = e.aplicado->jogo;
     a["politicas"] = e.aplicado->politicas;
-    a["update_antes"] = mudancas::valor_anterior_para_json(e.aplicado->update_antes);
+    a["update_antes"] = json::escrever(e.aplicado->update_antes);
     j["aplicado"] = std::move(a);
   }
   return json::escrever_json_indentado(j);

@@ -36,7 +36,7 @@ Resultado<Json> revert_optimization(ContextoDoComando& c) {
   auto r = desembrulhar(com_historico(c.estado, "revert_optimization", LIMITE_DO_LOTE,
                                       [id = *id](HistoricoCarregado& h) { return ajustes::desfazer_ajuste(h, id); }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> refazer_mudanca(ContextoDoComando& c) {
@@ -45,7 +45,7 @@ Resultado<Json> refazer_mudanca(ContextoDoComando& c) {
   auto r = desembrulhar(com_historico(c.estado, "refazer_mudanca", LIMITE_DO_LOTE,
                                       [id = *id](HistoricoCarregado& h) { return ajustes::refazer_mudanca(h, id); }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 // The lock is held only for the copy: the readings start tools and scripts, and an apply or undo

@@ -41,7 +41,7 @@ ajustes::EmissorDePassos emissor_para(SaidaDeEventos saida) {
 
 Json lista_de_resultados(const std::vector<mudancas::OptimizationResult>& lista) {
   Json r = Json::array();
-  for (const auto& x : lista) r.push_back(mudancas::optimization_result_para_json(x));
+  for (const auto& x : lista) r.push_back(json::escrever(x));
   return r;
 }
 
@@ -163,7 +163,7 @@ Resultado<Json> religar_essenciais(ContextoDoComando& c) {
   });
   if (!feito) return std::unexpected(std::move(feito.error()));
   if (!*feito) return std::unexpected(std::move(feito->error()));
-  return mudancas::optimization_result_para_json(**feito);
+  return json::escrever(**feito);
 }
 
 }  // namespace
