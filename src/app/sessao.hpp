@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::app {
@@ -56,3 +57,20 @@ nlohmann::ordered_json modo_seguro();
 void sair_do_modo_seguro();
 
 }  // namespace quelmo::app
+
+// A record of this shape only: an object, never the array form.
+template <>
+struct quelmo::json::Descricao<quelmo::app::Sessao> {
+  using S = app::Sessao;
+  static constexpr std::string_view nome = "struct Sessao";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos = std::tuple{
+      campo("versao", &S::versao),
+      campo("aberta_em", &S::aberta_em),
+      campo("pid", &S::pid),
+      campo("fechou_normalmente", &S::fechou_normalmente),
+      campo("quedas_seguidas", &S::quedas_seguidas).com_padrao(),
+      campo("aberta_em_epoch", &S::aberta_em_epoch).com_padrao(),
+      campo("exe", &S::exe).com_padrao(),
+  };
+};
