@@ -144,12 +144,9 @@ void marcar_sessao_como_fechada() {
   gravar_sessao(*caminho, *s);
 }
 
-nlohmann::ordered_json modo_seguro() {
-  nlohmann::ordered_json j;
-  j["ativo"] = modo_seguro_ligado().load();
-  j["quedas_seguidas"] = quedas_seguidas_agora().load();
-  return j;
-}
+ModoSeguro estado_do_modo_seguro() { return {modo_seguro_ligado().load(), quedas_seguidas_agora().load()}; }
+
+nlohmann::ordered_json modo_seguro() { return json::escrever(estado_do_modo_seguro()); }
 
 void sair_do_modo_seguro() {
   modo_seguro_ligado() = false;
