@@ -1,6 +1,7 @@
 // Every record this area stores or reads back, through its reader and writer.
 #include <gtest/gtest.h>
 
+#include "acesso/resumo_do_sistema.hpp"
 #include "acesso/valor_anterior.hpp"
 #include "comum/ida_e_volta.hpp"
 
@@ -17,6 +18,11 @@ TEST(IdaEVolta, ValorAnterior) {
        })
     EXPECT_TRUE(testes::ida_e_volta<PreviousValue>(texto)) << texto;
   EXPECT_TRUE(testes::ida_e_volta<ValorBruto>(R"({"type":2,"data":[37,0]})"));
+}
+
+TEST(IdaEVolta, TipoDaMaquina) {
+  EXPECT_TRUE(testes::ida_e_volta<acesso::TipoDaMaquina>(
+      R"({"notebook":true,"tem_bateria":true,"fabricante_da_cpu":"Amd","cpu":"Processador","nucleos_logicos":16,"modern_standby":true,"build_do_windows":22631,"windows11":true})"));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ Resultado<Json> vistoriar_mudancas(ContextoDoComando& c) {
   auto v = rodar_bloqueante("vistoriar_mudancas", LIMITE_DO_LOTE,
                             [pares = std::move(pares)] { return ajustes::conferir_mudancas_aplicadas(pares); });
   if (!v) return std::unexpected("Falha ao conferir as mudanças: " + v.error());
-  return ajustes::vistoria_para_json(*v);
+  return json::escrever(*v);
 }
 
 Resultado<Json> historico_de_mudancas(ContextoDoComando& c) {

@@ -153,7 +153,7 @@ Resultado<Json> checar_essenciais(ContextoDoComando&) {
   auto feito = rodar_bloqueante("checar_essenciais", LIMITE_DA_CONFERENCIA, [] { return ajustes::verificar_servicos_essenciais(); });
   if (!feito) return std::unexpected("Falha ao conferir os serviços essenciais: " + feito.error());
   base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(ajustes::linha_de_log_dos_essenciais(*feito)));
-  return ajustes::checagem_dos_essenciais_para_json(*feito);
+  return json::escrever(*feito);
 }
 
 Resultado<Json> religar_essenciais(ContextoDoComando& c) {
