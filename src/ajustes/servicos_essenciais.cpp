@@ -105,13 +105,9 @@ struct DiarioDoReligar {
 std::span<const LinhaDeServicoEssencial> servicos_essenciais() { return TABELA; }
 
 std::string_view nome_do_estado_essencial(EstadoDoServicoEssencial e) {
-  switch (e) {
-    case EstadoDoServicoEssencial::Desativado: return "Desativado";
-    case EstadoDoServicoEssencial::Ativo: return "Ativo";
-    case EstadoDoServicoEssencial::NaoExiste: return "NaoExiste";
-    case EstadoDoServicoEssencial::NaoConsegui: return "NaoConsegui";
-  }
-  return "NaoConsegui";
+  return static_cast<std::size_t>(e) < json::Variantes<EstadoDoServicoEssencial>::nomes.size()
+             ? json::nome_da_variante(e)
+             : std::string_view("NaoConsegui");
 }
 
 EstadoDoServicoEssencial ler_start_do_servico(std::string_view servico) {
@@ -126,22 +122,6 @@ ChecagemDosEssenciais verificar_servicos_essenciais() {
   c.fabricante = lidos.fabricante_oem;
   c.modelo = lidos.modelo_oem;
   return c;
-}
-
-json::JsonOrdenado checagem_dos_essenciais_para_json(const ChecagemDosEssenciais& c) {
-  json::JsonOrdenado servicos = json::JsonOrdenado::array();
-  for (const auto& s : c.servicos) {
-    json::JsonOrdenado o;
-    o["servico"] = s.servico;
-    o["inicio"] = nome_do_estado_essencial(s.inicio);
-    servicos.push_back(std::move(o));
-  }
-  json::JsonOrdenado r;
-  r["servicos"] = std::move(servicos);
-  r["desativados"] = c.desativados;
-  r["fabricante"] = c.fabricante ? json::JsonOrdenado(*c.fabricante) : json::JsonOrdenado(nullptr);
-  r["modelo"] = c.modelo ? json::JsonOrdenado(*c.modelo) : json::JsonOrdenado(nullptr);
-  return r;
 }
 
 std::string linha_de_log_dos_essenciais(const ChecagemDosEssenciais& c) {

@@ -12,11 +12,11 @@ namespace quelmo::app {
 
 namespace {
 relatorios::EstadoDaCasca estado_da_casca() {
-  const auto seguro = modo_seguro();
+  const ModoSeguro seguro = estado_do_modo_seguro();
   relatorios::EstadoDaCasca casca;
   casca.abertura_ms = abertura_da_pagina().tempo_de_abertura();
-  casca.quedas_seguidas = seguro.value("quedas_seguidas", std::uint32_t{0});
-  casca.modo_seguro = seguro.value("ativo", false);
+  casca.quedas_seguidas = seguro.quedas_seguidas;
+  casca.modo_seguro = seguro.ativo;
   return casca;
 }
 }  // namespace

@@ -307,6 +307,13 @@ void guardar_desconhecidos(const Valor& v, R& r, const C& c, const std::vector<s
 
 }  // namespace detalhe
 
+// The fields of a description read into a reader the caller set up and concludes itself: the
+// variant of an internally tagged enum, whose reader starts after the tag. Unknown keys are not kept.
+template <Descrito R>
+void ler_campos_descritos(LeitorDeObjeto& l, const Valor& v, R& r) {
+  std::apply([&](const auto&... c) { (detalhe::ler_campo(l, v, r, c), ...); }, Descricao<R>::campos);
+}
+
 // The reader and the writer a description gives. Types whose description is visible get them as
 // `Leitura<R>` and `Escrita<R>`; a record described in its .cpp declares those two and defines them
 // with these.

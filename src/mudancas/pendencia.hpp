@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/registros.hpp"
 
@@ -35,7 +36,6 @@ std::string_view nome_da_intencao(Intencao i);
 // <data folder>\operacao-pendente.json. Touches no file.
 std::string caminho_do_diario();
 
-json::JsonOrdenado pendencia_para_json(const Pendencia& p);
 // The compact text of the journal.
 Resultado<std::string> serializar_pendencia(const Pendencia& p);
 
@@ -128,13 +128,20 @@ std::optional<std::string> checar_pendencias_antes_de_restaurar();
 
 }  // namespace quelmo::mudancas
 
-namespace quelmo::json {
 template <>
-struct Leitura<mudancas::Intencao> {
-  static Resultado<mudancas::Intencao> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::mudancas::Intencao> {
+  static constexpr std::array<std::string_view, 2> nomes{"Aplicar", "Reverter"};
 };
 template <>
-struct Leitura<mudancas::Pendencia> {
-  static Resultado<mudancas::Pendencia> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::mudancas::Pendencia> {
+  using P = mudancas::Pendencia;
+  static constexpr std::string_view nome = "struct Pendencia";
+  static inline const auto campos = std::tuple{
+      campo("schema_version", &P::schema_version),
+      campo("id", &P::id),
+      campo("nome", &P::nome),
+      campo("intencao", &P::intencao),
+      campo("quando", &P::quando),
+      campo("mudancas", &P::mudancas),
+  };
 };
-}  // namespace quelmo::json

@@ -267,8 +267,6 @@ Resultado<EstadoDaBanda> interpretar_estado_da_banda(std::string_view texto) {
   return json::ler_texto<EstadoDaBanda>(texto);
 }
 
-json::JsonOrdenado escrever_valor_anterior(const mudancas::PreviousValue& v) { return mudancas::valor_anterior_para_json(v); }
-
 std::string escrever_estado_da_banda(const EstadoDaBanda& e) { return json::escrever_json_indentado(json::escrever(e)); }
 
 std::optional<std::string> caminho_do_estado_da_banda() {

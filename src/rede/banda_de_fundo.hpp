@@ -36,9 +36,6 @@ struct EstadoDaBanda {
   bool operator==(const EstadoDaBanda&) const = default;
 };
 
-// The undo value in the record's own form.
-json::JsonOrdenado escrever_valor_anterior(const mudancas::PreviousValue& v);
-
 inline constexpr std::string_view ARQUIVO_DA_BANDA = "banda_de_fundo.json";
 inline constexpr std::string_view TEXTO_SEM_ADMIN_DA_BANDA =
     "Segurar a banda dos programas de fundo exige abrir o QUELMO como administrador.";
@@ -173,7 +170,7 @@ struct quelmo::json::Descricao<quelmo::rede::AplicadoDaBanda> {
   static inline const auto campos = std::tuple{
       campo("jogo", &A::jogo),
       campo("politicas", &A::politicas),
-      campo("update_antes", &A::update_antes).com(Leitura<mudancas::PreviousValue>::ler, rede::escrever_valor_anterior),
+      campo("update_antes", &A::update_antes),
   };
 };
 template <>

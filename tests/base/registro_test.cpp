@@ -150,5 +150,28 @@ TEST(Registro, UmEnumSeEscrevePeloNomeQueOLeitorAceita) {
   EXPECT_EQ(json::nome_da_variante(Modo::Calmo), "Calmo");
 }
 
+TEST(Registro, OsCamposSeLeemNumLeitorMontadoPorFora) {
+  // A tagged variant's reader: in the array form the fields come after the tag, and the texts name
+  // the caller's record.
+  auto ler = [](std::string_view texto) -> Resultado<Parte> {
+    return json::ler_texto<Parte>(texto, [](const json::Valor& v) -> Resultado<Parte> {
+      json::LeitorDeObjeto l(v, "struct variant Coisa::Parte");
+      if (v.e_array()) l.comecar_no_elemento(1);
+      Parte p;
+      json::ler_campos_descritos(l, v, p);
+      return l.concluir(std::move(p));
+    });
+  };
+  for (std::string_view texto : {R"(["Parte","a",1.5])", R"({"tipo":"Parte","peso":1.5,"nome":"a"})"}) {
+    auto p = ler(texto);
+    ASSERT_TRUE(p) << texto << ": " << p.error();
+    EXPECT_EQ(p->nome, "a");
+    EXPECT_EQ(p->peso, 1.5);
+  }
+  auto curto = ler(R"(["Parte","a"])");
+  ASSERT_FALSE(curto);
+  EXPECT_EQ(curto.error(), "invalid length 1, expected struct variant Coisa::Parte with 2 elements at line 1 column 13");
+}
+
 }  // namespace
 }  // namespace quelmo

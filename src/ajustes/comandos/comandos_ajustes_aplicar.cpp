@@ -31,7 +31,7 @@ Resultado<Json> apply_optimization(ContextoDoComando& c) {
   });
   if (!feito) return std::unexpected(std::move(feito.error()));
   if (!*feito) return std::unexpected(std::move(feito->error()));
-  return mudancas::optimization_result_para_json(**feito);
+  return json::escrever(**feito);
 }
 
 }  // namespace

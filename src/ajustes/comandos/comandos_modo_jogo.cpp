@@ -60,7 +60,7 @@ Resultado<Json> set_persistent_priority(ContextoDoComando& c) {
                                         return ajustes::set_persistent_priority(h, exe, false);
                                       }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> running_game_executable(ContextoDoComando&) {

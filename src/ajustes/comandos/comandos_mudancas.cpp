@@ -36,7 +36,7 @@ Resultado<Json> revert_optimization(ContextoDoComando& c) {
   auto r = desembrulhar(com_historico(c.estado, "revert_optimization", LIMITE_DO_LOTE,
                                       [id = *id](HistoricoCarregado& h) { return ajustes::desfazer_ajuste(h, id); }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> refazer_mudanca(ContextoDoComando& c) {
@@ -45,7 +45,7 @@ Resultado<Json> refazer_mudanca(ContextoDoComando& c) {
   auto r = desembrulhar(com_historico(c.estado, "refazer_mudanca", LIMITE_DO_LOTE,
                                       [id = *id](HistoricoCarregado& h) { return ajustes::refazer_mudanca(h, id); }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 // The lock is held only for the copy: the readings start tools and scripts, and an apply or undo
@@ -59,7 +59,7 @@ Resultado<Json> vistoriar_mudancas(ContextoDoComando& c) {
   auto v = rodar_bloqueante("vistoriar_mudancas", LIMITE_DO_LOTE,
                             [pares = std::move(pares)] { return ajustes::conferir_mudancas_aplicadas(pares); });
   if (!v) return std::unexpected("Falha ao conferir as mudanças: " + v.error());
-  return ajustes::vistoria_para_json(*v);
+  return json::escrever(*v);
 }
 
 Resultado<Json> historico_de_mudancas(ContextoDoComando& c) {

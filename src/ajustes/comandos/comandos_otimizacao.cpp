@@ -41,7 +41,7 @@ ajustes::EmissorDePassos emissor_para(SaidaDeEventos saida) {
 
 Json lista_de_resultados(const std::vector<mudancas::OptimizationResult>& lista) {
   Json r = Json::array();
-  for (const auto& x : lista) r.push_back(mudancas::optimization_result_para_json(x));
+  for (const auto& x : lista) r.push_back(json::escrever(x));
   return r;
 }
 
@@ -153,7 +153,7 @@ Resultado<Json> checar_essenciais(ContextoDoComando&) {
   auto feito = rodar_bloqueante("checar_essenciais", LIMITE_DA_CONFERENCIA, [] { return ajustes::verificar_servicos_essenciais(); });
   if (!feito) return std::unexpected("Falha ao conferir os serviços essenciais: " + feito.error());
   base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(ajustes::linha_de_log_dos_essenciais(*feito)));
-  return ajustes::checagem_dos_essenciais_para_json(*feito);
+  return json::escrever(*feito);
 }
 
 Resultado<Json> religar_essenciais(ContextoDoComando& c) {
@@ -163,7 +163,7 @@ Resultado<Json> religar_essenciais(ContextoDoComando& c) {
   });
   if (!feito) return std::unexpected(std::move(feito.error()));
   if (!*feito) return std::unexpected(std::move(feito->error()));
-  return mudancas::optimization_result_para_json(**feito);
+  return json::escrever(**feito);
 }
 
 }  // namespace

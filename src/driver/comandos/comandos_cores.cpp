@@ -64,7 +64,7 @@ Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
     return driver::definir_placa_preferida(h, *caminho, *desempenho);
   });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {

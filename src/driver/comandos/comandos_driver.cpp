@@ -40,7 +40,7 @@ Resultado<Json> aplicar_ajuste_nvidia(ContextoDoComando& c) {
   if (!opcao) return std::unexpected(std::move(opcao.error()));
   auto r = c.estado.historico.com([&](HistoricoCarregado& h) { return driver::aplicar_ajuste_nvidia(h, *opcao); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> limitar_fps_nvidia(ContextoDoComando& c) {
@@ -52,7 +52,7 @@ Resultado<Json> limitar_fps_nvidia(ContextoDoComando& c) {
     return driver::aplicar_limite_de_fps_nvidia(*executavel, *fps, acesso::caminho_do_processo(*executavel), h);
   });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 // The panel reads the driver after the history lock is released; a reading that fails or never ends
@@ -82,7 +82,7 @@ Resultado<Json> aplicar_de_fornecedor(ContextoDoComando& c, F aplicar) {
   if (!opcao) return std::unexpected(std::move(opcao.error()));
   auto r = c.estado.historico.com([&](HistoricoCarregado& h) { return aplicar(*opcao, h); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> aplicar_ajuste_amd(ContextoDoComando& c) { return aplicar_de_fornecedor(c, driver::aplicar_opcao_amd); }

@@ -52,7 +52,7 @@ Resultado<JsonOrdenado> set_startup_enabled(ContextoDoComando& c) {
     return feito;
   });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> list_scheduled_tasks(ContextoDoComando&) {
@@ -75,7 +75,7 @@ Resultado<JsonOrdenado> set_scheduled_task(ContextoDoComando& c) {
   auto r = c.estado.historico.com(
       [&](mudancas::HistoricoCarregado& h) { return manutencao::set_scheduled_task(h, *caminho, *nome, *ligar); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> list_third_party_services(ContextoDoComando&) {
@@ -96,7 +96,7 @@ Resultado<JsonOrdenado> set_service_start(ContextoDoComando& c) {
   auto r = c.estado.historico.com(
       [&](mudancas::HistoricoCarregado& h) { return manutencao::set_service_start(h, *nome, *automatico); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> conta_que_esta_rodando(ContextoDoComando&) {
