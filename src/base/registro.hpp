@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -209,6 +210,25 @@ constexpr Desconhecidos<R> desconhecidos(JsonOrdenado R::*membro) {
 
 namespace detalhe {
 
+// Whether a value of T has its own reader / writer; a field of a type without them is read and
+// written only by the functions `.com` gives it (without those it is a programming fault).
+// (Looked at in the innermost value of optionals and lists, whose readers only pass it on.)
+template <class T>
+struct folha {
+  using tipo = T;
+};
+template <class T>
+struct folha<std::optional<T>> : folha<T> {};
+template <class T>
+struct folha<std::vector<T>> : folha<T> {};
+template <class T>
+concept Legivel = requires(const Valor& v) { Leitura<typename folha<T>::tipo>::ler(v); };
+template <class T>
+concept Escrevivel = requires(const typename folha<T>::tipo& v) { Escrita<typename folha<T>::tipo>::escrever(v); };
+[[noreturn]] inline void sem_leitor_nem_escritor(std::string_view nome) {
+  throw std::logic_error("campo " + std::string(nome) + " sem leitor ou escritor: descreva-o com .com(ler, escrever)");
+}
+
 template <class R, class T>
 void ler_campo(LeitorDeObjeto& l, const Valor&, R& r, const Campo<R, T>& c) {
   using I = typename Campo<R, T>::Interno;
@@ -237,6 +257,8 @@ void ler_campo(LeitorDeObjeto& l, const Valor&, R& r, const Campo<R, T>& c) {
     } else {
       r.*c.membro = l.template campo_com<T>(c.nome, c.ler);
     }
+  } else if constexpr (!Legivel<I>) {
+    sem_leitor_nem_escritor(c.nome);
   } else if (c.padrao) {
     r.*c.membro = l.template campo_ou<T>(c.nome, *c.padrao);
   } else {
@@ -261,6 +283,8 @@ void escrever_campo(JsonOrdenado& j, const R& r, const Campo<R, T>& c) {
   if (c.escrever) {
     if constexpr (e_opcional_v<T>) j[std::string(c.nome)] = v ? c.escrever(*v) : JsonOrdenado(nullptr);
     else j[std::string(c.nome)] = c.escrever(v);
+  } else if constexpr (!Escrevivel<typename Campo<R, T>::Interno>) {
+    sem_leitor_nem_escritor(c.nome);
   } else {
     j[std::string(c.nome)] = Escrita<T>::escrever(v);
   }

@@ -1,5 +1,6 @@
 #include "base/registro.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "comum/ida_e_volta.hpp"
@@ -29,6 +30,20 @@ struct Amostra {
 struct Estrito {
   bool ligado = false;
 };
+
+// A type of another area, with no reader or writer of its own: only its field's functions know it.
+struct Cor {
+  std::uint32_t rgb = 0;
+};
+struct Pintura {
+  Cor frente;
+  std::optional<Cor> fundo;
+};
+Resultado<Cor> ler_cor(const json::Valor& v) {
+  if (!v.e_texto()) return v.erro_tipo("a colour");
+  return Cor{static_cast<std::uint32_t>(std::stoul(v.json().get<std::string>().substr(1), nullptr, 16))};
+}
+json::JsonOrdenado escrever_cor(const Cor& c) { return fmt::format("#{:06x}", c.rgb); }
 
 Resultado<std::uint32_t> ler_nivel(const json::Valor& v) {
   if (!v.e_texto()) return v.erro_tipo("a level name");
@@ -72,6 +87,15 @@ struct json::Descricao<Estrito> {
   static inline const auto campos = std::tuple{json::campo("ligado", &Estrito::ligado)};
 };
 
+template <>
+struct json::Descricao<Pintura> {
+  static constexpr std::string_view nome = "struct Pintura";
+  static inline const auto campos = std::tuple{
+      json::campo("frente", &Pintura::frente).com(ler_cor, escrever_cor),
+      json::campo("fundo", &Pintura::fundo).com(ler_cor, escrever_cor),
+  };
+};
+
 namespace {
 
 TEST(Registro, OQueSeLeESeEscreveDeVoltaEOMesmoTexto) {
@@ -82,6 +106,14 @@ TEST(Registro, OQueSeLeESeEscreveDeVoltaEOMesmoTexto) {
            R"({"quando":1,"nome":"y","nota":null,"escala":1.0,"modo":"Calmo","partes":[],"nivel":"N0","partes_n":0,"zeta":[1],"alfa":{"b":true}})",
        })
     EXPECT_TRUE(testes::ida_e_volta<Amostra>(texto)) << texto;
+}
+
+TEST(Registro, UmCampoDeTipoSemLeitorSeLeESeEscrevePelasSuasFuncoes) {
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"frente":"#00ff80","fundo":"#102030"})"));
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"frente":"#000001","fundo":null})"));
+  auto p = json::ler_texto<Pintura>(R"({"frente":7})");
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), "invalid type: integer `7`, expected a colour at line 1 column 11");
 }
 
 TEST(Registro, CamposQueFaltamTomamOPadraoDaDescricao) {
