@@ -24,33 +24,6 @@ std::uint64_t agora_unix() {
   return ns < 0 ? 0 : static_cast<std::uint64_t>(ns / 1'000'000'000);
 }
 
-Resultado<std::pair<double, double>> ler_intervalo(const Valor& v) {
-  if (!v.e_array()) return v.erro_tipo("a tuple of size 2");
-  if (v.tamanho() != 2) return v.erro_comprimento(v.tamanho(), "a tuple of size 2");
-  auto a = json::Leitura<double>::ler(v.elemento(0));
-  if (!a) return std::unexpected(a.error());
-  auto b = json::Leitura<double>::ler(v.elemento(1));
-  if (!b) return std::unexpected(b.error());
-  return std::pair(*a, *b);
-}
-
-Resultado<DecisaoDoTeste> ler_decisao(const Valor& v) {
-  static constexpr std::string_view NOMES[] = {"Manter",           "SemMelhoriaQueImporta", "SemMelhoriaConfiavel",
-                                               "PiorouAsTravadas", "PiorouOFps",            "Invalido",
-                                               "Continuar"};
-  auto i = json::ler_indice_de_variante(v, NOMES);
-  if (!i) return std::unexpected(i.error());
-  return static_cast<DecisaoDoTeste>(*i);
-}
-
-// A number that is not finite is written null, as JSON has no word for it.
-JsonOrdenado escrever_real(const double& x) { return numero_ou_nulo(x); }
-JsonOrdenado escrever_intervalo(const std::pair<double, double>& ic) {
-  return JsonOrdenado::array({numero_ou_nulo(ic.first), numero_ou_nulo(ic.second)});
-}
-JsonOrdenado escrever_decisao(const DecisaoDoTeste& d) { return JsonOrdenado(nome_da_decisao(d)); }
-
-
 // Through the keeper: a memory that does not read is set aside once under a free name
 // (<stem>.ilegivel-<s>.json, an older copy never replaced), in the owner's words. One the system would
 // not let us read is not known to be damaged: it stays, and nothing is written over it.
@@ -192,14 +165,14 @@ struct quelmo::json::Descricao<quelmo::travadas::Registro> {
       campo("quando", &R::quando),
       campo("jogo", &R::jogo),
       campo("processo", &R::processo),
-      campo("decisao", &R::decisao).com(&travadas::ler_decisao, &travadas::escrever_decisao),
-      campo("razao", &R::razao).com(&Leitura<double>::ler, &travadas::escrever_real),
-      campo("ic", &R::ic).com(&travadas::ler_intervalo, &travadas::escrever_intervalo),
+      campo("decisao", &R::decisao),
+      campo("razao", &R::razao).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("ic", &R::ic).com(&travadas::ler_intervalo, &travadas::intervalo_finito),
       campo("travadas_normal", &R::travadas_normal),
-      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, &travadas::escrever_real),
+      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, &travadas::real_finito),
       campo("travadas_acalmado", &R::travadas_acalmado),
-      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, &travadas::escrever_real),
-      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, &travadas::escrever_real),
+      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, &travadas::real_finito),
       campo("versao_do_quelmo", &R::versao_do_quelmo),
       campo("driver", &R::driver),
       campo("windows", &R::windows),
