@@ -5,6 +5,7 @@
 #include "comum/ida_e_volta.hpp"
 #include "monitor/historico_de_desempenho.hpp"
 #include "monitor/linha_de_base.hpp"
+#include "monitor/processos_ocupados.hpp"
 #include "monitor/retratos.hpp"
 
 namespace quelmo::monitor {
@@ -39,6 +40,7 @@ TEST(IdaEVolta, RetratosEHistorico) {
       fmt::format(R"({{"quando":11,"identidade":{},"evento":{{"Mudanca":{{"nome":"Tirar X","aplicada":false}}}}}})", IDENTIDADE);
   EXPECT_TRUE(testes::ida_e_volta<Registro>(medicao));
   EXPECT_TRUE(testes::ida_e_volta<Registro>(mudanca));
+  EXPECT_TRUE(testes::ida_e_volta<ProcessoAgrupado>(R"({"name":"chrome.exe","cpu_percent":12.5,"ram_mb":850.25,"instances":9,"in_startup":true})"));
   EXPECT_TRUE(testes::ida_e_volta<Historico>(
       fmt::format(R"({{"schema_version":2,"registros":[{},{}],"descartados":7}})", medicao, mudanca)));
 }
