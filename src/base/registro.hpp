@@ -19,7 +19,8 @@
 // texts: keys in any order, unknown keys skipped, first fault in document order) and
 // `json::escrever(a)` writes the fields in description order. A record may also say
 // `static constexpr bool recusar_desconhecidos = true;` (deny_unknown_fields) and/or
-// `static constexpr bool recusar_array = true;` (read only from an object).
+// `static constexpr bool recusar_array = true;` (read only from an object). A field whose type has no
+// `Leitura`/`Escrita` of its own (one another area writes by hand) is carried by its `.com` alone.
 //
 // Enums of unit variants: `json::Variantes<E>` with `static constexpr std::array nomes{...}` in the
 // enumerators' order; both directions use the same names. `static constexpr std::string_view esperado`
