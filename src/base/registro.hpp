@@ -19,15 +19,16 @@
 // texts: keys in any order, unknown keys skipped, first fault in document order) and
 // `json::escrever(a)` writes the fields in description order. A record may also say
 // `static constexpr bool recusar_desconhecidos = true;` (deny_unknown_fields) and/or
-// `static constexpr bool recusar_array = true;` (read only from an object).
+// `static constexpr bool recusar_array = true;` (read only from an object). A field whose type has no
+// `Leitura`/`Escrita` of its own (one another area writes by hand) is carried by its `.com` alone.
 //
 // Enums of unit variants: `json::Variantes<E>` with `static constexpr std::array nomes{...}` in the
 // enumerators' order; both directions use the same names. `static constexpr std::string_view esperado`
 // makes a value that is not a string fail with "invalid type: <found>, expected <esperado>".
 #include <algorithm>
-#include <cstdlib>
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -132,11 +133,6 @@ template <class T>
 struct valor_do_opcional<std::optional<T>> {
   using tipo = T;
 };
-// A type with a reader (writer) of its own; a field of any other type needs .com(...).
-template <class T>
-concept Legivel = requires(const Valor& v) { Leitura<T>::ler(v); };
-template <class T>
-concept Escrevivel = requires(const T& v) { Escrita<T>::escrever(v); };
 template <class T>
 concept Esvaziavel = e_opcional_v<T> || requires(const T& v) { v.empty(); };
 template <class T>
@@ -215,6 +211,25 @@ constexpr Desconhecidos<R> desconhecidos(JsonOrdenado R::*membro) {
 
 namespace detalhe {
 
+// Whether a value of T has its own reader / writer; a field of a type without them is read and
+// written only by the functions `.com` gives it (without those it is a programming fault).
+// (Looked at in the innermost value of optionals and lists, whose readers only pass it on.)
+template <class T>
+struct folha {
+  using tipo = T;
+};
+template <class T>
+struct folha<std::optional<T>> : folha<T> {};
+template <class T>
+struct folha<std::vector<T>> : folha<T> {};
+template <class T>
+concept Legivel = requires(const Valor& v) { Leitura<typename folha<T>::tipo>::ler(v); };
+template <class T>
+concept Escrevivel = requires(const typename folha<T>::tipo& v) { Escrita<typename folha<T>::tipo>::escrever(v); };
+[[noreturn]] inline void sem_leitor_nem_escritor(std::string_view nome) {
+  throw std::logic_error("campo " + std::string(nome) + " sem leitor ou escritor: descreva-o com .com(ler, escrever)");
+}
+
 template <class R, class T>
 void ler_campo(LeitorDeObjeto& l, const Valor&, R& r, const Campo<R, T>& c) {
   using I = typename Campo<R, T>::Interno;
@@ -243,11 +258,12 @@ void ler_campo(LeitorDeObjeto& l, const Valor&, R& r, const Campo<R, T>& c) {
     } else {
       r.*c.membro = l.template campo_com<T>(c.nome, c.ler);
     }
-  } else if constexpr (Legivel<I>) {
-    if (c.padrao) r.*c.membro = l.template campo_ou<T>(c.nome, *c.padrao);
-    else r.*c.membro = l.template campo<T>(c.nome);
+  } else if constexpr (!Legivel<I>) {
+    sem_leitor_nem_escritor(c.nome);
+  } else if (c.padrao) {
+    r.*c.membro = l.template campo_ou<T>(c.nome, *c.padrao);
   } else {
-    std::abort();  // a field of a type with no reader of its own is described with .com(...)
+    r.*c.membro = l.template campo<T>(c.nome);
   }
 }
 
@@ -268,10 +284,10 @@ void escrever_campo(JsonOrdenado& j, const R& r, const Campo<R, T>& c) {
   if (c.escrever) {
     if constexpr (e_opcional_v<T>) j[std::string(c.nome)] = v ? c.escrever(*v) : JsonOrdenado(nullptr);
     else j[std::string(c.nome)] = c.escrever(v);
-  } else if constexpr (Escrevivel<typename Campo<R, T>::Interno>) {
-    j[std::string(c.nome)] = Escrita<T>::escrever(v);
+  } else if constexpr (!Escrevivel<typename Campo<R, T>::Interno>) {
+    sem_leitor_nem_escritor(c.nome);
   } else {
-    std::abort();  // a field of a type with no writer of its own is described with .com(...)
+    j[std::string(c.nome)] = Escrita<T>::escrever(v);
   }
 }
 

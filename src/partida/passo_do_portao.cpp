@@ -219,7 +219,7 @@ void anunciar_decisoes(const std::vector<Decidido>& decisoes, const Emissor& emi
                         base::escapar_controles("portão: " + d.vigiado.nome + " → " + texto_do_veredito(d.veredito)));
     if (!emitir) continue;
     emitir(do_governador(d) ? "gamemode:changed" : "portao:frase", json::JsonOrdenado(frase_do_veredito(d)));
-    emitir("portao:decidido", decidido_para_json(d));
+    emitir("portao:decidido", json::escrever(d));
   }
 }
 

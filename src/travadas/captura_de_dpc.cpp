@@ -358,10 +358,8 @@ json::JsonOrdenado resultado_dpc_para_json(const ResultadoDaCapturaDpc& r) {
       o["sessao"] = x.sessao;
       o["pct_total_de_um_nucleo"] = x.pct_total_de_um_nucleo;
       o["pct_total_do_processador"] = x.pct_total_do_processador;
-      o["drivers"] = json::JsonOrdenado::array();
-      for (const auto& d : x.drivers) o["drivers"].push_back(driver_dpc_para_json(d));
-      o["picos"] = json::JsonOrdenado::array();
-      for (const auto& p : x.picos) o["picos"].push_back(pico_dpc_para_json(p));
+      o["drivers"] = json::escrever(x.drivers);
+      o["picos"] = json::escrever(x.picos);
       o["picos_sem_carimbo"] = x.picos_sem_carimbo;
       o["veredito"] = veredito_dpc_para_json(x.veredito);
       o["avisos"] = x.avisos;

@@ -1,5 +1,6 @@
 #include "base/registro.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "comum/ida_e_volta.hpp"

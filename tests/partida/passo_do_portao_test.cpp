@@ -92,7 +92,7 @@ TEST_F(PassoDoPortao, MudancaPioraEDesfeitaComFraseEDecisao) {
   const auto e = partida::carregar_portao();
   EXPECT_TRUE(e.vigiados.empty());
   ASSERT_EQ(e.decididos.size(), 1u);
-  EXPECT_EQ(partida::decidido_para_json(e.decididos[0]), eventos_[1].carga);
+  EXPECT_EQ(json::escrever(e.decididos[0]), eventos_[1].carga);
 }
 
 TEST_F(PassoDoPortao, DesfazerQueFalhaFicaDecididoComOErro) {

@@ -150,7 +150,7 @@ TEST_P(EfeitoDaReceitaNaProva, OVereditoSegueOQueAReceitaFazNoJogo) {
   ASSERT_TRUE(r->fps_sem && r->fps_com && r->low_sem && r->low_com);
   EXPECT_NEAR(r->fps_com->media / r->fps_sem->media, c.razao_fps, 0.03);
   EXPECT_NEAR(r->low_com->media / r->low_sem->media, c.razao_low, 0.03);
-  EXPECT_EQ(r->desfecho, c.desfecho) << resultado_da_prova_para_json(*r).dump();
+  EXPECT_EQ(r->desfecho, c.desfecho) << json::escrever(*r).dump();
   EXPECT_EQ(ler_perfil_turbo_do_jogo("cyberpunk")->prova, c.desfecho);
   const auto ev = eventos();
   ASSERT_FALSE(ev.empty());

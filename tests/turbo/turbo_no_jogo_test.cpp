@@ -41,7 +41,7 @@ TEST_F(Turbo, LigarMedeGuardaLigaAEnergiaTravaABaseEMarcaAProvaSozinha) {
   ASSERT_TRUE(p) << p.error();
   const auto perfil = ler_perfil_turbo_do_jogo("cyberpunk");
   ASSERT_TRUE(perfil);
-  EXPECT_EQ(json::escrever_json_compacto(receita_para_json(perfil->receita)).substr(0, 82),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(perfil->receita)).substr(0, 82),
             R"({"gargalo":"Placa","escala":null,"multiplicador":0,"energia":true,"memoria":false,)");
   EXPECT_TRUE(perfil->receita.explicacao.starts_with(INICIO_SEM_ESCALA));
   EXPECT_EQ(perfil->fps_antes, 45.0);

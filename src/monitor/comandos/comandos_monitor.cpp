@@ -24,7 +24,7 @@ Resultado<JsonOrdenado> top_processes(ContextoDoComando& c) {
   return c.estado.sistema.com([&](SistemaDoApp& s) {
     (void)medicao::atualizar_tabela(s.coletor.tabela);
     s.coletor.carregado = true;
-    return monitor::processos_agrupados_para_json(
+    return json::escrever(
         monitor::agrupar_processos_ocupados(s.coletor.tabela, logicos, s.executaveis_de_inicio));
   });
 }

@@ -35,7 +35,7 @@ monitor::ServicosDoRetrato servicos_de(AppState& estado) {
 
 Resultado<JsonOrdenado> baseline_como_objeto(const Resultado<monitor::Baseline>& b) {
   if (!b) return std::unexpected(b.error());
-  return monitor::baseline_para_json(*b);
+  return json::escrever(*b);
 }
 
 Resultado<JsonOrdenado> protocolo_do_perfil(ContextoDoComando& c) {

@@ -272,13 +272,13 @@ Resultado<JsonOrdenado> turbo_provar(ContextoDoComando& c) {
   return turbo_no_bloqueante(c, "turbo_provar", LIMITE_DA_PROVA, []() -> Resultado<JsonOrdenado> {
     auto r = turbo::provar_turbo(false);
     if (!r) return std::unexpected(std::move(r.error()));
-    return turbo::resultado_da_prova_para_json(*r);
+    return json::escrever(*r);
   });
 }
 
 Resultado<JsonOrdenado> turbo_prova_guardada(ContextoDoComando&) {
   const auto r = turbo::ler_resultado_da_prova_turbo();
-  return r ? turbo::resultado_da_prova_para_json(*r) : JsonOrdenado(nullptr);
+  return r ? json::escrever(*r) : JsonOrdenado(nullptr);
 }
 
 Resultado<JsonOrdenado> turbo_compartilhar(ContextoDoComando& c) {

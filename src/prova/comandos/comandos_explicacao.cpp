@@ -36,7 +36,7 @@ Resultado<JsonOrdenado> medicoes_automaticas(ContextoDoComando&) {
   auto janelas = partida::ler_historico_de_medicoes(partida::montar_caminho_das_medicoes());
   if (!janelas) return std::unexpected(std::move(janelas.error()));
   JsonOrdenado lista = JsonOrdenado::array();
-  for (const auto& j : *janelas) lista.push_back(partida::medicao_para_json(j));
+  for (const auto& j : *janelas) lista.push_back(json::escrever(j));
   return lista;
 }
 
