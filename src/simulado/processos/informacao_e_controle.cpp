@@ -247,14 +247,7 @@ class ControleSimulado : public ControleDeProcessos {
   ResultadoDoSo<std::uint64_t> afinidade(std::uint32_t pid) override {
     auto a = acesso("controle.afinidade", pid);
     if (!a) return erro(a.error());
-    std::uint64_t m;
-    if (a->filho) {
-      std::lock_guard g(a->filho->m);
-      m = a->filho->afinidade;
-    } else {
-      m = a->processo.afinidade;
-    }
-    return m ? m : a->mascara_do_sistema;
+    return afinidade_de(*a);
   }
 
   ResultadoDoSo<void> definir_afinidade(std::uint32_t pid, std::uint64_t mascara) override {
@@ -278,14 +271,7 @@ class ControleSimulado : public ControleDeProcessos {
   ResultadoDoSo<AfinidadesDoProcesso> afinidades(std::uint32_t pid) override {
     auto a = acesso("controle.afinidade", pid, true);
     if (!a) return erro(a.error());
-    std::uint64_t m;
-    if (a->filho) {
-      std::lock_guard g(a->filho->m);
-      m = a->filho->afinidade;
-    } else {
-      m = a->processo.afinidade;
-    }
-    return AfinidadesDoProcesso{m ? m : a->mascara_do_sistema, a->mascara_do_sistema};
+    return AfinidadesDoProcesso{afinidade_de(*a), a->mascara_do_sistema};
   }
 
   ResultadoDoSo<std::vector<InformacaoDeThread>> threads(std::uint32_t pid) override {
@@ -358,6 +344,18 @@ class ControleSimulado : public ControleDeProcessos {
 
   static bool so_consulta_limitada(std::uint32_t direitos) {
     return direitos != 0 && (direitos & ~DIREITO_DE_CONSULTA_LIMITADA) == 0;
+  }
+
+  // A process that never set its own runs on every processor of the system.
+  static std::uint64_t afinidade_de(const Alvo& a) {
+    std::uint64_t m;
+    if (a.filho) {
+      std::lock_guard g(a.filho->m);
+      m = a.filho->afinidade;
+    } else {
+      m = a.processo.afinidade;
+    }
+    return m ? m : a.mascara_do_sistema;
   }
 
   // OpenProcess with the rights these calls need. The limited query right alone opens protected
