@@ -80,26 +80,6 @@ std::string id_livre(const mudancas::HistoricoCarregado& h, std::uint64_t agora)
   return id;
 }
 
-// Write-ahead: before each service changes, the journal on disk already holds it, so a kill in the
-// middle leaves the recovery what it needs to put the machine back.
-struct DiarioDoReligar {
-  mudancas::Pendencia base;
-  std::optional<std::string> caminho;
-
-  Resultado<void> gravar(const std::vector<ChangeRecord>& lista) {
-    mudancas::Pendencia p = base;
-    p.quando = base::agora_unix();
-    p.mudancas = lista;
-    if (!caminho) {
-      auto c = mudancas::gravar_diario(p);
-      if (!c) return falha(std::move(c.error()));
-      caminho = std::move(*c);
-      return {};
-    }
-    return mudancas::regravar_diario(*caminho, p);
-  }
-};
-
 }  // namespace
 
 std::span<const LinhaDeServicoEssencial> servicos_essenciais() { return TABELA; }
@@ -139,7 +119,9 @@ Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::Hi
   if (!processo_elevado_agora()) return falha(std::string(TEXTO_RELIGAR_SEM_ADMIN));
 
   const std::string id = id_livre(historico, base::agora_unix());
-  DiarioDoReligar diario;
+  // Write-ahead: before each service changes, the journal on disk already holds it, so a kill in the
+  // middle leaves the recovery what it needs to put the machine back.
+  mudancas::DiarioDoLote diario;
   diario.base.id = id;
   diario.base.nome = std::string(NOME_DA_ENTRADA);
   diario.base.intencao = mudancas::Intencao::Aplicar;

@@ -11,6 +11,7 @@
 #include "so/arquivo_de_estado.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::mudancas {
 
@@ -106,6 +107,22 @@ Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p) 
   auto texto = serializar_pendencia(p);
   if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
   if (auto r = base::salvar_estado(caminho, *texto); !r) return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+  return {};
+}
+
+Resultado<void> DiarioDoLote::gravar(const std::vector<ChangeRecord>& lista) {
+  if (caminho && lista == no_disco) return {};
+  Pendencia p = base;
+  p.quando = base::agora_unix();
+  p.mudancas = lista;
+  if (!caminho) {
+    auto c = gravar_diario(p);
+    if (!c) return falha(std::move(c.error()));
+    caminho = std::move(*c);
+  } else if (auto r = regravar_diario(*caminho, p); !r) {
+    return r;
+  }
+  no_disco = lista;
   return {};
 }
 

@@ -46,6 +46,17 @@ Resultado<std::string> gravar_diario(const Pendencia& p);
 // Saves the journal of the batch in flight again, at the path `gravar_diario` answered.
 Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p);
 
+// The journal of one batch as it goes: the first write claims the journal file, later ones replace it
+// whole (temporary sibling, flush, rename), so a kill leaves the previous or the new one. A list equal
+// to the one on disk is not written again.
+struct DiarioDoLote {
+  Pendencia base;
+  std::optional<std::string> caminho;
+  std::vector<ChangeRecord> no_disco;
+
+  Resultado<void> gravar(const std::vector<ChangeRecord>& lista);
+};
+
 // Deletes the journal at `caminho` (a missing file is success) and ends its batch in this process,
 // whatever the deletion answered.
 Resultado<void> fechar_diario(const std::string& caminho);

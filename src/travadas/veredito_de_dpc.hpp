@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acesso/rastreamento.hpp"
 #include "base/json.hpp"
 #include "base/registro.hpp"
 
@@ -61,14 +62,8 @@ std::string_view conselho_da_categoria(CategoriaDoDriver c);
 inline constexpr std::size_t BALDES_DA_SOMA = 161;
 
 // One module name's accumulation over its routines.
-struct SomaDoDriver {
+struct SomaDoDriver : acesso::DuracoesDasChamadas {
   AtribuicaoDpc atribuicao = AtribuicaoDpc::SemModulo;
-  std::uint64_t contagem = 0;
-  std::uint64_t total_ns = 0;
-  std::uint64_t maximo_ns = 0;
-  std::uint64_t acima_500us = 0;
-  std::uint64_t acima_1ms = 0;
-  std::uint64_t acima_2ms = 0;
   std::uint64_t abaixo_da_resolucao = 0;
   std::uint64_t contagem_dpc = 0;
   std::uint64_t contagem_isr = 0;

@@ -187,8 +187,8 @@ TEST_F(Turbo, JogarComReceitaEmModoSeguroRecusaESemReceitaMedeNaPartida) {
   ASSERT_TRUE(guardar_receita_do_jogo("cs2", Perfil{{Gargalo::Processador, std::nullopt, std::nullopt, true, false, "p"},
                                                      100, 5, DesfechoDaProva::Ganhou}));
   std::vector<std::string> eventos;
-  const EmissorDoTurbo emitir = [&](std::string_view n, const json::JsonOrdenado& c) {
-    eventos.push_back(std::string(n) + " " + json::escrever_json_compacto(c));
+  const EmissorDeEventos emitir = [&](std::string_view n, const std::string& c) {
+    eventos.push_back(std::string(n) + " " + c);
   };
   tarefa_de_jogar(emitir, "Counter-Strike 2", "cs2.exe", true);
   ASSERT_EQ(eventos.size(), 1u);

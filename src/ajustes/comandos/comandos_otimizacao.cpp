@@ -32,10 +32,9 @@ constexpr so::Duracao LIMITE_DO_LOTE = std::chrono::hours(6);
 constexpr so::Duracao LIMITE_DA_CONFERENCIA = std::chrono::hours(1);
 
 // Every send failure is ignored: the batch goes on whether or not the page hears of it.
-ajustes::EmissorDePassos emissor_para(SaidaDeEventos saida) {
+ajustes::EmissorDePassos emissor_para(EmissorDeEventos saida) {
   return [saida = std::move(saida)](PassoDoLote passo) {
-    if (!saida) return;
-    saida(ajustes::EVENTO_PASSO_DO_LOTE, json::escrever_json_compacto(ajustes::passo_do_lote_para_json(passo)));
+    (void)saida(ajustes::EVENTO_PASSO_DO_LOTE, ajustes::passo_do_lote_para_json(passo));
   };
 }
 
@@ -133,7 +132,7 @@ Resultado<Json> restaurar_tudo(ContextoDoComando& c, const VizinhosDoRestaurarTu
     base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles("restaurar tudo recusado: " + recusa));
     return std::unexpected(recusa);
   }
-  SaidaDeEventos saida = saida_da_janela(c.aplicacao);
+  EmissorDeEventos saida = saida_da_janela(c.aplicacao);
   if (!saida)
     if (auto g = saida_do_console()) saida = *g;
   AppState& estado = c.estado;

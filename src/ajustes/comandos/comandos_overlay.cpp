@@ -191,9 +191,7 @@ void registrar_guarda_termica(FonteDaAlca alca_do_app) {
           if (const auto a = ajustes::ultimo_ajuste_quente()) v = {a->prazo, a->nome};
           return v;
         },
-        [janela = saida_da_janela(aplicacao)](std::string_view nome, const std::string& carga) {
-          if (janela) janela(nome, carga);
-        });
+        saida_da_janela(aplicacao));
   });
 }
 

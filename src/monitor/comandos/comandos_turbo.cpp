@@ -163,7 +163,7 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.medir = [](std::uint32_t pid) -> Resultado<turbo::MedidaDoJogo> { return *medir_o_jogo(pid); };
   a.escala_permitida = [] { return ler_flags().escala_permitida; };
   a.modo_seguro = [] { return modo_seguro_agora(); };
-  a.emitir = [](std::string_view nome, const JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  a.emitir = emissor_do_console();
   a.dormir = [](so::Duracao d) { so::relogio().dormir(d); };
   a.agora_unix = [] { return base::agora_unix(); };
   a.medir_rodada = [](std::uint32_t pid, const std::string& exe, turbo::LadoDaRodada lado, std::uint64_t s) {

@@ -130,7 +130,7 @@ Resultado<JsonOrdenado> provar_o_vazezevr(ContextoDoComando& c) {
   pedido.guid_quelmo = preparo->guid_quelmo;
   pedido.segundos = a->segundos;
   if (auto janela = saida_da_janela(c.aplicacao))
-    pedido.avisar = [janela](const JsonOrdenado& j) { janela(prova::EVENTO_DO_PASSO, json::escrever_json_compacto(j)); };
+    pedido.avisar = [janela](const JsonOrdenado& j) { (void)janela(prova::EVENTO_DO_PASSO, j); };
   auto rodadas = rodar_bloqueante("provar_o_vazezevr", LIMITE_DA_PROVA_DO_PLANO,
                                   [pedido, guarda] { return prova::rodar_prova_alternada(pedido); });
   if (!rodadas) return falha("Falha na prova: " + rodadas.error());

@@ -68,7 +68,7 @@ void ligar_travadas() {
   };
   a.tabela_de_processos = partida::tabela_para_os_contadores;
   a.modo_seguro = modo_seguro_agora;
-  a.emitir = [](std::string_view nome, const JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  a.emitir = emissor_do_console();
   travadas::definir_ambiente_da_travada(std::move(a));
   mudancas::definir_travada_do_restaurar_tudo(travadas::tem_teste_da_travada_pendente,
                                               travadas::devolver_anotacao_da_travada);
