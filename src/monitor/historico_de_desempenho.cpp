@@ -64,7 +64,7 @@ Resultado<void> gravar_travado(const std::string& caminho, const Historico& h) {
 json::JsonOrdenado registro_para_json(const Registro& r) {
   json::JsonOrdenado evento = json::JsonOrdenado::object();
   if (const auto* m = std::get_if<rep::Resumo>(&r.evento)) {
-    evento["Medicao"] = rep::resumo_para_json(*m);
+    evento["Medicao"] = json::escrever(*m);
   } else {
     const auto& x = std::get<MudancaNoHistorico>(r.evento);
     json::JsonOrdenado mud = json::JsonOrdenado::object();
@@ -198,9 +198,9 @@ json::JsonOrdenado resposta_do_historico_para_json(const RespostaDoHistorico& r)
     json::JsonOrdenado x = json::JsonOrdenado::object();
     x["id"] = g.id;
     x["nome"] = medicao::nome_da_metrica(g.id);
-    x["anterior"] = rep::resumo_para_json(g.anterior);
-    x["atual"] = rep::resumo_para_json(g.atual);
-    x["diferenca"] = rep::diferenca_para_json(g.diferenca);
+    x["anterior"] = json::escrever(g.anterior);
+    x["atual"] = json::escrever(g.atual);
+    x["diferenca"] = json::escrever(g.diferenca);
     x["piorou"] = g.piorou;
     x["suspeitos"] = std::move(s);
     regs.push_back(std::move(x));

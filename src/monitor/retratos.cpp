@@ -138,9 +138,9 @@ json::JsonOrdenado baseline_para_json(const Baseline& b) {
   j["quando"] = b.quando;
   j["perfil"] = std::string(nome_do_perfil(b.perfil));
   j["identidade"] = identidade_para_json(b.identidade);
-  j["telemetria"] = medicao::telemetria_para_json(b.telemetria);
+  j["telemetria"] = json::escrever(b.telemetria);
   json::JsonOrdenado inc = json::JsonOrdenado::array();
-  for (const auto& r : b.incerteza) inc.push_back(rep::resumo_para_json(r));
+  for (const auto& r : b.incerteza) inc.push_back(json::escrever(r));
   j["incerteza"] = std::move(inc);
   return j;
 }

@@ -87,7 +87,7 @@ struct LeitorDaProva {
   }
   std::optional<rep::Resumo> resumo(const char* k) {
     if (!tem(k)) return std::nullopt;
-    auto r = rep::ler_resumo(json::Valor(o[k]));
+    auto r = json::Leitura<rep::Resumo>::ler(json::Valor(o[k]));
     if (!r) {
       if (erro.empty()) erro = r.error();
       return std::nullopt;
@@ -96,7 +96,7 @@ struct LeitorDaProva {
   }
   std::optional<rep::Diferenca> diferenca(const char* k) {
     if (!tem(k)) return std::nullopt;
-    auto r = rep::ler_diferenca(json::Valor(o[k]));
+    auto r = json::Leitura<rep::Diferenca>::ler(json::Valor(o[k]));
     if (!r) {
       if (erro.empty()) erro = r.error();
       return std::nullopt;
@@ -163,12 +163,12 @@ J resultado_da_prova_para_json(const ResultadoDaProva& r) {
   J rodadas = J::array();
   for (const auto& x : r.rodadas) rodadas.push_back(rodada_para_json(x));
   j["rodadas"] = std::move(rodadas);
-  j["fps_sem"] = rep::resumo_para_json(r.fps_sem);
-  j["fps_com"] = rep::resumo_para_json(r.fps_com);
-  j["low_sem"] = rep::resumo_para_json(r.low_sem);
-  j["low_com"] = rep::resumo_para_json(r.low_com);
-  j["diferenca_fps"] = rep::diferenca_para_json(r.diferenca_fps);
-  j["diferenca_low"] = rep::diferenca_para_json(r.diferenca_low);
+  j["fps_sem"] = json::escrever(r.fps_sem);
+  j["fps_com"] = json::escrever(r.fps_com);
+  j["low_sem"] = json::escrever(r.low_sem);
+  j["low_com"] = json::escrever(r.low_com);
+  j["diferenca_fps"] = json::escrever(r.diferenca_fps);
+  j["diferenca_low"] = json::escrever(r.diferenca_low);
   j["desfecho"] = std::string(nome_do_desfecho(r.desfecho));
   j["leitura"] = r.leitura;
   j["contra_o_equilibrado"] = r.contra_o_equilibrado;

@@ -77,8 +77,8 @@ json::JsonOrdenado resultados_cpuset_para_json(const ResultadosCpuSet& m) {
     x["fps_desempenho"] = r.fps_desempenho;
     x["low_todos"] = r.low_todos;
     x["low_desempenho"] = r.low_desempenho;
-    x["diferenca_fps"] = medicao::repeticoes::diferenca_para_json(r.diferenca_fps);
-    x["diferenca_low"] = medicao::repeticoes::diferenca_para_json(r.diferenca_low);
+    x["diferenca_fps"] = json::escrever(r.diferenca_fps);
+    x["diferenca_low"] = json::escrever(r.diferenca_low);
     j[nome] = std::move(x);
   }
   return j;
