@@ -214,7 +214,7 @@ json::JsonOrdenado diagnostico_ao_vivo_para_json(const DiagnosticoAoVivo& d) {
   j["quadros_erro"] = d.quadros_erro ? json::JsonOrdenado(*d.quadros_erro) : json::JsonOrdenado(nullptr);
   j["gargalo"] = medicao::gargalo_para_json(d.gargalo);
   j["travadas"] = travadas_para_json(d.travadas);
-  j["sensores_da_placa"] = d.sensores_da_placa ? medicao::resumo_gpu_para_json(*d.sensores_da_placa) : json::JsonOrdenado(nullptr);
+  j["sensores_da_placa"] = json::escrever(d.sensores_da_placa);
   return j;
 }
 

@@ -22,9 +22,6 @@
 
 namespace quelmo::json {
 
-using medicao::ApiGrafica;
-using medicao::Gargalo;
-using medicao::ModoDeApresentacao;
 using partida::AcaoDoGovernador;
 using partida::GeracaoVista;
 
@@ -41,25 +38,6 @@ struct Leitura<GeracaoVista> {
 };
 
 template <>
-struct Leitura<ModoDeApresentacao> {
-  static Resultado<ModoDeApresentacao> ler(const Valor& v) {
-    return ler_enum<ModoDeApresentacao>(v, {"Direta", "Composta", "Copiada", "Desconhecida"});
-  }
-};
-
-template <>
-struct Leitura<ApiGrafica> {
-  static Resultado<ApiGrafica> ler(const Valor& v) {
-    return ler_enum<ApiGrafica>(v, {"DirectX", "DirectX9", "Outra", "Desconhecida"});
-  }
-};
-
-template <>
-struct Leitura<Gargalo> {
-  static Resultado<Gargalo> ler(const Valor& v) { return ler_enum<Gargalo>(v, {"Gpu", "Cpu", "Espera", "NaoDeuParaSaber"}); }
-};
-
-template <>
 struct Leitura<partida::Ambiente> {
   static Resultado<partida::Ambiente> ler(const Valor& v) {
     LeitorDeObjeto l(v, "struct Ambiente");
@@ -70,59 +48,6 @@ struct Leitura<partida::Ambiente> {
     a.bios = l.campo<std::optional<std::string>>("bios");
     a.quelmo = l.campo<std::optional<std::string>>("quelmo");
     return l.concluir(std::move(a));
-  }
-};
-
-template <>
-struct Leitura<medicao::ResumoGpu> {
-  static Resultado<medicao::ResumoGpu> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct ResumoGpu");
-    medicao::ResumoGpu r;
-    r.amostras = l.campo<std::uint64_t>("amostras");
-    r.temperatura_max_c = l.campo<std::optional<std::uint32_t>>("temperatura_max_c");
-    r.temperatura_media_c = l.campo<std::optional<double>>("temperatura_media_c");
-    r.clock_medio_mhz = l.campo<std::optional<double>>("clock_medio_mhz");
-    r.potencia_media_w = l.campo<std::optional<double>>("potencia_media_w");
-    r.limite_w = l.campo<std::optional<double>>("limite_w");
-    r.uso_medio_pct = l.campo<std::optional<double>>("uso_medio_pct");
-    r.pct_termico = l.campo<double>("pct_termico");
-    r.pct_teto_de_energia = l.campo<double>("pct_teto_de_energia");
-    r.pct_freio_de_hardware = l.campo<double>("pct_freio_de_hardware");
-    r.motivos_lidos = l.campo<bool>("motivos_lidos");
-    return l.concluir(std::move(r));
-  }
-};
-
-template <>
-struct Leitura<medicao::Resumo> {
-  static Resultado<medicao::Resumo> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Resumo");
-    medicao::Resumo r;
-    r.segundos = l.campo<double>("segundos");
-    r.quadros_do_jogo = l.campo<std::uint64_t>("quadros_do_jogo");
-    r.quadros_gerados = l.campo<std::uint64_t>("quadros_gerados");
-    r.quadros_descartados = l.campo<std::uint64_t>("quadros_descartados");
-    r.fps_do_jogo_medio = l.campo<double>("fps_do_jogo_medio");
-    r.fps_do_jogo_mediana = l.campo<double>("fps_do_jogo_mediana");
-    r.fps_exibido = l.campo<double>("fps_exibido");
-    r.low_1pct = l.campo<std::optional<double>>("low_1pct");
-    r.low_01pct = l.campo<std::optional<double>>("low_01pct");
-    r.quadro_medio_ms = l.campo<double>("quadro_medio_ms");
-    r.quadro_p95_ms = l.campo<double>("quadro_p95_ms");
-    r.quadro_p99_ms = l.campo<double>("quadro_p99_ms");
-    r.quadro_desvio_ms = l.campo<double>("quadro_desvio_ms");
-    r.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
-    r.modo_de_apresentacao = l.campo<std::string>("modo_de_apresentacao");
-    r.apresentacao = l.campo_ou<ModoDeApresentacao>("apresentacao", ModoDeApresentacao::Desconhecida);
-    r.api = l.campo_ou<ApiGrafica>("api", ApiGrafica::Desconhecida);
-    r.cpu_ocupada_media_ms = l.campo<std::optional<double>>("cpu_ocupada_media_ms");
-    r.gpu_ocupada_media_ms = l.campo<std::optional<double>>("gpu_ocupada_media_ms");
-    r.gargalo = l.campo<Gargalo>("gargalo");
-    r.ate_a_tela_media_ms = l.campo<std::optional<double>>("ate_a_tela_media_ms");
-    r.geradores = l.campo<std::vector<std::string>>("geradores");
-    r.clique_ate_a_tela_ms = l.campo<std::optional<double>>("clique_ate_a_tela_ms");
-    r.cliques_medidos = l.campo_ou<std::uint64_t>("cliques_medidos", 0);
-    return l.concluir(std::move(r));
   }
 };
 
@@ -287,14 +212,14 @@ J medicao_para_json(const MedicaoAutomatica& m) {
   j["frametime_medio_ms"] = json::ou_nulo(m.frametime_medio_ms);
   j["frametime_p95_ms"] = json::ou_nulo(m.frametime_p95_ms);
   j["frametime_p99_ms"] = json::ou_nulo(m.frametime_p99_ms);
-  j["placa"] = ou_nulo_com(m.placa, medicao::resumo_gpu_para_json);
+  j["placa"] = json::escrever(m.placa);
   j["cpu_uso_pct"] = json::ou_nulo(m.cpu_uso_pct);
   j["gpu_uso_pct"] = json::ou_nulo(m.gpu_uso_pct);
   j["trancos_com_disco_pct"] = json::ou_nulo(m.trancos_com_disco_pct);
   j["trancos_medidos"] = json::ou_nulo(m.trancos_medidos);
   j["governador"] = ou_nulo_com(m.governador, [](AcaoDoGovernador a) { return J(nome_da_acao(a)); });
   j["geracao"] = ou_nulo_com(m.geracao, [](GeracaoVista g) { return J(frame_boost::nome_da_geracao(g)); });
-  j["presentmon"] = ou_nulo_com(m.presentmon, medicao::resumo_da_captura_para_json);
+  j["presentmon"] = json::escrever(m.presentmon);
   j["quadros"] = json::ou_nulo(m.quadros);
   j["configuracao_do_jogo"] = json::ou_nulo(m.configuracao_do_jogo);
   j["versao_do_formato"] = m.versao_do_formato;

@@ -68,7 +68,7 @@ J prova_para_json(const Prova& p) {
   j["engasgos_por_minuto"] = p.engasgos_por_minuto;
   j["segundos"] = p.segundos;
   j["confiavel"] = p.confiavel;
-  j["presentmon"] = p.presentmon ? medicao::resumo_da_captura_para_json(*p.presentmon) : J(nullptr);
+  j["presentmon"] = json::escrever(p.presentmon);
   j["geracao"] = p.geracao ? J(std::string(frame_boost::nome_da_geracao(*p.geracao))) : J(nullptr);
   j["configuracao_do_jogo"] = p.configuracao_do_jogo ? J(*p.configuracao_do_jogo) : J(nullptr);
   return j;
