@@ -3,6 +3,7 @@
 
 #include "comum/ida_e_volta.hpp"
 #include "medicao/amostrador_gpu.hpp"
+#include "medicao/contadores_ao_vivo.hpp"
 #include "medicao/estatistica.hpp"
 #include "medicao/resumo_de_captura.hpp"
 #include "medicao/telemetria.hpp"
@@ -29,6 +30,11 @@ TEST(IdaEVolta, RegistrosDaMedicao) {
   EXPECT_TRUE(testes::ida_e_volta<ResumoGpu>(
       R"({"amostras":30,"temperatura_max_c":77,"temperatura_media_c":70.5,"clock_medio_mhz":2400.0,"potencia_media_w":210.5,)"
       R"("limite_w":300.0,"uso_medio_pct":97.5,"pct_termico":1.5,"pct_teto_de_energia":12.5,"pct_freio_de_hardware":0.5,"motivos_lidos":true})"));
+  EXPECT_TRUE(testes::ida_e_volta<AmostraDeContadores>(
+      R"({"instante_ms":1500,"cpu_total_pct":35.5,"cpu_nucleo_max_pct":90.5,"nucleos":16,"clock_efetivo_mhz":4100.5,)"
+      R"("clock_nominal_mhz":3600.0,"gpu_pct":97.5,"gpu_3d_pct":95.0,"vram_usada_mb":7100.5,"vram_compartilhada_mb":300.5,)"
+      R"("ram_disponivel_mb":9000.0,"commit_pct":55.5,"paginas_lidas_s":12.5,"disco_latencia_ms":1.5,"disco_fila":0.5,)"
+      R"("disco_ocupado_pct":4.5,"processos":[{"nome":"jogo.exe","cpu":0.25}],"limite_flags":2})"));
   EXPECT_TRUE(testes::ida_e_volta<Resumo>(
       R"({"segundos":60.5,"quadros_do_jogo":7200,"quadros_gerados":7000,"quadros_descartados":12,"fps_do_jogo_medio":119.0,)"
       R"("fps_do_jogo_mediana":120.0,"fps_exibido":230.5,"low_1pct":80.5,"low_01pct":60.5,"quadro_medio_ms":8.4,"quadro_p95_ms":10.5,)"
