@@ -9,6 +9,7 @@
 //         json::campo("quando", &Amostra::quando),                     // required (an optional may be missing or null)
 //         json::campo("nota", &Amostra::nota).ou(0.0),                 // missing → 0
 //         json::campo("motivo", &Amostra::motivo).omitido_se_vazio(),  // an empty optional is not written
+//         json::campo("causa", &Amostra::causa).obrigatorio(),         // an optional whose key must be there (null → none)
 //         json::campo("modo", &Amostra::modo).com(ler_modo, escrever_modo),
 //         json::escrito<Amostra>("rotulo", [](const Amostra& a) { return json::JsonOrdenado(rotulo(a)); }),
 //         json::desconhecidos(&Amostra::outros),  // keys no field names, kept for a newer version's sake
@@ -154,6 +155,7 @@ struct Campo {
   T R::*membro;
   std::optional<T> padrao{};
   bool omitir_vazio = false;
+  bool exigir_chave = false;
   Resultado<Interno> (*ler)(const Valor&) = nullptr;
   JsonOrdenado (*escrever)(const Interno&) = nullptr;
 
@@ -171,6 +173,14 @@ struct Campo {
   {
     Campo c = *this;
     c.omitir_vazio = true;
+    return c;
+  }
+  // An optional field whose key is required: missing is "missing field", null is none.
+  Campo obrigatorio() const
+    requires detalhe::e_opcional_v<T>
+  {
+    Campo c = *this;
+    c.exigir_chave = true;
     return c;
   }
   Campo com(Resultado<Interno> (*l)(const Valor&), JsonOrdenado (*e)(const Interno&)) const {
@@ -233,6 +243,27 @@ concept Escrevivel = requires(const typename folha<T>::tipo& v) { Escrita<typena
 template <class R, class T>
 void ler_campo(LeitorDeObjeto& l, const Valor&, R& r, const Campo<R, T>& c) {
   using I = typename Campo<R, T>::Interno;
+  if constexpr (e_opcional_v<T>) {
+    if (c.exigir_chave) {
+      auto v = l.localizar(c.nome, LeitorDeObjeto::Presenca::Obrigatoria);
+      if (!v || v->e_nulo()) {
+        r.*c.membro = std::nullopt;
+        return;
+      }
+      Resultado<I> x = [&]() -> Resultado<I> {
+        if (c.ler) return c.ler(*v);
+        if constexpr (Legivel<I>) return Leitura<I>::ler(*v);
+        else sem_leitor_nem_escritor(c.nome);
+      }();
+      if (!x) {
+        l.anotar(*v, x.error());
+        r.*c.membro = std::nullopt;
+        return;
+      }
+      r.*c.membro = std::move(*x);
+      return;
+    }
+  }
   if (c.ler) {
     if (c.padrao) {
       auto v = l.localizar(c.nome, LeitorDeObjeto::Presenca::ComPadrao);

@@ -18,11 +18,11 @@ Resultado<JsonOrdenado> hardware_perfil(ContextoDoComando& ctx) {
   if (!atualizar) return std::unexpected(std::move(atualizar.error()));
   const hardware::PerfilDeHardware p =
       *atualizar ? hardware::ler_perfil_de_hardware() : hardware::perfil_de_hardware_recente();
-  return hardware::perfil_para_json(p);
+  return json::escrever(p);
 }
 
 Resultado<JsonOrdenado> hardware_ultimo(ContextoDoComando&) {
-  if (auto p = hardware::ler_hardware_json()) return hardware::perfil_para_json(*p);
+  if (auto p = hardware::ler_hardware_json()) return json::escrever(*p);
   return JsonOrdenado(nullptr);
 }
 

@@ -105,7 +105,7 @@ Resultado<decltype(Registro::evento)> ler_evento(const json::Valor& e) {
 
 json::JsonOrdenado evento_para_json(const decltype(Registro::evento)& e) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  if (const auto* m = std::get_if<rep::Resumo>(&e)) j["Medicao"] = rep::resumo_para_json(*m);
+  if (const auto* m = std::get_if<rep::Resumo>(&e)) j["Medicao"] = json::escrever(*m);
   else j["Mudanca"] = json::escrever(std::get<MudancaNoHistorico>(e));
   return j;
 }
@@ -196,9 +196,9 @@ json::JsonOrdenado resposta_do_historico_para_json(const RespostaDoHistorico& r)
     json::JsonOrdenado x = json::JsonOrdenado::object();
     x["id"] = g.id;
     x["nome"] = medicao::nome_da_metrica(g.id);
-    x["anterior"] = rep::resumo_para_json(g.anterior);
-    x["atual"] = rep::resumo_para_json(g.atual);
-    x["diferenca"] = rep::diferenca_para_json(g.diferenca);
+    x["anterior"] = json::escrever(g.anterior);
+    x["atual"] = json::escrever(g.atual);
+    x["diferenca"] = json::escrever(g.diferenca);
     x["piorou"] = g.piorou;
     x["suspeitos"] = std::move(s);
     regs.push_back(std::move(x));

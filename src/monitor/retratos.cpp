@@ -118,12 +118,6 @@ std::string sem_casas(double v) {
   return fmt::format("{:.0f}", r == 0 ? 0.0 : r);
 }
 
-json::JsonOrdenado resumos_para_json(const std::vector<rep::Resumo>& v) {
-  json::JsonOrdenado a = json::JsonOrdenado::array();
-  for (const auto& r : v) a.push_back(rep::resumo_para_json(r));
-  return a;
-}
-
 std::string baseline_em_json(const Baseline& b) { return json::escrever_json_compacto(json::escrever(b)); }
 
 std::string caminho_dos_baselines() { return base::obter_pasta_de_dados() + "\\baselines.json"; }

@@ -88,9 +88,6 @@ struct quelmo::json::Descricao<quelmo::monitor::Identidade> {
       campo("mudancas_aplicadas", &I::mudancas_aplicadas),
   };
 };
-namespace quelmo::monitor {
-json::JsonOrdenado resumos_para_json(const std::vector<medicao::repeticoes::Resumo>& v);
-}
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::Baseline> {
   using B = monitor::Baseline;
@@ -100,9 +97,7 @@ struct quelmo::json::Descricao<quelmo::monitor::Baseline> {
       campo("quando", &B::quando),
       campo("perfil", &B::perfil),
       campo("identidade", &B::identidade),
-      campo("telemetria", &B::telemetria).com(&Leitura<medicao::Telemetry>::ler, &medicao::telemetria_para_json),
-      campo("incerteza", &B::incerteza)
-          .com(&Leitura<std::vector<medicao::repeticoes::Resumo>>::ler, &monitor::resumos_para_json)
-          .com_padrao(),
+      campo("telemetria", &B::telemetria),
+      campo("incerteza", &B::incerteza).com_padrao(),
   };
 };

@@ -21,9 +21,6 @@
 
 namespace quelmo::json {
 
-using medicao::ApiGrafica;
-using medicao::Gargalo;
-using medicao::ModoDeApresentacao;
 using partida::AcaoDoGovernador;
 using partida::GeracaoVista;
 
@@ -35,25 +32,6 @@ struct Leitura<GeracaoVista> {
 };
 
 template <>
-struct Leitura<ModoDeApresentacao> {
-  static Resultado<ModoDeApresentacao> ler(const Valor& v) {
-    return ler_enum<ModoDeApresentacao>(v, {"Direta", "Composta", "Copiada", "Desconhecida"});
-  }
-};
-
-template <>
-struct Leitura<ApiGrafica> {
-  static Resultado<ApiGrafica> ler(const Valor& v) {
-    return ler_enum<ApiGrafica>(v, {"DirectX", "DirectX9", "Outra", "Desconhecida"});
-  }
-};
-
-template <>
-struct Leitura<Gargalo> {
-  static Resultado<Gargalo> ler(const Valor& v) { return ler_enum<Gargalo>(v, {"Gpu", "Cpu", "Espera", "NaoDeuParaSaber"}); }
-};
-
-template <>
 struct Descricao<partida::Ambiente> {
   using A = partida::Ambiente;
   static constexpr std::string_view nome = "struct Ambiente";
@@ -61,59 +39,6 @@ struct Descricao<partida::Ambiente> {
       campo("driver", &A::driver), campo("windows", &A::windows), campo("placa", &A::placa),
       campo("bios", &A::bios),     campo("quelmo", &A::quelmo),
   };
-};
-
-template <>
-struct Leitura<medicao::ResumoGpu> {
-  static Resultado<medicao::ResumoGpu> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct ResumoGpu");
-    medicao::ResumoGpu r;
-    r.amostras = l.campo<std::uint64_t>("amostras");
-    r.temperatura_max_c = l.campo<std::optional<std::uint32_t>>("temperatura_max_c");
-    r.temperatura_media_c = l.campo<std::optional<double>>("temperatura_media_c");
-    r.clock_medio_mhz = l.campo<std::optional<double>>("clock_medio_mhz");
-    r.potencia_media_w = l.campo<std::optional<double>>("potencia_media_w");
-    r.limite_w = l.campo<std::optional<double>>("limite_w");
-    r.uso_medio_pct = l.campo<std::optional<double>>("uso_medio_pct");
-    r.pct_termico = l.campo<double>("pct_termico");
-    r.pct_teto_de_energia = l.campo<double>("pct_teto_de_energia");
-    r.pct_freio_de_hardware = l.campo<double>("pct_freio_de_hardware");
-    r.motivos_lidos = l.campo<bool>("motivos_lidos");
-    return l.concluir(std::move(r));
-  }
-};
-
-template <>
-struct Leitura<medicao::Resumo> {
-  static Resultado<medicao::Resumo> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Resumo");
-    medicao::Resumo r;
-    r.segundos = l.campo<double>("segundos");
-    r.quadros_do_jogo = l.campo<std::uint64_t>("quadros_do_jogo");
-    r.quadros_gerados = l.campo<std::uint64_t>("quadros_gerados");
-    r.quadros_descartados = l.campo<std::uint64_t>("quadros_descartados");
-    r.fps_do_jogo_medio = l.campo<double>("fps_do_jogo_medio");
-    r.fps_do_jogo_mediana = l.campo<double>("fps_do_jogo_mediana");
-    r.fps_exibido = l.campo<double>("fps_exibido");
-    r.low_1pct = l.campo<std::optional<double>>("low_1pct");
-    r.low_01pct = l.campo<std::optional<double>>("low_01pct");
-    r.quadro_medio_ms = l.campo<double>("quadro_medio_ms");
-    r.quadro_p95_ms = l.campo<double>("quadro_p95_ms");
-    r.quadro_p99_ms = l.campo<double>("quadro_p99_ms");
-    r.quadro_desvio_ms = l.campo<double>("quadro_desvio_ms");
-    r.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
-    r.modo_de_apresentacao = l.campo<std::string>("modo_de_apresentacao");
-    r.apresentacao = l.campo_ou<ModoDeApresentacao>("apresentacao", ModoDeApresentacao::Desconhecida);
-    r.api = l.campo_ou<ApiGrafica>("api", ApiGrafica::Desconhecida);
-    r.cpu_ocupada_media_ms = l.campo<std::optional<double>>("cpu_ocupada_media_ms");
-    r.gpu_ocupada_media_ms = l.campo<std::optional<double>>("gpu_ocupada_media_ms");
-    r.gargalo = l.campo<Gargalo>("gargalo");
-    r.ate_a_tela_media_ms = l.campo<std::optional<double>>("ate_a_tela_media_ms");
-    r.geradores = l.campo<std::vector<std::string>>("geradores");
-    r.clique_ate_a_tela_ms = l.campo<std::optional<double>>("clique_ate_a_tela_ms");
-    r.cliques_medidos = l.campo_ou<std::uint64_t>("cliques_medidos", 0);
-    return l.concluir(std::move(r));
-  }
 };
 
 // {"Tranco": {"com_disco": b}}, "FreioTermico" or "FreioDeHardware".
@@ -210,14 +135,14 @@ struct Descricao<partida::MedicaoAutomatica> {
       campo("frametime_medio_ms", &M::frametime_medio_ms),
       campo("frametime_p95_ms", &M::frametime_p95_ms),
       campo("frametime_p99_ms", &M::frametime_p99_ms),
-      campo("placa", &M::placa).com(&Leitura<medicao::ResumoGpu>::ler, &medicao::resumo_gpu_para_json),
+      campo("placa", &M::placa),
       campo("cpu_uso_pct", &M::cpu_uso_pct),
       campo("gpu_uso_pct", &M::gpu_uso_pct),
       campo("trancos_com_disco_pct", &M::trancos_com_disco_pct),
       campo("trancos_medidos", &M::trancos_medidos),
       campo("governador", &M::governador),
       campo("geracao", &M::geracao).com(&Leitura<GeracaoVista>::ler, &escrever_geracao),
-      campo("presentmon", &M::presentmon).com(&Leitura<medicao::Resumo>::ler, &medicao::resumo_da_captura_para_json),
+      campo("presentmon", &M::presentmon),
       campo("quadros", &M::quadros),
       campo("configuracao_do_jogo", &M::configuracao_do_jogo),
       campo("versao_do_formato", &M::versao_do_formato).com_padrao(),
@@ -237,7 +162,6 @@ JsonOrdenado Escrita<partida::MedicaoAutomatica>::escrever(const partida::Medica
 
 namespace quelmo::partida {
 
-Resultado<medicao::Resumo> ler_resumo_do_presentmon(const json::Valor& v) { return json::Leitura<medicao::Resumo>::ler(v); }
 namespace {
 
 using J = json::JsonOrdenado;

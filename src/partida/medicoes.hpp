@@ -91,8 +91,6 @@ std::string montar_caminho_das_medicoes();
 
 // The compact JSON array of the records, as stored and as commands answer it.
 std::string serializar_medicao_automatica(const std::vector<MedicaoAutomatica>& medicoes);
-// A PresentMon summary by the same rules as a record's `presentmon`.
-Resultado<medicao::Resumo> ler_resumo_do_presentmon(const json::Valor& v);
 
 // A whole medicoes.json text, strictly; the records' "apresentacao" repaired from their present mode.
 Resultado<std::vector<MedicaoAutomatica>> ler_medicoes_do_texto(std::string_view texto);

@@ -202,7 +202,7 @@ struct quelmo::json::Descricao<quelmo::prova::Prova> {
       campo("engasgos_por_minuto", &P::engasgos_por_minuto),
       campo("segundos", &P::segundos),
       campo("confiavel", &P::confiavel),
-      campo("presentmon", &P::presentmon).com(&partida::ler_resumo_do_presentmon, &medicao::resumo_da_captura_para_json),
+      campo("presentmon", &P::presentmon),
       campo("geracao", &P::geracao).com(&prova::ler_geracao_da_prova, &prova::escrever_geracao_da_prova),
       campo("configuracao_do_jogo", &P::configuracao_do_jogo),
   };

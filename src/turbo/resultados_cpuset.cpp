@@ -102,10 +102,8 @@ struct quelmo::json::Descricao<quelmo::turbo::ResultadoCpuSet> {
       campo("fps_desempenho", &R::fps_desempenho),
       campo("low_todos", &R::low_todos),
       campo("low_desempenho", &R::low_desempenho),
-      campo("diferenca_fps", &R::diferenca_fps)
-          .com(&Leitura<medicao::repeticoes::Diferenca>::ler, &medicao::repeticoes::diferenca_para_json),
-      campo("diferenca_low", &R::diferenca_low)
-          .com(&Leitura<medicao::repeticoes::Diferenca>::ler, &medicao::repeticoes::diferenca_para_json),
+      campo("diferenca_fps", &R::diferenca_fps),
+      campo("diferenca_low", &R::diferenca_low),
   };
 };
 

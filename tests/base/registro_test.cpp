@@ -43,6 +43,9 @@ Resultado<Cor> ler_cor(const json::Valor& v) {
   return static_cast<Cor>(*i);
 }
 json::JsonOrdenado escrever_cor(const Cor& c) { return c == Cor::Azul ? "azul" : "verde"; }
+struct Exigido {
+  std::optional<Modo> modo;
+};
 
 Resultado<std::uint32_t> ler_nivel(const json::Valor& v) {
   if (!v.e_texto()) return v.erro_tipo("a level name");
@@ -84,6 +87,11 @@ struct json::Descricao<Estrito> {
   static constexpr std::string_view nome = "struct Estrito";
   static constexpr bool recusar_desconhecidos = true;
   static inline const auto campos = std::tuple{json::campo("ligado", &Estrito::ligado)};
+};
+template <>
+struct json::Descricao<Exigido> {
+  static constexpr std::string_view nome = "struct Exigido";
+  static inline const auto campos = std::tuple{json::campo("modo", &Exigido::modo).obrigatorio()};
 };
 
 template <>
@@ -140,6 +148,18 @@ TEST(Registro, OsErrosSaoOsDoLeitorDeObjeto) {
   auto e = json::ler_texto<Estrito>(R"({"ligado":true,"cor":1})");
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error(), "unknown field `cor`, expected `ligado` at line 1 column 20");
+}
+
+TEST(Registro, UmOpcionalObrigatorioExigeAChaveMasAceitaNulo) {
+  EXPECT_TRUE(testes::ida_e_volta<Exigido>(R"({"modo":null})"));
+  EXPECT_TRUE(testes::ida_e_volta<Exigido>(R"({"modo":"Calmo"})"));
+  for (const auto& [texto, erro] : {std::pair{R"({})", "missing field `modo` at line 1 column 2"},
+                                    std::pair{R"({"modo":"Lento"})",
+                                              "unknown variant `Lento`, expected one of `Rapido`, `Calmo`, `Desligado` at line 1 column 15"}}) {
+    auto e = json::ler_texto<Exigido>(texto);
+    ASSERT_FALSE(e) << texto;
+    EXPECT_EQ(e.error(), erro) << texto;
+  }
 }
 
 TEST(Registro, UmEnumSeEscrevePeloNomeQueOLeitorAceita) {

@@ -184,7 +184,7 @@ TEST(Regressoes, RegrasDaRegressao) {
     auto r = achar_regressao(linha, c.chave, *direcao_da_metrica(c.chave), 4);
     ASSERT_EQ(r.has_value(), c.diferenca.has_value());
     if (!r) continue;
-    EXPECT_EQ(rep::diferenca_para_json(r->diferenca).begin().key(), *c.diferenca);
+    EXPECT_EQ(json::escrever(r->diferenca).begin().key(), *c.diferenca);
     EXPECT_EQ(r->piorou, c.piorou);
     EXPECT_EQ(r->suspeitos.mudancas, c.mudancas);
     EXPECT_EQ(r->suspeitos.maquina_mudou, c.maquina_mudou);

@@ -69,7 +69,7 @@ Resultado<JsonOrdenado> energia_restaurar_windows(ContextoDoComando& c) {
       base::anotar_no_log(base::NivelDoLog::Warn, "o plano QUELMO foi apagado, mas o histórico não gravou: " +
                                                       base::escapar_controles(tirado.error()));
   }
-  return energia::restauracao_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
@@ -82,7 +82,7 @@ Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
                             [registrado] { return energia::restaurar_plano_anterior(registrado); });
   if (!r) return falha("Falha ao restaurar: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return energia::restauracao_para_json(**r);
+  return json::escrever(**r);
 }
 
 // It answers even when every probe fails; only a pool failure is an error.

@@ -33,7 +33,7 @@ auto no_bloqueante(std::string nome, std::string_view verbo, F&& f) -> Resultado
 Resultado<JsonOrdenado> energia_de_jogo(ContextoDoComando&) {
   auto r = no_bloqueante("energia_de_jogo", "ler a energia de jogo", [] { return energia::estado_da_energia_de_jogo(); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return energia::situacao_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> energia_de_jogo_definir(ContextoDoComando& c) {
@@ -43,7 +43,7 @@ Resultado<JsonOrdenado> energia_de_jogo_definir(ContextoDoComando& c) {
                          [l = *ligado] { return energia::definir_energia_de_jogo(l); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
-  return energia::situacao_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> energia_modo_dinamico(ContextoDoComando& c) {
