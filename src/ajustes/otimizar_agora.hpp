@@ -47,9 +47,6 @@ namespace quelmo::ajustes {
 
 inline constexpr std::string_view EVENTO_PASSO_DO_LOTE = "optimize:step";
 
-// The event's payload; the record's writer is its description.
-inline json::JsonOrdenado passo_do_lote_para_json(const PassoDoLote& p) { return json::escrever(p); }
-
 PassoDoLote passo_comecou(std::uint64_t index, std::uint64_t total, std::string name);
 PassoDoLote passo_terminou(std::uint64_t index, std::uint64_t total, std::string name,
                            const mudancas::OptimizationResult& resultado);

@@ -52,7 +52,7 @@ void registrar_comandos_do_app(TabelaDeComandos& t) {
     return com_argumento<std::string>(c, "humor", [](std::string humor) { return nulo_ou_erro(bandeja_humor(humor)); });
   });
 
-  t.registrar("flags_ler", [](ContextoDoComando&) -> Resultado<Json> { return flags_para_json(ler_flags()); });
+  t.registrar("flags_ler", [](ContextoDoComando&) -> Resultado<Json> { return json::escrever(ler_flags()); });
 
   t.registrar("flags_gravar", [](ContextoDoComando& c) {
     return com_argumento<Flags>(c, "flags", [](Flags f) { return nulo_ou_erro(gravar_flags(f)); });
@@ -71,7 +71,7 @@ void registrar_comandos_do_app(TabelaDeComandos& t) {
   t.registrar("fundos_limpar", [](ContextoDoComando&) { return nulo_ou_erro(fundos_limpar()); });
 
   t.registrar("get_preferences",
-              [](ContextoDoComando&) -> Resultado<Json> { return preferencias_para_json(load_preferences()); });
+              [](ContextoDoComando&) -> Resultado<Json> { return json::escrever(load_preferences()); });
 
   t.registrar("set_preferences", [](ContextoDoComando& c) {
     return com_argumento<Preferences>(c, "preferences", [](Preferences p) -> Resultado<Json> {

@@ -61,8 +61,3 @@ struct quelmo::json::Descricao<quelmo::app::Flags> {
       campo("escala_permitida", &F::escala_permitida).ou(F{}.escala_permitida),
   };
 };
-
-namespace quelmo::app {
-// What the registered command answers; the record's writer is its description.
-inline nlohmann::ordered_json flags_para_json(const Flags& f) { return json::escrever(f); }
-}  // namespace quelmo::app

@@ -70,8 +70,3 @@ struct quelmo::json::Descricao<quelmo::app::Preferences> {
       campo("comunidade", &P::comunidade).ou(P{}.comunidade),
   };
 };
-
-namespace quelmo::app {
-// What the registered command answers; the record's writer is its description.
-inline nlohmann::ordered_json preferencias_para_json(const Preferences& p) { return json::escrever(p); }
-}  // namespace quelmo::app

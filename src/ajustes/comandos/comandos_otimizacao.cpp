@@ -34,7 +34,7 @@ constexpr so::Duracao LIMITE_DA_CONFERENCIA = std::chrono::hours(1);
 // Every send failure is ignored: the batch goes on whether or not the page hears of it.
 ajustes::EmissorDePassos emissor_para(EmissorDeEventos saida) {
   return [saida = std::move(saida)](PassoDoLote passo) {
-    (void)saida(ajustes::EVENTO_PASSO_DO_LOTE, ajustes::passo_do_lote_para_json(passo));
+    (void)saida(ajustes::EVENTO_PASSO_DO_LOTE, json::escrever(passo));
   };
 }
 
