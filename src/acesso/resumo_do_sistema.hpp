@@ -44,7 +44,6 @@ struct quelmo::json::Variantes<quelmo::acesso::FabricanteDaCpu> {
 template <>
 struct quelmo::json::Descricao<quelmo::acesso::TipoDaMaquina> {
   using T = acesso::TipoDaMaquina;
-  static constexpr std::string_view nome = "struct TipoDaMaquina";
   static inline const auto campos = std::tuple{
       campo("notebook", &T::notebook),
       campo("tem_bateria", &T::tem_bateria),

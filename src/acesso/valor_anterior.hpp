@@ -76,7 +76,6 @@ struct quelmo::json::Variantes<quelmo::mudancas::TipoDeValorAnterior> {
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::ValorBruto> {
   using B = mudancas::ValorBruto;
-  static constexpr std::string_view nome = "struct ValorBruto";
   static inline const auto campos = std::tuple{campo("type", &B::tipo), campo("data", &B::dados)};
 };
 

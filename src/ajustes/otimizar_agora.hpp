@@ -35,7 +35,6 @@ struct PassoDoLote {
 template <>
 struct quelmo::json::Descricao<quelmo::ajustes::PassoDoLote> {
   using P = ajustes::PassoDoLote;
-  static constexpr std::string_view nome = "struct PassoDoLote";
   static inline const auto campos = std::tuple{
       campo("index", &P::index),     campo("total", &P::total),     campo("name", &P::name),
       campo("stage", &P::stage),     campo("message", &P::message), campo("changes", &P::changes),

@@ -69,13 +69,11 @@ struct quelmo::json::Variantes<quelmo::ajustes::EstadoDoServicoEssencial> {
 template <>
 struct quelmo::json::Descricao<quelmo::ajustes::ServicoEssencial> {
   using S = ajustes::ServicoEssencial;
-  static constexpr std::string_view nome = "struct ServicoEssencial";
   static inline const auto campos = std::tuple{campo("servico", &S::servico), campo("inicio", &S::inicio)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::ajustes::ChecagemDosEssenciais> {
   using C = ajustes::ChecagemDosEssenciais;
-  static constexpr std::string_view nome = "struct ChecagemDosEssenciais";
   static inline const auto campos = std::tuple{
       campo("servicos", &C::servicos),
       campo("desativados", &C::desativados),

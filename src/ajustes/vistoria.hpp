@@ -53,7 +53,6 @@ struct quelmo::json::Variantes<quelmo::ajustes::EstadoDaMudanca> {
 template <>
 struct quelmo::json::Descricao<quelmo::ajustes::ItemDaVistoria> {
   using I = ajustes::ItemDaVistoria;
-  static constexpr std::string_view nome = "struct ItemDaVistoria";
   static inline const auto campos = std::tuple{
       campo("id", &I::id),
       campo("nome", &I::nome),
@@ -64,7 +63,6 @@ struct quelmo::json::Descricao<quelmo::ajustes::ItemDaVistoria> {
 template <>
 struct quelmo::json::Descricao<quelmo::ajustes::VistoriaDasMudancas> {
   using V = ajustes::VistoriaDasMudancas;
-  static constexpr std::string_view nome = "struct VistoriaDasMudancas";
   static inline const auto campos = std::tuple{
       campo("itens", &V::itens),
       campo("fora_da_vistoria", &V::fora_da_vistoria),

@@ -69,7 +69,6 @@ void sair_do_modo_seguro();
 template <>
 struct quelmo::json::Descricao<quelmo::app::Sessao> {
   using S = app::Sessao;
-  static constexpr std::string_view nome = "struct Sessao";
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
       campo("versao", &S::versao),
@@ -84,6 +83,5 @@ struct quelmo::json::Descricao<quelmo::app::Sessao> {
 template <>
 struct quelmo::json::Descricao<quelmo::app::ModoSeguro> {
   using M = app::ModoSeguro;
-  static constexpr std::string_view nome = "struct ModoSeguro";
   static inline const auto campos = std::tuple{campo("ativo", &M::ativo), campo("quedas_seguidas", &M::quedas_seguidas)};
 };

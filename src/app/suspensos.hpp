@@ -69,7 +69,6 @@ Resultado<std::vector<Suspenso>> devolver_suspensos_sem_trava();
 template <>
 struct quelmo::json::Descricao<quelmo::app::Suspenso> {
   using S = app::Suspenso;
-  static constexpr std::string_view nome = "struct Suspenso";
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
       campo("pid", &S::pid),

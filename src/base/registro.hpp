@@ -4,7 +4,6 @@
 //
 //   template <>
 //   struct json::Descricao<Amostra> {
-//     static constexpr std::string_view nome = "struct Amostra";    // serde's name, for the reader's texts
 //     static inline const auto campos = std::tuple{
 //         json::campo("quando", &Amostra::quando),                     // required (an optional may be missing or null)
 //         json::campo("nota", &Amostra::nota).ou(0.0),                 // missing → 0
@@ -18,7 +17,9 @@
 //
 // With the description visible, `Leitura<Amostra>` reads it field by field (LeitorDeObjeto's serde
 // texts: keys in any order, unknown keys skipped, first fault in document order) and
-// `json::escrever(a)` writes the fields in description order. A record may also say
+// `json::escrever(a)` writes the fields in description order. The reader's texts name the record as
+// serde does, "struct Amostra" from the type's own name, unless the description says otherwise
+// (`static constexpr std::string_view nome = "struct variant ChangeRecord::PowerPlan";`). A record may also say
 // `static constexpr bool recusar_desconhecidos = true;` (deny_unknown_fields) and/or
 // `static constexpr bool recusar_array = true;` (read only from an object). A field whose type has no
 // `Leitura`/`Escrita` of its own (one another area writes by hand) is carried by its `.com` alone.
@@ -364,10 +365,28 @@ void ler_campos_descritos(LeitorDeObjeto& l, const Valor& v, R& r) {
 // The reader and the writer a description gives. Types whose description is visible get them as
 // `Leitura<R>` and `Escrita<R>`; a record described in its .cpp declares those two and defines them
 // with these.
+namespace detalhe {
+// The type's own name, as the compiler spells it in this function's signature: serde names a record
+// by its type ("struct Amostra"), and so does a description that gives no `nome`.
+template <class T>
+constexpr std::string_view nome_do_tipo() {
+  constexpr std::string_view f = __PRETTY_FUNCTION__;
+  constexpr std::size_t inicio = f.find("T = ") + 4;
+  constexpr std::string_view t = f.substr(inicio, f.find_first_of(";]", inicio) - inicio);
+  constexpr std::size_t ultimo = t.rfind("::");
+  return ultimo == std::string_view::npos ? t : t.substr(ultimo + 2);
+}
+template <class R>
+std::string nome_do_registro() {
+  if constexpr (requires { Descricao<R>::nome; }) return std::string(Descricao<R>::nome);
+  else return "struct " + std::string(nome_do_tipo<R>());
+}
+}  // namespace detalhe
+
 template <Descrito R>
 Resultado<R> ler_descrito(const Valor& v) {
   using D = Descricao<R>;
-  LeitorDeObjeto l(v, std::string(D::nome));
+  LeitorDeObjeto l(v, detalhe::nome_do_registro<R>());
   if constexpr (requires { D::recusar_desconhecidos; })
     if (D::recusar_desconhecidos) l.recusar_campos_desconhecidos();
   if constexpr (requires { D::recusar_array; })

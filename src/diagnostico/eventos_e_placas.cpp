@@ -14,13 +14,11 @@
 template <>
 struct quelmo::json::Descricao<quelmo::diagnostico::RawCulpado> {
   using C = diagnostico::RawCulpado;
-  static constexpr std::string_view nome = "struct RawCulpado";
   static inline const auto campos = std::tuple{campo("nome", &C::nome), campo("bytes", &C::bytes)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::diagnostico::RawEsgotamento> {
   using E = diagnostico::RawEsgotamento;
-  static constexpr std::string_view nome = "struct RawEsgotamento";
   static inline const auto campos = std::tuple{campo("when", &E::when),     campo("commit", &E::commit),
                                                campo("limite", &E::limite), campo("fisica", &E::fisica),
                                                campo("processos", &E::processos)};
@@ -28,7 +26,6 @@ struct quelmo::json::Descricao<quelmo::diagnostico::RawEsgotamento> {
 template <>
 struct quelmo::json::Descricao<quelmo::diagnostico::RawTravamento> {
   using T = diagnostico::RawTravamento;
-  static constexpr std::string_view nome = "struct RawTravamento";
   static inline const auto campos = std::tuple{campo("when", &T::when), campo("programa", &T::programa)};
 };
 

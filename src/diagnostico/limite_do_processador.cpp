@@ -15,13 +15,11 @@
 template <>
 struct quelmo::json::Descricao<quelmo::diagnostico::RawPerf> {
   using P = diagnostico::RawPerf;
-  static constexpr std::string_view nome = "struct RawPerf";
   static inline const auto campos = std::tuple{campo("PercentofMaximumFrequency", &P::PercentofMaximumFrequency),
                                                campo("PerformanceLimitFlags", &P::PerformanceLimitFlags)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::diagnostico::RawTermico> {
-  static constexpr std::string_view nome = "struct RawTermico";
   static inline const auto campos = std::tuple{campo("when", &diagnostico::RawTermico::when)};
 };
 

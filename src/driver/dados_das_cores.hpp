@@ -77,7 +77,6 @@ json::JsonOrdenado perfis_para_json(const Perfis& p);
 template <>
 struct quelmo::json::Descricao<quelmo::driver::Ajuste> {
   using A = driver::Ajuste;
-  static constexpr std::string_view nome = "struct Ajuste";
   static inline const auto campos = std::tuple{
       campo("saturacao", &A::saturacao), campo("brilho", &A::brilho), campo("contraste", &A::contraste),
       campo("gama", &A::gama),           campo("matiz", &A::matiz),

@@ -56,7 +56,6 @@ Resultado<RestauracaoDoPlano> restaurar_padrao_do_windows();
 template <>
 struct quelmo::json::Descricao<quelmo::energia::ValorGuardado> {
   using V = energia::ValorGuardado;
-  static constexpr std::string_view nome = "struct ValorGuardado";
   static inline const auto campos = std::tuple{
       campo("plano", &V::plano), campo("subgrupo", &V::subgrupo), campo("ajuste", &V::ajuste),
       campo("alias", &V::alias), campo("ac", &V::ac),             campo("dc", &V::dc),
@@ -65,7 +64,6 @@ struct quelmo::json::Descricao<quelmo::energia::ValorGuardado> {
 template <>
 struct quelmo::json::Descricao<quelmo::energia::Backup> {
   using B = energia::Backup;
-  static constexpr std::string_view nome = "struct Backup";
   static inline const auto campos = std::tuple{
       campo("plano_anterior", &B::plano_anterior),
       campo("nome_anterior", &B::nome_anterior),
@@ -76,7 +74,6 @@ struct quelmo::json::Descricao<quelmo::energia::Backup> {
 template <>
 struct quelmo::json::Descricao<quelmo::energia::RestauracaoDoPlano> {
   using R = energia::RestauracaoDoPlano;
-  static constexpr std::string_view nome = "struct RestauracaoDoPlano";
   static inline const auto campos = std::tuple{
       campo("plano_ativo", &R::plano_ativo),
       campo("divergentes", &R::divergentes),

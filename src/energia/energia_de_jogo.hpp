@@ -89,7 +89,6 @@ void definir_consulta_do_jogo_em_sessao(std::function<std::optional<std::string>
 template <>
 struct quelmo::json::Descricao<quelmo::energia::Guardado> {
   using G = energia::Guardado;
-  static constexpr std::string_view nome = "struct Guardado";
   static inline const auto campos = std::tuple{
       campo("alias", &G::alias),       campo("subgrupo", &G::subgrupo), campo("ajuste", &G::ajuste),
       campo("antes_ac", &G::antes_ac), campo("antes_dc", &G::antes_dc), campo("novo_ac", &G::novo_ac),
@@ -99,7 +98,6 @@ struct quelmo::json::Descricao<quelmo::energia::Guardado> {
 template <>
 struct quelmo::json::Descricao<quelmo::energia::Aplicado> {
   using A = energia::Aplicado;
-  static constexpr std::string_view nome = "struct Aplicado";
   static inline const auto campos = std::tuple{campo("plano", &A::plano), campo("jogo", &A::jogo), campo("valores", &A::valores)};
 };
 template <>
@@ -111,7 +109,6 @@ struct quelmo::json::Descricao<quelmo::energia::EstadoDaEnergiaDeJogo> {
 template <>
 struct quelmo::json::Descricao<quelmo::energia::SituacaoDaEnergiaDeJogo> {
   using S = energia::SituacaoDaEnergiaDeJogo;
-  static constexpr std::string_view nome = "struct SituacaoDaEnergiaDeJogo";
   static inline const auto campos = std::tuple{
       campo("ligado", &S::ligado),
       campo("agindo_em", &S::agindo_em),

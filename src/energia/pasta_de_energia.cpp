@@ -39,7 +39,6 @@ struct Dinamico {
 
 template <>
 struct quelmo::json::Descricao<quelmo::energia::Dinamico> {
-  static constexpr std::string_view nome = "struct Dinamico";
   static inline const auto campos = std::tuple{campo("ligado", &energia::Dinamico::ligado)};
 };
 

@@ -47,7 +47,6 @@ Resultado<Flags> flags_do_texto(std::string_view texto);
 template <>
 struct quelmo::json::Descricao<quelmo::app::Flags> {
   using F = app::Flags;
-  static constexpr std::string_view nome = "struct Flags";
   static inline const auto campos = std::tuple{
       campo("novo_shell", &F::novo_shell).ou(F{}.novo_shell),
       campo("nova_inicio", &F::nova_inicio).ou(F{}.nova_inicio),

@@ -59,7 +59,6 @@ Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p);
 template <>
 struct quelmo::json::Descricao<quelmo::app::Preferences> {
   using P = app::Preferences;
-  static constexpr std::string_view nome = "struct Preferences";
   static inline const auto campos = std::tuple{
       campo("restore_point_before_batch", &P::restore_point_before_batch).ou(P{}.restore_point_before_batch),
       campo("metrics_interval_seconds", &P::metrics_interval_seconds).ou(P{}.metrics_interval_seconds),

@@ -108,7 +108,6 @@ struct quelmo::json::Variantes<quelmo::frame_boost::NivelDosArtefatos> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::PontosDaRodada> {
   using P = frame_boost::PontosDaRodada;
-  static constexpr std::string_view nome = "struct PontosDaRodada";
   static inline const auto campos = std::tuple{
       campo("total", &P::total),
       campo("fluidez", &P::fluidez),
@@ -119,7 +118,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::PontosDaRodada> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::ComparacaoDeGeracao> {
   using C = frame_boost::ComparacaoDeGeracao;
-  static constexpr std::string_view nome = "struct ComparacaoDeGeracao";
   static inline const auto campos = std::tuple{
       campo("perfil", &C::perfil),
       campo("pontos_desligado", &C::pontos_desligado),
@@ -135,7 +133,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::ComparacaoDeGeracao> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::NotaDosArtefatos> {
   using N = frame_boost::NotaDosArtefatos;
-  static constexpr std::string_view nome = "struct NotaDosArtefatos";
   static inline const auto campos = std::tuple{
       campo("nota", &N::nota),
       campo("nivel", &N::nivel),

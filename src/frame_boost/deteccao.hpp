@@ -102,7 +102,6 @@ struct quelmo::json::Variantes<quelmo::frame_boost::Disponibilidade> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::PlacaDetectada> {
   using P = frame_boost::PlacaDetectada;
-  static constexpr std::string_view nome = "struct PlacaDetectada";
   static inline const auto campos = std::tuple{
       campo("nome", &P::nome),
       campo("fabricante", &P::fabricante),
@@ -113,7 +112,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::PlacaDetectada> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::TelaDetectada> {
   using T = frame_boost::TelaDetectada;
-  static constexpr std::string_view nome = "struct TelaDetectada";
   static inline const auto campos = std::tuple{
       campo("largura", &T::largura),
       campo("altura", &T::altura),
@@ -124,7 +122,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::TelaDetectada> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::OpcaoDeGeracao> {
   using O = frame_boost::OpcaoDeGeracao;
-  static constexpr std::string_view nome = "struct OpcaoDeGeracao";
   static inline const auto campos = std::tuple{
       campo("tecnologia", &O::tecnologia),
       campo("tipo", &O::tipo),
@@ -136,7 +133,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::OpcaoDeGeracao> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::DeteccaoDeGeracao> {
   using D = frame_boost::DeteccaoDeGeracao;
-  static constexpr std::string_view nome = "struct DeteccaoDeGeracao";
   static inline const auto campos = std::tuple{
       campo("placa", &D::placa),
       campo("tela", &D::tela),

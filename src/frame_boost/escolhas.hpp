@@ -79,7 +79,6 @@ std::optional<std::uint32_t> ler_alvo_do_frame_boost();
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::Escolha> {
   using E = frame_boost::Escolha;
-  static constexpr std::string_view nome = "struct Escolha";
   static inline const auto campos = std::tuple{
       campo("multiplicador", &E::multiplicador),
       campo("escala", &E::escala),
@@ -91,7 +90,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::Escolha> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::BaseMedida> {
   using B = frame_boost::BaseMedida;
-  static constexpr std::string_view nome = "struct BaseMedida";
   static inline const auto campos = std::tuple{
       campo("mediana", &B::mediana),
       campo("apresentacao", &B::apresentacao)

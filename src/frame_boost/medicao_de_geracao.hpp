@@ -164,13 +164,11 @@ struct quelmo::json::Variantes<quelmo::frame_boost::CasamentoComOMonitor> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::ProntidaoDaGeracao> {
   using P = frame_boost::ProntidaoDaGeracao;
-  static constexpr std::string_view nome = "struct ProntidaoDaGeracao";
   static inline const auto campos = std::tuple{campo("nivel", &P::nivel), campo("motivos", &P::motivos)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::GargaloDaRodada> {
   using G = frame_boost::GargaloDaRodada;
-  static constexpr std::string_view nome = "struct GargaloDaRodada";
   static inline const auto campos = std::tuple{
       campo("limite", &G::limite),
       campo("cpu_total", &G::cpu_total),
@@ -184,13 +182,11 @@ struct quelmo::json::Descricao<quelmo::frame_boost::GargaloDaRodada> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::TelaDaRodada> {
   using T = frame_boost::TelaDaRodada;
-  static constexpr std::string_view nome = "struct TelaDaRodada";
   static inline const auto campos = std::tuple{campo("casamento", &T::casamento), campo("limite_sugerido", &T::limite_sugerido)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::MedicaoDeGeracao> {
   using M = frame_boost::MedicaoDeGeracao;
-  static constexpr std::string_view nome = "struct MedicaoDeGeracao";
   static inline const auto campos = std::tuple{
       campo("rodada", &M::rodada),
       campo("prontidao", &M::prontidao),

@@ -118,7 +118,6 @@ struct quelmo::json::Escrita<quelmo::frame_boost::Valor> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::Ritmo> {
   using R = frame_boost::Ritmo;
-  static constexpr std::string_view nome = "struct Ritmo";
   static inline const auto campos = std::tuple{
       campo("amostras", &R::amostras),
       campo("media_ms", &R::media_ms),
@@ -135,7 +134,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::Ritmo> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::Latencia> {
   using L = frame_boost::Latencia;
-  static constexpr std::string_view nome = "struct Latencia";
   static inline const auto campos = std::tuple{
       campo("renderizacao_ms", &L::renderizacao_ms),
       campo("acrescimo_da_geracao_ms", &L::acrescimo_da_geracao_ms),
@@ -146,7 +144,6 @@ struct quelmo::json::Descricao<quelmo::frame_boost::Latencia> {
 template <>
 struct quelmo::json::Descricao<quelmo::frame_boost::RodadaDeGeracao> {
   using R = frame_boost::RodadaDeGeracao;
-  static constexpr std::string_view nome = "struct RodadaDeGeracao";
   static inline const auto campos = std::tuple{
       campo("tecnologia", &R::tecnologia),
       campo("multiplicador", &R::multiplicador),

@@ -34,7 +34,6 @@ std::optional<std::string> devolver_janela_da_escala();
 template <>
 struct quelmo::json::Descricao<quelmo::gerador::JanelaGuardada> {
   using J = gerador::JanelaGuardada;
-  static constexpr std::string_view nome = "struct JanelaGuardada";
   static inline const auto campos = std::tuple{
       campo("pid", &J::pid),
       campo("executavel", &J::executavel),

@@ -16,7 +16,6 @@
 template <>
 struct quelmo::json::Descricao<quelmo::hardware::MemoryModule> {
   using M = hardware::MemoryModule;
-  static constexpr std::string_view nome = "struct MemoryModule";
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
       campo("DeviceLocator", &M::DeviceLocator), campo("BankLabel", &M::BankLabel), campo("Speed", &M::Speed),

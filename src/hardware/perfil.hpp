@@ -124,14 +124,12 @@ struct quelmo::json::Variantes<quelmo::hardware::VrrDaTela> {
 template <>
 struct quelmo::json::Descricao<quelmo::hardware::Placa> {
   using P = hardware::Placa;
-  static constexpr std::string_view nome = "struct Placa";
   static inline const auto campos = std::tuple{
       campo("nome", &P::nome), campo("fabricante", &P::fabricante), campo("familia", &P::familia), campo("driver", &P::driver)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::hardware::Tela> {
   using T = hardware::Tela;
-  static constexpr std::string_view nome = "struct Tela";
   static inline const auto campos = std::tuple{
       campo("nome", &T::nome),         campo("dispositivo", &T::dispositivo), campo("principal", &T::principal),
       campo("largura", &T::largura),   campo("altura", &T::altura),           campo("hz_atual", &T::hz_atual),
@@ -142,13 +140,11 @@ struct quelmo::json::Descricao<quelmo::hardware::Tela> {
 template <>
 struct quelmo::json::Descricao<quelmo::acesso::WindowsModificado> {
   using W = acesso::WindowsModificado;
-  static constexpr std::string_view nome = "struct WindowsModificado";
   static inline const auto campos = std::tuple{campo("nome", &W::nome), campo("autor", &W::autor)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::hardware::PerfilDeHardware> {
   using P = hardware::PerfilDeHardware;
-  static constexpr std::string_view nome = "struct PerfilDeHardware";
   static inline const auto campos = std::tuple{
       campo("processador", &P::processador),
       campo("nucleos_logicos", &P::nucleos_logicos),

@@ -19,7 +19,6 @@
 template <>
 struct quelmo::json::Descricao<quelmo::hardware::RawGpu> {
   using G = hardware::RawGpu;
-  static constexpr std::string_view nome = "struct RawGpu";
   static constexpr bool recusar_array = true;
   static inline const auto campos =
       std::tuple{campo("Name", &G::Name), campo("DriverVersion", &G::DriverVersion), campo("DriverDate", &G::DriverDate)};

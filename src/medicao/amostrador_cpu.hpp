@@ -144,7 +144,6 @@ double arredondar_1(double v);
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::ResumoCpu> {
   using R = medicao::ResumoCpu;
-  static constexpr std::string_view nome = "struct ResumoCpu";
   static inline const auto campos = std::tuple{
       campo("amostras", &R::amostras),
       campo("amostras_descartadas", &R::amostras_descartadas).com_padrao(),

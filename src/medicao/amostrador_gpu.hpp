@@ -90,7 +90,6 @@ std::optional<ColetaDaPlaca> rodar_amostrador_da_placa(SinalDeParada& parar);
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::ResumoGpu> {
   using R = medicao::ResumoGpu;
-  static constexpr std::string_view nome = "struct ResumoGpu";
   static inline const auto campos = std::tuple{
       campo("amostras", &R::amostras),
       campo("temperatura_max_c", &R::temperatura_max_c),

@@ -95,7 +95,6 @@ std::optional<PlacaMonitorada> escolher_placa_monitorada();
 
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::ProcessoPesado> {
-  static constexpr std::string_view nome = "struct ProcessoPesado";
   static inline const auto campos =
       std::tuple{campo("nome", &medicao::ProcessoPesado::nome), campo("cpu", &medicao::ProcessoPesado::cpu)};
 };
@@ -103,7 +102,6 @@ struct quelmo::json::Descricao<quelmo::medicao::ProcessoPesado> {
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::AmostraDeContadores> {
   using A = medicao::AmostraDeContadores;
-  static constexpr std::string_view nome = "struct AmostraDeContadores";
   static inline const auto campos = std::tuple{
       campo("instante_ms", &A::instante_ms),
       campo("cpu_total_pct", &A::cpu_total_pct),

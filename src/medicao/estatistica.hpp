@@ -154,7 +154,6 @@ json::JsonOrdenado ganho_para_json(const GanhoMedido& g);
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::repeticoes::Resumo> {
   using R = medicao::repeticoes::Resumo;
-  static constexpr std::string_view nome = "struct Resumo";
   static inline const auto campos = std::tuple{
       campo("id", &R::id),           campo("n", &R::n),           campo("media", &R::media),
       campo("mediana", &R::mediana), campo("desvio", &R::desvio), campo("margem", &R::margem),

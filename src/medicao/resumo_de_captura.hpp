@@ -106,7 +106,6 @@ struct quelmo::json::Variantes<quelmo::medicao::Gargalo> {
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::Resumo> {
   using R = medicao::Resumo;
-  static constexpr std::string_view nome = "struct Resumo";
   static inline const auto campos = std::tuple{
       campo("segundos", &R::segundos),
       campo("quadros_do_jogo", &R::quadros_do_jogo),

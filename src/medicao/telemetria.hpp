@@ -83,7 +83,6 @@ struct quelmo::json::Variantes<quelmo::medicao::MetricQuality> {
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::Metric> {
   using M = medicao::Metric;
-  static constexpr std::string_view nome = "struct Metric";
   static inline const auto campos = std::tuple{
       campo("value", &M::value),   campo("unit", &M::unit),     campo("source", &M::source),
       campo("quality", &M::quality), campo("reason", &M::reason), campo("age_ms", &M::age_ms),
@@ -92,7 +91,6 @@ struct quelmo::json::Descricao<quelmo::medicao::Metric> {
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::Summary> {
   using S = medicao::Summary;
-  static constexpr std::string_view nome = "struct Summary";
   static inline const auto campos = std::tuple{
       campo("measured", &S::measured),
       campo("estimated", &S::estimated),
@@ -112,7 +110,6 @@ struct quelmo::json::Escrita<std::map<std::string, quelmo::medicao::Metric>> {
 template <>
 struct quelmo::json::Descricao<quelmo::medicao::Telemetry> {
   using T = medicao::Telemetry;
-  static constexpr std::string_view nome = "struct Telemetry";
   static inline const auto campos = std::tuple{
       campo("schema_version", &T::schema_version),
       campo("collected_at", &T::collected_at),

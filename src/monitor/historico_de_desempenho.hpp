@@ -116,7 +116,6 @@ struct quelmo::json::Descricao<quelmo::monitor::MudancaNoHistorico> {
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::Registro> {
   using R = monitor::Registro;
-  static constexpr std::string_view nome = "struct Registro";
   static inline const auto campos = std::tuple{
       campo("quando", &R::quando),
       campo("identidade", &R::identidade),
@@ -126,7 +125,6 @@ struct quelmo::json::Descricao<quelmo::monitor::Registro> {
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::Historico> {
   using H = monitor::Historico;
-  static constexpr std::string_view nome = "struct Historico";
   static inline const auto campos = std::tuple{
       campo("schema_version", &H::schema_version).ou(0),
       campo("registros", &H::registros).com_padrao(),

@@ -71,7 +71,6 @@ BenchmarkComparison comparar_com_a_linha_de_base(const BenchmarkSnapshot& antes,
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::BenchmarkSnapshot> {
   using S = monitor::BenchmarkSnapshot;
-  static constexpr std::string_view nome = "struct BenchmarkSnapshot";
   static inline const auto campos = std::tuple{
       campo("timestamp", &S::timestamp),
       campo("idle_cpu_percent", &S::idle_cpu_percent),
@@ -92,7 +91,6 @@ struct quelmo::json::Variantes<quelmo::monitor::MetricVerdict> {
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::MetricDelta> {
   using D = monitor::MetricDelta;
-  static constexpr std::string_view nome = "struct MetricDelta";
   static inline const auto campos = std::tuple{
       campo("key", &D::key),       campo("label", &D::label),
       campo("unit", &D::unit),     campo("before", &D::before),
@@ -103,7 +101,6 @@ struct quelmo::json::Descricao<quelmo::monitor::MetricDelta> {
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::BenchmarkComparison> {
   using C = monitor::BenchmarkComparison;
-  static constexpr std::string_view nome = "struct BenchmarkComparison";
   static inline const auto campos = std::tuple{
       campo("before", &C::before),
       campo("after", &C::after),
@@ -114,7 +111,6 @@ struct quelmo::json::Descricao<quelmo::monitor::BenchmarkComparison> {
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::RespostaDaLinhaDeBase> {
   using R = monitor::RespostaDaLinhaDeBase;
-  static constexpr std::string_view nome = "struct RespostaDaLinhaDeBase";
   static inline const auto campos = std::tuple{
       campo("snapshot", &R::snapshot),
       campo("reliable", &R::reliable),

@@ -33,7 +33,6 @@ std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const medicao::TabelaDe
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::ProcessoAgrupado> {
   using P = monitor::ProcessoAgrupado;
-  static constexpr std::string_view nome = "struct ProcessoAgrupado";
   static inline const auto campos = std::tuple{
       campo("name", &P::name),          campo("cpu_percent", &P::cpu_percent), campo("ram_mb", &P::ram_mb),
       campo("instances", &P::instances), campo("in_startup", &P::in_startup),

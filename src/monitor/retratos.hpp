@@ -77,7 +77,6 @@ struct quelmo::json::Variantes<quelmo::monitor::PerfilDeCarga> {
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::Identidade> {
   using I = monitor::Identidade;
-  static constexpr std::string_view nome = "struct Identidade";
   static inline const auto campos = std::tuple{
       campo("cpu", &I::cpu),
       campo("gpu", &I::gpu),
@@ -91,7 +90,6 @@ struct quelmo::json::Descricao<quelmo::monitor::Identidade> {
 template <>
 struct quelmo::json::Descricao<quelmo::monitor::Baseline> {
   using B = monitor::Baseline;
-  static constexpr std::string_view nome = "struct Baseline";
   static inline const auto campos = std::tuple{
       campo("schema_version", &B::schema_version),
       campo("quando", &B::quando),

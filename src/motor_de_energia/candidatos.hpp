@@ -137,7 +137,6 @@ struct quelmo::json::Variantes<quelmo::motor_de_energia::MotivoDoIgnorado> {
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::Parametros> {
   using P = motor_de_energia::Parametros;
-  static constexpr std::string_view nome = "struct Parametros";
   static inline const auto campos = std::tuple{
       campo("epp_bruto", &P::epp_bruto), campo("estacionamento", &P::estacionamento),
       campo("boost", &P::boost),         campo("autonomia", &P::autonomia),
@@ -148,7 +147,6 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::Parametros> {
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::Mudanca> {
   using M = motor_de_energia::Mudanca;
-  static constexpr std::string_view nome = "struct Mudanca";
   static inline const auto campos = std::tuple{
       campo("alias", &M::alias), campo("subgrupo", &M::subgrupo), campo("guid", &M::guid),
       campo("ac", &M::ac),       campo("dc", &M::dc),             campo("motivo", &M::motivo).obrigatorio(),
@@ -157,13 +155,11 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::Mudanca> {
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::Ignorado> {
   using I = motor_de_energia::Ignorado;
-  static constexpr std::string_view nome = "struct Ignorado";
   static inline const auto campos = std::tuple{campo("alias", &I::alias), campo("motivo", &I::motivo)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::Candidato> {
   using C = motor_de_energia::Candidato;
-  static constexpr std::string_view nome = "struct Candidato";
   static inline const auto campos = std::tuple{
       campo("id", &C::id),
       campo("papel", &C::papel),
@@ -175,7 +171,6 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::Candidato> {
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::BateriaDeCandidatos> {
   using B = motor_de_energia::BateriaDeCandidatos;
-  static constexpr std::string_view nome = "struct BateriaDeCandidatos";
   static inline const auto campos = std::tuple{
       campo("autoajuste", &B::autoajuste),
       campo("escada_de_epp", &B::escada_de_epp),

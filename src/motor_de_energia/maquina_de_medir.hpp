@@ -85,7 +85,6 @@ std::uint64_t unidades_por_fatia();
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::MedicaoDoCandidato> {
   using M = motor_de_energia::MedicaoDoCandidato;
-  static constexpr std::string_view nome = "struct MedicaoDoCandidato";
   static inline const auto campos =
       std::tuple{campo("resultado", &M::resultado), campo("curva_pct", &M::curva_pct), campo("aplicacao", &M::aplicacao)};
 };

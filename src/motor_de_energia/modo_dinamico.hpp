@@ -81,7 +81,6 @@ std::pair<EstadoDoModoDinamico, std::optional<EventoDinamico>> rodada_do_modo_di
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::PerfilDeJogo> {
   using P = motor_de_energia::PerfilDeJogo;
-  static constexpr std::string_view nome = "struct PerfilDeJogo";
   static inline const auto campos = std::tuple{
       campo("executavel", &P::executavel),
       campo("parametros", &P::parametros),

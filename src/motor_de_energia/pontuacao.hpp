@@ -86,7 +86,6 @@ std::optional<Escolha> pontuar_candidatos(const std::vector<ResultadoDoCandidato
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::RespostaMedida> {
   using R = motor_de_energia::RespostaMedida;
-  static constexpr std::string_view nome = "struct RespostaMedida";
   static inline const auto campos = std::tuple{
       campo("ate_90_ms", &R::ate_90_ms),
       campo("primeira_fatia_pct", &R::primeira_fatia_pct),
@@ -98,14 +97,12 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::RespostaMedida> {
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::Quadros> {
   using Q = motor_de_energia::Quadros;
-  static constexpr std::string_view nome = "struct Quadros";
   static inline const auto campos = std::tuple{
       campo("fps", &Q::fps), campo("low_1", &Q::low_1), campo("low_01", &Q::low_01), campo("p99_ms", &Q::p99_ms)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDoCandidato> {
   using R = motor_de_energia::ResultadoDoCandidato;
-  static constexpr std::string_view nome = "struct ResultadoDoCandidato";
   static inline const auto campos = std::tuple{
       campo("candidato", &R::candidato),
       campo("resposta", &R::resposta),
@@ -120,7 +117,6 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDoCandidato> {
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::Nota> {
   using N = motor_de_energia::Nota;
-  static constexpr std::string_view nome = "struct Nota";
   static constexpr auto medida = [](std::string_view chave, auto m) {
     return campo(chave, m).com(Leitura<double>::ler, motor_de_energia::escrever_medida);
   };
@@ -146,7 +142,6 @@ struct quelmo::json::Variantes<quelmo::motor_de_energia::Achado> {
 template <>
 struct quelmo::json::Descricao<quelmo::motor_de_energia::Escolha> {
   using E = motor_de_energia::Escolha;
-  static constexpr std::string_view nome = "struct Escolha";
   static constexpr auto medida = Descricao<motor_de_energia::Nota>::medida;
   static inline const auto campos = std::tuple{
       campo("notas", &E::notas),

@@ -92,7 +92,6 @@ void registrar_duracao_no_log(std::string_view operacao, std::string_view id, so
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::AppliedOptimization> {
   using A = mudancas::AppliedOptimization;
-  static constexpr std::string_view nome = "struct AppliedOptimization";
   static inline const auto campos = std::tuple{
       campo("optimization_id", &A::optimization_id),
       campo("name", &A::name),

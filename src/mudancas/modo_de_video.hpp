@@ -28,7 +28,6 @@ struct ModoDeVideo {
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::ModoDeVideo> {
   using M = mudancas::ModoDeVideo;
-  static constexpr std::string_view nome = "struct ModoDeVideo";
   static inline const auto campos = std::tuple{
       campo("largura", &M::largura), campo("altura", &M::altura), campo("bits", &M::bits),
       campo("hz", &M::hz),           campo("flags", &M::flags),   campo("orientacao", &M::orientacao),

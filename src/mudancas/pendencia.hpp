@@ -146,7 +146,6 @@ struct quelmo::json::Variantes<quelmo::mudancas::Intencao> {
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::Pendencia> {
   using P = mudancas::Pendencia;
-  static constexpr std::string_view nome = "struct Pendencia";
   static inline const auto campos = std::tuple{
       campo("schema_version", &P::schema_version),
       campo("id", &P::id),

@@ -16,7 +16,6 @@
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::RawPoint> {
   using P = mudancas::RawPoint;
-  static constexpr std::string_view nome = "struct RawPoint";
   static inline const auto campos = std::tuple{
       campo("SequenceNumber", &P::SequenceNumber),
       campo("Description", &P::Description),

@@ -78,7 +78,6 @@ struct quelmo::json::Variantes<quelmo::mudancas::ActionStatus> {
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::ActionResult> {
   using A = mudancas::ActionResult;
-  static constexpr std::string_view nome = "struct ActionResult";
   static inline const auto campos = std::tuple{
       campo("name", &A::name),
       campo("status", &A::status),
@@ -96,7 +95,6 @@ struct quelmo::json::Descricao<quelmo::mudancas::ActionResult> {
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::OptimizationResult> {
   using R = mudancas::OptimizationResult;
-  static constexpr std::string_view nome = "struct OptimizationResult";
   static inline const auto campos = std::tuple{
       campo("id", &R::id),
       campo("name", &R::name),

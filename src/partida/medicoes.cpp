@@ -34,7 +34,6 @@ struct Leitura<GeracaoVista> {
 template <>
 struct Descricao<partida::Ambiente> {
   using A = partida::Ambiente;
-  static constexpr std::string_view nome = "struct Ambiente";
   static inline const auto campos = std::tuple{
       campo("driver", &A::driver), campo("windows", &A::windows), campo("placa", &A::placa),
       campo("bios", &A::bios),     campo("quelmo", &A::quelmo),
@@ -105,7 +104,6 @@ struct Escrita<partida::Evento> {
 template <>
 struct Descricao<partida::EventosDaPartida> {
   using E = partida::EventosDaPartida;
-  static constexpr std::string_view nome = "struct EventosDaPartida";
   static inline const auto campos = std::tuple{
       campo("lista", &E::lista),
       campo("freios_lidos", &E::freios_lidos),
@@ -121,7 +119,6 @@ JsonOrdenado escrever_geracao(const GeracaoVista& g) { return JsonOrdenado(frame
 template <>
 struct Descricao<partida::MedicaoAutomatica> {
   using M = partida::MedicaoAutomatica;
-  static constexpr std::string_view nome = "struct MedicaoAutomatica";
   static inline const auto campos = std::tuple{
       campo("jogo", &M::jogo),
       campo("quando", &M::quando),

@@ -152,7 +152,6 @@ std::string frase_do_veredito(const Decidido& d);
 template <>
 struct quelmo::json::Descricao<quelmo::partida::Vigiado> {
   using V = partida::Vigiado;
-  static constexpr std::string_view nome = "struct Vigiado";
   static inline const auto campos = std::tuple{
       campo("id", &V::id),
       campo("nome", &V::nome),
@@ -172,7 +171,6 @@ struct quelmo::json::Escrita<quelmo::partida::Veredito> {
 template <>
 struct quelmo::json::Descricao<quelmo::partida::Decidido> {
   using D = partida::Decidido;
-  static constexpr std::string_view nome = "struct Decidido";
   static inline const auto campos = std::tuple{
       campo("vigiado", &D::vigiado),
       campo("veredito", &D::veredito),
@@ -190,7 +188,6 @@ struct quelmo::json::Descricao<quelmo::partida::Decidido> {
 template <>
 struct quelmo::json::Descricao<quelmo::partida::GovernadorNoJogo> {
   using G = partida::GovernadorNoJogo;
-  static constexpr std::string_view nome = "struct GovernadorNoJogo";
   static inline const auto campos = std::tuple{
       campo("processo", &G::processo),
       campo("nome", &G::nome),
@@ -202,7 +199,6 @@ struct quelmo::json::Descricao<quelmo::partida::GovernadorNoJogo> {
 template <>
 struct quelmo::json::Descricao<quelmo::partida::Estado> {
   using E = partida::Estado;
-  static constexpr std::string_view nome = "struct Estado";
   static inline const auto campos = std::tuple{
       campo("vigiados", &E::vigiados),
       campo("decididos", &E::decididos),

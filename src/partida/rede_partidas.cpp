@@ -19,7 +19,6 @@ namespace quelmo::json {
 template <>
 struct Descricao<rede::JanelaDeRede> {
   using J = rede::JanelaDeRede;
-  static constexpr std::string_view nome = "struct JanelaDeRede";
   static inline const auto campos = std::tuple{
       campo("jogo", &J::jogo),       campo("quando", &J::quando),     campo("ping_ms", &J::ping_ms),
       campo("variacao_ms", &J::variacao_ms), campo("perda_pct", &J::perda_pct),

@@ -102,7 +102,6 @@ struct quelmo::json::Descricao<quelmo::prova::RodadaDoLab> {
 template <>
 struct quelmo::json::Descricao<quelmo::prova::Laboratorio> {
   using L = prova::Laboratorio;
-  static constexpr std::string_view nome = "struct Laboratorio";
   static inline const auto campos = std::tuple{
       campo("jogo", &L::jogo),
       campo("nome", &L::nome),

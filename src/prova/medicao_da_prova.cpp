@@ -193,7 +193,6 @@ ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois) {
 template <>
 struct quelmo::json::Descricao<quelmo::prova::Prova> {
   using P = prova::Prova;
-  static constexpr std::string_view nome = "struct Prova";
   static inline const auto campos = std::tuple{
       campo("jogo", &P::jogo),
       campo("quando", &P::quando),

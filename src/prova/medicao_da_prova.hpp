@@ -83,7 +83,6 @@ struct quelmo::json::Escrita<quelmo::prova::Prova> {
 template <>
 struct quelmo::json::Descricao<quelmo::prova::ComparacaoDasProvas> {
   using C = prova::ComparacaoDasProvas;
-  static constexpr std::string_view nome = "struct ComparacaoDasProvas";
   static inline const auto campos = std::tuple{
       campo("antes", &C::antes),
       campo("depois", &C::depois),

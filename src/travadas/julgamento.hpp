@@ -95,7 +95,6 @@ JulgamentoDoTeste julgar_teste_da_travada(std::span<const JanelaMedida> janelas,
 template <>
 struct quelmo::json::Descricao<quelmo::travadas::JanelaMedida> {
   using J = travadas::JanelaMedida;
-  static constexpr std::string_view nome = "struct JanelaMedida";
   static inline const auto campos = std::tuple{
       campo("lado", &J::lado),
       campo("travadas", &J::travadas),
@@ -108,7 +107,6 @@ struct quelmo::json::Descricao<quelmo::travadas::JanelaMedida> {
 template <>
 struct quelmo::json::Descricao<quelmo::travadas::JulgamentoDoTeste> {
   using J = travadas::JulgamentoDoTeste;
-  static constexpr std::string_view nome = "struct JulgamentoDoTeste";
   static inline const auto campos = std::tuple{
       campo("janelas", &J::janelas),
       campo("travadas_normal", &J::travadas_normal),

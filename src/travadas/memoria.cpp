@@ -160,7 +160,6 @@ void resumir_testes_anteriores(std::vector<AvaliacaoDeHipotese>& avaliacoes, con
 template <>
 struct quelmo::json::Descricao<quelmo::travadas::Registro> {
   using R = travadas::Registro;
-  static constexpr std::string_view nome = "struct Registro";
   static inline const auto campos = std::tuple{
       campo("quando", &R::quando),
       campo("jogo", &R::jogo),

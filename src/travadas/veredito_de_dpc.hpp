@@ -134,7 +134,6 @@ json::JsonOrdenado veredito_dpc_para_json(const VereditoDpc& v);
 template <>
 struct quelmo::json::Descricao<quelmo::travadas::DriverDpc> {
   using D = travadas::DriverDpc;
-  static constexpr std::string_view nome = "struct DriverDpc";
   static inline const auto campos = std::tuple{
       campo("arquivo", &D::arquivo),
       campo("nome_amigavel", &D::nome_amigavel),
@@ -158,7 +157,6 @@ struct quelmo::json::Descricao<quelmo::travadas::DriverDpc> {
 template <>
 struct quelmo::json::Descricao<quelmo::travadas::PicoDpc> {
   using P = travadas::PicoDpc;
-  static constexpr std::string_view nome = "struct PicoDpc";
   static inline const auto campos = std::tuple{
       campo("inicio_qpc", &P::inicio_qpc), campo("fim_qpc", &P::fim_qpc), campo("arquivo", &P::arquivo),
       campo("tipo", &P::tipo),             campo("duracao_us", &P::duracao_us),

@@ -203,7 +203,6 @@ std::optional<std::string> id_da_base_do_turbo() {
 template <>
 struct quelmo::json::Descricao<quelmo::turbo::Receita> {
   using R = turbo::Receita;
-  static constexpr std::string_view nome = "struct Receita";
   static inline const auto campos = std::tuple{
       campo("gargalo", &R::gargalo),
       campo("escala", &R::escala).com(&turbo::ler_escala, &turbo::escrever_escala),
@@ -216,7 +215,6 @@ struct quelmo::json::Descricao<quelmo::turbo::Receita> {
 template <>
 struct quelmo::json::Descricao<quelmo::turbo::Perfil> {
   using P = turbo::Perfil;
-  static constexpr std::string_view nome = "struct Perfil";
   static inline const auto campos = std::tuple{
       campo("receita", &P::receita),
       campo("fps_antes", &P::fps_antes).com(&Leitura<double>::ler, &turbo::escrever_real),
@@ -227,7 +225,6 @@ struct quelmo::json::Descricao<quelmo::turbo::Perfil> {
 template <>
 struct quelmo::json::Descricao<quelmo::turbo::Perfis> {
   using P = turbo::Perfis;
-  static constexpr std::string_view nome = "struct Perfis";
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
       campo("jogos", &P::jogos).com(&turbo::ler_mapa_de<turbo::Perfil>, &turbo::escrever_mapa<turbo::Perfil>).com_padrao(),

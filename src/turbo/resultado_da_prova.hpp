@@ -114,7 +114,6 @@ struct quelmo::json::Variantes<quelmo::turbo::DesfechoDaProva> {
 template <>
 struct quelmo::json::Descricao<quelmo::turbo::Rodada> {
   using R = turbo::Rodada;
-  static constexpr std::string_view nome = "struct Rodada";
   static inline const auto campos = std::tuple{
       campo("lado", &R::lado),
       campo("fps_do_jogo", &R::fps_do_jogo),

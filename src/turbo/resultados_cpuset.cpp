@@ -93,7 +93,6 @@ Resultado<void> guardar_resultado_cpuset(const ResultadoCpuSet& r) {
 template <>
 struct quelmo::json::Descricao<quelmo::turbo::ResultadoCpuSet> {
   using R = turbo::ResultadoCpuSet;
-  static constexpr std::string_view nome = "struct ResultadoCpuSet";
   static inline const auto campos = std::tuple{
       campo("executavel", &R::executavel),
       campo("quando", &R::quando),

@@ -68,7 +68,6 @@ struct json::Descricao<Parte> {
 };
 template <>
 struct json::Descricao<Amostra> {
-  static constexpr std::string_view nome = "struct Amostra";
   static inline const auto campos = std::tuple{
       json::campo("quando", &Amostra::quando),
       json::campo("nome", &Amostra::nome),
@@ -136,6 +135,8 @@ TEST(Registro, OsErrosSaoOsDoLeitorDeObjeto) {
   };
   for (const Caso& c : {
            Caso{R"({"nome":"n","modo":"Rapido"})", "missing field `quando` at line 1 column 28"},
+           // A description without a name of its own is named by its type, as serde names it.
+           Caso{"7", "invalid type: integer `7`, expected struct Amostra at line 1 column 1"},
            Caso{R"({"quando":1,"nome":"n","modo":"Lento"})", "unknown variant `Lento`, expected one of `Rapido`, `Calmo`, `Desligado` at line 1 column 37"},
            Caso{R"({"quando":1,"nome":"n","modo":"Calmo","nivel":"X1"})", "invalid value: string \"X1\", expected N0..N9 at line 1 column 50"},
            Caso{R"({"quando":1,"nome":"n","modo":"Calmo","nivel":4})", "invalid type: integer `4`, expected a level name at line 1 column 47"},
