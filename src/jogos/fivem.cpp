@@ -310,17 +310,6 @@ Resultado<void> gravar_contador_fivem(const EstadoDoContador& e) {
   return gravar_nota(caminho_do_contador_fivem(), nota_do_contador_para_json(e));
 }
 
-Json situacao_do_fov_para_json(const SituacaoDoFovFivem& s) {
-  Json j;
-  j["atual"] = s.atual ? Json(*s.atual) : Json(nullptr);
-  j["pedido"] = s.pedido ? Json(*s.pedido) : Json(nullptr);
-  j["pendente"] = s.pendente;
-  j["fivem_aberto"] = s.fivem_aberto;
-  j["alterado"] = s.alterado;
-  j["maximo"] = s.maximo;
-  return j;
-}
-
 // ---- requests ----
 
 SituacaoDoFovFivem situacao_do_fov_fivem() { return situacao_com(ler_fov_fivem()); }

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::jogos {
@@ -71,7 +72,6 @@ struct SituacaoDoFovFivem {
   std::uint32_t maximo = FOV_MAXIMO;
   bool operator==(const SituacaoDoFovFivem&) const = default;
 };
-nlohmann::ordered_json situacao_do_fov_para_json(const SituacaoDoFovFivem& s);
 
 SituacaoDoFovFivem situacao_do_fov_fivem();
 // A position above 10 is refused and nothing changes; none asks for the previous value back.
@@ -114,3 +114,13 @@ std::string remover_chave_do_cfg(std::string_view texto, std::string_view chave)
 Resultado<void> gravar_fivem_cfg(std::string_view caminho, std::string_view texto);
 
 }  // namespace quelmo::jogos
+
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::SituacaoDoFovFivem> {
+  using S = jogos::SituacaoDoFovFivem;
+  static constexpr std::string_view nome = "struct SituacaoDoFovFivem";
+  static inline const auto campos = std::tuple{
+      campo("atual", &S::atual),           campo("pedido", &S::pedido),   campo("pendente", &S::pendente),
+      campo("fivem_aberto", &S::fivem_aberto), campo("alterado", &S::alterado), campo("maximo", &S::maximo),
+  };
+};
