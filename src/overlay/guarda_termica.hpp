@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/registro.hpp"
+
 namespace quelmo::overlay {
 
 enum class Leitura : std::uint8_t { Sim, Nao, Desconhecida };
@@ -63,3 +65,15 @@ AmostraTermica amostrar_temperaturas();
                                       const std::function<void(std::string_view nome, const std::string& json)>& emitir);
 
 }  // namespace quelmo::overlay
+
+template <>
+struct quelmo::json::Variantes<quelmo::overlay::TipoDeAvisoTermico> {
+  static constexpr std::array<std::string_view, 3> nomes{"processador_freado", "placa_freada", "placa_quente"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::overlay::AvisoTermico> {
+  using A = overlay::AvisoTermico;
+  static constexpr std::string_view nome = "struct AvisoTermico";
+  static inline const auto campos =
+      std::tuple{campo("tipo", &A::tipo), campo("frase", &A::frase), campo("tom", &A::tom), campo("jogo", &A::jogo)};
+};
