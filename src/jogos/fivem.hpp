@@ -59,9 +59,22 @@ EstadoDoContador ler_contador_fivem();
 // Pretty JSON, two-space indent, saved atomically; the data folder is made first.
 Resultado<void> gravar_fov_fivem(const EstadoDoFov& e);
 Resultado<void> gravar_contador_fivem(const EstadoDoContador& e);
-// {pedido, antes, pendente, antes_ausente} / {ligado, antes, pendente, antes_ausente}.
-nlohmann::ordered_json nota_do_fov_para_json(const EstadoDoFov& e);
-nlohmann::ordered_json nota_do_contador_para_json(const EstadoDoContador& e);
+
+// The notes as stored: {pedido, antes, pendente, antes_ausente} / {ligado, antes, pendente,
+// antes_ausente}. Every field may be missing or null; the rules above apply when a note becomes the
+// state.
+struct NotaDoFov {
+  std::optional<std::uint8_t> pedido;
+  std::optional<std::string> antes;
+  std::optional<bool> pendente;
+  std::optional<bool> antes_ausente;
+};
+struct NotaDoContador {
+  std::optional<bool> ligado;
+  std::optional<std::string> antes;
+  std::optional<bool> pendente;
+  std::optional<bool> antes_ausente;
+};
 
 struct SituacaoDoFovFivem {
   std::optional<std::uint32_t> atual;  // the position now in fivem.cfg, when it reads as 0 to 10
@@ -122,5 +135,27 @@ struct quelmo::json::Descricao<quelmo::jogos::SituacaoDoFovFivem> {
   static inline const auto campos = std::tuple{
       campo("atual", &S::atual),           campo("pedido", &S::pedido),   campo("pendente", &S::pendente),
       campo("fivem_aberto", &S::fivem_aberto), campo("alterado", &S::alterado), campo("maximo", &S::maximo),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::NotaDoFov> {
+  using N = jogos::NotaDoFov;
+  static constexpr std::string_view nome = "struct NotaDoFov";
+  static inline const auto campos = std::tuple{
+      campo("pedido", &N::pedido).ou(std::nullopt),
+      campo("antes", &N::antes).ou(std::nullopt),
+      campo("pendente", &N::pendente).ou(std::nullopt),
+      campo("antes_ausente", &N::antes_ausente).ou(std::nullopt),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::NotaDoContador> {
+  using N = jogos::NotaDoContador;
+  static constexpr std::string_view nome = "struct NotaDoContador";
+  static inline const auto campos = std::tuple{
+      campo("ligado", &N::ligado).ou(std::nullopt),
+      campo("antes", &N::antes).ou(std::nullopt),
+      campo("pendente", &N::pendente).ou(std::nullopt),
+      campo("antes_ausente", &N::antes_ausente).ou(std::nullopt),
   };
 };

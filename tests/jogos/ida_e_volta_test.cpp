@@ -17,6 +17,11 @@ TEST(IdaEVolta, JogoVisto) {
       R"({"nome":"Counter-Strike 2","executavel":"C:\\Jogos\\cs2.exe","primeira_vez":1765000000,"ultima_vez":1765800000,"vezes":42})"));
 }
 
+TEST(IdaEVolta, NotasDoFivem) {
+  EXPECT_TRUE(testes::ida_e_volta<NotaDoFov>(R"({"pedido":7,"antes":"5","pendente":true,"antes_ausente":true})"));
+  EXPECT_TRUE(testes::ida_e_volta<NotaDoContador>(R"({"ligado":true,"antes":"true","pendente":true,"antes_ausente":true})"));
+}
+
 TEST(IdaEVolta, RespostasDosJogos) {
   EXPECT_TRUE(testes::ida_e_volta<PainelDoCs2>(
       R"({"instalado":true,"ligado":true,"estado":{"momento":"assistindo","mapa":"de_dust2","mapa_nome":"Dust II",)"
