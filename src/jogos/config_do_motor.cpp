@@ -211,28 +211,6 @@ std::vector<PainelDoMotor> montar_painel_do_motor(const HaProcessoComNome& ha_pr
   return painel;
 }
 
-nlohmann::ordered_json painel_do_motor_para_json(const std::vector<PainelDoMotor>& painel) {
-  using J = nlohmann::ordered_json;
-  J lista = J::array();
-  for (const auto& p : painel) {
-    J j;
-    j["id"] = p.id;
-    j["nome"] = p.nome;
-    j["arquivo"] = p.arquivo ? J(*p.arquivo) : J(nullptr);
-    j["aberto"] = p.aberto;
-    J previsao = J::array();
-    for (const auto& m : p.previsao)
-      previsao.push_back(J{{"chave", m.chave}, {"antes", m.antes}, {"depois", m.depois}, {"por_que", m.por_que}});
-    j["previsao"] = std::move(previsao);
-    j["ilegivel"] = p.ilegivel ? J(*p.ilegivel) : J(nullptr);
-    j["ficha"] = p.ficha;
-    j["historico"] = p.historico;
-    j["aplicado"] = p.aplicado;
-    lista.push_back(std::move(j));
-  }
-  return lista;
-}
-
 Resultado<std::vector<std::string>> aplicar_perfil_leve(std::string_view jogo, mudancas::HistoricoCarregado& historico,
                                                         const HaProcessoComNome& ha_processo) {
   const ConfigDeMotor* c = config_de_motor(jogo);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 
@@ -86,7 +87,6 @@ struct PainelDoMotor {
 };
 // The three entries, `aplicado` still false (the caller compares with the history under its lock).
 std::vector<PainelDoMotor> montar_painel_do_motor(const HaProcessoComNome& ha_processo);
-nlohmann::ordered_json painel_do_motor_para_json(const std::vector<PainelDoMotor>& painel);
 
 // Writes the light profile into game `jogo`'s file; the caller holds the history's lock for the whole
 // call. Answers the keys changed (empty: nothing written, nothing recorded).
@@ -98,3 +98,25 @@ Resultado<std::vector<std::string>> aplicar_perfil_leve(std::string_view jogo, m
 bool jogo_do_registro_aberto(std::string_view rotulo, const HaProcessoComNome& ha_processo);
 
 }  // namespace quelmo::jogos
+
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::MudancaPrevista> {
+  using M = jogos::MudancaPrevista;
+  static constexpr std::string_view nome = "struct MudancaPrevista";
+  static inline const auto campos = std::tuple{
+      campo("chave", &M::chave),
+      campo("antes", &M::antes),
+      campo("depois", &M::depois),
+      campo("por_que", &M::por_que),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::PainelDoMotor> {
+  using P = jogos::PainelDoMotor;
+  static constexpr std::string_view nome = "struct PainelDoMotor";
+  static inline const auto campos = std::tuple{
+      campo("id", &P::id),           campo("nome", &P::nome),         campo("arquivo", &P::arquivo),
+      campo("aberto", &P::aberto),   campo("previsao", &P::previsao), campo("ilegivel", &P::ilegivel),
+      campo("ficha", &P::ficha),     campo("historico", &P::historico), campo("aplicado", &P::aplicado),
+  };
+};

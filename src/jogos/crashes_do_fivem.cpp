@@ -15,13 +15,6 @@ namespace quelmo::jogos {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-template <class T>
-Json ou_nulo(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 // Unsigned decimal with an optional "+", nothing else.
 std::optional<std::uint64_t> decimal_sem_sinal(std::string_view t) {
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -255,29 +248,6 @@ CrashesDoFivem ler_crashes_do_fivem_na_pasta(std::vector<MudancaDatada> mudancas
   r.depois_do_quelmo = r.crashes.size() - r.antes_do_quelmo;
   r.leituras = ler_pistas(r.crashes, r.antes_do_quelmo, r.primeira_mudanca.has_value());
   return r;
-}
-
-Json crashes_para_json(const CrashesDoFivem& c) {
-  static constexpr const char* PISTAS[] = {"MesmoDefeito", "PoolCheio", "MemoriaNoLimite", "MesmoVeiculo", "JaAcontecia"};
-  Json crashes = Json::array();
-  for (const auto& x : c.crashes)
-    crashes.push_back(Json{{"quando", x.quando},
-                           {"erro", ou_nulo(x.erro)},
-                           {"hash", ou_nulo(x.hash)},
-                           {"memoria_pct", ou_nulo(x.memoria_pct)},
-                           {"paginacao_livre_mb", ou_nulo(x.paginacao_livre_mb)},
-                           {"veiculo", ou_nulo(x.veiculo)},
-                           {"minutos_de_jogo", ou_nulo(x.minutos_de_jogo)},
-                           {"mudancas_antes", x.mudancas_antes}});
-  Json leituras = Json::array();
-  for (const auto& l : c.leituras)
-    leituras.push_back(Json{{"pista", PISTAS[static_cast<int>(l.pista)]}, {"frase", l.frase}});
-  return Json{{"crashes", std::move(crashes)},
-              {"leituras", std::move(leituras)},
-              {"primeira_mudanca", ou_nulo(c.primeira_mudanca)},
-              {"antes_do_quelmo", c.antes_do_quelmo},
-              {"depois_do_quelmo", c.depois_do_quelmo},
-              {"sem_fivem", c.sem_fivem}};
 }
 
 }  // namespace quelmo::jogos

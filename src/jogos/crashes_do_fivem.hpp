@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "base/registro.hpp"
 
 namespace quelmo::jogos {
 
@@ -49,7 +49,6 @@ struct CrashesDoFivem {
   std::uint64_t depois_do_quelmo = 0;
   bool sem_fivem = false;
 };
-nlohmann::ordered_json crashes_para_json(const CrashesDoFivem& c);
 
 inline constexpr std::uint64_t JANELA_DO_LOG_S = 30;
 inline constexpr std::uint64_t JANELA_DAS_MUDANCAS_S = 172800;
@@ -72,3 +71,43 @@ std::vector<LeituraDosCrashes> ler_pistas(const std::vector<CrashDoFivem>& crash
                                           bool ha_primeira_mudanca);
 
 }  // namespace quelmo::jogos
+
+template <>
+struct quelmo::json::Variantes<quelmo::jogos::PistaDoCrash> {
+  static constexpr std::array<std::string_view, 5> nomes{"MesmoDefeito", "PoolCheio", "MemoriaNoLimite", "MesmoVeiculo",
+                                                         "JaAcontecia"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::CrashDoFivem> {
+  using C = jogos::CrashDoFivem;
+  static constexpr std::string_view nome = "struct CrashDoFivem";
+  static inline const auto campos = std::tuple{
+      campo("quando", &C::quando),
+      campo("erro", &C::erro),
+      campo("hash", &C::hash),
+      campo("memoria_pct", &C::memoria_pct),
+      campo("paginacao_livre_mb", &C::paginacao_livre_mb),
+      campo("veiculo", &C::veiculo),
+      campo("minutos_de_jogo", &C::minutos_de_jogo),
+      campo("mudancas_antes", &C::mudancas_antes),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::LeituraDosCrashes> {
+  using L = jogos::LeituraDosCrashes;
+  static constexpr std::string_view nome = "struct LeituraDosCrashes";
+  static inline const auto campos = std::tuple{campo("pista", &L::pista), campo("frase", &L::frase)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::CrashesDoFivem> {
+  using C = jogos::CrashesDoFivem;
+  static constexpr std::string_view nome = "struct CrashesDoFivem";
+  static inline const auto campos = std::tuple{
+      campo("crashes", &C::crashes),
+      campo("leituras", &C::leituras),
+      campo("primeira_mudanca", &C::primeira_mudanca),
+      campo("antes_do_quelmo", &C::antes_do_quelmo),
+      campo("depois_do_quelmo", &C::depois_do_quelmo),
+      campo("sem_fivem", &C::sem_fivem),
+  };
+};

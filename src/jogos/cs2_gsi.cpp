@@ -99,15 +99,7 @@ std::string texto_do_erro(so::CodigoDoSo e) {
 
 // ---- texts ----
 
-std::string_view nome_do_momento(MomentoDoCs2 m) {
-  switch (m) {
-    case MomentoDoCs2::Menu: return "menu";
-    case MomentoDoCs2::Pausa: return "pausa";
-    case MomentoDoCs2::Jogando: return "jogando";
-    case MomentoDoCs2::Assistindo: return "assistindo";
-  }
-  return "menu";
-}
+std::string_view nome_do_momento(MomentoDoCs2 m) { return json::nome_da_variante(m); }
 
 std::string nome_do_mapa_do_cs2(std::string_view mapa) {
   const auto barra = mapa.find_last_of('/');
@@ -134,18 +126,6 @@ std::string nome_do_mapa_do_cs2(std::string_view mapa) {
   }
   while (!r.empty() && r.back() == ' ') r.pop_back();
   return r.empty() ? std::string(mapa) : r;
-}
-
-nlohmann::ordered_json estado_do_cs2_para_json(const EstadoDoCs2& e) {
-  using J = nlohmann::ordered_json;
-  J j;
-  j["momento"] = nome_do_momento(e.momento);
-  j["mapa"] = e.mapa ? J(*e.mapa) : J(nullptr);
-  j["mapa_nome"] = e.mapa ? J(nome_do_mapa_do_cs2(*e.mapa)) : J(nullptr);
-  j["modo"] = e.modo ? J(*e.modo) : J(nullptr);
-  j["rodada"] = e.rodada ? J(*e.rodada) : J(nullptr);
-  j["ha_s"] = e.ha_s;
-  return j;
 }
 
 // ---- the configuration file ----
@@ -511,15 +491,6 @@ void ouvir_o_cs2(LancadorDeConexao lancar) {
 bool cs2_ouvindo() { return ouvintes_abertos.load() > 0; }
 
 // ---- the panel ----
-
-nlohmann::ordered_json painel_do_cs2_para_json(const PainelDoCs2& p) {
-  nlohmann::ordered_json j;
-  j["instalado"] = p.instalado;
-  j["ligado"] = p.ligado;
-  j["estado"] = p.estado ? estado_do_cs2_para_json(*p.estado) : nlohmann::ordered_json(nullptr);
-  j["ouvindo"] = p.ouvindo;
-  return j;
-}
 
 namespace {
 

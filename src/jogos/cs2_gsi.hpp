@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "so/relogio.hpp"
 
@@ -49,8 +50,6 @@ struct EstadoDoCs2 {
 // The map as the game's menus name it: "de_dust2" → "Dust II", "cs_office" → "Office", "ar_pool_day" →
 // "Pool Day", a workshop map by its own file name ("workshop/123/aim_botz" → "Aim Botz").
 std::string nome_do_mapa_do_cs2(std::string_view mapa);
-// {momento, mapa, mapa_nome, modo, rodada, ha_s}, nulls for what is missing.
-nlohmann::ordered_json estado_do_cs2_para_json(const EstadoDoCs2& e);
 
 // ---- The configuration file ----
 
@@ -162,7 +161,6 @@ struct PainelDoCs2 {
   std::optional<EstadoDoCs2> estado;
   bool ouvindo = false;  // the listener is bound
 };
-nlohmann::ordered_json painel_do_cs2_para_json(const PainelDoCs2& p);
 
 PainelDoCs2 painel_do_cs2();
 // Writes the file with a fresh token and hands the token to the listener.
@@ -171,3 +169,34 @@ Resultado<PainelDoCs2> ligar_cs2();
 Resultado<PainelDoCs2> desligar_cs2();
 
 }  // namespace quelmo::jogos
+
+template <>
+struct quelmo::json::Variantes<quelmo::jogos::MomentoDoCs2> {
+  static constexpr std::array<std::string_view, 4> nomes{"menu", "pausa", "jogando", "assistindo"};
+};
+// Nulls for what is missing; the map's menu name is worked out from the map.
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::EstadoDoCs2> {
+  using E = jogos::EstadoDoCs2;
+  static constexpr std::string_view nome = "struct EstadoDoCs2";
+  static inline const auto campos = std::tuple{
+      campo("momento", &E::momento),
+      campo("mapa", &E::mapa),
+      escrito<E>("mapa_nome",
+                 [](const E& e) { return e.mapa ? JsonOrdenado(jogos::nome_do_mapa_do_cs2(*e.mapa)) : JsonOrdenado(nullptr); }),
+      campo("modo", &E::modo),
+      campo("rodada", &E::rodada),
+      campo("ha_s", &E::ha_s),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::PainelDoCs2> {
+  using P = jogos::PainelDoCs2;
+  static constexpr std::string_view nome = "struct PainelDoCs2";
+  static inline const auto campos = std::tuple{
+      campo("instalado", &P::instalado),
+      campo("ligado", &P::ligado),
+      campo("estado", &P::estado),
+      campo("ouvindo", &P::ouvindo),
+  };
+};

@@ -18,7 +18,6 @@
 namespace quelmo::jogos {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -48,79 +47,24 @@ bool valor_seguro(std::string_view v) {
 
 // ---- the notes ----
 
-struct CamposLidos {
-  std::optional<std::uint8_t> pedido;
-  bool ligado = false;
-  ValorDeAntes antes;
-  bool pendente = false;
-};
-
-// nullopt: a known field of the wrong kind (the note is then read as empty).
-std::optional<CamposLidos> ler_campos(const nlohmann::json& j, bool do_fov) {
-  CamposLidos c;
-  const nlohmann::json* primeiro = nullptr;
-  const nlohmann::json* antes = nullptr;
-  const nlohmann::json* pendente = nullptr;
-  const nlohmann::json* ausente = nullptr;
-  const char* nome_do_primeiro = do_fov ? "pedido" : "ligado";
-  if (j.is_object()) {
-    auto pegar = [&](const char* k) -> const nlohmann::json* {
-      auto it = j.find(k);
-      return it == j.end() ? nullptr : &*it;
-    };
-    primeiro = pegar(nome_do_primeiro);
-    antes = pegar("antes");
-    pendente = pegar("pendente");
-    ausente = pegar("antes_ausente");
-  } else if (j.is_array()) {
-    if (j.size() > 0) primeiro = &j[0];
-    if (j.size() > 1) antes = &j[1];
-    if (j.size() > 2) pendente = &j[2];
-    if (j.size() > 3) ausente = &j[3];
-  } else {
-    return std::nullopt;
-  }
-  if (primeiro && !primeiro->is_null()) {
-    if (do_fov) {
-      if (!primeiro->is_number_unsigned() || primeiro->get<std::uint64_t>() > 255) return std::nullopt;
-      // A position the game's menu cannot show is no request.
-      if (primeiro->get<std::uint64_t>() <= FOV_MAXIMO) c.pedido = static_cast<std::uint8_t>(primeiro->get<std::uint64_t>());
-    } else {
-      if (!primeiro->is_boolean()) return std::nullopt;
-      c.ligado = primeiro->get<bool>();
-    }
-  }
-  if (antes && !antes->is_null()) {
-    if (!antes->is_string()) return std::nullopt;
-    if (valor_seguro(antes->get<std::string>())) c.antes.antes = antes->get<std::string>();
-  }
-  if (pendente && !pendente->is_null()) {
-    if (!pendente->is_boolean()) return std::nullopt;
-    c.pendente = pendente->get<bool>();
-  }
-  if (ausente && !ausente->is_null()) {
-    if (!ausente->is_boolean()) return std::nullopt;
-    c.antes.ausente = ausente->get<bool>() && !c.antes.antes;
-  }
-  return c;
+// What a recorded value may be: none when it would add console commands.
+ValorDeAntes valor_de_antes(const std::optional<std::string>& antes, const std::optional<bool>& ausente) {
+  ValorDeAntes v;
+  if (antes && valor_seguro(*antes)) v.antes = antes;
+  v.ausente = ausente.value_or(false) && !v.antes;
+  return v;
 }
 
 // A note that does not read is set aside: it may hold the player's own value to give back.
-CamposLidos ler_nota(const std::string& caminho, bool do_fov) {
-  auto lido = base::carregar_estado_como<CamposLidos>(caminho, [&](std::string_view texto) -> Resultado<CamposLidos> {
-    const auto j = nlohmann::json::parse(texto, nullptr, false);
-    if (j.is_discarded()) return falha("não é um JSON válido");
-    auto c = ler_campos(j, do_fov);
-    if (!c) return falha("um campo tem o tipo errado");
-    return *c;
-  });
-  return lido.valor.value_or(CamposLidos{});
+template <class N>
+N ler_nota(const std::string& caminho) {
+  return base::carregar_estado_como<N>(caminho, [](std::string_view texto) { return json::ler_texto<N>(texto); })
+      .valor.value_or(N{});
 }
 
-Json antes_para_json(const ValorDeAntes& a) { return a.antes ? Json(*a.antes) : Json(nullptr); }
-
-Resultado<void> gravar_nota(const std::string& caminho, const Json& j) {
-  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(j)); !r)
+template <class N>
+Resultado<void> gravar_nota(const std::string& caminho, const N& nota) {
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(nota))); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
@@ -277,48 +221,24 @@ std::string caminho_do_contador_fivem() { return na_pasta_de_dados("contador-fiv
 // ---- notes ----
 
 EstadoDoFov ler_fov_fivem() {
-  const auto c = ler_nota(caminho_do_fov_fivem(), true);
-  return {c.pedido, c.antes, c.pendente};
+  const auto n = ler_nota<NotaDoFov>(caminho_do_fov_fivem());
+  // A position the game's menu cannot show is no request.
+  const auto pedido = n.pedido && *n.pedido <= FOV_MAXIMO ? n.pedido : std::nullopt;
+  return {pedido, valor_de_antes(n.antes, n.antes_ausente), n.pendente.value_or(false)};
 }
 
 EstadoDoContador ler_contador_fivem() {
-  const auto c = ler_nota(caminho_do_contador_fivem(), false);
-  return {c.ligado, c.antes, c.pendente};
+  const auto n = ler_nota<NotaDoContador>(caminho_do_contador_fivem());
+  return {n.ligado.value_or(false), valor_de_antes(n.antes, n.antes_ausente), n.pendente.value_or(false)};
 }
 
-Json nota_do_fov_para_json(const EstadoDoFov& e) {
-  Json j;
-  j["pedido"] = e.pedido ? Json(*e.pedido) : Json(nullptr);
-  j["antes"] = antes_para_json(e.antes);
-  j["pendente"] = e.pendente;
-  j["antes_ausente"] = e.antes.ausente && !e.antes.antes;
-  return j;
+Resultado<void> gravar_fov_fivem(const EstadoDoFov& e) {
+  return gravar_nota(caminho_do_fov_fivem(), NotaDoFov{e.pedido, e.antes.antes, e.pendente, e.antes.ausente && !e.antes.antes});
 }
-
-Json nota_do_contador_para_json(const EstadoDoContador& e) {
-  Json j;
-  j["ligado"] = e.ligado;
-  j["antes"] = antes_para_json(e.antes);
-  j["pendente"] = e.pendente;
-  j["antes_ausente"] = e.antes.ausente && !e.antes.antes;
-  return j;
-}
-
-Resultado<void> gravar_fov_fivem(const EstadoDoFov& e) { return gravar_nota(caminho_do_fov_fivem(), nota_do_fov_para_json(e)); }
 
 Resultado<void> gravar_contador_fivem(const EstadoDoContador& e) {
-  return gravar_nota(caminho_do_contador_fivem(), nota_do_contador_para_json(e));
-}
-
-Json situacao_do_fov_para_json(const SituacaoDoFovFivem& s) {
-  Json j;
-  j["atual"] = s.atual ? Json(*s.atual) : Json(nullptr);
-  j["pedido"] = s.pedido ? Json(*s.pedido) : Json(nullptr);
-  j["pendente"] = s.pendente;
-  j["fivem_aberto"] = s.fivem_aberto;
-  j["alterado"] = s.alterado;
-  j["maximo"] = s.maximo;
-  return j;
+  return gravar_nota(caminho_do_contador_fivem(),
+                     NotaDoContador{e.ligado, e.antes.antes, e.pendente, e.antes.ausente && !e.antes.antes});
 }
 
 // ---- requests ----

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::jogos {
@@ -58,9 +59,22 @@ EstadoDoContador ler_contador_fivem();
 // Pretty JSON, two-space indent, saved atomically; the data folder is made first.
 Resultado<void> gravar_fov_fivem(const EstadoDoFov& e);
 Resultado<void> gravar_contador_fivem(const EstadoDoContador& e);
-// {pedido, antes, pendente, antes_ausente} / {ligado, antes, pendente, antes_ausente}.
-nlohmann::ordered_json nota_do_fov_para_json(const EstadoDoFov& e);
-nlohmann::ordered_json nota_do_contador_para_json(const EstadoDoContador& e);
+
+// The notes as stored: {pedido, antes, pendente, antes_ausente} / {ligado, antes, pendente,
+// antes_ausente}. Every field may be missing or null; the rules above apply when a note becomes the
+// state.
+struct NotaDoFov {
+  std::optional<std::uint8_t> pedido;
+  std::optional<std::string> antes;
+  std::optional<bool> pendente;
+  std::optional<bool> antes_ausente;
+};
+struct NotaDoContador {
+  std::optional<bool> ligado;
+  std::optional<std::string> antes;
+  std::optional<bool> pendente;
+  std::optional<bool> antes_ausente;
+};
 
 struct SituacaoDoFovFivem {
   std::optional<std::uint32_t> atual;  // the position now in fivem.cfg, when it reads as 0 to 10
@@ -71,7 +85,6 @@ struct SituacaoDoFovFivem {
   std::uint32_t maximo = FOV_MAXIMO;
   bool operator==(const SituacaoDoFovFivem&) const = default;
 };
-nlohmann::ordered_json situacao_do_fov_para_json(const SituacaoDoFovFivem& s);
 
 SituacaoDoFovFivem situacao_do_fov_fivem();
 // A position above 10 is refused and nothing changes; none asks for the previous value back.
@@ -114,3 +127,35 @@ std::string remover_chave_do_cfg(std::string_view texto, std::string_view chave)
 Resultado<void> gravar_fivem_cfg(std::string_view caminho, std::string_view texto);
 
 }  // namespace quelmo::jogos
+
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::SituacaoDoFovFivem> {
+  using S = jogos::SituacaoDoFovFivem;
+  static constexpr std::string_view nome = "struct SituacaoDoFovFivem";
+  static inline const auto campos = std::tuple{
+      campo("atual", &S::atual),           campo("pedido", &S::pedido),   campo("pendente", &S::pendente),
+      campo("fivem_aberto", &S::fivem_aberto), campo("alterado", &S::alterado), campo("maximo", &S::maximo),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::NotaDoFov> {
+  using N = jogos::NotaDoFov;
+  static constexpr std::string_view nome = "struct NotaDoFov";
+  static inline const auto campos = std::tuple{
+      campo("pedido", &N::pedido).ou(std::nullopt),
+      campo("antes", &N::antes).ou(std::nullopt),
+      campo("pendente", &N::pendente).ou(std::nullopt),
+      campo("antes_ausente", &N::antes_ausente).ou(std::nullopt),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::NotaDoContador> {
+  using N = jogos::NotaDoContador;
+  static constexpr std::string_view nome = "struct NotaDoContador";
+  static inline const auto campos = std::tuple{
+      campo("ligado", &N::ligado).ou(std::nullopt),
+      campo("antes", &N::antes).ou(std::nullopt),
+      campo("pendente", &N::pendente).ou(std::nullopt),
+      campo("antes_ausente", &N::antes_ausente).ou(std::nullopt),
+  };
+};

@@ -74,26 +74,7 @@ bool tem_palavra(std::string_view palheiro, const std::string_view (&palavras)[N
 
 }  // namespace
 
-std::string_view nome_da_classe(ClasseDeInicio c) {
-  switch (c) {
-    case ClasseDeInicio::Essencial: return "Essencial";
-    case ClasseDeInicio::Util: return "Util";
-    case ClasseDeInicio::Opcional: return "Opcional";
-    case ClasseDeInicio::Desconhecido: return "Desconhecido";
-  }
-  return "Desconhecido";
-}
-
-json::JsonOrdenado entrada_de_inicio_para_json(const StartupEntry& e) {
-  json::JsonOrdenado j;
-  j["name"] = e.name;
-  j["command"] = e.command;
-  j["executable"] = e.executable;
-  j["hive"] = e.hive;
-  j["enabled"] = e.enabled;
-  j["classe"] = std::string(nome_da_classe(e.classe));
-  return j;
-}
+std::string_view nome_da_classe(ClasseDeInicio c) { return json::nome_da_variante(c); }
 
 std::optional<std::string> executavel_do_comando(std::string_view comando) {
   const std::string_view aparado = acesso::aparar_brancos(comando);

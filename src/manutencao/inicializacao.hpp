@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
@@ -36,8 +37,6 @@ struct StartupEntry {
 
 // The start-up set: lower-cased executable names.
 using ConjuntoDeInicio = std::set<std::string>;
-
-json::JsonOrdenado entrada_de_inicio_para_json(const StartupEntry& e);
 
 // The executable a command line starts, lower-cased file name; nothing when none.
 std::optional<std::string> executavel_do_comando(std::string_view comando);
@@ -70,3 +69,17 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
                                                             bool ligado);
 
 }  // namespace quelmo::manutencao
+
+template <>
+struct quelmo::json::Variantes<quelmo::manutencao::ClasseDeInicio> {
+  static constexpr std::array<std::string_view, 4> nomes{"Essencial", "Util", "Opcional", "Desconhecido"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::StartupEntry> {
+  using E = manutencao::StartupEntry;
+  static constexpr std::string_view nome = "struct StartupEntry";
+  static inline const auto campos = std::tuple{
+      campo("name", &E::name),         campo("command", &E::command), campo("executable", &E::executable),
+      campo("hive", &E::hive),         campo("enabled", &E::enabled), campo("classe", &E::classe),
+  };
+};

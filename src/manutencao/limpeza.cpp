@@ -237,27 +237,6 @@ Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id) {
   return r;
 }
 
-json::JsonOrdenado medida_para_json(const MedidaDaLimpeza& m) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["id"] = m.id;
-  j["nome"] = m.nome;
-  j["explica"] = m.explica;
-  j["bytes"] = m.bytes;
-  j["arquivos"] = m.arquivos;
-  j["precisa_admin"] = m.precisa_admin;
-  j["sem_acesso"] = m.sem_acesso;
-  return j;
-}
-
-json::JsonOrdenado resultado_da_limpeza_para_json(const ResultadoDaLimpeza& r) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["bytes_liberados"] = r.bytes_liberados;
-  j["apagados"] = r.apagados;
-  j["ficaram"] = r.ficaram;
-  j["sem_acesso"] = r.sem_acesso;
-  return j;
-}
-
 void definir_gancho_antes_de_apagar(std::function<void()> gancho) {
   std::lock_guard l(mutex_do_gancho);
   gancho_antes_de_apagar = std::move(gancho);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::manutencao {
@@ -67,10 +68,29 @@ struct ResultadoDaLimpeza {
 std::vector<MedidaDaLimpeza> limpeza_medir();
 Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id);
 
-json::JsonOrdenado medida_para_json(const MedidaDaLimpeza& m);
-json::JsonOrdenado resultado_da_limpeza_para_json(const ResultadoDaLimpeza& r);
-
 // Tests: runs between the walk of a folder and its deletes.
 void definir_gancho_antes_de_apagar(std::function<void()> gancho);
 
 }  // namespace quelmo::manutencao
+
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::MedidaDaLimpeza> {
+  using M = manutencao::MedidaDaLimpeza;
+  static constexpr std::string_view nome = "struct MedidaDaLimpeza";
+  static inline const auto campos = std::tuple{
+      campo("id", &M::id),       campo("nome", &M::nome),          campo("explica", &M::explica),
+      campo("bytes", &M::bytes), campo("arquivos", &M::arquivos),  campo("precisa_admin", &M::precisa_admin),
+      campo("sem_acesso", &M::sem_acesso),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::ResultadoDaLimpeza> {
+  using R = manutencao::ResultadoDaLimpeza;
+  static constexpr std::string_view nome = "struct ResultadoDaLimpeza";
+  static inline const auto campos = std::tuple{
+      campo("bytes_liberados", &R::bytes_liberados),
+      campo("apagados", &R::apagados),
+      campo("ficaram", &R::ficaram),
+      campo("sem_acesso", &R::sem_acesso),
+  };
+};

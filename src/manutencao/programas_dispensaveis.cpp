@@ -117,15 +117,7 @@ Resultado<std::vector<ProgramaInstalado>> ler_programas_instalados() {
 
 }  // namespace
 
-std::string_view nome_do_tipo(BloatwareKind k) {
-  switch (k) {
-    case BloatwareKind::OemUtility: return "OemUtility";
-    case BloatwareKind::TrialSecurity: return "TrialSecurity";
-    case BloatwareKind::Sponsored: return "Sponsored";
-    case BloatwareKind::StoreApp: return "StoreApp";
-  }
-  return "OemUtility";
-}
+std::string_view nome_do_tipo(BloatwareKind k) { return json::nome_da_variante(k); }
 
 Resultado<std::vector<RawAppx>> ler_lista_de_appx(std::string_view saida) {
   const std::string_view texto = acesso::aparar_brancos(saida);
@@ -199,28 +191,6 @@ Resultado<BloatwareReport> examinar_programas_dispensaveis() {
   auto appx = listar_appx(scripts::APPX);
   if (!appx) lacunas.push_back(std::string(SUJEITO_DA_LOJA) + appx.error());
   return montar_relatorio(*programas, appx ? *appx : std::vector<RawAppx>{}, std::move(lacunas));
-}
-
-json::JsonOrdenado relatorio_para_json(const BloatwareReport& r) {
-  json::JsonOrdenado itens = json::JsonOrdenado::array();
-  for (const auto& i : r.items) {
-    json::JsonOrdenado o = json::JsonOrdenado::object();
-    o["name"] = i.name;
-    o["publisher"] = i.publisher;
-    o["kind"] = nome_do_tipo(i.kind);
-    o["size_mb"] = i.size_mb ? json::JsonOrdenado(*i.size_mb) : json::JsonOrdenado(nullptr);
-    o["reason"] = i.reason;
-    o["package"] = i.package ? json::JsonOrdenado(*i.package) : json::JsonOrdenado(nullptr);
-    o["removable_here"] = i.removable_here;
-    itens.push_back(std::move(o));
-  }
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["items"] = std::move(itens);
-  j["total_mb"] = r.total_mb;
-  j["unmeasured"] = r.unmeasured;
-  j["programs_scanned"] = r.programs_scanned;
-  j["lacunas"] = r.lacunas;
-  return j;
 }
 
 bool identificador_de_pacote_valido(std::string_view id) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::manutencao {
@@ -55,7 +56,6 @@ Resultado<std::vector<RawAppx>> ler_lista_de_appx(std::string_view saida);
 BloatwareReport montar_relatorio(const std::vector<ProgramaInstalado>& programas, const std::vector<RawAppx>& appx,
                                  std::vector<std::string> lacunas);
 Resultado<BloatwareReport> examinar_programas_dispensaveis();
-json::JsonOrdenado relatorio_para_json(const BloatwareReport& r);
 
 // ASCII letters, digits, '-', '.', '_'; not empty.
 bool identificador_de_pacote_valido(std::string_view id);
@@ -66,3 +66,30 @@ inline constexpr std::uint64_t LIMITE_DA_TELA_DE_APPS_S = 60;
 Resultado<std::string> abrir_tela_de_apps();
 
 }  // namespace quelmo::manutencao
+
+template <>
+struct quelmo::json::Variantes<quelmo::manutencao::BloatwareKind> {
+  static constexpr std::array<std::string_view, 4> nomes{"OemUtility", "TrialSecurity", "Sponsored", "StoreApp"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::BloatwareItem> {
+  using I = manutencao::BloatwareItem;
+  static constexpr std::string_view nome = "struct BloatwareItem";
+  static inline const auto campos = std::tuple{
+      campo("name", &I::name),       campo("publisher", &I::publisher), campo("kind", &I::kind),
+      campo("size_mb", &I::size_mb), campo("reason", &I::reason),       campo("package", &I::package),
+      campo("removable_here", &I::removable_here),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::BloatwareReport> {
+  using R = manutencao::BloatwareReport;
+  static constexpr std::string_view nome = "struct BloatwareReport";
+  static inline const auto campos = std::tuple{
+      campo("items", &R::items),
+      campo("total_mb", &R::total_mb),
+      campo("unmeasured", &R::unmeasured),
+      campo("programs_scanned", &R::programs_scanned),
+      campo("lacunas", &R::lacunas),
+  };
+};

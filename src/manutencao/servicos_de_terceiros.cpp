@@ -57,18 +57,6 @@ int grupo(const ServiceInfo& s) {
 
 }  // namespace
 
-json::JsonOrdenado servico_para_json(const ServiceInfo& s) {
-  json::JsonOrdenado j;
-  j["name"] = s.name;
-  j["display_name"] = s.display_name;
-  j["path"] = s.path;
-  j["start_mode"] = s.start_mode;
-  j["running"] = s.running;
-  j["ram_mb"] = s.ram_mb ? json::JsonOrdenado(*s.ram_mb) : json::JsonOrdenado(nullptr);
-  j["protected"] = s.protegido ? json::JsonOrdenado(*s.protegido) : json::JsonOrdenado(nullptr);
-  return j;
-}
-
 std::string pasta_do_windows() {
   auto p = so::sistema().ambiente("SystemRoot");
   if (p && base::utf8_valido(*p)) return *p;

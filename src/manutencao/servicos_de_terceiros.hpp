@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/registros.hpp"
@@ -36,8 +37,6 @@ struct ServiceInfo {
   std::optional<std::string> protegido;  // the refusal text
   bool operator==(const ServiceInfo&) const = default;
 };
-
-json::JsonOrdenado servico_para_json(const ServiceInfo& s);
 
 // SystemRoot, else "C:\Windows".
 std::string pasta_do_windows();
@@ -74,3 +73,14 @@ Resultado<mudancas::OptimizationResult> set_service_start(mudancas::HistoricoCar
                                                           std::string_view nome, bool automatico);
 
 }  // namespace quelmo::manutencao
+
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::ServiceInfo> {
+  using S = manutencao::ServiceInfo;
+  static constexpr std::string_view nome = "struct ServiceInfo";
+  static inline const auto campos = std::tuple{
+      campo("name", &S::name),       campo("display_name", &S::display_name), campo("path", &S::path),
+      campo("start_mode", &S::start_mode), campo("running", &S::running),     campo("ram_mb", &S::ram_mb),
+      campo("protected", &S::protegido),
+  };
+};

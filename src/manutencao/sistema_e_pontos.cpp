@@ -50,22 +50,6 @@ RestoreStatus ler_estado_dos_pontos() {
   return s;
 }
 
-json::JsonOrdenado estado_dos_pontos_para_json(const RestoreStatus& s) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["available"] = s.available;
-  j["message"] = s.message;
-  json::JsonOrdenado pontos = json::JsonOrdenado::array();
-  for (const auto& p : s.points) {
-    json::JsonOrdenado o = json::JsonOrdenado::object();
-    o["sequence"] = p.sequence;
-    o["description"] = p.description;
-    o["created_at"] = p.created_at;
-    pontos.push_back(std::move(o));
-  }
-  j["points"] = std::move(pontos);
-  return j;
-}
-
 Resultado<std::string> criar_ponto_manual() {
   return mudancas::criar_ponto_de_restauracao(mudancas::DESCRICAO_PONTO_MANUAL);
 }

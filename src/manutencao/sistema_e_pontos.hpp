@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/pontos_de_restauracao.hpp"
 
@@ -19,7 +20,6 @@ struct RestoreStatus {
   std::vector<mudancas::RestorePoint> points;
 };
 RestoreStatus ler_estado_dos_pontos();
-json::JsonOrdenado estado_dos_pontos_para_json(const RestoreStatus& s);
 Resultado<std::string> criar_ponto_manual();
 
 // SystemDrive when it is one ASCII letter and a colon, else "C:".
@@ -33,3 +33,11 @@ std::string versao_do_windows();
 json::JsonOrdenado informacao_da_plataforma();
 
 }  // namespace quelmo::manutencao
+
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::RestoreStatus> {
+  using S = manutencao::RestoreStatus;
+  static constexpr std::string_view nome = "struct RestoreStatus";
+  static inline const auto campos =
+      std::tuple{campo("available", &S::available), campo("message", &S::message), campo("points", &S::points)};
+};

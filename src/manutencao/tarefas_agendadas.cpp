@@ -36,16 +36,6 @@ Resultado<std::optional<std::string>> campo_de_texto(const json::Json& o, const 
 
 }  // namespace
 
-json::JsonOrdenado tarefa_para_json(const ScheduledTaskInfo& t) {
-  json::JsonOrdenado j;
-  j["name"] = t.name;
-  j["path"] = t.path;
-  j["author"] = t.author;
-  j["enabled"] = t.enabled;
-  j["microsoft"] = t.microsoft;
-  return j;
-}
-
 bool tarefa_da_microsoft(std::string_view caminho) {
   constexpr std::string_view PASTA = "\\microsoft\\";
   return base::minusculas(caminho).starts_with(PASTA);

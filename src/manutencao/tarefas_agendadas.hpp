@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
@@ -20,8 +21,6 @@ struct ScheduledTaskInfo {
   bool microsoft = false;
   bool operator==(const ScheduledTaskInfo&) const = default;
 };
-
-json::JsonOrdenado tarefa_para_json(const ScheduledTaskInfo& t);
 
 // True when the path, lower-cased, begins with "\microsoft\".
 bool tarefa_da_microsoft(std::string_view caminho);
@@ -41,3 +40,13 @@ Resultado<mudancas::OptimizationResult> set_scheduled_task(mudancas::HistoricoCa
                                                            bool ligar);
 
 }  // namespace quelmo::manutencao
+
+template <>
+struct quelmo::json::Descricao<quelmo::manutencao::ScheduledTaskInfo> {
+  using T = manutencao::ScheduledTaskInfo;
+  static constexpr std::string_view nome = "struct ScheduledTaskInfo";
+  static inline const auto campos = std::tuple{
+      campo("name", &T::name),       campo("path", &T::path),           campo("author", &T::author),
+      campo("enabled", &T::enabled), campo("microsoft", &T::microsoft),
+  };
+};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::mudancas {
@@ -50,3 +51,14 @@ std::vector<RestorePoint> listar_pontos_de_restauracao();
 Resultado<std::string> criar_ponto_de_restauracao(std::string_view descricao);
 
 }  // namespace quelmo::mudancas
+
+template <>
+struct quelmo::json::Descricao<quelmo::mudancas::RestorePoint> {
+  using P = mudancas::RestorePoint;
+  static constexpr std::string_view nome = "struct RestorePoint";
+  static inline const auto campos = std::tuple{
+      campo("sequence", &P::sequence),
+      campo("description", &P::description),
+      campo("created_at", &P::created_at),
+  };
+};

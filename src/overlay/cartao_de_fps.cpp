@@ -29,28 +29,7 @@ using namespace std::chrono_literals;
 
 // ---- The reading ----
 
-namespace {
-
-template <class T>
-json::JsonOrdenado ou_nulo(const std::optional<T>& v) {
-  return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-}
-
-}  // namespace
-
-std::string leitura_em_json(const LeituraDoOverlay& l) {
-  json::JsonOrdenado j;
-  j["modo"] = nome_do_modo(l.modo);
-  j["rotulo"] = "FPS";
-  j["fps"] = ou_nulo(l.fps);
-  j["low_1pct"] = ou_nulo(l.low_1pct);
-  j["quadro_ms"] = ou_nulo(l.quadro_ms);
-  j["boost"] = ou_nulo(l.boost);
-  j["nota"] = ou_nulo(l.nota);
-  j["escala"] = ou_nulo(l.escala);
-  j["na_tela"] = ou_nulo(l.na_tela);
-  return json::escrever_json_compacto(j);
-}
+std::string leitura_em_json(const LeituraDoOverlay& l) { return json::escrever_json_compacto(json::escrever(l)); }
 
 std::string script_da_leitura(const LeituraDoOverlay& l) { return "window.fps && window.fps(" + leitura_em_json(l) + ")"; }
 

@@ -93,3 +93,21 @@ bool esperar_fim_dos_cartoes();
 }  // namespace teste
 
 }  // namespace quelmo::overlay
+
+// "rotulo" is always "FPS".
+template <>
+struct quelmo::json::Descricao<quelmo::overlay::LeituraDoOverlay> {
+  using L = overlay::LeituraDoOverlay;
+  static constexpr std::string_view nome = "struct LeituraDoOverlay";
+  static inline const auto campos = std::tuple{
+      campo("modo", &L::modo),
+      escrito<L>("rotulo", [](const L&) { return JsonOrdenado("FPS"); }),
+      campo("fps", &L::fps),
+      campo("low_1pct", &L::low_1pct),
+      campo("quadro_ms", &L::quadro_ms),
+      campo("boost", &L::boost),
+      campo("nota", &L::nota),
+      campo("escala", &L::escala),
+      campo("na_tela", &L::na_tela),
+  };
+};

@@ -1,7 +1,6 @@
 #include "overlay/config_do_overlay.hpp"
 
 #include <array>
-#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -16,52 +15,19 @@ namespace quelmo::overlay {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> NOMES_DOS_MODOS = {"Desligado", "Minimo", "Detalhado"};
-constexpr std::array<std::string_view, 4> NOMES_DOS_CANTOS = {"SuperiorEsquerdo", "SuperiorDireito", "InferiorEsquerdo",
-                                                              "InferiorDireito"};
-
-template <class E, std::size_t N>
-std::optional<E> pelo_nome(std::string_view nome, const std::array<std::string_view, N>& nomes) {
-  for (std::size_t i = 0; i < N; ++i)
+template <class E>
+std::optional<E> pelo_nome(std::string_view nome) {
+  const auto& nomes = json::Variantes<E>::nomes;
+  for (std::size_t i = 0; i < nomes.size(); ++i)
     if (nome == nomes[i]) return static_cast<E>(i);
   return std::nullopt;
 }
 
-template <class E, std::size_t N>
-std::optional<E> valor_pelo_nome(const nlohmann::json& j, const std::array<std::string_view, N>& nomes) {
-  if (!j.is_string()) return std::nullopt;
-  return pelo_nome<E>(j.get_ref<const std::string&>(), nomes);
-}
-
 std::optional<Config> ler_estrito(std::string_view texto) {
   if (!base::utf8_valido(texto)) return std::nullopt;
-  auto j = json::analisar(texto);  // duplicate keys and trailing text fail here
-  if (!j || !j->is_object()) return std::nullopt;
-  Config c;
-  c.versao = 0;
-  for (const auto& [k, v] : j->items()) {
-    if (k == "modo") {
-      auto m = valor_pelo_nome<ModoDoOverlay>(v, NOMES_DOS_MODOS);
-      if (!m) return std::nullopt;
-      c.modo = *m;
-    } else if (k == "canto") {
-      auto m = valor_pelo_nome<CantoDoOverlay>(v, NOMES_DOS_CANTOS);
-      if (!m) return std::nullopt;
-      c.canto = *m;
-    } else if (k == "confirmados") {
-      if (!v.is_array()) return std::nullopt;
-      for (const auto& x : v) {
-        if (!x.is_string()) return std::nullopt;
-        c.confirmados.push_back(x.get<std::string>());
-      }
-    } else if (k == "com_frame_boost") {
-      if (!v.is_boolean()) return std::nullopt;
-      c.com_frame_boost = v.get<bool>();
-    } else if (k == "versao") {
-      if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-      c.versao = static_cast<std::uint32_t>(v.get<std::uint64_t>());
-    }
-  }
+  auto lido = json::ler_texto<Config>(texto);
+  if (!lido) return std::nullopt;
+  Config c = std::move(*lido);
   if (c.versao < VERSAO_DO_OVERLAY) {
     // Older files never chose the Frame Boost card: the field meant something else then.
     c.com_frame_boost = false;
@@ -70,18 +36,12 @@ std::optional<Config> ler_estrito(std::string_view texto) {
   return c;
 }
 
-
-
 }  // namespace
 
-std::string_view nome_do_modo(ModoDoOverlay m) { return NOMES_DOS_MODOS[static_cast<std::size_t>(m)]; }
-std::string_view nome_do_canto(CantoDoOverlay c) { return NOMES_DOS_CANTOS[static_cast<std::size_t>(c)]; }
-std::optional<ModoDoOverlay> modo_pelo_nome(std::string_view nome) {
-  return pelo_nome<ModoDoOverlay>(nome, NOMES_DOS_MODOS);
-}
-std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome) {
-  return pelo_nome<CantoDoOverlay>(nome, NOMES_DOS_CANTOS);
-}
+std::string_view nome_do_modo(ModoDoOverlay m) { return json::nome_da_variante(m); }
+std::string_view nome_do_canto(CantoDoOverlay c) { return json::nome_da_variante(c); }
+std::optional<ModoDoOverlay> modo_pelo_nome(std::string_view nome) { return pelo_nome<ModoDoOverlay>(nome); }
+std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome) { return pelo_nome<CantoDoOverlay>(nome); }
 
 std::string caminho_do_overlay() { return base::juntar_caminho(base::obter_pasta_de_dados(), "overlay.json"); }
 
@@ -94,15 +54,7 @@ Config ler_config_do_overlay() {
   return config_do_overlay_de_texto(t.texto);
 }
 
-std::string config_do_overlay_para_texto(const Config& c) {
-  json::JsonOrdenado j;
-  j["modo"] = NOMES_DOS_MODOS[static_cast<std::size_t>(c.modo)];
-  j["canto"] = NOMES_DOS_CANTOS[static_cast<std::size_t>(c.canto)];
-  j["confirmados"] = c.confirmados;
-  j["com_frame_boost"] = c.com_frame_boost;
-  j["versao"] = c.versao;
-  return json::escrever_json_indentado(j);
-}
+std::string config_do_overlay_para_texto(const Config& c) { return json::escrever_json_indentado(json::escrever(c)); }
 
 Resultado<void> gravar_config_do_overlay(const Config& c) {
   if (auto r = base::salvar_estado(caminho_do_overlay(), config_do_overlay_para_texto(c)); !r)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::overlay {
@@ -47,3 +48,29 @@ std::optional<ModoDoOverlay> modo_pelo_nome(std::string_view nome);
 std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome);
 
 }  // namespace quelmo::overlay
+
+template <>
+struct quelmo::json::Variantes<quelmo::overlay::ModoDoOverlay> {
+  static constexpr std::array<std::string_view, 3> nomes{"Desligado", "Minimo", "Detalhado"};
+  static constexpr std::string_view esperado = "a string";
+};
+template <>
+struct quelmo::json::Variantes<quelmo::overlay::CantoDoOverlay> {
+  static constexpr std::array<std::string_view, 4> nomes{"SuperiorEsquerdo", "SuperiorDireito", "InferiorEsquerdo",
+                                                         "InferiorDireito"};
+  static constexpr std::string_view esperado = "a string";
+};
+// Every field may be missing; a file without a version is older than any.
+template <>
+struct quelmo::json::Descricao<quelmo::overlay::Config> {
+  using C = overlay::Config;
+  static constexpr std::string_view nome = "struct Config";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos = std::tuple{
+      campo("modo", &C::modo).ou(overlay::ModoDoOverlay::Desligado),
+      campo("canto", &C::canto).ou(overlay::CantoDoOverlay::SuperiorEsquerdo),
+      campo("confirmados", &C::confirmados).com_padrao(),
+      campo("com_frame_boost", &C::com_frame_boost).ou(false),
+      campo("versao", &C::versao).ou(0u),
+  };
+};

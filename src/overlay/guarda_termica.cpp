@@ -28,23 +28,9 @@ std::uint64_t agora_unix() {
 
 }  // namespace
 
-std::string_view nome_do_aviso_termico(TipoDeAvisoTermico t) {
-  switch (t) {
-    case TipoDeAvisoTermico::ProcessadorFreado: return "processador_freado";
-    case TipoDeAvisoTermico::PlacaFreada: return "placa_freada";
-    case TipoDeAvisoTermico::PlacaQuente: return "placa_quente";
-  }
-  return "processador_freado";
-}
+std::string_view nome_do_aviso_termico(TipoDeAvisoTermico t) { return json::nome_da_variante(t); }
 
-std::string aviso_termico_em_json(const AvisoTermico& a) {
-  json::JsonOrdenado j;
-  j["tipo"] = nome_do_aviso_termico(a.tipo);
-  j["frase"] = a.frase;
-  j["tom"] = a.tom;
-  j["jogo"] = a.jogo ? json::JsonOrdenado(*a.jogo) : json::JsonOrdenado(nullptr);
-  return json::escrever_json_compacto(j);
-}
+std::string aviso_termico_em_json(const AvisoTermico& a) { return json::escrever_json_compacto(json::escrever(a)); }
 
 bool GuardaTermica::deve_amostrar(bool com_jogo, std::uint64_t agora, const VigiaDoAjuste& vigia) {
   if (com_jogo || agora < vigia.ate) return true;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/emissor.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::overlay {
 
@@ -64,3 +65,15 @@ AmostraTermica amostrar_temperaturas();
 [[noreturn]] void vigiar_temperaturas(const std::function<VigiaDoAjuste()>& vigia, const EmissorDeEventos& emitir);
 
 }  // namespace quelmo::overlay
+
+template <>
+struct quelmo::json::Variantes<quelmo::overlay::TipoDeAvisoTermico> {
+  static constexpr std::array<std::string_view, 3> nomes{"processador_freado", "placa_freada", "placa_quente"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::overlay::AvisoTermico> {
+  using A = overlay::AvisoTermico;
+  static constexpr std::string_view nome = "struct AvisoTermico";
+  static inline const auto campos =
+      std::tuple{campo("tipo", &A::tipo), campo("frase", &A::frase), campo("tom", &A::tom), campo("jogo", &A::jogo)};
+};

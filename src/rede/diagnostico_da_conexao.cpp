@@ -158,68 +158,18 @@ std::vector<AchadoDeRede> achados_do_wifi_lido(const LeituraDoWifi& l) {
   return {{GravidadeDeRede::Atencao, frase}};
 }
 
-std::string_view texto_do_sinal(Sinal s) {
-  switch (s) {
-    case Sinal::Forte: return "Forte";
-    case Sinal::Bom: return "Bom";
-    case Sinal::Fraco: return "Fraco";
-    case Sinal::MuitoFraco: return "MuitoFraco";
-  }
-  return "";
-}
-
-std::string_view texto_da_gravidade(GravidadeDeRede g) {
-  switch (g) {
-    case GravidadeDeRede::Bom: return "Bom";
-    case GravidadeDeRede::Info: return "Info";
-    case GravidadeDeRede::Atencao: return "Atencao";
-  }
-  return "";
-}
-
-JsonOrdenado rede_wifi_para_json(const RedeWifi& r) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["ssid"] = r.ssid;
-  j["banda"] = r.banda ? JsonOrdenado(std::string(texto_da_banda(*r.banda))) : JsonOrdenado(nullptr);
-  j["canal"] = r.canal ? JsonOrdenado(*r.canal) : JsonOrdenado(nullptr);
-  j["rssi_dbm"] = r.rssi_dbm;
-  j["sinal"] = std::string(texto_do_sinal(r.sinal));
-  j["qualidade"] = r.qualidade;
-  j["padrao"] = r.padrao ? JsonOrdenado(*r.padrao) : JsonOrdenado(nullptr);
-  j["recepcao_mbps"] = r.recepcao_mbps;
-  j["envio_mbps"] = r.envio_mbps;
-  return j;
-}
-
-JsonOrdenado vizinhanca_para_json(const Vizinhanca& v) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["mesmo_canal"] = v.mesmo_canal;
-  j["sobrepostas"] = v.sobrepostas;
-  j["total_ouvidas"] = v.total_ouvidas;
-  if (v.melhor_canal) {
-    JsonOrdenado m = JsonOrdenado::object();
-    m["canal"] = v.melhor_canal->canal;
-    m["disputando"] = v.melhor_canal->disputando;
-    m["no_seu"] = v.melhor_canal->no_seu;
-    j["melhor_canal"] = std::move(m);
-  } else {
-    j["melhor_canal"] = nullptr;
-  }
-  return j;
-}
-
 JsonOrdenado leitura_para_json(const LeituraDoWifi& l) {
   JsonOrdenado j = JsonOrdenado::object();
   switch (l.estado) {
     case Estado::Lida:
       j["estado"] = "lida";
-      j["conexao"] = rede_wifi_para_json(l.conexao);
-      j["vizinhanca"] = l.vizinhanca ? vizinhanca_para_json(*l.vizinhanca) : JsonOrdenado(nullptr);
+      j["conexao"] = json::escrever(l.conexao);
+      j["vizinhanca"] = json::escrever(l.vizinhanca);
       break;
     case Estado::SemPermissaoDeLocalizacao: j["estado"] = "sem_permissao_de_localizacao"; break;
     case Estado::ListaVazia:
       j["estado"] = "lista_vazia";
-      j["conexao"] = rede_wifi_para_json(l.conexao);
+      j["conexao"] = json::escrever(l.conexao);
       break;
     case Estado::NaoLi:
       j["estado"] = "nao_li";
@@ -323,16 +273,9 @@ JsonOrdenado diagnostico_para_json(const DiagnosticoDeConexao& d) {
       break;
     case Ligacao::Tipo::SemRede: l["tipo"] = "sem_rede"; break;
   }
-  JsonOrdenado achados = JsonOrdenado::array();
-  for (const auto& a : d.achados) {
-    JsonOrdenado o = JsonOrdenado::object();
-    o["gravidade"] = std::string(texto_da_gravidade(a.gravidade));
-    o["frase"] = a.frase;
-    achados.push_back(std::move(o));
-  }
   JsonOrdenado j = JsonOrdenado::object();
   j["ligacao"] = std::move(l);
-  j["achados"] = std::move(achados);
+  j["achados"] = json::escrever(d.achados);
   return j;
 }
 

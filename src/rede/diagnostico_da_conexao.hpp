@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "rede/vizinhanca_wifi.hpp"
 
 namespace quelmo::rede {
@@ -63,3 +64,48 @@ std::vector<AchadoDeRede> achados_da_ligacao(const Ligacao& ligacao);
 json::JsonOrdenado diagnostico_para_json(const DiagnosticoDeConexao& d);
 
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Variantes<quelmo::rede::Sinal> {
+  static constexpr std::array<std::string_view, 4> nomes{"Forte", "Bom", "Fraco", "MuitoFraco"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::rede::GravidadeDeRede> {
+  static constexpr std::array<std::string_view, 3> nomes{"Bom", "Info", "Atencao"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::RedeWifi> {
+  using R = rede::RedeWifi;
+  static constexpr std::string_view nome = "struct RedeWifi";
+  static inline const auto campos = std::tuple{
+      campo("ssid", &R::ssid),           campo("banda", &R::banda),
+      campo("canal", &R::canal),         campo("rssi_dbm", &R::rssi_dbm),
+      campo("sinal", &R::sinal),         campo("qualidade", &R::qualidade),
+      campo("padrao", &R::padrao),       campo("recepcao_mbps", &R::recepcao_mbps),
+      campo("envio_mbps", &R::envio_mbps),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::MelhorCanal> {
+  using M = rede::MelhorCanal;
+  static constexpr std::string_view nome = "struct MelhorCanal";
+  static inline const auto campos =
+      std::tuple{campo("canal", &M::canal), campo("disputando", &M::disputando), campo("no_seu", &M::no_seu)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::Vizinhanca> {
+  using V = rede::Vizinhanca;
+  static constexpr std::string_view nome = "struct Vizinhanca";
+  static inline const auto campos = std::tuple{
+      campo("mesmo_canal", &V::mesmo_canal),
+      campo("sobrepostas", &V::sobrepostas),
+      campo("total_ouvidas", &V::total_ouvidas),
+      campo("melhor_canal", &V::melhor_canal),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::AchadoDeRede> {
+  using A = rede::AchadoDeRede;
+  static constexpr std::string_view nome = "struct AchadoDeRede";
+  static inline const auto campos = std::tuple{campo("gravidade", &A::gravidade), campo("frase", &A::frase)};
+};

@@ -62,27 +62,6 @@ std::optional<double> carga_protegida(const CargaDaFila& carga) {
   }
 }
 
-const char* nome_da_classe(ClasseDaFila c) {
-  switch (c) {
-    case ClasseDaFila::Boa: return "Boa";
-    case ClasseDaFila::Atencao: return "Atencao";
-    case ClasseDaFila::Ruim: return "Ruim";
-  }
-  return "Ruim";
-}
-
-json::JsonOrdenado numero_ou_nulo(std::optional<double> v) {
-  return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado();
-}
-
-json::JsonOrdenado fase_para_json(const MedidaDaFase& f) {
-  return {{"ping_ms", numero_ou_nulo(f.ping_ms)},
-          {"perda_pct", numero_ou_nulo(f.perda_pct)},
-          {"mbps", numero_ou_nulo(f.mbps)},
-          {"a_mais_ms", numero_ou_nulo(f.a_mais_ms)},
-          {"classe", f.classe ? json::JsonOrdenado(nome_da_classe(*f.classe)) : json::JsonOrdenado()}};
-}
-
 }  // namespace
 
 ClasseDaFila classe_da_fila(double a_mais_ms) {
@@ -186,13 +165,6 @@ Resultado<ResultadoDaFila> medir_fila_pela_internet() {
   if (!cliente) return std::unexpected(std::string("não consegui preparar a conexão"));
   const std::string host(host_do_teste_de_velocidade());
   return medir_fila([&] { return medir_download(*cliente, host); }, [&] { return medir_envio(*cliente, host); });
-}
-
-json::JsonOrdenado fila_para_json(const ResultadoDaFila& r) {
-  return {{"parado", fase_para_json(r.parado)},
-          {"baixando", fase_para_json(r.baixando)},
-          {"enviando", fase_para_json(r.enviando)},
-          {"frase", r.frase}};
 }
 
 }  // namespace quelmo::rede

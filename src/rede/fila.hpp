@@ -7,8 +7,10 @@
 #include <string>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "rede/pings.hpp"
+#include "rede/real_ou_nulo.hpp"
 
 namespace quelmo::so {
 class ClienteHttps;
@@ -53,6 +55,32 @@ std::optional<double> medir_envio(so::ClienteHttps& cliente, std::string_view ho
 // conexão" without a client.
 Resultado<ResultadoDaFila> medir_fila_pela_internet();
 
-json::JsonOrdenado fila_para_json(const ResultadoDaFila& r);
-
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Variantes<quelmo::rede::ClasseDaFila> {
+  static constexpr std::array<std::string_view, 3> nomes{"Boa", "Atencao", "Ruim"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::MedidaDaFase> {
+  using F = rede::MedidaDaFase;
+  static constexpr std::string_view nome = "struct MedidaDaFase";
+  static inline const auto campos = std::tuple{
+      campo("ping_ms", &F::ping_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("perda_pct", &F::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
+      campo("mbps", &F::mbps).com(rede::ler_real, rede::real_ou_nulo),
+      campo("a_mais_ms", &F::a_mais_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("classe", &F::classe),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::ResultadoDaFila> {
+  using R = rede::ResultadoDaFila;
+  static constexpr std::string_view nome = "struct ResultadoDaFila";
+  static inline const auto campos = std::tuple{
+      campo("parado", &R::parado),
+      campo("baixando", &R::baixando),
+      campo("enviando", &R::enviando),
+      campo("frase", &R::frase),
+  };
+};

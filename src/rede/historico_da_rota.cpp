@@ -17,6 +17,45 @@ namespace quelmo::rede {
 
 std::string_view nome_do_trecho(TrechoDaRota t) { return json::nome_da_variante(t); }
 
+Resultado<so::EnderecoIp> ler_endereco(const json::Valor& v) {
+  auto t = json::Leitura<std::string>::ler(v);
+  if (!t) return std::unexpected(std::move(t.error()));
+  auto e = so::ler_endereco_ip(*t);
+  if (!e) return falha("invalid value: string \"" + *t + "\", expected an IP address");
+  return *e;
+}
+
+json::JsonOrdenado escrever_endereco(const so::EnderecoIp& e) { return e.texto(); }
+
+Resultado<VereditoDoTeste> ler_veredito(const json::Valor& v) {
+  using Tipo = VereditoDoTeste::Tipo;
+  json::LeitorDeObjeto l(v, "struct VereditoDoTeste");
+  VereditoDoTeste r;
+  r.tipo = l.campo<Tipo>("tipo");
+  const auto ultimo_salto = l.opcional<std::uint8_t>("ultimo_salto");
+  r.de_perda = l.opcional<std::string>("problema") == "perda";
+  r.trecho = l.campo_ou<TrechoDaRota>("trecho", TrechoDaRota::sem_resposta);
+  const auto salto = l.opcional<std::uint8_t>("salto");
+  r.tamanho = l.opcional<double>("tamanho").value_or(0);
+  r.operadora = l.opcional<std::string>("operadora");
+  r.salto = r.tipo == Tipo::ServidorNaoResponde ? ultimo_salto : salto;
+  return l.concluir(std::move(r));
+}
+
+json::JsonOrdenado escrever_veredito(const VereditoDoTeste& v) {
+  using Tipo = VereditoDoTeste::Tipo;
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["tipo"] = json::escrever(v.tipo);
+  if (v.tipo == Tipo::ServidorNaoResponde) j["ultimo_salto"] = v.salto.value_or(0);
+  if (v.tipo != Tipo::Problema) return j;
+  j["problema"] = v.de_perda ? "perda" : "variacao";
+  j["trecho"] = json::escrever(v.trecho);
+  j["salto"] = v.salto.value_or(0);
+  j["tamanho"] = real_ou_nulo(v.tamanho);
+  j["operadora"] = json::escrever(v.operadora);
+  return j;
+}
+
 namespace {
 
 using json::JsonOrdenado;

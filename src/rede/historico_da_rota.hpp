@@ -10,6 +10,7 @@
 #include "base/json.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
+#include "rede/real_ou_nulo.hpp"
 #include "so/rede.hpp"
 
 namespace quelmo::rede {
@@ -74,6 +75,12 @@ struct ResultadoDaRota {
   std::optional<std::string> atribuicao;
 };
 
+// An address as its text; a verdict with the fields its kind has.
+Resultado<so::EnderecoIp> ler_endereco(const json::Valor& v);
+json::JsonOrdenado escrever_endereco(const so::EnderecoIp& e);
+Resultado<VereditoDoTeste> ler_veredito(const json::Valor& v);
+json::JsonOrdenado escrever_veredito(const VereditoDoTeste& v);
+
 std::string caminho_do_historico_da_rota();
 
 // A missing file is an empty history. Texts: "não consegui ler o histórico da rede: ..." and
@@ -122,5 +129,42 @@ struct quelmo::json::Descricao<quelmo::rede::RegistroDaRota> {
       campo("trecho", &R::trecho),
       campo("salto", &R::salto),
       campo("operadora", &R::operadora),
+  };
+};
+template <>
+struct quelmo::json::Variantes<quelmo::rede::VereditoDoTeste::Tipo> {
+  static constexpr std::array<std::string_view, 4> nomes{"limpa", "problema", "servidor_nao_responde", "nao_mediu"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::SaltoMedido> {
+  using S = rede::SaltoMedido;
+  static constexpr std::string_view nome = "struct SaltoMedido";
+  static inline const auto campos = std::tuple{
+      campo("numero", &S::numero),
+      campo("endereco", &S::endereco).com(rede::ler_endereco, rede::escrever_endereco),
+      campo("enviados", &S::enviados),
+      campo("respondidos", &S::respondidos),
+      campo("perda_pct", &S::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
+      campo("melhor_ms", &S::melhor_ms),
+      campo("mediana_ms", &S::mediana_ms),
+      campo("pior_ms", &S::pior_ms),
+      campo("jitter_ms", &S::jitter_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("trecho", &S::trecho),
+      campo("asn", &S::asn),
+      campo("operadora", &S::operadora),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::ResultadoDaRota> {
+  using R = rede::ResultadoDaRota;
+  static constexpr std::string_view nome = "struct ResultadoDaRota";
+  static inline const auto campos = std::tuple{
+      campo("destino", &R::destino).com(rede::ler_endereco, rede::escrever_endereco),
+      campo("chegou", &R::chegou),
+      campo("saltos", &R::saltos),
+      campo("veredito", &R::veredito).com(rede::ler_veredito, rede::escrever_veredito),
+      campo("frase", &R::frase),
+      campo("observacao", &R::observacao),
+      campo("atribuicao", &R::atribuicao),
   };
 };

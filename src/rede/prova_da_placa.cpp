@@ -27,24 +27,7 @@ constexpr bool todas_desfaziveis() {
 }
 static_assert(todas_desfaziveis(), "uma propriedade provada que o histórico não desfaria");
 
-constexpr std::string_view NOMES_DOS_DESFECHOS[] = {"Ficou", "Voltou", "PlacaNaoVoltou", "Recusado", "VoltaFalhou"};
-
-json::JsonOrdenado variacao_ou_nulo(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado();
-}
-
 }  // namespace
-
-json::JsonOrdenado prova_da_placa_para_json(const ProvaDaPlaca& p) {
-  json::JsonOrdenado tentativas = json::JsonOrdenado::array();
-  for (const auto& t : p.tentativas)
-    tentativas.push_back({{"nome", t.nome},
-                          {"desfecho", NOMES_DOS_DESFECHOS[static_cast<std::size_t>(t.desfecho)]},
-                          {"variacao_antes_ms", variacao_ou_nulo(t.variacao_antes_ms)},
-                          {"variacao_depois_ms", variacao_ou_nulo(t.variacao_depois_ms)},
-                          {"frase", t.frase}});
-  return {{"placa", p.placa}, {"tentativas", std::move(tentativas)}, {"frase", p.frase}};
-}
 
 std::optional<LeituraDaPropriedade> ler_propriedade_da_placa(std::string_view saida) {
   const auto barra = saida.find('|');

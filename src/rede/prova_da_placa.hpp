@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "rede/pings.hpp"
+#include "rede/real_ou_nulo.hpp"
 
 namespace quelmo::rede {
 
@@ -51,10 +53,6 @@ struct ProvaDaPlaca {
   std::string frase;
 };
 
-// {placa, tentativas: [{nome, desfecho, variacao_antes_ms, variacao_depois_ms, frase}], frase}; a
-// value that is not finite is null.
-json::JsonOrdenado prova_da_placa_para_json(const ProvaDaPlaca& p);
-
 // Pure: "<value>|<valid,…>" as the reading script prints it; none when it has no "|" or no value.
 std::optional<LeituraDaPropriedade> ler_propriedade_da_placa(std::string_view saida);
 
@@ -80,3 +78,28 @@ std::string frase_da_prova_com_volta_falha(std::size_t tentativas, std::size_t f
 std::string id_da_prova_da_placa(std::string_view palavra);
 
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Variantes<quelmo::rede::Desfecho> {
+  static constexpr std::array<std::string_view, 5> nomes{"Ficou", "Voltou", "PlacaNaoVoltou", "Recusado", "VoltaFalhou"};
+};
+// A value that is not finite is written null.
+template <>
+struct quelmo::json::Descricao<quelmo::rede::Tentativa> {
+  using T = rede::Tentativa;
+  static constexpr std::string_view nome = "struct Tentativa";
+  static inline const auto campos = std::tuple{
+      campo("nome", &T::nome),
+      campo("desfecho", &T::desfecho),
+      campo("variacao_antes_ms", &T::variacao_antes_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("variacao_depois_ms", &T::variacao_depois_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("frase", &T::frase),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::ProvaDaPlaca> {
+  using P = rede::ProvaDaPlaca;
+  static constexpr std::string_view nome = "struct ProvaDaPlaca";
+  static inline const auto campos =
+      std::tuple{campo("placa", &P::placa), campo("tentativas", &P::tentativas), campo("frase", &P::frase)};
+};

@@ -133,11 +133,4 @@ Resultado<RespostaQuemUsa> medir_quem_usa() {
   return montar_quem_usa(std::move(linhas));
 }
 
-json::JsonOrdenado quem_usa_para_json(const RespostaQuemUsa& r) {
-  json::JsonOrdenado programas = json::JsonOrdenado::array();
-  for (const auto& p : r.programas)
-    programas.push_back({{"programa", p.programa}, {"envio_mbps", p.envio_mbps}, {"recebe_mbps", p.recebe_mbps}});
-  return {{"segundos", r.segundos}, {"programas", std::move(programas)}, {"frase", r.frase}};
-}
-
 }  // namespace quelmo::rede

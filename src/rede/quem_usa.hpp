@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::rede {
@@ -39,6 +40,22 @@ Resultado<RespostaQuemUsa> medir_quem_usa();
 // Stops the session by name; harmless when there is none.
 void parar_sessao_de_rede();
 
-json::JsonOrdenado quem_usa_para_json(const RespostaQuemUsa& r);
-
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Descricao<quelmo::rede::ProgramaNaRede> {
+  using P = rede::ProgramaNaRede;
+  static constexpr std::string_view nome = "struct ProgramaNaRede";
+  static inline const auto campos = std::tuple{
+      campo("programa", &P::programa),
+      campo("envio_mbps", &P::envio_mbps),
+      campo("recebe_mbps", &P::recebe_mbps),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::RespostaQuemUsa> {
+  using R = rede::RespostaQuemUsa;
+  static constexpr std::string_view nome = "struct RespostaQuemUsa";
+  static inline const auto campos =
+      std::tuple{campo("segundos", &R::segundos), campo("programas", &R::programas), campo("frase", &R::frase)};
+};

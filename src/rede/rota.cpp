@@ -34,8 +34,6 @@ so::EnderecoIp endereco_v4(std::uint8_t a, std::uint8_t b, std::uint8_t c) { ret
 // Whole number, halves to the even neighbour.
 std::string inteiro_da_rota(double x) { return std::to_string(static_cast<long long>(std::nearbyint(x))); }
 
-json::JsonOrdenado rota_ou_nulo(const auto& o) { return o ? json::JsonOrdenado(*o) : json::JsonOrdenado(nullptr); }
-json::JsonOrdenado real_da_rota(double x) { return std::isfinite(x) ? json::JsonOrdenado(x) : json::JsonOrdenado(nullptr); }
 
 }  // namespace
 
@@ -384,55 +382,6 @@ std::optional<so::EnderecoIp> ler_endereco_da_rota(std::string_view texto) {
   auto e = so::ler_endereco_ip(cabeca + grupos);
   if (!e || !e->v6) return std::nullopt;
   return e;
-}
-
-json::JsonOrdenado resultado_da_rota_para_json(const ResultadoDaRota& r) {
-  using json::JsonOrdenado;
-  JsonOrdenado o = JsonOrdenado::object();
-  o["destino"] = r.destino.texto();
-  o["chegou"] = r.chegou;
-  JsonOrdenado saltos = JsonOrdenado::array();
-  for (const auto& h : r.saltos) {
-    JsonOrdenado s = JsonOrdenado::object();
-    s["numero"] = h.numero;
-    s["endereco"] = h.endereco ? JsonOrdenado(h.endereco->texto()) : JsonOrdenado(nullptr);
-    s["enviados"] = h.enviados;
-    s["respondidos"] = h.respondidos;
-    s["perda_pct"] = real_da_rota(h.perda_pct);
-    s["melhor_ms"] = rota_ou_nulo(h.melhor_ms);
-    s["mediana_ms"] = rota_ou_nulo(h.mediana_ms);
-    s["pior_ms"] = rota_ou_nulo(h.pior_ms);
-    s["jitter_ms"] = h.jitter_ms ? real_da_rota(*h.jitter_ms) : JsonOrdenado(nullptr);
-    s["trecho"] = std::string(nome_do_trecho(h.trecho));
-    s["asn"] = rota_ou_nulo(h.asn);
-    s["operadora"] = rota_ou_nulo(h.operadora);
-    saltos.push_back(std::move(s));
-  }
-  o["saltos"] = std::move(saltos);
-  const auto& v = r.veredito;
-  JsonOrdenado ve = JsonOrdenado::object();
-  using Tipo = VereditoDoTeste::Tipo;
-  switch (v.tipo) {
-    case Tipo::Limpa: ve["tipo"] = "limpa"; break;
-    case Tipo::NaoMediu: ve["tipo"] = "nao_mediu"; break;
-    case Tipo::ServidorNaoResponde:
-      ve["tipo"] = "servidor_nao_responde";
-      ve["ultimo_salto"] = v.salto.value_or(0);
-      break;
-    case Tipo::Problema:
-      ve["tipo"] = "problema";
-      ve["problema"] = v.de_perda ? "perda" : "variacao";
-      ve["trecho"] = std::string(nome_do_trecho(v.trecho));
-      ve["salto"] = v.salto.value_or(0);
-      ve["tamanho"] = real_da_rota(v.tamanho);
-      ve["operadora"] = rota_ou_nulo(v.operadora);
-      break;
-  }
-  o["veredito"] = std::move(ve);
-  o["frase"] = r.frase;
-  o["observacao"] = rota_ou_nulo(r.observacao);
-  o["atribuicao"] = rota_ou_nulo(r.atribuicao);
-  return o;
 }
 
 }  // namespace quelmo::rede

@@ -73,6 +73,4 @@ std::optional<so::EnderecoIp> ler_endereco_da_rota(std::string_view texto);
 // host name; none when it finds nothing. The text reaches nothing but the resolver.
 std::optional<so::EnderecoIp> achar_endereco(std::string_view texto);
 
-json::JsonOrdenado resultado_da_rota_para_json(const ResultadoDaRota& r);
-
 }  // namespace quelmo::rede

@@ -262,18 +262,4 @@ Resultado<std::vector<ServidorMedido>> pingar_servidores(const std::vector<std::
   return r;
 }
 
-json::JsonOrdenado servidores_medidos_para_json(const std::vector<ServidorMedido>& r) {
-  auto texto_ou_nulo = [](const std::optional<std::string>& t) { return t ? json::JsonOrdenado(*t) : json::JsonOrdenado(); };
-  json::JsonOrdenado l = json::JsonOrdenado::array();
-  for (const auto& s : r)
-    l.push_back({{"entrada", s.entrada},
-                 {"nome", texto_ou_nulo(s.nome)},
-                 {"endereco", texto_ou_nulo(s.endereco)},
-                 {"ping_ms", s.ping_ms ? json::JsonOrdenado(*s.ping_ms) : json::JsonOrdenado()},
-                 {"falhas_pct", s.falhas_pct},
-                 {"por_proxy", s.por_proxy},
-                 {"erro", texto_ou_nulo(s.erro)}});
-  return l;
-}
-
 }  // namespace quelmo::rede

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::so {
@@ -96,6 +97,15 @@ std::optional<double> cronometrar_conexao(const std::string& host, std::uint16_t
 Resultado<std::vector<ServidorMedido>> pingar_servidores(const std::vector<std::string>& entradas,
                                                         const BuscarNaLista& buscar);
 
-json::JsonOrdenado servidores_medidos_para_json(const std::vector<ServidorMedido>& r);
-
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Descricao<quelmo::rede::ServidorMedido> {
+  using S = rede::ServidorMedido;
+  static constexpr std::string_view nome = "struct ServidorMedido";
+  static inline const auto campos = std::tuple{
+      campo("entrada", &S::entrada),       campo("nome", &S::nome),         campo("endereco", &S::endereco),
+      campo("ping_ms", &S::ping_ms),       campo("falhas_pct", &S::falhas_pct), campo("por_proxy", &S::por_proxy),
+      campo("erro", &S::erro),
+  };
+};

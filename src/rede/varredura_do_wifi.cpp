@@ -3,8 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "rede/jogo_da_rede.hpp"
@@ -53,20 +51,12 @@ std::optional<std::string> caminho_da_escolha_do_wifi() {
 }
 
 std::optional<bool> interpretar_escolha_do_wifi(std::string_view texto) {
-  auto r = json::ler_texto<bool>(texto, [](const json::Valor& v) -> Resultado<bool> {
-    json::LeitorDeObjeto l(v, "struct Estado");
-    const bool ligado = l.campo<bool>("ligado");
-    return l.concluir(ligado);
-  });
+  auto r = json::ler_texto<EscolhaDoWifi>(texto);
   if (!r) return std::nullopt;
-  return *r;
+  return r->ligado;
 }
 
-std::string escrever_escolha_do_wifi(bool ligado) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["ligado"] = ligado;
-  return json::escrever_json_indentado(j);
-}
+std::string escrever_escolha_do_wifi(bool ligado) { return json::escrever_json_indentado(json::escrever(EscolhaDoWifi{ligado})); }
 
 bool ler_escolha_do_wifi() {
   const auto caminho = caminho_da_escolha_do_wifi();
@@ -85,14 +75,6 @@ bool varredura_do_wifi_segura() {
   auto& v = vaga_da_varredura();
   std::lock_guard g(v.trava);
   return v.segura.has_value();
-}
-
-json::JsonOrdenado painel_da_varredura_para_json(const PainelDaVarredura& p) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["ligado"] = p.ligado;
-  j["agindo_em"] = p.agindo_em ? json::JsonOrdenado(*p.agindo_em) : json::JsonOrdenado(nullptr);
-  j["observacao"] = p.observacao ? json::JsonOrdenado(*p.observacao) : json::JsonOrdenado(nullptr);
-  return j;
 }
 
 std::variant<so::Guid, std::string> achar_wifi_da_internet() {

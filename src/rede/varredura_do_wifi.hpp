@@ -8,12 +8,18 @@
 #include <variant>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "so/rastreamento.hpp"
 
 namespace quelmo::rede {
 
 inline constexpr std::string_view ARQUIVO_DA_ESCOLHA_DO_WIFI = "wifi_sem_varredura.json";
+
+// The file's record.
+struct EscolhaDoWifi {
+  bool ligado = false;
+};
 
 std::optional<std::string> caminho_da_escolha_do_wifi();
 // Pure: the switch in the file's text; none for anything but {"ligado": <bool>} (other keys skipped).
@@ -30,7 +36,6 @@ struct PainelDaVarredura {
   std::optional<std::string> agindo_em;
   std::optional<std::string> observacao;
 };
-json::JsonOrdenado painel_da_varredura_para_json(const PainelDaVarredura& p);
 
 // The interface GUID of the internet route's Wi-Fi adapter, or the sentence why there is none.
 std::variant<so::Guid, std::string> achar_wifi_da_internet();
@@ -44,3 +49,16 @@ PainelDaVarredura painel_da_varredura_do_wifi();
 Resultado<PainelDaVarredura> gravar_escolha_do_wifi(bool ligado);
 
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Descricao<quelmo::rede::EscolhaDoWifi> {
+  static constexpr std::string_view nome = "struct Estado";
+  static inline const auto campos = std::tuple{campo("ligado", &rede::EscolhaDoWifi::ligado)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::PainelDaVarredura> {
+  using P = rede::PainelDaVarredura;
+  static constexpr std::string_view nome = "struct PainelDaVarredura";
+  static inline const auto campos =
+      std::tuple{campo("ligado", &P::ligado), campo("agindo_em", &P::agindo_em), campo("observacao", &P::observacao)};
+};

@@ -2,14 +2,7 @@
 
 namespace quelmo::rede {
 
-std::string_view texto_da_banda(Banda b) {
-  switch (b) {
-    case Banda::G2_4: return "2,4 GHz";
-    case Banda::G5: return "5 GHz";
-    case Banda::G6: return "6 GHz";
-  }
-  return "";
-}
+std::string_view texto_da_banda(Banda b) { return json::Variantes<Banda>::nomes[static_cast<std::size_t>(b)]; }
 
 std::optional<BandaECanal> banda_e_canal_da_frequencia(std::uint32_t f) {
   const std::uint32_t mhz = (f + 500) / 1000;

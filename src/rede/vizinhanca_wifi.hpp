@@ -8,10 +8,23 @@
 #include <string_view>
 #include <vector>
 
+namespace quelmo::json {
+template <class E>
+struct Variantes;
+}
+
+namespace quelmo::rede {
+enum class Banda { G2_4, G5, G6 };
+}
+// The band's text, shown and written.
+template <>
+struct quelmo::json::Variantes<quelmo::rede::Banda> {
+  static constexpr std::array<std::string_view, 3> nomes{"2,4 GHz", "5 GHz", "6 GHz"};
+};
+
 namespace quelmo::rede {
 
-enum class Banda { G2_4, G5, G6 };
-std::string_view texto_da_banda(Banda b);  // "2,4 GHz", "5 GHz", "6 GHz"
+std::string_view texto_da_banda(Banda b);
 
 using Bssid = std::array<std::uint8_t, 6>;
 

@@ -207,7 +207,7 @@ TEST_F(ConfigDoMotor, OCs2MaisRecenteEntreAsContasEOPainelDosTres) {
   ASSERT_EQ(painel[1].previsao.size(), 1u);
   EXPECT_EQ(painel[1].previsao[0].antes, "3");
   EXPECT_EQ(painel[2].historico, "config_motor_apex");
-  const auto j = painel_do_motor_para_json(painel);
+  const auto j = json::escrever(painel);
   EXPECT_EQ(j[1].dump().substr(0, 40), R"({"id":"cs2","nome":"Counter-Strike 2","a)");
 }
 

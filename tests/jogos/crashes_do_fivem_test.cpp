@@ -156,7 +156,7 @@ TEST_F(CrashesNoPc, DoisCrashesComSeusLogsEAsMudancas) {
       {static_cast<std::uint64_t>(T), "no_segundo"},
       {static_cast<std::uint64_t>(T + 1), "depois"},
   };
-  const Json r = crashes_para_json(ler_crashes_do_fivem_na_pasta(mudancas));
+  const Json r = json::escrever(ler_crashes_do_fivem_na_pasta(mudancas));
   ASSERT_EQ(r["crashes"].size(), 2u);
   EXPECT_EQ(r["crashes"][0]["quando"], T + 600);
   EXPECT_EQ(r["crashes"][0]["hash"], "abc");
@@ -220,7 +220,7 @@ TEST_F(CrashesNoPc, SemFivemOuSemPastas) {
   EXPECT_TRUE(r.crashes.empty());
   EXPECT_EQ(r.primeira_mudanca, 100u);
   fs::remove_all(hospedeiro(kApp));
-  EXPECT_EQ(crashes_para_json(ler_crashes_do_fivem_na_pasta(mudancas)),
+  EXPECT_EQ(json::escrever(ler_crashes_do_fivem_na_pasta(mudancas)),
             (Json{{"crashes", Json::array()}, {"leituras", Json::array()}, {"primeira_mudanca", nullptr},
                   {"antes_do_quelmo", 0}, {"depois_do_quelmo", 0}, {"sem_fivem", true}}));
 }

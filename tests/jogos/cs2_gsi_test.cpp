@@ -281,7 +281,7 @@ TEST(EstadoDoCs2, OMapaPeloNomeDoMenu) {
       {"de_", "De"},                 {"__", "__"},                {"", ""},
   };
   for (const auto& [mapa, nome] : casos) EXPECT_EQ(nome_do_mapa_do_cs2(mapa), nome) << mapa;
-  EXPECT_TRUE(estado_do_cs2_para_json(EstadoDoCs2{})["mapa_nome"].is_null());
+  EXPECT_TRUE(json::escrever(EstadoDoCs2{})["mapa_nome"].is_null());
 }
 
 TEST(EstadoDoCs2, EntregueAte30SegundosDepoisDoPost) {
@@ -294,7 +294,7 @@ TEST(EstadoDoCs2, EntregueAte30SegundosDepoisDoPost) {
   definir_token_esperado_do_cs2(kToken);
   tratar_corpo_do_cs2(corpo(kToken));
   ASSERT_TRUE(ler_estado_do_cs2());
-  EXPECT_EQ(estado_do_cs2_para_json(*ler_estado_do_cs2()).dump(),
+  EXPECT_EQ(json::escrever(*ler_estado_do_cs2()).dump(),
             R"({"momento":"jogando","mapa":"de_mirage","mapa_nome":"Mirage","modo":"competitive","rodada":3,"ha_s":0})");
   relogio->dormir(30900ms);
   ASSERT_TRUE(ler_estado_do_cs2());

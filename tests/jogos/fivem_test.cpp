@@ -192,7 +192,7 @@ TEST_F(FiveM, FovComOJogoFechadoEDevolvidoByteAByte) {
   const std::string original = cfg();
   auto s = pedir_fov_fivem(7);
   ASSERT_TRUE(s) << s.error();
-  EXPECT_EQ(situacao_do_fov_para_json(*s).dump(),
+  EXPECT_EQ(json::escrever(*s).dump(),
             R"({"atual":7,"pedido":7,"pendente":false,"fivem_aberto":false,"alterado":true,"maximo":10})");
   EXPECT_EQ(cfg(), com_fov(original, "7"));
   EXPECT_EQ(ler_fov_fivem(), (EstadoDoFov{7, {"5", false}, false}));
@@ -208,7 +208,7 @@ TEST_F(FiveM, FovComOJogoFechadoEDevolvidoByteAByte) {
   s = pedir_fov_fivem(std::nullopt);
   ASSERT_TRUE(s);
   EXPECT_EQ(cfg(), original) << "CRLF e o resto do arquivo intactos";
-  EXPECT_EQ(situacao_do_fov_para_json(*s).dump(),
+  EXPECT_EQ(json::escrever(*s).dump(),
             R"({"atual":5,"pedido":null,"pendente":false,"fivem_aberto":false,"alterado":false,"maximo":10})");
   EXPECT_EQ(textos_do_log(), (std::vector<std::string>{"FOV do FiveM: 7 no fivem.cfg", "FOV do FiveM: 0 no fivem.cfg",
                                                        "FOV do FiveM: 10 no fivem.cfg", "FOV do FiveM: devolvido ao de antes"}));

@@ -180,7 +180,7 @@ TEST(VarreduraDoWifi, ArquivoDaEscolha) {
 TEST(VarreduraDoWifi, NoCaboNadaSeSegura) {
   PcDasAjudas pc;
   rede::definir_consulta_do_jogo_da_rede([] { return rede::JogoDaRede{1, "Counter-Strike 2", "cs2.exe"}; });
-  EXPECT_EQ(json::escrever_json_compacto(rede::painel_da_varredura_para_json(rede::painel_da_varredura_do_wifi())),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(rede::painel_da_varredura_do_wifi())),
             R"({"ligado":false,"agindo_em":null,"observacao":"você não está no Wi-Fi: a varredura não pesa no cabo"})");
   auto r = rede::gravar_escolha_do_wifi(true);
   ASSERT_TRUE(r) << r.error();

@@ -100,7 +100,7 @@ TEST_F(FilaNoPc, SemCargaOuSemPing) {
   EXPECT_TRUE(r->baixando.ping_ms);
   EXPECT_EQ(r->enviando.classe, std::nullopt);
   EXPECT_EQ(r->frase, "Não deu para encher a linha (sem conexão com o servidor de teste): o teste não mediu a fila.");
-  const auto j = rede::fila_para_json(*r);
+  const auto j = json::escrever(*r);
   EXPECT_TRUE(j["parado"]["a_mais_ms"].is_null());
   EXPECT_TRUE(j["baixando"]["mbps"].is_null());
 

@@ -89,7 +89,7 @@ TEST(ProvaDaPlaca, RespostaEmJson) {
                         {"Controle de fluxo", rede::Desfecho::Recusado, std::numeric_limits<double>::infinity(),
                          std::nullopt, "O driver da placa recusou: x"}},
                        "1 de 2"};
-  EXPECT_EQ(json::escrever_json_compacto(rede::prova_da_placa_para_json(p)),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(p)),
             R"({"placa":"Ethernet","tentativas":[{"nome":"Moderação de interrupção","desfecho":"Ficou",)"
             R"("variacao_antes_ms":3.125,"variacao_depois_ms":1.0625,"frase":"Ficou: …"},{"nome":"Controle de fluxo",)"
             R"("desfecho":"Recusado","variacao_antes_ms":null,"variacao_depois_ms":null,)"

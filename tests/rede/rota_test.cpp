@@ -392,7 +392,7 @@ TEST(MedirRota, RotaInteiraComOperadoras) {
       R"("frase":"30% dos pacotes se perdem, e a perda começa no caminho entre a sua operadora e o servidor, na rede Exemplo Trânsito (salto 5): fora da sua casa e da sua operadora; costuma passar sozinho.",)"
       R"("observacao":"O salto 2 mostra perda que não continua nos seguintes: é o roteador poupando resposta de ping, não perda.",)"
       R"("atribuicao":"IP address data is powered by IPinfo"})";
-  EXPECT_EQ(json::escrever_json_compacto(rede::resultado_da_rota_para_json(r)), esperado);
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(r)), esperado);
 }
 
 TEST(MedirRota, SemConsultaOuPelaVpn) {

@@ -60,7 +60,7 @@ void registrar_comandos_do_fivem(TabelaDeComandos& t) {
       return v;
     });
     return com_texto_de_falha("Falha ao ler os crashes: ", [&] {
-      return Resultado<Json>(jogos::crashes_para_json(jogos::ler_crashes_do_fivem_na_pasta(std::move(mudancas))));
+      return Resultado<Json>(json::escrever(jogos::ler_crashes_do_fivem_na_pasta(std::move(mudancas))));
     });
   });
 }

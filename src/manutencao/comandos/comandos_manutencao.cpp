@@ -32,7 +32,7 @@ Resultado<JsonOrdenado> list_startup(ContextoDoComando&) {
   auto lista = manutencao::read_startup_entries();
   if (!lista) return std::unexpected(std::move(lista.error()));
   JsonOrdenado r = JsonOrdenado::array();
-  for (const auto& e : *lista) r.push_back(manutencao::entrada_de_inicio_para_json(e));
+  for (const auto& e : *lista) r.push_back(json::escrever(e));
   return r;
 }
 
@@ -61,7 +61,7 @@ Resultado<JsonOrdenado> list_scheduled_tasks(ContextoDoComando&) {
   if (!r) return falha("Falha ao listar tarefas: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   JsonOrdenado lista = JsonOrdenado::array();
-  for (const auto& t : **r) lista.push_back(manutencao::tarefa_para_json(t));
+  for (const auto& t : **r) lista.push_back(json::escrever(t));
   return lista;
 }
 
@@ -84,7 +84,7 @@ Resultado<JsonOrdenado> list_third_party_services(ContextoDoComando&) {
   if (!r) return falha("Falha ao listar serviços: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   JsonOrdenado lista = JsonOrdenado::array();
-  for (const auto& s : **r) lista.push_back(manutencao::servico_para_json(s));
+  for (const auto& s : **r) lista.push_back(json::escrever(s));
   return lista;
 }
 
@@ -105,7 +105,7 @@ Resultado<JsonOrdenado> conta_que_esta_rodando(ContextoDoComando&) {
 
 Resultado<JsonOrdenado> limpeza_medir(ContextoDoComando&) {
   JsonOrdenado r = JsonOrdenado::array();
-  for (const auto& m : manutencao::limpeza_medir()) r.push_back(manutencao::medida_para_json(m));
+  for (const auto& m : manutencao::limpeza_medir()) r.push_back(json::escrever(m));
   return r;
 }
 
@@ -114,7 +114,7 @@ Resultado<JsonOrdenado> limpeza_executar(ContextoDoComando& c) {
   if (!id) return std::unexpected(std::move(id.error()));
   auto r = manutencao::limpeza_executar(*id);
   if (!r) return std::unexpected(std::move(r.error()));
-  return manutencao::resultado_da_limpeza_para_json(*r);
+  return json::escrever(*r);
 }
 
 // A text job on a blocking worker: its text as a JSON string, its error unchanged, a failed worker
@@ -135,7 +135,7 @@ Resultado<JsonOrdenado> set_automatic_pagefile(ContextoDoComando&) {
 Resultado<JsonOrdenado> restore_status(ContextoDoComando&) {
   auto r = rodar_bloqueante("ler_estado_dos_pontos", LIMITE_DAS_LISTAS, [] { return manutencao::ler_estado_dos_pontos(); });
   if (!r) return falha("Restore status failed: " + r.error());
-  return manutencao::estado_dos_pontos_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> create_restore_point(ContextoDoComando&) {
@@ -158,7 +158,7 @@ Resultado<JsonOrdenado> analyze_bloatware(ContextoDoComando&) {
                             [] { return manutencao::examinar_programas_dispensaveis(); });
   if (!r) return falha("Falha ao examinar programas: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return manutencao::relatorio_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> remove_store_app(ContextoDoComando& c) {

@@ -22,12 +22,12 @@ template <class F>
 Resultado<Json> painel(F&& f) {
   auto p = f();
   if (!p) return std::unexpected(std::move(p.error()));
-  return jogos::painel_do_cs2_para_json(*p);
+  return json::escrever(*p);
 }
 
 Resultado<Json> situacao_do_fov(const Resultado<jogos::SituacaoDoFovFivem>& s) {
   if (!s) return std::unexpected(s.error());
-  return jogos::situacao_do_fov_para_json(*s);
+  return json::escrever(*s);
 }
 
 // The counter's three fields as the page knows them.
@@ -53,13 +53,13 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
   });
 
   t.registrar("cs2_painel", [](ContextoDoComando&) -> Resultado<Json> {
-    return jogos::painel_do_cs2_para_json(jogos::painel_do_cs2());
+    return json::escrever(jogos::painel_do_cs2());
   });
   t.registrar("cs2_ligar", [](ContextoDoComando&) { return painel([] { return jogos::ligar_cs2(); }); });
   t.registrar("cs2_desligar", [](ContextoDoComando&) { return painel([] { return jogos::desligar_cs2(); }); });
 
   t.registrar("fov_fivem", [](ContextoDoComando&) -> Resultado<Json> {
-    return jogos::situacao_do_fov_para_json(jogos::situacao_do_fov_fivem());
+    return json::escrever(jogos::situacao_do_fov_fivem());
   });
   t.registrar("fov_fivem_definir", [](ContextoDoComando& c) -> Resultado<Json> {
     auto posicao = c.argumentos.ler<std::uint8_t>("posicao");

@@ -56,7 +56,7 @@ Resultado<JsonOrdenado> rede_rota(ContextoDoComando& c) {
   if (!r) return std::unexpected(std::move(r.error()));
   if (auto h = rede::anotar_rota_no_historico(*r, false); !h)
     base::log_aviso("rede_rota: o teste não entrou no histórico: " + h.error());
-  return rede::resultado_da_rota_para_json(*r);
+  return json::escrever(*r);
 }
 
 constexpr so::Duracao LIMITE_DA_DESCOBERTA = std::chrono::seconds(150);
@@ -76,7 +76,7 @@ Resultado<JsonOrdenado> rede_rota_do_jogo(ContextoDoComando&) {
   if (!r) return std::unexpected(std::move(r.error()));
   if (auto h = rede::anotar_rota_no_historico(*r, true); !h)
     base::log_aviso("rede_rota_do_jogo: o teste não entrou no histórico: " + h.error());
-  return rede::resultado_da_rota_para_json(*r);
+  return json::escrever(*r);
 }
 
 }  // namespace

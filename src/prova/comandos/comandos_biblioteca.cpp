@@ -129,7 +129,7 @@ void registrar_comandos_de_biblioteca(TabelaDeComandos& t) {
         p.aplicado = std::any_of(h.entradas.begin(), h.entradas.end(),
                                  [&](const auto& e) { return e.optimization_id == p.historico; });
     });
-    return jogos::painel_do_motor_para_json(painel);
+    return json::escrever(painel);
   });
   t.registrar("config_motor_aplicar", [](ContextoDoComando& c) -> Resultado<Json> {
     auto jogo = c.argumentos.ler<std::string>("jogo");

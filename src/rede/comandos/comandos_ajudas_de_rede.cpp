@@ -52,14 +52,14 @@ Resultado<JsonOrdenado> banda_desligar(ContextoDoComando&) { return definir_band
 Resultado<JsonOrdenado> rede_varredura_wifi(ContextoDoComando&) {
   auto r = rodar_bloqueante("rede_varredura_wifi", LIMITE_DAS_AJUDAS_DE_REDE, [] { return rede::painel_da_varredura_do_wifi(); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return rede::painel_da_varredura_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> gravar_varredura(std::string nome, bool ligado) {
   auto r = rodar_bloqueante(std::move(nome), LIMITE_DAS_AJUDAS_DE_REDE, [ligado] { return rede::gravar_escolha_do_wifi(ligado); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
-  return rede::painel_da_varredura_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> rede_varredura_wifi_ligar(ContextoDoComando&) { return gravar_varredura("rede_varredura_wifi_ligar", true); }

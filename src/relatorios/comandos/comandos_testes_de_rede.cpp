@@ -27,7 +27,7 @@ Resultado<JsonOrdenado> rede_quem_usa(ContextoDoComando&) {
   auto r = rodar_bloqueante("rede_quem_usa", LIMITE_DE_QUEM_USA, [] { return rede::medir_quem_usa(); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
-  return rede::quem_usa_para_json(**r);
+  return json::escrever(**r);
 }
 
 // Resolution (a list request of up to 8 s) and five attempts of up to 2 s each, all entries at once.
@@ -43,7 +43,7 @@ Resultado<JsonOrdenado> fivem_servidores_ping(ContextoDoComando& c) {
                             });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
-  return rede::servidores_medidos_para_json(**r);
+  return json::escrever(**r);
 }
 
 // The idle window, two loaded windows of 8 s and their loads' own limits.
@@ -53,7 +53,7 @@ Resultado<JsonOrdenado> rede_fila(ContextoDoComando&) {
   auto r = rodar_bloqueante("rede_fila", LIMITE_DA_FILA, [] { return rede::medir_fila_pela_internet(); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
-  return rede::fila_para_json(**r);
+  return json::escrever(**r);
 }
 
 // Up to four options, each two 20 s windows and one or two waits of up to about 50 s.
@@ -67,7 +67,7 @@ Resultado<JsonOrdenado> rede_provar_placa(ContextoDoComando& c) {
   });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
-  return rede::prova_da_placa_para_json(**r);
+  return json::escrever(**r);
 }
 
 }  // namespace
