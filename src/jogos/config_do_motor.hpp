@@ -102,7 +102,6 @@ bool jogo_do_registro_aberto(std::string_view rotulo, const HaProcessoComNome& h
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::MudancaPrevista> {
   using M = jogos::MudancaPrevista;
-  static constexpr std::string_view nome = "struct MudancaPrevista";
   static inline const auto campos = std::tuple{
       campo("chave", &M::chave),
       campo("antes", &M::antes),
@@ -113,7 +112,6 @@ struct quelmo::json::Descricao<quelmo::jogos::MudancaPrevista> {
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::PainelDoMotor> {
   using P = jogos::PainelDoMotor;
-  static constexpr std::string_view nome = "struct PainelDoMotor";
   static inline const auto campos = std::tuple{
       campo("id", &P::id),           campo("nome", &P::nome),         campo("arquivo", &P::arquivo),
       campo("aberto", &P::aberto),   campo("previsao", &P::previsao), campo("ilegivel", &P::ilegivel),

@@ -80,7 +80,6 @@ struct quelmo::json::Variantes<quelmo::jogos::PistaDoCrash> {
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::CrashDoFivem> {
   using C = jogos::CrashDoFivem;
-  static constexpr std::string_view nome = "struct CrashDoFivem";
   static inline const auto campos = std::tuple{
       campo("quando", &C::quando),
       campo("erro", &C::erro),
@@ -95,13 +94,11 @@ struct quelmo::json::Descricao<quelmo::jogos::CrashDoFivem> {
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::LeituraDosCrashes> {
   using L = jogos::LeituraDosCrashes;
-  static constexpr std::string_view nome = "struct LeituraDosCrashes";
   static inline const auto campos = std::tuple{campo("pista", &L::pista), campo("frase", &L::frase)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::CrashesDoFivem> {
   using C = jogos::CrashesDoFivem;
-  static constexpr std::string_view nome = "struct CrashesDoFivem";
   static inline const auto campos = std::tuple{
       campo("crashes", &C::crashes),
       campo("leituras", &C::leituras),

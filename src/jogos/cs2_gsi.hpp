@@ -178,7 +178,6 @@ struct quelmo::json::Variantes<quelmo::jogos::MomentoDoCs2> {
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::EstadoDoCs2> {
   using E = jogos::EstadoDoCs2;
-  static constexpr std::string_view nome = "struct EstadoDoCs2";
   static inline const auto campos = std::tuple{
       campo("momento", &E::momento),
       campo("mapa", &E::mapa),
@@ -192,7 +191,6 @@ struct quelmo::json::Descricao<quelmo::jogos::EstadoDoCs2> {
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::PainelDoCs2> {
   using P = jogos::PainelDoCs2;
-  static constexpr std::string_view nome = "struct PainelDoCs2";
   static inline const auto campos = std::tuple{
       campo("instalado", &P::instalado),
       campo("ligado", &P::ligado),

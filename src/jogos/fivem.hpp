@@ -131,7 +131,6 @@ Resultado<void> gravar_fivem_cfg(std::string_view caminho, std::string_view text
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::SituacaoDoFovFivem> {
   using S = jogos::SituacaoDoFovFivem;
-  static constexpr std::string_view nome = "struct SituacaoDoFovFivem";
   static inline const auto campos = std::tuple{
       campo("atual", &S::atual),           campo("pedido", &S::pedido),   campo("pendente", &S::pendente),
       campo("fivem_aberto", &S::fivem_aberto), campo("alterado", &S::alterado), campo("maximo", &S::maximo),
@@ -140,7 +139,6 @@ struct quelmo::json::Descricao<quelmo::jogos::SituacaoDoFovFivem> {
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::NotaDoFov> {
   using N = jogos::NotaDoFov;
-  static constexpr std::string_view nome = "struct NotaDoFov";
   static inline const auto campos = std::tuple{
       campo("pedido", &N::pedido).ou(std::nullopt),
       campo("antes", &N::antes).ou(std::nullopt),
@@ -151,7 +149,6 @@ struct quelmo::json::Descricao<quelmo::jogos::NotaDoFov> {
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::NotaDoContador> {
   using N = jogos::NotaDoContador;
-  static constexpr std::string_view nome = "struct NotaDoContador";
   static inline const auto campos = std::tuple{
       campo("ligado", &N::ligado).ou(std::nullopt),
       campo("antes", &N::antes).ou(std::nullopt),

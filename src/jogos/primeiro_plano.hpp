@@ -111,7 +111,6 @@ void registrar_jogo_visto(std::string_view caminho, std::string_view nome);
 template <>
 struct quelmo::json::Descricao<quelmo::jogos::JogoVisto> {
   using J = jogos::JogoVisto;
-  static constexpr std::string_view nome = "struct JogoVisto";
   static inline const auto campos = std::tuple{
       campo("nome", &J::nome),
       campo("executavel", &J::executavel),

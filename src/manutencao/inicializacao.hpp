@@ -77,7 +77,6 @@ struct quelmo::json::Variantes<quelmo::manutencao::ClasseDeInicio> {
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::StartupEntry> {
   using E = manutencao::StartupEntry;
-  static constexpr std::string_view nome = "struct StartupEntry";
   static inline const auto campos = std::tuple{
       campo("name", &E::name),         campo("command", &E::command), campo("executable", &E::executable),
       campo("hive", &E::hive),         campo("enabled", &E::enabled), campo("classe", &E::classe),

@@ -76,7 +76,6 @@ void definir_gancho_antes_de_apagar(std::function<void()> gancho);
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::MedidaDaLimpeza> {
   using M = manutencao::MedidaDaLimpeza;
-  static constexpr std::string_view nome = "struct MedidaDaLimpeza";
   static inline const auto campos = std::tuple{
       campo("id", &M::id),       campo("nome", &M::nome),          campo("explica", &M::explica),
       campo("bytes", &M::bytes), campo("arquivos", &M::arquivos),  campo("precisa_admin", &M::precisa_admin),
@@ -86,7 +85,6 @@ struct quelmo::json::Descricao<quelmo::manutencao::MedidaDaLimpeza> {
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::ResultadoDaLimpeza> {
   using R = manutencao::ResultadoDaLimpeza;
-  static constexpr std::string_view nome = "struct ResultadoDaLimpeza";
   static inline const auto campos = std::tuple{
       campo("bytes_liberados", &R::bytes_liberados),
       campo("apagados", &R::apagados),

@@ -74,7 +74,6 @@ struct quelmo::json::Variantes<quelmo::manutencao::BloatwareKind> {
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::BloatwareItem> {
   using I = manutencao::BloatwareItem;
-  static constexpr std::string_view nome = "struct BloatwareItem";
   static inline const auto campos = std::tuple{
       campo("name", &I::name),       campo("publisher", &I::publisher), campo("kind", &I::kind),
       campo("size_mb", &I::size_mb), campo("reason", &I::reason),       campo("package", &I::package),
@@ -84,7 +83,6 @@ struct quelmo::json::Descricao<quelmo::manutencao::BloatwareItem> {
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::BloatwareReport> {
   using R = manutencao::BloatwareReport;
-  static constexpr std::string_view nome = "struct BloatwareReport";
   static inline const auto campos = std::tuple{
       campo("items", &R::items),
       campo("total_mb", &R::total_mb),

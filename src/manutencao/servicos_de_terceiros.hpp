@@ -77,7 +77,6 @@ Resultado<mudancas::OptimizationResult> set_service_start(mudancas::HistoricoCar
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::ServiceInfo> {
   using S = manutencao::ServiceInfo;
-  static constexpr std::string_view nome = "struct ServiceInfo";
   static inline const auto campos = std::tuple{
       campo("name", &S::name),       campo("display_name", &S::display_name), campo("path", &S::path),
       campo("start_mode", &S::start_mode), campo("running", &S::running),     campo("ram_mb", &S::ram_mb),

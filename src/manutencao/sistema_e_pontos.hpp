@@ -37,7 +37,6 @@ json::JsonOrdenado informacao_da_plataforma();
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::RestoreStatus> {
   using S = manutencao::RestoreStatus;
-  static constexpr std::string_view nome = "struct RestoreStatus";
   static inline const auto campos =
       std::tuple{campo("available", &S::available), campo("message", &S::message), campo("points", &S::points)};
 };

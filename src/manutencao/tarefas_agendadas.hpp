@@ -44,7 +44,6 @@ Resultado<mudancas::OptimizationResult> set_scheduled_task(mudancas::HistoricoCa
 template <>
 struct quelmo::json::Descricao<quelmo::manutencao::ScheduledTaskInfo> {
   using T = manutencao::ScheduledTaskInfo;
-  static constexpr std::string_view nome = "struct ScheduledTaskInfo";
   static inline const auto campos = std::tuple{
       campo("name", &T::name),       campo("path", &T::path),           campo("author", &T::author),
       campo("enabled", &T::enabled), campo("microsoft", &T::microsoft),

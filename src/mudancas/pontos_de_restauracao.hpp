@@ -55,7 +55,6 @@ Resultado<std::string> criar_ponto_de_restauracao(std::string_view descricao);
 template <>
 struct quelmo::json::Descricao<quelmo::mudancas::RestorePoint> {
   using P = mudancas::RestorePoint;
-  static constexpr std::string_view nome = "struct RestorePoint";
   static inline const auto campos = std::tuple{
       campo("sequence", &P::sequence),
       campo("description", &P::description),

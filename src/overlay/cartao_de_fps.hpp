@@ -98,7 +98,6 @@ bool esperar_fim_dos_cartoes();
 template <>
 struct quelmo::json::Descricao<quelmo::overlay::LeituraDoOverlay> {
   using L = overlay::LeituraDoOverlay;
-  static constexpr std::string_view nome = "struct LeituraDoOverlay";
   static inline const auto campos = std::tuple{
       campo("modo", &L::modo),
       escrito<L>("rotulo", [](const L&) { return JsonOrdenado("FPS"); }),

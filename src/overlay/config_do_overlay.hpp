@@ -64,7 +64,6 @@ struct quelmo::json::Variantes<quelmo::overlay::CantoDoOverlay> {
 template <>
 struct quelmo::json::Descricao<quelmo::overlay::Config> {
   using C = overlay::Config;
-  static constexpr std::string_view nome = "struct Config";
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
       campo("modo", &C::modo).ou(overlay::ModoDoOverlay::Desligado),

@@ -73,7 +73,6 @@ struct quelmo::json::Variantes<quelmo::overlay::TipoDeAvisoTermico> {
 template <>
 struct quelmo::json::Descricao<quelmo::overlay::AvisoTermico> {
   using A = overlay::AvisoTermico;
-  static constexpr std::string_view nome = "struct AvisoTermico";
   static inline const auto campos =
       std::tuple{campo("tipo", &A::tipo), campo("frase", &A::frase), campo("tom", &A::tom), campo("jogo", &A::jogo)};
 };

@@ -76,7 +76,6 @@ struct quelmo::json::Variantes<quelmo::rede::GravidadeDeRede> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::RedeWifi> {
   using R = rede::RedeWifi;
-  static constexpr std::string_view nome = "struct RedeWifi";
   static inline const auto campos = std::tuple{
       campo("ssid", &R::ssid),           campo("banda", &R::banda),
       campo("canal", &R::canal),         campo("rssi_dbm", &R::rssi_dbm),
@@ -88,14 +87,12 @@ struct quelmo::json::Descricao<quelmo::rede::RedeWifi> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::MelhorCanal> {
   using M = rede::MelhorCanal;
-  static constexpr std::string_view nome = "struct MelhorCanal";
   static inline const auto campos =
       std::tuple{campo("canal", &M::canal), campo("disputando", &M::disputando), campo("no_seu", &M::no_seu)};
 };
 template <>
 struct quelmo::json::Descricao<quelmo::rede::Vizinhanca> {
   using V = rede::Vizinhanca;
-  static constexpr std::string_view nome = "struct Vizinhanca";
   static inline const auto campos = std::tuple{
       campo("mesmo_canal", &V::mesmo_canal),
       campo("sobrepostas", &V::sobrepostas),
@@ -106,6 +103,5 @@ struct quelmo::json::Descricao<quelmo::rede::Vizinhanca> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::AchadoDeRede> {
   using A = rede::AchadoDeRede;
-  static constexpr std::string_view nome = "struct AchadoDeRede";
   static inline const auto campos = std::tuple{campo("gravidade", &A::gravidade), campo("frase", &A::frase)};
 };

@@ -64,7 +64,6 @@ struct quelmo::json::Variantes<quelmo::rede::ClasseDaFila> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::MedidaDaFase> {
   using F = rede::MedidaDaFase;
-  static constexpr std::string_view nome = "struct MedidaDaFase";
   static inline const auto campos = std::tuple{
       campo("ping_ms", &F::ping_ms).com(rede::ler_real, rede::real_ou_nulo),
       campo("perda_pct", &F::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
@@ -76,7 +75,6 @@ struct quelmo::json::Descricao<quelmo::rede::MedidaDaFase> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::ResultadoDaFila> {
   using R = rede::ResultadoDaFila;
-  static constexpr std::string_view nome = "struct ResultadoDaFila";
   static inline const auto campos = std::tuple{
       campo("parado", &R::parado),
       campo("baixando", &R::baixando),

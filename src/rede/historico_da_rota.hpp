@@ -114,7 +114,6 @@ struct quelmo::json::Variantes<quelmo::rede::VereditoDaRota> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::RegistroDaRota> {
   using R = rede::RegistroDaRota;
-  static constexpr std::string_view nome = "struct RegistroDaRota";
   static inline const auto campos = std::tuple{
       campo("quando", &R::quando),
       campo("hora", &R::hora),
@@ -138,7 +137,6 @@ struct quelmo::json::Variantes<quelmo::rede::VereditoDoTeste::Tipo> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::SaltoMedido> {
   using S = rede::SaltoMedido;
-  static constexpr std::string_view nome = "struct SaltoMedido";
   static inline const auto campos = std::tuple{
       campo("numero", &S::numero),
       campo("endereco", &S::endereco).com(rede::ler_endereco, rede::escrever_endereco),
@@ -157,7 +155,6 @@ struct quelmo::json::Descricao<quelmo::rede::SaltoMedido> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::ResultadoDaRota> {
   using R = rede::ResultadoDaRota;
-  static constexpr std::string_view nome = "struct ResultadoDaRota";
   static inline const auto campos = std::tuple{
       campo("destino", &R::destino).com(rede::ler_endereco, rede::escrever_endereco),
       campo("chegou", &R::chegou),

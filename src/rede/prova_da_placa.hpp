@@ -87,7 +87,6 @@ struct quelmo::json::Variantes<quelmo::rede::Desfecho> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::Tentativa> {
   using T = rede::Tentativa;
-  static constexpr std::string_view nome = "struct Tentativa";
   static inline const auto campos = std::tuple{
       campo("nome", &T::nome),
       campo("desfecho", &T::desfecho),
@@ -99,7 +98,6 @@ struct quelmo::json::Descricao<quelmo::rede::Tentativa> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::ProvaDaPlaca> {
   using P = rede::ProvaDaPlaca;
-  static constexpr std::string_view nome = "struct ProvaDaPlaca";
   static inline const auto campos =
       std::tuple{campo("placa", &P::placa), campo("tentativas", &P::tentativas), campo("frase", &P::frase)};
 };

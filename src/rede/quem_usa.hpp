@@ -45,7 +45,6 @@ void parar_sessao_de_rede();
 template <>
 struct quelmo::json::Descricao<quelmo::rede::ProgramaNaRede> {
   using P = rede::ProgramaNaRede;
-  static constexpr std::string_view nome = "struct ProgramaNaRede";
   static inline const auto campos = std::tuple{
       campo("programa", &P::programa),
       campo("envio_mbps", &P::envio_mbps),
@@ -55,7 +54,6 @@ struct quelmo::json::Descricao<quelmo::rede::ProgramaNaRede> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::RespostaQuemUsa> {
   using R = rede::RespostaQuemUsa;
-  static constexpr std::string_view nome = "struct RespostaQuemUsa";
   static inline const auto campos =
       std::tuple{campo("segundos", &R::segundos), campo("programas", &R::programas), campo("frase", &R::frase)};
 };

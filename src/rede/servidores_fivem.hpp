@@ -102,7 +102,6 @@ Resultado<std::vector<ServidorMedido>> pingar_servidores(const std::vector<std::
 template <>
 struct quelmo::json::Descricao<quelmo::rede::ServidorMedido> {
   using S = rede::ServidorMedido;
-  static constexpr std::string_view nome = "struct ServidorMedido";
   static inline const auto campos = std::tuple{
       campo("entrada", &S::entrada),       campo("nome", &S::nome),         campo("endereco", &S::endereco),
       campo("ping_ms", &S::ping_ms),       campo("falhas_pct", &S::falhas_pct), campo("por_proxy", &S::por_proxy),

@@ -58,7 +58,6 @@ struct quelmo::json::Descricao<quelmo::rede::EscolhaDoWifi> {
 template <>
 struct quelmo::json::Descricao<quelmo::rede::PainelDaVarredura> {
   using P = rede::PainelDaVarredura;
-  static constexpr std::string_view nome = "struct PainelDaVarredura";
   static inline const auto campos =
       std::tuple{campo("ligado", &P::ligado), campo("agindo_em", &P::agindo_em), campo("observacao", &P::observacao)};
 };
