@@ -66,6 +66,11 @@ template <class T>
 struct Escrita<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_same_v<T, std::string>>> {
   static JsonOrdenado escrever(const T& v) { return JsonOrdenado(v); }
 };
+// Written only: answers built over the program's own tables.
+template <>
+struct Escrita<std::string_view> {
+  static JsonOrdenado escrever(const std::string_view& v) { return JsonOrdenado(std::string(v)); }
+};
 template <>
 struct Escrita<Json> {
   static JsonOrdenado escrever(const Json& v) { return JsonOrdenado(v); }

@@ -163,6 +163,22 @@ TEST(Registro, UmOpcionalObrigatorioExigeAChaveMasAceitaNulo) {
   }
 }
 
+struct Rotulo {
+  std::string_view texto;
+  std::optional<std::string_view> dica;
+};
+}  // namespace
+template <>
+struct json::Descricao<Rotulo> {
+  static inline const auto campos = std::tuple{json::campo("texto", &Rotulo::texto), json::campo("dica", &Rotulo::dica)};
+};
+namespace {
+
+TEST(Registro, UmaRespostaSobreTextosDoProgramaSoSeEscreve) {
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(Rotulo{"a\"b", std::nullopt})), R"({"texto":"a\"b","dica":null})");
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(Rotulo{"", "d"})), R"({"texto":"","dica":"d"})");
+}
+
 TEST(Registro, UmEnumSeEscrevePeloNomeQueOLeitorAceita) {
   for (Modo m : {Modo::Rapido, Modo::Calmo, Modo::Desligado}) {
     auto lido = json::ler_valor<Modo>(json::Json(json::escrever(m)));
