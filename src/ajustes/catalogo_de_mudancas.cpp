@@ -125,22 +125,13 @@ RiscoDaAlteracao risco_do_ajuste(const OptimizationEntry& e) {
 }  // namespace
 
 std::string_view nome_do_risco(RiscoDaAlteracao r) {
-  switch (r) {
-    case RiscoDaAlteracao::Baixo: return "Baixo";
-    case RiscoDaAlteracao::Medio: return "Medio";
-    case RiscoDaAlteracao::Alto: return "Alto";
-  }
-  return "Baixo";
+  return static_cast<std::size_t>(r) < json::Variantes<RiscoDaAlteracao>::nomes.size() ? json::nome_da_variante(r)
+                                                                                       : std::string_view("Baixo");
 }
 
 std::string_view nome_do_escopo(EscopoDaAlteracao e) {
-  switch (e) {
-    case EscopoDaAlteracao::Windows: return "Windows";
-    case EscopoDaAlteracao::Jogo: return "Jogo";
-    case EscopoDaAlteracao::Driver: return "Driver";
-    case EscopoDaAlteracao::Arquivo: return "Arquivo";
-  }
-  return "Windows";
+  return static_cast<std::size_t>(e) < json::Variantes<EscopoDaAlteracao>::nomes.size() ? json::nome_da_variante(e)
+                                                                                        : std::string_view("Windows");
 }
 
 std::span<const TipoDeAlteracao> alteracoes_fixas() { return FIXAS; }
@@ -169,23 +160,9 @@ std::vector<TipoDeAlteracao> montar_catalogo_de_mudancas(std::span<const Optimiz
 
 std::vector<TipoDeAlteracao> montar_catalogo_de_mudancas() { return montar_catalogo_de_mudancas(tabela_de_ajustes()); }
 
-json::JsonOrdenado alteracao_para_json(const TipoDeAlteracao& a) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["id"] = a.id;
-  j["titulo"] = a.titulo;
-  j["modulo"] = a.modulo;
-  j["o_que_muda"] = a.o_que_muda;
-  j["risco"] = nome_do_risco(a.risco);
-  j["escopo"] = nome_do_escopo(a.escopo);
-  j["precisa_reiniciar"] = a.precisa_reiniciar;
-  j["refaz_sozinho"] = a.refaz_sozinho;
-  j["desfazer"] = a.desfazer;
-  return j;
-}
-
 json::JsonOrdenado catalogo_para_json(std::span<const TipoDeAlteracao> catalogo) {
   json::JsonOrdenado r = json::JsonOrdenado::array();
-  for (const auto& a : catalogo) r.push_back(alteracao_para_json(a));
+  for (const auto& a : catalogo) r.push_back(json::escrever(a));
   return r;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ajustes/ajuste.hpp"
-#include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::ajustes {
 
@@ -44,8 +44,30 @@ TipoDeAlteracao alteracao_do_ajuste(const OptimizationEntry& e);
 std::vector<TipoDeAlteracao> montar_catalogo_de_mudancas(std::span<const OptimizationEntry> tabela);
 std::vector<TipoDeAlteracao> montar_catalogo_de_mudancas();
 
-// {"id","titulo","modulo","o_que_muda","risco","escopo","precisa_reiniciar","refaz_sozinho","desfazer"}.
-json::JsonOrdenado alteracao_para_json(const TipoDeAlteracao& a);
 json::JsonOrdenado catalogo_para_json(std::span<const TipoDeAlteracao> catalogo);
 
 }  // namespace quelmo::ajustes
+
+template <>
+struct quelmo::json::Variantes<quelmo::ajustes::RiscoDaAlteracao> {
+  static constexpr std::array<std::string_view, 3> nomes{"Baixo", "Medio", "Alto"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::ajustes::EscopoDaAlteracao> {
+  static constexpr std::array<std::string_view, 4> nomes{"Windows", "Jogo", "Driver", "Arquivo"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::TipoDeAlteracao> {
+  using T = ajustes::TipoDeAlteracao;
+  static inline const auto campos = std::tuple{
+      campo("id", &T::id),
+      campo("titulo", &T::titulo),
+      campo("modulo", &T::modulo),
+      campo("o_que_muda", &T::o_que_muda),
+      campo("risco", &T::risco),
+      campo("escopo", &T::escopo),
+      campo("precisa_reiniciar", &T::precisa_reiniciar),
+      campo("refaz_sozinho", &T::refaz_sozinho),
+      campo("desfazer", &T::desfazer),
+  };
+};

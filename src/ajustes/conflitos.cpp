@@ -34,13 +34,8 @@ bool contem(std::span<const std::string> ids, std::string_view id) {
 }  // namespace
 
 std::string_view nome_do_tipo_de_conflito(TipoDeConflito t) {
-  switch (t) {
-    case TipoDeConflito::MesmoLugar: return "MesmoLugar";
-    case TipoDeConflito::SeAnulam: return "SeAnulam";
-    case TipoDeConflito::DependeDoOutro: return "DependeDoOutro";
-    case TipoDeConflito::JuntosCustamCaro: return "JuntosCustamCaro";
-  }
-  return "MesmoLugar";
+  return static_cast<std::size_t>(t) < json::Variantes<TipoDeConflito>::nomes.size() ? json::nome_da_variante(t)
+                                                                                     : std::string_view("MesmoLugar");
 }
 
 std::span<const ConflitoEntreAjustes> tabela_de_conflitos() { return CONFLITOS; }
@@ -49,21 +44,6 @@ std::vector<ConflitoEntreAjustes> conflitos_presentes(std::span<const std::strin
   std::vector<ConflitoEntreAjustes> r;
   for (const auto& c : CONFLITOS)
     if (contem(aplicados, c.um) && contem(aplicados, c.outro)) r.push_back(c);
-  return r;
-}
-
-json::JsonOrdenado conflitos_para_json(std::span<const ConflitoEntreAjustes> conflitos) {
-  json::JsonOrdenado r = json::JsonOrdenado::array();
-  for (const auto& c : conflitos) {
-    json::JsonOrdenado j = json::JsonOrdenado::object();
-    j["id"] = c.id;
-    j["um"] = c.um;
-    j["outro"] = c.outro;
-    j["tipo"] = nome_do_tipo_de_conflito(c.tipo);
-    j["mecanismo"] = c.mecanismo;
-    j["conselho"] = c.conselho;
-    r.push_back(std::move(j));
-  }
   return r;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::ajustes {
 
@@ -33,7 +33,18 @@ std::span<const ConflitoEntreAjustes> tabela_de_conflitos();
 // once. Which entry holds an id and in which order they came does not matter.
 std::vector<ConflitoEntreAjustes> conflitos_presentes(std::span<const std::string> aplicados);
 
-// {"id","um","outro","tipo","mecanismo","conselho"} per row.
-json::JsonOrdenado conflitos_para_json(std::span<const ConflitoEntreAjustes> conflitos);
-
 }  // namespace quelmo::ajustes
+
+template <>
+struct quelmo::json::Variantes<quelmo::ajustes::TipoDeConflito> {
+  static constexpr std::array<std::string_view, 4> nomes{"MesmoLugar", "SeAnulam", "DependeDoOutro", "JuntosCustamCaro"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::ConflitoEntreAjustes> {
+  using C = ajustes::ConflitoEntreAjustes;
+  static inline const auto campos = std::tuple{
+      campo("id", &C::id),     campo("um", &C::um),
+      campo("outro", &C::outro), campo("tipo", &C::tipo),
+      campo("mecanismo", &C::mecanismo), campo("conselho", &C::conselho),
+  };
+};

@@ -17,23 +17,6 @@ namespace {
 
 constexpr std::string_view SO_COMO_ADMINISTRADOR = "Só dá para conferir o estado atual como administrador.";
 
-json::JsonOrdenado texto_ou_nulo(const std::optional<std::string>& t) {
-  return t ? json::JsonOrdenado(*t) : json::JsonOrdenado(nullptr);
-}
-
-json::JsonOrdenado risco_para_json(const std::optional<RiscoDeFps>& r) {
-  json::JsonOrdenado o = json::JsonOrdenado::object();
-  if (!r) {
-    o["risco"] = "Nenhum";
-    return o;
-  }
-  o["risco"] = "PodeCustar";
-  o["o_que"] = nome_do_custo(r->o_que);
-  o["rotulo"] = rotulo_do_custo(r->o_que);
-  o["quando"] = r->quando;
-  return o;
-}
-
 bool perfil_vale(PerfilDeMaquina p, const acesso::ResumoDeHardware& f) {
   switch (p) {
     case PerfilDeMaquina::PoucaMemoria: return f.memoria_gb <= 8.5;
@@ -163,33 +146,17 @@ std::vector<std::string> ids_de(const Historico& h) {
 
 }  // namespace
 
-json::JsonOrdenado item_para_json(const OptimizationListItem& i) {
+json::JsonOrdenado risco_para_json(const std::optional<RiscoDeFps>& r) {
   json::JsonOrdenado o = json::JsonOrdenado::object();
-  o["id"] = i.id;
-  o["name"] = i.name;
-  o["description"] = i.description;
-  o["honest_effect"] = i.honest_effect;
-  o["category"] = nome_da_categoria(i.category);
-  o["expected_gain"] = nome_do_ganho(i.expected_gain);
-  o["risco_de_fps"] = risco_para_json(i.risco_de_fps);
-  o["requires_admin"] = i.requires_admin;
-  o["requires_restart"] = i.requires_restart;
-  o["reversible"] = i.reversible;
-  o["security_tradeoff"] = i.security_tradeoff;
-  o["recommended"] = i.recommended;
-  o["retirado"] = i.retirado;
-  o["expert"] = i.expert;
-  o["condicao"] = texto_ou_nulo(i.condicao);
-  o["cuidado"] = texto_ou_nulo(i.cuidado);
-  o["state"] = nome_do_estado(i.state);
-  o["detail"] = texto_ou_nulo(i.detail);
+  if (!r) {
+    o["risco"] = "Nenhum";
+    return o;
+  }
+  o["risco"] = "PodeCustar";
+  o["o_que"] = nome_do_custo(r->o_que);
+  o["rotulo"] = rotulo_do_custo(r->o_que);
+  o["quando"] = r->quando;
   return o;
-}
-
-json::JsonOrdenado lista_para_json(const std::vector<OptimizationListItem>& itens) {
-  json::JsonOrdenado a = json::JsonOrdenado::array();
-  for (const auto& i : itens) a.push_back(item_para_json(i));
-  return a;
 }
 
 std::optional<std::string_view> texto_da_condicao(ClasseDoAjuste classe) {
@@ -274,18 +241,6 @@ const std::vector<PerfilDeAjustes>& perfis_de_ajustes() {
   return p;
 }
 
-json::JsonOrdenado perfis_para_json(const std::vector<PerfilDeAjustes>& perfis) {
-  json::JsonOrdenado a = json::JsonOrdenado::array();
-  for (const auto& p : perfis) {
-    json::JsonOrdenado o = json::JsonOrdenado::object();
-    o["id"] = p.id;
-    o["name"] = p.name;
-    o["description"] = p.description;
-    o["tradeoff"] = p.tradeoff;
-    o["optimization_ids"] = p.optimization_ids;
-    a.push_back(std::move(o));
-  }
-  return a;
-}
+json::JsonOrdenado perfis_para_json(const std::vector<PerfilDeAjustes>& perfis) { return json::escrever(perfis); }
 
 }  // namespace quelmo::ajustes

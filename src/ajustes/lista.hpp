@@ -14,6 +14,7 @@
 #include "ajustes/estado_do_ajuste.hpp"
 #include "ajustes/niveis.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "mudancas/historico.hpp"
 
 namespace quelmo::ajustes {
@@ -42,8 +43,8 @@ struct OptimizationListItem {
 };
 
 // The keys in the order of the console's contract.
-json::JsonOrdenado item_para_json(const OptimizationListItem& item);
-json::JsonOrdenado lista_para_json(const std::vector<OptimizationListItem>& itens);
+// {"risco":"Nenhum"} without a risk; {"risco":"PodeCustar","o_que","rotulo","quando"} with one.
+json::JsonOrdenado risco_para_json(const std::optional<RiscoDeFps>& risco);
 
 // The sentence of a condition class 0 to 5; none for the others.
 std::optional<std::string_view> texto_da_condicao(ClasseDoAjuste classe);
@@ -80,3 +81,39 @@ const std::vector<PerfilDeAjustes>& perfis_de_ajustes();
 json::JsonOrdenado perfis_para_json(const std::vector<PerfilDeAjustes>& perfis);
 
 }  // namespace quelmo::ajustes
+
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::OptimizationListItem> {
+  using I = ajustes::OptimizationListItem;
+  static inline const auto campos = std::tuple{
+      campo("id", &I::id),
+      campo("name", &I::name),
+      campo("description", &I::description),
+      campo("honest_effect", &I::honest_effect),
+      escrito<I>("category", [](const I& i) { return JsonOrdenado(ajustes::nome_da_categoria(i.category)); }),
+      escrito<I>("expected_gain", [](const I& i) { return JsonOrdenado(ajustes::nome_do_ganho(i.expected_gain)); }),
+      escrito<I>("risco_de_fps", [](const I& i) { return ajustes::risco_para_json(i.risco_de_fps); }),
+      campo("requires_admin", &I::requires_admin),
+      campo("requires_restart", &I::requires_restart),
+      campo("reversible", &I::reversible),
+      campo("security_tradeoff", &I::security_tradeoff),
+      campo("recommended", &I::recommended),
+      campo("retirado", &I::retirado),
+      campo("expert", &I::expert),
+      campo("condicao", &I::condicao),
+      campo("cuidado", &I::cuidado),
+      escrito<I>("state", [](const I& i) { return JsonOrdenado(ajustes::nome_do_estado(i.state)); }),
+      campo("detail", &I::detail),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::PerfilDeAjustes> {
+  using P = ajustes::PerfilDeAjustes;
+  static inline const auto campos = std::tuple{
+      campo("id", &P::id),
+      campo("name", &P::name),
+      campo("description", &P::description),
+      campo("tradeoff", &P::tradeoff),
+      campo("optimization_ids", &P::optimization_ids),
+  };
+};

@@ -170,20 +170,6 @@ std::vector<DescricaoDoNivel> descrever_niveis() {
   return r;
 }
 
-json::JsonOrdenado niveis_para_json(const std::vector<DescricaoDoNivel>& niveis) {
-  json::JsonOrdenado lista = json::JsonOrdenado::array();
-  for (const auto& d : niveis) {
-    json::JsonOrdenado o = json::JsonOrdenado::object();
-    o["id"] = nome_do_nivel(d.id);
-    o["nome"] = d.nome;
-    o["promessa"] = d.promessa;
-    o["exigencia"] = d.exigencia;
-    o["itens"] = d.itens;
-    o["acrescenta"] = d.acrescenta;
-    o["aplica_de_uma_vez"] = d.aplica_de_uma_vez;
-    lista.push_back(std::move(o));
-  }
-  return lista;
-}
+json::JsonOrdenado niveis_para_json(const std::vector<DescricaoDoNivel>& niveis) { return json::escrever(niveis); }
 
 }  // namespace quelmo::ajustes

@@ -76,3 +76,16 @@ template <>
 struct quelmo::json::Variantes<quelmo::ajustes::NivelDeAjustes> {
   static constexpr std::array<std::string_view, 3> nomes{"Seguro", "Competitivo", "Experimental"};
 };
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::DescricaoDoNivel> {
+  using D = ajustes::DescricaoDoNivel;
+  static inline const auto campos = std::tuple{
+      campo("id", &D::id),
+      campo("nome", &D::nome),
+      campo("promessa", &D::promessa),
+      campo("exigencia", &D::exigencia),
+      campo("itens", &D::itens),
+      campo("acrescenta", &D::acrescenta),
+      campo("aplica_de_uma_vez", &D::aplica_de_uma_vez),
+  };
+};

@@ -28,7 +28,7 @@ Resultado<Json> list_optimizations(ContextoDoComando& c) {
         [&estado] { return estado.historico.com([](mudancas::HistoricoCarregado& h) { return h.entradas; }); });
   });
   if (!lista) return std::unexpected(std::move(lista.error()));
-  return ajustes::lista_para_json(*lista);
+  return json::escrever(*lista);
 }
 
 }  // namespace

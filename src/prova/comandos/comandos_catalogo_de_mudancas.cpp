@@ -25,7 +25,7 @@ Resultado<Json> conflitos_entre_ajustes(ContextoDoComando& c) {
     for (const auto& e : h.entradas) r.push_back(e.optimization_id);
     return r;
   });
-  return ajustes::conflitos_para_json(ajustes::conflitos_presentes(ids));
+  return json::escrever(ajustes::conflitos_presentes(ids));
 }
 
 Resultado<Json> conferir_o_proprio_trabalho(ContextoDoComando& c) {
