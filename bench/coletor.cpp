@@ -37,7 +37,7 @@ void ColetaSemAEspera(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto p = med::collect_telemetry(c);
-    bytes = quelmo::json::escrever_json_compacto(med::performance_metrics_para_json(p)).size();
+    bytes = quelmo::json::escrever_json_compacto(quelmo::json::escrever(p)).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["bytes_do_json"] = static_cast<double>(bytes);

@@ -2,11 +2,28 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/sondas.hpp"
+#include "base/registro.hpp"
 #include "comandos/comandos.hpp"
 #include "hardware/comandos.hpp"
 #include "comandos/tarefas.hpp"
 #include "hardware/diagnostico_de_tela.hpp"
 #include "hardware/edid.hpp"
+
+// Written only by this answer, so described here rather than beside the probe.
+template <>
+struct quelmo::json::Descricao<quelmo::acesso::MonitorAtivo> {
+  using M = acesso::MonitorAtivo;
+  static inline const auto campos = std::tuple{
+      campo("dispositivo", &M::dispositivo),
+      campo("descricao", &M::descricao),
+      campo("principal", &M::principal),
+      campo("largura", &M::largura),
+      campo("altura", &M::altura),
+      campo("hz_atual", &M::hz_atual),
+      campo("hz_disponiveis", &M::hz_disponiveis),
+      campo("adaptador", &M::adaptador),
+  };
+};
 
 namespace quelmo::app {
 namespace {
@@ -16,31 +33,14 @@ using json::JsonOrdenado;
 // Registry reads only: the limit just keeps a stuck registry from holding the page for good.
 constexpr so::Duracao LIMITE_DAS_TELAS = std::chrono::hours(1);
 
-JsonOrdenado monitor_para_json(const acesso::MonitorAtivo& m) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["dispositivo"] = m.dispositivo;
-  j["descricao"] = m.descricao;
-  j["principal"] = m.principal;
-  j["largura"] = m.largura;
-  j["altura"] = m.altura;
-  j["hz_atual"] = m.hz_atual;
-  j["hz_disponiveis"] = m.hz_disponiveis;
-  j["adaptador"] = m.adaptador;
-  return j;
-}
-
 Resultado<JsonOrdenado> monitores(ContextoDoComando&) {
-  JsonOrdenado r = JsonOrdenado::array();
-  for (const auto& m : acesso::listar_monitores(/*com_nomes=*/true)) r.push_back(monitor_para_json(m));
-  return r;
+  return json::escrever(acesso::listar_monitores(/*com_nomes=*/true));
 }
 
 Resultado<JsonOrdenado> vrr_dos_monitores(ContextoDoComando&) {
   auto telas = rodar_bloqueante("vrr_dos_monitores", LIMITE_DAS_TELAS, [] { return hardware::listar_telas(); });
   if (!telas) return falha("Falha ao ler os monitores: " + telas.error());
-  JsonOrdenado r = JsonOrdenado::array();
-  for (const auto& t : *telas) r.push_back(hardware::edid_do_monitor_para_json(t));
-  return r;
+  return json::escrever(*telas);
 }
 
 Resultado<JsonOrdenado> tela_diagnostico(ContextoDoComando&) { return hardware::diagnosticar_telas(); }

@@ -12,15 +12,15 @@ namespace {
 using json::JsonOrdenado;
 
 Resultado<JsonOrdenado> placa_de_video(ContextoDoComando&) {
-  return hardware::relatorio_da_placa_para_json(hardware::ler_relatorio_da_placa());
+  return json::escrever(hardware::ler_relatorio_da_placa());
 }
 
 Resultado<JsonOrdenado> memoria_instalada(ContextoDoComando&) {
-  return hardware::memoria_para_json(hardware::ler_memoria_instalada());
+  return json::escrever(hardware::ler_memoria_instalada());
 }
 
 Resultado<JsonOrdenado> analyze_rbar(ContextoDoComando&) {
-  return hardware::resizable_bar_para_json(hardware::checar_resizable_bar());
+  return json::escrever(hardware::checar_resizable_bar());
 }
 
 }  // namespace

@@ -185,15 +185,6 @@ EdidLida ler_temporizacoes(Bytes valor) {
 
 }  // namespace edid
 
-json::JsonOrdenado edid_do_monitor_para_json(const EdidDoMonitor& e) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["nome"] = e.nome ? json::JsonOrdenado(*e.nome) : json::JsonOrdenado(nullptr);
-  j["min_hz"] = e.min_hz ? json::JsonOrdenado(*e.min_hz) : json::JsonOrdenado(nullptr);
-  j["max_hz"] = e.max_hz ? json::JsonOrdenado(*e.max_hz) : json::JsonOrdenado(nullptr);
-  j["vrr"] = nome_de(e.vrr);
-  return j;
-}
-
 EdidDoMonitor interpretar_edid(edid::Bytes valor) {
   EdidDoMonitor r;
   std::optional<edid::Faixa> faixa;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "hardware/perfil.hpp"
 #include "so/erros.hpp"
 
@@ -101,8 +102,23 @@ struct EdidDoMonitor {
   bool operator==(const EdidDoMonitor&) const = default;
 };
 
-// {"nome", "min_hz", "max_hz", "vrr"}, nulls written.
-json::JsonOrdenado edid_do_monitor_para_json(const EdidDoMonitor& e);
+}  // namespace quelmo::hardware
+
+// Nulls written; the hardware id stays out.
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::EdidDoMonitor> {
+  using E = hardware::EdidDoMonitor;
+  static inline const auto campos = std::tuple{
+      campo("nome", &E::nome),
+      campo("min_hz", &E::min_hz),
+      campo("max_hz", &E::max_hz),
+      campo("vrr", &E::vrr),
+  };
+};
+
+namespace quelmo::hardware {
+
+inline json::JsonOrdenado edid_do_monitor_para_json(const EdidDoMonitor& e) { return json::escrever(e); }
 
 // The name, range and verdict of an EDID that passes `edid::tem_cabecalho`.
 EdidDoMonitor interpretar_edid(edid::Bytes valor);

@@ -127,15 +127,6 @@ MemoriaInstalada resumir_memoria(const std::vector<MemoryModule>& pentes, std::o
   return m;
 }
 
-JsonOrdenado memoria_para_json(const MemoriaInstalada& m) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["slots"] = m.slots ? JsonOrdenado(*m.slots) : JsonOrdenado(nullptr);
-  j["pentes_gb"] = m.pentes_gb;
-  j["canais"] = m.canais;
-  j["mhz"] = m.mhz ? JsonOrdenado(*m.mhz) : JsonOrdenado(nullptr);
-  return j;
-}
-
 MemoriaInstalada ler_memoria_instalada() {
   const auto pentes = ler_pentes_de_memoria();
   const auto slots = ler_quantidade_de_slots();

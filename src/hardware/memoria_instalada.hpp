@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "jogos/analise_da_config.hpp"
 
@@ -69,7 +70,6 @@ struct MemoriaInstalada {
   bool operator==(const MemoriaInstalada&) const = default;
 };
 MemoriaInstalada resumir_memoria(const std::vector<MemoryModule>& pentes, std::optional<std::uint32_t> slots);
-json::JsonOrdenado memoria_para_json(const MemoriaInstalada& m);
 // The command's answer; never fails.
 MemoriaInstalada ler_memoria_instalada();
 
@@ -80,3 +80,14 @@ std::vector<AchadoDeHardware> achados_da_memoria(const std::vector<MemoryModule>
 Resultado<std::vector<AchadoDeHardware>> checar_memoria_instalada();
 
 }  // namespace quelmo::hardware
+
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::MemoriaInstalada> {
+  using M = hardware::MemoriaInstalada;
+  static inline const auto campos = std::tuple{
+      campo("slots", &M::slots),
+      campo("pentes_gb", &M::pentes_gb),
+      campo("canais", &M::canais),
+      campo("mhz", &M::mhz),
+  };
+};

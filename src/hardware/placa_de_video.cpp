@@ -308,42 +308,6 @@ AnaliseDeShaders ler_drivers_de_video() {
   return a;
 }
 
-JsonOrdenado cache_para_json(const CacheDeShader& c) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["id"] = c.id;
-  j["name"] = c.name;
-  j["path"] = c.path;
-  j["bytes"] = c.bytes;
-  j["formatted"] = c.formatted;
-  j["files"] = c.files;
-  j["oldest"] = c.oldest ? JsonOrdenado(*c.oldest) : JsonOrdenado(nullptr);
-  j["stale"] = c.stale;
-  return j;
-}
-
-JsonOrdenado analise_para_json(const AnaliseDeShaders& a) {
-  const auto ou_nulo = [](const auto& v) { return v ? JsonOrdenado(*v) : JsonOrdenado(nullptr); };
-  JsonOrdenado j = JsonOrdenado::object();
-  JsonOrdenado caches = JsonOrdenado::array();
-  for (const auto& c : a.caches) caches.push_back(cache_para_json(c));
-  j["caches"] = std::move(caches);
-  j["total_bytes"] = a.total_bytes;
-  j["total_formatted"] = a.total_formatted;
-  j["gpu"] = ou_nulo(a.gpu);
-  j["driver_version"] = ou_nulo(a.driver_version);
-  j["driver_date"] = ou_nulo(a.driver_date);
-  j["driver_age_days"] = ou_nulo(a.driver_age_days);
-  j["note"] = a.note;
-  return j;
-}
-
-JsonOrdenado limpeza_para_json(const LimpezaDeShader& l) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["freed_mb"] = l.freed_mb;
-  j["message"] = l.message;
-  return j;
-}
-
 Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id) {
   const auto pastas = listar_pastas_de_shader();
   const auto it = std::find_if(pastas.begin(), pastas.end(), [&](const PastaDeShader& p) { return p.id == id; });
@@ -415,20 +379,6 @@ std::optional<double> memoria_da_placa_mb(const std::optional<std::string>& nome
   }
   if (!primeira) return std::nullopt;
   return static_cast<double>(*primeira) / static_cast<double>(1ull << 20);
-}
-
-JsonOrdenado relatorio_da_placa_para_json(const RelatorioDaPlaca& r) {
-  const auto ou_nulo = [](const auto& v) { return v ? JsonOrdenado(*v) : JsonOrdenado(nullptr); };
-  JsonOrdenado j = JsonOrdenado::object();
-  j["marca"] = r.marca;
-  j["nome"] = ou_nulo(r.nome);
-  j["driver"] = ou_nulo(r.driver);
-  j["driver_data"] = ou_nulo(r.driver_data);
-  j["driver_dias"] = ou_nulo(r.driver_dias);
-  j["driver_origem"] = ou_nulo(r.driver_origem);
-  j["driver_generico"] = r.driver_generico;
-  j["vram_gb"] = r.vram_gb;
-  return j;
 }
 
 RelatorioDaPlaca ler_relatorio_da_placa() {

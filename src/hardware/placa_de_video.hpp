@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::hardware {
@@ -64,8 +65,6 @@ struct AnaliseDeShaders {
   std::string note;
   bool operator==(const AnaliseDeShaders&) const = default;
 };
-json::JsonOrdenado cache_para_json(const CacheDeShader& c);
-json::JsonOrdenado analise_para_json(const AnaliseDeShaders& a);
 
 // 1.5 GB, 734 MB, 12 KB, 0 B (1024-based, ties to the even digit).
 std::string texto_do_tamanho(std::uint64_t n);
@@ -85,7 +84,6 @@ struct LimpezaDeShader {
   double freed_mb = 0;
   std::string message;
 };
-json::JsonOrdenado limpeza_para_json(const LimpezaDeShader& l);
 // Empties one known cache by its id (exact case) and keeps the folder; files that cannot go stay.
 // A cache folder that is itself a link is refused, and links inside are removed, never followed.
 Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id);
@@ -112,9 +110,66 @@ struct RelatorioDaPlaca {
   double vram_gb = 0;
   bool operator==(const RelatorioDaPlaca&) const = default;
 };
-json::JsonOrdenado relatorio_da_placa_para_json(const RelatorioDaPlaca& r);
 
 // The card report. The shader-cache walk is left out here, since this answer says nothing about it.
 RelatorioDaPlaca ler_relatorio_da_placa();
 
+}  // namespace quelmo::hardware
+
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::CacheDeShader> {
+  using C = hardware::CacheDeShader;
+  static inline const auto campos = std::tuple{
+      campo("id", &C::id),
+      campo("name", &C::name),
+      campo("path", &C::path),
+      campo("bytes", &C::bytes),
+      campo("formatted", &C::formatted),
+      campo("files", &C::files),
+      campo("oldest", &C::oldest),
+      campo("stale", &C::stale),
+  };
+};
+
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::AnaliseDeShaders> {
+  using A = hardware::AnaliseDeShaders;
+  static inline const auto campos = std::tuple{
+      campo("caches", &A::caches),
+      campo("total_bytes", &A::total_bytes),
+      campo("total_formatted", &A::total_formatted),
+      campo("gpu", &A::gpu),
+      campo("driver_version", &A::driver_version),
+      campo("driver_date", &A::driver_date),
+      campo("driver_age_days", &A::driver_age_days),
+      campo("note", &A::note),
+  };
+};
+
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::LimpezaDeShader> {
+  using L = hardware::LimpezaDeShader;
+  static inline const auto campos = std::tuple{
+      campo("freed_mb", &L::freed_mb),
+      campo("message", &L::message),
+  };
+};
+
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::RelatorioDaPlaca> {
+  using R = hardware::RelatorioDaPlaca;
+  static inline const auto campos = std::tuple{
+      campo("marca", &R::marca),
+      campo("nome", &R::nome),
+      campo("driver", &R::driver),
+      campo("driver_data", &R::driver_data),
+      campo("driver_dias", &R::driver_dias),
+      campo("driver_origem", &R::driver_origem),
+      campo("driver_generico", &R::driver_generico),
+      campo("vram_gb", &R::vram_gb),
+  };
+};
+
+namespace quelmo::hardware {
+inline json::JsonOrdenado analise_para_json(const AnaliseDeShaders& a) { return json::escrever(a); }
 }  // namespace quelmo::hardware

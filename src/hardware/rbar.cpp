@@ -65,15 +65,7 @@ std::string maiusculas(std::string_view texto) {
   return r;
 }
 
-std::string_view nome_de(EstadoDoResizableBar e) {
-  switch (e) {
-    case EstadoDoResizableBar::Ligado: return "Ligado";
-    case EstadoDoResizableBar::DesligadoESuportado: return "DesligadoESuportado";
-    case EstadoDoResizableBar::DesligadoSemSuporte: return "DesligadoSemSuporte";
-    case EstadoDoResizableBar::NaoSei: return "NaoSei";
-  }
-  return "NaoSei";
-}
+std::string_view nome_de(EstadoDoResizableBar e) { return json::nome_da_variante(e); }
 
 std::string_view nota_do_resizable_bar(EstadoDoResizableBar e) {
   switch (e) {
@@ -156,14 +148,6 @@ VerificacaoDoResizableBar checar_resizable_bar() {
   const auto relatorio = rodar_nvidia_smi({"-q"});
   if (!relatorio) return resultado(placa->nome, EstadoDoResizableBar::NaoSei);
   return resultado(placa->nome, decidir_resizable_bar(placa->nome, placa->memoria_mib, total_do_bar1(*relatorio)));
-}
-
-json::JsonOrdenado resizable_bar_para_json(const VerificacaoDoResizableBar& v) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["estado"] = nome_de(v.estado);
-  j["modelo"] = v.modelo;
-  j["nota"] = v.nota;
-  return j;
 }
 
 }  // namespace quelmo::hardware

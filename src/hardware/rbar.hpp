@@ -1,12 +1,14 @@
 #pragma once
 // Whether Resizable BAR is on for the machine's NVIDIA card, read from nvidia-smi; other makers'
 // cards are not covered and come out as "could not verify".
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::hardware {
 
@@ -43,6 +45,20 @@ EstadoDoResizableBar decidir_resizable_bar(std::string_view nome, std::optional<
 // Runs nvidia-smi (by its full path only) up to twice, 60 s each. Never fails.
 VerificacaoDoResizableBar checar_resizable_bar();
 // {"estado", "modelo", "nota"}
-json::JsonOrdenado resizable_bar_para_json(const VerificacaoDoResizableBar& v);
 
 }  // namespace quelmo::hardware
+
+template <>
+struct quelmo::json::Variantes<quelmo::hardware::EstadoDoResizableBar> {
+  static constexpr std::array<std::string_view, 4> nomes{"Ligado", "DesligadoESuportado", "DesligadoSemSuporte",
+                                                         "NaoSei"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::VerificacaoDoResizableBar> {
+  using V = hardware::VerificacaoDoResizableBar;
+  static inline const auto campos = std::tuple{
+      campo("estado", &V::estado),
+      campo("modelo", &V::modelo),
+      campo("nota", &V::nota),
+  };
+};

@@ -80,16 +80,6 @@ void vigiar(const std::shared_ptr<so::Relogio>& relogio, std::uint64_t token) {
 
 }  // namespace
 
-json::JsonOrdenado resposta_da_troca_para_json(const RespostaDaTroca& r) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["token"] = r.token;
-  j["dispositivo"] = r.dispositivo;
-  j["hz_anterior"] = r.hz_anterior;
-  j["hz_novo"] = r.hz_novo;
-  j["prazo_ms"] = r.prazo_ms;
-  return j;
-}
-
 json::JsonOrdenado desfecho_da_troca_para_json(const DesfechoDaTroca& d) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
   if (d.estado == DesfechoDaTroca::Estado::Mantida) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/modos_de_tela.hpp"
 #include "so/relogio.hpp"
@@ -36,7 +37,6 @@ struct RespostaDaTroca {
   std::uint32_t hz_novo = 0;
   std::uint64_t prazo_ms = 15000;
 };
-json::JsonOrdenado resposta_da_troca_para_json(const RespostaDaTroca& r);
 
 struct DesfechoDaTroca {
   enum class Estado : std::uint8_t { Mantida, Voltou };
@@ -75,3 +75,15 @@ void voltar_troca_esperando_ao_sair();
 void esquecer_troca_para_testes();
 
 }  // namespace quelmo::hardware
+
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::RespostaDaTroca> {
+  using R = hardware::RespostaDaTroca;
+  static inline const auto campos = std::tuple{
+      campo("token", &R::token),
+      campo("dispositivo", &R::dispositivo),
+      campo("hz_anterior", &R::hz_anterior),
+      campo("hz_novo", &R::hz_novo),
+      campo("prazo_ms", &R::prazo_ms),
+  };
+};

@@ -69,10 +69,6 @@ constexpr EntradaDoCatalogo CATALOGO[] = {
 };
 static_assert(std::size(CATALOGO) == 51);
 
-json::JsonOrdenado numero(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-}
-
 // A name that opens a sentence.
 std::string no_comeco(std::string t) {
   if (!t.empty() && t[0] >= 'a' && t[0] <= 'z') t[0] = static_cast<char>(t[0] - 'a' + 'A');
@@ -223,37 +219,9 @@ AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& 
   return a;
 }
 
-json::JsonOrdenado vram_para_json(const AvaliacaoDeVram& a) {
-  static constexpr std::string_view ESTADOS[] = {"NaoAvaliado", "PlacaIntegrada", "Folgada",
-                                                 "CacheCheio",  "Transbordando",  "DerramaSemPressao"};
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["estado"] = ESTADOS[static_cast<std::size_t>(a.estado)];
-  j["dedicada_pct"] = numero(a.dedicada_pct);
-  j["folga_gb"] = numero(a.folga_gb);
-  j["derramado_gb"] = numero(a.derramado_gb);
-  j["piso_gb"] = numero(a.piso_gb);
-  j["falta"] = a.falta;
-  j["explicacao"] = a.explicacao;
-  if (a.conselho) {
-    json::JsonOrdenado c = json::JsonOrdenado::object();
-    c["liberar_gb"] = numero(a.conselho->liberar_gb);
-    c["texto"] = a.conselho->texto;
-    j["conselho"] = std::move(c);
-  } else {
-    j["conselho"] = nullptr;
-  }
-  return j;
-}
-
 // ---- Bottleneck classes ----
 
-std::string_view nome_da_classe(ClasseDeGargalo c) {
-  static constexpr std::string_view NOMES[] = {"CpuTodosNucleos", "CpuUmNucleo",   "Gpu",           "MemoriaRam",
-                                               "MemoriaVideo",    "Disco",         "LimiteTermico", "LimiteEletrico",
-                                               "TetoDeQuadros",   "Engasgo",       "ForaDoHardware", "StreamingDeAssets",
-                                               "Rede"};
-  return NOMES[static_cast<std::size_t>(c)];
-}
+std::string_view nome_da_classe(ClasseDeGargalo c) { return json::nome_da_variante(c); }
 
 monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram) {
   monitor::Gargalo g;
@@ -430,33 +398,6 @@ monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vra
   }
   g.classes_totais = 14;
   return g;
-}
-
-json::JsonOrdenado gargalo_para_json(const monitor::Gargalo& g) {
-  static constexpr std::string_view CONCLUSOES[] = {"SemEvidencia", "SemCarga", "NadaNoLimite", "Encontrado"};
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["conclusao"] = CONCLUSOES[static_cast<std::size_t>(g.conclusao)];
-  json::JsonOrdenado achados = json::JsonOrdenado::array();
-  for (const auto& a : g.achados) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["classe"] = nome_da_classe(a.classe);
-    x["forca"] = a.forca == Forca::Causa ? "Causa" : "Hipotese";
-    x["evidencia"] = a.evidencia;
-    x["idade_ms"] = a.idade_ms ? json::JsonOrdenado(*a.idade_ms) : json::JsonOrdenado(nullptr);
-    achados.push_back(std::move(x));
-  }
-  j["achados"] = std::move(achados);
-  json::JsonOrdenado nv = json::JsonOrdenado::array();
-  for (const auto& n : g.nao_verificado) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["classe"] = n.classe;
-    x["falta"] = n.falta;
-    nv.push_back(std::move(x));
-  }
-  j["nao_verificado"] = std::move(nv);
-  j["classes_avaliadas"] = g.classes_avaliadas;
-  j["classes_totais"] = g.classes_totais;
-  return j;
 }
 
 }  // namespace quelmo::medicao

@@ -2,6 +2,7 @@
 // The vocabulary of a metric snapshot: the 51 catalogue keys with their units, seeding a snapshot
 // with all of them unknown, storing a metric under a catalogue key with its unit checked, and the two
 // judgements made over a finished snapshot (graphics-memory overflow and bottleneck classes).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,7 +80,6 @@ struct PisoCompartilhado {
 };
 
 AvaliacaoDeVram avaliar_transbordo_de_vram(const std::map<std::string, Metric>& metrics, const PisoCompartilhado& piso);
-json::JsonOrdenado vram_para_json(const AvaliacaoDeVram& a);
 
 // ---- Bottleneck classes ----
 
@@ -135,6 +135,83 @@ namespace quelmo::medicao {
 
 monitor::Gargalo avaliar_gargalos(const Telemetry& t, const AvaliacaoDeVram& vram);
 std::string_view nome_da_classe(ClasseDeGargalo c);
-json::JsonOrdenado gargalo_para_json(const monitor::Gargalo& g);
 
+}  // namespace quelmo::medicao
+
+template <>
+struct quelmo::json::Variantes<quelmo::medicao::EstadoDaVram> {
+  static constexpr std::array<std::string_view, 6> nomes{"NaoAvaliado",  "PlacaIntegrada", "Folgada",
+                                                         "CacheCheio",   "Transbordando",  "DerramaSemPressao"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::ConselhoDeVram> {
+  using C = medicao::ConselhoDeVram;
+  static inline const auto campos = std::tuple{
+      campo("liberar_gb", &C::liberar_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("texto", &C::texto),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::AvaliacaoDeVram> {
+  using A = medicao::AvaliacaoDeVram;
+  static inline const auto campos = std::tuple{
+      campo("estado", &A::estado),
+      campo("dedicada_pct", &A::dedicada_pct).com(nullptr, medicao::finito_ou_nulo),
+      campo("folga_gb", &A::folga_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("derramado_gb", &A::derramado_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("piso_gb", &A::piso_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("falta", &A::falta),
+      campo("explicacao", &A::explicacao),
+      campo("conselho", &A::conselho),
+  };
+};
+
+template <>
+struct quelmo::json::Variantes<quelmo::medicao::ClasseDeGargalo> {
+  static constexpr std::array<std::string_view, 13> nomes{
+      "CpuTodosNucleos", "CpuUmNucleo", "Gpu",            "MemoriaRam",        "MemoriaVideo", "Disco",
+      "LimiteTermico",   "LimiteEletrico", "TetoDeQuadros", "Engasgo",          "ForaDoHardware",
+      "StreamingDeAssets", "Rede"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::medicao::Forca> {
+  static constexpr std::array<std::string_view, 2> nomes{"Causa", "Hipotese"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::medicao::ConclusaoDoGargalo> {
+  static constexpr std::array<std::string_view, 4> nomes{"SemEvidencia", "SemCarga", "NadaNoLimite", "Encontrado"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::AchadoDeGargalo> {
+  using A = medicao::AchadoDeGargalo;
+  static inline const auto campos = std::tuple{
+      campo("classe", &A::classe),
+      campo("forca", &A::forca),
+      campo("evidencia", &A::evidencia),
+      campo("idade_ms", &A::idade_ms),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::ClasseNaoVerificada> {
+  using C = medicao::ClasseNaoVerificada;
+  static inline const auto campos = std::tuple{
+      campo("classe", &C::classe),
+      campo("falta", &C::falta),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::monitor::Gargalo> {
+  using G = monitor::Gargalo;
+  static inline const auto campos = std::tuple{
+      campo("conclusao", &G::conclusao),
+      campo("achados", &G::achados),
+      campo("nao_verificado", &G::nao_verificado),
+      campo("classes_avaliadas", &G::classes_avaliadas),
+      campo("classes_totais", &G::classes_totais),
+  };
+};
+
+namespace quelmo::medicao {
+// The live diagnosis writes the verdict inside its own answer.
+inline json::JsonOrdenado gargalo_para_json(const monitor::Gargalo& g) { return json::escrever(g); }
 }  // namespace quelmo::medicao

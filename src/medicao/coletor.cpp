@@ -73,6 +73,14 @@ json::JsonOrdenado numero_f32(std::optional<float> v) {
   return static_cast<double>(*v);
 }
 
+json::JsonOrdenado escrever_f32(const float& v) { return numero_f32(v); }
+
+json::JsonOrdenado escrever_lista_f32(const std::vector<float>& v) {
+  json::JsonOrdenado a = json::JsonOrdenado::array();
+  for (float x : v) a.push_back(numero_f32(x));
+  return a;
+}
+
 // ---- The collector ----
 
 std::optional<double> intervalo_contado(std::optional<so::Duracao> anterior, so::Duracao agora) {
@@ -151,48 +159,6 @@ PerformanceMetrics collect_telemetry(ColetorDeMetricas& c) {
   p.latencia = montar_cadeia_de_latencia(t);
   p.timestamp = t.collected_at;
   return p;
-}
-
-json::JsonOrdenado performance_metrics_para_json(const PerformanceMetrics& p) {
-  auto op = [](const std::optional<double>& v) {
-    return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-  };
-  auto real = [](double v) { return std::isfinite(v) ? json::JsonOrdenado(v) : json::JsonOrdenado(nullptr); };
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["timestamp"] = p.timestamp;
-  json::JsonOrdenado cpu = json::JsonOrdenado::object();
-  cpu["overall"] = numero_f32(p.cpu.overall);
-  json::JsonOrdenado nucleos = json::JsonOrdenado::array();
-  for (float v : p.cpu.per_core) nucleos.push_back(numero_f32(v));
-  cpu["per_core"] = std::move(nucleos);
-  cpu["temperature"] = numero_f32(p.cpu.temperature);
-  cpu["frequency"] = numero_f32(p.cpu.frequency);
-  j["cpu"] = std::move(cpu);
-  json::JsonOrdenado ram = json::JsonOrdenado::object();
-  ram["total_gb"] = real(p.ram.total_gb);
-  ram["used_gb"] = real(p.ram.used_gb);
-  ram["available_gb"] = real(p.ram.available_gb);
-  ram["cached_gb"] = nullptr;
-  ram["usage_percent"] = numero_f32(p.ram.usage_percent);
-  j["ram"] = std::move(ram);
-  j["gpu"] = nullptr;
-  json::JsonOrdenado disco = json::JsonOrdenado::object();
-  disco["read_speed_mbps"] = op(p.disk.read_speed_mbps);
-  disco["write_speed_mbps"] = op(p.disk.write_speed_mbps);
-  disco["usage_percent"] = numero_f32(p.disk.usage_percent);
-  j["disk"] = std::move(disco);
-  json::JsonOrdenado rede = json::JsonOrdenado::object();
-  rede["download_speed_mbps"] = op(p.network.download_speed_mbps);
-  rede["upload_speed_mbps"] = op(p.network.upload_speed_mbps);
-  rede["total_received_gb"] = real(p.network.total_received_gb);
-  rede["total_transmitted_gb"] = real(p.network.total_transmitted_gb);
-  j["network"] = std::move(rede);
-  j["uptime_hours"] = real(p.uptime_hours);
-  j["telemetry"] = json::escrever(p.telemetry);
-  j["gargalo"] = gargalo_para_json(p.gargalo);
-  j["vram"] = vram_para_json(p.vram);
-  j["latencia"] = cadeia_para_json(p.latencia);
-  return j;
 }
 
 }  // namespace quelmo::medicao

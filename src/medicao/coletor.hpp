@@ -101,7 +101,6 @@ std::optional<double> intervalo_contado(std::optional<so::Duracao> anterior, so:
 
 // One collection. Waits 200 ms of the seam's clock once; never fails.
 PerformanceMetrics collect_telemetry(ColetorDeMetricas& coletor);
-json::JsonOrdenado performance_metrics_para_json(const PerformanceMetrics& p);
 
 // ---- Metric builders every step uses ----
 
@@ -116,5 +115,68 @@ Metric envelhecer_metrica(Metric m, std::uint64_t idade_ms);
 
 // A 32-bit float as its shortest decimal that reads back to the same float, as a JSON number.
 json::JsonOrdenado numero_f32(std::optional<float> v);
+// The same, as writers for `.com`.
+json::JsonOrdenado escrever_f32(const float& v);
+json::JsonOrdenado escrever_lista_f32(const std::vector<float>& v);
 
 }  // namespace quelmo::medicao
+
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::CpuMetrics> {
+  using C = medicao::CpuMetrics;
+  static inline const auto campos = std::tuple{
+      campo("overall", &C::overall).com(nullptr, medicao::escrever_f32),
+      campo("per_core", &C::per_core).com(nullptr, medicao::escrever_lista_f32),
+      campo("temperature", &C::temperature).com(nullptr, medicao::escrever_f32),
+      campo("frequency", &C::frequency).com(nullptr, medicao::escrever_f32),
+  };
+};
+// The page still has a cached-memory slot this collection never fills.
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::RamMetrics> {
+  using R = medicao::RamMetrics;
+  static inline const auto campos = std::tuple{
+      campo("total_gb", &R::total_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("used_gb", &R::used_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("available_gb", &R::available_gb).com(nullptr, medicao::finito_ou_nulo),
+      escrito<R>("cached_gb", [](const R&) { return JsonOrdenado(nullptr); }),
+      campo("usage_percent", &R::usage_percent).com(nullptr, medicao::escrever_f32),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::DiskMetrics> {
+  using D = medicao::DiskMetrics;
+  static inline const auto campos = std::tuple{
+      campo("read_speed_mbps", &D::read_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("write_speed_mbps", &D::write_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("usage_percent", &D::usage_percent).com(nullptr, medicao::escrever_f32),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::NetworkMetrics> {
+  using N = medicao::NetworkMetrics;
+  static inline const auto campos = std::tuple{
+      campo("download_speed_mbps", &N::download_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("upload_speed_mbps", &N::upload_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("total_received_gb", &N::total_received_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("total_transmitted_gb", &N::total_transmitted_gb).com(nullptr, medicao::finito_ou_nulo),
+  };
+};
+// The graphics card's figures travel in `telemetry`; the old `gpu` slot stays null.
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::PerformanceMetrics> {
+  using P = medicao::PerformanceMetrics;
+  static inline const auto campos = std::tuple{
+      campo("timestamp", &P::timestamp),
+      campo("cpu", &P::cpu),
+      campo("ram", &P::ram),
+      escrito<P>("gpu", [](const P&) { return JsonOrdenado(nullptr); }),
+      campo("disk", &P::disk),
+      campo("network", &P::network),
+      campo("uptime_hours", &P::uptime_hours).com(nullptr, medicao::finito_ou_nulo),
+      campo("telemetry", &P::telemetry),
+      campo("gargalo", &P::gargalo),
+      campo("vram", &P::vram),
+      campo("latencia", &P::latencia),
+  };
+};

@@ -147,29 +147,6 @@ CadeiaDeLatencia montar_cadeia_de_latencia(const Telemetry& t) {
   return c;
 }
 
-json::JsonOrdenado cadeia_para_json(const CadeiaDeLatencia& c) {
-  static constexpr std::string_view ETAPAS[] = {"Entrada", "JogoEPlaca", "Fila", "Apresentacao", "Tela"};
-  auto op = [](const std::optional<double>& v) {
-    return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-  };
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  json::JsonOrdenado ps = json::JsonOrdenado::array();
-  for (const auto& p : c.parcelas) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["etapa"] = ETAPAS[static_cast<std::size_t>(p.etapa)];
-    x["ms"] = op(p.ms);
-    x["qualidade"] = serialize_metric_quality(p.qualidade);
-    x["origem"] = p.origem;
-    ps.push_back(std::move(x));
-  }
-  j["parcelas"] = std::move(ps);
-  j["piso_ms"] = op(c.piso_ms);
-  j["etapas_com_valor"] = c.etapas_com_valor;
-  j["etapas_totais"] = c.etapas_totais;
-  j["observacoes"] = c.observacoes;
-  return j;
-}
-
 // ---- The collection's background steps ----
 
 namespace etapas {

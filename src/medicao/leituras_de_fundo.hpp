@@ -127,6 +127,33 @@ struct CadeiaDeLatencia {
 };
 
 CadeiaDeLatencia montar_cadeia_de_latencia(const Telemetry& t);
-json::JsonOrdenado cadeia_para_json(const CadeiaDeLatencia& c);
 
 }  // namespace quelmo::medicao
+
+template <>
+struct quelmo::json::Variantes<quelmo::medicao::EtapaDaLatencia> {
+  static constexpr std::array<std::string_view, 5> nomes{"Entrada", "JogoEPlaca", "Fila", "Apresentacao", "Tela"};
+};
+
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::ParcelaDeLatencia> {
+  using P = medicao::ParcelaDeLatencia;
+  static inline const auto campos = std::tuple{
+      campo("etapa", &P::etapa),
+      campo("ms", &P::ms).com(nullptr, medicao::finito_ou_nulo),
+      campo("qualidade", &P::qualidade),
+      campo("origem", &P::origem),
+  };
+};
+
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::CadeiaDeLatencia> {
+  using C = medicao::CadeiaDeLatencia;
+  static inline const auto campos = std::tuple{
+      campo("parcelas", &C::parcelas),
+      campo("piso_ms", &C::piso_ms).com(nullptr, medicao::finito_ou_nulo),
+      campo("etapas_com_valor", &C::etapas_com_valor),
+      campo("etapas_totais", &C::etapas_totais),
+      campo("observacoes", &C::observacoes),
+  };
+};

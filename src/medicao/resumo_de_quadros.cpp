@@ -280,44 +280,4 @@ Resultado<CadeiaMedida> resumir_cadeia_principal(const CapturaDoPresentMon& capt
   return CadeiaMedida{std::move(*resumo), subtrair_saturando(primeiro, antes)};
 }
 
-J saude_para_json(const SaudeDosQuadros& s) {
-  J j = J::object();
-  j["quadros"] = s.quadros;
-  j["duracao_s"] = s.duracao_s;
-  j["fps_medio"] = s.fps_medio;
-  j["frametime_mediano_ms"] = s.frametime_mediano_ms;
-  j["frametime_desvio_ms"] = json::ou_nulo(s.frametime_desvio_ms);
-  j["frametime_cv"] = json::ou_nulo(s.frametime_cv);
-  j["p95_ms"] = json::ou_nulo(s.p95_ms);
-  j["p99_ms"] = json::ou_nulo(s.p99_ms);
-  j["low_1pct_fps"] = json::ou_nulo(s.low_1pct_fps);
-  j["low_01pct_fps"] = json::ou_nulo(s.low_01pct_fps);
-  J e = J::object();
-  e["micro"] = s.engasgos.micro;
-  e["perceptivel"] = s.engasgos.perceptivel;
-  e["severo"] = s.engasgos.severo;
-  e["extremo"] = s.engasgos.extremo;
-  j["engasgos"] = std::move(e);
-  j["engasgos_graves_por_minuto"] = s.engasgos_graves_por_minuto;
-  j["indice_de_fluidez"] = json::ou_nulo(s.indice_de_fluidez);
-  return j;
-}
-
-J resumo_de_quadros_para_json(const ResumoDeQuadros& r) {
-  J j = J::object();
-  j["saude"] = r.saude ? saude_para_json(*r.saude) : J(nullptr);
-  j["nome"] = r.nome;
-  j["fps"] = r.fps;
-  j["quadros"] = r.quadros;
-  j["segundos"] = r.segundos;
-  j["mediana_ms"] = r.mediana_ms;
-  j["low_1pct"] = r.low_1pct;
-  j["engasgos_por_minuto"] = r.engasgos_por_minuto;
-  j["pid"] = r.pid;
-  j["confiavel"] = r.confiavel;
-  j["tempos_ms"] = r.tempos_ms;
-  j["instantes_qpc"] = r.instantes_qpc;
-  return j;
-}
-
 }  // namespace quelmo::medicao

@@ -32,7 +32,7 @@ constexpr so::Duracao LIMITE_DOS_SHADERS = std::chrono::minutes(5);
 Resultado<JsonOrdenado> analyze_shaders(ContextoDoComando&) {
   auto a = rodar_bloqueante("analyze_shaders", LIMITE_DOS_SHADERS, [] { return hardware::ler_drivers_de_video(); });
   if (!a) return falha("Falha ao ler o cache de shader: " + a.error());
-  return hardware::analise_para_json(*a);
+  return json::escrever(*a);
 }
 
 Resultado<JsonOrdenado> clean_shader_cache(ContextoDoComando& c) {
@@ -42,7 +42,7 @@ Resultado<JsonOrdenado> clean_shader_cache(ContextoDoComando& c) {
                             [id = std::move(*id)] { return hardware::limpar_cache_de_shader(id); });
   if (!r) return falha("Falha ao limpar: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return hardware::limpeza_para_json(**r);
+  return json::escrever(**r);
 }
 
 // The card listing stops itself at 120 s.

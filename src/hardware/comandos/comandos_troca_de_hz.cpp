@@ -29,7 +29,7 @@ Resultado<Json> tela_trocar_hz(ContextoDoComando& c) {
   auto r = sem_erro_de_taxa(
       c.estado.historico.com([&](HistoricoCarregado& h) { return hardware::trocar_hz(h, *dispositivo, *hz); }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return hardware::resposta_da_troca_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> tela_confirmar_troca(ContextoDoComando& c) {

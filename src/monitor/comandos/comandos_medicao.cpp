@@ -12,7 +12,7 @@ namespace {
 Resultado<json::JsonOrdenado> get_performance_metrics(ContextoDoComando& ctx) {
   const medicao::PerformanceMetrics p =
       ctx.estado.coletor.com([](medicao::ColetorDeMetricas& c) { return medicao::collect_telemetry(c); });
-  return medicao::performance_metrics_para_json(p);
+  return json::escrever(p);
 }
 
 }  // namespace
