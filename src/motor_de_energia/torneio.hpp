@@ -3,7 +3,6 @@
 // and measured, the Windows default measured again at intervals to discount warming up, the winner
 // refined by its neighbours, and the user's plan put back whatever happened.
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -45,10 +44,6 @@ struct ResultadoDaCalibracao {
   std::optional<std::string> aviso;
   std::optional<Parametros> parametros;  // not written out
 };
-// A measurement that came out NaN or infinite is shown as no measurement.
-inline json::JsonOrdenado finito_ou_nulo(const double& v) {
-  return std::isfinite(v) ? json::JsonOrdenado(v) : json::JsonOrdenado(nullptr);
-}
 
 using PassoDaCalibracao = base::PassoDeProgresso;
 
@@ -88,7 +83,7 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::LinhaDaCalibracao> {
   using L = motor_de_energia::LinhaDaCalibracao;
   static inline const auto campos = std::tuple{
       campo("rotulo", &L::rotulo),
-      campo("nota", &L::nota).com(nullptr, motor_de_energia::finito_ou_nulo),
+      campo("nota", &L::nota).com(nullptr, motor_de_energia::escrever_medida),
       campo("vencedor", &L::vencedor),
   };
 };
@@ -99,11 +94,11 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDaCalibracao> 
       campo("vencedor", &R::vencedor),
       campo("fica_o_atual", &R::fica_o_atual),
       campo("pode_aplicar", &R::pode_aplicar),
-      campo("confianca_pct", &R::confianca_pct).com(nullptr, motor_de_energia::finito_ou_nulo),
-      campo("fps_pct", &R::fps_pct).com(nullptr, motor_de_energia::finito_ou_nulo),
-      campo("low_1_pct", &R::low_1_pct).com(nullptr, motor_de_energia::finito_ou_nulo),
-      campo("p99_pct", &R::p99_pct).com(nullptr, motor_de_energia::finito_ou_nulo),
-      campo("temperatura_delta_c", &R::temperatura_delta_c).com(nullptr, motor_de_energia::finito_ou_nulo),
+      campo("confianca_pct", &R::confianca_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("fps_pct", &R::fps_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("low_1_pct", &R::low_1_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("p99_pct", &R::p99_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("temperatura_delta_c", &R::temperatura_delta_c).com(nullptr, motor_de_energia::escrever_medida),
       campo("candidatos", &R::candidatos),
       escrito<R>("achados",
                  [](const R& r) {
