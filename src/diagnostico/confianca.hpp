@@ -5,22 +5,21 @@
 #include <string_view>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::diagnostico {
 
 enum class Confianca : std::uint8_t { Declarado = 0, Medido, Historico, Inferido };
 
-inline std::string_view nome_da_confianca(Confianca c) {
-  switch (c) {
-    case Confianca::Declarado: return "Declarado";
-    case Confianca::Medido: return "Medido";
-    case Confianca::Historico: return "Historico";
-    case Confianca::Inferido: return "Inferido";
-  }
-  return "Inferido";
-}
+inline std::string_view nome_da_confianca(Confianca c);
 
 // Writes "confianca":"<name>" into `objeto`.
 inline void serializar_confianca(json::JsonOrdenado& objeto, Confianca c) { objeto["confianca"] = nome_da_confianca(c); }
 
 }  // namespace quelmo::diagnostico
+
+template <>
+struct quelmo::json::Variantes<quelmo::diagnostico::Confianca> {
+  static constexpr std::array<std::string_view, 4> nomes{"Declarado", "Medido", "Historico", "Inferido"};
+};
+inline std::string_view quelmo::diagnostico::nome_da_confianca(Confianca c) { return json::nome_da_variante(c); }

@@ -19,14 +19,7 @@ bool programa_existe(std::string_view caminho) { return static_cast<bool>(so::ar
 
 }  // namespace
 
-std::string_view nome_da_preferencia(PreferenciaDeGpu p) {
-  switch (p) {
-    case PreferenciaDeGpu::Automatica: return "Automatica";
-    case PreferenciaDeGpu::Economia: return "Economia";
-    case PreferenciaDeGpu::Desempenho: return "Desempenho";
-  }
-  return "Automatica";
-}
+std::string_view nome_da_preferencia(PreferenciaDeGpu p) { return json::nome_da_variante(p); }
 
 std::string_view texto_da_preferencia(PreferenciaDeGpu p) {
   switch (p) {
@@ -97,26 +90,6 @@ AnaliseDePreferenciaDeGpu analisar_preferencia_de_placa() {
     }
   }
   return a;
-}
-
-JsonOrdenado analise_de_preferencia_para_json(const AnaliseDePreferenciaDeGpu& a) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["placas"] = a.placas;
-  j["tem_placa_dupla"] = a.tem_placa_dupla;
-  JsonOrdenado definidos = JsonOrdenado::array();
-  for (const auto& [caminho, p] : a.definidos) definidos.push_back(JsonOrdenado::array({caminho, nome_da_preferencia(p)}));
-  j["definidos"] = std::move(definidos);
-  JsonOrdenado achados = JsonOrdenado::array();
-  for (const auto& f : a.findings)
-    achados.push_back(JsonOrdenado{{"id", f.id},
-                                   {"title", f.title},
-                                   {"measured", f.measured},
-                                   {"advice", f.advice},
-                                   {"severity", jogos::serialize_severity(f.severity)},
-                                   {"fix_location", jogos::serialize_fix_location(f.fix_location)}});
-  j["findings"] = std::move(achados);
-  j["erro_de_leitura"] = a.erro_de_leitura ? JsonOrdenado(*a.erro_de_leitura) : JsonOrdenado(nullptr);
-  return j;
 }
 
 }  // namespace quelmo::diagnostico

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "jogos/analise_da_config.hpp"
 
 namespace quelmo::diagnostico {
@@ -29,9 +30,35 @@ struct AnaliseDePreferenciaDeGpu {
   std::vector<jogos::AchadoDaConfig> findings;
   std::optional<std::string> erro_de_leitura;
 };
-json::JsonOrdenado analise_de_preferencia_para_json(const AnaliseDePreferenciaDeGpu& a);
 
 // Blocking: a PowerShell run of up to 120 s and the registry key. Never fails.
 AnaliseDePreferenciaDeGpu analisar_preferencia_de_placa();
 
 }  // namespace quelmo::diagnostico
+
+template <>
+struct quelmo::json::Variantes<quelmo::diagnostico::PreferenciaDeGpu> {
+  static constexpr std::array<std::string_view, 3> nomes{"Automatica", "Economia", "Desempenho"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::AnaliseDePreferenciaDeGpu> {
+  using A = diagnostico::AnaliseDePreferenciaDeGpu;
+  static inline const auto campos = std::tuple{
+      campo("placas", &A::placas),
+      campo("tem_placa_dupla", &A::tem_placa_dupla),
+      campo("definidos", &A::definidos),  // [caminho, preferência]
+      escrito<A>("findings",
+                 [](const A& a) {
+                   JsonOrdenado achados = JsonOrdenado::array();
+                   for (const auto& f : a.findings)
+                     achados.push_back(JsonOrdenado{{"id", f.id},
+                                                    {"title", f.title},
+                                                    {"measured", f.measured},
+                                                    {"advice", f.advice},
+                                                    {"severity", jogos::serialize_severity(f.severity)},
+                                                    {"fix_location", jogos::serialize_fix_location(f.fix_location)}});
+                   return achados;
+                 }),
+      campo("erro_de_leitura", &A::erro_de_leitura),
+  };
+};

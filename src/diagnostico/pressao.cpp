@@ -33,24 +33,7 @@ bool contagem(const nlohmann::json& o, const char* chave, std::uint32_t& saida) 
 
 std::string obter_arquivo_de_pressao() { return base::juntar_caminho(base::obter_pasta_de_dados(), "pressao.json"); }
 
-std::string texto_da_janela(const Janela& j) {
-  json::JsonOrdenado horas = json::JsonOrdenado::array();
-  for (const auto& h : j.horas) {
-    json::JsonOrdenado o = json::JsonOrdenado::object();
-    o["quando"] = h.quando;
-    o["commit_max_gb"] = h.commit_max_gb;
-    o["disponivel_min_gb"] = h.disponivel_min_gb;
-    o["amostras_apertadas"] = h.amostras_apertadas;
-    o["amostras"] = h.amostras;
-    json::JsonOrdenado piores = json::JsonOrdenado::array();
-    for (const auto& [nome, gb] : h.piores) piores.push_back(json::JsonOrdenado::array({nome, gb}));
-    o["piores"] = std::move(piores);
-    horas.push_back(std::move(o));
-  }
-  json::JsonOrdenado r = json::JsonOrdenado::object();
-  r["horas"] = std::move(horas);
-  return json::escrever_json_compacto(r);
-}
+std::string texto_da_janela(const Janela& j) { return json::escrever_json_compacto(json::escrever(j)); }
 
 bool ler_texto_da_janela(std::string_view texto, Janela& saida) {
   auto j = json::analisar(texto);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/registro.hpp"
+
 namespace quelmo::diagnostico {
 
 struct Hora {
@@ -41,3 +43,20 @@ bool ler_texto_da_janela(std::string_view texto, Janela& saida);
 Janela ler_janela_de_pressao();
 
 }  // namespace quelmo::diagnostico
+
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::Hora> {
+  using H = diagnostico::Hora;
+  static inline const auto campos = std::tuple{
+      campo("quando", &H::quando),
+      campo("commit_max_gb", &H::commit_max_gb),
+      campo("disponivel_min_gb", &H::disponivel_min_gb),
+      campo("amostras_apertadas", &H::amostras_apertadas),
+      campo("amostras", &H::amostras),
+      campo("piores", &H::piores),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::Janela> {
+  static inline const auto campos = std::tuple{campo("horas", &diagnostico::Janela::horas)};
+};

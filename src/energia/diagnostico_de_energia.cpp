@@ -60,10 +60,7 @@ std::string nota_do_processador(GovernoDoProcessador g, const acesso::TipoDaMaqu
 
 }  // namespace
 
-std::string_view nome_do_governo(GovernoDoProcessador g) {
-  static constexpr std::string_view NOMES[] = {"OProcessador", "OWindows", "NaoDeuParaLer"};
-  return NOMES[static_cast<std::size_t>(g)];
-}
+std::string_view nome_do_governo(GovernoDoProcessador g) { return json::nome_da_variante(g); }
 
 GovernoDoProcessador governo_pelo_indice(std::optional<std::uint32_t> autonomo) {
   if (autonomo == 1u) return GovernoDoProcessador::OProcessador;
@@ -89,28 +86,6 @@ std::optional<std::uint32_t> geracao_intel_pelo_nome(std::string_view nome) {
 
 std::string explicar_o_governo(GovernoDoProcessador g, const acesso::TipoDaMaquina& maquina) {
   return std::string(texto_do_governo(g)) + nota_do_processador(g, maquina);
-}
-
-json::JsonOrdenado diagnostico_para_json(const DiagnosticoDeEnergia& d) {
-  using J = json::JsonOrdenado;
-  J planos = J::array();
-  for (const auto& p : d.planos) planos.push_back(J::array({p.guid, p.nome}));
-  J j = J::object();
-  j["maquina"] = json::escrever(d.maquina);
-  j["elevado"] = d.elevado;
-  j["powercfg_responde"] = d.powercfg_responde;
-  j["planos_legiveis"] = d.planos_legiveis;
-  j["planos"] = std::move(planos);
-  j["plano_quelmo_existe"] = d.plano_quelmo_existe;
-  j["registro_de_energia_legivel"] = d.registro_de_energia_legivel;
-  j["ajustes_suportados"] = d.ajustes_suportados;
-  j["ajustes_totais"] = d.ajustes_totais;
-  j["ajustes_ausentes"] = d.ajustes_ausentes;
-  j["processo_64_bits"] = true;
-  j["governo_do_processador"] = nome_do_governo(d.governo);
-  j["explicacao_do_governo"] = d.explicacao_do_governo;
-  j["avisos"] = d.avisos;
-  return j;
 }
 
 DiagnosticoDeEnergia diagnosticar_energia() {

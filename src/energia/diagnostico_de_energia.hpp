@@ -9,6 +9,7 @@
 
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "energia/powercfg.hpp"
 
 namespace quelmo::energia {
@@ -31,7 +32,6 @@ struct DiagnosticoDeEnergia {
   std::string explicacao_do_governo;
   std::vector<std::string> avisos;
 };
-json::JsonOrdenado diagnostico_para_json(const DiagnosticoDeEnergia& d);
 
 // The autonomous-mode AC index: 1 the processor, 0 Windows, anything else or nothing unreadable.
 GovernoDoProcessador governo_pelo_indice(std::optional<std::uint32_t> autonomo);
@@ -44,3 +44,33 @@ std::string explicar_o_governo(GovernoDoProcessador g, const acesso::TipoDaMaqui
 DiagnosticoDeEnergia diagnosticar_energia();
 
 }  // namespace quelmo::energia
+
+template <>
+struct quelmo::json::Variantes<quelmo::energia::GovernoDoProcessador> {
+  static constexpr std::array<std::string_view, 3> nomes{"OProcessador", "OWindows", "NaoDeuParaLer"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::DiagnosticoDeEnergia> {
+  using D = energia::DiagnosticoDeEnergia;
+  static inline const auto campos = std::tuple{
+      campo("maquina", &D::maquina),
+      campo("elevado", &D::elevado),
+      campo("powercfg_responde", &D::powercfg_responde),
+      campo("planos_legiveis", &D::planos_legiveis),
+      escrito<D>("planos",
+                 [](const D& d) {
+                   JsonOrdenado planos = JsonOrdenado::array();
+                   for (const auto& p : d.planos) planos.push_back(JsonOrdenado::array({p.guid, p.nome}));
+                   return planos;
+                 }),
+      campo("plano_quelmo_existe", &D::plano_quelmo_existe),
+      campo("registro_de_energia_legivel", &D::registro_de_energia_legivel),
+      campo("ajustes_suportados", &D::ajustes_suportados),
+      campo("ajustes_totais", &D::ajustes_totais),
+      campo("ajustes_ausentes", &D::ajustes_ausentes),
+      escrito<D>("processo_64_bits", [](const D&) { return JsonOrdenado(true); }),
+      campo("governo_do_processador", &D::governo),
+      campo("explicacao_do_governo", &D::explicacao_do_governo),
+      campo("avisos", &D::avisos),
+  };
+};

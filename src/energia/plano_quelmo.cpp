@@ -293,44 +293,6 @@ DesfechoDoPlano desfecho_do_plano(const RelatorioDoPlano& r) {
   return DesfechoDoPlano::Sucesso;
 }
 
-json::JsonOrdenado relatorio_do_plano_para_json(const RelatorioDoPlano& r) {
-  static constexpr std::string_view CLASSES[] = {"Segura", "Recomendada", "Avancada"};
-  auto opt = [](const auto& v) { return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr); };
-  json::JsonOrdenado ajustes = json::JsonOrdenado::array();
-  for (const auto& a : r.ajustes) {
-    json::JsonOrdenado j = json::JsonOrdenado::object();
-    j["nome"] = a.nome;
-    j["subgrupo"] = a.subgrupo;
-    j["ajuste"] = a.ajuste;
-    j["classe"] = CLASSES[static_cast<std::size_t>(a.classe)];
-    j["porque"] = a.porque;
-    j["suportado"] = a.suportado;
-    j["ac_antes"] = opt(a.ac_antes);
-    j["dc_antes"] = opt(a.dc_antes);
-    j["ac_alvo"] = opt(a.ac_alvo);
-    j["dc_alvo"] = opt(a.dc_alvo);
-    j["ac_depois"] = opt(a.ac_depois);
-    j["dc_depois"] = opt(a.dc_depois);
-    j["status"] = nome_do_status(a.status);
-    j["mensagem"] = a.mensagem;
-    ajustes.push_back(std::move(j));
-  }
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["maquina"] = json::escrever(r.maquina);
-  j["simulacao"] = r.simulacao;
-  j["plano_existia"] = r.plano_existia;
-  j["guid_do_plano"] = r.guid_do_plano;
-  j["guid_anterior"] = opt(r.guid_anterior);
-  j["plano_ativo"] = r.plano_ativo;
-  j["ajustes"] = std::move(ajustes);
-  j["aplicados"] = r.aplicados;
-  j["ja_estavam_bons"] = r.ja_estavam_bons;
-  j["nao_suportados"] = r.nao_suportados;
-  j["falhas"] = r.falhas;
-  j["desfecho"] = nome_do_desfecho(r.desfecho);
-  return j;
-}
-
 Resultado<RelatorioDoPlano> montar_plano_quelmo(bool simulacao, const Trava& trava) { return montar(simulacao, trava); }
 
 PlanoQuelmoAtivo plano_quelmo_esta_ativo() {

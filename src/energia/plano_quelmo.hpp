@@ -13,6 +13,7 @@
 
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "energia/powercfg.hpp"
 #include "hardware/relatorio_de_compatibilidade.hpp"
@@ -61,7 +62,6 @@ struct RelatorioDoPlano {
   std::uint32_t aplicados = 0, ja_estavam_bons = 0, nao_suportados = 0, falhas = 0;
   DesfechoDoPlano desfecho = DesfechoDoPlano::Falhou;
 };
-json::JsonOrdenado relatorio_do_plano_para_json(const RelatorioDoPlano& r);
 
 inline constexpr std::string_view MENSAGEM_DE_ADMINISTRADOR_DO_PLANO =
     "Criar um plano de energia exige executar o QUELMO como administrador.";
@@ -102,3 +102,48 @@ Resultado<void> registrar_plano_quelmo(mudancas::HistoricoCarregado& historico,
 Resultado<RelatorioDoPlano> reparar_plano_quelmo();
 
 }  // namespace quelmo::energia
+
+template <>
+struct quelmo::json::Variantes<quelmo::energia::ClasseDoAjuste> {
+  static constexpr std::array<std::string_view, 3> nomes{"Segura", "Recomendada", "Avancada"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::AjusteDoPlano> {
+  using A = energia::AjusteDoPlano;
+  static inline const auto campos = std::tuple{
+      campo("nome", &A::nome),
+      campo("subgrupo", &A::subgrupo),
+      campo("ajuste", &A::ajuste),
+      campo("classe", &A::classe),
+      campo("porque", &A::porque),
+      campo("suportado", &A::suportado),
+      campo("ac_antes", &A::ac_antes),
+      campo("dc_antes", &A::dc_antes),
+      campo("ac_alvo", &A::ac_alvo),
+      campo("dc_alvo", &A::dc_alvo),
+      campo("ac_depois", &A::ac_depois),
+      campo("dc_depois", &A::dc_depois),
+      campo("status", &A::status)
+          .com(nullptr, [](const hardware::StatusDoAjusteDoPlano& s) { return JsonOrdenado(hardware::nome_do_status(s)); }),
+      campo("mensagem", &A::mensagem),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::RelatorioDoPlano> {
+  using R = energia::RelatorioDoPlano;
+  static inline const auto campos = std::tuple{
+      campo("maquina", &R::maquina),
+      campo("simulacao", &R::simulacao),
+      campo("plano_existia", &R::plano_existia),
+      campo("guid_do_plano", &R::guid_do_plano),
+      campo("guid_anterior", &R::guid_anterior),
+      campo("plano_ativo", &R::plano_ativo),
+      campo("ajustes", &R::ajustes),
+      campo("aplicados", &R::aplicados),
+      campo("ja_estavam_bons", &R::ja_estavam_bons),
+      campo("nao_suportados", &R::nao_suportados),
+      campo("falhas", &R::falhas),
+      campo("desfecho", &R::desfecho)
+          .com(nullptr, [](const hardware::DesfechoDoPlano& d) { return JsonOrdenado(energia::nome_do_desfecho(d)); }),
+  };
+};

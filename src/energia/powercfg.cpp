@@ -112,25 +112,6 @@ std::string nao_e_guid(std::string_view g) { return fmt::format("{} não é um G
 
 std::string guid_equilibrado() { return std::string(GUID_EQUILIBRADO); }
 
-json::JsonOrdenado ajuste_lido_para_json(const AjusteLido& a) {
-  auto opt = [](const auto& v) { return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr); };
-  json::JsonOrdenado possiveis = json::JsonOrdenado::array();
-  for (const auto& [i, n] : a.possiveis) possiveis.push_back(json::JsonOrdenado::array({i, n}));
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["subgrupo"] = a.subgrupo;
-  j["subgrupo_alias"] = opt(a.subgrupo_alias);
-  j["guid"] = a.guid;
-  j["alias"] = opt(a.alias);
-  j["minimo"] = opt(a.minimo);
-  j["maximo"] = opt(a.maximo);
-  j["incremento"] = opt(a.incremento);
-  j["unidade"] = opt(a.unidade);
-  j["possiveis"] = std::move(possiveis);
-  j["ac"] = opt(a.ac);
-  j["dc"] = opt(a.dc);
-  return j;
-}
-
 // ---- Parsers ----
 
 std::optional<std::string> extrair_guid(std::string_view texto) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::energia {
@@ -48,7 +49,6 @@ struct AjusteLido {
   std::optional<std::uint32_t> ac, dc;
   bool operator==(const AjusteLido&) const = default;
 };
-json::JsonOrdenado ajuste_lido_para_json(const AjusteLido& a);
 
 struct LeituraDoPlano {
   std::vector<AjusteLido> ajustes;
@@ -103,3 +103,21 @@ Resultado<void> gravar_ac_e_dc(std::string_view esquema, std::string_view subgru
                                std::optional<std::uint32_t> ac, std::optional<std::uint32_t> dc);
 
 }  // namespace quelmo::energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::energia::AjusteLido> {
+  using A = energia::AjusteLido;
+  static inline const auto campos = std::tuple{
+      campo("subgrupo", &A::subgrupo),
+      campo("subgrupo_alias", &A::subgrupo_alias),
+      campo("guid", &A::guid),
+      campo("alias", &A::alias),
+      campo("minimo", &A::minimo),
+      campo("maximo", &A::maximo),
+      campo("incremento", &A::incremento),
+      campo("unidade", &A::unidade),
+      campo("possiveis", &A::possiveis),  // [índice, nome]
+      campo("ac", &A::ac),
+      campo("dc", &A::dc),
+  };
+};

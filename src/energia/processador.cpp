@@ -30,56 +30,11 @@ T ler_em(std::span<const std::uint8_t> b, std::size_t de) {
   return v;
 }
 
-json::JsonOrdenado texto_do_retrato_ou_nulo(const std::optional<std::string>& t) {
-  return t ? json::JsonOrdenado(*t) : json::JsonOrdenado(nullptr);
-}
-
 }  // namespace
 
-std::string_view nome_da_arquitetura(ArquiteturaDaCpu a) {
-  static constexpr std::string_view NOMES[] = {"IntelLegada", "IntelModerna", "IntelHibrida", "AmdLegada", "Zen2",
-                                               "Zen3",        "Zen4",         "Zen5Mais",     "Desconhecida"};
-  return NOMES[static_cast<std::size_t>(a)];
-}
-std::string_view nome_do_controle(ControleDaCpu c) {
-  static constexpr std::string_view NOMES[] = {"HardwareHwp", "HardwareCppc", "SistemaOperacional"};
-  return NOMES[static_cast<std::size_t>(c)];
-}
-std::string_view nome_do_formato(FormatoDaMaquina f) { return f == FormatoDaMaquina::Notebook ? "Notebook" : "Desktop"; }
-
-json::JsonOrdenado cpuid_para_json(const CpuId& c) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["fabricante_bruto"] = c.fabricante_bruto;
-  j["familia"] = c.familia;
-  j["modelo"] = c.modelo;
-  j["hibrido"] = c.hibrido;
-  j["hwp"] = c.hwp;
-  j["hwp_epp"] = c.hwp_epp;
-  j["nucleos_preferidos_intel"] = c.nucleos_preferidos_intel;
-  j["cppc"] = c.cppc;
-  return j;
-}
-
-json::JsonOrdenado retrato_para_json(const RetratoDeEnergia& r) {
-  json::JsonOrdenado classes = json::JsonOrdenado::array();
-  for (const auto& [c, n] : r.topologia.classes) classes.push_back(json::JsonOrdenado::array({c, n}));
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["cpu"] = r.cpu;
-  j["fabricante"] = acesso::nome_do_fabricante(r.fabricante);
-  j["arquitetura"] = nome_da_arquitetura(r.arquitetura);
-  j["controle"] = nome_do_controle(r.controle);
-  j["cpuid"] = cpuid_para_json(r.cpuid);
-  j["topologia"] = {{"nucleos_fisicos", r.topologia.nucleos_fisicos},
-                    {"processadores_logicos", r.topologia.processadores_logicos},
-                    {"classes", std::move(classes)}};
-  j["formato"] = nome_do_formato(r.formato);
-  j["na_tomada"] = r.na_tomada ? json::JsonOrdenado(*r.na_tomada) : json::JsonOrdenado(nullptr);
-  j["build_do_windows"] = r.build_do_windows;
-  j["modern_standby"] = r.modern_standby;
-  j["plano_ativo"] = texto_do_retrato_ou_nulo(r.plano_ativo);
-  j["plano_ativo_nome"] = texto_do_retrato_ou_nulo(r.plano_ativo_nome);
-  return j;
-}
+std::string_view nome_da_arquitetura(ArquiteturaDaCpu a) { return json::nome_da_variante(a); }
+std::string_view nome_do_controle(ControleDaCpu c) { return json::nome_da_variante(c); }
+std::string_view nome_do_formato(FormatoDaMaquina f) { return json::nome_da_variante(f); }
 
 CpuId ler_cpuid() {
   auto& s = so::sistema();

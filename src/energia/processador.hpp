@@ -12,6 +12,7 @@
 
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::energia {
 
@@ -61,9 +62,6 @@ struct RetratoDeEnergia {
   bool operator==(const RetratoDeEnergia&) const = default;
 };
 
-json::JsonOrdenado cpuid_para_json(const CpuId& c);
-json::JsonOrdenado retrato_para_json(const RetratoDeEnergia& r);
-
 // CPUID afresh at every call.
 CpuId ler_cpuid();
 
@@ -89,3 +87,59 @@ RetratoDeEnergia retrato_de_energia();
 std::optional<std::uint32_t> geracao_ryzen_pelo_nome(std::string_view nome);
 
 }  // namespace quelmo::energia
+
+template <>
+struct quelmo::json::Variantes<quelmo::energia::ArquiteturaDaCpu> {
+  static constexpr std::array<std::string_view, 9> nomes{"IntelLegada", "IntelModerna", "IntelHibrida",
+                                                         "AmdLegada",   "Zen2",         "Zen3",
+                                                         "Zen4",        "Zen5Mais",     "Desconhecida"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::energia::ControleDaCpu> {
+  static constexpr std::array<std::string_view, 3> nomes{"HardwareHwp", "HardwareCppc", "SistemaOperacional"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::energia::FormatoDaMaquina> {
+  static constexpr std::array<std::string_view, 2> nomes{"Notebook", "Desktop"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::CpuId> {
+  using C = energia::CpuId;
+  static inline const auto campos = std::tuple{
+      campo("fabricante_bruto", &C::fabricante_bruto),
+      campo("familia", &C::familia),
+      campo("modelo", &C::modelo),
+      campo("hibrido", &C::hibrido),
+      campo("hwp", &C::hwp),
+      campo("hwp_epp", &C::hwp_epp),
+      campo("nucleos_preferidos_intel", &C::nucleos_preferidos_intel),
+      campo("cppc", &C::cppc),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::TopologiaDaCpu> {
+  using T = energia::TopologiaDaCpu;
+  static inline const auto campos = std::tuple{
+      campo("nucleos_fisicos", &T::nucleos_fisicos),
+      campo("processadores_logicos", &T::processadores_logicos),
+      campo("classes", &T::classes),  // [classe, quantos]
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::RetratoDeEnergia> {
+  using R = energia::RetratoDeEnergia;
+  static inline const auto campos = std::tuple{
+      campo("cpu", &R::cpu),
+      campo("fabricante", &R::fabricante),
+      campo("arquitetura", &R::arquitetura),
+      campo("controle", &R::controle),
+      campo("cpuid", &R::cpuid),
+      campo("topologia", &R::topologia),
+      campo("formato", &R::formato),
+      campo("na_tomada", &R::na_tomada),
+      campo("build_do_windows", &R::build_do_windows),
+      campo("modern_standby", &R::modern_standby),
+      campo("plano_ativo", &R::plano_ativo),
+      campo("plano_ativo_nome", &R::plano_ativo_nome),
+  };
+};

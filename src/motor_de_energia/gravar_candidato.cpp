@@ -45,17 +45,6 @@ const AjusteLido* no_plano(const LeituraDoPlano& l, std::string_view alias) { re
 
 }  // namespace
 
-json::JsonOrdenado aplicacao_para_json(const AplicacaoDeEnergia& a) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["plano"] = a.plano;
-  j["candidato"] = a.candidato;
-  j["escritos"] = a.escritos;
-  j["divergentes"] = a.divergentes;
-  j["recusados"] = a.recusados;
-  j["ativo"] = a.ativo;
-  return j;
-}
-
 Resultado<AplicacaoDeEnergia> gravar_candidato_no_plano(const Candidato& candidato,
                                                         const std::vector<std::string>& controlados) {
   if (auto r = energia::exigir_administrador_para_o_plano(); !r) return falha(r.error());

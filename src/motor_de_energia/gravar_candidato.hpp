@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "motor_de_energia/candidatos.hpp"
 
@@ -23,7 +24,6 @@ struct AplicacaoDeEnergia {
   bool ativo = false;
   bool operator==(const AplicacaoDeEnergia&) const = default;
 };
-json::JsonOrdenado aplicacao_para_json(const AplicacaoDeEnergia& a);
 
 Resultado<AplicacaoDeEnergia> gravar_candidato_no_plano(const Candidato& candidato,
                                                         const std::vector<std::string>& controlados);
@@ -31,3 +31,12 @@ Resultado<AplicacaoDeEnergia> gravar_candidato_no_plano(const Candidato& candida
 Resultado<AplicacaoDeEnergia> aplicar_parametros_de_energia(std::string_view id, const Parametros& parametros);
 
 }  // namespace quelmo::motor_de_energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::AplicacaoDeEnergia> {
+  using A = motor_de_energia::AplicacaoDeEnergia;
+  static inline const auto campos = std::tuple{
+      campo("plano", &A::plano),         campo("candidato", &A::candidato), campo("escritos", &A::escritos),
+      campo("divergentes", &A::divergentes), campo("recusados", &A::recusados), campo("ativo", &A::ativo),
+  };
+};

@@ -74,22 +74,7 @@ Resultado<std::vector<PerfilDeJogo>> remover_perfil_de_jogo(std::string_view exe
   return lista;
 }
 
-std::string_view nome_da_transicao(TransicaoDinamica t) {
-  switch (t) {
-    case TransicaoDinamica::Nenhuma: return "Nenhuma";
-    case TransicaoDinamica::EntrarNoPerfilDeJogo: return "EntrarNoPerfilDeJogo";
-    case TransicaoDinamica::VoltarAoNormal: return "VoltarAoNormal";
-  }
-  return "";
-}
-
-json::JsonOrdenado evento_dinamico_para_json(const EventoDinamico& e) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["transicao"] = nome_da_transicao(e.transicao);
-  j["jogo"] = e.jogo ? json::JsonOrdenado(*e.jogo) : json::JsonOrdenado(nullptr);
-  j["erro"] = e.erro ? json::JsonOrdenado(*e.erro) : json::JsonOrdenado(nullptr);
-  return j;
-}
+std::string_view nome_da_transicao(TransicaoDinamica t) { return json::nome_da_variante(t); }
 
 std::string evento_dinamico_para_log(const EventoDinamico& e) {
   auto op = [](const std::optional<std::string>& s) { return s ? "Some(\"" + *s + "\")" : std::string("None"); };

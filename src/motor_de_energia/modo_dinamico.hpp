@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "motor_de_energia/candidatos.hpp"
 #include "motor_de_energia/pontuacao.hpp"
@@ -48,7 +49,6 @@ struct EventoDinamico {
   std::optional<std::string> erro;
   bool operator==(const EventoDinamico&) const = default;
 };
-json::JsonOrdenado evento_dinamico_para_json(const EventoDinamico& e);
 // The log's rendering: the type and its three members.
 std::string evento_dinamico_para_log(const EventoDinamico& e);
 
@@ -86,5 +86,19 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::PerfilDeJogo> {
       campo("parametros", &P::parametros),
       campo("escolha", &P::escolha),
       campo("quando", &P::quando),
+  };
+};
+
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::TransicaoDinamica> {
+  static constexpr std::array<std::string_view, 3> nomes{"Nenhuma", "EntrarNoPerfilDeJogo", "VoltarAoNormal"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::EventoDinamico> {
+  using E = motor_de_energia::EventoDinamico;
+  static inline const auto campos = std::tuple{
+      campo("transicao", &E::transicao),
+      campo("jogo", &E::jogo),
+      campo("erro", &E::erro),
   };
 };

@@ -53,7 +53,7 @@ Resultado<MedicaoDoCandidato> testar_candidato(const FerramentasDeMedicao& f, co
   if (!escrito) return falha(escrito.error());
   auto m = medir_candidato(f, candidato.id, processo, segundos_do_passo(segundos), repeticoes);
   if (!m) return falha(m.error());
-  m->aplicacao = aplicacao_para_json(*escrito);
+  m->aplicacao = json::escrever(*escrito);
   return m;
 }
 
@@ -105,25 +105,6 @@ Resultado<PainelDeEnergia> montar_painel_de_energia() {
   p.elevado = elevado && *elevado;
   p.teste_interrompido = energia::teste_em_andamento_existe();
   return p;
-}
-
-json::JsonOrdenado painel_para_json(const PainelDeEnergia& p) {
-  using J = json::JsonOrdenado;
-  J ppm = J::array();
-  for (const auto& a : p.ppm_atual) ppm.push_back(energia::ajuste_lido_para_json(a));
-  J j = J::object();
-  j["impressao"] = energia::retrato_para_json(p.impressao);
-  j["bateria"] = json::escrever(p.bateria);
-  j["ppm_atual"] = std::move(ppm);
-  j["plano_quelmo_ativo"] = p.plano_quelmo_ativo;
-  j["backup"] = p.backup ? json::escrever(*p.backup) : J(nullptr);
-  j["perfis_de_jogo"] = json::escrever(p.perfis_de_jogo);
-  for (std::size_t i = 0; i < p.titulos_dos_perfis.size() && i < j["perfis_de_jogo"].size(); ++i)
-    j["perfis_de_jogo"][i]["titulo"] = p.titulos_dos_perfis[i];
-  j["dinamico"] = p.dinamico;
-  j["elevado"] = p.elevado;
-  j["teste_interrompido"] = p.teste_interrompido;
-  return j;
 }
 
 }  // namespace quelmo::motor_de_energia

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "energia/backup.hpp"
 #include "energia/powercfg.hpp"
@@ -58,7 +59,6 @@ struct PainelDeEnergia {
   bool elevado = false;
   bool teste_interrompido = false;
 };
-json::JsonOrdenado painel_para_json(const PainelDeEnergia& p);
 
 // The processor, PCIe and USB settings the panel shows, in listing order: an alias on the list, or
 // one that is on it once its trailing "1"s are dropped (the second processor class's settings).
@@ -68,3 +68,25 @@ std::vector<energia::AjusteLido> selecionar_ppm(const std::vector<energia::Ajust
 Resultado<PainelDeEnergia> montar_painel_de_energia();
 
 }  // namespace quelmo::motor_de_energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::PainelDeEnergia> {
+  using P = motor_de_energia::PainelDeEnergia;
+  static inline const auto campos = std::tuple{
+      campo("impressao", &P::impressao),
+      campo("bateria", &P::bateria),
+      campo("ppm_atual", &P::ppm_atual),
+      campo("plano_quelmo_ativo", &P::plano_quelmo_ativo),
+      campo("backup", &P::backup),
+      escrito<P>("perfis_de_jogo",
+                 [](const P& p) {
+                   JsonOrdenado perfis = escrever(p.perfis_de_jogo);
+                   for (std::size_t i = 0; i < p.titulos_dos_perfis.size() && i < perfis.size(); ++i)
+                     perfis[i]["titulo"] = p.titulos_dos_perfis[i];
+                   return perfis;
+                 }),
+      campo("dinamico", &P::dinamico),
+      campo("elevado", &P::elevado),
+      campo("teste_interrompido", &P::teste_interrompido),
+  };
+};

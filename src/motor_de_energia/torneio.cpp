@@ -15,10 +15,6 @@ namespace {
 std::mutex trava_da_ultima_calibracao;
 std::optional<Parametros> ultima_calibracao_guardada;
 
-json::JsonOrdenado tn_numero(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-}
-
 bool tn_e_remedida(std::string_view rotulo, std::string_view base) {
   return rotulo.size() > base.size() && rotulo.starts_with(base) && rotulo[base.size()] == '#';
 }
@@ -285,39 +281,6 @@ Resultado<ResultadoDaCalibracao> rodar_torneio_de_energia(const AmbienteDoTornei
                 ". Use \"Voltar ao meu plano\".";
   if (res.pode_aplicar) res.parametros = parametros;
   return res;
-}
-
-json::JsonOrdenado resultado_da_calibracao_para_json(const ResultadoDaCalibracao& r) {
-  using J = json::JsonOrdenado;
-  J j = J::object();
-  j["vencedor"] = r.vencedor ? J(*r.vencedor) : J(nullptr);
-  j["fica_o_atual"] = r.fica_o_atual;
-  j["pode_aplicar"] = r.pode_aplicar;
-  j["confianca_pct"] = tn_numero(r.confianca_pct);
-  j["fps_pct"] = tn_numero(r.fps_pct);
-  j["low_1_pct"] = tn_numero(r.low_1_pct);
-  j["p99_pct"] = tn_numero(r.p99_pct);
-  j["temperatura_delta_c"] = tn_numero(r.temperatura_delta_c);
-  J linhas = J::array();
-  for (const auto& l : r.candidatos) {
-    J x = J::object();
-    x["rotulo"] = l.rotulo;
-    x["nota"] = tn_numero(l.nota);
-    x["vencedor"] = l.vencedor;
-    linhas.push_back(std::move(x));
-  }
-  j["candidatos"] = std::move(linhas);
-  J achados = J::array();
-  for (auto a : r.achados) {
-    J x = J::object();
-    x["texto"] = texto_do_achado(a);
-    x["tom"] = tom_do_achado(a);
-    achados.push_back(std::move(x));
-  }
-  j["achados"] = std::move(achados);
-  j["mediu_com_jogo"] = r.mediu_com_jogo;
-  j["aviso"] = r.aviso ? J(*r.aviso) : J(nullptr);
-  return j;
 }
 
 AmbienteDoTorneio ambiente_do_torneio(const FerramentasDeMedicao& medicao, std::optional<std::string> processo,

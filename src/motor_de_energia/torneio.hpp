@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/progresso.hpp"
 #include "base/resultado.hpp"
 #include "motor_de_energia/candidatos.hpp"
@@ -43,7 +44,6 @@ struct ResultadoDaCalibracao {
   std::optional<std::string> aviso;
   std::optional<Parametros> parametros;  // not written out
 };
-json::JsonOrdenado resultado_da_calibracao_para_json(const ResultadoDaCalibracao& r);
 
 using PassoDaCalibracao = base::PassoDeProgresso;
 
@@ -77,3 +77,38 @@ Resultado<ResultadoDaCalibracao> rodar_torneio_de_energia(const AmbienteDoTornei
                                                           bool recriar_plano_quelmo);
 
 }  // namespace quelmo::motor_de_energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::LinhaDaCalibracao> {
+  using L = motor_de_energia::LinhaDaCalibracao;
+  static inline const auto campos = std::tuple{
+      campo("rotulo", &L::rotulo),
+      campo("nota", &L::nota).com(nullptr, motor_de_energia::escrever_medida),
+      campo("vencedor", &L::vencedor),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDaCalibracao> {
+  using R = motor_de_energia::ResultadoDaCalibracao;
+  static inline const auto campos = std::tuple{
+      campo("vencedor", &R::vencedor),
+      campo("fica_o_atual", &R::fica_o_atual),
+      campo("pode_aplicar", &R::pode_aplicar),
+      campo("confianca_pct", &R::confianca_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("fps_pct", &R::fps_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("low_1_pct", &R::low_1_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("p99_pct", &R::p99_pct).com(nullptr, motor_de_energia::escrever_medida),
+      campo("temperatura_delta_c", &R::temperatura_delta_c).com(nullptr, motor_de_energia::escrever_medida),
+      campo("candidatos", &R::candidatos),
+      escrito<R>("achados",
+                 [](const R& r) {
+                   JsonOrdenado achados = JsonOrdenado::array();
+                   for (auto a : r.achados)
+                     achados.push_back(JsonOrdenado{{"texto", motor_de_energia::texto_do_achado(a)},
+                                                    {"tom", motor_de_energia::tom_do_achado(a)}});
+                   return achados;
+                 }),
+      campo("mediu_com_jogo", &R::mediu_com_jogo),
+      campo("aviso", &R::aviso),
+  };
+};

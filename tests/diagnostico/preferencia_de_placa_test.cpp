@@ -72,7 +72,7 @@ TEST(AnaliseDePreferencia, JogoNaPlacaDeEconomiaNumaMaquinaComDuas) {
   const auto a = analisar_preferencia_de_placa();
   ASSERT_EQ(a.placas.size(), 2u);
   EXPECT_TRUE(a.tem_placa_dupla);
-  const auto j = analise_de_preferencia_para_json(a);
+  const auto j = json::escrever(a);
   std::vector<std::string> chaves;
   for (const auto& [k, v] : j.items()) chaves.push_back(k);
   EXPECT_EQ(chaves, (std::vector<std::string>{"placas", "tem_placa_dupla", "definidos", "findings", "erro_de_leitura"}));

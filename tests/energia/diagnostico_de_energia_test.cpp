@@ -100,7 +100,7 @@ class Diagnostico : public ::testing::Test {
 TEST_F(Diagnostico, DesktopComSpeedShiftAtivoETodosOsAjustes) {
   usar(MaquinaDeTeste("desktop-gamer"));
   so::simulado::zerar_contagem_de_execucoes();
-  const auto j = diagnostico_para_json(diagnosticar_energia());
+  const auto j = json::escrever(diagnosticar_energia());
   EXPECT_EQ(j["elevado"], true);
   EXPECT_EQ(j["powercfg_responde"], true);
   EXPECT_EQ(j["planos_legiveis"], true);

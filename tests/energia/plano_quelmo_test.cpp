@@ -126,7 +126,7 @@ TEST_F(PlanoQuelmo, SimulacaoSemPlanoComparaComOAtivoENaoMudaNada) {
   // Only the active-scheme read and the list ran; nothing was created or written.
   EXPECT_EQ(so::simulado::contagem_de_execucoes().por_nome["powercfg.exe"], 2u);
   EXPECT_EQ(planos(), lista_antes);
-  EXPECT_EQ(relatorio_do_plano_para_json(*r)["desfecho"], "EmParte");
+  EXPECT_EQ(json::escrever(*r)["desfecho"], "EmParte");
 }
 
 TEST_F(PlanoQuelmo, SimulacaoSemPlanoESemAtivoLegivelFalha) {

@@ -16,7 +16,7 @@
 
 namespace quelmo::energia {
 
-void PrintTo(const AjusteLido& a, std::ostream* os) { *os << ajuste_lido_para_json(a).dump(); }
+void PrintTo(const AjusteLido& a, std::ostream* os) { *os << json::escrever(a).dump(); }
 
 namespace {
 

@@ -114,7 +114,7 @@ TEST(RodadaDinamica, FalhaAoAplicarContaComoDentro) {
   EXPECT_EQ(r.rodar(), (EventoDinamico{T::EntrarNoPerfilDeJogo, "CS2.exe", "sem direitos"}));
   EXPECT_TRUE(r.estado.em_perfil);
   EXPECT_EQ(r.rodar(), std::nullopt) << "no retry while the game runs";
-  EXPECT_EQ(evento_dinamico_para_json(EventoDinamico{T::VoltarAoNormal, "CS2.exe", std::nullopt}).dump(),
+  EXPECT_EQ(json::escrever(EventoDinamico{T::VoltarAoNormal, "CS2.exe", std::nullopt}).dump(),
             R"({"transicao":"VoltarAoNormal","jogo":"CS2.exe","erro":null})");
 }
 

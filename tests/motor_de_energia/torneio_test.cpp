@@ -177,7 +177,7 @@ TEST_F(Calibracao, DesktopComUmCandidatoMelhor) {
   EXPECT_TRUE(r->candidatos.front().vencedor);
   EXPECT_TRUE(std::is_sorted(r->candidatos.begin(), r->candidatos.end(),
                              [](const auto& x, const auto& y) { return x.nota > y.nota; }));
-  const auto j = resultado_da_calibracao_para_json(*r);
+  const auto j = json::escrever(*r);
   std::vector<std::string> chaves;
   for (const auto& [k, v] : j.items()) chaves.push_back(k);
   EXPECT_EQ(chaves, (std::vector<std::string>{"vencedor", "fica_o_atual", "pode_aplicar", "confianca_pct", "fps_pct",

@@ -52,7 +52,7 @@ Resultado<JsonOrdenado> analyze_gpu_preference(ContextoDoComando&) {
   auto a = rodar_bloqueante("analyze_gpu_preference", LIMITE_DAS_PLACAS,
                             [] { return diagnostico::analisar_preferencia_de_placa(); });
   if (!a) return falha("Falha ao ler as placas de vídeo: " + a.error());
-  return diagnostico::analise_de_preferencia_para_json(*a);
+  return json::escrever(*a);
 }
 
 Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {

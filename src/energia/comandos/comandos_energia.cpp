@@ -21,7 +21,7 @@ constexpr so::Duracao LIMITE_DO_PLANO = std::chrono::minutes(32);
 Resultado<JsonOrdenado> relatorio_ou_erro(std::string_view verbo, Resultado<Resultado<energia::RelatorioDoPlano>> r) {
   if (!r) return falha("Falha ao " + std::string(verbo) + ": " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return energia::relatorio_do_plano_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> simular_plano_quelmo(ContextoDoComando&) {
@@ -88,7 +88,7 @@ Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
 // It answers even when every probe fails; only a pool failure is an error.
 Resultado<JsonOrdenado> diagnostico_de_energia(ContextoDoComando&) {
   auto r = rodar_bloqueante("diagnostico_de_energia", LIMITE_DO_PLANO,
-                            [] { return energia::diagnostico_para_json(energia::diagnosticar_energia()); });
+                            [] { return json::escrever(energia::diagnosticar_energia()); });
   if (!r) return falha("Falha ao diagnosticar: " + r.error());
   return std::move(*r);
 }

@@ -86,7 +86,7 @@ Resultado<JsonOrdenado> energia_calibrar(ContextoDoComando& c) {
                           [registro = std::move(registro)] { comunidade::enviar_resultado_a_comunidade(registro); });
     }
   me::gravar_ultima_calibracao((*r)->parametros);
-  return me::resultado_da_calibracao_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> energia_calibrar_cancelar(ContextoDoComando&) {
@@ -142,7 +142,7 @@ void rodada_do_modo_dinamico_na_tarefa(me::EstadoDoModoDinamico& estado) {
   estado = r->first;
   if (!r->second) return;
   base::anotar_no_log(base::NivelDoLog::Info, "motor de energia, modo dinâmico: " + me::evento_dinamico_para_log(*r->second));
-  (void)emitir_evento("energia:dinamico", me::evento_dinamico_para_json(*r->second));
+  (void)emitir_evento("energia:dinamico", json::escrever(*r->second));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ Resultado<JsonOrdenado> energia_aplicar(ContextoDoComando& c) {
   if (!*r) return std::unexpected(std::move(r->error()));
   // A calibration that started meanwhile owns the marker now.
   if (!calibracao_rodando()) (void)energia::marcar_teste_em_andamento(false);
-  return mp::aplicacao_para_json(**r);
+  return json::escrever(**r);
 }
 
 std::uint64_t agora_em_segundos() {
@@ -139,7 +139,7 @@ Resultado<JsonOrdenado> energia_painel(ContextoDoComando&) {
   auto r = rodar_bloqueante("energia_painel", LIMITE_DO_PASSO_DE_LEITURA, [] { return mp::montar_painel_de_energia(); });
   if (!r) return falha("Falha ao ler a máquina: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return mp::painel_para_json(**r);
+  return json::escrever(**r);
 }
 
 }  // namespace

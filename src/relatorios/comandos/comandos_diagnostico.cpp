@@ -16,7 +16,7 @@ Resultado<json::JsonOrdenado> diagnostico_rapido(ContextoDoComando&) {
   auto r = rodar_bloqueante("diagnosticar_maquina", LIMITE_DO_DIAGNOSTICO, [] { return relatorios::diagnosticar_maquina(); });
   if (!r) return std::unexpected("Falha ao diagnosticar a máquina: " + r.error());
   if (!*r) return std::unexpected("Falha ao diagnosticar a máquina: " + r->error());
-  return diagnostico::diagnostico_para_json(**r);
+  return json::escrever(**r);
 }
 
 }  // namespace
