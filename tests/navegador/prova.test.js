@@ -336,32 +336,24 @@ test.describe('demonstração', () => {
     await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
   });
 
-  test('a prova nas amostras: gráfico, diagnóstico com o teste da travada e a mensagem de compartilhar', async ({ page, demonstracao }) => {
+  test('a prova na gravação: a nota da partida gravada, a investigação com o jogo e a mensagem de compartilhar', async ({ page, demonstracao }) => {
     await page.goto(demonstracao + '/');
     await pularApresentacao(page);
+    await page.getByRole('button', { name: 'Simular jogo' }).click();
     await irPara(page, 'Prova', 'Prova');
-    await expect(page.getByRole('img', { name: 'FPS ao longo da partida: 7 janelas medidas' })).toBeVisible();
-    await expect(page.getByText('Nota 74 de 100')).toBeVisible();
+    await expect(page.getByText('Nota 89 de 100', { exact: true })).toBeVisible();
     await page.clock.install();
     await page.clock.pauseAt(new Date(Date.now() + 60_000));
     const diag = secao(page, 'Diagnóstico');
     await diag.getByRole('button', { name: 'Investigar' }).nth(1).click();
-    await expect(diag.getByRole('button', { name: 'Medindo 30 s…' })).toBeDisabled();
-    await expect(diag.getByRole('button', { name: 'Investigar' })).toBeDisabled();
     await page.clock.runFor(1300);
-    await expect(diag.getByRole('button', { name: 'Testar' })).toBeVisible();
-    await expect(diag.locator('.suspeito strong')).toHaveText(['O Discord.exe usando o processador']);
-    await diag.getByRole('button', { name: 'Testar' }).click();
-    await page.clock.runFor(1300);
-    await expect(diag.getByText('Discord.exe era a causa: fica acalmado até o jogo fechar.')).toBeVisible();
+    await expect(diag.getByText('Nada apareceu nos 30 s do FiveM. Se a travada é rara, jogue até ela acontecer e investigue logo depois.')).toBeVisible();
     await capturar(page, 'demonstracao-prova-teste');
-    await diag.getByRole('button', { name: 'Devolver agora' }).click();
-    await expect(diag.getByText(/era a causa/)).toHaveCount(0);
 
     // Sharing fails here; the message goes 3.5 s after the last click, not the first.
     const partilha = secao(page, 'Prova do Vazezevr');
     await partilha.getByRole('button', { name: 'Copiar resultado para o Discord' }).click();
-    await expect(partilha.getByText('Ainda não há prova com comparação justa para compartilhar.')).toBeVisible();
+    await expect(partilha.getByText(/^Ainda não há prova no jogo nesta máquina\./)).toBeVisible();
     await page.clock.runFor(2000);
     await partilha.getByRole('button', { name: 'Copiar resultado para o Discord' }).click();
     await page.clock.runFor(2000);
