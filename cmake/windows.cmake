@@ -64,6 +64,10 @@ target_link_libraries(q_base PUBLIC q_unicode_win32 q_fmt)
 target_precompile_headers(q_base PRIVATE <nlohmann/json.hpp> <fmt/format.h> <string> <vector> <optional> <functional>
                           <memory> <mutex>)
 set_target_properties(q_base PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+# The command list's generated header rides on the library everything links: the areas' object
+# libraries do not link one another.
+include(${CMAKE_SOURCE_DIR}/cmake/lista_de_comandos.cmake)
+quelmo_lista_de_comandos(q_base)
 
 # The seam's interfaces and its services (log, crash files, data folders, local time, state files).
 file(GLOB fontes_so CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/so/*.cpp)

@@ -33,7 +33,8 @@ const COMUNS = ['/node_modules/svelte/', '/src/console/sistema/Icone.svelte', '/
 export default defineConfig({
   plugins: [svelte(), licencasDasFontes()],
   base: '/',
-  server: { port: 1420, strictPort: true },
+  // The console's command wrappers come from the program's command list, outside this package.
+  server: { port: 1420, strictPort: true, fs: { allow: [aqui('.'), aqui('../src/comandos/lista_de_comandos.json')] } },
   // Component tests mount the browser build of the framework.
   resolve: process.env.VITEST ? { conditions: ['browser'] } : {},
   build: {

@@ -1,12 +1,12 @@
-// The wrappers against the program's command table (the data file the native test reads too):
-// each names a registered row and sends exactly that row's page keys, in parameter order.
+// The wrappers against the program's command list (the file the native build and its test read too):
+// each names a listed command and sends exactly that command's page keys, in parameter order.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { canalFalso, carregarCom } from './canal_falso.js';
 
-const tabela = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../tests/app/tabela_de_comandos.json'), 'utf8'));
+const tabela = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../src/comandos/lista_de_comandos.json'), 'utf8'));
 const DO_PROGRAMA = new Set(['AppState', 'application handle']);
 const chavesDaPagina = new Map(tabela.comandos.map((l) => [l.nome, l.entradas.filter((e) => !DO_PROGRAMA.has(e))]));
 
@@ -31,6 +31,15 @@ describe('comandos', () => {
       const chaves = chavesDaPagina.get(nome);
       expect(Object.keys(argumentos), nome).toEqual(chaves);
       chaves.forEach((k, i) => expect(argumentos[k], nome + '.' + k).toBe('v' + i));
+    }
+  });
+
+  it('cada serviço que só encaminha chama um comando da tabela pelo invólucro dele', async () => {
+    const { comandos, nomeDoInvolucro } = await comCanal();
+    const { ENCAMINHADOS, ENCAMINHADOS_DE_JOGO } = await import('../src/console/comandos/encaminhados.js');
+    for (const [metodo, comando] of [...Object.entries(ENCAMINHADOS), ...Object.entries(ENCAMINHADOS_DE_JOGO)]) {
+      expect(chavesDaPagina.has(comando), `${metodo}: ${comando}`).toBe(true);
+      expect(comandos[nomeDoInvolucro(comando)], `${metodo}: ${comando}`).toBeTypeOf('function');
     }
   });
 

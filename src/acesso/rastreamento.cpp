@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
@@ -104,11 +105,25 @@ const std::array<std::uint64_t, 160>& limites_dos_baldes() {
   return limites;
 }
 
-std::uint64_t somar_saturando(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}  // namespace
+
+void DuracoesDasChamadas::contar(std::uint64_t ns) {
+  ++contagem;
+  total_ns = base::somar_no_teto(total_ns, ns);
+  maximo_ns = std::max(maximo_ns, ns);
+  if (ns > 500'000) ++acima_500us;
+  if (ns > 1'000'000) ++acima_1ms;
+  if (ns > 2'000'000) ++acima_2ms;
 }
 
-}  // namespace
+void DuracoesDasChamadas::somar(const DuracoesDasChamadas& outras) {
+  contagem += outras.contagem;
+  total_ns = base::somar_no_teto(total_ns, outras.total_ns);
+  maximo_ns = std::max(maximo_ns, outras.maximo_ns);
+  acima_500us += outras.acima_500us;
+  acima_1ms += outras.acima_1ms;
+  acima_2ms += outras.acima_2ms;
+}
 
 // ---- Network ----
 
@@ -279,12 +294,7 @@ void registrar_dpc_isr(ColetaDeDpc& coleta, bool e_isr, std::uint64_t rotina, st
     e = &nova;
   }
 
-  ++e->contagem;
-  e->total_ns = somar_saturando(e->total_ns, ns);
-  e->maximo_ns = std::max(e->maximo_ns, ns);
-  if (ns > 500'000) ++e->acima_500us;
-  if (ns > 1'000'000) ++e->acima_1ms;
-  if (ns > 2'000'000) ++e->acima_2ms;
+  e->contar(ns);
   if (inicio == fim) ++e->duracao_zero;
   auto& balde = e->histograma[balde_do_histograma(ns)];
   if (balde < std::numeric_limits<std::uint32_t>::max()) ++balde;

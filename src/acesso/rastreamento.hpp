@@ -68,15 +68,23 @@ struct ChamadaLonga {
   bool operator==(const ChamadaLonga&) const = default;
 };
 
-struct EstatisticaDeRotina {
-  std::uint64_t rotina = 0;  // 0 in `por_tipo`
-  bool e_isr = false;
+// How long calls took, as a routine's tally and a driver's sum both keep it; the total stays at its
+// ceiling instead of wrapping.
+struct DuracoesDasChamadas {
   std::uint64_t contagem = 0;
   std::uint64_t total_ns = 0;
   std::uint64_t maximo_ns = 0;
   std::uint64_t acima_500us = 0;
   std::uint64_t acima_1ms = 0;
   std::uint64_t acima_2ms = 0;
+
+  void contar(std::uint64_t ns);
+  void somar(const DuracoesDasChamadas& outras);
+};
+
+struct EstatisticaDeRotina : DuracoesDasChamadas {
+  std::uint64_t rotina = 0;  // 0 in `por_tipo`
+  bool e_isr = false;
   std::uint64_t duracao_zero = 0;
   std::array<std::uint32_t, BALDES_DO_HISTOGRAMA> histograma{};
 };

@@ -67,28 +67,8 @@ std::optional<std::size_t> guid_em(std::string_view texto) {
 }  // namespace
 
 std::string_view nome_do_fabricante(FabricanteDaCpu f) {
-  switch (f) {
-    case FabricanteDaCpu::Intel:
-      return "Intel";
-    case FabricanteDaCpu::Amd:
-      return "Amd";
-    case FabricanteDaCpu::Outro:
-      return "Outro";
-  }
-  return "Outro";
-}
-
-json::JsonOrdenado tipo_da_maquina_para_json(const TipoDaMaquina& t) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["notebook"] = t.notebook;
-  j["tem_bateria"] = t.tem_bateria;
-  j["fabricante_da_cpu"] = nome_do_fabricante(t.fabricante_da_cpu);
-  j["cpu"] = t.cpu;
-  j["nucleos_logicos"] = t.nucleos_logicos;
-  j["modern_standby"] = t.modern_standby;
-  j["build_do_windows"] = t.build_do_windows;
-  j["windows11"] = t.windows11;
-  return j;
+  return static_cast<std::size_t>(f) < json::Variantes<FabricanteDaCpu>::nomes.size() ? json::nome_da_variante(f)
+                                                                                      : std::string_view("Outro");
 }
 
 std::string nome_do_windows(std::string_view produto, std::uint32_t build) {

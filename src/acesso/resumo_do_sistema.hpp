@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::acesso {
@@ -32,8 +33,31 @@ struct TipoDaMaquina {
   bool operator==(const TipoDaMaquina&) const = default;
 };
 
+
+}  // namespace quelmo::acesso
+
+template <>
+struct quelmo::json::Variantes<quelmo::acesso::FabricanteDaCpu> {
+  static constexpr std::array<std::string_view, 3> nomes{"Intel", "Amd", "Outro"};
+};
 // Its fields in order as JSON keys; the vendor as its name.
-json::JsonOrdenado tipo_da_maquina_para_json(const TipoDaMaquina& t);
+template <>
+struct quelmo::json::Descricao<quelmo::acesso::TipoDaMaquina> {
+  using T = acesso::TipoDaMaquina;
+  static constexpr std::string_view nome = "struct TipoDaMaquina";
+  static inline const auto campos = std::tuple{
+      campo("notebook", &T::notebook),
+      campo("tem_bateria", &T::tem_bateria),
+      campo("fabricante_da_cpu", &T::fabricante_da_cpu),
+      campo("cpu", &T::cpu),
+      campo("nucleos_logicos", &T::nucleos_logicos),
+      campo("modern_standby", &T::modern_standby),
+      campo("build_do_windows", &T::build_do_windows),
+      campo("windows11", &T::windows11),
+  };
+};
+
+namespace quelmo::acesso {
 
 struct WindowsModificado {
   std::string nome;

@@ -6,48 +6,8 @@
 #include <span>
 
 namespace quelmo::mudancas {
-namespace {
 
-constexpr std::array<std::string_view, 5> NOMES = {"Absent", "AbsentKey", "Dword", "Text", "Binary"};
-
-}  // namespace
-
-std::string_view nome_do_tipo(TipoDeValorAnterior tipo) { return NOMES[static_cast<std::size_t>(tipo)]; }
-
-json::JsonOrdenado valor_anterior_para_json(const PreviousValue& valor) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["kind"] = nome_do_tipo(valor.kind);
-  switch (valor.kind) {
-    case TipoDeValorAnterior::Absent: break;
-    case TipoDeValorAnterior::AbsentKey:
-      if (valor.chaves_criadas) j["created_keys"] = *valor.chaves_criadas;
-      break;
-    case TipoDeValorAnterior::Dword: j["value"] = valor.dword; break;
-    case TipoDeValorAnterior::Text: j["value"] = valor.texto; break;
-    case TipoDeValorAnterior::Binary: {
-      json::JsonOrdenado bytes = json::JsonOrdenado::array();
-      for (auto b : valor.bytes) bytes.push_back(b);
-      j["value"] = std::move(bytes);
-      break;
-    }
-  }
-  const bool com_carga = valor.kind == TipoDeValorAnterior::Dword || valor.kind == TipoDeValorAnterior::Text ||
-                         valor.kind == TipoDeValorAnterior::Binary;
-  if (com_carga && valor.bruto) {
-    json::JsonOrdenado dados = json::JsonOrdenado::array();
-    for (auto b : valor.bruto->dados) dados.push_back(b);
-    json::JsonOrdenado bruto = json::JsonOrdenado::object();
-    bruto["type"] = valor.bruto->tipo;
-    bruto["data"] = std::move(dados);
-    j["raw"] = std::move(bruto);
-  }
-  return j;
-}
-
-json::JsonOrdenado valor_anterior_para_json(const std::optional<PreviousValue>& valor) {
-  if (!valor) return nullptr;
-  return valor_anterior_para_json(*valor);
-}
+std::string_view nome_do_tipo(TipoDeValorAnterior tipo) { return json::nome_da_variante(tipo); }
 
 }  // namespace quelmo::mudancas
 
@@ -59,10 +19,7 @@ using mudancas::TipoDeValorAnterior;
 
 constexpr std::string_view ESPERADO = "adjacently tagged enum PreviousValue";
 
-std::span<const std::string_view> variantes() {
-  static constexpr std::string_view nomes[] = {"Absent", "AbsentKey", "Dword", "Text", "Binary"};
-  return nomes;
-}
+std::span<const std::string_view> variantes() { return Variantes<TipoDeValorAnterior>::nomes; }
 
 // The payload of the kind, from "value" (or the array's second element).
 Resultado<void> ler_carga(PreviousValue& p, const Valor& carga) {
@@ -95,14 +52,6 @@ Resultado<void> ler_carga(PreviousValue& p, const Valor& carga) {
   return {};
 }
 
-Resultado<mudancas::ValorBruto> ler_bruto(const Valor& v) {
-  LeitorDeObjeto l(v, "struct ValorBruto");
-  mudancas::ValorBruto b;
-  b.tipo = l.campo<std::uint32_t>("type");
-  b.dados = l.campo<std::vector<std::uint8_t>>("data");
-  return l.concluir(std::move(b));
-}
-
 bool tem_carga(TipoDeValorAnterior k) {
   return k == TipoDeValorAnterior::Dword || k == TipoDeValorAnterior::Text || k == TipoDeValorAnterior::Binary;
 }
@@ -132,7 +81,7 @@ Resultado<PreviousValue> ler_objeto(const Valor& v) {
   }
   if (auto bruto = l.localizar("raw", LeitorDeObjeto::Presenca::Opcional);
       bruto && !bruto->e_nulo() && tipo_lido && tem_carga(p.kind)) {
-    if (auto b = ler_bruto(*bruto)) p.bruto = std::move(*b);
+    if (auto b = Leitura<mudancas::ValorBruto>::ler(*bruto)) p.bruto = std::move(*b);
     else l.anotar(*bruto, b.error());
   }
   if (auto criadas = l.localizar("created_keys", LeitorDeObjeto::Presenca::Opcional);
@@ -160,6 +109,22 @@ Resultado<PreviousValue> Leitura<PreviousValue>::ler(const Valor& v) {
   const Valor e1 = v.elemento(1);
   if (auto r = ler_carga(p, e1); !r) return v.repassar_erro_de_elemento(e1, r.error());
   return p;
+}
+
+JsonOrdenado Escrita<PreviousValue>::escrever(const PreviousValue& valor) {
+  JsonOrdenado j = JsonOrdenado::object();
+  j["kind"] = nome_da_variante(valor.kind);
+  switch (valor.kind) {
+    case TipoDeValorAnterior::Absent: break;
+    case TipoDeValorAnterior::AbsentKey:
+      if (valor.chaves_criadas) j["created_keys"] = *valor.chaves_criadas;
+      break;
+    case TipoDeValorAnterior::Dword: j["value"] = valor.dword; break;
+    case TipoDeValorAnterior::Text: j["value"] = valor.texto; break;
+    case TipoDeValorAnterior::Binary: j["value"] = json::escrever(valor.bytes); break;
+  }
+  if (tem_carga(valor.kind) && valor.bruto) j["raw"] = json::escrever(*valor.bruto);
+  return j;
 }
 
 }  // namespace quelmo::json

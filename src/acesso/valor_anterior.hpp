@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::mudancas {
 
@@ -66,20 +67,31 @@ struct PreviousValue {
 // "Absent", "AbsentKey", "Dword", "Text", "Binary".
 std::string_view nome_do_tipo(TipoDeValorAnterior tipo);
 
-// The record's JSON object, keys in the order "kind", "value", "raw", "created_keys".
-json::JsonOrdenado valor_anterior_para_json(const PreviousValue& valor);
-// None is written as null.
-json::JsonOrdenado valor_anterior_para_json(const std::optional<PreviousValue>& valor);
-
 }  // namespace quelmo::mudancas
+
+template <>
+struct quelmo::json::Variantes<quelmo::mudancas::TipoDeValorAnterior> {
+  static constexpr std::array<std::string_view, 5> nomes{"Absent", "AbsentKey", "Dword", "Text", "Binary"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::mudancas::ValorBruto> {
+  using B = mudancas::ValorBruto;
+  static constexpr std::string_view nome = "struct ValorBruto";
+  static inline const auto campos = std::tuple{campo("type", &B::tipo), campo("data", &B::dados)};
+};
 
 namespace quelmo::json {
 
-// The object form (keys in any order, unknown keys skipped) and the array form [kind, payload];
-// an optional record also reads null as none (through Leitura<std::optional<T>>).
+// Read: the object form (keys in any order, unknown keys skipped) and the array form [kind, payload];
+// an optional record also reads null as none. Written: keys in the order "kind", "value", "raw",
+// "created_keys", each only where the kind has it; none is written as null.
 template <>
 struct Leitura<mudancas::PreviousValue> {
   static Resultado<mudancas::PreviousValue> ler(const Valor& v);
+};
+template <>
+struct Escrita<mudancas::PreviousValue> {
+  static JsonOrdenado escrever(const mudancas::PreviousValue& valor);
 };
 
 }  // namespace quelmo::json

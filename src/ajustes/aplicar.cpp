@@ -31,35 +31,10 @@ using mudancas::ActionStatus;
 using mudancas::ChangeRecord;
 using mudancas::OptimizationResult;
 
-
-// The journal of this apply. The first write claims the journal file for the batch; later writes
-// replace it whole (temporary sibling, flush, rename), so a kill leaves the previous or the new one.
-struct DiarioDoAjuste {
-  mudancas::Pendencia base;
-  std::optional<std::string> caminho;
-  std::vector<ChangeRecord> no_disco;
-
-  Resultado<void> gravar(const std::vector<ChangeRecord>& lista) {
-    if (caminho && lista == no_disco) return {};
-    mudancas::Pendencia p = base;
-    p.quando = base::agora_unix();
-    p.mudancas = lista;
-    if (!caminho) {
-      auto c = mudancas::gravar_diario(p);
-      if (!c) return falha(std::move(c.error()));
-      caminho = std::move(*c);
-    } else if (auto r = mudancas::regravar_diario(*caminho, p); !r) {
-      return r;
-    }
-    no_disco = lista;
-    return {};
-  }
-};
-
 // An action failed (or the journal could not keep up): everything this apply changed goes back. The
 // journal goes only when all of it went back; otherwise it stays for the recovery to finish.
 void desfazer_a_aplicacao(std::string_view id, std::size_t i, std::size_t n, std::string_view erro,
-                          const std::vector<ChangeRecord>& feitas, DiarioDoAjuste& diario) {
+                          const std::vector<ChangeRecord>& feitas, mudancas::DiarioDoLote& diario) {
   base::log_aviso(fmt::format("aplicar `{}`: ação {}/{} falhou ({}); desfazendo {} mudança(s) já feitas", id, i, n, erro,
                         feitas.size()));
   bool voltou_tudo = true;
@@ -125,7 +100,7 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
   if (ajuste->requires_admin && !processo_elevado_agora())
     return falha(fmt::format("{} exige executar o programa como administrador.", id));
 
-  DiarioDoAjuste diario;
+  mudancas::DiarioDoLote diario;
   diario.base.id = std::string(id);
   diario.base.nome = std::string(ajuste->name);
   diario.base.intencao = mudancas::Intencao::Aplicar;

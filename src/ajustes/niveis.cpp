@@ -53,12 +53,8 @@ std::vector<std::string> desligados;
 }  // namespace
 
 std::string_view nome_do_nivel(NivelDeAjustes n) {
-  switch (n) {
-    case NivelDeAjustes::Seguro: return "Seguro";
-    case NivelDeAjustes::Competitivo: return "Competitivo";
-    case NivelDeAjustes::Experimental: return "Experimental";
-  }
-  return "Seguro";
+  return static_cast<std::size_t>(n) < json::Variantes<NivelDeAjustes>::nomes.size() ? json::nome_da_variante(n)
+                                                                                     : std::string_view("Seguro");
 }
 
 ClasseDoAjuste classe_do_ajuste(std::string_view id) {
@@ -191,11 +187,3 @@ json::JsonOrdenado niveis_para_json(const std::vector<DescricaoDoNivel>& niveis)
 }
 
 }  // namespace quelmo::ajustes
-
-namespace quelmo::json {
-
-Resultado<ajustes::NivelDeAjustes> Leitura<ajustes::NivelDeAjustes>::ler(const Valor& v) {
-  return ler_enum<ajustes::NivelDeAjustes>(v, {"Seguro", "Competitivo", "Experimental"});
-}
-
-}  // namespace quelmo::json

@@ -8,6 +8,7 @@
 
 #include "ajustes/ajuste.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::ajustes {
@@ -70,12 +71,8 @@ json::JsonOrdenado niveis_para_json(const std::vector<DescricaoDoNivel>& niveis)
 
 }  // namespace quelmo::ajustes
 
-namespace quelmo::json {
-
-// The level's name, letter case included; {"<name>": null} too.
+// The level's name, letter case included; {"<name>": null} is read too.
 template <>
-struct Leitura<ajustes::NivelDeAjustes> {
-  static Resultado<ajustes::NivelDeAjustes> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::ajustes::NivelDeAjustes> {
+  static constexpr std::array<std::string_view, 3> nomes{"Seguro", "Competitivo", "Experimental"};
 };
-
-}  // namespace quelmo::json

@@ -33,18 +33,6 @@ void ponto_antes_do_lote(const EmissorDePassos& emitir) {
 
 }  // namespace
 
-json::JsonOrdenado passo_do_lote_para_json(const PassoDoLote& p) {
-  json::JsonOrdenado j;
-  j["index"] = p.index;
-  j["total"] = p.total;
-  j["name"] = p.name;
-  j["stage"] = p.stage;
-  j["message"] = p.message;
-  j["changes"] = p.changes;
-  j["success"] = p.success;
-  return j;
-}
-
 PassoDoLote passo_comecou(std::uint64_t index, std::uint64_t total, std::string name) {
   PassoDoLote p;
   p.index = index;

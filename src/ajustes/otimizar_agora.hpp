@@ -11,6 +11,7 @@
 #include "ajustes/ajuste.hpp"
 #include "ajustes/niveis.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
@@ -29,9 +30,25 @@ struct PassoDoLote {
   bool operator==(const PassoDoLote&) const = default;
 };
 
+}  // namespace quelmo::ajustes
+
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::PassoDoLote> {
+  using P = ajustes::PassoDoLote;
+  static constexpr std::string_view nome = "struct PassoDoLote";
+  static inline const auto campos = std::tuple{
+      campo("index", &P::index),     campo("total", &P::total),     campo("name", &P::name),
+      campo("stage", &P::stage),     campo("message", &P::message), campo("changes", &P::changes),
+      campo("success", &P::success),
+  };
+};
+
+namespace quelmo::ajustes {
+
 inline constexpr std::string_view EVENTO_PASSO_DO_LOTE = "optimize:step";
 
-json::JsonOrdenado passo_do_lote_para_json(const PassoDoLote& p);
+// The event's payload; the record's writer is its description.
+inline json::JsonOrdenado passo_do_lote_para_json(const PassoDoLote& p) { return json::escrever(p); }
 
 PassoDoLote passo_comecou(std::uint64_t index, std::uint64_t total, std::string name);
 PassoDoLote passo_terminou(std::uint64_t index, std::uint64_t total, std::string name,

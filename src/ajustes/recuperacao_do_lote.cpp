@@ -25,7 +25,7 @@ Resultado<std::optional<json::JsonOrdenado>> recuperacao_pendente() {
   if (!diario) return falha(std::move(diario.error()));
   if (!*diario) return std::optional<json::JsonOrdenado>{};
   json::JsonOrdenado r = json::JsonOrdenado::object();
-  r["pendencia"] = mudancas::pendencia_para_json(**diario);
+  r["pendencia"] = json::escrever(**diario);
   r["explicacao"] = explicar_pendencia(**diario);
   return std::optional<json::JsonOrdenado>(std::move(r));
 }

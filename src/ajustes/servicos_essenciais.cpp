@@ -80,38 +80,14 @@ std::string id_livre(const mudancas::HistoricoCarregado& h, std::uint64_t agora)
   return id;
 }
 
-// Write-ahead: before each service changes, the journal on disk already holds it, so a kill in the
-// middle leaves the recovery what it needs to put the machine back.
-struct DiarioDoReligar {
-  mudancas::Pendencia base;
-  std::optional<std::string> caminho;
-
-  Resultado<void> gravar(const std::vector<ChangeRecord>& lista) {
-    mudancas::Pendencia p = base;
-    p.quando = base::agora_unix();
-    p.mudancas = lista;
-    if (!caminho) {
-      auto c = mudancas::gravar_diario(p);
-      if (!c) return falha(std::move(c.error()));
-      caminho = std::move(*c);
-      return {};
-    }
-    return mudancas::regravar_diario(*caminho, p);
-  }
-};
-
 }  // namespace
 
 std::span<const LinhaDeServicoEssencial> servicos_essenciais() { return TABELA; }
 
 std::string_view nome_do_estado_essencial(EstadoDoServicoEssencial e) {
-  switch (e) {
-    case EstadoDoServicoEssencial::Desativado: return "Desativado";
-    case EstadoDoServicoEssencial::Ativo: return "Ativo";
-    case EstadoDoServicoEssencial::NaoExiste: return "NaoExiste";
-    case EstadoDoServicoEssencial::NaoConsegui: return "NaoConsegui";
-  }
-  return "NaoConsegui";
+  return static_cast<std::size_t>(e) < json::Variantes<EstadoDoServicoEssencial>::nomes.size()
+             ? json::nome_da_variante(e)
+             : std::string_view("NaoConsegui");
 }
 
 EstadoDoServicoEssencial ler_start_do_servico(std::string_view servico) {
@@ -126,22 +102,6 @@ ChecagemDosEssenciais verificar_servicos_essenciais() {
   c.fabricante = lidos.fabricante_oem;
   c.modelo = lidos.modelo_oem;
   return c;
-}
-
-json::JsonOrdenado checagem_dos_essenciais_para_json(const ChecagemDosEssenciais& c) {
-  json::JsonOrdenado servicos = json::JsonOrdenado::array();
-  for (const auto& s : c.servicos) {
-    json::JsonOrdenado o;
-    o["servico"] = s.servico;
-    o["inicio"] = nome_do_estado_essencial(s.inicio);
-    servicos.push_back(std::move(o));
-  }
-  json::JsonOrdenado r;
-  r["servicos"] = std::move(servicos);
-  r["desativados"] = c.desativados;
-  r["fabricante"] = c.fabricante ? json::JsonOrdenado(*c.fabricante) : json::JsonOrdenado(nullptr);
-  r["modelo"] = c.modelo ? json::JsonOrdenado(*c.modelo) : json::JsonOrdenado(nullptr);
-  return r;
 }
 
 std::string linha_de_log_dos_essenciais(const ChecagemDosEssenciais& c) {
@@ -159,7 +119,9 @@ Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::Hi
   if (!processo_elevado_agora()) return falha(std::string(TEXTO_RELIGAR_SEM_ADMIN));
 
   const std::string id = id_livre(historico, base::agora_unix());
-  DiarioDoReligar diario;
+  // Write-ahead: before each service changes, the journal on disk already holds it, so a kill in the
+  // middle leaves the recovery what it needs to put the machine back.
+  mudancas::DiarioDoLote diario;
   diario.base.id = id;
   diario.base.nome = std::string(NOME_DA_ENTRADA);
   diario.base.intencao = mudancas::Intencao::Aplicar;

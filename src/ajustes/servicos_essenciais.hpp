@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
@@ -48,7 +49,6 @@ struct ChecagemDosEssenciais {
 // Reads the eleven services and the maker and model. Blocking (registry reads).
 ChecagemDosEssenciais verificar_servicos_essenciais();
 
-json::JsonOrdenado checagem_dos_essenciais_para_json(const ChecagemDosEssenciais& c);
 
 // "essenciais: <n> desativado(s)[: a, b] — fabricante Some("x")|None, modelo Some("y")|None".
 std::string linha_de_log_dos_essenciais(const ChecagemDosEssenciais& c);
@@ -61,3 +61,25 @@ inline constexpr std::string_view TEXTO_RELIGAR_SEM_ADMIN =
 Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::HistoricoCarregado& historico);
 
 }  // namespace quelmo::ajustes
+
+template <>
+struct quelmo::json::Variantes<quelmo::ajustes::EstadoDoServicoEssencial> {
+  static constexpr std::array<std::string_view, 4> nomes{"Desativado", "Ativo", "NaoExiste", "NaoConsegui"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::ServicoEssencial> {
+  using S = ajustes::ServicoEssencial;
+  static constexpr std::string_view nome = "struct ServicoEssencial";
+  static inline const auto campos = std::tuple{campo("servico", &S::servico), campo("inicio", &S::inicio)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::ChecagemDosEssenciais> {
+  using C = ajustes::ChecagemDosEssenciais;
+  static constexpr std::string_view nome = "struct ChecagemDosEssenciais";
+  static inline const auto campos = std::tuple{
+      campo("servicos", &C::servicos),
+      campo("desativados", &C::desativados),
+      campo("fabricante", &C::fabricante),
+      campo("modelo", &C::modelo),
+  };
+};

@@ -24,13 +24,8 @@ bool leitura_exige_administrador(const OptimizationAction& a) {
 }  // namespace
 
 std::string_view nome_do_estado_da_mudanca(EstadoDaMudanca e) {
-  switch (e) {
-    case EstadoDaMudanca::Intacto: return "Intacto";
-    case EstadoDaMudanca::MudouPorFora: return "MudouPorFora";
-    case EstadoDaMudanca::NaoLeu: return "NaoLeu";
-    case EstadoDaMudanca::NaoSeAplicaMais: return "NaoSeAplicaMais";
-  }
-  return "Intacto";
+  return static_cast<std::size_t>(e) < json::Variantes<EstadoDaMudanca>::nomes.size() ? json::nome_da_variante(e)
+                                                                                      : std::string_view("Intacto");
 }
 
 EstadoDaMudanca juntar_estados_da_mudanca(const std::vector<EstadoDaAcao>& estados) {
@@ -41,20 +36,6 @@ EstadoDaMudanca juntar_estados_da_mudanca(const std::vector<EstadoDaAcao>& estad
       std::all_of(estados.begin(), estados.end(), [](EstadoDaAcao x) { return x == EstadoDaAcao::NaoSeAplica; }))
     return EstadoDaMudanca::NaoSeAplicaMais;
   return EstadoDaMudanca::Intacto;
-}
-
-json::JsonOrdenado vistoria_para_json(const VistoriaDasMudancas& v) {
-  json::JsonOrdenado itens = json::JsonOrdenado::array();
-  for (const auto& i : v.itens)
-    itens.push_back({{"id", i.id},
-                     {"nome", i.nome},
-                     {"estado", nome_do_estado_da_mudanca(i.estado)},
-                     {"retirado", i.retirado}});
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["itens"] = std::move(itens);
-  j["fora_da_vistoria"] = v.fora_da_vistoria;
-  j["com_politica_de_grupo"] = v.com_politica_de_grupo;
-  return j;
 }
 
 VistoriaDasMudancas conferir_mudancas_aplicadas(const std::vector<ParDoHistorico>& pares) {

@@ -8,6 +8,7 @@
 
 #include "ajustes/estado_do_ajuste.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::ajustes {
 
@@ -35,8 +36,6 @@ struct VistoriaDasMudancas {
   bool operator==(const VistoriaDasMudancas&) const = default;
 };
 
-json::JsonOrdenado vistoria_para_json(const VistoriaDasMudancas& v);
-
 // (optimization_id, name) of each history entry, in history order.
 using ParDoHistorico = std::pair<std::string, std::string>;
 
@@ -46,3 +45,29 @@ using ParDoHistorico = std::pair<std::string, std::string>;
 VistoriaDasMudancas conferir_mudancas_aplicadas(const std::vector<ParDoHistorico>& pares);
 
 }  // namespace quelmo::ajustes
+
+template <>
+struct quelmo::json::Variantes<quelmo::ajustes::EstadoDaMudanca> {
+  static constexpr std::array<std::string_view, 4> nomes{"Intacto", "MudouPorFora", "NaoLeu", "NaoSeAplicaMais"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::ItemDaVistoria> {
+  using I = ajustes::ItemDaVistoria;
+  static constexpr std::string_view nome = "struct ItemDaVistoria";
+  static inline const auto campos = std::tuple{
+      campo("id", &I::id),
+      campo("nome", &I::nome),
+      campo("estado", &I::estado),
+      campo("retirado", &I::retirado),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::ajustes::VistoriaDasMudancas> {
+  using V = ajustes::VistoriaDasMudancas;
+  static constexpr std::string_view nome = "struct VistoriaDasMudancas";
+  static inline const auto campos = std::tuple{
+      campo("itens", &V::itens),
+      campo("fora_da_vistoria", &V::fora_da_vistoria),
+      campo("com_politica_de_grupo", &V::com_politica_de_grupo),
+  };
+};

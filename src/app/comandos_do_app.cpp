@@ -18,10 +18,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-LinhaDeComando linha(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 1, forma, std::move(entradas), std::move(t)};
-}
-
 // Reads one argument and hands it on; the dispatch layer's error text when it cannot be read.
 template <class T, class F>
 Resultado<Json> com_argumento(ContextoDoComando& c, std::string_view chave, F&& f) {
@@ -38,81 +34,71 @@ Resultado<Json> nulo_ou_erro(const Resultado<void>& r) {
 }  // namespace
 
 void registrar_comandos_do_app(TabelaDeComandos& t) {
-  using enum Forma;
-
-  t.registrar(linha("abertura_pronta", SincronoValor, {"paginaMs"}, [](ContextoDoComando& c) {
+  t.registrar("abertura_pronta", [](ContextoDoComando& c) {
     return com_argumento<std::optional<double>>(c, "paginaMs", [](std::optional<double> ms) -> Resultado<Json> {
       const auto abertura = abertura_pronta(ms);
       return abertura ? Json(*abertura) : Json(nullptr);
     });
-  }));
+  });
 
-  t.registrar(linha("anotar_erro_da_tela", SincronoValorOuErro, {"texto"}, [](ContextoDoComando& c) {
+  t.registrar("anotar_erro_da_tela", [](ContextoDoComando& c) {
     return com_argumento<std::string>(c, "texto", [](std::string texto) -> Resultado<Json> {
       anotar_erro_da_tela(texto);
       return Json(nullptr);
     });
-  }));
+  });
 
-  t.registrar(linha("bandeja_humor", SincronoValorOuErro, {"humor"}, [](ContextoDoComando& c) {
+  t.registrar("bandeja_humor", [](ContextoDoComando& c) {
     return com_argumento<std::string>(c, "humor", [](std::string humor) { return nulo_ou_erro(bandeja_humor(humor)); });
-  }));
+  });
 
-  t.registrar(linha("flags_ler", SincronoValorOuErro, {},
-                    [](ContextoDoComando&) -> Resultado<Json> { return flags_para_json(ler_flags()); }));
+  t.registrar("flags_ler", [](ContextoDoComando&) -> Resultado<Json> { return flags_para_json(ler_flags()); });
 
-  t.registrar(linha("flags_gravar", SincronoValorOuErro, {"flags"}, [](ContextoDoComando& c) {
+  t.registrar("flags_gravar", [](ContextoDoComando& c) {
     return com_argumento<Flags>(c, "flags", [](Flags f) { return nulo_ou_erro(gravar_flags(f)); });
-  }));
+  });
 
-  t.registrar(linha("fundos_listar", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
-    return Json(fundos_listar());
-  }));
+  t.registrar("fundos_listar", [](ContextoDoComando&) -> Resultado<Json> { return Json(fundos_listar()); });
 
-  t.registrar(linha("fundos_adicionar", SincronoValorOuErro, {"imagem"}, [](ContextoDoComando& c) {
+  t.registrar("fundos_adicionar", [](ContextoDoComando& c) {
     return com_argumento<std::string>(c, "imagem", [](std::string imagem) -> Resultado<Json> {
       auto n = fundos_adicionar(imagem);
       if (!n) return std::unexpected(std::move(n.error()));
       return Json(*n);
     });
-  }));
+  });
 
-  t.registrar(linha("fundos_limpar", SincronoValorOuErro, {},
-                    [](ContextoDoComando&) { return nulo_ou_erro(fundos_limpar()); }));
+  t.registrar("fundos_limpar", [](ContextoDoComando&) { return nulo_ou_erro(fundos_limpar()); });
 
-  t.registrar(linha("get_preferences", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
-    return preferencias_para_json(load_preferences());
-  }));
+  t.registrar("get_preferences",
+              [](ContextoDoComando&) -> Resultado<Json> { return preferencias_para_json(load_preferences()); });
 
-  t.registrar(linha("set_preferences", SincronoValorOuErro, {"preferences"}, [](ContextoDoComando& c) {
+  t.registrar("set_preferences", [](ContextoDoComando& c) {
     return com_argumento<Preferences>(c, "preferences", [](Preferences p) -> Resultado<Json> {
       auto r = set_preferences(p);
       if (!r) return std::unexpected(std::move(r.error()));
       return *r;
     });
-  }));
+  });
 
-  t.registrar(linha("is_elevated", SincronoValor, {},
-                    [](ContextoDoComando&) -> Resultado<Json> { return Json(processo_elevado()); }));
+  t.registrar("is_elevated", [](ContextoDoComando&) -> Resultado<Json> { return Json(processo_elevado()); });
 
-  t.registrar(linha("relaunch_as_admin", SincronoValorOuErro, {"application handle"},
-                    [](ContextoDoComando& c) -> Resultado<Json> {
-                      std::shared_ptr<casca::Aplicacao> app = c.aplicacao;
-                      if (!app) {
-                        auto global = app_global();
-                        if (!global) return std::unexpected(std::move(global.error()));
-                        app = *global;
-                      }
-                      return nulo_ou_erro(relaunch_as_admin(*app));
-                    }));
+  t.registrar("relaunch_as_admin", [](ContextoDoComando& c) -> Resultado<Json> {
+    std::shared_ptr<casca::Aplicacao> app = c.aplicacao;
+    if (!app) {
+      auto global = app_global();
+      if (!global) return std::unexpected(std::move(global.error()));
+      app = *global;
+    }
+    return nulo_ou_erro(relaunch_as_admin(*app));
+  });
 
-  t.registrar(linha("modo_seguro", SincronoValor, {},
-                    [](ContextoDoComando&) -> Resultado<Json> { return modo_seguro(); }));
+  t.registrar("modo_seguro", [](ContextoDoComando&) -> Resultado<Json> { return modo_seguro(); });
 
-  t.registrar(linha("sair_do_modo_seguro", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("sair_do_modo_seguro", [](ContextoDoComando&) -> Resultado<Json> {
     sair_do_modo_seguro();
     return Json(nullptr);
-  }));
+  });
 }
 
 }  // namespace quelmo::app

@@ -112,7 +112,7 @@ std::function<bool(casca::ChamadaDeComando)> criar_despachante(AppState& estado)
   return [&estado, &tabela, &rt](casca::ChamadaDeComando c) { return despachar(std::move(c), &estado, tabela, rt); };
 }
 
-SaidaDeEventos saida_da_janela(std::shared_ptr<casca::Aplicacao> aplicacao) {
+EmissorDeEventos saida_da_janela(std::shared_ptr<casca::Aplicacao> aplicacao) {
   if (!aplicacao) return {};
   return [aplicacao = std::move(aplicacao)](std::string_view nome, const std::string& carga) {
     aplicacao->emitir(nome, carga);

@@ -76,7 +76,7 @@ DesfechoDaEtapa desfazer_teste_interrompido() {
   auto r = motor_de_energia::recuperar_teste_interrompido(modo_seguro_agora());
   if (!r) return DesfechoDaEtapa::nada();
   if (!*r) return DesfechoDaEtapa::falhou(r->error());
-  return DesfechoDaEtapa::feito(json::escrever_json_compacto(energia::restauracao_para_json(**r)));
+  return DesfechoDaEtapa::feito(json::escrever_json_compacto(json::escrever(**r)));
 }
 DesfechoDaEtapa devolver_janela_da_escala() {
   auto texto = gerador::devolver_janela_da_escala();

@@ -50,7 +50,7 @@ std::atomic<AppState*>& estado_das_partidas() {
 partida::ServicosDaMedicao servicos_do_app(AppState& estado) {
   partida::ServicosDaMedicao s;
   s.com_historico = [&estado](const std::function<void(mudancas::HistoricoCarregado&)>& f) { estado.historico.com(f); };
-  s.emitir = [](std::string_view nome, const json::JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  s.emitir = emissor_do_console();
   s.bloquear = [](std::string nome, so::Duracao limite, std::function<void()> trabalho) {
     return runtime().bloquear(std::move(nome), limite, std::move(trabalho));
   };

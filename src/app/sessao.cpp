@@ -65,40 +65,11 @@ std::atomic<bool>& reinicio_pedido() { return sinais().reinicio_pedido; }
 
 }  // namespace quelmo::app
 
-namespace quelmo::json {
-template <>
-struct Leitura<app::Sessao> {
-  static Resultado<app::Sessao> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Sessao");
-    l.recusar_forma_de_array();
-    app::Sessao s;
-    s.versao = l.campo<std::string>("versao");
-    s.aberta_em = l.campo<std::string>("aberta_em");
-    s.pid = l.campo<std::uint32_t>("pid");
-    s.fechou_normalmente = l.campo<bool>("fechou_normalmente");
-    s.quedas_seguidas = l.campo_ou<std::uint32_t>("quedas_seguidas", 0);
-    s.aberta_em_epoch = l.campo_ou<std::uint64_t>("aberta_em_epoch", 0);
-    s.exe = l.campo_ou<std::string>("exe", "");
-    return l.concluir(std::move(s));
-  }
-};
-}  // namespace quelmo::json
-
 namespace quelmo::app {
 
 Resultado<Sessao> sessao_do_json(std::string_view texto) { return json::ler_texto<Sessao>(texto); }
 
-std::string sessao_para_json(const Sessao& s) {
-  nlohmann::ordered_json j;
-  j["versao"] = s.versao;
-  j["aberta_em"] = s.aberta_em;
-  j["pid"] = s.pid;
-  j["fechou_normalmente"] = s.fechou_normalmente;
-  j["quedas_seguidas"] = s.quedas_seguidas;
-  j["aberta_em_epoch"] = s.aberta_em_epoch;
-  j["exe"] = s.exe;
-  return json::escrever_json_compacto(j);
-}
+std::string sessao_para_json(const Sessao& s) { return json::escrever_json_compacto(json::escrever(s)); }
 
 std::string assinatura_do_executavel() {
   const std::string caminho = so::processos().executavel_proprio();
@@ -173,12 +144,9 @@ void marcar_sessao_como_fechada() {
   gravar_sessao(*caminho, *s);
 }
 
-nlohmann::ordered_json modo_seguro() {
-  nlohmann::ordered_json j;
-  j["ativo"] = modo_seguro_ligado().load();
-  j["quedas_seguidas"] = quedas_seguidas_agora().load();
-  return j;
-}
+ModoSeguro estado_do_modo_seguro() { return {modo_seguro_ligado().load(), quedas_seguidas_agora().load()}; }
+
+nlohmann::ordered_json modo_seguro() { return json::escrever(estado_do_modo_seguro()); }
 
 void sair_do_modo_seguro() {
   modo_seguro_ligado() = false;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::app {
@@ -51,8 +52,38 @@ void abrir_sessao();
 // At a clean end; harmless when repeated. Never fails, never logs.
 void marcar_sessao_como_fechada();
 
-// {"ativo": modo_seguro_ligado(), "quedas_seguidas": quedas_seguidas_agora()}
+struct ModoSeguro {
+  bool ativo = false;
+  std::uint32_t quedas_seguidas = 0;
+  bool operator==(const ModoSeguro&) const = default;
+};
+// modo_seguro_ligado() and quedas_seguidas_agora() now.
+ModoSeguro estado_do_modo_seguro();
+// The command's answer: the record above.
 nlohmann::ordered_json modo_seguro();
 void sair_do_modo_seguro();
 
 }  // namespace quelmo::app
+
+// A record of this shape only: an object, never the array form.
+template <>
+struct quelmo::json::Descricao<quelmo::app::Sessao> {
+  using S = app::Sessao;
+  static constexpr std::string_view nome = "struct Sessao";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos = std::tuple{
+      campo("versao", &S::versao),
+      campo("aberta_em", &S::aberta_em),
+      campo("pid", &S::pid),
+      campo("fechou_normalmente", &S::fechou_normalmente),
+      campo("quedas_seguidas", &S::quedas_seguidas).com_padrao(),
+      campo("aberta_em_epoch", &S::aberta_em_epoch).com_padrao(),
+      campo("exe", &S::exe).com_padrao(),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::app::ModoSeguro> {
+  using M = app::ModoSeguro;
+  static constexpr std::string_view nome = "struct ModoSeguro";
+  static inline const auto campos = std::tuple{campo("ativo", &M::ativo), campo("quedas_seguidas", &M::quedas_seguidas)};
+};

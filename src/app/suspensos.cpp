@@ -13,22 +13,6 @@
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 
-namespace quelmo::json {
-template <>
-struct Leitura<app::Suspenso> {
-  static Resultado<app::Suspenso> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Suspenso");
-    l.recusar_forma_de_array();
-    app::Suspenso s;
-    s.pid = l.campo<std::uint32_t>("pid");
-    s.nome = l.campo<std::string>("nome");
-    s.visivel = l.campo<std::string>("visivel");
-    s.inicio = l.campo<std::uint64_t>("inicio");
-    return l.concluir(std::move(s));
-  }
-};
-}  // namespace quelmo::json
-
 namespace quelmo::app {
 namespace {
 
@@ -61,17 +45,8 @@ nlohmann::json analisar_por_entrada(const std::string& texto) {
 }
 
 std::string escrever_registro(const std::vector<Suspenso>& suspensos, std::uint64_t quando) {
-  nlohmann::ordered_json lista = nlohmann::ordered_json::array();
-  for (const auto& s : suspensos) {
-    nlohmann::ordered_json e;
-    e["pid"] = s.pid;
-    e["nome"] = s.nome;
-    e["visivel"] = s.visivel;
-    e["inicio"] = s.inicio;
-    lista.push_back(std::move(e));
-  }
   nlohmann::ordered_json j;
-  j["suspensos"] = std::move(lista);
+  j["suspensos"] = json::escrever(suspensos);
   if (quando != 0) j["quando"] = quando;
   return json::escrever_json_compacto(j);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::app {
@@ -63,3 +64,17 @@ Resultado<std::vector<Suspenso>> devolver_suspensos();
 Resultado<std::vector<Suspenso>> devolver_suspensos_sem_trava();
 
 }  // namespace quelmo::app
+
+// One entry of the record: an object, never the array form.
+template <>
+struct quelmo::json::Descricao<quelmo::app::Suspenso> {
+  using S = app::Suspenso;
+  static constexpr std::string_view nome = "struct Suspenso";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos = std::tuple{
+      campo("pid", &S::pid),
+      campo("nome", &S::nome),
+      campo("visivel", &S::visivel),
+      campo("inicio", &S::inicio),
+  };
+};

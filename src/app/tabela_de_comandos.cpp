@@ -1,4 +1,8 @@
 #include "app/registro_de_comandos.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/pagina.hpp"
 #include "app/restaurar_tudo.hpp"
 #include "app/sessao.hpp"
@@ -8,11 +12,11 @@ namespace quelmo::app {
 
 namespace {
 relatorios::EstadoDaCasca estado_da_casca() {
-  const auto seguro = modo_seguro();
+  const ModoSeguro seguro = estado_do_modo_seguro();
   relatorios::EstadoDaCasca casca;
   casca.abertura_ms = abertura_da_pagina().tempo_de_abertura();
-  casca.quedas_seguidas = seguro.value("quedas_seguidas", std::uint32_t{0});
-  casca.modo_seguro = seguro.value("ativo", false);
+  casca.quedas_seguidas = seguro.quedas_seguidas;
+  casca.modo_seguro = seguro.ativo;
   return casca;
 }
 }  // namespace
@@ -68,6 +72,10 @@ const TabelaDeComandos& tabela_de_comandos() {
     registrar_comandos_de_manutencao(t);
     registrar_comandos_do_overlay(t);
     registrar_comandos_da_comunidade(t);
+    // A wiring fault of the build, not something to serve around: each one named, then no program.
+    const auto defeitos = t.defeitos();
+    for (const auto& d : defeitos) std::fprintf(stderr, "tabela de comandos: %s\n", d.c_str());
+    if (!defeitos.empty()) std::abort();
     return t;
   }();
   return tabela;

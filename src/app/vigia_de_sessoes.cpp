@@ -54,7 +54,7 @@ void sair_depois_do_jogo() {
 
 partida::ServicosDaVigia servicos_da_vigia() {
   partida::ServicosDaVigia s;
-  s.emitir = [](std::string_view nome, const json::JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  s.emitir = emissor_do_console();
   s.modo_seguro = [] { return modo_seguro_agora(); };
   s.com_historico = [](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
     if (AppState* e = estado_da_vigia_de_sessoes().load()) e->historico.com(f);

@@ -1510,7 +1510,7 @@ Resultado<void> LeitorDeObjeto::concluir() {
 
 namespace detalhe {
 
-Resultado<void> ler_texto_bruto(std::string_view texto, const std::function<Resultado<void>(const Valor&)>& f) {
+Resultado<void> ler_texto_bruto(std::string_view texto, const AoValor& f) {
   auto ctx = std::make_unique<Contexto>();
   if (texto.size() >= UINT32_MAX) return falha("JSON text too large");
   ctx->texto = texto;
@@ -1538,7 +1538,7 @@ Resultado<void> ler_texto_bruto(std::string_view texto, const std::function<Resu
   return falha(std::move(a.texto));
 }
 
-Resultado<void> ler_valor_bruto(const Json& j, const std::function<Resultado<void>(const Valor&)>& f) {
+Resultado<void> ler_valor_bruto(const Json& j, const AoValor& f) {
   t_ultima.valida = false;
   auto r = f(Valor(j));
   t_ultima.valida = false;

@@ -147,6 +147,9 @@ std::string um_de(std::span<const std::string_view> nomes);
 // The per-type reader. Specialise `static Resultado<T> ler(const Valor&)` for records and enums.
 template <class T, class = void>
 struct Leitura;
+// The per-type writer (`static JsonOrdenado escrever(const T&)`), the reader's mirror: see base/registro.hpp.
+template <class T, class = void>
+struct Escrita;
 
 template <>
 struct Leitura<bool> {
@@ -398,17 +401,15 @@ class LeitorDeObjeto {
 };
 
 namespace detalhe {
-Resultado<void> ler_texto_bruto(std::string_view texto, const std::function<Resultado<void>(const Valor&)>& f);
-Resultado<void> ler_valor_bruto(const Json& j, const std::function<Resultado<void>(const Valor&)>& f);
-}  // namespace detalhe
+using AoValor = std::function<Resultado<void>(const Valor&)>;
+Resultado<void> ler_texto_bruto(std::string_view texto, const AoValor& f);
+Resultado<void> ler_valor_bruto(const Json& j, const AoValor& f);
 
-// Parses a stored file's text and reads it with `ler` ((const Valor&) -> Resultado<T>). A fault in
-// the text or in the record gives serde_json's text with " at line L column C" when serde_json
-// gives one; the first fault in the text wins, as serde_json reads in one pass.
-template <class T, class F>
-Resultado<T> ler_texto(std::string_view texto, F&& ler) {
+// What `ler` makes of the value a raw read hands over, or the first failure of either.
+template <class T, class Bruto, class F>
+Resultado<T> ler_pela_leitura_bruta(Bruto&& bruto, F&& ler) {
   std::optional<T> saida;
-  auto r = detalhe::ler_texto_bruto(texto, [&](const Valor& v) -> Resultado<void> {
+  auto r = bruto([&](const Valor& v) -> Resultado<void> {
     Resultado<T> x = ler(v);
     if (!x) return std::unexpected(std::move(x.error()));
     saida.emplace(std::move(*x));
@@ -416,6 +417,16 @@ Resultado<T> ler_texto(std::string_view texto, F&& ler) {
   });
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(*saida);
+}
+}  // namespace detalhe
+
+// Parses a stored file's text and reads it with `ler` ((const Valor&) -> Resultado<T>). A fault in
+// the text or in the record gives serde_json's text with " at line L column C" when serde_json
+// gives one; the first fault in the text wins, as serde_json reads in one pass.
+template <class T, class F>
+Resultado<T> ler_texto(std::string_view texto, F&& ler) {
+  return detalhe::ler_pela_leitura_bruta<T>(
+      [&](const detalhe::AoValor& f) { return detalhe::ler_texto_bruto(texto, f); }, ler);
 }
 template <class T>
 Resultado<T> ler_texto(std::string_view texto) {
@@ -426,15 +437,8 @@ Resultado<T> ler_texto(std::string_view texto) {
 // no position.
 template <class T, class F>
 Resultado<T> ler_valor(const Json& j, F&& ler) {
-  std::optional<T> saida;
-  auto r = detalhe::ler_valor_bruto(j, [&](const Valor& v) -> Resultado<void> {
-    Resultado<T> x = ler(v);
-    if (!x) return std::unexpected(std::move(x.error()));
-    saida.emplace(std::move(*x));
-    return {};
-  });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::move(*saida);
+  return detalhe::ler_pela_leitura_bruta<T>([&](const detalhe::AoValor& f) { return detalhe::ler_valor_bruto(j, f); },
+                                            ler);
 }
 template <class T>
 Resultado<T> ler_valor(const Json& j) {

@@ -1,10 +1,15 @@
 #include "base/numeros.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
 namespace quelmo::base {
+
+std::uint64_t somar_no_teto(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
 
 std::optional<std::uint32_t> numero_u32(std::string_view t) {
   if (t.starts_with('+')) t.remove_prefix(1);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "casca/janela.hpp"
+#include "so/falhas.hpp"
 
 namespace quelmo::casca {
 
@@ -33,6 +34,25 @@ void entregar_chamada(const Manipuladores& m, ChamadaDeComando chamada) {
   std::string nome = chamada.nome;
   const bool tomada = m.despachar && m.despachar(std::move(chamada));
   if (!tomada && responder) responder(false, texto_de_comando_nao_encontrado(nome));
+}
+
+void proteger(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (...) {
+    base::registrar_excecao(std::current_exception());
+  }
+}
+
+bool PedidoDeSaida::pedir(const Manipuladores& m, std::optional<std::int32_t> codigo) {
+  if (pedida_) return false;
+  pedida_ = true;
+  codigo_ = codigo;
+  if (m.evento_de_execucao) {
+    EventoDeExecucao e{TipoDeEventoDeExecucao::SaidaPedida, codigo};
+    proteger([&] { m.evento_de_execucao(e); });
+  }
+  return true;
 }
 
 Resultado<TipoDeCasca> escolher_casca(std::optional<std::string_view> quelmo_casca,

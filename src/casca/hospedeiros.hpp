@@ -58,4 +58,21 @@ std::string texto_de_comando_nao_encontrado(std::string_view nome);
 // Hands one call to the registered dispatcher, answering "not found" when it is not taken.
 void entregar_chamada(const Manipuladores& m, ChamadaDeComando chamada);
 
+// Handlers run on the window thread; one that throws is recorded and the loop goes on.
+void proteger(const std::function<void()>& f);
+
+// The exit a host was asked for: the handlers hear of the first request only, and its code is what
+// the run answers. Window thread only.
+class PedidoDeSaida {
+ public:
+  // Answers whether this was the first request.
+  bool pedir(const Manipuladores& m, std::optional<std::int32_t> codigo);
+  bool pedida() const { return pedida_; }
+  std::int32_t codigo() const { return codigo_.value_or(0); }
+
+ private:
+  bool pedida_ = false;
+  std::optional<std::int32_t> codigo_;
+};
+
 }  // namespace quelmo::casca

@@ -43,15 +43,6 @@ AplicacaoGtk* app_ativa = nullptr;
 
 std::string prefixo_da_origem() { return std::string(ORIGEM_DAS_PAGINAS) + "/"; }
 
-template <class F>
-void proteger(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    base::registrar_excecao(std::current_exception());
-  }
-}
-
 std::string texto_json(std::string_view s) {
   return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -779,14 +770,7 @@ Resultado<void> AplicacaoGtk::pedir_saida(std::optional<std::int32_t> codigo) {
 }
 
 void AplicacaoGtk::tratar_saida(std::optional<std::int32_t> codigo) {
-  if (saida_entregue_) return;
-  saida_entregue_ = true;
-  codigo_ = codigo;
-  if (m_.evento_de_execucao) {
-    EventoDeExecucao e{TipoDeEventoDeExecucao::SaidaPedida, codigo};
-    proteger([&] { m_.evento_de_execucao(e); });
-  }
-  gtk_main_quit();
+  if (saida_.pedir(m_, codigo)) gtk_main_quit();
 }
 
 Resultado<void> AplicacaoGtk::reiniciar() {
@@ -879,7 +863,7 @@ int AplicacaoGtk::rodar(Manipuladores m) {
     if (auto r = so::processos().iniciar_proprio(opcoes_.argumentos); !r)
       base::anotar_no_log(NivelDoLog::Warn, fmt::format("não foi possível iniciar o QUELMO de novo (código {})", r.error()));
   }
-  return codigo_.value_or(0);
+  return saida_.codigo();
 }
 
 namespace {

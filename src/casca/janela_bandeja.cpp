@@ -2,7 +2,6 @@
 #include <fmt/format.h>
 
 #include "casca/janela_gtk.hpp"
-#include "so/falhas.hpp"
 
 // The status icon is GTK 3's only tray without extra libraries; its deprecation is GTK 4's concern.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -12,15 +11,6 @@ namespace quelmo::casca::gtk {
 namespace {
 
 constexpr const char* CHAVE_DO_ID = "quelmo-id";
-
-template <class F>
-void proteger(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    base::registrar_excecao(std::current_exception());
-  }
-}
 
 GdkPixbuf* figura_em_pixbuf(const std::vector<std::uint8_t>& rgba, std::uint32_t largura, std::uint32_t altura) {
   if (largura == 0 || altura == 0 || rgba.size() != static_cast<std::size_t>(largura) * altura * 4) return nullptr;

@@ -17,6 +17,7 @@
 
 #include "casca/casca.hpp"
 #include "casca/contexto_da_aplicacao.hpp"
+#include "casca/hospedeiros.hpp"
 #include "casca/janela.hpp"
 
 namespace quelmo::casca::gtk {
@@ -186,9 +187,8 @@ class AplicacaoGtk final : public Aplicacao, public std::enable_shared_from_this
 
   // Window thread only.
   bool principal_aberta_ = false;
-  bool saida_entregue_ = false;
+  PedidoDeSaida saida_;
   bool desmontando_ = false;
-  std::optional<std::int32_t> codigo_;
 
   std::mutex trava_das_janelas_;
   std::map<std::string, std::shared_ptr<JanelaGtk>, std::less<>> janelas_;

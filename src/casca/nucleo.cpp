@@ -257,27 +257,7 @@ bool Nucleo::encerrado() const {
   return encerrado_;
 }
 
-namespace {
-// Handlers run on the window thread; one that throws is recorded and the loop goes on.
-template <class F>
-void proteger(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    base::registrar_excecao(std::current_exception());
-  }
-}
-}  // namespace
-
-void Nucleo::tratar_saida(std::optional<std::int32_t> codigo) {
-  if (saida_entregue_) return;
-  saida_entregue_ = true;
-  codigo_ = codigo;
-  if (m_.evento_de_execucao) {
-    EventoDeExecucao e{TipoDeEventoDeExecucao::SaidaPedida, codigo};
-    proteger([&] { m_.evento_de_execucao(e); });
-  }
-}
+void Nucleo::tratar_saida(std::optional<std::int32_t> codigo) { (void)saida_.pedir(m_, codigo); }
 
 int Nucleo::rodar(Manipuladores m) {
   m_ = std::move(m);
@@ -291,7 +271,7 @@ int Nucleo::rodar(Manipuladores m) {
       return 101;
     }
   }
-  while (!saida_entregue_) {
+  while (!saida_.pedida()) {
     std::function<void()> f;
     {
       std::unique_lock l(trava_);
@@ -318,7 +298,7 @@ int Nucleo::rodar(Manipuladores m) {
                             fmt::format("não foi possível iniciar o QUELMO de novo (código {})", r.error()));
     }
   }
-  return codigo_.value_or(0);
+  return saida_.codigo();
 }
 
 void Nucleo::entregar(ChamadaDeComando chamada) {

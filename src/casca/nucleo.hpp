@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "casca/casca.hpp"
+#include "casca/hospedeiros.hpp"
 
 namespace quelmo::casca {
 
@@ -120,8 +121,7 @@ class Nucleo : public Aplicacao, public std::enable_shared_from_this<Nucleo> {
   std::condition_variable cv_;
   std::deque<std::function<void()>> fila_;
   bool encerrado_ = false;
-  bool saida_entregue_ = false;
-  std::optional<std::int32_t> codigo_;
+  PedidoDeSaida saida_;
   bool reiniciar_ao_sair_ = false;
 
   std::mutex trava_das_janelas_;

@@ -1,8 +1,6 @@
 #include "comandos/comandos.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
@@ -18,23 +16,36 @@ namespace {
 bool antes(std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
 }  // namespace
 
-void TabelaDeComandos::registrar(LinhaDeComando linha) {
-  auto it = std::lower_bound(linhas_.begin(), linhas_.end(), linha.nome,
-                             [](const LinhaDeComando& l, const std::string& n) { return antes(l.nome, n); });
-  if (it != linhas_.end() && it->nome == linha.nome) {
-    // Two rows with one name is a wiring fault of the build, not something to serve around.
-    std::fprintf(stderr, "comando registrado duas vezes: %s\n", linha.nome.c_str());
-    std::abort();
+void TabelaDeComandos::registrar(NomeListado nome, Tratador tratador) {
+  const ComandoDaLista* c = nome.comando();
+  if (!c) {
+    recusados_.push_back(fmt::format("comando fora da lista de comandos: {}", nome.texto()));
+    return;
   }
-  linhas_.insert(it, std::move(linha));
+  auto it = std::lower_bound(linhas_.begin(), linhas_.end(), c->nome,
+                             [](const LinhaDeComando& l, std::string_view n) { return antes(l.nome, n); });
+  if (it != linhas_.end() && it->nome == c->nome) {
+    recusados_.push_back(fmt::format("comando registrado duas vezes: {}", c->nome));
+    return;
+  }
+  linhas_.insert(it, LinhaDeComando{std::string(c->nome), c->subsistema, c->forma,
+                                    std::vector<std::string>(c->entradas.begin(), c->entradas.end()),
+                                    std::move(tratador)});
 }
 
 const LinhaDeComando* TabelaDeComandos::achar(std::string_view nome) const {
-  if (nome.size() < 5 || nome.size() > 36) return nullptr;
+  if (nome.size() < MENOR_NOME_DE_COMANDO || nome.size() > MAIOR_NOME_DE_COMANDO) return nullptr;
   auto it = std::lower_bound(linhas_.begin(), linhas_.end(), nome,
                              [](const LinhaDeComando& l, std::string_view n) { return antes(l.nome, n); });
   if (it != linhas_.end() && it->nome == nome) return &*it;
   return nullptr;
+}
+
+std::vector<std::string> TabelaDeComandos::defeitos() const {
+  std::vector<std::string> d = recusados_;
+  for (const auto& c : LISTA_DE_COMANDOS)
+    if (!achar(c.nome)) d.push_back(fmt::format("comando da lista sem tratador: {}", c.nome));
+  return d;
 }
 
 std::string texto_de_argumento_invalido(std::string_view comando, std::string_view chave, std::string_view motivo) {

@@ -1,6 +1,9 @@
 #pragma once
-// The command table: one row per page command, fixed at build time. Each area contributes its rows
-// through one `registrar_comandos_de_<area>` function that the table builder calls.
+// The command table: one row per page command, fixed at build time. A row's name, subsystem, answer
+// form and inputs come from the list (src/comandos/lista_de_comandos.json, read into the generated
+// comandos/lista_de_comandos.hpp); each area gives its handlers through one `registrar_comandos_de_<area>`
+// function that the table builder calls.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -9,6 +12,8 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "comandos/comando_da_lista.hpp"
+#include "comandos/lista_de_comandos.hpp"
 
 namespace quelmo::casca {
 class Aplicacao;
@@ -49,13 +54,6 @@ struct ContextoDoComando {
   const ArgumentosDoComando& argumentos;
 };
 
-enum class Forma : std::uint8_t {
-  SincronoValor,
-  SincronoValorOuErro,
-  AssincronoValor,
-  AssincronoValorOuErro,
-};
-
 // A handler answers a JSON value or an error text shown unchanged by the page.
 // ordered_json: answers keep the field order their records specify.
 using Tratador = std::function<Resultado<nlohmann::ordered_json>(ContextoDoComando&)>;
@@ -68,18 +66,52 @@ struct LinhaDeComando {
   Tratador tratador;
 };
 
+constexpr const ComandoDaLista* achar_na_lista(std::string_view nome) {
+  for (const auto& c : LISTA_DE_COMANDOS)
+    if (c.nome == nome) return &c;
+  return nullptr;
+}
+
+// Never defined: a literal that names no listed command reaches it while compiling, and the build
+// stops at that call.
+void comando_fora_da_lista_de_comandos();
+
+// A command's name as a handler is registered under it.
+class NomeListado {
+ public:
+  // A literal is looked up as the row is compiled: a handler for a name the list lacks does not build.
+  template <std::size_t N>
+  consteval NomeListado(const char (&nome)[N]) : nome_(nome, N - 1), comando_(achar_na_lista(nome_)) {
+    if (!comando_) comando_fora_da_lista_de_comandos();
+  }
+  // A name known only at run time; the table refuses it when the list lacks it.
+  explicit constexpr NomeListado(std::string_view nome) : nome_(nome), comando_(achar_na_lista(nome)) {}
+  std::string_view texto() const { return nome_; }
+  const ComandoDaLista* comando() const { return comando_; }
+
+ private:
+  std::string_view nome_;
+  const ComandoDaLista* comando_;
+};
+
 class TabelaDeComandos {
  public:
-  void registrar(LinhaDeComando linha);
+  // The listed row of `nome`, answered by `tratador`.
+  void registrar(NomeListado nome, Tratador tratador);
   // Exact, byte-for-byte match of the whole name.
   const LinhaDeComando* achar(std::string_view nome) const;
   const std::vector<LinhaDeComando>& linhas() const { return linhas_; }
+  // What keeps this table from being the program's, one text each: a name registered twice or one the
+  // list lacks (neither is kept), a listed name with no handler.
+  std::vector<std::string> defeitos() const;
 
  private:
   std::vector<LinhaDeComando> linhas_;
+  std::vector<std::string> recusados_;
 };
 
-// The program's one table, built on first use from every area's rows (app/tabela_de_comandos.cpp).
+// The program's one table, built on first use from every area's handlers (app/tabela_de_comandos.cpp).
+// A table with any defect stops the program there, each defect written to stderr.
 const TabelaDeComandos& tabela_de_comandos();
 
 // "invalid args `<chave>` for command `<comando>`: <motivo>"

@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include "base/json.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -11,28 +10,20 @@ namespace quelmo::app {
 namespace {
 struct CelulaDaSaida {
   std::mutex trava;
-  SaidaDeEventos saida;
+  EmissorDeEventos saida;
 };
 CelulaDaSaida& celula() {
   return so::plataforma().pertences.obter<CelulaDaSaida>([] { return std::make_shared<CelulaDaSaida>(); });
 }
 
-SaidaDeEventos saida_instalada() {
+EmissorDeEventos saida_instalada() {
   auto& c = celula();
   std::lock_guard g(c.trava);
   return c.saida;
 }
-
-template <class J>
-bool emitir(std::string_view nome, const J& carga) {
-  auto saida = saida_instalada();
-  if (!saida) return false;
-  saida(nome, json::escrever_json_compacto(carga));
-  return true;
-}
 }  // namespace
 
-bool instalar_saida_de_eventos(SaidaDeEventos saida) {
+bool instalar_saida_de_eventos(EmissorDeEventos saida) {
   auto& c = celula();
   std::lock_guard g(c.trava);
   if (c.saida || !saida) return false;
@@ -40,7 +31,7 @@ bool instalar_saida_de_eventos(SaidaDeEventos saida) {
   return true;
 }
 
-Resultado<SaidaDeEventos> saida_do_console() {
+Resultado<EmissorDeEventos> saida_do_console() {
   auto saida = saida_instalada();
   if (!saida) return falha(std::string(TEXTO_AINDA_ABRINDO));
   return saida;
@@ -51,7 +42,12 @@ Resultado<void> console_aberto() {
   return {};
 }
 
-bool emitir_evento(std::string_view nome, const nlohmann::json& carga) { return emitir(nome, carga); }
-bool emitir_evento(std::string_view nome, const nlohmann::ordered_json& carga) { return emitir(nome, carga); }
+EmissorDeEventos emissor_do_console() {
+  return [](std::string_view nome, const std::string& carga) {
+    (void)saida_instalada()(nome, CargaDoEvento::ja_escrita(carga));
+  };
+}
+
+bool emitir_evento(std::string_view nome, const CargaDoEvento& carga) { return saida_instalada()(nome, carga); }
 
 }  // namespace quelmo::app

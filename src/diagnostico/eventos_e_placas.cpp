@@ -5,54 +5,36 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
 #include "scripts/placa_de_video.hpp"
 
+// The script's records, read only.
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::RawCulpado> {
+  using C = diagnostico::RawCulpado;
+  static constexpr std::string_view nome = "struct RawCulpado";
+  static inline const auto campos = std::tuple{campo("nome", &C::nome), campo("bytes", &C::bytes)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::RawEsgotamento> {
+  using E = diagnostico::RawEsgotamento;
+  static constexpr std::string_view nome = "struct RawEsgotamento";
+  static inline const auto campos = std::tuple{campo("when", &E::when),     campo("commit", &E::commit),
+                                               campo("limite", &E::limite), campo("fisica", &E::fisica),
+                                               campo("processos", &E::processos)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::RawTravamento> {
+  using T = diagnostico::RawTravamento;
+  static constexpr std::string_view nome = "struct RawTravamento";
+  static inline const auto campos = std::tuple{campo("when", &T::when), campo("programa", &T::programa)};
+};
+
 namespace quelmo::diagnostico {
 namespace {
 
-using json::LeitorDeObjeto;
-using json::Valor;
-
-Resultado<RawCulpado> ler_raw_culpado(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawCulpado");
-  RawCulpado c;
-  c.nome = l.opcional<std::string>("nome");
-  c.bytes = l.opcional<double>("bytes");
-  return l.concluir(std::move(c));
-}
-
-Resultado<std::optional<std::vector<RawCulpado>>> ler_processos(const Valor& v) {
-  if (v.e_nulo()) return std::optional<std::vector<RawCulpado>>{};
-  auto lista = json::ler_lista_com<RawCulpado>(v, ler_raw_culpado);
-  if (!lista) return std::unexpected(std::move(lista.error()));
-  return std::optional(std::move(*lista));
-}
-
-Resultado<RawEsgotamento> ler_raw_esgotamento(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawEsgotamento");
-  RawEsgotamento e;
-  e.when = l.opcional<std::string>("when");
-  e.commit = l.opcional<double>("commit");
-  e.limite = l.opcional<double>("limite");
-  e.fisica = l.opcional<double>("fisica");
-  e.processos = l.campo_com<std::optional<std::vector<RawCulpado>>>("processos", ler_processos);
-  return l.concluir(std::move(e));
-}
-
-Resultado<RawTravamento> ler_raw_travamento(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawTravamento");
-  RawTravamento t;
-  t.when = l.opcional<std::string>("when");
-  t.programa = l.opcional<std::string>("programa");
-  return l.concluir(std::move(t));
-}
-
-template <class T, class F>
-Resultado<std::vector<T>> ler_registros(std::string_view saida, F ler) {
-  return json::ler_texto<std::vector<T>>(saida, [&](const Valor& v) { return json::ler_lista_com<T>(v, ler); });
-}
 
 bool contem(std::string_view t, std::string_view p) { return t.find(p) != std::string_view::npos; }
 
@@ -77,15 +59,15 @@ std::string formatar_quando_do_evento(std::string_view quando) {
 }
 
 Resultado<std::vector<RawEsgotamento>> interpretar_esgotamentos(std::string_view saida) {
-  return ler_registros<RawEsgotamento>(saida, ler_raw_esgotamento);
+  return json::ler_texto<std::vector<RawEsgotamento>>(saida);
 }
 
 Resultado<std::vector<RawTravamento>> interpretar_travamentos(std::string_view saida) {
-  return ler_registros<RawTravamento>(saida, ler_raw_travamento);
+  return json::ler_texto<std::vector<RawTravamento>>(saida);
 }
 
 Resultado<std::optional<std::vector<RawCulpado>>> interpretar_processos(std::string_view saida) {
-  return json::ler_texto<std::optional<std::vector<RawCulpado>>>(saida, ler_processos);
+  return json::ler_texto<std::optional<std::vector<RawCulpado>>>(saida);
 }
 
 std::vector<std::string> listar_placas_no_pci() {

@@ -7,15 +7,29 @@
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "scripts/limite_do_processador.hpp"
+
+// The script's records, read only.
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::RawPerf> {
+  using P = diagnostico::RawPerf;
+  static constexpr std::string_view nome = "struct RawPerf";
+  static inline const auto campos = std::tuple{campo("PercentofMaximumFrequency", &P::PercentofMaximumFrequency),
+                                               campo("PerformanceLimitFlags", &P::PerformanceLimitFlags)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::diagnostico::RawTermico> {
+  static constexpr std::string_view nome = "struct RawTermico";
+  static inline const auto campos = std::tuple{campo("when", &diagnostico::RawTermico::when)};
+};
 
 namespace quelmo::diagnostico {
 namespace {
 
 // The probe's three queries keep their texts and ids where the simulated PC answers them from.
 namespace scripts = relatorios::scripts;
-using json::LeitorDeObjeto;
 using json::Valor;
 
 constexpr std::uint64_t LIMITE_DO_POWERSHELL_S = 120;
@@ -28,21 +42,6 @@ constexpr std::string_view CONSELHO_DO_CALOR =
     "Este é um problema físico, e nenhum ajuste de software resolve — é honesto dizer isso antes de você gastar "
     "tempo vazezevndo. A causa quase sempre é poeira no cooler ou pasta térmica ressecada. Limpeza interna costuma "
     "devolver o desempenho por completo.";
-
-Resultado<RawPerf> ler_raw_perf(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawPerf");
-  RawPerf p;
-  p.PercentofMaximumFrequency = l.opcional<double>("PercentofMaximumFrequency");
-  p.PerformanceLimitFlags = l.opcional<std::uint64_t>("PerformanceLimitFlags");
-  return l.concluir(std::move(p));
-}
-
-Resultado<RawTermico> ler_raw_termico(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawTermico");
-  RawTermico t;
-  t.when = l.opcional<std::string>("when");
-  return l.concluir(std::move(t));
-}
 
 std::optional<std::uint32_t> ler_teto_do_plano() {
   const auto plano = acesso::ler_plano_ativo();
@@ -86,7 +85,7 @@ bool interpretar_status_da_bateria(std::string_view saida) {
 }
 
 std::optional<RawPerf> interpretar_contadores_do_processador(std::string_view saida) {
-  auto r = json::ler_texto<RawPerf>(saida, ler_raw_perf);
+  auto r = json::ler_texto<RawPerf>(saida);
   if (!r) return std::nullopt;
   return *r;
 }
@@ -94,7 +93,7 @@ std::optional<RawPerf> interpretar_contadores_do_processador(std::string_view sa
 std::optional<std::vector<RawTermico>> interpretar_eventos_termicos(std::string_view saida) {
   if (acesso::aparar_brancos(saida).empty()) return std::vector<RawTermico>{};
   auto r = json::ler_texto<std::vector<RawTermico>>(
-      saida, [](const Valor& v) { return json::ler_lista_com<RawTermico>(v, ler_raw_termico); });
+      saida);
   if (!r) return std::nullopt;
   return std::move(*r);
 }

@@ -19,7 +19,6 @@ namespace quelmo::driver {
 namespace {
 
 using json::JsonOrdenado;
-using json::LeitorDeObjeto;
 using json::Valor;
 
 // Field `i` of a record read from an object or, in field order, from an array; none when absent.
@@ -40,7 +39,7 @@ Resultado<Perfis> ler_perfis_valor(const Valor& v) {
   if (!mapa) return r;
   if (!mapa->e_objeto()) return mapa->erro_tipo("a map");
   for (const auto& [k, a] : mapa->membros()) {
-    auto aj = ler_ajuste(a);
+    auto aj = json::Leitura<Ajuste>::ler(a);
     if (!aj) return std::unexpected(std::move(aj.error()));
     if (!r->por_jogo.emplace(std::string(k), *aj).second) return a.erro(fmt::format("duplicate field `{}`", k));
   }
@@ -194,25 +193,6 @@ Resultado<Perfis> salvar_perfil_de_cores(std::string_view caminho, std::string_v
   return p;
 }
 
-Resultado<Ajuste> ler_ajuste(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Ajuste");
-  Ajuste a;
-  a.saturacao = l.campo<std::int32_t>("saturacao");
-  a.brilho = l.campo<std::int32_t>("brilho");
-  a.contraste = l.campo<std::int32_t>("contraste");
-  a.gama = l.campo<std::int32_t>("gama");
-  a.matiz = l.campo<std::int32_t>("matiz");
-  return l.concluir(std::move(a));
-}
-
-JsonOrdenado ajuste_para_json(const Ajuste& a) {
-  return JsonOrdenado{{"saturacao", a.saturacao},
-                      {"brilho", a.brilho},
-                      {"contraste", a.contraste},
-                      {"gama", a.gama},
-                      {"matiz", a.matiz}};
-}
-
 Perfis ler_perfis_do_arquivo(std::string_view caminho) {
   return ler_arquivo<Perfis>(caminho, ler_perfis_valor).value_or(Perfis{});
 }
@@ -237,7 +217,7 @@ Resultado<void> gravar_originais_no_arquivo(std::string_view caminho, const Orig
 JsonOrdenado perfis_para_json(const Perfis& p) {
   JsonOrdenado j = JsonOrdenado::object();
   JsonOrdenado jogos = JsonOrdenado::object();
-  for (const auto& [k, a] : p.por_jogo) jogos[k] = ajuste_para_json(a);
+  for (const auto& [k, a] : p.por_jogo) jogos[k] = json::escrever(a);
   j["por_jogo"] = std::move(jogos);
   j["so_com_jogo"] = p.so_com_jogo;
   return j;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::driver {
@@ -47,9 +48,6 @@ struct Originais {
   bool operator==(const Originais&) const = default;
 };
 
-Resultado<Ajuste> ler_ajuste(const json::Valor& v);
-json::JsonOrdenado ajuste_para_json(const Ajuste& a);
-
 // Never fail: a missing, unreadable or invalid file reads as empty.
 Perfis ler_perfis_do_arquivo(std::string_view caminho);
 Originais ler_originais_do_arquivo(std::string_view caminho);
@@ -76,9 +74,12 @@ json::JsonOrdenado perfis_para_json(const Perfis& p);
 
 }  // namespace quelmo::driver
 
-namespace quelmo::json {
 template <>
-struct Leitura<driver::Ajuste> {
-  static Resultado<driver::Ajuste> ler(const Valor& v) { return driver::ler_ajuste(v); }
+struct quelmo::json::Descricao<quelmo::driver::Ajuste> {
+  using A = driver::Ajuste;
+  static constexpr std::string_view nome = "struct Ajuste";
+  static inline const auto campos = std::tuple{
+      campo("saturacao", &A::saturacao), campo("brilho", &A::brilho), campo("contraste", &A::contraste),
+      campo("gama", &A::gama),           campo("matiz", &A::matiz),
+  };
 };
-}  // namespace quelmo::json

@@ -16,41 +16,9 @@
 namespace quelmo::energia {
 namespace {
 
-using J = json::JsonOrdenado;
-
-J texto_ou_nulo(const std::optional<std::string>& t) { return t ? J(*t) : J(nullptr); }
-J numero_ou_nulo(const std::optional<std::uint32_t>& v) { return v ? J(*v) : J(nullptr); }
-
-Resultado<ValorGuardado> ler_valor_guardado(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct ValorGuardado");
-  ValorGuardado g;
-  g.plano = l.campo<std::string>("plano");
-  g.subgrupo = l.campo<std::string>("subgrupo");
-  g.ajuste = l.campo<std::string>("ajuste");
-  g.alias = l.opcional<std::string>("alias");
-  g.ac = l.opcional<std::uint32_t>("ac");
-  g.dc = l.opcional<std::uint32_t>("dc");
-  return l.concluir(std::move(g));
-}
 
 Resultado<Backup> ler_backup(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Backup");
-  Backup b;
-  b.plano_anterior = l.campo<std::string>("plano_anterior");
-  b.nome_anterior = l.opcional<std::string>("nome_anterior");
-  b.capturado_em = l.campo<std::uint64_t>("capturado_em");
-  b.valores = l.campo_com<std::vector<ValorGuardado>>("valores", [](const json::Valor& lista) -> Resultado<std::vector<ValorGuardado>> {
-    if (!lista.e_array()) return lista.erro_tipo("a sequence");
-    std::vector<ValorGuardado> r;
-    for (std::size_t i = 0; i < lista.tamanho(); ++i) {
-      const auto e = lista.elemento(i);
-      auto x = ler_valor_guardado(e);
-      if (!x) return lista.repassar_erro_de_elemento(e, x.error());
-      r.push_back(std::move(*x));
-    }
-    return r;
-  });
-  auto r = l.concluir(std::move(b));
+  auto r = json::ler_descrito<Backup>(v);
   if (r && !base::e_guid(r->plano_anterior))
     return falha(fmt::format("plano_anterior {} não é um GUID de plano de energia", r->plano_anterior));
   return r;
@@ -86,35 +54,6 @@ Resultado<void> devolver_energia_de_jogo_do_plano_quelmo() {
 
 }  // namespace
 
-J backup_para_json(const Backup& b) {
-  J valores = J::array();
-  for (const auto& v : b.valores) {
-    J x = J::object();
-    x["plano"] = v.plano;
-    x["subgrupo"] = v.subgrupo;
-    x["ajuste"] = v.ajuste;
-    x["alias"] = texto_ou_nulo(v.alias);
-    x["ac"] = numero_ou_nulo(v.ac);
-    x["dc"] = numero_ou_nulo(v.dc);
-    valores.push_back(std::move(x));
-  }
-  J j = J::object();
-  j["plano_anterior"] = b.plano_anterior;
-  j["nome_anterior"] = texto_ou_nulo(b.nome_anterior);
-  j["capturado_em"] = b.capturado_em;
-  j["valores"] = std::move(valores);
-  return j;
-}
-
-J restauracao_para_json(const RestauracaoDoPlano& r) {
-  J j = J::object();
-  j["plano_ativo"] = r.plano_ativo;
-  j["divergentes"] = r.divergentes;
-  j["plano_quelmo_apagado"] = r.plano_quelmo_apagado;
-  j["quelmo_refeito"] = r.quelmo_refeito;
-  return j;
-}
-
 Resultado<Backup> interpretar_backup(std::string_view texto) { return json::ler_texto<Backup>(texto, ler_backup); }
 
 std::optional<Backup> ler_backup_de_energia() { return carregar_backup().valor; }
@@ -139,7 +78,7 @@ Resultado<void> gravar_backup_de_energia(const Backup& b) {
   if (const auto antes = carregar_backup(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
     return falha(fmt::format("Não foi possível gravar o backup: {} ilegível ({}) e não consegui pô-lo de lado",
                              ARQUIVO_DO_BACKUP, antes.leitura.motivo));
-  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(backup_para_json(b))); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(b))); !r)
     return falha("Não foi possível gravar o backup: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

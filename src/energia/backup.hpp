@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::energia {
@@ -36,8 +37,6 @@ struct RestauracaoDoPlano {
   bool operator==(const RestauracaoDoPlano&) const = default;
 };
 
-json::JsonOrdenado backup_para_json(const Backup& b);
-json::JsonOrdenado restauracao_para_json(const RestauracaoDoPlano& r);
 // Strict: a missing required key, a repeated key or a wrong type fails; a `plano_anterior` that is
 // not GUID-shaped fails too (it would reach powercfg).
 Resultado<Backup> interpretar_backup(std::string_view texto);
@@ -53,3 +52,35 @@ Resultado<RestauracaoDoPlano> restaurar_plano_anterior(bool refazer_plano_quelmo
 Resultado<RestauracaoDoPlano> restaurar_padrao_do_windows();
 
 }  // namespace quelmo::energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::energia::ValorGuardado> {
+  using V = energia::ValorGuardado;
+  static constexpr std::string_view nome = "struct ValorGuardado";
+  static inline const auto campos = std::tuple{
+      campo("plano", &V::plano), campo("subgrupo", &V::subgrupo), campo("ajuste", &V::ajuste),
+      campo("alias", &V::alias), campo("ac", &V::ac),             campo("dc", &V::dc),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::Backup> {
+  using B = energia::Backup;
+  static constexpr std::string_view nome = "struct Backup";
+  static inline const auto campos = std::tuple{
+      campo("plano_anterior", &B::plano_anterior),
+      campo("nome_anterior", &B::nome_anterior),
+      campo("capturado_em", &B::capturado_em),
+      campo("valores", &B::valores),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::RestauracaoDoPlano> {
+  using R = energia::RestauracaoDoPlano;
+  static constexpr std::string_view nome = "struct RestauracaoDoPlano";
+  static inline const auto campos = std::tuple{
+      campo("plano_ativo", &R::plano_ativo),
+      campo("divergentes", &R::divergentes),
+      campo("plano_quelmo_apagado", &R::plano_quelmo_apagado),
+      campo("quelmo_refeito", &R::quelmo_refeito),
+  };
+};

@@ -96,7 +96,7 @@ json::JsonOrdenado diagnostico_para_json(const DiagnosticoDeEnergia& d) {
   J planos = J::array();
   for (const auto& p : d.planos) planos.push_back(J::array({p.guid, p.nome}));
   J j = J::object();
-  j["maquina"] = acesso::tipo_da_maquina_para_json(d.maquina);
+  j["maquina"] = json::escrever(d.maquina);
   j["elevado"] = d.elevado;
   j["powercfg_responde"] = d.powercfg_responde;
   j["planos_legiveis"] = d.planos_legiveis;

@@ -14,7 +14,6 @@
 namespace quelmo::energia {
 namespace {
 
-using J = json::JsonOrdenado;
 
 std::mutex& trava_da_energia_de_jogo() {
   static auto* m = new std::mutex();
@@ -38,48 +37,6 @@ std::optional<std::string> jogo_em_sessao() {
     f = c.jogo;
   }
   return f ? f() : std::nullopt;
-}
-
-J numero_ou_nulo(const std::optional<std::uint32_t>& v) { return v ? J(*v) : J(nullptr); }
-
-Resultado<Guardado> ler_guardado(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Guardado");
-  Guardado g;
-  g.alias = l.campo<std::string>("alias");
-  g.subgrupo = l.campo<std::string>("subgrupo");
-  g.ajuste = l.campo<std::string>("ajuste");
-  g.antes_ac = l.opcional<std::uint32_t>("antes_ac");
-  g.antes_dc = l.opcional<std::uint32_t>("antes_dc");
-  g.novo_ac = l.opcional<std::uint32_t>("novo_ac");
-  g.novo_dc = l.opcional<std::uint32_t>("novo_dc");
-  return l.concluir(std::move(g));
-}
-
-Resultado<Aplicado> ler_aplicado(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Aplicado");
-  Aplicado a;
-  a.plano = l.campo<std::string>("plano");
-  a.jogo = l.campo<std::string>("jogo");
-  a.valores = l.campo_com<std::vector<Guardado>>("valores", [](const json::Valor& lista) -> Resultado<std::vector<Guardado>> {
-    if (!lista.e_array()) return lista.erro_tipo("a sequence");
-    std::vector<Guardado> r;
-    for (std::size_t i = 0; i < lista.tamanho(); ++i) {
-      const auto e = lista.elemento(i);
-      auto x = ler_guardado(e);
-      if (!x) return lista.repassar_erro_de_elemento(e, x.error());
-      r.push_back(std::move(*x));
-    }
-    return r;
-  });
-  return l.concluir(std::move(a));
-}
-
-Resultado<EstadoDaEnergiaDeJogo> ler_estado(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Estado");
-  EstadoDaEnergiaDeJogo e;
-  e.ligado = l.campo<bool>("ligado");
-  e.aplicado = l.opcional_com<Aplicado>("aplicado", ler_aplicado);
-  return l.concluir(std::move(e));
 }
 
 // What reaches powercfg from the file must look like what the apply wrote.
@@ -166,48 +123,11 @@ Resultado<bool> devolver_sob_a_trava() {
 
 }  // namespace
 
-J estado_da_energia_de_jogo_para_json(const EstadoDaEnergiaDeJogo& e) {
-  J j = J::object();
-  j["ligado"] = e.ligado;
-  if (!e.aplicado) {
-    j["aplicado"] = nullptr;
-    return j;
-  }
-  J valores = J::array();
-  for (const auto& g : e.aplicado->valores) {
-    J x = J::object();
-    x["alias"] = g.alias;
-    x["subgrupo"] = g.subgrupo;
-    x["ajuste"] = g.ajuste;
-    x["antes_ac"] = numero_ou_nulo(g.antes_ac);
-    x["antes_dc"] = numero_ou_nulo(g.antes_dc);
-    x["novo_ac"] = numero_ou_nulo(g.novo_ac);
-    x["novo_dc"] = numero_ou_nulo(g.novo_dc);
-    valores.push_back(std::move(x));
-  }
-  J a = J::object();
-  a["plano"] = e.aplicado->plano;
-  a["jogo"] = e.aplicado->jogo;
-  a["valores"] = std::move(valores);
-  j["aplicado"] = std::move(a);
-  return j;
-}
-
 Resultado<EstadoDaEnergiaDeJogo> interpretar_energia_de_jogo(std::string_view texto) {
-  auto e = json::ler_texto<EstadoDaEnergiaDeJogo>(texto, ler_estado);
+  auto e = json::ler_texto<EstadoDaEnergiaDeJogo>(texto);
   if (!e) return e;
   if (auto s = registro_suspeito(*e)) return falha(*s);
   return e;
-}
-
-json::JsonOrdenado situacao_para_json(const SituacaoDaEnergiaDeJogo& s) {
-  auto texto = [](const std::optional<std::string>& t) { return t ? J(*t) : J(nullptr); };
-  J j = J::object();
-  j["ligado"] = s.ligado;
-  j["agindo_em"] = texto(s.agindo_em);
-  j["impedimento"] = texto(s.impedimento);
-  j["o_que_muda"] = texto(s.o_que_muda);
-  return j;
 }
 
 bool maquina_modesta(std::uint32_t logicos, std::uint64_t memoria_bytes) {
@@ -237,7 +157,7 @@ Resultado<void> gravar_energia_de_jogo(const EstadoDaEnergiaDeJogo& e) {
   if (const auto antes = carregar_energia_de_jogo(); antes.leitura.ilegivel() && !antes.leitura.guardado_em)
     return falha(fmt::format("Não foi possível gravar a energia de jogo: {} ilegível ({}) e não consegui pô-lo de lado",
                              ARQUIVO_DA_ENERGIA_DE_JOGO, antes.leitura.motivo));
-  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(estado_da_energia_de_jogo_para_json(e))); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(e))); !r)
     return falha("Não foi possível gravar a energia de jogo: " + acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

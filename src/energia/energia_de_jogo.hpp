@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "energia/powercfg.hpp"
 
@@ -44,7 +45,6 @@ struct EstadoDaEnergiaDeJogo {
   bool operator==(const EstadoDaEnergiaDeJogo&) const = default;
 };
 
-json::JsonOrdenado estado_da_energia_de_jogo_para_json(const EstadoDaEnergiaDeJogo& e);
 // Strict, and a record whose GUIDs are not GUID-shaped or whose alias is neither of the two fails.
 Resultado<EstadoDaEnergiaDeJogo> interpretar_energia_de_jogo(std::string_view texto);
 
@@ -52,7 +52,6 @@ struct SituacaoDaEnergiaDeJogo {
   bool ligado = false;
   std::optional<std::string> agindo_em, impedimento, o_que_muda;
 };
-json::JsonOrdenado situacao_para_json(const SituacaoDaEnergiaDeJogo& s);
 
 // Never fails: a missing file gives the default (on for a modest machine); an unreadable one is set
 // aside once, with a WARN, before the default is answered.
@@ -86,3 +85,37 @@ bool energia_de_jogo_ligada();
 void definir_consulta_do_jogo_em_sessao(std::function<std::optional<std::string>()> consulta);
 
 }  // namespace quelmo::energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::energia::Guardado> {
+  using G = energia::Guardado;
+  static constexpr std::string_view nome = "struct Guardado";
+  static inline const auto campos = std::tuple{
+      campo("alias", &G::alias),       campo("subgrupo", &G::subgrupo), campo("ajuste", &G::ajuste),
+      campo("antes_ac", &G::antes_ac), campo("antes_dc", &G::antes_dc), campo("novo_ac", &G::novo_ac),
+      campo("novo_dc", &G::novo_dc),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::Aplicado> {
+  using A = energia::Aplicado;
+  static constexpr std::string_view nome = "struct Aplicado";
+  static inline const auto campos = std::tuple{campo("plano", &A::plano), campo("jogo", &A::jogo), campo("valores", &A::valores)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::EstadoDaEnergiaDeJogo> {
+  using E = energia::EstadoDaEnergiaDeJogo;
+  static constexpr std::string_view nome = "struct Estado";
+  static inline const auto campos = std::tuple{campo("ligado", &E::ligado), campo("aplicado", &E::aplicado)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::energia::SituacaoDaEnergiaDeJogo> {
+  using S = energia::SituacaoDaEnergiaDeJogo;
+  static constexpr std::string_view nome = "struct SituacaoDaEnergiaDeJogo";
+  static inline const auto campos = std::tuple{
+      campo("ligado", &S::ligado),
+      campo("agindo_em", &S::agindo_em),
+      campo("impedimento", &S::impedimento),
+      campo("o_que_muda", &S::o_que_muda),
+  };
+};

@@ -4,6 +4,7 @@
 
 #include "acesso/programas.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "energia/backup.hpp"
 #include "so/arquivo_de_estado.hpp"
@@ -29,12 +30,25 @@ bool teste_em_andamento_existe() {
 }
 
 namespace {
+// The dynamic-mode switch's file: {"ligado": b}.
+struct Dinamico {
+  bool ligado = false;
+};
+}  // namespace
+}  // namespace quelmo::energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::energia::Dinamico> {
+  static constexpr std::string_view nome = "struct Dinamico";
+  static inline const auto campos = std::tuple{campo("ligado", &energia::Dinamico::ligado)};
+};
+
+namespace quelmo::energia {
+namespace {
 Resultado<bool> interpretar_dinamico(std::string_view texto) {
-  return json::ler_texto<bool>(texto, [](const json::Valor& v) -> Resultado<bool> {
-    json::LeitorDeObjeto l(v, "struct Dinamico");
-    const bool ligado = l.campo<bool>("ligado");
-    return l.concluir(ligado);
-  });
+  auto d = json::ler_texto<Dinamico>(texto);
+  if (!d) return std::unexpected(std::move(d.error()));
+  return d->ligado;
 }
 }  // namespace
 
@@ -49,9 +63,7 @@ Resultado<void> gravar_modo_dinamico(bool ligado) {
   if (auto r = a.criar_pastas(pasta_de_energia()); !r) return falha(acesso::texto_do_erro_do_so(r.error()));
   const std::string caminho = na_pasta_de_energia(ARQUIVO_DO_DINAMICO);
   (void)ler_modo_dinamico();  // a file that no longer reads is kept aside, once, before the switch replaces it
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["ligado"] = ligado;
-  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(j)); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(Dinamico{ligado}))); !r)
     return falha(fmt::format("Não foi possível gravar {}: {}", ARQUIVO_DO_DINAMICO, acesso::texto_do_erro_do_so(r.error())));
   return {};
 }

@@ -316,7 +316,7 @@ json::JsonOrdenado relatorio_do_plano_para_json(const RelatorioDoPlano& r) {
     ajustes.push_back(std::move(j));
   }
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["maquina"] = acesso::tipo_da_maquina_para_json(r.maquina);
+  j["maquina"] = json::escrever(r.maquina);
   j["simulacao"] = r.simulacao;
   j["plano_existia"] = r.plano_existia;
   j["guid_do_plano"] = r.guid_do_plano;

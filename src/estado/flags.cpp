@@ -7,25 +7,6 @@
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
-namespace quelmo::json {
-Resultado<app::Flags> Leitura<app::Flags>::ler(const Valor& v) {
-  const app::Flags d;
-  LeitorDeObjeto l(v, "struct Flags");
-  app::Flags f;
-  f.novo_shell = l.campo_ou<bool>("novo_shell", d.novo_shell);
-  f.nova_inicio = l.campo_ou<bool>("nova_inicio", d.nova_inicio);
-  f.biblioteca = l.campo_ou<bool>("biblioteca", d.biblioteca);
-  f.lab = l.campo_ou<bool>("lab", d.lab);
-  f.frame_boost_auto = l.campo_ou<bool>("frame_boost_auto", d.frame_boost_auto);
-  f.overlay = l.campo_ou<bool>("overlay", d.overlay);
-  f.smooth_motion_drs = l.campo_ou<bool>("smooth_motion_drs", d.smooth_motion_drs);
-  f.vibracao_nvidia = l.campo_ou<bool>("vibracao_nvidia", d.vibracao_nvidia);
-  f.prioridade_na_rede = l.campo_ou<bool>("prioridade_na_rede", d.prioridade_na_rede);
-  f.escala_permitida = l.campo_ou<bool>("escala_permitida", d.escala_permitida);
-  return l.concluir(f);
-}
-}  // namespace quelmo::json
-
 namespace quelmo::app {
 namespace {
 
@@ -74,21 +55,6 @@ Resultado<Flags> alterar_flags(const std::function<void(Flags&)>& mudar) {
   return f;
 }
 
-nlohmann::ordered_json flags_para_json(const Flags& f) {
-  nlohmann::ordered_json j;
-  j["novo_shell"] = f.novo_shell;
-  j["nova_inicio"] = f.nova_inicio;
-  j["biblioteca"] = f.biblioteca;
-  j["lab"] = f.lab;
-  j["frame_boost_auto"] = f.frame_boost_auto;
-  j["overlay"] = f.overlay;
-  j["smooth_motion_drs"] = f.smooth_motion_drs;
-  j["vibracao_nvidia"] = f.vibracao_nvidia;
-  j["prioridade_na_rede"] = f.prioridade_na_rede;
-  j["escala_permitida"] = f.escala_permitida;
-  return j;
-}
-
-std::string flags_para_texto(const Flags& f) { return json::escrever_json_indentado(flags_para_json(f)); }
+std::string flags_para_texto(const Flags& f) { return json::escrever_json_indentado(json::escrever(f)); }
 
 }  // namespace quelmo::app

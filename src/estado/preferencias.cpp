@@ -7,22 +7,6 @@
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
-namespace quelmo::json {
-Resultado<app::Preferences> Leitura<app::Preferences>::ler(const Valor& v) {
-  const app::Preferences d;
-  LeitorDeObjeto l(v, "struct Preferences");
-  app::Preferences p;
-  p.restore_point_before_batch = l.campo_ou<bool>("restore_point_before_batch", d.restore_point_before_batch);
-  p.metrics_interval_seconds = l.campo_ou<std::uint32_t>("metrics_interval_seconds", d.metrics_interval_seconds);
-  p.auto_game_mode = l.campo_ou<bool>("auto_game_mode", d.auto_game_mode);
-  p.show_unavailable = l.campo_ou<bool>("show_unavailable", d.show_unavailable);
-  p.medir_quadros_sozinho = l.campo_ou<bool>("medir_quadros_sozinho", d.medir_quadros_sozinho);
-  p.discord_presenca = l.campo_ou<bool>("discord_presenca", d.discord_presenca);
-  p.comunidade = l.campo_ou<bool>("comunidade", d.comunidade);
-  return l.concluir(p);
-}
-}  // namespace quelmo::json
-
 namespace quelmo::app {
 namespace {
 
@@ -83,26 +67,14 @@ Resultado<Preferences> alterar_preferencias(const std::function<void(Preferences
   return p;
 }
 
-nlohmann::ordered_json preferencias_para_json(const Preferences& p) {
-  nlohmann::ordered_json j;
-  j["restore_point_before_batch"] = p.restore_point_before_batch;
-  j["metrics_interval_seconds"] = p.metrics_interval_seconds;
-  j["auto_game_mode"] = p.auto_game_mode;
-  j["show_unavailable"] = p.show_unavailable;
-  j["medir_quadros_sozinho"] = p.medir_quadros_sozinho;
-  j["discord_presenca"] = p.discord_presenca;
-  j["comunidade"] = p.comunidade;
-  return j;
-}
-
-std::string preferencias_para_texto(const Preferences& p) { return json::escrever_json_indentado(preferencias_para_json(p)); }
+std::string preferencias_para_texto(const Preferences& p) { return json::escrever_json_indentado(json::escrever(p)); }
 
 Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p) {
   std::lock_guard trava(trava_das_preferencias);
   Preferences q = p;
   q.comunidade = load_preferences().comunidade;  // only `comunidade_participar` changes it
   if (auto r = salvar_sem_trava(q); !r) return std::unexpected(r.error());
-  return preferencias_para_json(load_preferences());
+  return json::escrever(load_preferences());
 }
 
 Resultado<void> restaurar_preferencias(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar) {

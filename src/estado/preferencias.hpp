@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::app {
@@ -39,7 +40,6 @@ Resultado<Preferences> alterar_preferencias(const std::function<void(Preferences
 
 // The stored form: two-space indent, fields in order, no line feed at the end.
 std::string preferencias_para_texto(const Preferences& p);
-nlohmann::ordered_json preferencias_para_json(const Preferences& p);
 
 // Lenient where a stored file is: absent keys take their defaults, unknown keys are skipped; the
 // array form holds the fields in order. A wrong type, a repeated key or an eighth element fails.
@@ -55,9 +55,23 @@ Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p);
 
 }  // namespace quelmo::app
 
-namespace quelmo::json {
+// Every field missing from the file takes its default.
 template <>
-struct Leitura<app::Preferences> {
-  static Resultado<app::Preferences> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::app::Preferences> {
+  using P = app::Preferences;
+  static constexpr std::string_view nome = "struct Preferences";
+  static inline const auto campos = std::tuple{
+      campo("restore_point_before_batch", &P::restore_point_before_batch).ou(P{}.restore_point_before_batch),
+      campo("metrics_interval_seconds", &P::metrics_interval_seconds).ou(P{}.metrics_interval_seconds),
+      campo("auto_game_mode", &P::auto_game_mode).ou(P{}.auto_game_mode),
+      campo("show_unavailable", &P::show_unavailable).ou(P{}.show_unavailable),
+      campo("medir_quadros_sozinho", &P::medir_quadros_sozinho).ou(P{}.medir_quadros_sozinho),
+      campo("discord_presenca", &P::discord_presenca).ou(P{}.discord_presenca),
+      campo("comunidade", &P::comunidade).ou(P{}.comunidade),
+  };
 };
-}  // namespace quelmo::json
+
+namespace quelmo::app {
+// What the registered command answers; the record's writer is its description.
+inline nlohmann::ordered_json preferencias_para_json(const Preferences& p) { return json::escrever(p); }
+}  // namespace quelmo::app

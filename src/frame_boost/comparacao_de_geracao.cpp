@@ -8,17 +8,6 @@
 namespace quelmo::frame_boost {
 namespace {
 
-constexpr std::array<std::string_view, 3> NOMES_DOS_PERFIS{"Competitivo", "Equilibrado", "MaximaFluidez"};
-constexpr std::array<std::string_view, 3> NOMES_DAS_DECISOES{"Manter", "Desligar", "Inconclusivo"};
-constexpr std::array<std::string_view, 12> NOMES_DOS_MOTIVOS_DA_COMPARACAO{
-    "AmostraCurta",      "RenderizadoCaiu", "RitmoPiorou",         "AtrasoAcrescentadoAlto",
-    "ArtefatosIncomodos", "PontuacaoSubiu", "PontuacaoCaiu",       "DiferencaPequena",
-    "ExibidoDesconhecido", "PassouDoMonitor", "CenaNaoRepetivel", "MultiplicadorNaoConfere"};
-constexpr std::array<std::string_view, 5> NOMES_DOS_ARTEFATOS{"Fantasmas", "InterfaceTremida", "BordasQuebradas",
-                                                              "RespostaPesada", "Borrado"};
-constexpr std::array<std::string_view, 3> NOMES_DAS_INTENSIDADES{"Nenhuma", "Leve", "Forte"};
-constexpr std::array<std::string_view, 3> NOMES_DOS_NIVEIS_DE_ARTEFATO{"Limpo", "Aceitavel", "Incomodo"};
-
 constexpr std::array<double, 5> PESO_DO_ARTEFATO{1.0, 1.5, 1.0, 1.5, 1.0};
 constexpr std::array<double, 3> PONTOS_DA_INTENSIDADE{0, 8, 25};
 
@@ -75,11 +64,6 @@ double efeito_da_deriva(std::optional<double> deriva) {
 bool lista_tem_motivo(const std::vector<MotivoDaComparacao>& v, MotivoDaComparacao m) { return std::find(v.begin(), v.end(), m) != v.end(); }
 
 }  // namespace
-
-std::string_view nome_do_motivo_da_comparacao(MotivoDaComparacao m) {
-  return NOMES_DOS_MOTIVOS_DA_COMPARACAO[static_cast<std::size_t>(m)];
-}
-std::string_view nome_da_decisao(DecisaoDaGeracao d) { return NOMES_DAS_DECISOES[static_cast<std::size_t>(d)]; }
 
 PontosDaRodada pontuar_rodada_de_geracao(const RodadaDeGeracao& r, PerfilDeGeracao perfil, std::uint32_t hz) {
   const auto regras = regras_do_perfil(perfil);
@@ -186,50 +170,4 @@ std::optional<std::size_t> escolher_melhor_rodada(const RodadaDeGeracao& desliga
   return escolhida;
 }
 
-json::JsonOrdenado comparacao_para_json(const ComparacaoDeGeracao& c) {
-  using J = json::JsonOrdenado;
-  const auto pontos = [](const PontosDaRodada& p) {
-    return J{{"total", p.total}, {"fluidez", p.fluidez}, {"resposta", p.resposta}, {"estabilidade", p.estabilidade}};
-  };
-  const auto talvez = [](const std::optional<double>& x) { return x ? J(*x) : J(nullptr); };
-  J motivos = J::array();
-  for (auto m : c.motivos) motivos.push_back(nome_do_motivo_da_comparacao(m));
-  J j;
-  j["perfil"] = NOMES_DOS_PERFIS[static_cast<std::size_t>(c.perfil)];
-  j["pontos_desligado"] = pontos(c.pontos_desligado);
-  j["pontos_ligado"] = pontos(c.pontos_ligado);
-  j["exibido_pct"] = talvez(c.exibido_pct);
-  j["renderizado_pct"] = talvez(c.renderizado_pct);
-  j["atraso_acrescentado_ms"] = talvez(c.atraso_acrescentado_ms);
-  j["decisao"] = nome_da_decisao(c.decisao);
-  j["motivos"] = std::move(motivos);
-  j["confianca_pct"] = c.confianca_pct;
-  return j;
-}
-
-json::JsonOrdenado nota_dos_artefatos_para_json(const std::optional<NotaDosArtefatos>& n) {
-  if (!n) return nullptr;
-  return json::JsonOrdenado{{"nota", n->nota}, {"nivel", NOMES_DOS_NIVEIS_DE_ARTEFATO[static_cast<std::size_t>(n->nivel)]}};
-}
-
 }  // namespace quelmo::frame_boost
-
-namespace quelmo::json {
-
-Resultado<frame_boost::PerfilDeGeracao> Leitura<frame_boost::PerfilDeGeracao>::ler(const Valor& v) {
-  auto i = ler_indice_de_variante(v, frame_boost::NOMES_DOS_PERFIS);
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<frame_boost::PerfilDeGeracao>(*i);
-}
-Resultado<frame_boost::ArtefatoDeGeracao> Leitura<frame_boost::ArtefatoDeGeracao>::ler(const Valor& v) {
-  auto i = ler_indice_de_variante(v, frame_boost::NOMES_DOS_ARTEFATOS);
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<frame_boost::ArtefatoDeGeracao>(*i);
-}
-Resultado<frame_boost::IntensidadeDoArtefato> Leitura<frame_boost::IntensidadeDoArtefato>::ler(const Valor& v) {
-  auto i = ler_indice_de_variante(v, frame_boost::NOMES_DAS_INTENSIDADES);
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<frame_boost::IntensidadeDoArtefato>(*i);
-}
-
-}  // namespace quelmo::json

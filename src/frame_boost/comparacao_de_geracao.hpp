@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "frame_boost/rodada_de_geracao.hpp"
 
 namespace quelmo::frame_boost {
@@ -33,9 +34,6 @@ enum class MotivoDaComparacao : std::uint8_t {
 enum class ArtefatoDeGeracao : std::uint8_t { Fantasmas, InterfaceTremida, BordasQuebradas, RespostaPesada, Borrado };
 enum class IntensidadeDoArtefato : std::uint8_t { Nenhuma, Leve, Forte };
 enum class NivelDosArtefatos : std::uint8_t { Limpo, Aceitavel, Incomodo };
-
-std::string_view nome_do_motivo_da_comparacao(MotivoDaComparacao m);
-std::string_view nome_da_decisao(DecisaoDaGeracao d);
 
 struct PontosDaRodada {
   double total = 0;
@@ -76,22 +74,70 @@ std::optional<NotaDosArtefatos> avaliar_artefatos(std::span<const ArtefatoRelata
 std::optional<std::size_t> escolher_melhor_rodada(const RodadaDeGeracao& desligado, std::span<const RodadaDeGeracao> testadas,
                                                   PerfilDeGeracao perfil, std::uint32_t hz);
 
-json::JsonOrdenado comparacao_para_json(const ComparacaoDeGeracao& c);
-json::JsonOrdenado nota_dos_artefatos_para_json(const std::optional<NotaDosArtefatos>& n);
-
 }  // namespace quelmo::frame_boost
 
-namespace quelmo::json {
 template <>
-struct Leitura<frame_boost::PerfilDeGeracao> {
-  static Resultado<frame_boost::PerfilDeGeracao> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::frame_boost::PerfilDeGeracao> {
+  static constexpr std::array<std::string_view, 3> nomes{"Competitivo", "Equilibrado", "MaximaFluidez"};
 };
 template <>
-struct Leitura<frame_boost::ArtefatoDeGeracao> {
-  static Resultado<frame_boost::ArtefatoDeGeracao> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::frame_boost::DecisaoDaGeracao> {
+  static constexpr std::array<std::string_view, 3> nomes{"Manter", "Desligar", "Inconclusivo"};
 };
 template <>
-struct Leitura<frame_boost::IntensidadeDoArtefato> {
-  static Resultado<frame_boost::IntensidadeDoArtefato> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::frame_boost::MotivoDaComparacao> {
+  static constexpr std::array<std::string_view, 12> nomes{
+      "AmostraCurta",        "RenderizadoCaiu", "RitmoPiorou",      "AtrasoAcrescentadoAlto",
+      "ArtefatosIncomodos",  "PontuacaoSubiu",  "PontuacaoCaiu",    "DiferencaPequena",
+      "ExibidoDesconhecido", "PassouDoMonitor", "CenaNaoRepetivel", "MultiplicadorNaoConfere"};
 };
-}  // namespace quelmo::json
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::ArtefatoDeGeracao> {
+  static constexpr std::array<std::string_view, 5> nomes{"Fantasmas", "InterfaceTremida", "BordasQuebradas", "RespostaPesada",
+                                                         "Borrado"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::IntensidadeDoArtefato> {
+  static constexpr std::array<std::string_view, 3> nomes{"Nenhuma", "Leve", "Forte"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::NivelDosArtefatos> {
+  static constexpr std::array<std::string_view, 3> nomes{"Limpo", "Aceitavel", "Incomodo"};
+};
+
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::PontosDaRodada> {
+  using P = frame_boost::PontosDaRodada;
+  static constexpr std::string_view nome = "struct PontosDaRodada";
+  static inline const auto campos = std::tuple{
+      campo("total", &P::total),
+      campo("fluidez", &P::fluidez),
+      campo("resposta", &P::resposta),
+      campo("estabilidade", &P::estabilidade),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::ComparacaoDeGeracao> {
+  using C = frame_boost::ComparacaoDeGeracao;
+  static constexpr std::string_view nome = "struct ComparacaoDeGeracao";
+  static inline const auto campos = std::tuple{
+      campo("perfil", &C::perfil),
+      campo("pontos_desligado", &C::pontos_desligado),
+      campo("pontos_ligado", &C::pontos_ligado),
+      campo("exibido_pct", &C::exibido_pct),
+      campo("renderizado_pct", &C::renderizado_pct),
+      campo("atraso_acrescentado_ms", &C::atraso_acrescentado_ms),
+      campo("decisao", &C::decisao),
+      campo("motivos", &C::motivos),
+      campo("confianca_pct", &C::confianca_pct),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::NotaDosArtefatos> {
+  using N = frame_boost::NotaDosArtefatos;
+  static constexpr std::string_view nome = "struct NotaDosArtefatos";
+  static inline const auto campos = std::tuple{
+      campo("nota", &N::nota),
+      campo("nivel", &N::nivel),
+  };
+};

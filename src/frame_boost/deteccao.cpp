@@ -13,10 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 12> NOMES_DAS_ARQUITETURAS{
     "Rtx50",  "Rtx40",  "Rtx30",      "Rtx20",    "GtxOuAnterior",  "Rx9000",
     "Rx7000", "Rx6000", "RxAnterior", "IntelArc", "IntelIntegrada", "Desconhecida"};
-constexpr std::array<std::string_view, 3> NOMES_DOS_JOGOS_GTA{"FiveM", "GtaVEnhanced", "GtaVLegacy"};
-constexpr std::array<std::string_view, 3> NOMES_DOS_TIPOS{"Nativa", "Driver", "Externa"};
-constexpr std::array<std::string_view, 7> NOMES_DAS_DISPONIBILIDADES{
-    "DependeDoJogo", "DependeDoDriver", "Instalado", "Integrado", "NaoEncontrado", "NaoSuportada", "SemConfirmacao"};
 
 bool aparado_em_branco(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
@@ -95,31 +91,14 @@ DeteccaoDeGeracao detectar_geracao(const std::optional<std::string>& processo, c
   return d;
 }
 
-json::JsonOrdenado deteccao_para_json(const DeteccaoDeGeracao& d) {
-  using J = json::JsonOrdenado;
-  J j;
-  j["placa"] = J{{"nome", d.placa.nome},
-                 {"fabricante", d.placa.fabricante},
-                 {"arquitetura", NOMES_DAS_ARQUITETURAS[static_cast<std::size_t>(d.placa.arquitetura)]},
-                 {"driver", d.placa.driver ? J(*d.placa.driver) : J(nullptr)}};
-  j["tela"] = d.tela ? J{{"largura", d.tela->largura}, {"altura", d.tela->altura}, {"hz_atual", d.tela->hz_atual},
-                         {"hz_maximo", d.tela->hz_maximo}}
-                     : J(nullptr);
-  j["jogo"] = d.jogo ? J(NOMES_DOS_JOGOS_GTA[static_cast<std::size_t>(*d.jogo)]) : J(nullptr);
-  j["processo"] = d.processo ? J(*d.processo) : J(nullptr);
-  j["lossless_scaling"] = d.lossless_scaling ? J(*d.lossless_scaling) : J(nullptr);
-  J opcoes = J::array();
-  for (const auto& o : d.opcoes) {
-    J mult = J::array();
-    for (auto m : o.multiplicadores) mult.push_back(m);
-    opcoes.push_back(J{{"tecnologia", nome_da_tecnologia(o.tecnologia)},
-                       {"tipo", NOMES_DOS_TIPOS[static_cast<std::size_t>(o.tipo)]},
-                       {"disponibilidade", NOMES_DAS_DISPONIBILIDADES[static_cast<std::size_t>(o.disponibilidade)]},
-                       {"multiplicadores", std::move(mult)},
-                       {"o_jogo_oferece", o.o_jogo_oferece ? J(*o.o_jogo_oferece) : J(nullptr)}});
-  }
-  j["opcoes"] = std::move(opcoes);
-  return j;
+Resultado<hardware::FamiliaDaPlaca> ler_arquitetura(const json::Valor& v) {
+  auto i = json::ler_indice_de_variante(v, NOMES_DAS_ARQUITETURAS);
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<hardware::FamiliaDaPlaca>(*i);
+}
+
+json::JsonOrdenado escrever_arquitetura(const hardware::FamiliaDaPlaca& f) {
+  return json::JsonOrdenado(NOMES_DAS_ARQUITETURAS[static_cast<std::size_t>(f)]);
 }
 
 }  // namespace quelmo::frame_boost

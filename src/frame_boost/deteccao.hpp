@@ -11,6 +11,7 @@
 
 #include "acesso/sondas.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "frame_boost/rodada_de_geracao.hpp"
 #include "hardware/perfil.hpp"
 
@@ -79,6 +80,69 @@ std::vector<OpcaoDeGeracao> opcoes_de_geracao(hardware::FamiliaDaPlaca arquitetu
 // Blocking (the monitor names run a probe); never fails.
 DeteccaoDeGeracao detectar_geracao(const std::optional<std::string>& processo, const FontesDaDeteccao& fontes);
 
-json::JsonOrdenado deteccao_para_json(const DeteccaoDeGeracao& d);
+// The family by this answer's own names ("IntelArc" for Arc).
+Resultado<hardware::FamiliaDaPlaca> ler_arquitetura(const json::Valor& v);
+json::JsonOrdenado escrever_arquitetura(const hardware::FamiliaDaPlaca& f);
 
 }  // namespace quelmo::frame_boost
+
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::JogoGta> {
+  static constexpr std::array<std::string_view, 3> nomes{"FiveM", "GtaVEnhanced", "GtaVLegacy"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::TipoDeGeracao> {
+  static constexpr std::array<std::string_view, 3> nomes{"Nativa", "Driver", "Externa"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::Disponibilidade> {
+  static constexpr std::array<std::string_view, 7> nomes{"DependeDoJogo", "DependeDoDriver", "Instalado",     "Integrado",
+                                                         "NaoEncontrado", "NaoSuportada",    "SemConfirmacao"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::PlacaDetectada> {
+  using P = frame_boost::PlacaDetectada;
+  static constexpr std::string_view nome = "struct PlacaDetectada";
+  static inline const auto campos = std::tuple{
+      campo("nome", &P::nome),
+      campo("fabricante", &P::fabricante),
+      campo("arquitetura", &P::arquitetura).com(frame_boost::ler_arquitetura, frame_boost::escrever_arquitetura),
+      campo("driver", &P::driver),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::TelaDetectada> {
+  using T = frame_boost::TelaDetectada;
+  static constexpr std::string_view nome = "struct TelaDetectada";
+  static inline const auto campos = std::tuple{
+      campo("largura", &T::largura),
+      campo("altura", &T::altura),
+      campo("hz_atual", &T::hz_atual),
+      campo("hz_maximo", &T::hz_maximo),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::OpcaoDeGeracao> {
+  using O = frame_boost::OpcaoDeGeracao;
+  static constexpr std::string_view nome = "struct OpcaoDeGeracao";
+  static inline const auto campos = std::tuple{
+      campo("tecnologia", &O::tecnologia),
+      campo("tipo", &O::tipo),
+      campo("disponibilidade", &O::disponibilidade),
+      campo("multiplicadores", &O::multiplicadores),
+      campo("o_jogo_oferece", &O::o_jogo_oferece),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::DeteccaoDeGeracao> {
+  using D = frame_boost::DeteccaoDeGeracao;
+  static constexpr std::string_view nome = "struct DeteccaoDeGeracao";
+  static inline const auto campos = std::tuple{
+      campo("placa", &D::placa),
+      campo("tela", &D::tela),
+      campo("jogo", &D::jogo),
+      campo("processo", &D::processo),
+      campo("lossless_scaling", &D::lossless_scaling),
+      campo("opcoes", &D::opcoes),
+  };
+};

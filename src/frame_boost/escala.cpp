@@ -11,15 +11,7 @@ namespace {
 std::atomic<float> nitidez_atual{NITIDEZ_INICIAL};
 }
 
-std::string_view nome_do_nivel_de_escala(NivelDeEscala n) {
-  switch (n) {
-    case NivelDeEscala::UltraQualidade: return "UltraQualidade";
-    case NivelDeEscala::Qualidade: return "Qualidade";
-    case NivelDeEscala::Equilibrado: return "Equilibrado";
-    case NivelDeEscala::Desempenho: return "Desempenho";
-  }
-  return "Equilibrado";
-}
+std::string_view nome_do_nivel_de_escala(NivelDeEscala n) { return json::nome_da_variante(n); }
 
 std::string_view rotulo_do_nivel_de_escala(NivelDeEscala n) {
   return n == NivelDeEscala::UltraQualidade ? "Ultra qualidade" : nome_do_nivel_de_escala(n);
@@ -33,10 +25,6 @@ double divisor_do_nivel_de_escala(NivelDeEscala n) {
     case NivelDeEscala::Desempenho: return 2.0;
   }
   return 1.7;
-}
-
-void serializar_campo_escala(json::JsonOrdenado& objeto, const std::optional<NivelDeEscala>& escala) {
-  objeto["escala"] = escala ? json::JsonOrdenado(nome_do_nivel_de_escala(*escala)) : json::JsonOrdenado(nullptr);
 }
 
 float nitidez_da_escala() { return nitidez_atual.load(std::memory_order_relaxed); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::frame_boost {
 
@@ -18,8 +19,6 @@ std::string_view nome_do_nivel_de_escala(NivelDeEscala n);
 // "Ultra qualidade", "Qualidade", "Equilibrado", "Desempenho".
 std::string_view rotulo_do_nivel_de_escala(NivelDeEscala n);
 double divisor_do_nivel_de_escala(NivelDeEscala n);
-// Writes the key "escala" with the level's name, or null.
-void serializar_campo_escala(json::JsonOrdenado& objeto, const std::optional<NivelDeEscala>& escala);
 
 inline constexpr float NITIDEZ_INICIAL = 0.2f;
 
@@ -55,3 +54,8 @@ class ComparacaoDaEscala {
 ComparacaoDaEscala& comparacao_da_escala();
 
 }  // namespace quelmo::frame_boost
+
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::NivelDeEscala> {
+  static constexpr std::array<std::string_view, 4> nomes{"UltraQualidade", "Qualidade", "Equilibrado", "Desempenho"};
+};

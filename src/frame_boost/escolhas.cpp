@@ -18,8 +18,6 @@
 namespace quelmo::frame_boost {
 namespace {
 
-constexpr std::array<std::string_view, 4> NOMES_DOS_NIVEIS_DE_ESCALA{"UltraQualidade", "Qualidade", "Equilibrado",
-                                                                     "Desempenho"};
 constexpr std::array<std::string_view, 4> NOMES_DOS_MODOS{"Direta", "Composta", "Copiada", "Desconhecida"};
 
 std::optional<std::string> no_frame_boost(std::string_view arquivo) {
@@ -28,34 +26,13 @@ std::optional<std::string> no_frame_boost(std::string_view arquivo) {
   return base::juntar_caminho(*pasta, arquivo);
 }
 
-Resultado<NivelDeEscala> ler_nivel_de_escala(const json::Valor& v) {
-  auto i = json::ler_indice_de_variante(v, NOMES_DOS_NIVEIS_DE_ESCALA);
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<NivelDeEscala>(*i);
-}
-
-Resultado<medicao::ModoDeApresentacao> ler_modo(const json::Valor& v) {
-  auto i = json::ler_indice_de_variante(v, NOMES_DOS_MODOS);
-  if (!i) return std::unexpected(std::move(i.error()));
-  return static_cast<medicao::ModoDeApresentacao>(*i);
-}
-
-Resultado<BaseMedida> ler_base_medida(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct BaseMedida");
-  BaseMedida b;
-  b.mediana = l.campo<double>("mediana");
-  b.apresentacao = l.campo_com<medicao::ModoDeApresentacao>("apresentacao", ler_modo);
-  b.quando = l.campo<std::uint64_t>("quando");
-  return l.concluir(std::move(b));
-}
-
 template <class T>
-Resultado<std::map<std::string, T>> ler_mapa(std::string_view texto, Resultado<T> (*ler)(const json::Valor&)) {
-  return json::ler_texto<std::map<std::string, T>>(texto, [ler](const json::Valor& v) -> Resultado<std::map<std::string, T>> {
+Resultado<std::map<std::string, T>> ler_mapa(std::string_view texto) {
+  return json::ler_texto<std::map<std::string, T>>(texto, [](const json::Valor& v) -> Resultado<std::map<std::string, T>> {
     if (!v.e_objeto()) return v.erro_tipo("a map");
     std::map<std::string, T> m;
     for (const auto& [chave, valor] : v.membros()) {
-      auto r = ler(valor);
+      auto r = json::Leitura<T>::ler(valor);
       if (!r) return std::unexpected(std::move(r.error()));
       m.emplace(std::string(chave), std::move(*r));
     }
@@ -64,7 +41,7 @@ Resultado<std::map<std::string, T>> ler_mapa(std::string_view texto, Resultado<T
 }
 
 Resultado<std::map<std::string, BaseMedida>> ler_bases(std::string_view texto) {
-  return ler_mapa<BaseMedida>(texto, ler_base_medida);
+  return ler_mapa<BaseMedida>(texto);
 }
 
 Resultado<std::vector<std::string>> ler_lista_de_textos(std::string_view texto) {
@@ -125,36 +102,20 @@ std::optional<std::string> caminho_das_escolhas() { return no_frame_boost(ARQUIV
 std::optional<std::string> caminho_da_base_do_jogo() { return no_frame_boost(ARQUIVO_DA_BASE_DO_JOGO); }
 std::optional<std::string> caminho_da_base_solta() { return no_frame_boost(ARQUIVO_DA_BASE_SOLTA); }
 
-Resultado<Escolha> ler_escolha(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Escolha");
-  Escolha e;
-  e.multiplicador = l.campo<std::uint8_t>("multiplicador");
-  e.escala = l.opcional_com<NivelDeEscala>("escala", ler_nivel_de_escala);
-  e.alvo_fps = l.opcional<std::uint32_t>("alvo_fps");
-  e.manteve_pct = l.campo<double>("manteve_pct");
-  e.quando = l.campo<std::uint64_t>("quando");
-  return l.concluir(std::move(e));
+Resultado<medicao::ModoDeApresentacao> ler_modo_de_apresentacao(const json::Valor& v) {
+  auto i = json::ler_indice_de_variante(v, NOMES_DOS_MODOS);
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<medicao::ModoDeApresentacao>(*i);
 }
 
-json::JsonOrdenado escolha_para_json(const Escolha& e) {
-  json::JsonOrdenado j;
-  j["multiplicador"] = e.multiplicador;
-  serializar_campo_escala(j, e.escala);
-  j["alvo_fps"] = e.alvo_fps ? json::JsonOrdenado(*e.alvo_fps) : json::JsonOrdenado(nullptr);
-  j["manteve_pct"] = e.manteve_pct;
-  j["quando"] = e.quando;
-  return j;
-}
-
-json::JsonOrdenado base_medida_para_json(const BaseMedida& b) {
-  return json::JsonOrdenado{
-      {"mediana", b.mediana}, {"apresentacao", NOMES_DOS_MODOS[static_cast<std::size_t>(b.apresentacao)]}, {"quando", b.quando}};
+json::JsonOrdenado escrever_modo_de_apresentacao(const medicao::ModoDeApresentacao& m) {
+  return json::JsonOrdenado(NOMES_DOS_MODOS[static_cast<std::size_t>(m)]);
 }
 
 std::map<std::string, Escolha> ler_mapa_de_escolhas() {
   const auto caminho = caminho_das_escolhas();
   if (!caminho) return {};
-  return carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t, ler_escolha); })
+  return carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t); })
       .value_or(std::map<std::string, Escolha>{});
 }
 
@@ -169,11 +130,11 @@ Resultado<void> guardar_escolha_do_frame_boost(std::string_view chave, const Esc
   const auto caminho = caminho_das_escolhas();
   if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
   auto trava = base::trancar_estado(*caminho);
-  auto mapa = carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t, ler_escolha); });
+  auto mapa = carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t); });
   if (!mapa) return falha(std::move(mapa.error()));
   (*mapa)[std::string(chave)] = escolha;
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [k, e] : *mapa) j[k] = escolha_para_json(e);
+  for (const auto& [k, e] : *mapa) j[k] = json::escrever(e);
   return salvar(*caminho, j);
 }
 
@@ -200,7 +161,7 @@ Resultado<void> guardar_base_medida(std::string_view executavel, const BaseMedid
   if (!bases) return falha(std::move(bases.error()));
   (*bases)[base::minusculas(executavel)] = b;
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [k, v] : *bases) j[k] = base_medida_para_json(v);
+  for (const auto& [k, v] : *bases) j[k] = json::escrever(v);
   return salvar(*caminho, j);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/escala.hpp"
 #include "medicao/resumo_de_captura.hpp"
@@ -61,9 +62,9 @@ bool esta_com_base_solta(std::string_view executavel);
 // Every entry of the lower-cased name removed, then (when `solta`) appended once at the end.
 Resultado<void> gravar_base_solta(std::string_view executavel, bool solta);
 
-json::JsonOrdenado escolha_para_json(const Escolha& e);
-json::JsonOrdenado base_medida_para_json(const BaseMedida& b);
-Resultado<Escolha> ler_escolha(const json::Valor& v);
+// The presentation mode by medicao's names, which this file keeps.
+Resultado<medicao::ModoDeApresentacao> ler_modo_de_apresentacao(const json::Valor& v);
+json::JsonOrdenado escrever_modo_de_apresentacao(const medicao::ModoDeApresentacao& m);
 
 // The last message about the base FPS lock; none clears it.
 void definir_mensagem_da_base(std::optional<std::string> texto);
@@ -74,3 +75,27 @@ void definir_alvo_do_frame_boost(bool automatico_com_alvo, std::uint32_t alvo);
 std::optional<std::uint32_t> ler_alvo_do_frame_boost();
 
 }  // namespace quelmo::frame_boost
+
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::Escolha> {
+  using E = frame_boost::Escolha;
+  static constexpr std::string_view nome = "struct Escolha";
+  static inline const auto campos = std::tuple{
+      campo("multiplicador", &E::multiplicador),
+      campo("escala", &E::escala),
+      campo("alvo_fps", &E::alvo_fps),
+      campo("manteve_pct", &E::manteve_pct),
+      campo("quando", &E::quando),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::BaseMedida> {
+  using B = frame_boost::BaseMedida;
+  static constexpr std::string_view nome = "struct BaseMedida";
+  static inline const auto campos = std::tuple{
+      campo("mediana", &B::mediana),
+      campo("apresentacao", &B::apresentacao)
+          .com(frame_boost::ler_modo_de_apresentacao, frame_boost::escrever_modo_de_apresentacao),
+      campo("quando", &B::quando),
+  };
+};

@@ -18,17 +18,6 @@
 namespace quelmo::frame_boost {
 namespace {
 
-constexpr std::array<std::string_view, 5> NOMES_DOS_NIVEIS{"NaoRecomendada", "Marginal", "Boa", "Excelente",
-                                                           "Desnecessaria"};
-constexpr std::array<std::string_view, 8> NOMES_DOS_MOTIVOS_DE_PRONTIDAO{
-    "BaseMuitoBaixa", "BaseBaixa", "BaseAceitavel", "BaseIdeal",
-    "RitmoIrregular", "JaNoLimiteDoMonitor", "LimitadoPeloProcessador", "AmostraCurta"};
-constexpr std::array<std::string_view, 8> NOMES_DOS_LIMITES{"CpuUmNucleo", "CpuTodos",        "Gpu",
-                                                            "MemoriaVideo", "MemoriaRam",     "Disco",
-                                                            "NaoIdentificado", "SemCarga"};
-constexpr std::array<std::string_view, 4> NOMES_DOS_CASAMENTOS{"AcimaDoMonitor", "NoLimite", "AbaixoDoMonitor",
-                                                               "MonitorDesconhecido"};
-
 std::atomic<int>& amostradores_rodando() {
   static std::atomic<int> n{0};
   return n;
@@ -85,11 +74,7 @@ bool limitado_pelo_processador(LimiteDeDesempenho l) {
   return l == LimiteDeDesempenho::CpuUmNucleo || l == LimiteDeDesempenho::CpuTodos;
 }
 
-std::string_view nome_do_limite(LimiteDeDesempenho l) {
-  static constexpr std::string_view NOMES[] = {"CpuUmNucleo", "CpuTodos", "Gpu",      "MemoriaVideo",
-                                               "MemoriaRam",  "Disco",    "NaoIdentificado", "SemCarga"};
-  return NOMES[static_cast<std::size_t>(l)];
-}
+std::string_view nome_do_limite(LimiteDeDesempenho l) { return json::nome_da_variante(l); }
 
 RodadaDeGeracao montar_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido, const QuadrosDaRodada& q) {
   using enum TecnologiaDeGeracao;
@@ -258,34 +243,6 @@ bool esperar_amostradores_soltos(std::chrono::milliseconds limite) {
     relogio.dormir(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-json::JsonOrdenado medicao_de_geracao_para_json(const MedicaoDeGeracao& m) {
-  using J = json::JsonOrdenado;
-  J j;
-  j["rodada"] = rodada_para_json(m.rodada);
-  if (m.prontidao) {
-    J motivos = J::array();
-    for (auto x : m.prontidao->motivos) motivos.push_back(NOMES_DOS_MOTIVOS_DE_PRONTIDAO[static_cast<std::size_t>(x)]);
-    j["prontidao"] = J{{"nivel", NOMES_DOS_NIVEIS[static_cast<std::size_t>(m.prontidao->nivel)]}, {"motivos", std::move(motivos)}};
-  } else {
-    j["prontidao"] = nullptr;
-  }
-  if (m.gargalo) {
-    const auto& g = *m.gargalo;
-    j["gargalo"] = J{{"limite", NOMES_DOS_LIMITES[static_cast<std::size_t>(g.limite)]},
-                     {"cpu_total", g.cpu_total},
-                     {"cpu_max_core", g.cpu_max_core},
-                     {"gpu_percent", g.gpu_percent},
-                     {"vram_used_mb", g.vram_used_mb},
-                     {"vram_total_mb", g.vram_total_mb ? J(*g.vram_total_mb) : J(nullptr)},
-                     {"cpu_limitada", g.cpu_limitada}};
-  } else {
-    j["gargalo"] = nullptr;
-  }
-  j["tela"] = J{{"casamento", NOMES_DOS_CASAMENTOS[static_cast<std::size_t>(m.tela.casamento)]},
-                {"limite_sugerido", m.tela.limite_sugerido ? J(*m.tela.limite_sugerido) : J(nullptr)}};
-  return j;
 }
 
 }  // namespace quelmo::frame_boost

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/rodada_de_geracao.hpp"
 #include "medicao/sessao_de_quadros.hpp"
@@ -130,7 +131,6 @@ std::optional<ProntidaoDaGeracao> avaliar_prontidao(const RodadaDeGeracao& r, st
                                                     const std::optional<GargaloDaRodada>& gargalo);
 TelaDaRodada casar_com_a_tela(const RodadaDeGeracao& r, std::uint32_t hz);
 bool limitado_pelo_processador(LimiteDeDesempenho l);
-// "CpuUmNucleo", "CpuTodos", "Gpu", "MemoriaVideo", "MemoriaRam", "Disco", "NaoIdentificado", "SemCarga".
 std::string_view nome_do_limite(LimiteDeDesempenho l);
 
 // Blocking for about the round's seconds.
@@ -140,6 +140,61 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
 // them (a test's simulated PC) waits here first; false when some still run after `limite`.
 bool esperar_amostradores_soltos(std::chrono::milliseconds limite);
 
-json::JsonOrdenado medicao_de_geracao_para_json(const MedicaoDeGeracao& m);
-
 }  // namespace quelmo::frame_boost
+
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::NivelDeProntidao> {
+  static constexpr std::array<std::string_view, 5> nomes{"NaoRecomendada", "Marginal", "Boa", "Excelente", "Desnecessaria"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::MotivoDeProntidao> {
+  static constexpr std::array<std::string_view, 8> nomes{"BaseMuitoBaixa", "BaseBaixa",           "BaseAceitavel",
+                                                         "BaseIdeal",      "RitmoIrregular",      "JaNoLimiteDoMonitor",
+                                                         "LimitadoPeloProcessador", "AmostraCurta"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::LimiteDeDesempenho> {
+  static constexpr std::array<std::string_view, 8> nomes{"CpuUmNucleo", "CpuTodos", "Gpu",  "MemoriaVideo",
+                                                         "MemoriaRam",  "Disco",    "NaoIdentificado", "SemCarga"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::CasamentoComOMonitor> {
+  static constexpr std::array<std::string_view, 4> nomes{"AcimaDoMonitor", "NoLimite", "AbaixoDoMonitor", "MonitorDesconhecido"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::ProntidaoDaGeracao> {
+  using P = frame_boost::ProntidaoDaGeracao;
+  static constexpr std::string_view nome = "struct ProntidaoDaGeracao";
+  static inline const auto campos = std::tuple{campo("nivel", &P::nivel), campo("motivos", &P::motivos)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::GargaloDaRodada> {
+  using G = frame_boost::GargaloDaRodada;
+  static constexpr std::string_view nome = "struct GargaloDaRodada";
+  static inline const auto campos = std::tuple{
+      campo("limite", &G::limite),
+      campo("cpu_total", &G::cpu_total),
+      campo("cpu_max_core", &G::cpu_max_core),
+      campo("gpu_percent", &G::gpu_percent),
+      campo("vram_used_mb", &G::vram_used_mb),
+      campo("vram_total_mb", &G::vram_total_mb),
+      campo("cpu_limitada", &G::cpu_limitada),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::TelaDaRodada> {
+  using T = frame_boost::TelaDaRodada;
+  static constexpr std::string_view nome = "struct TelaDaRodada";
+  static inline const auto campos = std::tuple{campo("casamento", &T::casamento), campo("limite_sugerido", &T::limite_sugerido)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::MedicaoDeGeracao> {
+  using M = frame_boost::MedicaoDeGeracao;
+  static constexpr std::string_view nome = "struct MedicaoDeGeracao";
+  static inline const auto campos = std::tuple{
+      campo("rodada", &M::rodada),
+      campo("prontidao", &M::prontidao),
+      campo("gargalo", &M::gargalo),
+      campo("tela", &M::tela),
+  };
+};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::frame_boost {
 
@@ -20,11 +21,6 @@ enum class BaseDaEstimativa : std::uint8_t {
   SemGeracao
 };
 enum class MotivoDoDesconhecido : std::uint8_t { ExigeSensor, GeradorSemQuadros };
-
-std::string_view nome_da_tecnologia(TecnologiaDeGeracao t);
-std::optional<TecnologiaDeGeracao> tecnologia_de_nome(std::string_view nome);
-std::string_view nome_da_base(BaseDaEstimativa b);
-std::string_view nome_do_motivo_desconhecido(MotivoDoDesconhecido m);
 
 // Measured, estimated from another number, or unknown with the reason.
 struct Valor {
@@ -89,32 +85,78 @@ struct RodadaDeGeracao {
 // Halves away from zero, to `casas` decimals.
 double arredondar_casas(double x, int casas);
 
-json::JsonOrdenado valor_para_json(const Valor& v);
-json::JsonOrdenado ritmo_para_json(const Ritmo& r);
-json::JsonOrdenado rodada_para_json(const RodadaDeGeracao& r);
-
 }  // namespace quelmo::frame_boost
 
-namespace quelmo::json {
-// Object (any key order, unknown keys skipped, no key twice) or array in field order.
 template <>
-struct Leitura<frame_boost::TecnologiaDeGeracao> {
-  static Resultado<frame_boost::TecnologiaDeGeracao> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::frame_boost::TecnologiaDeGeracao> {
+  static constexpr std::array<std::string_view, 6> nomes{"DlssFg", "FsrFg", "SmoothMotion", "Afmf", "LosslessScaling", "QUELMO"};
 };
 template <>
-struct Leitura<frame_boost::Valor> {
+struct quelmo::json::Variantes<quelmo::frame_boost::BaseDaEstimativa> {
+  static constexpr std::array<std::string_view, 5> nomes{"MedidoVezesMultiplicador", "MedidoDivididoPeloMultiplicador",
+                                                         "IntervaloDoQuadro", "UmQuadroRetido", "SemGeracao"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::MotivoDoDesconhecido> {
+  static constexpr std::array<std::string_view, 2> nomes{"ExigeSensor", "GeradorSemQuadros"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::frame_boost::Valor::Origem> {
+  static constexpr std::array<std::string_view, 3> nomes{"Medido", "Estimado", "Desconhecido"};
+};
+
+// Tagged by "origem", which may come anywhere among the keys; the variant's own fields follow it.
+template <>
+struct quelmo::json::Leitura<quelmo::frame_boost::Valor> {
   static Resultado<frame_boost::Valor> ler(const Valor& v);
 };
 template <>
-struct Leitura<frame_boost::Ritmo> {
-  static Resultado<frame_boost::Ritmo> ler(const Valor& v);
+struct quelmo::json::Escrita<quelmo::frame_boost::Valor> {
+  static JsonOrdenado escrever(const frame_boost::Valor& v);
+};
+
+template <>
+struct quelmo::json::Descricao<quelmo::frame_boost::Ritmo> {
+  using R = frame_boost::Ritmo;
+  static constexpr std::string_view nome = "struct Ritmo";
+  static inline const auto campos = std::tuple{
+      campo("amostras", &R::amostras),
+      campo("media_ms", &R::media_ms),
+      campo("p95_ms", &R::p95_ms),
+      campo("p99_ms", &R::p99_ms),
+      campo("low_1pct_fps", &R::low_1pct_fps),
+      campo("low_01pct_fps", &R::low_01pct_fps),
+      campo("oscilacao_ms", &R::oscilacao_ms),
+      campo("picos_por_minuto", &R::picos_por_minuto),
+      campo("consistencia", &R::consistencia),
+      campo("confiavel", &R::confiavel),
+  };
 };
 template <>
-struct Leitura<frame_boost::Latencia> {
-  static Resultado<frame_boost::Latencia> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::frame_boost::Latencia> {
+  using L = frame_boost::Latencia;
+  static constexpr std::string_view nome = "struct Latencia";
+  static inline const auto campos = std::tuple{
+      campo("renderizacao_ms", &L::renderizacao_ms),
+      campo("acrescimo_da_geracao_ms", &L::acrescimo_da_geracao_ms),
+      campo("jogo_ms", &L::jogo_ms),
+      campo("tela_ms", &L::tela_ms),
+  };
 };
 template <>
-struct Leitura<frame_boost::RodadaDeGeracao> {
-  static Resultado<frame_boost::RodadaDeGeracao> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::frame_boost::RodadaDeGeracao> {
+  using R = frame_boost::RodadaDeGeracao;
+  static constexpr std::string_view nome = "struct RodadaDeGeracao";
+  static inline const auto campos = std::tuple{
+      campo("tecnologia", &R::tecnologia),
+      campo("multiplicador", &R::multiplicador),
+      campo("fps_renderizado", &R::fps_renderizado),
+      campo("fps_exibido", &R::fps_exibido),
+      campo("ritmo_renderizado", &R::ritmo_renderizado),
+      campo("ritmo_exibido", &R::ritmo_exibido),
+      campo("latencia", &R::latencia),
+      campo("multiplicador_medido", &R::multiplicador_medido),
+      campo("amostra_ms", &R::amostra_ms),
+      campo("segundos", &R::segundos),
+  };
 };
-}  // namespace quelmo::json

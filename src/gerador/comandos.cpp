@@ -58,10 +58,9 @@ Resultado<JsonOrdenado> gerador_desligar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_do_gerador(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"gerador_estado", 14, Forma::SincronoValor, {}, gerador_estado});
-  t.registrar(LinhaDeComando{"gerador_ligar", 14, Forma::AssincronoValorOuErro, {"processo", "multiplicador"},
-                             gerador_ligar});
-  t.registrar(LinhaDeComando{"gerador_desligar", 14, Forma::AssincronoValor, {}, gerador_desligar});
+  t.registrar("gerador_estado", gerador_estado);
+  t.registrar("gerador_ligar", gerador_ligar);
+  t.registrar("gerador_desligar", gerador_desligar);
 }
 
 }  // namespace quelmo::app

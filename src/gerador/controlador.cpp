@@ -50,12 +50,7 @@ std::int32_t largura_de(const so::Retangulo& r) { return r.direita - r.esquerda;
 std::int32_t altura_de(const so::Retangulo& r) { return r.baixo - r.topo; }
 
 void gravar_escala_janela(std::uint32_t pid, const JanelaLembrada& l) {
-  const auto exe = nome_do_executavel_do_pid(pid);
-  const json::JsonOrdenado j{
-      {"pid", pid},
-      {"executavel", exe ? json::JsonOrdenado(*exe) : json::JsonOrdenado(nullptr)},
-      {"janela", {l.retangulo.esquerda, l.retangulo.topo, l.retangulo.direita, l.retangulo.baixo}},
-      {"maximizada", l.maximizada}};
+  const json::JsonOrdenado j = json::escrever(JanelaGuardada{pid, nome_do_executavel_do_pid(pid), l.retangulo, l.maximizada});
   const std::string caminho = caminho_da_escala_janela();
   auto trava = base::trancar_estado(caminho);
   // A record left by a session cut short that does not read is set aside with a warning first.

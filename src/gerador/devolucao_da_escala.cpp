@@ -20,6 +20,12 @@ namespace {
 
 constexpr std::string_view JA_FECHOU = "o jogo da escala anterior já fechou";
 
+bool mesmo_nome(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && base::minusculas_ascii(a) == base::minusculas_ascii(b);
+}
+
+}  // namespace
+
 Resultado<so::Retangulo> ler_retangulo(const json::Valor& v) {
   auto numeros = json::Leitura<std::vector<std::int32_t>>::ler(v);
   if (!numeros) return std::unexpected(std::move(numeros.error()));
@@ -27,23 +33,9 @@ Resultado<so::Retangulo> ler_retangulo(const json::Valor& v) {
   return so::Retangulo{(*numeros)[0], (*numeros)[1], (*numeros)[2], (*numeros)[3]};
 }
 
-bool mesmo_nome(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && base::minusculas_ascii(a) == base::minusculas_ascii(b);
-}
+json::JsonOrdenado escrever_retangulo(const so::Retangulo& r) { return {r.esquerda, r.topo, r.direita, r.baixo}; }
 
-}  // namespace
-
-Resultado<JanelaGuardada> ler_janela_guardada(std::string_view texto) {
-  return json::ler_texto<JanelaGuardada>(texto, [](const json::Valor& v) -> Resultado<JanelaGuardada> {
-    json::LeitorDeObjeto l(v, "struct JanelaGuardada");
-    JanelaGuardada j;
-    j.pid = l.campo<std::uint32_t>("pid");
-    j.executavel = l.opcional<std::string>("executavel");
-    j.janela = l.campo_com<so::Retangulo>("janela", ler_retangulo);
-    j.maximizada = l.campo<bool>("maximizada");
-    return l.concluir(std::move(j));
-  });
-}
+Resultado<JanelaGuardada> ler_janela_guardada(std::string_view texto) { return json::ler_texto<JanelaGuardada>(texto); }
 
 std::optional<std::string> devolver_janela_da_escala() {
   const std::string caminho = caminho_da_escala_janela();

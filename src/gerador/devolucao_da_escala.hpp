@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "so/janelas.hpp"
 
@@ -20,9 +21,24 @@ struct JanelaGuardada {
 };
 
 Resultado<JanelaGuardada> ler_janela_guardada(std::string_view texto);
+// The rectangle as [esquerda, topo, direita, baixo].
+Resultado<so::Retangulo> ler_retangulo(const json::Valor& v);
+json::JsonOrdenado escrever_retangulo(const so::Retangulo& r);
 
 // Reads the record once and deletes it (one that does not read is set aside with a warning); none
 // when there was nothing to read, else what was done.
 std::optional<std::string> devolver_janela_da_escala();
 
 }  // namespace quelmo::gerador
+
+template <>
+struct quelmo::json::Descricao<quelmo::gerador::JanelaGuardada> {
+  using J = gerador::JanelaGuardada;
+  static constexpr std::string_view nome = "struct JanelaGuardada";
+  static inline const auto campos = std::tuple{
+      campo("pid", &J::pid),
+      campo("executavel", &J::executavel),
+      campo("janela", &J::janela).com(gerador::ler_retangulo, gerador::escrever_retangulo),
+      campo("maximizada", &J::maximizada),
+  };
+};

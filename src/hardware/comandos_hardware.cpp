@@ -18,11 +18,11 @@ Resultado<JsonOrdenado> hardware_perfil(ContextoDoComando& ctx) {
   if (!atualizar) return std::unexpected(std::move(atualizar.error()));
   const hardware::PerfilDeHardware p =
       *atualizar ? hardware::ler_perfil_de_hardware() : hardware::perfil_de_hardware_recente();
-  return hardware::perfil_para_json(p);
+  return json::escrever(p);
 }
 
 Resultado<JsonOrdenado> hardware_ultimo(ContextoDoComando&) {
-  if (auto p = hardware::ler_hardware_json()) return hardware::perfil_para_json(*p);
+  if (auto p = hardware::ler_hardware_json()) return json::escrever(*p);
   return JsonOrdenado(nullptr);
 }
 
@@ -43,17 +43,13 @@ Resultado<JsonOrdenado> get_hardware_profile(ContextoDoComando&) {
 
 Resultado<JsonOrdenado> compatibilidade(ContextoDoComando&) { return hardware::compatibilidade_da_maquina(); }
 
-LinhaDeComando linha(std::string nome, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 6, Forma::SincronoValorOuErro, std::move(entradas), std::move(t)};
-}
-
 }  // namespace
 
 void registrar_comandos_de_hardware(TabelaDeComandos& t) {
-  t.registrar(linha("hardware_perfil", {"atualizar"}, hardware_perfil));
-  t.registrar(linha("hardware_ultimo", {}, hardware_ultimo));
-  t.registrar(linha("get_hardware_profile", {}, get_hardware_profile));
-  t.registrar(linha("compatibilidade", {}, compatibilidade));
+  t.registrar("hardware_perfil", hardware_perfil);
+  t.registrar("hardware_ultimo", hardware_ultimo);
+  t.registrar("get_hardware_profile", get_hardware_profile);
+  t.registrar("compatibilidade", compatibilidade);
 }
 
 }  // namespace quelmo::app

@@ -48,9 +48,9 @@ Resultado<JsonOrdenado> tela_diagnostico(ContextoDoComando&) { return hardware::
 }  // namespace
 
 void registrar_comandos_de_monitores(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"monitores", 6, Forma::AssincronoValorOuErro, {}, monitores});
-  t.registrar(LinhaDeComando{"vrr_dos_monitores", 6, Forma::AssincronoValorOuErro, {}, vrr_dos_monitores});
-  t.registrar(LinhaDeComando{"tela_diagnostico", 6, Forma::SincronoValor, {}, tela_diagnostico});
+  t.registrar("monitores", monitores);
+  t.registrar("vrr_dos_monitores", vrr_dos_monitores);
+  t.registrar("tela_diagnostico", tela_diagnostico);
 }
 
 }  // namespace quelmo::app

@@ -26,9 +26,9 @@ Resultado<JsonOrdenado> analyze_rbar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"placa_de_video", 6, Forma::AssincronoValor, {}, placa_de_video});
-  t.registrar(LinhaDeComando{"memoria_instalada", 6, Forma::AssincronoValorOuErro, {}, memoria_instalada});
-  t.registrar(LinhaDeComando{"analyze_rbar", 6, Forma::SincronoValorOuErro, {}, analyze_rbar});
+  t.registrar("placa_de_video", placa_de_video);
+  t.registrar("memoria_instalada", memoria_instalada);
+  t.registrar("analyze_rbar", analyze_rbar);
 }
 
 }  // namespace quelmo::app

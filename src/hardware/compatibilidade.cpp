@@ -202,7 +202,7 @@ json::JsonOrdenado compatibilidade_da_maquina() {
                                       Recurso::LimitadorDoDriver,      Recurso::MiraNaTela,
                                       Recurso::CoresDoMonitor};
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["hardware"] = perfil_para_json(perfil);
+  j["hardware"] = json::escrever(perfil);
   json::JsonOrdenado itens = json::JsonOrdenado::array();
   for (const auto& i : avaliar_recursos(recursos, c)) itens.push_back(item_para_json(i));
   j["recursos"] = std::move(itens);

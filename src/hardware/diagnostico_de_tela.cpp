@@ -191,7 +191,7 @@ JsonOrdenado diagnostico_para_json(const DiagnosticoDaTela& d) {
   j["dispositivo"] = d.dispositivo;
   j["nome"] = d.nome;
   j["principal"] = d.principal;
-  j["atual"] = d.atual ? mudancas::modo_de_video_para_json(*d.atual) : JsonOrdenado(nullptr);
+  j["atual"] = d.atual ? json::escrever(*d.atual) : JsonOrdenado(nullptr);
   j["hz_maximo_aqui"] = opcional(d.hz_maximo_aqui);
   if (d.nativa) {
     JsonOrdenado n = JsonOrdenado::object();

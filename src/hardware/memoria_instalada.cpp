@@ -8,30 +8,28 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
+#include "base/registro.hpp"
 #include "hardware/rbar.hpp"
 #include "scripts/memoria.hpp"
+
+// The script's record, read only, from an object alone.
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::MemoryModule> {
+  using M = hardware::MemoryModule;
+  static constexpr std::string_view nome = "struct MemoryModule";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos = std::tuple{
+      campo("DeviceLocator", &M::DeviceLocator), campo("BankLabel", &M::BankLabel), campo("Speed", &M::Speed),
+      campo("ConfiguredClockSpeed", &M::ConfiguredClockSpeed), campo("Capacity", &M::Capacity)};
+};
 
 namespace quelmo::hardware {
 namespace {
 
 using json::JsonOrdenado;
-using json::LeitorDeObjeto;
-using json::Valor;
 
 
 constexpr double GIB = 1024.0 * 1024.0 * 1024.0;
-
-Resultado<MemoryModule> ler_pente(const Valor& v) {
-  LeitorDeObjeto l(v, "struct MemoryModule");
-  l.recusar_forma_de_array();
-  MemoryModule m;
-  m.DeviceLocator = l.opcional<std::string>("DeviceLocator");
-  m.BankLabel = l.opcional<std::string>("BankLabel");
-  m.Speed = l.opcional<std::uint32_t>("Speed");
-  m.ConfiguredClockSpeed = l.opcional<std::uint32_t>("ConfiguredClockSpeed");
-  m.Capacity = l.opcional<std::uint64_t>("Capacity");
-  return l.concluir(std::move(m));
-}
 
 std::optional<std::uint32_t> maior(const std::vector<MemoryModule>& pentes,
                                    std::optional<std::uint32_t> MemoryModule::*campo) {
@@ -61,16 +59,7 @@ std::optional<std::string> ler_saida_do_powershell(std::string_view script) {
 }
 
 std::optional<std::vector<MemoryModule>> interpretar_pentes(std::string_view saida) {
-  auto r = json::ler_texto<std::vector<MemoryModule>>(saida, [](const Valor& v) -> Resultado<std::vector<MemoryModule>> {
-    if (!v.e_array()) return v.erro_tipo("a sequence");
-    std::vector<MemoryModule> pentes;
-    for (std::size_t i = 0; i < v.tamanho(); ++i) {
-      auto p = ler_pente(v.elemento(i));
-      if (!p) return std::unexpected(std::move(p.error()));
-      pentes.push_back(std::move(*p));
-    }
-    return pentes;
-  });
+  auto r = json::ler_texto<std::vector<MemoryModule>>(saida);
   if (!r) return std::nullopt;
   return std::move(*r);
 }

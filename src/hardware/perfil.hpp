@@ -10,6 +10,7 @@
 
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "so/relogio.hpp"
 
@@ -76,10 +77,6 @@ struct PerfilDeHardware {
   bool operator==(const PerfilDeHardware&) const = default;
 };
 
-// Keys in the record's field order; optional values written as null.
-json::JsonOrdenado placa_para_json(const Placa& p);
-json::JsonOrdenado tela_para_json(const Tela& t);
-json::JsonOrdenado perfil_para_json(const PerfilDeHardware& p);
 // hardware.json's form: two-space indent, one key per line.
 std::string perfil_em_texto_indentado(const PerfilDeHardware& p);
 
@@ -110,29 +107,57 @@ void guardar_ultimo_perfil_de_hardware(PerfilDeHardware perfil, so::Duracao inst
 
 }  // namespace quelmo::hardware
 
-namespace quelmo::json {
 template <>
-struct Leitura<hardware::FabricanteDaPlaca> {
-  static Resultado<hardware::FabricanteDaPlaca> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::hardware::FabricanteDaPlaca> {
+  static constexpr std::array<std::string_view, 4> nomes{"Nvidia", "Amd", "Intel", "Desconhecido"};
 };
 template <>
-struct Leitura<hardware::FamiliaDaPlaca> {
-  static Resultado<hardware::FamiliaDaPlaca> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::hardware::FamiliaDaPlaca> {
+  static constexpr std::array<std::string_view, 12> nomes{"Rtx50",  "Rtx40",  "Rtx30",      "Rtx20",
+                                                          "GtxOuAnterior", "Rx9000", "Rx7000", "Rx6000",
+                                                          "RxAnterior",    "Arc",    "IntelIntegrada", "Desconhecida"};
 };
 template <>
-struct Leitura<hardware::VrrDaTela> {
-  static Resultado<hardware::VrrDaTela> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::hardware::VrrDaTela> {
+  static constexpr std::array<std::string_view, 4> nomes{"Anunciado", "Provavel", "NaoAnunciado", "Desconhecido"};
 };
 template <>
-struct Leitura<hardware::Placa> {
-  static Resultado<hardware::Placa> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::hardware::Placa> {
+  using P = hardware::Placa;
+  static constexpr std::string_view nome = "struct Placa";
+  static inline const auto campos = std::tuple{
+      campo("nome", &P::nome), campo("fabricante", &P::fabricante), campo("familia", &P::familia), campo("driver", &P::driver)};
 };
 template <>
-struct Leitura<hardware::Tela> {
-  static Resultado<hardware::Tela> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::hardware::Tela> {
+  using T = hardware::Tela;
+  static constexpr std::string_view nome = "struct Tela";
+  static inline const auto campos = std::tuple{
+      campo("nome", &T::nome),         campo("dispositivo", &T::dispositivo), campo("principal", &T::principal),
+      campo("largura", &T::largura),   campo("altura", &T::altura),           campo("hz_atual", &T::hz_atual),
+      campo("hz_maximo", &T::hz_maximo), campo("vrr", &T::vrr),
+  };
+};
+// Stored only inside the profile.
+template <>
+struct quelmo::json::Descricao<quelmo::acesso::WindowsModificado> {
+  using W = acesso::WindowsModificado;
+  static constexpr std::string_view nome = "struct WindowsModificado";
+  static inline const auto campos = std::tuple{campo("nome", &W::nome), campo("autor", &W::autor)};
 };
 template <>
-struct Leitura<hardware::PerfilDeHardware> {
-  static Resultado<hardware::PerfilDeHardware> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::hardware::PerfilDeHardware> {
+  using P = hardware::PerfilDeHardware;
+  static constexpr std::string_view nome = "struct PerfilDeHardware";
+  static inline const auto campos = std::tuple{
+      campo("processador", &P::processador),
+      campo("nucleos_logicos", &P::nucleos_logicos),
+      campo("memoria_gb", &P::memoria_gb),
+      campo("disco_do_sistema", &P::disco_do_sistema),
+      campo("placa", &P::placa),
+      campo("telas", &P::telas),
+      campo("windows_build", &P::windows_build),
+      campo("windows_modificado", &P::windows_modificado),
+      campo("lido_em", &P::lido_em),
+  };
 };
-}  // namespace quelmo::json

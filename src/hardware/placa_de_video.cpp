@@ -10,15 +10,25 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "scripts/placa_de_video.hpp"
 #include "so/plataforma.hpp"
+
+// The script's record, read only, from an object alone.
+template <>
+struct quelmo::json::Descricao<quelmo::hardware::RawGpu> {
+  using G = hardware::RawGpu;
+  static constexpr std::string_view nome = "struct RawGpu";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos =
+      std::tuple{campo("Name", &G::Name), campo("DriverVersion", &G::DriverVersion), campo("DriverDate", &G::DriverDate)};
+};
 
 namespace quelmo::hardware {
 namespace {
 
 using json::JsonOrdenado;
-using json::LeitorDeObjeto;
 using json::Valor;
 
 
@@ -29,16 +39,6 @@ constexpr std::string_view MEMORIA_DEDICADA = "HardwareInformation.qwMemorySize"
 constexpr std::int64_t IDADE_QUE_PESA_DIAS = 540;
 constexpr std::int64_t FILETIME_DE_1970 = 116444736000000000;  // 100 ns units from 1601 to 1970
 constexpr std::int64_t NS_POR_DIA = 86'400'000'000'000;
-
-Resultado<RawGpu> ler_raw_gpu(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawGpu");
-  l.recusar_forma_de_array();
-  RawGpu g;
-  g.Name = l.opcional<std::string>("Name");
-  g.DriverVersion = l.opcional<std::string>("DriverVersion");
-  g.DriverDate = l.opcional<std::string>("DriverDate");
-  return l.concluir(std::move(g));
-}
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 std::int64_t dias_do_civil(std::int64_t a, unsigned m, unsigned d) {
@@ -167,7 +167,7 @@ void apagar_conteudo(const std::string& pasta) {
 std::optional<RawGpu> interpretar_placa_do_driver(std::string_view saida) {
   const std::string_view t = acesso::aparar_brancos(saida);
   if (t.empty()) return std::nullopt;
-  auto r = json::ler_texto<RawGpu>(t, ler_raw_gpu);
+  auto r = json::ler_texto<RawGpu>(t);
   if (!r) return std::nullopt;
   return std::move(*r);
 }

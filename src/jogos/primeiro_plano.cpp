@@ -17,22 +17,6 @@
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 
-namespace quelmo::json {
-template <>
-struct Leitura<jogos::JogoVisto> {
-  static Resultado<jogos::JogoVisto> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct JogoVisto");
-    jogos::JogoVisto j;
-    j.nome = l.campo<std::string>("nome");
-    j.executavel = l.campo<std::string>("executavel");
-    j.primeira_vez = l.campo<std::uint64_t>("primeira_vez");
-    j.ultima_vez = l.campo<std::uint64_t>("ultima_vez");
-    j.vezes = l.campo<std::uint32_t>("vezes");
-    return l.concluir(std::move(j));
-  }
-};
-}  // namespace quelmo::json
-
 namespace quelmo::jogos {
 namespace {
 
@@ -412,19 +396,7 @@ Resultado<std::vector<JogoVisto>> ler_jogos_vistos(std::string_view caminho) {
   return std::move(r.jogos);
 }
 
-std::string escrever_jogos_vistos(const std::vector<JogoVisto>& jogos) {
-  nlohmann::ordered_json lista = nlohmann::ordered_json::array();
-  for (const auto& j : jogos) {
-    nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    o["nome"] = j.nome;
-    o["executavel"] = j.executavel;
-    o["primeira_vez"] = j.primeira_vez;
-    o["ultima_vez"] = j.ultima_vez;
-    o["vezes"] = j.vezes;
-    lista.push_back(std::move(o));
-  }
-  return json::escrever_json_indentado(lista);
-}
+std::string escrever_jogos_vistos(const std::vector<JogoVisto>& jogos) { return json::escrever_json_indentado(json::escrever(jogos)); }
 
 void registrar_jogo_visto(std::string_view caminho_do_jogo, std::string_view nome) {
   auto& g = gravados();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 
@@ -106,3 +107,16 @@ std::string escrever_jogos_vistos(const std::vector<JogoVisto>& jogos);
 void registrar_jogo_visto(std::string_view caminho, std::string_view nome);
 
 }  // namespace quelmo::jogos
+
+template <>
+struct quelmo::json::Descricao<quelmo::jogos::JogoVisto> {
+  using J = jogos::JogoVisto;
+  static constexpr std::string_view nome = "struct JogoVisto";
+  static inline const auto campos = std::tuple{
+      campo("nome", &J::nome),
+      campo("executavel", &J::executavel),
+      campo("primeira_vez", &J::primeira_vez),
+      campo("ultima_vez", &J::ultima_vez),
+      campo("vezes", &J::vezes),
+  };
+};

@@ -215,23 +215,4 @@ std::optional<ResumoCpu> summarize_cpu_samples(std::span<const AmostraDoProcessa
   return r;
 }
 
-json::JsonOrdenado resumo_cpu_para_json(const ResumoCpu& r) {
-  auto op = [](const auto& v) { return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr); };
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["amostras"] = r.amostras;
-  j["amostras_descartadas"] = r.amostras_descartadas;
-  j["clock_reportado_mhz"] = r.clock_reportado_mhz;
-  j["clock_efetivo_mhz"] = r.clock_efetivo_mhz;
-  j["uso_medio_pct"] = op(r.uso_medio_pct);
-  j["limite_medio_pct"] = op(r.limite_medio_pct);
-  j["tempo_limitado_pct"] = op(r.tempo_limitado_pct);
-  j["limite_termico"] = op(r.limite_termico);
-  j["limite_eletrico"] = op(r.limite_eletrico);
-  j["temperatura_max_c"] = op(r.temperatura_max_c);
-  j["temperatura_media_c"] = op(r.temperatura_media_c);
-  j["nucleos_acordados_medio"] = op(r.nucleos_acordados_medio);
-  j["nucleos_total"] = op(r.nucleos_total);
-  return j;
-}
-
 }  // namespace quelmo::medicao

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "so/contadores.hpp"
 #include "so/relogio.hpp"
 
@@ -117,7 +118,6 @@ AmostraDoProcessador sample_cpu_counters(ConsultaDoProcessador& consulta);
 // The body of a sampler thread: samples every `intervalo` until `parar` is set, then the list.
 std::vector<AmostraDoProcessador> rodar_amostrador_do_processador(SinalDeParada& parar, so::Duracao intervalo);
 std::optional<ResumoCpu> summarize_cpu_samples(std::span<const AmostraDoProcessador> amostras);
-json::JsonOrdenado resumo_cpu_para_json(const ResumoCpu& r);
 
 // The valid items of a wildcard counter, left in `itens` (in PDH's order): an item whose own status
 // is not valid data, whose name is null or not valid UTF-16, or whose value is not finite, is no
@@ -140,3 +140,24 @@ double arredondar(double v);
 double arredondar_1(double v);
 
 }  // namespace quelmo::medicao
+
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::ResumoCpu> {
+  using R = medicao::ResumoCpu;
+  static constexpr std::string_view nome = "struct ResumoCpu";
+  static inline const auto campos = std::tuple{
+      campo("amostras", &R::amostras),
+      campo("amostras_descartadas", &R::amostras_descartadas).com_padrao(),
+      campo("clock_reportado_mhz", &R::clock_reportado_mhz),
+      campo("clock_efetivo_mhz", &R::clock_efetivo_mhz),
+      campo("uso_medio_pct", &R::uso_medio_pct),
+      campo("limite_medio_pct", &R::limite_medio_pct),
+      campo("tempo_limitado_pct", &R::tempo_limitado_pct),
+      campo("limite_termico", &R::limite_termico),
+      campo("limite_eletrico", &R::limite_eletrico),
+      campo("temperatura_max_c", &R::temperatura_max_c),
+      campo("temperatura_media_c", &R::temperatura_media_c),
+      campo("nucleos_acordados_medio", &R::nucleos_acordados_medio),
+      campo("nucleos_total", &R::nucleos_total),
+  };
+};

@@ -186,23 +186,6 @@ std::optional<ResumoGpu> summarize_gpu_samples(std::span<const LeituraNvml> leit
   return r;
 }
 
-json::JsonOrdenado resumo_gpu_para_json(const ResumoGpu& r) {
-  auto op = [](const auto& v) { return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr); };
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["amostras"] = r.amostras;
-  j["temperatura_max_c"] = op(r.temperatura_max_c);
-  j["temperatura_media_c"] = op(r.temperatura_media_c);
-  j["clock_medio_mhz"] = op(r.clock_medio_mhz);
-  j["potencia_media_w"] = op(r.potencia_media_w);
-  j["limite_w"] = op(r.limite_w);
-  j["uso_medio_pct"] = op(r.uso_medio_pct);
-  j["pct_termico"] = r.pct_termico;
-  j["pct_teto_de_energia"] = r.pct_teto_de_energia;
-  j["pct_freio_de_hardware"] = r.pct_freio_de_hardware;
-  j["motivos_lidos"] = r.motivos_lidos;
-  return j;
-}
-
 std::optional<ColetaDaPlaca> rodar_amostrador_da_placa(SinalDeParada& parar) {
   auto consulta = abrir_contadores_da_placa();
   if (!consulta) return std::nullopt;

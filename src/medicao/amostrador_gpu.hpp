@@ -81,9 +81,27 @@ std::optional<LeituraNvml> read_nvml_sensors(bool com_motivos);
 // The enforced power limit in watts; absent without NVML or when the call fails.
 std::optional<double> limite_de_potencia_nvml();
 std::optional<ResumoGpu> summarize_gpu_samples(std::span<const LeituraNvml> leituras, std::optional<double> limite_w);
-json::JsonOrdenado resumo_gpu_para_json(const ResumoGpu& r);
 
 // The body of a sampler thread: a tick every 200 ms until `parar`; absent when the query cannot open.
 std::optional<ColetaDaPlaca> rodar_amostrador_da_placa(SinalDeParada& parar);
 
 }  // namespace quelmo::medicao
+
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::ResumoGpu> {
+  using R = medicao::ResumoGpu;
+  static constexpr std::string_view nome = "struct ResumoGpu";
+  static inline const auto campos = std::tuple{
+      campo("amostras", &R::amostras),
+      campo("temperatura_max_c", &R::temperatura_max_c),
+      campo("temperatura_media_c", &R::temperatura_media_c),
+      campo("clock_medio_mhz", &R::clock_medio_mhz),
+      campo("potencia_media_w", &R::potencia_media_w),
+      campo("limite_w", &R::limite_w),
+      campo("uso_medio_pct", &R::uso_medio_pct),
+      campo("pct_termico", &R::pct_termico),
+      campo("pct_teto_de_energia", &R::pct_teto_de_energia),
+      campo("pct_freio_de_hardware", &R::pct_freio_de_hardware),
+      campo("motivos_lidos", &R::motivos_lidos),
+  };
+};

@@ -188,7 +188,7 @@ json::JsonOrdenado performance_metrics_para_json(const PerformanceMetrics& p) {
   rede["total_transmitted_gb"] = real(p.network.total_transmitted_gb);
   j["network"] = std::move(rede);
   j["uptime_hours"] = real(p.uptime_hours);
-  j["telemetry"] = telemetria_para_json(p.telemetry);
+  j["telemetry"] = json::escrever(p.telemetry);
   j["gargalo"] = gargalo_para_json(p.gargalo);
   j["vram"] = vram_para_json(p.vram);
   j["latencia"] = cadeia_para_json(p.latencia);

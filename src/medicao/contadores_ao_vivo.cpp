@@ -219,30 +219,4 @@ AmostraDeContadores amostrar_contadores(Contadores& c) {
   return a;
 }
 
-json::JsonOrdenado amostra_de_contadores_para_json(const AmostraDeContadores& a) {
-  auto op = [](const auto& v) { return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr); };
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["instante_ms"] = a.instante_ms;
-  j["cpu_total_pct"] = op(a.cpu_total_pct);
-  j["cpu_nucleo_max_pct"] = op(a.cpu_nucleo_max_pct);
-  j["nucleos"] = op(a.nucleos);
-  j["clock_efetivo_mhz"] = op(a.clock_efetivo_mhz);
-  j["clock_nominal_mhz"] = op(a.clock_nominal_mhz);
-  j["gpu_pct"] = op(a.gpu_pct);
-  j["gpu_3d_pct"] = op(a.gpu_3d_pct);
-  j["vram_usada_mb"] = op(a.vram_usada_mb);
-  j["vram_compartilhada_mb"] = op(a.vram_compartilhada_mb);
-  j["ram_disponivel_mb"] = op(a.ram_disponivel_mb);
-  j["commit_pct"] = op(a.commit_pct);
-  j["paginas_lidas_s"] = op(a.paginas_lidas_s);
-  j["disco_latencia_ms"] = op(a.disco_latencia_ms);
-  j["disco_fila"] = op(a.disco_fila);
-  j["disco_ocupado_pct"] = op(a.disco_ocupado_pct);
-  json::JsonOrdenado ps = json::JsonOrdenado::array();
-  for (const auto& p : a.processos) ps.push_back({{"nome", p.nome}, {"cpu", p.cpu}});
-  j["processos"] = std::move(ps);
-  j["limite_flags"] = op(a.limite_flags);
-  return j;
-}
-
 }  // namespace quelmo::medicao

@@ -82,7 +82,6 @@ Resultado<Contadores> abrir_contadores();
 AmostraDeContadores amostrar_contadores(Contadores& c);
 void fechar_contadores(Contadores& c);
 // The sample's JSON (without `uso_por_nucleo`).
-json::JsonOrdenado amostra_de_contadores_para_json(const AmostraDeContadores& a);
 
 // The adapter key of a GPU counter instance ("…luid_0x00000000_0x0000C5F1_phys_0…" →
 // "0x00000000_0x0000c5f1"); an engine instance also needs both parts to begin with "0x".
@@ -93,3 +92,36 @@ std::string luid_em_texto(std::int32_t alto, std::uint32_t baixo);
 std::optional<PlacaMonitorada> escolher_placa_monitorada();
 
 }  // namespace quelmo::medicao
+
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::ProcessoPesado> {
+  static constexpr std::string_view nome = "struct ProcessoPesado";
+  static inline const auto campos =
+      std::tuple{campo("nome", &medicao::ProcessoPesado::nome), campo("cpu", &medicao::ProcessoPesado::cpu)};
+};
+// The per-core use stays in memory.
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::AmostraDeContadores> {
+  using A = medicao::AmostraDeContadores;
+  static constexpr std::string_view nome = "struct AmostraDeContadores";
+  static inline const auto campos = std::tuple{
+      campo("instante_ms", &A::instante_ms),
+      campo("cpu_total_pct", &A::cpu_total_pct),
+      campo("cpu_nucleo_max_pct", &A::cpu_nucleo_max_pct),
+      campo("nucleos", &A::nucleos),
+      campo("clock_efetivo_mhz", &A::clock_efetivo_mhz),
+      campo("clock_nominal_mhz", &A::clock_nominal_mhz),
+      campo("gpu_pct", &A::gpu_pct),
+      campo("gpu_3d_pct", &A::gpu_3d_pct),
+      campo("vram_usada_mb", &A::vram_usada_mb),
+      campo("vram_compartilhada_mb", &A::vram_compartilhada_mb),
+      campo("ram_disponivel_mb", &A::ram_disponivel_mb),
+      campo("commit_pct", &A::commit_pct),
+      campo("paginas_lidas_s", &A::paginas_lidas_s),
+      campo("disco_latencia_ms", &A::disco_latencia_ms),
+      campo("disco_fila", &A::disco_fila),
+      campo("disco_ocupado_pct", &A::disco_ocupado_pct),
+      campo("processos", &A::processos),
+      campo("limite_flags", &A::limite_flags),
+  };
+};

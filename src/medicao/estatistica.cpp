@@ -281,7 +281,6 @@ namespace {
 
 using J = json::JsonOrdenado;
 
-
 struct Intervalos {
   double sobreposicao;
   double delta;
@@ -371,43 +370,6 @@ GanhoMedido comparar_antes_depois_pct(std::span<const double> antes, std::span<c
   return {GanhoMedido::Medido{delta / base * 100, -sobreposicao / base * 100}};
 }
 
-J resumo_para_json(const Resumo& r) {
-  J j = J::object();
-  j["id"] = r.id;
-  j["n"] = r.n;
-  j["media"] = r.media;
-  j["mediana"] = r.mediana;
-  j["desvio"] = json::ou_nulo(r.desvio);
-  j["margem"] = json::ou_nulo(r.margem);
-  return j;
-}
-
-J resumo_para_json(const std::optional<Resumo>& r) { return r ? resumo_para_json(*r) : J(nullptr); }
-
-J diferenca_para_json(const Diferenca& d) {
-  J campos = J::object();
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Diferenca::Real>) {
-          campos["delta"] = x.delta;
-          campos["pct"] = json::ou_nulo(x.pct);
-          campos["folga"] = x.folga;
-        } else if constexpr (std::is_same_v<T, Diferenca::Indistinguivel>) {
-          campos["delta"] = x.delta;
-          campos["sobreposicao"] = x.sobreposicao;
-        } else {
-          campos["falta"] = x.falta;
-        }
-      },
-      d.valor);
-  J j = J::object();
-  j[std::string(VARIANTES_DA_DIFERENCA[d.valor.index()])] = std::move(campos);
-  return j;
-}
-
-J diferenca_para_json(const std::optional<Diferenca>& d) { return d ? diferenca_para_json(*d) : J(nullptr); }
-
 J ganho_para_json(const GanhoMedido& g) {
   static constexpr std::array<std::string_view, 3> ESTADOS = {"Medido", "SemDiferenca", "Medindo"};
   J j = J::object();
@@ -422,20 +384,14 @@ J ganho_para_json(const GanhoMedido& g) {
   return j;
 }
 
-Resultado<Resumo> ler_resumo(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Resumo");
-  Resumo r;
-  r.id = l.campo<std::string>("id");
-  r.n = l.campo<std::uint64_t>("n");
-  r.media = l.campo<double>("media");
-  r.mediana = l.campo<double>("mediana");
-  r.desvio = l.opcional<double>("desvio");
-  r.margem = l.opcional<double>("margem");
-  return l.concluir(std::move(r));
-}
+}  // namespace quelmo::medicao::repeticoes
 
-Resultado<Diferenca> ler_diferenca(const json::Valor& v) {
-  const std::span<const std::string_view> nomes(VARIANTES_DA_DIFERENCA);
+namespace quelmo::json {
+
+using medicao::repeticoes::Diferenca;
+
+Resultado<Diferenca> Leitura<Diferenca>::ler(const Valor& v) {
+  const std::span<const std::string_view> nomes(medicao::repeticoes::VARIANTES_DA_DIFERENCA);
   if (v.e_texto()) {
     const auto& s = v.json().get_ref<const std::string&>();
     for (auto nome : nomes)
@@ -448,24 +404,23 @@ Resultado<Diferenca> ler_diferenca(const json::Valor& v) {
   const auto& [chave, conteudo] = membros.front();
   const auto achado = std::find(nomes.begin(), nomes.end(), chave);
   if (achado == nomes.end()) return v.erro_variante_desconhecida(chave, nomes);
-  const std::size_t indice = static_cast<std::size_t>(achado - nomes.begin());
-  json::LeitorDeObjeto l(conteudo, "struct variant Diferenca::" + std::string(chave));
-  Diferenca d;
-  if (indice == 0) {
-    Diferenca::Real x;
-    x.delta = l.campo<double>("delta");
-    x.pct = l.opcional<double>("pct");
-    x.folga = l.campo<double>("folga");
-    d.valor = x;
-  } else if (indice == 1) {
-    Diferenca::Indistinguivel x;
-    x.delta = l.campo<double>("delta");
-    x.sobreposicao = l.campo<double>("sobreposicao");
-    d.valor = x;
-  } else {
-    d.valor = Diferenca::SemRepeticoes{l.campo<std::string>("falta")};
+  auto como = [&]<class T>(std::type_identity<T>) -> Resultado<Diferenca> {
+    auto x = ler_descrito<T>(conteudo);
+    if (!x) return std::unexpected(std::move(x.error()));
+    return Diferenca{std::move(*x)};
+  };
+  switch (achado - nomes.begin()) {
+    case 0: return como(std::type_identity<Diferenca::Real>{});
+    case 1: return como(std::type_identity<Diferenca::Indistinguivel>{});
+    default: return como(std::type_identity<Diferenca::SemRepeticoes>{});
   }
-  return l.concluir(std::move(d));
 }
 
-}  // namespace quelmo::medicao::repeticoes
+JsonOrdenado Escrita<Diferenca>::escrever(const Diferenca& d) {
+  JsonOrdenado j = JsonOrdenado::object();
+  j[std::string(medicao::repeticoes::VARIANTES_DA_DIFERENCA[d.valor.index()])] =
+      std::visit([](const auto& x) { return json::escrever(x); }, d.valor);
+  return j;
+}
+
+}  // namespace quelmo::json

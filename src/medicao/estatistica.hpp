@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::medicao {
@@ -144,29 +145,46 @@ Resultado<Resumo> resumir_medicao(std::string id, std::span<const double> amostr
 
 GanhoMedido comparar_antes_depois_pct(std::span<const double> antes, std::span<const double> depois);
 
-// JSON forms. Resumo: {"id","n","media","mediana","desvio","margem"}, absent ones as null.
-// Diferenca: {"<Variant>": {fields}}. GanhoMedido: {"estado": "<Variant>", fields...}.
-json::JsonOrdenado resumo_para_json(const Resumo& r);
-json::JsonOrdenado diferenca_para_json(const Diferenca& d);
+// GanhoMedido's JSON form: {"estado": "<Variant>", fields...}. Resumo and Diferenca ({"<Variant>": {fields}})
+// are read and written through json::Leitura / json::escrever.
 json::JsonOrdenado ganho_para_json(const GanhoMedido& g);
-// A record holding an optional one writes null when it is absent.
-json::JsonOrdenado resumo_para_json(const std::optional<Resumo>& r);
-json::JsonOrdenado diferenca_para_json(const std::optional<Diferenca>& d);
-
-Resultado<Resumo> ler_resumo(const json::Valor& v);
-Resultado<Diferenca> ler_diferenca(const json::Valor& v);
 
 }  // namespace quelmo::medicao::repeticoes
 
-namespace quelmo::json {
 template <>
-struct Leitura<medicao::repeticoes::Resumo> {
-  static Resultado<medicao::repeticoes::Resumo> ler(const Valor& v) { return medicao::repeticoes::ler_resumo(v); }
+struct quelmo::json::Descricao<quelmo::medicao::repeticoes::Resumo> {
+  using R = medicao::repeticoes::Resumo;
+  static constexpr std::string_view nome = "struct Resumo";
+  static inline const auto campos = std::tuple{
+      campo("id", &R::id),           campo("n", &R::n),           campo("media", &R::media),
+      campo("mediana", &R::mediana), campo("desvio", &R::desvio), campo("margem", &R::margem),
+  };
 };
 template <>
-struct Leitura<medicao::repeticoes::Diferenca> {
-  static Resultado<medicao::repeticoes::Diferenca> ler(const Valor& v) {
-    return medicao::repeticoes::ler_diferenca(v);
-  }
+struct quelmo::json::Descricao<quelmo::medicao::repeticoes::DiferencaReal> {
+  using D = medicao::repeticoes::DiferencaReal;
+  static constexpr std::string_view nome = "struct variant Diferenca::Real";
+  static inline const auto campos =
+      std::tuple{campo("delta", &D::delta), campo("pct", &D::pct), campo("folga", &D::folga)};
 };
-}  // namespace quelmo::json
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::repeticoes::DiferencaIndistinguivel> {
+  using D = medicao::repeticoes::DiferencaIndistinguivel;
+  static constexpr std::string_view nome = "struct variant Diferenca::Indistinguivel";
+  static inline const auto campos = std::tuple{campo("delta", &D::delta), campo("sobreposicao", &D::sobreposicao)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::repeticoes::DiferencaSemRepeticoes> {
+  using D = medicao::repeticoes::DiferencaSemRepeticoes;
+  static constexpr std::string_view nome = "struct variant Diferenca::SemRepeticoes";
+  static inline const auto campos = std::tuple{campo("falta", &D::falta)};
+};
+// Externally tagged: {"<Variant>": {fields}}.
+template <>
+struct quelmo::json::Leitura<quelmo::medicao::repeticoes::Diferenca> {
+  static Resultado<medicao::repeticoes::Diferenca> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::medicao::repeticoes::Diferenca> {
+  static JsonOrdenado escrever(const medicao::repeticoes::Diferenca& d);
+};

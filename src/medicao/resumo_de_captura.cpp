@@ -16,7 +16,6 @@ namespace quelmo::medicao {
 
 namespace {
 
-using J = json::JsonOrdenado;
 
 
 // The id counted most often; among equals the lowest (the text met first). None when all are 0.
@@ -142,18 +141,9 @@ double low_dos_ordenados(std::span<const double> ordenados, std::size_t k) {
 
 }  // namespace
 
-std::string_view nome_do_modo(ModoDeApresentacao m) {
-  static constexpr std::array<std::string_view, 4> N = {"Direta", "Composta", "Copiada", "Desconhecida"};
-  return N[static_cast<std::size_t>(m)];
-}
-std::string_view nome_da_api(ApiGrafica a) {
-  static constexpr std::array<std::string_view, 4> N = {"DirectX", "DirectX9", "Outra", "Desconhecida"};
-  return N[static_cast<std::size_t>(a)];
-}
-std::string_view nome_do_gargalo(Gargalo g) {
-  static constexpr std::array<std::string_view, 4> N = {"Gpu", "Cpu", "Espera", "NaoDeuParaSaber"};
-  return N[static_cast<std::size_t>(g)];
-}
+std::string_view nome_do_modo(ModoDeApresentacao m) { return json::nome_da_variante(m); }
+std::string_view nome_da_api(ApiGrafica a) { return json::nome_da_variante(a); }
+std::string_view nome_do_gargalo(Gargalo g) { return json::nome_da_variante(g); }
 
 std::optional<std::string> cadeia_principal(const CapturaDoPresentMon& captura) {
   const auto id = id_da_cadeia_principal(captura);
@@ -282,35 +272,6 @@ Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::ve
       !finito(r.low_1pct) || !finito(r.low_01pct))
     return falha("a captura do PresentMon trouxe tempos fora de qualquer escala: não dá para medir");
   return r;
-}
-
-J resumo_da_captura_para_json(const Resumo& r) {
-  J j = J::object();
-  j["segundos"] = r.segundos;
-  j["quadros_do_jogo"] = r.quadros_do_jogo;
-  j["quadros_gerados"] = r.quadros_gerados;
-  j["quadros_descartados"] = r.quadros_descartados;
-  j["fps_do_jogo_medio"] = r.fps_do_jogo_medio;
-  j["fps_do_jogo_mediana"] = r.fps_do_jogo_mediana;
-  j["fps_exibido"] = r.fps_exibido;
-  j["low_1pct"] = json::ou_nulo(r.low_1pct);
-  j["low_01pct"] = json::ou_nulo(r.low_01pct);
-  j["quadro_medio_ms"] = r.quadro_medio_ms;
-  j["quadro_p95_ms"] = r.quadro_p95_ms;
-  j["quadro_p99_ms"] = r.quadro_p99_ms;
-  j["quadro_desvio_ms"] = r.quadro_desvio_ms;
-  j["engasgos_por_minuto"] = r.engasgos_por_minuto;
-  j["modo_de_apresentacao"] = r.modo_de_apresentacao;
-  j["apresentacao"] = nome_do_modo(r.apresentacao);
-  j["api"] = nome_da_api(r.api);
-  j["cpu_ocupada_media_ms"] = json::ou_nulo(r.cpu_ocupada_media_ms);
-  j["gpu_ocupada_media_ms"] = json::ou_nulo(r.gpu_ocupada_media_ms);
-  j["gargalo"] = nome_do_gargalo(r.gargalo);
-  j["ate_a_tela_media_ms"] = json::ou_nulo(r.ate_a_tela_media_ms);
-  j["geradores"] = r.geradores;
-  j["clique_ate_a_tela_ms"] = json::ou_nulo(r.clique_ate_a_tela_ms);
-  j["cliques_medidos"] = r.cliques_medidos;
-  return j;
 }
 
 }  // namespace quelmo::medicao

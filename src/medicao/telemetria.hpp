@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::medicao {
@@ -64,34 +65,60 @@ std::string_view serialize_metric_quality(MetricQuality q);
 // Counts the metrics by quality.
 Summary contar_por_qualidade(const std::map<std::string, Metric>& metrics);
 
-json::JsonOrdenado metrica_para_json(const Metric& m);
-json::JsonOrdenado telemetria_para_json(const Telemetry& t);
 // The compact text, keys in the record's order.
 std::string serializar_telemetria(const Telemetry& t);
 
 }  // namespace quelmo::medicao
 
-namespace quelmo::json {
-
 template <>
-struct Leitura<medicao::MetricUnit> {
-  static Resultado<medicao::MetricUnit> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::medicao::MetricUnit> {
+  static constexpr std::array<std::string_view, 12> nomes{"percent", "megahertz",    "hertz", "celsius",
+                                                          "gigabytes", "megabytes_per_second", "milliseconds",
+                                                          "fps",     "watts",        "hours", "count", "boolean"};
 };
 template <>
-struct Leitura<medicao::MetricQuality> {
-  static Resultado<medicao::MetricQuality> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::medicao::MetricQuality> {
+  static constexpr std::array<std::string_view, 3> nomes{"MEASURED", "ESTIMATED", "UNKNOWN"};
 };
 template <>
-struct Leitura<medicao::Metric> {
-  static Resultado<medicao::Metric> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::medicao::Metric> {
+  using M = medicao::Metric;
+  static constexpr std::string_view nome = "struct Metric";
+  static inline const auto campos = std::tuple{
+      campo("value", &M::value),   campo("unit", &M::unit),     campo("source", &M::source),
+      campo("quality", &M::quality), campo("reason", &M::reason), campo("age_ms", &M::age_ms),
+  };
 };
 template <>
-struct Leitura<medicao::Summary> {
-  static Resultado<medicao::Summary> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::medicao::Summary> {
+  using S = medicao::Summary;
+  static constexpr std::string_view nome = "struct Summary";
+  static inline const auto campos = std::tuple{
+      campo("measured", &S::measured),
+      campo("estimated", &S::estimated),
+      campo("unknown", &S::unknown),
+      campo("total", &S::total),
+  };
+};
+// The metrics by name, as a JSON map.
+template <>
+struct quelmo::json::Leitura<std::map<std::string, quelmo::medicao::Metric>> {
+  static Resultado<std::map<std::string, medicao::Metric>> ler(const Valor& v);
 };
 template <>
-struct Leitura<medicao::Telemetry> {
-  static Resultado<medicao::Telemetry> ler(const Valor& v);
+struct quelmo::json::Escrita<std::map<std::string, quelmo::medicao::Metric>> {
+  static JsonOrdenado escrever(const std::map<std::string, medicao::Metric>& m);
 };
-
-}  // namespace quelmo::json
+template <>
+struct quelmo::json::Descricao<quelmo::medicao::Telemetry> {
+  using T = medicao::Telemetry;
+  static constexpr std::string_view nome = "struct Telemetry";
+  static inline const auto campos = std::tuple{
+      campo("schema_version", &T::schema_version),
+      campo("collected_at", &T::collected_at),
+      campo("since_previous_ms", &T::since_previous_ms),
+      campo("collection_duration_ms", &T::collection_duration_ms),
+      campo("summary", &T::summary),
+      campo("metrics", &T::metrics),
+  };
+};

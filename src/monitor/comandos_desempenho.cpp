@@ -37,13 +37,13 @@ Resultado<JsonOrdenado> measure_baseline(ContextoDoComando&) {
   auto s = medir_com_a_guarda();
   if (!s) return std::unexpected(std::move(s.error()));
   if (auto r = monitor::salvar_linha_de_base(*s); !r) return std::unexpected(std::move(r.error()));
-  return monitor::resposta_da_linha_de_base_para_json(monitor::avaliar_linha_de_base(*s));
+  return json::escrever(monitor::avaliar_linha_de_base(*s));
 }
 
 Resultado<JsonOrdenado> get_baseline(ContextoDoComando&) {
   auto s = monitor::load_baseline();
   if (!s) return JsonOrdenado(nullptr);
-  return monitor::snapshot_para_json(*s);
+  return json::escrever(*s);
 }
 
 Resultado<JsonOrdenado> measure_and_compare(ContextoDoComando&) {
@@ -51,15 +51,15 @@ Resultado<JsonOrdenado> measure_and_compare(ContextoDoComando&) {
   if (!antes) return falha(std::string(monitor::SEM_LINHA_DE_BASE));
   auto depois = medir_com_a_guarda();
   if (!depois) return std::unexpected(std::move(depois.error()));
-  return monitor::comparacao_para_json(monitor::comparar_com_a_linha_de_base(*antes, *depois));
+  return json::escrever(monitor::comparar_com_a_linha_de_base(*antes, *depois));
 }
 
 }  // namespace
 
 void registrar_comandos_de_desempenho(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"get_baseline", 10, Forma::SincronoValor, {}, get_baseline});
-  t.registrar(LinhaDeComando{"measure_and_compare", 10, Forma::AssincronoValorOuErro, {}, measure_and_compare});
-  t.registrar(LinhaDeComando{"measure_baseline", 10, Forma::AssincronoValorOuErro, {}, measure_baseline});
+  t.registrar("get_baseline", get_baseline);
+  t.registrar("measure_and_compare", measure_and_compare);
+  t.registrar("measure_baseline", measure_baseline);
 }
 
 }  // namespace quelmo::app

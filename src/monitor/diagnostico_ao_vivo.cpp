@@ -208,13 +208,13 @@ json::JsonOrdenado diagnostico_ao_vivo_para_json(const DiagnosticoAoVivo& d) {
   }
   j["jogo"] = d.jogo ? json::JsonOrdenado(*d.jogo) : json::JsonOrdenado(nullptr);
   json::JsonOrdenado amostras = json::JsonOrdenado::array();
-  for (const auto& a : d.amostras) amostras.push_back(medicao::amostra_de_contadores_para_json(a));
+  for (const auto& a : d.amostras) amostras.push_back(json::escrever(a));
   j["amostras"] = std::move(amostras);
   j["saude"] = d.saude ? medicao::saude_para_json(*d.saude) : json::JsonOrdenado(nullptr);
   j["quadros_erro"] = d.quadros_erro ? json::JsonOrdenado(*d.quadros_erro) : json::JsonOrdenado(nullptr);
   j["gargalo"] = medicao::gargalo_para_json(d.gargalo);
   j["travadas"] = travadas_para_json(d.travadas);
-  j["sensores_da_placa"] = d.sensores_da_placa ? medicao::resumo_gpu_para_json(*d.sensores_da_placa) : json::JsonOrdenado(nullptr);
+  j["sensores_da_placa"] = json::escrever(d.sensores_da_placa);
   return j;
 }
 

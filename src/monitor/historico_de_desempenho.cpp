@@ -61,24 +61,6 @@ Resultado<void> gravar_travado(const std::string& caminho, const Historico& h) {
   return gravar_com_pendente(caminho, bytes, TEXTOS_DO_HISTORICO);
 }
 
-json::JsonOrdenado registro_para_json(const Registro& r) {
-  json::JsonOrdenado evento = json::JsonOrdenado::object();
-  if (const auto* m = std::get_if<rep::Resumo>(&r.evento)) {
-    evento["Medicao"] = rep::resumo_para_json(*m);
-  } else {
-    const auto& x = std::get<MudancaNoHistorico>(r.evento);
-    json::JsonOrdenado mud = json::JsonOrdenado::object();
-    mud["nome"] = x.nome;
-    mud["aplicada"] = x.aplicada;
-    evento["Mudanca"] = std::move(mud);
-  }
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["quando"] = r.quando;
-  j["identidade"] = identidade_para_json(r.identidade);
-  j["evento"] = std::move(evento);
-  return j;
-}
-
 const rep::Resumo* medicao_de(const Registro& r, std::string_view chave) {
   const auto* m = std::get_if<rep::Resumo>(&r.evento);
   return m && m->id == chave ? m : nullptr;
@@ -102,17 +84,33 @@ Resultado<void> gravar_historico_de_desempenho(const Historico& h) {
   return gravar_travado(caminho, h);
 }
 
-json::JsonOrdenado historico_para_json(const Historico& h) {
-  json::JsonOrdenado regs = json::JsonOrdenado::array();
-  for (const auto& r : h.registros) regs.push_back(registro_para_json(r));
+Resultado<decltype(Registro::evento)> ler_evento(const json::Valor& e) {
+  static constexpr std::string_view variantes[] = {"Medicao", "Mudanca"};
+  if (!e.e_objeto()) return e.erro_tipo("enum Evento");
+  const auto membros = e.membros();
+  if (membros.size() != 1) return e.erro_tipo("enum Evento");
+  const auto& [nome, conteudo] = membros.front();
+  if (nome == "Medicao") {
+    auto m = json::Leitura<rep::Resumo>::ler(conteudo);
+    if (!m) return std::unexpected(std::move(m.error()));
+    return *m;
+  }
+  if (nome == "Mudanca") {
+    auto m = json::Leitura<MudancaNoHistorico>::ler(conteudo);
+    if (!m) return std::unexpected(std::move(m.error()));
+    return *m;
+  }
+  return e.erro_variante_desconhecida(nome, variantes);
+}
+
+json::JsonOrdenado evento_para_json(const decltype(Registro::evento)& e) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["schema_version"] = h.schema_version;
-  j["registros"] = std::move(regs);
-  j["descartados"] = h.descartados;
+  if (const auto* m = std::get_if<rep::Resumo>(&e)) j["Medicao"] = json::escrever(*m);
+  else j["Mudanca"] = json::escrever(std::get<MudancaNoHistorico>(e));
   return j;
 }
 
-std::string serializar_historico(const Historico& h) { return json::escrever_json_compacto(historico_para_json(h)); }
+std::string serializar_historico(const Historico& h) { return json::escrever_json_compacto(json::escrever(h)); }
 
 std::optional<Direcao> direcao_da_metrica(std::string_view chave) {
   for (std::size_t i = 0; i < METRICAS_ACOMPANHADAS.size(); ++i)
@@ -198,15 +196,15 @@ json::JsonOrdenado resposta_do_historico_para_json(const RespostaDoHistorico& r)
     json::JsonOrdenado x = json::JsonOrdenado::object();
     x["id"] = g.id;
     x["nome"] = medicao::nome_da_metrica(g.id);
-    x["anterior"] = rep::resumo_para_json(g.anterior);
-    x["atual"] = rep::resumo_para_json(g.atual);
-    x["diferenca"] = rep::diferenca_para_json(g.diferenca);
+    x["anterior"] = json::escrever(g.anterior);
+    x["atual"] = json::escrever(g.atual);
+    x["diferenca"] = json::escrever(g.diferenca);
     x["piorou"] = g.piorou;
     x["suspeitos"] = std::move(s);
     regs.push_back(std::move(x));
   }
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["historico"] = historico_para_json(r.historico);
+  j["historico"] = json::escrever(r.historico);
   j["regressoes"] = std::move(regs);
   return j;
 }
@@ -225,51 +223,3 @@ Resultado<void> anotar_captura_no_historico(const Baseline& b) {
 }
 
 }  // namespace quelmo::monitor
-
-namespace quelmo::json {
-
-Resultado<monitor::MudancaNoHistorico> Leitura<monitor::MudancaNoHistorico>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Mudanca");
-  monitor::MudancaNoHistorico m;
-  m.nome = l.campo<std::string>("nome");
-  m.aplicada = l.campo<bool>("aplicada");
-  return l.concluir(std::move(m));
-}
-
-Resultado<monitor::Registro> Leitura<monitor::Registro>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Registro");
-  monitor::Registro r;
-  r.quando = l.campo<std::uint64_t>("quando");
-  r.identidade = l.campo<monitor::Identidade>("identidade");
-  r.evento = l.campo_com<std::variant<medicao::repeticoes::Resumo, monitor::MudancaNoHistorico>>(
-      "evento", [](const Valor& e) -> Resultado<std::variant<medicao::repeticoes::Resumo, monitor::MudancaNoHistorico>> {
-        static constexpr std::string_view variantes[] = {"Medicao", "Mudanca"};
-        if (!e.e_objeto()) return e.erro_tipo("enum Evento");
-        const auto membros = e.membros();
-        if (membros.size() != 1) return e.erro_tipo("enum Evento");
-        const auto& [nome, conteudo] = membros.front();
-        if (nome == "Medicao") {
-          auto m = Leitura<medicao::repeticoes::Resumo>::ler(conteudo);
-          if (!m) return std::unexpected(std::move(m.error()));
-          return *m;
-        }
-        if (nome == "Mudanca") {
-          auto m = Leitura<monitor::MudancaNoHistorico>::ler(conteudo);
-          if (!m) return std::unexpected(std::move(m.error()));
-          return *m;
-        }
-        return e.erro_variante_desconhecida(nome, variantes);
-      });
-  return l.concluir(std::move(r));
-}
-
-Resultado<monitor::Historico> Leitura<monitor::Historico>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Historico");
-  monitor::Historico h;
-  h.schema_version = l.campo_ou<std::uint32_t>("schema_version", 0);
-  h.registros = l.campo_ou<std::vector<monitor::Registro>>("registros", {});
-  h.descartados = l.campo_ou<std::uint64_t>("descartados", 0);
-  return l.concluir(std::move(h));
-}
-
-}  // namespace quelmo::json

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "medicao/estatistica.hpp"
 #include "monitor/retratos.hpp"
@@ -45,7 +46,6 @@ Resultado<Historico> ler_historico_de_desempenho();
 bool historico_ilegivel(std::string_view erro);
 // A leftover pending file is set aside first, and so is a target that does not parse.
 Resultado<void> gravar_historico_de_desempenho(const Historico& h);
-json::JsonOrdenado historico_para_json(const Historico& h);
 std::string serializar_historico(const Historico& h);
 
 // ---- Regressions ----
@@ -101,17 +101,35 @@ Resultado<void> anotar_captura_no_historico(const Baseline& b);
 
 }  // namespace quelmo::monitor
 
-namespace quelmo::json {
+namespace quelmo::monitor {
+// The event is written externally tagged: {"Medicao": {...}} or {"Mudanca": {...}}.
+Resultado<decltype(Registro::evento)> ler_evento(const json::Valor& e);
+json::JsonOrdenado evento_para_json(const decltype(Registro::evento)& e);
+}  // namespace quelmo::monitor
+
 template <>
-struct Leitura<monitor::MudancaNoHistorico> {
-  static Resultado<monitor::MudancaNoHistorico> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::MudancaNoHistorico> {
+  using M = monitor::MudancaNoHistorico;
+  static constexpr std::string_view nome = "struct Mudanca";
+  static inline const auto campos = std::tuple{campo("nome", &M::nome), campo("aplicada", &M::aplicada)};
 };
 template <>
-struct Leitura<monitor::Registro> {
-  static Resultado<monitor::Registro> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::Registro> {
+  using R = monitor::Registro;
+  static constexpr std::string_view nome = "struct Registro";
+  static inline const auto campos = std::tuple{
+      campo("quando", &R::quando),
+      campo("identidade", &R::identidade),
+      campo("evento", &R::evento).com(&monitor::ler_evento, &monitor::evento_para_json),
+  };
 };
 template <>
-struct Leitura<monitor::Historico> {
-  static Resultado<monitor::Historico> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::Historico> {
+  using H = monitor::Historico;
+  static constexpr std::string_view nome = "struct Historico";
+  static inline const auto campos = std::tuple{
+      campo("schema_version", &H::schema_version).ou(0),
+      campo("registros", &H::registros).com_padrao(),
+      campo("descartados", &H::descartados).com_padrao(),
+  };
 };
-}  // namespace quelmo::json

@@ -17,7 +17,6 @@ namespace {
 
 using json::JsonOrdenado;
 
-constexpr std::array<std::string_view, 4> VEREDITOS{"Improved", "Worsened", "NoMeasurableChange", "TooNoisyToJudge"};
 
 enum class Melhor : std::uint8_t { Maior, Menor, Nenhum };
 
@@ -102,55 +101,7 @@ std::optional<std::string> pasta_de_dados_com_ambiente() {
 
 }  // namespace
 
-std::string_view nome_de(MetricVerdict v) { return VEREDITOS[static_cast<std::size_t>(v)]; }
-
-JsonOrdenado snapshot_para_json(const BenchmarkSnapshot& s) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["timestamp"] = s.timestamp;
-  j["idle_cpu_percent"] = s.idle_cpu_percent;
-  j["idle_ram_gb"] = s.idle_ram_gb;
-  j["process_count"] = s.process_count;
-  j["cpu_single_thread_mops"] = s.cpu_single_thread_mops;
-  j["cpu_multi_thread_mops"] = s.cpu_multi_thread_mops;
-  j["cpu_frequency_under_load_mhz"] = s.cpu_frequency_under_load_mhz;
-  j["scheduler_p99_delay_ms"] = s.scheduler_p99_delay_ms;
-  j["hitches_per_minute"] = s.hitches_per_minute;
-  return j;
-}
-
-JsonOrdenado delta_para_json(const MetricDelta& d) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["key"] = d.key;
-  j["label"] = d.label;
-  j["unit"] = d.unit;
-  j["before"] = d.before;
-  j["after"] = d.after;
-  j["change_percent"] = d.change_percent;
-  j["verdict"] = nome_de(d.verdict);
-  j["explanation"] = d.explanation;
-  return j;
-}
-
-JsonOrdenado comparacao_para_json(const BenchmarkComparison& c) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["before"] = snapshot_para_json(c.before);
-  j["after"] = snapshot_para_json(c.after);
-  JsonOrdenado m = JsonOrdenado::array();
-  for (const auto& d : c.metrics) m.push_back(delta_para_json(d));
-  j["metrics"] = std::move(m);
-  j["summary"] = c.summary;
-  return j;
-}
-
-JsonOrdenado resposta_da_linha_de_base_para_json(const RespostaDaLinhaDeBase& r) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["snapshot"] = snapshot_para_json(r.snapshot);
-  j["reliable"] = r.reliable;
-  j["warning"] = r.warning ? JsonOrdenado(*r.warning) : JsonOrdenado(nullptr);
-  return j;
-}
-
-std::string snapshot_no_arquivo(const BenchmarkSnapshot& s) { return json::escrever_json_indentado(snapshot_para_json(s)); }
+std::string snapshot_no_arquivo(const BenchmarkSnapshot& s) { return json::escrever_json_indentado(json::escrever(s)); }
 
 Resultado<BenchmarkSnapshot> snapshot_do_texto(std::string_view texto) { return json::ler_texto<BenchmarkSnapshot>(texto); }
 
@@ -225,53 +176,3 @@ BenchmarkComparison comparar_com_a_linha_de_base(const BenchmarkSnapshot& antes,
 }
 
 }  // namespace quelmo::monitor
-
-namespace quelmo::json {
-
-using monitor::BenchmarkSnapshot;
-
-Resultado<BenchmarkSnapshot> Leitura<BenchmarkSnapshot>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct BenchmarkSnapshot");
-  BenchmarkSnapshot s;
-  s.timestamp = l.campo<std::uint64_t>("timestamp");
-  s.idle_cpu_percent = l.campo<double>("idle_cpu_percent");
-  s.idle_ram_gb = l.campo<double>("idle_ram_gb");
-  s.process_count = l.campo<double>("process_count");
-  s.cpu_single_thread_mops = l.campo<double>("cpu_single_thread_mops");
-  s.cpu_multi_thread_mops = l.campo<double>("cpu_multi_thread_mops");
-  s.cpu_frequency_under_load_mhz = l.campo<double>("cpu_frequency_under_load_mhz");
-  s.scheduler_p99_delay_ms = l.campo_ou<double>("scheduler_p99_delay_ms", 0);
-  s.hitches_per_minute = l.campo_ou<double>("hitches_per_minute", 0);
-  return l.concluir(s);
-}
-
-Resultado<monitor::MetricVerdict> Leitura<monitor::MetricVerdict>::ler(const Valor& v) {
-  if (!v.e_texto()) return v.erro_tipo("a verdict name");
-  return ler_enum<monitor::MetricVerdict>(v, {"Improved", "Worsened", "NoMeasurableChange", "TooNoisyToJudge"});
-}
-
-Resultado<monitor::MetricDelta> Leitura<monitor::MetricDelta>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct MetricDelta");
-  monitor::MetricDelta d;
-  d.key = l.campo<std::string>("key");
-  d.label = l.campo<std::string>("label");
-  d.unit = l.campo<std::string>("unit");
-  d.before = l.campo<double>("before");
-  d.after = l.campo<double>("after");
-  d.change_percent = l.campo<double>("change_percent");
-  d.verdict = l.campo<monitor::MetricVerdict>("verdict");
-  d.explanation = l.campo<std::string>("explanation");
-  return l.concluir(std::move(d));
-}
-
-Resultado<monitor::BenchmarkComparison> Leitura<monitor::BenchmarkComparison>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct BenchmarkComparison");
-  monitor::BenchmarkComparison c;
-  c.before = l.campo<BenchmarkSnapshot>("before");
-  c.after = l.campo<BenchmarkSnapshot>("after");
-  c.metrics = l.campo<std::vector<monitor::MetricDelta>>("metrics");
-  c.summary = l.campo<std::string>("summary");
-  return l.concluir(std::move(c));
-}
-
-}  // namespace quelmo::json

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "monitor/desempenho_do_processador.hpp"
 #include "mudancas/pendencia.hpp"
@@ -14,7 +15,6 @@
 namespace quelmo::monitor {
 
 enum class MetricVerdict : std::uint8_t { Improved, Worsened, NoMeasurableChange, TooNoisyToJudge };
-std::string_view nome_de(MetricVerdict v);
 
 struct MetricDelta {
   std::string key;
@@ -48,11 +48,6 @@ inline constexpr std::string_view SEM_LINHA_DE_BASE =
     "Nenhuma medição inicial encontrada. Meça o desempenho antes de vazezevr.";
 inline constexpr std::string_view FALHA_NO_BENCHMARK = "Benchmark failed: ";
 
-json::JsonOrdenado snapshot_para_json(const BenchmarkSnapshot& s);
-json::JsonOrdenado delta_para_json(const MetricDelta& d);
-json::JsonOrdenado comparacao_para_json(const BenchmarkComparison& c);
-json::JsonOrdenado resposta_da_linha_de_base_para_json(const RespostaDaLinhaDeBase& r);
-
 // The file's text: indented by two spaces, no newline after the closing brace.
 std::string snapshot_no_arquivo(const BenchmarkSnapshot& s);
 Resultado<BenchmarkSnapshot> snapshot_do_texto(std::string_view texto);
@@ -73,21 +68,56 @@ BenchmarkComparison comparar_com_a_linha_de_base(const BenchmarkSnapshot& antes,
 
 }  // namespace quelmo::monitor
 
-namespace quelmo::json {
 template <>
-struct Leitura<monitor::BenchmarkSnapshot> {
-  static Resultado<monitor::BenchmarkSnapshot> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::BenchmarkSnapshot> {
+  using S = monitor::BenchmarkSnapshot;
+  static constexpr std::string_view nome = "struct BenchmarkSnapshot";
+  static inline const auto campos = std::tuple{
+      campo("timestamp", &S::timestamp),
+      campo("idle_cpu_percent", &S::idle_cpu_percent),
+      campo("idle_ram_gb", &S::idle_ram_gb),
+      campo("process_count", &S::process_count),
+      campo("cpu_single_thread_mops", &S::cpu_single_thread_mops),
+      campo("cpu_multi_thread_mops", &S::cpu_multi_thread_mops),
+      campo("cpu_frequency_under_load_mhz", &S::cpu_frequency_under_load_mhz),
+      campo("scheduler_p99_delay_ms", &S::scheduler_p99_delay_ms).com_padrao(),
+      campo("hitches_per_minute", &S::hitches_per_minute).com_padrao(),
+  };
 };
 template <>
-struct Leitura<monitor::MetricVerdict> {
-  static Resultado<monitor::MetricVerdict> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::monitor::MetricVerdict> {
+  static constexpr std::array<std::string_view, 4> nomes{"Improved", "Worsened", "NoMeasurableChange", "TooNoisyToJudge"};
+  static constexpr std::string_view esperado = "a verdict name";
 };
 template <>
-struct Leitura<monitor::MetricDelta> {
-  static Resultado<monitor::MetricDelta> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::MetricDelta> {
+  using D = monitor::MetricDelta;
+  static constexpr std::string_view nome = "struct MetricDelta";
+  static inline const auto campos = std::tuple{
+      campo("key", &D::key),       campo("label", &D::label),
+      campo("unit", &D::unit),     campo("before", &D::before),
+      campo("after", &D::after),   campo("change_percent", &D::change_percent),
+      campo("verdict", &D::verdict), campo("explanation", &D::explanation),
+  };
 };
 template <>
-struct Leitura<monitor::BenchmarkComparison> {
-  static Resultado<monitor::BenchmarkComparison> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::BenchmarkComparison> {
+  using C = monitor::BenchmarkComparison;
+  static constexpr std::string_view nome = "struct BenchmarkComparison";
+  static inline const auto campos = std::tuple{
+      campo("before", &C::before),
+      campo("after", &C::after),
+      campo("metrics", &C::metrics),
+      campo("summary", &C::summary),
+  };
 };
-}  // namespace quelmo::json
+template <>
+struct quelmo::json::Descricao<quelmo::monitor::RespostaDaLinhaDeBase> {
+  using R = monitor::RespostaDaLinhaDeBase;
+  static constexpr std::string_view nome = "struct RespostaDaLinhaDeBase";
+  static inline const auto campos = std::tuple{
+      campo("snapshot", &R::snapshot),
+      campo("reliable", &R::reliable),
+      campo("warning", &R::warning),
+  };
+};

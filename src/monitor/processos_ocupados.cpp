@@ -34,18 +34,4 @@ std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const medicao::TabelaDe
   return grupos;
 }
 
-json::JsonOrdenado processos_agrupados_para_json(const std::vector<ProcessoAgrupado>& lista) {
-  json::JsonOrdenado r = json::JsonOrdenado::array();
-  for (const auto& g : lista) {
-    json::JsonOrdenado j = json::JsonOrdenado::object();
-    j["name"] = g.name;
-    j["cpu_percent"] = g.cpu_percent;
-    j["ram_mb"] = g.ram_mb;
-    j["instances"] = g.instances;
-    j["in_startup"] = g.in_startup;
-    r.push_back(std::move(j));
-  }
-  return r;
-}
-
 }  // namespace quelmo::monitor

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "medicao/tabela_de_processos.hpp"
 
 namespace quelmo::monitor {
@@ -26,6 +27,15 @@ struct ProcessoAgrupado {
 // by use, highest first, ties in first-seen order, and keeps at most 8. `inicio` holds lower-case names.
 std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const medicao::TabelaDeProcessos& tabela, double logicos,
                                                          const std::set<std::string>& inicio);
-json::JsonOrdenado processos_agrupados_para_json(const std::vector<ProcessoAgrupado>& lista);
 
 }  // namespace quelmo::monitor
+
+template <>
+struct quelmo::json::Descricao<quelmo::monitor::ProcessoAgrupado> {
+  using P = monitor::ProcessoAgrupado;
+  static constexpr std::string_view nome = "struct ProcessoAgrupado";
+  static inline const auto campos = std::tuple{
+      campo("name", &P::name),          campo("cpu_percent", &P::cpu_percent), campo("ram_mb", &P::ram_mb),
+      campo("instances", &P::instances), campo("in_startup", &P::in_startup),
+  };
+};

@@ -22,8 +22,6 @@ namespace {
 
 namespace rep = medicao::repeticoes;
 
-constexpr std::array<std::string_view, PERFIS_DE_CARGA> NOMES_DOS_PERFIS = {"Ocioso", "AreaDeTrabalho", "Cpu",
-                                                                            "Gpu",    "Jogo",           "Disco"};
 constexpr std::array<std::string_view, PERFIS_DE_CARGA> ROTULOS_DOS_PERFIS = {
     "ocioso", "área de trabalho", "carga de processador", "carga de placa", "jogo", "carga de disco"};
 
@@ -107,7 +105,7 @@ std::string texto_da_memoria(double gb) { return uma_casa(gb) + " GB"; }
 
 }  // namespace
 
-std::string_view nome_do_perfil(PerfilDeCarga p) { return NOMES_DOS_PERFIS.at(static_cast<std::size_t>(p)); }
+std::string_view nome_do_perfil(PerfilDeCarga p) { return json::nome_da_variante(p); }
 std::string_view rotulo_do_perfil(PerfilDeCarga p) { return ROTULOS_DOS_PERFIS.at(static_cast<std::size_t>(p)); }
 
 // The collector's rounding, so that a number reads the same in every text and record.
@@ -120,32 +118,7 @@ std::string sem_casas(double v) {
   return fmt::format("{:.0f}", r == 0 ? 0.0 : r);
 }
 
-json::JsonOrdenado identidade_para_json(const Identidade& i) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["cpu"] = i.cpu;
-  j["gpu"] = i.gpu;
-  j["nucleos_logicos"] = i.nucleos_logicos;
-  j["ram_gb"] = i.ram_gb;
-  j["windows_build"] = i.windows_build;
-  j["plano_de_energia"] = i.plano_de_energia ? json::JsonOrdenado(*i.plano_de_energia) : json::JsonOrdenado();
-  j["mudancas_aplicadas"] = i.mudancas_aplicadas;
-  return j;
-}
-
-json::JsonOrdenado baseline_para_json(const Baseline& b) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["schema_version"] = b.schema_version;
-  j["quando"] = b.quando;
-  j["perfil"] = std::string(nome_do_perfil(b.perfil));
-  j["identidade"] = identidade_para_json(b.identidade);
-  j["telemetria"] = medicao::telemetria_para_json(b.telemetria);
-  json::JsonOrdenado inc = json::JsonOrdenado::array();
-  for (const auto& r : b.incerteza) inc.push_back(rep::resumo_para_json(r));
-  j["incerteza"] = std::move(inc);
-  return j;
-}
-
-std::string baseline_em_json(const Baseline& b) { return json::escrever_json_compacto(baseline_para_json(b)); }
+std::string baseline_em_json(const Baseline& b) { return json::escrever_json_compacto(json::escrever(b)); }
 
 std::string caminho_dos_baselines() { return base::obter_pasta_de_dados() + "\\baselines.json"; }
 
@@ -173,7 +146,7 @@ Resultado<void> guardar_baseline(const Baseline& novo) {
   std::string bytes;
   try {
     json::JsonOrdenado j = json::JsonOrdenado::array();
-    for (const auto& b : lista) j.push_back(baseline_para_json(b));
+    for (const auto& b : lista) j.push_back(json::escrever(b));
     bytes = json::escrever_json_compacto(j);
   } catch (const std::exception& e) {
     return std::unexpected(std::string(TEXTOS_DOS_BASELINES.preparar) + e.what());
@@ -212,36 +185,3 @@ std::vector<std::string> diferencas_de_identidade(const Identidade& antes, const
 }
 
 }  // namespace quelmo::monitor
-
-namespace quelmo::json {
-
-Resultado<monitor::PerfilDeCarga> Leitura<monitor::PerfilDeCarga>::ler(const Valor& v) {
-  return ler_enum<monitor::PerfilDeCarga>(v, {"Ocioso", "AreaDeTrabalho", "Cpu", "Gpu", "Jogo", "Disco"});
-}
-
-Resultado<monitor::Identidade> Leitura<monitor::Identidade>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Identidade");
-  monitor::Identidade i;
-  i.cpu = l.campo<std::string>("cpu");
-  i.gpu = l.campo<std::string>("gpu");
-  i.nucleos_logicos = l.campo<std::uint64_t>("nucleos_logicos");
-  i.ram_gb = l.campo<double>("ram_gb");
-  i.windows_build = l.campo<std::uint32_t>("windows_build");
-  i.plano_de_energia = l.opcional<std::string>("plano_de_energia");
-  i.mudancas_aplicadas = l.campo<std::uint64_t>("mudancas_aplicadas");
-  return l.concluir(std::move(i));
-}
-
-Resultado<monitor::Baseline> Leitura<monitor::Baseline>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Baseline");
-  monitor::Baseline b;
-  b.schema_version = l.campo<std::uint32_t>("schema_version");
-  b.quando = l.campo<std::uint64_t>("quando");
-  b.perfil = l.campo<monitor::PerfilDeCarga>("perfil");
-  b.identidade = l.campo<monitor::Identidade>("identidade");
-  b.telemetria = l.campo<medicao::Telemetry>("telemetria");
-  b.incerteza = l.campo_ou<std::vector<medicao::repeticoes::Resumo>>("incerteza", {});
-  return l.concluir(std::move(b));
-}
-
-}  // namespace quelmo::json

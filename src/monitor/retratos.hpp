@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "medicao/estatistica.hpp"
 #include "medicao/telemetria.hpp"
@@ -42,8 +43,6 @@ struct Baseline {
   bool operator==(const Baseline&) const = default;
 };
 
-json::JsonOrdenado identidade_para_json(const Identidade& i);
-json::JsonOrdenado baseline_para_json(const Baseline& b);
 // The compact bytes of one baseline.
 std::string baseline_em_json(const Baseline& b);
 
@@ -70,17 +69,35 @@ std::string sem_casas(double v);
 
 }  // namespace quelmo::monitor
 
-namespace quelmo::json {
 template <>
-struct Leitura<monitor::PerfilDeCarga> {
-  static Resultado<monitor::PerfilDeCarga> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::monitor::PerfilDeCarga> {
+  static constexpr std::array<std::string_view, monitor::PERFIS_DE_CARGA> nomes{"Ocioso", "AreaDeTrabalho", "Cpu",
+                                                                               "Gpu",    "Jogo",           "Disco"};
 };
 template <>
-struct Leitura<monitor::Identidade> {
-  static Resultado<monitor::Identidade> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::Identidade> {
+  using I = monitor::Identidade;
+  static constexpr std::string_view nome = "struct Identidade";
+  static inline const auto campos = std::tuple{
+      campo("cpu", &I::cpu),
+      campo("gpu", &I::gpu),
+      campo("nucleos_logicos", &I::nucleos_logicos),
+      campo("ram_gb", &I::ram_gb),
+      campo("windows_build", &I::windows_build),
+      campo("plano_de_energia", &I::plano_de_energia),
+      campo("mudancas_aplicadas", &I::mudancas_aplicadas),
+  };
 };
 template <>
-struct Leitura<monitor::Baseline> {
-  static Resultado<monitor::Baseline> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::monitor::Baseline> {
+  using B = monitor::Baseline;
+  static constexpr std::string_view nome = "struct Baseline";
+  static inline const auto campos = std::tuple{
+      campo("schema_version", &B::schema_version),
+      campo("quando", &B::quando),
+      campo("perfil", &B::perfil),
+      campo("identidade", &B::identidade),
+      campo("telemetria", &B::telemetria),
+      campo("incerteza", &B::incerteza).com_padrao(),
+  };
 };
-}  // namespace quelmo::json

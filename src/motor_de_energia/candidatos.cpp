@@ -11,21 +11,6 @@ namespace {
 using energia::ArquiteturaDaCpu;
 using energia::ControleDaCpu;
 using energia::FormatoDaMaquina;
-using J = json::JsonOrdenado;
-
-constexpr std::string_view MOTIVOS[] = {
-    "EppDoCandidato", "EppNucleosDeEficienciaPreservado", "AutonomiaPeloHardware", "BoostAgressivoEmTeste",
-    "SobeMaisCedo", "SobeSemEsperarJanela", "SobeDireto", "DesceEmDegraus", "DesceSemPressa",
-    "ReservaDeNucleosAcordada", "NucleosAcordamRapido", "NucleosDormemDevagar", "TodosOsNucleosEmTeste",
-    "DicaDeLatenciaAcordaNucleos", "DicaDeLatenciaDesempenho", "PreferirNucleosDeDesempenho",
-    "MinimoEmCpuSemControleDeHardware", "TetoNaoPodeLimitar", "PcieEconomiaDesligadaEmTeste",
-    "UsbSuspensaoDesligadaEmTeste"};
-constexpr std::string_view PAPEIS[] = {"PadraoWindows", "A", "B", "C", "D", "Refino", "Epp", "Dispositivo"};
-constexpr std::string_view IGNORADOS[] = {"NaoExiste", "ForaDaFaixa", "CpuNaoSuporta"};
-constexpr std::string_view ESTACIONAMENTOS[] = {"Windows", "Adaptativo", "TodosAcordados"};
-
-J opcional_u32(const std::optional<std::uint32_t>& v) { return v ? J(*v) : J(nullptr); }
-std::string_view dois(bool segundo, std::string_view b) { return segundo ? b : "Windows"; }
 
 // The candidate being built: its two lists over the model and the reading.
 struct Montagem {
@@ -61,58 +46,8 @@ struct Montagem {
 
 }  // namespace
 
-std::string_view nome_do_motivo(MotivoDaMudanca m) { return MOTIVOS[static_cast<std::size_t>(m)]; }
-std::string_view nome_do_papel(PapelDoCandidato p) { return PAPEIS[static_cast<std::size_t>(p)]; }
-
-J parametros_para_json(const Parametros& p) {
-  J j = J::object();
-  j["epp_bruto"] = opcional_u32(p.epp_bruto);
-  j["estacionamento"] = ESTACIONAMENTOS[static_cast<std::size_t>(p.estacionamento)];
-  j["boost"] = dois(p.boost == Boost::Agressivo, "Agressivo");
-  j["autonomia"] = dois(p.autonomia == Autonomia::Hardware, "Hardware");
-  j["resposta"] = dois(p.resposta == Resposta::Rapida, "Rapida");
-  j["minimo"] = opcional_u32(p.minimo);
-  j["pcie"] = dois(p.pcie == Economia::Desligada, "Desligada");
-  j["usb"] = dois(p.usb == Economia::Desligada, "Desligada");
-  return j;
-}
-
-J candidato_para_json(const Candidato& c) {
-  J mudancas = J::array(), ignorados = J::array();
-  for (const auto& m : c.mudancas) {
-    J x = J::object();
-    x["alias"] = m.alias;
-    x["subgrupo"] = m.subgrupo;
-    x["guid"] = m.guid;
-    x["ac"] = opcional_u32(m.ac);
-    x["dc"] = opcional_u32(m.dc);
-    x["motivo"] = m.motivo ? J(nome_do_motivo(*m.motivo)) : J(nullptr);
-    mudancas.push_back(std::move(x));
-  }
-  for (const auto& i : c.ignorados)
-    ignorados.push_back(J{{"alias", i.alias}, {"motivo", IGNORADOS[static_cast<std::size_t>(i.motivo)]}});
-  J j = J::object();
-  j["id"] = c.id;
-  j["papel"] = nome_do_papel(c.papel);
-  j["parametros"] = parametros_para_json(c.parametros);
-  j["mudancas"] = std::move(mudancas);
-  j["ignorados"] = std::move(ignorados);
-  return j;
-}
-
-J bateria_para_json(const BateriaDeCandidatos& b) {
-  auto lista = [](const std::vector<Candidato>& l) {
-    J r = J::array();
-    for (const auto& c : l) r.push_back(candidato_para_json(c));
-    return r;
-  };
-  J j = J::object();
-  j["autoajuste"] = lista(b.autoajuste);
-  j["escada_de_epp"] = lista(b.escada_de_epp);
-  j["dispositivos"] = lista(b.dispositivos);
-  j["controlados"] = b.controlados;
-  return j;
-}
+std::string_view nome_do_motivo(MotivoDaMudanca m) { return json::nome_da_variante(m); }
+std::string_view nome_do_papel(PapelDoCandidato p) { return json::nome_da_variante(p); }
 
 Resultado<Parametros> ler_parametros(std::string_view texto) { return json::ler_texto<Parametros>(texto); }
 
@@ -234,24 +169,3 @@ BateriaDeCandidatos gerar_candidatos(const RetratoDeEnergia& maquina, const std:
 }
 
 }  // namespace quelmo::motor_de_energia
-
-namespace quelmo::json {
-
-Resultado<motor_de_energia::Parametros> Leitura<motor_de_energia::Parametros>::ler(const Valor& v) {
-  using namespace motor_de_energia;
-  LeitorDeObjeto l(v, "struct Parametros");
-  Parametros p;
-  p.epp_bruto = l.opcional<std::uint32_t>("epp_bruto");
-  p.estacionamento = l.campo_com<Estacionamento>(
-      "estacionamento", [](const Valor& x) { return ler_enum<Estacionamento>(x, {"Windows", "Adaptativo", "TodosAcordados"}); });
-  p.boost = l.campo_com<Boost>("boost", [](const Valor& x) { return ler_enum<Boost>(x, {"Windows", "Agressivo"}); });
-  p.autonomia =
-      l.campo_com<Autonomia>("autonomia", [](const Valor& x) { return ler_enum<Autonomia>(x, {"Windows", "Hardware"}); });
-  p.resposta = l.campo_com<Resposta>("resposta", [](const Valor& x) { return ler_enum<Resposta>(x, {"Windows", "Rapida"}); });
-  p.minimo = l.opcional<std::uint32_t>("minimo");
-  p.pcie = l.campo_com<Economia>("pcie", [](const Valor& x) { return ler_enum<Economia>(x, {"Windows", "Desligada"}); });
-  p.usb = l.campo_com<Economia>("usb", [](const Valor& x) { return ler_enum<Economia>(x, {"Windows", "Desligada"}); });
-  return l.concluir(std::move(p));
-}
-
-}  // namespace quelmo::json

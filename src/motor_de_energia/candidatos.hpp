@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "energia/powercfg.hpp"
 #include "energia/processador.hpp"
 
@@ -81,9 +82,6 @@ struct BateriaDeCandidatos {
 std::string_view nome_do_motivo(MotivoDaMudanca m);
 std::string_view nome_do_papel(PapelDoCandidato p);
 
-json::JsonOrdenado parametros_para_json(const Parametros& p);
-json::JsonOrdenado candidato_para_json(const Candidato& c);
-json::JsonOrdenado bateria_para_json(const BateriaDeCandidatos& b);
 // An object or an array of the eight values; the six choices required, the two numbers optional.
 Resultado<Parametros> ler_parametros(std::string_view texto);
 
@@ -98,9 +96,90 @@ BateriaDeCandidatos gerar_candidatos(const RetratoDeEnergia& maquina, const std:
 
 }  // namespace quelmo::motor_de_energia
 
-namespace quelmo::json {
 template <>
-struct Leitura<motor_de_energia::Parametros> {
-  static Resultado<motor_de_energia::Parametros> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::motor_de_energia::Estacionamento> {
+  static constexpr std::array<std::string_view, 3> nomes{"Windows", "Adaptativo", "TodosAcordados"};
 };
-}  // namespace quelmo::json
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::Boost> {
+  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Agressivo"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::Autonomia> {
+  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Hardware"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::Resposta> {
+  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Rapida"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::Economia> {
+  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Desligada"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::PapelDoCandidato> {
+  static constexpr std::array<std::string_view, 8> nomes{"PadraoWindows", "A", "B", "C", "D", "Refino", "Epp", "Dispositivo"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::MotivoDaMudanca> {
+  static constexpr std::array<std::string_view, 20> nomes{
+      "EppDoCandidato", "EppNucleosDeEficienciaPreservado", "AutonomiaPeloHardware", "BoostAgressivoEmTeste",
+      "SobeMaisCedo", "SobeSemEsperarJanela", "SobeDireto", "DesceEmDegraus", "DesceSemPressa",
+      "ReservaDeNucleosAcordada", "NucleosAcordamRapido", "NucleosDormemDevagar", "TodosOsNucleosEmTeste",
+      "DicaDeLatenciaAcordaNucleos", "DicaDeLatenciaDesempenho", "PreferirNucleosDeDesempenho",
+      "MinimoEmCpuSemControleDeHardware", "TetoNaoPodeLimitar", "PcieEconomiaDesligadaEmTeste",
+      "UsbSuspensaoDesligadaEmTeste"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::MotivoDoIgnorado> {
+  static constexpr std::array<std::string_view, 3> nomes{"NaoExiste", "ForaDaFaixa", "CpuNaoSuporta"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::Parametros> {
+  using P = motor_de_energia::Parametros;
+  static constexpr std::string_view nome = "struct Parametros";
+  static inline const auto campos = std::tuple{
+      campo("epp_bruto", &P::epp_bruto), campo("estacionamento", &P::estacionamento),
+      campo("boost", &P::boost),         campo("autonomia", &P::autonomia),
+      campo("resposta", &P::resposta),   campo("minimo", &P::minimo),
+      campo("pcie", &P::pcie),           campo("usb", &P::usb),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::Mudanca> {
+  using M = motor_de_energia::Mudanca;
+  static constexpr std::string_view nome = "struct Mudanca";
+  static inline const auto campos = std::tuple{
+      campo("alias", &M::alias), campo("subgrupo", &M::subgrupo), campo("guid", &M::guid),
+      campo("ac", &M::ac),       campo("dc", &M::dc),             campo("motivo", &M::motivo).obrigatorio(),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::Ignorado> {
+  using I = motor_de_energia::Ignorado;
+  static constexpr std::string_view nome = "struct Ignorado";
+  static inline const auto campos = std::tuple{campo("alias", &I::alias), campo("motivo", &I::motivo)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::Candidato> {
+  using C = motor_de_energia::Candidato;
+  static constexpr std::string_view nome = "struct Candidato";
+  static inline const auto campos = std::tuple{
+      campo("id", &C::id),
+      campo("papel", &C::papel),
+      campo("parametros", &C::parametros),
+      campo("mudancas", &C::mudancas),
+      campo("ignorados", &C::ignorados),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::BateriaDeCandidatos> {
+  using B = motor_de_energia::BateriaDeCandidatos;
+  static constexpr std::string_view nome = "struct BateriaDeCandidatos";
+  static inline const auto campos = std::tuple{
+      campo("autoajuste", &B::autoajuste),
+      campo("escada_de_epp", &B::escada_de_epp),
+      campo("dispositivos", &B::dispositivos),
+      campo("controlados", &B::controlados),
+  };
+};

@@ -14,34 +14,5 @@ namespace quelmo::motor_de_energia {
 
 Resultado<Candidato> ler_candidato(std::string_view texto);
 Resultado<ResultadoDoCandidato> ler_resultado_do_candidato(std::string_view texto);
-// `amostras_descartadas` absent reads as 0.
-Resultado<medicao::ResumoCpu> ler_resumo_cpu(const json::Valor& v);
 
 }  // namespace quelmo::motor_de_energia
-
-namespace quelmo::json {
-template <>
-struct Leitura<motor_de_energia::Mudanca> {
-  static Resultado<motor_de_energia::Mudanca> ler(const Valor& v);
-};
-template <>
-struct Leitura<motor_de_energia::Ignorado> {
-  static Resultado<motor_de_energia::Ignorado> ler(const Valor& v);
-};
-template <>
-struct Leitura<motor_de_energia::Candidato> {
-  static Resultado<motor_de_energia::Candidato> ler(const Valor& v);
-};
-template <>
-struct Leitura<motor_de_energia::RespostaMedida> {
-  static Resultado<motor_de_energia::RespostaMedida> ler(const Valor& v);
-};
-template <>
-struct Leitura<motor_de_energia::Quadros> {
-  static Resultado<motor_de_energia::Quadros> ler(const Valor& v);
-};
-template <>
-struct Leitura<motor_de_energia::ResultadoDoCandidato> {
-  static Resultado<motor_de_energia::ResultadoDoCandidato> ler(const Valor& v);
-};
-}  // namespace quelmo::json

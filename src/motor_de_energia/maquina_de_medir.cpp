@@ -44,9 +44,6 @@ std::optional<T> mm_colher(std::optional<std::future<T>>& trabalhador) {
   }
 }
 
-json::JsonOrdenado mm_numero(double v) { return std::isfinite(v) ? json::JsonOrdenado(v) : json::JsonOrdenado(nullptr); }
-json::JsonOrdenado mm_numero(const std::optional<double>& v) { return v ? mm_numero(*v) : json::JsonOrdenado(nullptr); }
-
 }  // namespace
 
 double mediana_do_motor(std::vector<double> v) {
@@ -229,51 +226,6 @@ Resultado<MedicaoDoCandidato> medir_candidato(const FerramentasDeMedicao& f, std
   }
   m.resultado.cpu = medicao::summarize_cpu_samples(amostras);
   return m;
-}
-
-json::JsonOrdenado resultado_do_candidato_para_json(const ResultadoDoCandidato& r) {
-  using J = json::JsonOrdenado;
-  J j = J::object();
-  j["candidato"] = r.candidato;
-  if (r.resposta) {
-    J p = J::object();
-    p["ate_90_ms"] = mm_numero(r.resposta->ate_90_ms);
-    p["primeira_fatia_pct"] = mm_numero(r.resposta->primeira_fatia_pct);
-    p["sustentado"] = mm_numero(r.resposta->sustentado);
-    p["dispersao_pct"] = mm_numero(r.resposta->dispersao_pct);
-    p["rajadas"] = r.resposta->rajadas;
-    j["resposta"] = std::move(p);
-  } else {
-    j["resposta"] = nullptr;
-  }
-  j["cpu"] = r.cpu ? medicao::resumo_cpu_para_json(*r.cpu) : J(nullptr);
-  if (r.quadros) {
-    J q = J::object();
-    q["fps"] = mm_numero(r.quadros->fps);
-    q["low_1"] = mm_numero(r.quadros->low_1);
-    q["low_01"] = mm_numero(r.quadros->low_01);
-    q["p99_ms"] = mm_numero(r.quadros->p99_ms);
-    j["quadros"] = std::move(q);
-  } else {
-    j["quadros"] = nullptr;
-  }
-  J fps = J::array();
-  for (double x : r.fps_repeticoes) fps.push_back(mm_numero(x));
-  j["fps_repeticoes"] = std::move(fps);
-  j["gpu_pct"] = mm_numero(r.gpu_pct);
-  j["uso_cpu_pct"] = mm_numero(r.uso_cpu_pct);
-  j["quadros_sinteticos"] = r.quadros_sinteticos;
-  return j;
-}
-
-json::JsonOrdenado medicao_do_candidato_para_json(const MedicaoDoCandidato& m) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["resultado"] = resultado_do_candidato_para_json(m.resultado);
-  json::JsonOrdenado curva = json::JsonOrdenado::array();
-  for (double x : m.curva_pct) curva.push_back(mm_numero(x));
-  j["curva_pct"] = std::move(curva);
-  j["aplicacao"] = m.aplicacao ? *m.aplicacao : json::JsonOrdenado(nullptr);
-  return j;
 }
 
 }  // namespace quelmo::motor_de_energia

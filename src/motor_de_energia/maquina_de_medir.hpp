@@ -79,7 +79,13 @@ std::optional<Quadros> resumir_quadros_do_candidato(double fps, std::span<const 
 // Work units per synthetic tick, measured once per process.
 std::uint64_t unidades_por_fatia();
 
-json::JsonOrdenado resultado_do_candidato_para_json(const ResultadoDoCandidato& r);
-json::JsonOrdenado medicao_do_candidato_para_json(const MedicaoDoCandidato& m);
 
 }  // namespace quelmo::motor_de_energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::MedicaoDoCandidato> {
+  using M = motor_de_energia::MedicaoDoCandidato;
+  static constexpr std::string_view nome = "struct MedicaoDoCandidato";
+  static inline const auto campos =
+      std::tuple{campo("resultado", &M::resultado), campo("curva_pct", &M::curva_pct), campo("aplicacao", &M::aplicacao)};
+};

@@ -19,25 +19,6 @@ namespace {
 
 std::mutex trava_dos_perfis;
 
-Resultado<PerfilDeJogo> md_ler_perfil(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct PerfilDeJogo");
-  PerfilDeJogo p;
-  p.executavel = l.campo<std::string>("executavel");
-  p.parametros = l.campo<Parametros>("parametros");
-  p.escolha = l.campo_com<std::optional<Escolha>>("escolha", [](const json::Valor& x) -> Resultado<std::optional<Escolha>> {
-    if (x.e_nulo()) return std::optional<Escolha>{};
-    auto e = ler_escolha(x.json().dump());
-    if (!e) return std::unexpected(e.error());
-    return std::optional<Escolha>(std::move(*e));
-  });
-  p.quando = l.campo<std::uint64_t>("quando");
-  return l.concluir(std::move(p));
-}
-
-Resultado<std::vector<PerfilDeJogo>> md_ler_lista(const json::Valor& v) {
-  return json::ler_lista_com<PerfilDeJogo>(v, md_ler_perfil);
-}
-
 Resultado<void> md_gravar(const std::vector<PerfilDeJogo>& perfis) {
   if (auto r = so::arquivos().criar_pastas(energia::pasta_de_energia()); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
@@ -52,7 +33,7 @@ Resultado<void> md_gravar(const std::vector<PerfilDeJogo>& perfis) {
       energia::como_ler_na_pasta_de_energia());
   if (antes.ilegivel() && !antes.guardado_em)
     return falha("Não foi possível gravar " + std::string(ARQUIVO_DOS_PERFIS) + ": " + antes.motivo);
-  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(perfis_de_jogo_para_json(perfis))); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(perfis))); !r)
     return falha("Não foi possível gravar " + std::string(ARQUIVO_DOS_PERFIS) + ": " +
                  acesso::texto_do_erro_do_so(r.error()));
   return {};
@@ -60,21 +41,8 @@ Resultado<void> md_gravar(const std::vector<PerfilDeJogo>& perfis) {
 
 }  // namespace
 
-json::JsonOrdenado perfis_de_jogo_para_json(const std::vector<PerfilDeJogo>& perfis) {
-  json::JsonOrdenado lista = json::JsonOrdenado::array();
-  for (const auto& p : perfis) {
-    json::JsonOrdenado j = json::JsonOrdenado::object();
-    j["executavel"] = p.executavel;
-    j["parametros"] = parametros_para_json(p.parametros);
-    j["escolha"] = p.escolha ? escolha_para_json(*p.escolha) : json::JsonOrdenado(nullptr);
-    j["quando"] = p.quando;
-    lista.push_back(std::move(j));
-  }
-  return lista;
-}
-
 Resultado<std::vector<PerfilDeJogo>> interpretar_perfis_de_jogo(std::string_view texto) {
-  return json::ler_texto<std::vector<PerfilDeJogo>>(texto, md_ler_lista);
+  return json::ler_texto<std::vector<PerfilDeJogo>>(texto);
 }
 
 std::vector<PerfilDeJogo> ler_perfis_de_jogo() {

@@ -27,7 +27,6 @@ struct PerfilDeJogo {
   bool operator==(const PerfilDeJogo&) const = default;
 };
 
-json::JsonOrdenado perfis_de_jogo_para_json(const std::vector<PerfilDeJogo>& perfis);
 Resultado<std::vector<PerfilDeJogo>> interpretar_perfis_de_jogo(std::string_view texto);
 
 // Empty when the file is missing or unreadable.
@@ -78,3 +77,15 @@ std::pair<EstadoDoModoDinamico, std::optional<EventoDinamico>> rodada_do_modo_di
     const AmbienteDoModoDinamico& a, const EstadoDoModoDinamico& estado);
 
 }  // namespace quelmo::motor_de_energia
+
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::PerfilDeJogo> {
+  using P = motor_de_energia::PerfilDeJogo;
+  static constexpr std::string_view nome = "struct PerfilDeJogo";
+  static inline const auto campos = std::tuple{
+      campo("executavel", &P::executavel),
+      campo("parametros", &P::parametros),
+      campo("escolha", &P::escolha),
+      campo("quando", &P::quando),
+  };
+};

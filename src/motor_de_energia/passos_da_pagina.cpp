@@ -113,11 +113,11 @@ json::JsonOrdenado painel_para_json(const PainelDeEnergia& p) {
   for (const auto& a : p.ppm_atual) ppm.push_back(energia::ajuste_lido_para_json(a));
   J j = J::object();
   j["impressao"] = energia::retrato_para_json(p.impressao);
-  j["bateria"] = bateria_para_json(p.bateria);
+  j["bateria"] = json::escrever(p.bateria);
   j["ppm_atual"] = std::move(ppm);
   j["plano_quelmo_ativo"] = p.plano_quelmo_ativo;
-  j["backup"] = p.backup ? energia::backup_para_json(*p.backup) : J(nullptr);
-  j["perfis_de_jogo"] = perfis_de_jogo_para_json(p.perfis_de_jogo);
+  j["backup"] = p.backup ? json::escrever(*p.backup) : J(nullptr);
+  j["perfis_de_jogo"] = json::escrever(p.perfis_de_jogo);
   for (std::size_t i = 0; i < p.titulos_dos_perfis.size() && i < j["perfis_de_jogo"].size(); ++i)
     j["perfis_de_jogo"][i]["titulo"] = p.titulos_dos_perfis[i];
   j["dinamico"] = p.dinamico;

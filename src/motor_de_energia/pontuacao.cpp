@@ -10,39 +10,39 @@ using J = json::JsonOrdenado;
 
 struct Achados {
   Achado a;
-  std::string_view nome, tom, texto;
+  std::string_view tom, texto;
 };
 constexpr Achados ACHADOS[] = {
-    {Achado::FirmwareLimitaPorTemperatura, "FirmwareLimitaPorTemperatura", "perigo",
+    {Achado::FirmwareLimitaPorTemperatura, "perigo",
      "O processador foi freado por temperatura durante a medida. Nenhum plano resolve isso: é resfriamento (pasta "
      "térmica, poeira, ventilação)."},
-    {Achado::FirmwareLimitaPorEnergia, "FirmwareLimitaPorEnergia", "perigo",
+    {Achado::FirmwareLimitaPorEnergia, "perigo",
      "O processador bateu no limite de energia do fabricante. O plano não passa desse teto, e o QUELMO não finge que "
      "passa."},
-    {Achado::ClockReportadoSubiuEfetivoCaiu, "ClockReportadoSubiuEfetivoCaiu", "atencao",
+    {Achado::ClockReportadoSubiuEfetivoCaiu, "atencao",
      "Um candidato subiu o clock que o Windows mostra, mas o clock real caiu. Isso não contou como melhora."},
-    {Achado::SemJogoMedido, "SemJogoMedido", "atencao",
+    {Achado::SemJogoMedido, "atencao",
      "Sem jogo aberto, a escolha se apoia no teste de quadros do QUELMO. Para a palavra final, calibre com o jogo "
      "aberto."},
-    {Achado::TemperaturaIndisponivel, "TemperaturaIndisponivel", "neutro",
+    {Achado::TemperaturaIndisponivel, "neutro",
      "Este Windows não mostra a temperatura real do processador: o quanto cada plano esquenta ficou fora da nota."},
-    {Achado::LimitesDeFirmwareIndisponiveis, "LimitesDeFirmwareIndisponiveis", "neutro",
+    {Achado::LimitesDeFirmwareIndisponiveis, "neutro",
      "Não deu para ler se o processador estava sendo freado pelo fabricante; a nota usa só o desempenho medido."},
-    {Achado::AmostragemFalha, "AmostragemFalha", "atencao",
+    {Achado::AmostragemFalha, "atencao",
      "Os contadores do processador falharam em parte da medida. Repita a calibração com o PC sem outras tarefas."},
-    {Achado::NenhumGanhouComMargem, "NenhumGanhouComMargem", "neutro",
+    {Achado::NenhumGanhouComMargem, "neutro",
      "Nenhum candidato ganhou do padrão do Windows com folga. A recomendação é o padrão."},
-    {Achado::PlanoAtualJaEOMelhor, "PlanoAtualJaEOMelhor", "ok",
+    {Achado::PlanoAtualJaEOMelhor, "ok",
      "O plano que você já usa não perdeu para nenhum candidato em FPS nem no 1% pior. Ele fica: trocar seria tirar "
      "FPS."},
-    {Achado::CandidatoTirariaFps, "CandidatoTirariaFps", "neutro",
+    {Achado::CandidatoTirariaFps, "neutro",
      "Pelo menos um candidato deu menos FPS e foi descartado. Plano que tira FPS nunca é recomendado."},
-    {Achado::QuadrosSinteticos, "QuadrosSinteticos", "neutro",
+    {Achado::QuadrosSinteticos, "neutro",
      "Sem jogo, o FPS veio do teste de quadros do QUELMO (trabalho parecido com o de um jogo)."},
-    {Achado::EmpateDesfeitoPelaTemperatura, "EmpateDesfeitoPelaTemperatura", "ok",
+    {Achado::EmpateDesfeitoPelaTemperatura, "ok",
      "Deu empate no desempenho; ganhou o que esquenta menos."},
-    {Achado::PoucasRepeticoes, "PoucasRepeticoes", "atencao", "Uma medida por candidato. Com duas, a confiança sobe."},
-    {Achado::MedicaoInstavel, "MedicaoInstavel", "atencao",
+    {Achado::PoucasRepeticoes, "atencao", "Uma medida por candidato. Com duas, a confiança sobe."},
+    {Achado::MedicaoInstavel, "atencao",
      "O FPS variou muito entre as medidas. Repita numa cena mais parada do jogo."},
 };
 
@@ -108,98 +108,17 @@ std::optional<double> ganho(double w, double b) {
   return r1((w - b) / b * 100.0);
 }
 
-J opcional(const std::optional<double>& v) { return v && std::isfinite(*v) ? J(*v) : J(nullptr); }
-
-Resultado<Achado> ler_achado(const json::Valor& v) {
-  static constexpr std::string_view NOMES[] = {
-      "FirmwareLimitaPorTemperatura", "FirmwareLimitaPorEnergia", "ClockReportadoSubiuEfetivoCaiu", "SemJogoMedido",
-      "TemperaturaIndisponivel", "LimitesDeFirmwareIndisponiveis", "AmostragemFalha", "NenhumGanhouComMargem",
-      "PlanoAtualJaEOMelhor", "CandidatoTirariaFps", "QuadrosSinteticos", "EmpateDesfeitoPelaTemperatura",
-      "PoucasRepeticoes", "MedicaoInstavel"};
-  auto i = json::ler_indice_de_variante(v, NOMES);
-  if (!i) return std::unexpected(i.error());
-  return static_cast<Achado>(*i);
-}
-
-Resultado<Nota> ler_nota(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Nota");
-  Nota n;
-  n.total = l.campo<double>("total");
-  n.low_1 = l.opcional<double>("low_1");
-  n.p99 = l.opcional<double>("p99");
-  n.fps = l.opcional<double>("fps");
-  n.resposta = l.opcional<double>("resposta");
-  n.clock = l.opcional<double>("clock");
-  n.termica = l.opcional<double>("termica");
-  n.estabilidade = l.opcional<double>("estabilidade");
-  return l.concluir(n);
-}
-
-Resultado<Escolha> ler_escolha_valor(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Escolha");
-  Escolha e;
-  e.notas = l.campo_com<std::vector<std::pair<std::string, Nota>>>("notas", [](const json::Valor& x) {
-    using Par = std::pair<std::string, Nota>;
-    return json::ler_lista_com<Par>(x, [](const json::Valor& par) -> Resultado<Par> {
-      if (!par.e_array()) return par.erro_tipo("a tuple of size 2");
-      if (par.tamanho() != 2) return par.erro_comprimento(par.tamanho(), "a tuple of size 2");
-      auto id = json::Leitura<std::string>::ler(par.elemento(0));
-      if (!id) return par.repassar_erro_de_elemento(par.elemento(0), id.error());
-      auto n = ler_nota(par.elemento(1));
-      if (!n) return par.repassar_erro_de_elemento(par.elemento(1), n.error());
-      return std::pair{std::move(*id), std::move(*n)};
-    });
-  });
-  e.vencedor = l.opcional<std::string>("vencedor");
-  e.confianca_pct = l.campo<double>("confianca_pct");
-  e.achados = l.campo_com<std::vector<Achado>>(
-      "achados", [](const json::Valor& x) { return json::ler_lista_com<Achado>(x, ler_achado); });
-  e.fps_pct = l.opcional<double>("fps_pct");
-  e.low_1_pct = l.opcional<double>("low_1_pct");
-  e.p99_pct = l.opcional<double>("p99_pct");
-  e.resposta_pct = l.opcional<double>("resposta_pct");
-  e.temperatura_delta_c = l.opcional<double>("temperatura_delta_c");
-  return l.concluir(std::move(e));
-}
-
 }  // namespace
 
-std::string_view nome_do_achado(Achado a) { return ACHADOS[static_cast<std::size_t>(a)].nome; }
+std::string_view nome_do_achado(Achado a) { return json::nome_da_variante(a); }
 std::string_view texto_do_achado(Achado a) { return ACHADOS[static_cast<std::size_t>(a)].texto; }
 std::string_view tom_do_achado(Achado a) { return ACHADOS[static_cast<std::size_t>(a)].tom; }
 
-J nota_para_json(const Nota& n) {
-  J j = J::object();
-  j["total"] = std::isfinite(n.total) ? J(n.total) : J(100.0);
-  j["low_1"] = opcional(n.low_1);
-  j["p99"] = opcional(n.p99);
-  j["fps"] = opcional(n.fps);
-  j["resposta"] = opcional(n.resposta);
-  j["clock"] = opcional(n.clock);
-  j["termica"] = opcional(n.termica);
-  j["estabilidade"] = opcional(n.estabilidade);
-  return j;
-}
+json::JsonOrdenado escrever_total(const double& total) { return std::isfinite(total) ? J(total) : J(100.0); }
+json::JsonOrdenado escrever_confianca(const double& confianca) { return std::isfinite(confianca) ? J(confianca) : J(5.0); }
+json::JsonOrdenado escrever_medida(const double& v) { return std::isfinite(v) ? J(v) : J(nullptr); }
 
-J escolha_para_json(const Escolha& e) {
-  J notas = J::array();
-  for (const auto& [id, n] : e.notas) notas.push_back(J::array({id, nota_para_json(n)}));
-  J achados = J::array();
-  for (auto a : e.achados) achados.push_back(nome_do_achado(a));
-  J j = J::object();
-  j["notas"] = std::move(notas);
-  j["vencedor"] = e.vencedor ? J(*e.vencedor) : J(nullptr);
-  j["confianca_pct"] = std::isfinite(e.confianca_pct) ? e.confianca_pct : 5.0;
-  j["achados"] = std::move(achados);
-  j["fps_pct"] = opcional(e.fps_pct);
-  j["low_1_pct"] = opcional(e.low_1_pct);
-  j["p99_pct"] = opcional(e.p99_pct);
-  j["resposta_pct"] = opcional(e.resposta_pct);
-  j["temperatura_delta_c"] = opcional(e.temperatura_delta_c);
-  return j;
-}
-
-Resultado<Escolha> ler_escolha(std::string_view texto) { return json::ler_texto<Escolha>(texto, ler_escolha_valor); }
+Resultado<Escolha> ler_escolha(std::string_view texto) { return json::ler_texto<Escolha>(texto); }
 
 std::optional<Escolha> pontuar_candidatos(const std::vector<ResultadoDoCandidato>& rs, std::string_view base_id) {
   const auto it_b = std::find_if(rs.begin(), rs.end(), [&](const auto& r) { return r.candidato == base_id; });
@@ -352,9 +271,3 @@ std::optional<Escolha> pontuar_candidatos(const std::vector<ResultadoDoCandidato
 }
 
 }  // namespace quelmo::motor_de_energia
-
-namespace quelmo::json {
-Resultado<motor_de_energia::Escolha> Leitura<motor_de_energia::Escolha>::ler(const Valor& v) {
-  return motor_de_energia::ler_escolha_valor(v);
-}
-}  // namespace quelmo::json

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "medicao/amostrador_cpu.hpp"
 
@@ -70,8 +71,11 @@ struct Escolha {
   bool operator==(const Escolha&) const = default;
 };
 
-json::JsonOrdenado nota_para_json(const Nota& n);
-json::JsonOrdenado escolha_para_json(const Escolha& e);
+// A total or confidence that is not a number is written as the neutral one (100, 5).
+json::JsonOrdenado escrever_total(const double& total);
+json::JsonOrdenado escrever_confianca(const double& confianca);
+// A measure that is not a number is written null.
+json::JsonOrdenado escrever_medida(const double& v);
 Resultado<Escolha> ler_escolha(std::string_view texto);
 
 // Nothing when no run carries the base's label.
@@ -79,9 +83,80 @@ std::optional<Escolha> pontuar_candidatos(const std::vector<ResultadoDoCandidato
 
 }  // namespace quelmo::motor_de_energia
 
-namespace quelmo::json {
 template <>
-struct Leitura<motor_de_energia::Escolha> {
-  static Resultado<motor_de_energia::Escolha> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::motor_de_energia::RespostaMedida> {
+  using R = motor_de_energia::RespostaMedida;
+  static constexpr std::string_view nome = "struct RespostaMedida";
+  static inline const auto campos = std::tuple{
+      campo("ate_90_ms", &R::ate_90_ms),
+      campo("primeira_fatia_pct", &R::primeira_fatia_pct),
+      campo("sustentado", &R::sustentado),
+      campo("dispersao_pct", &R::dispersao_pct),
+      campo("rajadas", &R::rajadas),
+  };
 };
-}  // namespace quelmo::json
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::Quadros> {
+  using Q = motor_de_energia::Quadros;
+  static constexpr std::string_view nome = "struct Quadros";
+  static inline const auto campos = std::tuple{
+      campo("fps", &Q::fps), campo("low_1", &Q::low_1), campo("low_01", &Q::low_01), campo("p99_ms", &Q::p99_ms)};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDoCandidato> {
+  using R = motor_de_energia::ResultadoDoCandidato;
+  static constexpr std::string_view nome = "struct ResultadoDoCandidato";
+  static inline const auto campos = std::tuple{
+      campo("candidato", &R::candidato),
+      campo("resposta", &R::resposta),
+      campo("cpu", &R::cpu),
+      campo("quadros", &R::quadros),
+      campo("fps_repeticoes", &R::fps_repeticoes),
+      campo("gpu_pct", &R::gpu_pct),
+      campo("uso_cpu_pct", &R::uso_cpu_pct),
+      campo("quadros_sinteticos", &R::quadros_sinteticos).com_padrao(),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::Nota> {
+  using N = motor_de_energia::Nota;
+  static constexpr std::string_view nome = "struct Nota";
+  static constexpr auto medida = [](std::string_view chave, auto m) {
+    return campo(chave, m).com(Leitura<double>::ler, motor_de_energia::escrever_medida);
+  };
+  static inline const auto campos = std::tuple{
+      campo("total", &N::total).com(Leitura<double>::ler, motor_de_energia::escrever_total),
+      medida("low_1", &N::low_1),
+      medida("p99", &N::p99),
+      medida("fps", &N::fps),
+      medida("resposta", &N::resposta),
+      medida("clock", &N::clock),
+      medida("termica", &N::termica),
+      medida("estabilidade", &N::estabilidade),
+  };
+};
+template <>
+struct quelmo::json::Variantes<quelmo::motor_de_energia::Achado> {
+  static constexpr std::array<std::string_view, 14> nomes{
+      "FirmwareLimitaPorTemperatura", "FirmwareLimitaPorEnergia", "ClockReportadoSubiuEfetivoCaiu", "SemJogoMedido",
+      "TemperaturaIndisponivel", "LimitesDeFirmwareIndisponiveis", "AmostragemFalha", "NenhumGanhouComMargem",
+      "PlanoAtualJaEOMelhor", "CandidatoTirariaFps", "QuadrosSinteticos", "EmpateDesfeitoPelaTemperatura",
+      "PoucasRepeticoes", "MedicaoInstavel"};
+};
+template <>
+struct quelmo::json::Descricao<quelmo::motor_de_energia::Escolha> {
+  using E = motor_de_energia::Escolha;
+  static constexpr std::string_view nome = "struct Escolha";
+  static constexpr auto medida = Descricao<motor_de_energia::Nota>::medida;
+  static inline const auto campos = std::tuple{
+      campo("notas", &E::notas),
+      campo("vencedor", &E::vencedor),
+      campo("confianca_pct", &E::confianca_pct).com(Leitura<double>::ler, motor_de_energia::escrever_confianca),
+      campo("achados", &E::achados),
+      medida("fps_pct", &E::fps_pct),
+      medida("low_1_pct", &E::low_1_pct),
+      medida("p99_pct", &E::p99_pct),
+      medida("resposta_pct", &E::resposta_pct),
+      medida("temperatura_delta_c", &E::temperatura_delta_c),
+  };
+};

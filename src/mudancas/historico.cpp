@@ -159,17 +159,6 @@ struct Descricao {
   }
 };
 
-J entrada_para_json(const AppliedOptimization& e) {
-  J j = J::object();
-  j["optimization_id"] = e.optimization_id;
-  j["name"] = e.name;
-  j["timestamp"] = e.timestamp;
-  J lista = J::array();
-  for (const auto& m : e.changes) serializar_mudanca(m, lista);
-  j["changes"] = std::move(lista);
-  return j;
-}
-
 }  // namespace
 
 json::JsonOrdenado estado_do_historico_para_json(const EstadoDoHistorico& estado) {
@@ -185,9 +174,7 @@ json::JsonOrdenado estado_do_historico_para_json(const EstadoDoHistorico& estado
 }
 
 std::string texto_do_historico(const std::vector<AppliedOptimization>& entradas) {
-  J lista = J::array();
-  for (const auto& e : entradas) lista.push_back(entrada_para_json(e));
-  return json::escrever_json_indentado(lista);
+  return json::escrever_json_indentado(json::escrever(entradas));
 }
 
 Resultado<std::vector<AppliedOptimization>> ler_texto_do_historico(std::string_view texto) {
@@ -323,17 +310,3 @@ void registrar_duracao_no_log(std::string_view operacao, std::string_view id, so
 }
 
 }  // namespace quelmo::mudancas
-
-namespace quelmo::json {
-
-Resultado<mudancas::AppliedOptimization> Leitura<mudancas::AppliedOptimization>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct AppliedOptimization");
-  mudancas::AppliedOptimization e;
-  e.optimization_id = l.campo<std::string>("optimization_id");
-  e.name = l.campo<std::string>("name");
-  e.timestamp = l.campo<std::uint64_t>("timestamp");
-  e.changes = l.campo<std::vector<mudancas::ChangeRecord>>("changes");
-  return l.concluir(std::move(e));
-}
-
-}  // namespace quelmo::json

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/registros.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
@@ -88,11 +89,14 @@ void registrar_duracao_no_log(std::string_view operacao, std::string_view id, so
 
 }  // namespace quelmo::mudancas
 
-namespace quelmo::json {
-
 template <>
-struct Leitura<mudancas::AppliedOptimization> {
-  static Resultado<mudancas::AppliedOptimization> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::mudancas::AppliedOptimization> {
+  using A = mudancas::AppliedOptimization;
+  static constexpr std::string_view nome = "struct AppliedOptimization";
+  static inline const auto campos = std::tuple{
+      campo("optimization_id", &A::optimization_id),
+      campo("name", &A::name),
+      campo("timestamp", &A::timestamp),
+      campo("changes", &A::changes),
+  };
 };
-
-}  // namespace quelmo::json

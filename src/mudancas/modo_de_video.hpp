@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::mudancas {
 
@@ -20,17 +21,17 @@ struct ModoDeVideo {
   bool operator==(const ModoDeVideo&) const = default;
 };
 
-// The eight keys in field order, every one always written.
-json::JsonOrdenado modo_de_video_para_json(const ModoDeVideo& modo);
-
 }  // namespace quelmo::mudancas
 
-namespace quelmo::json {
-
-// Object (keys in any order, unknown keys skipped, all eight required) or an array of exactly eight.
+// Object (keys in any order, unknown keys skipped, all eight required) or an array of exactly eight;
+// written with every key, in field order.
 template <>
-struct Leitura<mudancas::ModoDeVideo> {
-  static Resultado<mudancas::ModoDeVideo> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::mudancas::ModoDeVideo> {
+  using M = mudancas::ModoDeVideo;
+  static constexpr std::string_view nome = "struct ModoDeVideo";
+  static inline const auto campos = std::tuple{
+      campo("largura", &M::largura), campo("altura", &M::altura), campo("bits", &M::bits),
+      campo("hz", &M::hz),           campo("flags", &M::flags),   campo("orientacao", &M::orientacao),
+      campo("x", &M::x),             campo("y", &M::y),
+  };
 };
-
-}  // namespace quelmo::json

@@ -11,6 +11,7 @@
 #include "so/arquivo_de_estado.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::mudancas {
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::string_view kNomeDoArquivo = "operacao-pendente.json";
 constexpr std::string_view kPrefixoDasSobras = "operacao-pendente.novo-";
-constexpr std::array<std::string_view, 2> kIntencoes = {"Aplicar", "Reverter"};
 
 std::string erro_do_so(so::CodigoDoSo codigo) { return acesso::texto_do_erro_do_so(codigo); }
 
@@ -45,7 +45,9 @@ void varrer_sobras_sem_trava(std::string_view pasta) {
 
 }  // namespace
 
-std::string_view nome_da_intencao(Intencao i) { return kIntencoes[static_cast<std::size_t>(i) & 1]; }
+std::string_view nome_da_intencao(Intencao i) {
+  return json::nome_da_variante(static_cast<Intencao>(static_cast<std::uint8_t>(i) & 1));
+}
 
 std::string caminho_do_diario() { return base::juntar_caminho(base::obter_pasta_de_dados(), kNomeDoArquivo); }
 
@@ -57,22 +59,9 @@ std::optional<std::string> caminho_do_teste_da_travada() {
   return base::juntar_caminho(pasta, "teste_da_travada.json");
 }
 
-json::JsonOrdenado pendencia_para_json(const Pendencia& p) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["schema_version"] = p.schema_version;
-  j["id"] = p.id;
-  j["nome"] = p.nome;
-  j["intencao"] = std::string(nome_da_intencao(p.intencao));
-  j["quando"] = p.quando;
-  json::JsonOrdenado lista = json::JsonOrdenado::array();
-  for (const auto& m : p.mudancas) serializar_mudanca(m, lista);
-  j["mudancas"] = std::move(lista);
-  return j;
-}
-
 Resultado<std::string> serializar_pendencia(const Pendencia& p) {
   try {
-    return json::escrever_json_compacto(pendencia_para_json(p));
+    return json::escrever_json_compacto(json::escrever(p));
   } catch (const std::exception& e) {
     return falha(e.what());
   }
@@ -118,6 +107,22 @@ Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p) 
   auto texto = serializar_pendencia(p);
   if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
   if (auto r = base::salvar_estado(caminho, *texto); !r) return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+  return {};
+}
+
+Resultado<void> DiarioDoLote::gravar(const std::vector<ChangeRecord>& lista) {
+  if (caminho && lista == no_disco) return {};
+  Pendencia p = base;
+  p.quando = base::agora_unix();
+  p.mudancas = lista;
+  if (!caminho) {
+    auto c = gravar_diario(p);
+    if (!c) return falha(std::move(c.error()));
+    caminho = std::move(*c);
+  } else if (auto r = regravar_diario(*caminho, p); !r) {
+    return r;
+  }
+  no_disco = lista;
   return {};
 }
 
@@ -219,23 +224,3 @@ std::string recusa_da_operacao_longa(OperacaoLonga dona) {
 }
 
 }  // namespace quelmo::mudancas
-
-namespace quelmo::json {
-
-Resultado<mudancas::Intencao> Leitura<mudancas::Intencao>::ler(const Valor& v) {
-  return ler_enum<mudancas::Intencao>(v, {"Aplicar", "Reverter"});
-}
-
-Resultado<mudancas::Pendencia> Leitura<mudancas::Pendencia>::ler(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Pendencia");
-  mudancas::Pendencia p;
-  p.schema_version = l.campo<std::uint32_t>("schema_version");
-  p.id = l.campo<std::string>("id");
-  p.nome = l.campo<std::string>("nome");
-  p.intencao = l.campo<mudancas::Intencao>("intencao");
-  p.quando = l.campo<std::uint64_t>("quando");
-  p.mudancas = l.campo<std::vector<mudancas::ChangeRecord>>("mudancas");
-  return l.concluir(std::move(p));
-}
-
-}  // namespace quelmo::json

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/registros.hpp"
 
@@ -35,7 +36,6 @@ std::string_view nome_da_intencao(Intencao i);
 // <data folder>\operacao-pendente.json. Touches no file.
 std::string caminho_do_diario();
 
-json::JsonOrdenado pendencia_para_json(const Pendencia& p);
 // The compact text of the journal.
 Resultado<std::string> serializar_pendencia(const Pendencia& p);
 
@@ -45,6 +45,17 @@ Resultado<std::string> gravar_diario(const Pendencia& p);
 
 // Saves the journal of the batch in flight again, at the path `gravar_diario` answered.
 Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p);
+
+// The journal of one batch as it goes: the first write claims the journal file, later ones replace it
+// whole (temporary sibling, flush, rename), so a kill leaves the previous or the new one. A list equal
+// to the one on disk is not written again.
+struct DiarioDoLote {
+  Pendencia base;
+  std::optional<std::string> caminho;
+  std::vector<ChangeRecord> no_disco;
+
+  Resultado<void> gravar(const std::vector<ChangeRecord>& lista);
+};
 
 // Deletes the journal at `caminho` (a missing file is success) and ends its batch in this process,
 // whatever the deletion answered.
@@ -128,13 +139,20 @@ std::optional<std::string> checar_pendencias_antes_de_restaurar();
 
 }  // namespace quelmo::mudancas
 
-namespace quelmo::json {
 template <>
-struct Leitura<mudancas::Intencao> {
-  static Resultado<mudancas::Intencao> ler(const Valor& v);
+struct quelmo::json::Variantes<quelmo::mudancas::Intencao> {
+  static constexpr std::array<std::string_view, 2> nomes{"Aplicar", "Reverter"};
 };
 template <>
-struct Leitura<mudancas::Pendencia> {
-  static Resultado<mudancas::Pendencia> ler(const Valor& v);
+struct quelmo::json::Descricao<quelmo::mudancas::Pendencia> {
+  using P = mudancas::Pendencia;
+  static constexpr std::string_view nome = "struct Pendencia";
+  static inline const auto campos = std::tuple{
+      campo("schema_version", &P::schema_version),
+      campo("id", &P::id),
+      campo("nome", &P::nome),
+      campo("intencao", &P::intencao),
+      campo("quando", &P::quando),
+      campo("mudancas", &P::mudancas),
+  };
 };
-}  // namespace quelmo::json

@@ -6,24 +6,23 @@
 
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "mudancas/setters.hpp"
 #include "scripts/pontos_de_restauracao.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 
-namespace quelmo::json {
+// Only read (what the restore-point listing prints); each key may be missing or null.
 template <>
-struct Leitura<mudancas::RawPoint> {
-  static Resultado<mudancas::RawPoint> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct RawPoint");
-    mudancas::RawPoint p;
-    p.SequenceNumber = l.opcional<std::uint32_t>("SequenceNumber");
-    p.Description = l.opcional<std::string>("Description");
-    p.CreationTime = l.opcional<std::string>("CreationTime");
-    return l.concluir(std::move(p));
-  }
+struct quelmo::json::Descricao<quelmo::mudancas::RawPoint> {
+  using P = mudancas::RawPoint;
+  static constexpr std::string_view nome = "struct RawPoint";
+  static inline const auto campos = std::tuple{
+      campo("SequenceNumber", &P::SequenceNumber),
+      campo("Description", &P::Description),
+      campo("CreationTime", &P::CreationTime),
+  };
 };
-}  // namespace quelmo::json
 
 namespace quelmo::mudancas {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "acesso/valor_anterior.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/modo_de_video.hpp"
 
@@ -187,21 +188,208 @@ TipoDeMudanca tipo_da_mudanca(const ChangeRecord& registro);
 std::span<const std::string_view> nomes_dos_tipos_de_mudanca();
 std::string_view nome_do_tipo_de_mudanca(TipoDeMudanca tipo);
 
-// The record's JSON object (the history indents it, the journal writes it compactly).
-json::JsonOrdenado serializar_mudanca(const ChangeRecord& registro);
-// Appends the record's object to a JSON array being built.
-void serializar_mudanca(const ChangeRecord& registro, json::JsonOrdenado& lista);
-
-// One value of a document being read; one rejected record makes the whole document unreadable.
-Resultado<ChangeRecord> ler_mudanca(const json::Valor& valor);
-
 }  // namespace quelmo::mudancas
 
+// The fields of each kind, in field order: written after "type", read by serde's names for them.
 namespace quelmo::json {
+template <>
+struct Descricao<mudancas::RegistryValue> {
+  using R = mudancas::RegistryValue;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::RegistryValue";
+  static inline const auto campos = std::tuple{
+      campo("hive", &R::hive),
+      campo("path", &R::path),
+      campo("name", &R::name),
+      campo("previous", &R::previous),
+  };
+};
+template <>
+struct Descricao<mudancas::ServiceStartType> {
+  using R = mudancas::ServiceStartType;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::ServiceStartType";
+  static inline const auto campos = std::tuple{campo("service", &R::service), campo("previous", &R::previous)};
+};
+template <>
+struct Descricao<mudancas::PowerPlan> {
+  using R = mudancas::PowerPlan;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::PowerPlan";
+  static inline const auto campos = std::tuple{campo("previous_guid", &R::previous_guid)};
+};
+template <>
+struct Descricao<mudancas::Hibernation> {
+  using R = mudancas::Hibernation;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::Hibernation";
+  static inline const auto campos = std::tuple{campo("previously_enabled", &R::previously_enabled)};
+};
+template <>
+struct Descricao<mudancas::PowerSetting> {
+  using R = mudancas::PowerSetting;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::PowerSetting";
+  static inline const auto campos = std::tuple{
+      campo("scheme", &R::scheme),
+      campo("subgroup", &R::subgroup),
+      campo("setting", &R::setting),
+      campo("previous", &R::previous),
+      campo("previous_dc", &R::previous_dc),
+  };
+};
+template <>
+struct Descricao<mudancas::MemoryCompression> {
+  using R = mudancas::MemoryCompression;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::MemoryCompression";
+  static inline const auto campos = std::tuple{campo("previously_enabled", &R::previously_enabled)};
+};
+template <>
+struct Descricao<mudancas::BootLimits> {
+  using R = mudancas::BootLimits;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::BootLimits";
+  static inline const auto campos = std::tuple{campo("removed", &R::removed)};
+};
+template <>
+struct Descricao<mudancas::ReservedStorage> {
+  using R = mudancas::ReservedStorage;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::ReservedStorage";
+  static inline const auto campos = std::tuple{campo("previously_enabled", &R::previously_enabled)};
+};
+template <>
+struct Descricao<mudancas::RefreshRate> {
+  using R = mudancas::RefreshRate;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::RefreshRate";
+  static inline const auto campos = std::tuple{campo("device", &R::device), campo("previous_hz", &R::previous_hz)};
+};
+template <>
+struct Descricao<mudancas::ScheduledTask> {
+  using R = mudancas::ScheduledTask;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::ScheduledTask";
+  static inline const auto campos = std::tuple{
+      campo("path", &R::path),
+      campo("name", &R::name),
+      campo("previously_enabled", &R::previously_enabled),
+  };
+};
+template <>
+struct Descricao<mudancas::GameConfig> {
+  using R = mudancas::GameConfig;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::GameConfig";
+  static inline const auto campos = std::tuple{
+      campo("caminho", &R::caminho),
+      campo("anterior", &R::anterior),
+      campo("jogo", &R::jogo),
+  };
+};
+template <>
+struct Descricao<mudancas::DriverNvidia> {
+  using R = mudancas::DriverNvidia;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::DriverNvidia";
+  static inline const auto campos = std::tuple{
+      campo("opcao", &R::opcao),
+      campo("valor_anterior", &R::valor_anterior),
+  };
+};
+template <>
+struct Descricao<mudancas::DriverAmd> {
+  using R = mudancas::DriverAmd;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::DriverAmd";
+  static inline const auto campos = std::tuple{
+      campo("opcao", &R::opcao),
+      campo("valor_anterior", &R::valor_anterior),
+  };
+};
+template <>
+struct Descricao<mudancas::DriverIntel> {
+  using R = mudancas::DriverIntel;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::DriverIntel";
+  static inline const auto campos = std::tuple{
+      campo("opcao", &R::opcao),
+      campo("valor_anterior", &R::valor_anterior),
+  };
+};
+template <>
+struct Descricao<mudancas::PerfilNvidia> {
+  using R = mudancas::PerfilNvidia;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::PerfilNvidia";
+  static inline const auto campos = std::tuple{
+      campo("executavel", &R::executavel),
+      campo("perfil", &R::perfil),
+      campo("perfil_criado", &R::perfil_criado),
+      campo("anteriores", &R::anteriores),
+  };
+};
+template <>
+struct Descricao<mudancas::LimiteNvidia> {
+  using R = mudancas::LimiteNvidia;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::LimiteNvidia";
+  static inline const auto campos = std::tuple{
+      campo("executavel", &R::executavel),
+      campo("fps", &R::fps),
+      campo("perfil_criado", &R::perfil_criado),
+      campo("valor_anterior", &R::valor_anterior),
+      campo("caminho", &R::caminho).omitido_se_vazio(),  // left out, not null, when unknown
+  };
+};
+template <>
+struct Descricao<mudancas::SmoothMotionNvidia> {
+  using R = mudancas::SmoothMotionNvidia;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::SmoothMotionNvidia";
+  static inline const auto campos = std::tuple{
+      campo("executavel", &R::executavel),
+      campo("perfil_criado", &R::perfil_criado),
+      campo("valor_anterior", &R::valor_anterior),
+  };
+};
+template <>
+struct Descricao<mudancas::BootValor> {
+  using R = mudancas::BootValor;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::BootValor";
+  static inline const auto campos = std::tuple{campo("nome", &R::nome), campo("anterior", &R::anterior)};
+};
+template <>
+struct Descricao<mudancas::RedeTcp> {
+  using R = mudancas::RedeTcp;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::RedeTcp";
+  static inline const auto campos = std::tuple{campo("parametro", &R::parametro), campo("anterior", &R::anterior)};
+};
+template <>
+struct Descricao<mudancas::RedeOffload> {
+  using R = mudancas::RedeOffload;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::RedeOffload";
+  static inline const auto campos = std::tuple{campo("parametro", &R::parametro), campo("anterior", &R::anterior)};
+};
+template <>
+struct Descricao<mudancas::PropriedadeDaPlaca> {
+  using R = mudancas::PropriedadeDaPlaca;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::PropriedadeDaPlaca";
+  static inline const auto campos = std::tuple{
+      campo("placa", &R::placa),
+      campo("palavra", &R::palavra),
+      campo("anterior", &R::anterior),
+  };
+};
+template <>
+struct Descricao<mudancas::RedeAdaptador> {
+  using R = mudancas::RedeAdaptador;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::RedeAdaptador";
+  static inline const auto campos = std::tuple{campo("recurso", &R::recurso), campo("placas", &R::placas)};
+};
+template <>
+struct Descricao<mudancas::ModoDeTela> {
+  using R = mudancas::ModoDeTela;
+  static constexpr std::string_view nome = "struct variant ChangeRecord::ModoDeTela";
+  static inline const auto campos = std::tuple{
+      campo("dispositivo", &R::dispositivo),
+      campo("anterior", &R::anterior),
+  };
+};
 
+// {"type": "<Kind>", <the kind's fields>}.
+template <>
+struct Escrita<mudancas::ChangeRecord> {
+  static JsonOrdenado escrever(const mudancas::ChangeRecord& registro);
+};
+// One value of a document being read; one rejected record makes the whole document unreadable.
 template <>
 struct Leitura<mudancas::ChangeRecord> {
-  static Resultado<mudancas::ChangeRecord> ler(const Valor& v) { return mudancas::ler_mudanca(v); }
+  static Resultado<mudancas::ChangeRecord> ler(const Valor& v);
 };
 
 }  // namespace quelmo::json

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::mudancas {
@@ -61,11 +62,52 @@ struct OptimizationResult {
 // A plain result: the three texts given, every flag false, counters zero, lists empty.
 OptimizationResult novo_resultado_de_ajuste(std::string id, std::string name, std::string message);
 
-json::JsonOrdenado action_result_para_json(const ActionResult& a);
-json::JsonOrdenado optimization_result_para_json(const OptimizationResult& r);
-
 // The compact JSON text of one result, and of a list of them ("[]" when empty).
 Resultado<std::string> optimization_result_to_json(const OptimizationResult& r);
 Resultado<std::string> serialize_optimization_results(const std::vector<OptimizationResult>& lista);
 
 }  // namespace quelmo::mudancas
+
+template <>
+struct quelmo::json::Variantes<quelmo::mudancas::ActionStatus> {
+  static constexpr std::array<std::string_view, 9> nomes{
+      "Verified",     "AlreadyOptimized", "Unsupported",      "Failed",  "VerificationFailed",
+      "NotConfirmed", "BlockedByPolicy",  "UserOrOemManaged", "Skipped",
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::mudancas::ActionResult> {
+  using A = mudancas::ActionResult;
+  static constexpr std::string_view nome = "struct ActionResult";
+  static inline const auto campos = std::tuple{
+      campo("name", &A::name),
+      campo("status", &A::status),
+      campo("message", &A::message),
+      campo("before_value", &A::before_value),
+      campo("expected_value", &A::expected_value),
+      campo("after_value", &A::after_value),
+      campo("exit_code", &A::exit_code),
+      campo("stdout", &A::stdout_),
+      campo("stderr", &A::stderr_),
+      campo("duration_ms", &A::duration_ms),
+      campo("unsupported_reason", &A::unsupported_reason),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::mudancas::OptimizationResult> {
+  using R = mudancas::OptimizationResult;
+  static constexpr std::string_view nome = "struct OptimizationResult";
+  static inline const auto campos = std::tuple{
+      campo("id", &R::id),
+      campo("name", &R::name),
+      campo("success", &R::success),
+      campo("applied", &R::applied),
+      campo("message", &R::message),
+      campo("requires_restart", &R::requires_restart),
+      campo("requires_logoff", &R::requires_logoff),
+      campo("duration_ms", &R::duration_ms),
+      campo("changes_count", &R::changes_count),
+      campo("changes", &R::changes),
+      campo("actions", &R::actions),
+  };
+};

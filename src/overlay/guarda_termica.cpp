@@ -111,8 +111,7 @@ AmostraTermica amostrar_temperaturas() {
   return a;
 }
 
-void vigiar_temperaturas(const std::function<VigiaDoAjuste()>& vigia,
-                         const std::function<void(std::string_view nome, const std::string& json)>& emitir) {
+void vigiar_temperaturas(const std::function<VigiaDoAjuste()>& vigia, const EmissorDeEventos& emitir) {
   GuardaTermica guarda;
   for (;;) {
     so::relogio().dormir(15s);
@@ -123,7 +122,7 @@ void vigiar_temperaturas(const std::function<VigiaDoAjuste()>& vigia,
     const auto amostra = amostrar_temperaturas();
     const auto nome = jogo ? std::optional<std::string>(jogo->nome) : std::nullopt;
     if (auto aviso = guarda.julgar(amostra, nome, v, agora); aviso && emitir)
-      emitir("zeb:aviso-termico", aviso_termico_em_json(*aviso));
+      emitir("zeb:aviso-termico", CargaDoEvento::ja_escrita(aviso_termico_em_json(*aviso)));
   }
 }
 

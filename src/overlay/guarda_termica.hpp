@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/emissor.hpp"
+
 namespace quelmo::overlay {
 
 enum class Leitura : std::uint8_t { Sim, Nao, Desconhecida };
@@ -59,7 +61,6 @@ class GuardaTermica {
 AmostraTermica amostrar_temperaturas();
 
 // Never returns: one pass every 15 s. `vigia` gives the hot tweak's watch, `emitir` the event's JSON.
-[[noreturn]] void vigiar_temperaturas(const std::function<VigiaDoAjuste()>& vigia,
-                                      const std::function<void(std::string_view nome, const std::string& json)>& emitir);
+[[noreturn]] void vigiar_temperaturas(const std::function<VigiaDoAjuste()>& vigia, const EmissorDeEventos& emitir);
 
 }  // namespace quelmo::overlay

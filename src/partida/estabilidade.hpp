@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/emissor.hpp"
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
@@ -72,7 +73,7 @@ std::string linha_do_aviso(const AvisoDeEstabilidade& a);
 
 struct ServicosDaEstabilidade {
   std::function<void(const std::function<void(mudancas::HistoricoCarregado&)>&)> com_historico;
-  std::function<void(std::string_view nome, const json::JsonOrdenado& carga)> emitir;
+  EmissorDeEventos emitir;
   std::function<bool()> modo_seguro;
 };
 

@@ -451,7 +451,7 @@ JsonOrdenado montar_painel_do_frame_boost(const std::optional<std::vector<mudanc
   if (jogo) {
     const std::string chave = chave_do_boost(jogo->executavel);
     if (const auto e = frame_boost::ler_escolhas_do_frame_boost(chave)) {
-      p["lembrada"] = frame_boost::escolha_para_json(*e);
+      p["lembrada"] = json::escrever(*e);
       p["lembrada_texto"] = frame_boost::descrever_escolha_do_frame_boost(*e);
     }
     p["auto_competitivo"] = acesso::e_jogo_competitivo(chave);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/emissor.hpp"
 #include "base/resultado.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "partida/medicoes.hpp"
@@ -101,7 +102,7 @@ Resultado<void> restaurar_medicoes(std::string_view texto, const std::function<R
 // What the shell lends the task.
 struct ServicosDaMedicao {
   ComHistorico com_historico;
-  Emissor emitir;
+  EmissorDeEventos emitir;
   // Blocking work on the shell's blocking pool, waited for up to the limit.
   std::function<Resultado<void>(std::string nome, so::Duracao limite, std::function<void()> trabalho)> bloquear;
   // A task of its own, not waited for.

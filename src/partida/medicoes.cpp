@@ -10,7 +10,6 @@
 
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
-#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "frame_boost/geracao.hpp"
 #include "jogos/catalogo.hpp"
@@ -22,16 +21,8 @@
 
 namespace quelmo::json {
 
-using medicao::ApiGrafica;
-using medicao::Gargalo;
-using medicao::ModoDeApresentacao;
 using partida::AcaoDoGovernador;
 using partida::GeracaoVista;
-
-template <>
-struct Leitura<AcaoDoGovernador> {
-  static Resultado<AcaoDoGovernador> ler(const Valor& v) { return ler_enum<AcaoDoGovernador>(v, {"Acalmou", "Absteve"}); }
-};
 
 template <>
 struct Leitura<GeracaoVista> {
@@ -41,89 +32,13 @@ struct Leitura<GeracaoVista> {
 };
 
 template <>
-struct Leitura<ModoDeApresentacao> {
-  static Resultado<ModoDeApresentacao> ler(const Valor& v) {
-    return ler_enum<ModoDeApresentacao>(v, {"Direta", "Composta", "Copiada", "Desconhecida"});
-  }
-};
-
-template <>
-struct Leitura<ApiGrafica> {
-  static Resultado<ApiGrafica> ler(const Valor& v) {
-    return ler_enum<ApiGrafica>(v, {"DirectX", "DirectX9", "Outra", "Desconhecida"});
-  }
-};
-
-template <>
-struct Leitura<Gargalo> {
-  static Resultado<Gargalo> ler(const Valor& v) { return ler_enum<Gargalo>(v, {"Gpu", "Cpu", "Espera", "NaoDeuParaSaber"}); }
-};
-
-template <>
-struct Leitura<partida::Ambiente> {
-  static Resultado<partida::Ambiente> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Ambiente");
-    partida::Ambiente a;
-    a.driver = l.campo<std::optional<std::string>>("driver");
-    a.windows = l.campo<std::optional<std::string>>("windows");
-    a.placa = l.campo<std::optional<std::string>>("placa");
-    a.bios = l.campo<std::optional<std::string>>("bios");
-    a.quelmo = l.campo<std::optional<std::string>>("quelmo");
-    return l.concluir(std::move(a));
-  }
-};
-
-template <>
-struct Leitura<medicao::ResumoGpu> {
-  static Resultado<medicao::ResumoGpu> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct ResumoGpu");
-    medicao::ResumoGpu r;
-    r.amostras = l.campo<std::uint64_t>("amostras");
-    r.temperatura_max_c = l.campo<std::optional<std::uint32_t>>("temperatura_max_c");
-    r.temperatura_media_c = l.campo<std::optional<double>>("temperatura_media_c");
-    r.clock_medio_mhz = l.campo<std::optional<double>>("clock_medio_mhz");
-    r.potencia_media_w = l.campo<std::optional<double>>("potencia_media_w");
-    r.limite_w = l.campo<std::optional<double>>("limite_w");
-    r.uso_medio_pct = l.campo<std::optional<double>>("uso_medio_pct");
-    r.pct_termico = l.campo<double>("pct_termico");
-    r.pct_teto_de_energia = l.campo<double>("pct_teto_de_energia");
-    r.pct_freio_de_hardware = l.campo<double>("pct_freio_de_hardware");
-    r.motivos_lidos = l.campo<bool>("motivos_lidos");
-    return l.concluir(std::move(r));
-  }
-};
-
-template <>
-struct Leitura<medicao::Resumo> {
-  static Resultado<medicao::Resumo> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Resumo");
-    medicao::Resumo r;
-    r.segundos = l.campo<double>("segundos");
-    r.quadros_do_jogo = l.campo<std::uint64_t>("quadros_do_jogo");
-    r.quadros_gerados = l.campo<std::uint64_t>("quadros_gerados");
-    r.quadros_descartados = l.campo<std::uint64_t>("quadros_descartados");
-    r.fps_do_jogo_medio = l.campo<double>("fps_do_jogo_medio");
-    r.fps_do_jogo_mediana = l.campo<double>("fps_do_jogo_mediana");
-    r.fps_exibido = l.campo<double>("fps_exibido");
-    r.low_1pct = l.campo<std::optional<double>>("low_1pct");
-    r.low_01pct = l.campo<std::optional<double>>("low_01pct");
-    r.quadro_medio_ms = l.campo<double>("quadro_medio_ms");
-    r.quadro_p95_ms = l.campo<double>("quadro_p95_ms");
-    r.quadro_p99_ms = l.campo<double>("quadro_p99_ms");
-    r.quadro_desvio_ms = l.campo<double>("quadro_desvio_ms");
-    r.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
-    r.modo_de_apresentacao = l.campo<std::string>("modo_de_apresentacao");
-    r.apresentacao = l.campo_ou<ModoDeApresentacao>("apresentacao", ModoDeApresentacao::Desconhecida);
-    r.api = l.campo_ou<ApiGrafica>("api", ApiGrafica::Desconhecida);
-    r.cpu_ocupada_media_ms = l.campo<std::optional<double>>("cpu_ocupada_media_ms");
-    r.gpu_ocupada_media_ms = l.campo<std::optional<double>>("gpu_ocupada_media_ms");
-    r.gargalo = l.campo<Gargalo>("gargalo");
-    r.ate_a_tela_media_ms = l.campo<std::optional<double>>("ate_a_tela_media_ms");
-    r.geradores = l.campo<std::vector<std::string>>("geradores");
-    r.clique_ate_a_tela_ms = l.campo<std::optional<double>>("clique_ate_a_tela_ms");
-    r.cliques_medidos = l.campo_ou<std::uint64_t>("cliques_medidos", 0);
-    return l.concluir(std::move(r));
-  }
+struct Descricao<partida::Ambiente> {
+  using A = partida::Ambiente;
+  static constexpr std::string_view nome = "struct Ambiente";
+  static inline const auto campos = std::tuple{
+      campo("driver", &A::driver), campo("windows", &A::windows), campo("placa", &A::placa),
+      campo("bios", &A::bios),     campo("quelmo", &A::quelmo),
+  };
 };
 
 // {"Tranco": {"com_disco": b}}, "FreioTermico" or "FreioDeHardware".
@@ -165,107 +80,91 @@ struct Leitura<partida::Evento> {
   }
 };
 
+// The type and its disk flag are one stored value: {"Tranco": {"com_disco": b}} or the brake's name.
 template <>
-struct Leitura<partida::EventosDaPartida> {
-  static Resultado<partida::EventosDaPartida> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct EventosDaPartida");
-    partida::EventosDaPartida e;
-    e.lista = l.campo<std::vector<partida::Evento>>("lista");
-    e.freios_lidos = l.campo<bool>("freios_lidos");
-    e.freando_no_inicio = l.campo<bool>("freando_no_inicio");
-    e.trancos_com_instante = l.campo<std::uint64_t>("trancos_com_instante");
-    return l.concluir(std::move(e));
+struct Escrita<partida::Evento> {
+  static JsonOrdenado escrever(const partida::Evento& e) {
+    JsonOrdenado j = JsonOrdenado::object();
+    j["segundo"] = e.segundo;
+    switch (e.tipo) {
+      case partida::TipoDeEvento::Tranco: {
+        JsonOrdenado dados = JsonOrdenado::object();
+        dados["com_disco"] = e.com_disco;
+        JsonOrdenado tipo = JsonOrdenado::object();
+        tipo["Tranco"] = std::move(dados);
+        j["tipo"] = std::move(tipo);
+        break;
+      }
+      case partida::TipoDeEvento::FreioTermico: j["tipo"] = "FreioTermico"; break;
+      case partida::TipoDeEvento::FreioDeHardware: j["tipo"] = "FreioDeHardware"; break;
+    }
+    return j;
   }
 };
 
 template <>
-struct Leitura<partida::MedicaoAutomatica> {
-  static Resultado<partida::MedicaoAutomatica> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct MedicaoAutomatica");
-    partida::MedicaoAutomatica m;
-    m.jogo = l.campo<std::string>("jogo");
-    m.quando = l.campo<std::uint64_t>("quando");
-    m.fps = l.campo<double>("fps");
-    m.low_1pct = l.campo<double>("low_1pct");
-    m.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
-    m.segundos = l.campo<double>("segundos");
-    m.confiavel = l.campo<bool>("confiavel");
-    m.mudancas_aplicadas = l.campo<std::uint64_t>("mudancas_aplicadas");
-    m.ambiente = l.campo<std::optional<partida::Ambiente>>("ambiente");
-    m.frametime_medio_ms = l.campo<std::optional<double>>("frametime_medio_ms");
-    m.frametime_p95_ms = l.campo<std::optional<double>>("frametime_p95_ms");
-    m.frametime_p99_ms = l.campo<std::optional<double>>("frametime_p99_ms");
-    m.placa = l.campo<std::optional<medicao::ResumoGpu>>("placa");
-    m.cpu_uso_pct = l.campo<std::optional<double>>("cpu_uso_pct");
-    m.gpu_uso_pct = l.campo<std::optional<double>>("gpu_uso_pct");
-    m.trancos_com_disco_pct = l.campo<std::optional<double>>("trancos_com_disco_pct");
-    m.trancos_medidos = l.campo<std::optional<std::uint64_t>>("trancos_medidos");
-    m.governador = l.campo<std::optional<AcaoDoGovernador>>("governador");
-    m.geracao = l.campo<std::optional<GeracaoVista>>("geracao");
-    m.presentmon = l.campo<std::optional<medicao::Resumo>>("presentmon");
-    m.quadros = l.campo<std::optional<std::uint64_t>>("quadros");
-    m.configuracao_do_jogo = l.campo<std::optional<std::string>>("configuracao_do_jogo");
-    m.versao_do_formato = l.campo_ou<std::uint32_t>("versao_do_formato", 0);
-    m.eventos = l.campo<std::optional<partida::EventosDaPartida>>("eventos");
-    m.aplicadas = l.campo<std::optional<std::vector<std::string>>>("aplicadas");
-    return l.concluir(std::move(m));
-  }
+struct Descricao<partida::EventosDaPartida> {
+  using E = partida::EventosDaPartida;
+  static constexpr std::string_view nome = "struct EventosDaPartida";
+  static inline const auto campos = std::tuple{
+      campo("lista", &E::lista),
+      campo("freios_lidos", &E::freios_lidos),
+      campo("freando_no_inicio", &E::freando_no_inicio),
+      campo("trancos_com_instante", &E::trancos_com_instante),
+  };
 };
+
+namespace {
+JsonOrdenado escrever_geracao(const GeracaoVista& g) { return JsonOrdenado(frame_boost::nome_da_geracao(g)); }
+}  // namespace
+
+template <>
+struct Descricao<partida::MedicaoAutomatica> {
+  using M = partida::MedicaoAutomatica;
+  static constexpr std::string_view nome = "struct MedicaoAutomatica";
+  static inline const auto campos = std::tuple{
+      campo("jogo", &M::jogo),
+      campo("quando", &M::quando),
+      campo("fps", &M::fps),
+      campo("low_1pct", &M::low_1pct),
+      campo("engasgos_por_minuto", &M::engasgos_por_minuto),
+      campo("segundos", &M::segundos),
+      campo("confiavel", &M::confiavel),
+      campo("mudancas_aplicadas", &M::mudancas_aplicadas),
+      campo("ambiente", &M::ambiente),
+      campo("frametime_medio_ms", &M::frametime_medio_ms),
+      campo("frametime_p95_ms", &M::frametime_p95_ms),
+      campo("frametime_p99_ms", &M::frametime_p99_ms),
+      campo("placa", &M::placa),
+      campo("cpu_uso_pct", &M::cpu_uso_pct),
+      campo("gpu_uso_pct", &M::gpu_uso_pct),
+      campo("trancos_com_disco_pct", &M::trancos_com_disco_pct),
+      campo("trancos_medidos", &M::trancos_medidos),
+      campo("governador", &M::governador),
+      campo("geracao", &M::geracao).com(&Leitura<GeracaoVista>::ler, &escrever_geracao),
+      campo("presentmon", &M::presentmon),
+      campo("quadros", &M::quadros),
+      campo("configuracao_do_jogo", &M::configuracao_do_jogo),
+      campo("versao_do_formato", &M::versao_do_formato).com_padrao(),
+      campo("eventos", &M::eventos),
+      campo("aplicadas", &M::aplicadas),
+  };
+};
+
+Resultado<partida::MedicaoAutomatica> Leitura<partida::MedicaoAutomatica>::ler(const Valor& v) {
+  return ler_descrito<partida::MedicaoAutomatica>(v);
+}
+JsonOrdenado Escrita<partida::MedicaoAutomatica>::escrever(const partida::MedicaoAutomatica& m) {
+  return escrever_descrito(m);
+}
 
 }  // namespace quelmo::json
 
 namespace quelmo::partida {
 
-Resultado<medicao::Resumo> ler_resumo_do_presentmon(const json::Valor& v) { return json::Leitura<medicao::Resumo>::ler(v); }
 namespace {
 
 using J = json::JsonOrdenado;
-
-std::string_view nome_da_acao(AcaoDoGovernador a) { return a == AcaoDoGovernador::Acalmou ? "Acalmou" : "Absteve"; }
-
-J ambiente_para_json(const Ambiente& a) {
-  J j = J::object();
-  j["driver"] = json::ou_nulo(a.driver);
-  j["windows"] = json::ou_nulo(a.windows);
-  j["placa"] = json::ou_nulo(a.placa);
-  j["bios"] = json::ou_nulo(a.bios);
-  j["quelmo"] = json::ou_nulo(a.quelmo);
-  return j;
-}
-
-J evento_para_json(const Evento& e) {
-  J j = J::object();
-  j["segundo"] = e.segundo;
-  switch (e.tipo) {
-    case TipoDeEvento::Tranco: {
-      J dados = J::object();
-      dados["com_disco"] = e.com_disco;
-      J tipo = J::object();
-      tipo["Tranco"] = std::move(dados);
-      j["tipo"] = std::move(tipo);
-      break;
-    }
-    case TipoDeEvento::FreioTermico: j["tipo"] = "FreioTermico"; break;
-    case TipoDeEvento::FreioDeHardware: j["tipo"] = "FreioDeHardware"; break;
-  }
-  return j;
-}
-
-J eventos_para_json(const EventosDaPartida& e) {
-  J j = J::object();
-  J lista = J::array();
-  for (const auto& x : e.lista) lista.push_back(evento_para_json(x));
-  j["lista"] = std::move(lista);
-  j["freios_lidos"] = e.freios_lidos;
-  j["freando_no_inicio"] = e.freando_no_inicio;
-  j["trancos_com_instante"] = e.trancos_com_instante;
-  return j;
-}
-
-template <class T, class F>
-J ou_nulo_com(const std::optional<T>& v, F&& f) {
-  return v ? f(*v) : J(nullptr);
-}
 
 bool finito(double x) { return std::isfinite(x); }
 
@@ -273,39 +172,9 @@ bool finito(double x) { return std::isfinite(x); }
 
 std::string montar_caminho_das_medicoes() { return na_pasta_de_dados("medicoes.json"); }
 
-J medicao_para_json(const MedicaoAutomatica& m) {
-  J j = J::object();
-  j["jogo"] = m.jogo;
-  j["quando"] = m.quando;
-  j["fps"] = m.fps;
-  j["low_1pct"] = m.low_1pct;
-  j["engasgos_por_minuto"] = m.engasgos_por_minuto;
-  j["segundos"] = m.segundos;
-  j["confiavel"] = m.confiavel;
-  j["mudancas_aplicadas"] = m.mudancas_aplicadas;
-  j["ambiente"] = ou_nulo_com(m.ambiente, ambiente_para_json);
-  j["frametime_medio_ms"] = json::ou_nulo(m.frametime_medio_ms);
-  j["frametime_p95_ms"] = json::ou_nulo(m.frametime_p95_ms);
-  j["frametime_p99_ms"] = json::ou_nulo(m.frametime_p99_ms);
-  j["placa"] = ou_nulo_com(m.placa, medicao::resumo_gpu_para_json);
-  j["cpu_uso_pct"] = json::ou_nulo(m.cpu_uso_pct);
-  j["gpu_uso_pct"] = json::ou_nulo(m.gpu_uso_pct);
-  j["trancos_com_disco_pct"] = json::ou_nulo(m.trancos_com_disco_pct);
-  j["trancos_medidos"] = json::ou_nulo(m.trancos_medidos);
-  j["governador"] = ou_nulo_com(m.governador, [](AcaoDoGovernador a) { return J(nome_da_acao(a)); });
-  j["geracao"] = ou_nulo_com(m.geracao, [](GeracaoVista g) { return J(frame_boost::nome_da_geracao(g)); });
-  j["presentmon"] = ou_nulo_com(m.presentmon, medicao::resumo_da_captura_para_json);
-  j["quadros"] = json::ou_nulo(m.quadros);
-  j["configuracao_do_jogo"] = json::ou_nulo(m.configuracao_do_jogo);
-  j["versao_do_formato"] = m.versao_do_formato;
-  j["eventos"] = ou_nulo_com(m.eventos, eventos_para_json);
-  j["aplicadas"] = json::ou_nulo(m.aplicadas);
-  return j;
-}
-
 std::string serializar_medicao_automatica(const std::vector<MedicaoAutomatica>& medicoes) {
   J a = J::array();
-  for (const auto& m : medicoes) a.push_back(medicao_para_json(m));
+  for (const auto& m : medicoes) a.push_back(json::escrever(m));
   return json::escrever_json_compacto(a);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/geracao.hpp"
 #include "medicao/amostrador_gpu.hpp"
@@ -90,9 +91,6 @@ std::string montar_caminho_das_medicoes();
 
 // The compact JSON array of the records, as stored and as commands answer it.
 std::string serializar_medicao_automatica(const std::vector<MedicaoAutomatica>& medicoes);
-json::JsonOrdenado medicao_para_json(const MedicaoAutomatica& m);
-// A PresentMon summary by the same rules as a record's `presentmon`.
-Resultado<medicao::Resumo> ler_resumo_do_presentmon(const json::Valor& v);
 
 // A whole medicoes.json text, strictly; the records' "apresentacao" repaired from their present mode.
 Resultado<std::vector<MedicaoAutomatica>> ler_medicoes_do_texto(std::string_view texto);
@@ -153,3 +151,17 @@ Ambiente montar_ambiente();
 std::optional<AcaoDoGovernador> modo_jogo_na_partida(std::string_view jogo);
 
 }  // namespace quelmo::partida
+
+template <>
+struct quelmo::json::Variantes<quelmo::partida::AcaoDoGovernador> {
+  static constexpr std::array<std::string_view, 2> nomes{"Acalmou", "Absteve"};
+};
+// Described in medicoes.cpp, beside the readers of the summaries it holds.
+template <>
+struct quelmo::json::Leitura<quelmo::partida::MedicaoAutomatica> {
+  static Resultado<partida::MedicaoAutomatica> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::partida::MedicaoAutomatica> {
+  static JsonOrdenado escrever(const partida::MedicaoAutomatica& m);
+};

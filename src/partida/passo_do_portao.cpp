@@ -213,24 +213,24 @@ std::vector<Decidido> decidir_com_historico(mudancas::HistoricoCarregado& histor
   return decisoes;
 }
 
-void anunciar_decisoes(const std::vector<Decidido>& decisoes, const Emissor& emitir) {
+void anunciar_decisoes(const std::vector<Decidido>& decisoes, const EmissorDeEventos& emitir) {
   for (const auto& d : decisoes) {
     base::anotar_no_log(base::NivelDoLog::Info,
                         base::escapar_controles("portão: " + d.vigiado.nome + " → " + texto_do_veredito(d.veredito)));
     if (!emitir) continue;
     emitir(do_governador(d) ? "gamemode:changed" : "portao:frase", json::JsonOrdenado(frase_do_veredito(d)));
-    emitir("portao:decidido", decidido_para_json(d));
+    emitir("portao:decidido", json::escrever(d));
   }
 }
 
-void rodar_passo_do_portao(const ComHistorico& com_historico, const Emissor& emitir, std::uint64_t agora,
+void rodar_passo_do_portao(const ComHistorico& com_historico, const EmissorDeEventos& emitir, std::uint64_t agora,
                            std::vector<DesfazerAdiado>& adiados) {
   std::vector<Decidido> decisoes;
   com_historico([&](mudancas::HistoricoCarregado& h) { decisoes = decidir_com_historico(h, agora, adiados); });
   anunciar_decisoes(decisoes, emitir);
 }
 
-void concluir_desfazer_adiados(const ComHistorico& com_historico, const Emissor& emitir, std::uint64_t agora,
+void concluir_desfazer_adiados(const ComHistorico& com_historico, const EmissorDeEventos& emitir, std::uint64_t agora,
                                std::vector<DesfazerAdiado>& adiados) {
   if (adiados.empty()) return;
   std::vector<Decidido> decisoes;

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/emissor.hpp"
 #include "base/json.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/portao.hpp"
 
 namespace quelmo::partida {
 
-// How the step reaches what the shell owns: the history under its lock, and the page's events.
+// How the step reaches the history the shell owns, under its lock.
 using ComHistorico = std::function<void(const std::function<void(mudancas::HistoricoCarregado&)>&)>;
-using Emissor = std::function<void(std::string_view nome, const json::JsonOrdenado& carga)>;
 
 // An undo judged due while its game ran: a change to a game's own settings file is never undone
 // while the game runs (it writes the file back when it closes). It stays watched until then.
@@ -38,14 +38,14 @@ std::vector<Decidido> decidir_com_historico(mudancas::HistoricoCarregado& histor
 
 // The whole step: history lock, judging, write-back, then the INFO line, the phrase event
 // ("gamemode:changed" for the governor, else "portao:frase") and "portao:decidido" per decision.
-void rodar_passo_do_portao(const ComHistorico& com_historico, const Emissor& emitir, std::uint64_t agora,
+void rodar_passo_do_portao(const ComHistorico& com_historico, const EmissorDeEventos& emitir, std::uint64_t agora,
                            std::vector<DesfazerAdiado>& adiados);
 
 // The waiting undos whose game has closed are done now, each with its phrase and events.
-void concluir_desfazer_adiados(const ComHistorico& com_historico, const Emissor& emitir, std::uint64_t agora,
+void concluir_desfazer_adiados(const ComHistorico& com_historico, const EmissorDeEventos& emitir, std::uint64_t agora,
                                std::vector<DesfazerAdiado>& adiados);
 
 // The INFO line and the two events of each decision, in order.
-void anunciar_decisoes(const std::vector<Decidido>& decisoes, const Emissor& emitir);
+void anunciar_decisoes(const std::vector<Decidido>& decisoes, const EmissorDeEventos& emitir);
 
 }  // namespace quelmo::partida

@@ -20,19 +20,6 @@
 
 namespace quelmo::json {
 
-template <>
-struct Leitura<partida::Vigiado> {
-  static Resultado<partida::Vigiado> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Vigiado");
-    partida::Vigiado x;
-    x.id = l.campo<std::string>("id");
-    x.nome = l.campo<std::string>("nome");
-    x.processo = l.campo<std::string>("processo");
-    x.aplicado_em = l.campo<std::uint64_t>("aplicado_em");
-    return l.concluir(std::move(x));
-  }
-};
-
 struct ContagensDoAguardando {
   std::uint64_t antes = 0;
   std::uint64_t depois = 0;
@@ -49,9 +36,7 @@ struct Leitura<ContagensDoAguardando> {
   }
 };
 
-template <>
-struct Leitura<partida::Veredito> {
-  static Resultado<partida::Veredito> ler(const Valor& v) {
+Resultado<partida::Veredito> Leitura<partida::Veredito>::ler(const Valor& v) {
     using T = partida::Veredito::Tipo;
     static constexpr std::string_view NOMES[] = {"Aguardando", "Desfazer", "Melhorou", "SemMudanca", "SemBase"};
     if (v.e_objeto() && v.tamanho() == 1) {
@@ -66,54 +51,17 @@ struct Leitura<partida::Veredito> {
     if (!i) return std::unexpected(std::move(i.error()));
     if (*i == 0) return v.erro_tipo("struct variant Veredito::Aguardando");
     return partida::Veredito{static_cast<T>(*i), 0, 0};
-  }
-};
+}
 
-template <>
-struct Leitura<partida::Decidido> {
-  static Resultado<partida::Decidido> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Decidido");
-    partida::Decidido d;
-    d.vigiado = l.campo<partida::Vigiado>("vigiado");
-    d.veredito = l.campo<partida::Veredito>("veredito");
-    d.quando = l.campo<std::uint64_t>("quando");
-    d.fps_antes = l.campo<std::optional<double>>("fps_antes");
-    d.fps_depois = l.campo<std::optional<double>>("fps_depois");
-    d.low_antes = l.campo<std::optional<double>>("low_antes");
-    d.low_depois = l.campo<std::optional<double>>("low_depois");
-    d.trancos_antes = l.campo<std::optional<double>>("trancos_antes");
-    d.trancos_depois = l.campo<std::optional<double>>("trancos_depois");
-    d.piora_forte = l.campo_ou<bool>("piora_forte", false);
-    d.erro = l.campo<std::optional<std::string>>("erro");
-    return l.concluir(std::move(d));
-  }
-};
-
-template <>
-struct Leitura<partida::GovernadorNoJogo> {
-  static Resultado<partida::GovernadorNoJogo> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct GovernadorNoJogo");
-    partida::GovernadorNoJogo g;
-    g.processo = l.campo<std::string>("processo");
-    g.nome = l.campo<std::string>("nome");
-    g.desde = l.campo<std::uint64_t>("desde");
-    g.decidido = l.campo<std::optional<partida::Decidido>>("decidido");
-    g.sessoes_agindo = l.campo_ou<std::vector<std::uint64_t>>("sessoes_agindo", {});
-    return l.concluir(std::move(g));
-  }
-};
-
-template <>
-struct Leitura<partida::Estado> {
-  static Resultado<partida::Estado> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct Estado");
-    partida::Estado e;
-    e.vigiados = l.campo<std::vector<partida::Vigiado>>("vigiados");
-    e.decididos = l.campo<std::vector<partida::Decidido>>("decididos");
-    e.governador = l.campo_ou<std::vector<partida::GovernadorNoJogo>>("governador", {});
-    return l.concluir(std::move(e));
-  }
-};
+JsonOrdenado Escrita<partida::Veredito>::escrever(const partida::Veredito& v) {
+  if (v.tipo != partida::Veredito::Tipo::Aguardando) return JsonOrdenado(partida::nome_do_veredito(v.tipo));
+  JsonOrdenado c = JsonOrdenado::object();
+  c["antes"] = v.antes;
+  c["depois"] = v.depois;
+  JsonOrdenado j = JsonOrdenado::object();
+  j["Aguardando"] = std::move(c);
+  return j;
+}
 
 }  // namespace quelmo::json
 
@@ -129,46 +77,6 @@ constexpr std::uint64_t LIMITE_DO_PORTAO = 4u * 1024 * 1024;
 std::mutex& trava_do_portao() {
   static auto* m = new std::mutex();
   return *m;
-}
-
-J vigiado_para_json(const Vigiado& v) {
-  J j = J::object();
-  j["id"] = v.id;
-  j["nome"] = v.nome;
-  j["processo"] = v.processo;
-  j["aplicado_em"] = v.aplicado_em;
-  return j;
-}
-
-std::string_view nome_do_veredito(Veredito::Tipo t) {
-  switch (t) {
-    case Veredito::Tipo::Aguardando: return "Aguardando";
-    case Veredito::Tipo::Desfazer: return "Desfazer";
-    case Veredito::Tipo::Melhorou: return "Melhorou";
-    case Veredito::Tipo::SemMudanca: return "SemMudanca";
-    case Veredito::Tipo::SemBase: return "SemBase";
-  }
-  return "Aguardando";
-}
-
-J veredito_para_json(const Veredito& v) {
-  if (v.tipo != Veredito::Tipo::Aguardando) return J(nome_do_veredito(v.tipo));
-  J c = J::object();
-  c["antes"] = v.antes;
-  c["depois"] = v.depois;
-  J j = J::object();
-  j["Aguardando"] = std::move(c);
-  return j;
-}
-
-J governador_para_json(const GovernadorNoJogo& g) {
-  J j = J::object();
-  j["processo"] = g.processo;
-  j["nome"] = g.nome;
-  j["desde"] = g.desde;
-  j["decidido"] = g.decidido ? decidido_para_json(*g.decidido) : J(nullptr);
-  j["sessoes_agindo"] = g.sessoes_agindo;
-  return j;
 }
 
 std::optional<MetricaComparada> metrica(std::optional<ComparacaoDeAmostras> c) {
@@ -197,39 +105,21 @@ std::string inteiro(double x) { return fmt::format("{:.0f}", std::nearbyint(x));
 
 // ---- The file ----
 
+std::string_view nome_do_veredito(Veredito::Tipo t) {
+  switch (t) {
+    case Veredito::Tipo::Aguardando: return "Aguardando";
+    case Veredito::Tipo::Desfazer: return "Desfazer";
+    case Veredito::Tipo::Melhorou: return "Melhorou";
+    case Veredito::Tipo::SemMudanca: return "SemMudanca";
+    case Veredito::Tipo::SemBase: return "SemBase";
+  }
+  return "Aguardando";
+}
+
+
 std::optional<std::string> montar_caminho_do_portao() { return na_pasta_de_dados_absoluta("portao.json"); }
 
 std::unique_lock<std::mutex> travar_portao() { return std::unique_lock(trava_do_portao()); }
-
-J decidido_para_json(const Decidido& d) {
-  J j = J::object();
-  j["vigiado"] = vigiado_para_json(d.vigiado);
-  j["veredito"] = veredito_para_json(d.veredito);
-  j["quando"] = d.quando;
-  j["fps_antes"] = json::ou_nulo(d.fps_antes);
-  j["fps_depois"] = json::ou_nulo(d.fps_depois);
-  j["low_antes"] = json::ou_nulo(d.low_antes);
-  j["low_depois"] = json::ou_nulo(d.low_depois);
-  j["trancos_antes"] = json::ou_nulo(d.trancos_antes);
-  j["trancos_depois"] = json::ou_nulo(d.trancos_depois);
-  j["piora_forte"] = d.piora_forte;
-  j["erro"] = json::ou_nulo(d.erro);
-  return j;
-}
-
-J estado_para_json(const Estado& e) {
-  J j = J::object();
-  J vigiados = J::array();
-  for (const auto& v : e.vigiados) vigiados.push_back(vigiado_para_json(v));
-  J decididos = J::array();
-  for (const auto& d : e.decididos) decididos.push_back(decidido_para_json(d));
-  J governador = J::array();
-  for (const auto& g : e.governador) governador.push_back(governador_para_json(g));
-  j["vigiados"] = std::move(vigiados);
-  j["decididos"] = std::move(decididos);
-  j["governador"] = std::move(governador);
-  return j;
-}
 
 Resultado<Estado> ler_estado_do_texto(std::string_view texto) { return json::ler_texto<Estado>(texto); }
 
@@ -279,7 +169,7 @@ Resultado<void> gravar_portao(const Estado& estado) {
   if (motivo)
     if (auto r = base::por_de_lado_com_aviso(*caminho, *motivo, aviso_de_novo_no_lugar); !r)
       return std::unexpected(std::move(r.error()));
-  if (auto r = base::salvar_estado(*caminho, json::escrever_json_indentado(estado_para_json(estado))); !r)
+  if (auto r = base::salvar_estado(*caminho, json::escrever_json_indentado(json::escrever(estado))); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }

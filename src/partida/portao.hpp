@@ -109,8 +109,6 @@ Estado carregar_portao();
 // overwritten when that fails).
 Resultado<void> gravar_portao(const Estado& estado);
 
-json::JsonOrdenado estado_para_json(const Estado& e);
-json::JsonOrdenado decidido_para_json(const Decidido& d);
 Resultado<Estado> ler_estado_do_texto(std::string_view texto);
 
 // Puts a change under watch unless one with its id is watched already. Takes the gate's lock.
@@ -146,6 +144,68 @@ ComparacaoDoPortao comparar_partidas_do_portao(std::span<const MedicaoAutomatica
 
 // "Desfazer", "Aguardando { antes: 3, depois: 2 }", ... as log lines print it.
 std::string texto_do_veredito(const Veredito& v);
+std::string_view nome_do_veredito(Veredito::Tipo t);  // "SemMudanca"
 std::string frase_do_veredito(const Decidido& d);
 
 }  // namespace quelmo::partida
+
+template <>
+struct quelmo::json::Descricao<quelmo::partida::Vigiado> {
+  using V = partida::Vigiado;
+  static constexpr std::string_view nome = "struct Vigiado";
+  static inline const auto campos = std::tuple{
+      campo("id", &V::id),
+      campo("nome", &V::nome),
+      campo("processo", &V::processo),
+      campo("aplicado_em", &V::aplicado_em),
+  };
+};
+// Waiting carries its counts ({"Aguardando": {"antes", "depois"}}); the other verdicts are a name.
+template <>
+struct quelmo::json::Leitura<quelmo::partida::Veredito> {
+  static Resultado<partida::Veredito> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::partida::Veredito> {
+  static JsonOrdenado escrever(const partida::Veredito& v);
+};
+template <>
+struct quelmo::json::Descricao<quelmo::partida::Decidido> {
+  using D = partida::Decidido;
+  static constexpr std::string_view nome = "struct Decidido";
+  static inline const auto campos = std::tuple{
+      campo("vigiado", &D::vigiado),
+      campo("veredito", &D::veredito),
+      campo("quando", &D::quando),
+      campo("fps_antes", &D::fps_antes),
+      campo("fps_depois", &D::fps_depois),
+      campo("low_antes", &D::low_antes),
+      campo("low_depois", &D::low_depois),
+      campo("trancos_antes", &D::trancos_antes),
+      campo("trancos_depois", &D::trancos_depois),
+      campo("piora_forte", &D::piora_forte).com_padrao(),
+      campo("erro", &D::erro),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::partida::GovernadorNoJogo> {
+  using G = partida::GovernadorNoJogo;
+  static constexpr std::string_view nome = "struct GovernadorNoJogo";
+  static inline const auto campos = std::tuple{
+      campo("processo", &G::processo),
+      campo("nome", &G::nome),
+      campo("desde", &G::desde),
+      campo("decidido", &G::decidido),
+      campo("sessoes_agindo", &G::sessoes_agindo).com_padrao(),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::partida::Estado> {
+  using E = partida::Estado;
+  static constexpr std::string_view nome = "struct Estado";
+  static inline const auto campos = std::tuple{
+      campo("vigiados", &E::vigiados),
+      campo("decididos", &E::decididos),
+      campo("governador", &E::governador).com_padrao(),
+  };
+};

@@ -6,6 +6,7 @@
 
 #include "acesso/programas.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "partida/arquivos_da_partida.hpp"
 #include "so/arquivo_de_estado.hpp"
@@ -14,18 +15,15 @@
 
 namespace quelmo::json {
 
+// The window's type lives with the pings; its stored form is this file's alone.
 template <>
-struct Leitura<rede::JanelaDeRede> {
-  static Resultado<rede::JanelaDeRede> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct JanelaDeRede");
-    rede::JanelaDeRede j;
-    j.jogo = l.campo<std::string>("jogo");
-    j.quando = l.campo<std::uint64_t>("quando");
-    j.ping_ms = l.campo<double>("ping_ms");
-    j.variacao_ms = l.campo<double>("variacao_ms");
-    j.perda_pct = l.campo<double>("perda_pct");
-    return l.concluir(std::move(j));
-  }
+struct Descricao<rede::JanelaDeRede> {
+  using J = rede::JanelaDeRede;
+  static constexpr std::string_view nome = "struct JanelaDeRede";
+  static inline const auto campos = std::tuple{
+      campo("jogo", &J::jogo),       campo("quando", &J::quando),     campo("ping_ms", &J::ping_ms),
+      campo("variacao_ms", &J::variacao_ms), campo("perda_pct", &J::perda_pct),
+  };
 };
 
 }  // namespace quelmo::json
@@ -35,17 +33,7 @@ namespace quelmo::partida {
 std::string montar_caminho_da_rede_partidas() { return na_pasta_de_dados("rede-partidas.json"); }
 
 std::string serializar_janelas_de_rede(const std::vector<rede::JanelaDeRede>& janelas) {
-  json::JsonOrdenado a = json::JsonOrdenado::array();
-  for (const auto& j : janelas) {
-    json::JsonOrdenado o = json::JsonOrdenado::object();
-    o["jogo"] = j.jogo;
-    o["quando"] = j.quando;
-    o["ping_ms"] = j.ping_ms;
-    o["variacao_ms"] = j.variacao_ms;
-    o["perda_pct"] = j.perda_pct;
-    a.push_back(std::move(o));
-  }
-  return json::escrever_json_compacto(a);
+  return json::escrever_json_compacto(json::escrever(janelas));
 }
 
 Resultado<std::vector<rede::JanelaDeRede>> ler_janelas_de_rede_do_texto(std::string_view texto) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/emissor.hpp"
 #include "base/resultado.hpp"
 #include "partida/governador.hpp"
 #include "partida/passo_do_portao.hpp"
@@ -17,7 +18,7 @@ namespace quelmo::partida {
 
 struct ServicosDoModoJogo {
   ComHistorico com_historico;
-  Emissor emitir;
+  EmissorDeEventos emitir;
   std::function<bool()> auto_game_mode;
   std::function<bool()> modo_seguro;
   // Step 2: the programs an older build left suspended, given back when no game runs and the record

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/emissor.hpp"
 #include "base/json.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "mudancas/historico.hpp"
@@ -26,7 +27,7 @@ struct PartidaEmCurso {
 
 // What the watcher reaches of the shell.
 struct ServicosDaVigia {
-  std::function<void(std::string_view nome, const json::JsonOrdenado& carga)> emitir;
+  EmissorDeEventos emitir;
   std::function<bool()> modo_seguro;
   // The change history under its lock (for the pending graphics profile).
   std::function<void(const std::function<void(mudancas::HistoricoCarregado&)>&)> com_historico;

@@ -31,41 +31,6 @@ std::string_view nome_da_confianca_do_lab(ConfiancaDoLab c) {
   return "";
 }
 
-J opcional_do_lab(const std::optional<double>& v) { return v ? J(*v) : J(nullptr); }
-
-J rodada_do_lab_para_json(const RodadaDoLab& r) {
-  J j = J::object();
-  j["quando"] = r.quando;
-  j["fps"] = r.fps;
-  j["low_1pct"] = opcional_do_lab(r.low_1pct);
-  j["frametime_ms"] = r.frametime_ms;
-  j["p99_ms"] = r.p99_ms;
-  j["engasgos_por_minuto"] = r.engasgos_por_minuto;
-  j["com_geracao"] = r.com_geracao;
-  return j;
-}
-
-Resultado<RodadaDoLab> rodada_do_lab_de_json(const json::Json& o) {
-  if (!o.is_object()) return std::unexpected(std::string("invalid type: expected struct Rodada"));
-  for (const char* k : {"quando", "fps", "frametime_ms", "p99_ms", "engasgos_por_minuto", "com_geracao"})
-    if (!o.contains(k)) return std::unexpected(std::string("missing field `") + k + "`");
-  RodadaDoLab r;
-  try {
-    r.quando = o["quando"].get<std::uint64_t>();
-    r.fps = o["fps"].get<double>();
-    if (o.contains("low_1pct") && !o["low_1pct"].is_null()) r.low_1pct = o["low_1pct"].get<double>();
-    r.frametime_ms = o["frametime_ms"].get<double>();
-    r.p99_ms = o["p99_ms"].get<double>();
-    r.engasgos_por_minuto = o["engasgos_por_minuto"].get<double>();
-    if (!o["com_geracao"].is_boolean()) return std::unexpected(std::string("invalid type for `com_geracao`"));
-    r.com_geracao = o["com_geracao"].get<bool>();
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  if (!o["quando"].is_number_unsigned()) return std::unexpected(std::string("invalid type for `quando`"));
-  return r;
-}
-
 std::vector<double> valores_do_lado(const std::vector<RodadaDoLab>& rodadas, std::optional<double> (*campo)(const RodadaDoLab&)) {
   std::vector<double> v;
   for (const auto& r : rodadas)
@@ -77,36 +42,9 @@ std::vector<double> valores_do_lado(const std::vector<RodadaDoLab>& rodadas, std
 
 std::string caminho_do_lab() { return base::juntar_caminho(base::obter_pasta_de_dados(), "lab.json"); }
 
-std::string lab_no_arquivo(const Laboratorio& lab) {
-  J j = J::object();
-  j["jogo"] = lab.jogo;
-  j["nome"] = lab.nome;
-  J antes = J::array(), depois = J::array();
-  for (const auto& r : lab.antes) antes.push_back(rodada_do_lab_para_json(r));
-  for (const auto& r : lab.depois) depois.push_back(rodada_do_lab_para_json(r));
-  j["antes"] = std::move(antes);
-  j["depois"] = std::move(depois);
-  return json::escrever_json_indentado(j);
-}
+std::string lab_no_arquivo(const Laboratorio& lab) { return json::escrever_json_indentado(json::escrever(lab)); }
 
-Resultado<Laboratorio> lab_do_texto(std::string_view texto) {
-  auto doc = json::analisar(texto);
-  if (!doc) return std::unexpected(doc.error());
-  if (!doc->is_object()) return std::unexpected(std::string("invalid type: expected struct Laboratorio"));
-  for (const char* k : {"jogo", "nome", "antes", "depois"})
-    if (!doc->contains(k)) return std::unexpected(std::string("missing field `") + k + "`");
-  const auto& o = *doc;
-  if (!o["jogo"].is_string() || !o["nome"].is_string() || !o["antes"].is_array() || !o["depois"].is_array())
-    return std::unexpected(std::string("invalid type in struct Laboratorio"));
-  Laboratorio lab{o["jogo"].get<std::string>(), o["nome"].get<std::string>(), {}, {}};
-  for (const auto& [lista, destino] : {std::pair{&o["antes"], &lab.antes}, std::pair{&o["depois"], &lab.depois}})
-    for (const auto& x : *lista) {
-      auto r = rodada_do_lab_de_json(x);
-      if (!r) return std::unexpected(r.error());
-      destino->push_back(*r);
-    }
-  return lab;
-}
+Resultado<Laboratorio> lab_do_texto(std::string_view texto) { return json::ler_texto<Laboratorio>(texto); }
 
 namespace {
 // Capped, a link never followed; one that does not read is kept aside once, so a hand edit is not
@@ -198,9 +136,9 @@ J veredito_do_lab_para_json(const VereditoDoLab& v) {
   for (const auto& l : v.linhas) {
     J x = J::object();
     x["metrica"] = l.metrica;
-    x["antes"] = opcional_do_lab(l.antes);
-    x["depois"] = opcional_do_lab(l.depois);
-    x["diferenca_pct"] = opcional_do_lab(l.diferenca_pct);
+    x["antes"] = json::escrever(l.antes);
+    x["depois"] = json::escrever(l.depois);
+    x["diferenca_pct"] = json::escrever(l.diferenca_pct);
     x["confianca"] = std::string(nome_da_confianca_do_lab(l.confianca));
     x["menor_e_melhor"] = l.menor_e_melhor;
     linhas.push_back(std::move(x));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "medicao/resumo_de_captura.hpp"
 
@@ -80,9 +81,32 @@ Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab l
 
 }  // namespace quelmo::prova
 
-namespace quelmo::json {
 template <>
-struct Leitura<prova::LadoDoLab> {
-  static Resultado<prova::LadoDoLab> ler(const Valor& v) { return ler_enum<prova::LadoDoLab>(v, {"Antes", "Depois"}); }
+struct quelmo::json::Variantes<quelmo::prova::LadoDoLab> {
+  static constexpr std::array<std::string_view, 2> nomes{"Antes", "Depois"};
 };
-}  // namespace quelmo::json
+template <>
+struct quelmo::json::Descricao<quelmo::prova::RodadaDoLab> {
+  using R = prova::RodadaDoLab;
+  static constexpr std::string_view nome = "struct Rodada";
+  static inline const auto campos = std::tuple{
+      campo("quando", &R::quando),
+      campo("fps", &R::fps),
+      campo("low_1pct", &R::low_1pct),
+      campo("frametime_ms", &R::frametime_ms),
+      campo("p99_ms", &R::p99_ms),
+      campo("engasgos_por_minuto", &R::engasgos_por_minuto),
+      campo("com_geracao", &R::com_geracao),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::prova::Laboratorio> {
+  using L = prova::Laboratorio;
+  static constexpr std::string_view nome = "struct Laboratorio";
+  static inline const auto campos = std::tuple{
+      campo("jogo", &L::jogo),
+      campo("nome", &L::nome),
+      campo("antes", &L::antes),
+      campo("depois", &L::depois),
+  };
+};

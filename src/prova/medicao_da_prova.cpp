@@ -23,28 +23,13 @@ namespace quelmo::prova {
 namespace {
 
 using J = json::JsonOrdenado;
+using json::JsonOrdenado;
 
 Resultado<frame_boost::GeracaoVista> ler_geracao_da_prova(const json::Valor& v) {
   if (!v.e_texto()) return v.erro_tipo("enum GeracaoVista");
   auto g = frame_boost::geracao_de_nome(v.json().get_ref<const std::string&>());
   if (!g) return v.erro_valor("a known variant of GeracaoVista");
   return *g;
-}
-
-Resultado<Prova> ler_prova_do_valor(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Prova");
-  Prova p;
-  p.jogo = l.campo<std::string>("jogo");
-  p.quando = l.campo<std::uint64_t>("quando");
-  p.fps = l.campo<double>("fps");
-  p.low_1pct = l.campo<double>("low_1pct");
-  p.engasgos_por_minuto = l.campo<double>("engasgos_por_minuto");
-  p.segundos = l.campo<double>("segundos");
-  p.confiavel = l.campo<bool>("confiavel");
-  p.presentmon = l.opcional_com<medicao::Resumo>("presentmon", partida::ler_resumo_do_presentmon);
-  p.geracao = l.opcional_com<frame_boost::GeracaoVista>("geracao", ler_geracao_da_prova);
-  p.configuracao_do_jogo = l.campo<std::optional<std::string>>("configuracao_do_jogo");
-  return l.concluir(std::move(p));
 }
 
 // Both names the same but for the letters A to Z: nothing else folds.
@@ -57,24 +42,13 @@ std::string com_sinal(double x) { return fmt::format("{:+.0f}", x); }
 
 constexpr double LIMIAR_DE_RUIDO_PCT = 3;
 
-}  // namespace
-
-J prova_para_json(const Prova& p) {
-  J j = J::object();
-  j["jogo"] = p.jogo;
-  j["quando"] = p.quando;
-  j["fps"] = p.fps;
-  j["low_1pct"] = p.low_1pct;
-  j["engasgos_por_minuto"] = p.engasgos_por_minuto;
-  j["segundos"] = p.segundos;
-  j["confiavel"] = p.confiavel;
-  j["presentmon"] = p.presentmon ? medicao::resumo_da_captura_para_json(*p.presentmon) : J(nullptr);
-  j["geracao"] = p.geracao ? J(std::string(frame_boost::nome_da_geracao(*p.geracao))) : J(nullptr);
-  j["configuracao_do_jogo"] = p.configuracao_do_jogo ? J(*p.configuracao_do_jogo) : J(nullptr);
-  return j;
+JsonOrdenado escrever_geracao_da_prova(const frame_boost::GeracaoVista& g) {
+  return J(std::string(frame_boost::nome_da_geracao(g)));
 }
 
-Resultado<Prova> ler_prova(std::string_view texto) { return json::ler_texto<Prova>(texto, ler_prova_do_valor); }
+}  // namespace
+
+Resultado<Prova> ler_prova(std::string_view texto) { return json::ler_texto<Prova>(texto); }
 
 std::string caminho_da_prova() { return base::juntar_caminho(base::obter_pasta_de_dados(), ARQUIVO_DA_PROVA); }
 
@@ -88,7 +62,7 @@ std::optional<Prova> carregar_prova() {
 }
 
 Resultado<void> guardar_prova(const Prova& p) {
-  const std::string texto = json::escrever_json_indentado(prova_para_json(p));
+  const std::string texto = json::escrever_json_indentado(json::escrever(p));
   return gravar_arquivo_de_prova(
       ARQUIVO_DA_PROVA, texto, [](std::string_view t) { return ler_prova(t).has_value(); },
       {"não consegui criar a pasta: ", "não consegui gravar a medição: "});
@@ -214,22 +188,27 @@ ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois) {
   return c;
 }
 
-J comparacao_para_json(const ComparacaoDasProvas& c) {
-  J j = J::object();
-  j["antes"] = prova_para_json(c.antes);
-  j["depois"] = prova_para_json(c.depois);
-  j["fps_delta"] = c.fps_delta;
-  j["fps_pct"] = c.fps_pct;
-  j["low_delta"] = c.low_delta;
-  j["low_pct"] = c.low_pct;
-  j["engasgos_delta"] = c.engasgos_delta;
-  j["veredito"] = c.veredito;
-  j["ressalvas"] = c.ressalvas;
-  j["vale_como_prova"] = c.vale_como_prova;
-  j["mudou_a_configuracao_do_jogo"] = c.mudou_a_configuracao_do_jogo;
-  j["mudou_a_geracao"] = c.mudou_a_geracao;
-  j["mudou_o_medidor"] = c.mudou_o_medidor;
-  return j;
-}
-
 }  // namespace quelmo::prova
+
+template <>
+struct quelmo::json::Descricao<quelmo::prova::Prova> {
+  using P = prova::Prova;
+  static constexpr std::string_view nome = "struct Prova";
+  static inline const auto campos = std::tuple{
+      campo("jogo", &P::jogo),
+      campo("quando", &P::quando),
+      campo("fps", &P::fps),
+      campo("low_1pct", &P::low_1pct),
+      campo("engasgos_por_minuto", &P::engasgos_por_minuto),
+      campo("segundos", &P::segundos),
+      campo("confiavel", &P::confiavel),
+      campo("presentmon", &P::presentmon),
+      campo("geracao", &P::geracao).com(&prova::ler_geracao_da_prova, &prova::escrever_geracao_da_prova),
+      campo("configuracao_do_jogo", &P::configuracao_do_jogo),
+  };
+};
+
+namespace quelmo::json {
+Resultado<prova::Prova> Leitura<prova::Prova>::ler(const Valor& v) { return ler_descrito<prova::Prova>(v); }
+JsonOrdenado Escrita<prova::Prova>::escrever(const prova::Prova& p) { return escrever_descrito(p); }
+}  // namespace quelmo::json

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/geracao.hpp"
 #include "medicao/resumo_de_captura.hpp"
@@ -31,7 +32,6 @@ struct Prova {
   bool operator==(const Prova&) const = default;
 };
 
-json::JsonOrdenado prova_para_json(const Prova& p);
 // Keys in any order, unknown ones ignored; the last three may be missing or null.
 Resultado<Prova> ler_prova(std::string_view texto);
 
@@ -68,6 +68,35 @@ struct ComparacaoDasProvas {
 
 // Pure; cannot fail.
 ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois);
-json::JsonOrdenado comparacao_para_json(const ComparacaoDasProvas& c);
 
 }  // namespace quelmo::prova
+
+// Described in medicao_da_prova.cpp, beside the readers of its summary and its generation.
+template <>
+struct quelmo::json::Leitura<quelmo::prova::Prova> {
+  static Resultado<prova::Prova> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::prova::Prova> {
+  static JsonOrdenado escrever(const prova::Prova& p);
+};
+template <>
+struct quelmo::json::Descricao<quelmo::prova::ComparacaoDasProvas> {
+  using C = prova::ComparacaoDasProvas;
+  static constexpr std::string_view nome = "struct ComparacaoDasProvas";
+  static inline const auto campos = std::tuple{
+      campo("antes", &C::antes),
+      campo("depois", &C::depois),
+      campo("fps_delta", &C::fps_delta),
+      campo("fps_pct", &C::fps_pct),
+      campo("low_delta", &C::low_delta),
+      campo("low_pct", &C::low_pct),
+      campo("engasgos_delta", &C::engasgos_delta),
+      campo("veredito", &C::veredito),
+      campo("ressalvas", &C::ressalvas),
+      campo("vale_como_prova", &C::vale_como_prova),
+      campo("mudou_a_configuracao_do_jogo", &C::mudou_a_configuracao_do_jogo),
+      campo("mudou_a_geracao", &C::mudou_a_geracao),
+      campo("mudou_o_medidor", &C::mudou_o_medidor),
+  };
+};

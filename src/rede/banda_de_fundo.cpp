@@ -31,23 +31,6 @@ std::mutex& trava_da_banda() {
   return *t;
 }
 
-Resultado<AplicadoDaBanda> ler_aplicado(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Aplicado");
-  AplicadoDaBanda a;
-  a.jogo = l.campo<std::string>("jogo");
-  a.politicas = l.campo<std::vector<std::string>>("politicas");
-  a.update_antes = l.campo<std::optional<mudancas::PreviousValue>>("update_antes");
-  return l.concluir(std::move(a));
-}
-
-Resultado<EstadoDaBanda> ler_estado(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Estado");
-  EstadoDaBanda e;
-  e.ligado = l.campo<bool>("ligado");
-  e.aplicado = l.opcional_com<AplicadoDaBanda>("aplicado", ler_aplicado);
-  return l.concluir(std::move(e));
-}
-
 // For texts of the program's own (table names, a parsed address): they hold no control character.
 std::string literal(std::string_view texto) {
   auto q = acesso::aspas_powershell(texto);
@@ -281,23 +264,10 @@ Resultado<ResultadoDaBanda> segurar_sem_trava(std::string_view jogo, std::uint32
 // ---- State file ----
 
 Resultado<EstadoDaBanda> interpretar_estado_da_banda(std::string_view texto) {
-  return json::ler_texto<EstadoDaBanda>(texto, [](const json::Valor& v) { return ler_estado(v); });
+  return json::ler_texto<EstadoDaBanda>(texto);
 }
 
-std::string escrever_estado_da_banda(const EstadoDaBanda& e) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["ligado"] = e.ligado;
-  if (!e.aplicado) {
-    j["aplicado"] = nullptr;
-  } else {
-    JsonOrdenado a = JsonOrdenado::object();
-    a["jogo"] = e.aplicado->jogo;
-    a["politicas"] = e.aplicado->politicas;
-    a["update_antes"] = mudancas::valor_anterior_para_json(e.aplicado->update_antes);
-    j["aplicado"] = std::move(a);
-  }
-  return json::escrever_json_indentado(j);
-}
+std::string escrever_estado_da_banda(const EstadoDaBanda& e) { return json::escrever_json_indentado(json::escrever(e)); }
 
 std::optional<std::string> caminho_do_estado_da_banda() {
   auto pasta = pasta_da_rede();

@@ -14,6 +14,7 @@
 #include "acesso/programas.hpp"
 #include "acesso/valor_anterior.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "so/informacao.hpp"
@@ -161,3 +162,20 @@ class VigiaDaBanda {
 [[noreturn]] void vigiar_banda_de_fundo(const std::function<bool()>& modo_seguro);
 
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Descricao<quelmo::rede::AplicadoDaBanda> {
+  using A = rede::AplicadoDaBanda;
+  static constexpr std::string_view nome = "struct Aplicado";
+  static inline const auto campos = std::tuple{
+      campo("jogo", &A::jogo),
+      campo("politicas", &A::politicas),
+      campo("update_antes", &A::update_antes),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::rede::EstadoDaBanda> {
+  using E = rede::EstadoDaBanda;
+  static constexpr std::string_view nome = "struct Estado";
+  static inline const auto campos = std::tuple{campo("ligado", &E::ligado), campo("aplicado", &E::aplicado)};
+};

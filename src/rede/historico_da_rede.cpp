@@ -181,7 +181,7 @@ HistoricoDaRede montar_historico_da_rede(const std::vector<RegistroDaRota>& rota
 
 JsonOrdenado historico_da_rede_para_json(const HistoricoDaRede& h) {
   JsonOrdenado recentes = JsonOrdenado::array();
-  for (const auto& r : h.recentes) recentes.push_back(registro_da_rota_para_json(r));
+  for (const auto& r : h.recentes) recentes.push_back(json::escrever(r));
   JsonOrdenado periodos = JsonOrdenado::array();
   for (const auto& p : h.resumo.periodos) {
     JsonOrdenado o = JsonOrdenado::object();

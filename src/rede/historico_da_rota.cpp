@@ -15,58 +15,8 @@
 
 namespace quelmo::rede {
 
-constexpr std::string_view NOMES_DOS_TRECHOS[] = {"casa",     "tunel",   "operadora",   "internet",
-                                                  "caminho",  "servidor", "sem_resposta"};
-constexpr std::string_view NOMES_DOS_VEREDITOS[] = {"limpa", "variacao", "perda", "servidor_nao_responde",
-                                                    "nao_mediu"};
+std::string_view nome_do_trecho(TrechoDaRota t) { return json::nome_da_variante(t); }
 
-std::string_view nome_do_trecho(TrechoDaRota t) { return NOMES_DOS_TRECHOS[static_cast<std::size_t>(t)]; }
-std::string_view nome_do_veredito(VereditoDaRota v) { return NOMES_DOS_VEREDITOS[static_cast<std::size_t>(v)]; }
-
-}  // namespace quelmo::rede
-
-namespace quelmo::json {
-
-template <>
-struct Leitura<rede::TrechoDaRota> {
-  static Resultado<rede::TrechoDaRota> ler(const Valor& v) {
-    return ler_enum<rede::TrechoDaRota>(v, {"casa", "tunel", "operadora", "internet", "caminho", "servidor",
-                                            "sem_resposta"});
-  }
-};
-
-template <>
-struct Leitura<rede::VereditoDaRota> {
-  static Resultado<rede::VereditoDaRota> ler(const Valor& v) {
-    return ler_enum<rede::VereditoDaRota>(v, {"limpa", "variacao", "perda", "servidor_nao_responde", "nao_mediu"});
-  }
-};
-
-template <>
-struct Leitura<rede::RegistroDaRota> {
-  static Resultado<rede::RegistroDaRota> ler(const Valor& v) {
-    LeitorDeObjeto l(v, "struct RegistroDaRota");
-    rede::RegistroDaRota r;
-    r.quando = l.campo<std::int64_t>("quando");
-    r.hora = l.campo<std::uint8_t>("hora");
-    r.dia_da_semana = l.campo<std::uint8_t>("dia_da_semana");
-    r.destino = l.campo<std::string>("destino");
-    r.do_jogo = l.campo<bool>("do_jogo");
-    r.chegou = l.campo<bool>("chegou");
-    r.mediana_ms = l.opcional<std::uint32_t>("mediana_ms");
-    r.jitter_ms = l.opcional<double>("jitter_ms");
-    r.perda_pct = l.campo<double>("perda_pct");
-    r.veredito = l.campo<rede::VereditoDaRota>("veredito");
-    r.trecho = l.opcional<rede::TrechoDaRota>("trecho");
-    r.salto = l.opcional<std::uint8_t>("salto");
-    r.operadora = l.opcional<std::string>("operadora");
-    return l.concluir(std::move(r));
-  }
-};
-
-}  // namespace quelmo::json
-
-namespace quelmo::rede {
 namespace {
 
 using json::JsonOrdenado;
@@ -101,8 +51,6 @@ std::expected<std::vector<RegistroDaRota>, Problema> ler(const std::string& cami
   return std::move(*r);
 }
 
-JsonOrdenado opcional_ou_nulo(const auto& o) { return o ? JsonOrdenado(*o) : JsonOrdenado(nullptr); }
-
 Resultado<std::string> por_de_lado(const std::string& caminho, std::string_view motivo) {
   return base::por_de_lado_com_aviso(caminho, motivo, [](std::string_view nome, std::string_view m, std::string_view guardado) {
     return fmt::format("{} ({}): guardei como {} e comecei um novo", nome, m, guardado);
@@ -129,27 +77,9 @@ void escrever_trecho(TrechoDaRota t, std::string& saida) {
   saida += '"';
 }
 
-JsonOrdenado registro_da_rota_para_json(const RegistroDaRota& r) {
-  JsonOrdenado o = JsonOrdenado::object();
-  o["quando"] = r.quando;
-  o["hora"] = r.hora;
-  o["dia_da_semana"] = r.dia_da_semana;
-  o["destino"] = r.destino;
-  o["do_jogo"] = r.do_jogo;
-  o["chegou"] = r.chegou;
-  o["mediana_ms"] = opcional_ou_nulo(r.mediana_ms);
-  o["jitter_ms"] = opcional_ou_nulo(r.jitter_ms);
-  o["perda_pct"] = r.perda_pct;
-  o["veredito"] = std::string(nome_do_veredito(r.veredito));
-  o["trecho"] = r.trecho ? JsonOrdenado(std::string(nome_do_trecho(*r.trecho))) : JsonOrdenado(nullptr);
-  o["salto"] = opcional_ou_nulo(r.salto);
-  o["operadora"] = opcional_ou_nulo(r.operadora);
-  return o;
-}
-
 Resultado<void> escrever_registros_da_rota(const std::vector<RegistroDaRota>& registros, std::string& saida) {
   JsonOrdenado a = JsonOrdenado::array();
-  for (const auto& r : registros) a.push_back(registro_da_rota_para_json(r));
+  for (const auto& r : registros) a.push_back(json::escrever(r));
   try {
     saida += json::escrever_json_compacto(a);
   } catch (const std::exception& e) {

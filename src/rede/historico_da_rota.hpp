@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "so/rede.hpp"
 
@@ -20,7 +21,6 @@ enum class TrechoDaRota { casa, tunel, operadora, internet, caminho, servidor, s
 enum class VereditoDaRota { limpa, variacao, perda, servidor_nao_responde, nao_mediu };
 
 std::string_view nome_do_trecho(TrechoDaRota t);
-std::string_view nome_do_veredito(VereditoDaRota v);
 
 struct RegistroDaRota {
   std::int64_t quando = 0;          // Unix seconds, UTC
@@ -83,8 +83,6 @@ Resultado<std::vector<RegistroDaRota>> ler_historico_da_rota(const std::string& 
 // The file's exact form: a compact array, keys in record order.
 Resultado<void> escrever_registros_da_rota(const std::vector<RegistroDaRota>& registros, std::string& saida);
 void escrever_trecho(TrechoDaRota t, std::string& saida);
-// One record, keys in order (the file's and the network history's form).
-json::JsonOrdenado registro_da_rota_para_json(const RegistroDaRota& r);
 
 // Pure: the record of a test finished at `quando_s` (UTC) with the local zone `deslocamento_s` east of UTC.
 RegistroDaRota registro_do_teste(const ResultadoDaRota& r, bool do_jogo, std::int64_t quando_s, std::int32_t deslocamento_s);
@@ -95,3 +93,34 @@ RegistroDaRota registro_do_teste(const ResultadoDaRota& r, bool do_jogo, std::in
 Resultado<void> anotar_rota_no_historico(const ResultadoDaRota& r, bool do_jogo);
 
 }  // namespace quelmo::rede
+
+template <>
+struct quelmo::json::Variantes<quelmo::rede::TrechoDaRota> {
+  static constexpr std::array<std::string_view, 7> nomes{"casa",    "tunel",    "operadora",   "internet",
+                                                         "caminho", "servidor", "sem_resposta"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::rede::VereditoDaRota> {
+  static constexpr std::array<std::string_view, 5> nomes{"limpa", "variacao", "perda", "servidor_nao_responde", "nao_mediu"};
+};
+// One record, keys in order: the file's and the network history's form.
+template <>
+struct quelmo::json::Descricao<quelmo::rede::RegistroDaRota> {
+  using R = rede::RegistroDaRota;
+  static constexpr std::string_view nome = "struct RegistroDaRota";
+  static inline const auto campos = std::tuple{
+      campo("quando", &R::quando),
+      campo("hora", &R::hora),
+      campo("dia_da_semana", &R::dia_da_semana),
+      campo("destino", &R::destino),
+      campo("do_jogo", &R::do_jogo),
+      campo("chegou", &R::chegou),
+      campo("mediana_ms", &R::mediana_ms),
+      campo("jitter_ms", &R::jitter_ms),
+      campo("perda_pct", &R::perda_pct),
+      campo("veredito", &R::veredito),
+      campo("trecho", &R::trecho),
+      campo("salto", &R::salto),
+      campo("operadora", &R::operadora),
+  };
+};

@@ -15,10 +15,9 @@ Resultado<json::JsonOrdenado> relatorio_de_suporte(const relatorios::EstadoDaCas
 }  // namespace
 
 void registrar_comandos_de_suporte(TabelaDeComandos& t, EstadoDaCascaAgora estado_da_casca) {
-  t.registrar(LinhaDeComando{"relatorio_de_suporte", 21, Forma::SincronoValorOuErro, {},
-                             [estado_da_casca = std::move(estado_da_casca)](ContextoDoComando&) {
-                               return relatorio_de_suporte(estado_da_casca());
-                             }});
+  t.registrar("relatorio_de_suporte", [estado_da_casca = std::move(estado_da_casca)](ContextoDoComando&) {
+    return relatorio_de_suporte(estado_da_casca());
+  });
 }
 
 }  // namespace quelmo::app

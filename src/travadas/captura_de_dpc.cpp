@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
@@ -94,10 +95,6 @@ std::string_view nome_do_relogio(acesso::Relogio r) {
   return "Desconhecido";
 }
 
-std::uint64_t somar_no_teto(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 void somar_no_driver(std::map<std::string, SomaDoDriver>& somas, const std::string& nome, AtribuicaoDpc atribuicao,
                      const acesso::EstatisticaDeRotina& e) {
   auto [it, nova] = somas.try_emplace(nome);
@@ -106,13 +103,8 @@ void somar_no_driver(std::map<std::string, SomaDoDriver>& somas, const std::stri
     s.atribuicao = atribuicao;
   else if (atribuicao == AtribuicaoDpc::Exata)
     s.atribuicao = AtribuicaoDpc::Exata;
-  s.contagem += e.contagem;
-  s.acima_500us += e.acima_500us;
-  s.acima_1ms += e.acima_1ms;
-  s.acima_2ms += e.acima_2ms;
+  s.somar(e);
   s.abaixo_da_resolucao += e.duracao_zero;
-  s.total_ns = somar_no_teto(s.total_ns, e.total_ns);
-  s.maximo_ns = std::max(s.maximo_ns, e.maximo_ns);
   (e.e_isr ? s.contagem_isr : s.contagem_dpc) += e.contagem;
   for (std::size_t k = 0; k < BALDES_DA_SOMA; ++k)
     s.histograma[k] = static_cast<std::uint32_t>(
@@ -149,7 +141,7 @@ AtribuicaoDaRotina atribuir_rotina(std::uint64_t a, const std::vector<acesso::Mo
                             [](std::uint64_t x, const acesso::Modulo& y) { return x < y.base; });
   if (m != modulos.begin()) {
     const auto& mod = *std::prev(m);
-    if (a < somar_no_teto(mod.base, mod.tamanho)) return {mod.nome, AtribuicaoDpc::Exata};
+    if (a < base::somar_no_teto(mod.base, mod.tamanho)) return {mod.nome, AtribuicaoDpc::Exata};
   }
   if (a < INICIO_DO_ESPACO_DO_KERNEL) return {"", AtribuicaoDpc::SemModulo};
   auto d = std::upper_bound(drivers.begin(), drivers.end(), a,
@@ -358,10 +350,8 @@ json::JsonOrdenado resultado_dpc_para_json(const ResultadoDaCapturaDpc& r) {
       o["sessao"] = x.sessao;
       o["pct_total_de_um_nucleo"] = x.pct_total_de_um_nucleo;
       o["pct_total_do_processador"] = x.pct_total_do_processador;
-      o["drivers"] = json::JsonOrdenado::array();
-      for (const auto& d : x.drivers) o["drivers"].push_back(driver_dpc_para_json(d));
-      o["picos"] = json::JsonOrdenado::array();
-      for (const auto& p : x.picos) o["picos"].push_back(pico_dpc_para_json(p));
+      o["drivers"] = json::escrever(x.drivers);
+      o["picos"] = json::escrever(x.picos);
       o["picos_sem_carimbo"] = x.picos_sem_carimbo;
       o["veredito"] = veredito_dpc_para_json(x.veredito);
       o["avisos"] = x.avisos;

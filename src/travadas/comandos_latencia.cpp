@@ -58,10 +58,10 @@ Resultado<JsonOrdenado> caminho_do_mouse(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_latencia(TabelaDeComandos& t) {
-  t.registrar({"dpc_capturar", 18, Forma::AssincronoValor, {"segundos"}, dpc_capturar});
-  t.registrar({"dpc_cancelar", 18, Forma::SincronoValor, {}, dpc_cancelar});
-  t.registrar({"mouse_taxa", 18, Forma::AssincronoValorOuErro, {"segundos"}, mouse_taxa});
-  t.registrar({"caminho_do_mouse", 18, Forma::SincronoValor, {"intervalosUs"}, caminho_do_mouse});
+  t.registrar("dpc_capturar", dpc_capturar);
+  t.registrar("dpc_cancelar", dpc_cancelar);
+  t.registrar("mouse_taxa", mouse_taxa);
+  t.registrar("caminho_do_mouse", caminho_do_mouse);
 }
 
 }  // namespace quelmo::app

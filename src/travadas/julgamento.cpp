@@ -20,9 +20,6 @@ constexpr double QUEDA_DE_FPS_TOLERADA = -0.05;
 constexpr double QUEDA_DE_FPS_GRAVE = -0.15;
 constexpr std::uint64_t TRAVADAS_MINIMAS = 3;
 
-constexpr std::string_view NOMES_DAS_DECISOES[] = {"Manter",           "SemMelhoriaQueImporta", "SemMelhoriaConfiavel",
-                                                   "PiorouAsTravadas", "PiorouOFps",            "Invalido",
-                                                   "Continuar"};
 
 double z_da_etapa(unsigned etapa) {
   if (etapa <= 1) return 3.471;
@@ -32,15 +29,28 @@ double z_da_etapa(unsigned etapa) {
 
 }  // namespace
 
-std::string_view nome_da_decisao(DecisaoDoTeste d) { return NOMES_DAS_DECISOES[static_cast<std::size_t>(d)]; }
-
 Resultado<DecisaoDoTeste> decisao_pelo_nome(std::string_view nome) {
-  for (std::size_t i = 0; i < std::size(NOMES_DAS_DECISOES); ++i)
-    if (NOMES_DAS_DECISOES[i] == nome) return static_cast<DecisaoDoTeste>(i);
+  constexpr auto& nomes = json::Variantes<DecisaoDoTeste>::nomes;
+  for (std::size_t i = 0; i < nomes.size(); ++i)
+    if (nomes[i] == nome) return static_cast<DecisaoDoTeste>(i);
   return std::unexpected(fmt::format("unknown variant `{}`", nome));
 }
 
-std::string_view nome_do_lado_da_janela(LadoDaJanela l) { return l == LadoDaJanela::Normal ? "Normal" : "Acalmado"; }
+json::JsonOrdenado real_finito(const double& x) { return numero_ou_nulo(x); }
+
+json::JsonOrdenado intervalo_finito(const std::pair<double, double>& ic) {
+  return json::JsonOrdenado::array({numero_ou_nulo(ic.first), numero_ou_nulo(ic.second)});
+}
+
+Resultado<std::pair<double, double>> ler_intervalo(const json::Valor& v) {
+  if (!v.e_array()) return v.erro_tipo("a tuple of size 2");
+  if (v.tamanho() != 2) return v.erro_comprimento(v.tamanho(), "a tuple of size 2");
+  auto a = json::Leitura<double>::ler(v.elemento(0));
+  if (!a) return std::unexpected(a.error());
+  auto b = json::Leitura<double>::ler(v.elemento(1));
+  if (!b) return std::unexpected(b.error());
+  return std::pair(*a, *b);
+}
 
 std::vector<JanelaMedida> medir_janela_do_teste(std::span<const medicao::QuadroDoJogo> quadros,
                                                 std::span<const JanelaPlanejada> janelas, std::int64_t frequencia) {
@@ -266,34 +276,6 @@ JulgamentoDoTeste julgar_teste_da_travada(std::span<const JanelaMedida> janelas,
   }
   r.frase = com_de_fora(std::move(r.frase));
   return r;
-}
-
-json::JsonOrdenado julgamento_para_json(const JulgamentoDoTeste& j) {
-  using json::JsonOrdenado;
-  JsonOrdenado janelas = JsonOrdenado::array();
-  for (const auto& w : j.janelas) {
-    JsonOrdenado o;
-    o["lado"] = nome_do_lado_da_janela(w.lado);
-    o["travadas"] = w.travadas;
-    o["minutos"] = numero_ou_nulo(w.minutos);
-    o["fps"] = w.fps ? numero_ou_nulo(*w.fps) : JsonOrdenado(nullptr);
-    o["valida"] = w.valida;
-    o["motivo"] = w.motivo ? JsonOrdenado(*w.motivo) : JsonOrdenado(nullptr);
-    janelas.push_back(std::move(o));
-  }
-  JsonOrdenado o;
-  o["janelas"] = std::move(janelas);
-  o["travadas_normal"] = j.travadas_normal;
-  o["minutos_normal"] = numero_ou_nulo(j.minutos_normal);
-  o["travadas_acalmado"] = j.travadas_acalmado;
-  o["minutos_acalmado"] = numero_ou_nulo(j.minutos_acalmado);
-  o["razao"] = j.razao ? numero_ou_nulo(*j.razao) : JsonOrdenado(nullptr);
-  o["ic"] = j.ic ? JsonOrdenado::array({numero_ou_nulo(j.ic->first), numero_ou_nulo(j.ic->second)}) : JsonOrdenado(nullptr);
-  o["dispersao"] = numero_ou_nulo(j.dispersao);
-  o["variacao_do_fps"] = j.variacao_do_fps ? numero_ou_nulo(*j.variacao_do_fps) : JsonOrdenado(nullptr);
-  o["decisao"] = nome_da_decisao(j.decisao);
-  o["frase"] = j.frase;
-  return o;
 }
 
 }  // namespace quelmo::travadas

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
@@ -16,60 +17,12 @@ namespace quelmo::travadas {
 namespace {
 
 using json::JsonOrdenado;
-using json::LeitorDeObjeto;
 using json::Valor;
 
 std::uint64_t agora_unix() {
   const std::int64_t ns = so::relogio().utc_ns();
   return ns < 0 ? 0 : static_cast<std::uint64_t>(ns / 1'000'000'000);
 }
-
-Resultado<std::pair<double, double>> ler_intervalo(const Valor& v) {
-  if (!v.e_array()) return v.erro_tipo("a tuple of size 2");
-  if (v.tamanho() != 2) return v.erro_comprimento(v.tamanho(), "a tuple of size 2");
-  auto a = json::Leitura<double>::ler(v.elemento(0));
-  if (!a) return std::unexpected(a.error());
-  auto b = json::Leitura<double>::ler(v.elemento(1));
-  if (!b) return std::unexpected(b.error());
-  return std::pair(*a, *b);
-}
-
-Resultado<DecisaoDoTeste> ler_decisao(const Valor& v) {
-  static constexpr std::string_view NOMES[] = {"Manter",           "SemMelhoriaQueImporta", "SemMelhoriaConfiavel",
-                                               "PiorouAsTravadas", "PiorouOFps",            "Invalido",
-                                               "Continuar"};
-  auto i = json::ler_indice_de_variante(v, NOMES);
-  if (!i) return std::unexpected(i.error());
-  return static_cast<DecisaoDoTeste>(*i);
-}
-
-Resultado<Registro> ler_registro(const Valor& v) {
-  LeitorDeObjeto l(v, "struct Registro");
-  Registro r;
-  r.quando = l.campo<std::uint64_t>("quando");
-  r.jogo = l.campo<std::string>("jogo");
-  r.processo = l.campo<std::string>("processo");
-  r.decisao = l.campo_com<DecisaoDoTeste>("decisao", ler_decisao);
-  r.razao = l.opcional<double>("razao");
-  r.ic = l.opcional_com<std::pair<double, double>>("ic", ler_intervalo);
-  r.travadas_normal = l.campo<std::uint64_t>("travadas_normal");
-  r.minutos_normal = l.campo<double>("minutos_normal");
-  r.travadas_acalmado = l.campo<std::uint64_t>("travadas_acalmado");
-  r.minutos_acalmado = l.campo<double>("minutos_acalmado");
-  r.variacao_do_fps = l.opcional<double>("variacao_do_fps");
-  r.versao_do_quelmo = l.campo<std::string>("versao_do_quelmo");
-  r.driver = l.opcional<std::string>("driver");
-  r.windows = l.opcional<std::string>("windows");
-  return l.concluir(std::move(r));
-}
-
-Resultado<std::vector<Registro>> ler_lista(const Valor& v) {
-  return json::ler_lista_com<Registro>(v, ler_registro);
-}
-
-JsonOrdenado opcional_real(const std::optional<double>& x) { return x ? numero_ou_nulo(*x) : JsonOrdenado(nullptr); }
-JsonOrdenado opcional_texto(const std::optional<std::string>& x) { return x ? JsonOrdenado(*x) : JsonOrdenado(nullptr); }
-
 
 // Through the keeper: a memory that does not read is set aside once under a free name
 // (<stem>.ilegivel-<s>.json, an older copy never replaced), in the owner's words. One the system would
@@ -79,7 +32,7 @@ Resultado<MemoriaLida> carregar_memoria(const std::string& caminho) {
   como.nome_antes_da_extensao = true;
   como.anotar = [](const std::string&, bool) {};  // the owner tells it, with its own text
   auto lida = base::carregar_estado_como<std::vector<Registro>>(
-      caminho, [](std::string_view texto) { return json::ler_texto<std::vector<Registro>>(texto, ler_lista); }, como);
+      caminho, [](std::string_view texto) { return json::ler_texto<std::vector<Registro>>(texto); }, como);
   switch (lida.leitura.tipo) {
     case base::LeituraDeEstado::Tipo::Ausente: return MemoriaLida{};
     case base::LeituraDeEstado::Tipo::Lido: return MemoriaLida{std::move(*lida.valor), std::nullopt};
@@ -115,7 +68,7 @@ Resultado<std::vector<Registro>> ler_memoria_dos_testes(const std::string& camin
       return std::unexpected(fmt::format("não consegui ler a memória dos testes de travada ({})", t.motivo));
     case base::LeituraDeEstado::Tipo::Ilegivel: break;
     case base::LeituraDeEstado::Tipo::Lido: {
-      auto l = json::ler_texto<std::vector<Registro>>(t.texto, ler_lista);
+      auto l = json::ler_texto<std::vector<Registro>>(t.texto);
       if (l) return l;
       t.motivo = std::move(l.error());
       break;
@@ -132,28 +85,7 @@ Resultado<MemoriaLida> ler_testes_de_travada() {
   return l;
 }
 
-std::string texto_da_memoria(const std::vector<Registro>& lista) {
-  JsonOrdenado a = JsonOrdenado::array();
-  for (const auto& r : lista) {
-    JsonOrdenado o;
-    o["quando"] = r.quando;
-    o["jogo"] = r.jogo;
-    o["processo"] = r.processo;
-    o["decisao"] = nome_da_decisao(r.decisao);
-    o["razao"] = opcional_real(r.razao);
-    o["ic"] = r.ic ? JsonOrdenado::array({numero_ou_nulo(r.ic->first), numero_ou_nulo(r.ic->second)}) : JsonOrdenado(nullptr);
-    o["travadas_normal"] = r.travadas_normal;
-    o["minutos_normal"] = numero_ou_nulo(r.minutos_normal);
-    o["travadas_acalmado"] = r.travadas_acalmado;
-    o["minutos_acalmado"] = numero_ou_nulo(r.minutos_acalmado);
-    o["variacao_do_fps"] = opcional_real(r.variacao_do_fps);
-    o["versao_do_quelmo"] = r.versao_do_quelmo;
-    o["driver"] = opcional_texto(r.driver);
-    o["windows"] = opcional_texto(r.windows);
-    a.push_back(std::move(o));
-  }
-  return json::escrever_json_indentado(a);
-}
+std::string texto_da_memoria(const std::vector<Registro>& lista) { return json::escrever_json_indentado(json::escrever(lista)); }
 
 Resultado<std::optional<std::string>> anotar_teste_de_travada(const JulgamentoDoTeste& j, const std::string& jogo,
                                                               const std::string& processo,
@@ -224,3 +156,30 @@ void resumir_testes_anteriores(std::vector<AvaliacaoDeHipotese>& avaliacoes, con
 }
 
 }  // namespace quelmo::travadas
+
+template <>
+struct quelmo::json::Descricao<quelmo::travadas::Registro> {
+  using R = travadas::Registro;
+  static constexpr std::string_view nome = "struct Registro";
+  static inline const auto campos = std::tuple{
+      campo("quando", &R::quando),
+      campo("jogo", &R::jogo),
+      campo("processo", &R::processo),
+      campo("decisao", &R::decisao),
+      campo("razao", &R::razao).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("ic", &R::ic).com(&travadas::ler_intervalo, &travadas::intervalo_finito),
+      campo("travadas_normal", &R::travadas_normal),
+      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("travadas_acalmado", &R::travadas_acalmado),
+      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("versao_do_quelmo", &R::versao_do_quelmo),
+      campo("driver", &R::driver),
+      campo("windows", &R::windows),
+  };
+};
+
+namespace quelmo::json {
+Resultado<travadas::Registro> Leitura<travadas::Registro>::ler(const Valor& v) { return ler_descrito<travadas::Registro>(v); }
+JsonOrdenado Escrita<travadas::Registro>::escrever(const travadas::Registro& r) { return escrever_descrito(r); }
+}  // namespace quelmo::json

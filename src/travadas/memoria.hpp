@@ -76,3 +76,13 @@ void resumir_testes_anteriores(std::vector<AvaliacaoDeHipotese>& avaliacoes, con
 std::string data_do_teste(std::uint64_t quando);
 
 }  // namespace quelmo::travadas
+
+// Described in memoria.cpp: a number that is not finite is written null.
+template <>
+struct quelmo::json::Leitura<quelmo::travadas::Registro> {
+  static Resultado<travadas::Registro> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::travadas::Registro> {
+  static JsonOrdenado escrever(const travadas::Registro& r);
+};

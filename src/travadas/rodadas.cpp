@@ -473,7 +473,7 @@ std::string juntar_aviso(std::optional<std::string> aviso, const std::string& ma
 json::JsonOrdenado resposta_do_teste_para_json(const RespostaDoTesteDaTravada& r) {
   JsonOrdenado o;
   o["processo"] = r.processo;
-  o["julgamento"] = julgamento_para_json(r.julgamento);
+  o["julgamento"] = json::escrever(r.julgamento);
   o["mantido"] = r.mantido;
   o["aviso"] = r.aviso ? JsonOrdenado(*r.aviso) : JsonOrdenado(nullptr);
   return o;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/emissor.hpp"
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "jogos/primeiro_plano.hpp"
@@ -46,7 +47,7 @@ struct AmbienteDaTravada {
   std::function<std::unique_ptr<medicao::FonteDeProcessos>()> tabela_de_processos;
   std::function<std::pair<std::optional<std::string>, std::optional<std::string>>()> ler_driver_e_windows;
   std::function<bool()> modo_seguro;
-  std::function<void(std::string_view evento, const json::JsonOrdenado& carga)> emitir;
+  EmissorDeEventos emitir;
   // Starts the keeper of a kept calming: by default a detached thread that outlives the test.
   std::function<void(std::uint32_t pid_do_jogo)> vigiar_jogo;
 };

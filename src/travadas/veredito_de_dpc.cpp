@@ -120,21 +120,6 @@ std::string casas(double v, int n) { return base::decimal_br(arredondar_casas(v,
 
 }  // namespace
 
-std::string_view nome_da_categoria(CategoriaDoDriver c) {
-  static constexpr std::string_view n[] = {"Video", "Rede",         "Energia", "Disco", "Usb",
-                                           "Audio", "FrameworkWdf", "Windows", "Outro", "SemModulo"};
-  return n[static_cast<std::size_t>(c)];
-}
-std::string_view nome_do_nivel(NivelDpc n) {
-  static constexpr std::string_view t[] = {"Saudavel", "Atencao", "Pico"};
-  return t[static_cast<std::size_t>(n)];
-}
-std::string_view nome_da_atribuicao(AtribuicaoDpc a) {
-  static constexpr std::string_view t[] = {"Exata", "Aproximada", "SemModulo"};
-  return t[static_cast<std::size_t>(a)];
-}
-std::string_view nome_do_tipo_de_rotina(TipoDeRotina t) { return t == TipoDeRotina::Dpc ? "Dpc" : "Isr"; }
-
 IdentidadeDoDriver identificar_driver(std::string_view arquivo) {
   if (arquivo.empty()) return {"Endereço fora dos módulos conhecidos", C::SemModulo};
   for (const auto& e : NOMES_EXATOS)
@@ -268,38 +253,6 @@ VereditoDpc julgar_captura_dpc(std::uint64_t eventos_medidos, const std::vector<
     v.observacao = "Isolado, sem repetir: " + itens + ". Vale capturar de novo durante o jogo se o tranco continuar.";
   }
   return v;
-}
-
-json::JsonOrdenado driver_dpc_para_json(const DriverDpc& d) {
-  json::JsonOrdenado j;
-  j["arquivo"] = d.arquivo;
-  j["nome_amigavel"] = d.nome_amigavel;
-  j["categoria"] = nome_da_categoria(d.categoria);
-  j["atribuicao"] = nome_da_atribuicao(d.atribuicao);
-  j["contagem"] = d.contagem;
-  j["contagem_dpc"] = d.contagem_dpc;
-  j["contagem_isr"] = d.contagem_isr;
-  j["tempo_total_ms"] = d.tempo_total_ms;
-  j["pct_de_um_nucleo"] = d.pct_de_um_nucleo;
-  j["maximo_us"] = d.maximo_us;
-  j["p99_ate_us"] = d.p99_ate_us;
-  j["acima_500us"] = d.acima_500us;
-  j["acima_1ms"] = d.acima_1ms;
-  j["acima_2ms"] = d.acima_2ms;
-  j["abaixo_da_resolucao"] = d.abaixo_da_resolucao;
-  j["nivel"] = nome_do_nivel(d.nivel);
-  j["acao"] = d.acao ? json::JsonOrdenado(*d.acao) : json::JsonOrdenado(nullptr);
-  return j;
-}
-
-json::JsonOrdenado pico_dpc_para_json(const PicoDpc& p) {
-  json::JsonOrdenado j;
-  j["inicio_qpc"] = p.inicio_qpc;
-  j["fim_qpc"] = p.fim_qpc;
-  j["arquivo"] = p.arquivo;
-  j["tipo"] = nome_do_tipo_de_rotina(p.tipo);
-  j["duracao_us"] = p.duracao_us;
-  return j;
 }
 
 json::JsonOrdenado veredito_dpc_para_json(const VereditoDpc& v) {

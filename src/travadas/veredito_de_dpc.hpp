@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "acesso/rastreamento.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::travadas {
 
@@ -20,10 +22,32 @@ enum class NivelDpc : std::uint8_t { Saudavel, Atencao, Pico };
 enum class AtribuicaoDpc : std::uint8_t { Exata, Aproximada, SemModulo };
 enum class TipoDeRotina : std::uint8_t { Dpc, Isr };
 
-std::string_view nome_da_categoria(CategoriaDoDriver c);
-std::string_view nome_do_nivel(NivelDpc n);
-std::string_view nome_da_atribuicao(AtribuicaoDpc a);
-std::string_view nome_do_tipo_de_rotina(TipoDeRotina t);
+}  // namespace quelmo::travadas
+
+template <>
+struct quelmo::json::Variantes<quelmo::travadas::CategoriaDoDriver> {
+  static constexpr std::array<std::string_view, 10> nomes{"Video", "Rede",         "Energia", "Disco", "Usb",
+                                                          "Audio", "FrameworkWdf", "Windows", "Outro", "SemModulo"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::travadas::NivelDpc> {
+  static constexpr std::array<std::string_view, 3> nomes{"Saudavel", "Atencao", "Pico"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::travadas::AtribuicaoDpc> {
+  static constexpr std::array<std::string_view, 3> nomes{"Exata", "Aproximada", "SemModulo"};
+};
+template <>
+struct quelmo::json::Variantes<quelmo::travadas::TipoDeRotina> {
+  static constexpr std::array<std::string_view, 2> nomes{"Dpc", "Isr"};
+};
+
+namespace quelmo::travadas {
+
+inline std::string_view nome_da_categoria(CategoriaDoDriver c) { return json::nome_da_variante(c); }
+inline std::string_view nome_do_nivel(NivelDpc n) { return json::nome_da_variante(n); }
+inline std::string_view nome_da_atribuicao(AtribuicaoDpc a) { return json::nome_da_variante(a); }
+inline std::string_view nome_do_tipo_de_rotina(TipoDeRotina t) { return json::nome_da_variante(t); }
 
 struct IdentidadeDoDriver {
   std::string nome_amigavel;
@@ -38,14 +62,8 @@ std::string_view conselho_da_categoria(CategoriaDoDriver c);
 inline constexpr std::size_t BALDES_DA_SOMA = 161;
 
 // One module name's accumulation over its routines.
-struct SomaDoDriver {
+struct SomaDoDriver : acesso::DuracoesDasChamadas {
   AtribuicaoDpc atribuicao = AtribuicaoDpc::SemModulo;
-  std::uint64_t contagem = 0;
-  std::uint64_t total_ns = 0;
-  std::uint64_t maximo_ns = 0;
-  std::uint64_t acima_500us = 0;
-  std::uint64_t acima_1ms = 0;
-  std::uint64_t acima_2ms = 0;
   std::uint64_t abaixo_da_resolucao = 0;
   std::uint64_t contagem_dpc = 0;
   std::uint64_t contagem_isr = 0;
@@ -109,8 +127,40 @@ std::vector<std::string> textos_de_atencao(const std::vector<DriverDpc>& drivers
 VereditoDpc julgar_captura_dpc(std::uint64_t eventos_medidos, const std::vector<DriverDpc>& drivers,
                                double duracao_s, double resolucao_ns);
 
-json::JsonOrdenado driver_dpc_para_json(const DriverDpc& d);
-json::JsonOrdenado pico_dpc_para_json(const PicoDpc& p);
 json::JsonOrdenado veredito_dpc_para_json(const VereditoDpc& v);
 
 }  // namespace quelmo::travadas
+
+template <>
+struct quelmo::json::Descricao<quelmo::travadas::DriverDpc> {
+  using D = travadas::DriverDpc;
+  static constexpr std::string_view nome = "struct DriverDpc";
+  static inline const auto campos = std::tuple{
+      campo("arquivo", &D::arquivo),
+      campo("nome_amigavel", &D::nome_amigavel),
+      campo("categoria", &D::categoria),
+      campo("atribuicao", &D::atribuicao),
+      campo("contagem", &D::contagem),
+      campo("contagem_dpc", &D::contagem_dpc),
+      campo("contagem_isr", &D::contagem_isr),
+      campo("tempo_total_ms", &D::tempo_total_ms),
+      campo("pct_de_um_nucleo", &D::pct_de_um_nucleo),
+      campo("maximo_us", &D::maximo_us),
+      campo("p99_ate_us", &D::p99_ate_us),
+      campo("acima_500us", &D::acima_500us),
+      campo("acima_1ms", &D::acima_1ms),
+      campo("acima_2ms", &D::acima_2ms),
+      campo("abaixo_da_resolucao", &D::abaixo_da_resolucao),
+      campo("nivel", &D::nivel),
+      campo("acao", &D::acao),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::travadas::PicoDpc> {
+  using P = travadas::PicoDpc;
+  static constexpr std::string_view nome = "struct PicoDpc";
+  static inline const auto campos = std::tuple{
+      campo("inicio_qpc", &P::inicio_qpc), campo("fim_qpc", &P::fim_qpc), campo("arquivo", &P::arquivo),
+      campo("tipo", &P::tipo),             campo("duracao_us", &P::duracao_us),
+  };
+};

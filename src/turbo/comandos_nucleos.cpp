@@ -188,12 +188,11 @@ Resultado<JsonOrdenado> cpuset_testar(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_nucleos(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"cpuset_esquecer", 13, Forma::AssincronoValorOuErro, {"executavel"}, cpuset_esquecer});
-  t.registrar(LinhaDeComando{"cpuset_resultados", 13, Forma::AssincronoValorOuErro, {}, cpuset_resultados});
-  t.registrar(LinhaDeComando{"cpuset_testar", 13, Forma::AssincronoValorOuErro, {"pid", "executavel"}, cpuset_testar});
-  t.registrar(LinhaDeComando{"nucleos_da_maquina", 13, Forma::AssincronoValorOuErro, {}, nucleos_da_maquina});
-  t.registrar(LinhaDeComando{"prender_jogo_nos_nucleos", 13, Forma::AssincronoValorOuErro, {"pid", "prender"},
-                             prender_jogo_nos_nucleos});
+  t.registrar("cpuset_esquecer", cpuset_esquecer);
+  t.registrar("cpuset_resultados", cpuset_resultados);
+  t.registrar("cpuset_testar", cpuset_testar);
+  t.registrar("nucleos_da_maquina", nucleos_da_maquina);
+  t.registrar("prender_jogo_nos_nucleos", prender_jogo_nos_nucleos);
 }
 
 void registrar_nucleos_automaticos() {

@@ -20,7 +20,7 @@ void anotar(base::NivelDoLog n, const std::string& t) { base::anotar_no_log(n, b
 
 }  // namespace
 
-void tarefa_de_jogar(const EmissorDoTurbo& emitir, std::string_view jogo, std::string_view executavel,
+void tarefa_de_jogar(const EmissorDeEventos& emitir, std::string_view jogo, std::string_view executavel,
                      bool modo_seguro) {
   const auto& a = ambiente_do_turbo();
   const std::string nome = chave_do_turbo(executavel);
@@ -71,7 +71,7 @@ void tarefa_de_jogar(const EmissorDoTurbo& emitir, std::string_view jogo, std::s
   if (emitir) emitir("partida:preparada", carga);
 }
 
-void medir_receita_na_partida(const EmissorDoTurbo& emitir, std::string jogo, std::string executavel) {
+void medir_receita_na_partida(const EmissorDeEventos& emitir, std::string jogo, std::string executavel) {
   const auto& a = ambiente_do_turbo();
   const std::string chave = chave_do_turbo(executavel);
   std::uint64_t esperado = 0;

@@ -6,6 +6,7 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_nvidia.hpp"
 #include "mudancas/drivers.hpp"
@@ -20,9 +21,7 @@ namespace {
 using json::JsonOrdenado;
 using json::Valor;
 
-constexpr std::string_view NOMES_DO_GARGALO[] = {"Placa", "Processador", "Memoria", "Nenhum", "SemCarga", "Jogo"};
 constexpr std::string_view NOMES_DA_ESCALA[] = {"UltraQualidade", "Qualidade", "Equilibrado", "Desempenho"};
-constexpr std::string_view NOMES_DO_DESFECHO[] = {"Ganhou", "Piorou", "Indistinguivel", "SemComparacaoJusta"};
 
 std::mutex trava_do_arquivo_turbo;
 
@@ -39,30 +38,6 @@ Resultado<E> variante(const Valor& v, std::span<const std::string_view> nomes) {
   return static_cast<E>(*i);
 }
 
-Resultado<Receita> ler_receita(const Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Receita");
-  Receita r;
-  r.gargalo = l.campo_com<Gargalo>("gargalo", [](const Valor& x) { return variante<Gargalo>(x, NOMES_DO_GARGALO); });
-  r.escala = l.opcional_com<NivelDeEscala>("escala",
-                                           [](const Valor& x) { return variante<NivelDeEscala>(x, NOMES_DA_ESCALA); });
-  r.multiplicador = l.opcional<std::uint8_t>("multiplicador");
-  r.energia = l.campo<bool>("energia");
-  r.memoria = l.campo<bool>("memoria");
-  r.explicacao = l.campo<std::string>("explicacao");
-  return l.concluir(std::move(r));
-}
-
-Resultado<Perfil> ler_perfil(const Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Perfil");
-  Perfil p;
-  p.receita = l.campo_com<Receita>("receita", ler_receita);
-  p.fps_antes = l.opcional<double>("fps_antes");
-  p.medido_em = l.campo<std::uint64_t>("medido_em");
-  p.prova = l.opcional_com<DesfechoDaProva>(
-      "prova", [](const Valor& x) { return variante<DesfechoDaProva>(x, NOMES_DO_DESFECHO); });
-  return l.concluir(std::move(p));
-}
-
 template <class T, class F>
 Resultado<std::map<std::string, T>> ler_mapa(const Valor& v, F&& ler) {
   if (!v.e_objeto()) return v.erro_tipo("a map");
@@ -76,73 +51,39 @@ Resultado<std::map<std::string, T>> ler_mapa(const Valor& v, F&& ler) {
   return m;
 }
 
-Resultado<Perfis> ler_perfis(const Valor& v) {
-  json::LeitorDeObjeto l(v, "struct Perfis");
-  l.recusar_forma_de_array();
-  Perfis p;
-  if (auto j = l.localizar("jogos", json::LeitorDeObjeto::Presenca::ComPadrao)) {
-    auto m = ler_mapa<Perfil>(*j, ler_perfil);
-    if (!m) l.anotar(*j, m.error());
-    else p.jogos = std::move(*m);
-  }
-  if (auto j = l.localizar("menor_atraso", json::LeitorDeObjeto::Presenca::ComPadrao)) {
-    auto m = ler_mapa<bool>(*j, [](const Valor& x) { return json::Leitura<bool>::ler(x); });
-    if (!m) l.anotar(*j, m.error());
-    else p.menor_atraso = std::move(*m);
-  }
-  return l.concluir(std::move(p));
+Resultado<NivelDeEscala> ler_escala(const Valor& v) { return variante<NivelDeEscala>(v, NOMES_DA_ESCALA); }
+JsonOrdenado escrever_escala(const NivelDeEscala& e) { return JsonOrdenado(frame_boost::nome_do_nivel_de_escala(e)); }
+JsonOrdenado escrever_real(const double& x) { return real_ou_nulo(x); }
+
+template <class T>
+Resultado<std::map<std::string, T>> ler_mapa_de(const Valor& v) {
+  return ler_mapa<T>(v, [](const Valor& x) { return json::Leitura<T>::ler(x); });
+}
+template <class T>
+JsonOrdenado escrever_mapa(const std::map<std::string, T>& m) {
+  JsonOrdenado j = JsonOrdenado::object();
+  for (const auto& [k, v] : m) j[k] = json::escrever(v);
+  return j;
 }
 
 Resultado<void> gravar_sem_trava(const Perfis& p) {
   const std::string caminho = caminho_do_arquivo_turbo();
   // A Piorou verdict in a file that no longer reads must not vanish under the new one.
   (void)ler_arquivo_turbo();
-  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(perfis_para_json(p))); !r)
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(p))); !r)
     return falha(acesso::texto_do_erro_do_so(r.error()));
   return {};
 }
 
 }  // namespace
 
-std::string_view nome_do_gargalo(Gargalo g) { return NOMES_DO_GARGALO[static_cast<std::size_t>(g)]; }
-
 bool mesma_receita(const Receita& a, const Receita& b) {
   return a.escala == b.escala && a.multiplicador == b.multiplicador && a.energia == b.energia;
 }
 
-JsonOrdenado receita_para_json(const Receita& r) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["gargalo"] = nome_do_gargalo(r.gargalo);
-  j["escala"] = r.escala ? JsonOrdenado(frame_boost::nome_do_nivel_de_escala(*r.escala)) : JsonOrdenado(nullptr);
-  j["multiplicador"] = r.multiplicador ? JsonOrdenado(*r.multiplicador) : JsonOrdenado(nullptr);
-  j["energia"] = r.energia;
-  j["memoria"] = r.memoria;
-  j["explicacao"] = r.explicacao;
-  return j;
-}
-
-JsonOrdenado perfil_para_json(const Perfil& p) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["receita"] = receita_para_json(p.receita);
-  j["fps_antes"] = real_ou_nulo(p.fps_antes);
-  j["medido_em"] = p.medido_em;
-  j["prova"] = p.prova ? JsonOrdenado(nome_do_desfecho(*p.prova)) : JsonOrdenado(nullptr);
-  return j;
-}
-
-JsonOrdenado perfis_para_json(const Perfis& p) {
-  JsonOrdenado jogos = JsonOrdenado::object(), menor = JsonOrdenado::object();
-  for (const auto& [k, v] : p.jogos) jogos[k] = perfil_para_json(v);
-  for (const auto& [k, v] : p.menor_atraso) menor[k] = v;
-  JsonOrdenado j = JsonOrdenado::object();
-  j["jogos"] = std::move(jogos);
-  j["menor_atraso"] = std::move(menor);
-  return j;
-}
-
 Resultado<Perfis> interpretar_arquivo_turbo(std::string_view texto) {
   if (!base::utf8_valido(texto)) return falha("turbo.json is not UTF-8");
-  return json::ler_texto<Perfis>(texto, ler_perfis);
+  return json::ler_texto<Perfis>(texto);
 }
 
 std::string caminho_do_arquivo_turbo() { return base::juntar_caminho(base::obter_pasta_de_dados(), "turbo.json"); }
@@ -258,3 +199,47 @@ std::optional<std::string> id_da_base_do_turbo() {
 }
 
 }  // namespace quelmo::turbo
+
+template <>
+struct quelmo::json::Descricao<quelmo::turbo::Receita> {
+  using R = turbo::Receita;
+  static constexpr std::string_view nome = "struct Receita";
+  static inline const auto campos = std::tuple{
+      campo("gargalo", &R::gargalo),
+      campo("escala", &R::escala).com(&turbo::ler_escala, &turbo::escrever_escala),
+      campo("multiplicador", &R::multiplicador),
+      campo("energia", &R::energia),
+      campo("memoria", &R::memoria),
+      campo("explicacao", &R::explicacao),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::turbo::Perfil> {
+  using P = turbo::Perfil;
+  static constexpr std::string_view nome = "struct Perfil";
+  static inline const auto campos = std::tuple{
+      campo("receita", &P::receita),
+      campo("fps_antes", &P::fps_antes).com(&Leitura<double>::ler, &turbo::escrever_real),
+      campo("medido_em", &P::medido_em),
+      campo("prova", &P::prova),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::turbo::Perfis> {
+  using P = turbo::Perfis;
+  static constexpr std::string_view nome = "struct Perfis";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos = std::tuple{
+      campo("jogos", &P::jogos).com(&turbo::ler_mapa_de<turbo::Perfil>, &turbo::escrever_mapa<turbo::Perfil>).com_padrao(),
+      campo("menor_atraso", &P::menor_atraso).com(&turbo::ler_mapa_de<bool>, &turbo::escrever_mapa<bool>).com_padrao(),
+  };
+};
+
+namespace quelmo::json {
+Resultado<turbo::Receita> Leitura<turbo::Receita>::ler(const Valor& v) { return ler_descrito<turbo::Receita>(v); }
+JsonOrdenado Escrita<turbo::Receita>::escrever(const turbo::Receita& r) { return escrever_descrito(r); }
+Resultado<turbo::Perfil> Leitura<turbo::Perfil>::ler(const Valor& v) { return ler_descrito<turbo::Perfil>(v); }
+JsonOrdenado Escrita<turbo::Perfil>::escrever(const turbo::Perfil& p) { return escrever_descrito(p); }
+Resultado<turbo::Perfis> Leitura<turbo::Perfis>::ler(const Valor& v) { return ler_descrito<turbo::Perfis>(v); }
+JsonOrdenado Escrita<turbo::Perfis>::escrever(const turbo::Perfis& p) { return escrever_descrito(p); }
+}  // namespace quelmo::json

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/escala.hpp"
 #include "turbo/resultado_da_prova.hpp"
@@ -17,7 +18,6 @@
 namespace quelmo::turbo {
 
 enum class Gargalo : std::uint8_t { Placa, Processador, Memoria, Nenhum, SemCarga, Jogo };
-std::string_view nome_do_gargalo(Gargalo g);
 using frame_boost::NivelDeEscala;
 
 struct Receita {
@@ -47,9 +47,6 @@ struct Perfis {
   bool operator==(const Perfis&) const = default;
 };
 
-json::JsonOrdenado receita_para_json(const Receita& r);
-json::JsonOrdenado perfil_para_json(const Perfil& p);
-json::JsonOrdenado perfis_para_json(const Perfis& p);
 Resultado<Perfis> interpretar_arquivo_turbo(std::string_view texto);
 
 std::string caminho_do_arquivo_turbo();
@@ -92,3 +89,38 @@ void gravar_base_do_turbo(const std::optional<std::string>& executavel);
 std::optional<std::string> id_da_base_do_turbo();
 
 }  // namespace quelmo::turbo
+
+template <>
+struct quelmo::json::Variantes<quelmo::turbo::Gargalo> {
+  static constexpr std::array<std::string_view, 6> nomes{"Placa", "Processador", "Memoria", "Nenhum", "SemCarga", "Jogo"};
+  static constexpr std::string_view esperado = "a variant name";
+};
+namespace quelmo::turbo {
+inline std::string_view nome_do_gargalo(Gargalo g) { return json::nome_da_variante(g); }
+}  // namespace quelmo::turbo
+
+// Described in receita.cpp (turbo.json: names only, a non-finite FPS written null, maps of games).
+template <>
+struct quelmo::json::Leitura<quelmo::turbo::Receita> {
+  static Resultado<turbo::Receita> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::turbo::Receita> {
+  static JsonOrdenado escrever(const turbo::Receita& r);
+};
+template <>
+struct quelmo::json::Leitura<quelmo::turbo::Perfil> {
+  static Resultado<turbo::Perfil> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::turbo::Perfil> {
+  static JsonOrdenado escrever(const turbo::Perfil& p);
+};
+template <>
+struct quelmo::json::Leitura<quelmo::turbo::Perfis> {
+  static Resultado<turbo::Perfis> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::turbo::Perfis> {
+  static JsonOrdenado escrever(const turbo::Perfis& p);
+};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/geracao.hpp"
 #include "medicao/estatistica.hpp"
@@ -53,11 +54,9 @@ struct ResultadoDaProva {
   bool operator==(const ResultadoDaProva&) const = default;
 };
 
-std::string_view nome_do_lado(LadoDaRodada l);
-std::string_view nome_do_desfecho(DesfechoDaProva d);
-
-json::JsonOrdenado rodada_para_json(const Rodada& r);
-json::JsonOrdenado resultado_da_prova_para_json(const ResultadoDaProva& r);
+// A round's generation: its name, or absent.
+Resultado<GeracaoVista> ler_geracao_da_rodada(const json::Valor& v);
+json::JsonOrdenado escrever_geracao_da_rodada(const GeracaoVista& g);
 // The file form: indented with two spaces.
 std::string resultado_da_prova_no_arquivo(const ResultadoDaProva& r);
 // Keys in any order; missing optional fields read as absent; a missing required one refuses.
@@ -100,4 +99,60 @@ std::string texto_de_fora_para_compartilhar(std::string_view t);
 // decimal commas.
 std::string lado_para_compartilhar(const medicao::repeticoes::Resumo& r);
 
+}  // namespace quelmo::turbo
+
+template <>
+struct quelmo::json::Variantes<quelmo::turbo::LadoDaRodada> {
+  static constexpr std::array<std::string_view, 2> nomes{"SemQuelmo", "ComQuelmo"};
+  static constexpr std::string_view esperado = "a variant name";
+};
+template <>
+struct quelmo::json::Variantes<quelmo::turbo::DesfechoDaProva> {
+  static constexpr std::array<std::string_view, 4> nomes{"Ganhou", "Piorou", "Indistinguivel", "SemComparacaoJusta"};
+  static constexpr std::string_view esperado = "a variant name";
+};
+template <>
+struct quelmo::json::Descricao<quelmo::turbo::Rodada> {
+  using R = turbo::Rodada;
+  static constexpr std::string_view nome = "struct Rodada";
+  static inline const auto campos = std::tuple{
+      campo("lado", &R::lado),
+      campo("fps_do_jogo", &R::fps_do_jogo),
+      campo("low_1pct", &R::low_1pct),
+      campo("fps_exibido", &R::fps_exibido),
+      campo("quadros", &R::quadros),
+      campo("geracao", &R::geracao).com(&turbo::ler_geracao_da_rodada, &turbo::escrever_geracao_da_rodada),
+      campo("configuracao_do_jogo", &R::configuracao_do_jogo),
+      campo("pelo_presentmon", &R::pelo_presentmon),
+  };
+};
+template <>
+struct quelmo::json::Descricao<quelmo::turbo::ResultadoDaProva> {
+  using R = turbo::ResultadoDaProva;
+  using Resumo = medicao::repeticoes::Resumo;
+  using Diferenca = medicao::repeticoes::Diferenca;
+  static constexpr std::string_view nome = "struct Resultado";
+  static constexpr bool recusar_array = true;
+  static inline const auto campos = std::tuple{
+      campo("jogo", &R::jogo),
+      campo("quando", &R::quando),
+      campo("segundos_por_rodada", &R::segundos_por_rodada),
+      campo("rodadas", &R::rodadas),
+      campo("fps_sem", &R::fps_sem),
+      campo("fps_com", &R::fps_com),
+      campo("low_sem", &R::low_sem),
+      campo("low_com", &R::low_com),
+      campo("diferenca_fps", &R::diferenca_fps),
+      campo("diferenca_low", &R::diferenca_low),
+      campo("desfecho", &R::desfecho),
+      campo("leitura", &R::leitura),
+      campo("contra_o_equilibrado", &R::contra_o_equilibrado),
+      campo("ficou_com_quelmo", &R::ficou_com_quelmo),
+      campo("falha_ao_desfazer", &R::falha_ao_desfazer),
+  };
+};
+
+namespace quelmo::turbo {
+inline std::string_view nome_do_lado(LadoDaRodada l) { return json::nome_da_variante(l); }
+inline std::string_view nome_do_desfecho(DesfechoDaProva d) { return json::nome_da_variante(d); }
 }  // namespace quelmo::turbo

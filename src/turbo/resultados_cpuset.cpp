@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "acesso/programas.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/pastas.hpp"
@@ -22,26 +23,13 @@ Resultado<EscolhaDeNucleos> rc_ler_escolha(const json::Valor& v) {
   return *i == 0 ? EscolhaDeNucleos::SoDesempenho : EscolhaDeNucleos::TodosOsNucleos;
 }
 
-Resultado<ResultadoCpuSet> rc_ler_registro(const json::Valor& v) {
-  json::LeitorDeObjeto l(v, "struct ResultadoCpuSet");
-  ResultadoCpuSet r;
-  r.executavel = l.campo<std::string>("executavel");
-  r.quando = l.campo<std::uint64_t>("quando");
-  r.escolha = l.campo_com<EscolhaDeNucleos>("escolha", rc_ler_escolha);
-  r.fps_todos = l.campo<double>("fps_todos");
-  r.fps_desempenho = l.campo<double>("fps_desempenho");
-  r.low_todos = l.campo<double>("low_todos");
-  r.low_desempenho = l.campo<double>("low_desempenho");
-  r.diferenca_fps = l.campo<medicao::repeticoes::Diferenca>("diferenca_fps");
-  r.diferenca_low = l.campo<medicao::repeticoes::Diferenca>("diferenca_low");
-  return l.concluir(std::move(r));
-}
+json::JsonOrdenado rc_escrever_escolha(const EscolhaDeNucleos& e) { return json::JsonOrdenado(nome_da_escolha_de_nucleos(e)); }
 
 Resultado<ResultadosCpuSet> rc_ler_mapa(const json::Valor& v) {
   if (!v.e_objeto()) return v.erro_tipo("a map");
   ResultadosCpuSet m;
   for (const auto& [nome, valor] : v.membros()) {
-    auto r = rc_ler_registro(valor);
+    auto r = json::Leitura<ResultadoCpuSet>::ler(valor);
     if (!r) return std::unexpected(r.error());
     m[std::string(nome)] = std::move(*r);
   }
@@ -68,19 +56,7 @@ std::string caminho_do_cpuset() { return base::juntar_caminho(base::obter_pasta_
 
 json::JsonOrdenado resultados_cpuset_para_json(const ResultadosCpuSet& m) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [nome, r] : m) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["executavel"] = r.executavel;
-    x["quando"] = r.quando;
-    x["escolha"] = nome_da_escolha_de_nucleos(r.escolha);
-    x["fps_todos"] = r.fps_todos;
-    x["fps_desempenho"] = r.fps_desempenho;
-    x["low_todos"] = r.low_todos;
-    x["low_desempenho"] = r.low_desempenho;
-    x["diferenca_fps"] = medicao::repeticoes::diferenca_para_json(r.diferenca_fps);
-    x["diferenca_low"] = medicao::repeticoes::diferenca_para_json(r.diferenca_low);
-    j[nome] = std::move(x);
-  }
+  for (const auto& [nome, r] : m) j[nome] = json::escrever(r);
   return j;
 }
 
@@ -113,3 +89,27 @@ Resultado<void> guardar_resultado_cpuset(const ResultadoCpuSet& r) {
 }
 
 }  // namespace quelmo::turbo
+
+template <>
+struct quelmo::json::Descricao<quelmo::turbo::ResultadoCpuSet> {
+  using R = turbo::ResultadoCpuSet;
+  static constexpr std::string_view nome = "struct ResultadoCpuSet";
+  static inline const auto campos = std::tuple{
+      campo("executavel", &R::executavel),
+      campo("quando", &R::quando),
+      campo("escolha", &R::escolha).com(&turbo::rc_ler_escolha, &turbo::rc_escrever_escolha),
+      campo("fps_todos", &R::fps_todos),
+      campo("fps_desempenho", &R::fps_desempenho),
+      campo("low_todos", &R::low_todos),
+      campo("low_desempenho", &R::low_desempenho),
+      campo("diferenca_fps", &R::diferenca_fps),
+      campo("diferenca_low", &R::diferenca_low),
+  };
+};
+
+namespace quelmo::json {
+Resultado<turbo::ResultadoCpuSet> Leitura<turbo::ResultadoCpuSet>::ler(const Valor& v) {
+  return ler_descrito<turbo::ResultadoCpuSet>(v);
+}
+JsonOrdenado Escrita<turbo::ResultadoCpuSet>::escrever(const turbo::ResultadoCpuSet& r) { return escrever_descrito(r); }
+}  // namespace quelmo::json

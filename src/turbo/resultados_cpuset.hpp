@@ -37,3 +37,13 @@ Resultado<void> esquecer_resultado_cpuset(std::string_view executavel);
 Resultado<void> guardar_resultado_cpuset(const ResultadoCpuSet& r);
 
 }  // namespace quelmo::turbo
+
+// Described in resultados_cpuset.cpp; the store is a map of them by executable.
+template <>
+struct quelmo::json::Leitura<quelmo::turbo::ResultadoCpuSet> {
+  static Resultado<turbo::ResultadoCpuSet> ler(const Valor& v);
+};
+template <>
+struct quelmo::json::Escrita<quelmo::turbo::ResultadoCpuSet> {
+  static JsonOrdenado escrever(const turbo::ResultadoCpuSet& r);
+};

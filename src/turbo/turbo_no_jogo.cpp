@@ -419,7 +419,7 @@ json::JsonOrdenado painel_do_turbo() {
   j["menor_atraso"] = chave ? menor_atraso_em(perfis, *chave) : false;
   JsonOrdenado perfil = nullptr;
   if (chave)
-    if (auto i = perfis.jogos.find(*chave); i != perfis.jogos.end()) perfil = perfil_para_json(i->second);
+    if (auto i = perfis.jogos.find(*chave); i != perfis.jogos.end()) perfil = json::escrever(i->second);
   j["perfil"] = std::move(perfil);
   std::vector<std::string> linhas;
   std::optional<GanhoDoTurbo> sessao;
@@ -437,7 +437,7 @@ json::JsonOrdenado painel_do_turbo() {
   JsonOrdenado prova = nullptr;
   if (chave)
     if (auto p = ler_resultado_da_prova_turbo(); p && chave_do_turbo(p->jogo) == *chave)
-      prova = resultado_da_prova_para_json(*p);
+      prova = json::escrever(*p);
   j["prova"] = std::move(prova);
   j["provando"] = prova_do_turbo_rodando() || prova_automatica_pendente();
   j["prova_sozinha"] = prova_automatica_pendente().load();
@@ -560,7 +560,7 @@ JsonOrdenado receita_do_jogo_para_json(const Perfis& p, const std::string& k, co
   JsonOrdenado j = JsonOrdenado::object();
   j["id"] = k;
   j["nome"] = nome_do_jogo_pela_chave(k);
-  j["perfil"] = perfil_para_json(v);
+  j["perfil"] = json::escrever(v);
   j["menor_atraso"] = menor_atraso_em(p, k);
   j["competitivo"] = acesso::e_jogo_competitivo(k);
   return j;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/emissor.hpp"
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
@@ -66,7 +67,7 @@ struct AmbienteDoTurbo {
   std::function<Resultado<MedidaDoJogo>(std::uint32_t pid)> medir;
   std::function<bool()> escala_permitida;
   std::function<bool()> modo_seguro;
-  std::function<void(std::string_view, const json::JsonOrdenado&)> emitir;
+  EmissorDeEventos emitir;
   std::function<void(so::Duracao)> dormir;
   std::function<std::uint64_t()> agora_unix;
   std::function<Resultado<Rodada>(std::uint32_t, const std::string&, LadoDaRodada, std::uint64_t)> medir_rodada;

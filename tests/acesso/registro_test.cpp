@@ -37,7 +37,7 @@ ValorDoRegistro bruto(std::uint32_t tipo, std::vector<std::uint8_t> dados) { ret
 
 // The record through its stored JSON form and back, as undo finds it after a restart.
 PreviousValue guardado_e_lido(const PreviousValue& p) {
-  const std::string texto = json::escrever_json_compacto(mudancas::valor_anterior_para_json(p));
+  const std::string texto = json::escrever_json_compacto(json::escrever(p));
   auto lido = json::ler_texto<PreviousValue>(texto);
   EXPECT_TRUE(lido) << texto << ": " << erro_de(lido);
   return lido.value_or(PreviousValue{});

@@ -147,7 +147,7 @@ TEST_F(NoPcSimulado, FabricanteBuildEModernStandby) {
 
 TEST(TipoDaMaquinaEmJson, CamposNaOrdem) {
   const TipoDaMaquina t{true, false, FabricanteDaCpu::Amd, "AMD Ryzen 7 7840HS", 16, true, 26100, true};
-  EXPECT_EQ(tipo_da_maquina_para_json(t).dump(),
+  EXPECT_EQ(json::escrever(t).dump(),
             R"({"notebook":true,"tem_bateria":false,"fabricante_da_cpu":"Amd","cpu":"AMD Ryzen 7 7840HS",)"
             R"("nucleos_logicos":16,"modern_standby":true,"build_do_windows":26100,"windows11":true})");
 }

@@ -13,7 +13,7 @@ namespace {
 using mudancas::PreviousValue;
 using mudancas::ValorBruto;
 
-std::string compacto(const PreviousValue& p) { return json::escrever_json_compacto(mudancas::valor_anterior_para_json(p)); }
+std::string compacto(const PreviousValue& p) { return json::escrever_json_compacto(json::escrever(p)); }
 
 // Without the position serde_json adds after the message.
 std::string erro_ao_ler(const std::string& texto) {
@@ -46,9 +46,9 @@ TEST(ValorAnterior, FormaEscritaELidaDeVolta) {
     ASSERT_TRUE(lido) << lido.error();
     EXPECT_EQ(*lido, c.valor);
   }
-  EXPECT_EQ(json::escrever_json_indentado(mudancas::valor_anterior_para_json(PreviousValue::de_binario({1, 2}))),
+  EXPECT_EQ(json::escrever_json_indentado(json::escrever(PreviousValue::de_binario({1, 2}))),
             "{\n  \"kind\": \"Binary\",\n  \"value\": [\n    1,\n    2\n  ]\n}");
-  EXPECT_EQ(json::escrever_json_compacto(mudancas::valor_anterior_para_json(std::optional<PreviousValue>())), "null");
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(std::optional<PreviousValue>())), "null");
 }
 
 TEST(ValorAnterior, FormasAceitasNaLeitura) {

@@ -61,7 +61,7 @@ TEST_F(Recuperacao, ExplicacaoPorIntencaoEContagem) {
     auto r = chamar("recuperacao_pendente");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ((*r)["explicacao"], c.texto);
-    EXPECT_EQ((*r)["pendencia"], mudancas::pendencia_para_json(p));
+    EXPECT_EQ((*r)["pendencia"], quelmo::json::escrever(p));
   }
 }
 

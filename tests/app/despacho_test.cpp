@@ -72,38 +72,35 @@ class Despacho : public quelmo::teste::ComPc {
  protected:
   Despacho() {
     estado_.processadores = 8;
-    auto linha = [](std::string nome, std::vector<std::string> entradas, Tratador t) {
-      return LinhaDeComando{std::move(nome), 17, Forma::AssincronoValorOuErro, std::move(entradas), std::move(t)};
-    };
-    tabela_.registrar(linha("rede_rota", {"destino"}, [](ContextoDoComando& c) -> Resultado<Json> {
+    tabela_.registrar("rede_rota", [](ContextoDoComando& c) -> Resultado<Json> {
       auto d = c.argumentos.ler<std::string>("destino");
       if (!d) return std::unexpected(d.error());
       return Json{{"destino", *d}};
-    }));
-    tabela_.registrar(linha("abertura_pronta", {"paginaMs"}, [](ContextoDoComando& c) -> Resultado<Json> {
+    });
+    tabela_.registrar("abertura_pronta", [](ContextoDoComando& c) -> Resultado<Json> {
       auto ms = c.argumentos.ler<std::optional<double>>("paginaMs");
       if (!ms) return std::unexpected(ms.error());
       return *ms ? Json(**ms) : Json(nullptr);
-    }));
-    tabela_.registrar(linha("is_elevated", {}, [](ContextoDoComando& c) -> Resultado<Json> {
+    });
+    tabela_.registrar("is_elevated", [](ContextoDoComando& c) -> Resultado<Json> {
       return Json(c.argumentos.objeto().size());  // what the handler was handed
-    }));
-    tabela_.registrar(linha("jogo_liso_depois_da_partida", {"AppState", "executavel", "trancosPorMinuto"},
-                            [](ContextoDoComando& c) -> Resultado<Json> {
-                              auto e = c.argumentos.ler<std::string>("executavel");
-                              if (!e) return std::unexpected(e.error());
-                              auto t = c.argumentos.ler<double>("trancosPorMinuto");
-                              if (!t) return std::unexpected(t.error());
-                              return Json{{"processadores", c.estado.processadores}, {"trancos", *t}};
-                            }));
-    tabela_.registrar(linha("lab_zerar", {}, [](ContextoDoComando&) -> Resultado<Json> {
+    });
+    tabela_.registrar("jogo_liso_depois_da_partida", [](ContextoDoComando& c) -> Resultado<Json> {
+      auto e = c.argumentos.ler<std::string>("executavel");
+      if (!e) return std::unexpected(e.error());
+      auto t = c.argumentos.ler<double>("trancosPorMinuto");
+      if (!t) return std::unexpected(t.error());
+      return Json{{"processadores", c.estado.processadores}, {"trancos", *t}};
+    });
+    tabela_.registrar("lab_zerar", [](ContextoDoComando&) -> Resultado<Json> {
       return falha("Não dá para zerar agora: uma medição está rodando.");
-    }));
-    tabela_.registrar(linha("lab_estado", {}, [](ContextoDoComando&) -> Resultado<Json> {
+    });
+    tabela_.registrar("lab_estado", [](ContextoDoComando&) -> Resultado<Json> {
       throw std::runtime_error("estado do laboratório quebrado");
-    }));
-    tabela_.registrar(linha("abcd", {}, [](ContextoDoComando&) -> Resultado<Json> { return Json(1); }));
-    tabela_.registrar(linha(NOME_DE_37 + "b", {}, [](ContextoDoComando&) -> Resultado<Json> { return Json(1); }));
+    });
+    // Names the list lacks: refused, so they never become rows the dispatcher could find.
+    tabela_.registrar(NomeListado(std::string_view("abcd")), [](ContextoDoComando&) -> Resultado<Json> { return Json(1); });
+    tabela_.registrar(NomeListado(NOME_DE_37 + "b"), [](ContextoDoComando&) -> Resultado<Json> { return Json(1); });
     manipuladores_.despachar = [this](casca::ChamadaDeComando c) {
       return despachar(std::move(c), estado_ptr_, tabela_, rt_);
     };
@@ -234,12 +231,11 @@ TEST_F(Despacho, TratadorQueLancaEhUmaFalhaGravadaEAindaRespondeUmaVez) {
 
 TEST_F(Despacho, UmComandoLentoNaoAtrasaOutroNemOutraChamadaDoMesmo) {
   Trinco trinco;
-  tabela_.registrar(LinhaDeComando{"medir_antes", 9, Forma::AssincronoValorOuErro, {"process"},
-                                   [&](ContextoDoComando& c) -> Resultado<Json> {
-                                     auto p = c.argumentos.ler<std::string>("process");
-                                     if (*p == "lento") trinco.esperar();
-                                     return Json(*p);
-                                   }});
+  tabela_.registrar("medir_antes", [&](ContextoDoComando& c) -> Resultado<Json> {
+    auto p = c.argumentos.ler<std::string>("process");
+    if (*p == "lento") trinco.esperar();
+    return Json(*p);
+  });
   enviar(0, "medir_antes", R"({"process":"lento"})");
   enviar(1, "medir_antes", R"({"process":"rapido"})");
   enviar(2, "abertura_pronta", "{}");

@@ -1,5 +1,6 @@
-// The program's command table against the full list of page commands the console knows: every
-// registered row must match its entry (subsystem, answer shape, inputs in order).
+// The program's command table against the list of page commands it is built from, read here as the
+// console's tests read it: every registered row must match its entry (subsystem, answer shape, inputs
+// in order), and a table with a handler too many, too few or twice is refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,10 +28,10 @@ struct LinhaEsperada {
   std::vector<std::string> entradas;  // "AppState", "application handle", then argument keys
 };
 
-// The list lives in one data file beside this test, which the console's own tests read too.
+// The one list, which the build reads into the table and the console's own tests read too.
 const std::vector<LinhaEsperada>& linhas_esperadas() {
   static const std::vector<LinhaEsperada> linhas = [] {
-    const auto caminho = std::filesystem::path(__FILE__).parent_path() / "tabela_de_comandos.json";
+    const auto caminho = std::filesystem::path(__FILE__).parent_path() / "../../src/comandos/lista_de_comandos.json";
     std::ifstream f(caminho);
     if (!f) throw std::runtime_error("sem " + caminho.string());
     const auto dados = nlohmann::json::parse(f);
@@ -104,11 +105,51 @@ TEST(TabelaDeComandos, CadaComandoRegistradoConfereComSuaLinha) {
   std::printf("[ tabela   ] %zu de %zu comandos registrados\n", tabela.linhas().size(), linhas_esperadas().size());
 }
 
+// What would stop the program at its first command: each fault named, the table left as if the faulty
+// registration had not happened.
+TEST(TabelaDeComandos, RecusaONomeForaDaListaORepetidoEOSemTratador) {
+  const Tratador tratador = [](ContextoDoComando&) -> Resultado<nlohmann::ordered_json> { return nullptr; };
+  struct Caso {
+    const char* descricao;
+    std::string sem;                // a listed name left without a handler
+    std::vector<std::string> mais;  // registered after every other listed name, with no handler
+    std::vector<std::string> defeitos;
+    int linhas_a_menos;
+  };
+  const Caso casos[] = {
+      {"cada nome da lista uma vez", "", {}, {}, 0},
+      {"um nome sem tratador", "gerador_desligar", {}, {"comando da lista sem tratador: gerador_desligar"}, 1},
+      {"um nome duas vezes", "", {"flags_ler"}, {"comando registrado duas vezes: flags_ler"}, 0},
+      {"nomes que a lista não tem",
+       "",
+       {"flags_lerr", "Flags_ler", ""},
+       {"comando fora da lista de comandos: flags_lerr", "comando fora da lista de comandos: Flags_ler",
+        "comando fora da lista de comandos: "},
+       0},
+      {"tudo junto",
+       "zeb_perguntar",
+       {"zeb_perguntar", "zeb_perguntar", "zeb"},
+       {"comando registrado duas vezes: zeb_perguntar", "comando fora da lista de comandos: zeb"},
+       0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    TabelaDeComandos t;
+    for (const auto& l : linhas_esperadas())
+      if (l.nome != c.sem) t.registrar(NomeListado(l.nome), tratador);
+    for (const auto& n : c.mais) t.registrar(NomeListado(n), {});
+    EXPECT_EQ(t.defeitos(), c.defeitos);
+    EXPECT_EQ(t.linhas().size(), linhas_esperadas().size() - c.linhas_a_menos);
+    for (const auto& l : t.linhas()) EXPECT_EQ(static_cast<bool>(l.tratador), l.nome != c.sem) << l.nome;
+    for (const auto& n : c.mais) EXPECT_EQ(t.achar(n) != nullptr, achar_na_lista(n) != nullptr) << n;
+  }
+}
+
 // Lookup over the real set of names: each found as itself, none by a near spelling.
 TEST(TabelaDeComandos, AchaSoONomeExatoEntreOsNomesReais) {
   TabelaDeComandos t;
   for (const auto& l : linhas_esperadas())
-    t.registrar(LinhaDeComando{l.nome, l.subsistema, Forma::SincronoValor, l.entradas, {}});
+    t.registrar(NomeListado(l.nome), {});
   for (const auto& l : linhas_esperadas()) {
     const std::string& nome = l.nome;
     const auto* achada = t.achar(nome);

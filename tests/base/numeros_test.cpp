@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,4 +22,12 @@ TEST(DecimalBr, VirgulaPontoDeMilharESinal) {
       {std::nan(""), 1, "—"},   {INFINITY, 2, "—"},
   };
   for (const auto& c : casos) EXPECT_EQ(decimal_br(c.v, c.casas), c.texto) << c.v << " com " << c.casas;
+}
+
+TEST(SomarNoTeto, ParaNoMaiorValorEmVezDeDarAVolta) {
+  constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    std::uint64_t a, b, soma;
+  } casos[] = {{1, 2, 3}, {MAX - 1, 1, MAX}, {MAX - 1, 2, MAX}, {MAX, MAX, MAX}, {0, MAX, MAX}};
+  for (const auto& c : casos) EXPECT_EQ(quelmo::base::somar_no_teto(c.a, c.b), c.soma) << c.a << " + " << c.b;
 }

@@ -6,5 +6,5 @@
 #include "base/json.hpp"
 
 namespace quelmo::mudancas {
-inline void PrintTo(const PreviousValue& v, std::ostream* os) { *os << json::escrever_json_compacto(valor_anterior_para_json(v)); }
+inline void PrintTo(const PreviousValue& v, std::ostream* os) { *os << json::escrever_json_compacto(json::escrever(v)); }
 }  // namespace quelmo::mudancas

@@ -31,7 +31,7 @@ TEST(LerAjuste, CincoInteirosDe32Bits) {
       {R"({"saturacao":-2147483648,"brilho":0,"contraste":0,"gama":100,"matiz":0})", Ajuste{INT32_MIN, 0, 0, 100, 0}},
   };
   for (const auto& c : casos) {
-    auto r = json::ler_texto<Ajuste>(c.texto, ler_ajuste);
+    auto r = json::ler_texto<Ajuste>(c.texto);
     EXPECT_EQ(r ? std::optional(*r) : std::nullopt, c.ajuste) << c.texto;
   }
 }

@@ -46,7 +46,7 @@ TEST(LeituraDoBackup, Casos) {
       EXPECT_NE(r.error().find(c.trecho), std::string::npos) << c.nome << ": " << r.error();
     }
   }
-  const auto escrito = backup_para_json({std::string(G), "Equilibrado", 7, {{std::string(G), "s", "a", "X", 1, std::nullopt}}});
+  const auto escrito = json::escrever(Backup{std::string(G), "Equilibrado", 7, {{std::string(G), "s", "a", "X", 1, std::nullopt}}});
   EXPECT_EQ(interpretar_backup(escrito.dump()).value().valores.at(0).dc, std::nullopt);
 }
 

@@ -108,7 +108,7 @@ class EnergiaDeJogo : public ::testing::Test {
 
 TEST_F(EnergiaDeJogo, SituacaoSemArquivoPeloTipoDeMaquina) {
   usar(MaquinaDeTeste("desktop-i5-4690k"));
-  EXPECT_EQ(situacao_para_json(estado_da_energia_de_jogo()).dump(),
+  EXPECT_EQ(json::escrever(estado_da_energia_de_jogo()).dump(),
             R"({"ligado":true,"agindo_em":null,"impedimento":null,"o_que_muda":")" + std::string(FRASE_DO_MINIMO) + R"("})");
   EXPECT_EQ(arquivo(), nullopt);
 

@@ -320,7 +320,7 @@ TEST(MedicaoDeGeracao, EscritaComAsQuatroChaves) {
   f.quadros = capturados(72, std::nullopt);
   const auto r = medir_rodada_de_geracao({"cyber", 5, 144, std::nullopt, 0}, f.ligar());
   ASSERT_TRUE(r) << r.error();
-  const auto j = medicao_de_geracao_para_json(*r);
+  const auto j = json::escrever(*r);
   EXPECT_EQ(json::escrever_json_compacto(j["prontidao"]), R"({"nivel":"Excelente","motivos":["BaseIdeal","LimitadoPeloProcessador"]})");
   EXPECT_EQ(json::escrever_json_compacto(j["gargalo"]),
             R"({"limite":"CpuTodos","cpu_total":90.0,"cpu_max_core":100.0,"gpu_percent":40.0,"vram_used_mb":3000.0,)"

@@ -40,12 +40,12 @@ TEST(RodadaDeGeracao, EscritaNaOrdemComAOrigemPrimeiro) {
       R"("acrescimo_da_geracao_ms":{"origem":"Estimado","valor":0.0,"base":"SemGeracao"},)"
       R"("jogo_ms":{"origem":"Desconhecido","motivo":"ExigeSensor"},"tela_ms":{"origem":"Desconhecido","motivo":"ExigeSensor"}},)"
       R"("multiplicador_medido":null,"amostra_ms":[17.1,16.9],"segundos":5.0})";
-  EXPECT_EQ(qj::escrever_json_compacto(rodada_para_json(rodada_base())), esperado);
+  EXPECT_EQ(qj::escrever_json_compacto(qj::escrever(rodada_base())), esperado);
 
   auto r = rodada_base();
   r.fps_exibido.valor = std::numeric_limits<double>::infinity();
-  EXPECT_TRUE(rodada_para_json(r)["fps_exibido"]["valor"].is_number());
-  EXPECT_NE(qj::escrever_json_compacto(rodada_para_json(r)).find(R"("valor":null)"), std::string::npos)
+  EXPECT_TRUE(qj::escrever(r)["fps_exibido"]["valor"].is_number());
+  EXPECT_NE(qj::escrever_json_compacto(qj::escrever(r)).find(R"("valor":null)"), std::string::npos)
       << "a number that is not finite is written as null";
 }
 
@@ -56,14 +56,14 @@ TEST(RodadaDeGeracao, LidaDeVoltaComoFoiEscrita) {
   r.fps_exibido = Valor::desconhecido(MotivoDoDesconhecido::GeradorSemQuadros);
   r.ritmo_exibido.reset();
   r.multiplicador_medido = 2.97;
-  const auto lida = qj::ler_valor<RodadaDeGeracao>(nlohmann::json(rodada_para_json(r)));
+  const auto lida = qj::ler_valor<RodadaDeGeracao>(nlohmann::json(qj::escrever(r)));
   ASSERT_TRUE(lida) << lida.error();
   EXPECT_EQ(*lida, r);
 }
 
 // Mutations of a good written round; `falta` is a text the reader's error must carry.
 TEST(RodadaDeGeracao, LeituraAceitaOuRecusaNomeandoOQueFalhou) {
-  const json boa = rodada_para_json(rodada_base());
+  const json boa = qj::escrever(rodada_base());
   const auto como_array = [](const json& o) {
     json a = json::array();
     for (const auto& [k, v] : o.items()) a.push_back(v);

@@ -63,7 +63,7 @@ TEST_F(Comandos, HardwarePerfilAtualizadoNoDesktopNvidia) {
   auto lido_do_arquivo = perfil_de_texto(*lido(arquivo()));
   ASSERT_TRUE(lido_do_arquivo);
   EXPECT_EQ(lido(arquivo()), perfil_em_texto_indentado(*lido_do_arquivo));
-  EXPECT_EQ(json::escrever_json_compacto(perfil_para_json(*lido_do_arquivo)), r.texto);
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(*lido_do_arquivo)), r.texto);
 }
 
 TEST_F(Comandos, HardwarePerfilSemArgumentoBooleanoNaoSonda) {

@@ -63,7 +63,7 @@ TEST(PerfilJson, FormaIndentadaDoArquivoEFormaCompactaDasRespostas) {
   p.memoria_gb = 15.8;
   p.windows_build.reset();
   p.windows_modificado = WindowsModificado{"Ghost Spectre", std::nullopt};
-  EXPECT_EQ(json::escrever_json_compacto(perfil_para_json(p)),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(p)),
             R"({"processador":"Intel(R) Core(TM) i5-14600K","nucleos_logicos":20,"memoria_gb":15.8,)"
             R"("disco_do_sistema":"SSD","placa":{"nome":"","fabricante":"Desconhecido","familia":"Desconhecida",)"
             R"("driver":null},"telas":[],"windows_build":null,"windows_modificado":{"nome":"Ghost Spectre",)"

@@ -573,7 +573,7 @@ TEST_F(ComPdh, AoVivoPorPlacaENucleo) {
   EXPECT_FALSE(b.clock_efetivo_mhz);
   EXPECT_FALSE(b.clock_nominal_mhz);
   EXPECT_TRUE(b.processos.empty());
-  const auto j = amostra_de_contadores_para_json(b);
+  const auto j = json::escrever(b);
   EXPECT_TRUE(j["processos"].is_array());
   EXPECT_FALSE(j.contains("uso_por_nucleo"));
 }

@@ -398,14 +398,14 @@ TEST(CompararAntesDepoisPct, TabelaDeCasos) {
 
 TEST(JsonDasRepeticoes, ResumoEscreveTodasAsChavesEmOrdem) {
   const auto dois = *resumir_repeticoes("antes", std::vector<double>{60, 62});
-  EXPECT_EQ(json::escrever_json_compacto(repeticoes::resumo_para_json(dois)),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(dois)),
             R"({"id":"antes","n":2,"media":61.0,"mediana":61.0,"desvio":1.4142135623730951,"margem":null})");
-  EXPECT_EQ(json::escrever_json_compacto(repeticoes::resumo_para_json(std::optional<ResumoDeRepeticoes>())), "null");
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(std::optional<ResumoDeRepeticoes>())), "null");
 }
 
 TEST(JsonDasRepeticoes, ResumoLidoDeVoltaEChavesOpcionais) {
   const auto tres = *resumir_repeticoes("fps.average", std::vector<double>{60, 61.5, 63.25});
-  const auto texto = json::escrever_json_indentado(repeticoes::resumo_para_json(tres));
+  const auto texto = json::escrever_json_indentado(json::escrever(tres));
   EXPECT_EQ(json::ler_texto<ResumoDeRepeticoes>(texto), tres);
 
   const auto sem = json::ler_texto<ResumoDeRepeticoes>(R"({"id":"x","n":1,"media":5.0,"mediana":5.0,"outra":true})");
@@ -429,11 +429,11 @@ TEST(JsonDasRepeticoes, DiferencaEmCadaVarianteEDeVolta) {
       {{Diferenca::SemRepeticoes{"as duas medições"}}, R"({"SemRepeticoes":{"falta":"as duas medições"}})"},
   };
   for (const auto& [d, texto] : casos) {
-    EXPECT_EQ(json::escrever_json_compacto(repeticoes::diferenca_para_json(d)), texto);
+    EXPECT_EQ(json::escrever_json_compacto(json::escrever(d)), texto);
     const auto lida = json::ler_texto<Diferenca>(texto);
     EXPECT_EQ(lida, d) << texto;
   }
-  EXPECT_EQ(json::escrever_json_compacto(repeticoes::diferenca_para_json(std::optional<Diferenca>())), "null");
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(std::optional<Diferenca>())), "null");
 }
 
 TEST(JsonDasRepeticoes, DiferencaMalFormadaFalha) {

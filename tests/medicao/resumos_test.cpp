@@ -468,7 +468,7 @@ TEST(ResumoDaCaptura, JsonComAsChavesEmOrdem) {
   const auto r = resumir_presentmon(m.c);
   ASSERT_TRUE(r);
   ASSERT_FALSE(r->instantes_de_engasgo.empty());
-  const auto j = resumo_da_captura_para_json(*r);
+  const auto j = json::escrever(*r);
   std::vector<std::string> chaves;
   for (const auto& [k, v] : j.items()) chaves.push_back(k);
   EXPECT_EQ(chaves, (std::vector<std::string>{

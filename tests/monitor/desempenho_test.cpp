@@ -127,7 +127,7 @@ TEST_F(BenchmarkNoPc, LinhaDeBaseQuietaGuardadaEComparada) {
   ASSERT_TRUE(lido) << lido.error();
   EXPECT_EQ(guardado, snapshot_no_arquivo(*lido));
   EXPECT_NE(guardado.back(), '\n');
-  EXPECT_EQ(snapshot_para_json(*lido).dump(), s.dump());
+  EXPECT_EQ(json::escrever(*lido).dump(), s.dump());
   auto g = chamar("get_baseline");
   ASSERT_TRUE(g);
   EXPECT_EQ(g->dump(), s.dump());

@@ -21,7 +21,7 @@ const Identidade ID{"cpu", "gpu", 8, 16.0, 22631, std::string("381b"), 0};
 
 std::string medicao_json(std::uint64_t quando, std::string_view id, double media, std::optional<double> margem,
                          std::string_view identidade = {}) {
-  const std::string ident = identidade.empty() ? json::escrever_json_compacto(identidade_para_json(ID)) : std::string(identidade);
+  const std::string ident = identidade.empty() ? json::escrever_json_compacto(json::escrever(ID)) : std::string(identidade);
   return fmt::format(R"({{"quando":{},"identidade":{},"evento":{{"Medicao":{{"id":"{}","n":5,"media":{},"mediana":{},"desvio":1.0,"margem":{}}}}}}})",
                      quando, ident, id, media, media, margem ? fmt::format("{}", *margem) : "null");
 }
@@ -57,11 +57,11 @@ TEST_F(Historico_, LeituraDeCadaForma) {
        R"({"schema_version":1,"registros":[],"descartados":7})"},
       {"só brancos", "  \n", "o histórico existe mas não pôde ser lido: EOF while parsing", ""},
       {"mudança sem aplicada",
-       R"({"registros":[{"quando":1,"identidade":)" + json::escrever_json_compacto(identidade_para_json(ID)) +
+       R"({"registros":[{"quando":1,"identidade":)" + json::escrever_json_compacto(json::escrever(ID)) +
            R"(,"evento":{"Mudanca":{"nome":"x"}}}]})",
        "o histórico existe mas não pôde ser lido: missing field `aplicada`", ""},
       {"variante estranha",
-       R"({"registros":[{"quando":1,"identidade":)" + json::escrever_json_compacto(identidade_para_json(ID)) +
+       R"({"registros":[{"quando":1,"identidade":)" + json::escrever_json_compacto(json::escrever(ID)) +
            R"(,"evento":{"Outra":{}}}]})",
        "o histórico existe mas não pôde ser lido: unknown variant `Outra`", ""},
   };
@@ -140,9 +140,9 @@ std::vector<Registro> linha_de(const std::string& registros) {
 
 TEST(Regressoes, RegrasDaRegressao) {
   const std::string outra = json::escrever_json_compacto(
-      identidade_para_json(Identidade{"cpu", "gpu", 8, 32.0, 22631, std::string("381b"), 0}));
+      json::escrever(Identidade{"cpu", "gpu", 8, 32.0, 22631, std::string("381b"), 0}));
   const std::string mudanca_desfeita =
-      R"({"quando":1000,"identidade":)" + json::escrever_json_compacto(identidade_para_json(ID)) +
+      R"({"quando":1000,"identidade":)" + json::escrever_json_compacto(json::escrever(ID)) +
       R"(,"evento":{"Mudanca":{"nome":"Tirar X","aplicada":false}}})";
   struct Caso {
     std::string nome;
@@ -168,7 +168,7 @@ TEST(Regressoes, RegrasDaRegressao) {
        "fps.average", "SemRepeticoes", false},
       {"mudanças nos limites ficam de fora, desfeita escrita assim",
        medicao_json(1000, "fps.average", 100, 1) + "," + mudanca_desfeita + "," +
-           R"({"quando":1500,"identidade":)" + json::escrever_json_compacto(identidade_para_json(ID)) +
+           R"({"quando":1500,"identidade":)" + json::escrever_json_compacto(json::escrever(ID)) +
            R"(,"evento":{"Mudanca":{"nome":"Y","aplicada":false}}})" + "," + medicao_json(2000, "fps.average", 100, 1),
        "fps.average", "Indistinguivel", false, {"Y (desfeita)"}},
       {"identidade diferente só no meio não conta",
@@ -184,7 +184,7 @@ TEST(Regressoes, RegrasDaRegressao) {
     auto r = achar_regressao(linha, c.chave, *direcao_da_metrica(c.chave), 4);
     ASSERT_EQ(r.has_value(), c.diferenca.has_value());
     if (!r) continue;
-    EXPECT_EQ(rep::diferenca_para_json(r->diferenca).begin().key(), *c.diferenca);
+    EXPECT_EQ(json::escrever(r->diferenca).begin().key(), *c.diferenca);
     EXPECT_EQ(r->piorou, c.piorou);
     EXPECT_EQ(r->suspeitos.mudancas, c.mudancas);
     EXPECT_EQ(r->suspeitos.maquina_mudou, c.maquina_mudou);

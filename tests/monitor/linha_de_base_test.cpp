@@ -93,7 +93,7 @@ TEST(LinhaDeBase, VereditosEResumos) {
     for (const auto& m : r.metrics) {
       auto it = c.vereditos.find(m.key);
       if (it != c.vereditos.end()) {
-        EXPECT_EQ(nome_de(m.verdict), nome_de(it->second)) << m.key;
+        EXPECT_EQ(json::nome_da_variante(m.verdict), json::nome_da_variante(it->second)) << m.key;
       } else if (m.key == "cpu_multi_thread_mops" || m.key == "idle_cpu_percent") {
         EXPECT_EQ(m.verdict, V::TooNoisyToJudge) << m.key;
       } else {
@@ -118,7 +118,7 @@ TEST(LinhaDeBase, UmLadoOcupadoNaoJulgaNadaMasMostraAVariacao) {
 }
 
 TEST(LinhaDeBase, RespostaDaComparacaoNaOrdemDaTabela) {
-  const auto j = comparacao_para_json(comparar_com_a_linha_de_base(quieto(), quieto()));
+  const auto j = json::escrever(comparar_com_a_linha_de_base(quieto(), quieto()));
   std::vector<std::string> chaves;
   for (const auto& m : j["metrics"]) chaves.push_back(m["key"]);
   EXPECT_EQ(chaves, (std::vector<std::string>{"cpu_single_thread_mops", "cpu_multi_thread_mops",
@@ -199,7 +199,7 @@ TEST(LinhaDeBase, AvisoDeUmPcOcupado) {
   EXPECT_EQ(r.warning, "O PC estava ocupado durante a medição (38% da CPU em uso). Feche os programas e meça de novo, "
                        "senão a comparação não vai valer.");
   s.idle_cpu_percent = 25;
-  EXPECT_EQ(resposta_da_linha_de_base_para_json(avaliar_linha_de_base(s))["warning"], nullptr);
+  EXPECT_EQ(json::escrever(avaliar_linha_de_base(s))["warning"], nullptr);
 }
 
 TEST(LinhaDeBase, RecusaNomeiaQuemSeguraAOperacaoLonga) {

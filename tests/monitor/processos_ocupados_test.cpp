@@ -39,7 +39,7 @@ TEST(ProcessosOcupados, InstanciasSomadasOrdemEstavelEOsOitoPrimeiros) {
 TEST(ProcessosOcupados, PoucosNomesListamTodosEJson) {
   medicao::TabelaDeProcessos t;
   t.linhas = {linha(10, "x.exe", 50, 2), linha(11, "y.exe", 100, 1)};
-  const auto j = processos_agrupados_para_json(agrupar_processos_ocupados(t, 0, {}));
+  const auto j = json::escrever(agrupar_processos_ocupados(t, 0, {}));
   EXPECT_EQ(j.dump(), R"([{"name":"y.exe","cpu_percent":100.0,"ram_mb":1.0,"instances":1,"in_startup":false},)"
                       R"({"name":"x.exe","cpu_percent":50.0,"ram_mb":2.0,"instances":1,"in_startup":false}])");
 }

@@ -10,7 +10,7 @@
 
 namespace quelmo::motor_de_energia {
 
-void PrintTo(const Candidato& c, std::ostream* os) { *os << candidato_para_json(c).dump(); }
+void PrintTo(const Candidato& c, std::ostream* os) { *os << json::escrever(c).dump(); }
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(Bateria, DesktopHibridoComHwp) {
   const auto* epp1 = mudanca(a, "PERFEPP1");
   const auto* epp = mudanca(a, "PERFEPP");
   const auto* politica = mudanca(a, "SCHEDPOLICY");
-  ASSERT_TRUE(epp1 && epp && politica) << candidato_para_json(a).dump();
+  ASSERT_TRUE(epp1 && epp && politica) << json::escrever(a).dump();
   EXPECT_EQ(epp1->ac, 0u);
   EXPECT_EQ(epp1->motivo, MotivoDaMudanca::EppDoCandidato);
   EXPECT_EQ(epp->ac, achar_pelo_alias(l.balanced, "PERFEPP")->ac);
@@ -99,7 +99,7 @@ TEST(Bateria, CandidatosDeDispositivoNaConsultaReal) {
     EXPECT_EQ(d.id, c.id);
     for (const auto& i : d.ignorados) EXPECT_NE(i.alias, c.alias);
     const auto* m = mudanca(d, c.alias);
-    ASSERT_TRUE(m) << candidato_para_json(d).dump();
+    ASSERT_TRUE(m) << json::escrever(d).dump();
     EXPECT_EQ(m->subgrupo, c.subgrupo);
     EXPECT_EQ(m->guid, c.guid);
     EXPECT_EQ(m->ac, 0u);
@@ -181,7 +181,7 @@ TEST(MontarCandidato, Regras) {
 TEST(Parametros, LeituraEmObjetoOuArray) {
   const Parametros esperado{32, Estacionamento::Adaptativo, Boost::Windows, Autonomia::Hardware, Resposta::Rapida,
                             std::nullopt, Economia::Windows, Economia::Desligada};
-  EXPECT_EQ(ler_parametros(parametros_para_json(esperado).dump()).value(), esperado);
+  EXPECT_EQ(ler_parametros(json::escrever(esperado).dump()).value(), esperado);
   EXPECT_EQ(ler_parametros(R"([32,"Adaptativo","Windows","Hardware","Rapida",null,"Windows","Desligada"])").value(),
             esperado);
   EXPECT_EQ(ler_parametros(R"({"estacionamento":"Windows","boost":"Windows","autonomia":"Windows","resposta":"Windows",)"

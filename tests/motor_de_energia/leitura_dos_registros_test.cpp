@@ -37,7 +37,7 @@ Candidato candidato_exemplo() {
 }
 
 TEST(LeituraDoCandidato, ObjetoArrayEChaves) {
-  const std::string escrito = candidato_para_json(candidato_exemplo()).dump();
+  const std::string escrito = json::escrever(candidato_exemplo()).dump();
   const std::string vazio = std::string(R"({"id":"x","papel":"B","parametros":)") + P + R"(,"mudancas":[],"ignorados":[])";
   const std::vector<CasoDeLeitura> casos = {
       {"o que o motor escreve", escrito, nullptr},
@@ -75,7 +75,7 @@ TEST(LeituraDoCandidato, ObjetoArrayEChaves) {
     }
   }
   EXPECT_EQ(ler_candidato(escrito).value(), candidato_exemplo());
-  EXPECT_EQ(candidato_para_json(ler_candidato(escrito).value()).dump(), escrito) << "round trip";
+  EXPECT_EQ(json::escrever(ler_candidato(escrito).value()).dump(), escrito) << "round trip";
   EXPECT_EQ(ler_candidato(casos[3].texto).value(), ler_candidato(casos[1].texto).value());
   const auto em_array = ler_candidato(casos.back().texto).value();
   EXPECT_EQ(em_array.mudancas.at(0), (Mudanca{"PERFEPP", "s", "g", 6, 6, MotivoDaMudanca::EppDoCandidato}));
@@ -86,7 +86,7 @@ TEST(LeituraDoCandidato, ObjetoArrayEChaves) {
                              .value();
   EXPECT_EQ(sem_lados.mudancas.at(0).ac, std::nullopt);
   EXPECT_EQ(sem_lados.mudancas.at(0).dc, std::nullopt);
-  const auto volta = candidato_para_json(sem_lados)["mudancas"][0];
+  const auto volta = json::escrever(sem_lados)["mudancas"][0];
   EXPECT_TRUE(volta["ac"].is_null());
   EXPECT_TRUE(volta["dc"].is_null());
 }
@@ -139,7 +139,7 @@ TEST(LeituraDoResultado, CamposOpcionaisArrayEResumoDoProcessador) {
   EXPECT_EQ(tudo.cpu->amostras_descartadas, 0u);
   EXPECT_EQ(tudo.cpu->clock_efetivo_mhz, 3900.5);
   EXPECT_EQ(tudo.cpu->temperatura_max_c, std::nullopt);
-  EXPECT_EQ(ler_resultado_do_candidato(resultado_do_candidato_para_json(tudo).dump()).value(), tudo) << "round trip";
+  EXPECT_EQ(ler_resultado_do_candidato(json::escrever(tudo).dump()).value(), tudo) << "round trip";
 }
 
 TEST(LeituraDoResultado, NaoFinitoSaiComoNulo) {
@@ -150,7 +150,7 @@ TEST(LeituraDoResultado, NaoFinitoSaiComoNulo) {
   medicao::ResumoCpu cpu;
   cpu.clock_efetivo_mhz = std::nan("");
   r.cpu = cpu;
-  const auto texto = json::escrever_json_compacto(resultado_do_candidato_para_json(r));
+  const auto texto = json::escrever_json_compacto(json::escrever(r));
   EXPECT_NE(texto.find(R"("quadros":{"fps":null,"low_1":60.0,"low_01":40.0,"p99_ms":null})"), std::string::npos) << texto;
   EXPECT_NE(texto.find(R"("fps_repeticoes":[null])"), std::string::npos) << texto;
   EXPECT_NE(texto.find(R"("clock_efetivo_mhz":null)"), std::string::npos) << texto;

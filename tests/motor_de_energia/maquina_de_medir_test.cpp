@@ -229,7 +229,7 @@ TEST(MedicaoDoCandidatoEmJson, ChavesNaOrdemENaoFinitosComoNulo) {
   m.resultado.quadros = Quadros{std::numeric_limits<double>::infinity(), 1, 2, 3};
   m.resultado.fps_repeticoes = {1.5};
   m.curva_pct = {100};
-  const auto j = medicao_do_candidato_para_json(m);
+  const auto j = json::escrever(m);
   EXPECT_EQ(j.dump(),
             R"({"resultado":{"candidato":"atual","resposta":null,"cpu":null,"quadros":{"fps":null,"low_1":1.0,)"
             R"("low_01":2.0,"p99_ms":3.0},"fps_repeticoes":[1.5],"gpu_pct":null,"uso_cpu_pct":null,)"

@@ -7,7 +7,7 @@
 
 namespace quelmo::motor_de_energia {
 
-void PrintTo(const Escolha& e, std::ostream* os) { *os << escolha_para_json(e).dump(); }
+void PrintTo(const Escolha& e, std::ostream* os) { *os << json::escrever(e).dump(); }
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST(Pontuacao, Escolhas) {
   for (const auto& c : casos) {
     const auto e = pontuar_candidatos(c.runs, "windows");
     ASSERT_TRUE(e) << c.nome;
-    EXPECT_EQ(e->vencedor, c.vencedor) << c.nome << ": " << escolha_para_json(*e).dump();
+    EXPECT_EQ(e->vencedor, c.vencedor) << c.nome << ": " << json::escrever(*e).dump();
     for (auto a : c.com) EXPECT_TRUE(tem(*e, a)) << c.nome << ": falta " << nome_do_achado(a);
     for (auto a : c.sem) EXPECT_FALSE(tem(*e, a)) << c.nome << ": sobra " << nome_do_achado(a);
     if (c.confianca) {
@@ -153,7 +153,7 @@ TEST(Pontuacao, LeituraDaEscolha) {
   const auto e = pontuar_candidatos({R("windows").quadros(100).reps({100, 100}), R("c").quadros(110).reps({110, 110})},
                                     "windows");
   ASSERT_TRUE(e);
-  EXPECT_EQ(ler_escolha(escolha_para_json(*e).dump()).value(), *e);
+  EXPECT_EQ(ler_escolha(json::escrever(*e).dump()).value(), *e);
   const auto sem_vencedor = ler_escolha(R"({"notas":[["windows",{"total":100}]],"confianca_pct":50,"achados":[]})");
   ASSERT_TRUE(sem_vencedor) << sem_vencedor.error();
   EXPECT_EQ(sem_vencedor->vencedor, std::nullopt);

@@ -49,7 +49,7 @@ TEST(Registros, FixtureTemUmRegistroDeCadaTipoNaOrdemDeDeclaracao) {
 TEST(Registros, TodosOsTiposVoltamIguaisNasDuasFormas) {
   for (const auto& e : entradas_do_fixture()) {
     const ChangeRecord& original = e.changes[0];
-    const auto objeto = serializar_mudanca(original);
+    const auto objeto = json::escrever(original);
     EXPECT_EQ(objeto.begin().key(), "type");
     auto de_volta = json::ler_texto<ChangeRecord>(json::escrever_json_compacto(objeto));
     ASSERT_TRUE(de_volta) << de_volta.error();
@@ -71,16 +71,16 @@ TEST(Registros, HistoricoEscritoIgualAoArquivoGuardado) {
 
 TEST(Registros, FormaEscritaDosOpcionais) {
   LimiteNvidia sem_caminho{"cs2.exe", 120, false, "0", std::nullopt};
-  EXPECT_EQ(json::escrever_json_compacto(serializar_mudanca(sem_caminho)),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(ChangeRecord(sem_caminho))),
             R"({"type":"LimiteNvidia","executavel":"cs2.exe","fps":120,"perfil_criado":false,"valor_anterior":"0"})");
   GameConfig sem_arquivo{"C:\\a\\settings.xml", std::nullopt, "GTA V"};
-  EXPECT_EQ(json::escrever_json_compacto(serializar_mudanca(sem_arquivo)),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(ChangeRecord(sem_arquivo))),
             R"({"type":"GameConfig","caminho":"C:\\a\\settings.xml","anterior":null,"jogo":"GTA V"})");
   PowerSetting sem_dc{"a", "b", "c", PreviousValue::de_dword(1), std::nullopt};
-  EXPECT_EQ(json::escrever_json_compacto(serializar_mudanca(sem_dc)),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(ChangeRecord(sem_dc))),
             R"({"type":"PowerSetting","scheme":"a","subgroup":"b","setting":"c","previous":{"kind":"Dword","value":1},"previous_dc":null})");
   RegistryValue dvr{"HKCU", "System\\GameConfigStore", "GameDVR_Enabled", PreviousValue::de_dword(1)};
-  EXPECT_EQ(json::escrever_json_compacto(serializar_mudanca(dvr)),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(ChangeRecord(dvr))),
             R"({"type":"RegistryValue","hive":"HKCU","path":"System\\GameConfigStore","name":"GameDVR_Enabled","previous":{"kind":"Dword","value":1}})");
 }
 
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, RegistrosRecusados, ::testing::ValuesIn(kRuins)
 
 TEST(ModoDeVideoJson, EscritoNaOrdemELidoComSinal) {
   ModoDeVideo m{2560, 1440, 32, 165, 0, 0, -1920, 0};
-  const auto texto = json::escrever_json_compacto(modo_de_video_para_json(m));
+  const auto texto = json::escrever_json_compacto(json::escrever(m));
   EXPECT_EQ(texto, R"({"largura":2560,"altura":1440,"bits":32,"hz":165,"flags":0,"orientacao":0,"x":-1920,"y":0})");
   auto de_volta = json::ler_texto<ModoDeVideo>(texto);
   ASSERT_TRUE(de_volta);

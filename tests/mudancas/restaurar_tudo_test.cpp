@@ -463,7 +463,7 @@ int esperar_saida(pid_t pid) { return teste::esperar_filho(pid); }
 
 // What a value is, without how many keys its write created.
 std::string estado_de(const PreviousValue& v) {
-  auto j = valor_anterior_para_json(v);
+  auto j = json::escrever(v);
   j.erase("created_keys");
   return j.dump();
 }
@@ -530,8 +530,8 @@ TEST(RestaurarTudoQueda, MortoEmCadaMudancaRecuperaEVoltaAoRetrato) {
         auto agora = acesso::ler_valor_do_registro(v.hive, v.path, v.name);
         ASSERT_TRUE(agora);
         if (estado_de(*agora) != estado_de(v.previous)) {
-          EXPECT_TRUE(descritos.contains(v.hive + "\\" + v.path + "\\" + v.name)) << v.name << " ficou órfão: " << valor_anterior_para_json(*agora).dump() << " em vez de "
-              << valor_anterior_para_json(v.previous).dump();
+          EXPECT_TRUE(descritos.contains(v.hive + "\\" + v.path + "\\" + v.name)) << v.name << " ficou órfão: " << json::escrever(*agora).dump() << " em vez de "
+              << json::escrever(v.previous).dump();
         }
       }
 

@@ -40,8 +40,8 @@ class Estabilidade : public PcDaPartida {
   std::vector<partida::AvisoDeEstabilidade> vigiar() {
     partida::ServicosDaEstabilidade s;
     s.com_historico = [this](const std::function<void(mudancas::HistoricoCarregado&)>& f) { estado_.historico.com(f); };
-    s.emitir = [this](std::string_view nome, const json::JsonOrdenado& carga) {
-      eventos.push_back(std::string(nome) + " " + carga.dump());
+    s.emitir = [this](std::string_view nome, const std::string& carga) {
+      eventos.push_back(std::string(nome) + " " + json::JsonOrdenado::parse(carga).dump());
     };
     s.modo_seguro = [this] { return seguro; };
     return partida::vigiar_estabilidade(s);

@@ -445,9 +445,9 @@ class PartidaNaFrente : public PcDaPartida {
       return {};
     }));
     servicos_.com_historico = [this](const std::function<void(mudancas::HistoricoCarregado&)>& f) { estado_.historico.com(f); };
-    servicos_.emitir = [this](std::string_view nome, const Json& carga) {
+    servicos_.emitir = [this](std::string_view nome, const std::string& carga) {
       std::lock_guard g(trava_);
-      eventos_.emplace_back(std::string(nome), carga);
+      eventos_.emplace_back(std::string(nome), Json::parse(carga));
     };
     servicos_.bloquear = [this](std::string nome, so::Duracao limite, std::function<void()> t) {
       return rt_.bloquear(std::move(nome), limite, std::move(t));

@@ -32,8 +32,10 @@ class PassoDoPortao : public PcDaPartida {
   partida::ComHistorico com_historico() {
     return [this](const std::function<void(mudancas::HistoricoCarregado&)>& f) { estado_.historico.com(f); };
   }
-  partida::Emissor emissor() {
-    return [this](std::string_view nome, const Json& carga) { eventos_.push_back({std::string(nome), carga}); };
+  EmissorDeEventos emissor() {
+    return [this](std::string_view nome, const std::string& carga) {
+      eventos_.push_back({std::string(nome), Json::parse(carga)});
+    };
   }
   void rodar(std::uint64_t agora = AGORA) { partida::rodar_passo_do_portao(com_historico(), emissor(), agora, adiados_); }
   void concluir(std::uint64_t agora = AGORA) {
@@ -92,7 +94,7 @@ TEST_F(PassoDoPortao, MudancaPioraEDesfeitaComFraseEDecisao) {
   const auto e = partida::carregar_portao();
   EXPECT_TRUE(e.vigiados.empty());
   ASSERT_EQ(e.decididos.size(), 1u);
-  EXPECT_EQ(partida::decidido_para_json(e.decididos[0]), eventos_[1].carga);
+  EXPECT_EQ(json::escrever(e.decididos[0]), eventos_[1].carga);
 }
 
 TEST_F(PassoDoPortao, DesfazerQueFalhaFicaDecididoComOErro) {

@@ -32,8 +32,8 @@ class VigiaDeSessoes : public PcDaPartida {
   explicit VigiaDeSessoes(MaquinaDeTeste m = com_jogos()) : PcDaPartida(std::move(m)) {
     jogos::registrar_pedido_de_jogar({});
     (void)jogos::consumir_pedido_de_jogar("", "", so::Duracao::max());
-    s.emitir = [this](std::string_view nome, const json::JsonOrdenado& carga) {
-      eventos.push_back(std::string(nome) + " " + carga.dump());
+    s.emitir = [this](std::string_view nome, const std::string& carga) {
+      eventos.push_back(std::string(nome) + " " + json::JsonOrdenado::parse(carga).dump());
     };
     s.modo_seguro = [this] { return seguro; };
     s.com_historico = [this](const std::function<void(mudancas::HistoricoCarregado&)>& f) { estado_.historico.com(f); };

@@ -88,7 +88,7 @@ TEST_F(ComandosDeExplicacao, ReceitaLembraODesfazerAteODriverMudar) {
   d.veredito.tipo = partida::Veredito::Tipo::Desfazer;
   d.quando = T;
   portao.decididos.push_back(d);
-  gravar("portao.json", partida::estado_para_json(portao).dump());
+  gravar("portao.json", json::escrever(portao).dump());
 
   auto r = sucesso("receita_da_partida");
   EXPECT_TRUE(r["memoria_ilegivel"].is_null());

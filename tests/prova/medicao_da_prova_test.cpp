@@ -170,7 +170,7 @@ TEST(LeituraDaProva, ChavesEmQualquerOrdemOpcionaisAusentes) {
     EXPECT_FALSE(prova::ler_prova(ruim)) << ruim;
   auto completa = medida(100);
   completa.configuracao_do_jogo = "00000000000000aa";
-  EXPECT_EQ(prova::ler_prova(json::escrever_json_indentado(prova::prova_para_json(completa))).value(), completa);
+  EXPECT_EQ(prova::ler_prova(json::escrever_json_indentado(json::escrever(completa))).value(), completa);
 }
 
 MaquinaDeTeste pc_com_o_cs2() {
@@ -241,7 +241,7 @@ TEST_F(MedirAntesEDepois, AntesGuardaEDepoisComparaSemTocarNoArquivo) {
                         "apresentacao", "api", "cpu_ocupada_media_ms", "gpu_ocupada_media_ms", "gargalo",
                         "ate_a_tela_media_ms", "geradores", "clique_ate_a_tela_ms", "cliques_medidos"}));
   const std::string guardado = no_arquivo();
-  EXPECT_EQ(prova::prova_para_json(prova::ler_prova(guardado).value()), *antes);
+  EXPECT_EQ(json::escrever(prova::ler_prova(guardado).value()), *antes);
   EXPECT_NE(guardado.find("\n  \"jogo\": \"cs2.exe\""), std::string::npos) << guardado;
   EXPECT_EQ(chamar("prova_guardada").value(), *antes);
 
@@ -252,7 +252,7 @@ TEST_F(MedirAntesEDepois, AntesGuardaEDepoisComparaSemTocarNoArquivo) {
   const auto novo = prova::ler_prova(json::escrever_json_compacto((*depois)["depois"])).value();
   EXPECT_NEAR(novo.segundos, 30, 0.5);
   EXPECT_GT(novo.fps, (*antes)["fps"].get<double>() * 1.3);
-  const auto refeito = prova::comparacao_para_json(prova::comparar_provas(prova::ler_prova(guardado).value(), novo));
+  const auto refeito = json::escrever(prova::comparar_provas(prova::ler_prova(guardado).value(), novo));
   EXPECT_EQ(*depois, refeito);
   EXPECT_EQ(depois->size(), 13u);
   EXPECT_EQ(no_arquivo(), guardado);

@@ -90,7 +90,7 @@ TEST_F(ProvaAlternada, TresRecusas) {
   auto injusta = prova_de_cs2();
   injusta.desfecho = DesfechoDaProva::SemComparacaoJusta;
   const std::string sem_leitura = [] {
-    auto j = turbo::resultado_da_prova_para_json(prova_de_cs2());
+    auto j = json::escrever(prova_de_cs2());
     j.erase("leitura");
     return j.dump();
   }();
@@ -116,7 +116,7 @@ TEST(ResultadoDaProva, FormasComTodasAsChavesNaOrdem) {
   r.rodadas.push_back({LadoDaRodada::ComQuelmo, 100.5, std::nullopt, std::nullopt, 800, std::nullopt, std::nullopt, false});
   r.desfecho = DesfechoDaProva::Indistinguivel;
   r.leitura = "igual";
-  EXPECT_EQ(turbo::resultado_da_prova_para_json(r).dump(),
+  EXPECT_EQ(json::escrever(r).dump(),
             R"({"jogo":"cs2.exe","quando":0,"segundos_por_rodada":0,"rodadas":[{"lado":"ComQuelmo","fps_do_jogo":100.5,)"
             R"("low_1pct":null,"fps_exibido":null,"quadros":800,"geracao":null,"configuracao_do_jogo":null,)"
             R"("pelo_presentmon":false}],"fps_sem":null,"fps_com":null,"low_sem":null,"low_com":null,)"
@@ -124,16 +124,16 @@ TEST(ResultadoDaProva, FormasComTodasAsChavesNaOrdem) {
             R"("contra_o_equilibrado":false,"ficou_com_quelmo":false,"falha_ao_desfazer":null})");
   EXPECT_TRUE(turbo::resultado_da_prova_no_arquivo(r).starts_with("{\n  \"jogo\": \"cs2.exe\",\n"));
   // Both forms read back the same record, and a whole proof survives the file.
-  EXPECT_EQ(turbo::ler_resultado_da_prova(turbo::resultado_da_prova_para_json(r).dump()).value(), r);
+  EXPECT_EQ(turbo::ler_resultado_da_prova(json::escrever(r).dump()).value(), r);
   EXPECT_EQ(turbo::ler_resultado_da_prova(turbo::resultado_da_prova_no_arquivo(prova_de_cs2())).value(), prova_de_cs2());
 
   // Optional keys may be missing; required ones may not.
-  auto j = turbo::resultado_da_prova_para_json(r);
+  auto j = json::escrever(r);
   j.erase("falha_ao_desfazer");
   j.erase("low_sem");
   EXPECT_TRUE(turbo::ler_resultado_da_prova(j.dump()));
   for (const char* chave : {"desfecho", "leitura", "rodadas", "ficou_com_quelmo"}) {
-    auto k = turbo::resultado_da_prova_para_json(r);
+    auto k = json::escrever(r);
     k.erase(chave);
     EXPECT_FALSE(turbo::ler_resultado_da_prova(k.dump())) << chave;
   }

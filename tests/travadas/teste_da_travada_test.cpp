@@ -48,9 +48,9 @@ class TesteDaTravada : public PcDaPartida {
       if (!jogo_aberto_) return std::nullopt;
       return jogos::JogoRodando{"cs2.exe", processo("cs2.exe").pid};
     };
-    a.emitir = [this](std::string_view, const json::JsonOrdenado& c) {
+    a.emitir = [this](std::string_view, const std::string& c) {
       std::lock_guard l(trava_);
-      progresso_.push_back(c.get<std::string>());
+      progresso_.push_back(json::JsonOrdenado::parse(c).get<std::string>());
     };
     a.capturar = [this](std::uint32_t, std::uint32_t segundos) { return capturar(segundos); };
     a.ler_driver_e_windows = [] { return std::pair<std::optional<std::string>, std::optional<std::string>>(); };

@@ -103,14 +103,15 @@ class TravadasNaMaquina : public PcDaPartida {
       vram_ = g->vram_dedicada_mb();
       return std::unique_ptr<travadas::FonteDeAmostras>(std::move(g));
     };
-    a.emitir = [this](std::string_view, const json::JsonOrdenado& c) {
+    a.emitir = [this](std::string_view, const std::string& c) {
+      const auto passo = json::JsonOrdenado::parse(c).get<std::string>();
       std::function<void(const std::string&)> ao_progresso;
       {
         std::lock_guard l(trava_);
-        progresso_.push_back(c.get<std::string>());
+        progresso_.push_back(passo);
         ao_progresso = ao_progresso_;
       }
-      if (ao_progresso) ao_progresso(c.get<std::string>());
+      if (ao_progresso) ao_progresso(passo);
     };
     a.vigiar_jogo = [this](std::uint32_t pid) { vigiado_ = pid; };
     travadas::definir_ambiente_da_travada(std::move(a));

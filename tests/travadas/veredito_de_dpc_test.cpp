@@ -200,7 +200,7 @@ TEST(JulgarCapturaDpc, Variantes) {
 }
 
 TEST(DpcParaJson, ChavesNaOrdemEAcaoNula) {
-  const auto j = driver_dpc_para_json(montar_driver_dpc("ndis.sys", soma_de({20'000}), 1000));
+  const auto j = json::escrever(montar_driver_dpc("ndis.sys", soma_de({20'000}), 1000));
   std::vector<std::string> chaves;
   for (auto it = j.begin(); it != j.end(); ++it) chaves.push_back(it.key());
   EXPECT_EQ(chaves, (std::vector<std::string>{"arquivo", "nome_amigavel", "categoria", "atribuicao", "contagem",

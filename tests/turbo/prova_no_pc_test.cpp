@@ -58,9 +58,9 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
     // What the Turbo starts on its own runs here, on the test's thread; its events are kept.
     AmbienteDoTurbo a = ambiente_do_turbo();
     a.lancar = [this](std::string nome, std::function<void()> corpo) { lancados_.emplace_back(nome, std::move(corpo)); };
-    a.emitir = [this](std::string_view nome, const json::JsonOrdenado& carga) {
+    a.emitir = [this](std::string_view nome, const std::string& carga) {
       std::lock_guard g(trava_);
-      eventos_.push_back(std::string(nome) + " " + json::escrever_json_compacto(carga));
+      eventos_.push_back(std::string(nome) + " " + carga);
     };
     definir_ambiente_do_turbo(std::move(a));
     // The game in a match, as the session watcher would have it: game power acts on it.
@@ -150,7 +150,7 @@ TEST_P(EfeitoDaReceitaNaProva, OVereditoSegueOQueAReceitaFazNoJogo) {
   ASSERT_TRUE(r->fps_sem && r->fps_com && r->low_sem && r->low_com);
   EXPECT_NEAR(r->fps_com->media / r->fps_sem->media, c.razao_fps, 0.03);
   EXPECT_NEAR(r->low_com->media / r->low_sem->media, c.razao_low, 0.03);
-  EXPECT_EQ(r->desfecho, c.desfecho) << resultado_da_prova_para_json(*r).dump();
+  EXPECT_EQ(r->desfecho, c.desfecho) << json::escrever(*r).dump();
   EXPECT_EQ(ler_perfil_turbo_do_jogo("cyberpunk")->prova, c.desfecho);
   const auto ev = eventos();
   ASSERT_FALSE(ev.empty());

@@ -85,9 +85,7 @@ struct Falso {
     a.medir = [this](std::uint32_t) -> Resultado<MedidaDoJogo> { return medida; };
     a.escala_permitida = [this] { return escala_permitida; };
     a.modo_seguro = [this] { return seguro; };
-    a.emitir = [this](std::string_view n, const json::JsonOrdenado& c) {
-      eventos.emplace_back(std::string(n), json::escrever_json_compacto(c));
-    };
+    a.emitir = [this](std::string_view n, const std::string& c) { eventos.emplace_back(std::string(n), c); };
     a.dormir = [this](so::Duracao d) {
       if (d == std::chrono::seconds(1) && ++segundos == fechar_no_segundo) jogo.reset();
     };

@@ -41,7 +41,7 @@ TEST_F(Turbo, LigarMedeGuardaLigaAEnergiaTravaABaseEMarcaAProvaSozinha) {
   ASSERT_TRUE(p) << p.error();
   const auto perfil = ler_perfil_turbo_do_jogo("cyberpunk");
   ASSERT_TRUE(perfil);
-  EXPECT_EQ(json::escrever_json_compacto(receita_para_json(perfil->receita)).substr(0, 82),
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(perfil->receita)).substr(0, 82),
             R"({"gargalo":"Placa","escala":null,"multiplicador":0,"energia":true,"memoria":false,)");
   EXPECT_TRUE(perfil->receita.explicacao.starts_with(INICIO_SEM_ESCALA));
   EXPECT_EQ(perfil->fps_antes, 45.0);
@@ -187,8 +187,8 @@ TEST_F(Turbo, JogarComReceitaEmModoSeguroRecusaESemReceitaMedeNaPartida) {
   ASSERT_TRUE(guardar_receita_do_jogo("cs2", Perfil{{Gargalo::Processador, std::nullopt, std::nullopt, true, false, "p"},
                                                      100, 5, DesfechoDaProva::Ganhou}));
   std::vector<std::string> eventos;
-  const EmissorDoTurbo emitir = [&](std::string_view n, const json::JsonOrdenado& c) {
-    eventos.push_back(std::string(n) + " " + json::escrever_json_compacto(c));
+  const EmissorDeEventos emitir = [&](std::string_view n, const std::string& c) {
+    eventos.push_back(std::string(n) + " " + c);
   };
   tarefa_de_jogar(emitir, "Counter-Strike 2", "cs2.exe", true);
   ASSERT_EQ(eventos.size(), 1u);

@@ -34,14 +34,13 @@ Resultado<Json> list_optimizations(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_ajustes(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"list_optimizations", 4, Forma::AssincronoValorOuErro, {"AppState"}, list_optimizations});
-  t.registrar(LinhaDeComando{"list_profiles", 4, Forma::SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
-                               return ajustes::perfis_para_json(ajustes::perfis_de_ajustes());
-                             }});
-  t.registrar(LinhaDeComando{"niveis_de_vazezevcao", 4, Forma::SincronoValor, {},
-                             [](ContextoDoComando&) -> Resultado<Json> {
-                               return ajustes::niveis_para_json(ajustes::descrever_niveis());
-                             }});
+  t.registrar("list_optimizations", list_optimizations);
+  t.registrar("list_profiles", [](ContextoDoComando&) -> Resultado<Json> {
+    return ajustes::perfis_para_json(ajustes::perfis_de_ajustes());
+  });
+  t.registrar("niveis_de_vazezevcao", [](ContextoDoComando&) -> Resultado<Json> {
+    return ajustes::niveis_para_json(ajustes::descrever_niveis());
+  });
 }
 
 }  // namespace quelmo::app

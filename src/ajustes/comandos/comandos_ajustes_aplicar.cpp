@@ -31,13 +31,13 @@ Resultado<Json> apply_optimization(ContextoDoComando& c) {
   });
   if (!feito) return std::unexpected(std::move(feito.error()));
   if (!*feito) return std::unexpected(std::move(feito->error()));
-  return mudancas::optimization_result_para_json(**feito);
+  return json::escrever(**feito);
 }
 
 }  // namespace
 
 void registrar_comandos_de_aplicar_ajustes(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"apply_optimization", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, apply_optimization});
+  t.registrar("apply_optimization", apply_optimization);
 }
 
 }  // namespace quelmo::app

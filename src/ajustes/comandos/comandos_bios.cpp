@@ -57,12 +57,11 @@ Resultado<JsonOrdenado> relatorio_de_compatibilidade(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_bios(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"ficha_da_bios", 6, Forma::AssincronoValorOuErro, {}, ficha_da_bios});
-  t.registrar(LinhaDeComando{"salvar_ficha_da_bios", 6, Forma::SincronoValorOuErro, {"texto"}, salvar_ficha_da_bios});
-  t.registrar(LinhaDeComando{"passo_a_passo_da_bios", 6, Forma::SincronoValor, {}, passo_a_passo_da_bios});
-  t.registrar(LinhaDeComando{"reiniciar_na_bios", 6, Forma::SincronoValorOuErro, {"confirmado"}, reiniciar_na_bios});
-  t.registrar(
-      LinhaDeComando{"relatorio_de_compatibilidade", 6, Forma::AssincronoValorOuErro, {}, relatorio_de_compatibilidade});
+  t.registrar("ficha_da_bios", ficha_da_bios);
+  t.registrar("salvar_ficha_da_bios", salvar_ficha_da_bios);
+  t.registrar("passo_a_passo_da_bios", passo_a_passo_da_bios);
+  t.registrar("reiniciar_na_bios", reiniciar_na_bios);
+  t.registrar("relatorio_de_compatibilidade", relatorio_de_compatibilidade);
 }
 
 }  // namespace quelmo::app

@@ -103,19 +103,18 @@ Resultado<void> gravar_restaurado_com_o_dono(const comunidade::ArquivoDaNuvem& a
 }
 
 void registrar_comandos_da_comunidade(TabelaDeComandos& t) {
-  t.registrar({"zeb_perguntar", 23, Forma::AssincronoValorOuErro, {"pergunta", "fatos", "historico"}, zeb_perguntar});
+  t.registrar("zeb_perguntar", zeb_perguntar);
   comunidade::instalar_leitor_da_participacao([] { return load_preferences().comunidade; });
-  t.registrar({"comunidade_participar", 23, Forma::AssincronoValorOuErro, {"ligado"}, comunidade_participar});
-  t.registrar({"comunidade_parecidos", 23, Forma::AssincronoValorOuErro, {"jogo"}, comunidade_parecidos});
-  t.registrar({"versao_do_app", 23, Forma::SincronoValor, {}, versao_do_app});
-  t.registrar({"versao_mais_nova", 23, Forma::AssincronoValor, {}, versao_mais_nova});
-  t.registrar({"convite_do_discord", 23, Forma::AssincronoValorOuErro, {"embutido"}, convite_do_discord});
-  t.registrar({"discord_disponivel", 23, Forma::SincronoValor, {},
-               [](ContextoDoComando&) -> Resultado<Json> { return Json(comunidade::discord_disponivel()); }});
-  t.registrar({"nuvem_guardar", 23, Forma::AssincronoValorOuErro, {},
-               [](ContextoDoComando&) { return como_texto(comunidade::nuvem_guardar()); }});
-  t.registrar({"nuvem_restaurar", 23, Forma::AssincronoValorOuErro, {},
-               [](ContextoDoComando&) { return como_texto(comunidade::nuvem_restaurar(gravar_restaurado_com_o_dono)); }});
+  t.registrar("comunidade_participar", comunidade_participar);
+  t.registrar("comunidade_parecidos", comunidade_parecidos);
+  t.registrar("versao_do_app", versao_do_app);
+  t.registrar("versao_mais_nova", versao_mais_nova);
+  t.registrar("convite_do_discord", convite_do_discord);
+  t.registrar("discord_disponivel",
+              [](ContextoDoComando&) -> Resultado<Json> { return Json(comunidade::discord_disponivel()); });
+  t.registrar("nuvem_guardar", [](ContextoDoComando&) { return como_texto(comunidade::nuvem_guardar()); });
+  t.registrar("nuvem_restaurar",
+              [](ContextoDoComando&) { return como_texto(comunidade::nuvem_restaurar(gravar_restaurado_com_o_dono)); });
 }
 
 void registrar_configuracao_publicada() {

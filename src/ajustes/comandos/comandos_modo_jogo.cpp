@@ -60,7 +60,7 @@ Resultado<Json> set_persistent_priority(ContextoDoComando& c) {
                                         return ajustes::set_persistent_priority(h, exe, false);
                                       }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> running_game_executable(ContextoDoComando&) {
@@ -79,13 +79,12 @@ Resultado<Json> fix_readiness(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_modo_jogo(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"set_game_mode", 4, Forma::AssincronoValorOuErro, {"AppState", "active"}, set_game_mode});
-  t.registrar(LinhaDeComando{"game_mode_status", 4, Forma::AssincronoValorOuErro, {"AppState"}, game_mode_status});
-  t.registrar(LinhaDeComando{"zerar_modo_jogo", 4, Forma::AssincronoValorOuErro, {"AppState"}, zerar_modo_jogo});
-  t.registrar(LinhaDeComando{"set_persistent_priority", 4, Forma::AssincronoValorOuErro,
-                             {"AppState", "executable", "enable"}, set_persistent_priority});
-  t.registrar(LinhaDeComando{"running_game_executable", 4, Forma::SincronoValor, {}, running_game_executable});
-  t.registrar(LinhaDeComando{"fix_readiness", 4, Forma::AssincronoValorOuErro, {"id"}, fix_readiness});
+  t.registrar("set_game_mode", set_game_mode);
+  t.registrar("game_mode_status", game_mode_status);
+  t.registrar("zerar_modo_jogo", zerar_modo_jogo);
+  t.registrar("set_persistent_priority", set_persistent_priority);
+  t.registrar("running_game_executable", running_game_executable);
+  t.registrar("fix_readiness", fix_readiness);
 }
 
 }  // namespace quelmo::app

@@ -36,7 +36,7 @@ Resultado<Json> revert_optimization(ContextoDoComando& c) {
   auto r = desembrulhar(com_historico(c.estado, "revert_optimization", LIMITE_DO_LOTE,
                                       [id = *id](HistoricoCarregado& h) { return ajustes::desfazer_ajuste(h, id); }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> refazer_mudanca(ContextoDoComando& c) {
@@ -45,7 +45,7 @@ Resultado<Json> refazer_mudanca(ContextoDoComando& c) {
   auto r = desembrulhar(com_historico(c.estado, "refazer_mudanca", LIMITE_DO_LOTE,
                                       [id = *id](HistoricoCarregado& h) { return ajustes::refazer_mudanca(h, id); }));
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 // The lock is held only for the copy: the readings start tools and scripts, and an apply or undo
@@ -59,7 +59,7 @@ Resultado<Json> vistoriar_mudancas(ContextoDoComando& c) {
   auto v = rodar_bloqueante("vistoriar_mudancas", LIMITE_DO_LOTE,
                             [pares = std::move(pares)] { return ajustes::conferir_mudancas_aplicadas(pares); });
   if (!v) return std::unexpected("Falha ao conferir as mudanças: " + v.error());
-  return ajustes::vistoria_para_json(*v);
+  return json::escrever(*v);
 }
 
 Resultado<Json> historico_de_mudancas(ContextoDoComando& c) {
@@ -103,15 +103,15 @@ Resultado<Json> exportar_alteracoes(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_mudancas(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"revert_optimization", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, revert_optimization});
-  t.registrar(LinhaDeComando{"refazer_mudanca", 4, Forma::AssincronoValorOuErro, {"AppState", "id"}, refazer_mudanca});
-  t.registrar(LinhaDeComando{"vistoriar_mudancas", 4, Forma::AssincronoValorOuErro, {"AppState"}, vistoriar_mudancas});
-  t.registrar(LinhaDeComando{"historico_de_mudancas", 4, Forma::AssincronoValorOuErro, {"AppState"}, historico_de_mudancas});
-  t.registrar(LinhaDeComando{"estado_do_historico", 4, Forma::AssincronoValorOuErro, {"AppState"}, estado_do_historico});
-  t.registrar(LinhaDeComando{"recuperacao_pendente", 4, Forma::SincronoValorOuErro, {}, recuperacao_pendente});
-  t.registrar(LinhaDeComando{"concluir_recuperacao", 4, Forma::AssincronoValorOuErro, {"AppState"}, concluir_recuperacao});
-  t.registrar(LinhaDeComando{"descartar_pendencia", 4, Forma::SincronoValorOuErro, {"AppState", "confirmado"}, descartar_pendencia});
-  t.registrar(LinhaDeComando{"exportar_alteracoes", 4, Forma::AssincronoValorOuErro, {"AppState"}, exportar_alteracoes});
+  t.registrar("revert_optimization", revert_optimization);
+  t.registrar("refazer_mudanca", refazer_mudanca);
+  t.registrar("vistoriar_mudancas", vistoriar_mudancas);
+  t.registrar("historico_de_mudancas", historico_de_mudancas);
+  t.registrar("estado_do_historico", estado_do_historico);
+  t.registrar("recuperacao_pendente", recuperacao_pendente);
+  t.registrar("concluir_recuperacao", concluir_recuperacao);
+  t.registrar("descartar_pendencia", descartar_pendencia);
+  t.registrar("exportar_alteracoes", exportar_alteracoes);
 }
 
 }  // namespace quelmo::app

@@ -32,16 +32,15 @@ constexpr so::Duracao LIMITE_DO_LOTE = std::chrono::hours(6);
 constexpr so::Duracao LIMITE_DA_CONFERENCIA = std::chrono::hours(1);
 
 // Every send failure is ignored: the batch goes on whether or not the page hears of it.
-ajustes::EmissorDePassos emissor_para(SaidaDeEventos saida) {
+ajustes::EmissorDePassos emissor_para(EmissorDeEventos saida) {
   return [saida = std::move(saida)](PassoDoLote passo) {
-    if (!saida) return;
-    saida(ajustes::EVENTO_PASSO_DO_LOTE, json::escrever_json_compacto(ajustes::passo_do_lote_para_json(passo)));
+    (void)saida(ajustes::EVENTO_PASSO_DO_LOTE, ajustes::passo_do_lote_para_json(passo));
   };
 }
 
 Json lista_de_resultados(const std::vector<mudancas::OptimizationResult>& lista) {
   Json r = Json::array();
-  for (const auto& x : lista) r.push_back(mudancas::optimization_result_para_json(x));
+  for (const auto& x : lista) r.push_back(json::escrever(x));
   return r;
 }
 
@@ -133,7 +132,7 @@ Resultado<Json> restaurar_tudo(ContextoDoComando& c, const VizinhosDoRestaurarTu
     base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles("restaurar tudo recusado: " + recusa));
     return std::unexpected(recusa);
   }
-  SaidaDeEventos saida = saida_da_janela(c.aplicacao);
+  EmissorDeEventos saida = saida_da_janela(c.aplicacao);
   if (!saida)
     if (auto g = saida_do_console()) saida = *g;
   AppState& estado = c.estado;
@@ -153,7 +152,7 @@ Resultado<Json> checar_essenciais(ContextoDoComando&) {
   auto feito = rodar_bloqueante("checar_essenciais", LIMITE_DA_CONFERENCIA, [] { return ajustes::verificar_servicos_essenciais(); });
   if (!feito) return std::unexpected("Falha ao conferir os serviços essenciais: " + feito.error());
   base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(ajustes::linha_de_log_dos_essenciais(*feito)));
-  return ajustes::checagem_dos_essenciais_para_json(*feito);
+  return json::escrever(*feito);
 }
 
 Resultado<Json> religar_essenciais(ContextoDoComando& c) {
@@ -163,17 +162,17 @@ Resultado<Json> religar_essenciais(ContextoDoComando& c) {
   });
   if (!feito) return std::unexpected(std::move(feito.error()));
   if (!*feito) return std::unexpected(std::move(feito->error()));
-  return mudancas::optimization_result_para_json(**feito);
+  return json::escrever(**feito);
 }
 
 }  // namespace
 
 void registrar_comandos_de_otimizacao(TabelaDeComandos& t, VizinhosDoRestaurarTudoAgora vizinhos) {
-  t.registrar(LinhaDeComando{"optimize_now", 4, Forma::AssincronoValorOuErro, {"AppState", "only", "nivel"}, optimize_now});
-  t.registrar(LinhaDeComando{"restaurar_tudo", 4, Forma::AssincronoValorOuErro, {"application handle", "AppState"},
-                             [vizinhos = std::move(vizinhos)](ContextoDoComando& c) { return restaurar_tudo(c, vizinhos); }});
-  t.registrar(LinhaDeComando{"checar_essenciais", 4, Forma::AssincronoValorOuErro, {}, checar_essenciais});
-  t.registrar(LinhaDeComando{"religar_essenciais", 4, Forma::AssincronoValorOuErro, {"AppState"}, religar_essenciais});
+  t.registrar("optimize_now", optimize_now);
+  t.registrar("restaurar_tudo",
+              [vizinhos = std::move(vizinhos)](ContextoDoComando& c) { return restaurar_tudo(c, vizinhos); });
+  t.registrar("checar_essenciais", checar_essenciais);
+  t.registrar("religar_essenciais", religar_essenciais);
 }
 
 }  // namespace quelmo::app

@@ -157,30 +157,29 @@ void ligar_o_overlay_ao_app(FonteDaAlca fonte) {
 
 void registrar_comandos_do_overlay(TabelaDeComandos& t, FonteDaAlca alca_do_app) {
   ligar_o_overlay_ao_app(std::move(alca_do_app));
-  using F = Forma;
-  t.registrar(LinhaDeComando{"overlay_estado", 22, F::SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
-                               return estado_em_json(overlay::estado_do_overlay());
-                             }});
-  t.registrar(LinhaDeComando{"overlay_gravar", 22, F::SincronoValorOuErro, {"modo", "canto", "comFrameBoost"}, overlay_gravar});
-  t.registrar(LinhaDeComando{"overlay_ligar", 22, F::SincronoValorOuErro, {"confirmado"}, overlay_ligar});
-  t.registrar(LinhaDeComando{"mira_estado", 22, F::SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
-                               return estado_da_mira_em_json(overlay::estado_da_mira());
-                             }});
-  t.registrar(LinhaDeComando{"mira_ligar", 22, F::AssincronoValorOuErro, {"mira", "confirmado"}, mira_ligar});
-  t.registrar(LinhaDeComando{"mira_atualizar", 22, F::SincronoValorOuErro, {"mira"}, mira_atualizar});
-  t.registrar(LinhaDeComando{"mira_desligar", 22, F::SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
-                               auto alca = overlay::alca_global();
-                               if (!alca) return std::unexpected(std::move(alca.error()));
-                               overlay::parar_mira(*alca);
-                               return JsonOrdenado(nullptr);
-                             }});
-  t.registrar(LinhaDeComando{"mira_cs2", 22, F::SincronoValorOuErro, {"mira"}, [](ContextoDoComando& c) -> Resultado<JsonOrdenado> {
-                               auto mira = ler_mira(c.argumentos);
-                               if (!mira) return std::unexpected(std::move(mira.error()));
-                               auto conferida = overlay::conferir_mira(*mira);
-                               if (!conferida) return std::unexpected(std::move(conferida.error()));
-                               return JsonOrdenado(overlay::texto_cs2_da_mira(*conferida));
-                             }});
+  t.registrar("overlay_estado", [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
+    return estado_em_json(overlay::estado_do_overlay());
+  });
+  t.registrar("overlay_gravar", overlay_gravar);
+  t.registrar("overlay_ligar", overlay_ligar);
+  t.registrar("mira_estado", [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
+    return estado_da_mira_em_json(overlay::estado_da_mira());
+  });
+  t.registrar("mira_ligar", mira_ligar);
+  t.registrar("mira_atualizar", mira_atualizar);
+  t.registrar("mira_desligar", [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
+    auto alca = overlay::alca_global();
+    if (!alca) return std::unexpected(std::move(alca.error()));
+    overlay::parar_mira(*alca);
+    return JsonOrdenado(nullptr);
+  });
+  t.registrar("mira_cs2", [](ContextoDoComando& c) -> Resultado<JsonOrdenado> {
+    auto mira = ler_mira(c.argumentos);
+    if (!mira) return std::unexpected(std::move(mira.error()));
+    auto conferida = overlay::conferir_mira(*mira);
+    if (!conferida) return std::unexpected(std::move(conferida.error()));
+    return JsonOrdenado(overlay::texto_cs2_da_mira(*conferida));
+  });
 }
 
 void registrar_guarda_termica(FonteDaAlca alca_do_app) {
@@ -192,9 +191,7 @@ void registrar_guarda_termica(FonteDaAlca alca_do_app) {
           if (const auto a = ajustes::ultimo_ajuste_quente()) v = {a->prazo, a->nome};
           return v;
         },
-        [janela = saida_da_janela(aplicacao)](std::string_view nome, const std::string& carga) {
-          if (janela) janela(nome, carga);
-        });
+        saida_da_janela(aplicacao));
   });
 }
 

@@ -64,7 +64,7 @@ Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
     return driver::definir_placa_preferida(h, *caminho, *desempenho);
   });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
@@ -119,16 +119,14 @@ void registrar_cores_na_abertura() {
 void registrar_comandos_de_cores(TabelaDeComandos& t) {
   // The colour engine reads the NVIDIA vibrance switch through the shell's one flags.json reader.
   driver::definir_leitor_da_vibracao([] { return ler_flags().vibracao_nvidia; });
-  t.registrar({"cores_estado", 16, Forma::SincronoValorOuErro, {}, cores_estado});
-  t.registrar({"cores_aplicar", 16, Forma::SincronoValorOuErro, {"ajuste"}, cores_aplicar});
-  t.registrar({"cores_restaurar", 16, Forma::SincronoValorOuErro, {}, cores_restaurar});
-  t.registrar({"analyze_gpu_preference", 16, Forma::AssincronoValorOuErro, {}, analyze_gpu_preference});
-  t.registrar({"set_gpu_preference", 16, Forma::AssincronoValorOuErro, {"AppState", "caminho", "desempenho"},
-               set_gpu_preference});
-  t.registrar({"cores_salvar_perfil", 16, Forma::SincronoValorOuErro, {"jogo", "ajuste", "soComJogo"},
-               cores_salvar_perfil});
-  t.registrar({"analyze_shaders", 16, Forma::AssincronoValorOuErro, {}, analyze_shaders});
-  t.registrar({"clean_shader_cache", 16, Forma::AssincronoValorOuErro, {"id"}, clean_shader_cache});
+  t.registrar("cores_estado", cores_estado);
+  t.registrar("cores_aplicar", cores_aplicar);
+  t.registrar("cores_restaurar", cores_restaurar);
+  t.registrar("analyze_gpu_preference", analyze_gpu_preference);
+  t.registrar("set_gpu_preference", set_gpu_preference);
+  t.registrar("cores_salvar_perfil", cores_salvar_perfil);
+  t.registrar("analyze_shaders", analyze_shaders);
+  t.registrar("clean_shader_cache", clean_shader_cache);
 }
 
 }  // namespace quelmo::app

@@ -40,7 +40,7 @@ Resultado<Json> aplicar_ajuste_nvidia(ContextoDoComando& c) {
   if (!opcao) return std::unexpected(std::move(opcao.error()));
   auto r = c.estado.historico.com([&](HistoricoCarregado& h) { return driver::aplicar_ajuste_nvidia(h, *opcao); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> limitar_fps_nvidia(ContextoDoComando& c) {
@@ -52,7 +52,7 @@ Resultado<Json> limitar_fps_nvidia(ContextoDoComando& c) {
     return driver::aplicar_limite_de_fps_nvidia(*executavel, *fps, acesso::caminho_do_processo(*executavel), h);
   });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 // The panel reads the driver after the history lock is released; a reading that fails or never ends
@@ -82,7 +82,7 @@ Resultado<Json> aplicar_de_fornecedor(ContextoDoComando& c, F aplicar) {
   if (!opcao) return std::unexpected(std::move(opcao.error()));
   auto r = c.estado.historico.com([&](HistoricoCarregado& h) { return aplicar(*opcao, h); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<Json> aplicar_ajuste_amd(ContextoDoComando& c) { return aplicar_de_fornecedor(c, driver::aplicar_opcao_amd); }
@@ -93,14 +93,13 @@ Resultado<Json> aplicar_ajuste_intel(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_do_driver(TabelaDeComandos& t) {
-  t.registrar({"ajustes_do_driver_nvidia", 16, Forma::AssincronoValorOuErro, {"AppState"}, ajustes_do_driver_nvidia});
-  t.registrar({"aplicar_ajuste_nvidia", 16, Forma::AssincronoValorOuErro, {"AppState", "opcao"}, aplicar_ajuste_nvidia});
-  t.registrar(
-      {"limitar_fps_nvidia", 16, Forma::AssincronoValorOuErro, {"AppState", "executavel", "fps"}, limitar_fps_nvidia});
-  t.registrar({"driver_amd", 16, Forma::AssincronoValorOuErro, {"AppState"}, driver_amd});
-  t.registrar({"aplicar_ajuste_amd", 16, Forma::AssincronoValorOuErro, {"AppState", "opcao"}, aplicar_ajuste_amd});
-  t.registrar({"driver_intel", 16, Forma::AssincronoValorOuErro, {"AppState"}, driver_intel});
-  t.registrar({"aplicar_ajuste_intel", 16, Forma::AssincronoValorOuErro, {"AppState", "opcao"}, aplicar_ajuste_intel});
+  t.registrar("ajustes_do_driver_nvidia", ajustes_do_driver_nvidia);
+  t.registrar("aplicar_ajuste_nvidia", aplicar_ajuste_nvidia);
+  t.registrar("limitar_fps_nvidia", limitar_fps_nvidia);
+  t.registrar("driver_amd", driver_amd);
+  t.registrar("aplicar_ajuste_amd", aplicar_ajuste_amd);
+  t.registrar("driver_intel", driver_intel);
+  t.registrar("aplicar_ajuste_intel", aplicar_ajuste_intel);
 }
 
 }  // namespace quelmo::app

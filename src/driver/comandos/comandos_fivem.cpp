@@ -34,38 +34,35 @@ Resultado<Json> com_texto_de_falha(std::string_view inicio, F&& f) {
 }  // namespace
 
 void registrar_comandos_do_fivem(TabelaDeComandos& t) {
-  using enum Forma;
-  // The power commands' row; the search reads the driver, processes and files: one job on the blocking pool.
-  t.registrar(LinhaDeComando{"tetos_escondidos", 11, AssincronoValorOuErro, {},
-                             [](ContextoDoComando&) -> Resultado<nlohmann::ordered_json> {
-                               auto r = rodar_bloqueante("tetos_escondidos", std::chrono::minutes(2),
-                                                         [] { return driver::procurar_tetos_escondidos(); });
-                               if (!r) return std::unexpected("Falha ao procurar limites: " + r.error());
-                               return jogos::tetos_para_json(*r);
-                             }});
+  // Listed among the power commands; the search reads the driver, processes and files: one job on the blocking pool.
+  t.registrar("tetos_escondidos", [](ContextoDoComando&) -> Resultado<nlohmann::ordered_json> {
+    auto r = rodar_bloqueante("tetos_escondidos", std::chrono::minutes(2),
+                              [] { return driver::procurar_tetos_escondidos(); });
+    if (!r) return std::unexpected("Falha ao procurar limites: " + r.error());
+    return jogos::tetos_para_json(*r);
+  });
 
-  t.registrar(LinhaDeComando{"analyze_fivem", 7, AssincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
-                               return com_texto_de_falha("Falha ao ler a instalação do FiveM: ",
-                                                         [] { return Resultado<Json>(jogos::analisar_fivem()); });
-                             }});
-  t.registrar(LinhaDeComando{"clean_fivem", 7, AssincronoValorOuErro, {"id"}, [](ContextoDoComando& c) -> Resultado<Json> {
-                               auto id = c.argumentos.ler<std::string>("id");
-                               if (!id) return std::unexpected(std::move(id.error()));
-                               return com_texto_de_falha("Falha ao limpar: ", [&] { return jogos::limpar_fivem(*id); });
-                             }});
-  t.registrar(LinhaDeComando{"analyze_citizenfx", 7, AssincronoValorOuErro, {},
-                             [](ContextoDoComando&) -> Resultado<Json> { return jogos::analisar_citizenfx(); }});
-  t.registrar(LinhaDeComando{"crashes_do_jogo", 7, AssincronoValorOuErro, {"AppState"}, [](ContextoDoComando& c) -> Resultado<Json> {
-                               // Only the copy is made under the history lock; the files are read after it.
-                               std::vector<jogos::MudancaDatada> mudancas = c.estado.historico.com([](mudancas::HistoricoCarregado& h) {
-                                 std::vector<jogos::MudancaDatada> v;
-                                 for (const auto& e : h.entradas) v.push_back({e.timestamp, e.optimization_id});
-                                 return v;
-                               });
-                               return com_texto_de_falha("Falha ao ler os crashes: ", [&] {
-                                 return Resultado<Json>(jogos::crashes_para_json(jogos::ler_crashes_do_fivem_na_pasta(std::move(mudancas))));
-                               });
-                             }});
+  t.registrar("analyze_fivem", [](ContextoDoComando&) -> Resultado<Json> {
+    return com_texto_de_falha("Falha ao ler a instalação do FiveM: ",
+                              [] { return Resultado<Json>(jogos::analisar_fivem()); });
+  });
+  t.registrar("clean_fivem", [](ContextoDoComando& c) -> Resultado<Json> {
+    auto id = c.argumentos.ler<std::string>("id");
+    if (!id) return std::unexpected(std::move(id.error()));
+    return com_texto_de_falha("Falha ao limpar: ", [&] { return jogos::limpar_fivem(*id); });
+  });
+  t.registrar("analyze_citizenfx", [](ContextoDoComando&) -> Resultado<Json> { return jogos::analisar_citizenfx(); });
+  t.registrar("crashes_do_jogo", [](ContextoDoComando& c) -> Resultado<Json> {
+    // Only the copy is made under the history lock; the files are read after it.
+    std::vector<jogos::MudancaDatada> mudancas = c.estado.historico.com([](mudancas::HistoricoCarregado& h) {
+      std::vector<jogos::MudancaDatada> v;
+      for (const auto& e : h.entradas) v.push_back({e.timestamp, e.optimization_id});
+      return v;
+    });
+    return com_texto_de_falha("Falha ao ler os crashes: ", [&] {
+      return Resultado<Json>(jogos::crashes_para_json(jogos::ler_crashes_do_fivem_na_pasta(std::move(mudancas))));
+    });
+  });
 }
 
 }  // namespace quelmo::app

@@ -69,7 +69,7 @@ Resultado<JsonOrdenado> energia_restaurar_windows(ContextoDoComando& c) {
       base::anotar_no_log(base::NivelDoLog::Warn, "o plano QUELMO foi apagado, mas o histórico não gravou: " +
                                                       base::escapar_controles(tirado.error()));
   }
-  return energia::restauracao_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
@@ -82,7 +82,7 @@ Resultado<JsonOrdenado> energia_restaurar_anterior(ContextoDoComando& c) {
                             [registrado] { return energia::restaurar_plano_anterior(registrado); });
   if (!r) return falha("Falha ao restaurar: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return energia::restauracao_para_json(**r);
+  return json::escrever(**r);
 }
 
 // It answers even when every probe fails; only a pool failure is an error.
@@ -96,15 +96,13 @@ Resultado<JsonOrdenado> diagnostico_de_energia(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_energia(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"simular_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, simular_plano_quelmo});
-  t.registrar(LinhaDeComando{"aplicar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {"AppState"}, aplicar_plano_quelmo});
-  t.registrar(LinhaDeComando{"vistoriar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, vistoriar_plano_quelmo});
-  t.registrar(LinhaDeComando{"energia_restaurar_windows", 11, Forma::AssincronoValorOuErro, {"AppState"},
-                             energia_restaurar_windows});
-  t.registrar(LinhaDeComando{"energia_restaurar_anterior", 11, Forma::AssincronoValorOuErro, {"AppState"},
-                             energia_restaurar_anterior});
-  t.registrar(LinhaDeComando{"reparar_plano_quelmo", 11, Forma::AssincronoValorOuErro, {}, reparar_plano_quelmo});
-  t.registrar(LinhaDeComando{"diagnostico_de_energia", 11, Forma::AssincronoValorOuErro, {}, diagnostico_de_energia});
+  t.registrar("simular_plano_quelmo", simular_plano_quelmo);
+  t.registrar("aplicar_plano_quelmo", aplicar_plano_quelmo);
+  t.registrar("vistoriar_plano_quelmo", vistoriar_plano_quelmo);
+  t.registrar("energia_restaurar_windows", energia_restaurar_windows);
+  t.registrar("energia_restaurar_anterior", energia_restaurar_anterior);
+  t.registrar("reparar_plano_quelmo", reparar_plano_quelmo);
+  t.registrar("diagnostico_de_energia", diagnostico_de_energia);
 }
 
 }  // namespace quelmo::app

@@ -33,7 +33,7 @@ auto no_bloqueante(std::string nome, std::string_view verbo, F&& f) -> Resultado
 Resultado<JsonOrdenado> energia_de_jogo(ContextoDoComando&) {
   auto r = no_bloqueante("energia_de_jogo", "ler a energia de jogo", [] { return energia::estado_da_energia_de_jogo(); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return energia::situacao_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> energia_de_jogo_definir(ContextoDoComando& c) {
@@ -43,7 +43,7 @@ Resultado<JsonOrdenado> energia_de_jogo_definir(ContextoDoComando& c) {
                          [l = *ligado] { return energia::definir_energia_de_jogo(l); });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
-  return energia::situacao_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> energia_modo_dinamico(ContextoDoComando& c) {
@@ -148,10 +148,9 @@ void ligar_energia_de_jogo_ao_desfazer() {
 }
 
 void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"energia_de_jogo", 11, Forma::SincronoValorOuErro, {}, energia_de_jogo});
-  t.registrar(LinhaDeComando{"energia_de_jogo_definir", 11, Forma::SincronoValorOuErro, {"ligado"},
-                             energia_de_jogo_definir});
-  t.registrar(LinhaDeComando{"energia_modo_dinamico", 11, Forma::SincronoValorOuErro, {"ligado"}, energia_modo_dinamico});
+  t.registrar("energia_de_jogo", energia_de_jogo);
+  t.registrar("energia_de_jogo_definir", energia_de_jogo_definir);
+  t.registrar("energia_modo_dinamico", energia_modo_dinamico);
 }
 
 }  // namespace quelmo::app

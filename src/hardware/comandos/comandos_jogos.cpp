@@ -20,15 +20,11 @@ Resultado<JsonOrdenado> jogo_aberto(ContextoDoComando&) {
   return hardware::serializar_jogo_aberto(hardware::ler_jogo_aberto());
 }
 
-LinhaDeComando linha(std::string nome, Tratador t) {
-  return LinhaDeComando{std::move(nome), 7, Forma::SincronoValorOuErro, {}, std::move(t)};
-}
-
 }  // namespace
 
 void registrar_comandos_de_jogos(TabelaDeComandos& t) {
-  t.registrar(linha("catalogo_de_jogos", catalogo_de_jogos));
-  t.registrar(linha("jogo_aberto", jogo_aberto));
+  t.registrar("catalogo_de_jogos", catalogo_de_jogos);
+  t.registrar("jogo_aberto", jogo_aberto);
 }
 
 }  // namespace quelmo::app

@@ -65,12 +65,11 @@ Resultado<Json> set_max_refresh_rate(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_troca_de_hz(TabelaDeComandos& t) {
-  t.registrar({"tela_troca_pendente", 6, Forma::SincronoValor, {}, tela_troca_pendente});
-  t.registrar({"tela_voltar_troca", 6, Forma::SincronoValorOuErro, {"token"}, tela_voltar_troca});
-  t.registrar({"set_max_refresh_rate", 6, Forma::AssincronoValorOuErro, {"AppState", "id"}, set_max_refresh_rate});
-  t.registrar({"tela_confirmar_troca", 6, Forma::AssincronoValorOuErro, {"AppState", "token"}, tela_confirmar_troca});
-  t.registrar(
-      {"tela_trocar_hz", 6, Forma::AssincronoValorOuErro, {"AppState", "dispositivo", "hz"}, tela_trocar_hz});
+  t.registrar("tela_troca_pendente", tela_troca_pendente);
+  t.registrar("tela_voltar_troca", tela_voltar_troca);
+  t.registrar("set_max_refresh_rate", set_max_refresh_rate);
+  t.registrar("tela_confirmar_troca", tela_confirmar_troca);
+  t.registrar("tela_trocar_hz", tela_trocar_hz);
 }
 
 }  // namespace quelmo::app

@@ -52,7 +52,7 @@ Resultado<JsonOrdenado> set_startup_enabled(ContextoDoComando& c) {
     return feito;
   });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> list_scheduled_tasks(ContextoDoComando&) {
@@ -75,7 +75,7 @@ Resultado<JsonOrdenado> set_scheduled_task(ContextoDoComando& c) {
   auto r = c.estado.historico.com(
       [&](mudancas::HistoricoCarregado& h) { return manutencao::set_scheduled_task(h, *caminho, *nome, *ligar); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> list_third_party_services(ContextoDoComando&) {
@@ -96,7 +96,7 @@ Resultado<JsonOrdenado> set_service_start(ContextoDoComando& c) {
   auto r = c.estado.historico.com(
       [&](mudancas::HistoricoCarregado& h) { return manutencao::set_service_start(h, *nome, *automatico); });
   if (!r) return std::unexpected(std::move(r.error()));
-  return mudancas::optimization_result_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> conta_que_esta_rodando(ContextoDoComando&) {
@@ -177,26 +177,23 @@ Resultado<JsonOrdenado> open_apps_settings(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_manutencao(TabelaDeComandos& t) {
-  t.registrar({"conta_que_esta_rodando", 20, Forma::SincronoValor, {}, conta_que_esta_rodando});
-  t.registrar({"limpeza_medir", 20, Forma::SincronoValor, {}, limpeza_medir});
-  t.registrar({"limpeza_executar", 20, Forma::SincronoValorOuErro, {"id"}, limpeza_executar});
-  t.registrar({"get_platform_info", 20, Forma::SincronoValorOuErro, {}, get_platform_info});
-  t.registrar({"open_apps_settings", 20, Forma::SincronoValorOuErro, {}, open_apps_settings});
-  t.registrar({"analyze_bloatware", 20, Forma::AssincronoValorOuErro, {}, analyze_bloatware});
-  t.registrar({"create_restore_point", 20, Forma::AssincronoValorOuErro, {}, create_restore_point});
-  t.registrar({"enable_system_protection", 20, Forma::AssincronoValorOuErro, {}, enable_system_protection});
-  t.registrar({"remove_store_app", 20, Forma::AssincronoValorOuErro, {"pacote"}, remove_store_app});
-  t.registrar({"restore_status", 20, Forma::AssincronoValorOuErro, {}, restore_status});
-  t.registrar({"set_automatic_pagefile", 20, Forma::AssincronoValorOuErro, {}, set_automatic_pagefile});
-  t.registrar({"list_startup", 20, Forma::SincronoValorOuErro, {}, list_startup});
-  t.registrar({"list_scheduled_tasks", 20, Forma::AssincronoValorOuErro, {}, list_scheduled_tasks});
-  t.registrar({"list_third_party_services", 20, Forma::AssincronoValorOuErro, {}, list_third_party_services});
-  t.registrar({"set_scheduled_task", 20, Forma::AssincronoValorOuErro, {"AppState", "path", "name", "enabled"},
-               set_scheduled_task});
-  t.registrar({"set_service_start", 20, Forma::AssincronoValorOuErro, {"AppState", "name", "automatic"},
-               set_service_start});
-  t.registrar({"set_startup_enabled", 20, Forma::AssincronoValorOuErro, {"AppState", "hive", "name", "enabled"},
-               set_startup_enabled});
+  t.registrar("conta_que_esta_rodando", conta_que_esta_rodando);
+  t.registrar("limpeza_medir", limpeza_medir);
+  t.registrar("limpeza_executar", limpeza_executar);
+  t.registrar("get_platform_info", get_platform_info);
+  t.registrar("open_apps_settings", open_apps_settings);
+  t.registrar("analyze_bloatware", analyze_bloatware);
+  t.registrar("create_restore_point", create_restore_point);
+  t.registrar("enable_system_protection", enable_system_protection);
+  t.registrar("remove_store_app", remove_store_app);
+  t.registrar("restore_status", restore_status);
+  t.registrar("set_automatic_pagefile", set_automatic_pagefile);
+  t.registrar("list_startup", list_startup);
+  t.registrar("list_scheduled_tasks", list_scheduled_tasks);
+  t.registrar("list_third_party_services", list_third_party_services);
+  t.registrar("set_scheduled_task", set_scheduled_task);
+  t.registrar("set_service_start", set_service_start);
+  t.registrar("set_startup_enabled", set_startup_enabled);
 }
 
 }  // namespace quelmo::app

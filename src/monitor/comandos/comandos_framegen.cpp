@@ -21,10 +21,6 @@ namespace {
 
 using json::JsonOrdenado;
 
-LinhaDeComando linha_de_framegen(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 14, forma, std::move(entradas), std::move(t)};
-}
-
 frame_boost::PlacaDetectada placa_para_a_deteccao() {
   const auto p = hardware::listar_placas_de_video();
   static constexpr const char* FABRICANTES[] = {"Nvidia", "Amd", "Intel", "Desconhecido"};
@@ -79,7 +75,7 @@ Resultado<JsonOrdenado> framegen_detectar(ContextoDoComando& c) {
   auto r = rodar_bloqueante("framegen_detectar", std::chrono::minutes(5),
                             [p = *processo] { return frame_boost::detectar_geracao(p, fontes_da_deteccao()); });
   if (!r) return falha(std::string(frame_boost::FALHA_AO_DETECTAR_A_GERACAO) + r.error());
-  return frame_boost::deteccao_para_json(*r);
+  return json::escrever(*r);
 }
 
 // `processo` only picks a running process by part of its name; it reaches no command line or path.
@@ -105,7 +101,7 @@ Resultado<JsonOrdenado> framegen_medir(ContextoDoComando& c) {
   auto r = rodar_bloqueante("framegen_medir", limite, [p] { return frame_boost::medir_rodada_de_geracao(p, fontes_da_rodada()); });
   if (!r) return falha(std::string(frame_boost::FALHA_AO_MEDIR_A_RODADA) + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return frame_boost::medicao_de_geracao_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> framegen_comparar(ContextoDoComando& c) {
@@ -127,8 +123,8 @@ Resultado<JsonOrdenado> framegen_comparar(ContextoDoComando& c) {
   const auto comparacao = frame_boost::comparar_rodadas_de_geracao(
       *desligado, *ligado, *perfil, *hz, nota ? std::optional(nota->nivel) : std::nullopt, *deriva);
   JsonOrdenado j;
-  j["comparacao"] = frame_boost::comparacao_para_json(comparacao);
-  j["artefatos"] = frame_boost::nota_dos_artefatos_para_json(nota);
+  j["comparacao"] = json::escrever(comparacao);
+  j["artefatos"] = json::escrever(nota);
   return j;
 }
 
@@ -148,13 +144,10 @@ Resultado<JsonOrdenado> framegen_melhor(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_framegen(TabelaDeComandos& t) {
-  using enum Forma;
-  t.registrar(linha_de_framegen("framegen_detectar", AssincronoValorOuErro, {"processo"}, framegen_detectar));
-  t.registrar(linha_de_framegen("framegen_medir", AssincronoValorOuErro,
-                                {"processo", "segundos", "tecnologia", "multiplicador", "hz"}, framegen_medir));
-  t.registrar(linha_de_framegen("framegen_comparar", SincronoValor,
-                                {"desligado", "ligado", "perfil", "hz", "artefatos", "derivaPct"}, framegen_comparar));
-  t.registrar(linha_de_framegen("framegen_melhor", SincronoValor, {"desligado", "testadas", "perfil", "hz"}, framegen_melhor));
+  t.registrar("framegen_detectar", framegen_detectar);
+  t.registrar("framegen_medir", framegen_medir);
+  t.registrar("framegen_comparar", framegen_comparar);
+  t.registrar("framegen_melhor", framegen_melhor);
 }
 
 }  // namespace quelmo::app

@@ -18,8 +18,7 @@ Resultado<json::JsonOrdenado> get_performance_metrics(ContextoDoComando& ctx) {
 }  // namespace
 
 void registrar_comandos_de_medicao(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"get_performance_metrics", 10, Forma::AssincronoValorOuErro, {"AppState"},
-                             get_performance_metrics});
+  t.registrar("get_performance_metrics", get_performance_metrics);
 }
 
 }  // namespace quelmo::app

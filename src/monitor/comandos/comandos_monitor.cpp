@@ -24,7 +24,7 @@ Resultado<JsonOrdenado> top_processes(ContextoDoComando& c) {
   return c.estado.sistema.com([&](SistemaDoApp& s) {
     (void)medicao::atualizar_tabela(s.coletor.tabela);
     s.coletor.carregado = true;
-    return monitor::processos_agrupados_para_json(
+    return json::escrever(
         monitor::agrupar_processos_ocupados(s.coletor.tabela, logicos, s.executaveis_de_inicio));
   });
 }
@@ -83,13 +83,12 @@ Resultado<JsonOrdenado> diagnostico_ao_vivo(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_monitor(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"top_processes", 10, Forma::AssincronoValorOuErro, {"AppState"}, top_processes});
-  t.registrar(LinhaDeComando{"start_monitoring", 10, Forma::AssincronoValorOuErro, {"AppState"}, start_monitoring});
-  t.registrar(LinhaDeComando{"analyze_bottleneck", 10, Forma::AssincronoValorOuErro, {"seconds"}, analyze_bottleneck});
-  t.registrar(LinhaDeComando{"diagnostico_ao_vivo", 10, Forma::AssincronoValorOuErro, {"AppState", "segundos"},
-                             diagnostico_ao_vivo});
-  t.registrar(LinhaDeComando{"measure_frames", 10, Forma::AssincronoValorOuErro, {"process", "seconds"}, measure_frames});
-  t.registrar(LinhaDeComando{"stop_monitoring", 10, Forma::AssincronoValorOuErro, {"AppState"}, stop_monitoring});
+  t.registrar("top_processes", top_processes);
+  t.registrar("start_monitoring", start_monitoring);
+  t.registrar("analyze_bottleneck", analyze_bottleneck);
+  t.registrar("diagnostico_ao_vivo", diagnostico_ao_vivo);
+  t.registrar("measure_frames", measure_frames);
+  t.registrar("stop_monitoring", stop_monitoring);
 }
 
 }  // namespace quelmo::app

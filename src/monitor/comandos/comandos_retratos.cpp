@@ -35,7 +35,7 @@ monitor::ServicosDoRetrato servicos_de(AppState& estado) {
 
 Resultado<JsonOrdenado> baseline_como_objeto(const Resultado<monitor::Baseline>& b) {
   if (!b) return std::unexpected(b.error());
-  return monitor::baseline_para_json(*b);
+  return json::escrever(*b);
 }
 
 Resultado<JsonOrdenado> protocolo_do_perfil(ContextoDoComando& c) {
@@ -102,19 +102,13 @@ Resultado<JsonOrdenado> plano_de_renderizacao(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_retratos(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"protocolo_do_perfil", 10, Forma::SincronoValor, {"perfil"}, protocolo_do_perfil});
-  t.registrar(LinhaDeComando{"capturar_baseline", 10, Forma::AssincronoValorOuErro, {"AppState", "perfil"},
-                             capturar_baseline});
-  t.registrar(LinhaDeComando{"capturar_baseline_repetido", 10, Forma::AssincronoValorOuErro, {"AppState", "perfil"},
-                             capturar_baseline_repetido});
-  t.registrar(LinhaDeComando{"comparar_com_baseline", 10, Forma::AssincronoValorOuErro, {"AppState", "perfil"},
-                             comparar_com_baseline});
-  t.registrar(LinhaDeComando{"historico_de_desempenho", 10, Forma::AssincronoValorOuErro, {"AppState"},
-                             historico_de_desempenho});
-  t.registrar(LinhaDeComando{"laboratorio_de_streaming", 10, Forma::AssincronoValorOuErro, {"AppState"},
-                             laboratorio_de_streaming});
-  t.registrar(LinhaDeComando{"plano_de_renderizacao", 10, Forma::AssincronoValorOuErro, {"AppState"},
-                             plano_de_renderizacao});
+  t.registrar("protocolo_do_perfil", protocolo_do_perfil);
+  t.registrar("capturar_baseline", capturar_baseline);
+  t.registrar("capturar_baseline_repetido", capturar_baseline_repetido);
+  t.registrar("comparar_com_baseline", comparar_com_baseline);
+  t.registrar("historico_de_desempenho", historico_de_desempenho);
+  t.registrar("laboratorio_de_streaming", laboratorio_de_streaming);
+  t.registrar("plano_de_renderizacao", plano_de_renderizacao);
 }
 
 }  // namespace quelmo::app

@@ -163,7 +163,7 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.medir = [](std::uint32_t pid) -> Resultado<turbo::MedidaDoJogo> { return *medir_o_jogo(pid); };
   a.escala_permitida = [] { return ler_flags().escala_permitida; };
   a.modo_seguro = [] { return modo_seguro_agora(); };
-  a.emitir = [](std::string_view nome, const JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  a.emitir = emissor_do_console();
   a.dormir = [](so::Duracao d) { so::relogio().dormir(d); };
   a.agora_unix = [] { return base::agora_unix(); };
   a.medir_rodada = [](std::uint32_t pid, const std::string& exe, turbo::LadoDaRodada lado, std::uint64_t s) {
@@ -272,13 +272,13 @@ Resultado<JsonOrdenado> turbo_provar(ContextoDoComando& c) {
   return turbo_no_bloqueante(c, "turbo_provar", LIMITE_DA_PROVA, []() -> Resultado<JsonOrdenado> {
     auto r = turbo::provar_turbo(false);
     if (!r) return std::unexpected(std::move(r.error()));
-    return turbo::resultado_da_prova_para_json(*r);
+    return json::escrever(*r);
   });
 }
 
 Resultado<JsonOrdenado> turbo_prova_guardada(ContextoDoComando&) {
   const auto r = turbo::ler_resultado_da_prova_turbo();
-  return r ? turbo::resultado_da_prova_para_json(*r) : JsonOrdenado(nullptr);
+  return r ? json::escrever(*r) : JsonOrdenado(nullptr);
 }
 
 Resultado<JsonOrdenado> turbo_compartilhar(ContextoDoComando& c) {
@@ -312,26 +312,21 @@ Resultado<JsonOrdenado> memoria_fechar(ContextoDoComando& c) {
   return turbo::vista_da_memoria_para_json(*r);
 }
 
-LinhaDeComando linha_do_turbo(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 13, forma, std::move(entradas), std::move(t)};
-}
-
 }  // namespace
 
 void registrar_comandos_do_turbo(TabelaDeComandos& t) {
-  using enum Forma;
-  t.registrar(linha_do_turbo("turbo_prova_guardada", SincronoValor, {}, turbo_prova_guardada));
-  t.registrar(linha_do_turbo("turbo_receitas", SincronoValor, {}, turbo_receitas));
-  t.registrar(linha_do_turbo("memoria_fechar", SincronoValorOuErro, {"nome"}, memoria_fechar));
-  t.registrar(linha_do_turbo("memoria_para_o_jogo", SincronoValorOuErro, {}, memoria_para_o_jogo));
-  t.registrar(linha_do_turbo("turbo_atraso", SincronoValorOuErro, {"menor"}, turbo_atraso));
-  t.registrar(linha_do_turbo("turbo_do_jogo", SincronoValorOuErro, {"nome", "menor"}, turbo_do_jogo));
-  t.registrar(linha_do_turbo("turbo_esquecer", SincronoValorOuErro, {}, turbo_esquecer));
-  t.registrar(linha_do_turbo("turbo_painel", SincronoValorOuErro, {}, turbo_painel));
-  t.registrar(linha_do_turbo("turbo_compartilhar", AssincronoValorOuErro, {}, turbo_compartilhar));
-  t.registrar(linha_do_turbo("turbo_desligar", AssincronoValorOuErro, {"AppState"}, turbo_desligar));
-  t.registrar(linha_do_turbo("turbo_ligar", AssincronoValorOuErro, {"AppState", "lembrado"}, turbo_ligar));
-  t.registrar(linha_do_turbo("turbo_provar", AssincronoValorOuErro, {}, turbo_provar));
+  t.registrar("turbo_prova_guardada", turbo_prova_guardada);
+  t.registrar("turbo_receitas", turbo_receitas);
+  t.registrar("memoria_fechar", memoria_fechar);
+  t.registrar("memoria_para_o_jogo", memoria_para_o_jogo);
+  t.registrar("turbo_atraso", turbo_atraso);
+  t.registrar("turbo_do_jogo", turbo_do_jogo);
+  t.registrar("turbo_esquecer", turbo_esquecer);
+  t.registrar("turbo_painel", turbo_painel);
+  t.registrar("turbo_compartilhar", turbo_compartilhar);
+  t.registrar("turbo_desligar", turbo_desligar);
+  t.registrar("turbo_ligar", turbo_ligar);
+  t.registrar("turbo_provar", turbo_provar);
 }
 
 void registrar_turbo(AppState& estado) {

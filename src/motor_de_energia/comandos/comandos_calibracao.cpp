@@ -154,11 +154,10 @@ void registrar_modo_dinamico() {
 }
 
 void registrar_comandos_de_calibracao(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"energia_aplicar_calibrado", 12, Forma::AssincronoValorOuErro, {}, energia_aplicar_calibrado});
-  t.registrar(LinhaDeComando{"energia_calibrar", 12, Forma::AssincronoValorOuErro, {"processo"}, energia_calibrar});
-  t.registrar(LinhaDeComando{"energia_calibrar_cancelar", 12, Forma::SincronoValor, {}, energia_calibrar_cancelar});
-  t.registrar(LinhaDeComando{"energia_salvar_calibrado_para_o_jogo", 12, Forma::SincronoValorOuErro, {"executavel"},
-                             energia_salvar_calibrado_para_o_jogo});
+  t.registrar("energia_aplicar_calibrado", energia_aplicar_calibrado);
+  t.registrar("energia_calibrar", energia_calibrar);
+  t.registrar("energia_calibrar_cancelar", energia_calibrar_cancelar);
+  t.registrar("energia_salvar_calibrado_para_o_jogo", energia_salvar_calibrado_para_o_jogo);
 }
 
 }  // namespace quelmo::app

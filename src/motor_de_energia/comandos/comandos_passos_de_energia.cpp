@@ -34,7 +34,7 @@ template <class T>
 Resultado<JsonOrdenado> medicao_ou_falha(std::string_view verbo, Resultado<Resultado<T>> r) {
   if (!r) return falha("Falha ao " + std::string(verbo) + ": " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return mp::medicao_do_candidato_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> energia_testar_candidato(ContextoDoComando& c) {
@@ -64,7 +64,7 @@ Resultado<JsonOrdenado> energia_vizinhos(ContextoDoComando& c) {
   if (!r) return falha("Falha ao gerar o refino: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   JsonOrdenado lista = JsonOrdenado::array();
-  for (const auto& x : **r) lista.push_back(mp::candidato_para_json(x));
+  for (const auto& x : **r) lista.push_back(json::escrever(x));
   return lista;
 }
 
@@ -93,7 +93,7 @@ Resultado<JsonOrdenado> energia_escolher(ContextoDoComando& c) {
     return falha(texto_de_argumento_invalido(
         c.argumentos.comando(), "base",
         "invalid value: string " + nlohmann::json(*base).dump() + ", expected the `candidato` of one of the `resultados`"));
-  return mp::escolha_para_json(*e);
+  return json::escrever(*e);
 }
 
 Resultado<JsonOrdenado> energia_aplicar(ContextoDoComando& c) {
@@ -124,7 +124,7 @@ Resultado<JsonOrdenado> energia_salvar_perfil_de_jogo(ContextoDoComando& c) {
   auto lista = mp::guardar_perfil_de_jogo(
       mp::PerfilDeJogo{std::move(*executavel), *parametros, std::move(*escolha), agora_em_segundos()});
   if (!lista) return std::unexpected(std::move(lista.error()));
-  return mp::perfis_de_jogo_para_json(*lista);
+  return json::escrever(*lista);
 }
 
 Resultado<JsonOrdenado> energia_remover_perfil_de_jogo(ContextoDoComando& c) {
@@ -132,7 +132,7 @@ Resultado<JsonOrdenado> energia_remover_perfil_de_jogo(ContextoDoComando& c) {
   if (!executavel) return std::unexpected(std::move(executavel.error()));
   auto lista = mp::remover_perfil_de_jogo(*executavel);
   if (!lista) return std::unexpected(std::move(lista.error()));
-  return mp::perfis_de_jogo_para_json(*lista);
+  return json::escrever(*lista);
 }
 
 Resultado<JsonOrdenado> energia_painel(ContextoDoComando&) {
@@ -145,18 +145,14 @@ Resultado<JsonOrdenado> energia_painel(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_passos_de_energia(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"energia_testar_candidato", 11, Forma::AssincronoValorOuErro,
-                             {"candidato", "processo", "segundos", "repeticoes"}, energia_testar_candidato});
-  t.registrar(LinhaDeComando{"energia_vizinhos", 11, Forma::AssincronoValorOuErro, {"parametros"}, energia_vizinhos});
-  t.registrar(LinhaDeComando{"energia_medir_atual", 11, Forma::AssincronoValorOuErro,
-                             {"processo", "segundos", "repeticoes"}, energia_medir_atual});
-  t.registrar(LinhaDeComando{"energia_escolher", 11, Forma::SincronoValor, {"resultados", "base"}, energia_escolher});
-  t.registrar(LinhaDeComando{"energia_aplicar", 11, Forma::AssincronoValorOuErro, {"parametros"}, energia_aplicar});
-  t.registrar(LinhaDeComando{"energia_salvar_perfil_de_jogo", 11, Forma::SincronoValorOuErro,
-                             {"executavel", "parametros", "escolha"}, energia_salvar_perfil_de_jogo});
-  t.registrar(LinhaDeComando{"energia_remover_perfil_de_jogo", 11, Forma::SincronoValorOuErro, {"executavel"},
-                             energia_remover_perfil_de_jogo});
-  t.registrar(LinhaDeComando{"energia_painel", 11, Forma::AssincronoValorOuErro, {}, energia_painel});
+  t.registrar("energia_testar_candidato", energia_testar_candidato);
+  t.registrar("energia_vizinhos", energia_vizinhos);
+  t.registrar("energia_medir_atual", energia_medir_atual);
+  t.registrar("energia_escolher", energia_escolher);
+  t.registrar("energia_aplicar", energia_aplicar);
+  t.registrar("energia_salvar_perfil_de_jogo", energia_salvar_perfil_de_jogo);
+  t.registrar("energia_remover_perfil_de_jogo", energia_remover_perfil_de_jogo);
+  t.registrar("energia_painel", energia_painel);
 }
 
 }  // namespace quelmo::app

@@ -18,10 +18,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-LinhaDeComando linha(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 7, forma, std::move(entradas), std::move(t)};
-}
-
 template <class F>
 Resultado<Json> painel(F&& f) {
   auto p = f();
@@ -52,36 +48,30 @@ Resultado<Json> pedir_contador(bool ligado) {
 }  // namespace
 
 void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
-  using enum Forma;
-
-  t.registrar(linha("jogos_instalados", SincronoValor, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("jogos_instalados", [](ContextoDoComando&) -> Resultado<Json> {
     return jogos::lista_de_jogos_instalados(jogos::listar_jogos_instalados());
-  }));
+  });
 
-  t.registrar(linha("cs2_painel", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("cs2_painel", [](ContextoDoComando&) -> Resultado<Json> {
     return jogos::painel_do_cs2_para_json(jogos::painel_do_cs2());
-  }));
-  t.registrar(linha("cs2_ligar", SincronoValorOuErro, {},
-                    [](ContextoDoComando&) { return painel([] { return jogos::ligar_cs2(); }); }));
-  t.registrar(linha("cs2_desligar", SincronoValorOuErro, {},
-                    [](ContextoDoComando&) { return painel([] { return jogos::desligar_cs2(); }); }));
+  });
+  t.registrar("cs2_ligar", [](ContextoDoComando&) { return painel([] { return jogos::ligar_cs2(); }); });
+  t.registrar("cs2_desligar", [](ContextoDoComando&) { return painel([] { return jogos::desligar_cs2(); }); });
 
-  t.registrar(linha("fov_fivem", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("fov_fivem", [](ContextoDoComando&) -> Resultado<Json> {
     return jogos::situacao_do_fov_para_json(jogos::situacao_do_fov_fivem());
-  }));
-  t.registrar(linha("fov_fivem_definir", SincronoValorOuErro, {"posicao"}, [](ContextoDoComando& c) -> Resultado<Json> {
+  });
+  t.registrar("fov_fivem_definir", [](ContextoDoComando& c) -> Resultado<Json> {
     auto posicao = c.argumentos.ler<std::uint8_t>("posicao");
     if (!posicao) return std::unexpected(std::move(posicao.error()));
     return situacao_do_fov(jogos::pedir_fov_fivem(*posicao));
-  }));
-  t.registrar(linha("fov_fivem_devolver", SincronoValorOuErro, {}, [](ContextoDoComando&) {
-    return situacao_do_fov(jogos::pedir_fov_fivem(std::nullopt));
-  }));
+  });
+  t.registrar("fov_fivem_devolver",
+              [](ContextoDoComando&) { return situacao_do_fov(jogos::pedir_fov_fivem(std::nullopt)); });
 
-  t.registrar(linha("contador_fivem_estado", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
-    return contador_para_pagina(jogos::ler_contador_fivem());
-  }));
-  t.registrar(linha("contador_fivem_ligar", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("contador_fivem_estado",
+              [](ContextoDoComando&) -> Resultado<Json> { return contador_para_pagina(jogos::ler_contador_fivem()); });
+  t.registrar("contador_fivem_ligar", [](ContextoDoComando&) -> Resultado<Json> {
     // FiveM's counter goes away only when the card is there to show the frame rate instead.
     auto r = overlay::alterar_config_do_overlay([](overlay::Config& config) {
       if (config.modo != overlay::ModoDoOverlay::Desligado) return false;
@@ -90,33 +80,30 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
     });
     if (!r) return std::unexpected(std::move(r.error()));
     return pedir_contador(true);
-  }));
-  t.registrar(linha("contador_fivem_desligar", SincronoValorOuErro, {},
-                    [](ContextoDoComando&) { return pedir_contador(false); }));
+  });
+  t.registrar("contador_fivem_desligar", [](ContextoDoComando&) { return pedir_contador(false); });
 
-  t.registrar(linha("preview_game_profile", AssincronoValorOuErro, {"perfil"}, [](ContextoDoComando& c) -> Resultado<Json> {
+  t.registrar("preview_game_profile", [](ContextoDoComando& c) -> Resultado<Json> {
     auto perfil = c.argumentos.ler<std::string>("perfil");
     if (!perfil) return std::unexpected(std::move(perfil.error()));
     auto linhas = jogos::prever_perfil_grafico(*perfil);
     if (!linhas) return std::unexpected(std::move(linhas.error()));
     Json lista = Json::array();
     for (const auto& m : *linhas)
-      lista.push_back(Json::array({jogos::nome_do_ajuste_grafico(m.chave), jogos::valor_grafico_para_o_jogador(m.chave, m.atual),
-                                   jogos::valor_grafico_para_o_jogador(m.chave, m.novo), m.efeito}));
+      lista.push_back(
+          Json::array({jogos::nome_do_ajuste_grafico(m.chave), jogos::valor_grafico_para_o_jogador(m.chave, m.atual),
+                       jogos::valor_grafico_para_o_jogador(m.chave, m.novo), m.efeito}));
     return lista;
-  }));
-  t.registrar(linha("apply_game_profile", AssincronoValorOuErro, {"AppState", "perfil"},
-                    [](ContextoDoComando& c) -> Resultado<Json> {
-                      auto perfil = c.argumentos.ler<std::string>("perfil");
-                      if (!perfil) return std::unexpected(std::move(perfil.error()));
-                      // The history's lock for the whole write: no other change is recorded or
-                      // undone in between.
-                      auto linhas = c.estado.historico.com([&](mudancas::HistoricoCarregado& h) {
-                        return jogos::aplicar_perfil_grafico_gta(*perfil, h);
-                      });
-                      if (!linhas) return std::unexpected(std::move(linhas.error()));
-                      return Json(*linhas);
-                    }));
+  });
+  t.registrar("apply_game_profile", [](ContextoDoComando& c) -> Resultado<Json> {
+    auto perfil = c.argumentos.ler<std::string>("perfil");
+    if (!perfil) return std::unexpected(std::move(perfil.error()));
+    // The history's lock for the whole write: no other change is recorded or undone in between.
+    auto linhas = c.estado.historico.com(
+        [&](mudancas::HistoricoCarregado& h) { return jogos::aplicar_perfil_grafico_gta(*perfil, h); });
+    if (!linhas) return std::unexpected(std::move(linhas.error()));
+    return Json(*linhas);
+  });
 }
 
 }  // namespace quelmo::app

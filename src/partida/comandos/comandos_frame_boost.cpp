@@ -37,10 +37,6 @@ using namespace std::chrono_literals;
 // Generous: a stop waits 5 s for the generator's thread, a start 5 s more, the driver 5 s per call.
 constexpr auto LIMITE_DO_BOOST = std::chrono::minutes(2);
 
-LinhaDeComando linha_do_boost(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 14, forma, std::move(entradas), std::move(t)};
-}
-
 Resultado<JsonOrdenado> painel_do_boost() { return partida::montar_painel_do_frame_boost(); }
 
 Resultado<JsonOrdenado> frame_boost_medir(ContextoDoComando&) {
@@ -235,22 +231,18 @@ Resultado<JsonOrdenado> jogo_liso_depois_da_partida(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_do_frame_boost(TabelaDeComandos& t) {
-  using enum Forma;
-  t.registrar(linha_do_boost("frame_boost_painel", SincronoValorOuErro, {}, [](ContextoDoComando&) { return painel_do_boost(); }));
-  t.registrar(linha_do_boost("frame_boost_medir", SincronoValorOuErro, {}, frame_boost_medir));
-  t.registrar(linha_do_boost("frame_boost_ligar", AssincronoValorOuErro,
-                             {"AppState", "multiplicador", "semLimite", "escala", "alvo"}, frame_boost_ligar));
-  t.registrar(linha_do_boost("frame_boost_desligar", SincronoValorOuErro, {}, frame_boost_desligar));
-  t.registrar(linha_do_boost("frame_boost_travar_base", AssincronoValorOuErro, {"AppState"}, frame_boost_travar_base));
-  t.registrar(linha_do_boost("frame_boost_destravar_base", AssincronoValorOuErro, {"AppState"}, frame_boost_destravar_base));
-  t.registrar(linha_do_boost("escala_nitidez", SincronoValor, {"stops"}, escala_nitidez));
-  t.registrar(linha_do_boost("escala_pedir_comparacao", SincronoValorOuErro, {}, escala_pedir_comparacao));
-  t.registrar(linha_do_boost("escala_comparacao", SincronoValor, {}, escala_comparacao));
-  t.registrar(linha_do_boost("jogo_liso_medir", SincronoValorOuErro, {}, jogo_liso_medir));
-  t.registrar(linha_do_boost("jogo_liso_aplicar", AssincronoValorOuErro, {"AppState"}, jogo_liso_aplicar));
-  t.registrar(linha_do_boost("jogo_liso_depois_da_partida", AssincronoValorOuErro,
-                             {"AppState", "executavel", "caminho", "fps", "trancosPorMinuto"},
-                             jogo_liso_depois_da_partida));
+  t.registrar("frame_boost_painel", [](ContextoDoComando&) { return painel_do_boost(); });
+  t.registrar("frame_boost_medir", frame_boost_medir);
+  t.registrar("frame_boost_ligar", frame_boost_ligar);
+  t.registrar("frame_boost_desligar", frame_boost_desligar);
+  t.registrar("frame_boost_travar_base", frame_boost_travar_base);
+  t.registrar("frame_boost_destravar_base", frame_boost_destravar_base);
+  t.registrar("escala_nitidez", escala_nitidez);
+  t.registrar("escala_pedir_comparacao", escala_pedir_comparacao);
+  t.registrar("escala_comparacao", escala_comparacao);
+  t.registrar("jogo_liso_medir", jogo_liso_medir);
+  t.registrar("jogo_liso_aplicar", jogo_liso_aplicar);
+  t.registrar("jogo_liso_depois_da_partida", jogo_liso_depois_da_partida);
 }
 
 }  // namespace quelmo::app

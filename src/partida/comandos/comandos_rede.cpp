@@ -82,10 +82,10 @@ Resultado<JsonOrdenado> rede_rota_do_jogo(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_rede(TabelaDeComandos& t) {
-  t.registrar({"rede_wifi", 17, Forma::AssincronoValorOuErro, {}, rede_wifi});
-  t.registrar({"rede_rota", 17, Forma::AssincronoValorOuErro, {"destino"}, rede_rota});
-  t.registrar({"rede_rota_do_jogo", 17, Forma::AssincronoValorOuErro, {}, rede_rota_do_jogo});
-  t.registrar({"rede_historico", 17, Forma::AssincronoValorOuErro, {}, rede_historico});
+  t.registrar("rede_wifi", rede_wifi);
+  t.registrar("rede_rota", rede_rota);
+  t.registrar("rede_rota_do_jogo", rede_rota_do_jogo);
+  t.registrar("rede_historico", rede_historico);
 }
 
 }  // namespace quelmo::app

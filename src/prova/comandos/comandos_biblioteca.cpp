@@ -31,10 +31,6 @@ using Json = nlohmann::ordered_json;
 // Two disk scripts of 120 s each at most, then the game list.
 constexpr so::Duracao LIMITE_DA_MIDIA = std::chrono::minutes(5);
 
-LinhaDeComando linha_da_biblioteca(std::string nome, Forma forma, std::vector<std::string> entradas, Tratador t) {
-  return LinhaDeComando{std::move(nome), 7, forma, std::move(entradas), std::move(t)};
-}
-
 bool ha_processo_com_nome(std::string_view trecho) { return gerador::achar_processo_pelo_nome(trecho).has_value(); }
 
 // Before or after the program's changes by the ids recorded with the match against those in place now.
@@ -90,9 +86,7 @@ Json estado_do_perfil_do_jogo(AppState& estado) {
 }  // namespace
 
 void registrar_comandos_de_biblioteca(TabelaDeComandos& t) {
-  using enum Forma;
-
-  t.registrar(linha_da_biblioteca("biblioteca_de_jogos", SincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("biblioteca_de_jogos", [](ContextoDoComando&) -> Resultado<Json> {
     auto medicoes = partida::carregar_medicoes_comparaveis();
     if (!medicoes) return std::unexpected(std::move(medicoes.error()));
     // The command holds no history lock: the saved history is read as it stands.
@@ -101,62 +95,54 @@ void registrar_comandos_de_biblioteca(TabelaDeComandos& t) {
     partidas.reserve(medicoes->size());
     for (const auto& m : *medicoes) partidas.push_back(partida_da_biblioteca(m, em_vigor));
     return frame_boost::biblioteca_para_json(frame_boost::resumir_medicoes_por_jogo(partidas));
-  }));
+  });
 
-  t.registrar(linha_da_biblioteca("onde_os_jogos_moram", AssincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("onde_os_jogos_moram", [](ContextoDoComando&) -> Resultado<Json> {
     auto r = rodar_bloqueante("onde_os_jogos_moram", LIMITE_DA_MIDIA, [] { return prova::ler_midia_dos_discos(); });
     if (!r) return falha("Falha ao ler os discos: " + r.error());
     return prova::midias_para_json(*r);
-  }));
+  });
 
-  t.registrar(linha_da_biblioteca("capa_do_jogo", SincronoValorOuErro, {"appid"},
-                                  [](ContextoDoComando& c) { return capa(c, jogos::capa_do_jogo); }));
-  t.registrar(linha_da_biblioteca("capa_larga_do_jogo", SincronoValorOuErro, {"appid"},
-                                  [](ContextoDoComando& c) { return capa(c, jogos::capa_larga_do_jogo); }));
-  t.registrar(linha_da_biblioteca("jogar", SincronoValorOuErro, {"nome"}, [](ContextoDoComando& c) -> Resultado<Json> {
+  t.registrar("capa_do_jogo", [](ContextoDoComando& c) { return capa(c, jogos::capa_do_jogo); });
+  t.registrar("capa_larga_do_jogo", [](ContextoDoComando& c) { return capa(c, jogos::capa_larga_do_jogo); });
+  t.registrar("jogar", [](ContextoDoComando& c) -> Resultado<Json> {
     auto nome = c.argumentos.ler<std::string>("nome");
     if (!nome) return std::unexpected(std::move(nome.error()));
     auto l = jogos::jogar(*nome);
     if (!l) return std::unexpected(std::move(l.error()));
     return Json{{"jogo", l->jogo}, {"caminho", jogos::nome_de(l->como)}};
-  }));
+  });
 
-  t.registrar(linha_da_biblioteca("turbo_perfil_do_jogo", AssincronoValorOuErro, {"AppState"},
-                                  [](ContextoDoComando& c) -> Resultado<Json> { return estado_do_perfil_do_jogo(c.estado); }));
-  t.registrar(linha_da_biblioteca("turbo_perfil_do_jogo_pedir", AssincronoValorOuErro, {"AppState", "perfil"},
-                                  [](ContextoDoComando& c) -> Resultado<Json> {
-                                    auto perfil = c.argumentos.ler<std::optional<std::string>>("perfil");
-                                    if (!perfil) return std::unexpected(std::move(perfil.error()));
-                                    if (auto r = turbo::gravar_pedido_de_perfil_do_jogo(*perfil); !r)
-                                      return std::unexpected(std::move(r.error()));
-                                    return estado_do_perfil_do_jogo(c.estado);
-                                  }));
+  t.registrar("turbo_perfil_do_jogo",
+              [](ContextoDoComando& c) -> Resultado<Json> { return estado_do_perfil_do_jogo(c.estado); });
+  t.registrar("turbo_perfil_do_jogo_pedir", [](ContextoDoComando& c) -> Resultado<Json> {
+    auto perfil = c.argumentos.ler<std::optional<std::string>>("perfil");
+    if (!perfil) return std::unexpected(std::move(perfil.error()));
+    if (auto r = turbo::gravar_pedido_de_perfil_do_jogo(*perfil); !r) return std::unexpected(std::move(r.error()));
+    return estado_do_perfil_do_jogo(c.estado);
+  });
 
-  t.registrar(linha_da_biblioteca("config_motor_painel", AssincronoValorOuErro, {"AppState"},
-                                  [](ContextoDoComando& c) -> Resultado<Json> {
-                                    auto painel = jogos::montar_painel_do_motor(ha_processo_com_nome);
-                                    c.estado.historico.com([&](mudancas::HistoricoCarregado& h) {
-                                      for (auto& p : painel)
-                                        p.aplicado = std::any_of(h.entradas.begin(), h.entradas.end(), [&](const auto& e) {
-                                          return e.optimization_id == p.historico;
-                                        });
-                                    });
-                                    return jogos::painel_do_motor_para_json(painel);
-                                  }));
-  t.registrar(linha_da_biblioteca("config_motor_aplicar", AssincronoValorOuErro, {"AppState", "jogo"},
-                                  [](ContextoDoComando& c) -> Resultado<Json> {
-                                    auto jogo = c.argumentos.ler<std::string>("jogo");
-                                    if (!jogo) return std::unexpected(std::move(jogo.error()));
-                                    auto chaves = c.estado.historico.com([&](mudancas::HistoricoCarregado& h) {
-                                      return jogos::aplicar_perfil_leve(*jogo, h, ha_processo_com_nome);
-                                    });
-                                    if (!chaves) return std::unexpected(std::move(chaves.error()));
-                                    return Json(*chaves);
-                                  }));
+  t.registrar("config_motor_painel", [](ContextoDoComando& c) -> Resultado<Json> {
+    auto painel = jogos::montar_painel_do_motor(ha_processo_com_nome);
+    c.estado.historico.com([&](mudancas::HistoricoCarregado& h) {
+      for (auto& p : painel)
+        p.aplicado = std::any_of(h.entradas.begin(), h.entradas.end(),
+                                 [&](const auto& e) { return e.optimization_id == p.historico; });
+    });
+    return jogos::painel_do_motor_para_json(painel);
+  });
+  t.registrar("config_motor_aplicar", [](ContextoDoComando& c) -> Resultado<Json> {
+    auto jogo = c.argumentos.ler<std::string>("jogo");
+    if (!jogo) return std::unexpected(std::move(jogo.error()));
+    auto chaves = c.estado.historico.com(
+        [&](mudancas::HistoricoCarregado& h) { return jogos::aplicar_perfil_leve(*jogo, h, ha_processo_com_nome); });
+    if (!chaves) return std::unexpected(std::move(chaves.error()));
+    return Json(*chaves);
+  });
 
-  t.registrar(linha_da_biblioteca("analyze_game_config", AssincronoValorOuErro, {}, [](ContextoDoComando&) -> Resultado<Json> {
+  t.registrar("analyze_game_config", [](ContextoDoComando&) -> Resultado<Json> {
     return jogos::analise_da_config_para_json(jogos::avaliar_config_grafica_pesada());
-  }));
+  });
 }
 
 }  // namespace quelmo::app

@@ -41,18 +41,14 @@ Resultado<Json> conferir_o_proprio_trabalho(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_catalogo_de_mudancas(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"o_que_o_quelmo_altera", 4, Forma::SincronoValor, {},
-                             [](ContextoDoComando&) -> Resultado<Json> {
-                               return ajustes::catalogo_para_json(ajustes::montar_catalogo_de_mudancas());
-                             }});
-  t.registrar(LinhaDeComando{"o_que_nao_fazemos", 4, Forma::SincronoValor, {},
-                             [](ContextoDoComando&) -> Resultado<Json> {
-                               return ajustes::mitos_para_json(ajustes::tabela_de_mitos());
-                             }});
-  t.registrar(LinhaDeComando{"conflitos_entre_ajustes", 4, Forma::AssincronoValorOuErro, {"AppState"},
-                             conflitos_entre_ajustes});
-  t.registrar(LinhaDeComando{"conferir_o_proprio_trabalho", 4, Forma::AssincronoValorOuErro, {"AppState"},
-                             conferir_o_proprio_trabalho});
+  t.registrar("o_que_o_quelmo_altera", [](ContextoDoComando&) -> Resultado<Json> {
+    return ajustes::catalogo_para_json(ajustes::montar_catalogo_de_mudancas());
+  });
+  t.registrar("o_que_nao_fazemos", [](ContextoDoComando&) -> Resultado<Json> {
+    return ajustes::mitos_para_json(ajustes::tabela_de_mitos());
+  });
+  t.registrar("conflitos_entre_ajustes", conflitos_entre_ajustes);
+  t.registrar("conferir_o_proprio_trabalho", conferir_o_proprio_trabalho);
 }
 
 }  // namespace quelmo::app

@@ -36,7 +36,7 @@ Resultado<JsonOrdenado> medicoes_automaticas(ContextoDoComando&) {
   auto janelas = partida::ler_historico_de_medicoes(partida::montar_caminho_das_medicoes());
   if (!janelas) return std::unexpected(std::move(janelas.error()));
   JsonOrdenado lista = JsonOrdenado::array();
-  for (const auto& j : *janelas) lista.push_back(partida::medicao_para_json(j));
+  for (const auto& j : *janelas) lista.push_back(json::escrever(j));
   return lista;
 }
 
@@ -75,12 +75,11 @@ Resultado<JsonOrdenado> pronto_para_jogar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_explicacao(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"diagnostico_da_partida", 9, Forma::AssincronoValorOuErro, {}, diagnostico_da_partida});
-  t.registrar(LinhaDeComando{"medicoes_automaticas", 9, Forma::SincronoValorOuErro, {}, medicoes_automaticas});
-  t.registrar(LinhaDeComando{"o_que_mudou", 9, Forma::AssincronoValorOuErro, {"AppState"}, o_que_mudou});
-  t.registrar(LinhaDeComando{"pronto_para_jogar", 9, Forma::AssincronoValorOuErro, {}, pronto_para_jogar});
-  t.registrar(LinhaDeComando{"relatorio_da_ultima_partida", 9, Forma::AssincronoValorOuErro, {},
-                             relatorio_da_ultima_partida});
+  t.registrar("diagnostico_da_partida", diagnostico_da_partida);
+  t.registrar("medicoes_automaticas", medicoes_automaticas);
+  t.registrar("o_que_mudou", o_que_mudou);
+  t.registrar("pronto_para_jogar", pronto_para_jogar);
+  t.registrar("relatorio_da_ultima_partida", relatorio_da_ultima_partida);
 }
 
 }  // namespace quelmo::app

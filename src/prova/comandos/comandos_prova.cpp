@@ -149,19 +149,16 @@ Resultado<JsonOrdenado> lab_zerar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_prova(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"lab_estado", 9, Forma::SincronoValorOuErro, {}, lab_estado});
-  t.registrar(LinhaDeComando{"lab_medir", 9, Forma::AssincronoValorOuErro, {"processo", "lado", "segundos"}, lab_medir});
-  t.registrar(LinhaDeComando{"lab_zerar", 9, Forma::SincronoValorOuErro, {}, lab_zerar});
-  t.registrar(LinhaDeComando{"nota_do_jogo", 9, Forma::SincronoValorOuErro, {}, nota_do_jogo});
-  t.registrar(LinhaDeComando{"perfil_do_pc", 9, Forma::AssincronoValorOuErro, {}, perfil_do_pc});
-  t.registrar(LinhaDeComando{"por_que_o_fps_esta_baixo", 9, Forma::AssincronoValorOuErro, {"AppState"},
-                             por_que_o_fps_esta_baixo});
-  t.registrar(LinhaDeComando{"protocolo_de_grupos", 9, Forma::AssincronoValorOuErro, {"AppState", "jogo"},
-                             protocolo_de_grupos});
-  t.registrar(LinhaDeComando{"quedas_de_desempenho", 9, Forma::AssincronoValorOuErro, {}, quedas_de_desempenho});
-  t.registrar(LinhaDeComando{"resultado_para_compartilhar", 9, Forma::AssincronoValorOuErro, {},
-                             resultado_para_compartilhar});
-  t.registrar(LinhaDeComando{"receita_da_partida", 9, Forma::AssincronoValorOuErro, {"AppState"}, receita_da_partida});
+  t.registrar("lab_estado", lab_estado);
+  t.registrar("lab_medir", lab_medir);
+  t.registrar("lab_zerar", lab_zerar);
+  t.registrar("nota_do_jogo", nota_do_jogo);
+  t.registrar("perfil_do_pc", perfil_do_pc);
+  t.registrar("por_que_o_fps_esta_baixo", por_que_o_fps_esta_baixo);
+  t.registrar("protocolo_de_grupos", protocolo_de_grupos);
+  t.registrar("quedas_de_desempenho", quedas_de_desempenho);
+  t.registrar("resultado_para_compartilhar", resultado_para_compartilhar);
+  t.registrar("receita_da_partida", receita_da_partida);
 }
 
 }  // namespace quelmo::app

@@ -61,7 +61,7 @@ Resultado<JsonOrdenado> medir_antes(ContextoDoComando& c) {
   auto p = medir_no_trabalhador(*a);
   if (!p) return std::unexpected(std::move(p.error()));
   if (auto g = prova::guardar_prova(*p); !g) return std::unexpected(std::move(g.error()));
-  return prova::prova_para_json(*p);
+  return json::escrever(*p);
 }
 
 Resultado<JsonOrdenado> medir_depois(ContextoDoComando& c) {
@@ -72,17 +72,17 @@ Resultado<JsonOrdenado> medir_depois(ContextoDoComando& c) {
   if (!antes) return falha(std::string(prova::ERRO_SEM_MEDICAO_INICIAL));
   auto depois = medir_no_trabalhador(*a);
   if (!depois) return std::unexpected(std::move(depois.error()));
-  return prova::comparacao_para_json(prova::comparar_provas(*antes, *depois));
+  return json::escrever(prova::comparar_provas(*antes, *depois));
 }
 
 JsonOrdenado prova_guardada(ContextoDoComando&) {
   auto p = prova::carregar_prova();
-  return p ? prova::prova_para_json(*p) : JsonOrdenado(nullptr);
+  return p ? json::escrever(*p) : JsonOrdenado(nullptr);
 }
 
 JsonOrdenado prova_alternada_guardada(ContextoDoComando&) {
   auto r = prova::ler_prova_alternada();
-  return r ? turbo::resultado_da_prova_para_json(*r) : JsonOrdenado(nullptr);
+  return r ? json::escrever(*r) : JsonOrdenado(nullptr);
 }
 
 struct PreparoDaProva {
@@ -130,7 +130,7 @@ Resultado<JsonOrdenado> provar_o_vazezevr(ContextoDoComando& c) {
   pedido.guid_quelmo = preparo->guid_quelmo;
   pedido.segundos = a->segundos;
   if (auto janela = saida_da_janela(c.aplicacao))
-    pedido.avisar = [janela](const JsonOrdenado& j) { janela(prova::EVENTO_DO_PASSO, json::escrever_json_compacto(j)); };
+    pedido.avisar = [janela](const JsonOrdenado& j) { (void)janela(prova::EVENTO_DO_PASSO, j); };
   auto rodadas = rodar_bloqueante("provar_o_vazezevr", LIMITE_DA_PROVA_DO_PLANO,
                                   [pedido, guarda] { return prova::rodar_prova_alternada(pedido); });
   if (!rodadas) return falha("Falha na prova: " + rodadas.error());
@@ -149,18 +149,17 @@ Resultado<JsonOrdenado> provar_o_vazezevr(ContextoDoComando& c) {
                                                   ", ficou com o QUELMO: " + (r.ficou_com_quelmo ? "true" : "false"));
   if (auto g = prova::guardar_prova_alternada(r); !g)
     base::anotar_no_log(base::NivelDoLog::Warn, "prova alternada não foi guardada: " + g.error());
-  return turbo::resultado_da_prova_para_json(r);
+  return json::escrever(r);
 }
 
 }  // namespace
 
 void registrar_comandos_de_provas(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"medir_antes", 9, Forma::AssincronoValorOuErro, {"process", "seconds"}, medir_antes});
-  t.registrar(LinhaDeComando{"medir_depois", 9, Forma::AssincronoValorOuErro, {"process", "seconds"}, medir_depois});
-  t.registrar(LinhaDeComando{"prova_guardada", 9, Forma::SincronoValor, {}, prova_guardada});
-  t.registrar(LinhaDeComando{"prova_alternada_guardada", 9, Forma::SincronoValor, {}, prova_alternada_guardada});
-  t.registrar(LinhaDeComando{"provar_o_vazezevr", 9, Forma::AssincronoValorOuErro,
-                             {"application handle", "AppState", "process", "seconds"}, provar_o_vazezevr});
+  t.registrar("medir_antes", medir_antes);
+  t.registrar("medir_depois", medir_depois);
+  t.registrar("prova_guardada", prova_guardada);
+  t.registrar("prova_alternada_guardada", prova_alternada_guardada);
+  t.registrar("provar_o_vazezevr", provar_o_vazezevr);
 }
 
 }  // namespace quelmo::app

@@ -529,6 +529,15 @@ int fechar_processo(int argc, char** argv) {
   return 0;
 }
 
+// The first window of the first process the target names (a pid, or else a process name) that has one;
+// 0 when none has.
+std::uint64_t primeira_janela_do_alvo(const EstadoDaMaquina& e, const std::string& alvo) {
+  const auto pid = numero(alvo);
+  for (const auto& p : e.processos)
+    if ((pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo)) && !p.janelas.empty()) return p.janelas.front().hwnd;
+  return 0;
+}
+
 int primeiro_plano(int argc, char** argv) {
   std::string problema;
   auto a = separar(argc, argv, {});
@@ -537,14 +546,9 @@ int primeiro_plano(int argc, char** argv) {
   auto m = abrir(a.posicionais[0], problema);
   if (!m) return erro(problema);
   const std::string alvo = a.posicionais[1];
-  const auto pid = numero(alvo);
   std::uint64_t janela = 0;
   auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
-    for (const auto& p : e.processos)
-      if ((pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo)) && !p.janelas.empty()) {
-        janela = p.janelas.front().hwnd;
-        break;
-      }
+    janela = primeira_janela_do_alvo(e, alvo);
     if (janela) e.janelas.primeiro_plano = janela;
     return {};
   });
@@ -564,14 +568,9 @@ int janela(int argc, char** argv) {
   auto m = abrir(a.posicionais[0], problema);
   if (!m) return erro(problema);
   const std::string alvo = a.posicionais[1], acao = a.posicionais[2];
-  const auto pid = numero(alvo);
   std::uint64_t janela = 0;
   auto r = m->mudar([&](EstadoDaMaquina& e) -> quelmo::so::ResultadoDoSo<void> {
-    for (const auto& p : e.processos)
-      if ((pid ? p.pid == *pid : simulado::mesmo_nome(p.nome, alvo)) && !p.janelas.empty()) {
-        janela = p.janelas.front().hwnd;
-        break;
-      }
+    janela = primeira_janela_do_alvo(e, alvo);
     if (!janela) return {};
     auto it = std::find_if(e.janelas.geometrias.begin(), e.janelas.geometrias.end(),
                            [&](const simulado::GeometriaDeJanela& g) { return g.hwnd == janela; });

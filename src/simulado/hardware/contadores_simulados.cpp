@@ -24,16 +24,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A deterministic wobble in [-1, 1] per key and simulated second.
-double ruido(std::uint64_t semente) {
-  semente ^= semente >> 33;
-  semente *= 0xff51afd7ed558ccdull;
-  semente ^= semente >> 33;
-  semente *= 0xc4ceb9fe1a85ec53ull;
-  semente ^= semente >> 33;
-  return static_cast<double>(semente % 20001) / 10000.0 - 1.0;
-}
-
 // "32.0.15.6094" as the 64-bit LARGE_INTEGER of CheckInterfaceSupport.
 std::optional<std::uint64_t> versao_de_quatro_partes(std::string_view t) {
   std::uint64_t v = 0;
@@ -107,6 +97,15 @@ std::uint32_t id_hex(const std::string& pnp, std::string_view chave) {
 
 }  // namespace
 
+double ruido_da_semente(std::uint64_t semente) {
+  semente ^= semente >> 33;
+  semente *= 0xff51afd7ed558ccdull;
+  semente ^= semente >> 33;
+  semente *= 0xc4ceb9fe1a85ec53ull;
+  semente ^= semente >> 33;
+  return static_cast<double>(semente % 20001) / 10000.0 - 1.0;
+}
+
 std::string plano_ativo_simulado(const EstadoDaMaquina& e) {
   const ValorDoRegistro* v = ler_valor(e.registro, Raiz::HKLM, ESQUEMAS, "ActivePowerScheme");
   if (!v) return std::string(PLANO_EQUILIBRADO);
@@ -149,17 +148,19 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
     vram += carga.vram_mb;
     disco += carga.disco_mb_s * fator;
     if (carga.gpu_3d_pct > 0 && !h.placas.empty()) {
-      c.motores.push_back({p.pid, c.placa_principal, 0, "3D", carga.gpu_3d_pct * (1 + 0.02 * ruido(s * 17 + p.pid))});
+      c.motores.push_back(
+          {p.pid, c.placa_principal, 0, "3D", carga.gpu_3d_pct * (1 + 0.02 * ruido_da_semente(s * 17 + p.pid))});
       c.motores.push_back({p.pid, c.placa_principal, 1, "Copy", carga.gpu_3d_pct * 0.05});
     }
   }
 
   // Processor: the base load of the machine plus what the programs take.
-  c.cpu_pct = std::clamp(e.carga_base_pct + cpu_extra + 3.0 * ruido(s * 131), 0.0, 100.0);
+  c.cpu_pct = std::clamp(e.carga_base_pct + cpu_extra + 3.0 * ruido_da_semente(s * 131), 0.0, 100.0);
   c.cpu_por_nucleo.resize(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const double peso = (n > 1 && i < n / 2) ? 1.5 : (n > 1 ? 0.5 : 1.0);
-    c.cpu_por_nucleo[i] = std::clamp(e.carga_base_pct + cpu_extra * peso + 3.0 * ruido(s * 131 + i + 1), 0.0, 100.0);
+    c.cpu_por_nucleo[i] =
+        std::clamp(e.carga_base_pct + cpu_extra * peso + 3.0 * ruido_da_semente(s * 131 + i + 1), 0.0, 100.0);
   }
   const std::string plano = plano_ativo_simulado(e);
   double teto = 1000;
@@ -173,7 +174,7 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
   }
   c.limite_pct = std::min(c.limite_pct, teto);
   const double subida = std::min(1.0, c.cpu_pct / 25.0);
-  c.desempenho_pct = std::min(teto, 70 + (k.desempenho_em_carga_pct - 70) * subida) + 1.5 * ruido(s * 29);
+  c.desempenho_pct = std::min(teto, 70 + (k.desempenho_em_carga_pct - 70) * subida) + 1.5 * ruido_da_semente(s * 29);
   c.frequencia_mhz = e.mhz_base;
   if (plano == PLANO_EQUILIBRADO && c.cpu_pct < 25) c.estacionados = n / 2;
 
@@ -190,15 +191,18 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
     c.flags_de_limite |= sob_calor->flags;
     if (sob_calor->flags && sob_calor->pedido > 0)
       c.limite_pct = std::min(c.limite_pct, 100.0 * sob_calor->clock / sob_calor->pedido);
-    if (jogo_desde) c.desempenho_pct = std::min(teto, k.desempenho_em_carga_pct * sob_calor->clock) + 1.5 * ruido(s * 29);
+    if (jogo_desde)
+      c.desempenho_pct = std::min(teto, k.desempenho_em_carga_pct * sob_calor->clock) + 1.5 * ruido_da_semente(s * 29);
     c.estacionados = n - std::min(n, sob_calor->acordados);
   }
   for (std::size_t i = 0; i < k.zonas_termicas_k.size(); ++i) {
     double z = k.zonas_termicas_k[i];
     // A zone that follows the load also wanders a little from one tenth of a second to the next.
     const auto decimo = static_cast<std::uint64_t>(std::max<std::int64_t>(0, utc_ns) / 100'000'000);
-    if (sob_calor && !k.calor->sensor_preso) z = sob_calor->temperatura_c + 273.15 + 0.8 * ruido(decimo * 53 + i);
-    else if (k.zonas_seguem_a_carga) z += 0.3 * c.cpu_pct + 0.8 * ruido(decimo * 53 + i);
+    if (sob_calor && !k.calor->sensor_preso)
+      z = sob_calor->temperatura_c + 273.15 + 0.8 * ruido_da_semente(decimo * 53 + i);
+    else if (k.zonas_seguem_a_carga)
+      z += 0.3 * c.cpu_pct + 0.8 * ruido_da_semente(decimo * 53 + i);
     c.zonas_k.push_back(z);
   }
 
@@ -207,7 +211,7 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
     auto& p = c.placas[i];
     const double capacidade = static_cast<double>(h.placas[i].memoria_bytes) / 1048576.0;
     if (i == c.placa_principal) {
-      p.uso_3d_pct = std::clamp(gpu + 2.0 * ruido(s * 71), 0.0, 100.0);
+      p.uso_3d_pct = std::clamp(gpu + 2.0 * ruido_da_semente(s * 71), 0.0, 100.0);
       const double pedido = 350 + vram;
       p.vram_usada_mb = capacidade > 0 ? std::min(pedido, capacidade * 0.97) : 0;
       p.vram_compartilhada_mb = 120 + std::max(0.0, pedido - p.vram_usada_mb);
@@ -216,7 +220,7 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
       p.vram_compartilhada_mb = 20;
     }
     const double limite_w = k.nvml_limite_mw / 1000.0;
-    p.temperatura_c = 32 + 0.45 * p.uso_3d_pct + 0.8 * ruido(s * 89 + i);
+    p.temperatura_c = 32 + 0.45 * p.uso_3d_pct + 0.8 * ruido_da_semente(s * 89 + i);
     if (const auto v = valor_da_sequencia(e.contadores.temperatura_da_placa, utc_ns)) p.temperatura_c = *v;
     p.potencia_w = 15 + (limite_w - 15) * p.uso_3d_pct / 100.0;
     p.clock_mhz = p.uso_3d_pct < 3 ? 210 : 1800 + 7 * p.uso_3d_pct;
@@ -224,7 +228,7 @@ CargaDaMaquina carga_da_maquina(const EstadoDaMaquina& e, const HardwareSimulado
 
   // Disk and memory.
   c.disco_bytes_s = disco * 1048576.0;
-  c.disco_ocupado_pct = std::max(0.0, k.disco_ocupado_pct + disco * 0.8 + 0.5 * ruido(s * 97));
+  c.disco_ocupado_pct = std::max(0.0, k.disco_ocupado_pct + disco * 0.8 + 0.5 * ruido_da_semente(s * 97));
   c.latencia_do_disco_ms = std::max(0.05, k.latencia_do_disco_ms + disco * 0.03);
   c.fila_do_disco = c.disco_ocupado_pct / 100.0 * 1.2;
   c.disponivel_mb = static_cast<double>(std::min(e.memoria_disponivel_bytes, e.memoria_total_bytes)) / 1048576.0;

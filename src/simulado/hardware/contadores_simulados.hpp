@@ -74,6 +74,10 @@ std::uint32_t luid_baixo_da_placa(std::size_t indice);
 // The active power plan's GUID in lower case ("" when none is recorded).
 std::string plano_ativo_simulado(const EstadoDaMaquina& estado);
 
+// A wobble in [-1, 1] that the seed alone decides (a key mixed with the simulated second), so a
+// machine's readings repeat from run to run.
+double ruido_da_semente(std::uint64_t semente);
+
 std::shared_ptr<Contadores> criar_contadores_simulados(std::shared_ptr<Maquina> maquina);
 
 // Fills each volume's I/O counters (bytes read and written since boot) from the model's disk traffic.

@@ -23,20 +23,6 @@
 #include "simulado/maquina/relogio_da_maquina.hpp"
 
 namespace quelmo::so::simulado {
-namespace {
-
-
-// A small deterministic wobble in [-1, 1] per processor and virtual second.
-double ruido(std::uint64_t semente) {
-  semente ^= semente >> 33;
-  semente *= 0xff51afd7ed558ccdull;
-  semente ^= semente >> 33;
-  semente *= 0xc4ceb9fe1a85ec53ull;
-  semente ^= semente >> 33;
-  return static_cast<double>(semente % 20001) / 10000.0 - 1.0;
-}
-
-}  // namespace
 
 std::uint64_t tempo_de_cpu_simulado(const EstadoDaMaquina& e, const ProcessoSimulado& p, std::int64_t agora_utc_ns) {
   const std::int64_t desde = p.cpu_desde_utc_ns > 0 ? p.cpu_desde_utc_ns : p.inicio_utc_ns;
@@ -134,7 +120,7 @@ class InformacaoSimulada : public InformacaoDoSistema {
         CargaDeCpu c;
         const double maquina = i < m.cpu_por_nucleo.size() ? m.cpu_por_nucleo[i] : e.carga_base_pct;
         c.uso_pct = std::clamp(maquina + proprio, 0.0, 100.0);
-        const double fator = (1.0 + (em_carga - 1.0) * subida) * (1.0 + 0.02 * ruido(segundo * 7919 + i));
+        const double fator = (1.0 + (em_carga - 1.0) * subida) * (1.0 + 0.02 * ruido_da_semente(segundo * 7919 + i));
         c.mhz = static_cast<std::uint32_t>(std::max(0.0, e.mhz_base * fator));
         r.push_back(c);
       }
@@ -261,14 +247,7 @@ class ControleSimulado : public ControleDeProcessos {
   ResultadoDoSo<std::uint64_t> afinidade(std::uint32_t pid) override {
     auto a = acesso("controle.afinidade", pid);
     if (!a) return erro(a.error());
-    std::uint64_t m;
-    if (a->filho) {
-      std::lock_guard g(a->filho->m);
-      m = a->filho->afinidade;
-    } else {
-      m = a->processo.afinidade;
-    }
-    return m ? m : a->mascara_do_sistema;
+    return afinidade_de(*a);
   }
 
   ResultadoDoSo<void> definir_afinidade(std::uint32_t pid, std::uint64_t mascara) override {
@@ -292,14 +271,7 @@ class ControleSimulado : public ControleDeProcessos {
   ResultadoDoSo<AfinidadesDoProcesso> afinidades(std::uint32_t pid) override {
     auto a = acesso("controle.afinidade", pid, true);
     if (!a) return erro(a.error());
-    std::uint64_t m;
-    if (a->filho) {
-      std::lock_guard g(a->filho->m);
-      m = a->filho->afinidade;
-    } else {
-      m = a->processo.afinidade;
-    }
-    return AfinidadesDoProcesso{m ? m : a->mascara_do_sistema, a->mascara_do_sistema};
+    return AfinidadesDoProcesso{afinidade_de(*a), a->mascara_do_sistema};
   }
 
   ResultadoDoSo<std::vector<InformacaoDeThread>> threads(std::uint32_t pid) override {
@@ -372,6 +344,18 @@ class ControleSimulado : public ControleDeProcessos {
 
   static bool so_consulta_limitada(std::uint32_t direitos) {
     return direitos != 0 && (direitos & ~DIREITO_DE_CONSULTA_LIMITADA) == 0;
+  }
+
+  // A process that never set its own runs on every processor of the system.
+  static std::uint64_t afinidade_de(const Alvo& a) {
+    std::uint64_t m;
+    if (a.filho) {
+      std::lock_guard g(a.filho->m);
+      m = a.filho->afinidade;
+    } else {
+      m = a.processo.afinidade;
+    }
+    return m ? m : a.mascara_do_sistema;
   }
 
   // OpenProcess with the rights these calls need. The limited query right alone opens protected

@@ -16,6 +16,7 @@
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/rede/rede_simulada.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "simulado/substitutos/padroes_de_rede.hpp"
 #include "simulado/substitutos/substituto_comum.hpp"
 
 namespace quelmo::so::simulado {
@@ -137,30 +138,15 @@ std::uint32_t tarefa(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& s)
 
 // ---- Network ----
 
-struct Padrao {
-  std::string_view nome, valor;
-};
-constexpr Padrao TCP_PADRAO[] = {
-    {"CongestionProvider", "CUBIC"},   {"InitialRto", "3000"},        {"MinRto", "300"},
-    {"MaxSynRetransmissions", "2"},   {"NonSackRttResiliency", "Disabled"}, {"Timestamps", "Disabled"},
-    {"EcnCapability", "Disabled"},     {"ScalingHeuristics", "Disabled"},    {"AutoTuningLevelLocal", "Normal"}};
-constexpr Padrao OFFLOAD_PADRAO[] = {{"ReceiveSideScaling", "Enabled"}, {"ReceiveSegmentCoalescing", "Enabled"}};
-constexpr Padrao PLACA_PADRAO[] = {{"*EEE", "1"},
+constexpr PadraoDeRede PLACA_PADRAO[] = {{"*EEE", "1"},
                                    {"*FlowControl", "3"},
                                    {"EnableGreenEthernet", "1"},
                                    {"*InterruptModeration", "1"},
                                    {"EEELinkAdvertisement", "1"}};
 
-template <std::size_t N>
-const Padrao* padrao_de(const Padrao (&t)[N], std::string_view nome) {
-  for (const auto& p : t)
-    if (p.nome == nome) return &p;
-  return nullptr;
-}
-
 std::uint32_t parametro_de_rede(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& s, bool tcp) {
   const std::string nome = c.parametro("parametro");
-  const Padrao* p = tcp ? padrao_de(TCP_PADRAO, nome) : padrao_de(OFFLOAD_PADRAO, nome);
+  const PadraoDeRede* p = tcp ? padrao_de(TCP_PADRAO, nome) : padrao_de(OFFLOAD_PADRAO, nome);
   const std::string_view cmdlet = tcp ? "Set-NetTCPSetting" : "Set-NetOffloadGlobalSetting";
   if (!p)
     return erro_do_cmdlet(s, fmt::format("{} : A parameter cannot be found that matches parameter name '{}'.", cmdlet,
@@ -181,7 +167,7 @@ std::uint32_t nenhuma_placa(SaidaDoSubstituto& s) { return erro_do_cmdlet(s, sc:
 
 // Valid values as the driver lists them, unless HKLM\SIMULADO\Placas\<name>\Validos says otherwise
 // (an empty text: the driver describes a range).
-constexpr Padrao VALIDOS_PADRAO[] = {{"*EEE", "0,1"},
+constexpr PadraoDeRede VALIDOS_PADRAO[] = {{"*EEE", "0,1"},
                                      {"*FlowControl", "0,1,2,3"},
                                      {"EnableGreenEthernet", "0,1"},
                                      {"*InterruptModeration", "0,1"},
@@ -292,7 +278,7 @@ FatoresDasPlacas fatores_das_placas(const EstadoDaMaquina& e) {
     if (!efeitos) continue;
     for (const auto& [palavra, v] : efeitos->valores) {
       const auto texto = texto_do_valor(v);
-      const Padrao* p = padrao_de(PLACA_PADRAO, palavra);
+      const PadraoDeRede* p = padrao_de(PLACA_PADRAO, palavra);
       const auto b1 = texto ? texto->find('|') : std::string::npos;
       const auto b2 = b1 == std::string::npos ? b1 : texto->find('|', b1 + 1);
       if (!p || b2 == std::string::npos) continue;

@@ -6,29 +6,13 @@
 #include "scripts/leituras_dos_ajustes.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "simulado/substitutos/padroes_de_rede.hpp"
 #include "simulado/substitutos/substituto_comum.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
 
 namespace sl = ajustes::scripts;
-
-struct Padrao {
-  std::string_view nome, valor;
-};
-// Windows' defaults, as substituto_ajustes.cpp keeps them: a value equal to its default is not stored.
-constexpr Padrao TCP_PADRAO[] = {
-    {"CongestionProvider", "CUBIC"},   {"InitialRto", "3000"},        {"MinRto", "300"},
-    {"MaxSynRetransmissions", "2"},   {"NonSackRttResiliency", "Disabled"}, {"Timestamps", "Disabled"},
-    {"EcnCapability", "Disabled"},     {"ScalingHeuristics", "Disabled"},    {"AutoTuningLevelLocal", "Normal"}};
-constexpr Padrao OFFLOAD_PADRAO[] = {{"ReceiveSideScaling", "Enabled"}, {"ReceiveSegmentCoalescing", "Enabled"}};
-
-template <std::size_t N>
-const Padrao* padrao_de(const Padrao (&t)[N], std::string_view nome) {
-  for (const auto& p : t)
-    if (p.nome == nome) return &p;
-  return nullptr;
-}
 
 std::string texto_no_modelo(Maquina& m, std::string_view chave, std::string_view nome, std::string_view padrao) {
   return m.consultar([&](const EstadoDaMaquina& e) {
@@ -38,9 +22,9 @@ std::string texto_no_modelo(Maquina& m, std::string_view chave, std::string_view
 }
 
 template <std::size_t N>
-std::uint32_t propriedade(const Padrao (&t)[N], std::string_view chave, std::string_view nome, Maquina& m,
+std::uint32_t propriedade(const PadraoDeRede (&t)[N], std::string_view chave, std::string_view nome, Maquina& m,
                           SaidaDoSubstituto& s) {
-  const Padrao* p = padrao_de(t, nome);
+  const PadraoDeRede* p = padrao_de(t, nome);
   // PowerShell prints nothing for a property the object does not have.
   if (!p) return 0;
   s.escrever_texto(texto_no_modelo(m, chave, nome, p->valor) + "\r\n");

@@ -68,18 +68,16 @@ void ligar_travadas() {
   };
   a.tabela_de_processos = partida::tabela_para_os_contadores;
   a.modo_seguro = modo_seguro_agora;
-  a.emitir = [](std::string_view nome, const JsonOrdenado& carga) { (void)emitir_evento(nome, carga); };
+  a.emitir = emissor_do_console();
   travadas::definir_ambiente_da_travada(std::move(a));
   mudancas::definir_travada_do_restaurar_tudo(travadas::tem_teste_da_travada_pendente,
                                               travadas::devolver_anotacao_da_travada);
 }
 
 void registrar_comandos_de_travadas(TabelaDeComandos& t) {
-  t.registrar(LinhaDeComando{"investigar_travadas", 18, Forma::AssincronoValorOuErro, {"segundos"}, investigar_travadas});
-  t.registrar(LinhaDeComando{"testar_causa_da_travada", 18, Forma::AssincronoValorOuErro, {"processo"},
-                             testar_causa_da_travada});
-  t.registrar(LinhaDeComando{"devolver_teste_da_travada", 18, Forma::AssincronoValorOuErro, {},
-                             devolver_teste_da_travada});
+  t.registrar("investigar_travadas", investigar_travadas);
+  t.registrar("testar_causa_da_travada", testar_causa_da_travada);
+  t.registrar("devolver_teste_da_travada", devolver_teste_da_travada);
 }
 
 }  // namespace quelmo::app

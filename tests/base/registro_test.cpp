@@ -1,0 +1,198 @@
+#include "base/registro.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "comum/ida_e_volta.hpp"
+
+namespace quelmo {
+namespace {
+
+enum class Modo : std::uint8_t { Rapido, Calmo, Desligado };
+
+struct Parte {
+  std::string nome;
+  double peso = 0;
+};
+
+struct Amostra {
+  std::uint64_t quando = 0;
+  std::string nome;
+  std::optional<double> nota;
+  double escala = 1.0;
+  Modo modo = Modo::Rapido;
+  std::vector<Parte> partes;
+  std::optional<std::string> motivo;
+  std::uint32_t nivel = 0;
+  json::JsonOrdenado outros;
+};
+
+struct Estrito {
+  bool ligado = false;
+};
+
+// A type another room owns, with no reader or writer of its own: the record says how it is stored.
+enum class Cor : std::uint8_t { Verde, Azul };
+struct Pintura {
+  Cor cor = Cor::Verde;
+  std::optional<Cor> fundo;
+};
+Resultado<Cor> ler_cor(const json::Valor& v) {
+  auto i = json::ler_indice_de_variante(v, std::array<std::string_view, 2>{"verde", "azul"});
+  if (!i) return std::unexpected(std::move(i.error()));
+  return static_cast<Cor>(*i);
+}
+json::JsonOrdenado escrever_cor(const Cor& c) { return c == Cor::Azul ? "azul" : "verde"; }
+struct Exigido {
+  std::optional<Modo> modo;
+};
+
+Resultado<std::uint32_t> ler_nivel(const json::Valor& v) {
+  if (!v.e_texto()) return v.erro_tipo("a level name");
+  const auto& s = v.json().get_ref<const std::string&>();
+  if (s.size() != 2 || s[0] != 'N' || s[1] < '0' || s[1] > '9') return v.erro_valor("N0..N9");
+  return static_cast<std::uint32_t>(s[1] - '0');
+}
+json::JsonOrdenado escrever_nivel(const std::uint32_t& n) { return "N" + std::to_string(n); }
+
+}  // namespace
+
+template <>
+struct json::Variantes<Modo> {
+  static constexpr std::array<std::string_view, 3> nomes{"Rapido", "Calmo", "Desligado"};
+};
+template <>
+struct json::Descricao<Parte> {
+  static constexpr std::string_view nome = "struct Parte";
+  static inline const auto campos = std::tuple{json::campo("nome", &Parte::nome), json::campo("peso", &Parte::peso)};
+};
+template <>
+struct json::Descricao<Amostra> {
+  static constexpr std::string_view nome = "struct Amostra";
+  static inline const auto campos = std::tuple{
+      json::campo("quando", &Amostra::quando),
+      json::campo("nome", &Amostra::nome),
+      json::campo("nota", &Amostra::nota),
+      json::campo("escala", &Amostra::escala).ou(1.0),
+      json::campo("modo", &Amostra::modo),
+      json::campo("partes", &Amostra::partes).com_padrao(),
+      json::campo("motivo", &Amostra::motivo).omitido_se_vazio(),
+      json::campo("nivel", &Amostra::nivel).com(ler_nivel, escrever_nivel).ou(3),
+      json::escrito<Amostra>("partes_n", [](const Amostra& a) { return json::JsonOrdenado(a.partes.size()); }),
+      json::desconhecidos(&Amostra::outros),
+  };
+};
+template <>
+struct json::Descricao<Estrito> {
+  static constexpr std::string_view nome = "struct Estrito";
+  static constexpr bool recusar_desconhecidos = true;
+  static inline const auto campos = std::tuple{json::campo("ligado", &Estrito::ligado)};
+};
+template <>
+struct json::Descricao<Exigido> {
+  static constexpr std::string_view nome = "struct Exigido";
+  static inline const auto campos = std::tuple{json::campo("modo", &Exigido::modo).obrigatorio()};
+};
+
+template <>
+struct json::Descricao<Pintura> {
+  static constexpr std::string_view nome = "struct Pintura";
+  static inline const auto campos = std::tuple{json::campo("cor", &Pintura::cor).com(ler_cor, escrever_cor),
+                                               json::campo("fundo", &Pintura::fundo).com(ler_cor, escrever_cor)};
+};
+
+namespace {
+
+TEST(Registro, OQueSeLeESeEscreveDeVoltaEOMesmoTexto) {
+  for (std::string_view texto : {
+           R"({"quando":7,"nome":"x","nota":2.5,"escala":0.5,"modo":"Desligado","partes":[{"nome":"a","peso":1.5}],"motivo":"m","nivel":"N4","partes_n":1})",
+           R"({"quando":0,"nome":"","nota":null,"escala":1.0,"modo":"Rapido","partes":[],"nivel":"N3","partes_n":0})",
+           // Keys this version does not know come back after its own, in the order they came.
+           R"({"quando":1,"nome":"y","nota":null,"escala":1.0,"modo":"Calmo","partes":[],"nivel":"N0","partes_n":0,"zeta":[1],"alfa":{"b":true}})",
+       })
+    EXPECT_TRUE(testes::ida_e_volta<Amostra>(texto)) << texto;
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"cor":"azul","fundo":null})"));
+  EXPECT_TRUE(testes::ida_e_volta<Pintura>(R"({"cor":"verde","fundo":"azul"})"));
+  auto p = json::ler_texto<Pintura>(R"({"cor":"rosa"})");
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), "unknown variant `rosa`, expected `verde` or `azul` at line 1 column 13");
+}
+
+TEST(Registro, CamposQueFaltamTomamOPadraoDaDescricao) {
+  auto a = json::ler_texto<Amostra>(R"({"modo":"Calmo","nome":"n","quando":3})");
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->escala, 1.0);
+  EXPECT_EQ(a->nivel, 3u);
+  EXPECT_FALSE(a->nota);
+  EXPECT_TRUE(a->partes.empty());
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(*a)),
+            R"({"quando":3,"nome":"n","nota":null,"escala":1.0,"modo":"Calmo","partes":[],"nivel":"N3","partes_n":0})");
+}
+
+TEST(Registro, OsErrosSaoOsDoLeitorDeObjeto) {
+  struct Caso {
+    std::string_view texto;
+    std::string_view erro;
+  };
+  for (const Caso& c : {
+           Caso{R"({"nome":"n","modo":"Rapido"})", "missing field `quando` at line 1 column 28"},
+           Caso{R"({"quando":1,"nome":"n","modo":"Lento"})", "unknown variant `Lento`, expected one of `Rapido`, `Calmo`, `Desligado` at line 1 column 37"},
+           Caso{R"({"quando":1,"nome":"n","modo":"Calmo","nivel":"X1"})", "invalid value: string \"X1\", expected N0..N9 at line 1 column 50"},
+           Caso{R"({"quando":1,"nome":"n","modo":"Calmo","nivel":4})", "invalid type: integer `4`, expected a level name at line 1 column 47"},
+           Caso{R"({"quando":-1,"nome":"n","modo":"Calmo"})", "invalid value: integer `-1`, expected u64 at line 1 column 12"},
+       }) {
+    auto a = json::ler_texto<Amostra>(c.texto);
+    ASSERT_FALSE(a) << c.texto;
+    EXPECT_EQ(a.error(), c.erro) << c.texto;
+  }
+  auto e = json::ler_texto<Estrito>(R"({"ligado":true,"cor":1})");
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error(), "unknown field `cor`, expected `ligado` at line 1 column 20");
+}
+
+TEST(Registro, UmOpcionalObrigatorioExigeAChaveMasAceitaNulo) {
+  EXPECT_TRUE(testes::ida_e_volta<Exigido>(R"({"modo":null})"));
+  EXPECT_TRUE(testes::ida_e_volta<Exigido>(R"({"modo":"Calmo"})"));
+  for (const auto& [texto, erro] : {std::pair{R"({})", "missing field `modo` at line 1 column 2"},
+                                    std::pair{R"({"modo":"Lento"})",
+                                              "unknown variant `Lento`, expected one of `Rapido`, `Calmo`, `Desligado` at line 1 column 15"}}) {
+    auto e = json::ler_texto<Exigido>(texto);
+    ASSERT_FALSE(e) << texto;
+    EXPECT_EQ(e.error(), erro) << texto;
+  }
+}
+
+TEST(Registro, UmEnumSeEscrevePeloNomeQueOLeitorAceita) {
+  for (Modo m : {Modo::Rapido, Modo::Calmo, Modo::Desligado}) {
+    auto lido = json::ler_valor<Modo>(json::Json(json::escrever(m)));
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(*lido, m);
+  }
+  EXPECT_EQ(json::nome_da_variante(Modo::Calmo), "Calmo");
+}
+
+TEST(Registro, OsCamposSeLeemNumLeitorMontadoPorFora) {
+  // A tagged variant's reader: in the array form the fields come after the tag, and the texts name
+  // the caller's record.
+  auto ler = [](std::string_view texto) -> Resultado<Parte> {
+    return json::ler_texto<Parte>(texto, [](const json::Valor& v) -> Resultado<Parte> {
+      json::LeitorDeObjeto l(v, "struct variant Coisa::Parte");
+      if (v.e_array()) l.comecar_no_elemento(1);
+      Parte p;
+      json::ler_campos_descritos(l, v, p);
+      return l.concluir(std::move(p));
+    });
+  };
+  for (std::string_view texto : {R"(["Parte","a",1.5])", R"({"tipo":"Parte","peso":1.5,"nome":"a"})"}) {
+    auto p = ler(texto);
+    ASSERT_TRUE(p) << texto << ": " << p.error();
+    EXPECT_EQ(p->nome, "a");
+    EXPECT_EQ(p->peso, 1.5);
+  }
+  auto curto = ler(R"(["Parte","a"])");
+  ASSERT_FALSE(curto);
+  EXPECT_EQ(curto.error(), "invalid length 1, expected struct variant Coisa::Parte with 2 elements at line 1 column 13");
+}
+
+}  // namespace
+}  // namespace quelmo
