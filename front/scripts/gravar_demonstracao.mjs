@@ -12,12 +12,27 @@
 // (its match lands in the history), the second after it closed.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { register } from 'node:module';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { COMANDOS_COM_ARGUMENTOS, COMANDOS_SEM_ARGUMENTOS } from '../src/console/comandos/lista.js';
 import { MIRA_PADRAO } from '../src/mira/mira.js';
+
+// The page's list imports the program's command list the bundler's way (named exports of a JSON file,
+// no import attribute), which Node does not: JSON files are given to it as such a module.
+const JSON_COMO_O_EMPACOTADOR = `
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+export async function load(url, contexto, seguir) {
+  if (!url.startsWith('file:') || !url.endsWith('.json')) return seguir(url, contexto);
+  const dados = JSON.parse(readFileSync(fileURLToPath(url), 'utf8'));
+  const nomes = Object.keys(dados).filter((k) => /^[A-Za-z_$][\\w$]*$/.test(k));
+  const source = 'const d = ' + JSON.stringify(dados) + '; export default d;' + nomes.map((k) => 'export const ' + k + ' = d[' + JSON.stringify(k) + '];').join('');
+  return { format: 'module', source, shortCircuit: true };
+}`;
+register('data:text/javascript,' + encodeURIComponent(JSON_COMO_O_EMPACOTADOR));
+const { COMANDOS_COM_ARGUMENTOS, COMANDOS_SEM_ARGUMENTOS } = await import('../src/console/comandos/lista.js');
 
 const FRONT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const ARQUIVO = join(FRONT, 'src/console/comandos/demonstracao.json');
@@ -59,7 +74,7 @@ const ARGUMENTOS = {
   turbo_ligar: { lembrado: false },
   turbo_atraso: { menor: true },
   energia_de_jogo_definir: { ligado: true },
-  apply_optimization: (r) => ({ id: (r('list_optimizations') ?? []).find((o) => o.status === 'Available')?.id ?? 'plano_quelmo' }),
+  apply_optimization: { id: 'plano_quelmo' },
   set_startup_enabled: (r) => {
     const p = r('list_startup')?.[0];
     return { hive: p?.hive ?? 'HKCU', name: p?.name ?? 'Discord', enabled: !(p?.enabled ?? true) };
@@ -126,11 +141,18 @@ const COM_O_JOGO = [
 ];
 
 // What changes the machine goes after every reading, in this order; the change that makes the history
-// worth showing goes first of all.
+// worth showing goes first of all. A screen that reads its list again after an action gets that reading
+// from the program too: the reading is asked again right after the action (demonstration mode answers
+// the second asking with the second recording). An entry `[nome]` or `[nome, argumentos]` asks again
+// (with ARGUMENTOS's arguments, or these): the command is still asked in its place among the rest.
 const PRIMEIRO = ['optimize_now'];
 // (rede_provar_placa is a reading, but it goes near the end: see there.)
 const DEPOIS_DAS_LEITURAS = [
-  'apply_optimization', 'aplicar_plano_quelmo', 'reparar_plano_quelmo', 'turbo_ligar',
+  // The game's card: the other choice of delay, then the card opened again.
+  ['turbo_do_jogo', { nome: 'FiveM', menor: false }], ['turbo_do_jogo', { nome: 'FiveM' }],
+  // The power plan the first change applied: undone, then applied again, each followed by the list.
+  ['revert_optimization', ARGUMENTOS.apply_optimization], ['list_optimizations'], 'apply_optimization', ['list_optimizations'],
+  'aplicar_plano_quelmo', 'reparar_plano_quelmo', 'turbo_ligar',
   'turbo_atraso', 'turbo_desligar', 'turbo_esquecer', 'energia_de_jogo_definir', 'energia_modo_dinamico',
   'energia_salvar_calibrado_para_o_jogo', 'energia_aplicar_calibrado', 'energia_remover_perfil_de_jogo',
   'cs2_ligar', 'cs2_desligar', 'banda_ligar', 'banda_desligar', 'rede_prioridade_ligar',
@@ -139,17 +161,19 @@ const DEPOIS_DAS_LEITURAS = [
   'frame_boost_destravar_base', 'frame_boost_desligar', 'mira_ligar', 'mira_atualizar', 'mira_desligar',
   'fov_fivem_definir', 'fov_fivem_devolver', 'cores_aplicar', 'cores_salvar_perfil', 'cores_restaurar',
   'overlay_gravar', 'overlay_ligar', 'flags_gravar', 'set_preferences', 'comunidade_participar',
-  'tela_trocar_hz', 'tela_confirmar_troca', 'tela_voltar_troca', 'set_startup_enabled', 'set_service_start',
-  'set_scheduled_task', 'set_gpu_preference', 'set_game_mode', 'limpeza_executar', 'clean_shader_cache',
+  'tela_trocar_hz', 'tela_confirmar_troca', 'tela_voltar_troca', 'set_startup_enabled', ['list_startup'], 'set_service_start',
+  'set_scheduled_task', 'set_gpu_preference', 'set_game_mode', 'limpeza_executar', ['limpeza_medir'], 'clean_shader_cache',
   'clean_fivem', 'remove_store_app', 'apply_game_profile', 'config_motor_aplicar', 'jogo_liso_aplicar',
   'aplicar_ajuste_nvidia', 'aplicar_ajuste_amd', 'aplicar_ajuste_intel', 'limitar_fps_nvidia',
   'cpuset_testar', 'prender_jogo_nos_nucleos', 'cpuset_esquecer', 'memoria_fechar', 'salvar_ficha_da_bios',
-  'create_restore_point', 'nuvem_guardar', 'nuvem_restaurar', 'testar_causa_da_travada',
+  'create_restore_point', ['restore_status'], 'enable_system_protection', 'set_automatic_pagefile',
+  'descartar_pendencia', 'concluir_recuperacao', 'zerar_modo_jogo', 'fundos_limpar', 'measure_baseline', 'stop_monitoring',
+  'gerador_desligar', 'nuvem_guardar', 'nuvem_restaurar', 'testar_causa_da_travada',
   'devolver_teste_da_travada', 'lab_zerar', 'religar_essenciais', 'sair_do_modo_seguro', 'revert_optimization',
   'refazer_mudanca',
   // Undoing everything and the network adapter's test (its wait for the link to come back) take a share
   // of the machine's time that varies with the host: after them, only what answers no time.
-  'restaurar_tudo', 'rede_provar_placa', 'jogar', 'reiniciar_na_bios', 'relaunch_as_admin',
+  'energia_restaurar_anterior', 'energia_restaurar_windows', 'restaurar_tudo', 'rede_provar_placa', 'jogar', 'reiniciar_na_bios', 'relaunch_as_admin',
 ];
 
 const CHAVES = new Map([
@@ -157,16 +181,19 @@ const CHAVES = new Map([
   ...COMANDOS_SEM_ARGUMENTOS.map((nome) => [nome, []]),
 ]);
 
-function argumentosDe(nome, r) {
-  const a = ARGUMENTOS[nome] ?? {};
+function argumentosDe(nome, r, pedidos = ARGUMENTOS[nome]) {
+  const a = pedidos ?? {};
   const dados = typeof a === 'function' ? a(r) : a;
   return Object.fromEntries(CHAVES.get(nome).map((k) => [k, dados[k] ?? null]));
 }
 
+const nomeDe = (entrada) => (Array.isArray(entrada) ? entrada[0] : entrada);
+const soUmaVez = (entradas) => entradas.filter((e) => !Array.isArray(e));
+
 function ordemDaSegundaRodada() {
   const todos = [...CHAVES.keys()];
-  const fora = new Set([...PRIMEIRO, ...DEPOIS_DAS_LEITURAS]);
-  return [...PRIMEIRO, ...todos.filter((n) => !fora.has(n)), ...DEPOIS_DAS_LEITURAS.filter((n) => CHAVES.has(n))];
+  const fora = new Set(soUmaVez([...PRIMEIRO, ...DEPOIS_DAS_LEITURAS]));
+  return [...PRIMEIRO, ...todos.filter((n) => !fora.has(n)), ...DEPOIS_DAS_LEITURAS.filter((e) => CHAVES.has(nomeDe(e)))];
 }
 
 function ferramenta(build, ...args) {
@@ -277,8 +304,11 @@ async function umaGravacao(build, r) {
     ferramenta(build, 'abrir-jogo', pc, JOGO);
     // The match: the live diagnosis is a command that waits on the machine's clock for its seconds.
     const partida = Array.from({ length: PARTIDA_S / 60 }, () => ({ nome: 'diagnostico_ao_vivo', argumentos: { segundos: 60 } }));
-    const chamadas = (fase, nomes) =>
-      nomes.map((nome) => ({ fase, nome, argumentos: argumentosDe(nome, (n) => r(fase, n)) }));
+    const chamadas = (fase, entradas) =>
+      entradas.map((e) => {
+        const [nome, dados] = Array.isArray(e) ? [e[0], e.length > 1 ? e[1] : ARGUMENTOS[e[0]]] : [e, ARGUMENTOS[e]];
+        return { fase, nome, argumentos: argumentosDe(nome, (n) => r(fase, n), dados) };
+      });
     const primeira = await rodar(build, pc, [...partida, ...chamadas('com_jogo', COM_O_JOGO)]);
     ferramenta(build, 'fechar-processo', pc, JOGO);
     // How long the first run's end took (the Turbo's proof left running, the program's exit) is the

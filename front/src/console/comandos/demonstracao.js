@@ -22,17 +22,23 @@ export function criarDemonstracao(dados = gravacao) {
     for (const [id, f] of [...(ouvintes.get(nome) ?? [])]) f({ nome, id, payload: copia(payload) });
   };
 
+  const vezes = new Map();
+
   // The same call recorded in this phase, then any call of the command in it, then in the other phase.
+  // A call recorded more than once (a list read again after an action) gets, the n-th time it is
+  // asked, the n-th answer, and the last one from then on.
   function gravada(nome, argumentos) {
     const texto = JSON.stringify(argumentos ?? {});
     const doNome = dados.respostas.filter((r) => r.nome === nome);
     const mesma = (r) => JSON.stringify(r.argumentos) === texto;
-    return (
-      doNome.find((r) => r.fase === fase && mesma(r)) ??
-      doNome.find((r) => r.fase === fase) ??
-      doNome.find(mesma) ??
-      doNome[0]
-    );
+    const mesmas = doNome.filter((r) => r.fase === fase && mesma(r));
+    if (mesmas.length) {
+      const chave = `${fase} ${nome} ${texto}`;
+      const n = vezes.get(chave) ?? 0;
+      vezes.set(chave, n + 1);
+      return mesmas[Math.min(n, mesmas.length - 1)];
+    }
+    return doNome.find((r) => r.fase === fase) ?? doNome.find(mesma) ?? doNome[0];
   }
 
   async function invocar(nome, argumentos) {
