@@ -148,8 +148,8 @@ const COM_O_JOGO = [
 const PRIMEIRO = ['optimize_now'];
 // (rede_provar_placa is a reading, but it goes near the end: see there.)
 const DEPOIS_DAS_LEITURAS = [
-  // The game's card: the other choice of delay, then the card opened again.
-  ['turbo_do_jogo', { nome: 'FiveM', menor: false }], ['turbo_do_jogo', { nome: 'FiveM' }],
+  // The game's card: another game's, the other choice of delay for FiveM, then FiveM's opened again.
+  ['turbo_do_jogo', { nome: 'Counter-Strike 2' }], ['turbo_do_jogo', { nome: 'FiveM', menor: false }], ['turbo_do_jogo', { nome: 'FiveM' }],
   // The power plan the first change applied: undone, then applied again, each followed by the list.
   ['revert_optimization', ARGUMENTOS.apply_optimization], ['list_optimizations'], 'apply_optimization', ['list_optimizations'],
   'aplicar_plano_quelmo', 'reparar_plano_quelmo', 'turbo_ligar',

@@ -311,29 +311,29 @@ test.describe('demonstração', () => {
     await irPara(page, 'Jogar', 'Jogos');
     const grade = page.locator('.secao.todos .grade');
     await grade.getByRole('button').filter({ hasText: 'FiveM' }).click();
+    // The recording's FiveM: the Turbo measured it with the lower delay chosen, and no proof came.
     const turbo = page.locator('.cartao-por-jogo.turbo');
-    await expect(turbo.getByRole('radio', { name: 'Mais FPS' })).toHaveAttribute('aria-checked', 'true');
+    await expect(turbo.getByRole('radio', { name: 'Menor atraso' })).toHaveAttribute('aria-checked', 'true');
     await expect(turbo.getByText('Quem segura aqui é')).toBeVisible();
-    await expect(turbo.getByText('Provado: ganhou')).toBeVisible();
-    await expect(page.locator('.cartao-por-jogo.parecidos').getByText('Plano de energia "QUELMO"')).toBeVisible();
-    await capturar(page, 'jogos-cartoes-fivem');
-
-    await turbo.getByRole('radio', { name: 'Menor atraso' }).click();
-    await expect(turbo.getByText('A receita era da outra escolha: o próximo Turbo mede este jogo de novo.')).toBeVisible();
-    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
-    await capturar(page, 'jogos-cartoes-menor-atraso');
-
-    await grade.getByRole('button').filter({ hasText: 'Counter-Strike 2' }).click();
-    await expect(turbo.getByText('Sem geração de quadros: jogo competitivo, cada milissegundo conta.')).toBeVisible();
+    await expect(turbo.getByText('ainda sem prova')).toBeVisible();
     // Its timeline entry is named by its process, in another case, and still found through the catalogue.
     const linha = page.locator('details.linha-do-tempo');
     await expect(linha.locator('summary')).toHaveText('O que mudou neste jogo · poucas partidas');
+    await capturar(page, 'jogos-cartoes-fivem');
+
+    await turbo.getByRole('radio', { name: 'Mais FPS' }).click();
+    await expect(turbo.getByText('A receita era da outra escolha: o próximo Turbo mede este jogo de novo.')).toBeVisible();
+    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
+    await capturar(page, 'jogos-cartoes-mais-fps');
+
+    await grade.getByRole('button').filter({ hasText: 'Counter-Strike 2' }).click();
+    await expect(turbo.getByText('Sem geração de quadros: jogo competitivo, cada milissegundo conta.')).toBeVisible();
+    await grade.getByRole('button').filter({ hasText: 'FiveM' }).click();
+    await expect(turbo.getByRole('radio', { name: 'Mais FPS' })).toHaveAttribute('aria-checked', 'true');
+    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
     await linha.locator('summary').click();
     await expect(linha.getByText('1 partida comparável de 6 necessárias: ainda não dá para dizer se caiu. Partidas com gerador de quadros não contam.')).toBeVisible();
     await capturar(page, 'jogos-linha-do-tempo');
-    await grade.getByRole('button').filter({ hasText: 'FiveM' }).click();
-    await expect(turbo.getByRole('radio', { name: 'Menor atraso' })).toHaveAttribute('aria-checked', 'true');
-    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
   });
 
   test('a prova na gravação: a nota da partida gravada, a investigação com o jogo e a mensagem de compartilhar', async ({ page, demonstracao }) => {
