@@ -174,6 +174,8 @@ const DEPOIS_DAS_LEITURAS = [
   // Undoing everything and the network adapter's test (its wait for the link to come back) take a share
   // of the machine's time that varies with the host: after them, only what answers no time.
   'energia_restaurar_anterior', 'energia_restaurar_windows', 'restaurar_tudo', 'rede_provar_placa', 'jogar', 'reiniciar_na_bios', 'relaunch_as_admin',
+  // The restart the BIOS tab confirms: last, as the machine goes down with it.
+  ['reiniciar_na_bios', { confirmado: true }],
 ];
 
 const CHAVES = new Map([
