@@ -81,6 +81,14 @@ describe('O que mudou neste jogo', () => {
     expect(entradaDoJogo(lista, 'Counter-Strike 2', null)).toBeNull();
   });
 
+  it('um executável do catálogo terminado em "_" acha qualquer versão do jogo, e só ele é prefixo', () => {
+    const catalogo = [{ nome: 'FiveM', executaveis: ['fivem_'] }, { nome: 'Counter-Strike 2', executaveis: ['cs2'] }];
+    expect(entradaDoJogo([{ jogo: 'FiveM_GTAProcess.exe' }], 'FiveM', catalogo)).toEqual({ jogo: 'FiveM_GTAProcess.exe' });
+    expect(entradaDoJogo([{ jogo: 'fivem_b2944_gtaprocess.exe' }], 'FiveM', catalogo)).toEqual({ jogo: 'fivem_b2944_gtaprocess.exe' });
+    expect(entradaDoJogo([{ jogo: 'RedM_GTAProcess.exe' }], 'FiveM', catalogo)).toBeNull();
+    expect(entradaDoJogo([{ jogo: 'cs2.exe' }], 'Counter-Strike 2', catalogo)).toBeNull();
+  });
+
   const queda = (tipo) => ({ estado: 'Caiu', queda: { mudou: { tipo, de: '551', para: '560' }, fps_antes: 120.4, fps_depois: 100.4, queda_pct: 16.6, partidas_antes: 5, partidas_depois: 3 } });
   it.each([
     [queda('Nada'), true, 'O FPS médio caiu 17%, de 120 para 100, nas últimas partidas contra as anteriores: 5 partidas antes, 3 depois.'],

@@ -119,131 +119,122 @@ describe('servicos dentro do aplicativo', () => {
 });
 
 describe('demonstração', () => {
-  it('tem os mesmos métodos que os serviços de verdade', async () => {
-    const reais = await carregarCom(canalFalso().internos, '../src/console/comandos/reais.js');
-    const demo = (await carregarCom(null, '../src/console/comandos/demonstracao.js')).criarDemonstracao();
-    expect(Object.keys(demo.servicos).sort()).toEqual(Object.keys(reais.servicos).sort());
-    expect(Object.keys(demo.servicosDeJogo).sort()).toEqual(Object.keys(reais.servicosDeJogo).sort());
+  const DEMONSTRACAO = '../src/console/comandos/demonstracao.js';
+  // A recording of a few calls: the page starts in sem_jogo, "Simular jogo" moves it to com_jogo.
+  const GRAVACAO = {
+    maquina: { partida_s: 300 },
+    respostas: [
+      { fase: 'sem_jogo', nome: 'jogo_aberto', argumentos: {}, resposta: null },
+      { fase: 'com_jogo', nome: 'jogo_aberto', argumentos: {}, resposta: { nome: 'FiveM', executavel: 'FiveM_GTAProcess.exe', no_catalogo: true, perfil: { id: 'fivem' } } },
+      { fase: 'sem_jogo', nome: 'turbo_do_jogo', argumentos: { nome: 'FiveM', menor: null }, resposta: { id: 'fivem' } },
+      { fase: 'sem_jogo', nome: 'turbo_do_jogo', argumentos: { nome: 'CS2', menor: null }, resposta: { id: 'cs2' } },
+      { fase: 'sem_jogo', nome: 'turbo_ligar', argumentos: { lembrado: false }, erro: 'Abra o jogo primeiro.' },
+      { fase: 'com_jogo', nome: 'turbo_ligar', argumentos: { lembrado: false }, resposta: { ligado: true } },
+      { fase: 'com_jogo', nome: 'frame_boost_painel', argumentos: {}, resposta: { ativo: null } },
+      { fase: 'sem_jogo', nome: 'jogar', argumentos: { nome: 'FiveM' }, resposta: { jogo: 'FiveM' } },
+      {
+        fase: 'sem_jogo', nome: 'rede_provar_placa', argumentos: {}, resposta: { frase: 'pronto' },
+        eventos: [['rede:placa', { passo: 1 }], ['rede:placa', { passo: 2 }]],
+      },
+    ],
+  };
+
+  async function demonstracao(gravacao = GRAVACAO) {
+    const { criarDemonstracao } = await carregarCom(null, DEMONSTRACAO);
+    return criarDemonstracao(gravacao);
+  }
+
+  it('responde a gravação: a mesma chamada, senão outra do comando na fase, senão a da outra fase', async () => {
+    const { canal, simularJogo } = await demonstracao();
+    const casos = [
+      ['mesmos argumentos', 'turbo_do_jogo', { nome: 'CS2', menor: null }, { id: 'cs2' }],
+      ['argumentos que não foram gravados', 'turbo_do_jogo', { nome: 'Valorant', menor: true }, { id: 'fivem' }],
+      ['gravado só com o jogo aberto', 'frame_boost_painel', {}, { ativo: null }],
+    ];
+    for (const [caso, nome, argumentos, esperado] of casos) expect(await canal.invocar(nome, argumentos), caso).toEqual(esperado);
+    await expect(canal.invocar('turbo_ligar', { lembrado: false })).rejects.toBe('Abra o jogo primeiro.');
+    await simularJogo('FiveM');
+    expect(await canal.invocar('turbo_ligar', { lembrado: false })).toEqual({ ligado: true });
   });
 
-  it('não manda comando nenhum', async () => {
-    const canal = canalFalso();
-    const { criarDemonstracao } = await carregarCom(null, '../src/console/comandos/demonstracao.js');
-    window.__QUELMO_INTERNOS__ = canal.internos;
-    const { servicos } = criarDemonstracao();
-    await servicos.versao();
-    await servicos.hardware();
-    await servicos.metricas();
-    expect(canal.chamadas).toEqual([]);
+  it('um comando que a gravação não tem é recusado com o nome dele', async () => {
+    const { canal } = await demonstracao();
+    const { RECUSA_SEM_GRAVACAO } = await carregarCom(null, DEMONSTRACAO);
+    await expect(canal.invocar('cs2_painel', {})).rejects.toBe(RECUSA_SEM_GRAVACAO('cs2_painel'));
+    expect(RECUSA_SEM_GRAVACAO('cs2_painel')).toContain('cs2_painel');
   });
 
-  it('desfazer a mesma mudança duas vezes recusa a segunda', async () => {
-    const { servicos } = await carregarCom(null, SERVICOS);
-    const { mudancas } = await servicos.historico();
-    const id = mudancas[0].id;
-    await expect(servicos.desfazer(id)).resolves.toMatchObject({ mensagem: 'Desfeito (demonstração: nada neste PC foi tocado).' });
-    await expect(servicos.desfazer(id)).rejects.toBe('Essa mudança não está mais no histórico.');
+  it('cada resposta é uma cópia: mexer nela não muda a próxima', async () => {
+    const { canal, simularJogo } = await demonstracao();
+    await simularJogo('FiveM');
+    (await canal.invocar('jogo_aberto', {})).nome = 'mexido';
+    expect((await canal.invocar('jogo_aberto', {})).nome).toBe('FiveM');
   });
 
-  it('desfazer tudo guarda só o que não tem desfazer', async () => {
-    const { servicos } = await carregarCom(null, SERVICOS);
-    await servicos.desfazerTudo();
-    const { mudancas } = await servicos.historico();
-    expect(mudancas.length).toBeGreaterThan(0);
-    expect(mudancas.every((m) => m.desfazivel === false)).toBe(true);
-  });
-
-  it('simular e fechar um jogo entrega o fim da partida com pelo menos 240 s', async () => {
+  it('os passos gravados chegam a quem ouve, um depois do outro, antes da resposta; quem soltou não ouve', async () => {
     vi.useFakeTimers();
-    const { servicos } = await carregarCom(null, SERVICOS);
-    const fins = [];
-    await servicos.aoTerminarPartida((p) => fins.push(p));
-    await servicos.simularJogo('FiveM');
-    expect(await servicos.jogoAberto()).toEqual({ nome: 'FiveM' });
-    vi.advanceTimersByTime(4000);
-    await servicos.simularJogo(null);
-    expect(await servicos.jogoAberto()).toBeNull();
-    expect(fins).toEqual([]);
-    vi.advanceTimersByTime(300);
-    expect(fins).toHaveLength(1);
-    expect(fins[0]).toMatchObject({ jogo: 'FiveM', pelo_jogar: false });
-    expect(fins[0].segundos).toBeGreaterThanOrEqual(240);
+    const { canal } = await demonstracao();
+    const vistos = [];
+    const id = await canal.ouvir('rede:placa', (e) => vistos.push(e.payload.passo));
+    const outro = await canal.ouvir('rede:placa', () => vistos.push('solto'));
+    await canal.soltar('rede:placa', outro);
+    let resposta = null;
+    canal.invocar('rede_provar_placa', {}).then((r) => (resposta = r));
+    await vi.advanceTimersByTimeAsync(250);
+    expect(vistos).toEqual([1]);
+    expect(resposta).toBeNull();
+    await vi.advanceTimersByTimeAsync(250);
+    expect(vistos).toEqual([1, 2]);
+    expect(resposta).toEqual({ frase: 'pronto' });
+    await canal.soltar('rede:placa', id);
   });
 
-  it('jogar marca o jogo como aberto pelo console e prepara a partida 2,5 s depois', async () => {
+  it('simular e fechar o jogo troca as respostas e conta o fim da partida gravada; por "jogar" ela é do console', async () => {
     vi.useFakeTimers();
-    const { servicos } = await carregarCom(null, SERVICOS);
-    const preparadas = [];
-    const fins = [];
-    await servicos.aoPrepararPartida((p) => preparadas.push(p));
-    await servicos.aoTerminarPartida((p) => fins.push(p));
-    expect(await servicos.jogar('Valorant')).toEqual({ jogo: 'Valorant', caminho: 'Executavel' });
-    vi.advanceTimersByTime(2499);
-    expect(preparadas).toEqual([]);
-    vi.advanceTimersByTime(1);
-    expect(preparadas[0]).toMatchObject({ jogo: 'Valorant' });
-    await servicos.simularJogo(null);
-    vi.advanceTimersByTime(300);
-    expect(fins[0].pelo_jogar).toBe(true);
-  });
-
-  it('as amostras de estabilidade e calor chegam 2 s depois, só quando o endereço pede', async () => {
-    vi.useFakeTimers();
-    for (const [busca, esperadas] of [
-      ['', 0],
-      ['?estabilidade', 1],
-      ['?calor', 1],
+    for (const [comoAbre, peloJogar] of [
+      ['simulado', false],
+      ['jogar', true],
     ]) {
-      history.replaceState(null, '', '/' + busca);
-      const { servicos } = await carregarCom(null, SERVICOS);
-      const vistos = [];
-      await servicos.aoAvisoDeEstabilidade((p) => vistos.push(['estabilidade', p]));
-      await servicos.aoAvisoTermico((p) => vistos.push(['calor', p]));
-      vi.advanceTimersByTime(1999);
-      expect(vistos).toEqual([]);
-      vi.advanceTimersByTime(1);
-      expect(vistos.length, busca).toBe(esperadas);
-      if (busca) expect(vistos[0][0]).toBe(busca.slice(1));
+      const { canal, simularJogo } = await demonstracao();
+      const fins = [];
+      await canal.ouvir('partida:terminou', (e) => fins.push(e.payload));
+      expect(await canal.invocar('jogo_aberto', {})).toBeNull();
+      if (comoAbre === 'jogar') await canal.invocar('jogar', { nome: 'FiveM' });
+      else await simularJogo('FiveM');
+      expect((await canal.invocar('jogo_aberto', {})).nome, comoAbre).toBe('FiveM');
+      await simularJogo(null);
+      expect(await canal.invocar('jogo_aberto', {})).toBeNull();
+      await vi.advanceTimersByTimeAsync(250);
+      expect(fins, comoAbre).toEqual([{ jogo: 'FiveM', executavel: 'FiveM_GTAProcess.exe', caminho: null, segundos: 300, pelo_jogar: peloJogar }]);
+      // Closing again with no game open tells nothing.
+      await simularJogo(null);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(fins).toHaveLength(1);
     }
-    history.replaceState(null, '', '/');
   });
 
-  it('a calibração de demonstração dá sete passos, 700 ms um do outro, e o perfil guardado é o do FiveM', async () => {
-    vi.useFakeTimers();
-    const { servicos } = await carregarCom(null, SERVICOS);
-    const passos = [];
-    const fim = servicos.calibrarEnergia((p) => passos.push(p));
-    await vi.advanceTimersByTimeAsync(699);
-    expect(passos).toEqual([]);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(passos).toHaveLength(1);
-    await vi.advanceTimersByTimeAsync(700 * 6);
-    expect(passos.map((p) => [p.passo, p.total])).toEqual([1, 2, 3, 4, 5, 6, 7].map((n) => [n, 7]));
-    expect(passos.every((p) => typeof p.frase === 'string' && p.frase)).toBe(true);
-    expect((await fim).pode_aplicar).toBe(true);
-    expect((await servicos.energiaPainel()).perfis_de_jogo).toEqual([]);
-    await servicos.salvarCalibradoParaOJogo(await servicos.executavelParaOPerfil());
-    expect((await servicos.energiaPainel()).perfis_de_jogo).toEqual([{ executavel: 'FiveM_GTAProcess.exe', titulo: 'FiveM' }]);
+  it('a gravação guardada tem uma resposta para cada comando da lista', async () => {
+    const { COMANDOS_COM_ARGUMENTOS, COMANDOS_SEM_ARGUMENTOS } = await import('../src/console/comandos/lista.js');
+    const gravacao = (await import('../src/console/comandos/demonstracao.json')).default;
+    const gravados = new Set(gravacao.respostas.map((r) => r.nome));
+    const nomes = [...COMANDOS_COM_ARGUMENTOS.map(([n]) => n), ...COMANDOS_SEM_ARGUMENTOS];
+    expect(nomes.filter((n) => !gravados.has(n))).toEqual([]);
   });
 
-  it('recusas da demonstração com os textos dela', async () => {
+  it('fora do aplicativo os serviços correm sobre a gravação e não mandam comando nenhum', async () => {
+    const canal = canalFalso();
     const { servicos, servicosDeJogo } = await carregarCom(null, SERVICOS);
+    window.__QUELMO_INTERNOS__ = canal.internos;
+    // Answers the program gave over the recorded PC, with no game open and then with FiveM open.
+    expect(await servicos.jogoAberto()).toBeNull();
+    await expect(servicos.ligarTurbo(false)).rejects.toBe('Abra o jogo primeiro: o Turbo mede o jogo aberto.');
     await expect(servicos.rotaDoJogo()).rejects.toBe(
       'Não descobri o servidor do jogo: abra o jogo e entre numa partida antes de medir a rota.',
     );
-    await expect(servicos.ligarTurbo(true)).rejects.toBe('Abra o jogo primeiro: o Turbo mede o jogo aberto.');
-    await expect(servicos.compartilharProva()).rejects.toBe('Ainda não há prova com comparação justa para compartilhar.');
-    await expect(servicos.mostrarSobreposicao()).rejects.toBe('Abra o jogo primeiro: o FPS fica no canto da janela dele.');
-    await expect(servicosDeJogo.jogoLisoAplicar()).rejects.toBe('Demonstração: nada é gravado.');
-  });
-
-  it('a troca de Hz numera os tokens e voltar põe 60 Hz', async () => {
-    const { servicos } = await carregarCom(null, SERVICOS);
-    const d = (await servicos.hardware()).telas[0].dispositivo;
-    expect((await servicos.trocarHz(d, 144)).token).toBe('1');
-    expect((await servicos.hardware()).telas[0].hz_atual).toBe(144);
-    expect((await servicos.trocarHz(d, 120)).token).toBe('2');
-    await servicos.voltarTroca('2');
-    expect((await servicos.hardware()).telas[0].hz_atual).toBe(60);
+    await servicos.simularJogo('FiveM');
+    expect(await servicos.jogoAberto()).toEqual({ nome: 'FiveM' });
+    expect(await servicosDeJogo.jogoAberto()).toEqual({ id: 'fivem', nome: 'FiveM' });
+    expect(await servicos.processoDoJogo()).toBe('FiveM_GTAProcess.exe');
+    expect(canal.chamadas).toEqual([]);
   });
 });

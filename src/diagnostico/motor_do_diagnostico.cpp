@@ -106,32 +106,28 @@ DiagnosticoDaMaquina concluir_diagnostico(std::vector<AchadoDaMaquina> achados, 
 Resultado<DiagnosticoDaMaquina> diagnosticar_com(const std::vector<Verificacao>& tabela,
                                                  std::uint32_t processadores_logicos,
                                                  const IniciarTrabalhador& iniciar) {
-  std::mutex trava_da_fila, trava_dos_resultados;
-  std::deque<const Verificacao*> fila;
-  for (const auto& v : tabela) fila.push_back(&v);
-  std::vector<AchadoDaMaquina> achados;
-  std::vector<Lacuna> lacunas;
+  std::mutex trava_da_fila;
+  std::deque<std::size_t> fila;
+  for (std::size_t i = 0; i < tabela.size(); ++i) fila.push_back(i);
+  // Each check's output goes in its own slot: the result keeps the table's order, not the order the
+  // workers happened to finish in.
+  std::vector<SaidaDaVerificacao> saidas(tabela.size());
 
   const auto trabalhar = [&] {
     for (;;) {
-      const Verificacao* v = nullptr;
+      std::size_t i = 0;
       {
         std::lock_guard g(trava_da_fila);
         if (fila.empty()) return;
-        v = fila.front();
+        i = fila.front();
         fila.pop_front();
       }
-      SaidaDaVerificacao saida;
+      const Verificacao& v = tabela[i];
       try {
-        saida = v->rodar ? v->rodar() : SaidaDaVerificacao{};
+        saidas[i] = v.rodar ? v.rodar() : SaidaDaVerificacao{};
       } catch (...) {
-        saida = std::unexpected(texto_do_panico(std::current_exception()));
+        saidas[i] = std::unexpected(texto_do_panico(std::current_exception()));
       }
-      std::lock_guard g(trava_dos_resultados);
-      if (saida)
-        achados.insert(achados.end(), std::make_move_iterator(saida->begin()), std::make_move_iterator(saida->end()));
-      else
-        lacunas.push_back({v->origem, std::string(rotulo_da_origem(v->origem)), std::move(saida.error())});
     }
   };
 
@@ -151,6 +147,15 @@ Resultado<DiagnosticoDaMaquina> diagnosticar_com(const std::vector<Verificacao>&
   }
   for (auto& t : trabalhadores) t.join();
   if (!falha.empty()) return std::unexpected(std::move(falha));
+  std::vector<AchadoDaMaquina> achados;
+  std::vector<Lacuna> lacunas;
+  for (std::size_t i = 0; i < tabela.size(); ++i) {
+    auto& saida = saidas[i];
+    if (saida)
+      achados.insert(achados.end(), std::make_move_iterator(saida->begin()), std::make_move_iterator(saida->end()));
+    else
+      lacunas.push_back({tabela[i].origem, std::string(rotulo_da_origem(tabela[i].origem)), std::move(saida.error())});
+  }
   return concluir_diagnostico(std::move(achados), std::move(lacunas));
 }
 

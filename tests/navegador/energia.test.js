@@ -341,43 +341,20 @@ test('cada seção mostra a falha do seu comando como texto e o resto continua',
 });
 
 test.describe('demonstração', () => {
-  test('a energia nas amostras: sete passos, o perfil do FiveM e as respostas de demonstração', async ({ page, demonstracao }) => {
+  test('a energia na gravação: a calibração com o FiveM aberto, passo a passo, e os núcleos', async ({ page, demonstracao }) => {
     await page.goto(demonstracao + '/');
     await pularApresentacao(page);
+    await page.getByRole('button', { name: 'Simular jogo' }).click();
     await irPara(page, 'Meu PC', 'Energia');
-    await expect(plano(page).getByText('Um plano à parte, só para jogo. O seu plano continua guardado e volta com um toque.', { exact: true })).toBeVisible();
-    // The steps are 700 ms apart on the page's clock, which stands still from here on.
-    await page.clock.install();
-    await page.clock.pauseAt(new Date(Date.now() + 60_000));
-
     const cal = calibracao(page);
     await cal.getByRole('button', { name: 'Calibrar agora' }).click();
-    const barra = cal.getByRole('progressbar', { name: 'Calibração' });
-    await expect(barra).toHaveAttribute('aria-valuenow', '3');
-    await expect(cal.locator('.andamento')).toHaveText('Preparando…');
-    for (let passo = 1; passo <= 7; passo++) {
-      await page.clock.runFor(700);
-      await expect(barra.or(cal.locator('.veredito'))).toBeVisible();
-      if (passo < 7) await expect(barra).toHaveAttribute('aria-valuenow', String(Math.round((passo / 7) * 100)));
-    }
-    await expect(cal.locator('.veredito')).toHaveText('Ganhou: Equilibrado rápido (confiança de 86%).');
-    await expect(cal.locator('.ganhos dd')).toHaveText(['+4,1%', '+7,8%', '-6,1%', '+1,2 °C']);
-    await expect(cal.locator('.candidatos .cheio').nth(1)).toHaveAttribute('style', /width: 71%/);
+    await expect(cal.getByRole('progressbar', { name: 'Calibração' })).toBeVisible();
+    await expect(cal.locator('.veredito')).toHaveText('Nenhuma combinação ganhou do padrão do Windows com folga. Fica o padrão.');
     await capturar(page, 'demonstracao-energia-veredito');
 
-    const jogo = porJogo(page);
-    await expect(jogo.getByText('Nenhum jogo com perfil ainda.', { exact: true })).toBeVisible();
-    await jogo.getByRole('button', { name: 'Guardar o vencedor para o jogo aberto' }).click();
-    await expect(jogo.locator('.mensagem')).toHaveText('Guardado para FiveM.');
-    await expect(jogo.locator('.perfis li')).toHaveText(['FiveMTirar']);
-
     const p = processador(page);
-    await expect(p.getByText('FiveM: em todos os núcleos', { exact: true })).toBeVisible();
-    await expect(p.locator('.ultimo-teste strong')).toHaveText('fica nos de desempenho');
     await p.getByRole('button', { name: 'Prender nos de desempenho' }).click();
-    await expect(p.locator('.mensagem')).toHaveText('Demonstração: feito.');
-    await p.getByRole('button', { name: 'Testar' }).click();
-    await expect(p.locator('.mensagem')).toHaveText('Demonstração: medido.');
+    await expect(p.locator('.mensagem')).toHaveText('O jogo está preso nos 12 núcleos de desempenho. Isso vale para o processo aberto e some quando o jogo fechar.');
     await p.scrollIntoViewIfNeeded();
     await capturar(page, 'demonstracao-energia-processador');
   });

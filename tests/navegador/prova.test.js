@@ -311,57 +311,49 @@ test.describe('demonstração', () => {
     await irPara(page, 'Jogar', 'Jogos');
     const grade = page.locator('.secao.todos .grade');
     await grade.getByRole('button').filter({ hasText: 'FiveM' }).click();
+    // The recording's FiveM: the Turbo measured it with the lower delay chosen, and no proof came.
     const turbo = page.locator('.cartao-por-jogo.turbo');
-    await expect(turbo.getByRole('radio', { name: 'Mais FPS' })).toHaveAttribute('aria-checked', 'true');
+    await expect(turbo.getByRole('radio', { name: 'Menor atraso' })).toHaveAttribute('aria-checked', 'true');
     await expect(turbo.getByText('Quem segura aqui é')).toBeVisible();
-    await expect(turbo.getByText('Provado: ganhou')).toBeVisible();
-    await expect(page.locator('.cartao-por-jogo.parecidos').getByText('Plano de energia "QUELMO"')).toBeVisible();
-    await capturar(page, 'jogos-cartoes-fivem');
-
-    await turbo.getByRole('radio', { name: 'Menor atraso' }).click();
-    await expect(turbo.getByText('A receita era da outra escolha: o próximo Turbo mede este jogo de novo.')).toBeVisible();
-    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
-    await capturar(page, 'jogos-cartoes-menor-atraso');
-
-    await grade.getByRole('button').filter({ hasText: 'Counter-Strike 2' }).click();
-    await expect(turbo.getByText('Sem geração de quadros: jogo competitivo, cada milissegundo conta.')).toBeVisible();
+    await expect(turbo.getByText('ainda sem prova')).toBeVisible();
     // Its timeline entry is named by its process, in another case, and still found through the catalogue.
     const linha = page.locator('details.linha-do-tempo');
     await expect(linha.locator('summary')).toHaveText('O que mudou neste jogo · poucas partidas');
+    await capturar(page, 'jogos-cartoes-fivem');
+
+    await turbo.getByRole('radio', { name: 'Mais FPS' }).click();
+    await expect(turbo.getByText('A receita era da outra escolha: o próximo Turbo mede este jogo de novo.')).toBeVisible();
+    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
+    await capturar(page, 'jogos-cartoes-mais-fps');
+
+    await grade.getByRole('button').filter({ hasText: 'Counter-Strike 2' }).click();
+    await expect(turbo.getByText('Sem geração de quadros: jogo competitivo, cada milissegundo conta.')).toBeVisible();
+    await grade.getByRole('button').filter({ hasText: 'FiveM' }).click();
+    await expect(turbo.getByRole('radio', { name: 'Mais FPS' })).toHaveAttribute('aria-checked', 'true');
+    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
     await linha.locator('summary').click();
     await expect(linha.getByText('1 partida comparável de 6 necessárias: ainda não dá para dizer se caiu. Partidas com gerador de quadros não contam.')).toBeVisible();
     await capturar(page, 'jogos-linha-do-tempo');
-    await grade.getByRole('button').filter({ hasText: 'FiveM' }).click();
-    await expect(turbo.getByRole('radio', { name: 'Menor atraso' })).toHaveAttribute('aria-checked', 'true');
-    await expect(turbo.getByText(/^Ainda sem receita: /)).toBeVisible();
   });
 
-  test('a prova nas amostras: gráfico, diagnóstico com o teste da travada e a mensagem de compartilhar', async ({ page, demonstracao }) => {
+  test('a prova na gravação: a nota da partida gravada, a investigação com o jogo e a mensagem de compartilhar', async ({ page, demonstracao }) => {
     await page.goto(demonstracao + '/');
     await pularApresentacao(page);
+    await page.getByRole('button', { name: 'Simular jogo' }).click();
     await irPara(page, 'Prova', 'Prova');
-    await expect(page.getByRole('img', { name: 'FPS ao longo da partida: 7 janelas medidas' })).toBeVisible();
-    await expect(page.getByText('Nota 74 de 100')).toBeVisible();
+    await expect(page.getByText('Nota 89 de 100', { exact: true })).toBeVisible();
     await page.clock.install();
     await page.clock.pauseAt(new Date(Date.now() + 60_000));
     const diag = secao(page, 'Diagnóstico');
     await diag.getByRole('button', { name: 'Investigar' }).nth(1).click();
-    await expect(diag.getByRole('button', { name: 'Medindo 30 s…' })).toBeDisabled();
-    await expect(diag.getByRole('button', { name: 'Investigar' })).toBeDisabled();
     await page.clock.runFor(1300);
-    await expect(diag.getByRole('button', { name: 'Testar' })).toBeVisible();
-    await expect(diag.locator('.suspeito strong')).toHaveText(['O Discord.exe usando o processador']);
-    await diag.getByRole('button', { name: 'Testar' }).click();
-    await page.clock.runFor(1300);
-    await expect(diag.getByText('Discord.exe era a causa: fica acalmado até o jogo fechar.')).toBeVisible();
+    await expect(diag.getByText('Nada apareceu nos 30 s do FiveM. Se a travada é rara, jogue até ela acontecer e investigue logo depois.')).toBeVisible();
     await capturar(page, 'demonstracao-prova-teste');
-    await diag.getByRole('button', { name: 'Devolver agora' }).click();
-    await expect(diag.getByText(/era a causa/)).toHaveCount(0);
 
     // Sharing fails here; the message goes 3.5 s after the last click, not the first.
     const partilha = secao(page, 'Prova do Vazezevr');
     await partilha.getByRole('button', { name: 'Copiar resultado para o Discord' }).click();
-    await expect(partilha.getByText('Ainda não há prova com comparação justa para compartilhar.')).toBeVisible();
+    await expect(partilha.getByText(/^Ainda não há prova no jogo nesta máquina\./)).toBeVisible();
     await page.clock.runFor(2000);
     await partilha.getByRole('button', { name: 'Copiar resultado para o Discord' }).click();
     await page.clock.runFor(2000);

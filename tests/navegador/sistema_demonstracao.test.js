@@ -1,4 +1,4 @@
-// The system screen and the backgrounds outside the application, on the samples: what a new user sees
+// The system screen and the backgrounds outside the application, on the recorded answers: what a new user sees
 // and clicks, tab by tab; the player's own image, the store that refuses it, the seasonal layer.
 import { test, expect, capturar, pularApresentacao, irPara, fecharOBalaoQuandoAtrapalhar } from './fixture.js';
 
@@ -11,43 +11,42 @@ async function abrirSistema(page, demonstracao) {
 
 const aba = (page, nome) => page.getByRole('tablist', { name: 'Partes do Sistema' }).getByRole('tab', { name: nome, exact: true });
 
-test('ajustes, inicialização, limpeza, aplicativos e restauração nas amostras', async ({ page, demonstracao }) => {
+// The recorded machine: the gamer desktop after the console's own plan, so every setting shown is applied.
+test('ajustes, inicialização, limpeza, aplicativos e restauração na gravação', async ({ page, demonstracao }) => {
   await abrirSistema(page, demonstracao);
   await expect(aba(page, 'Ajustes')).toHaveAttribute('aria-selected', 'true');
-  await expect(page.getByRole('heading', { level: 2 })).toHaveText(['Jogos', 'Sistema']);
-  await expect(page.locator('.filtros')).toHaveText(/^1 aplicado de 5/);
+  // An applied setting shows whatever the filters say.
+  await expect(page.getByRole('heading', { level: 2 })).toHaveText(['Jogos', 'Sistema', 'Inicialização', 'Privacidade']);
+  await expect(page.locator('.filtros')).toHaveText(/^17 aplicados de 48/);
   await page.getByRole('checkbox', { name: 'Mostrar avançados' }).check();
   await page.getByRole('checkbox', { name: 'Só os recomendados' }).uncheck();
-  await expect(page.getByRole('heading', { level: 2 })).toHaveText(['Jogos', 'Sistema', 'Rede']);
-  await expect(page.getByText('Troca segurança por desempenho.')).toBeVisible();
-  await expect(page.getByText('Pode custar FPS: em placas antigas (com o driver de antes de 2021)')).toBeVisible();
+  await expect(page.getByRole('heading', { level: 2 })).toHaveText(['Jogos', 'Sistema', 'Rede', 'Inicialização', 'Privacidade']);
 
-  const hags = page.locator('li.ajuste[data-id="hags_on"]');
-  await hags.getByRole('button', { name: 'Aplicar' }).click();
-  await expect(page.getByRole('status').filter({ hasText: 'Agendamento de GPU por hardware: aplicado. Vale depois de reiniciar.' })).toBeVisible();
-  await expect(hags.getByText(/^Aplicado/)).toBeVisible();
-  await hags.getByRole('button', { name: 'Desfazer' }).click();
-  await expect(page.getByText('Agendamento de GPU por hardware: desfeito. Vale depois de reiniciar.')).toBeVisible();
+  // Undone and applied again: the list read after each action is the one the program gave then.
+  const plano = page.locator('li.ajuste[data-id="plano_quelmo"]');
+  await plano.getByRole('button', { name: 'Desfazer' }).click();
+  await expect(page.getByRole('status').filter({ hasText: 'Plano de energia QUELMO: desfeito.' })).toBeVisible();
+  await expect(plano.getByRole('button', { name: 'Aplicar' })).toBeVisible();
+  await plano.getByRole('button', { name: 'Aplicar' }).click();
+  await expect(page.getByRole('status').filter({ hasText: 'Plano de energia QUELMO: aplicado.' })).toBeVisible();
+  await expect(plano.getByText(/^Aplicado/)).toBeVisible();
   await capturar(page, 'demonstracao-sistema-ajustes');
 
   await aba(page, 'Inicialização').click();
-  const spotify = page.getByRole('switch', { name: 'Spotify abre com o Windows' });
-  await expect(spotify).toHaveAttribute('aria-checked', 'true');
-  await spotify.click();
-  await expect(spotify).toHaveAttribute('aria-checked', 'false');
-  await expect(page.getByText('Spotify.exe · pode desligar')).toHaveAttribute('title', /Spotify\.exe --autostart$/);
+  const discord = page.getByRole('switch', { name: 'Discord abre com o Windows' });
+  await expect(discord).toHaveAttribute('aria-checked', 'true');
+  await discord.click();
+  await expect(discord).toHaveAttribute('aria-checked', 'false');
+  await expect(page.getByText('discord.exe · pode desligar')).toHaveAttribute('title', /--processStart Discord\.exe$/);
 
   await aba(page, 'Limpeza').click();
-  const pequeno = page.locator('li.alvo[data-id="temporarios_do_windows"]');
-  await expect(pequeno.getByText('640 KB')).toBeVisible();
-  await expect(pequeno.getByRole('button', { name: 'Limpar' })).toBeDisabled();
-  const grande = page.locator('li.alvo[data-id="temporarios"]');
-  await expect(grande.getByText('1,8 GB')).toBeVisible();
-  await grande.getByRole('button', { name: 'Limpar' }).click();
-  await expect(grande.getByRole('button', { name: 'Limpando…' })).toBeDisabled();
-  await expect(page.locator('li.alvo[data-id="relatorios"]').getByRole('button', { name: 'Limpar' })).toBeDisabled();
-  await expect(page.getByText('Arquivos temporários: 1,8 GB liberados (214 arquivos). 3 estavam em uso e ficaram.')).toBeVisible();
-  await expect(grande.getByText('0 KB')).toBeVisible();
+  const alvos = page.locator('li.alvo');
+  await expect(alvos).toHaveCount(3);
+  for (const id of ['temp_usuario', 'temp_windows', 'relatorios_de_erro']) {
+    const alvo = page.locator(`li.alvo[data-id="${id}"]`);
+    await expect(alvo.getByText('0 KB')).toBeVisible();
+    await expect(alvo.getByRole('button', { name: 'Limpar' })).toBeDisabled();
+  }
   await page.getByRole('button', { name: 'Configurar limpeza automática' }).click();
   await expect(page.getByRole('alert')).toHaveText(/^Não foi possível abrir o destino\. Fora do QUELMO/);
   await capturar(page, 'demonstracao-sistema-limpeza');
@@ -59,61 +58,42 @@ test('ajustes, inicialização, limpeza, aplicativos e restauração nas amostra
   await expect(page.getByRole('alert')).toHaveText(/^Não foi possível abrir o destino\. /);
 
   await aba(page, 'Restauração').click();
-  await expect(page.getByText('A proteção do sistema está ligada no disco C:.')).toBeVisible();
-  await page.getByRole('button', { name: 'Criar agora' }).click();
-  await expect(page.getByRole('button', { name: 'Criando… pode levar um minuto' })).toBeDisabled();
-  await expect(page.getByText('Ponto de restauração criado (demonstração).')).toBeVisible();
-  await expect(page.locator('.pontos li > span:first-child')).toHaveText(['QUELMO: ponto manual', 'QUELMO: antes do plano']);
+  await expect(page.getByText('Nenhum ponto de restauração neste PC: a Proteção do Sistema está desligada, que é o padrão em muitas instalações do Windows.')).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Criar agora' })).toBeDisabled();
   await capturar(page, 'demonstracao-sistema-restauracao');
 });
 
-test('agora, BIOS e avançado nas amostras', async ({ page, demonstracao }) => {
+test('agora, BIOS e avançado na gravação', async ({ page, demonstracao }) => {
   await abrirSistema(page, demonstracao);
   await aba(page, 'Agora').click();
   await expect(page.getByText('Ao vivo · % do processador inteiro')).toBeVisible();
-  await expect(page.locator('.processos > li')).toHaveCount(3);
-  await expect(page.getByText('×14')).toBeVisible();
+  await expect(page.locator('.processos > li')).toHaveCount(8);
+  await expect(page.getByText('×3')).toBeVisible();
   await page.getByRole('button', { name: 'Medir 10 s' }).click();
-  await expect(page.getByText('A placa de vídeo chegou no limite.')).toBeVisible();
-  await expect(page.locator('.leitura > .apoio:first-child')).toHaveText(['Processador', 'Placa de vídeo', 'Memória livre', 'Disco']);
-  await expect(page.getByText('Limite: placa de vídeo · 10 leituras em 10 s.')).toBeVisible();
   await expect(page.getByRole('button', { name: 'Medir de novo' })).toBeEnabled();
+  await expect(page.locator('.leitura > .apoio:first-child')).toHaveText(['Processador', 'Placa de vídeo', 'Memória livre', 'Disco']);
   await expect(page.getByRole('link', { name: 'Baixar o driver no site do fabricante' })).toHaveAttribute('href', /^https:\/\/www\.nvidia\.com\//);
   await capturar(page, 'demonstracao-sistema-agora');
 
   await aba(page, 'BIOS').click();
   await expect(page.locator('.ficha dt')).toContainText(['Placa-mãe', 'Versão da BIOS', 'Modo de inicialização']);
-  await expect(page.getByText('2613 · 12/07/2024')).toBeVisible();
-  await expect(page.getByText(/^A placa-mãe levou 21,4 s no último boot\. Em placas AM5/)).toBeVisible();
+  await expect(page.getByText('1820 · 20/08/2024')).toBeVisible();
+  await expect(page.getByText('O Windows não registrou quanto a placa-mãe levou no último boot.')).toBeVisible();
   await page.getByRole('button', { name: 'Salvar em arquivo' }).click();
-  await expect(page.getByText('Salva em Documentos\\ficha-da-bios.txt')).toBeVisible();
+  await expect(page.getByText(/^Salva em /)).toBeVisible();
   await expect(page.getByText('Antes de mexer na BIOS, guarde como está agora. Na volta, aqui aparece o que mudou.')).toBeVisible();
   page.once('dialog', (d) => d.accept());
   await page.getByRole('button', { name: 'Reiniciar na BIOS' }).click();
   await expect(page.getByText('Reiniciando na BIOS…')).toBeVisible();
   await expect(page.getByRole('button', { name: 'Reiniciar na BIOS' })).toBeDisabled();
-  await expect(page.getByText(/^Nada mudou desde a foto de \d\d\/\d\d\/\d{4} \d\d:\d\d no que foi lido dos dois lados\.$/)).toBeVisible();
   await capturar(page, 'demonstracao-sistema-bios');
 
   await aba(page, 'Avançado').click();
-  await expect(page.getByText(/^1 serviço que o Windows precisa está desligado — em geral por um "Windows lite"/)).toBeVisible();
-  await expect(page.getByText('automático · rodando · 28,1 MB · Vídeo: não mexer')).toBeVisible();
-  await expect(page.getByRole('switch')).toHaveCount(2);
-  await expect(page.getByText('autor não informado')).toBeVisible();
-  await page.getByRole('checkbox', { name: 'mostrar as da Microsoft' }).check();
-  await expect(page.getByRole('switch')).toHaveCount(3);
-  await expect(page.getByText('2 de 86 programas, 0,4 GB medidos (+1 sem tamanho). Driver, áudio e biblioteca de sistema nunca aparecem aqui.')).toBeVisible();
-  page.once('dialog', (d) => {
-    expect(d.message()).toBe('Remover Candy Crush Saga?');
-    d.dismiss();
-  });
-  await page.getByRole('button', { name: 'Remover' }).click();
-  await expect(page.getByRole('status').filter({ hasText: 'Demonstração' })).toHaveCount(0);
-  page.once('dialog', (d) => d.accept());
-  await page.getByRole('button', { name: 'Remover' }).click();
-  await expect(page.getByText('Demonstração: Candy Crush Saga removido.')).toBeVisible();
-  await page.getByRole('button', { name: 'Religar os essenciais' }).click();
-  await expect(page.getByText('Demonstração: religados.')).toBeVisible();
+  await expect(page.getByText('Todos os serviços que o Windows precisa estão como deveriam.')).toBeVisible();
+  await expect(page.getByText('Nenhum serviço de outro programa.')).toBeVisible();
+  await expect(page.getByText('Nenhuma tarefa de outro programa.')).toBeVisible();
+  await expect(page.getByText('Nada para tirar entre os 4 programas. Driver, áudio e biblioteca de sistema nunca aparecem aqui.')).toBeVisible();
+  await expect(page.getByRole('button', { name: 'Remover' })).toHaveCount(0);
   await capturar(page, 'demonstracao-sistema-avancado');
 });
 

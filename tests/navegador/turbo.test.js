@@ -165,8 +165,7 @@ test.describe('desktop-nvidia', () => {
   });
 });
 
-test('o Turbo na demonstração: sem jogo, depois ligado, provado e copiado', async ({ page, context, demonstracao }) => {
-  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+test('o Turbo na demonstração: sem jogo, depois com o FiveM, ligado e provando', async ({ page, demonstracao }) => {
   await page.goto(demonstracao + '/');
   await pularApresentacao(page);
   await irPara(page, 'Jogar', 'Turbo');
@@ -174,20 +173,9 @@ test('o Turbo na demonstração: sem jogo, depois ligado, provado e copiado', as
   await expect(painel.getByRole('heading', { name: 'Abra o jogo e volte aqui' })).toBeVisible();
   await page.getByRole('button', { name: 'Simular jogo' }).click();
   await expect(painel.getByRole('heading', { name: 'FiveM' })).toBeVisible();
+  // The recorded answer: the Turbo on, with its automatic proof started.
   await painel.getByRole('button', { name: 'Medir e ligar' }).click();
-  await expect(painel.getByRole('status')).toHaveText('Turbo ligado', { timeout: 10_000 });
-  await expect(painel.locator('.passos li')).toHaveCount(3);
-  await expect(painel.getByText('Perfil gráfico do jogo')).toBeVisible();
-  await painel.getByRole('button', { name: 'Máximo de FPS' }).click();
-  await expect(painel.getByText(/^Máximo de FPS, pedido\./)).toBeVisible();
-  await painel.getByRole('button', { name: 'Provar' }).click();
-  await expect(painel.getByRole('status')).toHaveText(/^Provando… 0:0\d de 5 min$/);
-  await expect(painel.locator('.resultado .veredito strong')).toHaveText('Ganhou', { timeout: 10_000 });
-  await expect(painel.getByText('+8,5%', { exact: false })).toBeVisible();
-  await painel.getByRole('button', { name: 'Copiar para o Discord' }).click();
-  await expect(painel.getByRole('button', { name: 'Copiado' })).toBeVisible();
-  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('Turbo no FiveM: +8,5% de FPS médio. Medido pelo QUELMO.');
-  await expect(painel.getByText(/^O FiveM deu 6 trancos por minuto/)).toBeVisible();
+  await expect(painel.getByRole('status')).toHaveText('Provando (automática)… 0:00 de 5 min');
   await painel.scrollIntoViewIfNeeded();
   await capturar(page, 'demonstracao-turbo');
 });

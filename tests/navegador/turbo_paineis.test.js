@@ -193,21 +193,13 @@ test.describe('notebook-hibrido', () => {
 test('os painéis do Turbo na demonstração', async ({ page, demonstracao }) => {
   await page.goto(demonstracao + '/');
   await pularApresentacao(page);
+  await page.getByRole('button', { name: 'Simular jogo' }).click();
   await irPara(page, 'Jogar', 'Turbo');
-  await expect(frameBoost(page).locator('.pilula.recomendado')).toHaveText('Frame Boost do QUELMO');
-  await expect(frameBoost(page).locator('.heroi .numero')).toHaveText('144');
-  await frameBoost(page).getByRole('button', { name: 'Ligar Frame Boost' }).click();
-  await expect(frameBoost(page).getByRole('button', { name: 'Desligar Frame Boost' })).toBeVisible();
+  // The recorded PC's RTX 4070: the driver's own generator is the one recommended.
+  await expect(frameBoost(page).locator('.pilula.recomendado')).toHaveText('NVIDIA Smooth Motion');
   await expect(driver(page).getByRole('switch')).toHaveCount(6);
-  await expect(driver(page).locator('[data-perfil="Equilibrado"] .contagem')).toHaveText('1 de 3');
-  const placa = page.locator('.secao.placa');
-  await placa.getByRole('button', { name: 'Passar para a placa de desempenho' }).click();
-  await expect(placa.getByText('Demonstração: feito.')).toBeVisible();
   const liso = page.locator('.secao.no-jogo');
   await liso.getByRole('button', { name: 'Medir o jogo' }).click();
-  await liso.getByRole('button', { name: 'Travar em 106 fps' }).click();
-  await expect(liso.getByText('Demonstração: nada é gravado.')).toBeVisible();
-  await page.locator('.secao.memoria').getByRole('button', { name: 'Fechar' }).first().click();
-  await expect(page.locator('.secao.memoria').getByText(/^chrome\.exe/)).toHaveCount(0);
+  await expect(liso.getByText('Travar o jogo em 83 deixa o ritmo mais constante num monitor de 165 Hz.')).toBeVisible();
   await capturar(page, 'demonstracao-turbo');
 });

@@ -1,12 +1,14 @@
-// The service objects the shell and the screens use: the real commands inside the application, the
-// built-in samples outside it (demonstration mode).
+// The service objects the shell and the screens use: the same ones inside the application and outside
+// it, where they run over the recorded answers (demonstration mode).
 import { dentroDoApp } from '../../internos.js';
+import { usarCanalDeDemonstracao } from './canal.js';
 import * as reais from './reais.js';
 
-// The samples are loaded only outside the application.
+// The recording is loaded only outside the application.
 const demo = dentroDoApp ? null : (await import('./demonstracao.js')).criarDemonstracao();
+if (demo) usarCanalDeDemonstracao(demo.canal);
 
 export { dentroDoApp };
-export const servicos = dentroDoApp ? reais.servicos : demo.servicos;
-export const servicosDeJogo = dentroDoApp ? reais.servicosDeJogo : demo.servicosDeJogo;
-export const lerContaQueEstaRodando = dentroDoApp ? reais.lerContaQueEstaRodando : async () => null;
+export const servicos = demo ? { ...reais.servicos, simularJogo: demo.simularJogo } : reais.servicos;
+export const servicosDeJogo = reais.servicosDeJogo;
+export const lerContaQueEstaRodando = reais.lerContaQueEstaRodando;

@@ -77,13 +77,15 @@ export function cartaoParecidos(r) {
 }
 
 // The history names a game by its process ("cs2.exe") and the games screen by its title: the
-// catalogue's executables for that title count as the same game.
+// catalogue's executables for that title count as the same game; an executable ending in "_" names every
+// build of the game ("fivem_" is FiveM_GTAProcess.exe and FiveM_b2944_GTAProcess.exe).
 export function entradaDoJogo(lista, jogo, catalogo = []) {
   const minusculo = (t) => String(t ?? '').toLocaleLowerCase('pt-BR');
-  const alvos = new Set([minusculo(jogo)]);
+  const alvos = [minusculo(jogo)];
   for (const c of Array.isArray(catalogo) ? catalogo : [])
-    if (minusculo(c?.nome) === minusculo(jogo)) for (const e of Array.isArray(c?.executaveis) ? c.executaveis : []) alvos.add(minusculo(e));
-  return (Array.isArray(lista) ? lista : []).find((e) => alvos.has(minusculo(e?.jogo))) ?? null;
+    if (minusculo(c?.nome) === minusculo(jogo)) for (const e of Array.isArray(c?.executaveis) ? c.executaveis : []) alvos.push(minusculo(e));
+  const casa = (nome) => alvos.some((a) => (a.endsWith('_') ? nome.startsWith(a) : nome === a));
+  return (Array.isArray(lista) ? lista : []).find((e) => casa(minusculo(e?.jogo))) ?? null;
 }
 
 const RESUMOS = { Caiu: '· caiu', NaoCaiu: '· não caiu', PoucasPartidas: '· poucas partidas' };
