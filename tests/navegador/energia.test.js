@@ -204,6 +204,9 @@ test.describe('calibração com o relógio a ×20', () => {
     await expect(jogo.getByText('Nenhum jogo com perfil ainda.', { exact: true })).toBeVisible();
 
     // Left during a run, the calibration goes on; a second start is refused in the result's place.
+    // At ×20 a loaded machine could finish the run while the page navigates: it is held at the
+    // wall clock's pace until the refusal is seen.
+    quelmo.ferramenta('relogio', 'virtual:1');
     await cal.getByRole('button', { name: 'Calibrar de novo' }).click();
     await expect(barra).toBeVisible();
     await irPara(page, 'Meu PC', 'Tela');
@@ -212,6 +215,7 @@ test.describe('calibração com o relógio a ×20', () => {
     await expect(calibracao(page).locator('.erro')).toHaveText('Já tem uma calibração rodando.');
     await expect(calibracao(page).locator('.veredito')).toHaveCount(0);
     await capturar(page, 'energia-calibracao-rodando');
+    quelmo.ferramenta('relogio', 'virtual:20');
     await invocar(page, 'energia_calibrar_cancelar');
     await expect.poll(ouvintes, { timeout: 120_000 }).toBe(0);
   });

@@ -1,7 +1,8 @@
 // Stands in for msedge.exe in the Wine prefix, and drives the console's windows from outside.
-//   msedge.exe --app=... [args]  appends its arguments (one a line, then "==") to inicios.txt beside
-//                                itself, and shows a window titled as the console's page; what happens
-//                                to that window goes to eventos.txt: minimizada, restaurada, fechada
+//   msedge.exe --app=... [args]  shows a window titled as the console's page, then appends its
+//                                arguments (one a line, then "==") to inicios.txt beside itself; what
+//                                happens to that window goes to eventos.txt: minimizada, restaurada,
+//                                fechada
 //   msedge.exe --minimizar | --fechar | --quebrar
 //                                minimises that window / closes it as its button would / makes its
 //                                process end as a crash does (0xC0000005)
@@ -74,9 +75,6 @@ LRESULT CALLBACK procedimento(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 int como_edge(int argc, wchar_t** argv) {
-  std::wstring bloco;
-  for (int i = 1; i < argc; ++i) bloco += std::wstring(argv[i]) + L"\n";
-  acrescentar(L"inicios.txt", bloco + L"==\n");
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = procedimento;
@@ -87,6 +85,10 @@ int como_edge(int argc, wchar_t** argv) {
                            wc.hInstance, nullptr);
   if (!h) return 3;
   ShowWindow(h, SW_SHOWNORMAL);
+  // Only once the window exists: a start seen in the file is a window the other verbs can reach.
+  std::wstring bloco;
+  for (int i = 1; i < argc; ++i) bloco += std::wstring(argv[i]) + L"\n";
+  acrescentar(L"inicios.txt", bloco + L"==\n");
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
