@@ -430,6 +430,16 @@ void AplicacaoGtk::tratar_mensagem(JanelaGtk& origem, JSCValue* mensagem, WebKit
 
 // ---- Windows ----
 
+namespace {
+// The monitor the window is on; before it is realised, the primary one, or else the first.
+GdkMonitor* monitor_da_janela(GtkWindow* janela) {
+  GdkDisplay* tela = gtk_widget_get_display(GTK_WIDGET(janela));
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(janela));
+  GdkMonitor* m = gw ? gdk_display_get_monitor_at_window(tela, gw) : gdk_display_get_primary_monitor(tela);
+  return m ? m : gdk_display_get_monitor(tela, 0);
+}
+}  // namespace
+
 Resultado<void> JanelaGtk::fechada() const { return falha(fmt::format("a janela {} foi fechada", rotulo_)); }
 
 Resultado<void> JanelaGtk::na_janela(std::function<void(GtkWindow*, WebKitWebView*)> f) {
@@ -470,10 +480,7 @@ Resultado<void> JanelaGtk::definir_tamanho(double l, double a) {
 Resultado<void> JanelaGtk::centralizar() {
   return app_.no_laco<void>([this]() -> Resultado<void> {
     if (!janela) return fechada();
-    GdkDisplay* tela = gtk_widget_get_display(GTK_WIDGET(janela));
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(janela));
-    GdkMonitor* m = gw ? gdk_display_get_monitor_at_window(tela, gw) : gdk_display_get_primary_monitor(tela);
-    if (!m) m = gdk_display_get_monitor(tela, 0);
+    GdkMonitor* m = monitor_da_janela(janela);
     if (!m) return falha("nenhum monitor conhecido");
     GdkRectangle area;
     gdk_monitor_get_workarea(m, &area);
@@ -487,10 +494,7 @@ Resultado<void> JanelaGtk::centralizar() {
 Resultado<Monitor> JanelaGtk::monitor_atual() {
   return app_.no_laco<Monitor>([this]() -> Resultado<Monitor> {
     if (!janela) return std::unexpected(fechada().error());
-    GdkDisplay* tela = gtk_widget_get_display(GTK_WIDGET(janela));
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(janela));
-    GdkMonitor* m = gw ? gdk_display_get_monitor_at_window(tela, gw) : gdk_display_get_primary_monitor(tela);
-    if (!m) m = gdk_display_get_monitor(tela, 0);
+    GdkMonitor* m = monitor_da_janela(janela);
     if (!m) return falha("nenhum monitor conhecido");
     GdkRectangle g;
     gdk_monitor_get_geometry(m, &g);

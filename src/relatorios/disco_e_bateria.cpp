@@ -5,6 +5,7 @@
 #include "base/json.hpp"
 #include "base/numeros.hpp"
 #include "hardware/memoria_instalada.hpp"
+#include "relatorios/saida_do_powershell.hpp"
 #include "scripts/suporte.hpp"
 #include "so/plataforma.hpp"
 
@@ -69,9 +70,7 @@ Resultado<RawBattery> ler_raw_battery(const Valor& v) {
 
 template <class T, class F>
 std::optional<std::vector<T>> ler_lista(std::string_view saida, F ler) {
-  auto r = json::ler_texto<std::vector<T>>(saida, [&](const Valor& v) { return json::ler_lista_com<T>(v, ler); });
-  if (!r) return std::nullopt;
-  return std::move(*r);
+  return ler_json_da_saida<std::vector<T>>(saida, [&](const Valor& v) { return json::ler_lista_com<T>(v, ler); });
 }
 
 void anotar(std::vector<AchadoDoExame>& a, std::string id, std::string title, std::string measured, std::string advice,
@@ -179,9 +178,7 @@ std::optional<std::vector<RawReliability>> interpretar_contadores_dos_discos(std
 }
 
 std::optional<RawBattery> interpretar_bateria(std::string_view saida) {
-  auto r = json::ler_texto<RawBattery>(saida, ler_raw_battery);
-  if (!r) return std::nullopt;
-  return *r;
+  return ler_json_da_saida<RawBattery>(saida, ler_raw_battery);
 }
 
 bool avaliar_saude_dos_discos(const std::optional<std::vector<RawDisk>>& discos,

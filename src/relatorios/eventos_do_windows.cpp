@@ -11,6 +11,7 @@
 #include "base/json.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
+#include "relatorios/achado_na_maquina.hpp"
 #include "scripts/eventos.hpp"
 
 namespace quelmo::relatorios {
@@ -57,18 +58,10 @@ bool corta_caractere(std::string_view t, std::size_t i) {
 }
 
 diagnostico::AchadoDaMaquina na_maquina(const AchadoDoExame& a) {
-  diagnostico::AchadoDaMaquina m;
-  m.id = a.id;
-  m.origem = diagnostico::OrigemDoAchado::Esgotamento;
-  m.title = a.title;
-  m.measured = a.measured;
-  m.advice = a.advice;
-  m.severity = a.severity;
-  m.fix_location = a.fix_location;
   const bool declarado = a.id == "windows_registrou_esgotamento";
-  m.confianca = declarado ? diagnostico::Confianca::Declarado : diagnostico::Confianca::Historico;
-  m.causa = declarado ? diagnostico::CausaDoAchado::Memoria : diagnostico::CausaDoAchado::Indefinida;
-  return m;
+  return achado_na_maquina(a, diagnostico::OrigemDoAchado::Esgotamento,
+                           declarado ? diagnostico::CausaDoAchado::Memoria : diagnostico::CausaDoAchado::Indefinida,
+                           declarado ? diagnostico::Confianca::Declarado : diagnostico::Confianca::Historico);
 }
 
 template <class T>

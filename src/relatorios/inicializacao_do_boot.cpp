@@ -36,7 +36,7 @@ constexpr std::size_t MAXIMO_DE_CARACTERES_DO_EVENTO = 80;
 template <class T, class F>
 std::optional<std::vector<T>> ler_eventos(const std::optional<std::string>& saida, std::string_view nome, F&& campos) {
   if (!saida) return std::nullopt;
-  auto r = json::ler_texto<std::vector<T>>(*saida, [&](const Valor& v) {
+  return ler_json_da_saida<std::vector<T>>(*saida, [&](const Valor& v) {
     return json::ler_lista_com<T>(v, [&](const Valor& e) -> Resultado<T> {
       LeitorDeObjeto l(e, std::string(nome));
       l.recusar_forma_de_array();
@@ -45,8 +45,6 @@ std::optional<std::vector<T>> ler_eventos(const std::optional<std::string>& said
       return l.concluir(std::move(t));
     });
   });
-  if (!r) return std::nullopt;
-  return std::move(*r);
 }
 
 // Trimmed, a decimal float (fraction, exponent, inf, NaN), the fraction cut off; negative and NaN give

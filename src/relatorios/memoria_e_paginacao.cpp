@@ -67,15 +67,11 @@ LeituraDaPaginacao ler_paginacao() {
 }  // namespace
 
 std::optional<RawMemory> interpretar_memoria(std::string_view saida) {
-  auto r = json::ler_texto<RawMemory>(saida, ler_raw_memory);
-  if (!r) return std::nullopt;
-  return *r;
+  return ler_json_da_saida<RawMemory>(saida, ler_raw_memory);
 }
 
 std::optional<RawPagefile> interpretar_paginacao(std::string_view saida) {
-  auto r = json::ler_texto<RawPagefile>(saida, ler_raw_pagefile);
-  if (!r) return std::nullopt;
-  return *r;
+  return ler_json_da_saida<RawPagefile>(saida, ler_raw_pagefile);
 }
 
 ExameDeMemoriaEPaginacao avaliar_memoria_e_paginacao(const std::optional<RawMemory>& memoria,

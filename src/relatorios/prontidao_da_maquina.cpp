@@ -18,6 +18,7 @@
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
+#include "relatorios/saida_do_powershell.hpp"
 #include "scripts/suporte.hpp"
 #include "so/plataforma.hpp"
 
@@ -113,7 +114,7 @@ AchadoDaMaquina prontidao(std::string id, std::string title, std::string measure
 }  // namespace
 
 std::optional<RawPaginacao> interpretar_paginacao_no_disco(std::string_view saida) {
-  auto r = json::ler_texto<RawPaginacao>(saida, [](const json::Valor& v) -> Resultado<RawPaginacao> {
+  return ler_json_da_saida<RawPaginacao>(saida, [](const json::Valor& v) -> Resultado<RawPaginacao> {
     if (!v.e_objeto()) return v.erro_tipo("struct RawPaginacao");
     json::LeitorDeObjeto l(v, "struct RawPaginacao");
     RawPaginacao p;
@@ -121,8 +122,6 @@ std::optional<RawPaginacao> interpretar_paginacao_no_disco(std::string_view said
     p.Mecanico = l.campo<bool>("Mecanico");
     return l.concluir(std::move(p));
   });
-  if (!r) return std::nullopt;
-  return *r;
 }
 
 std::vector<PlanoListado> interpretar_planos_listados(std::string_view saida) {

@@ -73,11 +73,6 @@ std::string trocar_tudo(std::string texto, std::string_view alvo, std::string_vi
   return texto;
 }
 
-std::string nome_do_caminho(std::string_view c) {
-  const auto p = c.find_last_of("\\/");
-  return std::string(p == std::string_view::npos ? c : c.substr(p + 1));
-}
-
 std::string ler_ambiente(std::string_view nome) { return so::sistema().ambiente(nome).value_or(""); }
 
 std::string sistema_do_windows(DadosDoSuporte& d) {

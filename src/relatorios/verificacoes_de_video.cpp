@@ -10,6 +10,7 @@
 #include "diagnostico/eventos_e_placas.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
 #include "jogos/analise_da_config.hpp"
+#include "relatorios/achado_na_maquina.hpp"
 
 namespace quelmo::relatorios {
 namespace {
@@ -17,17 +18,7 @@ namespace {
 using diagnostico::AchadoDaMaquina;
 
 AchadoDaMaquina de_video(diagnostico::OrigemDoAchado origem, const diagnostico::AchadoDoExame& a) {
-  AchadoDaMaquina m;
-  m.id = a.id;
-  m.origem = origem;
-  m.causa = diagnostico::CausaDoAchado::Configuracao;
-  m.title = a.title;
-  m.measured = a.measured;
-  m.advice = a.advice;
-  m.severity = a.severity;
-  m.fix_location = a.fix_location;
-  m.confianca = diagnostico::Confianca::Medido;
-  return m;
+  return achado_na_maquina(a, origem, diagnostico::CausaDoAchado::Configuracao, diagnostico::Confianca::Medido);
 }
 
 bool placa_dedicada(std::string_view nome) {

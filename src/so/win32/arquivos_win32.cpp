@@ -8,15 +8,6 @@
 namespace quelmo::so::win32 {
 namespace {
 
-constexpr std::int64_t DE_1601_A_1970_100NS = 116444736000000000LL;
-
-std::int64_t utc_ns_de(const FILETIME& f) {
-  ULARGE_INTEGER u;
-  u.LowPart = f.dwLowDateTime;
-  u.HighPart = f.dwHighDateTime;
-  return (static_cast<std::int64_t>(u.QuadPart) - DE_1601_A_1970_100NS) * 100;
-}
-
 // Both separators are accepted; Windows' own calls take "\".
 std::wstring caminho_largo(std::string_view c) {
   auto w = largo(c);
@@ -42,13 +33,6 @@ ResultadoDoSo<void> escrever_tudo(HANDLE h, std::string_view bytes) {
     bytes.remove_prefix(escritos);
   }
   return {};
-}
-
-std::int64_t utc_ns_de(const LARGE_INTEGER& t) {
-  FILETIME f;
-  f.dwLowDateTime = t.LowPart;
-  f.dwHighDateTime = static_cast<DWORD>(t.HighPart);
-  return utc_ns_de(f);
 }
 
 EntradaSemSeguir entrada_de(std::string nome, DWORD atributos, DWORD etiqueta, std::uint64_t tamanho,

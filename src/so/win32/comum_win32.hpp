@@ -2,6 +2,7 @@
 // What every Win32 back end shares: handles owned by RAII types, UTF-8 <-> UTF-16, the last error.
 #include "so/win32/windows.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,18 @@ std::wstring largo(std::string_view utf8);
 std::string estreito(std::wstring_view utf16);
 
 inline std::unexpected<CodigoDoSo> ultimo_erro() { return std::unexpected(static_cast<CodigoDoSo>(GetLastError())); }
+
+// FILETIME counts 100 ns from 1601-01-01; Unix time starts 11644473600 s later.
+inline constexpr std::int64_t DE_1601_A_1970_100NS = 116444736000000000LL;
+// A FILETIME as its count of 100 ns (process times are counts, not dates).
+inline std::uint64_t cem_ns_de(const FILETIME& f) {
+  return (static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+}
+inline std::int64_t utc_ns_de(const FILETIME& f) {
+  return (static_cast<std::int64_t>(cem_ns_de(f)) - DE_1601_A_1970_100NS) * 100;
+}
+// The same count in a LARGE_INTEGER (the times of FILE_*_INFO records).
+inline std::int64_t utc_ns_de(const LARGE_INTEGER& t) { return (t.QuadPart - DE_1601_A_1970_100NS) * 100; }
 
 // A Windows absolute path with a drive ("C:\...") or a UNC/device prefix ("\\server\share", "\\?\").
 bool caminho_absoluto(std::string_view caminho);

@@ -10,16 +10,6 @@
 namespace quelmo::so::win32 {
 namespace {
 
-// FILETIME counts 100 ns from 1601-01-01; Unix time starts 11644473600 s later.
-constexpr std::int64_t DE_1601_A_1970_100NS = 116444736000000000LL;
-
-std::int64_t de_filetime(const FILETIME& f) {
-  ULARGE_INTEGER u;
-  u.LowPart = f.dwLowDateTime;
-  u.HighPart = f.dwHighDateTime;
-  return (static_cast<std::int64_t>(u.QuadPart) - DE_1601_A_1970_100NS) * 100;
-}
-
 FILETIME para_filetime(std::int64_t utc_ns) {
   // Floor division, so instants before 1970 land on the right 100 ns tick.
   std::int64_t t = utc_ns / 100;
@@ -67,7 +57,7 @@ Duracao RelogioWin32::monotonico() {
 std::int64_t RelogioWin32::utc_ns() {
   FILETIME f;
   GetSystemTimePreciseAsFileTime(&f);
-  return de_filetime(f);
+  return utc_ns_de(f);
 }
 
 std::int32_t RelogioWin32::deslocamento_local_s(std::int64_t utc_ns) {
@@ -81,7 +71,7 @@ std::int32_t RelogioWin32::deslocamento_local_s(std::int64_t utc_ns) {
   // Both readings come from whole SYSTEMTIME milliseconds; the offset is their difference.
   FILETIME fu;
   if (!SystemTimeToFileTime(&utc, &fu)) return 0;
-  return static_cast<std::int32_t>((de_filetime(fl) - de_filetime(fu)) / 1'000'000'000LL);
+  return static_cast<std::int32_t>((utc_ns_de(fl) - utc_ns_de(fu)) / 1'000'000'000LL);
 }
 
 void RelogioWin32::dormir(Duracao d) {

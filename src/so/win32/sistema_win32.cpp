@@ -12,10 +12,6 @@
 namespace quelmo::so::win32 {
 namespace {
 
-std::uint64_t de_filetime_100ns(const FILETIME& f) {
-  return (static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
-}
-
 std::string texto_do_registro(Raiz raiz, std::string_view chave, std::string_view nome) {
   RegistroWin32 r;
   auto v = r.ler(raiz, chave, nome);
@@ -319,9 +315,10 @@ ResultadoDoSo<std::vector<InformacaoDeProcesso>> InformacaoWin32::processos() {
       if (QueryFullProcessImageNameW(h.get(), 0, caminho, &n)) i.caminho = estreito(std::wstring_view(caminho, n));
       FILETIME criado, fim, kernel, usuario;
       if (GetProcessTimes(h.get(), &criado, &fim, &kernel, &usuario)) {
-        const auto c = de_filetime_100ns(criado);
-        if (c > 116444736000000000ULL) i.inicio_unix = (c - 116444736000000000ULL) / 10'000'000ULL;
-        i.tempo_de_cpu_100ns = de_filetime_100ns(kernel) + de_filetime_100ns(usuario);
+        const auto c = cem_ns_de(criado);
+        constexpr auto de_1970 = static_cast<std::uint64_t>(DE_1601_A_1970_100NS);
+        if (c > de_1970) i.inicio_unix = (c - de_1970) / 10'000'000ULL;
+        i.tempo_de_cpu_100ns = cem_ns_de(kernel) + cem_ns_de(usuario);
       }
     }
     r.push_back(std::move(i));
@@ -433,7 +430,7 @@ ResultadoDoSo<void> ControleWin32::encerrar(std::uint32_t pid, std::uint32_t cod
 TemposDoProcesso ControleWin32::tempos_proprios() {
   FILETIME criado, fim, kernel, usuario;
   if (!GetProcessTimes(GetCurrentProcess(), &criado, &fim, &kernel, &usuario)) return {};
-  return {de_filetime_100ns(kernel), de_filetime_100ns(usuario)};
+  return {cem_ns_de(kernel), cem_ns_de(usuario)};
 }
 
 }  // namespace quelmo::so::win32
