@@ -61,15 +61,13 @@ struct quelmo::json::Variantes<quelmo::overlay::CantoDoOverlay> {
   static constexpr std::string_view esperado = "a string";
 };
 // Every field may be missing; a file without a version is older than any.
-template <>
-struct quelmo::json::Descricao<quelmo::overlay::Config> {
-  using C = overlay::Config;
+QUELMO_DESCRICAO(quelmo::overlay::Config) {
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
-      campo("modo", &C::modo).ou(overlay::ModoDoOverlay::Desligado),
-      campo("canto", &C::canto).ou(overlay::CantoDoOverlay::SuperiorEsquerdo),
-      campo("confirmados", &C::confirmados).com_padrao(),
-      campo("com_frame_boost", &C::com_frame_boost).ou(false),
-      campo("versao", &C::versao).ou(0u),
+      campo("modo", &R::modo).ou(overlay::ModoDoOverlay::Desligado),
+      campo("canto", &R::canto).ou(overlay::CantoDoOverlay::SuperiorEsquerdo),
+      campo("confirmados", &R::confirmados).com_padrao(),
+      campo("com_frame_boost", &R::com_frame_boost).ou(false),
+      campo("versao", &R::versao).ou(0u),
   };
 };

@@ -152,10 +152,7 @@ std::optional<AcaoDoGovernador> modo_jogo_na_partida(std::string_view jogo);
 
 }  // namespace quelmo::partida
 
-template <>
-struct quelmo::json::Variantes<quelmo::partida::AcaoDoGovernador> {
-  static constexpr std::array<std::string_view, 2> nomes{"Acalmou", "Absteve"};
-};
+QUELMO_VARIANTES(quelmo::partida::AcaoDoGovernador, "Acalmou", "Absteve");
 // Described in medicoes.cpp, beside the readers of the summaries it holds.
 template <>
 struct quelmo::json::Leitura<quelmo::partida::MedicaoAutomatica> {
