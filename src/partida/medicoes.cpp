@@ -115,14 +115,7 @@ QUELMO_DESCRICAO(quelmo::partida::EventosDaPartida) {
 };
 
 QUELMO_DESCRICAO(quelmo::partida::MedicaoAutomatica) {
-  static inline const auto campos = std::tuple{
-      campo("jogo", &R::jogo),
-      campo("quando", &R::quando),
-      campo("fps", &R::fps),
-      campo("low_1pct", &R::low_1pct),
-      campo("engasgos_por_minuto", &R::engasgos_por_minuto),
-      campo("segundos", &R::segundos),
-      campo("confiavel", &R::confiavel),
+  static inline const auto campos = std::tuple_cat(partida::campos_da_janela_medida<R>(), std::tuple{
       campo("mudancas_aplicadas", &R::mudancas_aplicadas),
       campo("ambiente", &R::ambiente),
       campo("frametime_medio_ms", &R::frametime_medio_ms),
@@ -141,7 +134,7 @@ QUELMO_DESCRICAO(quelmo::partida::MedicaoAutomatica) {
       campo("versao_do_formato", &R::versao_do_formato).com_padrao(),
       campo("eventos", &R::eventos),
       campo("aplicadas", &R::aplicadas),
-  };
+  });
 };
 
 namespace quelmo::json {

@@ -191,18 +191,11 @@ ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois) {
 }  // namespace quelmo::prova
 
 QUELMO_DESCRICAO(quelmo::prova::Prova) {
-  static inline const auto campos = std::tuple{
-      campo("jogo", &R::jogo),
-      campo("quando", &R::quando),
-      campo("fps", &R::fps),
-      campo("low_1pct", &R::low_1pct),
-      campo("engasgos_por_minuto", &R::engasgos_por_minuto),
-      campo("segundos", &R::segundos),
-      campo("confiavel", &R::confiavel),
+  static inline const auto campos = std::tuple_cat(partida::campos_da_janela_medida<R>(), std::tuple{
       campo("presentmon", &R::presentmon),
       campo("geracao", &R::geracao).com(&prova::ler_geracao_da_prova, &prova::escrever_geracao_da_prova),
       campo("configuracao_do_jogo", &R::configuracao_do_jogo),
-  };
+  });
 };
 
 namespace quelmo::json {
