@@ -25,9 +25,9 @@
 // `Leitura`/`Escrita` of its own (one another area writes by hand) is carried by its `.com` alone.
 //
 // Enums of unit variants: `QUELMO_VARIANTES(quelmo::area::Modo, "Um", "Outro");` names them in the
-// enumerators' order; both directions use the same names. Written out as `json::Variantes<E>` with
-// `static constexpr std::array nomes{...}`, it may also say `static constexpr std::string_view esperado`:
-// a value that is not a string then fails with "invalid type: <found>, expected <esperado>".
+// enumerators' order; both directions use the same names. With
+// `QUELMO_VARIANTES_ESPERADO(quelmo::area::Modo, "a mode name", "Um", "Outro");` a value that is not a
+// string fails with "invalid type: <found>, expected a mode name".
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -46,10 +46,16 @@
 #define QUELMO_DESCRICAO(...) \
   template <>                 \
   struct quelmo::json::Descricao<__VA_ARGS__> : ::quelmo::json::detalhe::Sobre<__VA_ARGS__>
-#define QUELMO_VARIANTES(E, ...)      \
-  template <>                         \
-  struct quelmo::json::Variantes<E> { \
+#define QUELMO_VARIANTES(E, ...)                                                  \
+  template <>                                                                     \
+  struct quelmo::json::Variantes<E> {                                             \
     static constexpr auto nomes = std::to_array<std::string_view>({__VA_ARGS__}); \
+  }
+#define QUELMO_VARIANTES_ESPERADO(E, esperado_, ...)                              \
+  template <>                                                                     \
+  struct quelmo::json::Variantes<E> {                                             \
+    static constexpr auto nomes = std::to_array<std::string_view>({__VA_ARGS__}); \
+    static constexpr std::string_view esperado = esperado_;                       \
   }
 
 namespace quelmo::json {

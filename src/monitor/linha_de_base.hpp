@@ -81,11 +81,8 @@ QUELMO_DESCRICAO(quelmo::monitor::BenchmarkSnapshot) {
       campo("hitches_per_minute", &R::hitches_per_minute).com_padrao(),
   };
 };
-template <>
-struct quelmo::json::Variantes<quelmo::monitor::MetricVerdict> {
-  static constexpr std::array<std::string_view, 4> nomes{"Improved", "Worsened", "NoMeasurableChange", "TooNoisyToJudge"};
-  static constexpr std::string_view esperado = "a verdict name";
-};
+QUELMO_VARIANTES_ESPERADO(quelmo::monitor::MetricVerdict, "a verdict name",
+    "Improved", "Worsened", "NoMeasurableChange", "TooNoisyToJudge");
 QUELMO_DESCRICAO(quelmo::monitor::MetricDelta) {
   static inline const auto campos = std::tuple{
       campo("key", &R::key),       campo("label", &R::label),

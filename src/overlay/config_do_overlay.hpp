@@ -49,17 +49,9 @@ std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome);
 
 }  // namespace quelmo::overlay
 
-template <>
-struct quelmo::json::Variantes<quelmo::overlay::ModoDoOverlay> {
-  static constexpr std::array<std::string_view, 3> nomes{"Desligado", "Minimo", "Detalhado"};
-  static constexpr std::string_view esperado = "a string";
-};
-template <>
-struct quelmo::json::Variantes<quelmo::overlay::CantoDoOverlay> {
-  static constexpr std::array<std::string_view, 4> nomes{"SuperiorEsquerdo", "SuperiorDireito", "InferiorEsquerdo",
-                                                         "InferiorDireito"};
-  static constexpr std::string_view esperado = "a string";
-};
+QUELMO_VARIANTES_ESPERADO(quelmo::overlay::ModoDoOverlay, "a string", "Desligado", "Minimo", "Detalhado");
+QUELMO_VARIANTES_ESPERADO(quelmo::overlay::CantoDoOverlay, "a string",
+    "SuperiorEsquerdo", "SuperiorDireito", "InferiorEsquerdo", "InferiorDireito");
 // Every field may be missing; a file without a version is older than any.
 QUELMO_DESCRICAO(quelmo::overlay::Config) {
   static constexpr bool recusar_array = true;
