@@ -36,23 +36,18 @@ struct TipoDaMaquina {
 
 }  // namespace quelmo::acesso
 
-template <>
-struct quelmo::json::Variantes<quelmo::acesso::FabricanteDaCpu> {
-  static constexpr std::array<std::string_view, 3> nomes{"Intel", "Amd", "Outro"};
-};
+QUELMO_VARIANTES(quelmo::acesso::FabricanteDaCpu, "Intel", "Amd", "Outro");
 // Its fields in order as JSON keys; the vendor as its name.
-template <>
-struct quelmo::json::Descricao<quelmo::acesso::TipoDaMaquina> {
-  using T = acesso::TipoDaMaquina;
+QUELMO_DESCRICAO(quelmo::acesso::TipoDaMaquina) {
   static inline const auto campos = std::tuple{
-      campo("notebook", &T::notebook),
-      campo("tem_bateria", &T::tem_bateria),
-      campo("fabricante_da_cpu", &T::fabricante_da_cpu),
-      campo("cpu", &T::cpu),
-      campo("nucleos_logicos", &T::nucleos_logicos),
-      campo("modern_standby", &T::modern_standby),
-      campo("build_do_windows", &T::build_do_windows),
-      campo("windows11", &T::windows11),
+      campo("notebook", &R::notebook),
+      campo("tem_bateria", &R::tem_bateria),
+      campo("fabricante_da_cpu", &R::fabricante_da_cpu),
+      campo("cpu", &R::cpu),
+      campo("nucleos_logicos", &R::nucleos_logicos),
+      campo("modern_standby", &R::modern_standby),
+      campo("build_do_windows", &R::build_do_windows),
+      campo("windows11", &R::windows11),
   };
 };
 

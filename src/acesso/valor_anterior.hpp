@@ -69,14 +69,9 @@ std::string_view nome_do_tipo(TipoDeValorAnterior tipo);
 
 }  // namespace quelmo::mudancas
 
-template <>
-struct quelmo::json::Variantes<quelmo::mudancas::TipoDeValorAnterior> {
-  static constexpr std::array<std::string_view, 5> nomes{"Absent", "AbsentKey", "Dword", "Text", "Binary"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::ValorBruto> {
-  using B = mudancas::ValorBruto;
-  static inline const auto campos = std::tuple{campo("type", &B::tipo), campo("data", &B::dados)};
+QUELMO_VARIANTES(quelmo::mudancas::TipoDeValorAnterior, "Absent", "AbsentKey", "Dword", "Text", "Binary");
+QUELMO_DESCRICAO(quelmo::mudancas::ValorBruto) {
+  static inline const auto campos = std::tuple{campo("type", &R::tipo), campo("data", &R::dados)};
 };
 
 namespace quelmo::json {

@@ -48,26 +48,18 @@ json::JsonOrdenado catalogo_para_json(std::span<const TipoDeAlteracao> catalogo)
 
 }  // namespace quelmo::ajustes
 
-template <>
-struct quelmo::json::Variantes<quelmo::ajustes::RiscoDaAlteracao> {
-  static constexpr std::array<std::string_view, 3> nomes{"Baixo", "Medio", "Alto"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::ajustes::EscopoDaAlteracao> {
-  static constexpr std::array<std::string_view, 4> nomes{"Windows", "Jogo", "Driver", "Arquivo"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::TipoDeAlteracao> {
-  using T = ajustes::TipoDeAlteracao;
+QUELMO_VARIANTES(quelmo::ajustes::RiscoDaAlteracao, "Baixo", "Medio", "Alto");
+QUELMO_VARIANTES(quelmo::ajustes::EscopoDaAlteracao, "Windows", "Jogo", "Driver", "Arquivo");
+QUELMO_DESCRICAO(quelmo::ajustes::TipoDeAlteracao) {
   static inline const auto campos = std::tuple{
-      campo("id", &T::id),
-      campo("titulo", &T::titulo),
-      campo("modulo", &T::modulo),
-      campo("o_que_muda", &T::o_que_muda),
-      campo("risco", &T::risco),
-      campo("escopo", &T::escopo),
-      campo("precisa_reiniciar", &T::precisa_reiniciar),
-      campo("refaz_sozinho", &T::refaz_sozinho),
-      campo("desfazer", &T::desfazer),
+      campo("id", &R::id),
+      campo("titulo", &R::titulo),
+      campo("modulo", &R::modulo),
+      campo("o_que_muda", &R::o_que_muda),
+      campo("risco", &R::risco),
+      campo("escopo", &R::escopo),
+      campo("precisa_reiniciar", &R::precisa_reiniciar),
+      campo("refaz_sozinho", &R::refaz_sozinho),
+      campo("desfazer", &R::desfazer),
   };
 };

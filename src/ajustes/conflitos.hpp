@@ -35,16 +35,11 @@ std::vector<ConflitoEntreAjustes> conflitos_presentes(std::span<const std::strin
 
 }  // namespace quelmo::ajustes
 
-template <>
-struct quelmo::json::Variantes<quelmo::ajustes::TipoDeConflito> {
-  static constexpr std::array<std::string_view, 4> nomes{"MesmoLugar", "SeAnulam", "DependeDoOutro", "JuntosCustamCaro"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::ConflitoEntreAjustes> {
-  using C = ajustes::ConflitoEntreAjustes;
+QUELMO_VARIANTES(quelmo::ajustes::TipoDeConflito, "MesmoLugar", "SeAnulam", "DependeDoOutro", "JuntosCustamCaro");
+QUELMO_DESCRICAO(quelmo::ajustes::ConflitoEntreAjustes) {
   static inline const auto campos = std::tuple{
-      campo("id", &C::id),     campo("um", &C::um),
-      campo("outro", &C::outro), campo("tipo", &C::tipo),
-      campo("mecanismo", &C::mecanismo), campo("conselho", &C::conselho),
+      campo("id", &R::id),     campo("um", &R::um),
+      campo("outro", &R::outro), campo("tipo", &R::tipo),
+      campo("mecanismo", &R::mecanismo), campo("conselho", &R::conselho),
   };
 };

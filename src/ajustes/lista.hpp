@@ -82,38 +82,34 @@ json::JsonOrdenado perfis_para_json(const std::vector<PerfilDeAjustes>& perfis);
 
 }  // namespace quelmo::ajustes
 
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::OptimizationListItem> {
-  using I = ajustes::OptimizationListItem;
+QUELMO_DESCRICAO(quelmo::ajustes::OptimizationListItem) {
   static inline const auto campos = std::tuple{
-      campo("id", &I::id),
-      campo("name", &I::name),
-      campo("description", &I::description),
-      campo("honest_effect", &I::honest_effect),
-      escrito<I>("category", [](const I& i) { return JsonOrdenado(ajustes::nome_da_categoria(i.category)); }),
-      escrito<I>("expected_gain", [](const I& i) { return JsonOrdenado(ajustes::nome_do_ganho(i.expected_gain)); }),
-      escrito<I>("risco_de_fps", [](const I& i) { return ajustes::risco_para_json(i.risco_de_fps); }),
-      campo("requires_admin", &I::requires_admin),
-      campo("requires_restart", &I::requires_restart),
-      campo("reversible", &I::reversible),
-      campo("security_tradeoff", &I::security_tradeoff),
-      campo("recommended", &I::recommended),
-      campo("retirado", &I::retirado),
-      campo("expert", &I::expert),
-      campo("condicao", &I::condicao),
-      campo("cuidado", &I::cuidado),
-      escrito<I>("state", [](const I& i) { return JsonOrdenado(ajustes::nome_do_estado(i.state)); }),
-      campo("detail", &I::detail),
+      campo("id", &R::id),
+      campo("name", &R::name),
+      campo("description", &R::description),
+      campo("honest_effect", &R::honest_effect),
+      escrito<R>("category", [](const R& i) { return JsonOrdenado(ajustes::nome_da_categoria(i.category)); }),
+      escrito<R>("expected_gain", [](const R& i) { return JsonOrdenado(ajustes::nome_do_ganho(i.expected_gain)); }),
+      escrito<R>("risco_de_fps", [](const R& i) { return ajustes::risco_para_json(i.risco_de_fps); }),
+      campo("requires_admin", &R::requires_admin),
+      campo("requires_restart", &R::requires_restart),
+      campo("reversible", &R::reversible),
+      campo("security_tradeoff", &R::security_tradeoff),
+      campo("recommended", &R::recommended),
+      campo("retirado", &R::retirado),
+      campo("expert", &R::expert),
+      campo("condicao", &R::condicao),
+      campo("cuidado", &R::cuidado),
+      escrito<R>("state", [](const R& i) { return JsonOrdenado(ajustes::nome_do_estado(i.state)); }),
+      campo("detail", &R::detail),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::PerfilDeAjustes> {
-  using P = ajustes::PerfilDeAjustes;
+QUELMO_DESCRICAO(quelmo::ajustes::PerfilDeAjustes) {
   static inline const auto campos = std::tuple{
-      campo("id", &P::id),
-      campo("name", &P::name),
-      campo("description", &P::description),
-      campo("tradeoff", &P::tradeoff),
-      campo("optimization_ids", &P::optimization_ids),
+      campo("id", &R::id),
+      campo("name", &R::name),
+      campo("description", &R::description),
+      campo("tradeoff", &R::tradeoff),
+      campo("optimization_ids", &R::optimization_ids),
   };
 };

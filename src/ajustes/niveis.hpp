@@ -72,20 +72,15 @@ json::JsonOrdenado niveis_para_json(const std::vector<DescricaoDoNivel>& niveis)
 }  // namespace quelmo::ajustes
 
 // The level's name, letter case included; {"<name>": null} is read too.
-template <>
-struct quelmo::json::Variantes<quelmo::ajustes::NivelDeAjustes> {
-  static constexpr std::array<std::string_view, 3> nomes{"Seguro", "Competitivo", "Experimental"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::DescricaoDoNivel> {
-  using D = ajustes::DescricaoDoNivel;
+QUELMO_VARIANTES(quelmo::ajustes::NivelDeAjustes, "Seguro", "Competitivo", "Experimental");
+QUELMO_DESCRICAO(quelmo::ajustes::DescricaoDoNivel) {
   static inline const auto campos = std::tuple{
-      campo("id", &D::id),
-      campo("nome", &D::nome),
-      campo("promessa", &D::promessa),
-      campo("exigencia", &D::exigencia),
-      campo("itens", &D::itens),
-      campo("acrescenta", &D::acrescenta),
-      campo("aplica_de_uma_vez", &D::aplica_de_uma_vez),
+      campo("id", &R::id),
+      campo("nome", &R::nome),
+      campo("promessa", &R::promessa),
+      campo("exigencia", &R::exigencia),
+      campo("itens", &R::itens),
+      campo("acrescenta", &R::acrescenta),
+      campo("aplica_de_uma_vez", &R::aplica_de_uma_vez),
   };
 };

@@ -32,13 +32,11 @@ struct PassoDoLote {
 
 }  // namespace quelmo::ajustes
 
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::PassoDoLote> {
-  using P = ajustes::PassoDoLote;
+QUELMO_DESCRICAO(quelmo::ajustes::PassoDoLote) {
   static inline const auto campos = std::tuple{
-      campo("index", &P::index),     campo("total", &P::total),     campo("name", &P::name),
-      campo("stage", &P::stage),     campo("message", &P::message), campo("changes", &P::changes),
-      campo("success", &P::success),
+      campo("index", &R::index),     campo("total", &R::total),     campo("name", &R::name),
+      campo("stage", &R::stage),     campo("message", &R::message), campo("changes", &R::changes),
+      campo("success", &R::success),
   };
 };
 

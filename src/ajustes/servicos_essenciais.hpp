@@ -62,22 +62,15 @@ Resultado<mudancas::OptimizationResult> religar_servicos_essenciais(mudancas::Hi
 
 }  // namespace quelmo::ajustes
 
-template <>
-struct quelmo::json::Variantes<quelmo::ajustes::EstadoDoServicoEssencial> {
-  static constexpr std::array<std::string_view, 4> nomes{"Desativado", "Ativo", "NaoExiste", "NaoConsegui"};
+QUELMO_VARIANTES(quelmo::ajustes::EstadoDoServicoEssencial, "Desativado", "Ativo", "NaoExiste", "NaoConsegui");
+QUELMO_DESCRICAO(quelmo::ajustes::ServicoEssencial) {
+  static inline const auto campos = std::tuple{campo("servico", &R::servico), campo("inicio", &R::inicio)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::ServicoEssencial> {
-  using S = ajustes::ServicoEssencial;
-  static inline const auto campos = std::tuple{campo("servico", &S::servico), campo("inicio", &S::inicio)};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::ChecagemDosEssenciais> {
-  using C = ajustes::ChecagemDosEssenciais;
+QUELMO_DESCRICAO(quelmo::ajustes::ChecagemDosEssenciais) {
   static inline const auto campos = std::tuple{
-      campo("servicos", &C::servicos),
-      campo("desativados", &C::desativados),
-      campo("fabricante", &C::fabricante),
-      campo("modelo", &C::modelo),
+      campo("servicos", &R::servicos),
+      campo("desativados", &R::desativados),
+      campo("fabricante", &R::fabricante),
+      campo("modelo", &R::modelo),
   };
 };

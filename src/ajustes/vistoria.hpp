@@ -46,26 +46,19 @@ VistoriaDasMudancas conferir_mudancas_aplicadas(const std::vector<ParDoHistorico
 
 }  // namespace quelmo::ajustes
 
-template <>
-struct quelmo::json::Variantes<quelmo::ajustes::EstadoDaMudanca> {
-  static constexpr std::array<std::string_view, 4> nomes{"Intacto", "MudouPorFora", "NaoLeu", "NaoSeAplicaMais"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::ItemDaVistoria> {
-  using I = ajustes::ItemDaVistoria;
+QUELMO_VARIANTES(quelmo::ajustes::EstadoDaMudanca, "Intacto", "MudouPorFora", "NaoLeu", "NaoSeAplicaMais");
+QUELMO_DESCRICAO(quelmo::ajustes::ItemDaVistoria) {
   static inline const auto campos = std::tuple{
-      campo("id", &I::id),
-      campo("nome", &I::nome),
-      campo("estado", &I::estado),
-      campo("retirado", &I::retirado),
+      campo("id", &R::id),
+      campo("nome", &R::nome),
+      campo("estado", &R::estado),
+      campo("retirado", &R::retirado),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::ajustes::VistoriaDasMudancas> {
-  using V = ajustes::VistoriaDasMudancas;
+QUELMO_DESCRICAO(quelmo::ajustes::VistoriaDasMudancas) {
   static inline const auto campos = std::tuple{
-      campo("itens", &V::itens),
-      campo("fora_da_vistoria", &V::fora_da_vistoria),
-      campo("com_politica_de_grupo", &V::com_politica_de_grupo),
+      campo("itens", &R::itens),
+      campo("fora_da_vistoria", &R::fora_da_vistoria),
+      campo("com_politica_de_grupo", &R::com_politica_de_grupo),
   };
 };

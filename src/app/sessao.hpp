@@ -66,22 +66,18 @@ void sair_do_modo_seguro();
 }  // namespace quelmo::app
 
 // A record of this shape only: an object, never the array form.
-template <>
-struct quelmo::json::Descricao<quelmo::app::Sessao> {
-  using S = app::Sessao;
+QUELMO_DESCRICAO(quelmo::app::Sessao) {
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
-      campo("versao", &S::versao),
-      campo("aberta_em", &S::aberta_em),
-      campo("pid", &S::pid),
-      campo("fechou_normalmente", &S::fechou_normalmente),
-      campo("quedas_seguidas", &S::quedas_seguidas).com_padrao(),
-      campo("aberta_em_epoch", &S::aberta_em_epoch).com_padrao(),
-      campo("exe", &S::exe).com_padrao(),
+      campo("versao", &R::versao),
+      campo("aberta_em", &R::aberta_em),
+      campo("pid", &R::pid),
+      campo("fechou_normalmente", &R::fechou_normalmente),
+      campo("quedas_seguidas", &R::quedas_seguidas).com_padrao(),
+      campo("aberta_em_epoch", &R::aberta_em_epoch).com_padrao(),
+      campo("exe", &R::exe).com_padrao(),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::app::ModoSeguro> {
-  using M = app::ModoSeguro;
-  static inline const auto campos = std::tuple{campo("ativo", &M::ativo), campo("quedas_seguidas", &M::quedas_seguidas)};
+QUELMO_DESCRICAO(quelmo::app::ModoSeguro) {
+  static inline const auto campos = std::tuple{campo("ativo", &R::ativo), campo("quedas_seguidas", &R::quedas_seguidas)};
 };

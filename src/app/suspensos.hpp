@@ -66,14 +66,12 @@ Resultado<std::vector<Suspenso>> devolver_suspensos_sem_trava();
 }  // namespace quelmo::app
 
 // One entry of the record: an object, never the array form.
-template <>
-struct quelmo::json::Descricao<quelmo::app::Suspenso> {
-  using S = app::Suspenso;
+QUELMO_DESCRICAO(quelmo::app::Suspenso) {
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
-      campo("pid", &S::pid),
-      campo("nome", &S::nome),
-      campo("visivel", &S::visivel),
-      campo("inicio", &S::inicio),
+      campo("pid", &R::pid),
+      campo("nome", &R::nome),
+      campo("visivel", &R::visivel),
+      campo("inicio", &R::inicio),
   };
 };

@@ -2,19 +2,19 @@
 // One description per stored record (or read-back answer) gives both its reader and its writer, so
 // a field added on one side cannot be silently dropped by the other.
 //
-//   template <>
-//   struct json::Descricao<Amostra> {
+//   QUELMO_DESCRICAO(quelmo::area::Amostra) {  // R is the record's type
 //     static inline const auto campos = std::tuple{
-//         json::campo("quando", &Amostra::quando),                     // required (an optional may be missing or null)
-//         json::campo("nota", &Amostra::nota).ou(0.0),                 // missing → 0
-//         json::campo("motivo", &Amostra::motivo).omitido_se_vazio(),  // an empty optional is not written
-//         json::campo("causa", &Amostra::causa).obrigatorio(),         // an optional whose key must be there (null → none)
-//         json::campo("modo", &Amostra::modo).com(ler_modo, escrever_modo),
-//         json::escrito<Amostra>("rotulo", [](const Amostra& a) { return json::JsonOrdenado(rotulo(a)); }),
-//         json::desconhecidos(&Amostra::outros),  // keys no field names, kept for a newer version's sake
+//         campo("quando", &R::quando),                     // required (an optional may be missing or null)
+//         campo("nota", &R::nota).ou(0.0),                 // missing → 0
+//         campo("motivo", &R::motivo).omitido_se_vazio(),  // an empty optional is not written
+//         campo("causa", &R::causa).obrigatorio(),         // an optional whose key must be there (null → none)
+//         campo("modo", &R::modo).com(ler_modo, escrever_modo),
+//         escrito<R>("rotulo", [](const R& a) { return JsonOrdenado(rotulo(a)); }),
+//         desconhecidos(&R::outros),  // keys no field names, kept for a newer version's sake
 //     };
 //   };
 //
+// The macro opens `json::Descricao<Amostra>` (at global scope: it names the specialisation in full).
 // With the description visible, `Leitura<Amostra>` reads it field by field (LeitorDeObjeto's serde
 // texts: keys in any order, unknown keys skipped, first fault in document order) and
 // `json::escrever(a)` writes the fields in description order. The reader's texts name the record as
@@ -24,9 +24,10 @@
 // `static constexpr bool recusar_array = true;` (read only from an object). A field whose type has no
 // `Leitura`/`Escrita` of its own (one another area writes by hand) is carried by its `.com` alone.
 //
-// Enums of unit variants: `json::Variantes<E>` with `static constexpr std::array nomes{...}` in the
-// enumerators' order; both directions use the same names. `static constexpr std::string_view esperado`
-// makes a value that is not a string fail with "invalid type: <found>, expected <esperado>".
+// Enums of unit variants: `QUELMO_VARIANTES(quelmo::area::Modo, "Um", "Outro");` names them in the
+// enumerators' order; both directions use the same names. With
+// `QUELMO_VARIANTES_ESPERADO(quelmo::area::Modo, "a mode name", "Um", "Outro");` a value that is not a
+// string fails with "invalid type: <found>, expected a mode name".
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -42,6 +43,21 @@
 
 #include "base/json.hpp"
 
+#define QUELMO_DESCRICAO(...) \
+  template <>                 \
+  struct quelmo::json::Descricao<__VA_ARGS__> : ::quelmo::json::detalhe::Sobre<__VA_ARGS__>
+#define QUELMO_VARIANTES(E, ...)                                                  \
+  template <>                                                                     \
+  struct quelmo::json::Variantes<E> {                                             \
+    static constexpr auto nomes = std::to_array<std::string_view>({__VA_ARGS__}); \
+  }
+#define QUELMO_VARIANTES_ESPERADO(E, esperado_, ...)                              \
+  template <>                                                                     \
+  struct quelmo::json::Variantes<E> {                                             \
+    static constexpr auto nomes = std::to_array<std::string_view>({__VA_ARGS__}); \
+    static constexpr std::string_view esperado = esperado_;                       \
+  }
+
 namespace quelmo::json {
 
 template <class R>
@@ -53,6 +69,13 @@ template <class R>
 concept Descrito = requires { Descricao<R>::campos; };
 template <class E>
 concept ComVariantes = std::is_enum_v<E> && requires { Variantes<E>::nomes; };
+
+namespace detalhe {
+template <class T>
+struct Sobre {
+  using R = T;
+};
+}  // namespace detalhe
 
 template <class T>
 JsonOrdenado escrever(const T& valor) {

@@ -93,81 +93,59 @@ std::string_view rotulo_da_origem(OrigemDoAchado o);
 }  // namespace quelmo::diagnostico
 
 // Every key present, in declaration order; a missing record or argument is null, an empty list [].
-template <>
-struct quelmo::json::Variantes<quelmo::diagnostico::OrigemDoAchado> {
-  static constexpr std::array<std::string_view, 14> nomes{
-      "Memoria", "Firmware", "Saude",   "Conflitos", "Prontidao",    "Gargalo",      "Termico",
-      "Boot",    "Disco",    "Monitor", "ConfigDoJogo", "PlacaDeVideo", "Pressao", "Esgotamento"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::diagnostico::CausaDoAchado> {
-  static constexpr std::array<std::string_view, 6> nomes{"Memoria",      "Armazenamento", "Refrigeracao",
-                                                         "Configuracao", "Conflito",      "Indefinida"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::diagnostico::PrioridadeDeRecuperacao> {
-  static constexpr std::array<std::string_view, 4> nomes{"P0", "P1", "P2", "P3"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::diagnostico::Perdido> {
-  static constexpr std::array<std::string_view, 3> nomes{"Sim", "Nao", "Incerto"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::AcaoDeCorrecao> {
-  using A = diagnostico::AcaoDeCorrecao;
+QUELMO_VARIANTES(quelmo::diagnostico::OrigemDoAchado,
+    "Memoria", "Firmware", "Saude", "Conflitos", "Prontidao", "Gargalo", "Termico", "Boot", "Disco", "Monitor",
+    "ConfigDoJogo", "PlacaDeVideo", "Pressao", "Esgotamento");
+QUELMO_VARIANTES(quelmo::diagnostico::CausaDoAchado,
+    "Memoria", "Armazenamento", "Refrigeracao", "Configuracao", "Conflito", "Indefinida");
+QUELMO_VARIANTES(quelmo::diagnostico::PrioridadeDeRecuperacao, "P0", "P1", "P2", "P3");
+QUELMO_VARIANTES(quelmo::diagnostico::Perdido, "Sim", "Nao", "Incerto");
+QUELMO_DESCRICAO(quelmo::diagnostico::AcaoDeCorrecao) {
   static inline const auto campos = std::tuple{
-      campo("comando", &A::comando),
-      campo("argumento", &A::argumento),
-      campo("rotulo", &A::rotulo),
-      campo("exige_admin", &A::exige_admin),
+      campo("comando", &R::comando),
+      campo("argumento", &R::argumento),
+      campo("rotulo", &R::rotulo),
+      campo("exige_admin", &R::exige_admin),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::AchadoDaMaquina> {
-  using A = diagnostico::AchadoDaMaquina;
+QUELMO_DESCRICAO(quelmo::diagnostico::AchadoDaMaquina) {
   static inline const auto campos = std::tuple{
-      campo("id", &A::id),
-      campo("origem", &A::origem),
-      campo("causa", &A::causa),
-      campo("title", &A::title),
-      campo("measured", &A::measured),
-      campo("advice", &A::advice),
-      campo("severity", &A::severity)
+      campo("id", &R::id),
+      campo("origem", &R::origem),
+      campo("causa", &R::causa),
+      campo("title", &R::title),
+      campo("measured", &R::measured),
+      campo("advice", &R::advice),
+      campo("severity", &R::severity)
           .com(nullptr, [](const jogos::Severity& s) { return JsonOrdenado(jogos::serialize_severity(s)); }),
-      campo("fix_location", &A::fix_location)
+      campo("fix_location", &R::fix_location)
           .com(nullptr, [](const jogos::FixLocation& f) { return JsonOrdenado(jogos::serialize_fix_location(f)); }),
-      campo("confianca", &A::confianca),
-      campo("acao", &A::acao),
+      campo("confianca", &R::confianca),
+      campo("acao", &R::acao),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::Lacuna> {
-  using L = diagnostico::Lacuna;
+QUELMO_DESCRICAO(quelmo::diagnostico::Lacuna) {
   static inline const auto campos = std::tuple{
-      campo("origem", &L::origem),
-      campo("o_que", &L::o_que),
-      campo("por_que", &L::por_que),
+      campo("origem", &R::origem),
+      campo("o_que", &R::o_que),
+      campo("por_que", &R::por_que),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::Recuperacao> {
-  using R = diagnostico::Recuperacao;
+QUELMO_DESCRICAO(quelmo::diagnostico::Recuperacao) {
   static inline const auto campos = std::tuple{
       campo("perdido", &R::perdido),
       campo("itens", &R::itens),  // [id, prioridade]
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::DiagnosticoDaMaquina> {
-  using D = diagnostico::DiagnosticoDaMaquina;
+QUELMO_DESCRICAO(quelmo::diagnostico::DiagnosticoDaMaquina) {
   static inline const auto campos = std::tuple{
-      campo("frase", &D::frase),
-      campo("detalhe", &D::detalhe),
-      campo("principal", &D::principal),
-      campo("corroboracoes", &D::corroboracoes),
-      campo("achados", &D::achados),
-      campo("lacunas", &D::lacunas),
-      campo("recuperacao", &D::recuperacao),
+      campo("frase", &R::frase),
+      campo("detalhe", &R::detalhe),
+      campo("principal", &R::principal),
+      campo("corroboracoes", &R::corroboracoes),
+      campo("achados", &R::achados),
+      campo("lacunas", &R::lacunas),
+      campo("recuperacao", &R::recuperacao),
   };
 };
 

@@ -18,8 +18,5 @@ inline void serializar_confianca(json::JsonOrdenado& objeto, Confianca c) { obje
 
 }  // namespace quelmo::diagnostico
 
-template <>
-struct quelmo::json::Variantes<quelmo::diagnostico::Confianca> {
-  static constexpr std::array<std::string_view, 4> nomes{"Declarado", "Medido", "Historico", "Inferido"};
-};
+QUELMO_VARIANTES(quelmo::diagnostico::Confianca, "Declarado", "Medido", "Historico", "Inferido");
 inline std::string_view quelmo::diagnostico::nome_da_confianca(Confianca c) { return json::nome_da_variante(c); }

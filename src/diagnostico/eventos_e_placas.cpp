@@ -11,22 +11,16 @@
 #include "scripts/placa_de_video.hpp"
 
 // The script's records, read only.
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::RawCulpado> {
-  using C = diagnostico::RawCulpado;
-  static inline const auto campos = std::tuple{campo("nome", &C::nome), campo("bytes", &C::bytes)};
+QUELMO_DESCRICAO(quelmo::diagnostico::RawCulpado) {
+  static inline const auto campos = std::tuple{campo("nome", &R::nome), campo("bytes", &R::bytes)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::RawEsgotamento> {
-  using E = diagnostico::RawEsgotamento;
-  static inline const auto campos = std::tuple{campo("when", &E::when),     campo("commit", &E::commit),
-                                               campo("limite", &E::limite), campo("fisica", &E::fisica),
-                                               campo("processos", &E::processos)};
+QUELMO_DESCRICAO(quelmo::diagnostico::RawEsgotamento) {
+  static inline const auto campos = std::tuple{campo("when", &R::when),     campo("commit", &R::commit),
+                                               campo("limite", &R::limite), campo("fisica", &R::fisica),
+                                               campo("processos", &R::processos)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::RawTravamento> {
-  using T = diagnostico::RawTravamento;
-  static inline const auto campos = std::tuple{campo("when", &T::when), campo("programa", &T::programa)};
+QUELMO_DESCRICAO(quelmo::diagnostico::RawTravamento) {
+  static inline const auto campos = std::tuple{campo("when", &R::when), campo("programa", &R::programa)};
 };
 
 namespace quelmo::diagnostico {

@@ -12,14 +12,11 @@
 #include "scripts/limite_do_processador.hpp"
 
 // The script's records, read only.
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::RawPerf> {
-  using P = diagnostico::RawPerf;
-  static inline const auto campos = std::tuple{campo("PercentofMaximumFrequency", &P::PercentofMaximumFrequency),
-                                               campo("PerformanceLimitFlags", &P::PerformanceLimitFlags)};
+QUELMO_DESCRICAO(quelmo::diagnostico::RawPerf) {
+  static inline const auto campos = std::tuple{campo("PercentofMaximumFrequency", &R::PercentofMaximumFrequency),
+                                               campo("PerformanceLimitFlags", &R::PerformanceLimitFlags)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::RawTermico> {
+QUELMO_DESCRICAO(quelmo::diagnostico::RawTermico) {
   static inline const auto campos = std::tuple{campo("when", &diagnostico::RawTermico::when)};
 };
 

@@ -36,19 +36,14 @@ AnaliseDePreferenciaDeGpu analisar_preferencia_de_placa();
 
 }  // namespace quelmo::diagnostico
 
-template <>
-struct quelmo::json::Variantes<quelmo::diagnostico::PreferenciaDeGpu> {
-  static constexpr std::array<std::string_view, 3> nomes{"Automatica", "Economia", "Desempenho"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::AnaliseDePreferenciaDeGpu> {
-  using A = diagnostico::AnaliseDePreferenciaDeGpu;
+QUELMO_VARIANTES(quelmo::diagnostico::PreferenciaDeGpu, "Automatica", "Economia", "Desempenho");
+QUELMO_DESCRICAO(quelmo::diagnostico::AnaliseDePreferenciaDeGpu) {
   static inline const auto campos = std::tuple{
-      campo("placas", &A::placas),
-      campo("tem_placa_dupla", &A::tem_placa_dupla),
-      campo("definidos", &A::definidos),  // [caminho, preferência]
-      escrito<A>("findings",
-                 [](const A& a) {
+      campo("placas", &R::placas),
+      campo("tem_placa_dupla", &R::tem_placa_dupla),
+      campo("definidos", &R::definidos),  // [caminho, preferência]
+      escrito<R>("findings",
+                 [](const R& a) {
                    JsonOrdenado achados = JsonOrdenado::array();
                    for (const auto& f : a.findings)
                      achados.push_back(JsonOrdenado{{"id", f.id},
@@ -59,6 +54,6 @@ struct quelmo::json::Descricao<quelmo::diagnostico::AnaliseDePreferenciaDeGpu> {
                                                     {"fix_location", jogos::serialize_fix_location(f.fix_location)}});
                    return achados;
                  }),
-      campo("erro_de_leitura", &A::erro_de_leitura),
+      campo("erro_de_leitura", &R::erro_de_leitura),
   };
 };

@@ -44,19 +44,16 @@ Janela ler_janela_de_pressao();
 
 }  // namespace quelmo::diagnostico
 
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::Hora> {
-  using H = diagnostico::Hora;
+QUELMO_DESCRICAO(quelmo::diagnostico::Hora) {
   static inline const auto campos = std::tuple{
-      campo("quando", &H::quando),
-      campo("commit_max_gb", &H::commit_max_gb),
-      campo("disponivel_min_gb", &H::disponivel_min_gb),
-      campo("amostras_apertadas", &H::amostras_apertadas),
-      campo("amostras", &H::amostras),
-      campo("piores", &H::piores),
+      campo("quando", &R::quando),
+      campo("commit_max_gb", &R::commit_max_gb),
+      campo("disponivel_min_gb", &R::disponivel_min_gb),
+      campo("amostras_apertadas", &R::amostras_apertadas),
+      campo("amostras", &R::amostras),
+      campo("piores", &R::piores),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::diagnostico::Janela> {
+QUELMO_DESCRICAO(quelmo::diagnostico::Janela) {
   static inline const auto campos = std::tuple{campo("horas", &diagnostico::Janela::horas)};
 };

@@ -74,11 +74,9 @@ json::JsonOrdenado perfis_para_json(const Perfis& p);
 
 }  // namespace quelmo::driver
 
-template <>
-struct quelmo::json::Descricao<quelmo::driver::Ajuste> {
-  using A = driver::Ajuste;
+QUELMO_DESCRICAO(quelmo::driver::Ajuste) {
   static inline const auto campos = std::tuple{
-      campo("saturacao", &A::saturacao), campo("brilho", &A::brilho), campo("contraste", &A::contraste),
-      campo("gama", &A::gama),           campo("matiz", &A::matiz),
+      campo("saturacao", &R::saturacao), campo("brilho", &R::brilho), campo("contraste", &R::contraste),
+      campo("gama", &R::gama),           campo("matiz", &R::matiz),
   };
 };

@@ -53,27 +53,21 @@ Resultado<RestauracaoDoPlano> restaurar_padrao_do_windows();
 
 }  // namespace quelmo::energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::energia::ValorGuardado> {
-  using V = energia::ValorGuardado;
+QUELMO_DESCRICAO(quelmo::energia::ValorGuardado) {
   static inline const auto campos = std::tuple{
-      campo("plano", &V::plano), campo("subgrupo", &V::subgrupo), campo("ajuste", &V::ajuste),
-      campo("alias", &V::alias), campo("ac", &V::ac),             campo("dc", &V::dc),
+      campo("plano", &R::plano), campo("subgrupo", &R::subgrupo), campo("ajuste", &R::ajuste),
+      campo("alias", &R::alias), campo("ac", &R::ac),             campo("dc", &R::dc),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::Backup> {
-  using B = energia::Backup;
+QUELMO_DESCRICAO(quelmo::energia::Backup) {
   static inline const auto campos = std::tuple{
-      campo("plano_anterior", &B::plano_anterior),
-      campo("nome_anterior", &B::nome_anterior),
-      campo("capturado_em", &B::capturado_em),
-      campo("valores", &B::valores),
+      campo("plano_anterior", &R::plano_anterior),
+      campo("nome_anterior", &R::nome_anterior),
+      campo("capturado_em", &R::capturado_em),
+      campo("valores", &R::valores),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::RestauracaoDoPlano> {
-  using R = energia::RestauracaoDoPlano;
+QUELMO_DESCRICAO(quelmo::energia::RestauracaoDoPlano) {
   static inline const auto campos = std::tuple{
       campo("plano_ativo", &R::plano_ativo),
       campo("divergentes", &R::divergentes),

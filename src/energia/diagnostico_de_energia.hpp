@@ -45,32 +45,27 @@ DiagnosticoDeEnergia diagnosticar_energia();
 
 }  // namespace quelmo::energia
 
-template <>
-struct quelmo::json::Variantes<quelmo::energia::GovernoDoProcessador> {
-  static constexpr std::array<std::string_view, 3> nomes{"OProcessador", "OWindows", "NaoDeuParaLer"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::energia::DiagnosticoDeEnergia> {
-  using D = energia::DiagnosticoDeEnergia;
+QUELMO_VARIANTES(quelmo::energia::GovernoDoProcessador, "OProcessador", "OWindows", "NaoDeuParaLer");
+QUELMO_DESCRICAO(quelmo::energia::DiagnosticoDeEnergia) {
   static inline const auto campos = std::tuple{
-      campo("maquina", &D::maquina),
-      campo("elevado", &D::elevado),
-      campo("powercfg_responde", &D::powercfg_responde),
-      campo("planos_legiveis", &D::planos_legiveis),
-      escrito<D>("planos",
-                 [](const D& d) {
+      campo("maquina", &R::maquina),
+      campo("elevado", &R::elevado),
+      campo("powercfg_responde", &R::powercfg_responde),
+      campo("planos_legiveis", &R::planos_legiveis),
+      escrito<R>("planos",
+                 [](const R& d) {
                    JsonOrdenado planos = JsonOrdenado::array();
                    for (const auto& p : d.planos) planos.push_back(JsonOrdenado::array({p.guid, p.nome}));
                    return planos;
                  }),
-      campo("plano_quelmo_existe", &D::plano_quelmo_existe),
-      campo("registro_de_energia_legivel", &D::registro_de_energia_legivel),
-      campo("ajustes_suportados", &D::ajustes_suportados),
-      campo("ajustes_totais", &D::ajustes_totais),
-      campo("ajustes_ausentes", &D::ajustes_ausentes),
-      escrito<D>("processo_64_bits", [](const D&) { return JsonOrdenado(true); }),
-      campo("governo_do_processador", &D::governo),
-      campo("explicacao_do_governo", &D::explicacao_do_governo),
-      campo("avisos", &D::avisos),
+      campo("plano_quelmo_existe", &R::plano_quelmo_existe),
+      campo("registro_de_energia_legivel", &R::registro_de_energia_legivel),
+      campo("ajustes_suportados", &R::ajustes_suportados),
+      campo("ajustes_totais", &R::ajustes_totais),
+      campo("ajustes_ausentes", &R::ajustes_ausentes),
+      escrito<R>("processo_64_bits", [](const R&) { return JsonOrdenado(true); }),
+      campo("governo_do_processador", &R::governo),
+      campo("explicacao_do_governo", &R::explicacao_do_governo),
+      campo("avisos", &R::avisos),
   };
 };

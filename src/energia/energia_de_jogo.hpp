@@ -86,33 +86,25 @@ void definir_consulta_do_jogo_em_sessao(std::function<std::optional<std::string>
 
 }  // namespace quelmo::energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::energia::Guardado> {
-  using G = energia::Guardado;
+QUELMO_DESCRICAO(quelmo::energia::Guardado) {
   static inline const auto campos = std::tuple{
-      campo("alias", &G::alias),       campo("subgrupo", &G::subgrupo), campo("ajuste", &G::ajuste),
-      campo("antes_ac", &G::antes_ac), campo("antes_dc", &G::antes_dc), campo("novo_ac", &G::novo_ac),
-      campo("novo_dc", &G::novo_dc),
+      campo("alias", &R::alias),       campo("subgrupo", &R::subgrupo), campo("ajuste", &R::ajuste),
+      campo("antes_ac", &R::antes_ac), campo("antes_dc", &R::antes_dc), campo("novo_ac", &R::novo_ac),
+      campo("novo_dc", &R::novo_dc),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::Aplicado> {
-  using A = energia::Aplicado;
-  static inline const auto campos = std::tuple{campo("plano", &A::plano), campo("jogo", &A::jogo), campo("valores", &A::valores)};
+QUELMO_DESCRICAO(quelmo::energia::Aplicado) {
+  static inline const auto campos = std::tuple{campo("plano", &R::plano), campo("jogo", &R::jogo), campo("valores", &R::valores)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::EstadoDaEnergiaDeJogo> {
-  using E = energia::EstadoDaEnergiaDeJogo;
+QUELMO_DESCRICAO(quelmo::energia::EstadoDaEnergiaDeJogo) {
   static constexpr std::string_view nome = "struct Estado";
-  static inline const auto campos = std::tuple{campo("ligado", &E::ligado), campo("aplicado", &E::aplicado)};
+  static inline const auto campos = std::tuple{campo("ligado", &R::ligado), campo("aplicado", &R::aplicado)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::SituacaoDaEnergiaDeJogo> {
-  using S = energia::SituacaoDaEnergiaDeJogo;
+QUELMO_DESCRICAO(quelmo::energia::SituacaoDaEnergiaDeJogo) {
   static inline const auto campos = std::tuple{
-      campo("ligado", &S::ligado),
-      campo("agindo_em", &S::agindo_em),
-      campo("impedimento", &S::impedimento),
-      campo("o_que_muda", &S::o_que_muda),
+      campo("ligado", &R::ligado),
+      campo("agindo_em", &R::agindo_em),
+      campo("impedimento", &R::impedimento),
+      campo("o_que_muda", &R::o_que_muda),
   };
 };

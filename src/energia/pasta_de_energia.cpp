@@ -37,8 +37,7 @@ struct Dinamico {
 }  // namespace
 }  // namespace quelmo::energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::energia::Dinamico> {
+QUELMO_DESCRICAO(quelmo::energia::Dinamico) {
   static inline const auto campos = std::tuple{campo("ligado", &energia::Dinamico::ligado)};
 };
 

@@ -103,34 +103,27 @@ Resultado<RelatorioDoPlano> reparar_plano_quelmo();
 
 }  // namespace quelmo::energia
 
-template <>
-struct quelmo::json::Variantes<quelmo::energia::ClasseDoAjuste> {
-  static constexpr std::array<std::string_view, 3> nomes{"Segura", "Recomendada", "Avancada"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::energia::AjusteDoPlano> {
-  using A = energia::AjusteDoPlano;
+QUELMO_VARIANTES(quelmo::energia::ClasseDoAjuste, "Segura", "Recomendada", "Avancada");
+QUELMO_DESCRICAO(quelmo::energia::AjusteDoPlano) {
   static inline const auto campos = std::tuple{
-      campo("nome", &A::nome),
-      campo("subgrupo", &A::subgrupo),
-      campo("ajuste", &A::ajuste),
-      campo("classe", &A::classe),
-      campo("porque", &A::porque),
-      campo("suportado", &A::suportado),
-      campo("ac_antes", &A::ac_antes),
-      campo("dc_antes", &A::dc_antes),
-      campo("ac_alvo", &A::ac_alvo),
-      campo("dc_alvo", &A::dc_alvo),
-      campo("ac_depois", &A::ac_depois),
-      campo("dc_depois", &A::dc_depois),
-      campo("status", &A::status)
+      campo("nome", &R::nome),
+      campo("subgrupo", &R::subgrupo),
+      campo("ajuste", &R::ajuste),
+      campo("classe", &R::classe),
+      campo("porque", &R::porque),
+      campo("suportado", &R::suportado),
+      campo("ac_antes", &R::ac_antes),
+      campo("dc_antes", &R::dc_antes),
+      campo("ac_alvo", &R::ac_alvo),
+      campo("dc_alvo", &R::dc_alvo),
+      campo("ac_depois", &R::ac_depois),
+      campo("dc_depois", &R::dc_depois),
+      campo("status", &R::status)
           .com(nullptr, [](const hardware::StatusDoAjusteDoPlano& s) { return JsonOrdenado(hardware::nome_do_status(s)); }),
-      campo("mensagem", &A::mensagem),
+      campo("mensagem", &R::mensagem),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::RelatorioDoPlano> {
-  using R = energia::RelatorioDoPlano;
+QUELMO_DESCRICAO(quelmo::energia::RelatorioDoPlano) {
   static inline const auto campos = std::tuple{
       campo("maquina", &R::maquina),
       campo("simulacao", &R::simulacao),

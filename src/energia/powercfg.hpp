@@ -104,20 +104,18 @@ Resultado<void> gravar_ac_e_dc(std::string_view esquema, std::string_view subgru
 
 }  // namespace quelmo::energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::energia::AjusteLido> {
-  using A = energia::AjusteLido;
+QUELMO_DESCRICAO(quelmo::energia::AjusteLido) {
   static inline const auto campos = std::tuple{
-      campo("subgrupo", &A::subgrupo),
-      campo("subgrupo_alias", &A::subgrupo_alias),
-      campo("guid", &A::guid),
-      campo("alias", &A::alias),
-      campo("minimo", &A::minimo),
-      campo("maximo", &A::maximo),
-      campo("incremento", &A::incremento),
-      campo("unidade", &A::unidade),
-      campo("possiveis", &A::possiveis),  // [índice, nome]
-      campo("ac", &A::ac),
-      campo("dc", &A::dc),
+      campo("subgrupo", &R::subgrupo),
+      campo("subgrupo_alias", &R::subgrupo_alias),
+      campo("guid", &R::guid),
+      campo("alias", &R::alias),
+      campo("minimo", &R::minimo),
+      campo("maximo", &R::maximo),
+      campo("incremento", &R::incremento),
+      campo("unidade", &R::unidade),
+      campo("possiveis", &R::possiveis),  // [índice, nome]
+      campo("ac", &R::ac),
+      campo("dc", &R::dc),
   };
 };

@@ -88,46 +88,30 @@ std::optional<std::uint32_t> geracao_ryzen_pelo_nome(std::string_view nome);
 
 }  // namespace quelmo::energia
 
-template <>
-struct quelmo::json::Variantes<quelmo::energia::ArquiteturaDaCpu> {
-  static constexpr std::array<std::string_view, 9> nomes{"IntelLegada", "IntelModerna", "IntelHibrida",
-                                                         "AmdLegada",   "Zen2",         "Zen3",
-                                                         "Zen4",        "Zen5Mais",     "Desconhecida"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::energia::ControleDaCpu> {
-  static constexpr std::array<std::string_view, 3> nomes{"HardwareHwp", "HardwareCppc", "SistemaOperacional"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::energia::FormatoDaMaquina> {
-  static constexpr std::array<std::string_view, 2> nomes{"Notebook", "Desktop"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::energia::CpuId> {
-  using C = energia::CpuId;
+QUELMO_VARIANTES(quelmo::energia::ArquiteturaDaCpu,
+    "IntelLegada", "IntelModerna", "IntelHibrida", "AmdLegada", "Zen2", "Zen3", "Zen4", "Zen5Mais", "Desconhecida");
+QUELMO_VARIANTES(quelmo::energia::ControleDaCpu, "HardwareHwp", "HardwareCppc", "SistemaOperacional");
+QUELMO_VARIANTES(quelmo::energia::FormatoDaMaquina, "Notebook", "Desktop");
+QUELMO_DESCRICAO(quelmo::energia::CpuId) {
   static inline const auto campos = std::tuple{
-      campo("fabricante_bruto", &C::fabricante_bruto),
-      campo("familia", &C::familia),
-      campo("modelo", &C::modelo),
-      campo("hibrido", &C::hibrido),
-      campo("hwp", &C::hwp),
-      campo("hwp_epp", &C::hwp_epp),
-      campo("nucleos_preferidos_intel", &C::nucleos_preferidos_intel),
-      campo("cppc", &C::cppc),
+      campo("fabricante_bruto", &R::fabricante_bruto),
+      campo("familia", &R::familia),
+      campo("modelo", &R::modelo),
+      campo("hibrido", &R::hibrido),
+      campo("hwp", &R::hwp),
+      campo("hwp_epp", &R::hwp_epp),
+      campo("nucleos_preferidos_intel", &R::nucleos_preferidos_intel),
+      campo("cppc", &R::cppc),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::TopologiaDaCpu> {
-  using T = energia::TopologiaDaCpu;
+QUELMO_DESCRICAO(quelmo::energia::TopologiaDaCpu) {
   static inline const auto campos = std::tuple{
-      campo("nucleos_fisicos", &T::nucleos_fisicos),
-      campo("processadores_logicos", &T::processadores_logicos),
-      campo("classes", &T::classes),  // [classe, quantos]
+      campo("nucleos_fisicos", &R::nucleos_fisicos),
+      campo("processadores_logicos", &R::processadores_logicos),
+      campo("classes", &R::classes),  // [classe, quantos]
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::energia::RetratoDeEnergia> {
-  using R = energia::RetratoDeEnergia;
+QUELMO_DESCRICAO(quelmo::energia::RetratoDeEnergia) {
   static inline const auto campos = std::tuple{
       campo("cpu", &R::cpu),
       campo("fabricante", &R::fabricante),

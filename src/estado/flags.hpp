@@ -44,19 +44,17 @@ Resultado<Flags> flags_do_texto(std::string_view texto);
 }  // namespace quelmo::app
 
 // Every switch missing from the file takes its default.
-template <>
-struct quelmo::json::Descricao<quelmo::app::Flags> {
-  using F = app::Flags;
+QUELMO_DESCRICAO(quelmo::app::Flags) {
   static inline const auto campos = std::tuple{
-      campo("novo_shell", &F::novo_shell).ou(F{}.novo_shell),
-      campo("nova_inicio", &F::nova_inicio).ou(F{}.nova_inicio),
-      campo("biblioteca", &F::biblioteca).ou(F{}.biblioteca),
-      campo("lab", &F::lab).ou(F{}.lab),
-      campo("frame_boost_auto", &F::frame_boost_auto).ou(F{}.frame_boost_auto),
-      campo("overlay", &F::overlay).ou(F{}.overlay),
-      campo("smooth_motion_drs", &F::smooth_motion_drs).ou(F{}.smooth_motion_drs),
-      campo("vibracao_nvidia", &F::vibracao_nvidia).ou(F{}.vibracao_nvidia),
-      campo("prioridade_na_rede", &F::prioridade_na_rede).ou(F{}.prioridade_na_rede),
-      campo("escala_permitida", &F::escala_permitida).ou(F{}.escala_permitida),
+      campo("novo_shell", &R::novo_shell).ou(R{}.novo_shell),
+      campo("nova_inicio", &R::nova_inicio).ou(R{}.nova_inicio),
+      campo("biblioteca", &R::biblioteca).ou(R{}.biblioteca),
+      campo("lab", &R::lab).ou(R{}.lab),
+      campo("frame_boost_auto", &R::frame_boost_auto).ou(R{}.frame_boost_auto),
+      campo("overlay", &R::overlay).ou(R{}.overlay),
+      campo("smooth_motion_drs", &R::smooth_motion_drs).ou(R{}.smooth_motion_drs),
+      campo("vibracao_nvidia", &R::vibracao_nvidia).ou(R{}.vibracao_nvidia),
+      campo("prioridade_na_rede", &R::prioridade_na_rede).ou(R{}.prioridade_na_rede),
+      campo("escala_permitida", &R::escala_permitida).ou(R{}.escala_permitida),
   };
 };

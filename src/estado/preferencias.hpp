@@ -56,16 +56,14 @@ Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p);
 }  // namespace quelmo::app
 
 // Every field missing from the file takes its default.
-template <>
-struct quelmo::json::Descricao<quelmo::app::Preferences> {
-  using P = app::Preferences;
+QUELMO_DESCRICAO(quelmo::app::Preferences) {
   static inline const auto campos = std::tuple{
-      campo("restore_point_before_batch", &P::restore_point_before_batch).ou(P{}.restore_point_before_batch),
-      campo("metrics_interval_seconds", &P::metrics_interval_seconds).ou(P{}.metrics_interval_seconds),
-      campo("auto_game_mode", &P::auto_game_mode).ou(P{}.auto_game_mode),
-      campo("show_unavailable", &P::show_unavailable).ou(P{}.show_unavailable),
-      campo("medir_quadros_sozinho", &P::medir_quadros_sozinho).ou(P{}.medir_quadros_sozinho),
-      campo("discord_presenca", &P::discord_presenca).ou(P{}.discord_presenca),
-      campo("comunidade", &P::comunidade).ou(P{}.comunidade),
+      campo("restore_point_before_batch", &R::restore_point_before_batch).ou(R{}.restore_point_before_batch),
+      campo("metrics_interval_seconds", &R::metrics_interval_seconds).ou(R{}.metrics_interval_seconds),
+      campo("auto_game_mode", &R::auto_game_mode).ou(R{}.auto_game_mode),
+      campo("show_unavailable", &R::show_unavailable).ou(R{}.show_unavailable),
+      campo("medir_quadros_sozinho", &R::medir_quadros_sozinho).ou(R{}.medir_quadros_sozinho),
+      campo("discord_presenca", &R::discord_presenca).ou(R{}.discord_presenca),
+      campo("comunidade", &R::comunidade).ou(R{}.comunidade),
   };
 };

@@ -76,65 +76,41 @@ std::optional<std::size_t> escolher_melhor_rodada(const RodadaDeGeracao& desliga
 
 }  // namespace quelmo::frame_boost
 
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::PerfilDeGeracao> {
-  static constexpr std::array<std::string_view, 3> nomes{"Competitivo", "Equilibrado", "MaximaFluidez"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::DecisaoDaGeracao> {
-  static constexpr std::array<std::string_view, 3> nomes{"Manter", "Desligar", "Inconclusivo"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::MotivoDaComparacao> {
-  static constexpr std::array<std::string_view, 12> nomes{
-      "AmostraCurta",        "RenderizadoCaiu", "RitmoPiorou",      "AtrasoAcrescentadoAlto",
-      "ArtefatosIncomodos",  "PontuacaoSubiu",  "PontuacaoCaiu",    "DiferencaPequena",
-      "ExibidoDesconhecido", "PassouDoMonitor", "CenaNaoRepetivel", "MultiplicadorNaoConfere"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::ArtefatoDeGeracao> {
-  static constexpr std::array<std::string_view, 5> nomes{"Fantasmas", "InterfaceTremida", "BordasQuebradas", "RespostaPesada",
-                                                         "Borrado"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::IntensidadeDoArtefato> {
-  static constexpr std::array<std::string_view, 3> nomes{"Nenhuma", "Leve", "Forte"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::NivelDosArtefatos> {
-  static constexpr std::array<std::string_view, 3> nomes{"Limpo", "Aceitavel", "Incomodo"};
-};
+QUELMO_VARIANTES(quelmo::frame_boost::PerfilDeGeracao, "Competitivo", "Equilibrado", "MaximaFluidez");
+QUELMO_VARIANTES(quelmo::frame_boost::DecisaoDaGeracao, "Manter", "Desligar", "Inconclusivo");
+QUELMO_VARIANTES(quelmo::frame_boost::MotivoDaComparacao,
+    "AmostraCurta", "RenderizadoCaiu", "RitmoPiorou", "AtrasoAcrescentadoAlto", "ArtefatosIncomodos", "PontuacaoSubiu",
+    "PontuacaoCaiu", "DiferencaPequena", "ExibidoDesconhecido", "PassouDoMonitor", "CenaNaoRepetivel",
+    "MultiplicadorNaoConfere");
+QUELMO_VARIANTES(quelmo::frame_boost::ArtefatoDeGeracao,
+    "Fantasmas", "InterfaceTremida", "BordasQuebradas", "RespostaPesada", "Borrado");
+QUELMO_VARIANTES(quelmo::frame_boost::IntensidadeDoArtefato, "Nenhuma", "Leve", "Forte");
+QUELMO_VARIANTES(quelmo::frame_boost::NivelDosArtefatos, "Limpo", "Aceitavel", "Incomodo");
 
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::PontosDaRodada> {
-  using P = frame_boost::PontosDaRodada;
+QUELMO_DESCRICAO(quelmo::frame_boost::PontosDaRodada) {
   static inline const auto campos = std::tuple{
-      campo("total", &P::total),
-      campo("fluidez", &P::fluidez),
-      campo("resposta", &P::resposta),
-      campo("estabilidade", &P::estabilidade),
+      campo("total", &R::total),
+      campo("fluidez", &R::fluidez),
+      campo("resposta", &R::resposta),
+      campo("estabilidade", &R::estabilidade),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::ComparacaoDeGeracao> {
-  using C = frame_boost::ComparacaoDeGeracao;
+QUELMO_DESCRICAO(quelmo::frame_boost::ComparacaoDeGeracao) {
   static inline const auto campos = std::tuple{
-      campo("perfil", &C::perfil),
-      campo("pontos_desligado", &C::pontos_desligado),
-      campo("pontos_ligado", &C::pontos_ligado),
-      campo("exibido_pct", &C::exibido_pct),
-      campo("renderizado_pct", &C::renderizado_pct),
-      campo("atraso_acrescentado_ms", &C::atraso_acrescentado_ms),
-      campo("decisao", &C::decisao),
-      campo("motivos", &C::motivos),
-      campo("confianca_pct", &C::confianca_pct),
+      campo("perfil", &R::perfil),
+      campo("pontos_desligado", &R::pontos_desligado),
+      campo("pontos_ligado", &R::pontos_ligado),
+      campo("exibido_pct", &R::exibido_pct),
+      campo("renderizado_pct", &R::renderizado_pct),
+      campo("atraso_acrescentado_ms", &R::atraso_acrescentado_ms),
+      campo("decisao", &R::decisao),
+      campo("motivos", &R::motivos),
+      campo("confianca_pct", &R::confianca_pct),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::NotaDosArtefatos> {
-  using N = frame_boost::NotaDosArtefatos;
+QUELMO_DESCRICAO(quelmo::frame_boost::NotaDosArtefatos) {
   static inline const auto campos = std::tuple{
-      campo("nota", &N::nota),
-      campo("nivel", &N::nivel),
+      campo("nota", &R::nota),
+      campo("nivel", &R::nivel),
   };
 };

@@ -86,59 +86,42 @@ json::JsonOrdenado escrever_arquitetura(const hardware::FamiliaDaPlaca& f);
 
 }  // namespace quelmo::frame_boost
 
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::JogoGta> {
-  static constexpr std::array<std::string_view, 3> nomes{"FiveM", "GtaVEnhanced", "GtaVLegacy"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::TipoDeGeracao> {
-  static constexpr std::array<std::string_view, 3> nomes{"Nativa", "Driver", "Externa"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::Disponibilidade> {
-  static constexpr std::array<std::string_view, 7> nomes{"DependeDoJogo", "DependeDoDriver", "Instalado",     "Integrado",
-                                                         "NaoEncontrado", "NaoSuportada",    "SemConfirmacao"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::PlacaDetectada> {
-  using P = frame_boost::PlacaDetectada;
+QUELMO_VARIANTES(quelmo::frame_boost::JogoGta, "FiveM", "GtaVEnhanced", "GtaVLegacy");
+QUELMO_VARIANTES(quelmo::frame_boost::TipoDeGeracao, "Nativa", "Driver", "Externa");
+QUELMO_VARIANTES(quelmo::frame_boost::Disponibilidade,
+    "DependeDoJogo", "DependeDoDriver", "Instalado", "Integrado", "NaoEncontrado", "NaoSuportada", "SemConfirmacao");
+QUELMO_DESCRICAO(quelmo::frame_boost::PlacaDetectada) {
   static inline const auto campos = std::tuple{
-      campo("nome", &P::nome),
-      campo("fabricante", &P::fabricante),
-      campo("arquitetura", &P::arquitetura).com(frame_boost::ler_arquitetura, frame_boost::escrever_arquitetura),
-      campo("driver", &P::driver),
+      campo("nome", &R::nome),
+      campo("fabricante", &R::fabricante),
+      campo("arquitetura", &R::arquitetura).com(frame_boost::ler_arquitetura, frame_boost::escrever_arquitetura),
+      campo("driver", &R::driver),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::TelaDetectada> {
-  using T = frame_boost::TelaDetectada;
+QUELMO_DESCRICAO(quelmo::frame_boost::TelaDetectada) {
   static inline const auto campos = std::tuple{
-      campo("largura", &T::largura),
-      campo("altura", &T::altura),
-      campo("hz_atual", &T::hz_atual),
-      campo("hz_maximo", &T::hz_maximo),
+      campo("largura", &R::largura),
+      campo("altura", &R::altura),
+      campo("hz_atual", &R::hz_atual),
+      campo("hz_maximo", &R::hz_maximo),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::OpcaoDeGeracao> {
-  using O = frame_boost::OpcaoDeGeracao;
+QUELMO_DESCRICAO(quelmo::frame_boost::OpcaoDeGeracao) {
   static inline const auto campos = std::tuple{
-      campo("tecnologia", &O::tecnologia),
-      campo("tipo", &O::tipo),
-      campo("disponibilidade", &O::disponibilidade),
-      campo("multiplicadores", &O::multiplicadores),
-      campo("o_jogo_oferece", &O::o_jogo_oferece),
+      campo("tecnologia", &R::tecnologia),
+      campo("tipo", &R::tipo),
+      campo("disponibilidade", &R::disponibilidade),
+      campo("multiplicadores", &R::multiplicadores),
+      campo("o_jogo_oferece", &R::o_jogo_oferece),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::DeteccaoDeGeracao> {
-  using D = frame_boost::DeteccaoDeGeracao;
+QUELMO_DESCRICAO(quelmo::frame_boost::DeteccaoDeGeracao) {
   static inline const auto campos = std::tuple{
-      campo("placa", &D::placa),
-      campo("tela", &D::tela),
-      campo("jogo", &D::jogo),
-      campo("processo", &D::processo),
-      campo("lossless_scaling", &D::lossless_scaling),
-      campo("opcoes", &D::opcoes),
+      campo("placa", &R::placa),
+      campo("tela", &R::tela),
+      campo("jogo", &R::jogo),
+      campo("processo", &R::processo),
+      campo("lossless_scaling", &R::lossless_scaling),
+      campo("opcoes", &R::opcoes),
   };
 };

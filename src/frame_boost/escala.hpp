@@ -55,7 +55,4 @@ ComparacaoDaEscala& comparacao_da_escala();
 
 }  // namespace quelmo::frame_boost
 
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::NivelDeEscala> {
-  static constexpr std::array<std::string_view, 4> nomes{"UltraQualidade", "Qualidade", "Equilibrado", "Desempenho"};
-};
+QUELMO_VARIANTES(quelmo::frame_boost::NivelDeEscala, "UltraQualidade", "Qualidade", "Equilibrado", "Desempenho");

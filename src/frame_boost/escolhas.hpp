@@ -76,24 +76,20 @@ std::optional<std::uint32_t> ler_alvo_do_frame_boost();
 
 }  // namespace quelmo::frame_boost
 
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::Escolha> {
-  using E = frame_boost::Escolha;
+QUELMO_DESCRICAO(quelmo::frame_boost::Escolha) {
   static inline const auto campos = std::tuple{
-      campo("multiplicador", &E::multiplicador),
-      campo("escala", &E::escala),
-      campo("alvo_fps", &E::alvo_fps),
-      campo("manteve_pct", &E::manteve_pct),
-      campo("quando", &E::quando),
+      campo("multiplicador", &R::multiplicador),
+      campo("escala", &R::escala),
+      campo("alvo_fps", &R::alvo_fps),
+      campo("manteve_pct", &R::manteve_pct),
+      campo("quando", &R::quando),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::BaseMedida> {
-  using B = frame_boost::BaseMedida;
+QUELMO_DESCRICAO(quelmo::frame_boost::BaseMedida) {
   static inline const auto campos = std::tuple{
-      campo("mediana", &B::mediana),
-      campo("apresentacao", &B::apresentacao)
+      campo("mediana", &R::mediana),
+      campo("apresentacao", &R::apresentacao)
           .com(frame_boost::ler_modo_de_apresentacao, frame_boost::escrever_modo_de_apresentacao),
-      campo("quando", &B::quando),
+      campo("quando", &R::quando),
   };
 };

@@ -142,55 +142,37 @@ bool esperar_amostradores_soltos(std::chrono::milliseconds limite);
 
 }  // namespace quelmo::frame_boost
 
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::NivelDeProntidao> {
-  static constexpr std::array<std::string_view, 5> nomes{"NaoRecomendada", "Marginal", "Boa", "Excelente", "Desnecessaria"};
+QUELMO_VARIANTES(quelmo::frame_boost::NivelDeProntidao,
+    "NaoRecomendada", "Marginal", "Boa", "Excelente", "Desnecessaria");
+QUELMO_VARIANTES(quelmo::frame_boost::MotivoDeProntidao,
+    "BaseMuitoBaixa", "BaseBaixa", "BaseAceitavel", "BaseIdeal", "RitmoIrregular", "JaNoLimiteDoMonitor",
+    "LimitadoPeloProcessador", "AmostraCurta");
+QUELMO_VARIANTES(quelmo::frame_boost::LimiteDeDesempenho,
+    "CpuUmNucleo", "CpuTodos", "Gpu", "MemoriaVideo", "MemoriaRam", "Disco", "NaoIdentificado", "SemCarga");
+QUELMO_VARIANTES(quelmo::frame_boost::CasamentoComOMonitor,
+    "AcimaDoMonitor", "NoLimite", "AbaixoDoMonitor", "MonitorDesconhecido");
+QUELMO_DESCRICAO(quelmo::frame_boost::ProntidaoDaGeracao) {
+  static inline const auto campos = std::tuple{campo("nivel", &R::nivel), campo("motivos", &R::motivos)};
 };
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::MotivoDeProntidao> {
-  static constexpr std::array<std::string_view, 8> nomes{"BaseMuitoBaixa", "BaseBaixa",           "BaseAceitavel",
-                                                         "BaseIdeal",      "RitmoIrregular",      "JaNoLimiteDoMonitor",
-                                                         "LimitadoPeloProcessador", "AmostraCurta"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::LimiteDeDesempenho> {
-  static constexpr std::array<std::string_view, 8> nomes{"CpuUmNucleo", "CpuTodos", "Gpu",  "MemoriaVideo",
-                                                         "MemoriaRam",  "Disco",    "NaoIdentificado", "SemCarga"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::CasamentoComOMonitor> {
-  static constexpr std::array<std::string_view, 4> nomes{"AcimaDoMonitor", "NoLimite", "AbaixoDoMonitor", "MonitorDesconhecido"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::ProntidaoDaGeracao> {
-  using P = frame_boost::ProntidaoDaGeracao;
-  static inline const auto campos = std::tuple{campo("nivel", &P::nivel), campo("motivos", &P::motivos)};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::GargaloDaRodada> {
-  using G = frame_boost::GargaloDaRodada;
+QUELMO_DESCRICAO(quelmo::frame_boost::GargaloDaRodada) {
   static inline const auto campos = std::tuple{
-      campo("limite", &G::limite),
-      campo("cpu_total", &G::cpu_total),
-      campo("cpu_max_core", &G::cpu_max_core),
-      campo("gpu_percent", &G::gpu_percent),
-      campo("vram_used_mb", &G::vram_used_mb),
-      campo("vram_total_mb", &G::vram_total_mb),
-      campo("cpu_limitada", &G::cpu_limitada),
+      campo("limite", &R::limite),
+      campo("cpu_total", &R::cpu_total),
+      campo("cpu_max_core", &R::cpu_max_core),
+      campo("gpu_percent", &R::gpu_percent),
+      campo("vram_used_mb", &R::vram_used_mb),
+      campo("vram_total_mb", &R::vram_total_mb),
+      campo("cpu_limitada", &R::cpu_limitada),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::TelaDaRodada> {
-  using T = frame_boost::TelaDaRodada;
-  static inline const auto campos = std::tuple{campo("casamento", &T::casamento), campo("limite_sugerido", &T::limite_sugerido)};
+QUELMO_DESCRICAO(quelmo::frame_boost::TelaDaRodada) {
+  static inline const auto campos = std::tuple{campo("casamento", &R::casamento), campo("limite_sugerido", &R::limite_sugerido)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::MedicaoDeGeracao> {
-  using M = frame_boost::MedicaoDeGeracao;
+QUELMO_DESCRICAO(quelmo::frame_boost::MedicaoDeGeracao) {
   static inline const auto campos = std::tuple{
-      campo("rodada", &M::rodada),
-      campo("prontidao", &M::prontidao),
-      campo("gargalo", &M::gargalo),
-      campo("tela", &M::tela),
+      campo("rodada", &R::rodada),
+      campo("prontidao", &R::prontidao),
+      campo("gargalo", &R::gargalo),
+      campo("tela", &R::tela),
   };
 };

@@ -87,23 +87,12 @@ double arredondar_casas(double x, int casas);
 
 }  // namespace quelmo::frame_boost
 
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::TecnologiaDeGeracao> {
-  static constexpr std::array<std::string_view, 6> nomes{"DlssFg", "FsrFg", "SmoothMotion", "Afmf", "LosslessScaling", "QUELMO"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::BaseDaEstimativa> {
-  static constexpr std::array<std::string_view, 5> nomes{"MedidoVezesMultiplicador", "MedidoDivididoPeloMultiplicador",
-                                                         "IntervaloDoQuadro", "UmQuadroRetido", "SemGeracao"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::MotivoDoDesconhecido> {
-  static constexpr std::array<std::string_view, 2> nomes{"ExigeSensor", "GeradorSemQuadros"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::frame_boost::Valor::Origem> {
-  static constexpr std::array<std::string_view, 3> nomes{"Medido", "Estimado", "Desconhecido"};
-};
+QUELMO_VARIANTES(quelmo::frame_boost::TecnologiaDeGeracao,
+    "DlssFg", "FsrFg", "SmoothMotion", "Afmf", "LosslessScaling", "QUELMO");
+QUELMO_VARIANTES(quelmo::frame_boost::BaseDaEstimativa,
+    "MedidoVezesMultiplicador", "MedidoDivididoPeloMultiplicador", "IntervaloDoQuadro", "UmQuadroRetido", "SemGeracao");
+QUELMO_VARIANTES(quelmo::frame_boost::MotivoDoDesconhecido, "ExigeSensor", "GeradorSemQuadros");
+QUELMO_VARIANTES(quelmo::frame_boost::Valor::Origem, "Medido", "Estimado", "Desconhecido");
 
 // Tagged by "origem", which may come anywhere among the keys; the variant's own fields follow it.
 template <>
@@ -115,9 +104,7 @@ struct quelmo::json::Escrita<quelmo::frame_boost::Valor> {
   static JsonOrdenado escrever(const frame_boost::Valor& v);
 };
 
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::Ritmo> {
-  using R = frame_boost::Ritmo;
+QUELMO_DESCRICAO(quelmo::frame_boost::Ritmo) {
   static inline const auto campos = std::tuple{
       campo("amostras", &R::amostras),
       campo("media_ms", &R::media_ms),
@@ -131,19 +118,15 @@ struct quelmo::json::Descricao<quelmo::frame_boost::Ritmo> {
       campo("confiavel", &R::confiavel),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::Latencia> {
-  using L = frame_boost::Latencia;
+QUELMO_DESCRICAO(quelmo::frame_boost::Latencia) {
   static inline const auto campos = std::tuple{
-      campo("renderizacao_ms", &L::renderizacao_ms),
-      campo("acrescimo_da_geracao_ms", &L::acrescimo_da_geracao_ms),
-      campo("jogo_ms", &L::jogo_ms),
-      campo("tela_ms", &L::tela_ms),
+      campo("renderizacao_ms", &R::renderizacao_ms),
+      campo("acrescimo_da_geracao_ms", &R::acrescimo_da_geracao_ms),
+      campo("jogo_ms", &R::jogo_ms),
+      campo("tela_ms", &R::tela_ms),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::frame_boost::RodadaDeGeracao> {
-  using R = frame_boost::RodadaDeGeracao;
+QUELMO_DESCRICAO(quelmo::frame_boost::RodadaDeGeracao) {
   static inline const auto campos = std::tuple{
       campo("tecnologia", &R::tecnologia),
       campo("multiplicador", &R::multiplicador),

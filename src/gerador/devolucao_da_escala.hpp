@@ -31,13 +31,11 @@ std::optional<std::string> devolver_janela_da_escala();
 
 }  // namespace quelmo::gerador
 
-template <>
-struct quelmo::json::Descricao<quelmo::gerador::JanelaGuardada> {
-  using J = gerador::JanelaGuardada;
+QUELMO_DESCRICAO(quelmo::gerador::JanelaGuardada) {
   static inline const auto campos = std::tuple{
-      campo("pid", &J::pid),
-      campo("executavel", &J::executavel),
-      campo("janela", &J::janela).com(gerador::ler_retangulo, gerador::escrever_retangulo),
-      campo("maximizada", &J::maximizada),
+      campo("pid", &R::pid),
+      campo("executavel", &R::executavel),
+      campo("janela", &R::janela).com(gerador::ler_retangulo, gerador::escrever_retangulo),
+      campo("maximizada", &R::maximizada),
   };
 };

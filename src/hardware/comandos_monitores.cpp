@@ -10,18 +10,16 @@
 #include "hardware/edid.hpp"
 
 // Written only by this answer, so described here rather than beside the probe.
-template <>
-struct quelmo::json::Descricao<quelmo::acesso::MonitorAtivo> {
-  using M = acesso::MonitorAtivo;
+QUELMO_DESCRICAO(quelmo::acesso::MonitorAtivo) {
   static inline const auto campos = std::tuple{
-      campo("dispositivo", &M::dispositivo),
-      campo("descricao", &M::descricao),
-      campo("principal", &M::principal),
-      campo("largura", &M::largura),
-      campo("altura", &M::altura),
-      campo("hz_atual", &M::hz_atual),
-      campo("hz_disponiveis", &M::hz_disponiveis),
-      campo("adaptador", &M::adaptador),
+      campo("dispositivo", &R::dispositivo),
+      campo("descricao", &R::descricao),
+      campo("principal", &R::principal),
+      campo("largura", &R::largura),
+      campo("altura", &R::altura),
+      campo("hz_atual", &R::hz_atual),
+      campo("hz_disponiveis", &R::hz_disponiveis),
+      campo("adaptador", &R::adaptador),
   };
 };
 

@@ -105,14 +105,12 @@ struct EdidDoMonitor {
 }  // namespace quelmo::hardware
 
 // Nulls written; the hardware id stays out.
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::EdidDoMonitor> {
-  using E = hardware::EdidDoMonitor;
+QUELMO_DESCRICAO(quelmo::hardware::EdidDoMonitor) {
   static inline const auto campos = std::tuple{
-      campo("nome", &E::nome),
-      campo("min_hz", &E::min_hz),
-      campo("max_hz", &E::max_hz),
-      campo("vrr", &E::vrr),
+      campo("nome", &R::nome),
+      campo("min_hz", &R::min_hz),
+      campo("max_hz", &R::max_hz),
+      campo("vrr", &R::vrr),
   };
 };
 

@@ -13,13 +13,11 @@
 #include "scripts/memoria.hpp"
 
 // The script's record, read only, from an object alone.
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::MemoryModule> {
-  using M = hardware::MemoryModule;
+QUELMO_DESCRICAO(quelmo::hardware::MemoryModule) {
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
-      campo("DeviceLocator", &M::DeviceLocator), campo("BankLabel", &M::BankLabel), campo("Speed", &M::Speed),
-      campo("ConfiguredClockSpeed", &M::ConfiguredClockSpeed), campo("Capacity", &M::Capacity)};
+      campo("DeviceLocator", &R::DeviceLocator), campo("BankLabel", &R::BankLabel), campo("Speed", &R::Speed),
+      campo("ConfiguredClockSpeed", &R::ConfiguredClockSpeed), campo("Capacity", &R::Capacity)};
 };
 
 namespace quelmo::hardware {

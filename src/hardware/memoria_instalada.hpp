@@ -81,13 +81,11 @@ Resultado<std::vector<AchadoDeHardware>> checar_memoria_instalada();
 
 }  // namespace quelmo::hardware
 
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::MemoriaInstalada> {
-  using M = hardware::MemoriaInstalada;
+QUELMO_DESCRICAO(quelmo::hardware::MemoriaInstalada) {
   static inline const auto campos = std::tuple{
-      campo("slots", &M::slots),
-      campo("pentes_gb", &M::pentes_gb),
-      campo("canais", &M::canais),
-      campo("mhz", &M::mhz),
+      campo("slots", &R::slots),
+      campo("pentes_gb", &R::pentes_gb),
+      campo("canais", &R::canais),
+      campo("mhz", &R::mhz),
   };
 };

@@ -107,53 +107,36 @@ void guardar_ultimo_perfil_de_hardware(PerfilDeHardware perfil, so::Duracao inst
 
 }  // namespace quelmo::hardware
 
-template <>
-struct quelmo::json::Variantes<quelmo::hardware::FabricanteDaPlaca> {
-  static constexpr std::array<std::string_view, 4> nomes{"Nvidia", "Amd", "Intel", "Desconhecido"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::hardware::FamiliaDaPlaca> {
-  static constexpr std::array<std::string_view, 12> nomes{"Rtx50",  "Rtx40",  "Rtx30",      "Rtx20",
-                                                          "GtxOuAnterior", "Rx9000", "Rx7000", "Rx6000",
-                                                          "RxAnterior",    "Arc",    "IntelIntegrada", "Desconhecida"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::hardware::VrrDaTela> {
-  static constexpr std::array<std::string_view, 4> nomes{"Anunciado", "Provavel", "NaoAnunciado", "Desconhecido"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::Placa> {
-  using P = hardware::Placa;
+QUELMO_VARIANTES(quelmo::hardware::FabricanteDaPlaca, "Nvidia", "Amd", "Intel", "Desconhecido");
+QUELMO_VARIANTES(quelmo::hardware::FamiliaDaPlaca,
+    "Rtx50", "Rtx40", "Rtx30", "Rtx20", "GtxOuAnterior", "Rx9000", "Rx7000", "Rx6000", "RxAnterior", "Arc",
+    "IntelIntegrada", "Desconhecida");
+QUELMO_VARIANTES(quelmo::hardware::VrrDaTela, "Anunciado", "Provavel", "NaoAnunciado", "Desconhecido");
+QUELMO_DESCRICAO(quelmo::hardware::Placa) {
   static inline const auto campos = std::tuple{
-      campo("nome", &P::nome), campo("fabricante", &P::fabricante), campo("familia", &P::familia), campo("driver", &P::driver)};
+      campo("nome", &R::nome), campo("fabricante", &R::fabricante), campo("familia", &R::familia), campo("driver", &R::driver)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::Tela> {
-  using T = hardware::Tela;
+QUELMO_DESCRICAO(quelmo::hardware::Tela) {
   static inline const auto campos = std::tuple{
-      campo("nome", &T::nome),         campo("dispositivo", &T::dispositivo), campo("principal", &T::principal),
-      campo("largura", &T::largura),   campo("altura", &T::altura),           campo("hz_atual", &T::hz_atual),
-      campo("hz_maximo", &T::hz_maximo), campo("vrr", &T::vrr),
+      campo("nome", &R::nome),         campo("dispositivo", &R::dispositivo), campo("principal", &R::principal),
+      campo("largura", &R::largura),   campo("altura", &R::altura),           campo("hz_atual", &R::hz_atual),
+      campo("hz_maximo", &R::hz_maximo), campo("vrr", &R::vrr),
   };
 };
 // Stored only inside the profile.
-template <>
-struct quelmo::json::Descricao<quelmo::acesso::WindowsModificado> {
-  using W = acesso::WindowsModificado;
-  static inline const auto campos = std::tuple{campo("nome", &W::nome), campo("autor", &W::autor)};
+QUELMO_DESCRICAO(quelmo::acesso::WindowsModificado) {
+  static inline const auto campos = std::tuple{campo("nome", &R::nome), campo("autor", &R::autor)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::PerfilDeHardware> {
-  using P = hardware::PerfilDeHardware;
+QUELMO_DESCRICAO(quelmo::hardware::PerfilDeHardware) {
   static inline const auto campos = std::tuple{
-      campo("processador", &P::processador),
-      campo("nucleos_logicos", &P::nucleos_logicos),
-      campo("memoria_gb", &P::memoria_gb),
-      campo("disco_do_sistema", &P::disco_do_sistema),
-      campo("placa", &P::placa),
-      campo("telas", &P::telas),
-      campo("windows_build", &P::windows_build),
-      campo("windows_modificado", &P::windows_modificado),
-      campo("lido_em", &P::lido_em),
+      campo("processador", &R::processador),
+      campo("nucleos_logicos", &R::nucleos_logicos),
+      campo("memoria_gb", &R::memoria_gb),
+      campo("disco_do_sistema", &R::disco_do_sistema),
+      campo("placa", &R::placa),
+      campo("telas", &R::telas),
+      campo("windows_build", &R::windows_build),
+      campo("windows_modificado", &R::windows_modificado),
+      campo("lido_em", &R::lido_em),
   };
 };

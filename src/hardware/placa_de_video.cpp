@@ -16,12 +16,10 @@
 #include "so/plataforma.hpp"
 
 // The script's record, read only, from an object alone.
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::RawGpu> {
-  using G = hardware::RawGpu;
+QUELMO_DESCRICAO(quelmo::hardware::RawGpu) {
   static constexpr bool recusar_array = true;
   static inline const auto campos =
-      std::tuple{campo("Name", &G::Name), campo("DriverVersion", &G::DriverVersion), campo("DriverDate", &G::DriverDate)};
+      std::tuple{campo("Name", &R::Name), campo("DriverVersion", &R::DriverVersion), campo("DriverDate", &R::DriverDate)};
 };
 
 namespace quelmo::hardware {

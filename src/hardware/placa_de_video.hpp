@@ -116,48 +116,40 @@ RelatorioDaPlaca ler_relatorio_da_placa();
 
 }  // namespace quelmo::hardware
 
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::CacheDeShader> {
-  using C = hardware::CacheDeShader;
+QUELMO_DESCRICAO(quelmo::hardware::CacheDeShader) {
   static inline const auto campos = std::tuple{
-      campo("id", &C::id),
-      campo("name", &C::name),
-      campo("path", &C::path),
-      campo("bytes", &C::bytes),
-      campo("formatted", &C::formatted),
-      campo("files", &C::files),
-      campo("oldest", &C::oldest),
-      campo("stale", &C::stale),
+      campo("id", &R::id),
+      campo("name", &R::name),
+      campo("path", &R::path),
+      campo("bytes", &R::bytes),
+      campo("formatted", &R::formatted),
+      campo("files", &R::files),
+      campo("oldest", &R::oldest),
+      campo("stale", &R::stale),
   };
 };
 
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::AnaliseDeShaders> {
-  using A = hardware::AnaliseDeShaders;
+QUELMO_DESCRICAO(quelmo::hardware::AnaliseDeShaders) {
   static inline const auto campos = std::tuple{
-      campo("caches", &A::caches),
-      campo("total_bytes", &A::total_bytes),
-      campo("total_formatted", &A::total_formatted),
-      campo("gpu", &A::gpu),
-      campo("driver_version", &A::driver_version),
-      campo("driver_date", &A::driver_date),
-      campo("driver_age_days", &A::driver_age_days),
-      campo("note", &A::note),
+      campo("caches", &R::caches),
+      campo("total_bytes", &R::total_bytes),
+      campo("total_formatted", &R::total_formatted),
+      campo("gpu", &R::gpu),
+      campo("driver_version", &R::driver_version),
+      campo("driver_date", &R::driver_date),
+      campo("driver_age_days", &R::driver_age_days),
+      campo("note", &R::note),
   };
 };
 
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::LimpezaDeShader> {
-  using L = hardware::LimpezaDeShader;
+QUELMO_DESCRICAO(quelmo::hardware::LimpezaDeShader) {
   static inline const auto campos = std::tuple{
-      campo("freed_mb", &L::freed_mb),
-      campo("message", &L::message),
+      campo("freed_mb", &R::freed_mb),
+      campo("message", &R::message),
   };
 };
 
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::RelatorioDaPlaca> {
-  using R = hardware::RelatorioDaPlaca;
+QUELMO_DESCRICAO(quelmo::hardware::RelatorioDaPlaca) {
   static inline const auto campos = std::tuple{
       campo("marca", &R::marca),
       campo("nome", &R::nome),

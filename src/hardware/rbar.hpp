@@ -48,17 +48,12 @@ VerificacaoDoResizableBar checar_resizable_bar();
 
 }  // namespace quelmo::hardware
 
-template <>
-struct quelmo::json::Variantes<quelmo::hardware::EstadoDoResizableBar> {
-  static constexpr std::array<std::string_view, 4> nomes{"Ligado", "DesligadoESuportado", "DesligadoSemSuporte",
-                                                         "NaoSei"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::VerificacaoDoResizableBar> {
-  using V = hardware::VerificacaoDoResizableBar;
+QUELMO_VARIANTES(quelmo::hardware::EstadoDoResizableBar,
+    "Ligado", "DesligadoESuportado", "DesligadoSemSuporte", "NaoSei");
+QUELMO_DESCRICAO(quelmo::hardware::VerificacaoDoResizableBar) {
   static inline const auto campos = std::tuple{
-      campo("estado", &V::estado),
-      campo("modelo", &V::modelo),
-      campo("nota", &V::nota),
+      campo("estado", &R::estado),
+      campo("modelo", &R::modelo),
+      campo("nota", &R::nota),
   };
 };

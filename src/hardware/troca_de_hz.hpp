@@ -76,9 +76,7 @@ void esquecer_troca_para_testes();
 
 }  // namespace quelmo::hardware
 
-template <>
-struct quelmo::json::Descricao<quelmo::hardware::RespostaDaTroca> {
-  using R = hardware::RespostaDaTroca;
+QUELMO_DESCRICAO(quelmo::hardware::RespostaDaTroca) {
   static inline const auto campos = std::tuple{
       campo("token", &R::token),
       campo("dispositivo", &R::dispositivo),

@@ -99,22 +99,18 @@ bool jogo_do_registro_aberto(std::string_view rotulo, const HaProcessoComNome& h
 
 }  // namespace quelmo::jogos
 
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::MudancaPrevista> {
-  using M = jogos::MudancaPrevista;
+QUELMO_DESCRICAO(quelmo::jogos::MudancaPrevista) {
   static inline const auto campos = std::tuple{
-      campo("chave", &M::chave),
-      campo("antes", &M::antes),
-      campo("depois", &M::depois),
-      campo("por_que", &M::por_que),
+      campo("chave", &R::chave),
+      campo("antes", &R::antes),
+      campo("depois", &R::depois),
+      campo("por_que", &R::por_que),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::PainelDoMotor> {
-  using P = jogos::PainelDoMotor;
+QUELMO_DESCRICAO(quelmo::jogos::PainelDoMotor) {
   static inline const auto campos = std::tuple{
-      campo("id", &P::id),           campo("nome", &P::nome),         campo("arquivo", &P::arquivo),
-      campo("aberto", &P::aberto),   campo("previsao", &P::previsao), campo("ilegivel", &P::ilegivel),
-      campo("ficha", &P::ficha),     campo("historico", &P::historico), campo("aplicado", &P::aplicado),
+      campo("id", &R::id),           campo("nome", &R::nome),         campo("arquivo", &R::arquivo),
+      campo("aberto", &R::aberto),   campo("previsao", &R::previsao), campo("ilegivel", &R::ilegivel),
+      campo("ficha", &R::ficha),     campo("historico", &R::historico), campo("aplicado", &R::aplicado),
   };
 };

@@ -72,39 +72,30 @@ std::vector<LeituraDosCrashes> ler_pistas(const std::vector<CrashDoFivem>& crash
 
 }  // namespace quelmo::jogos
 
-template <>
-struct quelmo::json::Variantes<quelmo::jogos::PistaDoCrash> {
-  static constexpr std::array<std::string_view, 5> nomes{"MesmoDefeito", "PoolCheio", "MemoriaNoLimite", "MesmoVeiculo",
-                                                         "JaAcontecia"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::CrashDoFivem> {
-  using C = jogos::CrashDoFivem;
+QUELMO_VARIANTES(quelmo::jogos::PistaDoCrash,
+    "MesmoDefeito", "PoolCheio", "MemoriaNoLimite", "MesmoVeiculo", "JaAcontecia");
+QUELMO_DESCRICAO(quelmo::jogos::CrashDoFivem) {
   static inline const auto campos = std::tuple{
-      campo("quando", &C::quando),
-      campo("erro", &C::erro),
-      campo("hash", &C::hash),
-      campo("memoria_pct", &C::memoria_pct),
-      campo("paginacao_livre_mb", &C::paginacao_livre_mb),
-      campo("veiculo", &C::veiculo),
-      campo("minutos_de_jogo", &C::minutos_de_jogo),
-      campo("mudancas_antes", &C::mudancas_antes),
+      campo("quando", &R::quando),
+      campo("erro", &R::erro),
+      campo("hash", &R::hash),
+      campo("memoria_pct", &R::memoria_pct),
+      campo("paginacao_livre_mb", &R::paginacao_livre_mb),
+      campo("veiculo", &R::veiculo),
+      campo("minutos_de_jogo", &R::minutos_de_jogo),
+      campo("mudancas_antes", &R::mudancas_antes),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::LeituraDosCrashes> {
-  using L = jogos::LeituraDosCrashes;
-  static inline const auto campos = std::tuple{campo("pista", &L::pista), campo("frase", &L::frase)};
+QUELMO_DESCRICAO(quelmo::jogos::LeituraDosCrashes) {
+  static inline const auto campos = std::tuple{campo("pista", &R::pista), campo("frase", &R::frase)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::CrashesDoFivem> {
-  using C = jogos::CrashesDoFivem;
+QUELMO_DESCRICAO(quelmo::jogos::CrashesDoFivem) {
   static inline const auto campos = std::tuple{
-      campo("crashes", &C::crashes),
-      campo("leituras", &C::leituras),
-      campo("primeira_mudanca", &C::primeira_mudanca),
-      campo("antes_do_quelmo", &C::antes_do_quelmo),
-      campo("depois_do_quelmo", &C::depois_do_quelmo),
-      campo("sem_fivem", &C::sem_fivem),
+      campo("crashes", &R::crashes),
+      campo("leituras", &R::leituras),
+      campo("primeira_mudanca", &R::primeira_mudanca),
+      campo("antes_do_quelmo", &R::antes_do_quelmo),
+      campo("depois_do_quelmo", &R::depois_do_quelmo),
+      campo("sem_fivem", &R::sem_fivem),
   };
 };

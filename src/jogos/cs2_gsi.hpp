@@ -170,31 +170,24 @@ Resultado<PainelDoCs2> desligar_cs2();
 
 }  // namespace quelmo::jogos
 
-template <>
-struct quelmo::json::Variantes<quelmo::jogos::MomentoDoCs2> {
-  static constexpr std::array<std::string_view, 4> nomes{"menu", "pausa", "jogando", "assistindo"};
-};
+QUELMO_VARIANTES(quelmo::jogos::MomentoDoCs2, "menu", "pausa", "jogando", "assistindo");
 // Nulls for what is missing; the map's menu name is worked out from the map.
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::EstadoDoCs2> {
-  using E = jogos::EstadoDoCs2;
+QUELMO_DESCRICAO(quelmo::jogos::EstadoDoCs2) {
   static inline const auto campos = std::tuple{
-      campo("momento", &E::momento),
-      campo("mapa", &E::mapa),
-      escrito<E>("mapa_nome",
-                 [](const E& e) { return e.mapa ? JsonOrdenado(jogos::nome_do_mapa_do_cs2(*e.mapa)) : JsonOrdenado(nullptr); }),
-      campo("modo", &E::modo),
-      campo("rodada", &E::rodada),
-      campo("ha_s", &E::ha_s),
+      campo("momento", &R::momento),
+      campo("mapa", &R::mapa),
+      escrito<R>("mapa_nome",
+                 [](const R& e) { return e.mapa ? JsonOrdenado(jogos::nome_do_mapa_do_cs2(*e.mapa)) : JsonOrdenado(nullptr); }),
+      campo("modo", &R::modo),
+      campo("rodada", &R::rodada),
+      campo("ha_s", &R::ha_s),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::PainelDoCs2> {
-  using P = jogos::PainelDoCs2;
+QUELMO_DESCRICAO(quelmo::jogos::PainelDoCs2) {
   static inline const auto campos = std::tuple{
-      campo("instalado", &P::instalado),
-      campo("ligado", &P::ligado),
-      campo("estado", &P::estado),
-      campo("ouvindo", &P::ouvindo),
+      campo("instalado", &R::instalado),
+      campo("ligado", &R::ligado),
+      campo("estado", &R::estado),
+      campo("ouvindo", &R::ouvindo),
   };
 };

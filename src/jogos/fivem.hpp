@@ -128,31 +128,25 @@ Resultado<void> gravar_fivem_cfg(std::string_view caminho, std::string_view text
 
 }  // namespace quelmo::jogos
 
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::SituacaoDoFovFivem> {
-  using S = jogos::SituacaoDoFovFivem;
+QUELMO_DESCRICAO(quelmo::jogos::SituacaoDoFovFivem) {
   static inline const auto campos = std::tuple{
-      campo("atual", &S::atual),           campo("pedido", &S::pedido),   campo("pendente", &S::pendente),
-      campo("fivem_aberto", &S::fivem_aberto), campo("alterado", &S::alterado), campo("maximo", &S::maximo),
+      campo("atual", &R::atual),           campo("pedido", &R::pedido),   campo("pendente", &R::pendente),
+      campo("fivem_aberto", &R::fivem_aberto), campo("alterado", &R::alterado), campo("maximo", &R::maximo),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::NotaDoFov> {
-  using N = jogos::NotaDoFov;
+QUELMO_DESCRICAO(quelmo::jogos::NotaDoFov) {
   static inline const auto campos = std::tuple{
-      campo("pedido", &N::pedido).ou(std::nullopt),
-      campo("antes", &N::antes).ou(std::nullopt),
-      campo("pendente", &N::pendente).ou(std::nullopt),
-      campo("antes_ausente", &N::antes_ausente).ou(std::nullopt),
+      campo("pedido", &R::pedido).ou(std::nullopt),
+      campo("antes", &R::antes).ou(std::nullopt),
+      campo("pendente", &R::pendente).ou(std::nullopt),
+      campo("antes_ausente", &R::antes_ausente).ou(std::nullopt),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::NotaDoContador> {
-  using N = jogos::NotaDoContador;
+QUELMO_DESCRICAO(quelmo::jogos::NotaDoContador) {
   static inline const auto campos = std::tuple{
-      campo("ligado", &N::ligado).ou(std::nullopt),
-      campo("antes", &N::antes).ou(std::nullopt),
-      campo("pendente", &N::pendente).ou(std::nullopt),
-      campo("antes_ausente", &N::antes_ausente).ou(std::nullopt),
+      campo("ligado", &R::ligado).ou(std::nullopt),
+      campo("antes", &R::antes).ou(std::nullopt),
+      campo("pendente", &R::pendente).ou(std::nullopt),
+      campo("antes_ausente", &R::antes_ausente).ou(std::nullopt),
   };
 };

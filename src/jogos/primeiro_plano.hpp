@@ -108,14 +108,12 @@ void registrar_jogo_visto(std::string_view caminho, std::string_view nome);
 
 }  // namespace quelmo::jogos
 
-template <>
-struct quelmo::json::Descricao<quelmo::jogos::JogoVisto> {
-  using J = jogos::JogoVisto;
+QUELMO_DESCRICAO(quelmo::jogos::JogoVisto) {
   static inline const auto campos = std::tuple{
-      campo("nome", &J::nome),
-      campo("executavel", &J::executavel),
-      campo("primeira_vez", &J::primeira_vez),
-      campo("ultima_vez", &J::ultima_vez),
-      campo("vezes", &J::vezes),
+      campo("nome", &R::nome),
+      campo("executavel", &R::executavel),
+      campo("primeira_vez", &R::primeira_vez),
+      campo("ultima_vez", &R::ultima_vez),
+      campo("vezes", &R::vezes),
   };
 };

@@ -70,15 +70,10 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
 
 }  // namespace quelmo::manutencao
 
-template <>
-struct quelmo::json::Variantes<quelmo::manutencao::ClasseDeInicio> {
-  static constexpr std::array<std::string_view, 4> nomes{"Essencial", "Util", "Opcional", "Desconhecido"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::StartupEntry> {
-  using E = manutencao::StartupEntry;
+QUELMO_VARIANTES(quelmo::manutencao::ClasseDeInicio, "Essencial", "Util", "Opcional", "Desconhecido");
+QUELMO_DESCRICAO(quelmo::manutencao::StartupEntry) {
   static inline const auto campos = std::tuple{
-      campo("name", &E::name),         campo("command", &E::command), campo("executable", &E::executable),
-      campo("hive", &E::hive),         campo("enabled", &E::enabled), campo("classe", &E::classe),
+      campo("name", &R::name),         campo("command", &R::command), campo("executable", &R::executable),
+      campo("hive", &R::hive),         campo("enabled", &R::enabled), campo("classe", &R::classe),
   };
 };

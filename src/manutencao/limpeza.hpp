@@ -73,18 +73,14 @@ void definir_gancho_antes_de_apagar(std::function<void()> gancho);
 
 }  // namespace quelmo::manutencao
 
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::MedidaDaLimpeza> {
-  using M = manutencao::MedidaDaLimpeza;
+QUELMO_DESCRICAO(quelmo::manutencao::MedidaDaLimpeza) {
   static inline const auto campos = std::tuple{
-      campo("id", &M::id),       campo("nome", &M::nome),          campo("explica", &M::explica),
-      campo("bytes", &M::bytes), campo("arquivos", &M::arquivos),  campo("precisa_admin", &M::precisa_admin),
-      campo("sem_acesso", &M::sem_acesso),
+      campo("id", &R::id),       campo("nome", &R::nome),          campo("explica", &R::explica),
+      campo("bytes", &R::bytes), campo("arquivos", &R::arquivos),  campo("precisa_admin", &R::precisa_admin),
+      campo("sem_acesso", &R::sem_acesso),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::ResultadoDaLimpeza> {
-  using R = manutencao::ResultadoDaLimpeza;
+QUELMO_DESCRICAO(quelmo::manutencao::ResultadoDaLimpeza) {
   static inline const auto campos = std::tuple{
       campo("bytes_liberados", &R::bytes_liberados),
       campo("apagados", &R::apagados),

@@ -67,22 +67,15 @@ Resultado<std::string> abrir_tela_de_apps();
 
 }  // namespace quelmo::manutencao
 
-template <>
-struct quelmo::json::Variantes<quelmo::manutencao::BloatwareKind> {
-  static constexpr std::array<std::string_view, 4> nomes{"OemUtility", "TrialSecurity", "Sponsored", "StoreApp"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::BloatwareItem> {
-  using I = manutencao::BloatwareItem;
+QUELMO_VARIANTES(quelmo::manutencao::BloatwareKind, "OemUtility", "TrialSecurity", "Sponsored", "StoreApp");
+QUELMO_DESCRICAO(quelmo::manutencao::BloatwareItem) {
   static inline const auto campos = std::tuple{
-      campo("name", &I::name),       campo("publisher", &I::publisher), campo("kind", &I::kind),
-      campo("size_mb", &I::size_mb), campo("reason", &I::reason),       campo("package", &I::package),
-      campo("removable_here", &I::removable_here),
+      campo("name", &R::name),       campo("publisher", &R::publisher), campo("kind", &R::kind),
+      campo("size_mb", &R::size_mb), campo("reason", &R::reason),       campo("package", &R::package),
+      campo("removable_here", &R::removable_here),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::BloatwareReport> {
-  using R = manutencao::BloatwareReport;
+QUELMO_DESCRICAO(quelmo::manutencao::BloatwareReport) {
   static inline const auto campos = std::tuple{
       campo("items", &R::items),
       campo("total_mb", &R::total_mb),

@@ -74,12 +74,10 @@ Resultado<mudancas::OptimizationResult> set_service_start(mudancas::HistoricoCar
 
 }  // namespace quelmo::manutencao
 
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::ServiceInfo> {
-  using S = manutencao::ServiceInfo;
+QUELMO_DESCRICAO(quelmo::manutencao::ServiceInfo) {
   static inline const auto campos = std::tuple{
-      campo("name", &S::name),       campo("display_name", &S::display_name), campo("path", &S::path),
-      campo("start_mode", &S::start_mode), campo("running", &S::running),     campo("ram_mb", &S::ram_mb),
-      campo("protected", &S::protegido),
+      campo("name", &R::name),       campo("display_name", &R::display_name), campo("path", &R::path),
+      campo("start_mode", &R::start_mode), campo("running", &R::running),     campo("ram_mb", &R::ram_mb),
+      campo("protected", &R::protegido),
   };
 };

@@ -34,9 +34,7 @@ json::JsonOrdenado informacao_da_plataforma();
 
 }  // namespace quelmo::manutencao
 
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::RestoreStatus> {
-  using S = manutencao::RestoreStatus;
+QUELMO_DESCRICAO(quelmo::manutencao::RestoreStatus) {
   static inline const auto campos =
-      std::tuple{campo("available", &S::available), campo("message", &S::message), campo("points", &S::points)};
+      std::tuple{campo("available", &R::available), campo("message", &R::message), campo("points", &R::points)};
 };

@@ -41,11 +41,9 @@ Resultado<mudancas::OptimizationResult> set_scheduled_task(mudancas::HistoricoCa
 
 }  // namespace quelmo::manutencao
 
-template <>
-struct quelmo::json::Descricao<quelmo::manutencao::ScheduledTaskInfo> {
-  using T = manutencao::ScheduledTaskInfo;
+QUELMO_DESCRICAO(quelmo::manutencao::ScheduledTaskInfo) {
   static inline const auto campos = std::tuple{
-      campo("name", &T::name),       campo("path", &T::path),           campo("author", &T::author),
-      campo("enabled", &T::enabled), campo("microsoft", &T::microsoft),
+      campo("name", &R::name),       campo("path", &R::path),           campo("author", &R::author),
+      campo("enabled", &R::enabled), campo("microsoft", &R::microsoft),
   };
 };

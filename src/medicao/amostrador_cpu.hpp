@@ -141,9 +141,7 @@ double arredondar_1(double v);
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::ResumoCpu> {
-  using R = medicao::ResumoCpu;
+QUELMO_DESCRICAO(quelmo::medicao::ResumoCpu) {
   static inline const auto campos = std::tuple{
       campo("amostras", &R::amostras),
       campo("amostras_descartadas", &R::amostras_descartadas).com_padrao(),

@@ -87,9 +87,7 @@ std::optional<ColetaDaPlaca> rodar_amostrador_da_placa(SinalDeParada& parar);
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::ResumoGpu> {
-  using R = medicao::ResumoGpu;
+QUELMO_DESCRICAO(quelmo::medicao::ResumoGpu) {
   static inline const auto campos = std::tuple{
       campo("amostras", &R::amostras),
       campo("temperatura_max_c", &R::temperatura_max_c),

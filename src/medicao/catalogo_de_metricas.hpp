@@ -138,76 +138,53 @@ std::string_view nome_da_classe(ClasseDeGargalo c);
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::EstadoDaVram> {
-  static constexpr std::array<std::string_view, 6> nomes{"NaoAvaliado",  "PlacaIntegrada", "Folgada",
-                                                         "CacheCheio",   "Transbordando",  "DerramaSemPressao"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::ConselhoDeVram> {
-  using C = medicao::ConselhoDeVram;
+QUELMO_VARIANTES(quelmo::medicao::EstadoDaVram,
+    "NaoAvaliado", "PlacaIntegrada", "Folgada", "CacheCheio", "Transbordando", "DerramaSemPressao");
+QUELMO_DESCRICAO(quelmo::medicao::ConselhoDeVram) {
   static inline const auto campos = std::tuple{
-      campo("liberar_gb", &C::liberar_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("texto", &C::texto),
+      campo("liberar_gb", &R::liberar_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("texto", &R::texto),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::AvaliacaoDeVram> {
-  using A = medicao::AvaliacaoDeVram;
+QUELMO_DESCRICAO(quelmo::medicao::AvaliacaoDeVram) {
   static inline const auto campos = std::tuple{
-      campo("estado", &A::estado),
-      campo("dedicada_pct", &A::dedicada_pct).com(nullptr, medicao::finito_ou_nulo),
-      campo("folga_gb", &A::folga_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("derramado_gb", &A::derramado_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("piso_gb", &A::piso_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("falta", &A::falta),
-      campo("explicacao", &A::explicacao),
-      campo("conselho", &A::conselho),
+      campo("estado", &R::estado),
+      campo("dedicada_pct", &R::dedicada_pct).com(nullptr, medicao::finito_ou_nulo),
+      campo("folga_gb", &R::folga_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("derramado_gb", &R::derramado_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("piso_gb", &R::piso_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("falta", &R::falta),
+      campo("explicacao", &R::explicacao),
+      campo("conselho", &R::conselho),
   };
 };
 
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::ClasseDeGargalo> {
-  static constexpr std::array<std::string_view, 13> nomes{
-      "CpuTodosNucleos", "CpuUmNucleo", "Gpu",            "MemoriaRam",        "MemoriaVideo", "Disco",
-      "LimiteTermico",   "LimiteEletrico", "TetoDeQuadros", "Engasgo",          "ForaDoHardware",
-      "StreamingDeAssets", "Rede"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::Forca> {
-  static constexpr std::array<std::string_view, 2> nomes{"Causa", "Hipotese"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::ConclusaoDoGargalo> {
-  static constexpr std::array<std::string_view, 4> nomes{"SemEvidencia", "SemCarga", "NadaNoLimite", "Encontrado"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::AchadoDeGargalo> {
-  using A = medicao::AchadoDeGargalo;
+QUELMO_VARIANTES(quelmo::medicao::ClasseDeGargalo,
+    "CpuTodosNucleos", "CpuUmNucleo", "Gpu", "MemoriaRam", "MemoriaVideo", "Disco", "LimiteTermico", "LimiteEletrico",
+    "TetoDeQuadros", "Engasgo", "ForaDoHardware", "StreamingDeAssets", "Rede");
+QUELMO_VARIANTES(quelmo::medicao::Forca, "Causa", "Hipotese");
+QUELMO_VARIANTES(quelmo::medicao::ConclusaoDoGargalo, "SemEvidencia", "SemCarga", "NadaNoLimite", "Encontrado");
+QUELMO_DESCRICAO(quelmo::medicao::AchadoDeGargalo) {
   static inline const auto campos = std::tuple{
-      campo("classe", &A::classe),
-      campo("forca", &A::forca),
-      campo("evidencia", &A::evidencia),
-      campo("idade_ms", &A::idade_ms),
+      campo("classe", &R::classe),
+      campo("forca", &R::forca),
+      campo("evidencia", &R::evidencia),
+      campo("idade_ms", &R::idade_ms),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::ClasseNaoVerificada> {
-  using C = medicao::ClasseNaoVerificada;
+QUELMO_DESCRICAO(quelmo::medicao::ClasseNaoVerificada) {
   static inline const auto campos = std::tuple{
-      campo("classe", &C::classe),
-      campo("falta", &C::falta),
+      campo("classe", &R::classe),
+      campo("falta", &R::falta),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::Gargalo> {
-  using G = monitor::Gargalo;
+QUELMO_DESCRICAO(quelmo::monitor::Gargalo) {
   static inline const auto campos = std::tuple{
-      campo("conclusao", &G::conclusao),
-      campo("achados", &G::achados),
-      campo("nao_verificado", &G::nao_verificado),
-      campo("classes_avaliadas", &G::classes_avaliadas),
-      campo("classes_totais", &G::classes_totais),
+      campo("conclusao", &R::conclusao),
+      campo("achados", &R::achados),
+      campo("nao_verificado", &R::nao_verificado),
+      campo("classes_avaliadas", &R::classes_avaliadas),
+      campo("classes_totais", &R::classes_totais),
   };
 };
 

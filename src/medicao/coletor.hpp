@@ -121,20 +121,16 @@ json::JsonOrdenado escrever_lista_f32(const std::vector<float>& v);
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::CpuMetrics> {
-  using C = medicao::CpuMetrics;
+QUELMO_DESCRICAO(quelmo::medicao::CpuMetrics) {
   static inline const auto campos = std::tuple{
-      campo("overall", &C::overall).com(nullptr, medicao::escrever_f32),
-      campo("per_core", &C::per_core).com(nullptr, medicao::escrever_lista_f32),
-      campo("temperature", &C::temperature).com(nullptr, medicao::escrever_f32),
-      campo("frequency", &C::frequency).com(nullptr, medicao::escrever_f32),
+      campo("overall", &R::overall).com(nullptr, medicao::escrever_f32),
+      campo("per_core", &R::per_core).com(nullptr, medicao::escrever_lista_f32),
+      campo("temperature", &R::temperature).com(nullptr, medicao::escrever_f32),
+      campo("frequency", &R::frequency).com(nullptr, medicao::escrever_f32),
   };
 };
 // The page still has a cached-memory slot this collection never fills.
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::RamMetrics> {
-  using R = medicao::RamMetrics;
+QUELMO_DESCRICAO(quelmo::medicao::RamMetrics) {
   static inline const auto campos = std::tuple{
       campo("total_gb", &R::total_gb).com(nullptr, medicao::finito_ou_nulo),
       campo("used_gb", &R::used_gb).com(nullptr, medicao::finito_ou_nulo),
@@ -143,40 +139,34 @@ struct quelmo::json::Descricao<quelmo::medicao::RamMetrics> {
       campo("usage_percent", &R::usage_percent).com(nullptr, medicao::escrever_f32),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::DiskMetrics> {
-  using D = medicao::DiskMetrics;
+QUELMO_DESCRICAO(quelmo::medicao::DiskMetrics) {
   static inline const auto campos = std::tuple{
-      campo("read_speed_mbps", &D::read_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
-      campo("write_speed_mbps", &D::write_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
-      campo("usage_percent", &D::usage_percent).com(nullptr, medicao::escrever_f32),
+      campo("read_speed_mbps", &R::read_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("write_speed_mbps", &R::write_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("usage_percent", &R::usage_percent).com(nullptr, medicao::escrever_f32),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::NetworkMetrics> {
-  using N = medicao::NetworkMetrics;
+QUELMO_DESCRICAO(quelmo::medicao::NetworkMetrics) {
   static inline const auto campos = std::tuple{
-      campo("download_speed_mbps", &N::download_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
-      campo("upload_speed_mbps", &N::upload_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
-      campo("total_received_gb", &N::total_received_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("total_transmitted_gb", &N::total_transmitted_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("download_speed_mbps", &R::download_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("upload_speed_mbps", &R::upload_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("total_received_gb", &R::total_received_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("total_transmitted_gb", &R::total_transmitted_gb).com(nullptr, medicao::finito_ou_nulo),
   };
 };
 // The graphics card's figures travel in `telemetry`; the old `gpu` slot stays null.
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::PerformanceMetrics> {
-  using P = medicao::PerformanceMetrics;
+QUELMO_DESCRICAO(quelmo::medicao::PerformanceMetrics) {
   static inline const auto campos = std::tuple{
-      campo("timestamp", &P::timestamp),
-      campo("cpu", &P::cpu),
-      campo("ram", &P::ram),
-      escrito<P>("gpu", [](const P&) { return JsonOrdenado(nullptr); }),
-      campo("disk", &P::disk),
-      campo("network", &P::network),
-      campo("uptime_hours", &P::uptime_hours).com(nullptr, medicao::finito_ou_nulo),
-      campo("telemetry", &P::telemetry),
-      campo("gargalo", &P::gargalo),
-      campo("vram", &P::vram),
-      campo("latencia", &P::latencia),
+      campo("timestamp", &R::timestamp),
+      campo("cpu", &R::cpu),
+      campo("ram", &R::ram),
+      escrito<R>("gpu", [](const R&) { return JsonOrdenado(nullptr); }),
+      campo("disk", &R::disk),
+      campo("network", &R::network),
+      campo("uptime_hours", &R::uptime_hours).com(nullptr, medicao::finito_ou_nulo),
+      campo("telemetry", &R::telemetry),
+      campo("gargalo", &R::gargalo),
+      campo("vram", &R::vram),
+      campo("latencia", &R::latencia),
   };
 };

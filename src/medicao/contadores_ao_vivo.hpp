@@ -93,33 +93,30 @@ std::optional<PlacaMonitorada> escolher_placa_monitorada();
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::ProcessoPesado> {
+QUELMO_DESCRICAO(quelmo::medicao::ProcessoPesado) {
   static inline const auto campos =
       std::tuple{campo("nome", &medicao::ProcessoPesado::nome), campo("cpu", &medicao::ProcessoPesado::cpu)};
 };
 // The per-core use stays in memory.
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::AmostraDeContadores> {
-  using A = medicao::AmostraDeContadores;
+QUELMO_DESCRICAO(quelmo::medicao::AmostraDeContadores) {
   static inline const auto campos = std::tuple{
-      campo("instante_ms", &A::instante_ms),
-      campo("cpu_total_pct", &A::cpu_total_pct),
-      campo("cpu_nucleo_max_pct", &A::cpu_nucleo_max_pct),
-      campo("nucleos", &A::nucleos),
-      campo("clock_efetivo_mhz", &A::clock_efetivo_mhz),
-      campo("clock_nominal_mhz", &A::clock_nominal_mhz),
-      campo("gpu_pct", &A::gpu_pct),
-      campo("gpu_3d_pct", &A::gpu_3d_pct),
-      campo("vram_usada_mb", &A::vram_usada_mb),
-      campo("vram_compartilhada_mb", &A::vram_compartilhada_mb),
-      campo("ram_disponivel_mb", &A::ram_disponivel_mb),
-      campo("commit_pct", &A::commit_pct),
-      campo("paginas_lidas_s", &A::paginas_lidas_s),
-      campo("disco_latencia_ms", &A::disco_latencia_ms),
-      campo("disco_fila", &A::disco_fila),
-      campo("disco_ocupado_pct", &A::disco_ocupado_pct),
-      campo("processos", &A::processos),
-      campo("limite_flags", &A::limite_flags),
+      campo("instante_ms", &R::instante_ms),
+      campo("cpu_total_pct", &R::cpu_total_pct),
+      campo("cpu_nucleo_max_pct", &R::cpu_nucleo_max_pct),
+      campo("nucleos", &R::nucleos),
+      campo("clock_efetivo_mhz", &R::clock_efetivo_mhz),
+      campo("clock_nominal_mhz", &R::clock_nominal_mhz),
+      campo("gpu_pct", &R::gpu_pct),
+      campo("gpu_3d_pct", &R::gpu_3d_pct),
+      campo("vram_usada_mb", &R::vram_usada_mb),
+      campo("vram_compartilhada_mb", &R::vram_compartilhada_mb),
+      campo("ram_disponivel_mb", &R::ram_disponivel_mb),
+      campo("commit_pct", &R::commit_pct),
+      campo("paginas_lidas_s", &R::paginas_lidas_s),
+      campo("disco_latencia_ms", &R::disco_latencia_ms),
+      campo("disco_fila", &R::disco_fila),
+      campo("disco_ocupado_pct", &R::disco_ocupado_pct),
+      campo("processos", &R::processos),
+      campo("limite_flags", &R::limite_flags),
   };
 };

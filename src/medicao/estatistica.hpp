@@ -151,32 +151,24 @@ json::JsonOrdenado ganho_para_json(const GanhoMedido& g);
 
 }  // namespace quelmo::medicao::repeticoes
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::repeticoes::Resumo> {
-  using R = medicao::repeticoes::Resumo;
+QUELMO_DESCRICAO(quelmo::medicao::repeticoes::Resumo) {
   static inline const auto campos = std::tuple{
       campo("id", &R::id),           campo("n", &R::n),           campo("media", &R::media),
       campo("mediana", &R::mediana), campo("desvio", &R::desvio), campo("margem", &R::margem),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::repeticoes::DiferencaReal> {
-  using D = medicao::repeticoes::DiferencaReal;
+QUELMO_DESCRICAO(quelmo::medicao::repeticoes::DiferencaReal) {
   static constexpr std::string_view nome = "struct variant Diferenca::Real";
   static inline const auto campos =
-      std::tuple{campo("delta", &D::delta), campo("pct", &D::pct), campo("folga", &D::folga)};
+      std::tuple{campo("delta", &R::delta), campo("pct", &R::pct), campo("folga", &R::folga)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::repeticoes::DiferencaIndistinguivel> {
-  using D = medicao::repeticoes::DiferencaIndistinguivel;
+QUELMO_DESCRICAO(quelmo::medicao::repeticoes::DiferencaIndistinguivel) {
   static constexpr std::string_view nome = "struct variant Diferenca::Indistinguivel";
-  static inline const auto campos = std::tuple{campo("delta", &D::delta), campo("sobreposicao", &D::sobreposicao)};
+  static inline const auto campos = std::tuple{campo("delta", &R::delta), campo("sobreposicao", &R::sobreposicao)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::repeticoes::DiferencaSemRepeticoes> {
-  using D = medicao::repeticoes::DiferencaSemRepeticoes;
+QUELMO_DESCRICAO(quelmo::medicao::repeticoes::DiferencaSemRepeticoes) {
   static constexpr std::string_view nome = "struct variant Diferenca::SemRepeticoes";
-  static inline const auto campos = std::tuple{campo("falta", &D::falta)};
+  static inline const auto campos = std::tuple{campo("falta", &R::falta)};
 };
 // Externally tagged: {"<Variant>": {fields}}.
 template <>

@@ -130,30 +130,23 @@ CadeiaDeLatencia montar_cadeia_de_latencia(const Telemetry& t);
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::EtapaDaLatencia> {
-  static constexpr std::array<std::string_view, 5> nomes{"Entrada", "JogoEPlaca", "Fila", "Apresentacao", "Tela"};
-};
+QUELMO_VARIANTES(quelmo::medicao::EtapaDaLatencia, "Entrada", "JogoEPlaca", "Fila", "Apresentacao", "Tela");
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::ParcelaDeLatencia> {
-  using P = medicao::ParcelaDeLatencia;
+QUELMO_DESCRICAO(quelmo::medicao::ParcelaDeLatencia) {
   static inline const auto campos = std::tuple{
-      campo("etapa", &P::etapa),
-      campo("ms", &P::ms).com(nullptr, medicao::finito_ou_nulo),
-      campo("qualidade", &P::qualidade),
-      campo("origem", &P::origem),
+      campo("etapa", &R::etapa),
+      campo("ms", &R::ms).com(nullptr, medicao::finito_ou_nulo),
+      campo("qualidade", &R::qualidade),
+      campo("origem", &R::origem),
   };
 };
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::CadeiaDeLatencia> {
-  using C = medicao::CadeiaDeLatencia;
+QUELMO_DESCRICAO(quelmo::medicao::CadeiaDeLatencia) {
   static inline const auto campos = std::tuple{
-      campo("parcelas", &C::parcelas),
-      campo("piso_ms", &C::piso_ms).com(nullptr, medicao::finito_ou_nulo),
-      campo("etapas_com_valor", &C::etapas_com_valor),
-      campo("etapas_totais", &C::etapas_totais),
-      campo("observacoes", &C::observacoes),
+      campo("parcelas", &R::parcelas),
+      campo("piso_ms", &R::piso_ms).com(nullptr, medicao::finito_ou_nulo),
+      campo("etapas_com_valor", &R::etapas_com_valor),
+      campo("etapas_totais", &R::etapas_totais),
+      campo("observacoes", &R::observacoes),
   };
 };

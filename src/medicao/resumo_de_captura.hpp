@@ -90,22 +90,11 @@ Resultado<Resumo> resumir_presentmon(const CapturaDoPresentMon& captura, std::ve
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::ModoDeApresentacao> {
-  static constexpr std::array<std::string_view, 4> nomes{"Direta", "Composta", "Copiada", "Desconhecida"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::ApiGrafica> {
-  static constexpr std::array<std::string_view, 4> nomes{"DirectX", "DirectX9", "Outra", "Desconhecida"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::Gargalo> {
-  static constexpr std::array<std::string_view, 4> nomes{"Gpu", "Cpu", "Espera", "NaoDeuParaSaber"};
-};
+QUELMO_VARIANTES(quelmo::medicao::ModoDeApresentacao, "Direta", "Composta", "Copiada", "Desconhecida");
+QUELMO_VARIANTES(quelmo::medicao::ApiGrafica, "DirectX", "DirectX9", "Outra", "Desconhecida");
+QUELMO_VARIANTES(quelmo::medicao::Gargalo, "Gpu", "Cpu", "Espera", "NaoDeuParaSaber");
 // A summary stored before a field existed reads it as its default.
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::Resumo> {
-  using R = medicao::Resumo;
+QUELMO_DESCRICAO(quelmo::medicao::Resumo) {
   static inline const auto campos = std::tuple{
       campo("segundos", &R::segundos),
       campo("quadros_do_jogo", &R::quadros_do_jogo),

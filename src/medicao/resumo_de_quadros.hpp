@@ -89,41 +89,35 @@ Resultado<CadeiaMedida> resumir_cadeia_principal(const CapturaDoPresentMon& capt
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::Engasgos> {
-  using E = medicao::Engasgos;
+QUELMO_DESCRICAO(quelmo::medicao::Engasgos) {
   static inline const auto campos = std::tuple{
-      campo("micro", &E::micro),
-      campo("perceptivel", &E::perceptivel),
-      campo("severo", &E::severo),
-      campo("extremo", &E::extremo),
+      campo("micro", &R::micro),
+      campo("perceptivel", &R::perceptivel),
+      campo("severo", &R::severo),
+      campo("extremo", &R::extremo),
   };
 };
 
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::SaudeDosQuadros> {
-  using S = medicao::SaudeDosQuadros;
+QUELMO_DESCRICAO(quelmo::medicao::SaudeDosQuadros) {
   static inline const auto campos = std::tuple{
-      campo("quadros", &S::quadros),
-      campo("duracao_s", &S::duracao_s),
-      campo("fps_medio", &S::fps_medio),
-      campo("frametime_mediano_ms", &S::frametime_mediano_ms),
-      campo("frametime_desvio_ms", &S::frametime_desvio_ms),
-      campo("frametime_cv", &S::frametime_cv),
-      campo("p95_ms", &S::p95_ms),
-      campo("p99_ms", &S::p99_ms),
-      campo("low_1pct_fps", &S::low_1pct_fps),
-      campo("low_01pct_fps", &S::low_01pct_fps),
-      campo("engasgos", &S::engasgos),
-      campo("engasgos_graves_por_minuto", &S::engasgos_graves_por_minuto),
-      campo("indice_de_fluidez", &S::indice_de_fluidez),
+      campo("quadros", &R::quadros),
+      campo("duracao_s", &R::duracao_s),
+      campo("fps_medio", &R::fps_medio),
+      campo("frametime_mediano_ms", &R::frametime_mediano_ms),
+      campo("frametime_desvio_ms", &R::frametime_desvio_ms),
+      campo("frametime_cv", &R::frametime_cv),
+      campo("p95_ms", &R::p95_ms),
+      campo("p99_ms", &R::p99_ms),
+      campo("low_1pct_fps", &R::low_1pct_fps),
+      campo("low_01pct_fps", &R::low_01pct_fps),
+      campo("engasgos", &R::engasgos),
+      campo("engasgos_graves_por_minuto", &R::engasgos_graves_por_minuto),
+      campo("indice_de_fluidez", &R::indice_de_fluidez),
   };
 };
 
 // Every field in order, `saude` as null when absent, both lists included.
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::ResumoDeQuadros> {
-  using R = medicao::ResumoDeQuadros;
+QUELMO_DESCRICAO(quelmo::medicao::ResumoDeQuadros) {
   static inline const auto campos = std::tuple{
       campo("saude", &R::saude),
       campo("nome", &R::nome),

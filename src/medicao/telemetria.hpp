@@ -72,32 +72,22 @@ std::string serializar_telemetria(const Telemetry& t);
 
 }  // namespace quelmo::medicao
 
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::MetricUnit> {
-  static constexpr std::array<std::string_view, 12> nomes{"percent", "megahertz",    "hertz", "celsius",
-                                                          "gigabytes", "megabytes_per_second", "milliseconds",
-                                                          "fps",     "watts",        "hours", "count", "boolean"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::medicao::MetricQuality> {
-  static constexpr std::array<std::string_view, 3> nomes{"MEASURED", "ESTIMATED", "UNKNOWN"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::Metric> {
-  using M = medicao::Metric;
+QUELMO_VARIANTES(quelmo::medicao::MetricUnit,
+    "percent", "megahertz", "hertz", "celsius", "gigabytes", "megabytes_per_second", "milliseconds", "fps", "watts",
+    "hours", "count", "boolean");
+QUELMO_VARIANTES(quelmo::medicao::MetricQuality, "MEASURED", "ESTIMATED", "UNKNOWN");
+QUELMO_DESCRICAO(quelmo::medicao::Metric) {
   static inline const auto campos = std::tuple{
-      campo("value", &M::value),   campo("unit", &M::unit),     campo("source", &M::source),
-      campo("quality", &M::quality), campo("reason", &M::reason), campo("age_ms", &M::age_ms),
+      campo("value", &R::value),   campo("unit", &R::unit),     campo("source", &R::source),
+      campo("quality", &R::quality), campo("reason", &R::reason), campo("age_ms", &R::age_ms),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::Summary> {
-  using S = medicao::Summary;
+QUELMO_DESCRICAO(quelmo::medicao::Summary) {
   static inline const auto campos = std::tuple{
-      campo("measured", &S::measured),
-      campo("estimated", &S::estimated),
-      campo("unknown", &S::unknown),
-      campo("total", &S::total),
+      campo("measured", &R::measured),
+      campo("estimated", &R::estimated),
+      campo("unknown", &R::unknown),
+      campo("total", &R::total),
   };
 };
 // The metrics by name, as a JSON map.
@@ -109,15 +99,13 @@ template <>
 struct quelmo::json::Escrita<std::map<std::string, quelmo::medicao::Metric>> {
   static JsonOrdenado escrever(const std::map<std::string, medicao::Metric>& m);
 };
-template <>
-struct quelmo::json::Descricao<quelmo::medicao::Telemetry> {
-  using T = medicao::Telemetry;
+QUELMO_DESCRICAO(quelmo::medicao::Telemetry) {
   static inline const auto campos = std::tuple{
-      campo("schema_version", &T::schema_version),
-      campo("collected_at", &T::collected_at),
-      campo("since_previous_ms", &T::since_previous_ms),
-      campo("collection_duration_ms", &T::collection_duration_ms),
-      campo("summary", &T::summary),
-      campo("metrics", &T::metrics),
+      campo("schema_version", &R::schema_version),
+      campo("collected_at", &R::collected_at),
+      campo("since_previous_ms", &R::since_previous_ms),
+      campo("collection_duration_ms", &R::collection_duration_ms),
+      campo("summary", &R::summary),
+      campo("metrics", &R::metrics),
   };
 };

@@ -107,27 +107,21 @@ Resultado<decltype(Registro::evento)> ler_evento(const json::Valor& e);
 json::JsonOrdenado evento_para_json(const decltype(Registro::evento)& e);
 }  // namespace quelmo::monitor
 
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::MudancaNoHistorico> {
-  using M = monitor::MudancaNoHistorico;
+QUELMO_DESCRICAO(quelmo::monitor::MudancaNoHistorico) {
   static constexpr std::string_view nome = "struct Mudanca";
-  static inline const auto campos = std::tuple{campo("nome", &M::nome), campo("aplicada", &M::aplicada)};
+  static inline const auto campos = std::tuple{campo("nome", &R::nome), campo("aplicada", &R::aplicada)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::Registro> {
-  using R = monitor::Registro;
+QUELMO_DESCRICAO(quelmo::monitor::Registro) {
   static inline const auto campos = std::tuple{
       campo("quando", &R::quando),
       campo("identidade", &R::identidade),
       campo("evento", &R::evento).com(&monitor::ler_evento, &monitor::evento_para_json),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::Historico> {
-  using H = monitor::Historico;
+QUELMO_DESCRICAO(quelmo::monitor::Historico) {
   static inline const auto campos = std::tuple{
-      campo("schema_version", &H::schema_version).ou(0),
-      campo("registros", &H::registros).com_padrao(),
-      campo("descartados", &H::descartados).com_padrao(),
+      campo("schema_version", &R::schema_version).ou(0),
+      campo("registros", &R::registros).com_padrao(),
+      campo("descartados", &R::descartados).com_padrao(),
   };
 };

@@ -68,49 +68,38 @@ BenchmarkComparison comparar_com_a_linha_de_base(const BenchmarkSnapshot& antes,
 
 }  // namespace quelmo::monitor
 
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::BenchmarkSnapshot> {
-  using S = monitor::BenchmarkSnapshot;
+QUELMO_DESCRICAO(quelmo::monitor::BenchmarkSnapshot) {
   static inline const auto campos = std::tuple{
-      campo("timestamp", &S::timestamp),
-      campo("idle_cpu_percent", &S::idle_cpu_percent),
-      campo("idle_ram_gb", &S::idle_ram_gb),
-      campo("process_count", &S::process_count),
-      campo("cpu_single_thread_mops", &S::cpu_single_thread_mops),
-      campo("cpu_multi_thread_mops", &S::cpu_multi_thread_mops),
-      campo("cpu_frequency_under_load_mhz", &S::cpu_frequency_under_load_mhz),
-      campo("scheduler_p99_delay_ms", &S::scheduler_p99_delay_ms).com_padrao(),
-      campo("hitches_per_minute", &S::hitches_per_minute).com_padrao(),
+      campo("timestamp", &R::timestamp),
+      campo("idle_cpu_percent", &R::idle_cpu_percent),
+      campo("idle_ram_gb", &R::idle_ram_gb),
+      campo("process_count", &R::process_count),
+      campo("cpu_single_thread_mops", &R::cpu_single_thread_mops),
+      campo("cpu_multi_thread_mops", &R::cpu_multi_thread_mops),
+      campo("cpu_frequency_under_load_mhz", &R::cpu_frequency_under_load_mhz),
+      campo("scheduler_p99_delay_ms", &R::scheduler_p99_delay_ms).com_padrao(),
+      campo("hitches_per_minute", &R::hitches_per_minute).com_padrao(),
   };
 };
-template <>
-struct quelmo::json::Variantes<quelmo::monitor::MetricVerdict> {
-  static constexpr std::array<std::string_view, 4> nomes{"Improved", "Worsened", "NoMeasurableChange", "TooNoisyToJudge"};
-  static constexpr std::string_view esperado = "a verdict name";
-};
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::MetricDelta> {
-  using D = monitor::MetricDelta;
+QUELMO_VARIANTES_ESPERADO(quelmo::monitor::MetricVerdict, "a verdict name",
+    "Improved", "Worsened", "NoMeasurableChange", "TooNoisyToJudge");
+QUELMO_DESCRICAO(quelmo::monitor::MetricDelta) {
   static inline const auto campos = std::tuple{
-      campo("key", &D::key),       campo("label", &D::label),
-      campo("unit", &D::unit),     campo("before", &D::before),
-      campo("after", &D::after),   campo("change_percent", &D::change_percent),
-      campo("verdict", &D::verdict), campo("explanation", &D::explanation),
+      campo("key", &R::key),       campo("label", &R::label),
+      campo("unit", &R::unit),     campo("before", &R::before),
+      campo("after", &R::after),   campo("change_percent", &R::change_percent),
+      campo("verdict", &R::verdict), campo("explanation", &R::explanation),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::BenchmarkComparison> {
-  using C = monitor::BenchmarkComparison;
+QUELMO_DESCRICAO(quelmo::monitor::BenchmarkComparison) {
   static inline const auto campos = std::tuple{
-      campo("before", &C::before),
-      campo("after", &C::after),
-      campo("metrics", &C::metrics),
-      campo("summary", &C::summary),
+      campo("before", &R::before),
+      campo("after", &R::after),
+      campo("metrics", &R::metrics),
+      campo("summary", &R::summary),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::RespostaDaLinhaDeBase> {
-  using R = monitor::RespostaDaLinhaDeBase;
+QUELMO_DESCRICAO(quelmo::monitor::RespostaDaLinhaDeBase) {
   static inline const auto campos = std::tuple{
       campo("snapshot", &R::snapshot),
       campo("reliable", &R::reliable),

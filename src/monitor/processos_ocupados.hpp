@@ -30,11 +30,9 @@ std::vector<ProcessoAgrupado> agrupar_processos_ocupados(const medicao::TabelaDe
 
 }  // namespace quelmo::monitor
 
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::ProcessoAgrupado> {
-  using P = monitor::ProcessoAgrupado;
+QUELMO_DESCRICAO(quelmo::monitor::ProcessoAgrupado) {
   static inline const auto campos = std::tuple{
-      campo("name", &P::name),          campo("cpu_percent", &P::cpu_percent), campo("ram_mb", &P::ram_mb),
-      campo("instances", &P::instances), campo("in_startup", &P::in_startup),
+      campo("name", &R::name),          campo("cpu_percent", &R::cpu_percent), campo("ram_mb", &R::ram_mb),
+      campo("instances", &R::instances), campo("in_startup", &R::in_startup),
   };
 };

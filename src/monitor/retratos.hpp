@@ -69,33 +69,27 @@ std::string sem_casas(double v);
 
 }  // namespace quelmo::monitor
 
-template <>
-struct quelmo::json::Variantes<quelmo::monitor::PerfilDeCarga> {
-  static constexpr std::array<std::string_view, monitor::PERFIS_DE_CARGA> nomes{"Ocioso", "AreaDeTrabalho", "Cpu",
-                                                                               "Gpu",    "Jogo",           "Disco"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::Identidade> {
-  using I = monitor::Identidade;
+QUELMO_VARIANTES(quelmo::monitor::PerfilDeCarga, "Ocioso", "AreaDeTrabalho", "Cpu", "Gpu", "Jogo", "Disco");
+static_assert(quelmo::json::Variantes<quelmo::monitor::PerfilDeCarga>::nomes.size() ==
+              quelmo::monitor::PERFIS_DE_CARGA);
+QUELMO_DESCRICAO(quelmo::monitor::Identidade) {
   static inline const auto campos = std::tuple{
-      campo("cpu", &I::cpu),
-      campo("gpu", &I::gpu),
-      campo("nucleos_logicos", &I::nucleos_logicos),
-      campo("ram_gb", &I::ram_gb),
-      campo("windows_build", &I::windows_build),
-      campo("plano_de_energia", &I::plano_de_energia),
-      campo("mudancas_aplicadas", &I::mudancas_aplicadas),
+      campo("cpu", &R::cpu),
+      campo("gpu", &R::gpu),
+      campo("nucleos_logicos", &R::nucleos_logicos),
+      campo("ram_gb", &R::ram_gb),
+      campo("windows_build", &R::windows_build),
+      campo("plano_de_energia", &R::plano_de_energia),
+      campo("mudancas_aplicadas", &R::mudancas_aplicadas),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::monitor::Baseline> {
-  using B = monitor::Baseline;
+QUELMO_DESCRICAO(quelmo::monitor::Baseline) {
   static inline const auto campos = std::tuple{
-      campo("schema_version", &B::schema_version),
-      campo("quando", &B::quando),
-      campo("perfil", &B::perfil),
-      campo("identidade", &B::identidade),
-      campo("telemetria", &B::telemetria),
-      campo("incerteza", &B::incerteza).com_padrao(),
+      campo("schema_version", &R::schema_version),
+      campo("quando", &R::quando),
+      campo("perfil", &R::perfil),
+      campo("identidade", &R::identidade),
+      campo("telemetria", &R::telemetria),
+      campo("incerteza", &R::incerteza).com_padrao(),
   };
 };

@@ -96,85 +96,52 @@ BateriaDeCandidatos gerar_candidatos(const RetratoDeEnergia& maquina, const std:
 
 }  // namespace quelmo::motor_de_energia
 
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::Estacionamento> {
-  static constexpr std::array<std::string_view, 3> nomes{"Windows", "Adaptativo", "TodosAcordados"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::Boost> {
-  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Agressivo"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::Autonomia> {
-  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Hardware"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::Resposta> {
-  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Rapida"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::Economia> {
-  static constexpr std::array<std::string_view, 2> nomes{"Windows", "Desligada"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::PapelDoCandidato> {
-  static constexpr std::array<std::string_view, 8> nomes{"PadraoWindows", "A", "B", "C", "D", "Refino", "Epp", "Dispositivo"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::MotivoDaMudanca> {
-  static constexpr std::array<std::string_view, 20> nomes{
-      "EppDoCandidato", "EppNucleosDeEficienciaPreservado", "AutonomiaPeloHardware", "BoostAgressivoEmTeste",
-      "SobeMaisCedo", "SobeSemEsperarJanela", "SobeDireto", "DesceEmDegraus", "DesceSemPressa",
-      "ReservaDeNucleosAcordada", "NucleosAcordamRapido", "NucleosDormemDevagar", "TodosOsNucleosEmTeste",
-      "DicaDeLatenciaAcordaNucleos", "DicaDeLatenciaDesempenho", "PreferirNucleosDeDesempenho",
-      "MinimoEmCpuSemControleDeHardware", "TetoNaoPodeLimitar", "PcieEconomiaDesligadaEmTeste",
-      "UsbSuspensaoDesligadaEmTeste"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::MotivoDoIgnorado> {
-  static constexpr std::array<std::string_view, 3> nomes{"NaoExiste", "ForaDaFaixa", "CpuNaoSuporta"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::Parametros> {
-  using P = motor_de_energia::Parametros;
+QUELMO_VARIANTES(quelmo::motor_de_energia::Estacionamento, "Windows", "Adaptativo", "TodosAcordados");
+QUELMO_VARIANTES(quelmo::motor_de_energia::Boost, "Windows", "Agressivo");
+QUELMO_VARIANTES(quelmo::motor_de_energia::Autonomia, "Windows", "Hardware");
+QUELMO_VARIANTES(quelmo::motor_de_energia::Resposta, "Windows", "Rapida");
+QUELMO_VARIANTES(quelmo::motor_de_energia::Economia, "Windows", "Desligada");
+QUELMO_VARIANTES(quelmo::motor_de_energia::PapelDoCandidato,
+    "PadraoWindows", "A", "B", "C", "D", "Refino", "Epp", "Dispositivo");
+QUELMO_VARIANTES(quelmo::motor_de_energia::MotivoDaMudanca,
+    "EppDoCandidato", "EppNucleosDeEficienciaPreservado", "AutonomiaPeloHardware", "BoostAgressivoEmTeste",
+    "SobeMaisCedo", "SobeSemEsperarJanela", "SobeDireto", "DesceEmDegraus", "DesceSemPressa",
+    "ReservaDeNucleosAcordada", "NucleosAcordamRapido", "NucleosDormemDevagar", "TodosOsNucleosEmTeste",
+    "DicaDeLatenciaAcordaNucleos", "DicaDeLatenciaDesempenho", "PreferirNucleosDeDesempenho",
+    "MinimoEmCpuSemControleDeHardware", "TetoNaoPodeLimitar", "PcieEconomiaDesligadaEmTeste",
+    "UsbSuspensaoDesligadaEmTeste");
+QUELMO_VARIANTES(quelmo::motor_de_energia::MotivoDoIgnorado, "NaoExiste", "ForaDaFaixa", "CpuNaoSuporta");
+QUELMO_DESCRICAO(quelmo::motor_de_energia::Parametros) {
   static inline const auto campos = std::tuple{
-      campo("epp_bruto", &P::epp_bruto), campo("estacionamento", &P::estacionamento),
-      campo("boost", &P::boost),         campo("autonomia", &P::autonomia),
-      campo("resposta", &P::resposta),   campo("minimo", &P::minimo),
-      campo("pcie", &P::pcie),           campo("usb", &P::usb),
+      campo("epp_bruto", &R::epp_bruto), campo("estacionamento", &R::estacionamento),
+      campo("boost", &R::boost),         campo("autonomia", &R::autonomia),
+      campo("resposta", &R::resposta),   campo("minimo", &R::minimo),
+      campo("pcie", &R::pcie),           campo("usb", &R::usb),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::Mudanca> {
-  using M = motor_de_energia::Mudanca;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::Mudanca) {
   static inline const auto campos = std::tuple{
-      campo("alias", &M::alias), campo("subgrupo", &M::subgrupo), campo("guid", &M::guid),
-      campo("ac", &M::ac),       campo("dc", &M::dc),             campo("motivo", &M::motivo).obrigatorio(),
+      campo("alias", &R::alias), campo("subgrupo", &R::subgrupo), campo("guid", &R::guid),
+      campo("ac", &R::ac),       campo("dc", &R::dc),             campo("motivo", &R::motivo).obrigatorio(),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::Ignorado> {
-  using I = motor_de_energia::Ignorado;
-  static inline const auto campos = std::tuple{campo("alias", &I::alias), campo("motivo", &I::motivo)};
+QUELMO_DESCRICAO(quelmo::motor_de_energia::Ignorado) {
+  static inline const auto campos = std::tuple{campo("alias", &R::alias), campo("motivo", &R::motivo)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::Candidato> {
-  using C = motor_de_energia::Candidato;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::Candidato) {
   static inline const auto campos = std::tuple{
-      campo("id", &C::id),
-      campo("papel", &C::papel),
-      campo("parametros", &C::parametros),
-      campo("mudancas", &C::mudancas),
-      campo("ignorados", &C::ignorados),
+      campo("id", &R::id),
+      campo("papel", &R::papel),
+      campo("parametros", &R::parametros),
+      campo("mudancas", &R::mudancas),
+      campo("ignorados", &R::ignorados),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::BateriaDeCandidatos> {
-  using B = motor_de_energia::BateriaDeCandidatos;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::BateriaDeCandidatos) {
   static inline const auto campos = std::tuple{
-      campo("autoajuste", &B::autoajuste),
-      campo("escada_de_epp", &B::escada_de_epp),
-      campo("dispositivos", &B::dispositivos),
-      campo("controlados", &B::controlados),
+      campo("autoajuste", &R::autoajuste),
+      campo("escada_de_epp", &R::escada_de_epp),
+      campo("dispositivos", &R::dispositivos),
+      campo("controlados", &R::controlados),
   };
 };

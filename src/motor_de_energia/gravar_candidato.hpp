@@ -32,11 +32,9 @@ Resultado<AplicacaoDeEnergia> aplicar_parametros_de_energia(std::string_view id,
 
 }  // namespace quelmo::motor_de_energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::AplicacaoDeEnergia> {
-  using A = motor_de_energia::AplicacaoDeEnergia;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::AplicacaoDeEnergia) {
   static inline const auto campos = std::tuple{
-      campo("plano", &A::plano),         campo("candidato", &A::candidato), campo("escritos", &A::escritos),
-      campo("divergentes", &A::divergentes), campo("recusados", &A::recusados), campo("ativo", &A::ativo),
+      campo("plano", &R::plano),         campo("candidato", &R::candidato), campo("escritos", &R::escritos),
+      campo("divergentes", &R::divergentes), campo("recusados", &R::recusados), campo("ativo", &R::ativo),
   };
 };

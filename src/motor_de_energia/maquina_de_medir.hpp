@@ -82,9 +82,7 @@ std::uint64_t unidades_por_fatia();
 
 }  // namespace quelmo::motor_de_energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::MedicaoDoCandidato> {
-  using M = motor_de_energia::MedicaoDoCandidato;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::MedicaoDoCandidato) {
   static inline const auto campos =
-      std::tuple{campo("resultado", &M::resultado), campo("curva_pct", &M::curva_pct), campo("aplicacao", &M::aplicacao)};
+      std::tuple{campo("resultado", &R::resultado), campo("curva_pct", &R::curva_pct), campo("aplicacao", &R::aplicacao)};
 };

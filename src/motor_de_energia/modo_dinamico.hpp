@@ -78,27 +78,20 @@ std::pair<EstadoDoModoDinamico, std::optional<EventoDinamico>> rodada_do_modo_di
 
 }  // namespace quelmo::motor_de_energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::PerfilDeJogo> {
-  using P = motor_de_energia::PerfilDeJogo;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::PerfilDeJogo) {
   static inline const auto campos = std::tuple{
-      campo("executavel", &P::executavel),
-      campo("parametros", &P::parametros),
-      campo("escolha", &P::escolha),
-      campo("quando", &P::quando),
+      campo("executavel", &R::executavel),
+      campo("parametros", &R::parametros),
+      campo("escolha", &R::escolha),
+      campo("quando", &R::quando),
   };
 };
 
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::TransicaoDinamica> {
-  static constexpr std::array<std::string_view, 3> nomes{"Nenhuma", "EntrarNoPerfilDeJogo", "VoltarAoNormal"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::EventoDinamico> {
-  using E = motor_de_energia::EventoDinamico;
+QUELMO_VARIANTES(quelmo::motor_de_energia::TransicaoDinamica, "Nenhuma", "EntrarNoPerfilDeJogo", "VoltarAoNormal");
+QUELMO_DESCRICAO(quelmo::motor_de_energia::EventoDinamico) {
   static inline const auto campos = std::tuple{
-      campo("transicao", &E::transicao),
-      campo("jogo", &E::jogo),
-      campo("erro", &E::erro),
+      campo("transicao", &R::transicao),
+      campo("jogo", &R::jogo),
+      campo("erro", &R::erro),
   };
 };

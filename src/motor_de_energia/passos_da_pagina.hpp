@@ -69,24 +69,22 @@ Resultado<PainelDeEnergia> montar_painel_de_energia();
 
 }  // namespace quelmo::motor_de_energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::PainelDeEnergia> {
-  using P = motor_de_energia::PainelDeEnergia;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::PainelDeEnergia) {
   static inline const auto campos = std::tuple{
-      campo("impressao", &P::impressao),
-      campo("bateria", &P::bateria),
-      campo("ppm_atual", &P::ppm_atual),
-      campo("plano_quelmo_ativo", &P::plano_quelmo_ativo),
-      campo("backup", &P::backup),
-      escrito<P>("perfis_de_jogo",
-                 [](const P& p) {
+      campo("impressao", &R::impressao),
+      campo("bateria", &R::bateria),
+      campo("ppm_atual", &R::ppm_atual),
+      campo("plano_quelmo_ativo", &R::plano_quelmo_ativo),
+      campo("backup", &R::backup),
+      escrito<R>("perfis_de_jogo",
+                 [](const R& p) {
                    JsonOrdenado perfis = escrever(p.perfis_de_jogo);
                    for (std::size_t i = 0; i < p.titulos_dos_perfis.size() && i < perfis.size(); ++i)
                      perfis[i]["titulo"] = p.titulos_dos_perfis[i];
                    return perfis;
                  }),
-      campo("dinamico", &P::dinamico),
-      campo("elevado", &P::elevado),
-      campo("teste_interrompido", &P::teste_interrompido),
+      campo("dinamico", &R::dinamico),
+      campo("elevado", &R::elevado),
+      campo("teste_interrompido", &R::teste_interrompido),
   };
 };

@@ -83,9 +83,7 @@ std::optional<Escolha> pontuar_candidatos(const std::vector<ResultadoDoCandidato
 
 }  // namespace quelmo::motor_de_energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::RespostaMedida> {
-  using R = motor_de_energia::RespostaMedida;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::RespostaMedida) {
   static inline const auto campos = std::tuple{
       campo("ate_90_ms", &R::ate_90_ms),
       campo("primeira_fatia_pct", &R::primeira_fatia_pct),
@@ -94,15 +92,11 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::RespostaMedida> {
       campo("rajadas", &R::rajadas),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::Quadros> {
-  using Q = motor_de_energia::Quadros;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::Quadros) {
   static inline const auto campos = std::tuple{
-      campo("fps", &Q::fps), campo("low_1", &Q::low_1), campo("low_01", &Q::low_01), campo("p99_ms", &Q::p99_ms)};
+      campo("fps", &R::fps), campo("low_1", &R::low_1), campo("low_01", &R::low_01), campo("p99_ms", &R::p99_ms)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDoCandidato> {
-  using R = motor_de_energia::ResultadoDoCandidato;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::ResultadoDoCandidato) {
   static inline const auto campos = std::tuple{
       campo("candidato", &R::candidato),
       campo("resposta", &R::resposta),
@@ -114,44 +108,37 @@ struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDoCandidato> {
       campo("quadros_sinteticos", &R::quadros_sinteticos).com_padrao(),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::Nota> {
-  using N = motor_de_energia::Nota;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::Nota) {
   static constexpr auto medida = [](std::string_view chave, auto m) {
     return campo(chave, m).com(Leitura<double>::ler, motor_de_energia::escrever_medida);
   };
   static inline const auto campos = std::tuple{
-      campo("total", &N::total).com(Leitura<double>::ler, motor_de_energia::escrever_total),
-      medida("low_1", &N::low_1),
-      medida("p99", &N::p99),
-      medida("fps", &N::fps),
-      medida("resposta", &N::resposta),
-      medida("clock", &N::clock),
-      medida("termica", &N::termica),
-      medida("estabilidade", &N::estabilidade),
+      campo("total", &R::total).com(Leitura<double>::ler, motor_de_energia::escrever_total),
+      medida("low_1", &R::low_1),
+      medida("p99", &R::p99),
+      medida("fps", &R::fps),
+      medida("resposta", &R::resposta),
+      medida("clock", &R::clock),
+      medida("termica", &R::termica),
+      medida("estabilidade", &R::estabilidade),
   };
 };
-template <>
-struct quelmo::json::Variantes<quelmo::motor_de_energia::Achado> {
-  static constexpr std::array<std::string_view, 14> nomes{
-      "FirmwareLimitaPorTemperatura", "FirmwareLimitaPorEnergia", "ClockReportadoSubiuEfetivoCaiu", "SemJogoMedido",
-      "TemperaturaIndisponivel", "LimitesDeFirmwareIndisponiveis", "AmostragemFalha", "NenhumGanhouComMargem",
-      "PlanoAtualJaEOMelhor", "CandidatoTirariaFps", "QuadrosSinteticos", "EmpateDesfeitoPelaTemperatura",
-      "PoucasRepeticoes", "MedicaoInstavel"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::Escolha> {
-  using E = motor_de_energia::Escolha;
+QUELMO_VARIANTES(quelmo::motor_de_energia::Achado,
+    "FirmwareLimitaPorTemperatura", "FirmwareLimitaPorEnergia", "ClockReportadoSubiuEfetivoCaiu", "SemJogoMedido",
+    "TemperaturaIndisponivel", "LimitesDeFirmwareIndisponiveis", "AmostragemFalha", "NenhumGanhouComMargem",
+    "PlanoAtualJaEOMelhor", "CandidatoTirariaFps", "QuadrosSinteticos", "EmpateDesfeitoPelaTemperatura",
+    "PoucasRepeticoes", "MedicaoInstavel");
+QUELMO_DESCRICAO(quelmo::motor_de_energia::Escolha) {
   static constexpr auto medida = Descricao<motor_de_energia::Nota>::medida;
   static inline const auto campos = std::tuple{
-      campo("notas", &E::notas),
-      campo("vencedor", &E::vencedor),
-      campo("confianca_pct", &E::confianca_pct).com(Leitura<double>::ler, motor_de_energia::escrever_confianca),
-      campo("achados", &E::achados),
-      medida("fps_pct", &E::fps_pct),
-      medida("low_1_pct", &E::low_1_pct),
-      medida("p99_pct", &E::p99_pct),
-      medida("resposta_pct", &E::resposta_pct),
-      medida("temperatura_delta_c", &E::temperatura_delta_c),
+      campo("notas", &R::notas),
+      campo("vencedor", &R::vencedor),
+      campo("confianca_pct", &R::confianca_pct).com(Leitura<double>::ler, motor_de_energia::escrever_confianca),
+      campo("achados", &R::achados),
+      medida("fps_pct", &R::fps_pct),
+      medida("low_1_pct", &R::low_1_pct),
+      medida("p99_pct", &R::p99_pct),
+      medida("resposta_pct", &R::resposta_pct),
+      medida("temperatura_delta_c", &R::temperatura_delta_c),
   };
 };

@@ -78,18 +78,14 @@ Resultado<ResultadoDaCalibracao> rodar_torneio_de_energia(const AmbienteDoTornei
 
 }  // namespace quelmo::motor_de_energia
 
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::LinhaDaCalibracao> {
-  using L = motor_de_energia::LinhaDaCalibracao;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::LinhaDaCalibracao) {
   static inline const auto campos = std::tuple{
-      campo("rotulo", &L::rotulo),
-      campo("nota", &L::nota).com(nullptr, motor_de_energia::escrever_medida),
-      campo("vencedor", &L::vencedor),
+      campo("rotulo", &R::rotulo),
+      campo("nota", &R::nota).com(nullptr, motor_de_energia::escrever_medida),
+      campo("vencedor", &R::vencedor),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::motor_de_energia::ResultadoDaCalibracao> {
-  using R = motor_de_energia::ResultadoDaCalibracao;
+QUELMO_DESCRICAO(quelmo::motor_de_energia::ResultadoDaCalibracao) {
   static inline const auto campos = std::tuple{
       campo("vencedor", &R::vencedor),
       campo("fica_o_atual", &R::fica_o_atual),

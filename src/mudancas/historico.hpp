@@ -89,13 +89,11 @@ void registrar_duracao_no_log(std::string_view operacao, std::string_view id, so
 
 }  // namespace quelmo::mudancas
 
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::AppliedOptimization> {
-  using A = mudancas::AppliedOptimization;
+QUELMO_DESCRICAO(quelmo::mudancas::AppliedOptimization) {
   static inline const auto campos = std::tuple{
-      campo("optimization_id", &A::optimization_id),
-      campo("name", &A::name),
-      campo("timestamp", &A::timestamp),
-      campo("changes", &A::changes),
+      campo("optimization_id", &R::optimization_id),
+      campo("name", &R::name),
+      campo("timestamp", &R::timestamp),
+      campo("changes", &R::changes),
   };
 };

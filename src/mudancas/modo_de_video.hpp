@@ -25,12 +25,10 @@ struct ModoDeVideo {
 
 // Object (keys in any order, unknown keys skipped, all eight required) or an array of exactly eight;
 // written with every key, in field order.
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::ModoDeVideo> {
-  using M = mudancas::ModoDeVideo;
+QUELMO_DESCRICAO(quelmo::mudancas::ModoDeVideo) {
   static inline const auto campos = std::tuple{
-      campo("largura", &M::largura), campo("altura", &M::altura), campo("bits", &M::bits),
-      campo("hz", &M::hz),           campo("flags", &M::flags),   campo("orientacao", &M::orientacao),
-      campo("x", &M::x),             campo("y", &M::y),
+      campo("largura", &R::largura), campo("altura", &R::altura), campo("bits", &R::bits),
+      campo("hz", &R::hz),           campo("flags", &R::flags),   campo("orientacao", &R::orientacao),
+      campo("x", &R::x),             campo("y", &R::y),
   };
 };

@@ -139,19 +139,14 @@ std::optional<std::string> checar_pendencias_antes_de_restaurar();
 
 }  // namespace quelmo::mudancas
 
-template <>
-struct quelmo::json::Variantes<quelmo::mudancas::Intencao> {
-  static constexpr std::array<std::string_view, 2> nomes{"Aplicar", "Reverter"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::Pendencia> {
-  using P = mudancas::Pendencia;
+QUELMO_VARIANTES(quelmo::mudancas::Intencao, "Aplicar", "Reverter");
+QUELMO_DESCRICAO(quelmo::mudancas::Pendencia) {
   static inline const auto campos = std::tuple{
-      campo("schema_version", &P::schema_version),
-      campo("id", &P::id),
-      campo("nome", &P::nome),
-      campo("intencao", &P::intencao),
-      campo("quando", &P::quando),
-      campo("mudancas", &P::mudancas),
+      campo("schema_version", &R::schema_version),
+      campo("id", &R::id),
+      campo("nome", &R::nome),
+      campo("intencao", &R::intencao),
+      campo("quando", &R::quando),
+      campo("mudancas", &R::mudancas),
   };
 };

@@ -13,13 +13,11 @@
 #include "so/tempo.hpp"
 
 // Only read (what the restore-point listing prints); each key may be missing or null.
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::RawPoint> {
-  using P = mudancas::RawPoint;
+QUELMO_DESCRICAO(quelmo::mudancas::RawPoint) {
   static inline const auto campos = std::tuple{
-      campo("SequenceNumber", &P::SequenceNumber),
-      campo("Description", &P::Description),
-      campo("CreationTime", &P::CreationTime),
+      campo("SequenceNumber", &R::SequenceNumber),
+      campo("Description", &R::Description),
+      campo("CreationTime", &R::CreationTime),
   };
 };
 

@@ -52,12 +52,10 @@ Resultado<std::string> criar_ponto_de_restauracao(std::string_view descricao);
 
 }  // namespace quelmo::mudancas
 
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::RestorePoint> {
-  using P = mudancas::RestorePoint;
+QUELMO_DESCRICAO(quelmo::mudancas::RestorePoint) {
   static inline const auto campos = std::tuple{
-      campo("sequence", &P::sequence),
-      campo("description", &P::description),
-      campo("created_at", &P::created_at),
+      campo("sequence", &R::sequence),
+      campo("description", &R::description),
+      campo("created_at", &R::created_at),
   };
 };

@@ -191,10 +191,7 @@ std::string_view nome_do_tipo_de_mudanca(TipoDeMudanca tipo);
 }  // namespace quelmo::mudancas
 
 // The fields of each kind, in field order: written after "type", read by serde's names for them.
-namespace quelmo::json {
-template <>
-struct Descricao<mudancas::RegistryValue> {
-  using R = mudancas::RegistryValue;
+QUELMO_DESCRICAO(quelmo::mudancas::RegistryValue) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::RegistryValue";
   static inline const auto campos = std::tuple{
       campo("hive", &R::hive),
@@ -203,27 +200,19 @@ struct Descricao<mudancas::RegistryValue> {
       campo("previous", &R::previous),
   };
 };
-template <>
-struct Descricao<mudancas::ServiceStartType> {
-  using R = mudancas::ServiceStartType;
+QUELMO_DESCRICAO(quelmo::mudancas::ServiceStartType) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::ServiceStartType";
   static inline const auto campos = std::tuple{campo("service", &R::service), campo("previous", &R::previous)};
 };
-template <>
-struct Descricao<mudancas::PowerPlan> {
-  using R = mudancas::PowerPlan;
+QUELMO_DESCRICAO(quelmo::mudancas::PowerPlan) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::PowerPlan";
   static inline const auto campos = std::tuple{campo("previous_guid", &R::previous_guid)};
 };
-template <>
-struct Descricao<mudancas::Hibernation> {
-  using R = mudancas::Hibernation;
+QUELMO_DESCRICAO(quelmo::mudancas::Hibernation) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::Hibernation";
   static inline const auto campos = std::tuple{campo("previously_enabled", &R::previously_enabled)};
 };
-template <>
-struct Descricao<mudancas::PowerSetting> {
-  using R = mudancas::PowerSetting;
+QUELMO_DESCRICAO(quelmo::mudancas::PowerSetting) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::PowerSetting";
   static inline const auto campos = std::tuple{
       campo("scheme", &R::scheme),
@@ -233,33 +222,23 @@ struct Descricao<mudancas::PowerSetting> {
       campo("previous_dc", &R::previous_dc),
   };
 };
-template <>
-struct Descricao<mudancas::MemoryCompression> {
-  using R = mudancas::MemoryCompression;
+QUELMO_DESCRICAO(quelmo::mudancas::MemoryCompression) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::MemoryCompression";
   static inline const auto campos = std::tuple{campo("previously_enabled", &R::previously_enabled)};
 };
-template <>
-struct Descricao<mudancas::BootLimits> {
-  using R = mudancas::BootLimits;
+QUELMO_DESCRICAO(quelmo::mudancas::BootLimits) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::BootLimits";
   static inline const auto campos = std::tuple{campo("removed", &R::removed)};
 };
-template <>
-struct Descricao<mudancas::ReservedStorage> {
-  using R = mudancas::ReservedStorage;
+QUELMO_DESCRICAO(quelmo::mudancas::ReservedStorage) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::ReservedStorage";
   static inline const auto campos = std::tuple{campo("previously_enabled", &R::previously_enabled)};
 };
-template <>
-struct Descricao<mudancas::RefreshRate> {
-  using R = mudancas::RefreshRate;
+QUELMO_DESCRICAO(quelmo::mudancas::RefreshRate) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::RefreshRate";
   static inline const auto campos = std::tuple{campo("device", &R::device), campo("previous_hz", &R::previous_hz)};
 };
-template <>
-struct Descricao<mudancas::ScheduledTask> {
-  using R = mudancas::ScheduledTask;
+QUELMO_DESCRICAO(quelmo::mudancas::ScheduledTask) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::ScheduledTask";
   static inline const auto campos = std::tuple{
       campo("path", &R::path),
@@ -267,9 +246,7 @@ struct Descricao<mudancas::ScheduledTask> {
       campo("previously_enabled", &R::previously_enabled),
   };
 };
-template <>
-struct Descricao<mudancas::GameConfig> {
-  using R = mudancas::GameConfig;
+QUELMO_DESCRICAO(quelmo::mudancas::GameConfig) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::GameConfig";
   static inline const auto campos = std::tuple{
       campo("caminho", &R::caminho),
@@ -277,36 +254,28 @@ struct Descricao<mudancas::GameConfig> {
       campo("jogo", &R::jogo),
   };
 };
-template <>
-struct Descricao<mudancas::DriverNvidia> {
-  using R = mudancas::DriverNvidia;
+QUELMO_DESCRICAO(quelmo::mudancas::DriverNvidia) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::DriverNvidia";
   static inline const auto campos = std::tuple{
       campo("opcao", &R::opcao),
       campo("valor_anterior", &R::valor_anterior),
   };
 };
-template <>
-struct Descricao<mudancas::DriverAmd> {
-  using R = mudancas::DriverAmd;
+QUELMO_DESCRICAO(quelmo::mudancas::DriverAmd) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::DriverAmd";
   static inline const auto campos = std::tuple{
       campo("opcao", &R::opcao),
       campo("valor_anterior", &R::valor_anterior),
   };
 };
-template <>
-struct Descricao<mudancas::DriverIntel> {
-  using R = mudancas::DriverIntel;
+QUELMO_DESCRICAO(quelmo::mudancas::DriverIntel) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::DriverIntel";
   static inline const auto campos = std::tuple{
       campo("opcao", &R::opcao),
       campo("valor_anterior", &R::valor_anterior),
   };
 };
-template <>
-struct Descricao<mudancas::PerfilNvidia> {
-  using R = mudancas::PerfilNvidia;
+QUELMO_DESCRICAO(quelmo::mudancas::PerfilNvidia) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::PerfilNvidia";
   static inline const auto campos = std::tuple{
       campo("executavel", &R::executavel),
@@ -315,9 +284,7 @@ struct Descricao<mudancas::PerfilNvidia> {
       campo("anteriores", &R::anteriores),
   };
 };
-template <>
-struct Descricao<mudancas::LimiteNvidia> {
-  using R = mudancas::LimiteNvidia;
+QUELMO_DESCRICAO(quelmo::mudancas::LimiteNvidia) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::LimiteNvidia";
   static inline const auto campos = std::tuple{
       campo("executavel", &R::executavel),
@@ -327,9 +294,7 @@ struct Descricao<mudancas::LimiteNvidia> {
       campo("caminho", &R::caminho).omitido_se_vazio(),  // left out, not null, when unknown
   };
 };
-template <>
-struct Descricao<mudancas::SmoothMotionNvidia> {
-  using R = mudancas::SmoothMotionNvidia;
+QUELMO_DESCRICAO(quelmo::mudancas::SmoothMotionNvidia) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::SmoothMotionNvidia";
   static inline const auto campos = std::tuple{
       campo("executavel", &R::executavel),
@@ -337,27 +302,19 @@ struct Descricao<mudancas::SmoothMotionNvidia> {
       campo("valor_anterior", &R::valor_anterior),
   };
 };
-template <>
-struct Descricao<mudancas::BootValor> {
-  using R = mudancas::BootValor;
+QUELMO_DESCRICAO(quelmo::mudancas::BootValor) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::BootValor";
   static inline const auto campos = std::tuple{campo("nome", &R::nome), campo("anterior", &R::anterior)};
 };
-template <>
-struct Descricao<mudancas::RedeTcp> {
-  using R = mudancas::RedeTcp;
+QUELMO_DESCRICAO(quelmo::mudancas::RedeTcp) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::RedeTcp";
   static inline const auto campos = std::tuple{campo("parametro", &R::parametro), campo("anterior", &R::anterior)};
 };
-template <>
-struct Descricao<mudancas::RedeOffload> {
-  using R = mudancas::RedeOffload;
+QUELMO_DESCRICAO(quelmo::mudancas::RedeOffload) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::RedeOffload";
   static inline const auto campos = std::tuple{campo("parametro", &R::parametro), campo("anterior", &R::anterior)};
 };
-template <>
-struct Descricao<mudancas::PropriedadeDaPlaca> {
-  using R = mudancas::PropriedadeDaPlaca;
+QUELMO_DESCRICAO(quelmo::mudancas::PropriedadeDaPlaca) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::PropriedadeDaPlaca";
   static inline const auto campos = std::tuple{
       campo("placa", &R::placa),
@@ -365,21 +322,19 @@ struct Descricao<mudancas::PropriedadeDaPlaca> {
       campo("anterior", &R::anterior),
   };
 };
-template <>
-struct Descricao<mudancas::RedeAdaptador> {
-  using R = mudancas::RedeAdaptador;
+QUELMO_DESCRICAO(quelmo::mudancas::RedeAdaptador) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::RedeAdaptador";
   static inline const auto campos = std::tuple{campo("recurso", &R::recurso), campo("placas", &R::placas)};
 };
-template <>
-struct Descricao<mudancas::ModoDeTela> {
-  using R = mudancas::ModoDeTela;
+QUELMO_DESCRICAO(quelmo::mudancas::ModoDeTela) {
   static constexpr std::string_view nome = "struct variant ChangeRecord::ModoDeTela";
   static inline const auto campos = std::tuple{
       campo("dispositivo", &R::dispositivo),
       campo("anterior", &R::anterior),
   };
 };
+
+namespace quelmo::json {
 
 // {"type": "<Kind>", <the kind's fields>}.
 template <>

@@ -68,33 +68,25 @@ Resultado<std::string> serialize_optimization_results(const std::vector<Optimiza
 
 }  // namespace quelmo::mudancas
 
-template <>
-struct quelmo::json::Variantes<quelmo::mudancas::ActionStatus> {
-  static constexpr std::array<std::string_view, 9> nomes{
-      "Verified",     "AlreadyOptimized", "Unsupported",      "Failed",  "VerificationFailed",
-      "NotConfirmed", "BlockedByPolicy",  "UserOrOemManaged", "Skipped",
-  };
-};
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::ActionResult> {
-  using A = mudancas::ActionResult;
+QUELMO_VARIANTES(quelmo::mudancas::ActionStatus,
+    "Verified", "AlreadyOptimized", "Unsupported", "Failed", "VerificationFailed", "NotConfirmed", "BlockedByPolicy",
+    "UserOrOemManaged", "Skipped");
+QUELMO_DESCRICAO(quelmo::mudancas::ActionResult) {
   static inline const auto campos = std::tuple{
-      campo("name", &A::name),
-      campo("status", &A::status),
-      campo("message", &A::message),
-      campo("before_value", &A::before_value),
-      campo("expected_value", &A::expected_value),
-      campo("after_value", &A::after_value),
-      campo("exit_code", &A::exit_code),
-      campo("stdout", &A::stdout_),
-      campo("stderr", &A::stderr_),
-      campo("duration_ms", &A::duration_ms),
-      campo("unsupported_reason", &A::unsupported_reason),
+      campo("name", &R::name),
+      campo("status", &R::status),
+      campo("message", &R::message),
+      campo("before_value", &R::before_value),
+      campo("expected_value", &R::expected_value),
+      campo("after_value", &R::after_value),
+      campo("exit_code", &R::exit_code),
+      campo("stdout", &R::stdout_),
+      campo("stderr", &R::stderr_),
+      campo("duration_ms", &R::duration_ms),
+      campo("unsupported_reason", &R::unsupported_reason),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::mudancas::OptimizationResult> {
-  using R = mudancas::OptimizationResult;
+QUELMO_DESCRICAO(quelmo::mudancas::OptimizationResult) {
   static inline const auto campos = std::tuple{
       campo("id", &R::id),
       campo("name", &R::name),

@@ -95,18 +95,16 @@ bool esperar_fim_dos_cartoes();
 }  // namespace quelmo::overlay
 
 // "rotulo" is always "FPS".
-template <>
-struct quelmo::json::Descricao<quelmo::overlay::LeituraDoOverlay> {
-  using L = overlay::LeituraDoOverlay;
+QUELMO_DESCRICAO(quelmo::overlay::LeituraDoOverlay) {
   static inline const auto campos = std::tuple{
-      campo("modo", &L::modo),
-      escrito<L>("rotulo", [](const L&) { return JsonOrdenado("FPS"); }),
-      campo("fps", &L::fps),
-      campo("low_1pct", &L::low_1pct),
-      campo("quadro_ms", &L::quadro_ms),
-      campo("boost", &L::boost),
-      campo("nota", &L::nota),
-      campo("escala", &L::escala),
-      campo("na_tela", &L::na_tela),
+      campo("modo", &R::modo),
+      escrito<R>("rotulo", [](const R&) { return JsonOrdenado("FPS"); }),
+      campo("fps", &R::fps),
+      campo("low_1pct", &R::low_1pct),
+      campo("quadro_ms", &R::quadro_ms),
+      campo("boost", &R::boost),
+      campo("nota", &R::nota),
+      campo("escala", &R::escala),
+      campo("na_tela", &R::na_tela),
   };
 };

@@ -49,27 +49,17 @@ std::optional<CantoDoOverlay> canto_pelo_nome(std::string_view nome);
 
 }  // namespace quelmo::overlay
 
-template <>
-struct quelmo::json::Variantes<quelmo::overlay::ModoDoOverlay> {
-  static constexpr std::array<std::string_view, 3> nomes{"Desligado", "Minimo", "Detalhado"};
-  static constexpr std::string_view esperado = "a string";
-};
-template <>
-struct quelmo::json::Variantes<quelmo::overlay::CantoDoOverlay> {
-  static constexpr std::array<std::string_view, 4> nomes{"SuperiorEsquerdo", "SuperiorDireito", "InferiorEsquerdo",
-                                                         "InferiorDireito"};
-  static constexpr std::string_view esperado = "a string";
-};
+QUELMO_VARIANTES_ESPERADO(quelmo::overlay::ModoDoOverlay, "a string", "Desligado", "Minimo", "Detalhado");
+QUELMO_VARIANTES_ESPERADO(quelmo::overlay::CantoDoOverlay, "a string",
+    "SuperiorEsquerdo", "SuperiorDireito", "InferiorEsquerdo", "InferiorDireito");
 // Every field may be missing; a file without a version is older than any.
-template <>
-struct quelmo::json::Descricao<quelmo::overlay::Config> {
-  using C = overlay::Config;
+QUELMO_DESCRICAO(quelmo::overlay::Config) {
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
-      campo("modo", &C::modo).ou(overlay::ModoDoOverlay::Desligado),
-      campo("canto", &C::canto).ou(overlay::CantoDoOverlay::SuperiorEsquerdo),
-      campo("confirmados", &C::confirmados).com_padrao(),
-      campo("com_frame_boost", &C::com_frame_boost).ou(false),
-      campo("versao", &C::versao).ou(0u),
+      campo("modo", &R::modo).ou(overlay::ModoDoOverlay::Desligado),
+      campo("canto", &R::canto).ou(overlay::CantoDoOverlay::SuperiorEsquerdo),
+      campo("confirmados", &R::confirmados).com_padrao(),
+      campo("com_frame_boost", &R::com_frame_boost).ou(false),
+      campo("versao", &R::versao).ou(0u),
   };
 };

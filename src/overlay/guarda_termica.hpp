@@ -66,13 +66,8 @@ AmostraTermica amostrar_temperaturas();
 
 }  // namespace quelmo::overlay
 
-template <>
-struct quelmo::json::Variantes<quelmo::overlay::TipoDeAvisoTermico> {
-  static constexpr std::array<std::string_view, 3> nomes{"processador_freado", "placa_freada", "placa_quente"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::overlay::AvisoTermico> {
-  using A = overlay::AvisoTermico;
+QUELMO_VARIANTES(quelmo::overlay::TipoDeAvisoTermico, "processador_freado", "placa_freada", "placa_quente");
+QUELMO_DESCRICAO(quelmo::overlay::AvisoTermico) {
   static inline const auto campos =
-      std::tuple{campo("tipo", &A::tipo), campo("frase", &A::frase), campo("tom", &A::tom), campo("jogo", &A::jogo)};
+      std::tuple{campo("tipo", &R::tipo), campo("frase", &R::frase), campo("tom", &R::tom), campo("jogo", &R::jogo)};
 };

@@ -31,15 +31,6 @@ struct Leitura<GeracaoVista> {
   }
 };
 
-template <>
-struct Descricao<partida::Ambiente> {
-  using A = partida::Ambiente;
-  static inline const auto campos = std::tuple{
-      campo("driver", &A::driver), campo("windows", &A::windows), campo("placa", &A::placa),
-      campo("bios", &A::bios),     campo("quelmo", &A::quelmo),
-  };
-};
-
 // {"Tranco": {"com_disco": b}}, "FreioTermico" or "FreioDeHardware".
 struct TipoLido {
   partida::TipoDeEvento tipo = partida::TipoDeEvento::Tranco;
@@ -101,52 +92,52 @@ struct Escrita<partida::Evento> {
   }
 };
 
-template <>
-struct Descricao<partida::EventosDaPartida> {
-  using E = partida::EventosDaPartida;
-  static inline const auto campos = std::tuple{
-      campo("lista", &E::lista),
-      campo("freios_lidos", &E::freios_lidos),
-      campo("freando_no_inicio", &E::freando_no_inicio),
-      campo("trancos_com_instante", &E::trancos_com_instante),
-  };
-};
-
 namespace {
 JsonOrdenado escrever_geracao(const GeracaoVista& g) { return JsonOrdenado(frame_boost::nome_da_geracao(g)); }
 }  // namespace
 
-template <>
-struct Descricao<partida::MedicaoAutomatica> {
-  using M = partida::MedicaoAutomatica;
+}  // namespace quelmo::json
+
+QUELMO_DESCRICAO(quelmo::partida::Ambiente) {
   static inline const auto campos = std::tuple{
-      campo("jogo", &M::jogo),
-      campo("quando", &M::quando),
-      campo("fps", &M::fps),
-      campo("low_1pct", &M::low_1pct),
-      campo("engasgos_por_minuto", &M::engasgos_por_minuto),
-      campo("segundos", &M::segundos),
-      campo("confiavel", &M::confiavel),
-      campo("mudancas_aplicadas", &M::mudancas_aplicadas),
-      campo("ambiente", &M::ambiente),
-      campo("frametime_medio_ms", &M::frametime_medio_ms),
-      campo("frametime_p95_ms", &M::frametime_p95_ms),
-      campo("frametime_p99_ms", &M::frametime_p99_ms),
-      campo("placa", &M::placa),
-      campo("cpu_uso_pct", &M::cpu_uso_pct),
-      campo("gpu_uso_pct", &M::gpu_uso_pct),
-      campo("trancos_com_disco_pct", &M::trancos_com_disco_pct),
-      campo("trancos_medidos", &M::trancos_medidos),
-      campo("governador", &M::governador),
-      campo("geracao", &M::geracao).com(&Leitura<GeracaoVista>::ler, &escrever_geracao),
-      campo("presentmon", &M::presentmon),
-      campo("quadros", &M::quadros),
-      campo("configuracao_do_jogo", &M::configuracao_do_jogo),
-      campo("versao_do_formato", &M::versao_do_formato).com_padrao(),
-      campo("eventos", &M::eventos),
-      campo("aplicadas", &M::aplicadas),
+      campo("driver", &R::driver), campo("windows", &R::windows), campo("placa", &R::placa),
+      campo("bios", &R::bios),     campo("quelmo", &R::quelmo),
   };
 };
+
+QUELMO_DESCRICAO(quelmo::partida::EventosDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("lista", &R::lista),
+      campo("freios_lidos", &R::freios_lidos),
+      campo("freando_no_inicio", &R::freando_no_inicio),
+      campo("trancos_com_instante", &R::trancos_com_instante),
+  };
+};
+
+QUELMO_DESCRICAO(quelmo::partida::MedicaoAutomatica) {
+  static inline const auto campos = std::tuple_cat(partida::campos_da_janela_medida<R>(), std::tuple{
+      campo("mudancas_aplicadas", &R::mudancas_aplicadas),
+      campo("ambiente", &R::ambiente),
+      campo("frametime_medio_ms", &R::frametime_medio_ms),
+      campo("frametime_p95_ms", &R::frametime_p95_ms),
+      campo("frametime_p99_ms", &R::frametime_p99_ms),
+      campo("placa", &R::placa),
+      campo("cpu_uso_pct", &R::cpu_uso_pct),
+      campo("gpu_uso_pct", &R::gpu_uso_pct),
+      campo("trancos_com_disco_pct", &R::trancos_com_disco_pct),
+      campo("trancos_medidos", &R::trancos_medidos),
+      campo("governador", &R::governador),
+      campo("geracao", &R::geracao).com(&Leitura<GeracaoVista>::ler, &escrever_geracao),
+      campo("presentmon", &R::presentmon),
+      campo("quadros", &R::quadros),
+      campo("configuracao_do_jogo", &R::configuracao_do_jogo),
+      campo("versao_do_formato", &R::versao_do_formato).com_padrao(),
+      campo("eventos", &R::eventos),
+      campo("aplicadas", &R::aplicadas),
+  });
+};
+
+namespace quelmo::json {
 
 Resultado<partida::MedicaoAutomatica> Leitura<partida::MedicaoAutomatica>::ler(const Valor& v) {
   return ler_descrito<partida::MedicaoAutomatica>(v);

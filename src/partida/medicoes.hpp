@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/json.hpp"
@@ -83,6 +84,21 @@ struct MedicaoAutomatica {
 };
 
 inline constexpr std::uint32_t VERSAO_DO_FORMATO = 1;
+
+// A measured window's first stored fields, in order; the proof's record starts with the same ones.
+template <class R>
+auto campos_da_janela_medida() {
+  using json::campo;
+  return std::tuple{
+      campo("jogo", &R::jogo),
+      campo("quando", &R::quando),
+      campo("fps", &R::fps),
+      campo("low_1pct", &R::low_1pct),
+      campo("engasgos_por_minuto", &R::engasgos_por_minuto),
+      campo("segundos", &R::segundos),
+      campo("confiavel", &R::confiavel),
+  };
+}
 // The file is read whole; one a cloud backup (or anyone) made huge is not.
 inline constexpr std::uint64_t LIMITE_DO_HISTORICO_DE_MEDICOES = 4u * 1024 * 1024;
 
@@ -152,10 +168,7 @@ std::optional<AcaoDoGovernador> modo_jogo_na_partida(std::string_view jogo);
 
 }  // namespace quelmo::partida
 
-template <>
-struct quelmo::json::Variantes<quelmo::partida::AcaoDoGovernador> {
-  static constexpr std::array<std::string_view, 2> nomes{"Acalmou", "Absteve"};
-};
+QUELMO_VARIANTES(quelmo::partida::AcaoDoGovernador, "Acalmou", "Absteve");
 // Described in medicoes.cpp, beside the readers of the summaries it holds.
 template <>
 struct quelmo::json::Leitura<quelmo::partida::MedicaoAutomatica> {

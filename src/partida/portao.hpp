@@ -149,14 +149,12 @@ std::string frase_do_veredito(const Decidido& d);
 
 }  // namespace quelmo::partida
 
-template <>
-struct quelmo::json::Descricao<quelmo::partida::Vigiado> {
-  using V = partida::Vigiado;
+QUELMO_DESCRICAO(quelmo::partida::Vigiado) {
   static inline const auto campos = std::tuple{
-      campo("id", &V::id),
-      campo("nome", &V::nome),
-      campo("processo", &V::processo),
-      campo("aplicado_em", &V::aplicado_em),
+      campo("id", &R::id),
+      campo("nome", &R::nome),
+      campo("processo", &R::processo),
+      campo("aplicado_em", &R::aplicado_em),
   };
 };
 // Waiting carries its counts ({"Aguardando": {"antes", "depois"}}); the other verdicts are a name.
@@ -168,40 +166,34 @@ template <>
 struct quelmo::json::Escrita<quelmo::partida::Veredito> {
   static JsonOrdenado escrever(const partida::Veredito& v);
 };
-template <>
-struct quelmo::json::Descricao<quelmo::partida::Decidido> {
-  using D = partida::Decidido;
+QUELMO_DESCRICAO(quelmo::partida::Decidido) {
   static inline const auto campos = std::tuple{
-      campo("vigiado", &D::vigiado),
-      campo("veredito", &D::veredito),
-      campo("quando", &D::quando),
-      campo("fps_antes", &D::fps_antes),
-      campo("fps_depois", &D::fps_depois),
-      campo("low_antes", &D::low_antes),
-      campo("low_depois", &D::low_depois),
-      campo("trancos_antes", &D::trancos_antes),
-      campo("trancos_depois", &D::trancos_depois),
-      campo("piora_forte", &D::piora_forte).com_padrao(),
-      campo("erro", &D::erro),
+      campo("vigiado", &R::vigiado),
+      campo("veredito", &R::veredito),
+      campo("quando", &R::quando),
+      campo("fps_antes", &R::fps_antes),
+      campo("fps_depois", &R::fps_depois),
+      campo("low_antes", &R::low_antes),
+      campo("low_depois", &R::low_depois),
+      campo("trancos_antes", &R::trancos_antes),
+      campo("trancos_depois", &R::trancos_depois),
+      campo("piora_forte", &R::piora_forte).com_padrao(),
+      campo("erro", &R::erro),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::partida::GovernadorNoJogo> {
-  using G = partida::GovernadorNoJogo;
+QUELMO_DESCRICAO(quelmo::partida::GovernadorNoJogo) {
   static inline const auto campos = std::tuple{
-      campo("processo", &G::processo),
-      campo("nome", &G::nome),
-      campo("desde", &G::desde),
-      campo("decidido", &G::decidido),
-      campo("sessoes_agindo", &G::sessoes_agindo).com_padrao(),
+      campo("processo", &R::processo),
+      campo("nome", &R::nome),
+      campo("desde", &R::desde),
+      campo("decidido", &R::decidido),
+      campo("sessoes_agindo", &R::sessoes_agindo).com_padrao(),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::partida::Estado> {
-  using E = partida::Estado;
+QUELMO_DESCRICAO(quelmo::partida::Estado) {
   static inline const auto campos = std::tuple{
-      campo("vigiados", &E::vigiados),
-      campo("decididos", &E::decididos),
-      campo("governador", &E::governador).com_padrao(),
+      campo("vigiados", &R::vigiados),
+      campo("decididos", &R::decididos),
+      campo("governador", &R::governador).com_padrao(),
   };
 };

@@ -13,19 +13,13 @@
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 
-namespace quelmo::json {
-
 // The window's type lives with the pings; its stored form is this file's alone.
-template <>
-struct Descricao<rede::JanelaDeRede> {
-  using J = rede::JanelaDeRede;
+QUELMO_DESCRICAO(quelmo::rede::JanelaDeRede) {
   static inline const auto campos = std::tuple{
-      campo("jogo", &J::jogo),       campo("quando", &J::quando),     campo("ping_ms", &J::ping_ms),
-      campo("variacao_ms", &J::variacao_ms), campo("perda_pct", &J::perda_pct),
+      campo("jogo", &R::jogo),       campo("quando", &R::quando),     campo("ping_ms", &R::ping_ms),
+      campo("variacao_ms", &R::variacao_ms), campo("perda_pct", &R::perda_pct),
   };
 };
-
-}  // namespace quelmo::json
 
 namespace quelmo::partida {
 

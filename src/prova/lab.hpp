@@ -81,13 +81,8 @@ Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab l
 
 }  // namespace quelmo::prova
 
-template <>
-struct quelmo::json::Variantes<quelmo::prova::LadoDoLab> {
-  static constexpr std::array<std::string_view, 2> nomes{"Antes", "Depois"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::prova::RodadaDoLab> {
-  using R = prova::RodadaDoLab;
+QUELMO_VARIANTES(quelmo::prova::LadoDoLab, "Antes", "Depois");
+QUELMO_DESCRICAO(quelmo::prova::RodadaDoLab) {
   static constexpr std::string_view nome = "struct Rodada";
   static inline const auto campos = std::tuple{
       campo("quando", &R::quando),
@@ -99,13 +94,11 @@ struct quelmo::json::Descricao<quelmo::prova::RodadaDoLab> {
       campo("com_geracao", &R::com_geracao),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::prova::Laboratorio> {
-  using L = prova::Laboratorio;
+QUELMO_DESCRICAO(quelmo::prova::Laboratorio) {
   static inline const auto campos = std::tuple{
-      campo("jogo", &L::jogo),
-      campo("nome", &L::nome),
-      campo("antes", &L::antes),
-      campo("depois", &L::depois),
+      campo("jogo", &R::jogo),
+      campo("nome", &R::nome),
+      campo("antes", &R::antes),
+      campo("depois", &R::depois),
   };
 };

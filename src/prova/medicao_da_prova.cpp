@@ -190,21 +190,12 @@ ComparacaoDasProvas comparar_provas(const Prova& antes, const Prova& depois) {
 
 }  // namespace quelmo::prova
 
-template <>
-struct quelmo::json::Descricao<quelmo::prova::Prova> {
-  using P = prova::Prova;
-  static inline const auto campos = std::tuple{
-      campo("jogo", &P::jogo),
-      campo("quando", &P::quando),
-      campo("fps", &P::fps),
-      campo("low_1pct", &P::low_1pct),
-      campo("engasgos_por_minuto", &P::engasgos_por_minuto),
-      campo("segundos", &P::segundos),
-      campo("confiavel", &P::confiavel),
-      campo("presentmon", &P::presentmon),
-      campo("geracao", &P::geracao).com(&prova::ler_geracao_da_prova, &prova::escrever_geracao_da_prova),
-      campo("configuracao_do_jogo", &P::configuracao_do_jogo),
-  };
+QUELMO_DESCRICAO(quelmo::prova::Prova) {
+  static inline const auto campos = std::tuple_cat(partida::campos_da_janela_medida<R>(), std::tuple{
+      campo("presentmon", &R::presentmon),
+      campo("geracao", &R::geracao).com(&prova::ler_geracao_da_prova, &prova::escrever_geracao_da_prova),
+      campo("configuracao_do_jogo", &R::configuracao_do_jogo),
+  });
 };
 
 namespace quelmo::json {

@@ -80,22 +80,20 @@ template <>
 struct quelmo::json::Escrita<quelmo::prova::Prova> {
   static JsonOrdenado escrever(const prova::Prova& p);
 };
-template <>
-struct quelmo::json::Descricao<quelmo::prova::ComparacaoDasProvas> {
-  using C = prova::ComparacaoDasProvas;
+QUELMO_DESCRICAO(quelmo::prova::ComparacaoDasProvas) {
   static inline const auto campos = std::tuple{
-      campo("antes", &C::antes),
-      campo("depois", &C::depois),
-      campo("fps_delta", &C::fps_delta),
-      campo("fps_pct", &C::fps_pct),
-      campo("low_delta", &C::low_delta),
-      campo("low_pct", &C::low_pct),
-      campo("engasgos_delta", &C::engasgos_delta),
-      campo("veredito", &C::veredito),
-      campo("ressalvas", &C::ressalvas),
-      campo("vale_como_prova", &C::vale_como_prova),
-      campo("mudou_a_configuracao_do_jogo", &C::mudou_a_configuracao_do_jogo),
-      campo("mudou_a_geracao", &C::mudou_a_geracao),
-      campo("mudou_o_medidor", &C::mudou_o_medidor),
+      campo("antes", &R::antes),
+      campo("depois", &R::depois),
+      campo("fps_delta", &R::fps_delta),
+      campo("fps_pct", &R::fps_pct),
+      campo("low_delta", &R::low_delta),
+      campo("low_pct", &R::low_pct),
+      campo("engasgos_delta", &R::engasgos_delta),
+      campo("veredito", &R::veredito),
+      campo("ressalvas", &R::ressalvas),
+      campo("vale_como_prova", &R::vale_como_prova),
+      campo("mudou_a_configuracao_do_jogo", &R::mudou_a_configuracao_do_jogo),
+      campo("mudou_a_geracao", &R::mudou_a_geracao),
+      campo("mudou_o_medidor", &R::mudou_o_medidor),
   };
 };

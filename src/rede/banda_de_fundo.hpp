@@ -163,19 +163,15 @@ class VigiaDaBanda {
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Descricao<quelmo::rede::AplicadoDaBanda> {
-  using A = rede::AplicadoDaBanda;
+QUELMO_DESCRICAO(quelmo::rede::AplicadoDaBanda) {
   static constexpr std::string_view nome = "struct Aplicado";
   static inline const auto campos = std::tuple{
-      campo("jogo", &A::jogo),
-      campo("politicas", &A::politicas),
-      campo("update_antes", &A::update_antes),
+      campo("jogo", &R::jogo),
+      campo("politicas", &R::politicas),
+      campo("update_antes", &R::update_antes),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::EstadoDaBanda> {
-  using E = rede::EstadoDaBanda;
+QUELMO_DESCRICAO(quelmo::rede::EstadoDaBanda) {
   static constexpr std::string_view nome = "struct Estado";
-  static inline const auto campos = std::tuple{campo("ligado", &E::ligado), campo("aplicado", &E::aplicado)};
+  static inline const auto campos = std::tuple{campo("ligado", &R::ligado), campo("aplicado", &R::aplicado)};
 };

@@ -65,17 +65,9 @@ json::JsonOrdenado diagnostico_para_json(const DiagnosticoDeConexao& d);
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Variantes<quelmo::rede::Sinal> {
-  static constexpr std::array<std::string_view, 4> nomes{"Forte", "Bom", "Fraco", "MuitoFraco"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::rede::GravidadeDeRede> {
-  static constexpr std::array<std::string_view, 3> nomes{"Bom", "Info", "Atencao"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::rede::RedeWifi> {
-  using R = rede::RedeWifi;
+QUELMO_VARIANTES(quelmo::rede::Sinal, "Forte", "Bom", "Fraco", "MuitoFraco");
+QUELMO_VARIANTES(quelmo::rede::GravidadeDeRede, "Bom", "Info", "Atencao");
+QUELMO_DESCRICAO(quelmo::rede::RedeWifi) {
   static inline const auto campos = std::tuple{
       campo("ssid", &R::ssid),           campo("banda", &R::banda),
       campo("canal", &R::canal),         campo("rssi_dbm", &R::rssi_dbm),
@@ -84,24 +76,18 @@ struct quelmo::json::Descricao<quelmo::rede::RedeWifi> {
       campo("envio_mbps", &R::envio_mbps),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::MelhorCanal> {
-  using M = rede::MelhorCanal;
+QUELMO_DESCRICAO(quelmo::rede::MelhorCanal) {
   static inline const auto campos =
-      std::tuple{campo("canal", &M::canal), campo("disputando", &M::disputando), campo("no_seu", &M::no_seu)};
+      std::tuple{campo("canal", &R::canal), campo("disputando", &R::disputando), campo("no_seu", &R::no_seu)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::Vizinhanca> {
-  using V = rede::Vizinhanca;
+QUELMO_DESCRICAO(quelmo::rede::Vizinhanca) {
   static inline const auto campos = std::tuple{
-      campo("mesmo_canal", &V::mesmo_canal),
-      campo("sobrepostas", &V::sobrepostas),
-      campo("total_ouvidas", &V::total_ouvidas),
-      campo("melhor_canal", &V::melhor_canal),
+      campo("mesmo_canal", &R::mesmo_canal),
+      campo("sobrepostas", &R::sobrepostas),
+      campo("total_ouvidas", &R::total_ouvidas),
+      campo("melhor_canal", &R::melhor_canal),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::AchadoDeRede> {
-  using A = rede::AchadoDeRede;
-  static inline const auto campos = std::tuple{campo("gravidade", &A::gravidade), campo("frase", &A::frase)};
+QUELMO_DESCRICAO(quelmo::rede::AchadoDeRede) {
+  static inline const auto campos = std::tuple{campo("gravidade", &R::gravidade), campo("frase", &R::frase)};
 };

@@ -57,24 +57,17 @@ Resultado<ResultadoDaFila> medir_fila_pela_internet();
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Variantes<quelmo::rede::ClasseDaFila> {
-  static constexpr std::array<std::string_view, 3> nomes{"Boa", "Atencao", "Ruim"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::rede::MedidaDaFase> {
-  using F = rede::MedidaDaFase;
+QUELMO_VARIANTES(quelmo::rede::ClasseDaFila, "Boa", "Atencao", "Ruim");
+QUELMO_DESCRICAO(quelmo::rede::MedidaDaFase) {
   static inline const auto campos = std::tuple{
-      campo("ping_ms", &F::ping_ms).com(rede::ler_real, rede::real_ou_nulo),
-      campo("perda_pct", &F::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
-      campo("mbps", &F::mbps).com(rede::ler_real, rede::real_ou_nulo),
-      campo("a_mais_ms", &F::a_mais_ms).com(rede::ler_real, rede::real_ou_nulo),
-      campo("classe", &F::classe),
+      campo("ping_ms", &R::ping_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("perda_pct", &R::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
+      campo("mbps", &R::mbps).com(rede::ler_real, rede::real_ou_nulo),
+      campo("a_mais_ms", &R::a_mais_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("classe", &R::classe),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::ResultadoDaFila> {
-  using R = rede::ResultadoDaFila;
+QUELMO_DESCRICAO(quelmo::rede::ResultadoDaFila) {
   static inline const auto campos = std::tuple{
       campo("parado", &R::parado),
       campo("baixando", &R::baixando),

@@ -101,19 +101,11 @@ Resultado<void> anotar_rota_no_historico(const ResultadoDaRota& r, bool do_jogo)
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Variantes<quelmo::rede::TrechoDaRota> {
-  static constexpr std::array<std::string_view, 7> nomes{"casa",    "tunel",    "operadora",   "internet",
-                                                         "caminho", "servidor", "sem_resposta"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::rede::VereditoDaRota> {
-  static constexpr std::array<std::string_view, 5> nomes{"limpa", "variacao", "perda", "servidor_nao_responde", "nao_mediu"};
-};
+QUELMO_VARIANTES(quelmo::rede::TrechoDaRota,
+    "casa", "tunel", "operadora", "internet", "caminho", "servidor", "sem_resposta");
+QUELMO_VARIANTES(quelmo::rede::VereditoDaRota, "limpa", "variacao", "perda", "servidor_nao_responde", "nao_mediu");
 // One record, keys in order: the file's and the network history's form.
-template <>
-struct quelmo::json::Descricao<quelmo::rede::RegistroDaRota> {
-  using R = rede::RegistroDaRota;
+QUELMO_DESCRICAO(quelmo::rede::RegistroDaRota) {
   static inline const auto campos = std::tuple{
       campo("quando", &R::quando),
       campo("hora", &R::hora),
@@ -130,31 +122,24 @@ struct quelmo::json::Descricao<quelmo::rede::RegistroDaRota> {
       campo("operadora", &R::operadora),
   };
 };
-template <>
-struct quelmo::json::Variantes<quelmo::rede::VereditoDoTeste::Tipo> {
-  static constexpr std::array<std::string_view, 4> nomes{"limpa", "problema", "servidor_nao_responde", "nao_mediu"};
-};
-template <>
-struct quelmo::json::Descricao<quelmo::rede::SaltoMedido> {
-  using S = rede::SaltoMedido;
+QUELMO_VARIANTES(quelmo::rede::VereditoDoTeste::Tipo, "limpa", "problema", "servidor_nao_responde", "nao_mediu");
+QUELMO_DESCRICAO(quelmo::rede::SaltoMedido) {
   static inline const auto campos = std::tuple{
-      campo("numero", &S::numero),
-      campo("endereco", &S::endereco).com(rede::ler_endereco, rede::escrever_endereco),
-      campo("enviados", &S::enviados),
-      campo("respondidos", &S::respondidos),
-      campo("perda_pct", &S::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
-      campo("melhor_ms", &S::melhor_ms),
-      campo("mediana_ms", &S::mediana_ms),
-      campo("pior_ms", &S::pior_ms),
-      campo("jitter_ms", &S::jitter_ms).com(rede::ler_real, rede::real_ou_nulo),
-      campo("trecho", &S::trecho),
-      campo("asn", &S::asn),
-      campo("operadora", &S::operadora),
+      campo("numero", &R::numero),
+      campo("endereco", &R::endereco).com(rede::ler_endereco, rede::escrever_endereco),
+      campo("enviados", &R::enviados),
+      campo("respondidos", &R::respondidos),
+      campo("perda_pct", &R::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
+      campo("melhor_ms", &R::melhor_ms),
+      campo("mediana_ms", &R::mediana_ms),
+      campo("pior_ms", &R::pior_ms),
+      campo("jitter_ms", &R::jitter_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("trecho", &R::trecho),
+      campo("asn", &R::asn),
+      campo("operadora", &R::operadora),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::ResultadoDaRota> {
-  using R = rede::ResultadoDaRota;
+QUELMO_DESCRICAO(quelmo::rede::ResultadoDaRota) {
   static inline const auto campos = std::tuple{
       campo("destino", &R::destino).com(rede::ler_endereco, rede::escrever_endereco),
       campo("chegou", &R::chegou),

@@ -79,25 +79,18 @@ std::string id_da_prova_da_placa(std::string_view palavra);
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Variantes<quelmo::rede::Desfecho> {
-  static constexpr std::array<std::string_view, 5> nomes{"Ficou", "Voltou", "PlacaNaoVoltou", "Recusado", "VoltaFalhou"};
-};
+QUELMO_VARIANTES(quelmo::rede::Desfecho, "Ficou", "Voltou", "PlacaNaoVoltou", "Recusado", "VoltaFalhou");
 // A value that is not finite is written null.
-template <>
-struct quelmo::json::Descricao<quelmo::rede::Tentativa> {
-  using T = rede::Tentativa;
+QUELMO_DESCRICAO(quelmo::rede::Tentativa) {
   static inline const auto campos = std::tuple{
-      campo("nome", &T::nome),
-      campo("desfecho", &T::desfecho),
-      campo("variacao_antes_ms", &T::variacao_antes_ms).com(rede::ler_real, rede::real_ou_nulo),
-      campo("variacao_depois_ms", &T::variacao_depois_ms).com(rede::ler_real, rede::real_ou_nulo),
-      campo("frase", &T::frase),
+      campo("nome", &R::nome),
+      campo("desfecho", &R::desfecho),
+      campo("variacao_antes_ms", &R::variacao_antes_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("variacao_depois_ms", &R::variacao_depois_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("frase", &R::frase),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::ProvaDaPlaca> {
-  using P = rede::ProvaDaPlaca;
+QUELMO_DESCRICAO(quelmo::rede::ProvaDaPlaca) {
   static inline const auto campos =
-      std::tuple{campo("placa", &P::placa), campo("tentativas", &P::tentativas), campo("frase", &P::frase)};
+      std::tuple{campo("placa", &R::placa), campo("tentativas", &R::tentativas), campo("frase", &R::frase)};
 };

@@ -42,18 +42,14 @@ void parar_sessao_de_rede();
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Descricao<quelmo::rede::ProgramaNaRede> {
-  using P = rede::ProgramaNaRede;
+QUELMO_DESCRICAO(quelmo::rede::ProgramaNaRede) {
   static inline const auto campos = std::tuple{
-      campo("programa", &P::programa),
-      campo("envio_mbps", &P::envio_mbps),
-      campo("recebe_mbps", &P::recebe_mbps),
+      campo("programa", &R::programa),
+      campo("envio_mbps", &R::envio_mbps),
+      campo("recebe_mbps", &R::recebe_mbps),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::RespostaQuemUsa> {
-  using R = rede::RespostaQuemUsa;
+QUELMO_DESCRICAO(quelmo::rede::RespostaQuemUsa) {
   static inline const auto campos =
       std::tuple{campo("segundos", &R::segundos), campo("programas", &R::programas), campo("frase", &R::frase)};
 };

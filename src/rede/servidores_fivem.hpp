@@ -99,12 +99,10 @@ Resultado<std::vector<ServidorMedido>> pingar_servidores(const std::vector<std::
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Descricao<quelmo::rede::ServidorMedido> {
-  using S = rede::ServidorMedido;
+QUELMO_DESCRICAO(quelmo::rede::ServidorMedido) {
   static inline const auto campos = std::tuple{
-      campo("entrada", &S::entrada),       campo("nome", &S::nome),         campo("endereco", &S::endereco),
-      campo("ping_ms", &S::ping_ms),       campo("falhas_pct", &S::falhas_pct), campo("por_proxy", &S::por_proxy),
-      campo("erro", &S::erro),
+      campo("entrada", &R::entrada),       campo("nome", &R::nome),         campo("endereco", &R::endereco),
+      campo("ping_ms", &R::ping_ms),       campo("falhas_pct", &R::falhas_pct), campo("por_proxy", &R::por_proxy),
+      campo("erro", &R::erro),
   };
 };

@@ -50,14 +50,11 @@ Resultado<PainelDaVarredura> gravar_escolha_do_wifi(bool ligado);
 
 }  // namespace quelmo::rede
 
-template <>
-struct quelmo::json::Descricao<quelmo::rede::EscolhaDoWifi> {
+QUELMO_DESCRICAO(quelmo::rede::EscolhaDoWifi) {
   static constexpr std::string_view nome = "struct Estado";
   static inline const auto campos = std::tuple{campo("ligado", &rede::EscolhaDoWifi::ligado)};
 };
-template <>
-struct quelmo::json::Descricao<quelmo::rede::PainelDaVarredura> {
-  using P = rede::PainelDaVarredura;
+QUELMO_DESCRICAO(quelmo::rede::PainelDaVarredura) {
   static inline const auto campos =
-      std::tuple{campo("ligado", &P::ligado), campo("agindo_em", &P::agindo_em), campo("observacao", &P::observacao)};
+      std::tuple{campo("ligado", &R::ligado), campo("agindo_em", &R::agindo_em), campo("observacao", &R::observacao)};
 };

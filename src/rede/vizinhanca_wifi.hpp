@@ -17,10 +17,7 @@ namespace quelmo::rede {
 enum class Banda { G2_4, G5, G6 };
 }
 // The band's text, shown and written.
-template <>
-struct quelmo::json::Variantes<quelmo::rede::Banda> {
-  static constexpr std::array<std::string_view, 3> nomes{"2,4 GHz", "5 GHz", "6 GHz"};
-};
+QUELMO_VARIANTES(quelmo::rede::Banda, "2,4 GHz", "5 GHz", "6 GHz");
 
 namespace quelmo::rede {
 

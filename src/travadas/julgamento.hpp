@@ -33,15 +33,10 @@ enum class DecisaoDoTeste : std::uint8_t {
 
 }  // namespace quelmo::travadas
 
-template <>
-struct quelmo::json::Variantes<quelmo::travadas::DecisaoDoTeste> {
-  static constexpr std::array<std::string_view, 7> nomes{
-      "Manter", "SemMelhoriaQueImporta", "SemMelhoriaConfiavel", "PiorouAsTravadas", "PiorouOFps", "Invalido", "Continuar"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::travadas::LadoDaJanela> {
-  static constexpr std::array<std::string_view, 2> nomes{"Normal", "Acalmado"};
-};
+QUELMO_VARIANTES(quelmo::travadas::DecisaoDoTeste,
+    "Manter", "SemMelhoriaQueImporta", "SemMelhoriaConfiavel", "PiorouAsTravadas", "PiorouOFps", "Invalido",
+    "Continuar");
+QUELMO_VARIANTES(quelmo::travadas::LadoDaJanela, "Normal", "Acalmado");
 
 namespace quelmo::travadas {
 
@@ -92,32 +87,28 @@ JulgamentoDoTeste julgar_teste_da_travada(std::span<const JanelaMedida> janelas,
 
 }  // namespace quelmo::travadas
 
-template <>
-struct quelmo::json::Descricao<quelmo::travadas::JanelaMedida> {
-  using J = travadas::JanelaMedida;
+QUELMO_DESCRICAO(quelmo::travadas::JanelaMedida) {
   static inline const auto campos = std::tuple{
-      campo("lado", &J::lado),
-      campo("travadas", &J::travadas),
-      campo("minutos", &J::minutos).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("fps", &J::fps).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("valida", &J::valida),
-      campo("motivo", &J::motivo),
+      campo("lado", &R::lado),
+      campo("travadas", &R::travadas),
+      campo("minutos", &R::minutos).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("fps", &R::fps).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("valida", &R::valida),
+      campo("motivo", &R::motivo),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::travadas::JulgamentoDoTeste> {
-  using J = travadas::JulgamentoDoTeste;
+QUELMO_DESCRICAO(quelmo::travadas::JulgamentoDoTeste) {
   static inline const auto campos = std::tuple{
-      campo("janelas", &J::janelas),
-      campo("travadas_normal", &J::travadas_normal),
-      campo("minutos_normal", &J::minutos_normal).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("travadas_acalmado", &J::travadas_acalmado),
-      campo("minutos_acalmado", &J::minutos_acalmado).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("razao", &J::razao).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("ic", &J::ic).com(&travadas::ler_intervalo, &travadas::intervalo_finito),
-      campo("dispersao", &J::dispersao).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("variacao_do_fps", &J::variacao_do_fps).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("decisao", &J::decisao),
-      campo("frase", &J::frase),
+      campo("janelas", &R::janelas),
+      campo("travadas_normal", &R::travadas_normal),
+      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("travadas_acalmado", &R::travadas_acalmado),
+      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("razao", &R::razao).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("ic", &R::ic).com(&travadas::ler_intervalo, &travadas::intervalo_finito),
+      campo("dispersao", &R::dispersao).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("decisao", &R::decisao),
+      campo("frase", &R::frase),
   };
 };

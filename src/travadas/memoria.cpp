@@ -157,9 +157,7 @@ void resumir_testes_anteriores(std::vector<AvaliacaoDeHipotese>& avaliacoes, con
 
 }  // namespace quelmo::travadas
 
-template <>
-struct quelmo::json::Descricao<quelmo::travadas::Registro> {
-  using R = travadas::Registro;
+QUELMO_DESCRICAO(quelmo::travadas::Registro) {
   static inline const auto campos = std::tuple{
       campo("quando", &R::quando),
       campo("jogo", &R::jogo),

@@ -24,23 +24,11 @@ enum class TipoDeRotina : std::uint8_t { Dpc, Isr };
 
 }  // namespace quelmo::travadas
 
-template <>
-struct quelmo::json::Variantes<quelmo::travadas::CategoriaDoDriver> {
-  static constexpr std::array<std::string_view, 10> nomes{"Video", "Rede",         "Energia", "Disco", "Usb",
-                                                          "Audio", "FrameworkWdf", "Windows", "Outro", "SemModulo"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::travadas::NivelDpc> {
-  static constexpr std::array<std::string_view, 3> nomes{"Saudavel", "Atencao", "Pico"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::travadas::AtribuicaoDpc> {
-  static constexpr std::array<std::string_view, 3> nomes{"Exata", "Aproximada", "SemModulo"};
-};
-template <>
-struct quelmo::json::Variantes<quelmo::travadas::TipoDeRotina> {
-  static constexpr std::array<std::string_view, 2> nomes{"Dpc", "Isr"};
-};
+QUELMO_VARIANTES(quelmo::travadas::CategoriaDoDriver,
+    "Video", "Rede", "Energia", "Disco", "Usb", "Audio", "FrameworkWdf", "Windows", "Outro", "SemModulo");
+QUELMO_VARIANTES(quelmo::travadas::NivelDpc, "Saudavel", "Atencao", "Pico");
+QUELMO_VARIANTES(quelmo::travadas::AtribuicaoDpc, "Exata", "Aproximada", "SemModulo");
+QUELMO_VARIANTES(quelmo::travadas::TipoDeRotina, "Dpc", "Isr");
 
 namespace quelmo::travadas {
 
@@ -131,34 +119,30 @@ json::JsonOrdenado veredito_dpc_para_json(const VereditoDpc& v);
 
 }  // namespace quelmo::travadas
 
-template <>
-struct quelmo::json::Descricao<quelmo::travadas::DriverDpc> {
-  using D = travadas::DriverDpc;
+QUELMO_DESCRICAO(quelmo::travadas::DriverDpc) {
   static inline const auto campos = std::tuple{
-      campo("arquivo", &D::arquivo),
-      campo("nome_amigavel", &D::nome_amigavel),
-      campo("categoria", &D::categoria),
-      campo("atribuicao", &D::atribuicao),
-      campo("contagem", &D::contagem),
-      campo("contagem_dpc", &D::contagem_dpc),
-      campo("contagem_isr", &D::contagem_isr),
-      campo("tempo_total_ms", &D::tempo_total_ms),
-      campo("pct_de_um_nucleo", &D::pct_de_um_nucleo),
-      campo("maximo_us", &D::maximo_us),
-      campo("p99_ate_us", &D::p99_ate_us),
-      campo("acima_500us", &D::acima_500us),
-      campo("acima_1ms", &D::acima_1ms),
-      campo("acima_2ms", &D::acima_2ms),
-      campo("abaixo_da_resolucao", &D::abaixo_da_resolucao),
-      campo("nivel", &D::nivel),
-      campo("acao", &D::acao),
+      campo("arquivo", &R::arquivo),
+      campo("nome_amigavel", &R::nome_amigavel),
+      campo("categoria", &R::categoria),
+      campo("atribuicao", &R::atribuicao),
+      campo("contagem", &R::contagem),
+      campo("contagem_dpc", &R::contagem_dpc),
+      campo("contagem_isr", &R::contagem_isr),
+      campo("tempo_total_ms", &R::tempo_total_ms),
+      campo("pct_de_um_nucleo", &R::pct_de_um_nucleo),
+      campo("maximo_us", &R::maximo_us),
+      campo("p99_ate_us", &R::p99_ate_us),
+      campo("acima_500us", &R::acima_500us),
+      campo("acima_1ms", &R::acima_1ms),
+      campo("acima_2ms", &R::acima_2ms),
+      campo("abaixo_da_resolucao", &R::abaixo_da_resolucao),
+      campo("nivel", &R::nivel),
+      campo("acao", &R::acao),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::travadas::PicoDpc> {
-  using P = travadas::PicoDpc;
+QUELMO_DESCRICAO(quelmo::travadas::PicoDpc) {
   static inline const auto campos = std::tuple{
-      campo("inicio_qpc", &P::inicio_qpc), campo("fim_qpc", &P::fim_qpc), campo("arquivo", &P::arquivo),
-      campo("tipo", &P::tipo),             campo("duracao_us", &P::duracao_us),
+      campo("inicio_qpc", &R::inicio_qpc), campo("fim_qpc", &R::fim_qpc), campo("arquivo", &R::arquivo),
+      campo("tipo", &R::tipo),             campo("duracao_us", &R::duracao_us),
   };
 };

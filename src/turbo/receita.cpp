@@ -200,9 +200,7 @@ std::optional<std::string> id_da_base_do_turbo() {
 
 }  // namespace quelmo::turbo
 
-template <>
-struct quelmo::json::Descricao<quelmo::turbo::Receita> {
-  using R = turbo::Receita;
+QUELMO_DESCRICAO(quelmo::turbo::Receita) {
   static inline const auto campos = std::tuple{
       campo("gargalo", &R::gargalo),
       campo("escala", &R::escala).com(&turbo::ler_escala, &turbo::escrever_escala),
@@ -212,23 +210,19 @@ struct quelmo::json::Descricao<quelmo::turbo::Receita> {
       campo("explicacao", &R::explicacao),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::turbo::Perfil> {
-  using P = turbo::Perfil;
+QUELMO_DESCRICAO(quelmo::turbo::Perfil) {
   static inline const auto campos = std::tuple{
-      campo("receita", &P::receita),
-      campo("fps_antes", &P::fps_antes).com(&Leitura<double>::ler, &turbo::escrever_real),
-      campo("medido_em", &P::medido_em),
-      campo("prova", &P::prova),
+      campo("receita", &R::receita),
+      campo("fps_antes", &R::fps_antes).com(&Leitura<double>::ler, &turbo::escrever_real),
+      campo("medido_em", &R::medido_em),
+      campo("prova", &R::prova),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::turbo::Perfis> {
-  using P = turbo::Perfis;
+QUELMO_DESCRICAO(quelmo::turbo::Perfis) {
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
-      campo("jogos", &P::jogos).com(&turbo::ler_mapa_de<turbo::Perfil>, &turbo::escrever_mapa<turbo::Perfil>).com_padrao(),
-      campo("menor_atraso", &P::menor_atraso).com(&turbo::ler_mapa_de<bool>, &turbo::escrever_mapa<bool>).com_padrao(),
+      campo("jogos", &R::jogos).com(&turbo::ler_mapa_de<turbo::Perfil>, &turbo::escrever_mapa<turbo::Perfil>).com_padrao(),
+      campo("menor_atraso", &R::menor_atraso).com(&turbo::ler_mapa_de<bool>, &turbo::escrever_mapa<bool>).com_padrao(),
   };
 };
 

@@ -90,11 +90,8 @@ std::optional<std::string> id_da_base_do_turbo();
 
 }  // namespace quelmo::turbo
 
-template <>
-struct quelmo::json::Variantes<quelmo::turbo::Gargalo> {
-  static constexpr std::array<std::string_view, 6> nomes{"Placa", "Processador", "Memoria", "Nenhum", "SemCarga", "Jogo"};
-  static constexpr std::string_view esperado = "a variant name";
-};
+QUELMO_VARIANTES_ESPERADO(quelmo::turbo::Gargalo, "a variant name",
+    "Placa", "Processador", "Memoria", "Nenhum", "SemCarga", "Jogo");
 namespace quelmo::turbo {
 inline std::string_view nome_do_gargalo(Gargalo g) { return json::nome_da_variante(g); }
 }  // namespace quelmo::turbo

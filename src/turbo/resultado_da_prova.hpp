@@ -101,19 +101,10 @@ std::string lado_para_compartilhar(const medicao::repeticoes::Resumo& r);
 
 }  // namespace quelmo::turbo
 
-template <>
-struct quelmo::json::Variantes<quelmo::turbo::LadoDaRodada> {
-  static constexpr std::array<std::string_view, 2> nomes{"SemQuelmo", "ComQuelmo"};
-  static constexpr std::string_view esperado = "a variant name";
-};
-template <>
-struct quelmo::json::Variantes<quelmo::turbo::DesfechoDaProva> {
-  static constexpr std::array<std::string_view, 4> nomes{"Ganhou", "Piorou", "Indistinguivel", "SemComparacaoJusta"};
-  static constexpr std::string_view esperado = "a variant name";
-};
-template <>
-struct quelmo::json::Descricao<quelmo::turbo::Rodada> {
-  using R = turbo::Rodada;
+QUELMO_VARIANTES_ESPERADO(quelmo::turbo::LadoDaRodada, "a variant name", "SemQuelmo", "ComQuelmo");
+QUELMO_VARIANTES_ESPERADO(quelmo::turbo::DesfechoDaProva, "a variant name",
+    "Ganhou", "Piorou", "Indistinguivel", "SemComparacaoJusta");
+QUELMO_DESCRICAO(quelmo::turbo::Rodada) {
   static inline const auto campos = std::tuple{
       campo("lado", &R::lado),
       campo("fps_do_jogo", &R::fps_do_jogo),
@@ -125,9 +116,7 @@ struct quelmo::json::Descricao<quelmo::turbo::Rodada> {
       campo("pelo_presentmon", &R::pelo_presentmon),
   };
 };
-template <>
-struct quelmo::json::Descricao<quelmo::turbo::ResultadoDaProva> {
-  using R = turbo::ResultadoDaProva;
+QUELMO_DESCRICAO(quelmo::turbo::ResultadoDaProva) {
   using Resumo = medicao::repeticoes::Resumo;
   using Diferenca = medicao::repeticoes::Diferenca;
   static constexpr std::string_view nome = "struct Resultado";

@@ -90,9 +90,7 @@ Resultado<void> guardar_resultado_cpuset(const ResultadoCpuSet& r) {
 
 }  // namespace quelmo::turbo
 
-template <>
-struct quelmo::json::Descricao<quelmo::turbo::ResultadoCpuSet> {
-  using R = turbo::ResultadoCpuSet;
+QUELMO_DESCRICAO(quelmo::turbo::ResultadoCpuSet) {
   static inline const auto campos = std::tuple{
       campo("executavel", &R::executavel),
       campo("quando", &R::quando),

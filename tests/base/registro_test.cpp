@@ -213,3 +213,47 @@ TEST(Registro, OsCamposSeLeemNumLeitorMontadoPorFora) {
 
 }  // namespace
 }  // namespace quelmo
+
+namespace quelmo::teste_de_registro {
+enum class Lado : std::uint8_t { Esquerdo, Direito };
+enum class Sinal : std::uint8_t { Verde, Vermelho };
+struct Placa {
+  Lado lado = Lado::Esquerdo;
+  Sinal sinal = Sinal::Verde;
+};
+}  // namespace quelmo::teste_de_registro
+
+QUELMO_VARIANTES(quelmo::teste_de_registro::Lado, "Esquerdo", "Direito");
+QUELMO_VARIANTES_ESPERADO(quelmo::teste_de_registro::Sinal, "a signal name", "Verde", "Vermelho");
+QUELMO_DESCRICAO(quelmo::teste_de_registro::Placa) {
+  static inline const auto campos = std::tuple{campo("lado", &R::lado), campo("sinal", &R::sinal)};
+};
+
+namespace quelmo {
+namespace {
+
+TEST(Registro, AsMacrosDescrevemORegistroEOsNomesDosEnums) {
+  using teste_de_registro::Placa;
+  auto p = json::ler_texto<Placa>(R"({"sinal":"Vermelho","lado":"Direito"})");
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->lado, teste_de_registro::Lado::Direito);
+  EXPECT_EQ(p->sinal, teste_de_registro::Sinal::Vermelho);
+  EXPECT_EQ(json::escrever_json_compacto(json::escrever(*p)), R"({"lado":"Direito","sinal":"Vermelho"})");
+
+  struct Caso {
+    std::string_view texto;
+    std::string_view erro;
+  };
+  for (const Caso& c : {
+           Caso{"7", "invalid type: integer `7`, expected struct Placa at line 1 column 1"},
+           Caso{R"({"lado":"Meio","sinal":"Verde"})", "unknown variant `Meio`, expected `Esquerdo` or `Direito` at line 1 column 14"},
+           Caso{R"({"lado":"Direito","sinal":1})", "invalid type: integer `1`, expected a signal name at line 1 column 27"},
+       }) {
+    auto e = json::ler_texto<Placa>(c.texto);
+    ASSERT_FALSE(e) << c.texto;
+    EXPECT_EQ(e.error(), c.erro) << c.texto;
+  }
+}
+
+}  // namespace
+}  // namespace quelmo
