@@ -342,28 +342,16 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   }
   StatusNvapi achar_aplicacao(SessaoNvidia s, std::string_view app, PerfilNvidiaDoDriver& p) override {
     anotar(fmt::format("achar_aplicacao {}", app));
-    std::lock_guard g(t_);
-    auto* ss = sessao(s);
-    if (!ss) return NVAPI_INVALID_HANDLE;
-    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
-      for (const auto& a : ss->estado.perfis[i].aplicacoes)
-        if (mesma_aplicacao(a, app)) {
-          p = i + 1;
-          return NVAPI_OK;
-        }
-    return NVAPI_EXECUTABLE_NOT_FOUND;
+    return achar_perfil_que(
+        s, p, NVAPI_EXECUTABLE_NOT_FOUND, [app](const PerfilSimuladoNvidia& pf) {
+          return std::any_of(pf.aplicacoes.begin(), pf.aplicacoes.end(),
+                             [app](const std::string& a) { return mesma_aplicacao(a, app); });
+        });
   }
   StatusNvapi achar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& p) override {
     anotar(fmt::format("achar_perfil {}", nome));
-    std::lock_guard g(t_);
-    auto* ss = sessao(s);
-    if (!ss) return NVAPI_INVALID_HANDLE;
-    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
-      if (ss->estado.perfis[i].nome == nome) {
-        p = i + 1;
-        return NVAPI_OK;
-      }
-    return NVAPI_PROFILE_NOT_FOUND;
+    return achar_perfil_que(s, p, NVAPI_PROFILE_NOT_FOUND,
+                            [nome](const PerfilSimuladoNvidia& pf) { return pf.nome == nome; });
   }
   StatusNvapi criar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& p) override {
     anotar(fmt::format("criar_perfil {}", nome));
@@ -443,6 +431,19 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   Sessao* sessao(SessaoNvidia s) {
     auto it = sessoes_.find(s);
     return it == sessoes_.end() ? nullptr : &it->second;
+  }
+  // The first stored profile that `atende`, numbered from 1 (0 is the base profile).
+  template <class Criterio>
+  StatusNvapi achar_perfil_que(SessaoNvidia s, PerfilNvidiaDoDriver& p, StatusNvapi se_nenhum, Criterio atende) {
+    std::lock_guard g(t_);
+    auto* ss = sessao(s);
+    if (!ss) return NVAPI_INVALID_HANDLE;
+    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
+      if (atende(ss->estado.perfis[i])) {
+        p = i + 1;
+        return NVAPI_OK;
+      }
+    return se_nenhum;
   }
   PerfilSimuladoNvidia* perfil(SessaoNvidia s, PerfilNvidiaDoDriver p) {
     auto* ss = sessao(s);
