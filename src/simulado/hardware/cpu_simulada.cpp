@@ -163,10 +163,9 @@ void cpu_do_modelo_para_json(const CpuDoModelo& c, JsonDaCpu& estado) {
 }
 
 void cpu_do_modelo_de_json(const JsonDaCpu& estado, CpuDoModelo& c) {
-  auto it = estado.find("cpu");
-  if (it == estado.end() || it->is_null()) return;
-  if (!it->is_object()) throw std::runtime_error("campo $.cpu: esperado um objeto");
-  const JsonDaCpu& j = *it;
+  const JsonDaCpu* bloco = bloco_do_estado(estado, "cpu");
+  if (!bloco) return;
+  const JsonDaCpu& j = *bloco;
   try {
     para_cada_campo(c, CAMPOS_DA_CPU, [&j](const char* nome, auto& v) { ler_opcional_da_cpu(j, nome, v); });
     if (auto n = j.find("nucleos"); n != j.end() && !n->is_null()) {

@@ -6,10 +6,23 @@
 //   const auto CAMPOS_DO_SERVICO = std::tuple{Campo{"nome", &ServicoSimulado::nome}, ...};
 //   lista.push_back(campos_para_json<Json>(s, CAMPOS_DO_SERVICO));
 //   para_cada_campo(s, CAMPOS_DO_SERVICO, [&](const char* nome, auto& v) { ler_campo(j, nome, v, onde); });
+//
+// A block of the state file that an area reads on its own ("cpu", "firmware") is found by one rule.
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
 namespace quelmo::so::simulado {
+
+// The state file's block `chave` ("cpu", "saude"...): none when it is missing or null.
+template <class Json>
+const Json* bloco_do_estado(const Json& estado, const char* chave) {
+  auto it = estado.find(chave);
+  if (it == estado.end() || it->is_null()) return nullptr;
+  if (!it->is_object()) throw std::runtime_error("campo $." + std::string(chave) + ": esperado um objeto");
+  return &*it;
+}
 
 template <class R, class T>
 struct Campo {

@@ -57,10 +57,9 @@ void firmware_para_json(const EstadoDoFirmware& f, Json& estado) {
 }
 
 void firmware_de_json(const Json& estado, EstadoDoFirmware& f) {
-  auto it = estado.find("firmware");
-  if (it == estado.end() || it->is_null()) return;
-  if (!it->is_object()) throw std::runtime_error("\"firmware\" não é um objeto");
-  const Json& j = *it;
+  const Json* bloco = bloco_do_estado(estado, "firmware");
+  if (!bloco) return;
+  const Json& j = *bloco;
   para_cada_campo(f, CAMPOS_DO_FIRMWARE, [&j](const char* nome, auto& destino) {
     if (auto v = j.find(nome); v != j.end()) ler_do_firmware(*v, destino);
   });
