@@ -59,6 +59,13 @@ bool tem_placa(Maquina& m, std::string_view fabricante) {
   return false;
 }
 
+// What loading the vendor's library answers: as stored once something set it, else loaded only beside
+// the vendor's own card.
+std::uint32_t carga_do_driver(Maquina& m, const std::optional<Json>& guardado, std::string_view fabricante) {
+  if (guardado) return guardado->value("carga", 0u);
+  return tem_placa(m, fabricante) ? 0 : 1;
+}
+
 bool da_placa(const HardwareSimulado& h, const TelaSimulada& t, std::string_view fabricante) {
   return t.placa < h.placas.size() && h.placas[t.placa].id_pnp.find(fabricante) != std::string::npos &&
          h.placas[t.placa].nome.find("Basic Display") == std::string::npos;
@@ -852,12 +859,11 @@ std::vector<std::pair<std::int64_t, bool>> afmf_no_tempo(const EstadoDaMaquina& 
 NvidiaSimulada ler_nvidia_simulada(Maquina& m) {
   NvidiaSimulada n;
   auto j = ler_json(m, "Nvidia");
+  n.carga = carga_do_driver(m, j, "VEN_10DE");
   if (!j) {
-    n.carga = tem_placa(m, "VEN_10DE") ? 0 : 1;
     n.saidas = saidas_usuais(m);
     return n;
   }
-  n.carga = j->value("carga", 0u);
   n.perfis_por_jogo = j->value("perfis_por_jogo", true);
   n.ausentes = j->value("ausentes", std::vector<std::uint32_t>{});
   n.inicializa = j->value("inicializa", 0);
@@ -892,12 +898,11 @@ void definir_nvidia_simulada(Maquina& m, const NvidiaSimulada& n) {
 AmdSimulada ler_amd_simulada(Maquina& m) {
   AmdSimulada a;
   auto j = ler_json(m, "Amd");
+  a.carga = carga_do_driver(m, j, "VEN_1002");
   if (!j) {
-    a.carga = tem_placa(m, "VEN_1002") ? 0 : 1;
     a.telas = telas_usuais_amd(m);
     return a;
   }
-  a.carga = j->value("carga", 0u);
   if (j->contains("versao")) {
     const Json& v = (*j)["versao"];
     a.versao = v.is_number_unsigned() ? std::optional<std::uint64_t>(v.get<std::uint64_t>()) : std::nullopt;
@@ -946,11 +951,8 @@ void definir_amd_simulada(Maquina& m, const AmdSimulada& a) {
 IntelSimulada ler_intel_simulada(Maquina& m) {
   IntelSimulada i;
   auto j = ler_json(m, "Intel");
-  if (!j) {
-    i.carga = tem_placa(m, "VEN_8086") ? 0 : 1;
-    return i;
-  }
-  i.carga = j->value("carga", 0u);
+  i.carga = carga_do_driver(m, j, "VEN_8086");
+  if (!j) return i;
   if (j->contains("adaptadores")) i.adaptadores = (*j)["adaptadores"].get<std::vector<AdaptadorIntel>>();
   const Json recursos = j->value("recursos", Json::object());
   for (auto& [k, v] : recursos.items()) i.recursos[std::stoul(k)] = v.get<std::uint64_t>();
