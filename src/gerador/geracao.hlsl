@@ -242,6 +242,15 @@ bool Fixos(int2 p, float3 A0, float3 B0, out float3 cor) {
   return false;
 }
 
+// As the match's error `z` grows the pixel leans to the nearer frame's match, and past that band to the
+// nearer real frame itself.
+float4 Recuar(float3 a, float3 b, float3 A0, float3 B0, float z) {
+  float recuo = saturate((z - limiarErro) / faixaErro);
+  float3 cor = lerp(lerp(a, b, t), t < 0.5 ? a : b, recuo);
+  float perdido = saturate((z - (limiarErro + faixaErro)) / faixaErro);
+  return float4(Sair(lerp(cor, t < 0.5 ? A0 : B0, perdido)), 1);
+}
+
 float4 Escolha(float4 pos : SV_Position) : SV_Target {
   float2 P = (floor(pos.xy) + 0.5) * 2.0;
   float2 uv = P * texelDestino;
@@ -291,12 +300,7 @@ float4 Final(float4 pos : SV_Position) : SV_Target {
       b = ob;
     }
   }
-  float z = escolha.z;
-  float recuo = saturate((z - limiarErro) / faixaErro);
-  float3 lado = t < 0.5 ? a : b;
-  float3 cor = lerp(lerp(a, b, t), lado, recuo);
-  float perdido = saturate((z - (limiarErro + faixaErro)) / faixaErro);
-  return float4(Sair(lerp(cor, t < 0.5 ? A0 : B0, perdido)), 1);
+  return Recuar(a, b, A0, B0, escolha.z);
 }
 
 float4 FinalSuave(float4 pos : SV_Position) : SV_Target {
@@ -597,10 +601,7 @@ float4 FinalDenso(float4 pos : SV_Position) : SV_Target {
   float z;
   float2 v = EscolherVetor(uv, z);
   float3 a = LerA(Antes(uv, v)), b = LerB(Depois(uv, v));
-  float recuo = saturate((z - limiarErro) / faixaErro);
-  float3 cor = lerp(lerp(a, b, t), t < 0.5 ? a : b, recuo);
-  float perdido = saturate((z - (limiarErro + faixaErro)) / faixaErro);
-  return float4(Sair(lerp(cor, t < 0.5 ? A0 : B0, perdido)), 1);
+  return Recuar(a, b, A0, B0, z);
 }
 
 float4 FinalBidirecional(float4 pos : SV_Position) : SV_Target {

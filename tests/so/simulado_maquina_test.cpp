@@ -289,6 +289,7 @@ TEST(MaquinaSimulada, ModelosComDefeitoDizemOQueHaDeErrado) {
       {R"({"falhas": [{"operacao": "x", "efeito": "explodir"}]})", "efeito desconhecido"},
       {R"({"schema_version": 2})", "versão de esquema"},
       {R"({"relogio": {"fator": 0}})", "fator"},
+      {R"({"firmware": 3})", "campo $.firmware: esperado um objeto"},
       {"[1, 2]", "não é um objeto"},
       {"{", "JSON inválido"},
   };

@@ -11,6 +11,7 @@
 
 #include "base/textos.hpp"
 #include "simulado/hardware/carga_simulada.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/contexto.hpp"
 #include "simulado/hardware/estado_hardware.hpp"
 #include "simulado/quadros/estado_quadros.hpp"
@@ -703,27 +704,35 @@ void sequencia_de_json(const Json& j, const char* nome, EstadoDosContadores::Seq
 }  // namespace
 
 namespace {
-Json calor_para_json(const CalorDoProcessador& k) {
-  return Json{{"potencia_limite_w", k.potencia_limite_w},
-              {"potencia_do_jogo_w", k.potencia_do_jogo_w},
-              {"potencia_ociosa_w", k.potencia_ociosa_w},
-              {"potencia_por_acordado_w", k.potencia_por_acordado_w},
-              {"ambiente_c", k.ambiente_c},
-              {"graus_por_watt", k.graus_por_watt},
-              {"constante_s", k.constante_s},
-              {"limite_c", k.limite_c},
-              {"sensor_preso", k.sensor_preso}};
+
+const auto CAMPOS_DA_CARGA = std::tuple{
+    Campo{"processo", &CargaSimulada::processo},
+    Campo{"cpu_pct", &CargaSimulada::cpu_pct},
+    Campo{"gpu_3d_pct", &CargaSimulada::gpu_3d_pct},
+    Campo{"vram_mb", &CargaSimulada::vram_mb},
+    Campo{"disco_mb_s", &CargaSimulada::disco_mb_s},
+};
+const auto CAMPOS_DO_CALOR = std::tuple{
+    Campo{"potencia_limite_w", &CalorDoProcessador::potencia_limite_w},
+    Campo{"potencia_do_jogo_w", &CalorDoProcessador::potencia_do_jogo_w},
+    Campo{"potencia_ociosa_w", &CalorDoProcessador::potencia_ociosa_w},
+    Campo{"potencia_por_acordado_w", &CalorDoProcessador::potencia_por_acordado_w},
+    Campo{"ambiente_c", &CalorDoProcessador::ambiente_c},
+    Campo{"graus_por_watt", &CalorDoProcessador::graus_por_watt},
+    Campo{"constante_s", &CalorDoProcessador::constante_s},
+    Campo{"limite_c", &CalorDoProcessador::limite_c},
+    Campo{"sensor_preso", &CalorDoProcessador::sensor_preso},
+};
+
+template <class R, class Campos>
+void campos(const Json& j, R& registro, const Campos& lista) {
+  para_cada_campo(registro, lista, [&j](const char* nome, auto& v) { campo(j, nome, v); });
 }
+
 }  // namespace
 
 nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
-  Json cargas = Json::array();
-  for (const auto& x : c.cargas)
-    cargas.push_back({{"processo", x.processo},
-                      {"cpu_pct", x.cpu_pct},
-                      {"gpu_3d_pct", x.gpu_3d_pct},
-                      {"vram_mb", x.vram_mb},
-                      {"disco_mb_s", x.disco_mb_s}});
+  Json cargas = lista_para_json<Json>(c.cargas, CAMPOS_DA_CARGA);
   Json j{{"pdh", c.pdh},
               {"ausentes", c.ausentes},
               {"zonas_termicas_k", c.zonas_termicas_k},
@@ -746,7 +755,7 @@ nlohmann::ordered_json contadores_para_json(const EstadoDosContadores& c) {
               {"temperatura_da_placa", sequencia_para_json(c.temperatura_da_placa)},
               {"motivos_da_placa", sequencia_para_json(c.motivos_da_placa)},
               {"flags_do_processador", sequencia_para_json(c.flags_do_processador)}};
-  if (c.calor) j["calor"] = calor_para_json(*c.calor);
+  if (c.calor) j["calor"] = campos_para_json<Json>(*c.calor, CAMPOS_DO_CALOR);
   return j;
 }
 
@@ -770,11 +779,7 @@ void contadores_de_json(const nlohmann::ordered_json& j, EstadoDosContadores& c)
     c.cargas.clear();
     for (const auto& x : *it) {
       CargaSimulada s;
-      campo(x, "processo", s.processo);
-      campo(x, "cpu_pct", s.cpu_pct);
-      campo(x, "gpu_3d_pct", s.gpu_3d_pct);
-      campo(x, "vram_mb", s.vram_mb);
-      campo(x, "disco_mb_s", s.disco_mb_s);
+      campos(x, s, CAMPOS_DA_CARGA);
       c.cargas.push_back(std::move(s));
     }
   }
@@ -796,15 +801,7 @@ void contadores_de_json(const nlohmann::ordered_json& j, EstadoDosContadores& c)
     } else {
       if (!it->is_object()) throw std::runtime_error("campo $.contadores.calor: esperado um objeto");
       CalorDoProcessador k = c.calor.value_or(CalorDoProcessador{});
-      campo(*it, "potencia_limite_w", k.potencia_limite_w);
-      campo(*it, "potencia_do_jogo_w", k.potencia_do_jogo_w);
-      campo(*it, "potencia_ociosa_w", k.potencia_ociosa_w);
-      campo(*it, "potencia_por_acordado_w", k.potencia_por_acordado_w);
-      campo(*it, "ambiente_c", k.ambiente_c);
-      campo(*it, "graus_por_watt", k.graus_por_watt);
-      campo(*it, "constante_s", k.constante_s);
-      campo(*it, "limite_c", k.limite_c);
-      campo(*it, "sensor_preso", k.sensor_preso);
+      campos(*it, k, CAMPOS_DO_CALOR);
       if (!(k.constante_s > 0) || !(k.potencia_limite_w > 0) || !(k.graus_por_watt >= 0))
         throw std::runtime_error("campo $.contadores.calor: constante, limite e graus por watt maiores que zero");
       c.calor = k;

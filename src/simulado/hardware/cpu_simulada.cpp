@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/textos.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/estado.hpp"
 
 namespace quelmo::so::simulado {
@@ -57,6 +58,19 @@ template <class T>
 void ler_opcional_da_cpu(const JsonDaCpu& j, const char* nome, std::optional<T>& v) {
   if (auto it = j.find(nome); it != j.end() && !it->is_null()) v = it->get<T>();
 }
+
+// Every one optional: a template names only what it fixes.
+const auto CAMPOS_DA_CPU = std::tuple{
+    Campo{"familia", &CpuDoModelo::familia},
+    Campo{"modelo", &CpuDoModelo::modelo},
+    Campo{"hwp", &CpuDoModelo::hwp},
+    Campo{"hwp_epp", &CpuDoModelo::hwp_epp},
+    Campo{"preferidos", &CpuDoModelo::preferidos},
+    Campo{"cppc", &CpuDoModelo::cppc},
+    Campo{"hibrido", &CpuDoModelo::hibrido},
+    Campo{"maior_folha", &CpuDoModelo::maior_folha},
+    Campo{"maior_folha_estendida", &CpuDoModelo::maior_folha_estendida},
+};
 
 }  // namespace
 
@@ -137,18 +151,9 @@ std::vector<std::uint8_t> registros_dos_nucleos(const CpuEfetiva& c) {
 void cpu_do_modelo_para_json(const CpuDoModelo& c, JsonDaCpu& estado) {
   if (c == CpuDoModelo{}) return;
   JsonDaCpu j = JsonDaCpu::object();
-  auto por = [&](const char* nome, const auto& v) {
+  para_cada_campo(c, CAMPOS_DA_CPU, [&j](const char* nome, const auto& v) {
     if (v) j[nome] = *v;
-  };
-  por("familia", c.familia);
-  por("modelo", c.modelo);
-  por("hwp", c.hwp);
-  por("hwp_epp", c.hwp_epp);
-  por("preferidos", c.preferidos);
-  por("cppc", c.cppc);
-  por("hibrido", c.hibrido);
-  por("maior_folha", c.maior_folha);
-  por("maior_folha_estendida", c.maior_folha_estendida);
+  });
   if (c.nucleos) {
     JsonDaCpu l = JsonDaCpu::array();
     for (const auto& n : *c.nucleos) l.push_back({{"classe", n.classe}, {"grupo", n.grupo}, {"mascara", n.mascara}});
@@ -158,20 +163,11 @@ void cpu_do_modelo_para_json(const CpuDoModelo& c, JsonDaCpu& estado) {
 }
 
 void cpu_do_modelo_de_json(const JsonDaCpu& estado, CpuDoModelo& c) {
-  auto it = estado.find("cpu");
-  if (it == estado.end() || it->is_null()) return;
-  if (!it->is_object()) throw std::runtime_error("campo $.cpu: esperado um objeto");
-  const JsonDaCpu& j = *it;
+  const JsonDaCpu* bloco = bloco_do_estado(estado, "cpu");
+  if (!bloco) return;
+  const JsonDaCpu& j = *bloco;
   try {
-    ler_opcional_da_cpu(j, "familia", c.familia);
-    ler_opcional_da_cpu(j, "modelo", c.modelo);
-    ler_opcional_da_cpu(j, "hwp", c.hwp);
-    ler_opcional_da_cpu(j, "hwp_epp", c.hwp_epp);
-    ler_opcional_da_cpu(j, "preferidos", c.preferidos);
-    ler_opcional_da_cpu(j, "cppc", c.cppc);
-    ler_opcional_da_cpu(j, "hibrido", c.hibrido);
-    ler_opcional_da_cpu(j, "maior_folha", c.maior_folha);
-    ler_opcional_da_cpu(j, "maior_folha_estendida", c.maior_folha_estendida);
+    para_cada_campo(c, CAMPOS_DA_CPU, [&j](const char* nome, auto& v) { ler_opcional_da_cpu(j, nome, v); });
     if (auto n = j.find("nucleos"); n != j.end() && !n->is_null()) {
       std::vector<NucleoDoModelo> l;
       for (const auto& x : *n)
@@ -196,13 +192,18 @@ constexpr std::string_view SUB_DO_SEM_FIO = "19cbb8fa-5279-450e-9fac-8a3d5fedd0c
 constexpr std::string_view SUB_DE_MULTIMIDIA = "9596fb26-9850-41fd-ac3e-f7c3c00afd4b";
 constexpr std::string_view SUB_DE_SUSPENSAO = "238c9fa8-0aad-41ed-83f4-97be242c8f20";
 
+// The defaults come row after row, as the catalogue's table holds them.
+void preencher_padrao(AjusteDoCatalogo& a, std::initializer_list<std::uint32_t> p) {
+  auto it = p.begin();
+  for (auto& linha : a.padrao)
+    for (auto& v : linha) v = *it++;
+}
+
 AjusteDoCatalogo ajuste_de_faixa(std::string_view guid, std::string_view alias, std::string_view en, std::string_view pt,
                        std::uint32_t max, std::string_view un_en, std::string_view un_pt,
                        std::initializer_list<std::uint32_t> p, std::string_view sub = SUB_DO_PROCESSADOR) {
   AjusteDoCatalogo a{sub, guid, alias, en, pt, {}, 0, max, 1, un_en, un_pt, {}};
-  auto it = p.begin();
-  for (auto& linha : a.padrao)
-    for (auto& v : linha) v = *it++;
+  preencher_padrao(a, p);
   return a;
 }
 
@@ -210,9 +211,7 @@ AjusteDoCatalogo ajuste_de_lista(std::string_view guid, std::string_view alias, 
                        std::vector<ValorPossivel> v, std::initializer_list<std::uint32_t> p,
                        std::string_view sub = SUB_DO_PROCESSADOR) {
   AjusteDoCatalogo a{sub, guid, alias, en, pt, std::move(v), 0, 0, 1, {}, {}, {}};
-  auto it = p.begin();
-  for (auto& linha : a.padrao)
-    for (auto& v2 : linha) v2 = *it++;
+  preencher_padrao(a, p);
   return a;
 }
 

@@ -59,6 +59,13 @@ bool tem_placa(Maquina& m, std::string_view fabricante) {
   return false;
 }
 
+// What loading the vendor's library answers: as stored once something set it, else loaded only beside
+// the vendor's own card.
+std::uint32_t carga_do_driver(Maquina& m, const std::optional<Json>& guardado, std::string_view fabricante) {
+  if (guardado) return guardado->value("carga", 0u);
+  return tem_placa(m, fabricante) ? 0 : 1;
+}
+
 bool da_placa(const HardwareSimulado& h, const TelaSimulada& t, std::string_view fabricante) {
   return t.placa < h.placas.size() && h.placas[t.placa].id_pnp.find(fabricante) != std::string::npos &&
          h.placas[t.placa].nome.find("Basic Display") == std::string::npos;
@@ -342,28 +349,16 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   }
   StatusNvapi achar_aplicacao(SessaoNvidia s, std::string_view app, PerfilNvidiaDoDriver& p) override {
     anotar(fmt::format("achar_aplicacao {}", app));
-    std::lock_guard g(t_);
-    auto* ss = sessao(s);
-    if (!ss) return NVAPI_INVALID_HANDLE;
-    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
-      for (const auto& a : ss->estado.perfis[i].aplicacoes)
-        if (mesma_aplicacao(a, app)) {
-          p = i + 1;
-          return NVAPI_OK;
-        }
-    return NVAPI_EXECUTABLE_NOT_FOUND;
+    return achar_perfil_que(
+        s, p, NVAPI_EXECUTABLE_NOT_FOUND, [app](const PerfilSimuladoNvidia& pf) {
+          return std::any_of(pf.aplicacoes.begin(), pf.aplicacoes.end(),
+                             [app](const std::string& a) { return mesma_aplicacao(a, app); });
+        });
   }
   StatusNvapi achar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& p) override {
     anotar(fmt::format("achar_perfil {}", nome));
-    std::lock_guard g(t_);
-    auto* ss = sessao(s);
-    if (!ss) return NVAPI_INVALID_HANDLE;
-    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
-      if (ss->estado.perfis[i].nome == nome) {
-        p = i + 1;
-        return NVAPI_OK;
-      }
-    return NVAPI_PROFILE_NOT_FOUND;
+    return achar_perfil_que(s, p, NVAPI_PROFILE_NOT_FOUND,
+                            [nome](const PerfilSimuladoNvidia& pf) { return pf.nome == nome; });
   }
   StatusNvapi criar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& p) override {
     anotar(fmt::format("criar_perfil {}", nome));
@@ -443,6 +438,19 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   Sessao* sessao(SessaoNvidia s) {
     auto it = sessoes_.find(s);
     return it == sessoes_.end() ? nullptr : &it->second;
+  }
+  // The first stored profile that `atende`, numbered from 1 (0 is the base profile).
+  template <class Criterio>
+  StatusNvapi achar_perfil_que(SessaoNvidia s, PerfilNvidiaDoDriver& p, StatusNvapi se_nenhum, Criterio atende) {
+    std::lock_guard g(t_);
+    auto* ss = sessao(s);
+    if (!ss) return NVAPI_INVALID_HANDLE;
+    for (std::size_t i = 0; i < ss->estado.perfis.size(); ++i)
+      if (atende(ss->estado.perfis[i])) {
+        p = i + 1;
+        return NVAPI_OK;
+      }
+    return se_nenhum;
   }
   PerfilSimuladoNvidia* perfil(SessaoNvidia s, PerfilNvidiaDoDriver p) {
     auto* ss = sessao(s);
@@ -851,12 +859,11 @@ std::vector<std::pair<std::int64_t, bool>> afmf_no_tempo(const EstadoDaMaquina& 
 NvidiaSimulada ler_nvidia_simulada(Maquina& m) {
   NvidiaSimulada n;
   auto j = ler_json(m, "Nvidia");
+  n.carga = carga_do_driver(m, j, "VEN_10DE");
   if (!j) {
-    n.carga = tem_placa(m, "VEN_10DE") ? 0 : 1;
     n.saidas = saidas_usuais(m);
     return n;
   }
-  n.carga = j->value("carga", 0u);
   n.perfis_por_jogo = j->value("perfis_por_jogo", true);
   n.ausentes = j->value("ausentes", std::vector<std::uint32_t>{});
   n.inicializa = j->value("inicializa", 0);
@@ -891,12 +898,11 @@ void definir_nvidia_simulada(Maquina& m, const NvidiaSimulada& n) {
 AmdSimulada ler_amd_simulada(Maquina& m) {
   AmdSimulada a;
   auto j = ler_json(m, "Amd");
+  a.carga = carga_do_driver(m, j, "VEN_1002");
   if (!j) {
-    a.carga = tem_placa(m, "VEN_1002") ? 0 : 1;
     a.telas = telas_usuais_amd(m);
     return a;
   }
-  a.carga = j->value("carga", 0u);
   if (j->contains("versao")) {
     const Json& v = (*j)["versao"];
     a.versao = v.is_number_unsigned() ? std::optional<std::uint64_t>(v.get<std::uint64_t>()) : std::nullopt;
@@ -945,11 +951,8 @@ void definir_amd_simulada(Maquina& m, const AmdSimulada& a) {
 IntelSimulada ler_intel_simulada(Maquina& m) {
   IntelSimulada i;
   auto j = ler_json(m, "Intel");
-  if (!j) {
-    i.carga = tem_placa(m, "VEN_8086") ? 0 : 1;
-    return i;
-  }
-  i.carga = j->value("carga", 0u);
+  i.carga = carga_do_driver(m, j, "VEN_8086");
+  if (!j) return i;
   if (j->contains("adaptadores")) i.adaptadores = (*j)["adaptadores"].get<std::vector<AdaptadorIntel>>();
   const Json recursos = j->value("recursos", Json::object());
   for (auto& [k, v] : recursos.items()) i.recursos[std::stoul(k)] = v.get<std::uint64_t>();

@@ -8,6 +8,7 @@
 
 #include "base/textos.hpp"
 #include "so/posix/arquivos_posix.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/jogos/estado_jogos.hpp"
 #include "simulado/registro/registro_guardado.hpp"
@@ -42,6 +43,38 @@ const Json& lista(const Json& j, const char* nome, const std::string& onde) {
   if (!it->is_array()) throw ErroDoCampo(fmt::format("campo {}.{}: esperada uma lista", onde, nome));
   return *it;
 }
+
+template <class R, class Campos>
+void campos(const Json& j, R& registro, const Campos& lista_de_campos, const std::string& onde) {
+  para_cada_campo(registro, lista_de_campos, [&](const char* nome, auto& v) { campo(j, nome, v, onde); });
+}
+
+const auto CAMPOS_DA_STEAM = std::tuple{
+    Campo{"appid", &JogoDaSteamSimulado::appid},
+    Campo{"nome", &JogoDaSteamSimulado::nome},
+    Campo{"installdir", &JogoDaSteamSimulado::installdir},
+    Campo{"biblioteca", &JogoDaSteamSimulado::biblioteca},
+    Campo{"tamanho", &JogoDaSteamSimulado::tamanho},
+    Campo{"ultima_vez", &JogoDaSteamSimulado::ultima_vez},
+    Campo{"executavel", &JogoDaSteamSimulado::executavel},
+    Campo{"pastas", &JogoDaSteamSimulado::pastas},
+    Campo{"pasta_apagada", &JogoDaSteamSimulado::pasta_apagada},
+};
+const auto CAMPOS_DA_EPIC = std::tuple{
+    Campo{"nome", &JogoDaEpicSimulado::nome},
+    Campo{"app_name", &JogoDaEpicSimulado::app_name},
+    Campo{"pasta", &JogoDaEpicSimulado::pasta},
+    Campo{"executavel", &JogoDaEpicSimulado::executavel},
+};
+// "chave" is read and checked before the rest.
+const auto CAMPOS_DO_PROGRAMA = std::tuple{
+    Campo{"id", &ProgramaInstaladoSimulado::id},
+    Campo{"nome", &ProgramaInstaladoSimulado::nome},
+    Campo{"editora", &ProgramaInstaladoSimulado::editora},
+    Campo{"icone", &ProgramaInstaladoSimulado::icone},
+    Campo{"pasta", &ProgramaInstaladoSimulado::pasta},
+    Campo{"executavel", &ProgramaInstaladoSimulado::executavel},
+};
 
 std::string crlf(std::string_view texto) {
   std::string r;
@@ -249,31 +282,14 @@ Json jogos_para_json(const JogosDaMaquina& g) {
   Json j;
   j["pasta_da_steam"] = g.pasta_da_steam;
   j["bibliotecas_da_steam"] = g.bibliotecas_da_steam;
-  Json steam = Json::array();
-  for (const auto& a : g.steam)
-    steam.push_back({{"appid", a.appid},
-                     {"nome", a.nome},
-                     {"installdir", a.installdir},
-                     {"biblioteca", a.biblioteca},
-                     {"tamanho", a.tamanho},
-                     {"ultima_vez", a.ultima_vez},
-                     {"executavel", a.executavel},
-                     {"pastas", a.pastas},
-                     {"pasta_apagada", a.pasta_apagada}});
-  j["steam"] = std::move(steam);
-  Json epic = Json::array();
-  for (const auto& e : g.epic)
-    epic.push_back({{"nome", e.nome}, {"app_name", e.app_name}, {"pasta", e.pasta}, {"executavel", e.executavel}});
-  j["epic"] = std::move(epic);
+  j["steam"] = lista_para_json<Json>(g.steam, CAMPOS_DA_STEAM);
+  j["epic"] = lista_para_json<Json>(g.epic, CAMPOS_DA_EPIC);
   Json programas = Json::array();
-  for (const auto& p : g.programas)
-    programas.push_back({{"chave", p.chave},
-                         {"id", p.id},
-                         {"nome", p.nome},
-                         {"editora", p.editora},
-                         {"icone", p.icone},
-                         {"pasta", p.pasta},
-                         {"executavel", p.executavel}});
+  for (const auto& p : g.programas) {
+    Json x{{"chave", p.chave}};
+    x.update(campos_para_json<Json>(p, CAMPOS_DO_PROGRAMA));
+    programas.push_back(std::move(x));
+  }
   j["programas"] = std::move(programas);
   j["preferencias_de_placa"] = g.preferencias_de_placa;
   j["fivem"] = g.fivem;
@@ -293,25 +309,12 @@ Resultado<JogosDaMaquina> jogos_de_json(const Json& j) {
     campo(j, "bibliotecas_da_steam", g.bibliotecas_da_steam, r);
     for (const auto& x : lista(j, "steam", r)) {
       JogoDaSteamSimulado a;
-      const std::string o = r + ".steam";
-      campo(x, "appid", a.appid, o);
-      campo(x, "nome", a.nome, o);
-      campo(x, "installdir", a.installdir, o);
-      campo(x, "biblioteca", a.biblioteca, o);
-      campo(x, "tamanho", a.tamanho, o);
-      campo(x, "ultima_vez", a.ultima_vez, o);
-      campo(x, "executavel", a.executavel, o);
-      campo(x, "pastas", a.pastas, o);
-      campo(x, "pasta_apagada", a.pasta_apagada, o);
+      campos(x, a, CAMPOS_DA_STEAM, r + ".steam");
       g.steam.push_back(std::move(a));
     }
     for (const auto& x : lista(j, "epic", r)) {
       JogoDaEpicSimulado e;
-      const std::string o = r + ".epic";
-      campo(x, "nome", e.nome, o);
-      campo(x, "app_name", e.app_name, o);
-      campo(x, "pasta", e.pasta, o);
-      campo(x, "executavel", e.executavel, o);
+      campos(x, e, CAMPOS_DA_EPIC, r + ".epic");
       g.epic.push_back(std::move(e));
     }
     for (const auto& x : lista(j, "programas", r)) {
@@ -320,12 +323,7 @@ Resultado<JogosDaMaquina> jogos_de_json(const Json& j) {
       campo(x, "chave", p.chave, o);
       if (p.chave != "HKLM" && p.chave != "HKLM32" && p.chave != "HKCU")
         throw ErroDoCampo("campo jogos.programas.chave: HKLM, HKLM32 ou HKCU");
-      campo(x, "id", p.id, o);
-      campo(x, "nome", p.nome, o);
-      campo(x, "editora", p.editora, o);
-      campo(x, "icone", p.icone, o);
-      campo(x, "pasta", p.pasta, o);
-      campo(x, "executavel", p.executavel, o);
+      campos(x, p, CAMPOS_DO_PROGRAMA, o);
       g.programas.push_back(std::move(p));
     }
     campo(j, "preferencias_de_placa", g.preferencias_de_placa, r);

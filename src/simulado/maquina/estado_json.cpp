@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/textos.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
 #include "simulado/hardware/contadores_simulados.hpp"
 #include "simulado/rede/rede_simulada.hpp"
@@ -160,6 +161,73 @@ const Json* lista(const Json& j, const char* nome, const std::string& onde) {
   if (!it->is_array()) errar(onde + "." + nome, "esperada uma lista");
   return &*it;
 }
+
+template <class R, class Campos>
+void ler_campos(const Json& j, R& registro, const Campos& campos, const std::string& onde) {
+  para_cada_campo(registro, campos, [&](const char* nome, auto& v) { ler_campo(j, nome, v, onde); });
+}
+
+// A missing list leaves `destino` as it is; its items' texts name the list ("$.volumes.ssd").
+template <class R, class Campos>
+void ler_lista(const Json& j, const char* nome, std::vector<R>& destino, const Campos& campos,
+               const std::string& onde) {
+  if (const Json* l = lista(j, nome, onde)) {
+    for (const auto& v : *l) {
+      R r;
+      ler_campos(v, r, campos, onde + "." + nome);
+      destino.push_back(std::move(r));
+    }
+  }
+}
+
+// ---- the records' fields ----
+
+const auto CAMPOS_DO_PROCESSADOR = std::tuple{
+    Campo{"marca", &Processador::marca},
+    Campo{"fabricante", &Processador::fabricante},
+    Campo{"logicos", &Processador::logicos},
+    Campo{"fisicos", &Processador::fisicos},
+    Campo{"hibrido", &Processador::hibrido},
+    Campo{"mascara_desempenho", &Processador::mascara_desempenho},
+};
+const auto CAMPOS_DO_VOLUME = std::tuple{
+    Campo{"raiz", &Volume::raiz},
+    Campo{"rotulo", &Volume::rotulo},
+    Campo{"sistema_de_arquivos", &Volume::sistema_de_arquivos},
+    Campo{"total_bytes", &Volume::total_bytes},
+    Campo{"livre_bytes", &Volume::livre_bytes},
+    Campo{"sistema", &Volume::sistema},
+    Campo{"ssd", &Volume::ssd},
+    Campo{"removivel", &Volume::removivel},
+    Campo{"somente_leitura", &Volume::somente_leitura},
+};
+const auto CAMPOS_DA_INTERFACE = std::tuple{
+    Campo{"nome", &InterfaceSimulada::nome},
+    Campo{"recebidos_por_s", &InterfaceSimulada::recebidos_por_s},
+    Campo{"enviados_por_s", &InterfaceSimulada::enviados_por_s},
+};
+const auto CAMPOS_DO_SERVICO = std::tuple{
+    Campo{"nome", &ServicoSimulado::nome},
+    Campo{"em_execucao", &ServicoSimulado::em_execucao},
+    Campo{"pid", &ServicoSimulado::pid},
+};
+const auto CAMPOS_DA_THREAD = std::tuple{
+    Campo{"tid", &ThreadSimulada::tid},
+    Campo{"suspensoes", &ThreadSimulada::suspensoes},
+};
+const auto CAMPOS_DA_JANELA = std::tuple{
+    Campo{"hwnd", &JanelaSimulada::hwnd},
+    Campo{"titulo", &JanelaSimulada::titulo},
+    Campo{"classe", &JanelaSimulada::classe},
+    Campo{"visivel", &JanelaSimulada::visivel},
+};
+const auto CAMPOS_DA_CAIXA = std::tuple{
+    Campo{"titulo", &CaixaMostrada::titulo},
+    Campo{"texto", &CaixaMostrada::texto},
+    Campo{"estilo", &CaixaMostrada::estilo},
+    Campo{"resposta", &CaixaMostrada::resposta},
+    Campo{"utc_ns", &CaixaMostrada::utc_ns},
+};
 
 // ---- registry values ----
 
@@ -331,13 +399,8 @@ Json processo_para_json(const ProcessoSimulado& p) {
          {"cpu_pct", p.cpu_pct},
          {"cpu_acumulado_100ns", p.cpu_acumulado_100ns},
          {"cpu_desde_utc_ns", p.cpu_desde_utc_ns}};
-  Json threads = Json::array();
-  for (const auto& t : p.threads) threads.push_back({{"tid", t.tid}, {"suspensoes", t.suspensoes}});
-  j["threads"] = std::move(threads);
-  Json janelas = Json::array();
-  for (const auto& w : p.janelas)
-    janelas.push_back({{"hwnd", w.hwnd}, {"titulo", w.titulo}, {"classe", w.classe}, {"visivel", w.visivel}});
-  j["janelas"] = std::move(janelas);
+  j["threads"] = lista_para_json<Json>(p.threads, CAMPOS_DA_THREAD);
+  j["janelas"] = lista_para_json<Json>(p.janelas, CAMPOS_DA_JANELA);
   if (p.pid_hospedeiro) {
     j["pid_hospedeiro"] = p.pid_hospedeiro;
     j["inicio_hospedeiro"] = p.inicio_hospedeiro;
@@ -376,24 +439,14 @@ ProcessoSimulado processo_de_json(const Json& j, const std::string& onde) {
     } else if (it->is_array()) {
       for (const auto& t : *it) {
         ThreadSimulada th;
-        ler_campo(t, "tid", th.tid, onde + ".threads");
-        ler_campo(t, "suspensoes", th.suspensoes, onde + ".threads");
+        ler_campos(t, th, CAMPOS_DA_THREAD, onde + ".threads");
         p.threads.push_back(th);
       }
     } else {
       errar(onde + ".threads", "esperada uma lista ou um número");
     }
   }
-  if (const Json* l = lista(j, "janelas", onde)) {
-    for (const auto& w : *l) {
-      JanelaSimulada jw;
-      ler_campo(w, "hwnd", jw.hwnd, onde + ".janelas");
-      ler_campo(w, "titulo", jw.titulo, onde + ".janelas");
-      ler_campo(w, "classe", jw.classe, onde + ".janelas");
-      ler_campo(w, "visivel", jw.visivel, onde + ".janelas");
-      p.janelas.push_back(std::move(jw));
-    }
-  }
+  ler_lista(j, "janelas", p.janelas, CAMPOS_DA_JANELA, onde);
   return p;
 }
 
@@ -415,34 +468,16 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   Json amb = Json::object();
   for (const auto& [n, v] : e.ambiente) amb[n] = base::utf8_valido(v) ? Json(v) : Json{{"utf16", unidades_utf16(v)}};
   j["ambiente"] = std::move(amb);
-  j["processador"] = {{"marca", e.processador.marca},
-                      {"fabricante", e.processador.fabricante},
-                      {"logicos", e.processador.logicos},
-                      {"fisicos", e.processador.fisicos},
-                      {"hibrido", e.processador.hibrido},
-                      {"mascara_desempenho", e.processador.mascara_desempenho},
-                      {"mhz_base", e.mhz_base},
-                      {"carga_base_pct", e.carga_base_pct}};
+  Json processador = campos_para_json<Json>(e.processador, CAMPOS_DO_PROCESSADOR);
+  processador["mhz_base"] = e.mhz_base;
+  processador["carga_base_pct"] = e.carga_base_pct;
+  j["processador"] = std::move(processador);
   j["memoria"] = {{"total_bytes", e.memoria_total_bytes}, {"disponivel_bytes", e.memoria_disponivel_bytes}};
   j["energia"] = {{"na_tomada", e.energia.na_tomada},
                   {"tem_bateria", e.energia.tem_bateria},
                   {"bateria_pct", e.energia.bateria_pct ? Json(*e.energia.bateria_pct) : Json(nullptr)}};
-  Json vols = Json::array();
-  for (const auto& v : e.volumes)
-    vols.push_back({{"raiz", v.raiz},
-                    {"rotulo", v.rotulo},
-                    {"sistema_de_arquivos", v.sistema_de_arquivos},
-                    {"total_bytes", v.total_bytes},
-                    {"livre_bytes", v.livre_bytes},
-                    {"sistema", v.sistema},
-                    {"ssd", v.ssd},
-                    {"removivel", v.removivel},
-                    {"somente_leitura", v.somente_leitura}});
-  j["volumes"] = std::move(vols);
-  Json ifs = Json::array();
-  for (const auto& i : e.interfaces)
-    ifs.push_back({{"nome", i.nome}, {"recebidos_por_s", i.recebidos_por_s}, {"enviados_por_s", i.enviados_por_s}});
-  j["interfaces"] = std::move(ifs);
+  j["volumes"] = lista_para_json<Json>(e.volumes, CAMPOS_DO_VOLUME);
+  j["interfaces"] = lista_para_json<Json>(e.interfaces, CAMPOS_DA_INTERFACE);
   j["rede"] = rede_para_json(e.rede);
   hardware_do_modelo_para_json(e.hardware, j);
   cpu_do_modelo_para_json(e.cpu, j);
@@ -461,9 +496,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
                   {"inicializacoes", e.inicializacoes},
                   {"agendador",
                    {{"atraso_p99_ms", e.agendador.atraso_p99_ms}, {"parcela_de_engasgos", e.agendador.parcela_de_engasgos}}}};
-  Json svcs = Json::array();
-  for (const auto& s : e.servicos) svcs.push_back({{"nome", s.nome}, {"em_execucao", s.em_execucao}, {"pid", s.pid}});
-  j["servicos"] = std::move(svcs);
+  j["servicos"] = lista_para_json<Json>(e.servicos, CAMPOS_DO_SERVICO);
   Json procs = Json::array();
   for (const auto& p : e.processos) procs.push_back(processo_para_json(p));
   j["processos"] = std::move(procs);
@@ -492,14 +525,7 @@ std::string estado_para_texto(const EstadoDaMaquina& e) {
   if (!e.incidentes.empty()) j["incidentes"] = incidentes_para_json(e.incidentes);
   j["queda_apos_mudancas"] = e.queda_apos_mudancas;
   j["respostas_caixa"] = e.respostas_caixa;
-  Json caixas = Json::array();
-  for (const auto& c : e.caixas)
-    caixas.push_back({{"titulo", c.titulo},
-                      {"texto", c.texto},
-                      {"estilo", c.estilo},
-                      {"resposta", c.resposta},
-                      {"utc_ns", c.utc_ns}});
-  j["caixas"] = std::move(caixas);
+  j["caixas"] = lista_para_json<Json>(e.caixas, CAMPOS_DA_CAIXA);
   j["respostas_uac"] = e.respostas_uac;
   Json inicios = Json::array();
   for (const auto& i : e.inicios_proprios)
@@ -553,12 +579,7 @@ void identidade_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r)
 void pecas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
   if (const Json* p = objeto(j, "processador", r)) {
     const std::string o = r + ".processador";
-    ler_campo(*p, "marca", e.processador.marca, o);
-    ler_campo(*p, "fabricante", e.processador.fabricante, o);
-    ler_campo(*p, "logicos", e.processador.logicos, o);
-    ler_campo(*p, "fisicos", e.processador.fisicos, o);
-    ler_campo(*p, "hibrido", e.processador.hibrido, o);
-    ler_campo(*p, "mascara_desempenho", e.processador.mascara_desempenho, o);
+    ler_campos(*p, e.processador, CAMPOS_DO_PROCESSADOR, o);
     ler_campo(*p, "mhz_base", e.mhz_base, o);
     ler_campo(*p, "carga_base_pct", e.carga_base_pct, o);
   }
@@ -575,31 +596,8 @@ void pecas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
       e.energia.bateria_pct = static_cast<std::uint8_t>(it->get<unsigned>());
     }
   }
-  if (const Json* l = lista(j, "volumes", r)) {
-    for (const auto& v : *l) {
-      Volume vol;
-      const std::string o = r + ".volumes";
-      ler_campo(v, "raiz", vol.raiz, o);
-      ler_campo(v, "rotulo", vol.rotulo, o);
-      ler_campo(v, "sistema_de_arquivos", vol.sistema_de_arquivos, o);
-      ler_campo(v, "total_bytes", vol.total_bytes, o);
-      ler_campo(v, "livre_bytes", vol.livre_bytes, o);
-      ler_campo(v, "sistema", vol.sistema, o);
-      ler_campo(v, "ssd", vol.ssd, o);
-      ler_campo(v, "removivel", vol.removivel, o);
-      ler_campo(v, "somente_leitura", vol.somente_leitura, o);
-      e.volumes.push_back(std::move(vol));
-    }
-  }
-  if (const Json* l = lista(j, "interfaces", r)) {
-    for (const auto& v : *l) {
-      InterfaceSimulada i;
-      ler_campo(v, "nome", i.nome, r + ".interfaces");
-      ler_campo(v, "recebidos_por_s", i.recebidos_por_s, r + ".interfaces");
-      ler_campo(v, "enviados_por_s", i.enviados_por_s, r + ".interfaces");
-      e.interfaces.push_back(std::move(i));
-    }
-  }
+  ler_lista(j, "volumes", e.volumes, CAMPOS_DO_VOLUME, r);
+  ler_lista(j, "interfaces", e.interfaces, CAMPOS_DA_INTERFACE, r);
   if (auto it = j.find("rede"); it != j.end() && !it->is_null()) rede_de_json(*it, e.rede);
   if (const Json* c = objeto(j, "contadores", r)) contadores_de_json(*c, e.contadores);
   hardware_do_modelo_de_json(j, e.hardware);
@@ -636,15 +634,7 @@ void relogio_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
 
 // Services, processes, windows and the next id they take.
 void programas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
-  if (const Json* l = lista(j, "servicos", r)) {
-    for (const auto& v : *l) {
-      ServicoSimulado s;
-      ler_campo(v, "nome", s.nome, r + ".servicos");
-      ler_campo(v, "em_execucao", s.em_execucao, r + ".servicos");
-      ler_campo(v, "pid", s.pid, r + ".servicos");
-      e.servicos.push_back(std::move(s));
-    }
-  }
+  ler_lista(j, "servicos", e.servicos, CAMPOS_DO_SERVICO, r);
   if (const Json* l = lista(j, "processos", r)) {
     std::size_t i = 0;
     for (const auto& v : *l) e.processos.push_back(processo_de_json(v, fmt::format("{}.processos[{}]", r, i++)));
@@ -697,17 +687,7 @@ void falhas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
 void caixas_de_json(const Json& j, EstadoDaMaquina& e, const std::string& r) {
   if (const Json* l = lista(j, "respostas_caixa", r))
     for (const auto& v : *l) e.respostas_caixa.push_back(v.get<int>());
-  if (const Json* l = lista(j, "caixas", r)) {
-    for (const auto& v : *l) {
-      CaixaMostrada c;
-      ler_campo(v, "titulo", c.titulo, r + ".caixas");
-      ler_campo(v, "texto", c.texto, r + ".caixas");
-      ler_campo(v, "estilo", c.estilo, r + ".caixas");
-      ler_campo(v, "resposta", c.resposta, r + ".caixas");
-      ler_campo(v, "utc_ns", c.utc_ns, r + ".caixas");
-      e.caixas.push_back(std::move(c));
-    }
-  }
+  ler_lista(j, "caixas", e.caixas, CAMPOS_DA_CAIXA, r);
   if (const Json* l = lista(j, "respostas_uac", r))
     for (const auto& v : *l) e.respostas_uac.push_back(v.get<bool>());
   if (const Json* l = lista(j, "inicios_proprios", r)) {

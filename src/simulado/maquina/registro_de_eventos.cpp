@@ -86,14 +86,6 @@ bool passa_no_filtro(const EventoDoSistema& e) {
   return false;
 }
 
-std::string em_utc_sortavel(std::int64_t instante) {
-  const std::time_t t = static_cast<std::time_t>(instante);
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                     tm.tm_min, tm.tm_sec);
-}
-
 std::uint32_t eventos_de_estabilidade(const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& saida) {
   const std::int64_t agora = m.agora_utc_ns() / 1'000'000'000;
   std::vector<EventoDoSistema> achados;
@@ -104,12 +96,10 @@ std::uint32_t eventos_de_estabilidade(const ChamadaDeScript&, Maquina& m, SaidaD
   std::erase_if(achados, [&](const EventoDoSistema& e) {
     return !passa_no_filtro(e) || e.instante > agora || agora - e.instante > partida::scripts::JANELA_DOS_EVENTOS_S;
   });
-  std::stable_sort(achados.begin(), achados.end(),
-                   [](const EventoDoSistema& a, const EventoDoSistema& b) { return a.instante > b.instante; });
-  if (achados.size() > partida::scripts::MAXIMO_DE_EVENTOS) achados.resize(partida::scripts::MAXIMO_DE_EVENTOS);
+  mais_novos_primeiro(achados, partida::scripts::MAXIMO_DE_EVENTOS);
   nlohmann::ordered_json lista = nlohmann::ordered_json::array();
   for (const auto& e : achados)
-    lista.push_back({{"quando", em_utc_sortavel(e.instante)}, {"provedor", e.provedor}, {"id", e.id}, {"nivel", e.nivel}});
+    lista.push_back({{"quando", em_formato_s(e.instante)}, {"provedor", e.provedor}, {"id", e.id}, {"nivel", e.nivel}});
   saida.escrever_texto(lista.dump() + "\r\n");
   return 0;
 }
@@ -129,14 +119,13 @@ std::vector<EventoDoSistema> do_registro(Maquina& m, std::string_view registro, 
   std::erase_if(r, [&](const EventoDoSistema& e) {
     return e.registro != registro || !passa(e) || e.instante > agora || agora - e.instante > TRINTA_DIAS_S;
   });
-  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.instante > b.instante; });
-  if (r.size() > maximo) r.resize(maximo);
+  mais_novos_primeiro(r, maximo);
   return r;
 }
 
 std::string em_hora_local(Maquina& m, std::int64_t instante) {
   const auto deslocamento = m.consultar([](const EstadoDaMaquina& e) { return e.deslocamento_utc_s; });
-  return em_utc_sortavel(instante + deslocamento);
+  return em_formato_s(instante + deslocamento);
 }
 
 double dado_em_numero(const EventoDoSistema& e, std::string_view nome) {
@@ -195,6 +184,20 @@ std::uint32_t erros_de_hardware_e_video(const ChamadaDeScript&, Maquina& m, Said
 std::vector<EventoDoSistema> ler_eventos_do_sistema(Maquina& maquina) {
   std::lock_guard g(trava_do_registro_de_eventos);
   return eventos_do_arquivo(caminho_do_registro_de_eventos(maquina));
+}
+
+void mais_novos_primeiro(std::vector<EventoDoSistema>& eventos, std::size_t maximo) {
+  std::stable_sort(eventos.begin(), eventos.end(),
+                   [](const EventoDoSistema& a, const EventoDoSistema& b) { return a.instante > b.instante; });
+  if (eventos.size() > maximo) eventos.resize(maximo);
+}
+
+std::string em_formato_s(std::int64_t instante) {
+  const std::time_t t = static_cast<std::time_t>(instante);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min, tm.tm_sec);
 }
 
 ResultadoDoSo<void> acrescentar_evento_do_sistema(Maquina& maquina, const EventoDoSistema& evento) {

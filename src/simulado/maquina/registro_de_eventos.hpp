@@ -27,6 +27,12 @@ struct EventoDoSistema {
 std::vector<EventoDoSistema> ler_eventos_do_sistema(Maquina& maquina);
 ResultadoDoSo<void> acrescentar_evento_do_sistema(Maquina& maquina, const EventoDoSistema& evento);
 
+// Newest first, cut at `maximo`, as Get-WinEvent -MaxEvents answers.
+void mais_novos_primeiro(std::vector<EventoDoSistema>& eventos, std::size_t maximo);
+
+// Unix seconds as "2024-05-01T13:02:03", the sortable form ToString('s') writes.
+std::string em_formato_s(std::int64_t instante);
+
 // What Windows writes at the start after a power loss: Kernel-Power 41, critical.
 ResultadoDoSo<void> anotar_desligamento_sujo(Maquina& maquina);
 

@@ -133,28 +133,25 @@ void PlacaGravadora::copiar_mip(IdDaPlaca origem, std::uint32_t mip, IdDaPlaca d
   o.mip = mip;
 }
 
-template <std::size_t N>
-void PlacaGravadora::guardar_origens(OperacaoGravada& o, const std::array<IdDaPlaca, N>& ids) const {
-  for (auto id : ids) o.origens.push_back(id ? papel_guardado(id) : std::string_view());
+template <class Passe>
+OperacaoGravada& PlacaGravadora::registrar_passe(OperacaoGravada::Tipo tipo, const Passe& p, IdDaPlaca alvo) {
+  OperacaoGravada& o = novo_registro(tipo);
+  o.entrada = entrada_guardada(p.shader);
+  o.alvo = papel_guardado(alvo);
+  for (auto id : p.origens) o.origens.push_back(id ? papel_guardado(id) : std::string_view());
   while (!o.origens.empty() && o.origens.back().empty()) o.origens.pop_back();
+  o.parametros = p.parametros;
+  return o;
 }
 
 void PlacaGravadora::desenhar(const PasseDePixel& p) {
-  OperacaoGravada& o = novo_registro(OperacaoGravada::Tipo::Pixel);
-  o.entrada = entrada_guardada(p.shader);
-  o.alvo = papel_guardado(p.alvo);
-  guardar_origens(o, p.origens);
-  o.parametros = p.parametros;
+  OperacaoGravada& o = registrar_passe(OperacaoGravada::Tipo::Pixel, p, p.alvo);
   o.viewport = p.viewport;
   o.mistura = p.mistura;
 }
 
 void PlacaGravadora::despachar(const PasseDeComputacao& p) {
-  OperacaoGravada& o = novo_registro(OperacaoGravada::Tipo::Computacao);
-  o.entrada = entrada_guardada(p.shader);
-  o.alvo = papel_guardado(p.saida);
-  guardar_origens(o, p.origens);
-  o.parametros = p.parametros;
+  OperacaoGravada& o = registrar_passe(OperacaoGravada::Tipo::Computacao, p, p.saida);
   o.grupos_x = p.grupos_x;
   o.grupos_y = p.grupos_y;
 }

@@ -78,8 +78,9 @@ class PlacaGravadora final : public DispositivoDaPlaca {
   std::string_view guardado(std::string_view nome);
   std::string_view papel_guardado(IdDaPlaca id) const;
   std::string_view entrada_guardada(IdDaPlaca shader) const;
-  template <std::size_t N>
-  void guardar_origens(OperacaoGravada& o, const std::array<IdDaPlaca, N>& ids) const;
+  // A pixel or compute pass: its entry, the texture it writes, its inputs and parameters.
+  template <class Passe>
+  OperacaoGravada& registrar_passe(OperacaoGravada::Tipo tipo, const Passe& p, IdDaPlaca alvo);
   std::vector<OperacaoGravada> reserva_;
   std::set<std::string, std::less<>> nomes_;
   std::map<IdDaPlaca, std::string_view> papeis_;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/contexto.hpp"
 #include "simulado/rastreamento/entrada_simulada.hpp"
 #include "simulado/rastreamento/estado_latencia.hpp"
@@ -32,11 +33,10 @@ void latencia_para_json(const EstadoDaLatencia& l, nlohmann::ordered_json& estad
 }
 
 void latencia_de_json(const nlohmann::ordered_json& estado, EstadoDaLatencia& l) {
-  auto it = estado.find("latencia");
-  if (it == estado.end() || it->is_null()) return;
-  if (!it->is_object()) throw std::runtime_error("campo $.latencia: esperado um objeto");
+  const auto* j = bloco_do_estado(estado, "latencia");
+  if (!j) return;
   try {
-    l = nlohmann::json::parse(it->dump()).get<EstadoDaLatencia>();
+    l = nlohmann::json::parse(j->dump()).get<EstadoDaLatencia>();
   } catch (const nlohmann::json::exception& e) {
     throw std::runtime_error(fmt::format("campo $.latencia: {}", e.what()));
   }

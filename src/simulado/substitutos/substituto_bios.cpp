@@ -9,6 +9,7 @@
 
 #include "base/textos.hpp"
 #include "scripts/bios.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/registro/registro_guardado.hpp"
 #include "simulado/substitutos/substituto_comum.hpp"
@@ -17,19 +18,38 @@ namespace quelmo::so::simulado {
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+const auto CAMPOS_DO_FIRMWARE = std::tuple{
+    Campo{"identificador_da_cpu", &EstadoDoFirmware::identificador_da_cpu},
+    Campo{"revisao_do_microcodigo", &EstadoDoFirmware::revisao_do_microcodigo},
+    Campo{"tempo_do_post_ms", &EstadoDoFirmware::tempo_do_post_ms},
+    Campo{"device_guard", &EstadoDoFirmware::device_guard},
+    Campo{"servicos_de_seguranca", &EstadoDoFirmware::servicos_de_seguranca},
+    Campo{"uefi", &EstadoDoFirmware::uefi},
+    Campo{"secure_boot", &EstadoDoFirmware::secure_boot},
+    Campo{"fabricante_da_placa", &EstadoDoFirmware::fabricante_da_placa},
+    Campo{"produto_da_placa", &EstadoDoFirmware::produto_da_placa},
+    Campo{"versao_da_bios", &EstadoDoFirmware::versao_da_bios},
+    Campo{"data_da_bios", &EstadoDoFirmware::data_da_bios},
+};
+
+// Secure Boot's null is a value (Confirm-SecureBootUEFI fails), not a key left out.
+Json valor_do_firmware(const auto& v) { return Json(v); }
+Json valor_do_firmware(const std::optional<bool>& v) { return v ? Json(*v) : Json(nullptr); }
+
+void ler_do_firmware(const Json& v, auto& destino) {
+  if (!v.is_null()) v.get_to(destino);
+}
+void ler_do_firmware(const Json& v, std::optional<bool>& destino) {
+  destino = v.is_null() ? std::nullopt : std::optional(v.get<bool>());
+}
+
+}  // namespace
+
 void firmware_para_json(const EstadoDoFirmware& f, Json& estado) {
   Json j = Json::object();
-  j["identificador_da_cpu"] = f.identificador_da_cpu;
-  j["revisao_do_microcodigo"] = f.revisao_do_microcodigo;
-  j["tempo_do_post_ms"] = f.tempo_do_post_ms;
-  j["device_guard"] = f.device_guard;
-  j["servicos_de_seguranca"] = f.servicos_de_seguranca;
-  j["uefi"] = f.uefi;
-  j["secure_boot"] = f.secure_boot ? Json(*f.secure_boot) : Json(nullptr);
-  j["fabricante_da_placa"] = f.fabricante_da_placa;
-  j["produto_da_placa"] = f.produto_da_placa;
-  j["versao_da_bios"] = f.versao_da_bios;
-  j["data_da_bios"] = f.data_da_bios;
+  para_cada_campo(f, CAMPOS_DO_FIRMWARE, [&j](const char* nome, const auto& v) { j[nome] = valor_do_firmware(v); });
   if (f.reinicio_agendado)
     j["reinicio_agendado"] = {{"pedido_utc_ns", f.reinicio_agendado->pedido_utc_ns},
                               {"atraso_s", f.reinicio_agendado->atraso_s}};
@@ -37,24 +57,12 @@ void firmware_para_json(const EstadoDoFirmware& f, Json& estado) {
 }
 
 void firmware_de_json(const Json& estado, EstadoDoFirmware& f) {
-  auto it = estado.find("firmware");
-  if (it == estado.end() || it->is_null()) return;
-  if (!it->is_object()) throw std::runtime_error("\"firmware\" não é um objeto");
-  const Json& j = *it;
-  const auto ler = [&](const char* nome, auto& destino) {
-    if (auto v = j.find(nome); v != j.end() && !v->is_null()) v->get_to(destino);
-  };
-  ler("identificador_da_cpu", f.identificador_da_cpu);
-  ler("revisao_do_microcodigo", f.revisao_do_microcodigo);
-  ler("tempo_do_post_ms", f.tempo_do_post_ms);
-  ler("device_guard", f.device_guard);
-  ler("servicos_de_seguranca", f.servicos_de_seguranca);
-  ler("uefi", f.uefi);
-  if (auto v = j.find("secure_boot"); v != j.end()) f.secure_boot = v->is_null() ? std::nullopt : std::optional(v->get<bool>());
-  ler("fabricante_da_placa", f.fabricante_da_placa);
-  ler("produto_da_placa", f.produto_da_placa);
-  ler("versao_da_bios", f.versao_da_bios);
-  ler("data_da_bios", f.data_da_bios);
+  const Json* bloco = bloco_do_estado(estado, "firmware");
+  if (!bloco) return;
+  const Json& j = *bloco;
+  para_cada_campo(f, CAMPOS_DO_FIRMWARE, [&j](const char* nome, auto& destino) {
+    if (auto v = j.find(nome); v != j.end()) ler_do_firmware(*v, destino);
+  });
   if (auto v = j.find("reinicio_agendado"); v != j.end() && v->is_object())
     f.reinicio_agendado = ReinicioNoFirmware{v->value("pedido_utc_ns", std::int64_t{0}), v->value("atraso_s", 0u)};
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "scripts/conflitos.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -89,11 +90,10 @@ void diagnostico_para_json(const DiagnosticoSimulado& d, JsonDoDiagnostico& esta
 }
 
 void diagnostico_de_json(const JsonDoDiagnostico& estado, DiagnosticoSimulado& d) {
-  auto it = estado.find("diagnostico");
-  if (it == estado.end() || it->is_null()) return;
+  const auto* j = bloco_do_estado(estado, "diagnostico");
+  if (!j) return;
   const std::string onde = "$.diagnostico";
-  if (!it->is_object()) recusar_diagnostico(onde, "esperado um objeto");
-  if (auto l = it->find("antivirus"); l != it->end() && !l->is_null()) {
+  if (auto l = j->find("antivirus"); l != j->end() && !l->is_null()) {
     if (!l->is_array()) recusar_diagnostico(onde + ".antivirus", "esperada uma lista");
     d.antivirus.clear();
     for (const auto& x : *l) {
@@ -112,11 +112,11 @@ void diagnostico_de_json(const JsonDoDiagnostico& estado, DiagnosticoSimulado& d
     }
   }
   // Present and null: the query fails; absent: the default.
-  if (auto v = it->find("servico_vcache"); v != it->end()) {
+  if (auto v = j->find("servico_vcache"); v != j->end()) {
     if (!v->is_null() && !v->is_string()) recusar_diagnostico(onde + ".servico_vcache", "esperado um texto ou null");
     d.servico_vcache = v->is_null() ? std::nullopt : std::optional(v->get<std::string>());
   }
-  if (auto v = it->find("game_bar"); v != it->end()) {
+  if (auto v = j->find("game_bar"); v != j->end()) {
     if (!v->is_null() && !v->is_boolean()) recusar_diagnostico(onde + ".game_bar", "esperado um booleano ou null");
     d.game_bar = v->is_null() ? std::nullopt : std::optional(v->get<bool>());
   }

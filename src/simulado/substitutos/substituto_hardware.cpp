@@ -7,6 +7,7 @@
 
 #include "base/textos.hpp"
 #include "scripts/sonda_de_hardware.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/hardware/estado_hardware.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
@@ -57,10 +58,7 @@ void hardware_do_modelo_para_json(const HardwareDoModelo& h, nlohmann::ordered_j
 }
 
 void hardware_do_modelo_de_json(const nlohmann::ordered_json& estado, HardwareDoModelo& h) {
-  auto it = estado.find("hardware");
-  if (it == estado.end() || it->is_null()) return;
-  if (!it->is_object()) throw std::runtime_error("campo $.hardware: esperado um objeto");
-  h.json = it->dump();
+  if (const auto* j = bloco_do_estado(estado, "hardware")) h.json = j->dump();
 }
 
 void gravar_registro_do_hardware(RegistroGuardado& r, const HardwareSimulado& h, bool so_se_faltar) {

@@ -13,6 +13,7 @@
 #include "base/textos.hpp"
 #include "scripts/memoria.hpp"
 #include "scripts/placa_de_video.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/hardware/estado_hardware.hpp"
 #include "simulado/hardware/estado_placa_e_memoria.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
@@ -282,11 +283,10 @@ void placa_e_memoria_para_json(const PlacaEMemoriaSimulada& p, Json& estado) {
 }
 
 void placa_e_memoria_de_json(const Json& estado, PlacaEMemoriaSimulada& p) {
-  auto it = estado.find("placa_e_memoria");
-  if (it == estado.end() || it->is_null()) return;
+  const Json* bloco = bloco_do_estado(estado, "placa_e_memoria");
+  if (!bloco) return;
   const std::string onde = "$.placa_e_memoria";
-  if (!it->is_object()) errar(onde, "esperado um objeto");
-  const Json& j = *it;
+  const Json& j = *bloco;
   if (auto l = j.find("pentes"); l != j.end() && !l->is_null()) {
     if (!l->is_array()) errar(onde + ".pentes", "esperada uma lista");
     std::vector<PenteSimulado> pentes;

@@ -32,23 +32,13 @@ constexpr std::string_view CHROMIUM = "/usr/lib/chromium/chromium";
 // Chromium's own deadline, under the program's limit, so a stuck run never outlives the test.
 constexpr int PRAZO_DO_CHROMIUM_S = 110;
 
-std::string em_formato_s(std::int64_t instante) {
-  const std::time_t t = static_cast<std::time_t>(instante);
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                     tm.tm_min, tm.tm_sec);
-}
-
-// Newest first, cut at `maximo`, as Get-WinEvent -MaxEvents answers.
 std::vector<EventoDoSistema> do_log(Maquina& m, std::string_view registro, std::string_view provedor,
                                     std::uint32_t id, std::size_t maximo) {
   auto r = ler_eventos_do_sistema(m);
   std::erase_if(r, [&](const EventoDoSistema& e) {
     return e.registro != registro || e.id != id || (!provedor.empty() && e.provedor != provedor);
   });
-  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.instante > b.instante; });
-  if (r.size() > maximo) r.resize(maximo);
+  mais_novos_primeiro(r, maximo);
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "scripts/suporte.hpp"
+#include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
@@ -186,11 +187,10 @@ void saude_para_json(const SaudeSimulada& s, JsonDaSaude& estado) {
 }
 
 void saude_de_json(const JsonDaSaude& estado, SaudeSimulada& s) {
-  auto it = estado.find("saude");
-  if (it == estado.end() || it->is_null()) return;
+  const JsonDaSaude* bloco = bloco_do_estado(estado, "saude");
+  if (!bloco) return;
   const std::string onde = "$.saude";
-  if (!it->is_object()) recusar_saude(onde, "esperado um objeto");
-  const JsonDaSaude& j = *it;
+  const JsonDaSaude& j = *bloco;
   if (auto p = j.find("paginacao"); p != j.end()) {
     if (p->is_null()) {
       s.paginacao.reset();
