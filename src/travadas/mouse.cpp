@@ -9,6 +9,7 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/registro.hpp"
+#include "base/json_opcional.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::travadas {
@@ -59,7 +60,7 @@ std::optional<T> inteiro_estrito(std::string_view t, bool com_menos) {
   }
 }
 
-json::JsonOrdenado ou_nulo(const auto& v) { return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr); }
+using json::ou_nulo;
 
 constexpr std::string_view ONDE_MEXER_NA_BARRA =
     "Na mesma tela, em Opções do ponteiro, deixe a barra de velocidade exatamente no meio — é o único ponto em que "
