@@ -101,16 +101,12 @@ Resultado<mudancas::OptimizationResult> definir_placa_preferida(mudancas::Histor
   }
   (void)mudancas::fechar_diario(*diario);
 
-  mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
+  return mudancas::resultado_de_uma_mudanca(
       id, arquivo,
       fmt::format("{} passa a usar a {}. Vale na próxima vez que o jogo abrir — se ele estiver aberto agora, feche e "
                   "abra de novo.",
-                  arquivo, escolha));
-  r.success = true;
-  r.applied = true;
-  r.changes_count = 1;
-  r.changes.push_back(mudancas::descrever_mudanca(registro));
-  return r;
+                  arquivo, escolha),
+      registro, true);
 }
 
 }  // namespace quelmo::driver
