@@ -71,13 +71,7 @@ Resultado<mudancas::OptimizationResult> definir_placa_preferida(mudancas::Histor
   const std::string nome = fmt::format("{} na {}", arquivo, escolha);
   const mudancas::ChangeRecord registro = mudancas::RegistryValue{"HKCU", std::string(chave), nome_do_valor, *anterior};
 
-  mudancas::Pendencia p;
-  p.id = id;
-  p.nome = nome;
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
-  p.mudancas.push_back(registro);
-  auto diario = mudancas::gravar_diario(p);
+  auto diario = mudancas::gravar_diario_de_aplicar(id, nome, {registro});
   if (!diario) return falha(std::move(diario.error()));
 
   if (auto g = acesso::gravar_texto_no_registro("HKCU", chave, nome_do_valor, texto); !g) {

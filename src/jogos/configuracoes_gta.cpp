@@ -464,14 +464,10 @@ Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view 
   auto entradas = historico_com(historico.entradas, id, nome, registro);
 
   // The journal holds the whole entry as it will stand: a recovery puts every file of it back.
-  mudancas::Pendencia p;
-  p.id = id;
-  p.nome = nome;
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
+  std::vector<mudancas::ChangeRecord> no_diario;
   for (const auto& e : entradas)
-    if (e.optimization_id == id) p.mudancas = e.changes;
-  auto diario = mudancas::gravar_diario(p);
+    if (e.optimization_id == id) no_diario = e.changes;
+  auto diario = mudancas::gravar_diario_de_aplicar(id, nome, std::move(no_diario));
   if (!diario) return falha(std::move(diario.error()));
 
   if (auto r = base::salvar_atomicamente(caminho, novo); !r) {
