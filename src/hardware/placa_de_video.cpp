@@ -10,6 +10,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
+#include "acesso/sondas.hpp"
 #include "base/calendario.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
@@ -30,11 +31,6 @@ namespace {
 
 using json::JsonOrdenado;
 using json::Valor;
-
-
-constexpr std::string_view CLASSE_DE_VIDEO =
-    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
-constexpr std::string_view MEMORIA_DEDICADA = "HardwareInformation.qwMemorySize";
 
 constexpr std::int64_t IDADE_QUE_PESA_DIAS = 540;
 constexpr std::int64_t FILETIME_DE_1970 = 116444736000000000;  // 100 ns units from 1601 to 1970
@@ -114,14 +110,6 @@ struct Provedor {
 };
 // Asked once per run.
 Provedor& provedor() { return so::plataforma().pertences.obter<Provedor>([] { return std::make_shared<Provedor>(); }); }
-
-std::optional<std::uint64_t> memoria_do_valor(const Resultado<mudancas::PreviousValue>& v) {
-  if (!v || v->kind != mudancas::TipoDeValorAnterior::Binary || v->bytes.size() < 8) return std::nullopt;
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < 8; ++i) n |= std::uint64_t{v->bytes[i]} << (8 * i);
-  if (n == 0) return std::nullopt;
-  return n;
-}
 
 // Everything below `pasta`. A link is removed as a link, never followed; what fails stays.
 void apagar_conteudo(const std::string& pasta) {
@@ -345,8 +333,8 @@ bool driver_generico(const std::optional<std::string>& provedor, const std::opti
 std::optional<double> memoria_da_placa_mb(const std::optional<std::string>& nome) {
   std::optional<std::uint64_t> primeira;
   for (int i = 0; i < 8; ++i) {
-    const std::string chave = fmt::format("{}\\{:04}", CLASSE_DE_VIDEO, i);
-    const auto n = memoria_do_valor(acesso::ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA));
+    const std::string chave = acesso::chave_da_placa_de_video(i);
+    const auto n = acesso::memoria_dedicada_da_entrada(chave);
     if (!n) continue;
     if (!primeira) primeira = n;
     if (!nome) break;
