@@ -79,15 +79,6 @@ ResumoDeHardware calcular_resumo() {
   return r;
 }
 
-// The first 8 bytes of a Binary value, little-endian, when there are 8 and they are not zero.
-std::optional<std::uint64_t> memoria_do_valor(const Resultado<PreviousValue>& v) {
-  if (!v || v->kind != mudancas::TipoDeValorAnterior::Binary || v->bytes.size() < 8) return std::nullopt;
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < 8; ++i) n |= std::uint64_t{v->bytes[i]} << (8 * i);
-  if (n == 0) return std::nullopt;
-  return n;
-}
-
 double em_mib(std::uint64_t bytes) { return static_cast<double>(bytes) / static_cast<double>(1ull << 20); }
 
 struct PlacaQueMostra {
@@ -153,6 +144,18 @@ std::optional<std::string> nome_do_monitor_da_tela(std::string_view tela, const 
 
 }  // namespace
 
+std::string chave_da_placa_de_video(int i) { return fmt::format("{}\\{:04}", CLASSE_DE_VIDEO, i); }
+
+std::optional<std::uint64_t> memoria_dedicada_da_entrada(const std::string& chave) {
+  const auto v = ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA);
+  // The first 8 bytes of a Binary value, little-endian.
+  if (!v || v->kind != mudancas::TipoDeValorAnterior::Binary || v->bytes.size() < 8) return std::nullopt;
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < 8; ++i) n |= std::uint64_t{v->bytes[i]} << (8 * i);
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
 ResumoDeHardware resumo_de_hardware() {
   auto& guardado = resumo_guardado();
   std::lock_guard g(guardado.trava);
@@ -195,11 +198,11 @@ std::optional<EspacoDoDisco> espaco_do_disco_do_sistema() {
 std::optional<double> memoria_dedicada_da_placa_mb() {
   const auto placa = placa_que_mostra();
   if (placa && placa->chave) {
-    if (auto n = memoria_do_valor(ler_valor_do_registro("HKLM", *placa->chave, MEMORIA_DEDICADA))) return em_mib(*n);
+    if (auto n = memoria_dedicada_da_entrada(*placa->chave)) return em_mib(*n);
   }
   for (int i = 0; i < 8; ++i) {
-    const std::string chave = fmt::format("{}\\{:04}", CLASSE_DE_VIDEO, i);
-    const auto n = memoria_do_valor(ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA));
+    const std::string chave = chave_da_placa_de_video(i);
+    const auto n = memoria_dedicada_da_entrada(chave);
     if (!n) continue;
     // With a display to go by, only the class entry of its own adapter counts: another card's
     // memory (an idle integrated one, say) would be the wrong answer.

@@ -7,10 +7,8 @@
 #include "driver/comandos/registro.hpp"
 #include "energia/comandos/registro.hpp"
 #include "gerador/comandos.hpp"
-#include "hardware/comandos.hpp"
 #include "hardware/comandos/registro.hpp"
 #include "manutencao/comandos/registro.hpp"
-#include "monitor/comandos.hpp"
 #include "monitor/comandos/registro.hpp"
 #include "monitor/comandos/registro_do_turbo.hpp"
 #include "motor_de_energia/comandos/registro.hpp"
@@ -20,7 +18,6 @@
 #include "rede/comandos/registro.hpp"
 #include "relatorios/comandos.hpp"
 #include "relatorios/comandos/registro.hpp"
-#include "travadas/comandos.hpp"
 #include "travadas/comandos/registro.hpp"
 #include "turbo/comandos.hpp"
 

@@ -59,19 +59,13 @@ std::optional<std::int32_t> fps_do_texto(std::string_view t) {
 // leaves memory too.
 Resultado<OptimizationResult> gravar_no_historico(HistoricoCarregado& h, const std::string& id, std::string nome_da_entrada,
                                                   std::string nome, std::string mensagem, mudancas::ChangeRecord registro) {
-  const std::string descricao = mudancas::descrever_mudanca(registro);
   if (auto r = mudancas::registrar_no_historico(h, {id, std::move(nome_da_entrada), base::agora_unix(), {registro}}); !r) {
     std::erase_if(h.entradas, [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; });
     if (auto v = mudancas::reverter_mudanca({registro}); !v)
       return falha(fmt::format("{} E não consegui devolver o ajuste ao que era: {}", r.error(), base::juntar(v.error(), "; ")));
     return falha(std::move(r.error()));
   }
-  OptimizationResult res = mudancas::novo_resultado_de_ajuste(id, std::move(nome), std::move(mensagem));
-  res.success = true;
-  res.applied = true;
-  res.changes = {descricao};
-  res.changes_count = 1;
-  return res;
+  return mudancas::resultado_de_uma_mudanca(id, std::move(nome), std::move(mensagem), registro, true);
 }
 
 OptimizationResult ja_aplicado(std::string id, std::string nome) {

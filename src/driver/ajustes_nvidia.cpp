@@ -93,7 +93,6 @@ Resultado<void> salvar(so::DriverNvidia& d, so::SessaoNvidia s) {
 Resultado<OptimizationResult> registrar(HistoricoCarregado& h, std::string id, std::string nome_da_entrada,
                                         std::string nome, std::string mensagem, mudancas::ChangeRecord registro,
                                         std::string_view aviso, std::string_view ao_desfazer) {
-  const std::string descricao = mudancas::descrever_mudanca(registro);
   mudancas::AppliedOptimization entrada{id, std::move(nome_da_entrada), base::agora_unix(), {registro}};
   if (auto r = mudancas::registrar_no_historico(h, std::move(entrada)); !r) {
     if (!aviso.empty())
@@ -104,12 +103,7 @@ Resultado<OptimizationResult> registrar(HistoricoCarregado& h, std::string id, s
       return falha(fmt::format("{} {}{}", r.error(), ao_desfazer, base::juntar(v.error(), "; ")));
     return falha(std::move(r.error()));
   }
-  OptimizationResult res = mudancas::novo_resultado_de_ajuste(std::move(id), std::move(nome), std::move(mensagem));
-  res.success = true;
-  res.applied = true;
-  res.changes = {descricao};
-  res.changes_count = 1;
-  return res;
+  return mudancas::resultado_de_uma_mudanca(std::move(id), std::move(nome), std::move(mensagem), registro, true);
 }
 
 struct PerfilDoJogo {

@@ -71,13 +71,7 @@ Resultado<mudancas::OptimizationResult> definir_placa_preferida(mudancas::Histor
   const std::string nome = fmt::format("{} na {}", arquivo, escolha);
   const mudancas::ChangeRecord registro = mudancas::RegistryValue{"HKCU", std::string(chave), nome_do_valor, *anterior};
 
-  mudancas::Pendencia p;
-  p.id = id;
-  p.nome = nome;
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
-  p.mudancas.push_back(registro);
-  auto diario = mudancas::gravar_diario(p);
+  auto diario = mudancas::gravar_diario_de_aplicar(id, nome, {registro});
   if (!diario) return falha(std::move(diario.error()));
 
   if (auto g = acesso::gravar_texto_no_registro("HKCU", chave, nome_do_valor, texto); !g) {
@@ -101,16 +95,12 @@ Resultado<mudancas::OptimizationResult> definir_placa_preferida(mudancas::Histor
   }
   (void)mudancas::fechar_diario(*diario);
 
-  mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
+  return mudancas::resultado_de_uma_mudanca(
       id, arquivo,
       fmt::format("{} passa a usar a {}. Vale na próxima vez que o jogo abrir — se ele estiver aberto agora, feche e "
                   "abra de novo.",
-                  arquivo, escolha));
-  r.success = true;
-  r.applied = true;
-  r.changes_count = 1;
-  r.changes.push_back(mudancas::descrever_mudanca(registro));
-  return r;
+                  arquivo, escolha),
+      registro, true);
 }
 
 }  // namespace quelmo::driver

@@ -3,7 +3,7 @@
 #include "acesso/sondas.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "hardware/comandos.hpp"
+#include "hardware/comandos/registro.hpp"
 #include "hardware/compatibilidade.hpp"
 #include "hardware/perfil.hpp"
 #include "hardware/sonda.hpp"

@@ -4,8 +4,8 @@
 #include "acesso/sondas.hpp"
 #include "base/registro.hpp"
 #include "comandos/comandos.hpp"
-#include "hardware/comandos.hpp"
 #include "comandos/tarefas.hpp"
+#include "hardware/comandos/registro.hpp"
 #include "hardware/diagnostico_de_tela.hpp"
 #include "hardware/edid.hpp"
 

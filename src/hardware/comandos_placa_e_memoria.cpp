@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comandos/comandos.hpp"
-#include "hardware/comandos.hpp"
+#include "hardware/comandos/registro.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "hardware/placa_de_video.hpp"
 #include "hardware/rbar.hpp"

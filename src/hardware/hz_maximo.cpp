@@ -54,13 +54,8 @@ Resultado<std::string> colocar_hz_maximo(mudancas::HistoricoCarregado& historico
   // The rate to journal is the one on screen now (the undo above may have changed it).
   const auto atual = so::telas().modo(m->dispositivo, so::MODO_ATUAL);
   const std::uint32_t antes = atual ? atual->hz : m->hz_atual;
-  mudancas::Pendencia p;
-  p.id = id;
-  p.nome = fmt::format("{} em {} Hz", m->descricao, alvo);
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
-  p.mudancas.push_back(mudancas::RefreshRate{m->dispositivo, antes});
-  auto diario = mudancas::gravar_diario(p);
+  auto diario = mudancas::gravar_diario_de_aplicar(id, fmt::format("{} em {} Hz", m->descricao, alvo),
+                                                   {mudancas::RefreshRate{m->dispositivo, antes}});
   if (!diario) return falha(std::move(diario.error()));
 
   auto anterior = mudancas::trocar_modo_de_video(m->dispositivo, alvo);

@@ -1,10 +1,10 @@
 #include "hardware/jogo_aberto.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
+#include "base/vaga.hpp"
 #include "hardware/sonda.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "so/plataforma.hpp"
@@ -28,11 +28,7 @@ constexpr Recurso RECURSOS_DO_JOGO[] = {
 };
 
 // ultimo_jogo_aberto: the run's, kept while its platform lives, as the run's tasks pin it.
-struct Slot {
-  std::mutex trava;
-  std::optional<JogoAberto> jogo;
-};
-
+using Slot = base::Vaga<JogoAberto>;
 Slot& slot() {
   return so::plataforma().pertences.obter<Slot>([] { return std::make_shared<Slot>(); });
 }
@@ -204,11 +200,7 @@ ResultadoDaSondagem sondar_jogo_aberto(std::optional<ProcessoDoJogo> anterior, c
   return abriu(a, opcoes, false);
 }
 
-std::optional<JogoAberto> ler_jogo_aberto() {
-  auto& s = slot();
-  std::lock_guard g(s.trava);
-  return s.jogo;
-}
+std::optional<JogoAberto> ler_jogo_aberto() { return slot().ler(); }
 
 std::optional<JogoEmExecucao> jogo_em_execucao() {
   if (auto j = ler_jogo_aberto()) return JogoEmExecucao{j->pid, j->executavel};
@@ -222,11 +214,7 @@ std::optional<JogoEmExecucao> jogo_em_execucao() {
   return JogoEmExecucao{escolhido->pid, escolhido->executavel};
 }
 
-void guardar_jogo_aberto(std::optional<JogoAberto> jogo) {
-  auto& s = slot();
-  std::lock_guard g(s.trava);
-  s.jogo = std::move(jogo);
-}
+void guardar_jogo_aberto(std::optional<JogoAberto> jogo) { slot().guardar(std::move(jogo)); }
 
 json::JsonOrdenado serializar_jogo_aberto(const std::optional<JogoAberto>& jogo) {
   using J = json::JsonOrdenado;

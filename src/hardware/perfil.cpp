@@ -1,10 +1,10 @@
 #include "hardware/perfil.hpp"
 
 #include <array>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "base/textos.hpp"
+#include "base/vaga.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
@@ -13,10 +13,7 @@ namespace quelmo::hardware {
 namespace {
 
 // The run's slot, kept by its platform: a profile probed on one machine never stands for another's.
-struct SlotDoPerfil {
-  std::mutex trava;
-  std::optional<PerfilLembrado> perfil;
-};
+using SlotDoPerfil = base::Vaga<PerfilLembrado>;
 SlotDoPerfil& slot_do_perfil() {
   return so::plataforma().pertences.obter<SlotDoPerfil>([] { return std::make_shared<SlotDoPerfil>(); });
 }
@@ -76,17 +73,10 @@ std::optional<PerfilDeHardware> ler_hardware_json() {
   return std::move(*perfil);
 }
 
-std::optional<PerfilLembrado> copiar_ultimo_perfil_de_hardware() {
-  auto& s = slot_do_perfil();
-  std::lock_guard g(s.trava);
-  return s.perfil;
-}
+std::optional<PerfilLembrado> copiar_ultimo_perfil_de_hardware() { return slot_do_perfil().ler(); }
 
 void guardar_ultimo_perfil_de_hardware(PerfilDeHardware perfil, so::Duracao instante) {
-  PerfilLembrado novo{std::move(perfil), instante};
-  auto& s = slot_do_perfil();
-  std::lock_guard g(s.trava);
-  s.perfil = std::move(novo);
+  slot_do_perfil().guardar(PerfilLembrado{std::move(perfil), instante});
 }
 
 }  // namespace quelmo::hardware

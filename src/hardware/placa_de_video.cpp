@@ -10,6 +10,8 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
+#include "acesso/sondas.hpp"
+#include "base/calendario.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "scripts/placa_de_video.hpp"
@@ -28,26 +30,9 @@ namespace {
 using json::JsonOrdenado;
 using json::Valor;
 
-
-constexpr std::string_view CLASSE_DE_VIDEO =
-    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
-constexpr std::string_view MEMORIA_DEDICADA = "HardwareInformation.qwMemorySize";
-
 constexpr std::int64_t IDADE_QUE_PESA_DIAS = 540;
 constexpr std::int64_t FILETIME_DE_1970 = 116444736000000000;  // 100 ns units from 1601 to 1970
 constexpr std::int64_t NS_POR_DIA = 86'400'000'000'000;
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t dias_do_civil(std::int64_t a, unsigned m, unsigned d) {
-  a -= m <= 2;
-  const std::int64_t era = (a >= 0 ? a : a - 399) / 400;
-  const auto ano_da_era = static_cast<unsigned>(a - era * 400);
-  const unsigned dia_do_ano = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned dia_da_era = ano_da_era * 365 + ano_da_era / 4 - ano_da_era / 100 + dia_do_ano;
-  return era * 146097 + static_cast<std::int64_t>(dia_da_era) - 719468;
-}
-
-bool bissexto(int a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
 
 std::optional<std::int64_t> dia_da_data(std::string_view t) {
   // %Y-%m-%d over the whole text: digits of any count for the year, one or two for month and day.
@@ -62,10 +47,8 @@ std::optional<std::int64_t> dia_da_data(std::string_view t) {
   if (!ler(i, 4, a) || i >= t.size() || t[i++] != '-') return std::nullopt;
   if (!ler(i, 2, m) || i >= t.size() || t[i++] != '-') return std::nullopt;
   if (!ler(i, 2, d) || i != t.size()) return std::nullopt;
-  static constexpr int DIAS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return std::nullopt;
-  if (d > DIAS[m - 1] + (m == 2 && bissexto(a) ? 1 : 0)) return std::nullopt;
-  return dias_do_civil(a, static_cast<unsigned>(m), static_cast<unsigned>(d));
+  if (!base::data_existe(a, static_cast<unsigned>(m), static_cast<unsigned>(d))) return std::nullopt;
+  return base::dias_do_civil(a, static_cast<unsigned>(m), static_cast<unsigned>(d));
 }
 
 // The local calendar day (days since 1970) of a UTC instant.
@@ -75,17 +58,8 @@ std::int64_t dia_local(std::int64_t utc_ns) {
 }
 
 std::string data_do_dia(std::int64_t dia) {
-  // civil_from_days
-  const std::int64_t z = dia + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t a = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-  return fmt::format("{:02}/{:02}/{:04}", d, m, a);
+  const base::DataCivil c = base::civil_de_dias(dia);
+  return fmt::format("{:02}/{:02}/{:04}", c.dia, c.mes, c.ano);
 }
 
 std::int64_t utc_ns_do_filetime(std::int64_t ft) { return (ft - FILETIME_DE_1970) * 100; }
@@ -134,14 +108,6 @@ struct Provedor {
 };
 // Asked once per run.
 Provedor& provedor() { return so::plataforma().pertences.obter<Provedor>([] { return std::make_shared<Provedor>(); }); }
-
-std::optional<std::uint64_t> memoria_do_valor(const Resultado<mudancas::PreviousValue>& v) {
-  if (!v || v->kind != mudancas::TipoDeValorAnterior::Binary || v->bytes.size() < 8) return std::nullopt;
-  std::uint64_t n = 0;
-  for (std::size_t i = 0; i < 8; ++i) n |= std::uint64_t{v->bytes[i]} << (8 * i);
-  if (n == 0) return std::nullopt;
-  return n;
-}
 
 // Everything below `pasta`. A link is removed as a link, never followed; what fails stays.
 void apagar_conteudo(const std::string& pasta) {
@@ -365,8 +331,8 @@ bool driver_generico(const std::optional<std::string>& provedor, const std::opti
 std::optional<double> memoria_da_placa_mb(const std::optional<std::string>& nome) {
   std::optional<std::uint64_t> primeira;
   for (int i = 0; i < 8; ++i) {
-    const std::string chave = fmt::format("{}\\{:04}", CLASSE_DE_VIDEO, i);
-    const auto n = memoria_do_valor(acesso::ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA));
+    const std::string chave = acesso::chave_da_placa_de_video(i);
+    const auto n = acesso::memoria_dedicada_da_entrada(chave);
     if (!n) continue;
     if (!primeira) primeira = n;
     if (!nome) break;

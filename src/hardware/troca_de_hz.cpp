@@ -131,13 +131,8 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
   if (auto t = mudancas::testar_modo_de_video(m->dispositivo, novo); !t) return std::unexpected(std::move(t.error()));
 
   const std::string id = "tela:" + base::minusculas(m->dispositivo);
-  mudancas::Pendencia p;
-  p.id = id;
-  p.nome = nome_da_mudanca(nome_do_monitor(*m), hz);
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
-  p.mudancas.push_back(mudancas::ModoDeTela{m->dispositivo, anterior});
-  auto diario = mudancas::gravar_diario(p);
+  auto diario = mudancas::gravar_diario_de_aplicar(id, nome_da_mudanca(nome_do_monitor(*m), hz),
+                                                   {mudancas::ModoDeTela{m->dispositivo, anterior}});
   if (!diario) return std::unexpected(ErroDeTaxa::HistoricoFalhou{std::move(diario.error())});
 
   if (auto a = mudancas::aplicar_modo_com_teste(m->dispositivo, novo); !a) {

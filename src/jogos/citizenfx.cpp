@@ -35,21 +35,20 @@ std::string nota_de_leitura(std::string_view motivo) {
 }  // namespace
 
 std::string achar_pool_sizes(std::string_view texto) {
+  constexpr std::string_view CHAVE = "PoolSizesIncrease=";
   bool no_game = false;
-  std::size_t inicio = 0;
-  while (inicio <= texto.size()) {
-    std::size_t fim = texto.find('\n', inicio);
-    if (fim == std::string_view::npos) fim = texto.size();
-    const std::string_view linha = aparar(texto.substr(inicio, fim - inicio));
-    inicio = fim + 1;
+  std::string valor;
+  cada_linha(texto, [&](std::string_view bruta) {
+    const std::string_view linha = aparar(bruta);
     if (!linha.empty() && linha.front() == '[' && linha.back() == ']') {
       no_game = linha == "[Game]";
-      continue;
+      return true;
     }
-    constexpr std::string_view CHAVE = "PoolSizesIncrease=";
-    if (no_game && linha.starts_with(CHAVE)) return std::string(aparar(linha.substr(CHAVE.size())));
-  }
-  return {};
+    if (!no_game || !linha.starts_with(CHAVE)) return true;
+    valor = aparar(linha.substr(CHAVE.size()));
+    return false;
+  });
+  return valor;
 }
 
 std::optional<std::map<std::string, std::uint64_t>> ler_pool_sizes(std::string_view valor) {

@@ -247,15 +247,10 @@ Resultado<std::vector<std::string>> aplicar_perfil_leve(std::string_view jogo, m
                                         {mudancas::GameConfig{caminho, anterior, std::string(c->nome)}}};
 
   // The journal names what a recovery puts back: the entry as the history will hold it.
-  mudancas::Pendencia p;
-  p.id = id;
-  p.nome = nome;
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
-  p.mudancas = entrada.changes;
+  auto no_diario = entrada.changes;
   for (const auto& e : historico.entradas)
-    if (e.optimization_id == id) p.mudancas = e.changes;
-  auto diario = mudancas::gravar_diario(p);
+    if (e.optimization_id == id) no_diario = e.changes;
+  auto diario = mudancas::gravar_diario_de_aplicar(id, nome, std::move(no_diario));
   if (!diario) return falha(std::move(diario.error()));
 
   if (auto r = base::salvar_atomicamente(caminho, novo); !r) {

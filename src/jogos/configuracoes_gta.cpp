@@ -300,26 +300,31 @@ std::vector<LinhaDoPerfil> linhas_do_perfil_grafico(PerfilGrafico perfil, bool c
   return linhas;
 }
 
-std::optional<std::string> ler_valor_xml(std::string_view texto, std::string_view chave) {
+namespace {
+// Where the quoted value of the first `<chave value="...` starts and ends.
+std::optional<std::pair<std::size_t, std::size_t>> trecho_do_valor_xml(std::string_view texto, std::string_view chave) {
   const std::string marca = "<" + std::string(chave) + " value=\"";
   const auto p = texto.find(marca);
   if (p == std::string_view::npos) return std::nullopt;
   const auto inicio = p + marca.size();
   const auto fim = texto.find('"', inicio);
   if (fim == std::string_view::npos) return std::nullopt;
-  return std::string(texto.substr(inicio, fim - inicio));
+  return std::pair{inicio, fim};
+}
+}  // namespace
+
+std::optional<std::string> ler_valor_xml(std::string_view texto, std::string_view chave) {
+  const auto t = trecho_do_valor_xml(texto, chave);
+  if (!t) return std::nullopt;
+  return std::string(texto.substr(t->first, t->second - t->first));
 }
 
 std::optional<std::string> trocar_valor_xml(std::string_view texto, std::string_view chave, std::string_view valor) {
-  const std::string marca = "<" + std::string(chave) + " value=\"";
-  const auto p = texto.find(marca);
-  if (p == std::string_view::npos) return std::nullopt;
-  const auto inicio = p + marca.size();
-  const auto fim = texto.find('"', inicio);
-  if (fim == std::string_view::npos) return std::nullopt;
-  std::string novo(texto.substr(0, inicio));
+  const auto t = trecho_do_valor_xml(texto, chave);
+  if (!t) return std::nullopt;
+  std::string novo(texto.substr(0, t->first));
   novo += valor;
-  novo += texto.substr(fim);
+  novo += texto.substr(t->second);
   return novo;
 }
 
@@ -459,14 +464,10 @@ Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view 
   auto entradas = historico_com(historico.entradas, id, nome, registro);
 
   // The journal holds the whole entry as it will stand: a recovery puts every file of it back.
-  mudancas::Pendencia p;
-  p.id = id;
-  p.nome = nome;
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
+  std::vector<mudancas::ChangeRecord> no_diario;
   for (const auto& e : entradas)
-    if (e.optimization_id == id) p.mudancas = e.changes;
-  auto diario = mudancas::gravar_diario(p);
+    if (e.optimization_id == id) no_diario = e.changes;
+  auto diario = mudancas::gravar_diario_de_aplicar(id, nome, std::move(no_diario));
   if (!diario) return falha(std::move(diario.error()));
 
   if (auto r = base::salvar_atomicamente(caminho, novo); !r) {

@@ -34,21 +34,6 @@ std::optional<std::string_view> entre_parenteses(std::string_view linha) {
   return fim == std::string_view::npos ? resto : resto.substr(0, fim);
 }
 
-template <class F>
-void cada_linha(std::string_view texto, F&& f) {
-  std::size_t inicio = 0;
-  while (inicio <= texto.size()) {
-    std::size_t fim = texto.find('\n', inicio);
-    const bool ultima = fim == std::string_view::npos;
-    if (ultima) fim = texto.size();
-    std::string_view linha = texto.substr(inicio, fim - inicio);
-    if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
-    if (!f(linha)) return;
-    if (ultima) return;
-    inicio = fim + 1;
-  }
-}
-
 std::optional<std::uint64_t> segundos_utc(const so::Metadados& m) {
   if (m.modificado_utc_ns < 0) return std::nullopt;
   return static_cast<std::uint64_t>(m.modificado_utc_ns / 1'000'000'000);

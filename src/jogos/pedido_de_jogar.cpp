@@ -1,19 +1,13 @@
 #include "jogos/pedido_de_jogar.hpp"
 
-#include <mutex>
-
 #include "acesso/jogos_e_anticheats.hpp"
+#include "base/vaga.hpp"
 
 namespace quelmo::jogos {
 namespace {
 
-struct CelulaDoPedido {
-  std::mutex trava;
-  std::optional<PedidoDeJogar> pedido;
-};
-
-CelulaDoPedido& celula_do_pedido() {
-  static auto* c = new CelulaDoPedido();
+base::Vaga<PedidoDeJogar>& celula_do_pedido() {
+  static auto* c = new base::Vaga<PedidoDeJogar>();
   return *c;
 }
 
@@ -29,35 +23,27 @@ bool chaves_casam(std::string_view k, std::string_view chave) {
 
 }  // namespace
 
-void registrar_pedido_de_jogar(PedidoDeJogar pedido) {
-  auto& c = celula_do_pedido();
-  std::lock_guard g(c.trava);
-  c.pedido = std::move(pedido);
-}
+void registrar_pedido_de_jogar(PedidoDeJogar pedido) { celula_do_pedido().guardar(std::move(pedido)); }
 
-std::optional<PedidoDeJogar> ler_pedido_de_jogar() {
-  auto& c = celula_do_pedido();
-  std::lock_guard g(c.trava);
-  return c.pedido;
-}
+std::optional<PedidoDeJogar> ler_pedido_de_jogar() { return celula_do_pedido().ler(); }
 
 bool consumir_pedido_de_jogar(std::string_view nome_do_jogo, std::string_view executavel, so::Duracao agora) {
-  auto& c = celula_do_pedido();
-  std::lock_guard g(c.trava);
-  if (!c.pedido) return false;
-  const so::Duracao idade = agora > c.pedido->quando ? agora - c.pedido->quando : so::Duracao{0};
-  if (idade > VALIDADE_DO_PEDIDO_DE_JOGAR) {
-    c.pedido.reset();
-    return false;
-  }
-  const auto& p = *c.pedido;
-  const bool pelo_executavel = p.executavel && !p.executavel->empty() &&
-                               acesso::nome_do_arquivo_minusculo(*p.executavel) ==
-                                   acesso::nome_do_arquivo_minusculo(executavel);
-  const bool pela_chave = chaves_casam(acesso::chave_do_jogo(nome_do_jogo), p.chave);
-  if (!pelo_executavel && !pela_chave) return false;
-  c.pedido.reset();
-  return true;
+  return celula_do_pedido().com_o_valor([&](std::optional<PedidoDeJogar>& pedido) {
+    if (!pedido) return false;
+    const so::Duracao idade = agora > pedido->quando ? agora - pedido->quando : so::Duracao{0};
+    if (idade > VALIDADE_DO_PEDIDO_DE_JOGAR) {
+      pedido.reset();
+      return false;
+    }
+    const auto& p = *pedido;
+    const bool pelo_executavel = p.executavel && !p.executavel->empty() &&
+                                 acesso::nome_do_arquivo_minusculo(*p.executavel) ==
+                                     acesso::nome_do_arquivo_minusculo(executavel);
+    const bool pela_chave = chaves_casam(acesso::chave_do_jogo(nome_do_jogo), p.chave);
+    if (!pelo_executavel && !pela_chave) return false;
+    pedido.reset();
+    return true;
+  });
 }
 
 }  // namespace quelmo::jogos

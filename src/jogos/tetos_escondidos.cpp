@@ -161,14 +161,10 @@ bool teto_abaixo_do_monitor(std::uint64_t fps, std::optional<std::uint32_t> moni
 
 IniDaUnreal ler_ini_da_unreal(std::string_view texto) {
   IniDaUnreal r;
-  std::size_t inicio = 0;
-  while (inicio <= texto.size()) {
-    std::size_t fim = texto.find('\n', inicio);
-    if (fim == std::string_view::npos) fim = texto.size();
-    const std::string_view linha = aparar(texto.substr(inicio, fim - inicio));
-    inicio = fim + 1;
+  cada_linha(texto, [&](std::string_view bruta) {
+    const std::string_view linha = aparar(bruta);
     const auto igual = linha.find('=');
-    if (igual == std::string_view::npos) continue;
+    if (igual == std::string_view::npos) return true;
     const std::string_view chave = aparar(linha.substr(0, igual));
     const std::string valor(aparar(linha.substr(igual + 1)));
     if (base::iguais_sem_caixa_ascii(chave, "bUseVSync")) {
@@ -184,7 +180,8 @@ IniDaUnreal ler_ini_da_unreal(std::string_view texto) {
                                                : static_cast<std::uint32_t>(arredondado);
       }
     }
-  }
+    return true;
+  });
   return r;
 }
 

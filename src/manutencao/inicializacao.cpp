@@ -210,15 +210,10 @@ Resultado<mudancas::OptimizationResult> set_startup_enabled(mudancas::HistoricoC
   const std::string id = id_de_inicio(raiz, nome);
 
   auto resposta = [&](const mudancas::ChangeRecord& registro, bool aplicado) {
-    mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
-        id, std::string(nome),
+    std::string mensagem =
         aplicado ? fmt::format("{} não sobe mais com o Windows.", nome)
-                 : fmt::format("{} volta a iniciar com o Windows.", nome));
-    r.success = true;
-    r.applied = aplicado;
-    r.changes_count = 1;
-    r.changes.push_back(mudancas::descrever_mudanca(registro));
-    return r;
+                 : fmt::format("{} volta a iniciar com o Windows.", nome);
+    return mudancas::resultado_de_uma_mudanca(id, std::string(nome), std::move(mensagem), registro, aplicado);
   };
 
   if (ligado) {

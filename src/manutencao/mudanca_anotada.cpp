@@ -25,13 +25,7 @@ Resultado<void> mudar_e_registrar(mudancas::HistoricoCarregado& historico, Mudan
                                   const std::function<Resultado<void>()>& fazer) {
   if (no_historico(historico, m.id)) return fazer();
 
-  mudancas::Pendencia p;
-  p.id = m.id;
-  p.nome = m.nome;
-  p.intencao = mudancas::Intencao::Aplicar;
-  p.quando = base::agora_unix();
-  p.mudancas.push_back(m.registro);
-  auto diario = mudancas::gravar_diario(p);
+  auto diario = mudancas::gravar_diario_de_aplicar(m.id, m.nome, {m.registro});
   if (!diario) return falha(std::move(diario.error()));
 
   if (auto f = fazer(); !f) {

@@ -194,15 +194,10 @@ Resultado<mudancas::OptimizationResult> set_service_start(mudancas::HistoricoCar
                                                           std::string_view nome, bool automatico) {
   const std::string id = id_de_servico(nome);
   auto resposta = [&](const mudancas::ChangeRecord& registro, bool aplicado) {
-    mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
-        id, std::string(nome),
+    std::string mensagem =
         aplicado ? fmt::format("{} não sobe mais sozinho no boot. Ele ainda sobe quando o programa pedir.", nome)
-                 : fmt::format("{} volta a subir junto com o Windows.", nome));
-    r.success = true;
-    r.applied = aplicado;
-    r.changes_count = 1;
-    r.changes.push_back(mudancas::descrever_mudanca(registro));
-    return r;
+                 : fmt::format("{} volta a subir junto com o Windows.", nome);
+    return mudancas::resultado_de_uma_mudanca(id, std::string(nome), std::move(mensagem), registro, aplicado);
   };
 
   if (automatico) {

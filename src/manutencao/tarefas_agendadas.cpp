@@ -94,15 +94,10 @@ Resultado<mudancas::OptimizationResult> set_scheduled_task(mudancas::HistoricoCa
                                                            bool ligar) {
   const std::string id = id_de_tarefa(caminho, nome);
   auto resposta = [&](const mudancas::ChangeRecord& registro, bool aplicado) {
-    mudancas::OptimizationResult r = mudancas::novo_resultado_de_ajuste(
-        id, std::string(nome),
+    std::string mensagem =
         aplicado ? fmt::format("{} não é mais executada pelo agendador.", nome)
-                 : fmt::format("{} volta a ser executada pelo agendador.", nome));
-    r.success = true;
-    r.applied = aplicado;
-    r.changes_count = 1;
-    r.changes.push_back(mudancas::descrever_mudanca(registro));
-    return r;
+                 : fmt::format("{} volta a ser executada pelo agendador.", nome);
+    return mudancas::resultado_de_uma_mudanca(id, std::string(nome), std::move(mensagem), registro, aplicado);
   };
 
   if (ligar) {

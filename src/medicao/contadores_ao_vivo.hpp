@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "medicao/amostrador_cpu.hpp"
+#include "medicao/estatistica.hpp"
 
 namespace quelmo::medicao {
 
@@ -90,6 +92,16 @@ std::optional<std::string> chave_luid(std::u16string_view instancia, bool de_mot
 std::string luid_em_texto(std::int32_t alto, std::uint32_t baixo);
 // The adapters DXGI lists (software ones left out), the one with the most dedicated memory first.
 std::optional<PlacaMonitorada> escolher_placa_monitorada();
+
+// The median of one reading, `campo(amostra)`, over the samples that have it; none when none has.
+template <class F>
+std::optional<double> mediana_do_campo(std::span<const AmostraDeContadores> amostras, F campo) {
+  std::vector<double> v;
+  v.reserve(amostras.size());
+  for (const auto& a : amostras)
+    if (const std::optional<double> x = campo(a)) v.push_back(*x);
+  return calcular_mediana(v);
+}
 
 }  // namespace quelmo::medicao
 

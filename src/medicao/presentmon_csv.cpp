@@ -48,17 +48,19 @@ constexpr std::array<double, 23> POTENCIAS_DE_10 = {1e0,  1e1,  1e2,  1e3,  1e4,
                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Steps over a leading '+' or '-'; true for '-'.
+bool pular_sinal(const char*& p, const char* fim) {
+  if (p == fim || (*p != '+' && *p != '-')) return false;
+  return *p++ == '-';
+}
+
 // A decimal number, the whole text, with an optional sign. PresentMon writes "16.3893": an integer
 // mantissa below 2^53 over an exact power of ten is one correctly rounded division, the same value
 // from_chars gives; anything else goes to from_chars.
 std::optional<double> ler_real(std::string_view s) {
   const char* p = s.data();
   const char* const fim = p + s.size();
-  bool negativo = false;
-  if (p != fim && (*p == '+' || *p == '-')) {
-    negativo = *p == '-';
-    ++p;
-  }
+  const bool negativo = pular_sinal(p, fim);
   const char* const corpo = p;
   std::uint64_t mantissa = 0;
   int digitos = 0;
@@ -94,11 +96,7 @@ std::optional<double> ler_real(std::string_view s) {
 std::optional<std::int64_t> ler_inteiro(std::string_view s) {
   const char* p = s.data();
   const char* const fim = p + s.size();
-  bool negativo = false;
-  if (p != fim && (*p == '+' || *p == '-')) {
-    negativo = *p == '-';
-    ++p;
-  }
+  const bool negativo = pular_sinal(p, fim);
   if (p == fim) return std::nullopt;
   // Up to 18 digits cannot overflow; longer ones go to from_chars, which checks.
   if (fim - p <= 18) {

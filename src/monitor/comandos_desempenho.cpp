@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "comandos/comandos.hpp"
-#include "monitor/comandos.hpp"
 #include "comandos/tarefas.hpp"
+#include "monitor/comandos/registro.hpp"
 #include "monitor/linha_de_base.hpp"
 #include "mudancas/pendencia.hpp"
 

@@ -25,14 +25,7 @@ using medicao::MetricUnit;
 constexpr std::string_view MESMA_JANELA = "etw, na mesma janela";
 constexpr double MIB_POR_GIB = 1024.0;
 
-template <class F>
-std::optional<double> mediana_de(std::span<const AmostraDeContadores> amostras, F campo) {
-  std::vector<double> v;
-  v.reserve(amostras.size());
-  for (const auto& a : amostras)
-    if (const std::optional<double> x = campo(a)) v.push_back(*x);
-  return medicao::calcular_mediana(v);
-}
+using medicao::mediana_do_campo;
 
 // MEASURED, or UNKNOWN "a leitura devolveu um número inválido" when not finite.
 Metric lida(double v, MetricUnit u, std::string_view fonte) { return medicao::metrica_medida(v, u, fonte); }
@@ -59,12 +52,12 @@ medicao::Telemetry telemetria_da_janela(std::span<const AmostraDeContadores> amo
   };
   auto escala = [](std::optional<double> v, double d) { return v ? std::optional(*v / d) : std::nullopt; };
 
-  const auto cpu = mediana_de(amostras, [](const auto& a) { return a.cpu_total_pct; });
+  const auto cpu = mediana_do_campo(amostras, [](const auto& a) { return a.cpu_total_pct; });
   gravar("cpu.usage.overall", cpu, MetricUnit::percent);
   std::size_t nucleos = 0;
   for (const auto& a : amostras) nucleos = std::max(nucleos, a.uso_por_nucleo.size());
   for (std::size_t i = 0; i < nucleos; ++i) {
-    const auto m = mediana_de(amostras, [i](const AmostraDeContadores& a) {
+    const auto m = mediana_do_campo(amostras, [i](const AmostraDeContadores& a) {
       return a.uso_por_nucleo.size() > i ? std::optional(a.uso_por_nucleo[i]) : std::nullopt;
     });
     if (!m) break;
@@ -75,22 +68,23 @@ medicao::Telemetry telemetria_da_janela(std::span<const AmostraDeContadores> amo
   for (const auto& a : amostras) flags.push_back(a.limite_flags);
   gravar("cpu.throttling.thermal", medicao::maioria_das_amostras_com_flag(flags, 1), MetricUnit::boolean);
   gravar("cpu.throttling.power", medicao::maioria_das_amostras_com_flag(flags, 2), MetricUnit::boolean);
-  const auto gpu = mediana_de(amostras, [](const auto& a) { return a.gpu_pct; });
+  const auto gpu = mediana_do_campo(amostras, [](const auto& a) { return a.gpu_pct; });
   gravar("gpu.usage", gpu, MetricUnit::percent);
-  const auto usada = escala(mediana_de(amostras, [](const auto& a) { return a.vram_usada_mb; }), MIB_POR_GIB);
+  const auto usada = escala(mediana_do_campo(amostras, [](const auto& a) { return a.vram_usada_mb; }), MIB_POR_GIB);
   gravar("vram.used", usada, MetricUnit::gigabytes);
   if (l.placa) {
     const double total = l.placa->vram_total_mb / MIB_POR_GIB;
     gravar("vram.total", total, MetricUnit::gigabytes);
     if (usada && total > 0) gravar("vram.usage", *usada / total * 100, MetricUnit::percent);
   }
-  gravar("vram.shared_used", escala(mediana_de(amostras, [](const auto& a) { return a.vram_compartilhada_mb; }), MIB_POR_GIB),
-         MetricUnit::gigabytes);
+  const auto compartilhada = mediana_do_campo(amostras, [](const auto& a) { return a.vram_compartilhada_mb; });
+  gravar("vram.shared_used", escala(compartilhada, MIB_POR_GIB), MetricUnit::gigabytes);
   if (l.memoria_total_mb > 0) {
-    if (const auto d = mediana_de(amostras, [](const auto& a) { return a.ram_disponivel_mb; }))
+    if (const auto d = mediana_do_campo(amostras, [](const auto& a) { return a.ram_disponivel_mb; }))
       gravar("ram.usage", (1 - *d / l.memoria_total_mb) * 100, MetricUnit::percent);
   }
-  gravar("storage.busy", mediana_de(amostras, [](const auto& a) { return a.disco_ocupado_pct; }), MetricUnit::percent);
+  gravar("storage.busy", mediana_do_campo(amostras, [](const auto& a) { return a.disco_ocupado_pct; }),
+         MetricUnit::percent);
   if (l.hz_da_tela_principal) gravar("display.refresh", static_cast<double>(*l.hz_da_tela_principal), MetricUnit::hertz);
   if (l.saude) {
     gravar("fps.average", l.saude->fps_medio, MetricUnit::fps, MESMA_JANELA);

@@ -13,15 +13,6 @@ namespace {
 
 constexpr double EPSILON = 2.220446049250313e-16;
 
-template <class F>
-std::optional<double> mediana_do_campo(std::span<const medicao::AmostraDeContadores> amostras, F campo) {
-  std::vector<double> v;
-  v.reserve(amostras.size());
-  for (const auto& a : amostras)
-    if (const std::optional<double> x = campo(a)) v.push_back(*x);
-  return medicao::calcular_mediana(v);
-}
-
 // The median as `calcular_mediana` gives it (the mean of the two middle values for an even count),
 // without sorting the whole list.
 std::optional<double> mediana_sem_ordenar(std::vector<double> v) {
@@ -61,10 +52,10 @@ AnaliseDeTravadas analisar_travadas(std::span<const double> tempos_ms,
     }
   }
 
-  const auto dm = mediana_do_campo(amostras, [](const auto& a) { return a.disco_latencia_ms; });
-  const auto pm = mediana_do_campo(amostras, [](const auto& a) { return a.paginas_lidas_s; });
-  const auto vm = mediana_do_campo(amostras, [](const auto& a) { return a.vram_compartilhada_mb; });
-  const auto cm = mediana_do_campo(amostras, [](const auto& a) { return a.cpu_nucleo_max_pct; });
+  const auto dm = medicao::mediana_do_campo(amostras, [](const auto& a) { return a.disco_latencia_ms; });
+  const auto pm = medicao::mediana_do_campo(amostras, [](const auto& a) { return a.paginas_lidas_s; });
+  const auto vm = medicao::mediana_do_campo(amostras, [](const auto& a) { return a.vram_compartilhada_mb; });
+  const auto cm = medicao::mediana_do_campo(amostras, [](const auto& a) { return a.cpu_nucleo_max_pct; });
   const double ld = 3 * std::max(dm.value_or(EPSILON), EPSILON);
   const double lp = 3 * std::max(pm.value_or(EPSILON), EPSILON);
 

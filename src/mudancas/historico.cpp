@@ -295,6 +295,16 @@ std::string texto_do_valor_anterior(const PreviousValue& valor) {
 
 std::string descrever_mudanca(const ChangeRecord& registro) { return std::visit(Descricao{}, registro); }
 
+OptimizationResult resultado_de_uma_mudanca(std::string id, std::string nome, std::string mensagem,
+                                            const ChangeRecord& registro, bool aplicado) {
+  OptimizationResult r = novo_resultado_de_ajuste(std::move(id), std::move(nome), std::move(mensagem));
+  r.success = true;
+  r.applied = aplicado;
+  r.changes_count = 1;
+  r.changes.push_back(descrever_mudanca(registro));
+  return r;
+}
+
 void registrar_duracao_no_log(std::string_view operacao, std::string_view id, so::Duracao inicio,
                               const Resultado<OptimizationResult>& resultado) {
   const auto decorrido = so::relogio().monotonico() - inicio;

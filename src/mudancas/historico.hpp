@@ -80,6 +80,10 @@ Resultado<void> gravar_historico(HistoricoCarregado& historico);
 
 // The one-line Portuguese text of a change.
 std::string descrever_mudanca(const ChangeRecord& registro);
+// The answer of one change that went through: `aplicado` when it moved away from what was there,
+// that change as its one line.
+OptimizationResult resultado_de_uma_mudanca(std::string id, std::string nome, std::string mensagem,
+                                            const ChangeRecord& registro, bool aplicado);
 std::string texto_do_valor_anterior(const PreviousValue& valor);
 
 // Closing log line of an apply or undo: INFO "<op> `<id>`: terminou em <ms> ms (<n> mudança(s))" or

@@ -103,6 +103,16 @@ Resultado<std::string> gravar_diario(const Pendencia& p) {
   return caminho;
 }
 
+Resultado<std::string> gravar_diario_de_aplicar(std::string id, std::string nome, std::vector<ChangeRecord> mudancas) {
+  Pendencia p;
+  p.id = std::move(id);
+  p.nome = std::move(nome);
+  p.intencao = Intencao::Aplicar;
+  p.quando = base::agora_unix();
+  p.mudancas = std::move(mudancas);
+  return gravar_diario(p);
+}
+
 Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p) {
   auto texto = serializar_pendencia(p);
   if (!texto) return falha("não consegui preparar a pendência: " + texto.error());

@@ -42,6 +42,8 @@ Resultado<std::string> serializar_pendencia(const Pendencia& p);
 // Writes the journal and marks its batch as in flight in this process; answers the path to hand to
 // `fechar_diario`. Refused while this process has a batch in flight or a journal is on disk.
 Resultado<std::string> gravar_diario(const Pendencia& p);
+// The same for applying `mudancas` under `id` and `nome`, dated now.
+Resultado<std::string> gravar_diario_de_aplicar(std::string id, std::string nome, std::vector<ChangeRecord> mudancas);
 
 // Saves the journal of the batch in flight again, at the path `gravar_diario` answered.
 Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p);

@@ -6,6 +6,7 @@
 
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
+#include "base/calendario.hpp"
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "scripts/estabilidade.hpp"
@@ -18,16 +19,6 @@ namespace quelmo::partida {
 namespace {
 
 using P = ProblemaDeEstabilidade;
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t dias_desde_1970(std::int64_t a, unsigned m, unsigned d) {
-  a -= m <= 2;
-  const std::int64_t era = (a >= 0 ? a : a - 399) / 400;
-  const unsigned ano_da_era = static_cast<unsigned>(a - era * 400);
-  const unsigned dia_do_ano = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned dia_da_era = ano_da_era * 365 + ano_da_era / 4 - ano_da_era / 100 + dia_do_ano;
-  return era * 146097 + static_cast<std::int64_t>(dia_da_era) - 719468;
-}
 
 std::optional<unsigned> digitos(std::string_view t, std::size_t pos, std::size_t n) {
   unsigned v = 0;
@@ -43,11 +34,8 @@ std::optional<std::int64_t> instante_utc(std::string_view q) {
   const auto a = digitos(q, 0, 4), me = digitos(q, 5, 2), d = digitos(q, 8, 2), h = digitos(q, 11, 2),
              mi = digitos(q, 14, 2), s = digitos(q, 17, 2);
   if (!a || !me || !d || !h || !mi || !s) return std::nullopt;
-  if (*me < 1 || *me > 12 || *d < 1 || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
-  static constexpr unsigned DIAS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bissexto = (*a % 4 == 0 && *a % 100 != 0) || *a % 400 == 0;
-  if (*d > DIAS[*me - 1] + (*me == 2 && bissexto ? 1 : 0)) return std::nullopt;
-  return dias_desde_1970(*a, *me, *d) * 86400 + *h * 3600 + *mi * 60 + *s;
+  if (*h > 23 || *mi > 59 || *s > 59 || !base::data_existe(*a, *me, *d)) return std::nullopt;
+  return base::dias_do_civil(*a, *me, *d) * 86400 + *h * 3600 + *mi * 60 + *s;
 }
 
 // Rust's debug form of a list of texts: ["a", "b"].

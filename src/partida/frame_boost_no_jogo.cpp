@@ -11,6 +11,7 @@
 #include "acesso/sondas.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
+#include "base/vaga.hpp"
 #include "driver/ajustes_amd_intel.hpp"
 #include "driver/ajustes_nvidia.hpp"
 #include "driver/placas_nvidia.hpp"
@@ -43,12 +44,8 @@ using hardware::Recurso;
 constexpr std::string_view ID_DO_AFMF = "amd-afmf";
 constexpr double MEMORIA_NO_LIMITE = 0.7 * 1024.0 * 1024.0 * 1024.0;
 
-struct SlotDaMedicaoDoBoost {
-  std::mutex trava;
-  std::optional<MedicaoDoFrameBoost> medicao;
-};
-SlotDaMedicaoDoBoost& slot_da_medicao_do_boost() {
-  static SlotDaMedicaoDoBoost s;
+base::Vaga<MedicaoDoFrameBoost>& slot_da_medicao_do_boost() {
+  static base::Vaga<MedicaoDoFrameBoost> s;
   return s;
 }
 
@@ -120,16 +117,10 @@ std::optional<Recurso> geracao_pelo_driver(const std::vector<mudancas::AppliedOp
 // ---- The measurement slot ----
 
 void guardar_medicao_do_frame_boost(std::optional<MedicaoDoFrameBoost> medicao) {
-  auto& s = slot_da_medicao_do_boost();
-  std::lock_guard g(s.trava);
-  s.medicao = std::move(medicao);
+  slot_da_medicao_do_boost().guardar(std::move(medicao));
 }
 
-std::optional<MedicaoDoFrameBoost> ler_medicao_do_frame_boost() {
-  auto& s = slot_da_medicao_do_boost();
-  std::lock_guard g(s.trava);
-  return s.medicao;
-}
+std::optional<MedicaoDoFrameBoost> ler_medicao_do_frame_boost() { return slot_da_medicao_do_boost().ler(); }
 
 // ---- Shared readings ----
 

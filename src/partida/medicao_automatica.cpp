@@ -208,34 +208,9 @@ Resultado<void> anexar_medicao(const MedicaoAutomatica& m) {
   const auto caminho = na_pasta_de_dados_absoluta("medicoes.json");
   if (!caminho) return falha(fmt::format("não consegui criar a pasta de dados: {}", SEM_PASTA_DE_DADOS));
   std::lock_guard trava(trava_das_medicoes);
-  std::vector<MedicaoAutomatica> lista;
-  const auto lido = base::ler_estado(*caminho, LIMITE_DO_HISTORICO_DE_MEDICOES);
-  switch (lido.tipo) {
-    case base::LeituraDeEstado::Tipo::Ausente: break;
-    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha(std::string(ERRO_DE_LEITURA_DAS_MEDICOES) + lido.motivo);
-    case base::LeituraDeEstado::Tipo::Ilegivel:
-      if (auto r = base::por_de_lado_com_aviso(*caminho, lido.motivo, aviso_de_novo_no_lugar); !r)
-        return std::unexpected(std::move(r.error()));
-      break;
-    case base::LeituraDeEstado::Tipo::Lido: {
-      auto l = ler_medicoes_do_texto(lido.texto);
-      if (l) {
-        lista = std::move(*l);
-      } else if (auto r = base::por_de_lado_com_aviso(*caminho, l.error(), aviso_de_novo_no_lugar); !r) {
-        return std::unexpected(std::move(r.error()));
-      }
-      break;
-    }
-  }
-  lista.push_back(m);
-  if (lista.size() > MAXIMO_DE_MEDICOES)
-    lista.erase(lista.begin(), lista.end() - static_cast<std::ptrdiff_t>(MAXIMO_DE_MEDICOES));
-  if (auto pasta = base::pasta_de(*caminho))
-    if (auto r = so::arquivos().criar_pastas(*pasta); !r)
-      return falha("não consegui criar a pasta de dados: " + acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_estado(*caminho, serializar_medicao_automatica(lista)); !r)
-    return falha("não consegui gravar o histórico de medições: " + acesso::texto_do_erro_do_so(r.error()));
-  return {};
+  return anexar_a_lista(*caminho, LIMITE_DO_HISTORICO_DE_MEDICOES, MAXIMO_DE_MEDICOES, m, ler_medicoes_do_texto,
+                        serializar_medicao_automatica, ERRO_DE_LEITURA_DAS_MEDICOES,
+                        "não consegui gravar o histórico de medições: ");
 }
 
 Resultado<void> restaurar_medicoes(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar) {

@@ -45,34 +45,9 @@ Resultado<void> anexar_janela_de_rede(const rede::JanelaDeRede& janela) {
     return falha("a janela tem um valor que não é um número");
   const auto caminho = na_pasta_de_dados_absoluta("rede-partidas.json");
   if (!caminho) return falha(std::string(SEM_PASTA_DE_DADOS));
-  std::vector<rede::JanelaDeRede> lista;
-  const auto lido = base::ler_estado(*caminho, LIMITE_DA_REDE_PARTIDAS);
-  switch (lido.tipo) {
-    case base::LeituraDeEstado::Tipo::Ausente: break;
-    case base::LeituraDeEstado::Tipo::FalhaDeLeitura: return falha("não consegui ler " + *caminho + ": " + lido.motivo);
-    case base::LeituraDeEstado::Tipo::Ilegivel:
-      if (auto r = base::por_de_lado_com_aviso(*caminho, lido.motivo, aviso_de_novo_no_lugar); !r)
-        return std::unexpected(std::move(r.error()));
-      break;
-    case base::LeituraDeEstado::Tipo::Lido: {
-      auto l = ler_janelas_de_rede_do_texto(lido.texto);
-      if (l) {
-        lista = std::move(*l);
-      } else if (auto r = base::por_de_lado_com_aviso(*caminho, l.error(), aviso_de_novo_no_lugar); !r) {
-        return std::unexpected(std::move(r.error()));
-      }
-      break;
-    }
-  }
-  lista.push_back(janela);
-  if (lista.size() > MAXIMO_DE_JANELAS_DE_REDE)
-    lista.erase(lista.begin(), lista.end() - static_cast<std::ptrdiff_t>(MAXIMO_DE_JANELAS_DE_REDE));
-  if (auto pasta = base::pasta_de(*caminho))
-    if (auto r = so::arquivos().criar_pastas(*pasta); !r)
-      return falha("não consegui criar a pasta de dados: " + acesso::texto_do_erro_do_so(r.error()));
-  if (auto r = base::salvar_estado(*caminho, serializar_janelas_de_rede(lista)); !r)
-    return falha("não consegui gravar " + *caminho + ": " + acesso::texto_do_erro_do_so(r.error()));
-  return {};
+  return anexar_a_lista(*caminho, LIMITE_DA_REDE_PARTIDAS, MAXIMO_DE_JANELAS_DE_REDE, janela,
+                        ler_janelas_de_rede_do_texto, serializar_janelas_de_rede, "não consegui ler " + *caminho + ": ",
+                        "não consegui gravar " + *caminho + ": ");
 }
 
 }  // namespace quelmo::partida

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "prova/causas_da_partida.hpp"
 #include "prova/prova_alternada.hpp"
@@ -65,19 +66,15 @@ json::JsonOrdenado oferta_para_json(const OfertaDeProva& o) {
   return j;
 }
 
-json::JsonOrdenado texto_ou_nulo(const std::optional<std::string>& t) {
-  return t ? json::JsonOrdenado(*t) : json::JsonOrdenado(nullptr);
-}
-
 json::JsonOrdenado ambiente_da_lembranca(const std::optional<partida::Ambiente>& ambiente) {
   if (!ambiente) return json::JsonOrdenado(nullptr);
   const partida::Ambiente& a = *ambiente;
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["driver"] = texto_ou_nulo(a.driver);
-  j["windows"] = texto_ou_nulo(a.windows);
-  j["placa"] = texto_ou_nulo(a.placa);
-  j["bios"] = texto_ou_nulo(a.bios);
-  j["quelmo"] = texto_ou_nulo(a.quelmo);
+  j["driver"] = json::ou_nulo(a.driver);
+  j["windows"] = json::ou_nulo(a.windows);
+  j["placa"] = json::ou_nulo(a.placa);
+  j["bios"] = json::ou_nulo(a.bios);
+  j["quelmo"] = json::ou_nulo(a.quelmo);
   return j;
 }
 
@@ -323,7 +320,7 @@ json::JsonOrdenado receita_para_json(const ReceitaDaPartida& r) {
     lembrancas.push_back(std::move(x));
   }
   j["lembrancas"] = std::move(lembrancas);
-  j["memoria_ilegivel"] = texto_ou_nulo(r.memoria_ilegivel);
+  j["memoria_ilegivel"] = json::ou_nulo(r.memoria_ilegivel);
   return j;
 }
 

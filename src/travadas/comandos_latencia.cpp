@@ -5,9 +5,9 @@
 
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
-#include "travadas/comandos.hpp"
 #include "comandos/tarefas.hpp"
 #include "travadas/captura_de_dpc.hpp"
+#include "travadas/comandos/registro.hpp"
 #include "travadas/mouse.hpp"
 
 namespace quelmo::app {

@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
 
 #include "acesso/brancos.hpp"
 #include "acesso/registro.hpp"
+#include "base/json_opcional.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::travadas {
@@ -58,55 +60,52 @@ std::optional<T> inteiro_estrito(std::string_view t, bool com_menos) {
   }
 }
 
-json::JsonOrdenado ou_nulo(const auto& v) { return v ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr); }
-
-std::string_view nome_do_achado(AchadoDoMouse a) {
-  switch (a) {
-    case AchadoDoMouse::AceleracaoLigada:
-      return "AceleracaoLigada";
-    case AchadoDoMouse::BarraAbaixoDoMeio:
-      return "BarraAbaixoDoMeio";
-    case AchadoDoMouse::BarraAcimaDoMeio:
-      break;
-  }
-  return "BarraAcimaDoMeio";
-}
+using json::ou_nulo;
 
 constexpr std::string_view ONDE_MEXER_NA_BARRA =
     "Na mesma tela, em Opções do ponteiro, deixe a barra de velocidade exatamente no meio — é o único ponto em que "
     "uma contagem do mouse vira um passo do ponteiro. Para mudar a sensibilidade, use o ajuste DENTRO do jogo, que "
     "não descarta contagem.";
 
+struct TextosDoAchado {
+  std::string_view nome;
+  std::string_view titulo;
+  std::string_view explicacao;
+  std::string_view onde_mexer;
+};
+
+// In the enum's order.
+constexpr std::array<TextosDoAchado, 3> TEXTOS_DOS_ACHADOS = {{
+    {"AceleracaoLigada", "Aceleração do ponteiro ligada",
+     "A \"precisão aprimorada do ponteiro\" está ligada. Com ela, o mesmo movimento de mão percorre distâncias "
+     "diferentes conforme a velocidade — o gesto que hoje chega no alvo não chega amanhã se a mão for um pouco "
+     "mais devagar.",
+     "Configurações do Windows → Bluetooth e dispositivos → Mouse → Configurações adicionais do mouse → Opções "
+     "do ponteiro → desmarcar \"Aprimorar precisão do ponteiro\". O QUELMO também faz isso, e o desfazer devolve "
+     "como estava."},
+    {"BarraAbaixoDoMeio", "Barra de velocidade abaixo do meio",
+     "A barra de velocidade do ponteiro está abaixo do meio. Aí o Windows DESCARTA contagem do mouse: movimentos "
+     "pequenos da mão podem não mover nada, e dois gestos iguais podem terminar em lugares diferentes.",
+     ONDE_MEXER_NA_BARRA},
+    {"BarraAcimaDoMeio", "Barra de velocidade acima do meio",
+     "A barra de velocidade do ponteiro está acima do meio. Aí o Windows MULTIPLICA as contagens e pula pixels: "
+     "o ponteiro anda aos saltos, e a precisão que o sensor do mouse tem se perde no caminho.",
+     ONDE_MEXER_NA_BARRA},
+}};
+
+const TextosDoAchado& textos_do_achado(AchadoDoMouse a) {
+  return TEXTOS_DOS_ACHADOS[std::min<std::size_t>(static_cast<std::size_t>(a), TEXTOS_DOS_ACHADOS.size() - 1)];
+}
+
+std::string_view nome_do_achado(AchadoDoMouse a) { return textos_do_achado(a).nome; }
+
 json::JsonOrdenado achado_explicado(AchadoDoMouse a) {
+  const TextosDoAchado& t = textos_do_achado(a);
   json::JsonOrdenado j;
-  j["achado"] = nome_do_achado(a);
-  switch (a) {
-    case AchadoDoMouse::AceleracaoLigada:
-      j["titulo"] = "Aceleração do ponteiro ligada";
-      j["explicacao"] =
-          "A \"precisão aprimorada do ponteiro\" está ligada. Com ela, o mesmo movimento de mão percorre distâncias "
-          "diferentes conforme a velocidade — o gesto que hoje chega no alvo não chega amanhã se a mão for um pouco "
-          "mais devagar.";
-      j["onde_mexer"] =
-          "Configurações do Windows → Bluetooth e dispositivos → Mouse → Configurações adicionais do mouse → Opções "
-          "do ponteiro → desmarcar \"Aprimorar precisão do ponteiro\". O QUELMO também faz isso, e o desfazer devolve "
-          "como estava.";
-      break;
-    case AchadoDoMouse::BarraAbaixoDoMeio:
-      j["titulo"] = "Barra de velocidade abaixo do meio";
-      j["explicacao"] =
-          "A barra de velocidade do ponteiro está abaixo do meio. Aí o Windows DESCARTA contagem do mouse: movimentos "
-          "pequenos da mão podem não mover nada, e dois gestos iguais podem terminar em lugares diferentes.";
-      j["onde_mexer"] = ONDE_MEXER_NA_BARRA;
-      break;
-    case AchadoDoMouse::BarraAcimaDoMeio:
-      j["titulo"] = "Barra de velocidade acima do meio";
-      j["explicacao"] =
-          "A barra de velocidade do ponteiro está acima do meio. Aí o Windows MULTIPLICA as contagens e pula pixels: "
-          "o ponteiro anda aos saltos, e a precisão que o sensor do mouse tem se perde no caminho.";
-      j["onde_mexer"] = ONDE_MEXER_NA_BARRA;
-      break;
-  }
+  j["achado"] = t.nome;
+  j["titulo"] = t.titulo;
+  j["explicacao"] = t.explicacao;
+  j["onde_mexer"] = t.onde_mexer;
   return j;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/progresso.hpp"
+#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
@@ -95,16 +96,15 @@ JsonOrdenado nucleos_para_json(const LeituraDosNucleos& l) {
   uint64_t mascara = 0;
   for (const auto& n : t.nucleos)
     if (t.hibrido && n.classe == turbo::ClasseDeNucleo::Desempenho && n.indice < 64) mascara |= 1ull << n.indice;
-  auto texto_ou_nulo = [](const std::optional<std::string>& s) { return s ? JsonOrdenado(*s) : JsonOrdenado(nullptr); };
   JsonOrdenado r;
   r["topologia"] = {{"nucleos", std::move(lista)}, {"hibrido", t.hibrido}};
   r["conselho"] = std::move(conselho);
   r["fisicos"] = fisicos.size();
-  r["mascara_de_desempenho"] = texto_ou_nulo(t.hibrido ? std::optional(std::to_string(mascara)) : std::nullopt);
-  r["jogo_nome"] = texto_ou_nulo(l.jogo ? std::optional(l.jogo->nome) : std::nullopt);
+  r["mascara_de_desempenho"] = json::ou_nulo(t.hibrido ? std::optional(std::to_string(mascara)) : std::nullopt);
+  r["jogo_nome"] = json::ou_nulo(l.jogo ? std::optional(l.jogo->nome) : std::nullopt);
   r["jogo_pid"] = l.jogo ? JsonOrdenado(l.jogo->pid) : JsonOrdenado(nullptr);
-  r["jogo_mascara"] = texto_ou_nulo(l.mascara_do_jogo ? std::optional(std::to_string(*l.mascara_do_jogo)) : std::nullopt);
-  r["jogo_exe"] = texto_ou_nulo(l.jogo ? std::optional(l.jogo->executavel) : std::nullopt);
+  r["jogo_mascara"] = json::ou_nulo(l.mascara_do_jogo ? std::optional(std::to_string(*l.mascara_do_jogo)) : std::nullopt);
+  r["jogo_exe"] = json::ou_nulo(l.jogo ? std::optional(l.jogo->executavel) : std::nullopt);
   return r;
 }
 

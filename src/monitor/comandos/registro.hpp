@@ -4,6 +4,8 @@ namespace quelmo::app {
 
 class TabelaDeComandos;
 
+// The processor baseline and its comparison.
+void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);
 // The live monitor: busiest processes, the monitoring switch, quick measurements, live diagnosis.
 void registrar_comandos_de_monitor(TabelaDeComandos& tabela);
 // Baselines, the performance history, the streaming lab and the render plan.

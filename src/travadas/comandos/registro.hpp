@@ -4,6 +4,8 @@ namespace quelmo::app {
 
 class TabelaDeComandos;
 
+// The DPC capture, the mouse's report rate and the pointer path.
+void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
 // Why the running game stutters: investigation, cause test, give-back.
 void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
 // Hands the stutter area the governor's operations and the shell's events (start-up).
