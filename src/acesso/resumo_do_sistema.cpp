@@ -67,8 +67,7 @@ std::optional<std::size_t> guid_em(std::string_view texto) {
 }  // namespace
 
 std::string_view nome_do_fabricante(FabricanteDaCpu f) {
-  return static_cast<std::size_t>(f) < json::Variantes<FabricanteDaCpu>::nomes.size() ? json::nome_da_variante(f)
-                                                                                      : std::string_view("Outro");
+  return json::nome_da_variante_ou(f, "Outro");
 }
 
 std::string nome_do_windows(std::string_view produto, std::uint32_t build) {

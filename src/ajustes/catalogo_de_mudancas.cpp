@@ -125,13 +125,11 @@ RiscoDaAlteracao risco_do_ajuste(const OptimizationEntry& e) {
 }  // namespace
 
 std::string_view nome_do_risco(RiscoDaAlteracao r) {
-  return static_cast<std::size_t>(r) < json::Variantes<RiscoDaAlteracao>::nomes.size() ? json::nome_da_variante(r)
-                                                                                       : std::string_view("Baixo");
+  return json::nome_da_variante_ou(r, "Baixo");
 }
 
 std::string_view nome_do_escopo(EscopoDaAlteracao e) {
-  return static_cast<std::size_t>(e) < json::Variantes<EscopoDaAlteracao>::nomes.size() ? json::nome_da_variante(e)
-                                                                                        : std::string_view("Windows");
+  return json::nome_da_variante_ou(e, "Windows");
 }
 
 std::span<const TipoDeAlteracao> alteracoes_fixas() { return FIXAS; }

@@ -34,8 +34,7 @@ bool contem(std::span<const std::string> ids, std::string_view id) {
 }  // namespace
 
 std::string_view nome_do_tipo_de_conflito(TipoDeConflito t) {
-  return static_cast<std::size_t>(t) < json::Variantes<TipoDeConflito>::nomes.size() ? json::nome_da_variante(t)
-                                                                                     : std::string_view("MesmoLugar");
+  return json::nome_da_variante_ou(t, "MesmoLugar");
 }
 
 std::span<const ConflitoEntreAjustes> tabela_de_conflitos() { return CONFLITOS; }

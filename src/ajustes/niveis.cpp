@@ -53,8 +53,7 @@ std::vector<std::string> desligados;
 }  // namespace
 
 std::string_view nome_do_nivel(NivelDeAjustes n) {
-  return static_cast<std::size_t>(n) < json::Variantes<NivelDeAjustes>::nomes.size() ? json::nome_da_variante(n)
-                                                                                     : std::string_view("Seguro");
+  return json::nome_da_variante_ou(n, "Seguro");
 }
 
 ClasseDoAjuste classe_do_ajuste(std::string_view id) {

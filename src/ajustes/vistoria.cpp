@@ -24,8 +24,7 @@ bool leitura_exige_administrador(const OptimizationAction& a) {
 }  // namespace
 
 std::string_view nome_do_estado_da_mudanca(EstadoDaMudanca e) {
-  return static_cast<std::size_t>(e) < json::Variantes<EstadoDaMudanca>::nomes.size() ? json::nome_da_variante(e)
-                                                                                      : std::string_view("Intacto");
+  return json::nome_da_variante_ou(e, "Intacto");
 }
 
 EstadoDaMudanca juntar_estados_da_mudanca(const std::vector<EstadoDaAcao>& estados) {

@@ -16,7 +16,6 @@
 #include "partida/comandos/registro.hpp"
 #include "prova/comandos/registro.hpp"
 #include "rede/comandos/registro.hpp"
-#include "relatorios/comandos.hpp"
 #include "relatorios/comandos/registro.hpp"
 #include "travadas/comandos/registro.hpp"
 #include "turbo/comandos.hpp"

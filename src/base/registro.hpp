@@ -150,6 +150,11 @@ template <ComVariantes E>
 std::string_view nome_da_variante(E v) {
   return Escrita<E>::nome_da_variante(v);
 }
+// The name, or `fora` for a value no enumerator has (one cast from an unchecked integer).
+template <ComVariantes E>
+std::string_view nome_da_variante_ou(E v, std::string_view fora) {
+  return static_cast<std::size_t>(v) < Variantes<E>::nomes.size() ? nome_da_variante(v) : fora;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Fields.

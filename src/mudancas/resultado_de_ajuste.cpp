@@ -7,8 +7,7 @@
 namespace quelmo::mudancas {
 
 std::string_view nome_do_status(ActionStatus status) {
-  return static_cast<std::size_t>(status) < json::Variantes<ActionStatus>::nomes.size() ? json::nome_da_variante(status)
-                                                                                       : std::string_view("Skipped");
+  return json::nome_da_variante_ou(status, "Skipped");
 }
 
 OptimizationResult novo_resultado_de_ajuste(std::string id, std::string name, std::string message) {

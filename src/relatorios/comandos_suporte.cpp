@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comandos/comandos.hpp"
-#include "relatorios/comandos.hpp"
+#include "relatorios/comandos/registro.hpp"
 #include "relatorios/suporte.hpp"
 
 namespace quelmo::app {

@@ -2,24 +2,11 @@
 
 #include <fmt/core.h>
 
+#include "base/calendario.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::base {
 namespace {
-// Days since 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
-void civil_de_dias(std::int64_t z, int& a, int& m, int& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  a = static_cast<int>(y + (m <= 2));
-}
-
 std::int64_t piso_div(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -34,7 +21,10 @@ DataHora data_hora_de(std::int64_t utc_ns, std::int32_t deslocamento_s) {
   const std::int64_t dias = piso_div(s_total, 86400);
   const std::int64_t s_do_dia = s_total - dias * 86400;
   DataHora d;
-  civil_de_dias(dias, d.ano, d.mes, d.dia);
+  const DataCivil c = civil_de_dias(dias);
+  d.ano = static_cast<int>(c.ano);
+  d.mes = static_cast<int>(c.mes);
+  d.dia = static_cast<int>(c.dia);
   d.hora = static_cast<int>(s_do_dia / 3600);
   d.minuto = static_cast<int>(s_do_dia % 3600 / 60);
   d.segundo = static_cast<int>(s_do_dia % 60);

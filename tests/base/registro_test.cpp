@@ -186,6 +186,9 @@ TEST(Registro, UmEnumSeEscrevePeloNomeQueOLeitorAceita) {
     EXPECT_EQ(*lido, m);
   }
   EXPECT_EQ(json::nome_da_variante(Modo::Calmo), "Calmo");
+  // A value cast from an integer no enumerator has takes the caller's name, not a read past the list.
+  EXPECT_EQ(json::nome_da_variante_ou(Modo::Calmo, "?"), "Calmo");
+  EXPECT_EQ(json::nome_da_variante_ou(static_cast<Modo>(3), "?"), "?");
 }
 
 TEST(Registro, OsCamposSeLeemNumLeitorMontadoPorFora) {
