@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "mudancas/historico.hpp"
@@ -131,3 +132,7 @@ Resultado<ReceitaDaPartida> montar_receita_da_partida(std::span<const PerfilApli
 json::JsonOrdenado receita_para_json(const ReceitaDaPartida& r);
 
 }  // namespace quelmo::prova
+
+QUELMO_VARIANTES(quelmo::prova::ResultadoLembrado, "Ganhou", "Piorou", "SemDiferenca");
+QUELMO_VARIANTES(quelmo::prova::ContextoNaoOferecido, "Igual", "NaoLido");
+QUELMO_VARIANTES(quelmo::prova::ComoProvar, "ProvaNoJogo", "ProximasPartidas", "PeloCliente");
