@@ -6,45 +6,18 @@
 
 #include "base/textos.hpp"
 #include "prova/causas_da_partida.hpp"
+#include "prova/escrita_etiquetada.hpp"
 #include "prova/prova_alternada.hpp"
 
 namespace quelmo::prova {
 namespace {
 
 json::JsonOrdenado estrategia_para_json(const EstrategiaDeJogo& e) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  if (std::holds_alternative<EstrategiaPlanoQuelmo>(e)) j["tipo"] = "PlanoQuelmo";
-  if (const auto* p = std::get_if<EstrategiaPerfilGrafico>(&e)) {
-    j["tipo"] = "PerfilGrafico";
-    j["perfil"] = nome_do_perfil_grafico(p->perfil);
-  }
-  if (std::holds_alternative<EstrategiaModoJogo>(e)) j["tipo"] = "ModoJogo";
-  return j;
+  return escrever_etiquetado("tipo", e, {"PlanoQuelmo", "PerfilGrafico", "ModoJogo"});
 }
 
 json::JsonOrdenado oferta_para_json(const OfertaDeProva& o) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Oferecer>) j["estado"] = "Oferecer";
-        if constexpr (std::is_same_v<T, NaoOferecer>) {
-          j["estado"] = "NaoOferecer";
-          j["quando"] = x.quando;
-          j["contexto"] = json::escrever(x.contexto);
-        }
-        if constexpr (std::is_same_v<T, ProvarDeNovo>) {
-          j["estado"] = "ProvarDeNovo";
-          j["quando"] = x.quando;
-        }
-        if constexpr (std::is_same_v<T, JaProvado>) {
-          j["estado"] = "JaProvado";
-          j["resultado"] = json::escrever(x.resultado);
-          j["quando"] = x.quando;
-        }
-      },
-      o);
-  return j;
+  return escrever_etiquetado("estado", o, {"Oferecer", "NaoOferecer", "ProvarDeNovo", "JaProvado"});
 }
 
 // The keys partida writes its Ambiente with; that description is private to partida/medicoes.cpp.
