@@ -1,6 +1,6 @@
 #pragma once
 // How a finding is known: shared by the machine findings and the low-FPS suspects, so one type and
-// one writer serve both.
+// one set of names serve both.
 #include <cstdint>
 #include <string_view>
 
@@ -12,9 +12,6 @@ namespace quelmo::diagnostico {
 enum class Confianca : std::uint8_t { Declarado = 0, Medido, Historico, Inferido };
 
 inline std::string_view nome_da_confianca(Confianca c);
-
-// Writes "confianca":"<name>" into `objeto`.
-inline void serializar_confianca(json::JsonOrdenado& objeto, Confianca c) { objeto["confianca"] = nome_da_confianca(c); }
 
 }  // namespace quelmo::diagnostico
 

@@ -64,6 +64,13 @@ Resultado<T> carregar(const std::string& caminho, F&& interpretar) {
   return r.valor ? std::move(*r.valor) : T{};
 }
 
+template <class T>
+json::JsonOrdenado mapa_para_json(const std::map<std::string, T>& m) {
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  for (const auto& [k, v] : m) j[k] = json::escrever(v);
+  return j;
+}
+
 Resultado<void> salvar(const std::string& caminho, const json::JsonOrdenado& conteudo) {
   if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(conteudo)); !r)
     return falha(so::sistema().texto_do_erro(r.error()));
@@ -133,9 +140,7 @@ Resultado<void> guardar_escolha_do_frame_boost(std::string_view chave, const Esc
   auto mapa = carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t); });
   if (!mapa) return falha(std::move(mapa.error()));
   (*mapa)[std::string(chave)] = escolha;
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [k, e] : *mapa) j[k] = json::escrever(e);
-  return salvar(*caminho, j);
+  return salvar(*caminho, mapa_para_json(*mapa));
 }
 
 std::string descrever_escolha_do_frame_boost(const Escolha& e) {
@@ -160,9 +165,7 @@ Resultado<void> guardar_base_medida(std::string_view executavel, const BaseMedid
   auto bases = carregar<std::map<std::string, BaseMedida>>(*caminho, ler_bases);
   if (!bases) return falha(std::move(bases.error()));
   (*bases)[base::minusculas(executavel)] = b;
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [k, v] : *bases) j[k] = json::escrever(v);
-  return salvar(*caminho, j);
+  return salvar(*caminho, mapa_para_json(*bases));
 }
 
 std::vector<std::string> ler_bases_soltas() {
@@ -187,9 +190,7 @@ Resultado<void> gravar_base_solta(std::string_view executavel, bool solta) {
   auto& lista = *lida;
   lista.erase(std::remove(lista.begin(), lista.end(), nome), lista.end());
   if (solta) lista.push_back(nome);
-  json::JsonOrdenado j = json::JsonOrdenado::array();
-  for (const auto& s : lista) j.push_back(s);
-  return salvar(*caminho, j);
+  return salvar(*caminho, json::escrever(lista));
 }
 
 void definir_mensagem_da_base(std::optional<std::string> texto) {

@@ -10,6 +10,28 @@
 #include "base/textos.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "medicao/estatistica.hpp"
+#include "medicao/telemetria.hpp"
+
+QUELMO_DESCRICAO(quelmo::prova::LadoDaComparacao) {
+  static inline const auto campos = std::tuple{
+      campo("fps", &R::fps),
+      campo("low_1pct", &R::low_1pct),
+      campo("amostras", &R::amostras),
+  };
+};
+// The outcome sits in an object of its own: the page reads it as a tagged variant.
+QUELMO_DESCRICAO(quelmo::prova::ComparacaoPorJogo) {
+  static inline const auto campos = std::tuple{
+      campo("jogo", &R::jogo),
+      campo("titulo", &R::titulo),
+      escrito<R>("desfecho",
+                 [](const R& c) { return JsonOrdenado::object({{"desfecho", json::escrever(c.desfecho)}}); }),
+      campo("antes", &R::antes),
+      campo("depois", &R::depois),
+      campo("variacao_fps_pct", &R::variacao_fps_pct).com(nullptr, quelmo::medicao::finito_ou_nulo),
+      campo("variacao_low_pct", &R::variacao_low_pct).com(nullptr, quelmo::medicao::finito_ou_nulo),
+  };
+};
 
 namespace quelmo::prova {
 namespace {
@@ -58,36 +80,13 @@ std::optional<double> variacao(double antes, double depois) {
   return (depois - antes) / antes * 100.0;
 }
 
-json::JsonOrdenado finito_ou_nulo(const std::optional<double>& v) {
-  if (!v || !std::isfinite(*v)) return nullptr;
-  return *v;
-}
-
-json::JsonOrdenado resumo_para_json(const std::optional<LadoDaComparacao>& r) {
-  if (!r) return nullptr;
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["fps"] = r->fps;
-  j["low_1pct"] = r->low_1pct;
-  j["amostras"] = r->amostras;
-  return j;
-}
-
 }  // namespace
 
 LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor) {
   return lado_entre(m, em_vigor, ids_ordenados(em_vigor));
 }
 
-std::string_view nome_do_desfecho(DesfechoDaComparacao d) {
-  switch (d) {
-    case DesfechoDaComparacao::SemAmostra: return "SemAmostra";
-    case DesfechoDaComparacao::Igual: return "Igual";
-    case DesfechoDaComparacao::Melhorou: return "Melhorou";
-    case DesfechoDaComparacao::Piorou: return "Piorou";
-    case DesfechoDaComparacao::PiorouMuito: return "PiorouMuito";
-  }
-  return "SemAmostra";
-}
+std::string_view nome_do_desfecho(DesfechoDaComparacao d) { return json::nome_da_variante(d); }
 
 ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes,
                                           std::span<const MudancaEmVigor> em_vigor) {
@@ -121,19 +120,7 @@ ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const
   return c;
 }
 
-json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["jogo"] = c.jogo;
-  j["titulo"] = c.titulo;
-  json::JsonOrdenado desfecho = json::JsonOrdenado::object();
-  desfecho["desfecho"] = nome_do_desfecho(c.desfecho);
-  j["desfecho"] = std::move(desfecho);
-  j["antes"] = resumo_para_json(c.antes);
-  j["depois"] = resumo_para_json(c.depois);
-  j["variacao_fps_pct"] = finito_ou_nulo(c.variacao_fps_pct);
-  j["variacao_low_pct"] = finito_ou_nulo(c.variacao_low_pct);
-  return j;
-}
+json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c) { return json::escrever(c); }
 
 
 std::vector<MudancaEmVigor> mudancas_em_vigor(const mudancas::HistoricoCarregado& historico) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
@@ -63,7 +64,6 @@ struct ComparacaoPorJogo {
 ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes,
                                           std::span<const MudancaEmVigor> em_vigor);
 
-// {"jogo","titulo","desfecho":{"desfecho":"<name>"},"antes","depois","variacao_fps_pct","variacao_low_pct"}.
 json::JsonOrdenado serializar_comparacao_por_jogo(const ComparacaoPorJogo& c);
 
 
@@ -79,3 +79,5 @@ std::vector<ComparacaoPorJogo> comparar_medicoes_por_jogo(std::span<const Medica
 json::JsonOrdenado comparacoes_para_json(std::span<const ComparacaoPorJogo> comparacoes);
 
 }  // namespace quelmo::prova
+
+QUELMO_VARIANTES(quelmo::prova::DesfechoDaComparacao, "SemAmostra", "Igual", "Melhorou", "Piorou", "PiorouMuito");

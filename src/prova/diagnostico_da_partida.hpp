@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::prova {
 
@@ -61,8 +62,33 @@ DiagnosticoDaPartida diagnostico_sem_partida();
 
 // The writers, as values of the answer being built: every key always present, in field order.
 json::JsonOrdenado serializar_ajuda(Ajuda a);
-void serializar_lista_de_ajudas(json::JsonOrdenado& objeto, std::string_view chave, std::span<const Ajuda> lista);
 json::JsonOrdenado serializar_causa_da_partida(const CausaDaPartida& c);
 json::JsonOrdenado serializar_diagnostico_da_partida(const DiagnosticoDaPartida& d);
 
 }  // namespace quelmo::prova
+
+QUELMO_VARIANTES(quelmo::prova::TipoDeCausa, "Processador", "PlacaDeVideo", "PresoNaTaxaDoMonitor", "LimiteDeFps",
+                 "CalorOuEnergia", "DiscoNosTrancos", "QuadroCopiado");
+QUELMO_VARIANTES(quelmo::prova::ConfiancaDaCausa, "Alta", "Media", "Hipotese");
+QUELMO_VARIANTES(quelmo::prova::Ajuda, "PerfilGraficoMaisLeve", "MenosCargaNoProcessador", "PlanoDeEnergiaQuelmo",
+                 "FecharProgramasPesados", "TirarLimiteDeFps", "ConferirRefrigeracao", "JogoNoSsd",
+                 "TelaCheiaOuSemBordaComFlip", "MaisResolucaoOuQualidade", "BaixarResolucao");
+QUELMO_DESCRICAO(quelmo::prova::CausaDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("tipo", &R::tipo),
+      campo("confianca", &R::confianca),
+      campo("evidencia", &R::evidencia),
+      campo("ajuda", &R::ajuda),
+      campo("nao_ajuda", &R::nao_ajuda),
+      campo("janelas", &R::janelas),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::DiagnosticoDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("jogo", &R::jogo),
+      campo("titulo", &R::titulo),
+      campo("janelas_lidas", &R::janelas_lidas),
+      campo("causas", &R::causas),
+      campo("lacunas", &R::lacunas),
+  };
+};

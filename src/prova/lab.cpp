@@ -21,16 +21,6 @@ namespace {
 
 using J = json::JsonOrdenado;
 
-std::string_view nome_da_confianca_do_lab(ConfiancaDoLab c) {
-  switch (c) {
-    case ConfiancaDoLab::Alta: return "Alta";
-    case ConfiancaDoLab::Media: return "Media";
-    case ConfiancaDoLab::SemDiferenca: return "SemDiferenca";
-    case ConfiancaDoLab::Insuficiente: return "Insuficiente";
-  }
-  return "";
-}
-
 std::vector<double> valores_do_lado(const std::vector<RodadaDoLab>& rodadas, std::optional<double> (*campo)(const RodadaDoLab&)) {
   std::vector<double> v;
   for (const auto& r : rodadas)
@@ -124,28 +114,6 @@ VereditoDoLab montar_veredito_do_lab(const Laboratorio& lab) {
   for (const auto& m : METRICAS)
     v.linhas.push_back(comparar_linha_do_lab(m.nome, m.menor_e_melhor, valores_do_lado(antes, m.campo), valores_do_lado(depois, m.campo)));
   return v;
-}
-
-J veredito_do_lab_para_json(const VereditoDoLab& v) {
-  J j = J::object();
-  j["nome"] = v.nome;
-  j["rodadas_antes"] = v.rodadas_antes;
-  j["rodadas_depois"] = v.rodadas_depois;
-  j["minimo_por_lado"] = v.minimo_por_lado;
-  J linhas = J::array();
-  for (const auto& l : v.linhas) {
-    J x = J::object();
-    x["metrica"] = l.metrica;
-    x["antes"] = json::escrever(l.antes);
-    x["depois"] = json::escrever(l.depois);
-    x["diferenca_pct"] = json::escrever(l.diferenca_pct);
-    x["confianca"] = std::string(nome_da_confianca_do_lab(l.confianca));
-    x["menor_e_melhor"] = l.menor_e_melhor;
-    linhas.push_back(std::move(x));
-  }
-  j["linhas"] = std::move(linhas);
-  j["descartadas"] = v.descartadas;
-  return j;
 }
 
 RodadaDoLab rodada_do_lab(const medicao::Resumo& resumo, std::uint64_t quando, bool com_geracao) {

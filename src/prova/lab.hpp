@@ -65,7 +65,6 @@ Resultado<Laboratorio> lab_do_texto(std::string_view texto);
 LinhaDoVeredito comparar_linha_do_lab(std::string metrica, bool menor_e_melhor, const std::vector<double>& antes,
                                       const std::vector<double>& depois);
 VereditoDoLab montar_veredito_do_lab(const Laboratorio& lab);
-json::JsonOrdenado veredito_do_lab_para_json(const VereditoDoLab& v);
 
 // The run a capture gives; `com_geracao`: frame generation was seen.
 RodadaDoLab rodada_do_lab(const medicao::Resumo& resumo, std::uint64_t quando, bool com_geracao);
@@ -82,6 +81,7 @@ Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab l
 }  // namespace quelmo::prova
 
 QUELMO_VARIANTES(quelmo::prova::LadoDoLab, "Antes", "Depois");
+QUELMO_VARIANTES(quelmo::prova::ConfiancaDoLab, "Alta", "Media", "SemDiferenca", "Insuficiente");
 QUELMO_DESCRICAO(quelmo::prova::RodadaDoLab) {
   static constexpr std::string_view nome = "struct Rodada";
   static inline const auto campos = std::tuple{
@@ -100,5 +100,26 @@ QUELMO_DESCRICAO(quelmo::prova::Laboratorio) {
       campo("nome", &R::nome),
       campo("antes", &R::antes),
       campo("depois", &R::depois),
+  };
+};
+// The verdict is only written: the answer of the lab's commands.
+QUELMO_DESCRICAO(quelmo::prova::LinhaDoVeredito) {
+  static inline const auto campos = std::tuple{
+      campo("metrica", &R::metrica),
+      campo("antes", &R::antes),
+      campo("depois", &R::depois),
+      campo("diferenca_pct", &R::diferenca_pct),
+      campo("confianca", &R::confianca),
+      campo("menor_e_melhor", &R::menor_e_melhor),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::VereditoDoLab) {
+  static inline const auto campos = std::tuple{
+      campo("nome", &R::nome),
+      campo("rodadas_antes", &R::rodadas_antes),
+      campo("rodadas_depois", &R::rodadas_depois),
+      campo("minimo_por_lado", &R::minimo_por_lado),
+      campo("linhas", &R::linhas),
+      campo("descartadas", &R::descartadas),
   };
 };

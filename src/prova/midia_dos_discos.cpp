@@ -41,14 +41,7 @@ std::string saida_util(std::string_view script) {
 
 }  // namespace
 
-std::string_view nome_da_midia(TipoDeMidia m) {
-  switch (m) {
-    case TipoDeMidia::Ssd: return "Ssd";
-    case TipoDeMidia::Mecanico: return "Mecanico";
-    case TipoDeMidia::NaoDeuParaLer: return "NaoDeuParaLer";
-  }
-  return "NaoDeuParaLer";
-}
+std::string_view nome_da_midia(TipoDeMidia m) { return json::nome_da_variante(m); }
 
 MapaDeUnidades ler_saida_do_armazenamento(std::string_view saida) {
   MapaDeUnidades mapa;
@@ -110,23 +103,8 @@ MidiasDosJogos ler_midia_dos_discos() {
   return r;
 }
 
-json::JsonOrdenado serializar_midia_do_jogo(const MidiaDoJogo& j) {
-  json::JsonOrdenado x = json::JsonOrdenado::object();
-  x["jogo"] = j.jogo;
-  x["caminho"] = j.caminho;
-  x["unidade"] = j.unidade ? json::JsonOrdenado(std::string(1, *j.unidade)) : json::JsonOrdenado(nullptr);
-  x["midia"] = nome_da_midia(j.midia);
-  x["modelo"] = j.modelo ? json::JsonOrdenado(*j.modelo) : json::JsonOrdenado(nullptr);
-  return x;
-}
+json::JsonOrdenado serializar_midia_do_jogo(const MidiaDoJogo& j) { return json::escrever(j); }
 
-json::JsonOrdenado midias_para_json(const MidiasDosJogos& m) {
-  json::JsonOrdenado jogos = json::JsonOrdenado::array();
-  for (const auto& j : m.jogos) jogos.push_back(serializar_midia_do_jogo(j));
-  json::JsonOrdenado r = json::JsonOrdenado::object();
-  r["jogos"] = std::move(jogos);
-  r["lacunas"] = m.lacunas;
-  return r;
-}
+json::JsonOrdenado midias_para_json(const MidiasDosJogos& m) { return json::escrever(m); }
 
 }  // namespace quelmo::prova

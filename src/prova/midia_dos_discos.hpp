@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "jogos/instalados.hpp"
 
 namespace quelmo::prova {
@@ -62,7 +63,23 @@ MidiasDosJogos ler_midia_dos_discos();
 // {"jogo","caminho","unidade","midia","modelo"}, absent values null.
 json::JsonOrdenado serializar_midia_do_jogo(const MidiaDoJogo& j);
 
-// {"jogos":[{"jogo","caminho","unidade","midia","modelo"}...],"lacunas":[...]}.
 json::JsonOrdenado midias_para_json(const MidiasDosJogos& m);
 
 }  // namespace quelmo::prova
+
+QUELMO_VARIANTES(quelmo::prova::TipoDeMidia, "Ssd", "Mecanico", "NaoDeuParaLer");
+QUELMO_DESCRICAO(quelmo::prova::MidiaDoJogo) {
+  static inline const auto campos = std::tuple{
+      campo("jogo", &R::jogo),
+      campo("caminho", &R::caminho),
+      campo("unidade", &R::unidade).com(nullptr, [](const char& u) { return JsonOrdenado(std::string(1, u)); }),
+      campo("midia", &R::midia),
+      campo("modelo", &R::modelo),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::MidiasDosJogos) {
+  static inline const auto campos = std::tuple{
+      campo("jogos", &R::jogos),
+      campo("lacunas", &R::lacunas),
+  };
+};

@@ -62,44 +62,6 @@ PerfilDoPc ler_limitacoes_do_pc() {
   return aplicar_regras_do_perfil(l);
 }
 
-json::JsonOrdenado perfil_para_json(const PerfilDoPc& p) {
-  json::JsonOrdenado limitacoes = json::JsonOrdenado::array();
-  for (const auto& x : p.limitacoes) {
-    json::JsonOrdenado j = json::JsonOrdenado::object();
-    std::visit(
-        [&](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, MonitorAbaixoDoMaximo>) {
-            j["tipo"] = "MonitorAbaixoDoMaximo";
-            j["atual"] = v.atual;
-            j["maximo"] = v.maximo;
-          } else if constexpr (std::is_same_v<T, MonitorLimitaATela>) {
-            j["tipo"] = "MonitorLimitaATela";
-            j["hz"] = v.hz;
-          } else if constexpr (std::is_same_v<T, PoucaMemoria>) {
-            j["tipo"] = "PoucaMemoria";
-            j["gb"] = v.gb;
-          } else if constexpr (std::is_same_v<T, PoucosNucleos>) {
-            j["tipo"] = "PoucosNucleos";
-            j["nucleos"] = v.nucleos;
-          } else if constexpr (std::is_same_v<T, PoucaMemoriaDeVideo>) {
-            j["tipo"] = "PoucaMemoriaDeVideo";
-            j["gb"] = v.gb;
-          } else if constexpr (std::is_same_v<T, VideoIntegrado>) {
-            j["tipo"] = "VideoIntegrado";
-          } else if constexpr (std::is_same_v<T, SistemaEmHd>) {
-            j["tipo"] = "SistemaEmHd";
-          } else {
-            j["tipo"] = "Notebook";
-          }
-        },
-        x);
-    limitacoes.push_back(std::move(j));
-  }
-  json::JsonOrdenado r = json::JsonOrdenado::object();
-  r["limitacoes"] = std::move(limitacoes);
-  r["nao_lido"] = p.nao_lido;
-  return r;
-}
+json::JsonOrdenado perfil_para_json(const PerfilDoPc& p) { return json::escrever(p); }
 
 }  // namespace quelmo::prova

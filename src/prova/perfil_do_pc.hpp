@@ -10,6 +10,8 @@
 
 #include "acesso/sondas.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
+#include "prova/escrita_etiquetada.hpp"
 
 namespace quelmo::prova {
 
@@ -68,3 +70,31 @@ PerfilDoPc ler_limitacoes_do_pc();
 json::JsonOrdenado perfil_para_json(const PerfilDoPc& p);
 
 }  // namespace quelmo::prova
+
+QUELMO_DESCRICAO(quelmo::prova::MonitorAbaixoDoMaximo) {
+  static inline const auto campos = std::tuple{campo("atual", &R::atual), campo("maximo", &R::maximo)};
+};
+QUELMO_DESCRICAO(quelmo::prova::MonitorLimitaATela) {
+  static inline const auto campos = std::tuple{campo("hz", &R::hz)};
+};
+QUELMO_DESCRICAO(quelmo::prova::PoucaMemoria) {
+  static inline const auto campos = std::tuple{campo("gb", &R::gb)};
+};
+QUELMO_DESCRICAO(quelmo::prova::PoucosNucleos) {
+  static inline const auto campos = std::tuple{campo("nucleos", &R::nucleos)};
+};
+QUELMO_DESCRICAO(quelmo::prova::PoucaMemoriaDeVideo) {
+  static inline const auto campos = std::tuple{campo("gb", &R::gb)};
+};
+template <>
+struct quelmo::json::Escrita<quelmo::prova::Limitacao> {
+  static JsonOrdenado escrever(const quelmo::prova::Limitacao& l) {
+    return quelmo::prova::escrever_etiquetado("tipo", l,
+                                              {"MonitorAbaixoDoMaximo", "MonitorLimitaATela", "PoucaMemoria",
+                                               "PoucosNucleos", "PoucaMemoriaDeVideo", "VideoIntegrado", "SistemaEmHd",
+                                               "Notebook"});
+  }
+};
+QUELMO_DESCRICAO(quelmo::prova::PerfilDoPc) {
+  static inline const auto campos = std::tuple{campo("limitacoes", &R::limitacoes), campo("nao_lido", &R::nao_lido)};
+};

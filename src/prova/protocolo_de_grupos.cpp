@@ -7,6 +7,7 @@
 
 #include "ajustes/ajuste.hpp"
 #include "ajustes/niveis.hpp"
+#include "prova/escrita_etiquetada.hpp"
 
 namespace quelmo::prova {
 namespace {
@@ -144,54 +145,10 @@ DecisaoDoGrupo decidir(const ComparacaoPorJogo& v, const LinhaDoProtocolo& l, st
   return ReverterSozinho{q};
 }
 
-json::JsonOrdenado fase_para_json(const FaseDoGrupo& f) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, FaltaOAntes>) j["fase"] = "FaltaOAntes";
-        if constexpr (std::is_same_v<T, ProntoParaAplicar>) {
-          j["fase"] = "ProntoParaAplicar";
-          j["amostras_antes"] = x.amostras_antes;
-        }
-        if constexpr (std::is_same_v<T, EsperandoODepois>) {
-          j["fase"] = "EsperandoODepois";
-          j["amostras_depois"] = x.amostras_depois;
-          j["faltam"] = x.faltam;
-        }
-        if constexpr (std::is_same_v<T, Concluido>) j["fase"] = "Concluido";
-      },
-      f);
-  return j;
-}
-
-json::JsonOrdenado decisao_para_json(const DecisaoDoGrupo& d) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Esperar>) {
-          j["decisao"] = "Esperar";
-          j["falta"] = x.falta;
-        }
-        if constexpr (std::is_same_v<T, Manter>) {
-          j["decisao"] = "Manter";
-          j["ganho_pct"] = x.ganho_pct;
-        }
-        if constexpr (std::is_same_v<T, NaoMudouNada>) j["decisao"] = "NaoMudouNada";
-        if constexpr (std::is_same_v<T, ReverterSozinho>) {
-          j["decisao"] = "ReverterSozinho";
-          j["queda_pct"] = x.queda_pct;
-        }
-        if constexpr (std::is_same_v<T, PiorouMasNaoReverto>) {
-          j["decisao"] = "PiorouMasNaoReverto";
-          j["queda_pct"] = x.queda_pct;
-          j["porque"] = x.porque;
-        }
-      },
-      d);
-  return j;
-}
+constexpr std::array<std::string_view, 4> NOMES_DAS_FASES{"FaltaOAntes", "ProntoParaAplicar", "EsperandoODepois",
+                                                           "Concluido"};
+constexpr std::array<std::string_view, 5> NOMES_DAS_DECISOES{"Esperar", "Manter", "NaoMudouNada", "ReverterSozinho",
+                                                              "PiorouMasNaoReverto"};
 
 }  // namespace
 
@@ -263,8 +220,8 @@ json::JsonOrdenado linhas_do_protocolo_para_json(std::span<const LinhaDoProtocol
     j["descricao"] = descricao_do_grupo(l.grupo);
     j["itens"] = l.itens;
     j["exige_reinicio"] = l.exige_reinicio;
-    j["fase"] = fase_para_json(l.fase);
-    j["decisao"] = decisao_para_json(l.decisao);
+    j["fase"] = escrever_etiquetado("fase", l.fase, NOMES_DAS_FASES);
+    j["decisao"] = escrever_etiquetado("decisao", l.decisao, NOMES_DAS_DECISOES);
     j["veredito"] = v;
     r.push_back(std::move(j));
   }

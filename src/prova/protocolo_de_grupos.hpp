@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "partida/medicoes.hpp"
 #include "prova/comparacao_por_jogo.hpp"
 
@@ -97,3 +98,23 @@ json::JsonOrdenado linhas_do_protocolo_para_json(std::span<const LinhaDoProtocol
                                                  const ComparacaoPorJogo& veredito);
 
 }  // namespace quelmo::prova
+
+// The fields of the phases and decisions that carry any; their tags are written by the protocol's answer.
+QUELMO_DESCRICAO(quelmo::prova::ProntoParaAplicar) {
+  static inline const auto campos = std::tuple{campo("amostras_antes", &R::amostras_antes)};
+};
+QUELMO_DESCRICAO(quelmo::prova::EsperandoODepois) {
+  static inline const auto campos = std::tuple{campo("amostras_depois", &R::amostras_depois), campo("faltam", &R::faltam)};
+};
+QUELMO_DESCRICAO(quelmo::prova::Esperar) {
+  static inline const auto campos = std::tuple{campo("falta", &R::falta)};
+};
+QUELMO_DESCRICAO(quelmo::prova::Manter) {
+  static inline const auto campos = std::tuple{campo("ganho_pct", &R::ganho_pct)};
+};
+QUELMO_DESCRICAO(quelmo::prova::ReverterSozinho) {
+  static inline const auto campos = std::tuple{campo("queda_pct", &R::queda_pct)};
+};
+QUELMO_DESCRICAO(quelmo::prova::PiorouMasNaoReverto) {
+  static inline const auto campos = std::tuple{campo("queda_pct", &R::queda_pct), campo("porque", &R::porque)};
+};

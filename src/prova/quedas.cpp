@@ -95,30 +95,7 @@ std::optional<QuedaDeDesempenho> detectar_queda_apos_mudanca(std::string_view jo
   return detectar_entre(jogo, Registros(janelas.begin(), janelas.end()));
 }
 
-json::JsonOrdenado serializar_queda(const QuedaDeDesempenho& q) {
-  json::JsonOrdenado mudou = json::JsonOrdenado::object();
-  std::visit(
-      [&](const auto& m) {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, NadaMudou>) {
-          mudou["tipo"] = "Nada";
-        } else {
-          mudou["tipo"] = std::is_same_v<T, MudouODriver> ? "Driver" : "Windows";
-          mudou["de"] = m.de;
-          mudou["para"] = m.para;
-        }
-      },
-      q.mudou);
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["jogo"] = q.jogo;
-  j["mudou"] = std::move(mudou);
-  j["fps_antes"] = q.fps_antes;
-  j["fps_depois"] = q.fps_depois;
-  j["queda_pct"] = q.queda_pct;
-  j["partidas_antes"] = q.partidas_antes;
-  j["partidas_depois"] = q.partidas_depois;
-  return j;
-}
+json::JsonOrdenado serializar_queda(const QuedaDeDesempenho& q) { return json::escrever(q); }
 
 std::vector<QuedaDeDesempenho> quedas_por_jogo(std::span<const MedicaoAutomatica> medicoes) {
   std::vector<std::string> chaves;
@@ -150,16 +127,8 @@ std::optional<NotaCalculada> calcular_nota_do_jogo(std::span<const MedicaoAutoma
 
 json::JsonOrdenado nota_para_json(const std::optional<NotaCalculada>& n) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  if (!n) {
-    j["estado"] = "SemAmostra";
-    return j;
-  }
-  j["estado"] = "Calculada";
-  j["nota"] = n->nota;
-  j["fps_medio"] = n->fps_medio;
-  j["low_1pct"] = n->low_1pct;
-  j["pontos_do_um_por_cento"] = n->pontos_do_um_por_cento;
-  j["pontos_da_media"] = n->pontos_da_media;
+  j["estado"] = n ? "Calculada" : "SemAmostra";
+  if (n) j.update(json::escrever(*n));
   return j;
 }
 

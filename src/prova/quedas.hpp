@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "partida/medicoes.hpp"
+#include "prova/escrita_etiquetada.hpp"
 
 namespace quelmo::prova {
 
@@ -70,7 +72,37 @@ struct NotaCalculada {
 };
 // None: no reliable match, or the newest reliable one has no positive frame rate.
 std::optional<NotaCalculada> calcular_nota_do_jogo(std::span<const partida::MedicaoAutomatica> medicoes);
-// {"estado":"SemAmostra"} or {"estado":"Calculada","nota",...}.
+// {"estado":"SemAmostra"}, or {"estado":"Calculada"} and the score's fields.
 json::JsonOrdenado nota_para_json(const std::optional<NotaCalculada>& n);
 
 }  // namespace quelmo::prova
+
+QUELMO_DESCRICAO(quelmo::prova::MudouODriver) {
+  static inline const auto campos = std::tuple{campo("de", &R::de), campo("para", &R::para)};
+};
+QUELMO_DESCRICAO(quelmo::prova::MudouOWindows) {
+  static inline const auto campos = std::tuple{campo("de", &R::de), campo("para", &R::para)};
+};
+QUELMO_DESCRICAO(quelmo::prova::QuedaDeDesempenho) {
+  static inline const auto campos = std::tuple{
+      campo("jogo", &R::jogo),
+      campo("mudou", &R::mudou).com(nullptr,
+                                    [](const quelmo::prova::MudancaDeAmbiente& m) {
+                                      return quelmo::prova::escrever_etiquetado("tipo", m, {"Driver", "Windows", "Nada"});
+                                    }),
+      campo("fps_antes", &R::fps_antes),
+      campo("fps_depois", &R::fps_depois),
+      campo("queda_pct", &R::queda_pct),
+      campo("partidas_antes", &R::partidas_antes),
+      campo("partidas_depois", &R::partidas_depois),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::NotaCalculada) {
+  static inline const auto campos = std::tuple{
+      campo("nota", &R::nota),
+      campo("fps_medio", &R::fps_medio),
+      campo("low_1pct", &R::low_1pct),
+      campo("pontos_do_um_por_cento", &R::pontos_do_um_por_cento),
+      campo("pontos_da_media", &R::pontos_da_media),
+  };
+};

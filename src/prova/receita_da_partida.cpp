@@ -4,77 +4,30 @@
 
 #include <algorithm>
 
-#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "prova/causas_da_partida.hpp"
+#include "prova/escrita_etiquetada.hpp"
 #include "prova/prova_alternada.hpp"
 
 namespace quelmo::prova {
 namespace {
 
 json::JsonOrdenado estrategia_para_json(const EstrategiaDeJogo& e) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  if (std::holds_alternative<EstrategiaPlanoQuelmo>(e)) j["tipo"] = "PlanoQuelmo";
-  if (const auto* p = std::get_if<EstrategiaPerfilGrafico>(&e)) {
-    j["tipo"] = "PerfilGrafico";
-    j["perfil"] = nome_do_perfil_grafico(p->perfil);
-  }
-  if (std::holds_alternative<EstrategiaModoJogo>(e)) j["tipo"] = "ModoJogo";
-  return j;
-}
-
-std::string_view nome_do_resultado(ResultadoLembrado r) {
-  switch (r) {
-    case ResultadoLembrado::Ganhou: return "Ganhou";
-    case ResultadoLembrado::Piorou: return "Piorou";
-    case ResultadoLembrado::SemDiferenca: return "SemDiferenca";
-  }
-  return "SemDiferenca";
-}
-
-std::string_view nome_de_como_provar(ComoProvar c) {
-  switch (c) {
-    case ComoProvar::ProvaNoJogo: return "ProvaNoJogo";
-    case ComoProvar::ProximasPartidas: return "ProximasPartidas";
-    case ComoProvar::PeloCliente: return "PeloCliente";
-  }
-  return "ProximasPartidas";
+  return escrever_etiquetado("tipo", e, {"PlanoQuelmo", "PerfilGrafico", "ModoJogo"});
 }
 
 json::JsonOrdenado oferta_para_json(const OfertaDeProva& o) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Oferecer>) j["estado"] = "Oferecer";
-        if constexpr (std::is_same_v<T, NaoOferecer>) {
-          j["estado"] = "NaoOferecer";
-          j["quando"] = x.quando;
-          j["contexto"] = x.contexto == ContextoNaoOferecido::Igual ? "Igual" : "NaoLido";
-        }
-        if constexpr (std::is_same_v<T, ProvarDeNovo>) {
-          j["estado"] = "ProvarDeNovo";
-          j["quando"] = x.quando;
-        }
-        if constexpr (std::is_same_v<T, JaProvado>) {
-          j["estado"] = "JaProvado";
-          j["resultado"] = nome_do_resultado(x.resultado);
-          j["quando"] = x.quando;
-        }
-      },
-      o);
-  return j;
+  return escrever_etiquetado("estado", o, {"Oferecer", "NaoOferecer", "ProvarDeNovo", "JaProvado"});
 }
 
-json::JsonOrdenado ambiente_da_lembranca(const std::optional<partida::Ambiente>& ambiente) {
-  if (!ambiente) return json::JsonOrdenado(nullptr);
-  const partida::Ambiente& a = *ambiente;
+// The keys partida writes its Ambiente with; that description is private to partida/medicoes.cpp.
+json::JsonOrdenado escrever_ambiente(const partida::Ambiente& a) {
   json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["driver"] = json::ou_nulo(a.driver);
-  j["windows"] = json::ou_nulo(a.windows);
-  j["placa"] = json::ou_nulo(a.placa);
-  j["bios"] = json::ou_nulo(a.bios);
-  j["quelmo"] = json::ou_nulo(a.quelmo);
+  j["driver"] = json::escrever(a.driver);
+  j["windows"] = json::escrever(a.windows);
+  j["placa"] = json::escrever(a.placa);
+  j["bios"] = json::escrever(a.bios);
+  j["quelmo"] = json::escrever(a.quelmo);
   return j;
 }
 
@@ -118,6 +71,37 @@ std::optional<ResultadoLembrado> resultado_do_veredito(partida::Veredito::Tipo t
 }
 
 }  // namespace
+}  // namespace quelmo::prova
+
+// Written only: the recipe's answer.
+QUELMO_DESCRICAO(quelmo::prova::SugestaoDaReceita) {
+  static inline const auto campos = std::tuple{
+      campo("ajuste", &R::ajuste),
+      campo("estrategia", &R::estrategia).com(nullptr, quelmo::prova::estrategia_para_json),
+      campo("aplicado", &R::aplicado),
+      campo("oferta", &R::oferta).com(nullptr, quelmo::prova::oferta_para_json),
+      campo("como_provar", &R::como_provar),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::LembrancaDeProva) {
+  static inline const auto campos = std::tuple{
+      campo("estrategia", &R::estrategia).com(nullptr, quelmo::prova::estrategia_para_json),
+      campo("jogo", &R::jogo),
+      campo("resultado", &R::resultado),
+      campo("quando", &R::quando),
+      campo("ambiente", &R::ambiente).com(nullptr, quelmo::prova::escrever_ambiente),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::ReceitaDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("diagnostico", &R::diagnostico),
+      campo("por_causa", &R::por_causa),
+      campo("lembrancas", &R::lembrancas),
+      campo("memoria_ilegivel", &R::memoria_ilegivel),
+  };
+};
+
+namespace quelmo::prova {
 
 std::string chave_da_receita(std::string_view nome) {
   const std::string minusculo = base::minusculas(nome);
@@ -291,37 +275,6 @@ Resultado<ReceitaDaPartida> montar_receita_da_partida(std::span<const PerfilApli
   return r;
 }
 
-json::JsonOrdenado receita_para_json(const ReceitaDaPartida& r) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["diagnostico"] = serializar_diagnostico_da_partida(r.diagnostico);
-  json::JsonOrdenado por_causa = json::JsonOrdenado::array();
-  for (const auto& [causa, sugestoes] : r.por_causa) {
-    json::JsonOrdenado lista = json::JsonOrdenado::array();
-    for (const auto& s : sugestoes) {
-      json::JsonOrdenado x = json::JsonOrdenado::object();
-      x["ajuste"] = serializar_ajuda(s.ajuste);
-      x["estrategia"] = s.estrategia ? estrategia_para_json(*s.estrategia) : json::JsonOrdenado(nullptr);
-      x["aplicado"] = s.aplicado;
-      x["oferta"] = oferta_para_json(s.oferta);
-      x["como_provar"] = nome_de_como_provar(s.como_provar);
-      lista.push_back(std::move(x));
-    }
-    por_causa.push_back(json::JsonOrdenado::array({serializar_causa_da_partida(causa), std::move(lista)}));
-  }
-  j["por_causa"] = std::move(por_causa);
-  json::JsonOrdenado lembrancas = json::JsonOrdenado::array();
-  for (const auto& l : r.lembrancas) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["estrategia"] = estrategia_para_json(l.estrategia);
-    x["jogo"] = l.jogo;
-    x["resultado"] = nome_do_resultado(l.resultado);
-    x["quando"] = l.quando;
-    x["ambiente"] = ambiente_da_lembranca(l.ambiente);
-    lembrancas.push_back(std::move(x));
-  }
-  j["lembrancas"] = std::move(lembrancas);
-  j["memoria_ilegivel"] = json::ou_nulo(r.memoria_ilegivel);
-  return j;
-}
+json::JsonOrdenado receita_para_json(const ReceitaDaPartida& r) { return json::escrever(r); }
 
 }  // namespace quelmo::prova

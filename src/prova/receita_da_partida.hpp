@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "mudancas/historico.hpp"
@@ -131,3 +132,21 @@ Resultado<ReceitaDaPartida> montar_receita_da_partida(std::span<const PerfilApli
 json::JsonOrdenado receita_para_json(const ReceitaDaPartida& r);
 
 }  // namespace quelmo::prova
+
+QUELMO_VARIANTES(quelmo::prova::ResultadoLembrado, "Ganhou", "Piorou", "SemDiferenca");
+QUELMO_VARIANTES(quelmo::prova::ContextoNaoOferecido, "Igual", "NaoLido");
+QUELMO_VARIANTES(quelmo::prova::ComoProvar, "ProvaNoJogo", "ProximasPartidas", "PeloCliente");
+QUELMO_DESCRICAO(quelmo::prova::EstrategiaPerfilGrafico) {
+  static inline const auto campos = std::tuple{campo("perfil", &R::perfil).com(nullptr, [](const quelmo::prova::PerfilGrafico& p) {
+    return JsonOrdenado(std::string(quelmo::prova::nome_do_perfil_grafico(p)));
+  })};
+};
+QUELMO_DESCRICAO(quelmo::prova::NaoOferecer) {
+  static inline const auto campos = std::tuple{campo("quando", &R::quando), campo("contexto", &R::contexto)};
+};
+QUELMO_DESCRICAO(quelmo::prova::ProvarDeNovo) {
+  static inline const auto campos = std::tuple{campo("quando", &R::quando)};
+};
+QUELMO_DESCRICAO(quelmo::prova::JaProvado) {
+  static inline const auto campos = std::tuple{campo("resultado", &R::resultado), campo("quando", &R::quando)};
+};

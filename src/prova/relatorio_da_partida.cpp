@@ -8,7 +8,6 @@
 #include <limits>
 #include <map>
 
-#include "base/json_opcional.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
@@ -89,15 +88,6 @@ std::optional<RedeDaPartida> rede_da_partida(const RelatorioDaPartida& r, std::s
     d.frase = fmt::format("Rede firme: {:.0f} ms até a internet, sem perda. Se travou, não foi a rede.", d.ping_ms);
   }
   return d;
-}
-
-std::string_view nome_da_firmeza(Firmeza f) {
-  switch (f) {
-    case Firmeza::Firme: return "Firme";
-    case Firmeza::Oscilou: return "Oscilou";
-    case Firmeza::Perdeu: return "Perdeu";
-  }
-  return "Firme";
 }
 
 }  // namespace
@@ -187,58 +177,6 @@ Resultado<std::optional<RelatorioDaPartida>> montar_relatorio_da_partida() {
   return r;
 }
 
-json::JsonOrdenado relatorio_para_json(const RelatorioDaPartida& r) {
-  using J = json::JsonOrdenado;
-  J j = J::object();
-  j["jogo"] = r.jogo;
-  j["chave"] = r.chave;
-  j["titulo"] = r.titulo;
-  j["inicio"] = r.inicio;
-  j["fim"] = r.fim;
-  j["janelas"] = r.janelas;
-  j["janelas_comparaveis"] = r.janelas_comparaveis;
-  j["fps_medio"] = json::ou_nulo(r.fps_medio);
-  j["pior_low_1pct"] = json::ou_nulo(r.pior_low_1pct);
-  j["gargalo"] = r.gargalo ? J(medicao::nome_do_gargalo(*r.gargalo)) : J(nullptr);
-  j["trancos"] = json::ou_nulo(r.trancos);
-  j["janelas_com_trancos"] = r.janelas_com_trancos;
-  j["trancos_com_disco"] = json::ou_nulo(r.trancos_com_disco);
-  j["freios"] = json::ou_nulo(r.freios);
-  j["janelas_com_freio_lido"] = r.janelas_com_freio_lido;
-  j["ja_freava"] = r.ja_freava;
-  if (r.anteriores) {
-    J a = J::object();
-    a["partidas"] = r.anteriores->partidas;
-    a["mediana_fps"] = r.anteriores->mediana_fps;
-    a["menor_fps"] = r.anteriores->menor_fps;
-    a["maior_fps"] = r.anteriores->maior_fps;
-    j["anteriores"] = std::move(a);
-  } else {
-    j["anteriores"] = nullptr;
-  }
-  if (r.rede) {
-    J d = J::object();
-    d["janelas"] = r.rede->janelas;
-    d["ping_ms"] = r.rede->ping_ms;
-    d["variacao_ms"] = r.rede->variacao_ms;
-    d["perda_pct"] = r.rede->perda_pct;
-    d["firmeza"] = nome_da_firmeza(r.rede->firmeza);
-    d["frase"] = r.rede->frase;
-    j["rede"] = std::move(d);
-  } else {
-    j["rede"] = nullptr;
-  }
-  J pontos = J::array();
-  for (const auto& p : r.pontos) {
-    J x = J::object();
-    x["quando"] = p.quando;
-    x["fps"] = p.fps;
-    x["low_1pct"] = json::ou_nulo(p.low_1pct);
-    x["comparavel"] = p.comparavel;
-    pontos.push_back(std::move(x));
-  }
-  j["pontos"] = std::move(pontos);
-  return j;
-}
+json::JsonOrdenado relatorio_para_json(const RelatorioDaPartida& r) { return json::escrever(r); }
 
 }  // namespace quelmo::prova

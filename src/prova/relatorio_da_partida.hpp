@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "medicao/resumo_de_captura.hpp"
 #include "partida/medicoes.hpp"
@@ -71,3 +72,55 @@ Resultado<std::optional<RelatorioDaPartida>> montar_relatorio_da_partida();
 json::JsonOrdenado relatorio_para_json(const RelatorioDaPartida& r);
 
 }  // namespace quelmo::prova
+
+// Written only: the answer of the last match's summary.
+QUELMO_VARIANTES(quelmo::prova::Firmeza, "Firme", "Oscilou", "Perdeu");
+QUELMO_DESCRICAO(quelmo::prova::AnterioresDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("partidas", &R::partidas),
+      campo("mediana_fps", &R::mediana_fps),
+      campo("menor_fps", &R::menor_fps),
+      campo("maior_fps", &R::maior_fps),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::RedeDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("janelas", &R::janelas),
+      campo("ping_ms", &R::ping_ms),
+      campo("variacao_ms", &R::variacao_ms),
+      campo("perda_pct", &R::perda_pct),
+      campo("firmeza", &R::firmeza),
+      campo("frase", &R::frase),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::PontoDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("quando", &R::quando),
+      campo("fps", &R::fps),
+      campo("low_1pct", &R::low_1pct),
+      campo("comparavel", &R::comparavel),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::RelatorioDaPartida) {
+  static inline const auto campos = std::tuple{
+      campo("jogo", &R::jogo),
+      campo("chave", &R::chave),
+      campo("titulo", &R::titulo),
+      campo("inicio", &R::inicio),
+      campo("fim", &R::fim),
+      campo("janelas", &R::janelas),
+      campo("janelas_comparaveis", &R::janelas_comparaveis),
+      campo("fps_medio", &R::fps_medio),
+      campo("pior_low_1pct", &R::pior_low_1pct),
+      campo("gargalo", &R::gargalo),
+      campo("trancos", &R::trancos),
+      campo("janelas_com_trancos", &R::janelas_com_trancos),
+      campo("trancos_com_disco", &R::trancos_com_disco),
+      campo("freios", &R::freios),
+      campo("janelas_com_freio_lido", &R::janelas_com_freio_lido),
+      campo("ja_freava", &R::ja_freava),
+      campo("anteriores", &R::anteriores),
+      campo("rede", &R::rede),
+      campo("pontos", &R::pontos),
+  };
+};

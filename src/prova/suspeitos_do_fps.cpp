@@ -248,22 +248,6 @@ LeiturasDosSuspeitos ler_fontes_dos_suspeitos(std::optional<LeiturasDosSuspeitos
   return l;
 }
 
-json::JsonOrdenado suspeitos_para_json(const SuspeitosDoFps& s) {
-  json::JsonOrdenado lista = json::JsonOrdenado::array();
-  for (const auto& x : s.suspeitos) {
-    json::JsonOrdenado j = json::JsonOrdenado::object();
-    j["id"] = x.id;
-    j["titulo"] = x.titulo;
-    j["medido"] = x.medido;
-    j["porque"] = x.porque;
-    j["como_confirmar"] = x.como_confirmar;
-    serializar_confianca(j, x.confianca);
-    lista.push_back(std::move(j));
-  }
-  json::JsonOrdenado r = json::JsonOrdenado::object();
-  r["suspeitos"] = std::move(lista);
-  r["lacunas"] = s.lacunas;
-  return r;
-}
+json::JsonOrdenado suspeitos_para_json(const SuspeitosDoFps& s) { return json::escrever(s); }
 
 }  // namespace quelmo::prova

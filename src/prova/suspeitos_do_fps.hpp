@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "prova/midia_dos_discos.hpp"
@@ -22,7 +23,6 @@
 namespace quelmo::prova {
 
 using diagnostico::Confianca;
-using diagnostico::serializar_confianca;
 
 struct Suspeito {
   std::string id;
@@ -78,3 +78,20 @@ LeiturasDosSuspeitos ler_fontes_dos_suspeitos(std::optional<LeiturasDosSuspeitos
 json::JsonOrdenado suspeitos_para_json(const SuspeitosDoFps& s);
 
 }  // namespace quelmo::prova
+
+QUELMO_DESCRICAO(quelmo::prova::Suspeito) {
+  static inline const auto campos = std::tuple{
+      campo("id", &R::id),
+      campo("titulo", &R::titulo),
+      campo("medido", &R::medido),
+      campo("porque", &R::porque),
+      campo("como_confirmar", &R::como_confirmar),
+      campo("confianca", &R::confianca),
+  };
+};
+QUELMO_DESCRICAO(quelmo::prova::SuspeitosDoFps) {
+  static inline const auto campos = std::tuple{
+      campo("suspeitos", &R::suspeitos),
+      campo("lacunas", &R::lacunas),
+  };
+};

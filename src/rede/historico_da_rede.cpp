@@ -19,7 +19,6 @@ constexpr std::size_t LINHAS_DO_RELATORIO = 20;
 // Beyond year 9999 a moment has no date to show.
 constexpr std::int64_t ULTIMO_SEGUNDO_COM_DATA = 253'402'300'799;
 
-constexpr std::string_view NOMES_DOS_PERIODOS[] = {"madrugada", "manha", "tarde", "noite"};
 constexpr std::string_view FRASES_DOS_PERIODOS[] = {"de madrugada", "de manhã", "à tarde", "à noite"};
 
 PeriodoDoDia periodo_da_hora(std::uint8_t hora) {
@@ -110,8 +109,6 @@ std::optional<std::string> relatorio(const std::vector<RegistroDaRota>& rotas, c
   return t;
 }
 
-JsonOrdenado nulo_se_ausente(const auto& o) { return o ? JsonOrdenado(*o) : JsonOrdenado(nullptr); }
-
 }  // namespace
 
 std::vector<ResumoDoPeriodo> resumir_periodos(const std::vector<RegistroDaRota>& registros) {
@@ -179,30 +176,6 @@ HistoricoDaRede montar_historico_da_rede(const std::vector<RegistroDaRota>& rota
   return h;
 }
 
-JsonOrdenado historico_da_rede_para_json(const HistoricoDaRede& h) {
-  JsonOrdenado recentes = JsonOrdenado::array();
-  for (const auto& r : h.recentes) recentes.push_back(json::escrever(r));
-  JsonOrdenado periodos = JsonOrdenado::array();
-  for (const auto& p : h.resumo.periodos) {
-    JsonOrdenado o = JsonOrdenado::object();
-    o["periodo"] = std::string(NOMES_DOS_PERIODOS[static_cast<std::size_t>(p.periodo)]);
-    o["medidas"] = p.medidas;
-    o["ping_ms"] = nulo_se_ausente(p.ping_ms);
-    o["perda_pct"] = p.perda_pct;
-    o["com_problema"] = p.com_problema;
-    periodos.push_back(std::move(o));
-  }
-  JsonOrdenado resumo = JsonOrdenado::object();
-  resumo["medidas"] = h.resumo.medidas;
-  resumo["periodos"] = std::move(periodos);
-  resumo["frase"] = nulo_se_ausente(h.resumo.frase);
-  resumo["na_operadora"] = h.resumo.na_operadora;
-  JsonOrdenado j = JsonOrdenado::object();
-  j["recentes"] = std::move(recentes);
-  j["resumo"] = std::move(resumo);
-  j["relatorio"] = nulo_se_ausente(h.relatorio);
-  j["das_partidas"] = h.das_partidas;
-  return j;
-}
+JsonOrdenado historico_da_rede_para_json(const HistoricoDaRede& h) { return json::escrever(h); }
 
 }  // namespace quelmo::rede

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "rede/historico_da_rota.hpp"
 #include "rede/pings.hpp"
 
@@ -53,3 +54,31 @@ HistoricoDaRede montar_historico_da_rede(const std::vector<RegistroDaRota>& rota
 json::JsonOrdenado historico_da_rede_para_json(const HistoricoDaRede& h);
 
 }  // namespace quelmo::rede
+
+// Written only: the network page's answer.
+QUELMO_VARIANTES(quelmo::rede::PeriodoDoDia, "madrugada", "manha", "tarde", "noite");
+QUELMO_DESCRICAO(quelmo::rede::ResumoDoPeriodo) {
+  static inline const auto campos = std::tuple{
+      campo("periodo", &R::periodo),
+      campo("medidas", &R::medidas),
+      campo("ping_ms", &R::ping_ms),
+      campo("perda_pct", &R::perda_pct),
+      campo("com_problema", &R::com_problema),
+  };
+};
+QUELMO_DESCRICAO(quelmo::rede::ResumoDaRede) {
+  static inline const auto campos = std::tuple{
+      campo("medidas", &R::medidas),
+      campo("periodos", &R::periodos),
+      campo("frase", &R::frase),
+      campo("na_operadora", &R::na_operadora),
+  };
+};
+QUELMO_DESCRICAO(quelmo::rede::HistoricoDaRede) {
+  static inline const auto campos = std::tuple{
+      campo("recentes", &R::recentes),
+      campo("resumo", &R::resumo),
+      campo("relatorio", &R::relatorio),
+      campo("das_partidas", &R::das_partidas),
+  };
+};

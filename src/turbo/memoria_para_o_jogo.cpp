@@ -93,22 +93,7 @@ std::optional<std::string> aviso_do_programa(std::string_view k) {
   return std::nullopt;
 }
 
-JsonOrdenado vista_da_memoria_para_json(const VistaDaMemoria& v) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["total_gb"] = v.total_gb;
-  j["livre_gb"] = v.livre_gb;
-  JsonOrdenado lista = JsonOrdenado::array();
-  for (const auto& p : v.pesados) {
-    JsonOrdenado x = JsonOrdenado::object();
-    x["nome"] = p.nome;
-    x["mb"] = p.mb;
-    x["processos"] = p.processos;
-    x["aviso"] = p.aviso ? JsonOrdenado(*p.aviso) : JsonOrdenado(nullptr);
-    lista.push_back(std::move(x));
-  }
-  j["pesados"] = std::move(lista);
-  return j;
-}
+JsonOrdenado vista_da_memoria_para_json(const VistaDaMemoria& v) { return json::escrever(v); }
 
 VistaDaMemoria montar_vista_da_memoria(const std::optional<std::string>& jogo) {
   VistaDaMemoria v;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "so/relogio.hpp"
 
@@ -45,3 +46,19 @@ Resultado<VistaDaMemoria> memoria_fechar(std::string_view nome, const std::optio
                                          const std::function<void(so::Duracao)>& esperar);
 
 }  // namespace quelmo::turbo
+
+QUELMO_DESCRICAO(quelmo::turbo::ProgramaPesado) {
+  static inline const auto campos = std::tuple{
+      campo("nome", &R::nome),
+      campo("mb", &R::mb),
+      campo("processos", &R::processos),
+      campo("aviso", &R::aviso),
+  };
+};
+QUELMO_DESCRICAO(quelmo::turbo::VistaDaMemoria) {
+  static inline const auto campos = std::tuple{
+      campo("total_gb", &R::total_gb),
+      campo("livre_gb", &R::livre_gb),
+      campo("pesados", &R::pesados),
+  };
+};

@@ -101,18 +101,6 @@ constexpr std::string_view PLACA_JA_BASTA =
 constexpr std::string_view NADA_NO_LIMITE =
     "Nada está no limite: o jogo já roda o que esta máquina consegue. O Turbo não liga nada à toa.";
 
-JsonOrdenado ganho_para_json(const GanhoDoTurbo& g) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["fps_antes"] = g.fps_antes;
-  j["fps_do_jogo"] = g.fps_do_jogo;
-  j["ganho_pct"] = g.ganho_pct;
-  j["fps_na_tela"] = g.fps_na_tela ? JsonOrdenado(*g.fps_na_tela) : JsonOrdenado(nullptr);
-  j["na_tela_medido"] = g.na_tela_medido;
-  j["minutos"] = g.minutos;
-  j["escala"] = g.escala ? JsonOrdenado(frame_boost::nome_do_nivel_de_escala(*g.escala)) : JsonOrdenado(nullptr);
-  return j;
-}
-
 std::optional<std::string> recusa_para_ligar() {
   if (prova_do_turbo_rodando() || prova_automatica_pendente()) return std::string(PROVA_DO_TURBO_RODANDO_TEXTO);
   if (mudancas::PROVA_RODANDO) return std::string(PROVA_RODANDO_NO_LIGAR);
@@ -433,7 +421,7 @@ json::JsonOrdenado painel_do_turbo() {
   j["passos"] = linhas;
   const bool ligado = estado().ligado;
   j["ligado"] = ligado;
-  j["resultado"] = !ligado && sessao ? ganho_para_json(*sessao) : JsonOrdenado(nullptr);
+  j["resultado"] = !ligado && sessao ? json::escrever(*sessao) : JsonOrdenado(nullptr);
   JsonOrdenado prova = nullptr;
   if (chave)
     if (auto p = ler_resultado_da_prova_turbo(); p && chave_do_turbo(p->jogo) == *chave)

@@ -15,6 +15,7 @@
 
 #include "base/emissor.hpp"
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "so/relogio.hpp"
@@ -165,3 +166,16 @@ void definir_menor_atraso(Perfis& p, const std::string& chave, bool menor);
 std::optional<std::string> devolver_energia_do_turbo_na_abertura();
 
 }  // namespace quelmo::turbo
+
+// Written only: the measured gain the Turbo's state answers once it is off.
+QUELMO_DESCRICAO(quelmo::turbo::GanhoDoTurbo) {
+  static inline const auto campos = std::tuple{
+      campo("fps_antes", &R::fps_antes),
+      campo("fps_do_jogo", &R::fps_do_jogo),
+      campo("ganho_pct", &R::ganho_pct),
+      campo("fps_na_tela", &R::fps_na_tela),
+      campo("na_tela_medido", &R::na_tela_medido),
+      campo("minutos", &R::minutos),
+      campo("escala", &R::escala),
+  };
+};

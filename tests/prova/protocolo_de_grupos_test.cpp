@@ -120,5 +120,32 @@ TEST(ProtocoloDeGrupos, JogoMaisMedido) {
   EXPECT_EQ(jogo_mais_medido({}), std::nullopt);
 }
 
+// Each phase and decision as the page reads it: the tag first, then that alternative's fields in order.
+TEST(ProtocoloDeGrupos, FaseEDecisaoNaResposta) {
+  struct Caso {
+    FaseDoGrupo fase;
+    DecisaoDoGrupo decisao;
+    const char* fase_json;
+    const char* decisao_json;
+  };
+  const Caso casos[] = {
+      {FaltaOAntes{}, NaoMudouNada{}, R"({"fase":"FaltaOAntes"})", R"({"decisao":"NaoMudouNada"})"},
+      {ProntoParaAplicar{4}, Manter{12.5}, R"({"fase":"ProntoParaAplicar","amostras_antes":4})",
+       R"({"decisao":"Manter","ganho_pct":12.5})"},
+      {EsperandoODepois{1, 2}, PiorouMasNaoReverto{-9.0, "exige reinício"},
+       R"({"fase":"EsperandoODepois","amostras_depois":1,"faltam":2})",
+       R"({"decisao":"PiorouMasNaoReverto","queda_pct":-9.0,"porque":"exige reinício"})"},
+      {Concluido{}, Esperar{"jogue"}, R"({"fase":"Concluido"})", R"({"decisao":"Esperar","falta":"jogue"})"},
+  };
+  for (const auto& c : casos) {
+    LinhaDoProtocolo l;
+    l.fase = c.fase;
+    l.decisao = c.decisao;
+    const auto j = linhas_do_protocolo_para_json(std::span(&l, 1), veredito(DesfechoDaComparacao::SemAmostra, 0, 0));
+    EXPECT_EQ(j[0]["fase"].dump(), c.fase_json);
+    EXPECT_EQ(j[0]["decisao"].dump(), c.decisao_json);
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::prova

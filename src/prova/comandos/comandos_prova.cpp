@@ -134,11 +134,11 @@ Resultado<JsonOrdenado> lab_medir(ContextoDoComando& c) {
   });
   if (!r) return falha("Falha ao medir: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
-  return prova::veredito_do_lab_para_json(**r);
+  return json::escrever(**r);
 }
 
 Resultado<JsonOrdenado> lab_estado(ContextoDoComando&) {
-  return prova::veredito_do_lab_para_json(prova::montar_veredito_do_lab(prova::ler_lab()));
+  return json::escrever(prova::montar_veredito_do_lab(prova::ler_lab()));
 }
 
 Resultado<JsonOrdenado> lab_zerar(ContextoDoComando&) {
