@@ -142,6 +142,19 @@ class CapturaEmFundo {
 
 double segundos_de(so::Duracao d) { return std::chrono::duration<double>(d).count(); }
 
+// Sampling waits for the capture's end, which comes a moment after its last frame; how many samples
+// fall in that moment hangs on the host. The frames don't: past the first sample that covers the
+// last frame, samples go.
+void descartar_amostras_depois_dos_quadros(std::vector<AmostraNoInstante>& amostras,
+                                           std::span<const medicao::QuadroDoJogo> quadros, std::int64_t frequencia) {
+  if (quadros.empty()) return;
+  std::int64_t fim = 0;
+  for (const auto& q : quadros)
+    fim = std::max(fim, q.inicio_qpc + static_cast<std::int64_t>(q.tempo_ms * 1e-3 * static_cast<double>(frequencia)));
+  const auto cobre = std::find_if(amostras.begin(), amostras.end(), [fim](const auto& a) { return a.qpc >= fim; });
+  if (cobre != amostras.end()) amostras.erase(std::next(cobre), amostras.end());
+}
+
 double arredondar_1(double x) { return std::round(x * 10) / 10; }
 
 std::string custo_no_log(const std::optional<double>& x) {
@@ -281,6 +294,7 @@ Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
     else
       quadros = std::move(*captura.resultado());
   }
+  descartar_amostras_depois_dos_quadros(amostras, quadros, frequencia);
   const bool achou_placa = (*fonte)->achou_placa();
   const double vram = (*fonte)->vram_dedicada_mb();
   fonte->reset();

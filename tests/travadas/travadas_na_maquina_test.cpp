@@ -85,6 +85,7 @@ class TravadasNaMaquina : public PcDaPartida {
         qpc_ao_capturar_ = so::relogio().qpc();
       }
       auto r = capturar(pid, segundos);
+      if (fim_atrasado_.count() > 0) so::relogio().dormir(fim_atrasado_);
       std::lock_guard l(trava_);
       if (r) quadros_ = *r;
       --capturas_em_curso_;
@@ -135,6 +136,19 @@ class TravadasNaMaquina : public PcDaPartida {
     std::unique_lock l(trava_);
     so::relogio().esperar(capturas_acabaram_, l, std::chrono::minutes(10), [&] { return capturas_em_curso_.load() == 0; });
   }
+  // The samples the investigation judges by: those served up to the first one at or past the last
+  // frame's end (the capture ends a host-dependent moment later). Lock held.
+  std::vector<travadas::AmostraNoInstante> amostras_usadas() const {
+    std::int64_t fim = 0;
+    const auto f = static_cast<double>(so::relogio().qpc_frequencia());
+    for (const auto& q : quadros_) fim = std::max(fim, q.inicio_qpc + static_cast<std::int64_t>(q.tempo_ms * 1e-3 * f));
+    std::vector<travadas::AmostraNoInstante> usadas;
+    for (const auto& a : amostras_) {
+      usadas.push_back(a);
+      if (a.qpc >= fim) break;
+    }
+    return usadas;
+  }
   void acrescentar_falha(sim::RegraDeFalha r) {
     ASSERT_TRUE(pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
       e.falhas.push_back(r);
@@ -153,6 +167,7 @@ class TravadasNaMaquina : public PcDaPartida {
   std::condition_variable capturas_acabaram_;
   std::int64_t qpc_ao_capturar_ = 0;
   std::size_t servidas_ = 0;  // samples taken, stamped or not
+  so::Duracao fim_atrasado_{0};  // how long the capture takes to end after its frames are in
   std::function<void(const std::string&)> ao_progresso_;
   std::vector<medicao::QuadroDoJogo> quadros_;
   std::vector<travadas::AmostraNoInstante> amostras_;
@@ -182,7 +197,7 @@ TEST_F(TravadasNaMaquina, InvestigacaoAcusaOAtualizadorComNumerosRefeitosDosDado
   std::lock_guard l(trava_);
   ASSERT_FALSE(quadros_.empty());
   const auto refeita =
-      travadas::avaliar_hipoteses(quadros_, amostras_, so::relogio().qpc_frequencia(), achou_placa_, vram_);
+      travadas::avaliar_hipoteses(quadros_, amostras_usadas(), so::relogio().qpc_frequencia(), achou_placa_, vram_);
   const auto mesma = std::find_if(refeita.avaliacoes.begin(), refeita.avaliacoes.end(), [](const auto& x) {
     return x.hipotese == travadas::HipoteseDeTravada{travadas::TipoDeHipotese::Processo, "updater.exe"};
   });
@@ -506,6 +521,18 @@ TEST_F(TravadasNaMaquina, PartidaDoPresentMonAtrasaOPrimeiroQuadroSemDescobrirTr
   EXPECT_EQ((*cheio)["episodios_cobertos"], inv["episodios"].size()) << r->dump();
 }
 
+// However late the capture ends after its last frame, the samples taken meanwhile are not judged:
+// the count and the figures come out the same on a busy host as on an idle one.
+TEST_F(TravadasNaMaquina, AmostrasDepoisDoUltimoQuadroNaoContam) {
+  fim_atrasado_ = std::chrono::seconds(5);
+  auto r = travadas::investigar_travadas_do_jogo(30);
+  ASSERT_TRUE(r) << r.error();
+  std::lock_guard l(trava_);
+  const auto usadas = amostras_usadas();
+  EXPECT_GE(amostras_.size(), usadas.size() + 9);
+  EXPECT_EQ((*r)["custo"]["amostras"].get<std::size_t>(), usadas.size());
+}
+
 // The high-resolution clock's fault rule: an unreadable frequency ends the investigation with its
 // text and frees the flag at once; unreadable counter readings drop their samples and nothing else.
 TEST_F(TravadasNaMaquina, RelogioQueFalhaParaAInvestigacaoOuDescartaAmostras) {
@@ -518,7 +545,7 @@ TEST_F(TravadasNaMaquina, RelogioQueFalhaParaAInvestigacaoOuDescartaAmostras) {
   r = travadas::investigar_travadas_do_jogo(30);
   ASSERT_TRUE(r) << r.error();
   std::lock_guard l(trava_);
-  EXPECT_EQ((*r)["custo"]["amostras"].get<std::size_t>(), amostras_.size());
+  EXPECT_EQ((*r)["custo"]["amostras"].get<std::size_t>(), amostras_usadas().size());
   EXPECT_EQ(amostras_.size() + 4, servidas_);
   EXPECT_TRUE(std::is_sorted(amostras_.begin(), amostras_.end(),
                              [](const auto& x, const auto& y) { return x.qpc < y.qpc; }));
