@@ -1,5 +1,4 @@
 #include "hardware/ficha_da_bios.hpp"
-#include "base/json_opcional.hpp"
 
 #include <fmt/format.h>
 
@@ -10,10 +9,38 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "scripts/bios.hpp"
 #include "so/pastas.hpp"
 #include "so/tempo.hpp"
+
+QUELMO_VARIANTES(quelmo::hardware::DefeitoConhecido::Tipo, "MicrocodigoIntelAntigo", "BootLentoAm5", "BootLento");
+QUELMO_DESCRICAO(quelmo::hardware::LeituraDoFirmware) {
+  static inline const auto campos = std::tuple{
+      campo("cpu", &R::cpu),
+      campo("modelo", &R::modelo),
+      campo("microcodigo", &R::microcodigo),
+      campo("integridade_de_memoria", &R::integridade_de_memoria),
+      campo("tempo_da_bios_s", &R::tempo_da_bios_s),
+      campo("lacunas", &R::lacunas),
+  };
+};
+// The value's key depends on the defect: the microcode's current revision, or a boot's seconds.
+template <>
+struct quelmo::json::Escrita<quelmo::hardware::DefeitoConhecido> {
+  static JsonOrdenado escrever(const quelmo::hardware::DefeitoConhecido& d) {
+    using Tipo = quelmo::hardware::DefeitoConhecido::Tipo;
+    JsonOrdenado j = JsonOrdenado::object();
+    j["tipo"] = json::escrever(d.tipo);
+    j[d.tipo == Tipo::MicrocodigoIntelAntigo ? "atual" : "segundos"] = d.valor;
+    return j;
+  }
+};
+QUELMO_DESCRICAO(quelmo::hardware::FichaDaBios) {
+  static inline const auto campos =
+      std::tuple{campo("leitura", &R::leitura), campo("defeitos", &R::defeitos), campo("notebook", &R::notebook)};
+};
 
 namespace quelmo::hardware {
 namespace {
@@ -91,17 +118,6 @@ std::optional<SaidaDaSonda> interpretar(std::string_view saida) {
   }
   return s;
 }
-
-std::string_view nome_do_tipo(DefeitoConhecido::Tipo t) {
-  switch (t) {
-    case DefeitoConhecido::Tipo::MicrocodigoIntelAntigo: return "MicrocodigoIntelAntigo";
-    case DefeitoConhecido::Tipo::BootLentoAm5: return "BootLentoAm5";
-    case DefeitoConhecido::Tipo::BootLento: return "BootLento";
-  }
-  return "BootLento";
-}
-
-using json::ou_nulo;
 
 }  // namespace
 
@@ -228,28 +244,7 @@ FichaDaBios ler_ficha_da_bios() {
   return ficha_sem_leitura();
 }
 
-json::JsonOrdenado ficha_para_json(const FichaDaBios& f) {
-  const LeituraDoFirmware& l = f.leitura;
-  json::JsonOrdenado leitura = json::JsonOrdenado::object();
-  leitura["cpu"] = ou_nulo(l.cpu);
-  leitura["modelo"] = ou_nulo(l.modelo);
-  leitura["microcodigo"] = ou_nulo(l.microcodigo);
-  leitura["integridade_de_memoria"] = ou_nulo(l.integridade_de_memoria);
-  leitura["tempo_da_bios_s"] = ou_nulo(l.tempo_da_bios_s);
-  leitura["lacunas"] = l.lacunas;
-  json::JsonOrdenado defeitos = json::JsonOrdenado::array();
-  for (const auto& d : f.defeitos) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["tipo"] = nome_do_tipo(d.tipo);
-    x[d.tipo == DefeitoConhecido::Tipo::MicrocodigoIntelAntigo ? "atual" : "segundos"] = d.valor;
-    defeitos.push_back(std::move(x));
-  }
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["leitura"] = std::move(leitura);
-  j["defeitos"] = std::move(defeitos);
-  j["notebook"] = f.notebook;
-  return j;
-}
+json::JsonOrdenado ficha_para_json(const FichaDaBios& f) { return json::escrever(f); }
 
 std::string nome_do_arquivo_da_ficha() {
   const base::DataHora d = base::data_hora_local_agora();
