@@ -1,5 +1,4 @@
 #include "hardware/guia_da_bios.hpp"
-#include "base/json_opcional.hpp"
 
 #include <fmt/format.h>
 
@@ -10,12 +9,37 @@
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
+#include "base/registro.hpp"
 #include "hardware/ficha_da_bios.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "hardware/rbar.hpp"
 #include "hardware/troca_de_hz.hpp"
 #include "mudancas/pendencia.hpp"
 #include "scripts/bios.hpp"
+
+QUELMO_DESCRICAO(quelmo::hardware::LeituraDaPlaca) {
+  static inline const auto campos = std::tuple{
+      campo("placa_mae", &R::placa_mae), campo("versao_da_bios", &R::versao_da_bios),
+      campo("data_da_bios", &R::data_da_bios), campo("uefi", &R::uefi),
+      campo("secure_boot", &R::secure_boot), campo("lacunas", &R::lacunas),
+  };
+};
+QUELMO_DESCRICAO(quelmo::hardware::PassoDaBios) {
+  static inline const auto campos = std::tuple{
+      campo("id", &R::id),
+      campo("fase", &R::fase).com(nullptr, [](const quelmo::hardware::FaseDoPasso& f) {
+        return JsonOrdenado(std::string(quelmo::hardware::nome_da_fase(f)));
+      }),
+      campo("titulo", &R::titulo),
+      campo("onde", &R::onde),
+      campo("o_que_faz", &R::o_que_faz),
+      campo("risco_e_volta", &R::risco_e_volta),
+      campo("medido_aqui", &R::medido_aqui),
+  };
+};
+QUELMO_DESCRICAO(quelmo::hardware::PassoAPassoDaBios) {
+  static inline const auto campos = std::tuple{campo("leitura", &R::leitura), campo("passos", &R::passos)};
+};
 
 namespace quelmo::hardware {
 namespace {
@@ -37,8 +61,6 @@ PassoDaBios passo(std::string_view id, FaseDoPasso fase, std::string titulo, std
   return PassoDaBios{std::string(id), fase, std::move(titulo), std::move(onde), std::move(o_que_faz), std::move(risco),
                      medido};
 }
-
-using json::ou_nulo;
 
 }  // namespace
 
@@ -200,32 +222,7 @@ PassoAPassoDaBios passo_a_passo_da_bios() {
   return g;
 }
 
-json::JsonOrdenado passo_a_passo_para_json(const PassoAPassoDaBios& g) {
-  const LeituraDaPlaca& l = g.leitura;
-  json::JsonOrdenado leitura = json::JsonOrdenado::object();
-  leitura["placa_mae"] = ou_nulo(l.placa_mae);
-  leitura["versao_da_bios"] = ou_nulo(l.versao_da_bios);
-  leitura["data_da_bios"] = ou_nulo(l.data_da_bios);
-  leitura["uefi"] = ou_nulo(l.uefi);
-  leitura["secure_boot"] = ou_nulo(l.secure_boot);
-  leitura["lacunas"] = l.lacunas;
-  json::JsonOrdenado passos = json::JsonOrdenado::array();
-  for (const auto& p : g.passos) {
-    json::JsonOrdenado x = json::JsonOrdenado::object();
-    x["id"] = p.id;
-    x["fase"] = nome_da_fase(p.fase);
-    x["titulo"] = p.titulo;
-    x["onde"] = p.onde;
-    x["o_que_faz"] = p.o_que_faz;
-    x["risco_e_volta"] = p.risco_e_volta;
-    x["medido_aqui"] = p.medido_aqui;
-    passos.push_back(std::move(x));
-  }
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["leitura"] = std::move(leitura);
-  j["passos"] = std::move(passos);
-  return j;
-}
+json::JsonOrdenado passo_a_passo_para_json(const PassoAPassoDaBios& g) { return json::escrever(g); }
 
 std::optional<std::string> recusa_do_reinicio() {
   if (ha_troca_de_hz_esperando())

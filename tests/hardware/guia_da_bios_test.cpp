@@ -96,6 +96,18 @@ TEST(GuiaDaBios, SaidaDaSondaDaPlaca) {
     EXPECT_FALSE(leitura_da_saida(ruim)) << ruim;
 }
 
+TEST(GuiaDaBios, PassoEmJsonComAFasePeloNome) {
+  PassoAPassoDaBios g;
+  g.leitura = com_modo(false, "Placa X");
+  g.passos = {PassoDaBios{"pbo", FaseDoPasso::ExigeTeste, "T", "O", "F", "R", true},
+              PassoDaBios{"atualizar_bios", FaseDoPasso::UltimoRecurso, "T2", "O2", "F2", "R2", false}};
+  EXPECT_EQ(passo_a_passo_para_json(g).dump(),
+            R"({"leitura":{"placa_mae":"Placa X","versao_da_bios":null,"data_da_bios":null,"uefi":false,)"
+            R"("secure_boot":null,"lacunas":[]},"passos":[{"id":"pbo","fase":"ExigeTeste","titulo":"T","onde":"O",)"
+            R"("o_que_faz":"F","risco_e_volta":"R","medido_aqui":true},{"id":"atualizar_bios","fase":"UltimoRecurso",)"
+            R"("titulo":"T2","onde":"O2","o_que_faz":"F2","risco_e_volta":"R2","medido_aqui":false}]})");
+}
+
 // ---- Through the commands, over the machine templates ----
 
 using teste::Resposta;
