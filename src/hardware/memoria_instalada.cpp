@@ -19,6 +19,20 @@ QUELMO_DESCRICAO(quelmo::hardware::MemoryModule) {
       campo("DeviceLocator", &R::DeviceLocator), campo("BankLabel", &R::BankLabel), campo("Speed", &R::Speed),
       campo("ConfiguredClockSpeed", &R::ConfiguredClockSpeed), campo("Capacity", &R::Capacity)};
 };
+QUELMO_DESCRICAO(quelmo::hardware::AchadoDeHardware) {
+  static inline const auto campos = std::tuple{
+      campo("id", &R::id),
+      campo("title", &R::title),
+      campo("measured", &R::measured),
+      campo("advice", &R::advice),
+      campo("severity", &R::severity).com(nullptr, [](const quelmo::jogos::Severity& s) {
+        return JsonOrdenado(quelmo::jogos::serialize_severity(s));
+      }),
+      campo("fix_location", &R::fix_location).com(nullptr, [](const quelmo::jogos::FixLocation& f) {
+        return JsonOrdenado(quelmo::jogos::serialize_fix_location(f));
+      }),
+  };
+};
 
 namespace quelmo::hardware {
 namespace {
@@ -38,16 +52,7 @@ std::optional<std::uint32_t> maior(const std::vector<MemoryModule>& pentes,
 
 }  // namespace
 
-JsonOrdenado achado_para_json(const AchadoDeHardware& a) {
-  JsonOrdenado j = JsonOrdenado::object();
-  j["id"] = a.id;
-  j["title"] = a.title;
-  j["measured"] = a.measured;
-  j["advice"] = a.advice;
-  j["severity"] = jogos::serialize_severity(a.severity);
-  j["fix_location"] = jogos::serialize_fix_location(a.fix_location);
-  return j;
-}
+JsonOrdenado achado_para_json(const AchadoDeHardware& a) { return json::escrever(a); }
 
 std::optional<std::string> ler_saida_do_powershell(std::string_view script) {
   auto r = acesso::rodar_powershell(script, 120);
