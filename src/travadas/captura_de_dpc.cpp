@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/numeros.hpp"
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
@@ -330,53 +331,49 @@ ResultadoDaCapturaDpc executar_captura_dpc(std::uint64_t segundos) {
   return capturar_dpc(s);
 }
 
+}  // namespace quelmo::travadas
+
+QUELMO_VARIANTES(quelmo::travadas::ResultadoDaCapturaDpc::Estado, "Medido", "PrecisaDeAdministrador", "SessaoOcupada",
+                 "JaEmAndamento", "Falhou");
+QUELMO_DESCRICAO(quelmo::travadas::RelatorioDpc) {
+  static inline const auto campos = std::tuple{
+      escrito<R>("origem", [](const R&) { return JsonOrdenado("MEDIDO"); }),
+      campo("duracao_s", &R::duracao_s),
+      campo("nucleos", &R::nucleos),
+      campo("relogio", &R::relogio).com(nullptr, [](const quelmo::acesso::Relogio& r) {
+        return JsonOrdenado(std::string(quelmo::travadas::nome_do_relogio(r)));
+      }),
+      campo("resolucao_ns", &R::resolucao_ns),
+      campo("eventos", &R::eventos),
+      campo("descartados", &R::descartados),
+      campo("eventos_perdidos", &R::eventos_perdidos),
+      campo("buffers_perdidos", &R::buffers_perdidos),
+      campo("modulos_vistos", &R::modulos_vistos),
+      campo("sessao", &R::sessao),
+      campo("pct_total_de_um_nucleo", &R::pct_total_de_um_nucleo),
+      campo("pct_total_do_processador", &R::pct_total_do_processador),
+      campo("drivers", &R::drivers),
+      campo("picos", &R::picos),
+      campo("picos_sem_carimbo", &R::picos_sem_carimbo),
+      campo("veredito", &R::veredito).com(nullptr, quelmo::travadas::veredito_dpc_para_json),
+      campo("avisos", &R::avisos),
+  };
+};
+
+namespace quelmo::travadas {
+
 json::JsonOrdenado resultado_dpc_para_json(const ResultadoDaCapturaDpc& r) {
-  json::JsonOrdenado j;
-  switch (r.estado) {
-    case Estado::Medido: {
-      j["estado"] = "Medido";
-      const RelatorioDpc& x = *r.relatorio;
-      json::JsonOrdenado o;
-      o["origem"] = "MEDIDO";
-      o["duracao_s"] = x.duracao_s;
-      o["nucleos"] = x.nucleos;
-      o["relogio"] = nome_do_relogio(x.relogio);
-      o["resolucao_ns"] = x.resolucao_ns;
-      o["eventos"] = x.eventos;
-      o["descartados"] = x.descartados;
-      o["eventos_perdidos"] = x.eventos_perdidos;
-      o["buffers_perdidos"] = x.buffers_perdidos;
-      o["modulos_vistos"] = x.modulos_vistos;
-      o["sessao"] = x.sessao;
-      o["pct_total_de_um_nucleo"] = x.pct_total_de_um_nucleo;
-      o["pct_total_do_processador"] = x.pct_total_do_processador;
-      o["drivers"] = json::escrever(x.drivers);
-      o["picos"] = json::escrever(x.picos);
-      o["picos_sem_carimbo"] = x.picos_sem_carimbo;
-      o["veredito"] = veredito_dpc_para_json(x.veredito);
-      o["avisos"] = x.avisos;
-      j["relatorio"] = std::move(o);
-      break;
-    }
-    case Estado::PrecisaDeAdministrador:
-      j["estado"] = "PrecisaDeAdministrador";
-      j["texto"] = r.texto;
-      break;
-    case Estado::SessaoOcupada:
-      j["estado"] = "SessaoOcupada";
-      j["texto"] = r.texto;
-      break;
-    case Estado::JaEmAndamento:
-      j["estado"] = "JaEmAndamento";
-      j["texto"] = r.texto;
-      break;
-    case Estado::Falhou:
-      j["estado"] = "Falhou";
-      j["etapa"] = r.etapa;
-      j["codigo"] = r.codigo;
-      j["texto"] = r.texto;
-      break;
+  json::JsonOrdenado j = json::JsonOrdenado::object();
+  j["estado"] = json::escrever(r.estado);
+  if (r.estado == Estado::Medido) {
+    j["relatorio"] = json::escrever(*r.relatorio);
+    return j;
   }
+  if (r.estado == Estado::Falhou) {
+    j["etapa"] = r.etapa;
+    j["codigo"] = r.codigo;
+  }
+  j["texto"] = r.texto;
   return j;
 }
 

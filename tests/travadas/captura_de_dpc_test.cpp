@@ -114,6 +114,38 @@ TEST(MontarRelatorioDpc, AvisosEVereditoSobreOQueEntrouNaConta) {
   EXPECT_EQ(a.modulos_vistos, 0u);
 }
 
+TEST(ResultadoDpcEmJson, CadaEstadoComSuasChaves) {
+  const auto resultado = [](Estado e) {
+    ResultadoDaCapturaDpc r;
+    r.estado = e;
+    r.texto = "t";
+    r.etapa = "abrir";
+    r.codigo = 5;
+    return r;
+  };
+  const struct {
+    Estado estado;
+    std::string_view json;
+  } casos[] = {
+      {Estado::PrecisaDeAdministrador, R"({"estado":"PrecisaDeAdministrador","texto":"t"})"},
+      {Estado::SessaoOcupada, R"({"estado":"SessaoOcupada","texto":"t"})"},
+      {Estado::JaEmAndamento, R"({"estado":"JaEmAndamento","texto":"t"})"},
+      {Estado::Falhou, R"({"estado":"Falhou","etapa":"abrir","codigo":5,"texto":"t"})"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(resultado_dpc_para_json(resultado(c.estado)).dump(), c.json);
+
+  // The clock by its short name; the origin and the verdict as the report's own.
+  ResultadoDaCapturaDpc medido = resultado(Estado::Medido);
+  medido.relatorio = RelatorioDpc{};
+  medido.relatorio->relogio = acesso::Relogio::HoraDoSistema;
+  medido.relatorio->veredito.texto = "v";
+  const auto j = resultado_dpc_para_json(medido);
+  EXPECT_EQ(j.size(), 2u);
+  EXPECT_EQ(j["relatorio"]["origem"], "MEDIDO");
+  EXPECT_EQ(j["relatorio"]["relogio"], "Sistema");
+  EXPECT_EQ(j["relatorio"]["veredito"].dump(), R"({"tipo":"SemEventos","texto":"v"})");
+}
+
 // ---- Captures over the simulated PC ----
 
 DriverSimulado driver(std::string arquivo, std::uint64_t base) {
