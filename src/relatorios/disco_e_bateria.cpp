@@ -4,6 +4,7 @@
 
 #include "base/json.hpp"
 #include "base/numeros.hpp"
+#include "base/registro.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "relatorios/saida_do_powershell.hpp"
 #include "scripts/suporte.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 using diagnostico::FixLocation;
 using diagnostico::Severity;
-using json::LeitorDeObjeto;
 using json::Valor;
 
 // Windows PowerShell 5.1 writes these MSFT_PhysicalDisk fields as their numbers; later versions
@@ -26,51 +26,14 @@ struct NomeDoValor {
 constexpr NomeDoValor TIPOS_DE_MIDIA[] = {{0, "Unspecified"}, {3, "HDD"}, {4, "SSD"}, {5, "SCM"}};
 constexpr NomeDoValor ESTADOS_DE_SAUDE[] = {{0, "Healthy"}, {1, "Warning"}, {2, "Unhealthy"}, {5, "Unknown"}};
 
-template <std::size_t N>
-auto texto_ou_numero(const NomeDoValor (&nomes)[N]) {
-  return [&nomes](const Valor& v) -> Resultado<std::string> {
-    if (!v.e_inteiro()) return json::Leitura<std::string>::ler(v);
-    auto n = json::Leitura<std::uint32_t>::ler(v);
-    if (!n) return std::unexpected(n.error());
-    for (const auto& x : nomes)
-      if (x.numero == *n) return std::string(x.nome);
-    return std::to_string(*n);
-  };
-}
-
-Resultado<RawDisk> ler_raw_disk(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawDisk");
-  RawDisk d;
-  d.FriendlyName = l.opcional<std::string>("FriendlyName");
-  d.MediaType = l.opcional_com<std::string>("MediaType", texto_ou_numero(TIPOS_DE_MIDIA));
-  d.HealthStatus = l.opcional_com<std::string>("HealthStatus", texto_ou_numero(ESTADOS_DE_SAUDE));
-  d.SizeGb = l.opcional<double>("SizeGb");
-  return l.concluir(std::move(d));
-}
-
-Resultado<RawReliability> ler_raw_reliability(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawReliability");
-  RawReliability r;
-  r.DeviceId = l.opcional<std::string>("DeviceId");
-  r.Wear = l.opcional<std::uint32_t>("Wear");
-  r.Temperature = l.opcional<std::uint32_t>("Temperature");
-  r.ReadErrorsTotal = l.opcional<std::uint64_t>("ReadErrorsTotal");
-  r.WriteErrorsTotal = l.opcional<std::uint64_t>("WriteErrorsTotal");
-  r.PowerOnHours = l.opcional<std::uint64_t>("PowerOnHours");
-  return l.concluir(std::move(r));
-}
-
-Resultado<RawBattery> ler_raw_battery(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawBattery");
-  RawBattery b;
-  b.Designed = l.opcional<std::uint64_t>("Designed");
-  b.FullCharged = l.opcional<std::uint64_t>("FullCharged");
-  return l.concluir(std::move(b));
-}
-
-template <class T, class F>
-std::optional<std::vector<T>> ler_lista(std::string_view saida, F ler) {
-  return ler_json_da_saida<std::vector<T>>(saida, [&](const Valor& v) { return json::ler_lista_com<T>(v, ler); });
+template <const auto& nomes>
+Resultado<std::string> texto_ou_numero(const Valor& v) {
+  if (!v.e_inteiro()) return json::Leitura<std::string>::ler(v);
+  auto n = json::Leitura<std::uint32_t>::ler(v);
+  if (!n) return std::unexpected(n.error());
+  for (const auto& x : nomes)
+    if (x.numero == *n) return std::string(x.nome);
+  return std::to_string(*n);
 }
 
 void anotar(std::vector<AchadoDoExame>& a, std::string id, std::string title, std::string measured, std::string advice,
@@ -168,17 +131,44 @@ ExameDeDiscoEBateria concluir_exame(std::vector<AchadoDoExame> achados, bool exi
 }
 
 }  // namespace
+}  // namespace quelmo::relatorios
+
+QUELMO_DESCRICAO(quelmo::relatorios::RawDisk) {
+  static inline const auto campos = std::tuple{
+      campo("FriendlyName", &R::FriendlyName),
+      campo("MediaType", &R::MediaType)
+          .com(quelmo::relatorios::texto_ou_numero<quelmo::relatorios::TIPOS_DE_MIDIA>, nullptr),
+      campo("HealthStatus", &R::HealthStatus)
+          .com(quelmo::relatorios::texto_ou_numero<quelmo::relatorios::ESTADOS_DE_SAUDE>, nullptr),
+      campo("SizeGb", &R::SizeGb),
+  };
+};
+QUELMO_DESCRICAO(quelmo::relatorios::RawReliability) {
+  static inline const auto campos = std::tuple{
+      campo("DeviceId", &R::DeviceId),
+      campo("Wear", &R::Wear),
+      campo("Temperature", &R::Temperature),
+      campo("ReadErrorsTotal", &R::ReadErrorsTotal),
+      campo("WriteErrorsTotal", &R::WriteErrorsTotal),
+      campo("PowerOnHours", &R::PowerOnHours),
+  };
+};
+QUELMO_DESCRICAO(quelmo::relatorios::RawBattery) {
+  static inline const auto campos = std::tuple{campo("Designed", &R::Designed), campo("FullCharged", &R::FullCharged)};
+};
+
+namespace quelmo::relatorios {
 
 std::optional<std::vector<RawDisk>> interpretar_discos(std::string_view saida) {
-  return ler_lista<RawDisk>(saida, ler_raw_disk);
+  return ler_json_da_saida<std::vector<RawDisk>>(saida, json::Leitura<std::vector<RawDisk>>::ler);
 }
 
 std::optional<std::vector<RawReliability>> interpretar_contadores_dos_discos(std::string_view saida) {
-  return ler_lista<RawReliability>(saida, ler_raw_reliability);
+  return ler_json_da_saida<std::vector<RawReliability>>(saida, json::Leitura<std::vector<RawReliability>>::ler);
 }
 
 std::optional<RawBattery> interpretar_bateria(std::string_view saida) {
-  return ler_json_da_saida<RawBattery>(saida, ler_raw_battery);
+  return ler_json_da_saida<RawBattery>(saida, json::Leitura<RawBattery>::ler);
 }
 
 bool avaliar_saude_dos_discos(const std::optional<std::vector<RawDisk>>& discos,

@@ -6,43 +6,37 @@
 #include "acesso/powershell.hpp"
 #include "base/json.hpp"
 #include "base/numeros.hpp"
+#include "base/registro.hpp"
 #include "relatorios/saida_do_powershell.hpp"
 #include "scripts/suporte.hpp"
 #include "so/plataforma.hpp"
+
+QUELMO_DESCRICAO(quelmo::relatorios::RawMemory) {
+  static inline const auto campos = std::tuple{
+      campo("TotalVisibleKb", &R::TotalVisibleKb), campo("FreePhysicalKb", &R::FreePhysicalKb),
+      campo("TotalVirtualKb", &R::TotalVirtualKb), campo("FreeVirtualKb", &R::FreeVirtualKb),
+      campo("Automatic", &R::Automatic),
+  };
+};
+QUELMO_DESCRICAO(quelmo::relatorios::RawPagefile) {
+  static inline const auto campos = std::tuple{
+      campo("Name", &R::Name),
+      campo("AllocatedBaseSizeMb", &R::AllocatedBaseSizeMb),
+      campo("PeakUsageMb", &R::PeakUsageMb),
+  };
+};
 
 namespace quelmo::relatorios {
 namespace {
 
 using diagnostico::FixLocation;
 using diagnostico::Severity;
-using json::LeitorDeObjeto;
-using json::Valor;
 
 constexpr double KB_POR_GB = 1048576.0;
 constexpr double MB_POR_GB = 1024.0;
 constexpr double RAM_BAIXA_GB = 8.5;
 
 std::string gb(double v) { return base::decimal_br(v); }
-
-Resultado<RawMemory> ler_raw_memory(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawMemory");
-  RawMemory m;
-  m.TotalVisibleKb = l.opcional<std::uint64_t>("TotalVisibleKb");
-  m.FreePhysicalKb = l.opcional<std::uint64_t>("FreePhysicalKb");
-  m.TotalVirtualKb = l.opcional<std::uint64_t>("TotalVirtualKb");
-  m.FreeVirtualKb = l.opcional<std::uint64_t>("FreeVirtualKb");
-  m.Automatic = l.opcional<bool>("Automatic");
-  return l.concluir(std::move(m));
-}
-
-Resultado<RawPagefile> ler_raw_pagefile(const Valor& v) {
-  LeitorDeObjeto l(v, "struct RawPagefile");
-  RawPagefile p;
-  p.Name = l.opcional<std::string>("Name");
-  p.AllocatedBaseSizeMb = l.opcional<std::uint64_t>("AllocatedBaseSizeMb");
-  p.PeakUsageMb = l.opcional<std::uint64_t>("PeakUsageMb");
-  return l.concluir(std::move(p));
-}
 
 AchadoDoExame achado(std::string id, std::string title, std::string measured, std::string advice, Severity s,
                      FixLocation f) {
@@ -67,11 +61,11 @@ LeituraDaPaginacao ler_paginacao() {
 }  // namespace
 
 std::optional<RawMemory> interpretar_memoria(std::string_view saida) {
-  return ler_json_da_saida<RawMemory>(saida, ler_raw_memory);
+  return ler_json_da_saida<RawMemory>(saida, json::Leitura<RawMemory>::ler);
 }
 
 std::optional<RawPagefile> interpretar_paginacao(std::string_view saida) {
-  return ler_json_da_saida<RawPagefile>(saida, ler_raw_pagefile);
+  return ler_json_da_saida<RawPagefile>(saida, json::Leitura<RawPagefile>::ler);
 }
 
 ExameDeMemoriaEPaginacao avaliar_memoria_e_paginacao(const std::optional<RawMemory>& memoria,
