@@ -109,4 +109,21 @@ Resumo hmac_sha256(std::string_view chave, std::string_view mensagem) {
   return sha256(fora + std::string(reinterpret_cast<const char*>(d.data()), d.size()));
 }
 
+namespace {
+template <class H>
+H fnv1a(std::string_view bytes, H base, H primo) {
+  H h = base;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= primo;
+  }
+  return h;
+}
+}  // namespace
+
+std::uint32_t fnv1a_32(std::string_view bytes) { return fnv1a<std::uint32_t>(bytes, 0x811c9dc5u, 16777619u); }
+std::uint64_t fnv1a_64(std::string_view bytes) {
+  return fnv1a<std::uint64_t>(bytes, 0xcbf29ce484222325ull, 0x100000001b3ull);
+}
+
 }  // namespace quelmo::base

@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256 and HMAC-SHA-256 of bytes, and bytes as lower-case hex.
+// SHA-256 and HMAC-SHA-256 of bytes, FNV-1a (a cheap fingerprint, not a guard), and bytes as
+// lower-case hex.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -14,5 +15,7 @@ Resumo sha256(std::string_view bytes);
 std::string sha256_hex(std::string_view bytes);
 Resumo hmac_sha256(std::string_view chave, std::string_view mensagem);
 std::string hex(std::span<const std::uint8_t> bytes);
+std::uint32_t fnv1a_32(std::string_view bytes);
+std::uint64_t fnv1a_64(std::string_view bytes);
 
 }  // namespace quelmo::base

@@ -9,6 +9,7 @@
 
 #include "acesso/brancos.hpp"
 #include "acesso/registro.hpp"
+#include "base/resumos.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::hardware {
@@ -148,17 +149,8 @@ RelatorioDeLaboratorio relatorio_de(ContextoDoRelatorio c) {
   return r;
 }
 
-std::uint32_t fnv1a_32(std::string_view bytes) {
-  std::uint32_t h = 0x811c9dc5u;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
-
 std::string identificador_do_relatorio(const acesso::ResumoDoSistema& r) {
-  return fmt::format("{:08x}", fnv1a_32(fmt::format("{}|{}|{:.0f}|{}", r.maquina.cpu, r.placa_de_video, r.memoria_gb, r.build)));
+  return fmt::format("{:08x}", base::fnv1a_32(fmt::format("{}|{}|{:.0f}|{}", r.maquina.cpu, r.placa_de_video, r.memoria_gb, r.build)));
 }
 
 void escrever_item_do_relatorio(std::string& texto, std::string_view rotulo, std::string_view valor) {

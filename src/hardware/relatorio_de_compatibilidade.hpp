@@ -114,7 +114,6 @@ struct ContextoDoRelatorio {
 // Condition, classification, class and scenarios decided from what was read.
 RelatorioDeLaboratorio relatorio_de(ContextoDoRelatorio c);
 
-std::uint32_t fnv1a_32(std::string_view bytes);
 // FNV-1a 32 of "<cpu>|<gpu>|<GiB, no decimals>|<build>", eight lower-case hex digits.
 std::string identificador_do_relatorio(const acesso::ResumoDoSistema& r);
 

@@ -9,6 +9,7 @@
 #include "acesso/programas.hpp"
 #include "acesso/sondas.hpp"
 #include "base/numeros.hpp"
+#include "base/resumos.hpp"
 #include "base/textos.hpp"
 #include "jogos/analise_da_config.hpp"
 #include "mudancas/pendencia.hpp"
@@ -246,14 +247,7 @@ std::vector<LocalDaConfig> locais_da_config_grafica() {
   return locais;
 }
 
-std::string impressao_fnv1a(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return fmt::format("{:016x}", h);
-}
+std::string impressao_fnv1a(std::string_view bytes) { return fmt::format("{:016x}", base::fnv1a_64(bytes)); }
 
 std::optional<std::string> calcular_impressao_da_config_do_jogo(std::string_view executavel) {
   const std::string nome = base::minusculas(executavel);

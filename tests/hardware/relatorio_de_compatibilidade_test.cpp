@@ -13,6 +13,7 @@
 #include "ajustes/plano_quelmo_simulado.hpp"
 #include "comandos/comandos.hpp"
 #include "app/despacho.hpp"
+#include "base/resumos.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "casca/casca.hpp"
 #include "energia/plano_quelmo.hpp"
@@ -103,16 +104,16 @@ TEST(RelatorioDeCompatibilidade, ClasseDaMaquina) {
 }
 
 TEST(RelatorioDeCompatibilidade, IdentificadorFnv1a) {
-  EXPECT_EQ(fnv1a_32(""), 0x811c9dc5u);
-  EXPECT_EQ(fnv1a_32("a"), 0xe40c292cu);
-  EXPECT_EQ(fnv1a_32("foobar"), 0xbf9cf968u);
+  EXPECT_EQ(base::fnv1a_32(""), 0x811c9dc5u);
+  EXPECT_EQ(base::fnv1a_32("a"), 0xe40c292cu);
+  EXPECT_EQ(base::fnv1a_32("foobar"), 0xbf9cf968u);
   acesso::ResumoDoSistema r;
   r.maquina.cpu = "AMD Ryzen 7 7800X3D";
   r.placa_de_video = "NVIDIA GeForce RTX 4070";
   r.memoria_gb = 31.9;
   r.build = "22631.4460";
   EXPECT_EQ(identificador_do_relatorio(r),
-            fmt::format("{:08x}", fnv1a_32("AMD Ryzen 7 7800X3D|NVIDIA GeForce RTX 4070|32|22631.4460")));
+            fmt::format("{:08x}", base::fnv1a_32("AMD Ryzen 7 7800X3D|NVIDIA GeForce RTX 4070|32|22631.4460")));
 }
 
 // ProductName and EditionID as Windows writes them: the name already carries the edition.

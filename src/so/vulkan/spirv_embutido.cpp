@@ -2,16 +2,11 @@
 
 #include <string>
 
+#include "base/resumos.hpp"
+
 namespace quelmo::so::vulkan {
 
-std::uint64_t impressao_do_programa(std::string_view programa) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : programa) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+std::uint64_t impressao_do_programa(std::string_view programa) { return base::fnv1a_64(programa); }
 
 CompiladorDeShader compilador_embutido(ProgramaEmbutido embutido) {
   return [embutido](std::string_view programa, std::string_view entrada,
