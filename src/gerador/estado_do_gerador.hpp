@@ -8,6 +8,7 @@
 
 #include "base/json.hpp"
 #include "frame_boost/escala.hpp"
+#include "gerador/encaixe.hpp"
 
 namespace quelmo::gerador {
 
@@ -28,13 +29,8 @@ struct PedidoDoGerador {
 enum class SituacaoDoGerador : std::uint8_t { Parado, ProcurandoJanela, Gerando, SemQuadros, Erro, DesligadoPorPerdaDeFps };
 std::string_view nome_da_situacao(SituacaoDoGerador s);
 
-struct AreaDoGerador {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t largura = 0;
-  std::int32_t altura = 0;
-  friend bool operator==(const AreaDoGerador&, const AreaDoGerador&) = default;
-};
+// The status's areas are the fitting's rectangles: one type, so an area passes to the card without a copy.
+using AreaDoGerador = Retangulo;
 
 struct ContadoresDoGerador {
   std::uint64_t reais = 0;

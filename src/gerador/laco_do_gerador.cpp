@@ -367,7 +367,7 @@ std::optional<FimDoLaco> Geracao::preparar_a_placa() {
   H = saida->retangulo.baixo - saida->retangulo.topo;
   const AreaDoGerador rc = retangulo_da_captura(*visivel, W, H, giro);
   alvo = {rc.x, rc.y, rc.x + rc.largura, rc.y + rc.altura};
-  captado = {rc.x, rc.y, rc.largura, rc.altura};
+  captado = rc;
   if (auto r = gpu->preparar(static_cast<std::uint32_t>(visivel->largura), static_cast<std::uint32_t>(visivel->altura),
                              hdr, static_cast<std::uint32_t>(giro));
       !r)

@@ -153,23 +153,4 @@ BottleneckAnalysis sample_bottleneck(std::uint64_t segundos) {
   return a;
 }
 
-json::JsonOrdenado bottleneck_para_json(const BottleneckAnalysis& a) {
-  auto numero = [](double v) { return std::isfinite(v) ? json::JsonOrdenado(v) : json::JsonOrdenado(nullptr); };
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["limite"] = nome_do_limite(a.limite);
-  j["summary"] = a.summary;
-  j["advice"] = a.advice;
-  j["cpu_total"] = numero(a.cpu_total);
-  j["cpu_max_core"] = numero(a.cpu_max_core);
-  j["gpu_percent"] = numero(a.gpu_percent);
-  j["vram_used_mb"] = numero(a.vram_used_mb);
-  j["vram_total_mb"] = a.vram_total_mb ? numero(*a.vram_total_mb) : json::JsonOrdenado(nullptr);
-  j["ram_available_gb"] = numero(a.ram_available_gb);
-  j["ram_total_gb"] = numero(a.ram_total_gb);
-  j["disk_percent"] = numero(a.disk_percent);
-  j["samples"] = a.samples;
-  j["seconds"] = numero(a.seconds);
-  return j;
-}
-
 }  // namespace quelmo::monitor

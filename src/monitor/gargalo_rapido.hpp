@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
+#include "medicao/telemetria.hpp"
 
 namespace quelmo::monitor {
 
@@ -67,6 +69,23 @@ BottleneckAnalysis sample_bottleneck(std::uint64_t segundos);
 // 4 to 30.
 std::uint64_t segundos_do_gargalo(std::uint64_t pedidos);
 
-json::JsonOrdenado bottleneck_para_json(const BottleneckAnalysis& a);
-
 }  // namespace quelmo::monitor
+
+// Written only: the quick bottleneck's answer; a figure that came out non-finite is unknown.
+QUELMO_DESCRICAO(quelmo::monitor::BottleneckAnalysis) {
+  static inline const auto campos = std::tuple{
+      campo("limite", &R::limite),
+      campo("summary", &R::summary),
+      campo("advice", &R::advice),
+      campo("cpu_total", &R::cpu_total).com(nullptr, medicao::finito_ou_nulo),
+      campo("cpu_max_core", &R::cpu_max_core).com(nullptr, medicao::finito_ou_nulo),
+      campo("gpu_percent", &R::gpu_percent).com(nullptr, medicao::finito_ou_nulo),
+      campo("vram_used_mb", &R::vram_used_mb).com(nullptr, medicao::finito_ou_nulo),
+      campo("vram_total_mb", &R::vram_total_mb).com(nullptr, medicao::finito_ou_nulo),
+      campo("ram_available_gb", &R::ram_available_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("ram_total_gb", &R::ram_total_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("disk_percent", &R::disk_percent).com(nullptr, medicao::finito_ou_nulo),
+      campo("samples", &R::samples),
+      campo("seconds", &R::seconds).com(nullptr, medicao::finito_ou_nulo),
+  };
+};

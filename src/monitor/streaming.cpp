@@ -1,6 +1,5 @@
 #include "monitor/streaming.hpp"
 
-#include <array>
 #include <cmath>
 
 #include "medicao/catalogo_de_metricas.hpp"
@@ -18,10 +17,6 @@ std::optional<double> valor_de(const std::map<std::string, medicao::Metric>& m, 
   return it->second.value;
 }
 
-json::JsonOrdenado numero_ou_nulo(const std::optional<double>& v) {
-  return v && std::isfinite(*v) ? json::JsonOrdenado(*v) : json::JsonOrdenado(nullptr);
-}
-
 constexpr std::string_view PASSO_DA_MIDIA_LENTA =
     "Mover este jogo para o disco mais rápido da máquina é a mudança que ataca a causa medida aqui. Antes de mover, "
     "guarde a linha de base desta máquina; depois de mover, repita a medição de quadros e compare. Só a comparação com "
@@ -32,12 +27,6 @@ constexpr std::string_view PASSO_DE_OUTRA_COISA =
 constexpr std::string_view FALTA_O_DISCO = "o disco onde o jogo está instalado";
 
 }  // namespace
-
-std::string_view nome_do_veredito(VereditoDoStreaming v) {
-  static constexpr std::array<std::string_view, 6> nomes = {"SemMedicao",     "SemEngasgos",       "NaoEODisco",
-                                                           "TrocaDeMemoria", "AssetsDeMidiaLenta", "OutraCoisaNoDisco"};
-  return nomes.at(static_cast<std::size_t>(v));
-}
 
 AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metric>& metrics,
                                       std::optional<prova::TipoDeMidia> midia) {
@@ -127,20 +116,6 @@ AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metri
   return a;
 }
 
-json::JsonOrdenado analise_de_streaming_para_json(const AnaliseDeStreaming& a) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["veredito"] = std::string(nome_do_veredito(a.veredito));
-  j["engasgos_por_minuto"] = numero_ou_nulo(a.engasgos_por_minuto);
-  j["coincidencia_pct"] = numero_ou_nulo(a.coincidencia_pct);
-  j["latencia_ms"] = numero_ou_nulo(a.latencia_ms);
-  j["memoria_pct"] = numero_ou_nulo(a.memoria_pct);
-  j["midia"] = a.midia ? json::JsonOrdenado(std::string(prova::nome_da_midia(*a.midia))) : json::JsonOrdenado(nullptr);
-  j["falta"] = a.falta;
-  j["explicacao"] = a.explicacao;
-  j["proximo_passo"] = a.proximo_passo ? json::JsonOrdenado(*a.proximo_passo) : json::JsonOrdenado(nullptr);
-  return j;
-}
-
 std::optional<prova::TipoDeMidia> midia_para_a_analise(const prova::MidiasDosJogos& discos) {
   if (prova::selecionar_itens_marcados(discos.jogos).empty()) return std::nullopt;
   return prova::TipoDeMidia::Mecanico;
@@ -154,15 +129,6 @@ LaboratorioDeStreaming montar_laboratorio_de_streaming(const medicao::Performanc
   l.analise = analisar_streaming(p.telemetry.metrics, midia_para_a_analise(discos));
   l.lacunas = discos.lacunas;
   return l;
-}
-
-json::JsonOrdenado laboratorio_de_streaming_para_json(const LaboratorioDeStreaming& l) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["analise"] = analise_de_streaming_para_json(l.analise);
-  // The game in the disk reading's own form.
-  j["jogo"] = l.jogo ? prova::midias_para_json(prova::MidiasDosJogos{{*l.jogo}, {}})["jogos"][0] : json::JsonOrdenado(nullptr);
-  j["lacunas"] = l.lacunas;
-  return j;
 }
 
 }  // namespace quelmo::monitor

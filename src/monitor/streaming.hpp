@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/registro.hpp"
 #include "medicao/coletor.hpp"
+#include "medicao/telemetria.hpp"
 #include "prova/midia_dos_discos.hpp"
 
 namespace quelmo::monitor {
@@ -22,7 +24,6 @@ enum class VereditoDoStreaming : std::uint8_t {
   AssetsDeMidiaLenta,
   OutraCoisaNoDisco,
 };
-std::string_view nome_do_veredito(VereditoDoStreaming v);
 
 struct AnaliseDeStreaming {
   VereditoDoStreaming veredito = VereditoDoStreaming::SemMedicao;
@@ -40,7 +41,6 @@ struct AnaliseDeStreaming {
 // Pure; only each metric's value is looked at.
 AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metric>& metrics,
                                       std::optional<prova::TipoDeMidia> midia);
-json::JsonOrdenado analise_de_streaming_para_json(const AnaliseDeStreaming& a);
 
 struct LaboratorioDeStreaming {
   AnaliseDeStreaming analise;
@@ -50,9 +50,33 @@ struct LaboratorioDeStreaming {
 
 LaboratorioDeStreaming montar_laboratorio_de_streaming(const medicao::PerformanceMetrics& p,
                                                        const prova::MidiasDosJogos& discos);
-json::JsonOrdenado laboratorio_de_streaming_para_json(const LaboratorioDeStreaming& l);
 
 // The disk media the analysis is given: spinning when some installed game sits on such a disk.
 std::optional<prova::TipoDeMidia> midia_para_a_analise(const prova::MidiasDosJogos& discos);
 
 }  // namespace quelmo::monitor
+
+QUELMO_VARIANTES(quelmo::monitor::VereditoDoStreaming, "SemMedicao", "SemEngasgos", "NaoEODisco", "TrocaDeMemoria",
+                 "AssetsDeMidiaLenta", "OutraCoisaNoDisco");
+// Written only; a metric that came out non-finite is unknown.
+QUELMO_DESCRICAO(quelmo::monitor::AnaliseDeStreaming) {
+  static inline const auto campos = std::tuple{
+      campo("veredito", &R::veredito),
+      campo("engasgos_por_minuto", &R::engasgos_por_minuto).com(nullptr, medicao::finito_ou_nulo),
+      campo("coincidencia_pct", &R::coincidencia_pct).com(nullptr, medicao::finito_ou_nulo),
+      campo("latencia_ms", &R::latencia_ms).com(nullptr, medicao::finito_ou_nulo),
+      campo("memoria_pct", &R::memoria_pct).com(nullptr, medicao::finito_ou_nulo),
+      campo("midia", &R::midia),
+      campo("falta", &R::falta),
+      campo("explicacao", &R::explicacao),
+      campo("proximo_passo", &R::proximo_passo),
+  };
+};
+// Written only; the game in the disk reading's own form.
+QUELMO_DESCRICAO(quelmo::monitor::LaboratorioDeStreaming) {
+  static inline const auto campos = std::tuple{
+      campo("analise", &R::analise),
+      campo("jogo", &R::jogo),
+      campo("lacunas", &R::lacunas),
+  };
+};

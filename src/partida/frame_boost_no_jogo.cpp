@@ -158,16 +158,7 @@ std::optional<std::vector<frame_boost::JogoNaBiblioteca>> resumir_partidas() {
   if (!medicoes) return std::nullopt;
   std::vector<frame_boost::PartidaDaBiblioteca> partidas;
   partidas.reserve(medicoes->size());
-  for (const auto& m : *medicoes) {
-    frame_boost::PartidaDaBiblioteca p;
-    p.jogo = m.jogo;
-    p.quando = m.quando;
-    p.fps = m.fps;
-    p.low_1pct = m.low_1pct;
-    p.confiavel = m.confiavel;
-    p.geracao = m.geracao;
-    partidas.push_back(std::move(p));
-  }
+  for (const auto& m : *medicoes) partidas.push_back(partida_da_biblioteca(m));
   return frame_boost::resumir_medicoes_por_jogo(partidas);
 }
 

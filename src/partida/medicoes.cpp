@@ -275,6 +275,23 @@ std::optional<medicao::UltimaMedicao> ultima_medicao_para_o_coletor() {
   return u;
 }
 
+frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const MedicaoAutomatica& m) {
+  frame_boost::PartidaDaBiblioteca p;
+  p.jogo = m.jogo;
+  p.quando = m.quando;
+  p.fps = m.fps;
+  p.low_1pct = m.low_1pct;
+  p.frametime_medio_ms = m.frametime_medio_ms;
+  p.confiavel = m.confiavel;
+  p.geracao = m.geracao;
+  if (m.presentmon) {
+    p.com_presentmon = true;
+    p.fps_exibido = m.presentmon->fps_exibido;
+    p.clique_ms = m.presentmon->clique_ate_a_tela_ms;
+  }
+  return p;
+}
+
 bool gerador_de_quadros_em_uso() {
   const GeracaoVista agora = frame_boost::geracao_em_uso(std::nullopt);
   if (agora == GeracaoVista::QuelmoFg || agora == GeracaoVista::LosslessScaling) return true;

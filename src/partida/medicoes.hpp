@@ -16,6 +16,7 @@
 #include "base/json.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
+#include "frame_boost/biblioteca.hpp"
 #include "frame_boost/geracao.hpp"
 #include "medicao/amostrador_gpu.hpp"
 #include "medicao/leituras_de_fundo.hpp"
@@ -132,6 +133,9 @@ std::optional<std::string> real_obrigatorio_nao_finito(const MedicaoAutomatica& 
 // The newest record (the later one in the file on equal `quando`) as the metric collector reports
 // it; none when the history is empty or cannot be read.
 std::optional<medicao::UltimaMedicao> ultima_medicao_para_o_coletor();
+
+// What the measured library reads of one record; which side of the changes it stands on is the caller's.
+frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const MedicaoAutomatica& m);
 
 // A frame generator in use: the program's own or Lossless Scaling running now, or one of them seen
 // in the last 10 matches of the history (none when it cannot be read).

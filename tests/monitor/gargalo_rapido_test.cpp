@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <limits>
+
 #include "acesso/powershell.hpp"
 #include "comando_do_monitor.hpp"
 #include "medicao/contadores_ao_vivo.hpp"
@@ -75,7 +78,7 @@ TEST(GargaloRapido, SemAmostraNenhumaEParadaComTudoZero) {
   const auto a = decidir_gargalo(LeiturasDoGargalo{});
   EXPECT_EQ(a.limite, LimiteDeDesempenho::SemCarga);
   EXPECT_EQ(a.samples, 0u);
-  const auto j = bottleneck_para_json(a);
+  const auto j = json::escrever(a);
   EXPECT_EQ(j["ram_available_gb"], 0.0);
   EXPECT_TRUE(j["vram_total_mb"].is_null());
   std::vector<std::string> chaves;
@@ -83,6 +86,12 @@ TEST(GargaloRapido, SemAmostraNenhumaEParadaComTudoZero) {
   EXPECT_EQ(chaves, (std::vector<std::string>{"limite", "summary", "advice", "cpu_total", "cpu_max_core", "gpu_percent",
                                               "vram_used_mb", "vram_total_mb", "ram_available_gb", "ram_total_gb",
                                               "disk_percent", "samples", "seconds"}));
+  auto nao_finito = a;
+  nao_finito.cpu_total = std::nan("");
+  nao_finito.vram_total_mb = std::numeric_limits<double>::infinity();
+  const auto n = json::escrever(nao_finito);
+  EXPECT_TRUE(n["cpu_total"].is_null());
+  EXPECT_TRUE(n["vram_total_mb"].is_null());
 }
 
 TEST(GargaloRapido, SaidaDoScriptLida) {

@@ -72,7 +72,7 @@ TEST(Streaming, Veredito) {
     EXPECT_EQ(a.proximo_passo.has_value(), c.com_passo);
     EXPECT_EQ(a.midia, c.midia);
   }
-  const auto j = analise_de_streaming_para_json(analisar_streaming(quatro({}, 80, 3, std::nan("")), std::nullopt));
+  const auto j = json::escrever(analisar_streaming(quatro({}, 80, 3, std::nan("")), std::nullopt));
   EXPECT_TRUE(j["engasgos_por_minuto"].is_null());
   EXPECT_EQ(j["coincidencia_pct"], 80.0);
   EXPECT_TRUE(j["memoria_pct"].is_null());

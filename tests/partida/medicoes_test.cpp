@@ -300,6 +300,26 @@ TEST_F(HistoricoDeMedicoes, UltimaParaOColetor) {
   EXPECT_FALSE(partida::ultima_medicao_para_o_coletor());
 }
 
+// The library's newest match shows what PresentMon saw on screen and the click-to-screen time only
+// when the record carries them.
+TEST(RegistroDaPartida, PartidaDaBibliotecaLevaOPresentmon) {
+  MedicaoAutomatica m = registro_completo();
+  m.presentmon->fps_exibido = 120;
+  m.presentmon->clique_ate_a_tela_ms = 31.5;
+  const auto p = partida::partida_da_biblioteca(m);
+  const auto sem = partida::partida_da_biblioteca(partida_de("cs2.exe", 1, 60));
+  const auto jogos = frame_boost::resumir_medicoes_por_jogo(std::vector{p});
+  ASSERT_EQ(jogos.size(), 1u);
+  ASSERT_TRUE(jogos[0].ultima);
+  EXPECT_EQ(jogos[0].ultima->fps_nativo, 60);
+  EXPECT_EQ(jogos[0].ultima->fps_na_tela, 120);
+  EXPECT_EQ(jogos[0].ultima->frametime_ms, 16.67);
+  EXPECT_EQ(jogos[0].ultima->clique_ms, 31.5);
+  EXPECT_FALSE(p.depois || p.fora);
+  EXPECT_FALSE(sem.com_presentmon);
+  EXPECT_FALSE(sem.clique_ms);
+}
+
 TEST_F(HistoricoDeMedicoes, GeradorNasUltimasDezPartidas) {
   EXPECT_FALSE(partida::gerador_de_quadros_em_uso());
   std::vector<MedicaoAutomatica> ms;

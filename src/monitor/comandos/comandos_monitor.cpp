@@ -61,7 +61,7 @@ Resultado<JsonOrdenado> analyze_bottleneck(ContextoDoComando& c) {
     return monitor::sample_bottleneck(monitor::segundos_do_gargalo(s));
   });
   if (!r) return falha(std::string(monitor::FALHA_AO_ANALISAR_O_GARGALO) + r.error());
-  return monitor::bottleneck_para_json(*r);
+  return json::escrever(*r);
 }
 
 Resultado<JsonOrdenado> diagnostico_ao_vivo(ContextoDoComando& c) {

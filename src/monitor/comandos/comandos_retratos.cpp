@@ -85,7 +85,7 @@ Resultado<JsonOrdenado> laboratorio_de_streaming(ContextoDoComando& c) {
   if (!retrato) return std::unexpected(std::move(retrato.error()));
   auto discos = ler_discos();
   if (!discos) return std::unexpected(std::move(discos.error()));
-  return monitor::laboratorio_de_streaming_para_json(monitor::montar_laboratorio_de_streaming(*retrato, *discos));
+  return json::escrever(monitor::montar_laboratorio_de_streaming(*retrato, *discos));
 }
 
 Resultado<JsonOrdenado> plano_de_renderizacao(ContextoDoComando& c) {

@@ -37,22 +37,36 @@ Resultado<JsonOrdenado> medicao_ou_falha(std::string_view verbo, Resultado<Resul
   return json::escrever(**r);
 }
 
-Resultado<JsonOrdenado> energia_testar_candidato(ContextoDoComando& c) {
-  auto candidato = c.argumentos.ler<mp::Candidato>("candidato");
-  if (!candidato) return std::unexpected(std::move(candidato.error()));
+// The arguments both measured steps take, read in the same order so the same one fails first.
+struct PedidoDeMedida {
+  std::optional<std::string> processo;
+  std::uint64_t segundos = 0;
+  std::uint32_t repeticoes = 0;
+};
+
+Resultado<PedidoDeMedida> ler_pedido_de_medida(ContextoDoComando& c) {
   auto processo = c.argumentos.ler<std::optional<std::string>>("processo");
   if (!processo) return std::unexpected(std::move(processo.error()));
   auto segundos = c.argumentos.ler<std::uint64_t>("segundos");
   if (!segundos) return std::unexpected(std::move(segundos.error()));
   auto repeticoes = c.argumentos.ler<std::uint32_t>("repeticoes");
   if (!repeticoes) return std::unexpected(std::move(repeticoes.error()));
+  return PedidoDeMedida{std::move(*processo), *segundos, *repeticoes};
+}
+
+Resultado<JsonOrdenado> energia_testar_candidato(ContextoDoComando& c) {
+  auto candidato = c.argumentos.ler<mp::Candidato>("candidato");
+  if (!candidato) return std::unexpected(std::move(candidato.error()));
+  auto pedido = ler_pedido_de_medida(c);
+  if (!pedido) return std::unexpected(std::move(pedido.error()));
   if (mudancas::PROVA_RODANDO.load()) return falha(std::string(PROVA_TROCA_O_PLANO));
   if (calibracao_rodando()) return falha(std::string(CALIBRACAO_JA_RODA));
   return medicao_ou_falha<mp::MedicaoDoCandidato>(
       "testar o candidato",
       rodar_bloqueante("energia_testar_candidato", LIMITE_DO_PASSO_MEDIDO,
-                       [candidato = std::move(*candidato), processo = *processo, s = *segundos, n = *repeticoes] {
-                         return mp::testar_candidato(ferramentas_de_medicao_de_energia(), candidato, processo, s, n);
+                       [candidato = std::move(*candidato), p = std::move(*pedido)] {
+                         return mp::testar_candidato(ferramentas_de_medicao_de_energia(), candidato, p.processo,
+                                                     p.segundos, p.repeticoes);
                        }));
 }
 
@@ -69,16 +83,13 @@ Resultado<JsonOrdenado> energia_vizinhos(ContextoDoComando& c) {
 }
 
 Resultado<JsonOrdenado> energia_medir_atual(ContextoDoComando& c) {
-  auto processo = c.argumentos.ler<std::optional<std::string>>("processo");
-  if (!processo) return std::unexpected(std::move(processo.error()));
-  auto segundos = c.argumentos.ler<std::uint64_t>("segundos");
-  if (!segundos) return std::unexpected(std::move(segundos.error()));
-  auto repeticoes = c.argumentos.ler<std::uint32_t>("repeticoes");
-  if (!repeticoes) return std::unexpected(std::move(repeticoes.error()));
+  auto pedido = ler_pedido_de_medida(c);
+  if (!pedido) return std::unexpected(std::move(pedido.error()));
   return medicao_ou_falha<mp::MedicaoDoCandidato>(
       "medir", rodar_bloqueante("energia_medir_atual", LIMITE_DO_PASSO_MEDIDO,
-                                [processo = *processo, s = *segundos, n = *repeticoes] {
-                                  return mp::medir_configuracao_atual(ferramentas_de_medicao_de_energia(), processo, s, n);
+                                [p = std::move(*pedido)] {
+                                  return mp::medir_configuracao_atual(ferramentas_de_medicao_de_energia(), p.processo,
+                                                                      p.segundos, p.repeticoes);
                                 }));
 }
 

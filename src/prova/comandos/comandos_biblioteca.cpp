@@ -36,24 +36,12 @@ bool ha_processo_com_nome(std::string_view trecho) { return gerador::achar_proce
 // Before or after the program's changes by the ids recorded with the match against those in place now.
 frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const partida::MedicaoAutomatica& m,
                                                        std::span<const prova::MudancaEmVigor> em_vigor) {
-  frame_boost::PartidaDaBiblioteca p;
-  p.jogo = m.jogo;
-  p.quando = m.quando;
-  p.fps = m.fps;
-  p.low_1pct = m.low_1pct;
-  p.frametime_medio_ms = m.frametime_medio_ms;
-  p.confiavel = m.confiavel;
-  p.geracao = m.geracao;
+  auto p = partida::partida_da_biblioteca(m);
   // With nothing in place now a match without changes is also "exactly what is in place": it stays before.
   const auto lado = prova::lado_da_partida(m, em_vigor);
   const bool sem_mudancas = m.aplicadas ? m.aplicadas->empty() : m.mudancas_aplicadas == 0;
   p.depois = lado == prova::LadoDaPartida::Depois && !sem_mudancas;
   p.fora = lado == prova::LadoDaPartida::Fora;
-  if (m.presentmon) {
-    p.com_presentmon = true;
-    p.fps_exibido = m.presentmon->fps_exibido;
-    p.clique_ms = m.presentmon->clique_ate_a_tela_ms;
-  }
   return p;
 }
 
