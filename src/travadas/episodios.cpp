@@ -84,6 +84,13 @@ std::int64_t para_ticks(double x) {
   return static_cast<std::int64_t>(x);
 }
 
+std::int64_t fim_do_quadro(const medicao::QuadroDoJogo& q, double frequencia) {
+  const std::int64_t duracao = para_ticks(q.tempo_ms / 1000.0 * frequencia);
+  return duracao > 0 && q.inicio_qpc > std::numeric_limits<std::int64_t>::max() - duracao
+             ? std::numeric_limits<std::int64_t>::max()
+             : q.inicio_qpc + duracao;
+}
+
 std::vector<double> mediana_movel(std::span<const double> valores) {
   const std::size_t n = valores.size();
   std::vector<double> saida(n);
@@ -164,10 +171,7 @@ std::vector<EpisodioDeTravada> cortar_em_episodios(std::span<const medicao::Quad
       else if (rc < LIMIAR_DO_LADO && rg >= LIMIAR_DO_LADO) lado = LadoDoEpisodio::Placa;
     }
     const std::int64_t inicio = quadros[i].inicio_qpc;
-    const std::int64_t duracao = para_ticks(t / 1000.0 * f);
-    const std::int64_t fim =
-        duracao > 0 && inicio > std::numeric_limits<std::int64_t>::max() - duracao ? std::numeric_limits<std::int64_t>::max()
-                                                                                  : inicio + duracao;
+    const std::int64_t fim = fim_do_quadro(quadros[i], f);
     const bool novo = !aberto || static_cast<__int128>(inicio) - inicio_anterior > cola;
     if (novo) {
       episodios.push_back({inicio, inicio, fim, t, excesso, severidade_do_excesso(excesso), 1, lado});

@@ -46,5 +46,7 @@ json::JsonOrdenado numero_ou_nulo(double x);
 
 // x × f truncated toward zero, saturating at the largest signed 64-bit value; NaN gives 0.
 std::int64_t para_ticks(double x);
+// Where a frame ends on the QPC clock, saturating as para_ticks does.
+std::int64_t fim_do_quadro(const medicao::QuadroDoJogo& q, double frequencia);
 
 }  // namespace quelmo::travadas

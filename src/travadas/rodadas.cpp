@@ -17,6 +17,7 @@
 #include "so/controle.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
+#include "travadas/episodios.hpp"
 #include "travadas/memoria.hpp"
 #include "travadas/teste_da_travada.hpp"
 
@@ -149,8 +150,7 @@ void descartar_amostras_depois_dos_quadros(std::vector<AmostraNoInstante>& amost
                                            std::span<const medicao::QuadroDoJogo> quadros, std::int64_t frequencia) {
   if (quadros.empty()) return;
   std::int64_t fim = 0;
-  for (const auto& q : quadros)
-    fim = std::max(fim, q.inicio_qpc + static_cast<std::int64_t>(q.tempo_ms * 1e-3 * static_cast<double>(frequencia)));
+  for (const auto& q : quadros) fim = std::max(fim, fim_do_quadro(q, static_cast<double>(frequencia)));
   const auto cobre = std::find_if(amostras.begin(), amostras.end(), [fim](const auto& a) { return a.qpc >= fim; });
   if (cobre != amostras.end()) amostras.erase(std::next(cobre), amostras.end());
 }

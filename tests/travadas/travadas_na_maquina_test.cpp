@@ -141,7 +141,7 @@ class TravadasNaMaquina : public PcDaPartida {
   std::vector<travadas::AmostraNoInstante> amostras_usadas() const {
     std::int64_t fim = 0;
     const auto f = static_cast<double>(so::relogio().qpc_frequencia());
-    for (const auto& q : quadros_) fim = std::max(fim, q.inicio_qpc + static_cast<std::int64_t>(q.tempo_ms * 1e-3 * f));
+    for (const auto& q : quadros_) fim = std::max(fim, travadas::fim_do_quadro(q, f));
     std::vector<travadas::AmostraNoInstante> usadas;
     for (const auto& a : amostras_) {
       usadas.push_back(a);
