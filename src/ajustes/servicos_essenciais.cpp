@@ -85,9 +85,7 @@ std::string id_livre(const mudancas::HistoricoCarregado& h, std::uint64_t agora)
 std::span<const LinhaDeServicoEssencial> servicos_essenciais() { return TABELA; }
 
 std::string_view nome_do_estado_essencial(EstadoDoServicoEssencial e) {
-  return static_cast<std::size_t>(e) < json::Variantes<EstadoDoServicoEssencial>::nomes.size()
-             ? json::nome_da_variante(e)
-             : std::string_view("NaoConsegui");
+  return json::nome_da_variante_ou(e, "NaoConsegui");
 }
 
 EstadoDoServicoEssencial ler_start_do_servico(std::string_view servico) {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <optional>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@
 #include "simulado/maquina/estado.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
@@ -193,11 +193,8 @@ void mais_novos_primeiro(std::vector<EventoDoSistema>& eventos, std::size_t maxi
 }
 
 std::string em_formato_s(std::int64_t instante) {
-  const std::time_t t = static_cast<std::time_t>(instante);
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                     tm.tm_min, tm.tm_sec);
+  const base::DataHora d = base::data_hora_de(instante * 1'000'000'000, 0);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", d.ano, d.mes, d.dia, d.hora, d.minuto, d.segundo);
 }
 
 ResultadoDoSo<void> acrescentar_evento_do_sistema(Maquina& maquina, const EventoDoSistema& evento) {

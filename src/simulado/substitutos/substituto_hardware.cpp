@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "base/textos.hpp"
 #include "scripts/sonda_de_hardware.hpp"

@@ -8,8 +8,8 @@
 #include "scripts/limite_do_processador.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/registro_de_eventos.hpp"
 #include "simulado/processos/ferramentas.hpp"
-#include "so/tempo.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
@@ -34,15 +34,11 @@ std::uint32_t contadores_do_processador(const ChamadaDeScript&, Maquina& m, Said
   return 0;
 }
 
-std::string no_formato_s(const base::DataHora& d) {
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", d.ano, d.mes, d.dia, d.hora, d.minuto, d.segundo);
-}
-
 std::uint32_t eventos_termicos(const ChamadaDeScript&, Maquina& m, SaidaDoSubstituto& saida) {
   const std::int64_t agora = m.agora_utc_ns();
   const std::int64_t inicio = agora - std::int64_t{30} * 86400 * 1'000'000'000;
   // Texts of the format "s" sort as the times they write.
-  const std::string desde = no_formato_s(base::data_hora_de(inicio, m.relogio().deslocamento_local_s(inicio)));
+  const std::string desde = em_formato_s(inicio / 1'000'000'000 + m.relogio().deslocamento_local_s(inicio));
   std::vector<std::string> eventos = m.consultar([](const EstadoDaMaquina& e) { return e.contadores.eventos_termicos; });
   std::erase_if(eventos, [&](const std::string& quando) { return quando < desde; });
   std::sort(eventos.begin(), eventos.end(), std::greater<>());
