@@ -8,8 +8,8 @@
 namespace quelmo::ajustes {
 namespace {
 
-// The run's slot, kept by its platform.
-using Vaga = base::Vaga<AjusteQuente>;
+// The run's slot, kept by its platform: its own type, since the platform keeps one value per type.
+struct Vaga : base::Vaga<AjusteQuente> {};
 Vaga& vaga() {
   return so::plataforma().pertences.obter<Vaga>([] { return std::make_shared<Vaga>(); });
 }

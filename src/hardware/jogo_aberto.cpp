@@ -28,7 +28,8 @@ constexpr Recurso RECURSOS_DO_JOGO[] = {
 };
 
 // ultimo_jogo_aberto: the run's, kept while its platform lives, as the run's tasks pin it.
-using Slot = base::Vaga<JogoAberto>;
+// Its own type: the platform keeps one value per type, and no other file may share this slot.
+struct Slot : base::Vaga<JogoAberto> {};
 Slot& slot() {
   return so::plataforma().pertences.obter<Slot>([] { return std::make_shared<Slot>(); });
 }

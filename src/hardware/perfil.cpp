@@ -13,7 +13,8 @@ namespace quelmo::hardware {
 namespace {
 
 // The run's slot, kept by its platform: a profile probed on one machine never stands for another's.
-using SlotDoPerfil = base::Vaga<PerfilLembrado>;
+// Its own type: the platform keeps one value per type, and no other file may share this slot.
+struct SlotDoPerfil : base::Vaga<PerfilLembrado> {};
 SlotDoPerfil& slot_do_perfil() {
   return so::plataforma().pertences.obter<SlotDoPerfil>([] { return std::make_shared<SlotDoPerfil>(); });
 }

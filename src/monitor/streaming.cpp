@@ -1,7 +1,5 @@
 #include "monitor/streaming.hpp"
 
-#include <cmath>
-
 #include "medicao/catalogo_de_metricas.hpp"
 #include "prova/itens_marcados.hpp"
 #include "monitor/retratos.hpp"

@@ -98,13 +98,6 @@ JsonOrdenado escrever_geracao(const GeracaoVista& g) { return JsonOrdenado(frame
 
 }  // namespace quelmo::json
 
-QUELMO_DESCRICAO(quelmo::partida::Ambiente) {
-  static inline const auto campos = std::tuple{
-      campo("driver", &R::driver), campo("windows", &R::windows), campo("placa", &R::placa),
-      campo("bios", &R::bios),     campo("quelmo", &R::quelmo),
-  };
-};
-
 QUELMO_DESCRICAO(quelmo::partida::EventosDaPartida) {
   static inline const auto campos = std::tuple{
       campo("lista", &R::lista),

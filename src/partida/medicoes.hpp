@@ -182,3 +182,11 @@ template <>
 struct quelmo::json::Escrita<quelmo::partida::MedicaoAutomatica> {
   static JsonOrdenado escrever(const partida::MedicaoAutomatica& m);
 };
+
+// Visible: the Prova recipe remembers the same machine under the same keys.
+QUELMO_DESCRICAO(quelmo::partida::Ambiente) {
+  static inline const auto campos = std::tuple{
+      campo("driver", &R::driver), campo("windows", &R::windows), campo("placa", &R::placa),
+      campo("bios", &R::bios),     campo("quelmo", &R::quelmo),
+  };
+};

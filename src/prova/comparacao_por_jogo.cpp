@@ -86,8 +86,6 @@ LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const Mudanc
   return lado_entre(m, em_vigor, ids_ordenados(em_vigor));
 }
 
-std::string_view nome_do_desfecho(DesfechoDaComparacao d) { return json::nome_da_variante(d); }
-
 ComparacaoPorJogo comparar_antes_e_depois(std::string_view jogo, std::span<const MedicaoAutomatica> medicoes,
                                           std::span<const MudancaEmVigor> em_vigor) {
   std::vector<const MedicaoAutomatica*> antes, depois;

@@ -38,7 +38,6 @@ enum class LadoDaPartida : std::uint8_t { Antes, Depois, Fora };
 LadoDaPartida lado_da_partida(const MedicaoAutomatica& m, std::span<const MudancaEmVigor> em_vigor);
 
 enum class DesfechoDaComparacao : std::uint8_t { SemAmostra = 0, Igual = 1, Melhorou = 2, Piorou = 3, PiorouMuito = 4 };
-std::string_view nome_do_desfecho(DesfechoDaComparacao d);
 
 struct LadoDaComparacao {
   double fps = 0;       // median

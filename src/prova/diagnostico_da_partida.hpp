@@ -31,10 +31,6 @@ enum class Ajuda : std::uint8_t {
   BaixarResolucao
 };
 
-std::string_view nome_do_tipo_de_causa(TipoDeCausa t);
-std::string_view nome_da_confianca_da_causa(ConfiancaDaCausa c);
-std::string_view nome_da_ajuda(Ajuda a);
-
 struct CausaDaPartida {
   TipoDeCausa tipo = TipoDeCausa::Processador;
   ConfiancaDaCausa confianca = ConfiancaDaCausa::Media;
@@ -60,9 +56,7 @@ inline constexpr std::string_view LACUNA_SEM_PARTIDA =
 // The record for a machine with no measured match.
 DiagnosticoDaPartida diagnostico_sem_partida();
 
-// The writers, as values of the answer being built: every key always present, in field order.
-json::JsonOrdenado serializar_ajuda(Ajuda a);
-json::JsonOrdenado serializar_causa_da_partida(const CausaDaPartida& c);
+// The writer, as a value of the answer being built: every key always present, in field order.
 json::JsonOrdenado serializar_diagnostico_da_partida(const DiagnosticoDaPartida& d);
 
 }  // namespace quelmo::prova

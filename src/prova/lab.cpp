@@ -19,8 +19,6 @@
 namespace quelmo::prova {
 namespace {
 
-using J = json::JsonOrdenado;
-
 std::vector<double> valores_do_lado(const std::vector<RodadaDoLab>& rodadas, std::optional<double> (*campo)(const RodadaDoLab&)) {
   std::vector<double> v;
   for (const auto& r : rodadas)

@@ -41,8 +41,6 @@ std::string saida_util(std::string_view script) {
 
 }  // namespace
 
-std::string_view nome_da_midia(TipoDeMidia m) { return json::nome_da_variante(m); }
-
 MapaDeUnidades ler_saida_do_armazenamento(std::string_view saida) {
   MapaDeUnidades mapa;
   por_linha_com_letra(saida, '=', [&](char letra, std::string_view valor) {

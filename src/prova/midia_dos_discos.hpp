@@ -19,7 +19,6 @@
 namespace quelmo::prova {
 
 enum class TipoDeMidia : std::uint8_t { Ssd = 0, Mecanico = 1, NaoDeuParaLer = 2 };
-std::string_view nome_da_midia(TipoDeMidia m);
 
 struct MidiaDoJogo {
   std::string jogo;

@@ -20,17 +20,6 @@ json::JsonOrdenado oferta_para_json(const OfertaDeProva& o) {
   return escrever_etiquetado("estado", o, {"Oferecer", "NaoOferecer", "ProvarDeNovo", "JaProvado"});
 }
 
-// The keys partida writes its Ambiente with; that description is private to partida/medicoes.cpp.
-json::JsonOrdenado escrever_ambiente(const partida::Ambiente& a) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  j["driver"] = json::escrever(a.driver);
-  j["windows"] = json::escrever(a.windows);
-  j["placa"] = json::escrever(a.placa);
-  j["bios"] = json::escrever(a.bios);
-  j["quelmo"] = json::escrever(a.quelmo);
-  return j;
-}
-
 bool mesma_estrategia(const EstrategiaDeJogo& a, const EstrategiaDeJogo& b) { return a == b; }
 
 // Up to the first ".": the build, without the monthly revision.
@@ -89,7 +78,7 @@ QUELMO_DESCRICAO(quelmo::prova::LembrancaDeProva) {
       campo("jogo", &R::jogo),
       campo("resultado", &R::resultado),
       campo("quando", &R::quando),
-      campo("ambiente", &R::ambiente).com(nullptr, quelmo::prova::escrever_ambiente),
+      campo("ambiente", &R::ambiente),
   };
 };
 QUELMO_DESCRICAO(quelmo::prova::ReceitaDaPartida) {

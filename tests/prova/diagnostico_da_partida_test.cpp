@@ -45,7 +45,7 @@ TEST(DiagnosticoDaPartida, CausasNaOrdemDadaComListasSempreEscritas) {
             R"("janelas":4},)"
             R"({"tipo":"LimiteDeFps","confianca":"Hipotese","evidencia":"z","ajuda":["TirarLimiteDeFps"],)"
             R"("nao_ajuda":[],"janelas":1}],"lacunas":[]})");
-  EXPECT_EQ(serializar_ajuda(Ajuda::BaixarResolucao).dump(), "\"BaixarResolucao\"");
+  EXPECT_EQ(json::escrever(Ajuda::BaixarResolucao).dump(), "\"BaixarResolucao\"");
 }
 
 }  // namespace

@@ -155,13 +155,7 @@ Resultado<rede::ProvaDaPlaca> provar_placa(AppState& estado, const AvisoDePasso&
 
     // Journalled first: a kill from here on is put back by the next start.
     auto entrada = entrada_da_prova(placa, p, leitura->atual, "provado no ping");
-    mudancas::Pendencia pendencia;
-    pendencia.id = entrada.optimization_id;
-    pendencia.nome = entrada.name;
-    pendencia.intencao = mudancas::Intencao::Aplicar;
-    pendencia.quando = base::agora_unix();
-    pendencia.mudancas = entrada.changes;
-    auto diario = mudancas::gravar_diario(pendencia);
+    auto diario = mudancas::gravar_diario_de_aplicar(entrada.optimization_id, entrada.name, entrada.changes);
     if (!diario)
       return falha(fmt::format("Não consegui anotar a mudança antes de fazê-la ({}). Nada foi alterado.", diario.error()));
 
