@@ -30,6 +30,7 @@
 // string fails with "invalid type: <found>, expected a mode name".
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -114,6 +115,15 @@ struct Escrita<std::vector<T>> {
     JsonOrdenado a = JsonOrdenado::array();
     for (const auto& e : v) a.push_back(Escrita<T>::escrever(e));
     return a;
+  }
+};
+// An object keyed by the map's keys, in their order.
+template <class T>
+struct Escrita<std::map<std::string, T>> {
+  static JsonOrdenado escrever(const std::map<std::string, T>& m) {
+    JsonOrdenado j = JsonOrdenado::object();
+    for (const auto& [k, v] : m) j[k] = Escrita<T>::escrever(v);
+    return j;
   }
 };
 template <class A, class B>

@@ -64,13 +64,6 @@ Resultado<T> carregar(const std::string& caminho, F&& interpretar) {
   return r.valor ? std::move(*r.valor) : T{};
 }
 
-template <class T>
-json::JsonOrdenado mapa_para_json(const std::map<std::string, T>& m) {
-  json::JsonOrdenado j = json::JsonOrdenado::object();
-  for (const auto& [k, v] : m) j[k] = json::escrever(v);
-  return j;
-}
-
 Resultado<void> salvar(const std::string& caminho, const json::JsonOrdenado& conteudo) {
   if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(conteudo)); !r)
     return falha(so::sistema().texto_do_erro(r.error()));
@@ -140,7 +133,7 @@ Resultado<void> guardar_escolha_do_frame_boost(std::string_view chave, const Esc
   auto mapa = carregar<std::map<std::string, Escolha>>(*caminho, [](std::string_view t) { return ler_mapa<Escolha>(t); });
   if (!mapa) return falha(std::move(mapa.error()));
   (*mapa)[std::string(chave)] = escolha;
-  return salvar(*caminho, mapa_para_json(*mapa));
+  return salvar(*caminho, json::escrever(*mapa));
 }
 
 std::string descrever_escolha_do_frame_boost(const Escolha& e) {
@@ -165,7 +158,7 @@ Resultado<void> guardar_base_medida(std::string_view executavel, const BaseMedid
   auto bases = carregar<std::map<std::string, BaseMedida>>(*caminho, ler_bases);
   if (!bases) return falha(std::move(bases.error()));
   (*bases)[base::minusculas(executavel)] = b;
-  return salvar(*caminho, mapa_para_json(*bases));
+  return salvar(*caminho, json::escrever(*bases));
 }
 
 std::vector<std::string> ler_bases_soltas() {

@@ -43,10 +43,4 @@ Resultado<std::map<std::string, medicao::Metric>> Leitura<std::map<std::string, 
   return r;
 }
 
-JsonOrdenado Escrita<std::map<std::string, medicao::Metric>>::escrever(const std::map<std::string, medicao::Metric>& m) {
-  JsonOrdenado j = JsonOrdenado::object();
-  for (const auto& [chave, metrica] : m) j[chave] = json::escrever(metrica);
-  return j;
-}
-
 }  // namespace quelmo::json

@@ -90,14 +90,10 @@ QUELMO_DESCRICAO(quelmo::medicao::Summary) {
       campo("total", &R::total),
   };
 };
-// The metrics by name, as a JSON map.
+// The metrics by name, read from a JSON map.
 template <>
 struct quelmo::json::Leitura<std::map<std::string, quelmo::medicao::Metric>> {
   static Resultado<std::map<std::string, medicao::Metric>> ler(const Valor& v);
-};
-template <>
-struct quelmo::json::Escrita<std::map<std::string, quelmo::medicao::Metric>> {
-  static JsonOrdenado escrever(const std::map<std::string, medicao::Metric>& m);
 };
 QUELMO_DESCRICAO(quelmo::medicao::Telemetry) {
   static inline const auto campos = std::tuple{

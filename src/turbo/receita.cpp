@@ -59,12 +59,6 @@ template <class T>
 Resultado<std::map<std::string, T>> ler_mapa_de(const Valor& v) {
   return ler_mapa<T>(v, [](const Valor& x) { return json::Leitura<T>::ler(x); });
 }
-template <class T>
-JsonOrdenado escrever_mapa(const std::map<std::string, T>& m) {
-  JsonOrdenado j = JsonOrdenado::object();
-  for (const auto& [k, v] : m) j[k] = json::escrever(v);
-  return j;
-}
 
 Resultado<void> gravar_sem_trava(const Perfis& p) {
   const std::string caminho = caminho_do_arquivo_turbo();
@@ -221,8 +215,8 @@ QUELMO_DESCRICAO(quelmo::turbo::Perfil) {
 QUELMO_DESCRICAO(quelmo::turbo::Perfis) {
   static constexpr bool recusar_array = true;
   static inline const auto campos = std::tuple{
-      campo("jogos", &R::jogos).com(&turbo::ler_mapa_de<turbo::Perfil>, &turbo::escrever_mapa<turbo::Perfil>).com_padrao(),
-      campo("menor_atraso", &R::menor_atraso).com(&turbo::ler_mapa_de<bool>, &turbo::escrever_mapa<bool>).com_padrao(),
+      campo("jogos", &R::jogos).com(&turbo::ler_mapa_de<turbo::Perfil>, nullptr).com_padrao(),
+      campo("menor_atraso", &R::menor_atraso).com(&turbo::ler_mapa_de<bool>, nullptr).com_padrao(),
   };
 };
 
