@@ -110,6 +110,23 @@ class TabelaDeComandos {
   std::vector<std::string> recusados_;
 };
 
+// Handlers named as their commands, each name written once so a row cannot pair a name with another
+// handler: `QUELMO_TRATADORES(t, dpc_capturar, mouse_taxa);` is `t.registrar("dpc_capturar", dpc_capturar);
+// t.registrar("mouse_taxa", mouse_taxa);`, in order. `#nome` stays a literal, so each name is still checked
+// against the list while compiling.
+#define QUELMO_TRATADORES(t, ...) __VA_OPT__(QUELMO_REPASSAR(QUELMO_TRATADORES_UM(t, __VA_ARGS__)))
+#define QUELMO_TRATADORES_UM(t, nome, ...) \
+  t.registrar(#nome, nome) __VA_OPT__(; QUELMO_TRATADORES_DE_NOVO QUELMO_PARENTESES(t, __VA_ARGS__))
+// A macro is never expanded inside its own expansion, so each step leaves the next as
+// `QUELMO_TRATADORES_DE_NOVO ()(...)`, a call only on a later rescan. The nested QUELMO_REPASSAR
+// levels rescan enough for 86 names; a longer call leaves a step unexpanded and does not compile.
+#define QUELMO_PARENTESES ()
+#define QUELMO_TRATADORES_DE_NOVO() QUELMO_TRATADORES_UM
+#define QUELMO_REPASSAR(...) QUELMO_REPASSAR3(QUELMO_REPASSAR3(QUELMO_REPASSAR3(QUELMO_REPASSAR3(__VA_ARGS__))))
+#define QUELMO_REPASSAR3(...) QUELMO_REPASSAR2(QUELMO_REPASSAR2(QUELMO_REPASSAR2(QUELMO_REPASSAR2(__VA_ARGS__))))
+#define QUELMO_REPASSAR2(...) QUELMO_REPASSAR1(QUELMO_REPASSAR1(QUELMO_REPASSAR1(QUELMO_REPASSAR1(__VA_ARGS__))))
+#define QUELMO_REPASSAR1(...) __VA_ARGS__
+
 // The program's one table, built on first use from every area's handlers (app/tabela_de_comandos.cpp).
 // A table with any defect stops the program there, each defect written to stderr.
 const TabelaDeComandos& tabela_de_comandos();

@@ -58,9 +58,7 @@ Resultado<JsonOrdenado> gerador_desligar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_do_gerador(TabelaDeComandos& t) {
-  t.registrar("gerador_estado", gerador_estado);
-  t.registrar("gerador_ligar", gerador_ligar);
-  t.registrar("gerador_desligar", gerador_desligar);
+  QUELMO_TRATADORES(t, gerador_estado, gerador_ligar, gerador_desligar);
 }
 
 }  // namespace quelmo::app

@@ -46,10 +46,7 @@ Resultado<JsonOrdenado> compatibilidade(ContextoDoComando&) { return hardware::c
 }  // namespace
 
 void registrar_comandos_de_hardware(TabelaDeComandos& t) {
-  t.registrar("hardware_perfil", hardware_perfil);
-  t.registrar("hardware_ultimo", hardware_ultimo);
-  t.registrar("get_hardware_profile", get_hardware_profile);
-  t.registrar("compatibilidade", compatibilidade);
+  QUELMO_TRATADORES(t, hardware_perfil, hardware_ultimo, get_hardware_profile, compatibilidade);
 }
 
 }  // namespace quelmo::app

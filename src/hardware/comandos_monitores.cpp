@@ -46,9 +46,7 @@ Resultado<JsonOrdenado> tela_diagnostico(ContextoDoComando&) { return hardware::
 }  // namespace
 
 void registrar_comandos_de_monitores(TabelaDeComandos& t) {
-  t.registrar("monitores", monitores);
-  t.registrar("vrr_dos_monitores", vrr_dos_monitores);
-  t.registrar("tela_diagnostico", tela_diagnostico);
+  QUELMO_TRATADORES(t, monitores, vrr_dos_monitores, tela_diagnostico);
 }
 
 }  // namespace quelmo::app

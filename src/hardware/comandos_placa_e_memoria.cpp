@@ -26,9 +26,7 @@ Resultado<JsonOrdenado> analyze_rbar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_placa_e_memoria(TabelaDeComandos& t) {
-  t.registrar("placa_de_video", placa_de_video);
-  t.registrar("memoria_instalada", memoria_instalada);
-  t.registrar("analyze_rbar", analyze_rbar);
+  QUELMO_TRATADORES(t, placa_de_video, memoria_instalada, analyze_rbar);
 }
 
 }  // namespace quelmo::app

@@ -57,9 +57,7 @@ Resultado<JsonOrdenado> measure_and_compare(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_desempenho(TabelaDeComandos& t) {
-  t.registrar("get_baseline", get_baseline);
-  t.registrar("measure_and_compare", measure_and_compare);
-  t.registrar("measure_baseline", measure_baseline);
+  QUELMO_TRATADORES(t, get_baseline, measure_and_compare, measure_baseline);
 }
 
 }  // namespace quelmo::app

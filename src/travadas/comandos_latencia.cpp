@@ -58,10 +58,7 @@ Resultado<JsonOrdenado> caminho_do_mouse(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_latencia(TabelaDeComandos& t) {
-  t.registrar("dpc_capturar", dpc_capturar);
-  t.registrar("dpc_cancelar", dpc_cancelar);
-  t.registrar("mouse_taxa", mouse_taxa);
-  t.registrar("caminho_do_mouse", caminho_do_mouse);
+  QUELMO_TRATADORES(t, dpc_capturar, dpc_cancelar, mouse_taxa, caminho_do_mouse);
 }
 
 }  // namespace quelmo::app

@@ -188,11 +188,7 @@ Resultado<JsonOrdenado> cpuset_testar(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_nucleos(TabelaDeComandos& t) {
-  t.registrar("cpuset_esquecer", cpuset_esquecer);
-  t.registrar("cpuset_resultados", cpuset_resultados);
-  t.registrar("cpuset_testar", cpuset_testar);
-  t.registrar("nucleos_da_maquina", nucleos_da_maquina);
-  t.registrar("prender_jogo_nos_nucleos", prender_jogo_nos_nucleos);
+  QUELMO_TRATADORES(t, cpuset_esquecer, cpuset_resultados, cpuset_testar, nucleos_da_maquina, prender_jogo_nos_nucleos);
 }
 
 void registrar_nucleos_automaticos() {

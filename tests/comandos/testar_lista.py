@@ -67,22 +67,36 @@ class Gerador(unittest.TestCase):
 
 @unittest.skipUnless(COMPILADOR and GERADO, "sem compilador e cabeçalho gerado")
 class Compilador(unittest.TestCase):
-    def compilar(self, nome):
+    def compilar(self, corpo):
         with tempfile.TemporaryDirectory() as pasta:
             fonte = os.path.join(pasta, "registro.cpp")
             with open(fonte, "w", encoding="utf-8") as f:
                 f.write('#include "comandos/comandos.hpp"\n'
-                        f'void registrar(quelmo::app::TabelaDeComandos& t) {{ t.registrar("{nome}", {{}}); }}\n')
+                        f'void registrar(quelmo::app::TabelaDeComandos& t) {{ {corpo} }}\n')
             return subprocess.run([COMPILADOR, "-std=c++23", "-fsyntax-only", "-I", os.path.join(RAIZ, "src"),
                                    "-I", GERADO, fonte], capture_output=True, text=True)
+
+    def conferir(self, corpo, compila):
+        r = self.compilar(corpo)
+        self.assertEqual(r.returncode == 0, compila, r.stderr[-2000:])
+        if not compila:
+            self.assertIn("comando_fora_da_lista_de_comandos", r.stderr)
 
     def test_so_o_nome_da_lista_compila(self):
         for nome, compila in [("flags_ler", True), ("flags_lerr", False), ("Flags_ler", False), ("flags", False)]:
             with self.subTest(nome):
-                r = self.compilar(nome)
-                self.assertEqual(r.returncode == 0, compila, r.stderr[-2000:])
-                if not compila:
-                    self.assertIn("comando_fora_da_lista_de_comandos", r.stderr)
+                self.conferir(f't.registrar("{nome}", {{}});', compila)
+
+    # The name-once form checks every name it is given, wherever in the call the stray one sits.
+    def test_tratadores_pelo_nome_conferem_cada_nome(self):
+        tratadores = ("static quelmo::app::Tratador flags_ler, flags_gravar, fundos_listar, flags_lerr, Flags_ler;"
+                      " QUELMO_TRATADORES(t, {});")
+        for nomes, compila in [("flags_ler", True), ("flags_ler, flags_gravar, fundos_listar", True),
+                               ("flags_lerr, flags_gravar, fundos_listar", False),
+                               ("flags_ler, Flags_ler, fundos_listar", False),
+                               ("flags_ler, flags_gravar, flags_lerr", False)]:
+            with self.subTest(nomes):
+                self.conferir(tratadores.format(nomes), compila)
 
 
 if __name__ == "__main__":

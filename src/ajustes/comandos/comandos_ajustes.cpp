@@ -34,7 +34,7 @@ Resultado<Json> list_optimizations(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_ajustes(TabelaDeComandos& t) {
-  t.registrar("list_optimizations", list_optimizations);
+  QUELMO_TRATADORES(t, list_optimizations);
   t.registrar("list_profiles", [](ContextoDoComando&) -> Resultado<Json> {
     return ajustes::perfis_para_json(ajustes::perfis_de_ajustes());
   });

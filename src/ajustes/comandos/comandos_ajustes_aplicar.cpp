@@ -36,8 +36,6 @@ Resultado<Json> apply_optimization(ContextoDoComando& c) {
 
 }  // namespace
 
-void registrar_comandos_de_aplicar_ajustes(TabelaDeComandos& t) {
-  t.registrar("apply_optimization", apply_optimization);
-}
+void registrar_comandos_de_aplicar_ajustes(TabelaDeComandos& t) { QUELMO_TRATADORES(t, apply_optimization); }
 
 }  // namespace quelmo::app

@@ -57,11 +57,8 @@ Resultado<JsonOrdenado> relatorio_de_compatibilidade(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_bios(TabelaDeComandos& t) {
-  t.registrar("ficha_da_bios", ficha_da_bios);
-  t.registrar("salvar_ficha_da_bios", salvar_ficha_da_bios);
-  t.registrar("passo_a_passo_da_bios", passo_a_passo_da_bios);
-  t.registrar("reiniciar_na_bios", reiniciar_na_bios);
-  t.registrar("relatorio_de_compatibilidade", relatorio_de_compatibilidade);
+  QUELMO_TRATADORES(t, ficha_da_bios, salvar_ficha_da_bios, passo_a_passo_da_bios, reiniciar_na_bios,
+                    relatorio_de_compatibilidade);
 }
 
 }  // namespace quelmo::app

@@ -79,12 +79,8 @@ Resultado<Json> fix_readiness(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_modo_jogo(TabelaDeComandos& t) {
-  t.registrar("set_game_mode", set_game_mode);
-  t.registrar("game_mode_status", game_mode_status);
-  t.registrar("zerar_modo_jogo", zerar_modo_jogo);
-  t.registrar("set_persistent_priority", set_persistent_priority);
-  t.registrar("running_game_executable", running_game_executable);
-  t.registrar("fix_readiness", fix_readiness);
+  QUELMO_TRATADORES(t, set_game_mode, game_mode_status, zerar_modo_jogo, set_persistent_priority,
+                    running_game_executable, fix_readiness);
 }
 
 }  // namespace quelmo::app

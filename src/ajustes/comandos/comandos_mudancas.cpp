@@ -103,15 +103,9 @@ Resultado<Json> exportar_alteracoes(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_mudancas(TabelaDeComandos& t) {
-  t.registrar("revert_optimization", revert_optimization);
-  t.registrar("refazer_mudanca", refazer_mudanca);
-  t.registrar("vistoriar_mudancas", vistoriar_mudancas);
-  t.registrar("historico_de_mudancas", historico_de_mudancas);
-  t.registrar("estado_do_historico", estado_do_historico);
-  t.registrar("recuperacao_pendente", recuperacao_pendente);
-  t.registrar("concluir_recuperacao", concluir_recuperacao);
-  t.registrar("descartar_pendencia", descartar_pendencia);
-  t.registrar("exportar_alteracoes", exportar_alteracoes);
+  QUELMO_TRATADORES(t, revert_optimization, refazer_mudanca, vistoriar_mudancas, historico_de_mudancas,
+                    estado_do_historico, recuperacao_pendente, concluir_recuperacao, descartar_pendencia,
+                    exportar_alteracoes);
 }
 
 }  // namespace quelmo::app

@@ -168,11 +168,9 @@ Resultado<Json> religar_essenciais(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_otimizacao(TabelaDeComandos& t, VizinhosDoRestaurarTudoAgora vizinhos) {
-  t.registrar("optimize_now", optimize_now);
+  QUELMO_TRATADORES(t, optimize_now, checar_essenciais, religar_essenciais);
   t.registrar("restaurar_tudo",
               [vizinhos = std::move(vizinhos)](ContextoDoComando& c) { return restaurar_tudo(c, vizinhos); });
-  t.registrar("checar_essenciais", checar_essenciais);
-  t.registrar("religar_essenciais", religar_essenciais);
 }
 
 }  // namespace quelmo::app

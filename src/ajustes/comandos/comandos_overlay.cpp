@@ -160,13 +160,10 @@ void registrar_comandos_do_overlay(TabelaDeComandos& t, FonteDaAlca alca_do_app)
   t.registrar("overlay_estado", [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
     return estado_em_json(overlay::estado_do_overlay());
   });
-  t.registrar("overlay_gravar", overlay_gravar);
-  t.registrar("overlay_ligar", overlay_ligar);
+  QUELMO_TRATADORES(t, overlay_gravar, overlay_ligar, mira_ligar, mira_atualizar);
   t.registrar("mira_estado", [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
     return estado_da_mira_em_json(overlay::estado_da_mira());
   });
-  t.registrar("mira_ligar", mira_ligar);
-  t.registrar("mira_atualizar", mira_atualizar);
   t.registrar("mira_desligar", [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
     auto alca = overlay::alca_global();
     if (!alca) return std::unexpected(std::move(alca.error()));

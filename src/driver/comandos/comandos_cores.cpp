@@ -119,14 +119,8 @@ void registrar_cores_na_abertura() {
 void registrar_comandos_de_cores(TabelaDeComandos& t) {
   // The colour engine reads the NVIDIA vibrance switch through the shell's one flags.json reader.
   driver::definir_leitor_da_vibracao([] { return ler_flags().vibracao_nvidia; });
-  t.registrar("cores_estado", cores_estado);
-  t.registrar("cores_aplicar", cores_aplicar);
-  t.registrar("cores_restaurar", cores_restaurar);
-  t.registrar("analyze_gpu_preference", analyze_gpu_preference);
-  t.registrar("set_gpu_preference", set_gpu_preference);
-  t.registrar("cores_salvar_perfil", cores_salvar_perfil);
-  t.registrar("analyze_shaders", analyze_shaders);
-  t.registrar("clean_shader_cache", clean_shader_cache);
+  QUELMO_TRATADORES(t, cores_estado, cores_aplicar, cores_restaurar, analyze_gpu_preference, set_gpu_preference,
+                    cores_salvar_perfil, analyze_shaders, clean_shader_cache);
 }
 
 }  // namespace quelmo::app

@@ -93,13 +93,8 @@ Resultado<Json> aplicar_ajuste_intel(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_do_driver(TabelaDeComandos& t) {
-  t.registrar("ajustes_do_driver_nvidia", ajustes_do_driver_nvidia);
-  t.registrar("aplicar_ajuste_nvidia", aplicar_ajuste_nvidia);
-  t.registrar("limitar_fps_nvidia", limitar_fps_nvidia);
-  t.registrar("driver_amd", driver_amd);
-  t.registrar("aplicar_ajuste_amd", aplicar_ajuste_amd);
-  t.registrar("driver_intel", driver_intel);
-  t.registrar("aplicar_ajuste_intel", aplicar_ajuste_intel);
+  QUELMO_TRATADORES(t, ajustes_do_driver_nvidia, aplicar_ajuste_nvidia, limitar_fps_nvidia, driver_amd,
+                    aplicar_ajuste_amd, driver_intel, aplicar_ajuste_intel);
 }
 
 }  // namespace quelmo::app

@@ -96,13 +96,8 @@ Resultado<JsonOrdenado> diagnostico_de_energia(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_energia(TabelaDeComandos& t) {
-  t.registrar("simular_plano_quelmo", simular_plano_quelmo);
-  t.registrar("aplicar_plano_quelmo", aplicar_plano_quelmo);
-  t.registrar("vistoriar_plano_quelmo", vistoriar_plano_quelmo);
-  t.registrar("energia_restaurar_windows", energia_restaurar_windows);
-  t.registrar("energia_restaurar_anterior", energia_restaurar_anterior);
-  t.registrar("reparar_plano_quelmo", reparar_plano_quelmo);
-  t.registrar("diagnostico_de_energia", diagnostico_de_energia);
+  QUELMO_TRATADORES(t, simular_plano_quelmo, aplicar_plano_quelmo, vistoriar_plano_quelmo, energia_restaurar_windows,
+                    energia_restaurar_anterior, reparar_plano_quelmo, diagnostico_de_energia);
 }
 
 }  // namespace quelmo::app

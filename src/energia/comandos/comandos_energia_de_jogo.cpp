@@ -148,9 +148,7 @@ void ligar_energia_de_jogo_ao_desfazer() {
 }
 
 void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& t) {
-  t.registrar("energia_de_jogo", energia_de_jogo);
-  t.registrar("energia_de_jogo_definir", energia_de_jogo_definir);
-  t.registrar("energia_modo_dinamico", energia_modo_dinamico);
+  QUELMO_TRATADORES(t, energia_de_jogo, energia_de_jogo_definir, energia_modo_dinamico);
 }
 
 }  // namespace quelmo::app

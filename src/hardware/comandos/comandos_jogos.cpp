@@ -22,9 +22,6 @@ Resultado<JsonOrdenado> jogo_aberto(ContextoDoComando&) {
 
 }  // namespace
 
-void registrar_comandos_de_jogos(TabelaDeComandos& t) {
-  t.registrar("catalogo_de_jogos", catalogo_de_jogos);
-  t.registrar("jogo_aberto", jogo_aberto);
-}
+void registrar_comandos_de_jogos(TabelaDeComandos& t) { QUELMO_TRATADORES(t, catalogo_de_jogos, jogo_aberto); }
 
 }  // namespace quelmo::app

@@ -65,11 +65,8 @@ Resultado<Json> set_max_refresh_rate(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_troca_de_hz(TabelaDeComandos& t) {
-  t.registrar("tela_troca_pendente", tela_troca_pendente);
-  t.registrar("tela_voltar_troca", tela_voltar_troca);
-  t.registrar("set_max_refresh_rate", set_max_refresh_rate);
-  t.registrar("tela_confirmar_troca", tela_confirmar_troca);
-  t.registrar("tela_trocar_hz", tela_trocar_hz);
+  QUELMO_TRATADORES(t, tela_troca_pendente, tela_voltar_troca, set_max_refresh_rate, tela_confirmar_troca,
+                    tela_trocar_hz);
 }
 
 }  // namespace quelmo::app

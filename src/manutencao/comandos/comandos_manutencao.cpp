@@ -177,23 +177,10 @@ Resultado<JsonOrdenado> open_apps_settings(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_manutencao(TabelaDeComandos& t) {
-  t.registrar("conta_que_esta_rodando", conta_que_esta_rodando);
-  t.registrar("limpeza_medir", limpeza_medir);
-  t.registrar("limpeza_executar", limpeza_executar);
-  t.registrar("get_platform_info", get_platform_info);
-  t.registrar("open_apps_settings", open_apps_settings);
-  t.registrar("analyze_bloatware", analyze_bloatware);
-  t.registrar("create_restore_point", create_restore_point);
-  t.registrar("enable_system_protection", enable_system_protection);
-  t.registrar("remove_store_app", remove_store_app);
-  t.registrar("restore_status", restore_status);
-  t.registrar("set_automatic_pagefile", set_automatic_pagefile);
-  t.registrar("list_startup", list_startup);
-  t.registrar("list_scheduled_tasks", list_scheduled_tasks);
-  t.registrar("list_third_party_services", list_third_party_services);
-  t.registrar("set_scheduled_task", set_scheduled_task);
-  t.registrar("set_service_start", set_service_start);
-  t.registrar("set_startup_enabled", set_startup_enabled);
+  QUELMO_TRATADORES(t, conta_que_esta_rodando, limpeza_medir, limpeza_executar, get_platform_info, open_apps_settings,
+                    analyze_bloatware, create_restore_point, enable_system_protection, remove_store_app, restore_status,
+                    set_automatic_pagefile, list_startup, list_scheduled_tasks, list_third_party_services,
+                    set_scheduled_task, set_service_start, set_startup_enabled);
 }
 
 }  // namespace quelmo::app

@@ -144,10 +144,7 @@ Resultado<JsonOrdenado> framegen_melhor(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_framegen(TabelaDeComandos& t) {
-  t.registrar("framegen_detectar", framegen_detectar);
-  t.registrar("framegen_medir", framegen_medir);
-  t.registrar("framegen_comparar", framegen_comparar);
-  t.registrar("framegen_melhor", framegen_melhor);
+  QUELMO_TRATADORES(t, framegen_detectar, framegen_medir, framegen_comparar, framegen_melhor);
 }
 
 }  // namespace quelmo::app

@@ -17,8 +17,6 @@ Resultado<json::JsonOrdenado> get_performance_metrics(ContextoDoComando& ctx) {
 
 }  // namespace
 
-void registrar_comandos_de_medicao(TabelaDeComandos& t) {
-  t.registrar("get_performance_metrics", get_performance_metrics);
-}
+void registrar_comandos_de_medicao(TabelaDeComandos& t) { QUELMO_TRATADORES(t, get_performance_metrics); }
 
 }  // namespace quelmo::app

@@ -83,12 +83,8 @@ Resultado<JsonOrdenado> diagnostico_ao_vivo(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_monitor(TabelaDeComandos& t) {
-  t.registrar("top_processes", top_processes);
-  t.registrar("start_monitoring", start_monitoring);
-  t.registrar("analyze_bottleneck", analyze_bottleneck);
-  t.registrar("diagnostico_ao_vivo", diagnostico_ao_vivo);
-  t.registrar("measure_frames", measure_frames);
-  t.registrar("stop_monitoring", stop_monitoring);
+  QUELMO_TRATADORES(t, top_processes, start_monitoring, analyze_bottleneck, diagnostico_ao_vivo, measure_frames,
+                    stop_monitoring);
 }
 
 }  // namespace quelmo::app

@@ -102,13 +102,8 @@ Resultado<JsonOrdenado> plano_de_renderizacao(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_retratos(TabelaDeComandos& t) {
-  t.registrar("protocolo_do_perfil", protocolo_do_perfil);
-  t.registrar("capturar_baseline", capturar_baseline);
-  t.registrar("capturar_baseline_repetido", capturar_baseline_repetido);
-  t.registrar("comparar_com_baseline", comparar_com_baseline);
-  t.registrar("historico_de_desempenho", historico_de_desempenho);
-  t.registrar("laboratorio_de_streaming", laboratorio_de_streaming);
-  t.registrar("plano_de_renderizacao", plano_de_renderizacao);
+  QUELMO_TRATADORES(t, protocolo_do_perfil, capturar_baseline, capturar_baseline_repetido, comparar_com_baseline,
+                    historico_de_desempenho, laboratorio_de_streaming, plano_de_renderizacao);
 }
 
 }  // namespace quelmo::app

@@ -315,18 +315,9 @@ Resultado<JsonOrdenado> memoria_fechar(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_do_turbo(TabelaDeComandos& t) {
-  t.registrar("turbo_prova_guardada", turbo_prova_guardada);
-  t.registrar("turbo_receitas", turbo_receitas);
-  t.registrar("memoria_fechar", memoria_fechar);
-  t.registrar("memoria_para_o_jogo", memoria_para_o_jogo);
-  t.registrar("turbo_atraso", turbo_atraso);
-  t.registrar("turbo_do_jogo", turbo_do_jogo);
-  t.registrar("turbo_esquecer", turbo_esquecer);
-  t.registrar("turbo_painel", turbo_painel);
-  t.registrar("turbo_compartilhar", turbo_compartilhar);
-  t.registrar("turbo_desligar", turbo_desligar);
-  t.registrar("turbo_ligar", turbo_ligar);
-  t.registrar("turbo_provar", turbo_provar);
+  QUELMO_TRATADORES(t, turbo_prova_guardada, turbo_receitas, memoria_fechar, memoria_para_o_jogo, turbo_atraso,
+                    turbo_do_jogo, turbo_esquecer, turbo_painel, turbo_compartilhar, turbo_desligar, turbo_ligar,
+                    turbo_provar);
 }
 
 void registrar_turbo(AppState& estado) {

@@ -154,10 +154,8 @@ void registrar_modo_dinamico() {
 }
 
 void registrar_comandos_de_calibracao(TabelaDeComandos& t) {
-  t.registrar("energia_aplicar_calibrado", energia_aplicar_calibrado);
-  t.registrar("energia_calibrar", energia_calibrar);
-  t.registrar("energia_calibrar_cancelar", energia_calibrar_cancelar);
-  t.registrar("energia_salvar_calibrado_para_o_jogo", energia_salvar_calibrado_para_o_jogo);
+  QUELMO_TRATADORES(t, energia_aplicar_calibrado, energia_calibrar, energia_calibrar_cancelar,
+                    energia_salvar_calibrado_para_o_jogo);
 }
 
 }  // namespace quelmo::app

@@ -156,14 +156,8 @@ Resultado<JsonOrdenado> energia_painel(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_passos_de_energia(TabelaDeComandos& t) {
-  t.registrar("energia_testar_candidato", energia_testar_candidato);
-  t.registrar("energia_vizinhos", energia_vizinhos);
-  t.registrar("energia_medir_atual", energia_medir_atual);
-  t.registrar("energia_escolher", energia_escolher);
-  t.registrar("energia_aplicar", energia_aplicar);
-  t.registrar("energia_salvar_perfil_de_jogo", energia_salvar_perfil_de_jogo);
-  t.registrar("energia_remover_perfil_de_jogo", energia_remover_perfil_de_jogo);
-  t.registrar("energia_painel", energia_painel);
+  QUELMO_TRATADORES(t, energia_testar_candidato, energia_vizinhos, energia_medir_atual, energia_escolher,
+                    energia_aplicar, energia_salvar_perfil_de_jogo, energia_remover_perfil_de_jogo, energia_painel);
 }
 
 }  // namespace quelmo::app

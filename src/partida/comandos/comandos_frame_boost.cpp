@@ -232,17 +232,9 @@ Resultado<JsonOrdenado> jogo_liso_depois_da_partida(ContextoDoComando& c) {
 
 void registrar_comandos_do_frame_boost(TabelaDeComandos& t) {
   t.registrar("frame_boost_painel", [](ContextoDoComando&) { return painel_do_boost(); });
-  t.registrar("frame_boost_medir", frame_boost_medir);
-  t.registrar("frame_boost_ligar", frame_boost_ligar);
-  t.registrar("frame_boost_desligar", frame_boost_desligar);
-  t.registrar("frame_boost_travar_base", frame_boost_travar_base);
-  t.registrar("frame_boost_destravar_base", frame_boost_destravar_base);
-  t.registrar("escala_nitidez", escala_nitidez);
-  t.registrar("escala_pedir_comparacao", escala_pedir_comparacao);
-  t.registrar("escala_comparacao", escala_comparacao);
-  t.registrar("jogo_liso_medir", jogo_liso_medir);
-  t.registrar("jogo_liso_aplicar", jogo_liso_aplicar);
-  t.registrar("jogo_liso_depois_da_partida", jogo_liso_depois_da_partida);
+  QUELMO_TRATADORES(t, frame_boost_medir, frame_boost_ligar, frame_boost_desligar, frame_boost_travar_base,
+                    frame_boost_destravar_base, escala_nitidez, escala_pedir_comparacao, escala_comparacao,
+                    jogo_liso_medir, jogo_liso_aplicar, jogo_liso_depois_da_partida);
 }
 
 }  // namespace quelmo::app

@@ -82,10 +82,7 @@ Resultado<JsonOrdenado> rede_rota_do_jogo(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_rede(TabelaDeComandos& t) {
-  t.registrar("rede_wifi", rede_wifi);
-  t.registrar("rede_rota", rede_rota);
-  t.registrar("rede_rota_do_jogo", rede_rota_do_jogo);
-  t.registrar("rede_historico", rede_historico);
+  QUELMO_TRATADORES(t, rede_wifi, rede_rota, rede_rota_do_jogo, rede_historico);
 }
 
 }  // namespace quelmo::app

@@ -47,8 +47,7 @@ void registrar_comandos_de_catalogo_de_mudancas(TabelaDeComandos& t) {
   t.registrar("o_que_nao_fazemos", [](ContextoDoComando&) -> Resultado<Json> {
     return ajustes::mitos_para_json(ajustes::tabela_de_mitos());
   });
-  t.registrar("conflitos_entre_ajustes", conflitos_entre_ajustes);
-  t.registrar("conferir_o_proprio_trabalho", conferir_o_proprio_trabalho);
+  QUELMO_TRATADORES(t, conflitos_entre_ajustes, conferir_o_proprio_trabalho);
 }
 
 }  // namespace quelmo::app

@@ -75,11 +75,8 @@ Resultado<JsonOrdenado> pronto_para_jogar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_explicacao(TabelaDeComandos& t) {
-  t.registrar("diagnostico_da_partida", diagnostico_da_partida);
-  t.registrar("medicoes_automaticas", medicoes_automaticas);
-  t.registrar("o_que_mudou", o_que_mudou);
-  t.registrar("pronto_para_jogar", pronto_para_jogar);
-  t.registrar("relatorio_da_ultima_partida", relatorio_da_ultima_partida);
+  QUELMO_TRATADORES(t, diagnostico_da_partida, medicoes_automaticas, o_que_mudou, pronto_para_jogar,
+                    relatorio_da_ultima_partida);
 }
 
 }  // namespace quelmo::app

@@ -149,16 +149,8 @@ Resultado<JsonOrdenado> lab_zerar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_comandos_de_prova(TabelaDeComandos& t) {
-  t.registrar("lab_estado", lab_estado);
-  t.registrar("lab_medir", lab_medir);
-  t.registrar("lab_zerar", lab_zerar);
-  t.registrar("nota_do_jogo", nota_do_jogo);
-  t.registrar("perfil_do_pc", perfil_do_pc);
-  t.registrar("por_que_o_fps_esta_baixo", por_que_o_fps_esta_baixo);
-  t.registrar("protocolo_de_grupos", protocolo_de_grupos);
-  t.registrar("quedas_de_desempenho", quedas_de_desempenho);
-  t.registrar("resultado_para_compartilhar", resultado_para_compartilhar);
-  t.registrar("receita_da_partida", receita_da_partida);
+  QUELMO_TRATADORES(t, lab_estado, lab_medir, lab_zerar, nota_do_jogo, perfil_do_pc, por_que_o_fps_esta_baixo,
+                    protocolo_de_grupos, quedas_de_desempenho, resultado_para_compartilhar, receita_da_partida);
 }
 
 }  // namespace quelmo::app

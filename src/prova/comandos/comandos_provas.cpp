@@ -155,11 +155,7 @@ Resultado<JsonOrdenado> provar_o_vazezevr(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_provas(TabelaDeComandos& t) {
-  t.registrar("medir_antes", medir_antes);
-  t.registrar("medir_depois", medir_depois);
-  t.registrar("prova_guardada", prova_guardada);
-  t.registrar("prova_alternada_guardada", prova_alternada_guardada);
-  t.registrar("provar_o_vazezevr", provar_o_vazezevr);
+  QUELMO_TRATADORES(t, medir_antes, medir_depois, prova_guardada, prova_alternada_guardada, provar_o_vazezevr);
 }
 
 }  // namespace quelmo::app

@@ -103,15 +103,9 @@ void registrar_ajudas_de_rede() {
 
 void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& t) {
   entregar_consultas_a_rede();
-  t.registrar("banda_painel", banda_painel);
-  t.registrar("banda_ligar", banda_ligar);
-  t.registrar("banda_desligar", banda_desligar);
-  t.registrar("rede_varredura_wifi", rede_varredura_wifi);
-  t.registrar("rede_varredura_wifi_ligar", rede_varredura_wifi_ligar);
-  t.registrar("rede_varredura_wifi_desligar", rede_varredura_wifi_desligar);
-  t.registrar("rede_prioridade_estado", rede_prioridade_estado);
-  t.registrar("rede_prioridade_ligar", rede_prioridade_ligar);
-  t.registrar("rede_prioridade_desligar", rede_prioridade_desligar);
+  QUELMO_TRATADORES(t, banda_painel, banda_ligar, banda_desligar, rede_varredura_wifi, rede_varredura_wifi_ligar,
+                    rede_varredura_wifi_desligar, rede_prioridade_estado, rede_prioridade_ligar,
+                    rede_prioridade_desligar);
 }
 
 }  // namespace quelmo::app

@@ -21,6 +21,6 @@ Resultado<json::JsonOrdenado> diagnostico_rapido(ContextoDoComando&) {
 
 }  // namespace
 
-void registrar_comandos_de_diagnostico(TabelaDeComandos& t) { t.registrar("diagnostico_rapido", diagnostico_rapido); }
+void registrar_comandos_de_diagnostico(TabelaDeComandos& t) { QUELMO_TRATADORES(t, diagnostico_rapido); }
 
 }  // namespace quelmo::app

@@ -55,6 +55,6 @@ Resultado<json::JsonOrdenado> export_report(ContextoDoComando& c) {
 
 }  // namespace
 
-void registrar_comandos_de_relatorio(TabelaDeComandos& t) { t.registrar("export_report", export_report); }
+void registrar_comandos_de_relatorio(TabelaDeComandos& t) { QUELMO_TRATADORES(t, export_report); }
 
 }  // namespace quelmo::app

@@ -73,10 +73,7 @@ Resultado<JsonOrdenado> rede_provar_placa(ContextoDoComando& c) {
 }  // namespace
 
 void registrar_comandos_de_testes_de_rede(TabelaDeComandos& t) {
-  t.registrar("rede_quem_usa", rede_quem_usa);
-  t.registrar("rede_fila", rede_fila);
-  t.registrar("rede_provar_placa", rede_provar_placa);
-  t.registrar("fivem_servidores_ping", fivem_servidores_ping);
+  QUELMO_TRATADORES(t, rede_quem_usa, rede_fila, rede_provar_placa, fivem_servidores_ping);
 }
 
 }  // namespace quelmo::app

@@ -75,9 +75,7 @@ void ligar_travadas() {
 }
 
 void registrar_comandos_de_travadas(TabelaDeComandos& t) {
-  t.registrar("investigar_travadas", investigar_travadas);
-  t.registrar("testar_causa_da_travada", testar_causa_da_travada);
-  t.registrar("devolver_teste_da_travada", devolver_teste_da_travada);
+  QUELMO_TRATADORES(t, investigar_travadas, testar_causa_da_travada, devolver_teste_da_travada);
 }
 
 }  // namespace quelmo::app
