@@ -26,43 +26,116 @@ std::vector<pid_t>& threads_dos_relogios() {
   return *v;
 }
 
-// Reads a small /proc file whole into `buf`; the length, or -1.
-ssize_t ler_pequeno(const char* caminho, char* buf, std::size_t cap) {
-  const int fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const ssize_t n = ::read(fd, buf, cap - 1);
-  ::close(fd);
-  if (n >= 0) buf[n] = '\0';
-  return n;
-}
+// A thread's two /proc files, kept open between readings: opening one walks procfs, most of what a
+// reading costs, and the mover reads every thread twice a millisecond while the program works.
+struct Abertos {
+  pid_t tid;
+  int stat = -1;
+  int schedstat = -1;
+};
 
-// One reading of every thread; false when a thread went away mid-reading (the next call will do).
-bool ler(std::vector<Leitura>& saida, const std::vector<pid_t>& ignorar) {
-  saida.clear();
-  DIR* d = ::opendir("/proc/self/task");
-  if (!d) return false;
-  bool ok = true;
-  char caminho[64];
-  char buf[1024];
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
-    if (std::find(ignorar.begin(), ignorar.end(), tid) != ignorar.end()) continue;
-    Leitura l{tid, false, 0};
-    std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/stat", tid);
-    if (ler_pequeno(caminho, buf, sizeof buf) <= 0) { ok = false; break; }
-    // The state follows the command name, which may itself hold ')' and spaces.
-    const char* fecha = std::strrchr(buf, ')');
-    if (!fecha || fecha[1] != ' ') { ok = false; break; }
-    l.ocupada = fecha[2] == 'R' || fecha[2] == 'D';
-    std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/schedstat", tid);
-    if (ler_pequeno(caminho, buf, sizeof buf) <= 0) { ok = false; break; }
-    l.rodou_ns = std::strtoull(buf, nullptr, 10);
-    saida.push_back(l);
+// Past this many threads the rest are opened at each reading, so the descriptors kept stay well
+// below the process's limit.
+constexpr std::size_t MAXIMO_DE_ABERTOS = 128;
+
+class Threads {
+ public:
+  enum class Vista { falhou, ocupada, lida };
+
+  // One reading of every thread but `ignorar`'s, sorted by tid. `falhou`: a thread went away
+  // mid-reading (the next call will do). `ocupada`: `ate_ocupada` and a thread was runnable or in an
+  // uninterruptible wait; the reading stops there.
+  Vista ler(std::vector<Leitura>& saida, const std::vector<pid_t>& ignorar, bool ate_ocupada) {
+    saida.clear();
+    if (!pasta_) pasta_ = ::opendir("/proc/self/task");
+    if (!pasta_) return Vista::falhou;
+    ::rewinddir(pasta_);
+    vistos_.clear();
+    while (dirent* e = ::readdir(pasta_)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+      if (std::find(ignorar.begin(), ignorar.end(), tid) == ignorar.end()) vistos_.push_back(tid);
+    }
+    std::sort(vistos_.begin(), vistos_.end());
+    esquecer_os_que_sairam();
+    for (const pid_t tid : vistos_) {
+      Leitura l{tid, false, 0};
+      Abertos& a = abertos_de(tid);
+      // The state follows the command name, which may itself hold ')' and spaces.
+      if (ler_arquivo(a, a.stat, "stat") <= 0) return Vista::falhou;
+      const char* fecha = std::strrchr(buf_, ')');
+      if (!fecha || fecha[1] != ' ') return Vista::falhou;
+      l.ocupada = fecha[2] == 'R' || fecha[2] == 'D';
+      if (l.ocupada && ate_ocupada) return Vista::ocupada;
+      if (ler_arquivo(a, a.schedstat, "schedstat") <= 0) return Vista::falhou;
+      l.rodou_ns = std::strtoull(buf_, nullptr, 10);
+      saida.push_back(l);
+      if (a.tid == 0) fechar(a);  // beyond the kept ones
+    }
+    return Vista::lida;
   }
-  ::closedir(d);
-  std::sort(saida.begin(), saida.end(), [](const Leitura& a, const Leitura& b) { return a.tid < b.tid; });
-  return ok;
+
+ private:
+  static void fechar(Abertos& a) {
+    if (a.stat >= 0) ::close(a.stat);
+    if (a.schedstat >= 0) ::close(a.schedstat);
+    a.stat = a.schedstat = -1;
+  }
+
+  void esquecer_os_que_sairam() {
+    std::erase_if(abertos_, [&](Abertos& a) {
+      if (std::binary_search(vistos_.begin(), vistos_.end(), a.tid)) return false;
+      fechar(a);
+      return true;
+    });
+  }
+
+  // The kept entry of `tid` (sorted by tid), or the spare one (tid 0) when too many are kept.
+  Abertos& abertos_de(pid_t tid) {
+    auto it = std::lower_bound(abertos_.begin(), abertos_.end(), tid, [](const Abertos& a, pid_t t) { return a.tid < t; });
+    if (it != abertos_.end() && it->tid == tid) return *it;
+    if (abertos_.size() >= MAXIMO_DE_ABERTOS) {
+      avulso_ = {};
+      avulso_tid_ = tid;
+      return avulso_;
+    }
+    return *abertos_.insert(it, Abertos{tid});
+  }
+
+  // The file whole into buf_, from a kept descriptor when there is one; a descriptor that no longer
+  // reads (its thread ended and the tid came back as another) is opened again, once.
+  ssize_t ler_arquivo(Abertos& a, int& fd, const char* nome) {
+    const pid_t tid = a.tid ? a.tid : avulso_tid_;
+    for (int vez = 0; vez < 2; ++vez) {
+      if (fd < 0) {
+        char caminho[64];
+        std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/%s", tid, nome);
+        fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+      }
+      const ssize_t n = ::pread(fd, buf_, sizeof buf_ - 1, 0);
+      if (n > 0) {
+        buf_[n] = '\0';
+        return n;
+      }
+      ::close(fd);
+      fd = -1;
+    }
+    return -1;
+  }
+
+  DIR* pasta_ = nullptr;
+  std::vector<pid_t> vistos_;
+  std::vector<Abertos> abertos_;
+  Abertos avulso_{0};
+  pid_t avulso_tid_ = 0;
+  char buf_[1024];
+};
+
+std::mutex trava_da_leitura;
+Threads& threads() {
+  static auto* t = new Threads;  // kept, as the clocks' list is
+  return *t;
 }
 
 }  // namespace
@@ -80,10 +153,13 @@ bool processo_parado() {
     std::lock_guard g(trava_dos_relogios);
     ignorar = threads_dos_relogios();
   }
-  std::vector<Leitura> a, b;
-  if (!ler(a, ignorar) || !ler(b, ignorar) || a.size() != b.size()) return false;
+  std::lock_guard g(trava_da_leitura);
+  static std::vector<Leitura> a, b;
+  // A busy thread in the first reading already answers; the second only looks for one woken meanwhile.
+  if (threads().ler(a, ignorar, true) != Threads::Vista::lida) return false;
+  if (threads().ler(b, ignorar, false) != Threads::Vista::lida || a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].tid != b[i].tid || a[i].ocupada || b[i].ocupada || a[i].rodou_ns != b[i].rodou_ns) return false;
+    if (a[i].tid != b[i].tid || b[i].ocupada || a[i].rodou_ns != b[i].rodou_ns) return false;
   return true;
 }
 
