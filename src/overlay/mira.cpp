@@ -104,15 +104,11 @@ Resultado<Mira> conferir_mira(const Mira& m) {
 }
 
 std::string mira_em_json(const Mira& m) {
+  // In CAMPOS' order, as ler_campo reads them.
+  const std::array<json::JsonOrdenado, CAMPOS.size()> valores = {
+      m.estilo, m.cor, m.tamanho, m.espessura, m.abertura, m.opacidade, m.contorno, m.esconder_ao_mirar};
   json::JsonOrdenado j;
-  j["estilo"] = m.estilo;
-  j["cor"] = m.cor;
-  j["tamanho"] = m.tamanho;
-  j["espessura"] = m.espessura;
-  j["abertura"] = m.abertura;
-  j["opacidade"] = m.opacidade;
-  j["contorno"] = m.contorno;
-  j["esconder_ao_mirar"] = m.esconder_ao_mirar;
+  for (std::size_t i = 0; i < CAMPOS.size(); ++i) j[std::string(CAMPOS[i])] = valores[i];
   return json::escrever_json_compacto(j);
 }
 

@@ -53,6 +53,38 @@ bool da_classe(const Evento& e, ClasseDoEvento c) {
   return false;
 }
 
+// The findings of the hardware and video events, one per class, in report order; `medido` names
+// {prefixo} ("pelo menos " when the listing was cut), {vezes}, {dias} and {ultima} (the latest's date).
+struct AchadoDaClasse {
+  ClasseDoEvento classe;
+  std::size_t minimo;
+  std::string_view id;
+  std::string_view titulo;
+  std::string_view medido;
+  std::string_view conselho;
+  Severity severidade;
+  FixLocation local;
+};
+constexpr AchadoDaClasse ACHADOS_DAS_CLASSES[] = {
+    {ClasseDoEvento::ReinicioDoDriver, 1, "driver_de_video_reiniciou", "O driver de vídeo caiu e foi reiniciado",
+     "{prefixo}{vezes} vez(es) nos últimos {dias} dias; a última em {ultima}.",
+     "É a tela preta de dois segundos no meio do jogo. As causas mais comuns: driver com defeito (reinstale o do "
+     "fabricante do zero), overclock ou undervolt da placa, temperatura e fonte. Confira no Visualizador de "
+     "Eventos: Sistema, origem Display, evento 4101.",
+     Severity::Important, FixLocation::Software},
+    {ClasseDoEvento::ErroDeHardware, 1, "erro_de_hardware_whea", "O Windows registrou erro de hardware",
+     "{prefixo}{vezes} erro(s) do WHEA nos últimos {dias} dias; o último em {ultima}.",
+     "Erro de hardware assim costuma ser processador ou memória instável: overclock, perfil XMP/EXPO que a máquina "
+     "não segura, ou undervolt. Volte a BIOS ao padrão e veja se o erro some. Se continuar, é peça com defeito. "
+     "Visualizador de Eventos: Sistema, origem WHEA-Logger.",
+     Severity::Critical, FixLocation::Bios},
+    {ClasseDoEvento::ErroCorrigido, 10, "erros_corrigidos_whea", "Muitos erros de hardware corrigidos",
+     "{prefixo}{vezes} nos últimos {dias} dias.",
+     "O hardware corrigiu sozinho, e nada travou por isso. Tantos assim costumam vir de memória ou processador no "
+     "limite (XMP, overclock) ou do PCIe: vale conferir antes que vire erro de verdade.",
+     Severity::Important, FixLocation::Bios},
+};
+
 bool corta_caractere(std::string_view t, std::size_t i) {
   return i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80;
 }
@@ -214,31 +246,15 @@ diagnostico::SaidaDaVerificacao achados_de_hardware_e_video(const Resultado<std:
   const std::string prefixo =
       eventos->size() >= static_cast<std::size_t>(scripts::LIMITE_DE_EVENTOS_DE_HARDWARE) ? "pelo menos " : "";
   std::vector<diagnostico::AchadoDaMaquina> r;
-  if (const auto v = separar_eventos_da_classe(ordem, ClasseDoEvento::ReinicioDoDriver); !v.empty())
+  for (const auto& a : ACHADOS_DAS_CLASSES) {
+    const auto v = separar_eventos_da_classe(ordem, a.classe);
+    if (v.empty() || v.size() < a.minimo) continue;
+    std::string medido =
+        fmt::format(fmt::runtime(a.medido), fmt::arg("prefixo", prefixo), fmt::arg("vezes", v.size()),
+                    fmt::arg("dias", DIAS), fmt::arg("ultima", data_curta_do_evento(v.front()->quando)));
     r.push_back(na_maquina(
-        {"driver_de_video_reiniciou", "O driver de vídeo caiu e foi reiniciado",
-         fmt::format("{}{} vez(es) nos últimos {} dias; a última em {}.", prefixo, v.size(), DIAS,
-                     data_curta_do_evento(v.front()->quando)),
-         "É a tela preta de dois segundos no meio do jogo. As causas mais comuns: driver com defeito (reinstale o do "
-         "fabricante do zero), overclock ou undervolt da placa, temperatura e fonte. Confira no Visualizador de "
-         "Eventos: Sistema, origem Display, evento 4101.",
-         Severity::Important, FixLocation::Software}));
-  if (const auto v = separar_eventos_da_classe(ordem, ClasseDoEvento::ErroDeHardware); !v.empty())
-    r.push_back(na_maquina(
-        {"erro_de_hardware_whea", "O Windows registrou erro de hardware",
-         fmt::format("{}{} erro(s) do WHEA nos últimos {} dias; o último em {}.", prefixo, v.size(), DIAS,
-                     data_curta_do_evento(v.front()->quando)),
-         "Erro de hardware assim costuma ser processador ou memória instável: overclock, perfil XMP/EXPO que a máquina "
-         "não segura, ou undervolt. Volte a BIOS ao padrão e veja se o erro some. Se continuar, é peça com defeito. "
-         "Visualizador de Eventos: Sistema, origem WHEA-Logger.",
-         Severity::Critical, FixLocation::Bios}));
-  if (const auto v = separar_eventos_da_classe(ordem, ClasseDoEvento::ErroCorrigido); v.size() >= 10)
-    r.push_back(na_maquina(
-        {"erros_corrigidos_whea", "Muitos erros de hardware corrigidos",
-         fmt::format("{}{} nos últimos {} dias.", prefixo, v.size(), DIAS),
-         "O hardware corrigiu sozinho, e nada travou por isso. Tantos assim costumam vir de memória ou processador no "
-         "limite (XMP, overclock) ou do PCIe: vale conferir antes que vire erro de verdade.",
-         Severity::Important, FixLocation::Bios}));
+        {std::string(a.id), std::string(a.titulo), std::move(medido), std::string(a.conselho), a.severidade, a.local}));
+  }
   return r;
 }
 

@@ -3,6 +3,8 @@
 // answers these same texts.
 #include <string_view>
 
+#include "scripts/trechos.hpp"
+
 namespace quelmo::manutencao::scripts {
 
 // Every task as a JSON array of {TaskName, TaskPath, Author, State}, State by its name.
@@ -38,17 +40,17 @@ inline constexpr std::string_view PAGINACAO =
 inline constexpr std::string_view ID_PROTECAO = "manutencao.protecao_do_sistema";
 inline constexpr std::string_view PROTECAO = "Enable-ComputerRestore -Drive '{{unidade}}\\'";
 
+// The listing of the user's Store packages, open after its last column.
+inline constexpr std::string_view PACOTES_DA_LOJA =
+    "ConvertTo-Json -Compress -Depth 2 -InputObject @(Get-AppxPackage -ErrorAction Stop | Select-Object "
+    "Name,PackageFullName";
 // The user's Store packages as a JSON array of {Name, PackageFullName}.
 inline constexpr std::string_view ID_APPX = "manutencao.appx";
-inline constexpr std::string_view APPX =
-    "ConvertTo-Json -Compress -Depth 2 -InputObject @(Get-AppxPackage -ErrorAction Stop | Select-Object "
-    "Name,PackageFullName)";
+inline constexpr std::string_view APPX = trechos::juntos<PACOTES_DA_LOJA, ")">;
 
 // The same with NonRemovable, read again just before a removal.
 inline constexpr std::string_view ID_APPX_REMOVIVEIS = "manutencao.appx_removiveis";
-inline constexpr std::string_view APPX_REMOVIVEIS =
-    "ConvertTo-Json -Compress -Depth 2 -InputObject @(Get-AppxPackage -ErrorAction Stop | Select-Object "
-    "Name,PackageFullName,NonRemovable)";
+inline constexpr std::string_view APPX_REMOVIVEIS = trechos::juntos<PACOTES_DA_LOJA, ",NonRemovable)">;
 
 // {{pacote}} is an identifier of ASCII letters, digits, '-', '.' and '_' only.
 inline constexpr std::string_view ID_REMOVER_APPX = "manutencao.remover_appx";

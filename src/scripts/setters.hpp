@@ -3,6 +3,8 @@
 // already checked or quoted for PowerShell. The simulated PC answers these same texts.
 #include <string_view>
 
+#include "scripts/trechos.hpp"
+
 namespace quelmo::mudancas::scripts {
 
 inline constexpr std::string_view ID_LIGAR_COMPRESSAO = "setters.ligar_compressao";
@@ -42,14 +44,14 @@ inline constexpr std::string_view NENHUMA_PLACA = "QUELMO-NENHUMA-PLACA";
 // {{placa}}, {{palavra}}, {{valor}}: quoted.
 inline constexpr std::string_view ID_PROPRIEDADE_DA_PLACA = "setters.propriedade_da_placa";
 inline constexpr std::string_view PROPRIEDADE_DA_PLACA =
-    "$p = @(Get-NetAdapterAdvancedProperty -AllProperties -ErrorAction Stop | Where-Object { $_.Name -eq {{placa}} "
-    "-and $_.RegistryKeyword -eq {{palavra}} }); if ($p.Count -eq 0) { throw 'QUELMO-NENHUMA-PLACA' }; $p | "
-    "Set-NetAdapterAdvancedProperty -RegistryValue {{valor}} -ErrorAction Stop";
+    trechos::juntos<"$p = @(", trechos::PROPRIEDADE_DA_PLACA, "); if ($p.Count -eq 0) { throw '", NENHUMA_PLACA,
+                    "' }; $p | Set-NetAdapterAdvancedProperty -RegistryValue {{valor}} -ErrorAction Stop">;
 
 // {{placa}}: quoted; {{verbo}}: Enable or Disable; {{recurso}}: ChecksumOffload or Lso.
 inline constexpr std::string_view ID_ADAPTADOR = "setters.adaptador";
-inline constexpr std::string_view ADAPTADOR =
-    "$a = @(Get-NetAdapter -ErrorAction Stop | Where-Object { $_.Name -eq {{placa}} }); if ($a.Count -eq 0) { throw "
-    "'QUELMO-NENHUMA-PLACA' }; $a | {{verbo}}-NetAdapter{{recurso}} -ErrorAction Stop";
+inline constexpr std::string_view ADAPTADOR = trechos::juntos<
+    "$a = @(Get-NetAdapter -ErrorAction Stop | Where-Object { $_.Name -eq {{placa}} }); "
+    "if ($a.Count -eq 0) { throw '",
+    NENHUMA_PLACA, "' }; $a | {{verbo}}-NetAdapter{{recurso}} -ErrorAction Stop">;
 
 }  // namespace quelmo::mudancas::scripts

@@ -4,6 +4,8 @@
 // or digits.
 #include <string_view>
 
+#include "scripts/trechos.hpp"
+
 namespace quelmo::rede::scripts {
 
 inline constexpr std::string_view ID_CONEXOES_DO_PROCESSO = "rede.conexoes_do_processo";
@@ -29,8 +31,8 @@ inline constexpr std::string_view PLACA_DA_ROTA =
 // {{placa}} and {{palavra}} quoted; prints "<value>|<valid,...>".
 inline constexpr std::string_view ID_LER_PROPRIEDADE_DA_PLACA = "rede.ler_propriedade_da_placa";
 inline constexpr std::string_view LER_PROPRIEDADE_DA_PLACA =
-    "Get-NetAdapterAdvancedProperty -AllProperties -ErrorAction Stop | Where-Object { $_.Name -eq {{placa}} -and "
-    "$_.RegistryKeyword -eq {{palavra}} } | Select-Object -First 1 | ForEach-Object { \"$($_.RegistryValue -join "
-    "',')|$($_.ValidRegistryValues -join ',')\" }";
+    trechos::juntos<trechos::PROPRIEDADE_DA_PLACA,
+                    " | Select-Object -First 1 | ForEach-Object { \"$($_.RegistryValue -join "
+                    "',')|$($_.ValidRegistryValues -join ',')\" }">;
 
 }  // namespace quelmo::rede::scripts

@@ -53,10 +53,13 @@ ResultadoDoSo<void> gravar_json(Maquina& m, std::string_view nome, const Json& j
 }
 
 // A card running on Windows' basic display driver has no vendor driver, so no vendor library either.
+bool com_driver_do_fabricante(const PlacaSimulada& p, std::string_view fabricante) {
+  return p.id_pnp.find(fabricante) != std::string::npos && p.nome.find("Basic Display") == std::string::npos;
+}
+
 bool tem_placa(Maquina& m, std::string_view fabricante) {
-  for (const auto& p : ler_hardware(m).placas)
-    if (p.id_pnp.find(fabricante) != std::string::npos && p.nome.find("Basic Display") == std::string::npos) return true;
-  return false;
+  return std::ranges::any_of(ler_hardware(m).placas,
+                             [&](const PlacaSimulada& p) { return com_driver_do_fabricante(p, fabricante); });
 }
 
 // What loading the vendor's library answers: as stored once something set it, else loaded only beside
@@ -67,8 +70,7 @@ std::uint32_t carga_do_driver(Maquina& m, const std::optional<Json>& guardado, s
 }
 
 bool da_placa(const HardwareSimulado& h, const TelaSimulada& t, std::string_view fabricante) {
-  return t.placa < h.placas.size() && h.placas[t.placa].id_pnp.find(fabricante) != std::string::npos &&
-         h.placas[t.placa].nome.find("Basic Display") == std::string::npos;
+  return t.placa < h.placas.size() && com_driver_do_fabricante(h.placas[t.placa], fabricante);
 }
 
 std::vector<SaidaSimuladaNvidia> saidas_usuais(Maquina& m) {
@@ -298,8 +300,7 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
     quantas = 0;
     if (auto f = falha_de<StatusNvapi>(*m_, "nvidia.enumerar_gpus")) return *f;
     for (const auto& placa : ler_hardware(*m_).placas)
-      if (placa.id_pnp.find("VEN_10DE") != std::string::npos && placa.nome.find("Basic Display") == std::string::npos)
-        ++quantas;
+      if (com_driver_do_fabricante(placa, "VEN_10DE")) ++quantas;
     return quantas ? NVAPI_OK : NVAPI_NVIDIA_DEVICE_NOT_FOUND;
   }
   StatusNvapi ler_ajuste_com_origem(SessaoNvidia s, PerfilNvidiaDoDriver p, std::uint32_t id,
