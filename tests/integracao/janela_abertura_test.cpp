@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -215,7 +216,9 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
                                   TITULO + "$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "a janela com o título do console não apareceu";
   // Images decode after the first paint, and a loaded machine shows the painted frame late: the
-  // picture is taken once two dumps in a row agree on more than a flat page.
+  // picture is taken once two dumps in a row agree on more than a flat page. They agree to within a
+  // few levels a channel: the backdrop's lights drift for their rounds by that much between dumps,
+  // while a paint, a decoded image or a transition moves pixels far more.
   auto cores_de = [](const auto& imagem) {
     std::set<std::uint32_t> cores;
     for (std::size_t i = 0; i + 2 < imagem.rgba.size(); i += 4 * 97)
@@ -226,9 +229,16 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
     const auto i = teste::ler_xwd(d);
     return !i || cores_de(*i) <= 20;
   };
+  auto iguais = [](const std::string& a, const std::string& b) {
+    const auto x = teste::ler_xwd(a), y = teste::ler_xwd(b);
+    if (!x || !y || x->largura != y->largura || x->altura != y->altura) return false;
+    for (std::size_t i = 0; i < x->rgba.size(); ++i)
+      if (i % 4 != 3 && std::abs(int{x->rgba[i]} - int{y->rgba[i]}) > 16) return false;
+    return true;
+  };
   const fs::path xwd = pasta / "janela.xwd";
   std::string dump, anterior;
-  for (int i = 0; i < 120 && (dump.empty() || dump != anterior || plana(dump)); ++i) {
+  for (int i = 0; i < 120 && (dump.empty() || !iguais(dump, anterior) || plana(dump)); ++i) {
     anterior = std::move(dump);
     // A real window of a real child, drawn under Xvfb.
     std::this_thread::sleep_for(250ms);
