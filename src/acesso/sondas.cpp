@@ -17,8 +17,6 @@ namespace quelmo::acesso {
 namespace {
 
 constexpr std::uint64_t LIMITE_S = 120;
-constexpr std::string_view CLASSE_DE_VIDEO =
-    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
 constexpr std::string_view MEMORIA_DEDICADA = "HardwareInformation.qwMemorySize";
 
 // Kept by the run's platform: another machine computes its own.
@@ -144,7 +142,7 @@ std::optional<std::string> nome_do_monitor_da_tela(std::string_view tela, const 
 
 }  // namespace
 
-std::string chave_da_placa_de_video(int i) { return fmt::format("{}\\{:04}", CLASSE_DE_VIDEO, i); }
+std::string chave_da_placa_de_video(int i) { return fmt::format("{}\\{:04}", CHAVE_DA_CLASSE_DE_VIDEO, i); }
 
 std::optional<std::uint64_t> memoria_dedicada_da_entrada(const std::string& chave) {
   const auto v = ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA);
