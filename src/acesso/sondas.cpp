@@ -113,17 +113,13 @@ std::vector<NomeDeMonitor> nomes_dos_monitores() {
   std::vector<NomeDeMonitor> nomes;
   auto saida = saida_de(scripts::NOMES_DOS_MONITORES);
   if (!saida) return nomes;
-  std::string_view resto = *saida;
-  while (!resto.empty()) {
-    const auto lf = resto.find('\n');
-    std::string_view linha = resto.substr(0, lf);
-    resto = lf == std::string_view::npos ? std::string_view() : resto.substr(lf + 1);
+  base::cada_linha(*saida, [&](std::string_view linha) {
     const auto tab = linha.find('\t');
-    if (tab == std::string_view::npos) continue;
+    if (tab == std::string_view::npos) return;
     const std::string_view nome = aparar_brancos(linha.substr(tab + 1));
-    if (nome.empty()) continue;
+    if (nome.empty()) return;
     nomes.push_back({instancia_do_monitor(aparar_brancos(linha.substr(0, tab))), std::string(nome)});
-  }
+  });
   return nomes;
 }
 
