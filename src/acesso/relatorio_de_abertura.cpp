@@ -68,16 +68,10 @@ void relatar_sistema_na_abertura() {
     texto += l;
   }
   // A value with a line feed in it goes on as an entry of its own, without a label.
-  std::string_view resto = texto;
-  while (true) {
-    const auto lf = resto.find('\n');
-    std::string_view entrada = resto.substr(0, lf);
-    if (entrada.ends_with('\r')) entrada.remove_suffix(1);
+  base::cada_linha(texto, [](std::string_view entrada) {
     // Texts from the registry and the environment must not forge log lines of their own.
     base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(entrada));
-    if (lf == std::string_view::npos) break;
-    resto.remove_prefix(lf + 1);
-  }
+  });
 }
 
 }  // namespace quelmo::acesso

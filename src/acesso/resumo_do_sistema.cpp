@@ -36,19 +36,6 @@ std::optional<std::uint32_t> dword_do_registro(std::string_view chave, std::stri
   return v->dword;
 }
 
-std::vector<std::string_view> linhas_de(std::string_view texto) {
-  std::vector<std::string_view> r;
-  while (!texto.empty()) {
-    const auto lf = texto.find('\n');
-    std::string_view linha = texto.substr(0, lf);
-    if (lf != std::string_view::npos && linha.ends_with('\r')) linha.remove_suffix(1);
-    r.push_back(linha);
-    if (lf == std::string_view::npos) break;
-    texto.remove_prefix(lf + 1);
-  }
-  return r;
-}
-
 bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
 
 constexpr std::array<std::string_view, 15> MARCAS = {
@@ -83,7 +70,7 @@ TipoDaMaquina ler_tipo_da_maquina() {
   if (auto r = rodar_powershell(scripts::TIPO_DA_MAQUINA, 120); r && r->sucesso) {
     std::optional<std::uint32_t> tipo;
     std::uint32_t baterias = 0;
-    for (std::string_view linha : linhas_de(r->saida_padrao)) {
+    for (std::string_view linha : base::linhas(r->saida_padrao)) {
       linha = aparar_brancos(linha);
       if (linha.starts_with("TIPO="))
         tipo = base::numero_u32(aparar_brancos(linha.substr(5)));
@@ -222,7 +209,7 @@ Resultado<std::string> ler_plano_ativo() {
 
 std::vector<PlanoDaLista> interpretar_lista_de_planos(std::string_view saida) {
   std::vector<PlanoDaLista> planos;
-  for (std::string_view linha : linhas_de(saida)) {
+  for (std::string_view linha : base::linhas(saida)) {
     const auto i = guid_em(linha);
     if (!i) continue;
     const std::string_view resto = linha.substr(*i + 36);

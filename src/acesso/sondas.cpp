@@ -17,8 +17,6 @@ namespace quelmo::acesso {
 namespace {
 
 constexpr std::uint64_t LIMITE_S = 120;
-constexpr std::string_view CLASSE_DE_VIDEO =
-    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
 constexpr std::string_view MEMORIA_DEDICADA = "HardwareInformation.qwMemorySize";
 
 // Kept by the run's platform: another machine computes its own.
@@ -115,17 +113,13 @@ std::vector<NomeDeMonitor> nomes_dos_monitores() {
   std::vector<NomeDeMonitor> nomes;
   auto saida = saida_de(scripts::NOMES_DOS_MONITORES);
   if (!saida) return nomes;
-  std::string_view resto = *saida;
-  while (!resto.empty()) {
-    const auto lf = resto.find('\n');
-    std::string_view linha = resto.substr(0, lf);
-    resto = lf == std::string_view::npos ? std::string_view() : resto.substr(lf + 1);
+  base::cada_linha(*saida, [&](std::string_view linha) {
     const auto tab = linha.find('\t');
-    if (tab == std::string_view::npos) continue;
+    if (tab == std::string_view::npos) return;
     const std::string_view nome = aparar_brancos(linha.substr(tab + 1));
-    if (nome.empty()) continue;
+    if (nome.empty()) return;
     nomes.push_back({instancia_do_monitor(aparar_brancos(linha.substr(0, tab))), std::string(nome)});
-  }
+  });
   return nomes;
 }
 
@@ -144,7 +138,7 @@ std::optional<std::string> nome_do_monitor_da_tela(std::string_view tela, const 
 
 }  // namespace
 
-std::string chave_da_placa_de_video(int i) { return fmt::format("{}\\{:04}", CLASSE_DE_VIDEO, i); }
+std::string chave_da_placa_de_video(int i) { return fmt::format("{}\\{:04}", CHAVE_DA_CLASSE_DE_VIDEO, i); }
 
 std::optional<std::uint64_t> memoria_dedicada_da_entrada(const std::string& chave) {
   const auto v = ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA);

@@ -54,17 +54,6 @@ std::optional<std::string> saida_aparada(std::string_view script) {
   return std::string(t);
 }
 
-std::vector<std::string_view> linhas(std::string_view texto) {
-  std::vector<std::string_view> r;
-  while (!texto.empty()) {
-    const auto lf = texto.find('\n');
-    r.push_back(texto.substr(0, lf));
-    if (lf == std::string_view::npos) break;
-    texto.remove_prefix(lf + 1);
-  }
-  return r;
-}
-
 // The blank-separated words of a line.
 std::vector<std::string_view> palavras(std::string_view linha) {
   std::vector<std::string_view> r;
@@ -183,7 +172,7 @@ Resultado<std::vector<std::string>> listar_placas_com_recurso(std::string_view r
   if (!r) return falha(r.error());
   if (!r->sucesso) return falha(fmt::format("O Windows não informou o {} das placas de rede.", recurso));
   std::vector<std::string> nomes;
-  for (std::string_view l : linhas(r->saida_padrao))
+  for (std::string_view l : base::linhas(r->saida_padrao))
     if (const auto t = aparar(l); !t.empty()) nomes.emplace_back(t);
   return nomes;
 }
@@ -248,7 +237,7 @@ Resultado<std::vector<mudancas::LimiteDeBoot>> ler_limites_de_boot_lidos() {
 }
 
 std::optional<std::string> linha_de_boot(std::string_view entrada, std::string_view elemento, std::size_t minimo) {
-  for (std::string_view l : linhas(entrada)) {
+  for (std::string_view l : base::linhas(entrada)) {
     const std::string m = base::minusculas_ascii(aparar(l));
     if (m.size() >= minimo && m.starts_with(elemento)) return std::string(aparar(l));
   }
@@ -284,7 +273,7 @@ std::optional<std::string> ler_tipo_do_hipervisor() {
 ValorDeBootLido ler_valor_de_boot_lido(std::string_view nome) {
   auto entrada = ler_entrada_de_boot();
   if (!entrada) return BootNaoLido{};
-  for (std::string_view l : linhas(*entrada)) {
+  for (std::string_view l : base::linhas(*entrada)) {
     const auto p = palavras(l);
     if (p.empty() || base::minusculas_ascii(p[0]) != nome) continue;
     const std::string valor = p.size() > 1 ? base::minusculas(p[1]) : std::string();
@@ -326,12 +315,12 @@ Ligado conferir_modo_msi() {
 }
 
 Resultado<std::vector<std::string>> listar_chaves_da_placa_nvidia() {
-  auto subchaves = listar_subchaves_do_registro("HKLM", CHAVE_DAS_PLACAS_DE_VIDEO);
+  auto subchaves = listar_subchaves_do_registro("HKLM", acesso::CHAVE_DA_CLASSE_DE_VIDEO);
   if (!subchaves) return falha(subchaves.error());
   std::vector<std::string> r;
   for (const auto& s : *subchaves) {
     if (s.size() != 4 || !so_digitos(s)) continue;
-    const std::string chave = fmt::format("{}\\{}", CHAVE_DAS_PLACAS_DE_VIDEO, s);
+    const std::string chave = fmt::format("{}\\{}", acesso::CHAVE_DA_CLASSE_DE_VIDEO, s);
     const auto fornecedor = texto_de(acesso::ler_valor_do_registro("HKLM", chave, "ProviderName")).value_or("");
     if (base::minusculas_ascii(fornecedor).find("nvidia") != std::string::npos) r.push_back(chave);
   }

@@ -100,9 +100,6 @@ ValorDeBootLido ler_valor_de_boot_lido(std::string_view nome);
 
 // ---- Graphics, accessibility, windowed games ----
 
-inline constexpr std::string_view CHAVE_DAS_PLACAS_DE_VIDEO =
-    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}";
-
 // The MSI properties keys of the graphics cards under Enum\PCI (never an error: what cannot be
 // listed is left out).
 std::vector<std::string> listar_chaves_msi_da_placa_de_video();

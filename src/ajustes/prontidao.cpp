@@ -52,20 +52,19 @@ std::optional<std::string> running_game_executable() {
 }
 
 std::optional<bool> interpretar_trim_ligado(std::string_view saida) {
-  while (!saida.empty()) {
-    const auto fim = saida.find('\n');
-    const std::string_view linha = base::aparar_ascii(saida.substr(0, fim));
-    saida = fim == std::string_view::npos ? std::string_view() : saida.substr(fim + 1);
-    if (!linha.starts_with("NTFS")) continue;
-    const auto igual = linha.find('=');
-    if (igual == std::string_view::npos) return std::nullopt;
-    const std::string_view resto = base::aparar_ascii(linha.substr(igual + 1));
-    if (resto.empty()) return std::nullopt;
-    // DisableDeleteNotify: 0 lets the delete notifications (TRIM) through.
-    if (resto[0] == '0' && (resto.size() == 1 || !std::isdigit(static_cast<unsigned char>(resto[1])))) return true;
-    if (resto[0] == '1' && (resto.size() == 1 || !std::isdigit(static_cast<unsigned char>(resto[1])))) return false;
-    return std::nullopt;
-  }
+  std::string_view linha;
+  base::cada_linha(saida, [&](std::string_view l) {
+    linha = base::aparar_ascii(l);
+    return !linha.starts_with("NTFS");
+  });
+  if (!linha.starts_with("NTFS")) return std::nullopt;
+  const auto igual = linha.find('=');
+  if (igual == std::string_view::npos) return std::nullopt;
+  const std::string_view resto = base::aparar_ascii(linha.substr(igual + 1));
+  if (resto.empty()) return std::nullopt;
+  // DisableDeleteNotify: 0 lets the delete notifications (TRIM) through.
+  if (resto[0] == '0' && (resto.size() == 1 || !std::isdigit(static_cast<unsigned char>(resto[1])))) return true;
+  if (resto[0] == '1' && (resto.size() == 1 || !std::isdigit(static_cast<unsigned char>(resto[1])))) return false;
   return std::nullopt;
 }
 

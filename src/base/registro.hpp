@@ -38,6 +38,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -465,5 +466,20 @@ template <Descrito R>
 struct Escrita<R> {
   static JsonOrdenado escrever(const R& r) { return escrever_descrito(r); }
 };
+
+// An internally tagged variant: {"<tag>":"<the alternative's name>", then the alternative's described
+// fields}. An alternative without fields has no description.
+template <class... A>
+JsonOrdenado escrever_etiquetado(std::string_view etiqueta, const std::variant<A...>& v,
+                                 const std::array<std::string_view, sizeof...(A)>& nomes) {
+  JsonOrdenado j = JsonOrdenado::object();
+  j[std::string(etiqueta)] = std::string(nomes[v.index()]);
+  std::visit(
+      [&](const auto& x) {
+        if constexpr (Descrito<std::decay_t<decltype(x)>>) j.update(escrever(x));
+      },
+      v);
+  return j;
+}
 
 }  // namespace quelmo::json

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quelmo::base {
@@ -104,6 +105,31 @@ constexpr std::string_view aparar_ascii(std::string_view t) {
 constexpr std::string_view sem_cr(std::string_view linha) {
   if (!linha.empty() && linha.back() == '\r') linha.remove_suffix(1);
   return linha;
+}
+
+// Each line of `texto` without its "\r\n" or "\n" (a final empty line after a last "\n" too, and one
+// empty line for an empty text), to `f`, until `f` answers false; an `f` that answers nothing sees all.
+template <class F>
+void cada_linha(std::string_view texto, F&& f) {
+  std::size_t inicio = 0;
+  while (inicio <= texto.size()) {
+    std::size_t fim = texto.find('\n', inicio);
+    const bool ultima = fim == std::string_view::npos;
+    if (ultima) fim = texto.size();
+    const std::string_view linha = sem_cr(texto.substr(inicio, fim - inicio));
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, std::string_view>>)
+      f(linha);
+    else if (!f(linha))
+      return;
+    if (ultima) return;
+    inicio = fim + 1;
+  }
+}
+// The lines `cada_linha` sees, pointing into `texto`.
+inline std::vector<std::string_view> linhas(std::string_view texto) {
+  std::vector<std::string_view> r;
+  cada_linha(texto, [&](std::string_view l) { r.push_back(l); });
+  return r;
 }
 
 // ---- Letter case ----

@@ -28,6 +28,8 @@ bool participa() {
   return ler && ler();
 }
 
+// A value of the result as it stands, not a double: an integer is sent as one, and anything but a finite
+// number (text, a NaN put in by hand) goes as null.
 nlohmann::json numero_ou_nulo(const nlohmann::json& v) {
   if (v.is_number_integer()) return v;
   if (v.is_number_float() && std::isfinite(v.get<double>())) return v;

@@ -65,13 +65,9 @@ std::vector<std::string> listar_placas_no_pci() {
   std::vector<std::string> placas;
   const auto r = acesso::rodar_powershell(SCRIPT_DAS_PLACAS_PCI, 120);
   if (!r || !r->sucesso) return placas;
-  std::string_view t = r->saida_padrao;
-  while (!t.empty()) {
-    const auto fim = t.find('\n');
-    const std::string_view linha = acesso::aparar_brancos(t.substr(0, fim));
-    t = fim == std::string_view::npos ? std::string_view{} : t.substr(fim + 1);
-    if (!linha.empty()) placas.emplace_back(linha);
-  }
+  base::cada_linha(r->saida_padrao, [&](std::string_view l) {
+    if (const std::string_view linha = acesso::aparar_brancos(l); !linha.empty()) placas.emplace_back(linha);
+  });
   return placas;
 }
 

@@ -57,19 +57,6 @@ std::string_view aparar_fim(std::string_view t) {
 
 std::string_view aparar(std::string_view t) { return aparar_fim(aparar_inicio(t)); }
 
-std::vector<std::string_view> linhas(std::string_view t) {
-  std::vector<std::string_view> r;
-  while (!t.empty()) {
-    const auto n = t.find('\n');
-    std::string_view l = t.substr(0, n);
-    if (l.ends_with('\r')) l.remove_suffix(1);
-    r.push_back(l);
-    if (n == std::string_view::npos) break;
-    t.remove_prefix(n + 1);
-  }
-  return r;
-}
-
 std::vector<std::string_view> tokens(std::string_view t) {
   std::vector<std::string_view> r;
   std::size_t i = 0;
@@ -126,7 +113,7 @@ std::optional<std::string> extrair_guid(std::string_view texto) {
 
 std::vector<PlanoDaLista> interpretar_lista_de_planos(std::string_view saida) {
   std::vector<PlanoDaLista> r;
-  for (std::string_view l : linhas(saida)) {
+  for (std::string_view l : base::linhas(saida)) {
     const auto abre = l.find('(');
     const auto fecha = l.rfind(')');
     if (abre == std::string_view::npos || fecha == std::string_view::npos || fecha < abre) continue;
@@ -159,7 +146,7 @@ Resultado<LeituraDoPlano> interpretar_consulta_do_plano(std::string_view saida) 
     aberto.reset();
   };
 
-  for (std::string_view l : linhas(saida)) {
+  for (std::string_view l : base::linhas(saida)) {
     l = aparar_fim(l);
     while (l.starts_with("\xEF\xBB\xBF")) l.remove_prefix(3);
     if (aparar(l).empty()) continue;

@@ -4,6 +4,33 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_opcional.hpp"
+#include "base/registro.hpp"
+
+// Written only: the alternatives with fields of the cable's state and of the verdict.
+QUELMO_DESCRICAO(quelmo::hardware::EstadoDoCabo::Limitando) {
+  static inline const auto campos =
+      std::tuple{campo("largura", &R::largura), campo("altura", &R::altura), campo("hz_oferecido", &R::hz_oferecido),
+                 campo("hz_anunciado_mhz", &R::hz_anunciado_mhz)};
+};
+QUELMO_DESCRICAO(quelmo::hardware::EstadoDoCabo::EdidIlegivel) {
+  static inline const auto campos = std::tuple{campo("motivo", &R::motivo)};
+};
+QUELMO_DESCRICAO(quelmo::hardware::VereditoDaTela::NoMaximo) {
+  static inline const auto campos = std::tuple{campo("hz_atual", &R::hz_atual)};
+};
+QUELMO_DESCRICAO(quelmo::hardware::VereditoDaTela::UmClique) {
+  static inline const auto campos = std::tuple{campo("hz_atual", &R::hz_atual), campo("hz_alvo", &R::hz_alvo)};
+};
+QUELMO_DESCRICAO(quelmo::hardware::VereditoDaTela::CaboOuPortaLimitando) {
+  static inline const auto campos = std::tuple{campo("hz_atual", &R::hz_atual), campo("hz_oferecido", &R::hz_oferecido),
+                                               campo("hz_anunciado", &R::hz_anunciado)};
+};
+QUELMO_DESCRICAO(quelmo::hardware::VereditoDaTela::SoEmOutraResolucao) {
+  static inline const auto campos = std::tuple{campo("hz_atual", &R::hz_atual), campo("largura", &R::largura),
+                                               campo("altura", &R::altura), campo("hz", &R::hz)};
+};
+
 namespace quelmo::hardware {
 namespace {
 
@@ -139,8 +166,6 @@ bool atual_esta_listado(const std::vector<ModoListado>& modos, const mudancas::M
   return false;
 }
 
-JsonOrdenado opcional(const std::optional<std::uint32_t>& v) { return v ? JsonOrdenado(*v) : JsonOrdenado(nullptr); }
-
 }  // namespace
 
 DiagnosticoDaTela montar_diagnostico_da_tela(const MonitorComModos& mon) {
@@ -192,7 +217,7 @@ JsonOrdenado diagnostico_para_json(const DiagnosticoDaTela& d) {
   j["nome"] = d.nome;
   j["principal"] = d.principal;
   j["atual"] = d.atual ? json::escrever(*d.atual) : JsonOrdenado(nullptr);
-  j["hz_maximo_aqui"] = opcional(d.hz_maximo_aqui);
+  j["hz_maximo_aqui"] = json::ou_nulo(d.hz_maximo_aqui);
   if (d.nativa) {
     JsonOrdenado n = JsonOrdenado::object();
     n["largura"] = d.nativa->largura;
@@ -202,61 +227,14 @@ JsonOrdenado diagnostico_para_json(const DiagnosticoDaTela& d) {
   } else {
     j["nativa"] = nullptr;
   }
-  j["hz_maximo_na_nativa"] = opcional(d.hz_maximo_na_nativa);
-
-  JsonOrdenado cabo = JsonOrdenado::object();
-  std::visit(
-      [&](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, Cabo::Limitando>) {
-          cabo["estado"] = "Limitando";
-          cabo["largura"] = v.largura;
-          cabo["altura"] = v.altura;
-          cabo["hz_oferecido"] = v.hz_oferecido;
-          cabo["hz_anunciado_mhz"] = v.hz_anunciado_mhz;
-        } else if constexpr (std::is_same_v<T, Cabo::NaoLimita>) {
-          cabo["estado"] = "NaoLimita";
-        } else if constexpr (std::is_same_v<T, Cabo::SemTemporizacaoNaResolucao>) {
-          cabo["estado"] = "SemTemporizacaoNaResolucao";
-        } else if constexpr (std::is_same_v<T, Cabo::EdidNaoAchada>) {
-          cabo["estado"] = "EdidNaoAchada";
-        } else {
-          cabo["estado"] = "EdidIlegivel";
-          cabo["motivo"] = v.motivo;
-        }
-      },
-      d.cabo.valor);
-  j["cabo"] = std::move(cabo);
-  j["faixa_max_hz"] = opcional(d.faixa_max_hz);
-
-  JsonOrdenado ver = JsonOrdenado::object();
-  std::visit(
-      [&](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, Veredito::NoMaximo>) {
-          ver["estado"] = "NoMaximo";
-          ver["hz_atual"] = v.hz_atual;
-        } else if constexpr (std::is_same_v<T, Veredito::UmClique>) {
-          ver["estado"] = "UmClique";
-          ver["hz_atual"] = v.hz_atual;
-          ver["hz_alvo"] = v.hz_alvo;
-        } else if constexpr (std::is_same_v<T, Veredito::CaboOuPortaLimitando>) {
-          ver["estado"] = "CaboOuPortaLimitando";
-          ver["hz_atual"] = v.hz_atual;
-          ver["hz_oferecido"] = v.hz_oferecido;
-          ver["hz_anunciado"] = v.hz_anunciado;
-        } else if constexpr (std::is_same_v<T, Veredito::SoEmOutraResolucao>) {
-          ver["estado"] = "SoEmOutraResolucao";
-          ver["hz_atual"] = v.hz_atual;
-          ver["largura"] = v.largura;
-          ver["altura"] = v.altura;
-          ver["hz"] = v.hz;
-        } else {
-          ver["estado"] = "ModosIlegiveis";
-        }
-      },
-      d.veredito.valor);
-  j["veredito"] = std::move(ver);
+  j["hz_maximo_na_nativa"] = json::ou_nulo(d.hz_maximo_na_nativa);
+  j["cabo"] = json::escrever_etiquetado(
+      "estado", d.cabo.valor,
+      {"NaoLimita", "Limitando", "SemTemporizacaoNaResolucao", "EdidNaoAchada", "EdidIlegivel"});
+  j["faixa_max_hz"] = json::ou_nulo(d.faixa_max_hz);
+  j["veredito"] = json::escrever_etiquetado(
+      "estado", d.veredito.valor,
+      {"ModosIlegiveis", "NoMaximo", "UmClique", "CaboOuPortaLimitando", "SoEmOutraResolucao"});
   j["texto"] = d.texto;
   return j;
 }

@@ -16,6 +16,7 @@
 #include "base/textos.hpp"
 #include "scripts/placa_de_video.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 // The script's record, read only, from an object alone.
 QUELMO_DESCRICAO(quelmo::hardware::RawGpu) {
@@ -31,7 +32,6 @@ using json::JsonOrdenado;
 using json::Valor;
 
 constexpr std::int64_t IDADE_QUE_PESA_DIAS = 540;
-constexpr std::int64_t FILETIME_DE_1970 = 116444736000000000;  // 100 ns units from 1601 to 1970
 constexpr std::int64_t NS_POR_DIA = 86'400'000'000'000;
 
 std::optional<std::int64_t> dia_da_data(std::string_view t) {
@@ -62,7 +62,7 @@ std::string data_do_dia(std::int64_t dia) {
   return fmt::format("{:02}/{:02}/{:04}", c.dia, c.mes, c.ano);
 }
 
-std::int64_t utc_ns_do_filetime(std::int64_t ft) { return (ft - FILETIME_DE_1970) * 100; }
+std::int64_t utc_ns_do_filetime(std::int64_t ft) { return (ft - base::DE_1601_A_1970_100NS) * 100; }
 
 std::string caminho_como_texto(std::string_view caminho) { return base::utf8_com_substituicao(caminho); }
 
@@ -179,7 +179,7 @@ MedidaDaPasta medir_pasta_de_cache(std::string_view pasta) {
     }
     m.bytes += e.metadados.tamanho;
     ++m.arquivos;
-    const std::int64_t ft = e.metadados.modificado_utc_ns / 100 + FILETIME_DE_1970;
+    const std::int64_t ft = e.metadados.modificado_utc_ns / 100 + base::DE_1601_A_1970_100NS;
     m.mais_antigo = std::min(m.mais_antigo.value_or(ft), ft);
   }
   return m;

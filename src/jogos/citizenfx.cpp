@@ -38,7 +38,7 @@ std::string achar_pool_sizes(std::string_view texto) {
   constexpr std::string_view CHAVE = "PoolSizesIncrease=";
   bool no_game = false;
   std::string valor;
-  cada_linha(texto, [&](std::string_view bruta) {
+  base::cada_linha(texto, [&](std::string_view bruta) {
     const std::string_view linha = aparar(bruta);
     if (!linha.empty() && linha.front() == '[' && linha.back() == ']') {
       no_game = linha == "[Game]";

@@ -87,7 +87,7 @@ std::uint64_t ler_minutos_de_jogo(std::string_view linha) {
 }
 
 void ler_marcadores_do_crash(std::string_view texto, CrashDoFivem& c) {
-  cada_linha(texto, [&](std::string_view bruta) {
+  base::cada_linha(texto, [&](std::string_view bruta) {
     const std::string_view linha = aparar(bruta);
     if (linha.size() < 11) return true;
     if (linha.starts_with("Memory Load")) {
@@ -110,7 +110,7 @@ void ler_log_do_crash(std::string_view texto, CrashDoFivem& c) {
   const auto marcador = texto.find("Process crash captured");
   if (marcador == std::string_view::npos) return;
   std::size_t n = 0;
-  cada_linha(texto.substr(marcador), [&](std::string_view linha) {
+  base::cada_linha(texto.substr(marcador), [&](std::string_view linha) {
     if (n++ == 0) return true;  // the rest of the marker's own line
     if (n > LINHAS_DEPOIS_DO_MARCADOR + 1) return false;
     const auto barra = linha.find("/ ");

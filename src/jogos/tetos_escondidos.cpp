@@ -161,7 +161,7 @@ bool teto_abaixo_do_monitor(std::uint64_t fps, std::optional<std::uint32_t> moni
 
 IniDaUnreal ler_ini_da_unreal(std::string_view texto) {
   IniDaUnreal r;
-  cada_linha(texto, [&](std::string_view bruta) {
+  base::cada_linha(texto, [&](std::string_view bruta) {
     const std::string_view linha = aparar(bruta);
     const auto igual = linha.find('=');
     if (igual == std::string_view::npos) return true;

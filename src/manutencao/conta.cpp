@@ -30,14 +30,9 @@ ComparacaoDeContas nao_deu(std::string motivo) {
 ComparacaoDeContas comparar_contas(bool rodou, std::string_view saida) {
   if (!rodou) return nao_deu("não deu para perguntar ao Windows quem está com a sessão aberta.");
   std::vector<std::string> linhas;
-  while (!saida.empty()) {
-    const auto fim = saida.find('\n');
-    std::string_view linha = saida.substr(0, fim);
-    saida = fim == std::string_view::npos ? std::string_view{} : saida.substr(fim + 1);
-    if (linha.ends_with('\r')) linha.remove_suffix(1);
-    linha = acesso::aparar_brancos(linha);
-    if (!linha.empty()) linhas.emplace_back(linha);
-  }
+  base::cada_linha(saida, [&](std::string_view l) {
+    if (const std::string_view linha = acesso::aparar_brancos(l); !linha.empty()) linhas.emplace_back(linha);
+  });
   if (linhas.empty() || linhas.size() >= 3) return nao_deu("o Windows respondeu de um jeito que não deu para ler.");
   if (linhas.size() == 1)
     return nao_deu(

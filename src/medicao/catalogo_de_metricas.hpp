@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "medicao/telemetria.hpp"
 
 namespace quelmo::medicao {
@@ -142,17 +143,17 @@ QUELMO_VARIANTES(quelmo::medicao::EstadoDaVram,
     "NaoAvaliado", "PlacaIntegrada", "Folgada", "CacheCheio", "Transbordando", "DerramaSemPressao");
 QUELMO_DESCRICAO(quelmo::medicao::ConselhoDeVram) {
   static inline const auto campos = std::tuple{
-      campo("liberar_gb", &R::liberar_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("liberar_gb", &R::liberar_gb).com(nullptr, json::finito_ou_nulo),
       campo("texto", &R::texto),
   };
 };
 QUELMO_DESCRICAO(quelmo::medicao::AvaliacaoDeVram) {
   static inline const auto campos = std::tuple{
       campo("estado", &R::estado),
-      campo("dedicada_pct", &R::dedicada_pct).com(nullptr, medicao::finito_ou_nulo),
-      campo("folga_gb", &R::folga_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("derramado_gb", &R::derramado_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("piso_gb", &R::piso_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("dedicada_pct", &R::dedicada_pct).com(nullptr, json::finito_ou_nulo),
+      campo("folga_gb", &R::folga_gb).com(nullptr, json::finito_ou_nulo),
+      campo("derramado_gb", &R::derramado_gb).com(nullptr, json::finito_ou_nulo),
+      campo("piso_gb", &R::piso_gb).com(nullptr, json::finito_ou_nulo),
       campo("falta", &R::falta),
       campo("explicacao", &R::explicacao),
       campo("conselho", &R::conselho),

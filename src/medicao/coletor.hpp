@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "medicao/amostrador_cpu.hpp"
 #include "medicao/amostrador_gpu.hpp"
 #include "medicao/catalogo_de_metricas.hpp"
@@ -132,26 +133,26 @@ QUELMO_DESCRICAO(quelmo::medicao::CpuMetrics) {
 // The page still has a cached-memory slot this collection never fills.
 QUELMO_DESCRICAO(quelmo::medicao::RamMetrics) {
   static inline const auto campos = std::tuple{
-      campo("total_gb", &R::total_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("used_gb", &R::used_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("available_gb", &R::available_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("total_gb", &R::total_gb).com(nullptr, json::finito_ou_nulo),
+      campo("used_gb", &R::used_gb).com(nullptr, json::finito_ou_nulo),
+      campo("available_gb", &R::available_gb).com(nullptr, json::finito_ou_nulo),
       escrito<R>("cached_gb", [](const R&) { return JsonOrdenado(nullptr); }),
       campo("usage_percent", &R::usage_percent).com(nullptr, medicao::escrever_f32),
   };
 };
 QUELMO_DESCRICAO(quelmo::medicao::DiskMetrics) {
   static inline const auto campos = std::tuple{
-      campo("read_speed_mbps", &R::read_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
-      campo("write_speed_mbps", &R::write_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
+      campo("read_speed_mbps", &R::read_speed_mbps).com(nullptr, json::finito_ou_nulo),
+      campo("write_speed_mbps", &R::write_speed_mbps).com(nullptr, json::finito_ou_nulo),
       campo("usage_percent", &R::usage_percent).com(nullptr, medicao::escrever_f32),
   };
 };
 QUELMO_DESCRICAO(quelmo::medicao::NetworkMetrics) {
   static inline const auto campos = std::tuple{
-      campo("download_speed_mbps", &R::download_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
-      campo("upload_speed_mbps", &R::upload_speed_mbps).com(nullptr, medicao::finito_ou_nulo),
-      campo("total_received_gb", &R::total_received_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("total_transmitted_gb", &R::total_transmitted_gb).com(nullptr, medicao::finito_ou_nulo),
+      campo("download_speed_mbps", &R::download_speed_mbps).com(nullptr, json::finito_ou_nulo),
+      campo("upload_speed_mbps", &R::upload_speed_mbps).com(nullptr, json::finito_ou_nulo),
+      campo("total_received_gb", &R::total_received_gb).com(nullptr, json::finito_ou_nulo),
+      campo("total_transmitted_gb", &R::total_transmitted_gb).com(nullptr, json::finito_ou_nulo),
   };
 };
 // The graphics card's figures travel in `telemetry`; the old `gpu` slot stays null.
@@ -163,7 +164,7 @@ QUELMO_DESCRICAO(quelmo::medicao::PerformanceMetrics) {
       escrito<R>("gpu", [](const R&) { return JsonOrdenado(nullptr); }),
       campo("disk", &R::disk),
       campo("network", &R::network),
-      campo("uptime_hours", &R::uptime_hours).com(nullptr, medicao::finito_ou_nulo),
+      campo("uptime_hours", &R::uptime_hours).com(nullptr, json::finito_ou_nulo),
       campo("telemetry", &R::telemetry),
       campo("gargalo", &R::gargalo),
       campo("vram", &R::vram),

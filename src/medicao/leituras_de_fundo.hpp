@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "medicao/telemetria.hpp"
 #include "so/relogio.hpp"
 
@@ -135,7 +136,7 @@ QUELMO_VARIANTES(quelmo::medicao::EtapaDaLatencia, "Entrada", "JogoEPlaca", "Fil
 QUELMO_DESCRICAO(quelmo::medicao::ParcelaDeLatencia) {
   static inline const auto campos = std::tuple{
       campo("etapa", &R::etapa),
-      campo("ms", &R::ms).com(nullptr, medicao::finito_ou_nulo),
+      campo("ms", &R::ms).com(nullptr, json::finito_ou_nulo),
       campo("qualidade", &R::qualidade),
       campo("origem", &R::origem),
   };
@@ -144,7 +145,7 @@ QUELMO_DESCRICAO(quelmo::medicao::ParcelaDeLatencia) {
 QUELMO_DESCRICAO(quelmo::medicao::CadeiaDeLatencia) {
   static inline const auto campos = std::tuple{
       campo("parcelas", &R::parcelas),
-      campo("piso_ms", &R::piso_ms).com(nullptr, medicao::finito_ou_nulo),
+      campo("piso_ms", &R::piso_ms).com(nullptr, json::finito_ou_nulo),
       campo("etapas_com_valor", &R::etapas_com_valor),
       campo("etapas_totais", &R::etapas_totais),
       campo("observacoes", &R::observacoes),

@@ -1,7 +1,5 @@
 #include "medicao/telemetria.hpp"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
 
 namespace quelmo::medicao {
@@ -20,10 +18,6 @@ Summary contar_por_qualidade(const std::map<std::string, Metric>& metrics) {
   }
   s.total = metrics.size();
   return s;
-}
-
-json::JsonOrdenado finito_ou_nulo(const double& v) {
-  return std::isfinite(v) ? json::JsonOrdenado(v) : json::JsonOrdenado(nullptr);
 }
 
 std::string serializar_telemetria(const Telemetry& t) { return json::escrever_json_compacto(json::escrever(t)); }

@@ -61,9 +61,6 @@ struct Telemetry {
 
 std::string_view serialize_metric_unit(MetricUnit u);
 std::string_view serialize_metric_quality(MetricQuality q);
-// A measured figure that came out infinite or NaN is written as unknown (a writer for `.com`).
-json::JsonOrdenado finito_ou_nulo(const double& v);
-
 // Counts the metrics by quality.
 Summary contar_por_qualidade(const std::map<std::string, Metric>& metrics);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "medicao/telemetria.hpp"
@@ -77,15 +78,15 @@ QUELMO_DESCRICAO(quelmo::monitor::BottleneckAnalysis) {
       campo("limite", &R::limite),
       campo("summary", &R::summary),
       campo("advice", &R::advice),
-      campo("cpu_total", &R::cpu_total).com(nullptr, medicao::finito_ou_nulo),
-      campo("cpu_max_core", &R::cpu_max_core).com(nullptr, medicao::finito_ou_nulo),
-      campo("gpu_percent", &R::gpu_percent).com(nullptr, medicao::finito_ou_nulo),
-      campo("vram_used_mb", &R::vram_used_mb).com(nullptr, medicao::finito_ou_nulo),
-      campo("vram_total_mb", &R::vram_total_mb).com(nullptr, medicao::finito_ou_nulo),
-      campo("ram_available_gb", &R::ram_available_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("ram_total_gb", &R::ram_total_gb).com(nullptr, medicao::finito_ou_nulo),
-      campo("disk_percent", &R::disk_percent).com(nullptr, medicao::finito_ou_nulo),
+      campo("cpu_total", &R::cpu_total).com(nullptr, json::finito_ou_nulo),
+      campo("cpu_max_core", &R::cpu_max_core).com(nullptr, json::finito_ou_nulo),
+      campo("gpu_percent", &R::gpu_percent).com(nullptr, json::finito_ou_nulo),
+      campo("vram_used_mb", &R::vram_used_mb).com(nullptr, json::finito_ou_nulo),
+      campo("vram_total_mb", &R::vram_total_mb).com(nullptr, json::finito_ou_nulo),
+      campo("ram_available_gb", &R::ram_available_gb).com(nullptr, json::finito_ou_nulo),
+      campo("ram_total_gb", &R::ram_total_gb).com(nullptr, json::finito_ou_nulo),
+      campo("disk_percent", &R::disk_percent).com(nullptr, json::finito_ou_nulo),
       campo("samples", &R::samples),
-      campo("seconds", &R::seconds).com(nullptr, medicao::finito_ou_nulo),
+      campo("seconds", &R::seconds).com(nullptr, json::finito_ou_nulo),
   };
 };

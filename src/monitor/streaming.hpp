@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "medicao/coletor.hpp"
 #include "medicao/telemetria.hpp"
@@ -62,10 +63,10 @@ QUELMO_VARIANTES(quelmo::monitor::VereditoDoStreaming, "SemMedicao", "SemEngasgo
 QUELMO_DESCRICAO(quelmo::monitor::AnaliseDeStreaming) {
   static inline const auto campos = std::tuple{
       campo("veredito", &R::veredito),
-      campo("engasgos_por_minuto", &R::engasgos_por_minuto).com(nullptr, medicao::finito_ou_nulo),
-      campo("coincidencia_pct", &R::coincidencia_pct).com(nullptr, medicao::finito_ou_nulo),
-      campo("latencia_ms", &R::latencia_ms).com(nullptr, medicao::finito_ou_nulo),
-      campo("memoria_pct", &R::memoria_pct).com(nullptr, medicao::finito_ou_nulo),
+      campo("engasgos_por_minuto", &R::engasgos_por_minuto).com(nullptr, json::finito_ou_nulo),
+      campo("coincidencia_pct", &R::coincidencia_pct).com(nullptr, json::finito_ou_nulo),
+      campo("latencia_ms", &R::latencia_ms).com(nullptr, json::finito_ou_nulo),
+      campo("memoria_pct", &R::memoria_pct).com(nullptr, json::finito_ou_nulo),
       campo("midia", &R::midia),
       campo("falta", &R::falta),
       campo("explicacao", &R::explicacao),

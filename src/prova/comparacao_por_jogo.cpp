@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "medicao/estatistica.hpp"
@@ -28,8 +29,8 @@ QUELMO_DESCRICAO(quelmo::prova::ComparacaoPorJogo) {
                  [](const R& c) { return JsonOrdenado::object({{"desfecho", json::escrever(c.desfecho)}}); }),
       campo("antes", &R::antes),
       campo("depois", &R::depois),
-      campo("variacao_fps_pct", &R::variacao_fps_pct).com(nullptr, quelmo::medicao::finito_ou_nulo),
-      campo("variacao_low_pct", &R::variacao_low_pct).com(nullptr, quelmo::medicao::finito_ou_nulo),
+      campo("variacao_fps_pct", &R::variacao_fps_pct).com(nullptr, json::finito_ou_nulo),
+      campo("variacao_low_pct", &R::variacao_low_pct).com(nullptr, json::finito_ou_nulo),
   };
 };
 

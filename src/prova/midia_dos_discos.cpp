@@ -16,18 +16,14 @@ char maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a'
 // Each line of `saida` split at `separador`, with its key's first letter; lines of another shape skipped.
 template <typename F>
 void por_linha_com_letra(std::string_view saida, char separador, F&& usar) {
-  while (!saida.empty()) {
-    const auto lf = saida.find('\n');
-    std::string_view linha = saida.substr(0, lf);
-    saida = lf == std::string_view::npos ? std::string_view{} : saida.substr(lf + 1);
-    if (linha.ends_with('\r')) linha.remove_suffix(1);
-    linha = acesso::aparar_brancos(linha);
+  base::cada_linha(saida, [&](std::string_view l) {
+    const std::string_view linha = acesso::aparar_brancos(l);
     const auto sep = linha.find(separador);
-    if (sep == std::string_view::npos) continue;
+    if (sep == std::string_view::npos) return;
     const std::string_view chave = acesso::aparar_brancos(linha.substr(0, sep));
-    if (chave.empty() || !letra_ascii(chave[0])) continue;
+    if (chave.empty() || !letra_ascii(chave[0])) return;
     usar(maiuscula(chave[0]), acesso::aparar_brancos(linha.substr(sep + 1)));
-  }
+  });
 }
 
 bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }

@@ -11,7 +11,6 @@
 #include "acesso/sondas.hpp"
 #include "base/json.hpp"
 #include "base/registro.hpp"
-#include "prova/escrita_etiquetada.hpp"
 
 namespace quelmo::prova {
 
@@ -89,10 +88,9 @@ QUELMO_DESCRICAO(quelmo::prova::PoucaMemoriaDeVideo) {
 template <>
 struct quelmo::json::Escrita<quelmo::prova::Limitacao> {
   static JsonOrdenado escrever(const quelmo::prova::Limitacao& l) {
-    return quelmo::prova::escrever_etiquetado("tipo", l,
-                                              {"MonitorAbaixoDoMaximo", "MonitorLimitaATela", "PoucaMemoria",
-                                               "PoucosNucleos", "PoucaMemoriaDeVideo", "VideoIntegrado", "SistemaEmHd",
-                                               "Notebook"});
+    return json::escrever_etiquetado("tipo", l,
+                                     {"MonitorAbaixoDoMaximo", "MonitorLimitaATela", "PoucaMemoria", "PoucosNucleos",
+                                      "PoucaMemoriaDeVideo", "VideoIntegrado", "SistemaEmHd", "Notebook"});
   }
 };
 QUELMO_DESCRICAO(quelmo::prova::PerfilDoPc) {

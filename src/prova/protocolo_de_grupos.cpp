@@ -7,7 +7,7 @@
 
 #include "ajustes/ajuste.hpp"
 #include "ajustes/niveis.hpp"
-#include "prova/escrita_etiquetada.hpp"
+#include "base/registro.hpp"
 
 namespace quelmo::prova {
 namespace {
@@ -220,8 +220,8 @@ json::JsonOrdenado linhas_do_protocolo_para_json(std::span<const LinhaDoProtocol
     j["descricao"] = descricao_do_grupo(l.grupo);
     j["itens"] = l.itens;
     j["exige_reinicio"] = l.exige_reinicio;
-    j["fase"] = escrever_etiquetado("fase", l.fase, NOMES_DAS_FASES);
-    j["decisao"] = escrever_etiquetado("decisao", l.decisao, NOMES_DAS_DECISOES);
+    j["fase"] = json::escrever_etiquetado("fase", l.fase, NOMES_DAS_FASES);
+    j["decisao"] = json::escrever_etiquetado("decisao", l.decisao, NOMES_DAS_DECISOES);
     j["veredito"] = v;
     r.push_back(std::move(j));
   }

@@ -13,7 +13,6 @@
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "partida/medicoes.hpp"
-#include "prova/escrita_etiquetada.hpp"
 
 namespace quelmo::prova {
 
@@ -88,7 +87,7 @@ QUELMO_DESCRICAO(quelmo::prova::QuedaDeDesempenho) {
       campo("jogo", &R::jogo),
       campo("mudou", &R::mudou).com(nullptr,
                                     [](const quelmo::prova::MudancaDeAmbiente& m) {
-                                      return quelmo::prova::escrever_etiquetado("tipo", m, {"Driver", "Windows", "Nada"});
+                                      return json::escrever_etiquetado("tipo", m, {"Driver", "Windows", "Nada"});
                                     }),
       campo("fps_antes", &R::fps_antes),
       campo("fps_depois", &R::fps_depois),

@@ -4,20 +4,20 @@
 
 #include <algorithm>
 
+#include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "prova/causas_da_partida.hpp"
-#include "prova/escrita_etiquetada.hpp"
 #include "prova/prova_alternada.hpp"
 
 namespace quelmo::prova {
 namespace {
 
 json::JsonOrdenado estrategia_para_json(const EstrategiaDeJogo& e) {
-  return escrever_etiquetado("tipo", e, {"PlanoQuelmo", "PerfilGrafico", "ModoJogo"});
+  return json::escrever_etiquetado("tipo", e, {"PlanoQuelmo", "PerfilGrafico", "ModoJogo"});
 }
 
 json::JsonOrdenado oferta_para_json(const OfertaDeProva& o) {
-  return escrever_etiquetado("estado", o, {"Oferecer", "NaoOferecer", "ProvarDeNovo", "JaProvado"});
+  return json::escrever_etiquetado("estado", o, {"Oferecer", "NaoOferecer", "ProvarDeNovo", "JaProvado"});
 }
 
 bool mesma_estrategia(const EstrategiaDeJogo& a, const EstrategiaDeJogo& b) { return a == b; }

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "rede/pings.hpp"
-#include "rede/real_ou_nulo.hpp"
 
 namespace quelmo::so {
 class ClienteHttps;
@@ -60,10 +60,10 @@ Resultado<ResultadoDaFila> medir_fila_pela_internet();
 QUELMO_VARIANTES(quelmo::rede::ClasseDaFila, "Boa", "Atencao", "Ruim");
 QUELMO_DESCRICAO(quelmo::rede::MedidaDaFase) {
   static inline const auto campos = std::tuple{
-      campo("ping_ms", &R::ping_ms).com(rede::ler_real, rede::real_ou_nulo),
-      campo("perda_pct", &R::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
-      campo("mbps", &R::mbps).com(rede::ler_real, rede::real_ou_nulo),
-      campo("a_mais_ms", &R::a_mais_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("ping_ms", &R::ping_ms).com(nullptr, json::finito_ou_nulo),
+      campo("perda_pct", &R::perda_pct).com(nullptr, json::finito_ou_nulo),
+      campo("mbps", &R::mbps).com(nullptr, json::finito_ou_nulo),
+      campo("a_mais_ms", &R::a_mais_ms).com(nullptr, json::finito_ou_nulo),
       campo("classe", &R::classe),
   };
 };

@@ -6,6 +6,7 @@
 
 #include "acesso/programas.hpp"
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "base/textos.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
@@ -51,7 +52,7 @@ json::JsonOrdenado escrever_veredito(const VereditoDoTeste& v) {
   j["problema"] = v.de_perda ? "perda" : "variacao";
   j["trecho"] = json::escrever(v.trecho);
   j["salto"] = v.salto.value_or(0);
-  j["tamanho"] = real_ou_nulo(v.tamanho);
+  j["tamanho"] = json::finito_ou_nulo(v.tamanho);
   j["operadora"] = json::escrever(v.operadora);
   return j;
 }

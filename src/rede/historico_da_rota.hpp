@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
-#include "rede/real_ou_nulo.hpp"
 #include "so/rede.hpp"
 
 namespace quelmo::rede {
@@ -129,11 +129,11 @@ QUELMO_DESCRICAO(quelmo::rede::SaltoMedido) {
       campo("endereco", &R::endereco).com(rede::ler_endereco, rede::escrever_endereco),
       campo("enviados", &R::enviados),
       campo("respondidos", &R::respondidos),
-      campo("perda_pct", &R::perda_pct).com(rede::ler_real, rede::real_ou_nulo),
+      campo("perda_pct", &R::perda_pct).com(nullptr, json::finito_ou_nulo),
       campo("melhor_ms", &R::melhor_ms),
       campo("mediana_ms", &R::mediana_ms),
       campo("pior_ms", &R::pior_ms),
-      campo("jitter_ms", &R::jitter_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("jitter_ms", &R::jitter_ms).com(nullptr, json::finito_ou_nulo),
       campo("trecho", &R::trecho),
       campo("asn", &R::asn),
       campo("operadora", &R::operadora),

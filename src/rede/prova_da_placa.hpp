@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "rede/pings.hpp"
-#include "rede/real_ou_nulo.hpp"
 
 namespace quelmo::rede {
 
@@ -85,8 +85,8 @@ QUELMO_DESCRICAO(quelmo::rede::Tentativa) {
   static inline const auto campos = std::tuple{
       campo("nome", &R::nome),
       campo("desfecho", &R::desfecho),
-      campo("variacao_antes_ms", &R::variacao_antes_ms).com(rede::ler_real, rede::real_ou_nulo),
-      campo("variacao_depois_ms", &R::variacao_depois_ms).com(rede::ler_real, rede::real_ou_nulo),
+      campo("variacao_antes_ms", &R::variacao_antes_ms).com(nullptr, json::finito_ou_nulo),
+      campo("variacao_depois_ms", &R::variacao_depois_ms).com(nullptr, json::finito_ou_nulo),
       campo("frase", &R::frase),
   };
 };

@@ -126,22 +126,18 @@ std::optional<RawPaginacao> interpretar_paginacao_no_disco(std::string_view said
 
 std::vector<PlanoListado> interpretar_planos_listados(std::string_view saida) {
   std::vector<PlanoListado> planos;
-  while (!saida.empty()) {
-    const auto fim = saida.find('\n');
-    std::string_view linha = saida.substr(0, fim);
-    saida = fim == std::string_view::npos ? std::string_view{} : saida.substr(fim + 1);
-    if (linha.ends_with('\r')) linha.remove_suffix(1);
+  base::cada_linha(saida, [&](std::string_view linha) {
     const auto dois_pontos = linha.find(':');
-    if (dois_pontos == std::string_view::npos) continue;
+    if (dois_pontos == std::string_view::npos) return;
     const std::string_view resto = acesso::aparar_brancos(linha.substr(dois_pontos + 1));
     const std::string guid = base::cortar_em_pontos_de_codigo(resto, 36);
-    if (std::count(guid.begin(), guid.end(), '-') != 4) continue;
+    if (std::count(guid.begin(), guid.end(), '-') != 4) return;
     std::string nome;
     const auto abre = resto.find('('), fecha = resto.rfind(')');
     if (abre != std::string_view::npos && fecha != std::string_view::npos && fecha > abre)
       nome = std::string(resto.substr(abre + 1, fecha - abre - 1));
     planos.push_back({guid, std::move(nome)});
-  }
+  });
   return planos;
 }
 

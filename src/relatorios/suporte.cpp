@@ -154,17 +154,11 @@ std::string reformatar_linha_do_log(std::string_view linha) {
 std::vector<std::string> avisos_do_log(std::string_view conteudo, const Anonimizador& a) {
   const std::string texto = base::utf8_com_substituicao(conteudo);
   std::vector<std::string_view> linhas;
-  std::string_view t = texto;
-  while (!t.empty()) {
-    const auto fim = t.find('\n');
-    std::string_view l = t.substr(0, fim);
-    if (l.ends_with('\r')) l.remove_suffix(1);
+  base::cada_linha(texto, [&](std::string_view l) {
     if (l.find("[WARN]") != std::string_view::npos || l.find("[ERROR]") != std::string_view::npos ||
         l.find("PÂNICO") != std::string_view::npos)
       linhas.push_back(l);
-    if (fim == std::string_view::npos) break;
-    t.remove_prefix(fim + 1);
-  }
+  });
   if (linhas.size() > LINHAS_DO_LOG) linhas.erase(linhas.begin(), linhas.end() - LINHAS_DO_LOG);
   std::vector<std::string> r;
   // Anonymised whole first: a path cut mid-name would no longer match the profile folder.
@@ -174,18 +168,13 @@ std::vector<std::string> avisos_do_log(std::string_view conteudo, const Anonimiz
 
 std::optional<std::string> mensagem_da_falha(std::string_view conteudo, const Anonimizador& a) {
   constexpr std::string_view ROTULO = "mensagem: ";
-  while (!conteudo.empty()) {
-    const auto fim = conteudo.find('\n');
-    std::string_view l = conteudo.substr(0, fim);
-    if (l.starts_with(ROTULO)) {
-      l.remove_prefix(ROTULO.size());
-      if (l.ends_with('\r')) l.remove_suffix(1);
-      return primeiros_caracteres(a.aplicar(l), CARACTERES_DA_FALHA);
-    }
-    if (fim == std::string_view::npos) break;
-    conteudo.remove_prefix(fim + 1);
-  }
-  return std::nullopt;
+  std::optional<std::string_view> mensagem;
+  base::cada_linha(conteudo, [&](std::string_view l) {
+    if (l.starts_with(ROTULO)) mensagem = l.substr(ROTULO.size());
+    return !mensagem;
+  });
+  if (!mensagem) return std::nullopt;
+  return primeiros_caracteres(a.aplicar(*mensagem), CARACTERES_DA_FALHA);
 }
 
 std::optional<std::string> interpretar_versao_do_windows(std::string_view saida) {

@@ -22,6 +22,9 @@ std::string formatar_data_hora(const DataHora& d);
 // "%Y%m%d-%H%M%S"
 std::string formatar_carimbo_compacto(const DataHora& d);
 
+// FILETIME counts 100 ns from 1601-01-01; Unix time starts 11644473600 s later.
+inline constexpr std::int64_t DE_1601_A_1970_100NS = 116444736000000000LL;
+
 // Whole seconds since 1970 UTC; 0 for a clock set before 1970.
 std::uint64_t agora_unix();
 

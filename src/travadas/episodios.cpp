@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/json_opcional.hpp"
+
 namespace quelmo::travadas {
 namespace {
 
@@ -193,15 +195,13 @@ std::vector<EpisodioDeTravada> cortar_em_episodios(std::span<const medicao::Quad
   return episodios;
 }
 
-json::JsonOrdenado numero_ou_nulo(double x) { return std::isfinite(x) ? json::JsonOrdenado(x) : json::JsonOrdenado(nullptr); }
-
 json::JsonOrdenado episodio_para_json(const EpisodioDeTravada& e) {
   json::JsonOrdenado j;
   j["qpc"] = e.qpc;
   j["inicio_qpc"] = e.inicio_qpc;
   j["fim_qpc"] = e.fim_qpc;
-  j["pior_ms"] = numero_ou_nulo(e.pior_ms);
-  j["excesso_ms"] = numero_ou_nulo(e.excesso_ms);
+  j["pior_ms"] = json::finito_ou_nulo(e.pior_ms);
+  j["excesso_ms"] = json::finito_ou_nulo(e.excesso_ms);
   j["severidade"] = nome_da_severidade(e.severidade);
   j["quadros"] = e.quadros;
   j["lado"] = nome_do_lado(e.lado);

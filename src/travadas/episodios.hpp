@@ -41,9 +41,6 @@ std::vector<EpisodioDeTravada> cortar_em_episodios(std::span<const medicao::Quad
 
 json::JsonOrdenado episodio_para_json(const EpisodioDeTravada& e);
 
-// A JSON number, or null when it is not finite.
-json::JsonOrdenado numero_ou_nulo(double x);
-
 // x × f truncated toward zero, saturating at the largest signed 64-bit value; NaN gives 0.
 std::int64_t para_ticks(double x);
 // Where a frame ends on the QPC clock, saturating as para_ticks does.

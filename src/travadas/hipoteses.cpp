@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_opcional.hpp"
 #include "medicao/estatistica.hpp"
 #include "rede/intocaveis.hpp"
 
@@ -525,9 +526,9 @@ json::JsonOrdenado serializar_avaliacoes(const std::vector<AvaliacaoDeHipotese>&
     o["confianca"] = nome_da_confianca(a.confianca);
     o["episodios_com_sinal"] = a.episodios_com_sinal;
     o["episodios_cobertos"] = a.episodios_cobertos;
-    o["taxa_de_base"] = numero_ou_nulo(a.taxa_de_base);
-    o["lift"] = a.lift ? numero_ou_nulo(*a.lift) : JsonOrdenado(nullptr);
-    o["p_corrigido"] = a.p_corrigido ? numero_ou_nulo(*a.p_corrigido) : JsonOrdenado(nullptr);
+    o["taxa_de_base"] = json::finito_ou_nulo(a.taxa_de_base);
+    o["lift"] = json::finito_ou_nulo(a.lift);
+    o["p_corrigido"] = json::finito_ou_nulo(a.p_corrigido);
     o["a_favor"] = a.a_favor;
     o["contra"] = a.contra;
     o["teste"] = std::move(t);
@@ -539,21 +540,21 @@ json::JsonOrdenado serializar_avaliacoes(const std::vector<AvaliacaoDeHipotese>&
 
 json::JsonOrdenado investigacao_para_json(const InvestigacaoDeTravadas& i) {
   JsonOrdenado o;
-  o["segundos"] = numero_ou_nulo(i.segundos);
+  o["segundos"] = json::finito_ou_nulo(i.segundos);
   o["quadros"] = i.quadros;
-  o["fps_mediano"] = i.fps_mediano ? numero_ou_nulo(*i.fps_mediano) : JsonOrdenado(nullptr);
+  o["fps_mediano"] = json::finito_ou_nulo(i.fps_mediano);
   JsonOrdenado eps = JsonOrdenado::array();
   for (const auto& e : i.episodios) eps.push_back(episodio_para_json(e));
   o["episodios"] = std::move(eps);
-  o["por_minuto"] = numero_ou_nulo(i.por_minuto);
+  o["por_minuto"] = json::finito_ou_nulo(i.por_minuto);
   JsonOrdenado s;
   s["leve"] = i.severidades[0];
   s["moderada"] = i.severidades[1];
   s["severa"] = i.severidades[2];
   s["extrema"] = i.severidades[3];
   o["severidades"] = std::move(s);
-  o["p99_ms"] = i.p99_ms ? numero_ou_nulo(*i.p99_ms) : JsonOrdenado(nullptr);
-  o["p999_ms"] = i.p999_ms ? numero_ou_nulo(*i.p999_ms) : JsonOrdenado(nullptr);
+  o["p99_ms"] = json::finito_ou_nulo(i.p99_ms);
+  o["p999_ms"] = json::finito_ou_nulo(i.p999_ms);
   o["lado_processador"] = i.lado_processador;
   o["lado_placa"] = i.lado_placa;
   o["avaliacoes"] = serializar_avaliacoes(i.avaliacoes);

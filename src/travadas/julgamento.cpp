@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_opcional.hpp"
 #include "base/numeros.hpp"
 #include "medicao/estatistica.hpp"
 #include "travadas/episodios.hpp"
@@ -36,10 +37,8 @@ Resultado<DecisaoDoTeste> decisao_pelo_nome(std::string_view nome) {
   return std::unexpected(fmt::format("unknown variant `{}`", nome));
 }
 
-json::JsonOrdenado real_finito(const double& x) { return numero_ou_nulo(x); }
-
 json::JsonOrdenado intervalo_finito(const std::pair<double, double>& ic) {
-  return json::JsonOrdenado::array({numero_ou_nulo(ic.first), numero_ou_nulo(ic.second)});
+  return json::JsonOrdenado::array({json::finito_ou_nulo(ic.first), json::finito_ou_nulo(ic.second)});
 }
 
 Resultado<std::pair<double, double>> ler_intervalo(const json::Valor& v) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
 #include "medicao/resumo_de_captura.hpp"
@@ -43,8 +44,7 @@ namespace quelmo::travadas {
 inline std::string_view nome_da_decisao(DecisaoDoTeste d) { return json::nome_da_variante(d); }
 Resultado<DecisaoDoTeste> decisao_pelo_nome(std::string_view nome);
 inline std::string_view nome_do_lado_da_janela(LadoDaJanela l) { return json::nome_da_variante(l); }
-// A number that is not finite is written null, as JSON has no word for it; so is either end of an interval.
-json::JsonOrdenado real_finito(const double& x);
+// Either end of an interval that is not finite is written null, as JSON has no word for it.
 json::JsonOrdenado intervalo_finito(const std::pair<double, double>& ic);
 Resultado<std::pair<double, double>> ler_intervalo(const json::Valor& v);
 
@@ -91,8 +91,8 @@ QUELMO_DESCRICAO(quelmo::travadas::JanelaMedida) {
   static inline const auto campos = std::tuple{
       campo("lado", &R::lado),
       campo("travadas", &R::travadas),
-      campo("minutos", &R::minutos).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("fps", &R::fps).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("minutos", &R::minutos).com(&Leitura<double>::ler, json::finito_ou_nulo),
+      campo("fps", &R::fps).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("valida", &R::valida),
       campo("motivo", &R::motivo),
   };
@@ -101,13 +101,13 @@ QUELMO_DESCRICAO(quelmo::travadas::JulgamentoDoTeste) {
   static inline const auto campos = std::tuple{
       campo("janelas", &R::janelas),
       campo("travadas_normal", &R::travadas_normal),
-      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("travadas_acalmado", &R::travadas_acalmado),
-      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("razao", &R::razao).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, json::finito_ou_nulo),
+      campo("razao", &R::razao).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("ic", &R::ic).com(&travadas::ler_intervalo, &travadas::intervalo_finito),
-      campo("dispersao", &R::dispersao).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("dispersao", &R::dispersao).com(&Leitura<double>::ler, json::finito_ou_nulo),
+      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("decisao", &R::decisao),
       campo("frase", &R::frase),
   };

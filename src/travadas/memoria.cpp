@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "acesso/programas.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "so/arquivo_de_estado.hpp"
@@ -163,13 +164,13 @@ QUELMO_DESCRICAO(quelmo::travadas::Registro) {
       campo("jogo", &R::jogo),
       campo("processo", &R::processo),
       campo("decisao", &R::decisao),
-      campo("razao", &R::razao).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("razao", &R::razao).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("ic", &R::ic).com(&travadas::ler_intervalo, &travadas::intervalo_finito),
       campo("travadas_normal", &R::travadas_normal),
-      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("minutos_normal", &R::minutos_normal).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("travadas_acalmado", &R::travadas_acalmado),
-      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, &travadas::real_finito),
-      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, &travadas::real_finito),
+      campo("minutos_acalmado", &R::minutos_acalmado).com(&Leitura<double>::ler, json::finito_ou_nulo),
+      campo("variacao_do_fps", &R::variacao_do_fps).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("versao_do_quelmo", &R::versao_do_quelmo),
       campo("driver", &R::driver),
       campo("windows", &R::windows),

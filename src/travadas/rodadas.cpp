@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_opcional.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "jogos/catalogo.hpp"
@@ -334,10 +335,10 @@ Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
                                   custo_no_log(custo_do_presentmon)));
 
   JsonOrdenado custo;
-  custo["quelmo_pct_de_um_nucleo"] = custo_proprio ? numero_ou_nulo(*custo_proprio) : JsonOrdenado(nullptr);
-  custo["presentmon_pct_de_um_nucleo"] = custo_do_presentmon ? numero_ou_nulo(*custo_do_presentmon) : JsonOrdenado(nullptr);
+  custo["quelmo_pct_de_um_nucleo"] = json::finito_ou_nulo(custo_proprio);
+  custo["presentmon_pct_de_um_nucleo"] = json::finito_ou_nulo(custo_do_presentmon);
   custo["amostras"] = amostras.size();
-  custo["analise_ms"] = numero_ou_nulo(analise_ms);
+  custo["analise_ms"] = json::finito_ou_nulo(analise_ms);
   JsonOrdenado r;
   r["jogo"] = jogo->nome;
   r["investigacao"] = investigacao_para_json(investigacao);

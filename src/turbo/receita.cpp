@@ -1,11 +1,11 @@
 #include "turbo/receita.hpp"
 
-#include <cmath>
 #include <mutex>
 #include <span>
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
+#include "base/json_opcional.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_nvidia.hpp"
@@ -24,10 +24,6 @@ using json::Valor;
 constexpr std::string_view NOMES_DA_ESCALA[] = {"UltraQualidade", "Qualidade", "Equilibrado", "Desempenho"};
 
 std::mutex trava_do_arquivo_turbo;
-
-JsonOrdenado real_ou_nulo(const std::optional<double>& x) {
-  return x && std::isfinite(*x) ? JsonOrdenado(*x) : JsonOrdenado(nullptr);
-}
 
 template <class E>
 Resultado<E> variante(const Valor& v, std::span<const std::string_view> nomes) {
@@ -53,7 +49,6 @@ Resultado<std::map<std::string, T>> ler_mapa(const Valor& v, F&& ler) {
 
 Resultado<NivelDeEscala> ler_escala(const Valor& v) { return variante<NivelDeEscala>(v, NOMES_DA_ESCALA); }
 JsonOrdenado escrever_escala(const NivelDeEscala& e) { return JsonOrdenado(frame_boost::nome_do_nivel_de_escala(e)); }
-JsonOrdenado escrever_real(const double& x) { return real_ou_nulo(x); }
 
 template <class T>
 Resultado<std::map<std::string, T>> ler_mapa_de(const Valor& v) {
@@ -207,7 +202,7 @@ QUELMO_DESCRICAO(quelmo::turbo::Receita) {
 QUELMO_DESCRICAO(quelmo::turbo::Perfil) {
   static inline const auto campos = std::tuple{
       campo("receita", &R::receita),
-      campo("fps_antes", &R::fps_antes).com(&Leitura<double>::ler, &turbo::escrever_real),
+      campo("fps_antes", &R::fps_antes).com(&Leitura<double>::ler, json::finito_ou_nulo),
       campo("medido_em", &R::medido_em),
       campo("prova", &R::prova),
   };

@@ -2,6 +2,7 @@
 // The expected texts of the tables were taken from serde_json + serde derive reading the same
 // inputs into the same types (with serde_json's current wording: "null", floats via ryu).
 #include "base/json.hpp"
+#include "base/json_opcional.hpp"
 
 #include <gtest/gtest.h>
 
@@ -1051,6 +1052,20 @@ TEST(JsonEscrita, IdaEVolta) {
     auto volta = ler_texto<double>(formatar_real(x));
     ASSERT_TRUE(volta);
     EXPECT_EQ(*volta, x);
+  }
+}
+
+TEST(JsonOpcional, UmaMedidaQueNaoEFinitaSaiNula) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Caso {
+    std::optional<double> valor;
+    std::string_view texto;
+  };
+  for (const Caso& c : {Caso{1.5, "1.5"}, Caso{-0.0, "-0.0"}, Caso{nan, "null"}, Caso{inf, "null"}, Caso{-inf, "null"},
+                        Caso{std::nullopt, "null"}}) {
+    EXPECT_EQ(escrever_json_compacto(finito_ou_nulo(c.valor)), c.texto) << c.texto;
+    if (c.valor) EXPECT_EQ(escrever_json_compacto(finito_ou_nulo(*c.valor)), c.texto) << c.texto;
   }
 }
 

@@ -218,6 +218,11 @@ TEST(Registro, OsCamposSeLeemNumLeitorMontadoPorFora) {
 }  // namespace quelmo
 
 namespace quelmo::teste_de_registro {
+struct Aceso {
+  std::uint32_t brilho = 0;
+  std::string cor;
+};
+struct Apagado {};
 enum class Lado : std::uint8_t { Esquerdo, Direito };
 enum class Sinal : std::uint8_t { Verde, Vermelho };
 struct Placa {
@@ -228,6 +233,9 @@ struct Placa {
 
 QUELMO_VARIANTES(quelmo::teste_de_registro::Lado, "Esquerdo", "Direito");
 QUELMO_VARIANTES_ESPERADO(quelmo::teste_de_registro::Sinal, "a signal name", "Verde", "Vermelho");
+QUELMO_DESCRICAO(quelmo::teste_de_registro::Aceso) {
+  static inline const auto campos = std::tuple{campo("brilho", &R::brilho), campo("cor", &R::cor)};
+};
 QUELMO_DESCRICAO(quelmo::teste_de_registro::Placa) {
   static inline const auto campos = std::tuple{campo("lado", &R::lado), campo("sinal", &R::sinal)};
 };
@@ -256,6 +264,17 @@ TEST(Registro, AsMacrosDescrevemORegistroEOsNomesDosEnums) {
     ASSERT_FALSE(e) << c.texto;
     EXPECT_EQ(e.error(), c.erro) << c.texto;
   }
+}
+
+TEST(Registro, UmaVarianteEtiquetadaLevaONomeAntesDosCampos) {
+  using teste_de_registro::Aceso;
+  using teste_de_registro::Apagado;
+  using Luz = std::variant<Apagado, Aceso>;
+  const auto escrever = [](const Luz& l) {
+    return json::escrever_json_compacto(json::escrever_etiquetado("estado", l, {"Apagado", "Aceso"}));
+  };
+  EXPECT_EQ(escrever(Aceso{7, "azul"}), R"({"estado":"Aceso","brilho":7,"cor":"azul"})");
+  EXPECT_EQ(escrever(Apagado{}), R"({"estado":"Apagado"})");
 }
 
 }  // namespace

@@ -593,5 +593,32 @@ TEST(Caminhos, PontoPontoENormalizacao) {
   }
 }
 
+TEST(Linhas, CadaLinhaSemOFimDeLinha) {
+  struct Caso {
+    std::string_view texto;
+    std::vector<std::string_view> linhas;
+  };
+  const Caso casos[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a\n", {"a", ""}},
+      {"\n", {"", ""}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\n\r\nb\r", {"a", "", "b"}},
+      // Only the CR right before the line feed belongs to the line's end.
+      {"a\r\r\nb\rc", {"a\r", "b\rc"}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(linhas(c.texto), c.linhas) << escapar_controles(c.texto);
+}
+
+TEST(Linhas, UmFQueRespondeFalsoParaNaLinha) {
+  std::vector<std::string_view> vistas;
+  cada_linha("um\ndois\ntres", [&](std::string_view l) {
+    vistas.push_back(l);
+    return l != "dois";
+  });
+  EXPECT_EQ(vistas, (std::vector<std::string_view>{"um", "dois"}));
+}
+
 }  // namespace
 }  // namespace quelmo::base

@@ -13,6 +13,7 @@
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
 #include "simulado/registro/registro_guardado.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::so::simulado {
 namespace {
@@ -179,7 +180,7 @@ RelogioDaSessao relogio_da_sessao(Maquina& m, std::uint32_t tipo) {
   Relogio& r = m.relogio();
   switch (tipo) {
     case RELOGIO_HORA_DO_SISTEMA:
-      return {r.utc_ns() / 100 + 116444736000000000ll, 10'000'000};
+      return {r.utc_ns() / 100 + base::DE_1601_A_1970_100NS, 10'000'000};
     case RELOGIO_CICLO_DA_CPU:
       return {r.monotonico().count() * 3, 3'000'000'000ll};
     default:
@@ -395,7 +396,7 @@ class TraceSimulado : public TraceAberto {
         lote.swap(consumidor_.fila);
       }
       const std::int64_t qpc_agora = m.relogio().qpc();
-      const std::int64_t filetime_agora = m.relogio().utc_ns() / 100 + 116444736000000000ll;
+      const RelogioDaSessao hora_do_sistema = relogio_da_sessao(m, RELOGIO_HORA_DO_SISTEMA);
       for (auto& e : lote) {
         RegistroDeEvento r = e.registro;
         r.dados = e.com_dados ? e.dados.data() : nullptr;
@@ -404,8 +405,8 @@ class TraceSimulado : public TraceAberto {
         if (!(pedido_.modo & MODO_CARIMBO_CRU) && cabecalho_.relogio == RELOGIO_QPC && cabecalho_.frequencia > 0) {
           // Without raw timestamps ETW hands out system time (FILETIME) instead of counter ticks.
           const std::int64_t atras = static_cast<std::int64_t>(static_cast<__int128>(qpc_agora - r.carimbo) *
-                                                               10'000'000 / cabecalho_.frequencia);
-          r.carimbo = filetime_agora - atras;
+                                                               hora_do_sistema.frequencia / cabecalho_.frequencia);
+          r.carimbo = hora_do_sistema.agora - atras;
         }
         if (pedido_.retorno) pedido_.retorno(r);
       }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "so/erros.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::so::win32 {
 
@@ -73,8 +74,7 @@ std::string estreito(std::wstring_view utf16);
 
 inline std::unexpected<CodigoDoSo> ultimo_erro() { return std::unexpected(static_cast<CodigoDoSo>(GetLastError())); }
 
-// FILETIME counts 100 ns from 1601-01-01; Unix time starts 11644473600 s later.
-inline constexpr std::int64_t DE_1601_A_1970_100NS = 116444736000000000LL;
+using base::DE_1601_A_1970_100NS;
 // A FILETIME as its count of 100 ns (process times are counts, not dates).
 inline std::uint64_t cem_ns_de(const FILETIME& f) {
   return (static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
