@@ -34,14 +34,12 @@ class CascaDoApp final : public overlay::CascaDasJanelas {
     return std::make_shared<JanelaDaCasca>(std::move(j));
   }
   Resultado<std::shared_ptr<overlay::JanelaPorCima>> criar(const overlay::DescricaoDaJanelaWeb& d) override {
-    casca::DefinicaoDeSobreposicao s;
-    s.rotulo = d.rotulo;
-    s.endereco = d.pagina;
-    s.titulo = d.titulo;
-    s.largura = d.largura;
-    s.altura = d.altura;
-    s.visivel = false;
-    auto j = app_->criar_sobreposicao(s);
+    auto j = app_->criar_sobreposicao({.rotulo = d.rotulo,
+                                       .endereco = d.pagina,
+                                       .largura = d.largura,
+                                       .altura = d.altura,
+                                       .titulo = d.titulo,
+                                       .visivel = false});
     if (!j) return std::unexpected(std::move(j.error()));
     return std::shared_ptr<overlay::JanelaPorCima>(std::make_shared<JanelaDaCasca>(std::move(*j)));
   }

@@ -62,16 +62,14 @@ std::string texto_do_erro_de_taxa(const ErroDeTaxa& erro) {
 }
 
 so::ModoDeTela para_modo_de_tela(const ModoDeVideo& m) {
-  so::ModoDeTela r;
-  r.largura = m.largura;
-  r.altura = m.altura;
-  r.bits = m.bits;
-  r.hz = m.hz;
-  r.x = m.x;
-  r.y = m.y;
-  r.flags = m.flags;
-  r.orientacao = m.orientacao;
-  return r;
+  return so::ModoDeTela{.largura = m.largura,
+                        .altura = m.altura,
+                        .bits = m.bits,
+                        .hz = m.hz,
+                        .x = m.x,
+                        .y = m.y,
+                        .flags = m.flags,
+                        .orientacao = m.orientacao};
 }
 
 ModoDeVideo para_modo_de_video(const so::ModoDeTela& m) {

@@ -56,14 +56,12 @@ frame_boost::FontesDaRodada fontes_da_rodada() {
     const auto a = monitor::sample_bottleneck(segundos);
     // The sampler names no failure of its own: a run without a single sample is one.
     if (a.samples == 0) return std::nullopt;
-    frame_boost::GargaloDaRodada g;
-    g.limite = a.limite;
-    g.cpu_total = a.cpu_total;
-    g.cpu_max_core = a.cpu_max_core;
-    g.gpu_percent = a.gpu_percent;
-    g.vram_used_mb = a.vram_used_mb;
-    g.vram_total_mb = a.vram_total_mb;
-    return g;
+    return frame_boost::GargaloDaRodada{.limite = a.limite,
+                                        .cpu_total = a.cpu_total,
+                                        .cpu_max_core = a.cpu_max_core,
+                                        .gpu_percent = a.gpu_percent,
+                                        .vram_used_mb = a.vram_used_mb,
+                                        .vram_total_mb = a.vram_total_mb};
   };
   return f;
 }
