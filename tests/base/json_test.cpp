@@ -1065,7 +1065,9 @@ TEST(JsonOpcional, UmaMedidaQueNaoEFinitaSaiNula) {
   for (const Caso& c : {Caso{1.5, "1.5"}, Caso{-0.0, "-0.0"}, Caso{nan, "null"}, Caso{inf, "null"}, Caso{-inf, "null"},
                         Caso{std::nullopt, "null"}}) {
     EXPECT_EQ(escrever_json_compacto(finito_ou_nulo(c.valor)), c.texto) << c.texto;
-    if (c.valor) EXPECT_EQ(escrever_json_compacto(finito_ou_nulo(*c.valor)), c.texto) << c.texto;
+    if (c.valor) {
+      EXPECT_EQ(escrever_json_compacto(finito_ou_nulo(*c.valor)), c.texto) << c.texto;
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "../comum/sinais_do_usuario.hpp"
 #include "casca/janela_tela.hpp"
@@ -216,7 +217,7 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
                                   TITULO + "$' 2>/dev/null | head -1");
   ASSERT_FALSE(id.empty()) << "a janela com o título do console não apareceu";
   // Images decode after the first paint, and a loaded machine shows the painted frame late: the
-  // picture is taken once two dumps in a row agree on more than a flat page. They agree to within a
+  // picture is taken once three dumps in a row agree on more than a flat page. They agree to within a
   // few levels a channel: the backdrop's lights drift for their rounds by that much between dumps,
   // while a paint, a decoded image or a transition moves pixels far more.
   auto cores_de = [](const auto& imagem) {
@@ -237,9 +238,9 @@ TEST_F(JanelaDoPrograma, AbreOConsoleQueAvisaAAberturaPeloCanalEDeixaUmaFoto) {
     return true;
   };
   const fs::path xwd = pasta / "janela.xwd";
-  std::string dump, anterior;
-  for (int i = 0; i < 120 && (dump.empty() || !iguais(dump, anterior) || plana(dump)); ++i) {
-    anterior = std::move(dump);
+  std::string dump, anterior, antes_disso;
+  for (int i = 0; i < 120 && (!iguais(dump, anterior) || !iguais(anterior, antes_disso) || plana(dump)); ++i) {
+    antes_disso = std::exchange(anterior, std::move(dump));
     // A real window of a real child, drawn under Xvfb.
     std::this_thread::sleep_for(250ms);
     ASSERT_EQ(std::system((ambiente + "xwd -silent -id " + id + " -out " + xwd.string()).c_str()), 0);

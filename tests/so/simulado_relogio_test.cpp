@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,6 +61,42 @@ TEST(RelogioQueEsperaPeloPrograma, OTempoNaoPassaEnquantoUmaThreadTrabalha) {
   EXPECT_EQ(relogio.monotonico(), inicio);
   dorminhoco.join();
   EXPECT_EQ(relogio.monotonico() - inicio, 1ms);
+}
+
+std::size_t descritores_abertos() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator{}));
+}
+
+// Past the threads whose /proc files the clock keeps open, the rest are opened at each look: a look
+// that stops at such a thread, busy, must not leave its files open, or the process runs out of them.
+TEST(RelogioQueEsperaPeloPrograma, MuitasThreadsETrabalhoNaUltimaNaoDeixamArquivosAbertos) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  auto& relogio = *pc.plataforma->relogio;
+  std::mutex m;
+  std::condition_variable cv;
+  bool soltar = false;
+  std::vector<std::thread> paradas;
+  for (int i = 0; i < 140; ++i)
+    paradas.emplace_back([&] {
+      std::unique_lock t(m);
+      cv.wait(t, [&] { return soltar; });
+    });
+  // A first jump: every thread looked at once, the kept files opened.
+  relogio.dormir(1ms);
+  const auto antes = descritores_abertos();
+  const auto inicio = relogio.monotonico();
+  std::thread ultima([] { trabalhar(50'000'000); });
+  relogio.dormir(1ms);
+  ultima.join();
+  EXPECT_EQ(relogio.monotonico() - inicio, 1ms);
+  EXPECT_EQ(descritores_abertos(), antes);
+  {
+    std::lock_guard g(m);
+    soltar = true;
+  }
+  cv.notify_all();
+  for (auto& t : paradas) t.join();
 }
 
 TEST(RelogioQueEsperaPeloPrograma, EsperaNumaVariavelDoChamadorTerminaNoAvisoOuNoPrazoExato) {

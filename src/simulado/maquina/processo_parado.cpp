@@ -42,6 +42,27 @@ class Threads {
  public:
   enum class Vista { falhou, ocupada, lida };
 
+  Threads() = default;
+  Threads(const Threads&) = delete;
+  Threads& operator=(const Threads&) = delete;
+  ~Threads() {
+    for (Abertos& a : abertos_) fechar(a);
+    fechar(avulso_);
+    if (pasta_) ::closedir(pasta_);
+  }
+
+  // Two readings in a row; see processo_parado.
+  bool parado(const std::vector<pid_t>& ignorar) {
+    // A busy thread in the first reading already answers; the second only looks for one woken meanwhile.
+    if (ler(a_, ignorar, true) != Vista::lida) return false;
+    if (ler(b_, ignorar, false) != Vista::lida || a_.size() != b_.size()) return false;
+    for (std::size_t i = 0; i < a_.size(); ++i)
+      if (a_[i].tid != b_[i].tid || b_[i].ocupada || a_[i].rodou_ns != b_[i].rodou_ns) return false;
+    return true;
+  }
+
+ private:
+
   // One reading of every thread but `ignorar`'s, sorted by tid. `falhou`: a thread went away
   // mid-reading (the next call will do). `ocupada`: `ate_ocupada` and a thread was runnable or in an
   // uninterruptible wait; the reading stops there.
@@ -75,7 +96,6 @@ class Threads {
     return Vista::lida;
   }
 
- private:
   static void fechar(Abertos& a) {
     if (a.stat >= 0) ::close(a.stat);
     if (a.schedstat >= 0) ::close(a.schedstat);
@@ -95,7 +115,7 @@ class Threads {
     auto it = std::lower_bound(abertos_.begin(), abertos_.end(), tid, [](const Abertos& a, pid_t t) { return a.tid < t; });
     if (it != abertos_.end() && it->tid == tid) return *it;
     if (abertos_.size() >= MAXIMO_DE_ABERTOS) {
-      avulso_ = {};
+      fechar(avulso_);
       avulso_tid_ = tid;
       return avulso_;
     }
@@ -125,6 +145,7 @@ class Threads {
   }
 
   DIR* pasta_ = nullptr;
+  std::vector<Leitura> a_, b_;
   std::vector<pid_t> vistos_;
   std::vector<Abertos> abertos_;
   Abertos avulso_{0};
@@ -132,11 +153,9 @@ class Threads {
   char buf_[1024];
 };
 
-std::mutex trava_da_leitura;
-Threads& threads() {
-  static auto* t = new Threads;  // kept, as the clocks' list is
-  return *t;
-}
+// Each mover keeps its own, so no lock is held across a look, and a forked child's mover, a new thread,
+// reads its own process rather than descriptors of its parent's threads.
+thread_local Threads threads;
 
 }  // namespace
 
@@ -153,14 +172,7 @@ bool processo_parado() {
     std::lock_guard g(trava_dos_relogios);
     ignorar = threads_dos_relogios();
   }
-  std::lock_guard g(trava_da_leitura);
-  static std::vector<Leitura> a, b;
-  // A busy thread in the first reading already answers; the second only looks for one woken meanwhile.
-  if (threads().ler(a, ignorar, true) != Threads::Vista::lida) return false;
-  if (threads().ler(b, ignorar, false) != Threads::Vista::lida || a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].tid != b[i].tid || b[i].ocupada || a[i].rodou_ns != b[i].rodou_ns) return false;
-  return true;
+  return threads.parado(ignorar);
 }
 
 }  // namespace quelmo::so::simulado
