@@ -91,7 +91,7 @@ class Threads {
       if (ler_arquivo(a, a.schedstat, "schedstat") <= 0) return Vista::falhou;
       l.rodou_ns = std::strtoull(buf_, nullptr, 10);
       saida.push_back(l);
-      if (a.tid == 0) fechar(a);  // beyond the kept ones
+      if (&a == &avulso_) fechar(a);  // beyond the kept ones
     }
     return Vista::lida;
   }
@@ -110,13 +110,13 @@ class Threads {
     });
   }
 
-  // The kept entry of `tid` (sorted by tid), or the spare one (tid 0) when too many are kept.
+  // The kept entry of `tid` (sorted by tid), or the spare one when too many are kept.
   Abertos& abertos_de(pid_t tid) {
     auto it = std::lower_bound(abertos_.begin(), abertos_.end(), tid, [](const Abertos& a, pid_t t) { return a.tid < t; });
     if (it != abertos_.end() && it->tid == tid) return *it;
     if (abertos_.size() >= MAXIMO_DE_ABERTOS) {
       fechar(avulso_);
-      avulso_tid_ = tid;
+      avulso_.tid = tid;
       return avulso_;
     }
     return *abertos_.insert(it, Abertos{tid});
@@ -125,11 +125,10 @@ class Threads {
   // The file whole into buf_, from a kept descriptor when there is one; a descriptor that no longer
   // reads (its thread ended and the tid came back as another) is opened again, once.
   ssize_t ler_arquivo(Abertos& a, int& fd, const char* nome) {
-    const pid_t tid = a.tid ? a.tid : avulso_tid_;
     for (int vez = 0; vez < 2; ++vez) {
       if (fd < 0) {
         char caminho[64];
-        std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/%s", tid, nome);
+        std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/%s", a.tid, nome);
         fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return -1;
       }
@@ -149,7 +148,6 @@ class Threads {
   std::vector<pid_t> vistos_;
   std::vector<Abertos> abertos_;
   Abertos avulso_{0};
-  pid_t avulso_tid_ = 0;
   char buf_[1024];
 };
 
