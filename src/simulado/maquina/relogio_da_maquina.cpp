@@ -155,11 +155,17 @@ struct RelogioDaMaquina::Virtual {
       }
       if (ag.chamado.wait_for(l, pausa) == std::cv_status::no_timeout) pausa = std::chrono::microseconds(20);
       else pausa = std::min<std::chrono::microseconds>(pausa * 2, std::chrono::milliseconds(1));
-      if (ag.relogios.empty() || ag.geracao != geracao || !passo()) continue;
-      l.unlock();
-      const bool parado = processo_parado();
-      l.lock();
-      if (!parado) continue;
+      if (ag.relogios.empty() || ag.geracao != geracao) continue;
+      const auto falta = passo();
+      if (!falta) continue;
+      // A deadline already reached only waits for its sleeper to take it away: the time does not
+      // move, so the threads need no look (one now would still run as the woken sleeper goes on).
+      if (*falta > 0) {
+        l.unlock();
+        const bool parado = processo_parado();
+        l.lock();
+        if (!parado) continue;
+      }
       if (const auto d = passo()) {
         if (const double t = teto(); t > 0 && *d > 0) {
           // Waited on the agenda's signal: a nearer deadline that comes meanwhile is looked at then.
