@@ -178,8 +178,11 @@ struct RelogioDaMaquina::Virtual {
           }
         }
         for (Virtual* v : ag.relogios) v->ir_para(v->mono_ns + *d);
-        ag.ultimo_salto = std::chrono::steady_clock::now();
-        pausa = std::chrono::microseconds(20);
+        // Waking a reached deadline's sleeper again backs off: it is only slow to run.
+        if (*d > 0) {
+          ag.ultimo_salto = std::chrono::steady_clock::now();
+          pausa = std::chrono::microseconds(20);
+        }
       }
     }
     l.unlock();
