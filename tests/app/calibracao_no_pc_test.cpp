@@ -176,7 +176,7 @@ TEST_F(CalibracaoNoPc, SemJogoMedeACargaSinteticaEOPcParado) {
 
 TEST_F(CalibracaoNoPc, CanceladaDepoisDoTerceiroPassoDevolveOPlano) {
   app_->ao_passo = [](const nlohmann::json& passo) {
-    if (passo["passo"] == 3) EXPECT_TRUE(chamar_no_pc("energia_calibrar_cancelar").ok);
+    if (passo["passo"] == 3) { EXPECT_TRUE(chamar_no_pc("energia_calibrar_cancelar").ok); }
   };
   const auto r = chamar_no_pc("energia_calibrar", R"({"processo":"   "})");
   EXPECT_FALSE(r.ok);

@@ -143,7 +143,7 @@ TEST(QuedaNaRestauracao, MortaEmCadaMudancaDeixaCadaArquivoVelhoOuNovoEASeguinte
         EXPECT_TRUE(!copia || *copia == antigo) << nome << ": cópia pela metade: " << *copia;
       }
     }
-    if (terminou) EXPECT_EQ(ja_novos, 6u);
+    if (terminou) { EXPECT_EQ(ja_novos, 6u); }
 
     // The next run, whole: every file restored, every old content still aside.
     const auto r = comunidade::nuvem_restaurar(gravar_restaurado_com_o_dono);

@@ -84,7 +84,7 @@ TEST(Versao, ReleasePublicadaComparadaComEstaVersao) {
     EXPECT_EQ(v.comparacao, c.comparacao);
     EXPECT_EQ(v.versao_publicada, c.publicada);
     EXPECT_EQ(v.versao_publicada_exibida, c.exibida);
-    if (!c.publicada) EXPECT_EQ(v.pagina, std::nullopt);
+    if (!c.publicada) { EXPECT_EQ(v.pagina, std::nullopt); }
   }
 }
 

@@ -223,7 +223,7 @@ TEST(Execucao, NoMaximoTresAoMesmoTempoEUmSoComDoisProcessadores) {
                         }});
     ASSERT_TRUE(diagnosticar_com(tabela, logicos));
     EXPECT_LE(maximo.load(), teto) << logicos;
-    if (teto == 1) EXPECT_EQ(ordem, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    if (teto == 1) { EXPECT_EQ(ordem, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})); }
   }
 }
 

@@ -192,7 +192,7 @@ TEST(AberturaAmd, PlacaGuardadaVersaoPedidaEInterfacesDevolvidas) {
     EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), std::string(c.pedida)), 1);
     const bool guardou = std::any_of(chamadas.begin(), chamadas.end(), [](const std::string& x) { return x.starts_with("servicos_3d"); });
     EXPECT_EQ(guardou, *c.guardada != 0);
-    if (*c.guardada) EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), std::string(c.guardada)), 1);
+    if (*c.guardada) { EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), std::string(c.guardada)), 1); }
     EXPECT_EQ(sim::interfaces_em_aberto(d.pc.plataforma->driver_amd.get()), std::vector<std::string>{});
   }
 }
@@ -304,7 +304,7 @@ TEST(TravaDoFornecedor, FalhaDentroDaChamadaQuebraATravaSemMudarNada) {
     const auto painel = sem_esperar_para_sempre([&] { return amd ? driver::painel_amd({}) : driver::painel_intel({}); });
     EXPECT_EQ(painel["estado"], "NaoCarregou");
     EXPECT_TRUE(painel["ajustes"].is_null());
-    if (amd) EXPECT_TRUE(painel["sensores"].is_null());
+    if (amd) { EXPECT_TRUE(painel["sensores"].is_null()); }
     EXPECT_EQ(sim::ler_amd_simulada(*pc.maquina), amd_antes);
     EXPECT_EQ(sim::ler_intel_simulada(*pc.maquina), intel_antes);
     EXPECT_TRUE(h.entradas.empty());

@@ -352,9 +352,10 @@ TEST(AjusteNvidia, ChamadaQueLancaDaUmTextoSemMudarNada) {
     sim::NvidiaSimulada n;
     n.base.ajustes = {{kLatencia, 3}};
     NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(1).falha(lanca), n);
-    if (c.desfazer)
+    if (c.desfazer) {
       ASSERT_TRUE(mudancas::registrar_no_historico(
           d.h, {"driver_nvidia:latencia", "latência", 1, {mudancas::DriverNvidia{"latencia", "padrao"}}}));
+    }
     const auto antes = d.agora();
     const std::string texto = c.desfazer ? texto_do_desfazer(mudancas::desfazer_do_historico("driver_nvidia:latencia", d.h))
                                          : erro_de(driver::aplicar_ajuste_nvidia(d.h, "latencia"));

@@ -228,7 +228,7 @@ TEST_F(EnergiaDeJogo, DesligarEJogoAoMesmoTempoNuncaDeixamValorMudadoSemRegistro
     jogo.join();
     desligar.join();
     const auto e = ler_energia_de_jogo();
-    if (!e.aplicado) EXPECT_EQ(minimo().first, 5u) << i;
+    if (!e.aplicado) { EXPECT_EQ(minimo().first, 5u) << i; }
     (void)devolver_energia_de_jogo();
   }
 }

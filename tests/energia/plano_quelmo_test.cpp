@@ -147,7 +147,7 @@ TEST_F(PlanoQuelmo, AplicarCriaLeDeVoltaEAtivaEDeNovoNaoEscreveNada) {
   for (const auto& a : r->ajustes) {
     if (a.status != S::Aplicado) continue;
     EXPECT_EQ(a.ac_depois, a.ac_alvo) << a.nome;
-    if (a.dc_alvo) EXPECT_EQ(a.dc_depois, a.dc_alvo) << a.nome;
+    if (a.dc_alvo) { EXPECT_EQ(a.dc_depois, a.dc_alvo) << a.nome; }
     EXPECT_EQ(ler_indice_do_plano(r->guid_do_plano, a.subgrupo, a.ajuste, false), a.ac_alvo) << a.nome;
   }
   EXPECT_GT(r->aplicados, 0u);

@@ -176,7 +176,7 @@ TEST_F(Lavapipe, LeituraDiretaDeUmaCaixaSoEscreveOPedidoNaMemoriaDoChamador) {
     }
     for (std::size_t i = 0; i < memoria.size(); ++i) {
       const bool dentro = i >= inicio + c.deslocamento && i < inicio + c.deslocamento + escritos;
-      if (!dentro) ASSERT_EQ(memoria[i], std::byte{0xAB}) << "byte " << i << " fora do pedido";
+      if (!dentro) { ASSERT_EQ(memoria[i], std::byte{0xAB}) << "byte " << i << " fora do pedido"; }
     }
   }
 }

@@ -138,7 +138,7 @@ TEST_F(QuadrosNaTela, GeradosEntreOsReaisVencemRepetirOMaisProximo) {
     for (std::size_t i = 1; i + 1 < q.size(); ++i) {
       if (!q[i].evento.gerado) continue;
       ++gerados;
-      if (conferir) EXPECT_EQ(q[i].evento.t, 0.5f);
+      if (conferir) { EXPECT_EQ(q[i].evento.t, 0.5f); }
       if (q[i - 1].evento.gerado || q[i + 1].evento.gerado) continue;
       const auto& antes = q[i - 1].bgra;
       const auto& depois = q[i + 1].bgra;

@@ -219,7 +219,7 @@ TEST_F(SessaoDoGerador, JanelaQueSeMexeEsperaQuatroOlhadasIguais) {
   // On this ×100 clock a thread held up for a millisecond reads 100 ms late: the move took effect
   // somewhere between the two readings around it, and the watch may even end first on a busy host.
   EXPECT_GE(inicio_do_laco - antes_de_conduzir, 450ms);
-  if (movida < inicio_do_laco) EXPECT_GE(inicio_do_laco - antes_de_mover, 450ms);
+  if (movida < inicio_do_laco) { EXPECT_GE(inicio_do_laco - antes_de_mover, 450ms); }
   EXPECT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Parado);
 }
 

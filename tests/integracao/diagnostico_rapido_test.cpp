@@ -32,7 +32,7 @@ TEST(DiagnosticoRapido, DesktopPadraoEMemoriaNaoLida) {
   EXPECT_EQ(j["lacunas"], nlohmann::json::array());
   EXPECT_EQ(j["recuperacao"], nlohmann::json::parse(R"({"perdido":"Nao","itens":[["janelas_vazezevdas_desligada","P3"]]})"));
   for (const auto& a : j["achados"])
-    if (a["id"] != "janelas_vazezevdas_desligada") EXPECT_EQ(a["severity"], "Ok") << a.dump();
+    if (a["id"] != "janelas_vazezevdas_desligada") { EXPECT_EQ(a["severity"], "Ok") << a.dump(); }
   q->fechar_entrada();
   EXPECT_EQ(q->esperar_fim(), 0);
 

@@ -70,7 +70,7 @@ TEST(LinhaDeComando, RestaurarTudoPelaDesinstalacao) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     MaquinaDoTeste pc;
-    if (!c.preparo.empty()) ASSERT_EQ(pc.quelmo_pc(c.preparo), 0);
+    if (!c.preparo.empty()) { ASSERT_EQ(pc.quelmo_pc(c.preparo), 0); }
     std::filesystem::create_directories(pc.na_pasta_de_dados(""));
     if (!c.diario.empty()) std::ofstream(pc.na_pasta_de_dados("operacao-pendente.json")) << c.diario;
     auto q = pc.quelmo({"--restaurar-tudo", "--dados", APPDATA});

@@ -137,7 +137,7 @@ TEST_F(CapasEJogar, ExecutavelSoComoCaminhoLocalDeUmExeDeVerdade) {
     j.executavel = c.executavel;
     auto l = decidir_lancamento({j}, "Qualquer");
     EXPECT_EQ(l.has_value(), c.abre) << c.executavel;
-    if (l) EXPECT_EQ(l->como, ComoAbrir::Executavel);
+    if (l) { EXPECT_EQ(l->como, ComoAbrir::Executavel); }
   }
 }
 

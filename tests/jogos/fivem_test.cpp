@@ -85,7 +85,7 @@ TEST(TextoDoFivemCfg, LerERemover) {
   };
   for (const auto& [texto, esperado] : remocoes) EXPECT_EQ(remover_chave_do_cfg(texto, k), esperado) << texto;
   // Added, then removed: the file comes back byte for byte.
-  for (const std::string texto : {std::string("a\r\nb\r\n"), std::string("a\nb"), std::string()})
+  for (const std::string& texto : {std::string("a\r\nb\r\n"), std::string("a\nb"), std::string()})
     EXPECT_EQ(remover_chave_do_cfg(definir_chave_no_cfg(texto, k, "3"), k), texto) << texto;
 }
 

@@ -109,7 +109,7 @@ TEST_F(Comparacao, RegrasDaComparacao) {
       SCOPED_TRACE(e.id);
       EXPECT_EQ(d.id, e.id);
       ASSERT_EQ(d.variacao_pct.has_value(), e.pct.has_value());
-      if (e.pct) EXPECT_NEAR(*d.variacao_pct, *e.pct, 1e-9);
+      if (e.pct) { EXPECT_NEAR(*d.variacao_pct, *e.pct, 1e-9); }
       EXPECT_EQ(d.firme, e.firme);
       EXPECT_EQ(d.ressalva, e.ressalva);
       EXPECT_EQ(d.acima_do_ruido, e.acima);

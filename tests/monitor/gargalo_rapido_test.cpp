@@ -69,7 +69,7 @@ TEST(GargaloRapido, PrimeiraRegraQueValeDecide) {
   for (const auto& c : casos) {
     const auto a = decidir_gargalo(c.leituras);
     EXPECT_EQ(nome_do_limite(a.limite), nome_do_limite(c.limite)) << c.nome;
-    if (c.resumo) EXPECT_EQ(a.summary, c.resumo) << c.nome;
+    if (c.resumo) { EXPECT_EQ(a.summary, c.resumo) << c.nome; }
     EXPECT_FALSE(a.advice.empty()) << c.nome;
   }
 }

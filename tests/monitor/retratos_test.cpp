@@ -145,11 +145,11 @@ TEST_F(Retratos, ArquivoEmCadaEstadoCarregaEGravaComoDeve) {
       ASSERT_FALSE(g.has_value());
       EXPECT_TRUE(g.error().starts_with(c.gravacao)) << g.error();
     }
-    if (c.intocado) EXPECT_EQ(ler(caminho), antes);
+    if (c.intocado) { EXPECT_EQ(ler(caminho), antes); }
     const auto nomes = nomes_na_pasta();
-    if (!c.afastado.empty()) EXPECT_TRUE(algum_comeca_com(nomes, c.afastado));
+    if (!c.afastado.empty()) { EXPECT_TRUE(algum_comeca_com(nomes, c.afastado)); }
     // A save that failed after creating its pending file took it away again.
-    if (c.nome != "pendente preso") EXPECT_FALSE(std::count(nomes.begin(), nomes.end(), "baselines.json.pending"));
+    if (c.nome != "pendente preso") { EXPECT_FALSE(std::count(nomes.begin(), nomes.end(), "baselines.json.pending")); }
   }
 }
 

@@ -223,7 +223,7 @@ TEST_F(Calibracao, ParadasPassamPeloFim) {
     EXPECT_EQ(r.error(), c.erro);
     EXPECT_EQ(std::vector<std::string>(t.feitos.end() - 2, t.feitos.end()),
               (std::vector<std::string>{"restaurar", "desmarcar"}));
-    if (!c.inativo.empty()) EXPECT_EQ(std::count(t.feitos.begin(), t.feitos.end(), "medir " + c.inativo), 0);
+    if (!c.inativo.empty()) { EXPECT_EQ(std::count(t.feitos.begin(), t.feitos.end(), "medir " + c.inativo), 0); }
     calibracao_cancelada() = false;
   }
 }

@@ -124,7 +124,7 @@ TEST_F(Estabilidade, LimitesDas48HorasEDos30Dias) {
     if (c.anterior) sinais.push_back({s - c.antes_do_sinal - *c.anterior, ProblemaDeEstabilidade::ErroDeHardware});
     const auto j = partida::julgar_estabilidade(sinais, 0, h, desfazer);
     ASSERT_EQ(j.avisos.size(), c.avisos);
-    if (c.avisos) EXPECT_EQ(j.avisos[0].desfeitos.size(), c.desfeito ? 1u : 0u);
+    if (c.avisos) { EXPECT_EQ(j.avisos[0].desfeitos.size(), c.desfeito ? 1u : 0u); }
     EXPECT_EQ(j.olhado_ate, s);
   }
 }

@@ -131,10 +131,10 @@ TEST_F(Devolucao, PorCaso) {
     EXPECT_EQ(d.devolvidos, c.devolvidos);
     EXPECT_EQ(d.ja_fechados, c.ja_fechados);
     EXPECT_EQ(d.nao_devolvidos.size(), c.nao_devolvidos);
-    if (c.nao_devolvidos) EXPECT_EQ(d.nao_devolvidos, lista);  // unchanged, to be tried again
+    if (c.nao_devolvidos) { EXPECT_EQ(d.nao_devolvidos, lista); }  // unchanged, to be tried again
     EXPECT_FALSE(d.erro_ao_gravar);
-    if (c.discord != Par{}) EXPECT_EQ(como_esta("Discord.exe"), c.discord);
-    if (!c.aviso.empty()) EXPECT_TRUE(no_log_comecando(c.aviso));
+    if (c.discord != Par{}) { EXPECT_EQ(como_esta("Discord.exe"), c.discord); }
+    if (!c.aviso.empty()) { EXPECT_TRUE(no_log_comecando(c.aviso)); }
     sem_falhas();
   }
   EXPECT_EQ(partida::devolver_acalmados({}).devolvidos, 0u);

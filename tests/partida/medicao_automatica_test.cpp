@@ -409,7 +409,7 @@ TEST(QuedaNaMedicao, MortoEmCadaMudancaDeixaOAntigoOuONovo) {
     so::GuardaDePlataforma guarda(sim::plataforma_simulada(*m));
     const auto texto = so::arquivos().ler(caminho).value_or("<sem arquivo>");
     EXPECT_TRUE(texto == antigo || texto == novo) << texto;
-    if (terminou) EXPECT_EQ(texto, novo);
+    if (terminou) { EXPECT_EQ(texto, novo); }
   }
   EXPECT_GT(n, 2) << "o anexo mudou a máquina poucas vezes: as quedas não foram exercitadas";
 }

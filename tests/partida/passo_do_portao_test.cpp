@@ -164,7 +164,7 @@ TEST_F(PassoDoPortao, QuaisPartidasJulgamAMudanca) {
     }
     ASSERT_EQ(e.decididos.size(), 1u);
     EXPECT_EQ(e.decididos[0].veredito.tipo, *c.veredito);
-    if (c.fps_antes) EXPECT_EQ(e.decididos[0].fps_antes, c.fps_antes);
+    if (c.fps_antes) { EXPECT_EQ(e.decididos[0].fps_antes, c.fps_antes); }
     EXPECT_TRUE(e.vigiados.empty());
   }
 }

@@ -119,7 +119,7 @@ TEST(CausasDaPartida, TaxaDoMonitorELimiteDeFps) {
     const auto d = julgar(js, {tetos_do_jogo(c.tetos, "cs2.exe"), 144});
     EXPECT_EQ(tipos(d), c.tipos) << c.nome;
     if (d.causas.empty()) continue;
-    if (!c.evidencia.empty()) EXPECT_EQ(d.causas[0].evidencia, c.evidencia) << c.nome;
+    if (!c.evidencia.empty()) { EXPECT_EQ(d.causas[0].evidencia, c.evidencia) << c.nome; }
     EXPECT_EQ(d.causas[0].confianca, c.confianca) << c.nome;
   }
 }

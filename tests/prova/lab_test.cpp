@@ -38,7 +38,7 @@ TEST(LinhaDoLab, ConfiancaPorCaso) {
     const auto l = prova::comparar_linha_do_lab("FPS médio", false, c.antes, c.depois);
     EXPECT_EQ(l.confianca, c.confianca);
     ASSERT_EQ(l.diferenca_pct.has_value(), c.pct.has_value());
-    if (c.pct) EXPECT_NEAR(*l.diferenca_pct, *c.pct, 1e-9);
+    if (c.pct) { EXPECT_NEAR(*l.diferenca_pct, *c.pct, 1e-9); }
     EXPECT_EQ(l.antes.has_value(), !c.antes.empty());
   }
 }

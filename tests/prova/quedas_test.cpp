@@ -79,7 +79,7 @@ TEST(Quedas, CasosDaRegra) {
   for (const auto& c : casos) {
     const auto q = detectar_queda("cs2.exe", c.ms);
     ASSERT_EQ(q.has_value(), c.tipo.has_value()) << c.nome;
-    if (q) EXPECT_EQ(serializar_queda(*q)["mudou"]["tipo"], *c.tipo) << c.nome;
+    if (q) { EXPECT_EQ(serializar_queda(*q)["mudou"]["tipo"], *c.tipo) << c.nome; }
   }
 }
 
@@ -147,7 +147,7 @@ TEST(Nota, PelaUltimaPartidaConfiavel) {
       ms.push_back(m);
     }
     const auto n = calcular_nota_do_jogo(ms);
-    if (c.json) EXPECT_EQ(nota_para_json(n).dump(), c.json) << c.nome;
+    if (c.json) { EXPECT_EQ(nota_para_json(n).dump(), c.json) << c.nome; }
   }
   std::vector<MedicaoAutomatica> um(1);
   um[0].confiavel = true;

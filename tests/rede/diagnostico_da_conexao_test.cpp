@@ -106,7 +106,7 @@ TEST(PlacaDaInternet, AchaPelaRotaNoPcSimulado) {
     so::GuardaDePlataforma guarda(pc.plataforma);
     const auto p = rede::achar_placa_da_internet(rede::ALVO_PADRAO_DO_PING);
     ASSERT_EQ(p.has_value(), c.nome_amigavel.has_value());
-    if (p) EXPECT_EQ(p->nome_amigavel, *c.nome_amigavel);
+    if (p) { EXPECT_EQ(p->nome_amigavel, *c.nome_amigavel); }
   }
 }
 
@@ -132,7 +132,7 @@ TEST(PlacaDaInternet, ListaQueNaoCabeNoBufferEPedidaDeNovoAteTresVezes) {
     so::GuardaDePlataforma guarda(pc.plataforma);
     const auto p = rede::achar_placa_da_internet(rede::ALVO_PADRAO_DO_PING);
     ASSERT_EQ(p.has_value(), c.achou);
-    if (p) EXPECT_EQ(p->descricao, "Placa 20");
+    if (p) { EXPECT_EQ(p->descricao, "Placa 20"); }
   }
 }
 

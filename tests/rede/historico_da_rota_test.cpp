@@ -137,7 +137,7 @@ TEST_F(HistoricoDaRota, ONovoEntraNoFimEFicamOs400MaisNovos) {
     const auto l = lidos();
     ASSERT_EQ(l.size(), std::min<std::size_t>(antes + 1, 400));
     // The oldest kept is the first of the newest 399 old ones.
-    if (antes >= 400) EXPECT_EQ(l.front().quando, static_cast<std::int64_t>(antes - 399));
+    if (antes >= 400) { EXPECT_EQ(l.front().quando, static_cast<std::int64_t>(antes - 399)); }
     EXPECT_TRUE(l.back().do_jogo);
     EXPECT_EQ(l.back().mediana_ms, 18u);
   }

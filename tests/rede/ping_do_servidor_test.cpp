@@ -120,7 +120,7 @@ TEST_F(PingNoPc, ServidorQueDescartaPingMasAceitaAPorta) {
     EXPECT_EQ(m.situacao.tentativas, c.tentativas);
     EXPECT_EQ(m.situacao.perdidas, c.perdidas);
     EXPECT_EQ(m.mediana_ms.has_value(), c.perda == 0);
-    if (m.mediana_ms) EXPECT_NEAR(*m.mediana_ms, 35, 4);
+    if (m.mediana_ms) { EXPECT_NEAR(*m.mediana_ms, 35, 4); }
   }
 }
 

@@ -127,7 +127,7 @@ TEST(SondarPing, SoOEcoDoProprioAlvoContaComoResposta) {
     const auto sondas = rede::pingar_por(std::chrono::milliseconds(1));
     ASSERT_EQ(sondas.size(), 1u);
     EXPECT_EQ(sondas[0].has_value(), caso.respondida);
-    if (caso.respondida) EXPECT_EQ(*sondas[0], caso.r.ida_e_volta_ms);
+    if (caso.respondida) { EXPECT_EQ(*sondas[0], caso.r.ida_e_volta_ms); }
   }
 }
 
@@ -153,7 +153,7 @@ TEST(SondarPing, OPrazoSoEVistoAntesDeCadaEco) {
     so::GuardaDePlataforma guarda(c.plataforma);
     const auto sondas = rede::pingar_por(caso.duracao);
     EXPECT_EQ(sondas.size(), caso.sondas);
-    if (c.rede) EXPECT_EQ(c.rede->pedidos().size(), caso.sondas);
+    if (c.rede) { EXPECT_EQ(c.rede->pedidos().size(), caso.sondas); }
   }
 }
 

@@ -231,9 +231,10 @@ TEST(CalorDoProcessador, AqueceComOJogoEOsLimitesFreiamOClock) {
     EXPECT_EQ(meia_hora.clock < meia_hora.pedido - 1e-9, c.clock_abaixo_do_pedido) << c.nome;
     EXPECT_LE(meia_hora.temperatura_c, calor.limite_c) << c.nome;
     EXPECT_LE(meia_hora.potencia_w, calor.potencia_limite_w + 1e-9) << c.nome;
-    if (c.flags == 0)
+    if (c.flags == 0) {
       EXPECT_NEAR(meia_hora.temperatura_c, calor.ambiente_c + calor.graus_por_watt * meia_hora.potencia_w, 0.3)
           << c.nome;
+    }
   }
 }
 

@@ -102,7 +102,7 @@ std::uint16_t meia(float f) {
 
 TEST(ImagemPng, PixelsVoltamNaOrdemRgbEmVariosBlocos) {
   // 200 × 120 RGB rows are 72,120 bytes: two stored blocks.
-  for (const auto [l, a] : {std::pair{1u, 1u}, std::pair{3u, 2u}, std::pair{200u, 120u}}) {
+  for (const auto& [l, a] : {std::pair{1u, 1u}, std::pair{3u, 2u}, std::pair{200u, 120u}}) {
     SCOPED_TRACE(std::to_string(l) + "x" + std::to_string(a));
     std::vector<std::uint8_t> bgra(std::size_t{l} * a * 4);
     for (std::size_t i = 0; i < bgra.size(); ++i) bgra[i] = static_cast<std::uint8_t>(i * 7 + i / 4);

@@ -655,8 +655,9 @@ TEST_F(PresentMonSimulado, PartidaAtrasaOPrimeiroQuadroEGpuBusyPerdidoSaiComoNoR
       EXPECT_GE(std::stoll(c[9]), antes + 2 * kFreq - kFreq / 50) << linhas[i];
       if (!sem_coluna) perdidos += c[15] == (perda == sim::PerdaDoGpuBusy::Na ? "NA" : "0.0000");
     }
-    if (!sem_coluna)
+    if (!sem_coluna) {
       EXPECT_NEAR(static_cast<double>(perdidos) / static_cast<double>(linhas.size() - 1), 0.30, 0.08);
+    }
   }
 }
 

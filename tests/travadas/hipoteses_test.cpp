@@ -96,7 +96,7 @@ TEST(Hipoteses, AbstencaoPorPoucosQuadrosOuPoucasTravadas) {
     EXPECT_TRUE(inv.abstencao->starts_with(c.comeco)) << *inv.abstencao;
     EXPECT_EQ(inv.conclusao, *inv.abstencao);
     for (const auto& a : inv.avaliacoes)
-      if (a.confianca != ConfiancaDaHipotese::NaoMedido) EXPECT_EQ(a.confianca, ConfiancaDaHipotese::Inconclusiva);
+      if (a.confianca != ConfiancaDaHipotese::NaoMedido) { EXPECT_EQ(a.confianca, ConfiancaDaHipotese::Inconclusiva); }
   }
 }
 

@@ -424,10 +424,11 @@ TEST_F(Investigacao, PoucasTravadasNaoOferecemTeste) {
   auto r = travadas::investigar_travadas_do_jogo(30);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE((*r)["teste_possivel"].is_null());
-  if (!(*r)["motivo_sem_teste"].is_null())
+  if (!(*r)["motivo_sem_teste"].is_null()) {
     EXPECT_NE((*r)["motivo_sem_teste"].get<std::string>().find(
                   "travadas por minuto é pouco para um teste de até 12 minutos"),
               std::string::npos);
+  }
 }
 
 TEST_F(Investigacao, SemJogoOuSemQuadrosFalhaESoltaAVez) {

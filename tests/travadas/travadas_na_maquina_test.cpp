@@ -324,8 +324,9 @@ TEST(ModeloDeTravadas, PausaSemQuadrosEGpuBusyPerdidoSemMudarOsQuadros) {
   for (std::size_t i = 0; i < q.size(); ++i) {
     const std::int64_t bloco = q[i].inicio_qpc / F;
     EXPECT_FALSE(bloco % 10 >= 7) << q[i].inicio_qpc;
-    if (i + 1 < q.size())
+    if (i + 1 < q.size()) {
       EXPECT_NEAR(q[i].inicio_qpc + q[i].tempo_ms / 1000.0 * F, static_cast<double>(q[i + 1].inicio_qpc), 2.0);
+    }
     if (q[i].tempo_ms > 3000) {
       ++longos;
       EXPECT_LT(q[i].tempo_ms, 3100);
@@ -438,8 +439,9 @@ TEST_P(TravadasDeRecurso, InvestigacaoApontaORecursoENaoOPrograma) {
   EXPECT_TRUE((*a)["teste"].value("texto", std::string()).starts_with(GetParam().comeco_da_recomendacao)) << a->dump();
   EXPECT_EQ((*r)["investigacao"]["avaliacoes"][0]["hipotese"]["tipo"], GetParam().tipo) << r->dump();
   EXPECT_TRUE((*r)["teste_possivel"].is_null()) << r->dump();
-  if (const auto* u = avaliacao_do(*r, "updater.exe"))
+  if (const auto* u = avaliacao_do(*r, "updater.exe")) {
     EXPECT_FALSE((*u)["confianca"] == "Forte" || (*u)["confianca"] == "Moderada") << u->dump();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Causas, TravadasDeRecurso,

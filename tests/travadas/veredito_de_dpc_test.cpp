@@ -146,7 +146,7 @@ TEST(OrdenarDriversDpc, NivelMaximoTotalEEmpates) {
   for (std::size_t i = 1; i < muitos.size(); ++i) {
     const bool a = std::isnan(muitos[i - 1].maximo_us), b = std::isnan(muitos[i].maximo_us);
     EXPECT_TRUE(a || !b) << i;
-    if (a == b) EXPECT_LT(std::stoi(muitos[i - 1].arquivo.substr(1)), std::stoi(muitos[i].arquivo.substr(1)));
+    if (a == b) { EXPECT_LT(std::stoi(muitos[i - 1].arquivo.substr(1)), std::stoi(muitos[i].arquivo.substr(1))); }
   }
 }
 

@@ -138,7 +138,7 @@ TEST(AfinidadeDoJogo, RecusasDoPinoComSeusTextos) {
     const auto r = definir_afinidade_do_jogo(pid, c.mascara);
     ASSERT_FALSE(r) << c.nome;
     EXPECT_EQ(r.error(), c.esperado) << c.nome;
-    if (c.protegido) EXPECT_TRUE(ler_afinidade_do_processo(pid)) << c.nome;
+    if (c.protegido) { EXPECT_TRUE(ler_afinidade_do_processo(pid)) << c.nome; }
   }
 }
 

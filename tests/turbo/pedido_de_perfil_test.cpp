@@ -46,7 +46,7 @@ TEST_F(PedidoDePerfil, SoOsDoisNomesContam) {
 TEST_F(PedidoDePerfil, DanificadoFicaDeLadoAntesDeQualquerEscrita) {
   const std::string caminho = caminho_do_pedido_de_perfil();
   for (const auto& d : quelmo::teste::danos_de_estado()) {
-    for (const std::optional<std::string> novo : {std::optional<std::string>("equilibrado"), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& novo : {std::optional<std::string>("equilibrado"), std::optional<std::string>()}) {
       SCOPED_TRACE(std::string(d.nome) + " -> " + novo.value_or("nenhum"));
       quelmo::teste::esvaziar_o_log();
       d.plantar(*pc_.maquina, caminho);

@@ -247,7 +247,7 @@ ResultadoDoSo<AbertoParaLer> abrir_para_ler(const MapaDeCaminhos& mapa, std::str
   if (::fstat(a.fd.get(), &st) != 0) return erro(codigo_de_errno(errno));
   if (S_ISDIR(st.st_mode)) return erro(ERRO_ACESSO_NEGADO);
   a.tamanho = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
-  return std::move(a);
+  return a;
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ class RedePosix : public Rede {
       return r;
     }
     const bool v6 = p.destino.v6;
-    const int dominio = v6 ? AF_INET6 : AF_INET, protocolo = v6 ? IPPROTO_ICMPV6 : IPPROTO_ICMP;
+    const int dominio = v6 ? AF_INET6 : AF_INET, protocolo = v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
     bool bruto = false;
     int fd = abrir_(dominio, SOCK_DGRAM | SOCK_CLOEXEC, protocolo);
     if (fd < 0) {

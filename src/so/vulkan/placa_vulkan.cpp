@@ -496,8 +496,9 @@ ResultadoDaPlaca<IdDaPlaca> PlacaVulkan::criar_textura(const DescricaoDeTextura&
     ii.arrayLayers = 1;
     ii.samples = VK_SAMPLE_COUNT_1_BIT;
     ii.tiling = VK_IMAGE_TILING_OPTIMAL;
-    ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
-               (d.alvo ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT : 0u) | (d.escrita ? VK_IMAGE_USAGE_STORAGE_BIT : 0u);
+    ii.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    if (d.alvo) ii.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    if (d.escrita) ii.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
     if (auto r = vkCreateImage(dispositivo_, &ii, nullptr, &im.imagem); r != VK_SUCCESS) {
       return std::unexpected(texto_do_vk(r));
     }
