@@ -8,7 +8,7 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
 add_compile_options(-Wall -Wextra)
 # As in the Linux build: fields left to their defaults on purpose, and the batches' own
 # anonymous-namespace types.
-add_compile_options(-Wno-missing-field-initializers -Wno-subobject-linkage)
+add_compile_options(-Wno-missing-field-initializers $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 # Fewer garbage collections in GCC, as in the Linux build.
 add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
 # Windows 10 and its wide-character API; no min/max macros over std::min.
