@@ -12,6 +12,7 @@
 #include "base/textos.hpp"
 #include "scripts/sondas.hpp"
 #include "so/plataforma.hpp"
+#include "so/registro.hpp"
 
 namespace quelmo::acesso {
 namespace {
@@ -138,7 +139,7 @@ std::optional<std::string> nome_do_monitor_da_tela(std::string_view tela, const 
 
 }  // namespace
 
-std::string chave_da_placa_de_video(int i) { return fmt::format("{}\\{:04}", CHAVE_DA_CLASSE_DE_VIDEO, i); }
+std::string chave_da_placa_de_video(int i) { return fmt::format("{}\\{:04}", so::CHAVE_DA_CLASSE_DE_VIDEO, i); }
 
 std::optional<std::uint64_t> memoria_dedicada_da_entrada(const std::string& chave) {
   const auto v = ler_valor_do_registro("HKLM", chave, MEMORIA_DEDICADA);

@@ -44,10 +44,7 @@ std::optional<EspacoDoDisco> espaco_do_disco_do_sistema();
 
 // The dedicated memory of the card that drives the main display, in MiB.
 std::optional<double> memoria_dedicada_da_placa_mb();
-// The display adapters' class in HKLM; each adapter is a subkey of four digits.
-inline constexpr std::string_view CHAVE_DA_CLASSE_DE_VIDEO =
-    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
-// Adapter entry `i` of that class, "…\Class\{4d36e968-…}\000i".
+// Adapter entry `i` of so::CHAVE_DA_CLASSE_DE_VIDEO, "…\Class\{4d36e968-…}\000i".
 std::string chave_da_placa_de_video(int i);
 // The dedicated memory an adapter entry records, in bytes; none when absent, short or zero.
 std::optional<std::uint64_t> memoria_dedicada_da_entrada(const std::string& chave);

@@ -14,6 +14,7 @@
 #include "scripts/leituras_dos_ajustes.hpp"
 #include "scripts/setters.hpp"
 #include "so/plataforma.hpp"
+#include "so/registro.hpp"
 
 namespace quelmo::ajustes {
 namespace {
@@ -315,12 +316,12 @@ Ligado conferir_modo_msi() {
 }
 
 Resultado<std::vector<std::string>> listar_chaves_da_placa_nvidia() {
-  auto subchaves = listar_subchaves_do_registro("HKLM", acesso::CHAVE_DA_CLASSE_DE_VIDEO);
+  auto subchaves = listar_subchaves_do_registro("HKLM", so::CHAVE_DA_CLASSE_DE_VIDEO);
   if (!subchaves) return falha(subchaves.error());
   std::vector<std::string> r;
   for (const auto& s : *subchaves) {
     if (s.size() != 4 || !so_digitos(s)) continue;
-    const std::string chave = fmt::format("{}\\{}", acesso::CHAVE_DA_CLASSE_DE_VIDEO, s);
+    const std::string chave = fmt::format("{}\\{}", so::CHAVE_DA_CLASSE_DE_VIDEO, s);
     const auto fornecedor = texto_de(acesso::ler_valor_do_registro("HKLM", chave, "ProviderName")).value_or("");
     if (base::minusculas_ascii(fornecedor).find("nvidia") != std::string::npos) r.push_back(chave);
   }

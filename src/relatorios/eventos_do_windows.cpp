@@ -57,7 +57,7 @@ bool da_classe(const Evento& e, ClasseDoEvento c) {
 // {prefixo} ("pelo menos " when the listing was cut), {vezes}, {dias} and {ultima} (the latest's date).
 struct AchadoDaClasse {
   ClasseDoEvento classe;
-  std::size_t minimo;
+  std::size_t minimo;  // events for the finding, at least one (the latest is dated)
   std::string_view id;
   std::string_view titulo;
   std::string_view medido;
@@ -248,7 +248,7 @@ diagnostico::SaidaDaVerificacao achados_de_hardware_e_video(const Resultado<std:
   std::vector<diagnostico::AchadoDaMaquina> r;
   for (const auto& a : ACHADOS_DAS_CLASSES) {
     const auto v = separar_eventos_da_classe(ordem, a.classe);
-    if (v.empty() || v.size() < a.minimo) continue;
+    if (v.size() < a.minimo) continue;
     std::string medido =
         fmt::format(fmt::runtime(a.medido), fmt::arg("prefixo", prefixo), fmt::arg("vezes", v.size()),
                     fmt::arg("dias", DIAS), fmt::arg("ultima", data_curta_do_evento(v.front()->quando)));

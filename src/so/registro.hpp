@@ -12,6 +12,10 @@ namespace quelmo::so {
 
 enum class Raiz : std::uint8_t { HKLM, HKCU, HKCR, HKU };
 
+// The display adapters' device class in HKLM; each adapter is a subkey of four digits.
+inline constexpr std::string_view CHAVE_DA_CLASSE_DE_VIDEO =
+    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
+
 inline constexpr std::uint32_t REG_NONE = 0;
 inline constexpr std::uint32_t REG_SZ = 1;
 inline constexpr std::uint32_t REG_EXPAND_SZ = 2;

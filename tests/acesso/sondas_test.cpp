@@ -18,7 +18,7 @@ using so::simulado::MonitorSimulado;
 using so::simulado::PlacaSimulada;
 using so::simulado::TelaSimulada;
 
-constexpr std::string_view CLASSE = so::simulado::CHAVE_DA_CLASSE_DE_VIDEO;
+constexpr std::string_view CLASSE = so::CHAVE_DA_CLASSE_DE_VIDEO;
 
 PlacaSimulada placa(std::string nome, std::string classe, std::string video, std::uint64_t memoria) {
   PlacaSimulada p;

@@ -165,7 +165,7 @@ TEST(EstadoDaAcao, CadaTipoLidoContraAMaquina) {
       {"clock de placa NVIDIA solto", [](MaquinaDeTeste&) {}, acao::ClockMaximoDaPlaca{}, EstadoDaAcao::Diferente},
       {"sem placa NVIDIA",
        [](MaquinaDeTeste& m) {
-         m.valor(Raiz::HKLM, std::string(acesso::CHAVE_DA_CLASSE_DE_VIDEO) + "\\0000", "ProviderName", texto("Intel"));
+         m.valor(Raiz::HKLM, std::string(so::CHAVE_DA_CLASSE_DE_VIDEO) + "\\0000", "ProviderName", texto("Intel"));
        },
        acao::ClockMaximoDaPlaca{}, EstadoDaAcao::NaoSeAplica},
       {"MSI da placa de vídeo desligado", [](MaquinaDeTeste&) {}, acao::GpuMsiMode{}, EstadoDaAcao::Diferente},

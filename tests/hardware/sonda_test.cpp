@@ -16,7 +16,7 @@ using F = FabricanteDaPlaca;
 using G = FamiliaDaPlaca;
 using V = VrrDaTela;
 
-const std::string CLASSE_DA_DISCRETA = fmt::format(R"({}\0001)", so::simulado::CHAVE_DA_CLASSE_DE_VIDEO);
+const std::string CLASSE_DA_DISCRETA = fmt::format(R"({}\0001)", so::CHAVE_DA_CLASSE_DE_VIDEO);
 
 TEST(ClassificarPlaca, NomesComoOWindowsOsLista) {
   struct Caso {

@@ -61,7 +61,7 @@ void definir_telas(sim::Maquina& m, const std::vector<std::uint32_t>& principal,
   ASSERT_TRUE(sim::definir_hardware(m, h));
   if (memoria == 0) {
     // A driver that leaves its memory size out.
-    for (const std::string& chave : {std::string(sim::CHAVE_DA_CLASSE_DE_VIDEO) + "\\" + h.placas[0].classe,
+    for (const std::string& chave : {std::string(so::CHAVE_DA_CLASSE_DE_VIDEO) + "\\" + h.placas[0].classe,
                                      R"(SYSTEM\CurrentControlSet\Control\Video\)" + h.placas[0].video + R"(\0000)"})
       (void)so::registro().apagar_valor(so::Raiz::HKLM, chave, "HardwareInformation.qwMemorySize");
   }

@@ -411,7 +411,7 @@ TEST_F(QuelmoPc, VersaoMudaODriverEOBuildQueOWindowsInforma) {
   ASSERT_EQ(rodar_quelmo_pc({"versao", pasta_, "driver", "33.0.15.7000"}).codigo, 0);
   ASSERT_EQ(rodar_quelmo_pc({"versao", pasta_, "windows", "26200.7019"}).codigo, 0);
   const auto e = estado();
-  const auto* driver = sim::ler_valor(e.registro, so::Raiz::HKLM, std::string(sim::CHAVE_DA_CLASSE_DE_VIDEO) + "\\0000",
+  const auto* driver = sim::ler_valor(e.registro, so::Raiz::HKLM, std::string(so::CHAVE_DA_CLASSE_DE_VIDEO) + "\\0000",
                                       "DriverVersion");
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(sim::texto_do_valor(*driver), "33.0.15.7000");

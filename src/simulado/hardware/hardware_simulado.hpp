@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "so/erros.hpp"
+#include "so/registro.hpp"
 #include "so/telas.hpp"
 
 namespace quelmo::so::simulado {
 
 class Maquina;
 struct EstadoDaMaquina;
-
-// HKLM key of the display adapters' device class.
-inline constexpr std::string_view CHAVE_DA_CLASSE_DE_VIDEO =
-    R"(SYSTEM\CurrentControlSet\Control\Class\{4d36e968-e325-11ce-bfc1-08002be10318})";
 
 struct PlacaSimulada {
   std::string nome;                 // DriverDesc, Win32_VideoController.Name
