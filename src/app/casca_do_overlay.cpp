@@ -20,6 +20,7 @@ class JanelaDaCasca final : public overlay::JanelaPorCima {
   Resultado<void> fechar() override { return j_->fechar(); }
   Resultado<void> por_cima_sem_ativar() override { return j_->por_cima_sem_ativar(); }
   Resultado<void> avaliar_script(std::string_view s) override { return j_->avaliar_script(s); }
+  Resultado<void> desenhar(const base::Desenho& d) override { return j_->desenhar(d); }
 
  private:
   std::shared_ptr<casca::Janela> j_;

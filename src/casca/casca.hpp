@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/desenho.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::casca {
@@ -53,6 +54,9 @@ class Janela {
   virtual Resultado<void> fechar() { return falha("esta janela não se fecha por pedido"); }
   // To the top of the always-on-top windows, without taking the focus.
   virtual Resultado<void> por_cima_sem_ativar() { return falha("esta janela não sobe por cima das outras"); }
+  // What a window drawn by the program shows; a window that holds a page draws the page instead and
+  // takes its scripts.
+  virtual Resultado<void> desenhar(const base::Desenho& /*d*/) { return {}; }
 };
 
 // A window drawn over a game (the FPS card "overlay", the crosshair "mira"): transparent, undecorated,

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/desenho.hpp"
 #include "base/resultado.hpp"
 
 namespace quelmo::overlay {
@@ -41,6 +42,8 @@ class JanelaPorCima {
   virtual Resultado<void> fechar() = 0;
   virtual Resultado<void> por_cima_sem_ativar() = 0;
   virtual Resultado<void> avaliar_script(std::string_view script) = 0;
+  // The same content as a picture, for a window the program draws itself.
+  virtual Resultado<void> desenhar(const base::Desenho& d) = 0;
 };
 
 class CascaDasJanelas {
