@@ -306,6 +306,8 @@ async function umaGravacao(build, r) {
     criarMaquina(build, pc);
     ferramenta(build, 'abrir-jogo', pc, JOGO);
     // The match: the live diagnosis is a command that waits on the machine's clock for its seconds.
+    // The automatic measurement falls due 210 s into the game, while the fourth holds the capture, and
+    // has the next turn; a diagnosis ending at that very instant would leave the turn to scheduling.
     const partida = Array.from({ length: PARTIDA_S / 60 }, () => ({ nome: 'diagnostico_ao_vivo', argumentos: { segundos: 60 } }));
     const chamadas = (fase, entradas) =>
       entradas.map((e) => {

@@ -7,6 +7,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/programas.hpp"
 #include "base/resumos.hpp"
+#include "base/trava_por_ordem.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
@@ -38,9 +39,10 @@ bool arquivo_comum(const std::string& caminho) {
 
 std::string aparado(std::string_view s) { return std::string(acesso::aparar_brancos(s)); }
 
-// Captures run one at a time; a failed one releases it like any other.
-std::mutex& trava_das_capturas() {
-  static std::mutex m;
+// Captures run one at a time, in the order they were asked for: a measurement waiting for its turn is
+// never passed by a later one. A failed one releases it like any other.
+base::TravaPorOrdem& trava_das_capturas() {
+  static base::TravaPorOrdem m;
   return m;
 }
 
