@@ -60,6 +60,7 @@ std::string valor_novo(std::string_view id, const mudancas::ChangeRecord& m) {
 }  // namespace
 
 std::string pasta_da_area_de_trabalho() {
+  if (auto conhecida = so::processos().pasta_da_area_de_trabalho(); conhecida && e_pasta(*conhecida)) return *conhecida;
   auto v = acesso::ler_valor_do_registro("HKCU", R"(Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders)",
                                          "Desktop");
   if (v && v->kind == mudancas::TipoDeValorAnterior::Text && !v->texto.empty() && e_pasta(v->texto)) return v->texto;

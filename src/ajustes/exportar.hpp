@@ -10,7 +10,8 @@
 
 namespace quelmo::ajustes {
 
-// The Shell Folders "Desktop" value when it names a folder; else USERPROFILE, HOME, ".". Never fails.
+// The Desktop known folder when it is a folder and not a link; else the Shell Folders "Desktop" value
+// when it names one; else USERPROFILE, HOME, ".". Never fails.
 std::string pasta_da_area_de_trabalho();
 
 // "%d/%m/%Y %H:%M" in the machine's time zone, or "sem data" for 0 and for dates out of range.

@@ -113,8 +113,10 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
     ouvintes.delete(nome + '#' + id);
     eventos.removeEventListener(nome, h);
   }
-  // A browser tab has no window of its own to move or close: these answer and do nothing.
+  // The page lives in a browser's window, whose own frame minimises, maximises and closes it: the page
+  // draws no such buttons (comMoldura), and these answer and do nothing.
   const janela = Object.freeze({
+    comMoldura: true,
     minimizar: async () => {},
     alternarMaximizar: async () => {},
     fechar: async () => {},

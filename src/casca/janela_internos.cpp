@@ -41,7 +41,9 @@ constexpr std::string_view CORPO = R"((() => {
   function abrir(endereco) {
     return enviar(['abrir', String(endereco)]);
   }
+  // The main window is undecorated: the page draws its title bar's buttons.
   const janela = Object.freeze({
+    comMoldura: false,
     minimizar: () => enviar(['janela', 'minimizar']),
     alternarMaximizar: () => enviar(['janela', 'alternar_maximizar']),
     fechar: () => enviar(['janela', 'fechar']),

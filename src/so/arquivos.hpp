@@ -14,7 +14,7 @@ namespace quelmo::so {
 
 struct Metadados {
   bool pasta = false;
-  bool link = false;          // a reparse point / symbolic link; never followed
+  bool link = false;          // a symbolic link or junction (a name-surrogate reparse point); never followed
   std::uint64_t tamanho = 0;
   std::int64_t modificado_utc_ns = 0;
   bool somente_leitura = false;

@@ -50,6 +50,10 @@ class Processos {
   virtual std::string pasta_do_windows() = 0;
   // The ProgramData known folder (FOLDERID_ProgramData), whatever the environment says.
   virtual std::string pasta_program_data() { return R"(C:\ProgramData)"; }
+  // The Desktop known folder (FOLDERID_Desktop): where the person's Desktop really is, one moved into
+  // OneDrive or redirected elsewhere included. Nothing where the platform keeps no known folders (the
+  // callers then look where they looked before).
+  virtual std::optional<std::string> pasta_da_area_de_trabalho() { return std::nullopt; }
   virtual std::string executavel_proprio() = 0;
   virtual std::uint32_t pid_proprio() = 0;
 };

@@ -113,6 +113,57 @@ TEST_F(Exportar, PastaDaAreaDeTrabalho) {
   EXPECT_EQ(ajustes::pasta_da_area_de_trabalho(), so::sistema().ambiente("HOME").value_or("."));
 }
 
+// The machine's own process starter, with a Desktop known folder of the test's choosing.
+class ProcessosComAreaDeTrabalho : public so::Processos {
+ public:
+  ProcessosComAreaDeTrabalho(std::shared_ptr<so::Processos> real, std::optional<std::string> conhecida)
+      : real_(std::move(real)), conhecida_(std::move(conhecida)) {}
+  so::ResultadoDoSo<std::unique_ptr<so::Filho>> iniciar(const so::PedidoDeProcesso& p) override { return real_->iniciar(p); }
+  so::ResultadoDoSo<void> iniciar_proprio_elevado(const std::vector<std::string>& a) override {
+    return real_->iniciar_proprio_elevado(a);
+  }
+  so::ResultadoDoSo<void> iniciar_proprio(const std::vector<std::string>& a) override { return real_->iniciar_proprio(a); }
+  std::string pasta_do_sistema() override { return real_->pasta_do_sistema(); }
+  std::string pasta_do_windows() override { return real_->pasta_do_windows(); }
+  std::optional<std::string> pasta_da_area_de_trabalho() override { return conhecida_; }
+  std::string executavel_proprio() override { return real_->executavel_proprio(); }
+  std::uint32_t pid_proprio() override { return real_->pid_proprio(); }
+
+ private:
+  std::shared_ptr<so::Processos> real_;
+  std::optional<std::string> conhecida_;
+};
+
+// Windows' known folder says where the Desktop is (in OneDrive, say) before the older Shell Folders
+// value does; one that is missing or a link leaves the choice to that value.
+TEST_F(Exportar, AreaDeTrabalhoDaPastaConhecidaAntesDoValorDoRegistro) {
+  const std::string shell = R"(Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders)";
+  const std::string desktop = base::juntar_caminho(perfil(), "Desktop");
+  const std::string na_nuvem = base::juntar_caminho(perfil(), R"(OneDrive\Área de Trabalho)");
+  const std::string desvio = base::juntar_caminho(perfil(), "Desvio");
+  ASSERT_TRUE(so::arquivos().criar_pastas(desktop));
+  ASSERT_TRUE(so::arquivos().criar_pastas(na_nuvem));
+  ASSERT_TRUE(acesso::gravar_texto_no_registro("HKCU", shell, "Desktop", desktop));
+  const fs::path fora = fs::path(pc_.maquina->pasta_do_disco()) / "fora";
+  fs::create_directories(fora);
+  fs::create_symlink(fora, fs::path(no_host(perfil())) / "Desvio");
+  ASSERT_TRUE(so::arquivos().metadados(desvio).value_or(so::Metadados{}).link);
+
+  const std::pair<std::optional<std::string>, std::string> casos[] = {
+      {na_nuvem, na_nuvem},
+      {base::juntar_caminho(perfil(), "Nao existe"), desktop},
+      {desvio, desktop},
+      {std::nullopt, desktop},
+  };
+  const auto real = pc_.plataforma->processos;
+  for (const auto& [conhecida, esperada] : casos) {
+    SCOPED_TRACE(conhecida.value_or("(nenhuma)"));
+    pc_.plataforma->processos = std::make_shared<ProcessosComAreaDeTrabalho>(real, conhecida);
+    EXPECT_EQ(ajustes::pasta_da_area_de_trabalho(), esperada);
+  }
+  pc_.plataforma->processos = real;
+}
+
 TEST_F(Exportar, LinkPlantadoNoNomeDoArquivoNaoESeguido) {
   aplicar("disable_gamedvr");
   const std::string host = no_host(ajustes::pasta_da_area_de_trabalho());

@@ -44,3 +44,17 @@ test('um pedido que o programa recusa aparece como uma frase em português com o
   await capturar(page, 'pedido-recusado');
   await expect(invocar(page, 'modo_seguro')).rejects.toThrow(/O QUELMO recusou o pedido: /);
 });
+
+// The browser's window (Edge's app window on Windows) minimises, maximises and closes itself from its
+// own title bar: the console's bar draws no buttons of its own for that, which would do nothing here.
+test('na janela do navegador a barra do console não tem Minimizar, Maximizar e Fechar próprios', async ({ page, quelmo }) => {
+  await page.setViewportSize({ width: 1366, height: 768 });
+  await abrirConsole(page, quelmo.endereco);
+  const barra = page.locator('header.barra');
+  await expect(barra.getByRole('button', { name: /^Avisos/ })).toBeVisible();
+  await expect(barra.getByRole('radiogroup', { name: 'Tema' })).toBeVisible();
+  for (const nome of ['Minimizar', 'Maximizar', 'Fechar'])
+    await expect(barra.getByRole('button', { name: nome, exact: true }), nome).toHaveCount(0);
+  expect(await page.evaluate(() => window.__QUELMO_INTERNOS__.janela.comMoldura)).toBe(true);
+  await capturar(page, 'barra-na-janela-do-navegador');
+});

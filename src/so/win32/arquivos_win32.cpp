@@ -15,14 +15,25 @@ std::wstring caminho_largo(std::string_view c) {
   return w;
 }
 
-Metadados metadados_de(DWORD atributos, DWORD alto, DWORD baixo, const FILETIME& escrita) {
+Metadados metadados_de(DWORD atributos, DWORD etiqueta, DWORD alto, DWORD baixo, const FILETIME& escrita) {
   Metadados m;
   m.pasta = (atributos & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  m.link = (atributos & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  m.link = e_link(atributos, etiqueta);
   m.tamanho = m.pasta ? 0 : (static_cast<std::uint64_t>(alto) << 32) | baixo;
   m.modificado_utc_ns = utc_ns_de(escrita);
   m.somente_leitura = (atributos & FILE_ATTRIBUTE_READONLY) != 0;
   return m;
+}
+
+// The reparse tag of the entry at `caminho` as its folder lists it (FindFirstFile's dwReserved0),
+// without opening the entry: a cloud file's placeholder is not fetched for it. 0 when it cannot be read.
+DWORD etiqueta_no_caminho(std::wstring caminho) {
+  while (caminho.size() > 3 && caminho.back() == L'\\') caminho.pop_back();
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileExW(caminho.c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FindClose(h);
+  return (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? d.dwReserved0 : 0;
 }
 
 ResultadoDoSo<void> escrever_tudo(HANDLE h, std::string_view bytes) {
@@ -226,6 +237,11 @@ ResultadoDoSo<std::unique_ptr<PastaAberta>> pasta_de(Handle h) {
 
 }  // namespace
 
+bool e_link(std::uint32_t atributos, std::uint32_t etiqueta) {
+  if (!(atributos & ATRIBUTO_PONTO_DE_REPARSE)) return false;
+  return etiqueta == 0 || (etiqueta & BIT_SUBSTITUTO_DE_NOME) != 0;
+}
+
 ResultadoDoSo<std::unique_ptr<PastaAberta>> ArquivosWin32::abrir_pasta_sem_seguir(std::string_view caminho) {
   Handle h(CreateFileW(caminho_largo(caminho).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -351,9 +367,11 @@ ResultadoDoSo<void> ArquivosWin32::criar_pastas(std::string_view caminho) {
 }
 
 ResultadoDoSo<Metadados> ArquivosWin32::metadados(std::string_view caminho) {
+  const auto w = caminho_largo(caminho);
   WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!GetFileAttributesExW(caminho_largo(caminho).c_str(), GetFileExInfoStandard, &d)) return ultimo_erro();
-  return metadados_de(d.dwFileAttributes, d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime);
+  if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &d)) return ultimo_erro();
+  const DWORD etiqueta = (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? etiqueta_no_caminho(w) : 0;
+  return metadados_de(d.dwFileAttributes, etiqueta, d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime);
 }
 
 ResultadoDoSo<std::vector<EntradaDePasta>> ArquivosWin32::listar(std::string_view pasta) {
@@ -376,7 +394,10 @@ ResultadoDoSo<std::vector<EntradaDePasta>> ArquivosWin32::listar(std::string_vie
   do {
     const std::wstring_view nome(d.cFileName);
     if (nome == L"." || nome == L"..") continue;
-    r.push_back({estreito(nome), metadados_de(d.dwFileAttributes, d.nFileSizeHigh, d.nFileSizeLow, d.ftLastWriteTime)});
+    // A reparse point's tag travels in dwReserved0.
+    const DWORD etiqueta = (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? d.dwReserved0 : 0;
+    r.push_back({estreito(nome), metadados_de(d.dwFileAttributes, etiqueta, d.nFileSizeHigh, d.nFileSizeLow,
+                                              d.ftLastWriteTime)});
   } while (FindNextFileW(h, &d));
   const DWORD e = GetLastError();
   if (e != ERROR_NO_MORE_FILES) return erro(e);

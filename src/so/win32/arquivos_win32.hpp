@@ -3,6 +3,13 @@
 
 namespace quelmo::so::win32 {
 
+// Whether an entry with these attributes and reparse tag is a link, which the program never follows:
+// a reparse point that names another place (a name surrogate: a symbolic link, a junction, a volume
+// mount point). Other reparse points are files and folders like any other: cloud files' placeholders
+// (a Desktop kept in OneDrive), deduplicated or compressed files, container layers. A reparse point
+// whose tag cannot be told (0, as Wine shows a Unix symbolic link) counts as a link.
+bool e_link(std::uint32_t atributos, std::uint32_t etiqueta);
+
 // Files by their Windows paths through CreateFileW and its kin. Share modes: a reader lets others
 // read, write and rename over the file (a save by rename never fails on a reader); a writer lets
 // others read and rename; appenders share with each other, each write landing whole at the end.

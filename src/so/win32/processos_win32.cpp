@@ -167,6 +167,15 @@ std::string pasta_conhecida(UINT (*pedir)(LPWSTR, UINT), const char* reserva) {
 UINT pasta_do_sistema_w(LPWSTR b, UINT n) { return GetSystemDirectoryW(b, n); }
 UINT pasta_do_windows_w(LPWSTR b, UINT n) { return GetSystemWindowsDirectoryW(b, n); }
 
+std::optional<std::string> pasta_do_shell(REFKNOWNFOLDERID qual) {
+  wchar_t* caminho = nullptr;
+  std::optional<std::string> r;
+  if (SUCCEEDED(SHGetKnownFolderPath(qual, KF_FLAG_DEFAULT, nullptr, &caminho)) && caminho && *caminho)
+    r = estreito(caminho);
+  CoTaskMemFree(caminho);
+  return r;
+}
+
 }  // namespace
 
 ResultadoDoSo<std::unique_ptr<Filho>> ProcessosWin32::iniciar(const PedidoDeProcesso& pedido) {
@@ -287,12 +296,10 @@ std::string ProcessosWin32::pasta_do_sistema() { return pasta_conhecida(pasta_do
 std::string ProcessosWin32::pasta_do_windows() { return pasta_conhecida(pasta_do_windows_w, R"(C:\Windows)"); }
 
 std::string ProcessosWin32::pasta_program_data() {
-  wchar_t* caminho = nullptr;
-  std::string r = R"(C:\ProgramData)";
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DEFAULT, nullptr, &caminho))) r = estreito(caminho);
-  CoTaskMemFree(caminho);
-  return r;
+  return pasta_do_shell(FOLDERID_ProgramData).value_or(R"(C:\ProgramData)");
 }
+
+std::optional<std::string> ProcessosWin32::pasta_da_area_de_trabalho() { return pasta_do_shell(FOLDERID_Desktop); }
 
 std::string ProcessosWin32::executavel_proprio() {
   std::wstring b(MAX_PATH, L'\0');

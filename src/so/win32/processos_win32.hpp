@@ -25,6 +25,7 @@ class ProcessosWin32 : public Processos {
   std::string pasta_do_sistema() override;
   std::string pasta_do_windows() override;
   std::string pasta_program_data() override;
+  std::optional<std::string> pasta_da_area_de_trabalho() override;
   std::string executavel_proprio() override;
   std::uint32_t pid_proprio() override;
 

@@ -10,6 +10,7 @@
 #include "base/textos.hpp"
 #include "so/contrato.hpp"
 #include "so/win32/apoio.hpp"
+#include "so/win32/arquivos_win32.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/linha_de_comando.hpp"
 #include "so/win32/plataforma_win32.hpp"
@@ -397,6 +398,49 @@ TEST_F(Win32, BytesAleatoriosEProtecaoDoUsuario) {
     ASSERT_FALSE(r) << ruim.size();
     EXPECT_EQ(r.error(), so::ERRO_DADOS_INVALIDOS) << ruim.size();
   }
+}
+
+// Which reparse points are links: those that name another place (a name surrogate). A cloud file's
+// placeholder (a Desktop kept in OneDrive), a deduplicated or system-compressed file and a container
+// layer are the file or folder they show. A table, since Wine 8 puts no reparse point on anything
+// (FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED; CreateSymbolicLinkW answers success and
+// makes nothing).
+TEST(PontoDeReparse, SoOQueLevaAOutroLugarELink) {
+  constexpr DWORD PASTA = FILE_ATTRIBUTE_DIRECTORY, ARQUIVO = FILE_ATTRIBUTE_ARCHIVE, REPARSE = FILE_ATTRIBUTE_REPARSE_POINT;
+  constexpr DWORD FIXADO = 0x80000, SO_NA_NUVEM = 0x400000 | FILE_ATTRIBUTE_OFFLINE;  // PINNED; RECALL_ON_DATA_ACCESS
+  constexpr DWORD LINK_DO_WSL = 0xA000001D;                                         // IO_REPARSE_TAG_LX_SYMLINK
+  struct Caso {
+    const char* nome;
+    DWORD atributos, etiqueta;
+    bool link;
+  };
+  const Caso casos[] = {
+      {"pasta comum", PASTA, 0, false},
+      {"arquivo comum", ARQUIVO, 0, false},
+      {"etiqueta sem o atributo (o campo não vale então)", PASTA, IO_REPARSE_TAG_SYMLINK, false},
+      {"link simbólico para pasta", PASTA | REPARSE, IO_REPARSE_TAG_SYMLINK, true},
+      {"link simbólico para arquivo", ARQUIVO | REPARSE, IO_REPARSE_TAG_SYMLINK, true},
+      {"junção", PASTA | REPARSE, IO_REPARSE_TAG_MOUNT_POINT, true},
+      {"link do WSL", ARQUIVO | REPARSE, LINK_DO_WSL, true},
+      {"OneDrive: a Área de Trabalho na nuvem", PASTA | REPARSE, IO_REPARSE_TAG_CLOUD, false},
+      {"OneDrive: pasta sempre neste PC", PASTA | REPARSE | FIXADO, IO_REPARSE_TAG_CLOUD_6, false},
+      {"OneDrive: arquivo só na nuvem", ARQUIVO | REPARSE | SO_NA_NUVEM, IO_REPARSE_TAG_CLOUD_3, false},
+      {"arquivo deduplicado", ARQUIVO | REPARSE, IO_REPARSE_TAG_DEDUP, false},
+      {"arquivo compactado pelo Windows", ARQUIVO | REPARSE, IO_REPARSE_TAG_WOF, false},
+      {"camada de contêiner", PASTA | REPARSE, IO_REPARSE_TAG_WCI, false},
+      {"etiqueta que não se leu (o Wine mostra assim um link do Unix)", PASTA | REPARSE, 0, true},
+  };
+  for (const auto& c : casos) EXPECT_EQ(w32::e_link(c.atributos, c.etiqueta), c.link) << c.nome;
+}
+
+// The Desktop as Windows' shell says it is: a folder, by an absolute path.
+TEST_F(Win32, AreaDeTrabalhoPelaPastaConhecida) {
+  const auto desktop = so::processos().pasta_da_area_de_trabalho();
+  ASSERT_TRUE(desktop);
+  EXPECT_TRUE(base::e_absoluto_windows(*desktop)) << *desktop;
+  const auto m = so::arquivos().metadados(*desktop);
+  ASSERT_TRUE(m) << *desktop << ": " << m.error();
+  EXPECT_TRUE(m->pasta) << *desktop;
 }
 
 }  // namespace
