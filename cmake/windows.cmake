@@ -244,6 +244,17 @@ if(QUELMO_PROGRAMA)
            $<TARGET_FILE:substituto_do_edge>)
   set_tests_properties(console_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
 
+  # quelmo.exe as a player starts it, with a stand-in game in the prefix: the FPS card and the crosshair
+  # as the program's own windows over the game, placed on its client area, shown while it is in front.
+  add_executable(jogo_substituto ${CMAKE_SOURCE_DIR}/tests/windows/jogo_substituto.cpp)
+  target_link_options(jogo_substituto PRIVATE -municode)
+  target_include_directories(jogo_substituto PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(jogo_substituto PRIVATE user32)
+  add_test(NAME sobre_o_jogo_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/sobre_o_jogo_no_wine.sh
+           ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>
+           $<TARGET_FILE:jogo_substituto>)
+  set_tests_properties(sobre_o_jogo_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+
   # quelmo-windows.zip (scripts/pacote_windows.sh), made again in a folder of the test's own.
   add_test(NAME pacote_windows COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_windows.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo> ${CMAKE_SOURCE_DIR})
