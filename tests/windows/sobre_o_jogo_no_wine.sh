@@ -81,13 +81,21 @@ responde mira_ligar '{"mira":{"estilo":"cruz","cor":"#00ff88","tamanho":10,"espe
 CARTAO=FPS_do_QUELMO MIRA=Mira_do_QUELMO
 ESTILO_DO_POPUP=$((0x80000000))
 ESTENDIDO=$((0x80000 | 0x20 | 0x8 | 0x8000000 | 0x80))  # layered, transparent, topmost, no-activate, tool window
+canto=SuperiorDireito cl=220 ca=104  # the card's corner and size (Detalhado)
 no_lugar() {  # the two windows where the game's client area puts them, each shown as $1 says
   ver
-  local gx gy gl ga
+  local gx gy gl ga x y
   gx="$(campo jogo 2)" gy="$(campo jogo 3)" gl="$(campo jogo 4)" ga="$(campo jogo 5)"
   [ -n "$gx" ] && [ -n "$(sobre $CARTAO 2)" ] && [ -n "$(sobre $MIRA 2)" ] || return 1
-  [ "$(sobre $CARTAO 5) $(sobre $CARTAO 6) $(sobre $CARTAO 7) $(sobre $CARTAO 8)" = \
-    "$((gx + gl - 220 - 12)) $((gy + 12)) 220 104" ] || return 1
+  case $canto in
+    Superior*) y=$((gy + 12)) ;;
+    *) y=$((gy + ga - ca - 12)) ;;
+  esac
+  case $canto in
+    *Esquerdo) x=$((gx + 12)) ;;
+    *) x=$((gx + gl - cl - 12)) ;;
+  esac
+  [ "$(sobre $CARTAO 5) $(sobre $CARTAO 6) $(sobre $CARTAO 7) $(sobre $CARTAO 8)" = "$x $y $cl $ca" ] || return 1
   [ "$(sobre $MIRA 5) $(sobre $MIRA 6) $(sobre $MIRA 7) $(sobre $MIRA 8)" = \
     "$((gx + gl / 2 - 110)) $((gy + ga / 2 - 110)) 220 220" ] || return 1
   [ "$(sobre $CARTAO 9) $(sobre $MIRA 9)" = "$1 $1" ]
@@ -113,6 +121,11 @@ esperar "as janelas mostradas com o jogo na frente" no_lugar 1 || mostrar_ver
 ajudar --mover 140 90
 esperar "as janelas seguindo o jogo movido" no_lugar 1 || mostrar_ver
 [ "$(campo jogo 2) $(campo jogo 3)" != "60 40" ] || falhou "o jogo não se moveu: $(campo jogo 2) $(campo jogo 3)"
+
+# Another corner and the other mode's size, taken by the open card.
+canto=InferiorEsquerdo cl=118 ca=32
+responde overlay_gravar '{"modo":"Minimo","canto":"InferiorEsquerdo"}' '"ligado":true'
+esperar "o cartão mínimo no canto de baixo à esquerda" no_lugar 1 || mostrar_ver
 
 ajudar --frente "Outra janela"
 esperar "as janelas escondidas com a outra janela de volta na frente" no_lugar 0 || mostrar_ver

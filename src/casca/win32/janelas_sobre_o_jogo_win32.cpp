@@ -237,7 +237,7 @@ class LacoDasJanelasSobreOJogo : public std::enable_shared_from_this<LacoDasJane
       return std::nullopt;
     };
     if (const auto r = mensagens_.iniciar(std::move(p)); !r)
-      return falha(fmt::format("o Windows não abriu a linha das janelas sobre o jogo (código {})", r.error()));
+      return falha(fmt::format("o Windows não abriu a thread das janelas sobre o jogo (código {})", r.error()));
     std::lock_guard g(trava_);
     thread_ = GetWindowThreadProcessId(mensagens_.janela(), nullptr);
     iniciado_ = true;
