@@ -9,6 +9,8 @@
 //                                         jogo <x> <y> <largura> <altura>
 //                                         frente <título>
 //                                         sobre <título> <estilo> <estendido> <x> <y> <largura> <altura> <visível>
+//   --botao-direito <1|0>               the right mouse button pressed / let go over the game's window,
+//                                       as the mouse sends it
 //   --sair-do-quelmo                    the console tray menu's "Sair", chosen
 // Exit code 0, or 2 when the window to reach is not there.
 #include <windows.h>
@@ -119,6 +121,16 @@ int wmain(int argc, wchar_t** argv) {
     return h && SetWindowPos(h, nullptr, _wtoi(argv[2]), _wtoi(argv[3]), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
                ? 0
                : 2;
+  }
+  if (modo == L"--botao-direito" && argc >= 3) {
+    // Over the game, away from the windows drawn on it: a press elsewhere would activate what is there.
+    HWND jogo = FindWindowW(CLASSE, JOGO);
+    POINT p{40, 40};
+    if (!jogo || !ClientToScreen(jogo, &p) || !SetCursorPos(p.x, p.y)) return 2;
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dwFlags = _wtoi(argv[2]) ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+    return SendInput(1, &i, sizeof i) == 1 ? 0 : 2;
   }
   if (modo == L"--sair-do-quelmo") {
     const std::string c(quelmo::casca::win32::CLASSE_DA_JANELA_DO_CONSOLE);

@@ -5,7 +5,8 @@
 # for the FPS card and the crosshair, the program draws them as its own windows: layered,
 # click-through, topmost, never activated, outside the taskbar; the card 12 pixels inside the chosen
 # corner of the game's client area, the crosshair at its centre; both hidden while another window is in
-# front, shown while the game is, following the game when it moves; the foreground never taken.
+# front, shown while the game is, the crosshair hidden while aiming, both following the game when it
+# moves; the foreground never taken.
 # Use: sobre_o_jogo_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <jogo_substituto.exe>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substituto="$4"
@@ -74,7 +75,7 @@ esperar "o jogo achado pela vigia" jogo_achado || { tr -d '\r' <"$saidas/quelmo"
 
 responde overlay_gravar '{"modo":"Detalhado","canto":"SuperiorDireito"}' '"ok":{"config":{"modo":"Detalhado","canto":"SuperiorDireito"'
 responde overlay_ligar '{"confirmado":false}' '"ligado":true'
-responde mira_ligar '{"mira":{"estilo":"cruz","cor":"#00ff88","tamanho":10,"espessura":2,"abertura":3,"opacidade":1,"contorno":true},"confirmado":false}' \
+responde mira_ligar '{"mira":{"estilo":"cruz","cor":"#00ff88","tamanho":10,"espessura":2,"abertura":3,"opacidade":1,"contorno":true,"esconder_ao_mirar":true},"confirmado":false}' \
   '"ligada":true'
 
 # Each window's place follows the game's client area; what it shows follows the foreground.
@@ -117,6 +118,13 @@ estilos
 ajudar --frente "Jogo do teste"
 esperar "as janelas mostradas com o jogo na frente" no_lugar 1 || mostrar_ver
 [ "$(campo frente 2)" = Jogo_do_teste ] || falhou "mostradas, a frente devia continuar no jogo: $(campo frente 2)"
+
+# Aiming (the right button held) hides the crosshair only.
+mirando() { ver; [ "$(sobre $CARTAO 9) $(sobre $MIRA 9)" = "1 $1" ]; }
+ajudar --botao-direito 1
+esperar "a mira escondida enquanto se mira" mirando 0 || mostrar_ver
+ajudar --botao-direito 0
+esperar "a mira de volta ao soltar o botão" mirando 1 || mostrar_ver
 
 ajudar --mover 140 90
 esperar "as janelas seguindo o jogo movido" no_lugar 1 || mostrar_ver
