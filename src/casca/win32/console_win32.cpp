@@ -470,8 +470,8 @@ class JanelaDoConsole final : public Janela {
   EdgeDoConsole& edge_;
 };
 
-// The application handle the program sees: the core's, with the main window, the tray and the
-// windows over a game of Windows.
+// The application handle the program sees: the core's, with Windows' own main window, tray and
+// windows over a game.
 class AplicacaoDoConsole final : public Aplicacao {
  public:
   AplicacaoDoConsole(std::shared_ptr<Nucleo> nucleo, EdgeDoConsole& edge, JanelaOculta& oculta,
