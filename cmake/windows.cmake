@@ -120,6 +120,12 @@ target_link_libraries(filho_do_contrato PRIVATE shell32 user32)
 
 file(GLOB fontes_testes_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/so/contrato_*.cpp
      ${CMAKE_SOURCE_DIR}/tests/so/win32/*_test.cpp)
+# The windows over a game that the program draws: a library of their own, which quelmo.exe's shell and
+# their contract suite link.
+add_library(q_janelas_sobre_o_jogo STATIC ${CMAKE_SOURCE_DIR}/src/casca/win32/janelas_sobre_o_jogo_win32.cpp)
+target_link_libraries(q_janelas_sobre_o_jogo PUBLIC q_so_win32)
+target_precompile_headers(q_janelas_sobre_o_jogo REUSE_FROM q_base)
+
 add_executable(testes_so_win32 ${fontes_testes_win32} ${QUELMO_GTEST}/googletest/src/gtest_main.cc)
 target_compile_options(testes_so_win32 PRIVATE -O0)
 # Batches of four: at -O0 one object of every suite holds some 26 000 sections, and mingw-w64's ld
@@ -128,7 +134,7 @@ set_target_properties(testes_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATC
 target_precompile_headers(testes_so_win32 PRIVATE <gtest/gtest.h> <string> <vector> <functional> <filesystem>)
 target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(testes_so_win32 PRIVATE QUELMO_FIXTURES="${CMAKE_SOURCE_DIR}/fixtures")
-target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_gtest)
+target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_janelas_sobre_o_jogo q_gtest)
 add_dependencies(testes_so_win32 filho_do_contrato)
 # With the HTTPS contract's stand-in server beside Wine.
 add_test(NAME so_win32 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/com_servidor_https.sh
@@ -185,7 +191,7 @@ if(QUELMO_PROGRAMA)
   set(objetos_do_programa)
   foreach(area IN LISTS QUELMO_AREAS)
     quelmo_fontes_da_camada(${area} fontes)
-    list(FILTER fontes EXCLUDE REGEX "/src/casca/janela[^/]*\\.cpp$")
+    list(FILTER fontes EXCLUDE REGEX "/src/casca/janela[^/]*\\.cpp$|/src/casca/win32/janelas_sobre_o_jogo_win32\\.cpp$")
     if(NOT fontes)
       continue()
     endif()
@@ -205,6 +211,7 @@ if(QUELMO_PROGRAMA)
   target_sources(q_gerador PRIVATE ${CMAKE_BINARY_DIR}/gerado/programa_de_geracao.cpp)
   target_include_directories(q_casca SYSTEM PRIVATE ${QUELMO_FONTES_DEBIAN}/cpp-httplib)
   target_link_libraries(q_casca PRIVATE q_brotli_dec)
+  target_link_libraries(q_casca PUBLIC q_janelas_sobre_o_jogo)
   target_sources(q_casca PRIVATE ${QUELMO_PAGINAS_EMBUTIDAS})
   set_source_files_properties(${QUELMO_PAGINAS_EMBUTIDAS} TARGET_DIRECTORY q_casca PROPERTIES
                               SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
@@ -236,6 +243,17 @@ if(QUELMO_PROGRAMA)
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>
            $<TARGET_FILE:substituto_do_edge>)
   set_tests_properties(console_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+
+  # quelmo.exe as a player starts it, with a stand-in game in the prefix: the FPS card and the crosshair
+  # as the program's own windows over the game, placed on its client area, shown while it is in front.
+  add_executable(jogo_substituto ${CMAKE_SOURCE_DIR}/tests/windows/jogo_substituto.cpp)
+  target_link_options(jogo_substituto PRIVATE -municode)
+  target_include_directories(jogo_substituto PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(jogo_substituto PRIVATE user32)
+  add_test(NAME sobre_o_jogo_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/sobre_o_jogo_no_wine.sh
+           ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>
+           $<TARGET_FILE:jogo_substituto>)
+  set_tests_properties(sobre_o_jogo_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
 
   # quelmo-windows.zip (scripts/pacote_windows.sh), made again in a folder of the test's own.
   add_test(NAME pacote_windows COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_windows.sh

@@ -7,6 +7,7 @@
 #include "so/win32/windows.hpp"
 
 #include "casca/win32/console_win32.hpp"
+#include "casca/win32/janelas_sobre_o_jogo_win32.hpp"
 
 #include <fmt/format.h>
 
@@ -469,13 +470,16 @@ class JanelaDoConsole final : public Janela {
   EdgeDoConsole& edge_;
 };
 
-// The application handle the program sees: the core's, with the main window and the tray of Windows.
+// The application handle the program sees: the core's, with Windows' own main window, tray and
+// windows over a game.
 class AplicacaoDoConsole final : public Aplicacao {
  public:
-  AplicacaoDoConsole(std::shared_ptr<Nucleo> nucleo, EdgeDoConsole& edge, JanelaOculta& oculta)
-      : nucleo_(std::move(nucleo)), edge_(edge), oculta_(oculta) {}
+  AplicacaoDoConsole(std::shared_ptr<Nucleo> nucleo, EdgeDoConsole& edge, JanelaOculta& oculta,
+                     JanelasSobreOJogo& sobre_o_jogo)
+      : nucleo_(std::move(nucleo)), edge_(edge), oculta_(oculta), sobre_o_jogo_(sobre_o_jogo) {}
 
   std::shared_ptr<Janela> janela(std::string_view rotulo) override {
+    if (auto j = sobre_o_jogo_.janela(rotulo)) return j;
     auto dentro = nucleo_->janela(rotulo);
     if (!dentro || rotulo != JANELA_PRINCIPAL) return dentro;
     std::lock_guard g(trava_);
@@ -509,13 +513,16 @@ class AplicacaoDoConsole final : public Aplicacao {
   void postar(std::function<void()> f) override { nucleo_->postar(std::move(f)); }
   Resultado<void> abrir_externo(std::string_view endereco) override { return nucleo_->abrir_externo(endereco); }
   Resultado<std::shared_ptr<Janela>> criar_sobreposicao(const DefinicaoDeSobreposicao& d) override {
-    return nucleo_->criar_sobreposicao(d);
+    // A label the core's windows hold is answered by that window, as a second creation would be.
+    if (auto j = nucleo_->janela(d.rotulo)) return j;
+    return sobre_o_jogo_.criar(d);
   }
 
  private:
   std::shared_ptr<Nucleo> nucleo_;
   EdgeDoConsole& edge_;
   JanelaOculta& oculta_;
+  JanelasSobreOJogo& sobre_o_jogo_;
   std::mutex trava_;
   std::shared_ptr<Janela> principal_, principal_dentro_;
 };
@@ -544,7 +551,7 @@ class CascaDoConsole final : public Casca {
     o.sobre_o_nucleo = [this](const std::shared_ptr<Nucleo>& nucleo, Manipuladores original) {
       edge_.definir_nucleo(nucleo);
       oculta_.definir_nucleo(nucleo);
-      app_ = std::make_shared<AplicacaoDoConsole>(nucleo, edge_, oculta_);
+      app_ = std::make_shared<AplicacaoDoConsole>(nucleo, edge_, oculta_, sobre_o_jogo_);
       Manipuladores m = original;
       m.configurar = [this, original](Aplicacao&) {
         if (original.configurar) original.configurar(*app_);
@@ -566,6 +573,7 @@ class CascaDoConsole final : public Casca {
     auto http = criar_casca_http(std::move(o));
     const int codigo = http->rodar(std::move(m));
     edge_.fechar_todos();
+    sobre_o_jogo_.parar();
     oculta_.parar();
     return codigo;
   }
@@ -574,6 +582,7 @@ class CascaDoConsole final : public Casca {
   std::vector<std::string> argumentos_;
   EdgeDoConsole edge_;
   JanelaOculta oculta_;
+  JanelasSobreOJogo sobre_o_jogo_;
   // The program keeps a handle to it to the end of the process.
   std::shared_ptr<AplicacaoDoConsole> app_;
 };

@@ -1,5 +1,6 @@
 // The Windows build has no WebView2 host: the console's window is Edge's app window over the http host
-// (console_win32.cpp). The WebKitGTK host's other entry points, each saying so.
+// (console_win32.cpp), whose windows over a game the program draws (janelas_sobre_o_jogo_win32.cpp).
+// The WebKitGTK host's other entry points, each saying so.
 #include "casca/janela.hpp"
 
 namespace quelmo::casca {
@@ -15,8 +16,8 @@ Resultado<std::unique_ptr<Casca>> criar_casca_janela(ContextoDaAplicacao, Opcoes
 
 void abrir_janela_cedo(Casca&) {}
 
-Resultado<std::shared_ptr<Janela>> criar_janela_sobreposta(Aplicacao&, const DefinicaoDeSobreposicao&) {
-  return falha("esta casca não abre janelas sobre o jogo");
+Resultado<std::shared_ptr<Janela>> criar_janela_sobreposta(Aplicacao& aplicacao, const DefinicaoDeSobreposicao& d) {
+  return aplicacao.criar_sobreposicao(d);
 }
 
 Resultado<std::string> chamar_na_pagina(Janela&, std::string_view) {

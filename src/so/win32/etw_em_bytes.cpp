@@ -39,7 +39,7 @@ std::vector<std::uint8_t> bloco_de_propriedades(const PropriedadesDaSessao& p, s
     std::copy(p.guid->d4.begin(), p.guid->d4.end(), b.begin() + c::GUID + 8);
   }
   por(b, c::CLIENT_CONTEXT, p.relogio, 4);
-  por(b, c::FLAGS_DO_WNODE, WNODE_FLAG_TRACED_GUID, 4);
+  por(b, c::FLAGS_DO_WNODE, FLAG_DO_GUID_RASTREADO, 4);
   por(b, c::BUFFER_SIZE, p.tamanho_do_buffer_kb, 4);
   por(b, c::MINIMUM_BUFFERS, p.buffers_minimos, 4);
   por(b, c::MAXIMUM_BUFFERS, p.buffers_maximos, 4);

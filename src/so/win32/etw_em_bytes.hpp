@@ -36,7 +36,7 @@ inline constexpr std::size_t REAL_TIME_BUFFERS_LOST = 100;
 inline constexpr std::size_t LOGGER_NAME_OFFSET = 116;
 }  // namespace propriedades
 
-inline constexpr std::uint32_t WNODE_FLAG_TRACED_GUID = 0x20000;
+inline constexpr std::uint32_t FLAG_DO_GUID_RASTREADO = 0x20000;  // WNODE_FLAG_TRACED_GUID, a macro of evntrace.h
 inline constexpr std::uint32_t MODO_TEMPO_REAL_DA_SESSAO = 0x100;  // EVENT_TRACE_REAL_TIME_MODE
 inline constexpr std::uint32_t MODO_LOGGER_DO_SISTEMA = 0x2000000;  // EVENT_TRACE_SYSTEM_LOGGER_MODE
 

@@ -5,34 +5,17 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "so/win32/comum_win32.hpp"
+#include "so/win32/janela_em_camada_win32.hpp"
 #include "so/win32/sistema_win32.hpp"
 
 namespace quelmo::so::win32 {
 namespace {
 
 constexpr DWORD EXCLUIR_DA_CAPTURA = 0x11;  // WDA_EXCLUDEFROMCAPTURE, Windows 10 2004 and later
-
-LRESULT CALLBACK procedimento_do_gerador(HWND janela, UINT msg, WPARAM w, LPARAM l) {
-  switch (msg) {
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    default: return DefWindowProcW(janela, msg, w, l);
-  }
-}
-
-ATOM registrar_classe() {
-  static const ATOM classe = [] {
-    WNDCLASSEXW c{sizeof c};
-    c.lpfnWndProc = procedimento_do_gerador;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.lpszClassName = CLASSE_DA_JANELA_DO_GERADOR;
-    return RegisterClassExW(&c);
-  }();
-  return classe;
-}
 
 float meia_para_float_local(std::uint16_t h) {
   const int e = (h >> 10) & 0x1F, f = h & 0x3FF;
@@ -45,17 +28,13 @@ float meia_para_float_local(std::uint16_t h) {
 class JanelaDoGeradorWin32 final : public JanelaDoGerador {
  public:
   JanelaDoGeradorWin32(std::shared_ptr<DispositivoDaPlaca> placa, HWND janela, std::uint32_t largura,
-                       std::uint32_t altura, bool hdr, IdDaPlaca back_buffer, IdDaPlaca copia, HDC dc, HBITMAP dib,
-                       void* bits)
+                       std::uint32_t altura, bool hdr, IdDaPlaca back_buffer, IdDaPlaca copia,
+                       std::unique_ptr<QuadroDaCamada> quadro)
       : placa_(std::move(placa)), janela_(janela), largura_(largura), altura_(altura), hdr_(hdr),
-        back_buffer_(back_buffer), copia_(copia), dc_(dc), dib_(dib), bits_(static_cast<std::uint8_t*>(bits)) {
-    anterior_ = SelectObject(dc_, dib_);
-  }
+        back_buffer_(back_buffer), copia_(copia), quadro_(std::move(quadro)), bits_(quadro_->bits()) {}
   ~JanelaDoGeradorWin32() override {
     DestroyWindow(janela_);
-    SelectObject(dc_, anterior_);
-    DeleteObject(dib_);
-    DeleteDC(dc_);
+    quadro_.reset();
     placa_->liberar(copia_);
     placa_->liberar(back_buffer_);
   }
@@ -88,10 +67,8 @@ class JanelaDoGeradorWin32 final : public JanelaDoGerador {
         bits_[4 * i + 3] = 255;
       }
     }
-    POINT origem{0, 0};
-    SIZE tamanho{static_cast<LONG>(largura_), static_cast<LONG>(altura_)};
     // Opaque: the generated image covers the game's whole area.
-    UpdateLayeredWindow(janela_, nullptr, nullptr, &tamanho, dc_, &origem, 0, nullptr, ULW_OPAQUE);
+    quadro_->entregar(janela_, nullptr, true);
     bombear();
   }
 
@@ -107,10 +84,8 @@ class JanelaDoGeradorWin32 final : public JanelaDoGerador {
   std::uint32_t largura_, altura_;
   bool hdr_;
   IdDaPlaca back_buffer_, copia_;
-  HDC dc_;
-  HBITMAP dib_;
+  std::unique_ptr<QuadroDaCamada> quadro_;
   std::uint8_t* bits_;
-  HGDIOBJ anterior_ = nullptr;
   std::vector<std::uint16_t> meias_;
 };
 
@@ -131,7 +106,6 @@ ResultadoDaPlaca<std::unique_ptr<JanelaDoGerador>> JanelasDoGeradorWin32::abrir(
   };
   const LONG l = pedido.area.direita - pedido.area.esquerda, a = pedido.area.baixo - pedido.area.topo;
   if (!placa || l <= 0 || a <= 0) return recusa("a janela do gerador não abriu: ", ERROR_INVALID_PARAMETER);
-  if (!registrar_classe()) return recusa("a janela do gerador não abriu: ", GetLastError());
   const auto largura = static_cast<std::uint32_t>(l), altura = static_cast<std::uint32_t>(a);
   const FormatoDaPlaca formato = pedido.hdr ? FormatoDaPlaca::Rgba16f : FormatoDaPlaca::Bgra8;
   auto back = placa->criar_textura({.largura = largura, .altura = altura, .formato = formato}, {}, "back buffer");
@@ -142,10 +116,8 @@ ResultadoDaPlaca<std::unique_ptr<JanelaDoGerador>> JanelasDoGeradorWin32::abrir(
     placa->liberar(*back);
     return std::unexpected("swap chain: " + copia.error());
   }
-  HWND janela = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE |
-                                    WS_EX_TOOLWINDOW,
-                                CLASSE_DA_JANELA_DO_GERADOR, L"QUELMO", WS_POPUP, pedido.area.esquerda,
-                                pedido.area.topo, l, a, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND janela = criar_janela_em_camada(CLASSE_DA_JANELA_DO_GERADOR, L"QUELMO",
+                                       RECT{pedido.area.esquerda, pedido.area.topo, pedido.area.direita, pedido.area.baixo});
   if (!janela) {
     const DWORD e = GetLastError();
     placa->liberar(*copia);
@@ -154,21 +126,16 @@ ResultadoDaPlaca<std::unique_ptr<JanelaDoGerador>> JanelasDoGeradorWin32::abrir(
   }
   // Kept out of screen capture (and so out of the duplication that feeds the generator) unless asked.
   if (!pedido.mostrar_na_captura) SetWindowDisplayAffinity(janela, EXCLUIR_DA_CAPTURA);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), l, -a, 1, 32, BI_RGB};  // top-down, the card's row order
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP dib = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (!dib) {
-    const DWORD e = GetLastError();
-    if (dc) DeleteDC(dc);
+  // Top-down, the card's row order.
+  auto quadro = std::make_unique<QuadroDaCamada>();
+  if (const auto q = quadro->criar(l, a); !q) {
     DestroyWindow(janela);
     placa->liberar(*copia);
     placa->liberar(*back);
-    return recusa("swap chain: ", e);
+    return recusa("swap chain: ", q.error());
   }
   return std::unique_ptr<JanelaDoGerador>(std::make_unique<JanelaDoGeradorWin32>(
-      std::move(placa), janela, largura, altura, pedido.hdr, *back, *copia, dc, dib, bits));
+      std::move(placa), janela, largura, altura, pedido.hdr, *back, *copia, std::move(quadro)));
 }
 
 }  // namespace quelmo::so::win32

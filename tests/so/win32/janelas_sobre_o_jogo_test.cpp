@@ -1,0 +1,338 @@
+// The windows over a game that quelmo.exe's shell draws itself: their styles, place and size in device
+// pixels, shown and hidden without taking the foreground, raised above other topmost windows, closed
+// by label, and the pixels they hand to UpdateLayeredWindow. Wine's null driver composes no screen
+// (a read of the screen DC answers CLR_INVALID), so the pixels are read back from the DIB section each
+// window handed over.
+#include "so/win32/windows.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <thread>
+
+#include "base/desenho.hpp"
+#include "casca/win32/janelas_sobre_o_jogo_win32.hpp"
+#include "so/win32/apoio.hpp"
+
+namespace quelmo::testes {
+namespace {
+
+namespace cw = casca::win32;
+using base::Desenho;
+using base::Forma;
+using base::Rgba;
+
+// A plain window of the test's own, shown and in front (as the game is), or topmost without the focus.
+class JanelaDoTeste {
+ public:
+  explicit JanelaDoTeste(bool por_cima = false) {
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = DefWindowProcW;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"QuelmoJanelaDoTesteSobreOJogo";
+    RegisterClassExW(&c);
+    h = CreateWindowExW(por_cima ? WS_EX_TOPMOST | WS_EX_NOACTIVATE : 0, c.lpszClassName, L"teste",
+                        por_cima ? WS_POPUP : WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, c.hInstance, nullptr);
+    ShowWindow(h, por_cima ? SW_SHOWNOACTIVATE : SW_SHOW);
+    if (!por_cima) SetForegroundWindow(h);
+  }
+  ~JanelaDoTeste() { DestroyWindow(h); }
+  HWND h = nullptr;
+};
+
+HWND achar(const wchar_t* titulo) { return FindWindowW(cw::CLASSE_DA_JANELA_SOBRE_O_JOGO, titulo); }
+
+casca::DefinicaoDeSobreposicao definicao(std::string rotulo, std::string titulo, double largura, double altura) {
+  casca::DefinicaoDeSobreposicao d;
+  d.rotulo = std::move(rotulo);
+  d.titulo = std::move(titulo);
+  d.endereco = "/overlay.html";
+  d.largura = largura;
+  d.altura = altura;
+  d.visivel = false;
+  return d;
+}
+
+// Whether `a` is above `b` in the z-order of top-level windows.
+bool acima(HWND a, HWND b) {
+  for (HWND w = GetWindow(a, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == b) return true;
+  return false;
+}
+
+RECT lugar(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+TEST(Win32JanelasSobreOJogo, EstilosLugarVisibilidadeEFechamento) {
+  cw::JanelasSobreOJogo janelas;
+  JanelaDoTeste frente;
+  ASSERT_EQ(GetForegroundWindow(), frente.h);
+  auto j = janelas.criar(definicao("overlay", "FPS do QUELMO", 118, 32));
+  ASSERT_TRUE(j) << j.error();
+  const HWND h = achar(L"FPS do QUELMO");
+  ASSERT_NE(h, nullptr);
+
+  const auto estilo = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE));
+  EXPECT_EQ(estilo & (WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE), DWORD{WS_POPUP}) << std::hex << estilo;
+  const auto estendido = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  for (DWORD bit : {DWORD{WS_EX_LAYERED}, DWORD{WS_EX_TRANSPARENT}, DWORD{WS_EX_TOPMOST}, DWORD{WS_EX_NOACTIVATE},
+                    DWORD{WS_EX_TOOLWINDOW}})
+    EXPECT_EQ(estendido & bit, bit) << std::hex << bit;
+  EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+  EXPECT_EQ(SendMessageW(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(frente.h), 0), MA_NOACTIVATE);
+  EXPECT_EQ(lugar(h).right - lugar(h).left, 118);
+  EXPECT_EQ(lugar(h).bottom - lugar(h).top, 32);
+
+  // Hidden as asked; the same label answers the same window.
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_EQ((*j)->visivel().value_or(true), false);
+  auto de_novo = janelas.criar(definicao("overlay", "outro", 10, 10));
+  ASSERT_TRUE(de_novo);
+  EXPECT_EQ(de_novo->get(), j->get());
+  EXPECT_EQ(janelas.janela("overlay").get(), j->get());
+  EXPECT_EQ(janelas.janela("mira"), nullptr);
+
+  ASSERT_TRUE((*j)->ignorar_mouse());
+  ASSERT_TRUE((*j)->definir_tamanho_px(220, 104));
+  ASSERT_TRUE((*j)->definir_posicao_px(300, 200));
+  const RECT r = lugar(h);
+  EXPECT_EQ((std::array{r.left, r.top, r.right, r.bottom}), (std::array<LONG, 4>{300, 200, 520, 304}));
+  const auto invalido = (*j)->definir_tamanho_px(0, 5);
+  ASSERT_FALSE(invalido);
+  EXPECT_EQ(invalido.error(), "tamanho inválido para a janela overlay: 0x5");
+
+  ASSERT_TRUE((*j)->mostrar());
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_EQ((*j)->visivel().value_or(false), true);
+  EXPECT_EQ(GetForegroundWindow(), frente.h);
+
+  // Another topmost window comes over it; raising it again puts it on top, the foreground unchanged.
+  JanelaDoTeste outra_por_cima(true);
+  SetWindowPos(outra_por_cima.h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(acima(outra_por_cima.h, h));
+  ASSERT_TRUE((*j)->por_cima_sem_ativar());
+  EXPECT_TRUE(acima(h, outra_por_cima.h));
+  EXPECT_EQ(GetForegroundWindow(), frente.h);
+  ASSERT_TRUE((*j)->focar());
+  EXPECT_EQ(GetForegroundWindow(), frente.h);
+
+  const auto monitor = (*j)->monitor_atual();
+  ASSERT_TRUE(monitor) << monitor.error();
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &info));
+  EXPECT_EQ(monitor->largura_px, info.rcMonitor.right - info.rcMonitor.left);
+  EXPECT_EQ(monitor->altura_px, info.rcMonitor.bottom - info.rcMonitor.top);
+  EXPECT_EQ(monitor->escala, GetDpiForWindow(h) / 96.0);
+
+  ASSERT_TRUE((*j)->esconder());
+  EXPECT_FALSE(IsWindowVisible(h));
+  ASSERT_TRUE((*j)->avaliar_script("window.fps && window.fps({})"));
+
+  // Closed: gone from the desktop and from the labels; what is asked of it fails; a new one is another.
+  ASSERT_TRUE((*j)->fechar());
+  EXPECT_EQ(achar(L"FPS do QUELMO"), nullptr);
+  EXPECT_EQ(janelas.janela("overlay"), nullptr);
+  for (const auto& r : {(*j)->mostrar(), (*j)->avaliar_script("1"), (*j)->fechar(), (*j)->por_cima_sem_ativar()}) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "a janela overlay foi fechada");
+  }
+  auto nova = janelas.criar(definicao("overlay", "FPS do QUELMO", 118, 32));
+  ASSERT_TRUE(nova);
+  EXPECT_NE(nova->get(), j->get());
+  EXPECT_NE(achar(L"FPS do QUELMO"), nullptr);
+}
+
+// The picture base::rasterizar makes, as the DIB section holds it (premultiplied BGRA).
+std::vector<std::uint8_t> bgra_de(const Desenho& d) {
+  const auto img = base::rasterizar(d);
+  std::vector<std::uint8_t> b(img.rgba.size());
+  for (std::size_t i = 0; i < b.size(); i += 4) {
+    b[i] = img.rgba[i + 2];
+    b[i + 1] = img.rgba[i + 1];
+    b[i + 2] = img.rgba[i];
+    b[i + 3] = img.rgba[i + 3];
+  }
+  return b;
+}
+
+TEST(Win32JanelasSobreOJogo, EntregaOsPixelsDoRasterizadorETrocaDeTamanhoComOMesmoDesenho) {
+  cw::JanelasSobreOJogo janelas;
+  auto j = janelas.criar(definicao("mira", "Mira do QUELMO", 60, 40));
+  ASSERT_TRUE(j) << j.error();
+  // The first picture, before any drawing, is transparent.
+  auto primeira = cw::teste::ultima_entrega(**j);
+  ASSERT_TRUE(primeira);
+  EXPECT_EQ(primeira->largura, 60);
+  EXPECT_EQ(primeira->altura, 40);
+  EXPECT_TRUE(std::all_of(primeira->bgra.begin(), primeira->bgra.end(), [](std::uint8_t b) { return b == 0; }));
+
+  Desenho d;
+  d.largura = 60;
+  d.altura = 40;
+  Forma circulo{.cx = 20, .cy = 20, .meia_largura = 9, .meia_altura = 9, .raio = 9,
+                .preenchimento = Rgba{255, 40, 40, 230}, .traco = Rgba{0, 0, 0, 160}, .espessura_do_traco = 2};
+  Forma barra{.cx = 42, .cy = 18, .meia_largura = 14, .meia_altura = 2.5, .raio = 1, .angulo_graus = 30,
+              .preenchimento = Rgba{30, 200, 255, 255}};
+  // Past the right edge: cut at the picture's width, drawn once the window is wider.
+  Forma fora{.cx = 66, .cy = 10, .meia_largura = 4, .meia_altura = 4, .preenchimento = Rgba{255, 255, 255, 128}};
+  d.pecas = {circulo, barra, fora};
+  d.opacidade = 0.85;
+  ASSERT_TRUE((*j)->desenhar(d));
+  auto entregue = cw::teste::ultima_entrega(**j);
+  ASSERT_TRUE(entregue);
+  ASSERT_EQ(entregue->largura, 60);
+  ASSERT_EQ(entregue->altura, 40);
+  EXPECT_TRUE(entregue->bgra == bgra_de(d));
+
+  // A new size draws the last picture again at that size.
+  ASSERT_TRUE((*j)->definir_tamanho_px(80, 30));
+  Desenho maior = d;
+  maior.largura = 80;
+  maior.altura = 30;
+  entregue = cw::teste::ultima_entrega(**j);
+  ASSERT_TRUE(entregue);
+  ASSERT_EQ(entregue->largura, 80);
+  ASSERT_EQ(entregue->altura, 30);
+  EXPECT_TRUE(entregue->bgra == bgra_de(maior));
+  const HWND h = achar(L"Mira do QUELMO");
+  EXPECT_EQ(lugar(h).right - lugar(h).left, 80);
+  EXPECT_EQ(lugar(h).bottom - lugar(h).top, 30);
+}
+
+// The covered pixels of one colour in a delivery: their bounds and whether each is that colour.
+struct Cobertos {
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1, n = 0, maior_alfa = 0;
+  bool so_dessa_cor = true;
+};
+
+Cobertos cobertos(const cw::teste::Entrega& e, const Rgba& cor) {
+  Cobertos c;
+  for (int y = 0; y < e.altura; ++y) {
+    for (int x = 0; x < e.largura; ++x) {
+      const std::uint8_t* p = &e.bgra[(static_cast<std::size_t>(y) * e.largura + x) * 4];
+      if (p[3] == 0) continue;
+      // Premultiplied: each channel is the colour's share of the alpha.
+      const auto parte = [&](std::uint8_t canal, std::uint8_t da_cor) { return std::abs(canal - da_cor * p[3] / 255) <= 1; };
+      if (!(parte(p[2], cor.r) && parte(p[1], cor.g) && parte(p[0], cor.b))) {
+        c.so_dessa_cor = false;
+        continue;
+      }
+      c.x0 = std::min(c.x0, x);
+      c.y0 = std::min(c.y0, y);
+      c.x1 = std::max(c.x1, x);
+      c.y1 = std::max(c.y1, y);
+      c.maior_alfa = std::max<int>(c.maior_alfa, p[3]);
+      ++c.n;
+    }
+  }
+  return c;
+}
+
+TEST(Win32JanelasSobreOJogo, TextoPeloGdiNaCorDoTrechoNoLugarDaAncora) {
+  cw::JanelasSobreOJogo janelas;
+  auto j = janelas.criar(definicao("overlay", "FPS do QUELMO", 160, 48));
+  ASSERT_TRUE(j) << j.error();
+  const Rgba vermelho{255, 0, 0, 255}, azul{0, 0, 255, 255}, verde{0, 255, 0, 255};
+  const auto texto = [](double x, base::Ancora ancora, std::vector<base::Trecho> trechos) {
+    base::Texto t;
+    t.x = x;
+    t.y_da_base = 32;
+    t.ancora = ancora;
+    t.trechos = std::move(trechos);
+    return t;
+  };
+  const auto entregar = [&](std::vector<base::Peca> pecas, double opacidade = 1.0) {
+    Desenho d;
+    d.largura = 160;
+    d.altura = 48;
+    d.pecas = std::move(pecas);
+    d.opacidade = opacidade;
+    EXPECT_TRUE((*j)->desenhar(d));
+    return cw::teste::ultima_entrega(**j).value_or(cw::teste::Entrega{});
+  };
+
+  // From the anchor on, in the run's colour only, about the baseline.
+  const auto inicio = entregar({texto(20, base::Ancora::Inicio, {{"144 fps", 20, 700, vermelho}})});
+  const auto c = cobertos(inicio, vermelho);
+  EXPECT_TRUE(c.so_dessa_cor);
+  EXPECT_GT(c.n, 40);
+  EXPECT_EQ(c.maior_alfa, 255);
+  EXPECT_GE(c.x0, 19);
+  EXPECT_LE(c.x0, 24);
+  EXPECT_GE(c.y0, 32 - 20);
+  EXPECT_LE(c.y1, 32 + 6);
+
+  // Ending at the anchor; the same line as far to the left as it is wide.
+  const auto fim = entregar({texto(140, base::Ancora::Fim, {{"144 fps", 20, 700, vermelho}})});
+  const auto f = cobertos(fim, vermelho);
+  EXPECT_EQ(f.n, c.n);
+  EXPECT_LE(f.x1, 140);
+  EXPECT_GE(f.x1, 134);
+  EXPECT_EQ(f.x1 - f.x0, c.x1 - c.x0);
+
+  // Runs one after another, each in its own colour; an unknown family falls back as an empty one does.
+  const std::vector<base::Trecho> dois = {{"144", 20, 700, vermelho}, {"fps", 11, 400, azul}};
+  const auto duas_cores = entregar({texto(20, base::Ancora::Inicio, dois)});
+  const auto v = cobertos(duas_cores, vermelho), a = cobertos(duas_cores, azul);
+  EXPECT_GT(v.n, 20);
+  EXPECT_GT(a.n, 10);
+  EXPECT_LE(v.x1, a.x0 + 1);
+  EXPECT_LE(a.y1 - a.y0, v.y1 - v.y0);
+  base::Texto sem_familia = texto(20, base::Ancora::Inicio, dois), desconhecida = sem_familia;
+  desconhecida.familia = "Uma Fonte Que Nao Existe";
+  EXPECT_TRUE(entregar({desconhecida}).bgra == entregar({sem_familia}).bgra);
+
+  // The box goes around the measured text, its padding inside its border.
+  base::Texto etiqueta = texto(40, base::Ancora::Inicio, {{"2x", 14, 400, vermelho}});
+  etiqueta.caixa = base::CaixaDoTexto{verde, 1, 6, 2, 6};
+  const auto com_caixa = entregar({etiqueta});
+  const auto letras = cobertos(com_caixa, vermelho), caixa = cobertos(com_caixa, verde);
+  EXPECT_GT(caixa.n, 30);
+  EXPECT_LE(caixa.x0, letras.x0 - 6);
+  EXPECT_GE(caixa.x0, 40 - 6 - 1 - 1);
+  EXPECT_GE(caixa.x1, letras.x1 + 6);
+  EXPECT_LE(caixa.y0, letras.y0 - 2);
+  EXPECT_GE(caixa.y1, letras.y1 + 2);
+
+  // The picture's opacity covers its text too.
+  const auto meia = entregar({texto(20, base::Ancora::Inicio, {{"144 fps", 20, 700, vermelho}})}, 0.5);
+  EXPECT_LE(cobertos(meia, vermelho).maior_alfa, 128);
+  EXPECT_GT(cobertos(meia, vermelho).maior_alfa, 100);
+}
+
+// The stop destroys what is open and answers every request, those asked meanwhile included.
+TEST(Win32JanelasSobreOJogo, PararComPedidosEmCurso) {
+  cw::JanelasSobreOJogo janelas;
+  auto cartao = janelas.criar(definicao("overlay", "FPS do QUELMO", 118, 32));
+  auto mira = janelas.criar(definicao("mira", "Mira do QUELMO", 220, 220));
+  ASSERT_TRUE(cartao && mira);
+  std::atomic<int> respondidos{0};
+  std::vector<std::thread> pedintes;
+  for (int i = 0; i < 4; ++i)
+    pedintes.emplace_back([&, i] {
+      auto& j = i % 2 ? *mira : *cartao;
+      for (int k = 0; k < 200; ++k) {
+        (void)j->definir_posicao_px(k, i);
+        (void)j->por_cima_sem_ativar();
+        ++respondidos;
+      }
+    });
+  janelas.parar();
+  for (auto& t : pedintes) t.join();
+  EXPECT_EQ(respondidos.load(), 800);
+  EXPECT_EQ(achar(L"FPS do QUELMO"), nullptr);
+  EXPECT_EQ(achar(L"Mira do QUELMO"), nullptr);
+  EXPECT_EQ(janelas.janela("overlay"), nullptr);
+  const auto depois = (*cartao)->mostrar();
+  ASSERT_FALSE(depois);
+  EXPECT_EQ(depois.error(), "a janela overlay foi fechada");
+  EXPECT_FALSE(janelas.criar(definicao("overlay", "FPS do QUELMO", 118, 32)));
+}
+
+}  // namespace
+}  // namespace quelmo::testes

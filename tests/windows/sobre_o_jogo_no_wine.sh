@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# quelmo.exe started as a player starts it (no argument, no Edge: the console at its address), with a
+# stand-in game of known client size (jogo_substituto.cpp as rdr2.exe, a catalogue game with nothing
+# against windows over it) and another program's window in front of it. Asked through the http host
+# for the FPS card and the crosshair, the program draws them as its own windows: layered,
+# click-through, topmost, never activated, outside the taskbar; the card 12 pixels inside the chosen
+# corner of the game's client area, the crosshair at its centre; both hidden while another window is in
+# front, shown while the game is, the crosshair hidden while aiming, both following the game when it
+# moves; the foreground never taken.
+# Use: sobre_o_jogo_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <jogo_substituto.exe>
+set -uo pipefail
+wine_sh="$1" prefixo="$2" quelmo="$3" substituto="$4"
+falhas=0
+falhou() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
+saidas="$(mktemp -d)"
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$saidas"' EXIT
+wine_em_arquivo() {  # as quelmo_no_wine.sh: output through a file, never a pipe
+  local entrada="$1"; shift
+  "$wine_sh" "$prefixo" "$@" <"$entrada" >"$saidas/saida" 2>&1
+  tr -d '\r' <"$saidas/saida"
+}
+# What is waited for is a state, with a generous deadline.
+esperar() {  # esperar <o que> <comando...>
+  local o_que="$1"; shift
+  for _ in $(seq 1 480); do "$@" && return 0; sleep 0.25; done
+  falhou "$o_que: não aconteceu em 120 s"
+  return 1
+}
+
+wine_em_arquivo /dev/null cmd /c rem >/dev/null
+pasta="$prefixo/drive_c/quelmo_jogo"
+rm -rf "$pasta" "$prefixo"/drive_c/users/*/AppData/Roaming/brevane
+mkdir -p "$pasta"
+cp "$substituto" "$pasta/rdr2.exe"
+cp "$substituto" "$pasta/notas.exe"
+# No Edge: the console stays at its address, and no window of Edge's takes the foreground.
+printf '@echo off\r\nreg delete "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe" /f >nul 2>nul\r\n' \
+  >"$prefixo/drive_c/sobre_o_jogo.bat"
+wine_em_arquivo /dev/null cmd /c 'C:\sobre_o_jogo.bat' >/dev/null
+
+ajudar() { "$wine_sh" "$prefixo" "$pasta/notas.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+ver() { ajudar --ver >"$saidas/ver"; }
+campo() { awk -v k="$1" -v n="$2" '$1 == k { print $n; exit }' "$saidas/ver"; }  # campo <kind> <field>
+sobre() { awk -v t="$1" -v n="$2" '$1 == "sobre" && $2 == t { print $n; exit }' "$saidas/ver"; }
+frente_e() { ver; [ "$(campo frente 2)" = "$1" ]; }
+
+# The game, then another program's window in front of it: a window in front is judged by the
+# foreground rules, so the game is found by its window, behind.
+"$wine_sh" "$prefixo" "$pasta/rdr2.exe" --jogo 800 600 </dev/null >/dev/null 2>&1 &
+pids+=($!)
+esperar "a janela do jogo" frente_e Jogo_do_teste
+"$wine_sh" "$prefixo" "$pasta/notas.exe" --outra </dev/null >/dev/null 2>&1 &
+pids+=($!)
+esperar "a outra janela na frente" frente_e Outra_janela
+
+env -u QUELMO_CASCA -u QUELMO_PORTA "$wine_sh" "$prefixo" "$quelmo" </dev/null >"$saidas/quelmo" 2>&1 &
+quelmo_pid=$!
+pids+=($quelmo_pid)
+tem_endereco() { grep -q 'segredo=' "$saidas/quelmo"; }
+esperar "o endereço do console" tem_endereco || { tr -d '\r' <"$saidas/quelmo" | tail -n 20; exit 1; }
+endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/quelmo" | head -n 1)"
+origem="${endereco%%/\?*}"
+curl -s --noproxy '*' -o /dev/null -c "$saidas/cookies" "$endereco"
+invocar() {  # invocar <comando> <argumentos JSON>: the answer in $saidas/corpo
+  curl -s --noproxy '*' -o "$saidas/corpo" -b "$saidas/cookies" -H "Origin: $origem" -X POST -d "$2" \
+    "$origem/__quelmo/invocar/$1"
+}
+responde() {  # responde <comando> <argumentos> <texto>
+  invocar "$1" "$2"
+  grep -qF -- "$3" "$saidas/corpo" || { falhou "$1: respondeu $(cat "$saidas/corpo")"; return 1; }
+}
+jogo_achado() { invocar jogo_aberto '{}'; grep -q '"executavel":"rdr2.exe"' "$saidas/corpo"; }
+esperar "o jogo achado pela vigia" jogo_achado || { tr -d '\r' <"$saidas/quelmo" | tail -n 20; exit 1; }
+
+responde overlay_gravar '{"modo":"Detalhado","canto":"SuperiorDireito"}' '"ok":{"config":{"modo":"Detalhado","canto":"SuperiorDireito"'
+responde overlay_ligar '{"confirmado":false}' '"ligado":true'
+responde mira_ligar '{"mira":{"estilo":"cruz","cor":"#00ff88","tamanho":10,"espessura":2,"abertura":3,"opacidade":1,"contorno":true,"esconder_ao_mirar":true},"confirmado":false}' \
+  '"ligada":true'
+
+# Each window's place follows the game's client area; what it shows follows the foreground.
+CARTAO=FPS_do_QUELMO MIRA=Mira_do_QUELMO
+ESTILO_DO_POPUP=$((0x80000000))
+ESTENDIDO=$((0x80000 | 0x20 | 0x8 | 0x8000000 | 0x80))  # layered, transparent, topmost, no-activate, tool window
+canto=SuperiorDireito cl=220 ca=104  # the card's corner and size (Detalhado)
+no_lugar() {  # the two windows where the game's client area puts them, each shown as $1 says
+  ver
+  local gx gy gl ga x y
+  gx="$(campo jogo 2)" gy="$(campo jogo 3)" gl="$(campo jogo 4)" ga="$(campo jogo 5)"
+  [ -n "$gx" ] && [ -n "$(sobre $CARTAO 2)" ] && [ -n "$(sobre $MIRA 2)" ] || return 1
+  case $canto in
+    Superior*) y=$((gy + 12)) ;;
+    *) y=$((gy + ga - ca - 12)) ;;
+  esac
+  case $canto in
+    *Esquerdo) x=$((gx + 12)) ;;
+    *) x=$((gx + gl - cl - 12)) ;;
+  esac
+  [ "$(sobre $CARTAO 5) $(sobre $CARTAO 6) $(sobre $CARTAO 7) $(sobre $CARTAO 8)" = "$x $y $cl $ca" ] || return 1
+  [ "$(sobre $MIRA 5) $(sobre $MIRA 6) $(sobre $MIRA 7) $(sobre $MIRA 8)" = \
+    "$((gx + gl / 2 - 110)) $((gy + ga / 2 - 110)) 220 220" ] || return 1
+  [ "$(sobre $CARTAO 9) $(sobre $MIRA 9)" = "$1 $1" ]
+}
+estilos() {
+  for t in $CARTAO $MIRA; do
+    local e=$((0x$(sobre $t 3))) x=$((0x$(sobre $t 4)))
+    [ $((e & ESTILO_DO_POPUP)) = $ESTILO_DO_POPUP ] && [ $((e & 0x00C00000)) = 0 ] ||
+      falhou "$t: o estilo devia ser WS_POPUP sem moldura: $(sobre $t 3)"
+    [ $((x & ESTENDIDO)) = $ESTENDIDO ] || falhou "$t: o estilo estendido devia ter $(printf %x $ESTENDIDO): $(sobre $t 4)"
+  done
+}
+mostrar_ver() { echo "visto:"; cat "$saidas/ver"; }
+
+esperar "as janelas no lugar, escondidas com a outra janela na frente" no_lugar 0 || mostrar_ver
+estilos
+[ "$(campo frente 2)" = Outra_janela ] || falhou "a frente devia continuar na outra janela: $(campo frente 2)"
+
+ajudar --frente "Jogo do teste"
+esperar "as janelas mostradas com o jogo na frente" no_lugar 1 || mostrar_ver
+[ "$(campo frente 2)" = Jogo_do_teste ] || falhou "mostradas, a frente devia continuar no jogo: $(campo frente 2)"
+
+# Aiming (the right button held) hides the crosshair only.
+mirando() { ver; [ "$(sobre $CARTAO 9) $(sobre $MIRA 9)" = "1 $1" ]; }
+ajudar --botao-direito 1
+esperar "a mira escondida enquanto se mira" mirando 0 || mostrar_ver
+ajudar --botao-direito 0
+esperar "a mira de volta ao soltar o botão" mirando 1 || mostrar_ver
+
+ajudar --mover 140 90
+esperar "as janelas seguindo o jogo movido" no_lugar 1 || mostrar_ver
+[ "$(campo jogo 2) $(campo jogo 3)" != "60 40" ] || falhou "o jogo não se moveu: $(campo jogo 2) $(campo jogo 3)"
+
+# Another corner and the other mode's size, taken by the open card.
+canto=InferiorEsquerdo cl=118 ca=32
+responde overlay_gravar '{"modo":"Minimo","canto":"InferiorEsquerdo"}' '"ligado":true'
+esperar "o cartão mínimo no canto de baixo à esquerda" no_lugar 1 || mostrar_ver
+
+ajudar --frente "Outra janela"
+esperar "as janelas escondidas com a outra janela de volta na frente" no_lugar 0 || mostrar_ver
+ajudar --frente "Jogo do teste"
+esperar "as janelas mostradas de novo com o jogo na frente" no_lugar 1 || mostrar_ver
+
+# The card's switch off closes its window; the crosshair's stays open through the program's end.
+responde overlay_gravar '{"modo":"Desligado","canto":"SuperiorDireito"}' '"ligado":false'
+sem_cartao() { ver; [ -z "$(sobre $CARTAO 2)" ] && [ -n "$(sobre $MIRA 2)" ]; }
+esperar "o cartão fechado, a mira ainda aberta" sem_cartao || mostrar_ver
+ajudar --sair-do-quelmo || falhou "a janela escondida do console não estava lá"
+acabou() { ! kill -0 "$quelmo_pid" 2>/dev/null; }
+if esperar "o fim do quelmo.exe pelo Sair da bandeja" acabou; then
+  wait "$quelmo_pid"
+  codigo=$?
+  [ "$codigo" = 0 ] || falhou "sair pela bandeja devia dar o código 0, deu $codigo"
+fi
+sem_janelas() { ver; ! grep -q '^sobre ' "$saidas/ver"; }
+esperar "nenhuma janela sobre o jogo depois do fim" sem_janelas || mostrar_ver
+
+[ "$falhas" = 0 ] && echo "janelas sobre o jogo no Wine: tudo certo"
+exit "$falhas"
