@@ -84,7 +84,9 @@ bool AlertaDeQueda::atualizar(std::optional<double> v, double agora) {
 }
 
 CartaoDoFps cartao_da_leitura(const LeituraDoOverlay& l, bool aceso) {
-  auto numero = [](const std::optional<double>& v, int casas) { return base::decimal_br(v.value_or(std::numeric_limits<double>::quiet_NaN()), casas); };
+  auto numero = [](const std::optional<double>& v, int casas) {
+    return base::decimal_br(v.value_or(std::numeric_limits<double>::quiet_NaN()), casas);
+  };
   CartaoDoFps c;
   c.aceso = aceso;
   c.fps = numero(l.fps, 0);
