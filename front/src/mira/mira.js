@@ -1,9 +1,10 @@
 // The crosshair shared by the console, the crosshair page and the native crosshair commands.
 import { ler, gravar } from '../console/lib/armazenamento.js';
-// The drawing rule, read by the program too for the window it draws itself.
-import GEOMETRIA from '../../../src/overlay/geometria_da_mira.json';
+// The drawing rule, read by the program too for the window it draws itself (named parts: the table's
+// own description stays out of the pages).
+import { cor_do_contorno, estilos, largura, padrao, pecas as PECAS } from '../../../src/overlay/geometria_da_mira.json';
 
-export const MIRA_PADRAO = Object.freeze({ ...GEOMETRIA.padrao });
+export const MIRA_PADRAO = Object.freeze({ ...padrao });
 
 export const ESTILOS_DA_MIRA = [
   ['ponto', 'Ponto'],
@@ -101,12 +102,12 @@ export function desenharMira(mira, escala = 1) {
   const opacidade = numeroSeguro(m.opacidade, MIRA_PADRAO.opacidade);
   const cor = corSegura(m.cor);
   const contorno = m.contorno !== false;
-  const pecas = typeof m.estilo === 'string' && Object.hasOwn(GEOMETRIA.estilos, m.estilo) ? GEOMETRIA.estilos[m.estilo] : [];
+  const nomes = typeof m.estilo === 'string' && Object.hasOwn(estilos, m.estilo) ? estilos[m.estilo] : [];
   const partes = [];
-  for (const nome of pecas) {
-    const peca = GEOMETRIA.pecas[nome];
-    if (contorno) partes.push(elemento(peca, GEOMETRIA.cor_do_contorno, medida(GEOMETRIA.largura.contorno, v), v));
-    partes.push(elemento(peca, cor, medida(GEOMETRIA.largura.cor, v), v));
+  for (const nome of nomes) {
+    const peca = PECAS[nome];
+    if (contorno) partes.push(elemento(peca, cor_do_contorno, medida(largura.contorno, v), v));
+    partes.push(elemento(peca, cor, medida(largura.cor, v), v));
   }
   return `<g opacity="${opacidade}">${partes.join('')}</g>`;
 }
