@@ -28,6 +28,7 @@ quelmo_cor_do_lote(1
   tests/monitor/streaming_e_plano_test.cpp
   tests/mudancas/espera_do_jogo_test.cpp
   tests/mudancas/trava_do_plano_test.cpp
+  tests/overlay/desenho_do_cartao_test.cpp
   tests/partida/modo_jogo_test.cpp
   tests/prova/protocolo_de_grupos_test.cpp
   tests/rede/rota_test.cpp

@@ -209,6 +209,8 @@ if(QUELMO_PROGRAMA)
   configure_file(${CMAKE_SOURCE_DIR}/src/gerador/programa_de_geracao.cpp.in
                  ${CMAKE_BINARY_DIR}/gerado/programa_de_geracao.cpp @ONLY)
   target_sources(q_gerador PRIVATE ${CMAKE_BINARY_DIR}/gerado/programa_de_geracao.cpp)
+  include(${CMAKE_SOURCE_DIR}/cmake/geometria_da_mira.cmake)
+  quelmo_geometria_da_mira(q_overlay)
   target_include_directories(q_casca SYSTEM PRIVATE ${QUELMO_FONTES_DEBIAN}/cpp-httplib)
   target_link_libraries(q_casca PRIVATE q_brotli_dec)
   target_link_libraries(q_casca PUBLIC q_janelas_sobre_o_jogo)

@@ -33,8 +33,13 @@ const COMUNS = ['/node_modules/svelte/', '/src/console/sistema/Icone.svelte', '/
 export default defineConfig({
   plugins: [svelte(), licencasDasFontes()],
   base: '/',
-  // The console's command wrappers come from the program's command list, outside this package.
-  server: { port: 1420, strictPort: true, fs: { allow: [aqui('.'), aqui('../src/comandos/lista_de_comandos.json')] } },
+  // The console's command wrappers come from the program's command list, and the crosshair's drawing
+  // from the program's table of it, both outside this package.
+  server: {
+    port: 1420,
+    strictPort: true,
+    fs: { allow: [aqui('.'), aqui('../src/comandos/lista_de_comandos.json'), aqui('../src/overlay/geometria_da_mira.json')] },
+  },
   // Component tests mount the browser build of the framework.
   resolve: process.env.VITEST ? { conditions: ['browser'] } : {},
   build: {

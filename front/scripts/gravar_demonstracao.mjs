@@ -17,10 +17,10 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { MIRA_PADRAO } from '../src/mira/mira.js';
 
 // The page's list imports the program's command list the bundler's way (named exports of a JSON file,
-// no import attribute), which Node does not: JSON files are given to it as such a module.
+// no import attribute), which Node does not: JSON files are given to it as such a module. The crosshair's
+// defaults come from the program's drawing table the same way.
 const JSON_COMO_O_EMPACOTADOR = `
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -33,6 +33,7 @@ export async function load(url, contexto, seguir) {
 }`;
 register('data:text/javascript,' + encodeURIComponent(JSON_COMO_O_EMPACOTADOR));
 const { COMANDOS_COM_ARGUMENTOS, COMANDOS_SEM_ARGUMENTOS } = await import('../src/console/comandos/lista.js');
+const { MIRA_PADRAO } = await import('../src/mira/mira.js');
 
 const FRONT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const ARQUIVO = join(FRONT, 'src/console/comandos/demonstracao.json');

@@ -39,12 +39,19 @@ struct Trecho {
   double tamanho_px = 12;
   int peso = 400;
   Rgba cor;
+  // As a style sheet spaces inline boxes: room left before the run, added after every character
+  // (letter-spacing, may be negative), and the run's baseline below the line's (negative: above).
+  double espaco_antes = 0;
+  double espacamento = 0;
+  double desvio_da_base = 0;
   bool operator==(const Trecho&) const = default;
 };
 
 enum class Ancora : std::uint8_t { Inicio, Fim };
 
-// A box drawn around the line's measured text (a tag), in the text's own layout.
+// A box drawn around the line's measured text (a tag), in the text's own layout: as a style sheet's
+// inline box, `folga_x`/`folga_y` of padding around the runs' advance and the font's ascent and descent,
+// the border `espessura` wide outside that padding, `raio` its outer corners.
 struct CaixaDoTexto {
   Rgba borda;
   double espessura = 1, folga_x = 0, folga_y = 0, raio = 0;

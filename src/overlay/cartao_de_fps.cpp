@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/numeros.hpp"
 #include "frame_boost/escala.hpp"
 #include "gerador/estado_do_gerador.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/fivem.hpp"
 #include "medicao/fluxo_ao_vivo.hpp"
+#include "overlay/desenho_do_cartao.hpp"
 #include "overlay/portao_da_sobreposicao.hpp"
 #include "so/plataforma.hpp"
 
@@ -29,9 +31,89 @@ using namespace std::chrono_literals;
 
 // ---- The reading ----
 
-std::string leitura_em_json(const LeituraDoOverlay& l) { return json::escrever_json_compacto(json::escrever(l)); }
+std::string leitura_em_json(const LeituraDoOverlay& l, const CartaoDoFps& c) {
+  auto j = json::escrever(l);
+  j["cartao"] = json::escrever(c);
+  return json::escrever_json_compacto(j);
+}
 
-std::string script_da_leitura(const LeituraDoOverlay& l) { return "window.fps && window.fps(" + leitura_em_json(l) + ")"; }
+std::string script_da_leitura(const LeituraDoOverlay& l, const CartaoDoFps& c) {
+  return "window.fps && window.fps(" + leitura_em_json(l, c) + ")";
+}
+
+// ---- What the card shows ----
+
+namespace {
+
+constexpr std::size_t HISTORICO = 60;
+constexpr std::size_t MINIMO_PARA_JULGAR = 20;
+constexpr double FATOR_LIGA = 0.75;
+constexpr double FATOR_DESLIGA = 0.85;
+constexpr int SEGUIDAS_PARA_ACENDER = 2;
+constexpr double MINIMO_ACESO_S = 3.0;
+
+}  // namespace
+
+double mediana(std::vector<double> valores) {
+  if (valores.empty()) return 0;
+  std::sort(valores.begin(), valores.end());
+  return valores[valores.size() / 2];
+}
+
+bool AlertaDeQueda::atualizar(std::optional<double> v, double agora) {
+  if (!v || !std::isfinite(*v) || !(*v > 0)) return aceso_;
+  if (historico_.size() >= MINIMO_PARA_JULGAR) {
+    const double m = mediana({historico_.begin(), historico_.end()});
+    if (*v < FATOR_LIGA * m) {
+      ++abaixo_;
+      if (abaixo_ >= SEGUIDAS_PARA_ACENDER && !aceso_) {
+        aceso_ = true;
+        aceso_em_ = agora;
+      }
+    } else {
+      abaixo_ = 0;
+      if (aceso_ && *v >= FATOR_DESLIGA * m && agora - aceso_em_ >= MINIMO_ACESO_S) aceso_ = false;
+    }
+  }
+  // A drop never pulls its own baseline down.
+  if (!aceso_) {
+    historico_.push_back(*v);
+    if (historico_.size() > HISTORICO) historico_.pop_front();
+  }
+  return aceso_;
+}
+
+CartaoDoFps cartao_da_leitura(const LeituraDoOverlay& l, bool aceso) {
+  auto numero = [](const std::optional<double>& v, int casas) {
+    return base::decimal_br(v.value_or(std::numeric_limits<double>::quiet_NaN()), casas);
+  };
+  CartaoDoFps c;
+  c.aceso = aceso;
+  c.fps = numero(l.fps, 0);
+  if (l.modo != ModoDoOverlay::Detalhado) {
+    c.unidade = "fps";
+    return c;
+  }
+  c.compacto = false;
+  c.unidade = "FPS";
+  // A multiplier of 0 is Frame Boost off: no tag and the plain figures.
+  const bool com_boost = l.boost && *l.boost != 0;
+  if (com_boost) c.boost = base::decimal_br(static_cast<double>(*l.boost), 0) + "×";
+  using T = LinhaDoCartao::Tipo;
+  if (l.nota && !l.fps) {
+    c.linhas.push_back({T::Nota, *l.nota, std::nullopt, ""});
+  } else if (com_boost || l.escala) {
+    if (l.na_tela && *l.na_tela != 0) c.linhas.push_back({T::Mini, "tela", numero(l.na_tela, 0), ""});
+    if (l.escala)
+      c.linhas.push_back({T::Mini, "escala", *l.escala, ""});
+    else
+      c.linhas.push_back({T::Mini, "Frame Boost do QUELMO", std::nullopt, ""});
+  } else {
+    c.linhas.push_back({T::Mini, "1% pior", numero(l.low_1pct, 0), aceso ? " · caiu" : ""});
+    c.linhas.push_back({T::Mini, "quadro", numero(l.quadro_ms, 1), " ms"});
+  }
+  return c;
+}
 
 ModoDoOverlay modo_efetivo(ModoDoOverlay modo, bool contador_fivem_ligado, bool do_frame_boost) {
   if (modo != ModoDoOverlay::Desligado) return contador_fivem_ligado ? ModoDoOverlay::Minimo : modo;
@@ -235,6 +317,8 @@ void alimentar_overlay(InicioDoCartao s) {
   so::Duracao ultimo_topo = rel.monotonico() - 5s;
   so::Duracao ultimo_envio = rel.monotonico() - 1s;
   SuavizadorDoFps suavizador;
+  AlertaDeQueda alerta;
+  LeituraDoOverlay ultima_leitura{.modo = s.modo};
   std::uint64_t sem_janela = 0;
 
   for (;;) {
@@ -292,6 +376,9 @@ void alimentar_overlay(InicioDoCartao s) {
       (void)s.janela->tamanho_px(s.largura, s.altura);
       modo = efetivo;
       ultima_posicao = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+      // A drawn window's picture follows its new size at once, with the last figures.
+      ultima_leitura.modo = modo;
+      (void)s.janela->desenhar(desenho_do_cartao(cartao_da_leitura(ultima_leitura, alerta.aceso())));
     }
     const auto posicao = posicao_do_cartao(config.canto, *area, s.largura, s.altura);
     if (posicao != ultima_posicao) {
@@ -314,7 +401,10 @@ void alimentar_overlay(InicioDoCartao s) {
       const auto medida = com_sessao ? medir_quadros(tempos, agora) : MedidaDosQuadros{};
       auto leitura = escolher_leitura(com_sessao, medida, gerador::estado_do_gerador(), modo);
       suavizador.aplicar(leitura, agora);
-      (void)s.janela->avaliar_script(script_da_leitura(leitura));
+      const auto cartao = cartao_da_leitura(leitura, alerta.atualizar(leitura.low_1pct, agora));
+      ultima_leitura = leitura;
+      (void)s.janela->avaliar_script(script_da_leitura(leitura, cartao));
+      (void)s.janela->desenhar(desenho_do_cartao(cartao));
     }
   }
 
@@ -371,6 +461,8 @@ Resultado<void> abrir_overlay(const AlcaDaCasca& alca, std::uint32_t pid, std::s
   if (!janela) return falha("Não consegui abrir o FPS por cima do jogo: " + janela.error());
   if (auto r = (*janela)->ignorar_mouse(); !r) return std::unexpected(std::move(r.error()));
   (void)(*janela)->tamanho_px(largura, altura);
+  // A window the program draws has a card before it is first shown: the dash until the first reading.
+  (void)(*janela)->desenhar(desenho_do_cartao(cartao_da_leitura(LeituraDoOverlay{.modo = modo}, false)));
 
   InicioDoCartao s;
   s.alca = alca;

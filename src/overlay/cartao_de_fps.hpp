@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/resultado.hpp"
 #include "overlay/config_do_overlay.hpp"
@@ -35,10 +36,55 @@ struct LeituraDoOverlay {
   bool operator==(const LeituraDoOverlay&) const = default;
 };
 
-// Compact, keys in order, "rotulo" always "FPS"; floats in their shortest form with a fraction.
-std::string leitura_em_json(const LeituraDoOverlay& l);
+// The 1% low drop alert: lit after two readings in a row below 75% of the median of the readings
+// before them (once 20 are known), out again at 85% once it has been lit 3 s. Lit readings stay out
+// of the history, so a long drop keeps the old median.
+class AlertaDeQueda {
+ public:
+  // `agora` in seconds on the feed's clock; a reading that is not a positive number changes nothing.
+  bool atualizar(std::optional<double> low_1pct, double agora);
+  bool aceso() const { return aceso_; }
+  const std::deque<double>& historico() const { return historico_; }
+  int abaixo() const { return abaixo_; }
+
+ private:
+  std::deque<double> historico_;
+  int abaixo_ = 0;
+  bool aceso_ = false;
+  double aceso_em_ = 0;
+};
+
+// The upper middle value for an even count.
+double mediana(std::vector<double> valores);
+
+// One line under the number: a note, or a label with its figure in bold and what follows it.
+struct LinhaDoCartao {
+  enum class Tipo : std::uint8_t { Nota, Mini };
+  Tipo tipo = Tipo::Mini;
+  std::string texto;                 // the note, or the label
+  std::optional<std::string> forte;  // the figure
+  std::string depois;
+  bool operator==(const LinhaDoCartao&) const = default;
+};
+
+// What the card shows for one reading, in the words and number forms both drawings use.
+struct CartaoDoFps {
+  bool compacto = true;
+  std::string fps;
+  std::string unidade;
+  std::optional<std::string> boost;
+  std::vector<LinhaDoCartao> linhas;
+  bool aceso = false;
+  bool operator==(const CartaoDoFps&) const = default;
+};
+
+CartaoDoFps cartao_da_leitura(const LeituraDoOverlay& l, bool aceso);
+
+// Compact: the reading's keys in order ("rotulo" always "FPS"; floats in their shortest form with a
+// fraction), then "cartao", what the page shows.
+std::string leitura_em_json(const LeituraDoOverlay& l, const CartaoDoFps& c);
 // "window.fps && window.fps(<json>)".
-std::string script_da_leitura(const LeituraDoOverlay& l);
+std::string script_da_leitura(const LeituraDoOverlay& l, const CartaoDoFps& c);
 
 // The FiveM counter forces the compact card; Desligado gives it only to a Frame Boost card.
 ModoDoOverlay modo_efetivo(ModoDoOverlay modo, bool contador_fivem_ligado, bool do_frame_boost);
@@ -93,6 +139,24 @@ bool esperar_fim_dos_cartoes();
 }  // namespace teste
 
 }  // namespace quelmo::overlay
+
+QUELMO_VARIANTES(quelmo::overlay::LinhaDoCartao::Tipo, "nota", "mini");
+
+QUELMO_DESCRICAO(quelmo::overlay::LinhaDoCartao) {
+  static inline const auto campos = std::tuple{
+      campo("tipo", &R::tipo),
+      campo("texto", &R::texto),
+      campo("forte", &R::forte),
+      campo("depois", &R::depois),
+  };
+};
+
+QUELMO_DESCRICAO(quelmo::overlay::CartaoDoFps) {
+  static inline const auto campos = std::tuple{
+      campo("compacto", &R::compacto), campo("fps", &R::fps),       campo("unidade", &R::unidade),
+      campo("boost", &R::boost),       campo("linhas", &R::linhas), campo("aceso", &R::aceso),
+  };
+};
 
 // "rotulo" is always "FPS".
 QUELMO_DESCRICAO(quelmo::overlay::LeituraDoOverlay) {

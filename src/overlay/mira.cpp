@@ -18,6 +18,7 @@
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "hardware/jogo_aberto.hpp"
+#include "overlay/desenho_da_mira.hpp"
 #include "overlay/janela_do_jogo.hpp"
 #include "so/plataforma.hpp"
 
@@ -194,8 +195,6 @@ struct InicioDaMira {
   std::shared_ptr<ConfigCompartilhada> config;
 };
 
-constexpr std::int32_t LADO_DA_MIRA = 220;
-
 void acompanhar_mira(const InicioDaMira& s) {
   auto& rel = so::relogio();
   std::optional<std::pair<std::int32_t, std::int32_t>> ultima;
@@ -283,6 +282,8 @@ Resultado<void> abrir_janela_da_mira(const AlcaDaCasca& alca, std::uint32_t pid,
   if (!janela) return falha("Não consegui abrir a janela da mira: " + janela.error());
   if (auto r = (*janela)->ignorar_mouse(); !r) return std::unexpected(std::move(r.error()));
   (void)(*janela)->tamanho_px(LADO_DA_MIRA, LADO_DA_MIRA);
+  // A window the program draws has its picture before it is first shown; a page has its fragment.
+  (void)(*janela)->desenhar(desenho_da_mira(mira));
 
   InicioDaMira s{alca, *janela, pid, std::make_shared<std::atomic<bool>>(false), std::make_shared<ConfigCompartilhada>()};
   s.config->mira = mira;
@@ -314,7 +315,10 @@ Resultado<void> atualizar_mira(const AlcaDaCasca& alca, const Mira& conferida) {
     if (alca) janela = alca->janela(ROTULO_DA_MIRA);
   }
   // The page is reached after the slot's lock is let go: a slow script never holds up a stop.
-  if (janela) (void)janela->avaliar_script("window.mira && window.mira(" + mira_em_json(conferida) + ")");
+  if (janela) {
+    (void)janela->avaliar_script("window.mira && window.mira(" + mira_em_json(conferida) + ")");
+    (void)janela->desenhar(desenho_da_mira(conferida));
+  }
   return {};
 }
 

@@ -1,6 +1,8 @@
 // The FPS card and crosshair pages under the real host's policy: the inline style applies, nothing is
 // refused, and the native side's calls (window.fps, window.mira, the address fragment) draw them.
-import { test, expect, capturar } from './fixture.js';
+import { spawnSync } from 'node:child_process';
+import { join } from 'node:path';
+import { test, expect, capturar, BUILD, CAPTURAS } from './fixture.js';
 
 const base64url = (texto) => Buffer.from(texto, 'utf8').toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
@@ -14,6 +16,17 @@ async function abrirPagina(page, quelmo, caminho, tamanho) {
   return recusas;
 }
 
+// The card's words come from the program: the feed's own steps (the drop alert, the card's content)
+// run over these readings by tools/desenho_por_cima, one script each, as the feed sends them.
+function scriptsDoPrograma(leituras) {
+  const passos = leituras.map((leitura, i) => ({ leitura, agora: 100 + i * 0.5 }));
+  const r = spawnSync(join(BUILD, 'desenho_por_cima'), ['cartao', JSON.stringify(passos), join(CAPTURAS, 'cartao-das-paginas.png')], {
+    encoding: 'utf8',
+  });
+  if (r.status !== 0) throw new Error(`desenho_por_cima: ${r.stderr}`);
+  return r.stdout.trim().split('\n').filter((l) => l.startsWith('window.fps'));
+}
+
 test('cartão de FPS: compacto e detalhado, apagado e aceso, alimentado por window.fps', async ({ page, quelmo }) => {
   const recusas = await abrirPagina(page, quelmo, '/overlay.html', { width: 230, height: 96 });
   const cartao = page.locator('#cartao');
@@ -22,7 +35,24 @@ test('cartão de FPS: compacto e detalhado, apagado e aceso, alimentado por wind
   await expect(cartao).toHaveCSS('background-color', 'rgba(6, 6, 8, 0.72)');
   await expect(cartao).toHaveCSS('border-radius', '14px');
 
-  await page.evaluate(() => window.fps({ modo: 'Minimo', rotulo: 'FPS', fps: 1240, low_1pct: 98, quadro_ms: 8.333 }));
+  const leituras = [
+    { modo: 'Minimo', fps: 1240, low_1pct: 98, quadro_ms: 8.333 },
+    { modo: 'Detalhado', fps: 144, low_1pct: 98, quadro_ms: 8.333, nota: '<b>x</b>' },
+    // Twenty steady readings, then two drops: the alert lights.
+    ...Array(20).fill({ modo: 'Detalhado', fps: 144, low_1pct: 100, quadro_ms: 6.9 }),
+    { modo: 'Detalhado', fps: 120, low_1pct: 60, quadro_ms: 8.3 },
+    { modo: 'Detalhado', fps: 118, low_1pct: 58, quadro_ms: 8.5 },
+    { modo: 'Minimo', fps: 117, low_1pct: 57 },
+    { modo: 'Detalhado', fps: null, nota: '<img src=x onerror="window.__pego=1">Abra como administrador' },
+    { modo: 'Detalhado', fps: 236, boost: 2, na_tela: 118, escala: null },
+  ];
+  const scripts = scriptsDoPrograma(leituras);
+  expect(scripts).toHaveLength(leituras.length);
+  const enviar = async (de, ate = de + 1) => {
+    for (const s of scripts.slice(de, ate)) await page.evaluate(s);
+  };
+
+  await enviar(0);
   await expect(cartao).toHaveClass('cartao compacto');
   await expect(cartao.locator('.fps')).toHaveText('1.240');
   await expect(cartao.locator('.un')).toHaveText('fps');
@@ -30,33 +60,31 @@ test('cartão de FPS: compacto e detalhado, apagado e aceso, alimentado por wind
   await expect(cartao.locator('.zeb')).toBeHidden();
   await capturar(page, 'overlay-compacto');
 
-  await page.evaluate(() => window.fps({ modo: 'Detalhado', rotulo: 'FPS', fps: 144, low_1pct: 98, quadro_ms: 8.333, nota: '<b>x</b>' }));
+  await enviar(1);
   await expect(cartao).toHaveClass('cartao');
   await expect(cartao.locator('.mini')).toHaveText(['1% pior 98', 'quadro 8,3 ms']);
   await capturar(page, 'overlay-detalhado');
 
-  // Twenty steady readings, then two drops: the alert lights and the mascot turns amber.
-  await page.evaluate(() => {
-    for (let i = 0; i < 20; i++) window.fps({ modo: 'Detalhado', rotulo: 'FPS', fps: 144, low_1pct: 100, quadro_ms: 6.9 });
-    window.fps({ modo: 'Detalhado', rotulo: 'FPS', fps: 120, low_1pct: 60, quadro_ms: 8.3 });
-    window.fps({ modo: 'Detalhado', rotulo: 'FPS', fps: 118, low_1pct: 58, quadro_ms: 8.5 });
-  });
+  await enviar(2, 24);
   await expect(cartao.locator('.zeb')).toHaveClass('zeb alerta');
   await expect(cartao.locator('.zeb .corpo')).toHaveCSS('fill', 'rgb(240, 160, 32)');
   await expect(cartao.locator('.mini').first()).toHaveText('1% pior 58 · caiu');
   await capturar(page, 'overlay-detalhado-aceso');
 
-  await page.evaluate(() => window.fps({ modo: 'Minimo', fps: 117, low_1pct: 57 }));
+  await enviar(24);
   await expect(cartao.locator('.zeb')).toBeVisible();
   await capturar(page, 'overlay-compacto-aceso');
 
   // The note and the scale arrive as text, never as markup.
-  await page.evaluate(() => window.fps({ modo: 'Detalhado', fps: null, nota: '<img src=x onerror="window.__pego=1">Abra como administrador' }));
+  await enviar(25);
   await expect(cartao.locator('.nota')).toHaveText('<img src=x onerror="window.__pego=1">Abra como administrador');
-  await page.evaluate(() => window.fps({ modo: 'Detalhado', fps: 236, boost: 2, na_tela: 118, escala: null }));
+  await enviar(26);
   await expect(cartao.locator('.boost')).toHaveText('2×');
   await expect(cartao.locator('.mini')).toHaveText(['tela 118', 'Frame Boost do QUELMO']);
   await capturar(page, 'overlay-frame-boost');
+  // A call without the card's content (an older feed) leaves the card as it is.
+  await page.evaluate(() => window.fps({ modo: 'Minimo', fps: 1 }));
+  await expect(cartao.locator('.boost')).toHaveText('2×');
   expect(await page.evaluate(() => window.__pego ?? null)).toBeNull();
   expect(recusas).toEqual([]);
 });

@@ -132,9 +132,12 @@ TEST(CartaoDeFps, CantosModoEfetivoEJson) {
   l.fps = 60;
   l.quadro_ms = 16.5;
   l.low_1pct = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(script_da_leitura(l),
+  EXPECT_EQ(script_da_leitura(l, cartao_da_leitura(l, false)),
             "window.fps && window.fps({\"modo\":\"Detalhado\",\"rotulo\":\"FPS\",\"fps\":60.0,\"low_1pct\":null,"
-            "\"quadro_ms\":16.5,\"boost\":null,\"nota\":null,\"escala\":null,\"na_tela\":null})");
+            "\"quadro_ms\":16.5,\"boost\":null,\"nota\":null,\"escala\":null,\"na_tela\":null,"
+            "\"cartao\":{\"compacto\":false,\"fps\":\"60\",\"unidade\":\"FPS\",\"boost\":null,\"linhas\":["
+            "{\"tipo\":\"mini\",\"texto\":\"1% pior\",\"forte\":\"—\",\"depois\":\"\"},"
+            "{\"tipo\":\"mini\",\"texto\":\"quadro\",\"forte\":\"16,5\",\"depois\":\" ms\"}],\"aceso\":false}})");
 }
 
 }  // namespace

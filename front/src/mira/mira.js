@@ -1,15 +1,10 @@
 // The crosshair shared by the console, the crosshair page and the native crosshair commands.
 import { ler, gravar } from '../console/lib/armazenamento.js';
+// The drawing rule, read by the program too for the window it draws itself (named parts: the table's
+// own description stays out of the pages).
+import { cor_do_contorno, estilos, largura, padrao, pecas as PECAS } from '../../../src/overlay/geometria_da_mira.json';
 
-export const MIRA_PADRAO = Object.freeze({
-  estilo: 'cruz-ponto',
-  cor: '#ffffff',
-  tamanho: 10,
-  espessura: 2,
-  abertura: 4,
-  opacidade: 1,
-  contorno: true,
-});
+export const MIRA_PADRAO = Object.freeze({ ...padrao });
 
 export const ESTILOS_DA_MIRA = [
   ['ponto', 'Ponto'],
@@ -71,56 +66,48 @@ function numeroSeguro(v, padrao) {
   return typeof v === 'number' && Number.isFinite(v) ? v : padrao;
 }
 
+// A measure of the table: its terms over the crosshair's lengths, summed in this order on both sides.
+const VARIAVEIS = ['t', 'g', 'e', 'n'];
+function medida(termos, v) {
+  return VARIAVEIS.reduce((soma, k) => {
+    const c = termos?.[k];
+    return typeof c === 'number' && c !== 0 ? soma + c * v[k] : soma;
+  }, 0);
+}
+
+function elemento(peca, c, w, v) {
+  switch (peca.forma) {
+    case 'linha': {
+      const [x1, y1, x2, y2] = [...peca.de, ...peca.ate].map((termos) => medida(termos, v));
+      return `<line x1="${x1}" y1="${y1}" x2="${x2}" y2="${y2}" stroke="${c}" stroke-width="${w}" stroke-linecap="butt"/>`;
+    }
+    case 'quadrado':
+      return `<rect x="${-w / 2}" y="${-w / 2}" width="${w}" height="${w}" fill="${c}"/>`;
+    case 'anel':
+      return `<circle cx="0" cy="0" r="${medida(peca.raio, v)}" fill="none" stroke="${c}" stroke-width="${w}"/>`;
+    default:
+      return '';
+  }
+}
+
 export function desenharMira(mira, escala = 1) {
   const m = sobreOPadrao(mira);
   const n = numeroSeguro(escala, 1);
-  const t = numeroSeguro(m.tamanho, MIRA_PADRAO.tamanho) * n;
-  const e = numeroSeguro(m.espessura, MIRA_PADRAO.espessura) * n;
-  const g = numeroSeguro(m.abertura, MIRA_PADRAO.abertura) * n;
+  const v = {
+    t: numeroSeguro(m.tamanho, MIRA_PADRAO.tamanho) * n,
+    g: numeroSeguro(m.abertura, MIRA_PADRAO.abertura) * n,
+    e: numeroSeguro(m.espessura, MIRA_PADRAO.espessura) * n,
+    n,
+  };
   const opacidade = numeroSeguro(m.opacidade, MIRA_PADRAO.opacidade);
   const cor = corSegura(m.cor);
   const contorno = m.contorno !== false;
+  const nomes = typeof m.estilo === 'string' && Object.hasOwn(estilos, m.estilo) ? estilos[m.estilo] : [];
   const partes = [];
-  const braco = (x1, y1, x2, y2) => {
-    const linha = (c, w) => `<line x1="${x1}" y1="${y1}" x2="${x2}" y2="${y2}" stroke="${c}" stroke-width="${w}" stroke-linecap="butt"/>`;
-    if (contorno) partes.push(linha('#000000', e + 2 * n));
-    partes.push(linha(cor, e));
-  };
-  const ponto = () => {
-    const quadrado = (c, lado) => `<rect x="${-lado / 2}" y="${-lado / 2}" width="${lado}" height="${lado}" fill="${c}"/>`;
-    if (contorno) partes.push(quadrado('#000000', e + 2 * n));
-    partes.push(quadrado(cor, e));
-  };
-  const bracos = (comCima) => {
-    if (comCima) braco(0, -g, 0, -g - t);
-    braco(0, g, 0, g + t);
-    braco(-g, 0, -g - t, 0);
-    braco(g, 0, g + t, 0);
-  };
-  switch (m.estilo) {
-    case 'ponto':
-      ponto();
-      break;
-    case 'cruz':
-      bracos(true);
-      break;
-    case 'cruz-ponto':
-      bracos(true);
-      ponto();
-      break;
-    case 't':
-      bracos(false);
-      break;
-    case 'circulo': {
-      const r = g + t / 2;
-      const anel = (c, w) => `<circle cx="0" cy="0" r="${r}" fill="none" stroke="${c}" stroke-width="${w}"/>`;
-      if (contorno) partes.push(anel('#000000', e + 2 * n));
-      partes.push(anel(cor, e));
-      ponto();
-      break;
-    }
-    default:
-      break;
+  for (const nome of nomes) {
+    const peca = PECAS[nome];
+    if (contorno) partes.push(elemento(peca, cor_do_contorno, medida(largura.contorno, v), v));
+    partes.push(elemento(peca, cor, medida(largura.cor, v), v));
   }
   return `<g opacity="${opacidade}">${partes.join('')}</g>`;
 }

@@ -1,9 +1,7 @@
-// The native side runs window.fps(<reading>) twice a second; a page still loading ignores the call.
-// Everything from the reading is set as text.
-import { atualizarAlerta, linhasDoCartao, novoAlerta } from './cartao.js';
-
+// The native side runs window.fps(<reading>) twice a second, the card's words and figures computed
+// there (`cartao`: the same content the program draws in a window of its own); a page still loading
+// ignores the call. Everything from the reading is set as text.
 const SVG = 'http://www.w3.org/2000/svg';
-const alerta = novoAlerta();
 
 function el(nome, classe, texto) {
   const e = document.createElement(nome);
@@ -29,24 +27,26 @@ function mascote(aceso) {
   return s;
 }
 
+const texto = (v) => (typeof v === 'string' ? v : '');
+
 window.fps = (leitura) => {
   const cartao = document.getElementById('cartao');
-  if (!cartao) return;
-  const aceso = atualizarAlerta(alerta, leitura?.low_1pct, performance.now());
-  const c = linhasDoCartao(leitura, aceso);
+  const c = leitura?.cartao;
+  if (!cartao || !c || typeof c !== 'object') return;
+  const aceso = c.aceso === true;
   cartao.className = c.compacto ? 'cartao compacto' : 'cartao';
   const primeira = el('div', 'linha');
-  if (c.compacto) primeira.append(el('span', 'fps', c.fps), el('span', 'un', c.unidade), mascote(aceso));
+  if (c.compacto) primeira.append(el('span', 'fps', texto(c.fps)), el('span', 'un', texto(c.unidade)), mascote(aceso));
   else {
-    primeira.append(mascote(aceso), el('span', 'fps', c.fps), el('span', 'un', c.unidade));
-    if (c.boost) primeira.append(el('span', 'boost', c.boost));
+    primeira.append(mascote(aceso), el('span', 'fps', texto(c.fps)), el('span', 'un', texto(c.unidade)));
+    if (typeof c.boost === 'string') primeira.append(el('span', 'boost', c.boost));
   }
-  const linhas = c.linhas.map((l) => {
-    if (l.tipo === 'nota') return el('div', 'nota', l.texto);
-    const d = el('div', 'linha mini', l.rotulo);
-    if (l.forte !== null) {
+  const linhas = (Array.isArray(c.linhas) ? c.linhas : []).map((l) => {
+    if (l?.tipo === 'nota') return el('div', 'nota', texto(l.texto));
+    const d = el('div', 'linha mini', texto(l?.texto));
+    if (typeof l?.forte === 'string') {
       d.append(' ', el('b', '', l.forte));
-      if (l.depois) d.append(l.depois);
+      if (l.depois) d.append(texto(l.depois));
     }
     return d;
   });
