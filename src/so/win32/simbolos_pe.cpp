@@ -14,12 +14,12 @@ constexpr std::uint32_t SECAO_DE_CODIGO = 0x00000020;     // IMAGE_SCN_CNT_CODE
 constexpr std::uint32_t SECAO_EXECUTAVEL = 0x20000000;    // IMAGE_SCN_MEM_EXECUTE
 constexpr std::uint8_t CLASSE_EXTERNA = 2, CLASSE_ESTATICA = 3;
 
-std::optional<std::uint32_t> u32(std::span<const std::uint8_t> d, std::size_t em) {
+std::optional<std::uint32_t> campo32(std::span<const std::uint8_t> d, std::size_t em) {
   if (em > d.size() || d.size() - em < 4) return std::nullopt;
   return static_cast<std::uint32_t>(d[em]) | static_cast<std::uint32_t>(d[em + 1]) << 8 |
          static_cast<std::uint32_t>(d[em + 2]) << 16 | static_cast<std::uint32_t>(d[em + 3]) << 24;
 }
-std::optional<std::uint16_t> u16(std::span<const std::uint8_t> d, std::size_t em) {
+std::optional<std::uint16_t> campo16(std::span<const std::uint8_t> d, std::size_t em) {
   if (em > d.size() || d.size() - em < 2) return std::nullopt;
   return static_cast<std::uint16_t>(d[em] | d[em + 1] << 8);
 }
@@ -46,19 +46,19 @@ struct Cabecalhos {
 // A name of the string table: "/<decimal>" for a section, 4 zero bytes and an offset for a symbol.
 std::string do_texto(std::span<const std::uint8_t> d, const Cabecalhos& c, std::uint32_t deslocamento) {
   if (c.tabela_de_textos == 0) return {};
-  const auto tamanho = u32(d, c.tabela_de_textos);
+  const auto tamanho = campo32(d, c.tabela_de_textos);
   if (!tamanho || deslocamento < 4 || deslocamento >= *tamanho) return {};
   return texto(d, c.tabela_de_textos + deslocamento, *tamanho - deslocamento);
 }
 
 std::optional<Cabecalhos> ler_cabecalhos(std::span<const std::uint8_t> d) {
   if (d.size() < 0x40 || d[0] != 'M' || d[1] != 'Z') return std::nullopt;
-  const auto pe = u32(d, 0x3c);
-  if (!pe || !u32(d, *pe) || *u32(d, *pe) != 0x00004550) return std::nullopt;  // "PE\0\0"
+  const auto pe = campo32(d, 0x3c);
+  if (!pe || !campo32(d, *pe) || *campo32(d, *pe) != 0x00004550) return std::nullopt;  // "PE\0\0"
   const std::size_t coff = std::size_t{*pe} + 4;
-  const auto n_secoes = u16(d, coff + 2);
-  const auto simbolos = u32(d, coff + 8), n_simbolos = u32(d, coff + 12);
-  const auto opcional = u16(d, coff + 16);
+  const auto n_secoes = campo16(d, coff + 2);
+  const auto simbolos = campo32(d, coff + 8), n_simbolos = campo32(d, coff + 12);
+  const auto opcional = campo16(d, coff + 16);
   if (!n_secoes || !simbolos || !n_simbolos || !opcional) return std::nullopt;
   Cabecalhos c;
   c.tabela_de_simbolos = *simbolos;
@@ -77,10 +77,10 @@ std::optional<Cabecalhos> ler_cabecalhos(std::span<const std::uint8_t> d) {
       for (char ch : std::string_view(secao.nome).substr(1)) n = n * 10 + static_cast<std::uint32_t>(ch - '0');
       secao.nome = do_texto(d, c, n);
     }
-    secao.endereco = *u32(d, s + 12);
-    secao.tamanho_no_arquivo = *u32(d, s + 16);
-    secao.posicao_no_arquivo = *u32(d, s + 20);
-    secao.caracteristicas = *u32(d, s + 36);
+    secao.endereco = *campo32(d, s + 12);
+    secao.tamanho_no_arquivo = *campo32(d, s + 16);
+    secao.posicao_no_arquivo = *campo32(d, s + 20);
+    secao.caracteristicas = *campo32(d, s + 36);
     c.secoes.push_back(std::move(secao));
   }
   return c;
@@ -115,7 +115,7 @@ std::optional<EloDeDepuracao> elo_de_depuracao(std::span<const std::uint8_t> pe)
     elo.arquivo = texto(pe, inicio, fim - inicio);
     // The name, its NUL, padding to four bytes, then the CRC.
     const std::size_t crc = inicio + (elo.arquivo.size() + 1 + 3) / 4 * 4;
-    const auto valor = crc + 4 <= fim ? u32(pe, crc) : std::nullopt;
+    const auto valor = crc + 4 <= fim ? campo32(pe, crc) : std::nullopt;
     if (elo.arquivo.empty() || !valor) return std::nullopt;
     elo.crc = *valor;
     return elo;
@@ -130,15 +130,15 @@ std::vector<SimboloPe> simbolos_de_funcao(std::span<const std::uint8_t> pe) {
   for (std::uint32_t i = 0; i < c->numero_de_simbolos; ++i) {
     const std::size_t s = c->tabela_de_simbolos + std::size_t{i} * TAMANHO_DO_SIMBOLO;
     const std::uint8_t auxiliares = pe[s + 17], classe = pe[s + 16];
-    const auto secao = static_cast<std::int16_t>(*u16(pe, s + 12));
-    const std::uint32_t valor = *u32(pe, s + 8);
+    const auto secao = static_cast<std::int16_t>(*campo16(pe, s + 12));
+    const std::uint32_t valor = *campo32(pe, s + 8);
     i += auxiliares;
     if ((classe != CLASSE_EXTERNA && classe != CLASSE_ESTATICA) || secao < 1 ||
         static_cast<std::size_t>(secao) > c->secoes.size())
       continue;
     const Secao& dela = c->secoes[static_cast<std::size_t>(secao) - 1];
     if (!(dela.caracteristicas & (SECAO_DE_CODIGO | SECAO_EXECUTAVEL))) continue;
-    std::string nome = *u32(pe, s) == 0 ? do_texto(pe, *c, *u32(pe, s + 4)) : texto(pe, s, 8);
+    std::string nome = *campo32(pe, s) == 0 ? do_texto(pe, *c, *campo32(pe, s + 4)) : texto(pe, s, 8);
     // Section and file symbols name no function.
     if (nome.empty() || nome[0] == '.') continue;
     r.push_back({dela.endereco + valor, std::move(nome)});
