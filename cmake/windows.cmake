@@ -92,13 +92,24 @@ endforeach()
 add_library(q_so_win32 STATIC ${fontes_win32} ${QUELMO_SPIRV_DO_GERADOR})
 set_source_files_properties(${QUELMO_SPIRV_DO_GERADOR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 target_link_libraries(q_so_win32 PUBLIC q_so advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
-                      pdh dxgi d3d11 ntdll iphlpapi ws2_32 dbghelp winhttp)
+                      pdh dxgi d3d11 ntdll iphlpapi ws2_32 dbghelp winhttp shcore)
 target_precompile_headers(q_so_win32 REUSE_FROM q_base)
 # Only a test build's HTTPS client may trust the test authority.
 target_compile_definitions(q_so_win32 PRIVATE QUELMO_OFICIAL=$<BOOL:${QUELMO_OFICIAL}>)
 # In batches, as the program's areas; the clock shares a file-local constant's name with the files.
 set_target_properties(q_so_win32 PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/so/win32/relogio_win32.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# A program stripped of its symbols, which go to <program>.exe.debug beside it (objcopy's debug link
+# names it): the crash stack reads them from there (src/so/win32/simbolos_pe.hpp), and the zip leaves
+# that file out.
+find_program(QUELMO_OBJCOPY ${QUELMO_ALVO_MINGW}-objcopy REQUIRED)
+function(quelmo_separar_simbolos alvo)
+  add_custom_command(TARGET ${alvo} POST_BUILD
+    COMMAND ${QUELMO_OBJCOPY} --only-keep-debug $<TARGET_FILE:${alvo}> $<TARGET_FILE:${alvo}>.debug
+    COMMAND ${QUELMO_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${alvo}>.debug $<TARGET_FILE:${alvo}>
+    VERBATIM)
+endfunction()
 
 # GoogleTest and GoogleMock from Debian's sources, for the target.
 add_library(q_gtest STATIC ${QUELMO_GTEST}/googletest/src/gtest-all.cc ${QUELMO_GTEST}/googlemock/src/gmock-all.cc)
@@ -136,6 +147,8 @@ target_include_directories(testes_so_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(testes_so_win32 PRIVATE QUELMO_FIXTURES="${CMAKE_SOURCE_DIR}/fixtures")
 target_link_libraries(testes_so_win32 PRIVATE q_so_win32 q_janelas_sobre_o_jogo q_gtest)
 add_dependencies(testes_so_win32 filho_do_contrato)
+# Stripped as quelmo.exe is, so the crash capture's test reads the names as a player's program does.
+quelmo_separar_simbolos(testes_so_win32)
 # With the HTTPS contract's stand-in server beside Wine.
 add_test(NAME so_win32 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/com_servidor_https.sh
          ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:testes_so_win32>)
@@ -221,10 +234,46 @@ if(QUELMO_PROGRAMA)
     quelmo_agrupar(${alvo} ${QUELMO_LOTE_WINDOWS})
   endforeach()
 
-  add_executable(quelmo ${CMAKE_SOURCE_DIR}/src/main_windows.cpp)
+  # A Windows program (the GUI subsystem: no console of its own; src/so/win32/terminal_win32.hpp gives
+  # one to those who ask), with its icon, version information and manifest (windows/).
+  set(QUELMO_ICONE ${CMAKE_BINARY_DIR}/gerado/quelmo.ico)
+  set(QUELMO_MANIFESTO ${CMAKE_SOURCE_DIR}/windows/quelmo.manifest)
+  find_program(QUELMO_PYTHON python3 REQUIRED)
+  set(entradas_do_icone ${CMAKE_SOURCE_DIR}/front/public/quelmo-logo.svg ${CMAKE_SOURCE_DIR}/front/src/console/sistema/global.css)
+  add_custom_command(OUTPUT ${QUELMO_ICONE}
+    COMMAND ${QUELMO_PYTHON} ${CMAKE_SOURCE_DIR}/windows/desenhar_icone.py ${entradas_do_icone} ${QUELMO_ICONE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/windows/desenhar_icone.py ${entradas_do_icone}
+    COMMENT "Desenhando o ícone do quelmo.exe" VERBATIM)
+  configure_file(${CMAKE_SOURCE_DIR}/windows/quelmo.rc.in ${CMAKE_BINARY_DIR}/gerado/quelmo.rc @ONLY)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/gerado/quelmo.rc PROPERTIES
+    OBJECT_DEPENDS "${QUELMO_ICONE};${QUELMO_MANIFESTO}" SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(quelmo WIN32 ${CMAKE_SOURCE_DIR}/src/main_windows.cpp ${CMAKE_BINARY_DIR}/gerado/quelmo.rc)
   target_link_options(quelmo PRIVATE -municode)
   target_precompile_headers(quelmo REUSE_FROM q_base)
   target_link_libraries(quelmo PRIVATE ${objetos_do_programa} q_brotli_dec)
+  # What the link took in, archive member by archive member: the packing script names the libraries
+  # whose notices travel with the program from it.
+  target_link_options(quelmo PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/quelmo.map)
+  quelmo_separar_simbolos(quelmo)
+
+  # The zip's LEIA-ME (windows/LEIA-ME.txt.in): the version, PresentMon's tested version (the one
+  # place it is written, medicao/presentmon_csv.hpp), and a test build's own paragraph.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/src/medicao/presentmon_csv.hpp linha_do_presentmon
+       REGEX "VERSAO_TESTADA_DO_PRESENTMON = \"[0-9.]+\"")
+  string(REGEX MATCH "[0-9]+(\\.[0-9]+)+" QUELMO_VERSAO_DO_PRESENTMON "${linha_do_presentmon}")
+  if(NOT QUELMO_VERSAO_DO_PRESENTMON)
+    message(FATAL_ERROR "src/medicao/presentmon_csv.hpp: sem VERSAO_TESTADA_DO_PRESENTMON")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/windows/LEIA-ME.txt.in
+               ${CMAKE_SOURCE_DIR}/src/medicao/presentmon_csv.hpp)
+  file(READ ${CMAKE_SOURCE_DIR}/windows/LEIA-ME.txt.in leia_me)
+  if(QUELMO_OFICIAL)
+    string(REGEX REPLACE "@TESTE@[^@]*@FIM_DO_TESTE@" "" leia_me "${leia_me}")
+  else()
+    string(REGEX REPLACE "@(FIM_DO_)?TESTE@" "" leia_me "${leia_me}")
+  endif()
+  string(CONFIGURE "${leia_me}" leia_me @ONLY)
+  file(WRITE ${CMAKE_BINARY_DIR}/LEIA-ME.txt "${leia_me}")
 endif()
 
 if(QUELMO_PROGRAMA)
@@ -261,4 +310,6 @@ if(QUELMO_PROGRAMA)
   add_test(NAME pacote_windows COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_windows.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo> ${CMAKE_SOURCE_DIR})
   set_tests_properties(pacote_windows PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  # The released zip is refused without its real settings.
+  add_test(NAME pacote_oficial_recusado COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_oficial.sh ${CMAKE_SOURCE_DIR})
 endif()

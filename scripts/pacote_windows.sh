@@ -1,12 +1,62 @@
 #!/usr/bin/env bash
-# The folder a player unpacks and runs: quelmo-windows.zip with quelmo.exe, any DLL of mingw-w64's it
-# needs beside it, and LEIA-ME.txt. Use: pacote_windows.sh [<build-windows>] [<zip>]
+# The folder a player unpacks and runs: quelmo-windows.zip with QUELMO/quelmo.exe (stripped: its
+# symbols stay beside the build in quelmo.exe.debug, out of the zip), any DLL of mingw-w64's it needs
+# beside it, LEIA-ME.txt (windows/LEIA-ME.txt.in as the build filled it in) and AVISOS-DE-TERCEIROS.txt
+# (scripts/avisos_de_terceiros.sh). Both texts for Notepad: UTF-8 with its mark, CRLF line ends.
+# Use: pacote_windows.sh [<build-windows>] [<zip>]
+#        packs a build made by scripts/testar_windows.sh: a test build (the ".test" hosts, a PresentMon
+#        digest no file has), what CI packs.
+#      pacote_windows.sh --oficial [<build>] [<zip>]
+#        builds the released program first (-DQUELMO_OFICIAL=ON, into build-windows-oficial/ unless
+#        told), with the real hosts and PresentMon's digest taken from the environment: the variables
+#        cmake/enderecos.cmake names (QUELMO_ORIGEM_DO_SERVIDOR, ...) and QUELMO_SHA256_DO_PRESENTMON.
+#        Without every one of them it packs nothing.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-${QUELMO_BUILD_WINDOWS:-$raiz/build-windows}}"
-zip="${2:-$build/quelmo-windows.zip}"
+oficial=0
+if [ "${1:-}" = --oficial ]; then
+  oficial=1
+  shift
+fi
+
+if ((oficial)); then
+  # The settings are the cache variables cmake/enderecos.cmake lists, by the same names.
+  nomes=($(sed -n '/^set(QUELMO_ENDERECOS/,/)/p' "$raiz/cmake/enderecos.cmake" | grep -o 'QUELMO_[A-Z_]*' |
+           grep -vx QUELMO_ENDERECOS) QUELMO_SHA256_DO_PRESENTMON)
+  faltam=()
+  for n in "${nomes[@]}"; do
+    v="${!n:-}"
+    if [ -z "$v" ] || [[ "$v" =~ \.test(/|$) ]]; then faltam+=("$n"); fi
+  done
+  d="${QUELMO_SHA256_DO_PRESENTMON:-}"
+  if [ -n "$d" ] && { ! [[ "$d" =~ ^[0-9a-fA-F]{64}$ ]] || [[ "$d" =~ ^0+$ ]]; }; then
+    faltam+=("QUELMO_SHA256_DO_PRESENTMON (o SHA-256 em hexadecimal do PresentMon.exe que os jogadores baixam)")
+  fi
+  if ((${#faltam[@]})); then
+    {
+      echo "pacote oficial recusado: faltam os valores reais de"
+      printf '  %s\n' "${faltam[@]}"
+      echo "Dê cada um no ambiente (um endereço de verdade, não um .test) e rode de novo."
+    } >&2
+    exit 2
+  fi
+  build="${1:-$raiz/build-windows-oficial}"
+  opcoes=(-DQUELMO_OFICIAL=ON)
+  for n in "${nomes[@]}"; do opcoes+=("-D$n=${!n}"); done
+  bash "$raiz/scripts/configurar_windows.sh" "$build" "${opcoes[@]}"
+  cmake --build "$build" --parallel "${QUELMO_JOBS:-$(nproc)}" --target quelmo
+else
+  build="${1:-${QUELMO_BUILD_WINDOWS:-$raiz/build-windows}}"
+fi
+zip="$(realpath -m "${2:-$build/quelmo-windows.zip}")"
 exe="$build/quelmo.exe"
 [ -f "$exe" ] || { echo "$exe ausente: rode scripts/testar_windows.sh" >&2; exit 1; }
+[ -f "$build/LEIA-ME.txt" ] || { echo "$build/LEIA-ME.txt ausente: configure a construção de novo" >&2; exit 1; }
+# The player gets the stripped program; the symbols stay here.
+if x86_64-w64-mingw32-objdump -h "$exe" | grep -q ' \.debug_' || [ ! -f "$exe.debug" ]; then
+  echo "$exe não foi separado dos seus símbolos ($exe.debug): construa-o de novo" >&2
+  exit 1
+fi
 pasta="$(mktemp -d)"
 trap 'rm -rf "$pasta"' EXIT
 mkdir "$pasta/QUELMO"
@@ -20,29 +70,11 @@ for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p'
     if [ -n "$achada" ]; then cp "$achada" "$pasta/QUELMO/"; break; fi
   done
 done
-# Windows' Notepad reads it: CRLF line ends and a UTF-8 mark.
-{
-  printf '\xef\xbb\xbf'
-  sed 's/$/\r/' <<'TEXTO'
-QUELMO — Console de Desempenho
-
-Como usar
-- Abra o QUELMO com dois cliques em quelmo.exe. O console abre numa janela do Microsoft Edge
-  (que já vem no Windows 10 e 11) e um ícone do QUELMO aparece perto do relógio.
-- Para fechar, feche a janela, ou clique com o botão direito no ícone e escolha "Sair".
-- Muitas ações pedem o QUELMO aberto como administrador: o próprio programa avisa quando for o caso.
-- Sem o Edge, o QUELMO mostra um endereço (http://127.0.0.1:...): abra-o no seu navegador enquanto o
-  QUELMO estiver aberto.
-
-Seus dados
-- Ficam em %APPDATA%\brevane: o histórico de mudanças, as medições, as preferências e o registro
-  quelmo.log. Toda mudança feita no Windows fica anotada com o valor de antes e pode ser desfeita.
-
-O que esta versão não faz
-- Não usa a janela WebView2: o console abre no Edge.
-- Não fala com os drivers da NVIDIA, da AMD e da Intel.
-TEXTO
-} >"$pasta/QUELMO/LEIA-ME.txt"
+para_o_bloco_de_notas() { printf '\xef\xbb\xbf'; sed 's/\r$//; s/$/\r/' "$1"; }
+para_o_bloco_de_notas "$build/LEIA-ME.txt" >"$pasta/QUELMO/LEIA-ME.txt"
+bash "$raiz/scripts/avisos_de_terceiros.sh" "$build" "$pasta/avisos.txt"
+para_o_bloco_de_notas "$pasta/avisos.txt" >"$pasta/QUELMO/AVISOS-DE-TERCEIROS.txt"
+rm "$pasta/avisos.txt"
 mkdir -p "$(dirname "$zip")"
 rm -f "$zip"
 (cd "$pasta" && zip -q -X -r "$zip" QUELMO)

@@ -11,11 +11,12 @@
 #include "base/json.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
+#include "base/versao.hpp"
 
 namespace quelmo::acesso {
 
 inline constexpr std::string_view NAO_DEU_PARA_LER = "(não deu para ler)";
-inline constexpr std::string_view VERSAO_DO_QUELMO = "4.0.1";
+inline constexpr std::string_view VERSAO_DO_QUELMO = base::VERSAO_DO_QUELMO;
 
 enum class FabricanteDaCpu : std::uint8_t { Intel, Amd, Outro };
 // "Intel", "Amd", "Outro".

@@ -11,10 +11,11 @@
 
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
+#include "base/versao.hpp"
 
 namespace quelmo::app {
 
-inline constexpr std::string_view VERSAO_DO_PROGRAMA = "4.0.1";
+inline constexpr std::string_view VERSAO_DO_PROGRAMA = base::VERSAO_DO_QUELMO;
 
 struct Sessao {
   std::string versao;

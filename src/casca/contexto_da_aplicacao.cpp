@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 
+#include "base/versao.hpp"
 #include "so/falhas.hpp"
 
 namespace quelmo::casca {
@@ -71,7 +72,7 @@ DefinicaoDaJanela janela_principal() {
 ContextoDaAplicacao gerar_contexto_da_aplicacao() {
   ContextoDaAplicacao c;
   c.nome_do_produto = "QUELMO";
-  c.versao = "4.0.1";
+  c.versao = std::string(base::VERSAO_DO_QUELMO);
   c.identificador = "com.quelmo.console";
   c.paginas_construidas = "../dist-nova";
   c.servidor_de_desenvolvimento = std::string(SERVIDOR_DE_DESENVOLVIMENTO);

@@ -76,13 +76,17 @@ std::optional<std::string_view> ambiente(const char* nome) {
 }
 }  // namespace
 
-Resultado<std::unique_ptr<Casca>> criar_casca(std::vector<std::string> argumentos) {
+Resultado<TipoDeCasca> casca_do_ambiente() {
 #if defined(_WIN32)
   // No DISPLAY there: a Windows session always has its desktop for the console's window.
-  auto tipo = escolher_casca(ambiente("QUELMO_CASCA"), "desktop", std::nullopt);
+  return escolher_casca(ambiente("QUELMO_CASCA"), "desktop", std::nullopt);
 #else
-  auto tipo = escolher_casca(ambiente("QUELMO_CASCA"), ambiente("DISPLAY"), ambiente("WAYLAND_DISPLAY"));
+  return escolher_casca(ambiente("QUELMO_CASCA"), ambiente("DISPLAY"), ambiente("WAYLAND_DISPLAY"));
 #endif
+}
+
+Resultado<std::unique_ptr<Casca>> criar_casca(std::vector<std::string> argumentos) {
+  auto tipo = casca_do_ambiente();
   if (!tipo) return std::unexpected(std::move(tipo.error()));
   switch (*tipo) {
     case TipoDeCasca::Terminal:

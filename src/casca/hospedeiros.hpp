@@ -25,6 +25,9 @@ Resultado<TipoDeCasca> escolher_casca(std::optional<std::string_view> quelmo_cas
                                       std::optional<std::string_view> display,
                                       std::optional<std::string_view> wayland_display);
 
+// The host this process's environment asks for.
+Resultado<TipoDeCasca> casca_do_ambiente();
+
 // The host for this process, read from the process environment. `argumentos`: the command line
 // after the program's path, for the restart. Fails with a one-line text (an unknown name, or the
 // window host without a display); the caller prints it and exits with 101.

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "base/versao.hpp"
 #include "so/https.hpp"
 
 namespace quelmo::comunidade {
 
-inline constexpr std::string_view USER_AGENT = "QUELMO/4.0.1";
+inline constexpr std::string_view USER_AGENT = "QUELMO/" QUELMO_VERSAO;
 inline constexpr std::string_view TEXTO_SEM_PREPARO = "Não consegui preparar a conexão.";
 inline constexpr std::string_view TEXTO_SEM_CONTATO = "Não consegui falar com o servidor do QUELMO agora.";
 inline constexpr std::string_view TEXTO_MUITOS_PEDIDOS = "Muitos pedidos seguidos. Espere um minuto.";

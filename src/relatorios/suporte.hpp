@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/versao.hpp"
 #include "jogos/crashes_do_fivem.hpp"
 #include "partida/medicoes.hpp"
 #include "relatorios/disco_e_bateria.hpp"
@@ -25,7 +26,7 @@ struct EstadoDaCasca {
 };
 
 struct DadosDoSuporte {
-  std::string versao = "4.0.1";
+  std::string versao = std::string(base::VERSAO_DO_QUELMO);
   std::string sistema;
   std::uint32_t ram_gb = 0;
   std::uint64_t monitores = 0;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/textos.hpp"
+#include "base/versao.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
@@ -136,7 +137,7 @@ std::string nome_da_thread_atual() {
 std::string texto_da_falha(const InformacaoDoPanico& info, std::string_view thread, std::string_view quando,
                            std::string_view pilha) {
   std::string t;
-  t += "QUELMO 4.0.1 \u2014 falha\n";
+  t += "QUELMO " QUELMO_VERSAO " \u2014 falha\n";
   t += "quando: ";
   t += quando;
   t += "\nthread: ";

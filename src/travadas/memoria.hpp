@@ -12,12 +12,13 @@
 
 #include "base/json.hpp"
 #include "base/resultado.hpp"
+#include "base/versao.hpp"
 #include "travadas/hipoteses.hpp"
 #include "travadas/julgamento.hpp"
 
 namespace quelmo::travadas {
 
-inline constexpr std::string_view VERSAO_DO_QUELMO = "4.0.1";
+inline constexpr std::string_view VERSAO_DO_QUELMO = base::VERSAO_DO_QUELMO;
 inline constexpr std::size_t TESTES_GUARDADOS = 200;
 inline constexpr std::string_view SEM_PASTA_DE_DADOS =
     "Sem a pasta de dados do usuário (APPDATA), o QUELMO não tem onde anotar o que muda: o teste não roda.";

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The zip a player unpacks: the program and its LEIA-ME in one folder, the program the one built, every
-# DLL it imports either beside it or one of Windows' own, and the unpacked program runs.
-# Use: pacote_windows.sh <wine.sh> <prefix> <quelmo.exe> <source root>
+# The zip a player unpacks: the program, its LEIA-ME and the third-party notices in one folder; the
+# program the one built, a Windows program (GUI subsystem) with its resources (icon, version
+# information, manifest) and stripped, its symbols in the debug file beside the build and not in the
+# zip; LEIA-ME says how to undo everything and where the data stays; the notices carry each library
+# built in; every DLL the program imports is beside it or one of Windows' own; the unpacked program
+# runs. Use: pacote_windows.sh <wine.sh> <prefix> <quelmo.exe> <source root>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" raiz="$4"
 falhas=0
@@ -11,19 +14,66 @@ trap 'rm -rf "$pasta"' EXIT
 
 bash "$raiz/scripts/pacote_windows.sh" "$(dirname "$quelmo")" "$pasta/quelmo-windows.zip" >/dev/null || exit 1
 lista="$(unzip -Z1 "$pasta/quelmo-windows.zip" | sort)"
-esperada="$(printf '%s\n' QUELMO/ QUELMO/LEIA-ME.txt QUELMO/quelmo.exe)"
-[ "$lista" = "$esperada" ] || { falhou "o zip devia ter só a pasta, o programa e o LEIA-ME:"; echo "$lista"; }
+esperada="$(printf '%s\n' QUELMO/ QUELMO/AVISOS-DE-TERCEIROS.txt QUELMO/LEIA-ME.txt QUELMO/quelmo.exe)"
+[ "$lista" = "$esperada" ] ||
+  { falhou "o zip devia ter só a pasta, o programa, o LEIA-ME e os avisos de terceiros:"; echo "$lista"; }
 
 unzip -q "$pasta/quelmo-windows.zip" -d "$pasta/aberto"
-cmp -s "$quelmo" "$pasta/aberto/QUELMO/quelmo.exe" || falhou "o quelmo.exe do zip não é o construído"
-leia="$pasta/aberto/QUELMO/LEIA-ME.txt"
-[ "$(head -c 3 "$leia" | od -An -tx1 | tr -d ' ')" = efbbbf ] || falhou "o LEIA-ME devia começar pela marca do UTF-8"
-[ "$(grep -c $'\r$' "$leia")" = "$(wc -l <"$leia")" ] || falhou "o LEIA-ME devia ter fins de linha do Windows"
-grep -q 'quelmo.exe' "$leia" || falhou "o LEIA-ME devia dizer como abrir o programa"
+exe="$pasta/aberto/QUELMO/quelmo.exe"
+cmp -s "$quelmo" "$exe" || falhou "o quelmo.exe do zip não é o construído"
+
+# The program Windows sees: the GUI subsystem, a resource directory, no symbols or debug sections.
+cabecalho="$(x86_64-w64-mingw32-objdump -p "$exe")"
+grep -qE '^Subsystem\s+00000002\s+\(Windows GUI\)' <<<"$cabecalho" || falhou "o quelmo.exe devia ser do subsistema 2 (Windows GUI)"
+grep -qE '^Entry 2 [0-9a-f]+ [0-9a-f]*[1-9a-f][0-9a-f]* Resource Directory' <<<"$cabecalho" ||
+  falhou "o quelmo.exe devia ter um diretório de recursos"
+secoes="$(x86_64-w64-mingw32-objdump -h "$exe")"
+! grep -q ' \.debug_' <<<"$secoes" || falhou "o quelmo.exe do zip ainda tem seções de depuração"
+grep -q ' \.gnu_debuglink ' <<<"$secoes" || falhou "o quelmo.exe devia nomear o seu arquivo de depuração"
+[ -z "$(x86_64-w64-mingw32-nm "$exe" 2>/dev/null | head -n 1)" ] || falhou "o quelmo.exe do zip ainda tem símbolos"
+depuracao="$quelmo.debug"
+[ -f "$depuracao" ] && x86_64-w64-mingw32-nm "$depuracao" | grep -q ' T wmain$' ||
+  falhou "os símbolos do quelmo.exe deviam estar em $depuracao, ao lado da construção"
+# The resources as Windows reads them: the icon's sizes, the version and the manifest.
+recursos="$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>&1)"
+for lado in 16 24 32 48 64 256; do
+  printf -v octal '\\%03o' $((lado % 256))
+  grep -qF "\"$octal$octal\\000\\000\", 1, 32," <<<"$recursos" || falhou "o ícone devia ter ${lado}x$lado"
+done
+versao="$(sed -n 's/^project(quelmo VERSION \([0-9.]*\) .*/\1/p' "$raiz/CMakeLists.txt")"
+for v in "FILEVERSION ${versao//./, }, 0" 'BLOCK "041604B0"' "VALUE \"FileVersion\", \"$versao\"" \
+         'VALUE "ProductName", L"QUELMO \x2014 Console de Desempenho"' \
+         'VALUE "FileDescription", L"QUELMO \x2014 Console de Desempenho"' 'VALUE "Translation", 0x416, 1200' \
+         'level=""asInvoker""' 'PerMonitorV2, PerMonitor' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' \
+         '>true</longPathAware>'; do
+  grep -qF -- "$v" <<<"$recursos" || falhou "nos recursos do quelmo.exe, sem «$v»"
+done
+
+for texto in LEIA-ME AVISOS-DE-TERCEIROS; do
+  t="$pasta/aberto/QUELMO/$texto.txt"
+  [ "$(head -c 3 "$t" | od -An -tx1 | tr -d ' ')" = efbbbf ] || falhou "$texto devia começar pela marca do UTF-8"
+  [ "$(grep -c $'\r$' "$t")" = "$(wc -l <"$t")" ] || falhou "$texto devia ter fins de linha do Windows"
+done
+leia="$(tr -d '\r' <"$pasta/aberto/QUELMO/LEIA-ME.txt")"
+for t in 'quelmo.exe com dois' 'quelmo.exe --restaurar-tudo' '"Desfazer tudo"' '%APPDATA%\brevane' \
+         "Versão $versao" 'PresentMon.exe' 'ao lado de quelmo.exe' 'Esta é uma construção de teste' \
+         'AVISOS-DE-TERCEIROS.txt'; do
+  grep -qF -- "$t" <<<"$leia" || falhou "o LEIA-ME devia dizer «$t»"
+done
+! grep -q '@' <<<"$leia" || falhou "o LEIA-ME ficou com um marcador por preencher: $(grep '@' <<<"$leia")"
+# Every library built in, each under its Debian source's name, with its licence; winpthreads and GCC's
+# runtime exception among them, and the pages' fonts and framework.
+avisos="$(tr -d '\r' <"$pasta/aberto/QUELMO/AVISOS-DE-TERCEIROS.txt")"
+for fonte in nlohmann-json3 fmtlib cpp-httplib brotli mingw-w64 gcc-mingw-w64 vulkan-loader svelte; do
+  grep -q "^$fonte [0-9]" <<<"$avisos" || falhou "os avisos de terceiros deviam ter uma parte de $fonte"
+done
+for t in 'winpthreads' 'GCC RUNTIME LIBRARY EXCEPTION' 'SIL OPEN FONT LICENSE'; do
+  grep -qiF -- "$t" <<<"$avisos" || falhou "os avisos de terceiros deviam ter «$t»"
+done
 
 # What Windows looks for when the program starts: beside it, else among the system's DLLs.
 "$wine_sh" "$prefixo" cmd /c rem >/dev/null 2>&1
-for dll in $(x86_64-w64-mingw32-objdump -p "$pasta/aberto/QUELMO/quelmo.exe" | sed -n 's/^\s*DLL Name: //p'); do
+for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p'); do
   [ -n "$(find "$pasta/aberto/QUELMO" "$prefixo/drive_c/windows/system32" -maxdepth 1 -iname "$dll" | head -n 1)" ] ||
     falhou "$dll: nem ao lado do programa nem entre as DLLs do Windows"
 done

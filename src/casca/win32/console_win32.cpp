@@ -25,6 +25,7 @@
 #include "so/plataforma.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/janela_de_mensagens_win32.hpp"
+#include "so/win32/terminal_win32.hpp"
 
 namespace quelmo::casca {
 
@@ -38,14 +39,17 @@ using namespace win32;
 // own ends, a hand-over to a copy already running included, have small codes.
 bool terminou_em_falha(std::uint32_t codigo) { return codigo >= 0x80000000u; }
 
-// A process without a DPI manifest is given logical sizes by Windows, so the scale is 1.
+// The program's manifest makes it aware of each monitor's DPI: sizes come in real pixels, with the
+// monitor's scale beside them.
 Resultado<Monitor> monitor_principal() {
   MONITORINFO info{};
   info.cbSize = sizeof info;
-  if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
-    return falha("o Windows não disse qual é o monitor principal");
+  const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  if (!GetMonitorInfoW(monitor, &info)) return falha("o Windows não disse qual é o monitor principal");
+  UINT dpi_x = 0, dpi_y = 0;
+  const double escala = GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y) == S_OK && dpi_x > 0 ? dpi_x / 96.0 : 1.0;
   return Monitor{static_cast<double>(info.rcMonitor.right - info.rcMonitor.left),
-                 static_cast<double>(info.rcMonitor.bottom - info.rcMonitor.top), 1.0};
+                 static_cast<double>(info.rcMonitor.bottom - info.rcMonitor.top), escala};
 }
 
 // Edge's app windows, each its browser process, started and watched.
@@ -125,6 +129,8 @@ class EdgeDoConsole {
   bool abrir_um() {
     auto caminho = achar_o_edge();
     if (!caminho) {
+      // The address has to reach the person: a windowed program shows its log on a console then.
+      so::win32::ligar_ao_console(so::win32::PedidoDeConsole::Saida);
       base::anotar_no_log(NivelDoLog::Warn, texto_sem_edge(endereco_));
       return false;
     }
@@ -527,8 +533,8 @@ class AplicacaoDoConsole final : public Aplicacao {
   std::shared_ptr<Janela> principal_, principal_dentro_;
 };
 
-// Started by Explorer, the program has a console of its own that shows only log lines, and closing
-// it would end the program uncleanly: once the window is open, that console goes.
+// A console the program opened for itself (there was no Edge) shows only log lines, and closing it
+// would end the program uncleanly: once the window is open, that console goes.
 void soltar_o_console_proprio() {
   DWORD processos[2];
   if (GetConsoleProcessList(processos, 2) == 1) FreeConsole();

@@ -1,6 +1,7 @@
 #pragma once
 // Structured exceptions no handler took (SetUnhandledExceptionFilter, with room kept on the stack for
-// an overflow), and the stack read with RtlCaptureStackBackTrace and the symbol handler.
+// an overflow), and the stack read with RtlCaptureStackBackTrace: the program's own frames named from its
+// symbol table or its debug file (simbolos_pe.hpp), the other modules' by the symbol handler.
 #include <memory>
 
 #include "so/falhas_fatais.hpp"

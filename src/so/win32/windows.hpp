@@ -12,6 +12,7 @@
 #include <psapi.h>
 #include <powrprof.h>
 #include <shellapi.h>
+#include <shellscalingapi.h>
 #include <shlobj.h>
 #include <timeapi.h>
 #include <tlhelp32.h>
