@@ -373,17 +373,19 @@ class Lembranca {
 
   [[gnu::always_inline]] static bool iguais(const char* a, const char* b, std::size_t n, const char* fim_do_texto) {
 #ifdef QUELMO_SSE2
-    // Whole 16-byte pieces while they stay inside the text; the last one compared up to n.
-    if (static_cast<std::size_t>(fim_do_texto - a) >= ((n + 15) & ~std::size_t{15})) {
-      for (std::size_t i = 0; i < n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(b + i));
-        const unsigned diferentes = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
-        const std::size_t resto = n - i;
-        if (resto < 16 ? (diferentes & ((1u << resto) - 1)) != 0 : diferentes != 0) return false;
-      }
-      return true;
+    const auto iguais_em = [&](std::size_t i) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    };
+    // 16-byte pieces inside the cell, the last one ending at n over the one before it: one answer
+    // for all.
+    if (n >= 16) {
+      __m128i todos = iguais_em(n - 16);
+      for (std::size_t i = 0; i + 16 < n; i += 16) todos = _mm_and_si128(todos, iguais_em(i));
+      return _mm_movemask_epi8(todos) == 0xFFFF;
     }
+    // A shorter cell: one piece compared up to n, while it stays inside the text.
+    if (fim_do_texto - a >= 16) return (~static_cast<unsigned>(_mm_movemask_epi8(iguais_em(0))) & ((1u << n) - 1)) == 0;
 #else
     (void)fim_do_texto;
 #endif

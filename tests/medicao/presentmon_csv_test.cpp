@@ -476,6 +476,59 @@ TEST(CsvDoPresentMon, TextosRepetidosGuardadosUmaVez) {
   EXPECT_EQ(r->textos.size(), 6u);  // "", two chains, "DXGI", two modes
 }
 
+TEST(CsvDoPresentMon, TextosDoMesmoTamanhoQueDiferemEmUmByte) {
+  // Rows repeat the stretch from their first text cell to their last; one that differs from a row
+  // before it by a single byte, at any place, keeps its own texts. Long stretches (PresentMon's) and
+  // short ones (three columns).
+  struct Forma {
+    std::string cabecalho, antes, trecho, depois;
+    std::vector<std::size_t> textos;  // the cells of `trecho` that are the chain, runtime, mode and type
+  };
+  const std::vector<Forma> formas = {
+      {CABECALHO, "jogo.exe,4242,", "0x1A2B3C4D5E6F,DXGI,1,0,0,Hardware: Independent Flip,Application",
+       ",123456789,16.6667,10.0000,0.5000,0.1000,11.0000,12.0000,0.2000,0.0000,30.0000,16.6667,NA,100.0000,NA,NA,NA",
+       {0, 1, 5, 6}},
+      {"SwapChainAddress,PresentMode,FrameTime", "", "0x1,Flip", ",8.5", {0, 1}},
+  };
+  const auto dividir = [](const std::string& t) {
+    std::vector<std::string> c(1);
+    for (char ch : t) {
+      if (ch == ',') {
+        c.emplace_back();
+      } else {
+        c.back().push_back(ch);
+      }
+    }
+    return c;
+  };
+  for (const auto& f : formas) {
+    for (std::size_t p = 0; p < f.trecho.size(); ++p) {
+      if (f.trecho[p] == ',') continue;
+      std::string outro = f.trecho;
+      outro[p] = outro[p] == 'Z' ? 'Y' : 'Z';
+      const std::string a = f.antes + f.trecho + f.depois, b = f.antes + outro + f.depois;
+      const auto r = ler_csv_do_presentmon(f.cabecalho + "\n" + a + "\n" + b + "\n" + a + "\n" + b + "\n" + b + "\n");
+      ASSERT_TRUE(r) << r.error();
+      ASSERT_EQ(r->linhas.size(), 5u);
+      for (std::size_t i = 0; i < 5; ++i) {
+        const auto celulas = dividir(i == 0 || i == 2 ? f.trecho : outro);
+        const auto l = r->linhas[i];
+        SCOPED_TRACE(outro + ", linha " + std::to_string(i));
+        EXPECT_EQ(r->texto(l.SwapChainAddress), celulas[f.textos[0]]);
+        if (f.textos.size() == 4) {
+          EXPECT_EQ(r->texto(l.PresentRuntime), celulas[f.textos[1]]);
+          EXPECT_EQ(r->texto(l.PresentMode), celulas[f.textos[2]]);
+          const std::string& tipo = celulas[f.textos[3]];
+          EXPECT_EQ(l.FrameType.e_do_jogo(), e_quadro_do_jogo(tipo));
+          EXPECT_EQ(l.FrameType.e_gerado() ? r->texto(l.FrameType.gerador) : "Application", tipo);
+        } else {
+          EXPECT_EQ(r->texto(l.PresentMode), celulas[f.textos[1]]);
+        }
+      }
+    }
+  }
+}
+
 TEST(LinhaAoVivo, ColunasECelulas) {
   const std::string cab = "CPUStartQPC,FrameType,DisplayedTime,FrameType";
   EXPECT_EQ(indice_da_coluna(cab, "CPUStartQPC"), 0u);
