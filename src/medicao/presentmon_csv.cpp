@@ -271,6 +271,41 @@ struct Celula {
   return ler_real_aparado(c);
 }
 
+#ifdef QUELMO_SSE2
+// real_curto's four-decimal form in two cells at once, both divided in one instruction (each half
+// rounded as a lone division is, so the doubles are the same); false, with neither set, unless both
+// cells have that form.
+[[gnu::always_inline]] inline bool dois_de_quatro_casas(Celula ca, Celula cb, const char* fim_do_texto, double& a,
+                                                        double& b) {
+  const std::size_t na = ca.tamanho(), nb = cb.tamanho();
+  if (na - 2 > 6 || nb - 2 > 6 || fim_do_texto - ca.inicio < 8 || fim_do_texto - cb.inicio < 8) return false;
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(alinhados_no_alto(cb.inicio, nb)),
+                                   static_cast<long long>(alinhados_no_alto(ca.inicio, na)));
+  // A point in byte 3 of each half and digits around it: with the point read as '0', every byte's
+  // value is at most 9.
+  const bool pontos = (_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('.'))) & 0x0808) == 0x0808;
+  const __m128i sem_ponto = _mm_xor_si128(x, _mm_set1_epi64x(static_cast<long long>(std::uint64_t{'.' ^ '0'} << 24)));
+  const __m128i d = _mm_sub_epi8(sem_ponto, _mm_set1_epi8('0'));
+  const bool digitos = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)) == 0xFFFF;
+  if (!pontos || !digitos) return false;
+  // As real_curto: the digits before the point move up into its byte, then valor_de_oito's sums in
+  // steps of two, four and eight digits (the first digit the highest).
+  const __m128i inteiros = _mm_slli_epi64(_mm_and_si128(d, _mm_set1_epi64x(0xFFFFFF)), 8);
+  const __m128i e = _mm_or_si128(_mm_and_si128(d, _mm_set1_epi64x(static_cast<long long>(~std::uint64_t{0xFFFFFFFF}))),
+                                 inteiros);
+  const __m128i pares = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(e, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                      _mm_srli_epi16(e, 8));
+  const __m128i quatros = _mm_madd_epi16(pares, _mm_set1_epi32(100 | (1 << 16)));
+  const __m128i oitos = _mm_add_epi64(_mm_mul_epu32(quatros, _mm_set1_epi64x(10000)), _mm_srli_epi64(quatros, 32));
+  // Below 10^8 each, so the low 32 bits of each half convert exactly.
+  const __m128d v = _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(oitos, _MM_SHUFFLE(0, 0, 2, 0))),
+                               _mm_set1_pd(POTENCIAS_DE_10[4]));
+  a = _mm_cvtsd_f64(v);
+  b = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+  return true;
+}
+#endif
+
 [[gnu::always_inline]] inline bool ler_inteiro_da(Celula c, const char* fim_do_texto, std::int64_t& valor) {
   if (inteiro_curto(c.inicio, c.tamanho(), fim_do_texto, valor)) return true;
   return ler_inteiro_aparado(c, valor);
@@ -338,17 +373,19 @@ class Lembranca {
 
   [[gnu::always_inline]] static bool iguais(const char* a, const char* b, std::size_t n, const char* fim_do_texto) {
 #ifdef QUELMO_SSE2
-    // Whole 16-byte pieces while they stay inside the text; the last one compared up to n.
-    if (static_cast<std::size_t>(fim_do_texto - a) >= ((n + 15) & ~std::size_t{15})) {
-      for (std::size_t i = 0; i < n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(b + i));
-        const unsigned diferentes = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
-        const std::size_t resto = n - i;
-        if (resto < 16 ? (diferentes & ((1u << resto) - 1)) != 0 : diferentes != 0) return false;
-      }
-      return true;
+    const auto iguais_em = [&](std::size_t i) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    };
+    // 16-byte pieces inside the cell, the last one ending at n over the one before it: one answer
+    // for all.
+    if (n >= 16) {
+      __m128i todos = iguais_em(n - 16);
+      for (std::size_t i = 0; i + 16 < n; i += 16) todos = _mm_and_si128(todos, iguais_em(i));
+      return _mm_movemask_epi8(todos) == 0xFFFF;
     }
+    // A shorter cell: one piece compared up to n, while it stays inside the text.
+    if (fim_do_texto - a >= 16) return (~static_cast<unsigned>(_mm_movemask_epi8(iguais_em(0))) & ((1u << n) - 1)) == 0;
 #else
     (void)fim_do_texto;
 #endif
@@ -413,7 +450,7 @@ inline std::uint32_t menor_bit(std::uint64_t x) {
 // For `blocos` blocks of 64 bytes from `p`: the offset of every separator in `posicoes`, and in `quebras`
 // the index in `posicoes` of each line feed. Returns the counts. Writes up to 16 entries past the
 // separators' count.
-template <Mascaras (*MASCARAS)(const char*)>
+template <Mascaras (*MASCARAS)(const char*), std::uint32_t (*MENOR_BIT)(std::uint64_t) = menor_bit>
 [[gnu::always_inline]] inline std::pair<std::size_t, std::size_t> marcar(const char* p, std::size_t blocos,
                                                                         std::uint32_t* posicoes,
                                                                         std::uint32_t* quebras) {
@@ -438,11 +475,11 @@ template <Mascaras (*MASCARAS)(const char*)>
     std::uint32_t* w = posicoes + k;
 #pragma GCC unroll 12
     for (int j = 0; j < 12; ++j) {
-      w[j] = deslocamento + menor_bit(s);
+      w[j] = deslocamento + MENOR_BIT(s);
       s &= s - 1;
     }
     for (std::size_t j = 12; j < quantos; ++j) {
-      w[j] = deslocamento + menor_bit(s);
+      w[j] = deslocamento + MENOR_BIT(s);
       s &= s - 1;
     }
     k += quantos;
@@ -477,10 +514,15 @@ std::pair<std::size_t, std::size_t> marcar_simples(const char* p, std::size_t bl
   return {s0 | (std::uint64_t{s1} << 32), q0 | (std::uint64_t{q1} << 32)};
 }
 
+// With BMI the lowest bit of 0 is 64 without a branch: one instruction a separator fewer.
+[[gnu::target("avx2,bmi,popcnt")]] inline std::uint32_t menor_bit_bmi(std::uint64_t x) {
+  return static_cast<std::uint32_t>(std::countr_zero(x));
+}
+
 [[gnu::target("avx2,bmi,popcnt")]] std::pair<std::size_t, std::size_t> marcar_avx2(const char* p, std::size_t blocos,
                                                                                   std::uint32_t* posicoes,
                                                                                   std::uint32_t* quebras) {
-  return marcar<mascaras_avx2>(p, blocos, posicoes, quebras);
+  return marcar<mascaras_avx2, menor_bit_bmi>(p, blocos, posicoes, quebras);
 }
 #endif
 
@@ -691,18 +733,27 @@ class LeitorDeLinhas {
     const auto [cadeia, modo, runtime, tipo] = textos;
     std::int64_t qpc = 0;
     const bool tem_qpc = presente_[QPC] && ler_inteiro_da(c[QPC], fim_, qpc);
-    const auto finito = [&](Papel p) __attribute__((always_inline)) {
-      if (!presente_[p]) return G::AUSENTE;
-      const double x = ler_real_da(c[p], fim_);
-      return std::isfinite(x) ? x : G::AUSENTE;
+    // A column's cell as a number, NaN when the column is absent; two at once where both have four
+    // decimals, as most of PresentMon's have.
+    const auto real = [&](Papel p) __attribute__((always_inline)) {
+      return presente_[p] ? ler_real_da(c[p], fim_) : std::numeric_limits<double>::quiet_NaN();
     };
-    const double t = ler_real_da(c[TEMPO], fim_);
+    const auto dois_reais = [&](Papel pa, Papel pb, double& a, double& b) __attribute__((always_inline)) {
+#ifdef QUELMO_SSE2
+      if (presente_[pa] && presente_[pb] && dois_de_quatro_casas(c[pa], c[pb], fim_, a, b)) return;
+#endif
+      a = real(pa);
+      b = real(pb);
+    };
+    double t, cpu, gpu, latencia;
+    dois_reais(TEMPO, CPU, t, cpu);
+    dois_reais(GPU, LATENCIA, gpu, latencia);
+    const double exibido = real(EXIBIDO), clique = real(CLIQUE);
+    const auto finito = [](double x) __attribute__((always_inline)) { return std::isfinite(x) ? x : G::AUSENTE; };
     const double tempo = t > 0 && std::isfinite(t) ? t : G::AUSENTE;
-    const double cpu = finito(CPU), gpu = finito(GPU), exibido = finito(EXIBIDO), latencia = finito(LATENCIA);
-    const double clique = presente_[CLIQUE] ? ler_real_da(c[CLIQUE], fim_) : 0;
     G::textos(linhas, i, cadeia, modo, runtime, tipo);
     G::qpc(linhas, i, tem_qpc, qpc);
-    G::tempos(linhas, i, tempo, cpu, gpu, exibido, latencia);
+    G::tempos(linhas, i, tempo, finito(cpu), finito(gpu), finito(exibido), finito(latencia));
     if (clique > 0 && clique < 1000) G::clique(linhas, i, clique);
     G::fechar(linhas, i);
   }

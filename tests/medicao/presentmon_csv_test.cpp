@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -103,6 +104,106 @@ TEST(CsvDoPresentMon, OutraSaidaRealComModosMisturados) {
   std::size_t independentes = 0;
   for (const auto& l : r->linhas) independentes += r->texto(l.PresentMode) == "Hardware Composed: Independent Flip";
   EXPECT_EQ(independentes, 31u);
+}
+
+// The rows of a capture read the plain way: split at every comma, numbers by std::from_chars, each
+// column's rule applied as the header comment gives it.
+struct LinhaDeReferencia {
+  std::optional<std::int64_t> qpc;
+  std::optional<double> tempo, cpu, gpu, exibido, latencia, clique;
+  std::string cadeia, modo, runtime, tipo;
+};
+
+std::vector<LinhaDeReferencia> ler_por_referencia(std::string_view texto) {
+  const auto aparar = [](std::string_view c) {
+    while (!c.empty() && (c.front() == ' ' || c.front() == '\t' || c.front() == '\r')) c.remove_prefix(1);
+    while (!c.empty() && (c.back() == ' ' || c.back() == '\t' || c.back() == '\r')) c.remove_suffix(1);
+    return c;
+  };
+  const auto dividir = [](std::string_view l) {
+    std::vector<std::string_view> c;
+    for (std::size_t v; (v = l.find(',')) != std::string_view::npos; l.remove_prefix(v + 1)) c.push_back(l.substr(0, v));
+    c.push_back(l);
+    return c;
+  };
+  const auto numero = [&](std::string_view c) -> std::optional<double> {
+    c = aparar(c);
+    double x = 0;
+    const auto [fim, erro] = std::from_chars(c.data(), c.data() + c.size(), x);
+    if (erro != std::errc() || fim != c.data() + c.size() || !std::isfinite(x)) return std::nullopt;
+    return x;
+  };
+  if (texto.starts_with("\xEF\xBB\xBF")) texto.remove_prefix(3);
+  std::vector<std::string_view> linhas;
+  for (std::size_t v; (v = texto.find('\n')) != std::string_view::npos; texto.remove_prefix(v + 1))
+    linhas.push_back(texto.substr(0, v));
+  if (!texto.empty()) linhas.push_back(texto);
+  const auto cabecalho = dividir(aparar(linhas.at(0)));
+  const auto coluna = [&](std::string_view nome) {
+    return static_cast<std::size_t>(std::find(cabecalho.begin(), cabecalho.end(), nome) - cabecalho.begin());
+  };
+  std::vector<LinhaDeReferencia> r;
+  for (std::size_t i = 1; i < linhas.size(); ++i) {
+    const auto c = dividir(linhas[i]);
+    EXPECT_EQ(c.size(), cabecalho.size()) << "linha " << i;
+    if (c.size() != cabecalho.size()) continue;
+    const auto celula = [&](std::string_view nome) { return aparar(c.at(coluna(nome))); };
+    LinhaDeReferencia l;
+    std::int64_t q = 0;
+    const auto qpc = celula("CPUStartQPC");
+    if (const auto [fim, erro] = std::from_chars(qpc.data(), qpc.data() + qpc.size(), q);
+        erro == std::errc() && fim == qpc.data() + qpc.size())
+      l.qpc = q;
+    l.tempo = numero(celula("FrameTime"));
+    if (l.tempo && *l.tempo <= 0) l.tempo.reset();
+    l.cpu = numero(celula("CPUBusy"));
+    l.gpu = numero(celula("GPUBusy"));
+    l.exibido = numero(celula("DisplayedTime"));
+    l.latencia = numero(celula("DisplayLatency"));
+    l.clique = numero(celula("ClickToPhotonLatency"));
+    if (l.clique && !(*l.clique > 0 && *l.clique < 1000)) l.clique.reset();
+    l.cadeia = celula("SwapChainAddress");
+    l.modo = celula("PresentMode");
+    l.runtime = celula("PresentRuntime");
+    l.tipo = celula("FrameType");
+    r.push_back(l);
+  }
+  return r;
+}
+
+TEST(CsvDoPresentMon, TodaSaidaRealLidaComoPeloLeitorSimples) {
+  // Every value of every real capture, to the bit, against the plain reading above.
+  const auto bits = [](std::optional<double> x) {
+    return x ? std::optional(std::bit_cast<std::uint64_t>(*x)) : std::nullopt;
+  };
+  for (const char* nome : {"test_case_0_v2.csv", "test_case_1_v2.csv", "test_case_2_v2.csv", "test_case_3_v2.csv",
+                           "test_case_4_v2.csv", "test_case_5_v2.csv"}) {
+    const std::string texto = ler_fixture(nome);
+    const auto r = ler_csv_do_presentmon(texto);
+    ASSERT_TRUE(r) << nome << ": " << r.error();
+    const auto esperadas = ler_por_referencia(texto);
+    ASSERT_GT(esperadas.size(), 0u) << nome;
+    ASSERT_EQ(r->linhas.size(), esperadas.size()) << nome;
+    for (std::size_t i = 0; i < esperadas.size(); ++i) {
+      const auto& e = esperadas[i];
+      const auto l = r->linhas[i];
+      SCOPED_TRACE(std::string(nome) + ", linha " + std::to_string(i + 1));
+      EXPECT_EQ(l.CPUStartQPC, e.qpc);
+      EXPECT_EQ(bits(l.FrameTime), bits(e.tempo));
+      EXPECT_EQ(bits(l.CPUBusy), bits(e.cpu));
+      EXPECT_EQ(bits(l.GPUBusy), bits(e.gpu));
+      EXPECT_EQ(bits(l.DisplayedTime), bits(e.exibido));
+      EXPECT_EQ(bits(l.DisplayLatency), bits(e.latencia));
+      EXPECT_EQ(bits(l.ClickToPhotonLatency), bits(e.clique));
+      EXPECT_EQ(r->texto(l.SwapChainAddress), e.cadeia);
+      EXPECT_EQ(r->texto(l.PresentMode), e.modo);
+      EXPECT_EQ(r->texto(l.PresentRuntime), e.runtime);
+      EXPECT_EQ(l.FrameType.e_do_jogo(), e_quadro_do_jogo(e.tipo));
+      if (l.FrameType.e_gerado()) {
+        EXPECT_EQ(r->texto(l.FrameType.gerador), e.tipo);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,32 +361,40 @@ TEST(CsvDoPresentMon, NumeroLidoIgualAoDeFromChars) {
   }
 }
 
-TEST(CsvDoPresentMon, CelulaDeQuatroCasasLidaNaLinhaComoPeloLeitorCompleto) {
-  // Four decimals as PresentMon writes them, at every length a row cell is read in one word, and cells
-  // that only look like them around the point's byte.
-  const std::vector<std::string> validas = {
-      ".0001", "0.0001", "1.2345", "16.3893", "99.9999", "123.4567", "999.9999", "0.5000", "7.0000",
-      "12.345", "1.23456", "1234.567", "12345.67", "9999.9999", "33.33333"};
-  const std::vector<std::string> invalidas = {"1.2a45", "1..234", "12.3.4", "1.2345.", "a.1234", "1.234:", "12.34/5"};
-  for (const auto& t : validas) {
-    double esperado = 0;
-    std::from_chars(t.data(), t.data() + t.size(), esperado);
-    Celulas cel;
-    cel.tempo = t;
-    cel.gpu = t;
-    const auto l = uma_linha(cel);
-    ASSERT_TRUE(l.FrameTime) << t;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(*l.FrameTime), std::bit_cast<std::uint64_t>(esperado)) << t;
-    ASSERT_TRUE(l.GPUBusy) << t;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(*l.GPUBusy), std::bit_cast<std::uint64_t>(esperado)) << t;
-  }
-  for (const auto& t : invalidas) {
-    Celulas cel;
-    cel.tempo = t;
-    cel.gpu = t;
-    const auto l = uma_linha(cel);
-    EXPECT_EQ(l.FrameTime, std::nullopt) << t;
-    EXPECT_EQ(l.GPUBusy, std::nullopt) << t;
+TEST(CsvDoPresentMon, CelulasDeQuatroCasasLidasComoPeloLeitorCompleto) {
+  // Four decimals as PresentMon writes them, at every length a row cell is read in one word, cells that
+  // only look like them around the point's byte, and cells of other forms. The time columns are read
+  // two at a time (FrameTime with CPUBusy, GPUBusy with DisplayLatency): every cell beside every other,
+  // in either place, in rows with text after them and in the last row, whose last cells end the text.
+  const std::vector<std::string> celulas = {
+      ".0001",  "0.0001",  "1.2345",  "16.3893", "99.9999", "123.4567", "999.9999", "0.5000", "7.0000",
+      "12.345", "1.23456", "1234.567", "12345.67", "9999.9999", "33.33333", "1.2a45",  "1..234", "12.3.4",
+      "1.2345.", "a.1234", "1.234:",  "12.34/5", "1/2345",  "16-3893", "7+0000",  "NA",      "0.0000",
+      "5",       "123456789"};
+  const auto esperado = [](const std::string& t) -> std::optional<double> {
+    double x = 0;
+    const auto [fim, erro] = std::from_chars(t.data(), t.data() + t.size(), x);
+    if (erro != std::errc() || fim != t.data() + t.size()) return std::nullopt;
+    return x;
+  };
+  const auto bits = [](std::optional<double> x) {
+    return x ? std::optional(std::bit_cast<std::uint64_t>(*x)) : std::nullopt;
+  };
+  for (const auto& a : celulas) {
+    for (const auto& b : celulas) {
+      const std::string linha = "0x1,M," + a + "," + b + "," + b + "," + a;
+      const auto r = ler_csv_do_presentmon("SwapChainAddress,PresentMode,FrameTime,CPUBusy,GPUBusy,DisplayLatency\n" +
+                                           linha + "\n" + linha + "\n" + linha + "\n" + linha);
+      ASSERT_TRUE(r) << r.error();
+      ASSERT_EQ(r->linhas.size(), 4u);
+      const auto ea = esperado(a), eb = esperado(b);
+      for (const auto& l : r->linhas) {
+        EXPECT_EQ(bits(l.FrameTime), bits(ea && *ea > 0 ? ea : std::nullopt)) << a << " " << b;
+        EXPECT_EQ(bits(l.CPUBusy), bits(eb)) << a << " " << b;
+        EXPECT_EQ(bits(l.GPUBusy), bits(eb)) << a << " " << b;
+        EXPECT_EQ(bits(l.DisplayLatency), bits(ea)) << a << " " << b;
+      }
+    }
   }
 }
 
@@ -365,6 +474,59 @@ TEST(CsvDoPresentMon, TextosRepetidosGuardadosUmaVez) {
   EXPECT_NE(r->linhas[0].SwapChainAddress, r->linhas[1].SwapChainAddress);
   EXPECT_EQ(r->texto(r->linhas[3].PresentMode), "Composed: Flip");
   EXPECT_EQ(r->textos.size(), 6u);  // "", two chains, "DXGI", two modes
+}
+
+TEST(CsvDoPresentMon, TextosDoMesmoTamanhoQueDiferemEmUmByte) {
+  // Rows repeat the stretch from their first text cell to their last; one that differs from a row
+  // before it by a single byte, at any place, keeps its own texts. Long stretches (PresentMon's) and
+  // short ones (three columns).
+  struct Forma {
+    std::string cabecalho, antes, trecho, depois;
+    std::vector<std::size_t> textos;  // the cells of `trecho` that are the chain, runtime, mode and type
+  };
+  const std::vector<Forma> formas = {
+      {CABECALHO, "jogo.exe,4242,", "0x1A2B3C4D5E6F,DXGI,1,0,0,Hardware: Independent Flip,Application",
+       ",123456789,16.6667,10.0000,0.5000,0.1000,11.0000,12.0000,0.2000,0.0000,30.0000,16.6667,NA,100.0000,NA,NA,NA",
+       {0, 1, 5, 6}},
+      {"SwapChainAddress,PresentMode,FrameTime", "", "0x1,Flip", ",8.5", {0, 1}},
+  };
+  const auto dividir = [](const std::string& t) {
+    std::vector<std::string> c(1);
+    for (char ch : t) {
+      if (ch == ',') {
+        c.emplace_back();
+      } else {
+        c.back().push_back(ch);
+      }
+    }
+    return c;
+  };
+  for (const auto& f : formas) {
+    for (std::size_t p = 0; p < f.trecho.size(); ++p) {
+      if (f.trecho[p] == ',') continue;
+      std::string outro = f.trecho;
+      outro[p] = outro[p] == 'Z' ? 'Y' : 'Z';
+      const std::string a = f.antes + f.trecho + f.depois, b = f.antes + outro + f.depois;
+      const auto r = ler_csv_do_presentmon(f.cabecalho + "\n" + a + "\n" + b + "\n" + a + "\n" + b + "\n" + b + "\n");
+      ASSERT_TRUE(r) << r.error();
+      ASSERT_EQ(r->linhas.size(), 5u);
+      for (std::size_t i = 0; i < 5; ++i) {
+        const auto celulas = dividir(i == 0 || i == 2 ? f.trecho : outro);
+        const auto l = r->linhas[i];
+        SCOPED_TRACE(outro + ", linha " + std::to_string(i));
+        EXPECT_EQ(r->texto(l.SwapChainAddress), celulas[f.textos[0]]);
+        if (f.textos.size() == 4) {
+          EXPECT_EQ(r->texto(l.PresentRuntime), celulas[f.textos[1]]);
+          EXPECT_EQ(r->texto(l.PresentMode), celulas[f.textos[2]]);
+          const std::string& tipo = celulas[f.textos[3]];
+          EXPECT_EQ(l.FrameType.e_do_jogo(), e_quadro_do_jogo(tipo));
+          EXPECT_EQ(l.FrameType.e_gerado() ? r->texto(l.FrameType.gerador) : "Application", tipo);
+        } else {
+          EXPECT_EQ(r->texto(l.PresentMode), celulas[f.textos[1]]);
+        }
+      }
+    }
+  }
 }
 
 TEST(LinhaAoVivo, ColunasECelulas) {
