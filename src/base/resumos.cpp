@@ -1,5 +1,6 @@
 #include "base/resumos.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace quelmo::base {
@@ -124,6 +125,21 @@ H fnv1a(std::string_view bytes, H base, H primo) {
 std::uint32_t fnv1a_32(std::string_view bytes) { return fnv1a<std::uint32_t>(bytes, 0x811c9dc5u, 16777619u); }
 std::uint64_t fnv1a_64(std::string_view bytes) {
   return fnv1a<std::uint64_t>(bytes, 0xcbf29ce484222325ull, 0x100000001b3ull);
+}
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+  static constexpr std::array<std::uint32_t, 256> TABELA = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (const std::uint8_t b : bytes) c = TABELA[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
 }
 
 }  // namespace quelmo::base

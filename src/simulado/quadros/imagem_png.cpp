@@ -6,21 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/resumos.hpp"
+
 namespace quelmo::so::simulado {
 namespace {
-
-const std::array<std::uint32_t, 256>& tabela_crc() {
-  static const auto t = [] {
-    std::array<std::uint32_t, 256> r{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      r[n] = c;
-    }
-    return r;
-  }();
-  return t;
-}
 
 void grande(std::string& s, std::uint32_t v) {
   for (int k = 3; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
@@ -31,10 +20,7 @@ void pedaco(std::string& png, const char tipo[4], const std::string& dados) {
   const std::size_t inicio = png.size();
   png.append(tipo, 4);
   png += dados;
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = inicio; i < png.size(); ++i)
-    c = tabela_crc()[(c ^ static_cast<std::uint8_t>(png[i])) & 0xFF] ^ (c >> 8);
-  grande(png, c ^ 0xFFFFFFFFu);
+  grande(png, base::crc32(std::string_view(png).substr(inicio)));
 }
 
 // Rows of RGB already prefixed by their filter byte.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "so/win32/comum_win32.hpp"
+#include "base/resumos.hpp"
 #include "so/win32/simbolos_pe.hpp"
 
 namespace quelmo::so::win32 {
@@ -54,7 +55,7 @@ const std::vector<SimboloPe>& funcoes_do_programa() {
     if (!elo) return funcoes;
     const auto barra = caminho.find_last_of(L"\\/");
     const auto depuracao = ler_arquivo(caminho.substr(0, barra == std::wstring::npos ? 0 : barra + 1) + largo(elo->arquivo));
-    if (depuracao.empty() || crc32_do_elo(depuracao) != elo->crc) return funcoes;
+    if (depuracao.empty() || base::crc32(depuracao) != elo->crc) return funcoes;
     return simbolos_de_funcao(depuracao);
   }();
   return funcoes;

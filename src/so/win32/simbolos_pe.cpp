@@ -86,23 +86,9 @@ std::optional<Cabecalhos> ler_cabecalhos(std::span<const std::uint8_t> d) {
   return c;
 }
 
-constexpr std::array<std::uint32_t, 256> TABELA_DO_CRC = [] {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}();
 
 }  // namespace
 
-std::uint32_t crc32_do_elo(std::span<const std::uint8_t> dados) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (const auto b : dados) c = TABELA_DO_CRC[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 std::optional<EloDeDepuracao> elo_de_depuracao(std::span<const std::uint8_t> pe) {
   const auto c = ler_cabecalhos(pe);

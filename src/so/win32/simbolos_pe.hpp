@@ -19,8 +19,6 @@ struct EloDeDepuracao {
 };
 std::optional<EloDeDepuracao> elo_de_depuracao(std::span<const std::uint8_t> pe);
 
-// zlib's CRC-32, the one the debug link carries.
-std::uint32_t crc32_do_elo(std::span<const std::uint8_t> dados);
 
 // The functions of the symbol table (the symbols of executable sections), by their offset from the
 // image base, in order. Empty for a stripped file or anything that is not a PE image.

@@ -10,12 +10,12 @@
 #include <iterator>
 #include <vector>
 
+#include "base/resumos.hpp"
 #include "so/win32/apoio.hpp"
 
 namespace quelmo::testes {
 namespace {
 
-using so::win32::crc32_do_elo;
 using so::win32::elo_de_depuracao;
 using so::win32::simbolo_em;
 using so::win32::simbolos_de_funcao;
@@ -36,10 +36,10 @@ TEST(SimbolosPe, OProgramaSemSimbolosNomeiaOArquivoDeDepuracao) {
   const auto elo = elo_de_depuracao(exe);
   ASSERT_TRUE(elo);
   EXPECT_EQ(elo->arquivo, "testes_so_win32.exe.debug");
-  EXPECT_EQ(elo->crc, crc32_do_elo(bytes_de(este_programa() + ".debug")));
+  EXPECT_EQ(elo->crc, base::crc32(bytes_de(este_programa() + ".debug")));
   // The known check value of zlib's CRC-32.
   const std::string nove = "123456789";
-  EXPECT_EQ(crc32_do_elo({reinterpret_cast<const std::uint8_t*>(nove.data()), nove.size()}), 0xCBF43926u);
+  EXPECT_EQ(base::crc32(nove), 0xCBF43926u);
 }
 
 TEST(SimbolosPe, ODeDepuracaoAchaUmaFuncaoPeloDeslocamento) {
