@@ -82,6 +82,12 @@ struct Imagem {
   std::vector<std::uint8_t> rgba;
 };
 
+// Source-over of a straight colour, `cobertura` (0 to 1) of it, onto one premultiplied RGBA pixel.
+void compor_sobre(std::uint8_t* pixel, Rgba cor, double cobertura);
+
+// One shape filled onto a picture as `rasterizar` fills it.
+void pintar_forma(Imagem& img, const Forma& f);
+
 using DesenhistaDeTexto = std::function<void(const Texto&, Imagem&)>;
 
 // Fills the shapes with 4x4 samples per pixel, source-over, onto a transparent picture; a text piece
