@@ -35,6 +35,7 @@ quelmo_cor_do_lote(1
   tests/relatorios/relatorio_html_test.cpp
   tests/relatorios/verificacoes_do_sistema_test.cpp
   tests/scripts/hardware_no_powershell_test.cpp
+  tests/windows/substituto_do_edge.cpp
 )
 quelmo_cor_do_lote(2
   src/partida/tarefa_do_modo_jogo.cpp
