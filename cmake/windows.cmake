@@ -296,14 +296,19 @@ if(QUELMO_PROGRAMA)
   set_tests_properties(console_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
 
   # quelmo.exe as a player starts it, with a stand-in game in the prefix: the FPS card and the crosshair
-  # as the program's own windows over the game, placed on its client area, shown while it is in front.
+  # as the program's own windows over the game, placed on its client area, shown while it is in front,
+  # and what they show.
   add_executable(jogo_substituto ${CMAKE_SOURCE_DIR}/tests/windows/jogo_substituto.cpp)
   target_link_options(jogo_substituto PRIVATE -municode)
   target_include_directories(jogo_substituto PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(jogo_substituto PRIVATE user32)
+  # Loaded into quelmo.exe by the stand-in, it keeps what the windows hand to UpdateLayeredWindow.
+  add_library(espiao_da_camada SHARED ${CMAKE_SOURCE_DIR}/tests/windows/espiao_da_camada.cpp)
+  set_target_properties(espiao_da_camada PROPERTIES PREFIX "")
+  target_link_libraries(espiao_da_camada PRIVATE user32 gdi32)
   add_test(NAME sobre_o_jogo_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/sobre_o_jogo_no_wine.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>
-           $<TARGET_FILE:jogo_substituto>)
+           $<TARGET_FILE:jogo_substituto> $<TARGET_FILE:espiao_da_camada>)
   set_tests_properties(sobre_o_jogo_no_wine PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
 
   # quelmo-windows.zip (scripts/pacote_windows.sh), made again in a folder of the test's own.

@@ -31,7 +31,6 @@ namespace {
 
 constexpr int AMOSTRAS = 4;  // per side of a pixel
 
-
 // Signed distance to the rounded box's outline, negative inside.
 double distancia(const Forma& f, double px, double py, double cosseno, double seno) {
   const double dx = px - f.cx, dy = py - f.cy;
@@ -44,7 +43,9 @@ double distancia(const Forma& f, double px, double py, double cosseno, double se
   return fora + std::min(std::max(qx, qy), 0.0) - r;
 }
 
-void compor(std::uint8_t* px, const Rgba& cor, double cobertura) {
+}  // namespace
+
+void compor_sobre(std::uint8_t* px, Rgba cor, double cobertura) {
   const double a = (cor.a / 255.0) * cobertura;
   if (a <= 0) return;
   const double resto = 1.0 - a;
@@ -53,7 +54,9 @@ void compor(std::uint8_t* px, const Rgba& cor, double cobertura) {
   px[3] = static_cast<std::uint8_t>(std::lround(a * 255.0 + px[3] * resto));
 }
 
-void pintar(Imagem& img, const Forma& f) {
+void pintar_forma(Imagem& img, const Forma& f) {
+  if (img.largura <= 0 || img.altura <= 0 || img.rgba.size() < static_cast<std::size_t>(img.largura) * img.altura * 4)
+    return;
   const double angulo = f.angulo_graus * std::numbers::pi / 180.0;
   const double cosseno = std::cos(angulo), seno = std::sin(angulo);
   const double meio_traco = f.traco ? std::max(f.espessura_do_traco, 0.0) / 2 : 0.0;
@@ -75,13 +78,11 @@ void pintar(Imagem& img, const Forma& f) {
         }
       }
       std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * img.largura + x) * 4];
-      if (f.preenchimento && dentro) compor(p, *f.preenchimento, dentro / TOTAL);
-      if (f.traco && no_traco) compor(p, *f.traco, no_traco / TOTAL);
+      if (f.preenchimento && dentro) compor_sobre(p, *f.preenchimento, dentro / TOTAL);
+      if (f.traco && no_traco) compor_sobre(p, *f.traco, no_traco / TOTAL);
     }
   }
 }
-
-}  // namespace
 
 Imagem rasterizar(const Desenho& d, const DesenhistaDeTexto& texto) {
   Imagem img;
@@ -89,7 +90,7 @@ Imagem rasterizar(const Desenho& d, const DesenhistaDeTexto& texto) {
   img.altura = std::max(d.altura, 0);
   img.rgba.assign(static_cast<std::size_t>(img.largura) * img.altura * 4, 0);
   for (const Peca& peca : d.pecas) {
-    if (const auto* f = std::get_if<Forma>(&peca)) pintar(img, *f);
+    if (const auto* f = std::get_if<Forma>(&peca)) pintar_forma(img, *f);
     else if (texto) texto(std::get<Texto>(peca), img);
   }
   const double opacidade = std::isfinite(d.opacidade) ? std::clamp(d.opacidade, 0.0, 1.0) : 1.0;

@@ -50,8 +50,9 @@ struct Trecho {
 enum class Ancora : std::uint8_t { Inicio, Fim };
 
 // A box drawn around the line's measured text (a tag), in the text's own layout: as a style sheet's
-// inline box, `folga_x`/`folga_y` of padding around the runs' advance and the font's ascent and descent,
-// the border `espessura` wide outside that padding, `raio` its outer corners.
+// inline box, `folga_x`/`folga_y` of padding around the runs' advance (their space before and letter
+// spacing included) and the font's ascent and descent about the line's baseline, the border
+// `espessura` wide outside that padding, `raio` its outer corners.
 struct CaixaDoTexto {
   Rgba borda;
   double espessura = 1, folga_x = 0, folga_y = 0, raio = 0;
@@ -81,6 +82,12 @@ struct Imagem {
   std::int32_t largura = 0, altura = 0;
   std::vector<std::uint8_t> rgba;
 };
+
+// Source-over of a straight colour, `cobertura` (0 to 1) of it, onto one premultiplied RGBA pixel.
+void compor_sobre(std::uint8_t* pixel, Rgba cor, double cobertura);
+
+// One shape filled onto a picture as `rasterizar` fills it.
+void pintar_forma(Imagem& img, const Forma& f);
 
 using DesenhistaDeTexto = std::function<void(const Texto&, Imagem&)>;
 

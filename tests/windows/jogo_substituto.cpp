@@ -12,12 +12,27 @@
 //   --botao-direito <1|0>               the right mouse button pressed / let go over the game's window,
 //                                       as the mouse sends it
 //   --sair-do-quelmo                    the console tray menu's "Sair", chosen
-// Exit code 0, or 2 when the window to reach is not there.
+//   --espiar <biblioteca>               loads espiao_da_camada.dll into quelmo.exe (found by its console
+//                                       window): from then on the pictures its windows over the game
+//                                       hand over are kept beside the library, which is beside this program
+//   --pixels <título> <#rrggbb> <d>     the last picture the window over the game of that title handed
+//                                       over, in one line:
+//                                         <largura> <altura> <cobertos> <da cor> <x0> <y0> <x1> <y1>
+//                                       the pixels not transparent, then those at least half opaque whose
+//                                       colour is within d of the given one in each channel, and their
+//                                       bounds (-1 when there are none)
+// Exit code 0, 2 when the window to reach (or its picture) is not there, 3 when the library did not load.
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "casca/win32/console_win32.hpp"
 #include "casca/win32/janelas_sobre_o_jogo_win32.hpp"
@@ -105,6 +120,92 @@ int ver() {
   return 0;
 }
 
+HWND console_do_quelmo() {
+  const std::string c(quelmo::casca::win32::CLASSE_DA_JANELA_DO_CONSOLE);
+  return FindWindowW(std::wstring(c.begin(), c.end()).c_str(), nullptr);
+}
+
+std::wstring pasta_deste_programa() {
+  wchar_t b[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, b, MAX_PATH);
+  std::wstring c(b, n);
+  return c.substr(0, c.rfind(L'\\') + 1);
+}
+
+// LoadLibraryW run by a thread of quelmo.exe's own, waited for within a bound.
+int espiar(const std::wstring& biblioteca) {
+  DWORD pid = 0;
+  const HWND q = console_do_quelmo();
+  if (!q || !GetWindowThreadProcessId(q, &pid)) return 2;
+  const HANDLE p = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+                               FALSE, pid);
+  if (!p) return 2;
+  const SIZE_T bytes = (biblioteca.size() + 1) * sizeof(wchar_t);
+  void* remoto = VirtualAllocEx(p, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  int codigo = 3;
+  if (remoto && WriteProcessMemory(p, remoto, biblioteca.c_str(), bytes, nullptr)) {
+    // kernel32.dll is at the same place in every process of the prefix.
+    const auto carregar = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    if (const HANDLE t = CreateRemoteThread(p, nullptr, 0, carregar, remoto, 0, nullptr)) {
+      DWORD modulo = 0;
+      if (WaitForSingleObject(t, 120000) == WAIT_OBJECT_0 && GetExitCodeThread(t, &modulo) && modulo != 0) codigo = 0;
+      CloseHandle(t);
+    }
+  }
+  if (remoto) VirtualFreeEx(p, remoto, 0, MEM_RELEASE);
+  CloseHandle(p);
+  return codigo;
+}
+
+int pixels(const wchar_t* titulo, const wchar_t* hex, int distancia) {
+  const HWND h = FindWindowW(quelmo::casca::win32::CLASSE_DA_JANELA_SOBRE_O_JOGO, titulo);
+  if (!h || std::wcslen(hex) != 7 || hex[0] != L'#') return 2;
+  const unsigned long cor = std::wcstoul(hex + 1, nullptr, 16);
+  const int alvo[3] = {static_cast<int>(cor >> 16 & 0xff), static_cast<int>(cor >> 8 & 0xff), static_cast<int>(cor & 0xff)};
+  wchar_t nome[64];
+  std::swprintf(nome, 64, L"camada_%llx.bgra", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(h)));
+  // Shared for deleting too: the library puts the next picture in its place meanwhile.
+  const HANDLE f = CreateFileW((pasta_deste_programa() + nome).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 2;
+  std::vector<std::uint8_t> dados;
+  std::uint8_t b[65536];
+  DWORD lidos = 0;
+  while (ReadFile(f, b, sizeof b, &lidos, nullptr) && lidos > 0) dados.insert(dados.end(), b, b + lidos);
+  CloseHandle(f);
+  std::uint32_t l = 0, a = 0;
+  if (dados.size() < 8) return 2;
+  std::memcpy(&l, dados.data(), 4);
+  std::memcpy(&a, dados.data() + 4, 4);
+  if (dados.size() != 8 + static_cast<std::size_t>(l) * a * 4) return 2;
+  long cobertos = 0, da_cor = 0;
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+  for (std::uint32_t y = 0; y < a; ++y) {
+    for (std::uint32_t x = 0; x < l; ++x) {
+      const std::uint8_t* p = &dados[8 + (static_cast<std::size_t>(y) * l + x) * 4];
+      if (p[3] == 0) continue;
+      ++cobertos;
+      if (p[3] < 128) continue;
+      // Premultiplied BGRA: the colour is each channel over the alpha.
+      const int rgb[3] = {p[2] * 255 / p[3], p[1] * 255 / p[3], p[0] * 255 / p[3]};
+      bool perto = true;
+      for (int k = 0; k < 3; ++k) perto = perto && std::abs(rgb[k] - alvo[k]) <= distancia;
+      if (!perto) continue;
+      ++da_cor;
+      x0 = std::min(x0, static_cast<int>(x));
+      y0 = std::min(y0, static_cast<int>(y));
+      x1 = std::max(x1, static_cast<int>(x));
+      y1 = std::max(y1, static_cast<int>(y));
+    }
+  }
+  if (!da_cor) x0 = y0 = -1;
+  std::printf("%u %u %ld %ld %d %d %d %d\n", l, a, cobertos, da_cor, x0, y0, x1, y1);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -133,9 +234,10 @@ int wmain(int argc, wchar_t** argv) {
     return SendInput(1, &i, sizeof i) == 1 ? 0 : 2;
   }
   if (modo == L"--sair-do-quelmo") {
-    const std::string c(quelmo::casca::win32::CLASSE_DA_JANELA_DO_CONSOLE);
-    HWND q = FindWindowW(std::wstring(c.begin(), c.end()).c_str(), nullptr);
+    HWND q = console_do_quelmo();
     return q && PostMessageW(q, WM_COMMAND, quelmo::casca::win32::PRIMEIRO_ITEM_DO_MENU + SAIR, 0) ? 0 : 2;
   }
+  if (modo == L"--espiar" && argc >= 3) return espiar(argv[2]);
+  if (modo == L"--pixels" && argc >= 5) return pixels(argv[2], argv[3], _wtoi(argv[4]));
   return 1;
 }

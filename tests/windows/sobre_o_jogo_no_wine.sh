@@ -6,10 +6,13 @@
 # click-through, topmost, never activated, outside the taskbar; the card 12 pixels inside the chosen
 # corner of the game's client area, the crosshair at its centre; both hidden while another window is in
 # front, shown while the game is, the crosshair hidden while aiming, both following the game when it
-# moves; the foreground never taken.
-# Use: sobre_o_jogo_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <jogo_substituto.exe>
+# moves; the foreground never taken. What each window shows is read from what it hands to
+# UpdateLayeredWindow (Wine's null driver composes no screen), kept by espiao_da_camada.dll, which the
+# stand-in loads into the running quelmo.exe: the card's box and its light text, the crosshair in its
+# colour at the window's centre.
+# Use: sobre_o_jogo_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <jogo_substituto.exe> <espiao_da_camada.dll>
 set -uo pipefail
-wine_sh="$1" prefixo="$2" quelmo="$3" substituto="$4"
+wine_sh="$1" prefixo="$2" quelmo="$3" substituto="$4" espiao="$5"
 falhas=0
 falhou() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
 saidas="$(mktemp -d)"
@@ -34,6 +37,7 @@ rm -rf "$pasta" "$prefixo"/drive_c/users/*/AppData/Roaming/brevane
 mkdir -p "$pasta"
 cp "$substituto" "$pasta/rdr2.exe"
 cp "$substituto" "$pasta/notas.exe"
+cp "$espiao" "$pasta/espiao_da_camada.dll"
 # No Edge: the console stays at its address, and no window of Edge's takes the foreground.
 printf '@echo off\r\nreg delete "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe" /f >nul 2>nul\r\n' \
   >"$prefixo/drive_c/sobre_o_jogo.bat"
@@ -72,6 +76,8 @@ responde() {  # responde <comando> <argumentos> <texto>
 }
 jogo_achado() { invocar jogo_aberto '{}'; grep -q '"executavel":"rdr2.exe"' "$saidas/corpo"; }
 esperar "o jogo achado pela vigia" jogo_achado || { tr -d '\r' <"$saidas/quelmo" | tail -n 20; exit 1; }
+# Before any window over the game hands a picture.
+ajudar --espiar 'C:\quelmo_jogo\espiao_da_camada.dll' || { falhou "o espião não entrou no quelmo.exe"; exit 1; }
 
 responde overlay_gravar '{"modo":"Detalhado","canto":"SuperiorDireito"}' '"ok":{"config":{"modo":"Detalhado","canto":"SuperiorDireito"'
 responde overlay_ligar '{"confirmado":false}' '"ligado":true'
@@ -111,6 +117,28 @@ estilos() {
 }
 mostrar_ver() { echo "visto:"; cat "$saidas/ver"; }
 
+# What a window last showed: "largura altura cobertos da_cor x0 y0 x1 y1" (jogo_substituto --pixels).
+pixels() { ajudar --pixels "$@" >"$saidas/pixels" && read -r l a cob cor x0 y0 x1 y1 <"$saidas/pixels"; }
+# The crosshair: its colour, a small share of its window, centred on it.
+mira_desenhada() {
+  pixels "Mira do QUELMO" "#00ff88" 40 || return 1
+  [ "$l $a" = "220 220" ] && [ "$cor" -ge 20 ] && [ $((cob * 20)) -lt $((l * a)) ] &&
+    [ $((x0 + x1 - l)) -ge -2 ] && [ $((x0 + x1 - l)) -le 2 ] && [ $((y0 + y1 - a)) -ge -2 ] && [ $((y0 + y1 - a)) -le 2 ]
+}
+# The detailed card: its box over the whole window but the rounded corners, light text from the first
+# line (past the mascot) down to the lines under it.
+detalhado_desenhado() {
+  pixels "FPS do QUELMO" "#ffffff" 110 || return 1
+  [ "$l $a" = "220 104" ] && [ $((cob * 100)) -ge $((l * a * 98)) ] && [ "$cor" -ge 60 ] && [ "$x1" -ge 60 ] &&
+    [ "$y1" -ge 60 ]
+}
+# The compact card: no box, its line of text.
+minimo_desenhado() {
+  pixels "FPS do QUELMO" "#ececec" 110 || return 1
+  [ "$l $a" = "118 32" ] && [ $((cob * 2)) -lt $((l * a)) ] && [ "$cor" -ge 15 ]
+}
+mostrar_pixels() { echo "pixels: $(cat "$saidas/pixels" 2>/dev/null)"; }
+
 esperar "as janelas no lugar, escondidas com a outra janela na frente" no_lugar 0 || mostrar_ver
 estilos
 [ "$(campo frente 2)" = Outra_janela ] || falhou "a frente devia continuar na outra janela: $(campo frente 2)"
@@ -118,6 +146,8 @@ estilos
 ajudar --frente "Jogo do teste"
 esperar "as janelas mostradas com o jogo na frente" no_lugar 1 || mostrar_ver
 [ "$(campo frente 2)" = Jogo_do_teste ] || falhou "mostradas, a frente devia continuar no jogo: $(campo frente 2)"
+esperar "o cartão detalhado desenhado" detalhado_desenhado || mostrar_pixels
+esperar "a mira desenhada" mira_desenhada || mostrar_pixels
 
 # Aiming (the right button held) hides the crosshair only.
 mirando() { ver; [ "$(sobre $CARTAO 9) $(sobre $MIRA 9)" = "1 $1" ]; }
@@ -134,6 +164,7 @@ esperar "as janelas seguindo o jogo movido" no_lugar 1 || mostrar_ver
 canto=InferiorEsquerdo cl=118 ca=32
 responde overlay_gravar '{"modo":"Minimo","canto":"InferiorEsquerdo"}' '"ligado":true'
 esperar "o cartão mínimo no canto de baixo à esquerda" no_lugar 1 || mostrar_ver
+esperar "o cartão mínimo desenhado" minimo_desenhado || mostrar_pixels
 
 ajudar --frente "Outra janela"
 esperar "as janelas escondidas com a outra janela de volta na frente" no_lugar 0 || mostrar_ver

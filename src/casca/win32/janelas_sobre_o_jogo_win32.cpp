@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/desenho.hpp"
 #include "so/win32/comum_win32.hpp"
@@ -43,25 +44,6 @@ double escala_da_janela(HWND h) {
   return dpi ? dpi / 96.0 : 1.0;
 }
 
-// Straight colour times coverage, source-over onto a premultiplied pixel.
-void compor_cobertura(std::uint8_t* px, const base::Rgba& cor, double cobertura) {
-  const double a = (cor.a / 255.0) * cobertura;
-  if (a <= 0) return;
-  const double resto = 1.0 - a;
-  const double fonte[3] = {cor.r * a, cor.g * a, cor.b * a};
-  for (int i = 0; i < 3; ++i) px[i] = static_cast<std::uint8_t>(std::lround(fonte[i] + px[i] * resto));
-  px[3] = static_cast<std::uint8_t>(std::lround(a * 255.0 + px[3] * resto));
-}
-
-// A premultiplied picture of the same size, source-over.
-void compor_imagem(base::Imagem& destino, const base::Imagem& fonte) {
-  for (std::size_t i = 0; i + 3 < destino.rgba.size() && i + 3 < fonte.rgba.size(); i += 4) {
-    const double resto = 1.0 - fonte.rgba[i + 3] / 255.0;
-    for (int k = 0; k < 4; ++k)
-      destino.rgba[i + k] = static_cast<std::uint8_t>(std::lround(fonte.rgba[i + k] + destino.rgba[i + k] * resto));
-  }
-}
-
 int CALLBACK achou_familia(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM achou) {
   *reinterpret_cast<bool*>(achou) = true;
   return 0;
@@ -79,9 +61,13 @@ std::wstring familia_para(HDC dc, std::string_view pedida) {
 }
 
 // A line of text through GDI. GDI writes no alpha, so each run is drawn white on black into a picture
-// of its own and its grey level is the run's coverage. The box, when asked, is a border around the
-// measured line as CSS draws one: the padding on each side of the text's advance and its ascent and
-// descent, the stroke outside the padding, the radius at the outer edge.
+// of its own and its grey level is the run's coverage. The runs are laid out as a style sheet lays out
+// inline boxes: each after the room left before it, its letter spacing after every character (the
+// last one's too, so it counts in the line's width, which the end anchor measures), its baseline moved
+// by its offset. Glyphs go where those exact positions round to. The box, when asked, is a border
+// around the measured line as CSS draws one: the padding on each side of the line's advance and the
+// font's ascent and descent about the line's baseline, the stroke outside the padding, the radius at
+// the outer edge.
 void desenhar_texto(const base::Texto& t, base::Imagem& img) {
   if (img.largura <= 0 || img.altura <= 0 || t.trechos.empty()) return;
   HDC dc = CreateCompatibleDC(nullptr);
@@ -91,38 +77,56 @@ void desenhar_texto(const base::Texto& t, base::Imagem& img) {
   struct Trecho {
     HFONT fonte = nullptr;
     std::wstring texto;
-    LONG avanco = 0;
+    // Where each UTF-16 unit ends from the run's start, its letter spacing included.
+    std::vector<double> fins;
+    double antes = 0, avanco = 0, desvio = 0;
     base::Rgba cor;
   };
   std::vector<Trecho> trechos;
-  LONG total = 0, ascendente = 0, descendente = 0;
+  double total = 0;
+  LONG ascendente = 0, descendente = 0;
   for (const auto& tr : t.trechos) {
     Trecho m;
     m.texto = largo(tr.texto);
     m.cor = tr.cor;
+    const auto finito = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    m.antes = finito(tr.espaco_antes);
+    m.desvio = finito(tr.desvio_da_base);
+    const double espacamento = finito(tr.espacamento);
     const int altura = std::max(1, static_cast<int>(std::lround(tr.tamanho_px)));
     m.fonte = CreateFontW(-altura, 0, 0, 0, std::clamp(tr.peso, 1, 1000), FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                           familia.c_str());
     if (!m.fonte) continue;
     SelectObject(dc, m.fonte);
+    const int n = static_cast<int>(m.texto.size());
+    std::vector<INT> extensoes(m.texto.size());
     SIZE ext{};
-    GetTextExtentPoint32W(dc, m.texto.c_str(), static_cast<int>(m.texto.size()), &ext);
+    if (n > 0 && !GetTextExtentExPointW(dc, m.texto.c_str(), n, 0, nullptr, extensoes.data(), &ext)) {
+      DeleteObject(m.fonte);
+      continue;
+    }
+    // Letter spacing follows a character, so not the first half of a surrogate pair.
+    int caracteres = 0;
+    for (int i = 0; i < n; ++i) {
+      if (m.texto[i] < 0xd800 || m.texto[i] > 0xdbff) ++caracteres;
+      m.fins.push_back(extensoes[i] + espacamento * caracteres);
+    }
+    m.avanco = m.fins.empty() ? 0.0 : m.fins.back();
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
-    m.avanco = ext.cx;
-    total += ext.cx;
+    total += m.antes + m.avanco;
     ascendente = std::max(ascendente, tm.tmAscent);
     descendente = std::max(descendente, tm.tmDescent);
     trechos.push_back(std::move(m));
   }
-  const LONG x0 = std::lround(t.ancora == base::Ancora::Fim ? t.x - total : t.x);
+  const double inicio = t.ancora == base::Ancora::Fim ? t.x - total : t.x;
   const LONG base_y = std::lround(t.y_da_base);
 
   if (t.caixa && !trechos.empty()) {
     const auto& c = *t.caixa;
     const double esp = std::max(0.0, c.espessura);
-    const double esquerda = x0 - c.folga_x - esp, direita = x0 + total + c.folga_x + esp;
+    const double esquerda = std::lround(inicio) - c.folga_x - esp, direita = std::lround(inicio + total) + c.folga_x + esp;
     const double topo = base_y - ascendente - c.folga_y - esp, baixo = base_y + descendente + c.folga_y + esp;
     base::Forma borda;
     borda.cx = (esquerda + direita) / 2;
@@ -132,11 +136,7 @@ void desenhar_texto(const base::Texto& t, base::Imagem& img) {
     borda.raio = std::max(0.0, c.raio - esp / 2);
     borda.traco = c.borda;
     borda.espessura_do_traco = esp;
-    base::Desenho so_a_borda;
-    so_a_borda.largura = img.largura;
-    so_a_borda.altura = img.altura;
-    so_a_borda.pecas.push_back(borda);
-    compor_imagem(img, base::rasterizar(so_a_borda));
+    base::pintar_forma(img, borda);
   }
 
   so::win32::QuadroDaCamada rascunho;
@@ -147,16 +147,27 @@ void desenhar_texto(const base::Texto& t, base::Imagem& img) {
     SetTextAlign(r, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     const HGDIOBJ original = GetCurrentObject(r, OBJ_FONT);
     const std::size_t bytes = static_cast<std::size_t>(img.largura) * img.altura * 4;
-    LONG x = x0;
+    double x = inicio;
+    std::vector<INT> passos;
     for (const auto& m : trechos) {
+      x += m.antes;
+      // Each glyph's advance from where the exact positions round to.
+      passos.clear();
+      LONG anterior = std::lround(x);
+      for (const double fim : m.fins) {
+        const LONG aqui = std::lround(x + fim);
+        passos.push_back(aqui - anterior);
+        anterior = aqui;
+      }
       std::memset(rascunho.bits(), 0, bytes);
       SelectObject(r, m.fonte);
-      TextOutW(r, x, base_y, m.texto.c_str(), static_cast<int>(m.texto.size()));
+      ExtTextOutW(r, std::lround(x), std::lround(t.y_da_base + m.desvio), 0, nullptr, m.texto.c_str(),
+                  static_cast<UINT>(m.texto.size()), passos.data());
       GdiFlush();
       const std::uint8_t* p = rascunho.bits();
       for (std::size_t i = 0; i < bytes; i += 4) {
         const std::uint8_t cobertura = std::max({p[i], p[i + 1], p[i + 2]});
-        if (cobertura) compor_cobertura(&img.rgba[i], m.cor, cobertura / 255.0);
+        if (cobertura) base::compor_sobre(&img.rgba[i], m.cor, cobertura / 255.0);
       }
       x += m.avanco;
     }

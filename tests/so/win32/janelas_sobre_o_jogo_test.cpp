@@ -233,27 +233,44 @@ Cobertos cobertos(const cw::teste::Entrega& e, const Rgba& cor) {
   return c;
 }
 
-TEST(Win32JanelasSobreOJogo, TextoPeloGdiNaCorDoTrechoNoLugarDaAncora) {
-  cw::JanelasSobreOJogo janelas;
-  auto j = janelas.criar(definicao("overlay", "FPS do QUELMO", 160, 48));
-  ASSERT_TRUE(j) << j.error();
-  const Rgba vermelho{255, 0, 0, 255}, azul{0, 0, 255, 255}, verde{0, 255, 0, 255};
-  const auto texto = [](double x, base::Ancora ancora, std::vector<base::Trecho> trechos) {
+// A window of 160 x 48 for pictures of text: a line on the baseline at y 32, and what the window
+// handed over once drawn.
+struct JanelaDeTexto {
+  JanelaDeTexto() {
+    auto criada = janelas.criar(definicao("overlay", "FPS do QUELMO", 160, 48));
+    EXPECT_TRUE(criada) << criada.error();
+    if (criada) j = *criada;
+  }
+  static base::Texto texto(double x, base::Ancora ancora, std::vector<base::Trecho> trechos) {
     base::Texto t;
     t.x = x;
-    t.y_da_base = 32;
+    t.y_da_base = BASE;
     t.ancora = ancora;
     t.trechos = std::move(trechos);
     return t;
-  };
-  const auto entregar = [&](std::vector<base::Peca> pecas, double opacidade = 1.0) {
+  }
+  cw::teste::Entrega entregar(std::vector<base::Peca> pecas, double opacidade = 1.0) {
     Desenho d;
     d.largura = 160;
     d.altura = 48;
     d.pecas = std::move(pecas);
     d.opacidade = opacidade;
-    EXPECT_TRUE((*j)->desenhar(d));
-    return cw::teste::ultima_entrega(**j).value_or(cw::teste::Entrega{});
+    if (!j) return {};
+    EXPECT_TRUE(j->desenhar(d));
+    return cw::teste::ultima_entrega(*j).value_or(cw::teste::Entrega{});
+  }
+  static constexpr double BASE = 32;
+  cw::JanelasSobreOJogo janelas;
+  std::shared_ptr<casca::Janela> j;
+};
+
+TEST(Win32JanelasSobreOJogo, TextoPeloGdiNaCorDoTrechoNoLugarDaAncora) {
+  JanelaDeTexto tela;
+  ASSERT_TRUE(tela.j);
+  const Rgba vermelho{255, 0, 0, 255}, azul{0, 0, 255, 255}, verde{0, 255, 0, 255};
+  const auto texto = &JanelaDeTexto::texto;
+  const auto entregar = [&](std::vector<base::Peca> pecas, double opacidade = 1.0) {
+    return tela.entregar(std::move(pecas), opacidade);
   };
 
   // From the anchor on, in the run's colour only, about the baseline.
@@ -303,6 +320,129 @@ TEST(Win32JanelasSobreOJogo, TextoPeloGdiNaCorDoTrechoNoLugarDaAncora) {
   const auto meia = entregar({texto(20, base::Ancora::Inicio, {{"144 fps", 20, 700, vermelho}})}, 0.5);
   EXPECT_LE(cobertos(meia, vermelho).maior_alfa, 128);
   EXPECT_GT(cobertos(meia, vermelho).maior_alfa, 100);
+}
+
+// Each of a run's spacings alone, at both anchors, against the same line without it: how far each
+// run's ink moves. Letter spacing follows every character, the last one's too, so the next run moves by
+// all of it and a line ending at its anchor moves left by all of it.
+TEST(Win32JanelasSobreOJogo, EspacoAntesEspacamentoEDesvioDeCadaTrecho) {
+  JanelaDeTexto tela;
+  ASSERT_TRUE(tela.j);
+  const Rgba vermelho{255, 0, 0, 255}, azul{0, 0, 255, 255};
+  struct Movido {
+    int x0, x1, y;  // the ink's left and right bounds and its rows
+  };
+  struct Caso {
+    const char* nome;
+    base::Ancora ancora;
+    std::size_t trecho;  // 0: "144", 1: " fps"
+    double antes, espacamento, desvio;
+    Movido vermelho, azul;
+  };
+  using enum base::Ancora;
+  const Caso casos[] = {
+      {"espaço antes do segundo", Inicio, 1, 7, 0, 0, {0, 0, 0}, {7, 7, 0}},
+      {"espaço antes do segundo", Fim, 1, 7, 0, 0, {-7, -7, 0}, {0, 0, 0}},
+      {"espaço antes do primeiro", Inicio, 0, 5, 0, 0, {5, 5, 0}, {5, 5, 0}},
+      {"espaço antes do primeiro", Fim, 0, 5, 0, 0, {0, 0, 0}, {0, 0, 0}},
+      {"espaçamento do primeiro", Inicio, 0, 0, 3, 0, {0, 6, 0}, {9, 9, 0}},
+      {"espaçamento do primeiro", Fim, 0, 0, 3, 0, {-9, -3, 0}, {0, 0, 0}},
+      {"espaçamento negativo", Inicio, 0, 0, -1, 0, {0, -2, 0}, {-3, -3, 0}},
+      {"espaçamento negativo", Fim, 0, 0, -1, 0, {3, 1, 0}, {0, 0, 0}},
+      // After the space, "f" moves by one spacing and "s" by three; four follow the run.
+      {"espaçamento do segundo", Inicio, 1, 0, 2, 0, {0, 0, 0}, {2, 6, 0}},
+      {"espaçamento do segundo", Fim, 1, 0, 2, 0, {-8, -8, 0}, {-6, -2, 0}},
+      // Exact positions rounded: the last "4" at 3, the next run at 4.5, half away from zero.
+      {"espaçamento fracionário", Inicio, 0, 0, 1.5, 0, {0, 3, 0}, {5, 5, 0}},
+      {"desvio para cima", Inicio, 1, 0, 0, -6, {0, 0, 0}, {0, 0, -6}},
+      {"desvio para baixo", Fim, 1, 0, 0, 4, {0, 0, 0}, {0, 0, 4}},
+      {"desvio do primeiro", Fim, 0, 0, 0, 3, {0, 0, 3}, {0, 0, 0}},
+  };
+  const std::vector<base::Trecho> linha = {{"144", 20, 700, vermelho}, {" fps", 14, 400, azul}};
+  const auto x_da = [](base::Ancora a) { return a == Inicio ? 20.0 : 150.0; };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.nome << (c.ancora == Inicio ? " (início)" : " (fim)"));
+    const auto antes = tela.entregar({JanelaDeTexto::texto(x_da(c.ancora), c.ancora, linha)});
+    auto trechos = linha;
+    trechos[c.trecho].espaco_antes = c.antes;
+    trechos[c.trecho].espacamento = c.espacamento;
+    trechos[c.trecho].desvio_da_base = c.desvio;
+    const auto depois = tela.entregar({JanelaDeTexto::texto(x_da(c.ancora), c.ancora, trechos)});
+    for (const auto& [cor, movido] : {std::pair{vermelho, c.vermelho}, std::pair{azul, c.azul}}) {
+      const auto a = cobertos(antes, cor), d = cobertos(depois, cor);
+      ASSERT_GT(a.n, 10);
+      EXPECT_EQ((std::array{d.x0 - a.x0, d.x1 - a.x1, d.y0 - a.y0, d.y1 - a.y1}),
+                (std::array{movido.x0, movido.x1, movido.y, movido.y}))
+          << (cor == vermelho ? "vermelho" : "azul");
+    }
+  }
+}
+
+// The tag's box by its definition, against GDI's own measures of its font: the padding around the
+// line's advance (the room before it and its letter spacing included) and the font's ascent and
+// descent about the baseline, the border that wide outside the padding, the radius at the outer corner.
+TEST(Win32JanelasSobreOJogo, CaixaEmVoltaDaLinhaMedida) {
+  JanelaDeTexto tela;
+  ASSERT_TRUE(tela.j);
+  const Rgba vermelho{255, 0, 0, 255}, verde{0, 255, 0, 255};
+  // The font the drawer asks for a run of no family.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT fonte = CreateFontW(-14, 0, 0, 0, 400, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+  const HGDIOBJ original = SelectObject(dc, fonte);
+  SIZE ext{};
+  GetTextExtentPoint32W(dc, L"2x", 2, &ext);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, original);
+  DeleteObject(fonte);
+  DeleteDC(dc);
+  ASSERT_GT(ext.cx, 0);
+
+  struct Caso {
+    const char* nome;
+    base::Ancora ancora;
+    double antes, espacamento, espessura, raio;
+  };
+  using enum base::Ancora;
+  const Caso casos[] = {
+      {"só o texto", Inicio, 0, 0, 1, 6},       {"só o texto", Fim, 0, 0, 1, 6},
+      {"com espaçamento", Inicio, 0, 2, 1, 6},  {"com espaçamento", Fim, 0, 2, 1, 6},
+      {"com espaço antes", Inicio, 3, 0, 1, 6}, {"com espaço antes", Fim, 3, 0, 1, 6},
+      {"borda mais grossa", Inicio, 0, 0, 2, 6}, {"cantos retos", Fim, 0, 0, 1, 0},
+  };
+  constexpr int FOLGA_X = 6, FOLGA_Y = 2, X = 40;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.nome << (c.ancora == Inicio ? " (início)" : " (fim)"));
+    base::Trecho trecho{"2x", 14, 400, vermelho};
+    trecho.espaco_antes = c.antes;
+    trecho.espacamento = c.espacamento;
+    base::Texto etiqueta = JanelaDeTexto::texto(X, c.ancora, {trecho});
+    etiqueta.caixa = base::CaixaDoTexto{verde, c.espessura, FOLGA_X, FOLGA_Y, c.raio};
+    const auto e = tela.entregar({etiqueta});
+    const int avanco = static_cast<int>(c.antes + ext.cx + 2 * c.espacamento), esp = static_cast<int>(c.espessura);
+    const int inicio = c.ancora == Inicio ? X : X - avanco;
+    const int esquerda = inicio - FOLGA_X - esp, direita = inicio + avanco + FOLGA_X + esp;
+    const int topo = static_cast<int>(JanelaDeTexto::BASE) - tm.tmAscent - FOLGA_Y - esp;
+    const int baixo = static_cast<int>(JanelaDeTexto::BASE) + tm.tmDescent + FOLGA_Y + esp;
+    const auto caixa = cobertos(e, verde);
+    EXPECT_EQ((std::array{caixa.x0, caixa.y0, caixa.x1 + 1, caixa.y1 + 1}), (std::array{esquerda, topo, direita, baixo}));
+    const auto alfa = [&](int x, int y) { return e.bgra[(static_cast<std::size_t>(y) * e.largura + x) * 4 + 3]; };
+    const int meio = (topo + baixo) / 2;
+    // The border's width of opaque pixels, then the padding, clear.
+    for (int k = 0; k < esp; ++k) EXPECT_EQ(alfa(esquerda + k, meio), 255) << k;
+    EXPECT_EQ(alfa(esquerda + esp, meio), 0);
+    EXPECT_EQ(alfa(direita - 1 - esp, meio), 0);
+    // A square corner keeps its outer pixel (but for the stroke's own rounding, a sixteenth of it).
+    if (c.raio > 0)
+      EXPECT_EQ(alfa(esquerda, topo), 0);
+    else
+      EXPECT_GT(alfa(esquerda, topo), 200);
+    // The letters inside the padding, from the text's start on.
+    const auto letras = cobertos(e, vermelho);
+    EXPECT_GE(letras.x0, inicio + static_cast<int>(c.antes));
+    EXPECT_LT(letras.x1, direita - esp - FOLGA_X);
+  }
 }
 
 // The stop destroys what is open and answers every request, those asked meanwhile included.
