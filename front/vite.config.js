@@ -1,5 +1,6 @@
 // The three entry pages, built into one folder that the native build embeds.
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
@@ -25,13 +26,64 @@ function licencasDasFontes() {
   };
 }
 
-// The framework's runtime and the console's small shared modules, in one file: split as the bundler
-// chose, they were six files of a few hundred bytes each, each a request the first paint waited for.
-// The modules the FPS card and crosshair pages share stay apart, so those pages load none of this.
-const COMUNS = ['/node_modules/svelte/', '/src/console/sistema/Icone.svelte', '/src/console/lib/capas.js'];
+// What the console's first paint needs, in one file: split as the bundler chose, the shell's modules
+// were a dozen files of a few hundred bytes to a few kB each, each a request the first paint waited
+// for. Left out: each screen's own code (fetched after the first frame) and the demonstration's
+// samples. The few small modules the FPS card and crosshair pages share are a file of their own, so
+// those pages load none of the rest.
+const DO_CONSOLE = ['/node_modules/svelte/', '/src/console/'];
+const FORA_DA_PRIMEIRA_CARGA = ['/src/console/telas/', '/src/console/comandos/demonstracao'];
+function primeiraCarga() {
+  let deOutraPagina = null;
+  // Every module the overlay or crosshair page loads, theirs and what they import.
+  function modulosDeOutraPagina({ getModuleIds, getModuleInfo }) {
+    const vistos = new Set();
+    const andar = (id) => {
+      if (vistos.has(id)) return;
+      vistos.add(id);
+      for (const i of getModuleInfo(id)?.importedIds ?? []) andar(i);
+    };
+    for (const id of getModuleIds()) if (/\/src\/(overlay|mira)\//.test(id)) andar(id);
+    return vistos;
+  }
+  return (id, meta) => {
+    if (!DO_CONSOLE.some((c) => id.includes(c)) || FORA_DA_PRIMEIRA_CARGA.some((c) => id.includes(c))) return undefined;
+    deOutraPagina ??= modulosDeOutraPagina(meta);
+    // Named, or the bundler would put them into the chunk of the first module that imports them.
+    return deOutraPagina.has(id) ? 'partilhado' : 'comum';
+  };
+}
+
+// The screens' files come after the first frame and wait for their first visit: the engine compiles
+// each function of a file marked so while it fetches it, off the page's thread, instead of on the
+// thread at the first call, which was half of a first visit's time. Not the files the first paint
+// needs (compiling all their functions up front made it slower) nor the demonstration's samples.
+const COMPILAR_TUDO = '//# allFunctionsCalledOnLoad\n';
+function compilarAsTelasDeUmaVez() {
+  return {
+    name: 'quelmo-compilar-as-telas',
+    // After the bundler's own last touches, which put code before a file's first line.
+    writeBundle(opcoes, bundle) {
+      const daPrimeiraCarga = new Set();
+      const marcar = (nome) => {
+        if (daPrimeiraCarga.has(nome)) return;
+        daPrimeiraCarga.add(nome);
+        for (const i of bundle[nome]?.imports ?? []) marcar(i);
+      };
+      for (const a of Object.values(bundle))
+        if (a.type === 'asset' && a.fileName.endsWith('.html'))
+          for (const [, ligado] of String(a.source).matchAll(/(?:src|href)="\/(assets\/[^"]+\.js)"/g)) marcar(ligado);
+      for (const c of Object.values(bundle)) {
+        if (c.type !== 'chunk' || daPrimeiraCarga.has(c.fileName) || c.name === 'demonstracao') continue;
+        const arquivo = join(opcoes.dir, c.fileName);
+        writeFileSync(arquivo, COMPILAR_TUDO + readFileSync(arquivo, 'utf8'));
+      }
+    },
+  };
+}
 
 export default defineConfig({
-  plugins: [svelte(), licencasDasFontes()],
+  plugins: [svelte(), licencasDasFontes(), compilarAsTelasDeUmaVez()],
   base: '/',
   // The console's command wrappers come from the program's command list, and the crosshair's drawing
   // from the program's table of it, both outside this package.
@@ -58,7 +110,7 @@ export default defineConfig({
         mira: aqui('./mira.html'),
       },
       output: {
-        manualChunks: (id) => (COMUNS.some((c) => id.includes(c)) ? 'comum' : undefined),
+        manualChunks: primeiraCarga(),
         assetFileNames: (info) => {
           const nome = (info.names ?? [info.name]).find((n) => n in NOMES_DAS_FONTES);
           return nome ? NOMES_DAS_FONTES[nome] : 'assets/[name]-[hash][extname]';

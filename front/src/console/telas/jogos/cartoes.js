@@ -1,4 +1,5 @@
 // Page logic of the FiveM, graphics-profile and Counter-Strike 2 cards.
+import { dataEHora } from '../../lib/datas.js';
 import { plural } from '../../lib/numeros.js';
 
 export const PERFIS = [
@@ -26,10 +27,6 @@ export function linhaDosCrashes(resposta) {
 }
 
 const conhecido = (v) => v !== null && v !== undefined && v !== '';
-
-export function dataEHora(segundos) {
-  return new Date(segundos * 1000).toLocaleString('pt-BR', { dateStyle: 'short', timeStyle: 'short' });
-}
 
 // The two lines of one crash report.
 export function linhasDoCrash(c) {

@@ -1,6 +1,7 @@
 // The games screen's page logic: one entry per game from the installed and the measured lists, the
 // filter, and the texts of the featured panel and the grid.
 import { capaPelaChave, chaveDoJogo } from '../../lib/capas.js';
+import { diaMesEAno } from '../../lib/datas.js';
 import { plural } from '../../lib/numeros.js';
 
 export const LOJA_DO_MEDIDO = 'Medido pelo QUELMO';
@@ -67,7 +68,7 @@ export function textoDaUltimaVez(quando, agoraSegundos) {
   if (dias <= 0) return 'hoje';
   if (dias === 1) return 'ontem';
   if (dias < 30) return `há ${dias} dias`;
-  return new Date(quando * 1000).toLocaleDateString('pt-BR', { day: 'numeric', month: 'short', year: 'numeric' });
+  return diaMesEAno(quando);
 }
 
 export function linhaDeApoio(jogo, agoraSegundos) {

@@ -1,5 +1,5 @@
 // Texts of the three per-game cards: Turbo, similar PCs and what changed.
-import { dataCurta } from '../../lib/datas.js';
+import { dataCurta, dataEHora } from '../../lib/datas.js';
 import { limparNome } from '../../lib/nomes.js';
 import { conhecido, numeroBr, numeroBrAte, plural, TRACO } from '../../lib/numeros.js';
 
@@ -115,11 +115,10 @@ export function vereditoDaLinhaDoTempo(j) {
 }
 
 const CAMPOS = { Driver: 'Driver de vídeo', Windows: 'Windows', Placa: 'Placa de vídeo', Bios: 'BIOS', QUELMO: 'Versão do QUELMO' };
-const quandoCurto = (s) => new Date((s ?? 0) * 1000).toLocaleString('pt-BR', { dateStyle: 'short', timeStyle: 'short' });
 
 // One milestone: its date and pieces {texto, forte}.
 export function marcoDaLinhaDoTempo(m) {
-  const quando = quandoCurto(m?.quando);
+  const quando = dataEHora(m?.quando);
   if (m?.tipo === 'Partida') {
     let s = `Partida: ${int(m.fps)} FPS, 1% pior ${int(m.low_1pct)}`;
     if (m.fonte !== 'PresentMon') s += ' · canal antigo';

@@ -1,6 +1,6 @@
 // Texts of the last match: its rows, the causes with their remedies, the score and the PC's limits.
 // Texts with bold parts are lists of pieces {texto, forte} so the page writes each as a text node.
-import { dataCurta } from '../../lib/datas.js';
+import { dataCurta, dataEHora } from '../../lib/datas.js';
 import { conhecido, numeroBr, numeroBrAte, plural } from '../../lib/numeros.js';
 
 export const SEM_PARTIDA =
@@ -8,10 +8,6 @@ export const SEM_PARTIDA =
 export const SEM_DIAGNOSTICO = 'Sem partida medida ainda: o diagnóstico aparece depois da primeira.';
 
 const int = (v) => numeroBr(v, 0);
-
-export function dataEHoraCurta(segundos) {
-  return new Date((segundos ?? 0) * 1000).toLocaleString('pt-BR', { dateStyle: 'short', timeStyle: 'short' });
-}
 
 export const GARGALOS = {
   Cpu: 'o processador',
@@ -28,7 +24,7 @@ function cobertura(c, janelas) {
 export function linhasDaPartida(r) {
   const linhas = [];
   const m = Math.round(((r.fim ?? 0) - (r.inicio ?? 0)) / 60);
-  let quando = dataEHoraCurta(r.inicio);
+  let quando = dataEHora(r.inicio);
   if (m > 0) quando += `, ${int(m)} min medidos`;
   quando += ` · ${plural(r.janelas ?? 0, 'janela', 'janelas')} de 20 s`;
   linhas.push(['Quando', quando]);
