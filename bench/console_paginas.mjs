@@ -8,8 +8,9 @@
 // headless Chromium (http host) and in the WebKitGTK window under Xvfb (janela host). Screen switch:
 // from the click on a tab or group to the paint after the new view mounted, over every area.
 // Yardsticks, in the same run and by the same clock: an empty page served from 127.0.0.1 by node, in
-// a fresh Chromium each time (first paint) and switching one block of text for another (switch), and
-// in WebKitGTK the bare window build/janela_nua reporting its own first paint.
+// a fresh Chromium each time (first paint) and switching one block of text for another or a fixed
+// screen of 40 cards in (switch), and in WebKitGTK the bare window build/janela_nua reporting its own
+// first paint. On a machine of few cores, run it under taskset (e.g. taskset -c 0,1) as a whole.
 // Targets: first paint ≤ 250 ms (Chromium), ≤ 600 ms (WebKitGTK); switch median ≤ 50 ms, p95 ≤ 100 ms;
 // console script + style ≤ 250 kB Brotli.
 import { spawn, spawnSync } from 'node:child_process';
@@ -181,13 +182,32 @@ async function primeiraPinturaNoWebkit() {
 
 // ---- the empty page ----
 // The first paint as the console reports it (navigation start to the first paint after the script
-// ran) and a click that swaps one block of text for another, measured as the console's switch is.
+// ran), a click that swaps one block of text for another, and a click that swaps in a fixed screen of
+// 40 cards (320 elements, about what one of the console's screens builds), each measured as the
+// console's switch is. The first click's cost is the frame's; the second's grows with the machine's
+// speed as the console's does.
 const PAGINA_VAZIA = `<!doctype html><html lang="pt-BR"><meta charset="utf-8"><title>vazia</title>
-<body><button id="trocar">Trocar</button><div id="vista"><p>Uma página vazia.</p></div>
+<style>
+  body { font: 14px system-ui, sans-serif; margin: 24px; }
+  #vista { display: grid; grid-template-columns: repeat(auto-fill, minmax(260px, 1fr)); gap: 12px; }
+  section { padding: 14px; border: 1px solid #ccc; border-radius: 16px; box-shadow: 0 2px 8px rgb(0 0 0 / 0.12); }
+  h2 { margin: 0 0 6px; font-size: 16px; }
+  ul { display: flex; gap: 8px; padding: 0; list-style: none; }
+  button { padding: 6px 12px; border-radius: 10px; }
+</style>
+<body><button id="trocar">Trocar</button><button id="trocar-tela">Trocar a tela</button><div id="vista"><p>Uma página vazia.</p></div>
 <script>requestAnimationFrame(() => setTimeout(() => (window.primeiraPintura = performance.now()), 0));
 let n = 0;
 document.getElementById('trocar').onclick = () => {
   document.getElementById('vista').innerHTML = '<p>Vista ' + ++n + '</p>';
+};
+document.getElementById('trocar-tela').onclick = () => {
+  ++n;
+  let html = '';
+  for (let i = 0; i < 40; i++)
+    html += '<section><h2>Cartão ' + i + ' da vista ' + n + '</h2><p>Um parágrafo de apoio com ' + (i * 7) +
+      ' palavras.</p><ul><li>Um</li><li>Dois</li><li>Três</li></ul><button type="button">Abrir</button></section>';
+  document.getElementById('vista').innerHTML = html;
 };</script></body></html>`;
 
 async function comPaginaVazia(f) {
@@ -234,7 +254,7 @@ function primeiraPinturaVaziaNoWebkit() {
 }
 
 // The same number of clicks as the console's switches get.
-const trocaNaPaginaVazia = (quantas) =>
+const trocaNaPaginaVazia = (quantas, botao) =>
   comPaginaVazia(async (endereco) => {
     const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
     const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
@@ -243,12 +263,12 @@ const trocaNaPaginaVazia = (quantas) =>
     const valores = [];
     for (let i = 0; i < quantas; i++)
       valores.push(
-        await pagina.evaluate(async () => {
+        await pagina.evaluate(async (b) => {
           const t0 = performance.now();
-          document.getElementById('trocar').click();
+          document.getElementById(b).click();
           await Promise.resolve();
           return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
-        }),
+        }, botao),
       );
     await navegador.close();
     return valores;
@@ -322,5 +342,6 @@ if (comWebkit) {
 console.log('\nTroca de tela (clique até a pintura depois da montagem):');
 const trocas = await trocaDeTela();
 resumo('console, todas as áreas', trocas);
-resumo('página vazia', await trocaNaPaginaVazia(trocas.length));
+resumo('página vazia, um parágrafo', await trocaNaPaginaVazia(trocas.length, 'trocar'));
+resumo('página vazia, 40 cartões', await trocaNaPaginaVazia(trocas.length, 'trocar-tela'));
 console.log(`\ncarga da máquina: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);

@@ -1,0 +1,48 @@
+// What a screen shows below its first view: built after the screen's first frame, never for a screen
+// that is gone by then.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createRawSnippet, flushSync, mount, unmount } from 'svelte';
+import MaisAbaixo from '../src/console/sistema/MaisAbaixo.svelte';
+
+let alvo;
+let montagens;
+const filho = createRawSnippet(() => ({
+  render: () => '<p class="abaixo">o resto da tela</p>',
+  setup: () => {
+    montagens++;
+  },
+}));
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'requestIdleCallback', 'cancelIdleCallback'] });
+  montagens = 0;
+  alvo = document.createElement('div');
+  document.body.append(alvo);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  alvo.remove();
+});
+
+describe('MaisAbaixo', () => {
+  it('o resto vem depois do primeiro quadro, uma vez', () => {
+    const c = mount(MaisAbaixo, { target: alvo, props: { children: filho } });
+    flushSync();
+    expect(alvo.querySelector('.abaixo')).toBeNull();
+    vi.runAllTimers();
+    flushSync();
+    expect(alvo.querySelectorAll('.abaixo')).toHaveLength(1);
+    expect(montagens).toBe(1);
+    unmount(c);
+  });
+
+  it('uma tela que sai antes do quadro não monta o resto nem deixa nada marcado', () => {
+    const c = mount(MaisAbaixo, { target: alvo, props: { children: filho } });
+    flushSync();
+    unmount(c);
+    expect(vi.getTimerCount()).toBe(0);
+    vi.runAllTimers();
+    flushSync();
+    expect(montagens).toBe(0);
+  });
+});
