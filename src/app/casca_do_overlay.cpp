@@ -1,5 +1,6 @@
 // The shell's windows as the overlay area sees them: the FPS card and the crosshair are windows of
 // the application handle that setup stores.
+#include "comandos/execucao.hpp"
 #include "app/inicio.hpp"
 #include "ajustes/comandos/registro_do_overlay.hpp"
 #include "app/registro_de_comandos.hpp"
@@ -62,6 +63,6 @@ Resultado<overlay::AlcaDaCasca> alca_do_app() {
 }  // namespace
 
 void registrar_comandos_do_overlay(TabelaDeComandos& t) { registrar_comandos_do_overlay(t, alca_do_app); }
-void registrar_guarda_termica() { registrar_guarda_termica(alca_do_app); }
+void registrar_guarda_termica(Execucao& execucao) { registrar_guarda_termica(execucao, alca_do_app); }
 
 }  // namespace quelmo::app

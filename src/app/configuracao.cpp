@@ -16,7 +16,7 @@
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "casca/casca.hpp"
-#include "comandos/tarefas.hpp"
+#include "comandos/execucao.hpp"
 #include "comunidade/publicado.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
@@ -38,9 +38,6 @@ constexpr std::size_t MENOR_TOKEN = 16;
 
 void anotar(NivelDoLog nivel, std::string_view texto) { base::anotar_no_log(nivel, texto); }
 
-void iniciar_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao) {
-  (void)iniciar_pecas_da_etapa(etapa, aplicacao);
-}
 
 void ligar_vigia(const std::shared_ptr<casca::Aplicacao>& aplicacao) {
   if (!aplicacao->janela(casca::JANELA_PRINCIPAL)) return;
@@ -152,7 +149,10 @@ void carregar_ajustes_desligados() {
   substituir_ajustes_desligados(filtrar_ajustes_desligados(lido.valor.value_or(std::vector<std::string>{})));
 }
 
-void configurar_aplicacao(const std::shared_ptr<casca::Aplicacao>& aplicacao) {
+void configurar_aplicacao(const std::shared_ptr<casca::Aplicacao>& aplicacao, const std::shared_ptr<Execucao>& execucao) {
+  const auto iniciar_etapa = [&](int etapa, const std::shared_ptr<casca::Aplicacao>& a) {
+    (void)execucao->iniciar_etapa(etapa, a);
+  };
   (void)publicar_app_global(aplicacao);
   iniciar_etapa(2, aplicacao);
   iniciar_etapa(3, aplicacao);

@@ -4,6 +4,8 @@
 // and the tray, gives back what an earlier run left paused and loads the tweaks switched off
 // remotely. Every step that can fail logs (or not) and the next one still runs.
 #include <memory>
+
+#include "comandos/execucao.hpp"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,9 @@ namespace quelmo::app {
 
 inline constexpr std::string_view LINHA_DE_INICIO = "QUELMO — Console de Desempenho iniciado";
 
-void configurar_aplicacao(const std::shared_ptr<casca::Aplicacao>& aplicacao);
+// Setup of the run `execucao` (a test's own run when not given).
+void configurar_aplicacao(const std::shared_ptr<casca::Aplicacao>& aplicacao,
+                          const std::shared_ptr<Execucao>& execucao = std::make_shared<Execucao>());
 
 // The tray's handlers, on the window thread.
 void tratar_menu_da_bandeja(casca::Aplicacao& aplicacao, std::string_view id);

@@ -29,8 +29,9 @@ void sondar_servidor_do_jogo(const std::shared_ptr<medicao::CacheDaSondaDeRede>&
 
 }  // namespace
 
-std::unique_ptr<AppState> construir_app_state() {
+std::unique_ptr<AppState> construir_app_state(std::shared_ptr<Execucao> execucao) {
   auto estado = std::make_unique<AppState>();
+  estado->execucao = std::move(execucao);
   estado->coletor.valor = medicao::novo_coletor_de_metricas();
   // Its background refreshes run as tasks of the runtime, never waited for.
   estado->coletor.valor.lancar_em_segundo_plano = [](std::string nome, std::function<void()> trabalho) {

@@ -8,6 +8,7 @@
 namespace quelmo::app {
 
 // Builds the members in their order: collector, history, system pair, processor count.
-std::unique_ptr<AppState> construir_app_state();
+// The state belongs to `execucao`, the run's context.
+std::unique_ptr<AppState> construir_app_state(std::shared_ptr<Execucao> execucao = std::make_shared<Execucao>());
 
 }  // namespace quelmo::app

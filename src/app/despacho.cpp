@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -90,10 +91,12 @@ void executar_comando(const LinhaDeComando& linha, casca::ChamadaDeComando chama
     objeto = std::move(*lido);
   }
 
-  // Only tests dispatch without a state, and then only to commands that do not read it.
-  static AppState sem_estado;
+  // Only tests dispatch without a state, and then only to commands that do not read it: such a call
+  // is a run of its own.
+  std::optional<AppState> sem_estado;
+  if (!estado) estado = &sem_estado.emplace();
   ArgumentosDoComando argumentos(linha.nome, objeto);
-  ContextoDoComando ctx{estado ? *estado : sem_estado, std::move(chamada.aplicacao), argumentos};
+  ContextoDoComando ctx{*estado, std::move(chamada.aplicacao), argumentos, *estado->execucao};
 
   auto r = rodar_tratador(linha, ctx);
   if (!r) {

@@ -72,8 +72,8 @@ Resultado<void> ativar_plano_e_conferir(std::string_view guid) { return energia:
 
 // ---- Undo operations ----
 
-DesfechoDaEtapa desfazer_teste_interrompido() {
-  auto r = motor_de_energia::recuperar_teste_interrompido(modo_seguro_agora());
+DesfechoDaEtapa desfazer_teste_interrompido(bool modo_seguro) {
+  auto r = motor_de_energia::recuperar_teste_interrompido(modo_seguro);
   if (!r) return DesfechoDaEtapa::nada();
   if (!*r) return DesfechoDaEtapa::falhou(r->error());
   return DesfechoDaEtapa::feito(json::escrever_json_compacto(json::escrever(**r)));

@@ -51,7 +51,7 @@ Resultado<void> ativar_plano_e_conferir(std::string_view guid);
 
 // The power-engine test's temporary plan. Needs the power engine's restore: nothing to do until then
 // (the marker stays).
-DesfechoDaEtapa desfazer_teste_interrompido();
+DesfechoDaEtapa desfazer_teste_interrompido(bool modo_seguro);
 // The game window shrunk by the resolution scale. Needs other programs' windows: nothing to do.
 DesfechoDaEtapa devolver_janela_da_escala();
 // The programs a stutter-cause test calmed. Needs the stutter investigation: nothing to do.

@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "app/inicio.hpp"
 
 #include "acesso/relatorio_de_abertura.hpp"
@@ -64,7 +65,9 @@ std::shared_ptr<casca::Aplicacao> compartilhar(casca::Aplicacao& aplicacao) {
 casca::Manipuladores montar_manipuladores(AppState& estado) {
   casca::Manipuladores m;
   m.despachar = criar_despachante(estado);
-  m.configurar = [](casca::Aplicacao& aplicacao) { configurar_aplicacao(compartilhar(aplicacao)); };
+  m.configurar = [execucao = estado.execucao](casca::Aplicacao& aplicacao) {
+    configurar_aplicacao(compartilhar(aplicacao), execucao);
+  };
   m.evento_da_janela = tratar_evento_de_janela;
   m.evento_de_execucao = tratar_evento_de_execucao;
   m.clique_na_bandeja = [](const casca::EventoDaBandeja& evento) {
@@ -79,7 +82,7 @@ casca::Manipuladores montar_manipuladores(AppState& estado) {
   return m;
 }
 
-int rodar_console() {
+int rodar_console(const std::shared_ptr<Execucao>& execucao) {
   // From here on every panic on any thread leaves its crash file.
   base::instalar_gancho_de_panico();
   // Another instance runs: bring it forward and leave without a trace.
@@ -88,7 +91,7 @@ int rodar_console() {
     return 0;
   }
   abrir_sessao();
-  definir_consulta_do_modo_seguro([] { return modo_seguro_ligado().load(); });
+  execucao->instalar_modo_seguro([] { return modo_seguro_ligado().load(); });
   (void)registrar_instante_de_abertura();
   auto casca = casca::criar_casca(argumentos_do_processo());
   if (!casca) {
@@ -98,29 +101,30 @@ int rodar_console() {
   // The page's processes take the longest of the whole start: they start before the app's own setup.
   casca::abrir_janela_cedo(**casca);
   // Lives to the end of the process: detached tasks hold references to it until the very end.
-  AppState* estado = construir_app_state().release();
-  registrar_turbo(*estado);
-  registrar_recuperacao();
-  registrar_vigia_de_sessoes(estado);
-  registrar_modo_dinamico();
-  registrar_energia_de_jogo();
-  registrar_nucleos_automaticos();
-  registrar_partidas(*estado);
-  registrar_vigia_da_biblioteca(*estado);
-  registrar_cores_na_abertura();
-  registrar_guarda_termica();
-  registrar_ajudas_de_rede();
-  registrar_configuracao_publicada();
-  (void)registrar_tarefa("relatar_sistema_na_abertura",
-                         [](const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
+  AppState* estado = construir_app_state(execucao).release();
+  Execucao& ex = *execucao;
+  registrar_turbo(ex, *estado);
+  registrar_recuperacao(ex);
+  registrar_vigia_de_sessoes(ex, estado);
+  registrar_modo_dinamico(ex);
+  registrar_energia_de_jogo(ex);
+  registrar_nucleos_automaticos(ex);
+  registrar_partidas(ex, *estado);
+  registrar_vigia_da_biblioteca(ex, *estado);
+  registrar_cores_na_abertura(ex);
+  registrar_guarda_termica(ex);
+  registrar_ajudas_de_rede(ex);
+  registrar_configuracao_publicada(ex);
+  (void)ex.registrar_tarefa("relatar_sistema_na_abertura",
+                            [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { acesso::relatar_sistema_na_abertura(); });
   // The token is read back on the listener's own task, before it binds: finding the game scans the
   // game libraries, no work for the window thread.
-  (void)registrar_tarefa("escutar_estado_do_cs2", [](const std::shared_ptr<casca::Aplicacao>&) {
+  (void)ex.registrar_tarefa("escutar_estado_do_cs2", [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
     recuperar_token_do_cs2();
     jogos::ouvir_o_cs2([](std::function<void()> f) { lancar_tarefa("atender_conexao_do_cs2", std::move(f)); });
   });
   // Warms the Game DVR condition so the first list or "optimise now" does not wait on the registry.
-  (void)registrar_tarefa("ler_game_dvr_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
+  (void)ex.registrar_tarefa("ler_game_dvr_na_abertura", [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
     (void)rodar_bloqueante("ler_game_dvr_na_abertura", std::chrono::seconds(60), [] {
       ajustes::ler_e_guardar_estado_do_ajuste(ajustes::ClasseDoAjuste::CondicaoGameDvr);
     });
@@ -194,10 +198,12 @@ int run(const std::vector<std::string>& argumentos) {
     argumentos_celula.assign(argumentos.size() > 1 ? argumentos.begin() + 1 : argumentos.end(), argumentos.end());
   }
   const ModoDeInicio modo = ler_linha_de_comando(argumentos);
+  // This run's context: the console's state and every background piece hold it to the end.
+  auto execucao = std::make_shared<Execucao>();
   // Every undo of this process, the uninstaller's too, reads again the tweak conditions it touched.
   ajustes::ligar_condicoes_ao_desfazer();
   // Undo-everything's entries need game mode's own switch-off.
-  ligar_partidas();
+  ligar_partidas(*execucao);
   // A game's own file is never written back while that game runs, by any undo of this process.
   jogos::ligar_espera_ao_desfazer();
   // Game power in force on the product plan goes back before any undo of that plan's entry.
@@ -212,7 +218,7 @@ int run(const std::vector<std::string>& argumentos) {
     case ModoDeInicio::Tipo::Console:
       break;
   }
-  return rodar_console();
+  return rodar_console(execucao);
 }
 
 }  // namespace quelmo::app

@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "app/partidas.hpp"
 
 #include <atomic>
@@ -57,7 +58,7 @@ partida::ServicosDaMedicao servicos_do_app(AppState& estado) {
   s.lancar = [](std::string nome, std::function<void()> trabalho) { (void)lancar_tarefa(std::move(nome), std::move(trabalho)); };
   s.nova_thread = [](std::function<void()> corpo) { return std::thread(std::move(corpo)); };
   s.medir_sozinho = [] { return load_preferences().medir_quadros_sozinho; };
-  s.modo_seguro = [] { return modo_seguro_agora(); };
+  s.modo_seguro = [&estado] { return estado.execucao->modo_seguro(); };
   return s;
 }
 
@@ -97,13 +98,16 @@ std::vector<std::string> nomes_dos_suspensos_devolvidos() {
 
 }  // namespace
 
-void ligar_partidas() {
+void ligar_partidas(Execucao& execucao) {
   partida::ligar_governador();
   partida::definir_consultas_do_governador(
-      {[] { return load_preferences().medir_quadros_sozinho; }, [] { return modo_seguro_agora(); }});
+      {[] { return load_preferences().medir_quadros_sozinho; }, [ex = execucao.weak_from_this()] {
+         const auto e = ex.lock();
+         return e && e->modo_seguro();
+       }});
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
-  ligar_travadas();
+  ligar_travadas(execucao);
   jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   });
@@ -116,30 +120,30 @@ void ligar_partidas() {
   medicao::definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
 }
 
-void registrar_partidas(AppState& estado) {
+void registrar_partidas(Execucao& execucao, AppState& estado) {
   estado_das_partidas().store(&estado);
   auto memoria = std::make_shared<partida::EstadoDaMedicaoAutomatica>();
   auto servicos = std::make_shared<partida::ServicosDaMedicao>(servicos_do_app(estado));
-  (void)registrar_tarefa("processar_partidas", [memoria, servicos](const std::shared_ptr<casca::Aplicacao>&) {
+  (void)execucao.registrar_tarefa("processar_partidas", [memoria, servicos](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
     partida::medir_partidas_sozinho(*memoria, *servicos);
   });
   auto modo_jogo = std::make_shared<partida::ServicosDoModoJogo>();
   modo_jogo->com_historico = servicos->com_historico;
   modo_jogo->emitir = servicos->emitir;
   modo_jogo->auto_game_mode = [] { return load_preferences().auto_game_mode; };
-  modo_jogo->modo_seguro = [] { return modo_seguro_agora(); };
+  modo_jogo->modo_seguro = [&execucao] { return execucao.modo_seguro(); };
   modo_jogo->devolver_suspensos_antigos = devolver_suspensos_antigos;
   modo_jogo->devolver_suspensos = nomes_dos_suspensos_devolvidos;
-  (void)registrar_tarefa("tarefa_do_modo_jogo",
-                         [modo_jogo](const std::shared_ptr<casca::Aplicacao>&) { partida::rodada_do_modo_jogo(*modo_jogo); });
+  (void)execucao.registrar_tarefa("tarefa_do_modo_jogo",
+                         [modo_jogo](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { partida::rodada_do_modo_jogo(*modo_jogo); });
   auto estabilidade = std::make_shared<partida::ServicosDaEstabilidade>();
   estabilidade->com_historico = servicos->com_historico;
   estabilidade->emitir = servicos->emitir;
-  estabilidade->modo_seguro = [] { return modo_seguro_agora(); };
-  (void)registrar_tarefa("vigiar_estabilidade", [estabilidade](const std::shared_ptr<casca::Aplicacao>&) {
+  estabilidade->modo_seguro = [&execucao] { return execucao.modo_seguro(); };
+  (void)execucao.registrar_tarefa("vigiar_estabilidade", [estabilidade](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
     (void)partida::vigiar_estabilidade(*estabilidade);
   });
-  (void)registrar_tarefa("devolver_acalmados_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
+  (void)execucao.registrar_tarefa("devolver_acalmados_na_abertura", [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
     partida::relatar_devolucao_na_abertura(rodar_bloqueante("devolver_acalmados_na_abertura",
                                                             LIMITE_DA_DEVOLUCAO_NA_ABERTURA,
                                                             [] { return partida::devolver_acalmados_na_abertura(); }));

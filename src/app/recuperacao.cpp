@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "app/recuperacao.hpp"
 
 #include <fmt/core.h>
@@ -171,9 +172,9 @@ std::string em_forma_de_resultado(const DesfechoDaEtapa& desfecho) {
   return "Ok(" + entre_aspas_escapado(*desfecho.texto) + ")";
 }
 
-DesfechoDaEtapa reativar_plano_da_prova_alternada() {
+DesfechoDaEtapa reativar_plano_da_prova_alternada(bool modo_seguro) {
   // Switching a plan is something new: in safe mode the marker waits for a start without it.
-  if (modo_seguro_agora()) return DesfechoDaEtapa::nada();
+  if (modo_seguro) return DesfechoDaEtapa::nada();
   const std::string caminho = no_dados(MARCADOR_DA_PROVA_ALTERNADA);
   // The content goes to powercfg as an argument: only a plan's GUID may. Anything else is set aside
   // (warned), never deleted; a marker the system would not let us read stays for the next start.
@@ -185,10 +186,10 @@ DesfechoDaEtapa reativar_plano_da_prova_alternada() {
   return DesfechoDaEtapa::feito();
 }
 
-EtapasDaRecuperacao etapas_da_recuperacao() {
+EtapasDaRecuperacao etapas_da_recuperacao(const Execucao& execucao) {
   return {
-      .teste_do_motor = desfazer_teste_interrompido,
-      .prova_alternada = reativar_plano_da_prova_alternada,
+      .teste_do_motor = [&execucao] { return desfazer_teste_interrompido(execucao.modo_seguro()); },
+      .prova_alternada = [&execucao] { return reativar_plano_da_prova_alternada(execucao.modo_seguro()); },
       .cursor = mostrar_cursor_do_sistema,
       .escala = devolver_janela_da_escala,
       .prova_do_turbo = desfazer_prova_do_turbo_interrompida,
@@ -226,11 +227,13 @@ void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& e, RuntimeDeTare
     com_prefixo("placa com prova interrompida, na abertura: ")(*r.desfecho);
 }
 
-void recuperar_trabalho_interrompido() { recuperar_trabalho_interrompido(etapas_da_recuperacao(), runtime()); }
+void recuperar_trabalho_interrompido(const Execucao& execucao) {
+  recuperar_trabalho_interrompido(etapas_da_recuperacao(execucao), runtime());
+}
 
-void registrar_recuperacao() {
-  (void)registrar_tarefa(NOME_DA_TAREFA, [](const std::shared_ptr<casca::Aplicacao>&) {
-    recuperar_trabalho_interrompido();
+void registrar_recuperacao(Execucao& execucao) {
+  (void)execucao.registrar_tarefa(NOME_DA_TAREFA, [](Execucao& ex, const std::shared_ptr<casca::Aplicacao>&) {
+    recuperar_trabalho_interrompido(ex);
   });
 }
 

@@ -14,6 +14,8 @@
 
 namespace quelmo::app {
 
+class Execucao;
+
 class RuntimeDeTarefas;
 
 // A work whose undo failed keeps its marker for the next start, but not for ever: after this many
@@ -37,7 +39,8 @@ using base::e_guid;
 
 // The alternating proof's marker holds the GUID of the plan to put back. Only a GUID reaches
 // powercfg; anything else is nothing to do and the marker goes. A failed activation keeps the marker.
-DesfechoDaEtapa reativar_plano_da_prova_alternada();
+// In safe mode nothing is switched and the marker waits.
+DesfechoDaEtapa reativar_plano_da_prova_alternada(bool modo_seguro);
 
 // The operations behind the steps, replaceable by tests.
 struct EtapasDaRecuperacao {
@@ -50,13 +53,13 @@ struct EtapasDaRecuperacao {
   std::function<DesfechoDaEtapa()> prova_da_placa;   // devolver_prova_da_placa_interrompida
   std::function<DesfechoDaEtapa()> captura;          // encerrar_captura_deixada, run first
 };
-EtapasDaRecuperacao etapas_da_recuperacao();
+EtapasDaRecuperacao etapas_da_recuperacao(const Execucao& execucao);
 
 // The task body: the eight steps, each on the blocking pool and awaited before the next.
-void recuperar_trabalho_interrompido();
+void recuperar_trabalho_interrompido(const Execucao& execucao);
 void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& etapas, RuntimeDeTarefas& rt);
 
 // Puts the task's body into the roster of background pieces.
-void registrar_recuperacao();
+void registrar_recuperacao(Execucao& execucao);
 
 }  // namespace quelmo::app

@@ -22,6 +22,8 @@
 
 namespace quelmo::app {
 
+class Execucao;
+
 class TabelaDeComandos;
 
 // The shell's own commands (session, preferences, switches, backgrounds, rights, tray, page).
@@ -32,6 +34,6 @@ void registrar_comandos_de_otimizacao(TabelaDeComandos& tabela);
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
 // The overlay's rows and the thermal guard's roster piece over the shell's windows (casca_do_overlay.cpp).
 void registrar_comandos_do_overlay(TabelaDeComandos& tabela);
-void registrar_guarda_termica();
+void registrar_guarda_termica(Execucao& execucao);
 
 }  // namespace quelmo::app

@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "app/saida.hpp"
 
 #include <fmt/core.h>

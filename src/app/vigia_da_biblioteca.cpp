@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "app/vigia_da_biblioteca.hpp"
 
 #include <fmt/core.h>
@@ -28,7 +29,7 @@ void concluir_desfazer_que_esperava_o_jogo(AppState& estado) {
   }
 }
 
-void registrar_vigia_da_biblioteca(AppState& estado) {
+void registrar_vigia_da_biblioteca(Execucao& execucao, AppState& estado) {
   acrescentar_a_vigia([&estado] { concluir_desfazer_que_esperava_o_jogo(estado); });
 }
 

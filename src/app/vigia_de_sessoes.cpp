@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "app/vigia_de_sessoes.hpp"
 
 #include <atomic>
@@ -52,10 +53,10 @@ void sair_depois_do_jogo() {
   if (!(*aplicacao)->pedir_saida(0)) sair_direto_com_a_sequencia(**aplicacao, 0);
 }
 
-partida::ServicosDaVigia servicos_da_vigia() {
+partida::ServicosDaVigia servicos_da_vigia(Execucao& execucao) {
   partida::ServicosDaVigia s;
   s.emitir = emissor_do_console();
-  s.modo_seguro = [] { return modo_seguro_agora(); };
+  s.modo_seguro = [&execucao] { return execucao.modo_seguro(); };
   s.com_historico = [](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
     if (AppState* e = estado_da_vigia_de_sessoes().load()) e->historico.com(f);
   };
@@ -76,11 +77,11 @@ partida::ServicosDaVigia servicos_da_vigia() {
 
 }  // namespace
 
-void rodada_da_vigia_de_sessoes() {
+void rodada_da_vigia_de_sessoes(Execucao& execucao) {
   // A game found open at start gets its colours only after the give-back of a killed run's.
   devolver_cores_da_abertura_uma_vez();
   auto r = rodar_bloqueante("vigiar_sessoes_de_jogo", LIMITE_DA_RODADA_DA_VIGIA,
-                            [] { partida::rodada_da_vigia(servicos_da_vigia()); });
+                            [&execucao] { partida::rodada_da_vigia(servicos_da_vigia(execucao)); });
   if (!r) base::anotar_no_log(base::NivelDoLog::Warn, "vigia de sessões: " + r.error());
 }
 
@@ -88,16 +89,16 @@ void acrescentar_a_vigia(std::function<void()> trabalho) { partida::acrescentar_
 
 std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() { return partida::jogo_vigiado(); }
 
-void registrar_vigia_de_sessoes(AppState* estado) {
+void registrar_vigia_de_sessoes(Execucao& execucao, AppState* estado) {
   if (estado) estado_da_vigia_de_sessoes().store(estado);
   jogos::instalar_catalogo_no_acesso();
   // FiveM's field of view and counter wait for the game to close; each pass carries them out, except
   // in safe mode, where the watcher starts nothing of its own.
-  acrescentar_a_vigia([] {
-    if (!modo_seguro_agora()) jogos::aplicar_pendencias_do_fivem();
+  acrescentar_a_vigia([&execucao] {
+    if (!execucao.modo_seguro()) jogos::aplicar_pendencias_do_fivem();
   });
-  (void)registrar_tarefa("vigiar_sessoes_de_jogo",
-                         [](const std::shared_ptr<casca::Aplicacao>&) { rodada_da_vigia_de_sessoes(); });
+  (void)execucao.registrar_tarefa("vigiar_sessoes_de_jogo",
+                         [](Execucao& ex, const std::shared_ptr<casca::Aplicacao>&) { rodada_da_vigia_de_sessoes(ex); });
 }
 
 }  // namespace quelmo::app

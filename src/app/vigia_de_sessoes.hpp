@@ -8,10 +8,12 @@
 
 namespace quelmo::app {
 
+class Execucao;
+
 struct AppState;
 
 // One pass on a blocking worker. A pass while the previous one still runs does nothing.
-void rodada_da_vigia_de_sessoes();
+void rodada_da_vigia_de_sessoes(Execucao& execucao);
 
 // Work other areas want done on every pass, before the probe (FiveM's settings waiting for the
 // game to close, for one).
@@ -22,6 +24,6 @@ std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia();
 
 // Hands the game catalogue to the access layer and the watcher's pass to the roster. Once, at start.
 // `estado` gives the pass the change history (null: no history, the pending profile waits).
-void registrar_vigia_de_sessoes(AppState* estado = nullptr);
+void registrar_vigia_de_sessoes(Execucao& execucao, AppState* estado = nullptr);
 
 }  // namespace quelmo::app

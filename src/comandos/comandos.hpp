@@ -22,6 +22,7 @@ class Aplicacao;
 namespace quelmo::app {
 
 struct AppState;
+class Execucao;
 
 // The page's arguments of one call, read by camelCase key with the dispatch layer's texts:
 // "invalid args `<key>` for command `<name>`: <reason>", the reason for a missing key being
@@ -52,6 +53,8 @@ struct ContextoDoComando {
   // The calling window's application handle (the three commands that take it read it here).
   std::shared_ptr<casca::Aplicacao> aplicacao;
   const ArgumentosDoComando& argumentos;
+  // The run the call belongs to: the services and callbacks the areas hand each other.
+  Execucao& execucao;
 };
 
 // A handler answers a JSON value or an error text shown unchanged by the page.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "comandos/execucao.hpp"
 #include "so/falhas.hpp"
 #include "so/plataforma.hpp"
 
@@ -441,27 +442,6 @@ void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo
   }
 }
 
-// ---- Safe mode ----
-
-namespace {
-std::mutex trava_da_consulta;
-std::function<bool()> consulta_do_modo_seguro;
-}  // namespace
-
-void definir_consulta_do_modo_seguro(std::function<bool()> consulta) {
-  std::lock_guard g(trava_da_consulta);
-  consulta_do_modo_seguro = std::move(consulta);
-}
-
-bool modo_seguro_agora() {
-  std::function<bool()> c;
-  {
-    std::lock_guard g(trava_da_consulta);
-    c = consulta_do_modo_seguro;
-  }
-  return c ? c() : false;
-}
-
 // ---- Roster ----
 
 namespace {
@@ -526,7 +506,8 @@ void RoteiroDeFundo::esquecer(std::string_view nome) {
 }
 
 std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao,
-                                                       RuntimeDeTarefas& rt) {
+                                                       RuntimeDeTarefas& rt,
+                                                       const std::shared_ptr<Execucao>& execucao) {
   std::vector<std::string> iniciadas;
   for (const auto& p : PECAS) {
     if (p.etapa != etapa) continue;
@@ -540,7 +521,7 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
       if (auto a = i_->aberturas.find(p.nome); a != i_->aberturas.end()) abertura = a->second;
     }
     auto entregue = p.recebe_aplicacao ? aplicacao : nullptr;
-    auto trabalho = [corpo = std::move(corpo), entregue] { corpo(entregue); };
+    auto trabalho = [corpo = std::move(corpo), entregue, execucao] { corpo(*execucao, entregue); };
     std::string nome(p.nome);
     if (p.tipo == TipoDePeca::Thread) {
       iniciar_thread(p.nome_da_thread ? std::optional<std::string>(*p.nome_da_thread) : std::nullopt,
@@ -553,16 +534,16 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
           break;
         case RitmoDaPeca::Periodica: {
           std::function<bool()> pular;
-          if (p.modo_seguro == RegraDoModoSeguro::RodadaVazia) pular = [] { return modo_seguro_agora(); };
+          if (p.modo_seguro == RegraDoModoSeguro::RodadaVazia) pular = [execucao] { return execucao->modo_seguro(); };
           if (!abertura) {
             rt.lancar_periodica(nome, p.pausa, std::move(trabalho), std::move(pular));
             break;
           }
-          rt.lancar(nome, [&rt, nome, pausa = p.pausa, abertura = std::move(abertura), entregue,
+          rt.lancar(nome, [&rt, nome, pausa = p.pausa, abertura = std::move(abertura), entregue, execucao,
                            trabalho = std::move(trabalho), pular = std::move(pular)]() mutable {
             // The rounds start even when the start-up step fails.
             try {
-              abertura(entregue);
+              abertura(*execucao, entregue);
             } catch (...) {
               base::registrar_excecao(std::current_exception());
             }
@@ -572,8 +553,8 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
         }
         case RitmoDaPeca::UmaVezDepois: {
           const bool termina = p.modo_seguro == RegraDoModoSeguro::TerminaSemRodar;
-          rt.lancar_depois(p.pausa, nome, [termina, trabalho = std::move(trabalho)] {
-            if (termina && modo_seguro_agora()) return;
+          rt.lancar_depois(p.pausa, nome, [termina, execucao, trabalho = std::move(trabalho)] {
+            if (termina && execucao->modo_seguro()) return;
             trabalho();
           });
           break;
@@ -583,19 +564,6 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
     iniciadas.push_back(std::move(nome));
   }
   return iniciadas;
-}
-
-RoteiroDeFundo& roteiro_de_fundo() {
-  static auto* r = new RoteiroDeFundo();
-  return *r;
-}
-
-bool registrar_tarefa(std::string_view nome, CorpoDaPeca corpo, CorpoDaPeca abertura) {
-  return roteiro_de_fundo().registrar(nome, std::move(corpo), std::move(abertura));
-}
-
-std::vector<std::string> iniciar_pecas_da_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao) {
-  return roteiro_de_fundo().iniciar_etapa(etapa, aplicacao, runtime());
 }
 
 }  // namespace quelmo::app

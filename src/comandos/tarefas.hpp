@@ -120,13 +120,6 @@ auto rodar_bloqueante(std::string nome, so::Duracao limite, F&& f) {
 // `nome` is given. A thread that cannot be created is fatal (panic).
 void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo);
 
-// ---- Safe mode as the background pieces see it ----
-
-// Installed by start-up once the session record has decided; read at every round.
-void definir_consulta_do_modo_seguro(std::function<bool()> consulta);
-// False until a query is installed.
-bool modo_seguro_agora();
-
 // ---- The roster of background pieces ----
 
 enum class TipoDePeca : std::uint8_t { Thread, Tarefa };
@@ -142,7 +135,7 @@ enum class RegraDoModoSeguro : std::uint8_t {
   NaoConsultado,    // runs the same in safe mode
   RodadaVazia,      // a round does nothing while safe mode is on
   TerminaSemRodar,  // read once when due: ends without running while on
-  CorpoConsulta,    // the body itself reads modo_seguro_agora() where its rules say
+  CorpoConsulta,    // the body itself reads the run's safe mode where its rules say
 };
 
 struct PecaDeFundo {
@@ -161,9 +154,12 @@ struct PecaDeFundo {
 std::span<const PecaDeFundo> pecas_de_fundo();
 const PecaDeFundo* achar_peca_de_fundo(std::string_view nome);
 
-// A piece's work: the whole of it, or one round for the periodic ones. The handle is null for a
-// piece that is handed nothing (it reaches the application through app_global).
-using CorpoDaPeca = std::function<void(const std::shared_ptr<casca::Aplicacao>&)>;
+class Execucao;
+
+// A piece's work: the whole of it, or one round for the periodic ones, handed the run it belongs to.
+// The handle is null for a piece that is handed nothing (it reaches the application through
+// app_global).
+using CorpoDaPeca = std::function<void(Execucao&, const std::shared_ptr<casca::Aplicacao>&)>;
 
 // The bodies registered by the areas, and which pieces have been started.
 class RoteiroDeFundo {
@@ -175,8 +171,9 @@ class RoteiroDeFundo {
   void esquecer(std::string_view nome);
   // Starts, in roster order, every piece of this setup step that has a body and was not started
   // before. Answers the names started. Pieces without a body are left out (their area comes later).
+  // Each started piece holds `execucao` while it runs; the rules on safe mode read its answer.
   std::vector<std::string> iniciar_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao,
-                                         RuntimeDeTarefas& rt);
+                                         RuntimeDeTarefas& rt, const std::shared_ptr<Execucao>& execucao);
 
   struct Interno;
   RoteiroDeFundo();
@@ -185,12 +182,5 @@ class RoteiroDeFundo {
  private:
   std::unique_ptr<Interno> i_;
 };
-
-// The process-wide roster.
-RoteiroDeFundo& roteiro_de_fundo();
-// Registers a body in the process-wide roster (before setup reaches its step).
-bool registrar_tarefa(std::string_view nome, CorpoDaPeca corpo, CorpoDaPeca abertura = {});
-// What setup calls at each of its steps 2-3, 5, 11, 14, 16, 17 and 18.
-std::vector<std::string> iniciar_pecas_da_etapa(int etapa, const std::shared_ptr<casca::Aplicacao>& aplicacao);
 
 }  // namespace quelmo::app

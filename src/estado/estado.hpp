@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comandos/execucao.hpp"
 #include "medicao/coletor.hpp"
 #include "medicao/tabela_de_processos.hpp"
 #include "mudancas/historico.hpp"
@@ -53,6 +54,8 @@ struct SistemaDoApp {
 inline constexpr std::string_view EVENTO_DO_HISTORICO = "historico:mudou";
 
 struct AppState {
+  // The run this state belongs to; a state made on its own is a run of its own.
+  std::shared_ptr<Execucao> execucao = std::make_shared<Execucao>();
   Protegido<ColetorDeMetricas> coletor;
   Protegido<mudancas::HistoricoCarregado> historico;
   Protegido<SistemaDoApp> sistema;

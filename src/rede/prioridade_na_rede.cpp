@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "rede/prioridade_na_rede.hpp"
 
 #include <mutex>

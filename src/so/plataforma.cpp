@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "so/plataforma.hpp"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "travadas/rodadas.hpp"
 
 #include <algorithm>

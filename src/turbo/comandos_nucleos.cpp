@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "comandos/execucao.hpp"
 #include "base/progresso.hpp"
 #include "base/json_opcional.hpp"
 #include "base/textos.hpp"
@@ -191,10 +192,10 @@ void registrar_comandos_de_nucleos(TabelaDeComandos& t) {
   QUELMO_TRATADORES(t, cpuset_esquecer, cpuset_resultados, cpuset_testar, nucleos_da_maquina, prender_jogo_nos_nucleos);
 }
 
-void registrar_nucleos_automaticos() {
+void registrar_nucleos_automaticos(Execucao& execucao) {
   auto tratados = std::make_shared<std::set<std::uint32_t>>();
-  (void)registrar_tarefa("nucleos_automaticos", [tratados](const std::shared_ptr<casca::Aplicacao>&) {
-    if (modo_seguro_agora()) return;
+  (void)execucao.registrar_tarefa("nucleos_automaticos", [tratados](Execucao& ex, const std::shared_ptr<casca::Aplicacao>&) {
+    if (ex.modo_seguro()) return;
     auto r = rodar_bloqueante("nucleos_automaticos", LIMITE_DA_LEITURA_DOS_NUCLEOS, [t = *tratados] {
       return turbo::aplicar_cpuset_automatico(turbo::ambiente_dos_nucleos_automaticos(), t);
     });

@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "turbo/nucleos_automaticos.hpp"
 
 #include <algorithm>

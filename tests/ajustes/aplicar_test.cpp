@@ -337,7 +337,7 @@ TEST_F(Comando, AplicaUmAjusteDeRegistroEGuardaNoHistorico) {
 
   auto chamar = [&](nlohmann::json argumentos) {
     app::ArgumentosDoComando a("apply_optimization", argumentos);
-    app::ContextoDoComando c{estado, nullptr, a};
+    app::ContextoDoComando c{estado, nullptr, a, *estado.execucao};
     return linha->tratador(c);
   };
   auto r = chamar({{"id", "disable_gamedvr"}});

@@ -35,7 +35,7 @@ Json chamar(std::string_view nome) {
   const nlohmann::json args = nlohmann::json::object();
   app::ArgumentosDoComando a(nome, args);
   app::AppState estado;
-  app::ContextoDoComando c{estado, nullptr, a};
+  app::ContextoDoComando c{estado, nullptr, a, *estado.execucao};
   auto r = linha->tratador(c);
   EXPECT_TRUE(r) << (r ? "" : r.error());
   return r ? *r : nullptr;

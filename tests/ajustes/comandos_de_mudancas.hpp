@@ -38,7 +38,7 @@ class ComandosDeMudancas : public PcDeAplicacao {
     const app::LinhaDeComando* linha = tabela_de_mudancas().achar(comando);
     if (!linha) return falha("sem a linha " + comando);
     app::ArgumentosDoComando a(comando, argumentos);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
 

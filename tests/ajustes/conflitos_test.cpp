@@ -24,7 +24,7 @@ Json conflitos_com(const Textos& historico) {
   if (!linha) return nullptr;
   const nlohmann::json args = nlohmann::json::object();
   app::ArgumentosDoComando a("conflitos_entre_ajustes", args);
-  app::ContextoDoComando c{estado, nullptr, a};
+  app::ContextoDoComando c{estado, nullptr, a, *estado.execucao};
   auto r = linha->tratador(c);
   EXPECT_TRUE(r) << (r ? "" : r.error());
   return r ? *r : nullptr;

@@ -27,7 +27,7 @@ class CoresPeloComando : public ComandosDeMudancas {
     const app::LinhaDeComando* linha = tabela_de_cores().achar(comando);
     if (!linha) return falha("sem a linha " + comando);
     app::ArgumentosDoComando a(comando, argumentos);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
   bool ha_originais() { return so::arquivos().metadados(driver::caminho_das_cores_originais()).has_value(); }

@@ -105,7 +105,7 @@ class Corrida {
     const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(comando);
     if (!linha) return falha("sem a linha " + comando);
     app::ArgumentosDoComando a(comando, argumentos);
-    app::ContextoDoComando c{*estado_, aplicacao_, a};
+    app::ContextoDoComando c{*estado_, aplicacao_, a, *estado_->execucao};
     return linha->tratador(c);
   }
   // A command that must answer.

@@ -35,7 +35,7 @@ std::map<std::string, Json> listar(const std::vector<std::string>& aplicados = {
   EXPECT_EQ(linha->forma, app::Forma::AssincronoValorOuErro);
   const nlohmann::json sem_argumentos = nlohmann::json::object();
   app::ArgumentosDoComando a("list_optimizations", sem_argumentos);
-  app::ContextoDoComando c{*estado, nullptr, a};
+  app::ContextoDoComando c{*estado, nullptr, a, *estado->execucao};
   auto r = linha->tratador(c);
   EXPECT_TRUE(r) << (r ? "" : r.error());
   std::map<std::string, Json> itens;
@@ -219,7 +219,7 @@ TEST(PerfisDeAjustes, UmPerfilDeJogos) {
   auto estado = app::construir_app_state();
   const nlohmann::json sem_argumentos = nlohmann::json::object();
   app::ArgumentosDoComando a("list_profiles", sem_argumentos);
-  app::ContextoDoComando c{*estado, nullptr, a};
+  app::ContextoDoComando c{*estado, nullptr, a, *estado->execucao};
   auto r = linha->tratador(c);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->dump(),

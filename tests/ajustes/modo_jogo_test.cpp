@@ -49,7 +49,7 @@ class ModoJogo : public ComandosDeMudancas {
     const app::LinhaDeComando* linha = tabela_do_modo_jogo().achar(comando);
     if (!linha) return falha("sem a linha " + comando);
     app::ArgumentosDoComando a(comando, argumentos);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
 

@@ -142,7 +142,7 @@ nlohmann::ordered_json chamar_sincrono(std::string_view nome) {
   const nlohmann::json args = nlohmann::json::object();
   app::ArgumentosDoComando a(nome, args);
   auto estado = app::construir_app_state();
-  app::ContextoDoComando c{*estado, nullptr, a};
+  app::ContextoDoComando c{*estado, nullptr, a, *estado->execucao};
   auto r = linha->tratador(c);
   EXPECT_TRUE(r) << (r ? "" : r.error());
   return r ? *r : nullptr;

@@ -55,7 +55,7 @@ class VazezevrAgora : public PcDeAplicacao {
     const app::LinhaDeComando* linha = tabela().achar(comando);
     if (!linha) return falha("sem a linha " + comando);
     app::ArgumentosDoComando a(comando, argumentos);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
 

@@ -31,7 +31,7 @@ class PlacaPeloComando : public ComandosDeMudancas {
     const app::LinhaDeComando* linha = tabela_das_cores().achar("set_gpu_preference");
     if (!linha) return falha("sem a linha");
     app::ArgumentosDoComando a("set_gpu_preference", argumentos);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
   std::optional<std::string> valor() {

@@ -25,7 +25,7 @@ Resultado<nlohmann::ordered_json> pedir(app::AppState& estado, const std::string
   const app::LinhaDeComando* linha = tabela_de_prontidao().achar(comando);
   if (!linha) return falha("sem a linha " + comando);
   app::ArgumentosDoComando a(comando, argumentos);
-  app::ContextoDoComando c{estado, nullptr, a};
+  app::ContextoDoComando c{estado, nullptr, a, *estado.execucao};
   return linha->tratador(c);
 }
 

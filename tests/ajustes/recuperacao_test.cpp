@@ -233,7 +233,7 @@ TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores
       auto chamar = [&](const std::string& comando) {
         nlohmann::json vazio = nlohmann::json::object();
         app::ArgumentosDoComando a(comando, vazio);
-        app::ContextoDoComando c{estado, nullptr, a};
+        app::ContextoDoComando c{estado, nullptr, a, *estado.execucao};
         return tabela_de_mudancas().achar(comando)->tratador(c);
       };
       auto p = chamar("recuperacao_pendente");

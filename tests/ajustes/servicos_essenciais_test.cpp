@@ -69,7 +69,7 @@ class ServicosEssenciais : public PcDeAplicacao {
     if (!linha) return falha("sem a linha " + comando);
     const nlohmann::json vazio = nlohmann::json::object();
     app::ArgumentosDoComando a(comando, vazio);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
 

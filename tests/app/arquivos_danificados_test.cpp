@@ -125,7 +125,7 @@ std::vector<ArquivoGuardado> arquivos_guardados() {
       {"marca da prova do Turbo", [] { return turbo::no_turbo(turbo::MARCA_DA_PROVA_DO_TURBO); },
        [] { (void)turbo::marcar_prova_em_andamento(true); }},
       {"marcador da prova alternada", [] { return dados(prova::MARCADOR_DA_PROVA_DO_PLANO); },
-       [] { (void)app::reativar_plano_da_prova_alternada(); }, Depois::Nada},
+       [] { (void)app::reativar_plano_da_prova_alternada(false); }, Depois::Nada},
       {"escala_janela.json", gerador::caminho_da_escala_janela, [] { (void)gerador::devolver_janela_da_escala(); },
        Depois::Nada},
       {"chave do IPinfo", [] { return dados("rede\\ipinfo_token.txt"); }, [] { (void)rede::ler_chave_do_ipinfo(); },

@@ -249,7 +249,7 @@ TEST(CalibracaoMorta, AAberturaSeguinteComoAdministradorPoeOPlanoDeVolta) {
       EXPECT_EQ(energia::ler_plano_ativo().value_or(""), **quelmo_antes);
     }
 
-    const auto d = desfazer_teste_interrompido();
+    const auto d = desfazer_teste_interrompido(false);
     ASSERT_EQ(d.tipo, DesfechoDaEtapa::Tipo::Feito) << d.texto.value_or("");
     EXPECT_EQ(energia::ler_plano_ativo().value_or(""), energia::GUID_EQUILIBRADO);
     EXPECT_FALSE(energia::teste_em_andamento_existe());

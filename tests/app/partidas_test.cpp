@@ -42,13 +42,9 @@ class PartidasNoApp : public PcDeAplicacao {
   PartidasNoApp() : PcDeAplicacao(com_discord()) {
     sim::registrar_substituto_powercfg();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
-    app::ligar_partidas();
+    app::ligar_partidas(*estado_.execucao);
   }
   ~PartidasNoApp() override {
-    // The bodies hold this test's state: a later start must not run them.
-    for (const char* peca : {"processar_partidas", "tarefa_do_modo_jogo", "devolver_acalmados_na_abertura",
-                             "vigiar_estabilidade"})
-      app::roteiro_de_fundo().esquecer(peca);
     mudancas::definir_modo_jogo_do_restaurar_tudo({}, {});
     mudancas::definir_consulta_de_ajustes({});
     jogos::definir_vigia_do_portao({});
@@ -90,7 +86,7 @@ TEST_F(PartidasNoApp, SaidaDevolveOQueOGovernadorDeixouAnotado) {
   EXPECT_TRUE(linhas_de_fechamento().empty());
   EXPECT_EQ(prioridade(), so::PRIORIDADE_OCIOSA);
 
-  app::registrar_partidas(estado_);
+  app::registrar_partidas(*estado_.execucao, estado_);
   app::executar_passos_da_saida_pedida(0);
   EXPECT_EQ(linhas_de_fechamento(), std::vector<std::string>{"INFO fechando: Modo jogo desligado. 1 programa(s) voltaram ao normal."});
   EXPECT_EQ(prioridade(), so::PRIORIDADE_NORMAL);
@@ -125,7 +121,7 @@ TEST_F(PartidasNoApp, RestaurarTudoDesligaOModoJogoDeVerdade) {
   }();
   const nlohmann::json vazio = nlohmann::json::object();
   app::ArgumentosDoComando a("restaurar_tudo", vazio);
-  app::ContextoDoComando c{estado_, std::make_shared<AplicacaoFalsa>(), a};
+  app::ContextoDoComando c{estado_, std::make_shared<AplicacaoFalsa>(), a, *estado_.execucao};
   auto r = tabela.achar("restaurar_tudo")->tratador(c);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["partes"][0]["feito"], nlohmann::json::parse(R"(["Modo jogo desligado. 1 programa(s) voltaram ao normal."])"))
@@ -157,8 +153,9 @@ TEST_F(PartidasNoApp, GanchosInstaladosNaAbertura) {
   EXPECT_EQ(lida->medicao->fps, 90);
 
   // The roster has the pipeline's body.
-  app::registrar_partidas(estado_);
-  EXPECT_FALSE(app::roteiro_de_fundo().registrar("processar_partidas", [](const std::shared_ptr<casca::Aplicacao>&) {}));
+  app::registrar_partidas(*estado_.execucao, estado_);
+  EXPECT_FALSE(estado_.execucao->roteiro().registrar("processar_partidas",
+                                                     [](app::Execucao&, const std::shared_ptr<casca::Aplicacao>&) {}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "comandos/execucao.hpp"
 #include "ambiente_do_app.hpp"
 #include "app/recuperacao.hpp"
 #include "comandos/tarefas.hpp"
@@ -70,10 +71,12 @@ class Recuperacao : public ComMaquina {
     }));
   }
 
-  void recuperar() { app::recuperar_trabalho_interrompido(); }
+  void recuperar() { app::recuperar_trabalho_interrompido(execucao_); }
   void recuperar(const app::EtapasDaRecuperacao& e) { app::recuperar_trabalho_interrompido(e, app::runtime()); }
 
   std::string marcador() { return no_dados(app::MARCADOR_DA_PROVA_ALTERNADA); }
+
+  app::Execucao execucao_;
 };
 
 TEST(FormaDeResultado, EscapaComoOTextoDeDepuracao) {
@@ -121,9 +124,8 @@ TEST_F(Recuperacao, ProvaAlternadaReativaOPlanoDoMarcadorEApagaOMarcador) {
 
 TEST_F(Recuperacao, ModoSeguroNaoTrocaOPlanoEGuardaOMarcador) {
   escrever(marcador(), std::string(PLANO_DO_QUELMO) + "\n");
-  app::definir_consulta_do_modo_seguro([] { return true; });
+  execucao_.instalar_modo_seguro([] { return true; });
   recuperar();
-  app::definir_consulta_do_modo_seguro([] { return false; });
   EXPECT_EQ(vezes_do_powercfg(), 0u);
   EXPECT_EQ(plano_ativo(), EQUILIBRADO);
   EXPECT_TRUE(existe(marcador()));

@@ -59,7 +59,7 @@ class RestaurarTudoComando : public PcDeAplicacao {
     if (!linha) return falha("sem a linha restaurar_tudo");
     const Json vazio = Json::object();
     app::ArgumentosDoComando a("restaurar_tudo", vazio);
-    app::ContextoDoComando c{estado_, aplicacao_, a};
+    app::ContextoDoComando c{estado_, aplicacao_, a, *estado_.execucao};
     return linha->tratador(c);
   }
 

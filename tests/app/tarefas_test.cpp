@@ -16,6 +16,7 @@
 
 #include "ambiente_do_app.hpp"
 #include "casca/casca.hpp"
+#include "comandos/execucao.hpp"
 #include "comandos/tarefas.hpp"
 #include "falhas_gravadas.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -223,12 +224,11 @@ struct Visto {
 class Roteiro : public ComRelogio {
  protected:
   Roteiro() {
-    definir_consulta_do_modo_seguro([this] { return modo_seguro_.load(); });
+    execucao_->instalar_modo_seguro([this] { return modo_seguro_.load(); });
   }
-  ~Roteiro() override { definir_consulta_do_modo_seguro({}); }
 
   CorpoDaPeca anotar(std::string nome) {
-    return [this, nome](const std::shared_ptr<casca::Aplicacao>& a) {
+    return [this, nome](Execucao&, const std::shared_ptr<casca::Aplicacao>& a) {
       std::lock_guard g(trava_);
       vistos_.push_back({nome, a != nullptr, base::nome_da_thread_atual()});
       cv_.notify_all();
@@ -249,6 +249,7 @@ class Roteiro : public ComRelogio {
   }
 
   std::atomic<bool> modo_seguro_{false};
+  std::shared_ptr<Execucao> execucao_ = std::make_shared<Execucao>();
   RuntimeDeTarefas rt_;
   RoteiroDeFundo roteiro_;
   std::shared_ptr<casca::Aplicacao> app_ = std::make_shared<AplicacaoVazia>();
@@ -270,14 +271,14 @@ TEST_F(Roteiro, CadaEtapaIniciaSuasPecasNaOrdemUmaVezSoEComOQueCadaUmaRecebe) {
     ASSERT_TRUE(roteiro_.registrar(n, anotar(n)));
 
   // Step 14 holds three tasks; one (the game-mode task) is periodic and comes after its pause.
-  EXPECT_EQ(roteiro_.iniciar_etapa(14, app_, rt_),
+  EXPECT_EQ(roteiro_.iniciar_etapa(14, app_, rt_, execucao_),
             (std::vector<std::string>{"tarefa_do_modo_jogo", "aplicar_cores_na_abertura",
                                       "devolver_acalmados_na_abertura"}));
-  EXPECT_TRUE(roteiro_.iniciar_etapa(14, app_, rt_).empty());
+  EXPECT_TRUE(roteiro_.iniciar_etapa(14, app_, rt_, execucao_).empty());
   // A step whose pieces belong to areas not built yet starts nothing.
-  EXPECT_TRUE(roteiro_.iniciar_etapa(18, app_, rt_).empty());
-  EXPECT_EQ(roteiro_.iniciar_etapa(3, app_, rt_), (std::vector<std::string>{"rodar_guarda_termica"}));
-  EXPECT_EQ(roteiro_.iniciar_etapa(2, app_, rt_), (std::vector<std::string>{"relatar_sistema_na_abertura"}));
+  EXPECT_TRUE(roteiro_.iniciar_etapa(18, app_, rt_, execucao_).empty());
+  EXPECT_EQ(roteiro_.iniciar_etapa(3, app_, rt_, execucao_), (std::vector<std::string>{"rodar_guarda_termica"}));
+  EXPECT_EQ(roteiro_.iniciar_etapa(2, app_, rt_, execucao_), (std::vector<std::string>{"relatar_sistema_na_abertura"}));
   ASSERT_TRUE(esperar_vistos(5));
 
   std::map<std::string, Visto> por_nome;
@@ -295,15 +296,15 @@ TEST_F(Roteiro, ModoSeguroRodadasVaziasAteDesligarEVigiaDeEstabilidadeQueNaoVolt
   modo_seguro_ = true;
   std::atomic<int> rodadas_dos_nucleos{0}, estabilidade{0};
   Trinco agiu;
-  ASSERT_TRUE(roteiro_.registrar("nucleos_automaticos", [&](const std::shared_ptr<casca::Aplicacao>&) {
+  ASSERT_TRUE(roteiro_.registrar("nucleos_automaticos", [&](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
     ++rodadas_dos_nucleos;
     agiu.abrir();
   }));
   ASSERT_TRUE(roteiro_.registrar("vigiar_estabilidade",
-                                 [&](const std::shared_ptr<casca::Aplicacao>&) { ++estabilidade; }));
+                                 [&](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { ++estabilidade; }));
   ASSERT_TRUE(roteiro_.registrar("recuperar_trabalho_interrompido", anotar("recuperar")));
-  roteiro_.iniciar_etapa(16, app_, rt_);
-  roteiro_.iniciar_etapa(18, app_, rt_);
+  roteiro_.iniciar_etapa(16, app_, rt_, execucao_);
+  roteiro_.iniciar_etapa(18, app_, rt_, execucao_);
 
   // The recovery is not held back by safe mode.
   ASSERT_TRUE(esperar_vistos(1));
@@ -338,7 +339,7 @@ TEST_F(Roteiro, AberturaDeUmaPecaPeriodicaRodaNaHoraEAntesDaPrimeiraRodada) {
   };
   auto visto = std::make_shared<Registro>();
   auto anotar_em = [visto](std::string o_que) {
-    return [visto, o_que](const std::shared_ptr<casca::Aplicacao>&) {
+    return [visto, o_que](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
       std::lock_guard g(visto->m);
       visto->quando.emplace_back(o_que, so::relogio().monotonico());
       if (o_que == "rodada") visto->rodou.abrir();
@@ -346,7 +347,7 @@ TEST_F(Roteiro, AberturaDeUmaPecaPeriodicaRodaNaHoraEAntesDaPrimeiraRodada) {
   };
   const so::Duracao inicio = agora();
   ASSERT_TRUE(roteiro_.registrar("acompanhar_energia_de_jogo", anotar_em("rodada"), anotar_em("abertura")));
-  EXPECT_EQ(roteiro_.iniciar_etapa(18, app_, rt_), std::vector<std::string>{"acompanhar_energia_de_jogo"});
+  EXPECT_EQ(roteiro_.iniciar_etapa(18, app_, rt_, execucao_), std::vector<std::string>{"acompanhar_energia_de_jogo"});
   ASSERT_TRUE(visto->rodou.esperar());
   std::lock_guard g(visto->m);
   const auto& quando = visto->quando;

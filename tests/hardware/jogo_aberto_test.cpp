@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "hardware/jogo_aberto.hpp"
 
 #include <gtest/gtest.h>
@@ -329,14 +330,15 @@ class Vigia : public ComPcDeJogo {
   }
 
   std::shared_ptr<AplicacaoQueAnota> aplicacao = std::make_shared<AplicacaoQueAnota>();
+  app::Execucao execucao;
 };
 
 TEST_F(Vigia, Cs2EmTelaCheiaAbreComPerfilEVisitaEFechaAoTerminar) {
   const std::uint32_t pid = pc.abrir("cs2.exe", CS2, 0);
-  app::rodada_da_vigia_de_sessoes();  // younger than 20 s: not a game yet
+  app::rodada_da_vigia_de_sessoes(execucao);  // younger than 20 s: not a game yet
   EXPECT_TRUE(sessoes().empty());
   so::relogio().dormir(21s);
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   const auto eventos = sessoes();
   ASSERT_EQ(eventos.size(), 1u);
   const auto carga = nlohmann::ordered_json::parse(eventos[0]);
@@ -358,11 +360,11 @@ TEST_F(Vigia, Cs2EmTelaCheiaAbreComPerfilEVisitaEFechaAoTerminar) {
   EXPECT_EQ(vistos->at(0).vezes, 1u);
   EXPECT_EQ(ler_jogo_aberto()->pid, pid);
 
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   EXPECT_EQ(sessoes().size(), 1u);
 
   pc.fechar(pid);
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   EXPECT_EQ(quelmo::teste::chamar_comando_de_jogos("jogo_aberto").texto, "null");
   EXPECT_FALSE(ler_jogo_aberto());
   EXPECT_EQ(log_de_jogo(), (std::vector<std::string>{"jogo aberto: Counter-Strike 2 (cs2.exe)", "jogo fechou"}));
@@ -372,20 +374,20 @@ TEST_F(Vigia, SobreposicaoJanelaDe89PorCentoJogoNovoEMotorOcioso) {
   // A screen recorder in full screen, drawing with the 3D engine.
   const std::uint32_t obs = pc.abrir("obs64.exe", R"(C:\Program Files\obs-studio\bin\64bit\obs64.exe)", 600);
   pc.mudar([](so::simulado::EstadoDaMaquina& e) { e.contadores.cargas.push_back({"obs64.exe", 5, 80, 400, 1}); });
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   pc.fechar(obs);
   // A game in a window that covers 89 % of the monitor.
   const std::uint32_t janela = pc.abrir("cs2.exe", CS2, 600, {0, 0, 1920, 961});
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   pc.fechar(janela);
   // A game that just started.
   const std::uint32_t novo = pc.abrir("cs2.exe", CS2, 5);
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   pc.fechar(novo);
   // A game whose 3D engine sits below the threshold.
   pc.mudar([](so::simulado::EstadoDaMaquina& e) { e.contadores.cargas.push_back({"cs2.exe", 10, 8, 400, 1}); });
   pc.abrir("cs2.exe", CS2, 600);
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
 
   EXPECT_TRUE(sessoes().empty());
   EXPECT_EQ(quelmo::teste::chamar_comando_de_jogos("jogo_aberto").texto, "null");
@@ -396,9 +398,9 @@ TEST_F(Vigia, TrocaDiretaDeJogoRegistraOFechamentoAntesDaAbertura) {
   int passes = 0;
   app::acrescentar_a_vigia([&] { ++passes; });
   pc.abrir("cs2.exe", CS2, 600);
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   pc.abrir("r5apex.exe", R"(C:\EA\Apex\r5apex.exe)", 600);
-  app::rodada_da_vigia_de_sessoes();
+  app::rodada_da_vigia_de_sessoes(execucao);
   EXPECT_EQ(log_de_jogo(), (std::vector<std::string>{"jogo aberto: Counter-Strike 2 (cs2.exe)", "jogo fechou",
                                                      "jogo aberto: Apex Legends (r5apex.exe)"}));
   EXPECT_EQ(sessoes().size(), 2u);

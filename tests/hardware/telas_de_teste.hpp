@@ -80,7 +80,7 @@ class ComTela : public ComMaquinaDeHardware {
     const app::LinhaDeComando* linha = tabela_da_troca().achar(comando);
     if (!linha) return falha("sem a linha " + comando);
     app::ArgumentosDoComando a(comando, argumentos);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
   // The token of a change started at `hz`.

@@ -45,7 +45,7 @@ class PcDeManutencao : public PcDeAplicacao {
     const app::LinhaDeComando* linha = tabela_de_manutencao().achar(comando);
     if (!linha) return falha("sem a linha " + comando);
     app::ArgumentosDoComando a(comando, argumentos);
-    app::ContextoDoComando c{estado_, aplicacao_, a};
+    app::ContextoDoComando c{estado_, aplicacao_, a, *estado_.execucao};
     return linha->tratador(c);
   }
 

@@ -611,7 +611,7 @@ TEST_F(Coletor, OComandoDeMetricasRespondeORegistroInteiro) {
   EXPECT_EQ(linha->entradas, std::vector<std::string>{"AppState"});
   const nlohmann::json args = nlohmann::json::object();
   app::ArgumentosDoComando argumentos("get_performance_metrics", args);
-  app::ContextoDoComando ctx{estado, nullptr, argumentos};
+  app::ContextoDoComando ctx{estado, nullptr, argumentos, *estado.execucao};
   auto r = linha->tratador(ctx);
   ASSERT_TRUE(r) << r.error();
   std::vector<std::string> chaves;

@@ -21,7 +21,7 @@ class ComandoDoMonitor : public ::testing::Test {
     const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
     if (!linha) return std::unexpected("sem a linha " + nome);
     app::ArgumentosDoComando a(nome, args);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
   static double contar_processadores_da_maquina() { return app::contar_processadores(); }

@@ -73,7 +73,7 @@ TEST(QuedaNoTeste, AAberturaSeguintePoeOPlanoDoUsuarioDeVolta) {
       ASSERT_TRUE(m) << m.error();
       so::GuardaDePlataforma guarda(sim::plataforma_simulada(*m));
       const bool marcado = energia::teste_em_andamento_existe();
-      const auto d = app::desfazer_teste_interrompido();
+      const auto d = app::desfazer_teste_interrompido(false);
       if (!marcado) {
         EXPECT_EQ(d.tipo, app::DesfechoDaEtapa::Tipo::NadaAFazer) << "queda " << n;
         continue;
@@ -109,7 +109,7 @@ TEST(QuedaNoTeste, SemDireitosNadaMuda) {
     e.elevado = false;
     return {};
   });
-  EXPECT_EQ(app::desfazer_teste_interrompido().tipo, app::DesfechoDaEtapa::Tipo::NadaAFazer);
+  EXPECT_EQ(app::desfazer_teste_interrompido(false).tipo, app::DesfechoDaEtapa::Tipo::NadaAFazer);
   EXPECT_TRUE(energia::teste_em_andamento_existe());
   EXPECT_EQ(energia::ler_plano_ativo().value(), ativo);
 }

@@ -53,7 +53,7 @@ class ComandoDeProva : public ::testing::Test {
     const app::LinhaDeComando* linha = app::tabela_de_comandos().achar(nome);
     if (!linha) return std::unexpected("sem a linha " + nome);
     app::ArgumentosDoComando a(nome, args);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
   void gravar_medicoes(const std::vector<PartidaGravada>& partidas) {

@@ -184,7 +184,7 @@ class ConferirOProprioTrabalho : public ::testing::Test {
     if (!linha) return falha("sem a linha");
     const nlohmann::json args = nlohmann::json::object();
     app::ArgumentosDoComando a("conferir_o_proprio_trabalho", args);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
   void gravar(const std::string& texto) {

@@ -88,7 +88,7 @@ class ProvaDoPlano : public ComandoDeProva {
     if (!linha) return std::unexpected("sem a linha");
     const nlohmann::json argumentos = {{"process", processo}, {"seconds", segundos}};
     app::ArgumentosDoComando a("provar_o_vazezevr", argumentos);
-    app::ContextoDoComando c{estado_, pagina_, a};
+    app::ContextoDoComando c{estado_, pagina_, a, *estado_.execucao};
     return linha->tratador(c);
   }
   std::vector<sim::AtivacaoDePlano> ativacoes() {

@@ -286,7 +286,7 @@ class RedeWifi : public ::testing::Test {
     EXPECT_NE(linha, nullptr);
     if (!linha) return {};
     app::ArgumentosDoComando a("rede_wifi", nlohmann::json::object());
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     auto r = linha->tratador(c);
     EXPECT_TRUE(r) << (r ? "" : r.error());
     return r ? *r : nlohmann::ordered_json{};

@@ -196,7 +196,7 @@ class ComandoRedeHistorico : public ::testing::Test {
     const app::LinhaDeComando* linha = app::tabela_de_comandos().achar("rede_historico");
     if (!linha) return std::unexpected(std::string("sem a linha"));
     app::ArgumentosDoComando a("rede_historico", nlohmann::json::object());
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   }
   void gravar(std::string_view nome, std::string_view texto) {

@@ -42,7 +42,7 @@ MaquinaDeTeste com_jogo_e_suspeito() {
 class TesteDaTravada : public PcDaPartida {
  public:
   explicit TesteDaTravada(MaquinaDeTeste m = com_jogo_e_suspeito()) : PcDaPartida(std::move(m)) {
-    app::ligar_travadas();
+    app::ligar_travadas(*estado_.execucao);
     auto a = travadas::ambiente_da_travada();
     a.achar_jogo_rodando = [this]() -> std::optional<jogos::JogoRodando> {
       if (!jogo_aberto_) return std::nullopt;
@@ -202,7 +202,7 @@ TEST_F(TesteDaTravada, ComandosDaPagina) {
     const auto* linha = app::tabela_de_comandos().achar(nome);
     EXPECT_NE(linha, nullptr) << nome;
     app::ArgumentosDoComando a(nome, args);
-    app::ContextoDoComando c{estado_, nullptr, a};
+    app::ContextoDoComando c{estado_, nullptr, a, *estado_.execucao};
     return linha->tratador(c);
   };
   // Before setup has stored the application handle no test starts.

@@ -72,7 +72,7 @@ class TravadasNaMaquina : public PcDaPartida {
       : PcDaPartida(travadas_com_cs2(fator_acalmado, std::move(mudanca), relogio)) {
     // The shell's own environment, the counters' process table among it; only what the test watches
     // is wrapped.
-    app::ligar_travadas();
+    app::ligar_travadas(*estado_.execucao);
     const auto real = travadas::ambiente_da_travada();
     auto a = real;
     a.achar_jogo_rodando = [this]() -> std::optional<jogos::JogoRodando> {

@@ -2,6 +2,7 @@
 // cloud copy of the data folder's files.
 #include <nlohmann/json.hpp>
 
+#include "comandos/execucao.hpp"
 #include "ajustes/ajuste.hpp"
 #include "ajustes/comandos/donos_da_nuvem.hpp"
 #include "ajustes/comandos/registro.hpp"
@@ -113,8 +114,8 @@ void registrar_comandos_da_comunidade(TabelaDeComandos& t) {
               [](ContextoDoComando&) { return como_texto(comunidade::nuvem_restaurar(gravar_restaurado_com_o_dono)); });
 }
 
-void registrar_configuracao_publicada() {
-  (void)registrar_tarefa("atualizar_configuracao_publicada", [](const std::shared_ptr<casca::Aplicacao>&) {
+void registrar_configuracao_publicada(Execucao& execucao) {
+  (void)execucao.registrar_tarefa("atualizar_configuracao_publicada", [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
     comunidade::atualizar_ajustes_desligados(e_id_de_ajuste, ajustes::filtrar_ajustes_desligados,
                                              ajustes::substituir_ajustes_desligados);
   });

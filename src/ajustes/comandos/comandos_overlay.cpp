@@ -2,6 +2,7 @@
 // shell's windows handed to the overlay area, and the thermal guard's roster piece.
 #include <chrono>
 
+#include "comandos/execucao.hpp"
 #include "ajustes/ajuste_quente.hpp"
 #include "ajustes/comandos/registro_do_overlay.hpp"
 #include "comandos/argumentos.hpp"
@@ -179,9 +180,9 @@ void registrar_comandos_do_overlay(TabelaDeComandos& t, FonteDaAlca alca_do_app)
   });
 }
 
-void registrar_guarda_termica(FonteDaAlca alca_do_app) {
+void registrar_guarda_termica(Execucao& execucao, FonteDaAlca alca_do_app) {
   ligar_o_overlay_ao_app(std::move(alca_do_app));
-  (void)registrar_tarefa("rodar_guarda_termica", [](const std::shared_ptr<casca::Aplicacao>& aplicacao) {
+  (void)execucao.registrar_tarefa("rodar_guarda_termica", [](Execucao&, const std::shared_ptr<casca::Aplicacao>& aplicacao) {
     overlay::vigiar_temperaturas(
         [] {
           overlay::VigiaDoAjuste v;

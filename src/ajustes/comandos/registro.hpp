@@ -6,6 +6,8 @@
 
 namespace quelmo::app {
 
+class Execucao;
+
 class TabelaDeComandos;
 
 // Tweaks, optimisation, history and game mode.
@@ -26,6 +28,6 @@ void registrar_comandos_de_bios(TabelaDeComandos& tabela);
 // The version, the release check, the invite link.
 void registrar_comandos_da_comunidade(TabelaDeComandos& tabela);
 // The roster's refresh of the published kill-list.
-void registrar_configuracao_publicada();
+void registrar_configuracao_publicada(Execucao& execucao);
 
 }  // namespace quelmo::app

@@ -8,6 +8,8 @@
 
 namespace quelmo::app {
 
+class Execucao;
+
 class TabelaDeComandos;
 
 // The shell's windows as the overlay area sees them; an error text while setup has not stored the
@@ -17,6 +19,6 @@ using FonteDaAlca = std::function<Resultado<overlay::AlcaDaCasca>()>;
 // The FPS card, the crosshair and the CS2 line; also hands `alca_do_app` to the overlay area.
 void registrar_comandos_do_overlay(TabelaDeComandos& tabela, FonteDaAlca alca_do_app);
 // The thermal guard's roster piece.
-void registrar_guarda_termica(FonteDaAlca alca_do_app);
+void registrar_guarda_termica(Execucao& execucao, FonteDaAlca alca_do_app);
 
 }  // namespace quelmo::app

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comandos/execucao.hpp"
 #include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
@@ -111,9 +112,9 @@ void devolver_cores_da_abertura_uma_vez() {
   });
 }
 
-void registrar_cores_na_abertura() {
-  (void)registrar_tarefa("aplicar_cores_na_abertura",
-                         [](const std::shared_ptr<casca::Aplicacao>&) { devolver_cores_da_abertura_uma_vez(); });
+void registrar_cores_na_abertura(Execucao& execucao) {
+  (void)execucao.registrar_tarefa("aplicar_cores_na_abertura",
+                         [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { devolver_cores_da_abertura_uma_vez(); });
 }
 
 void registrar_comandos_de_cores(TabelaDeComandos& t) {

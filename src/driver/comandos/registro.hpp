@@ -2,6 +2,8 @@
 // The driver area's rows of the command table; app/'s table builder calls each once.
 namespace quelmo::app {
 
+class Execucao;
+
 class TabelaDeComandos;
 
 // The graphics driver settings: NVIDIA, AMD and Intel.
@@ -9,7 +11,7 @@ void registrar_comandos_do_driver(TabelaDeComandos& tabela);
 // Display colours, the preferred graphics card per game, the shader caches.
 void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 // The start-up colour give-back, a roster piece.
-void registrar_cores_na_abertura();
+void registrar_cores_na_abertura(Execucao& execucao);
 // That give-back, for colours a killed run left on, done once a run and before anything of this run
 // sets colours or profiles: done after them, it would take this run's own colours for a leftover.
 void devolver_cores_da_abertura_uma_vez();

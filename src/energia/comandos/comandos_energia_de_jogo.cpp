@@ -1,6 +1,7 @@
 #include <chrono>
 #include <memory>
 
+#include "comandos/execucao.hpp"
 #include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
@@ -118,21 +119,21 @@ std::vector<std::string> AcompanhamentoDaEnergiaDeJogo::verificar(const std::opt
   return linhas;
 }
 
-void registrar_energia_de_jogo() {
+void registrar_energia_de_jogo(Execucao& execucao) {
   auto acompanhamento = std::make_shared<AcompanhamentoDaEnergiaDeJogo>();
   auto jogo_em_sessao = []() -> std::optional<std::string> {
     if (auto p = partida::partida_em_curso()) return p->jogo;
     return std::nullopt;
   };
-  (void)registrar_tarefa(
+  (void)execucao.registrar_tarefa(
       "acompanhar_energia_de_jogo",
-      [acompanhamento, jogo_em_sessao](const std::shared_ptr<casca::Aplicacao>&) {
+      [acompanhamento, jogo_em_sessao](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
         const auto linhas = acompanhamento->verificar(jogo_em_sessao());
         for (const auto& l : linhas) base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(l));
         // The power screen reads game power again: the hook acts seconds after the page saw the game.
         if (!linhas.empty()) (void)emitir_evento("energia:de_jogo", nlohmann::json(nullptr));
       },
-      [acompanhamento, jogo_em_sessao](const std::shared_ptr<casca::Aplicacao>&) {
+      [acompanhamento, jogo_em_sessao](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
         acompanhamento->abrir(jogo_em_sessao());
       });
   energia::definir_consulta_do_jogo_em_sessao(jogo_em_sessao);

@@ -10,6 +10,8 @@
 
 namespace quelmo::app {
 
+class Execucao;
+
 // One event: a game started (its name) or ended (nothing). The game-power line, then the Wi-Fi one.
 std::pair<std::optional<std::string>, std::optional<std::string>> reagir_ao_jogo(const std::optional<std::string>& jogo);
 
@@ -29,7 +31,7 @@ class AcompanhamentoDaEnergiaDeJogo {
 };
 
 // The hook's body in the roster and the session query game power reads. Once, at start.
-void registrar_energia_de_jogo();
+void registrar_energia_de_jogo(Execucao& execucao);
 
 // Every undo of the product plan's entry in this process gives game power in force on that plan back
 // first. Once, at start.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "comandos/execucao.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/emissor.hpp"
@@ -162,7 +163,10 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.devolver_acalmados = [] { return no_historico([](HistoricoCarregado& h) { return partida::desligar_modo_jogo(h); }); };
   a.medir = [](std::uint32_t pid) -> Resultado<turbo::MedidaDoJogo> { return *medir_o_jogo(pid); };
   a.escala_permitida = [] { return ler_flags().escala_permitida; };
-  a.modo_seguro = [] { return modo_seguro_agora(); };
+  a.modo_seguro = [] {
+    const AppState* e = estado_do_turbo.load();
+    return e && e->execucao->modo_seguro();
+  };
   a.emitir = emissor_do_console();
   a.dormir = [](so::Duracao d) { so::relogio().dormir(d); };
   a.agora_unix = [] { return base::agora_unix(); };
@@ -320,7 +324,7 @@ void registrar_comandos_do_turbo(TabelaDeComandos& t) {
                     turbo_provar);
 }
 
-void registrar_turbo(AppState& estado) {
+void registrar_turbo(Execucao& execucao, AppState& estado) {
   instalar(estado);
 }
 

@@ -5,12 +5,14 @@
 
 namespace quelmo::app {
 
+class Execucao;
+
 class TabelaDeComandos;
 
 void registrar_comandos_do_turbo(TabelaDeComandos& tabela);
 // The Turbo's reach into the shell, with the managed state. Once, at start.
 struct AppState;
-void registrar_turbo(AppState& estado);
+void registrar_turbo(Execucao& execucao, AppState& estado);
 namespace teste {
 // The Turbo reaches the shell's own pieces again (a test's fake may have taken their place), over
 // `estado`'s history; null: none. The start-up undo of a killed Turbo is owed again, as in a new run.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "comandos/execucao.hpp"
 #include "ajustes/leituras.hpp"
 #include "base/progresso.hpp"
 #include "base/textos.hpp"
@@ -129,9 +130,9 @@ Resultado<JsonOrdenado> energia_salvar_calibrado_para_o_jogo(ContextoDoComando& 
 // Rounds never overlap: the task waits for each before it sleeps again.
 constexpr so::Duracao LIMITE_DA_RODADA_DINAMICA = std::chrono::minutes(2);
 
-void rodada_do_modo_dinamico_na_tarefa(me::EstadoDoModoDinamico& estado) {
-  auto ambiente = me::ambiente_do_modo_dinamico([] { return ajustes::processo_elevado_agora(); }, [] {
-    return mudancas::OPERACAO_LONGA.load() != OperacaoLonga::Nenhuma || modo_seguro_agora();
+void rodada_do_modo_dinamico_na_tarefa(Execucao& execucao, me::EstadoDoModoDinamico& estado) {
+  auto ambiente = me::ambiente_do_modo_dinamico([] { return ajustes::processo_elevado_agora(); }, [&execucao] {
+    return mudancas::OPERACAO_LONGA.load() != OperacaoLonga::Nenhuma || execucao.modo_seguro();
   });
   auto r = rodar_bloqueante("rodar_modo_dinamico", LIMITE_DA_RODADA_DINAMICA,
                             [ambiente = std::move(ambiente), estado] { return me::rodada_do_modo_dinamico(ambiente, estado); });
@@ -147,10 +148,10 @@ void rodada_do_modo_dinamico_na_tarefa(me::EstadoDoModoDinamico& estado) {
 
 }  // namespace
 
-void registrar_modo_dinamico() {
+void registrar_modo_dinamico(Execucao& execucao) {
   auto estado = std::make_shared<me::EstadoDoModoDinamico>();
-  (void)registrar_tarefa("rodar_modo_dinamico",
-                         [estado](const std::shared_ptr<casca::Aplicacao>&) { rodada_do_modo_dinamico_na_tarefa(*estado); });
+  (void)execucao.registrar_tarefa("rodar_modo_dinamico",
+                         [estado](Execucao& ex, const std::shared_ptr<casca::Aplicacao>&) { rodada_do_modo_dinamico_na_tarefa(ex, *estado); });
 }
 
 void registrar_comandos_de_calibracao(TabelaDeComandos& t) {

@@ -4,6 +4,7 @@
 // earlier run).
 #include <chrono>
 
+#include "comandos/execucao.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/flags.hpp"
 #include "rede/comandos/registro.hpp"
@@ -92,13 +93,13 @@ Resultado<JsonOrdenado> rede_prioridade_desligar(ContextoDoComando&) {
 
 }  // namespace
 
-void registrar_ajudas_de_rede() {
+void registrar_ajudas_de_rede(Execucao& execucao) {
   entregar_consultas_a_rede();
-  (void)registrar_tarefa("devolver_banda_na_abertura", [](const std::shared_ptr<casca::Aplicacao>&) {
-    rede::vigiar_banda_de_fundo([] { return modo_seguro_agora(); });
+  (void)execucao.registrar_tarefa("devolver_banda_na_abertura", [](Execucao& ex, const std::shared_ptr<casca::Aplicacao>&) {
+    rede::vigiar_banda_de_fundo([&ex] { return ex.modo_seguro(); });
   });
-  (void)registrar_tarefa("remover_prioridade_na_rede",
-                         [](const std::shared_ptr<casca::Aplicacao>&) { rede::remover_prioridade_da_abertura(); });
+  (void)execucao.registrar_tarefa("remover_prioridade_na_rede",
+                         [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { rede::remover_prioridade_da_abertura(); });
 }
 
 void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& t) {

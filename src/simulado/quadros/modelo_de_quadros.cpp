@@ -1,3 +1,4 @@
+#include "comandos/execucao.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
 
 #include <algorithm>

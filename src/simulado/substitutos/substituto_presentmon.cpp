@@ -25,6 +25,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "comandos/execucao.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "base/textos.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"

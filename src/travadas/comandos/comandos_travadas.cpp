@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "comandos/execucao.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/emissor.hpp"
@@ -55,7 +56,7 @@ Resultado<JsonOrdenado> devolver_teste_da_travada(ContextoDoComando&) {
 
 }  // namespace
 
-void ligar_travadas() {
+void ligar_travadas(Execucao& execucao) {
   travadas::definir_governador_da_travada({partida::ler_acalmados_de, partida::gravar_acalmados_em,
                                            partida::devolver_acalmados, partida::acalmar_processo,
                                            partida::escolher_processos_para_acalmar,
@@ -67,7 +68,10 @@ void ligar_travadas() {
     return std::pair(driver, partida::ler_build_do_windows());
   };
   a.tabela_de_processos = partida::tabela_para_os_contadores;
-  a.modo_seguro = modo_seguro_agora;
+  a.modo_seguro = [ex = execucao.weak_from_this()] {
+    const auto e = ex.lock();
+    return e && e->modo_seguro();
+  };
   a.emitir = emissor_do_console();
   travadas::definir_ambiente_da_travada(std::move(a));
   mudancas::definir_travada_do_restaurar_tudo(travadas::tem_teste_da_travada_pendente,
