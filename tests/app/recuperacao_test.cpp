@@ -126,6 +126,7 @@ TEST_F(Recuperacao, ModoSeguroNaoTrocaOPlanoEGuardaOMarcador) {
   escrever(marcador(), std::string(PLANO_DO_QUELMO) + "\n");
   execucao_.instalar_modo_seguro([] { return true; });
   recuperar();
+  execucao_.instalar_modo_seguro([] { return false; });
   EXPECT_EQ(vezes_do_powercfg(), 0u);
   EXPECT_EQ(plano_ativo(), EQUILIBRADO);
   EXPECT_TRUE(existe(marcador()));
