@@ -226,6 +226,7 @@ class ObservadorHttp : public Observador {
   std::uint64_t posicao_ = 0;
 };
 
+// Signals reach the process, not a run: the handler can only set a flag the serving loop reads.
 std::atomic<bool> sinal_de_saida{false};
 extern "C" void ao_receber_sinal_de_saida(int) { sinal_de_saida.store(true); }
 

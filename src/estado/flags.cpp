@@ -1,5 +1,6 @@
 #include "estado/flags.hpp"
 
+#include <memory>
 #include <mutex>
 
 #include "base/textos.hpp"
@@ -11,7 +12,13 @@ namespace quelmo::app {
 namespace {
 
 // The page's toggles and the network-priority commands read, change and save one at a time.
-std::recursive_mutex trava_das_flags;
+// One per run: two runs in one process have two data folders.
+struct TravaDasFlags {
+  std::recursive_mutex m;
+};
+std::recursive_mutex& trava_das_flags() {
+  return so::plataforma().pertences.obter<TravaDasFlags>([] { return std::make_shared<TravaDasFlags>(); }).m;
+}
 
 base::EstadoCarregado<Flags> carregar_flags() {
   return base::carregar_estado_como<Flags>(caminho_das_flags(), [](std::string_view texto) {
@@ -43,12 +50,12 @@ Resultado<Flags> flags_do_texto(std::string_view texto) { return json::ler_texto
 Flags ler_flags() { return carregar_flags().valor.value_or(Flags{}); }
 
 Resultado<void> gravar_flags(const Flags& f) {
-  std::lock_guard trava(trava_das_flags);
+  std::lock_guard trava(trava_das_flags());
   return gravar_sem_trava(f);
 }
 
 Resultado<Flags> alterar_flags(const std::function<void(Flags&)>& mudar) {
-  std::lock_guard trava(trava_das_flags);
+  std::lock_guard trava(trava_das_flags());
   Flags f = ler_flags();
   mudar(f);
   if (auto r = gravar_sem_trava(f); !r) return std::unexpected(r.error());

@@ -1,5 +1,6 @@
 #include "estado/preferencias.hpp"
 
+#include <memory>
 #include <mutex>
 
 #include "base/textos.hpp"
@@ -20,7 +21,13 @@ base::EstadoCarregado<Preferences> carregar_preferencias() {
 
 // Writers in this process (the page's toggles, undo-everything, community) read, change and save
 // one at a time, so none undoes another's change.
-std::recursive_mutex trava_das_preferencias;
+// One per run: two runs in one process have two data folders.
+struct TravaDasPreferencias {
+  std::recursive_mutex m;
+};
+std::recursive_mutex& trava_das_preferencias() {
+  return so::plataforma().pertences.obter<TravaDasPreferencias>([] { return std::make_shared<TravaDasPreferencias>(); }).m;
+}
 
 Resultado<void> salvar_sem_trava(Preferences p) {
   p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
@@ -54,12 +61,12 @@ Preferences load_preferences() {
 }
 
 Resultado<void> save_preferences(const Preferences& p) {
-  std::lock_guard trava(trava_das_preferencias);
+  std::lock_guard trava(trava_das_preferencias());
   return salvar_sem_trava(p);
 }
 
 Resultado<Preferences> alterar_preferencias(const std::function<void(Preferences&)>& mudar) {
-  std::lock_guard trava(trava_das_preferencias);
+  std::lock_guard trava(trava_das_preferencias());
   Preferences p = load_preferences();
   mudar(p);
   if (auto r = salvar_sem_trava(p); !r) return std::unexpected(r.error());
@@ -70,7 +77,7 @@ Resultado<Preferences> alterar_preferencias(const std::function<void(Preferences
 std::string preferencias_para_texto(const Preferences& p) { return json::escrever_json_indentado(json::escrever(p)); }
 
 Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p) {
-  std::lock_guard trava(trava_das_preferencias);
+  std::lock_guard trava(trava_das_preferencias());
   Preferences q = p;
   q.comunidade = load_preferences().comunidade;  // only `comunidade_participar` changes it
   if (auto r = salvar_sem_trava(q); !r) return std::unexpected(r.error());
@@ -78,7 +85,7 @@ Resultado<nlohmann::ordered_json> set_preferences(const Preferences& p) {
 }
 
 Resultado<void> restaurar_preferencias(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar) {
-  std::lock_guard trava(trava_das_preferencias);
+  std::lock_guard trava(trava_das_preferencias());
   Preferences p = preferencias_do_texto(texto).value_or(Preferences{});
   p.metrics_interval_seconds = intervalo_valido(p.metrics_interval_seconds);
   p.comunidade = load_preferences().comunidade;

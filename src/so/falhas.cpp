@@ -14,6 +14,7 @@
 
 namespace quelmo::base {
 namespace {
+// The panic hook's state is the process's: a fatal fault ends every run in it at once.
 thread_local std::string nome_desta_thread;
 std::thread::id thread_principal;
 // Set once a panic that will not unwind (terminate or signal) is being recorded.

@@ -11,6 +11,8 @@
 
 namespace quelmo::base {
 namespace {
+// One lock for the process: every run appends through the same file handle rules, and a fault while
+// writing must see who holds it.
 std::timed_mutex TRAVA_DO_LOG;
 thread_local bool segura_a_trava = false;
 

@@ -9,6 +9,8 @@
 
 namespace quelmo::so {
 namespace {
+// The installed platform and each thread's pin stand for the process itself: they are how a run is
+// found, so they cannot belong to one.
 std::mutex trava;
 // Never destroyed: the program's platform, and the run's work it owns, stay to the very end of the
 // process, as detached work may still run while static objects go.
@@ -57,6 +59,7 @@ void instalar_plataforma(std::shared_ptr<Plataforma> p) {
 }
 
 namespace {
+// Counts every run of the process: the leftover-thread check of the tests reads it across runs.
 struct Vivas {
   std::mutex trava;
   std::condition_variable cv;
