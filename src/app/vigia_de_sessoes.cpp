@@ -30,11 +30,6 @@ constexpr so::Duracao LIMITE_DA_RODADA_DA_VIGIA = std::chrono::minutes(10);
 struct EstadoDaVigiaDeSessoes {
   std::atomic<AppState*> estado{nullptr};
 };
-std::atomic<AppState*>& estado_da_vigia_de_sessoes() {
-  return so::plataforma()
-      .pertences.obter<EstadoDaVigiaDeSessoes>([] { return std::make_shared<EstadoDaVigiaDeSessoes>(); })
-      .estado;
-}
 
 // The main window counts as visible when it is missing or its state cannot be read.
 bool console_so_na_bandeja() {
@@ -57,8 +52,8 @@ partida::ServicosDaVigia servicos_da_vigia(Execucao& execucao) {
   partida::ServicosDaVigia s;
   s.emitir = emissor_do_console();
   s.modo_seguro = [&execucao] { return execucao.modo_seguro(); };
-  s.com_historico = [](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
-    if (AppState* e = estado_da_vigia_de_sessoes().load()) e->historico.com(f);
+  s.com_historico = [&execucao](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
+    if (AppState* e = execucao.de<EstadoDaVigiaDeSessoes>().estado.load()) e->historico.com(f);
   };
   s.sondar = [](std::optional<hardware::ProcessoDoJogo> anterior) {
     hardware::OpcoesDaSondagem opcoes;
@@ -90,7 +85,7 @@ void acrescentar_a_vigia(std::function<void()> trabalho) { partida::acrescentar_
 std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() { return partida::jogo_vigiado(); }
 
 void registrar_vigia_de_sessoes(Execucao& execucao, AppState* estado) {
-  if (estado) estado_da_vigia_de_sessoes().store(estado);
+  if (estado) execucao.de<EstadoDaVigiaDeSessoes>().estado.store(estado);
   jogos::instalar_catalogo_no_acesso();
   // FiveM's field of view and counter wait for the game to close; each pass carries them out, except
   // in safe mode, where the watcher starts nothing of its own.
