@@ -25,6 +25,8 @@ struct AmostradoresDoPc {
   std::shared_ptr<std::atomic<int>> rodando = std::make_shared<std::atomic<int>>(0);
 };
 std::shared_ptr<std::atomic<int>> amostradores_rodando() {
+  // Without a machine nobody can take one away under a sampler: a count of its own, waited for by none.
+  if (!so::plataforma_atual()) return std::make_shared<std::atomic<int>>(0);
   return so::plataforma().pertences.obter<AmostradoresDoPc>([] { return std::make_shared<AmostradoresDoPc>(); }).rodando;
 }
 
