@@ -96,15 +96,31 @@ std::vector<std::string> nomes_dos_suspensos_devolvidos() {
   return nomes;
 }
 
+// The governor's questions to the shell, in the run's platform.
+void preencher_consultas_do_governador(Execucao& execucao) {
+  auto& r = partida::respostas_do_governador();
+  std::lock_guard g(r.trava);
+  r.consultas = {[] { return load_preferences().medir_quadros_sozinho; }, [ex = execucao.weak_from_this()] {
+                   const auto e = ex.lock();
+                   return e && e->modo_seguro();
+                 }};
+}
+
+// The frame measurements' questions to the program's own generator, in the run's platform.
+void preencher_consultas_do_gerador_proprio() {
+  auto& r = frame_boost::respostas_do_gerador_proprio();
+  std::lock_guard g(r.trava);
+  r.consultas = {gerador::gerador_gerando_agora, []() -> std::optional<std::uint32_t> {
+                   if (!gerador::gerador_gerando_agora()) return std::nullopt;
+                   return gerador::pid_do_gerador();
+                 }};
+}
+
 }  // namespace
 
 void ligar_partidas(Execucao& execucao) {
   partida::ligar_governador();
-  partida::definir_consultas_do_governador(
-      {[] { return load_preferences().medir_quadros_sozinho; }, [ex = execucao.weak_from_this()] {
-         const auto e = ex.lock();
-         return e && e->modo_seguro();
-       }});
+  preencher_consultas_do_governador(execucao);
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
   ligar_travadas(execucao);
@@ -112,11 +128,7 @@ void ligar_partidas(Execucao& execucao) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   });
   jogos::definir_consulta_do_gerador_de_quadros(partida::gerador_de_quadros_em_uso);
-  frame_boost::definir_consulta_do_gerador_proprio(gerador::gerador_gerando_agora);
-  frame_boost::definir_pid_do_gerador_gerando([]() -> std::optional<std::uint32_t> {
-    if (!gerador::gerador_gerando_agora()) return std::nullopt;
-    return gerador::pid_do_gerador();
-  });
+  preencher_consultas_do_gerador_proprio();
   medicao::definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
 }
 

@@ -30,7 +30,7 @@ void concluir_desfazer_que_esperava_o_jogo(AppState& estado) {
 }
 
 void registrar_vigia_da_biblioteca(Execucao& execucao, AppState& estado) {
-  acrescentar_a_vigia([&estado] { concluir_desfazer_que_esperava_o_jogo(estado); });
+  acrescentar_a_vigia(execucao, [&estado] { concluir_desfazer_que_esperava_o_jogo(estado); });
 }
 
 }  // namespace quelmo::app

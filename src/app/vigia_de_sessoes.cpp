@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "app/inicio.hpp"
 #include "app/janela_principal.hpp"
@@ -30,11 +32,12 @@ constexpr so::Duracao LIMITE_DA_RODADA_DA_VIGIA = std::chrono::minutes(10);
 struct EstadoDaVigiaDeSessoes {
   std::atomic<AppState*> estado{nullptr};
 };
-std::atomic<AppState*>& estado_da_vigia_de_sessoes() {
-  return so::plataforma()
-      .pertences.obter<EstadoDaVigiaDeSessoes>([] { return std::make_shared<EstadoDaVigiaDeSessoes>(); })
-      .estado;
-}
+
+// The run's work for every pass.
+struct TrabalhosDaVigia {
+  std::mutex trava;
+  std::vector<std::function<void()>> lista;
+};
 
 // The main window counts as visible when it is missing or its state cannot be read.
 bool console_so_na_bandeja() {
@@ -55,10 +58,15 @@ void sair_depois_do_jogo() {
 
 partida::ServicosDaVigia servicos_da_vigia(Execucao& execucao) {
   partida::ServicosDaVigia s;
+  {
+    auto& t = execucao.de<TrabalhosDaVigia>();
+    std::lock_guard g(t.trava);
+    s.trabalhos = t.lista;
+  }
   s.emitir = emissor_do_console();
   s.modo_seguro = [&execucao] { return execucao.modo_seguro(); };
-  s.com_historico = [](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
-    if (AppState* e = estado_da_vigia_de_sessoes().load()) e->historico.com(f);
+  s.com_historico = [&execucao](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
+    if (AppState* e = execucao.de<EstadoDaVigiaDeSessoes>().estado.load()) e->historico.com(f);
   };
   s.sondar = [](std::optional<hardware::ProcessoDoJogo> anterior) {
     hardware::OpcoesDaSondagem opcoes;
@@ -85,16 +93,21 @@ void rodada_da_vigia_de_sessoes(Execucao& execucao) {
   if (!r) base::anotar_no_log(base::NivelDoLog::Warn, "vigia de sessões: " + r.error());
 }
 
-void acrescentar_a_vigia(std::function<void()> trabalho) { partida::acrescentar_a_vigia(std::move(trabalho)); }
+void acrescentar_a_vigia(Execucao& execucao, std::function<void()> trabalho) {
+  if (!trabalho) return;
+  auto& t = execucao.de<TrabalhosDaVigia>();
+  std::lock_guard g(t.trava);
+  t.lista.push_back(std::move(trabalho));
+}
 
 std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() { return partida::jogo_vigiado(); }
 
 void registrar_vigia_de_sessoes(Execucao& execucao, AppState* estado) {
-  if (estado) estado_da_vigia_de_sessoes().store(estado);
+  if (estado) execucao.de<EstadoDaVigiaDeSessoes>().estado.store(estado);
   jogos::instalar_catalogo_no_acesso();
   // FiveM's field of view and counter wait for the game to close; each pass carries them out, except
   // in safe mode, where the watcher starts nothing of its own.
-  acrescentar_a_vigia([&execucao] {
+  acrescentar_a_vigia(execucao, [&execucao] {
     if (!execucao.modo_seguro()) jogos::aplicar_pendencias_do_fivem();
   });
   (void)execucao.registrar_tarefa("vigiar_sessoes_de_jogo",

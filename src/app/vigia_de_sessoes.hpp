@@ -15,9 +15,9 @@ struct AppState;
 // One pass on a blocking worker. A pass while the previous one still runs does nothing.
 void rodada_da_vigia_de_sessoes(Execucao& execucao);
 
-// Work other areas want done on every pass, before the probe (FiveM's settings waiting for the
-// game to close, for one).
-void acrescentar_a_vigia(std::function<void()> trabalho);
+// Work other areas want done on every pass of this run, before the probe (FiveM's settings
+// waiting for the game to close, for one).
+void acrescentar_a_vigia(Execucao& execucao, std::function<void()> trabalho);
 
 // The game the watcher knows as open.
 std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia();

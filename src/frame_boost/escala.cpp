@@ -4,12 +4,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+
+#include "so/plataforma.hpp"
 
 namespace quelmo::frame_boost {
 
 namespace {
-std::atomic<float> nitidez_atual{NITIDEZ_INICIAL};
+// The run's scale settings: the sharpness the player chose and the comparison slot.
+struct EscalaDoPc {
+  std::atomic<float> nitidez{NITIDEZ_INICIAL};
+  ComparacaoDaEscala comparacao;
+};
+EscalaDoPc& escala_do_pc() {
+  return so::plataforma().pertences.obter<EscalaDoPc>([] { return std::make_shared<EscalaDoPc>(); });
 }
+}  // namespace
 
 std::string_view nome_do_nivel_de_escala(NivelDeEscala n) { return json::nome_da_variante(n); }
 
@@ -27,11 +37,11 @@ double divisor_do_nivel_de_escala(NivelDeEscala n) {
   return 1.7;
 }
 
-float nitidez_da_escala() { return nitidez_atual.load(std::memory_order_relaxed); }
+float nitidez_da_escala() { return escala_do_pc().nitidez.load(std::memory_order_relaxed); }
 
-void definir_nitidez_da_escala(double stops) {
+void guardar_nitidez_da_escala(double stops) {
   const float v = std::isfinite(stops) ? static_cast<float>(std::clamp(stops, 0.0, 2.0)) : NITIDEZ_INICIAL;
-  nitidez_atual.store(v, std::memory_order_relaxed);
+  escala_do_pc().nitidez.store(v, std::memory_order_relaxed);
 }
 
 void ComparacaoDaEscala::pedir() {
@@ -63,9 +73,6 @@ std::optional<ComparacaoPronta> ComparacaoDaEscala::tomar() {
   return std::exchange(pronta_, {});
 }
 
-ComparacaoDaEscala& comparacao_da_escala() {
-  static ComparacaoDaEscala slot;
-  return slot;
-}
+ComparacaoDaEscala& comparacao_da_escala() { return escala_do_pc().comparacao; }
 
 }  // namespace quelmo::frame_boost

@@ -24,7 +24,7 @@ inline constexpr float NITIDEZ_INICIAL = 0.2f;
 
 float nitidez_da_escala();
 // A finite value is kept within 0 … 2; anything else stores the starting value.
-void definir_nitidez_da_escala(double stops);
+void guardar_nitidez_da_escala(double stops);
 
 struct ComparacaoPronta {
   std::vector<std::uint8_t> jogo;  // BMP file images

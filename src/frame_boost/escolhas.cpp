@@ -84,8 +84,7 @@ struct SlotsDoFrameBoost {
 };
 
 SlotsDoFrameBoost& slots() {
-  static SlotsDoFrameBoost s;
-  return s;
+  return so::plataforma().pertences.obter<SlotsDoFrameBoost>([] { return std::make_shared<SlotsDoFrameBoost>(); });
 }
 
 }  // namespace
@@ -186,7 +185,7 @@ Resultado<void> gravar_base_solta(std::string_view executavel, bool solta) {
   return salvar(*caminho, json::escrever(lista));
 }
 
-void definir_mensagem_da_base(std::optional<std::string> texto) {
+void guardar_mensagem_da_base(std::optional<std::string> texto) {
   auto& s = slots();
   std::lock_guard g(s.trava_da_mensagem);
   s.mensagem = std::move(texto);
@@ -198,7 +197,7 @@ std::optional<std::string> ler_mensagem_da_base() {
   return s.mensagem;
 }
 
-void definir_alvo_do_frame_boost(bool automatico_com_alvo, std::uint32_t alvo) {
+void guardar_alvo_do_frame_boost(bool automatico_com_alvo, std::uint32_t alvo) {
   auto& s = slots();
   std::lock_guard g(s.trava_do_alvo);
   s.automatico_com_alvo = automatico_com_alvo;

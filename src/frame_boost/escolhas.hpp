@@ -67,11 +67,11 @@ Resultado<medicao::ModoDeApresentacao> ler_modo_de_apresentacao(const json::Valo
 json::JsonOrdenado escrever_modo_de_apresentacao(const medicao::ModoDeApresentacao& m);
 
 // The last message about the base FPS lock; none clears it.
-void definir_mensagem_da_base(std::optional<std::string> texto);
+void guardar_mensagem_da_base(std::optional<std::string> texto);
 std::optional<std::string> ler_mensagem_da_base();
 
 // Set after every start of the own generator; true only for the automatic multiplier with a target.
-void definir_alvo_do_frame_boost(bool automatico_com_alvo, std::uint32_t alvo);
+void guardar_alvo_do_frame_boost(bool automatico_com_alvo, std::uint32_t alvo);
 std::optional<std::uint32_t> ler_alvo_do_frame_boost();
 
 }  // namespace quelmo::frame_boost

@@ -1,5 +1,6 @@
 #include "frame_boost/geracao.hpp"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -9,22 +10,12 @@
 namespace quelmo::frame_boost {
 namespace {
 
-struct ConsultaDoGerador {
-  std::mutex trava;
-  std::function<bool()> gerando;
-};
-
-ConsultaDoGerador& consulta_do_gerador() {
-  static ConsultaDoGerador c;
-  return c;
-}
-
 bool gerador_proprio_gerando() {
   std::function<bool()> f;
   {
-    auto& c = consulta_do_gerador();
-    std::lock_guard g(c.trava);
-    f = c.gerando;
+    auto& r = respostas_do_gerador_proprio();
+    std::lock_guard g(r.trava);
+    f = r.consultas.gerando;
   }
   return f && f();
 }
@@ -64,10 +55,9 @@ GeracaoVista geracao_em_uso(const std::optional<medicao::Resumo>& resumo) {
   return GeracaoVista::NenhumaVisivel;
 }
 
-void definir_consulta_do_gerador_proprio(std::function<bool()> gerando) {
-  auto& c = consulta_do_gerador();
-  std::lock_guard g(c.trava);
-  c.gerando = std::move(gerando);
+RespostasDoGeradorProprio& respostas_do_gerador_proprio() {
+  return so::plataforma().pertences.obter<RespostasDoGeradorProprio>(
+      [] { return std::make_shared<RespostasDoGeradorProprio>(); });
 }
 
 }  // namespace quelmo::frame_boost

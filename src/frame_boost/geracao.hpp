@@ -3,6 +3,7 @@
 // the frame rate, so matches measured with one are kept apart from those without.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -22,9 +23,19 @@ std::optional<GeracaoVista> geracao_de_nome(std::string_view nome);
 // process list, so it blocks briefly; never fails.
 GeracaoVista geracao_em_uso(const std::optional<medicao::Resumo>& resumo);
 
-// The program's own frame generator answers here whether it is generating now (state Gerando with
-// automatic mode on or a multiplier above 1). Until the generator installs its answer nothing does,
-// and QuelmoFg is never seen. An empty function takes the answer away again.
-void definir_consulta_do_gerador_proprio(std::function<bool()> gerando);
+// What the program's own frame generator (an area above) answers for this run. An empty member:
+// QuelmoFg is never seen, and rounds of the own generator answer that it is not on.
+struct ConsultasDoGeradorProprio {
+  // Whether it is generating now (state Gerando with automatic mode on or a multiplier above 1).
+  std::function<bool()> gerando;
+  // Its process id while it is generating.
+  std::function<std::optional<std::uint32_t>()> pid_gerando;
+};
+// The run's answers (its platform's belongings): the shell fills them at start, under `trava`.
+struct RespostasDoGeradorProprio {
+  std::mutex trava;
+  ConsultasDoGeradorProprio consultas;
+};
+RespostasDoGeradorProprio& respostas_do_gerador_proprio();
 
 }  // namespace quelmo::frame_boost

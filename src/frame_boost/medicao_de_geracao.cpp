@@ -13,25 +13,21 @@
 #include <thread>
 
 #include "base/textos.hpp"
+#include "frame_boost/geracao.hpp"
 #include "frame_boost/ritmo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::frame_boost {
 namespace {
 
-std::atomic<int>& amostradores_rodando() {
-  static std::atomic<int> n{0};
-  return n;
-}
-
-struct ConsultaDoPidDoGerador {
-  std::mutex trava;
-  std::function<std::optional<std::uint32_t>()> consulta;
+// The run's load samplers still running; shared, as a sampler may outlive the wait for it.
+struct AmostradoresDoPc {
+  std::shared_ptr<std::atomic<int>> rodando = std::make_shared<std::atomic<int>>(0);
 };
-
-ConsultaDoPidDoGerador& consulta_do_pid_do_gerador() {
-  static ConsultaDoPidDoGerador c;
-  return c;
+std::shared_ptr<std::atomic<int>> amostradores_rodando() {
+  // Without a machine nobody can take one away under a sampler: a count of its own, waited for by none.
+  if (!so::plataforma_atual()) return std::make_shared<std::atomic<int>>(0);
+  return so::plataforma().pertences.obter<AmostradoresDoPc>([] { return std::make_shared<AmostradoresDoPc>(); }).rodando;
 }
 
 // One rendered frame interval, 1 decimal; none when the rate it comes from is not above zero.
@@ -50,18 +46,12 @@ NivelDeProntidao um_degrau_abaixo(NivelDeProntidao n) {
 
 }  // namespace
 
-void definir_pid_do_gerador_gerando(std::function<std::optional<std::uint32_t>()> consulta) {
-  auto& c = consulta_do_pid_do_gerador();
-  std::lock_guard g(c.trava);
-  c.consulta = std::move(consulta);
-}
-
 std::optional<std::uint32_t> pid_do_gerador_gerando() {
   std::function<std::optional<std::uint32_t>()> f;
   {
-    auto& c = consulta_do_pid_do_gerador();
-    std::lock_guard g(c.trava);
-    f = c.consulta;
+    auto& r = respostas_do_gerador_proprio();
+    std::lock_guard g(r.trava);
+    f = r.consultas.pid_gerando;
   }
   return f ? f() : std::nullopt;
 }
@@ -200,9 +190,10 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
   // The load is sampled over the same seconds as the frames; after a failed capture nobody waits for it.
   auto carga = std::make_shared<std::promise<std::optional<GargaloDaRodada>>>();
   auto carga_pronta = carga->get_future();
-  ++amostradores_rodando();
+  const auto rodando = amostradores_rodando();
+  ++*rodando;
   try {
-    std::thread(so::na_plataforma_atual([carga, amostrar = fontes.amostrar_carga, segundos] {
+    std::thread(so::na_plataforma_atual([carga, amostrar = fontes.amostrar_carga, segundos, rodando] {
       std::optional<GargaloDaRodada> g;
       try {
         if (amostrar) g = amostrar(segundos);
@@ -210,10 +201,10 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
         g.reset();
       }
       carga->set_value(std::move(g));
-      --amostradores_rodando();
+      --*rodando;
     })).detach();
   } catch (const std::system_error& e) {
-    --amostradores_rodando();
+    --*rodando;
     return falha(std::string(e.what()));
   }
 
@@ -239,7 +230,8 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
 bool esperar_amostradores_soltos(std::chrono::milliseconds limite) {
   auto& relogio = so::relogio();
   const auto ate = relogio.monotonico() + limite;
-  while (amostradores_rodando().load() > 0) {
+  const auto rodando = amostradores_rodando();
+  while (rodando->load() > 0) {
     if (relogio.monotonico() >= ate) return false;
     relogio.dormir(std::chrono::milliseconds(5));
   }

@@ -119,9 +119,7 @@ struct FontesDaRodada {
       medir_quadros = medicao::medir_quadros_etw_detalhado;
 };
 
-// The own generator's answer for rounds with its frames. Until the generator installs it, rounds
-// of the program's own generator answer that it is not on. An empty function takes it away again.
-void definir_pid_do_gerador_gerando(std::function<std::optional<std::uint32_t>()> consulta);
+// The own generator's answer for rounds with its frames (the run's ConsultasDoGeradorProprio).
 std::optional<std::uint32_t> pid_do_gerador_gerando();
 
 std::uint8_t multiplicador_da_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -137,9 +138,18 @@ FlagsDeVariante flags_de_variante(ValorDoAmbiente busca, ValorDoAmbiente final, 
 
 bool propagacao_ligada(ValorDoAmbiente propaga) { return !(como_texto(propaga) == "0"); }
 
+namespace {
+// The run's settings, read once outside the belongings' lock (a warning may be logged on the way).
+struct AjustesDoPc {
+  std::once_flag lidos;
+  AjustesDoProcesso ajustes;
+};
+}  // namespace
+
 const AjustesDoProcesso& ajustes_do_processo() {
-  static const AjustesDoProcesso ajustes = [] {
-    AjustesDoProcesso a;
+  auto& pc = so::plataforma().pertences.obter<AjustesDoPc>([] { return std::make_shared<AjustesDoPc>(); });
+  std::call_once(pc.lidos, [&pc] {
+    AjustesDoProcesso& a = pc.ajustes;
     a.niveis_dis = ler_niveis_dis(vista_do_ambiente(ambiente_fg("QUELMO_FG_DIS_NIVEIS")));
     const auto raios = ler_raios_dis(vista_do_ambiente(ambiente_fg("QUELMO_FG_DIS_RAIO")));
     const auto triplo = ler_triplo_dis(vista_do_ambiente(ambiente_fg("QUELMO_FG_DIS")));
@@ -155,9 +165,8 @@ const AjustesDoProcesso& ajustes_do_processo() {
       base::log_aviso(fmt::format("gerador: QUELMO_FG_DIS limitado a {}, {}, {}", a.triplo_dis.amortecimento,
                             a.triplo_dis.iteracoes, a.triplo_dis.folga));
     }
-    return a;
-  }();
-  return ajustes;
+  });
+  return pc.ajustes;
 }
 
 FlagsDeVariante flags_de_variante_do_ambiente() {

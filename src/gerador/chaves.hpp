@@ -52,7 +52,7 @@ struct FlagsDeVariante {
 FlagsDeVariante flags_de_variante(ValorDoAmbiente busca, ValorDoAmbiente final, ValorDoAmbiente oclusao);
 bool propagacao_ligada(ValorDoAmbiente propaga);
 
-// Fixed for the life of the process from the first call.
+// Fixed for the run (its platform's environment) from the first call.
 struct AjustesDoProcesso {
   std::uint32_t niveis_dis = 3;
   std::array<float, 4> raios_dis = {2, 2, 0, 0};

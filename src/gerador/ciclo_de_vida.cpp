@@ -26,16 +26,36 @@ struct LinhaDaSessao {
   std::thread thread;
 };
 
-std::mutex trava_da_vaga;
-std::optional<LinhaDaSessao> vaga;
-// Threads a stop gave up on: a new session waits for them, so a late one never touches what the
-// next one owns (the game window, the cursor clip, the hotkey).
-std::vector<std::shared_ptr<std::atomic<bool>>> abandonadas;
+// The run's session thread and the threads a stop gave up on.
+struct SessoesDoPc {
+  std::mutex trava;
+  std::optional<LinhaDaSessao> vaga;
+  // A new session waits for these, so a late one never touches what the next one owns (the game
+  // window, the cursor clip, the hotkey).
+  std::vector<std::shared_ptr<std::atomic<bool>>> abandonadas;
+
+  SessoesDoPc() = default;
+  SessoesDoPc(const SessoesDoPc&) = delete;
+  SessoesDoPc& operator=(const SessoesDoPc&) = delete;
+  // The thread pins the platform while it runs, so at its end it has left its body: joined, or let go
+  // when the thread itself let the platform go last.
+  ~SessoesDoPc() {
+    if (!vaga || !vaga->thread.joinable()) return;
+    if (vaga->thread.get_id() == std::this_thread::get_id())
+      vaga->thread.detach();
+    else
+      vaga->thread.join();
+  }
+};
+SessoesDoPc& sessoes_do_pc() {
+  return so::plataforma().pertences.obter<SessoesDoPc>([] { return std::make_shared<SessoesDoPc>(); });
+}
 
 bool abandonadas_terminaram() {
-  std::lock_guard t(trava_da_vaga);
-  std::erase_if(abandonadas, [](const auto& f) { return f->load(); });
-  return abandonadas.empty();
+  auto& pc = sessoes_do_pc();
+  std::lock_guard t(pc.trava);
+  std::erase_if(pc.abandonadas, [](const auto& f) { return f->load(); });
+  return pc.abandonadas.empty();
 }
 
 void escrever_parado() {
@@ -56,10 +76,11 @@ bool gerador_gerando_agora() {
 std::uint32_t pid_do_gerador() { return so::processos().pid_proprio(); }
 
 void parar_o_gerador() {
+  auto& pc = sessoes_do_pc();
   std::optional<LinhaDaSessao> s;
   {
-    std::lock_guard t(trava_da_vaga);
-    s.swap(vaga);
+    std::lock_guard t(pc.trava);
+    s.swap(pc.vaga);
   }
   if (s) {
     s->parar->store(true);
@@ -73,8 +94,8 @@ void parar_o_gerador() {
         base::anotar_no_log(base::NivelDoLog::Warn, "gerador: a linha não terminou em 5 s; sigo sem esperar");
         deixar_sem_sessao_corrente();
         if (s->thread.joinable()) s->thread.detach();
-        std::lock_guard t(trava_da_vaga);
-        abandonadas.push_back(s->terminou);
+        std::lock_guard t(pc.trava);
+        pc.abandonadas.push_back(s->terminou);
         break;
       }
       so::relogio().dormir(20ms);
@@ -126,10 +147,11 @@ Resultado<EstadoDoGerador> ligar_o_gerador(PedidoDoGerador pedido) {
     return falha(e.code().message());
   }
   {
-    std::lock_guard t(trava_da_vaga);
+    auto& pc = sessoes_do_pc();
+    std::lock_guard t(pc.trava);
     // Whatever was left there is let go without a signal or a wait.
-    if (vaga && vaga->thread.joinable()) vaga->thread.detach();
-    vaga = LinhaDaSessao{parar, terminou, std::move(linha)};
+    if (pc.vaga && pc.vaga->thread.joinable()) pc.vaga->thread.detach();
+    pc.vaga = LinhaDaSessao{parar, terminou, std::move(linha)};
   }
   so::relogio().dormir(400ms);
   return estado_do_gerador();

@@ -24,6 +24,7 @@ float meia_para_float(std::uint16_t h) {
 }
 
 const std::array<std::uint8_t, 65536>& tabela_de_meia_para_byte(float potencia) {
+  // Built once from constants and never written again: the same for every run, so kept for the process.
   static std::mutex trava;
   static std::map<std::uint32_t, std::unique_ptr<std::array<std::uint8_t, 65536>>> tabelas;
   std::lock_guard g(trava);

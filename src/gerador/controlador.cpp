@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -25,12 +26,10 @@ namespace {
 using namespace std::chrono_literals;
 using base::NivelDoLog;
 
-std::mutex trava_do_laco;
-LacoDoGerador laco_definido;
-
 LacoDoGerador laco_em_uso() {
-  std::lock_guard t(trava_do_laco);
-  if (laco_definido) return laco_definido;
+  auto& l = laco_do_pc();
+  std::lock_guard t(l.trava);
+  if (l.laco) return l.laco;
   return gerar_quadros;
 }
 
@@ -179,9 +178,8 @@ std::optional<std::string> conduzir(const PedidoDoGerador& pedido, const std::at
 
 }  // namespace
 
-void definir_laco_do_gerador(LacoDoGerador laco) {
-  std::lock_guard t(trava_do_laco);
-  laco_definido = std::move(laco);
+LacoDoPc& laco_do_pc() {
+  return so::plataforma().pertences.obter<LacoDoPc>([] { return std::make_shared<LacoDoPc>(); });
 }
 
 std::uint8_t teto_do_multiplicador(const PedidoDoGerador& p) {

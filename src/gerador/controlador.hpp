@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,13 @@ struct FimDoLaco {
 using LacoDoGerador = std::function<FimDoLaco(const PedidoDoGerador& pedido, const std::atomic<bool>& parar,
                                               std::uint64_t janela, std::uint8_t teto)>;
 
-// The main loop the sessions run; an empty one puts the program's own back.
-void definir_laco_do_gerador(LacoDoGerador laco);
+// The main loop this run's sessions run (its platform's belongings), under `trava`; an empty one: the
+// program's own.
+struct LacoDoPc {
+  std::mutex trava;
+  LacoDoGerador laco;
+};
+LacoDoPc& laco_do_pc();
 
 inline constexpr std::uint32_t ID_DO_ATALHO_DO_GERADOR = 0x4F47;  // Ctrl+Alt+G
 inline constexpr std::string_view MOTIVO_TROCA_DE_MODO = "o Windows trocou o modo de vídeo";

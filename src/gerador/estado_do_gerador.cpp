@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "so/plataforma.hpp"
@@ -11,10 +12,17 @@ namespace {
 
 using json::JsonOrdenado;
 
-std::mutex trava_do_estado;
-std::optional<EstadoDoGerador> estado_guardado;
-std::uint64_t ultima_sessao = 0;
-std::atomic<std::uint64_t> sessao_corrente{0};
+// The run's status and session numbers.
+struct EstadoDoPc {
+  std::mutex trava;
+  std::optional<EstadoDoGerador> guardado;
+  std::uint64_t ultima_sessao = 0;
+  std::atomic<std::uint64_t> corrente{0};
+};
+EstadoDoPc& estado_do_pc() {
+  return so::plataforma().pertences.obter<EstadoDoPc>([] { return std::make_shared<EstadoDoPc>(); });
+}
+// Per thread, not per process: a session thread's own number, set once on it; off one, 0.
 thread_local std::uint64_t sessao_da_thread = 0;
 
 JsonOrdenado area_para_json(const std::optional<AreaDoGerador>& a) {
@@ -28,9 +36,9 @@ JsonOrdenado opcional_para_json(const std::optional<T>& v) {
   return JsonOrdenado(*v);
 }
 
-EstadoDoGerador& estado_sob_a_trava() {
-  if (!estado_guardado) estado_guardado = estado_padrao_do_gerador();
-  return *estado_guardado;
+EstadoDoGerador& estado_sob_a_trava(EstadoDoPc& pc) {
+  if (!pc.guardado) pc.guardado = estado_padrao_do_gerador();
+  return *pc.guardado;
 }
 
 }  // namespace
@@ -99,32 +107,38 @@ JsonOrdenado estado_do_gerador_para_json(const EstadoDoGerador& e) {
 }
 
 EstadoDoGerador estado_do_gerador() {
-  std::lock_guard trava(trava_do_estado);
-  return estado_guardado ? *estado_guardado : estado_padrao_do_gerador();
+  auto& pc = estado_do_pc();
+  std::lock_guard trava(pc.trava);
+  return pc.guardado ? *pc.guardado : estado_padrao_do_gerador();
 }
 
 void escrever_estado_do_gerador(const std::function<void(EstadoDoGerador&)>& mudar) {
-  std::lock_guard trava(trava_do_estado);
-  if (sessao_da_thread != 0 && sessao_da_thread != sessao_corrente.load()) return;
-  mudar(estado_sob_a_trava());
+  auto& pc = estado_do_pc();
+  std::lock_guard trava(pc.trava);
+  if (sessao_da_thread != 0 && sessao_da_thread != pc.corrente.load()) return;
+  mudar(estado_sob_a_trava(pc));
 }
 
 std::uint64_t abrir_sessao_do_gerador(const std::function<void(EstadoDoGerador&)>& estado_inicial) {
-  std::lock_guard trava(trava_do_estado);
-  const std::uint64_t n = ++ultima_sessao;
-  sessao_corrente.store(n);
-  estado_inicial(estado_sob_a_trava());
+  auto& pc = estado_do_pc();
+  std::lock_guard trava(pc.trava);
+  const std::uint64_t n = ++pc.ultima_sessao;
+  pc.corrente.store(n);
+  estado_inicial(estado_sob_a_trava(pc));
   return n;
 }
 
 void marcar_thread_da_sessao(std::uint64_t numero) { sessao_da_thread = numero; }
 
 void deixar_sem_sessao_corrente() {
-  std::lock_guard trava(trava_do_estado);
-  sessao_corrente.store(0);
+  auto& pc = estado_do_pc();
+  std::lock_guard trava(pc.trava);
+  pc.corrente.store(0);
 }
 
-bool sessao_da_thread_e_a_corrente() { return sessao_da_thread == 0 || sessao_da_thread == sessao_corrente.load(); }
+bool sessao_da_thread_e_a_corrente() {
+  return sessao_da_thread == 0 || sessao_da_thread == estado_do_pc().corrente.load();
+}
 
 double uma_casa(double x) { return std::round(x * 10.0) / 10.0; }
 

@@ -45,10 +45,7 @@ std::size_t bytes_da_textura(const so::DescricaoDeTextura& d) {
   return n;
 }
 
-bool inverter_copia() {
-  static const bool inverter = ajustes_do_processo().inverter;
-  return inverter;
-}
+bool inverter_copia() { return ajustes_do_processo().inverter; }
 
 }  // namespace
 

@@ -44,9 +44,11 @@ using hardware::Recurso;
 constexpr std::string_view ID_DO_AFMF = "amd-afmf";
 constexpr double MEMORIA_NO_LIMITE = 0.7 * 1024.0 * 1024.0 * 1024.0;
 
+struct MedicaoDoBoostDoPc {
+  base::Vaga<MedicaoDoFrameBoost> vaga;
+};
 base::Vaga<MedicaoDoFrameBoost>& slot_da_medicao_do_boost() {
-  static base::Vaga<MedicaoDoFrameBoost> s;
-  return s;
+  return so::plataforma().pertences.obter<MedicaoDoBoostDoPc>([] { return std::make_shared<MedicaoDoBoostDoPc>(); }).vaga;
 }
 
 bool gerador_rodando(const gerador::EstadoDoGerador& e) {
@@ -149,8 +151,7 @@ struct ResumoDasPartidas {
   std::vector<frame_boost::JogoNaBiblioteca> jogos;
 };
 ResumoDasPartidas& resumo_das_partidas() {
-  static ResumoDasPartidas r;
-  return r;
+  return so::plataforma().pertences.obter<ResumoDasPartidas>([] { return std::make_shared<ResumoDasPartidas>(); });
 }
 
 std::optional<std::vector<frame_boost::JogoNaBiblioteca>> resumir_partidas() {
@@ -511,7 +512,7 @@ Resultado<void> ligar_frame_boost(const OpcoesDoFrameBoost& opcoes, std::uint8_t
   pedido.escala = efetiva;
   pedido.multiplicador = escolhido.multiplicador;
   if (auto r = gerador::ligar_o_gerador(std::move(pedido)); !r) return falha(r.error());
-  frame_boost::definir_alvo_do_frame_boost(escolhido.automatico && alvo.has_value(), alvo.value_or(0));
+  frame_boost::guardar_alvo_do_frame_boost(escolhido.automatico && alvo.has_value(), alvo.value_or(0));
   if (auto r = overlay::abrir_overlay_do_frame_boost(overlay::alca_global().value_or(nullptr), jogo->pid, jogo->nome); !r)
     base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles("FPS na tela com o Frame Boost: " + r.error()));
   return {};
@@ -519,7 +520,7 @@ Resultado<void> ligar_frame_boost(const OpcoesDoFrameBoost& opcoes, std::uint8_t
 
 void parar_geracao_do_frame_boost() {
   gerador::parar_o_gerador();
-  frame_boost::definir_mensagem_da_base(std::nullopt);
+  frame_boost::guardar_mensagem_da_base(std::nullopt);
 }
 
 Resultado<void> desfazer_geracao_pelo_driver(mudancas::HistoricoCarregado& historico) {
@@ -638,7 +639,7 @@ void travar_fps_base(mudancas::HistoricoCarregado& historico) {
   if (!jogo || !gerando) return;
   std::string mensagem = mensagem_da_trava(*jogo, historico);
   desfazer_janela_do_jogo(*jogo, historico);
-  frame_boost::definir_mensagem_da_base(std::move(mensagem));
+  frame_boost::guardar_mensagem_da_base(std::move(mensagem));
 }
 
 // ---- The session watcher's calls ----

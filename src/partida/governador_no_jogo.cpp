@@ -26,20 +26,12 @@ using namespace std::chrono_literals;
 
 constexpr so::Duracao JANELA_DA_PRIMEIRA_AMOSTRA = 500ms;
 
-std::mutex& trava_das_consultas() {
-  static auto* m = new std::mutex();
-  return *m;
-}
-ConsultasDoGovernador& consultas() {
-  static auto* c = new ConsultasDoGovernador();
-  return *c;
-}
-
 bool medir_sozinho() {
   std::function<bool()> f;
   {
-    std::lock_guard g(trava_das_consultas());
-    f = consultas().medir_sozinho;
+    auto& r = respostas_do_governador();
+    std::lock_guard g(r.trava);
+    f = r.consultas.medir_sozinho;
   }
   return f ? f() : true;
 }
@@ -47,8 +39,9 @@ bool medir_sozinho() {
 bool modo_seguro() {
   std::function<bool()> f;
   {
-    std::lock_guard g(trava_das_consultas());
-    f = consultas().modo_seguro;
+    auto& r = respostas_do_governador();
+    std::lock_guard g(r.trava);
+    f = r.consultas.modo_seguro;
   }
   return f ? f() : false;
 }
@@ -268,9 +261,8 @@ std::vector<std::string> rodada_de_calmaria(EstadoDoGovernador& e, std::string_v
 
 }  // namespace
 
-void definir_consultas_do_governador(ConsultasDoGovernador c) {
-  std::lock_guard g(trava_das_consultas());
-  consultas() = std::move(c);
+RespostasDoGovernador& respostas_do_governador() {
+  return so::plataforma().pertences.obter<RespostasDoGovernador>([] { return std::make_shared<RespostasDoGovernador>(); });
 }
 
 std::optional<jogos::JogoRodando> jogo_em_partida() {

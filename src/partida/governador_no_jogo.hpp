@@ -7,6 +7,7 @@
 // state. A round may open a session, which writes portao.json, so it always runs under both locks.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,17 @@
 
 namespace quelmo::partida {
 
-// What the governor asks the shell; until the shell installs its answers: measuring on, no safe mode.
+// What the governor asks the shell; an empty member: measuring on, no safe mode.
 struct ConsultasDoGovernador {
   std::function<bool()> medir_sozinho;  // the preference medir_quadros_sozinho
   std::function<bool()> modo_seguro;
 };
-void definir_consultas_do_governador(ConsultasDoGovernador c);
+// The run's answers (its platform's belongings): the shell fills them at start, under `trava`.
+struct RespostasDoGovernador {
+  std::mutex trava;
+  ConsultasDoGovernador consultas;
+};
+RespostasDoGovernador& respostas_do_governador();
 
 // The game being played: the open-game record while its process still runs (a game that lost the
 // foreground to alt-tab still runs), else the game the game library finds running.

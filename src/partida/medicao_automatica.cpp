@@ -39,8 +39,13 @@
 namespace quelmo::partida {
 namespace {
 
-// The history's writers, from the read to the save.
-std::mutex trava_das_medicoes;
+// The history's writers, from the read to the save; one lock per run, as the file is the run's.
+struct TravaDasMedicoes {
+  std::mutex m;
+};
+std::mutex& trava_das_medicoes() {
+  return so::plataforma().pertences.obter<TravaDasMedicoes>([] { return std::make_shared<TravaDasMedicoes>(); }).m;
+}
 
 using namespace std::chrono_literals;
 
@@ -207,14 +212,14 @@ Resultado<void> anexar_medicao(const MedicaoAutomatica& m) {
     return falha(fmt::format("a medição tem um valor que não é um número em \"{}\"", *campo));
   const auto caminho = na_pasta_de_dados_absoluta("medicoes.json");
   if (!caminho) return falha(fmt::format("não consegui criar a pasta de dados: {}", SEM_PASTA_DE_DADOS));
-  std::lock_guard trava(trava_das_medicoes);
+  std::lock_guard trava(trava_das_medicoes());
   return anexar_a_lista(*caminho, LIMITE_DO_HISTORICO_DE_MEDICOES, MAXIMO_DE_MEDICOES, m, ler_medicoes_do_texto,
                         serializar_medicao_automatica, ERRO_DE_LEITURA_DAS_MEDICOES,
                         "não consegui gravar o histórico de medições: ");
 }
 
 Resultado<void> restaurar_medicoes(std::string_view texto, const std::function<Resultado<void>(std::string_view)>& gravar) {
-  std::lock_guard trava(trava_das_medicoes);
+  std::lock_guard trava(trava_das_medicoes());
   return gravar(texto);
 }
 

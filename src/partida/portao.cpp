@@ -74,9 +74,12 @@ using medicao::repeticoes::Diferenca;
 
 constexpr std::uint64_t LIMITE_DO_PORTAO = 4u * 1024 * 1024;
 
+// The run's lock over portao.json: two runs in one process keep apart files.
+struct TravaDoPortao {
+  std::mutex m;
+};
 std::mutex& trava_do_portao() {
-  static auto* m = new std::mutex();
-  return *m;
+  return so::plataforma().pertences.obter<TravaDoPortao>([] { return std::make_shared<TravaDoPortao>(); }).m;
 }
 
 std::optional<MetricaComparada> metrica(std::optional<ComparacaoDeAmostras> c) {

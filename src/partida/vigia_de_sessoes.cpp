@@ -24,10 +24,9 @@ struct EstadoDaVigia {
   std::optional<hardware::ProcessoDoJogo> vigiado;
   std::optional<PartidaEmCurso> partida;
   bool em_curso = false;
-  std::vector<std::function<void()>> trabalhos;
 };
 
-// The run's: what this run watches, and the work its areas asked for on every pass.
+// The run's: what this run watches.
 EstadoDaVigia& estado_da_vigia() {
   return so::plataforma().pertences.obter<EstadoDaVigia>([] { return std::make_shared<EstadoDaVigia>(); });
 }
@@ -90,13 +89,11 @@ std::optional<std::string> aplicar_pedido_de_perfil_pendente(const ServicosDaVig
 void rodada_da_vigia(const ServicosDaVigia& s) {
   auto& e = estado_da_vigia();
   std::optional<hardware::ProcessoDoJogo> anterior;
-  std::vector<std::function<void()>> trabalhos;
   {
     std::lock_guard g(e.trava);
     if (e.em_curso) return;
     e.em_curso = true;
     anterior = e.vigiado;
-    trabalhos = e.trabalhos;
   }
   struct FimDaRodada {
     EstadoDaVigia& e;
@@ -109,7 +106,8 @@ void rodada_da_vigia(const ServicosDaVigia& s) {
   const bool seguro = s.modo_seguro && s.modo_seguro();
   // Safe mode: detection, events and give-backs go on; nothing new is written for the player.
   if (!seguro) {
-    for (const auto& t : trabalhos) t();
+    for (const auto& t : s.trabalhos)
+      if (t) t();
     if (auto texto = aplicar_pedido_de_perfil_pendente(s)) anotar_vigia("turbo: " + *texto);
   }
 
@@ -172,13 +170,6 @@ void rodada_da_vigia(const ServicosDaVigia& s) {
   if (!seguro) jogos::aplicar_pendencias_do_fivem_ao_sair();
   anotar_vigia("o jogo fechou e o QUELMO estava só na bandeja: saindo");
   if (s.sair) s.sair();
-}
-
-void acrescentar_a_vigia(std::function<void()> trabalho) {
-  if (!trabalho) return;
-  auto& e = estado_da_vigia();
-  std::lock_guard g(e.trava);
-  e.trabalhos.push_back(std::move(trabalho));
 }
 
 std::optional<hardware::ProcessoDoJogo> jogo_vigiado() {

@@ -37,6 +37,8 @@ struct ServicosDaVigia {
   std::function<bool()> so_na_bandeja;
   // The exit with code 0 (the shell's whole exit sequence).
   std::function<void()> sair;
+  // Work other areas want done on every pass, before the probe, outside safe mode.
+  std::vector<std::function<void()>> trabalhos;
   // Work that runs beside later passes (the network priority, the play task).
   std::function<void(std::string nome, std::function<void()> corpo)> lancar;
 };
@@ -50,9 +52,6 @@ std::optional<std::string> aplicar_pedido_de_perfil_pendente(const ServicosDaVig
 
 // One pass (without the 4 s pause). A pass while another still runs does nothing.
 void rodada_da_vigia(const ServicosDaVigia& s);
-
-// Work other areas want done on every pass, before the probe, outside safe mode.
-void acrescentar_a_vigia(std::function<void()> trabalho);
 
 // The game and match the watcher follows.
 std::optional<hardware::ProcessoDoJogo> jogo_vigiado();

@@ -35,6 +35,7 @@
 #include "simulado/telas/estado_janelas.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
+#include "comum/laco_do_gerador.hpp"
 
 namespace quelmo::teste {
 namespace {
@@ -63,19 +64,19 @@ class FrameBoostNoApp : public ComMaquina {
     jogos::instalar_catalogo_no_acesso();
     EXPECT_TRUE(app::publicar_app_global(app_));
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
-    frame_boost::definir_mensagem_da_base(std::nullopt);
-    frame_boost::definir_alvo_do_frame_boost(false, 0);
+    frame_boost::guardar_mensagem_da_base(std::nullopt);
+    frame_boost::guardar_alvo_do_frame_boost(false, 0);
     partida::guardar_medicao_do_frame_boost(std::nullopt);
     // A session over a running game waits here instead of drawing.
-    gerador::definir_laco_do_gerador([](const gerador::PedidoDoGerador&, const std::atomic<bool>& parar, std::uint64_t,
-                                        std::uint8_t) {
+    usar_laco_do_gerador([](const gerador::PedidoDoGerador&, const std::atomic<bool>& parar,
+                          std::uint64_t, std::uint8_t) {
       while (!parar) so::relogio().dormir(std::chrono::milliseconds(5));
       return gerador::FimDoLaco::parar();
     });
   }
   ~FrameBoostNoApp() override {
     gerador::parar_o_gerador();
-    gerador::definir_laco_do_gerador({});
+    usar_laco_do_gerador({});
     gerador::escrever_estado_do_gerador([](gerador::EstadoDoGerador& e) { e = gerador::estado_padrao_do_gerador(); });
   }
 
@@ -271,7 +272,7 @@ TEST_F(FrameBoostNoApp, BaseTravadaNoPerfilDoJogoUmaVezEDestravada) {
   EXPECT_EQ(frame_boost::ler_bases_soltas(), (std::vector<std::string>{"cyberpunk2077.exe"}));
 
   // Unlocked, the lock leaves the driver alone until asked again.
-  frame_boost::definir_mensagem_da_base(std::nullopt);
+  frame_boost::guardar_mensagem_da_base(std::nullopt);
   ASSERT_TRUE(frame_boost::gravar_base_solta(CYBERPUNK, true));
   estado_.historico.com([](mudancas::HistoricoCarregado& h) { partida::travar_fps_base(h); });
   EXPECT_EQ(frame_boost::ler_mensagem_da_base(),
@@ -296,7 +297,7 @@ TEST_F(FrameBoostNoApp, LigarOGeradorTravaABaseNoMesmoPasso) {
 
 TEST_F(FrameBoostNoApp, DestravarQueNaoGravouABaseSoltaDizOErro) {
   abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
-  frame_boost::definir_mensagem_da_base("antes");
+  frame_boost::guardar_mensagem_da_base("antes");
   ASSERT_TRUE(pc_.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
     e.falhas.push_back({"arquivos.criar_pastas", "*", {}, 0});
     return {};
@@ -314,7 +315,7 @@ TEST_F(FrameBoostNoApp, ForaDoGeradorOuSemJogoABaseNaoMuda) {
   abrir_jogo(std::string(CYBERPUNK), Recurso::FrameBoostQuelmo);
   ASSERT_TRUE(frame_boost::guardar_base_medida(CYBERPUNK, {70, medicao::ModoDeApresentacao::Direta, base::agora_unix()}));
   ASSERT_TRUE(frame_boost::gravar_base_solta(CYBERPUNK, true));
-  frame_boost::definir_mensagem_da_base("antes");
+  frame_boost::guardar_mensagem_da_base("antes");
   // Scale only, factor 1: not generating.
   gerador::escrever_estado_do_gerador([](gerador::EstadoDoGerador& e) {
     e.situacao = gerador::SituacaoDoGerador::Gerando;

@@ -168,13 +168,15 @@ TEST(DescreverEscolha, RotuloPorFatorEscalaEAlvo) {
 }
 
 TEST(SlotsDoFrameBoost, MensagemEAlvo) {
-  definir_mensagem_da_base("Base travada em 58 FPS");
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  guardar_mensagem_da_base("Base travada em 58 FPS");
   EXPECT_EQ(ler_mensagem_da_base(), "Base travada em 58 FPS");
-  definir_mensagem_da_base(std::nullopt);
+  guardar_mensagem_da_base(std::nullopt);
   EXPECT_EQ(ler_mensagem_da_base(), std::nullopt);
-  definir_alvo_do_frame_boost(true, 144);
+  guardar_alvo_do_frame_boost(true, 144);
   EXPECT_EQ(ler_alvo_do_frame_boost(), 144u);
-  definir_alvo_do_frame_boost(false, 144);
+  guardar_alvo_do_frame_boost(false, 144);
   EXPECT_EQ(ler_alvo_do_frame_boost(), std::nullopt);
 }
 

@@ -19,11 +19,16 @@ medicao::Resumo com_geradores(std::vector<std::string> geradores, std::uint64_t 
   return r;
 }
 
+// The run's answer for the program's own generator, as the shell fills it at start.
+void responder_pelo_gerador(std::function<bool()> gerando) {
+  auto& r = frame_boost::respostas_do_gerador_proprio();
+  std::lock_guard g(r.trava);
+  r.consultas.gerando = std::move(gerando);
+}
+
 struct GeradorProprio {
-  explicit GeradorProprio(bool gerando) {
-    frame_boost::definir_consulta_do_gerador_proprio([gerando] { return gerando; });
-  }
-  ~GeradorProprio() { frame_boost::definir_consulta_do_gerador_proprio({}); }
+  explicit GeradorProprio(bool gerando) { responder_pelo_gerador([gerando] { return gerando; }); }
+  ~GeradorProprio() { responder_pelo_gerador({}); }
 };
 
 TEST(GeracaoEmUso, APrimeiraQueValeNaOrdem) {
@@ -60,7 +65,7 @@ TEST(GeracaoEmUso, APrimeiraQueValeNaOrdem) {
 TEST(GeracaoEmUso, SemQuemRespondaPeloGeradorProprioElaNuncaEQuelmoFg) {
   auto pc = so::simulado::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  frame_boost::definir_consulta_do_gerador_proprio({});
+  responder_pelo_gerador({});
   EXPECT_EQ(frame_boost::geracao_em_uso(std::nullopt), GeracaoVista::NenhumaVisivel);
 }
 

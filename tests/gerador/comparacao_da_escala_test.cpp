@@ -5,6 +5,8 @@
 
 #include "frame_boost/escala.hpp"
 #include "gerador/comparacao.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::gerador {
 namespace {
@@ -141,12 +143,14 @@ TEST(ComparacaoDaEscala, PedidoEntregaETomada) {
 }
 
 TEST(NitidezDaEscala, LimitadaENaoFinitaVoltaAoInicio) {
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   const std::pair<double, float> casos[] = {{1.0, 1.0f}, {-3, 0.0f}, {9, 2.0f}, {NAN, 0.2f}, {INFINITY, 0.2f}};
   for (const auto& [entrada, guardada] : casos) {
-    frame_boost::definir_nitidez_da_escala(entrada);
+    frame_boost::guardar_nitidez_da_escala(entrada);
     EXPECT_FLOAT_EQ(frame_boost::nitidez_da_escala(), guardada) << entrada;
   }
-  frame_boost::definir_nitidez_da_escala(0.2);
+  frame_boost::guardar_nitidez_da_escala(0.2);
 }
 
 }  // namespace

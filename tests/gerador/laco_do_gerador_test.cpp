@@ -56,7 +56,6 @@ TEST(RetanguloDaCaptura, SegueOGiroDaSaida) {
 class LacoSobreUmJogo : public ::testing::Test {
  protected:
   void SetUp() override {
-    definir_laco_do_gerador({});
     pc_ = sim::MaquinaDeTeste().fator_do_relogio(fator_do_relogio_).opcoes(opcoes_).criar();
     guarda_.emplace(pc_.plataforma);
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);

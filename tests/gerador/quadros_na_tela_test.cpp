@@ -78,7 +78,6 @@ class QuadrosNaTela : public ::testing::Test {
     auto teste = so::vulkan::abrir_placa_vulkan();
     if (!teste) GTEST_SKIP() << "sem placa Vulkan: " << teste.error();
     teste->reset();
-    definir_laco_do_gerador({});
     sim::OpcoesDaPlataforma o;
     o.placa = placa_vulkan;
     pc = sim::MaquinaDeTeste().fator_do_relogio(0.1).opcoes(o).criar();

@@ -18,6 +18,7 @@
 #include "simulado/telas/estado_janelas.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
+#include "comum/laco_do_gerador.hpp"
 
 namespace quelmo::gerador {
 namespace {
@@ -31,7 +32,6 @@ so::Duracao agora() { return so::relogio().monotonico(); }
 class SessaoDoGerador : public ::testing::Test {
  protected:
   void SetUp() override {
-    definir_laco_do_gerador({});
     pc_ = sim::MaquinaDeTeste().criar();
     guarda_.emplace(pc_.plataforma);
     // A stop keeps the last request's multiplier on show; each test starts from a new run's state.
@@ -44,7 +44,6 @@ class SessaoDoGerador : public ::testing::Test {
   }
   void TearDown() override {
     parar_o_gerador();
-    definir_laco_do_gerador({});
   }
 
   void abrir_jogo(so::Retangulo r = {100, 100, 1700, 1000}) {
@@ -166,7 +165,7 @@ TEST_F(SessaoDoGerador, RegrasDeRecomeco) {
   for (const Caso& c : {Caso{"a janela mudou de tamanho ou de lugar", 1s, firmar, 6},
                         Caso{"o Windows trocou o modo de vídeo", 20s, std::string(ERRO_TELA_CHEIA_EXCLUSIVA), 3}}) {
     int corridas = 0;
-    definir_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t janela, std::uint8_t) {
+    ::quelmo::teste::usar_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t janela, std::uint8_t) {
       EXPECT_EQ(janela, janela_);
       ++corridas;
       so::relogio().dormir(c.duracao);
@@ -185,7 +184,7 @@ TEST_F(SessaoDoGerador, RegrasDeRecomeco) {
 TEST_F(SessaoDoGerador, UmaCorridaLongaZeraAsCurtas) {
   abrir_jogo();
   int corridas = 0;
-  definir_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+  ::quelmo::teste::usar_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
     ++corridas;
     if (corridas == 8) return FimDoLaco::erro("fim");
     so::relogio().dormir(corridas == 4 ? 6s : 1s);
@@ -200,7 +199,7 @@ TEST_F(SessaoDoGerador, JanelaQueSeMexeEsperaQuatroOlhadasIguais) {
   abrir_jogo();
   so::Duracao antes_de_mover{}, movida{}, inicio_do_laco{};
   bool moveu = false;
-  definir_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+  ::quelmo::teste::usar_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
     inicio_do_laco = agora();
     return FimDoLaco::parar();
   });
@@ -227,7 +226,7 @@ TEST_F(SessaoDoGerador, JanelaMinimizadaFicaEmObservacaoEOJogoFechado) {
   abrir_jogo();
   so::janelas()->mostrar(janela_, so::Janelas::Mostrar::Minimizar);
   bool rodou = false;
-  definir_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+  ::quelmo::teste::usar_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
     rodou = true;
     return FimDoLaco::parar();
   });
@@ -261,7 +260,7 @@ TEST_F(SessaoDoGerador, EscalaEncolheCentraEDevolveAJanela) {
     if (maximizada) so::janelas()->mostrar(janela_, so::Janelas::Mostrar::Maximizar);
     std::optional<so::Retangulo> durante;
     bool arquivo_durante = false;
-    definir_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t j, std::uint8_t teto) {
+    ::quelmo::teste::usar_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t j, std::uint8_t teto) {
       EXPECT_EQ(teto, 1);
       durante = *so::janelas()->retangulo(j);
       EXPECT_FALSE(so::janelas()->maximizada(j));
@@ -288,7 +287,7 @@ TEST_F(SessaoDoGerador, RegistroIlegivelDaEscalaVaiParaOLadoAntesDoNovo) {
   ASSERT_TRUE(so::arquivos().criar_pastas(pasta));
   ASSERT_TRUE(so::arquivos().escrever(caminho_da_escala_janela(), "{\"pid\":"));
   abrir_jogo({100, 100, 1700, 1000});
-  definir_laco_do_gerador([](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+  ::quelmo::teste::usar_laco_do_gerador([](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
     return FimDoLaco::parar();
   });
   auto p = pedido("jogo", 1);
@@ -307,7 +306,7 @@ TEST_F(SessaoDoGerador, RegistroIlegivelDaEscalaVaiParaOLadoAntesDoNovo) {
 
 TEST_F(SessaoDoGerador, EscalaJaNoTamanhoNaoMexeNaJanela) {
   abrir_jogo({10, 20, 1290, 740});
-  definir_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
+  ::quelmo::teste::usar_laco_do_gerador([&](const PedidoDoGerador&, const std::atomic<bool>&, std::uint64_t, std::uint8_t) {
     EXPECT_FALSE(so::arquivos().ler(caminho_da_escala_janela()).has_value());
     return FimDoLaco::parar();
   });
@@ -334,7 +333,7 @@ void esperar_entrar(const std::atomic<bool>& entrou) {
 TEST_F(SessaoDoGerador, LinhaAbandonadaNaoEscreveNaSessaoSeguinte) {
   abrir_jogo();
   auto entrou = std::make_shared<std::atomic<bool>>(false);
-  definir_laco_do_gerador(laco_teimoso(8s, entrou));
+  ::quelmo::teste::usar_laco_do_gerador(laco_teimoso(8s, entrou));
   ASSERT_TRUE(ligar_o_gerador(pedido("jogo")));
   esperar_entrar(*entrou);
   const so::Duracao antes = agora();
@@ -342,7 +341,7 @@ TEST_F(SessaoDoGerador, LinhaAbandonadaNaoEscreveNaSessaoSeguinte) {
   EXPECT_GE(agora() - antes, 5s);
   EXPECT_EQ(estado_do_gerador().situacao, SituacaoDoGerador::Parado);
   // The next start waits for the late thread, whose error never reaches the new session.
-  definir_laco_do_gerador([](const PedidoDoGerador&, const std::atomic<bool>& parar, std::uint64_t, std::uint8_t) {
+  ::quelmo::teste::usar_laco_do_gerador([](const PedidoDoGerador&, const std::atomic<bool>& parar, std::uint64_t, std::uint8_t) {
     while (!parar.load()) so::relogio().dormir(20ms);
     return FimDoLaco::parar();
   });
@@ -359,7 +358,7 @@ TEST_F(SessaoDoGerador, LinhaAbandonadaNaoEscreveNaSessaoSeguinte) {
 TEST_F(SessaoDoGerador, InicioRecusaEnquantoALinhaAbandonadaNaoTermina) {
   abrir_jogo();
   auto entrou = std::make_shared<std::atomic<bool>>(false);
-  definir_laco_do_gerador(laco_teimoso(60s, entrou));
+  ::quelmo::teste::usar_laco_do_gerador(laco_teimoso(60s, entrou));
   ASSERT_TRUE(ligar_o_gerador(pedido("jogo")));
   esperar_entrar(*entrou);
   parar_o_gerador();

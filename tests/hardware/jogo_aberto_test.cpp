@@ -396,7 +396,7 @@ TEST_F(Vigia, SobreposicaoJanelaDe89PorCentoJogoNovoEMotorOcioso) {
 
 TEST_F(Vigia, TrocaDiretaDeJogoRegistraOFechamentoAntesDaAbertura) {
   int passes = 0;
-  app::acrescentar_a_vigia([&] { ++passes; });
+  app::acrescentar_a_vigia(execucao, [&] { ++passes; });
   pc.abrir("cs2.exe", CS2, 600);
   app::rodada_da_vigia_de_sessoes(execucao);
   pc.abrir("r5apex.exe", R"(C:\EA\Apex\r5apex.exe)", 600);

@@ -22,6 +22,13 @@
 namespace quelmo::teste {
 namespace {
 
+// The run's answers to the governor, as the shell fills them at start.
+void responder_ao_governador(partida::ConsultasDoGovernador c) {
+  auto& r = partida::respostas_do_governador();
+  std::lock_guard g(r.trava);
+  r.consultas = std::move(c);
+}
+
 using partida::AmostraDeProcesso;
 
 // ---- Choosing ----
@@ -221,9 +228,9 @@ TEST_F(Governador, ParadoComTextosExatosEArquivosIntactos) {
                                    }); },
        SEM_MEDIR},
       {"medição desligada",
-       [&] { partida::definir_consultas_do_governador({[] { return false; }, [] { return false; }}); }, SEM_MEDIR},
+       [&] { responder_ao_governador({[] { return false; }, [] { return false; }}); }, SEM_MEDIR},
       {"modo seguro",
-       [&] { partida::definir_consultas_do_governador({[] { return true; }, [] { return true; }}); },
+       [&] { responder_ao_governador({[] { return true; }, [] { return true; }}); },
        "O governador fica parado: o modo seguro está ligado, e nele o QUELMO não aplica nada sozinho."},
       {"vigília decidida Desfazer",
        [&] {
@@ -246,7 +253,7 @@ TEST_F(Governador, ParadoComTextosExatosEArquivosIntactos) {
     EXPECT_EQ(ler_arquivo("portao.json"), portao);
     EXPECT_EQ(ler_arquivo("governador.json"), nota);
     EXPECT_EQ(como_esta(chrome_), std::pair(so::PRIORIDADE_NORMAL, ECO_LIVRE));
-    partida::definir_consultas_do_governador({});
+    responder_ao_governador({});
     (void)pc_.maquina->anotar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
       e.elevado = true;
       return {};

@@ -29,6 +29,7 @@
 #include "turbo/prova_do_turbo.hpp"
 #include "turbo/resultado_da_prova.hpp"
 #include "turbo/turbo_no_jogo.hpp"
+#include "comum/laco_do_gerador.hpp"
 
 namespace quelmo::turbo {
 namespace {
@@ -49,8 +50,8 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
     EXPECT_TRUE(sim::definir_hardware(*pc_.maquina, h));
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
     // Frame Boost's generation waits here instead of drawing.
-    gerador::definir_laco_do_gerador([](const gerador::PedidoDoGerador&, const std::atomic<bool>& parar, std::uint64_t,
-                                        std::uint8_t) {
+    ::quelmo::teste::usar_laco_do_gerador([](const gerador::PedidoDoGerador&, const std::atomic<bool>& parar,
+                                           std::uint64_t, std::uint8_t) {
       while (!parar) so::relogio().dormir(std::chrono::milliseconds(5));
       return gerador::FimDoLaco::parar();
     });
@@ -69,7 +70,7 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
   ~ProvaNoPc() override {
     energia::definir_consulta_do_jogo_em_sessao({});
     gerador::parar_o_gerador();
-    gerador::definir_laco_do_gerador({});
+    ::quelmo::teste::usar_laco_do_gerador({});
     gerador::escrever_estado_do_gerador([](gerador::EstadoDoGerador& e) { e = gerador::estado_padrao_do_gerador(); });
     app::teste::instalar_turbo_do_app(nullptr);
   }

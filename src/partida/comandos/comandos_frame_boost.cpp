@@ -126,14 +126,14 @@ Resultado<JsonOrdenado> frame_boost_destravar_base(ContextoDoComando& c) {
   // Saying "unlocked" while the mark is not on disk would let the next switch-on lock it again.
   if (auto gravado = frame_boost::gravar_base_solta(jogo->executavel, true); !gravado)
     return falha(std::move(gravado.error()));
-  frame_boost::definir_mensagem_da_base("FPS base destravado: vale quando você reabrir o jogo.");
+  frame_boost::guardar_mensagem_da_base("FPS base destravado: vale quando você reabrir o jogo.");
   return painel_do_boost();
 }
 
 Resultado<JsonOrdenado> escala_nitidez(ContextoDoComando& c) {
   auto stops = c.argumentos.ler<double>("stops");
   if (!stops) return std::unexpected(std::move(stops.error()));
-  frame_boost::definir_nitidez_da_escala(*stops);
+  frame_boost::guardar_nitidez_da_escala(*stops);
   return JsonOrdenado(frame_boost::nitidez_da_escala());
 }
 
