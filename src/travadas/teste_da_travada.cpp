@@ -38,8 +38,8 @@ bool processo_vivo(std::uint32_t pid) {
 }  // namespace
 
 GovernadorDaTravada governador_da_travada() {
-  return {partida::ler_acalmados_de,   partida::gravar_acalmados_em,           partida::devolver_acalmados,
-          partida::acalmar_processo,   partida::escolher_processos_para_acalmar, partida::montar_caminho_do_governador};
+  return {partida::ler_acalmados_de, partida::gravar_acalmados_em, partida::devolver_acalmados,
+          partida::acalmar_processo, partida::escolher_processos_para_acalmar, partida::montar_caminho_do_governador};
 }
 
 std::mutex& trava_da_anotacao() {
