@@ -101,13 +101,13 @@ AnaliseDeTravadas analisar_travadas(std::span<const double> tempos_ms,
 
   std::vector<std::uint64_t> contagem(ordem.size(), 0);
   std::vector<std::size_t> uniao;
+  const std::vector<std::size_t> nenhum;
   for (const auto& t : r.travadas) {
     const double instante = base_ms + t.instante_ms;
     const auto k = static_cast<std::size_t>(
         std::lower_bound(amostras.begin(), amostras.end(), instante,
                          [](const medicao::AmostraDeContadores& a, double x) { return static_cast<double>(a.instante_ms) < x; }) -
         amostras.begin());
-    static const std::vector<std::size_t> nenhum;
     const auto& antes = k >= 1 ? lugares[k - 1] : nenhum;
     const auto& depois = k < amostras.size() ? lugares[k] : nenhum;
     uniao.clear();

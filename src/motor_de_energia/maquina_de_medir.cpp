@@ -111,11 +111,15 @@ std::optional<Quadros> resumir_quadros_do_candidato(double fps, std::span<const 
 }
 
 std::uint64_t unidades_por_fatia() {
-  // A simulated processor's figure belongs to its machine, not to the process: never kept.
+  // A simulated processor's figure belongs to its machine: never kept.
   if (auto* c = so::carga()) return std::max<std::uint64_t>(1, c->unidades_em_4ms());
-  static std::once_flag uma_vez;
-  static std::uint64_t valor = 1;
-  std::call_once(uma_vez, [] {
+  // The host's, measured once per run.
+  struct Medida {
+    std::once_flag uma_vez;
+    std::uint64_t valor = 1;
+  };
+  auto& m = so::plataforma().pertences.obter<Medida>([] { return std::make_shared<Medida>(); });
+  std::call_once(m.uma_vez, [&valor = m.valor] {
     auto& relogio = so::relogio();
     std::uint64_t x = 0x9E3779B97F4A7C15ull;
     const auto inicio = relogio.monotonico();
@@ -127,7 +131,7 @@ std::uint64_t unidades_por_fatia() {
     }
     valor = std::max<std::uint64_t>(1, unidades * 4 / 400);
   });
-  return valor;
+  return m.valor;
 }
 
 FerramentasDeMedicao ferramentas_da_maquina(std::function<std::optional<ProcessoMedido>(std::string_view)> achar_processo,

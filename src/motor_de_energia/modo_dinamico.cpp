@@ -17,7 +17,13 @@ namespace quelmo::motor_de_energia {
 
 namespace {
 
-std::mutex trava_dos_perfis;
+// Around every rewrite of the run's profile list.
+struct TravaDosPerfis {
+  std::mutex m;
+};
+std::mutex& trava_dos_perfis() {
+  return so::plataforma().pertences.obter<TravaDosPerfis>([] { return std::make_shared<TravaDosPerfis>(); }).m;
+}
 
 Resultado<void> md_gravar(const std::vector<PerfilDeJogo>& perfis) {
   if (auto r = so::arquivos().criar_pastas(energia::pasta_de_energia()); !r)
@@ -53,12 +59,12 @@ std::vector<PerfilDeJogo> ler_perfis_de_jogo() {
 }
 
 Resultado<void> gravar_perfis_de_jogo(const std::vector<PerfilDeJogo>& perfis) {
-  std::lock_guard l(trava_dos_perfis);
+  std::lock_guard l(trava_dos_perfis());
   return md_gravar(perfis);
 }
 
 Resultado<std::vector<PerfilDeJogo>> guardar_perfil_de_jogo(PerfilDeJogo perfil) {
-  std::lock_guard l(trava_dos_perfis);
+  std::lock_guard l(trava_dos_perfis());
   auto lista = ler_perfis_de_jogo();
   std::erase_if(lista, [&](const PerfilDeJogo& p) { return base::iguais_sem_caixa_ascii(p.executavel, perfil.executavel); });
   lista.push_back(std::move(perfil));
@@ -67,7 +73,7 @@ Resultado<std::vector<PerfilDeJogo>> guardar_perfil_de_jogo(PerfilDeJogo perfil)
 }
 
 Resultado<std::vector<PerfilDeJogo>> remover_perfil_de_jogo(std::string_view executavel) {
-  std::lock_guard l(trava_dos_perfis);
+  std::lock_guard l(trava_dos_perfis());
   auto lista = ler_perfis_de_jogo();
   std::erase_if(lista, [&](const PerfilDeJogo& p) { return base::iguais_sem_caixa_ascii(p.executavel, executavel); });
   if (auto r = md_gravar(lista); !r) return std::unexpected(r.error());

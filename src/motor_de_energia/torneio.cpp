@@ -1,19 +1,29 @@
 #include "motor_de_energia/torneio.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <fmt/format.h>
 
 #include "energia/backup.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/powercfg.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::motor_de_energia {
 
 namespace {
 
-std::mutex trava_da_ultima_calibracao;
-std::optional<Parametros> ultima_calibracao_guardada;
+// The run's: the last calibration kept, and a cancel asked of the running one.
+struct CelulasDaCalibracao {
+  std::mutex trava;
+  std::optional<Parametros> ultima;
+  std::atomic<bool> cancelada{false};
+};
+CelulasDaCalibracao& celulas() {
+  return so::plataforma().pertences.obter<CelulasDaCalibracao>([] { return std::make_shared<CelulasDaCalibracao>(); });
+}
 
 bool tn_e_remedida(std::string_view rotulo, std::string_view base) {
   return rotulo.size() > base.size() && rotulo.starts_with(base) && rotulo[base.size()] == '#';
@@ -62,19 +72,18 @@ struct Rodada {
 
 }  // namespace
 
-std::atomic<bool>& calibracao_cancelada() {
-  static std::atomic<bool> f{false};
-  return f;
-}
+std::atomic<bool>& calibracao_cancelada() { return celulas().cancelada; }
 
 std::optional<Parametros> ler_ultima_calibracao() {
-  std::lock_guard l(trava_da_ultima_calibracao);
-  return ultima_calibracao_guardada;
+  auto& c = celulas();
+  std::lock_guard l(c.trava);
+  return c.ultima;
 }
 
 void gravar_ultima_calibracao(std::optional<Parametros> p) {
-  std::lock_guard l(trava_da_ultima_calibracao);
-  ultima_calibracao_guardada = std::move(p);
+  auto& c = celulas();
+  std::lock_guard l(c.trava);
+  c.ultima = std::move(p);
 }
 
 std::string_view rotulo_do_papel(PapelDoCandidato p, bool notebook) {

@@ -62,7 +62,7 @@ struct AmbienteDoTorneio {
 AmbienteDoTorneio ambiente_do_torneio(const FerramentasDeMedicao& medicao, std::optional<std::string> processo,
                                       std::function<void(const PassoDaCalibracao&)> emitir);
 
-// Process-wide, shared with the calibration commands.
+// The run's (its platform's belongings), shared with the calibration commands.
 std::atomic<bool>& calibracao_cancelada();
 std::optional<Parametros> ler_ultima_calibracao();
 void gravar_ultima_calibracao(std::optional<Parametros> p);

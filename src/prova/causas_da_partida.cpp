@@ -312,9 +312,9 @@ TetosConhecidos CacheDeTetos::obter() {
   return TetosConhecidos{ultimo_.tetos, ultimo_.monitor_hz};
 }
 
-CacheDeTetos& cache_de_tetos_do_processo() {
-  static CacheDeTetos cache([] { return driver::procurar_tetos_escondidos(); });
-  return cache;
+CacheDeTetos& cache_de_tetos_da_execucao() {
+  return so::plataforma().pertences.obter<CacheDeTetos>(
+      [] { return std::make_shared<CacheDeTetos>([] { return driver::procurar_tetos_escondidos(); }); });
 }
 
 DiagnosticoDaPartida diagnosticar_partida(std::span<const MedicaoAutomatica> janelas, CacheDeTetos& cache) {
@@ -333,7 +333,7 @@ DiagnosticoDaPartida diagnosticar_partida(std::span<const MedicaoAutomatica> jan
 }
 
 DiagnosticoDaPartida diagnosticar_partida(std::span<const MedicaoAutomatica> janelas) {
-  return diagnosticar_partida(janelas, cache_de_tetos_do_processo());
+  return diagnosticar_partida(janelas, cache_de_tetos_da_execucao());
 }
 
 }  // namespace quelmo::prova

@@ -58,8 +58,8 @@ class CacheDeTetos {
   jogos::TetosEscondidos ultimo_;
 };
 
-// The process-wide slot, over the driver's scan.
-CacheDeTetos& cache_de_tetos_do_processo();
+// The run's slot (a fresh machine has scanned nothing), over the driver's scan.
+CacheDeTetos& cache_de_tetos_da_execucao();
 
 DiagnosticoDaPartida diagnosticar_partida(std::span<const partida::MedicaoAutomatica> janelas, CacheDeTetos& cache);
 DiagnosticoDaPartida diagnosticar_partida(std::span<const partida::MedicaoAutomatica> janelas);

@@ -15,8 +15,23 @@
 
 namespace quelmo::travadas {
 
-std::atomic<bool> capturando_dpc{false};
-std::atomic<bool> cancelar_dpc{false};
+namespace {
+struct MarcasDaExecucao {
+  std::atomic<bool> capturando_dpc{false};
+  std::atomic<bool> cancelar_dpc{false};
+  std::atomic<bool> medindo_o_mouse{false};
+};
+}  // namespace
+
+std::atomic<bool>& MarcaDaExecucao::celula() const {
+  auto& m = so::plataforma().pertences.obter<MarcasDaExecucao>([] { return std::make_shared<MarcasDaExecucao>(); });
+  switch (qual_) {
+    case Qual::CapturandoDpc: return m.capturando_dpc;
+    case Qual::CancelarDpc: return m.cancelar_dpc;
+    case Qual::MedindoOMouse: break;
+  }
+  return m.medindo_o_mouse;
+}
 
 namespace {
 

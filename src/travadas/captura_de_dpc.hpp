@@ -11,14 +11,12 @@
 #include "acesso/rastreamento.hpp"
 #include "base/json.hpp"
 #include "so/informacao.hpp"
+#include "travadas/marcas.hpp"
 #include "travadas/veredito_de_dpc.hpp"
 
 namespace quelmo::travadas {
 
 inline constexpr std::string_view SESSAO_DE_DPC = "QUELMO-DPC";
-
-extern std::atomic<bool> capturando_dpc;
-extern std::atomic<bool> cancelar_dpc;
 
 struct RelatorioDpc {
   double duracao_s = 0;

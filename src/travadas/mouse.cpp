@@ -14,8 +14,6 @@
 
 namespace quelmo::travadas {
 
-std::atomic<bool> medindo_o_mouse{false};
-
 namespace {
 
 constexpr std::size_t MINIMO_DE_INTERVALOS = 200;

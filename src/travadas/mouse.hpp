@@ -11,6 +11,7 @@
 
 #include "base/json.hpp"
 #include "base/resultado.hpp"
+#include "travadas/marcas.hpp"
 
 namespace quelmo::travadas {
 
@@ -27,10 +28,6 @@ struct MedidaDoMouse {
 
 // The analysis once the window is gone: the kept intervals (1 … 49,999 µs) of the busiest mouse.
 MedidaDoMouse avaliar_intervalos_do_mouse(const std::vector<std::uint64_t>& intervalos_us);
-
-// True while a measurement holds the raw-input registration (it is the process's: a second one would
-// take the reports over and remove the first one's at its end).
-extern std::atomic<bool> medindo_o_mouse;
 
 // Blocking; owns its window and registration for the seconds (2 … 10) it listens.
 Resultado<MedidaDoMouse> medir_taxa_do_mouse(std::uint32_t segundos);

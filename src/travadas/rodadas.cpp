@@ -45,12 +45,12 @@ constexpr std::uint32_t CAPTURA_DA_ETAPA_S = 255;
 constexpr std::chrono::seconds IDADE_MAXIMA_DA_INVESTIGACAO{1800};
 constexpr std::string_view RELOGIO_NAO_RESPONDEU = "o relógio de alta precisão do Windows não respondeu";
 
-std::atomic<bool> EM_ANDAMENTO{false};
-
-// The run's: the shell installs it at start, a test its own over its machine.
+// The run's: the shell installs it at start, a test its own over its machine. `em_andamento` is held
+// by the investigation or the test.
 struct AmbienteInstalado {
   std::mutex trava;
   AmbienteDaTravada a;
+  std::atomic<bool> em_andamento{false};
 };
 AmbienteInstalado& ambiente_instalado() {
   return so::plataforma().pertences.obter<AmbienteInstalado>([] { return std::make_shared<AmbienteInstalado>(); });
@@ -193,7 +193,7 @@ AmbienteDaTravada ambiente_da_travada() {
   return a;
 }
 
-bool investigacao_ou_teste_em_andamento() { return EM_ANDAMENTO.load(); }
+bool investigacao_ou_teste_em_andamento() { return ambiente_instalado().em_andamento.load(); }
 
 namespace {
 // The run's: a new run has investigated nothing yet.
@@ -226,8 +226,9 @@ Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
   const auto jogo = a.achar_jogo_rodando();
   if (!jogo) return falha("Abra o jogo e entre numa partida (fora do menu) antes de investigar.");
   bool livre = false;
-  if (!EM_ANDAMENTO.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
-  Soltar soltar{EM_ANDAMENTO};
+  auto& em_andamento = ambiente_instalado().em_andamento;
+  if (!em_andamento.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
+  Soltar soltar{em_andamento};
   if (mudancas::PROVA_RODANDO.load()) return falha("A prova do Vazezevr está rodando: investigue depois que ela terminar.");
   const auto frequencia_lida = relogio.ler_qpc_frequencia();
   if (!frequencia_lida || *frequencia_lida <= 0) return falha(std::string(RELOGIO_NAO_RESPONDEU));
@@ -503,10 +504,11 @@ Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& pr
   const auto jogo = a.achar_jogo_rodando();
   if (!jogo) return falha("O jogo fechou. Abra o jogo e investigue de novo antes de testar.");
   bool livre = false;
-  if (!EM_ANDAMENTO.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
-  Soltar soltar{EM_ANDAMENTO};
+  auto& em_andamento = ambiente_instalado().em_andamento;
+  if (!em_andamento.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
+  Soltar soltar{em_andamento};
   const auto anotacao = mudancas::caminho_do_teste_da_travada();
-  if (!anotacao || !g.ler_acalmados_de) return falha(std::string(SEM_PASTA_DE_DADOS));
+  if (!anotacao) return falha(std::string(SEM_PASTA_DE_DADOS));
   const std::string chave = jogos::obter_chave_do_jogo(jogo->nome);
   {
     std::lock_guard l(trava_da_ultima_investigacao());
@@ -529,16 +531,15 @@ Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& pr
   std::optional<std::string> aviso_da_memoria = memoria->aviso;
   if (a.modo_seguro()) return falha("O QUELMO está em modo seguro: nenhum teste que mexe no Windows roda até ele sair.");
   if (rede::e_programa_intocavel(processo)) return falha(fmt::format("O {} é um programa que o QUELMO não mexe.", processo));
-  if (g.montar_caminho_do_governador)
-    if (const auto gov = g.montar_caminho_do_governador()) {
-      auto lista = g.ler_acalmados_de(*gov);
-      if (!lista) return falha(lista.error());
-      for (const auto& x : *lista)
-        if (base::iguais_sem_caixa_ascii(x.nome, processo))
-          return falha(fmt::format("O modo jogo já está acalmando o {}: o lado \"normal\" do teste não existiria. "
-                                   "Desligue o modo jogo para testar.",
-                                   processo));
-    }
+  if (const auto gov = g.montar_caminho_do_governador()) {
+    auto lista = g.ler_acalmados_de(*gov);
+    if (!lista) return falha(lista.error());
+    for (const auto& x : *lista)
+      if (base::iguais_sem_caixa_ascii(x.nome, processo))
+        return falha(fmt::format("O modo jogo já está acalmando o {}: o lado \"normal\" do teste não existiria. "
+                                 "Desligue o modo jogo para testar.",
+                                 processo));
+  }
   {
     std::lock_guard trava(trava_da_anotacao());
     auto nota = g.ler_acalmados_de(*anotacao);

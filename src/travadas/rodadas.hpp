@@ -35,8 +35,9 @@ class FonteDeAmostras {
   virtual double vram_dedicada_mb() const = 0;
 };
 
-// What the runs reach outside this area. The defaults are the program's own; the shell installs
-// the pieces that live above this area, and tests replace what they stage.
+// What the runs reach outside this area, kept in the run's platform belongings. The defaults are the
+// program's own; the shell installs the pieces that live above this area, and tests replace what
+// they stage.
 struct AmbienteDaTravada {
   std::function<std::optional<jogos::JogoRodando>()> achar_jogo_rodando;
   std::function<Resultado<std::vector<medicao::QuadroDoJogo>>(std::uint32_t pid, std::uint32_t segundos)> capturar;

@@ -7,6 +7,7 @@
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/pendencia.hpp"
+#include "partida/acalmar.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -21,14 +22,10 @@ constexpr so::Duracao PASSO_DA_VIGIA = 5s;
 constexpr so::Duracao PASSO_DA_NOVA_TENTATIVA = 10s;
 constexpr int TENTATIVAS_DA_VIGIA = 120;
 
-struct GovernadorInstalado {
-  std::mutex trava;
-  GovernadorDaTravada g;
+// The run's lock over the note.
+struct TravaDaAnotacao {
+  std::mutex m;
 };
-GovernadorInstalado& governador_instalado() {
-  static auto* i = new GovernadorInstalado();
-  return *i;
-}
 
 bool processo_vivo(std::uint32_t pid) {
   auto lista = so::informacao().processos();
@@ -40,21 +37,13 @@ bool processo_vivo(std::uint32_t pid) {
 
 }  // namespace
 
-void definir_governador_da_travada(GovernadorDaTravada g) {
-  auto& i = governador_instalado();
-  std::lock_guard l(i.trava);
-  i.g = std::move(g);
-}
-
 GovernadorDaTravada governador_da_travada() {
-  auto& i = governador_instalado();
-  std::lock_guard l(i.trava);
-  return i.g;
+  return {partida::ler_acalmados_de, partida::gravar_acalmados_em, partida::devolver_acalmados,
+          partida::acalmar_processo, partida::escolher_processos_para_acalmar, partida::montar_caminho_do_governador};
 }
 
 std::mutex& trava_da_anotacao() {
-  static auto* m = new std::mutex();
-  return *m;
+  return so::plataforma().pertences.obter<TravaDaAnotacao>([] { return std::make_shared<TravaDaAnotacao>(); }).m;
 }
 
 Resultado<std::optional<std::string>> devolver_anotacao_da_travada() {
@@ -62,7 +51,6 @@ Resultado<std::optional<std::string>> devolver_anotacao_da_travada() {
   const auto caminho = mudancas::caminho_do_teste_da_travada();
   if (!caminho) return std::optional<std::string>();
   const auto g = governador_da_travada();
-  if (!g.ler_acalmados_de) return std::optional<std::string>();
   std::lock_guard trava(trava_da_anotacao());
   auto lista = g.ler_acalmados_de(*caminho);
   if (!lista) {
@@ -87,7 +75,6 @@ bool tem_teste_da_travada_pendente() {
   const auto caminho = mudancas::caminho_do_teste_da_travada();
   if (!caminho) return false;
   const auto g = governador_da_travada();
-  if (!g.ler_acalmados_de) return false;
   std::lock_guard trava(trava_da_anotacao());
   auto lista = g.ler_acalmados_de(*caminho);
   return !lista || !lista->empty();
@@ -100,7 +87,7 @@ void vigiar_jogo_e_devolver_travada(std::uint32_t pid_do_jogo) {
     if (!processo_vivo(pid_do_jogo)) break;
     const auto caminho = mudancas::caminho_do_teste_da_travada();
     const auto g = governador_da_travada();
-    if (!caminho || !g.ler_acalmados_de) continue;
+    if (!caminho) continue;
     Resultado<std::vector<Acalmado>> lista;
     {
       std::lock_guard trava(trava_da_anotacao());

@@ -3,8 +3,6 @@
 // governador.json's form; the note's path and whether a test runs now are in mudancas/pendencia.hpp,
 // where game mode reads them too), with the give-back that reads the note, the check undo-everything
 // makes first and the watcher that gives back when the game closes.
-//
-// The shell installs the governor's operations at start-up.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -28,7 +26,7 @@ struct GovernadorDaTravada {
       escolher_processos_para_acalmar;
   std::function<std::optional<std::string>()> montar_caminho_do_governador;
 };
-void definir_governador_da_travada(GovernadorDaTravada g);
+// The governor's own operations, which the test and the give-back build on.
 GovernadorDaTravada governador_da_travada();
 
 // Held around every read, give-back and rewrite of the note, so two callers never give back from

@@ -62,8 +62,7 @@ struct PassoDaProva {
   so::Duracao inicio{0};
 };
 PassoDaProva& passo_da_prova() {
-  static auto* p = new PassoDaProva();
-  return *p;
+  return so::plataforma().pertences.obter<PassoDaProva>([] { return std::make_shared<PassoDaProva>(); });
 }
 void entrar_no_passo(std::uint64_t feitos_s, std::uint64_t duracao_s) {
   auto& p = passo_da_prova();

@@ -23,7 +23,13 @@ using json::Valor;
 
 constexpr std::string_view NOMES_DA_ESCALA[] = {"UltraQualidade", "Qualidade", "Equilibrado", "Desempenho"};
 
-std::mutex trava_do_arquivo_turbo;
+// Around every write of the run's turbo file.
+struct TravaDoArquivoTurbo {
+  std::mutex m;
+};
+std::mutex& trava_do_arquivo_turbo() {
+  return so::plataforma().pertences.obter<TravaDoArquivoTurbo>([] { return std::make_shared<TravaDoArquivoTurbo>(); }).m;
+}
 
 template <class E>
 Resultado<E> variante(const Valor& v, std::span<const std::string_view> nomes) {
@@ -84,12 +90,12 @@ Perfis ler_arquivo_turbo() {
 }
 
 Resultado<void> gravar_arquivo_turbo(const Perfis& p) {
-  std::lock_guard g(trava_do_arquivo_turbo);
+  std::lock_guard g(trava_do_arquivo_turbo());
   return gravar_sem_trava(p);
 }
 
 Resultado<void> mudar_arquivo_turbo(const std::function<bool(Perfis&)>& mudar) {
-  std::lock_guard g(trava_do_arquivo_turbo);
+  std::lock_guard g(trava_do_arquivo_turbo());
   Perfis p = ler_arquivo_turbo();
   if (!mudar(p)) return {};
   return gravar_sem_trava(p);

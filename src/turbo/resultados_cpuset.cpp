@@ -13,8 +13,14 @@ namespace quelmo::turbo {
 
 namespace {
 
-// Around every read-modify-write, so a test finishing while an entry is forgotten loses neither.
-std::mutex trava_do_cpuset;
+// Around every read-modify-write of the run's file, so a test finishing while an entry is forgotten
+// loses neither.
+struct TravaDoCpuset {
+  std::mutex m;
+};
+std::mutex& trava_do_cpuset() {
+  return so::plataforma().pertences.obter<TravaDoCpuset>([] { return std::make_shared<TravaDoCpuset>(); }).m;
+}
 
 Resultado<EscolhaDeNucleos> rc_ler_escolha(const json::Valor& v) {
   static constexpr std::string_view NOMES[] = {"SoDesempenho", "TodosOsNucleos"};
@@ -70,19 +76,19 @@ ResultadosCpuSet ler_resultados_cpuset() {
 }
 
 Resultado<void> guardar_resultados_cpuset(const ResultadosCpuSet& r) {
-  std::lock_guard l(trava_do_cpuset);
+  std::lock_guard l(trava_do_cpuset());
   return rc_guardar(r);
 }
 
 Resultado<void> esquecer_resultado_cpuset(std::string_view executavel) {
-  std::lock_guard l(trava_do_cpuset);
+  std::lock_guard l(trava_do_cpuset());
   auto m = ler_resultados_cpuset();
   m.erase(base::minusculas_ascii(executavel));
   return rc_guardar(m);
 }
 
 Resultado<void> guardar_resultado_cpuset(const ResultadoCpuSet& r) {
-  std::lock_guard l(trava_do_cpuset);
+  std::lock_guard l(trava_do_cpuset());
   auto m = ler_resultados_cpuset();
   m[r.executavel] = r;
   return rc_guardar(m);

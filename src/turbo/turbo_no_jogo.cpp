@@ -74,9 +74,12 @@ AmbienteDoTurbo completar(AmbienteDoTurbo a) {
   return a;
 }
 
+// The run's: a fresh machine starts with nothing there.
+struct AmbienteGuardado {
+  AmbienteDoTurbo a = completar({});
+};
 AmbienteDoTurbo& ambiente_guardado() {
-  static AmbienteDoTurbo a = completar({});
-  return a;
+  return so::plataforma().pertences.obter<AmbienteGuardado>([] { return std::make_shared<AmbienteGuardado>(); }).a;
 }
 
 void info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }

@@ -77,11 +77,12 @@ struct AmbienteDoTurbo {
   // The once-per-run undo of what a killed Turbo left, before this run's first switch-on.
   std::function<void()> desfazer_da_abertura;
 };
-// Installed at start, before any task runs (and by tests); a member not given answers as nothing there.
+// The run's (its platform's belongings): installed at start, before any task runs (and by tests); a
+// member not given answers as nothing there.
 void definir_ambiente_do_turbo(AmbienteDoTurbo a);
 const AmbienteDoTurbo& ambiente_do_turbo();
 
-// ---- Process-wide state ----
+// ---- The run's state ----
 
 struct GanhoDoTurbo {
   double fps_antes = 0, fps_do_jogo = 0, ganho_pct = 0;

@@ -95,8 +95,6 @@ MaquinaDeTeste pc_com_cs2() {
 class CalibracaoNoPc : public ::quelmo::teste::ComMaquina {
  protected:
   CalibracaoNoPc() : ComMaquina(pc_com_cs2()) {
-    motor_de_energia::gravar_ultima_calibracao(std::nullopt);
-    motor_de_energia::calibracao_cancelada() = false;
     EXPECT_TRUE(publicar_app_global(app_));
   }
 

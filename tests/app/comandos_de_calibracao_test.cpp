@@ -33,11 +33,7 @@ RespostaDoApp chamar_calibracao(std::string_view nome, std::string argumentos = 
 
 class Calibrar : public ::quelmo::teste::ComPc {
  protected:
-  explicit Calibrar(MaquinaDeTeste m = MaquinaDeTeste("desktop-gamer").elevado(true)) : ComPc(std::move(m)) {
-    motor_de_energia::gravar_ultima_calibracao(std::nullopt);
-    motor_de_energia::calibracao_cancelada() = false;
-  }
-  ~Calibrar() override { motor_de_energia::calibracao_cancelada() = false; }
+  explicit Calibrar(MaquinaDeTeste m = MaquinaDeTeste("desktop-gamer").elevado(true)) : ComPc(std::move(m)) {}
 };
 
 TEST_F(Calibrar, QuemSeguraAOperacaoLongaDizOQueRoda) {

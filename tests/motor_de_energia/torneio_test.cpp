@@ -130,13 +130,11 @@ struct Torneio {
   }
 };
 
+// The calibration's cancel and last result are the run's: each test is a run of its own machine.
 class Calibracao : public ::testing::Test {
  protected:
-  void SetUp() override {
-    calibracao_cancelada() = false;
-    gravar_ultima_calibracao(std::nullopt);
-  }
-  void TearDown() override { calibracao_cancelada() = false; }
+  so::simulado::MaquinaPronta pc_ = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda_{pc_.plataforma};
 };
 
 TEST_F(Calibracao, DesktopComUmCandidatoMelhor) {

@@ -154,10 +154,7 @@ DriverSimulado driver(std::string arquivo, std::uint64_t base) {
 
 class CapturaNoPc : public teste::ComPc {
  protected:
-  explicit CapturaNoPc(MaquinaDeTeste m = MaquinaDeTeste("latencia")) : ComPc(std::move(m)) {
-    capturando_dpc = false;
-    cancelar_dpc = false;
-  }
+  explicit CapturaNoPc(MaquinaDeTeste m = MaquinaDeTeste("latencia")) : ComPc(std::move(m)) {}
   so::simulado::EstadoDaLatencia latencia() {
     return pc_.maquina->consultar([](const EstadoDaMaquina& e) { return e.latencia; });
   }

@@ -24,10 +24,7 @@ class ComandosDeLatencia : public ComMaquina {
  protected:
   // ×5: a capture ends late by however long the host takes to stop it, and the lengths are checked to
   // the second.
-  ComandosDeLatencia() : ComMaquina(so::simulado::MaquinaDeTeste("latencia").fator_do_relogio(5)) {
-    travadas::capturando_dpc = false;
-    travadas::cancelar_dpc = false;
-  }
+  ComandosDeLatencia() : ComMaquina(so::simulado::MaquinaDeTeste("latencia").fator_do_relogio(5)) {}
 };
 
 TEST_F(ComandosDeLatencia, SegundosDaCapturaLimitados) {

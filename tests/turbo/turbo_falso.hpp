@@ -114,7 +114,6 @@ class ComTurboFalso : public ::testing::Test {
     definir_ambiente_do_turbo(f_.ambiente());
     jogos::instalar_catalogo_no_acesso();
   }
-  ~ComTurboFalso() override { definir_ambiente_do_turbo({}); }
   // Runs what was launched, in order (the automatic proof, the recipe measured in a match).
   void rodar_lancados() {
     auto l = std::move(f_.lancados);

@@ -45,11 +45,24 @@ constexpr auto LIMITE_DO_TURBO = std::chrono::minutes(5);
 constexpr auto LIMITE_DA_PROVA = std::chrono::minutes(30);
 constexpr auto LIMITE_DA_MEMORIA = std::chrono::minutes(1);
 
-std::atomic<AppState*> estado_do_turbo{nullptr};
+// The run's: the state the Turbo reaches (it may come later than the first need: the start-up
+// recovery runs without it), whether the Turbo's environment went in, and the start-up undo's outcome.
+struct DesfechoDaAbertura {
+  std::mutex trava;
+  std::optional<DesfechoDaEtapa> desfecho;
+};
+struct CelulasDoTurbo {
+  std::atomic<AppState*> estado{nullptr};
+  std::once_flag ambiente_instalado;
+  DesfechoDaAbertura undo_da_abertura;
+};
+CelulasDoTurbo& celulas() {
+  return so::plataforma().pertences.obter<CelulasDoTurbo>([] { return std::make_shared<CelulasDoTurbo>(); });
+}
 
 template <class F>
 auto no_historico(F f) -> std::invoke_result_t<F, HistoricoCarregado&> {
-  AppState* e = estado_do_turbo.load();
+  AppState* e = celulas().estado.load();
   if (!e) {
     HistoricoCarregado vazio;
     return f(vazio);
@@ -164,7 +177,7 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.medir = [](std::uint32_t pid) -> Resultado<turbo::MedidaDoJogo> { return *medir_o_jogo(pid); };
   a.escala_permitida = [] { return ler_flags().escala_permitida; };
   a.modo_seguro = [] {
-    const AppState* e = estado_do_turbo.load();
+    const AppState* e = celulas().estado.load();
     return e && e->execucao->modo_seguro();
   };
   a.emitir = emissor_do_console();
@@ -180,15 +193,13 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   return a;
 }
 
-std::once_flag ambiente_instalado;
-
-// The state may come later than the first need (the start-up recovery runs without it).
 void instalar(AppState* estado) {
+  auto& c = celulas();
   if (estado) {
     AppState* antes = nullptr;
-    (void)estado_do_turbo.compare_exchange_strong(antes, estado);
+    (void)c.estado.compare_exchange_strong(antes, estado);
   }
-  std::call_once(ambiente_instalado, [] { turbo::definir_ambiente_do_turbo(ambiente_no_app()); });
+  std::call_once(c.ambiente_instalado, [] { turbo::definir_ambiente_do_turbo(ambiente_no_app()); });
 }
 void instalar(AppState& estado) { instalar(&estado); }
 
@@ -205,17 +216,8 @@ DesfechoDaEtapa desfazer_turbo_da_abertura() {
 // The start-up undo of a killed Turbo's proof marker and game power runs once, before any switch or
 // proof of this run: after one, it would take this run's own marker or game power for the killed
 // run's and undo them. The recovery step reports what it did, whoever ran it first.
-struct UndoDaAbertura {
-  std::mutex trava;
-  std::optional<DesfechoDaEtapa> desfecho;
-};
-UndoDaAbertura& undo_da_abertura() {
-  static UndoDaAbertura u;
-  return u;
-}
-
 DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez() {
-  auto& u = undo_da_abertura();
+  auto& u = celulas().undo_da_abertura;
   std::lock_guard g(u.trava);
   if (!u.desfecho) u.desfecho = desfazer_turbo_da_abertura();
   return *u.desfecho;
@@ -330,12 +332,10 @@ void registrar_turbo(Execucao& execucao, AppState& estado) {
 
 namespace teste {
 void instalar_turbo_do_app(AppState* estado) {
-  std::call_once(ambiente_instalado, [] {});
-  estado_do_turbo.store(estado);
+  auto& c = celulas();
+  std::call_once(c.ambiente_instalado, [] {});
+  c.estado.store(estado);
   turbo::definir_ambiente_do_turbo(ambiente_no_app());
-  // A test's run is a new run: its first switch-on undoes what a killed one left.
-  std::lock_guard g(undo_da_abertura().trava);
-  undo_da_abertura().desfecho.reset();
 }
 }  // namespace teste
 

@@ -15,7 +15,7 @@ struct AppState;
 void registrar_turbo(Execucao& execucao, AppState& estado);
 namespace teste {
 // The Turbo reaches the shell's own pieces again (a test's fake may have taken their place), over
-// `estado`'s history; null: none. The start-up undo of a killed Turbo is owed again, as in a new run.
+// `estado`'s history; null: none.
 void instalar_turbo_do_app(AppState* estado);
 }  // namespace teste
 // The game power switched by a Turbo proof, and game power a killed Turbo left on: a start-up

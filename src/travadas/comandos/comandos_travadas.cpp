@@ -1,5 +1,5 @@
 // Why the running game stutters, from the console: the investigation, the stutter-cause test and
-// "Devolver agora". The shell hands the stutter area the governor's operations it builds on.
+// "Devolver agora". The shell hands the stutter area the pieces of the run that live above it.
 #include <algorithm>
 #include <chrono>
 
@@ -10,7 +10,6 @@
 #include "travadas/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
-#include "partida/acalmar.hpp"
 #include "partida/governador.hpp"
 #include "partida/medicoes.hpp"
 #include "travadas/rodadas.hpp"
@@ -57,10 +56,6 @@ Resultado<JsonOrdenado> devolver_teste_da_travada(ContextoDoComando&) {
 }  // namespace
 
 void ligar_travadas(Execucao& execucao) {
-  travadas::definir_governador_da_travada({partida::ler_acalmados_de, partida::gravar_acalmados_em,
-                                           partida::devolver_acalmados, partida::acalmar_processo,
-                                           partida::escolher_processos_para_acalmar,
-                                           partida::montar_caminho_do_governador});
   travadas::AmbienteDaTravada a;
   a.ler_driver_e_windows = [] {
     std::optional<std::string> driver;

@@ -10,7 +10,8 @@ class TabelaDeComandos;
 void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
 // Why the running game stutters: investigation, cause test, give-back.
 void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
-// Hands the stutter area the governor's operations and the shell's events (start-up).
+// Fills the stutter area's environment of this run: the driver and Windows readers, safe mode, the
+// shell's events (start-up).
 void ligar_travadas(Execucao& execucao);
 
 }  // namespace quelmo::app
