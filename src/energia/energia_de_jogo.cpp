@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+#include <mutex>
+
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "energia/pasta_de_energia.hpp"
@@ -14,10 +17,12 @@
 namespace quelmo::energia {
 namespace {
 
+struct TravaDaEnergiaDeJogo {
+  std::mutex m;
+};
 
 std::mutex& trava_da_energia_de_jogo() {
-  static auto* m = new std::mutex();
-  return *m;
+  return so::plataforma().pertences.obter<TravaDaEnergiaDeJogo>([] { return std::make_shared<TravaDaEnergiaDeJogo>(); }).m;
 }
 
 struct Consulta {

@@ -336,22 +336,20 @@ class TelasQueLancam : public so::Telas {
 };
 
 TEST(TravaDasCores, QuemLancaDeixaAsCoresTravadasSemPrenderATrava) {
-  // The flag lives for the process: the case runs in a child of its own.
+  // The flag lives for the run: the throwing screens are swapped into the same run and back out.
   EXPECT_EXIT(
       {
         auto pc = sim::MaquinaDeTeste("desktop-video-basico").criar();
-        auto p = std::make_shared<so::Plataforma>(*pc.plataforma);
-        p->telas = std::make_shared<TelasQueLancam>(p->telas);
-        bool lancou = false;
-        {
-          so::GuardaDePlataforma g(p);
-          try {
-            (void)aplicar_cores({50, 10, 0, 100, 0});
-          } catch (const std::runtime_error&) {
-            lancou = true;
-          }
-        }
+        const auto telas = pc.plataforma->telas;
+        pc.plataforma->telas = std::make_shared<TelasQueLancam>(telas);
         so::GuardaDePlataforma g(pc.plataforma);
+        bool lancou = false;
+        try {
+          (void)aplicar_cores({50, 10, 0, 100, 0});
+        } catch (const std::runtime_error&) {
+          lancou = true;
+        }
+        pc.plataforma->telas = telas;
         const auto a = aplicar_cores({50, 10, 0, 100, 0});
         const auto r = restaurar_cores_originais();
         const bool ok = lancou && !a && a.error() == "as cores travaram" && !r && r.error() == "as cores travaram" &&
