@@ -38,7 +38,8 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
   };
   vizinhos.energia_de_jogo_ligada = energia::energia_de_jogo_ligada;
   vizinhos.definir_energia_de_jogo = [](bool ligado) -> Resultado<void> {
-    if (auto r = energia::definir_energia_de_jogo(ligado); !r) return std::unexpected(r.error());
+    // Only ever switched off here: no game in session is looked at.
+    if (auto r = energia::definir_energia_de_jogo(ligado, {}); !r) return std::unexpected(r.error());
     return {};
   };
   vizinhos.achar_plano_quelmo = energia::achar_plano_quelmo;

@@ -87,7 +87,7 @@ partida::ServicosDaVigia servicos_da_vigia(Execucao& execucao) {
 
 void rodada_da_vigia_de_sessoes(Execucao& execucao) {
   // A game found open at start gets its colours only after the give-back of a killed run's.
-  devolver_cores_da_abertura_uma_vez();
+  devolver_cores_da_abertura_uma_vez(execucao);
   auto r = rodar_bloqueante("vigiar_sessoes_de_jogo", LIMITE_DA_RODADA_DA_VIGIA,
                             [&execucao] { partida::rodada_da_vigia(servicos_da_vigia(execucao)); });
   if (!r) base::anotar_no_log(base::NivelDoLog::Warn, "vigia de sessões: " + r.error());

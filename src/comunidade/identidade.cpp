@@ -1,6 +1,7 @@
 #include "comunidade/identidade.hpp"
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -19,7 +20,14 @@ namespace {
 constexpr std::string_view CONSTANTE_DA_MAQUINA = "QUELMO/maquina/v1";
 constexpr std::string_view CHAVE_DA_GUID = R"(SOFTWARE\Microsoft\Cryptography)";
 
-std::mutex trava_da_conta;
+// conta.dat's read-or-make is one step for the run.
+struct TravaDaConta {
+  std::mutex m;
+};
+
+std::mutex& trava_da_conta() {
+  return so::plataforma().pertences.obter<TravaDaConta>([] { return std::make_shared<TravaDaConta>(); }).m;
+}
 
 // Worked out once per run, and kept by the run's platform.
 struct MaquinaDaExecucao {
@@ -65,7 +73,7 @@ Resultado<std::string> maquina_da_execucao_ou_nova() {
 
 // The key kept in conta.dat, made when there is none; an unreadable file is set aside first.
 Resultado<std::string> chave_da_conta() {
-  std::lock_guard g(trava_da_conta);
+  std::lock_guard g(trava_da_conta());
   auto& sis = so::sistema();
   const std::string caminho = caminho_da_conta();
   base::ComoLerEstado como;

@@ -62,8 +62,9 @@ struct CargaDaVibracao {
 };
 
 std::shared_ptr<so::DriverNvidia> driver_com_vibracao() {
-  static CargaDaVibracao c;
-  auto atual = so::ha_plataforma() ? so::plataforma().driver_nvidia : nullptr;
+  if (!so::ha_plataforma()) return nullptr;
+  auto& c = so::plataforma().pertences.obter<CargaDaVibracao>([] { return std::make_shared<CargaDaVibracao>(); });
+  auto atual = so::plataforma().driver_nvidia;
   // Held through the load: concurrent first callers wait for the one load.
   std::lock_guard g(c.m);
   if (!c.mesmo(atual)) {

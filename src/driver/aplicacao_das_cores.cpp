@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 #include "acesso/sondas.hpp"
 #include "base/textos.hpp"
 #include "driver/acesso_as_cores.hpp"
+#include "estado/flags.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
@@ -24,15 +26,14 @@ constexpr std::string_view RAMPA_RECUSADA =
     "O Windows recusou a rampa de gama deste monitor (alguns monitores e drivers bloqueiam).";
 constexpr std::string_view VIBRACAO_RECUSADA = "O driver da NVIDIA recusou a vibração digital.";
 
-// The mutex is never left locked; the flag says a holder threw, and stays for the process.
+// The mutex is never left locked; the flag says a holder threw, and stays for the run.
 struct TravaDasCores {
   std::mutex m;
   bool envenenada = false;
 };
 
 TravaDasCores& trava_das_cores() {
-  static TravaDasCores t;
-  return t;
+  return so::plataforma().pertences.obter<TravaDasCores>([] { return std::make_shared<TravaDasCores>(); });
 }
 
 template <class F>
@@ -48,23 +49,7 @@ auto sob_a_trava_das_cores(F&& f) -> decltype(f()) {
   }
 }
 
-std::mutex& trava_do_leitor() {
-  static std::mutex m;
-  return m;
-}
-std::function<bool()>& leitor_da_vibracao() {
-  static std::function<bool()> f;
-  return f;
-}
-
-bool vibracao_ligada() {
-  std::function<bool()> f;
-  {
-    std::lock_guard g(trava_do_leitor());
-    f = leitor_da_vibracao();
-  }
-  return f ? f() : true;
-}
+bool vibracao_ligada() { return app::ler_flags().vibracao_nvidia; }
 
 // Halves away from zero, cut to 32 bits; not a number gives 0.
 std::int32_t arredondar_para_32(double x) {
@@ -177,10 +162,6 @@ std::string_view nome_do_caminho(CaminhoDasCores c) {
   return c == CaminhoDasCores::Amd ? "Amd" : c == CaminhoDasCores::Nvidia ? "Nvidia" : "Gama";
 }
 
-void definir_leitor_da_vibracao(std::function<bool()> ler) {
-  std::lock_guard g(trava_do_leitor());
-  leitor_da_vibracao() = std::move(ler);
-}
 
 std::string caminho_das_cores_originais() {
   return base::juntar_caminho(base::obter_pasta_de_dados(), "cores-originais.json");

@@ -1,6 +1,6 @@
 #pragma once
 // Changing the displays' colours and putting their own colours back. The values from before the
-// first change are kept in cores-originais.json before any display is touched; one process-wide lock
+// first change are kept in cores-originais.json before any display is touched; one lock of the run
 // keeps applies and restores apart, and a holder that throws leaves it refusing with "as cores travaram".
 #include <cstdint>
 #include <functional>
@@ -18,10 +18,6 @@ namespace quelmo::driver {
 
 enum class CaminhoDasCores { Amd, Nvidia, Gama };
 std::string_view nome_do_caminho(CaminhoDasCores caminho);
-
-// The feature switch `vibracao_nvidia` comes from the shell's flags.json reader, installed at start;
-// until then it reads as its default, on.
-void definir_leitor_da_vibracao(std::function<bool()> ler);
 
 std::string caminho_das_cores_originais();  // <data folder>\cores-originais.json
 std::string caminho_dos_perfis_de_cores();   // <data folder>\cores-perfis.json

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <mutex>
 
 #include "acesso/brancos.hpp"
@@ -165,9 +166,12 @@ Resultado<void> gravar(std::string_view caminho, F ler, const JsonOrdenado& j) {
   return {};
 }
 
+struct TravaDosPerfis {
+  std::mutex m;
+};
+
 std::mutex& trava_dos_perfis() {
-  static std::mutex m;
-  return m;
+  return so::plataforma().pertences.obter<TravaDosPerfis>([] { return std::make_shared<TravaDosPerfis>(); }).m;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+#include <mutex>
+
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "energia/pasta_de_energia.hpp"
@@ -14,29 +17,12 @@
 namespace quelmo::energia {
 namespace {
 
+struct TravaDaEnergiaDeJogo {
+  std::mutex m;
+};
 
 std::mutex& trava_da_energia_de_jogo() {
-  static auto* m = new std::mutex();
-  return *m;
-}
-
-struct Consulta {
-  std::mutex m;
-  std::function<std::optional<std::string>()> jogo;
-};
-Consulta& consulta() {
-  static auto* c = new Consulta();
-  return *c;
-}
-
-std::optional<std::string> jogo_em_sessao() {
-  std::function<std::optional<std::string>()> f;
-  {
-    auto& c = consulta();
-    const std::lock_guard g(c.m);
-    f = c.jogo;
-  }
-  return f ? f() : std::nullopt;
+  return so::plataforma().pertences.obter<TravaDaEnergiaDeJogo>([] { return std::make_shared<TravaDaEnergiaDeJogo>(); }).m;
 }
 
 // What reaches powercfg from the file must look like what the apply wrote.
@@ -252,7 +238,7 @@ SituacaoDaEnergiaDeJogo estado_da_energia_de_jogo() {
   return s;
 }
 
-Resultado<SituacaoDaEnergiaDeJogo> definir_energia_de_jogo(bool ligado) {
+Resultado<SituacaoDaEnergiaDeJogo> definir_energia_de_jogo(bool ligado, const ConsultasDaEnergiaDeJogo& consultas) {
   if (ligado)
     if (auto a = exigir_administrador_para_a_energia(); !a) return falha(a.error());
   {
@@ -263,7 +249,7 @@ Resultado<SituacaoDaEnergiaDeJogo> definir_energia_de_jogo(bool ligado) {
     e.ligado = ligado;
     if (auto r = gravar_energia_de_jogo(e); !r) return falha(r.error());
     if (ligado) {
-      if (auto jogo = jogo_em_sessao())
+      if (auto jogo = consultas.jogo_em_sessao ? consultas.jogo_em_sessao() : std::nullopt)
         if (auto r = aplicar_sob_a_trava(*jogo); !r) return falha(r.error());
     } else if (auto r = devolver_sob_a_trava(); !r) {
       return falha(r.error());
@@ -275,12 +261,6 @@ Resultado<SituacaoDaEnergiaDeJogo> definir_energia_de_jogo(bool ligado) {
 bool energia_de_jogo_ligada() {
   const auto e = ler_energia_de_jogo();
   return e.ligado || e.aplicado.has_value();
-}
-
-void definir_consulta_do_jogo_em_sessao(std::function<std::optional<std::string>()> consulta_do_jogo) {
-  auto& c = consulta();
-  const std::lock_guard g(c.m);
-  c.jogo = std::move(consulta_do_jogo);
 }
 
 }  // namespace quelmo::energia

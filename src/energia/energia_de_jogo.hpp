@@ -76,13 +76,16 @@ Resultado<bool> devolver_energia_de_jogo();
 // Before the product plan is deleted or rebuilt: game power in force on it is given back first.
 Resultado<void> devolver_energia_de_jogo_no_plano(std::string_view plano);
 
+// What the run hands game power.
+struct ConsultasDaEnergiaDeJogo {
+  // The game in session (its display name); without it none is.
+  std::function<std::optional<std::string>()> jogo_em_sessao;
+};
+
 SituacaoDaEnergiaDeJogo estado_da_energia_de_jogo();
-Resultado<SituacaoDaEnergiaDeJogo> definir_energia_de_jogo(bool ligado);
+Resultado<SituacaoDaEnergiaDeJogo> definir_energia_de_jogo(bool ligado, const ConsultasDaEnergiaDeJogo& consultas);
 // Switched on, or something in force.
 bool energia_de_jogo_ligada();
-
-// The game in session (its display name), handed in by the shell; without it none is.
-void definir_consulta_do_jogo_em_sessao(std::function<std::optional<std::string>()> consulta);
 
 }  // namespace quelmo::energia
 

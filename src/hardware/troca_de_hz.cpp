@@ -41,9 +41,9 @@ struct VagaDaTroca {
   }
 };
 
+// The run's slot; a deadline thread pins its run's platform, so the slot outlives it.
 VagaDaTroca& vaga_da_troca() {
-  static auto* s = new VagaDaTroca;  // the deadline threads may outlive static destruction
-  return *s;
+  return so::plataforma().pertences.obter<VagaDaTroca>([] { return std::make_shared<VagaDaTroca>(); });
 }
 
 std::string nome_da_mudanca(std::string_view nome, std::uint32_t hz) { return fmt::format("{} em {} Hz", nome, hz); }

@@ -75,7 +75,7 @@ void vigiar_prazo_da_troca(std::uint64_t token);
 // user did not confirm.
 void voltar_troca_esperando_ao_sair();
 
-// Tests: empties the slot without touching the screen (what a killed process leaves).
+// Tests: empties the run's slot without touching the screen (what a killed process leaves).
 void esquecer_troca_para_testes();
 
 }  // namespace quelmo::hardware

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "base/textos.hpp"
@@ -16,18 +15,6 @@
 
 namespace quelmo::manutencao {
 namespace {
-
-std::mutex mutex_do_gancho;
-std::function<void()> gancho_antes_de_apagar;
-
-void rodar_gancho() {
-  std::function<void()> g;
-  {
-    std::lock_guard l(mutex_do_gancho);
-    g = gancho_antes_de_apagar;
-  }
-  if (g) g();
-}
 
 bool elevado() { return so::sistema().elevado().value_or(false); }
 
@@ -212,7 +199,7 @@ std::vector<MedidaDaLimpeza> limpeza_medir() {
   return r;
 }
 
-Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id) {
+Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id, const GanchosDaLimpeza& ganchos) {
   const ItemDeLimpeza* item = nullptr;
   for (const auto& i : itens_de_limpeza())
     if (i.id == id) item = &i;
@@ -225,7 +212,7 @@ Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id) {
     const std::int64_t momento = so::relogio().utc_ns();
     std::vector<ArquivoVelho> velhos;
     varrer(raiz, momento, [&](ArquivoVelho v) { velhos.push_back(std::move(v)); });
-    rodar_gancho();
+    if (ganchos.antes_de_apagar) ganchos.antes_de_apagar();
     apagar_os_velhos(raiz, velhos, momento, r);
   }
   std::string linha = fmt::format("remoção de lixo: {} — {} arquivo(s), {} MB liberados, {} ficaram (em uso ou "
@@ -235,11 +222,6 @@ Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id) {
   if (!r.sem_acesso.empty()) linha += ", sem acesso a " + lista_de_pastas(r.sem_acesso);
   base::anotar_no_log(base::NivelDoLog::Info, linha);
   return r;
-}
-
-void definir_gancho_antes_de_apagar(std::function<void()> gancho) {
-  std::lock_guard l(mutex_do_gancho);
-  gancho_antes_de_apagar = std::move(gancho);
 }
 
 }  // namespace quelmo::manutencao

@@ -65,11 +65,14 @@ struct ResultadoDaLimpeza {
   std::vector<std::string> sem_acesso;  // as in MedidaDaLimpeza: nothing there was deleted
 };
 
-std::vector<MedidaDaLimpeza> limpeza_medir();
-Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id);
+// The run's hooks into a cleanup; an empty one does nothing.
+struct GanchosDaLimpeza {
+  // Tests: runs between the walk of a folder and its deletes.
+  std::function<void()> antes_de_apagar;
+};
 
-// Tests: runs between the walk of a folder and its deletes.
-void definir_gancho_antes_de_apagar(std::function<void()> gancho);
+std::vector<MedidaDaLimpeza> limpeza_medir();
+Resultado<ResultadoDaLimpeza> limpeza_executar(std::string_view id, const GanchosDaLimpeza& ganchos);
 
 }  // namespace quelmo::manutencao
 

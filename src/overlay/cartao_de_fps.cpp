@@ -275,8 +275,7 @@ struct Cartoes {
 };
 
 Cartoes& cartoes() {
-  static auto* c = new Cartoes();
-  return *c;
+  return so::plataforma().pertences.obter<Cartoes>([] { return std::make_shared<Cartoes>(); });
 }
 
 double segundos_do_contador(std::int64_t qpc, double frequencia) { return static_cast<double>(qpc) / frequencia; }

@@ -183,8 +183,7 @@ struct Miras {
 };
 
 Miras& miras() {
-  static auto* m = new Miras();
-  return *m;
+  return so::plataforma().pertences.obter<Miras>([] { return std::make_shared<Miras>(); });
 }
 
 struct InicioDaMira {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -27,9 +28,12 @@ using json::JsonOrdenado;
 constexpr std::uint64_t LIMITE_DOS_SCRIPTS_S = 120;
 
 // Every hold, give-back and switch, from its state read to its last write.
+struct TravaDaBanda {
+  std::mutex m;
+};
+
 std::mutex& trava_da_banda() {
-  static auto* t = new std::mutex();
-  return *t;
+  return so::plataforma().pertences.obter<TravaDaBanda>([] { return std::make_shared<TravaDaBanda>(); }).m;
 }
 
 // For texts of the program's own (table names, a parsed address): they hold no control character.

@@ -3,7 +3,7 @@
 // throttle policy ("QUELMO-<programa>") and Windows Update's background download is capped; both are
 // given back when the game closes, at the next start after a crash and by undo-everything.
 // Its whole memory is banda_de_fundo.json in the network aids' folder, written before the first change
-// to Windows. One process-wide lock orders every hold, give-back and switch, from its state read to
+// to Windows. One lock of the run orders every hold, give-back and switch, from its state read to
 // its last write, so the play-time task and a command never interleave.
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <mutex>
 
 #include "acesso/programas.hpp"
@@ -62,7 +63,13 @@ namespace {
 using json::JsonOrdenado;
 
 // Two route tests may end together; the whole read-append-write is one step.
-std::mutex g_trava_do_historico;
+struct TravaDoHistorico {
+  std::mutex m;
+};
+
+std::mutex& trava_do_historico() {
+  return so::plataforma().pertences.obter<TravaDoHistorico>([] { return std::make_shared<TravaDoHistorico>(); }).m;
+}
 
 enum class Falha { Leitura, Conteudo };
 struct Problema {
@@ -175,7 +182,7 @@ Resultado<void> anotar_rota_no_historico(const ResultadoDaRota& t, bool do_jogo)
   const RegistroDaRota novo =
       registro_do_teste(t, do_jogo, dividir_para_baixo(utc_ns, 1'000'000'000), relogio.deslocamento_local_s(utc_ns));
 
-  std::lock_guard trava(g_trava_do_historico);
+  std::lock_guard trava(trava_do_historico());
   const std::string caminho = caminho_do_historico_da_rota();
   std::vector<RegistroDaRota> lista;
   if (auto lido = ler(caminho)) {

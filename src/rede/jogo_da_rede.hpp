@@ -1,9 +1,7 @@
 #pragma once
-// What the network aids need of the running-game record and of the shell, handed in at start (this
-// area sits below both): the game open now, the network-priority switch, safe mode, and the place of
-// the aids' files.
+// What the network aids read of the running-game record and of the switches: the game open now, the
+// network-priority switch, and the place of the aids' files.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +17,10 @@ struct JogoDaRede {
   std::string executavel;  // as the process list gives it
 };
 
-// None until the shell hands a reader in: no game is known.
-void definir_consulta_do_jogo_da_rede(std::function<std::optional<JogoDaRede>()> consulta);
+// The game-session watcher's record; none while no game is known.
 std::optional<JogoDaRede> jogo_da_rede_agora();
 
-// flags.json's prioridade_na_rede; false until handed in.
-void definir_consulta_da_prioridade_na_rede(std::function<bool()> consulta);
+// flags.json's prioridade_na_rede.
 bool prioridade_na_rede_ligada();
 
 // <data folder>\rede, only when the data folder is absolute (an elevated process never writes under

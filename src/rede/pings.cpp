@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "so/log.hpp"
@@ -27,19 +28,29 @@ std::optional<TipoDeResposta> tipo_do_status(so::StatusIp s) {
   }
 }
 
-std::mutex g_trava_do_alvo;
-so::EnderecoIp g_alvo = ALVO_PADRAO_DO_PING;
+struct AlvoDoPing {
+  std::mutex trava;
+  so::EnderecoIp alvo = ALVO_PADRAO_DO_PING;
+};
+
+AlvoDoPing& alvo_da_execucao() {
+  return so::plataforma().pertences.obter<AlvoDoPing>([] { return std::make_shared<AlvoDoPing>(); });
+}
 
 }  // namespace
 
 so::EnderecoIp alvo_do_ping() {
-  std::lock_guard t(g_trava_do_alvo);
-  return g_alvo;
+  // Pure summaries read the target too, with no run around them.
+  if (!so::ha_plataforma()) return ALVO_PADRAO_DO_PING;
+  auto& a = alvo_da_execucao();
+  std::lock_guard t(a.trava);
+  return a.alvo;
 }
 
 void definir_alvo_do_ping(const so::EnderecoIp& alvo) {
-  std::lock_guard t(g_trava_do_alvo);
-  g_alvo = alvo;
+  auto& a = alvo_da_execucao();
+  std::lock_guard t(a.trava);
+  a.alvo = alvo;
 }
 
 Sonda ecoar(const so::EnderecoIp& alvo, std::uint8_t ttl) {

@@ -17,7 +17,7 @@ namespace quelmo::rede {
 // The public DNS resolver every ping series goes to and whose route says which adapter carries the
 // internet.
 inline constexpr so::EnderecoIp ALVO_PADRAO_DO_PING = so::ipv4(1, 1, 1, 1);
-// The setting in force (the default unless changed); tests point it at a loopback address.
+// The run's setting (the default unless changed); tests point it at a loopback address.
 so::EnderecoIp alvo_do_ping();
 void definir_alvo_do_ping(const so::EnderecoIp& alvo);
 

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -16,9 +18,15 @@
 
 namespace quelmo::rede {
 
-std::atomic<bool> medindo_rede{false};
-
 namespace {
+
+struct BandeiraDaMedicao {
+  std::atomic<bool> medindo{false};
+};
+
+std::atomic<bool>& bandeira() {
+  return so::plataforma().pertences.obter<BandeiraDaMedicao>([] { return std::make_shared<BandeiraDaMedicao>(); }).medindo;
+}
 
 using namespace std::chrono_literals;
 
@@ -33,10 +41,14 @@ double mbps(std::uint64_t bytes) { return static_cast<double>(bytes) * 8.0 / SEG
 
 // Clears the flag on every way out of the measurement.
 struct SoltarMedicao {
-  ~SoltarMedicao() { medindo_rede.store(false, std::memory_order_release); }
+  explicit SoltarMedicao(std::atomic<bool>& b) : bandeira(b) {}
+  ~SoltarMedicao() { bandeira.store(false, std::memory_order_release); }
+  std::atomic<bool>& bandeira;
 };
 
 }  // namespace
+
+bool MedindoRede::load() const { return bandeira().load(std::memory_order_acquire); }
 
 std::string formatar_mbps(double v) {
   std::string t = fmt::format("{:.1f}", v);
@@ -72,11 +84,12 @@ RespostaQuemUsa montar_quem_usa(std::vector<ProgramaNaRede> linhas) {
 void parar_sessao_de_rede() { (void)so::rastreamento().parar_sessao(acesso::SESSAO_DE_REDE); }
 
 Resultado<RespostaQuemUsa> medir_quem_usa() {
-  if (medindo_rede.exchange(true, std::memory_order_acq_rel))
+  std::atomic<bool>& medindo = bandeira();
+  if (medindo.exchange(true, std::memory_order_acq_rel))
     return std::unexpected(std::string("Já estou medindo a rede: espere terminar."));
   std::optional<acesso::BytesPorProcesso> tabela;
   {
-    SoltarMedicao soltar;
+    SoltarMedicao soltar(medindo);
     parar_sessao_de_rede();
     if (auto r = so::rastreamento().iniciar_sessao(acesso::SESSAO_DE_REDE, so::PropriedadesDaSessao{}); !r) {
       if (r.error() == so::ERRO_JA_EXISTE)

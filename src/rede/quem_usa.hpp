@@ -1,8 +1,7 @@
 #pragma once
 // Who uses the network: five seconds of the system's own accounting of every TCP and UDP send and
 // receive (the "QUELMO-Rede" tracing session), summed per program, the eight heaviest and one sentence
-// about the heaviest. One measurement at a time in the process.
-#include <atomic>
+// about the heaviest. One measurement at a time in the run.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +25,11 @@ struct RespostaQuemUsa {
   std::string frase;
 };
 
-// Set while a measurement owns the session.
-extern std::atomic<bool> medindo_rede;
+// Set while a measurement of this run owns the session. A read-only view of the run's flag.
+struct MedindoRede {
+  bool load() const;
+};
+inline constexpr MedindoRede medindo_rede{};
 
 // One digit after the decimal comma: 12,3.
 std::string formatar_mbps(double mbps);

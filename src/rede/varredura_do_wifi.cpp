@@ -27,9 +27,9 @@ struct VagaDaVarredura {
   std::optional<VarreduraSegurada> segura;
 };
 
+// The run's hold: the open client goes with the run's platform.
 VagaDaVarredura& vaga_da_varredura() {
-  static auto* v = new VagaDaVarredura();
-  return *v;
+  return so::plataforma().pertences.obter<VagaDaVarredura>([] { return std::make_shared<VagaDaVarredura>(); });
 }
 
 std::string sem_resposta_do_wlan(so::CodigoDoSo c) {

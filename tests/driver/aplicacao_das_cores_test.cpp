@@ -13,6 +13,7 @@
 #include "base/textos.hpp"
 #include "driver/acesso_as_cores.hpp"
 #include "driver/cores_na_troca.hpp"
+#include "estado/flags.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/hardware/drivers_simulados.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -27,14 +28,13 @@ namespace sim = so::simulado;
 // The driver deadline counts on the machine's clock: real time here, so a busy host does not make a
 // slow call of the simulated driver read as a hung one.
 struct PcDeCores {
-  explicit PcDeCores(sim::MaquinaDeTeste m) : pc(m.fator_do_relogio(1).criar()), guarda(pc.plataforma) {
-    definir_leitor_da_vibracao([this] { return vibracao; });
-  }
+  explicit PcDeCores(sim::MaquinaDeTeste m) : pc(m.fator_do_relogio(1).criar()), guarda(pc.plataforma) {}
   explicit PcDeCores(std::string modelo) : PcDeCores(sim::MaquinaDeTeste(std::move(modelo))) {}
-  ~PcDeCores() { definir_leitor_da_vibracao({}); }
   sim::MaquinaPronta pc;
   so::GuardaDePlataforma guarda;
-  bool vibracao = true;
+  void desligar_vibracao() {
+    ASSERT_TRUE(app::alterar_flags([](app::Flags& f) { f.vibracao_nvidia = false; }));
+  }
 
   std::vector<std::uint16_t> rampa(const std::string& d) { return sim::rampas_simuladas(*pc.maquina).at(d); }
   bool ha_originais() { return so::arquivos().metadados(caminho_das_cores_originais()).has_value(); }
@@ -112,7 +112,7 @@ TEST(CoresPelaNvidia, VibracaoNosExtremosENoPadrao) {
   // The level from before the first apply is the one kept.
   EXPECT_EQ(ler_originais_do_arquivo(caminho_das_cores_originais()).nvidia, (std::map<std::uint32_t, std::int32_t>{{0, 0}, {1, 0}}));
 
-  pc.vibracao = false;
+  pc.desligar_vibracao();
   EXPECT_EQ(escolher_caminho_das_cores(), CaminhoDasCores::Gama);
   EXPECT_EQ(aplicar_cores({100, 0, 0, 100, 0}), CaminhoDasCores::Gama);
 }
@@ -336,22 +336,20 @@ class TelasQueLancam : public so::Telas {
 };
 
 TEST(TravaDasCores, QuemLancaDeixaAsCoresTravadasSemPrenderATrava) {
-  // The flag lives for the process: the case runs in a child of its own.
+  // The flag lives for the run: the throwing screens are swapped into the same run and back out.
   EXPECT_EXIT(
       {
         auto pc = sim::MaquinaDeTeste("desktop-video-basico").criar();
-        auto p = std::make_shared<so::Plataforma>(*pc.plataforma);
-        p->telas = std::make_shared<TelasQueLancam>(p->telas);
-        bool lancou = false;
-        {
-          so::GuardaDePlataforma g(p);
-          try {
-            (void)aplicar_cores({50, 10, 0, 100, 0});
-          } catch (const std::runtime_error&) {
-            lancou = true;
-          }
-        }
+        const auto telas = pc.plataforma->telas;
+        pc.plataforma->telas = std::make_shared<TelasQueLancam>(telas);
         so::GuardaDePlataforma g(pc.plataforma);
+        bool lancou = false;
+        try {
+          (void)aplicar_cores({50, 10, 0, 100, 0});
+        } catch (const std::runtime_error&) {
+          lancou = true;
+        }
+        pc.plataforma->telas = telas;
         const auto a = aplicar_cores({50, 10, 0, 100, 0});
         const auto r = restaurar_cores_originais();
         const bool ok = lancou && !a && a.error() == "as cores travaram" && !r && r.error() == "as cores travaram" &&

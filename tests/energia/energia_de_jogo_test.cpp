@@ -97,10 +97,7 @@ class EnergiaDeJogo : public ::testing::Test {
     pc_ = m.criar();
     guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
   }
-  void TearDown() override {
-    definir_consulta_do_jogo_em_sessao({});
-    guarda_.reset();
-  }
+  void TearDown() override { guarda_.reset(); }
   std::optional<std::string> arquivo() {
     auto t = so::arquivos().ler(na_pasta_de_energia(ARQUIVO_DA_ENERGIA_DE_JOGO));
     return t ? std::optional<std::string>(*t) : nullopt;
@@ -163,7 +160,7 @@ TEST_F(EnergiaDeJogo, AplicarGuardaAntesEDevolverPoeOsValoresDeVolta) {
 
 TEST_F(EnergiaDeJogo, SemAdministradorNadaMudaNemSeGrava) {
   usar(MaquinaDeTeste("desktop-i5-4690k").elevado(false));
-  auto d = definir_energia_de_jogo(true);
+  auto d = definir_energia_de_jogo(true, {});
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error(), std::string(MENSAGEM_DE_ADMINISTRADOR_DA_ENERGIA));
   EXPECT_EQ(aplicar_energia_de_jogo("Counter-Strike 2").value(), nullopt);
@@ -173,11 +170,11 @@ TEST_F(EnergiaDeJogo, SemAdministradorNadaMudaNemSeGrava) {
 
 TEST_F(EnergiaDeJogo, LigarDuranteOJogoAplicaJaEDesligarDevolve) {
   usar(MaquinaDeTeste("desktop-gamer"));
-  definir_consulta_do_jogo_em_sessao([] { return std::optional<std::string>("Counter-Strike 2"); });
-  auto s = definir_energia_de_jogo(true);
+  const ConsultasDaEnergiaDeJogo em_partida{[] { return std::optional<std::string>("Counter-Strike 2"); }};
+  auto s = definir_energia_de_jogo(true, em_partida);
   ASSERT_TRUE(s) << s.error();
   EXPECT_EQ(s->agindo_em, "Counter-Strike 2");
-  s = definir_energia_de_jogo(false);
+  s = definir_energia_de_jogo(false, em_partida);
   ASSERT_TRUE(s) << s.error();
   EXPECT_FALSE(s->ligado);
   EXPECT_EQ(s->agindo_em, nullopt);
@@ -230,7 +227,7 @@ TEST_F(EnergiaDeJogo, DesligarEJogoAoMesmoTempoNuncaDeixamValorMudadoSemRegistro
   for (int i = 0; i < 6; ++i) {
     ASSERT_TRUE(gravar_energia_de_jogo({true, nullopt}));
     std::thread jogo([] { (void)aplicar_energia_de_jogo("Counter-Strike 2"); });
-    std::thread desligar([] { (void)definir_energia_de_jogo(false); });
+    std::thread desligar([] { (void)definir_energia_de_jogo(false, {}); });
     jogo.join();
     desligar.join();
     const auto e = ler_energia_de_jogo();

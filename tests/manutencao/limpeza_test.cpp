@@ -66,7 +66,6 @@ class LimpezaNoPc : public PcDeManutencao {
   explicit LimpezaNoPc(bool elevado = false)
       : PcDeManutencao(MaquinaDeTeste("windows11-de-fabrica").elevado(elevado)),
         disco_(pc_.maquina->pasta_do_disco(), so::posix::OpcoesDeArquivos{.sem_caixa = true}) {}
-  ~LimpezaNoPc() override { manutencao::definir_gancho_antes_de_apagar({}); }
 
   std::string host(std::string_view caminho) {
     auto h = disco_.caminho_no_host(caminho);
@@ -307,10 +306,10 @@ TEST_F(LimpezaNoPc, PastaTrocadaPorLinkDepoisDaVarreduraNaoLevaAoAlvo) {
   arquivo(em(t, "solto.tmp"), 10, 100);
   const std::string alvo = em(DOCUMENTOS, "isca");
   arquivo(em(alvo, "velho.tmp"), 10, 100);
-  manutencao::definir_gancho_antes_de_apagar([&] {
+  estado_.execucao->de<manutencao::GanchosDaLimpeza>().antes_de_apagar = [&] {
     fs::rename(host(em(t, "sub")), host(em(t, "sub-movida")));
     fs::create_directory_symlink(host(alvo), host(t) + "/sub");
-  });
+  };
   auto r = executar("temp_usuario");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":10,"apagados":1,"ficaram":1,"sem_acesso":[]})"));
@@ -323,13 +322,13 @@ TEST_F(LimpezaNoPc, ArquivoQueMudouDepoisDaVarreduraFica) {
   arquivo(em(t, "cresceu.tmp"), 10, 100);
   arquivo(em(t, "regravado.tmp"), 10, 100);
   arquivo(em(t, "virou-link.tmp"), 10, 100);
-  manutencao::definir_gancho_antes_de_apagar([&] {
+  estado_.execucao->de<manutencao::GanchosDaLimpeza>().antes_de_apagar = [&] {
     ASSERT_TRUE(so::arquivos().acrescentar(em(t, "cresceu.tmp"), "mais"));
     ASSERT_TRUE(sim::datar_arquivo(*pc_.maquina, em(t, "cresceu.tmp"), 100));
     ASSERT_TRUE(so::arquivos().escrever(em(t, "regravado.tmp"), std::string(10, 'y')));
     fs::remove(host(em(t, "virou-link.tmp")));
     fs::create_symlink(host(em(DOCUMENTOS, "x")), host(em(t, "virou-link.tmp")));
-  });
+  };
   auto r = executar("temp_usuario");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, nlohmann::json::parse(R"({"bytes_liberados":0,"apagados":0,"ficaram":3,"sem_acesso":[]})"));

@@ -8,7 +8,8 @@
 #include "comum/erro_de.hpp"
 #include "comum/esperar_no_relogio.hpp"
 #include "rede/banda_de_fundo.hpp"
-#include "rede/jogo_da_rede.hpp"
+#include "estado/flags.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "rede/prioridade_na_rede.hpp"
 #include "rede/varredura_do_wifi.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -34,8 +35,16 @@ struct PcDasAjudas {
   }
   ~PcDasAjudas() {
     (void)rede::devolver_varredura_do_wifi();
-    rede::definir_consulta_do_jogo_da_rede({});
-    rede::definir_consulta_da_prioridade_na_rede({});
+  }
+  void ligar_prioridade() {
+    ASSERT_TRUE(app::alterar_flags([](app::Flags& f) { f.prioridade_na_rede = true; }));
+  }
+  void abrir_cs2() {
+    hardware::JogoAberto j;
+    j.pid = 1;
+    j.executavel = "cs2.exe";
+    j.nome = "Counter-Strike 2";
+    hardware::guardar_jogo_aberto(j);
   }
   EstadoDaMaquina estado() { return pc.maquina->copia(); }
   std::string log() {
@@ -77,7 +86,7 @@ TEST(PrioridadeNaRede, MarcaERemoveSoAsDoJogo) {
   rede::marcar_prioridade_na_rede("cs2.exe");  // switch off: nothing
   EXPECT_EQ(pc.estado().rede.politicas_qos.size(), 1u);
 
-  rede::definir_consulta_da_prioridade_na_rede([] { return true; });
+  pc.ligar_prioridade();
   rede::marcar_prioridade_na_rede("cs2.exe");
   rede::marcar_prioridade_na_rede("cs2.exe");
   const auto ps = pc.estado().rede.politicas_qos;
@@ -99,7 +108,7 @@ TEST(PrioridadeNaRede, SemAdministradorNadaAcontece) {
   PcDasAjudas pc(MaquinaDeTeste().elevado(false).com([](EstadoDaMaquina& e) {
     e.rede.politicas_qos.push_back({"QuelmoJogo-velho", "velho.exe", 0, 46});
   }));
-  rede::definir_consulta_da_prioridade_na_rede([] { return true; });
+  pc.ligar_prioridade();
   so::simulado::zerar_contagem_de_execucoes();
   rede::marcar_prioridade_na_rede("cs2.exe");
   rede::remover_prioridade_na_rede();
@@ -109,7 +118,7 @@ TEST(PrioridadeNaRede, SemAdministradorNadaAcontece) {
 
 TEST(PrioridadeNaRede, RemocaoEsperaAMarcacaoEmCurso) {
   PcDasAjudas pc;
-  rede::definir_consulta_da_prioridade_na_rede([] { return true; });
+  pc.ligar_prioridade();
   so::simulado::zerar_contagem_de_execucoes();
   std::thread marcar([] { rede::marcar_prioridade_na_rede("cs2.exe"); });
   // The game closes while its marking runs.
@@ -139,7 +148,7 @@ TEST(PrioridadeNaRede, LimpezaDaAberturaTiraAsDaMortaMenosAMarcaDoJogoJaAberto) 
       e.rede.politicas_qos.push_back({"QUELMO-onedrive", "onedrive.exe", 2'000'000, std::nullopt});
       e.rede.politicas_qos.push_back({c.deixada, "x.exe", 0, 46});
     }));
-    rede::definir_consulta_da_prioridade_na_rede([] { return true; });
+    pc.ligar_prioridade();
     if (c.jogo_aberto) rede::marcar_prioridade_na_rede("cs2.exe");
     rede::remover_prioridade_da_abertura();
     std::vector<std::string> ficam;
@@ -179,7 +188,7 @@ TEST(VarreduraDoWifi, ArquivoDaEscolha) {
 
 TEST(VarreduraDoWifi, NoCaboNadaSeSegura) {
   PcDasAjudas pc;
-  rede::definir_consulta_do_jogo_da_rede([] { return rede::JogoDaRede{1, "Counter-Strike 2", "cs2.exe"}; });
+  pc.abrir_cs2();
   EXPECT_EQ(json::escrever_json_compacto(json::escrever(rede::painel_da_varredura_do_wifi())),
             R"({"ligado":false,"agindo_em":null,"observacao":"você não está no Wi-Fi: a varredura não pesa no cabo"})");
   auto r = rede::gravar_escolha_do_wifi(true);
@@ -191,7 +200,7 @@ TEST(VarreduraDoWifi, NoCaboNadaSeSegura) {
 
 TEST(VarreduraDoWifi, SeguraComOClienteAbertoEDevolve) {
   PcDasAjudas pc(MaquinaDeTeste().com(no_wifi));
-  rede::definir_consulta_do_jogo_da_rede([] { return rede::JogoDaRede{1, "Counter-Strike 2", "cs2.exe"}; });
+  pc.abrir_cs2();
   auto r = rede::gravar_escolha_do_wifi(true);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->agindo_em, "Counter-Strike 2");
@@ -257,8 +266,8 @@ TEST(VarreduraDoWifi, SoUmClienteVivoSeguraAVarredura) {
     e.rede.clientes_wlan.push_back({99, 999'999, 1, true});
   }));
   EXPECT_TRUE(so::simulado::varredura_de_fundo_ligada(pc.estado().rede));
-  rede::definir_consulta_do_jogo_da_rede([] { return rede::JogoDaRede{1, "Counter-Strike 2", "cs2.exe"}; });
-  rede::definir_consulta_da_prioridade_na_rede([] { return true; });
+  pc.abrir_cs2();
+  pc.ligar_prioridade();
   ASSERT_TRUE(rede::gravar_escolha_do_wifi(true));
   rede::marcar_prioridade_na_rede("cs2.exe");
   EXPECT_FALSE(so::simulado::varredura_de_fundo_ligada(pc.estado().rede));

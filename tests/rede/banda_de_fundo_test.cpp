@@ -13,7 +13,7 @@
 #include "comum/erro_de.hpp"
 #include "comum/esperar_no_relogio.hpp"
 #include "rede/banda_de_fundo.hpp"
-#include "rede/jogo_da_rede.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/processos/contagem_de_execucoes.hpp"
@@ -196,14 +196,13 @@ struct PcDaBanda {
     guarda = std::make_unique<so::GuardaDePlataforma>(pc.plataforma);
     for (const auto& p : estado().processos)
       if (p.nome == "cs2.exe") pid_do_jogo = p.pid;
-    const std::uint32_t pid = pid_do_jogo;
-    rede::definir_consulta_do_jogo_da_rede([pid, com_jogo]() -> std::optional<rede::JogoDaRede> {
-      if (!com_jogo) return std::nullopt;
-      return rede::JogoDaRede{pid, "Counter-Strike 2", "cs2.exe"};
-    });
-  }
-  ~PcDaBanda() {
-    rede::definir_consulta_do_jogo_da_rede({});
+    if (com_jogo) {
+      hardware::JogoAberto j;
+      j.pid = pid_do_jogo;
+      j.executavel = "cs2.exe";
+      j.nome = "Counter-Strike 2";
+      hardware::guardar_jogo_aberto(j);
+    }
   }
 
   EstadoDaMaquina estado() { return pc.maquina->copia(); }

@@ -6,7 +6,6 @@
 #include "comandos/comandos.hpp"
 #include "estado/flags.hpp"
 #include "hardware/jogo_aberto.hpp"
-#include "rede/jogo_da_rede.hpp"
 #include "simulado/maquina/maquina.hpp"
 
 namespace quelmo::teste {
@@ -16,11 +15,6 @@ using so::simulado::EstadoDaMaquina;
 
 class ComandosDePrioridade : public ComMaquina {
  protected:
-  // Other suites of this program clear the shell's hand-ins.
-  ComandosDePrioridade() {
-    rede::definir_consulta_da_prioridade_na_rede([] { return app::ler_flags().prioridade_na_rede; });
-  }
-  ~ComandosDePrioridade() override { rede::definir_consulta_da_prioridade_na_rede({}); }
   RespostaDoApp chamar_cmd(std::string_view nome) { return chamar_na_tabela(app::tabela_de_comandos(), nome); }
   std::vector<so::simulado::PoliticaDeQosSimulada> politicas() { return pc_.maquina->copia().rede.politicas_qos; }
   void abrir_cs2() {

@@ -159,7 +159,6 @@ class EcoDeVerdade : public ::testing::Test {
   void SetUp() override {
     if (!pode_abrir_icmp()) GTEST_SKIP() << "esta máquina não abre soquetes ICMP";
   }
-  ~EcoDeVerdade() override { rede::definir_alvo_do_ping(rede::ALVO_PADRAO_DO_PING); }
   so::GuardaDePlataforma guarda_;
 };
 

@@ -2,7 +2,7 @@
 // simulated PC where the server drops pings, or is really gone, or no game is open.
 #include <gtest/gtest.h>
 
-#include "rede/jogo_da_rede.hpp"
+#include "hardware/jogo_aberto.hpp"
 #include "rede/ping_do_servidor.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/processos/contagem_de_execucoes.hpp"
@@ -88,12 +88,11 @@ class PingNoPc : public ::testing::Test {
     std::uint32_t pid = 0;
     for (const auto& p : pc_.maquina->copia().processos)
       if (p.nome == "cs2.exe") pid = p.pid;
-    rede::definir_consulta_do_jogo_da_rede([pid]() -> std::optional<rede::JogoDaRede> {
-      return rede::JogoDaRede{pid, "Counter-Strike 2", "cs2.exe"};
-    });
-  }
-  ~PingNoPc() override {
-    rede::definir_consulta_do_jogo_da_rede({});
+    hardware::JogoAberto j;
+    j.pid = pid;
+    j.executavel = "cs2.exe";
+    j.nome = "Counter-Strike 2";
+    hardware::guardar_jogo_aberto(j);
   }
   so::simulado::MaquinaPronta pc_;
   std::unique_ptr<so::GuardaDePlataforma> guarda_;
@@ -126,7 +125,7 @@ TEST_F(PingNoPc, ServidorQueDescartaPingMasAceitaAPorta) {
 
 TEST_F(PingNoPc, SemJogoNadaSeMedeENenhumScriptRoda) {
   usar("aceita", 0);
-  rede::definir_consulta_do_jogo_da_rede({});
+  hardware::guardar_jogo_aberto(std::nullopt);
   so::simulado::zerar_contagem_de_execucoes();
   const auto m = rede::pingar_servidor_do_jogo();
   EXPECT_EQ(m, rede::MedidaDoServidor{});

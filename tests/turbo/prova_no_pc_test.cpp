@@ -65,10 +65,11 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
     };
     definir_ambiente_do_turbo(std::move(a));
     // The game in a match, as the session watcher would have it: game power acts on it.
-    energia::definir_consulta_do_jogo_em_sessao([] { return std::optional<std::string>("Cyberpunk 2077"); });
+    estado_.execucao->de<energia::ConsultasDaEnergiaDeJogo>().jogo_em_sessao = [] {
+      return std::optional<std::string>("Cyberpunk 2077");
+    };
   }
   ~ProvaNoPc() override {
-    energia::definir_consulta_do_jogo_em_sessao({});
     gerador::parar_o_gerador();
     ::quelmo::teste::usar_laco_do_gerador({});
     gerador::escrever_estado_do_gerador([](gerador::EstadoDoGerador& e) { e = gerador::estado_padrao_do_gerador(); });

@@ -16,7 +16,6 @@
 #include "driver/dados_das_cores.hpp"
 #include "driver/placa_preferida.hpp"
 #include "estado/estado.hpp"
-#include "estado/flags.hpp"
 #include "hardware/placa_de_video.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
@@ -69,7 +68,7 @@ Resultado<JsonOrdenado> set_gpu_preference(ContextoDoComando& c) {
 }
 
 Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
-  devolver_cores_da_abertura_uma_vez();
+  devolver_cores_da_abertura_uma_vez(c.execucao);
   auto jogo = c.argumentos.ler<std::string>("jogo");
   if (!jogo) return std::unexpected(std::move(jogo.error()));
   auto ajuste = c.argumentos.ler<std::optional<driver::Ajuste>>("ajuste");
@@ -85,7 +84,7 @@ Resultado<JsonOrdenado> cores_salvar_perfil(ContextoDoComando& c) {
 Resultado<JsonOrdenado> cores_estado(ContextoDoComando&) { return driver::estado_das_cores(); }
 
 Resultado<JsonOrdenado> cores_aplicar(ContextoDoComando& c) {
-  devolver_cores_da_abertura_uma_vez();
+  devolver_cores_da_abertura_uma_vez(c.execucao);
   auto ajuste = c.argumentos.ler<driver::Ajuste>("ajuste");
   if (!ajuste) return std::unexpected(std::move(ajuste.error()));
   auto r = driver::aplicar_cores(*ajuste);
@@ -93,19 +92,22 @@ Resultado<JsonOrdenado> cores_aplicar(ContextoDoComando& c) {
   return JsonOrdenado(std::string(driver::nome_do_caminho(*r)));
 }
 
-Resultado<JsonOrdenado> cores_restaurar(ContextoDoComando&) {
-  devolver_cores_da_abertura_uma_vez();
+Resultado<JsonOrdenado> cores_restaurar(ContextoDoComando& c) {
+  devolver_cores_da_abertura_uma_vez(c.execucao);
   if (auto r = driver::restaurar_cores_originais(); !r) return std::unexpected(std::move(r.error()));
   return JsonOrdenado(nullptr);
 }
 
+struct CoresDaAbertura {
+  std::once_flag uma_vez;
+};
+
 }  // namespace
 
-void devolver_cores_da_abertura_uma_vez() {
+void devolver_cores_da_abertura_uma_vez(Execucao& execucao) {
   // It may wait on a driver call per kept value, each under its own deadline.
   constexpr so::Duracao LIMITE_DAS_CORES_NA_ABERTURA = std::chrono::minutes(2);
-  static std::once_flag uma_vez;
-  std::call_once(uma_vez, [] {
+  std::call_once(execucao.de<CoresDaAbertura>().uma_vez, [] {
     // A give-back that ended abnormally is dropped without a line.
     (void)rodar_bloqueante("aplicar_cores_na_abertura", LIMITE_DAS_CORES_NA_ABERTURA,
                            [] { driver::devolver_cores_na_abertura(); });
@@ -114,12 +116,10 @@ void devolver_cores_da_abertura_uma_vez() {
 
 void registrar_cores_na_abertura(Execucao& execucao) {
   (void)execucao.registrar_tarefa("aplicar_cores_na_abertura",
-                         [](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { devolver_cores_da_abertura_uma_vez(); });
+                         [](Execucao& ex, const std::shared_ptr<casca::Aplicacao>&) { devolver_cores_da_abertura_uma_vez(ex); });
 }
 
 void registrar_comandos_de_cores(TabelaDeComandos& t) {
-  // The colour engine reads the NVIDIA vibrance switch through the shell's one flags.json reader.
-  driver::definir_leitor_da_vibracao([] { return ler_flags().vibracao_nvidia; });
   QUELMO_TRATADORES(t, cores_estado, cores_aplicar, cores_restaurar, analyze_gpu_preference, set_gpu_preference,
                     cores_salvar_perfil, analyze_shaders, clean_shader_cache);
 }

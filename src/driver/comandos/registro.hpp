@@ -14,7 +14,7 @@ void registrar_comandos_de_cores(TabelaDeComandos& tabela);
 void registrar_cores_na_abertura(Execucao& execucao);
 // That give-back, for colours a killed run left on, done once a run and before anything of this run
 // sets colours or profiles: done after them, it would take this run's own colours for a leftover.
-void devolver_cores_da_abertura_uma_vez();
+void devolver_cores_da_abertura_uma_vez(Execucao& execucao);
 // FiveM's installation, pools and crashes; the hidden frame caps.
 void registrar_comandos_do_fivem(TabelaDeComandos& tabela);
 

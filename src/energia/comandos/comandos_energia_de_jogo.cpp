@@ -41,7 +41,9 @@ Resultado<JsonOrdenado> energia_de_jogo_definir(ContextoDoComando& c) {
   auto ligado = c.argumentos.ler<bool>("ligado");
   if (!ligado) return std::unexpected(std::move(ligado.error()));
   auto r = no_bloqueante("energia_de_jogo_definir", "mudar a energia de jogo",
-                         [l = *ligado] { return energia::definir_energia_de_jogo(l); });
+                         [l = *ligado, consultas = c.execucao.de<energia::ConsultasDaEnergiaDeJogo>()] {
+                           return energia::definir_energia_de_jogo(l, consultas);
+                         });
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r) return std::unexpected(std::move(r->error()));
   return json::escrever(**r);
@@ -136,7 +138,7 @@ void registrar_energia_de_jogo(Execucao& execucao) {
       [acompanhamento, jogo_em_sessao](Execucao&, const std::shared_ptr<casca::Aplicacao>&) {
         acompanhamento->abrir(jogo_em_sessao());
       });
-  energia::definir_consulta_do_jogo_em_sessao(jogo_em_sessao);
+  execucao.de<energia::ConsultasDaEnergiaDeJogo>().jogo_em_sessao = jogo_em_sessao;
 }
 
 void ligar_energia_de_jogo_ao_desfazer() {

@@ -7,6 +7,7 @@
 
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/execucao.hpp"
 #include "estado/estado.hpp"
 #include "manutencao/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
@@ -112,7 +113,7 @@ Resultado<JsonOrdenado> limpeza_medir(ContextoDoComando&) {
 Resultado<JsonOrdenado> limpeza_executar(ContextoDoComando& c) {
   auto id = c.argumentos.ler<std::string>("id");
   if (!id) return std::unexpected(std::move(id.error()));
-  auto r = manutencao::limpeza_executar(*id);
+  auto r = manutencao::limpeza_executar(*id, c.execucao.de<manutencao::GanchosDaLimpeza>());
   if (!r) return std::unexpected(std::move(r.error()));
   return json::escrever(*r);
 }

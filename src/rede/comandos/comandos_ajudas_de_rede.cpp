@@ -11,7 +11,6 @@
 #include "comandos/tarefas.hpp"
 #include "hardware/jogo_aberto.hpp"
 #include "rede/banda_de_fundo.hpp"
-#include "rede/jogo_da_rede.hpp"
 #include "rede/prioridade_na_rede.hpp"
 #include "rede/varredura_do_wifi.hpp"
 
@@ -23,16 +22,6 @@ using json::JsonOrdenado;
 // A hold runs a handful of PowerShell scripts of up to 120 s each; past this the page gets its answer
 // and the work ends on its own.
 constexpr so::Duracao LIMITE_DAS_AJUDAS_DE_REDE = std::chrono::minutes(15);
-
-// The running game and the priority switch, as the network aids read them.
-void entregar_consultas_a_rede() {
-  rede::definir_consulta_do_jogo_da_rede([]() -> std::optional<rede::JogoDaRede> {
-    auto j = hardware::ler_jogo_aberto();
-    if (!j) return std::nullopt;
-    return rede::JogoDaRede{j->pid, j->nome, j->executavel};
-  });
-  rede::definir_consulta_da_prioridade_na_rede([] { return ler_flags().prioridade_na_rede; });
-}
 
 Resultado<JsonOrdenado> banda_painel(ContextoDoComando&) {
   auto r = rodar_bloqueante("banda_painel", LIMITE_DAS_AJUDAS_DE_REDE, [] { return rede::painel_da_banda(); });
@@ -94,7 +83,6 @@ Resultado<JsonOrdenado> rede_prioridade_desligar(ContextoDoComando&) {
 }  // namespace
 
 void registrar_ajudas_de_rede(Execucao& execucao) {
-  entregar_consultas_a_rede();
   (void)execucao.registrar_tarefa("devolver_banda_na_abertura", [](Execucao& ex, const std::shared_ptr<casca::Aplicacao>&) {
     rede::vigiar_banda_de_fundo([&ex] { return ex.modo_seguro(); });
   });
@@ -103,7 +91,6 @@ void registrar_ajudas_de_rede(Execucao& execucao) {
 }
 
 void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& t) {
-  entregar_consultas_a_rede();
   QUELMO_TRATADORES(t, banda_painel, banda_ligar, banda_desligar, rede_varredura_wifi, rede_varredura_wifi_ligar,
                     rede_varredura_wifi_desligar, rede_prioridade_estado, rede_prioridade_ligar,
                     rede_prioridade_desligar);
