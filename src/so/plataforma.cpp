@@ -1,4 +1,3 @@
-#include "comandos/execucao.hpp"
 #include "so/plataforma.hpp"
 
 #include <atomic>

@@ -4,7 +4,6 @@
 // the web view's browser-process failure. A hidden top-level window of this process carries the main
 // window's title (a second copy finds it and asks for it to be shown: Edge's window comes forward
 // instead), the tray icon and the tray's menu.
-#include "comandos/execucao.hpp"
 #include "so/win32/windows.hpp"
 
 #include "casca/win32/console_win32.hpp"

@@ -113,7 +113,7 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   };
   a.energia_ligada = [] { return energia::ler_energia_de_jogo().ligado; };
   a.definir_energia = [](bool ligar) -> Resultado<void> {
-    const AppState* e = estado_do_turbo.load();
+    const AppState* e = celulas().estado.load();
     auto r = energia::definir_energia_de_jogo(ligar, e ? e->execucao->de<energia::ConsultasDaEnergiaDeJogo>()
                                                        : energia::ConsultasDaEnergiaDeJogo{});
     if (!r) return std::unexpected(std::move(r.error()));

@@ -1,4 +1,3 @@
-#include "comandos/execucao.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
 
 #include <algorithm>

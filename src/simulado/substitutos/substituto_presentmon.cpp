@@ -25,7 +25,6 @@
 #include <charconv>
 #include <chrono>
 
-#include "comandos/execucao.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "base/textos.hpp"
 #include "simulado/quadros/modelo_de_quadros.hpp"
