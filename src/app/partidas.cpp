@@ -105,7 +105,6 @@ void ligar_partidas(Execucao& execucao) {
          const auto e = ex.lock();
          return e && e->modo_seguro();
        }});
-  ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
   ligar_travadas(execucao);
   jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {

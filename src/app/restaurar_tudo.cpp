@@ -1,5 +1,6 @@
 #include "app/restaurar_tudo.hpp"
 
+#include "app/ganchos_do_desfazer.hpp"
 #include "estado/preferencias.hpp"
 #include "driver/aplicacao_das_cores.hpp"
 #include "driver/dados_das_cores.hpp"
@@ -81,7 +82,9 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
 }
 
 int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados) {
-  return mudancas::restaurar_tudo_pela_desinstalacao(dados, vizinhos_do_restaurar_tudo());
+  mudancas::GanchosDoDesfazer ganchos;
+  preencher_ganchos_do_desfazer(ganchos);
+  return mudancas::restaurar_tudo_pela_desinstalacao(dados, vizinhos_do_restaurar_tudo(), ganchos);
 }
 
 }  // namespace quelmo::app
