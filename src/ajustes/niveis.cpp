@@ -53,8 +53,10 @@ struct DesligadosDaExecucao {
   std::shared_mutex trava;
   std::vector<std::string> ids;
 };
-DesligadosDaExecucao& desligados() {
-  return so::plataforma().pertences.obter<DesligadosDaExecucao>([] { return std::make_shared<DesligadosDaExecucao>(); });
+// None outside a run (the table's own lookups need no machine): nothing is switched off there.
+DesligadosDaExecucao* desligados() {
+  if (!so::ha_plataforma()) return nullptr;
+  return &so::plataforma().pertences.obter<DesligadosDaExecucao>([] { return std::make_shared<DesligadosDaExecucao>(); });
 }
 
 }  // namespace
@@ -108,21 +110,24 @@ std::vector<std::string> filtrar_ajustes_desligados(const std::vector<std::strin
 }
 
 void substituir_ajustes_desligados(std::vector<std::string> ids) {
-  auto& d = desligados();
-  std::unique_lock g(d.trava);
-  d.ids = std::move(ids);
+  auto* d = desligados();
+  if (!d) return;
+  std::unique_lock g(d->trava);
+  d->ids = std::move(ids);
 }
 
 std::vector<std::string> ler_ajustes_desligados() {
-  auto& d = desligados();
-  std::shared_lock g(d.trava);
-  return d.ids;
+  auto* d = desligados();
+  if (!d) return {};
+  std::shared_lock g(d->trava);
+  return d->ids;
 }
 
 bool ajuste_desligado_pela_equipe(std::string_view id) {
-  auto& d = desligados();
-  std::shared_lock g(d.trava);
-  return std::find(d.ids.begin(), d.ids.end(), id) != d.ids.end();
+  auto* d = desligados();
+  if (!d) return false;
+  std::shared_lock g(d->trava);
+  return std::find(d->ids.begin(), d->ids.end(), id) != d->ids.end();
 }
 
 // ---- niveis_de_vazezevcao ----

@@ -10,6 +10,7 @@
 #include "energia/pasta_de_energia.hpp"
 #include "jogos/fivem.hpp"
 #include "mudancas/restaurar_tudo.hpp"
+#include "partida/modo_jogo.hpp"
 #include "rede/banda_de_fundo.hpp"
 #include "rede/varredura_do_wifi.hpp"
 #include "turbo/resultados_cpuset.hpp"
@@ -18,6 +19,9 @@ namespace quelmo::app {
 
 mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
   auto vizinhos = mudancas::vizinhos_padrao();
+  // Game mode's status and switch-off belong to the match pipeline.
+  vizinhos.modo_jogo_ligado = partida::modo_jogo_ligado;
+  vizinhos.desligar_modo_jogo = partida::desligar_modo_jogo;
   // Automatic game mode is a preference of the shell's, which the change model cannot see.
   vizinhos.modo_jogo_automatico_ligado = [] { return load_preferences().auto_game_mode; };
   vizinhos.desligar_modo_jogo_automatico = []() -> Resultado<void> {

@@ -47,7 +47,6 @@ class PartidasNoApp : public PcDeAplicacao {
     app::ligar_partidas(*estado_.execucao);
   }
   ~PartidasNoApp() override {
-    mudancas::definir_modo_jogo_do_restaurar_tudo({}, {});
     jogos::definir_vigia_do_portao({});
     jogos::definir_consulta_do_gerador_de_quadros({});
     medicao::definir_leitor_da_ultima_medicao({});
