@@ -34,12 +34,13 @@ using mudancas::OptimizationResult;
 // An action failed (or the journal could not keep up): everything this apply changed goes back. The
 // journal goes only when all of it went back; otherwise it stays for the recovery to finish.
 void desfazer_a_aplicacao(std::string_view id, std::size_t i, std::size_t n, std::string_view erro,
-                          const std::vector<ChangeRecord>& feitas, mudancas::DiarioDoLote& diario) {
+                          const std::vector<ChangeRecord>& feitas, mudancas::DiarioDoLote& diario,
+                          const mudancas::GanchosDoDesfazer& ganchos) {
   base::log_aviso(fmt::format("aplicar `{}`: ação {}/{} falhou ({}); desfazendo {} mudança(s) já feitas", id, i, n, erro,
                         feitas.size()));
   bool voltou_tudo = true;
   if (!feitas.empty()) {
-    if (auto r = mudancas::reverter_mudanca(feitas); !r) {
+    if (auto r = mudancas::reverter_mudanca(feitas, ganchos.depois_da_reversao); !r) {
       voltou_tudo = false;
       base::log_erro(fmt::format("reversão parcial de `{}` falhou: {}", id, base::juntar(r.error(), "; ")));
     }
@@ -124,7 +125,7 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
     if (!erro_do_diario && diario.caminho)
       if (auto g = diario.gravar(feitas.lista()); !g) erro_do_diario = std::move(g.error());
     if (erro_do_diario) {
-      desfazer_a_aplicacao(id, i + 1, n, *erro_do_diario, feitas.lista(), diario);
+      desfazer_a_aplicacao(id, i + 1, n, *erro_do_diario, feitas.lista(), diario, historico.ganchos);
       return falha(std::move(*erro_do_diario));
     }
 
@@ -136,7 +137,7 @@ Resultado<OptimizationResult> aplicar(mudancas::HistoricoCarregado& historico, s
       a.message = a.message.empty() ? resposta.error() : a.message + " " + resposta.error();
       explicar_status_gerenciado(a);
       resultados.push_back(std::move(a));
-      desfazer_a_aplicacao(id, i + 1, n, resposta.error(), feitas.lista(), diario);
+      desfazer_a_aplicacao(id, i + 1, n, resposta.error(), feitas.lista(), diario, historico.ganchos);
       return falha(fmt::format("{}: {}", ajuste->name, resposta.error()));
     }
     if (*resposta) {
@@ -212,15 +213,15 @@ Resultado<OptimizationResult> aplicar_ajuste_por_id(mudancas::HistoricoCarregado
   return r;
 }
 
-void ligar_tabela_ao_desfazer() {
-  ligar_condicoes_ao_desfazer();
-  mudancas::definir_consulta_de_ajustes([](std::string_view id) -> std::optional<mudancas::InfoDoAjuste> {
+void preencher_ganchos_da_tabela(mudancas::GanchosDoDesfazer& ganchos) {
+  ganchos.depois_da_reversao = reler_condicoes_tocadas;
+  ganchos.consulta_de_ajuste = [](std::string_view id) -> std::optional<mudancas::InfoDoAjuste> {
     const OptimizationEntry* a = achar_ajuste(id);
     if (!a) return std::nullopt;
     return mudancas::InfoDoAjuste{std::string(a->name), a->requires_restart, a->reversible};
-  });
+  };
   // The engine's backup and dynamic mode name the plan this undo deletes.
-  mudancas::definir_esquecer_backup_de_energia(energia::esquecer_backup_de_energia);
+  ganchos.esquecer_backup_de_energia = energia::esquecer_backup_de_energia;
 }
 
 }  // namespace quelmo::ajustes

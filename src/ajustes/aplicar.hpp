@@ -29,8 +29,9 @@ std::string nota_da_aplicacao(const OptimizationEntry& ajuste, const std::vector
 // Any Registry action whose effect shows only after the taskbar restarts or the user signs in again.
 bool precisa_entrar_de_novo(const std::vector<OptimizationAction>& acoes);
 
-// Hands the tweak table to the undo of the change model (titles, restart flags, reversibility), and
-// has every undo read again the conditions it touched.
-void ligar_tabela_ao_desfazer();
+// The tweak table's part of an undo's hooks (titles, restart flags, reversibility, the engine's backup),
+// and every undo reading again the conditions it touched. The undo paths of this area fill their
+// history's hooks with it before they undo.
+void preencher_ganchos_da_tabela(mudancas::GanchosDoDesfazer& ganchos);
 
 }  // namespace quelmo::ajustes

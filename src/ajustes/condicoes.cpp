@@ -10,7 +10,6 @@
 #include "acesso/sondas.hpp"
 #include "ajustes/leituras.hpp"
 #include "base/textos.hpp"
-#include "mudancas/executor.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
@@ -41,17 +40,23 @@ constexpr ValorLido VALORES_LIDOS[] = {GRAVACAO, CAPTURA, MODO_DE_JOGO_AUTOMATIC
 
 Resultado<mudancas::PreviousValue> ler(const ValorLido& v) { return acesso::ler_valor_do_registro(v.hive, v.path, v.name); }
 
-std::mutex trava_do_cache;
-std::vector<Entrada> cache;
-// Per class, bumped by every reading started and every forgetting: a reading that finds it moved
-// on was overtaken (an undo read the class again meanwhile) and is not stored.
-std::array<std::uint64_t, 9> geracao{};
+// The run's store: a test's fresh machine starts with nothing read.
+struct CelulasDasCondicoes {
+  std::mutex trava;
+  std::vector<Entrada> cache;
+  // Per class, bumped by every reading started and every forgetting: a reading that finds it moved
+  // on was overtaken (an undo read the class again meanwhile) and is not stored.
+  std::array<std::uint64_t, 9> geracao{};
 
-std::uint64_t& geracao_da(ClasseDoAjuste classe) { return geracao.at(static_cast<std::size_t>(classe)); }
+  std::uint64_t& geracao_da(ClasseDoAjuste classe) { return geracao.at(static_cast<std::size_t>(classe)); }
+};
+CelulasDasCondicoes& condicoes_da_execucao() {
+  return so::plataforma().pertences.obter<CelulasDasCondicoes>([] { return std::make_shared<CelulasDasCondicoes>(); });
+}
 
-std::uint64_t comecar_leitura(ClasseDoAjuste classe) {
-  std::lock_guard g(trava_do_cache);
-  return ++geracao_da(classe);
+std::uint64_t comecar_leitura(CelulasDasCondicoes& c, ClasseDoAjuste classe) {
+  std::lock_guard g(c.trava);
+  return ++c.geracao_da(classe);
 }
 
 bool dword_zero(const Resultado<mudancas::PreviousValue>& v) {
@@ -70,29 +75,31 @@ LeituraDaCondicao game_dvr_ligado() {
 
 LeituraDaCondicao sim_se(bool b) { return b ? LeituraDaCondicao::Sim : LeituraDaCondicao::Nao; }
 
-void guardar_sob_trava(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
-  std::erase_if(cache, [&](const Entrada& e) { return e.classe == classe; });
-  cache.push_back({instante, classe, leitura});
+void guardar_sob_trava(CelulasDasCondicoes& c, ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
+  std::erase_if(c.cache, [&](const Entrada& e) { return e.classe == classe; });
+  c.cache.push_back({instante, classe, leitura});
 }
 
 void guardar(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {
-  std::lock_guard g(trava_do_cache);
-  ++geracao_da(classe);
-  guardar_sob_trava(classe, leitura, instante);
+  auto& c = condicoes_da_execucao();
+  std::lock_guard g(c.trava);
+  ++c.geracao_da(classe);
+  guardar_sob_trava(c, classe, leitura, instante);
 }
 
 // Reads the class now and stores the reading, unless another reading started after this one; answers
 // the newer one then, when it is stored.
 LeituraDaCondicao ler_e_guardar_se_for_a_mais_nova(ClasseDoAjuste classe) {
-  const std::uint64_t minha = comecar_leitura(classe);
+  auto& c = condicoes_da_execucao();
+  const std::uint64_t minha = comecar_leitura(c, classe);
   const LeituraDaCondicao leitura = ler_estado_do_game_dvr(classe);
   const so::Duracao instante = so::relogio().monotonico();
-  std::lock_guard g(trava_do_cache);
-  if (geracao_da(classe) == minha) {
-    guardar_sob_trava(classe, leitura, instante);
+  std::lock_guard g(c.trava);
+  if (c.geracao_da(classe) == minha) {
+    guardar_sob_trava(c, classe, leitura, instante);
     return leitura;
   }
-  for (const auto& e : cache)
+  for (const auto& e : c.cache)
     if (e.classe == classe) return e.leitura;
   return leitura;
 }
@@ -161,17 +168,19 @@ void reler_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registro
 
 void esquecer_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registros) {
   const auto classes = classes_tocadas(registros);
-  std::lock_guard g(trava_do_cache);
-  for (const ClasseDoAjuste c : classes) {
-    ++geracao_da(c);
-    std::erase_if(cache, [&](const Entrada& e) { return e.classe == c; });
+  auto& c = condicoes_da_execucao();
+  std::lock_guard g(c.trava);
+  for (const ClasseDoAjuste classe : classes) {
+    ++c.geracao_da(classe);
+    std::erase_if(c.cache, [&](const Entrada& e) { return e.classe == classe; });
   }
 }
 
 std::optional<LeituraDaCondicao> condicao_em_cache(ClasseDoAjuste classe) {
   const so::Duracao agora = so::relogio().monotonico();
-  std::lock_guard g(trava_do_cache);
-  for (const auto& e : cache) {
+  auto& c = condicoes_da_execucao();
+  std::lock_guard g(c.trava);
+  for (const auto& e : c.cache) {
     if (e.classe != classe) continue;
     if (e.instante > agora) return e.leitura;
     if (std::chrono::duration_cast<std::chrono::seconds>(agora - e.instante) < VALIDADE) return e.leitura;
@@ -185,13 +194,12 @@ LeituraDaCondicao condicao_da_classe_vale(ClasseDoAjuste classe) {
   return ler_e_guardar_se_for_a_mais_nova(classe);
 }
 
-void ligar_condicoes_ao_desfazer() { mudancas::definir_observador_da_reversao(reler_condicoes_tocadas); }
-
 namespace para_testes {
 
 void esquecer_condicoes() {
-  std::lock_guard g(trava_do_cache);
-  cache.clear();
+  auto& c = condicoes_da_execucao();
+  std::lock_guard g(c.trava);
+  c.cache.clear();
 }
 
 void guardar_no_instante(ClasseDoAjuste classe, LeituraDaCondicao leitura, so::Duracao instante) {

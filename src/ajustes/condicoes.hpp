@@ -45,9 +45,6 @@ void reler_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registro
 // After an apply made records: forgets those classes' readings (and one still under way), so the
 // next reader reads the machine again.
 void esquecer_condicoes_tocadas(const std::vector<mudancas::ChangeRecord>& registros);
-// Hands `reler_condicoes_tocadas` to the change model, which calls it after every putting back of
-// records, whichever undo did it.
-void ligar_condicoes_ao_desfazer();
 
 namespace para_testes {
 // Empties the store.

@@ -17,7 +17,7 @@ Resultado<mudancas::OptimizationResult> desfazer_ajuste(mudancas::HistoricoCarre
   // An entry already undone is nothing to do; a name that was never anything is the caller's mistake.
   if (!achar_ajuste(id) && !esta_no_historico(historico.entradas, id))
     return falha(fmt::format("{} não é um ajuste do catálogo nem está no histórico de mudanças.", base::citavel(id)));
-  ligar_tabela_ao_desfazer();
+  preencher_ganchos_da_tabela(historico.ganchos);
   auto r = mudancas::desfazer_do_historico(id, historico);
   if (!r || !r->success) return r;
   // The undo stands either way; a gate still watching an undone change must at least show in the log.

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include "acesso/brancos.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
 namespace {
@@ -47,8 +48,16 @@ bool na_lista(const std::string_view (&lista)[N], std::string_view id) {
   return std::find(std::begin(lista), std::end(lista), id) != std::end(lista);
 }
 
-std::shared_mutex trava_dos_desligados;
-std::vector<std::string> desligados;
+// The run's list of tweaks the team switched off remotely.
+struct DesligadosDaExecucao {
+  std::shared_mutex trava;
+  std::vector<std::string> ids;
+};
+// None outside a run (the table's own lookups need no machine): nothing is switched off there.
+DesligadosDaExecucao* desligados() {
+  if (!so::ha_plataforma()) return nullptr;
+  return &so::plataforma().pertences.obter<DesligadosDaExecucao>([] { return std::make_shared<DesligadosDaExecucao>(); });
+}
 
 }  // namespace
 
@@ -101,18 +110,24 @@ std::vector<std::string> filtrar_ajustes_desligados(const std::vector<std::strin
 }
 
 void substituir_ajustes_desligados(std::vector<std::string> ids) {
-  std::unique_lock g(trava_dos_desligados);
-  desligados = std::move(ids);
+  auto* d = desligados();
+  if (!d) return;
+  std::unique_lock g(d->trava);
+  d->ids = std::move(ids);
 }
 
 std::vector<std::string> ler_ajustes_desligados() {
-  std::shared_lock g(trava_dos_desligados);
-  return desligados;
+  auto* d = desligados();
+  if (!d) return {};
+  std::shared_lock g(d->trava);
+  return d->ids;
 }
 
 bool ajuste_desligado_pela_equipe(std::string_view id) {
-  std::shared_lock g(trava_dos_desligados);
-  return std::find(desligados.begin(), desligados.end(), id) != desligados.end();
+  auto* d = desligados();
+  if (!d) return false;
+  std::shared_lock g(d->trava);
+  return std::find(d->ids.begin(), d->ids.end(), id) != d->ids.end();
 }
 
 // ---- niveis_de_vazezevcao ----

@@ -32,7 +32,7 @@ Resultado<mudancas::OptimizationResult> set_persistent_priority(mudancas::Histor
   const bool existe = std::any_of(historico.entradas.begin(), historico.entradas.end(),
                                   [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; });
   if (!existe) return falha("Este jogo não tem prioridade fixada.");
-  ligar_tabela_ao_desfazer();
+  preencher_ganchos_da_tabela(historico.ganchos);
   return mudancas::desfazer_do_historico(id, historico);
 }
 

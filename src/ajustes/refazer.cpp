@@ -33,7 +33,7 @@ Resultado<mudancas::OptimizationResult> refazer_mudanca(mudancas::HistoricoCarre
   if (classe_com_condicao(classe) && condicao_em_cache(classe) == LeituraDaCondicao::Nao)
     return falha("A condição que fazia " + titulo + " valer neste PC não vale mais. Desfaça em vez de refazer.");
 
-  ligar_tabela_ao_desfazer();
+  preencher_ganchos_da_tabela(historico.ganchos);
   auto desfeito = mudancas::desfazer_do_historico(id, historico);
   if (!desfeito) return std::unexpected(std::move(desfeito.error()));
   // An undo that did not finish (its game still open) leaves the entry in force: applying over it

@@ -1,5 +1,6 @@
 #include "app/construcao_do_estado.hpp"
 
+#include "app/ganchos_do_desfazer.hpp"
 #include "comandos/emissor.hpp"
 #include "comandos/tarefas.hpp"
 #include "manutencao/inicializacao.hpp"
@@ -42,6 +43,7 @@ std::unique_ptr<AppState> construir_app_state(std::shared_ptr<Execucao> execucao
   estado->historico.valor.depois_de_gravar = [](std::size_t ativas) {
     emitir_evento(EVENTO_DO_HISTORICO, nlohmann::json{{"ativas", ativas}});
   };
+  preencher_ganchos_do_desfazer(estado->historico.valor.ganchos);
   estado->sistema.valor.executaveis_de_inicio = manutencao::collect_startup_executables();
   estado->processadores = contar_processadores();
   return estado;

@@ -31,7 +31,6 @@
 #include "energia/comandos/energia_de_jogo_no_app.hpp"
 #include "estado/estado.hpp"
 #include "jogos/cs2_gsi.hpp"
-#include "jogos/espera_do_desfazer.hpp"
 #include "so/falhas.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -200,14 +199,8 @@ int run(const std::vector<std::string>& argumentos) {
   const ModoDeInicio modo = ler_linha_de_comando(argumentos);
   // This run's context: the console's state and every background piece hold it to the end.
   auto execucao = std::make_shared<Execucao>();
-  // Every undo of this process, the uninstaller's too, reads again the tweak conditions it touched.
-  ajustes::ligar_condicoes_ao_desfazer();
   // Undo-everything's entries need game mode's own switch-off.
   ligar_partidas(*execucao);
-  // A game's own file is never written back while that game runs, by any undo of this process.
-  jogos::ligar_espera_ao_desfazer();
-  // Game power in force on the product plan goes back before any undo of that plan's entry.
-  ligar_energia_de_jogo_ao_desfazer();
   switch (modo.tipo) {
     case ModoDeInicio::Tipo::Recusado:
       base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "ajustes/aplicar.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/suspensos.hpp"
 #include "base/textos.hpp"
@@ -22,7 +21,6 @@
 #include "gerador/ciclo_de_vida.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "medicao/leituras_de_fundo.hpp"
-#include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/estabilidade.hpp"
 #include "partida/governador.hpp"
 #include "partida/governador_no_jogo.hpp"
@@ -121,8 +119,6 @@ void preencher_consultas_do_gerador_proprio() {
 void ligar_partidas(Execucao& execucao) {
   partida::ligar_governador();
   preencher_consultas_do_governador(execucao);
-  ajustes::ligar_tabela_ao_desfazer();
-  mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
   ligar_travadas(execucao);
   jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});

@@ -1,5 +1,6 @@
 #include "app/restaurar_tudo.hpp"
 
+#include "app/ganchos_do_desfazer.hpp"
 #include "estado/preferencias.hpp"
 #include "driver/aplicacao_das_cores.hpp"
 #include "driver/dados_das_cores.hpp"
@@ -9,6 +10,7 @@
 #include "energia/pasta_de_energia.hpp"
 #include "jogos/fivem.hpp"
 #include "mudancas/restaurar_tudo.hpp"
+#include "partida/modo_jogo.hpp"
 #include "rede/banda_de_fundo.hpp"
 #include "rede/varredura_do_wifi.hpp"
 #include "turbo/resultados_cpuset.hpp"
@@ -17,6 +19,9 @@ namespace quelmo::app {
 
 mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
   auto vizinhos = mudancas::vizinhos_padrao();
+  // Game mode's status and switch-off belong to the match pipeline.
+  vizinhos.modo_jogo_ligado = partida::modo_jogo_ligado;
+  vizinhos.desligar_modo_jogo = partida::desligar_modo_jogo;
   // Automatic game mode is a preference of the shell's, which the change model cannot see.
   vizinhos.modo_jogo_automatico_ligado = [] { return load_preferences().auto_game_mode; };
   vizinhos.desligar_modo_jogo_automatico = []() -> Resultado<void> {
@@ -82,7 +87,9 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
 }
 
 int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados) {
-  return mudancas::restaurar_tudo_pela_desinstalacao(dados, vizinhos_do_restaurar_tudo());
+  mudancas::GanchosDoDesfazer ganchos;
+  preencher_ganchos_do_desfazer(ganchos);
+  return mudancas::restaurar_tudo_pela_desinstalacao(dados, vizinhos_do_restaurar_tudo(), ganchos);
 }
 
 }  // namespace quelmo::app

@@ -61,7 +61,7 @@ Resultado<OptimizationResult> gravar_no_historico(HistoricoCarregado& h, const s
                                                   std::string nome, std::string mensagem, mudancas::ChangeRecord registro) {
   if (auto r = mudancas::registrar_no_historico(h, {id, std::move(nome_da_entrada), base::agora_unix(), {registro}}); !r) {
     std::erase_if(h.entradas, [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; });
-    if (auto v = mudancas::reverter_mudanca({registro}); !v)
+    if (auto v = mudancas::reverter_mudanca({registro}, h.ganchos.depois_da_reversao); !v)
       return falha(fmt::format("{} E não consegui devolver o ajuste ao que era: {}", r.error(), base::juntar(v.error(), "; ")));
     return falha(std::move(r.error()));
   }

@@ -99,7 +99,7 @@ Resultado<OptimizationResult> registrar(HistoricoCarregado& h, std::string id, s
       base::anotar_no_log(base::NivelDoLog::Warn,
                           fmt::format("{}: histórico não gravou ({}); desfazendo", aviso, r.error()));
     std::erase_if(h.entradas, [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == id; });
-    if (auto v = mudancas::reverter_mudanca({registro}); !v)
+    if (auto v = mudancas::reverter_mudanca({registro}, h.ganchos.depois_da_reversao); !v)
       return falha(fmt::format("{} {}{}", r.error(), ao_desfazer, base::juntar(v.error(), "; ")));
     return falha(std::move(r.error()));
   }
@@ -137,7 +137,8 @@ Resultado<mudancas::ChangeRecord> sessao_com_prazo(
         *registro = std::move(*r);
         return {};
       },
-      [registro] { (void)mudancas::reverter_mudanca({**registro}); });
+      // A late save outlives the caller's history; a driver record touches no reading kept above.
+      [registro] { (void)mudancas::reverter_mudanca({**registro}, {}); });
   if (!feito) return falha(std::move(feito.error()));
   return **registro;
 }

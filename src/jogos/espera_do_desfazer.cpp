@@ -5,7 +5,6 @@
 #include "base/textos.hpp"
 #include "jogos/config_do_motor.hpp"
 #include "jogos/configuracoes_gta.hpp"
-#include "mudancas/espera_do_jogo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::jogos {
@@ -31,6 +30,6 @@ std::optional<std::string> jogo_aberto_da_entrada(const mudancas::AppliedOptimiz
   return std::nullopt;
 }
 
-void ligar_espera_ao_desfazer() { mudancas::definir_jogo_que_segura_a_entrada(jogo_aberto_da_entrada); }
+void preencher_espera_do_desfazer(mudancas::GanchosDoDesfazer& ganchos) { ganchos.jogo_que_segura = jogo_aberto_da_entrada; }
 
 }  // namespace quelmo::jogos

@@ -1,7 +1,6 @@
 #pragma once
-// Hands the change history the test of which game holds a recorded settings file, so that an undo of
-// that file waits while the game runs. Once per process, before any undo (the console and the
-// uninstaller's start both call it).
+// Hands an undo's hooks the test of which game holds a recorded settings file, so that an undo of
+// that file waits while the game runs (the console's history and the uninstaller's start both get it).
 #include <optional>
 #include <string>
 
@@ -14,6 +13,6 @@ namespace quelmo::jogos {
 // unreadable process list counts as running.
 std::optional<std::string> jogo_aberto_da_entrada(const mudancas::AppliedOptimization& entrada);
 
-void ligar_espera_ao_desfazer();
+void preencher_espera_do_desfazer(mudancas::GanchosDoDesfazer& ganchos);
 
 }  // namespace quelmo::jogos

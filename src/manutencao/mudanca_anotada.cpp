@@ -40,7 +40,7 @@ Resultado<void> mudar_e_registrar(mudancas::HistoricoCarregado& historico, Mudan
     return {};
   }
   std::erase_if(historico.entradas, [&](const mudancas::AppliedOptimization& e) { return e.optimization_id == m.id; });
-  if (auto volta = mudancas::reverter_mudanca({m.registro}); !volta) {
+  if (auto volta = mudancas::reverter_mudanca({m.registro}, historico.ganchos.depois_da_reversao); !volta) {
     const std::string motivo = base::juntar(volta.error(), "; ");
     base::anotar_no_log(base::NivelDoLog::Warn,
                         fmt::format("manutenção: não consegui desfazer `{}` depois do histórico recusado: {}",

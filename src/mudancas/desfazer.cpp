@@ -1,7 +1,6 @@
 #include "mudancas/desfazer.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 #include <fmt/core.h>
 
@@ -22,38 +21,6 @@ namespace quelmo::mudancas {
 
 namespace {
 
-std::mutex g_trava_dos_ganchos;
-ConsultaDeAjuste g_consulta;
-std::function<void()> g_esquecer_backup;
-std::function<Resultado<void>()> g_antes_do_plano;
-
-std::optional<InfoDoAjuste> consultar_ajuste(std::string_view id) {
-  ConsultaDeAjuste c;
-  {
-    std::lock_guard g(g_trava_dos_ganchos);
-    c = g_consulta;
-  }
-  return c ? c(id) : std::nullopt;
-}
-
-void esquecer_backup_de_energia() {
-  std::function<void()> f;
-  {
-    std::lock_guard g(g_trava_dos_ganchos);
-    f = g_esquecer_backup;
-  }
-  if (f) f();
-}
-
-Resultado<void> antes_de_desfazer_o_plano() {
-  std::function<Resultado<void>()> f;
-  {
-    std::lock_guard g(g_trava_dos_ganchos);
-    f = g_antes_do_plano;
-  }
-  return f ? f() : Resultado<void>{};
-}
-
 std::ptrdiff_t posicao(const HistoricoCarregado& h, std::string_view id) {
   const auto it = std::find_if(h.entradas.begin(), h.entradas.end(),
                                [&](const AppliedOptimization& e) { return e.optimization_id == id; });
@@ -68,7 +35,8 @@ std::vector<const PowerPlan*> trocas_de_plano(const AppliedOptimization& e) {
 }
 
 Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& h) {
-  const auto ajuste = consultar_ajuste(id);
+  const GanchosDoDesfazer& ganchos = h.ganchos;
+  const auto ajuste = ganchos.consulta_de_ajuste ? ganchos.consulta_de_ajuste(id) : std::nullopt;
   if (ajuste && !ajuste->reversible)
     return falha(fmt::format("{} não pode ser desfeita — os arquivos foram apagados de verdade.", ajuste->titulo));
 
@@ -88,7 +56,7 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
   const std::string titulo = ajuste ? ajuste->titulo : entrada.name;
 
   // Written now, the file would be overwritten by the game when it closes: the undo waits for that.
-  if (auto jogo = jogo_que_segura(entrada)) {
+  if (auto jogo = jogo_que_segura(entrada, ganchos)) {
     const auto guardada = marcar_desfazer_esperando(id);
     base::anotar_no_log(base::NivelDoLog::Info, fmt::format("desfazer `{}`: esperando o {} fechar",
                                                             base::escapar_controles(id), base::escapar_controles(*jogo)));
@@ -101,7 +69,7 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
   }
   desmarcar_desfazer_esperando(id);
   if (id == CHAVE_DO_PLANO_QUELMO)
-    if (auto r = antes_de_desfazer_o_plano(); !r)
+    if (auto r = ganchos.antes_do_plano_quelmo ? ganchos.antes_do_plano_quelmo() : Resultado<void>{}; !r)
       return falha(fmt::format("Não desfiz {}: a energia de jogo não voltou antes. {}", titulo, r.error()));
 
   OptimizationResult resultado = novo_resultado_de_ajuste(std::string(id), titulo, fmt::format("{} foi desfeita.", titulo));
@@ -119,7 +87,7 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
   auto diario = gravar_diario(p);
   if (!diario) return falha(std::move(diario.error()));
 
-  if (auto r = reverter_mudanca(entrada.changes); !r) {
+  if (auto r = reverter_mudanca(entrada.changes, ganchos.depois_da_reversao); !r) {
     if (auto f = fechar_diario(*diario); !f) return falha(std::move(f.error()));
     return falha(fmt::format("Falha ao reverter {}: {}", titulo, base::juntar(r.error(), "; ")));
   }
@@ -131,26 +99,11 @@ Resultado<OptimizationResult> desfazer(std::string_view id, HistoricoCarregado& 
     return falha(std::move(t.error()));
   }
   if (auto f = fechar_diario(*diario); !f) return falha(std::move(f.error()));
-  if (id == CHAVE_DO_PLANO_QUELMO) esquecer_backup_de_energia();
+  if (id == CHAVE_DO_PLANO_QUELMO && ganchos.esquecer_backup_de_energia) ganchos.esquecer_backup_de_energia();
   return resultado;
 }
 
 }  // namespace
-
-void definir_consulta_de_ajustes(ConsultaDeAjuste consulta) {
-  std::lock_guard g(g_trava_dos_ganchos);
-  g_consulta = std::move(consulta);
-}
-
-void definir_esquecer_backup_de_energia(std::function<void()> esquecer) {
-  std::lock_guard g(g_trava_dos_ganchos);
-  g_esquecer_backup = std::move(esquecer);
-}
-
-void definir_antes_de_desfazer_o_plano_quelmo(std::function<Resultado<void>()> antes) {
-  std::lock_guard g(g_trava_dos_ganchos);
-  g_antes_do_plano = std::move(antes);
-}
 
 Resultado<OptimizationResult> desfazer_do_historico(std::string_view id_pedido, HistoricoCarregado& historico) {
   // The caller may hand a view of the entry's own id, which the undo removes from the history.
@@ -214,7 +167,8 @@ Resultado<void> terminar_pendencia(HistoricoCarregado& historico) {
   if (!diario) return falha(std::move(diario.error()));
   if (!*diario) return falha("Não há operação pela metade para terminar.");
   const Pendencia& p = **diario;
-  if (auto r = reverter_mudanca(p.mudancas); !r) return falha("não consegui terminar o serviço: " + base::juntar(r.error(), "; "));
+  if (auto r = reverter_mudanca(p.mudancas, historico.ganchos.depois_da_reversao); !r)
+    return falha("não consegui terminar o serviço: " + base::juntar(r.error(), "; "));
   if (auto t = tirar_do_historico(historico, p.id); !t) return falha(std::move(t.error()));
   if (auto a = base::apagar_estado(caminho_do_diario()); !a)
     return falha("não consegui descartar a pendência: " + acesso::texto_do_erro_do_so(a.error()));

@@ -6,8 +6,6 @@
 // a kill at any point leaves the entry in changes.json or its changes in a readable journal, and a
 // partial undo leaves the entry where it was, whole, so a retry tries everything again.
 // Callers hold the history lock for the whole call.
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,27 +17,7 @@ namespace quelmo::mudancas {
 
 inline constexpr std::string_view CHAVE_DO_PLANO_QUELMO = "plano_quelmo";
 
-// What the undo needs of a tweak of the tweak table.
-struct InfoDoAjuste {
-  std::string titulo;
-  bool requires_restart = false;
-  bool reversible = true;
-};
-
-// The tweak table lives in an area built on this one; it hands its lookup in at start. Without one,
-// every key is undone as a key of a recording feature.
-using ConsultaDeAjuste = std::function<std::optional<InfoDoAjuste>(std::string_view id)>;
-void definir_consulta_de_ajustes(ConsultaDeAjuste consulta);
-
-// What the power engine does once the product plan's entry has been undone (forget its backup,
-// switch its dynamic mode off). Without one, nothing.
-void definir_esquecer_backup_de_energia(std::function<void()> esquecer);
-
-// What goes back before the product plan's entry is undone: game power in force on that plan, whose
-// record would otherwise name a deleted scheme while its game still runs. A failure stops the undo
-// with nothing changed. Without one, nothing.
-void definir_antes_de_desfazer_o_plano_quelmo(std::function<Resultado<void>()> antes);
-
+// The hooks of `historico.ganchos` are the ones this undo tells (mudancas/ganchos_do_desfazer.hpp).
 // An entry that edited a game's own file while that game runs is not undone: it stays, marked as
 // waiting (espera_do_jogo.hpp), and the answer says so with success false.
 Resultado<OptimizationResult> desfazer_do_historico(std::string_view id, HistoricoCarregado& historico);

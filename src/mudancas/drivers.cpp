@@ -132,7 +132,7 @@ Resultado<void> apagar_perfil_criado(so::DriverNvidia& d, so::SessaoNvidia s, st
   return {};
 }
 
-// ---- AMD and Intel: one state per process behind one lock, opened once ----
+// ---- AMD and Intel: one state per run behind one lock, opened once ----
 
 template <class Driver>
 struct EstadoDoDriver {
@@ -159,13 +159,23 @@ struct EstadoDoDriver {
   }
 };
 
-EstadoDoDriver<so::DriverAmd>& estado_adlx() {
-  static EstadoDoDriver<so::DriverAmd> e;
-  return e;
+// The run's access to each vendor library. Shared: a call's thread may outlive the run.
+struct DriversDaExecucao {
+  std::shared_ptr<EstadoDoDriver<so::DriverAmd>> adlx = std::make_shared<EstadoDoDriver<so::DriverAmd>>();
+  std::shared_ptr<EstadoDoDriver<so::DriverIntel>> igcl = std::make_shared<EstadoDoDriver<so::DriverIntel>>();
+  std::mutex trava_nvidia;
+  std::weak_ptr<so::DriverNvidia> nvidia_carregado;
+  EstadoNvidia estado_nvidia = EstadoNvidia::SemPlacaNvidia;
+};
+DriversDaExecucao& drivers_da_execucao() {
+  return so::plataforma().pertences.obter<DriversDaExecucao>([] { return std::make_shared<DriversDaExecucao>(); });
 }
-EstadoDoDriver<so::DriverIntel>& estado_igcl() {
-  static EstadoDoDriver<so::DriverIntel> e;
-  return e;
+// Outside a run there is no library: a state of its own, kept by no one.
+std::shared_ptr<EstadoDoDriver<so::DriverAmd>> estado_adlx() {
+  return so::ha_plataforma() ? drivers_da_execucao().adlx : std::make_shared<EstadoDoDriver<so::DriverAmd>>();
+}
+std::shared_ptr<EstadoDoDriver<so::DriverIntel>> estado_igcl() {
+  return so::ha_plataforma() ? drivers_da_execucao().igcl : std::make_shared<EstadoDoDriver<so::DriverIntel>>();
 }
 
 bool sucesso_adlx(so::ResultadoAdlx r) {
@@ -240,9 +250,11 @@ struct ChamadaDeDriver {
 // `sem_resposta` at once until that call returns, and a late success is put back by `se_atrasar`.
 // A holder that throws leaves the lock broken. `f` and `se_atrasar` must own what they use.
 template <class Driver>
-Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>& atual, std::string_view travou,
+Resultado<void> com_driver(const std::shared_ptr<EstadoDoDriver<Driver>>& estado, const std::shared_ptr<Driver>& atual,
+                           std::string_view travou,
                            std::string_view sem_resposta, std::string (*nota)(std::uint32_t),
                            std::function<Resultado<void>(Driver&)> f, std::function<void(Driver&)> se_atrasar = {}) {
+  EstadoDoDriver<Driver>& e = *estado;
   std::lock_guard g(e.m);
   // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
   if (!e.mesmo(atual)) e.trocar(atual);
@@ -253,8 +265,7 @@ Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driv
   const bool abrir = !e.motivo;
   auto c = std::make_shared<ChamadaDeDriver>();
   e.em_curso = true;
-  EstadoDoDriver<Driver>* slot = &e;  // static storage: outlives every thread
-  std::thread(so::na_plataforma_atual([c, atual, slot, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  std::thread(so::na_plataforma_atual([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     Resultado<void> r;
     bool lancou = false;
     std::optional<std::uint32_t> aberta;
@@ -357,12 +368,12 @@ std::string nota_do_driver_intel(EstadoIntel e) {
 
 EstadoAmd estado_da_adlx() {
   const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
-  const std::uint32_t m = motivo_de(estado_adlx(), atual);
+  const std::uint32_t m = motivo_de(*estado_adlx(), atual);
   return m <= 2 ? static_cast<EstadoAmd>(m) : EstadoAmd::NaoCarregou;
 }
 EstadoIntel estado_da_igcl() {
   const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
-  const std::uint32_t m = motivo_de(estado_igcl(), atual);
+  const std::uint32_t m = motivo_de(*estado_igcl(), atual);
   return m <= 2 ? static_cast<EstadoIntel>(m) : EstadoIntel::NaoCarregou;
 }
 
@@ -426,12 +437,12 @@ AcessoNvidia acesso_nvidia() {
   // Once per library object: a platform installed later (tests, a restart of the seam) is a library
   // of its own, told apart by ownership, not by an address that may be reused. A failed load is not
   // tried again.
-  static std::mutex m;
-  static std::weak_ptr<so::DriverNvidia> carregado;
-  static EstadoNvidia estado = EstadoNvidia::SemPlacaNvidia;
   std::shared_ptr<so::DriverNvidia> atual = so::ha_plataforma() ? so::plataforma().driver_nvidia : nullptr;
   if (!atual) return {};
-  std::lock_guard g(m);
+  auto& d = drivers_da_execucao();
+  std::lock_guard g(d.trava_nvidia);
+  auto& carregado = d.nvidia_carregado;
+  auto& estado = d.estado_nvidia;
   const bool mesmo = !carregado.expired() && !carregado.owner_before(atual) && !atual.owner_before(carregado);
   if (!mesmo) {
     std::uint32_t motivo = 2;

@@ -18,14 +18,21 @@ namespace quelmo::mudancas {
 
 namespace {
 
-std::mutex g_trava_da_espera;
-JogoQueSeguraAEntrada g_jogo_que_segura;
-std::string g_ultimo_aviso;  // a file that cannot be set aside is told once, not at every watcher pass
+// The run's waiting file and what was last told of it.
+struct CelulasDaEspera {
+  std::mutex trava;
+  std::string ultimo_aviso;  // a file that cannot be set aside is told once, not at every watcher pass
+};
+CelulasDaEspera& celulas() {
+  return so::plataforma().pertences.obter<CelulasDaEspera>([] { return std::make_shared<CelulasDaEspera>(); });
+}
 
+// Under the lock.
 void avisar_uma_vez(std::string texto) {
-  if (texto == g_ultimo_aviso) return;
+  auto& ultimo = celulas().ultimo_aviso;
+  if (texto == ultimo) return;
   base::log_aviso(texto);
-  g_ultimo_aviso = std::move(texto);
+  ultimo = std::move(texto);
 }
 
 // Under the lock. The list on disk; an error only when an unreadable file is still in the way.
@@ -37,7 +44,7 @@ Resultado<std::vector<std::string>> ler_espera(const std::string& caminho) {
   };
   // The watcher reads it at every pass: a file that cannot be moved is told once; each one set aside is told.
   como.anotar = [PREFIXO](const std::string& linha, bool posto_de_lado) {
-    if (posto_de_lado) g_ultimo_aviso.clear();
+    if (posto_de_lado) celulas().ultimo_aviso.clear();
     avisar_uma_vez(std::string(PREFIXO) + linha);
   };
   auto lida = base::carregar_estado_como<std::vector<std::string>>(
@@ -67,38 +74,27 @@ Resultado<void> gravar_espera(const std::string& caminho, const std::vector<std:
   return {};
 }
 
-JogoQueSeguraAEntrada consulta_da_espera() {
-  std::lock_guard g(g_trava_da_espera);
-  return g_jogo_que_segura;
-}
-
 }  // namespace
-
-void definir_jogo_que_segura_a_entrada(JogoQueSeguraAEntrada consulta) {
-  std::lock_guard g(g_trava_da_espera);
-  g_jogo_que_segura = std::move(consulta);
-}
 
 bool edita_arquivo_de_jogo(const AppliedOptimization& entrada) {
   return std::any_of(entrada.changes.begin(), entrada.changes.end(),
                      [](const ChangeRecord& m) { return std::holds_alternative<GameConfig>(m); });
 }
 
-std::optional<std::string> jogo_que_segura(const AppliedOptimization& entrada) {
-  if (!edita_arquivo_de_jogo(entrada)) return std::nullopt;
-  const auto consulta = consulta_da_espera();
-  return consulta ? consulta(entrada) : std::nullopt;
+std::optional<std::string> jogo_que_segura(const AppliedOptimization& entrada, const GanchosDoDesfazer& ganchos) {
+  if (!edita_arquivo_de_jogo(entrada) || !ganchos.jogo_que_segura) return std::nullopt;
+  return ganchos.jogo_que_segura(entrada);
 }
 
 std::string caminho_da_espera() { return base::juntar_caminho(base::obter_pasta_de_dados(), ARQUIVO_DA_ESPERA); }
 
 std::vector<std::string> desfazer_esperando_o_jogo() {
-  std::lock_guard g(g_trava_da_espera);
+  std::lock_guard g(celulas().trava);
   return ler_espera(caminho_da_espera()).value_or(std::vector<std::string>{});
 }
 
 Resultado<void> marcar_desfazer_esperando(std::string_view id) {
-  std::lock_guard g(g_trava_da_espera);
+  std::lock_guard g(celulas().trava);
   const std::string caminho = caminho_da_espera();
   auto ids = ler_espera(caminho);
   if (!ids) return falha(std::move(ids.error()));
@@ -108,7 +104,7 @@ Resultado<void> marcar_desfazer_esperando(std::string_view id) {
 }
 
 void desmarcar_desfazer_esperando(std::string_view id) {
-  std::lock_guard g(g_trava_da_espera);
+  std::lock_guard g(celulas().trava);
   const std::string caminho = caminho_da_espera();
   auto ids = ler_espera(caminho);
   if (!ids) return;
@@ -135,7 +131,7 @@ std::vector<DesfazerConcluido> concluir_desfazer_esperando(HistoricoCarregado& h
       desmarcar_desfazer_esperando(id);
       continue;
     }
-    if (jogo_que_segura(*it)) continue;
+    if (jogo_que_segura(*it, historico.ganchos)) continue;
     feitos.push_back({id, desfazer_do_historico(id, historico)});
   }
   return feitos;

@@ -3,7 +3,6 @@
 // game's own file is never undone while that game runs. Its undo is answered as waiting, the entry
 // stays on record, and the session watcher finishes it once the game is gone. The waiting list is
 // kept in desfazer-esperando.json, so a restart still finishes what an earlier run left waiting.
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,15 +14,11 @@
 
 namespace quelmo::mudancas {
 
-// The name of the running game that holds the entry's file, none when it is closed. The games area
-// hands it in at start; without one nothing waits.
-using JogoQueSeguraAEntrada = std::function<std::optional<std::string>(const AppliedOptimization&)>;
-void definir_jogo_que_segura_a_entrada(JogoQueSeguraAEntrada consulta);
-
 // The entry holds a change to a game's own settings file.
 bool edita_arquivo_de_jogo(const AppliedOptimization& entrada);
-// The running game that makes the entry's undo wait; none when it may go on now.
-std::optional<std::string> jogo_que_segura(const AppliedOptimization& entrada);
+// The running game that makes the entry's undo wait, as `ganchos.jogo_que_segura` tells; none when it
+// may go on now.
+std::optional<std::string> jogo_que_segura(const AppliedOptimization& entrada, const GanchosDoDesfazer& ganchos);
 
 inline constexpr std::string_view ARQUIVO_DA_ESPERA = "desfazer-esperando.json";
 std::string caminho_da_espera();  // <data folder>\desfazer-esperando.json

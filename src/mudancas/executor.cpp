@@ -1,6 +1,5 @@
 #include "mudancas/executor.hpp"
 
-#include <mutex>
 
 #include <fmt/core.h>
 
@@ -23,18 +22,6 @@
 namespace quelmo::mudancas {
 
 namespace {
-
-std::mutex g_trava_do_observador;
-ObservadorDaReversao g_observador;
-
-void avisar_observador(const std::vector<ChangeRecord>& mudancas) {
-  ObservadorDaReversao o;
-  {
-    std::lock_guard g(g_trava_do_observador);
-    o = g_observador;
-  }
-  if (o) o(mudancas);
-}
 
 constexpr std::uint64_t kLimiteDoPrograma = 60;
 constexpr std::string_view kBootValoresPermitidos[] = {"disabledynamictick", "useplatformtick", "tscsyncpolicy"};
@@ -195,16 +182,12 @@ Resultado<void> reverter(const DriverIntel& r) { return reverter_driver_intel(r)
 
 }  // namespace
 
-void definir_observador_da_reversao(ObservadorDaReversao observador) {
-  std::lock_guard g(g_trava_do_observador);
-  g_observador = std::move(observador);
-}
-
 Resultado<void> reverter_um_registro(const ChangeRecord& registro) {
   return std::visit([](const auto& r) { return reverter(r); }, registro);
 }
 
-std::expected<void, FalhasDaReversao> reverter_mudanca(const std::vector<ChangeRecord>& mudancas) {
+std::expected<void, FalhasDaReversao> reverter_mudanca(const std::vector<ChangeRecord>& mudancas,
+                                                       const ObservadorDaReversao& depois) {
   FalhasDaReversao falhas;
   bool painel = false;
   for (auto it = mudancas.rbegin(); it != mudancas.rend(); ++it) {
@@ -220,7 +203,7 @@ std::expected<void, FalhasDaReversao> reverter_mudanca(const std::vector<ChangeR
     }
   }
   if (painel) propagar_painel_de_controle();
-  avisar_observador(mudancas);
+  if (depois) depois(mudancas);
   if (falhas.empty()) return {};
   return std::unexpected(std::move(falhas));
 }

@@ -7,11 +7,11 @@
 // Blocks for the tools it runs (60 s per program, 120 s per script): call it on a blocking worker.
 // It neither reads nor writes the history or the journal.
 #include <expected>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/resultado.hpp"
+#include "mudancas/ganchos_do_desfazer.hpp"
 #include "mudancas/registros.hpp"
 
 namespace quelmo::mudancas {
@@ -19,14 +19,12 @@ namespace quelmo::mudancas {
 // The error texts of the records that could not be put back, newest first; never empty.
 using FalhasDaReversao = std::vector<std::string>;
 
-std::expected<void, FalhasDaReversao> reverter_mudanca(const std::vector<ChangeRecord>& mudancas);
-
-// Told after each `reverter_mudanca`, also a partly failed one, of the records it went through: every
-// undo path (one entry, redo, undo-everything, the journal's recovery, an apply's own roll-back) puts
-// records back there. Areas built on this one that keep readings of the machine hand in theirs to
-// read again what changed; one at a time, the last one handed in stands, null removes it.
-using ObservadorDaReversao = std::function<void(const std::vector<ChangeRecord>& postas_de_volta)>;
-void definir_observador_da_reversao(ObservadorDaReversao observador);
+// `depois` is told after the call, also a partly failed one, of the records it went through: every
+// undo path (one entry, redo, undo-everything, the journal's recovery, an apply's own roll-back) hands
+// in its history's `ganchos.depois_da_reversao`, so the readings kept above read again what changed.
+// Without one, nothing above hears of it.
+std::expected<void, FalhasDaReversao> reverter_mudanca(const std::vector<ChangeRecord>& mudancas,
+                                                       const ObservadorDaReversao& depois = {});
 
 // The reverse action of one record, without the check of `validar_registro` and without the
 // Control Panel propagation that `reverter_mudanca` does once per call.

@@ -17,6 +17,7 @@
 #include "base/json.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
+#include "mudancas/ganchos_do_desfazer.hpp"
 #include "mudancas/registros.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
 #include "so/relogio.hpp"
@@ -53,6 +54,8 @@ struct HistoricoCarregado {
   // Told the number of entries after every save, so a page showing the count never goes stale.
   // Runs under the caller's history lock: it must not take it again.
   std::function<void(std::size_t ativas)> depois_de_gravar;
+  // What every undo of this history hands the areas above; the run fills it where it loads the history.
+  GanchosDoDesfazer ganchos;
 };
 
 // changes.json of the data folder. Never fails: a failure is reported in `estado`.

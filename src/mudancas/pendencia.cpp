@@ -26,10 +26,15 @@ bool nao_existe(so::CodigoDoSo codigo) {
   return codigo == so::ERRO_ARQUIVO_NAO_ENCONTRADO || codigo == so::ERRO_CAMINHO_NAO_ENCONTRADO;
 }
 
-// The batch in flight. Held across the whole of `gravar_diario`, so the check for a journal on disk
-// and the write that follows are one step for the threads of this process.
-std::mutex g_trava;
-std::optional<LoteEmAndamento> g_lote;
+// The run's batch in flight. Its lock is held across the whole of `gravar_diario`, so the check for a
+// journal on disk and the write that follows are one step for the threads of this run.
+struct LoteDaExecucao {
+  std::mutex trava;
+  std::optional<LoteEmAndamento> lote;
+};
+LoteDaExecucao& lote_da_execucao() {
+  return so::plataforma().pertences.obter<LoteDaExecucao>([] { return std::make_shared<LoteDaExecucao>(); });
+}
 
 std::string texto_de_lote_vivo(const LoteEmAndamento& l) {
   return fmt::format("Outra mudança está em andamento ({}): espere ela terminar e tente de novo.", l.nome);
@@ -68,8 +73,9 @@ Resultado<std::string> serializar_pendencia(const Pendencia& p) {
 }
 
 Resultado<std::string> gravar_diario(const Pendencia& p) {
-  std::lock_guard g(g_trava);
-  if (g_lote) return falha(texto_de_lote_vivo(*g_lote));
+  auto& c = lote_da_execucao();
+  std::lock_guard g(c.trava);
+  if (c.lote) return falha(texto_de_lote_vivo(*c.lote));
 
   auto& arq = so::arquivos();
   const std::string caminho = caminho_do_diario();
@@ -99,7 +105,7 @@ Resultado<std::string> gravar_diario(const Pendencia& p) {
       default: return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
     }
   }
-  g_lote = LoteEmAndamento{caminho, p.id, p.nome};
+  c.lote = LoteEmAndamento{caminho, p.id, p.nome};
   return caminho;
 }
 
@@ -137,16 +143,18 @@ Resultado<void> DiarioDoLote::gravar(const std::vector<ChangeRecord>& lista) {
 }
 
 Resultado<void> fechar_diario(const std::string& caminho) {
-  std::lock_guard g(g_trava);
-  if (g_lote && g_lote->caminho == caminho) g_lote.reset();
+  auto& c = lote_da_execucao();
+  std::lock_guard g(c.trava);
+  if (c.lote && c.lote->caminho == caminho) c.lote.reset();
   if (auto r = base::apagar_estado(caminho); !r) return falha("não consegui fechar o diário: " + erro_do_so(r.error()));
   if (const auto pasta = base::pasta_de(caminho)) (void)so::arquivos().sincronizar_pasta(*pasta);
   return {};
 }
 
 void largar_diario(const std::string& caminho) {
-  std::lock_guard g(g_trava);
-  if (g_lote && g_lote->caminho == caminho) g_lote.reset();
+  auto& c = lote_da_execucao();
+  std::lock_guard g(c.trava);
+  if (c.lote && c.lote->caminho == caminho) c.lote.reset();
 }
 
 Resultado<std::optional<Pendencia>> ler_diario() {
@@ -167,18 +175,21 @@ Resultado<std::optional<Pendencia>> ler_diario() {
 }
 
 std::optional<LoteEmAndamento> lote_em_andamento() {
-  std::lock_guard g(g_trava);
-  return g_lote;
+  auto& c = lote_da_execucao();
+  std::lock_guard g(c.trava);
+  return c.lote;
 }
 
 std::optional<std::string> recusa_por_lote_em_andamento() {
-  std::lock_guard g(g_trava);
-  if (!g_lote) return std::nullopt;
-  return fmt::format("A mudança {} ainda está em andamento, não ficou pela metade: espere ela terminar.", g_lote->nome);
+  auto& c = lote_da_execucao();
+  std::lock_guard g(c.trava);
+  if (!c.lote) return std::nullopt;
+  return fmt::format("A mudança {} ainda está em andamento, não ficou pela metade: espere ela terminar.", c.lote->nome);
 }
 
 void varrer_sobras_do_diario() {
-  std::lock_guard g(g_trava);
+  auto& c = lote_da_execucao();
+  std::lock_guard g(c.trava);
   if (const auto pasta = base::pasta_de(caminho_do_diario())) varrer_sobras_sem_trava(*pasta);
 }
 

@@ -314,7 +314,8 @@ bool outro_processo_do_programa() {
 
 }  // namespace
 
-int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados, const VizinhosDoRestaurarTudo& v) {
+int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados, const VizinhosDoRestaurarTudo& v,
+                                      const GanchosDoDesfazer& ganchos) {
   const auto appdata = ambiente_valido("APPDATA");
   if (dados && appdata && normalizar_pasta(*dados) != normalizar_pasta(*appdata)) {
     mostrar_aviso(
@@ -339,6 +340,7 @@ int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados, c
                     "ele não procura mudanças na pasta atual.");
 
   HistoricoCarregado historico = ler_historico_de_mudancas();
+  historico.ganchos = ganchos;
   auto r = executar_restaurar_tudo(historico, v);
   if (!r) return terminar(dados, CODIGO_RECUSADO, "O QUELMO não desfez nada. " + r.error());
 
@@ -348,7 +350,7 @@ int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados, c
 }
 
 int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados) {
-  return restaurar_tudo_pela_desinstalacao(dados, vizinhos_padrao());
+  return restaurar_tudo_pela_desinstalacao(dados, vizinhos_padrao(), {});
 }
 
 }  // namespace quelmo::mudancas

@@ -85,8 +85,9 @@ std::string mensagem_do_restaurar_tudo(const ResultadoDoRestaurarTudo& resultado
 // `dados`\brevane; without it the data folder comes from APPDATA or HOME, and with neither the start
 // refuses (code 5) rather than reading and changing files of the current folder. The result file is
 // written before the message box, so an unattended uninstall that never closes the box still finds
-// it. Answers the exit code.
-int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados, const VizinhosDoRestaurarTudo& vizinhos);
+// it. `ganchos` are the hooks of every undo of the history it loads. Answers the exit code.
+int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados, const VizinhosDoRestaurarTudo& vizinhos,
+                                      const GanchosDoDesfazer& ganchos);
 int restaurar_tudo_pela_desinstalacao(const std::optional<std::string>& dados);
 
 }  // namespace quelmo::mudancas

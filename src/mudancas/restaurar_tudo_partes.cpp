@@ -54,17 +54,6 @@ Resultado<std::string> desfazer_entrada_do_modo_jogo(HistoricoCarregado& histori
   return std::unexpected("Modo jogo desligado só em parte. O plano de energia não voltou ao de antes: " + motivo);
 }
 
-struct ModoJogoEntregue {
-  std::mutex trava;
-  std::function<bool(const std::vector<AppliedOptimization>&)> ligado;
-  std::function<Resultado<std::string>(HistoricoCarregado&)> desligar;
-};
-
-ModoJogoEntregue& modo_jogo_entregue() {
-  static auto* m = new ModoJogoEntregue();
-  return *m;
-}
-
 struct TravadaEntregue {
   std::mutex trava;
   std::function<bool()> pendente;
@@ -77,14 +66,6 @@ TravadaEntregue& travada_entregue() {
 }
 
 }  // namespace
-
-void definir_modo_jogo_do_restaurar_tudo(std::function<bool(const std::vector<AppliedOptimization>&)> ligado,
-                                          std::function<Resultado<std::string>(HistoricoCarregado&)> desligar) {
-  auto& m = modo_jogo_entregue();
-  std::lock_guard g(m.trava);
-  m.ligado = std::move(ligado);
-  m.desligar = std::move(desligar);
-}
 
 void definir_travada_do_restaurar_tudo(std::function<bool()> pendente,
                                        std::function<Resultado<std::optional<std::string>>()> devolver) {
@@ -107,12 +88,8 @@ VizinhosDoRestaurarTudo vizinhos_padrao() {
   v.checar_pendencias = checar_pendencias_antes_de_restaurar;
   v.modo_jogo_automatico_ligado = ganchos::modo_jogo_automatico_ligado;
   v.desligar_modo_jogo_automatico = ganchos::desligar_modo_jogo_automatico;
-  {
-    auto& m = modo_jogo_entregue();
-    std::lock_guard g(m.trava);
-    v.modo_jogo_ligado = m.ligado ? m.ligado : entrada_do_modo_jogo;
-    v.desligar_modo_jogo = m.desligar ? m.desligar : desfazer_entrada_do_modo_jogo;
-  }
+  v.modo_jogo_ligado = entrada_do_modo_jogo;
+  v.desligar_modo_jogo = desfazer_entrada_do_modo_jogo;
   {
     auto& t = travada_entregue();
     std::lock_guard g(t.trava);

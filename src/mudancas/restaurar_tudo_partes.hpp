@@ -86,8 +86,9 @@ struct VizinhosDoRestaurarTudo {
 };
 
 // Every member filled: the real checks and undo of this area, the product plan's lookup through
-// powercfg, game mode as handed in (or its history entry alone), and the hooks below for the rest
-// (the network aids' switches among them: the shell hands in the real ones).
+// powercfg, game mode as its history entry alone, and the hooks below for the rest (the network aids'
+// switches among them: the shell hands in the real ones, and game mode's own status and switch-off
+// from the match pipeline, so both entries of undo-everything give back what game mode calmed).
 VizinhosDoRestaurarTudo vizinhos_padrao();
 
 // ---- Hooks of features not built yet: nothing is in force, switching off changes nothing ----
@@ -115,12 +116,6 @@ Resultado<void> definir_banda_de_fundo(bool ligado);
 bool ler_escolha_do_wifi();
 Resultado<void> gravar_escolha_do_wifi(bool ligado);
 }  // namespace ganchos
-
-// Game mode's status and its switch-off belong to the match pipeline, which hands them in at start
-// (both entries of undo-everything then give back what game mode calmed). Without them, game mode
-// is on only through its history entry, and switching it off undoes that entry.
-void definir_modo_jogo_do_restaurar_tudo(std::function<bool(const std::vector<AppliedOptimization>&)> ligado,
-                                          std::function<Resultado<std::string>(HistoricoCarregado&)> desligar);
 
 // The stutter-cause test's note lives above this area; the shell hands in its pending check and its
 // give-back at start. Without them nothing of the test is in force.

@@ -35,9 +35,8 @@ bool ha_diario() { return static_cast<bool>(so::arquivos().metadados(mudancas::c
 class Aplicar : public PcDeAplicacao {
  protected:
   explicit Aplicar(MaquinaDeTeste m = MaquinaDeTeste("windows11-de-fabrica")) : PcDeAplicacao(std::move(m)) {
-    ajustes::ligar_tabela_ao_desfazer();
+    ajustes::preencher_ganchos_da_tabela(h_.ganchos);
   }
-  ~Aplicar() override { mudancas::definir_consulta_de_ajustes({}); }
 
   HistoricoCarregado h_ = mudancas::ler_historico_de_mudancas();
 };
@@ -51,8 +50,8 @@ TEST(CadaLinhaDaTabela, AplicaEDesfazDeixandoAMaquinaComoEstava) {
     auto pc = MaquinaDeTeste("windows11-de-fabrica").criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
     esquecer_o_lado_de_aplicar();
-    ajustes::ligar_tabela_ao_desfazer();
     auto h = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(h.ganchos);
     const std::string antes = retrato(*pc.maquina);
 
     auto r = ajustes::aplicar_ajuste_por_id(h, id);
@@ -78,7 +77,6 @@ TEST(CadaLinhaDaTabela, AplicaEDesfazDeixandoAMaquinaComoEstava) {
     EXPECT_EQ(retrato(*pc.maquina), antes);
     EXPECT_TRUE(h.entradas.empty());
     EXPECT_FALSE(ha_diario());
-    mudancas::definir_consulta_de_ajustes({});
   }
 }
 
@@ -425,20 +423,18 @@ void matriz_de_quedas(const std::string& id) {
       ASSERT_TRUE(r) << r.error();
     } else if (no_historico) {
       EXPECT_TRUE(terminou || n > 1);
-      ajustes::ligar_tabela_ao_desfazer();
+      ajustes::preencher_ganchos_da_tabela(h.ganchos);
       auto r = mudancas::desfazer_do_historico(id, h);
-      mudancas::definir_consulta_de_ajustes({});
       ASSERT_TRUE(r) << r.error();
     }
     if (id == "plano_quelmo" && retrato(**m) != antes) {
       // Cut between copying the plan and naming it: the undo, which finds the product plan by its
       // name, leaves the unnamed copy; the next build takes that same copy up, so one more apply and
       // undo converge on the starting machine.
-      ajustes::ligar_tabela_ao_desfazer();
+      ajustes::preencher_ganchos_da_tabela(h.ganchos);
       auto de_novo = ajustes::aplicar_ajuste_por_id(h, id);
       ASSERT_TRUE(de_novo) << de_novo.error();
       auto r = mudancas::desfazer_do_historico(id, h);
-      mudancas::definir_consulta_de_ajustes({});
       ASSERT_TRUE(r) << r.error();
     }
     EXPECT_EQ(retrato(**m), antes) << (*diario ? "o jornal não tinha todas as mudanças"

@@ -12,6 +12,8 @@
 #include "ajustes/niveis.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
 namespace {
@@ -68,7 +70,9 @@ const Json* linha_de(const Json& lista, std::string_view id) {
 
 class CatalogoDeMudancas : public ::testing::Test {
  protected:
-  void TearDown() override { substituir_ajustes_desligados({}); }
+  // The switched-off list belongs to a run: the cases run on a machine of their own.
+  so::simulado::MaquinaPronta pc_ = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda_{pc_.plataforma};
 };
 
 TEST_F(CatalogoDeMudancas, FixasPrimeiroDepoisOsAjustesNaoRetiradosNaOrdemDaTabela) {

@@ -29,10 +29,9 @@ inline const app::TabelaDeComandos& tabela_de_mudancas() {
 class ComandosDeMudancas : public PcDeAplicacao {
  protected:
   explicit ComandosDeMudancas(MaquinaDeTeste m = MaquinaDeTeste("windows11-de-fabrica")) : PcDeAplicacao(std::move(m)) {
-    ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
   }
-  ~ComandosDeMudancas() override { mudancas::definir_consulta_de_ajustes({}); }
 
   Resultado<nlohmann::ordered_json> chamar(const std::string& comando, nlohmann::json argumentos = nlohmann::json::object()) {
     const app::LinhaDeComando* linha = tabela_de_mudancas().achar(comando);

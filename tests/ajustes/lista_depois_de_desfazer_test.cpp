@@ -85,7 +85,6 @@ class Corrida {
   }
   ~Corrida() {
     esquecer_o_lado_de_aplicar();
-    mudancas::definir_consulta_de_ajustes({});
   }
   Corrida(const Corrida&) = delete;
   Corrida& operator=(const Corrida&) = delete;
@@ -96,7 +95,6 @@ class Corrida {
     app::publicar_app_global(aplicacao_);
     // Another suite of this binary may leave its own powercfg behind.
     sim::registrar_substituto_powercfg();
-    ajustes::ligar_tabela_ao_desfazer();
     estado_ = app::construir_app_state();
     ajustes::ler_e_guardar_estado_do_ajuste(ClasseDoAjuste::CondicaoGameDvr);
   }

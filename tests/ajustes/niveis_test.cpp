@@ -11,7 +11,9 @@
 #include "base/textos.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/estado.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
 #include "so/pastas.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::ajustes {
 namespace {
@@ -39,7 +41,9 @@ Ids experimental_esperado() {
 
 class Niveis : public ::testing::Test {
  protected:
-  void TearDown() override { substituir_ajustes_desligados({}); }
+  // The switched-off list belongs to a run: the cases run on a machine of their own.
+  so::simulado::MaquinaPronta pc_ = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda_{pc_.plataforma};
 };
 
 TEST_F(Niveis, CadaNivelTemOsMembrosDoCatalogo) {

@@ -41,13 +41,10 @@ const app::TabelaDeComandos& tabela() {
 class VazezevrAgora : public PcDeAplicacao {
  protected:
   VazezevrAgora() : aplicacao_(std::make_shared<AplicacaoFalsa>()) {
-    ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
     app::publicar_app_global(aplicacao_);
     protecao_do_sistema(true);
-  }
-  ~VazezevrAgora() override {
-    mudancas::definir_consulta_de_ajustes({});
   }
 
   Resultado<nlohmann::ordered_json> chamar(nlohmann::json argumentos = nlohmann::json::object(),

@@ -227,9 +227,9 @@ TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores
       if (!*diario || (*diario)->id != LOTE[k] || (*diario)->mudancas.empty()) continue;
       achou = true;
 
-      ajustes::ligar_tabela_ao_desfazer();
       app::AppState estado;
       estado.historico.valor = mudancas::ler_historico_de_mudancas();
+      ajustes::preencher_ganchos_da_tabela(estado.historico.valor.ganchos);
       auto chamar = [&](const std::string& comando) {
         nlohmann::json vazio = nlohmann::json::object();
         app::ArgumentosDoComando a(comando, vazio);
@@ -250,7 +250,6 @@ TEST(LoteInterrompido, RecuperacaoVoltaAoAntesDoAjusteCortadoEGuardaOsAnteriores
       EXPECT_EQ(ids, std::vector<std::string>(LOTE.begin(), LOTE.begin() + static_cast<std::ptrdiff_t>(k)));
       EXPECT_EQ(mudancas::ler_historico_de_mudancas().entradas.size(), k) << "changes.json guarda os anteriores";
       EXPECT_FALSE(diario_presente());
-      mudancas::definir_consulta_de_ajustes({});
     }
     EXPECT_TRUE(achou) << "nenhuma queda caiu dentro de " << LOTE[k];
   }

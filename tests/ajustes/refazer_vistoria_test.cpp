@@ -39,6 +39,7 @@ class RefazerEVistoriar : public ComandosDeMudancas {
     ajustes::para_testes::esquecer_condicoes();
     mudancas::PROVA_RODANDO = false;
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
     return g;
   }
 
@@ -51,11 +52,12 @@ class RefazerEVistoriar : public ComandosDeMudancas {
   void anotar_entrada_com_o_jogo_aberto(const std::string& id, const std::string& nome) {
     mudancas::GameConfig arquivo{R"(C:\Users\jogador\Documents\jogo.ini)", std::nullopt, "Fortnite"};
     ASSERT_TRUE(mudancas::registrar_no_historico(estado_.historico.valor, {id, nome, 1765000000, {arquivo}}));
-    mudancas::definir_jogo_que_segura_a_entrada(
-        [](const mudancas::AppliedOptimization&) { return std::optional<std::string>("Fortnite"); });
+    estado_.historico.valor.ganchos.jogo_que_segura = [](const mudancas::AppliedOptimization&) {
+      return std::optional<std::string>("Fortnite");
+    };
   }
   void sem_jogo_que_segura() {
-    mudancas::definir_jogo_que_segura_a_entrada(nullptr);
+    estado_.historico.valor.ganchos.jogo_que_segura = nullptr;
     for (const auto& id : mudancas::desfazer_esperando_o_jogo()) mudancas::desmarcar_desfazer_esperando(id);
   }
 

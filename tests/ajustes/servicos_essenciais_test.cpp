@@ -59,10 +59,9 @@ class UtcParado : public so::Relogio {
 class ServicosEssenciais : public PcDeAplicacao {
  protected:
   explicit ServicosEssenciais(MaquinaDeTeste m = MaquinaDeTeste("windows11-de-fabrica")) : PcDeAplicacao(std::move(m)) {
-    ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
   }
-  ~ServicosEssenciais() override { mudancas::definir_consulta_de_ajustes({}); }
 
   Resultado<nlohmann::ordered_json> chamar(const std::string& comando) {
     const app::LinhaDeComando* linha = tabela_de_otimizacao().achar(comando);

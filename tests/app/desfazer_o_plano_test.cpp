@@ -23,13 +23,13 @@ class DesfazerOPlanoComEnergiaDeJogo : public ComMaquina {
   // Windows steers this processor: game power raises the minimum state. ×20: each powercfg call's
   // 60 s limit is 3 s of real time (at ×100 a loaded machine overran its 0.6 s).
   DesfazerOPlanoComEnergiaDeJogo()
-      : ComMaquina(so::simulado::MaquinaDeTeste("desktop-i5-4690k").fator_do_relogio(20)) {
-    app::ligar_energia_de_jogo_ao_desfazer();
-  }
-  ~DesfazerOPlanoComEnergiaDeJogo() override {
-    mudancas::definir_antes_de_desfazer_o_plano_quelmo({});
-    mudancas::definir_consulta_de_ajustes({});
-    mudancas::definir_esquecer_backup_de_energia({});
+      : ComMaquina(so::simulado::MaquinaDeTeste("desktop-i5-4690k").fator_do_relogio(20)) {}
+
+  // The history with game power's hook for the undo of the product plan's entry.
+  static mudancas::HistoricoCarregado historico() {
+    auto h = mudancas::ler_historico_de_mudancas();
+    app::preencher_energia_de_jogo_do_desfazer(h.ganchos);
+    return h;
   }
 
   // The product plan applied through its history entry, then game power put in force on it.
@@ -48,7 +48,7 @@ class DesfazerOPlanoComEnergiaDeJogo : public ComMaquina {
 };
 
 TEST_F(DesfazerOPlanoComEnergiaDeJogo, DevolveAntesDeApagarENadaFicaSemDono) {
-  auto h = mudancas::ler_historico_de_mudancas();
+  auto h = historico();
   const std::string quelmo = plano_com_energia_de_jogo(h);
   ASSERT_FALSE(quelmo.empty());
   ASSERT_TRUE(energia::gravar_modo_dinamico(true));
@@ -73,10 +73,10 @@ TEST_F(DesfazerOPlanoComEnergiaDeJogo, DevolveAntesDeApagarENadaFicaSemDono) {
 }
 
 TEST_F(DesfazerOPlanoComEnergiaDeJogo, DevolucaoQueFalhaDeixaOPlanoEOHistorico) {
-  auto h = mudancas::ler_historico_de_mudancas();
+  auto h = historico();
   const std::string quelmo = plano_com_energia_de_jogo(h);
   ASSERT_FALSE(quelmo.empty());
-  mudancas::definir_antes_de_desfazer_o_plano_quelmo([]() -> Resultado<void> { return falha("sem powercfg"); });
+  h.ganchos.antes_do_plano_quelmo = []() -> Resultado<void> { return falha("sem powercfg"); };
 
   auto r = ajustes::desfazer_ajuste(h, "plano_quelmo");
   ASSERT_FALSE(r && r->success);

@@ -99,7 +99,6 @@ class InicioATempoReal : public ComMaquina {
 };
 
 TEST_F(InicioATempoReal, RestaurarTudoLeDeNovoACondicaoQueDesfez) {
-  mudancas::definir_observador_da_reversao(nullptr);
   ajustes::para_testes::esquecer_condicoes();
   auto historico = mudancas::ler_historico_de_mudancas();
   auto aplicado = ajustes::aplicar_ajuste_por_id(historico, "disable_gamedvr");

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ajustes/aplicar.hpp"
 #include "ajustes/pc_de_aplicacao.hpp"
 #include "app/aplicacao_falsa.hpp"
 #include "app/partidas.hpp"
@@ -42,11 +43,10 @@ class PartidasNoApp : public PcDeAplicacao {
   PartidasNoApp() : PcDeAplicacao(com_discord()) {
     sim::registrar_substituto_powercfg();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
     app::ligar_partidas(*estado_.execucao);
   }
   ~PartidasNoApp() override {
-    mudancas::definir_modo_jogo_do_restaurar_tudo({}, {});
-    mudancas::definir_consulta_de_ajustes({});
     jogos::definir_vigia_do_portao({});
     jogos::definir_consulta_do_gerador_de_quadros({});
     medicao::definir_leitor_da_ultima_medicao({});

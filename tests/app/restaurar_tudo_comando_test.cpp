@@ -49,10 +49,9 @@ constexpr const char* NADA_A_FAZER =
 class RestaurarTudoComando : public PcDeAplicacao {
  protected:
   RestaurarTudoComando() : aplicacao_(std::make_shared<AplicacaoFalsa>()) {
-    ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
   }
-  ~RestaurarTudoComando() override { mudancas::definir_consulta_de_ajustes({}); }
 
   Resultado<nlohmann::ordered_json> chamar() {
     const app::LinhaDeComando* linha = tabela().achar("restaurar_tudo");

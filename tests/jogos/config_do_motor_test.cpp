@@ -242,9 +242,8 @@ TEST_F(ConfigDoMotor, OsJogosReescrevemOArquivoAoFechar) {
 
 class DesfazerComOJogoAberto : public ConfigDoMotor {
  protected:
-  DesfazerComOJogoAberto() { ligar_espera_ao_desfazer(); }
+  DesfazerComOJogoAberto() { preencher_espera_do_desfazer(historico_.ganchos); }
   ~DesfazerComOJogoAberto() override {
-    mudancas::definir_jogo_que_segura_a_entrada(nullptr);
     for (const auto& id : mudancas::desfazer_esperando_o_jogo()) mudancas::desmarcar_desfazer_esperando(id);
   }
   void abrir(std::uint32_t pid, std::string nome) {
@@ -341,7 +340,7 @@ TEST_F(DesfazerComOJogoAberto, QualJogoSeguraCadaEntrada) {
   abrir(82000, "FortniteClient-Win64-Shipping.exe");
   const mudancas::AppliedOptimization sem_arquivo{
       "config_motor_fortnite", "x", 0, {mudancas::RegistryValue{"HKCU", "Software\\X", "Y", {}}}};
-  EXPECT_EQ(mudancas::jogo_que_segura(sem_arquivo), std::nullopt) << "só arquivo de jogo espera";
+  EXPECT_EQ(mudancas::jogo_que_segura(sem_arquivo, historico_.ganchos), std::nullopt) << "só arquivo de jogo espera";
 }
 
 }  // namespace

@@ -35,10 +35,9 @@ class PcDeManutencao : public PcDeAplicacao {
  protected:
   explicit PcDeManutencao(MaquinaDeTeste m = MaquinaDeTeste("windows11-de-fabrica"))
       : PcDeAplicacao(std::move(m)), aplicacao_(std::make_shared<AplicacaoFalsa>()) {
-    ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
   }
-  ~PcDeManutencao() override { mudancas::definir_consulta_de_ajustes({}); }
 
   Resultado<nlohmann::ordered_json> chamar(const std::string& comando,
                                            nlohmann::json argumentos = nlohmann::json::object()) {

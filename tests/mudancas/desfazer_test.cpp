@@ -175,15 +175,12 @@ TEST_F(Desfazer, SemDiarioNadaEDesfeito) {
 }
 
 TEST_F(Desfazer, OQueATabelaDeAjustesDiz) {
-  struct Restaurar {
-    ~Restaurar() { definir_consulta_de_ajustes({}); }
-  } restaurar;
-  definir_consulta_de_ajustes([](std::string_view id) -> std::optional<InfoDoAjuste> {
+  auto h = ler_historico_de_mudancas();
+  h.ganchos.consulta_de_ajuste = [](std::string_view id) -> std::optional<InfoDoAjuste> {
     if (id == kId) return InfoDoAjuste{"Título da tabela", true, true};
     if (id == "limpeza") return InfoDoAjuste{"Limpeza", false, false};
     return std::nullopt;
-  });
-  auto h = ler_historico_de_mudancas();
+  };
   aplicar_entrada(h, "limpeza");
   auto recusa = desfazer_do_historico("limpeza", h);
   ASSERT_FALSE(recusa);

@@ -30,7 +30,6 @@ const std::string kId = "config_do_jogo";
 class EsperaDoJogo : public ::testing::Test {
  protected:
   EsperaDoJogo() {
-    definir_jogo_que_segura_a_entrada([this](const AppliedOptimization&) { return aberto_; });
     EXPECT_TRUE(so::arquivos().criar_pastas(kPasta));
     EXPECT_TRUE(so::arquivos().escrever(kArquivo, "<depois/>"));
     auto h = ler_historico_de_mudancas();
@@ -38,7 +37,13 @@ class EsperaDoJogo : public ::testing::Test {
         h, AppliedOptimization{kId, "Configuração do jogo", base::agora_unix(),
                                {GameConfig{kArquivo, std::optional<std::string>("<antes/>"), "Jogo"}}}));
   }
-  ~EsperaDoJogo() override { definir_jogo_que_segura_a_entrada(nullptr); }
+
+  // The history whose undo asks this fixture whether the game is open.
+  HistoricoCarregado historico() {
+    auto h = ler_historico_de_mudancas();
+    h.ganchos.jogo_que_segura = [this](const AppliedOptimization&) { return aberto_; };
+    return h;
+  }
 
   std::optional<std::string> lido(const std::string& caminho) {
     auto t = so::arquivos().ler(caminho);
@@ -58,7 +63,7 @@ class EsperaDoJogo : public ::testing::Test {
 };
 
 TEST_F(EsperaDoJogo, DesfazerQueEsperaOJogoFicaGuardadoNoDisco) {
-  auto h = ler_historico_de_mudancas();
+  auto h = historico();
   for (int vez = 0; vez < 2; ++vez) {
     auto r = desfazer_do_historico(kId, h);
     ASSERT_TRUE(r) << r.error();
@@ -72,7 +77,7 @@ TEST_F(EsperaDoJogo, DesfazerQueEsperaOJogoFicaGuardadoNoDisco) {
 // next run carries the undo out only once the game is gone.
 TEST_F(EsperaDoJogo, AEsperaDeUmaExecucaoAnteriorTerminaQuandoOJogoFecha) {
   ASSERT_TRUE(so::arquivos().escrever(caminho_da_espera(), R"(["config_do_jogo"])"));
-  auto h = ler_historico_de_mudancas();
+  auto h = historico();
   EXPECT_EQ(desfazer_esperando_o_jogo(), std::vector<std::string>{kId});
   EXPECT_TRUE(concluir_desfazer_esperando(h).empty()) << "o jogo ainda roda";
   EXPECT_EQ(lido(kArquivo), std::optional<std::string>("<depois/>"));
@@ -96,7 +101,7 @@ TEST_F(EsperaDoJogo, ListaIlegivelFicaDeLadoComAvisoENuncaESobrescrita) {
       ASSERT_TRUE(so::arquivos().apagar(base::juntar_caminho(base::obter_pasta_de_dados(), nome)));
     ASSERT_TRUE(so::arquivos().escrever(caminho_da_espera(), danificado));
 
-    auto h = ler_historico_de_mudancas();
+    auto h = historico();
     auto r = desfazer_do_historico(kId, h);
     ASSERT_TRUE(r) << r.error();
     EXPECT_FALSE(r->success);

@@ -56,12 +56,11 @@ MaquinaDeTeste pc_do_plano() {
 class ProvaDoPlano : public ComandoDeProva {
  protected:
   ProvaDoPlano() : ComandoDeProva(pc_do_plano()) {
-    ajustes::ligar_tabela_ao_desfazer();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
+    ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
     anterior_ = acesso::ler_plano_ativo().value_or("");
   }
   ~ProvaDoPlano() override {
-    mudancas::definir_consulta_de_ajustes({});
     for (auto& t : agendados_) t.join();
   }
 

@@ -141,13 +141,13 @@ void registrar_energia_de_jogo(Execucao& execucao) {
   execucao.de<energia::ConsultasDaEnergiaDeJogo>().jogo_em_sessao = jogo_em_sessao;
 }
 
-void ligar_energia_de_jogo_ao_desfazer() {
-  mudancas::definir_antes_de_desfazer_o_plano_quelmo([]() -> Resultado<void> {
+void preencher_energia_de_jogo_do_desfazer(mudancas::GanchosDoDesfazer& ganchos) {
+  ganchos.antes_do_plano_quelmo = []() -> Resultado<void> {
     auto quelmo = energia::achar_plano_quelmo();
     if (!quelmo) return std::unexpected(quelmo.error());
     if (!*quelmo) return {};
     return energia::devolver_energia_de_jogo_no_plano(**quelmo);
-  });
+  };
 }
 
 void registrar_comandos_de_energia_de_jogo(TabelaDeComandos& t) {

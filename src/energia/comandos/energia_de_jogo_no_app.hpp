@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "mudancas/ganchos_do_desfazer.hpp"
+
 namespace quelmo::app {
 
 class Execucao;
@@ -33,8 +35,8 @@ class AcompanhamentoDaEnergiaDeJogo {
 // The hook's body in the roster and the session query game power reads. Once, at start.
 void registrar_energia_de_jogo(Execucao& execucao);
 
-// Every undo of the product plan's entry in this process gives game power in force on that plan back
-// first. Once, at start.
-void ligar_energia_de_jogo_ao_desfazer();
+// An undo with these hooks gives game power in force on the product plan back before it undoes that
+// plan's entry.
+void preencher_energia_de_jogo_do_desfazer(mudancas::GanchosDoDesfazer& ganchos);
 
 }  // namespace quelmo::app
