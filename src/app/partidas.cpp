@@ -99,7 +99,6 @@ std::vector<std::string> nomes_dos_suspensos_devolvidos() {
 }  // namespace
 
 void ligar_partidas(Execucao& execucao) {
-  partida::ligar_governador();
   partida::definir_consultas_do_governador(
       {[] { return load_preferences().medir_quadros_sozinho; }, [ex = execucao.weak_from_this()] {
          const auto e = ex.lock();
@@ -108,16 +107,17 @@ void ligar_partidas(Execucao& execucao) {
   ajustes::ligar_tabela_ao_desfazer();
   mudancas::definir_modo_jogo_do_restaurar_tudo(partida::modo_jogo_ligado, partida::desligar_modo_jogo);
   ligar_travadas(execucao);
-  jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
+  auto& perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
+  perfil_grafico.vigiar = [](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
-  });
-  jogos::definir_consulta_do_gerador_de_quadros(partida::gerador_de_quadros_em_uso);
+  };
+  perfil_grafico.gerador_em_uso = partida::gerador_de_quadros_em_uso;
   frame_boost::definir_consulta_do_gerador_proprio(gerador::gerador_gerando_agora);
   frame_boost::definir_pid_do_gerador_gerando([]() -> std::optional<std::uint32_t> {
     if (!gerador::gerador_gerando_agora()) return std::nullopt;
     return gerador::pid_do_gerador();
   });
-  medicao::definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
+  execucao.de<medicao::FontesDaLeituraDeFundo>().ultima_medicao = partida::ultima_medicao_para_o_coletor;
 }
 
 void registrar_partidas(Execucao& execucao, AppState& estado) {

@@ -60,6 +60,7 @@ partida::ServicosDaVigia servicos_da_vigia(Execucao& execucao) {
   s.com_historico = [](const std::function<void(mudancas::HistoricoCarregado&)>& f) {
     if (AppState* e = estado_da_vigia_de_sessoes().load()) e->historico.com(f);
   };
+  s.perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
   s.sondar = [](std::optional<hardware::ProcessoDoJogo> anterior) {
     hardware::OpcoesDaSondagem opcoes;
     opcoes.smooth_motion_pelo_driver = ler_flags().smooth_motion_drs;
