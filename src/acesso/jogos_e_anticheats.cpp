@@ -9,6 +9,8 @@
 namespace quelmo::acesso {
 namespace {
 
+// Still the process's: its readers, in five areas above, reach no run yet, and every run installs the
+// same lookup over the same constant catalogue.
 std::mutex trava_do_catalogo;
 ConsultaDoCatalogo consulta_do_catalogo;
 

@@ -20,7 +20,8 @@
 namespace quelmo::acesso {
 namespace {
 
-constexpr std::string_view CODIFICACAO = "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8;";
+constexpr std::string_view LINHA_DA_CODIFICACAO = "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8;\n";
+constexpr std::string_view CODIFICACAO = LINHA_DA_CODIFICACAO.substr(0, LINHA_DA_CODIFICACAO.size() - 1);
 constexpr std::string_view PREFIXO_DO_MARCADOR = "<<<QUELMO-FIM-";
 constexpr std::uint64_t LIMITE_DO_SCRIPT_S = 120;
 
@@ -70,6 +71,11 @@ std::vector<std::string> argumentos_avulsos(std::string_view script, std::string
   return {"-NoProfile", "-NonInteractive", "-EncodedCommand", base::para_base64(base::para_utf16le(texto_avulso(script, defs)))};
 }
 
+// Without a random source, two markers of one run still differ.
+struct ContadorDeMarcadores {
+  std::atomic<std::uint64_t> n{0};
+};
+
 // 128 random bits: a script cannot print the end of its own output by chance or by design.
 std::string novo_marcador() {
   std::uint32_t partes[4];
@@ -77,7 +83,8 @@ std::string novo_marcador() {
     std::random_device rd;
     for (auto& p : partes) p = rd();
   } catch (...) {
-    static std::atomic<std::uint64_t> contador{0};
+    auto& contador =
+        so::plataforma().pertences.obter<ContadorDeMarcadores>([] { return std::make_shared<ContadorDeMarcadores>(); }).n;
     std::mt19937_64 g(static_cast<std::uint64_t>(so::relogio().monotonico().count()) ^
                       (contador.fetch_add(1) * 0x9E3779B97F4A7C15ull));
     for (auto& p : partes) p = static_cast<std::uint32_t>(g());
@@ -284,8 +291,7 @@ std::vector<std::string> argumentos_do_host_powershell() {
 }
 
 std::string_view inicio_do_host_powershell() {
-  static const std::string linha = std::string(CODIFICACAO) + "\n";
-  return linha;
+  return LINHA_DA_CODIFICACAO;
 }
 
 Resultado<std::string> linha_para_o_host_powershell(std::string_view script, const std::vector<ValorDoScript>& valores,

@@ -155,6 +155,7 @@ std::string matar_por_tempo(so::Filho& filho, std::string_view rotulo, std::uint
 }  // namespace
 
 namespace {
+// The thread's own: the deadline of the reads its current call chain makes, restored on scope exit.
 thread_local std::optional<so::Duracao> prazo_da_thread;
 }
 

@@ -20,8 +20,15 @@ constexpr std::uint64_t NS_POR_S = 1'000'000'000ull;
 
 // ---- Network table ----
 
-std::mutex trava_dos_bytes;
-std::optional<BytesPorProcesso> bytes_por_processo;
+// The run's table of bytes per process while a network measurement is armed.
+struct BytesDaRede {
+  std::mutex trava;
+  std::optional<BytesPorProcesso> tabela;
+};
+
+BytesDaRede& bytes_da_rede() {
+  return so::plataforma().pertences.obter<BytesDaRede>([] { return std::make_shared<BytesDaRede>(); });
+}
 
 bool e_envio(std::uint16_t id) { return id == 10 || id == 26 || id == 42 || id == 58; }
 bool e_recebimento(std::uint16_t id) { return id == 11 || id == 27 || id == 43 || id == 59; }
@@ -128,15 +135,17 @@ void DuracoesDasChamadas::somar(const DuracoesDasChamadas& outras) {
 // ---- Network ----
 
 void armar_bytes_por_processo() {
-  std::lock_guard g(trava_dos_bytes);
-  bytes_por_processo.emplace();
-  bytes_por_processo->reserve(512);
+  auto& b = bytes_da_rede();
+  std::lock_guard g(b.trava);
+  b.tabela.emplace();
+  b.tabela->reserve(512);
 }
 
 std::optional<BytesPorProcesso> tirar_bytes_por_processo() {
-  std::lock_guard g(trava_dos_bytes);
-  std::optional<BytesPorProcesso> r = std::move(bytes_por_processo);
-  bytes_por_processo.reset();
+  auto& b = bytes_da_rede();
+  std::lock_guard g(b.trava);
+  std::optional<BytesPorProcesso> r = std::move(b.tabela);
+  b.tabela.reset();
   return r;
 }
 
@@ -148,9 +157,10 @@ void contar_bytes_de_rede(const so::RegistroDeEvento& r) {
   const auto pid = static_cast<std::uint32_t>(ler_le(d, 0, 4));
   const auto tamanho = ler_le(d, 4, 4);
   // The owner may be reading the table: losing an event beats holding up the trace.
-  std::unique_lock trava(trava_dos_bytes, std::try_to_lock);
-  if (!trava.owns_lock() || !bytes_por_processo) return;
-  auto& entrada = (*bytes_por_processo)[pid];
+  auto& b = bytes_da_rede();
+  std::unique_lock trava(b.trava, std::try_to_lock);
+  if (!trava.owns_lock() || !b.tabela) return;
+  auto& entrada = (*b.tabela)[pid];
   (envio ? entrada.enviados : entrada.recebidos) += tamanho;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ganchos_do_desfazer.hpp"
 #include "comandos/emissor.hpp"
+#include "comandos/execucao.hpp"
 #include "comandos/tarefas.hpp"
 #include "manutencao/inicializacao.hpp"
 #include "rede/ping_do_servidor.hpp"
@@ -39,6 +40,13 @@ std::unique_ptr<AppState> construir_app_state(std::shared_ptr<Execucao> execucao
     lancar_tarefa(std::move(nome), std::move(trabalho));
   };
   estado->coletor.valor.sondar_rede = sondar_servidor_do_jogo;
+  // The run's reader of the newest measurement, as the match history filled it in.
+  estado->coletor.valor.fontes_do_fundo.ultima_medicao = [ex = estado->execucao->weak_from_this()] {
+    const auto e = ex.lock();
+    if (!e) return std::optional<medicao::UltimaMedicao>();
+    const auto& ler = e->de<medicao::FontesDaLeituraDeFundo>().ultima_medicao;
+    return ler ? ler() : std::optional<medicao::UltimaMedicao>();
+  };
   estado->historico.valor = mudancas::ler_historico_de_mudancas();
   estado->historico.valor.depois_de_gravar = [](std::size_t ativas) {
     emitir_evento(EVENTO_DO_HISTORICO, nlohmann::json{{"ativas", ativas}});

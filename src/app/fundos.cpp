@@ -15,7 +15,13 @@ namespace {
 
 // Additions and clean-ups are serialised, so the limit of eight holds and two pictures stored in the
 // same millisecond do not share a name.
-std::mutex trava_dos_fundos;
+struct TravaDosFundos {
+  std::mutex m;
+};
+
+std::mutex& trava_dos_fundos() {
+  return so::plataforma().pertences.obter<TravaDosFundos>([] { return std::make_shared<TravaDosFundos>(); }).m;
+}
 
 std::string texto_do_erro(so::CodigoDoSo c) { return base::descricao_do_erro_do_so(c); }
 
@@ -70,7 +76,7 @@ Resultado<std::size_t> fundos_adicionar(std::string_view imagem) {
   const auto tipo = tipo_da_imagem(*dados);
   if (!tipo) return falha("Use uma imagem JPG, PNG ou WebP.");
 
-  std::lock_guard trava(trava_dos_fundos);
+  std::lock_guard trava(trava_dos_fundos());
   if (arquivos_de_fundo().size() >= MAXIMO_DE_FUNDOS)
     return falha(fmt::format("Já são {} imagens. Remova as de agora antes de pôr outra.", MAXIMO_DE_FUNDOS));
   auto& arq = so::arquivos();
@@ -105,7 +111,7 @@ std::vector<std::string> fundos_listar() {
 }
 
 Resultado<void> fundos_limpar() {
-  std::lock_guard trava(trava_dos_fundos);
+  std::lock_guard trava(trava_dos_fundos());
   for (const auto& caminho : arquivos_de_fundo()) {
     if (auto r = so::arquivos().apagar(caminho); !r)
       return falha(fmt::format("Não consegui apagar {}: {}", caminho, texto_do_erro(r.error())));

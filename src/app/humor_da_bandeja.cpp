@@ -126,7 +126,8 @@ std::string_view dica_do_humor(std::string_view humor) {
 
 const FiguraDaBandeja& figura_do_humor(std::string_view humor) {
   // Each face is drawn the first time it is asked for: setup needs only the neutral one, on the
-  // window thread before the loop runs.
+  // window thread before the loop runs. Constant once drawn (a face is a pure function of its
+  // eyes), so one copy serves every run.
   constexpr std::size_t FACES = 6;
   static std::array<std::once_flag, FACES> desenhadas;
   static std::array<FiguraDaBandeja, FACES> figuras;

@@ -41,19 +41,18 @@ namespace {
 constexpr std::string_view ARG_RESTAURAR_TUDO = "--restaurar-tudo";
 constexpr std::string_view ARG_DADOS = "--dados";
 
-// Set once per run; a test's fresh machine is a fresh run with both empty.
+// Set once per run; a test's fresh machine is a fresh run with all empty.
 struct CelulasDaAbertura {
   std::mutex trava_do_app;
   std::shared_ptr<casca::Aplicacao> app;
   std::mutex trava_do_instante;
   std::optional<so::Duracao> instante;
+  std::mutex trava_dos_argumentos;
+  std::vector<std::string> argumentos;
 };
 CelulasDaAbertura& celulas() {
   return so::plataforma().pertences.obter<CelulasDaAbertura>([] { return std::make_shared<CelulasDaAbertura>(); });
 }
-
-std::mutex trava_dos_argumentos;
-std::vector<std::string> argumentos_celula;
 
 // The platform hands setup the application by reference and keeps it for the whole loop; the cell
 // and the background pieces need a shared handle to it.
@@ -138,8 +137,9 @@ int rodar_console(const std::shared_ptr<Execucao>& execucao) {
 }  // namespace
 
 std::vector<std::string> argumentos_do_processo() {
-  std::lock_guard g(trava_dos_argumentos);
-  return argumentos_celula;
+  auto& c = celulas();
+  std::lock_guard g(c.trava_dos_argumentos);
+  return c.argumentos;
 }
 
 ModoDeInicio ler_linha_de_comando(const std::vector<std::string>& argumentos) {
@@ -193,8 +193,9 @@ std::uint64_t ms_reais_desde(so::Duracao instante) {
 
 int run(const std::vector<std::string>& argumentos) {
   {
-    std::lock_guard g(trava_dos_argumentos);
-    argumentos_celula.assign(argumentos.size() > 1 ? argumentos.begin() + 1 : argumentos.end(), argumentos.end());
+    auto& c = celulas();
+    std::lock_guard g(c.trava_dos_argumentos);
+    c.argumentos.assign(argumentos.size() > 1 ? argumentos.begin() + 1 : argumentos.end(), argumentos.end());
   }
   const ModoDeInicio modo = ler_linha_de_comando(argumentos);
   // This run's context: the console's state and every background piece hold it to the end.

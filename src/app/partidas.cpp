@@ -117,15 +117,15 @@ void preencher_consultas_do_gerador_proprio() {
 }  // namespace
 
 void ligar_partidas(Execucao& execucao) {
-  partida::ligar_governador();
   preencher_consultas_do_governador(execucao);
   ligar_travadas(execucao);
-  jogos::definir_vigia_do_portao([](const jogos::VigiaDaMudanca& v) {
+  auto& perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
+  perfil_grafico.vigiar = [](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
-  });
-  jogos::definir_consulta_do_gerador_de_quadros(partida::gerador_de_quadros_em_uso);
+  };
+  perfil_grafico.gerador_em_uso = partida::gerador_de_quadros_em_uso;
   preencher_consultas_do_gerador_proprio();
-  medicao::definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
+  execucao.de<medicao::FontesDaLeituraDeFundo>().ultima_medicao = partida::ultima_medicao_para_o_coletor;
 }
 
 void registrar_partidas(Execucao& execucao, AppState& estado) {

@@ -16,7 +16,14 @@
 namespace quelmo::app {
 namespace {
 
-std::mutex trava_da_suspensao;
+// Over the run's record of suspended processes.
+struct TravaDaSuspensao {
+  std::mutex m;
+};
+
+std::mutex& trava_da_suspensao() {
+  return so::plataforma().pertences.obter<TravaDaSuspensao>([] { return std::make_shared<TravaDaSuspensao>(); }).m;
+}
 
 constexpr auto ESPERA_PELA_TRAVA = std::chrono::milliseconds(300);
 constexpr auto PASSO_DA_ESPERA = std::chrono::milliseconds(10);
@@ -124,7 +131,7 @@ RegistroDeSuspensos ler_suspensos(const std::string& caminho) {
 }
 
 std::unique_lock<std::mutex> travar_suspensao() {
-  std::unique_lock<std::mutex> t(trava_da_suspensao, std::try_to_lock);
+  std::unique_lock<std::mutex> t(trava_da_suspensao(), std::try_to_lock);
   if (t.owns_lock()) return t;
   auto& relogio = so::relogio();
   const auto inicio = relogio.monotonico();

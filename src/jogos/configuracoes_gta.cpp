@@ -124,10 +124,6 @@ unsigned bit_de(PerfilGrafico p) {
   return SEM_TETO;
 }
 
-std::mutex trava_dos_ganchos;
-std::function<bool()> consulta_do_gerador;
-std::function<Resultado<void>(const VigiaDaMudanca&)> vigia_do_portao;
-
 std::optional<std::vector<so::InformacaoDeProcesso>> processos() {
   auto lista = so::informacao().processos();
   if (!lista) return std::nullopt;
@@ -187,14 +183,9 @@ std::vector<mudancas::AppliedOptimization> historico_com(const std::vector<mudan
   return novo;
 }
 
-void vigiar(const VigiaDaMudanca& v) {
-  std::function<Resultado<void>(const VigiaDaMudanca&)> f;
-  {
-    std::lock_guard g(trava_dos_ganchos);
-    f = vigia_do_portao;
-  }
-  if (!f) return;
-  if (auto r = f(v); !r)
+void vigiar(const GanchosDoPerfilGrafico& ganchos, const VigiaDaMudanca& v) {
+  if (!ganchos.vigiar) return;
+  if (auto r = ganchos.vigiar(v); !r)
     base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("portão: não gravei a vigília de {}: {}", v.id, r.error()));
 }
 
@@ -363,18 +354,8 @@ bool jogo_da_config_aberto() {
   });
 }
 
-void definir_consulta_do_gerador_de_quadros(std::function<bool()> consulta) {
-  std::lock_guard g(trava_dos_ganchos);
-  consulta_do_gerador = std::move(consulta);
-}
-
-bool gerador_de_quadros_em_uso() {
-  std::function<bool()> c;
-  {
-    std::lock_guard g(trava_dos_ganchos);
-    c = consulta_do_gerador;
-  }
-  if (c) return c();
+bool gerador_de_quadros_em_uso(const GanchosDoPerfilGrafico& ganchos) {
+  if (ganchos.gerador_em_uso) return ganchos.gerador_em_uso();
   const auto lista = processos();
   if (!lista) return false;
   return std::any_of(lista->begin(), lista->end(), [](const so::InformacaoDeProcesso& p) {
@@ -382,12 +363,8 @@ bool gerador_de_quadros_em_uso() {
   });
 }
 
-void definir_vigia_do_portao(std::function<Resultado<void>(const VigiaDaMudanca&)> vigiar) {
-  std::lock_guard g(trava_dos_ganchos);
-  vigia_do_portao = std::move(vigiar);
-}
-
-Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view texto_do_perfil) {
+Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view texto_do_perfil,
+                                                              const GanchosDoPerfilGrafico& ganchos) {
   auto perfil = ler_perfil_grafico(texto_do_perfil);
   if (!perfil) return falha(std::move(perfil.error()));
   // The same file the analysis reads: the first readable one, so an unreadable FiveM file does not
@@ -398,7 +375,7 @@ Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view t
   if (!lido) return falha(fmt::format("não consegui ler {}: {}", *arquivo, acesso::texto_do_erro_do_so(lido.error())));
   if (!base::utf8_valido(*lido)) return falha(fmt::format("não consegui ler {}: o arquivo não é texto UTF-8", *arquivo));
   const std::string& texto = *lido;
-  const bool gerador = gerador_de_quadros_em_uso();
+  const bool gerador = gerador_de_quadros_em_uso(ganchos);
   std::vector<MudancaDoPerfil> mudancas;
   if (auto alvo = alvo_do_refresh_rate(texto)) mudancas.push_back({"RefreshRate", alvo->first, std::to_string(alvo->second), ""});
   for (const auto& l : linhas_do_perfil_grafico(*perfil, true, memoria_da_placa_gib())) {
@@ -411,7 +388,8 @@ Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view t
 }
 
 Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view texto_do_perfil,
-                                                               mudancas::HistoricoCarregado& historico) {
+                                                               mudancas::HistoricoCarregado& historico,
+                                                               const GanchosDoPerfilGrafico& ganchos) {
   auto perfil = ler_perfil_grafico(texto_do_perfil);
   if (!perfil) return falha(std::move(perfil.error()));
   if (jogo_da_config_aberto()) return falha(std::string(TEXTO_JOGO_ABERTO));
@@ -422,7 +400,7 @@ Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view 
   const std::string& texto = config->texto;
 
   const auto linhas_do_perfil = linhas_do_perfil_grafico(*perfil, true, memoria_da_placa_gib());
-  const bool gerador = gerador_de_quadros_em_uso();
+  const bool gerador = gerador_de_quadros_em_uso(ganchos);
   bool aviso = false;
   if (gerador && tem_linha(linhas_do_perfil, "Windowed")) {
     const auto janela = ler_valor_xml(texto, "Windowed");
@@ -489,7 +467,7 @@ Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view 
   }
   (void)mudancas::fechar_diario(*diario);
 
-  vigiar({id, rotulo, base::minusculas(rotulo).find("fivem") != std::string::npos ? "fivem_" : "gta5", base::agora_unix()});
+  vigiar(ganchos, {id, rotulo, base::minusculas(rotulo).find("fivem") != std::string::npos ? "fivem_" : "gta5", base::agora_unix()});
   if (aviso) linhas.emplace_back(AVISO_DO_GERADOR);
   return linhas;
 }

@@ -77,13 +77,7 @@ ProcessosDoFivem processos_do_fivem();
 // when it closes. An unreadable process list counts as running.
 bool jogo_da_config_aberto();
 
-// The player uses a frame generator (Lossless Scaling or the program's own, now or in recent matches).
-bool gerador_de_quadros_em_uso();
-// The frame-generation area hands in what it knows (its own generator, the measured matches); until
-// then only a running Lossless Scaling counts.
-void definir_consulta_do_gerador_de_quadros(std::function<bool()> consulta);
-
-// ---- Keep-or-undo watch ----
+// ---- What a profile needs from the areas built on this one ----
 
 struct VigiaDaMudanca {
   std::string id;        // "config_jogo_<perfil>"
@@ -91,9 +85,18 @@ struct VigiaDaMudanca {
   std::string processo;  // "fivem_" or "gta5"
   std::uint64_t aplicado_em = 0;
 };
-// The quality gate adds the watch unless one with that id exists. Until it hands its writer in,
-// profile writes go unwatched.
-void definir_vigia_do_portao(std::function<Resultado<void>(const VigiaDaMudanca&)> vigiar);
+
+struct GanchosDoPerfilGrafico {
+  // What the frame-generation area knows (its own generator, the measured matches); empty: only a
+  // running Lossless Scaling counts.
+  std::function<bool()> gerador_em_uso;
+  // The quality gate adds the keep-or-undo watch unless one with that id exists; empty: profile
+  // writes go unwatched.
+  std::function<Resultado<void>(const VigiaDaMudanca&)> vigiar;
+};
+
+// The player uses a frame generator (Lossless Scaling or the program's own, now or in recent matches).
+bool gerador_de_quadros_em_uso(const GanchosDoPerfilGrafico& ganchos);
 
 // ---- Reading and writing a profile ----
 
@@ -114,7 +117,8 @@ struct MudancaDoPerfil {
   bool operator==(const MudancaDoPerfil&) const = default;
 };
 // What `perfil` would change in the first readable settings file, writing nothing.
-Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view perfil);
+Resultado<std::vector<MudancaDoPerfil>> prever_perfil_grafico(std::string_view perfil,
+                                                              const GanchosDoPerfilGrafico& ganchos);
 
 // A setting of the game's file as the player reads it: its Portuguese name, and a value with a decimal
 // comma and no trailing zeros, a switch as "ligado"/"desligado", the window mode and rate by name.
@@ -127,6 +131,7 @@ std::string mudanca_grafica_para_o_jogador(std::string_view chave, std::string_v
 // mudanca_grafica_para_o_jogador line per setting changed (RefreshRate first), with the
 // frame-generator notice last.
 Resultado<std::vector<std::string>> aplicar_perfil_grafico_gta(std::string_view perfil,
-                                                               mudancas::HistoricoCarregado& historico);
+                                                               mudancas::HistoricoCarregado& historico,
+                                                               const GanchosDoPerfilGrafico& ganchos);
 
 }  // namespace quelmo::jogos

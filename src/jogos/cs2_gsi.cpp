@@ -63,19 +63,26 @@ std::optional<std::uint64_t> inteiro_nao_negativo(const nlohmann::json& j, std::
   return std::nullopt;
 }
 
-// ---- process-wide cells ----
-
-std::mutex trava_do_token;
-std::string token_celula;
+// ---- the run's cells ----
 
 struct UltimoPost {
   PostDoCs2 post;
   so::Duracao quando{0};
 };
-std::mutex trava_do_estado;
-std::optional<UltimoPost> estado_celula;
 
-std::atomic<int> ouvintes_abertos{0};
+// The run's integration: the token the game was handed, its last accepted post, the port it is told
+// to post to, and how many listeners are bound (shared with them, so one outliving the run is safe).
+struct CelulasDoCs2 {
+  std::mutex trava;
+  std::string token;
+  std::optional<UltimoPost> estado;
+  std::optional<std::uint16_t> porta;
+  std::shared_ptr<std::atomic<int>> ouvintes = std::make_shared<std::atomic<int>>(0);
+};
+
+CelulasDoCs2& celulas_do_cs2() {
+  return so::plataforma().pertences.obter<CelulasDoCs2>([] { return std::make_shared<CelulasDoCs2>(); });
+}
 
 // ---- sockets ----
 
@@ -183,20 +190,23 @@ Resultado<std::string> novo_token_do_cs2() {
 // ---- cells ----
 
 void definir_token_esperado_do_cs2(std::string token) {
-  std::lock_guard g(trava_do_token);
-  token_celula = std::move(token);
+  auto& c = celulas_do_cs2();
+  std::lock_guard g(c.trava);
+  c.token = std::move(token);
 }
 
 std::string token_esperado_do_cs2() {
-  std::lock_guard g(trava_do_token);
-  return token_celula;
+  auto& c = celulas_do_cs2();
+  std::lock_guard g(c.trava);
+  return c.token;
 }
 
 std::optional<EstadoDoCs2> ler_estado_do_cs2() {
   std::optional<UltimoPost> copia;
   {
-    std::lock_guard g(trava_do_estado);
-    copia = estado_celula;
+    auto& c = celulas_do_cs2();
+    std::lock_guard g(c.trava);
+    copia = c.estado;
   }
   if (!copia) return std::nullopt;
   const auto idade = std::max(so::Duracao(0), so::relogio().monotonico() - copia->quando);
@@ -212,8 +222,9 @@ std::optional<EstadoDoCs2> ler_estado_do_cs2() {
 }
 
 void esquecer_estado_do_cs2() {
-  std::lock_guard g(trava_do_estado);
-  estado_celula.reset();
+  auto& c = celulas_do_cs2();
+  std::lock_guard g(c.trava);
+  c.estado.reset();
 }
 
 // ---- one exchange ----
@@ -292,8 +303,9 @@ void tratar_corpo_do_cs2(std::string_view corpo) {
   auto post = reduzir_post_do_cs2(j, token);
   if (!post) return;
   const auto agora = so::relogio().monotonico();
-  std::lock_guard g(trava_do_estado);
-  estado_celula = UltimoPost{std::move(*post), agora};
+  auto& c = celulas_do_cs2();
+  std::lock_guard g(c.trava);
+  c.estado = UltimoPost{std::move(*post), agora};
 }
 
 // ---- the listener ----
@@ -309,6 +321,8 @@ struct OuvinteDoCs2::Interno {
   std::condition_variable cv;
   // Under `trava`: parar wakes the wait of whoever serves, on another thread.
   std::shared_ptr<so::OuvinteTcp> soquete;
+  // The run's count this listener added itself to while bound.
+  std::shared_ptr<std::atomic<int>> contado;
 };
 
 namespace {
@@ -365,11 +379,13 @@ OuvinteDoCs2::OuvinteDoCs2(std::uint16_t porta, LimitesDoOuvinte limites, Lancad
 OuvinteDoCs2::~OuvinteDoCs2() {
   parar();
   std::shared_ptr<so::OuvinteTcp> soquete;
+  std::shared_ptr<std::atomic<int>> contado;
   {
     std::lock_guard g(i_->trava);
     soquete = std::move(i_->soquete);
+    contado = std::move(i_->contado);
   }
-  if (soquete) ouvintes_abertos.fetch_sub(1);
+  if (soquete && contado) contado->fetch_sub(1);
 }
 
 Resultado<void> OuvinteDoCs2::abrir() {
@@ -381,11 +397,13 @@ Resultado<void> OuvinteDoCs2::abrir() {
   if (!r) return falha(texto_do_erro(r.error()));
   std::shared_ptr<so::OuvinteTcp> soquete = std::move(*r);
   i_->porta = soquete->porta();
+  auto contado = celulas_do_cs2().ouvintes;
+  contado->fetch_add(1);
   {
     std::lock_guard g(i_->trava);
     i_->soquete = soquete;
+    i_->contado = std::move(contado);
   }
-  ouvintes_abertos.fetch_add(1);
   return {};
 }
 
@@ -467,7 +485,9 @@ void ouvir_e_servir(OuvinteDoCs2& ouvinte) {
 }
 
 std::uint16_t porta_do_cs2() {
-  static const std::uint16_t porta = [] {
+  auto& c = celulas_do_cs2();
+  std::lock_guard g(c.trava);
+  if (!c.porta) c.porta = [] {
     const auto v = so::sistema().ambiente("QUELMO_PORTA_DO_CS2");
     if (!v || v->empty()) return PORTA_DO_CS2;
     unsigned n = 0;
@@ -479,7 +499,7 @@ std::uint16_t porta_do_cs2() {
     }
     return static_cast<std::uint16_t>(n);
   }();
-  return porta;
+  return *c.porta;
 }
 
 void ouvir_o_cs2(LancadorDeConexao lancar) {
@@ -488,7 +508,7 @@ void ouvir_o_cs2(LancadorDeConexao lancar) {
   ouvir_e_servir(*ouvinte);
 }
 
-bool cs2_ouvindo() { return ouvintes_abertos.load() > 0; }
+bool cs2_ouvindo() { return celulas_do_cs2().ouvintes->load() > 0; }
 
 // ---- the panel ----
 

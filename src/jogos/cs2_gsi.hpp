@@ -62,7 +62,7 @@ std::string configuracao_do_cs2(std::uint16_t porta, std::string_view token);
 // 32 lower-case hexadecimal digits from the system's random source.
 Resultado<std::string> novo_token_do_cs2();
 
-// ---- The token and the last state, process-wide ----
+// ---- The token and the last state, the run's ----
 
 // Empty: the integration is off and every post is ignored.
 void definir_token_esperado_do_cs2(std::string token);

@@ -24,7 +24,14 @@ namespace {
 constexpr std::string_view TEXTO_FOV_VOLTA = "FOV do FiveM volta ao de antes quando o FiveM fechar.";
 constexpr std::string_view TEXTO_FOV_VOLTOU = "FOV do FiveM voltou ao de antes.";
 
-std::mutex trava_do_fivem;
+// Over the run's notes of the game's field of view and counter, read, changed and written as one.
+struct TravaDoFivem {
+  std::mutex m;
+};
+
+std::mutex& trava_do_fivem() {
+  return so::plataforma().pertences.obter<TravaDoFivem>([] { return std::make_shared<TravaDoFivem>(); }).m;
+}
 
 std::string base_do_appdata() { return so::sistema().ambiente("APPDATA").value_or("."); }
 
@@ -248,7 +255,7 @@ SituacaoDoFovFivem situacao_do_fov_fivem() { return situacao_com(ler_fov_fivem()
 Resultado<SituacaoDoFovFivem> pedir_fov_fivem(std::optional<std::uint8_t> posicao) {
   if (posicao && *posicao > FOV_MAXIMO)
     return falha(fmt::format("O FOV vai de 0 a {}, como no menu do jogo.", FOV_MAXIMO));
-  std::lock_guard g(trava_do_fivem);
+  std::lock_guard g(trava_do_fivem());
   EstadoDoFov nota = ler_fov_fivem();
   if (!posicao && !nota.antes.gravado()) {
     nota.pedido = std::nullopt;
@@ -264,7 +271,7 @@ Resultado<SituacaoDoFovFivem> pedir_fov_fivem(std::optional<std::uint8_t> posica
 }
 
 Resultado<EstadoDoContador> pedir_contador_fivem(bool ligado) {
-  std::lock_guard g(trava_do_fivem);
+  std::lock_guard g(trava_do_fivem());
   EstadoDoContador nota = ler_contador_fivem();
   nota.ligado = ligado;
   nota.pendente = true;
@@ -274,17 +281,17 @@ Resultado<EstadoDoContador> pedir_contador_fivem(bool ligado) {
 }
 
 void aplicar_fov_pendente() {
-  std::lock_guard g(trava_do_fivem);
+  std::lock_guard g(trava_do_fivem());
   aplicar_fov_com_trava();
 }
 
 void aplicar_contador_pendente() {
-  std::lock_guard g(trava_do_fivem);
+  std::lock_guard g(trava_do_fivem());
   aplicar_contador_com_trava();
 }
 
 void aplicar_pendencias_do_fivem() {
-  std::lock_guard g(trava_do_fivem);
+  std::lock_guard g(trava_do_fivem());
   aplicar_contador_com_trava();
   aplicar_fov_com_trava();
 }
@@ -299,7 +306,7 @@ void aplicar_pendencias_do_fivem_ao_sair() {
 }
 
 Resultado<std::optional<std::string>> devolver_fov_do_fivem() {
-  std::lock_guard g(trava_do_fivem);
+  std::lock_guard g(trava_do_fivem());
   std::vector<std::string> feito;
 
   EstadoDoFov fov = ler_fov_fivem();

@@ -2,13 +2,14 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/vaga.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::jogos {
 namespace {
 
 base::Vaga<PedidoDeJogar>& celula_do_pedido() {
-  static auto* c = new base::Vaga<PedidoDeJogar>();
-  return *c;
+  return so::plataforma().pertences.obter<base::Vaga<PedidoDeJogar>>(
+      [] { return std::make_shared<base::Vaga<PedidoDeJogar>>(); });
 }
 
 // Containment between keys: a one- or two-letter key would be found inside almost any name.

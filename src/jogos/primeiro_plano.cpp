@@ -146,16 +146,6 @@ Gravados& gravados() {
   return so::plataforma().pertences.obter<Gravados>([] { return std::make_shared<Gravados>(); });
 }
 
-struct Governador {
-  std::mutex trava;
-  std::function<bool()> ha_estado;
-};
-
-// Set by game mode in its run.
-Governador& governador() {
-  return so::plataforma().pertences.obter<Governador>([] { return std::make_shared<Governador>(); });
-}
-
 // Component by component, case-sensitive: "C:\a\b" and "C:/a//b" are one path.
 bool mesmo_caminho(std::string_view a, std::string_view b) {
   if (a == b) return true;
@@ -366,22 +356,11 @@ std::optional<JogoRodando> achar_jogo_rodando() {
   return std::nullopt;
 }
 
-bool verificar_modo_jogo_ligado(const std::vector<mudancas::AppliedOptimization>& aplicadas) {
-  std::function<bool()> consulta;
-  {
-    auto& g = governador();
-    std::lock_guard l(g.trava);
-    consulta = g.ha_estado;
-  }
-  if (consulta && consulta()) return true;
+bool verificar_modo_jogo_ligado(const std::vector<mudancas::AppliedOptimization>& aplicadas,
+                                const std::function<bool()>& ha_estado_do_governador) {
+  if (ha_estado_do_governador && ha_estado_do_governador()) return true;
   return std::any_of(aplicadas.begin(), aplicadas.end(),
                      [](const mudancas::AppliedOptimization& a) { return a.optimization_id == "gamemode:energia"; });
-}
-
-void definir_consulta_do_estado_do_governador(std::function<bool()> ha_estado) {
-  auto& g = governador();
-  std::lock_guard l(g.trava);
-  g.ha_estado = std::move(ha_estado);
 }
 
 std::optional<std::string> caminho_de_jogos_vistos() {

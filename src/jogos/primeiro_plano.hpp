@@ -75,10 +75,10 @@ struct JogoRodando {
 // The foreground game, else the first process of the list whose name is a known game executable.
 std::optional<JogoRodando> achar_jogo_rodando();
 
-// Game mode is on: the game-mode state is present, or the history holds "gamemode:energia".
-bool verificar_modo_jogo_ligado(const std::vector<mudancas::AppliedOptimization>& aplicadas);
-// The match pipeline installs its test for the run's game-mode state here; until then there is none.
-void definir_consulta_do_estado_do_governador(std::function<bool()> ha_estado);
+// Game mode is on: the run's game-mode state is present (asked of the match pipeline, an area built
+// on this one; empty: there is none), or the history holds "gamemode:energia".
+bool verificar_modo_jogo_ligado(const std::vector<mudancas::AppliedOptimization>& aplicadas,
+                                const std::function<bool()>& ha_estado_do_governador);
 
 // ---- Games seen ----
 

@@ -116,6 +116,7 @@ std::vector<std::string> caminhos_do_nvml() {
 }
 
 const TabelaNvml& carregar_nvml() {
+  // Constant: the empty table, never written.
   static const TabelaNvml sem_plataforma;
   if (!so::ha_plataforma()) return sem_plataforma;
   auto& guardado = so::plataforma().pertences.obter<NvmlGuardado>([] { return std::make_shared<NvmlGuardado>(); });

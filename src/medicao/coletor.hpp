@@ -51,8 +51,11 @@ struct ColetorDeMetricas {
   // Where background refreshes run (the task runtime's workers in the program; a plain detached
   // thread when unset). They are never waited for.
   std::function<void(std::string nome, std::function<void()> trabalho)> lancar_em_segundo_plano;
-  // The refresh tasks (the probe is replaced where a network interface exists).
-  std::function<void(const std::shared_ptr<CacheDaLeituraDeFundo>&)> atualizar_fundo = atualizar_leitura_de_fundo;
+  // What the display and measurement refresh reads from the areas above.
+  FontesDaLeituraDeFundo fontes_do_fundo;
+  // The refresh tasks (the probe is replaced where a network interface exists); an empty
+  // `atualizar_fundo` is atualizar_leitura_de_fundo with `fontes_do_fundo`.
+  std::function<void(const std::shared_ptr<CacheDaLeituraDeFundo>&)> atualizar_fundo;
   std::function<void(const std::shared_ptr<CacheDaSondaDeRede>&)> sondar_rede = medir_sonda_de_rede;
 };
 

@@ -53,17 +53,7 @@ void iniciar_atualizacao(ColetorDeMetricas& c, const std::shared_ptr<CacheDeFund
 
 }  // namespace
 
-namespace {
-std::mutex trava_do_leitor;
-std::function<std::optional<UltimaMedicao>()> leitor_da_ultima_medicao;
-}  // namespace
-
-void definir_leitor_da_ultima_medicao(std::function<std::optional<UltimaMedicao>()> leitor) {
-  std::lock_guard g(trava_do_leitor);
-  leitor_da_ultima_medicao = std::move(leitor);
-}
-
-void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& cache) {
+void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& cache, const FontesDaLeituraDeFundo& fontes) {
   LeituraDeFundo r;
   for (const auto& m : acesso::listar_monitores(true)) {
     if (!m.principal) continue;
@@ -71,12 +61,7 @@ void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& ca
     r.hz = m.hz_atual;
     break;
   }
-  std::function<std::optional<UltimaMedicao>()> leitor;
-  {
-    std::lock_guard g(trava_do_leitor);
-    leitor = leitor_da_ultima_medicao;
-  }
-  if (leitor) r.medicao = leitor();
+  if (fontes.ultima_medicao) r.medicao = fontes.ultima_medicao();
   r.guardada_em = so::relogio().monotonico();
   cache->guardar(std::move(r));
 }
@@ -153,8 +138,14 @@ namespace etapas {
 
 std::optional<LeituraDeFundo> consultar_leitura_de_fundo(ColetorDeMetricas& c) {
   auto copia = c.leitura_de_fundo->copia();
-  if (!copia || so::relogio().monotonico() - copia->guardada_em >= std::chrono::seconds(10))
-    iniciar_atualizacao(c, c.leitura_de_fundo, "coletor: modo de vídeo e última medição", c.atualizar_fundo);
+  if (!copia || so::relogio().monotonico() - copia->guardada_em >= std::chrono::seconds(10)) {
+    auto tarefa = c.atualizar_fundo;
+    if (!tarefa)
+      tarefa = [fontes = c.fontes_do_fundo](const std::shared_ptr<CacheDaLeituraDeFundo>& cache) {
+        atualizar_leitura_de_fundo(cache, fontes);
+      };
+    iniciar_atualizacao(c, c.leitura_de_fundo, "coletor: modo de vídeo e última medição", tarefa);
+  }
   return copia;
 }
 

@@ -93,18 +93,19 @@ struct CacheDeFundo {
 using CacheDaLeituraDeFundo = CacheDeFundo<LeituraDeFundo>;
 using CacheDaSondaDeRede = CacheDeFundo<ResultadoDaSonda>;
 
+// What the background reading needs from the areas built on this one.
+struct FontesDaLeituraDeFundo {
+  // The newest measurement, from the match history; empty: no measurement is known.
+  std::function<std::optional<UltimaMedicao>()> ultima_medicao;
+};
+
 // The refresh task of the display and measurement cache: the primary monitor, the newest
-// measurement (through the reader handed in), stored with the current instant; then the flag is
-// cleared.
-void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& cache);
+// measurement (through `fontes`), stored with the current instant; then the flag is cleared.
+void atualizar_leitura_de_fundo(const std::shared_ptr<CacheDaLeituraDeFundo>& cache, const FontesDaLeituraDeFundo& fontes);
 // The network ping probe: it finds the game server by itself, pings it and stores its result with the
 // current instant; then it clears the flag. Without a network interface in this build it finds no
 // target and sends nothing, which the collector reports as absence of data.
 void medir_sonda_de_rede(const std::shared_ptr<CacheDaSondaDeRede>& cache);
-
-// The match history (an area built on this one) hands in its reader of the newest measurement at
-// start; until then no measurement is known.
-void definir_leitor_da_ultima_medicao(std::function<std::optional<UltimaMedicao>()> leitor);
 
 // ---- Latency chain ----
 

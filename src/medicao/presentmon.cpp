@@ -41,10 +41,18 @@ std::string aparado(std::string_view s) { return std::string(acesso::aparar_bran
 
 // Captures run one at a time, in the order they were asked for: a measurement waiting for its turn is
 // never passed by a later one. A failed one releases it like any other.
-base::TravaPorOrdem& trava_das_capturas() {
-  static base::TravaPorOrdem m;
-  return m;
+// The rows of the run's captures, read into the same buffers each time: guarded by the capture lock,
+// grown only by a capture longer than any before.
+struct CapturasDaExecucao {
+  base::TravaPorOrdem trava;
+  CapturaDoPresentMon guardada;
+};
+
+CapturasDaExecucao& capturas() {
+  return so::plataforma().pertences.obter<CapturasDaExecucao>([] { return std::make_shared<CapturasDaExecucao>(); });
 }
+
+base::TravaPorOrdem& trava_das_capturas() { return capturas().trava; }
 
 }  // namespace
 
@@ -116,12 +124,7 @@ Resultado<CapturaDoPresentMon> capturar_com_a_trava(std::uint32_t pid, std::uint
   return ler_csv_do_presentmon(*saida);
 }
 
-// The rows of the process's captures, read into the same buffers each time: guarded by the capture
-// lock, grown only by a capture longer than any before.
-CapturaDoPresentMon& captura_guardada() {
-  static CapturaDoPresentMon c;
-  return c;
-}
+CapturaDoPresentMon& captura_guardada() { return capturas().guardada; }
 }  // namespace
 
 Resultado<CapturaDoPresentMon> capturar_presentmon(std::uint32_t pid, std::uint32_t segundos) {

@@ -530,13 +530,11 @@ using Marcador = std::pair<std::size_t, std::size_t> (*)(const char*, std::size_
 
 Marcador marcador_da_maquina() {
 #ifdef QUELMO_AVX2
-  static const Marcador m = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")
-               ? marcar_avx2
-               : marcar_simples;
-  }();
-  return m;
+  // Asked at each parse: a few loads of the compiler's CPU record, nothing kept here.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")
+             ? marcar_avx2
+             : marcar_simples;
 #else
   return marcar_simples;
 #endif

@@ -23,9 +23,13 @@ constexpr so::Duracao ESPERA_DO_CONSUMIDOR = 10s;
 constexpr std::uint64_t SEGUNDOS_MAXIMOS = 1'000'000'000;
 constexpr std::uint32_t SEGUNDOS_DA_PARTIDA = 20;
 
+// One frame measurement at a time in a run.
+struct MedicaoEmCurso {
+  std::atomic<bool> ocupada{false};
+};
+
 std::atomic<bool>& ocupada() {
-  static std::atomic<bool> a{false};
-  return a;
+  return so::plataforma().pertences.obter<MedicaoEmCurso>([] { return std::make_shared<MedicaoEmCurso>(); }).ocupada;
 }
 
 struct FimDoConsumidor {

@@ -9,9 +9,6 @@ namespace quelmo::medicao {
 
 namespace {
 
-// Outlives every unit, so the work cannot be optimised away.
-std::atomic<std::uint64_t> resultado_da_carga{0};
-
 double segundos(so::Duracao d) { return std::chrono::duration<double>(d).count(); }
 
 // timeBeginPeriod(1) for the life of the object, matched by exactly one timeEndPeriod(1).
@@ -32,7 +29,8 @@ std::uint64_t passo_de_carga(std::uint64_t x) {
     x ^= x << 17;
     x *= 0x9E3779B97F4A7C15ull;
   }
-  resultado_da_carga.store(x, std::memory_order_relaxed);
+  // The value is taken as used, so the work cannot be optimised away.
+  asm volatile("" : : "r"(x) : "memory");
   return x;
 }
 

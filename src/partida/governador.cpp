@@ -142,12 +142,10 @@ SlotDoGovernador& slot_do_governador() {
   return so::plataforma().pertences.obter<SlotDoGovernador>([] { return std::make_shared<SlotDoGovernador>(); });
 }
 
-void ligar_governador() {
-  jogos::definir_consulta_do_estado_do_governador([] {
-    auto& s = slot_do_governador();
-    std::lock_guard g(s.trava);
-    return s.estado.has_value();
-  });
+bool governador_tem_estado() {
+  auto& s = slot_do_governador();
+  std::lock_guard g(s.trava);
+  return s.estado.has_value();
 }
 
 std::optional<std::string> montar_caminho_do_governador() { return na_pasta_de_dados_absoluta("governador.json"); }

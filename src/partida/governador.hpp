@@ -66,8 +66,8 @@ struct SlotDoGovernador {
 };
 SlotDoGovernador& slot_do_governador();
 
-// Lets the game library's game-mode test see the slot; called again, it installs the same test.
-void ligar_governador();
+// The run's slot holds a state (what the game library's game-mode test asks).
+bool governador_tem_estado();
 
 // <data folder>\governador.json; none when no absolute data folder can be found.
 std::optional<std::string> montar_caminho_do_governador();

@@ -369,7 +369,6 @@ std::vector<std::string> rodada_do_governador(std::string_view jogo, std::uint32
 }
 
 Resultado<std::vector<std::string>> governar_jogo_aberto() {
-  ligar_governador();
   auto jogo = jogo_em_partida();
   if (!jogo) return falha(std::string(NENHUM_JOGO_ABERTO));
   std::vector<std::string> textos;

@@ -35,8 +35,7 @@ std::string com_a_entrada_de_volta(mudancas::HistoricoCarregado& h, mudancas::Ap
 }  // namespace
 
 bool modo_jogo_ligado(const std::vector<mudancas::AppliedOptimization>& historico) {
-  ligar_governador();
-  return jogos::verificar_modo_jogo_ligado(historico);
+  return jogos::verificar_modo_jogo_ligado(historico, governador_tem_estado);
 }
 
 GameModeStatus estado_do_modo_jogo(const std::vector<mudancas::AppliedOptimization>& historico) {

@@ -77,7 +77,7 @@ std::optional<std::string> aplicar_pedido_de_perfil_pendente(const ServicosDaVig
   if (jogos::jogo_da_config_aberto()) return std::nullopt;
   if (!s.com_historico) return std::nullopt;
   Resultado<std::vector<std::string>> r = std::unexpected(std::string("histórico indisponível"));
-  s.com_historico([&](mudancas::HistoricoCarregado& h) { r = jogos::aplicar_perfil_grafico_gta(*perfil, h); });
+  s.com_historico([&](mudancas::HistoricoCarregado& h) { r = jogos::aplicar_perfil_grafico_gta(*perfil, h, s.perfil_grafico); });
   // A game opened between the check and the write: the request waits for it to close.
   if (!r && r.error() == jogos::TEXTO_JOGO_ABERTO) return std::nullopt;
   (void)turbo::gravar_pedido_de_perfil_do_jogo(std::nullopt);

@@ -12,6 +12,7 @@
 #include "base/emissor.hpp"
 #include "base/json.hpp"
 #include "hardware/jogo_aberto.hpp"
+#include "jogos/configuracoes_gta.hpp"
 #include "mudancas/historico.hpp"
 #include "so/relogio.hpp"
 
@@ -31,6 +32,8 @@ struct ServicosDaVigia {
   std::function<bool()> modo_seguro;
   // The change history under its lock (for the pending graphics profile).
   std::function<void(const std::function<void(mudancas::HistoricoCarregado&)>&)> com_historico;
+  // What the pending graphics profile's write needs from the areas above the games.
+  jogos::GanchosDoPerfilGrafico perfil_grafico;
   // The probe; the default is hardware::sondar_jogo_aberto.
   std::function<hardware::ResultadoDaSondagem(std::optional<hardware::ProcessoDoJogo>)> sondar;
   // The console window hidden to the tray because it was closed during the game.

@@ -292,6 +292,8 @@ TEST(TratarEventoDeDpc, EscolhePorProvedorOpcodeETamanho) {
 // ---- The network callback ----
 
 TEST(ContarBytesDeRede, SomaPorProcessoEDirecao) {
+  auto pc = MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   armar_bytes_por_processo();
   const auto curto = std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7};
   const struct {

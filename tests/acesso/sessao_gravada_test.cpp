@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "acesso/rastreamento.hpp"
+#include "simulado/maquina/maquina.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+#include "so/plataforma.hpp"
 #include "so/win32/etw_em_bytes.hpp"
 
 namespace quelmo::acesso {
@@ -30,6 +33,8 @@ std::vector<std::vector<std::uint8_t>> gravados() {
 }
 
 TEST(SessaoGravada, KernelDaGravacaoViraModulosRotinasEBytes) {
+  auto pc = so::simulado::MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   ColetaDeDpc coleta;
   coleta.frequencia = 10'000'000;
   armar_bytes_por_processo();

@@ -46,11 +46,6 @@ class PartidasNoApp : public PcDeAplicacao {
     ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
     app::ligar_partidas(*estado_.execucao);
   }
-  ~PartidasNoApp() override {
-    jogos::definir_vigia_do_portao({});
-    jogos::definir_consulta_do_gerador_de_quadros({});
-    medicao::definir_leitor_da_ultima_medicao({});
-  }
 
   // Discord as game mode leaves it: idle; the record holds what it had.
   partida::Acalmado acalmado() {
@@ -134,7 +129,7 @@ TEST_F(PartidasNoApp, RestaurarTudoDesligaOModoJogoDeVerdade) {
 
 TEST_F(PartidasNoApp, GanchosInstaladosNaAbertura) {
   // The frame-generator question sees recent matches.
-  EXPECT_FALSE(jogos::gerador_de_quadros_em_uso());
+  EXPECT_FALSE(jogos::gerador_de_quadros_em_uso(estado_.execucao->de<jogos::GanchosDoPerfilGrafico>()));
   partida::MedicaoAutomatica m;
   m.jogo = "FiveM_b3095_GTAProcess.exe";
   m.quando = 5;
@@ -142,11 +137,11 @@ TEST_F(PartidasNoApp, GanchosInstaladosNaAbertura) {
   m.segundos = 20;
   m.geracao = partida::GeracaoVista::LosslessScaling;
   gravar("medicoes.json", partida::serializar_medicao_automatica({m}));
-  EXPECT_TRUE(jogos::gerador_de_quadros_em_uso());
+  EXPECT_TRUE(jogos::gerador_de_quadros_em_uso(estado_.execucao->de<jogos::GanchosDoPerfilGrafico>()));
 
   // The collector's background reading comes from the one reader of the history.
   auto cache = std::make_shared<medicao::CacheDaLeituraDeFundo>();
-  medicao::atualizar_leitura_de_fundo(cache);
+  medicao::atualizar_leitura_de_fundo(cache, estado_.execucao->de<medicao::FontesDaLeituraDeFundo>());
   const auto lida = cache->copia();
   ASSERT_TRUE(lida && lida->medicao);
   EXPECT_EQ(lida->medicao->jogo, "FiveM") << "by its title, as the readings' reasons name it";

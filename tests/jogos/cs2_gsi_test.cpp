@@ -47,11 +47,6 @@ std::string fixture(const std::string& relativo) {
   return s.str();
 }
 
-void esquecer_o_cs2() {
-  definir_token_esperado_do_cs2({});
-  esquecer_estado_do_cs2();
-}
-
 // ---- A peer on the loopback ----
 
 int conectar(std::uint16_t porta) {
@@ -290,7 +285,6 @@ TEST(EstadoDoCs2, EntregueAte30SegundosDepoisDoPost) {
   auto relogio = std::make_shared<RelogioManual>();
   plataforma->relogio = relogio;
   so::GuardaDePlataforma guarda(plataforma);
-  esquecer_o_cs2();
   definir_token_esperado_do_cs2(kToken);
   tratar_corpo_do_cs2(corpo(kToken));
   ASSERT_TRUE(ler_estado_do_cs2());
@@ -308,15 +302,12 @@ TEST(EstadoDoCs2, EntregueAte30SegundosDepoisDoPost) {
   esquecer_estado_do_cs2();
   tratar_corpo_do_cs2(corpo(kToken) + "{}");
   EXPECT_EQ(ler_estado_do_cs2(), std::nullopt);
-  esquecer_o_cs2();
 }
 
 // ---- The listener on the loopback ----
 
 class NoLoopback : public ::testing::Test {
  protected:
-  NoLoopback() { esquecer_o_cs2(); }
-  ~NoLoopback() override { esquecer_o_cs2(); }
   sim::MaquinaPronta pc_ = sim::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda_{pc_.plataforma};
 };
@@ -435,7 +426,6 @@ TEST_F(NoLoopback, A17aConexaoLentaERecusada) {
 class PortaOcupada : public teste::ComMaquina {};
 
 TEST_F(PortaOcupada, AvisaUmaVezETentaDeNovoAteConseguir) {
-  esquecer_o_cs2();
   // Another program holds the port.
   const int ocupante = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -477,7 +467,6 @@ TEST_F(PortaOcupada, AvisaUmaVezETentaDeNovoAteConseguir) {
   EXPECT_EQ(linhas[0], (teste::LinhaDoLog{"WARN", aviso}));
   EXPECT_EQ(linhas[1], (teste::LinhaDoLog{"INFO", fmt::format("CS2: ouvindo em 127.0.0.1:{}", porta)}));
   for (const auto& l : linhas) EXPECT_EQ(l.texto.find(kToken), std::string::npos) << "o token nunca vai para o log";
-  esquecer_o_cs2();
 }
 
 // ---- The game itself, posting on the loopback ----
@@ -486,8 +475,6 @@ TEST_F(PortaOcupada, AvisaUmaVezETentaDeNovoAteConseguir) {
 // loaded machine.
 class JogoSimulado : public ::testing::Test {
  protected:
-  JogoSimulado() { esquecer_o_cs2(); }
-  ~JogoSimulado() override { esquecer_o_cs2(); }
   sim::MaquinaPronta pc_ = sim::MaquinaDeTeste().fator_do_relogio(0.25).criar();
   so::GuardaDePlataforma guarda_{pc_.plataforma};
 
@@ -625,7 +612,7 @@ TEST_F(PainelDoCs2Teste, ATokenDoArquivoVoltaNaAbertura) {
   const std::string hex15 = "0123456789abcde";
   const std::pair<std::string, std::string> casos[] = {{kToken, kToken}, {hex15, ""}, {hex15 + "g", ""}};
   for (const auto& [no_arquivo, esperado] : casos) {
-    esquecer_o_cs2();
+    definir_token_esperado_do_cs2({});
     ASSERT_TRUE(so::arquivos().escrever(kCfgDoCs2, configuracao_do_cs2(PORTA_DO_CS2, no_arquivo)));
     app::recuperar_token_do_cs2();
     EXPECT_EQ(token_esperado_do_cs2(), esperado) << no_arquivo;
@@ -676,7 +663,6 @@ TEST_F(PainelDoCs2Teste, ComoAdministradorNaoGravaNemApagaAtravesDeLink) {
 }
 
 TEST(PainelSemAdministrador, OLinkDoProprioJogadorNaoImpede) {
-  esquecer_o_cs2();
   auto pc = sim::MaquinaDeTeste().elevado(false).criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   ASSERT_TRUE(so::arquivos().criar_pastas(R"(C:\Users\jogador\cfg-do-cs2)"));
@@ -684,7 +670,6 @@ TEST(PainelSemAdministrador, OLinkDoProprioJogadorNaoImpede) {
   ASSERT_TRUE(ligar_cs2());
   EXPECT_EQ(so::arquivos().ler(R"(C:\Users\jogador\cfg-do-cs2\gamestate_integration_quelmo.cfg)").value_or(""),
             configuracao_do_cs2(PORTA_DO_CS2, token_esperado_do_cs2()));
-  esquecer_o_cs2();
 }
 
 }  // namespace

@@ -122,23 +122,22 @@ class ConfigGrafica : public teste::ComMaquina {
     definir_telas(*pc_.maquina, {60, 144}, {}, 8ull << 30);
     historico_ = mudancas::ler_historico_de_mudancas();
   }
-  ~ConfigGrafica() override {
-    definir_vigia_do_portao(nullptr);
-    definir_consulta_do_gerador_de_quadros(nullptr);
-  }
   std::string arquivo(const std::string& c) { return lido(c).value_or("<sem arquivo>"); }
-  Resultado<std::vector<std::string>> aplicar(std::string_view perfil) { return aplicar_perfil_grafico_gta(perfil, historico_); }
+  Resultado<std::vector<std::string>> aplicar(std::string_view perfil) {
+    return aplicar_perfil_grafico_gta(perfil, historico_, ganchos_);
+  }
 
   mudancas::HistoricoCarregado historico_;
+  GanchosDoPerfilGrafico ganchos_;
 };
 
 TEST_F(ConfigGrafica, CompetitivoMudaSoAsChavesDasLinhasEODesfazerDevolveOArquivo) {
   const std::string original = arquivo(kDoFiveM);
   std::vector<VigiaDaMudanca> vigias;
-  definir_vigia_do_portao([&](const VigiaDaMudanca& v) -> Resultado<void> {
+  ganchos_.vigiar = [&](const VigiaDaMudanca& v) -> Resultado<void> {
     vigias.push_back(v);
     return {};
-  });
+  };
   auto linhas = aplicar("competitivo");
   ASSERT_TRUE(linhas) << linhas.error();
   const std::vector<std::string> chaves = {
@@ -349,8 +348,8 @@ TEST_F(ConfigGrafica, ComGeradorDeQuadrosATelaCheiaNaoEGravada) {
   ASSERT_TRUE(r);
   EXPECT_NE(r->back(), AVISO_DO_GERADOR);
   // The frame-generation area's own answer replaces the process check.
-  definir_consulta_do_gerador_de_quadros([] { return false; });
-  EXPECT_FALSE(gerador_de_quadros_em_uso());
+  ganchos_.gerador_em_uso = [] { return false; };
+  EXPECT_FALSE(gerador_de_quadros_em_uso(ganchos_));
 }
 
 TEST_F(ConfigGrafica, DoisPerfisNoMesmoArquivoDesfeitosEmQualquerOrdemVoltamAoOriginal) {
@@ -390,7 +389,7 @@ TEST_F(ConfigGrafica, RegistroQueFalhaDevolveOArquivo) {
 }
 
 TEST_F(ConfigGrafica, VigiaQueNaoGravaSoAvisa) {
-  definir_vigia_do_portao([](const VigiaDaMudanca&) -> Resultado<void> { return falha("disco cheio"); });
+  ganchos_.vigiar = [](const VigiaDaMudanca&) -> Resultado<void> { return falha("disco cheio"); };
   auto r = aplicar("sem_teto");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(historico_.entradas.size(), 1u);
@@ -429,7 +428,7 @@ TEST(QuedaNoPerfil, DISABLED_Filho) {
   if (std::string_view(std::getenv(kVarModo)) == "recuperar")
     (void)mudancas::terminar_pendencia(h);
   else
-    (void)aplicar_perfil_grafico_gta("competitivo", h);
+    (void)aplicar_perfil_grafico_gta("competitivo", h, {});
   std::_Exit(0);
 }
 

@@ -247,12 +247,11 @@ TEST_F(PrimeiroPlano, ModoJogoPeloEstadoOuPeloHistorico) {
     for (auto& id : ids) r.push_back(mudancas::AppliedOptimization{std::move(id), "x", 0, {}});
     return r;
   };
-  EXPECT_FALSE(verificar_modo_jogo_ligado(com({"energia:plano", "gamemode:outro"})));
-  EXPECT_TRUE(verificar_modo_jogo_ligado(com({"gamemode:energia"})));
-  definir_consulta_do_estado_do_governador([] { return true; });
-  EXPECT_TRUE(verificar_modo_jogo_ligado({}));
-  definir_consulta_do_estado_do_governador([] { return false; });
-  EXPECT_FALSE(verificar_modo_jogo_ligado({}));
+  const std::function<bool()> sem_estado;
+  EXPECT_FALSE(verificar_modo_jogo_ligado(com({"energia:plano", "gamemode:outro"}), sem_estado));
+  EXPECT_TRUE(verificar_modo_jogo_ligado(com({"gamemode:energia"}), sem_estado));
+  EXPECT_TRUE(verificar_modo_jogo_ligado({}, [] { return true; }));
+  EXPECT_FALSE(verificar_modo_jogo_ligado({}, [] { return false; }));
 }
 
 // ---- games seen ----

@@ -399,16 +399,16 @@ TEST(UltimaMedicao, PeloLeitorEntregue) {
   auto pc = so::simulado::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
   auto cache = std::make_shared<CacheDaLeituraDeFundo>();
-  atualizar_leitura_de_fundo(cache);
+  FontesDaLeituraDeFundo fontes;
+  atualizar_leitura_de_fundo(cache, fontes);
   ASSERT_TRUE(cache->copia());
   EXPECT_FALSE(cache->copia()->medicao);
   UltimaMedicao u;
   u.jogo = "cs2.exe";
   u.quando = 300;
-  definir_leitor_da_ultima_medicao([u] { return std::optional<UltimaMedicao>(u); });
-  atualizar_leitura_de_fundo(cache);
+  fontes.ultima_medicao = [u] { return std::optional<UltimaMedicao>(u); };
+  atualizar_leitura_de_fundo(cache, fontes);
   EXPECT_EQ(cache->copia()->medicao, u);
-  definir_leitor_da_ultima_medicao({});
 }
 
 class QuadrosDaPartida : public Coletor {
@@ -499,7 +499,7 @@ TEST_F(QuadrosDaPartida, MedicaoVelhaCurtaOuAusente) {
 TEST_F(QuadrosDaPartida, ARecargaDeVerdadeLeOArquivoDeMedicoes) {
   usar(MaquinaDeTeste().criar());
   // The reader the start-up hands in: the match history's own.
-  definir_leitor_da_ultima_medicao(partida::ultima_medicao_para_o_coletor);
+  coletor_.fontes_do_fundo.ultima_medicao = partida::ultima_medicao_para_o_coletor;
   const std::string pasta = base::obter_pasta_de_dados();
   ASSERT_TRUE(so::arquivos().criar_pastas(pasta));
   partida::MedicaoAutomatica medida;
@@ -515,7 +515,6 @@ TEST_F(QuadrosDaPartida, ARecargaDeVerdadeLeOArquivoDeMedicoes) {
   collect_telemetry(coletor_);
   esperar_fundo();
   const auto p = collect_telemetry(coletor_);
-  definir_leitor_da_ultima_medicao({});
   EXPECT_EQ(m(p, "fps.average").source, "presentmon");
   EXPECT_EQ(m(p, "fps.average").reason.value_or(""), "medido em Counter-Strike 2 durante a partida");
   EXPECT_EQ(m(p, "display.refresh").value, 165.0);  // the desktop's primary monitor

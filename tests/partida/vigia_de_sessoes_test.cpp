@@ -139,6 +139,8 @@ struct CasoDoPedido {
 };
 
 TEST(PedidoDeJogar, RegraDoLancamento) {
+  auto pc = MaquinaDeTeste().criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
   const std::vector<CasoDoPedido> casos = {
       {"480 s ainda vale", "counterstrike2", std::nullopt, 480s, "Counter-Strike 2", "cs2.exe", true, false},
       {"481 s esvazia", "counterstrike2", std::nullopt, 481s, "Counter-Strike 2", "cs2.exe", false, false},

@@ -5,6 +5,7 @@
 
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/execucao.hpp"
 #include "estado/estado.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/cs2_gsi.hpp"
@@ -86,7 +87,7 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
   t.registrar("preview_game_profile", [](ContextoDoComando& c) -> Resultado<Json> {
     auto perfil = c.argumentos.ler<std::string>("perfil");
     if (!perfil) return std::unexpected(std::move(perfil.error()));
-    auto linhas = jogos::prever_perfil_grafico(*perfil);
+    auto linhas = jogos::prever_perfil_grafico(*perfil, c.execucao.de<jogos::GanchosDoPerfilGrafico>());
     if (!linhas) return std::unexpected(std::move(linhas.error()));
     Json lista = Json::array();
     for (const auto& m : *linhas)
@@ -99,8 +100,9 @@ void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& t) {
     auto perfil = c.argumentos.ler<std::string>("perfil");
     if (!perfil) return std::unexpected(std::move(perfil.error()));
     // The history's lock for the whole write: no other change is recorded or undone in between.
+    const auto& ganchos = c.execucao.de<jogos::GanchosDoPerfilGrafico>();
     auto linhas = c.estado.historico.com(
-        [&](mudancas::HistoricoCarregado& h) { return jogos::aplicar_perfil_grafico_gta(*perfil, h); });
+        [&](mudancas::HistoricoCarregado& h) { return jogos::aplicar_perfil_grafico_gta(*perfil, h, ganchos); });
     if (!linhas) return std::unexpected(std::move(linhas.error()));
     return Json(*linhas);
   });
