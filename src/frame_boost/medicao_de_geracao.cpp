@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "frame_boost/ritmo.hpp"
 #include "so/plataforma.hpp"
 
@@ -202,7 +203,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
   auto carga_pronta = carga->get_future();
   ++amostradores_rodando();
   try {
-    std::thread(so::na_plataforma_atual([carga, amostrar = fontes.amostrar_carga, segundos] {
+    app::lancar_thread([carga, amostrar = fontes.amostrar_carga, segundos] {
       std::optional<GargaloDaRodada> g;
       try {
         if (amostrar) g = amostrar(segundos);
@@ -211,7 +212,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
       }
       carga->set_value(std::move(g));
       --amostradores_rodando();
-    })).detach();
+    });
   } catch (const std::system_error& e) {
     --amostradores_rodando();
     return falha(std::string(e.what()));

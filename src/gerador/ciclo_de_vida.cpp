@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "gerador/controlador.hpp"
 #include "so/falhas.hpp"
 #include "so/log.hpp"
@@ -72,7 +73,7 @@ void parar_o_gerador() {
       if (so::relogio().monotonico() - desde >= 5s) {
         base::anotar_no_log(base::NivelDoLog::Warn, "gerador: a linha não terminou em 5 s; sigo sem esperar");
         deixar_sem_sessao_corrente();
-        if (s->thread.joinable()) s->thread.detach();
+        if (s->thread.joinable()) app::adotar_thread(std::move(s->thread));
         std::lock_guard t(trava_da_vaga);
         abandonadas.push_back(s->terminou);
         break;
@@ -128,7 +129,7 @@ Resultado<EstadoDoGerador> ligar_o_gerador(PedidoDoGerador pedido) {
   {
     std::lock_guard t(trava_da_vaga);
     // Whatever was left there is let go without a signal or a wait.
-    if (vaga && vaga->thread.joinable()) vaga->thread.detach();
+    if (vaga && vaga->thread.joinable()) app::adotar_thread(std::move(vaga->thread));
     vaga = LinhaDaSessao{parar, terminou, std::move(linha)};
   }
   so::relogio().dormir(400ms);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "mudancas/setters.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -254,7 +255,7 @@ Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driv
   auto c = std::make_shared<ChamadaDeDriver>();
   e.em_curso = true;
   EstadoDoDriver<Driver>* slot = &e;  // static storage: outlives every thread
-  std::thread(so::na_plataforma_atual([c, atual, slot, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_thread([c, atual, slot, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     Resultado<void> r;
     bool lancou = false;
     std::optional<std::uint32_t> aberta;
@@ -287,7 +288,7 @@ Resultado<void> com_driver(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driv
     slot->em_curso = false;
     if (aberta) slot->motivo = aberta;
     if (lancou) slot->quebrado = true;
-  })).detach();
+  });
   std::unique_lock l(c->m);
   if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
                              [&] { return c->pronta; })) {
@@ -626,7 +627,7 @@ Resultado<void> desfazer_com_prazo(ChangeRecord registro,
 Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
                                  std::function<void()> se_atrasar) {
   auto c = std::make_shared<SessaoComPrazo>();
-  std::thread(so::na_plataforma_atual([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_thread([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     const std::function<bool()> seguir = [c] {
       std::lock_guard g(c->m);
       return !c->abandonada;
@@ -654,7 +655,7 @@ Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::functi
         base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: falhou ao repor uma escrita atrasada");
       }
     }
-  })).detach();
+  });
   std::unique_lock l(c->m);
   if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
                              [&] { return c->pronta; })) {
