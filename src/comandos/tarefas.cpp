@@ -468,23 +468,35 @@ AlcaDaTarefa lancar_tarefa_periodica(std::string nome, so::Duracao pausa, std::f
   return runtime().lancar_periodica(std::move(nome), pausa, std::move(rodada), std::move(pular));
 }
 
-void lancar_thread(std::function<void()> corpo) { runtime().lancar_thread(std::move(corpo)); }
+// Without a platform there is no run to own the thread: it is handed on, to be joined where runs end.
+void lancar_thread(std::function<void()> corpo) {
+  if (!so::plataforma_atual()) return so::entregar_para_juntar(std::thread(std::move(corpo)));
+  runtime().lancar_thread(std::move(corpo));
+}
 
-void adotar_thread(std::thread t) { runtime().adotar(std::move(t)); }
+void adotar_thread(std::thread t) {
+  if (!so::plataforma_atual()) return so::entregar_para_juntar(std::move(t));
+  runtime().adotar(std::move(t));
+}
 
 namespace {
-void iniciar_thread_em(RuntimeDeTarefas& rt, std::optional<std::string> nome, std::function<void()> corpo) {
+// On `rt`, or on the current run's when null.
+void iniciar_thread_em(RuntimeDeTarefas* rt, std::optional<std::string> nome, std::function<void()> corpo) {
   const std::string texto = nome.value_or("sem nome");
   try {
     // Over the platform it was started on: a test that installs the next machine must not move it there.
-    rt.lancar_thread([nome = std::move(nome), corpo = std::move(corpo)] {
+    std::function<void()> f = [nome = std::move(nome), corpo = std::move(corpo)] {
       if (nome) base::nomear_thread(*nome);
       try {
         corpo();
       } catch (...) {
         base::registrar_excecao(std::current_exception());
       }
-    });
+    };
+    if (rt)
+      rt->lancar_thread(std::move(f));
+    else
+      lancar_thread(std::move(f));
   } catch (const std::system_error& e) {
     base::entrar_em_panico(fmt::format("não foi possível criar a thread {}: {}", texto, e.what()));
   }
@@ -492,7 +504,7 @@ void iniciar_thread_em(RuntimeDeTarefas& rt, std::optional<std::string> nome, st
 }  // namespace
 
 void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo) {
-  iniciar_thread_em(runtime(), std::move(nome), std::move(corpo));
+  iniciar_thread_em(nullptr, std::move(nome), std::move(corpo));
 }
 
 // ---- Roster ----
@@ -577,7 +589,7 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
     auto trabalho = [corpo = std::move(corpo), entregue, execucao] { corpo(*execucao, entregue); };
     std::string nome(p.nome);
     if (p.tipo == TipoDePeca::Thread) {
-      iniciar_thread_em(rt, p.nome_da_thread ? std::optional<std::string>(*p.nome_da_thread) : std::nullopt,
+      iniciar_thread_em(&rt, p.nome_da_thread ? std::optional<std::string>(*p.nome_da_thread) : std::nullopt,
                         std::move(trabalho));
     } else {
       switch (p.ritmo) {

@@ -122,7 +122,8 @@ auto rodar_bloqueante(std::string nome, so::Duracao limite, F&& f) {
   return rodar_bloqueante(runtime(), std::move(nome), limite, std::forward<F>(f));
 }
 
-// Plain threads of the current run, owned by its runtime (see RuntimeDeTarefas::lancar_thread).
+// Plain threads of the current run, owned by its runtime (see RuntimeDeTarefas::lancar_thread);
+// with no platform at all, handed to so::entregar_para_juntar.
 void lancar_thread(std::function<void()> corpo);
 void adotar_thread(std::thread t);
 // A plain thread of the current run with the platform's default stack, named for crash texts when
