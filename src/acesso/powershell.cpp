@@ -14,6 +14,7 @@
 
 #include "acesso/brancos.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
 
@@ -163,7 +164,7 @@ void encerrar_host(std::unique_ptr<Host> host, bool matar) {
   }
   for (auto& t : host->leitores) {
     if (acabaram) t.join();
-    else t.detach();
+    else app::adotar_thread(std::move(t));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "acesso/brancos.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -140,7 +141,7 @@ void recolher_leitores(std::vector<std::thread>& leitores, const std::shared_ptr
   for (auto& t : leitores) {
     if (!t.joinable()) continue;
     if (acabaram) t.join();
-    else t.detach();
+    else app::adotar_thread(std::move(t));
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "casca/guarda.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::casca {
 
@@ -39,7 +40,7 @@ void parar_de_escrever(socket_t s) { ::shutdown(s, SHUT_WR); }
 constexpr int SEM_SINAL = MSG_NOSIGNAL;
 #endif
 
-using Relogio = std::chrono::steady_clock;
+using Instante = so::Duracao;
 
 // Past this a head is refused; cpp-httplib itself reads at most 8 KiB per line.
 constexpr std::size_t MAXIMO_DA_CABECA = 64 * 1024;
@@ -52,7 +53,7 @@ constexpr std::size_t MAXIMO_DE_TRABALHADORES = 512;
 // rather than lost to a reset.
 constexpr std::chrono::seconds ESPERA_DO_FECHO{1};
 
-int ms_ate(Relogio::time_point quando, Relogio::time_point agora) {
+int ms_ate(Instante quando, Instante agora) {
   if (quando <= agora) return 0;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(quando - agora).count());
 }
@@ -153,13 +154,21 @@ struct ServidorComPorteiro::Interno {
   struct AEspera {
     socket_t s;
     std::string dados;
-    Relogio::time_point limite;
+    Instante limite;
     bool ociosa = false;    // kept open after an answer, no byte of the next request yet
     bool fechando = false;  // refused: what still comes is read and dropped until the peer closes
   };
 
   ServidorComPorteiro& dono;
   Porteiro porteiro;
+  // The limits on heads are the host's real time, read through the platform's clock so a test can
+  // hold it; without a platform, the steady clock.
+  std::shared_ptr<so::RelogioReal> relogio =
+      so::ha_plataforma() ? so::plataforma().relogio_real : std::shared_ptr<so::RelogioReal>();
+  Instante agora() const {
+    if (relogio) return relogio->agora();
+    return std::chrono::duration_cast<Instante>(std::chrono::steady_clock::now().time_since_epoch());
+  }
 
   std::mutex trava;
   std::condition_variable cv;
@@ -255,7 +264,7 @@ struct ServidorComPorteiro::Interno {
     parar_de_escrever(e.s);
     e.fechando = true;
     e.dados.clear();
-    e.limite = Relogio::now() + ESPERA_DO_FECHO;
+    e.limite = this->agora() + ESPERA_DO_FECHO;
   }
 
   void ler_cabecas() {
@@ -284,7 +293,7 @@ struct ServidorComPorteiro::Interno {
         for (std::size_t k = 0; k < demais; ++k) fechar_socket(esperando[k].s);
         esperando.erase(esperando.begin(), esperando.begin() + static_cast<std::ptrdiff_t>(demais));
       }
-      auto agora = Relogio::now();
+      auto agora = this->agora();
       std::erase_if(esperando, [&](const AEspera& e) {
         if (agora < e.limite) return false;
         fechar_socket(e.s);
@@ -304,7 +313,7 @@ struct ServidorComPorteiro::Interno {
         (void)::recv(despertador, lixo, sizeof lixo, 0);
       }
 
-      agora = Relogio::now();
+      agora = this->agora();
       std::vector<std::size_t> saem;
       for (std::size_t k = 0; k < esperando.size(); ++k) {
         if (fds[k + 1].revents == 0) continue;
@@ -380,7 +389,7 @@ int ServidorComPorteiro::ligar(int porta) {
 }
 
 bool ServidorComPorteiro::process_and_close_socket(socket_t sock) {
-  i_->receber(Interno::AEspera{sock, {}, Relogio::now() + LIMITE_DA_CABECA});
+  i_->receber(Interno::AEspera{sock, {}, i_->agora() + LIMITE_DA_CABECA});
   return true;
 }
 
@@ -392,7 +401,7 @@ void ServidorComPorteiro::atender(socket_t sock, std::string recebido) {
   const bool ok = process_request(fluxo, false, fechada, {});
   if (ok && !fechada && svr_sock_ != INVALID_SOCKET) {
     // Between requests the connection costs no worker; a next request sent early is judged there too.
-    Interno::AEspera e{sock, std::move(fluxo).sobra(), Relogio::now() + LIMITE_DA_CABECA};
+    Interno::AEspera e{sock, std::move(fluxo).sobra(), i_->agora() + LIMITE_DA_CABECA};
     e.ociosa = e.dados.empty();
     i_->receber(std::move(e));
     return;

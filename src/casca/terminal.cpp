@@ -19,8 +19,10 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -93,6 +95,55 @@ struct Pendentes {
   }
 };
 
+// Standard input is the process's, and a read blocked on it cannot be woken: one reader for the life
+// of the process takes its lines, and a run's own reader waits for them or for its run's end, so the
+// run can join it. Process-wide on purpose, as the stream it reads.
+class LinhasDaEntradaPadrao {
+ public:
+  static LinhasDaEntradaPadrao& da_entrada() {
+    static auto* l = new LinhasDaEntradaPadrao();  // its reader may still be blocked at the process's end
+    return *l;
+  }
+  // The next line; nothing at the end of input, or once `parar()` holds (looked at again on `acordar`).
+  template <class Parar>
+  std::optional<std::string> proxima(Parar parar) {
+    std::unique_lock l(m_);
+    if (!leitor_.joinable()) leitor_ = std::thread([this] { ler(); });
+    cv_.wait(l, [&] { return parar() || !linhas_.empty() || fim_; });
+    if (parar() || linhas_.empty()) return std::nullopt;
+    std::string r = std::move(linhas_.front());
+    linhas_.pop_front();
+    return r;
+  }
+  void acordar() {
+    { std::lock_guard g(m_); }
+    cv_.notify_all();
+  }
+
+ private:
+  void ler() {
+    std::string linha;
+    while (std::getline(std::cin, linha)) {
+      {
+        std::lock_guard g(m_);
+        linhas_.push_back(std::move(linha));
+      }
+      cv_.notify_all();
+    }
+    {
+      std::lock_guard g(m_);
+      fim_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::string> linhas_;
+  bool fim_ = false;
+  std::thread leitor_;
+};
+
 std::pair<std::string_view, std::string_view> separar(std::string_view t) {
   t = base::aparar_ascii(t);
   auto p = t.find_first_of(" \t");
@@ -117,19 +168,17 @@ class CascaTerminal : public Casca {
     auto pendentes = std::make_shared<Pendentes>();
     std::thread leitor([this, nucleo, pendentes] { ler(*nucleo, pendentes); });
     const int codigo = nucleo->rodar(std::move(m));
-    // Standard input may block for ever once the program itself asked to exit; a stream of the
-    // caller's (tests) always reaches its end.
-    if (&entrada_ == &std::cin)
-      leitor.detach();
-    else
-      leitor.join();
+    // Standard input may never reach its end once the program itself asked to exit: its reader hears
+    // the run's end instead. A stream of the caller's (tests) always reaches its end.
+    if (&entrada_ == &std::cin) LinhasDaEntradaPadrao::da_entrada().acordar();
+    leitor.join();
     return codigo;
   }
 
  private:
   void ler(Nucleo& nucleo, const std::shared_ptr<Pendentes>& pendentes) {
     std::string linha;
-    while (!nucleo.encerrado() && std::getline(entrada_, linha)) {
+    while (proxima_linha(nucleo, linha)) {
       auto t = base::aparar_ascii(linha);
       if (t.empty()) continue;
       if (t.front() == ':') {
@@ -155,6 +204,14 @@ class CascaTerminal : public Casca {
     sincronizar(nucleo);
     pendentes->esperar(nucleo);
     nucleo.pedir_saida_externa();
+  }
+
+  bool proxima_linha(const Nucleo& nucleo, std::string& linha) {
+    if (&entrada_ != &std::cin) return !nucleo.encerrado() && std::getline(entrada_, linha);
+    auto l = LinhasDaEntradaPadrao::da_entrada().proxima([&] { return nucleo.encerrado(); });
+    if (!l) return false;
+    linha = std::move(*l);
+    return true;
   }
 
   // Waits until the window thread has run all the work posted so far (or the loop has ended).

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <queue>
@@ -264,6 +265,14 @@ struct RuntimeDeTarefas::Interno {
   Conjunto trabalhadores;
   Conjunto bloqueantes;
   std::shared_ptr<Alarmes> alarmes = std::make_shared<Alarmes>();
+  // Plain threads of the run; `fim` is set once a thread has let go of all it held (null: adopted,
+  // its end unknown).
+  struct Fio {
+    std::thread t;
+    std::shared_ptr<std::atomic<bool>> fim;
+  };
+  std::mutex trava_dos_fios;
+  std::vector<Fio> fios;
 };
 
 RuntimeDeTarefas::RuntimeDeTarefas(std::shared_ptr<so::Relogio> relogio)
@@ -285,6 +294,40 @@ RuntimeDeTarefas::~RuntimeDeTarefas() {
   juntar_ou_entregar(a.thread);
   i_->trabalhadores.parar();
   i_->bloqueantes.parar();
+  std::vector<Interno::Fio> fios;
+  {
+    std::lock_guard g(i_->trava_dos_fios);
+    fios.swap(i_->fios);
+  }
+  for (auto& f : fios) juntar_ou_entregar(f.t);
+}
+
+void RuntimeDeTarefas::lancar_thread(std::function<void()> corpo) {
+  std::function<void()> f = so::na_plataforma_atual(std::move(corpo));
+  auto fim = std::make_shared<std::atomic<bool>>(false);
+  std::vector<Interno::Fio> terminados;
+  {
+    // Held while the thread is made: the end of the run waits for its handle to be here.
+    std::lock_guard g(i_->trava_dos_fios);
+    std::thread t([fim, f = std::move(f)]() mutable {
+      f();
+      f = nullptr;  // the pin goes before the end is told: the run may end right here
+      fim->store(true);
+    });
+    auto ja = std::stable_partition(i_->fios.begin(), i_->fios.end(),
+                                    [](const Interno::Fio& x) { return !x.fim || !x.fim->load(); });
+    std::move(ja, i_->fios.end(), std::back_inserter(terminados));
+    i_->fios.erase(ja, i_->fios.end());
+    i_->fios.push_back({std::move(t), std::move(fim)});
+  }
+  // Ended already: only their way out is left to wait for.
+  for (auto& x : terminados) x.t.join();
+}
+
+void RuntimeDeTarefas::adotar(std::thread t) {
+  if (!t.joinable()) return;
+  std::lock_guard g(i_->trava_dos_fios);
+  i_->fios.push_back({std::move(t), nullptr});
 }
 
 so::Relogio& RuntimeDeTarefas::relogio() { return relogio_ ? *relogio_ : so::relogio(); }
@@ -425,21 +468,43 @@ AlcaDaTarefa lancar_tarefa_periodica(std::string nome, so::Duracao pausa, std::f
   return runtime().lancar_periodica(std::move(nome), pausa, std::move(rodada), std::move(pular));
 }
 
-void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo) {
-  // Over the platform it was started on: a test that installs the next machine must not move it there.
-  corpo = so::na_plataforma_atual(std::move(corpo));
+// Without a platform there is no run to own the thread: it is handed on, to be joined where runs end.
+void lancar_thread(std::function<void()> corpo) {
+  if (!so::plataforma_atual()) return so::entregar_para_juntar(std::thread(std::move(corpo)));
+  runtime().lancar_thread(std::move(corpo));
+}
+
+void adotar_thread(std::thread t) {
+  if (!so::plataforma_atual()) return so::entregar_para_juntar(std::move(t));
+  runtime().adotar(std::move(t));
+}
+
+namespace {
+// On `rt`, or on the current run's when null.
+void iniciar_thread_em(RuntimeDeTarefas* rt, std::optional<std::string> nome, std::function<void()> corpo) {
+  const std::string texto = nome.value_or("sem nome");
   try {
-    std::thread([nome = std::move(nome), corpo = std::move(corpo)] {
+    // Over the platform it was started on: a test that installs the next machine must not move it there.
+    std::function<void()> f = [nome = std::move(nome), corpo = std::move(corpo)] {
       if (nome) base::nomear_thread(*nome);
       try {
         corpo();
       } catch (...) {
         base::registrar_excecao(std::current_exception());
       }
-    }).detach();
+    };
+    if (rt)
+      rt->lancar_thread(std::move(f));
+    else
+      lancar_thread(std::move(f));
   } catch (const std::system_error& e) {
-    base::entrar_em_panico(fmt::format("não foi possível criar a thread {}: {}", nome.value_or("sem nome"), e.what()));
+    base::entrar_em_panico(fmt::format("não foi possível criar a thread {}: {}", texto, e.what()));
   }
+}
+}  // namespace
+
+void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo) {
+  iniciar_thread_em(nullptr, std::move(nome), std::move(corpo));
 }
 
 // ---- Roster ----
@@ -524,8 +589,8 @@ std::vector<std::string> RoteiroDeFundo::iniciar_etapa(int etapa, const std::sha
     auto trabalho = [corpo = std::move(corpo), entregue, execucao] { corpo(*execucao, entregue); };
     std::string nome(p.nome);
     if (p.tipo == TipoDePeca::Thread) {
-      iniciar_thread(p.nome_da_thread ? std::optional<std::string>(*p.nome_da_thread) : std::nullopt,
-                     std::move(trabalho));
+      iniciar_thread_em(&rt, p.nome_da_thread ? std::optional<std::string>(*p.nome_da_thread) : std::nullopt,
+                        std::move(trabalho));
     } else {
       switch (p.ritmo) {
         case RitmoDaPeca::UmaVez:

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -76,6 +77,11 @@ class RuntimeDeTarefas {
   // Runs `corpo` on the blocking pool and waits up to `limite`; past it the caller goes on with
   // "<nome> não terminou em <N> s" and the work finishes unobserved.
   Resultado<void> bloquear(std::string nome, so::Duracao limite, std::function<void()> corpo);
+  // A plain thread of this run, over the platform current here, joined when the runtime goes (one
+  // already ended is joined when the next starts). Throws std::system_error as std::thread does.
+  void lancar_thread(std::function<void()> corpo);
+  // A thread its starter stops waiting for: joined when the runtime goes.
+  void adotar(std::thread t);
 
   so::Relogio& relogio();
 
@@ -116,7 +122,11 @@ auto rodar_bloqueante(std::string nome, so::Duracao limite, F&& f) {
   return rodar_bloqueante(runtime(), std::move(nome), limite, std::forward<F>(f));
 }
 
-// Starts a detached plain thread with the platform's default stack, named for crash texts when
+// Plain threads of the current run, owned by its runtime (see RuntimeDeTarefas::lancar_thread);
+// with no platform at all, handed to so::entregar_para_juntar.
+void lancar_thread(std::function<void()> corpo);
+void adotar_thread(std::thread t);
+// A plain thread of the current run with the platform's default stack, named for crash texts when
 // `nome` is given. A thread that cannot be created is fatal (panic).
 void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo);
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/plataforma.hpp"
 #include "so/telas.hpp"
@@ -27,7 +28,7 @@ std::optional<R> vibracao_no_prazo(std::function<R()> f) {
     std::optional<R> r;
   };
   auto e = std::make_shared<Espera>();
-  std::thread(so::na_plataforma_atual([e, f = std::move(f)] {
+  app::lancar_thread([e, f = std::move(f)] {
     std::optional<R> r;
     try {
       r = f();
@@ -39,7 +40,7 @@ std::optional<R> vibracao_no_prazo(std::function<R()> f) {
       e->pronta = true;
     }
     e->cv.notify_all();
-  })).detach();
+  });
   std::unique_lock l(e->m);
   if (!so::relogio().esperar(e->cv, l, std::chrono::duration_cast<so::Duracao>(mudancas::PRAZO_DA_CHAMADA_DE_DRIVER),
                              [&] { return e->pronta; }))

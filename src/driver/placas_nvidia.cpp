@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "comandos/tarefas.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/log.hpp"
@@ -25,7 +26,7 @@ struct ContagemDePlacas {
 bool ha_placa_nvidia() {
   auto c = std::make_shared<ContagemDePlacas>();
   // A hung driver keeps only this thread; the caller goes on without a card.
-  std::thread(so::na_plataforma_atual([c] {
+  app::lancar_thread([c] {
     bool ha = false;
     const mudancas::AcessoNvidia a = mudancas::acesso_nvidia();
     if (a.estado == mudancas::EstadoNvidia::Disponivel && a.driver) {
@@ -38,7 +39,7 @@ bool ha_placa_nvidia() {
       c->pronta = true;
     }
     c->cv.notify_all();
-  })).detach();
+  });
   std::unique_lock l(c->m);
   if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_NVIDIA),
                              [&] { return c->pronta; })) {

@@ -14,6 +14,7 @@
 
 #include "base/textos.hpp"
 #include "frame_boost/geracao.hpp"
+#include "comandos/tarefas.hpp"
 #include "frame_boost/ritmo.hpp"
 #include "so/plataforma.hpp"
 
@@ -193,7 +194,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
   const auto rodando = amostradores_rodando();
   ++*rodando;
   try {
-    std::thread(so::na_plataforma_atual([carga, amostrar = fontes.amostrar_carga, segundos, rodando] {
+    app::lancar_thread([carga, amostrar = fontes.amostrar_carga, segundos, rodando] {
       std::optional<GargaloDaRodada> g;
       try {
         if (amostrar) g = amostrar(segundos);
@@ -202,7 +203,7 @@ Resultado<MedicaoDeGeracao> medir_rodada_de_geracao(const PedidoDeRodada& pedido
       }
       carga->set_value(std::move(g));
       --*rodando;
-    })).detach();
+    });
   } catch (const std::system_error& e) {
     --*rodando;
     return falha(std::string(e.what()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "gerador/controlador.hpp"
 #include "so/falhas.hpp"
 #include "so/log.hpp"
@@ -93,7 +94,7 @@ void parar_o_gerador() {
       if (so::relogio().monotonico() - desde >= 5s) {
         base::anotar_no_log(base::NivelDoLog::Warn, "gerador: a linha não terminou em 5 s; sigo sem esperar");
         deixar_sem_sessao_corrente();
-        if (s->thread.joinable()) s->thread.detach();
+        if (s->thread.joinable()) app::adotar_thread(std::move(s->thread));
         std::lock_guard t(pc.trava);
         pc.abandonadas.push_back(s->terminou);
         break;
@@ -150,7 +151,7 @@ Resultado<EstadoDoGerador> ligar_o_gerador(PedidoDoGerador pedido) {
     auto& pc = sessoes_do_pc();
     std::lock_guard t(pc.trava);
     // Whatever was left there is let go without a signal or a wait.
-    if (pc.vaga && pc.vaga->thread.joinable()) pc.vaga->thread.detach();
+    if (pc.vaga && pc.vaga->thread.joinable()) app::adotar_thread(std::move(pc.vaga->thread));
     pc.vaga = LinhaDaSessao{parar, terminou, std::move(linha)};
   }
   so::relogio().dormir(400ms);

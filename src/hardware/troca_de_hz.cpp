@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "hardware/monitores.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/log.hpp"
@@ -163,7 +164,7 @@ ResultadoDeTaxa<RespostaDaTroca> trocar_hz(mudancas::HistoricoCarregado& histori
   g.unlock();
 
   // The rate goes back on the machine it was changed on, whatever a test installs meanwhile.
-  std::thread(so::na_plataforma_atual([relogio = so::plataforma().relogio, token] { vigiar(relogio, token); })).detach();
+  app::lancar_thread([relogio = so::plataforma().relogio, token] { vigiar(relogio, token); });
   return RespostaDaTroca{token, m->dispositivo, anterior.hz, hz, 15000};
 }
 

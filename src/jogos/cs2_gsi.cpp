@@ -15,6 +15,7 @@
 
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "jogos/instalados.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"
@@ -436,7 +437,7 @@ void OuvinteDoCs2::servir() {
       if (i_->lancar)
         i_->lancar(std::move(trabalho));
       else
-        std::thread(so::na_plataforma_atual(std::move(trabalho))).detach();
+        app::lancar_thread(std::move(trabalho));
     } catch (...) {
       // The connection closes with its last reference, below.
     }

@@ -10,6 +10,7 @@
 #include "acesso/sondas.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "medicao/leituras_ao_vivo.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -44,7 +45,7 @@ void iniciar_atualizacao(ColetorDeMetricas& c, const std::shared_ptr<CacheDeFund
   };
   try {
     if (c.lancar_em_segundo_plano) c.lancar_em_segundo_plano(nome, std::move(trabalho));
-    else std::thread(so::na_plataforma_atual(std::move(trabalho))).detach();
+    else app::lancar_thread(std::move(trabalho));
   } catch (const std::exception& e) {
     cache->liberar();
     base::anotar_no_log(base::NivelDoLog::Warn, fmt::format("coletor: não consegui iniciar {}: {}", nome, e.what()));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "medicao/captura.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -178,14 +179,14 @@ Resultado<QuadrosDetalhados> medir_quadros_etw_detalhado(std::uint32_t pid, std:
 
   auto fim = std::make_shared<FimDoConsumidor>();
   try {
-    std::thread(so::na_plataforma_atual([coleta, fim] {
+    app::lancar_thread([coleta, fim] {
       auto r = ler_sessao_de_quadros(*coleta);
       {
         std::lock_guard g(fim->m);
         fim->resultado = r;
       }
       fim->cv.notify_all();
-    })).detach();
+    });
   } catch (...) {
     (void)parar_sessao_de_quadros();
     return falha(fmt::format("Não foi possível ler os eventos de quadro (código {}).", so::ERRO_SEM_MEMORIA));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "mudancas/setters.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -265,7 +266,7 @@ Resultado<void> com_driver(const std::shared_ptr<EstadoDoDriver<Driver>>& estado
   const bool abrir = !e.motivo;
   auto c = std::make_shared<ChamadaDeDriver>();
   e.em_curso = true;
-  std::thread(so::na_plataforma_atual([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_thread([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     Resultado<void> r;
     bool lancou = false;
     std::optional<std::uint32_t> aberta;
@@ -298,7 +299,7 @@ Resultado<void> com_driver(const std::shared_ptr<EstadoDoDriver<Driver>>& estado
     slot->em_curso = false;
     if (aberta) slot->motivo = aberta;
     if (lancou) slot->quebrado = true;
-  })).detach();
+  });
   std::unique_lock l(c->m);
   if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
                              [&] { return c->pronta; })) {
@@ -637,7 +638,7 @@ Resultado<void> desfazer_com_prazo(ChangeRecord registro,
 Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
                                  std::function<void()> se_atrasar) {
   auto c = std::make_shared<SessaoComPrazo>();
-  std::thread(so::na_plataforma_atual([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_thread([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     const std::function<bool()> seguir = [c] {
       std::lock_guard g(c->m);
       return !c->abandonada;
@@ -665,7 +666,7 @@ Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::functi
         base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: falhou ao repor uma escrita atrasada");
       }
     }
-  })).detach();
+  });
   std::unique_lock l(c->m);
   if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
                              [&] { return c->pronta; })) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "comandos/tarefas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::overlay {
@@ -76,16 +77,15 @@ Resultado<void> ThreadsDasJanelas::lancar(std::function<void()> corpo) {
     ++vivas_;
   }
   // Over the platform of the window it feeds, whatever a test installs meanwhile.
-  corpo = so::na_plataforma_atual(std::move(corpo));
   try {
-    std::thread([this, corpo = std::move(corpo)] {
+    app::lancar_thread([this, corpo = std::move(corpo)] {
       corpo();
       {
         std::lock_guard g(trava_);
         --vivas_;
       }
       cv_.notify_all();
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     std::lock_guard g(trava_);
     --vivas_;

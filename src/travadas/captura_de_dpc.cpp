@@ -11,6 +11,7 @@
 #include "base/numeros.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::travadas {
@@ -138,14 +139,15 @@ Leitor iniciar_leitor(std::string sessao) {
   std::promise<so::ResultadoDoSo<void>> aberta;
   std::promise<std::optional<acesso::ResultadoDaColetaDeDpc>> resultado;
   Leitor l{aberta.get_future(), resultado.get_future()};
-  std::thread(so::na_plataforma_atual([sessao = std::move(sessao), aberta = std::move(aberta),
-                                       resultado = std::move(resultado)]() mutable {
+  auto trabalho = [sessao = std::move(sessao), aberta = std::move(aberta), resultado = std::move(resultado)]() mutable {
     try {
       resultado.set_value(acesso::consumir_sessao_de_dpc(sessao, std::move(aberta)));
     } catch (...) {
       resultado.set_exception(std::current_exception());
     }
-  })).detach();
+  };
+  // Its promises cannot be copied; the run's thread holds them through one shared handle.
+  app::lancar_thread([t = std::make_shared<decltype(trabalho)>(std::move(trabalho))] { (*t)(); });
   return l;
 }
 

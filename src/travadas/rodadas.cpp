@@ -12,6 +12,7 @@
 #include "base/json_opcional.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "jogos/catalogo.hpp"
 #include "medicao/presentmon.hpp"
 #include "mudancas/pendencia.hpp"
@@ -86,7 +87,7 @@ AmbienteDaTravada padrao() {
   a.modo_seguro = [] { return false; };
   a.emitir = [](std::string_view, const JsonOrdenado&) {};
   a.vigiar_jogo = [](std::uint32_t pid) {
-    std::thread(so::na_plataforma_atual([pid] { vigiar_jogo_e_devolver_travada(pid); })).detach();
+    app::lancar_thread([pid] { vigiar_jogo_e_devolver_travada(pid); });
   };
   return a;
 }
@@ -125,9 +126,9 @@ class CapturaEmFundo {
   void juntar() {
     if (thread_.joinable()) thread_.join();
   }
-  // Left to end by itself: the thread owns its state, and its result is never read.
+  // Left to end by itself: the thread owns its state, and its result is never read; the run joins it.
   void soltar() {
-    if (thread_.joinable()) thread_.detach();
+    if (thread_.joinable()) app::adotar_thread(std::move(thread_));
   }
   // After `juntar`: the frames, or the failure text; `quebrou` when the thread ended abnormally.
   bool quebrou() const { return estado_->quebrou; }

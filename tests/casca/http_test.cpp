@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "casca/guarda.hpp"
 #include "casca/hospedeiros.hpp"
 #include "casca/paginas.hpp"
+#include "casca/porteiro.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 
@@ -124,6 +127,16 @@ TEST(Http, InvocarErroGuardaEUmEventoPorSse) {
 
 
 // One host over a test PC, with a command "emite" that sends an event before it answers.
+// The host's real time, held where the test puts it.
+class RelogioRealParado : public so::RelogioReal {
+ public:
+  so::Duracao agora() override { return so::Duracao(ns_.load()); }
+  void avancar(so::Duracao d) { ns_ += d.count(); }
+
+ private:
+  std::atomic<std::int64_t> ns_{std::int64_t{86'400} * 1'000'000'000};
+};
+
 struct HostDeTeste {
   so::simulado::MaquinaPronta pc = so::simulado::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda{pc.plataforma};
@@ -134,7 +147,9 @@ struct HostDeTeste {
   std::string segredo;
   std::thread loop;
 
-  HostDeTeste() {
+  // `relogio_real`: the host's limits on heads read it instead of the host's own time.
+  explicit HostDeTeste(std::shared_ptr<so::RelogioReal> relogio_real = nullptr) {
+    if (relogio_real) pc.plataforma->relogio_real = std::move(relogio_real);
     std::promise<std::pair<std::uint16_t, std::string>> aberto;
     std::promise<Aplicacao*> configurado;
     OpcoesDoHttp o;
@@ -377,7 +392,9 @@ std::chrono::milliseconds desde(std::chrono::steady_clock::time_point t) {
 }
 
 TEST(HttpSobCarga, ConexoesQueMandamACabecaAosPoucosSemOSegredoNaoFechamOHost) {
-  HostDeTeste h;
+  // The heads' time limit stands still while the calls run, however long a loaded machine takes.
+  auto relogio = std::make_shared<RelogioRealParado>();
+  HostDeTeste h(relogio);
   // Each connection starts a request and then sends one more header byte at a time, never ending it.
   constexpr int CONEXOES = 200;
   std::vector<int> lentas;
@@ -422,7 +439,9 @@ TEST(HttpSobCarga, ConexoesQueMandamACabecaAosPoucosSemOSegredoNaoFechamOHost) {
     EXPECT_EQ(r->body, R"({"ok":1})");
     EXPECT_TRUE(abertas()) << "chamada " << k << ": a rápida só foi atendida depois de conexões lentas fecharem";
   }
-  // The host ends each unfinished head by itself; the bound is only there so a fault cannot hang the run.
+  // The host ends each unfinished head by itself once its time limit has passed; the bound is only
+  // there so a fault cannot hang the run.
+  relogio->avancar(LIMITE_DA_CABECA);
   const auto inicio = std::chrono::steady_clock::now();
   while (!lentas.empty() && desde(inicio) < std::chrono::seconds(60)) rodada(250);
   EXPECT_TRUE(lentas.empty()) << lentas.size() << " conexões lentas ainda abertas";

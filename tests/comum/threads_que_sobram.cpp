@@ -70,9 +70,10 @@ std::vector<long> novas(const std::set<long>& antes) {
 }
 
 // Work still going after its case keeps its platform pinned, so the wait is on the platforms (it
-// ends as soon as they go). The bound is only so a leaking case ends instead of hanging the program.
-constexpr auto LIMITE_DAS_PLATAFORMAS = 2s;
-constexpr auto LIMITE_DA_SAIDA = 200ms;
+// ends as soon as they go, told by their count). The run's threads are joined as its platform goes,
+// the stand-ins' ones as their count comes down. The bound decides nothing for a case that ends its
+// work: it is only so a leaking case is named instead of hanging the program.
+constexpr auto LIMITE_DE_UM_CASO_QUE_VAZA = 120s;
 
 class ThreadsQueSobram : public testing::EmptyTestEventListener {
  public:
@@ -87,10 +88,10 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
   }
 
   void OnTestEnd(const testing::TestInfo& info) override {
-    const bool foram = quelmo::so::esperar_plataformas_vivas(plataformas_, LIMITE_DAS_PLATAFORMAS);
+    const bool foram = quelmo::so::esperar_plataformas_vivas(plataformas_, LIMITE_DE_UM_CASO_QUE_VAZA);
     quelmo::so::juntar_threads_entregues();
     // A simulated tool told its end before its thread let go of what it held: waited on by its count.
-    (void)quelmo::so::simulado::esperar_substitutos(substitutos_, LIMITE_DAS_PLATAFORMAS);
+    (void)quelmo::so::simulado::esperar_substitutos(substitutos_, LIMITE_DE_UM_CASO_QUE_VAZA);
     const std::string caso = std::string(info.test_suite_name()) + "." + info.name();
     // Kept by something that outlives the case (a process-wide cell, a detached thread): reported, as
     // what it keeps may reach the next case.
@@ -100,12 +101,8 @@ class ThreadsQueSobram : public testing::EmptyTestEventListener {
                    vivas > plataformas_ ? vivas - plataformas_ : 0);
       plataformas_que_ficaram_.push_back(caso);
     }
-    auto sobras = novas(antes_);
-    // A detached thread (a background task's, a simulated tool's past its count) is let go just before it
-    // returns and still has its own way out to run: only a case with leftovers re-reads, for a short while.
-    for (const auto fim = std::chrono::steady_clock::now() + LIMITE_DA_SAIDA;
-         !sobras.empty() && std::chrono::steady_clock::now() < fim; sobras = novas(antes_))
-      std::this_thread::yield();
+    // Every thread of the case has been joined by now; one still listed is one nobody owns.
+    const auto sobras = novas(antes_);
     if (sobras.empty()) return;
     std::string nomes;
     for (long tid : sobras) nomes += (nomes.empty() ? "" : ", ") + nome_da_thread(tid);

@@ -147,9 +147,10 @@ class EdgeDoConsole {
       return false;
     }
     std::shared_ptr<so::Filho> filho = std::move(*iniciado);
-    // Its output is nobody's, but a full pipe would stop it.
-    std::thread([filho] { while (!filho->ler_saida().empty()) {} }).detach();
-    std::thread([filho] { while (!filho->ler_erro().empty()) {} }).detach();
+    // Its output is nobody's, but a full pipe would stop it. The readers end with its pipes, once
+    // it has ended, and are joined with the watchers.
+    vigias_.emplace_back([filho] { while (!filho->ler_saida().empty()) {} });
+    vigias_.emplace_back([filho] { while (!filho->ler_erro().empty()) {} });
     vivos_.push_back(filho);
     vigias_.emplace_back([this, filho] { vigiar(filho); });
     base::anotar_no_log(NivelDoLog::Info, fmt::format("console: janela do Microsoft Edge aberta (processo {})", filho->pid()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "base/textos.hpp"
 #include "simulado/processos/contagem_de_execucoes.hpp"
@@ -91,7 +92,20 @@ struct Rodando {
   std::mutex m;
   std::condition_variable cv;
   std::size_t quantos = 0;
+  // Each stand-in's thread, handed to `acabadas` by the thread itself once it stops counting, so
+  // whoever waits for the count can join what is left of it.
+  std::vector<std::thread> correntes;
+  std::vector<std::thread> acabadas;
+  // Under `m`.
+  std::vector<std::thread> tirar_acabadas() {
+    std::vector<std::thread> r;
+    r.swap(acabadas);
+    return r;
+  }
 };
+void juntar(std::vector<std::thread> ts) {
+  for (auto& t : ts) t.join();
+}
 Rodando& rodando() {
   static auto* r = new Rodando;  // stand-ins may still be ending at static destruction
   return *r;
@@ -309,24 +323,32 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
     pai_encerrado = pai->encerrado;  // a parent already ended takes its new child with it
   }
 
+  std::vector<std::thread> acabadas;
   {
+    // Held while the thread is made, so its handle is in `correntes` before it can look for it there.
     std::lock_guard g(rodando().m);
     ++rodando().quantos;
+    rodando().correntes.emplace_back([n, funcao = std::move(funcao), pedido]() mutable {
+      {
+        // Everything the tool held goes before it stops counting.
+        auto nucleo = std::move(n);
+        auto ferramenta = std::move(funcao);
+        auto seu_pedido = std::move(pedido);
+        rodar_substituto(nucleo, ferramenta, seu_pedido);
+      }
+      {
+        std::lock_guard g(rodando().m);
+        auto& c = rodando().correntes;
+        const auto eu = std::find_if(c.begin(), c.end(), [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+        rodando().acabadas.push_back(std::move(*eu));
+        c.erase(eu);
+        --rodando().quantos;
+      }
+      rodando().cv.notify_all();
+    });
+    acabadas = rodando().tirar_acabadas();
   }
-  std::thread([n, funcao = std::move(funcao), pedido]() mutable {
-    {
-      // Everything the tool held goes before it stops counting.
-      auto nucleo = std::move(n);
-      auto ferramenta = std::move(funcao);
-      auto seu_pedido = std::move(pedido);
-      rodar_substituto(nucleo, ferramenta, seu_pedido);
-    }
-    {
-      std::lock_guard g(rodando().m);
-      --rodando().quantos;
-    }
-    rodando().cv.notify_all();
-  }).detach();
+  juntar(std::move(acabadas));
 
   if (pai_encerrado) n->encerrar_arvore(1);
   return std::unique_ptr<Filho>(new FilhoSimulado(n, !herda, pedido.com_entrada));
@@ -339,7 +361,11 @@ std::size_t substitutos_rodando() {
 
 bool esperar_substitutos(std::size_t quantos, std::chrono::nanoseconds limite) {
   std::unique_lock l(rodando().m);
-  return rodando().cv.wait_for(l, limite, [&] { return rodando().quantos <= quantos; });
+  const bool foram = rodando().cv.wait_for(l, limite, [&] { return rodando().quantos <= quantos; });
+  auto acabadas = rodando().tirar_acabadas();
+  l.unlock();
+  juntar(std::move(acabadas));
+  return foram;
 }
 
 // ---- SaidaDoSubstituto ----

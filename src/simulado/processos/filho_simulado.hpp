@@ -106,7 +106,8 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
 // The stand-ins' threads still running their tool, for a test harness that checks no work outlives its
 // case: a thread counts until everything its tool held is let go, just before it returns.
 std::size_t substitutos_rodando();
-// Waits up to `limite` of real time until at most `quantos` run; answers whether that happened.
+// Waits up to `limite` of real time until at most `quantos` run, then joins the threads that have
+// stopped counting; answers whether the count came down.
 bool esperar_substitutos(std::size_t quantos, std::chrono::nanoseconds limite);
 
 }  // namespace quelmo::so::simulado

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "so/posix/ambiente.hpp"
 #include "so/posix/erros_posix.hpp"
@@ -50,10 +51,32 @@ struct Cano {
   }
 };
 
+}  // namespace
+
+// Children whose handle went while they still ran: reaped without waiting whenever a child starts or
+// a handle goes, so no thread is left waiting on one. One still running when the last of these goes
+// stays a zombie until the process ends.
+struct ProcessosPosix::Pendentes {
+  std::mutex m;
+  std::vector<pid_t> pids;
+  void colher() {
+    std::lock_guard g(m);
+    std::erase_if(pids, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+  }
+  void deixar(pid_t p) {
+    std::lock_guard g(m);
+    pids.push_back(p);
+  }
+};
+
+namespace {
+
 class FilhoPosix : public Filho {
  public:
-  FilhoPosix(pid_t pid, int saida, int erro, int entrada, std::shared_ptr<Relogio> relogio)
-      : pid_(pid), saida_(saida), erro_(erro), entrada_(entrada), relogio_(std::move(relogio)) {
+  FilhoPosix(pid_t pid, int saida, int erro, int entrada, std::shared_ptr<Relogio> relogio,
+             std::shared_ptr<ProcessosPosix::Pendentes> pendentes)
+      : pid_(pid), saida_(saida), erro_(erro), entrada_(entrada), relogio_(std::move(relogio)),
+        pendentes_(std::move(pendentes)) {
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   }
 
@@ -69,9 +92,9 @@ class FilhoPosix : public Filho {
     }
     if (pidfd_ >= 0) ::close(pidfd_);
     // The exited child was kept as a zombie so its group id could not be reused; let it go now.
-    // A child still running goes on, as on Windows, and is reaped whenever it ends.
-    const pid_t pid = pid_;
-    if (::waitpid(pid, nullptr, WNOHANG) == 0) std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    // A child still running goes on, as on Windows, and is reaped once it has ended.
+    if (::waitpid(pid_, nullptr, WNOHANG) == 0) pendentes_->deixar(pid_);
+    pendentes_->colher();
   }
 
   std::uint32_t pid() const override { return static_cast<std::uint32_t>(pid_); }
@@ -193,6 +216,7 @@ class FilhoPosix : public Filho {
   bool terminou_ = false;
   std::uint32_t codigo_ = 0;
   std::shared_ptr<Relogio> relogio_;
+  std::shared_ptr<ProcessosPosix::Pendentes> pendentes_;
 };
 
 struct AcoesDeArquivo {
@@ -239,7 +263,10 @@ std::uint32_t codigo_de_saida(int como, int valor) {
 
 ProcessosPosix::ProcessosPosix(std::shared_ptr<Relogio> relogio, std::shared_ptr<const MapaDeCaminhos> mapa)
     : relogio_(relogio ? std::move(relogio) : std::make_shared<RelogioPosix>()),
-      mapa_(mapa ? std::move(mapa) : std::make_shared<MapaDeCaminhos>()) {}
+      mapa_(mapa ? std::move(mapa) : std::make_shared<MapaDeCaminhos>()),
+      pendentes_(std::make_shared<Pendentes>()) {}
+
+ProcessosPosix::~ProcessosPosix() { pendentes_->colher(); }
 
 ResultadoDoSo<std::string> ProcessosPosix::no_host(const std::string& caminho) const {
   if (caminho.starts_with('/')) return caminho;
@@ -247,6 +274,7 @@ ResultadoDoSo<std::string> ProcessosPosix::no_host(const std::string& caminho) c
 }
 
 ResultadoDoSo<std::unique_ptr<Filho>> ProcessosPosix::iniciar(const PedidoDeProcesso& pedido) {
+  pendentes_->colher();
   auto programa = no_host(pedido.programa);
   if (!programa) return erro(programa.error());
   struct stat st;
@@ -322,7 +350,7 @@ ResultadoDoSo<std::unique_ptr<Filho>> ProcessosPosix::iniciar(const PedidoDeProc
     fechar_tudo();
     return so::erro(codigo_de_errno(e));
   }
-  return std::make_unique<FilhoPosix>(pid, saida.ler, erro.ler, entrada.escrever, relogio_);
+  return std::make_unique<FilhoPosix>(pid, saida.ler, erro.ler, entrada.escrever, relogio_, pendentes_);
 }
 
 ResultadoDoSo<void> ProcessosPosix::iniciar_proprio_elevado(const std::vector<std::string>&) {

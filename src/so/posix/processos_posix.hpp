@@ -18,6 +18,7 @@ class ProcessosPosix : public Processos {
  public:
   // `relogio` measures the limits of esperar.
   explicit ProcessosPosix(std::shared_ptr<Relogio> relogio, std::shared_ptr<const MapaDeCaminhos> mapa = nullptr);
+  ~ProcessosPosix() override;
 
   ResultadoDoSo<std::unique_ptr<Filho>> iniciar(const PedidoDeProcesso& pedido) override;
   // ERRO_NAO_SUPORTADO: there is no elevation, nor a detached copy of the program, here.
@@ -34,6 +35,12 @@ class ProcessosPosix : public Processos {
 
   std::shared_ptr<Relogio> relogio_;
   std::shared_ptr<const MapaDeCaminhos> mapa_;
+
+ public:
+  struct Pendentes;
+
+ private:
+  std::shared_ptr<Pendentes> pendentes_;
 };
 
 // The exit code Windows would report for a child that ended so (waitid's si_code and si_status).
