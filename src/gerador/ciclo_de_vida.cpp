@@ -38,12 +38,12 @@ struct SessoesDoPc {
   SessoesDoPc() = default;
   SessoesDoPc(const SessoesDoPc&) = delete;
   SessoesDoPc& operator=(const SessoesDoPc&) = delete;
-  // The thread pins the platform while it runs, so at its end it has left its body: joined, or let go
-  // when the thread itself let the platform go last.
+  // The thread pins the platform while it runs, so at its end it has left its body: joined, or handed
+  // on to be joined when the thread itself let the platform go last.
   ~SessoesDoPc() {
     if (!vaga || !vaga->thread.joinable()) return;
     if (vaga->thread.get_id() == std::this_thread::get_id())
-      vaga->thread.detach();
+      so::entregar_para_juntar(std::move(vaga->thread));
     else
       vaga->thread.join();
   }
