@@ -54,15 +54,18 @@ overlay::AlcaDaCasca alca_de(std::shared_ptr<casca::Aplicacao> app) {
   return app ? std::make_shared<CascaDoApp>(std::move(app)) : nullptr;
 }
 
+}  // namespace
+
 Resultado<overlay::AlcaDaCasca> alca_do_app() {
   auto app = app_global();
   if (!app) return std::unexpected(std::move(app.error()));
   return alca_de(std::move(*app));
 }
 
-}  // namespace
-
-void registrar_comandos_do_overlay(TabelaDeComandos& t) { registrar_comandos_do_overlay(t, alca_do_app); }
-void registrar_guarda_termica(Execucao& execucao) { registrar_guarda_termica(execucao, alca_do_app); }
-
 }  // namespace quelmo::app
+
+namespace quelmo::overlay {
+
+Resultado<AlcaDaCasca> alca_global() { return app::alca_do_app(); }
+
+}  // namespace quelmo::overlay

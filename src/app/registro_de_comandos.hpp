@@ -32,8 +32,8 @@ void registrar_comandos_do_app(TabelaDeComandos& tabela);
 void registrar_comandos_de_otimizacao(TabelaDeComandos& tabela);
 // The support report over the shell's opening time and safe mode.
 void registrar_comandos_de_suporte(TabelaDeComandos& tabela);
-// The overlay's rows and the thermal guard's roster piece over the shell's windows (casca_do_overlay.cpp).
-void registrar_comandos_do_overlay(TabelaDeComandos& tabela);
-void registrar_guarda_termica(Execucao& execucao);
+// The shell's windows as the overlay area sees them (casca_do_overlay.cpp): the not-ready text while
+// setup has not stored the application handle yet.
+Resultado<overlay::AlcaDaCasca> alca_do_app();
 
 }  // namespace quelmo::app

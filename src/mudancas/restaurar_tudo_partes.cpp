@@ -8,6 +8,7 @@
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {
 
@@ -60,9 +61,9 @@ struct TravadaEntregue {
   std::function<Resultado<std::optional<std::string>>()> devolver;
 };
 
+// The run's: the shell hands them in for each run it starts.
 TravadaEntregue& travada_entregue() {
-  static auto* t = new TravadaEntregue();
-  return *t;
+  return so::plataforma().pertences.obter<TravadaEntregue>([] { return std::make_shared<TravadaEntregue>(); });
 }
 
 }  // namespace
@@ -90,11 +91,13 @@ VizinhosDoRestaurarTudo vizinhos_padrao() {
   v.desligar_modo_jogo_automatico = ganchos::desligar_modo_jogo_automatico;
   v.modo_jogo_ligado = entrada_do_modo_jogo;
   v.desligar_modo_jogo = desfazer_entrada_do_modo_jogo;
-  {
+  v.tem_teste_da_travada_pendente = ganchos::tem_teste_da_travada_pendente;
+  v.devolver_anotacao_da_travada = ganchos::devolver_anotacao_da_travada;
+  if (so::ha_plataforma()) {
     auto& t = travada_entregue();
     std::lock_guard g(t.trava);
-    v.tem_teste_da_travada_pendente = t.pendente ? t.pendente : ganchos::tem_teste_da_travada_pendente;
-    v.devolver_anotacao_da_travada = t.devolver ? t.devolver : ganchos::devolver_anotacao_da_travada;
+    if (t.pendente) v.tem_teste_da_travada_pendente = t.pendente;
+    if (t.devolver) v.devolver_anotacao_da_travada = t.devolver;
   }
   v.ler_modo_dinamico = ganchos::ler_modo_dinamico;
   v.gravar_modo_dinamico = ganchos::gravar_modo_dinamico;

@@ -118,7 +118,7 @@ Resultado<void> gravar_escolha_do_wifi(bool ligado);
 }  // namespace ganchos
 
 // The stutter-cause test's note lives above this area; the shell hands in its pending check and its
-// give-back at start. Without them nothing of the test is in force.
+// give-back for each run, kept in the run's platform. Without them nothing of the test is in force.
 void definir_travada_do_restaurar_tudo(std::function<bool()> pendente,
                                        std::function<Resultado<std::optional<std::string>>()> devolver);
 

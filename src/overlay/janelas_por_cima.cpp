@@ -7,22 +7,12 @@
 #include <utility>
 
 #include "comandos/tarefas.hpp"
+#include "estado/flags.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::overlay {
 
 namespace {
-
-struct FonteDaAlca {
-  std::mutex trava;
-  std::function<Resultado<AlcaDaCasca>()> fonte;
-  std::function<bool()> interruptor;
-};
-
-FonteDaAlca& fonte_da_alca() {
-  static auto* f = new FonteDaAlca();
-  return *f;
-}
 
 }  // namespace
 
@@ -38,38 +28,7 @@ DescricaoDaJanelaWeb titulo_da_janela(DescricaoDaJanelaWeb d, std::string titulo
   return d;
 }
 
-void definir_fonte_da_alca(std::function<Resultado<AlcaDaCasca>()> fonte) {
-  auto& f = fonte_da_alca();
-  std::lock_guard g(f.trava);
-  f.fonte = std::move(fonte);
-}
-
-Resultado<AlcaDaCasca> alca_global() {
-  std::function<Resultado<AlcaDaCasca>()> fonte;
-  {
-    auto& f = fonte_da_alca();
-    std::lock_guard g(f.trava);
-    fonte = f.fonte;
-  }
-  if (!fonte) return falha("O QUELMO ainda está abrindo: tente de novo em um segundo.");
-  return fonte();
-}
-
-void definir_consulta_do_interruptor(std::function<bool()> consulta) {
-  auto& f = fonte_da_alca();
-  std::lock_guard g(f.trava);
-  f.interruptor = std::move(consulta);
-}
-
-bool interruptor_do_overlay_ligado() {
-  std::function<bool()> c;
-  {
-    auto& f = fonte_da_alca();
-    std::lock_guard g(f.trava);
-    c = f.interruptor;
-  }
-  return c ? c() : true;
-}
+bool interruptor_do_overlay_ligado() { return app::ler_flags().overlay; }
 
 Resultado<void> ThreadsDasJanelas::lancar(std::function<void()> corpo) {
   {

@@ -55,12 +55,11 @@ class CascaDasJanelas {
 
 using AlcaDaCasca = std::shared_ptr<CascaDasJanelas>;
 
-// How the handle is had, stored by app/; until then, and when it has none yet, the not-ready text.
-void definir_fonte_da_alca(std::function<Resultado<AlcaDaCasca>()> fonte);
+// The shell's windows: declared here, defined by the shell (app/casca_do_overlay.cpp), which alone
+// knows them. The not-ready text while setup has not stored the application handle yet.
 Resultado<AlcaDaCasca> alca_global();
 
-// The feature switch "overlay" of flags.json, read by app/ on every call; on until app/ says how.
-void definir_consulta_do_interruptor(std::function<bool()> consulta);
+// The feature switch "overlay" of flags.json, read at every call.
 bool interruptor_do_overlay_ligado();
 
 // The plain, unnamed, never joined threads that follow these windows, counted so that a test can

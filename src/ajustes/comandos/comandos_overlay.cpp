@@ -149,15 +149,9 @@ Resultado<JsonOrdenado> mira_atualizar(ContextoDoComando& c) {
   return JsonOrdenado(nullptr);
 }
 
-void ligar_o_overlay_ao_app(FonteDaAlca fonte) {
-  overlay::definir_fonte_da_alca(std::move(fonte));
-  overlay::definir_consulta_do_interruptor([] { return ler_flags().overlay; });
-}
-
 }  // namespace
 
-void registrar_comandos_do_overlay(TabelaDeComandos& t, FonteDaAlca alca_do_app) {
-  ligar_o_overlay_ao_app(std::move(alca_do_app));
+void registrar_comandos_do_overlay(TabelaDeComandos& t) {
   t.registrar("overlay_estado", [](ContextoDoComando&) -> Resultado<JsonOrdenado> {
     return estado_em_json(overlay::estado_do_overlay());
   });
@@ -180,8 +174,7 @@ void registrar_comandos_do_overlay(TabelaDeComandos& t, FonteDaAlca alca_do_app)
   });
 }
 
-void registrar_guarda_termica(Execucao& execucao, FonteDaAlca alca_do_app) {
-  ligar_o_overlay_ao_app(std::move(alca_do_app));
+void registrar_guarda_termica(Execucao& execucao) {
   (void)execucao.registrar_tarefa("rodar_guarda_termica", [](Execucao&, const std::shared_ptr<casca::Aplicacao>& aplicacao) {
     overlay::vigiar_temperaturas(
         [] {

@@ -12,13 +12,9 @@ class Execucao;
 
 class TabelaDeComandos;
 
-// The shell's windows as the overlay area sees them; an error text while setup has not stored the
-// application handle yet.
-using FonteDaAlca = std::function<Resultado<overlay::AlcaDaCasca>()>;
-
-// The FPS card, the crosshair and the CS2 line; also hands `alca_do_app` to the overlay area.
-void registrar_comandos_do_overlay(TabelaDeComandos& tabela, FonteDaAlca alca_do_app);
+// The FPS card, the crosshair and the CS2 line.
+void registrar_comandos_do_overlay(TabelaDeComandos& tabela);
 // The thermal guard's roster piece.
-void registrar_guarda_termica(Execucao& execucao, FonteDaAlca alca_do_app);
+void registrar_guarda_termica(Execucao& execucao);
 
 }  // namespace quelmo::app
