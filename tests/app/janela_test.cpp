@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "comum/cs2_aberto.hpp"
 #include "ambiente_do_app.hpp"
 #include "aplicacao_falsa.hpp"
 #include "app/janela_principal.hpp"
@@ -25,13 +26,7 @@ class JanelaPrincipal : public ComMaquina {
     app::tratar_evento_de_janela(janela, ev);
     return recusado;
   }
-  void jogo_aberto() {
-    hardware::JogoAberto j;
-    j.pid = 4242;
-    j.executavel = "cs2.exe";
-    j.nome = "Counter-Strike 2";
-    hardware::guardar_jogo_aberto(j);
-  }
+  void jogo_aberto() { teste::guardar_cs2_aberto(4242); }
 
   AplicacaoFalsa app_;
   std::shared_ptr<JanelaFalsa> main_ = app_.abrir_janela("main");

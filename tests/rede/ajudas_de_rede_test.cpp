@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "comum/cs2_aberto.hpp"
 #include "base/json.hpp"
 #include "comum/erro_de.hpp"
 #include "comum/esperar_no_relogio.hpp"
@@ -39,13 +40,7 @@ struct PcDasAjudas {
   void ligar_prioridade() {
     ASSERT_TRUE(app::alterar_flags([](app::Flags& f) { f.prioridade_na_rede = true; }));
   }
-  void abrir_cs2() {
-    hardware::JogoAberto j;
-    j.pid = 1;
-    j.executavel = "cs2.exe";
-    j.nome = "Counter-Strike 2";
-    hardware::guardar_jogo_aberto(j);
-  }
+  void abrir_cs2() { teste::guardar_cs2_aberto(1); }
   EstadoDaMaquina estado() { return pc.maquina->copia(); }
   std::string log() {
     auto c = base::caminho_do_log();

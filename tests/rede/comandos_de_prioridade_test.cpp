@@ -2,6 +2,7 @@
 // goes on, every game's mark removed when it goes off, and nothing touched when the save fails.
 #include <gtest/gtest.h>
 
+#include "comum/cs2_aberto.hpp"
 #include "app/ambiente_do_app.hpp"
 #include "comandos/comandos.hpp"
 #include "estado/flags.hpp"
@@ -17,13 +18,7 @@ class ComandosDePrioridade : public ComMaquina {
  protected:
   RespostaDoApp chamar_cmd(std::string_view nome) { return chamar_na_tabela(app::tabela_de_comandos(), nome); }
   std::vector<so::simulado::PoliticaDeQosSimulada> politicas() { return pc_.maquina->copia().rede.politicas_qos; }
-  void abrir_cs2() {
-    hardware::JogoAberto j;
-    j.pid = 4242;
-    j.executavel = "cs2.exe";
-    j.nome = "Counter-Strike 2";
-    hardware::guardar_jogo_aberto(j);
-  }
+  void abrir_cs2() { teste::guardar_cs2_aberto(4242); }
 };
 
 TEST_F(ComandosDePrioridade, LigarMarcaOJogoAbertoEDesligarTiraTodas) {
