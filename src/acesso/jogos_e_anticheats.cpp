@@ -1,28 +1,11 @@
 #include "acesso/jogos_e_anticheats.hpp"
 
-#include <mutex>
-
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::acesso {
 namespace {
-
-// Still the process's: its readers, in five areas above, reach no run yet, and every run installs the
-// same lookup over the same constant catalogue.
-std::mutex trava_do_catalogo;
-ConsultaDoCatalogo consulta_do_catalogo;
-
-std::optional<JogoDoCatalogo> jogo_do_catalogo_pelo_executavel(std::string_view executavel) {
-  ConsultaDoCatalogo c;
-  {
-    std::lock_guard g(trava_do_catalogo);
-    c = consulta_do_catalogo;
-  }
-  if (!c) return std::nullopt;
-  return c(executavel);
-}
 
 std::string_view depois_da_ultima_barra(std::string_view caminho) {
   const auto barra = caminho.find_last_of("\\/");
@@ -65,13 +48,9 @@ constexpr std::pair<std::string_view, std::string_view> APELIDOS[] = {
 
 }  // namespace
 
-void definir_consulta_do_catalogo(ConsultaDoCatalogo consulta) {
-  std::lock_guard g(trava_do_catalogo);
-  consulta_do_catalogo = std::move(consulta);
-}
-
-JogoIdentificado identificar_jogo_do_executavel(std::string_view executavel) {
-  if (auto jogo = jogo_do_catalogo_pelo_executavel(executavel)) return {jogo->id, jogo->nome};
+JogoIdentificado identificar_jogo_do_executavel(std::string_view executavel, const ConsultaDoCatalogo& catalogo) {
+  if (catalogo)
+    if (auto jogo = catalogo(executavel)) return {jogo->id, jogo->nome};
   JogoIdentificado j;
   j.id = base::minusculas(depois_da_ultima_barra(executavel));
   j.nome = j.id;

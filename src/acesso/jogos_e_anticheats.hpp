@@ -21,10 +21,9 @@ struct JogoDoCatalogo {
   bool operator==(const JogoDoCatalogo&) const = default;
 };
 
-// The game library's `jogo_do_catalogo_pelo_executavel`. It lives above this layer, so it installs
-// its lookup here at start; until then no executable is in the catalogue.
+// The game library's `jogo_do_catalogo_pelo_executavel`. It lives above this layer, which is why it is
+// handed in (`jogos::identificar_jogo_do_executavel` does); an empty one knows no executable.
 using ConsultaDoCatalogo = std::function<std::optional<JogoDoCatalogo>(std::string_view executavel)>;
-void definir_consulta_do_catalogo(ConsultaDoCatalogo consulta);
 
 struct JogoIdentificado {
   std::string id;
@@ -34,7 +33,7 @@ struct JogoIdentificado {
 
 // The catalogue's row when it knows the executable; else the lower-cased file name and that name
 // without its ".exe" endings.
-JogoIdentificado identificar_jogo_do_executavel(std::string_view executavel);
+JogoIdentificado identificar_jogo_do_executavel(std::string_view executavel, const ConsultaDoCatalogo& catalogo);
 
 // ASCII letters and digits only, lower-cased, with the aliases of games known by several names.
 std::string chave_do_jogo(std::string_view nome);

@@ -15,7 +15,6 @@
 #include "comandos/tarefas.hpp"
 #include "estado/estado.hpp"
 #include "estado/flags.hpp"
-#include "jogos/catalogo.hpp"
 #include "jogos/fivem.hpp"
 #include "partida/vigia_de_sessoes.hpp"
 #include "so/log.hpp"
@@ -105,7 +104,6 @@ std::optional<hardware::ProcessoDoJogo> jogo_conhecido_pela_vigia() { return par
 
 void registrar_vigia_de_sessoes(Execucao& execucao, AppState* estado) {
   if (estado) execucao.de<EstadoDaVigiaDeSessoes>().estado.store(estado);
-  jogos::instalar_catalogo_no_acesso();
   // FiveM's field of view and counter wait for the game to close; each pass carries them out, except
   // in safe mode, where the watcher starts nothing of its own.
   acrescentar_a_vigia(execucao, [&execucao] {

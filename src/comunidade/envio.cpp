@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "base/json.hpp"
 #include "comunidade/identidade.hpp"
 #include "comunidade/servidor.hpp"
+#include "estado/preferencias.hpp"
 #include "hardware/perfil.hpp"
 
 namespace quelmo::comunidade {
@@ -16,17 +16,8 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t LIMITE_DAS_RECEITAS = 1u << 20;
 
-std::mutex trava_do_leitor;
-std::function<bool()> leitor_da_participacao;
-
-bool participa() {
-  std::function<bool()> ler;
-  {
-    std::lock_guard g(trava_do_leitor);
-    ler = leitor_da_participacao;
-  }
-  return ler && ler();
-}
+// Read afresh before every send: switching it off stops the next one.
+bool participa() { return app::load_preferences().comunidade; }
 
 // A value of the result as it stands, not a double: an integer is sent as one, and anything but a finite
 // number (text, a NaN put in by hand) goes as null.
@@ -79,11 +70,6 @@ std::optional<nlohmann::ordered_json> ler_receitas(std::string_view corpo) {
 bool servidor_aceitou(const so::ResultadoHttps& r) { return r && r->status >= 200 && r->status <= 299; }
 
 }  // namespace
-
-void instalar_leitor_da_participacao(std::function<bool()> ler) {
-  std::lock_guard g(trava_do_leitor);
-  leitor_da_participacao = std::move(ler);
-}
 
 std::optional<nlohmann::json> corpo_do_envio(const nlohmann::json& resultado, const IdentidadeDoPc& id,
                                              const std::string& cpu, const std::string& gpu) {

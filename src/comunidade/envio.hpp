@@ -1,7 +1,6 @@
 #pragma once
 // Community participation: the opt-in sending of one measured result, the recipes measured on PCs
 // with the same processor and graphics card, and the request to forget this PC.
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,18 +16,14 @@ inline constexpr std::string_view TEXTO_SEM_PECAS = "Ainda não li as peças des
 inline constexpr std::string_view TEXTO_DESLIGUEI_SEM_APAGAR =
     "Desliguei aqui, mas não consegui pedir ao servidor para apagar. Tente de novo depois.";
 
-// Where the sender reads the "comunidade" preference (the preferences belong to the shell, which
-// installs this at start). Read afresh before every send; without it nothing is sent.
-void instalar_leitor_da_participacao(std::function<bool()> participa);
-
 // What goes out for a starter's object: one of the two starter shapes ({jogo, fps, low} after a
 // match, {jogo, receita, ganho_fps_pct, ganho_low_pct} after a calibration), other keys dropped,
 // numbers that are not finite as null, plus chave, maquina, cpu and gpu. None for another shape.
 std::optional<nlohmann::json> corpo_do_envio(const nlohmann::json& resultado, const IdentidadeDoPc& id,
                                              const std::string& cpu, const std::string& gpu);
 
-// Runs in a task of its own: nobody waits for it, and its outcome (sent, refused, failed) is not
-// reported, logged or retried.
+// Sends only while the "comunidade" preference is on, read before each send. Runs in a task of its
+// own: nobody waits for it, and its outcome (sent, refused, failed) is not reported, logged or retried.
 void enviar_resultado_a_comunidade(nlohmann::json resultado);
 // The same, for the after-match pipeline.
 void enviar_partida_para_a_comunidade(nlohmann::json partida);

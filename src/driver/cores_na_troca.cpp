@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
 #include "driver/aplicacao_das_cores.hpp"
 #include "jogos/catalogo.hpp"
@@ -11,7 +10,7 @@
 namespace quelmo::driver {
 
 std::optional<std::pair<std::string, Ajuste>> perfil_do_jogo_de_cores(const Perfis& perfis, std::string_view executavel) {
-  const std::string chave = acesso::identificar_jogo_do_executavel(executavel).id;
+  const std::string chave = jogos::identificar_jogo_do_executavel(executavel).id;
   auto it = perfis.por_jogo.find(chave);
   if (it == perfis.por_jogo.end()) {
     const std::string do_jogo = jogos::obter_chave_do_jogo(base::nome_de(executavel));

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "acesso/jogos_e_anticheats.hpp"
+#include "jogos/catalogo.hpp"
 
 namespace quelmo::frame_boost {
 
@@ -16,7 +16,7 @@ std::vector<JogoNaBiblioteca> resumir_medicoes_por_jogo(std::span<const PartidaD
   std::map<std::string, Grupo> grupos;
   for (const auto& p : partidas) {
     if (!p.confiavel || (p.geracao && *p.geracao != GeracaoVista::NenhumaVisivel)) continue;
-    auto id = acesso::identificar_jogo_do_executavel(p.jogo);
+    auto id = jogos::identificar_jogo_do_executavel(p.jogo);
     // A game the catalogue lacks is shown by its name alone, ".exe" dropped from both.
     while (id.id.ends_with(".exe")) id.id.resize(id.id.size() - 4);
     auto& g = grupos[id.id];

@@ -263,12 +263,13 @@ nlohmann::ordered_json serializar_jogo_do_catalogo(const JogoDoCatalogo& jogo) {
   return j;
 }
 
-void instalar_catalogo_no_acesso() {
-  acesso::definir_consulta_do_catalogo([](std::string_view executavel) -> std::optional<acesso::JogoDoCatalogo> {
-    const JogoDoCatalogo* j = jogo_do_catalogo_pelo_executavel(executavel);
-    if (!j) return std::nullopt;
-    return acesso::JogoDoCatalogo{std::string(j->id), std::string(j->nome)};
-  });
+acesso::JogoIdentificado identificar_jogo_do_executavel(std::string_view executavel) {
+  return acesso::identificar_jogo_do_executavel(
+      executavel, [](std::string_view exe) -> std::optional<acesso::JogoDoCatalogo> {
+        const JogoDoCatalogo* j = jogo_do_catalogo_pelo_executavel(exe);
+        if (!j) return std::nullopt;
+        return acesso::JogoDoCatalogo{std::string(j->id), std::string(j->nome)};
+      });
 }
 
 }  // namespace quelmo::jogos

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "acesso/jogos_e_anticheats.hpp"
+
 namespace quelmo::jogos {
 
 // Whether a window drawn over the game (crosshair, FPS card, Frame Boost) is safe.
@@ -79,8 +81,9 @@ std::string obter_chave_do_jogo(std::string_view executavel);
 // The row as a compact JSON object, keys in their fixed order.
 nlohmann::ordered_json serializar_jogo_do_catalogo(const JogoDoCatalogo& jogo);
 
-// Hands the catalogue lookup to the access layer's game identification. Called once at start.
-void instalar_catalogo_no_acesso();
+// The access layer's game identification over this catalogue: the row's id and name when it knows the
+// executable, else what the file name gives.
+acesso::JogoIdentificado identificar_jogo_do_executavel(std::string_view executavel);
 
 // Unicode white space (Rust's char::is_whitespace) cut from both ends.
 std::string_view aparar_espacos(std::string_view texto);

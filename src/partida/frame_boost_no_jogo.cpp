@@ -22,6 +22,7 @@
 #include "gerador/estado_do_gerador.hpp"
 #include "gerador/janela_do_processo.hpp"
 #include "hardware/jogo_aberto.hpp"
+#include "jogos/catalogo.hpp"
 #include "medicao/amostrador_gpu.hpp"
 #include "mudancas/desfazer.hpp"
 #include "overlay/cartao_de_fps.hpp"
@@ -98,7 +99,7 @@ std::optional<std::uint64_t> janela_do_jogo(std::uint32_t pid) {
 }
 
 std::string chave_do_boost(std::string_view executavel) {
-  return acesso::identificar_jogo_do_executavel(executavel).id;
+  return jogos::identificar_jogo_do_executavel(executavel).id;
 }
 
 Resultado<void> sucesso_ou_texto(const Resultado<mudancas::OptimizationResult>& r) {

@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "comunidade/envio.hpp"
 #include "frame_boost/geracao.hpp"
+#include "jogos/catalogo.hpp"
 #include "jogos/configuracoes_gta.hpp"
 #include "jogos/primeiro_plano.hpp"
 #include "medicao/amostrador_cpu.hpp"
@@ -349,7 +349,7 @@ void medir_partida(const Medir& alvo, EstadoDaMedicaoAutomatica& estado, const S
   if (servicos.emitir) servicos.emitir("prova:automatica", json::JsonOrdenado(nullptr));
   if (m.confiavel) {
     json::JsonOrdenado envio = json::JsonOrdenado::object();
-    envio["jogo"] = acesso::identificar_jogo_do_executavel(exe).nome;
+    envio["jogo"] = jogos::identificar_jogo_do_executavel(exe).nome;
     envio["fps"] = std::isfinite(m.fps) ? json::JsonOrdenado(m.fps) : json::JsonOrdenado(nullptr);
     envio["low"] = std::isfinite(m.low_1pct) ? json::JsonOrdenado(m.low_1pct) : json::JsonOrdenado(nullptr);
     servicos.lancar("enviar_partida_para_a_comunidade",

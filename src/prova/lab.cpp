@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "acesso/jogos_e_anticheats.hpp"
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "frame_boost/geracao.hpp"
 #include "gerador/processo_pelo_nome.hpp"
+#include "jogos/catalogo.hpp"
 #include "medicao/captura.hpp"
 #include "medicao/estatistica.hpp"
 #include "partida/arquivos_da_partida.hpp"
@@ -135,7 +135,7 @@ Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab l
   if (!captura) return std::unexpected(captura.error());
   const bool geracao = frame_boost::geracao_em_uso(captura->resumo) != frame_boost::GeracaoVista::NenhumaVisivel;
   const RodadaDoLab rodada = rodada_do_lab(captura->resumo, base::agora_unix(), geracao);
-  const auto id = acesso::identificar_jogo_do_executavel(achado->nome);
+  const auto id = jogos::identificar_jogo_do_executavel(achado->nome);
   Laboratorio lab = ler_lab();
   acrescentar_ao_lab(lab, id.id, id.nome, lado, rodada);
   if (auto r = salvar_lab(lab); !r) return std::unexpected(r.error());

@@ -9,6 +9,7 @@
 #include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "driver/ajustes_nvidia.hpp"
+#include "jogos/catalogo.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
@@ -122,7 +123,7 @@ bool menor_atraso_em(const Perfis& p, std::string_view chave) {
 
 bool menor_atraso_do_jogo(std::string_view chave) { return menor_atraso_em(ler_arquivo_turbo(), chave); }
 
-std::string chave_do_turbo(std::string_view executavel) { return acesso::identificar_jogo_do_executavel(executavel).id; }
+std::string chave_do_turbo(std::string_view executavel) { return jogos::identificar_jogo_do_executavel(executavel).id; }
 
 Receita receita_efetiva(const Receita& r, bool escala_permitida) {
   if (escala_permitida || !r.escala) return r;

@@ -91,15 +91,12 @@ TEST(NomesDosAntiCheats, ComoAparecem) {
 
 class IdentificarJogo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    definir_consulta_do_catalogo([](std::string_view exe) -> std::optional<JogoDoCatalogo> {
-      const auto nome = nome_do_arquivo_minusculo(exe);
-      if (nome == "cs2.exe") return JogoDoCatalogo{"cs2", "Counter-Strike 2"};
-      if (nome.starts_with("fortniteclient-")) return JogoDoCatalogo{"fortnite", "Fortnite"};
-      return std::nullopt;
-    });
-  }
-  void TearDown() override { definir_consulta_do_catalogo(nullptr); }
+  const ConsultaDoCatalogo catalogo_ = [](std::string_view exe) -> std::optional<JogoDoCatalogo> {
+    const auto nome = nome_do_arquivo_minusculo(exe);
+    if (nome == "cs2.exe") return JogoDoCatalogo{"cs2", "Counter-Strike 2"};
+    if (nome.starts_with("fortniteclient-")) return JogoDoCatalogo{"fortnite", "Fortnite"};
+    return std::nullopt;
+  };
 };
 
 TEST_F(IdentificarJogo, DoCatalogoOuDoNomeDoArquivo) {
@@ -116,11 +113,11 @@ TEST_F(IdentificarJogo, DoCatalogoOuDoNomeDoArquivo) {
       {"semextensao", {"semextensao", "semextensao"}},
       {R"(C:\Jogos\)", {"", ""}},
   };
-  for (const auto& c : casos) EXPECT_EQ(identificar_jogo_do_executavel(c.executavel), c.esperado) << c.executavel;
+  for (const auto& c : casos) EXPECT_EQ(identificar_jogo_do_executavel(c.executavel, catalogo_), c.esperado) << c.executavel;
 }
 
 TEST(IdentificarJogoSemCatalogo, SoONomeDoArquivo) {
-  EXPECT_EQ(identificar_jogo_do_executavel("cs2.exe"), (JogoIdentificado{"cs2.exe", "cs2"}));
+  EXPECT_EQ(identificar_jogo_do_executavel("cs2.exe", {}), (JogoIdentificado{"cs2.exe", "cs2"}));
 }
 
 TEST(ChaveDoJogo, TabelaDeCasos) {

@@ -61,7 +61,6 @@ class FrameBoostNoApp : public ComMaquina {
       h.telas[0].modos = {*h.telas[0].atual};
       EXPECT_TRUE(sim::definir_hardware(*pc_.maquina, h));
     }
-    jogos::instalar_catalogo_no_acesso();
     EXPECT_TRUE(app::publicar_app_global(app_));
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
     frame_boost::guardar_mensagem_da_base(std::nullopt);
@@ -635,7 +634,7 @@ TEST_F(FrameBoostNoApp, EscolhaLembradaSoDepoisDeCincoMinutosQueMantiveramOFps) 
       e.sessao.segundos = c.segundos;
     });
     partida::lembrar_escolha_do_frame_boost("cyberpunk2077.EXE");
-    const auto e = frame_boost::ler_escolhas_do_frame_boost(acesso::identificar_jogo_do_executavel(CYBERPUNK).id);
+    const auto e = frame_boost::ler_escolhas_do_frame_boost(jogos::identificar_jogo_do_executavel(CYBERPUNK).id);
     ASSERT_EQ(e.has_value(), c.manteve.has_value());
     if (!e) continue;
     EXPECT_EQ(e->multiplicador, c.multiplicador);

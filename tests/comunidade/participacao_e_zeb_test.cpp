@@ -12,6 +12,7 @@
 #include "comunidade/identidade.hpp"
 #include "comunidade/servidor.hpp"
 #include "comunidade/zeb.hpp"
+#include "estado/preferencias.hpp"
 #include "hardware/perfil.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -117,8 +118,8 @@ class ComBackEnd : public ::testing::Test {
       : pc_(sim::MaquinaDeTeste().fator_do_relogio(10).criar()), guarda_(pc_.plataforma), b_(pc_.maquina->relogio_compartilhado()) {
     teste::mapear(*pc_.maquina, "servidor.quelmo.test", b_.servidor());
   }
-  ~ComBackEnd() override {
-    instalar_leitor_da_participacao({});
+  static void participar(bool sim) {
+    ASSERT_TRUE(app::alterar_preferencias([sim](app::Preferences& p) { p.comunidade = sim; }));
   }
 
   void com_pecas() {
@@ -135,13 +136,12 @@ class ComBackEnd : public ::testing::Test {
 
 TEST_F(ComBackEnd, EnvioSoComAParticipacaoLigadaLidaNaHora) {
   com_pecas();
-  bool ligado = false;
-  instalar_leitor_da_participacao([&] { return ligado; });
+  participar(false);
   const nlohmann::json partida = {{"jogo", "Counter-Strike 2"}, {"fps", 300}, {"low", std::nan("")}, {"extra", "x"}};
   enviar_partida_para_a_comunidade(partida);
   EXPECT_TRUE(b_.pedidos().empty());
 
-  ligado = true;
+  participar(true);
   enviar_partida_para_a_comunidade(partida);
   const auto envios = b_.envios();
   ASSERT_EQ(envios.size(), 1u);
@@ -157,7 +157,7 @@ TEST_F(ComBackEnd, EnvioSoComAParticipacaoLigadaLidaNaHora) {
 }
 
 TEST_F(ComBackEnd, SemPecasNadaSaiEParecidosRecusa) {
-  instalar_leitor_da_participacao([] { return true; });
+  participar(true);
   enviar_resultado_a_comunidade({{"jogo", "x"}, {"fps", 1}, {"low", 1}});
   EXPECT_EQ(receitas_parecidas("Counter-Strike 2").error(), TEXTO_SEM_PECAS);
   EXPECT_TRUE(b_.pedidos().empty());

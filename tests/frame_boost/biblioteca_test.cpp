@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "frame_boost/biblioteca.hpp"
-#include "jogos/catalogo.hpp"
 
 namespace quelmo::frame_boost {
 namespace {
@@ -22,10 +21,7 @@ PartidaDaBiblioteca partida(std::string jogo, std::uint64_t quando, double fps, 
   return p;
 }
 
-class Biblioteca : public ::testing::Test {
- protected:
-  void SetUp() override { jogos::instalar_catalogo_no_acesso(); }
-};
+class Biblioteca : public ::testing::Test {};
 
 TEST_F(Biblioteca, ComparacaoDosDoisLados) {
   struct Caso {

@@ -62,7 +62,6 @@ TEST(EscolhaDaCapa, PadroesEmOrdemSemCaixa) {
 }
 
 TEST(Lancamento, CadaLojaDoSeuJeito) {
-  instalar_catalogo_no_acesso();
   std::vector<JogoInstalado> jogos = {jogo("Counter-Strike 2", Loja::Steam), jogo("Sem AppId", Loja::Steam),
                                       jogo("Epic Boa", Loja::Epic), jogo("Epic Ruim", Loja::Epic),
                                       jogo("Roblox Player", Loja::ProgramaInstalado), jogo("Perdido", Loja::ProgramaInstalado)};

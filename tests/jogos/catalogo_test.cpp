@@ -89,16 +89,13 @@ TEST(CatalogoEmJson, LinhasComMotivoNotaESemSteam) {
             R"("nota":null})");
 }
 
-TEST(CatalogoNoAcesso, AIdentificacaoDoProcessoUsaOCatalogoDepoisDeInstalado) {
-  acesso::definir_consulta_do_catalogo(nullptr);
-  EXPECT_EQ(acesso::identificar_jogo_do_executavel(R"(C:\Steam\cs2.exe)"),
+TEST(CatalogoNoAcesso, AIdentificacaoDoJogoUsaOCatalogoQueRecebe) {
+  EXPECT_EQ(acesso::identificar_jogo_do_executavel(R"(C:\Steam\cs2.exe)", {}),
             (acesso::JogoIdentificado{"cs2.exe", "cs2"}));
-  instalar_catalogo_no_acesso();
-  EXPECT_EQ(acesso::identificar_jogo_do_executavel(R"(C:\Steam\cs2.exe)"),
+  EXPECT_EQ(identificar_jogo_do_executavel(R"(C:\Steam\cs2.exe)"),
             (acesso::JogoIdentificado{"cs2", "Counter-Strike 2"}));
-  EXPECT_EQ(acesso::identificar_jogo_do_executavel("FiveM_b3095_GTAProcess.exe"),
+  EXPECT_EQ(identificar_jogo_do_executavel("FiveM_b3095_GTAProcess.exe"),
             (acesso::JogoIdentificado{"fivem", "FiveM"}));
-  acesso::definir_consulta_do_catalogo(nullptr);
 }
 
 TEST(ComandoDoCatalogo, RespondeCadaLinhaNaOrdemDaTabela) {

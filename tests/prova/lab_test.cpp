@@ -4,7 +4,6 @@
 
 #include "comando_de_prova.hpp"
 #include "gerador/processo_pelo_nome.hpp"
-#include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "prova/lab.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -95,7 +94,7 @@ MaquinaDeTeste com_cs2() {
 class Lab : public ComandoDeProva {
  protected:
   // ×20: a 120 s capture's deadline leaves its stand-in 20 s of the clock, a second of real time.
-  Lab() : ComandoDeProva(com_cs2().fator_do_relogio(20)) { jogos::instalar_catalogo_no_acesso(); }
+  Lab() : ComandoDeProva(com_cs2().fator_do_relogio(20)) {}
   Resultado<nlohmann::ordered_json> medir(const std::string& lado, int segundos, const std::string& processo = "cs2") {
     return chamar("lab_medir", {{"processo", processo}, {"lado", lado}, {"segundos", segundos}});
   }

@@ -18,7 +18,6 @@
 #include "gerador/controlador.hpp"
 #include "gerador/estado_do_gerador.hpp"
 #include "hardware/jogo_aberto.hpp"
-#include "jogos/catalogo.hpp"
 #include "mudancas/historico.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/estado.hpp"
@@ -42,7 +41,6 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
  protected:
   ProvaNoPc() : ::quelmo::teste::ComMaquina(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(50).elevado()) {
     (void)app::tabela_de_comandos();  // its registration installs the match query replaced below
-    jogos::instalar_catalogo_no_acesso();
     sim::HardwareSimulado h = sim::ler_hardware(*pc_.maquina);
     h.telas.resize(1);
     h.telas[0].atual = so::ModoDeTela{1920, 1080, 32, 144, 0, 0};

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/textos.hpp"
-#include "jogos/catalogo.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -112,7 +111,6 @@ class ComTurboFalso : public ::testing::Test {
  protected:
   ComTurboFalso() : pc_(so::simulado::MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {
     definir_ambiente_do_turbo(f_.ambiente());
-    jogos::instalar_catalogo_no_acesso();
   }
   // Runs what was launched, in order (the automatic proof, the recipe measured in a match).
   void rodar_lancados() {

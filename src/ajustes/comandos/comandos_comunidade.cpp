@@ -106,7 +106,6 @@ Resultado<void> gravar_restaurado_com_o_dono(const comunidade::ArquivoDaNuvem& a
 void registrar_comandos_da_comunidade(TabelaDeComandos& t) {
   QUELMO_TRATADORES(t, zeb_perguntar, comunidade_participar, comunidade_parecidos, versao_do_app, versao_mais_nova,
                     convite_do_discord);
-  comunidade::instalar_leitor_da_participacao([] { return load_preferences().comunidade; });
   t.registrar("discord_disponivel",
               [](ContextoDoComando&) -> Resultado<Json> { return Json(comunidade::discord_disponivel()); });
   t.registrar("nuvem_guardar", [](ContextoDoComando&) { return como_texto(comunidade::nuvem_guardar()); });

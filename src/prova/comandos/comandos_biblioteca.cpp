@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "acesso/jogos_e_anticheats.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/tarefas.hpp"
@@ -15,6 +14,7 @@
 #include "hardware/jogo_aberto.hpp"
 #include "jogos/analise_da_config.hpp"
 #include "jogos/capas_e_jogar.hpp"
+#include "jogos/catalogo.hpp"
 #include "jogos/config_do_motor.hpp"
 #include "mudancas/historico.hpp"
 #include "partida/medicoes.hpp"
@@ -54,7 +54,7 @@ Resultado<Json> capa(ContextoDoComando& c, std::optional<std::string> (*buscar)(
 
 Json estado_do_perfil_do_jogo(AppState& estado) {
   bool oferece = false;
-  if (auto j = hardware::ler_jogo_aberto()) oferece = acesso::identificar_jogo_do_executavel(j->executavel).id == "fivem";
+  if (auto j = hardware::ler_jogo_aberto()) oferece = jogos::identificar_jogo_do_executavel(j->executavel).id == "fivem";
   std::optional<std::string> aplicado = estado.historico.com([](mudancas::HistoricoCarregado& h) -> std::optional<std::string> {
     for (const char* perfil : {"competitivo", "equilibrado", "sem_teto"}) {
       const std::string id = std::string("config_jogo_") + perfil;
