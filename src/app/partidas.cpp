@@ -94,14 +94,13 @@ std::vector<std::string> nomes_dos_suspensos_devolvidos() {
   return nomes;
 }
 
-// The governor's questions to the shell, in the run's platform.
+// The governor's questions to the shell.
 void preencher_consultas_do_governador(Execucao& execucao) {
-  auto& r = partida::respostas_do_governador();
-  std::lock_guard g(r.trava);
-  r.consultas = {[] { return load_preferences().medir_quadros_sozinho; }, [ex = execucao.weak_from_this()] {
-                   const auto e = ex.lock();
-                   return e && e->modo_seguro();
-                 }};
+  execucao.de<partida::ConsultasDoGovernador>() = {[] { return load_preferences().medir_quadros_sozinho; },
+                                                    [ex = execucao.weak_from_this()] {
+                                                      const auto e = ex.lock();
+                                                      return e && e->modo_seguro();
+                                                    }};
 }
 
 // The frame measurements' questions to the program's own generator, in the run's platform.
@@ -142,6 +141,7 @@ void registrar_partidas(Execucao& execucao, AppState& estado) {
   modo_jogo->modo_seguro = [&execucao] { return execucao.modo_seguro(); };
   modo_jogo->devolver_suspensos_antigos = devolver_suspensos_antigos;
   modo_jogo->devolver_suspensos = nomes_dos_suspensos_devolvidos;
+  modo_jogo->governador = execucao.de<partida::ConsultasDoGovernador>();
   (void)execucao.registrar_tarefa("tarefa_do_modo_jogo",
                          [modo_jogo](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { partida::rodada_do_modo_jogo(*modo_jogo); });
   auto estabilidade = std::make_shared<partida::ServicosDaEstabilidade>();

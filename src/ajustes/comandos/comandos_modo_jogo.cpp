@@ -34,7 +34,9 @@ Resultado<Json> set_game_mode(ContextoDoComando& c) {
   if (!active) return std::unexpected(std::move(active.error()));
   return texto_ou_erro(desembrulhar(com_historico(
       c.estado, "set_game_mode", LIMITE_DO_MODO_JOGO,
-      [ligar = *active](HistoricoCarregado& h) { return partida::set_game_mode(h, ligar); })));
+      [ligar = *active, governador = c.execucao.de<partida::ConsultasDoGovernador>()](HistoricoCarregado& h) {
+        return partida::set_game_mode(h, ligar, governador);
+      })));
 }
 
 Resultado<Json> game_mode_status(ContextoDoComando& c) {

@@ -174,7 +174,10 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
     if (load_preferences().auto_game_mode) return false;
     return no_historico([](HistoricoCarregado& h) { return !partida::modo_jogo_ligado(h.entradas); });
   };
-  a.acalmar = [] { return partida::governar_jogo_aberto(); };
+  a.acalmar = [] {
+    const AppState* e = celulas().estado.load();
+    return partida::governar_jogo_aberto(e ? e->execucao->de<partida::ConsultasDoGovernador>() : partida::ConsultasDoGovernador{});
+  };
   a.devolver_acalmados = [] { return no_historico([](HistoricoCarregado& h) { return partida::desligar_modo_jogo(h); }); };
   a.medir = [](std::uint32_t pid) -> Resultado<turbo::MedidaDoJogo> { return *medir_o_jogo(pid); };
   a.escala_permitida = [] { return ler_flags().escala_permitida; };
