@@ -57,6 +57,7 @@ partida::ServicosDaMedicao servicos_do_app(AppState& estado) {
   s.nova_thread = [](std::function<void()> corpo) { return std::thread(std::move(corpo)); };
   s.medir_sozinho = [] { return load_preferences().medir_quadros_sozinho; };
   s.modo_seguro = [&estado] { return estado.execucao->modo_seguro(); };
+  s.gerador_proprio = estado.execucao->de<frame_boost::ConsultasDoGeradorProprio>();
   return s;
 }
 
@@ -103,14 +104,13 @@ void preencher_consultas_do_governador(Execucao& execucao) {
                                                     }};
 }
 
-// The frame measurements' questions to the program's own generator, in the run's platform.
-void preencher_consultas_do_gerador_proprio() {
-  auto& r = frame_boost::respostas_do_gerador_proprio();
-  std::lock_guard g(r.trava);
-  r.consultas = {gerador::gerador_gerando_agora, []() -> std::optional<std::uint32_t> {
-                   if (!gerador::gerador_gerando_agora()) return std::nullopt;
-                   return gerador::pid_do_gerador();
-                 }};
+// The frame measurements' questions to the program's own generator.
+void preencher_consultas_do_gerador_proprio(Execucao& execucao) {
+  execucao.de<frame_boost::ConsultasDoGeradorProprio>() = {gerador::gerador_gerando_agora,
+                                                            []() -> std::optional<std::uint32_t> {
+                                                              if (!gerador::gerador_gerando_agora()) return std::nullopt;
+                                                              return gerador::pid_do_gerador();
+                                                            }};
 }
 
 }  // namespace
@@ -118,12 +118,14 @@ void preencher_consultas_do_gerador_proprio() {
 void ligar_partidas(Execucao& execucao) {
   preencher_consultas_do_governador(execucao);
   ligar_travadas(execucao);
+  preencher_consultas_do_gerador_proprio(execucao);
   auto& perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
   perfil_grafico.vigiar = [](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   };
-  perfil_grafico.gerador_em_uso = partida::gerador_de_quadros_em_uso;
-  preencher_consultas_do_gerador_proprio();
+  perfil_grafico.gerador_em_uso = [gerador_proprio = execucao.de<frame_boost::ConsultasDoGeradorProprio>()] {
+    return partida::gerador_de_quadros_em_uso(gerador_proprio);
+  };
   execucao.de<medicao::FontesDaLeituraDeFundo>().ultima_medicao = partida::ultima_medicao_para_o_coletor;
 }
 

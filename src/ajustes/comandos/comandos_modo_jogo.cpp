@@ -7,6 +7,7 @@
 #include "ajustes/prontidao.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/execucao.hpp"
 #include "estado/comandos_com_historico.hpp"
 #include "estado/estado.hpp"
 #include "ajustes/comandos/registro.hpp"

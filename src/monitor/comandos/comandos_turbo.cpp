@@ -189,7 +189,10 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.dormir = [](so::Duracao d) { so::relogio().dormir(d); };
   a.agora_unix = [] { return base::agora_unix(); };
   a.medir_rodada = [](std::uint32_t pid, const std::string& exe, turbo::LadoDaRodada lado, std::uint64_t s) {
-    return turbo::medir_rodada_da_prova(pid, exe, lado, s);
+    const AppState* e = celulas().estado.load();
+    return turbo::medir_rodada_da_prova(pid, exe, lado, s,
+                                        e ? e->execucao->de<frame_boost::ConsultasDoGeradorProprio>()
+                                          : frame_boost::ConsultasDoGeradorProprio{});
   };
   a.lancar = [](std::string nome, std::function<void()> corpo) {
     (void)lancar_tarefa(nome, [nome, corpo = std::move(corpo)] { (void)rodar_bloqueante(nome, LIMITE_DA_PROVA, corpo); });
