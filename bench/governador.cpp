@@ -45,13 +45,13 @@ void BM_RodadaDoGovernador(benchmark::State& st) {
   {
     std::lock_guard g(slot.trava);
     slot.estado = partida::carregar_governador(partida::MODO_ACALMA, std::string("cs2"), jogo);
-    (void)partida::rodada_do_governador("Counter-Strike 2", jogo);  // the table and the calming, once
+    (void)partida::rodada_do_governador("Counter-Strike 2", jogo, {});  // the table and the calming, once
   }
   std::size_t acalmados = 0;
   for (auto _ : st) {
     auto portao = partida::travar_portao();
     std::lock_guard g(slot.trava);
-    benchmark::DoNotOptimize(partida::rodada_do_governador("Counter-Strike 2", jogo));
+    benchmark::DoNotOptimize(partida::rodada_do_governador("Counter-Strike 2", jogo, {}));
     acalmados = slot.estado->acalmados.size();
   }
   st.counters["acalmados"] = static_cast<double>(acalmados);

@@ -57,6 +57,7 @@ partida::ServicosDaMedicao servicos_do_app(AppState& estado) {
   s.nova_thread = [](std::function<void()> corpo) { return std::thread(std::move(corpo)); };
   s.medir_sozinho = [] { return load_preferences().medir_quadros_sozinho; };
   s.modo_seguro = [&estado] { return estado.execucao->modo_seguro(); };
+  s.gerador_proprio = estado.execucao->de<frame_boost::ConsultasDoGeradorProprio>();
   return s;
 }
 
@@ -94,24 +95,22 @@ std::vector<std::string> nomes_dos_suspensos_devolvidos() {
   return nomes;
 }
 
-// The governor's questions to the shell, in the run's platform.
+// The governor's questions to the shell.
 void preencher_consultas_do_governador(Execucao& execucao) {
-  auto& r = partida::respostas_do_governador();
-  std::lock_guard g(r.trava);
-  r.consultas = {[] { return load_preferences().medir_quadros_sozinho; }, [ex = execucao.weak_from_this()] {
-                   const auto e = ex.lock();
-                   return e && e->modo_seguro();
-                 }};
+  execucao.de<partida::ConsultasDoGovernador>() = {[] { return load_preferences().medir_quadros_sozinho; },
+                                                    [ex = execucao.weak_from_this()] {
+                                                      const auto e = ex.lock();
+                                                      return e && e->modo_seguro();
+                                                    }};
 }
 
-// The frame measurements' questions to the program's own generator, in the run's platform.
-void preencher_consultas_do_gerador_proprio() {
-  auto& r = frame_boost::respostas_do_gerador_proprio();
-  std::lock_guard g(r.trava);
-  r.consultas = {gerador::gerador_gerando_agora, []() -> std::optional<std::uint32_t> {
-                   if (!gerador::gerador_gerando_agora()) return std::nullopt;
-                   return gerador::pid_do_gerador();
-                 }};
+// The frame measurements' questions to the program's own generator.
+void preencher_consultas_do_gerador_proprio(Execucao& execucao) {
+  execucao.de<frame_boost::ConsultasDoGeradorProprio>() = {gerador::gerador_gerando_agora,
+                                                            []() -> std::optional<std::uint32_t> {
+                                                              if (!gerador::gerador_gerando_agora()) return std::nullopt;
+                                                              return gerador::pid_do_gerador();
+                                                            }};
 }
 
 }  // namespace
@@ -119,12 +118,14 @@ void preencher_consultas_do_gerador_proprio() {
 void ligar_partidas(Execucao& execucao) {
   preencher_consultas_do_governador(execucao);
   ligar_travadas(execucao);
+  preencher_consultas_do_gerador_proprio(execucao);
   auto& perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
   perfil_grafico.vigiar = [](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
   };
-  perfil_grafico.gerador_em_uso = partida::gerador_de_quadros_em_uso;
-  preencher_consultas_do_gerador_proprio();
+  perfil_grafico.gerador_em_uso = [gerador_proprio = execucao.de<frame_boost::ConsultasDoGeradorProprio>()] {
+    return partida::gerador_de_quadros_em_uso(gerador_proprio);
+  };
   execucao.de<medicao::FontesDaLeituraDeFundo>().ultima_medicao = partida::ultima_medicao_para_o_coletor;
 }
 
@@ -142,6 +143,7 @@ void registrar_partidas(Execucao& execucao, AppState& estado) {
   modo_jogo->modo_seguro = [&execucao] { return execucao.modo_seguro(); };
   modo_jogo->devolver_suspensos_antigos = devolver_suspensos_antigos;
   modo_jogo->devolver_suspensos = nomes_dos_suspensos_devolvidos;
+  modo_jogo->governador = execucao.de<partida::ConsultasDoGovernador>();
   (void)execucao.registrar_tarefa("tarefa_do_modo_jogo",
                          [modo_jogo](Execucao&, const std::shared_ptr<casca::Aplicacao>&) { partida::rodada_do_modo_jogo(*modo_jogo); });
   auto estabilidade = std::make_shared<partida::ServicosDaEstabilidade>();

@@ -1,7 +1,5 @@
 #include "frame_boost/geracao.hpp"
 
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "base/textos.hpp"
@@ -9,16 +7,6 @@
 
 namespace quelmo::frame_boost {
 namespace {
-
-bool gerador_proprio_gerando() {
-  std::function<bool()> f;
-  {
-    auto& r = respostas_do_gerador_proprio();
-    std::lock_guard g(r.trava);
-    f = r.consultas.gerando;
-  }
-  return f && f();
-}
 
 bool lossless_rodando() {
   if (!so::plataforma().informacao) return false;
@@ -48,16 +36,11 @@ std::optional<GeracaoVista> geracao_de_nome(std::string_view nome) {
   return std::nullopt;
 }
 
-GeracaoVista geracao_em_uso(const std::optional<medicao::Resumo>& resumo) {
+GeracaoVista geracao_em_uso(const std::optional<medicao::Resumo>& resumo, const ConsultasDoGeradorProprio& gerador_proprio) {
   if (resumo && (!resumo->geradores.empty() || resumo->quadros_gerados > 0)) return GeracaoVista::IdentificadaNosQuadros;
-  if (gerador_proprio_gerando()) return GeracaoVista::QuelmoFg;
+  if (gerador_proprio.gerando && gerador_proprio.gerando()) return GeracaoVista::QuelmoFg;
   if (lossless_rodando()) return GeracaoVista::LosslessScaling;
   return GeracaoVista::NenhumaVisivel;
-}
-
-RespostasDoGeradorProprio& respostas_do_gerador_proprio() {
-  return so::plataforma().pertences.obter<RespostasDoGeradorProprio>(
-      [] { return std::make_shared<RespostasDoGeradorProprio>(); });
 }
 
 }  // namespace quelmo::frame_boost

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "base/textos.hpp"
-#include "frame_boost/geracao.hpp"
 #include "comandos/tarefas.hpp"
 #include "frame_boost/ritmo.hpp"
 #include "so/plataforma.hpp"
@@ -46,16 +45,6 @@ NivelDeProntidao um_degrau_abaixo(NivelDeProntidao n) {
 }
 
 }  // namespace
-
-std::optional<std::uint32_t> pid_do_gerador_gerando() {
-  std::function<std::optional<std::uint32_t>()> f;
-  {
-    auto& r = respostas_do_gerador_proprio();
-    std::lock_guard g(r.trava);
-    f = r.consultas.pid_gerando;
-  }
-  return f ? f() : std::nullopt;
-}
 
 std::uint8_t multiplicador_da_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido) {
   if (!tecnologia) return 1;

@@ -119,9 +119,6 @@ struct FontesDaRodada {
       medir_quadros = medicao::medir_quadros_etw_detalhado;
 };
 
-// The own generator's answer for rounds with its frames (the run's ConsultasDoGeradorProprio).
-std::optional<std::uint32_t> pid_do_gerador_gerando();
-
 std::uint8_t multiplicador_da_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido);
 RodadaDeGeracao montar_rodada(std::optional<TecnologiaDeGeracao> tecnologia, std::uint8_t pedido, const QuadrosDaRodada& q);
 // None for a round with generation.

@@ -26,25 +26,9 @@ using namespace std::chrono_literals;
 
 constexpr so::Duracao JANELA_DA_PRIMEIRA_AMOSTRA = 500ms;
 
-bool medir_sozinho() {
-  std::function<bool()> f;
-  {
-    auto& r = respostas_do_governador();
-    std::lock_guard g(r.trava);
-    f = r.consultas.medir_sozinho;
-  }
-  return f ? f() : true;
-}
+bool medir_sozinho(const ConsultasDoGovernador& c) { return c.medir_sozinho ? c.medir_sozinho() : true; }
 
-bool modo_seguro() {
-  std::function<bool()> f;
-  {
-    auto& r = respostas_do_governador();
-    std::lock_guard g(r.trava);
-    f = r.consultas.modo_seguro;
-  }
-  return f ? f() : false;
-}
+bool modo_seguro(const ConsultasDoGovernador& c) { return c.modo_seguro ? c.modo_seguro() : false; }
 
 std::string juntar(const std::vector<std::string>& partes, std::string_view sep) {
   std::string r;
@@ -261,10 +245,6 @@ std::vector<std::string> rodada_de_calmaria(EstadoDoGovernador& e, std::string_v
 
 }  // namespace
 
-RespostasDoGovernador& respostas_do_governador() {
-  return so::plataforma().pertences.obter<RespostasDoGovernador>([] { return std::make_shared<RespostasDoGovernador>(); });
-}
-
 std::optional<jogos::JogoRodando> jogo_em_partida() {
   if (auto aberto = hardware::ler_jogo_aberto()) {
     if (auto lista = so::informacao().processos()) {
@@ -277,11 +257,11 @@ std::optional<jogos::JogoRodando> jogo_em_partida() {
   return jogos::achar_jogo_rodando();
 }
 
-DecisaoDaSessao decidir_sessao(std::string_view chave) {
+DecisaoDaSessao decidir_sessao(std::string_view chave, const ConsultasDoGovernador& consultas) {
   using T = DecisaoDaSessao::Tipo;
   // Safe mode first: not even a decided "keep acting" makes it act on its own.
-  if (modo_seguro()) return {T::Parado, std::nullopt, std::string(MOTIVO_MODO_SEGURO)};
-  const bool pode_medir = medir_sozinho() && elevado();
+  if (modo_seguro(consultas)) return {T::Parado, std::nullopt, std::string(MOTIVO_MODO_SEGURO)};
+  const bool pode_medir = medir_sozinho(consultas) && elevado();
   auto medicoes = carregar_medicoes_comparaveis();
   auto portao = ler_portao_com_erro();
   if (!portao) return {T::Parado, std::nullopt, std::string(MOTIVO_SEM_PORTAO)};
@@ -310,7 +290,8 @@ DecisaoDaSessao decidir_sessao(std::string_view chave) {
   return {T::Agir, std::nullopt, {}};
 }
 
-std::vector<std::string> rodada_do_governador(std::string_view jogo, std::uint32_t pid) {
+std::vector<std::string> rodada_do_governador(std::string_view jogo, std::uint32_t pid,
+                                              const ConsultasDoGovernador& consultas) {
   auto& slot = slot_do_governador();
   std::vector<std::string> textos;
   if (slot.estado && slot.estado->pid_do_jogo == pid) return rodada_de_calmaria(*slot.estado, jogo, false);
@@ -336,7 +317,7 @@ std::vector<std::string> rodada_do_governador(std::string_view jogo, std::uint32
     slot.estado = std::move(sonda);
     return textos;
   }
-  const DecisaoDaSessao d = decidir_sessao(chave);
+  const DecisaoDaSessao d = decidir_sessao(chave, consultas);
   const std::uint64_t agora = base::agora_unix();
   std::uint8_t modo = MODO_PARADO;
   std::optional<std::string> texto;
@@ -368,7 +349,7 @@ std::vector<std::string> rodada_do_governador(std::string_view jogo, std::uint32
   return textos;
 }
 
-Resultado<std::vector<std::string>> governar_jogo_aberto() {
+Resultado<std::vector<std::string>> governar_jogo_aberto(const ConsultasDoGovernador& consultas) {
   auto jogo = jogo_em_partida();
   if (!jogo) return falha(std::string(NENHUM_JOGO_ABERTO));
   std::vector<std::string> textos;
@@ -376,7 +357,7 @@ Resultado<std::vector<std::string>> governar_jogo_aberto() {
     auto portao = travar_portao();
     auto& slot = slot_do_governador();
     std::lock_guard g(slot.trava);
-    textos = rodada_do_governador(jogo->nome, jogo->pid);
+    textos = rodada_do_governador(jogo->nome, jogo->pid, consultas);
   }
   if (textos.empty()) textos.push_back(fmt::format("Modo jogo ligado para {}.", jogo->nome));
   return textos;

@@ -19,17 +19,12 @@
 
 namespace quelmo::partida {
 
-// What the governor asks the shell; an empty member: measuring on, no safe mode.
+// What the governor asks the shell (the run's record, filled at start); an empty member: measuring
+// on, no safe mode.
 struct ConsultasDoGovernador {
   std::function<bool()> medir_sozinho;  // the preference medir_quadros_sozinho
   std::function<bool()> modo_seguro;
 };
-// The run's answers (its platform's belongings): the shell fills them at start, under `trava`.
-struct RespostasDoGovernador {
-  std::mutex trava;
-  ConsultasDoGovernador consultas;
-};
-RespostasDoGovernador& respostas_do_governador();
 
 // The game being played: the open-game record while its process still runs (a game that lost the
 // foreground to alt-tab still runs), else the game the game library finds running.
@@ -42,15 +37,16 @@ struct DecisaoDaSessao {
   std::optional<Decidido> decidido;  // ParadoPeloVeredito
   std::string motivo;                // Parado
 };
-DecisaoDaSessao decidir_sessao(std::string_view chave);
+DecisaoDaSessao decidir_sessao(std::string_view chave, const ConsultasDoGovernador& consultas);
 
 // One round for the game `jogo` (its name) with pid `pid`; its texts for the player, in order. The
 // caller holds the portao.json lock and the game-mode state lock for the whole call.
-std::vector<std::string> rodada_do_governador(std::string_view jogo, std::uint32_t pid);
+std::vector<std::string> rodada_do_governador(std::string_view jogo, std::uint32_t pid,
+                                              const ConsultasDoGovernador& consultas);
 
 // Finds the game and runs one round under both locks; "Modo jogo ligado para <jogo>." when the round
 // had nothing to say. No game: "Nenhum jogo aberto agora. O modo age enquanto um jogo está rodando."
-Resultado<std::vector<std::string>> governar_jogo_aberto();
+Resultado<std::vector<std::string>> governar_jogo_aberto(const ConsultasDoGovernador& consultas);
 
 inline constexpr std::string_view NENHUM_JOGO_ABERTO = "Nenhum jogo aberto agora. O modo age enquanto um jogo está rodando.";
 

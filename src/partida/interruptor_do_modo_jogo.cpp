@@ -19,10 +19,11 @@ constexpr const char* NADA_ANOTADO = "Não havia nada anotado: o modo jogo já e
 
 }  // namespace
 
-Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active) {
+Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active,
+                                     const ConsultasDoGovernador& governador) {
   mudancas::modo_jogo_pelo_turbo.exchange(false);
   if (!active) return desligar_modo_jogo(historico);
-  auto linhas = governar_jogo_aberto();
+  auto linhas = governar_jogo_aberto(governador);
   if (!linhas) return std::unexpected(std::move(linhas.error()));
   std::string r;
   for (const auto& l : *linhas) r += (r.empty() ? "" : " ") + l;

@@ -7,13 +7,15 @@
 #include "base/json.hpp"
 #include "base/resultado.hpp"
 #include "mudancas/historico.hpp"
+#include "partida/governador_no_jogo.hpp"
 #include "partida/modo_jogo.hpp"
 
 namespace quelmo::partida {
 
 // On: the governor for the running game, its lines joined by one space. Off: the switch-off's text.
 // Either way Turbo no longer switches game mode off by itself afterwards.
-Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active);
+Resultado<std::string> set_game_mode(mudancas::HistoricoCarregado& historico, bool active,
+                                     const ConsultasDoGovernador& governador);
 
 // Gives back what governador.json still owes and removes it; refused while game mode is on. An
 // unparsable note is set aside as governador.ilegivel-<s>.json.

@@ -339,7 +339,7 @@ void medir_partida(const Medir& alvo, EstadoDaMedicaoAutomatica& estado, const S
         anotar(base::NivelDoLog::Warn, "rede na partida: não gravei a janela: " + r.error());
 
   m.ambiente = montar_ambiente();
-  m.geracao = frame_boost::geracao_em_uso(m.presentmon);
+  m.geracao = frame_boost::geracao_em_uso(m.presentmon, servicos.gerador_proprio);
   if (auto r = anexar_medicao(m); !r) {
     anotar(base::NivelDoLog::Warn, fmt::format("medição automática de {} feita, mas não gravada: {}", jogo_no_log, r.error()));
     return;

@@ -15,6 +15,7 @@
 
 #include "base/emissor.hpp"
 #include "base/resultado.hpp"
+#include "frame_boost/geracao.hpp"
 #include "jogos/cs2_gsi.hpp"
 #include "partida/medicoes.hpp"
 #include "partida/passo_do_portao.hpp"
@@ -111,6 +112,7 @@ struct ServicosDaMedicao {
   std::function<std::thread(std::function<void()> corpo)> nova_thread;
   std::function<bool()> medir_sozinho;
   std::function<bool()> modo_seguro;
+  frame_boost::ConsultasDoGeradorProprio gerador_proprio;
 };
 
 struct EstadoDaMedicaoAutomatica {

@@ -285,8 +285,8 @@ frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const MedicaoAutomatica& 
   return p;
 }
 
-bool gerador_de_quadros_em_uso() {
-  const GeracaoVista agora = frame_boost::geracao_em_uso(std::nullopt);
+bool gerador_de_quadros_em_uso(const frame_boost::ConsultasDoGeradorProprio& gerador_proprio) {
+  const GeracaoVista agora = frame_boost::geracao_em_uso(std::nullopt, gerador_proprio);
   if (agora == GeracaoVista::QuelmoFg || agora == GeracaoVista::LosslessScaling) return true;
   auto lidas = ler_historico_de_medicoes(montar_caminho_das_medicoes());
   if (!lidas) return false;

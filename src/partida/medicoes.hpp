@@ -139,7 +139,7 @@ frame_boost::PartidaDaBiblioteca partida_da_biblioteca(const MedicaoAutomatica& 
 
 // A frame generator in use: the program's own or Lossless Scaling running now, or one of them seen
 // in the last 10 matches of the history (none when it cannot be read).
-bool gerador_de_quadros_em_uso();
+bool gerador_de_quadros_em_uso(const frame_boost::ConsultasDoGeradorProprio& gerador_proprio);
 
 // ---- The machine a match ran on ----
 

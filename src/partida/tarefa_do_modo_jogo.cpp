@@ -37,14 +37,14 @@ std::optional<std::string> passo_do_modo_jogo(const ServicosDoModoJogo& s) {
     if (jogo && !ligado) {
       // Safe mode: nothing is switched on by itself.
       if (s.modo_seguro && s.modo_seguro()) return;
-      if (auto r = governar_jogo_aberto()) texto = jogo->nome + " aberto. " + juntar(*r, " ");
+      if (auto r = governar_jogo_aberto(s.governador)) texto = jogo->nome + " aberto. " + juntar(*r, " ");
     } else if (jogo && ligado) {
       std::vector<std::string> textos;
       {
         auto portao = travar_portao();
         auto& slot = slot_do_governador();
         std::lock_guard g(slot.trava);
-        textos = rodada_do_governador(jogo->nome, jogo->pid);
+        textos = rodada_do_governador(jogo->nome, jogo->pid, s.governador);
       }
       if (!textos.empty()) texto = juntar(textos, " ");
     } else if (!jogo && ligado) {

@@ -12,6 +12,7 @@
 #include "base/emissor.hpp"
 #include "base/resultado.hpp"
 #include "partida/governador.hpp"
+#include "partida/governador_no_jogo.hpp"
 #include "partida/passo_do_portao.hpp"
 
 namespace quelmo::partida {
@@ -21,6 +22,7 @@ struct ServicosDoModoJogo {
   EmissorDeEventos emitir;
   std::function<bool()> auto_game_mode;
   std::function<bool()> modo_seguro;
+  ConsultasDoGovernador governador;
   // Step 2: the programs an older build left suspended, given back when no game runs and the record
   // is old enough; the names resumed.
   std::function<std::vector<std::string>(bool jogo_rodando)> devolver_suspensos_antigos;

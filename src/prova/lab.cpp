@@ -126,14 +126,15 @@ void acrescentar_ao_lab(Laboratorio& lab, const std::string& jogo, const std::st
   (lado == LadoDoLab::Antes ? lab.antes : lab.depois).push_back(rodada);
 }
 
-Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab lado, std::uint32_t segundos) {
+Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab lado, std::uint32_t segundos,
+                                          const frame_boost::ConsultasDoGeradorProprio& gerador_proprio) {
   const auto achado = gerador::achar_processo_pelo_nome(processo);
   if (!achado)
     return std::unexpected("Não encontrei o jogo " + std::string(processo) + " aberto. Abra o jogo e entre na partida.");
   const std::uint32_t s = std::clamp(segundos, SEGUNDOS_MINIMOS_DO_LAB, SEGUNDOS_MAXIMOS_DO_LAB);
   auto captura = medicao::medir_com_presentmon(achado->pid, achado->nome, s);
   if (!captura) return std::unexpected(captura.error());
-  const bool geracao = frame_boost::geracao_em_uso(captura->resumo) != frame_boost::GeracaoVista::NenhumaVisivel;
+  const bool geracao = frame_boost::geracao_em_uso(captura->resumo, gerador_proprio) != frame_boost::GeracaoVista::NenhumaVisivel;
   const RodadaDoLab rodada = rodada_do_lab(captura->resumo, base::agora_unix(), geracao);
   const auto id = jogos::identificar_jogo_do_executavel(achado->nome);
   Laboratorio lab = ler_lab();

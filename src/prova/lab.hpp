@@ -11,6 +11,7 @@
 #include "base/json.hpp"
 #include "base/registro.hpp"
 #include "base/resultado.hpp"
+#include "frame_boost/geracao.hpp"
 #include "medicao/resumo_de_captura.hpp"
 
 namespace quelmo::prova {
@@ -76,7 +77,8 @@ inline constexpr std::uint32_t SEGUNDOS_MINIMOS_DO_LAB = 10;
 inline constexpr std::uint32_t SEGUNDOS_MAXIMOS_DO_LAB = 120;
 
 // The whole measurement: find the game, capture, store, answer the new verdict. Blocking.
-Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab lado, std::uint32_t segundos);
+Resultado<VereditoDoLab> medir_para_o_lab(std::string_view processo, LadoDoLab lado, std::uint32_t segundos,
+                                          const frame_boost::ConsultasDoGeradorProprio& gerador_proprio);
 
 }  // namespace quelmo::prova
 

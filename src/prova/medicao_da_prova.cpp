@@ -68,7 +68,8 @@ Resultado<void> guardar_prova(const Prova& p) {
       {"não consegui criar a pasta: ", "não consegui gravar a medição: "});
 }
 
-Resultado<Prova> medir_jogo_para_prova(std::string_view processo, std::uint64_t segundos) {
+Resultado<Prova> medir_jogo_para_prova(std::string_view processo, std::uint64_t segundos,
+                                       const frame_boost::ConsultasDoGeradorProprio& gerador_proprio) {
   const auto jogo = gerador::achar_processo_pelo_nome(processo);
   if (!jogo)
     return falha(fmt::format("Não encontrei nenhum processo com {} no nome. Abra o jogo antes de medir.", base::citavel(processo)));
@@ -87,7 +88,7 @@ Resultado<Prova> medir_jogo_para_prova(std::string_view processo, std::uint64_t 
   }
   Prova p;
   p.quando = base::agora_unix();
-  p.geracao = frame_boost::geracao_em_uso(presentmon);
+  p.geracao = frame_boost::geracao_em_uso(presentmon, gerador_proprio);
   p.configuracao_do_jogo = jogos::calcular_impressao_da_config_do_jogo(jogo->nome);
   p.jogo = jogo->nome;
   p.fps = quadros.fps;

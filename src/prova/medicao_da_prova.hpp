@@ -48,7 +48,8 @@ inline constexpr std::string_view ERRO_SEM_MEDICAO_INICIAL =
 
 // Blocking: finds the game by part of its name, measures it for 3 to 30 s with PresentMon, else
 // (logged at WARN) with the old channel.
-Resultado<Prova> medir_jogo_para_prova(std::string_view processo, std::uint64_t segundos);
+Resultado<Prova> medir_jogo_para_prova(std::string_view processo, std::uint64_t segundos,
+                                       const frame_boost::ConsultasDoGeradorProprio& gerador_proprio);
 
 struct ComparacaoDasProvas {
   Prova antes;

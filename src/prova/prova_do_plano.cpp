@@ -104,7 +104,7 @@ Resultado<std::vector<Rodada>> rodadas(const PedidoDaProvaDoPlano& p, std::uint6
     avisar(passo(n, lado, s));
     so::relogio().dormir(PAUSA_APOS_TROCAR);
     if (!jogo_aberto(p.pid)) return falha(std::string(TEXTO_FECHOU_NO_MEIO));
-    auto rodada = turbo::medir_rodada_da_prova(p.pid, p.jogo, lado, s);
+    auto rodada = turbo::medir_rodada_da_prova(p.pid, p.jogo, lado, s, p.gerador_proprio);
     if (!rodada) return std::unexpected(std::move(rodada.error()));
     if (!jogo_aberto(p.pid)) return falha(std::string(TEXTO_FECHOU_NO_MEIO));
     base::anotar_no_log(base::NivelDoLog::Info,

@@ -14,6 +14,7 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/json.hpp"
 #include "base/resultado.hpp"
+#include "frame_boost/geracao.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/pendencia.hpp"
 #include "mudancas/resultado_de_ajuste.hpp"
@@ -72,6 +73,7 @@ struct PedidoDaProvaDoPlano {
   std::string guid_quelmo;
   std::uint64_t segundos = 0;  // as requested
   std::function<void(const json::JsonOrdenado&)> avisar;  // the step events; may be empty
+  frame_boost::ConsultasDoGeradorProprio gerador_proprio;
 };
 
 // Blocking, minutes long. The caller holds the long-operation flag for the proof. Gives the eight

@@ -67,18 +67,18 @@ Rodada rodada_do_canal_antigo(LadoDaRodada lado, const medicao::ResumoDeQuadros&
 }
 
 Resultado<Rodada> medir_rodada_da_prova(std::uint32_t pid, std::string_view executavel, LadoDaRodada lado,
-                                        std::uint64_t segundos) {
+                                        std::uint64_t segundos, const frame_boost::ConsultasDoGeradorProprio& gerador_proprio) {
   const auto impressao = jogos::calcular_impressao_da_config_do_jogo(executavel);
   auto captura = medicao::medir_com_presentmon(pid, std::string(executavel), static_cast<std::uint32_t>(segundos));
   Rodada r;
   if (captura) {
-    r = rodada_do_presentmon(lado, captura->resumo, frame_boost::geracao_em_uso(captura->resumo));
+    r = rodada_do_presentmon(lado, captura->resumo, frame_boost::geracao_em_uso(captura->resumo, gerador_proprio));
   } else {
     base::anotar_no_log(base::NivelDoLog::Warn,
                         base::escapar_controles("prova alternada: PresentMon não mediu (" + captura.error() + "); canal antigo"));
     auto quadros = medicao::medir_quadros_etw(pid, std::string(executavel), segundos);
     if (!quadros) return std::unexpected(quadros.error());
-    r = rodada_do_canal_antigo(lado, *quadros, segundos, frame_boost::geracao_em_uso(std::nullopt));
+    r = rodada_do_canal_antigo(lado, *quadros, segundos, frame_boost::geracao_em_uso(std::nullopt, gerador_proprio));
   }
   r.configuracao_do_jogo = impressao;
   return r;

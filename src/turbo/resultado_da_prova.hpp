@@ -74,7 +74,7 @@ Rodada rodada_do_canal_antigo(LadoDaRodada lado, const medicao::ResumoDeQuadros&
 // One round: the game's settings fingerprint, then PresentMon, then the old channel when PresentMon
 // fails (logged at WARN). Blocking for the capture.
 Resultado<Rodada> medir_rodada_da_prova(std::uint32_t pid, std::string_view executavel, LadoDaRodada lado,
-                                        std::uint64_t segundos);
+                                        std::uint64_t segundos, const frame_boost::ConsultasDoGeradorProprio& gerador_proprio);
 
 // The share text's labels: the two sides, then the sentences for a proof that got worse and was
 // undone, and one where the undo failed.

@@ -20,16 +20,11 @@ medicao::Resumo com_geradores(std::vector<std::string> geradores, std::uint64_t 
 }
 
 // The run's answer for the program's own generator, as the shell fills it at start.
-void responder_pelo_gerador(std::function<bool()> gerando) {
-  auto& r = frame_boost::respostas_do_gerador_proprio();
-  std::lock_guard g(r.trava);
-  r.consultas.gerando = std::move(gerando);
+frame_boost::ConsultasDoGeradorProprio gerador_que_responde(bool gerando) {
+  frame_boost::ConsultasDoGeradorProprio c;
+  c.gerando = [gerando] { return gerando; };
+  return c;
 }
-
-struct GeradorProprio {
-  explicit GeradorProprio(bool gerando) { responder_pelo_gerador([gerando] { return gerando; }); }
-  ~GeradorProprio() { responder_pelo_gerador({}); }
-};
 
 TEST(GeracaoEmUso, APrimeiraQueValeNaOrdem) {
   struct Caso {
@@ -57,16 +52,15 @@ TEST(GeracaoEmUso, APrimeiraQueValeNaOrdem) {
     if (caso.processo) m.processo(caso.processo, std::string(R"(C:\Program Files\Outro\)") + caso.processo);
     auto pc = m.criar();
     so::GuardaDePlataforma guarda(pc.plataforma);
-    GeradorProprio gerador(caso.gerador_proprio);
-    EXPECT_EQ(frame_boost::geracao_em_uso(caso.resumo), caso.esperada);
+    const auto gerador = gerador_que_responde(caso.gerador_proprio);
+    EXPECT_EQ(frame_boost::geracao_em_uso(caso.resumo, gerador), caso.esperada);
   }
 }
 
 TEST(GeracaoEmUso, SemQuemRespondaPeloGeradorProprioElaNuncaEQuelmoFg) {
   auto pc = so::simulado::MaquinaDeTeste().criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  responder_pelo_gerador({});
-  EXPECT_EQ(frame_boost::geracao_em_uso(std::nullopt), GeracaoVista::NenhumaVisivel);
+  EXPECT_EQ(frame_boost::geracao_em_uso(std::nullopt, {}), GeracaoVista::NenhumaVisivel);
 }
 
 TEST(GeracaoEmUso, UmaListaDeProcessosQueFalhaNaoEhLossless) {
@@ -75,7 +69,7 @@ TEST(GeracaoEmUso, UmaListaDeProcessosQueFalhaNaoEhLossless) {
                 .falha("informacao.processos", "*", so::ERRO_ACESSO_NEGADO)
                 .criar();
   so::GuardaDePlataforma guarda(pc.plataforma);
-  EXPECT_EQ(frame_boost::geracao_em_uso(std::nullopt), GeracaoVista::NenhumaVisivel);
+  EXPECT_EQ(frame_boost::geracao_em_uso(std::nullopt, {}), GeracaoVista::NenhumaVisivel);
 }
 
 TEST(GeracaoEmUso, CadaVarianteSeEscreveComoONomeEVolta) {

@@ -22,13 +22,6 @@
 namespace quelmo::teste {
 namespace {
 
-// The run's answers to the governor, as the shell fills them at start.
-void responder_ao_governador(partida::ConsultasDoGovernador c) {
-  auto& r = partida::respostas_do_governador();
-  std::lock_guard g(r.trava);
-  r.consultas = std::move(c);
-}
-
 using partida::AmostraDeProcesso;
 
 // ---- Choosing ----
@@ -101,6 +94,10 @@ class Governador : public PcDaPartida {
     na_pasta_ = abrir("gameoverlayui.exe", std::string(PASTA_DO_CS2) + R"(\gameoverlayui.exe)", 10);
   }
 
+  // The run's answers to the governor, as the shell fills them at start.
+  void responder_ao_governador(partida::ConsultasDoGovernador c) { governador_ = std::move(c); }
+  partida::ConsultasDoGovernador governador_;
+
   std::uint32_t abrir(std::string nome, std::string caminho, double cpu, std::string usuario = {},
                       std::uint32_t prioridade = so::PRIORIDADE_NORMAL, std::uint32_t sessao = 1) {
     std::uint32_t pid = 0;
@@ -139,7 +136,7 @@ class Governador : public PcDaPartida {
     return std::any_of(l.begin(), l.end(), [&](const std::string& x) { return x.find(trecho) != std::string::npos; });
   }
   std::string ligar() {
-    auto r = partida::governar_jogo_aberto();
+    auto r = partida::governar_jogo_aberto(governador_);
     if (!r) return "erro: " + r.error();
     std::string t;
     for (const auto& l : *r) t += (t.empty() ? "" : " ") + l;
@@ -304,7 +301,7 @@ TEST_F(Governador, PapelDaSessaoPelaVigilia) {
     partida::Estado e;
     if (c.entrada) e.governador.push_back(*c.entrada);
     ASSERT_TRUE(partida::gravar_portao(e));
-    EXPECT_EQ(partida::decidir_sessao("cs2").tipo, c.esperado);
+    EXPECT_EQ(partida::decidir_sessao("cs2", governador_).tipo, c.esperado);
   }
 }
 
@@ -424,7 +421,7 @@ TEST_F(Governador, DesfazerDoPortaoERodadaQueAbreSessaoJuntosTerminam) {
   for (int vez = 0; vez < 5; ++vez) {
     std::vector<partida::DesfazerAdiado> adiados;
     std::thread portao([&] { (void)partida::decidir_com_historico(estado_.historico.valor, 1000, adiados); });
-    std::thread rodada([&] { (void)partida::governar_jogo_aberto(); });
+    std::thread rodada([&] { (void)partida::governar_jogo_aberto(governador_); });
     portao.join();
     rodada.join();
   }

@@ -321,19 +321,19 @@ TEST(RegistroDaPartida, PartidaDaBibliotecaLevaOPresentmon) {
 }
 
 TEST_F(HistoricoDeMedicoes, GeradorNasUltimasDezPartidas) {
-  EXPECT_FALSE(partida::gerador_de_quadros_em_uso());
+  EXPECT_FALSE(partida::gerador_de_quadros_em_uso({}));
   std::vector<MedicaoAutomatica> ms;
   MedicaoAutomatica com_lossless = partida_de("a.exe", 1, 60);
   com_lossless.geracao = GeracaoVista::LosslessScaling;
   ms.push_back(com_lossless);
   for (int i = 0; i < 9; ++i) ms.push_back(partida_de("a.exe", 2 + i, 60));
   gravar("medicoes.json", partida::serializar_medicao_automatica(ms));
-  EXPECT_TRUE(partida::gerador_de_quadros_em_uso());
+  EXPECT_TRUE(partida::gerador_de_quadros_em_uso({}));
   ms.push_back(partida_de("a.exe", 20, 60));  // the generator's match is now the eleventh from the end
   gravar("medicoes.json", partida::serializar_medicao_automatica(ms));
-  EXPECT_FALSE(partida::gerador_de_quadros_em_uso());
+  EXPECT_FALSE(partida::gerador_de_quadros_em_uso({}));
   gravar("medicoes.json", "ilegível");
-  EXPECT_FALSE(partida::gerador_de_quadros_em_uso());
+  EXPECT_FALSE(partida::gerador_de_quadros_em_uso({}));
 }
 
 // ---- The machine of a match ----

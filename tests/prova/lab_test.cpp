@@ -214,7 +214,7 @@ TEST_F(RodadaSemPresentMon, CanalAntigoMedeEO1PorCentoVemComMilQuadros) {
   };
   for (const Caso c : {Caso{3, false}, Caso{8, true}}) {
     SCOPED_TRACE(c.segundos);
-    auto r = turbo::medir_rodada_da_prova(pid_do_cs2(), "cs2.exe", turbo::LadoDaRodada::ComQuelmo, c.segundos);
+    auto r = turbo::medir_rodada_da_prova(pid_do_cs2(), "cs2.exe", turbo::LadoDaRodada::ComQuelmo, c.segundos, {});
     ASSERT_TRUE(r) << r.error();
     EXPECT_FALSE(r->pelo_presentmon);
     EXPECT_FALSE(r->fps_exibido);

@@ -7,6 +7,7 @@
 #include "ajustes/prontidao.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/execucao.hpp"
 #include "estado/comandos_com_historico.hpp"
 #include "estado/estado.hpp"
 #include "ajustes/comandos/registro.hpp"
@@ -34,7 +35,9 @@ Resultado<Json> set_game_mode(ContextoDoComando& c) {
   if (!active) return std::unexpected(std::move(active.error()));
   return texto_ou_erro(desembrulhar(com_historico(
       c.estado, "set_game_mode", LIMITE_DO_MODO_JOGO,
-      [ligar = *active](HistoricoCarregado& h) { return partida::set_game_mode(h, ligar); })));
+      [ligar = *active, governador = c.execucao.de<partida::ConsultasDoGovernador>()](HistoricoCarregado& h) {
+        return partida::set_game_mode(h, ligar, governador);
+      })));
 }
 
 Resultado<Json> game_mode_status(ContextoDoComando& c) {

@@ -7,9 +7,11 @@
 #include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/execucao.hpp"
 #include "comandos/tarefas.hpp"
 #include "frame_boost/comparacao_de_geracao.hpp"
 #include "frame_boost/deteccao.hpp"
+#include "frame_boost/geracao.hpp"
 #include "frame_boost/medicao_de_geracao.hpp"
 #include "gerador/processo_pelo_nome.hpp"
 #include "hardware/sonda.hpp"
@@ -44,14 +46,14 @@ frame_boost::FontesDaDeteccao fontes_da_deteccao() {
   return f;
 }
 
-frame_boost::FontesDaRodada fontes_da_rodada() {
+frame_boost::FontesDaRodada fontes_da_rodada(const frame_boost::ConsultasDoGeradorProprio& gerador_proprio) {
   frame_boost::FontesDaRodada f;
   f.achar_processo = [](std::string_view t) -> std::optional<frame_boost::ProcessoDaRodada> {
     auto p = gerador::achar_processo_pelo_nome(t);
     if (!p) return std::nullopt;
     return frame_boost::ProcessoDaRodada{p->pid, base::minusculas(p->nome)};
   };
-  f.pid_do_gerador_gerando = frame_boost::pid_do_gerador_gerando;
+  f.pid_do_gerador_gerando = gerador_proprio.pid_gerando;
   f.amostrar_carga = [](std::uint64_t segundos) -> std::optional<frame_boost::GargaloDaRodada> {
     const auto a = monitor::sample_bottleneck(segundos);
     // The sampler names no failure of its own: a run without a single sample is one.
@@ -96,7 +98,8 @@ Resultado<JsonOrdenado> framegen_medir(ContextoDoComando& c) {
   p.hz = *hz;
   // The capture bounds itself; this limit only frees the page from a stuck worker.
   const so::Duracao limite = std::chrono::seconds(frame_boost::MAIS_SEGUNDOS_DA_RODADA + 120);
-  auto r = rodar_bloqueante("framegen_medir", limite, [p] { return frame_boost::medir_rodada_de_geracao(p, fontes_da_rodada()); });
+  const auto fontes = fontes_da_rodada(c.execucao.de<frame_boost::ConsultasDoGeradorProprio>());
+  auto r = rodar_bloqueante("framegen_medir", limite, [p, fontes] { return frame_boost::medir_rodada_de_geracao(p, fontes); });
   if (!r) return falha(std::string(frame_boost::FALHA_AO_MEDIR_A_RODADA) + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   return json::escrever(**r);

@@ -174,7 +174,10 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
     if (load_preferences().auto_game_mode) return false;
     return no_historico([](HistoricoCarregado& h) { return !partida::modo_jogo_ligado(h.entradas); });
   };
-  a.acalmar = [] { return partida::governar_jogo_aberto(); };
+  a.acalmar = [] {
+    const AppState* e = celulas().estado.load();
+    return partida::governar_jogo_aberto(e ? e->execucao->de<partida::ConsultasDoGovernador>() : partida::ConsultasDoGovernador{});
+  };
   a.devolver_acalmados = [] { return no_historico([](HistoricoCarregado& h) { return partida::desligar_modo_jogo(h); }); };
   a.medir = [](std::uint32_t pid) -> Resultado<turbo::MedidaDoJogo> { return *medir_o_jogo(pid); };
   a.escala_permitida = [] { return ler_flags().escala_permitida; };
@@ -186,7 +189,10 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.dormir = [](so::Duracao d) { so::relogio().dormir(d); };
   a.agora_unix = [] { return base::agora_unix(); };
   a.medir_rodada = [](std::uint32_t pid, const std::string& exe, turbo::LadoDaRodada lado, std::uint64_t s) {
-    return turbo::medir_rodada_da_prova(pid, exe, lado, s);
+    const AppState* e = celulas().estado.load();
+    return turbo::medir_rodada_da_prova(pid, exe, lado, s,
+                                        e ? e->execucao->de<frame_boost::ConsultasDoGeradorProprio>()
+                                          : frame_boost::ConsultasDoGeradorProprio{});
   };
   a.lancar = [](std::string nome, std::function<void()> corpo) {
     (void)lancar_tarefa(nome, [nome, corpo = std::move(corpo)] { (void)rodar_bloqueante(nome, LIMITE_DA_PROVA, corpo); });

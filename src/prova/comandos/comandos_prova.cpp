@@ -5,6 +5,7 @@
 
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/execucao.hpp"
 #include "estado/estado.hpp"
 #include "estado/preferencias.hpp"
 #include "prova/comandos/registro.hpp"
@@ -129,9 +130,11 @@ Resultado<JsonOrdenado> lab_medir(ContextoDoComando& c) {
   if (!segundos) return std::unexpected(std::move(segundos.error()));
   // A proof switches what the lab would measure; two captures of one game would also disagree.
   if (mudancas::OPERACAO_LONGA.load() == mudancas::OperacaoLonga::Prova) return falha("Já há uma prova rodando.");
-  auto r = rodar_bloqueante("lab_medir", LIMITE_DO_LAB, [p = *processo, l = *lado, s = *segundos] {
-    return prova::medir_para_o_lab(p, l, s);
-  });
+  auto r = rodar_bloqueante("lab_medir", LIMITE_DO_LAB,
+                            [p = *processo, l = *lado, s = *segundos,
+                             gerador_proprio = c.execucao.de<frame_boost::ConsultasDoGeradorProprio>()] {
+                              return prova::medir_para_o_lab(p, l, s, gerador_proprio);
+                            });
   if (!r) return falha("Falha ao medir: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   return json::escrever(**r);

@@ -9,6 +9,7 @@
 #include "base/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/comandos.hpp"
+#include "comandos/execucao.hpp"
 #include "comandos/emissor.hpp"
 #include "comandos/tarefas.hpp"
 #include "estado/estado.hpp"
@@ -48,9 +49,11 @@ Resultado<ArgumentosDaMedicao> ler_processo_e_segundos(ContextoDoComando& c) {
   return ArgumentosDaMedicao{std::move(*processo), *segundos};
 }
 
-Resultado<prova::Prova> medir_no_trabalhador(const ArgumentosDaMedicao& a) {
+Resultado<prova::Prova> medir_no_trabalhador(ContextoDoComando& c, const ArgumentosDaMedicao& a) {
   auto r = rodar_bloqueante("medir_jogo_para_prova", LIMITE_DA_MEDICAO_DA_PROVA,
-                            [a] { return prova::medir_jogo_para_prova(a.processo, a.segundos); });
+                            [a, gerador_proprio = c.execucao.de<frame_boost::ConsultasDoGeradorProprio>()] {
+                              return prova::medir_jogo_para_prova(a.processo, a.segundos, gerador_proprio);
+                            });
   if (!r) return falha("Falha ao medir os quadros: " + r.error());
   return std::move(*r);
 }
@@ -58,7 +61,7 @@ Resultado<prova::Prova> medir_no_trabalhador(const ArgumentosDaMedicao& a) {
 Resultado<JsonOrdenado> medir_antes(ContextoDoComando& c) {
   auto a = ler_processo_e_segundos(c);
   if (!a) return std::unexpected(std::move(a.error()));
-  auto p = medir_no_trabalhador(*a);
+  auto p = medir_no_trabalhador(c, *a);
   if (!p) return std::unexpected(std::move(p.error()));
   if (auto g = prova::guardar_prova(*p); !g) return std::unexpected(std::move(g.error()));
   return json::escrever(*p);
@@ -70,7 +73,7 @@ Resultado<JsonOrdenado> medir_depois(ContextoDoComando& c) {
   // Read once, before measuring: a later `medir_antes` does not change this answer.
   auto antes = prova::carregar_prova();
   if (!antes) return falha(std::string(prova::ERRO_SEM_MEDICAO_INICIAL));
-  auto depois = medir_no_trabalhador(*a);
+  auto depois = medir_no_trabalhador(c, *a);
   if (!depois) return std::unexpected(std::move(depois.error()));
   return json::escrever(prova::comparar_provas(*antes, *depois));
 }
@@ -129,6 +132,7 @@ Resultado<JsonOrdenado> provar_o_vazezevr(ContextoDoComando& c) {
   pedido.guid_comparacao = preparo->comparacao.guid;
   pedido.guid_quelmo = preparo->guid_quelmo;
   pedido.segundos = a->segundos;
+  pedido.gerador_proprio = c.execucao.de<frame_boost::ConsultasDoGeradorProprio>();
   if (auto janela = saida_da_janela(c.aplicacao))
     pedido.avisar = [janela](const JsonOrdenado& j) { (void)janela(prova::EVENTO_DO_PASSO, j); };
   auto rodadas = rodar_bloqueante("provar_o_vazezevr", LIMITE_DA_PROVA_DO_PLANO,
