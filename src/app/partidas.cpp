@@ -118,7 +118,7 @@ void preencher_consultas_do_gerador_proprio() {
 
 void ligar_partidas(Execucao& execucao) {
   preencher_consultas_do_governador(execucao);
-  ligar_travadas(execucao);
+  preencher_travadas(execucao);
   auto& perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
   perfil_grafico.vigiar = [](const jogos::VigiaDaMudanca& v) {
     return partida::vigiar_mudanca({v.id, v.nome, v.processo, v.aplicado_em});
