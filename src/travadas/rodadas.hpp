@@ -81,6 +81,7 @@ struct RespostaDoTesteDaTravada {
 };
 json::JsonOrdenado resposta_do_teste_para_json(const RespostaDoTesteDaTravada& r);
 
-Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const AmbienteDaTravada& ambiente, const std::string& processo);
+Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const AmbienteDaTravada& ambiente,
+                                                          const std::string& processo);
 
 }  // namespace quelmo::travadas

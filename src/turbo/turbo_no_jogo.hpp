@@ -45,7 +45,9 @@ struct SomasDaSessaoDoTurbo {
 };
 
 // A piece the Turbo reaches that is not there: this text is its failure.
-inline std::string sem_alcance_do_turbo(std::string_view o) { return "o Turbo não alcança " + std::string(o) + " aqui."; }
+inline std::string sem_alcance_do_turbo(std::string_view o) {
+  return "o Turbo não alcança " + std::string(o) + " aqui.";
+}
 
 // The run's record (`execucao.de<AmbienteDoTurbo>()`), filled by the shell at start and by tests, and
 // passed to every step that reaches above this area. A member not given answers as a machine without
@@ -59,7 +61,8 @@ struct AmbienteDoTurbo {
   };
   // Frame Boost on the open game (the history held inside): multiplier, scale, FPS target.
   std::function<Resultado<void>(std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>)>
-      ligar_frame_boost = [](std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>) -> Resultado<void> {
+      ligar_frame_boost =
+          [](std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>) -> Resultado<void> {
     return falha(sem_alcance_do_turbo("o Frame Boost"));
   };
   std::function<Resultado<void>()> desligar_frame_boost = [] { return Resultado<void>{}; };

@@ -90,7 +90,8 @@ TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
   AmbienteDoTurbo a = f_.ambiente();
   a.medir_rodada = [&, medir = a.medir_rodada](std::uint32_t pid, const std::string& exe, LadoDaRodada lado,
                                                 std::uint64_t s) {
-    vistos.push_back({painel_do_turbo(ambiente())["prova_passados_s"].get<std::uint64_t>(), turbo_esquecer(ambiente()).error(),
+    vistos.push_back({painel_do_turbo(ambiente())["prova_passados_s"].get<std::uint64_t>(),
+                      turbo_esquecer(ambiente()).error(),
                       turbo_ligar(ambiente(), true).error()});
     return medir(pid, exe, lado, s);
   };
@@ -267,7 +268,9 @@ TEST_F(Prova, TextoParaCompartilharDoFiveM) {
 
   r.desfecho = DesfechoDaProva::SemComparacaoJusta;
   ASSERT_TRUE(gravar_resultado_da_prova_turbo(r));
-  EXPECT_TRUE(texto_da_prova_do_turbo(ambiente(), std::nullopt).error().starts_with("A última prova não teve comparação justa"));
+  EXPECT_TRUE(texto_da_prova_do_turbo(ambiente(), std::nullopt)
+                  .error()
+                  .starts_with("A última prova não teve comparação justa"));
 }
 
 TEST(RotuloDaReceita, EscalaEEnergia) {

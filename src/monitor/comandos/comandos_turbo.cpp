@@ -258,11 +258,13 @@ Resultado<JsonOrdenado> turbo_ligar(ContextoDoComando& c) {
   auto lembrado = c.argumentos.ler<std::optional<bool>>("lembrado");
   if (!lembrado) return std::unexpected(std::move(lembrado.error()));
   if (!console_aberto()) return falha(std::string(turbo::AINDA_ABRINDO));
-  return turbo_no_bloqueante(c, "turbo_ligar", LIMITE_DO_TURBO, [l = *lembrado](const turbo::AmbienteDoTurbo& a) { return turbo::turbo_ligar(a, l); });
+  return turbo_no_bloqueante(c, "turbo_ligar", LIMITE_DO_TURBO,
+                             [l = *lembrado](const turbo::AmbienteDoTurbo& a) { return turbo::turbo_ligar(a, l); });
 }
 
 Resultado<JsonOrdenado> turbo_desligar(ContextoDoComando& c) {
-  return turbo_no_bloqueante(c, "turbo_desligar", LIMITE_DO_TURBO, [](const turbo::AmbienteDoTurbo& a) { return turbo::turbo_desligar(a); });
+  return turbo_no_bloqueante(c, "turbo_desligar", LIMITE_DO_TURBO,
+                             [](const turbo::AmbienteDoTurbo& a) { return turbo::turbo_desligar(a); });
 }
 
 Resultado<JsonOrdenado> turbo_receitas(ContextoDoComando&) { return turbo::turbo_receitas(); }
