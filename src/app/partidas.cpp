@@ -117,7 +117,7 @@ void preencher_consultas_do_gerador_proprio(Execucao& execucao) {
 
 void ligar_partidas(Execucao& execucao) {
   preencher_consultas_do_governador(execucao);
-  ligar_travadas(execucao);
+  preencher_travadas(execucao);
   preencher_consultas_do_gerador_proprio(execucao);
   auto& perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
   perfil_grafico.vigiar = [](const jogos::VigiaDaMudanca& v) {

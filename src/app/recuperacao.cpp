@@ -186,13 +186,13 @@ DesfechoDaEtapa reativar_plano_da_prova_alternada(bool modo_seguro) {
   return DesfechoDaEtapa::feito();
 }
 
-EtapasDaRecuperacao etapas_da_recuperacao(const Execucao& execucao) {
+EtapasDaRecuperacao etapas_da_recuperacao(Execucao& execucao) {
   return {
       .teste_do_motor = [&execucao] { return desfazer_teste_interrompido(execucao.modo_seguro()); },
       .prova_alternada = [&execucao] { return reativar_plano_da_prova_alternada(execucao.modo_seguro()); },
       .cursor = mostrar_cursor_do_sistema,
       .escala = devolver_janela_da_escala,
-      .prova_do_turbo = desfazer_prova_do_turbo_interrompida,
+      .prova_do_turbo = [&execucao] { return desfazer_prova_do_turbo_interrompida(execucao); },
       .travada = devolver_anotacao_da_travada,
       .prova_da_placa = devolver_prova_da_placa_interrompida,
       .captura = [] {
@@ -227,7 +227,7 @@ void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& e, RuntimeDeTare
     com_prefixo("placa com prova interrompida, na abertura: ")(*r.desfecho);
 }
 
-void recuperar_trabalho_interrompido(const Execucao& execucao) {
+void recuperar_trabalho_interrompido(Execucao& execucao) {
   recuperar_trabalho_interrompido(etapas_da_recuperacao(execucao), runtime());
 }
 

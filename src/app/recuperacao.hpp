@@ -53,10 +53,10 @@ struct EtapasDaRecuperacao {
   std::function<DesfechoDaEtapa()> prova_da_placa;   // devolver_prova_da_placa_interrompida
   std::function<DesfechoDaEtapa()> captura;          // encerrar_captura_deixada, run first
 };
-EtapasDaRecuperacao etapas_da_recuperacao(const Execucao& execucao);
+EtapasDaRecuperacao etapas_da_recuperacao(Execucao& execucao);
 
 // The task body: the eight steps, each on the blocking pool and awaited before the next.
-void recuperar_trabalho_interrompido(const Execucao& execucao);
+void recuperar_trabalho_interrompido(Execucao& execucao);
 void recuperar_trabalho_interrompido(const EtapasDaRecuperacao& etapas, RuntimeDeTarefas& rt);
 
 // Puts the task's body into the roster of background pieces.

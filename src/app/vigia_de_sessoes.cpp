@@ -68,6 +68,7 @@ partida::ServicosDaVigia servicos_da_vigia(Execucao& execucao) {
     if (AppState* e = execucao.de<EstadoDaVigiaDeSessoes>().estado.load()) e->historico.com(f);
   };
   s.perfil_grafico = execucao.de<jogos::GanchosDoPerfilGrafico>();
+  s.turbo = execucao.de<turbo::AmbienteDoTurbo>();
   s.sondar = [](std::optional<hardware::ProcessoDoJogo> anterior) {
     hardware::OpcoesDaSondagem opcoes;
     opcoes.smooth_motion_pelo_driver = ler_flags().smooth_motion_drs;

@@ -160,7 +160,7 @@ void rodada_da_vigia(const ServicosDaVigia& s) {
     }
     if (pelo_jogar)
       lancar_ao_lado(s, "tarefa_de_jogar", [s, nome = novo->nome, exe = novo->executavel, seguro] {
-        turbo::tarefa_de_jogar(s.emitir, nome, exe, seguro);
+        turbo::tarefa_de_jogar(s.turbo, s.emitir, nome, exe, seguro);
       });
     return;
   }

@@ -15,6 +15,7 @@
 #include "jogos/configuracoes_gta.hpp"
 #include "mudancas/historico.hpp"
 #include "so/relogio.hpp"
+#include "turbo/turbo_no_jogo.hpp"
 
 namespace quelmo::partida {
 
@@ -44,6 +45,8 @@ struct ServicosDaVigia {
   std::vector<std::function<void()>> trabalhos;
   // Work that runs beside later passes (the network priority, the play task).
   std::function<void(std::string nome, std::function<void()> corpo)> lancar;
+  // What the play task reaches through the Turbo: the run's.
+  turbo::AmbienteDoTurbo turbo;
 };
 
 // "partida:terminou": {jogo, executavel, caminho, segundos, pelo_jogar}.

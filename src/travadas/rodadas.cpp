@@ -46,15 +46,12 @@ constexpr std::uint32_t CAPTURA_DA_ETAPA_S = 255;
 constexpr std::chrono::seconds IDADE_MAXIMA_DA_INVESTIGACAO{1800};
 constexpr std::string_view RELOGIO_NAO_RESPONDEU = "o relógio de alta precisão do Windows não respondeu";
 
-// The run's: the shell installs it at start, a test its own over its machine. `em_andamento` is held
-// by the investigation or the test.
-struct AmbienteInstalado {
-  std::mutex trava;
-  AmbienteDaTravada a;
+// The run's: held by the investigation or the test.
+struct VezDaTravada {
   std::atomic<bool> em_andamento{false};
 };
-AmbienteInstalado& ambiente_instalado() {
-  return so::plataforma().pertences.obter<AmbienteInstalado>([] { return std::make_shared<AmbienteInstalado>(); });
+std::atomic<bool>& em_andamento_da_execucao() {
+  return so::plataforma().pertences.obter<VezDaTravada>([] { return std::make_shared<VezDaTravada>(); }).em_andamento;
 }
 
 // Releases a flag on every way out.
@@ -170,19 +167,7 @@ bool comeca_com_presentmon(std::string_view nome) { return base::minusculas_asci
 
 std::optional<std::int64_t> FonteDeAmostras::instante_da_amostra() { return so::relogio().ler_qpc(); }
 
-void definir_ambiente_da_travada(AmbienteDaTravada a) {
-  auto& i = ambiente_instalado();
-  std::lock_guard l(i.trava);
-  i.a = std::move(a);
-}
-
-AmbienteDaTravada ambiente_da_travada() {
-  AmbienteDaTravada a;
-  {
-    auto& i = ambiente_instalado();
-    std::lock_guard l(i.trava);
-    a = i.a;
-  }
+AmbienteDaTravada com_os_padroes(AmbienteDaTravada a) {
   const auto p = padrao();
   if (!a.achar_jogo_rodando) a.achar_jogo_rodando = p.achar_jogo_rodando;
   if (!a.capturar) a.capturar = p.capturar;
@@ -194,7 +179,7 @@ AmbienteDaTravada ambiente_da_travada() {
   return a;
 }
 
-bool investigacao_ou_teste_em_andamento() { return ambiente_instalado().em_andamento.load(); }
+bool investigacao_ou_teste_em_andamento() { return em_andamento_da_execucao().load(); }
 
 namespace {
 // The run's: a new run has investigated nothing yet.
@@ -221,13 +206,13 @@ std::optional<std::string> recusa_por_poucas_travadas(double por_minuto) {
 // ---------------------------------------------------------------------------------------------
 // The investigation.
 
-Resultado<JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos) {
-  const auto a = ambiente_da_travada();
+Resultado<JsonOrdenado> investigar_travadas_do_jogo(const AmbienteDaTravada& ambiente, std::uint32_t segundos) {
+  const auto a = com_os_padroes(ambiente);
   auto& relogio = so::relogio();
   const auto jogo = a.achar_jogo_rodando();
   if (!jogo) return falha("Abra o jogo e entre numa partida (fora do menu) antes de investigar.");
   bool livre = false;
-  auto& em_andamento = ambiente_instalado().em_andamento;
+  auto& em_andamento = em_andamento_da_execucao();
   if (!em_andamento.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
   Soltar soltar{em_andamento};
   if (mudancas::PROVA_RODANDO.load()) return falha("A prova do Vazezevr está rodando: investigue depois que ela terminar.");
@@ -497,15 +482,16 @@ json::JsonOrdenado resposta_do_teste_para_json(const RespostaDoTesteDaTravada& r
   return o;
 }
 
-Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& processo) {
-  const auto a = ambiente_da_travada();
+Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const AmbienteDaTravada& ambiente,
+                                                          const std::string& processo) {
+  const auto a = com_os_padroes(ambiente);
   const auto g = governador_da_travada();
   auto& relogio = so::relogio();
   // 1. Checks; nothing changes before all pass.
   const auto jogo = a.achar_jogo_rodando();
   if (!jogo) return falha("O jogo fechou. Abra o jogo e investigue de novo antes de testar.");
   bool livre = false;
-  auto& em_andamento = ambiente_instalado().em_andamento;
+  auto& em_andamento = em_andamento_da_execucao();
   if (!em_andamento.compare_exchange_strong(livre, true)) return falha(std::string(UM_DE_CADA_VEZ));
   Soltar soltar{em_andamento};
   const auto anotacao = mudancas::caminho_do_teste_da_travada();

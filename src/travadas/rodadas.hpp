@@ -35,9 +35,9 @@ class FonteDeAmostras {
   virtual double vram_dedicada_mb() const = 0;
 };
 
-// What the runs reach outside this area, kept in the run's platform belongings. The defaults are the
-// program's own; the shell installs the pieces that live above this area, and tests replace what
-// they stage.
+// What the runs reach outside this area: the run's record (`execucao.de<AmbienteDaTravada>()`). An
+// empty member is the program's own piece; the shell fills the pieces that live above this area, and
+// tests replace what they stage.
 struct AmbienteDaTravada {
   std::function<std::optional<jogos::JogoRodando>()> achar_jogo_rodando;
   std::function<Resultado<std::vector<medicao::QuadroDoJogo>>(std::uint32_t pid, std::uint32_t segundos)> capturar;
@@ -52,8 +52,8 @@ struct AmbienteDaTravada {
   // Starts the keeper of a kept calming: by default a detached thread that outlives the test.
   std::function<void(std::uint32_t pid_do_jogo)> vigiar_jogo;
 };
-void definir_ambiente_da_travada(AmbienteDaTravada a);
-AmbienteDaTravada ambiente_da_travada();
+// The record with the program's own piece wherever it leaves one empty.
+AmbienteDaTravada com_os_padroes(AmbienteDaTravada a);
 
 inline constexpr std::string_view UM_DE_CADA_VEZ = "Uma investigação ou um teste de travada já está rodando.";
 
@@ -71,7 +71,7 @@ std::optional<UltimaInvestigacao>& ultima_investigacao();  // under its lock
 std::optional<std::string> recusa_por_poucas_travadas(double por_minuto);
 
 // `segundos` already brought into 30..120.
-Resultado<json::JsonOrdenado> investigar_travadas_do_jogo(std::uint32_t segundos);
+Resultado<json::JsonOrdenado> investigar_travadas_do_jogo(const AmbienteDaTravada& ambiente, std::uint32_t segundos);
 
 struct RespostaDoTesteDaTravada {
   std::string processo;
@@ -81,6 +81,7 @@ struct RespostaDoTesteDaTravada {
 };
 json::JsonOrdenado resposta_do_teste_para_json(const RespostaDoTesteDaTravada& r);
 
-Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const std::string& processo);
+Resultado<RespostaDoTesteDaTravada> rodar_teste_da_travada(const AmbienteDaTravada& ambiente,
+                                                          const std::string& processo);
 
 }  // namespace quelmo::travadas

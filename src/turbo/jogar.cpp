@@ -20,9 +20,8 @@ void anotar(base::NivelDoLog n, const std::string& t) { base::anotar_no_log(n, b
 
 }  // namespace
 
-void tarefa_de_jogar(const EmissorDeEventos& emitir, std::string_view jogo, std::string_view executavel,
-                     bool modo_seguro) {
-  const auto& a = ambiente_do_turbo();
+void tarefa_de_jogar(const AmbienteDoTurbo& a, const EmissorDeEventos& emitir, std::string_view jogo,
+                     std::string_view executavel, bool modo_seguro) {
   const std::string nome = chave_do_turbo(executavel);
   JsonOrdenado passos = JsonOrdenado::array();
   bool sem_receita = false;
@@ -30,7 +29,7 @@ void tarefa_de_jogar(const EmissorDeEventos& emitir, std::string_view jogo, std:
   if (ler_perfil_turbo_do_jogo(nome)) {
     if (modo_seguro) {
       recusa = std::string(TEXTO_MODO_SEGURO_NO_JOGAR);
-    } else if (a.desfazer_da_abertura(); auto painel = turbo_ligar(true)) {
+    } else if (a.desfazer_da_abertura(); auto painel = turbo_ligar(a, true)) {
       // The remembered recipe: a proven one is neither measured again nor proved again each match.
       passos = (*painel)["passos"];
       anotar(base::NivelDoLog::Info,
@@ -58,8 +57,8 @@ void tarefa_de_jogar(const EmissorDeEventos& emitir, std::string_view jogo, std:
     if (!ligado) {
       sem_receita = true;
       if (a.lancar)
-        a.lancar("medir_receita_na_partida", [emitir, j = std::string(jogo), e = std::string(executavel)] {
-          medir_receita_na_partida(emitir, j, e);
+        a.lancar("medir_receita_na_partida", [a, emitir, j = std::string(jogo), e = std::string(executavel)] {
+          medir_receita_na_partida(a, emitir, j, e);
         });
     }
   }
@@ -71,8 +70,8 @@ void tarefa_de_jogar(const EmissorDeEventos& emitir, std::string_view jogo, std:
   if (emitir) emitir("partida:preparada", carga);
 }
 
-void medir_receita_na_partida(const EmissorDeEventos& emitir, std::string jogo, std::string executavel) {
-  const auto& a = ambiente_do_turbo();
+void medir_receita_na_partida(const AmbienteDoTurbo& a, const EmissorDeEventos& emitir, std::string jogo,
+                              std::string executavel) {
   const std::string chave = chave_do_turbo(executavel);
   std::uint64_t esperado = 0;
   for (const std::uint64_t momento : {120u, 480u}) {
@@ -86,7 +85,7 @@ void medir_receita_na_partida(const EmissorDeEventos& emitir, std::string jogo, 
       continue;
     Resultado<std::pair<Receita, std::optional<double>>> d = falha("");
     try {
-      d = decidir_receita_do_jogo();
+      d = decidir_receita_do_jogo(a);
     } catch (const std::exception& e) {
       anotar(base::NivelDoLog::Warn, "jogar: a medida de " + chave + " parou: " + e.what());
       continue;

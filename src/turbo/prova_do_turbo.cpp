@@ -28,18 +28,17 @@ using json::JsonOrdenado;
 void anotar_da_prova(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
 void avisar_da_prova(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(t)); }
 
-void emitir(std::string_view nome, const JsonOrdenado& carga) {
-  const auto& a = ambiente_do_turbo();
+void emitir(const AmbienteDoTurbo& a, std::string_view nome, const JsonOrdenado& carga) {
   if (a.emitir) a.emitir(nome, carga);
 }
 
-void emitir_passo_da_prova(std::uint64_t indice, std::optional<bool> com_turbo) {
+void emitir_passo_da_prova(const AmbienteDoTurbo& a, std::uint64_t indice, std::optional<bool> com_turbo) {
   JsonOrdenado j = JsonOrdenado::object();
   j["indice"] = indice;
   j["total"] = RODADAS_DA_PROVA;
   j["com_turbo"] = com_turbo ? JsonOrdenado(*com_turbo) : JsonOrdenado(nullptr);
   j["segundos"] = SEGUNDOS_DA_RODADA;
-  emitir("turbo:prova", j);
+  emitir(a, "turbo:prova", j);
 }
 
 std::string caminho_da_marca() { return no_turbo(MARCA_DA_PROVA_DO_TURBO); }
@@ -74,9 +73,10 @@ void entrar_no_passo(std::uint64_t feitos_s, std::uint64_t duracao_s) {
 
 // The end guard: whatever way the rounds stop, the game goes back to the side without the Turbo.
 struct GuardaDoFim {
+  const AmbienteDoTurbo& a;
   bool energia_antes = false;
   bool restaurar = true;
-  ~GuardaDoFim() { encerrar_prova_do_turbo(energia_antes, restaurar); }
+  ~GuardaDoFim() { encerrar_prova_do_turbo(a, energia_antes, restaurar); }
 };
 
 bool mesmo_jogo(const std::optional<JogoDoTurbo>& j, std::uint32_t pid) { return j && j->pid == pid; }
@@ -128,28 +128,26 @@ bool marcar_prova_em_andamento(bool energia_antes) {
   return energia_antes;
 }
 
-Resultado<void> voltar_ao_lado_sem_turbo(bool energia_antes) {
-  const auto& a = ambiente_do_turbo();
+Resultado<void> voltar_ao_lado_sem_turbo(const AmbienteDoTurbo& a, bool energia_antes) {
   if (auto f = a.desligar_frame_boost(); !f) return f;
   if (!energia_antes && a.energia_ligada())
     if (auto e = a.definir_energia(false); !e) return e;
   return {};
 }
 
-void encerrar_prova_do_turbo(bool energia_antes, bool restaurar) {
-  if (restaurar) (void)voltar_ao_lado_sem_turbo(energia_antes);
+void encerrar_prova_do_turbo(const AmbienteDoTurbo& a, bool energia_antes, bool restaurar) {
+  if (restaurar) (void)voltar_ao_lado_sem_turbo(a, energia_antes);
   (void)base::apagar_estado(caminho_da_marca());
   prova_do_turbo_rodando() = false;
 }
 
-Resultado<std::optional<std::string>> restaurar_prova_interrompida() {
+Resultado<std::optional<std::string>> restaurar_prova_interrompida(const AmbienteDoTurbo& a) {
   // An unreadable marker is set aside (with a warning), never deleted: it is the only trace of the proof.
   const auto lida = carregar_marca();
   const auto& marca = lida.valor;
   if (!marca) return std::optional<std::string>();
   std::string feito = "nada a devolver";
   if (!*marca) {
-    const auto& a = ambiente_do_turbo();
     if (a.energia_ligada()) {
       // Kept on failure: the next start tries again.
       if (auto e = a.definir_energia(false); !e) return std::unexpected(std::move(e.error()));
@@ -160,8 +158,7 @@ Resultado<std::optional<std::string>> restaurar_prova_interrompida() {
   return std::optional<std::string>(feito);
 }
 
-Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
-  const auto& a = ambiente_do_turbo();
+Resultado<ResultadoDaProva> rodar_prova_do_turbo(const AmbienteDoTurbo& a) {
   const auto jogo = a.jogo_aberto();
   if (!jogo) return falha("Abra o jogo primeiro: a prova mede o jogo aberto.");
   const std::string chave = chave_do_turbo(jogo->executavel);
@@ -182,10 +179,10 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
   entrar_no_passo(0, AQUECIMENTO_S);
 
   bool energia_antes = a.energia_ligada() && !turbo_ligou_a_energia();
-  GuardaDoFim fim{energia_antes, true};
-  (void)desligar_turbo_no_jogo();
+  GuardaDoFim fim{a, energia_antes, true};
+  (void)desligar_turbo_no_jogo(a);
   energia_antes = fim.energia_antes = marcar_prova_em_andamento(energia_antes);
-  emitir_passo_da_prova(0, std::nullopt);
+  emitir_passo_da_prova(a, 0, std::nullopt);
   for (std::uint64_t i = 0; i < AQUECIMENTO_S; ++i) {
     a.dormir(std::chrono::seconds(1));
     if (!mesmo_jogo(a.jogo_aberto(), jogo->pid)) return falha(std::string(JOGO_FECHOU_NO_AQUECIMENTO));
@@ -196,14 +193,14 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
     const LadoDaRodada lado = lado_da_rodada(r);
     const bool com = lado == LadoDaRodada::ComQuelmo;
     if (!com) {
-      if (auto v = voltar_ao_lado_sem_turbo(energia_antes); !v) return std::unexpected(std::move(v.error()));
+      if (auto v = voltar_ao_lado_sem_turbo(a, energia_antes); !v) return std::unexpected(std::move(v.error()));
     } else {
       if (efetiva.energia && !a.energia_ligada())
         if (auto e = a.definir_energia(true); !e) return std::unexpected(std::move(e.error()));
       if (efetiva.escala)
         if (auto f = a.ligar_frame_boost(1, efetiva.escala, std::nullopt); !f) return std::unexpected(std::move(f.error()));
     }
-    emitir_passo_da_prova(r + 1, com);
+  emitir_passo_da_prova(a, r + 1, com);
     entrar_no_passo(AQUECIMENTO_S + r * (ASSENTAR_S + SEGUNDOS_DA_RODADA), ASSENTAR_S + SEGUNDOS_DA_RODADA);
     a.dormir(std::chrono::seconds(ASSENTAR_S));
     if (!mesmo_jogo(a.jogo_aberto(), jogo->pid)) return falha(std::string(JOGO_FECHOU_NA_PROVA));
@@ -215,11 +212,11 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
                      rodada->low_1pct ? "Some(" + json::formatar_real(*rodada->low_1pct) + ")" : std::string("None")));
     rodadas.push_back(std::move(*rodada));
   }
-  if (auto v = voltar_ao_lado_sem_turbo(energia_antes); !v) return std::unexpected(std::move(v.error()));
+  if (auto v = voltar_ao_lado_sem_turbo(a, energia_antes); !v) return std::unexpected(std::move(v.error()));
   ResultadoDaProva res = julgar_rodadas_da_prova(jogo->executavel, a.agora_unix(), SEGUNDOS_DA_RODADA,
                                                  std::move(rodadas), false);
   res.leitura = leitura_da_prova_do_turbo(res.desfecho, res.leitura);
-  if (res.desfecho != DesfechoDaProva::Piorou) (void)aplicar_receita_no_jogo(perfil->receita, perfil->fps_antes);
+  if (res.desfecho != DesfechoDaProva::Piorou) (void)aplicar_receita_no_jogo(a, perfil->receita, perfil->fps_antes);
   perfil->prova = res.desfecho;
   if (auto g = guardar_receita_do_jogo(chave, *perfil); !g) avisar_da_prova("prova do Turbo: não guardei o desfecho: " + g.error());
   if (auto g = gravar_resultado_da_prova_turbo(res); !g) avisar_da_prova("prova do Turbo: não guardei o resultado: " + g.error());
@@ -227,18 +224,17 @@ Resultado<ResultadoDaProva> rodar_prova_do_turbo() {
   return res;
 }
 
-Resultado<ResultadoDaProva> provar_turbo(bool automatica) {
-  const auto& a = ambiente_do_turbo();
+Resultado<ResultadoDaProva> provar_turbo(const AmbienteDoTurbo& a, bool automatica) {
   Resultado<ResultadoDaProva> r = falha("a prova parou sem resposta");
   try {
-    r = rodar_prova_do_turbo();
+    r = rodar_prova_do_turbo(a);
   } catch (const std::exception& e) {
     r = falha(std::string("a prova do Turbo caiu: ") + e.what());
   }
   if (r) {
     const std::string id = driver::id_do_limite_nvidia(r->jogo);
     if (r->desfecho == DesfechoDaProva::Piorou) {
-      devolver_segundo_plano();
+      devolver_segundo_plano(a);
       // Only a cap the Turbo created is the Turbo's to release.
       if (id_da_base_do_turbo() == id) {
         if (auto s = a.soltar_base(id); !s)
@@ -251,17 +247,16 @@ Resultado<ResultadoDaProva> provar_turbo(bool automatica) {
     }
   }
   if (automatica) prova_automatica_pendente() = false;
-  emitir("turbo:prova_fim", r ? JsonOrdenado(nullptr) : JsonOrdenado(r.error()));
-  if (r && !a.modo_seguro()) a.lancar("nucleos_rapidos", [copia = *r] { testar_nucleos_rapidos(copia); });
+  emitir(a, "turbo:prova_fim", r ? JsonOrdenado(nullptr) : JsonOrdenado(r.error()));
+  if (r && !a.modo_seguro()) a.lancar("nucleos_rapidos", [a, copia = *r] { testar_nucleos_rapidos(a, copia); });
   return r;
 }
 
-void prova_automatica_do_turbo() {
-  if (auto r = provar_turbo(true); !r) avisar_da_prova("turbo: a prova automática não terminou: " + r.error());
+void prova_automatica_do_turbo(const AmbienteDoTurbo& a) {
+  if (auto r = provar_turbo(a, true); !r) avisar_da_prova("turbo: a prova automática não terminou: " + r.error());
 }
 
-void testar_nucleos_rapidos(const ResultadoDaProva& r) {
-  const auto& a = ambiente_do_turbo();
+void testar_nucleos_rapidos(const AmbienteDoTurbo& a, const ResultadoDaProva& r) {
   if (a.modo_seguro && a.modo_seguro()) return;
   const auto jogo = a.jogo_aberto();
   if (!jogo || !base::iguais_sem_caixa_ascii(jogo->executavel, r.jogo)) return;
@@ -307,11 +302,10 @@ void testar_nucleos_rapidos(const ResultadoDaProva& r) {
   nucleos_rapidos_rodando() = false;
 }
 
-std::string rotulo_da_receita(std::string_view chave) {
+std::string rotulo_da_receita(const AmbienteDoTurbo& a, std::string_view chave) {
   if (chave.empty()) return "Turbo";
   const auto perfil = ler_perfil_turbo_do_jogo(chave);
   if (!perfil) return "Turbo";
-  const auto& a = ambiente_do_turbo();
   const Receita r = receita_efetiva(perfil->receita, a.escala_permitida ? a.escala_permitida() : true);
   static constexpr std::string_view NOMES[] = {"Ultra qualidade", "Qualidade", "Equilibrado", "Desempenho"};
   std::vector<std::string> partes;
@@ -321,15 +315,14 @@ std::string rotulo_da_receita(std::string_view chave) {
   return "Turbo: " + base::juntar(partes, " + ");
 }
 
-Resultado<std::string> texto_da_prova_do_turbo(const std::optional<std::string>& placa) {
+Resultado<std::string> texto_da_prova_do_turbo(const AmbienteDoTurbo& a, const std::optional<std::string>& placa) {
   const auto prova = ler_resultado_da_prova_turbo();
-  const auto& a = ambiente_do_turbo();
   std::string chave;
   if (const auto jogo = a.jogo_aberto ? a.jogo_aberto() : std::nullopt)
     chave = chave_do_turbo(jogo->executavel);
   else if (prova)
     chave = chave_do_turbo(prova->jogo);
-  const RotulosDoVeredito rotulos{"sem o Turbo", rotulo_da_receita(chave),
+  const RotulosDoVeredito rotulos{"sem o Turbo", rotulo_da_receita(a, chave),
                                   "o Turbo piorou este jogo neste PC e foi desligado.",
                                   "o Turbo piorou este jogo neste PC, e desligar falhou: ele ainda está ligado."};
   auto texto = montar_veredito_da_prova(prova, rotulos, nome_do_processador_da_prova(), placa,

@@ -14,6 +14,8 @@
 
 namespace quelmo::turbo {
 
+struct AmbienteDoTurbo;
+
 inline constexpr std::uint64_t DURACAO_DA_PROVA_S = 318;
 inline constexpr std::uint64_t RODADAS_DA_PROVA = 8;
 inline constexpr std::uint64_t SEGUNDOS_DA_RODADA = 30;
@@ -38,28 +40,28 @@ Resultado<void> gravar_resultado_da_prova_turbo(const ResultadoDaProva& r);
 // an earlier proof's marker still there says (that proof was cut short before its own give-back).
 bool marcar_prova_em_andamento(bool energia_antes);
 // Frame Boost off, then game power off unless it was on before the proof.
-Resultado<void> voltar_ao_lado_sem_turbo(bool energia_antes);
-void encerrar_prova_do_turbo(bool energia_antes, bool restaurar);
+Resultado<void> voltar_ao_lado_sem_turbo(const AmbienteDoTurbo& a, bool energia_antes);
+void encerrar_prova_do_turbo(const AmbienteDoTurbo& a, bool energia_antes, bool restaurar);
 // The start-up restore. Value none: nothing was there (an invalid marker is set aside); a text: done, the
 // marker gone; an error: game power could not be switched off, the marker stays for the next start.
-Resultado<std::optional<std::string>> restaurar_prova_interrompida();
+Resultado<std::optional<std::string>> restaurar_prova_interrompida(const AmbienteDoTurbo& a);
 
 // How many of the proof's DURACAO_DA_PROVA_S seconds the running proof has gone through: the steps
 // behind it, plus the clock inside the current one. 0 before the first step.
 std::uint64_t segundos_feitos_da_prova();
 
 // The rounds, under the long-operation guard; blocking for about 318 s.
-Resultado<ResultadoDaProva> rodar_prova_do_turbo();
+Resultado<ResultadoDaProva> rodar_prova_do_turbo(const AmbienteDoTurbo& a);
 // The proof and what follows it: the base FPS, the background programs, the events, the fast-core step.
-Resultado<ResultadoDaProva> provar_turbo(bool automatica);
-void prova_automatica_do_turbo();
+Resultado<ResultadoDaProva> provar_turbo(const AmbienteDoTurbo& a, bool automatica);
+void prova_automatica_do_turbo(const AmbienteDoTurbo& a);
 
 // After a proof, a processor-bound game never tested on its fast cores is tested once.
-void testar_nucleos_rapidos(const ResultadoDaProva& r);
+void testar_nucleos_rapidos(const AmbienteDoTurbo& a, const ResultadoDaProva& r);
 
 // The share text of the last proof; `placa` is the graphics card's name when it could be read.
-Resultado<std::string> texto_da_prova_do_turbo(const std::optional<std::string>& placa);
+Resultado<std::string> texto_da_prova_do_turbo(const AmbienteDoTurbo& a, const std::optional<std::string>& placa);
 // The label of the recipe's side: "Turbo: escala Qualidade + energia de jogo", or "Turbo".
-std::string rotulo_da_receita(std::string_view chave);
+std::string rotulo_da_receita(const AmbienteDoTurbo& a, std::string_view chave);
 
 }  // namespace quelmo::turbo

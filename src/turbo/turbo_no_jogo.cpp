@@ -39,49 +39,6 @@ EstadoDoTurbo& estado() {
   return so::plataforma().pertences.obter<EstadoDoTurbo>([] { return std::make_shared<EstadoDoTurbo>(); });
 }
 
-// Whatever was not given answers as a machine without that piece: no game, nothing switched, no
-// measurement, so an area's tests and the start-up recovery never meet an empty call.
-AmbienteDoTurbo completar(AmbienteDoTurbo a) {
-  auto sem = [](std::string_view o) { return "o Turbo não alcança " + std::string(o) + " aqui."; };
-  if (!a.jogo_aberto) a.jogo_aberto = [] { return std::optional<JogoDoTurbo>(); };
-  if (!a.energia_ligada) a.energia_ligada = [] { return false; };
-  if (!a.definir_energia) a.definir_energia = [sem](bool) -> Resultado<void> { return falha(sem("a energia de jogo")); };
-  if (!a.ligar_frame_boost)
-    a.ligar_frame_boost = [sem](std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>) -> Resultado<void> {
-      return falha(sem("o Frame Boost"));
-    };
-  if (!a.desligar_frame_boost) a.desligar_frame_boost = [] { return Resultado<void>{}; };
-  if (!a.gerador_trabalhando) a.gerador_trabalhando = [] { return false; };
-  if (!a.somas_do_gerador) a.somas_do_gerador = [] { return SomasDaSessaoDoTurbo{}; };
-  if (!a.apresentacao) a.apresentacao = [](std::uint32_t) { return std::optional<std::pair<bool, bool>>(); };
-  if (!a.travar_base) a.travar_base = [](const std::string&) { return false; };
-  if (!a.soltar_base) a.soltar_base = [](const std::string&) -> Resultado<bool> { return false; };
-  if (!a.pode_acalmar) a.pode_acalmar = [] { return false; };
-  if (!a.acalmar) a.acalmar = [sem]() -> Resultado<std::vector<std::string>> { return falha(sem("o governador")); };
-  if (!a.devolver_acalmados) a.devolver_acalmados = [] { return Resultado<std::string>(std::string()); };
-  if (!a.medir) a.medir = [sem](std::uint32_t) -> Resultado<MedidaDoJogo> { return falha(sem("a medida do jogo")); };
-  if (!a.escala_permitida) a.escala_permitida = [] { return false; };
-  if (!a.modo_seguro) a.modo_seguro = [] { return false; };
-  if (!a.emitir) a.emitir = [](std::string_view, const json::JsonOrdenado&) {};
-  if (!a.dormir) a.dormir = [](so::Duracao) {};
-  if (!a.agora_unix) a.agora_unix = [] { return std::uint64_t{0}; };
-  if (!a.medir_rodada)
-    a.medir_rodada = [sem](std::uint32_t, const std::string&, LadoDaRodada, std::uint64_t) -> Resultado<Rodada> {
-      return falha(sem("a medida da rodada"));
-    };
-  if (!a.lancar) a.lancar = [](std::string, std::function<void()>) {};
-  if (!a.desfazer_da_abertura) a.desfazer_da_abertura = [] {};
-  return a;
-}
-
-// The run's: a fresh machine starts with nothing there.
-struct AmbienteGuardado {
-  AmbienteDoTurbo a = completar({});
-};
-AmbienteDoTurbo& ambiente_guardado() {
-  return so::plataforma().pertences.obter<AmbienteGuardado>([] { return std::make_shared<AmbienteGuardado>(); }).a;
-}
-
 void info(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Info, base::escapar_controles(t)); }
 void aviso(const std::string& t) { base::anotar_no_log(base::NivelDoLog::Warn, base::escapar_controles(t)); }
 
@@ -114,10 +71,6 @@ std::optional<std::string> recusa_para_ligar() {
 }
 
 }  // namespace
-
-void definir_ambiente_do_turbo(AmbienteDoTurbo a) { ambiente_guardado() = completar(std::move(a)); }
-
-const AmbienteDoTurbo& ambiente_do_turbo() { return ambiente_guardado(); }
 
 std::atomic<bool>& prova_do_turbo_rodando() { return estado().prova_rodando; }
 std::atomic<bool>& prova_automatica_pendente() { return estado().prova_automatica_pendente; }
@@ -232,8 +185,7 @@ std::optional<RitmoDoJogo> ritmo_da_medida(std::string_view chave, const MedidaD
   return RitmoDoJogo{std::string(chave), *m.fps_mediana, m.engasgos_por_minuto, *conselho.teto};
 }
 
-Resultado<std::pair<Receita, std::optional<double>>> decidir_receita_do_jogo() {
-  const auto& a = ambiente_do_turbo();
+Resultado<std::pair<Receita, std::optional<double>>> decidir_receita_do_jogo(const AmbienteDoTurbo& a) {
   const auto jogo = a.jogo_aberto();
   if (!jogo) return falha(std::string(ABRA_O_JOGO_TURBO));
   auto medida = a.medir(jogo->pid);
@@ -253,8 +205,7 @@ Resultado<std::pair<Receita, std::optional<double>>> decidir_receita_do_jogo() {
 
 // ---- Switching ----
 
-Resultado<ReceitaLigada> ligar_receita_do_turbo(std::optional<bool> lembrado) {
-  const auto& a = ambiente_do_turbo();
+Resultado<ReceitaLigada> ligar_receita_do_turbo(const AmbienteDoTurbo& a, std::optional<bool> lembrado) {
   const auto jogo = a.jogo_aberto();
   if (!jogo) return falha(std::string(ABRA_O_JOGO_TURBO));
   const std::string chave = chave_do_turbo(jogo->executavel);
@@ -268,7 +219,7 @@ Resultado<ReceitaLigada> ligar_receita_do_turbo(std::optional<bool> lembrado) {
     receita = guardado->receita;
     fps_antes = guardado->fps_antes;
   } else {
-    auto d = decidir_receita_do_jogo();
+    auto d = decidir_receita_do_jogo(a);
     if (!d) return std::unexpected(std::move(d.error()));
     receita = std::move(d->first);
     fps_antes = d->second;
@@ -276,7 +227,7 @@ Resultado<ReceitaLigada> ligar_receita_do_turbo(std::optional<bool> lembrado) {
       return falha(std::string(MESMA_RECEITA_REPROVADA));
     nova = true;
   }
-  (void)aplicar_receita_no_jogo(receita, fps_antes);
+  (void)aplicar_receita_no_jogo(a, receita, fps_antes);
   if (nova && (receita.gargalo == Gargalo::Placa || receita.gargalo == Gargalo::Processador ||
                receita.gargalo == Gargalo::Memoria)) {
     if (auto g = guardar_receita_do_jogo(chave, Perfil{receita, fps_antes, a.agora_unix(), std::nullopt}); !g)
@@ -285,8 +236,8 @@ Resultado<ReceitaLigada> ligar_receita_do_turbo(std::optional<bool> lembrado) {
   return ReceitaLigada{chave, jogo->executavel, std::move(receita)};
 }
 
-std::vector<std::string> aplicar_receita_no_jogo(const Receita& receita, std::optional<double> fps_antes) {
-  const auto& a = ambiente_do_turbo();
+std::vector<std::string> aplicar_receita_no_jogo(const AmbienteDoTurbo& a, const Receita& receita,
+                                                 std::optional<double> fps_antes) {
   const Receita r = receita_efetiva(receita, a.escala_permitida());
   {
     std::lock_guard g(estado().trava);
@@ -339,8 +290,7 @@ std::vector<std::string> aplicar_receita_no_jogo(const Receita& receita, std::op
   return linhas;
 }
 
-Resultado<void> desligar_turbo_no_jogo() {
-  const auto& a = ambiente_do_turbo();
+Resultado<void> desligar_turbo_no_jogo(const AmbienteDoTurbo& a) {
   if (auto f = a.desligar_frame_boost(); !f) return f;
   std::optional<std::pair<std::optional<double>, Receita>> ativo;
   {
@@ -380,9 +330,9 @@ Resultado<void> desligar_turbo_no_jogo() {
   return {};
 }
 
-void devolver_segundo_plano() {
+void devolver_segundo_plano(const AmbienteDoTurbo& a) {
   if (!estado().segundo_plano.exchange(false)) return;
-  auto r = ambiente_do_turbo().devolver_acalmados();
+  auto r = a.devolver_acalmados();
   if (r)
     info("turbo: segundo plano devolvido: " + *r);
   else
@@ -399,8 +349,7 @@ JsonOrdenado segundos_da_prova_rodando() {
 }
 }  // namespace
 
-json::JsonOrdenado painel_do_turbo() {
-  const auto& a = ambiente_do_turbo();
+json::JsonOrdenado painel_do_turbo(const AmbienteDoTurbo& a) {
   const auto jogo = a.jogo_aberto ? a.jogo_aberto() : std::nullopt;
   JsonOrdenado j = JsonOrdenado::object();
   std::optional<std::string> chave;
@@ -445,9 +394,8 @@ json::JsonOrdenado painel_do_turbo() {
   return j;
 }
 
-Resultado<json::JsonOrdenado> turbo_ligar(std::optional<bool> lembrado) {
-  const auto& a = ambiente_do_turbo();
-  auto ligada = ligar_receita_do_turbo(lembrado);
+Resultado<json::JsonOrdenado> turbo_ligar(const AmbienteDoTurbo& a, std::optional<bool> lembrado) {
+  auto ligada = ligar_receita_do_turbo(a, lembrado);
   if (!ligada) return std::unexpected(std::move(ligada.error()));
   if (a.travar_base(ligada->executavel)) gravar_base_do_turbo(ligada->executavel);
   const Gargalo g = ligada->receita.gargalo;
@@ -466,12 +414,11 @@ Resultado<json::JsonOrdenado> turbo_ligar(std::optional<bool> lembrado) {
   bool livre = false;
   if (perfil && mesma_receita(perfil->receita, r) && !perfil->prova && (r.escala || r.energia) &&
       !prova_do_turbo_rodando() && !a.modo_seguro() && prova_automatica_pendente().compare_exchange_strong(livre, true))
-    a.lancar("prova_automatica_do_turbo", [] { prova_automatica_do_turbo(); });
-  return painel_do_turbo();
+    a.lancar("prova_automatica_do_turbo", [a] { prova_automatica_do_turbo(a); });
+  return painel_do_turbo(a);
 }
 
-Resultado<json::JsonOrdenado> turbo_desligar() {
-  const auto& a = ambiente_do_turbo();
+Resultado<json::JsonOrdenado> turbo_desligar(const AmbienteDoTurbo& a) {
   if (prova_do_turbo_rodando() || prova_automatica_pendente())
     return falha("A prova do Turbo está rodando: espere ela terminar. Se o jogo piorar, ela desliga o Turbo sozinha.");
   if (const auto dona = mudancas::OPERACAO_LONGA.load(); dona != mudancas::OperacaoLonga::Nenhuma) {
@@ -480,8 +427,8 @@ Resultado<json::JsonOrdenado> turbo_desligar() {
     if (dona == mudancas::OperacaoLonga::Prova) return falha(std::string(JA_HA_PROVA));
     return falha(mudancas::recusa_da_operacao_longa(dona));
   }
-  if (auto d = desligar_turbo_no_jogo(); !d) return std::unexpected(std::move(d.error()));
-  devolver_segundo_plano();
+  if (auto d = desligar_turbo_no_jogo(a); !d) return std::unexpected(std::move(d.error()));
+  devolver_segundo_plano(a);
   if (const auto id = id_da_base_do_turbo()) {
     auto solta = a.soltar_base(*id);
     if (!solta)
@@ -489,18 +436,18 @@ Resultado<json::JsonOrdenado> turbo_desligar() {
     else
       gravar_base_do_turbo(std::nullopt);
   }
-  return painel_do_turbo();
+  return painel_do_turbo(a);
 }
 
-Resultado<json::JsonOrdenado> turbo_esquecer() {
+Resultado<json::JsonOrdenado> turbo_esquecer(const AmbienteDoTurbo& a) {
   // The proof stores its verdict into the recipe at its end: forgetting it under the proof would not stick.
   if (prova_do_turbo_rodando() || prova_automatica_pendente()) return falha(std::string(PROVA_DO_TURBO_RODANDO_TEXTO));
-  const auto jogo = ambiente_do_turbo().jogo_aberto();
+  const auto jogo = a.jogo_aberto();
   if (!jogo) return falha("Abra o jogo primeiro.");
   const std::string chave = chave_do_turbo(jogo->executavel);
   if (auto r = mudar_arquivo_turbo([&](Perfis& p) { return p.jogos.erase(chave) > 0; }); !r)
     return std::unexpected(std::move(r.error()));
-  return painel_do_turbo();
+  return painel_do_turbo(a);
 }
 
 void definir_menor_atraso(Perfis& p, const std::string& chave, bool menor) {
@@ -509,8 +456,8 @@ void definir_menor_atraso(Perfis& p, const std::string& chave, bool menor) {
   p.menor_atraso[chave] = menor;
 }
 
-Resultado<json::JsonOrdenado> turbo_atraso(bool menor) {
-  const auto jogo = ambiente_do_turbo().jogo_aberto();
+Resultado<json::JsonOrdenado> turbo_atraso(const AmbienteDoTurbo& a, bool menor) {
+  const auto jogo = a.jogo_aberto();
   if (!jogo) return falha("Abra o jogo primeiro.");
   const std::string chave = chave_do_turbo(jogo->executavel);
   if (auto r = mudar_arquivo_turbo([&](Perfis& p) {
@@ -519,7 +466,7 @@ Resultado<json::JsonOrdenado> turbo_atraso(bool menor) {
       });
       !r)
     return std::unexpected(std::move(r.error()));
-  return painel_do_turbo();
+  return painel_do_turbo(a);
 }
 
 std::string nome_do_jogo_pela_chave(std::string_view chave) {
@@ -595,9 +542,8 @@ Resultado<json::JsonOrdenado> turbo_do_jogo(std::string_view nome, std::optional
   return j;
 }
 
-std::optional<std::string> devolver_energia_do_turbo_na_abertura() {
+std::optional<std::string> devolver_energia_do_turbo_na_abertura(const AmbienteDoTurbo& a) {
   if (!turbo_ligou_a_energia()) return std::nullopt;
-  const auto& a = ambiente_do_turbo();
   if (a.energia_ligada()) {
     if (auto e = a.definir_energia(false); !e) {
       aviso("turbo: a energia de jogo ligada pelo Turbo não desligou na abertura: " + e.error());

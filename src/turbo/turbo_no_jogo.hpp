@@ -3,7 +3,7 @@
 // scale with Frame Boost, the base FPS cap, calmer background programs) and off, the run's Turbo
 // state and its panel, and the commands' own steps. What lies above this area (the open game, Frame
 // Boost, the governor, the change history, game power, the shell) comes in through `AmbienteDoTurbo`,
-// installed once by the shell and by tests.
+// the run's record, passed to each step.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -44,43 +44,65 @@ struct SomasDaSessaoDoTurbo {
   double segundos = 0, soma_do_jogo = 0, soma_apresentados = 0, soma_exibidos = 0, segundos_exibidos = 0;
 };
 
+// A piece the Turbo reaches that is not there: this text is its failure.
+inline std::string sem_alcance_do_turbo(std::string_view o) {
+  return "o Turbo não alcança " + std::string(o) + " aqui.";
+}
+
+// The run's record (`execucao.de<AmbienteDoTurbo>()`), filled by the shell at start and by tests, and
+// passed to every step that reaches above this area. A member not given answers as a machine without
+// that piece: no game, nothing switched, no measurement, so an area's tests and the start-up recovery
+// never meet an empty call.
 struct AmbienteDoTurbo {
-  std::function<std::optional<JogoDoTurbo>()> jogo_aberto;
-  std::function<bool()> energia_ligada;
-  std::function<Resultado<void>(bool)> definir_energia;
+  std::function<std::optional<JogoDoTurbo>()> jogo_aberto = [] { return std::optional<JogoDoTurbo>(); };
+  std::function<bool()> energia_ligada = [] { return false; };
+  std::function<Resultado<void>(bool)> definir_energia = [](bool) -> Resultado<void> {
+    return falha(sem_alcance_do_turbo("a energia de jogo"));
+  };
   // Frame Boost on the open game (the history held inside): multiplier, scale, FPS target.
   std::function<Resultado<void>(std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>)>
-      ligar_frame_boost;
-  std::function<Resultado<void>()> desligar_frame_boost;
+      ligar_frame_boost =
+          [](std::uint8_t, std::optional<NivelDeEscala>, std::optional<std::uint32_t>) -> Resultado<void> {
+    return falha(sem_alcance_do_turbo("o Frame Boost"));
+  };
+  std::function<Resultado<void>()> desligar_frame_boost = [] { return Resultado<void>{}; };
   // The own generator at work (looking for the window, generating, without frames).
-  std::function<bool()> gerador_trabalhando;
-  std::function<SomasDaSessaoDoTurbo()> somas_do_gerador;
+  std::function<bool()> gerador_trabalhando = [] { return false; };
+  std::function<SomasDaSessaoDoTurbo()> somas_do_gerador = [] { return SomasDaSessaoDoTurbo{}; };
   // PresentMon for 3 s: (presented by copy, through DirectX 11 or older); none when it failed.
-  std::function<std::optional<std::pair<bool, bool>>(std::uint32_t)> apresentacao;
+  std::function<std::optional<std::pair<bool, bool>>(std::uint32_t)> apresentacao = [](std::uint32_t) {
+    return std::optional<std::pair<bool, bool>>();
+  };
   // Under the history lock: the game's base FPS locked; true when the cap entry is new.
-  std::function<bool(const std::string& executavel)> travar_base;
+  std::function<bool(const std::string& executavel)> travar_base = [](const std::string&) { return false; };
   // Under the history lock: the entry undone; false when there was none.
-  std::function<Resultado<bool>(const std::string& id)> soltar_base;
+  std::function<Resultado<bool>(const std::string& id)> soltar_base = [](const std::string&) -> Resultado<bool> {
+    return false;
+  };
   // Game mode may be started by the Turbo (the automatic game mode is off and it is not on already).
-  std::function<bool()> pode_acalmar;
-  std::function<Resultado<std::vector<std::string>>()> acalmar;
-  std::function<Resultado<std::string>()> devolver_acalmados;
-  std::function<Resultado<MedidaDoJogo>(std::uint32_t pid)> medir;
-  std::function<bool()> escala_permitida;
-  std::function<bool()> modo_seguro;
-  EmissorDeEventos emitir;
-  std::function<void(so::Duracao)> dormir;
-  std::function<std::uint64_t()> agora_unix;
-  std::function<Resultado<Rodada>(std::uint32_t, const std::string&, LadoDaRodada, std::uint64_t)> medir_rodada;
-  // Work that runs on its own, not awaited (the automatic proof, the recipe measured in a match).
-  std::function<void(std::string nome, std::function<void()>)> lancar;
+  std::function<bool()> pode_acalmar = [] { return false; };
+  std::function<Resultado<std::vector<std::string>>()> acalmar = []() -> Resultado<std::vector<std::string>> {
+    return falha(sem_alcance_do_turbo("o governador"));
+  };
+  std::function<Resultado<std::string>()> devolver_acalmados = [] { return Resultado<std::string>(std::string()); };
+  std::function<Resultado<MedidaDoJogo>(std::uint32_t pid)> medir = [](std::uint32_t) -> Resultado<MedidaDoJogo> {
+    return falha(sem_alcance_do_turbo("a medida do jogo"));
+  };
+  std::function<bool()> escala_permitida = [] { return false; };
+  std::function<bool()> modo_seguro = [] { return false; };
+  EmissorDeEventos emitir = [](std::string_view, const json::JsonOrdenado&) {};
+  std::function<void(so::Duracao)> dormir = [](so::Duracao) {};
+  std::function<std::uint64_t()> agora_unix = [] { return std::uint64_t{0}; };
+  std::function<Resultado<Rodada>(std::uint32_t, const std::string&, LadoDaRodada, std::uint64_t)> medir_rodada =
+      [](std::uint32_t, const std::string&, LadoDaRodada, std::uint64_t) -> Resultado<Rodada> {
+    return falha(sem_alcance_do_turbo("a medida da rodada"));
+  };
+  // Work that runs on its own, not awaited (the automatic proof, the recipe measured in a match). It
+  // gets its own copy of this record.
+  std::function<void(std::string nome, std::function<void()>)> lancar = [](std::string, std::function<void()>) {};
   // The once-per-run undo of what a killed Turbo left, before this run's first switch-on.
-  std::function<void()> desfazer_da_abertura;
+  std::function<void()> desfazer_da_abertura = [] {};
 };
-// The run's (its platform's belongings): installed at start, before any task runs (and by tests); a
-// member not given answers as nothing there.
-void definir_ambiente_do_turbo(AmbienteDoTurbo a);
-const AmbienteDoTurbo& ambiente_do_turbo();
 
 // ---- The run's state ----
 
@@ -131,7 +153,7 @@ Receita receita_da_medida(const MedidaDoJogo& m, bool menor, bool escala_permiti
 std::optional<RitmoDoJogo> ritmo_da_medida(std::string_view chave, const MedidaDoJogo& m, const Receita& final);
 
 // Measures the open game (about ten seconds) and decides; the rhythm slot is rewritten.
-Resultado<std::pair<Receita, std::optional<double>>> decidir_receita_do_jogo();
+Resultado<std::pair<Receita, std::optional<double>>> decidir_receita_do_jogo(const AmbienteDoTurbo& a);
 
 // ---- Switching ----
 
@@ -142,18 +164,19 @@ struct ReceitaLigada {
 };
 // Refuses during proofs and for a recipe the proof failed, reuses the remembered recipe when asked,
 // applies and stores a newly measured one.
-Resultado<ReceitaLigada> ligar_receita_do_turbo(std::optional<bool> lembrado);
-std::vector<std::string> aplicar_receita_no_jogo(const Receita& receita, std::optional<double> fps_antes);
-Resultado<void> desligar_turbo_no_jogo();
-void devolver_segundo_plano();
+Resultado<ReceitaLigada> ligar_receita_do_turbo(const AmbienteDoTurbo& a, std::optional<bool> lembrado);
+std::vector<std::string> aplicar_receita_no_jogo(const AmbienteDoTurbo& a, const Receita& receita,
+                                                 std::optional<double> fps_antes);
+Resultado<void> desligar_turbo_no_jogo(const AmbienteDoTurbo& a);
+void devolver_segundo_plano(const AmbienteDoTurbo& a);
 
 // ---- The commands' steps ----
 
-json::JsonOrdenado painel_do_turbo();
-Resultado<json::JsonOrdenado> turbo_ligar(std::optional<bool> lembrado);
-Resultado<json::JsonOrdenado> turbo_desligar();
-Resultado<json::JsonOrdenado> turbo_esquecer();
-Resultado<json::JsonOrdenado> turbo_atraso(bool menor);
+json::JsonOrdenado painel_do_turbo(const AmbienteDoTurbo& a);
+Resultado<json::JsonOrdenado> turbo_ligar(const AmbienteDoTurbo& a, std::optional<bool> lembrado);
+Resultado<json::JsonOrdenado> turbo_desligar(const AmbienteDoTurbo& a);
+Resultado<json::JsonOrdenado> turbo_esquecer(const AmbienteDoTurbo& a);
+Resultado<json::JsonOrdenado> turbo_atraso(const AmbienteDoTurbo& a, bool menor);
 json::JsonOrdenado turbo_receitas();
 Resultado<json::JsonOrdenado> turbo_do_jogo(std::string_view nome, std::optional<bool> menor);
 
@@ -164,7 +187,7 @@ std::optional<std::string> resolver_jogo_do_turbo(const Perfis& p, std::string_v
 void definir_menor_atraso(Perfis& p, const std::string& chave, bool menor);
 
 // At start: game power the Turbo left on when the program died is given back. The outcome, when any.
-std::optional<std::string> devolver_energia_do_turbo_na_abertura();
+std::optional<std::string> devolver_energia_do_turbo_na_abertura(const AmbienteDoTurbo& a);
 
 }  // namespace quelmo::turbo
 

@@ -42,8 +42,8 @@ MaquinaDeTeste com_jogo_e_suspeito() {
 class TesteDaTravada : public PcDaPartida {
  public:
   explicit TesteDaTravada(MaquinaDeTeste m = com_jogo_e_suspeito()) : PcDaPartida(std::move(m)) {
-    app::ligar_travadas(*estado_.execucao);
-    auto a = travadas::ambiente_da_travada();
+    app::preencher_travadas(*estado_.execucao);
+    auto& a = estado_.execucao->de<travadas::AmbienteDaTravada>();
     a.achar_jogo_rodando = [this]() -> std::optional<jogos::JogoRodando> {
       if (!jogo_aberto_) return std::nullopt;
       return jogos::JogoRodando{"cs2.exe", processo("cs2.exe").pid};
@@ -55,8 +55,9 @@ class TesteDaTravada : public PcDaPartida {
     a.capturar = [this](std::uint32_t, std::uint32_t segundos) { return capturar(segundos); };
     a.ler_driver_e_windows = [] { return std::pair<std::optional<std::string>, std::optional<std::string>>(); };
     a.vigiar_jogo = [this](std::uint32_t pid) { vigiado_ = pid; };
-    travadas::definir_ambiente_da_travada(std::move(a));
   }
+
+  const travadas::AmbienteDaTravada& ambiente() { return estado_.execucao->de<travadas::AmbienteDaTravada>(); }
 
   so::InformacaoDeProcesso processo(const std::string& nome) {
     for (const auto& p : so::informacao().processos().value_or(std::vector<so::InformacaoDeProcesso>{}))
@@ -262,7 +263,7 @@ TEST_F(TesteDaTravada, RecusasAntesDeMexerEmQualquerCoisa) {
     nao_investigado();
     (void)travadas::devolver_anotacao_da_travada();
     c.preparar(*this);
-    auto r = travadas::rodar_teste_da_travada(c.processo);
+    auto r = travadas::rodar_teste_da_travada(ambiente(), c.processo);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.texto);
     EXPECT_FALSE(acalmado("updater.exe"));
@@ -279,7 +280,7 @@ class SuspeitoElevado : public TesteDaTravada {
 
 TEST_F(SuspeitoElevado, AcessoNegadoParaENadaFicaMudado) {
   investigado();
-  auto r = travadas::rodar_teste_da_travada("updater.exe");
+  auto r = travadas::rodar_teste_da_travada(ambiente(), "updater.exe");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
             "O teste parou: O Windows recusou mexer nesse programa (acesso negado): ele roda como administrador e o "
@@ -294,13 +295,13 @@ TEST_F(TesteDaTravada, CausaDemonstradaFicaAcalmadaAteDevolverAgora) {
   std::atomic<bool> conferido{false};
   std::thread durante([&] {
     while (!mudancas::TRAVADA_RODANDO.load()) so::relogio().dormir(1s);
-    EXPECT_EQ(travadas::rodar_teste_da_travada("updater.exe").error(), travadas::UM_DE_CADA_VEZ);
-    EXPECT_EQ(travadas::investigar_travadas_do_jogo(30).error(), travadas::UM_DE_CADA_VEZ);
+    EXPECT_EQ(travadas::rodar_teste_da_travada(ambiente(), "updater.exe").error(), travadas::UM_DE_CADA_VEZ);
+    EXPECT_EQ(travadas::investigar_travadas_do_jogo(ambiente(), 30).error(), travadas::UM_DE_CADA_VEZ);
     EXPECT_EQ(travadas::devolver_anotacao_da_travada().error(), travadas::TESTE_RODANDO);
     EXPECT_TRUE(mudancas::checar_pendencias_antes_de_restaurar().has_value());
     conferido = true;
   });
-  auto r = travadas::rodar_teste_da_travada("updater.exe");
+  auto r = travadas::rodar_teste_da_travada(ambiente(), "updater.exe");
   durante.join();
   EXPECT_TRUE(conferido.load());
   ASSERT_TRUE(r) << r.error();
@@ -332,7 +333,7 @@ TEST_F(TesteDaTravada, CausaDemonstradaFicaAcalmadaAteDevolverAgora) {
 TEST_F(TesteDaTravada, SemEfeitoVaiAteOFimETudoVolta) {
   investigado();
   fator_ = 1.0;
-  auto r = travadas::rodar_teste_da_travada("updater.exe");
+  auto r = travadas::rodar_teste_da_travada(ambiente(), "updater.exe");
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(r->mantido);
   EXPECT_NE(r->julgamento.decisao, travadas::DecisaoDoTeste::Manter);
@@ -365,7 +366,7 @@ class ContadoresDoSuspeito final : public travadas::FonteDeAmostras {
 class Investigacao : public TesteDaTravada {
  public:
   Investigacao() {
-    auto a = travadas::ambiente_da_travada();
+    auto& a = estado_.execucao->de<travadas::AmbienteDaTravada>();
     a.abrir_contadores = [this](std::uint32_t) -> Resultado<std::unique_ptr<travadas::FonteDeAmostras>> {
       return std::unique_ptr<travadas::FonteDeAmostras>(new ContadoresDoSuspeito(engasgos_));
     };
@@ -389,7 +390,6 @@ class Investigacao : public TesteDaTravada {
       }
       return q;
     };
-    travadas::definir_ambiente_da_travada(std::move(a));
   }
   // Hitches every 60 / `por_minuto` s, from 2 s after now.
   void agendar(double por_minuto) {
@@ -404,7 +404,7 @@ class Investigacao : public TesteDaTravada {
 
 TEST_F(Investigacao, AcusaOProgramaEOfereceOTeste) {
   agendar(12);
-  auto r = travadas::investigar_travadas_do_jogo(30);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 30);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["teste_possivel"], "updater.exe");
   EXPECT_TRUE((*r)["motivo_sem_teste"].is_null());
@@ -421,7 +421,7 @@ TEST_F(Investigacao, AcusaOProgramaEOfereceOTeste) {
 
 TEST_F(Investigacao, PoucasTravadasNaoOferecemTeste) {
   agendar(5);
-  auto r = travadas::investigar_travadas_do_jogo(30);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 30);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE((*r)["teste_possivel"].is_null());
   if (!(*r)["motivo_sem_teste"].is_null()) {
@@ -433,16 +433,16 @@ TEST_F(Investigacao, PoucasTravadasNaoOferecemTeste) {
 
 TEST_F(Investigacao, SemJogoOuSemQuadrosFalhaESoltaAVez) {
   jogo_aberto_ = false;
-  EXPECT_EQ(travadas::investigar_travadas_do_jogo(30).error(),
+  EXPECT_EQ(travadas::investigar_travadas_do_jogo(ambiente(), 30).error(),
             "Abra o jogo e entre numa partida (fora do menu) antes de investigar.");
   jogo_aberto_ = true;
   falha_da_captura_ = std::string(medicao::PRESENTMON_OCUPADO);
-  EXPECT_EQ(travadas::investigar_travadas_do_jogo(30).error(),
+  EXPECT_EQ(travadas::investigar_travadas_do_jogo(ambiente(), 30).error(),
             "Não deu para medir os quadros do jogo pelo PresentMon (outra medição de quadros do PresentMon já está "
             "rodando). A investigação não usa o medidor antigo: no FiveM ele conta o dobro dos quadros.");
   falha_da_captura_.reset();
   agendar(12);
-  EXPECT_TRUE(travadas::investigar_travadas_do_jogo(30));  // not refused as busy
+  EXPECT_TRUE(travadas::investigar_travadas_do_jogo(ambiente(), 30));  // not refused as busy
 }
 
 }  // namespace

@@ -72,9 +72,10 @@ class TravadasNaMaquina : public PcDaPartida {
       : PcDaPartida(travadas_com_cs2(fator_acalmado, std::move(mudanca), relogio)) {
     // The shell's own environment, the counters' process table among it; only what the test watches
     // is wrapped.
-    app::ligar_travadas(*estado_.execucao);
-    const auto real = travadas::ambiente_da_travada();
-    auto a = real;
+    app::preencher_travadas(*estado_.execucao);
+    auto& a = estado_.execucao->de<travadas::AmbienteDaTravada>();
+    const auto real = travadas::com_os_padroes(a);
+    a = real;
     a.achar_jogo_rodando = [this]() -> std::optional<jogos::JogoRodando> {
       return jogos::JogoRodando{"cs2.exe", pid_de("cs2.exe")};
     };
@@ -115,8 +116,8 @@ class TravadasNaMaquina : public PcDaPartida {
       if (ao_progresso) ao_progresso(passo);
     };
     a.vigiar_jogo = [this](std::uint32_t pid) { vigiado_ = pid; };
-    travadas::definir_ambiente_da_travada(std::move(a));
   }
+  const travadas::AmbienteDaTravada& ambiente() { return estado_.execucao->de<travadas::AmbienteDaTravada>(); }
   ~TravadasNaMaquina() override {
     // A capture left to end by itself still reports here.
     esperar_capturas();
@@ -186,7 +187,7 @@ const nlohmann::ordered_json* avaliacao_do(const nlohmann::ordered_json& r, cons
 // The longest investigation: with hitches drawn at 12 a minute, 30 s could see too few of them for a
 // test (fewer than 6 a minute) now and then.
 TEST_F(TravadasNaMaquina, InvestigacaoAcusaOAtualizadorComNumerosRefeitosDosDadosServidos) {
-  auto r = travadas::investigar_travadas_do_jogo(120);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 120);
   ASSERT_TRUE(r) << r.error();
   const auto* a = avaliacao_do(*r, "updater.exe");
   ASSERT_TRUE(a) << r->dump();
@@ -214,11 +215,11 @@ TEST_F(TravadasNaMaquina, InvestigacaoAcusaOAtualizadorComNumerosRefeitosDosDado
 
 // The test needs an investigation that named updater.exe.
 TEST_F(TravadasNaMaquina, AcalmarOAtualizadorCortaAsTravadasEFicaAteDevolver) {
-  auto inv = travadas::investigar_travadas_do_jogo(120);
+  auto inv = travadas::investigar_travadas_do_jogo(ambiente(), 120);
   ASSERT_TRUE(inv) << inv.error();
   ASSERT_EQ((*inv)["teste_possivel"], "updater.exe") << inv->dump();
 
-  auto r = travadas::rodar_teste_da_travada("updater.exe");
+  auto r = travadas::rodar_teste_da_travada(ambiente(), "updater.exe");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->julgamento.decisao, travadas::DecisaoDoTeste::Manter) << r->julgamento.frase;
   EXPECT_TRUE(r->mantido);
@@ -365,7 +366,7 @@ class TravadasComPausas : public TravadasNaMaquina {
 };
 
 TEST_F(TravadasComPausas, CadaPausaEUmEpisodioExtremoSoDela) {
-  auto r = travadas::investigar_travadas_do_jogo(60);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 60);
   ASSERT_TRUE(r) << r.error();
   std::size_t pausas = 0;
   {
@@ -398,7 +399,7 @@ class TravadasEmRajada : public TravadasNaMaquina {
 };
 
 TEST_F(TravadasEmRajada, CadaRajadaEUmEpisodio) {
-  auto r = travadas::investigar_travadas_do_jogo(120);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 120);
   ASSERT_TRUE(r) << r.error();
   const auto& eps = (*r)["investigacao"]["episodios"];
   ASSERT_GE(eps.size(), 8u) << r->dump();
@@ -430,7 +431,7 @@ class TravadasDeRecurso : public TravadasNaMaquina, public ::testing::WithParamI
 // At the template's 12 a minute the counter is up a third of the time: its median stays the quiet
 // reading the rise is measured against.
 TEST_P(TravadasDeRecurso, InvestigacaoApontaORecursoENaoOPrograma) {
-  auto r = travadas::investigar_travadas_do_jogo(120);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 120);
   ASSERT_TRUE(r) << r.error();
   const auto* a = avaliacao_de_tipo(*r, GetParam().tipo);
   ASSERT_TRUE(a) << r->dump();
@@ -467,7 +468,7 @@ class TravadasSemGpuBusy : public TravadasNaMaquina, public ::testing::WithParam
 };
 
 TEST_P(TravadasSemGpuBusy, LadosSoComOsDoisTemposEAindaAchaOPrograma) {
-  auto r = travadas::investigar_travadas_do_jogo(60);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 60);
   ASSERT_TRUE(r) << r.error();
   std::size_t sem = 0, zero = 0, todos = 0;
   {
@@ -503,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Perdas, TravadasSemGpuBusy,
 // PresentMon's start (1.5 s in the template) delays the first frame; the capture still gives its
 // seconds, and the sampling, which runs until the capture ends, covers every episode.
 TEST_F(TravadasNaMaquina, PartidaDoPresentMonAtrasaOPrimeiroQuadroSemDescobrirTravadas) {
-  auto r = travadas::investigar_travadas_do_jogo(30);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 30);
   ASSERT_TRUE(r) << r.error();
   {
     std::lock_guard l(trava_);
@@ -527,7 +528,7 @@ TEST_F(TravadasNaMaquina, PartidaDoPresentMonAtrasaOPrimeiroQuadroSemDescobrirTr
 // the count and the figures come out the same on a busy host as on an idle one.
 TEST_F(TravadasNaMaquina, AmostrasDepoisDoUltimoQuadroNaoContam) {
   fim_atrasado_ = std::chrono::seconds(5);
-  auto r = travadas::investigar_travadas_do_jogo(30);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 30);
   ASSERT_TRUE(r) << r.error();
   std::lock_guard l(trava_);
   const auto usadas = amostras_usadas();
@@ -539,12 +540,12 @@ TEST_F(TravadasNaMaquina, AmostrasDepoisDoUltimoQuadroNaoContam) {
 // text and frees the flag at once; unreadable counter readings drop their samples and nothing else.
 TEST_F(TravadasNaMaquina, RelogioQueFalhaParaAInvestigacaoOuDescartaAmostras) {
   acrescentar_falha({"relogio.qpc", "frequencia", {}, 1});
-  auto r = travadas::investigar_travadas_do_jogo(30);
+  auto r = travadas::investigar_travadas_do_jogo(ambiente(), 30);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "o relógio de alta precisão do Windows não respondeu");
 
   acrescentar_falha({"relogio.qpc", "contador", {}, 4});
-  r = travadas::investigar_travadas_do_jogo(30);
+  r = travadas::investigar_travadas_do_jogo(ambiente(), 30);
   ASSERT_TRUE(r) << r.error();
   std::lock_guard l(trava_);
   EXPECT_EQ((*r)["custo"]["amostras"].get<std::size_t>(), amostras_usadas().size());
@@ -580,7 +581,7 @@ TEST_F(TravadasComRelogioRapido, RelogioQueFalhaNoMeioDoTesteDevolveTudoSemJulga
       if (texto.starts_with("Janela 2 ")) acrescentar_falha({"relogio.qpc", "contador", {}, 0});
     };
   }
-  auto r = travadas::rodar_teste_da_travada("updater.exe");
+  auto r = travadas::rodar_teste_da_travada(ambiente(), "updater.exe");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "O teste não chegou a medir nenhuma janela.");
   {

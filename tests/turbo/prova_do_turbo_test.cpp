@@ -23,7 +23,7 @@ class Prova : public ComTurboFalso {
     f_.medida.fps = 45;
     f_.medida.hz = 144;
     f_.medida.placa = 99;
-    ASSERT_TRUE(turbo_ligar(std::nullopt));
+    ASSERT_TRUE(turbo_ligar(ambiente(), std::nullopt));
     ASSERT_EQ(f_.lancados.size(), 1u);
     f_.lancados.clear();
     f_.eventos.clear();
@@ -42,7 +42,7 @@ TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
   prova_automatica_pendente() = true;
   f_.efeito_fps = 0.08;
   f_.efeito_low = 0.08;
-  auto r = provar_turbo(true);
+  auto r = provar_turbo(ambiente(), true);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->desfecho, DesfechoDaProva::Ganhou);
   EXPECT_EQ(r->jogo, "Cyberpunk2077.exe");
@@ -69,7 +69,7 @@ TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
   EXPECT_TRUE(turbo_ligou_a_energia());
   ASSERT_EQ(f_.lancados.size(), 1u);
   EXPECT_EQ(f_.lancados[0].first, "nucleos_rapidos");
-  EXPECT_EQ(painel_do_turbo()["prova"]["desfecho"], "Ganhou");
+  EXPECT_EQ(painel_do_turbo(ambiente())["prova"]["desfecho"], "Ganhou");
   // The page reads the game by its title; the stored proof keeps the process.
   const auto pagina = resultado_da_prova_para_a_pagina(*r);
   EXPECT_EQ(pagina["jogo"], "Cyberpunk2077.exe");
@@ -81,7 +81,7 @@ TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
 TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
   ligar();
   prova_automatica_pendente() = true;
-  EXPECT_EQ(painel_do_turbo()["prova_passados_s"], 0) << "claimed, not yet started";
+  EXPECT_EQ(painel_do_turbo(ambiente())["prova_passados_s"], 0) << "claimed, not yet started";
   struct Visto {
     std::uint64_t passados;
     std::string esquecer, ligar;
@@ -90,12 +90,13 @@ TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
   AmbienteDoTurbo a = f_.ambiente();
   a.medir_rodada = [&, medir = a.medir_rodada](std::uint32_t pid, const std::string& exe, LadoDaRodada lado,
                                                 std::uint64_t s) {
-    vistos.push_back({painel_do_turbo()["prova_passados_s"].get<std::uint64_t>(), turbo_esquecer().error(),
-                      turbo_ligar(true).error()});
+    vistos.push_back({painel_do_turbo(ambiente())["prova_passados_s"].get<std::uint64_t>(),
+                      turbo_esquecer(ambiente()).error(),
+                      turbo_ligar(ambiente(), true).error()});
     return medir(pid, exe, lado, s);
   };
-  definir_ambiente_do_turbo(a);
-  ASSERT_TRUE(provar_turbo(true));
+  execucao_->de<AmbienteDoTurbo>() = a;
+  ASSERT_TRUE(provar_turbo(ambiente(), true));
   ASSERT_EQ(vistos.size(), RODADAS_DA_PROVA);
   for (std::size_t r = 0; r < vistos.size(); ++r) {
     SCOPED_TRACE(r);
@@ -107,13 +108,13 @@ TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
     EXPECT_EQ(vistos[r].ligar, PROVA_DO_TURBO_RODANDO_TEXTO);
   }
   EXPECT_TRUE(ler_perfil_turbo_do_jogo("cyberpunk")) << "the recipe stays";
-  EXPECT_EQ(painel_do_turbo()["prova_passados_s"], nullptr);
+  EXPECT_EQ(painel_do_turbo(ambiente())["prova_passados_s"], nullptr);
 }
 
 TEST_F(Prova, PiorouDesligaSoltaABaseDoTurboENaoLigaMais) {
   ligar();
   f_.efeito_fps = -0.08;
-  auto r = provar_turbo(false);
+  auto r = provar_turbo(ambiente(), false);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->desfecho, DesfechoDaProva::Piorou);
   EXPECT_FALSE(r->ficou_com_quelmo);
@@ -123,14 +124,14 @@ TEST_F(Prova, PiorouDesligaSoltaABaseDoTurboENaoLigaMais) {
   EXPECT_FALSE(f_.historico["limite_nvidia:cyberpunk2077.exe"]);
   EXPECT_FALSE(so::arquivos().ler(no_turbo("turbo_base")));
   EXPECT_TRUE(f_.lancados.size() == 1u);
-  EXPECT_EQ(turbo_ligar(true).error(), RECEITA_REPROVADA);
+  EXPECT_EQ(turbo_ligar(ambiente(), true).error(), RECEITA_REPROVADA);
 }
 
 TEST_F(Prova, UmCapQueAProvaNaoCriouNaoESolto) {
   ligar();
   gravar_base_do_turbo(std::nullopt);  // the cap was the user's
   f_.efeito_fps = -0.08;
-  ASSERT_TRUE(provar_turbo(false));
+  ASSERT_TRUE(provar_turbo(ambiente(), false));
   EXPECT_TRUE(f_.historico["limite_nvidia:cyberpunk2077.exe"]);
 }
 
@@ -138,7 +139,7 @@ TEST_F(Prova, PresentMonFalhandoNumaRodadaNaoComparaEReligaOTurbo) {
   ligar();
   f_.efeito_fps = 0.3;
   f_.rodada_sem_presentmon = 4;
-  auto r = provar_turbo(false);
+  auto r = provar_turbo(ambiente(), false);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->desfecho, DesfechoDaProva::SemComparacaoJusta);
   EXPECT_EQ(r->leitura, LEITURA_CANAL_MUDOU);
@@ -148,7 +149,7 @@ TEST_F(Prova, PresentMonFalhandoNumaRodadaNaoComparaEReligaOTurbo) {
 TEST_F(Prova, OJogoFechandoNoAquecimentoNadaMedeEUmaNovaProvaEAceita) {
   ligar();
   f_.fechar_no_segundo = 10;
-  auto r = provar_turbo(false);
+  auto r = provar_turbo(ambiente(), false);
   EXPECT_EQ(r.error(), JOGO_FECHOU_NO_AQUECIMENTO);
   EXPECT_EQ(f_.rodadas, 0u);
   EXPECT_EQ(eventos_da_prova().back(), "turbo:prova_fim \"O jogo fechou durante o aquecimento. Nada foi medido.\"");
@@ -158,26 +159,26 @@ TEST_F(Prova, OJogoFechandoNoAquecimentoNadaMedeEUmaNovaProvaEAceita) {
   EXPECT_TRUE(f_.lancados.empty());
   f_.jogo = JogoDoTurbo{4242, "Cyberpunk2077.exe", "Cyberpunk 2077"};
   f_.fechar_no_segundo.reset();
-  EXPECT_TRUE(provar_turbo(false));
+  EXPECT_TRUE(provar_turbo(ambiente(), false));
 }
 
 TEST_F(Prova, RecusasAntesDeTomarQualquerCoisa) {
-  EXPECT_EQ(provar_turbo(false).error(),
+  EXPECT_EQ(provar_turbo(ambiente(), false).error(),
             "Ligue o Turbo uma vez neste jogo: a prova usa a receita que ele escolheu para ele.");
   ASSERT_TRUE(guardar_receita_do_jogo("cyberpunk", Perfil{{Gargalo::Processador, std::nullopt, 0, false, false, "g"}}));
-  EXPECT_TRUE(provar_turbo(false).error().starts_with("Esta receita não muda o FPS do jogo"));
+  EXPECT_TRUE(provar_turbo(ambiente(), false).error().starts_with("Esta receita não muda o FPS do jogo"));
   ASSERT_TRUE(guardar_receita_do_jogo("cyberpunk", Perfil{{Gargalo::Processador, std::nullopt, 0, true, false, "g"}}));
   {
     mudancas::GuardaDeOperacaoLonga outra(mudancas::OperacaoLonga::Prova);
-    EXPECT_EQ(provar_turbo(false).error(), JA_HA_PROVA);
+    EXPECT_EQ(provar_turbo(ambiente(), false).error(), JA_HA_PROVA);
     EXPECT_EQ(mudancas::OPERACAO_LONGA.load(), mudancas::OperacaoLonga::Prova);
   }
   {
     mudancas::GuardaDeOperacaoLonga outra(mudancas::OperacaoLonga::Calibracao);
-    EXPECT_EQ(provar_turbo(false).error(), "Já tem uma calibração rodando.");
+    EXPECT_EQ(provar_turbo(ambiente(), false).error(), "Já tem uma calibração rodando.");
   }
   f_.jogo.reset();
-  EXPECT_EQ(provar_turbo(false).error(), "Abra o jogo primeiro: a prova mede o jogo aberto.");
+  EXPECT_EQ(provar_turbo(ambiente(), false).error(), "Abra o jogo primeiro: a prova mede o jogo aberto.");
 }
 
 TEST_F(Prova, AMarcaNaAberturaDevolveAEnergiaSoQuandoEraDesligadaAntes) {
@@ -185,18 +186,18 @@ TEST_F(Prova, AMarcaNaAberturaDevolveAEnergiaSoQuandoEraDesligadaAntes) {
     ASSERT_TRUE(so::arquivos().criar_pastas(pasta_do_turbo()));
     ASSERT_TRUE(so::arquivos().escrever(no_turbo(MARCA_DA_PROVA_DO_TURBO), t));
   };
-  EXPECT_EQ(restaurar_prova_interrompida().value(), std::nullopt);
+  EXPECT_EQ(restaurar_prova_interrompida(ambiente()).value(), std::nullopt);
 
   // A kill in a round with the Turbo, game power off before the proof.
   marca(R"({"energia_antes":false})");
   f_.energia = true;
-  EXPECT_EQ(restaurar_prova_interrompida().value(), "energia de jogo desligada, como estava antes da prova");
+  EXPECT_EQ(restaurar_prova_interrompida(ambiente()).value(), "energia de jogo desligada, como estava antes da prova");
   EXPECT_FALSE(f_.energia);
   EXPECT_FALSE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO)));
 
   marca(R"( {"energia_antes":true,"outro":1} )");
   f_.energia = true;
-  EXPECT_EQ(restaurar_prova_interrompida().value(), "nada a devolver");
+  EXPECT_EQ(restaurar_prova_interrompida(ambiente()).value(), "nada a devolver");
   EXPECT_TRUE(f_.energia);
 
   // An unreadable marker is set aside, never deleted: each keeps its bytes beside the folder's files.
@@ -204,7 +205,7 @@ TEST_F(Prova, AMarcaNaAberturaDevolveAEnergiaSoQuandoEraDesligadaAntes) {
   for (std::string_view ruim : {"{", R"({"x":1})", R"({"energia_antes":1})", R"({"energia_antes":true} x)"}) {
     marca(ruim);
     ruins.insert(std::string(ruim));
-    EXPECT_EQ(restaurar_prova_interrompida().value(), std::nullopt) << ruim;
+    EXPECT_EQ(restaurar_prova_interrompida(ambiente()).value(), std::nullopt) << ruim;
     EXPECT_FALSE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO))) << ruim;
   }
   std::set<std::string> de_lado;
@@ -216,7 +217,7 @@ TEST_F(Prova, AMarcaNaAberturaDevolveAEnergiaSoQuandoEraDesligadaAntes) {
   // Game power that does not go off keeps the marker for the next start.
   marca(R"({"energia_antes":false})");
   f_.falha_da_energia = "negado";
-  EXPECT_EQ(restaurar_prova_interrompida().error(), "negado");
+  EXPECT_EQ(restaurar_prova_interrompida(ambiente()).error(), "negado");
   EXPECT_TRUE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO)));
 }
 
@@ -229,7 +230,7 @@ TEST_F(Prova, AMarcaDeUmaProvaCortadaValeSobreOQueANovaProvaAcha) {
   ASSERT_TRUE(so::arquivos().criar_pastas(pasta_do_turbo()));
   ASSERT_TRUE(so::arquivos().escrever(no_turbo(MARCA_DA_PROVA_DO_TURBO), R"({"energia_antes":false})"));
   f_.fechar_no_segundo = 10;
-  EXPECT_EQ(provar_turbo(false).error(), JOGO_FECHOU_NO_AQUECIMENTO);
+  EXPECT_EQ(provar_turbo(ambiente(), false).error(), JOGO_FECHOU_NO_AQUECIMENTO);
   EXPECT_FALSE(f_.energia);
   EXPECT_FALSE(so::arquivos().ler(no_turbo(MARCA_DA_PROVA_DO_TURBO)));
 }
@@ -237,15 +238,15 @@ TEST_F(Prova, AMarcaDeUmaProvaCortadaValeSobreOQueANovaProvaAcha) {
 TEST_F(Prova, EnergiaQueOTurboDeixouLigadaSaiNaAbertura) {
   f_.energia = true;
   marcar_energia_do_turbo(true);
-  EXPECT_EQ(devolver_energia_do_turbo_na_abertura(), "energia de jogo desligada");
+  EXPECT_EQ(devolver_energia_do_turbo_na_abertura(ambiente()), "energia de jogo desligada");
   EXPECT_FALSE(f_.energia);
   EXPECT_FALSE(turbo_ligou_a_energia());
-  EXPECT_EQ(devolver_energia_do_turbo_na_abertura(), std::nullopt);
+  EXPECT_EQ(devolver_energia_do_turbo_na_abertura(ambiente()), std::nullopt);
 }
 
 TEST_F(Prova, TextoParaCompartilharDoFiveM) {
   namespace rep = medicao::repeticoes;
-  EXPECT_EQ(texto_da_prova_do_turbo(std::nullopt).error(),
+  EXPECT_EQ(texto_da_prova_do_turbo(ambiente(), std::nullopt).error(),
             "Ainda não há prova do Turbo neste PC. Toque em Provar no cartão do Turbo.");
   f_.jogo.reset();
   ResultadoDaProva r;
@@ -258,7 +259,7 @@ TEST_F(Prova, TextoParaCompartilharDoFiveM) {
   r.diferenca_fps = rep::Diferenca{rep::Diferenca::Real{13.5, 14.0, 11}};
   r.desfecho = DesfechoDaProva::Ganhou;
   ASSERT_TRUE(gravar_resultado_da_prova_turbo(r));
-  auto t = texto_da_prova_do_turbo(std::string("Placa \x07" "Boa"));
+  auto t = texto_da_prova_do_turbo(ambiente(), std::string("Placa \x07" "Boa"));
   ASSERT_TRUE(t) << t.error();
   EXPECT_TRUE(t->starts_with("QUELMO · prova no jogo — FiveM\nsem o Turbo × Turbo, 8 rodadas de 30 s")) << *t;
   EXPECT_NE(t->find("FPS do jogo: 96 ± 0,5 → 110 ± 3 (+14,0%)"), std::string::npos) << *t;
@@ -267,11 +268,13 @@ TEST_F(Prova, TextoParaCompartilharDoFiveM) {
 
   r.desfecho = DesfechoDaProva::SemComparacaoJusta;
   ASSERT_TRUE(gravar_resultado_da_prova_turbo(r));
-  EXPECT_TRUE(texto_da_prova_do_turbo(std::nullopt).error().starts_with("A última prova não teve comparação justa"));
+  EXPECT_TRUE(texto_da_prova_do_turbo(ambiente(), std::nullopt)
+                  .error()
+                  .starts_with("A última prova não teve comparação justa"));
 }
 
 TEST(RotuloDaReceita, EscalaEEnergia) {
-  EXPECT_EQ(rotulo_da_receita(""), "Turbo");
+  EXPECT_EQ(rotulo_da_receita(AmbienteDoTurbo{}, ""), "Turbo");
   EXPECT_EQ(texto_de_fora_para_compartilhar(std::string(300, 'a')).size(), 200u);
   EXPECT_EQ(texto_de_fora_para_compartilhar("a\nb\xe2\x80\xa8" "c"), "abc");
 }

@@ -53,15 +53,14 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
       while (!parar) so::relogio().dormir(std::chrono::milliseconds(5));
       return gerador::FimDoLaco::parar();
     });
-    app::teste::instalar_turbo_do_app(&estado_);
+    app::teste::preencher_turbo_do_app(*estado_.execucao, &estado_);
     // What the Turbo starts on its own runs here, on the test's thread; its events are kept.
-    AmbienteDoTurbo a = ambiente_do_turbo();
+    AmbienteDoTurbo& a = estado_.execucao->de<AmbienteDoTurbo>();
     a.lancar = [this](std::string nome, std::function<void()> corpo) { lancados_.emplace_back(nome, std::move(corpo)); };
     a.emitir = [this](std::string_view nome, const std::string& carga) {
       std::lock_guard g(trava_);
       eventos_.push_back(std::string(nome) + " " + carga);
     };
-    definir_ambiente_do_turbo(std::move(a));
     // The game in a match, as the session watcher would have it: game power acts on it.
     estado_.execucao->de<energia::ConsultasDaEnergiaDeJogo>().jogo_em_sessao = [] {
       return std::optional<std::string>("Cyberpunk 2077");
@@ -71,8 +70,10 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
     gerador::parar_o_gerador();
     ::quelmo::teste::usar_laco_do_gerador({});
     gerador::escrever_estado_do_gerador([](gerador::EstadoDoGerador& e) { e = gerador::estado_padrao_do_gerador(); });
-    app::teste::instalar_turbo_do_app(nullptr);
+    app::teste::preencher_turbo_do_app(*estado_.execucao, nullptr);
   }
+
+  const AmbienteDoTurbo& ambiente() { return estado_.execucao->de<AmbienteDoTurbo>(); }
 
   // Card-bound at 45 fps over the whole monitor, with the recipe's effect.
   void abrir_o_jogo(double fps_pct, double low_pct) {
@@ -105,7 +106,7 @@ class ProvaNoPc : public ::quelmo::teste::ComMaquina {
 
   // Switch-on, then the automatic proof it scheduled, to its end.
   Resultado<ResultadoDaProva> ligar_e_provar() {
-    auto l = turbo_ligar(std::nullopt);
+    auto l = turbo_ligar(ambiente(), std::nullopt);
     if (!l) return std::unexpected("turbo_ligar: " + l.error());
     if (lancados_.size() != 1 || lancados_[0].first != "prova_automatica_do_turbo")
       return std::unexpected(std::string("a prova automática não foi marcada"));
@@ -160,7 +161,7 @@ TEST_P(EfeitoDaReceitaNaProva, OVereditoSegueOQueAReceitaFazNoJogo) {
     EXPECT_FALSE(turbo_ligado());
     EXPECT_FALSE(energia::ler_energia_de_jogo().ligado);
     EXPECT_FALSE(turbo_ligou_a_energia());
-    EXPECT_EQ(turbo_ligar(true).error(), RECEITA_REPROVADA);
+    EXPECT_EQ(turbo_ligar(ambiente(), true).error(), RECEITA_REPROVADA);
   } else {
     EXPECT_TRUE(turbo_ligado());
     EXPECT_TRUE(energia::ler_energia_de_jogo().ligado);
@@ -182,12 +183,12 @@ TEST_F(ProvaNoPc, OTurboDaPartidaNaoEDesfeitoComoSeFosseDeUmaExecucaoMorta) {
   abrir_o_jogo(8, 0);
   ASSERT_TRUE(guardar_receita_do_jogo("cyberpunk", Perfil{{Gargalo::Placa, std::nullopt, std::nullopt, true, false, "p"},
                                                            45, 5, DesfechoDaProva::Ganhou}));
-  tarefa_de_jogar({}, "Cyberpunk 2077", CYBERPUNK, false);
+  tarefa_de_jogar(ambiente(), {}, "Cyberpunk 2077", CYBERPUNK, false);
   ASSERT_TRUE(turbo_ligado());
   ASSERT_TRUE(energia::ler_energia_de_jogo().ligado);
   ASSERT_TRUE(turbo_ligou_a_energia());
 
-  (void)app::desfazer_prova_do_turbo_interrompida();
+  (void)app::desfazer_prova_do_turbo_interrompida(*estado_.execucao);
   EXPECT_TRUE(energia::ler_energia_de_jogo().ligado);
   EXPECT_TRUE(turbo_ligou_a_energia());
   EXPECT_TRUE(turbo_ligado());

@@ -3,11 +3,13 @@
 // as a switch, Frame Boost and the driver cap as notes, a scripted recipe effect on each round, the
 // events and the launched work kept for the test.
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/textos.hpp"
+#include "comandos/execucao.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -110,8 +112,10 @@ struct Falso {
 class ComTurboFalso : public ::testing::Test {
  protected:
   ComTurboFalso() : pc_(so::simulado::MaquinaDeTeste().criar()), guarda_(pc_.plataforma) {
-    definir_ambiente_do_turbo(f_.ambiente());
+    execucao_->de<AmbienteDoTurbo>() = f_.ambiente();
   }
+  // The run's record the steps under test are handed.
+  const AmbienteDoTurbo& ambiente() { return execucao_->de<AmbienteDoTurbo>(); }
   // Runs what was launched, in order (the automatic proof, the recipe measured in a match).
   void rodar_lancados() {
     auto l = std::move(f_.lancados);
@@ -121,6 +125,8 @@ class ComTurboFalso : public ::testing::Test {
   Falso f_;
   so::simulado::MaquinaPronta pc_;
   so::GuardaDePlataforma guarda_;
+  // Last: the run starts over the test's machine and ends before it.
+  std::shared_ptr<app::Execucao> execucao_ = std::make_shared<app::Execucao>();
 };
 
 }  // namespace quelmo::turbo::teste_falso

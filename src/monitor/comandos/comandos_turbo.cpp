@@ -46,15 +46,18 @@ constexpr auto LIMITE_DA_PROVA = std::chrono::minutes(30);
 constexpr auto LIMITE_DA_MEMORIA = std::chrono::minutes(1);
 
 // The run's: the state the Turbo reaches (it may come later than the first need: the start-up
-// recovery runs without it), whether the Turbo's environment went in, and the start-up undo's outcome.
+// recovery runs without it) and the start-up undo's outcome.
 struct DesfechoDaAbertura {
   std::mutex trava;
   std::optional<DesfechoDaEtapa> desfecho;
 };
 struct CelulasDoTurbo {
   std::atomic<AppState*> estado{nullptr};
-  std::once_flag ambiente_instalado;
   DesfechoDaAbertura undo_da_abertura;
+};
+// In the run's context: whether its Turbo record has been filled with the shell's pieces.
+struct TurboPreenchido {
+  std::once_flag feito;
 };
 CelulasDoTurbo& celulas() {
   return so::plataforma().pertences.obter<CelulasDoTurbo>([] { return std::make_shared<CelulasDoTurbo>(); });
@@ -102,9 +105,9 @@ std::optional<turbo::MedidaDoJogo> medir_o_jogo(std::uint32_t pid) {
   return m;
 }
 
-DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez();
+DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez(Execucao& execucao);
 
-turbo::AmbienteDoTurbo ambiente_no_app() {
+turbo::AmbienteDoTurbo ambiente_no_app(Execucao& execucao) {
   turbo::AmbienteDoTurbo a;
   a.jogo_aberto = []() -> std::optional<turbo::JogoDoTurbo> {
     const auto j = hardware::ler_jogo_aberto();
@@ -197,25 +200,34 @@ turbo::AmbienteDoTurbo ambiente_no_app() {
   a.lancar = [](std::string nome, std::function<void()> corpo) {
     (void)lancar_tarefa(nome, [nome, corpo = std::move(corpo)] { (void)rodar_bloqueante(nome, LIMITE_DA_PROVA, corpo); });
   };
-  a.desfazer_da_abertura = [] { (void)desfazer_turbo_da_abertura_uma_vez(); };
+  a.desfazer_da_abertura = [ex = execucao.weak_from_this()] {
+    if (const auto e = ex.lock()) (void)desfazer_turbo_da_abertura_uma_vez(*e);
+  };
   return a;
 }
 
-void instalar(AppState* estado) {
+// The run's Turbo record gets the shell's pieces once, the first time the run needs them.
+void preencher_turbo(Execucao& execucao, AppState* estado) {
   auto& c = celulas();
   if (estado) {
     AppState* antes = nullptr;
     (void)c.estado.compare_exchange_strong(antes, estado);
   }
-  std::call_once(c.ambiente_instalado, [] { turbo::definir_ambiente_do_turbo(ambiente_no_app()); });
+  std::call_once(execucao.de<TurboPreenchido>().feito,
+                 [&execucao] { execucao.de<turbo::AmbienteDoTurbo>() = ambiente_no_app(execucao); });
 }
-void instalar(AppState& estado) { instalar(&estado); }
 
-DesfechoDaEtapa desfazer_turbo_da_abertura() {
-  instalar(nullptr);
-  auto r = turbo::restaurar_prova_interrompida();
+const turbo::AmbienteDoTurbo& ambiente_do_comando(ContextoDoComando& c) {
+  preencher_turbo(c.execucao, &c.estado);
+  return c.execucao.de<turbo::AmbienteDoTurbo>();
+}
+
+DesfechoDaEtapa desfazer_turbo_da_abertura(Execucao& execucao) {
+  preencher_turbo(execucao, nullptr);
+  const auto& a = execucao.de<turbo::AmbienteDoTurbo>();
+  auto r = turbo::restaurar_prova_interrompida(a);
   // Game power a killed Turbo left on is given back too, whatever the proof's marker held.
-  (void)turbo::devolver_energia_do_turbo_na_abertura();
+  (void)turbo::devolver_energia_do_turbo_na_abertura(a);
   if (!r) return DesfechoDaEtapa::falhou(std::move(r.error()));
   if (!*r) return DesfechoDaEtapa::nada();
   return DesfechoDaEtapa::feito(std::move(**r));
@@ -224,39 +236,41 @@ DesfechoDaEtapa desfazer_turbo_da_abertura() {
 // The start-up undo of a killed Turbo's proof marker and game power runs once, before any switch or
 // proof of this run: after one, it would take this run's own marker or game power for the killed
 // run's and undo them. The recovery step reports what it did, whoever ran it first.
-DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez() {
+DesfechoDaEtapa desfazer_turbo_da_abertura_uma_vez(Execucao& execucao) {
   auto& u = celulas().undo_da_abertura;
   std::lock_guard g(u.trava);
-  if (!u.desfecho) u.desfecho = desfazer_turbo_da_abertura();
+  if (!u.desfecho) u.desfecho = desfazer_turbo_da_abertura(execucao);
   return *u.desfecho;
 }
 
 // A switch or proof of this run, after the start-up undo of a killed Turbo and under the command's limit.
+// The work holds the run: it may outlive this call when the limit passes.
 template <class F>
 Resultado<JsonOrdenado> turbo_no_bloqueante(ContextoDoComando& c, std::string nome, so::Duracao limite, F f) {
-  instalar(c.estado);
-  auto r = rodar_bloqueante(std::move(nome), limite, [f = std::move(f)]() mutable {
-    (void)desfazer_turbo_da_abertura_uma_vez();
-    return f();
+  (void)ambiente_do_comando(c);
+  auto r = rodar_bloqueante(std::move(nome), limite, [ex = c.execucao.shared_from_this(), f = std::move(f)]() mutable {
+    (void)desfazer_turbo_da_abertura_uma_vez(*ex);
+    return f(ex->de<turbo::AmbienteDoTurbo>());
   });
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(*r);
 }
 
 Resultado<JsonOrdenado> turbo_painel(ContextoDoComando& c) {
-  instalar(c.estado);
-  return turbo::painel_do_turbo();
+  return turbo::painel_do_turbo(ambiente_do_comando(c));
 }
 
 Resultado<JsonOrdenado> turbo_ligar(ContextoDoComando& c) {
   auto lembrado = c.argumentos.ler<std::optional<bool>>("lembrado");
   if (!lembrado) return std::unexpected(std::move(lembrado.error()));
   if (!console_aberto()) return falha(std::string(turbo::AINDA_ABRINDO));
-  return turbo_no_bloqueante(c, "turbo_ligar", LIMITE_DO_TURBO, [l = *lembrado] { return turbo::turbo_ligar(l); });
+  return turbo_no_bloqueante(c, "turbo_ligar", LIMITE_DO_TURBO,
+                             [l = *lembrado](const turbo::AmbienteDoTurbo& a) { return turbo::turbo_ligar(a, l); });
 }
 
 Resultado<JsonOrdenado> turbo_desligar(ContextoDoComando& c) {
-  return turbo_no_bloqueante(c, "turbo_desligar", LIMITE_DO_TURBO, [] { return turbo::turbo_desligar(); });
+  return turbo_no_bloqueante(c, "turbo_desligar", LIMITE_DO_TURBO,
+                             [](const turbo::AmbienteDoTurbo& a) { return turbo::turbo_desligar(a); });
 }
 
 Resultado<JsonOrdenado> turbo_receitas(ContextoDoComando&) { return turbo::turbo_receitas(); }
@@ -270,21 +284,20 @@ Resultado<JsonOrdenado> turbo_do_jogo(ContextoDoComando& c) {
 }
 
 Resultado<JsonOrdenado> turbo_esquecer(ContextoDoComando& c) {
-  instalar(c.estado);
-  return turbo::turbo_esquecer();
+  return turbo::turbo_esquecer(ambiente_do_comando(c));
 }
 
 Resultado<JsonOrdenado> turbo_atraso(ContextoDoComando& c) {
   auto menor = c.argumentos.ler<bool>("menor");
   if (!menor) return std::unexpected(std::move(menor.error()));
-  instalar(c.estado);
-  return turbo::turbo_atraso(*menor);
+  return turbo::turbo_atraso(ambiente_do_comando(c), *menor);
 }
 
 Resultado<JsonOrdenado> turbo_provar(ContextoDoComando& c) {
   if (!console_aberto()) return falha(std::string(turbo::AINDA_ABRINDO));
-  return turbo_no_bloqueante(c, "turbo_provar", LIMITE_DA_PROVA, []() -> Resultado<JsonOrdenado> {
-    auto r = turbo::provar_turbo(false);
+  return turbo_no_bloqueante(c, "turbo_provar", LIMITE_DA_PROVA,
+                             [](const turbo::AmbienteDoTurbo& a) -> Resultado<JsonOrdenado> {
+    auto r = turbo::provar_turbo(a, false);
     if (!r) return std::unexpected(std::move(r.error()));
     return json::escrever(*r);
   });
@@ -296,10 +309,11 @@ Resultado<JsonOrdenado> turbo_prova_guardada(ContextoDoComando&) {
 }
 
 Resultado<JsonOrdenado> turbo_compartilhar(ContextoDoComando& c) {
-  instalar(c.estado);
-  auto r = rodar_bloqueante("turbo_compartilhar", LIMITE_DA_MEMORIA, [] {
+  (void)ambiente_do_comando(c);
+  auto r = rodar_bloqueante("turbo_compartilhar", LIMITE_DA_MEMORIA, [ex = c.execucao.shared_from_this()] {
     const auto placa = partida::ler_placa_pelo_dxgi();
-    return turbo::texto_da_prova_do_turbo(placa ? std::optional<std::string>(placa->nome) : std::nullopt);
+    return turbo::texto_da_prova_do_turbo(ex->de<turbo::AmbienteDoTurbo>(),
+                                          placa ? std::optional<std::string>(placa->nome) : std::nullopt);
   });
   if (!r) return falha("Falha ao montar o texto: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
@@ -334,19 +348,18 @@ void registrar_comandos_do_turbo(TabelaDeComandos& t) {
                     turbo_provar);
 }
 
-void registrar_turbo(Execucao& execucao, AppState& estado) {
-  instalar(estado);
-}
+void registrar_turbo(Execucao& execucao, AppState& estado) { preencher_turbo(execucao, &estado); }
 
 namespace teste {
-void instalar_turbo_do_app(AppState* estado) {
-  auto& c = celulas();
-  std::call_once(c.ambiente_instalado, [] {});
-  c.estado.store(estado);
-  turbo::definir_ambiente_do_turbo(ambiente_no_app());
+void preencher_turbo_do_app(Execucao& execucao, AppState* estado) {
+  celulas().estado.store(estado);
+  std::call_once(execucao.de<TurboPreenchido>().feito, [] {});
+  execucao.de<turbo::AmbienteDoTurbo>() = ambiente_no_app(execucao);
 }
 }  // namespace teste
 
-DesfechoDaEtapa desfazer_prova_do_turbo_interrompida() { return desfazer_turbo_da_abertura_uma_vez(); }
+DesfechoDaEtapa desfazer_prova_do_turbo_interrompida(Execucao& execucao) {
+  return desfazer_turbo_da_abertura_uma_vez(execucao);
+}
 
 }  // namespace quelmo::app

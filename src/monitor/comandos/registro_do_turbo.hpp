@@ -10,16 +10,16 @@ class Execucao;
 class TabelaDeComandos;
 
 void registrar_comandos_do_turbo(TabelaDeComandos& tabela);
-// The Turbo's reach into the shell, with the managed state. Once, at start.
+// Fills the run's Turbo record with the shell's pieces, over the managed state's history. Once, at start.
 struct AppState;
 void registrar_turbo(Execucao& execucao, AppState& estado);
 namespace teste {
-// The Turbo reaches the shell's own pieces again (a test's fake may have taken their place), over
-// `estado`'s history; null: none.
-void instalar_turbo_do_app(AppState* estado);
+// The run's Turbo record gets the shell's own pieces again (a test's fake may have taken their
+// place), over `estado`'s history; null: none.
+void preencher_turbo_do_app(Execucao& execucao, AppState* estado);
 }  // namespace teste
 // The game power switched by a Turbo proof, and game power a killed Turbo left on: a start-up
 // recovery step.
-DesfechoDaEtapa desfazer_prova_do_turbo_interrompida();
+DesfechoDaEtapa desfazer_prova_do_turbo_interrompida(Execucao& execucao);
 
 }  // namespace quelmo::app

@@ -29,7 +29,11 @@ Resultado<JsonOrdenado> investigar_travadas(ContextoDoComando& c) {
   auto segundos = c.argumentos.ler<std::uint32_t>("segundos");
   if (!segundos) return std::unexpected(std::move(segundos.error()));
   const std::uint32_t s = std::clamp<std::uint32_t>(*segundos, 30, 120);
-  auto r = rodar_bloqueante("investigar_travadas", LIMITE_DA_INVESTIGACAO, [s] { return travadas::investigar_travadas_do_jogo(s); });
+  // A copy: the work may outlive this call when the limit passes.
+  auto r = rodar_bloqueante("investigar_travadas", LIMITE_DA_INVESTIGACAO,
+                            [s, a = c.execucao.de<travadas::AmbienteDaTravada>()] {
+                              return travadas::investigar_travadas_do_jogo(a, s);
+                            });
   if (!r) return falha("a investigação não terminou: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   return std::move(**r);
@@ -40,7 +44,9 @@ Resultado<JsonOrdenado> testar_causa_da_travada(ContextoDoComando& c) {
   if (!processo) return std::unexpected(std::move(processo.error()));
   if (auto a = console_aberto(); !a) return std::unexpected(std::move(a.error()));
   auto r = rodar_bloqueante("testar_causa_da_travada", LIMITE_DO_TESTE,
-                            [p = *processo] { return travadas::rodar_teste_da_travada(p); });
+                            [p = *processo, a = c.execucao.de<travadas::AmbienteDaTravada>()] {
+                              return travadas::rodar_teste_da_travada(a, p);
+                            });
   if (!r) return falha("o teste não terminou: " + r.error());
   if (!*r) return std::unexpected(std::move(r->error()));
   return travadas::resposta_do_teste_para_json(**r);
@@ -55,8 +61,8 @@ Resultado<JsonOrdenado> devolver_teste_da_travada(ContextoDoComando&) {
 
 }  // namespace
 
-void ligar_travadas(Execucao& execucao) {
-  travadas::AmbienteDaTravada a;
+void preencher_travadas(Execucao& execucao) {
+  auto& a = execucao.de<travadas::AmbienteDaTravada>();
   a.ler_driver_e_windows = [] {
     std::optional<std::string> driver;
     if (auto p = partida::ler_placa_pelo_dxgi()) driver = p->versao_do_driver;
@@ -68,7 +74,6 @@ void ligar_travadas(Execucao& execucao) {
     return e && e->modo_seguro();
   };
   a.emitir = emissor_do_console();
-  travadas::definir_ambiente_da_travada(std::move(a));
   mudancas::definir_travada_do_restaurar_tudo(travadas::tem_teste_da_travada_pendente,
                                               travadas::devolver_anotacao_da_travada);
 }

@@ -12,6 +12,6 @@ void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
 void registrar_comandos_de_travadas(TabelaDeComandos& tabela);
 // Fills the stutter area's environment of this run: the driver and Windows readers, safe mode, the
 // shell's events (start-up).
-void ligar_travadas(Execucao& execucao);
+void preencher_travadas(Execucao& execucao);
 
 }  // namespace quelmo::app
