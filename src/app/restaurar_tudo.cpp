@@ -13,6 +13,7 @@
 #include "partida/modo_jogo.hpp"
 #include "rede/banda_de_fundo.hpp"
 #include "rede/varredura_do_wifi.hpp"
+#include "travadas/teste_da_travada.hpp"
 #include "turbo/resultados_cpuset.hpp"
 
 namespace quelmo::app {
@@ -29,6 +30,9 @@ mudancas::VizinhosDoRestaurarTudo vizinhos_do_restaurar_tudo() {
     if (!r) return std::unexpected(r.error());
     return {};
   };
+  // The stutter-cause test's note lives with that test.
+  vizinhos.tem_teste_da_travada_pendente = travadas::tem_teste_da_travada_pendente;
+  vizinhos.devolver_anotacao_da_travada = travadas::devolver_anotacao_da_travada;
   vizinhos.ler_modo_dinamico = energia::ler_modo_dinamico;
   vizinhos.gravar_modo_dinamico = energia::gravar_modo_dinamico;
   vizinhos.existe_backup_de_energia = []() -> mudancas::EstadoDoBackupDeEnergia {

@@ -8,7 +8,6 @@
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
 #include "mudancas/pendencia.hpp"
-#include "so/plataforma.hpp"
 
 namespace quelmo::mudancas {
 
@@ -55,26 +54,7 @@ Resultado<std::string> desfazer_entrada_do_modo_jogo(HistoricoCarregado& histori
   return std::unexpected("Modo jogo desligado só em parte. O plano de energia não voltou ao de antes: " + motivo);
 }
 
-struct TravadaEntregue {
-  std::mutex trava;
-  std::function<bool()> pendente;
-  std::function<Resultado<std::optional<std::string>>()> devolver;
-};
-
-// The run's: the shell hands them in for each run it starts.
-TravadaEntregue& travada_entregue() {
-  return so::plataforma().pertences.obter<TravadaEntregue>([] { return std::make_shared<TravadaEntregue>(); });
-}
-
 }  // namespace
-
-void definir_travada_do_restaurar_tudo(std::function<bool()> pendente,
-                                       std::function<Resultado<std::optional<std::string>>()> devolver) {
-  auto& t = travada_entregue();
-  std::lock_guard g(t.trava);
-  t.pendente = std::move(pendente);
-  t.devolver = std::move(devolver);
-}
 
 Resultado<std::optional<std::string>> achar_plano_quelmo() {
   auto lista = acesso::rodar_comando("powercfg", {"/list"}, 60);
@@ -93,12 +73,6 @@ VizinhosDoRestaurarTudo vizinhos_padrao() {
   v.desligar_modo_jogo = desfazer_entrada_do_modo_jogo;
   v.tem_teste_da_travada_pendente = ganchos::tem_teste_da_travada_pendente;
   v.devolver_anotacao_da_travada = ganchos::devolver_anotacao_da_travada;
-  if (so::ha_plataforma()) {
-    auto& t = travada_entregue();
-    std::lock_guard g(t.trava);
-    if (t.pendente) v.tem_teste_da_travada_pendente = t.pendente;
-    if (t.devolver) v.devolver_anotacao_da_travada = t.devolver;
-  }
   v.ler_modo_dinamico = ganchos::ler_modo_dinamico;
   v.gravar_modo_dinamico = ganchos::gravar_modo_dinamico;
   v.fov_do_fivem_guardado = ganchos::fov_do_fivem_guardado;

@@ -117,11 +117,6 @@ bool ler_escolha_do_wifi();
 Resultado<void> gravar_escolha_do_wifi(bool ligado);
 }  // namespace ganchos
 
-// The stutter-cause test's note lives above this area; the shell hands in its pending check and its
-// give-back for each run, kept in the run's platform. Without them nothing of the test is in force.
-void definir_travada_do_restaurar_tudo(std::function<bool()> pendente,
-                                       std::function<Resultado<std::optional<std::string>>()> devolver);
-
 // `powercfg /list`: the GUID of the plan named QUELMO (letter case ignored), if any.
 Resultado<std::optional<std::string>> achar_plano_quelmo();
 

@@ -9,8 +9,9 @@
 #include <random>
 #include <set>
 
-#include "comandos/comandos.hpp"
 #include "app/ganchos.hpp"
+#include "app/restaurar_tudo.hpp"
+#include "comandos/comandos.hpp"
 #include "app/inicio.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "mudancas/pendencia.hpp"
@@ -142,12 +143,12 @@ TEST_F(TesteDaTravada, AnotacaoDevolvidaPelosTresCaminhos) {
          return d.tipo == app::DesfechoDaEtapa::Tipo::Falhou ? Resultado<std::optional<std::string>>(std::unexpected(*d.texto))
                                                             : Resultado<std::optional<std::string>>(d.texto);
        }},
-      {"restaurar tudo", [] { return mudancas::vizinhos_padrao().devolver_anotacao_da_travada(); }},
+      {"restaurar tudo", [] { return app::vizinhos_do_restaurar_tudo().devolver_anotacao_da_travada(); }},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     anotar({deixado_acalmado("updater.exe")});
-    EXPECT_TRUE(mudancas::vizinhos_padrao().tem_teste_da_travada_pendente());
+    EXPECT_TRUE(app::vizinhos_do_restaurar_tudo().tem_teste_da_travada_pendente());
     auto r = c.devolver();
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, "Prioridade devolvida a 1 processo(s).");

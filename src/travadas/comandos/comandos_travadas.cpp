@@ -9,7 +9,6 @@
 #include "comandos/emissor.hpp"
 #include "travadas/comandos/registro.hpp"
 #include "comandos/tarefas.hpp"
-#include "mudancas/restaurar_tudo_partes.hpp"
 #include "partida/governador.hpp"
 #include "partida/medicoes.hpp"
 #include "travadas/rodadas.hpp"
@@ -74,8 +73,6 @@ void preencher_travadas(Execucao& execucao) {
     return e && e->modo_seguro();
   };
   a.emitir = emissor_do_console();
-  mudancas::definir_travada_do_restaurar_tudo(travadas::tem_teste_da_travada_pendente,
-                                              travadas::devolver_anotacao_da_travada);
 }
 
 void registrar_comandos_de_travadas(TabelaDeComandos& t) {
