@@ -200,8 +200,8 @@ int run(const std::vector<std::string>& argumentos) {
   const ModoDeInicio modo = ler_linha_de_comando(argumentos);
   // This run's context: the console's state and every background piece hold it to the end.
   auto execucao = std::make_shared<Execucao>();
-  // Undo-everything's entries need game mode's own switch-off.
-  ligar_partidas(*execucao);
+  // The match pieces' records, for the uninstaller's run as for the console's.
+  preencher_partidas(*execucao);
   switch (modo.tipo) {
     case ModoDeInicio::Tipo::Recusado:
       base::anotar_no_log(base::NivelDoLog::Warn, "argumento recusado: " + modo.motivo);

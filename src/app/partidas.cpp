@@ -115,7 +115,7 @@ void preencher_consultas_do_gerador_proprio(Execucao& execucao) {
 
 }  // namespace
 
-void ligar_partidas(Execucao& execucao) {
+void preencher_partidas(Execucao& execucao) {
   preencher_consultas_do_governador(execucao);
   preencher_travadas(execucao);
   preencher_consultas_do_gerador_proprio(execucao);

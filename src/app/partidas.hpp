@@ -8,9 +8,10 @@ class Execucao;
 
 struct AppState;
 
-// Game mode for undo-everything, the gate's watch for game profiles, the frame-generator question,
-// the collector's reader of the newest match, the tweak table for the gate's undo. Once, at start.
-void ligar_partidas(Execucao& execucao);
+// Fills the run's records of the match pieces: the governor's questions, the stutter test's
+// environment, the gate's watch for game profiles, the own generator's answers, the
+// collector's reader of the newest match. Once per run, at start.
+void preencher_partidas(Execucao& execucao);
 
 // The roster piece "processar_partidas" (one tick per round) over this state, which the exit
 // sequence also uses to switch game mode off. Once, at start.

@@ -83,6 +83,7 @@ std::string descricao_do_erro_do_so(so::CodigoDoSo codigo) {
 }
 
 std::unique_lock<std::recursive_mutex> trancar_estado(const std::string& caminho) {
+  // One lock per file for the whole process: the file is the process's to share, whichever run writes.
   static std::mutex trava_do_mapa;
   static std::map<std::string, std::unique_ptr<std::recursive_mutex>> travas;
   std::recursive_mutex* trava = nullptr;

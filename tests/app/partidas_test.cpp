@@ -44,7 +44,7 @@ class PartidasNoApp : public PcDeAplicacao {
     sim::registrar_substituto_powercfg();
     estado_.historico.valor = mudancas::ler_historico_de_mudancas();
     ajustes::preencher_ganchos_da_tabela(estado_.historico.valor.ganchos);
-    app::ligar_partidas(*estado_.execucao);
+    app::preencher_partidas(*estado_.execucao);
   }
 
   // Discord as game mode leaves it: idle; the record holds what it had.

@@ -26,7 +26,7 @@ def celulas(build: pathlib.Path):
             nome = partes[2]
             # The compiler's own: guards, type data, the standard library's dispatch tables.
             if nome.startswith(("guard variable", "typeinfo", "vtable", "reference temporary", "std::__",
-                                "_ZNSt8__detail", "__tls_guard")):
+                                "_ZNSt8__detail", "_ZGR", "__tls_guard")):
                 continue
             yield lib.name[len("libq_"):-len(".a")], nome
 
