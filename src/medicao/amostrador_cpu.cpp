@@ -12,14 +12,19 @@ namespace quelmo::medicao {
 void SinalDeParada::parar() {
   {
     std::lock_guard g(trava_);
+    if (!parado_.load(std::memory_order_relaxed) && so::ha_plataforma())
+      instante_da_parada_ = so::relogio().monotonico();
     parado_.store(true, std::memory_order_release);
   }
   cv_.notify_all();
 }
 
-void SinalDeParada::dormir(so::Duracao d) {
+bool SinalDeParada::dormir(so::Duracao d) {
+  auto& relogio = so::relogio();
   std::unique_lock l(trava_);
-  so::relogio().esperar(cv_, l, d, [&] { return parado_.load(std::memory_order_acquire); });
+  const so::Duracao fim = relogio.monotonico() + d;
+  relogio.esperar(cv_, l, d, [&] { return parado_.load(std::memory_order_acquire); });
+  return !parado_.load(std::memory_order_acquire) || instante_da_parada_ >= fim;
 }
 
 template <std::size_t N>
@@ -140,10 +145,11 @@ std::vector<AmostraDoProcessador> rodar_amostrador_do_processador(SinalDeParada&
   std::vector<AmostraDoProcessador> lista;
   auto consulta = open_cpu_counters();
   if (!consulta || parar.parado()) return lista;
+  // A sample at every tick, and a last one when the stop cuts a sleep short.
   for (;;) {
-    parar.dormir(intervalo);
+    const bool tique = parar.dormir(intervalo);
     lista.push_back(sample_cpu_counters(*consulta));
-    if (parar.parado()) break;
+    if (!tique) break;
   }
   return lista;
 }

@@ -26,11 +26,14 @@ class SinalDeParada {
  public:
   void parar();
   bool parado() const { return parado_.load(std::memory_order_acquire); }
-  // Sleeps `d` on the seam's clock, or less when stopped meanwhile.
-  void dormir(so::Duracao d);
+  // Sleeps `d` on the seam's clock, or less when stopped meanwhile. True when the sleep's end came at
+  // or before the stop: a tick due at the very instant of the stop is a tick, whichever thread the
+  // scheduler ran first, so the samples a window takes do not depend on it.
+  bool dormir(so::Duracao d);
 
  private:
   std::atomic<bool> parado_{false};
+  so::Duracao instante_da_parada_{0};  // under trava_
   std::mutex trava_;
   std::condition_variable cv_;
 };

@@ -198,8 +198,10 @@ std::optional<ColetaDaPlaca> rodar_amostrador_da_placa(SinalDeParada& parar) {
   valores_3d.reserve(4096);
   leituras.reserve(4096);
   coleta.disco_ocupado.reserve(4096);
-  for (std::uint64_t tique = 0; !parar.parado(); ++tique) {
-    parar.dormir(std::chrono::milliseconds(200));
+  // A sample at every tick, and a last one when the stop cuts a sleep short.
+  bool seguir = !parar.parado();
+  for (std::uint64_t tique = 0; seguir; ++tique) {
+    seguir = parar.dormir(std::chrono::milliseconds(200));
     const AmostraDaPlaca a = amostrar_contadores_da_placa(*consulta);
     if (a.gpu_3d_pct) valores_3d.push_back(*a.gpu_3d_pct);
     if (auto l = read_nvml_sensors(tique % 5 == 0)) {
