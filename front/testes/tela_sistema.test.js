@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { dataBr } from '../src/console/lib/datas.js';
 import {
   abaValida, botaoDoItem, contagemDoCatalogo, gruposDoCatalogo, notaDaLimpeza, notaDoAjuste, podeLimpar, pontosRecentes,
-  avisosDoItem, etiquetasDoItem, estadoDoItem, linhaDaEntrada,
+  avisosDoItem, etiquetasDoItem, estadoDoItem, linhaDaEntrada, vazioDoCatalogo,
 } from '../src/console/telas/sistema/sistema.js';
 import { tamanhoDecimal } from '../src/console/telas/sistema/sistema.js';
 import { paginaDoDriver } from '../src/console/telas/sistema/enderecos.js';
@@ -40,6 +40,18 @@ describe('catálogo de ajustes', () => {
     ['sem filtro', { soRecomendados: false, mostrarAvancados: true }, [['Jogos', ['a', 'b']], ['Sistema', ['c']], ['Rede', ['d']], ['Inicialização', ['g']]]],
   ])('%s: aplicado sempre aparece, retirado e categoria estranha nunca', (_, filtros, esperado) => {
     expect(ids(filtros)).toEqual(esperado);
+  });
+
+  const comum = (id, extra = {}) => item(id, 'System', 'Available', { recommended: false, ...extra });
+  it.each([
+    ['nada recomendado neste PC', [comum('x'), comum('y'), comum('z', { expert: true })], 'recomendado para este PC', 2],
+    ['só avançados fora do filtro', [comum('z', { expert: true, recommended: true })], 'com esses filtros', 0],
+    ['algo à mostra', [comum('x'), item('a', 'Gaming', 'Available')], null, null],
+    ['catálogo vazio', [], null, null],
+  ])('a aba vazia diz por quê: %s', (_, lista, trecho, todos) => {
+    const v = vazioDoCatalogo(lista, { soRecomendados: true, mostrarAvancados: false });
+    if (trecho === null) expect(v).toBeNull();
+    else expect(v).toMatchObject({ texto: expect.stringContaining(trecho), todos });
   });
 
   it.each([

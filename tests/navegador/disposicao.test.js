@@ -1,7 +1,7 @@
 // How screens sit in a 1280×800 window over a fresh PC: what must be seen together is, what marks a
 // bar spans it, text stays inside its box, the game-open line has its own place, what opens over the
 // cards hides them, and an empty state reads as one.
-import { test, expect, capturar, pularApresentacao, irPara, TEM_ABRIR_JOGO } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, irPara, JANELAS, TEM_ABRIR_JOGO } from './fixture.js';
 
 const MEDICOES = 'disco/C/Users/jogador/AppData/Roaming/brevane/medicoes.json';
 const UMA_PARTIDA = {
@@ -160,6 +160,57 @@ test.describe('numa janela de 1280×800', () => {
         await pularApresentacao(page);
         const captura = await caso.ver(page, quelmo);
         if (captura) await capturar(page, captura);
+      });
+    });
+  }
+});
+
+// What a window too small for a text or a cover cuts: a cover keeps the art's shape (the game's title is
+// drawn at its top or bottom), and a text cut with an ellipsis has its whole self in a tooltip, on the
+// home and on the games screen, in the two windows players use most.
+const CORTADOS = () =>
+  [...document.querySelectorAll('body *')]
+    .filter((e) => getComputedStyle(e).textOverflow === 'ellipsis' && e.scrollWidth > e.clientWidth + 1 && e.checkVisibility())
+    .map((e) => ({ texto: e.textContent.trim(), dica: e.closest('[title]')?.getAttribute('title') ?? null }));
+
+test.describe('o que não cabe', () => {
+  test.use({ reducedMotion: 'reduce' });
+  for (const janela of JANELAS) {
+    test.describe(() => {
+      test.use({ viewport: { width: janela.width, height: janela.height } });
+
+      test(`numa janela de ${janela.width}×${janela.height}: capas inteiras no alto e nomes cortados com a dica inteira`, async ({ page, quelmo }) => {
+        await page.goto(quelmo.endereco);
+        await pularApresentacao(page);
+        const capas = page.locator('.capas .capa');
+        await expect(capas).toHaveCount(4);
+        await expect(capas.locator('img').first()).toBeVisible();
+        for (const c of await capas.all()) {
+          const { width, height } = await caixa(c);
+          // Never wider than 2:3: a wider box cuts the art's top and bottom.
+          expect(height / width, await c.getAttribute('title')).toBeGreaterThanOrEqual(1.5 - 0.02);
+        }
+        await capturar(page, `inicio-capas-${janela.nome}`);
+        const naBarra = await page.evaluate(CORTADOS);
+        expect(naBarra.some((c) => c.texto.startsWith('QUELMO'))).toBe(true);
+        for (const c of naBarra) expect(c.dica, c.texto).toBe(c.texto);
+
+        await irPara(page, 'Jogar', 'Jogos');
+        const grade = page.locator('.secao.todos .grade');
+        await expect(grade.getByRole('button').first()).toBeVisible();
+        await grade.scrollIntoViewIfNeeded();
+        for (const c of await page.evaluate(CORTADOS)) expect(c.dica, c.texto).toBe(c.texto);
+        await capturar(page, `jogos-grade-${janela.nome}`);
+
+        // Reached by the keys, a card shows the whole name, where no tooltip comes.
+        const gta = grade.getByRole('button').filter({ hasText: 'Grand Theft Auto V' });
+        const nome = gta.locator('.nome');
+        const cortado = () => nome.evaluate((e) => e.scrollWidth > e.clientWidth + 1);
+        await page.getByRole('searchbox', { name: 'Buscar jogo' }).click();
+        for (let i = 0; i < 10 && !(await gta.evaluate((e) => e === document.activeElement)); i++) await page.keyboard.press('Tab');
+        await expect(gta).toBeFocused();
+        expect(await cortado()).toBe(false);
+        await capturar(page, `jogos-grade-foco-${janela.nome}`);
       });
     });
   }

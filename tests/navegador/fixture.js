@@ -201,6 +201,19 @@ export async function capturar(page, nome) {
   await page.screenshot({ path: join(CAPTURAS, nome + '.png') });
 }
 
+// The same picture in the two windows a player most often has: a small laptop's and a full-HD one.
+export const JANELAS = [
+  { nome: '1366', width: 1366, height: 768 },
+  { nome: '1920', width: 1920, height: 1080 },
+];
+export async function capturarNasJanelas(page, nome, antes = async () => {}) {
+  for (const j of JANELAS) {
+    await page.setViewportSize({ width: j.width, height: j.height });
+    await antes(j);
+    await capturar(page, `${nome}-${j.nome}`);
+  }
+}
+
 // Every request the page sent before this call has reached the test's listeners when it returns: one
 // more request of the page's own, answered here, goes after them.
 let marcas = 0;

@@ -3,7 +3,7 @@
 import { mkdirSync, writeFileSync, readdirSync, existsSync, readFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao, pedidosEntregues } from './fixture.js';
+import { test, expect, capturar, capturarNasJanelas, pularApresentacao, pedidosEntregues } from './fixture.js';
 
 const invocar = (page, nome, argumentos = {}) =>
   page.evaluate(([n, a]) => window.__QUELMO_INTERNOS__.invocar(n, a), [nome, argumentos]);
@@ -122,6 +122,25 @@ function encherCacheDoFivem(quelmo) {
   }
   return join(app, 'server-cache-priv');
 }
+
+// While a game runs there is nothing to start: the featured game says it is the one open, and no other
+// game offers "Jogar", as on the home covers.
+test('com o FiveM aberto, nenhum destaque oferece "Jogar" e o do FiveM diz que está aberto', async ({ page, quelmo }) => {
+  await abrirJogos(page, quelmo);
+  await cartao(page, 'FiveM').click();
+  await expect(destaque(page).getByRole('button', { name: 'Jogar' })).toBeVisible();
+  quelmo.ferramenta('abrir-jogo', 'FiveM_GTAProcess.exe');
+  await expect(page.getByText('FiveM aberto · interface pausada para não pesar no jogo')).toBeVisible({ timeout: 30_000 });
+  await expect(destaque(page).getByRole('status').filter({ hasText: 'Aberto agora' })).toBeVisible();
+  await expect(destaque(page).getByRole('button', { name: 'Jogar' })).toHaveCount(0);
+  await capturarNasJanelas(page, 'jogos-fivem-aberto', () => page.locator('.rolagem').evaluate((e) => e.scrollTo(0, 0)));
+  await cartao(page, 'Counter-Strike 2').click();
+  await expect(destaque(page).getByRole('heading', { name: 'Counter-Strike 2' })).toBeVisible();
+  await expect(destaque(page).getByRole('button', { name: 'Jogar' })).toHaveCount(0);
+  await expect(destaque(page).getByText('Aberto agora')).toHaveCount(0);
+  quelmo.ferramenta('fechar-processo', 'FiveM_GTAProcess.exe');
+  await expect(destaque(page).getByRole('button', { name: 'Jogar' })).toBeVisible({ timeout: 30_000 });
+});
 
 test('cartão do FiveM: limpar pede confirmação, o jogo aberto bloqueia, e os perfis de gráficos', async ({ page, quelmo }) => {
   test.setTimeout(180_000);

@@ -1,5 +1,5 @@
 // The crosshair screen on the real program, its window's commands answered natively.
-import { test, expect, capturar, pularApresentacao, registrarComandos, irPara, TEM_ABRIR_JOGO, pedidosEntregues } from './fixture.js';
+import { test, expect, capturar, capturarNasJanelas, pularApresentacao, registrarComandos, irPara, TEM_ABRIR_JOGO, pedidosEntregues, fecharOBalaoQuandoAtrapalhar } from './fixture.js';
 
 async function abrirMira(page, quelmo) {
   await page.goto(quelmo.endereco);
@@ -113,4 +113,33 @@ test('sensibilidade, estilo, cor e o cartão do FiveM sobre os arquivos do PC si
   await irPara(page, 'Jogar', 'Cores');
   await irPara(page, 'Jogar', 'Mira');
   await expect(page.getByRole('button', { name: 'Círculo' })).toHaveAttribute('aria-pressed', 'true');
+});
+
+// The line under the slider changes by one digit: the press on "Gravar no FiveM" says what it did, with
+// FiveM closed (written now) and open (written when it closes).
+test('"Gravar no FiveM" diz o que gravou, e com o FiveM aberto que grava quando ele fechar', async ({ page, quelmo }) => {
+  await fecharOBalaoQuandoAtrapalhar(page);
+  await abrirMira(page, quelmo);
+  const fivem = page.locator('section.secao').filter({ has: page.getByRole('heading', { level: 2, name: 'FiveM', exact: true }) });
+  const fov = fivem.getByRole('slider', { name: /^Campo de visão em primeira pessoa/ });
+  const recado = fivem.getByRole('status');
+  const escolher = (v) => fov.evaluate((el, v) => {
+    el.value = String(v);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  }, v);
+  await expect(fov).toHaveValue('5');
+  await escolher(7);
+  await fivem.getByRole('button', { name: 'Gravar no FiveM' }).click();
+  await expect(recado).toHaveText('Gravado: posição 7 de 10 no arquivo do FiveM. Vale na próxima vez que o jogo abrir.');
+  await expect(fivem.getByText('No arquivo do FiveM agora: posição 7 de 10.', { exact: false })).toBeVisible();
+  await fivem.scrollIntoViewIfNeeded();
+  await capturarNasJanelas(page, 'mira-fivem-gravado', () => fivem.scrollIntoViewIfNeeded());
+
+  quelmo.ferramenta('abrir-jogo', 'FiveM_GTAProcess.exe');
+  await expect(page.getByText('FiveM aberto · interface pausada para não pesar no jogo')).toBeVisible({ timeout: 30_000 });
+  await escolher(3);
+  await fivem.getByRole('button', { name: 'Gravar no FiveM' }).click();
+  await expect(recado).toHaveText(/^Guardado: o FiveM está aberto/);
+  await expect(fivem.getByText('Grava a posição 3 quando o FiveM fechar.')).toBeVisible();
+  await capturarNasJanelas(page, 'mira-fivem-guardado', () => fivem.scrollIntoViewIfNeeded());
 });

@@ -148,6 +148,11 @@ test.describe('no desktop', () => {
     await placa.getByRole('button', { name: 'Testar a placa' }).click();
     await quelmo.depressa(() => expect(placa.getByRole('button', { name: 'Testar de novo' })).toBeEnabled({ timeout: 240_000 }));
     await expect(placa.locator('p').filter({ has: page.getByText('Ethernet de economia (EEE)', { exact: true }) })).toContainText('Ficou:');
+    // The text above the button calls each option by the name its result line gives it.
+    const explicacao = (await placa.locator('p.apoio').first().textContent()).toLowerCase();
+    const tentadas = await placa.locator('p.tentativa strong').allTextContents();
+    expect(tentadas.length).toBeGreaterThan(0);
+    for (const nome of tentadas) expect(explicacao, nome).toContain(nome.toLowerCase());
     await placa.scrollIntoViewIfNeeded();
     await capturar(page, 'rede-placa-guardou');
 

@@ -3,7 +3,7 @@
 // firmware sheet and its restart, and the advanced clean-up of a "Windows lite".
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { test, expect, capturar, pularApresentacao, irPara, registrarComandos, responderNoLugar, fecharOBalaoQuandoAtrapalhar, pedidosEntregues } from './fixture.js';
+import { test, expect, capturar, capturarNasJanelas, pularApresentacao, irPara, registrarComandos, responderNoLugar, fecharOBalaoQuandoAtrapalhar, pedidosEntregues } from './fixture.js';
 
 const aba = (page, nome) => page.getByRole('tablist', { name: 'Partes do Sistema' }).getByRole('tab', { name: nome, exact: true });
 const nota = (page) => page.locator('.area-corpo > .recado[role="status"]');
@@ -173,6 +173,40 @@ test.describe('desktop-nvidia', () => {
     await expect.poll(() => quelmo.ferramenta('mostrar'), { timeout: 30_000 }).toContain('reinicio_agendado');
   });
 });
+
+// "Só os recomendados" starts on, and the list recommends only for PCs with little memory, few
+// processors or Windows on a hard disk: a gaming desktop fits none, and the tab says so instead of
+// opening empty.
+for (const caso of [
+  { modelo: 'desktop-gamer', nenhumRecomendado: true },
+  { modelo: 'pc-8gb-memoria-cheia', nenhumRecomendado: false },
+]) {
+  test.describe(caso.modelo, () => {
+    test.use({ modelo: caso.modelo });
+
+    test(`ajustes com "Só os recomendados": ${caso.nenhumRecomendado ? 'nenhum serve, e a aba diz por quê' : 'a lista mostra os recomendados'}`, async ({ page, quelmo }) => {
+      await abrirSistema(page, quelmo);
+      const filtro = page.getByRole('checkbox', { name: 'Só os recomendados' });
+      await expect(filtro).toBeChecked();
+      const porque = page.getByText(/^Nenhum ajuste é recomendado para este PC: /);
+      const grupos = page.locator('section.secao[aria-labelledby^="cat-"]');
+      if (!caso.nenhumRecomendado) {
+        await expect(grupos.first()).toBeVisible();
+        await expect(porque).toHaveCount(0);
+        return;
+      }
+      await expect(porque).toBeVisible();
+      await expect(grupos).toHaveCount(0);
+      await capturarNasJanelas(page, 'sistema-ajustes-nenhum-recomendado');
+      const todos = page.getByRole('button', { name: /^Mostrar todos \(\d+\)$/ });
+      const n = Number((await todos.textContent()).match(/\d+/)[0]);
+      await todos.click();
+      await expect(filtro).not.toBeChecked();
+      await expect(porque).toHaveCount(0);
+      await expect(page.locator('li.ajuste')).toHaveCount(n);
+    });
+  });
+}
 
 test.describe('desktop-amd', () => {
   test.use({ modelo: 'desktop-amd' });

@@ -1,7 +1,7 @@
 // The console walked with the keys alone: the skip link past the bar, Escape on the tour, on the
 // notices and on the history's second click, the radio groups, the game search's ring, and where the
 // focus lands after an undo.
-import { test, expect, capturar, pularApresentacao, invocar, irPara } from './fixture.js';
+import { test, expect, capturar, capturarNasJanelas, pularApresentacao, invocar, irPara } from './fixture.js';
 
 const focado = (page) =>
   page.evaluate(() => {
@@ -92,6 +92,26 @@ test.describe('com um aviso no sino', () => {
     await expect(painel).toBeVisible();
     await expect(menu).toHaveCount(0);
   });
+
+  // RUX's bubble closes as the notices do; a press inside it (its text, its buttons) is its own.
+  test('o balão do RUX fecha com Escape e com um clique fora, não com um clique nele', async ({ page, quelmo }) => {
+    await page.goto(quelmo.endereco);
+    await pularApresentacao(page);
+    const balao = page.locator('.lugar-do-balao .balao');
+    await expect(balao).toContainText('Seu monitor está em 60 Hz', { timeout: 30_000 });
+    await capturarNasJanelas(page, 'teclado-balao-aberto');
+    await balao.locator('.texto').click();
+    await expect(balao).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(balao).toHaveCount(0);
+
+    const pergunta = page.getByRole('textbox', { name: 'Pergunte ao RUX' });
+    await pergunta.fill('bom dia');
+    await pergunta.press('Enter');
+    await expect(balao).toContainText('Ainda não sei responder isso.');
+    await page.locator('.barra .saudacao').click();
+    await expect(balao).toHaveCount(0);
+  });
 });
 
 // One tab stop, the checked radio; the arrows move and choose; Tab leaves the group.
@@ -133,19 +153,26 @@ test('os grupos de escolha do Turbo seguem o padrão de rádio', async ({ page, 
   await conferirGrupo(page, page.getByRole('radiogroup', { name: 'Limite de FPS' }));
 });
 
-test('a busca dos jogos mostra onde está o foco', async ({ page, quelmo }) => {
-  await page.goto(quelmo.endereco);
-  await pularApresentacao(page);
-  const busca = page.getByRole('searchbox', { name: 'Buscar nos seus jogos' });
-  const anel = () => busca.evaluate((e) => {
-    const s = getComputedStyle(e.closest('.busca'));
-    return s.outlineStyle === 'none' ? 'none' : `${s.outlineStyle} ${s.outlineWidth}`;
+// The two game searches draw no ring on the field itself: the pill around it shows where the keys are.
+for (const caso of [
+  { nome: 'do Início', busca: 'Buscar nos seus jogos', captura: 'teclado-busca-com-foco' },
+  { nome: 'de Jogos', busca: 'Buscar jogo', area: ['Jogar', 'Jogos'], captura: 'teclado-busca-dos-jogos-com-foco' },
+]) {
+  test(`a busca ${caso.nome} mostra onde está o foco`, async ({ page, quelmo }) => {
+    await page.goto(quelmo.endereco);
+    await pularApresentacao(page);
+    if (caso.area) await irPara(page, ...caso.area);
+    const busca = page.getByRole('searchbox', { name: caso.busca });
+    const anel = () => busca.evaluate((e) => {
+      const s = getComputedStyle(e.closest('.busca'));
+      return s.outlineStyle === 'none' ? 'none' : `${s.outlineStyle} ${s.outlineWidth}`;
+    });
+    expect(await anel()).toBe('none');
+    await busca.focus();
+    expect(await anel()).toBe('solid 2px');
+    await capturar(page, caso.captura);
   });
-  expect(await anel()).toBe('none');
-  await busca.focus();
-  expect(await anel()).toBe('solid 2px');
-  await capturar(page, 'teclado-busca-com-foco');
-});
+}
 
 test('desfazer pelo teclado: o foco segue na lista; Escape desiste do "Confirmar: desfazer"', async ({ page, quelmo }) => {
   await page.goto(quelmo.endereco);

@@ -86,6 +86,15 @@ export function linhaDoFov(f) {
   return `No arquivo do FiveM agora: posição ${f.atual} de ${f.maximo}. A mesma opção do menu do jogo; servidor que fixa o FOV vence.`;
 }
 
+// What a press on "Gravar no FiveM" or "Devolver o de antes" did: the line under the slider changes by one
+// digit only, too little to see that the press took.
+export function recadoDoFov(acao, f) {
+  if (!f) return null;
+  if (f.pendente) return 'Guardado: o FiveM está aberto e regravaria o arquivo, então o QUELMO grava quando ele fechar.';
+  if (acao === 'devolver') return 'Devolvido: o arquivo do FiveM voltou ao que era antes do QUELMO. Vale na próxima vez que o jogo abrir.';
+  return `Gravado: posição ${f.atual} de ${f.maximo} no arquivo do FiveM. Vale na próxima vez que o jogo abrir.`;
+}
+
 export function posicaoDoFov(f, atual = 5) {
   if (typeof f?.pedido === 'number') return f.pedido;
   if (typeof f?.atual === 'number') return f.atual;

@@ -74,6 +74,22 @@ export function gruposDoCatalogo(catalogo, filtros) {
   })).filter((g) => g.itens.length > 0);
 }
 
+// With "Só os recomendados" on, a PC that fits none of the profiles the list recommends for (little
+// memory, few processors, Windows on a hard disk) would see an empty tab: it says why, and how many
+// the other filter lets through.
+export function vazioDoCatalogo(catalogo, filtros) {
+  if (!Array.isArray(catalogo) || catalogo.length === 0) return null;
+  if (gruposDoCatalogo(catalogo, filtros).length > 0) return null;
+  const semFiltro = gruposDoCatalogo(catalogo, { ...filtros, soRecomendados: false }).reduce((n, g) => n + g.itens.length, 0);
+  if (!filtros.soRecomendados || semFiltro === 0) return { texto: 'Nenhum ajuste com esses filtros.', todos: 0 };
+  return {
+    texto:
+      'Nenhum ajuste é recomendado para este PC: a lista recomenda o que pesa em PC com até 8 GB de memória, até 4 ' +
+      'processadores lógicos ou o Windows num HD mecânico, e este não é assim.',
+    todos: semFiltro,
+  };
+}
+
 // Counted over the whole catalogue, hidden items included.
 export function contagemDoCatalogo(catalogo) {
   const itens = Array.isArray(catalogo) ? catalogo : [];
