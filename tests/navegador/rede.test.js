@@ -1,6 +1,6 @@
 // The network screen on the real program: the Wi-Fi card with a network name full of markup and
 // quotes, the route test to the default target, the game's server without a game, the history re-read.
-import { test, expect, capturar, pularApresentacao, invocar, irPara, registrarComandos } from './fixture.js';
+import { test, expect, capturar, capturarNasJanelas, pularApresentacao, invocar, irPara, registrarComandos } from './fixture.js';
 
 test.use({ modelo: 'notebook' });
 
@@ -155,6 +155,7 @@ test.describe('no desktop', () => {
     for (const nome of tentadas) expect(explicacao, nome).toContain(nome.toLowerCase());
     await placa.scrollIntoViewIfNeeded();
     await capturar(page, 'rede-placa-guardou');
+    await capturarNasJanelas(page, 'rede-placa-nomes', () => placa.scrollIntoViewIfNeeded());
 
     const daPlaca = async () => (await invocar(page, 'historico_de_mudancas')).mudancas.filter((e) => e.id.startsWith('placa_prova:'));
     const guardados = await daPlaca();
