@@ -212,6 +212,20 @@ test.describe('o que não cabe', () => {
         expect(await cortado()).toBe(false);
         await capturar(page, `jogos-grade-foco-${janela.nome}`);
       });
+
+      // The demonstration has a measured game: its badge on its cover, its small cover in the last match.
+      test(`numa janela de ${janela.width}×${janela.height}: o selo de FPS numa linha dentro da capa, e a capa pequena inteira`, async ({ page, demonstracao }) => {
+        await page.goto(demonstracao + '/');
+        await pularApresentacao(page);
+        await page.addStyleTag({ content: '.lugar-do-balao { display: none !important; }' });
+        const selo = page.locator('.capas .selo-fps');
+        await expect(selo).toBeVisible();
+        expect(await linhas(selo)).toBe(1);
+        expect(dentro(await caixa(selo), await caixa(page.locator('.capas .capa').filter({ has: page.locator('.selo-fps') })))).toBe(true);
+        const pequena = await caixa(page.locator('.imagem-da-capa.pequena'));
+        expect(pequena.height / pequena.width).toBeGreaterThanOrEqual(1.5 - 0.02);
+        await capturar(page, `inicio-selo-${janela.nome}`);
+      });
     });
   }
 });
