@@ -61,19 +61,36 @@ describe('resumirPartida', () => {
     }
   });
 
-  it('o relatório pertence à partida pelo nome e pelo fim', () => {
+  // A run's first window begins three minutes in; the run before ended by the time this one began.
+  it('o relatório pertence à partida pelo nome e por uma janela começada depois do primeiro minuto dela', () => {
     const ev = { jogo: 'FiveM_GTAProcess', segundos: 1200 };
     const inicio = AGORA - 1200;
     const casos = [
-      ['FiveM', inicio, true],
-      ['FiveM', inicio - 60, true],
-      ['FiveM', inicio - 61, false],
+      ['FiveM', inicio + 180, true],
+      ['FiveM', inicio + 60, true],
+      ['FiveM', inicio + 59, false],
+      ['FiveM', inicio - 30, false],
       ['Valorant', AGORA, false],
       ['!!!', AGORA, false],
     ];
     for (const [jogo, fim, pertence] of casos) {
       const r = resumirPartida(ev, relatorio({ jogo, fim }), AGORA);
       expect(r.medido, jogo + '@' + fim).toBe(pertence);
+    }
+  });
+
+  it('com o relógio da máquina no relatório, o fim é contado por ele e não pelo da página', () => {
+    const ev = { jogo: 'Counter-Strike 2', segundos: 150 };
+    const maquina = AGORA + 3600;
+    const casos = [
+      // The run before, measured two minutes before this short one began: the page's clock, an hour behind, would take it.
+      [maquina - 150 - 120, false],
+      [maquina - 150 + 60, true],
+      [AGORA - 30, false],
+    ];
+    for (const [fim, pertence] of casos) {
+      expect(resumirPartida(ev, relatorio({ fim, agora: maquina }), AGORA).medido, String(fim)).toBe(pertence);
+      expect(resumirPartida(ev, relatorio({ fim, agora: maquina }), AGORA).porque ?? null).toBe(pertence ? null : 'curta');
     }
   });
 

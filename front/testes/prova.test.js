@@ -128,13 +128,17 @@ const relatorio = (extra = {}) => ({
 const texto = (r, rotulo) => linhasDaPartida(r).find(([l]) => l === rotulo)?.[1];
 
 describe('última partida', () => {
-  it('58 min, 126 janelas sem gerador: sem nota de janelas fora', () => {
-    expect(texto(relatorio(), 'Quando')).toMatch(/, 58 min medidos · 126 janelas de 20 s$/);
+  it('58 min, 126 janelas sem gerador: o tempo medido é o das janelas, sem nota de janelas fora', () => {
+    expect(texto(relatorio(), 'Quando')).toMatch(/, 42 min medidos · 126 janelas de 20 s$/);
     expect(texto(relatorio(), 'FPS')).toBe('212 de média; o 1% pior chegou a 99');
   });
 
   it.each([
-    [{ janelas: 1, janelas_comparaveis: 1, fim: 1765800000 + 20 }, 'Quando', / · 1 janela de 20 s$/],
+    [{ janelas: 1, janelas_comparaveis: 1, fim: 1765800000 }, 'Quando', /, 20 s medidos · 1 janela de 20 s$/],
+    // Two runs' windows 27 minutes apart measured 40 s, not 27 min.
+    [{ janelas: 2, janelas_comparaveis: 2, fim: 1765800000 + 27 * 60 }, 'Quando', /, 40 s medidos · 2 janelas de 20 s$/],
+    [{ janelas: 5, janelas_comparaveis: 5 }, 'Quando', /, 100 s medidos · 5 janelas de 20 s$/],
+    [{ janelas: 6, janelas_comparaveis: 6 }, 'Quando', /, 2 min medidos · 6 janelas de 20 s$/],
     [{ janelas_comparaveis: 125 }, 'FPS', /\(1 janela com gerador ficou fora\)$/],
     [{ janelas_comparaveis: 120 }, 'FPS', /\(6 janelas com gerador ficaram fora\)$/],
     [{ fps_medio: null }, 'FPS', /^Todas as janelas tinham gerador de quadros: ficaram fora da conta\.$/],
@@ -330,6 +334,10 @@ describe('diagnóstico ao vivo', () => {
     expect(a.semAchado).toBeNull();
     expect(a.cobertura).toBe('11 de 13 tipos de gargalo avaliados; sem dado para: Rede, MemoriaVideo.');
     expect(achados({ gargalo: { achados: [], classes_avaliadas: 13, classes_totais: 13 } }).cobertura).toBe('13 de 13 tipos de gargalo avaliados.');
+    // The total the answer carries counts neither the four types never measurable nor all it lists: the line counts what it names.
+    const nove = ['Teto de quadros', 'Engasgo', 'Streaming de assets', 'Limite fora do hardware', 'Limitado pela rede', 'Engasgo de shader', 'Problema de driver', 'Limite do motor do jogo', 'Placa híbrida em notebook'];
+    const agora = achados({ gargalo: { achados: [], nao_verificado: nove.map((classe) => ({ classe, falta: 'x' })), classes_avaliadas: 8, classes_totais: 14 } });
+    expect(agora.cobertura).toBe(`8 de 17 tipos de gargalo avaliados; sem dado para: ${nove.join(', ')}.`);
   });
 
   it('quadros: "amostra curta" só nas figuras que dependem do tamanho', () => {

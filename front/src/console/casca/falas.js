@@ -216,6 +216,8 @@ export function fatosDoPc({ hardware, carga, jogo, destaque, avisos }) {
 export const JANELA_S = 20;
 export const PRIMEIRA_MEDICAO_S = 180;
 export const CURTA_S = PRIMEIRA_MEDICAO_S + 30;
+// A run's first window begins three minutes after the game opened, and the run before it ended before
+// this one began: a report whose last window began before this run's first minute is of another run.
 export const FOLGA_DO_RELATORIO_S = 60;
 export const TRANCOS_PARA_O_TETO = 5;
 
@@ -261,11 +263,13 @@ export function mesmaPartida(relatorio, evento) {
 export function resumirPartida(evento, relatorio, agoraS) {
   const segundos = Number(evento?.segundos) || 0;
   const base = { jogo: evento?.jogo ?? '', duracao: duracaoDaPartida(segundos), pelo_jogar: !!evento?.pelo_jogar };
+  // The report's instants are the machine's: its own clock, when it says it, is the one to count them by.
+  const agora = typeof relatorio?.agora === 'number' && Number.isFinite(relatorio.agora) ? relatorio.agora : agoraS;
   const doRun =
     relatorio &&
     mesmaPartida(relatorio, evento) &&
     typeof relatorio.fim === 'number' &&
-    relatorio.fim >= agoraS - segundos - FOLGA_DO_RELATORIO_S;
+    relatorio.fim >= agora - segundos + FOLGA_DO_RELATORIO_S;
   if (!doRun || !(relatorio.janelas_comparaveis > 0)) {
     return { ...base, medido: false, porque: segundos < CURTA_S ? 'curta' : 'sem-medicao' };
   }

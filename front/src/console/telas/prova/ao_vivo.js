@@ -103,7 +103,9 @@ export function achados(r) {
     else semAchado = 'Nada encostou no limite. Sem jogo aberto é o esperado: meça com o jogo rodando.';
   }
   const faltam = (Array.isArray(g?.nao_verificado) ? g.nao_verificado : []).map((n) => String(n?.classe ?? ''));
-  const cobertura = `${numeroBr(g?.classes_avaliadas ?? 0, 0)} de ${numeroBr(g?.classes_totais ?? 0, 0)} tipos de gargalo avaliados${faltam.length ? `; sem dado para: ${faltam.join(', ')}` : ''}.`;
+  // Out of the types the line speaks of: those evaluated and those it names as without data.
+  const avaliadas = g?.classes_avaliadas ?? 0;
+  const cobertura = `${numeroBr(avaliadas, 0)} de ${numeroBr(avaliadas + faltam.length, 0)} tipos de gargalo avaliados${faltam.length ? `; sem dado para: ${faltam.join(', ')}` : ''}.`;
   return { lista, semAchado, cobertura };
 }
 

@@ -2,6 +2,7 @@
 // Texts with bold parts are lists of pieces {texto, forte} so the page writes each as a text node.
 import { dataCurta, dataEHora } from '../../lib/datas.js';
 import { conhecido, numeroBr, numeroBrAte, plural } from '../../lib/numeros.js';
+import { JANELA_S } from '../../casca/falas.js';
 
 export const SEM_PARTIDA =
   'Ainda não há partida medida. Jogue alguns minutos com o QUELMO aberto: ele mede sozinho, sem nada por cima do jogo.';
@@ -23,10 +24,12 @@ function cobertura(c, janelas) {
 // The labelled rows of "Sua última partida".
 export function linhasDaPartida(r) {
   const linhas = [];
-  const m = Math.round(((r.fim ?? 0) - (r.inicio ?? 0)) / 60);
+  // The time measured is the windows', not the span between the first and the last.
+  const medidos = (r.janelas ?? 0) * JANELA_S;
   let quando = dataEHora(r.inicio);
-  if (m > 0) quando += `, ${int(m)} min medidos`;
-  quando += ` · ${plural(r.janelas ?? 0, 'janela', 'janelas')} de 20 s`;
+  if (medidos >= 120) quando += `, ${int(Math.round(medidos / 60))} min medidos`;
+  else if (medidos > 0) quando += `, ${int(medidos)} s medidos`;
+  quando += ` · ${plural(r.janelas ?? 0, 'janela', 'janelas')} de ${int(JANELA_S)} s`;
   linhas.push(['Quando', quando]);
 
   let fps;
