@@ -18,6 +18,7 @@ describe('progresso de um trabalho longo', () => {
       ['primeiro passo: sem ritmo', { passo: 1, total: 7, restante_s: null }, 1, 0, null],
       ['10 s por passo, faltam 5', { passo: 3, total: 7 }, 1, 20, 50],
       ['a partir do passo 0', { passo: 1, total: 4 }, 0, 2, 8],
+      ['passos que não gastaram tempo do relógio', { passo: 4, total: 9 }, 1, 0, 0],
       ['sem total', { passo: 3 }, 1, 20, null],
     ];
     for (const [nome, evento, primeiro, decorrido, esperado] of casos)

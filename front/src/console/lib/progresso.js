@@ -16,7 +16,8 @@ export function restanteEstimado(evento, primeiro, decorrido) {
   if (typeof proprio === 'number' && Number.isFinite(proprio)) return Math.max(0, proprio);
   const passo = Number(evento?.passo);
   const total = Number(evento?.total);
-  if (![passo, total, primeiro, decorrido].every(Number.isFinite) || passo <= primeiro || decorrido <= 0) return null;
+  // Steps that took none of the clock's time leave none to wait for.
+  if (![passo, total, primeiro, decorrido].every(Number.isFinite) || passo <= primeiro || decorrido < 0) return null;
   return (decorrido / (passo - primeiro)) * (total - passo + 1);
 }
 
