@@ -1,6 +1,6 @@
 // Notices, the context line of the area headers, and the home's checklist.
 import { describe, expect, it } from 'vitest';
-import { calcularAvisos, contextoDaArea } from '../src/console/casca/avisos.js';
+import { calcularAvisos, comOsModosLidos, contextoDaArea } from '../src/console/casca/avisos.js';
 import { curvaDaCpu, itensDoChecklist, prontidao, tituloDaProntidao, larguraDaBarra } from '../src/console/casca/inicio.js';
 import { limparNome, limparNomeDoTour } from '../src/console/lib/nomes.js';
 import { iniciais } from '../src/console/lib/capas.js';
@@ -14,6 +14,27 @@ const monitor = (hz_atual, hz_maximo, extra = {}) => ({
   hz_atual,
   hz_maximo,
   ...extra,
+});
+
+describe('comOsModosLidos', () => {
+  const lido = (dispositivo, atual) => ({ dispositivo, atual, hz_maximo_aqui: 165 });
+  const hardware = { placa: { nome: 'X' }, telas: [monitor(165, 165, { largura: 2560, altura: 1440 }), monitor(60, 75, { dispositivo: '\\\\.\\DISPLAY2', principal: false })] };
+
+  it('cada monitor lido leva o modo de agora; o que a leitura não tem fica como estava', () => {
+    const novo = comOsModosLidos(hardware, [
+      lido('\\\\.\\display1', { largura: 1920, altura: 1080, hz: 60 }),
+      lido('\\\\.\\DISPLAY2', null),
+    ]);
+    expect(novo.telas[0]).toEqual({ ...hardware.telas[0], hz_atual: 60, largura: 1920, altura: 1080 });
+    expect(novo.telas[1]).toBe(hardware.telas[1]);
+    expect(novo.placa).toBe(hardware.placa);
+  });
+
+  it('nada a mudar devolve o mesmo perfil (a tela não se redesenha à toa)', () => {
+    for (const lista of [[lido('\\\\.\\DISPLAY1', { largura: 2560, altura: 1440, hz: 165 })], [], null])
+      expect(comOsModosLidos(hardware, lista)).toBe(hardware);
+    expect(comOsModosLidos(null, [lido('A', { largura: 1, altura: 1, hz: 1 })])).toBe(null);
+  });
 });
 
 describe('calcularAvisos', () => {

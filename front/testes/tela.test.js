@@ -1,7 +1,7 @@
 // The display screen's texts: the meter at its clamps, the verdict tones, the countdown, notices, VRR lines.
 import { describe, expect, it } from 'vitest';
 import {
-  hzAgora, hzConhecidos, linhaDoModo, linhasDoVrr, medidor, recadoDoManter, recadoDoVoltar, recadoSemConfirmacao,
+  hzAgora, linhaDoModo, linhasDoVrr, medidor, recadoDoManter, recadoDoVoltar, recadoSemConfirmacao,
   segundosDoPrazo, segundosRestantes, textosDaConfirmacao, tituloDoMonitor, tomDoVeredito, vrrTemAjuda,
 } from '../src/console/telas/tela/tela.js';
 
@@ -42,12 +42,6 @@ describe('o cabeçalho do monitor', () => {
     expect(tituloDoMonitor(m)).toBe(titulo);
     expect(linhaDoModo(m)).toBe(linha);
     expect(hzAgora(m)).toBe(hz);
-  });
-
-  it('só os monitores com modo lido seguem para a casca', () => {
-    const lista = [monitor(modo(60), 144), monitor(null, 144, { dispositivo: 'B' }), monitor(modo(144), 144, { dispositivo: 'C' })];
-    expect(hzConhecidos(lista)).toEqual([['\\\\.\\DISPLAY1', 60], ['C', 144]]);
-    expect(hzConhecidos(null)).toEqual([]);
   });
 
   it.each([

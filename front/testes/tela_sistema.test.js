@@ -105,6 +105,9 @@ describe('o que abre com o Windows', () => {
   // The entry's name is what the player knows; its file only when it says something more.
   it.each([
     [{ name: 'Discord', executable: 'discord.exe', classe: 'Opcional' }, 'pode desligar'],
+    [{ name: 'Discord', executable: 'discord.exe', classe: 'Opcional', enabled: true }, 'pode desligar'],
+    [{ name: 'Discord', executable: 'discord.exe', classe: 'Opcional', enabled: false }, 'desligado'],
+    [{ name: 'Spotify', executable: 'spotify.exe', classe: 'Util', enabled: false }, 'útil'],
     [{ name: 'Steam Client', executable: 'steamclient.exe', classe: 'Opcional' }, 'pode desligar'],
     [{ name: 'SecurityHealth', executable: 'securityhealthsystray.exe', classe: 'Essencial' }, 'essencial (som, mouse, drivers) · securityhealthsystray.exe'],
     [{ name: 'Atualizador', executable: '', classe: 'Desconhecido' }, 'desconhecido'],

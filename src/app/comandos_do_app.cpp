@@ -1,4 +1,6 @@
 // The shell's own rows of the command table.
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "app/administrador.hpp"
@@ -12,6 +14,7 @@
 #include "estado/preferencias.hpp"
 #include "app/registro_de_comandos.hpp"
 #include "app/sessao.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -98,6 +101,11 @@ void registrar_comandos_do_app(TabelaDeComandos& t) {
   t.registrar("sair_do_modo_seguro", [](ContextoDoComando&) -> Resultado<Json> {
     sair_do_modo_seguro();
     return Json(nullptr);
+  });
+
+  // The machine's monotonic clock in whole milliseconds, from an arbitrary origin.
+  t.registrar("relogio_do_programa", [](ContextoDoComando&) -> Resultado<Json> {
+    return Json(std::chrono::duration_cast<std::chrono::milliseconds>(so::relogio().monotonico()).count());
   });
 }
 

@@ -165,31 +165,20 @@ std::vector<Guardado> escolher_ajuste_de_jogo(bool processador_decide, bool note
       break;
     }
   if (!a) return {};
-  Guardado g{std::string(alias), a->subgrupo, a->guid, a->ac, a->dc, std::nullopt, std::nullopt};
-  if (notebook) {
-    if (a->ac == alvo) return {};
-    g.novo_ac = alvo;
-  } else {
-    if (a->ac != alvo) g.novo_ac = alvo;
-    if (a->dc != alvo) g.novo_dc = alvo;
-    if (!g.novo_ac && !g.novo_dc) return {};
-  }
+  // Plugged in is what decides: a notebook's battery side is its own, and a desktop has no battery
+  // (a machine with one counts as a notebook), so its battery value goes along only with a change.
+  if (a->ac == alvo) return {};
+  Guardado g{std::string(alias), a->subgrupo, a->guid, a->ac, a->dc, alvo, std::nullopt};
+  if (!notebook && a->dc != alvo) g.novo_dc = alvo;
   return {g};
 }
 
 std::optional<std::string> frase_da_energia_de_jogo(const std::vector<Guardado>& valores) {
   if (valores.empty()) return std::nullopt;
   const Guardado& g = valores.front();
-  // Plugged in it is already there (a desktop on the product plan): what changes is the battery side,
-  // and "0 → 0" would say nothing changes at all.
-  if (!g.novo_ac && g.novo_dc) {
-    if (g.alias == "PERFEPP")
-      return fmt::format("Preferência de energia do processador: já em 0 (desempenho total) na tomada; na bateria, {} → "
-                         "0 só com o jogo aberto.",
-                         ou_interrogacao(g.antes_dc));
-    return fmt::format("Estado mínimo do processador: já em 100% na tomada; na bateria, {}% → 100% só com o jogo aberto.",
-                       ou_interrogacao(g.antes_dc));
-  }
+  // A record that left the plugged-in value alone (an older one, from the battery side only) changes
+  // nothing a game would feel.
+  if (!g.novo_ac) return std::nullopt;
   if (g.alias == "PERFEPP")
     return fmt::format("Preferência de energia do processador: {} → 0 (desempenho total) só com o jogo aberto. Ele sobe "
                        "de frequência na hora em vez de esperar a carga se firmar.",

@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
+#include "acesso/registro.hpp"
 #include "base/textos.hpp"
 #include "scripts/manutencao.hpp"
+#include "scripts/pontos_de_restauracao.hpp"
 #include "so/plataforma.hpp"
 #include "so/sistema.hpp"
 #include "scripts/trechos.hpp"
@@ -15,6 +19,13 @@ namespace quelmo::manutencao {
 namespace {
 
 bool com_administrador() { return so::sistema().elevado().value_or(false); }
+
+// Whether System Protection is on, as Windows' own switch says; nothing when the switch cannot be read.
+std::optional<bool> protecao_ligada() {
+  const auto v = acesso::ler_valor_do_registro("HKLM", mudancas::CHAVE_DA_RESTAURACAO, mudancas::VALOR_DA_PROTECAO);
+  if (!v || v->kind != mudancas::TipoDeValorAnterior::Dword) return std::nullopt;
+  return v->dword == 1;
+}
 
 }  // namespace
 
@@ -34,14 +45,18 @@ RestoreStatus ler_estado_dos_pontos() {
     return s;
   }
   s.points = mudancas::listar_pontos_de_restauracao();
+  // A point can be made while protection is on, points or not; without its switch the points tell.
+  const std::optional<bool> ligada = protecao_ligada();
+  s.available = ligada.value_or(!s.points.empty());
   if (s.points.empty()) {
-    s.message =
-        "Nenhum ponto de restauração neste PC: a Proteção do Sistema está desligada, que é o padrão em muitas "
-        "instalações do Windows.";
+    s.message = s.available ? "A Proteção do Sistema está ligada, mas ainda não há ponto de restauração neste PC. Crie o "
+                              "primeiro agora."
+                            : "Nenhum ponto de restauração neste PC: a Proteção do Sistema está desligada, que é o "
+                              "padrão em muitas instalações do Windows.";
     return s;
   }
-  s.available = true;
   s.message = fmt::format("{} ponto(s) de restauração disponível(is).", s.points.size());
+  if (!s.available) s.message += " A Proteção do Sistema está desligada: um novo ponto só depois de ligá-la.";
   return s;
 }
 

@@ -457,6 +457,8 @@ void definir_menor_atraso(Perfis& p, const std::string& chave, bool menor) {
 }
 
 Resultado<json::JsonOrdenado> turbo_atraso(const AmbienteDoTurbo& a, bool menor) {
+  // Another choice forgets the recipe the running proof is measuring and will write its verdict into.
+  if (prova_do_turbo_rodando() || prova_automatica_pendente()) return falha(std::string(PROVA_DO_TURBO_RODANDO_TEXTO));
   const auto jogo = a.jogo_aberto();
   if (!jogo) return falha("Abra o jogo primeiro.");
   const std::string chave = chave_do_turbo(jogo->executavel);

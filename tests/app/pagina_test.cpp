@@ -89,6 +89,20 @@ TEST_F(Pagina, RelogioAntesDoInicioDaZero) {
   EXPECT_EQ(a.abertura_pronta(so::relogio_real().agora() + std::chrono::hours(1), std::nullopt), 0u);
 }
 
+// The pages count a run's progress by this clock: the machine's, whatever the host's did meanwhile.
+TEST_F(Pagina, RelogioDoProgramaEODaMaquina) {
+  const auto ler = [] {
+    const Resposta r = chamar("relogio_do_programa", "{}");
+    EXPECT_TRUE(r.ok) << r.texto;
+    return std::stoll(r.texto);
+  };
+  const long long antes = ler();
+  EXPECT_EQ(antes, std::chrono::duration_cast<std::chrono::milliseconds>(so::relogio().monotonico()).count());
+  so::relogio().dormir(std::chrono::milliseconds(2500));
+  real_->avancar(std::chrono::minutes(1));
+  EXPECT_EQ(ler() - antes, 2500);
+}
+
 TEST_F(Pagina, ChamadasSimultaneasRecebemOMesmoValor) {
   AberturaDaPagina a;
   const auto inicio = so::relogio_real().agora();

@@ -77,9 +77,9 @@ TEST(ListaDeComandos, NomesUnicosNasFormasENosTamanhosDaTabela) {
       com_alca += e == "application handle";
     }
   }
-  EXPECT_EQ(nomes.size(), 262u);  // with tela_prazo_da_troca
+  EXPECT_EQ(nomes.size(), 263u);  // with tela_prazo_da_troca and relogio_do_programa
   // niveis_de_vazezevcao reads the machine on the blocking pool: asynchronous, with the state.
-  EXPECT_EQ(por_forma[FormaEsperada::SV], 34);
+  EXPECT_EQ(por_forma[FormaEsperada::SV], 35);
   EXPECT_EQ(por_forma[FormaEsperada::SVE], 79);
   EXPECT_EQ(por_forma[FormaEsperada::AV], 4);
   EXPECT_EQ(por_forma[FormaEsperada::AVE], 142);

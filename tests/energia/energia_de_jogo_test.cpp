@@ -53,7 +53,9 @@ TEST(EscolhaDaEnergiaDeJogo, MaquinaValoresEAlvoComoUmaTabela) {
       {false, true, {lido("PROCTHROTTLEMIN", 100, 5)}, nullopt},  // the battery side is the notebook's own
       {false, true, {lido("PROCTHROTTLEMIN", nullopt, 5)}, Guardado{"PROCTHROTTLEMIN", sub, minimo, nullopt, 5, 100, nullopt}},
       {true, false, {lido("PROCTHROTTLEMIN", 5, 5), lido("perfepp", 33, 50)}, Guardado{"PERFEPP", sub, epp, 33, 50, 0, 0}},
-      {true, false, {lido("PERFEPP", 0, 50)}, Guardado{"PERFEPP", sub, epp, 0, 50, nullopt, 0}},
+      // Already there plugged in: a desktop has no battery for the other value to matter.
+      {true, false, {lido("PERFEPP", 0, 50)}, nullopt},
+      {false, false, {lido("PROCTHROTTLEMIN", 100, 5)}, nullopt},
       {true, true, {lido("PROCTHROTTLEMIN", 5, 5)}, nullopt},  // the setting is not shown
       {true, true, {lido("PERFEPP", 0, 70)}, nullopt},
   };
@@ -70,12 +72,9 @@ TEST(EscolhaDaEnergiaDeJogo, FraseEMaquinaModesta) {
   EXPECT_EQ(frase_da_energia_de_jogo({Guardado{"PERFEPP", "", "", nullopt, 5, 0, 0}}),
             "Preferência de energia do processador: ? → 0 (desempenho total) só com o jogo aberto. Ele sobe de "
             "frequência na hora em vez de esperar a carga se firmar.");
-  // Already there plugged in: the sentence is about the battery side, never "0 → 0".
-  EXPECT_EQ(frase_da_energia_de_jogo({Guardado{"PERFEPP", "", "", 0, 50, nullopt, 0}}),
-            "Preferência de energia do processador: já em 0 (desempenho total) na tomada; na bateria, 50 → 0 só com o "
-            "jogo aberto.");
-  EXPECT_EQ(frase_da_energia_de_jogo({Guardado{"PROCTHROTTLEMIN", "", "", 100, 5, nullopt, 100}}),
-            "Estado mínimo do processador: já em 100% na tomada; na bateria, 5% → 100% só com o jogo aberto.");
+  // A record that changed only the battery side says nothing, never "0 → 0" nor a battery a desktop lacks.
+  EXPECT_EQ(frase_da_energia_de_jogo({Guardado{"PERFEPP", "", "", 0, 50, nullopt, 0}}), nullopt);
+  EXPECT_EQ(frase_da_energia_de_jogo({Guardado{"PROCTHROTTLEMIN", "", "", 100, 5, nullopt, 100}}), nullopt);
   // The comparison is exact: any other spelling is the minimum state's sentence.
   EXPECT_EQ(frase_da_energia_de_jogo({Guardado{"perfepp", "", "", 5, 5, 0, 0}}), std::string(FRASE_DO_MINIMO));
 

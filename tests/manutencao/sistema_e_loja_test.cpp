@@ -80,22 +80,44 @@ TEST_F(ComAdministrador, PaginacaoVoltaParaOWindows) {
             falha("Não foi possível alterar o arquivo de paginação: Set-CimInstance : Acesso negado."));
 }
 
-TEST_F(ComAdministrador, PontosDeRestauracao) {
-  const std::string nenhum =
+TEST_F(ComAdministrador, PontosDeRestauracaoPeloInterruptorDaProtecao) {
+  const std::string desligada =
       "Nenhum ponto de restauração neste PC: a Proteção do Sistema está desligada, que é o padrão em muitas "
       "instalações do Windows.";
-  auto vazio = pedir("restore_status");
-  ASSERT_TRUE(vazio) << vazio.error();
-  EXPECT_EQ((*vazio)["available"], false);
-  EXPECT_EQ((*vazio)["message"], nenhum);
-
-  anotar([](sim::EstadoDaMaquina& e) {
-    const std::string k = std::string(PONTOS) + R"(\PontosDoSimulado\7)";
-    sim::definir_valor(e.registro, so::Raiz::HKLM, k, "Description", sim::valor_sz("Instalou o driver"));
-    sim::definir_valor(e.registro, so::Raiz::HKLM, k, "CreationTime", sim::valor_sz("20240115103000.000000-180"));
-    sim::definir_valor(e.registro, so::Raiz::HKLM, k, "CriadoUtc", sim::valor_qword(1705325400));
-  });
-  EXPECT_EQ(pedir("restore_status"), nlohmann::json::parse(R"({"available":true,"message":"1 ponto(s) de restauração disponível(is).","points":[{"sequence":7,"description":"Instalou o driver","created_at":"15/01/2024 10:30"}]})"));
+  const std::string ligada_sem_ponto =
+      "A Proteção do Sistema está ligada, mas ainda não há ponto de restauração neste PC. Crie o primeiro agora.";
+  const std::string um = "1 ponto(s) de restauração disponível(is).";
+  const std::string um_desligada = um + " A Proteção do Sistema está desligada: um novo ponto só depois de ligá-la.";
+  const nlohmann::json ponto = nlohmann::json::parse(R"([{"sequence":7,"description":"Instalou o driver","created_at":"15/01/2024 10:30"}])");
+  // The switch decides whether a point can be made; only where it cannot be read do the points tell.
+  struct Caso {
+    std::optional<so::ValorDoRegistro> interruptor;
+    bool com_ponto, disponivel;
+    const std::string& texto;
+  };
+  const Caso casos[] = {
+      {std::nullopt, false, false, desligada},   {sim::valor_dword(0), false, false, desligada},
+      {sim::valor_dword(1), false, true, ligada_sem_ponto}, {std::nullopt, true, true, um},
+      {sim::valor_dword(1), true, true, um},     {sim::valor_dword(0), true, false, um_desligada},
+      {sim::valor_sz("1"), false, false, desligada},
+  };
+  for (const auto& c : casos) {
+    anotar([&](sim::EstadoDaMaquina& e) {
+      if (auto* k = sim::achar_chave(e.registro, so::Raiz::HKLM, PONTOS)) sim::apagar_valor(*k, "RPSessionInterval");
+      if (c.interruptor) sim::definir_valor(e.registro, so::Raiz::HKLM, PONTOS, "RPSessionInterval", *c.interruptor);
+      const std::string k = std::string(PONTOS) + R"(\PontosDoSimulado\7)";
+      sim::apagar_chave(e.registro, so::Raiz::HKLM, k);
+      if (!c.com_ponto) return;
+      sim::definir_valor(e.registro, so::Raiz::HKLM, k, "Description", sim::valor_sz("Instalou o driver"));
+      sim::definir_valor(e.registro, so::Raiz::HKLM, k, "CreationTime", sim::valor_sz("20240115103000.000000-180"));
+      sim::definir_valor(e.registro, so::Raiz::HKLM, k, "CriadoUtc", sim::valor_qword(1705325400));
+    });
+    auto r = pedir("restore_status");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, (nlohmann::json{{"available", c.disponivel}, {"message", c.texto},
+                                  {"points", c.com_ponto ? ponto : nlohmann::json::array()}}))
+        << &c - casos;
+  }
 }
 
 TEST_F(ComAdministrador, ProtecaoLigadaNaUnidadeDoSistemaEPontoManualUmaVezPorDia) {
@@ -103,6 +125,11 @@ TEST_F(ComAdministrador, ProtecaoLigadaNaUnidadeDoSistemaEPontoManualUmaVezPorDi
   EXPECT_EQ(pedir("enable_system_protection"),
             nlohmann::json("Proteção do Sistema ativada em D:. Agora dá para criar pontos de restauração."));
   EXPECT_TRUE(registro_tem(R"(SIMULADO\ProtecaoDoSistema)", "D:"));
+  // Switched on, the first point can be made at once, with none yet.
+  auto ligada = pedir("restore_status");
+  ASSERT_TRUE(ligada) << ligada.error();
+  EXPECT_EQ((*ligada)["available"], true);
+  EXPECT_EQ((*ligada)["points"], nlohmann::json::array());
 
   for (const char* estranho : {"C:'x", "", "1:", "D:\\", "DD:"}) {
     so::sistema().definir_ambiente("SystemDrive", estranho);

@@ -38,8 +38,8 @@ test('ajustes, inicialização, limpeza, aplicativos e restauração na gravaç�
   await expect(discord).toHaveAttribute('aria-checked', 'true');
   await discord.click();
   await expect(discord).toHaveAttribute('aria-checked', 'false');
-  // The file that only repeats the name stays in the tooltip's command line.
-  await expect(page.getByText('pode desligar', { exact: true })).toHaveAttribute('title', /--processStart Discord\.exe$/);
+  // Switched off, its advice is taken; the file that only repeats the name stays in the tooltip's command line.
+  await expect(page.getByText('desligado', { exact: true })).toHaveAttribute('title', /--processStart Discord\.exe$/);
   await expect(page.locator('main')).not.toContainText('discord.exe');
 
   await aba(page, 'Limpeza').click();

@@ -32,7 +32,9 @@ test.describe('no relógio de verdade', () => {
     await monitor(page).getByRole('button', { name: 'Usar 144 Hz' }).click();
     await expect(barra(page).getByText('A imagem está boa em 144 Hz?')).toBeVisible();
     await expect(barra(page).getByText(/^Sem resposta, volta para 60 Hz em \d+ s\.$/)).toBeVisible();
-    await expect(monitor(page).getByRole('button', { name: 'Usar 144 Hz' })).toBeDisabled();
+    // The monitor runs at 144 Hz while the question waits: the card says so and offers nothing more.
+    await expect(monitor(page).locator('.numero')).toHaveText('144');
+    await expect(monitor(page).getByRole('button', { name: /^Usar / })).toHaveCount(0);
     await capturar(page, 'tela-confirmar-144');
     await barra(page).getByRole('button', { name: 'Manter' }).click();
     await expect(recado(page, 'Pronto: 144 Hz. Para voltar, use o Histórico.')).toBeVisible();
@@ -79,6 +81,8 @@ test.describe('num PC cujo relógio corre mais que o do navegador', () => {
     });
     await monitor(page).getByRole('button', { name: 'Usar 144 Hz' }).click();
     await expect(barra(page)).toBeVisible();
+    // The reading under the question has come.
+    await expect(monitor(page).locator('.numero')).toHaveText('144');
     const leituras = chamadas.filter((c) => c.nome === 'tela_diagnostico').length;
     await expect.poll(() => invocar(page, 'tela_troca_pendente'), { timeout: 30_000 }).toBe(false);
     // Gone from the machine, gone from the page: no second more of "Manter" than the program gives.

@@ -77,14 +77,14 @@ TEST_F(Prova, OitoRodadasAlternadasEUmGanho) {
 }
 
 // While the proof runs the panel shows how far it is, started by the Turbo itself or not, and the
-// switches that would disturb it are refused, the recipe's forgetting included.
+// switches that would disturb it are refused, the recipe's forgetting and the latency choice included.
 TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
   ligar();
   prova_automatica_pendente() = true;
   EXPECT_EQ(painel_do_turbo(ambiente())["prova_passados_s"], 0) << "claimed, not yet started";
   struct Visto {
     std::uint64_t passados;
-    std::string esquecer, ligar;
+    std::string esquecer, ligar, atraso;
   };
   std::vector<Visto> vistos;
   AmbienteDoTurbo a = f_.ambiente();
@@ -92,7 +92,8 @@ TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
                                                 std::uint64_t s) {
     vistos.push_back({painel_do_turbo(ambiente())["prova_passados_s"].get<std::uint64_t>(),
                       turbo_esquecer(ambiente()).error(),
-                      turbo_ligar(ambiente(), true).error()});
+                      turbo_ligar(ambiente(), true).error(),
+                      turbo_atraso(ambiente(), true).error()});
     return medir(pid, exe, lado, s);
   };
   execucao_->de<AmbienteDoTurbo>() = a;
@@ -106,6 +107,7 @@ TEST_F(Prova, DuranteAProvaOPainelMostraOQueAndouEORestoERecusado) {
     EXPECT_LE(vistos[r].passados, antes + ASSENTAR_S + SEGUNDOS_DA_RODADA);
     EXPECT_EQ(vistos[r].esquecer, PROVA_DO_TURBO_RODANDO_TEXTO);
     EXPECT_EQ(vistos[r].ligar, PROVA_DO_TURBO_RODANDO_TEXTO);
+    EXPECT_EQ(vistos[r].atraso, PROVA_DO_TURBO_RODANDO_TEXTO);
   }
   EXPECT_TRUE(ler_perfil_turbo_do_jogo("cyberpunk")) << "the recipe stays";
   EXPECT_EQ(painel_do_turbo(ambiente())["prova_passados_s"], nullptr);

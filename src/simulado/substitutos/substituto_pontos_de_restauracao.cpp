@@ -26,7 +26,7 @@
 namespace quelmo::so::simulado {
 namespace {
 
-constexpr std::string_view CHAVE = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\SystemRestore)";
+constexpr std::string_view CHAVE = mudancas::CHAVE_DA_RESTAURACAO;
 constexpr std::string_view PONTOS = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\SystemRestore\PontosDoSimulado)";
 constexpr std::uint32_t FREQUENCIA_PADRAO_MIN = 1440;
 
@@ -58,7 +58,7 @@ std::vector<PontoGuardado> pontos_de(const EstadoDaMaquina& e) {
 }
 
 bool protecao_ligada(const EstadoDaMaquina& e) {
-  const auto* v = ler_valor(e.registro, Raiz::HKLM, CHAVE, "RPSessionInterval");
+  const auto* v = ler_valor(e.registro, Raiz::HKLM, CHAVE, mudancas::VALOR_DA_PROTECAO);
   return v && dword_do_valor(*v).value_or(0) == 1;
 }
 

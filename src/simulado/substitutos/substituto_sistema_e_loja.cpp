@@ -8,6 +8,7 @@
 
 #include "base/textos.hpp"
 #include "scripts/manutencao.hpp"
+#include "scripts/pontos_de_restauracao.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/registro/registro_guardado.hpp"
 #include "simulado/substitutos/substituto_comum.hpp"
@@ -20,7 +21,6 @@ namespace ms = manutencao::scripts;
 constexpr std::string_view PROTECAO = R"(SIMULADO\ProtecaoDoSistema)";
 constexpr std::string_view APPX = R"(SIMULADO\Appx)";
 constexpr std::string_view INICIOS_DO_CMD = R"(SIMULADO\Cmd\Start)";
-constexpr std::string_view CHAVE_DOS_PONTOS = R"(SOFTWARE\Microsoft\Windows NT\CurrentVersion\SystemRestore)";
 
 constexpr std::string_view ACESSO_NEGADO_CIM =
     "Set-CimInstance : Access denied \r\n    + CategoryInfo          : PermissionDenied: (Win32_ComputerSystem) "
@@ -46,7 +46,7 @@ std::uint32_t protecao(const ChamadaDeScript& c, Maquina& m, SaidaDoSubstituto& 
   std::string unidade = c.parametro("unidade");
   (void)m.mudar([&](EstadoDaMaquina& e) -> ResultadoDoSo<void> {
     gravar_valor(*criar_chave(e.registro, Raiz::HKLM, PROTECAO).chave, unidade, valor_dword(1));
-    definir_valor(e.registro, Raiz::HKLM, CHAVE_DOS_PONTOS, "RPSessionInterval", valor_dword(1));
+    definir_valor(e.registro, Raiz::HKLM, mudancas::CHAVE_DA_RESTAURACAO, mudancas::VALOR_DA_PROTECAO, valor_dword(1));
     return {};
   });
   return 0;

@@ -6,6 +6,23 @@ export function telaPrincipal(hardware) {
   return telas.find((t) => t?.principal) ?? telas[0] ?? null;
 }
 
+// The profile with each monitor's mode as the display reading (`tela_diagnostico`) has it now: the
+// profile's is as old as the profile. A monitor the reading has no mode for keeps the one it had.
+export function comOsModosLidos(hardware, lista) {
+  const telas = Array.isArray(hardware?.telas) ? hardware.telas : null;
+  if (!telas || !Array.isArray(lista)) return hardware;
+  const chave = (d) => String(d ?? '').toLowerCase();
+  const lidos = new Map(lista.filter((m) => m?.atual && Number.isFinite(m.atual.hz)).map((m) => [chave(m.dispositivo), m.atual]));
+  let mudou = false;
+  const novas = telas.map((t) => {
+    const a = lidos.get(chave(t?.dispositivo));
+    if (!a || (t.hz_atual === a.hz && t.largura === a.largura && t.altura === a.altura)) return t;
+    mudou = true;
+    return { ...t, hz_atual: a.hz, largura: a.largura, altura: a.altura };
+  });
+  return mudou ? { ...hardware, telas: novas } : hardware;
+}
+
 export function pctDaMemoria(carga) {
   const total = carga?.ram?.total_gb;
   const usada = carga?.ram?.used_gb;

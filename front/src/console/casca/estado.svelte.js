@@ -6,7 +6,7 @@ import { epocaDoDia, epocaPorId } from '../lib/epocas.js';
 import { FUNDOS, fundoPorId, imagemGuardadaValida, lerAjuste, lerFundo } from './fundos.js';
 import { capaDoCache, capaPreferida } from '../lib/capas.js';
 import { GRUPOS, grupoDaArea } from './areas.js';
-import { calcularAvisos } from './avisos.js';
+import { calcularAvisos, comOsModosLidos } from './avisos.js';
 import {
   FALA_ROTEADA,
   continuarConversa,
@@ -318,11 +318,28 @@ export class EstadoDaCasca {
   definirParado = (parado) => {
     if (this.parado === parado) return;
     this.parado = parado;
+    if (!parado && this.vivo) this.lerTelas();
     if (!parado && this.vivo && this.leituraT !== null) {
       clearTimeout(this.leituraT);
       this.passarPelaLeitura();
     }
   };
+
+  // The monitors' modes change outside the console (Windows' settings, a game): they are read again
+  // whenever the home shows or the console comes back in sight, and taken from the display screen's
+  // own readings.
+  acompanharTelas = (lista) => {
+    this.hardware = comOsModosLidos(this.hardware, lista);
+  };
+
+  async lerTelas() {
+    try {
+      const lista = await this.servicos.telas();
+      if (this.vivo) this.acompanharTelas(lista);
+    } catch {
+      // the modes read before stay
+    }
+  }
 
   // Follows the open game's name; transitions raise bubbles and switch the game-open mode.
   seguirJogo(nome) {
@@ -359,6 +376,7 @@ export class EstadoDaCasca {
     if (!this.falando) this.fecharFala();
     this.area = area;
     this.avisosAbertos = false;
+    if (area === 'inicio' && this.vivo) this.lerTelas();
   };
 
   abrirGrupo = (grupo) => {

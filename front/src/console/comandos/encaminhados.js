@@ -12,6 +12,7 @@ export const ENCAMINHADOS = {
   telas: 'tela_diagnostico', trocaDeTelaPendente: 'tela_troca_pendente', trocarHz: 'tela_trocar_hz',
   confirmarTroca: 'tela_confirmar_troca', voltarTroca: 'tela_voltar_troca', prazoDaTroca: 'tela_prazo_da_troca',
   vrrDosMonitores: 'vrr_dos_monitores',
+  relogioDoPrograma: 'relogio_do_programa',
   rota: 'rede_rota',
   historicoDaRede: 'rede_historico', fila: 'rede_fila', prioridadeNaRede: 'rede_prioridade_estado',
   quemUsaARede: 'rede_quem_usa', servidoresFivem: 'fivem_servidores_ping',

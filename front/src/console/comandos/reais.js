@@ -83,6 +83,8 @@ export const servicos = {
   aoTerminarPartida: assinar('partida:terminou'),
   aoMudarHistorico: assinar('historico:mudou'),
   aoMudarEnergiaDeJogo: assinar('energia:de_jogo'),
+  aoPassoDaProvaDoTurbo: assinar('turbo:prova'),
+  aoFimDaProvaDoTurbo: assinar('turbo:prova_fim'),
   aoAvisoTermico: assinar('zeb:aviso-termico'),
   // A simulated game exists only in demonstration mode.
   simularJogo: async () => {},

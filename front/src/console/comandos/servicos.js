@@ -9,6 +9,9 @@ const demo = dentroDoApp ? null : (await import('./demonstracao.js')).criarDemon
 if (demo) usarCanalDeDemonstracao(demo.canal);
 
 export { dentroDoApp };
-export const servicos = demo ? { ...reais.servicos, simularJogo: demo.simularJogo } : reais.servicos;
+// A recording has no clock: outside the program a run's progress is counted on the page's own.
+export const servicos = demo
+  ? { ...reais.servicos, simularJogo: demo.simularJogo, relogioDoPrograma: async () => performance.now() }
+  : reais.servicos;
 export const servicosDeJogo = reais.servicosDeJogo;
 export const lerContaQueEstaRodando = reais.lerContaQueEstaRodando;

@@ -114,6 +114,13 @@ export function linhasDoRelatorio(r) {
     }));
 }
 
+// ---- game power ----
+// Without a sentence the program found nothing the game would change in the active plan.
+export function textoDaEnergiaDeJogo(estado) {
+  if (!estado) return 'Lendo…';
+  return estado.o_que_muda ? String(estado.o_que_muda) : 'Nada a mudar no plano ativo durante o jogo.';
+}
+
 // ---- hidden limits ----
 export const SEM_TETOS =
   'Nenhum limite de FPS escondido no driver, no RivaTuner ou na configuração dos jogos que eu sei ler.';

@@ -142,7 +142,8 @@ export function rotuloDaClasse(c) {
 // Under the entry's name: what it is, then its file only when the file says more than the name does
 // ("Discord" and discord.exe are one thing).
 export function linhaDaEntrada(e) {
-  const classe = rotuloDaClasse(e?.classe);
+  // "pode desligar" is advice, and once the entry is off it has been taken.
+  const classe = e?.classe === 'Opcional' && e?.enabled === false ? 'desligado' : rotuloDaClasse(e?.classe);
   const arquivo = String(e?.executable ?? '');
   const radical = arquivo.replace(/\.exe$/i, '').toLowerCase();
   const nome = String(e?.name ?? '').toLowerCase().replace(/\s+/g, '');

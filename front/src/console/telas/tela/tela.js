@@ -41,11 +41,6 @@ export function tomDoVeredito(estado) {
   return 'atencao';
 }
 
-// The monitors whose current mode is known, for the shell's own line.
-export function hzConhecidos(lista) {
-  return (Array.isArray(lista) ? lista : []).filter((m) => m?.atual && temNumero(m.atual.hz)).map((m) => [m.dispositivo, m.atual.hz]);
-}
-
 export function segundosDoPrazo(prazoMs) {
   return Math.max(0, Math.ceil((Number(prazoMs) || 0) / 1000));
 }
