@@ -23,15 +23,10 @@ if ((oficial)); then
   # The settings are the cache variables cmake/enderecos.cmake lists, by the same names.
   nomes=($(sed -n '/^set(QUELMO_ENDERECOS/,/)/p' "$raiz/cmake/enderecos.cmake" | grep -o 'QUELMO_[A-Z_]*' |
            grep -vx QUELMO_ENDERECOS) QUELMO_SHA256_DO_PRESENTMON)
-  faltam=()
-  for n in "${nomes[@]}"; do
-    v="${!n:-}"
-    if [ -z "$v" ] || [[ "$v" =~ \.test(/|$) ]]; then faltam+=("$n"); fi
-  done
-  d="${QUELMO_SHA256_DO_PRESENTMON:-}"
-  if [ -n "$d" ] && { ! [[ "$d" =~ ^[0-9a-fA-F]{64}$ ]] || [[ "$d" =~ ^0+$ ]]; }; then
-    faltam+=("QUELMO_SHA256_DO_PRESENTMON (o SHA-256 em hexadecimal do PresentMon.exe que os jogadores baixam)")
-  fi
+  # The rule is CMake's own (cmake/valores_oficiais.cmake), asked before anything is built.
+  definicoes=("-DQUELMO_NOMES=$(IFS=';'; echo "${nomes[*]}")")
+  for n in "${nomes[@]}"; do definicoes+=("-D$n=${!n:-}"); done
+  mapfile -t faltam < <(cmake "${definicoes[@]}" -P "$raiz/cmake/valores_oficiais.cmake" 2>&1)
   if ((${#faltam[@]})); then
     {
       echo "pacote oficial recusado: faltam os valores reais de"

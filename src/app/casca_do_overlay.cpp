@@ -1,5 +1,7 @@
 // The shell's windows as the overlay area sees them: the FPS card and the crosshair are windows of
 // the application handle that setup stores.
+#include <cmath>
+
 #include "comandos/execucao.hpp"
 #include "app/inicio.hpp"
 #include "ajustes/comandos/registro_do_overlay.hpp"
@@ -22,6 +24,11 @@ class JanelaDaCasca final : public overlay::JanelaPorCima {
   Resultado<void> por_cima_sem_ativar() override { return j_->por_cima_sem_ativar(); }
   Resultado<void> avaliar_script(std::string_view s) override { return j_->avaliar_script(s); }
   Resultado<void> desenhar(const base::Desenho& d) override { return j_->desenhar(d); }
+  double escala() override {
+    const auto m = j_->monitor_atual();
+    return m && std::isfinite(m->escala) && m->escala > 0 ? m->escala : 1.0;
+  }
+  base::MedidorDeTexto medidor_de_texto() override { return j_->medidor_de_texto(); }
 
  private:
   std::shared_ptr<casca::Janela> j_;

@@ -91,6 +91,10 @@ void pintar_forma(Imagem& img, const Forma& f);
 
 using DesenhistaDeTexto = std::function<void(const Texto&, Imagem&)>;
 
+// The advance of a text piece's runs in device pixels (their space before and letter spacing
+// included), as the platform's text drawing lays them out in the font it draws them with.
+using MedidorDeTexto = std::function<double(const Texto&)>;
+
 // Fills the shapes with 4x4 samples per pixel, source-over, onto a transparent picture; a text piece
 // goes to `texto` at its turn (none: skipped).
 Imagem rasterizar(const Desenho& d, const DesenhistaDeTexto& texto = {});

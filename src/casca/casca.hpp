@@ -57,6 +57,8 @@ class Janela {
   // What a window drawn by the program shows; a window that holds a page draws the page instead and
   // takes its scripts.
   virtual Resultado<void> desenhar(const base::Desenho& /*d*/) { return {}; }
+  // The measure of the fonts such a window draws its text with (none: the layout's estimate).
+  virtual base::MedidorDeTexto medidor_de_texto() { return {}; }
 };
 
 // A window drawn over a game (the FPS card "overlay", the crosshair "mira"): transparent, undecorated,

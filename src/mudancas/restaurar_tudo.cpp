@@ -277,7 +277,10 @@ std::string mensagem_do_restaurar_tudo(const ResultadoDoRestaurarTudo& r) {
     if (!i.success) nao_voltou.push_back(i.name + ": " + i.message);
   if (voltou.empty() && nao_voltou.empty()) return "O QUELMO não tinha nenhuma mudança ativa neste PC.";
   if (r.tudo_voltou) return "Tudo o que o QUELMO mudou voltou ao que era.\n\n" + base::juntar(voltou, "\n");
-  return "Parte não voltou:\n" + base::juntar(nao_voltou, "\n") + "\n\nO que voltou:\n" + base::juntar(voltou, "\n");
+  std::string m = "Parte não voltou:\n" + base::juntar(nao_voltou, "\n");
+  // Nothing came back: no heading over an empty list.
+  if (!voltou.empty()) m += "\n\nO que voltou:\n" + base::juntar(voltou, "\n");
+  return m;
 }
 
 namespace {

@@ -125,6 +125,12 @@ std::pair<std::int32_t, std::int32_t> tamanho_do_cartao(ModoDoOverlay modo) {
   return {118, 32};
 }
 
+std::pair<std::int32_t, std::int32_t> tamanho_do_cartao(ModoDoOverlay modo, double escala) {
+  const auto [l, a] = tamanho_do_cartao(modo);
+  const double s = std::isfinite(escala) && escala > 0 ? escala : 1.0;
+  return {static_cast<std::int32_t>(std::lround(l * s)), static_cast<std::int32_t>(std::lround(a * s))};
+}
+
 std::pair<std::int32_t, std::int32_t> posicao_do_cartao(CantoDoOverlay canto, const AreaDoJogo& g, std::int32_t cw,
                                                         std::int32_t ch) {
   constexpr std::int32_t M = 12;
@@ -285,7 +291,9 @@ struct InicioDoCartao {
   std::shared_ptr<JanelaPorCima> janela;  // the card this thread was started for
   so::Duracao aberto_em{0};
   std::shared_ptr<std::atomic<bool>> parar;
-  std::int32_t largura = 0, altura = 0;
+  std::int32_t largura = 0, altura = 0;  // device pixels
+  double escala = 1.0;                   // of the monitor the card was sized for
+  base::MedidorDeTexto medir;
   std::uint32_t pid = 0;
   bool do_frame_boost = false;
   ModoDoOverlay modo = ModoDoOverlay::Minimo;
@@ -370,14 +378,17 @@ void alimentar_overlay(InicioDoCartao s) {
     if (s.do_frame_boost && rel.monotonico() - s.aberto_em > 3s &&
         !situacao_do_boost_viva(gerador::estado_do_gerador().situacao))
       break;
-    if (efetivo != modo) {
-      std::tie(s.largura, s.altura) = tamanho_do_cartao(efetivo);
+    // A new mode, or the card on a monitor of another scale (moved with the game, or the display's
+    // scale changed): its size, and a drawn window's picture at once, with the last figures.
+    const double escala = s.janela->escala();
+    if (efetivo != modo || escala != s.escala) {
+      std::tie(s.largura, s.altura) = tamanho_do_cartao(efetivo, escala);
       (void)s.janela->tamanho_px(s.largura, s.altura);
       modo = efetivo;
+      s.escala = escala;
       ultima_posicao = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
-      // A drawn window's picture follows its new size at once, with the last figures.
       ultima_leitura.modo = modo;
-      (void)s.janela->desenhar(desenho_do_cartao(cartao_da_leitura(ultima_leitura, alerta.aceso())));
+      (void)s.janela->desenhar(desenho_do_cartao(cartao_da_leitura(ultima_leitura, alerta.aceso()), s.escala, s.medir));
     }
     const auto posicao = posicao_do_cartao(config.canto, *area, s.largura, s.altura);
     if (posicao != ultima_posicao) {
@@ -403,7 +414,7 @@ void alimentar_overlay(InicioDoCartao s) {
       const auto cartao = cartao_da_leitura(leitura, alerta.atualizar(leitura.low_1pct, agora));
       ultima_leitura = leitura;
       (void)s.janela->avaliar_script(script_da_leitura(leitura, cartao));
-      (void)s.janela->desenhar(desenho_do_cartao(cartao));
+      (void)s.janela->desenhar(desenho_do_cartao(cartao, s.escala, s.medir));
     }
   }
 
@@ -451,17 +462,20 @@ Resultado<void> abrir_overlay(const AlcaDaCasca& alca, std::uint32_t pid, std::s
   const auto modo = modo_efetivo(config.modo, jogos::ler_contador_fivem().ligado, do_frame_boost);
   if (modo == ModoDoOverlay::Desligado) return {};
   if (!alca) return falha("O QUELMO ainda está abrindo: tente de novo em um segundo.");
-  const auto [largura, altura] = tamanho_do_cartao(modo);
+  const auto [largura_logica, altura_logica] = tamanho_do_cartao(modo);
 
   auto d = titulo_da_janela(nova_janela_web(std::string(ROTULO_DO_CARTAO), "/overlay.html"), "FPS do QUELMO");
-  d.largura = largura;
-  d.altura = altura;
+  d.largura = largura_logica;
+  d.altura = altura_logica;
   auto janela = alca->criar(d);
   if (!janela) return falha("Não consegui abrir o FPS por cima do jogo: " + janela.error());
   if (auto r = (*janela)->ignorar_mouse(); !r) return std::unexpected(std::move(r.error()));
+  const double escala = (*janela)->escala();
+  auto medir = (*janela)->medidor_de_texto();
+  const auto [largura, altura] = tamanho_do_cartao(modo, escala);
   (void)(*janela)->tamanho_px(largura, altura);
   // A window the program draws has a card before it is first shown: the dash until the first reading.
-  (void)(*janela)->desenhar(desenho_do_cartao(cartao_da_leitura(LeituraDoOverlay{.modo = modo}, false)));
+  (void)(*janela)->desenhar(desenho_do_cartao(cartao_da_leitura(LeituraDoOverlay{.modo = modo}, false), escala, medir));
 
   InicioDoCartao s;
   s.alca = alca;
@@ -469,6 +483,8 @@ Resultado<void> abrir_overlay(const AlcaDaCasca& alca, std::uint32_t pid, std::s
   s.parar = std::make_shared<std::atomic<bool>>(false);
   s.largura = largura;
   s.altura = altura;
+  s.escala = escala;
+  s.medir = std::move(medir);
   s.pid = pid;
   s.do_frame_boost = do_frame_boost;
   s.modo = modo;

@@ -88,8 +88,10 @@ std::string script_da_leitura(const LeituraDoOverlay& l, const CartaoDoFps& c);
 
 // The FiveM counter forces the compact card; Desligado gives it only to a Frame Boost card.
 ModoDoOverlay modo_efetivo(ModoDoOverlay modo, bool contador_fivem_ligado, bool do_frame_boost);
-// Device pixels: Detalhado 220 x 104, otherwise 118 x 32.
+// Logical units: Detalhado 220 x 104, otherwise 118 x 32 (device pixels at 100 %).
 std::pair<std::int32_t, std::int32_t> tamanho_do_cartao(ModoDoOverlay modo);
+// In device pixels on a monitor of `escala` device pixels per logical unit, rounded.
+std::pair<std::int32_t, std::int32_t> tamanho_do_cartao(ModoDoOverlay modo, double escala);
 // 12 pixels in from the corner of the game's client area.
 std::pair<std::int32_t, std::int32_t> posicao_do_cartao(CantoDoOverlay canto, const AreaDoJogo& jogo,
                                                         std::int32_t largura, std::int32_t altura);

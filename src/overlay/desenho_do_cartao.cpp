@@ -42,12 +42,13 @@ double no_pixel(double v) { return std::floor(v + 0.5); }
 double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 // The mascot in a `lado` square at (x, y), drawn on the page's 200-unit view box. Lit: amber, with the
-// page's glow (a drop shadow of 4 px in rgba(240, 160, 32, .9)) as discs of falling alpha beneath it.
-void mascote(std::vector<base::Peca>& pecas, double x, double y, double lado, bool aceso) {
+// page's glow (a drop shadow of 4 px in rgba(240, 160, 32, .9), `s` device pixels each) as discs of
+// falling alpha beneath it.
+void mascote(std::vector<base::Peca>& pecas, double x, double y, double lado, bool aceso, double s) {
   const double k = lado / 200;
   const double cx = x + 100 * k, cy = y + 100 * k, r = 92 * k;
   if (aceso) {
-    constexpr double SIGMA = 2.0, PASSO = 0.5, ALCANCE = 4.5;
+    const double SIGMA = 2.0 * s, PASSO = 0.5 * s, ALCANCE = 4.5 * s;
     double coberto = 0;  // alpha laid so far, outermost band first
     for (double fora = ALCANCE; fora > 0; fora -= PASSO) {
       const double alvo = 0.9 * normal_cdf(-(fora - PASSO / 2) / SIGMA);
@@ -70,9 +71,21 @@ Trecho trecho(std::string texto, double px, int peso, Rgba cor) {
   return {.texto = std::move(texto), .tamanho_px = px, .peso = peso, .cor = cor};
 }
 
-// The compact card: a line like a game's own counter, no frame; the mascot only while lit.
-void compacto(base::Desenho& d, const CartaoDoFps& c) {
-  constexpr double ESQUERDA = 6, TOPO = 7, PX = 15, ESPACAMENTO = 0.15, LADO = 15, MARGEM = 6;
+// The platform's measure of a piece, else the estimate of each run.
+double medida(const Texto& t, const base::MedidorDeTexto& medir) {
+  if (medir) {
+    const double m = medir(t);
+    if (std::isfinite(m)) return m;
+  }
+  double total = 0;
+  for (const auto& r : t.trechos) total += r.espaco_antes + largura_estimada(r.texto, r.tamanho_px, r.espacamento);
+  return total;
+}
+
+// The compact card: a line like a game's own counter, no frame; the mascot only while lit. `s`: device
+// pixels per logical unit.
+void compacto(base::Desenho& d, const CartaoDoFps& c, double s, const base::MedidorDeTexto& medir) {
+  const double ESQUERDA = 6 * s, TOPO = 7 * s, PX = 15 * s, ESPACAMENTO = 0.15 * s, LADO = 15 * s, MARGEM = 6 * s;
   const Rgba cor{0xec, 0xec, 0xec, 255};
   const auto numero = caixa_da_linha(SEGOE_UI, PX, PX);  // line-height 1
   const auto unidade = caixa_da_linha(SEGOE_UI, PX);
@@ -85,16 +98,14 @@ void compacto(base::Desenho& d, const CartaoDoFps& c) {
   t.trechos.push_back(trecho(c.unidade, PX, 400, cor));
   t.trechos.back().espacamento = ESPACAMENTO;
   t.trechos.back().desvio_da_base = base_unidade - base_numero;
+  const double x = c.aceso ? ESQUERDA + medida(t, medir) + MARGEM : 0;
   d.pecas.emplace_back(std::move(t));
-  if (c.aceso) {
-    const double x = ESQUERDA + largura_estimada(c.fps + c.unidade, PX, ESPACAMENTO) + MARGEM;
-    mascote(d.pecas, no_pixel(x), no_pixel(TOPO + (linha - LADO) / 2), LADO, true);
-  }
+  if (c.aceso) mascote(d.pecas, no_pixel(x), no_pixel(TOPO + (linha - LADO) / 2), LADO, true, s);
 }
 
 // The detailed card: a framed box, its lines centred in it one under the other, 4 px apart.
-void detalhado(base::Desenho& d, const CartaoDoFps& c) {
-  constexpr double BORDA = 1, PAD_X = 12, PAD_Y = 8, RAIO = 14, INTERVALO = 4;
+void detalhado(base::Desenho& d, const CartaoDoFps& c, double s, const base::MedidorDeTexto& medir) {
+  const double BORDA = 1 * s, PAD_X = 12 * s, PAD_Y = 8 * s, RAIO = 14 * s, INTERVALO = 4 * s;
   const double largura = d.largura, altura = d.altura;
   const double x0 = BORDA + PAD_X, x1 = largura - BORDA - PAD_X;
   const double y0 = BORDA + PAD_Y, h = altura - 2 * (BORDA + PAD_Y);
@@ -106,8 +117,9 @@ void detalhado(base::Desenho& d, const CartaoDoFps& c) {
                           .espessura_do_traco = BORDA});
 
   // The first line: the mascot, the number and its unit, the boost tag at the right end.
-  constexpr double MASCOTE = 22, DEPOIS_DO_MASCOTE = 2, VAO = 6;
-  constexpr double PX_FPS = 26, PX_UN = 11, PX_BOOST = 10, PAD_BOOST_X = 6, PAD_BOOST_Y = 2, BORDA_BOOST = 1;
+  const double MASCOTE = 22 * s, DEPOIS_DO_MASCOTE = 2 * s, VAO = 6 * s;
+  const double PX_FPS = 26 * s, PX_UN = 11 * s, PX_BOOST = 10 * s, PAD_BOOST_X = 6 * s, PAD_BOOST_Y = 2 * s,
+               BORDA_BOOST = 1 * s;
   const auto numero = caixa_da_linha(GEIST, PX_FPS, PX_FPS);  // line-height 1
   const auto unidade = caixa_da_linha(GEIST, PX_UN);
   const auto boost = caixa_da_linha(GEIST, PX_BOOST);
@@ -115,14 +127,16 @@ void detalhado(base::Desenho& d, const CartaoDoFps& c) {
   const double primeira = std::max({MASCOTE, numero.altura, unidade.altura, c.boost ? altura_boost : 0.0});
 
   // The lines under it: a figure line, or a note wrapped in lines 1.25 of its size apart.
-  constexpr double PX_MINI = 11.5, PX_NOTA = 10.5, ENTRELINHA_NOTA = 1.25;
+  const double PX_MINI = 11.5 * s, PX_NOTA = 10.5 * s, ENTRELINHA_NOTA = 1.25;
   const auto mini = caixa_da_linha(GEIST, PX_MINI);
   const auto nota = caixa_da_linha(GEIST, PX_NOTA, PX_NOTA * ENTRELINHA_NOTA);
   std::vector<std::vector<std::string>> quebras;
   double total = primeira;
   for (const auto& l : c.linhas) {
     if (l.tipo == LinhaDoCartao::Tipo::Nota) {
-      quebras.push_back(quebrar_em_linhas(l.texto, PX_NOTA, x1 - x0));
+      quebras.push_back(quebrar_em_linhas(l.texto, x1 - x0, [&](std::string_view linha) {
+        return medida(Texto{.familia = "Geist", .trechos = {trecho(std::string(linha), PX_NOTA, 400, branco(0.6))}}, medir);
+      }));
       total += INTERVALO + nota.altura * static_cast<double>(std::max<std::size_t>(quebras.back().size(), 1));
     } else {
       quebras.emplace_back();
@@ -131,7 +145,7 @@ void detalhado(base::Desenho& d, const CartaoDoFps& c) {
   }
   double y = y0 + (h - total) / 2;
 
-  mascote(d.pecas, no_pixel(x0), no_pixel(y + (primeira - MASCOTE) / 2), MASCOTE, c.aceso);
+  mascote(d.pecas, no_pixel(x0), no_pixel(y + (primeira - MASCOTE) / 2), MASCOTE, c.aceso, s);
   const double base_numero = y + (primeira - numero.altura) / 2 + numero.base;
   Texto t{.x = x0 + MASCOTE + DEPOIS_DO_MASCOTE + VAO, .y_da_base = base_numero, .familia = "Geist"};
   t.trechos.push_back(trecho(c.fps, PX_FPS, 500, branco()));
@@ -148,7 +162,7 @@ void detalhado(base::Desenho& d, const CartaoDoFps& c) {
                                .familia = "Geist",
                                .trechos = {trecho(*c.boost, PX_BOOST, 400, branco())},
                                .caixa = CaixaDoTexto{.borda = branco(0.35), .espessura = BORDA_BOOST,
-                                                     .folga_x = PAD_BOOST_X, .folga_y = PAD_BOOST_Y, .raio = 6}});
+                                                     .folga_x = PAD_BOOST_X, .folga_y = PAD_BOOST_Y, .raio = 6 * s}});
   }
   y += primeira;
 
@@ -221,6 +235,11 @@ double largura_estimada(std::string_view utf8, double px, double espacamento) {
 }
 
 std::vector<std::string> quebrar_em_linhas(std::string_view t, double px, double largura) {
+  return quebrar_em_linhas(t, largura, [px](std::string_view linha) { return largura_estimada(linha, px); });
+}
+
+std::vector<std::string> quebrar_em_linhas(std::string_view t, double largura,
+                                           const std::function<double(std::string_view)>& largura_de) {
   std::vector<std::string> linhas;
   std::string atual;
   std::size_t i = 0;
@@ -230,7 +249,7 @@ std::vector<std::string> quebrar_em_linhas(std::string_view t, double px, double
     i = fim + 1;
     if (palavra.empty()) continue;
     const std::string junto = atual.empty() ? std::string(palavra) : atual + " " + std::string(palavra);
-    if (!atual.empty() && largura_estimada(junto, px) > largura) {
+    if (!atual.empty() && largura_de(junto) > largura) {
       linhas.push_back(std::move(atual));
       atual = std::string(palavra);
     } else {
@@ -241,13 +260,14 @@ std::vector<std::string> quebrar_em_linhas(std::string_view t, double px, double
   return linhas;
 }
 
-base::Desenho desenho_do_cartao(const CartaoDoFps& c) {
-  const auto [largura, altura] = tamanho_do_cartao(c.compacto ? ModoDoOverlay::Minimo : ModoDoOverlay::Detalhado);
+base::Desenho desenho_do_cartao(const CartaoDoFps& c, double escala, const base::MedidorDeTexto& medir) {
+  const double s = std::isfinite(escala) && escala > 0 ? escala : 1.0;
+  const auto [largura, altura] = tamanho_do_cartao(c.compacto ? ModoDoOverlay::Minimo : ModoDoOverlay::Detalhado, s);
   base::Desenho d{.largura = largura, .altura = altura};
   if (c.compacto)
-    compacto(d, c);
+    compacto(d, c, s, medir);
   else
-    detalhado(d, c);
+    detalhado(d, c, s, medir);
   return d;
 }
 

@@ -44,6 +44,11 @@ class JanelaPorCima {
   virtual Resultado<void> avaliar_script(std::string_view script) = 0;
   // The same content as a picture, for a window the program draws itself.
   virtual Resultado<void> desenhar(const base::Desenho& d) = 0;
+  // Device pixels per logical unit on the monitor the window is on, by which a web view scales its
+  // page (1 where the host does not say).
+  virtual double escala() { return 1.0; }
+  // How the host measures the text of the pictures it draws (none: it draws none, or gives no measure).
+  virtual base::MedidorDeTexto medidor_de_texto() { return {}; }
 };
 
 class CascaDasJanelas {

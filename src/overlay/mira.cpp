@@ -167,6 +167,7 @@ namespace {
 struct ConfigCompartilhada {
   std::mutex trava;
   Mira mira;
+  double escala = 1.0;  // of the monitor the last picture was drawn for
 };
 
 struct MiraAtiva {
@@ -223,6 +224,16 @@ void acompanhar_mira(const InicioDaMira& s) {
     if (alvo != ultima) {
       (void)s.janela->posicao_px(alvo.first, alvo.second);
       ultima = alvo;
+    }
+    // The window keeps its pixels; the crosshair in it is drawn at its monitor's scale, as the page.
+    if (const double escala = s.janela->escala(); escala != s.config->escala) {
+      Mira mira;
+      {
+        std::lock_guard g(s.config->trava);
+        s.config->escala = escala;
+        mira = s.config->mira;
+      }
+      (void)s.janela->desenhar(desenho_da_mira(mira, escala));
     }
     bool esconder_ao_mirar;
     {
@@ -282,10 +293,12 @@ Resultado<void> abrir_janela_da_mira(const AlcaDaCasca& alca, std::uint32_t pid,
   if (auto r = (*janela)->ignorar_mouse(); !r) return std::unexpected(std::move(r.error()));
   (void)(*janela)->tamanho_px(LADO_DA_MIRA, LADO_DA_MIRA);
   // A window the program draws has its picture before it is first shown; a page has its fragment.
-  (void)(*janela)->desenhar(desenho_da_mira(mira));
+  const double escala = (*janela)->escala();
+  (void)(*janela)->desenhar(desenho_da_mira(mira, escala));
 
   InicioDaMira s{alca, *janela, pid, std::make_shared<std::atomic<bool>>(false), std::make_shared<ConfigCompartilhada>()};
   s.config->mira = mira;
+  s.config->escala = escala;
   {
     std::lock_guard g(m.trava);
     m.ativa = MiraAtiva{std::move(jogo), s.parar, s.config};
@@ -304,19 +317,21 @@ Resultado<void> abrir_janela_da_mira(const AlcaDaCasca& alca, std::uint32_t pid,
 Resultado<void> atualizar_mira(const AlcaDaCasca& alca, const Mira& conferida) {
   auto& m = miras();
   std::shared_ptr<JanelaPorCima> janela;
+  double escala = 1.0;
   {
     std::lock_guard g(m.trava);
     if (!m.ativa) return {};
     {
       std::lock_guard gc(m.ativa->config->trava);
       m.ativa->config->mira = conferida;
+      escala = m.ativa->config->escala;
     }
     if (alca) janela = alca->janela(ROTULO_DA_MIRA);
   }
   // The page is reached after the slot's lock is let go: a slow script never holds up a stop.
   if (janela) {
     (void)janela->avaliar_script("window.mira && window.mira(" + mira_em_json(conferida) + ")");
-    (void)janela->desenhar(desenho_da_mira(conferida));
+    (void)janela->desenhar(desenho_da_mira(conferida, escala));
   }
   return {};
 }

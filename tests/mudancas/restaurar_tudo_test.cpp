@@ -138,6 +138,40 @@ TEST(PartesDoRestaurarTudo, FormaDeLogENormalizacaoDePasta) {
   EXPECT_EQ(normalizar_pasta("C:\\X\xff"), "c:\\x\xEF\xBF\xBD");
 }
 
+// The message box's text: what did not come back, then what did, each under its heading only when it
+// has lines.
+TEST(MensagemDoRestaurarTudo, CadaTituloSoComAsSuasLinhas) {
+  using T = DesfechoDaParte::Tipo;
+  const auto parte = [](ParteDoRestaurarTudo p, T t, std::string motivo, std::vector<std::string> feito) {
+    return ResultadoDaParte{p, {t, std::move(motivo)}, std::move(feito)};
+  };
+  struct Caso {
+    const char* nome;
+    ResultadoDoRestaurarTudo r;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {"nada voltou",
+       {{parte(ParteDoRestaurarTudo::Historico, T::Falhou, "o histórico de mudanças está ilegível", {}),
+         parte(ParteDoRestaurarTudo::PlanoQuelmo, T::Falhou, "o plano ainda existe", {})},
+        {},
+        false},
+       "Parte não voltou:\no histórico de mudanças está ilegível\no plano ainda existe"},
+      {"uma parte voltou",
+       {{parte(ParteDoRestaurarTudo::Automaticos, T::Voltou, "", {"FOV do FiveM voltou ao de antes."}),
+         parte(ParteDoRestaurarTudo::PlanoQuelmo, T::Falhou, "o plano ainda existe", {})},
+        {},
+        false},
+       "Parte não voltou:\no plano ainda existe\n\nO que voltou:\nFOV do FiveM voltou ao de antes."},
+      {"tudo voltou",
+       {{parte(ParteDoRestaurarTudo::Automaticos, T::Voltou, "", {"FOV do FiveM voltou ao de antes."})}, {}, true},
+       "Tudo o que o QUELMO mudou voltou ao que era.\n\nFOV do FiveM voltou ao de antes."},
+      {"nada a fazer", {{parte(ParteDoRestaurarTudo::Historico, T::NadaAFazer, "", {})}, {}, true},
+       "O QUELMO não tinha nenhuma mudança ativa neste PC."},
+  };
+  for (const auto& c : casos) EXPECT_EQ(mensagem_do_restaurar_tudo(c.r), c.esperado) << c.nome;
+}
+
 TEST_F(RestaurarTudo, NadaAtivoNadaAFazerEmTodasAsPartes) {
   HistoricoCarregado h = ler_historico_de_mudancas();
   auto r = executar_restaurar_tudo(h, viz.v);

@@ -2,6 +2,7 @@
 // page's in the browser, tests/navegador/desenhos_por_cima.test.js).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,72 @@ TEST(DesenhoDoCartao, ANotaQuebraNaLarguraDoCartao) {
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(corridos(*t[1]), "Abra o QUELMO como administrador");
   EXPECT_DOUBLE_EQ(t[2]->y_da_base - t[1]->y_da_base, 10.5 * 1.25);
+}
+
+// At a monitor's scale every length of the layout is that many device pixels: the box, its corners,
+// the text, the gaps; the lines keep their order and places relative to the box.
+TEST(DesenhoDoCartao, NaEscalaDoMonitorTudoCresceJunto) {
+  auto l = detalhada();
+  l.boost = 2;
+  for (const double s : {1.25, 1.5, 2.0}) {
+    const auto um = desenho_do_cartao(cartao_da_leitura(l, false));
+    const auto d = desenho_do_cartao(cartao_da_leitura(l, false), s);
+    EXPECT_EQ(std::pair(d.largura, d.altura), tamanho_do_cartao(ModoDoOverlay::Detalhado, s)) << s;
+    EXPECT_EQ(d.largura, std::lround(220 * s)) << s;
+    const auto f1 = formas(um), fs = formas(d);
+    ASSERT_EQ(f1.size(), fs.size()) << s;
+    EXPECT_DOUBLE_EQ(fs[0].raio, 14 * s);
+    EXPECT_DOUBLE_EQ(fs[1].espessura_do_traco, 1 * s);
+    const auto t1 = textos(um), ts = textos(d);
+    ASSERT_EQ(t1.size(), ts.size()) << s;
+    for (std::size_t i = 0; i < t1.size(); ++i) {
+      EXPECT_EQ(corridos(*t1[i]), corridos(*ts[i]));
+      for (std::size_t j = 0; j < t1[i]->trechos.size(); ++j)
+        EXPECT_DOUBLE_EQ(ts[i]->trechos[j].tamanho_px, t1[i]->trechos[j].tamanho_px * s) << corridos(*ts[i]);
+    }
+    EXPECT_EQ(ts[0]->x, (13 + 22 + 2 + 6) * s);
+    EXPECT_EQ(ts[1]->x, d.largura - (13 + 1 + 6) * s) << "the tag still ends at the content's right edge";
+  }
+  const auto compacto = desenho_do_cartao(cartao_da_leitura({.modo = ModoDoOverlay::Minimo, .fps = 117}, true), 1.5);
+  EXPECT_EQ(std::pair(compacto.largura, compacto.altura), std::pair(177, 48));
+  EXPECT_DOUBLE_EQ(textos(compacto)[0]->trechos[0].tamanho_px, 22.5);
+  // A scale that is no number is no scale.
+  EXPECT_EQ(desenho_do_cartao(cartao_da_leitura(l, false), std::nan("")), desenho_do_cartao(cartao_da_leitura(l, false)));
+}
+
+// The platform's measure of its font, not the estimate, says where the note wraps and where the
+// compact mascot goes: in a font wider than the estimate the note wraps sooner, and no line is
+// measured wider than the box's content.
+TEST(DesenhoDoCartao, ANotaEOMascoteSeguemAMedidaDaFonte) {
+  const LeituraDoOverlay l{.modo = ModoDoOverlay::Detalhado, .nota = std::string(NOTA_SEM_ADMINISTRADOR)};
+  std::vector<std::string> medidos;
+  const base::MedidorDeTexto larga = [&](const base::Texto& t) {
+    double w = 0;
+    for (const auto& r : t.trechos) w += r.espaco_antes + 1.6 * largura_estimada(r.texto, r.tamanho_px, r.espacamento);
+    medidos.push_back(t.trechos.empty() ? "" : t.trechos.front().texto);
+    return w;
+  };
+  const auto d = desenho_do_cartao(cartao_da_leitura(l, false), 1.5, larga);
+  const auto t = textos(d);
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(corridos(*t[1]), "Abra o QUELMO como") << "the estimate would keep \"administrador\" on this line";
+  const double conteudo = d.largura - 2 * 13 * 1.5;
+  std::string junto;
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    EXPECT_LE(larga(*t[i]), conteudo) << corridos(*t[i]);
+    EXPECT_EQ(t[i]->x, 13 * 1.5);
+    junto += (junto.empty() ? "" : " ") + corridos(*t[i]);
+  }
+  EXPECT_EQ(junto, NOTA_SEM_ADMINISTRADOR) << "every word, in order";
+  EXPECT_FALSE(medidos.empty());
+
+  // The compact mascot right after the measured number and unit, 6 logical units on.
+  const base::MedidorDeTexto fixa = [](const base::Texto&) { return 50.0; };
+  const auto c = desenho_do_cartao(cartao_da_leitura({.modo = ModoDoOverlay::Minimo, .fps = 117}, true), 2.0, fixa);
+  const auto f = formas(c);
+  ASSERT_GE(f.size(), 4u);
+  const auto& corpo = f[f.size() - 4];
+  EXPECT_DOUBLE_EQ(corpo.cx - 15 * 2.0 / 2, std::floor(6 * 2.0 + 50 + 6 * 2.0 + 0.5));
 }
 
 }  // namespace

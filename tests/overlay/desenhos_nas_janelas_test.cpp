@@ -33,6 +33,7 @@ struct Pedidos {
   std::mutex trava;
   std::vector<std::string> feitos;
   std::vector<base::Desenho> desenhos;
+  double escala = 1.0;  // of the monitor the windows are on
 
   void anotar(std::string p) {
     std::lock_guard g(trava);
@@ -56,8 +57,12 @@ class JanelaFalsa final : public JanelaPorCima {
       : casca_(casca), rotulo_(std::move(rotulo)), p_(std::move(p)) {}
   const void* identidade() const override { return this; }
   Resultado<void> ignorar_mouse() override { return anotar("ignorar-mouse"); }
-  Resultado<void> tamanho_px(std::int32_t, std::int32_t) override { return anotar("tamanho"); }
-  Resultado<void> posicao_px(std::int32_t, std::int32_t) override { return anotar("posicao"); }
+  Resultado<void> tamanho_px(std::int32_t l, std::int32_t a) override {
+    return anotar("tamanho " + std::to_string(l) + "x" + std::to_string(a));
+  }
+  Resultado<void> posicao_px(std::int32_t x, std::int32_t y) override {
+    return anotar("posicao " + std::to_string(x) + "," + std::to_string(y));
+  }
   Resultado<void> mostrar() override { return anotar("mostrar"); }
   Resultado<void> esconder() override { return anotar("esconder"); }
   Resultado<void> fechar() override;
@@ -68,6 +73,10 @@ class JanelaFalsa final : public JanelaPorCima {
     p_->feitos.push_back("desenhar");
     p_->desenhos.push_back(d);
     return {};
+  }
+  double escala() override {
+    std::lock_guard g(p_->trava);
+    return p_->escala;
   }
 
  private:
@@ -198,6 +207,61 @@ TEST_F(DesenhosNasJanelas, CartaoDesenhadoAntesDeAparecerEComCadaLeitura) {
   ASSERT_NE(texto, d.pecas.end());
   EXPECT_EQ(std::get<base::Texto>(*texto).trechos.front().texto, carga["cartao"]["fps"].get<std::string>());
   EXPECT_EQ(d.largura, 220);
+}
+
+// At 150 % a web view draws the page's 220 x 104 card in 330 x 156 device pixels, its text half as
+// large again; the card keeps its 12-pixel margin from the game's corner in those pixels. The
+// crosshair's window keeps its 220 device pixels, the crosshair in it drawn at the scale.
+TEST_F(DesenhosNasJanelas, CartaoEMiraNaEscalaDoMonitor) {
+  casca_->pedidos->escala = 1.5;
+  ASSERT_TRUE(alterar_config_do_overlay([](Config& c) {
+    c.modo = ModoDoOverlay::Detalhado;
+    c.canto = CantoDoOverlay::SuperiorDireito;
+    return true;
+  }));
+  ASSERT_TRUE(abrir_overlay(alca_, pid_, "Counter-Strike 2", false));
+  ASSERT_TRUE(esperar("posicao"));
+  const auto v = casca_->pedidos->copia();
+  EXPECT_NE(std::find(v.begin(), v.end(), "tamanho 330x156"), v.end());
+  EXPECT_EQ(std::find(v.begin(), v.end(), "tamanho 220x104"), v.end());
+  EXPECT_NE(std::find(v.begin(), v.end(), "posicao " + std::to_string(1920 - 330 - 12) + ",12"), v.end());
+  const auto cartao = casca_->pedidos->copia_dos_desenhos().front();
+  EXPECT_EQ(std::pair(cartao.largura, cartao.altura), std::pair(330, 156));
+  EXPECT_EQ(cartao, desenho_do_cartao(cartao_da_leitura({.modo = ModoDoOverlay::Detalhado}, false), 1.5));
+  parar_overlay(alca_);
+  ASSERT_TRUE(overlay::teste::esperar_fim_dos_cartoes());
+
+  const auto mira = *conferir_mira({"cruz", "#00ff88", 10, 2, 3, 1, true, false});
+  const auto antes = casca_->pedidos->copia_dos_desenhos().size();
+  ASSERT_TRUE(abrir_janela_da_mira(alca_, pid_, "Counter-Strike 2", mira));
+  ASSERT_TRUE(esperar("tamanho 220x220"));
+  EXPECT_EQ(casca_->pedidos->copia_dos_desenhos().at(antes), desenho_da_mira(mira, 1.5));
+  const auto nova = *conferir_mira({"t", "#ff0000", 20, 2, 4, 1, false, false});
+  ASSERT_TRUE(atualizar_mira(alca_, nova));
+  EXPECT_EQ(casca_->pedidos->copia_dos_desenhos().back(), desenho_da_mira(nova, 1.5));
+}
+
+// The game moved to a monitor of another scale: the open card takes that scale's size and picture,
+// the crosshair its picture.
+TEST_F(DesenhosNasJanelas, OutraEscalaRedesenhaAsJanelasAbertas) {
+  ASSERT_TRUE(alterar_config_do_overlay([](Config& c) {
+    c.modo = ModoDoOverlay::Minimo;
+    return true;
+  }));
+  const auto mira = *conferir_mira({"cruz", "#00ff88", 10, 2, 3, 1, true, false});
+  ASSERT_TRUE(abrir_overlay(alca_, pid_, "Counter-Strike 2", false));
+  ASSERT_TRUE(abrir_janela_da_mira(alca_, pid_, "Counter-Strike 2", mira));
+  ASSERT_TRUE(esperar("posicao"));
+  {
+    std::lock_guard g(casca_->pedidos->trava);
+    casca_->pedidos->escala = 2.0;
+  }
+  ASSERT_TRUE(esperar("tamanho 236x64"));
+  ASSERT_TRUE(quelmo::teste::ate_no_relogio([&] {
+    const auto d = casca_->pedidos->copia_dos_desenhos();
+    return std::find(d.begin(), d.end(), desenho_da_mira(mira, 2.0)) != d.end() &&
+           std::any_of(d.begin(), d.end(), [](const base::Desenho& x) { return x.largura == 236 && x.altura == 64; });
+  }));
 }
 
 }  // namespace

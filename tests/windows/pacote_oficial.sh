@@ -8,6 +8,11 @@ falhas=0
 falhou() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
 pasta="$(mktemp -d)"
 trap 'rm -rf "$pasta"' EXIT
+# A refusal that no longer refuses must not start a released build: every build goes through ninja,
+# which here only says so.
+mkdir "$pasta/sem_construir"
+printf '#!/bin/sh\necho "ninja chamado: a recusa deixou construir" >&2\nexit 1\n' >"$pasta/sem_construir/ninja"
+chmod +x "$pasta/sem_construir/ninja"
 
 REAIS=(
   QUELMO_ORIGEM_DO_SERVIDOR=https://servidor.quelmo.com.br QUELMO_HOST_DOS_ARQUIVOS=arquivos.quelmo.com.br
@@ -22,6 +27,8 @@ CASOS=(
   "um host de teste|QUELMO_HOST_DO_IPINFO=ipinfo.test|QUELMO_HOST_DO_IPINFO"
   "a origem de teste|QUELMO_ORIGEM_DO_SERVIDOR=https://servidor.quelmo.test|QUELMO_ORIGEM_DO_SERVIDOR"
   "o prefixo de teste|QUELMO_PREFIXO_DO_CONVITE=https://convite.test/|QUELMO_PREFIXO_DO_CONVITE"
+  "um host de teste em maiúsculas|QUELMO_HOST_DO_IPINFO=ipinfo.TEST|QUELMO_HOST_DO_IPINFO"
+  "a origem de teste com porta|QUELMO_ORIGEM_DO_SERVIDOR=https://Servidor.Quelmo.Test:8443|QUELMO_ORIGEM_DO_SERVIDOR"
   "um vazio|QUELMO_HOST_DOS_ARQUIVOS=|QUELMO_HOST_DOS_ARQUIVOS"
   "o resumo de zeros|QUELMO_SHA256_DO_PRESENTMON=0000000000000000000000000000000000000000000000000000000000000000|QUELMO_SHA256_DO_PRESENTMON"
   "um resumo curto|QUELMO_SHA256_DO_PRESENTMON=5f2d9e1c|QUELMO_SHA256_DO_PRESENTMON"
@@ -40,7 +47,7 @@ for caso in "${CASOS[@]}"; do
     fi
   done
   build="$pasta/build-$RANDOM"
-  env -i PATH="$PATH" HOME="${HOME:-/root}" "${ambiente[@]}" \
+  env -i PATH="$pasta/sem_construir:$PATH" HOME="${HOME:-/root}" "${ambiente[@]}" \
     bash "$raiz/scripts/pacote_windows.sh" --oficial "$build" "$pasta/q.zip" >"$pasta/saida" 2>"$pasta/erro"
   codigo=$?
   [ "$codigo" = 2 ] || { falhou "$nome: devia sair com 2, saiu com $codigo"; cat "$pasta/erro"; }
@@ -53,6 +60,32 @@ for caso in "${CASOS[@]}"; do
     fi
   done
   [ ! -e "$build" ] && [ ! -e "$pasta/q.zip" ] || falhou "$nome: recusado, nada devia ter sido construído nem empacotado"
+done
+
+# CMake's configure, by itself: a released build with one wrong value stops there and names it alone.
+# caso | the one setting changed
+CASOS_DA_CMAKE=(
+  "o resumo de zeros|QUELMO_SHA256_DO_PRESENTMON=0000000000000000000000000000000000000000000000000000000000000000"
+  "o resumo em maiúsculas e curto|QUELMO_SHA256_DO_PRESENTMON=5F2D9E1C0B3A47A8E6C2D4B1F0A9E8D7C6B5A4F3E2D1C0B9A8F7E6D5C4B3A2F"
+  "um host de teste em maiúsculas|QUELMO_HOST_DOS_ARQUIVOS=Arquivos.Quelmo.TEST"
+)
+for caso in "${CASOS_DA_CMAKE[@]}"; do
+  IFS='|' read -r nome mudanca <<<"$caso"
+  definicoes=(-DQUELMO_OFICIAL=ON)
+  for r in "${REAIS[@]}"; do [[ "$r" == "${mudanca%%=*}="* ]] || definicoes+=("-D$r"); done
+  definicoes+=("-D$mudanca")
+  build="$pasta/cmake-$RANDOM"
+  cmake -S "$raiz" -B "$build" -G Ninja "${definicoes[@]}" >"$pasta/saida" 2>&1
+  codigo=$?
+  [ "$codigo" != 0 ] || falhou "cmake, $nome: devia recusar a configuração"
+  grep -q 'uma construção oficial precisa dos valores reais de' "$pasta/saida" || falhou "cmake, $nome: sem a recusa"
+  for n in $TODOS; do
+    if [ "$n" = "${mudanca%%=*}" ]; then
+      grep -q "^ *$n\b" "$pasta/saida" || falhou "cmake, $nome: a recusa devia nomear $n"
+    else
+      ! grep -q "^ *$n\b" "$pasta/saida" || falhou "cmake, $nome: a recusa não devia nomear $n, que está certo"
+    fi
+  done
 done
 
 [ "$falhas" = 0 ] && echo "pacote oficial sem os valores reais: recusado em todos os casos"
