@@ -168,7 +168,7 @@ Resultado<std::optional<Pendencia>> ler_diario() {
     case base::LeituraDeEstado::Tipo::Lido: break;
   }
   auto p = json::ler_texto<Pendencia>(lido.texto);
-  if (!p) return falha("há um diário interrompido, mas ele está ilegível: " + p.error());
+  if (!p) return falha("há um diário interrompido, mas ele está ilegível: " + json::em_portugues(p.error()));
   if (p->schema_version != 1)
     return falha(fmt::format("há um diário interrompido no formato {}, que esta versão não sabe ler", p->schema_version));
   return std::optional<Pendencia>(std::move(*p));
