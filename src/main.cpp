@@ -2,10 +2,10 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/fim_do_processo.hpp"
 #include "app/inicio.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/plataforma_simulada.hpp"
@@ -25,9 +25,6 @@ int main(int argc, char** argv) {
   quelmo::so::instalar_plataforma(*plataforma);
   const int codigo = quelmo::app::run(std::vector<std::string>(argv, argv + argc));
   // Background tasks run until the very end; leaving without static destruction keeps them from
-  // meeting objects already gone. Only the output streams are flushed: a thread may still be
-  // blocked reading standard input, holding its lock.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(codigo);
+  // meeting objects already gone. A write or a change they began finishes first.
+  quelmo::app::terminar_o_processo(codigo);
 }

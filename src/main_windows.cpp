@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fim_do_processo.hpp"
 #include "app/inicio.hpp"
 #include "casca/hospedeiros.hpp"
 #include "so/plataforma.hpp"
@@ -42,8 +43,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < argc; ++i) argumentos.push_back(quelmo::so::win32::estreito(argv[i]));
   ligar_ao_console_se_pedido(argumentos);
   const int codigo = quelmo::app::run(argumentos);
-  // As on Linux: background tasks run until the very end, so no static destruction.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(codigo);
+  // As on Linux: background tasks run until the very end, so no static destruction; a write or a
+  // change they began finishes first.
+  quelmo::app::terminar_o_processo(codigo);
 }

@@ -52,6 +52,10 @@ using JsonOrdenado = nlohmann::ordered_json;
 // object fails with "duplicate field `<key>` at line L column C".
 Resultado<Json> analisar(std::string_view texto);
 
+// A reason of this reader (syntax or record, with its " at line L column C") in Portuguese words for a
+// person: "o texto acaba antes de um valor, na linha 1, coluna 0". Names and values quoted in it stay.
+std::string em_portugues(std::string_view motivo);
+
 // Line and column of a byte offset as serde_json counts them: line 1-based; column = number of
 // bytes between the start of the line and the offset (so the 1-based column of the byte before it).
 struct Posicao {

@@ -32,6 +32,18 @@ std::optional<std::string_view> valor_do_cookie(std::string_view cabecalho, std:
   return std::nullopt;
 }
 
+// A Content-Length value: digits only, read up to where it passes the limit (then one above it).
+std::optional<std::uint64_t> numero_do_tamanho(std::string_view t) {
+  if (t.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n > LIMITE_DO_CORPO) return LIMITE_DO_CORPO + 1;
+  }
+  return n;
+}
+
 // Told before the body is read, so nothing of a refused body is ever held: its length must be known
 // up front (a body sent in chunks, or a POST saying nothing, would be read to its end first).
 VereditoDaGuarda julgar_corpo(const PedidoAoGuarda& pedido, VereditoDaGuarda aceito) {
@@ -41,13 +53,9 @@ VereditoDaGuarda julgar_corpo(const PedidoAoGuarda& pedido, VereditoDaGuarda ace
   // Two different lengths make it unclear where this request ends and the next begins.
   for (const auto& t : pedido.tamanhos)
     if (t != tamanho) return VereditoDaGuarda::MalFormado;
-  if (tamanho.empty()) return VereditoDaGuarda::MalFormado;
-  std::uint64_t n = 0;
-  for (char c : tamanho) {
-    if (c < '0' || c > '9') return VereditoDaGuarda::MalFormado;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > LIMITE_DO_CORPO) return VereditoDaGuarda::CorpoGrandeDemais;
-  }
+  const auto n = numero_do_tamanho(tamanho);
+  if (!n) return VereditoDaGuarda::MalFormado;
+  if (*n > LIMITE_DO_CORPO) return VereditoDaGuarda::CorpoGrandeDemais;
   return aceito;
 }
 
@@ -93,7 +101,10 @@ VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido) {
   return aceito(v) ? julgar_corpo(pedido, v) : v;
 }
 
-VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca) {
+namespace {
+
+// The request a raw head describes; nothing when it cannot be read.
+std::optional<PedidoAoGuarda> ler_cabeca(std::string_view cabeca) {
   auto linha = [&cabeca]() -> std::optional<std::string_view> {
     const auto fim = cabeca.find("\r\n");
     if (fim == std::string_view::npos) return std::nullopt;
@@ -102,11 +113,11 @@ VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca) {
     return l;
   };
   auto primeira = linha();
-  if (!primeira) return VereditoDaGuarda::MalFormado;
+  if (!primeira) return std::nullopt;
   const auto e1 = primeira->find(' ');
   const auto e2 = e1 == std::string_view::npos ? e1 : primeira->find(' ', e1 + 1);
   if (e2 == std::string_view::npos || primeira->find(' ', e2 + 1) != std::string_view::npos)
-    return VereditoDaGuarda::MalFormado;
+    return std::nullopt;
   PedidoAoGuarda p;
   p.metodo = primeira->substr(0, e1);
   const auto alvo = primeira->substr(e1 + 1, e2 - e1 - 1);
@@ -126,7 +137,7 @@ VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca) {
     const auto dois_pontos = l->find(':');
     // A folded line (leading blank) is obsolete and read differently by different servers.
     if (dois_pontos == std::string_view::npos || l->front() == ' ' || l->front() == '\t')
-      return VereditoDaGuarda::MalFormado;
+      return std::nullopt;
     const auto nome = l->substr(0, dois_pontos);
     const auto valor = base::aparar_ascii(l->substr(dois_pontos + 1));
     auto guardar = [&](std::optional<std::string>& campo) {
@@ -147,7 +158,21 @@ VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca) {
       p.transferencia = true;
     }
   }
-  return julgar(guarda, p);
+  return p;
+}
+
+}  // namespace
+
+VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca) {
+  const auto p = ler_cabeca(cabeca);
+  if (!p) return VereditoDaGuarda::MalFormado;
+  return julgar(guarda, *p);
+}
+
+std::uint64_t tamanho_do_corpo(std::string_view cabeca) {
+  const auto p = ler_cabeca(cabeca);
+  if (!p || p->tamanhos.empty()) return 0;
+  return numero_do_tamanho(p->tamanhos.front()).value_or(0);
 }
 
 bool aceito(VereditoDaGuarda v) {
@@ -182,6 +207,9 @@ std::string_view texto_da_recusa(int status) {
     case 411:
       return "O QUELMO recusou o pedido: ele não disse de antemão o tamanho do que enviava (Content-Length). "
              "Recarregue a página pelo endereço que ele mostrou ao abrir.";
+    case 503:
+      return "O QUELMO recusou o pedido: ele já está recebendo outros pedidos grandes agora. Nada foi lido nem "
+             "feito; tente de novo daqui a pouco.";
     case 413:
       static_assert(LIMITE_DO_CORPO == 16ull * 1024 * 1024, "the text below names the limit");
       return "O QUELMO recusou o pedido: ele passava de 16 MiB, mais do que qualquer comando precisa. Nada foi lido "

@@ -17,6 +17,9 @@ std::string nome_do_cookie(std::uint16_t porta);
 // The longest body the host reads: a command's arguments, the largest a 6 MB background image as a
 // data address (about 8 MB), fit with room to spare.
 inline constexpr std::uint64_t LIMITE_DO_CORPO = 16ull * 1024 * 1024;
+// The bodies of every request being read or answered, together: four of the largest. Past it a request
+// is refused (503) before its body is read, so a burst of large ones cannot take the host's memory.
+inline constexpr std::uint64_t LIMITE_DOS_CORPOS_JUNTOS = 4 * LIMITE_DO_CORPO;
 
 // Holds its own copies of the texts: a view would outlive a header built for it on the spot.
 struct PedidoAoGuarda {
@@ -56,6 +59,8 @@ VereditoDaGuarda julgar(const Guarda& guarda, const PedidoAoGuarda& pedido);
 // The same judgement on a raw request head (request line and header lines, up to the blank line), as
 // it arrives, before any worker reads it. Header names are matched without regard to case.
 VereditoDaGuarda julgar_cabeca(const Guarda& guarda, std::string_view cabeca);
+// The body length a head the guard let through declares (Content-Length); 0 without one.
+std::uint64_t tamanho_do_corpo(std::string_view cabeca);
 bool aceito(VereditoDaGuarda v);
 int status_http(VereditoDaGuarda v);
 // The body of a refusal with that status: what happened and what to do, for the person at the page.

@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__) || defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -40,6 +43,27 @@ void parar_de_escrever(socket_t s) { ::shutdown(s, SHUT_WR); }
 constexpr int SEM_SINAL = MSG_NOSIGNAL;
 #endif
 
+// A body is a block of its own, given back to the system when it is freed: glibc otherwise raises its
+// threshold after the first large free and keeps later bodies in thread arenas it never shrinks.
+// Windows' heap does this by itself for blocks this large.
+void blocos_grandes_a_parte() {
+#if defined(__GLIBC__)
+  (void)::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+// What the arenas still keep free goes back once no body is held.
+void devolver_memoria_livre() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#elif defined(_WIN32)
+  (void)::_heapmin();
+#endif
+}
+
+// Held bodies, together, past which the arenas are given back when the last one goes.
+constexpr std::uint64_t CORPOS_QUE_VALE_DEVOLVER = 1u << 20;
+
 using Instante = so::Duracao;
 
 // Past this a head is refused; cpp-httplib itself reads at most 8 KiB per line.
@@ -67,6 +91,7 @@ std::string_view razao(int status) {
     case 411: return "Length Required";
     case 413: return "Content Too Large";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
   }
   return "Error";
 }
@@ -183,6 +208,11 @@ struct ServidorComPorteiro::Interno {
   std::size_t ociosos = 0;
   std::vector<std::thread> trabalhadores;
 
+  // The declared bodies of the requests let through and not yet answered, and the most they reached
+  // since the arenas were last given back.
+  std::uint64_t corpos = 0;
+  std::uint64_t pico_dos_corpos = 0;
+
   Interno(ServidorComPorteiro& d, Porteiro p) : dono(d), porteiro(std::move(p)) {
     despertador = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
@@ -217,14 +247,40 @@ struct ServidorComPorteiro::Interno {
     despertar();
   }
 
-  void para_um_trabalhador(socket_t s, std::string dados) {
+  // Whether a body of `n` bytes fits beside the ones held (the budget is taken then).
+  bool reservar_corpo(std::uint64_t n) {
+    std::lock_guard g(trava);
+    if (n > 0 && corpos + n > LIMITE_DOS_CORPOS_JUNTOS) return false;
+    corpos += n;
+    pico_dos_corpos = std::max(pico_dos_corpos, corpos);
+    return true;
+  }
+  void devolver_corpo(std::uint64_t n) {
+    bool devolver = false;
+    {
+      std::lock_guard g(trava);
+      corpos -= n;
+      if (corpos == 0 && pico_dos_corpos >= CORPOS_QUE_VALE_DEVOLVER) {
+        pico_dos_corpos = 0;
+        devolver = true;
+      }
+    }
+    if (devolver) devolver_memoria_livre();
+  }
+
+  // `corpo`: the bytes reserved for its body, given back once it is answered.
+  void para_um_trabalhador(socket_t s, std::string dados, std::uint64_t corpo) {
     std::unique_lock l(trava);
     if (parar) {
+      corpos -= corpo;
       l.unlock();
       fechar_socket(s);
       return;
     }
-    fila.push_back([this, s, d = std::move(dados)]() mutable { dono.atender(s, std::move(d)); });
+    fila.push_back([this, s, d = std::move(dados), corpo]() mutable {
+      dono.atender(s, std::move(d));
+      devolver_corpo(corpo);
+    });
     if (fila.size() > ociosos && trabalhadores.size() < MAXIMO_DE_TRABALHADORES)
       trabalhadores.emplace_back([this] { trabalhar(); });
     l.unlock();
@@ -246,12 +302,16 @@ struct ServidorComPorteiro::Interno {
     }
   }
 
-  // The status of a refusal for what has arrived, 0 to let it through, -1 while the head is not whole.
-  int julgar(AEspera& e, std::size_t antes) {
+  // The status of a refusal for what has arrived, 0 to let it through (its body's bytes then taken
+  // from the budget, in `corpo`), -1 while the head is not whole.
+  int julgar(AEspera& e, std::size_t antes, std::uint64_t& corpo) {
     const std::size_t de = antes > 3 ? antes - 3 : 0;
     const auto fim = e.dados.find("\r\n\r\n", de);
     if (fim == std::string::npos) return e.dados.size() > MAXIMO_DA_CABECA ? 431 : -1;
-    return porteiro(std::string_view(e.dados).substr(0, fim + 4));
+    const auto cabeca = std::string_view(e.dados).substr(0, fim + 4);
+    if (const int status = porteiro(cabeca); status != 0) return status;
+    corpo = tamanho_do_corpo(cabeca);
+    return reservar_corpo(corpo) ? 0 : 503;
   }
 
   void recusar(AEspera& e, int status) {
@@ -279,9 +339,10 @@ struct ServidorComPorteiro::Interno {
       }
       for (auto& e : novas) {
         if (!e.dados.empty()) {
-          const int status = julgar(e, 0);
+          std::uint64_t corpo = 0;
+          const int status = julgar(e, 0, corpo);
           if (status == 0) {
-            para_um_trabalhador(e.s, std::move(e.dados));
+            para_um_trabalhador(e.s, std::move(e.dados), corpo);
             continue;
           }
           if (status > 0) recusar(e, status);
@@ -332,11 +393,12 @@ struct ServidorComPorteiro::Interno {
         }
         const auto antes = e.dados.size();
         e.dados.append(bloco, static_cast<std::size_t>(n));
-        const int status = julgar(e, antes);
+        std::uint64_t corpo = 0;
+        const int status = julgar(e, antes, corpo);
         if (status > 0) {
           recusar(e, status);
         } else if (status == 0) {
-          para_um_trabalhador(e.s, std::move(e.dados));
+          para_um_trabalhador(e.s, std::move(e.dados), corpo);
           saem.push_back(k);
         }
       }
@@ -372,6 +434,7 @@ struct ServidorComPorteiro::Interno {
 
 ServidorComPorteiro::ServidorComPorteiro(Porteiro porteiro)
     : i_(std::make_unique<Interno>(*this, std::move(porteiro))) {
+  blocos_grandes_a_parte();
   new_task_queue = [] { return new NaHora(); };
   set_keep_alive_timeout(LIMITE_DA_CABECA.count());
 }

@@ -3,7 +3,9 @@
 // Every request head is read by one thread that waits on all connections at once, under a time limit
 // for the whole head; only a head the guard lets through takes a worker, for that one request, and a
 // connection kept open goes back to that thread between requests. Workers grow while none is idle, so
-// a command that takes long never keeps a quick one waiting.
+// a command that takes long never keeps a quick one waiting. The bodies of the requests let through
+// share one budget (LIMITE_DOS_CORPOS_JUNTOS): a head whose body would pass it is refused with 503
+// before the body is read, and once none is held the memory goes back to the system.
 #include <httplib.h>
 
 #include <chrono>

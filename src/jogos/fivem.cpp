@@ -69,10 +69,15 @@ N ler_nota(const std::string& caminho) {
       .valor.value_or(N{});
 }
 
+// The note is saved before fivem.cfg is touched: a failed save leaves both as they were, and says so.
 template <class N>
-Resultado<void> gravar_nota(const std::string& caminho, const N& nota) {
-  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(nota))); !r)
-    return falha(acesso::texto_do_erro_do_so(r.error()));
+Resultado<void> gravar_nota(const std::string& caminho, const N& nota, std::string_view pedido) {
+  if (auto r = base::salvar_estado(caminho, json::escrever_json_indentado(json::escrever(nota))); !r) {
+    std::string motivo = base::descricao_do_erro_do_so(r.error());
+    if (motivo.ends_with('.')) motivo.pop_back();
+    return falha(fmt::format("Não consegui gravar o pedido {} em {}: {}. Nada mudou: o fivem.cfg continua como estava.",
+                             pedido, base::nome_de(caminho), motivo));
+  }
   return {};
 }
 
@@ -240,12 +245,14 @@ EstadoDoContador ler_contador_fivem() {
 }
 
 Resultado<void> gravar_fov_fivem(const EstadoDoFov& e) {
-  return gravar_nota(caminho_do_fov_fivem(), NotaDoFov{e.pedido, e.antes.antes, e.pendente, e.antes.ausente && !e.antes.antes});
+  return gravar_nota(caminho_do_fov_fivem(), NotaDoFov{e.pedido, e.antes.antes, e.pendente, e.antes.ausente && !e.antes.antes},
+                     "do FOV do FiveM");
 }
 
 Resultado<void> gravar_contador_fivem(const EstadoDoContador& e) {
   return gravar_nota(caminho_do_contador_fivem(),
-                     NotaDoContador{e.ligado, e.antes.antes, e.pendente, e.antes.ausente && !e.antes.antes});
+                     NotaDoContador{e.ligado, e.antes.antes, e.pendente, e.antes.ausente && !e.antes.antes},
+                     "do contador de FPS do FiveM");
 }
 
 // ---- requests ----

@@ -106,6 +106,11 @@ std::optional<double> intervalo_contado(std::optional<so::Duracao> anterior, so:
 // One collection. Waits 200 ms of the seam's clock once; never fails.
 PerformanceMetrics collect_telemetry(ColetorDeMetricas& coletor);
 
+// For an answer built on what the display and last-match cache holds: starts its refresh when a
+// collection would (none yet, or 10 s old) and answers the cache, so the caller can wait for the
+// refresh in flight (`esperar_livre`) before it collects. The page's live reading never waits.
+std::shared_ptr<CacheDaLeituraDeFundo> pedir_leitura_de_fundo(ColetorDeMetricas& coletor);
+
 // ---- Metric builders every step uses ----
 
 Metric metrica_medida(std::optional<double> valor, MetricUnit unidade, std::string_view fonte);

@@ -150,6 +150,15 @@ std::optional<LeituraDeFundo> consultar_leitura_de_fundo(ColetorDeMetricas& c) {
   return copia;
 }
 
+}  // namespace etapas
+
+std::shared_ptr<CacheDaLeituraDeFundo> pedir_leitura_de_fundo(ColetorDeMetricas& c) {
+  (void)etapas::consultar_leitura_de_fundo(c);
+  return c.leitura_de_fundo;
+}
+
+namespace etapas {
+
 void gravar_taxa_da_tela(const std::optional<LeituraDeFundo>& leitura, Telemetry& t) {
   if (!leitura) {
     gravar(t, "display.refresh", metrica_desconhecida(U::hertz, "a primeira leitura do modo de vídeo ainda não voltou"));

@@ -3,6 +3,7 @@
 // monitor's refresh rate and the latest match measurement in one cache, the network probe in
 // another; and the input-to-screen latency chain read from a finished snapshot.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,7 @@ struct ResultadoDaSonda {
 template <class T>
 struct CacheDeFundo {
   std::mutex trava;
+  std::condition_variable livre;
   std::optional<T> valor;
   std::atomic<bool> atualizando{false};
 
@@ -87,7 +89,18 @@ struct CacheDeFundo {
   }
   // Whether this caller turned the flag from clear to set (and so must start the refresh).
   bool reservar() { return !atualizando.exchange(true, std::memory_order_acq_rel); }
-  void liberar() { atualizando.store(false, std::memory_order_release); }
+  void liberar() {
+    {
+      std::lock_guard g(trava);
+      atualizando.store(false, std::memory_order_release);
+    }
+    livre.notify_all();
+  }
+  // Until no refresh is in flight, or `limite` of `relogio` has passed; answers whether none is.
+  bool esperar_livre(so::Relogio& relogio, so::Duracao limite) {
+    std::unique_lock l(trava);
+    return relogio.esperar(livre, l, limite, [&] { return !atualizando.load(std::memory_order_acquire); });
+  }
 };
 
 using CacheDaLeituraDeFundo = CacheDeFundo<LeituraDeFundo>;

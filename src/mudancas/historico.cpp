@@ -48,6 +48,27 @@ Resultado<std::string> copiar_para_o_lado(const std::string& caminho) {
   return falha(erro(destino.error()));
 }
 
+// The reader's refusal of a text, as the reason the history and the warnings give.
+Resultado<std::vector<AppliedOptimization>> ler_como_historico(std::string_view texto) {
+  auto lido = ler_texto_do_historico(texto);
+  if (!lido) return falha("o arquivo não é um histórico válido: " + json::em_portugues(lido.error()));
+  return lido;
+}
+
+// Another program may have written over the file since it was read: one that no longer reads as a
+// history is set aside with the keeper's warning, as every owner of a state file does, before the
+// list in memory replaces it. One that cannot be set aside is not replaced.
+Resultado<void> por_de_lado_se_danificado(const std::string& caminho) {
+  const auto lido = base::carregar_estado(caminho, [](std::string_view texto) -> Resultado<void> {
+    if (auto h = ler_como_historico(texto); !h) return std::unexpected(std::move(h.error()));
+    return {};
+  });
+  if (lido.ilegivel() && !lido.guardado_em)
+    return falha("Failed to write change log: não consegui guardar o histórico danificado antes de substituí-lo: " +
+                 erro(lido.codigo));
+  return {};
+}
+
 // Temporaries of saves that a crash cut short; ours (this process) may be in use.
 void varrer_temporarios(const std::string& caminho) {
   auto& arq = so::arquivos();
@@ -218,14 +239,13 @@ HistoricoCarregado ler_historico_de_mudancas_em(std::string caminho) {
       return h;
     case base::LeituraDeEstado::Tipo::Lido: break;
   }
-  auto lido = ler_texto_do_historico(bytes.texto);
+  auto lido = ler_como_historico(bytes.texto);
   if (lido) {
     h.entradas = std::move(*lido);
     return h;
   }
   auto guardado = renomear_para_o_lado(h.caminho);
-  ilegivel("o arquivo não é um histórico válido: " + lido.error(),
-           guardado ? std::optional(base::utf8_com_substituicao(*guardado)) : std::nullopt);
+  ilegivel(std::move(lido.error()), guardado ? std::optional(base::utf8_com_substituicao(*guardado)) : std::nullopt);
   return h;
 }
 
@@ -247,6 +267,8 @@ Resultado<void> gravar_historico(HistoricoCarregado& historico) {
                           base::escapar_controles(fmt::format("histórico ilegível guardado em {}", *copia)));
     }
     historico.ilegivel_no_lugar = false;
+  } else if (auto r = por_de_lado_se_danificado(historico.caminho); !r) {
+    return r;
   }
   base::EtapaDoSalvar etapa{};
   if (auto r = base::salvar_estado(historico.caminho, texto_do_historico(historico.entradas), &etapa); !r) {

@@ -9,6 +9,7 @@
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
 #include "so/arquivo_de_estado.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
@@ -31,6 +32,8 @@ bool nao_existe(so::CodigoDoSo codigo) {
 struct LoteDaExecucao {
   std::mutex trava;
   std::optional<LoteEmAndamento> lote;
+  // The batch is work the end of the process lets finish (within its bound): from its journal to its close.
+  std::optional<so::ObraEmCurso> obra;
 };
 LoteDaExecucao& lote_da_execucao() {
   return so::plataforma().pertences.obter<LoteDaExecucao>([] { return std::make_shared<LoteDaExecucao>(); });
@@ -73,6 +76,8 @@ Resultado<std::string> serializar_pendencia(const Pendencia& p) {
 }
 
 Resultado<std::string> gravar_diario(const Pendencia& p) {
+  // A batch the end of the process would stop at the door never begins: nothing is left half-done.
+  so::ObraEmCurso obra;
   auto& c = lote_da_execucao();
   std::lock_guard g(c.trava);
   if (c.lote) return falha(texto_de_lote_vivo(*c.lote));
@@ -106,6 +111,7 @@ Resultado<std::string> gravar_diario(const Pendencia& p) {
     }
   }
   c.lote = LoteEmAndamento{caminho, p.id, p.nome};
+  c.obra.emplace(std::move(obra));
   return caminho;
 }
 
@@ -145,16 +151,23 @@ Resultado<void> DiarioDoLote::gravar(const std::vector<ChangeRecord>& lista) {
 Resultado<void> fechar_diario(const std::string& caminho) {
   auto& c = lote_da_execucao();
   std::lock_guard g(c.trava);
-  if (c.lote && c.lote->caminho == caminho) c.lote.reset();
-  if (auto r = base::apagar_estado(caminho); !r) return falha("não consegui fechar o diário: " + erro_do_so(r.error()));
-  if (const auto pasta = base::pasta_de(caminho)) (void)so::arquivos().sincronizar_pasta(*pasta);
+  const bool do_lote = c.lote && c.lote->caminho == caminho;
+  if (do_lote) c.lote.reset();
+  auto r = base::apagar_estado(caminho);
+  if (r)
+    if (const auto pasta = base::pasta_de(caminho)) (void)so::arquivos().sincronizar_pasta(*pasta);
+  if (do_lote) c.obra.reset();
+  if (!r) return falha("não consegui fechar o diário: " + erro_do_so(r.error()));
   return {};
 }
 
 void largar_diario(const std::string& caminho) {
   auto& c = lote_da_execucao();
   std::lock_guard g(c.trava);
-  if (c.lote && c.lote->caminho == caminho) c.lote.reset();
+  if (c.lote && c.lote->caminho == caminho) {
+    c.lote.reset();
+    c.obra.reset();
+  }
 }
 
 Resultado<std::optional<Pendencia>> ler_diario() {
@@ -168,7 +181,7 @@ Resultado<std::optional<Pendencia>> ler_diario() {
     case base::LeituraDeEstado::Tipo::Lido: break;
   }
   auto p = json::ler_texto<Pendencia>(lido.texto);
-  if (!p) return falha("há um diário interrompido, mas ele está ilegível: " + p.error());
+  if (!p) return falha("há um diário interrompido, mas ele está ilegível: " + json::em_portugues(p.error()));
   if (p->schema_version != 1)
     return falha(fmt::format("há um diário interrompido no formato {}, que esta versão não sabe ler", p->schema_version));
   return std::optional<Pendencia>(std::move(*p));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/textos.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"
@@ -210,6 +211,8 @@ namespace {
 // Saving and creating differ only in whether a file already at the name may be replaced.
 so::ResultadoDoSo<void> gravar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em,
                                       bool substituir) {
+  // Counted in before the file's lock: a save the end stops at the door holds no lock another needs.
+  const so::ObraEmCurso obra;
   auto trava = trancar_estado(caminho);
   if (ha_link(caminho)) {
     if (falhou_em) *falhou_em = EtapaDoSalvar::Escrever;
@@ -241,6 +244,7 @@ so::ResultadoDoSo<void> apagar_estado(const std::string& caminho) {
 
 so::ResultadoDoSo<void> salvar_estado_pelo_temporario(const std::string& caminho, const std::string& temporario,
                                                       std::string_view conteudo, EtapaDoSalvar* falhou_em) {
+  const so::ObraEmCurso obra;
   auto trava = trancar_estado(caminho);
   auto& arq = so::arquivos();
   const auto falhou = [&](EtapaDoSalvar e, so::CodigoDoSo c) -> so::ResultadoDoSo<void> {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/textos.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 
@@ -36,6 +37,8 @@ std::string caminho_temporario_ao_lado(std::string_view caminho) {
 
 so::ResultadoDoSo<void> salvar_atomicamente(std::string_view caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em,
                                             bool substituir) {
+  // The end of the process lets a save it finds begun reach its rename.
+  const so::ObraEmCurso obra;
   auto& arq = so::arquivos();
   const std::string temporario = caminho_temporario_ao_lado(caminho);
   if (auto r = arq.escrever(temporario, conteudo, /*descarregar=*/true); !r) {

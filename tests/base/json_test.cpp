@@ -787,6 +787,47 @@ TEST(JsonAnalisar, ErrosDeSintaxe) {
   EXPECT_EQ(analisar("[" + fundo + "]").error(), "recursion limit exceeded at line 1 column 128");
 }
 
+// What a person reads of a stored file that does not parse: the same fault and place, in Portuguese.
+TEST(JsonEmPortugues, OsMotivosDoLeitorComAPosicao) {
+  struct Caso {
+    Resultado<void> motivo;
+    const char* esperado;
+  };
+  auto sintaxe = [](std::string_view t) -> Resultado<void> {
+    auto r = analisar(t);
+    if (!r) return std::unexpected(r.error());
+    return {};
+  };
+  auto registro = [](std::string_view t) -> Resultado<void> {
+    auto r = ler_texto<exemplo::Registro>(t);
+    if (!r) return std::unexpected(r.error());
+    return {};
+  };
+  auto lista = [](std::string_view t) -> Resultado<void> {
+    auto r = ler_texto<std::vector<std::uint32_t>>(t);
+    if (!r) return std::unexpected(r.error());
+    return {};
+  };
+  const Caso casos[] = {
+      {sintaxe(""), "o texto acaba antes de um valor, na linha 1, coluna 0"},
+      {sintaxe("[1,2"), "o texto acaba no meio de uma lista, na linha 1, coluna 4"},
+      {sintaxe("{\"a\":1"), "o texto acaba no meio de um objeto, na linha 1, coluna 6"},
+      {sintaxe("[1 2]"), "falta \",\" ou \"]\" numa lista, na linha 1, coluna 4"},
+      {sintaxe("{} x"), "há texto depois do fim do valor, na linha 1, coluna 4"},
+      {sintaxe("{\"a\":1,\"a\":2}"), "o campo `a` aparece duas vezes, na linha 1, coluna 10"},
+      {lista("{}"), "tipo errado: um objeto, esperava uma lista, na linha 1, coluna 0"},
+      {lista("[\"x\"]"), "tipo errado: o texto \"x\", esperava um inteiro de 0 a 4294967295, na linha 1, coluna 4"},
+      {lista("[-1]"), "valor inválido: o inteiro `-1`, esperava um inteiro de 0 a 4294967295, na linha 1, coluna 3"},
+      {registro("{}"), "falta o campo `versao`, na linha 1, coluna 2"},
+  };
+  for (const auto& c : casos) {
+    ASSERT_FALSE(c.motivo) << c.esperado;
+    EXPECT_EQ(em_portugues(c.motivo.error()), c.esperado) << c.motivo.error();
+  }
+  // A reason this reader does not word is handed on as it came.
+  EXPECT_EQ(em_portugues("o arquivo não é texto UTF-8 válido"), "o arquivo não é texto UTF-8 válido");
+}
+
 TEST(JsonAnalisar, PosicaoNoTexto) {
   EXPECT_EQ(posicao_no_texto("abc", 0).coluna, 0u);
   EXPECT_EQ(posicao_no_texto("abc", 2).coluna, 2u);

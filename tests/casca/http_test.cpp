@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -530,6 +532,95 @@ TEST(HttpSobCarga, UmCorpoGrandeDemaisERecusadoAntesDeSerLido) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, R"({"ok":1})");
+}
+
+// Sends `t` until all of it is gone or an answer comes first (a refusal read before the body).
+void enviar_ate_a_resposta(int s, std::string_view t) {
+  while (!t.empty()) {
+    pollfd p{s, POLLIN | POLLOUT, 0};
+    if (::poll(&p, 1, 60'000) <= 0 || (p.revents & (POLLIN | POLLERR | POLLHUP))) return;
+    const auto n = ::send(s, t.data(), std::min<std::size_t>(t.size(), 256 * 1024), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+    if (n > 0) t.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// What the process holds of the allocator's memory (every arena and the mapped blocks), and what of
+// it is resident.
+std::uint64_t bytes_em_uso() {
+  const auto m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+std::uint64_t bytes_residentes() {
+  std::ifstream f("/proc/self/statm");
+  std::uint64_t total = 0, residentes = 0;
+  f >> total >> residentes;
+  return residentes * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Twelve bodies at the limit at once, each command held until the test lets it go: the host reads only
+// as many as fit in its budget for all of them together and refuses the rest with 503 before reading
+// them (twelve used to be read whole and held, and 48 took the process to 2.5 GB); once they are
+// answered the memory goes back to the system (it used to stay with the process).
+TEST(HttpSobCarga, OsCorposJuntosTemUmTetoEAMemoriaVoltaDepois) {
+  HostDeTeste h;
+  constexpr std::size_t PEDIDOS = 12;
+  constexpr std::size_t CABEM = LIMITE_DOS_CORPOS_JUNTOS / LIMITE_DO_CORPO;
+  static_assert(CABEM < PEDIDOS);
+  const std::string corpo(LIMITE_DO_CORPO, 'a');
+  const std::string cabeca = "POST /__quelmo/invocar/lento HTTP/1.1\r\nHost: " + h.host() + "\r\nOrigin: http://" +
+                             h.host() + "\r\nCookie: quelmo_segredo_" + std::to_string(h.porta) + "=" + h.segredo +
+                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corpo.size()) +
+                             "\r\n\r\n";
+  const std::uint64_t em_uso_antes = bytes_em_uso();
+  const std::uint64_t residentes_antes = bytes_residentes();
+
+  std::mutex trava;
+  std::vector<std::string> respostas;
+  std::atomic<std::size_t> recusados{0};
+  std::vector<std::thread> clientes;
+  for (std::size_t k = 0; k < PEDIDOS; ++k)
+    clientes.emplace_back([&] {
+      const int s = conectar(h.porta);
+      if (s >= 0 && enviar_tudo(s, cabeca)) enviar_ate_a_resposta(s, corpo);
+      std::string r = s >= 0 ? ler_ate_fechar(s, std::chrono::seconds(120)) : std::string();
+      if (s >= 0) ::close(s);
+      if (r.starts_with("HTTP/1.1 503 ")) {
+        {
+          std::lock_guard g(h.trava_dos_lentos);
+          ++recusados;
+        }
+        h.cv_dos_lentos.notify_all();
+      }
+      std::lock_guard g(trava);
+      respostas.push_back(std::move(r));
+    });
+  // Settled: each request refused or held by its command. The bound only ends a hung case.
+  {
+    std::unique_lock l(h.trava_dos_lentos);
+    h.cv_dos_lentos.wait_for(l, std::chrono::seconds(120), [&] { return h.lentos.size() + recusados >= PEDIDOS; });
+    EXPECT_EQ(h.lentos.size(), CABEM);
+    EXPECT_EQ(recusados.load(), PEDIDOS - CABEM);
+  }
+  const std::uint64_t em_uso = bytes_em_uso() - std::min(bytes_em_uso(), em_uso_antes);
+  // Each body read is held once or twice over (the request's, a copy on its way to the command).
+  EXPECT_LE(em_uso, 3 * LIMITE_DOS_CORPOS_JUNTOS) << em_uso / (1 << 20) << " MiB em uso";
+
+  h.soltar_lentos();
+  for (auto& t : clientes) t.join();
+  for (const auto& r : respostas) {
+    if (r.starts_with("HTTP/1.1 503 ")) {
+      EXPECT_NE(r.find("O QUELMO recusou o pedido: "), std::string::npos) << r.substr(0, 300);
+      continue;
+    }
+    EXPECT_NE(r.find(R"({"ok":2})"), std::string::npos) << r.substr(0, 300);
+  }
+  // The host gives the memory back once the last body is answered, a moment after its answer left:
+  // looked at until then, the bound only ends a case where it never does.
+  auto devolvida = [&] { return bytes_residentes() <= residentes_antes + LIMITE_DO_CORPO; };
+  const auto inicio = std::chrono::steady_clock::now();
+  while (!devolvida() && desde(inicio) < std::chrono::seconds(20)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(devolvida()) << (bytes_residentes() - residentes_antes) / (1 << 20) << " MiB a mais que antes";
 }
 
 }  // namespace

@@ -423,18 +423,20 @@ TEST_F(FiveM, AoSairEsperaOJogoFecharPorAteUmMinuto) {
   EXPECT_EQ(ler_chave_do_cfg(cfg(), CHAVE_DO_FOV), std::optional<std::string>("7"));
 }
 
-TEST_F(FiveM, OsComandosDaPagina) {
+// A page command of the game files, answered as the page gets it.
+teste::RespostaDoApp chamar(std::string_view nome, std::string args) {
   app::TabelaDeComandos t;
   app::registrar_comandos_de_arquivos_de_jogos(t);
-  const auto chamar = [&](std::string_view nome, std::string args) {
-    teste::RespostaDoApp r;
-    casca::ChamadaDeComando c;
-    c.nome = std::string(nome);
-    c.argumentos_json = std::move(args);
-    c.responder = [&](bool ok, std::string texto) { r = {ok, std::move(texto)}; };
-    app::executar_comando(*t.achar(nome), std::move(c), nullptr);
-    return r;
-  };
+  teste::RespostaDoApp r;
+  casca::ChamadaDeComando c;
+  c.nome = std::string(nome);
+  c.argumentos_json = std::move(args);
+  c.responder = [&](bool ok, std::string texto) { r = {ok, std::move(texto)}; };
+  app::executar_comando(*t.achar(nome), std::move(c), nullptr);
+  return r;
+}
+
+TEST_F(FiveM, OsComandosDaPagina) {
   auto r = chamar("fov_fivem_definir", R"({"posicao": 7})");
   ASSERT_TRUE(r.ok) << r.texto;
   EXPECT_EQ(r.texto, R"({"atual":7,"pedido":7,"pendente":false,"fivem_aberto":false,"alterado":true,"maximo":10})");
@@ -453,6 +455,38 @@ TEST_F(FiveM, OsComandosDaPagina) {
   EXPECT_EQ(r.texto, R"({"atual":5,"pedido":null,"pendente":false,"fivem_aberto":false,"alterado":false,"maximo":10})");
   EXPECT_EQ(chamar("fov_fivem", "").texto, r.texto);
   EXPECT_EQ(cfg(), fixture("fivem/fivem.cfg"));
+}
+
+// A wish that cannot be saved (a full disk, a read-only one) is told in Portuguese with what failed and
+// that nothing changed; the answer used to be the system's text alone.
+TEST_F(FiveM, PedidoQueNaoGravaDizOQueFalhouEQueNadaMudou) {
+  constexpr so::CodigoDoSo DISCO_CHEIO = 112, SO_LEITURA = 19;  // ERROR_DISK_FULL, ERROR_WRITE_PROTECT
+  const struct {
+    const char* comando;
+    const char* args;
+    const char* nota;
+    so::CodigoDoSo codigo;
+    const char* esperado;
+  } casos[] = {
+      {"fov_fivem_definir", R"({"posicao": 7})", "*fov-fivem.*", DISCO_CHEIO,
+       "Não consegui gravar o pedido do FOV do FiveM em fov-fivem.json: Não há espaço suficiente no disco. Nada "
+       "mudou: o fivem.cfg continua como estava."},
+      {"contador_fivem_desligar", "{}", "*contador-fivem.*", SO_LEITURA,
+       "Não consegui gravar o pedido do contador de FPS do FiveM em contador-fivem.json: A mídia está protegida contra "
+       "gravação. Nada mudou: o fivem.cfg continua como estava."},
+  };
+  const std::string original = cfg();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.comando);
+    pc_.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      e.falhas.push_back({"arquivos.escrever", c.nota, sim::EfeitoDeFalha{sim::EfeitoDeFalha::Tipo::Codigo, c.codigo, {}, 0}, 1});
+      return {};
+    });
+    const auto r = chamar(c.comando, c.args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.texto, c.esperado);
+    EXPECT_EQ(cfg(), original);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "monitor/streaming.hpp"
 #include "prova/itens_marcados.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 #include "retratos_de_teste.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 
@@ -182,6 +183,34 @@ TEST_F(NoHd, ServicoDeArmazenamentoMudoDeixaLacunaESemJogo) {
   EXPECT_TRUE((*r)["jogo"].is_null());
   EXPECT_TRUE((*r)["analise"]["midia"].is_null());
   EXPECT_EQ((*r)["lacunas"], nlohmann::ordered_json::array({std::string(prova::LACUNA_SEM_SERVICO_DE_ARMAZENAMENTO)}));
+}
+
+// The page's live reading starts the refresh of the last match and does not wait for it; the lab
+// asked right after reads what that refresh brings, however long it takes, not the empty cache that
+// whichever thread ran first would have left it (it answered "Ninguém mediu os quadros").
+TEST_F(NoHd, OLaboratorioLeAPartidaQueALeituraAoVivoPediu) {
+  estado_.coletor.valor.atualizar_fundo = [](const std::shared_ptr<medicao::CacheDaLeituraDeFundo>& cache) {
+    so::relogio().dormir(std::chrono::seconds(5));
+    medicao::LeituraDeFundo r;
+    medicao::UltimaMedicao m;
+    m.jogo = "Counter-Strike 2";
+    m.quando = base::agora_unix();
+    m.fps = 240;
+    m.low_1pct = 180;
+    m.engasgos_por_minuto = 3;
+    m.confiavel = true;
+    r.medicao = m;
+    r.guardada_em = so::relogio().monotonico();
+    cache->guardar(std::move(r));
+  };
+  auto ao_vivo = chamar("get_performance_metrics");
+  ASSERT_TRUE(ao_vivo.has_value()) << ao_vivo.error();
+  // The live reading answers the cache as it was: nothing read yet.
+  EXPECT_EQ((*ao_vivo)["telemetry"]["metrics"]["display.refresh"]["reason"],
+            "a primeira leitura do modo de vídeo ainda não voltou");
+  auto r = chamar("laboratorio_de_streaming");
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ((*r)["analise"]["veredito"], "SemEngasgos") << (*r)["analise"].dump();
 }
 
 TEST_F(NoHd, PlanoSemArquivoDeConfiguracao) {

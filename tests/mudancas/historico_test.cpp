@@ -95,12 +95,12 @@ TEST_F(Historico, ArquivoInvalidoEPostoDeLadoSemSerSobrescrito) {
     std::string motivo;
   };
   const Caso casos[] = {
-      {"", "o arquivo não é um histórico válido: EOF while parsing a value at line 1 column 0"},
-      {"{}", "o arquivo não é um histórico válido: invalid type: map, expected a sequence at line 1 column 0"},
+      {"", "o arquivo não é um histórico válido: o texto acaba antes de um valor, na linha 1, coluna 0"},
+      {"{}", "o arquivo não é um histórico válido: tipo errado: um objeto, esperava uma lista, na linha 1, coluna 0"},
       {R"([{"optimization_id":"a","name":"n","timestamp":1,"changes":[{"type":"PowerPlan"}]}])",
-       "o arquivo não é um histórico válido: missing field `previous_guid` at line 1 column 81"},
+       "o arquivo não é um histórico válido: falta o campo `previous_guid`, na linha 1, coluna 81"},
       {R"([{"optimization_id":"a","name":"n","changes":[]}])",
-       "o arquivo não é um histórico válido: missing field `timestamp` at line 1 column 48"},
+       "o arquivo não é um histórico válido: falta o campo `timestamp`, na linha 1, coluna 48"},
   };
   std::uint64_t segundos = 0;
   for (const auto& caso : casos) {
@@ -122,6 +122,32 @@ TEST_F(Historico, ArquivoInvalidoEPostoDeLadoSemSerSobrescrito) {
     EXPECT_EQ(h.estado.tipo, EstadoDoHistorico::Tipo::Ilegivel);
   }
   EXPECT_GT(segundos, 0u);
+}
+
+// Another program damages the file while the history is in memory: the next save sets the damaged
+// file aside with a warning before the list replaces it, as every owner of a state file does (it was
+// overwritten with no copy and no word).
+TEST_F(Historico, ArquivoDanificadoDuranteOUsoEPostoDeLadoAntesDaGravacao) {
+  const std::string danificados[] = {"", "{\"x\": 1}", "[{\"optimization_id\": 3}]", "\xff\xfe"};
+  for (const auto& bytes : danificados) {
+    SCOPED_TRACE(bytes);
+    for (const auto& nome : arquivos_na_pasta()) (void)so::arquivos().apagar(base::juntar_caminho(pasta(), nome));
+    auto h = ler_historico_de_mudancas();
+    ASSERT_TRUE(registrar_no_historico(h, entrada("plano_quelmo")));
+    gravar("changes.json", bytes);
+
+    ASSERT_TRUE(registrar_no_historico(h, entrada("outra")));
+    const auto nomes = arquivos_na_pasta();
+    ASSERT_EQ(nomes.size(), 2u) << ::testing::PrintToString(nomes);
+    EXPECT_EQ(nomes[0], "changes.json");
+    ASSERT_TRUE(nomes[1].starts_with("changes.json.ilegivel-")) << nomes[1];
+    EXPECT_EQ(conteudo(nomes[1]), bytes);
+    EXPECT_EQ(ler_historico_de_mudancas().entradas, h.entradas);
+    EXPECT_EQ(h.estado.tipo, EstadoDoHistorico::Tipo::Ok);
+    const std::string log = so::arquivos().ler(*base::caminho_do_log()).value_or("");
+    EXPECT_NE(log.find("[WARN] changes.json ilegível ("), std::string::npos) << log;
+    EXPECT_NE(log.find("guardei como " + nomes[1]), std::string::npos) << log;
+  }
 }
 
 TEST_F(Historico, SegundoArquivoIlegivelNoMesmoSegundoNaoApagaOPrimeiro) {

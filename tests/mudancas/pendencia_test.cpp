@@ -123,15 +123,15 @@ TEST_F(DiarioNaMaquina, DiarioIlegivelOuDeOutroFormato) {
     bool exato = true;
   };
   const Caso casos[] = {
-      {"", prefixo + "EOF while parsing a value at line 1 column 0"},
-      {"  \n", prefixo + "EOF while parsing a value at line 2 column 0"},
+      {"", prefixo + "o texto acaba antes de um valor, na linha 1, coluna 0"},
+      {"  \n", prefixo + "o texto acaba antes de um valor, na linha 2, coluna 0"},
       {R"({"schema_version":1,"id":"a","nome":"b","intencao":"Reverter","quando":5,"mudancas":[{"type":"Hiber)",
        prefixo, false},
-      {R"({"schema_version":1,"id":"a","nome":"b","intencao":"Reverter","mudancas":[]})", prefixo + "missing field `quando`", false},
+      {R"({"schema_version":1,"id":"a","nome":"b","intencao":"Reverter","mudancas":[]})", prefixo + "falta o campo `quando`", false},
       {R"({"schema_version":1,"id":"a","nome":"b","intencao":"Desfazer","quando":5,"mudancas":[]})",
-       prefixo + "unknown variant `Desfazer`, expected `Aplicar` or `Reverter`", false},
+       prefixo + "valor desconhecido `Desfazer`, esperava `Aplicar` ou `Reverter`", false},
       {R"({"schema_version":1,"id":"a","id":"a","nome":"b","intencao":"Aplicar","quando":5,"mudancas":[]})",
-       prefixo + "duplicate field `id`", false},
+       prefixo + "o campo `id` aparece duas vezes", false},
       {R"({"schema_version":1,"id":"a","nome":"b","intencao":"Aplicar","quando":5,"mudancas":[]} x)", prefixo, false},
       {R"({"schema_version":2,"id":"a","nome":"b","intencao":"Aplicar","quando":5,"mudancas":[]})",
        "há um diário interrompido no formato 2, que esta versão não sabe ler"},
@@ -151,7 +151,7 @@ TEST_F(DiarioNaMaquina, DiarioIlegivelOuDeOutroFormato) {
     if (c.exato)
       EXPECT_EQ(r.error(), c.erro);
     else
-      EXPECT_TRUE(r.error().starts_with(c.erro) && r.error().find(" at line 1 column ") != std::string::npos) << r.error();
+      EXPECT_TRUE(r.error().starts_with(c.erro) && r.error().find(", na linha 1, coluna ") != std::string::npos) << r.error();
   }
 }
 
@@ -171,8 +171,8 @@ TEST_F(DiarioNaMaquina, DesfazerTudoEsperaPeloDiarioEPelasMedicoes) {
       {"nada", nullptr, false, false, ""},
       {"diário vence a prova", valido, true, true, metade},
       {"diário ilegível", "{", false, false,
-       "Não consegui ler o diário de mudanças pela metade (há um diário interrompido, mas ele está ilegível: EOF while "
-       "parsing an object at line 1 column 1); nada foi desfeito."},
+       "Não consegui ler o diário de mudanças pela metade (há um diário interrompido, mas ele está ilegível: o texto "
+       "acaba no meio de um objeto, na linha 1, coluna 1); nada foi desfeito."},
       {"prova antes da travada", nullptr, true, true, prova},
       {"travada", nullptr, false, true,
        "O teste da travada está rodando. Espere ele terminar (ele devolve tudo) e desfaça depois."},

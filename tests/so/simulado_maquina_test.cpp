@@ -192,6 +192,42 @@ TEST(MaquinaSimulada, OTempoNaoVoltaEntreUmaAberturaEOutra) {
   EXPECT_GE(abrir(pc.pasta)->agora_utc_ns(), visto);
 }
 
+// A process that ended between writing maquina.json.tmp and its rename (a program's exit cut its
+// change) left that change beside the file: the next opening puts it in place when it is whole, as
+// Windows replays its registry's log, and drops it when it was cut short or is older than the file.
+TEST(MaquinaSimulada, UmaMudancaInterrompidaEPostaNoLugarNaAberturaSeEstiverInteira) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  ASSERT_TRUE(incrementar(*pc.maquina));
+  const std::string temporario = pc.pasta + "/maquina.json.tmp";
+  auto escrever = [&](const std::string& texto) {
+    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
+    f << texto;
+  };
+  auto com_contador = [&](std::uint32_t n, std::int64_t passo) {
+    auto e = pc.maquina->copia();
+    sim::definir_valor(e.registro, Raiz::HKCU, "Software", "contador", sim::valor_dword(n));
+    e.geracao = static_cast<std::uint64_t>(static_cast<std::int64_t>(e.geracao) + passo);
+    return sim::estado_para_texto(e);
+  };
+  const struct {
+    const char* nome;
+    std::string temporario;
+    std::uint32_t contador;
+  } casos[] = {
+      {"inteira", com_contador(2, 1), 2},
+      {"cortada no meio", com_contador(3, 1).substr(0, 200), 2},
+      {"mais velha que o arquivo", com_contador(4, -1), 2},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    escrever(c.temporario);
+    auto m = abrir(pc.pasta);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(contador(*m), c.contador);
+    EXPECT_FALSE(fs::exists(temporario));
+  }
+}
+
 TEST(MaquinaSimulada, ODiscoResolveNomesSemCaixaEGuardaAGrafiaDoArquivo) {
   auto pc = sim::MaquinaDeTeste().criar();
   auto& a = *pc.plataforma->arquivos;

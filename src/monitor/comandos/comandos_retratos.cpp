@@ -15,6 +15,7 @@
 #include "monitor/plano_de_renderizacao.hpp"
 #include "monitor/streaming.hpp"
 #include "prova/midia_dos_discos.hpp"
+#include "so/plataforma.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -73,6 +74,17 @@ Resultado<JsonOrdenado> historico_de_desempenho(ContextoDoComando& c) {
 
 // The probes have their own 120 s limits; these only free the page from a stuck worker.
 constexpr auto LIMITE_DA_LEITURA = std::chrono::minutes(5);
+// A refresh of the display and last-match cache reads the monitors and one file.
+constexpr auto LIMITE_DA_LEITURA_DE_FUNDO = std::chrono::seconds(10);
+
+// The snapshot an answer draws conclusions from: the last match as the refresh in flight (the page's
+// live reading may have started it a moment ago) or the one this asks for reads it, not whichever of
+// the two threads got there first.
+Resultado<medicao::PerformanceMetrics> retrato_com_a_leitura_de_fundo(AppState& estado) {
+  const auto cache = estado.coletor.com([](medicao::ColetorDeMetricas& c) { return medicao::pedir_leitura_de_fundo(c); });
+  (void)cache->esperar_livre(so::relogio(), LIMITE_DA_LEITURA_DE_FUNDO);
+  return servicos_de(estado).tirar_retrato();
+}
 
 Resultado<prova::MidiasDosJogos> ler_discos() {
   auto r = rodar_bloqueante("ler_midia_dos_discos", LIMITE_DA_LEITURA, [] { return prova::ler_midia_dos_discos(); });
@@ -81,7 +93,7 @@ Resultado<prova::MidiasDosJogos> ler_discos() {
 }
 
 Resultado<JsonOrdenado> laboratorio_de_streaming(ContextoDoComando& c) {
-  auto retrato = servicos_de(c.estado).tirar_retrato();
+  auto retrato = retrato_com_a_leitura_de_fundo(c.estado);
   if (!retrato) return std::unexpected(std::move(retrato.error()));
   auto discos = ler_discos();
   if (!discos) return std::unexpected(std::move(discos.error()));
@@ -89,7 +101,7 @@ Resultado<JsonOrdenado> laboratorio_de_streaming(ContextoDoComando& c) {
 }
 
 Resultado<JsonOrdenado> plano_de_renderizacao(ContextoDoComando& c) {
-  auto retrato = servicos_de(c.estado).tirar_retrato();
+  auto retrato = retrato_com_a_leitura_de_fundo(c.estado);
   if (!retrato) return std::unexpected(std::move(retrato.error()));
   auto discos = ler_discos();
   if (!discos) return std::unexpected(std::move(discos.error()));

@@ -131,6 +131,7 @@ std::string efeito(const simulado::EfeitoDeFalha& e) {
     case simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito-sem-guardar";
     case simulado::EfeitoDeFalha::Tipo::Lancar: return "lancar";
     case simulado::EfeitoDeFalha::Tipo::Saida: return fmt::format("saída \"{}\", código de saída {}", e.saida, e.codigo_de_saida);
+    case simulado::EfeitoDeFalha::Tipo::Segurar: return fmt::format("segura enquanto existir {}", e.saida);
     case simulado::EfeitoDeFalha::Tipo::Codigo: break;
   }
   return fmt::format("código {}", e.codigo);
@@ -1042,11 +1043,16 @@ int falha(int argc, char** argv) {
     regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Lancar;
   } else if (a.posicionais[3] == "aceito-sem-guardar") {
     regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::AceitoSemGuardar;
+  } else if (a.posicionais[3].starts_with("segurar:") && a.posicionais[3].size() > 8 &&
+             a.posicionais[3].find('/') == std::string::npos) {
+    regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Segurar;
+    regra.efeito.saida = a.posicionais[3].substr(8);
   } else if (auto c = numero(a.posicionais[3]); c && *c <= 0xFFFFFFFFull) {
     regra.efeito.tipo = simulado::EfeitoDeFalha::Tipo::Codigo;
     regra.efeito.codigo = static_cast<quelmo::so::CodigoDoSo>(*c);
   } else {
-    return uso(fmt::format("efeito inválido: {} (um código numérico, travar, lancar ou aceito-sem-guardar)", a.posicionais[3]));
+    return uso(fmt::format("efeito inválido: {} (um código numérico, travar, lancar, aceito-sem-guardar ou segurar:<arquivo>)",
+                           a.posicionais[3]));
   }
   if (auto v = a.opcao("depois")) {
     auto n = numero(*v);
@@ -1415,11 +1421,14 @@ const std::vector<Verbo> VERBOS = {
                                              cada trecho; efeito_da_receita null: sem efeito; modo
                                              "Composed: Copy with GPU GDI": em janela, por cópia))"}},
     {"falha", verbos::falha,
-     {R"( <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar> [--vezes N] [--depois K]
+     {R"( <pasta> <operacao> <alvo> <codigo|travar|lancar|aceito-sem-guardar|segurar:<arquivo>> [--vezes N] [--depois K]
                                              acrescenta uma regra de falha (N = 0: sempre), que deixa
                                              passar as K primeiras chamadas que casam (a 4.ª captura)
                                              lancar: a chamada de um driver de vídeo lança por dentro;
                                              aceito-sem-guardar: a ferramenta termina bem e nada muda;
+                                             segurar:<arquivo>: a chamada espera enquanto <arquivo>
+                                             existir na pasta da máquina (avisando no stderr), depois
+                                             segue normal; o relógio da máquina fica parado enquanto isso
                                              um alvo com espaço casa "<ferramenta> <argumentos>"
                                              powercfg.setactive <guid|*>: aceita a troca e não a mantém
                                              relogio.qpc contador|frequencia: a leitura do relógio de

@@ -123,10 +123,12 @@ struct InterfaceSimulada {
 struct EfeitoDeFalha {
   // AceitoSemGuardar: the tool ends with success and changes nothing. Lancar: a vendor driver
   // library's call throws from inside (the stand-ins of the graphics drivers; elsewhere a code).
-  enum class Tipo : std::uint8_t { Codigo, Travar, Saida, AceitoSemGuardar, Lancar };
+  // Segurar: the call is held, then goes on as if nothing happened, while a file of the machine's folder
+  // exists (a disk that takes its time, for as long as a test running the program elsewhere wants).
+  enum class Tipo : std::uint8_t { Codigo, Travar, Saida, AceitoSemGuardar, Lancar, Segurar };
   Tipo tipo = Tipo::Codigo;
   CodigoDoSo codigo = ERRO_ACESSO_NEGADO;  // Codigo
-  std::string saida;                        // Saida: what the tool prints instead
+  std::string saida;                        // Saida: what the tool prints instead; Segurar: the file's name
   std::uint32_t codigo_de_saida = 0;        // Saida: its exit code
   bool operator==(const EfeitoDeFalha&) const = default;
 };

@@ -349,6 +349,7 @@ Json efeito_para_json(const EfeitoDeFalha& e) {
     case EfeitoDeFalha::Tipo::AceitoSemGuardar: return "aceito_sem_guardar";
     case EfeitoDeFalha::Tipo::Lancar: return "lancar";
     case EfeitoDeFalha::Tipo::Saida: return Json{{"saida", e.saida}, {"codigo_de_saida", e.codigo_de_saida}};
+    case EfeitoDeFalha::Tipo::Segurar: return Json{{"segurar_enquanto_existir", e.saida}};
     case EfeitoDeFalha::Tipo::Codigo: break;
   }
   return Json{{"codigo", e.codigo}};
@@ -370,6 +371,11 @@ EfeitoDeFalha efeito_de_json(const Json& j, const std::string& onde) {
     return e;
   }
   if (!j.is_object()) errar(onde, "esperado \"travar\", {\"codigo\": N} ou {\"saida\": texto}");
+  if (j.contains("segurar_enquanto_existir")) {
+    e.tipo = EfeitoDeFalha::Tipo::Segurar;
+    ler_campo(j, "segurar_enquanto_existir", e.saida, onde);
+    return e;
+  }
   if (j.contains("saida")) {
     e.tipo = EfeitoDeFalha::Tipo::Saida;
     ler_campo(j, "saida", e.saida, onde);

@@ -16,7 +16,9 @@
 #include <fmt/format.h>
 #include <map>
 #include <mutex>
+#include <thread>
 
+#include "so/fim_do_processo.hpp"
 #include "so/posix/descritores.hpp"
 #include "so/posix/erros_posix.hpp"
 #include "so/posix/relogio_escalado.hpp"
@@ -168,6 +170,29 @@ bool glob_dobrado(std::string_view p, std::string_view t) {
   return i == p.size();
 }
 
+// A change written whole into maquina.json.tmp by a process that ended before its rename is put in
+// place, as Windows replays its registry's log at the next start; one cut short is dropped. Under the
+// machine's file lock, so a live writer's temporary is never taken.
+void retomar_gravacao_interrompida(const std::string& pasta, int fd_trava) {
+  const std::string temporario = pasta + "/maquina.json.tmp";
+  struct stat st {};
+  if (::stat(temporario.c_str(), &st) != 0) return;
+  while (::flock(fd_trava, LOCK_EX) != 0)
+    if (errno != EINTR) return;
+  std::string texto, atual;
+  Marca marca;
+  if (ler_arquivo_do_host(temporario, texto, marca)) {
+    const auto novo = estado_de_texto(texto);
+    const auto antes = ler_arquivo_do_host(pasta + "/maquina.json", atual, marca) ? estado_de_texto(atual)
+                                                                                   : Resultado<EstadoDaMaquina>(falha(""));
+    if (novo && (!antes || novo->geracao > antes->geracao) &&
+        ::rename(temporario.c_str(), (pasta + "/maquina.json").c_str()) == 0)
+      (void)sincronizar_pasta_do_host(pasta);
+  }
+  ::unlink(temporario.c_str());
+  ::flock(fd_trava, LOCK_UN);
+}
+
 }  // namespace
 
 struct Maquina::Interno {
@@ -252,6 +277,9 @@ ResultadoDoSo<void> Maquina::anotar(const std::function<ResultadoDoSo<void>(Esta
 }
 
 ResultadoDoSo<void> Maquina::aplicar(const std::function<ResultadoDoSo<void>(EstadoDaMaquina&)>& f, bool contar) {
+  // A change of the machine is whole or not made, as Windows' own calls are: the end of the process
+  // waits for one begun, and one not yet begun waits for the end (counted in before the locks).
+  const so::ObraEmCurso obra;
   {
     std::lock_guard g(i_->m);
     while (::flock(i_->fd_trava, LOCK_EX) != 0) {
@@ -332,6 +360,14 @@ void Maquina::liberar_travamentos() {
     ++i_->liberacoes;
   }
   i_->cvt.notify_all();
+}
+
+void Maquina::segurar(const std::string& nome) {
+  const std::string arquivo = pasta_ + "/" + nome;
+  std::fprintf(stderr, "máquina simulada: segurando uma chamada enquanto existir %s\n", arquivo.c_str());
+  std::fflush(stderr);
+  struct stat st {};
+  while (::stat(arquivo.c_str(), &st) == 0) std::this_thread::yield();
 }
 
 void Maquina::contar_mudanca() {
@@ -490,6 +526,7 @@ Resultado<std::shared_ptr<Maquina>> abrir_maquina(const std::string& pasta) {
   const std::string trava = pasta + "/maquina.lock";
   m->i_->fd_trava = ::open(trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (m->i_->fd_trava < 0) return falha(fmt::format("não foi possível abrir {}: {}", trava, std::strerror(errno)));
+  retomar_gravacao_interrompida(pasta, m->i_->fd_trava);
   {
     std::lock_guard g(m->i_->m);
     if (auto r = m->i_->recarregar(pasta); !r)

@@ -62,6 +62,9 @@ class Maquina {
   // A "travar" effect: blocks the calling thread until `liberar_travamentos`.
   void travar();
   void liberar_travamentos();
+  // A "segurar" effect: says so on standard error, then holds the calling thread while the file `nome`
+  // of the machine's folder exists. It spins: a clock that waits for the program stands still meanwhile.
+  void segurar(const std::string& nome);
 
   // ---- Crash points ----
   // A change made outside `mudar` (a file written on the machine's disk).

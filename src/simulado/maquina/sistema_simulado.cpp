@@ -38,6 +38,7 @@ std::optional<CodigoDoSo> efeito_em_codigo(Maquina& m, std::string_view operacao
     case EfeitoDeFalha::Tipo::Lancar: return efeito->codigo;
     case EfeitoDeFalha::Tipo::Travar: m.travar(); return ERRO_TEMPO_ESGOTADO;
     case EfeitoDeFalha::Tipo::AceitoSemGuardar: return std::nullopt;
+    case EfeitoDeFalha::Tipo::Segurar: m.segurar(efeito->saida); return std::nullopt;
     // "Other output" is for tools; an operation that answers a code fails with the rule's code.
     case EfeitoDeFalha::Tipo::Saida: return efeito->codigo_de_saida ? efeito->codigo_de_saida : posix::ERRO_FALHA_GERAL;
   }

@@ -202,6 +202,7 @@ std::uint32_t executar_script(std::string_view texto, Maquina& maquina, SaidaDoS
     switch (efeito->tipo) {
       case EfeitoDeFalha::Tipo::Travar: saida.travar(); return 1;
       case EfeitoDeFalha::Tipo::AceitoSemGuardar: return 0;
+      case EfeitoDeFalha::Tipo::Segurar: maquina.segurar(efeito->saida); break;
       case EfeitoDeFalha::Tipo::Saida: saida.escrever_texto(efeito->saida); return efeito->codigo_de_saida;
       case EfeitoDeFalha::Tipo::Codigo:
       case EfeitoDeFalha::Tipo::Lancar:

@@ -261,6 +261,7 @@ ResultadoDoSo<std::unique_ptr<Filho>> iniciar_filho(const std::shared_ptr<Contex
         break;
       case EfeitoDeFalha::Tipo::Codigo:
       case EfeitoDeFalha::Tipo::Lancar: return std::unexpected(efeito->codigo);
+      case EfeitoDeFalha::Tipo::Segurar: maquina.segurar(efeito->saida); break;
       case EfeitoDeFalha::Tipo::Travar:
         funcao = [](const PedidoDeProcesso&, Maquina&, SaidaDoSubstituto& s) -> std::uint32_t {
           s.travar();

@@ -1,0 +1,59 @@
+#pragma once
+// The end of the process. Work that must not be cut in the middle (a state file being written, a
+// change being made to the machine) counts itself in at the process's door while it runs. The end
+// opens no new room: it lets the work inside, and what that work starts meanwhile, finish for a
+// bounded time, then shuts the door for good, so work that would begin after that waits for the
+// process to go instead of being cut half-way. What was still inside at the bound is cut; its owner
+// finds it again at the next start (a leftover temporary, a journal, a marker).
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+#include "so/relogio.hpp"
+
+namespace quelmo::so {
+
+class PortaDoFim {
+ public:
+  // Counts one piece of work in; false, and nothing counted, once the door is shut.
+  bool tentar_entrar();
+  // Counts one piece in, or once the door is shut waits for the end of the process, never returning.
+  void entrar();
+  void sair();
+  // The end: waits until no work is inside, or `limite` of `relogio` has passed, then shuts the door.
+  // Answers how many pieces were still inside.
+  std::size_t fechar(Relogio& relogio, Duracao limite);
+  std::size_t dentro();
+
+ private:
+  std::mutex trava_;
+  std::condition_variable cv_;
+  std::size_t dentro_ = 0;
+  bool fechada_ = false;
+};
+
+// The door of this process.
+PortaDoFim& porta_do_fim();
+
+// One piece of work inside the process's door (or `porta`) for its lifetime.
+class ObraEmCurso {
+ public:
+  explicit ObraEmCurso(PortaDoFim& porta = porta_do_fim()) : porta_(&porta) { porta_->entrar(); }
+  ~ObraEmCurso() {
+    if (porta_) porta_->sair();
+  }
+  ObraEmCurso(ObraEmCurso&& o) noexcept : porta_(o.porta_) { o.porta_ = nullptr; }
+  ObraEmCurso& operator=(ObraEmCurso&&) = delete;
+  ObraEmCurso(const ObraEmCurso&) = delete;
+  ObraEmCurso& operator=(const ObraEmCurso&) = delete;
+
+ private:
+  PortaDoFim* porta_;
+};
+
+// Joins the threads handed to `entregar_para_juntar` for up to `limite` of `relogio`; answers whether
+// all were joined (a thread still running past it is left to the end of the process).
+bool juntar_threads_entregues(Relogio& relogio, Duracao limite);
+
+}  // namespace quelmo::so

@@ -1,0 +1,72 @@
+// The door of the process's end on a door of the case's own, over a test machine's clock (it jumps to
+// the next deadline once every thread waits, so a bound of seconds costs none).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "so/fim_do_processo.hpp"
+#include "so/plataforma.hpp"
+#include "simulado/maquina/maquina_de_teste.hpp"
+
+namespace quelmo::so {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PortaDoFim, OFimEsperaOQueEstaDentroEOQueIssoComecaENadaDepois) {
+  auto pc = simulado::MaquinaDeTeste().criar();
+  GuardaDePlataforma guarda(pc.plataforma);
+  auto& relogio = *pc.plataforma->relogio;
+  struct Caso {
+    const char* nome;
+    Duracao trabalho;        // how long the work inside takes
+    bool comeca_outra;       // it starts another piece while the end waits
+    std::size_t restam;      // still inside at the bound
+  };
+  const Caso casos[] = {
+      {"nada dentro", Duracao(0), false, 0},
+      {"termina antes do limite", 2s, false, 0},
+      {"o que ela começa também termina", 1500ms, true, 0},
+      {"passa do limite", 10s, false, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PortaDoFim porta;
+    std::optional<std::thread> trabalho;
+    std::atomic<bool> terminou{false}, segunda_terminou{false};
+    if (c.trabalho.count() > 0) {
+      ASSERT_TRUE(porta.tentar_entrar());
+      trabalho.emplace(na_plataforma_atual([&] {
+        std::optional<std::thread> segunda;
+        if (c.comeca_outra) {
+          relogio.dormir(c.trabalho / 2);
+          segunda.emplace(na_plataforma_atual([&] {
+            const ObraEmCurso obra(porta);
+            relogio.dormir(c.trabalho);
+            segunda_terminou = true;
+          }));
+        }
+        relogio.dormir(c.trabalho);
+        terminou = true;
+        porta.sair();
+        if (segunda) segunda->join();
+      }));
+    }
+    const auto inicio = relogio.monotonico();
+    EXPECT_EQ(porta.fechar(relogio, 3s), c.restam);
+    EXPECT_LE(relogio.monotonico() - inicio, Duracao(3s));
+    EXPECT_EQ(terminou.load(), c.trabalho.count() > 0 && c.restam == 0);
+    if (c.comeca_outra) {
+      EXPECT_TRUE(segunda_terminou.load());
+    }
+    // Shut for good: what comes now does not get in.
+    EXPECT_FALSE(porta.tentar_entrar());
+    if (trabalho) trabalho->join();
+    EXPECT_EQ(porta.dentro(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace quelmo::so
