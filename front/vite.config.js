@@ -94,7 +94,8 @@ function compilarAsTelasDeUmaVez() {
 // program's window as the build sees it: a window without a frame of its own, outside any season, on
 // a fixed clock, so every build writes the same page. What depends on the player or the day is put
 // right before that frame by a small plain script that index.html loads before its body
-// (src/console/primeiro_quadro.js), and the markup stays inert until the script has taken it.
+// (src/console/primeiro_quadro.js). Until the script has taken the markup over it takes no pointer
+// (a click would find no handler yet; it waits instead); the keys move through it as they will.
 const INTERNOS = aqui('./src/internos.js');
 const DENTRO_DA_JANELA = 'export const internos = { janela: { comMoldura: false } };\nexport const dentroDoApp = true;\n';
 const GUARDADO_AO_CONSTRUIR = { 'quelmo.boas-vindas': 'vista', 'quelmo.epoca': 'desligada' };
@@ -181,7 +182,7 @@ function primeiroQuadro() {
       if (folhas.length === 0) this.error('a entrada do console não leva folha de estilo: ' + JSON.stringify((entrada?.dynamicImports ?? []).map((d) => [d, Object.keys(bundle[d] ?? {}), [...(bundle[d]?.viteMetadata?.importedCss ?? [])]])));
       const cabeca = folhas.map((f) => `    <link rel="stylesheet" crossorigin href="/${f}">\n`).join('') + '    <link rel="expect" href="#fim-do-quadro" blocking="render">\n';
       html = html.replace(/\n?\s*<\/head>/, () => '\n' + cabeca + '  </head>');
-      pagina.source = html.replace('<div id="app"></div>', () => `<div id="app" inert>${casca}</div><i id="fim-do-quadro" hidden></i>`);
+      pagina.source = html.replace('<div id="app"></div>', () => `<div id="app" style="pointer-events: none">${casca}</div><i id="fim-do-quadro" hidden></i>`);
     },
   };
 }

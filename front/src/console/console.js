@@ -28,8 +28,11 @@ if (!alvo) throw new Error('index.html sem #app');
 // The built page holds the shell's first frame (vite.config.js), which the shell takes over where it
 // is. Without it (the development server) the shell draws itself.
 if (alvo.hasChildNodes()) {
-  hydrate(Casca, { target: alvo });
-  alvo.inert = false;
+  try {
+    hydrate(Casca, { target: alvo });
+  } finally {
+    alvo.style.removeProperty('pointer-events');
+  }
 } else {
   mount(Casca, { target: alvo });
 }
