@@ -3,16 +3,22 @@
 //
 //   node bench/console_paginas.mjs [pasta do build] [--rodadas N] [--sem-webkit]
 //
-// First paint: the median paginaMs (navigation start to the first paint after mounting, as the page
-// reports it through abertura_pronta) of N fresh starts of the program over a new simulated PC, in
-// headless Chromium (http host) and in the WebKitGTK window under Xvfb (janela host). Screen switch:
-// from the click on a tab or group to the paint after the new view mounted, over every area.
-// Yardsticks, in the same run and by the same clock: an empty page served from 127.0.0.1 by node, in
-// a fresh Chromium each time (first paint) and switching one block of text for another or a fixed
-// screen of 40 cards in (switch), and in WebKitGTK the bare window build/janela_nua reporting its own
-// first paint. On a machine of few cores, run it under taskset (e.g. taskset -c 0,1) as a whole.
-// Targets: first paint ≤ 250 ms (Chromium), ≤ 600 ms (WebKitGTK); switch median ≤ 50 ms, p95 ≤ 100 ms;
-// console script + style ≤ 250 kB Brotli.
+// First paint, in headless Chromium over the http host: the first frame on the screen in which the
+// title bar, the rail and the home's heading are drawn, judged by the frames' pixels (the browser's
+// own screenshots of the frames it shows, in a trace) against the regions those parts take once the
+// page has settled; timed from the navigation's start. Each of N fresh starts of the program over a
+// new simulated PC, a returning player's (the tour seen); a first start's tour card likewise, once.
+// Yardstick, in the same run and by the same judge, start for start: an empty page (a line of text
+// and two buttons) served by node from 127.0.0.1 the way the host serves the console (the secret in
+// the address, sent on with a cookie, no-store), each in a fresh Chromium. In the WebKitGTK window
+// under Xvfb the first paint is the page's own report (navigation start to its first frame after the
+// shell took over), beside the bare window build/janela_nua reporting its own.
+// Screen switch: from the click on a tab or group to the frame after the new view is complete, its
+// parts below the first view too (the page marks its root while any is to come), over every area;
+// beside an empty page switching one block of text for another, or a fixed screen of 40 cards in.
+// On a machine of few cores, run it under taskset (e.g. taskset -c 0,1) as a whole.
+// Targets: first paint ≤ 300 ms (Chromium), ≤ 600 ms (WebKitGTK); complete screen median ≤ 50 ms,
+// p95 ≤ 100 ms; console script + style ≤ 250 kB Brotli.
 import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
@@ -123,21 +129,122 @@ function iniciar(pasta, ambiente) {
 }
 
 const PAGINA_MS = /abertura: \d+ ms \(página: (\d+) ms/;
+const ENDERECO = /casca http: abra (http:\/\/127\.0\.0\.1:\d+\/\?segredo=[0-9a-f]+)/;
+const TELA = { width: 1280, height: 800 };
 
-async function primeiraPinturaNoChromium() {
-  const valores = [];
-  for (let i = 0; i < rodadas; i++) {
-    const q = iniciar(novoPc('chromium-' + i), { QUELMO_CASCA: 'http' });
-    const [, endereco] = await q.esperar(/casca http: abra (http:\/\/127\.0\.0\.1:\d+\/\?segredo=[0-9a-f]+)/);
-    const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
-    const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
+// ---- frames judged by their pixels ----
+// The browser's screenshot of each frame it shows, from a trace begun before the navigation, timed
+// from the navigation's start.
+const CATEGORIAS = ['disabled-by-default-devtools.screenshot', 'blink.user_timing'];
+
+function quadrosDoRastro(texto) {
+  const ev = JSON.parse(texto).traceEvents;
+  const inicio = ev
+    .filter((e) => e.name === 'navigationStart' && /^http/.test(e.args?.data?.documentLoaderURL ?? ''))
+    .sort((a, b) => a.ts - b.ts)[0];
+  if (!inicio) throw new Error('o rastro não tem o início da navegação');
+  return ev
+    .filter((e) => e.name === 'Screenshot' && e.args?.snapshot && e.ts >= inicio.ts)
+    .sort((a, b) => a.ts - b.ts)
+    .map((e) => ({ ms: (e.ts - inicio.ts) / 1000, jpeg: e.args.snapshot }));
+}
+
+// Runs in a page: decodes the frames and answers the index of the first in which every region is
+// drawn as in the last frame (the settled page): the region's ground (its median colour) is the
+// settled one's, and it holds at least half the marks (pixels away from the ground: text, icons,
+// edges) the settled one holds. A blank frame, a frame of the background alone or one whose text
+// waits for its font holds none. Regions in CSS pixels of a page `largura` wide.
+function primeiroQuadroDesenhadoNaPagina({ quadros, regioes, largura }) {
+  const mediana = (v) => v.sort((a, b) => a - b)[v.length >> 1];
+  async function pixels(b64) {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const img = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }));
+    const tela = new OffscreenCanvas(img.width, img.height);
+    const ctx = tela.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    return { w: img.width, h: img.height, d: ctx.getImageData(0, 0, img.width, img.height).data };
+  }
+  function medir(p, r, escala) {
+    const x0 = Math.max(0, Math.floor(r.x * escala));
+    const y0 = Math.max(0, Math.floor(r.y * escala));
+    const x1 = Math.min(p.w, Math.ceil((r.x + r.largura) * escala));
+    const y1 = Math.min(p.h, Math.ceil((r.y + r.altura) * escala));
+    const canais = [[], [], []];
+    for (let y = y0; y < y1; y++)
+      for (let x = x0; x < x1; x++) for (let c = 0; c < 3; c++) canais[c].push(p.d[(y * p.w + x) * 4 + c]);
+    const fundo = canais.map((c) => mediana([...c]));
+    let marcas = 0;
+    for (let k = 0; k < canais[0].length; k++)
+      if (Math.max(...fundo.map((f, c) => Math.abs(canais[c][k] - f))) > 48) marcas++;
+    return { fundo, marcas };
+  }
+  return (async () => {
+    const ultimo = await pixels(quadros[quadros.length - 1].jpeg);
+    const escala = ultimo.w / largura;
+    const assentadas = regioes.map((r) => medir(ultimo, r, escala));
+    for (let i = 0; i < quadros.length; i++) {
+      const p = i === quadros.length - 1 ? ultimo : await pixels(quadros[i].jpeg);
+      const desenhadas = regioes.every((r, k) => {
+        const m = medir(p, r, escala);
+        return m.fundo.every((c, j) => Math.abs(c - assentadas[k].fundo[j]) <= 24) && m.marcas >= 0.5 * assentadas[k].marcas;
+      });
+      if (desenhadas) return i;
+    }
+    return -1;
+  })();
+}
+
+// Opens the address in a fresh Chromium, the frames traced from before the navigation; `assentar`
+// waits for the settled page and answers the selectors of the regions to judge. Answers the time of
+// the first frame with them all drawn.
+async function primeiroQuadroDesenhado(endereco, { assentar, antes = async () => {} }) {
+  const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
+  try {
+    const contexto = await navegador.newContext({ viewport: TELA });
+    await antes(contexto);
+    const pagina = await contexto.newPage();
+    await navegador.startTracing(pagina, { screenshots: true, categories: CATEGORIAS });
     await pagina.goto(endereco);
-    const [, ms] = await q.esperar(PAGINA_MS);
-    valores.push(Number(ms));
+    const seletores = await assentar(pagina);
+    const regioes = await pagina.evaluate(
+      (ss) =>
+        ss.map((s) => {
+          const r = document.querySelector(s)?.getBoundingClientRect();
+          if (!r || r.width === 0) throw new Error(`a página assentada não mostra ${s}`);
+          return { x: r.x, y: r.y, largura: r.width, altura: r.height };
+        }),
+      seletores,
+    );
+    const quadros = quadrosDoRastro((await navegador.stopTracing()).toString('utf8'));
+    const juiz = await contexto.newPage();
+    const i = await juiz.evaluate(primeiroQuadroDesenhadoNaPagina, { quadros, regioes, largura: TELA.width });
+    if (i < 0) throw new Error(`nenhum quadro de ${endereco} mostra ${seletores.join(', ')}`);
+    return quadros[i].ms;
+  } finally {
     await navegador.close();
+  }
+}
+
+const BARRA_TRILHO_TITULO = ['header.barra', 'nav[aria-label="Grupos"]', '.heroi h1'];
+
+// A returning player's start, or a first start (the tour's card).
+async function primeiraPinturaDoConsole(nome, { primeiraVez = false } = {}) {
+  const q = iniciar(novoPc(nome), { QUELMO_CASCA: 'http' });
+  try {
+    const [, endereco] = await q.esperar(ENDERECO);
+    return await primeiroQuadroDesenhado(endereco, {
+      antes: async (contexto) => {
+        if (!primeiraVez) await contexto.addInitScript(() => localStorage.setItem('quelmo.boas-vindas', 'vista'));
+      },
+      assentar: async (pagina) => {
+        await q.esperar(PAGINA_MS);
+        await pagina.waitForTimeout(2500);
+        return primeiraVez ? ['[role="dialog"][aria-label="Boas-vindas ao QUELMO"]'] : BARRA_TRILHO_TITULO;
+      },
+    });
+  } finally {
     await q.parar();
   }
-  return valores;
 }
 
 // Xvfb names its display once it is ready to take clients (-displayfd).
@@ -181,8 +288,7 @@ async function primeiraPinturaNoWebkit() {
 }
 
 // ---- the empty page ----
-// The first paint as the console reports it (navigation start to the first paint after the script
-// ran), a click that swaps one block of text for another, and a click that swaps in a fixed screen of
+// Its first frame with the text and buttons drawn, a click that swaps one block of text for another, and a click that swaps in a fixed screen of
 // 40 cards (320 elements, about what one of the console's screens builds), each measured as the
 // console's switch is. The first click's cost is the frame's; the second's grows with the machine's
 // speed as the console's does.
@@ -210,30 +316,44 @@ document.getElementById('trocar-tela').onclick = () => {
   document.getElementById('vista').innerHTML = html;
 };</script></body></html>`;
 
+// Served as the host serves the console: the secret in the address, exchanged for a cookie by a
+// redirect to "/", every answer no-store.
 async function comPaginaVazia(f) {
+  const segredo = 'f'.repeat(32);
   const srv = createServer((req, res) => {
+    if (req.url === `/?segredo=${segredo}`) {
+      res.writeHead(303, { 'Set-Cookie': `segredo=${segredo}; HttpOnly; SameSite=Strict; Path=/`, Location: '/', 'Cache-Control': 'no-store' });
+      return res.end();
+    }
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
     res.end(PAGINA_VAZIA);
   });
   await new Promise((r) => srv.listen(0, '127.0.0.1', r));
   try {
-    return await f(`http://127.0.0.1:${srv.address().port}/`);
+    return await f(`http://127.0.0.1:${srv.address().port}/?segredo=${segredo}`);
   } finally {
     srv.close();
   }
 }
 
-const primeiraPinturaVaziaNoChromium = () =>
-  comPaginaVazia(async (endereco) => {
-    const valores = [];
+const primeiraPinturaVazia = (endereco) =>
+  primeiroQuadroDesenhado(endereco, {
+    assentar: async (pagina) => {
+      await pagina.waitForFunction(() => window.primeiraPintura);
+      await pagina.waitForTimeout(1000);
+      return ['#vista p', '#trocar', '#trocar-tela'];
+    },
+  });
+
+// The console's starts and the empty page's, one after the other, so both meet the same machine.
+const primeiraPinturaNoChromium = () =>
+  comPaginaVazia(async (vazia) => {
+    const r = { console: [], vazia: [] };
     for (let i = 0; i < rodadas; i++) {
-      const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
-      const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
-      await pagina.goto(endereco);
-      valores.push(await pagina.waitForFunction(() => window.primeiraPintura).then((h) => h.jsonValue()));
-      await navegador.close();
+      r.console.push(await primeiraPinturaDoConsole('chromium-' + i));
+      r.vazia.push(await primeiraPinturaVazia(vazia));
     }
-    return valores;
+    return r;
   });
 
 function primeiraPinturaVaziaNoWebkit() {
@@ -274,13 +394,36 @@ const trocaNaPaginaVazia = (quantas, botao) =>
     return valores;
   });
 
-// From the click to the paint after the new view mounted, for every area, a few rounds.
+// From the click to the paint after the new view is complete (mounted, and no part of it still to
+// come: the root's data-por-vir), for every area, a few rounds.
 async function trocaDeTela() {
   const q = iniciar(novoPc('troca'), { QUELMO_CASCA: 'http' });
-  const [, endereco] = await q.esperar(/casca http: abra (http:\/\/127\.0\.0\.1:\d+\/\?segredo=[0-9a-f]+)/);
+  const [, endereco] = await q.esperar(ENDERECO);
   const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
-  const pagina = await navegador.newPage({ viewport: { width: 1280, height: 800 } });
-  await pagina.addInitScript(() => localStorage.setItem('quelmo.boas-vindas', 'vista'));
+  const pagina = await navegador.newPage({ viewport: TELA });
+  await pagina.addInitScript(() => {
+    localStorage.setItem('quelmo.boas-vindas', 'vista');
+    window.medirClique = async (b) => {
+      const completa = () =>
+        !document.documentElement.hasAttribute('data-por-vir') &&
+        !!document.querySelector('#conteudo .inicio, #conteudo .area-corpo > *');
+      const t0 = performance.now();
+      b.click();
+      await Promise.resolve();
+      await new Promise((pronta, falhou) => {
+        if (completa()) return pronta();
+        const limite = setTimeout(() => falhou(new Error('a tela não se completou em 10 s')), 10_000);
+        const o = new MutationObserver(() => {
+          if (!completa()) return;
+          o.disconnect();
+          clearTimeout(limite);
+          pronta();
+        });
+        o.observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-por-vir'] });
+      });
+      return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
+    };
+  });
   await pagina.goto(endereco);
   await pagina.getByRole('button', { name: 'Avisos' }).waitFor();
   await pagina.waitForTimeout(2000);
@@ -288,35 +431,25 @@ async function trocaDeTela() {
   const grupos = ['Jogar', 'Meu PC', 'Prova', 'Ajustes'];
   for (let rodada = 0; rodada < 3; rodada++) {
     for (const grupo of grupos) {
-      const ms = await pagina.evaluate(async (g) => {
-        const trilho = document.querySelector('nav[aria-label="Grupos"]');
-        const botao = [...trilho.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === g);
-        return medirClique(botao);
-        async function medirClique(b) {
-          const t0 = performance.now();
-          b.click();
-          await Promise.resolve();
-          return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
-        }
-      }, grupo);
-      valores.push(ms);
+      valores.push(
+        await pagina.evaluate(
+          (g) => window.medirClique(document.querySelector(`nav[aria-label="Grupos"] button[aria-label="${g}"]`)),
+          grupo,
+        ),
+      );
       const abas = await pagina.evaluate(
         (g) => [...document.querySelectorAll(`nav[aria-label="Áreas de ${g}"] button`)].map((b) => b.textContent.trim()),
         grupo,
       );
       for (const aba of abas) {
-        const ms2 = await pagina.evaluate(
-          async ([g, a]) => {
+        const ms = await pagina.evaluate(
+          ([g, a]) => {
             const b = [...document.querySelectorAll(`nav[aria-label="Áreas de ${g}"] button`)].find((x) => x.textContent.trim() === a);
-            if (b.getAttribute('aria-current') === 'page') return null;
-            const t0 = performance.now();
-            b.click();
-            await Promise.resolve();
-            return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
+            return b.getAttribute('aria-current') === 'page' ? null : window.medirClique(b);
           },
           [grupo, aba],
         );
-        if (ms2 !== null) valores.push(ms2);
+        if (ms !== null) valores.push(ms);
       }
     }
   }
@@ -332,14 +465,16 @@ function resumo(nome, v, unidade = 'ms') {
 mkdirSync(pastaDoBench, { recursive: true });
 tamanhos();
 console.log(`\ncarga da máquina: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
-console.log('\nPrimeira pintura (paginaMs, partidas novas):');
-resumo('Chromium sem cabeça, console', await primeiraPinturaNoChromium());
-resumo('Chromium sem cabeça, página vazia', await primeiraPinturaVaziaNoChromium());
+console.log('\nPrimeira pintura (o primeiro quadro com a barra, o trilho e o título do início; partidas novas):');
+const pinturas = await primeiraPinturaNoChromium();
+resumo('Chromium sem cabeça, console', pinturas.console);
+resumo('Chromium sem cabeça, página vazia servida igual', pinturas.vazia);
+resumo('Chromium sem cabeça, primeira vez: o cartão de boas-vindas', [await primeiraPinturaDoConsole('primeira-vez', { primeiraVez: true })]);
 if (comWebkit) {
   resumo('WebKitGTK sob Xvfb, console', await primeiraPinturaNoWebkit());
   resumo('WebKitGTK sob Xvfb, janela nua', await primeiraPinturaVaziaNoWebkit());
 }
-console.log('\nTroca de tela (clique até a pintura depois da montagem):');
+console.log('\nTroca de tela (clique até a pintura depois da tela completa):');
 const trocas = await trocaDeTela();
 resumo('console, todas as áreas', trocas);
 resumo('página vazia, um parágrafo', await trocaNaPaginaVazia(trocas.length, 'trocar'));

@@ -1,8 +1,9 @@
 // The three entry pages, built into one folder that the native build embeds.
+import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { defineConfig } from 'vite';
+import { build as construir, createServer, defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 const aqui = (arquivo) => fileURLToPath(new URL(arquivo, import.meta.url));
@@ -33,6 +34,8 @@ function licencasDasFontes() {
 // those pages load none of the rest.
 const DO_CONSOLE = ['/node_modules/svelte/', '/src/console/'];
 const FORA_DA_PRIMEIRA_CARGA = ['/src/console/telas/', '/src/console/comandos/demonstracao'];
+// The page's entry and what it alone needs, which fetch the rest once the built first frame is out.
+const DA_ENTRADA = ['/src/console/main.js', '/src/console/lib/primeira_pintura.js'];
 function primeiraCarga() {
   let deOutraPagina = null;
   // Every module the overlay or crosshair page loads, theirs and what they import.
@@ -47,7 +50,10 @@ function primeiraCarga() {
     return vistos;
   }
   return (id, meta) => {
-    if (!DO_CONSOLE.some((c) => id.includes(c)) || FORA_DA_PRIMEIRA_CARGA.some((c) => id.includes(c))) return undefined;
+    // The bundler's loader of a dynamic import's files serves the entry too: with the rest of the
+    // console it would bring the console's whole script in before the entry could wait for anything.
+    if (id.includes('vite/preload-helper')) return 'partilhado';
+    if (!DO_CONSOLE.some((c) => id.includes(c)) || [...FORA_DA_PRIMEIRA_CARGA, ...DA_ENTRADA].some((c) => id.includes(c))) return undefined;
     deOutraPagina ??= modulosDeOutraPagina(meta);
     // Named, or the bundler would put them into the chunk of the first module that imports them.
     return deOutraPagina.has(id) ? 'partilhado' : 'comum';
@@ -82,8 +88,107 @@ function compilarAsTelasDeUmaVez() {
   };
 }
 
+// The console's first frame needs no module: the shell as it opens for a returning player (no answer
+// yet, no tour) is drawn on the server side of the framework into index.html, and the console's
+// script takes that markup over (hydrates it) once the frame is out. The markup is drawn inside the
+// program's window as the build sees it: a window without a frame of its own, outside any season, on
+// a fixed clock, so every build writes the same page. What depends on the player or the day is put
+// right before that frame by a small plain script that index.html loads before its body
+// (src/console/primeiro_quadro.js). Until the script has taken the markup over it takes no pointer
+// (a click would find no handler yet; it waits instead); the keys move through it as they will.
+const INTERNOS = aqui('./src/internos.js');
+const DENTRO_DA_JANELA = 'export const internos = { janela: { comMoldura: false } };\nexport const dentroDoApp = true;\n';
+const GUARDADO_AO_CONSTRUIR = { 'quelmo.boas-vindas': 'vista', 'quelmo.epoca': 'desligada' };
+// Three in the afternoon of a day of no season, on the building machine's own clock.
+const RELOGIO_AO_CONSTRUIR = new Date(2030, 2, 12, 15, 0).getTime();
+
+async function desenharACasca() {
+  const dentroDaJanela = {
+    name: 'quelmo-dentro-da-janela',
+    enforce: 'pre',
+    async resolveId(fonte, importador) {
+      if (!/(^|\/)internos\.js$/.test(fonte)) return null;
+      const r = await this.resolve(fonte, importador, { skipSelf: true });
+      return r?.id === INTERNOS ? '\0quelmo-internos' : null;
+    },
+    load: (id) => (id === '\0quelmo-internos' ? DENTRO_DA_JANELA : null),
+  };
+  const servidor = await createServer({
+    root: aqui('.'),
+    configFile: false,
+    logLevel: 'error',
+    plugins: [dentroDaJanela, svelte()],
+    server: { middlewareMode: true, hmr: false, ws: false, watch: null },
+    appType: 'custom',
+    optimizeDeps: { noDiscovery: true, include: [] },
+  });
+  const armazenamento = Object.getOwnPropertyDescriptor(globalThis, 'localStorage');
+  const DataDeVerdade = globalThis.Date;
+  try {
+    const { render } = await servidor.ssrLoadModule('svelte/server');
+    const { default: Casca } = await servidor.ssrLoadModule('/src/console/casca/Casca.svelte');
+    Object.defineProperty(globalThis, 'localStorage', {
+      configurable: true,
+      value: { getItem: (k) => GUARDADO_AO_CONSTRUIR[k] ?? null, setItem() {}, removeItem() {} },
+    });
+    globalThis.Date = class extends DataDeVerdade {
+      constructor(...a) {
+        super(...(a.length ? a : [RELOGIO_AO_CONSTRUIR]));
+      }
+      static now = () => RELOGIO_AO_CONSTRUIR;
+    };
+    return render(Casca).body;
+  } finally {
+    globalThis.Date = DataDeVerdade;
+    if (armazenamento) Object.defineProperty(globalThis, 'localStorage', armazenamento);
+    else delete globalThis.localStorage;
+    await servidor.close();
+  }
+}
+
+async function scriptDoPrimeiroQuadro() {
+  const r = await construir({
+    configFile: false,
+    logLevel: 'error',
+    build: {
+      write: false,
+      target: 'es2022',
+      lib: { entry: aqui('./src/console/primeiro_quadro.js'), formats: ['iife'], name: 'quelmoPrimeiroQuadro' },
+    },
+  });
+  return (Array.isArray(r) ? r[0] : r).output[0].code;
+}
+
+function primeiroQuadro() {
+  return {
+    name: 'quelmo-primeiro-quadro',
+    apply: 'build',
+    enforce: 'post',
+    async generateBundle(_, bundle) {
+      const pagina = bundle['index.html'];
+      if (!pagina) this.error('index.html não saiu da construção');
+      const [casca, script] = await Promise.all([desenharACasca(), scriptDoPrimeiroQuadro()]);
+      const nome = `assets/primeiro-quadro-${createHash('sha256').update(script).digest('base64url').slice(0, 8)}.js`;
+      this.emitFile({ type: 'asset', fileName: nome, source: script });
+      let html = String(pagina.source);
+      const internos = '<script src="/__quelmo/internos.js"></script>';
+      if (!html.includes(internos) || !html.includes('<div id="app"></div>')) this.error('index.html sem o script do hospedeiro ou sem #app');
+      html = html.replace(internos, `${internos}\n    <script src="/${nome}"></script>`);
+      // The frame needs the console's sheets, which the bundler would fetch with the console's script:
+      // they are the page's own. And no frame before the whole shell is parsed (the mark after it):
+      // the parser yields, and a frame of half a page costs the whole one its time.
+      const entrada = Object.values(bundle).find((c) => c.type === 'chunk' && c.facadeModuleId === aqui('./index.html'));
+      const folhas = [...new Set((entrada?.dynamicImports ?? []).flatMap((d) => [...(bundle[d]?.viteMetadata?.importedCss ?? [])]))];
+      if (folhas.length === 0) this.error('a entrada do console não leva folha de estilo: ' + JSON.stringify((entrada?.dynamicImports ?? []).map((d) => [d, Object.keys(bundle[d] ?? {}), [...(bundle[d]?.viteMetadata?.importedCss ?? [])]])));
+      const cabeca = folhas.map((f) => `    <link rel="stylesheet" crossorigin href="/${f}">\n`).join('') + '    <link rel="expect" href="#fim-do-quadro" blocking="render">\n';
+      html = html.replace(/\n?\s*<\/head>/, () => '\n' + cabeca + '  </head>');
+      pagina.source = html.replace('<div id="app"></div>', () => `<div id="app" style="pointer-events: none">${casca}</div><i id="fim-do-quadro" hidden></i>`);
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [svelte(), licencasDasFontes(), compilarAsTelasDeUmaVez()],
+  plugins: [svelte(), licencasDasFontes(), compilarAsTelasDeUmaVez(), primeiroQuadro()],
   base: '/',
   // The console's command wrappers come from the program's command list, and the crosshair's drawing
   // from the program's table of it, both outside this package.

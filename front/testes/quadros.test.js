@@ -1,7 +1,7 @@
 // What a screen shows below its first view: built after the screen's first frame, never for a screen
-// that is gone by then.
+// that is gone by then; while it is to come the root says so (data-por-vir), and no longer after.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createRawSnippet, flushSync, mount, unmount } from 'svelte';
+import { createRawSnippet, flushSync, mount, tick, unmount } from 'svelte';
 import MaisAbaixo from '../src/console/sistema/MaisAbaixo.svelte';
 
 let alvo;
@@ -25,15 +25,23 @@ afterEach(() => {
 });
 
 describe('MaisAbaixo', () => {
-  it('o resto vem depois do primeiro quadro, uma vez', () => {
+  const porVir = () => document.documentElement.hasAttribute('data-por-vir');
+
+  it('o resto vem depois do primeiro quadro, uma vez; a raiz diz que ele vem até ele estar na página', async () => {
     const c = mount(MaisAbaixo, { target: alvo, props: { children: filho } });
+    const outra = mount(MaisAbaixo, { target: alvo, props: { children: filho } });
     flushSync();
     expect(alvo.querySelector('.abaixo')).toBeNull();
+    expect(porVir()).toBe(true);
     vi.runAllTimers();
     flushSync();
-    expect(alvo.querySelectorAll('.abaixo')).toHaveLength(1);
-    expect(montagens).toBe(1);
+    await tick();
+    expect(alvo.querySelectorAll('.abaixo')).toHaveLength(2);
+    expect(montagens).toBe(2);
+    expect(porVir()).toBe(false);
     unmount(c);
+    unmount(outra);
+    expect(porVir()).toBe(false);
   });
 
   it('uma tela que sai antes do quadro não monta o resto nem deixa nada marcado', () => {
@@ -44,5 +52,6 @@ describe('MaisAbaixo', () => {
     vi.runAllTimers();
     flushSync();
     expect(montagens).toBe(0);
+    expect(porVir()).toBe(false);
   });
 });

@@ -1,37 +1,9 @@
-import { mount } from 'svelte';
-import { internos } from '../internos.js';
-import { comandos } from './comandos/comandos.js';
-import Casca from './casca/Casca.svelte';
-import './sistema/global.css';
+// The console page's entry. The built page holds the shell's first frame already (vite.config.js):
+// the console's script is fetched once that frame is on the screen, so neither its bytes nor its
+// compiling hold the frame back. Under a first start's tour nothing of that frame shows, and on the
+// development server the page is empty: the script comes at once.
+import { depoisDaPrimeiraPintura } from './lib/primeira_pintura.js';
 
-// Inside the application the page's own faults reach the log; a failed report is dropped, so
-// reporting never loops.
-function anotar(texto) {
-  comandos.anotarErroDaTela(String(texto)).catch(() => {});
-}
-
-if (internos) {
-  window.addEventListener('error', (e) => {
-    anotar(e.message + ' (' + e.filename + ':' + e.lineno + ':' + e.colno + ')');
-  });
-  window.addEventListener('unhandledrejection', (e) => {
-    const r = e.reason;
-    anotar('promessa: ' + (r instanceof Error ? (r.stack ?? r.message) : String(r)));
-  });
-  document.addEventListener('securitypolicyviolation', (e) => {
-    anotar('CSP barrou ' + (e.blockedURI || '(inline)') + ' em ' + e.violatedDirective);
-  });
-}
-
-const alvo = document.getElementById('app');
-if (!alvo) throw new Error('index.html sem #app');
-mount(Casca, { target: alvo });
-
-// The opening ends at the first paint after mounting; the host logs how long it took.
-if (internos) {
-  requestAnimationFrame(() =>
-    setTimeout(() => {
-      comandos.aberturaPronta(performance.now()).catch(() => {});
-    }, 0),
-  );
-}
+const quadro = document.getElementById('app')?.hasChildNodes() && !document.documentElement.classList.contains('console-velado');
+if (quadro) await depoisDaPrimeiraPintura();
+await import('./console.js');

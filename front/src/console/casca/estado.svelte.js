@@ -2,8 +2,19 @@
 // shell's mount and stopped by its destruction. Views read it live through the shell's context.
 import { apagar, gravar, ler } from '../lib/armazenamento.js';
 import { numeroBrAte } from '../lib/numeros.js';
-import { epocaDoDia, epocaPorId } from '../lib/epocas.js';
-import { FUNDOS, fundoPorId, imagemGuardadaValida, lerAjuste, lerFundo } from './fundos.js';
+import { FUNDOS, fundoPorId, imagemGuardadaValida, lerAjuste } from './fundos.js';
+import {
+  CHAVE_DA_IA,
+  CHAVE_DA_IMAGEM,
+  CHAVE_DAS_BOAS_VINDAS,
+  CHAVE_DAS_EPOCAS,
+  CHAVE_DO_AJUSTE,
+  CHAVE_DO_FUNDO,
+  CHAVE_DO_TEMA,
+  abreComApresentacao,
+  epocaDaPagina,
+  preferenciasGuardadas,
+} from './preferencias.js';
 import { capaDoCache, capaPreferida } from '../lib/capas.js';
 import { GRUPOS, grupoDaArea } from './areas.js';
 import { calcularAvisos, comOsModosLidos } from './avisos.js';
@@ -26,15 +37,18 @@ import {
   rotear,
 } from './falas.js';
 
-export const CHAVE_DO_TEMA = 'quelmo.tema';
-export const CHAVE_DAS_BOAS_VINDAS = 'quelmo.boas-vindas';
-export const CHAVE_DAS_EPOCAS = 'quelmo.epoca';
-export const CHAVE_DA_IA = 'quelmo.ia';
-export const CHAVE_DO_FUNDO = 'quelmo.fundo';
-export const CHAVE_DA_IMAGEM = 'quelmo.fundo.imagem';
-export const CHAVE_DO_AJUSTE = 'quelmo.fundo.ajuste';
-
-export { FUNDOS, fundoPorId };
+export {
+  CHAVE_DA_IA,
+  CHAVE_DA_IMAGEM,
+  CHAVE_DAS_BOAS_VINDAS,
+  CHAVE_DAS_EPOCAS,
+  CHAVE_DO_AJUSTE,
+  CHAVE_DO_FUNDO,
+  CHAVE_DO_TEMA,
+  FUNDOS,
+  abreComApresentacao,
+  fundoPorId,
+};
 
 export const ESPERA_DA_PAUSA_MS = 2800;
 export const ESPERA_DO_FECHADO_MS = 2500;
@@ -49,19 +63,6 @@ function menosMovimento() {
   } catch {
     return false;
   }
-}
-
-function parametroDaPagina(nome) {
-  try {
-    return new URLSearchParams(globalThis.location?.search ?? '');
-  } catch {
-    return new URLSearchParams();
-  }
-}
-
-// A first start, or the page asked for it with "?boasvindas".
-export function abreComApresentacao() {
-  return ler(CHAVE_DAS_BOAS_VINDAS) !== 'vista' || parametroDaPagina().has('boasvindas');
 }
 
 // The three figures of a load reading that the console shows.
@@ -192,19 +193,17 @@ export class EstadoDaCasca {
   }
 
   calcularEpoca() {
-    if (!this.epocasLigadas) return null;
-    const forcada = epocaPorId(parametroDaPagina().get('temporada') ?? '');
-    return forcada ?? epocaDoDia(this.relogio);
+    return epocaDaPagina(this.epocasLigadas, this.relogio);
   }
 
   lerPreferenciasGuardadas() {
-    this.tema = ler(CHAVE_DO_TEMA) === 'claro' ? 'claro' : 'escuro';
-    this.epocasLigadas = ler(CHAVE_DAS_EPOCAS) !== 'desligada';
-    const imagem = ler(CHAVE_DA_IMAGEM);
-    this.fundoImagem = imagemGuardadaValida(imagem) ? imagem : null;
-    this.fundo = lerFundo(ler(CHAVE_DO_FUNDO), this.fundoImagem);
+    const p = preferenciasGuardadas();
+    this.tema = p.tema;
+    this.epocasLigadas = p.epocasLigadas;
+    this.fundoImagem = p.fundoImagem;
+    this.fundo = p.fundo;
     if (this.fundo !== 'area') this.ultimoFundo = this.fundo;
-    this.fundoAjuste = lerAjuste(ler(CHAVE_DO_AJUSTE));
+    this.fundoAjuste = p.fundoAjuste;
   }
 
   // ---- start and stop ----

@@ -35,3 +35,20 @@ export function quandoOQuadroSair(f, { prazo, semOcioso = 0 }) {
     clearTimeout(turno);
   };
 }
+
+// The parts of the shown screen still to come after its first frame (MaisAbaixo): while any is, the
+// root carries data-por-vir, so whoever waits for the whole screen (the page bench) can tell. Answers
+// the function that says the part is in (once).
+let porVir = 0;
+export function parteQueVem() {
+  let feita = false;
+  const marcar = () => document.documentElement.toggleAttribute('data-por-vir', porVir > 0);
+  porVir += 1;
+  marcar();
+  return () => {
+    if (feita) return;
+    feita = true;
+    porVir -= 1;
+    marcar();
+  };
+}
