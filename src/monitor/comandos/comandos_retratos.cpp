@@ -15,8 +15,8 @@
 #include "monitor/plano_de_renderizacao.hpp"
 #include "monitor/streaming.hpp"
 #include "partida/medicoes.hpp"
-#include "so/tempo.hpp"
 #include "prova/midia_dos_discos.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -88,7 +88,8 @@ Resultado<JsonOrdenado> laboratorio_de_streaming(ContextoDoComando& c) {
   auto discos = ler_discos();
   if (!discos) return std::unexpected(std::move(discos.error()));
   // A history that cannot be read counts as none here, as in the live reading.
-  auto ultima = rodar_bloqueante("ler_ultima_medicao", LIMITE_DA_LEITURA, [] { return partida::ultima_medicao_para_o_coletor(); });
+  auto ultima =
+      rodar_bloqueante("ler_ultima_medicao", LIMITE_DA_LEITURA, [] { return partida::ultima_medicao_para_o_coletor(); });
   return json::escrever(monitor::montar_laboratorio_de_streaming(*retrato, *discos, ultima ? *ultima : std::nullopt,
                                                                  base::agora_unix()));
 }
