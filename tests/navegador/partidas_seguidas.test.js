@@ -46,9 +46,9 @@ test('uma partida curta depois de uma medida não mostra os números da outra; a
 
   // Two minutes of the machine's clock: short of the first measurement's three.
   quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-  await expect(page.locator('html')).toHaveClass(/jogo-aberto/, { timeout: 30_000 });
   const aberta = await agoraDaMaquina(page);
   await quelmo.depressa(() => expect.poll(() => agoraDaMaquina(page), { timeout: 60_000 }).toBeGreaterThanOrEqual(aberta + 120), 5);
+  await expect(page.locator('html')).toHaveClass(/jogo-aberto/);
   quelmo.ferramenta('fechar-processo', 'cs2.exe');
   await expect(page.locator('html')).not.toHaveClass(/jogo-aberto/, { timeout: 15_000 });
   expect((await invocar(page, 'relatorio_da_ultima_partida')).fim).toBe(primeira.fim);
