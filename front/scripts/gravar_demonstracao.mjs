@@ -296,7 +296,15 @@ function normalizar(gravadas) {
       return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, k in DO_HOSPEDEIRO && typeof x === 'number' ? DO_HOSPEDEIRO[k] : andar(x)]));
     return v;
   };
-  return gravadas.map((g) => andar(g.nome === 'abertura_pronta' && 'resposta' in g ? { ...g, resposta: ABERTURA_MS } : g));
+  return gravadas.map((g) => andar(g.nome === 'abertura_pronta' && 'resposta' in g ? { ...g, resposta: ABERTURA_MS } : lidoNoFim(g)));
+}
+
+// The demonstration ends the recorded match as the page watches: its report reads as taken when the
+// match ended, not when the second run, an hour on, asked for it.
+const FIM_DA_PARTIDA_S = Number(INICIO_UTC_NS / 1_000_000_000n) + PARTIDA_S;
+function lidoNoFim(g) {
+  if (g.nome !== 'relatorio_da_ultima_partida' || !g.resposta || typeof g.resposta !== 'object') return g;
+  return { ...g, resposta: { ...g.resposta, agora: FIM_DA_PARTIDA_S } };
 }
 
 // One recording: the match, the game's commands, the game closed, every command.

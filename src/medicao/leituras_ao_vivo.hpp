@@ -31,6 +31,9 @@ void ler_tempo_ligado(Telemetry& t, PerformanceMetrics& p);
 std::optional<LeituraDeFundo> consultar_leitura_de_fundo(ColetorDeMetricas& c);
 void gravar_taxa_da_tela(const std::optional<LeituraDeFundo>& leitura, Telemetry& t);
 void gravar_quadros_da_partida(const std::optional<LeituraDeFundo>& leitura, Telemetry& t);
+// The frame and match keys of one measurement, aged from `agora` (Unix seconds), however old it is:
+// the collection above stops short of one older than 30 min.
+void gravar_quadros_da_medicao(const UltimaMedicao& m, std::uint64_t agora, Telemetry& t);
 void gravar_qualidade_da_rede(ColetorDeMetricas& c, Telemetry& t);
 
 }  // namespace quelmo::medicao::etapas

@@ -193,13 +193,17 @@ void gravar_quadros_da_partida(const std::optional<LeituraDeFundo>& leitura, Tel
   const UltimaMedicao& m = *leitura->medicao;
   const std::uint64_t agora = base::agora_unix();
   const std::uint64_t idade_s = agora > m.quando ? agora - m.quando : 0;
-  const std::uint64_t idade_ms = idade_s * 1000;
   if (idade_s > 1800) {
     const std::string motivo = fmt::format("a última medição de quadros é de {} min atrás, em {}", idade_s / 60, m.jogo);
     gravar(t, "fps.average", metrica_desconhecida(U::fps, motivo));
     gravar(t, "fps.low_1pct", metrica_desconhecida(U::fps, motivo));
     return;
   }
+  gravar_quadros_da_medicao(m, agora, t);
+}
+
+void gravar_quadros_da_medicao(const UltimaMedicao& m, std::uint64_t agora, Telemetry& t) {
+  const std::uint64_t idade_ms = (agora > m.quando ? agora - m.quando : 0) * 1000;
   // The frames came from the capture tool or from the program's own event tracing: say which.
   const std::string fonte = m.por_presentmon ? "presentmon" : "etw";
   const std::string motivo = "medido em " + m.jogo + " durante a partida";

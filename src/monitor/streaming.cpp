@@ -1,6 +1,7 @@
 #include "monitor/streaming.hpp"
 
 #include "medicao/catalogo_de_metricas.hpp"
+#include "medicao/leituras_ao_vivo.hpp"
 #include "prova/itens_marcados.hpp"
 #include "monitor/retratos.hpp"
 
@@ -42,9 +43,18 @@ AnaliseDeStreaming analisar_streaming(const std::map<std::string, medicao::Metri
   if (!s) {
     a.veredito = V::SemMedicao;
     a.falta = {medicao::nome_da_metrica("frametime.stutters_per_minute")};
-    a.explicacao =
-        "Ninguém mediu os quadros durante uma partida ainda. Sem isso não há tranco para investigar, e o disco onde o "
-        "jogo mora não responde a pergunta sozinho.";
+    if (valor_de(metrics, "fps.average")) {
+      // A match was measured, only not its stutters: the screen beside this shows that match.
+      const auto it = metrics.find("frametime.stutters_per_minute");
+      const std::string porque = it != metrics.end() && it->second.reason ? ": " + *it->second.reason : std::string();
+      a.explicacao = "A última partida foi medida, mas sem contar os trancos" + porque +
+                     ". Sem isso não há tranco para investigar, e o disco onde o jogo mora não responde a pergunta "
+                     "sozinho.";
+    } else {
+      a.explicacao =
+          "Ninguém mediu os quadros durante uma partida ainda. Sem isso não há tranco para investigar, e o disco onde "
+          "o jogo mora não responde a pergunta sozinho.";
+    }
     a.proximo_passo = "Rode a medição de quadros com o jogo aberto, andando pelo mapa — é andando que o jogo pede asset novo.";
     return a;
   }
@@ -120,11 +130,17 @@ std::optional<prova::TipoDeMidia> midia_para_a_analise(const prova::MidiasDosJog
 }
 
 LaboratorioDeStreaming montar_laboratorio_de_streaming(const medicao::PerformanceMetrics& p,
-                                                       const prova::MidiasDosJogos& discos) {
+                                                       const prova::MidiasDosJogos& discos,
+                                                       const std::optional<medicao::UltimaMedicao>& ultima,
+                                                       std::uint64_t agora) {
   LaboratorioDeStreaming l;
   const auto marcados = prova::selecionar_itens_marcados(discos.jogos);
   if (!marcados.empty()) l.jogo = marcados.front().get();
-  l.analise = analisar_streaming(p.telemetry.metrics, midia_para_a_analise(discos));
+  // The lab judges the last match however long ago it was played; the live reading lets go of one
+  // after 30 min.
+  medicao::Telemetry t = p.telemetry;
+  if (ultima) medicao::etapas::gravar_quadros_da_medicao(*ultima, agora, t);
+  l.analise = analisar_streaming(t.metrics, midia_para_a_analise(discos));
   l.lacunas = discos.lacunas;
   return l;
 }

@@ -49,8 +49,11 @@ struct LaboratorioDeStreaming {
   std::vector<std::string> lacunas;
 };
 
+// The frame keys are those of `ultima`, the newest measured window, aged from `agora` (Unix seconds).
 LaboratorioDeStreaming montar_laboratorio_de_streaming(const medicao::PerformanceMetrics& p,
-                                                       const prova::MidiasDosJogos& discos);
+                                                       const prova::MidiasDosJogos& discos,
+                                                       const std::optional<medicao::UltimaMedicao>& ultima,
+                                                       std::uint64_t agora);
 
 // The disk media the analysis is given: spinning when some installed game sits on such a disk.
 std::optional<prova::TipoDeMidia> midia_para_a_analise(const prova::MidiasDosJogos& discos);

@@ -309,6 +309,7 @@ void medir_partida(const Medir& alvo, EstadoDaMedicaoAutomatica& estado, const S
   m.confiavel = q.confiavel;
   m.mudancas_aplicadas = contagem.entradas;
   m.aplicadas = contagem.ids;
+  m.pid = alvo.jogo.pid;
   if (auto e = estatisticas_de_quadros(q.tempos_ms)) {
     m.frametime_medio_ms = e->medio_ms;
     m.frametime_p95_ms = e->p95_ms;

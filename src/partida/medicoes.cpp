@@ -127,6 +127,7 @@ QUELMO_DESCRICAO(quelmo::partida::MedicaoAutomatica) {
       campo("versao_do_formato", &R::versao_do_formato).com_padrao(),
       campo("eventos", &R::eventos),
       campo("aplicadas", &R::aplicadas),
+      campo("pid", &R::pid),
   });
 };
 

@@ -81,6 +81,8 @@ struct MedicaoAutomatica {
   std::optional<EventosDaPartida> eventos;
   // The history ids in place when measured; none in records written before the list existed.
   std::optional<std::vector<std::string>> aplicadas;
+  // The game process measured: windows of one run share it. None in records written before it was kept.
+  std::optional<std::uint32_t> pid;
   bool operator==(const MedicaoAutomatica&) const = default;
 };
 

@@ -152,7 +152,9 @@ std::vector<JanelasDaPartida> separar_partidas_do_jogo(std::string_view jogo, st
   const MedicaoAutomatica* anterior = nullptr;
   for (const auto* j : do_jogo) {
     const std::uint64_t intervalo = anterior && j->quando > anterior->quando ? j->quando - anterior->quando : 0;
-    if (!anterior || intervalo > INTERVALO_MAXIMO_DA_PARTIDA) partidas.emplace_back();
+    // A game closed and opened again is another match, however soon.
+    const bool outro_processo = anterior && anterior->pid && j->pid && *anterior->pid != *j->pid;
+    if (!anterior || intervalo > INTERVALO_MAXIMO_DA_PARTIDA || outro_processo) partidas.emplace_back();
     partidas.back().push_back(j);
     anterior = j;
   }

@@ -20,7 +20,8 @@ namespace quelmo::prova {
 
 using JanelasDaPartida = std::vector<const partida::MedicaoAutomatica*>;
 
-// Matches run on while each window starts at most this long after the previous one.
+// Matches run on while each window starts at most this long after the previous one, of the same game
+// process when both windows say which.
 inline constexpr std::uint64_t INTERVALO_MAXIMO_DA_PARTIDA = 2700;
 
 // The window with the greatest `quando` (the later one in the file on ties); none when empty.

@@ -14,6 +14,7 @@
 #include "jogos/titulo_do_jogo.hpp"
 #include "partida/rede_partidas.hpp"
 #include "prova/causas_da_partida.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::prova {
 namespace {
@@ -173,7 +174,10 @@ Resultado<std::optional<RelatorioDaPartida>> montar_relatorio_da_partida() {
   if (!janelas) return std::unexpected(std::move(janelas.error()));
   if (janelas->empty()) return std::optional<RelatorioDaPartida>();
   auto r = relatar_partida(*janelas, partida::ler_rede_partidas());
-  if (r) r->titulo = jogos::titulo_do_jogo(r->jogo);
+  if (r) {
+    r->titulo = jogos::titulo_do_jogo(r->jogo);
+    r->agora = base::agora_unix();
+  }
   return r;
 }
 

@@ -57,6 +57,8 @@ struct RelatorioDaPartida {
   std::optional<AnterioresDaPartida> anteriores;
   std::optional<RedeDaPartida> rede;
   std::vector<PontoDaPartida> pontos;
+  // The machine's clock as the report was made: the page counts the instants above by it, not by its own.
+  std::uint64_t agora = 0;
 };
 
 bool janela_comparavel(const partida::MedicaoAutomatica& j);
@@ -122,5 +124,6 @@ QUELMO_DESCRICAO(quelmo::prova::RelatorioDaPartida) {
       campo("anteriores", &R::anteriores),
       campo("rede", &R::rede),
       campo("pontos", &R::pontos),
+      campo("agora", &R::agora),
   };
 };

@@ -7,6 +7,9 @@
 #include "comando_do_monitor.hpp"
 #include "monitor/plano_de_renderizacao.hpp"
 #include "monitor/streaming.hpp"
+#include "partida/medicoes.hpp"
+#include "so/pastas.hpp"
+#include "so/tempo.hpp"
 #include "prova/itens_marcados.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
@@ -41,8 +44,15 @@ TEST(Streaming, Veredito) {
     bool com_passo;
   };
   const std::string disco = "o disco onde o jogo está instalado";
+  // A match measured with too few frames for its stutters: its FPS is known, its stutters are not.
+  auto medida_sem_trancos = quatro({}, {}, 3, 50);
+  medida_sem_trancos["fps.average"] = metrica(144, medicao::MetricUnit::fps);
+  medida_sem_trancos["frametime.stutters_per_minute"] = metrica(std::nullopt, medicao::MetricUnit::count);
+  medida_sem_trancos["frametime.stutters_per_minute"].reason = "a amostra foi curta demais";
   const std::vector<Caso> casos = {
       {"vazio", {}, std::nullopt, V::SemMedicao, {"trancos por minuto"}, "Ninguém mediu", true},
+      {"partida medida sem trancos", medida_sem_trancos, std::nullopt, V::SemMedicao, {"trancos por minuto"},
+       "A última partida foi medida, mas sem contar os trancos: a amostra foi curta demais. Sem isso", true},
       {"sem s com o resto", quatro({}, 80, 3, 50), std::nullopt, V::SemMedicao, {"trancos por minuto"}, "", true},
       {"5.9", quatro(5.9, {}, {}, {}), std::nullopt, V::SemEngasgos, {}, "teve 5,9 trancos", false},
       {"6.0 segue", quatro(6.0, {}, {}, {}), std::nullopt, V::SemMedicao, {"trancos com o disco ocupado"},
@@ -172,6 +182,40 @@ TEST_F(NoHd, LaboratorioApontaOJogoDoHd) {
   ASSERT_FALSE(mecanicos.empty());
   EXPECT_EQ((*r)["jogo"]["jogo"], mecanicos.front().get().jogo);
   EXPECT_EQ((*r)["lacunas"], nlohmann::ordered_json(discos.lacunas));
+}
+
+// The lab says what the last match measured however long ago it was played: the live reading lets go of
+// it after 30 min, and "nobody measured" beside the match on the same screen would be false.
+TEST_F(NoHd, LaboratorioJulgaAUltimaPartidaMesmoDepoisDeMeiaHora) {
+  partida::MedicaoAutomatica m;
+  m.jogo = "cs2.exe";
+  m.quando = base::agora_unix() - 40 * 60;
+  m.fps = 140;
+  m.low_1pct = 90;
+  m.engasgos_por_minuto = 12;
+  m.segundos = 20;
+  m.confiavel = true;
+  m.versao_do_formato = 1;
+  m.trancos_com_disco_pct = 80;
+  m.trancos_medidos = 20;
+  ASSERT_TRUE(so::arquivos().criar_pastas(base::obter_pasta_de_dados()));
+  ASSERT_TRUE(so::arquivos().escrever(partida::montar_caminho_das_medicoes(), partida::serializar_medicao_automatica({m})));
+  auto r = chamar("laboratorio_de_streaming");
+  ASSERT_TRUE(r.has_value()) << r.error();
+  const auto& a = (*r)["analise"];
+  EXPECT_EQ(a["veredito"], "AssetsDeMidiaLenta") << a.dump();
+  EXPECT_EQ(a["engasgos_por_minuto"], 12.0);
+  EXPECT_EQ(a["coincidencia_pct"], 80.0);
+  EXPECT_EQ(a["explicacao"].get<std::string>().find("Ninguém"), std::string::npos);
+
+  // Too few frames for the stutters: the sentence says the match was measured.
+  m.confiavel = false;
+  ASSERT_TRUE(so::arquivos().escrever(partida::montar_caminho_das_medicoes(), partida::serializar_medicao_automatica({m})));
+  r = chamar("laboratorio_de_streaming");
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ((*r)["analise"]["veredito"], "SemMedicao");
+  EXPECT_TRUE((*r)["analise"]["explicacao"].get<std::string>().starts_with("A última partida foi medida, mas sem contar os trancos: "))
+      << (*r)["analise"]["explicacao"];
 }
 
 TEST_F(NoHd, ServicoDeArmazenamentoMudoDeixaLacunaESemJogo) {

@@ -17,7 +17,7 @@ TEST(IdaEVolta, MedicoesDasPartidas) {
   constexpr std::string_view eventos =
       R"({"lista":[{"segundo":12.5,"tipo":{"Tranco":{"com_disco":true}}},{"segundo":30.0,"tipo":"FreioTermico"},{"segundo":31.0,"tipo":"FreioDeHardware"}],"freios_lidos":true,"freando_no_inicio":true,"trancos_com_instante":1})";
   EXPECT_TRUE(testes::ida_e_volta<MedicaoAutomatica>(fmt::format(
-      R"({{"jogo":"cs2.exe","quando":1765800000,"fps":240.5,"low_1pct":150.25,"engasgos_por_minuto":0.5,"segundos":600.0,"confiavel":true,"mudancas_aplicadas":4,"ambiente":{{"driver":"32.0.15.6094","windows":"22631.4460","placa":"Placa X","bios":"F5 [2024]","quelmo":"1.2.3"}},"frametime_medio_ms":4.25,"frametime_p95_ms":6.5,"frametime_p99_ms":8.75,"placa":{},"cpu_uso_pct":45.5,"gpu_uso_pct":97.5,"trancos_com_disco_pct":12.5,"trancos_medidos":8,"governador":"Absteve","geracao":"QuelmoFg","presentmon":{},"quadros":144000,"configuracao_do_jogo":"alta","versao_do_formato":1,"eventos":{},"aplicadas":["plano_de_energia"]}})",
+      R"({{"jogo":"cs2.exe","quando":1765800000,"fps":240.5,"low_1pct":150.25,"engasgos_por_minuto":0.5,"segundos":600.0,"confiavel":true,"mudancas_aplicadas":4,"ambiente":{{"driver":"32.0.15.6094","windows":"22631.4460","placa":"Placa X","bios":"F5 [2024]","quelmo":"1.2.3"}},"frametime_medio_ms":4.25,"frametime_p95_ms":6.5,"frametime_p99_ms":8.75,"placa":{},"cpu_uso_pct":45.5,"gpu_uso_pct":97.5,"trancos_com_disco_pct":12.5,"trancos_medidos":8,"governador":"Absteve","geracao":"QuelmoFg","presentmon":{},"quadros":144000,"configuracao_do_jogo":"alta","versao_do_formato":1,"eventos":{},"aplicadas":["plano_de_energia"],"pid":4321}})",
       placa, testes::RESUMO_DA_CAPTURA, eventos)));
 }
 

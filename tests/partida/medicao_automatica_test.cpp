@@ -510,8 +510,10 @@ TEST_F(PartidaNaFrente, MedeEGravaAPartidaEARede) {
                                                  "frametime_p99_ms", "placa", "cpu_uso_pct", "gpu_uso_pct",
                                                  "trancos_com_disco_pct", "trancos_medidos", "governador", "geracao",
                                                  "presentmon", "quadros", "configuracao_do_jogo", "versao_do_formato",
-                                                 "eventos", "aplicadas"}));
+                                                 "eventos", "aplicadas", "pid"}));
   EXPECT_EQ(m["jogo"], "cs2.exe");
+  // The process measured: another run of the game is another match, however soon it comes.
+  EXPECT_EQ(m["pid"], pid_);
   EXPECT_GE(m["quadros"].get<std::uint64_t>(), 1000u);
   EXPECT_EQ(m["mudancas_aplicadas"], 1);
   EXPECT_EQ(m["aplicadas"], Json::parse(R"(["disable_gamedvr"])"));

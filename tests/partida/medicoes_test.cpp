@@ -80,6 +80,7 @@ MedicaoAutomatica registro_completo() {
   m.eventos = partida::EventosDaPartida{
       {{2.5, partida::TipoDeEvento::Tranco, true}, {7.25, partida::TipoDeEvento::FreioTermico, false}}, true, false, 4};
   m.aplicadas = std::vector<std::string>{"a", "b"};
+  m.pid = 4321;
   return m;
 }
 
@@ -100,7 +101,7 @@ const std::string TEXTO_COMPLETO =
     R"j("geradores":[],"clique_ate_a_tela_ms":null,"cliques_medidos":0},"quadros":1200,)j"
     R"j("configuracao_do_jogo":"9f3a","versao_do_formato":1,"eventos":{"lista":[{"segundo":2.5,)j"
     R"j("tipo":{"Tranco":{"com_disco":true}}},{"segundo":7.25,"tipo":"FreioTermico"}],"freios_lidos":true,)j"
-    R"j("freando_no_inicio":false,"trancos_com_instante":4},"aplicadas":["a","b"]}])j";
+    R"j("freando_no_inicio":false,"trancos_com_instante":4},"aplicadas":["a","b"],"pid":4321}])j";
 
 // The required keys alone, as the smallest record a reader accepts.
 const std::string MINIMO =
@@ -123,7 +124,7 @@ TEST(RegistroDaPartida, FormaGuardadaIdaEVolta) {
             R"("frametime_p95_ms":null,"frametime_p99_ms":null,"placa":null,"cpu_uso_pct":null,"gpu_uso_pct":null,)"
             R"("trancos_com_disco_pct":null,"trancos_medidos":null,"governador":null,"geracao":null,)"
             R"("presentmon":null,"quadros":null,"configuracao_do_jogo":null,"versao_do_formato":0,"eventos":null,)"
-            R"("aplicadas":null}])");
+            R"("aplicadas":null,"pid":null}])");
   EXPECT_EQ(partida::serializar_medicao_automatica({}), "[]");
 }
 

@@ -271,5 +271,32 @@ TEST(PartidasDoJogo, SeparadasPorMaisDe2700SegundosSemCaixa) {
   EXPECT_EQ(separar_partidas_do_jogo("cs2.exe", quelmo::teste::janelas({b, outro, a})).size(), 2u);
 }
 
+// The game closed and opened again is another match, however soon; windows written before the process
+// was kept go by the gap alone.
+TEST(PartidasDoJogo, UmProcessoDoJogoPorPartida) {
+  struct Caso {
+    const char* nome;
+    std::optional<std::uint32_t> pid_a, pid_b;
+    std::uint64_t intervalo;
+    std::size_t partidas;
+  };
+  const Caso casos[] = {
+      {"outro processo 27 min depois", 10, 11, 27 * 60, 2},
+      {"outro processo logo depois", 10, 11, 200, 2},
+      {"o mesmo processo 20 min depois", 10, 10, 1200, 1},
+      {"o mesmo processo depois de 45 min", 10, 10, 2701, 2},
+      {"a primeira sem processo", std::nullopt, 11, 1200, 1},
+      {"nenhuma com processo", std::nullopt, std::nullopt, 1200, 1},
+  };
+  for (const auto& c : casos) {
+    Janela a;
+    a.pid = c.pid_a;
+    Janela b;
+    b.pid = c.pid_b;
+    b.quando = T + c.intervalo;
+    EXPECT_EQ(separar_partidas_do_jogo("cs2.exe", quelmo::teste::janelas({b, a})).size(), c.partidas) << c.nome;
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::prova

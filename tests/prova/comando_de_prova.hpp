@@ -40,7 +40,7 @@ inline std::string registro_de_partida(const PartidaGravada& p) {
       R"("confiavel":{},"mudancas_aplicadas":{},"ambiente":{},"frametime_medio_ms":null,"frametime_p95_ms":null,)"
       R"("frametime_p99_ms":null,"placa":null,"cpu_uso_pct":null,"gpu_uso_pct":null,"trancos_com_disco_pct":null,)"
       R"("trancos_medidos":null,"governador":null,"geracao":"NenhumaVisivel","presentmon":null,"quadros":null,)"
-      R"("configuracao_do_jogo":null,"versao_do_formato":1,"eventos":null,"aplicadas":{}}})",
+      R"("configuracao_do_jogo":null,"versao_do_formato":1,"eventos":null,"aplicadas":{},"pid":null}})",
       p.jogo, p.quando, p.fps, p.low, p.confiavel, p.aplicadas ? p.aplicadas->size() : 0, ambiente,
       p.aplicadas ? nlohmann::json(*p.aplicadas).dump() : "null");
 }

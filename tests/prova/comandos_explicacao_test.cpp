@@ -4,6 +4,7 @@
 #include "janelas_de_teste.hpp"
 #include "partida/portao.hpp"
 #include "simulado/maquina/versao_simulada.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::prova {
 namespace {
@@ -116,6 +117,19 @@ TEST_F(ComandosDeExplicacao, VersaoDoWindowsMudaOAmbiente) {
   EXPECT_EQ(partida::montar_ambiente().windows, "26200.7000");
   EXPECT_NE(so::simulado::mudar_versao(pc_.maquina(), "driver", "33.0"), std::nullopt);
   EXPECT_NE(so::simulado::mudar_versao(pc_.maquina(), "windows", "x"), std::nullopt);
+}
+
+// The page counts the report's instants by the machine's clock, which the answer carries.
+TEST_F(ComandosDeExplicacao, RelatorioTrazORelogioDaMaquina) {
+  Janela j;
+  j.quando = base::agora_unix() - 100;
+  gravar_janelas({j});
+  const auto antes = base::agora_unix();
+  const auto r = sucesso("relatorio_da_ultima_partida");
+  ASSERT_TRUE(r["agora"].is_number_unsigned()) << r.dump();
+  EXPECT_GE(r["agora"].get<std::uint64_t>(), antes);
+  EXPECT_LE(r["agora"].get<std::uint64_t>(), base::agora_unix());
+  EXPECT_EQ(r["fim"], j.quando);
 }
 
 TEST_F(ComandosDeExplicacao, LinhaDoTempoTrazAsMudancasDoHistorico) {

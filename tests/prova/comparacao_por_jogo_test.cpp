@@ -33,7 +33,7 @@ std::string registro(std::string_view jogo, double fps, double low, bool confiav
       R"("confiavel":{},"mudancas_aplicadas":{},"ambiente":null,"frametime_medio_ms":null,"frametime_p95_ms":null,)"
       R"("frametime_p99_ms":null,"placa":null,"cpu_uso_pct":null,"gpu_uso_pct":null,"trancos_com_disco_pct":null,)"
       R"("trancos_medidos":null,"governador":null,"geracao":{},"presentmon":{},"quadros":null,)"
-      R"("configuracao_do_jogo":null,"versao_do_formato":1,"eventos":null,"aplicadas":{}}})",
+      R"("configuracao_do_jogo":null,"versao_do_formato":1,"eventos":null,"aplicadas":{},"pid":null}})",
       jogo, quando, fps, low, confiavel, contagem, geracao, presentmon,
       aplicadas ? nlohmann::json(*aplicadas).dump() : "null");
 }

@@ -27,6 +27,7 @@ struct Janela {
   std::optional<std::string> driver, windows;
   bool confiavel = true;
   double low = 50;
+  std::optional<std::uint32_t> pid;
 };
 
 inline partida::MedicaoAutomatica janela(const Janela& j) {
@@ -41,6 +42,7 @@ inline partida::MedicaoAutomatica janela(const Janela& j) {
   m.trancos_medidos = j.trancos_medidos;
   m.trancos_com_disco_pct = j.trancos_com_disco_pct;
   m.versao_do_formato = 1;
+  m.pid = j.pid;
   if (j.driver || j.windows) m.ambiente = partida::Ambiente{j.driver, j.windows, std::nullopt, std::nullopt, std::nullopt};
   if (j.gargalo) {
     medicao::Resumo r;

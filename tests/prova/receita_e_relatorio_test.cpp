@@ -228,6 +228,24 @@ TEST(RelatorioDaPartida, RedeDaPartida) {
   EXPECT_FALSE(relatar({a})->rede);
 }
 
+// Two runs 27 minutes apart (a short one between them left no window): the report is of the last one.
+TEST(RelatorioDaPartida, DuasPartidasSeguidasNaoViramUma) {
+  Janela a;
+  a.pid = 10;
+  a.fps = 300;
+  Janela b;
+  b.pid = 12;
+  b.quando = T + 27 * 60;
+  b.fps = 200;
+  const auto r = relatar({a, b});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->janelas, 1u);
+  EXPECT_EQ(r->inicio, b.quando);
+  EXPECT_EQ(r->fim, b.quando);
+  EXPECT_EQ(r->fps_medio, 200.0);
+  EXPECT_EQ(r->pontos.size(), 1u);
+}
+
 TEST(RelatorioDaPartida, PartidaSemComparaveisEPontos) {
   Janela g;
   g.geracao = partida::GeracaoVista::QuelmoFg;

@@ -14,8 +14,10 @@
 #include "monitor/historico_de_desempenho.hpp"
 #include "monitor/plano_de_renderizacao.hpp"
 #include "monitor/streaming.hpp"
+#include "partida/medicoes.hpp"
 #include "prova/midia_dos_discos.hpp"
 #include "so/plataforma.hpp"
+#include "so/tempo.hpp"
 
 namespace quelmo::app {
 namespace {
@@ -97,7 +99,11 @@ Resultado<JsonOrdenado> laboratorio_de_streaming(ContextoDoComando& c) {
   if (!retrato) return std::unexpected(std::move(retrato.error()));
   auto discos = ler_discos();
   if (!discos) return std::unexpected(std::move(discos.error()));
-  return json::escrever(monitor::montar_laboratorio_de_streaming(*retrato, *discos));
+  // A history that cannot be read counts as none here, as in the live reading.
+  auto ultima =
+      rodar_bloqueante("ler_ultima_medicao", LIMITE_DA_LEITURA, [] { return partida::ultima_medicao_para_o_coletor(); });
+  return json::escrever(monitor::montar_laboratorio_de_streaming(*retrato, *discos, ultima ? *ultima : std::nullopt,
+                                                                 base::agora_unix()));
 }
 
 Resultado<JsonOrdenado> plano_de_renderizacao(ContextoDoComando& c) {
