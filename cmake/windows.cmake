@@ -11,6 +11,9 @@ add_compile_options(-Wall -Wextra)
 add_compile_options(-Wno-missing-field-initializers $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 # Fewer garbage collections in GCC, as in the Linux build.
 add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
+# The build machine's folders stay out of the program: a source file's name (__FILE__, a
+# source_location) reaches players' logs and crash files as its path in the tree, not as this machine's.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 # Windows 10 and its wide-character API; no min/max macros over std::min.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 # Every program is self-contained: no libstdc++/winpthread DLLs to ship beside it.
@@ -266,12 +269,34 @@ if(QUELMO_PROGRAMA)
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/windows/LEIA-ME.txt.in
                ${CMAKE_SOURCE_DIR}/src/medicao/presentmon_csv.hpp)
+  # The version as the console shows it (comunidade::versao_exibida: the major less 3 from 4 on, the
+  # patch only when not 0); tests/windows/pacote_windows.sh holds it to the program's own answer.
+  if(PROJECT_VERSION_MAJOR GREATER_EQUAL 4)
+    math(EXPR maior "${PROJECT_VERSION_MAJOR} - 3")
+  else()
+    set(maior ${PROJECT_VERSION_MAJOR})
+  endif()
+  set(QUELMO_VERSAO_EXIBIDA "${maior}.${PROJECT_VERSION_MINOR}")
+  if(PROJECT_VERSION_PATCH)
+    string(APPEND QUELMO_VERSAO_EXIBIDA ".${PROJECT_VERSION_PATCH}")
+  endif()
+  # A released build's own text between @OFICIAL@ and @FIM_DO_OFICIAL@, a test build's between @TESTE@
+  # and @FIM_DO_TESTE@; the other's goes.
   file(READ ${CMAKE_SOURCE_DIR}/windows/LEIA-ME.txt.in leia_me)
   if(QUELMO_OFICIAL)
-    string(REGEX REPLACE "@TESTE@[^@]*@FIM_DO_TESTE@" "" leia_me "${leia_me}")
+    set(fica OFICIAL)
+    set(sai TESTE)
   else()
-    string(REGEX REPLACE "@(FIM_DO_)?TESTE@" "" leia_me "${leia_me}")
+    set(fica TESTE)
+    set(sai OFICIAL)
   endif()
+  # Marks of one character each, so that a section (which holds other @NAMES@) ends at its own end.
+  string(ASCII 30 comeco)
+  string(ASCII 31 fim)
+  string(REPLACE "@${sai}@" "${comeco}" leia_me "${leia_me}")
+  string(REPLACE "@FIM_DO_${sai}@" "${fim}" leia_me "${leia_me}")
+  string(REGEX REPLACE "${comeco}[^${fim}]*${fim}" "" leia_me "${leia_me}")
+  string(REGEX REPLACE "@(FIM_DO_)?${fica}@" "" leia_me "${leia_me}")
   string(CONFIGURE "${leia_me}" leia_me @ONLY)
   file(WRITE ${CMAKE_BINARY_DIR}/LEIA-ME.txt "${leia_me}")
 endif()

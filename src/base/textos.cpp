@@ -586,6 +586,18 @@ std::string utf8_com_substituicao(std::string_view bytes) {
   return r;
 }
 
+std::size_t prefixo_utf8_inteiro(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Passo p = decodificar(bytes, i);
+    // A maximal subpart is the start of a well-formed sequence: one that reaches the end and starts
+    // with a lead byte is only short of bytes.
+    const auto lider = static_cast<unsigned char>(bytes[i]);
+    if (!p.ok && i + p.n == bytes.size() && lider >= 0xC2 && lider <= 0xF4) return i;
+    i += p.n;
+  }
+  return bytes.size();
+}
+
 // ---- UTF-16 ----
 
 std::u16string para_utf16(std::string_view texto) {

@@ -27,6 +27,11 @@ bool utf8_valido(std::string_view bytes);
 // unchanged.
 std::string utf8_com_substituicao(std::string_view bytes);
 
+// How many of the bytes come before a sequence the end cuts short (a lead byte and fewer of its
+// continuation bytes than it needs): what a writer of a stream can decode now, the rest waiting for
+// the bytes that complete it. Ill-formed bytes count in (they are replaced, never waited for).
+std::size_t prefixo_utf8_inteiro(std::string_view bytes);
+
 // ---- UTF-16 ----
 
 // UTF-8 to UTF-16 (invalid sequences become U+FFFD).

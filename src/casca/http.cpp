@@ -15,11 +15,13 @@
 // Request heads are read and judged before they take a worker (porteiro.hpp), a body's declared length
 // among them (at most LIMITE_DO_CORPO); a refusal's body is a sentence for the person at the page
 // (texto_da_recusa).
-// Ctrl-C or SIGTERM is the exit request with no code.
+// Ctrl-C or SIGTERM is the exit request with no code; on Windows, so is a console close, sign-out or
+// shutdown event.
 #include <httplib.h>
 #if defined(_WIN32)
 // Drops the Windows macros that httplib's headers bring and the seam's constants share names with.
 #include "so/win32/windows.hpp"
+#include "so/win32/terminal_win32.hpp"
 #endif
 
 #include <fmt/format.h>
@@ -433,6 +435,11 @@ class CascaHttp : public Casca {
     sinal_de_saida.store(false);
     auto anterior_int = std::signal(SIGINT, ao_receber_sinal_de_saida);
     auto anterior_term = std::signal(SIGTERM, ao_receber_sinal_de_saida);
+#if defined(_WIN32)
+    // Closing the console the program shows its text on (or signing out, or shutting down) is the
+    // same request, which the console's default would turn into an end without the exit sequence.
+    so::win32::ao_fechar_o_console([] { sinal_de_saida.store(true); });
+#endif
     std::atomic<bool> fim{false};
     std::thread vigia([&] {
       while (!fim.load()) {
@@ -446,6 +453,9 @@ class CascaHttp : public Casca {
 
     fim.store(true);
     vigia.join();
+#if defined(_WIN32)
+    so::win32::ao_fechar_o_console({});
+#endif
     std::signal(SIGINT, anterior_int);
     std::signal(SIGTERM, anterior_term);
     obs_.fechar_todos();

@@ -27,10 +27,8 @@ const char* nome_do_nivel(NivelDoLog n) {
 }
 
 void para_a_saida_padrao(const std::string& linha) {
-  // One fwrite per line: stdio's own lock keeps lines whole; a missing stdout is no error.
-  std::string com_fim = linha + "\n";
-  std::fwrite(com_fim.data(), 1, com_fim.size(), stdout);
-  std::fflush(stdout);
+  // One write per line keeps lines whole; a missing stdout is no error.
+  so::sistema().escrever_na_saida_padrao(linha + "\n");
 }
 
 // Under TRAVA_DO_LOG: folder, rotation, append.

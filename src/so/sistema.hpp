@@ -2,6 +2,7 @@
 // Elevation, memory, processor topology, power status, uptime, environment, named mutex,
 // message box and error texts.
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,6 +91,12 @@ class Sistema {
   virtual void soltar_mutex(std::string_view nome) = 0;
   // MessageBoxW; `estilo` is the MB_* flags.
   virtual int caixa_de_mensagem(std::string_view titulo, std::string_view texto, std::uint32_t estilo) = 0;
+  // UTF-8 text to the standard output, whole and at once: the bytes unchanged where it leads to a file
+  // or a pipe; a Windows console is given the characters (WriteConsoleW), whatever its code page.
+  virtual void escrever_na_saida_padrao(std::string_view texto) {
+    std::fwrite(texto.data(), 1, texto.size(), stdout);
+    std::fflush(stdout);
+  }
   // FormatMessageW for a Win32 code, in the machine's language, without the trailing line end.
   virtual std::string texto_do_erro(CodigoDoSo codigo) = 0;
   virtual std::string nome_do_computador() = 0;

@@ -44,6 +44,29 @@ TEST(Utf8, Validacao) {
   for (const auto& c : casos) EXPECT_EQ(utf8_valido(c.bytes), c.valido) << c.bytes;
 }
 
+TEST(Utf8, PrefixoInteiroEsperaSoPelaSequenciaCortadaNoFim) {
+  struct Caso {
+    string bytes;
+    std::size_t inteiro;
+  };
+  const Caso casos[] = {
+      {"", 0},
+      {"não", 4},
+      {"n\xC3", 1},                          // "ã" cut after its lead
+      {"a\xE2\x82", 1},                      // "€" short of its last byte
+      {"\xF0\x9F\x98", 0},                   // an emoji short of one byte
+      {"\xF0\x9F\x98\x80", 4},
+      {"a\xE2\x82\x28", 4},                  // ill-formed, not cut: nothing to wait for
+      {"a\x80", 2},                           // a continuation byte alone is no start
+      {"a\xF5", 2},                           // nor a byte that never leads
+      {"a\xC0", 2},
+      {"a\xE0\x80", 3},                       // overlong from its second byte on
+      {"a\xED\xA0", 3},                       // a surrogate's start
+      {"\xC3\xA3\xC3", 2},
+  };
+  for (const auto& c : casos) EXPECT_EQ(prefixo_utf8_inteiro(c.bytes), c.inteiro) << c.bytes;
+}
+
 TEST(Utf8, SubstituicaoDeSubpartesMaximas) {
   const string R = "\xEF\xBF\xBD";  // U+FFFD
   struct Caso {

@@ -7,7 +7,8 @@
 # - the tray's click opens the window, its "sair" ends the program with 0 and closes the window;
 # - closing the window ends the program; a crash of Edge's process restarts it, once;
 # - without Edge the program says so, with the address, and keeps serving it; a sign-out then marks
-#   its session closed while it still runs.
+#   its session closed while it still runs; closing its text window, or a shutdown sent to it, ends
+#   it through the exit sequence, its session closed normally.
 # Use: console_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <substituto_do_edge.exe>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substituto="$4"
@@ -152,6 +153,26 @@ esperar "a sessão marcada fechada pelo fim da sessão do Windows" sessao_fechad
 ajudar --menu $SAIR
 fim_do_quelmo "$q5" "o fim sem o Edge"
 [ "$codigo" = 0 ] || falhou "sem o Edge, sair pela bandeja devia dar o código 0, deu $codigo"
+
+# ---- Without Edge, the text window closed (or a sign-out, a shutdown, sent to it): the normal exit ----
+# Wine's console window ends its processes when closed without telling them, so the event comes as
+# Windows delivers it. Twice a close in a row, then a shutdown: each ends through the exit sequence,
+# the session closed normally, and the next start finds no crash (two would switch safe mode on).
+for evento in 2 2 6; do
+  abrir_quelmo "$saidas/q6"
+  q6=$quelmo_pid
+  sem_edge_6() { grep -q 'O Microsoft Edge não foi encontrado neste PC' "$saidas/q6"; }
+  esperar "o aviso sem o Edge (evento $evento)" sem_edge_6 || continue
+  ! grep -q 'não fechou normalmente' "$saidas/q6" || falhou "evento $evento: a sessão anterior devia ter fechado normalmente"
+  ! grep -q '^.*modo seguro: ' "$saidas/q6" || falhou "evento $evento: o modo seguro não devia ligar"
+  grep -q '"fechou_normalmente":false' "$sessao" || falhou "evento $evento: aberto, a sessão devia estar por fechar"
+  ajudar --evento-do-console "$evento"
+  fim_do_quelmo "$q6" "o fim pelo evento $evento do console"
+  [ "$codigo" = 0 ] || falhou "o evento $evento do console devia terminar com o código 0, deu $codigo"
+  linha "$saidas/q6" "evento $evento" 'fechando: saída pedida (código None)'
+  linha "$saidas/q6" "evento $evento" 'fechando: o laço da janela terminou, gravando a sessão'
+  grep -q '"fechou_normalmente":true' "$sessao" || falhou "evento $evento: a sessão devia ficar fechada normalmente: $(cat "$sessao")"
+done
 
 [ "$falhas" = 0 ] && echo "console do quelmo.exe no Wine: tudo certo"
 exit "$falhas"

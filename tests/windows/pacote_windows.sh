@@ -34,6 +34,12 @@ grep -q ' \.gnu_debuglink ' <<<"$secoes" || falhou "o quelmo.exe devia nomear o 
 depuracao="$quelmo.debug"
 [ -f "$depuracao" ] && x86_64-w64-mingw32-nm "$depuracao" | grep -q ' T wmain$' ||
   falhou "os símbolos do quelmo.exe deviam estar em $depuracao, ao lado da construção"
+# No folder of the build machine in the program (a source file's name reaches players' logs and crash
+# files as its path in the tree).
+for pasta_da_maquina in "$raiz" "$(cd "$(dirname "$quelmo")" && pwd)"; do
+  ! strings -a "$exe" | grep -qF -- "$pasta_da_maquina/" ||
+    falhou "o quelmo.exe nomeia $pasta_da_maquina: $(strings -a "$exe" | grep -F -- "$pasta_da_maquina/" | head -n 3 | tr '\n' ' ')"
+done
 # The resources as Windows reads them: the icon's sizes, the version and the manifest.
 recursos="$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>&1)"
 for lado in 16 24 32 48 64 256; do
@@ -55,10 +61,16 @@ for texto in LEIA-ME AVISOS-DE-TERCEIROS; do
   [ "$(grep -c $'\r$' "$t")" = "$(wc -l <"$t")" ] || falhou "$texto devia ter fins de linha do Windows"
 done
 leia="$(tr -d '\r' <"$pasta/aberto/QUELMO/LEIA-ME.txt")"
-for t in 'quelmo.exe com dois' 'quelmo.exe --restaurar-tudo' '"Desfazer tudo"' '%APPDATA%\brevane' \
-         "Versão $versao" 'PresentMon.exe' 'ao lado de quelmo.exe' 'Esta é uma construção de teste' \
-         'AVISOS-DE-TERCEIROS.txt'; do
+# Where things are as the player meets them: the history under Prova, the tray's mascot, the text
+# window whose close quits, a prompt that waits for the undo, the cover images among the services.
+for t in 'quelmo.exe com dois' 'start /wait quelmo.exe --restaurar-tudo' 'em Prova > Histórico' '"Desfazer tudo"' \
+         '%APPDATA%\brevane' 'o mascote do QUELMO' 'Fechar essa janela de texto fecha o QUELMO' \
+         'as capas dos' 'Esta é uma construção de teste' 'AVISOS-DE-TERCEIROS.txt'; do
   grep -qF -- "$t" <<<"$leia" || falhou "o LEIA-ME devia dizer «$t»"
+done
+# A test build accepts no PresentMon: its LEIA-ME asks for none.
+for t in 'Baixe o PresentMon' 'Renomeie o arquivo baixado' 'o PresentMon.exe da versão'; do
+  ! grep -qF -- "$t" <<<"$leia" || falhou "o LEIA-ME de uma construção de teste pede um PresentMon que ela recusa: «$t»"
 done
 ! grep -q '@' <<<"$leia" || falhou "o LEIA-ME ficou com um marcador por preencher: $(grep '@' <<<"$leia")"
 # Every library built in, each under its Debian source's name, with its licence; winpthreads and GCC's
@@ -82,9 +94,14 @@ done
 mkdir -p "$prefixo/drive_c/pacote_aberto"
 rm -rf "$prefixo/drive_c/pacote_aberto/QUELMO"
 cp -r "$pasta/aberto/QUELMO" "$prefixo/drive_c/pacote_aberto/"
-printf 'modo_seguro {}\n' >"$pasta/entrada"
+printf 'modo_seguro {}\nversao_do_app {}\n' >"$pasta/entrada"
 QUELMO_CASCA=terminal "$wine_sh" "$prefixo" 'C:\pacote_aberto\QUELMO\quelmo.exe' <"$pasta/entrada" >"$pasta/saida" 2>&1
 grep -q '^ok modo_seguro ' <(tr -d '\r' <"$pasta/saida") || { falhou "o programa desempacotado não respondeu"; tail -n 20 "$pasta/saida"; }
+# The version LEIA-ME gives is the one the console shows, and the file's is named beside it.
+exibida="$(tr -d '\r' <"$pasta/saida" | sed -n 's/^ok versao_do_app .*"exibida":"\([^"]*\)".*/\1/p')"
+[ -n "$exibida" ] || falhou "o programa desempacotado não disse a sua versão"
+grep -qF "Versão $exibida, " <<<"$leia" || falhou "o LEIA-ME devia dizer a versão que o console mostra, $exibida"
+grep -qF "aparece como $versao)" <<<"$leia" || falhou "o LEIA-ME devia dizer a versão do arquivo, $versao"
 rm -rf "$prefixo/drive_c/pacote_aberto"
 
 [ "$falhas" = 0 ] && echo "pacote do Windows: tudo certo"

@@ -126,11 +126,13 @@ mira_desenhada() {
     [ $((x0 + x1 - l)) -ge -2 ] && [ $((x0 + x1 - l)) -le 2 ] && [ $((y0 + y1 - a)) -ge -2 ] && [ $((y0 + y1 - a)) -le 2 ]
 }
 # The detailed card: its box over the whole window but the rounded corners, light text from the first
-# line (past the mascot) down to the lines under it.
+# line (past the mascot) down to the lines under it, none of it past the box's padding on the right:
+# the note (this test build measures nothing) wraps where the font GDI draws with says, which here is
+# wider than the layout's estimate.
 detalhado_desenhado() {
   pixels "FPS do QUELMO" "#ffffff" 110 || return 1
   [ "$l $a" = "220 104" ] && [ $((cob * 100)) -ge $((l * a * 98)) ] && [ "$cor" -ge 60 ] && [ "$x1" -ge 60 ] &&
-    [ "$y1" -ge 60 ]
+    [ "$y1" -ge 60 ] && [ "$x1" -lt $((l - 13)) ]
 }
 # The compact card: no box, its line of text.
 minimo_desenhado() {

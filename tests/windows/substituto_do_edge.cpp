@@ -10,6 +10,10 @@
 //   msedge.exe --menu <i>        the tray menu's item i chosen, to the console
 //   msedge.exe --fim-da-sessao   the two messages of a sign-out, as Windows sends them, to the
 //                                program's session-end window
+//   msedge.exe --evento-do-console <n>
+//                                the console event n (2: its window closed, 5: sign-out, 6: shutdown)
+//                                to the console's process, as Windows delivers one: a thread started
+//                                in it at kernelbase's CtrlRoutine with the event as its argument
 // Exit code 0, or 2 when the window to reach is not there.
 #include <windows.h>
 
@@ -125,5 +129,18 @@ int wmain(int argc, wchar_t** argv) {
   if (modo == L"--bandeja") return q && PostMessageW(q, quelmo::casca::win32::MENSAGEM_DA_BANDEJA, 1, n) ? 0 : 2;
   if (modo == L"--menu")
     return q && PostMessageW(q, WM_COMMAND, quelmo::casca::win32::PRIMEIRO_ITEM_DO_MENU + static_cast<WPARAM>(n), 0) ? 0 : 2;
+  if (modo == L"--evento-do-console") {
+    DWORD pid = 0;
+    if (!q || !GetWindowThreadProcessId(q, &pid)) return 2;
+    // kernelbase sits at the same address in every process of the session.
+    const auto rotina = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
+    HANDLE p = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION, FALSE, pid);
+    if (!rotina || !p) return 3;
+    HANDLE t = CreateRemoteThread(p, nullptr, 0, rotina, reinterpret_cast<void*>(static_cast<ULONG_PTR>(n)), 0, nullptr);
+    if (t) CloseHandle(t);
+    CloseHandle(p);
+    return t ? 0 : 3;
+  }
   return 1;
 }

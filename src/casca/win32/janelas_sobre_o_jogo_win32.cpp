@@ -60,33 +60,29 @@ std::wstring familia_para(HDC dc, std::string_view pedida) {
   return achou ? familia : std::wstring(FONTE_DA_INTERFACE);
 }
 
-// A line of text through GDI. GDI writes no alpha, so each run is drawn white on black into a picture
-// of its own and its grey level is the run's coverage. The runs are laid out as a style sheet lays out
-// inline boxes: each after the room left before it, its letter spacing after every character (the
-// last one's too, so it counts in the line's width, which the end anchor measures), its baseline moved
-// by its offset. Glyphs go where those exact positions round to. The box, when asked, is a border
-// around the measured line as CSS draws one: the padding on each side of the line's advance and the
-// font's ascent and descent about the line's baseline, the stroke outside the padding, the radius at
-// the outer edge.
-void desenhar_texto(const base::Texto& t, base::Imagem& img) {
-  if (img.largura <= 0 || img.altura <= 0 || t.trechos.empty()) return;
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return;
-  const HGDIOBJ fonte_original = GetCurrentObject(dc, OBJ_FONT);
-  const std::wstring familia = familia_para(dc, t.familia);
-  struct Trecho {
-    HFONT fonte = nullptr;
-    std::wstring texto;
-    // Where each UTF-16 unit ends from the run's start, its letter spacing included.
-    std::vector<double> fins;
-    double antes = 0, avanco = 0, desvio = 0;
-    base::Rgba cor;
-  };
-  std::vector<Trecho> trechos;
+struct TrechoMedido {
+  HFONT fonte = nullptr;
+  std::wstring texto;
+  // Where each UTF-16 unit ends from the run's start, its letter spacing included.
+  std::vector<double> fins;
+  double antes = 0, avanco = 0, desvio = 0;
+  base::Rgba cor;
+};
+
+// A line's runs in the fonts GDI draws them with, measured on `dc`: their fonts (the caller deletes
+// them), the line's advance and the largest ascent and descent. Drawing and measuring share it, so a
+// layout that measures first fits what is drawn.
+struct LinhaMedida {
+  std::vector<TrechoMedido> trechos;
   double total = 0;
   LONG ascendente = 0, descendente = 0;
+};
+
+LinhaMedida medir_linha(HDC dc, const base::Texto& t) {
+  LinhaMedida linha;
+  const std::wstring familia = familia_para(dc, t.familia);
   for (const auto& tr : t.trechos) {
-    Trecho m;
+    TrechoMedido m;
     m.texto = largo(tr.texto);
     m.cor = tr.cor;
     const auto finito = [](double v) { return std::isfinite(v) ? v : 0.0; };
@@ -115,11 +111,43 @@ void desenhar_texto(const base::Texto& t, base::Imagem& img) {
     m.avanco = m.fins.empty() ? 0.0 : m.fins.back();
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
-    total += m.antes + m.avanco;
-    ascendente = std::max(ascendente, tm.tmAscent);
-    descendente = std::max(descendente, tm.tmDescent);
-    trechos.push_back(std::move(m));
+    linha.total += m.antes + m.avanco;
+    linha.ascendente = std::max(linha.ascendente, tm.tmAscent);
+    linha.descendente = std::max(linha.descendente, tm.tmDescent);
+    linha.trechos.push_back(std::move(m));
   }
+  return linha;
+}
+
+// The advance of a text piece as `desenhar_texto` lays it out; any thread (a memory DC of its own).
+double medir_texto(const base::Texto& t) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return std::nan("");
+  const HGDIOBJ fonte_original = GetCurrentObject(dc, OBJ_FONT);
+  const LinhaMedida linha = medir_linha(dc, t);
+  SelectObject(dc, fonte_original);
+  for (const auto& m : linha.trechos) DeleteObject(m.fonte);
+  DeleteDC(dc);
+  return linha.total;
+}
+
+// A line of text through GDI. GDI writes no alpha, so each run is drawn white on black into a picture
+// of its own and its grey level is the run's coverage. The runs are laid out as a style sheet lays out
+// inline boxes: each after the room left before it, its letter spacing after every character (the
+// last one's too, so it counts in the line's width, which the end anchor measures), its baseline moved
+// by its offset. Glyphs go where those exact positions round to. The box, when asked, is a border
+// around the measured line as CSS draws one: the padding on each side of the line's advance and the
+// font's ascent and descent about the line's baseline, the stroke outside the padding, the radius at
+// the outer edge.
+void desenhar_texto(const base::Texto& t, base::Imagem& img) {
+  if (img.largura <= 0 || img.altura <= 0 || t.trechos.empty()) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  const HGDIOBJ fonte_original = GetCurrentObject(dc, OBJ_FONT);
+  const LinhaMedida linha = medir_linha(dc, t);
+  const auto& trechos = linha.trechos;
+  const double total = linha.total;
+  const LONG ascendente = linha.ascendente, descendente = linha.descendente;
   const double inicio = t.ancora == base::Ancora::Fim ? t.x - total : t.x;
   const LONG base_y = std::lround(t.y_da_base);
 
@@ -369,6 +397,7 @@ class JanelaDesenhada final : public Janela, public std::enable_shared_from_this
       return pintar(quadro_.largura(), quadro_.altura());
     });
   }
+  base::MedidorDeTexto medidor_de_texto() override { return medir_texto; }
 
   // ---- On the window thread ----
 

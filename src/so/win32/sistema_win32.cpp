@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "so/win32/registro_win32.hpp"
+#include "so/win32/terminal_win32.hpp"
 
 namespace quelmo::so::win32 {
 namespace {
@@ -208,6 +209,8 @@ void SistemaWin32::soltar_mutex(std::string_view nome) {
 int SistemaWin32::caixa_de_mensagem(std::string_view titulo, std::string_view texto, std::uint32_t estilo) {
   return MessageBoxW(nullptr, largo(texto).c_str(), largo(titulo).c_str(), estilo);
 }
+
+void SistemaWin32::escrever_na_saida_padrao(std::string_view texto) { (void)escrever_no_fluxo(stdout, texto); }
 
 std::string SistemaWin32::texto_do_erro(CodigoDoSo codigo) {
   wchar_t* b = nullptr;

@@ -22,6 +22,7 @@ class SistemaWin32 : public Sistema {
   ResultadoDoSo<bool> criar_mutex(std::string_view nome) override;
   void soltar_mutex(std::string_view nome) override;
   int caixa_de_mensagem(std::string_view titulo, std::string_view texto, std::uint32_t estilo) override;
+  void escrever_na_saida_padrao(std::string_view texto) override;
   std::string texto_do_erro(CodigoDoSo codigo) override;
   std::string nome_do_computador() override;
   std::string nome_do_usuario() override;

@@ -445,6 +445,43 @@ TEST(Win32JanelasSobreOJogo, CaixaEmVoltaDaLinhaMedida) {
   }
 }
 
+// The window's measure of a line is the advance it draws it with: a box around a measured line ends
+// where the line's start plus the measure rounds to, past its padding and border, for runs of other
+// sizes, weights, families (one not installed among them), spacings and room before.
+TEST(Win32JanelasSobreOJogo, AMedidaDaJanelaEOAvancoQueElaDesenha) {
+  JanelaDeTexto tela;
+  ASSERT_TRUE(tela.j);
+  const auto medir = tela.j->medidor_de_texto();
+  ASSERT_TRUE(medir);
+  const Rgba vermelho{255, 0, 0, 255}, azul{0, 0, 255, 255}, verde{0, 255, 0, 255};
+  struct Caso {
+    const char* nome;
+    std::string familia;
+    std::vector<base::Trecho> trechos;
+  };
+  base::Trecho espacado{"fps", 11, 400, azul};
+  espacado.espacamento = 0.44;
+  espacado.espaco_antes = 6;
+  const Caso casos[] = {
+      {"um trecho", "", {{"Abra o QUELMO", 10.5, 400, vermelho}}},
+      {"negrito maior", "Segoe UI", {{"144", 26, 700, vermelho}}},
+      {"dois trechos espaçados", "Geist", {{"144", 26, 500, vermelho}, espacado}},
+      {"família que não existe", "Uma Fonte Que Nao Existe", {{"quadro 8,3 ms", 11.5, 400, vermelho}}},
+  };
+  constexpr double X = 10.25;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    base::Texto t = JanelaDeTexto::texto(X, base::Ancora::Inicio, c.trechos);
+    t.familia = c.familia;
+    const double m = medir(t);
+    ASSERT_GT(m, 10);
+    t.caixa = base::CaixaDoTexto{verde, 1, 0, 2, 0};
+    const auto caixa = cobertos(tela.entregar({t}), verde);
+    ASSERT_GT(caixa.n, 10);
+    EXPECT_EQ(caixa.x1 + 1, std::lround(X + m) + 1);
+  }
+}
+
 // The stop destroys what is open and answers every request, those asked meanwhile included.
 TEST(Win32JanelasSobreOJogo, PararComPedidosEmCurso) {
   cw::JanelasSobreOJogo janelas;
