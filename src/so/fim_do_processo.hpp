@@ -56,4 +56,18 @@ class ObraEmCurso {
 // all were joined (a thread still running past it is left to the end of the process).
 bool juntar_threads_entregues(Relogio& relogio, Duracao limite);
 
+// Windows gives a closing console or a session end a few seconds in all; the exit sequence's own steps
+// come first.
+inline constexpr std::chrono::seconds LIMITE_DAS_GRAVACOES_NO_FIM{3};
+inline constexpr std::chrono::seconds LIMITE_DAS_THREADS_NO_FIM{1};
+
+// What every way out of the process does last, on every host: the work inside the door finishes, the
+// threads handed on are joined, each within its bound on the installed platform's clock, with a line in
+// the log when something was waited for or left.
+void esperar_o_que_grava();
+
+// The same, then only the output streams flushed (a thread may still be blocked reading standard input,
+// holding its lock) and std::_Exit: no static destruction, as background tasks may still run.
+[[noreturn]] void terminar_o_processo(int codigo);
+
 }  // namespace quelmo::so
