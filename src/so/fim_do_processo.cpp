@@ -14,7 +14,8 @@ namespace quelmo::so {
 
 bool PortaDoFim::tentar_entrar() {
   std::lock_guard g(trava_);
-  if (fechada_) return false;
+  // The end's own thread still logs and flushes, which a machine's fault rule may turn into a change.
+  if (fechada_ && std::this_thread::get_id() != quem_fechou_) return false;
   ++dentro_;
   return true;
 }
@@ -38,6 +39,7 @@ std::size_t PortaDoFim::fechar(Relogio& relogio, Duracao limite) {
   std::unique_lock l(trava_);
   (void)relogio.esperar(cv_, l, limite, [&] { return dentro_ == 0; });
   fechada_ = true;
+  quem_fechou_ = std::this_thread::get_id();
   return dentro_;
 }
 

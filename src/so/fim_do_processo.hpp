@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 
 #include "so/relogio.hpp"
 
@@ -16,7 +17,8 @@ namespace quelmo::so {
 
 class PortaDoFim {
  public:
-  // Counts one piece of work in; false, and nothing counted, once the door is shut.
+  // Counts one piece of work in; false, and nothing counted, once the door is shut (but for the thread
+  // that shut it, which goes on to end the process).
   bool tentar_entrar();
   // Counts one piece in, or once the door is shut waits for the end of the process, never returning.
   void entrar();
@@ -31,6 +33,7 @@ class PortaDoFim {
   std::condition_variable cv_;
   std::size_t dentro_ = 0;
   bool fechada_ = false;
+  std::thread::id quem_fechou_;
 };
 
 // The door of this process.

@@ -66,8 +66,12 @@ TEST(PortaDoFim, OFimEsperaOQueEstaDentroEOQueIssoComecaENadaDepois) {
     if (c.comeca_outra) {
       EXPECT_TRUE(segunda_terminou.load());
     }
-    // Shut for good: what comes now does not get in.
-    EXPECT_FALSE(porta.tentar_entrar());
+    // Shut for good: what comes now does not get in, but from the thread that ends the process.
+    bool outra_entrou = true;
+    std::thread([&] { outra_entrou = porta.tentar_entrar(); }).join();
+    EXPECT_FALSE(outra_entrou);
+    EXPECT_TRUE(porta.tentar_entrar());
+    porta.sair();
     if (trabalho) trabalho->join();
     EXPECT_EQ(porta.dentro(), 0u);
   }
