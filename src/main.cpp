@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fim_do_processo.hpp"
 #include "app/inicio.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/plataforma_simulada.hpp"
 
@@ -26,5 +26,5 @@ int main(int argc, char** argv) {
   const int codigo = quelmo::app::run(std::vector<std::string>(argv, argv + argc));
   // Background tasks run until the very end; leaving without static destruction keeps them from
   // meeting objects already gone. A write or a change they began finishes first.
-  quelmo::app::terminar_o_processo(codigo);
+  quelmo::so::terminar_o_processo(codigo);
 }

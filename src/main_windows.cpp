@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fim_do_processo.hpp"
 #include "app/inicio.hpp"
 #include "casca/hospedeiros.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/plataforma.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/plataforma_win32.hpp"
@@ -45,5 +45,5 @@ int wmain(int argc, wchar_t** argv) {
   const int codigo = quelmo::app::run(argumentos);
   // As on Linux: background tasks run until the very end, so no static destruction; a write or a
   // change they began finishes first.
-  quelmo::app::terminar_o_processo(codigo);
+  quelmo::so::terminar_o_processo(codigo);
 }

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "app/fim_do_processo.hpp"
 #include "app/ganchos.hpp"
 #include "app/partidas.hpp"
 #include "app/sessao.hpp"
@@ -83,7 +82,6 @@ std::unique_ptr<so::EscutaDoFimDaSessao> escutar_fim_da_sessao() {
 void sair_direto_com_a_sequencia(casca::Aplicacao& aplicacao, std::int32_t codigo) {
   executar_passos_da_saida_pedida(codigo);
   marcar_sessao_como_fechada();
-  esperar_o_que_grava();
   aplicacao.sair_direto(codigo);
   std::abort();  // the platform's direct exit does not come back
 }

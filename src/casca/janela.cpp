@@ -19,6 +19,7 @@
 #include "casca/nucleo.hpp"
 #include "casca/paginas.hpp"
 #include "so/falhas.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
 
@@ -789,6 +790,7 @@ Resultado<void> AplicacaoGtk::reiniciar() {
 [[noreturn]] void AplicacaoGtk::sair_direto(std::int32_t codigo) {
   // Only the window thread may touch GTK; from elsewhere the process end takes the tray with it.
   if (no_laco_da_janela()) desmontar_bandeja();
+  so::esperar_o_que_grava();
   std::fflush(nullptr);
   std::_Exit(codigo);
 }

@@ -11,6 +11,7 @@
 #include "base/json.hpp"
 #include "casca/hospedeiros.hpp"
 #include "so/falhas.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
 
@@ -220,10 +221,8 @@ void Nucleo::pedir_saida_externa() { (void)pedir_saida(std::nullopt); }
 
 [[noreturn]] void Nucleo::sair_direto(std::int32_t codigo) {
   obs_.descarregar();
-  // Only the output streams: flushing stdin would wait on the reader thread blocked in it.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(codigo);
+  // A write or a change begun finishes first; only the output streams are flushed.
+  so::terminar_o_processo(codigo);
 }
 
 Resultado<void> Nucleo::reiniciar() {

@@ -211,7 +211,7 @@ namespace {
 // Saving and creating differ only in whether a file already at the name may be replaced.
 so::ResultadoDoSo<void> gravar_estado(const std::string& caminho, std::string_view conteudo, EtapaDoSalvar* falhou_em,
                                       bool substituir) {
-  // Counted in before the file's lock: a save the end stops at the door holds no lock another needs.
+  // The end of the process lets a save it finds begun reach its rename.
   const so::ObraEmCurso obra;
   auto trava = trancar_estado(caminho);
   if (ha_link(caminho)) {

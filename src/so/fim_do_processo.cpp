@@ -1,15 +1,21 @@
 #include "so/fim_do_processo.hpp"
 
+#include <fmt/core.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::so {
 
 bool PortaDoFim::tentar_entrar() {
   std::lock_guard g(trava_);
-  if (fechada_) return false;
+  // The end's own thread still logs and flushes, which a machine's fault rule may turn into a change.
+  if (fechada_ && std::this_thread::get_id() != quem_fechou_) return false;
   ++dentro_;
   return true;
 }
@@ -33,6 +39,7 @@ std::size_t PortaDoFim::fechar(Relogio& relogio, Duracao limite) {
   std::unique_lock l(trava_);
   (void)relogio.esperar(cv_, l, limite, [&] { return dentro_ == 0; });
   fechada_ = true;
+  quem_fechou_ = std::this_thread::get_id();
   return dentro_;
 }
 
@@ -67,6 +74,28 @@ bool juntar_threads_entregues(Relogio& relogio, Duracao limite) {
   }).detach();
   std::unique_lock l(j->trava);
   return relogio.esperar(j->cv, l, limite, [&] { return j->feito; });
+}
+
+void esperar_o_que_grava() {
+  if (!ha_plataforma()) return;
+  auto& porta = porta_do_fim();
+  if (const auto n = porta.dentro())
+    base::anotar_no_log(base::NivelDoLog::Info,
+                        fmt::format("fim do processo: esperando {} gravação(ões) ou mudança(s) em curso", n));
+  if (const auto restam = porta.fechar(relogio(), LIMITE_DAS_GRAVACOES_NO_FIM))
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        fmt::format("fim do processo: {} gravação(ões) ou mudança(s) não terminaram em {} s; o que ficou "
+                                    "pela metade é retomado na próxima abertura",
+                                    restam, LIMITE_DAS_GRAVACOES_NO_FIM.count()));
+  if (!juntar_threads_entregues(relogio(), LIMITE_DAS_THREADS_NO_FIM))
+    base::anotar_no_log(base::NivelDoLog::Warn, "fim do processo: uma thread entregue para juntar ainda não terminou");
+}
+
+void terminar_o_processo(int codigo) {
+  esperar_o_que_grava();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(codigo);
 }
 
 }  // namespace quelmo::so

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 
 #include "so/relogio.hpp"
 
@@ -16,7 +17,8 @@ namespace quelmo::so {
 
 class PortaDoFim {
  public:
-  // Counts one piece of work in; false, and nothing counted, once the door is shut.
+  // Counts one piece of work in; false, and nothing counted, once the door is shut (but for the thread
+  // that shut it, which goes on to end the process).
   bool tentar_entrar();
   // Counts one piece in, or once the door is shut waits for the end of the process, never returning.
   void entrar();
@@ -31,6 +33,7 @@ class PortaDoFim {
   std::condition_variable cv_;
   std::size_t dentro_ = 0;
   bool fechada_ = false;
+  std::thread::id quem_fechou_;
 };
 
 // The door of this process.
@@ -55,5 +58,19 @@ class ObraEmCurso {
 // Joins the threads handed to `entregar_para_juntar` for up to `limite` of `relogio`; answers whether
 // all were joined (a thread still running past it is left to the end of the process).
 bool juntar_threads_entregues(Relogio& relogio, Duracao limite);
+
+// Windows gives a closing console or a session end a few seconds in all; the exit sequence's own steps
+// come first.
+inline constexpr std::chrono::seconds LIMITE_DAS_GRAVACOES_NO_FIM{3};
+inline constexpr std::chrono::seconds LIMITE_DAS_THREADS_NO_FIM{1};
+
+// What every way out of the process does last, on every host: the work inside the door finishes, the
+// threads handed on are joined, each within its bound on the installed platform's clock, with a line in
+// the log when something was waited for or left.
+void esperar_o_que_grava();
+
+// The same, then only the output streams flushed (a thread may still be blocked reading standard input,
+// holding its lock) and std::_Exit: no static destruction, as background tasks may still run.
+[[noreturn]] void terminar_o_processo(int codigo);
 
 }  // namespace quelmo::so

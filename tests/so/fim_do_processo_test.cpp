@@ -1,14 +1,19 @@
 // The door of the process's end on a door of the case's own, over a test machine's clock (it jumps to
-// the next deadline once every thread waits, so a bound of seconds costs none).
+// the next deadline once every thread waits, so a bound of seconds costs none); the end itself in a
+// child (this test binary again), as the process's door cannot be shut and opened again in here.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
+#include "comum/filho_de_teste.hpp"
 #include "so/fim_do_processo.hpp"
 #include "so/plataforma.hpp"
+#include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/plataforma_simulada.hpp"
 
 namespace quelmo::so {
 namespace {
@@ -61,11 +66,46 @@ TEST(PortaDoFim, OFimEsperaOQueEstaDentroEOQueIssoComecaENadaDepois) {
     if (c.comeca_outra) {
       EXPECT_TRUE(segunda_terminou.load());
     }
-    // Shut for good: what comes now does not get in.
-    EXPECT_FALSE(porta.tentar_entrar());
+    // Shut for good: what comes now does not get in, but from the thread that ends the process.
+    bool outra_entrou = true;
+    std::thread([&] { outra_entrou = porta.tentar_entrar(); }).join();
+    EXPECT_FALSE(outra_entrou);
+    EXPECT_TRUE(porta.tentar_entrar());
+    porta.sair();
     if (trabalho) trabalho->join();
     EXPECT_EQ(porta.dentro(), 0u);
   }
+}
+
+namespace sim = simulado;
+constexpr const char* kVarPasta = "QUELMO_TESTE_FIM_PASTA";
+const std::string kArquivo = R"(C:\Users\jogador\fim\da-thread-entregue.txt)";
+
+// The child: a thread handed on to be joined (as a run's thread that ended its run is) still has half a
+// second of work when the process ends.
+TEST(FimDoProcesso, DISABLED_FilhoComUmaThreadEntregue) {
+  const char* pasta = std::getenv(kVarPasta);
+  if (!pasta) GTEST_SKIP();
+  auto m = sim::abrir_maquina(pasta);
+  if (!m) std::_Exit(10);
+  so::instalar_plataforma(sim::plataforma_simulada(*m));
+  so::entregar_para_juntar(std::thread([] {
+    so::relogio().dormir(std::chrono::milliseconds(500));
+    (void)so::arquivos().criar_pastas(R"(C:\Users\jogador\fim)");
+    (void)so::arquivos().escrever(kArquivo, "terminou", true);
+  }));
+  so::terminar_o_processo(0);
+}
+
+// The program's end joins the threads handed on to be joined (within its bound): their work is done
+// when the process goes. Only the tests used to join them.
+TEST(FimDoProcesso, AsThreadsEntreguesSaoJuntadasAntesDoFim) {
+  auto pc = sim::MaquinaDeTeste().criar();
+  const pid_t filho = teste::iniciar_este_teste_como_filho("FimDoProcesso.DISABLED_FilhoComUmaThreadEntregue",
+                                                           {"QUELMO_TESTE_FIM_"}, {std::string(kVarPasta) + "=" + pc.pasta});
+  ASSERT_EQ(teste::esperar_filho(filho), 0);
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  EXPECT_EQ(so::arquivos().ler(kArquivo).value_or("<sem o arquivo>"), "terminou");
 }
 
 }  // namespace
