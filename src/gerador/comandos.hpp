@@ -1,8 +1,8 @@
 #pragma once
 // The gerador area's rows of the command table; app/'s table builder calls each once.
-namespace quelmo::app {
+#include "comandos/registro_de_area.hpp"
 
-class TabelaDeComandos;
+namespace quelmo::app {
 
 // The frame generator's status, start and stop.
 void registrar_comandos_do_gerador(TabelaDeComandos& tabela);

@@ -2,13 +2,10 @@
 // The ajustes area's rows of the command table; app/'s table builder calls each once.
 #include <functional>
 
+#include "comandos/registro_de_area.hpp"
 #include "mudancas/restaurar_tudo_partes.hpp"
 
 namespace quelmo::app {
-
-class Execucao;
-
-class TabelaDeComandos;
 
 // Tweaks, optimisation, history and game mode.
 void registrar_comandos_de_ajustes(TabelaDeComandos& tabela);

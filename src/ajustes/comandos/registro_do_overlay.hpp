@@ -4,13 +4,10 @@
 #include <functional>
 
 #include "base/resultado.hpp"
+#include "comandos/registro_de_area.hpp"
 #include "overlay/janelas_por_cima.hpp"
 
 namespace quelmo::app {
-
-class Execucao;
-
-class TabelaDeComandos;
 
 // The FPS card, the crosshair and the CS2 line.
 void registrar_comandos_do_overlay(TabelaDeComandos& tabela);

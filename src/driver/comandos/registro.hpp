@@ -1,10 +1,8 @@
 #pragma once
 // The driver area's rows of the command table; app/'s table builder calls each once.
+#include "comandos/registro_de_area.hpp"
+
 namespace quelmo::app {
-
-class Execucao;
-
-class TabelaDeComandos;
 
 // The graphics driver settings: NVIDIA, AMD and Intel.
 void registrar_comandos_do_driver(TabelaDeComandos& tabela);

@@ -1,8 +1,8 @@
 #pragma once
 // The hardware area's rows of the command table; app/'s table builder calls each once.
-namespace quelmo::app {
+#include "comandos/registro_de_area.hpp"
 
-class TabelaDeComandos;
+namespace quelmo::app {
 
 // Hardware profile, displays and machine reports.
 void registrar_comandos_de_hardware(TabelaDeComandos& tabela);

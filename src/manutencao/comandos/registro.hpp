@@ -1,8 +1,8 @@
 #pragma once
 // The manutencao area's rows of the command table; app/'s table builder calls each once.
-namespace quelmo::app {
+#include "comandos/registro_de_area.hpp"
 
-class TabelaDeComandos;
+namespace quelmo::app {
 
 // Start-up programs, vendors' tasks and services, the account check.
 void registrar_comandos_de_manutencao(TabelaDeComandos& tabela);

@@ -1,8 +1,8 @@
 #pragma once
 // The monitor area's rows of the command table; app/'s table builder calls each once.
-namespace quelmo::app {
+#include "comandos/registro_de_area.hpp"
 
-class TabelaDeComandos;
+namespace quelmo::app {
 
 // The processor baseline and its comparison.
 void registrar_comandos_de_desempenho(TabelaDeComandos& tabela);

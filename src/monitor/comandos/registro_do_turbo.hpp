@@ -2,12 +2,9 @@
 // Turbo's rows of the command table, in monitor/ because they read the quick bottleneck; app/'s table
 // builder calls each once.
 #include "comandos/desfecho_da_etapa.hpp"
+#include "comandos/registro_de_area.hpp"
 
 namespace quelmo::app {
-
-class Execucao;
-
-class TabelaDeComandos;
 
 void registrar_comandos_do_turbo(TabelaDeComandos& tabela);
 // Fills the run's Turbo record with the shell's pieces, over the managed state's history. Once, at start.

@@ -1,10 +1,8 @@
 #pragma once
 // The motor_de_energia area's rows of the command table; app/'s table builder calls each once.
+#include "comandos/registro_de_area.hpp"
+
 namespace quelmo::app {
-
-class Execucao;
-
-class TabelaDeComandos;
 
 // The calibration of the processor power settings: run, cancel, apply the winner.
 void registrar_comandos_de_calibracao(TabelaDeComandos& tabela);

@@ -1,8 +1,8 @@
 #pragma once
 // The overlay area's rows of the command table; app/'s table builder calls each once.
-namespace quelmo::app {
+#include "comandos/registro_de_area.hpp"
 
-class TabelaDeComandos;
+namespace quelmo::app {
 
 // Installed games and the games' settings files.
 void registrar_comandos_de_arquivos_de_jogos(TabelaDeComandos& tabela);

@@ -1,10 +1,8 @@
 #pragma once
 // The rede area's rows of the command table; app/'s table builder calls each once.
+#include "comandos/registro_de_area.hpp"
+
 namespace quelmo::app {
-
-class Execucao;
-
-class TabelaDeComandos;
 
 // The network aids for play: bandwidth limiter and Wi-Fi scan hold.
 void registrar_comandos_de_ajudas_de_rede(TabelaDeComandos& tabela);

@@ -2,11 +2,10 @@
 // The relatorios area's rows of the command table; app/'s table builder calls each once.
 #include <functional>
 
+#include "comandos/registro_de_area.hpp"
 #include "relatorios/suporte.hpp"
 
 namespace quelmo::app {
-
-class TabelaDeComandos;
 
 // The machine report on the Desktop, HTML and PDF.
 void registrar_comandos_de_relatorio(TabelaDeComandos& tabela);

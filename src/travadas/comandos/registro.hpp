@@ -1,10 +1,8 @@
 #pragma once
 // The travadas area's rows of the command table; app/'s table builder calls each once.
+#include "comandos/registro_de_area.hpp"
+
 namespace quelmo::app {
-
-class Execucao;
-
-class TabelaDeComandos;
 
 // The DPC capture, the mouse's report rate and the pointer path.
 void registrar_comandos_de_latencia(TabelaDeComandos& tabela);
