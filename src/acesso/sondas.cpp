@@ -10,7 +10,7 @@
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
-#include "scripts/sondas.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/registro.hpp"
 #include "scripts/trechos.hpp"

@@ -11,8 +11,8 @@
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/textos.hpp"
-#include "scripts/leituras_dos_ajustes.hpp"
-#include "scripts/setters.hpp"
+#include "scripts/leituras_dos_ajustes_ps.hpp"
+#include "scripts/setters_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/registro.hpp"
 

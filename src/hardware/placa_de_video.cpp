@@ -14,7 +14,7 @@
 #include "base/calendario.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
-#include "scripts/placa_de_video.hpp"
+#include "scripts/placa_de_video_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 

@@ -6,7 +6,7 @@
 #include "acesso/powershell.hpp"
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
-#include "scripts/manutencao.hpp"
+#include "scripts/manutencao_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/sistema.hpp"
 #include "scripts/trechos.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scripts/sondas.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"

@@ -15,12 +15,12 @@
 #include "rede/ping_do_servidor.hpp"
 #include "rede/prova_da_placa.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/banda.hpp"
-#include "scripts/gargalo.hpp"
-#include "scripts/leituras_dos_ajustes.hpp"
+#include "scripts/banda_ps.hpp"
+#include "scripts/gargalo_ps.hpp"
+#include "scripts/leituras_dos_ajustes_ps.hpp"
 #include "scripts/no_powershell.hpp"
-#include "scripts/setters.hpp"
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/setters_ps.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo {
