@@ -12,7 +12,7 @@
 #include "base/textos.hpp"
 #include "scripts/sondas_ps.hpp"
 #include "so/plataforma.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo::acesso {

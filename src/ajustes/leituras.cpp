@@ -14,7 +14,7 @@
 #include "scripts/leituras_dos_ajustes_ps.hpp"
 #include "scripts/setters_ps.hpp"
 #include "so/plataforma.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 
 namespace quelmo::ajustes {
 namespace {

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resultado.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 
 namespace quelmo::jogos {
 
