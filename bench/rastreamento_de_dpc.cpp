@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "acesso/valor_anterior.hpp"
 #include "base/resultado.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 
 namespace quelmo::acesso {
 

@@ -13,7 +13,7 @@
 #include "acesso/sondas.hpp"
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
-#include "scripts/sondas.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::acesso {

@@ -10,9 +10,9 @@
 #include "acesso/powershell.hpp"
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
-#include "scripts/sondas.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "so/plataforma.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo::acesso {

@@ -10,7 +10,7 @@
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
 #include "mudancas/validacao.hpp"
-#include "scripts/setters.hpp"
+#include "scripts/setters_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo::ajustes::acoes {

@@ -15,7 +15,7 @@
 //     ler_clock_maximo_da_placa, TECLAS_DE_ACESSIBILIDADE, ler_flags_da_tecla,
 //     teclas_de_acessibilidade_ligadas, ler_ajuste_de_janelas.
 // The read scripts (TCP and offload settings, adapters with a feature on, the running VBS status)
-// are templates in scripts/leituras_dos_ajustes.hpp, answered on the simulated PC by
+// are templates in scripts/leituras_dos_ajustes_ps.hpp, answered on the simulated PC by
 // simulado/substitutos/substituto_leituras_de_ajustes.cpp; the write scripts stay the setters' own.
 // Reads run external programs (powercfg, bcdedit, PowerShell) and block the caller for up to their
 // time limits: call them where blocking is allowed.

@@ -11,10 +11,10 @@
 #include "acesso/registro.hpp"
 #include "acesso/resumo_do_sistema.hpp"
 #include "base/textos.hpp"
-#include "scripts/leituras_dos_ajustes.hpp"
-#include "scripts/setters.hpp"
+#include "scripts/leituras_dos_ajustes_ps.hpp"
+#include "scripts/setters_ps.hpp"
 #include "so/plataforma.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 
 namespace quelmo::ajustes {
 namespace {

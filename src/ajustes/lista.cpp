@@ -10,7 +10,7 @@
 #include "ajustes/leituras.hpp"
 #include "ajustes/niveis.hpp"
 #include "mudancas/setters.hpp"
-#include "scripts/leituras_dos_ajustes.hpp"
+#include "scripts/leituras_dos_ajustes_ps.hpp"
 
 namespace quelmo::ajustes {
 namespace {

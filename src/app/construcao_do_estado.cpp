@@ -1,6 +1,6 @@
 #include "app/construcao_do_estado.hpp"
 
-#include "app/ganchos_do_desfazer.hpp"
+#include "app/ganchos_das_areas.hpp"
 #include "comandos/emissor.hpp"
 #include "comandos/execucao.hpp"
 #include "comandos/tarefas.hpp"

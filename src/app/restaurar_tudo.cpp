@@ -1,6 +1,6 @@
 #include "app/restaurar_tudo.hpp"
 
-#include "app/ganchos_do_desfazer.hpp"
+#include "app/ganchos_das_areas.hpp"
 #include "estado/preferencias.hpp"
 #include "driver/aplicacao_das_cores.hpp"
 #include "driver/dados_das_cores.hpp"

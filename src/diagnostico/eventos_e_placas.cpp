@@ -8,7 +8,7 @@
 #include "base/registro.hpp"
 #include "base/textos.hpp"
 #include "diagnostico/preferencia_de_placa.hpp"
-#include "scripts/placa_de_video.hpp"
+#include "scripts/placa_de_video_ps.hpp"
 
 // The script's records, read only.
 QUELMO_DESCRICAO(quelmo::diagnostico::RawCulpado) {

@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "base/registro.hpp"
 #include "hardware/memoria_instalada.hpp"
-#include "scripts/limite_do_processador.hpp"
+#include "scripts/limite_do_processador_ps.hpp"
 
 // The script's records, read only.
 QUELMO_DESCRICAO(quelmo::diagnostico::RawPerf) {

@@ -11,7 +11,7 @@
 #include "acesso/programas.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
-#include "scripts/bios.hpp"
+#include "scripts/bios_ps.hpp"
 #include "so/pastas.hpp"
 #include "so/tempo.hpp"
 

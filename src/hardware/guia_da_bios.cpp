@@ -15,7 +15,7 @@
 #include "hardware/rbar.hpp"
 #include "hardware/troca_de_hz.hpp"
 #include "mudancas/pendencia.hpp"
-#include "scripts/bios.hpp"
+#include "scripts/bios_ps.hpp"
 
 QUELMO_DESCRICAO(quelmo::hardware::LeituraDaPlaca) {
   static inline const auto campos = std::tuple{

@@ -10,7 +10,7 @@
 #include "acesso/powershell.hpp"
 #include "base/registro.hpp"
 #include "hardware/rbar.hpp"
-#include "scripts/memoria.hpp"
+#include "scripts/memoria_ps.hpp"
 
 // The script's record, read only, from an object alone.
 QUELMO_DESCRICAO(quelmo::hardware::MemoryModule) {

@@ -14,7 +14,7 @@
 #include "base/calendario.hpp"
 #include "base/registro.hpp"
 #include "base/textos.hpp"
-#include "scripts/placa_de_video.hpp"
+#include "scripts/placa_de_video_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 
@@ -275,8 +275,8 @@ AnaliseDeShaders ler_drivers_de_video() {
 Resultado<LimpezaDeShader> limpar_cache_de_shader(std::string_view id) {
   const auto pastas = listar_pastas_de_shader();
   const auto it = std::find_if(pastas.begin(), pastas.end(), [&](const PastaDeShader& p) { return p.id == id; });
-  if (it == pastas.end()) return std::unexpected(fmt::format("{} não é um cache conhecido.", base::citavel(id)));
-  const auto nao_existe = [&] { return std::unexpected(fmt::format("{} não existe nesta máquina.", it->nome)); };
+  if (it == pastas.end()) return std::unexpected(fmt::format("`{}` não é um cache conhecido.", base::citavel(id)));
+  const auto nao_existe = [&] { return std::unexpected(fmt::format("`{}` não existe nesta máquina.", it->nome)); };
   if (!it->caminho) return nao_existe();
   const std::string& pasta = *it->caminho;
   const auto md = so::arquivos().metadados(pasta);

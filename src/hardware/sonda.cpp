@@ -11,7 +11,7 @@
 #include "acesso/resumo_do_sistema.hpp"
 #include "acesso/sondas.hpp"
 #include "base/textos.hpp"
-#include "scripts/sonda_de_hardware.hpp"
+#include "scripts/sonda_de_hardware_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 

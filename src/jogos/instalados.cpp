@@ -187,8 +187,8 @@ void da_steam(JogosEncontrados& r) {
       if (nome.size() <= 11 || !nome.starts_with("appmanifest_") || !nome.ends_with(".acf")) continue;
       const auto manifesto = ler_utf8(base::juntar_caminho(steamapps, nome));
       if (!manifesto) continue;
-      const auto nome_do_jogo = ler_chave_do_vdf(*manifesto, "name");
-      const auto installdir = ler_chave_do_vdf(*manifesto, "installdir");
+      const auto nome_do_jogo = valor_no_texto_vdf(*manifesto, "name");
+      const auto installdir = valor_no_texto_vdf(*manifesto, "installdir");
       if (!nome_do_jogo || !installdir || aparar(*nome_do_jogo).empty() || aparar(*installdir).empty()) continue;
       if (!componente_simples(*installdir)) continue;
       JogoInstalado j;
@@ -196,7 +196,7 @@ void da_steam(JogosEncontrados& r) {
       j.pasta = base::juntar_caminho(comum, *installdir);
       if (!dentro_sem_sair(j.pasta, comum)) continue;
       const auto numero = [&](std::string_view chave, std::uint64_t maximo) -> std::optional<std::uint64_t> {
-        const auto v = ler_chave_do_vdf(*manifesto, chave);
+        const auto v = valor_no_texto_vdf(*manifesto, chave);
         return v ? sem_sinal(aparar(*v), maximo) : std::nullopt;
       };
       const auto u64 = std::numeric_limits<std::uint64_t>::max();
@@ -396,7 +396,7 @@ std::vector<std::string> bibliotecas_do_vdf(std::string_view texto) {
   return bibliotecas;
 }
 
-std::optional<std::string> ler_chave_do_vdf(std::string_view texto, std::string_view chave) {
+std::optional<std::string> valor_no_texto_vdf(std::string_view texto, std::string_view chave) {
   for (auto& [k, v] : pares_do_vdf(texto))
     if (base::iguais_sem_caixa_ascii(k, chave)) return std::move(v);
   return std::nullopt;

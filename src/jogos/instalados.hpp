@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resultado.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 
 namespace quelmo::jogos {
 
@@ -90,7 +90,7 @@ std::optional<std::string> caminho_da_steam();
 // read: backslashes stay as written.
 std::vector<std::pair<std::string, std::string>> pares_do_vdf(std::string_view texto);
 // The value of the first pair whose key equals `chave` ignoring ASCII case.
-std::optional<std::string> ler_chave_do_vdf(std::string_view texto, std::string_view chave);
+std::optional<std::string> valor_no_texto_vdf(std::string_view texto, std::string_view chave);
 // The library folders a libraryfolders.vdf names, in its order, doubled backslashes made single:
 // every "path" value (ASCII case ignored), and every value of a numbered key right under the top key —
 // the file before 2021 named its libraries so, leaving out the Steam folder itself.

@@ -11,7 +11,7 @@
 #include "acesso/powershell.hpp"
 #include "ajustes/ajuste.hpp"
 #include "base/textos.hpp"
-#include "scripts/manutencao.hpp"
+#include "scripts/manutencao_ps.hpp"
 
 namespace quelmo::manutencao {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
 #include "manutencao/motivo_da_recusa.hpp"
-#include "scripts/manutencao.hpp"
+#include "scripts/manutencao_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo::manutencao {

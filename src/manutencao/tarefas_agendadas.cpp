@@ -14,7 +14,7 @@
 #include "mudancas/desfazer.hpp"
 #include "mudancas/setters.hpp"
 #include "mudancas/validacao.hpp"
-#include "scripts/manutencao.hpp"
+#include "scripts/manutencao_ps.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::manutencao {

@@ -11,7 +11,7 @@
 #include "acesso/powershell.hpp"
 #include "acesso/sondas.hpp"
 #include "medicao/contadores_ao_vivo.hpp"
-#include "scripts/gargalo.hpp"
+#include "scripts/gargalo_ps.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::monitor {

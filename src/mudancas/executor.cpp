@@ -14,7 +14,7 @@
 #include "mudancas/modos_de_tela.hpp"
 #include "mudancas/setters.hpp"
 #include "mudancas/validacao.hpp"
-#include "scripts/setters.hpp"
+#include "scripts/setters_ps.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"

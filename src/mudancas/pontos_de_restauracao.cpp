@@ -8,7 +8,7 @@
 #include "base/json.hpp"
 #include "base/registro.hpp"
 #include "mudancas/setters.hpp"
-#include "scripts/pontos_de_restauracao.hpp"
+#include "scripts/pontos_de_restauracao_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"
 #include "scripts/trechos.hpp"

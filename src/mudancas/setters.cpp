@@ -11,7 +11,7 @@
 #include "acesso/sondas.hpp"
 #include "base/textos.hpp"
 #include "mudancas/modos_de_tela.hpp"
-#include "scripts/setters.hpp"
+#include "scripts/setters_ps.hpp"
 #include "so/plataforma.hpp"
 #include "scripts/trechos.hpp"
 

@@ -9,7 +9,7 @@
 #include "base/calendario.hpp"
 #include "base/textos.hpp"
 #include "mudancas/desfazer.hpp"
-#include "scripts/estabilidade.hpp"
+#include "scripts/estabilidade_ps.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"

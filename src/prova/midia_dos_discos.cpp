@@ -3,7 +3,7 @@
 #include "acesso/brancos.hpp"
 #include "acesso/powershell.hpp"
 #include "base/textos.hpp"
-#include "scripts/midia_dos_discos.hpp"
+#include "scripts/midia_dos_discos_ps.hpp"
 
 namespace quelmo::prova {
 namespace {

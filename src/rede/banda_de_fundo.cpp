@@ -14,7 +14,7 @@
 #include "base/textos.hpp"
 #include "rede/intocaveis.hpp"
 #include "rede/pings.hpp"
-#include "scripts/banda.hpp"
+#include "scripts/banda_ps.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"
 #include "so/plataforma.hpp"

@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "rede/servidor_do_jogo.hpp"
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "so/plataforma.hpp"
 #include "so/rede.hpp"
 #include "scripts/trechos.hpp"

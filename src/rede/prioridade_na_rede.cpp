@@ -7,7 +7,7 @@
 #include "acesso/powershell.hpp"
 #include "base/textos.hpp"
 #include "rede/banda_de_fundo.hpp"
-#include "scripts/banda.hpp"
+#include "scripts/banda_ps.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "scripts/trechos.hpp"

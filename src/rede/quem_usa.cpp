@@ -9,7 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 #include "base/textos.hpp"
 #include "so/informacao.hpp"
 #include "so/plataforma.hpp"

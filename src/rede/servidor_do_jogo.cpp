@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "rede/rota.hpp"
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo::rede {

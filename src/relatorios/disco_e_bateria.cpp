@@ -7,7 +7,7 @@
 #include "base/registro.hpp"
 #include "hardware/memoria_instalada.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/suporte.hpp"
+#include "scripts/suporte_ps.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

@@ -12,7 +12,7 @@
 #include "base/numeros.hpp"
 #include "base/textos.hpp"
 #include "relatorios/achado_na_maquina.hpp"
-#include "scripts/eventos.hpp"
+#include "scripts/eventos_ps.hpp"
 
 namespace quelmo::relatorios {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/json.hpp"
 #include "relatorios/levantamento.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/boot.hpp"
+#include "scripts/boot_ps.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

@@ -8,7 +8,7 @@
 #include "base/numeros.hpp"
 #include "base/registro.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/suporte.hpp"
+#include "scripts/suporte_ps.hpp"
 #include "so/plataforma.hpp"
 
 QUELMO_DESCRICAO(quelmo::relatorios::RawMemory) {

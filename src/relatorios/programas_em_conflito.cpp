@@ -10,7 +10,7 @@
 #include "acesso/registro.hpp"
 #include "base/textos.hpp"
 #include "jogos/instalados.hpp"
-#include "scripts/conflitos.hpp"
+#include "scripts/conflitos_ps.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/plataforma.hpp"
 

@@ -19,7 +19,7 @@
 #include "base/textos.hpp"
 #include "mudancas/setters.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/suporte.hpp"
+#include "scripts/suporte_ps.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::relatorios {

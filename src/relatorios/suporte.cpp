@@ -15,7 +15,7 @@
 #include "medicao/resumo_de_captura.hpp"
 #include "mudancas/historico.hpp"
 #include "relatorios/memoria_e_paginacao.hpp"
-#include "scripts/suporte.hpp"
+#include "scripts/suporte_ps.hpp"
 #include "so/arquivo_de_estado.hpp"
 #include "so/log.hpp"
 #include "so/pastas.hpp"

@@ -16,7 +16,7 @@
 #include "energia/powercfg.hpp"
 #include "hardware/ficha_da_bios.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/conflitos.hpp"
+#include "scripts/conflitos_ps.hpp"
 
 namespace quelmo::relatorios {
 namespace {

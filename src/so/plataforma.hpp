@@ -25,7 +25,7 @@
 #include "so/processos.hpp"
 #include "so/rastreamento.hpp"
 #include "so/rede.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "so/relogio.hpp"
 #include "so/sensores_nvidia.hpp"
 #include "so/sistema.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 #include "base/json.hpp"
 #include "so/informacao.hpp"
 #include "travadas/marcas.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 #include "base/json.hpp"
 #include "base/registro.hpp"
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "acesso/sondas.hpp"
-#include "scripts/sondas.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "so/plataforma.hpp"

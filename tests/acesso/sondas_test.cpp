@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripts/sondas.hpp"
+#include "comum/na_maquina_de_teste.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -57,14 +58,9 @@ MonitorSimulado monitor(std::string fabricante, std::uint16_t produto, std::stri
 constexpr std::uint32_t NA_AREA = so::TELA_NA_AREA_DE_TRABALHO;
 constexpr std::uint32_t PRINCIPAL = so::TELA_NA_AREA_DE_TRABALHO | so::TELA_PRINCIPAL;
 
-class Sondas : public ::testing::Test {
+class Sondas : public quelmo::teste::NaMaquinaDeTeste {
  protected:
   void SetUp() override { usar(MaquinaDeTeste()); }
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
   void hardware(const HardwareSimulado& h) { ASSERT_TRUE(so::simulado::definir_hardware(*pc_.maquina, h)); }
   void valor(std::string chave, std::string nome, so::ValorDoRegistro v) {
     ASSERT_TRUE(pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
@@ -72,9 +68,6 @@ class Sondas : public ::testing::Test {
       return {};
     }));
   }
-
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 TEST(TipoDeDiscoDoTexto, TabelaDeCasos) {

@@ -39,7 +39,7 @@ TEST_F(ValorEnorme, ARecusaCitaSoOComecoDoValor) {
       {"fix_readiness", "id", {}, "{} não é corrigível pelo QUELMO."},
       {"jogar", "nome", {}, "Não achei o {} entre os jogos instalados."},
       {"clean_fivem", "id", {}, "{} não é uma pasta conhecida do FiveM."},
-      {"clean_shader_cache", "id", {}, "{} não é um cache conhecido."},
+      {"clean_shader_cache", "id", {}, "`{}` não é um cache conhecido."},
       {"preview_game_profile", "perfil", {}, "perfil desconhecido: {}"},
       {"apply_game_profile", "perfil", {}, "perfil desconhecido: {}"},
       {"turbo_perfil_do_jogo_pedir", "perfil", {}, "perfil desconhecido: {}"},

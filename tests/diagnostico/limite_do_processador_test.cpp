@@ -10,6 +10,7 @@
 
 #include "acesso/programas.hpp"
 #include "acesso/resumo_do_sistema.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "so/plataforma.hpp"
@@ -200,25 +201,14 @@ TEST(LeituraDoLimite, EventosTermicos) {
 
 // ---- Over the simulated PC ----
 
-class LimiteNoPc : public ::testing::Test {
+class LimiteNoPc : public quelmo::teste::NaMaquinaDeTeste {
  protected:
-  void usar(so::simulado::MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override {
-    guarda_.reset();
-  }
   // A local time of the machine `dias` days ago, as PowerShell writes the format "s".
   std::string ha_dias(int dias) {
     const std::int64_t t = pc_.maquina->agora_utc_ns() - std::int64_t{dias} * 86400 * 1'000'000'000;
     const auto d = base::data_hora_de(t, pc_.maquina->relogio().deslocamento_local_s(t));
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", d.ano, d.mes, d.dia, d.hora, d.minuto, d.segundo);
   }
-
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 TEST_F(LimiteNoPc, NotebookNaBateria) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "comum/danos_de_estado.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
 #include "energia/powercfg.hpp"
@@ -50,17 +51,7 @@ TEST(LeituraDoBackup, Casos) {
   EXPECT_EQ(interpretar_backup(escrito.dump()).value().valores.at(0).dc, std::nullopt);
 }
 
-class Restaurar : public ::testing::Test {
- protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override { guarda_.reset(); }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class Restaurar : public quelmo::teste::NaMaquinaDeTeste {};
 
 TEST_F(Restaurar, SemBackupEComBackupDoEquilibrado) {
   usar(MaquinaDeTeste("windows11-de-fabrica"));

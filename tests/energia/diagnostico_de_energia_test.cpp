@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "acesso/sondas.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/processos/contagem_de_execucoes.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -85,17 +86,7 @@ TEST(GovernoDoProcessador, IndiceGeracaoENotaComoUmaTabela) {
   }
 }
 
-class Diagnostico : public ::testing::Test {
- protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override { guarda_.reset(); }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class Diagnostico : public quelmo::teste::NaMaquinaDeTeste {};
 
 TEST_F(Diagnostico, DesktopComSpeedShiftAtivoETodosOsAjustes) {
   usar(MaquinaDeTeste("desktop-gamer"));

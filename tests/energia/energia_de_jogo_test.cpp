@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "comum/na_maquina_de_teste.hpp"
 #include "energia/backup.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "energia/plano_quelmo.hpp"
@@ -89,14 +90,8 @@ TEST(EscolhaDaEnergiaDeJogo, FraseEMaquinaModesta) {
   for (const auto& c : casos) EXPECT_EQ(maquina_modesta(c.logicos, c.memoria), c.modesta) << &c - casos;
 }
 
-class EnergiaDeJogo : public ::testing::Test {
+class EnergiaDeJogo : public quelmo::teste::NaMaquinaDeTeste {
  protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override { guarda_.reset(); }
   std::optional<std::string> arquivo() {
     auto t = so::arquivos().ler(na_pasta_de_energia(ARQUIVO_DA_ENERGIA_DE_JOGO));
     return t ? std::optional<std::string>(*t) : nullopt;
@@ -104,8 +99,6 @@ class EnergiaDeJogo : public ::testing::Test {
   std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>> minimo(std::string_view plano = GUID_EQUILIBRADO) {
     return {ler_indice_do_plano(plano, SUB, MINIMO, false), ler_indice_do_plano(plano, SUB, MINIMO, true)};
   }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 TEST_F(EnergiaDeJogo, SituacaoSemArquivoPeloTipoDeMaquina) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "acesso/programas.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "energia/trava_do_plano.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
@@ -75,14 +76,8 @@ TEST(DesfechoDoPlano, PelaContagemEPelaAtivacao) {
   }
 }
 
-class PlanoQuelmo : public ::testing::Test {
+class PlanoQuelmo : public quelmo::teste::NaMaquinaDeTeste {
  protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override { guarda_.reset(); }
   std::vector<PlanoDaLista> planos() {
     auto s = acesso::rodar_comando("powercfg", {"/list"}, 60);
     return s ? interpretar_lista_de_planos(*s) : std::vector<PlanoDaLista>{};
@@ -92,8 +87,6 @@ class PlanoQuelmo : public ::testing::Test {
     for (const auto& p : planos()) n += p.nome == "QUELMO";
     return n;
   }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 TEST_F(PlanoQuelmo, SimulacaoSemPlanoComparaComOAtivoENaoMudaNada) {

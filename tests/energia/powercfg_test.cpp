@@ -8,6 +8,7 @@
 
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "energia/trava_do_plano.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/processos/contagem_de_execucoes.hpp"
@@ -184,17 +185,7 @@ std::vector<PlanoDaLista> acesso_lista() {
   return s ? interpretar_lista_de_planos(*s) : std::vector<PlanoDaLista>{};
 }
 
-class NaMaquina : public ::testing::Test {
- protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override { guarda_.reset(); }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class NaMaquina : public quelmo::teste::NaMaquinaDeTeste {};
 
 // The stand-in prints the processor, PCI Express and USB settings as the real tool does: the same
 // records as the captured output once the values agree; in Portuguese only the value names differ.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comum/na_maquina_de_teste.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 
@@ -11,19 +12,7 @@ namespace {
 using so::simulado::MaquinaDeTeste;
 using Classes = std::vector<std::pair<std::uint8_t, std::uint32_t>>;
 
-class Modelo : public ::testing::Test {
- protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override {
-    guarda_.reset();
-  }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class Modelo : public quelmo::teste::NaMaquinaDeTeste {};
 
 // The processor as CPUID states it, read through the seam and classified.
 TEST_F(Modelo, ArquiteturaEControlePelaCpuid) {

@@ -195,6 +195,10 @@ TEST_F(Lavapipe, CronometroColheCarimbosReais) {
   auto c = CronometroDaPlaca::criar(*placa);
   ASSERT_TRUE(c);
   c->medir([&] { placa->desenhar({soma, alvo, {0, 0, 64, 64}, {alvo}, {}}); });
+  // Collecting neither submits nor waits: the work is still being recorded, so it stays pending.
+  c->colher();
+  EXPECT_EQ(c->medidas, 0u);
+  (void)lido(alvo, 64, 64);  // a read-back submits and waits, as the next frame's does
   c->colher();
   EXPECT_EQ(c->medidas, 1u);
   EXPECT_GE(c->total_ms, 0.0);

@@ -263,7 +263,7 @@ TEST_F(PlacaNaMaquina, PastasSemLocalAppDataAbsoluto) {
     EXPECT_EQ(pastas[6].caminho, std::nullopt);
     const auto r = teste::chamar_comando("clean_shader_cache", R"({"id":"windows"})");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.texto, "Cache de shader do Windows não existe nesta máquina.");
+    EXPECT_EQ(r.texto, "`Cache de shader do Windows` não existe nesta máquina.");
   }
 }
 
@@ -307,8 +307,8 @@ TEST_F(PlacaNaMaquina, LimparRecusaIdDesconhecidoPastaAusenteEAtalho) {
     const char* argumentos;
     const char* texto;
   } casos[] = {
-      {R"({"id":"NVIDIA_DX"})", "NVIDIA_DX não é um cache conhecido."},
-      {R"({"id":"amd_gl"})", "Cache do OpenGL (AMD) não existe nesta máquina."},
+      {R"({"id":"NVIDIA_DX"})", "`NVIDIA_DX` não é um cache conhecido."},
+      {R"({"id":"amd_gl"})", "`Cache do OpenGL (AMD)` não existe nesta máquina."},
       {R"({"id":"windows"})",
        "Cache de shader do Windows é um atalho para outra pasta; o QUELMO não apaga o que fica do outro lado."},
   };

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "maquina_de_hardware.hpp"
-#include "scripts/sonda_de_hardware.hpp"
+#include "scripts/sonda_de_hardware_ps.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::hardware {

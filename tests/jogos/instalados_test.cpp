@@ -88,8 +88,8 @@ TEST(ParesDoVdf, CadaLinhaDeChaveEValorEmQualquerProfundidade) {
       {"\"só\"\n", {}},
   };
   for (const auto& c : casos) EXPECT_EQ(pares_do_vdf(c.texto), c.pares) << c.texto;
-  EXPECT_EQ(ler_chave_do_vdf("\"Name\"\t\"A\"\n\"name\"\t\"B\"\n", "NAME"), std::optional<std::string>("A"));
-  EXPECT_EQ(ler_chave_do_vdf("\"name\"\n", "name"), std::nullopt);
+  EXPECT_EQ(valor_no_texto_vdf("\"Name\"\t\"A\"\n\"name\"\t\"B\"\n", "NAME"), std::optional<std::string>("A"));
+  EXPECT_EQ(valor_no_texto_vdf("\"name\"\n", "name"), std::nullopt);
 }
 
 TEST(ChaveDoVdf, OPrimeiroParEmQualquerProfundidadeSemCaixa) {
@@ -109,7 +109,7 @@ TEST(ChaveDoVdf, OPrimeiroParEmQualquerProfundidadeSemCaixa) {
       {"\"name\" \"a\" \"b\"\n\"name\" \"c\"\n", "name", "c", "três partes entre aspas: passa para a próxima"},
       {"\"installdir\" \"C:\\\\Jogos\"\n", "installdir", "C:\\\\Jogos", "a barra dobrada fica como está"},
   };
-  for (const auto& c : casos) EXPECT_EQ(ler_chave_do_vdf(c.texto, c.chave), c.esperado) << c.por_que;
+  for (const auto& c : casos) EXPECT_EQ(valor_no_texto_vdf(c.texto, c.chave), c.esperado) << c.por_que;
 }
 
 TEST(BibliotecasDoVdf, OsDoisFormatosDoArquivo) {

@@ -10,7 +10,7 @@
 #include "acesso/powershell.hpp"
 #include "comando_do_monitor.hpp"
 #include "medicao/contadores_ao_vivo.hpp"
-#include "scripts/gargalo.hpp"
+#include "scripts/gargalo_ps.hpp"
 #include "simulado/processos/contagem_de_execucoes.hpp"
 #include "simulado/hardware/estado_contadores.hpp"
 

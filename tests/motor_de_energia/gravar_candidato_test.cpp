@@ -8,6 +8,7 @@
 
 #include "acesso/programas.hpp"
 #include "base/textos.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "energia/backup.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "mudancas/historico.hpp"
@@ -34,16 +35,8 @@ RegraDeFalha regra(std::string alvo, EfeitoDeFalha::Tipo tipo, std::uint32_t sai
   return r;
 }
 
-class Gravar : public ::testing::Test {
+class Gravar : public quelmo::teste::NaMaquinaDeTeste {
  protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override {
-    guarda_.reset();
-  }
   void regra_agora(RegraDeFalha r) {
     (void)pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
       e.falhas.push_back(r);
@@ -61,8 +54,6 @@ class Gravar : public ::testing::Test {
     auto s = acesso::rodar_comando("powercfg", {"/list"}, 60);
     return energia::interpretar_lista_de_planos(s.value());
   }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 TEST_F(Gravar, PrimeiraGravacaoGuardaOEquilibradoEASegundaNaoEscreveNada) {

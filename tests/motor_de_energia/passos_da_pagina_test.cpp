@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "comum/na_maquina_de_teste.hpp"
 #include "energia/pasta_de_energia.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -70,16 +71,8 @@ struct MedidaRoteirizada {
   }
 };
 
-class NoPc : public ::testing::Test {
+class NoPc : public quelmo::teste::NaMaquinaDeTeste {
  protected:
-  void usar(MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override {
-    guarda_.reset();
-  }
   Candidato refino() {
     Parametros p;
     p.epp_bruto = 16;
@@ -87,8 +80,6 @@ class NoPc : public ::testing::Test {
     EXPECT_TRUE(v && !v->empty());
     return v->at(0);
   }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 TEST_F(NoPc, TesteDoCandidatoDeixaOPlanoEOMarcadorEmQualquerDesfecho) {

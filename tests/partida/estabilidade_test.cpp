@@ -5,7 +5,7 @@
 #include "mudancas/registros.hpp"
 #include "partida/estabilidade.hpp"
 #include "pc_da_partida.hpp"
-#include "scripts/estabilidade.hpp"
+#include "scripts/estabilidade_ps.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/registro_de_eventos.hpp"
 

@@ -467,34 +467,46 @@ TEST(JanelaDePressao, Amostras) {
 class PressaoNaMaquina : public PcDaPartida {
  protected:
   PressaoNaMaquina() : PcDaPartida(MaquinaDeTeste("desktop-gamer").fator_do_relogio(100)) {}
+
+  // 80 s of passes, 6 s apart as the task does them, with `disponivel_gb` free and one heavy program in
+  // two processes (their memory adds up); the hour as saved.
+  diagnostico::Hora hora_com(double disponivel_gb) {
+    (void)pc_.maquina->anotar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      e.memoria_disponivel_bytes = static_cast<std::uint64_t>(disponivel_gb * (1ull << 30));
+      for (int i = 0; i < 2; ++i) {
+        sim::ProcessoSimulado p;
+        p.pid = sim::novo_id(e);
+        p.nome = "pesado.exe";
+        p.usuario = e.usuario;
+        p.memoria_bytes = 3ull << 30;
+        e.processos.push_back(std::move(p));
+      }
+      return {};
+    });
+    for (int i = 0; i < 14; ++i) {
+      partida::registrar_amostra_de_memoria();
+      so::relogio().dormir(std::chrono::seconds(6));
+    }
+    const auto j = diagnostico::ler_janela_de_pressao();
+    return j.horas.empty() ? diagnostico::Hora{} : j.horas.back();
+  }
 };
 
 TEST_F(PressaoNaMaquina, HoraApertadaComOsTresMaiores) {
   gravar("pressao.json", "não é json");
-  (void)pc_.maquina->anotar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
-    e.memoria_disponivel_bytes = static_cast<std::uint64_t>(0.6 * (1ull << 30));
-    for (int i = 0; i < 2; ++i) {  // one program in two processes: their memory adds up
-      sim::ProcessoSimulado p;
-      p.pid = sim::novo_id(e);
-      p.nome = "pesado.exe";
-      p.usuario = e.usuario;
-      p.memoria_bytes = 3ull << 30;
-      e.processos.push_back(std::move(p));
-    }
-    return {};
-  });
-  // 80 s of passes, 6 s apart, as the task does them.
-  for (int i = 0; i < 14; ++i) {
-    partida::registrar_amostra_de_memoria();
-    so::relogio().dormir(std::chrono::seconds(6));
-  }
+  const auto h = hora_com(0.6);
   EXPECT_EQ(na_pasta_comecando("pressao.json.ilegivel-").size(), 1u);
-  const auto j = diagnostico::ler_janela_de_pressao();
-  ASSERT_FALSE(j.horas.empty());
-  const auto& h = j.horas.back();
   EXPECT_GT(h.amostras_apertadas, 0u);
   EXPECT_EQ(h.piores.size(), 3u);
   EXPECT_EQ(h.piores.front(), (std::pair<std::string, double>{"pesado.exe", 6.0}));
+}
+
+// The programs are listed only for a tight peak: with memory to spare the list stays empty.
+TEST_F(PressaoNaMaquina, HoraFolgadaSemOsMaiores) {
+  const auto h = hora_com(8);
+  EXPECT_GT(h.amostras, 0u);
+  EXPECT_EQ(h.amostras_apertadas, 0u);
+  EXPECT_TRUE(h.piores.empty()) << h.piores.front().first;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "prova/midia_dos_discos.hpp"
-#include "scripts/midia_dos_discos.hpp"
+#include "scripts/midia_dos_discos_ps.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/processos/contagem_de_execucoes.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"

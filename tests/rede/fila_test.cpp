@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../comum/servidor_substituto.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "rede/fila.hpp"
 #include "rede/pedidos_https.hpp"
 #include "rede/pings.hpp"
@@ -74,16 +75,7 @@ TEST(Fila, Frase) {
   }
 }
 
-class FilaNoPc : public ::testing::Test {
- protected:
-  void usar(so::simulado::MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class FilaNoPc : public quelmo::teste::NaMaquinaDeTeste {};
 
 TEST_F(FilaNoPc, SemCargaOuSemPing) {
   usar(so::simulado::MaquinaDeTeste());

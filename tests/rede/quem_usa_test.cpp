@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 #include "rede/quem_usa.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/maquina/maquina.hpp"

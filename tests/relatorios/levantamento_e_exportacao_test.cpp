@@ -24,7 +24,7 @@
 #include "relatorios/levantamento.hpp"
 #include "relatorios/relatorio_de_exemplo.hpp"
 #include "relatorios/relatorio_html.hpp"
-#include "scripts/boot.hpp"
+#include "scripts/boot_ps.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "simulado/maquina/registro_de_eventos.hpp"

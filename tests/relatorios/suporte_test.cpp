@@ -6,6 +6,7 @@
 
 #include "base/textos.hpp"
 #include "comum/danos_de_estado.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "comum/pico_de_memoria.hpp"
 #include "mudancas/historico.hpp"
 #include "simulado/maquina/maquina.hpp"
@@ -280,24 +281,13 @@ TEST(TextoDoSuporte, CorteEm1900BytesNumaFronteiraDeCaractere) {
 
 // ---- Over the simulated PC ----
 
-class SuporteNoPc : public ::testing::Test {
+class SuporteNoPc : public quelmo::teste::NaMaquinaDeTeste {
  protected:
-  void usar(so::simulado::MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override {
-    guarda_.reset();
-  }
   void gravar(const std::string& caminho, const std::string& texto) {
     ASSERT_TRUE(so::arquivos().criar_pastas(*base::pasta_de(caminho)));
     ASSERT_TRUE(so::arquivos().escrever(caminho, texto));
   }
   std::string dados(std::string_view nome) { return base::juntar_caminho(base::obter_pasta_de_dados(), nome); }
-
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
 };
 
 TEST_F(SuporteNoPc, DesktopSaudavelTemCincoLinhas) {

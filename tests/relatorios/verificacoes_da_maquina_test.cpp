@@ -11,6 +11,7 @@
 #include <map>
 
 #include "base/textos.hpp"
+#include "comum/na_maquina_de_teste.hpp"
 #include "jogos/instalados.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
@@ -189,19 +190,7 @@ so::simulado::MaquinaDeTeste desktop_em_ordem() {
              std::string(ajustes::VALOR_DAS_PREFERENCIAS_DE_GPU), so::simulado::valor_sz("SwapEffectUpgradeEnable=1;"));
 }
 
-class DiagnosticoNoPc : public ::testing::Test {
- protected:
-  void usar(so::simulado::MaquinaDeTeste m) {
-    guarda_.reset();
-    pc_ = m.criar();
-    guarda_ = std::make_unique<so::GuardaDePlataforma>(pc_.plataforma);
-  }
-  void TearDown() override {
-    guarda_.reset();
-  }
-  so::simulado::MaquinaPronta pc_;
-  std::unique_ptr<so::GuardaDePlataforma> guarda_;
-};
+class DiagnosticoNoPc : public quelmo::teste::NaMaquinaDeTeste {};
 
 TEST_F(DiagnosticoNoPc, MaquinaSaudavelSoTemVerificacoesQuePassaram) {
   usar(desktop_em_ordem());

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "acesso/powershell.hpp"
-#include "scripts/catalogo.hpp"
+#include "scripts/catalogo_ps.hpp"
 #include "scripts/trechos.hpp"
 #include "simulado/processos/ferramentas.hpp"
 

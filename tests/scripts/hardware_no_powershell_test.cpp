@@ -20,31 +20,22 @@
 #include "hardware/placa_de_video.hpp"
 #include "hardware/sonda.hpp"
 #include "prova/midia_dos_discos.hpp"
-#include "scripts/bios.hpp"
-#include "scripts/memoria.hpp"
-#include "scripts/midia_dos_discos.hpp"
+#include "scripts/bios_ps.hpp"
+#include "scripts/memoria_ps.hpp"
+#include "scripts/midia_dos_discos_ps.hpp"
 #include "scripts/no_powershell.hpp"
-#include "scripts/placa_de_video.hpp"
-#include "scripts/sonda_de_hardware.hpp"
-#include "scripts/sondas.hpp"
+#include "scripts/placa_de_video_ps.hpp"
+#include "scripts/sonda_de_hardware_ps.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo {
 namespace {
 
 using testes::CasoNoPowershell;
-using Classes = std::vector<std::pair<std::string, std::string>>;
-
-// Get-CimInstance answering each class with the objects given for it (a PowerShell expression); a
-// class the case does not give is one its script must not ask for.
-std::string cim(const Classes& classes) {
-  std::string s =
-      "function Get-CimInstance { [CmdletBinding()] param([Parameter(Position = 0)] $ClassName, $Namespace, $Filter)\n"
-      "  switch ($ClassName) {\n";
-  for (const auto& [classe, objetos] : classes) s += "    '" + classe + "' { " + objetos + " }\n";
-  s += "    default { throw \"classe sem substituto: $ClassName\" }\n  }\n}\n";
-  return s;
-}
+// Get-CimInstance with the case's classes; a class the case does not give is one its script must not
+// ask for.
+std::string cim(const std::vector<testes::ClasseDoCim>& classes) { return testes::substituto_do_cim(classes); }
 
 // What a CIM query that fails says, as a non-terminating error: the scripts that pass
 // -ErrorAction SilentlyContinue get nothing, the others stop.
@@ -324,7 +315,7 @@ TEST(SondasNoPowershell, ProvedorDoDriverDaPlacaPrincipal) {
   };
   std::vector<CasoNoPowershell> casos;
   for (const auto& c : tabela)
-    casos.push_back({c.nome, cim({{"Win32_VideoController", c.placas}, {"Win32_PnPSignedDriver", c.drivers}}),
+    casos.push_back({c.nome, cim({{"Win32_VideoController", c.placas}, {"Win32_PnPSignedDriver", c.drivers, "DeviceClass='DISPLAY'"}}),
                      std::string(hardware::SCRIPT_DO_PROVEDOR)});
   const auto saidas = testes::rodar_no_powershell(casos);
   ASSERT_TRUE(saidas);
@@ -406,6 +397,52 @@ TEST(SondasNoPowershell, NomesDosMonitoresDoArrayDeUint16) {
     const auto& s = saidas->at(nome);
     ASSERT_TRUE(s.sucesso) << nome << ": " << s.erro;
     EXPECT_EQ(acesso::nomes_dos_monitores_da_saida(s.saida), c.second) << nome << ": " << s.saida;
+  }
+}
+
+// The stand-in holds a query to the class's namespace and to the case's filter: the catalogue's own
+// scripts with a planted wrong namespace or filter fail, where they would otherwise get the objects.
+TEST(SondasNoPowershell, SubstitutoDoCimRecusaOutroNamespaceEOutroFiltro) {
+  PULAR_SEM_POWERSHELL();
+  const auto trocado = [](std::string_view script, std::string_view de, std::string_view para) {
+    std::string r(script);
+    const auto i = r.find(de);
+    EXPECT_NE(i, std::string::npos) << de;
+    if (i != std::string::npos) r.replace(i, de.size(), para);
+    return r;
+  };
+  const std::string monitores = cim({{"WmiMonitorID", monitor(R"(DISPLAY\DELA1A8\5&1a2b3c&0&UID4352_0)",
+                                                              nome_em_uint16("DELL U2720Q"))}});
+  const std::string drivers =
+      cim({{"Win32_VideoController", std::string(RTX)},
+           {"Win32_PnPSignedDriver", driver(ID_RTX, "NVIDIA GeForce RTX 4080", "'NVIDIA'"), "DeviceClass='DISPLAY'"}});
+  const std::string_view nomes = acesso::scripts::NOMES_DOS_MONITORES;
+  const std::string_view provedor = hardware::SCRIPT_DO_PROVEDOR;
+  const std::string armazenamento = cim({{"MSFT_Partition", "[pscustomobject]@{ DiskNumber = [uint32]0; DriveLetter = [char]'C' }"},
+                                         {"MSFT_PhysicalDisk", "[pscustomobject]@{ DeviceId = '0'; MediaType = [uint16]4 }"}});
+  const std::string disco = trechos::preencher(acesso::scripts::DISCO_CIM, {{"letra", "C"}});
+  struct Caso {
+    std::string nome, substitutos, script;
+    bool sucesso;
+  };
+  const std::vector<Caso> tabela = {
+      {"o namespace do script", monitores, std::string(nomes), true},
+      {"outro namespace", monitores, trocado(nomes, "root\\wmi", "root\\cimv2"), false},
+      {"sem o namespace", monitores, trocado(nomes, "-Namespace root\\wmi ", ""), false},
+      {"com a outra barra e outra caixa", armazenamento,
+       trocado(disco, "root\\Microsoft\\Windows\\Storage", "ROOT/microsoft/windows/storage"), true},
+      {"o filtro do script", drivers, std::string(provedor), true},
+      {"outro filtro", drivers, trocado(provedor, "DeviceClass='DISPLAY'", "DeviceClass='NET'"), false},
+      {"sem o filtro", drivers, trocado(provedor, "-Filter \"DeviceClass='DISPLAY'\" ", ""), false},
+  };
+  std::vector<CasoNoPowershell> casos;
+  for (const auto& c : tabela) casos.push_back({c.nome, c.substitutos, c.script});
+  const auto saidas = testes::rodar_no_powershell(casos);
+  ASSERT_TRUE(saidas);
+  for (const auto& c : tabela) {
+    const auto& s = saidas->at(c.nome);
+    EXPECT_EQ(s.sucesso, c.sucesso) << c.nome << ": " << s.erro << s.saida;
+    if (!c.sucesso) { EXPECT_TRUE(s.erro.starts_with("Get-CimInstance: ")) << c.nome << ": " << s.erro; }
   }
 }
 

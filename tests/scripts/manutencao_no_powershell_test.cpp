@@ -16,9 +16,9 @@
 #include "manutencao/servicos_de_terceiros.hpp"
 #include "manutencao/tarefas_agendadas.hpp"
 #include "mudancas/pontos_de_restauracao.hpp"
-#include "scripts/manutencao.hpp"
+#include "scripts/manutencao_ps.hpp"
 #include "scripts/no_powershell.hpp"
-#include "scripts/pontos_de_restauracao.hpp"
+#include "scripts/pontos_de_restauracao_ps.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "so/plataforma.hpp"
@@ -168,9 +168,7 @@ TEST(ManutencaoNoPowershell, ServicosComMemoriaEProcessoCompartilhado) {
   for (const auto& c : tabela)
     casos.push_back(
         {c.nome,
-         funcao("Get-CimInstance", "[Parameter(Position = 0)] $ClassName",
-                "if ($ClassName -ne 'Win32_Service') { throw \"classe sem substituto: $ClassName\" }; " + c.servicos) +
-             funcao("Get-Process", "", c.processos),
+         testes::substituto_do_cim({{"Win32_Service", c.servicos}}) + funcao("Get-Process", "", c.processos),
          std::string(manutencao::scripts::SERVICOS)});
   const auto saidas = testes::rodar_no_powershell(casos);
   ASSERT_TRUE(saidas);
@@ -229,7 +227,7 @@ TEST(ManutencaoNoPowershell, ServicosDoPcSimuladoComoOsDoScript) {
   }
   const auto saidas =
       testes::rodar_no_powershell({{"o script",
-                                    funcao("Get-CimInstance", "[Parameter(Position = 0)] $ClassName", servicos) +
+                                    testes::substituto_do_cim({{"Win32_Service", servicos}}) +
                                         funcao("Get-Process", "", processos),
                                     std::string(manutencao::scripts::SERVICOS)}});
   ASSERT_TRUE(saidas);
@@ -256,10 +254,7 @@ std::string contas(std::string_view do_programa, std::string_view exploradores) 
          "$global:ContaDoProcesso } } }\n"
          "[psobject].Assembly.GetType('System.Management.Automation.TypeAccelerators')::Add("
          "'Security.Principal.WindowsIdentity', [IdentidadeDoProcesso])\n" +
-         funcao("Get-CimInstance", "[Parameter(Position = 0)] $ClassName, $Filter",
-                "if ($ClassName -ne 'Win32_Process' -or $Filter -ne \"name='explorer.exe'\") { throw \"consulta sem "
-                "substituto: $ClassName $Filter\" }; " +
-                    std::string(exploradores)) +
+         testes::substituto_do_cim({{"Win32_Process", std::string(exploradores), "name='explorer.exe'"}}) +
          funcao("Invoke-CimMethod", "$InputObject, $MethodName",
                 "if ($MethodName -ne 'GetOwner') { throw \"método sem substituto: $MethodName\" }; $InputObject.Dono");
 }
@@ -311,10 +306,9 @@ TEST(ManutencaoNoPowershell, PaginacaoSoMudaQuandoNaoEAutomatica) {
   PULAR_SEM_POWERSHELL();
   // The real Set-CimInstance prints nothing; this one says what it was asked, to be seen.
   const auto substitutos = [](std::string_view gerenciado, std::string_view ao_mudar) {
-    return funcao("Get-CimInstance", "[Parameter(Position = 0)] $ClassName",
-                  "if ($ClassName -ne 'Win32_ComputerSystem') { throw \"classe sem substituto: $ClassName\" }; "
-                  "[pscustomobject]@{ Name = 'DESKTOP-7F3K2'; AutomaticManagedPagefile = " +
-                      std::string(gerenciado) + " }") +
+    return testes::substituto_do_cim(
+               {{"Win32_ComputerSystem",
+                 "[pscustomobject]@{ Name = 'DESKTOP-7F3K2'; AutomaticManagedPagefile = " + std::string(gerenciado) + " }"}}) +
            funcao("Set-CimInstance", "$InputObject, $Property",
                   std::string(ao_mudar) +
                       "; 'mudou ' + (($Property.Keys | ForEach-Object { \"$_=$($Property[$_])\" }) -join ',')");
@@ -433,10 +427,7 @@ TEST(PontosNoPowershell, ListagemComADataDoWmi) {
   for (const auto& [nome, c] : tabela)
     casos.push_back(
         {nome,
-         funcao("Get-CimInstance", "$Namespace, $ClassName",
-                "if ($Namespace -ne 'root/default' -or $ClassName -ne 'SystemRestore') { throw \"classe sem "
-                "substituto: $Namespace $ClassName\" }; " +
-                    c.first),
+         testes::substituto_do_cim({{"SystemRestore", c.first}}),
          std::string(mudancas::SCRIPT_LISTAR_PONTOS)});
   const auto saidas = testes::rodar_no_powershell(casos);
   ASSERT_TRUE(saidas);

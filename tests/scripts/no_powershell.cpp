@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "base/textos.hpp"
 
@@ -112,6 +114,53 @@ std::optional<std::map<std::string, SaidaNoPowershell>> rodar_no_powershell(cons
     contagem->scripts.insert(c.script);
   }
   return r;
+}
+
+namespace {
+
+// The namespaces of the classes the scripts ask for outside root\cimv2.
+constexpr std::pair<std::string_view, std::string_view> NAMESPACES[] = {
+    {"MSFT_Partition", R"(root\Microsoft\Windows\Storage)"},
+    {"MSFT_PhysicalDisk", R"(root\Microsoft\Windows\Storage)"},
+    {"WmiMonitorID", R"(root\wmi)"},
+    {"BatteryStaticData", R"(root\wmi)"},
+    {"BatteryFullChargedCapacity", R"(root\wmi)"},
+    {"AntiVirusProduct", R"(root\SecurityCenter2)"},
+    {"Win32_DeviceGuard", R"(root\Microsoft\Windows\DeviceGuard)"},
+    {"SystemRestore", R"(root\default)"},
+};
+
+std::string literal(std::string_view texto) {
+  std::string r = "'";
+  for (char c : texto) r += c == '\'' ? std::string("''") : std::string(1, c);
+  return r + "'";
+}
+
+}  // namespace
+
+std::string substituto_do_cim(const std::vector<ClasseDoCim>& classes, SemAClasse sem_a_classe) {
+  std::string s =
+      "function Get-CimInstance { [CmdletBinding()] param([Parameter(Position = 0)] [string] $ClassName, "
+      "[string] $Namespace, [string] $Filter)\n"
+      "  $__ns = if ($Namespace) { $Namespace -replace '/', '\\' } else { 'root\\cimv2' }\n"
+      "  $__onde = switch ($ClassName) {";
+  for (const auto& [classe, ns] : NAMESPACES) s += " " + literal(classe) + " { " + literal(ns) + " }";
+  s += " default { 'root\\cimv2' } }\n"
+       "  if ($__ns -ne $__onde) { throw \"Get-CimInstance: $ClassName fica em $__onde, não em $__ns\" }\n"
+       "  switch ($ClassName) {\n";
+  for (const auto& c : classes) {
+    s += "    " + literal(c.classe) + " {\n      if ($Filter -cne " + literal(c.filtro.value_or("")) +
+         ") { throw \"Get-CimInstance: $ClassName sem substituto para o filtro '$Filter'\" }\n      " + c.objetos +
+         "\n    }\n";
+  }
+  switch (sem_a_classe) {
+    case SemAClasse::Recusa: s += "    default { throw \"classe sem substituto: $ClassName\" }\n"; break;
+    case SemAClasse::Vazia: s += "    default { }\n"; break;
+    case SemAClasse::Inexistente:
+      s += "    default { Write-Error -Message 'Invalid class ' -Category MetadataError }\n";
+      break;
+  }
+  return s + "  }\n}\n";
 }
 
 std::string diferenca_de_forma(const nlohmann::json& a, const nlohmann::json& b, const std::string& onde) {

@@ -36,6 +36,23 @@ std::optional<std::string> pwsh_da_build();
 // cases at all fails the calling test.
 std::optional<std::map<std::string, SaidaNoPowershell>> rodar_no_powershell(const std::vector<CasoNoPowershell>& casos);
 
+// One class a Get-CimInstance stand-in answers: its objects (a PowerShell expression) and the -Filter the
+// script must pass for them (none: no filter).
+struct ClasseDoCim {
+  std::string classe;
+  std::string objetos;
+  std::optional<std::string> filtro = std::nullopt;
+};
+
+// What the stand-in does with a class the case does not give: a class its script must not ask for,
+// one that is there with no instance, or one this Windows lacks (the error Get-CimInstance writes).
+enum class SemAClasse { Recusa, Vazia, Inexistente };
+
+// Get-CimInstance answering the classes given. Every query is held to the namespace Windows keeps its
+// class in (root\cimv2 when none is named; either slash, any case) and to the case's filter: a script
+// that asks elsewhere, or filters otherwise, fails instead of getting the objects.
+std::string substituto_do_cim(const std::vector<ClasseDoCim>& classes, SemAClasse sem_a_classe = SemAClasse::Recusa);
+
 // Where two JSON answers part in shape (a script's real output and the simulated PC's answer): the keys
 // of each object and the kind of each value, lists by their first item; a null stands for any kind.
 // Empty when they agree.

@@ -15,12 +15,12 @@
 #include "rede/ping_do_servidor.hpp"
 #include "rede/prova_da_placa.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/banda.hpp"
-#include "scripts/gargalo.hpp"
-#include "scripts/leituras_dos_ajustes.hpp"
+#include "scripts/banda_ps.hpp"
+#include "scripts/gargalo_ps.hpp"
+#include "scripts/leituras_dos_ajustes_ps.hpp"
 #include "scripts/no_powershell.hpp"
-#include "scripts/setters.hpp"
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/setters_ps.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo {
@@ -612,39 +612,36 @@ TEST(ScriptsDoGargaloNoPowershell, ContadoresSomadosLimitadosOuNulosQuandoFaltam
 function __motor($processo, $tipo, $uso) { [pscustomobject]@{ Name = "pid_$($processo)_luid_0x00000000_0x0000C5F1_phys_0_eng_0_engtype_$tipo"; UtilizationPercentage = [uint64]$uso; RunningTime = [uint64]1234567 } }
 function __memoria($luid, $bytes) { [pscustomobject]@{ Name = "luid_0x00000000_$($luid)_phys_0"; DedicatedUsage = [uint64]$bytes; SharedUsage = [uint64]104857600; TotalCommitted = [uint64]$bytes } }
 function __disco($nome, $pct) { [pscustomobject]@{ Name = $nome; PercentDiskTime = [uint64]$pct; CurrentDiskQueueLength = [uint32]0; AvgDiskQueueLength = [uint64]0 } }
-function Get-CimInstance {
-  [CmdletBinding()]
-  param([Parameter(Position = 0)] [string] $ClassName, [string] $Namespace, [string] $Filter)
-  if (-not $__classes.Contains($ClassName)) { Write-Error -Message 'Invalid class ' -Category MetadataError; return }
-  $__classes[$ClassName]
-}
-$__classes = @{}
 )ps";
-  const std::string motores = "$__classes['Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine'] = @(";
-  const std::string memorias = "$__classes['Win32_PerfFormattedData_GPUPerformanceCounters_GPUAdapterMemory'] = @(";
-  const std::string discos = "$__classes['Win32_PerfFormattedData_PerfDisk_PhysicalDisk'] = @(";
-  const std::string disco_12 = discos + "(__disco '0 C:' 12), (__disco '_Total' 12))\n";
+  const auto classes = [&](std::optional<std::string> motores, std::optional<std::string> memorias,
+                           std::optional<std::string> discos) {
+    std::vector<testes::ClasseDoCim> r;
+    if (motores) r.push_back({"Win32_PerfFormattedData_GPUPerformanceCounters_GPUEngine", *motores});
+    if (memorias) r.push_back({"Win32_PerfFormattedData_GPUPerformanceCounters_GPUAdapterMemory", *memorias});
+    if (discos) r.push_back({"Win32_PerfFormattedData_PerfDisk_PhysicalDisk", *discos});
+    return base + testes::substituto_do_cim(r, testes::SemAClasse::Inexistente);
+  };
+  const std::string disco_12 = "(__disco '0 C:' 12), (__disco '_Total' 12)";
   struct Caso {
     std::string nome, substitutos;
     std::optional<double> gpu, vram_mb, disco;
   };
   const std::vector<Caso> tabela = {
-      {"sem os contadores da placa nem do disco", "", std::nullopt, std::nullopt, std::nullopt},
-      {"só o disco", disco_12, std::nullopt, std::nullopt, 12},
+      {"sem os contadores da placa nem do disco", classes({}, {}, {}), std::nullopt, std::nullopt, std::nullopt},
+      {"só o disco", classes({}, {}, disco_12), std::nullopt, std::nullopt, 12},
       {"um motor 3D e uma cópia",
-       motores + "(__motor 4242 '3D' 37), (__motor 4242 'Copy' 5))\n" + memorias + "(__memoria '0x0000C5F1' 1610612736))\n" + disco_12,
-       37, 1536, 12},
-      {"placa parada", motores + "(__motor 1180 '3D' 0))\n" + memorias + "(__memoria '0x0000C5F1' 268435456))\n" + disco_12, 0,
-       256, 12},
+       classes("(__motor 4242 '3D' 37), (__motor 4242 'Copy' 5)", "(__memoria '0x0000C5F1' 1610612736)", disco_12), 37,
+       1536, 12},
+      {"placa parada", classes("(__motor 1180 '3D' 0)", "(__memoria '0x0000C5F1' 268435456)", disco_12), 0, 256, 12},
       {"vários motores passam de 100, duas placas, disco acima de 100",
-       motores + "(__motor 4242 '3D' 60), (__motor 1180 '3D' 55), (__motor 4242 'VideoDecode' 30))\n" + memorias +
-           "(__memoria '0x0000C5F1' 536870912), (__memoria '0x0000D2A4' 3221225472))\n" + discos +
-           "(__disco '0 C:' 130), (__disco '1 D:' 120), (__disco '_Total' 250))\n",
+       classes("(__motor 4242 '3D' 60), (__motor 1180 '3D' 55), (__motor 4242 'VideoDecode' 30)",
+               "(__memoria '0x0000C5F1' 536870912), (__memoria '0x0000D2A4' 3221225472)",
+               "(__disco '0 C:' 130), (__disco '1 D:' 120), (__disco '_Total' 250)"),
        100, 3072, 100},
-      {"motores sem o 3D", motores + "(__motor 4242 'Copy' 20))\n" + disco_12, std::nullopt, std::nullopt, 12},
+      {"motores sem o 3D", classes("(__motor 4242 'Copy' 20)", {}, disco_12), std::nullopt, std::nullopt, 12},
   };
   std::vector<CasoNoPowershell> casos;
-  for (const auto& c : tabela) casos.push_back({c.nome, base + c.substitutos, std::string(monitor::SCRIPT_DO_GARGALO)});
+  for (const auto& c : tabela) casos.push_back({c.nome, c.substitutos, std::string(monitor::SCRIPT_DO_GARGALO)});
   const auto saidas = testes::rodar_no_powershell(casos);
   ASSERT_TRUE(saidas);
   for (const auto& c : tabela) {

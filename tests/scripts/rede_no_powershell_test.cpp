@@ -5,7 +5,7 @@
 #include "acesso/powershell.hpp"
 #include "rede/servidor_do_jogo.hpp"
 #include "scripts/no_powershell.hpp"
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace quelmo {

@@ -20,10 +20,10 @@
 #include "relatorios/prontidao_da_maquina.hpp"
 #include "relatorios/suporte.hpp"
 #include "relatorios/verificacoes_do_sistema.hpp"
-#include "scripts/conflitos.hpp"
-#include "scripts/limite_do_processador.hpp"
+#include "scripts/conflitos_ps.hpp"
+#include "scripts/limite_do_processador_ps.hpp"
 #include "scripts/no_powershell.hpp"
-#include "scripts/suporte.hpp"
+#include "scripts/suporte_ps.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
 #include "so/plataforma.hpp"
@@ -42,13 +42,9 @@ std::optional<std::map<std::string, SaidaNoPowershell>> rodar(std::string_view s
   return testes::rodar_no_powershell(casos);
 }
 
-// Get-CimInstance answering each class named with its objects (PowerShell text), nothing for the rest.
-std::string cim(const std::vector<std::pair<std::string, std::string>>& classes) {
-  std::string s =
-      "function Get-CimInstance { [CmdletBinding()] param([Parameter(Position = 0)] $ClassName, $Namespace, $Filter) "
-      "switch ($ClassName) { ";
-  for (const auto& [classe, objetos] : classes) s += "'" + classe + "' { " + objetos + " } ";
-  return s + "default { } } }\n";
+// Get-CimInstance with the case's classes; the others are there with no instance.
+std::string cim(const std::vector<testes::ClasseDoCim>& classes) {
+  return testes::substituto_do_cim(classes, testes::SemAClasse::Vazia);
 }
 
 std::string sistema(std::string_view legenda, std::string_view build) {

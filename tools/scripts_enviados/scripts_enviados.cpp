@@ -15,7 +15,7 @@
 
 #include "acesso/powershell.hpp"
 #include "base/textos.hpp"
-#include "scripts/catalogo.hpp"
+#include "scripts/catalogo_ps.hpp"
 #include "scripts/trechos.hpp"
 
 namespace {

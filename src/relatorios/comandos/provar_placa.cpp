@@ -16,7 +16,7 @@
 #include "mudancas/setters.hpp"
 #include "rede/jogo_da_rede.hpp"
 #include "relatorios/saida_do_powershell.hpp"
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "so/tempo.hpp"

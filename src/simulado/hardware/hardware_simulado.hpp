@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "so/erros.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "so/telas.hpp"
 
 namespace quelmo::so::simulado {

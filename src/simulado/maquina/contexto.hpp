@@ -10,7 +10,7 @@
 #include "so/controle.hpp"
 #include "so/informacao.hpp"
 #include "so/processos.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "so/sistema.hpp"
 #include "simulado/processos/filho_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"

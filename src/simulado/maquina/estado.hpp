@@ -9,7 +9,7 @@
 
 #include "so/controle.hpp"
 #include "so/informacao.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "so/sistema.hpp"
 #include "simulado/maquina/estado_agendador.hpp"
 #include "simulado/hardware/cpu_simulada.hpp"

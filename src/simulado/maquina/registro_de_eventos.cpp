@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "scripts/estabilidade.hpp"
-#include "scripts/eventos.hpp"
+#include "scripts/estabilidade_ps.hpp"
+#include "scripts/eventos_ps.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/maquina/maquina.hpp"

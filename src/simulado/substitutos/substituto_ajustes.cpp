@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "base/textos.hpp"
-#include "scripts/setters.hpp"
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/setters_ps.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/rede/rede_simulada.hpp"
 #include "simulado/registro/registro_guardado.hpp"

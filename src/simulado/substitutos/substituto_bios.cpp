@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/textos.hpp"
-#include "scripts/bios.hpp"
+#include "scripts/bios_ps.hpp"
 #include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/registro/registro_guardado.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/textos.hpp"
-#include "scripts/sondas.hpp"
+#include "scripts/sondas_ps.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"

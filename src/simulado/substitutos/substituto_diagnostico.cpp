@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "scripts/conflitos.hpp"
+#include "scripts/conflitos_ps.hpp"
 #include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/processos/ferramentas.hpp"

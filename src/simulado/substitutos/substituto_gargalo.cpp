@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scripts/gargalo.hpp"
+#include "scripts/gargalo_ps.hpp"
 #include "simulado/hardware/contadores_simulados.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/textos.hpp"
-#include "scripts/sonda_de_hardware.hpp"
+#include "scripts/sonda_de_hardware_ps.hpp"
 #include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/hardware/estado_hardware.hpp"
 #include "simulado/processos/ferramentas.hpp"

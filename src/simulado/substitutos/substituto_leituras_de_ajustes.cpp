@@ -3,7 +3,7 @@
 // registry (HKLM\SIMULADO\...) that the setters' scripts write, with the same Windows defaults.
 #include <fmt/format.h>
 
-#include "scripts/leituras_dos_ajustes.hpp"
+#include "scripts/leituras_dos_ajustes_ps.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/registro/registro_guardado.hpp"
 #include "simulado/substitutos/padroes_de_rede.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "scripts/limite_do_processador.hpp"
+#include "scripts/limite_do_processador_ps.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/registro_de_eventos.hpp"

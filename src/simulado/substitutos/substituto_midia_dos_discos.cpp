@@ -2,7 +2,7 @@
 // (hardware_simulado.hpp) as PowerShell prints them: one line per lettered partition, CRLF.
 #include <fmt/format.h>
 
-#include "scripts/midia_dos_discos.hpp"
+#include "scripts/midia_dos_discos_ps.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "base/textos.hpp"
-#include "scripts/memoria.hpp"
-#include "scripts/placa_de_video.hpp"
+#include "scripts/memoria_ps.hpp"
+#include "scripts/placa_de_video_ps.hpp"
 #include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/hardware/estado_hardware.hpp"
 #include "simulado/hardware/estado_placa_e_memoria.hpp"

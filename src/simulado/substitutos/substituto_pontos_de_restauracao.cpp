@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scripts/pontos_de_restauracao.hpp"
+#include "scripts/pontos_de_restauracao_ps.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/registro/registro_guardado.hpp"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "base/textos.hpp"
-#include "scripts/banda.hpp"
+#include "scripts/banda_ps.hpp"
 #include "so/rede.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/maquina/maquina.hpp"

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "scripts/boot.hpp"
+#include "scripts/boot_ps.hpp"
 #include "scripts/edge.hpp"
 #include "so/posix/arquivos_posix.hpp"
 #include "so/posix/sinais.hpp"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "scripts/suporte.hpp"
+#include "scripts/suporte_ps.hpp"
 #include "simulado/maquina/campos_do_estado.hpp"
 #include "simulado/maquina/estado.hpp"
 #include "simulado/processos/ferramentas.hpp"

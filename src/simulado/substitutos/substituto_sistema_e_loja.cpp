@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/textos.hpp"
-#include "scripts/manutencao.hpp"
-#include "scripts/pontos_de_restauracao.hpp"
+#include "scripts/manutencao_ps.hpp"
+#include "scripts/pontos_de_restauracao_ps.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/registro/registro_guardado.hpp"
 #include "simulado/substitutos/substituto_comum.hpp"

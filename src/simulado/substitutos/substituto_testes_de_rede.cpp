@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "scripts/testes_de_rede.hpp"
+#include "scripts/testes_de_rede_ps.hpp"
 #include "so/rede.hpp"
 #include "simulado/processos/ferramentas.hpp"
 #include "simulado/maquina/maquina.hpp"

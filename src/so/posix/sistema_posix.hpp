@@ -8,7 +8,7 @@
 
 #include "so/controle.hpp"
 #include "so/informacao.hpp"
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "so/sistema.hpp"
 
 namespace quelmo::so::posix {

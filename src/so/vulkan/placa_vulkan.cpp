@@ -876,8 +876,8 @@ LeituraDisjunta PlacaVulkan::ler_disjunta(IdDaPlaca) {
 LeituraDeCarimbo PlacaVulkan::ler_carimbo(IdDaPlaca consulta) {
   auto it = consultas_mapa_.find(consulta);
   if (it == consultas_mapa_.end() || !it->second.escrita) return {EstadoDaLeitura::NaoPronta, 0};
-  // Recorded work reaches the device only when submitted; a read submits what is pending.
-  if (gravando_) enviar_e_esperar();
+  // A read never submits nor waits: a timestamp still in the recording, or on the device, is pending, and
+  // the next submission (every read-back makes one) brings it in.
   std::uint64_t r[2] = {0, 0};
   const auto res = vkGetQueryPoolResults(dispositivo_, consultas_, it->second.indice, 1, sizeof r, r, sizeof r,
                                          VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);

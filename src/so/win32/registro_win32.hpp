@@ -1,5 +1,5 @@
 #pragma once
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 
 namespace quelmo::so::win32 {
 

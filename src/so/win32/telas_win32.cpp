@@ -1,6 +1,6 @@
 #include "so/win32/telas_win32.hpp"
 
-#include "so/registro.hpp"
+#include "so/registro_do_windows.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/registro_win32.hpp"
 

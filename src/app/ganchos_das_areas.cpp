@@ -1,4 +1,4 @@
-#include "app/ganchos_do_desfazer.hpp"
+#include "app/ganchos_das_areas.hpp"
 
 #include "ajustes/aplicar.hpp"
 #include "energia/comandos/energia_de_jogo_no_app.hpp"

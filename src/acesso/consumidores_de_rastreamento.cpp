@@ -1,4 +1,4 @@
-#include "acesso/rastreamento.hpp"
+#include "acesso/consumidores_de_rastreamento.hpp"
 
 #include <algorithm>
 #include <cmath>
