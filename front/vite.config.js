@@ -125,6 +125,7 @@ async function desenharACasca() {
   });
   const armazenamento = Object.getOwnPropertyDescriptor(globalThis, 'localStorage');
   const DataDeVerdade = globalThis.Date;
+  const acasoDeVerdade = Math.random;
   try {
     const { render } = await servidor.ssrLoadModule('svelte/server');
     const { default: Casca } = await servidor.ssrLoadModule('/src/console/casca/Casca.svelte');
@@ -132,6 +133,9 @@ async function desenharACasca() {
       configurable: true,
       value: { getItem: (k) => GUARDADO_AO_CONSTRUIR[k] ?? null, setItem() {}, removeItem() {} },
     });
+    // Drawn ids (the mascot's gradients) come out the same in every build too.
+    let semente = 1;
+    Math.random = () => ((semente = (semente * 48271) % 2147483647) / 2147483647);
     globalThis.Date = class extends DataDeVerdade {
       constructor(...a) {
         super(...(a.length ? a : [RELOGIO_AO_CONSTRUIR]));
@@ -141,6 +145,7 @@ async function desenharACasca() {
     return render(Casca).body;
   } finally {
     globalThis.Date = DataDeVerdade;
+    Math.random = acasoDeVerdade;
     if (armazenamento) Object.defineProperty(globalThis, 'localStorage', armazenamento);
     else delete globalThis.localStorage;
     await servidor.close();
