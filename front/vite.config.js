@@ -94,8 +94,9 @@ function compilarAsTelasDeUmaVez() {
 // program's window as the build sees it: a window without a frame of its own, outside any season, on
 // a fixed clock, so every build writes the same page. What depends on the player or the day is put
 // right before that frame by a small plain script that index.html loads before its body
-// (src/console/primeiro_quadro.js). Until the script has taken the markup over it takes no pointer
-// (a click would find no handler yet; it waits instead); the keys move through it as they will.
+// (src/console/primeiro_quadro.js). Until the script has taken the markup over (#app[data-quadro])
+// it takes no pointer (a click would find no handler yet; it waits instead); the keys move through it
+// as they will.
 const INTERNOS = aqui('./src/internos.js');
 const DENTRO_DA_JANELA = 'export const internos = { janela: { comMoldura: false } };\nexport const dentroDoApp = true;\n';
 const GUARDADO_AO_CONSTRUIR = { 'quelmo.boas-vindas': 'vista', 'quelmo.epoca': 'desligada' };
@@ -124,6 +125,7 @@ async function desenharACasca() {
   });
   const armazenamento = Object.getOwnPropertyDescriptor(globalThis, 'localStorage');
   const DataDeVerdade = globalThis.Date;
+  const acasoDeVerdade = Math.random;
   try {
     const { render } = await servidor.ssrLoadModule('svelte/server');
     const { default: Casca } = await servidor.ssrLoadModule('/src/console/casca/Casca.svelte');
@@ -131,6 +133,9 @@ async function desenharACasca() {
       configurable: true,
       value: { getItem: (k) => GUARDADO_AO_CONSTRUIR[k] ?? null, setItem() {}, removeItem() {} },
     });
+    // Drawn ids (the mascot's gradients) come out the same in every build too.
+    let semente = 1;
+    Math.random = () => ((semente = (semente * 48271) % 2147483647) / 2147483647);
     globalThis.Date = class extends DataDeVerdade {
       constructor(...a) {
         super(...(a.length ? a : [RELOGIO_AO_CONSTRUIR]));
@@ -140,6 +145,7 @@ async function desenharACasca() {
     return render(Casca).body;
   } finally {
     globalThis.Date = DataDeVerdade;
+    Math.random = acasoDeVerdade;
     if (armazenamento) Object.defineProperty(globalThis, 'localStorage', armazenamento);
     else delete globalThis.localStorage;
     await servidor.close();
@@ -171,18 +177,20 @@ function primeiroQuadro() {
       const nome = `assets/primeiro-quadro-${createHash('sha256').update(script).digest('base64url').slice(0, 8)}.js`;
       this.emitFile({ type: 'asset', fileName: nome, source: script });
       let html = String(pagina.source);
+      const entrada = Object.values(bundle).find((c) => c.type === 'chunk' && c.facadeModuleId === aqui('./index.html'));
       const internos = '<script src="/__quelmo/internos.js"></script>';
       if (!html.includes(internos) || !html.includes('<div id="app"></div>')) this.error('index.html sem o script do hospedeiro ou sem #app');
-      html = html.replace(internos, `${internos}\n    <script src="/${nome}"></script>`);
+      // A first start's tour needs the console's script at once: the dressing script asks for it early.
+      const doConsole = (entrada?.dynamicImports ?? [])[0];
+      html = html.replace(internos, `${internos}\n    <script src="/${nome}" data-console="/${doConsole}"></script>`);
       // The frame needs the console's sheets, which the bundler would fetch with the console's script:
       // they are the page's own. And no frame before the whole shell is parsed (the mark after it):
       // the parser yields, and a frame of half a page costs the whole one its time.
-      const entrada = Object.values(bundle).find((c) => c.type === 'chunk' && c.facadeModuleId === aqui('./index.html'));
       const folhas = [...new Set((entrada?.dynamicImports ?? []).flatMap((d) => [...(bundle[d]?.viteMetadata?.importedCss ?? [])]))];
-      if (folhas.length === 0) this.error('a entrada do console não leva folha de estilo: ' + JSON.stringify((entrada?.dynamicImports ?? []).map((d) => [d, Object.keys(bundle[d] ?? {}), [...(bundle[d]?.viteMetadata?.importedCss ?? [])]])));
+      if (folhas.length === 0) this.error('a entrada do console não leva folha de estilo');
       const cabeca = folhas.map((f) => `    <link rel="stylesheet" crossorigin href="/${f}">\n`).join('') + '    <link rel="expect" href="#fim-do-quadro" blocking="render">\n';
       html = html.replace(/\n?\s*<\/head>/, () => '\n' + cabeca + '  </head>');
-      pagina.source = html.replace('<div id="app"></div>', () => `<div id="app" style="pointer-events: none">${casca}</div><i id="fim-do-quadro" hidden></i>`);
+      pagina.source = html.replace('<div id="app"></div>', () => `<div id="app" data-quadro>${casca}</div><i id="fim-do-quadro" hidden></i>`);
     },
   };
 }

@@ -31,7 +31,7 @@ if (alvo.hasChildNodes()) {
   try {
     hydrate(Casca, { target: alvo });
   } finally {
-    alvo.style.removeProperty('pointer-events');
+    delete alvo.dataset.quadro;
   }
 } else {
   mount(Casca, { target: alvo });

@@ -16,13 +16,24 @@ import {
 const p = preferenciasGuardadas();
 const agora = new Date();
 const epoca = epocaDaPagina(p.epocasLigadas, agora);
+const velada = abreComApresentacao();
 marcarRaiz(document.documentElement, {
   tema: p.tema,
   fundo: p.fundo,
   epoca,
-  velada: abreComApresentacao(),
+  velada,
   moldura: internos?.janela?.comMoldura === true,
 });
+
+// Under a first start's tour nothing of the markup shows and the tour is the console's script's to
+// draw: it is fetched now, beside the page, not once the entry has run.
+const doConsole = document.currentScript?.dataset.console;
+if (velada && doConsole) {
+  const l = document.createElement('link');
+  l.rel = 'modulepreload';
+  l.href = doConsole;
+  document.head.append(l);
+}
 
 // The greetings are text of the markup, parsed after this script: each is put right as the parser
 // adds it, before the frame that shows it.
