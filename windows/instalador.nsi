@@ -42,6 +42,7 @@ VIAddVersionKey /LANG=1046 "ProductName" "${NOME_COMPLETO}"
 VIAddVersionKey /LANG=1046 "FileDescription" "Instalador do ${NOME_COMPLETO}"
 VIAddVersionKey /LANG=1046 "ProductVersion" "${VERSAO_DO_ARQUIVO}"
 VIAddVersionKey /LANG=1046 "FileVersion" "${VERSAO_DO_ARQUIVO}"
+VIAddVersionKey /LANG=1046 "LegalCopyright" "QUELMO"
 
 !define MUI_ICON "${ICONE}"
 !define MUI_UNICON "${ICONE}"

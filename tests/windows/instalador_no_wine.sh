@@ -38,14 +38,19 @@ wine_em_arquivo() {  # wine_em_arquivo <entrada> <programa> [args...]: its outpu
 aqui="$prefixo/drive_c/instalador_no_wine"
 em_lote() { printf '@echo off\r\n' >"$aqui/lote.bat"; printf '%s\r\n' "$@" >>"$aqui/lote.bat"; wine_em_arquivo /dev/null cmd /c 'C:\instalador_no_wine\lote.bat'; }
 # Everything a silent uninstall started (its copy in the temporary folder, the program it runs with
-# administrator rights, the reader of the program's box) has ended when the prefix's server has.
-esperar_o_prefixo() { timeout 300 "${WINESERVER:-/usr/lib/wine/wineserver}" -w || falhou "o prefixo não parou em 300 s"; }
+# administrator rights, the reader of the program's box) has ended when the prefix's server has. What
+# earlier runs left in the prefix (Wine keeps a child that was being started as its program ended, and
+# the stand-in for PowerShell the program's background tasks start) is ended first: the test runs alone.
+servidor_do_wine="${WINESERVER:-/usr/lib/wine/wineserver}"
+esperar_o_prefixo() { timeout 300 "$servidor_do_wine" -w || falhou "o prefixo não parou em 300 s"; }
+deixados_no_prefixo() { "$servidor_do_wine" -k 2>/dev/null; esperar_o_prefixo; }
 export WINEPREFIX="$prefixo"
 tem() {  # tem <texto> <nome> <linha>
   grep -qF -- "$3" <<<"$1" || { falhou "$2: sem «$3»"; printf '%s\n' "$1" | tail -n 30; }
 }
 
 wine_em_arquivo /dev/null cmd /c rem >/dev/null
+deixados_no_prefixo
 mkdir -p "$aqui"
 cp "$pasta/quelmo-instalador.exe" "$leitor" "$aqui/"
 perfil="$prefixo/drive_c/users/$(id -un)"
@@ -125,7 +130,7 @@ saida="$(em_lote 'start "" C:\instalador_no_wine\leitor_de_aviso.exe C:\instalad
   'echo (desinstalador %errorlevel%)' "${DEPOIS[@]}")"
 kill "$aberto" 2>/dev/null
 wait "$aberto" 2>/dev/null
-esperar_o_prefixo
+deixados_no_prefixo
 tem "$(aviso_lido)" "com o programa aberto, a mensagem dele" "O QUELMO não desfez nada: ele ainda está aberto."
 tem "$saida" "com o programa aberto, o desinstalador devia parar" '(desinstalador 2)'
 tem "$saida" "com o programa aberto, a entrada de programas instalados devia ficar" '(chave 0)'
