@@ -29,14 +29,10 @@ bash "$raiz/scripts/pacote_windows.sh" "$(dirname "$quelmo")" "$pasta/quelmo-win
 [ -f "$pasta/quelmo-instalador.exe" ] || { echo "FALHOU: o empacotamento não fez quelmo-instalador.exe"; exit 1; }
 unzip -q "$pasta/quelmo-windows.zip" -d "$pasta/zip"
 
-# Output through files, as in quelmo_no_wine.sh; the reg.exe calls of a step in one batch file.
-wine_em_arquivo() {  # wine_em_arquivo <entrada> <programa> [args...]: its output, CRs dropped
-  local entrada="$1"; shift
-  "$wine_sh" "$prefixo" "$@" <"$entrada" >"$pasta/saida" 2>&1
-  tr -d '\r' <"$pasta/saida"
-}
+saidas="$pasta"
+lote='instalador_no_wine\lote.bat'
+source "$(dirname "$0")/comum_no_wine.sh"
 aqui="$prefixo/drive_c/instalador_no_wine"
-em_lote() { printf '@echo off\r\n' >"$aqui/lote.bat"; printf '%s\r\n' "$@" >>"$aqui/lote.bat"; wine_em_arquivo /dev/null cmd /c 'C:\instalador_no_wine\lote.bat'; }
 # Everything a silent uninstall started (its copy in the temporary folder, the program it runs with
 # administrator rights, the reader of the program's box) has ended when the prefix's server has. What
 # earlier runs left in the prefix (Wine keeps a child that was being started as its program ended, and
@@ -59,27 +55,15 @@ atalho="$perfil/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/QUELMO.lnk
 dados="$perfil/AppData/Roaming/brevane"
 rm -rf "$programas" "$atalho" "$dados"
 CHAVE='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QUELMO'
-VALORES=(
-  'HKCU\System\GameConfigStore|GameDVR_Enabled'
-  'HKCU\Software\Microsoft\Windows\CurrentVersion\GameDVR|AppCaptureEnabled'
-  'HKLM\SOFTWARE\Policies\Microsoft\Windows\GameDVR|AllowGameDVR'
-)
-LER_VALORES=()
-for v in "${VALORES[@]}"; do
-  LER_VALORES+=("echo == ${v%%|*} ${v##*|}" "reg query \"${v%%|*}\" /v ${v##*|}" "echo (codigo %errorlevel%)")
-done
 valores() { sed -n "/^=== $1\$/,/^=== /p" <<<"$2" | grep -v '^=== '; }
 INSTALAR=('start "" /wait C:\instalador_no_wine\quelmo-instalador.exe /S' 'echo (instalador %errorlevel%)'
           'echo === chave' "reg query \"$CHAVE\"" 'echo (chave %errorlevel%)')
 
 # ---- Installed silently, the values first in a state the change has to give back ----
-saida="$(em_lote "reg delete \"$CHAVE\" /f >nul 2>nul" \
-  'reg add "HKCU\System\GameConfigStore" /v GameDVR_Enabled /t REG_DWORD /d 2 /f >nul' \
-  'reg add "HKCU\Software\Microsoft\Windows\CurrentVersion\GameDVR" /v AppCaptureEnabled /t REG_SZ /d 1 /f >nul' \
-  'reg delete "HKLM\SOFTWARE\Policies\Microsoft\Windows\GameDVR" /v AllowGameDVR /f >nul 2>nul' \
-  'echo === antes' "${LER_VALORES[@]}" 'echo === instalar' "${INSTALAR[@]}" 'echo === fim')"
+saida="$(em_lote "reg delete \"$CHAVE\" /f >nul 2>nul" "${PREPARAR_O_GAMEDVR[@]}" \
+  'echo === antes' "${LER_O_GAMEDVR[@]}" 'echo === instalar' "${INSTALAR[@]}" 'echo === fim')"
 antes="$(valores antes "$saida")"
-grep -q 'REG_DWORD *0x2' <<<"$antes" && grep -q 'REG_SZ *1' <<<"$antes" || falhou "preparo do registro: $antes"
+gamedvr_preparado "$antes" || falhou "preparo do registro: $antes"
 tem "$saida" "instalação silenciosa" '(instalador 0)'
 chave="$(valores chave "$saida")"
 valor() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" <<<"$chave"; }
@@ -116,7 +100,7 @@ done
 silenciosa="$(valor QuietUninstallString)"
 [ -n "$silenciosa" ] || silenciosa="\"$local_da_instalacao\\desinstalar.exe\" /S"
 
-DEPOIS=('echo === valores' "${LER_VALORES[@]}" 'echo === chave' "reg query \"$CHAVE\" >nul 2>nul" 'echo (chave %errorlevel%)' 'echo === fim')
+DEPOIS=('echo === valores' "${LER_O_GAMEDVR[@]}" 'echo === chave' "reg query \"$CHAVE\" >nul 2>nul" 'echo (chave %errorlevel%)' 'echo === fim')
 aviso_lido() { tr -d '\r' <"$aqui/aviso.txt" 2>/dev/null; }
 
 # ---- With the program open, the undo refuses and the uninstall stops where it was ----
