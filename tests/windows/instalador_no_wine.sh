@@ -49,10 +49,14 @@ wine_em_arquivo /dev/null cmd /c rem >/dev/null
 deixados_no_prefixo
 mkdir -p "$aqui"
 cp "$pasta/quelmo-instalador.exe" "$leitor" "$aqui/"
-perfil="$prefixo/drive_c/users/$(id -un)"
-programas="$perfil/AppData/Local/Programs/QUELMO"
-atalho="$perfil/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/QUELMO.lnk"
-dados="$perfil/AppData/Roaming/brevane"
+# The profile's folders as Windows names them, and where they are in the prefix.
+saida="$(em_lote 'echo %LOCALAPPDATA%' 'echo %APPDATA%')"
+locais="$(sed -n 1p <<<"$saida")" roaming="$(sed -n 2p <<<"$saida")"
+no_prefixo() { local c="${1#[Cc]:\\}"; printf '%s/drive_c/%s' "$prefixo" "${c//\\//}"; }
+programas="$(no_prefixo "$locais")/Programs/QUELMO"
+atalho="$(no_prefixo "$roaming")/Microsoft/Windows/Start Menu/Programs/QUELMO.lnk"
+dados="$(no_prefixo "$roaming")/brevane"
+[ -d "$(no_prefixo "$roaming")" ] || falhou "a pasta %APPDATA% ($roaming) não está em $(no_prefixo "$roaming")"
 rm -rf "$programas" "$atalho" "$dados"
 CHAVE='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QUELMO'
 valores() { sed -n "/^=== $1\$/,/^=== /p" <<<"$2" | grep -v '^=== '; }
@@ -68,8 +72,7 @@ tem "$saida" "instalação silenciosa" '(instalador 0)'
 chave="$(valores chave "$saida")"
 valor() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" <<<"$chave"; }
 local_da_instalacao="$(valor InstallLocation)"
-usuario_windows="C:\\users\\$(id -un)"
-[ "$local_da_instalacao" = "$usuario_windows\\AppData\\Local\\Programs\\QUELMO" ] ||
+[ "$local_da_instalacao" = "$locais\\Programs\\QUELMO" ] ||
   falhou "devia instalar na pasta de programas do usuário, instalou em «$local_da_instalacao»"
 exe_instalado="$local_da_instalacao\\quelmo.exe"
 # The files are the zip's, byte for byte, with the uninstaller beside them.
