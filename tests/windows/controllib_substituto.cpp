@@ -51,7 +51,8 @@ Estado ler_estado() {
   return e;
 }
 
-void gravar_estado(const Estado& e) {
+// Only the whole stand-in writes: the one without ctlGetSet3DFeature never sets a value.
+[[maybe_unused]] void gravar_estado(const Estado& e) {
   std::ofstream f(std::string(PASTA) + "estado.txt", std::ios::trunc);
   for (const auto& [k, v] : e) f << k << '=' << v << '\n';
 }

@@ -110,9 +110,10 @@ rm -f "$intel/segurar"
 volta="$(como_o_substituto_ve 'set 16 7 0')"
 for _ in $(seq 1 300); do tr -d '\r' <"$intel/chamadas.txt" | grep -qxF "$volta" && break; sleep 0.2; done
 # Once the late call is through, the panel reads the driver again.
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   r="$(pedir "$saida" 'driver_intel {}')"
   [[ "$r" == *'"ajustes":null'* ]] || break
+  sleep 0.2
 done
 [[ "$r" == *'"ajustes":{"baixa_latencia":0,"limite_ligado":true,"limite_fps":144}'* ]] ||
   falhou "chamada parada: depois de ela voltar, o painel respondeu «$r»"
