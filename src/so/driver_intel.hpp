@@ -10,7 +10,6 @@ namespace quelmo::so {
 using ResultadoIgcl = std::uint32_t;
 inline constexpr ResultadoIgcl CTL_RESULT_SUCCESS = 0;
 inline constexpr ResultadoIgcl CTL_RESULT_ERROR_NOT_INITIALIZED = 0x40000001;
-inline constexpr ResultadoIgcl CTL_RESULT_ERROR_UNSUPPORTED_VERSION = 0x40000009;
 inline constexpr ResultadoIgcl CTL_RESULT_ERROR_UNSUPPORTED_FEATURE = 0x4000000A;
 inline constexpr ResultadoIgcl CTL_RESULT_ERROR_INVALID_ARGUMENT = 0x4000000B;
 inline constexpr ResultadoIgcl CTL_RESULT_ERROR_INVALID_SIZE = 0x4000000F;
