@@ -222,7 +222,7 @@ TEST(PainelAmd, SensoresDaPlacaGuardada) {
 }
 
 // Intel adapters: the first non-null handle is the one used; only null handles is no Intel card, and
-// no feature call goes to a null handle.
+// no feature call goes to a null handle. The panel's reads come in their order.
 TEST(AberturaIntel, AdaptadorNuloNaoContaComoPlaca) {
   struct Caso {
     std::vector<so::AdaptadorIntel> adaptadores;
@@ -245,6 +245,9 @@ TEST(AberturaIntel, AdaptadorNuloNaoContaComoPlaca) {
     if (*c.usado) {
       EXPECT_TRUE(r) << erro_em(r);
       EXPECT_EQ(chamadas.at(2), c.usado);
+      // The panel reads the frame limit, then the low latency.
+      EXPECT_TRUE(chamadas.at(3).starts_with("get_set_3d 2 get ")) << chamadas.at(3);
+      EXPECT_TRUE(chamadas.at(4).starts_with("get_set_3d 16 get ")) << chamadas.at(4);
       EXPECT_FALSE(painel["ajustes"]["baixa_latencia"].is_null());
     } else {
       EXPECT_EQ(erro_em(r), "Estes ajustes são para placas de vídeo Intel.");
