@@ -53,7 +53,7 @@ if recebido != json.loads(esperado):
     print(f"FALHOU: {caso}:\n  recebido {json.dumps(recebido, ensure_ascii=False)}\n  esperado {esperado}"); sys.exit(1)
 EOF
 }
-campo() { python3 -c 'import json,sys; v=json.load(open(sys.argv[1])); [v:=v[k] for k in sys.argv[2:]]; print(json.dumps(v))' "$pasta/estado.json" "$@"; }
+campo() { python3 -c 'import json,sys; v=json.load(open(sys.argv[1])); [v:=v[k] for k in sys.argv[2:]]; print(json.dumps(v, sort_keys=True))' "$pasta/estado.json" "$@"; }
 
 # One run: the commands, then the end of input; its answers.
 rodar() {
@@ -172,26 +172,29 @@ OPCOES=(
   'amd-rsr|amd-rsr|IADLX3DRadeonSuperResolution.SetEnabled true|IADLX3DRadeonSuperResolution.SetEnabled false'
   'amd-frtc:1000|amd-frtc|IADLX3DFrameRateTargetControl.SetFPS 240 (IADLXGPU 1);IADLX3DFrameRateTargetControl.SetEnabled true (IADLXGPU 1)|IADLX3DFrameRateTargetControl.SetFPS 144 (IADLXGPU 1);IADLX3DFrameRateTargetControl.SetEnabled false (IADLXGPU 1)'
 )
+# opcoes aplicar|desfazer: each option's command, its answer and what the driver got.
+opcoes() {
+  local opcao id aplicar desfazer comando nome linhas l r
+  for linha in "${OPCOES[@]}"; do
+    IFS='|' read -r opcao id aplicar desfazer <<<"$linha"
+    if [ "$1" = aplicar ]; then
+      comando="aplicar_ajuste_amd {\"opcao\":\"$opcao\"}" nome=aplicar_ajuste_amd linhas="$aplicar"
+    else
+      comando="revert_optimization {\"id\":\"$id\"}" nome=revert_optimization linhas="$desfazer"
+    fi
+    : >"$pasta/chamadas.txt"
+    r="$(pedir "$comando" "^\\(ok\\|erro\\) $nome ")"
+    grep -q "^ok $nome {\"id\":\"$id\"\|^ok revert_optimization " <<<"$r" || falhou "$1 $opcao: $r"
+    IFS=';' read -ra linhas <<<"$linhas"
+    for l in "${linhas[@]}"; do tem_chamada "$1 $opcao" "$l"; done
+  done
+}
 estado "$ANTES"
 recursos_antes="$(campo recursos)"
-for linha in "${OPCOES[@]}"; do
-  IFS='|' read -r opcao id aplicar _ <<<"$linha"
-  : >"$pasta/chamadas.txt"
-  r="$(pedir "aplicar_ajuste_amd {\"opcao\":\"$opcao\"}" '^\(ok\|erro\) aplicar_ajuste_amd ')"
-  grep -q "^ok aplicar_ajuste_amd {\"id\":\"$id\"" <<<"$r" || falhou "$opcao: $r"
-  IFS=';' read -ra linhas <<<"$aplicar"
-  for l in "${linhas[@]}"; do tem_chamada "$opcao aplicado" "$l"; done
-done
+opcoes aplicar
 json_igual "tudo aplicado" "$(pedir 'driver_amd {}' '^ok driver_amd ')" 'ok driver_amd ' \
   '{"estado":"Disponivel","nota":"Encontrei o driver da AMD. Cada ajuste volta ao que era pelo Desfazer.","ajustes":{"anti_lag":true,"afmf":true,"rsr":true,"limite_ligado":true,"limite_fps":240,"limite_faixa":[30,240]},"sensores":{"uso_pct":97.0,"temperatura_c":68.0,"ponto_quente_c":84.5,"clock_mhz":2480,"potencia_w":231.5,"vram_usada_mb":7340},"aplicados":["amd-antilag","amd-afmf","amd-rsr","amd-frtc"]}'
-for linha in "${OPCOES[@]}"; do
-  IFS='|' read -r opcao id _ desfazer <<<"$linha"
-  : >"$pasta/chamadas.txt"
-  r="$(pedir "revert_optimization {\"id\":\"$id\"}" '^\(ok\|erro\) revert_optimization ')"
-  grep -q '^ok revert_optimization ' <<<"$r" || falhou "desfazer $id: $r"
-  IFS=';' read -ra linhas <<<"$desfazer"
-  for l in "${linhas[@]}"; do tem_chamada "$id desfeito" "$l"; done
-done
+opcoes desfazer
 [ "$(campo recursos)" = "$recursos_antes" ] || falhou "desfeito, o driver não voltou ao que era: $(campo recursos)"
 
 # The colours: three displays, the second without a colour interface, the third without a name.

@@ -135,18 +135,10 @@ class DriverAmdWin32 final : public DriverAmd {
   }
   // IsSupported, IsEnabled and SetEnabled, on whichever of the four is asked.
   ResultadoAdlx suportado(Recurso3dAmd qual, bool& sim) override {
-    sim = false;
-    adlxd::Bool b = false;
-    const adlxd::Resultado r = no_recurso(qual, [&](auto* p) { return p->metodos->IsSupported(p, &b); });
-    sim = adlx_ok(r) && b;
-    return r;
+    return interruptor(qual, sim, [](auto* p, adlxd::Bool* b) { return p->metodos->IsSupported(p, b); });
   }
   ResultadoAdlx esta_ligado(Recurso3dAmd qual, bool& ligado) override {
-    ligado = false;
-    adlxd::Bool b = false;
-    const adlxd::Resultado r = no_recurso(qual, [&](auto* p) { return p->metodos->IsEnabled(p, &b); });
-    ligado = adlx_ok(r) && b;
-    return r;
+    return interruptor(qual, ligado, [](auto* p, adlxd::Bool* b) { return p->metodos->IsEnabled(p, b); });
   }
   ResultadoAdlx ligar(Recurso3dAmd qual, bool ligado) override {
     return no_recurso(qual, [&](auto* p) { return p->metodos->SetEnabled(p, ligado); });
@@ -295,6 +287,13 @@ class DriverAmdWin32 final : public DriverAmd {
       case Recurso3dAmd::RadeonSuperResolution: return rsr_ ? f(rsr_) : ADLX_FAIL;
     }
     return ADLX_INVALID_ARGS;
+  }
+  template <class Ler>
+  adlxd::Resultado interruptor(Recurso3dAmd qual, bool& saida, Ler ler) {
+    adlxd::Bool b = false;
+    const adlxd::Resultado r = no_recurso(qual, [&](auto* p) { return ler(p, &b); });
+    saida = adlx_ok(r) && b;
+    return r;
   }
   template <class F>
   adlxd::Resultado no_grupo(std::uint32_t i, CorAmd cor, F&& f) {
