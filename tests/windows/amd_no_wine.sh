@@ -30,10 +30,10 @@ instalar() {
 estado() { printf '%s' "$1" >"$pasta/estado.json.novo" && mv "$pasta/estado.json.novo" "$pasta/estado.json"; }
 chamadas() { tr -d '\r' <"$pasta/chamadas.txt" 2>/dev/null; }
 tem_chamada() {  # tem_chamada <caso> <line of the stand-in's log>
-  chamadas | grep -qxF -- "$2" || { falhou "$1: o driver não recebeu «$2»"; chamadas | tail -n 30; }
+  grep -qxF -- "$2" <<<"$(chamadas)" || { falhou "$1: o driver não recebeu «$2»"; chamadas | tail -n 30; }
 }
 nao_tem_chamada() {
-  ! chamadas | grep -qF -- "$2" || falhou "$1: o driver recebeu «$2»"
+  ! grep -qF -- "$2" <<<"$(chamadas)" || falhou "$1: o driver recebeu «$2»"
 }
 # The program's end: the interfaces it still held, in the stand-in's words.
 em_aberto() {
@@ -82,7 +82,7 @@ pedir() {  # pedir <command line> <answer's start>: the answer line
   tr -d '\r' <"$saidas/sessao" | grep -- "$2" | sed -n "$((antes + 1))p"
 }
 esperar_chamada() {  # the stand-in's log line, once it comes
-  for _ in $(seq 1 300); do chamadas | grep -qxF -- "$1" && return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do grep -qxF -- "$1" <<<"$(chamadas)" && return 0; sleep 0.1; done
   return 1
 }
 fechar_sessao() {
@@ -147,6 +147,20 @@ for linha in "${ABERTURAS[@]}"; do
   # What was handed out before a failure went back; an open keeps one GPU and the services.
   em_aberto "$caso" "$abertos"
 done
+
+# ---- An open that never returns: the panel says NaoCarregou at the deadline, and the open's own
+# outcome counts once it returns. ----
+instalar amdadlx64.dll '{"trava":"GetGPUs"}'
+abrir_sessao
+json_igual "abertura travada" "$(pedir 'driver_amd {}' '^ok driver_amd ')" 'ok driver_amd ' "$(painel_sem NaoCarregou "$NOTA_NAO")"
+touch "$pasta/soltar"
+esperar_chamada "soltou GetGPUs" || falhou "abertura travada: o driver não foi solto"
+for _ in $(seq 1 50); do
+  r="$(pedir 'driver_amd {}' '^ok driver_amd ')"
+  grep -q '^ok driver_amd {"estado":"Disponivel"' <<<"$r" && break
+done
+grep -q '^ok driver_amd {"estado":"Disponivel"' <<<"$r" || falhou "abertura travada, depois de solta: $r"
+fechar_sessao
 
 # ---- One run with the access open: an integrated GPU first, then two discrete ones (the first
 # discrete is kept), a runtime older than the version asked for. ----
