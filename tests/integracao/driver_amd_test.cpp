@@ -34,7 +34,9 @@ Json painel(Filho& q, std::size_t marca) {
 }
 
 TEST(DriverAmdNoPcSimulado, CadaEstadoDeAberturaDaOPainelDaTabela) {
-  for (const Json& c : casos()["aberturas"]) {
+  const Json tabela = casos();
+  ASSERT_FALSE(tabela["aberturas"].empty());
+  for (const Json& c : tabela["aberturas"]) {
     SCOPED_TRACE(c["caso"].get<std::string>());
     MaquinaDoTeste pc("desktop-amd");
     com_estado(pc, c["estado"]);
@@ -46,7 +48,8 @@ TEST(DriverAmdNoPcSimulado, CadaEstadoDeAberturaDaOPainelDaTabela) {
 }
 
 TEST(DriverAmdNoPcSimulado, LeiturasSeguidasComOAcessoAbertoDaoOPainelDaTabela) {
-  const Json c = casos()["leituras"];
+  const Json tabela = casos();
+  const Json& c = tabela["leituras"];
   ASSERT_FALSE(c.empty());
   MaquinaDoTeste pc("desktop-amd");
   com_estado(pc, c[0]["estado"]);

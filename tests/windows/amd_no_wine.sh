@@ -104,8 +104,8 @@ NOTA_NAO='Encontrei uma placa AMD, mas o driver não respondeu ao QUELMO. Atuali
 NOTA_SEM='Estes ajustes são para placas AMD Radeon.'
 painel_sem() { printf '{"estado":"%s","nota":"%s","ajustes":null,"sensores":null,"aplicados":[]}' "$1" "$2"; }
 
-# ---- The table's openings, one run each. No library in System32 is the one beside quelmo.exe
-# (the build's own) never taken: only System32's counts. ----
+# ---- The table's openings, one run each. With no library in System32 the build's own copy beside
+# quelmo.exe must not be taken: only System32's counts. ----
 while IFS=$'\t' read -r caso est painel; do
   if [ "$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("carga",0))' "$est")" = 1 ]; then
     instalar "" "$est"
