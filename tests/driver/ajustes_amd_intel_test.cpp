@@ -351,7 +351,8 @@ TEST(TravaDoFornecedor, ChamadaQueNaoRespondeSoltaATrava) {
 }
 
 // The state query's open is a call like any other: one that never answers gives NaoCarregou at the
-// deadline instead of keeping the panel, and the vendor's lock, for good; its outcome counts once it comes.
+// deadline instead of keeping the panel, and the vendor's lock, for good; its outcome counts once it
+// comes (here the machine's hung call ends in a time-out: the library did not start).
 TEST(TravaDoFornecedor, AberturaQueNaoRespondeDaNaoCarregouNoPrazo) {
   struct Caso {
     const char* operacao;
@@ -370,16 +371,21 @@ TEST(TravaDoFornecedor, AberturaQueNaoRespondeDaNaoCarregouNoPrazo) {
     const auto estado = [&] {
       return sem_esperar_para_sempre([&] { return c.amd ? driver::painel_amd({}) : driver::painel_intel({}); })["estado"];
     };
+    const auto aplicar = [&] {
+      return erro_em(sem_esperar_para_sempre([&] {
+        return c.amd ? driver::aplicar_opcao_amd("amd-antilag", h) : driver::aplicar_ajuste_intel("intel-latencia", h);
+      }));
+    };
     EXPECT_EQ(estado(), "NaoCarregou");
-    EXPECT_EQ(erro_em(sem_esperar_para_sempre([&] {
-                return c.amd ? driver::aplicar_opcao_amd("amd-antilag", h) : driver::aplicar_ajuste_intel("intel-latencia", h);
-              })),
-              c.sem_resposta);
-    EXPECT_TRUE(h.entradas.empty());
+    EXPECT_EQ(aplicar(), c.sem_resposta);
+    const std::string nao_carregou = c.amd ? mudancas::nota_do_driver_amd(mudancas::EstadoAmd::NaoCarregou)
+                                           : mudancas::nota_do_driver_intel(mudancas::EstadoIntel::NaoCarregou);
     EXPECT_TRUE(quelmo::teste::ate_no_relogio([&] {
       pc.maquina->liberar_travamentos();
-      return estado() == "Disponivel";
+      return aplicar() == nao_carregou;
     }));
+    EXPECT_EQ(estado(), "NaoCarregou");
+    EXPECT_TRUE(h.entradas.empty());
   }
 }
 
