@@ -12,8 +12,6 @@
 // its own, a value off a range or its step.
 #include <windows.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +19,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -250,7 +249,8 @@ struct Recurso : Objeto {
 };
 
 struct AntiLag : Recurso {  // IADLX3DAntiLag1, which the interface handed out is
-  explicit AntiLag(std::string g) : Recurso("IADLX3DAntiLag", {L"IADLX3DAntiLag", L"IADLX3DAntiLag1"}, "0", std::move(g)) {}
+  explicit AntiLag(std::string g)
+      : Recurso("IADLX3DAntiLag", {L"IADLX3DAntiLag", L"IADLX3DAntiLag1"}, "0", std::move(g)) {}
   virtual R SetEnabled(bool b) { return ligar(b); }
   virtual R GetLevel() { return nao_usado("GetLevel"); }
   virtual R SetLevel(std::int32_t n) { return definir("SetLevel", "numero", n); }
@@ -365,9 +365,12 @@ struct Metricas : Objeto {
       return OK;
     }
     const Json& v = e["sensores"][nome];
-    if (v.is_number()) *saida = v.get<double>();
-    else if (v == "nan") *saida = std::numeric_limits<double>::quiet_NaN();
-    else return FAIL;
+    if (v.is_number())
+      *saida = v.get<double>();
+    else if (v == "nan")
+      *saida = std::numeric_limits<double>::quiet_NaN();
+    else
+      return FAIL;
     return OK;
   }
   R ler_inteiro(const char* metodo, const char* nome, double padrao, std::int32_t* saida) {
@@ -474,7 +477,8 @@ struct Cor : Objeto {
     std::lock_guard g(trava);
     const Json f = faixa(p);
     if (f.is_null()) return NOT_SUPPORTED;
-    const std::int64_t minimo = f.value("minimo", 0), maximo = f.value("maximo", 0), passo = std::max(1, f.value("passo", 1));
+    const std::int64_t minimo = f.value("minimo", 0), maximo = f.value("maximo", 0),
+                       passo = std::max(1, f.value("passo", 1));
     if (v < minimo || v > maximo || (v - minimo) % passo != 0) {
       anotar(tipo + ".Set" + METODOS[p] + " " + numero(v) + " recusado");
       return INVALID_ARGS;
@@ -485,10 +489,10 @@ struct Cor : Objeto {
     gravar(e);
     return OK;
   }
-#define QUELMO_GRUPO(n, p)                                                  \
-  virtual R Is##n##Supported(bool* s) { return suportado(p, s); }           \
-  virtual R Get##n##Range(std::int32_t* f) { return ler_faixa(p, f); }      \
-  virtual R Get##n(std::int32_t* v) { return ler(p, v); }                   \
+#define QUELMO_GRUPO(n, p)                                             \
+  virtual R Is##n##Supported(bool* s) { return suportado(p, s); }      \
+  virtual R Get##n##Range(std::int32_t* f) { return ler_faixa(p, f); } \
+  virtual R Get##n(std::int32_t* v) { return ler(p, v); }              \
   virtual R Set##n(std::int32_t v) { return definir(p, v); }
   QUELMO_GRUPO(Hue, 0)
   QUELMO_GRUPO(Saturation, 1)
@@ -501,7 +505,8 @@ struct Cor : Objeto {
 struct Tela : Objeto {
   std::size_t posicao;
   std::string nome;
-  Tela(std::size_t p, std::string n) : Objeto("IADLXDisplay " + numero(p), {L"IADLXDisplay"}), posicao(p), nome(std::move(n)) {}
+  Tela(std::size_t p, std::string n)
+      : Objeto("IADLXDisplay " + numero(p), {L"IADLXDisplay"}), posicao(p), nome(std::move(n)) {}
   virtual R ManufacturerID() { return nao_usado("ManufacturerID"); }
   virtual R DisplayType() { return nao_usado("DisplayType"); }
   virtual R ConnectorType() { return nao_usado("ConnectorType"); }
@@ -570,7 +575,8 @@ struct Sistema {
     auto* l = new Lista<Gpu>("IADLXGPUList", {L"IADLXGPUList"});
     const Json e = estado();
     const Json tipos = e.value("gpus", Json::array({2}));
-    for (std::size_t i = 0; i < tipos.size(); ++i) l->itens.push_back(new Gpu(static_cast<std::uint32_t>(i), tipos[i].get<std::int32_t>()));
+    for (std::size_t i = 0; i < tipos.size(); ++i)
+      l->itens.push_back(new Gpu(static_cast<std::uint32_t>(i), tipos[i].get<std::int32_t>()));
     return entregar(l, saida);
   }
   virtual R QueryInterface() { return nao_usado("QueryInterface"); }
@@ -637,7 +643,6 @@ __declspec(dllexport) R ADLXInitialize(std::uint64_t versao, Sistema** saida) {
   return OK;
 }
 #endif
-
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD motivo, LPVOID) {

@@ -35,8 +35,9 @@ F adlx_entrada(HMODULE m, const char* nome) {
 }
 
 // CorAmd (Saturacao, Matiz, Brilho, Contraste, Temperatura) → its group in IADLXDisplayCustomColor.
-constexpr std::array<std::size_t, 5> GRUPO_ADLX_DA_COR = {adlxd::GRUPO_SATURATION, adlxd::GRUPO_HUE, adlxd::GRUPO_BRIGHTNESS,
-                                                      adlxd::GRUPO_CONTRAST, adlxd::GRUPO_TEMPERATURE};
+constexpr std::array<std::size_t, 5> GRUPO_ADLX_DA_COR = {adlxd::GRUPO_SATURATION, adlxd::GRUPO_HUE,
+                                                          adlxd::GRUPO_BRIGHTNESS, adlxd::GRUPO_CONTRAST,
+                                                          adlxd::GRUPO_TEMPERATURE};
 
 class DriverAmdWin32 final : public DriverAmd {
  public:
@@ -110,9 +111,12 @@ class DriverAmdWin32 final : public DriverAmd {
     auto* s = servicos_;
     const auto& m = *s->metodos;
     switch (qual) {
-      case Recurso3dAmd::AntiLag: return adlx_entregue(m.GetAntiLag(s, gpu_, &anti_lag_), anti_lag_);
-      case Recurso3dAmd::FrameRateTargetControl: return adlx_entregue(m.GetFrameRateTargetControl(s, gpu_, &frtc_), frtc_);
-      case Recurso3dAmd::RadeonSuperResolution: return adlx_entregue(m.GetRadeonSuperResolution(s, &rsr_), rsr_);
+      case Recurso3dAmd::AntiLag:
+        return adlx_entregue(m.GetAntiLag(s, gpu_, &anti_lag_), anti_lag_);
+      case Recurso3dAmd::FrameRateTargetControl:
+        return adlx_entregue(m.GetFrameRateTargetControl(s, gpu_, &frtc_), frtc_);
+      case Recurso3dAmd::RadeonSuperResolution:
+        return adlx_entregue(m.GetRadeonSuperResolution(s, &rsr_), rsr_);
       case Recurso3dAmd::FluidMotionFrames: {
         adlxd::Servicos3d1* s1 = nullptr;
         const adlxd::Resultado q =
@@ -127,10 +131,14 @@ class DriverAmdWin32 final : public DriverAmd {
   }
   void soltar_recurso(Recurso3dAmd qual) override {
     switch (qual) {
-      case Recurso3dAmd::AntiLag: return adlx_soltar(anti_lag_);
-      case Recurso3dAmd::FluidMotionFrames: return adlx_soltar(afmf_);
-      case Recurso3dAmd::FrameRateTargetControl: return adlx_soltar(frtc_);
-      case Recurso3dAmd::RadeonSuperResolution: return adlx_soltar(rsr_);
+      case Recurso3dAmd::AntiLag:
+        return adlx_soltar(anti_lag_);
+      case Recurso3dAmd::FluidMotionFrames:
+        return adlx_soltar(afmf_);
+      case Recurso3dAmd::FrameRateTargetControl:
+        return adlx_soltar(frtc_);
+      case Recurso3dAmd::RadeonSuperResolution:
+        return adlx_soltar(rsr_);
     }
   }
   // IsSupported, IsEnabled and SetEnabled, on whichever of the four is asked.
@@ -145,20 +153,24 @@ class DriverAmdWin32 final : public DriverAmd {
   }
   ResultadoAdlx definir_numero(Recurso3dAmd qual, std::int32_t n) override {
     switch (qual) {
-      case Recurso3dAmd::FrameRateTargetControl: return frtc_ ? frtc_->metodos->SetFPS(frtc_, n) : ADLX_FAIL;
-      case Recurso3dAmd::RadeonSuperResolution: return rsr_ ? rsr_->metodos->SetSharpness(rsr_, n) : ADLX_FAIL;
+      case Recurso3dAmd::FrameRateTargetControl:
+        return frtc_ ? frtc_->metodos->SetFPS(frtc_, n) : ADLX_FAIL;
+      case Recurso3dAmd::RadeonSuperResolution:
+        return rsr_ ? rsr_->metodos->SetSharpness(rsr_, n) : ADLX_FAIL;
       case Recurso3dAmd::AntiLag: {
         // The level is IADLX3DAntiLag1's, asked of the interface in hand.
         if (!anti_lag_) return ADLX_FAIL;
         adlxd::AntiLag1* n1 = nullptr;
         const adlxd::Resultado q = adlx_entregue(
-            anti_lag_->metodos->base.QueryInterface(anti_lag_, adlxd::IID_ANTI_LAG_1, reinterpret_cast<void**>(&n1)), n1);
+            anti_lag_->metodos->base.QueryInterface(anti_lag_, adlxd::IID_ANTI_LAG_1, reinterpret_cast<void**>(&n1)),
+            n1);
         if (!adlx_ok(q)) return q;
         const adlxd::Resultado r = n1->metodos->SetLevel(n1, n);
         adlx_soltar(n1);
         return r;
       }
-      case Recurso3dAmd::FluidMotionFrames: break;
+      case Recurso3dAmd::FluidMotionFrames:
+        break;
     }
     return ADLX_NOT_SUPPORTED;
   }
@@ -195,10 +207,14 @@ class DriverAmdWin32 final : public DriverAmd {
     const auto& m = *p->metodos;
     std::int32_t inteiro = 0;
     switch (qual) {
-      case MetricaAmd::Uso: return m.GPUUsage(p, &valor);
-      case MetricaAmd::Temperatura: return m.GPUTemperature(p, &valor);
-      case MetricaAmd::PontoQuente: return m.GPUHotspotTemperature(p, &valor);
-      case MetricaAmd::Potencia: return m.GPUPower(p, &valor);
+      case MetricaAmd::Uso:
+        return m.GPUUsage(p, &valor);
+      case MetricaAmd::Temperatura:
+        return m.GPUTemperature(p, &valor);
+      case MetricaAmd::PontoQuente:
+        return m.GPUHotspotTemperature(p, &valor);
+      case MetricaAmd::Potencia:
+        return m.GPUPower(p, &valor);
       case MetricaAmd::Clock: {
         const adlxd::Resultado r = m.GPUClockSpeed(p, &inteiro);
         valor = inteiro;
@@ -219,7 +235,8 @@ class DriverAmdWin32 final : public DriverAmd {
     quantas = 0;
     soltar_telas_amd();
     if (!sistema_) return ADLX_FAIL;
-    adlxd::Resultado r = adlx_entregue(sistema_->metodos->GetDisplaysServices(sistema_, &servicos_de_telas_), servicos_de_telas_);
+    adlxd::Resultado r =
+        adlx_entregue(sistema_->metodos->GetDisplaysServices(sistema_, &servicos_de_telas_), servicos_de_telas_);
     if (!adlx_ok(r)) return r;
     r = adlx_entregue(servicos_de_telas_->metodos->GetDisplays(servicos_de_telas_, &lista_de_telas_), lista_de_telas_);
     if (!adlx_ok(r)) {
@@ -252,13 +269,15 @@ class DriverAmdWin32 final : public DriverAmd {
   ResultadoAdlx cor_suportada(std::uint32_t i, CorAmd cor, bool& sim) override {
     sim = false;
     adlxd::Bool b = false;
-    const adlxd::Resultado r = no_grupo(i, cor, [&](adlxd::CorDaTela* c, const adlxd::CorDaTela::Grupo& g) { return g.suportado(c, &b); });
+    const adlxd::Resultado r =
+        no_grupo(i, cor, [&](adlxd::CorDaTela* c, const adlxd::CorDaTela::Grupo& g) { return g.suportado(c, &b); });
     sim = adlx_ok(r) && b;
     return r;
   }
   ResultadoAdlx faixa_de_cor(std::uint32_t i, CorAmd cor, FaixaAdlx& f) override {
     adlxd::IntRange x{};
-    const adlxd::Resultado r = no_grupo(i, cor, [&](adlxd::CorDaTela* c, const adlxd::CorDaTela::Grupo& g) { return g.faixa(c, &x); });
+    const adlxd::Resultado r =
+        no_grupo(i, cor, [&](adlxd::CorDaTela* c, const adlxd::CorDaTela::Grupo& g) { return g.faixa(c, &x); });
     if (adlx_ok(r)) f = {x.minValue, x.maxValue, x.step};
     return r;
   }
@@ -281,10 +300,14 @@ class DriverAmdWin32 final : public DriverAmd {
   template <class F>
   adlxd::Resultado no_recurso(Recurso3dAmd qual, F&& f) {
     switch (qual) {
-      case Recurso3dAmd::AntiLag: return anti_lag_ ? f(anti_lag_) : ADLX_FAIL;
-      case Recurso3dAmd::FluidMotionFrames: return afmf_ ? f(afmf_) : ADLX_FAIL;
-      case Recurso3dAmd::FrameRateTargetControl: return frtc_ ? f(frtc_) : ADLX_FAIL;
-      case Recurso3dAmd::RadeonSuperResolution: return rsr_ ? f(rsr_) : ADLX_FAIL;
+      case Recurso3dAmd::AntiLag:
+        return anti_lag_ ? f(anti_lag_) : ADLX_FAIL;
+      case Recurso3dAmd::FluidMotionFrames:
+        return afmf_ ? f(afmf_) : ADLX_FAIL;
+      case Recurso3dAmd::FrameRateTargetControl:
+        return frtc_ ? f(frtc_) : ADLX_FAIL;
+      case Recurso3dAmd::RadeonSuperResolution:
+        return rsr_ ? f(rsr_) : ADLX_FAIL;
     }
     return ADLX_INVALID_ARGS;
   }
