@@ -4,7 +4,8 @@
 # which logs every call it gets to C:\quelmo_adlx\chamadas.txt. The program's own commands: the AMD
 # panel for each state of the case table the Linux test runs over the simulated PC (the same answers),
 # then what the table cannot say: a library that lacks an entry point, the GPU kept, the version asked,
-# every option applied and undone as the driver saw it, the colours set and put back, a call that never
+# every option applied and undone as the driver saw it (an earlier run's undo with a level or a sharpness
+# too), the colours set and put back, a call that never
 # returns, and what the program still holds when it ends.
 # Use: amd_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <folder of the stand-ins> <case table>
 set -uo pipefail
@@ -166,8 +167,27 @@ fechar_sessao
 # discrete is kept), a runtime older than the version asked for. ----
 ABERTO='{"versao":281479271678008,"gpus":[1,2,2]}'
 instalar amdadlx64.dll "$ABERTO"
+# Two changes of an earlier run whose undo writes a number as well: Anti-Lag's level (through
+# IADLX3DAntiLag1) and Super Resolution's sharpness.
+dados="$(ls -d "$prefixo"/drive_c/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)/brevane"
+mkdir -p "$dados"
+cat >"$dados/changes.json" <<'FIM'
+[{"optimization_id":"amd-antilag","name":"Radeon Anti-Lag (driver AMD)","timestamp":1717000000,
+  "changes":[{"type":"DriverAmd","opcao":"amd-antilag","valor_anterior":"1:2"}]},
+ {"optimization_id":"amd-rsr","name":"Radeon Super Resolution (driver AMD)","timestamp":1717000001,
+  "changes":[{"type":"DriverAmd","opcao":"amd-rsr","valor_anterior":"0:75"}]}]
+FIM
 abrir_sessao
 grep -q '^ok driver_amd {"estado":"Disponivel"' <<<"$(pedir 'driver_amd {}' '^ok driver_amd ')" || falhou "aberto: não ficou Disponivel"
+for id in amd-antilag amd-rsr; do
+  r="$(pedir "revert_optimization {\"id\":\"$id\"}" '^\(ok\|erro\) revert_optimization ')"
+  grep -q '^ok revert_optimization ' <<<"$r" || falhou "desfazer $id da execução anterior: $r"
+done
+for l in "IADLX3DAntiLag.QueryInterface" "IADLX3DAntiLag.SetLevel 2 (IADLXGPU 1)" \
+         "IADLX3DAntiLag.SetEnabled true (IADLXGPU 1)" "IADLX3DRadeonSuperResolution.SetSharpness 75" \
+         "IADLX3DRadeonSuperResolution.SetEnabled false"; do
+  tem_chamada "desfeito da execução anterior" "$l"
+done
 # The table's readings, one state after another.
 while IFS=$'\t' read -r caso est painel; do
   estado "$est"
