@@ -4,9 +4,9 @@
 # which logs every call it gets to C:\quelmo_adlx\chamadas.txt. The program's own commands: the AMD
 # panel for each state of the case table the Linux test runs over the simulated PC (the same answers),
 # then what the table cannot say: a library that lacks an entry point, the GPU kept, the version asked,
-# every option applied and undone as the driver saw it (an earlier run's undo with a level or a sharpness
-# too), the colours set and put back, a call that never
-# returns, and what the program still holds when it ends.
+# every option applied and undone as the driver saw it (an earlier run's undo with a level or a
+# sharpness too), the colours set and put back, a call that never returns, and what the program still
+# holds when it ends.
 # Use: amd_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <folder of the stand-ins> <case table>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substitutos="$4" tabela="$5"
