@@ -108,12 +108,21 @@ std::string caminho_do_carregador_do_webview2(std::string_view programa) {
 }
 
 std::string texto_sem_webview2(std::string_view etapa, std::uint32_t codigo) {
-  const std::string_view motivo = codigo == 0x80070002u
-                                      ? "o runtime do WebView2 não está instalado neste PC"
-                                      : "o WebView2 recusou";
+  struct Motivo {
+    std::uint32_t codigo;
+    std::string_view texto;
+  };
+  static constexpr Motivo MOTIVOS[] = {
+      {0x80070002u, "o runtime do WebView2 não está instalado neste PC"},
+      {0x8007007Eu, "o arquivo não está ao lado do quelmo.exe"},
+      {0x800700C1u, "o arquivo não é um WebView2Loader.dll de 64 bits"},
+  };
+  std::string_view motivo = "o WebView2 recusou";
+  for (const auto& m : MOTIVOS)
+    if (m.codigo == codigo) motivo = m.texto;
   return fmt::format(
-      "console: sem WebView2 ({}: {}, código {:#010x}); a janela abre no Microsoft Edge. O runtime do WebView2 da "
-      "Microsoft (o \"Evergreen\") deixa a janela do próprio QUELMO",
+      "console: sem WebView2 ({}: {}, código {:#010x}); a janela abre no Microsoft Edge. Com o runtime do "
+      "WebView2 da Microsoft instalado, o QUELMO abre na sua própria janela",
       etapa, motivo, codigo);
 }
 

@@ -160,9 +160,18 @@ TEST(MolduraPropria, TextoSemWebView2DizOMotivoEOCodigo) {
   EXPECT_NE(sem_runtime.find("o runtime do WebView2 não está instalado neste PC"), std::string::npos) << sem_runtime;
   EXPECT_NE(sem_runtime.find("0x80070002"), std::string::npos) << sem_runtime;
   EXPECT_NE(sem_runtime.find("Microsoft Edge"), std::string::npos) << sem_runtime;
-  const auto outro = texto_sem_webview2("o ambiente do WebView2 não foi criado", 0x80004005u);
-  EXPECT_NE(outro.find("o WebView2 recusou"), std::string::npos) << outro;
-  EXPECT_NE(outro.find("0x80004005"), std::string::npos) << outro;
+  struct Caso {
+    std::uint32_t codigo;
+    const char* motivo;
+  } casos[] = {
+      {0x8007007Eu, "o arquivo não está ao lado do quelmo.exe, código 0x8007007e"},
+      {0x800700C1u, "o arquivo não é um WebView2Loader.dll de 64 bits, código 0x800700c1"},
+      {0x80004005u, "o WebView2 recusou, código 0x80004005"},
+  };
+  for (const auto& c : casos) {
+    const auto t = texto_sem_webview2("etapa", c.codigo);
+    EXPECT_NE(t.find(std::string("(etapa: ") + c.motivo + ")"), std::string::npos) << t;
+  }
 }
 
 }  // namespace
