@@ -366,6 +366,9 @@ if(QUELMO_PROGRAMA)
   add_test(NAME pacote_windows COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_windows.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo> ${CMAKE_SOURCE_DIR})
   set_tests_properties(pacote_windows PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  # The WebView2 SDK's restore takes only the pinned package, and says what is missing without dotnet.
+  add_test(NAME sdk_do_webview2 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/sdk_do_webview2.sh ${CMAKE_SOURCE_DIR}
+           ${QUELMO_WEBVIEW2_SDK})
   # The released zip is refused without its real settings.
   add_test(NAME pacote_oficial_recusado COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_oficial.sh ${CMAKE_SOURCE_DIR})
 endif()

@@ -91,8 +91,8 @@ std::optional<OperacaoDaJanela> pedido_da_pagina(const ContextoDaAplicacao& cont
 AjustesDaVista ajustes_da_vista(const DefinicaoDaJanela& d, bool oficial) {
   AjustesDaVista a;
   a.ferramentas_do_desenvolvedor = !oficial;
-  a.menu_do_navegador = !oficial;
-  a.atalhos_do_navegador = !oficial;
+  a.menu_do_navegador = false;
+  a.atalhos_do_navegador = false;
   a.zoom = d.atalhos_de_zoom;
   a.barra_de_status = false;
   a.mensagens_da_pagina = true;

@@ -78,7 +78,8 @@ struct AjustesDaVista {
   bool barra_de_status = false;
   bool mensagens_da_pagina = true;
 };
-// A released build keeps the person inside the console; a test build keeps the developer's tools.
+// The person stays inside the console: no browser menu and no browser keys (new window, print, find,
+// reload, zoom). Only a test build keeps the developer's tools.
 AjustesDaVista ajustes_da_vista(const DefinicaoDaJanela& definicao, bool oficial);
 
 // <data folder>\webview2: the web view's profile (local storage, cache). Never beside the program,

@@ -144,6 +144,8 @@ TEST(MolduraPropria, AjustesDaVistaPorConstrucao) {
   EXPECT_TRUE(oficial.mensagens_da_pagina);
   const auto teste = ajustes_da_vista(principal(), false);
   EXPECT_TRUE(teste.ferramentas_do_desenvolvedor);
+  EXPECT_FALSE(teste.menu_do_navegador);
+  EXPECT_FALSE(teste.atalhos_do_navegador);
   EXPECT_FALSE(teste.zoom);
   EXPECT_TRUE(teste.mensagens_da_pagina);
 }

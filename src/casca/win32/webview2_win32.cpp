@@ -289,10 +289,11 @@ struct JanelaComWebView2::Dentro {
       s->put_IsZoomControlEnabled(ajustes.zoom);
       s->put_IsStatusBarEnabled(ajustes.barra_de_status);
       ComPtr<ICoreWebView2Settings3> s3;
-      if (SUCCEEDED(s.As(&s3)) && s3) s3->put_AreBrowserAcceleratorKeysEnabled(ajustes.atalhos_do_navegador);
+      if (SUCCEEDED(s->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(s3.GetAddressOf()))) && s3) s3->put_AreBrowserAcceleratorKeysEnabled(ajustes.atalhos_do_navegador);
     }
     ComPtr<ICoreWebView2Controller2> c2;
-    if (SUCCEEDED(controlador.As(&c2)) && c2) c2->put_DefaultBackgroundColor(FUNDO);
+    if (SUCCEEDED(controlador->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(c2.GetAddressOf()))) &&
+        c2) c2->put_DefaultBackgroundColor(FUNDO);
     EventRegistrationToken t{};
     vista->add_WebMessageReceived(AoReceberMensagem::criar([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
                                     pedido_da_pagina_recebido(a);
