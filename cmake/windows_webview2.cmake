@@ -2,7 +2,7 @@
 # (tests/windows/substituto_do_webview2.cpp) stands in for the SDK's, with the same exports, and
 # records what quelmo.exe asks of the runtime; controle_do_webview2.exe raises the runtime's events
 # through it and acts on the window from outside, as a person would.
-if(QUELMO_PROGRAMA AND QUELMO_WEBVIEW2_SDK)
+if(QUELMO_PROGRAMA)
   set(cabecalhos_do_webview2 ${QUELMO_WEBVIEW2_SDK}/build/native/include ${CMAKE_SOURCE_DIR}/src/so/win32/webview2)
   add_library(substituto_do_webview2 SHARED ${CMAKE_SOURCE_DIR}/tests/windows/substituto_do_webview2.cpp)
   # Beside nothing else: the build's own WebView2Loader.dll is the SDK's.
@@ -29,6 +29,4 @@ if(QUELMO_PROGRAMA AND QUELMO_WEBVIEW2_SDK)
            $<TARGET_FILE:substituto_do_webview2> $<TARGET_FILE:controle_do_webview2> $<TARGET_FILE:jogo_substituto>
            $<BOOL:${QUELMO_OFICIAL}>)
   set_tests_properties(janela_webview2_no_wine PROPERTIES TIMEOUT 900 RUN_SERIAL ON)
-elseif(QUELMO_PROGRAMA)
-  message(STATUS "QUELMO_WEBVIEW2_SDK vazio: sem os testes da janela do WebView2 no Wine")
 endif()

@@ -12,12 +12,11 @@
 #   another origin does nothing;
 # - a second copy leaves and brings the minimised window forward;
 # - each ProcessFailed kind: 1-3 reload three times in the run, then only log; 4 and up only log; 0
-#   restarts with the code 2147483647, and in safe mode (the restarted run after two unclean ends) only
-#   logs;
+#   restarts with the code 2147483647, and in safe mode (after two unclean ends) only logs;
 # - closing the window while a game is in play hides it and keeps the program in the tray, "Abrir o
 #   QUELMO" shows it again; the tray's "Sair" ends the program with 0 and leaves no window or process;
-# - the end of the Windows session, sent to the main window, marks the session closed while it runs;
-#   the page's close with no game ends the program through the exit sequence.
+# - the page's close with no game ends the program through the exit sequence;
+# - the end of the Windows session, sent to the main window, marks the session closed while it runs.
 # Use: janela_webview2_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <stand-in DLL> <controle_do_webview2.exe>
 #        <jogo_substituto.exe> <1 for a released build, else 0>
 set -uo pipefail
@@ -64,9 +63,9 @@ esperar() {  # esperar <o que> <comando...>
 controlar() { "$wine_sh" "$prefixo" "$pasta/controle.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 enviar() { controlar --enviar "$@"; }
 # The stand-in's lines of one process (its id as the stand-in wrote it), without the id.
-do_processo() { tr -d '\r' <"$registro" 2>/dev/null | awk -v p="$1" '$1 == p { sub(/^[0-9]+ /, ""); print }'; }
+do_processo() { tr -d '\r' 2>/dev/null <"$registro" | awk -v p="$1" '$1 == p { sub(/^[0-9]+ /, ""); print }'; }
 # The ids of the processes that reached the stand-in, in order.
-processos() { tr -d '\r' <"$registro" 2>/dev/null | awk '$2 == "==" && $3 == "processo" { print $1 }'; }
+processos() { tr -d '\r' 2>/dev/null <"$registro" | awk '$2 == "==" && $3 == "processo" { print $1 }'; }
 navegou() { do_processo "$1" | grep -q '^ICoreWebView2.Navigate '; }
 contar_no() { local n; n="$(do_processo "$1" | grep -c -- "$2")"; echo "${n:-0}"; }
 # A field of the main window's state (controle --estado): visivel, minimizada, maximizada, x, y,
@@ -74,7 +73,7 @@ contar_no() { local n; n="$(do_processo "$1" | grep -c -- "$2")"; echo "${n:-0}"
 ver() { controlar --estado >"$saidas/estado"; }
 campo() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) { print $(i + 1); exit } }' "$saidas/estado"; }
 estado_e() { ver; [ "$(campo "$1")" = "$2" ]; }  # estado_e <field> <value>
-quelmo_log() { tr -d '\r' <"$(echo "$prefixo"/drive_c/users/*/AppData/Roaming/brevane)/quelmo.log" 2>/dev/null; }
+quelmo_log() { tr -d '\r' 2>/dev/null <"$(echo "$prefixo"/drive_c/users/*/AppData/Roaming/brevane)/quelmo.log"; }
 contar_no_log() { local n; n="$(quelmo_log | grep -cF -- "$1")"; echo "${n:-0}"; }
 tem_no_log() { [ "$(contar_no_log "$1")" -ge "$2" ]; }  # tem_no_log <text> <at least>
 linha() {  # linha <o que> <texto>: in the program's log
@@ -127,22 +126,32 @@ grep -q "^ICoreWebView2Environment.CreateCoreWebView2Controller janela=$janela_h
 ver
 grep -qF "titulo $TITULO" "$saidas/estado" || falhou "a janela principal devia ter o título «$TITULO»: $(cat "$saidas/estado")"
 [ $((0x$(campo estilo) & 0xC00000)) != $((0xC00000)) ] || falhou "a janela principal não devia ter barra de título nativa: $(campo estilo)"
-# Wine's one display, 1024x768 at 96 dpi: 900x640 (the minimum over 66 % and 75 %), centred.
-[ "$(campo largura) $(campo altura) $(campo x) $(campo y)" = "900 640 62 64" ] ||
-  falhou "o primeiro tamanho devia ser 900x640 em 62,64: $(cat "$saidas/estado")"
+# Wine's one display, 1024x768 at 96 dpi, no taskbar: an inner size of 900x640 (the minimum over 66 %
+# and 75 % of it), centred.
+[ "$(campo cliente)" = 900x640 ] && [ "$(campo x)" = $(((1024 - $(campo largura)) / 2)) ] &&
+  [ "$(campo y)" = $(((768 - $(campo altura)) / 2)) ] ||
+  falhou "o primeiro tamanho devia ser 900x640 por dentro, centrado: $(cat "$saidas/estado")"
+cliente="$(campo cliente)"
+moldura_l=$(($(campo largura) - ${cliente%x*})) moldura_a=$(($(campo altura) - ${cliente#*x}))
 limites_no_cliente "$p1" || falhou "os limites do web view deviam ser a área do cliente: $(grep -E 'put_Bounds|SetBounds' "$saidas/p1" | tail -n 1), $(campo cliente)"
 ! grep -qx 'ICoreWebView2Controller.put_IsVisible 0' <(grep put_IsVisible "$saidas/p1" | tail -n 1) ||
   falhou "o web view devia ficar visível"
 
 # ---- The settings, as the build says ----
-for a in IsScriptEnabled IsWebMessageEnabled; do
-  [ "$(ajuste "$p1" $a)" = 1 ] || falhou "$a devia ficar ligado: a página fala com o programa por ele"
-done
-if [ "$oficial" = 1 ]; then desligados="AreDevToolsEnabled AreDefaultContextMenusEnabled AreBrowserAcceleratorKeysEnabled IsZoomControlEnabled"
-else desligados="AreDefaultContextMenusEnabled AreBrowserAcceleratorKeysEnabled IsZoomControlEnabled"; fi
-for a in $desligados; do
-  [ "$(ajuste "$p1" $a)" = 0 ] || falhou "$a devia ficar desligado nesta construção (oficial=$oficial)"
-done
+# setting | in a test build | in a released one
+while IFS='|' read -r a teste oficial_; do
+  esperado=$teste
+  [ "$oficial" = 1 ] && esperado=$oficial_
+  [ "$(ajuste "$p1" "$a")" = "$esperado" ] || falhou "$a devia ser $esperado nesta construção (oficial=$oficial): $(ajuste "$p1" "$a")"
+done <<'FIM'
+IsScriptEnabled|1|1
+IsWebMessageEnabled|1|1
+AreDevToolsEnabled|1|0
+AreDefaultContextMenusEnabled|0|0
+AreBrowserAcceleratorKeysEnabled|0|0
+IsZoomControlEnabled|0|0
+IsStatusBarEnabled|0|0
+FIM
 
 # ---- The address with the secret, where the page answers ----
 endereco="$(sed -n 's/^ICoreWebView2.Navigate //p' "$saidas/p1" | head -n 1)"
@@ -153,10 +162,10 @@ pedir() { curl -s --noproxy '*' -o "$saidas/corpo" -w '%{http_code}' "$@"; }
 [ "$(pedir -b "$saidas/cookies" "$origem/")" = 200 ] && grep -q '<title>QUELMO</title>' "$saidas/corpo" ||
   falhou "a página do console não veio no endereço do web view"
 
-# ---- Never below 900x640 ----
+# ---- Never below 900x640 inside its frame ----
 enviar minmax >/dev/null
-do_processo "$p1" | grep -qx 'janela WM_GETMINMAXINFO minimo=900x640 maximo=[0-9]*x[0-9]*' ||
-  falhou "o WM_GETMINMAXINFO devia dar 900x640: $(do_processo "$p1" | grep WM_GETMINMAXINFO | tail -n 1)"
+do_processo "$p1" | grep -qx "janela WM_GETMINMAXINFO minimo=$((900 + moldura_l))x$((640 + moldura_a)) maximo=[0-9]*x[0-9]*" ||
+  falhou "o WM_GETMINMAXINFO devia dar 900x640 por dentro da moldura de ${moldura_l}x$moldura_a: $(do_processo "$p1" | grep WM_GETMINMAXINFO | tail -n 1)"
 
 # ---- A new size: the bounds follow ----
 controlar --tamanho 1000 700 >/dev/null
@@ -197,39 +206,59 @@ arrastada="$(controlar --arrastar 40 30 "$(pedido_da_janela arrastar)")"
 set +f
 
 # ---- The web view's failures ----
+# The program handles them one at a time, each one's reload done before the next one's line: when a
+# failure's line is there, the reloads are at least the previous one's count and at most its own; the
+# last row only closes the count of the one before it.
+recargas() { contar_no "$p1" '^ICoreWebView2.Reload$'; }
+anterior=0
 # kind | reaction | reloads in the run after it
-while IFS='|' read -r tipo reacao recargas; do
+while IFS='|' read -r tipo reacao depois; do
   antes="$(contar_no_log "WebView2: processo falhou (tipo $tipo); reação: $reacao")"
   enviar falha "$tipo" >/dev/null
   esperar "a falha do tipo $tipo no log" tem_no_log "WebView2: processo falhou (tipo $tipo); reação: $reacao" $((antes + 1))
-  [ "$(contar_no "$p1" '^ICoreWebView2.Reload$')" = "$recargas" ] ||
-    falhou "depois da falha do tipo $tipo devia haver $recargas recargas, há $(contar_no "$p1" '^ICoreWebView2.Reload$')"
   do_processo "$p1" | grep "^evento ProcessFailed tipo $tipo " | tail -n 1 | grep -q ' -> 00000000$' ||
     falhou "o manipulador da falha do tipo $tipo devia responder S_OK"
+  r="$(recargas)"
+  [ "$r" -ge "$anterior" ] && [ "$r" -le "$depois" ] ||
+    falhou "com a falha do tipo $tipo as recargas deviam ir de $anterior a $depois, estão em $r"
+  anterior=$depois
 done <<'FIM'
 1|Recarregar|1
 2|Recarregar|2
 3|Recarregar|3
 1|Recarregar|3
 4|SoAnotar|3
+5|SoAnotar|3
 6|SoAnotar|3
+7|SoAnotar|3
+8|SoAnotar|3
+9|SoAnotar|3
 10|SoAnotar|3
+11|SoAnotar|3
 FIM
 kill -0 "$q1" 2>/dev/null || falhou "nenhuma dessas falhas devia fechar o programa"
 
 # ---- The close refused while a game is in play, the tray's "Abrir" and "Sair" ----
+# The game, then another program's window in front of it (as sobre_o_jogo_no_wine.sh: the game is
+# found by its window, behind).
+frente_e() { [ "$("$wine_sh" "$prefixo" "$pasta/notas.exe" --ver </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^frente //p')" = "$1" ]; }
 "$wine_sh" "$prefixo" "$pasta/rdr2.exe" --jogo 800 600 </dev/null >/dev/null 2>&1 &
 jogo_pid=$!
 pids+=("$jogo_pid")
+esperar "a janela do jogo na frente" frente_e Jogo_do_teste
 "$wine_sh" "$prefixo" "$pasta/notas.exe" --outra </dev/null >/dev/null 2>&1 &
 outra_pid=$!
 pids+=("$outra_pid")
+esperar "a outra janela na frente" frente_e Outra_janela
 invocar() {  # invocar <comando> <argumentos JSON>: the answer in $saidas/corpo
   curl -s --noproxy '*' -o "$saidas/corpo" -b "$saidas/cookies" -H "Origin: $origem" -X POST -d "$2" \
     "$origem/__quelmo/invocar/$1"
 }
 jogo_achado() { invocar jogo_aberto '{}'; grep -q '"executavel":"rdr2.exe"' "$saidas/corpo"; }
-if esperar "o jogo achado pela vigia" jogo_achado; then
+esperar "o jogo achado pela vigia" jogo_achado ||
+  { echo "jogo_aberto: $(cat "$saidas/corpo")"; "$wine_sh" "$prefixo" "$pasta/notas.exe" --ver </dev/null 2>&1 | tr -d '\r';
+    controlar --processo rdr2.exe && echo "rdr2.exe rodando"; }
+if jogo_achado; then
   enviar mensagem "$(pedido_da_janela fechar)" >/dev/null
   esperar "a janela escondida com o jogo aberto" estado_e visivel 0
   esperar "a linha da bandeja" tem_no_log 'janela fechada com o jogo aberto: o QUELMO fica na bandeja até o jogo fechar' 1
@@ -248,11 +277,9 @@ linha sair 'fechando: saída pedida (código Some(0))'
 [ "$(controlar --achar "$TITULO")" = 0 ] || falhou "depois de sair não devia sobrar a janela principal"
 controlar --processo quelmo.exe && falhou "depois de sair não devia sobrar processo do quelmo.exe"
 
-# =============== The restart on a browser-process failure, and safe mode ===============
-# The last run ended normally; this one starts after an unclean end (its record left open), so the
-# copy it restarts, after one more, starts in safe mode.
+# =============== The restart on a browser-process failure ===============
 sessao="$(echo "$prefixo"/drive_c/users/*/AppData/Roaming/brevane)/sessao.json"
-sed -i 's/"fechou_normalmente":true/"fechou_normalmente":false/; s/"quedas_seguidas":[0-9]*/"quedas_seguidas":0/; s/"aberta_em_epoch":[0-9]*/"aberta_em_epoch":0/; s/"exe":"[^"]*"/"exe":""/' "$sessao"
+sem_quelmo() { ! controlar --processo quelmo.exe; }
 n_antes="$(processos | wc -l)"
 abrir_quelmo "$saidas/q3"
 q3=$quelmo_pid
@@ -269,33 +296,43 @@ if esperar "o web view da segunda abertura" novo_processo "$n_antes"; then
   sem_erros_do_hospedeiro "$p3" "abertura reiniciada"
   if esperar "a cópia reiniciada com o web view" novo_processo "$n_antes"; then
     p4="$(processos | tail -n 1)"
-    esperar "o modo seguro na cópia reiniciada" tem_no_log 'modo seguro: ' 1
-    # In safe mode a browser-process failure, with or without its arguments, is only logged.
-    reinicios="$(contar_no_log 'fechando: saída pedida (código Some(2147483647))')"
-    enviar falha 0 >/dev/null
-    enviar falha-sem-argumentos >/dev/null
-    esperar "as falhas do navegador no modo seguro" tem_no_log 'WebView2: processo falhou (tipo 0); reação: Reabrir' 3
-    enviar minmax >/dev/null  # the loop has run past them
-    [ "$(contar_no_log 'fechando: saída pedida (código Some(2147483647))')" = "$reinicios" ] &&
-      [ "$(processos | wc -l)" = "$((n_antes + 1))" ] || falhou "no modo seguro a falha do navegador não devia reiniciar"
-
-    # The end of the Windows session, to the main window: the session closed while the program runs.
-    grep -q '"fechou_normalmente":false' "$sessao" || falhou "aberta, a sessão devia estar por fechar: $(cat "$sessao")"
-    controlar --fim-da-sessao 1 >/dev/null || falhou "a janela principal não respondeu ao fim da sessão"
-    sessao_fechada() { grep -q '"fechou_normalmente":true' "$sessao"; }
-    esperar "a sessão marcada fechada pelo fim da sessão do Windows" sessao_fechada
-
     # The page's close with no game: the exit sequence, and nothing left.
     set -f
     enviar mensagem "$(pedido_da_janela fechar)" >/dev/null
     set +f
-    sem_quelmo() { ! controlar --processo quelmo.exe; }
-    esperar "o fim pelo fechar da página" sem_quelmo
+    esperar "o fim da cópia reiniciada pelo fechar da página" sem_quelmo
     linha "fechar pela página" 'fechando: saída pedida (código None)'
     linha "fechar pela página" 'fechando: o laço da janela terminou, gravando a sessão'
     [ "$(controlar --achar "$TITULO")" = 0 ] || falhou "depois de fechar não devia sobrar a janela principal"
     sem_erros_do_hospedeiro "$p4" "cópia reiniciada"
   fi
+fi
+
+# =============== Safe mode: a browser-process failure only logged; the session's end ===============
+# Two runs in a row ended without closing: this start is in safe mode.
+sed -i 's/"fechou_normalmente":true/"fechou_normalmente":false/; s/"quedas_seguidas":[0-9]*/"quedas_seguidas":1/; s/"aberta_em_epoch":[0-9]*/"aberta_em_epoch":0/; s/"exe":"[^"]*"/"exe":""/' "$sessao"
+n_antes="$(processos | wc -l)"
+abrir_quelmo "$saidas/q5"
+q5=$quelmo_pid
+if esperar "o web view no modo seguro" novo_processo "$n_antes"; then
+  p5="$(processos | tail -n 1)"
+  linha "modo seguro" 'modo seguro: 2 sessões seguidas terminaram sem fechar normalmente'
+  # With or without its arguments, the failure is only logged: the same window stays.
+  reabrir="$(contar_no_log 'WebView2: processo falhou (tipo 0); reação: Reabrir')"
+  enviar falha 0 >/dev/null
+  enviar falha-sem-argumentos >/dev/null
+  esperar "as falhas do navegador no modo seguro" tem_no_log 'WebView2: processo falhou (tipo 0); reação: Reabrir' $((reabrir + 2))
+  # The session's end sent after them has come through the same window: no restart was asked before it.
+  grep -q '"fechou_normalmente":false' "$sessao" || falhou "aberta, a sessão devia estar por fechar: $(cat "$sessao")"
+  controlar --fim-da-sessao 1 >/dev/null || falhou "a janela principal não respondeu ao fim da sessão"
+  sessao_fechada() { grep -q '"fechou_normalmente":true' "$sessao"; }
+  esperar "a sessão marcada fechada pelo fim da sessão do Windows" sessao_fechada
+  [ "$(contar_no_log 'fechando: saída pedida (código Some(2147483647))')" = 1 ] && [ "$(processos | wc -l)" = "$((n_antes + 1))" ] &&
+    kill -0 "$q5" 2>/dev/null || falhou "no modo seguro a falha do navegador não devia reiniciar"
+  sem_erros_do_hospedeiro "$p5" "modo seguro"
+  controlar --postar $WM_COMMAND $((PRIMEIRO_ITEM + 1)) 0 >/dev/null
+  fim_do_quelmo "$q5" "o fim do modo seguro pelo item sair"
+  [ "$codigo" = 0 ] || falhou "sair pela bandeja no modo seguro devia dar o código 0, deu $codigo"
 fi
 
 [ "$falhas" = 0 ] && echo "janela do WebView2 do quelmo.exe no Wine: tudo certo"

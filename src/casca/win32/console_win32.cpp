@@ -718,6 +718,12 @@ class CascaDoConsole final : public Casca {
         // After setup, which gave the window its first size.
         if (exibidor_->trazer(true)) soltar_o_console_proprio();
       };
+      // The main window's close refused for a game hides the window the person sees, not only the core's.
+      if (original.evento_da_janela)
+        m.evento_da_janela = [this, original](Janela& janela, EventoDaJanela& e) {
+          auto principal = janela.rotulo() == JANELA_PRINCIPAL ? app_->janela(JANELA_PRINCIPAL) : nullptr;
+          original.evento_da_janela(principal ? *principal : janela, e);
+        };
       if (original.despachar)
         m.despachar = [this, original](ChamadaDeComando c) {
           c.aplicacao = app_;
