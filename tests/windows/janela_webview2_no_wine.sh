@@ -3,10 +3,11 @@
 # tests' WebView2Loader.dll beside it (substituto_do_webview2.cpp), which records what the program asks
 # of the runtime and raises the runtime's events when controle_do_webview2.exe says:
 # - the environment: the installed runtime, the user-data folder under the program's data folder, a
-#   single-threaded apartment, no debugging port; the controller on the main window (its title, no
-#   native title bar, the first size centred on the monitor), its bounds the client area, following a
-#   new size and the maximised window; the settings as the build says; the address with the run's
-#   secret, where the page answers;
+#   single-threaded apartment, the browser's texts in Portuguese, no debugging port; the controller on
+#   the main window (its title, no native title bar, the first size centred on the monitor), its
+#   bounds the client area, following a new size and the maximised window; the settings as the build
+#   says; the address with the run's secret, where the page answers; no fault of the host's that the
+#   stand-in names (a call off the window thread, arguments released that were only lent);
 # - WM_GETMINMAXINFO: never below 900x640;
 # - the page's commands: minimise, maximise, restore, drag, close; a command from a document of
 #   another origin does nothing;
@@ -108,7 +109,10 @@ sem_erros_do_hospedeiro() {  # the faults the stand-in names: off-thread calls, 
 # =============== First run: the window, its commands, the failures, the tray ===============
 abrir_quelmo "$saidas/q1"
 q1=$quelmo_pid
-primeiro() { [ -n "$(processos | head -n 1)" ] && navegou "$(processos | head -n 1)"; }
+# A run is up when its web view has navigated and its setup has logged its start-up line: before that
+# the program has not taken the window's events yet.
+iniciados() { contar_no_log 'QUELMO — Console de Desempenho iniciado'; }
+primeiro() { [ -n "$(processos | head -n 1)" ] && navegou "$(processos | head -n 1)" && [ "$(iniciados)" -ge 1 ]; }
 esperar "o web view navegando" primeiro || { tr -d '\r' <"$saidas/q1" | tail -n 30; cat "$registro"; exit 1; }
 p1="$(processos | head -n 1)"
 do_processo "$p1" >"$saidas/p1"
@@ -117,6 +121,8 @@ do_processo "$p1" >"$saidas/p1"
 grep -qE '^CreateCoreWebView2EnvironmentWithOptions pasta=\(nula\) dados=C:\\users\\[^\\]+\\AppData\\Roaming\\brevane\\[^ ]+ opcoes=(sim|nao) apartamento=STA$' "$saidas/p1" ||
   falhou "o ambiente devia usar o runtime instalado, uma pasta de dados na do programa e um apartamento STA: $(grep '^CreateCoreWebView2Environment' "$saidas/p1")"
 [ "$(grep -c '^CreateCoreWebView2Environment' "$saidas/p1")" = 1 ] || falhou "um ambiente só devia ser criado"
+grep -qx 'ICoreWebView2EnvironmentOptions.get_Language pt-BR' "$saidas/p1" ||
+  falhou "o navegador devia falar português: $(grep get_Language "$saidas/p1")"
 ! grep -qi 'remote-debugging' "$saidas/p1" || falhou "o programa não deve abrir porta de depuração: $(grep -i remote-debugging "$saidas/p1")"
 
 # ---- The controller on the main window, its first size and bounds ----
@@ -280,13 +286,15 @@ controlar --processo quelmo.exe && falhou "depois de sair não devia sobrar proc
 # =============== The restart on a browser-process failure ===============
 sessao="$(echo "$prefixo"/drive_c/users/*/AppData/Roaming/brevane)/sessao.json"
 sem_quelmo() { ! controlar --processo quelmo.exe; }
-n_antes="$(processos | wc -l)"
+n_antes="$(processos | wc -l)" i_antes="$(iniciados)"
 abrir_quelmo "$saidas/q3"
 q3=$quelmo_pid
-novo_processo() { [ "$(processos | wc -l)" -gt "$1" ] && navegou "$(processos | tail -n 1)"; }
-if esperar "o web view da segunda abertura" novo_processo "$n_antes"; then
+novo_processo() {  # novo_processo <processes before> <start-up lines before>
+  [ "$(processos | wc -l)" -gt "$1" ] && navegou "$(processos | tail -n 1)" && [ "$(iniciados)" -gt "$2" ]
+}
+if esperar "o web view da segunda abertura" novo_processo "$n_antes" "$i_antes"; then
   p3="$(processos | tail -n 1)"
-  n_antes="$(processos | wc -l)"
+  n_antes="$(processos | wc -l)" i_antes="$(iniciados)"
   enviar falha 0 >/dev/null
   fim_do_quelmo "$q3" "o fim para reiniciar"
   # The restart's code, 2147483647, as Wine hands a process's code to the host: its low byte.
@@ -294,7 +302,7 @@ if esperar "o web view da segunda abertura" novo_processo "$n_antes"; then
   linha reinicio 'WebView2: processo falhou (tipo 0); reação: Reabrir'
   linha reinicio 'fechando: saída pedida (código Some(2147483647))'
   sem_erros_do_hospedeiro "$p3" "abertura reiniciada"
-  if esperar "a cópia reiniciada com o web view" novo_processo "$n_antes"; then
+  if esperar "a cópia reiniciada com o web view" novo_processo "$n_antes" "$i_antes"; then
     p4="$(processos | tail -n 1)"
     # The page's close with no game: the exit sequence, and nothing left.
     set -f
@@ -311,10 +319,10 @@ fi
 # =============== Safe mode: a browser-process failure only logged; the session's end ===============
 # Two runs in a row ended without closing: this start is in safe mode.
 sed -i 's/"fechou_normalmente":true/"fechou_normalmente":false/; s/"quedas_seguidas":[0-9]*/"quedas_seguidas":1/; s/"aberta_em_epoch":[0-9]*/"aberta_em_epoch":0/; s/"exe":"[^"]*"/"exe":""/' "$sessao"
-n_antes="$(processos | wc -l)"
+n_antes="$(processos | wc -l)" i_antes="$(iniciados)"
 abrir_quelmo "$saidas/q5"
 q5=$quelmo_pid
-if esperar "o web view no modo seguro" novo_processo "$n_antes"; then
+if esperar "o web view no modo seguro" novo_processo "$n_antes" "$i_antes"; then
   p5="$(processos | tail -n 1)"
   linha "modo seguro" 'modo seguro: 2 sessões seguidas terminaram sem fechar normalmente'
   # With or without its arguments, the failure is only logged: the same window stays.
