@@ -106,6 +106,10 @@ class EdgeDoConsole final : public Exibidor {
     lugar_->y = static_cast<int>(std::lround((m->altura_px / m->escala - lugar_->altura) / 2));
   }
   Resultado<Monitor> monitor() override { return monitor_principal(); }
+  // The hidden window of the program's own takes the end of the session for it.
+  Resultado<std::uint64_t> janela_win32() override {
+    return falha("a janela do console é a do Microsoft Edge, de outro processo");
+  }
 
   bool aberto() override {
     std::lock_guard g(trava_);
