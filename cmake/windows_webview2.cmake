@@ -20,14 +20,14 @@ if(QUELMO_PROGRAMA AND QUELMO_WEBVIEW2_SDK)
   # it records and what it raises.
   add_test(NAME substituto_do_webview2 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/substituto_do_webview2_no_wine.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:controle_do_webview2>
-           $<TARGET_FILE:substituto_do_webview2> ${QUELMO_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll
-)
+           $<TARGET_FILE:substituto_do_webview2> ${QUELMO_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll)
   set_tests_properties(substituto_do_webview2 PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
 
   # quelmo.exe as a player starts it, the stand-in beside it.
   add_test(NAME janela_webview2_no_wine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/janela_webview2_no_wine.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo>
-           $<TARGET_FILE:substituto_do_webview2> $<TARGET_FILE:controle_do_webview2> $<TARGET_FILE:jogo_substituto>)
+           $<TARGET_FILE:substituto_do_webview2> $<TARGET_FILE:controle_do_webview2> $<TARGET_FILE:jogo_substituto>
+           $<BOOL:${QUELMO_OFICIAL}>)
   set_tests_properties(janela_webview2_no_wine PROPERTIES TIMEOUT 900 RUN_SERIAL ON)
 elseif(QUELMO_PROGRAMA)
   message(STATUS "QUELMO_WEBVIEW2_SDK vazio: sem os testes da janela do WebView2 no Wine")

@@ -13,6 +13,9 @@
 //   --arrastar <dx> <dy> <json> the left button pressed over the window's top edge, the page's
 //                              message (the JSON) queued, and once the window has the mouse, the
 //                              mouse moved by (dx, dy) and let go; prints the window's place after
+//   --postar <msg> <wparam> <lparam> that message posted to that window (the tray's, a menu item's)
+//   --processo <nome>          exit code 0 while a process of that name runs, 1 when none does
+//   --encerrar <nome>          ends every process of that name (what a failed test leaves behind)
 //   --hospedar <dll> <dados>   a host of the stand-in's own (the stand-in's self-test): loads the DLL
 //                              by its full path, opens a window and drives the environment, the
 //                              controller and the web view; what its handlers receive goes to its
@@ -20,6 +23,7 @@
 // Exit code 0, 2 when the stand-in or the window is not there, 3 when an answer never came.
 #include <windows.h>
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -402,6 +406,22 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%lld\n", static_cast<long long>(r));
     return 0;
   }
+  if ((modo == L"--processo" || modo == L"--encerrar") && argc >= 3) {
+    bool algum = false;
+    HANDLE f = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W p{};
+    p.dwSize = sizeof p;
+    for (BOOL ok = Process32FirstW(f, &p); ok; ok = Process32NextW(f, &p)) {
+      if (_wcsicmp(p.szExeFile, argv[2]) != 0) continue;
+      algum = true;
+      if (modo == L"--encerrar") {
+        HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, p.th32ProcessID);
+        if (h) TerminateProcess(h, 1), CloseHandle(h);
+      }
+    }
+    CloseHandle(f);
+    return modo == L"--encerrar" || algum ? 0 : 1;
+  }
   if (modo == L"--achar" && argc >= 3) {
     std::printf("%llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(FindWindowW(nullptr, argv[2]))));
     return 0;
@@ -419,6 +439,11 @@ int wmain(int argc, wchar_t** argv) {
                ? 0
                : 3;
   }
+  if (modo == L"--postar" && argc >= 5)
+    return PostMessageW(h, static_cast<UINT>(_wtoi(argv[2])), static_cast<WPARAM>(_wtoi64(argv[3])),
+                        static_cast<LPARAM>(_wtoi64(argv[4])))
+               ? 0
+               : 2;
   if (modo == L"--arrastar" && argc >= 5) return arrastar(h, _wtoi(argv[2]), _wtoi(argv[3]), juntar(argc, argv, 4));
   return 1;
 }

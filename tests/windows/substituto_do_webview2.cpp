@@ -3,8 +3,9 @@
 // the test asks. No browser runs: a navigation only records its address.
 //
 // The log: substituto_do_webview2.log beside this DLL, UTF-8, one line per call, appended with one
-// write (two processes never mix lines). Its lines:
-//   == processo <pid> <program's path>                     first call of each process
+// write, each line after its process id and a space (two processes, as a program and the copy it
+// restarts, may write at once). After the id:
+//   == processo <program's path>                            first call of each process
 //   CreateCoreWebView2EnvironmentWithOptions pasta=<browser folder|(nula)> dados=<user-data folder|(nula)>
 //       opcoes=<sim|nao> apartamento=<STA|MTA|nenhum>
 //   ICoreWebView2EnvironmentOptions.<get_...> <value>       each option read from the host's object
@@ -35,6 +36,7 @@
 //   falha-sem-argumentos  ProcessFailed with no argument object
 //   mensagem <json>       WebMessageReceived: the message as that JSON text, the source the current
 //                         address; TryGetWebMessageAsString gives the text of a JSON string, else E_INVALIDARG
+//   mensagem-de <uri> <json> the same from a document at that address (the page went elsewhere)
 //   navegou <1|0> [status] NavigationCompleted of the last Navigate (success, COREWEBVIEW2_WEB_ERROR_STATUS)
 //   navegando <uri>       NavigationStarting for that address; answers 1 when a handler cancelled it
 //   janela                answers the controller's parent window (0 before a controller exists)
@@ -86,7 +88,7 @@ void escrever(const std::wstring& linha) {
   std::wstring uma = linha;
   for (auto& c : uma)
     if (c == L'\r' || c == L'\n') c = L' ';
-  const std::string bytes = utf8(uma + L"\n");
+  const std::string bytes = utf8(std::to_wstring(GetCurrentProcessId()) + L" " + uma + L"\n");
   HANDLE h = CreateFileW((pasta_da_dll() + L"substituto_do_webview2.log").c_str(), FILE_APPEND_DATA,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -102,7 +104,7 @@ void registrar(const std::wstring& linha) {
     primeira = false;
     wchar_t programa[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, programa, MAX_PATH);
-    escrever(L"== processo " + std::to_wstring(GetCurrentProcessId()) + L" " + std::wstring(programa, n));
+    escrever(L"== processo " + std::wstring(programa, n));
   }
   escrever(linha);
 }
@@ -734,11 +736,11 @@ class WebView final : public Objeto<ICoreWebView2> {
     if (a) a->Release();
     return 0;
   }
-  LRESULT mensagem(const std::wstring& json) {
-    auto* a = new ArgumentosDaMensagem(endereco_, json);
+  LRESULT mensagem(const std::wstring& origem, const std::wstring& json) {
+    auto* a = new ArgumentosDaMensagem(origem.empty() ? endereco_ : origem, json);
     const std::wstring r = eventos_.disparar<ICoreWebView2WebMessageReceivedEventHandler>(
         "WebMessageReceived", [&](ICoreWebView2WebMessageReceivedEventHandler* h) { return h->Invoke(this, a); });
-    registrar(L"evento WebMessageReceived " + json + L" ->" + r);
+    registrar(L"evento WebMessageReceived " + (origem.empty() ? L"" : L"de " + origem + L" ") + json + L" ->" + r);
     conferir_emprestimo(L"WebMessageReceived", a);
     a->Release();
     return 0;
@@ -1111,7 +1113,12 @@ LRESULT comando(const std::wstring& linha) {
   }
   if (verbo == L"falha") return c->webview.falha(true, static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(_wtoi(resto.c_str())));
   if (verbo == L"falha-sem-argumentos") return c->webview.falha(false, COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
-  if (verbo == L"mensagem") return c->webview.mensagem(resto);
+  if (verbo == L"mensagem") return c->webview.mensagem(L"", resto);
+  if (verbo == L"mensagem-de") {
+    const std::size_t e = resto.find(L' ');
+    if (e == std::wstring::npos) return -1;
+    return c->webview.mensagem(resto.substr(0, e), resto.substr(e + 1));
+  }
   if (verbo == L"navegou") {
     wchar_t* fim = nullptr;
     const long ok = std::wcstol(resto.c_str(), &fim, 10);

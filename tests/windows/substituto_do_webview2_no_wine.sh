@@ -38,7 +38,9 @@ esperar() {  # esperar <o que> <comando...>: a state, with a generous deadline
   return 1
 }
 controlar() { "$wine_sh" "$prefixo" "$pasta/controle.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
-no_log() { tr -d '\r' <"$log" 2>/dev/null | grep -qxF -- "$1"; }
+# The stand-in's lines without their process id.
+no_log() { tr -d '\r' <"$log" 2>/dev/null | sed 's/^[0-9]* //' | grep -qxF -- "$1"; }
+linhas() { tr -d '\r' <"$log" | sed 's/^[0-9]* //'; }
 do_hospedeiro() { tr -d '\r' <"$saidas/hospedeiro" | grep -qxF -- "$1"; }
 
 "$wine_sh" "$prefixo" "$pasta/controle.exe" --hospedar 'C:\substituto_do_webview2\WebView2Loader.dll' \
@@ -63,6 +65,7 @@ falha-sem-argumentos|0
 falha 77|0
 mensagem ["janela","minimizar"]|0
 mensagem "caf\u00e9 \"x\" \\o/"|0
+mensagem-de http://fora.test/ "x"|0
 navegou 1 0|0
 navegou 0 7|0
 navegando http://fora.test/|1
@@ -127,13 +130,13 @@ ICoreWebView2NavigationStartingEventArgs.put_Cancel 1
 controle: comando desconhecido: voar
 ICoreWebView2Controller.Close
 FIM
-grep -q '^ERRO Reload fora do fio da janela' "$log" || falhou "a chamada fora do fio da janela devia ficar no registro"
+linhas | grep -q '^ERRO Reload fora do fio da janela' || falhou "a chamada fora do fio da janela devia ficar no registro"
 # The bounds follow the window: the first at its client area, the last after the new size.
-grep -q '^ICoreWebView2Controller.put_Bounds 0 0 632 453 cliente=632x453' "$log" || falhou "os limites deviam ser a área do cliente"
-grep -q '^ICoreWebView2Controller.put_Bounds 0 0 492 373 cliente=492x373' "$log" || falhou "os limites deviam seguir o novo tamanho"
-[ "$(grep -c '^evento ProcessFailed tipo 1 ' "$log")" = 1 ] && [ "$(grep -c '^ICoreWebView2.Reload$' "$log")" = 1 ] ||
+linhas | grep -q '^ICoreWebView2Controller.put_Bounds 0 0 632 453 cliente=632x453' || falhou "os limites deviam ser a área do cliente"
+linhas | grep -q '^ICoreWebView2Controller.put_Bounds 0 0 492 373 cliente=492x373' || falhou "os limites deviam seguir o novo tamanho"
+[ "$(linhas | grep -c '^evento ProcessFailed tipo 1 ')" = 1 ] && [ "$(linhas | grep -c '^ICoreWebView2.Reload$')" = 1 ] ||
   falhou "só a falha do tipo 1 devia recarregar neste hospedeiro"
-grep -qx "janela WM_GETMINMAXINFO minimo=$((min & 0xffff))x$((min >> 16)) maximo=[0-9]*x[0-9]*" <(tr -d '\r' <"$log") ||
+linhas | grep -qx "janela WM_GETMINMAXINFO minimo=$((min & 0xffff))x$((min >> 16)) maximo=[0-9]*x[0-9]*" ||
   falhou "o WM_GETMINMAXINFO devia ficar no registro com o que a janela respondeu"
 
 # ---- What the host received ----
@@ -154,6 +157,7 @@ falha 12 de webview
 falha sem argumentos de webview
 mensagem ["janela","minimizar"] texto (80070057) de http://127.0.0.1:1/?segredo=abc
 mensagem "caf\u00e9 \"x\" \\o/" texto café "x" \o/ de http://127.0.0.1:1/?segredo=abc
+mensagem "x" texto x de http://fora.test/
 navegou 1 0
 navegou 0 7
 mensagem "sair" texto sair de http://127.0.0.1:1/outra
