@@ -722,6 +722,13 @@ class CascaDoConsole final : public Casca {
         // After setup, which gave the window its first size.
         if (exibidor_->trazer(true)) soltar_o_console_proprio();
       };
+      // The core hands its window in memory; the handlers act on the one the person sees (a close
+      // refused for a game hides it).
+      if (original.evento_da_janela)
+        m.evento_da_janela = [this, original](Janela& janela, EventoDaJanela& e) {
+          auto vista = janela.rotulo() == JANELA_PRINCIPAL ? app_->janela(JANELA_PRINCIPAL) : nullptr;
+          original.evento_da_janela(vista ? *vista : janela, e);
+        };
       if (original.despachar)
         m.despachar = [this, original](ChamadaDeComando c) {
           c.aplicacao = app_;
