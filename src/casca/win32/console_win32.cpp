@@ -317,10 +317,43 @@ class Bandeja {
 
   // Runs `f` with the core on its loop.
   template <class F>
-  void no_laco_publico(F f) {
-    no_laco(std::move(f));
+  void no_laco(F f) {
+    std::shared_ptr<Nucleo> n;
+    {
+      std::lock_guard g(trava_);
+      n = nucleo_.lock();
+    }
+    if (n) n->postar([n, f = std::move(f)] { f(*n); });
   }
-  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l);
+  // On the window's thread; what it leaves unanswered is the window's own.
+  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+      case MENSAGEM_DA_BANDEJA:
+        tratar_bandeja(h, LOWORD(l));
+        return 0;
+      case WM_COMMAND:
+        if (HIWORD(w) == 0 && LOWORD(w) >= PRIMEIRO_ITEM_DO_MENU) {
+          tratar_comando(LOWORD(w));
+          return 0;
+        }
+        return std::nullopt;
+      case WM_DESTROY:
+        // The icon goes while the window it names still exists.
+        remover_bandeja();
+        return std::nullopt;
+      default:
+        // Explorer started again: its tray knows no icon of ours.
+        if (m == taskbar_criada_ && m != 0) {
+          std::lock_guard g(trava_);
+          if (criada_) {
+            NOTIFYICONDATAW n = dados();
+            criada_ = Shell_NotifyIconW(NIM_ADD, &n);
+          }
+          return 0;
+        }
+        return std::nullopt;
+    }
+  }
 
  private:
   // Under the lock.
@@ -350,16 +383,6 @@ class Bandeja {
     if (menu_) DestroyMenu(menu_);
     menu_ = nullptr;
     trocar_icone(nullptr);
-  }
-
-  template <class F>
-  void no_laco(F f) {
-    std::shared_ptr<Nucleo> n;
-    {
-      std::lock_guard g(trava_);
-      n = nucleo_.lock();
-    }
-    if (n) n->postar([n, f = std::move(f)] { f(*n); });
   }
 
   void tratar_bandeja(HWND h, UINT evento) {
@@ -404,36 +427,6 @@ class Bandeja {
     no_laco([escolhido](Nucleo& n) { n.item_do_menu(escolhido); });
   }
 
-  // On the window's thread; what it leaves unanswered is the window's own.
-  std::optional<LRESULT> tratar_dentro(HWND h, UINT m, WPARAM w, LPARAM l) {
-    switch (m) {
-      case MENSAGEM_DA_BANDEJA:
-        tratar_bandeja(h, LOWORD(l));
-        return 0;
-      case WM_COMMAND:
-        if (HIWORD(w) == 0 && LOWORD(w) >= PRIMEIRO_ITEM_DO_MENU) {
-          tratar_comando(LOWORD(w));
-          return 0;
-        }
-        return std::nullopt;
-      case WM_DESTROY:
-        // The icon goes while the window it names still exists.
-        remover_bandeja();
-        return std::nullopt;
-      default:
-        // Explorer started again: its tray knows no icon of ours.
-        if (m == taskbar_criada_ && m != 0) {
-          std::lock_guard g(trava_);
-          if (criada_) {
-            NOTIFYICONDATAW n = dados();
-            criada_ = Shell_NotifyIconW(NIM_ADD, &n);
-          }
-          return 0;
-        }
-        return std::nullopt;
-    }
-  }
-
   UINT taskbar_criada_ = 0;
   std::mutex trava_;
   HWND janela_ = nullptr;
@@ -445,8 +438,6 @@ class Bandeja {
   std::wstring dica_;
   bool criada_ = false;
 };
-
-std::optional<LRESULT> Bandeja::tratar(HWND h, UINT m, WPARAM w, LPARAM l) { return tratar_dentro(h, m, w, l); }
 
 // The hidden window of the Edge road: the main window's title for a second copy to find, and the tray.
 class JanelaOculta {
@@ -476,7 +467,7 @@ class JanelaOculta {
         auto* pos = reinterpret_cast<WINDOWPOS*>(l);
         if (pos->flags & SWP_SHOWWINDOW) {
           pos->flags &= ~SWP_SHOWWINDOW;
-          bandeja_.no_laco_publico([this](Nucleo&) { (void)edge_.trazer(true); });
+          bandeja_.no_laco([this](Nucleo&) { (void)edge_.trazer(true); });
         }
         return std::nullopt;
       }
