@@ -74,6 +74,7 @@ abrir_quelmo "$saidas/q1"
 q1=$quelmo_pid
 if esperar "o pedido da janela do Edge" tem_inicios 1; then
   linha "$saidas/q1" "sem o runtime" 'console: sem WebView2 (CreateCoreWebView2EnvironmentWithOptions: o runtime do WebView2 não está instalado neste PC, código 0x80070002); a janela abre no Microsoft Edge'
+  linha "$saidas/q1" "sem o runtime" 'Não consegui obter a janela para a devolução por fim de sessão: a janela do console é a do Microsoft Edge, de outro processo'
   endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/q1" | head -n 1)"
   argumentos="$(bloco 1)"
   [ -n "$endereco" ] && grep -qxF -- "--app=$endereco" <<<"$argumentos" ||

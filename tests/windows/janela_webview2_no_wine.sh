@@ -8,7 +8,7 @@
 #   bounds the client area, following a new size and the maximised window; the settings as the build
 #   says; the address with the run's secret, where the page answers; no fault of the host's that the
 #   stand-in names (a call off the window thread, arguments released that were only lent);
-# - WM_GETMINMAXINFO: never below 900x640;
+# - WM_GETMINMAXINFO: the inner area never below 900x640 (the window's own frame of 4 px around it);
 # - the page's commands: minimise, maximise, restore, drag, close; a command from a document of
 #   another origin does nothing;
 # - a second copy leaves and brings the minimised window forward;
@@ -132,13 +132,10 @@ grep -q "^ICoreWebView2Environment.CreateCoreWebView2Controller janela=$janela_h
 ver
 grep -qF "titulo $TITULO" "$saidas/estado" || falhou "a janela principal devia ter o título «$TITULO»: $(cat "$saidas/estado")"
 [ $((0x$(campo estilo) & 0xC00000)) != $((0xC00000)) ] || falhou "a janela principal não devia ter barra de título nativa: $(campo estilo)"
-# Wine's one display, 1024x768 at 96 dpi, no taskbar: an inner size of 900x640 (the minimum over 66 %
-# and 75 % of it), centred.
-[ "$(campo cliente)" = 900x640 ] && [ "$(campo x)" = $(((1024 - $(campo largura)) / 2)) ] &&
-  [ "$(campo y)" = $(((768 - $(campo altura)) / 2)) ] ||
-  falhou "o primeiro tamanho devia ser 900x640 por dentro, centrado: $(cat "$saidas/estado")"
-cliente="$(campo cliente)"
-moldura_l=$(($(campo largura) - ${cliente%x*})) moldura_a=$(($(campo altura) - ${cliente#*x}))
+# Wine's one display, 1024x768 at 96 dpi: an inner 900x640 (the minimum over 66 % and 75 %) in the
+# window's resizing frame of 4 px, centred.
+[ "$(campo cliente) $(campo largura) $(campo altura) $(campo x) $(campo y)" = "900x640 908 648 58 60" ] ||
+  falhou "o primeiro tamanho devia ser 900x640 por dentro, 908x648 em 58,60: $(cat "$saidas/estado")"
 limites_no_cliente "$p1" || falhou "os limites do web view deviam ser a área do cliente: $(grep -E 'put_Bounds|SetBounds' "$saidas/p1" | tail -n 1), $(campo cliente)"
 ! grep -qx 'ICoreWebView2Controller.put_IsVisible 0' <(grep put_IsVisible "$saidas/p1" | tail -n 1) ||
   falhou "o web view devia ficar visível"
@@ -170,8 +167,8 @@ pedir() { curl -s --noproxy '*' -o "$saidas/corpo" -w '%{http_code}' "$@"; }
 
 # ---- Never below 900x640 inside its frame ----
 enviar minmax >/dev/null
-do_processo "$p1" | grep -qx "janela WM_GETMINMAXINFO minimo=$((900 + moldura_l))x$((640 + moldura_a)) maximo=[0-9]*x[0-9]*" ||
-  falhou "o WM_GETMINMAXINFO devia dar 900x640 por dentro da moldura de ${moldura_l}x$moldura_a: $(do_processo "$p1" | grep WM_GETMINMAXINFO | tail -n 1)"
+do_processo "$p1" | grep -qx 'janela WM_GETMINMAXINFO minimo=908x648 maximo=[0-9]*x[0-9]*' ||
+  falhou "o WM_GETMINMAXINFO devia dar 908x648 (900x640 e a moldura): $(do_processo "$p1" | grep WM_GETMINMAXINFO | tail -n 1)"
 
 # ---- A new size: the bounds follow ----
 controlar --tamanho 1000 700 >/dev/null

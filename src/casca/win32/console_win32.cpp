@@ -106,6 +106,10 @@ class EdgeDoConsole final : public Exibidor {
     lugar_->y = static_cast<int>(std::lround((m->altura_px / m->escala - lugar_->altura) / 2));
   }
   Resultado<Monitor> monitor() override { return monitor_principal(); }
+  // The hidden window of the program's own takes the end of the session for it.
+  Resultado<std::uint64_t> janela_win32() override {
+    return falha("a janela do console é a do Microsoft Edge, de outro processo");
+  }
 
   bool aberto() override {
     std::lock_guard g(trava_);
@@ -313,10 +317,43 @@ class Bandeja {
 
   // Runs `f` with the core on its loop.
   template <class F>
-  void no_laco_publico(F f) {
-    no_laco(std::move(f));
+  void no_laco(F f) {
+    std::shared_ptr<Nucleo> n;
+    {
+      std::lock_guard g(trava_);
+      n = nucleo_.lock();
+    }
+    if (n) n->postar([n, f = std::move(f)] { f(*n); });
   }
-  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l);
+  // On the window's thread; what it leaves unanswered is the window's own.
+  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+      case MENSAGEM_DA_BANDEJA:
+        tratar_bandeja(h, LOWORD(l));
+        return 0;
+      case WM_COMMAND:
+        if (HIWORD(w) == 0 && LOWORD(w) >= PRIMEIRO_ITEM_DO_MENU) {
+          tratar_comando(LOWORD(w));
+          return 0;
+        }
+        return std::nullopt;
+      case WM_DESTROY:
+        // The icon goes while the window it names still exists.
+        remover_bandeja();
+        return std::nullopt;
+      default:
+        // Explorer started again: its tray knows no icon of ours.
+        if (m == taskbar_criada_ && m != 0) {
+          std::lock_guard g(trava_);
+          if (criada_) {
+            NOTIFYICONDATAW n = dados();
+            criada_ = Shell_NotifyIconW(NIM_ADD, &n);
+          }
+          return 0;
+        }
+        return std::nullopt;
+    }
+  }
 
  private:
   // Under the lock.
@@ -346,16 +383,6 @@ class Bandeja {
     if (menu_) DestroyMenu(menu_);
     menu_ = nullptr;
     trocar_icone(nullptr);
-  }
-
-  template <class F>
-  void no_laco(F f) {
-    std::shared_ptr<Nucleo> n;
-    {
-      std::lock_guard g(trava_);
-      n = nucleo_.lock();
-    }
-    if (n) n->postar([n, f = std::move(f)] { f(*n); });
   }
 
   void tratar_bandeja(HWND h, UINT evento) {
@@ -400,36 +427,6 @@ class Bandeja {
     no_laco([escolhido](Nucleo& n) { n.item_do_menu(escolhido); });
   }
 
-  // On the window's thread; what it leaves unanswered is the window's own.
-  std::optional<LRESULT> tratar_dentro(HWND h, UINT m, WPARAM w, LPARAM l) {
-    switch (m) {
-      case MENSAGEM_DA_BANDEJA:
-        tratar_bandeja(h, LOWORD(l));
-        return 0;
-      case WM_COMMAND:
-        if (HIWORD(w) == 0 && LOWORD(w) >= PRIMEIRO_ITEM_DO_MENU) {
-          tratar_comando(LOWORD(w));
-          return 0;
-        }
-        return std::nullopt;
-      case WM_DESTROY:
-        // The icon goes while the window it names still exists.
-        remover_bandeja();
-        return std::nullopt;
-      default:
-        // Explorer started again: its tray knows no icon of ours.
-        if (m == taskbar_criada_ && m != 0) {
-          std::lock_guard g(trava_);
-          if (criada_) {
-            NOTIFYICONDATAW n = dados();
-            criada_ = Shell_NotifyIconW(NIM_ADD, &n);
-          }
-          return 0;
-        }
-        return std::nullopt;
-    }
-  }
-
   UINT taskbar_criada_ = 0;
   std::mutex trava_;
   HWND janela_ = nullptr;
@@ -441,8 +438,6 @@ class Bandeja {
   std::wstring dica_;
   bool criada_ = false;
 };
-
-std::optional<LRESULT> Bandeja::tratar(HWND h, UINT m, WPARAM w, LPARAM l) { return tratar_dentro(h, m, w, l); }
 
 // The hidden window of the Edge road: the main window's title for a second copy to find, and the tray.
 class JanelaOculta {
@@ -472,7 +467,7 @@ class JanelaOculta {
         auto* pos = reinterpret_cast<WINDOWPOS*>(l);
         if (pos->flags & SWP_SHOWWINDOW) {
           pos->flags &= ~SWP_SHOWWINDOW;
-          bandeja_.no_laco_publico([this](Nucleo&) { (void)edge_.trazer(true); });
+          bandeja_.no_laco([this](Nucleo&) { (void)edge_.trazer(true); });
         }
         return std::nullopt;
       }
@@ -718,11 +713,12 @@ class CascaDoConsole final : public Casca {
         // After setup, which gave the window its first size.
         if (exibidor_->trazer(true)) soltar_o_console_proprio();
       };
-      // The main window's close refused for a game hides the window the person sees, not only the core's.
+      // The core hands its window in memory; the handlers act on the one the person sees (a close
+      // refused for a game hides it).
       if (original.evento_da_janela)
         m.evento_da_janela = [this, original](Janela& janela, EventoDaJanela& e) {
-          auto principal = janela.rotulo() == JANELA_PRINCIPAL ? app_->janela(JANELA_PRINCIPAL) : nullptr;
-          original.evento_da_janela(principal ? *principal : janela, e);
+          auto vista = janela.rotulo() == JANELA_PRINCIPAL ? app_->janela(JANELA_PRINCIPAL) : nullptr;
+          original.evento_da_janela(vista ? *vista : janela, e);
         };
       if (original.despachar)
         m.despachar = [this, original](ChamadaDeComando c) {
