@@ -206,6 +206,9 @@ ver
 x0="$(campo x)" y0="$(campo y)"
 arrastada="$(controlar --arrastar 40 30 "$(pedido_da_janela arrastar)")"
 [ "$arrastada" = "x $((x0 + 40)) y $((y0 + 30))" ] || falhou "arrastada pela página, a janela devia ir para $((x0 + 40)),$((y0 + 30)): «$arrastada»"
+# The web view places its popups by the window: it must be told the window moved.
+do_processo "$p1" | grep -qx 'ICoreWebView2Controller.NotifyParentWindowPositionChanged' ||
+  falhou "o web view devia saber que a janela mudou de lugar"
 set +f
 
 # ---- The web view's failures ----
