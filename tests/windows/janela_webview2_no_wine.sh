@@ -219,12 +219,17 @@ FIM
 kill -0 "$q1" 2>/dev/null || falhou "nenhuma dessas falhas devia fechar o programa"
 
 # ---- The close refused while a game is in play, the tray's "Abrir" and "Sair" ----
+# The game, then another program's window in front of it (a window in front is judged by the
+# foreground rules, so the game is found by its window, behind): each waited for in front in turn.
+na_frente() { [ "$("$wine_sh" "$prefixo" "$pasta/notas.exe" --ver </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "frente" { print $2; exit }')" = "$1" ]; }
 "$wine_sh" "$prefixo" "$pasta/rdr2.exe" --jogo 800 600 </dev/null >/dev/null 2>&1 &
 jogo_pid=$!
 pids+=("$jogo_pid")
+esperar "a janela do jogo na frente" na_frente Jogo_do_teste
 "$wine_sh" "$prefixo" "$pasta/notas.exe" --outra </dev/null >/dev/null 2>&1 &
 outra_pid=$!
 pids+=("$outra_pid")
+esperar "a outra janela na frente do jogo" na_frente Outra_janela
 invocar() {  # invocar <comando> <argumentos JSON>: the answer in $saidas/corpo
   curl -s --noproxy '*' -o "$saidas/corpo" -b "$saidas/cookies" -H "Origin: $origem" -X POST -d "$2" \
     "$origem/__quelmo/invocar/$1"
