@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The folder a player unpacks and runs: quelmo-windows.zip with QUELMO/quelmo.exe (stripped: its
-# symbols stay beside the build in quelmo.exe.debug, out of the zip), any DLL of mingw-w64's it needs
-# beside it, LEIA-ME.txt (windows/LEIA-ME.txt.in as the build filled it in) and AVISOS-DE-TERCEIROS.txt
+# symbols stay beside the build in quelmo.exe.debug, out of the zip), WebView2's loader
+# (WebView2Loader.dll, from the SDK the build restored), which the program opens from its own folder,
+# any DLL of mingw-w64's it needs beside it, LEIA-ME.txt (windows/LEIA-ME.txt.in as the build filled it in) and AVISOS-DE-TERCEIROS.txt
 # (scripts/avisos_de_terceiros.sh). Both texts for Notepad: UTF-8 with its mark, CRLF line ends.
 # Beside the zip, quelmo-instalador.exe: the same folder as a per-user installer with its uninstaller
 # (windows/instalador.nsi, built by makensis), which installs every file the folder holds.
@@ -58,6 +59,10 @@ pasta="$(mktemp -d)"
 trap 'rm -rf "$pasta"' EXIT
 mkdir "$pasta/QUELMO"
 cp "$exe" "$pasta/QUELMO/"
+sdk="$(sed -n 's/^QUELMO_WEBVIEW2_SDK:PATH=//p' "$build/CMakeCache.txt")"
+[ -f "$sdk/build/native/x64/WebView2Loader.dll" ] ||
+  { echo "$build: sem o SDK do WebView2 (QUELMO_WEBVIEW2_SDK): configure a construção de novo" >&2; exit 1; }
+cp "$sdk/build/native/x64/WebView2Loader.dll" "$pasta/QUELMO/"
 # The build is static; should a DLL of the cross compiler's own still be imported, it goes beside the
 # program. Windows' own DLLs are found in the imports too, and are not in mingw-w64's folders.
 pastas_do_mingw=(/usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib /usr/x86_64-w64-mingw32/bin)
