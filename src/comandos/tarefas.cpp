@@ -16,6 +16,7 @@
 
 #include "comandos/execucao.hpp"
 #include "so/falhas.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -472,6 +473,13 @@ AlcaDaTarefa lancar_tarefa_periodica(std::string nome, so::Duracao pausa, std::f
 void lancar_thread(std::function<void()> corpo) {
   if (!so::plataforma_atual()) return so::entregar_para_juntar(std::thread(std::move(corpo)));
   runtime().lancar_thread(std::move(corpo));
+}
+
+void lancar_chamada_de_driver(std::function<void()> corpo) {
+  lancar_thread([corpo = std::move(corpo)] {
+    const so::ChamadaDeFora dentro;
+    corpo();
+  });
 }
 
 void adotar_thread(std::thread t) {

@@ -126,6 +126,10 @@ auto rodar_bloqueante(std::string nome, so::Duracao limite, F&& f) {
 // with no platform at all, handed to so::entregar_para_juntar.
 void lancar_thread(std::function<void()> corpo);
 void adotar_thread(std::thread t);
+// Every call into a driver's library, which may never return: a plain thread of the run, counted as a
+// so::ChamadaDeFora until `corpo` returns, so a call still inside holds neither its caller (who waits on
+// it under a deadline) nor the process's end. `corpo` must own what it touches.
+void lancar_chamada_de_driver(std::function<void()> corpo);
 // A plain thread of the current run with the platform's default stack, named for crash texts when
 // `nome` is given. A thread that cannot be created is fatal (panic).
 void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo);

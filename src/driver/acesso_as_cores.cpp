@@ -28,7 +28,7 @@ std::optional<R> vibracao_no_prazo(std::function<R()> f) {
     std::optional<R> r;
   };
   auto e = std::make_shared<Espera>();
-  app::lancar_thread([e, f = std::move(f)] {
+  app::lancar_chamada_de_driver([e, f = std::move(f)] {
     std::optional<R> r;
     try {
       r = f();

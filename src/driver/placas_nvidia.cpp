@@ -26,7 +26,7 @@ struct ContagemDePlacas {
 bool ha_placa_nvidia() {
   auto c = std::make_shared<ContagemDePlacas>();
   // A hung driver keeps only this thread; the caller goes on without a card.
-  app::lancar_thread([c] {
+  app::lancar_chamada_de_driver([c] {
     bool ha = false;
     const mudancas::AcessoNvidia a = mudancas::acesso_nvidia();
     if (a.estado == mudancas::EstadoNvidia::Disponivel && a.driver) {

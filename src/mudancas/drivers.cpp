@@ -266,7 +266,7 @@ Resultado<void> com_driver(const std::shared_ptr<EstadoDoDriver<Driver>>& estado
   const bool abrir = !e.motivo;
   auto c = std::make_shared<ChamadaDeDriver>();
   e.em_curso = true;
-  app::lancar_thread([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_chamada_de_driver([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     Resultado<void> r;
     bool lancou = false;
     std::optional<std::uint32_t> aberta;
@@ -641,7 +641,7 @@ Resultado<void> desfazer_com_prazo(ChangeRecord registro,
 Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
                                  std::function<void()> se_atrasar) {
   auto c = std::make_shared<SessaoComPrazo>();
-  app::lancar_thread([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_chamada_de_driver([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     const std::function<bool()> seguir = [c] {
       std::lock_guard g(c->m);
       return !c->abandonada;

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +49,14 @@ std::size_t PortaDoFim::dentro() {
   return dentro_;
 }
 
+namespace {
+std::atomic<std::size_t> chamadas_de_fora{0};
+}  // namespace
+
+ChamadaDeFora::ChamadaDeFora() { chamadas_de_fora.fetch_add(1); }
+ChamadaDeFora::~ChamadaDeFora() { chamadas_de_fora.fetch_sub(1); }
+std::size_t chamadas_de_fora_em_curso() { return chamadas_de_fora.load(); }
+
 PortaDoFim& porta_do_fim() {
   // The process's own door: whichever run writes, the end is the process's. Never destroyed, as work
   // may still be waiting at it when static objects go.
@@ -93,8 +102,13 @@ void esperar_o_que_grava() {
 
 void terminar_o_processo(int codigo) {
   esperar_o_que_grava();
+  const bool preso = chamadas_de_fora_em_curso() > 0 && ha_plataforma();
+  if (preso)
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        "fim do processo: uma chamada a um driver ainda não voltou; o processo termina sem ela");
   std::fflush(stdout);
   std::fflush(stderr);
+  if (preso) (void)controle().encerrar(processos().pid_proprio(), static_cast<std::uint32_t>(codigo));
   std::_Exit(codigo);
 }
 

@@ -55,6 +55,18 @@ class ObraEmCurso {
   PortaDoFim* porta_;
 };
 
+// A call into another maker's library that may never return (a driver's), counted in for its length.
+// Windows' ordinary end tells every loaded library, and a driver's may wait there for a lock its hung
+// call still holds: a process that ends with such a call inside ends without telling them.
+class ChamadaDeFora {
+ public:
+  ChamadaDeFora();
+  ~ChamadaDeFora();
+  ChamadaDeFora(const ChamadaDeFora&) = delete;
+  ChamadaDeFora& operator=(const ChamadaDeFora&) = delete;
+};
+std::size_t chamadas_de_fora_em_curso();
+
 // Joins the threads handed to `entregar_para_juntar` for up to `limite` of `relogio`; answers whether
 // all were joined (a thread still running past it is left to the end of the process).
 bool juntar_threads_entregues(Relogio& relogio, Duracao limite);
@@ -70,7 +82,9 @@ inline constexpr std::chrono::seconds LIMITE_DAS_THREADS_NO_FIM{1};
 void esperar_o_que_grava();
 
 // The same, then only the output streams flushed (a thread may still be blocked reading standard input,
-// holding its lock) and std::_Exit: no static destruction, as background tasks may still run.
+// holding its lock) and std::_Exit: no static destruction, as background tasks may still run. With a
+// ChamadaDeFora still inside, the process ends itself as another process would end it (controle's
+// `encerrar`), with the same code.
 [[noreturn]] void terminar_o_processo(int codigo);
 
 }  // namespace quelmo::so
