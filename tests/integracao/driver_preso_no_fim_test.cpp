@@ -37,8 +37,9 @@ TEST(DriverPresoNoFim, OProgramaFechaComOCodigoDeSempreEASessaoFechada) {
   for (const Caso& c : CASOS) {
     SCOPED_TRACE(c.nome);
     MaquinaDoTeste pc(c.modelo);
-    if (c.fornecedor)
+    if (c.fornecedor) {
       ASSERT_EQ(pc.quelmo_pc({"registro", "HKLM\\SIMULADO\\Drivers", c.fornecedor, "REG_SZ", c.estado}), 0);
+    }
     ASSERT_EQ(pc.quelmo_pc({"falha", c.operacao, "*", "travar"}), 0);
     auto q = pc.quelmo();
     q->escrever(c.comando);
