@@ -28,6 +28,8 @@ const Caso CASOS[] = {
      R"(erro aplicar_ajuste_amd "o driver AMD não respondeu a tempo. Nada foi alterado.")"},
     {"abertura da Intel", "desktop-gamer", "Intel", R"({"carga":0,"adaptadores":[1]})", "intel.iniciar",
      "driver_intel {}", R"(ok driver_intel {"estado":"NaoCarregou")"},
+    {"placas da NVIDIA no painel", "desktop-nvidia", nullptr, nullptr, "nvidia.enumerar_gpus", "ajustes_do_driver_nvidia {}",
+     R"(ok ajustes_do_driver_nvidia {"estado":"NaoCarregou")"},
     {"sessão da NVIDIA", "desktop-nvidia", nullptr, nullptr, "nvidia.criar_sessao",
      R"(aplicar_ajuste_nvidia {"opcao":"latencia"})",
      R"(erro aplicar_ajuste_nvidia "o driver da NVIDIA não respondeu a tempo. Nada foi alterado.")"},
