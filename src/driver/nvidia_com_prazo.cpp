@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
 #include "comandos/tarefas.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/plataforma.hpp"
