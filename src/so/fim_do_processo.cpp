@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,14 +47,6 @@ std::size_t PortaDoFim::dentro() {
   std::lock_guard g(trava_);
   return dentro_;
 }
-
-namespace {
-std::atomic<std::size_t> chamadas_de_fora{0};
-}  // namespace
-
-ChamadaDeFora::ChamadaDeFora() { chamadas_de_fora.fetch_add(1); }
-ChamadaDeFora::~ChamadaDeFora() { chamadas_de_fora.fetch_sub(1); }
-std::size_t chamadas_de_fora_em_curso() { return chamadas_de_fora.load(); }
 
 PortaDoFim& porta_do_fim() {
   // The process's own door: whichever run writes, the end is the process's. Never destroyed, as work
