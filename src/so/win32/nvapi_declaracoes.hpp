@@ -1,0 +1,187 @@
+#pragma once
+// What the program calls of nvapi64.dll, declared here from NVIDIA's published nvapi.h (the open
+// NvAPI SDK's header dated Dec 4, 2025): the one export, the interface ids it answers, the
+// records handed over and their versions. Only what is called; no Windows header needed, so the
+// tests' stand-in library shares it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quelmo::so::win32::nvapi {
+
+using Status = std::int32_t;  // NvAPI_Status
+inline constexpr Status OK = 0;
+inline constexpr Status ERRO = -1;                          // NVAPI_ERROR
+inline constexpr Status ARGUMENTO_INVALIDO = -5;            // NVAPI_INVALID_ARGUMENT
+inline constexpr Status SEM_DISPOSITIVO_NVIDIA = -6;        // NVAPI_NVIDIA_DEVICE_NOT_FOUND
+inline constexpr Status FIM_DA_ENUMERACAO = -7;             // NVAPI_END_ENUMERATION
+inline constexpr Status HANDLE_INVALIDO = -8;               // NVAPI_INVALID_HANDLE
+inline constexpr Status VERSAO_INCOMPATIVEL = -9;           // NVAPI_INCOMPATIBLE_STRUCT_VERSION
+inline constexpr Status PONTEIRO_INVALIDO = -14;            // NVAPI_INVALID_POINTER
+inline constexpr Status SEM_PRIVILEGIO = -137;              // NVAPI_INVALID_USER_PRIVILEGE
+inline constexpr Status AJUSTE_NAO_ENCONTRADO = -160;       // NVAPI_SETTING_NOT_FOUND
+inline constexpr Status PERFIL_NAO_ENCONTRADO = -163;       // NVAPI_PROFILE_NOT_FOUND
+inline constexpr Status NOME_DE_PERFIL_EM_USO = -164;       // NVAPI_PROFILE_NAME_IN_USE
+inline constexpr Status EXECUTAVEL_NAO_ENCONTRADO = -166;   // NVAPI_EXECUTABLE_NOT_FOUND
+inline constexpr Status EXECUTAVEL_JA_EM_USO = -167;        // NVAPI_EXECUTABLE_ALREADY_IN_USE
+
+// MAKE_NVAPI_VERSION(type, v): the record's size in the low 16 bits, its version above.
+constexpr std::uint32_t versao_de(std::size_t tamanho, std::uint32_t v) {
+  return static_cast<std::uint32_t>(tamanho) | (v << 16);
+}
+
+// NvAPI_UnicodeString: NVAPI_UNICODE_STRING_MAX (2048) UTF-16 code units.
+inline constexpr std::size_t UNIDADES_DO_TEXTO = 2048;
+using TextoUnicode = char16_t[UNIDADES_DO_TEXTO];
+static_assert(sizeof(TextoUnicode) == 4096);
+
+// NVDRS_BINARY_SETTING: valueLength and NVAPI_BINARY_DATA_MAX (4096) bytes.
+struct BinarioNvdrs {
+  std::uint32_t tamanho;  // valueLength
+  std::uint8_t dados[4096];
+};
+static_assert(sizeof(BinarioNvdrs) == 4100);
+
+// NVDRS_SETTING_V1 (nvapi.h packs it at 4; its unions also hold a 64-bit value, which the program
+// never reads). Only DWORD settings are written: settingType 0 (NVDRS_DWORD_TYPE).
+#pragma pack(push, 4)
+struct AjusteNvdrs {
+  std::uint32_t versao;                  // version
+  TextoUnicode nome;                     // settingName
+  std::uint32_t id;                      // settingId
+  std::uint32_t tipo;                    // settingType
+  std::uint32_t origem;                  // settingLocation
+  std::uint32_t atual_e_predefinido;     // isCurrentPredefined
+  std::uint32_t predefinido_valido;      // isPredefinedValid
+  union {
+    std::uint32_t u32;                   // u32PredefinedValue
+    BinarioNvdrs binario;
+    TextoUnicode texto;
+  } predefinido;
+  union {
+    std::uint32_t u32;                   // u32CurrentValue
+    BinarioNvdrs binario;
+    TextoUnicode texto;
+  } atual;
+};
+#pragma pack(pop)
+static_assert(sizeof(AjusteNvdrs) == 12320);
+static_assert(offsetof(AjusteNvdrs, versao) == 0);
+static_assert(offsetof(AjusteNvdrs, id) == 4100);
+static_assert(offsetof(AjusteNvdrs, tipo) == 4104);
+static_assert(offsetof(AjusteNvdrs, atual_e_predefinido) == 4112);
+static_assert(offsetof(AjusteNvdrs, atual) == 8220);
+inline constexpr std::uint32_t VERSAO_DO_AJUSTE = versao_de(sizeof(AjusteNvdrs), 1);  // NVDRS_SETTING_VER1
+static_assert(VERSAO_DO_AJUSTE == 0x13020);
+inline constexpr std::uint32_t TIPO_DWORD = 0;  // NVDRS_DWORD_TYPE
+
+// NVDRS_PROFILE_V1.
+struct PerfilNvdrs {
+  std::uint32_t versao;              // version
+  TextoUnicode nome;                 // profileName
+  std::uint32_t placas;              // gpuSupport (a bit field in one NvU32)
+  std::uint32_t predefinido;         // isPredefined
+  std::uint32_t aplicacoes;          // numOfApps
+  std::uint32_t ajustes;             // numOfSettings
+};
+static_assert(sizeof(PerfilNvdrs) == 4116);
+static_assert(offsetof(PerfilNvdrs, nome) == 4);
+static_assert(offsetof(PerfilNvdrs, placas) == 4100);
+inline constexpr std::uint32_t VERSAO_DO_PERFIL = versao_de(sizeof(PerfilNvdrs), 1);  // NVDRS_PROFILE_VER1
+static_assert(VERSAO_DO_PERFIL == 0x11014);
+
+// NVDRS_APPLICATION_V3.
+struct AplicacaoNvdrs {
+  std::uint32_t versao;              // version
+  std::uint32_t predefinida;         // isPredefined
+  TextoUnicode nome;                 // appName
+  TextoUnicode nome_amigavel;        // userFriendlyName
+  TextoUnicode lancador;             // launcher
+  TextoUnicode arquivo_na_pasta;     // fileInFolder
+  std::uint32_t marcas;              // isMetro:1 and the reserved bits
+};
+static_assert(sizeof(AplicacaoNvdrs) == 16396);
+static_assert(offsetof(AplicacaoNvdrs, nome) == 8);
+inline constexpr std::uint32_t VERSAO_DA_APLICACAO = versao_de(sizeof(AplicacaoNvdrs), 3);  // NVDRS_APPLICATION_VER_V3
+static_assert(VERSAO_DA_APLICACAO == 0x3400C);
+
+// NV_DISPLAY_DVC_INFO_EX.
+struct VibracaoDigital {
+  std::uint32_t versao;   // version
+  std::int32_t atual;     // currentLevel
+  std::int32_t minimo;    // minLevel
+  std::int32_t maximo;    // maxLevel
+  std::int32_t padrao;    // defaultLevel
+};
+static_assert(sizeof(VibracaoDigital) == 20);
+static_assert(offsetof(VibracaoDigital, atual) == 4);
+static_assert(offsetof(VibracaoDigital, padrao) == 16);
+inline constexpr std::uint32_t VERSAO_DA_VIBRACAO = versao_de(sizeof(VibracaoDigital), 1);  // NV_DISPLAY_DVC_INFO_EX_VER
+static_assert(VERSAO_DA_VIBRACAO == 0x10014);
+
+inline constexpr std::size_t MAXIMO_DE_PLACAS = 64;  // NVAPI_MAX_PHYSICAL_GPUS
+
+// Opaque handles: NvDRSSessionHandle, NvDRSProfileHandle, NvDisplayHandle, NvPhysicalGpuHandle.
+using Handle = void*;
+
+// The entry points, as nvapi_QueryInterface hands them out (__cdecl, which x64 has as its one convention).
+extern "C" {
+using ConsultarInterface = void* (*)(std::uint32_t id);  // nvapi_QueryInterface
+using Inicializar = Status (*)();
+using EnumerarPlacas = Status (*)(Handle placas[MAXIMO_DE_PLACAS], std::uint32_t* quantas);
+using CriarSessao = Status (*)(Handle* sessao);
+using SoSessao = Status (*)(Handle sessao);  // DestroySession, LoadSettings, SaveSettings
+using PerfilBase = Status (*)(Handle sessao, Handle* perfil);
+using LerAjuste = Status (*)(Handle sessao, Handle perfil, std::uint32_t id, AjusteNvdrs* ajuste);
+using GravarAjuste = Status (*)(Handle sessao, Handle perfil, AjusteNvdrs* ajuste);
+using RestaurarPadrao = Status (*)(Handle sessao, Handle perfil, std::uint32_t id);
+using NomeDoAjuste = Status (*)(std::uint32_t id, char16_t* nome);
+using AcharAplicacao = Status (*)(Handle sessao, const char16_t* aplicacao, Handle* perfil, AplicacaoNvdrs* dados);
+using AcharPerfil = Status (*)(Handle sessao, const char16_t* nome, Handle* perfil);
+using CriarPerfil = Status (*)(Handle sessao, PerfilNvdrs* dados, Handle* perfil);
+using CriarAplicacao = Status (*)(Handle sessao, Handle perfil, AplicacaoNvdrs* dados);
+using ApagarPerfil = Status (*)(Handle sessao, Handle perfil);
+using EnumerarTelas = Status (*)(std::uint32_t indice, Handle* tela);
+using Vibracao = Status (*)(Handle tela, std::uint32_t saida, VibracaoDigital* info);  // GetDVCInfoEx, SetDVCLevelEx
+}
+
+// How the settings access counts each entry point.
+enum class Papel : std::uint8_t { Inicio, Obrigatoria, Opcional, PorJogo, Vibracao };
+struct Interface {
+  std::uint32_t id;
+  std::string_view nome;
+  Papel papel;
+};
+// In the order the access resolves them; the vibrance ones come from a load of their own, which
+// starts NvAPI again.
+inline constexpr std::array<Interface, 20> INTERFACES = {{
+    {0x0150E828, "NvAPI_Initialize", Papel::Inicio},
+    {0xE5AC921F, "NvAPI_EnumPhysicalGPUs", Papel::Obrigatoria},
+    {0x0694D52E, "NvAPI_DRS_CreateSession", Papel::Obrigatoria},
+    {0xDAD9CFF8, "NvAPI_DRS_DestroySession", Papel::Obrigatoria},
+    {0x375DBD6B, "NvAPI_DRS_LoadSettings", Papel::Obrigatoria},
+    {0xFCBC7E14, "NvAPI_DRS_SaveSettings", Papel::Obrigatoria},
+    {0xDA8466A0, "NvAPI_DRS_GetBaseProfile", Papel::Obrigatoria},
+    {0x73BF8338, "NvAPI_DRS_GetSetting", Papel::Obrigatoria},
+    {0x577DD202, "NvAPI_DRS_SetSetting", Papel::Obrigatoria},
+    {0x53F0381E, "NvAPI_DRS_RestoreProfileDefaultSetting", Papel::Obrigatoria},
+    {0xD61CBE6E, "NvAPI_DRS_GetSettingNameFromId", Papel::Opcional},
+    {0x61CD6FD6, "NvAPI_DRS_GetProfileInfo", Papel::Opcional},
+    {0xEEE566B2, "NvAPI_DRS_FindApplicationByName", Papel::PorJogo},
+    {0x7E4A9A0B, "NvAPI_DRS_FindProfileByName", Papel::PorJogo},
+    {0xCC176068, "NvAPI_DRS_CreateProfile", Papel::PorJogo},
+    {0x4347A9DE, "NvAPI_DRS_CreateApplication", Papel::PorJogo},
+    {0x17093206, "NvAPI_DRS_DeleteProfile", Papel::PorJogo},
+    {0x9ABDD40D, "NvAPI_EnumNvidiaDisplayHandle", Papel::Vibracao},
+    {0x0E45002D, "NvAPI_GetDVCInfoEx", Papel::Vibracao},
+    {0x4A82C2B1, "NvAPI_SetDVCLevelEx", Papel::Vibracao},
+}};
+
+constexpr std::uint32_t id_de(std::string_view nome) {
+  for (const auto& i : INTERFACES)
+    if (i.nome == nome) return i.id;
+  return 0;
+}
+
+}  // namespace quelmo::so::win32::nvapi
