@@ -11,8 +11,8 @@
 # Use: nvidia_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <stand-ins folder>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substitutos="$4"
-falhas=0
-falhou() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
+# shellcheck source=../comum/estados_do_driver_nvidia.sh
+source "$(dirname "$0")/../comum/estados_do_driver_nvidia.sh"
 saidas="$(mktemp -d)"
 pasta="$prefixo/drive_c/quelmo_nvidia"
 sistema="$prefixo/drive_c/windows/system32"
@@ -49,73 +49,43 @@ rodar() {  # rodar <commands...>: the output, with the program started in its ow
   (cd "$programa" && QUELMO_CASCA=terminal wine_em_arquivo "$saidas/entrada" "$programa/quelmo.exe")
 }
 chamadas() { [ ! -f "$pasta/chamadas.txt" ] || tr -d '\r' <"$pasta/chamadas.txt"; }
+tem_chamada() {  # tem_chamada <what> <text>: a logged call holds it
+  grep -qF -- "$2" <<<"$(chamadas)" || { falhou "$1: sem a chamada «$2»"; chamadas | grep -F -- "${2%% *}" | head -n 5; }
+}
 
-# The JSON of a command's answer (the first, or the n-th), queried in Python (j); with "qualquer",
-# true when the expression is true of any answer: resposta <output> <command> <expression> [n|qualquer]
-resposta() {
-  SAIDA="$1" python3 - "$2" "$3" "${4:-1}" <<'EOF'
-import json, os, sys
-nome, expr = sys.argv[1], sys.argv[2]
-n = 0 if sys.argv[3] == "qualquer" else int(sys.argv[3])
-for linha in os.environ["SAIDA"].splitlines():
-    if not (linha.startswith("ok " + nome + " ") or linha.startswith("erro " + nome + " ")):
-        continue
-    j = json.loads(linha.split(" ", 2)[2])
-    if n == 0 and eval(expr) is True:
-        print("true")
-        break
-    if n > 0 and (n := n - 1) == 0:
-        v = eval(expr)
-        print(v if isinstance(v, str) else json.dumps(v, ensure_ascii=False, sort_keys=True))
-        break
-else:
-    print("<sem resposta>")
-EOF
-}
-igual() {  # igual <what> <got> <expected>
-  [ "$2" = "$3" ] || falhou "$1: veio «$2», esperava «$3»"
-}
 estado() {  # estado <expression on the driver's state j>
   python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); print(json.dumps(eval(sys.argv[2]), sort_keys=True))' \
     "$pasta/nvapi.json" "$1"
 }
 
-NOTA_DISPONIVEL='Encontrei o driver da NVIDIA. Os ajustes abaixo são aplicados no perfil global do driver, e cada um volta ao padrão de fábrica pelo "Desfazer".'
-NOTA_SEM_PLACA='Estes ajustes são só para placas NVIDIA, e ainda não cobrimos placas AMD nem Intel. Não é problema no seu PC: é recurso que ainda não chegou.'
-NOTA_NAO_CARREGOU='Encontrei uma placa NVIDIA, mas o driver não respondeu ao QUELMO. Atualize o driver da NVIDIA pelo GeForce Experience ou pelo site da NVIDIA e tente de novo. Nada foi alterado.'
-
-# The driver's names of the settings the program writes (the simulated PC's usual ones).
-NOMES=$(python3 -c 'import json; print(json.dumps({str(k): v for k, v in {
-  0x1057EB71: "Power management mode", 0x007BA09E: "Maximum pre-rendered frames",
-  0x00CE2691: "Texture filtering - Quality", 0x00A879CF: "Vertical Sync", 0x00198FFF: "Shader Cache",
-  0x00AC8497: "Shader disk cache maximum size", 0x0064B541: "Preferred refresh rate",
-  0x10444444: "NVIDIA Quality upscaling", 0x10835002: "Frame Rate Limiter", 0xB0D384C0: "Smooth Motion"}.items()}))')
+# What NVIDIA's management library reads on the card.
 NVML='{"temperatura": 71, "clock": 1875, "potencia_mw": 215500, "limite_mw": 250000, "uso": 97, "memoria": 55, "motivos": "0x60"}'
 escrever() { mkdir -p "$pasta"; printf '%s' "$2" >"$pasta/$1"; }
 
-# ---- The states that give no driver, one run each: what the panel says, and where the load stopped ----
-# <name>|<nvapi64 variant>|<driver state>|<state shown>|<note>|<a call logged>|<a call never made>
-CASOS=(
-  "ausente|-|{}|SemPlacaNvidia|$NOTA_SEM_PLACA||nvapi_QueryInterface"
-  "sem nvapi_QueryInterface|nvidia-sem-consulta|{}|NaoCarregou|$NOTA_NAO_CARREGOU||nvapi_QueryInterface"
-  "NvAPI_Initialize falha|nvidia|{\"inicializa\": -1}|NaoCarregou|$NOTA_NAO_CARREGOU|NvAPI_Initialize -> -1|NvAPI_EnumPhysicalGPUs"
-  "sem NvAPI_DRS_RestoreProfileDefaultSetting|nvidia|{\"ausentes\": [$((0x53F0381E))]}|NaoCarregou|$NOTA_NAO_CARREGOU|nvapi_QueryInterface 0x53F0381E NvAPI_DRS_RestoreProfileDefaultSetting ausente|NvAPI_DRS_GetSettingNameFromId"
-)
-for caso in "${CASOS[@]}"; do
-  IFS='|' read -r nome variante driver esperado nota feita nunca <<<"$caso"
+# ---- The driver states of the shared table, one run each: the answers, and where the load stopped ----
+for caso in "${ESTADOS_DO_DRIVER_NVIDIA[@]}"; do
+  IFS='|' read -r nome biblioteca driver esperado latencia textura limite feita nunca <<<"$caso"
   # NVML beside them: the newer one, with only the event reasons, from NVIDIA's own folder.
-  preparar "$variante" nvidia-eventos nvsmi
-  escrever nvapi.json "$driver"
+  preparar "$biblioteca" nvidia-eventos nvsmi
+  escrever nvapi.json "$(estado_do_caso "$driver")"
   escrever nvml.json "$NVML"
-  saida="$(rodar 'ajustes_do_driver_nvidia {}' 'aplicar_ajuste_nvidia {"opcao":"latencia"}' ':esperar')"
-  igual "$nome: estado" "$(resposta "$saida" ajustes_do_driver_nvidia 'j["estado"]')" "$esperado"
-  igual "$nome: nota" "$(resposta "$saida" ajustes_do_driver_nvidia 'j["nota"]')" "$nota"
-  igual "$nome: aplicar" "$(resposta "$saida" aplicar_ajuste_nvidia 'j')" "$nota"
+  mapfile -t comandos < <(comandos_do_estado)
+  saida="$(rodar "${comandos[@]}")"
+  conferir_estado "$nome" "$saida" "$esperado" "$latencia" "$textura" "$limite"
   carga="$(chamadas | grep -v '^nvml' || true)"
-  [ -z "$feita" ] || grep -qxF -- "$feita" <<<"$carga" || falhou "$nome: sem «$feita» entre as chamadas: $carga"
-  ! grep -qF -- "$nunca" <<<"$carga" || falhou "$nome: «$nunca» não devia ter sido chamada: $carga"
-  ! grep -q '^NvAPI_DRS_CreateSession' <<<"$carga" || falhou "$nome: abriu uma sessão sem o driver"
+  [ -z "$feita" ] || grep -qF -- "$feita" <<<"$carga" || falhou "$nome: sem «$feita» entre as chamadas"
+  ! grep -qF -- "$nunca" <<<"$carga" || falhou "$nome: «$nunca» não devia ter chegado ao driver"
+  [ "$esperado" = Disponivel ] || ! grep -q '^NvAPI_DRS_CreateSession' <<<"$carga" || falhou "$nome: abriu uma sessão sem o driver"
 done
+
+# The newer NVML, from NVIDIA's own folder, without nvmlDeviceGetCurrentClocksThrottleReasons: the
+# reasons come from nvmlDeviceGetCurrentClocksEventReasons.
+preparar - nvidia-eventos nvsmi
+escrever nvml.json "$NVML"
+saida="$(rodar 'diagnostico_ao_vivo {"segundos":5}')"
+igual "motivos novos" "$(resposta "$saida" diagnostico_ao_vivo \
+  "[j['sensores_da_placa'][k] for k in ('motivos_lidos', 'pct_termico', 'potencia_media_w')]")" '[true, 100.0, 215.5]'
+tem_chamada "motivos novos lidos" "nvmlDeviceGetCurrentClocksEventReasons 96 -> 0"
 
 # ---- A whole driver ----
 # The bytes a record must arrive with: registro <record> <size> <offset:u32:value | offset:texto:text>...
@@ -142,12 +112,9 @@ print(t)
 FIM
 }
 ajuste() { registro NVDRS_SETTING 12320 0:u32:0x13020 4100:u32:"$1" 8220:u32:"$2"; }  # what SetSetting gets
-tem_chamada() {  # tem_chamada <what> <text>: a logged call holds it
-  grep -qF -- "$2" <<<"$(chamadas)" || { falhou "$1: sem a chamada «$2»"; chamadas | grep -F -- "${2%% *}" | head -n 5; }
-}
 
 LIMITADOR=$((0x10835002))
-INICIAL=$(python3 - "$NOMES" <<'FIM'
+INICIAL=$(python3 - "$NOMES_DO_DRIVER_NVIDIA" <<'FIM'
 import json, sys
 print(json.dumps({
     "nomes": json.loads(sys.argv[1]),
