@@ -3,10 +3,11 @@
 // NvAPI SDK's header dated Dec 4, 2025): the one export, the interface ids it answers, the
 // records handed over and their versions. Only what is called; no Windows header needed, so the
 // tests' stand-in library shares it.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "so/driver_nvidia.hpp"
 
 namespace quelmo::so::win32::nvapi {
 
@@ -146,42 +147,9 @@ using EnumerarTelas = Status (*)(std::uint32_t indice, Handle* tela);
 using Vibracao = Status (*)(Handle tela, std::uint32_t saida, VibracaoDigital* info);  // GetDVCInfoEx, SetDVCLevelEx
 }
 
-// How the settings access counts each entry point.
-enum class Papel : std::uint8_t { Inicio, Obrigatoria, Opcional, PorJogo, Vibracao };
-struct Interface {
-  std::uint32_t id;
-  std::string_view nome;
-  Papel papel;
-};
-// In the order the access resolves them; the vibrance ones come from a load of their own, which
-// starts NvAPI again.
-inline constexpr std::array<Interface, 20> INTERFACES = {{
-    {0x0150E828, "NvAPI_Initialize", Papel::Inicio},
-    {0xE5AC921F, "NvAPI_EnumPhysicalGPUs", Papel::Obrigatoria},
-    {0x0694D52E, "NvAPI_DRS_CreateSession", Papel::Obrigatoria},
-    {0xDAD9CFF8, "NvAPI_DRS_DestroySession", Papel::Obrigatoria},
-    {0x375DBD6B, "NvAPI_DRS_LoadSettings", Papel::Obrigatoria},
-    {0xFCBC7E14, "NvAPI_DRS_SaveSettings", Papel::Obrigatoria},
-    {0xDA8466A0, "NvAPI_DRS_GetBaseProfile", Papel::Obrigatoria},
-    {0x73BF8338, "NvAPI_DRS_GetSetting", Papel::Obrigatoria},
-    {0x577DD202, "NvAPI_DRS_SetSetting", Papel::Obrigatoria},
-    {0x53F0381E, "NvAPI_DRS_RestoreProfileDefaultSetting", Papel::Obrigatoria},
-    {0xD61CBE6E, "NvAPI_DRS_GetSettingNameFromId", Papel::Opcional},
-    {0x61CD6FD6, "NvAPI_DRS_GetProfileInfo", Papel::Opcional},
-    {0xEEE566B2, "NvAPI_DRS_FindApplicationByName", Papel::PorJogo},
-    {0x7E4A9A0B, "NvAPI_DRS_FindProfileByName", Papel::PorJogo},
-    {0xCC176068, "NvAPI_DRS_CreateProfile", Papel::PorJogo},
-    {0x4347A9DE, "NvAPI_DRS_CreateApplication", Papel::PorJogo},
-    {0x17093206, "NvAPI_DRS_DeleteProfile", Papel::PorJogo},
-    {0x9ABDD40D, "NvAPI_EnumNvidiaDisplayHandle", Papel::Vibracao},
-    {0x0E45002D, "NvAPI_GetDVCInfoEx", Papel::Vibracao},
-    {0x4A82C2B1, "NvAPI_SetDVCLevelEx", Papel::Vibracao},
-}};
-
-constexpr std::uint32_t id_de(std::string_view nome) {
-  for (const auto& i : INTERFACES)
-    if (i.nome == nome) return i.id;
-  return 0;
-}
+// The interface ids are the seam's (so/driver_nvidia.hpp), which the simulated driver loads by too.
+using Papel = so::PapelNvapi;
+inline constexpr const auto& INTERFACES = so::INTERFACES_NVAPI;
+constexpr std::uint32_t id_de(std::string_view nome) { return so::id_nvapi(nome); }
 
 }  // namespace quelmo::so::win32::nvapi
