@@ -3,11 +3,14 @@
 # tests/windows/substituto_*.cpp), driven through its terminal host as a person at the terminal does.
 # The stand-ins keep their driver state in C:\quelmo_nvidia (nvapi.json, nvml.json) and log every call
 # with the bytes of each record received (chamadas.txt); the checks read both. One run per driver
-# state: absent (with copies beside the program, which must not be taken), a library without
-# nvapi_QueryInterface, NvAPI_Initialize failing, a required function missing, the per-game group or
-# a setting's name missing, and a whole driver: every option written and undone, a game's FPS limit in
-# a profile of its own and in the game's own, Smooth Motion's profile deleted on undo, digital
-# vibrance set and put back, NVML's readings in a live diagnosis, and a call that never returns.
+# state of the table shared with the simulated PC's test (tests/comum/estados_do_driver_nvidia.sh:
+# absent, with copies beside the program that must not be taken; a library without
+# nvapi_QueryInterface; NvAPI_Initialize failing; a required function, the per-game group or a
+# setting's name missing), the newer NVML with only the event reasons, a driver without an NVIDIA GPU,
+# and a whole driver over two runs: every option read, written and undone, a game's FPS limit in a
+# profile of its own and in the game's own, Smooth Motion's profile deleted on undo, the hidden-cap
+# search, digital vibrance set and put back, NVML's readings in a live diagnosis, and a call that
+# never returns.
 # Use: nvidia_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <stand-ins folder>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substitutos="$4"
@@ -86,6 +89,13 @@ saida="$(rodar 'diagnostico_ao_vivo {"segundos":5}')"
 igual "motivos novos" "$(resposta "$saida" diagnostico_ao_vivo \
   "[j['sensores_da_placa'][k] for k in ('motivos_lidos', 'pct_termico', 'potencia_media_w')]")" '[true, 100.0, 215.5]'
 tem_chamada "motivos novos lidos" "nvmlDeviceGetCurrentClocksEventReasons 96 -> 0"
+
+# A driver that loads and counts no NVIDIA GPU: no NVIDIA card.
+preparar nvidia - sistema
+escrever nvapi.json "$(estado_do_caso '{"gpus": 0}')"
+saida="$(rodar 'ajustes_do_driver_nvidia {}')"
+igual "sem placa NVIDIA" "$(resposta "$saida" ajustes_do_driver_nvidia '[j["estado"], j["nota"]]')" \
+  "$(python3 -c 'import json, sys; print(json.dumps(sys.argv[1:], ensure_ascii=False))' SemPlacaNvidia "$NOTA_SEM_PLACA")"
 
 # ---- A whole driver ----
 # The bytes a record must arrive with: registro <record> <size> <offset:u32:value | offset:texto:text>...
@@ -175,6 +185,7 @@ for o in "${OPCOES[@]}"; do
   IFS='|' read -r chave id valor depois <<<"$o"
   igual "$chave aplicado no painel" \
     "$(resposta "$saida" ajustes_do_driver_nvidia "[a['aplicado'] for a in j['ajustes'] if a['id'] == '$chave']" 2)" '[true]'
+  tem_chamada "$chave lido" "perfil=1 id=$id $(registro NVDRS_SETTING 12320 0:u32:0x13020) "
   tem_chamada "$chave escrito" "perfil=1 $(ajuste "$id" "$valor") -> 0"
   tem_chamada "$chave: nome conferido" "NvAPI_DRS_GetSettingNameFromId id=$id NvAPI_UnicodeString[4096] -> 0"
   igual "$chave no driver" "$(estado "j['base']['ajustes'].get(str($id))")" "$((valor))"
@@ -215,7 +226,7 @@ comandos=()
 for o in "${OPCOES[@]}"; do comandos+=("revert_optimization {\"id\":\"driver_nvidia:${o%%|*}\"}"); done
 comandos+=('revert_optimization {"id":"limite_nvidia:jogo.exe"}' 'revert_optimization {"id":"limite_nvidia:cs2.exe"}'
            'revert_optimization {"id":"smooth_motion_nvidia:jogo2.exe"}' 'cores_restaurar {}'
-           'diagnostico_ao_vivo {"segundos":5}' ':esperar')
+           'tetos_escondidos {}' 'diagnostico_ao_vivo {"segundos":5}' ':esperar')
 saida="$(rodar "${comandos[@]}")"
 for o in "${OPCOES[@]}"; do
   IFS='|' read -r chave id valor depois <<<"$o"
@@ -224,6 +235,12 @@ for o in "${OPCOES[@]}"; do
 done
 tem_chamada "perfil do jogo.exe achado" "$(registro NvAPI_UnicodeString 4096 '0:texto:QUELMO - jogo.exe') perfil="
 tem_chamada "perfil do Smooth Motion achado" "$(registro NvAPI_UnicodeString 4096 '0:texto:QUELMO - jogo2.exe') perfil="
+# The search for hidden caps: the GPUs counted, the global profile's limiter and vertical sync read.
+igual "tetos escondidos" "$(resposta "$saida" tetos_escondidos 'isinstance(j, dict)')" true
+tem_chamada "placas contadas" "NvAPI_EnumPhysicalGPUs quantas=1 -> 0"
+for id in 0x10835002 0x00A879CF; do
+  tem_chamada "teto $id lido" "perfil=1 id=$id $(registro NVDRS_SETTING 12320 0:u32:0x13020) -> -160"
+done
 tem_chamada "vibração devolvida" "$(registro NV_DISPLAY_DVC_INFO_EX 20 0:u32:0x10014) -> 0"
 ! grep '^erro revert_optimization ' <<<"$saida" || falhou "um Desfazer falhou"
 # Everything undone: the driver as it was before the first run, but the profile Smooth Motion had.
