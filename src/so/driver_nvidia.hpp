@@ -17,12 +17,15 @@ inline constexpr StatusNvapi NVAPI_NO_IMPLEMENTATION = -3;
 inline constexpr StatusNvapi NVAPI_API_NOT_INITIALIZED = -4;
 inline constexpr StatusNvapi NVAPI_INVALID_ARGUMENT = -5;
 inline constexpr StatusNvapi NVAPI_NVIDIA_DEVICE_NOT_FOUND = -6;
+inline constexpr StatusNvapi NVAPI_END_ENUMERATION = -7;
 inline constexpr StatusNvapi NVAPI_INVALID_HANDLE = -8;
+inline constexpr StatusNvapi NVAPI_INCOMPATIBLE_STRUCT_VERSION = -9;
 inline constexpr StatusNvapi NVAPI_INVALID_USER_PRIVILEGE = -137;
 inline constexpr StatusNvapi NVAPI_SETTING_NOT_FOUND = -160;
 inline constexpr StatusNvapi NVAPI_PROFILE_NOT_FOUND = -163;
 inline constexpr StatusNvapi NVAPI_PROFILE_NAME_IN_USE = -164;
 inline constexpr StatusNvapi NVAPI_EXECUTABLE_NOT_FOUND = -166;
+inline constexpr StatusNvapi NVAPI_EXECUTABLE_ALREADY_IN_USE = -167;
 
 // NvAPI's entry points as nvapi_QueryInterface hands them out, by 32-bit interface id, and how the
 // settings access counts each: Initialize starts it; every required one must be there; the optional

@@ -21,6 +21,7 @@
 namespace {
 
 namespace nv = quelmo::so::win32::nvapi;
+namespace so = quelmo::so;
 using substituto::anotar;
 using substituto::bytes;
 using substituto::Json;
@@ -131,77 +132,77 @@ extern "C" {
 
 nv::Status inicializar() {
   const Json e = substituto::ler_estado(ARQUIVO);
-  const nv::Status s = e.value("carga", 0) == 2 ? nv::ERRO : e.value("inicializa", 0);
+  const nv::Status s = e.value("carga", 0) == 2 ? so::NVAPI_ERROR : e.value("inicializa", 0);
   return responder("NvAPI_Initialize", s);
 }
 
 nv::Status enumerar_placas(nv::Handle placas[nv::MAXIMO_DE_PLACAS], std::uint32_t* quantas) {
   std::string linha = "NvAPI_EnumPhysicalGPUs";
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_EnumPhysicalGPUs", linha, s)) return s;
-  if (!placas || !quantas) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!placas || !quantas) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   const int n = std::clamp(substituto::ler_estado(ARQUIVO).value("gpus", 1), 0, 64);
   for (int i = 0; i < n; ++i) placas[i] = reinterpret_cast<nv::Handle>(static_cast<std::uintptr_t>(0x6000 + i));
   *quantas = static_cast<std::uint32_t>(n);
-  return responder(linha + " quantas=" + numero(n), n ? nv::OK : nv::SEM_DISPOSITIVO_NVIDIA);
+  return responder(linha + " quantas=" + numero(n), n ? so::NVAPI_OK : so::NVAPI_NVIDIA_DEVICE_NOT_FOUND);
 }
 
 nv::Status criar_sessao(nv::Handle* sessao) {
   std::string linha = "NvAPI_DRS_CreateSession";
   SetEvent(sessao_nova);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_CreateSession", linha, s)) return s;
-  if (!sessao) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!sessao) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   std::lock_guard g(trava);
   const std::uintptr_t x = proxima_sessao++;
   sessoes[x] = {};
   *sessao = reinterpret_cast<nv::Handle>(x);
-  return responder(linha + " sessao=" + numero(static_cast<std::int64_t>(x)), nv::OK);
+  return responder(linha + " sessao=" + numero(static_cast<std::int64_t>(x)), so::NVAPI_OK);
 }
 
 nv::Status destruir_sessao(nv::Handle sessao) {
   const std::string linha = "NvAPI_DRS_DestroySession sessao=" + h(sessao);
   std::lock_guard g(trava);
-  return responder(linha, sessoes.erase(reinterpret_cast<std::uintptr_t>(sessao)) ? nv::OK : nv::HANDLE_INVALIDO);
+  return responder(linha, sessoes.erase(reinterpret_cast<std::uintptr_t>(sessao)) ? so::NVAPI_OK : so::NVAPI_INVALID_HANDLE);
 }
 
 nv::Status carregar_ajustes(nv::Handle sessao) {
   const std::string linha = "NvAPI_DRS_LoadSettings sessao=" + h(sessao);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_LoadSettings", linha, s)) return s;
   const Json e = substituto::ler_estado(ARQUIVO);
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
-  if (!x) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!x) return responder(linha, so::NVAPI_INVALID_HANDLE);
   x->estado = e;
   x->carregada = true;
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status salvar_ajustes(nv::Handle sessao) {
   const std::string linha = "NvAPI_DRS_SaveSettings sessao=" + h(sessao);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_SaveSettings", linha, s)) return s;
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
-  if (!x || !x->carregada) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!x || !x->carregada) return responder(linha, so::NVAPI_INVALID_HANDLE);
   // The profiles only: what else the file says is the test's, kept as it is now.
   Json e = substituto::ler_estado(ARQUIVO);
   if (x->estado.contains("base")) e["base"] = x->estado["base"];
   e["perfis"] = x->estado.value("perfis", Json::array());
   substituto::gravar_estado(ARQUIVO, e);
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status perfil_base(nv::Handle sessao, nv::Handle* perfil) {
   const std::string linha = "NvAPI_DRS_GetBaseProfile sessao=" + h(sessao);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_GetBaseProfile", linha, s)) return s;
-  if (!perfil) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!perfil) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   std::lock_guard g(trava);
-  if (!sessao_de(sessao)) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!sessao_de(sessao)) return responder(linha, so::NVAPI_INVALID_HANDLE);
   *perfil = reinterpret_cast<nv::Handle>(PERFIL_BASE);
-  return responder(linha + " perfil=1", nv::OK);
+  return responder(linha + " perfil=1", so::NVAPI_OK);
 }
 
 nv::Status ler_ajuste(nv::Handle sessao, nv::Handle perfil, std::uint32_t id, nv::AjusteNvdrs* a) {
@@ -209,19 +210,19 @@ nv::Status ler_ajuste(nv::Handle sessao, nv::Handle perfil, std::uint32_t id, nv
   std::snprintf(c, sizeof c, "0x%08X", id);
   const std::string linha = "NvAPI_DRS_GetSetting sessao=" + h(sessao) + " perfil=" + h(perfil) + " id=" + c + " " +
                             bytes("NVDRS_SETTING", a, a ? sizeof *a : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_GetSetting", linha, s)) return s;
-  if (!a) return responder(linha, nv::ARGUMENTO_INVALIDO);
-  if (a->versao != nv::VERSAO_DO_AJUSTE) return responder(linha, nv::VERSAO_INCOMPATIVEL);
+  if (!a) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
+  if (a->versao != nv::VERSAO_DO_AJUSTE) return responder(linha, so::NVAPI_INCOMPATIBLE_STRUCT_VERSION);
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
   Json* p = x ? perfil_de(*x, perfil) : nullptr;
-  if (!p) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!p) return responder(linha, so::NVAPI_INVALID_HANDLE);
   const std::string k = std::to_string(id);
   const Json& ajustes = ou_vazio(*p, "ajustes");
   const Json& predefinidos = ou_vazio(*p, "predefinidos");
   const bool tem = ajustes.contains(k), tem_padrao = predefinidos.contains(k);
-  if (!tem && !tem_padrao) return responder(linha, nv::AJUSTE_NAO_ENCONTRADO);
+  if (!tem && !tem_padrao) return responder(linha, so::NVAPI_SETTING_NOT_FOUND);
   const std::uint32_t valor = tem ? ajustes[k].get<std::uint32_t>() : predefinidos[k].get<std::uint32_t>();
   const Json nomes = ou_vazio(x->estado, "nomes");
   std::memset(a, 0, sizeof *a);
@@ -233,23 +234,23 @@ nv::Status ler_ajuste(nv::Handle sessao, nv::Handle perfil, std::uint32_t id, nv
   if (tem_padrao) a->predefinido.u32 = predefinidos[k].get<std::uint32_t>();
   a->atual_e_predefinido = tem_padrao && (!tem || predefinidos[k].get<std::uint32_t>() == valor);
   a->atual.u32 = valor;
-  return responder(linha + " valor=" + numero(valor) + " predefinido=" + numero(a->atual_e_predefinido), nv::OK);
+  return responder(linha + " valor=" + numero(valor) + " predefinido=" + numero(a->atual_e_predefinido), so::NVAPI_OK);
 }
 
 nv::Status gravar_ajuste(nv::Handle sessao, nv::Handle perfil, nv::AjusteNvdrs* a) {
   const std::string linha = "NvAPI_DRS_SetSetting sessao=" + h(sessao) + " perfil=" + h(perfil) + " " +
                             bytes("NVDRS_SETTING", a, a ? sizeof *a : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_SetSetting", linha, s)) return s;
-  if (!a) return responder(linha, nv::ARGUMENTO_INVALIDO);
-  if (a->versao != nv::VERSAO_DO_AJUSTE) return responder(linha, nv::VERSAO_INCOMPATIVEL);
-  if (a->tipo != nv::TIPO_DWORD) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!a) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
+  if (a->versao != nv::VERSAO_DO_AJUSTE) return responder(linha, so::NVAPI_INCOMPATIBLE_STRUCT_VERSION);
+  if (a->tipo != nv::TIPO_DWORD) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
   Json* p = x ? perfil_de(*x, perfil) : nullptr;
-  if (!p) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!p) return responder(linha, so::NVAPI_INVALID_HANDLE);
   (*p)["ajustes"][std::to_string(a->id)] = a->atual.u32;
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status restaurar_padrao(nv::Handle sessao, nv::Handle perfil, std::uint32_t id) {
@@ -257,14 +258,14 @@ nv::Status restaurar_padrao(nv::Handle sessao, nv::Handle perfil, std::uint32_t 
   std::snprintf(c, sizeof c, "0x%08X", id);
   const std::string linha =
       "NvAPI_DRS_RestoreProfileDefaultSetting sessao=" + h(sessao) + " perfil=" + h(perfil) + " id=" + c;
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_RestoreProfileDefaultSetting", linha, s)) return s;
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
   Json* p = x ? perfil_de(*x, perfil) : nullptr;
-  if (!p) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!p) return responder(linha, so::NVAPI_INVALID_HANDLE);
   if (p->contains("ajustes")) (*p)["ajustes"].erase(std::to_string(id));
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status nome_do_ajuste(std::uint32_t id, char16_t* nome) {
@@ -272,121 +273,121 @@ nv::Status nome_do_ajuste(std::uint32_t id, char16_t* nome) {
   std::snprintf(c, sizeof c, "0x%08X", id);
   const std::string linha = std::string("NvAPI_DRS_GetSettingNameFromId id=") + c + " " +
                             bytes("NvAPI_UnicodeString", nome, nome ? sizeof(nv::TextoUnicode) : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_GetSettingNameFromId", linha, s)) return s;
-  if (!nome) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!nome) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   const Json nomes = ou_vazio(substituto::ler_estado(ARQUIVO), "nomes");
   const std::string k = std::to_string(id);
-  if (!nomes.contains(k) || nomes[k].get<std::string>().empty()) return responder(linha, nv::AJUSTE_NAO_ENCONTRADO);
+  if (!nomes.contains(k) || nomes[k].get<std::string>().empty()) return responder(linha, so::NVAPI_SETTING_NOT_FOUND);
   para_texto(nomes[k].get<std::string>(), nome);
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status achar_aplicacao(nv::Handle sessao, const char16_t* nome, nv::Handle* perfil, nv::AplicacaoNvdrs* dados) {
   std::string linha = "NvAPI_DRS_FindApplicationByName sessao=" + h(sessao) + " " +
                       bytes("NvAPI_UnicodeString", nome, nome ? sizeof(nv::TextoUnicode) : 0) + " " +
                       bytes("NVDRS_APPLICATION", dados, dados ? sizeof *dados : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_FindApplicationByName", linha, s)) return s;
-  if (!nome || !perfil || !dados || !terminado(nome)) return responder(linha, nv::ARGUMENTO_INVALIDO);
-  if (dados->versao != nv::VERSAO_DA_APLICACAO) return responder(linha, nv::VERSAO_INCOMPATIVEL);
+  if (!nome || !perfil || !dados || !terminado(nome)) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
+  if (dados->versao != nv::VERSAO_DA_APLICACAO) return responder(linha, so::NVAPI_INCOMPATIBLE_STRUCT_VERSION);
   const std::string app = texto(nome);
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
-  if (!x || !x->carregada) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!x || !x->carregada) return responder(linha, so::NVAPI_INVALID_HANDLE);
   const Json perfis = x->estado.value("perfis", Json::array());
   for (std::size_t i = 0; i < perfis.size(); ++i)
     for (const auto& a : perfis[i].value("aplicacoes", Json::array()))
       if (mesma_aplicacao(a.get<std::string>(), app)) {
         *perfil = reinterpret_cast<nv::Handle>(static_cast<std::uintptr_t>(i + 2));
         para_texto(a.get<std::string>(), dados->nome);
-        return responder(linha + " perfil=" + numero(static_cast<std::int64_t>(i + 2)), nv::OK);
+        return responder(linha + " perfil=" + numero(static_cast<std::int64_t>(i + 2)), so::NVAPI_OK);
       }
-  return responder(linha, nv::EXECUTAVEL_NAO_ENCONTRADO);
+  return responder(linha, so::NVAPI_EXECUTABLE_NOT_FOUND);
 }
 
 nv::Status achar_perfil(nv::Handle sessao, const char16_t* nome, nv::Handle* perfil) {
   const std::string linha = "NvAPI_DRS_FindProfileByName sessao=" + h(sessao) + " " +
                             bytes("NvAPI_UnicodeString", nome, nome ? sizeof(nv::TextoUnicode) : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_FindProfileByName", linha, s)) return s;
-  if (!nome || !perfil || !terminado(nome)) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!nome || !perfil || !terminado(nome)) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   const std::string procurado = texto(nome);
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
-  if (!x || !x->carregada) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!x || !x->carregada) return responder(linha, so::NVAPI_INVALID_HANDLE);
   const Json perfis = x->estado.value("perfis", Json::array());
   for (std::size_t i = 0; i < perfis.size(); ++i)
     if (perfis[i].value("nome", std::string()) == procurado) {
       *perfil = reinterpret_cast<nv::Handle>(static_cast<std::uintptr_t>(i + 2));
-      return responder(linha + " perfil=" + numero(static_cast<std::int64_t>(i + 2)), nv::OK);
+      return responder(linha + " perfil=" + numero(static_cast<std::int64_t>(i + 2)), so::NVAPI_OK);
     }
-  return responder(linha, nv::PERFIL_NAO_ENCONTRADO);
+  return responder(linha, so::NVAPI_PROFILE_NOT_FOUND);
 }
 
 nv::Status criar_perfil(nv::Handle sessao, nv::PerfilNvdrs* dados, nv::Handle* perfil) {
   const std::string linha =
       "NvAPI_DRS_CreateProfile sessao=" + h(sessao) + " " + bytes("NVDRS_PROFILE", dados, dados ? sizeof *dados : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_CreateProfile", linha, s)) return s;
-  if (!dados || !perfil) return responder(linha, nv::ARGUMENTO_INVALIDO);
-  if (dados->versao != nv::VERSAO_DO_PERFIL) return responder(linha, nv::VERSAO_INCOMPATIVEL);
-  if (!terminado(dados->nome) || !dados->nome[0]) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!dados || !perfil) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
+  if (dados->versao != nv::VERSAO_DO_PERFIL) return responder(linha, so::NVAPI_INCOMPATIBLE_STRUCT_VERSION);
+  if (!terminado(dados->nome) || !dados->nome[0]) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   const std::string nome = texto(dados->nome);
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
-  if (!x || !x->carregada) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!x || !x->carregada) return responder(linha, so::NVAPI_INVALID_HANDLE);
   if (!x->estado.contains("perfis")) x->estado["perfis"] = Json::array();
   Json& perfis = x->estado["perfis"];
   for (const auto& p : perfis)
-    if (p.value("nome", std::string()) == nome) return responder(linha, nv::NOME_DE_PERFIL_EM_USO);
+    if (p.value("nome", std::string()) == nome) return responder(linha, so::NVAPI_PROFILE_NAME_IN_USE);
   perfis.push_back(Json{{"nome", nome}, {"aplicacoes", Json::array()}, {"ajustes", Json::object()}});
   *perfil = reinterpret_cast<nv::Handle>(static_cast<std::uintptr_t>(perfis.size() + 1));
-  return responder(linha + " perfil=" + numero(static_cast<std::int64_t>(perfis.size() + 1)), nv::OK);
+  return responder(linha + " perfil=" + numero(static_cast<std::int64_t>(perfis.size() + 1)), so::NVAPI_OK);
 }
 
 nv::Status criar_aplicacao(nv::Handle sessao, nv::Handle perfil, nv::AplicacaoNvdrs* dados) {
   const std::string linha = "NvAPI_DRS_CreateApplication sessao=" + h(sessao) + " perfil=" + h(perfil) + " " +
                             bytes("NVDRS_APPLICATION", dados, dados ? sizeof *dados : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_CreateApplication", linha, s)) return s;
-  if (!dados) return responder(linha, nv::ARGUMENTO_INVALIDO);
-  if (dados->versao != nv::VERSAO_DA_APLICACAO) return responder(linha, nv::VERSAO_INCOMPATIVEL);
-  if (!terminado(dados->nome) || !dados->nome[0]) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!dados) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
+  if (dados->versao != nv::VERSAO_DA_APLICACAO) return responder(linha, so::NVAPI_INCOMPATIBLE_STRUCT_VERSION);
+  if (!terminado(dados->nome) || !dados->nome[0]) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   const std::string app = texto(dados->nome);
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
   Json* p = x ? perfil_de(*x, perfil) : nullptr;
-  if (!p || reinterpret_cast<std::uintptr_t>(perfil) == PERFIL_BASE) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!p || reinterpret_cast<std::uintptr_t>(perfil) == PERFIL_BASE) return responder(linha, so::NVAPI_INVALID_HANDLE);
   for (const auto& q : x->estado["perfis"])
     for (const auto& a : q.value("aplicacoes", Json::array()))
-      if (minusculas(a.get<std::string>()) == minusculas(app)) return responder(linha, nv::EXECUTAVEL_JA_EM_USO);
+      if (minusculas(a.get<std::string>()) == minusculas(app)) return responder(linha, so::NVAPI_EXECUTABLE_ALREADY_IN_USE);
   (*p)["aplicacoes"].push_back(app);
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status apagar_perfil(nv::Handle sessao, nv::Handle perfil) {
   const std::string linha = "NvAPI_DRS_DeleteProfile sessao=" + h(sessao) + " perfil=" + h(perfil);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_DeleteProfile", linha, s)) return s;
   std::lock_guard g(trava);
   Sessao* x = sessao_de(sessao);
   const auto i = reinterpret_cast<std::uintptr_t>(perfil);
   if (!x || !x->carregada || i < 2 || !x->estado.contains("perfis") || i - 2 >= x->estado["perfis"].size())
-    return responder(linha, nv::HANDLE_INVALIDO);
+    return responder(linha, so::NVAPI_INVALID_HANDLE);
   x->estado["perfis"].erase(i - 2);
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status enumerar_telas(std::uint32_t indice, nv::Handle* tela) {
   const std::string linha = "NvAPI_EnumNvidiaDisplayHandle indice=" + numero(indice);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_EnumNvidiaDisplayHandle", linha, s)) return s;
-  if (!tela) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!tela) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   const Json saidas = substituto::ler_estado(ARQUIVO).value("saidas", Json::array());
-  if (indice >= saidas.size()) return responder(linha, nv::FIM_DA_ENUMERACAO);
+  if (indice >= saidas.size()) return responder(linha, so::NVAPI_END_ENUMERATION);
   *tela = reinterpret_cast<nv::Handle>(static_cast<std::uintptr_t>(0x100 + indice));
-  return responder(linha + " tela=" + numero(0x100 + indice), nv::OK);
+  return responder(linha + " tela=" + numero(0x100 + indice), so::NVAPI_OK);
 }
 
 // The output of a display handle, or none.
@@ -399,40 +400,40 @@ Json* saida_de(Json& e, nv::Handle tela) {
 nv::Status ler_vibracao(nv::Handle tela, std::uint32_t saida, nv::VibracaoDigital* info) {
   const std::string linha = "NvAPI_GetDVCInfoEx tela=" + h(tela) + " saida=" + numero(saida) + " " +
                             bytes("NV_DISPLAY_DVC_INFO_EX", info, info ? sizeof *info : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_GetDVCInfoEx", linha, s)) return s;
-  if (!info) return responder(linha, nv::ARGUMENTO_INVALIDO);
-  if (info->versao != nv::VERSAO_DA_VIBRACAO) return responder(linha, nv::VERSAO_INCOMPATIVEL);
+  if (!info) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
+  if (info->versao != nv::VERSAO_DA_VIBRACAO) return responder(linha, so::NVAPI_INCOMPATIBLE_STRUCT_VERSION);
   Json e = substituto::ler_estado(ARQUIVO);
   Json* x = saida_de(e, tela);
-  if (!x) return responder(linha, nv::HANDLE_INVALIDO);
-  if (saida != 0) return responder(linha, nv::ARGUMENTO_INVALIDO);
+  if (!x) return responder(linha, so::NVAPI_INVALID_HANDLE);
+  if (saida != 0) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   *info = {nv::VERSAO_DA_VIBRACAO, x->value("atual", 0), x->value("minimo", 0), x->value("maximo", 63),
            x->value("padrao", 0)};
-  return responder(linha + " atual=" + numero(info->atual), nv::OK);
+  return responder(linha + " atual=" + numero(info->atual), so::NVAPI_OK);
 }
 
 nv::Status definir_vibracao(nv::Handle tela, std::uint32_t saida, nv::VibracaoDigital* info) {
   const std::string linha = "NvAPI_SetDVCLevelEx tela=" + h(tela) + " saida=" + numero(saida) + " " +
                             bytes("NV_DISPLAY_DVC_INFO_EX", info, info ? sizeof *info : 0);
-  nv::Status s = nv::OK;
+  nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_SetDVCLevelEx", linha, s)) return s;
-  if (!info) return responder(linha, nv::ARGUMENTO_INVALIDO);
-  if (info->versao != nv::VERSAO_DA_VIBRACAO) return responder(linha, nv::VERSAO_INCOMPATIVEL);
+  if (!info) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
+  if (info->versao != nv::VERSAO_DA_VIBRACAO) return responder(linha, so::NVAPI_INCOMPATIBLE_STRUCT_VERSION);
   std::lock_guard g(trava);
   Json e = substituto::ler_estado(ARQUIVO);
   Json* x = saida_de(e, tela);
-  if (!x) return responder(linha, nv::HANDLE_INVALIDO);
+  if (!x) return responder(linha, so::NVAPI_INVALID_HANDLE);
   const int minimo = x->value("minimo", 0), maximo = x->value("maximo", 63), padrao = x->value("padrao", 0);
   if (saida != 0 || info->atual < std::min(minimo, padrao) || info->atual > std::max(maximo, padrao))
-    return responder(linha, nv::ARGUMENTO_INVALIDO);
+    return responder(linha, so::NVAPI_INVALID_ARGUMENT);
   (*x)["atual"] = info->atual;
   substituto::gravar_estado(ARQUIVO, e);
-  return responder(linha, nv::OK);
+  return responder(linha, so::NVAPI_OK);
 }
 
 nv::Status info_do_perfil(nv::Handle, nv::Handle, nv::PerfilNvdrs*) {
-  return responder("NvAPI_DRS_GetProfileInfo", nv::ERRO);
+  return responder("NvAPI_DRS_GetProfileInfo", so::NVAPI_ERROR);
 }
 
 }  // extern "C"

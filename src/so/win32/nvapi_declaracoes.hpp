@@ -11,21 +11,8 @@
 
 namespace quelmo::so::win32::nvapi {
 
-using Status = std::int32_t;  // NvAPI_Status
-inline constexpr Status OK = 0;
-inline constexpr Status ERRO = -1;                          // NVAPI_ERROR
-inline constexpr Status ARGUMENTO_INVALIDO = -5;            // NVAPI_INVALID_ARGUMENT
-inline constexpr Status SEM_DISPOSITIVO_NVIDIA = -6;        // NVAPI_NVIDIA_DEVICE_NOT_FOUND
-inline constexpr Status FIM_DA_ENUMERACAO = -7;             // NVAPI_END_ENUMERATION
-inline constexpr Status HANDLE_INVALIDO = -8;               // NVAPI_INVALID_HANDLE
-inline constexpr Status VERSAO_INCOMPATIVEL = -9;           // NVAPI_INCOMPATIBLE_STRUCT_VERSION
-inline constexpr Status PONTEIRO_INVALIDO = -14;            // NVAPI_INVALID_POINTER
-inline constexpr Status SEM_PRIVILEGIO = -137;              // NVAPI_INVALID_USER_PRIVILEGE
-inline constexpr Status AJUSTE_NAO_ENCONTRADO = -160;       // NVAPI_SETTING_NOT_FOUND
-inline constexpr Status PERFIL_NAO_ENCONTRADO = -163;       // NVAPI_PROFILE_NOT_FOUND
-inline constexpr Status NOME_DE_PERFIL_EM_USO = -164;       // NVAPI_PROFILE_NAME_IN_USE
-inline constexpr Status EXECUTAVEL_NAO_ENCONTRADO = -166;   // NVAPI_EXECUTABLE_NOT_FOUND
-inline constexpr Status EXECUTAVEL_JA_EM_USO = -167;        // NVAPI_EXECUTABLE_ALREADY_IN_USE
+// NvAPI_Status and its codes are the seam's (so/driver_nvidia.hpp).
+using Status = StatusNvapi;
 
 // MAKE_NVAPI_VERSION(type, v): the record's size in the low 16 bits, its version above.
 constexpr std::uint32_t versao_de(std::size_t tamanho, std::uint32_t v) {
