@@ -14,8 +14,8 @@ namespace {
 
 using nvapi::Papel;
 
-// The library from System32 only: by bare name the search would go on to the working folder and
-// PATH on a PC without NVIDIA's driver, and load whatever nvapi64.dll lies there.
+// The library from System32 only: by bare name the search takes a copy beside the program before
+// the driver's own, and on a PC without NVIDIA's driver one in the working folder or on PATH.
 nvapi::ConsultarInterface abrir_consulta(bool& achou_a_dll) {
   HMODULE m = LoadLibraryExW(L"nvapi64.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   achou_a_dll = m != nullptr;
