@@ -152,25 +152,14 @@ class DriverNvidiaWin32 : public DriverNvidia {
     return NVAPI_OK;
   }
   StatusNvapi achar_aplicacao(SessaoNvidia s, std::string_view aplicacao, PerfilNvidiaDoDriver& perfil) override {
-    perfil = 0;
-    if (auto r = por_jogo()) return *r;
-    auto nome = std::make_unique<TextoNoHeap>();
-    if (!para_o_driver(aplicacao, nome->t)) return NVAPI_INVALID_ARGUMENT;
-    auto dados = aplicacao_vazia();
-    nvapi::Handle h = nullptr;
-    const StatusNvapi r = a_.achar_aplicacao(handle(s), nome->t, &h, dados.get());
-    perfil = numero(h);
-    return r;
+    return perfil_por_nome(aplicacao, perfil, [&](const char16_t* nome, nvapi::Handle* h) {
+      auto dados = aplicacao_vazia();
+      return a_.achar_aplicacao(handle(s), nome, h, dados.get());
+    });
   }
   StatusNvapi achar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& perfil) override {
-    perfil = 0;
-    if (auto r = por_jogo()) return *r;
-    auto texto = std::make_unique<TextoNoHeap>();
-    if (!para_o_driver(nome, texto->t)) return NVAPI_INVALID_ARGUMENT;
-    nvapi::Handle h = nullptr;
-    const StatusNvapi r = a_.achar_perfil(handle(s), texto->t, &h);
-    perfil = numero(h);
-    return r;
+    return perfil_por_nome(nome, perfil,
+                           [&](const char16_t* texto, nvapi::Handle* h) { return a_.achar_perfil(handle(s), texto, h); });
   }
   StatusNvapi criar_perfil(SessaoNvidia s, std::string_view nome, PerfilNvidiaDoDriver& perfil) override {
     perfil = 0;
@@ -307,6 +296,18 @@ class DriverNvidiaWin32 : public DriverNvidia {
   // The entry points are read only after the once-only load published them.
   bool pronto() { return carregar() == 0; }
   bool vibracao_pronta() { return carregar_vibracao(); }
+  // A per-game lookup by a name for the driver: the profile it finds, 0 otherwise.
+  template <class Chamar>
+  StatusNvapi perfil_por_nome(std::string_view nome, PerfilNvidiaDoDriver& perfil, Chamar chamar) {
+    perfil = 0;
+    if (auto r = por_jogo()) return *r;
+    auto texto = std::make_unique<TextoNoHeap>();
+    if (!para_o_driver(nome, texto->t)) return NVAPI_INVALID_ARGUMENT;
+    nvapi::Handle h = nullptr;
+    const StatusNvapi r = chamar(texto->t, &h);
+    perfil = numero(h);
+    return r;
+  }
   std::optional<StatusNvapi> por_jogo() {
     if (!pronto()) return NVAPI_LIBRARY_NOT_FOUND;
     if (!a_.achar_aplicacao) return NVAPI_NO_IMPLEMENTATION;
