@@ -94,7 +94,7 @@ foreach(f placa_vulkan escolha_da_placa spirv_embutido)
 endforeach()
 add_library(q_so_win32 STATIC ${fontes_win32} ${QUELMO_SPIRV_DO_GERADOR})
 set_source_files_properties(${QUELMO_SPIRV_DO_GERADOR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
-target_link_libraries(q_so_win32 PUBLIC q_so advapi32 shell32 ole32 uuid user32 gdi32 winmm powrprof bcrypt crypt32
+target_link_libraries(q_so_win32 PUBLIC q_so advapi32 shell32 ole32 oleaut32 uuid user32 gdi32 comctl32 dwmapi winmm powrprof bcrypt crypt32
                       pdh dxgi d3d11 ntdll iphlpapi ws2_32 dbghelp winhttp shcore)
 target_precompile_headers(q_so_win32 REUSE_FROM q_base)
 # Only a test build's HTTPS client may trust the test authority.
@@ -188,7 +188,25 @@ if(QUELMO_PROGRAMA)
 
   include(${CMAKE_SOURCE_DIR}/cmake/lotes.cmake)
   # And those that include Windows' headers, whose macros would reach the rest of their batch.
-  quelmo_fora_do_lote(src/casca/aleatorio.cpp src/casca/http.cpp src/casca/win32/console_win32.cpp src/jogos/cs2_gsi.cpp)
+  quelmo_fora_do_lote(src/casca/aleatorio.cpp src/casca/http.cpp src/casca/win32/console_win32.cpp
+                      src/casca/win32/webview2_win32.cpp src/jogos/cs2_gsi.cpp)
+
+  # The WebView2 SDK: NuGet's Microsoft.Web.WebView2, restored into the build's folder by
+  # scripts/sdk_do_webview2.sh (scripts/configurar_windows.sh runs it). Its header, with the one header
+  # of Windows' it names that mingw-w64 lacks (src/so/win32/webview2/EventToken.h), and its loader,
+  # which goes beside quelmo.exe.
+  set(QUELMO_WEBVIEW2_SDK "" CACHE PATH "the Microsoft.Web.WebView2 package's folder (build/native/include/WebView2.h)")
+  if(NOT EXISTS "${QUELMO_WEBVIEW2_SDK}/build/native/include/WebView2.h" OR
+     NOT EXISTS "${QUELMO_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll")
+    message(FATAL_ERROR "QUELMO_WEBVIEW2_SDK (${QUELMO_WEBVIEW2_SDK}) não tem o SDK do WebView2: rode "
+                        "scripts/configurar_windows.sh, que o restaura do NuGet (scripts/sdk_do_webview2.sh)")
+  endif()
+  file(STRINGS "${QUELMO_WEBVIEW2_SDK}/build/native/include/WebView2EnvironmentOptions.h" linha_da_versao_alvo
+       REGEX "#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION L\"[0-9.]+\"")
+  string(REGEX MATCH "[0-9]+(\\.[0-9]+)+" QUELMO_VERSAO_ALVO_DO_WEBVIEW2 "${linha_da_versao_alvo}")
+  if(NOT QUELMO_VERSAO_ALVO_DO_WEBVIEW2)
+    message(FATAL_ERROR "${QUELMO_WEBVIEW2_SDK}: sem CORE_WEBVIEW_TARGET_PRODUCT_VERSION")
+  endif()
   # Larger batches than Linux's: fewer parses of the heavy headers on CI's two cores.
   set(QUELMO_LOTE_WINDOWS 16 CACHE STRING "source files per unity batch of the program's areas")
 
@@ -230,6 +248,10 @@ if(QUELMO_PROGRAMA)
   target_include_directories(q_casca SYSTEM PRIVATE ${QUELMO_FONTES_DEBIAN}/cpp-httplib)
   target_link_libraries(q_casca PRIVATE q_brotli_dec)
   target_link_libraries(q_casca PUBLIC q_janelas_sobre_o_jogo)
+  target_include_directories(q_casca SYSTEM PRIVATE ${QUELMO_WEBVIEW2_SDK}/build/native/include
+                             ${CMAKE_SOURCE_DIR}/src/so/win32/webview2)
+  target_compile_definitions(q_casca PRIVATE QUELMO_OFICIAL=$<BOOL:${QUELMO_OFICIAL}>
+                             "QUELMO_VERSAO_ALVO_DO_WEBVIEW2=L\"${QUELMO_VERSAO_ALVO_DO_WEBVIEW2}\"")
   target_sources(q_casca PRIVATE ${QUELMO_PAGINAS_EMBUTIDAS})
   set_source_files_properties(${QUELMO_PAGINAS_EMBUTIDAS} TARGET_DIRECTORY q_casca PROPERTIES
                               SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
@@ -258,6 +280,10 @@ if(QUELMO_PROGRAMA)
   # whose notices travel with the program from it.
   target_link_options(quelmo PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/quelmo.map)
   quelmo_separar_simbolos(quelmo)
+  # The loader the program opens by its full path in its own folder.
+  add_custom_command(TARGET quelmo POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUELMO_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll
+            $<TARGET_FILE_DIR:quelmo>/WebView2Loader.dll VERBATIM)
 
   # The zip's LEIA-ME (windows/LEIA-ME.txt.in): the version, PresentMon's tested version (the one
   # place it is written, medicao/presentmon_csv.hpp), and a test build's own paragraph.
@@ -340,7 +366,14 @@ if(QUELMO_PROGRAMA)
   add_test(NAME pacote_windows COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_windows.sh
            ${CMAKE_SOURCE_DIR}/cmake/wine.sh ${QUELMO_PREFIXO_DO_WINE} $<TARGET_FILE:quelmo> ${CMAKE_SOURCE_DIR})
   set_tests_properties(pacote_windows PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  # The WebView2 SDK's restore takes only the pinned package, and says what is missing without dotnet.
+  add_test(NAME sdk_do_webview2 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/sdk_do_webview2.sh ${CMAKE_SOURCE_DIR}
+           ${QUELMO_WEBVIEW2_SDK})
   # The released zip is refused without its real settings.
   add_test(NAME pacote_oficial_recusado COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_oficial.sh ${CMAKE_SOURCE_DIR})
 endif()
 include(${CMAKE_SOURCE_DIR}/cmake/windows_nvidia.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/windows_instalador.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/windows_intel.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/windows_amd.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/windows_webview2.cmake)

@@ -17,7 +17,8 @@ falhar() { echo "avisos de terceiros: $*" >&2; exit 1; }
 do_cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 fontes="$(do_cache QUELMO_FONTES_DEBIAN)"
 paginas="$(do_cache QUELMO_PAGINAS_EMBUTIDAS)"
-[ -n "$fontes" ] && [ -n "$paginas" ] || falhar "$build não é uma construção do Windows (CMakeCache.txt)"
+webview2="$(do_cache QUELMO_WEBVIEW2_SDK)"
+[ -n "$fontes" ] && [ -n "$paginas" ] && [ -n "$webview2" ] || falhar "$build não é uma construção do Windows (CMakeCache.txt)"
 [ -f "$build/quelmo.map" ] || falhar "$build/quelmo.map ausente: construa o quelmo.exe de novo"
 fontes="$(realpath "$fontes")"
 
@@ -79,20 +80,32 @@ svelte="$raiz/front/node_modules/svelte"
 [ -f "$svelte/LICENSE.md" ] || falhar "$svelte/LICENSE.md ausente: rode front/construir.sh"
 versao_do_svelte="$(sed -n 's/^  "version": "\(.*\)",$/\1/p' "$svelte/package.json")"
 
+# WebView2's SDK (NuGet's package, restored into the build): its headers in the program, its loader
+# beside it. Its own licence and notice files.
+for f in LICENSE.txt NOTICE.txt microsoft.web.webview2.nuspec; do
+  [ -f "$webview2/$f" ] || falhar "$webview2/$f ausente: configure a construção de novo"
+done
+versao_do_webview2="$(sed -n 's:.*<version>\(.*\)</version>.*:\1:p' "$webview2/microsoft.web.webview2.nuspec" | head -n 1)"
+
 secao() {  # secao <título> <de onde> <arquivo>
   printf '\n%s\n%s\n%s\n\n' "================================================================================" "$1" "$2"
   cat "$3"
 }
 {
   printf 'Avisos de terceiros do QUELMO\n\n'
-  printf '%s\n' "O quelmo.exe é um programa só, sem DLLs: dentro dele vão, compiladas, partes de outros" \
-    "programas livres, e as páginas do console levam fontes e código de outros projetos. As licenças" \
-    "deles pedem que estes avisos acompanhem o programa. Cada parte abaixo traz o aviso de direitos" \
-    "autorais e a licença como o Debian os distribui (o arquivo copyright do pacote) ou, nas páginas," \
-    "como o próprio projeto os distribui."
+  printf '%s\n' "Dentro do quelmo.exe vão, compiladas, partes de outros programas livres, e as páginas do" \
+    "console levam fontes e código de outros projetos; ao lado dele vai o WebView2Loader.dll da" \
+    "Microsoft, que abre a janela do console. As licenças deles pedem que estes avisos acompanhem o" \
+    "programa. Cada parte abaixo traz o aviso de direitos autorais e a licença como o Debian os distribui" \
+    "(o arquivo copyright do pacote) ou como o próprio projeto os distribui."
   while IFS= read -r fonte; do
     secao "$fonte ${versao_da_fonte[$fonte]}" "No quelmo.exe, de: ${pacotes_da_fonte[$fonte]}." "${fonte_do_debian[$fonte]}"
   done < <(printf '%s\n' "${!fonte_do_debian[@]}" | sort)
+  secao "Microsoft.Web.WebView2 $versao_do_webview2" \
+    "O SDK do WebView2 da Microsoft (pacote do NuGet): os cabeçalhos, no quelmo.exe, e o WebView2Loader.dll, ao lado dele." \
+    "$webview2/LICENSE.txt"
+  printf '\n'
+  cat "$webview2/NOTICE.txt"
   secao "Fontes das páginas do console" "As fontes Plus Jakarta Sans e Geist." "$licencas_das_fontes"
   secao "svelte $versao_do_svelte" "O código do Svelte que vai nas páginas do console." "$svelte/LICENSE.md"
 } >"$saida"

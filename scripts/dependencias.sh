@@ -24,8 +24,8 @@ PACOTES=(
   # The Windows build (scripts/testar_windows.sh): the cross compiler, GoogleTest's sources to build
   # for the target, Wine to run the suites and quelmo.exe, curl to reach its http host.
   g++-mingw-w64-x86-64-posix googletest wine64 curl
-  # The zip a player downloads, and its listing read back.
-  zip unzip
+  # The zip a player downloads, and its listing read back; the installer beside it (makensis).
+  zip unzip nsis
 )
 # The pages are built with node and npm; the machine image brings them, Debian's are the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

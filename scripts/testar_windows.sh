@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build (mingw-w64) into build-windows/ (or $QUELMO_BUILD_WINDOWS): quelmo.exe, the seam's
-# Win32 back end and its contract suites, and quelmo-windows.zip; then the suites and quelmo.exe's own
-# tests run under Wine.
+# Win32 back end and its contract suites, quelmo-windows.zip and its installer; then the suites and
+# quelmo.exe's own tests run under Wine.
 # Installs what is missing through scripts/dependencias.sh. The exit code says whether they passed.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,7 +10,7 @@ build="${QUELMO_BUILD_WINDOWS:-$raiz/build-windows}"
 # --oficial makes the other one).
 bash "$raiz/scripts/configurar_windows.sh" "$build"
 cmake --build "$build" --parallel "${QUELMO_JOBS:-$(nproc)}"
-# What a player downloads: quelmo-windows.zip beside the build.
+# What a player downloads: quelmo-windows.zip and quelmo-instalador.exe beside the build.
 bash "$raiz/scripts/pacote_windows.sh" "$build"
 falhou=0
 (cd "$build" && ctest --output-on-failure --timeout 900) || falhou=1

@@ -56,16 +56,15 @@ Resultado<void> descartar_pendencia(bool confirmado) {
   const std::string destino =
       caminho + ".descartado-" + base::formatar_carimbo_compacto(base::data_hora_local_agora());
   auto trava = base::trancar_estado(caminho);
-  so::ResultadoDoSo<void> r;
+  so::CodigoDoSo erro = 0;
   for (unsigned t = 1; t <= 50; ++t) {
-    r = so::arquivos().renomear(caminho, t == 1 ? destino : fmt::format("{}-{}", destino, t), /*substituir=*/false);
-    if (r || (r.error() != so::ERRO_ARQUIVO_EXISTE && r.error() != so::ERRO_JA_EXISTE)) break;
+    auto r = so::arquivos().renomear(caminho, t == 1 ? destino : fmt::format("{}-{}", destino, t), /*substituir=*/false);
+    if (r) return {};
+    erro = r.error();
+    if (erro != so::ERRO_ARQUIVO_EXISTE && erro != so::ERRO_JA_EXISTE) break;
   }
-  if (!r) {
-    if (r.error() == so::ERRO_ARQUIVO_NAO_ENCONTRADO || r.error() == so::ERRO_CAMINHO_NAO_ENCONTRADO) return {};
-    return falha("não consegui descartar a pendência: " + acesso::texto_do_erro_do_so(r.error()));
-  }
-  return {};
+  if (erro == so::ERRO_ARQUIVO_NAO_ENCONTRADO || erro == so::ERRO_CAMINHO_NAO_ENCONTRADO) return {};
+  return falha("não consegui descartar a pendência: " + acesso::texto_do_erro_do_so(erro));
 }
 
 }  // namespace quelmo::ajustes

@@ -40,7 +40,12 @@ void anotar(NivelDoLog nivel, std::string_view texto) { base::anotar_no_log(nive
 
 
 void ligar_vigia(const std::shared_ptr<casca::Aplicacao>& aplicacao) {
-  if (!aplicacao->janela(casca::JANELA_PRINCIPAL)) return;
+  auto janela = aplicacao->janela(casca::JANELA_PRINCIPAL);
+  if (!janela) return;
+  if (auto r = janela->vigiar_falhas_da_vista(); !r) {
+    anotar(NivelDoLog::Warn, "vigia do WebView2 não ligou: " + r.error());
+    return;
+  }
   ligar_vigia_do_webview(aplicacao);
 }
 
@@ -50,13 +55,22 @@ void anotar_abertura() {
   anotar(NivelDoLog::Info, fmt::format("abertura: janela pedida em {} ms", ms_reais_desde(*inicio)));
 }
 
-// The end of the Windows session reaches a window procedure; these hosts hand out no native window,
-// so the other safety nets (the exit sequence, the next start) carry it.
+// The end of the Windows session reaches the main window's procedure, through a subclass of the
+// program's own; a window that is not a Win32 one leaves it to the other safety nets (the exit
+// sequence, the next start).
 void ligar_devolucao_por_fim_de_sessao(casca::Aplicacao& aplicacao) {
-  if (!aplicacao.janela(casca::JANELA_PRINCIPAL)) return;
-  anotar(NivelDoLog::Info,
-         "Não consegui obter a janela para a devolução por fim de sessão: a janela desta plataforma não é uma "
-         "janela Win32");
+  auto janela = aplicacao.janela(casca::JANELA_PRINCIPAL);
+  if (!janela) return;
+  const auto nativa = janela->janela_win32();
+  if (!nativa) {
+    anotar(NivelDoLog::Info, "Não consegui obter a janela para a devolução por fim de sessão: " + nativa.error());
+    return;
+  }
+  so::Janelas* janelas = so::janelas();
+  if (!janelas || !janelas->subclassificar_para_fim_da_sessao(*nativa, tratar_fim_da_sessao))
+    anotar(NivelDoLog::Info,
+           "Não consegui ligar a devolução por fim de sessão do Windows — as outras redes de segurança continuam de "
+           "pé.");
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ class Janela {
   // Runs a script in the window's page; nothing comes back.
   virtual Resultado<void> avaliar_script(std::string_view script) = 0;
   virtual Resultado<void> recarregar() = 0;
+  // The native window handle when the window is a Win32 window of this process; hosts whose windows
+  // are not answer why.
+  virtual Resultado<std::uint64_t> janela_win32() { return falha("a janela desta plataforma não é uma janela Win32"); }
+  // Registers the platform's watcher of the web view's process failures (which then reach
+  // Manipuladores::falha_do_webview) on this window's native web view. Hosts that report failures on
+  // their own answer success.
+  virtual Resultado<void> vigiar_falhas_da_vista() { return {}; }
 
   // Windows over a game. Device pixels: the window host divides them by the display's scale factor.
   // Hosts without such windows refuse. The object itself is the window's identity: a later window

@@ -145,6 +145,20 @@ bool alguma_capacidade(const ContextoDaAplicacao& contexto, std::string_view rot
 }
 }  // namespace
 
+std::optional<OperacaoDaJanela> operacao_pelo_nome(std::string_view nome) {
+  struct Nome {
+    std::string_view nome;
+    OperacaoDaJanela operacao;
+  };
+  static constexpr Nome NOMES[] = {{"fechar", OperacaoDaJanela::Fechar},
+                                   {"minimizar", OperacaoDaJanela::Minimizar},
+                                   {"alternar_maximizar", OperacaoDaJanela::AlternarMaximizar},
+                                   {"arrastar", OperacaoDaJanela::ComecarArrasto}};
+  for (const auto& n : NOMES)
+    if (n.nome == nome) return n.operacao;
+  return std::nullopt;
+}
+
 bool operacao_permitida(const ContextoDaAplicacao& contexto, std::string_view rotulo, OperacaoDaJanela operacao) {
   return alguma_capacidade(contexto, rotulo, [&](const Capacidade& c) {
     return std::find(c.operacoes.begin(), c.operacoes.end(), operacao) != c.operacoes.end();

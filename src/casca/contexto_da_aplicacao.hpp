@@ -48,6 +48,8 @@ struct DefinicaoDaJanela {
 
 // What a window's page may ask of the shell itself (the program's own commands are not limited here).
 enum class OperacaoDaJanela : std::uint8_t { Fechar, Minimizar, AlternarMaximizar, ComecarArrasto };
+// The name a page asks for an operation by ("fechar", "minimizar", "alternar_maximizar", "arrastar").
+std::optional<OperacaoDaJanela> operacao_pelo_nome(std::string_view nome);
 
 struct Capacidade {
   std::vector<std::string> janelas;  // labels it applies to

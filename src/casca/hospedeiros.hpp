@@ -12,6 +12,7 @@
 
 #include "base/resultado.hpp"
 #include "casca/casca.hpp"
+#include "casca/contexto_da_aplicacao.hpp"
 
 namespace quelmo::casca {
 
@@ -45,6 +46,8 @@ std::unique_ptr<Casca> criar_casca_terminal(std::istream& entrada, std::ostream&
 struct OpcoesDoHttp {
   std::optional<std::uint16_t> porta;  // QUELMO_PORTA; an ephemeral port when absent
   std::vector<std::string> argumentos;
+  // The application context a host over this one built already (built here otherwise).
+  std::optional<ContextoDaAplicacao> contexto;
   // Where the one start line with the address goes (stdout when null).
   std::ostream* saida = nullptr;
   // Told the port and the secret once the socket is bound (tests connect with them).

@@ -47,12 +47,13 @@
 #include "casca/nucleo.hpp"
 #include "casca/paginas.hpp"
 #include "casca/porteiro.hpp"
+#include "casca/regioes_de_arrasto.hpp"
 
 namespace quelmo::casca {
 
 namespace {
 
-constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side contract of the command channel (front/CONTRATO_DA_PAGINA.md).
+constexpr std::string_view CORPO_DOS_INTERNOS = R"(// Served by the host: the page-side contract of the command channel (front/CONTRATO_DA_PAGINA.md).
 (() => {
   if (window.__QUELMO_INTERNOS__) return;
   const eventos = new EventSource('/__quelmo/eventos');
@@ -115,17 +116,23 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
     ouvintes.delete(nome + '#' + id);
     eventos.removeEventListener(nome, h);
   }
-  // The page lives in a browser's window, whose own frame minimises, maximises and closes it: the page
-  // draws no such buttons (comMoldura), and these answer and do nothing.
+  // In a browser's window, whose own frame minimises, maximises and closes it, the page draws no such
+  // buttons (comMoldura) and these answer and do nothing. In the program's own undecorated window, its
+  // web view carries them to the window (window.chrome.webview, which only that web view has).
+  const vista = window.chrome && window.chrome.webview;
+  const pedirAJanela = async (acao) => { if (vista) vista.postMessage(['janela', acao]); };
   const janela = Object.freeze({
-    comMoldura: true,
-    minimizar: async () => {},
-    alternarMaximizar: async () => {},
-    fechar: async () => {},
-    arrastar: async () => {},
+    comMoldura: !vista,
+    minimizar: () => pedirAJanela('minimizar'),
+    alternarMaximizar: () => pedirAJanela('alternar_maximizar'),
+    fechar: () => pedirAJanela('fechar'),
+    arrastar: () => pedirAJanela('arrastar'),
     estado: async () => ({ maximizada: false, focada: document.hasFocus(), largura: innerWidth,
                            altura: innerHeight, escala: devicePixelRatio }),
   });
+  if (vista) {
+@REGIOES_DE_ARRASTO@
+  }
   // The program judges the address against the window's list and notes it in its log: a browser
   // tab opens nothing on this PC's behalf.
   async function abrir(endereco) {
@@ -140,6 +147,17 @@ constexpr std::string_view INTERNOS_JS = R"(// Served by the host: the page-side
   });
 })();
 )";
+
+// The contract with the drag regions' half in it.
+const std::string& internos_js() {
+  static const std::string s = [] {
+    std::string t(CORPO_DOS_INTERNOS);
+    const std::string marca = "@REGIOES_DE_ARRASTO@";
+    t.replace(t.find(marca), marca.size(), SCRIPT_DAS_REGIOES_DE_ARRASTO);
+    return t;
+  }();
+  return s;
+}
 
 // One open event stream.
 struct Assinante {
@@ -269,7 +287,8 @@ class CascaHttp : public Casca {
       : opcoes_(std::move(o)), saida_(opcoes_.saida ? *opcoes_.saida : std::cout), obs_(saida_) {}
 
   int rodar(Manipuladores m) override {
-    auto gerado = gerar_contexto_numa_pilha_propria();
+    auto gerado = opcoes_.contexto ? Resultado<ContextoDaAplicacao>(std::move(*opcoes_.contexto))
+                                   : gerar_contexto_numa_pilha_propria();
     if (!gerado) {
       obs_.aviso(fmt::format("casca http: {}", gerado.error()));
       return 101;
@@ -331,7 +350,7 @@ class CascaHttp : public Casca {
 
     srv.Get("/__quelmo/internos.js", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
-      enviar_sem_recomprimir(res, INTERNOS_JS, "text/javascript; charset=utf-8");
+      enviar_sem_recomprimir(res, std::string_view(internos_js()), "text/javascript; charset=utf-8");
     });
 
     srv.Post(R"(/__quelmo/invocar/([^/]+))", [this, nucleo](const httplib::Request& req, httplib::Response& res) {

@@ -368,17 +368,7 @@ void AplicacaoGtk::tratar_mensagem(JanelaGtk& origem, JSCValue* mensagem, WebKit
   }
   if (tipo == "janela") {
     const auto acao = parte(1).value_or("");
-    struct Acao {
-      std::string_view nome;
-      OperacaoDaJanela operacao;
-    };
-    static constexpr Acao ACOES[] = {{"fechar", OperacaoDaJanela::Fechar},
-                                     {"minimizar", OperacaoDaJanela::Minimizar},
-                                     {"alternar_maximizar", OperacaoDaJanela::AlternarMaximizar},
-                                     {"arrastar", OperacaoDaJanela::ComecarArrasto}};
-    const Acao* achada = nullptr;
-    for (const auto& a : ACOES)
-      if (a.nome == acao) achada = &a;
+    const auto achada = operacao_pelo_nome(acao);
     if (acao == "estado") {
       GtkWindow* w = origem.janela;
       if (!w) {
@@ -395,7 +385,7 @@ void AplicacaoGtk::tratar_mensagem(JanelaGtk& origem, JSCValue* mensagem, WebKit
       responder(r, true, e.dump());
       return;
     }
-    if (!achada || !operacao_permitida(contexto_, rotulo, achada->operacao)) {
+    if (!achada || !operacao_permitida(contexto_, rotulo, *achada)) {
       responder(r, false, fmt::format("operação da janela não permitida: {}", acao));
       return;
     }
@@ -404,7 +394,7 @@ void AplicacaoGtk::tratar_mensagem(JanelaGtk& origem, JSCValue* mensagem, WebKit
       responder(r, false, fmt::format("a janela {} foi fechada", rotulo));
       return;
     }
-    switch (achada->operacao) {
+    switch (*achada) {
       case OperacaoDaJanela::Fechar: gtk_window_close(w); break;
       case OperacaoDaJanela::Minimizar: gtk_window_iconify(w); break;
       case OperacaoDaJanela::AlternarMaximizar:

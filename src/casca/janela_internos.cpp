@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "casca/janela.hpp"
+#include "casca/regioes_de_arrasto.hpp"
 
 namespace quelmo::casca {
 
@@ -71,20 +72,10 @@ constexpr std::string_view CORPO = R"((() => {
     },
   });
 
-  // Drag regions: a left press on an element that itself carries the attribute moves the window, a
-  // double press maximises or restores it. Controls inside a region keep their clicks.
-  const REGIAO = 'data-quelmo-arrastar';
-  const CLICAVEL =
-    'a,button,input,select,textarea,label,summary,[role=button],[role=link],[role=checkbox],[role=radio],' +
-    '[role=switch],[role=tab],[role=menuitem],[role=option],[role=slider],[role=textbox],[tabindex]';
-  document.addEventListener('mousedown', (e) => {
-    const alvo = e.target;
-    if (!canal || e.button !== 0 || !(alvo instanceof Element) || !alvo.hasAttribute(REGIAO)) return;
-    if (alvo.matches(CLICAVEL)) return;
-    e.preventDefault();
-    enviar(['janela', e.detail === 2 ? 'alternar_maximizar' : 'arrastar']).catch(() => {});
-  });
-
+  function pedirAJanela(acao) {
+    if (canal) enviar(['janela', acao]).catch(() => {});
+  }
+@REGIOES_DE_ARRASTO@
   // Links that would open a new window, or clicked with Ctrl or Shift, go to the opener.
   const ESQUEMAS_DE_FORA = ['http:', 'https:', 'mailto:', 'tel:'];
   document.addEventListener('click', (e) => {
@@ -117,6 +108,8 @@ std::string_view script_dos_internos() {
     std::string s = "// The window host's channel to the QUELMO program.\n" + std::string(CORPO);
     const std::string marca = "@SEM_CANAL@";
     s.replace(s.find(marca), marca.size(), nlohmann::json(std::string(TEXTO_SEM_CANAL)).dump());
+    const std::string regioes = "@REGIOES_DE_ARRASTO@";
+    s.replace(s.find(regioes), regioes.size(), SCRIPT_DAS_REGIOES_DE_ARRASTO);
     return s;
   }();
   return script;

@@ -107,6 +107,12 @@ Resultado<std::vector<TelaListada>> listar_telas_amd(so::DriverAmd& d) {
   return v;
 }
 
+// The displays, their colour interfaces and the services go back on every road out of a call.
+struct TelasDevolvidas {
+  so::DriverAmd& d;
+  ~TelasDevolvidas() { d.soltar_telas_amd(); }
+};
+
 so::CorAmd cor_do_driver(TipoDeCorAmd t) { return static_cast<so::CorAmd>(static_cast<std::uint32_t>(t)); }
 
 FaixaDeCor ler_faixa(so::DriverAmd& d, std::uint32_t indice, TipoDeCorAmd t) {
@@ -182,6 +188,7 @@ Resultado<std::vector<CoresAmdDoMonitor>> ler_cores_amd_dos_monitores() {
   // Owned by the call: it may answer after the deadline gave up on it.
   auto lidos = std::make_shared<std::vector<CoresAmdDoMonitor>>();
   auto r = mudancas::com_adlx([lidos](so::DriverAmd& d) -> Resultado<void> {
+    const TelasDevolvidas devolver{d};
     auto lista = listar_telas_amd(d);
     if (!lista) return falha(std::move(lista.error()));
     for (std::size_t pos = 0; pos < lista->size(); ++pos) {
@@ -205,6 +212,7 @@ Resultado<std::vector<CoresAmdDoMonitor>> ler_cores_amd_dos_monitores() {
 
 Resultado<void> ajustar_cor_amd_do_monitor(std::uint64_t monitor, TipoDeCorAmd tipo, std::int32_t valor) {
   return mudancas::com_adlx([monitor, tipo, valor](so::DriverAmd& d) -> Resultado<void> {
+    const TelasDevolvidas devolver{d};
     auto lista = listar_telas_amd(d);
     if (!lista) return falha(std::move(lista.error()));
     if (monitor >= lista->size()) return falha("esse monitor não está mais ligado");

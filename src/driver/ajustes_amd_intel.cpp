@@ -328,10 +328,7 @@ json::JsonOrdenado painel_intel(std::vector<std::string> aplicados) {
   if (estado == mudancas::EstadoIntel::Disponivel) {
     auto a = std::make_shared<J>(J{{"baixa_latencia", nullptr}, {"limite_ligado", nullptr}, {"limite_fps", nullptr}});
     auto lido = mudancas::com_igcl([a](so::DriverIntel& d) -> Resultado<void> {
-      so::Pedido3dIntel l;
-      l.recurso = so::CTL_3D_FEATURE_LOW_LATENCY;
-      l.tipo_de_valor = so::CTL_PROPERTY_VALUE_TYPE_ENUM;
-      if (d.get_set_3d(l) == so::CTL_RESULT_SUCCESS) (*a)["baixa_latencia"] = static_cast<std::uint32_t>(l.valor);
+      // The frame limit first, then the low latency: each read stands alone.
       so::Pedido3dIntel f;
       f.recurso = so::CTL_3D_FEATURE_FRAME_LIMIT;
       f.tipo_de_valor = so::CTL_PROPERTY_VALUE_TYPE_INT32;
@@ -339,6 +336,10 @@ json::JsonOrdenado painel_intel(std::vector<std::string> aplicados) {
         (*a)["limite_ligado"] = (f.valor & 0xFFFFFFFFull) != 0;
         (*a)["limite_fps"] = static_cast<std::int32_t>(static_cast<std::uint32_t>(f.valor >> 32));
       }
+      so::Pedido3dIntel l;
+      l.recurso = so::CTL_3D_FEATURE_LOW_LATENCY;
+      l.tipo_de_valor = so::CTL_PROPERTY_VALUE_TYPE_ENUM;
+      if (d.get_set_3d(l) == so::CTL_RESULT_SUCCESS) (*a)["baixa_latencia"] = static_cast<std::uint32_t>(l.valor);
       return {};
     });
     if (lido) ajustes = std::move(*a);

@@ -133,7 +133,9 @@ Resultado<LeituraDoPlano> interpretar_consulta_do_plano(std::string_view saida) 
   std::optional<std::string> subgrupo_alias;
   std::optional<AjusteLido> aberto;
   std::vector<std::uint32_t> faixa;
-  std::optional<std::uint32_t> pendente;
+  // The index line of a possible value, waiting for its name on the next line.
+  bool ha_pendente = false;
+  std::uint32_t pendente = 0;
 
   auto fechar = [&] {
     if (!aberto) return;
@@ -176,7 +178,7 @@ Resultado<LeituraDoPlano> interpretar_consulta_do_plano(std::string_view saida) 
         aberto->subgrupo_alias = subgrupo_alias;
         aberto->guid = *guid;
         faixa.clear();
-        pendente.reset();
+        ha_pendente = false;
       }
       continue;
     }
@@ -210,9 +212,10 @@ Resultado<LeituraDoPlano> interpretar_consulta_do_plano(std::string_view saida) 
       std::uint32_t n = 0;
       std::from_chars(valor.data(), valor.data() + valor.size(), n);
       pendente = n;
-    } else if (pendente) {
-      aberto->possiveis.emplace_back(*pendente, std::string(valor));
-      pendente.reset();
+      ha_pendente = true;
+    } else if (ha_pendente) {
+      aberto->possiveis.emplace_back(pendente, std::string(valor));
+      ha_pendente = false;
     } else if (!aberto->unidade) {
       aberto->unidade = std::string(valor);
     }

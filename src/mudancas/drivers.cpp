@@ -326,21 +326,23 @@ std::string nota_intel(std::uint32_t motivo) {
   return nota_do_driver_intel(motivo <= 2 ? static_cast<EstadoIntel>(motivo) : EstadoIntel::NaoCarregou);
 }
 
+// The state, opening the library on first use under the calls' deadline, as any other call: an open
+// that does not answer reads as NaoCarregou and leaves the lock (its late outcome is kept when it comes).
 template <class Driver>
-std::uint32_t motivo_de(EstadoDoDriver<Driver>& e, const std::shared_ptr<Driver>& atual) {
-  std::lock_guard g(e.m);
-  if (!e.mesmo(atual)) e.trocar(atual);
-  if (e.quebrado) return 2;
-  if (!e.motivo && e.em_curso) return 2;  // its first open has not answered
-  if (!e.motivo) {
-    try {
-      e.motivo = atual ? abrir_biblioteca(*atual) : 1u;
-    } catch (...) {
-      // A library that throws while it opens breaks the access for good, as in any other call.
-      e.quebrado = true;
-      return 2;
-    }
+std::uint32_t motivo_de(const std::shared_ptr<EstadoDoDriver<Driver>>& estado, const std::shared_ptr<Driver>& atual,
+                        std::string_view travou, std::string_view sem_resposta, std::string (*nota)(std::uint32_t)) {
+  EstadoDoDriver<Driver>& e = *estado;
+  {
+    std::lock_guard g(e.m);
+    if (!e.mesmo(atual)) e.trocar(atual);
+    if (e.quebrado) return 2;
+    if (e.motivo) return *e.motivo;
+    if (e.em_curso) return 2;  // its first open has not answered
+    if (!atual) return 1;
   }
+  (void)com_driver<Driver>(estado, atual, travou, sem_resposta, nota, [](Driver&) -> Resultado<void> { return {}; });
+  std::lock_guard g(e.m);
+  if (e.quebrado || !e.motivo) return 2;
   return *e.motivo;
 }
 
@@ -369,12 +371,13 @@ std::string nota_do_driver_intel(EstadoIntel e) {
 
 EstadoAmd estado_da_adlx() {
   const auto atual = so::ha_plataforma() ? so::plataforma().driver_amd : nullptr;
-  const std::uint32_t m = motivo_de(*estado_adlx(), atual);
+  const std::uint32_t m = motivo_de(estado_adlx(), atual, "o acesso ao driver AMD travou", SEM_RESPOSTA_AMD, nota_amd);
   return m <= 2 ? static_cast<EstadoAmd>(m) : EstadoAmd::NaoCarregou;
 }
 EstadoIntel estado_da_igcl() {
   const auto atual = so::ha_plataforma() ? so::plataforma().driver_intel : nullptr;
-  const std::uint32_t m = motivo_de(*estado_igcl(), atual);
+  const std::uint32_t m =
+      motivo_de(estado_igcl(), atual, "o acesso ao driver Intel travou", SEM_RESPOSTA_INTEL, nota_intel);
   return m <= 2 ? static_cast<EstadoIntel>(m) : EstadoIntel::NaoCarregou;
 }
 

@@ -126,6 +126,9 @@ class DriverAmd {
   virtual ResultadoAdlx faixa_de_cor(std::uint32_t /*indice*/, CorAmd, FaixaAdlx&) { return ADLX_NOT_SUPPORTED; }
   virtual ResultadoAdlx ler_cor(std::uint32_t /*indice*/, CorAmd, std::int32_t&) { return ADLX_NOT_SUPPORTED; }
   virtual ResultadoAdlx definir_cor(std::uint32_t /*indice*/, CorAmd, std::int32_t) { return ADLX_NOT_SUPPORTED; }
+  // Gives back what telas_amd and the calls after it hold (colours, displays, list, services) now,
+  // without waiting for the next telas_amd.
+  virtual void soltar_telas_amd() {}
 };
 
 }  // namespace quelmo::so

@@ -10,8 +10,9 @@ namespace quelmo::so {
 using ResultadoIgcl = std::uint32_t;
 inline constexpr ResultadoIgcl CTL_RESULT_SUCCESS = 0;
 inline constexpr ResultadoIgcl CTL_RESULT_ERROR_NOT_INITIALIZED = 0x40000001;
-inline constexpr ResultadoIgcl CTL_RESULT_ERROR_INVALID_ARGUMENT = 0x40000004;
-inline constexpr ResultadoIgcl CTL_RESULT_ERROR_UNSUPPORTED_FEATURE = 0x4000000D;
+inline constexpr ResultadoIgcl CTL_RESULT_ERROR_UNSUPPORTED_FEATURE = 0x4000000A;
+inline constexpr ResultadoIgcl CTL_RESULT_ERROR_INVALID_ARGUMENT = 0x4000000B;
+inline constexpr ResultadoIgcl CTL_RESULT_ERROR_INVALID_SIZE = 0x4000000F;
 inline constexpr ResultadoIgcl CTL_RESULT_ERROR_UNKNOWN = 0x4000FFFF;
 
 inline constexpr std::uint32_t CTL_3D_FEATURE_FRAME_LIMIT = 2;
@@ -19,15 +20,18 @@ inline constexpr std::uint32_t CTL_3D_FEATURE_LOW_LATENCY = 16;
 inline constexpr std::uint32_t CTL_PROPERTY_VALUE_TYPE_INT32 = 2;
 inline constexpr std::uint32_t CTL_PROPERTY_VALUE_TYPE_ENUM = 4;
 
-// ctl_3d_feature_getset_t (56 bytes: size, version, feature type, application name and its length,
-// the set flag, value type, an 8-byte value, custom data size and pointer).
+// ctl_3d_feature_getset_t's size on x64 (size, version, feature type, application name pointer and its
+// length, the set flag, value type, an 8-byte value, custom data size and pointer).
+inline constexpr std::uint32_t TAMANHO_DO_PEDIDO_3D_INTEL = 56;
 struct Pedido3dIntel {
-  std::uint32_t tamanho = 56;
+  std::uint32_t tamanho = TAMANHO_DO_PEDIDO_3D_INTEL;
   std::uint8_t versao = 0;
   std::uint32_t recurso = 0;
   std::string aplicacao;  // empty: all applications
   bool definir = false;
   std::uint32_t tipo_de_valor = 0;
+  // The value's 8 bytes as the driver lays them out: the integer form is Enable in the low byte and
+  // Value in the high 32 bits; the enum form is EnableType in the low 32 bits.
   std::uint64_t valor = 0;
   std::uint32_t tamanho_dos_dados = 0;
   bool operator==(const Pedido3dIntel&) const = default;

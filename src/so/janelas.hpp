@@ -105,6 +105,12 @@ class Janelas {
   // DefWindowProcW answers, so the end of the session is never held up. Nothing when it cannot be made.
   virtual std::unique_ptr<EscutaDoFimDaSessao> ouvir_fim_da_sessao(AoFimDaSessao /*f*/) { return nullptr; }
 
+  // SetWindowSubclass on one of this program's own top-level windows, with reference data 0: the
+  // subclass calls `f` for the two session-end messages, on the window's thread, and answers what
+  // DefSubclassProc answers, so the end of the session is never held up. Stays for the window's life.
+  // False when Windows refuses (or the window is not one the program can reach the thread of).
+  virtual bool subclassificar_para_fim_da_sessao(std::uint64_t /*janela*/, AoFimDaSessao /*f*/) { return false; }
+
   // GetAsyncKeyState(VK_RBUTTON) with its top bit set: the right mouse button is held now.
   virtual bool botao_direito_apertado() { return false; }
 };

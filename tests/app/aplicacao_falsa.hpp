@@ -67,6 +67,17 @@ class JanelaFalsa : public casca::Janela {
   }
   Resultado<void> avaliar_script(std::string_view) override { return pedir("script"); }
   Resultado<void> recarregar() override { return pedir("recarregar"); }
+  // A Win32 window's handle (none: the platform's own refusal), and the web view watcher's refusal.
+  std::optional<std::uint64_t> nativa;
+  std::optional<std::string> vigia_recusado;
+  Resultado<std::uint64_t> janela_win32() override {
+    if (!nativa) return casca::Janela::janela_win32();
+    return *nativa;
+  }
+  Resultado<void> vigiar_falhas_da_vista() override {
+    if (vigia_recusado) return falha(*vigia_recusado);
+    return {};
+  }
 
   std::optional<std::pair<double, double>> tamanho;
 

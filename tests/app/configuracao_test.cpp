@@ -112,6 +112,23 @@ TEST_F(Configuracao, UmPassoQueFalhaNaoParaOsOutros) {
   EXPECT_TRUE(l[2].texto.starts_with(LINHA_DO_FIM_DE_SESSAO));
 }
 
+TEST_F(Configuracao, VigiaRecusadoESubclasseRecusadaSoAnotamESeguem) {
+  // A Win32 window whose web view refuses the watcher, on a machine whose windows refuse the subclass.
+  main_->nativa = 0x10042;
+  main_->vigia_recusado = "add_ProcessFailed falhou (código 0x80004005): sem vista";
+  app::configurar_aplicacao(app_);
+  EXPECT_FALSE(app::vigia_ligado());
+  const auto l = log();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0], (LinhaDoLog{"WARN", "vigia do WebView2 não ligou: add_ProcessFailed falhou (código 0x80004005): sem vista"}));
+  EXPECT_EQ(l[1], (LinhaDoLog{"INFO", std::string(app::LINHA_DE_INICIO)}));
+  EXPECT_EQ(l[2], (LinhaDoLog{"INFO", "Não consegui ligar a devolução por fim de sessão do Windows — as outras redes de "
+                                      "segurança continuam de pé."}));
+  // The rest of setup ran.
+  EXPECT_TRUE(app::app_global());
+  EXPECT_TRUE(app_->bandeja);
+}
+
 TEST_F(Configuracao, SemJanelaPrincipalPulaOsPassosDaJanela) {
   auto sem_janela = std::make_shared<AplicacaoFalsa>();
   app::configurar_aplicacao(sem_janela);

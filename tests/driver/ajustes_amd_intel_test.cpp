@@ -222,7 +222,7 @@ TEST(PainelAmd, SensoresDaPlacaGuardada) {
 }
 
 // Intel adapters: the first non-null handle is the one used; only null handles is no Intel card, and
-// no feature call goes to a null handle.
+// no feature call goes to a null handle. The panel's reads come in their order.
 TEST(AberturaIntel, AdaptadorNuloNaoContaComoPlaca) {
   struct Caso {
     std::vector<so::AdaptadorIntel> adaptadores;
@@ -245,6 +245,9 @@ TEST(AberturaIntel, AdaptadorNuloNaoContaComoPlaca) {
     if (*c.usado) {
       EXPECT_TRUE(r) << erro_em(r);
       EXPECT_EQ(chamadas.at(2), c.usado);
+      // The panel reads the frame limit, then the low latency.
+      EXPECT_TRUE(chamadas.at(3).starts_with("get_set_3d 2 get ")) << chamadas.at(3);
+      EXPECT_TRUE(chamadas.at(4).starts_with("get_set_3d 16 get ")) << chamadas.at(4);
       EXPECT_FALSE(painel["ajustes"]["baixa_latencia"].is_null());
     } else {
       EXPECT_EQ(erro_em(r), "Estes ajustes são para placas de vídeo Intel.");
@@ -348,6 +351,45 @@ TEST(TravaDoFornecedor, ChamadaQueNaoRespondeSoltaATrava) {
     return bool(intel_de_volta);
   });
   EXPECT_TRUE(intel_de_volta) << intel_de_volta.error();
+}
+
+// The state query's open is a call like any other: one that never answers gives NaoCarregou at the
+// deadline instead of keeping the panel, and the vendor's lock, for good; its outcome counts once it
+// comes (here the machine's hung call ends in a time-out: the library did not start).
+TEST(TravaDoFornecedor, AberturaQueNaoRespondeDaNaoCarregouNoPrazo) {
+  struct Caso {
+    const char* operacao;
+    bool amd;
+    const char* sem_resposta;
+  };
+  for (const Caso& c : {Caso{"amd.listar_gpus", true, "o driver AMD não respondeu a tempo. Nada foi alterado."},
+                        Caso{"intel.iniciar", false, "o driver Intel não respondeu a tempo. Nada foi alterado."}}) {
+    SCOPED_TRACE(c.operacao);
+    sim::RegraDeFalha regra{c.operacao, "*", {}, 1};
+    regra.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
+    auto pc = sim::MaquinaDeTeste("desktop-amd").fator_do_relogio(20).falha(regra).criar();
+    so::GuardaDePlataforma guarda(pc.plataforma);
+    sim::definir_intel_simulada(*pc.maquina, sim::IntelSimulada{});
+    auto h = mudancas::ler_historico_de_mudancas();
+    const auto estado = [&] {
+      return sem_esperar_para_sempre([&] { return c.amd ? driver::painel_amd({}) : driver::painel_intel({}); })["estado"];
+    };
+    const auto aplicar = [&] {
+      return erro_em(sem_esperar_para_sempre([&] {
+        return c.amd ? driver::aplicar_opcao_amd("amd-antilag", h) : driver::aplicar_ajuste_intel("intel-latencia", h);
+      }));
+    };
+    EXPECT_EQ(estado(), "NaoCarregou");
+    EXPECT_EQ(aplicar(), c.sem_resposta);
+    const std::string nao_carregou = c.amd ? mudancas::nota_do_driver_amd(mudancas::EstadoAmd::NaoCarregou)
+                                           : mudancas::nota_do_driver_intel(mudancas::EstadoIntel::NaoCarregou);
+    EXPECT_TRUE(quelmo::teste::ate_no_relogio([&] {
+      pc.maquina->liberar_travamentos();
+      return aplicar() == nao_carregou;
+    }));
+    EXPECT_EQ(estado(), "NaoCarregou");
+    EXPECT_TRUE(h.entradas.empty());
+  }
 }
 
 // ---- Intel ----

@@ -58,3 +58,40 @@ test('na janela do navegador a barra do console não tem Minimizar, Maximizar e 
   expect(await page.evaluate(() => window.__QUELMO_INTERNOS__.janela.comMoldura)).toBe(true);
   await capturar(page, 'barra-na-janela-do-navegador');
 });
+
+// The program's own window on Windows: the same page over the same host, in a web view that carries
+// window.chrome.webview. The bar then draws the three buttons, and they, and the drag regions, reach the
+// window through that web view's messages (here a stand-in that keeps them).
+test('na janela do próprio QUELMO (WebView2) a barra tem os botões e arrasta a janela pelas mensagens', async ({ page, quelmo }) => {
+  await page.addInitScript(() => {
+    window.__mensagensDaVista = [];
+    window.chrome = window.chrome || {};
+    window.chrome.webview = { postMessage: (m) => window.__mensagensDaVista.push(m) };
+  });
+  await page.setViewportSize({ width: 1366, height: 768 });
+  await abrirConsole(page, quelmo.endereco);
+  expect(await page.evaluate(() => window.__QUELMO_INTERNOS__.janela.comMoldura)).toBe(false);
+  const barra = page.locator('header.barra');
+  const mensagens = () => page.evaluate(() => window.__mensagensDaVista.splice(0));
+  const casos = [
+    ['Minimizar', ['janela', 'minimizar']],
+    ['Maximizar', ['janela', 'alternar_maximizar']],
+    ['Fechar', ['janela', 'fechar']],
+  ];
+  for (const [nome, esperada] of casos) {
+    await barra.getByRole('button', { name: nome, exact: true }).click();
+    await expect.poll(mensagens, nome).toEqual([esperada]);
+  }
+  // A press on the bar itself moves the window, a double press maximises or restores it; a press on a
+  // control inside the bar is only the control's.
+  const caixa = await barra.boundingBox();
+  await page.mouse.move(caixa.x + caixa.width / 2, caixa.y + 4);
+  await page.mouse.down();
+  await page.mouse.up();
+  await expect.poll(mensagens, 'arrastar').toEqual([['janela', 'arrastar']]);
+  await page.mouse.dblclick(caixa.x + caixa.width / 2, caixa.y + 4);
+  await expect.poll(mensagens, 'duplo').toEqual([['janela', 'arrastar'], ['janela', 'alternar_maximizar']]);
+  await barra.getByRole('button', { name: /^Avisos/ }).click();
+  expect(await mensagens()).toEqual([]);
+  await capturar(page, 'barra-na-janela-do-quelmo');
+});

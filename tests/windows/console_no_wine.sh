@@ -6,6 +6,8 @@
 # - a second copy leaves at once and the first one's window comes back from the minimised state;
 # - the tray's click opens the window, its "sair" ends the program with 0 and closes the window;
 # - closing the window ends the program; a crash of Edge's process restarts it, once;
+# - WebView2's real loader beside it answers that Wine has no runtime (0x80070002): the log says so and
+#   the console goes to Edge's app window; without the loader beside it, the same with its own reason;
 # - without Edge the program says so, with the address, and keeps serving it; a sign-out then marks
 #   its session closed while it still runs; closing its text window, or a shutdown sent to it, ends
 #   it through the exit sequence, its session closed normally.
@@ -49,8 +51,8 @@ bloco() { awk -v n="$1" '/^==$/ { i++; next } i == n - 1' "$edge/inicios.txt" | 
 ajudar() { "$wine_sh" "$prefixo" "$edge/msedge.exe" "$@" </dev/null >/dev/null 2>&1 || falhou "substituto $*: a janela não estava lá"; }
 acabou() { ! kill -0 "$1" 2>/dev/null; }
 # quelmo.exe as Explorer starts it: no argument, nothing chosen by the environment.
-abrir_quelmo() {  # abrir_quelmo <saída>; its pid in $quelmo_pid
-  env -u QUELMO_CASCA -u QUELMO_PORTA "$wine_sh" "$prefixo" "$quelmo" </dev/null >"$1" 2>&1 &
+abrir_quelmo() {  # abrir_quelmo <saída> [<quelmo.exe>]; its pid in $quelmo_pid
+  env -u QUELMO_CASCA -u QUELMO_PORTA "$wine_sh" "$prefixo" "${2:-$quelmo}" </dev/null >"$1" 2>&1 &
   quelmo_pid=$!
 }
 fim_do_quelmo() {  # fim_do_quelmo <pid> <o que>: its exit code in $codigo
@@ -64,10 +66,15 @@ pedir() { curl -s --noproxy '*' -o "$saidas/corpo" -w '%{http_code}' "$@"; }
 WM_LBUTTONUP=514
 SAIR=1  # the tray menu's second item
 
-# ---- The window asked for, its arguments, the page ----
+# ---- No WebView2 runtime under Wine: the window asked of Edge, its arguments, the page ----
+sdk="$(sed -n 's/^QUELMO_WEBVIEW2_SDK:PATH=//p' "$(dirname "$quelmo")/CMakeCache.txt")"
+cmp -s "$sdk/build/native/x64/WebView2Loader.dll" "$(dirname "$quelmo")/WebView2Loader.dll" ||
+  falhou "o WebView2Loader.dll ao lado do quelmo.exe devia ser o do SDK ($sdk)"
 abrir_quelmo "$saidas/q1"
 q1=$quelmo_pid
 if esperar "o pedido da janela do Edge" tem_inicios 1; then
+  linha "$saidas/q1" "sem o runtime" 'console: sem WebView2 (CreateCoreWebView2EnvironmentWithOptions: o runtime do WebView2 não está instalado neste PC, código 0x80070002); a janela abre no Microsoft Edge'
+  linha "$saidas/q1" "sem o runtime" 'Não consegui obter a janela para a devolução por fim de sessão: a janela do console é a do Microsoft Edge, de outro processo'
   endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/q1" | head -n 1)"
   argumentos="$(bloco 1)"
   [ -n "$endereco" ] && grep -qxF -- "--app=$endereco" <<<"$argumentos" ||
@@ -135,15 +142,19 @@ if esperar "a janela aberta pela cópia reiniciada" tem_inicios 4; then
   esperar "o fim da cópia reiniciada" mais_um
 fi
 
-# ---- Without Edge: the text with the address, which still answers ----
+# ---- Without Edge (and this copy without the loader beside it): the text with the address, which
+# still answers ----
 em_lote "reg delete \"HKLM\\$CHAVE\" /f >nul 2>nul"
-abrir_quelmo "$saidas/q5"
+sem_carregador="$prefixo/drive_c/quelmo_sem_carregador"
+rm -rf "$sem_carregador" && mkdir -p "$sem_carregador" && cp "$quelmo" "$sem_carregador/quelmo.exe"
+abrir_quelmo "$saidas/q5" "$sem_carregador/quelmo.exe"
 q5=$quelmo_pid
 sem_edge() { grep -q 'O Microsoft Edge não foi encontrado neste PC' "$saidas/q5"; }
 if esperar "o aviso sem o Edge" sem_edge; then
   endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/q5" | head -n 1)"
   grep 'não foi encontrado' "$saidas/q5" | grep -qF "$endereco" || falhou "o aviso sem o Edge devia trazer o endereço"
   [ "$(pedir "$endereco")" = 303 ] || falhou "sem o Edge, o endereço devia responder"
+  linha "$saidas/q5" "sem o carregador" 'console: sem WebView2 (o WebView2Loader.dll ao lado do programa não abriu: o arquivo não está ao lado do quelmo.exe, código 0x8007007e)'
 fi
 sessao="$(echo "$prefixo"/drive_c/users/*/AppData/Roaming/brevane)/sessao.json"
 grep -q '"fechou_normalmente":false' "$sessao" || falhou "aberto, a sessão devia estar por fechar: $(cat "$sessao")"

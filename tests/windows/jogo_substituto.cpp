@@ -209,6 +209,10 @@ int pixels(const wchar_t* titulo, const wchar_t* hex, int distancia) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Device pixels, as quelmo.exe's own: at a scale other than 100 % an unaware program is handed
+  // coordinates scaled for it.
+  if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
   const std::wstring modo = argc >= 2 ? argv[1] : L"";
   if (modo == L"--jogo" && argc >= 4) return janela(JOGO, _wtoi(argv[2]), _wtoi(argv[3]), 60, 40);
   if (modo == L"--outra") return janela(OUTRA, 500, 400, 300, 200);

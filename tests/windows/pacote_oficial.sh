@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The released zip is packed only with the real hosts and PresentMon's digest: without any one of them
 # (absent, a ".test" host, a digest that is not one), scripts/pacote_windows.sh --oficial says which in
-# Portuguese, exits with 2 and builds nothing. Use: pacote_oficial.sh <source root>
+# Portuguese, exits with 2 and builds nothing: neither the zip nor the installer. Use: pacote_oficial.sh <source root>
 set -uo pipefail
 raiz="$1"
 falhas=0
@@ -59,7 +59,8 @@ for caso in "${CASOS[@]}"; do
       ! grep -q "^  $n\b" "$pasta/erro" || falhou "$nome: a recusa não devia nomear $n, que está certo"
     fi
   done
-  [ ! -e "$build" ] && [ ! -e "$pasta/q.zip" ] || falhou "$nome: recusado, nada devia ter sido construído nem empacotado"
+  [ ! -e "$build" ] && [ ! -e "$pasta/q.zip" ] && [ ! -e "$pasta/quelmo-instalador.exe" ] ||
+    falhou "$nome: recusado, nada devia ter sido construído nem empacotado"
 done
 
 # CMake's configure, by itself: a released build with one wrong value stops there and names it alone.

@@ -14,9 +14,9 @@ trap 'rm -rf "$pasta"' EXIT
 
 bash "$raiz/scripts/pacote_windows.sh" "$(dirname "$quelmo")" "$pasta/quelmo-windows.zip" >/dev/null || exit 1
 lista="$(unzip -Z1 "$pasta/quelmo-windows.zip" | sort)"
-esperada="$(printf '%s\n' QUELMO/ QUELMO/AVISOS-DE-TERCEIROS.txt QUELMO/LEIA-ME.txt QUELMO/quelmo.exe)"
+esperada="$(printf '%s\n' QUELMO/ QUELMO/AVISOS-DE-TERCEIROS.txt QUELMO/LEIA-ME.txt QUELMO/WebView2Loader.dll QUELMO/quelmo.exe | sort)"
 [ "$lista" = "$esperada" ] ||
-  { falhou "o zip devia ter só a pasta, o programa, o LEIA-ME e os avisos de terceiros:"; echo "$lista"; }
+  { falhou "o zip devia ter só a pasta, o programa, o carregador do WebView2, o LEIA-ME e os avisos de terceiros:"; echo "$lista"; }
 
 unzip -q "$pasta/quelmo-windows.zip" -d "$pasta/aberto"
 exe="$pasta/aberto/QUELMO/quelmo.exe"
@@ -79,7 +79,9 @@ avisos="$(tr -d '\r' <"$pasta/aberto/QUELMO/AVISOS-DE-TERCEIROS.txt")"
 for fonte in nlohmann-json3 fmtlib cpp-httplib brotli mingw-w64 gcc-mingw-w64 vulkan-loader svelte; do
   grep -q "^$fonte [0-9]" <<<"$avisos" || falhou "os avisos de terceiros deviam ter uma parte de $fonte"
 done
-for t in 'winpthreads' 'GCC RUNTIME LIBRARY EXCEPTION' 'SIL OPEN FONT LICENSE'; do
+grep -q '^Microsoft\.Web\.WebView2 1\.0\.4314\.35$' <<<"$avisos" ||
+  falhou "os avisos de terceiros deviam ter uma parte do SDK do WebView2, com a versão restaurada"
+for t in 'winpthreads' 'GCC RUNTIME LIBRARY EXCEPTION' 'SIL OPEN FONT LICENSE' 'Microsoft Corporation'; do
   grep -qiF -- "$t" <<<"$avisos" || falhou "os avisos de terceiros deviam ter «$t»"
 done
 

@@ -8,32 +8,11 @@ set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3"
 falhas=0
 falhou() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
-# Output goes through files, never a pipe: Wine's server and the programs a run leaves behind (one
-# still being started when the program exits stays suspended) keep the first client's standard error,
-# and a pipe would never reach its end.
 saidas="$(mktemp -d)"
 trap 'rm -rf "$saidas"' EXIT
-wine_em_arquivo() {  # wine_em_arquivo <entrada> <programa> [args...]: its output, CRs dropped
-  local entrada="$1"; shift
-  "$wine_sh" "$prefixo" "$@" <"$entrada" >"$saidas/saida" 2>&1
-  tr -d '\r' <"$saidas/saida"
-}
-
-# Each Wine start costs seconds: the reg.exe calls of one step go in one batch file, run by one cmd.exe.
-lote="$prefixo/drive_c/quelmo_no_wine.bat"
-em_lote() { printf '@echo off\r\n' >"$lote"; printf '%s\r\n' "$@" >>"$lote"; wine_em_arquivo /dev/null cmd /c 'C:\quelmo_no_wine.bat'; }
-VALORES=(
-  'HKCU\System\GameConfigStore|GameDVR_Enabled'
-  'HKCU\Software\Microsoft\Windows\CurrentVersion\GameDVR|AppCaptureEnabled'
-  'HKLM\SOFTWARE\Policies\Microsoft\Windows\GameDVR|AllowGameDVR'
-)
-ler_valores() {
-  local linhas=()
-  for v in "${VALORES[@]}"; do
-    linhas+=("echo == ${v%%|*} ${v##*|}" "reg query \"${v%%|*}\" /v ${v##*|}" "echo (codigo %errorlevel%)")
-  done
-  em_lote "${linhas[@]}"
-}
+lote='quelmo_no_wine.bat'
+source "$(dirname "$0")/comum_no_wine.sh"
+ler_valores() { em_lote "${LER_O_GAMEDVR[@]}"; }
 # The program as a person at the terminal drives it: one command a line, then the end of input.
 rodar() {
   printf '%s\n' "$@" >"$saidas/entrada"
@@ -47,11 +26,9 @@ tem() {  # tem <saida> <nome> <texto>: the output has that line
 wine_em_arquivo /dev/null cmd /c rem >/dev/null
 # A data folder of its own, and the values in a state the tweak has to give back.
 rm -rf "$prefixo"/drive_c/users/*/AppData/Roaming/brevane
-em_lote 'reg add "HKCU\System\GameConfigStore" /v GameDVR_Enabled /t REG_DWORD /d 2 /f >nul' \
-  'reg add "HKCU\Software\Microsoft\Windows\CurrentVersion\GameDVR" /v AppCaptureEnabled /t REG_SZ /d 1 /f >nul' \
-  'reg delete "HKLM\SOFTWARE\Policies\Microsoft\Windows\GameDVR" /v AllowGameDVR /f >nul 2>nul'
+em_lote "${PREPARAR_O_GAMEDVR[@]}"
 antes="$(ler_valores)"
-grep -q 'REG_DWORD *0x2' <<<"$antes" && grep -q 'REG_SZ *1' <<<"$antes" || falhou "preparo do registro: $antes"
+gamedvr_preparado "$antes" || falhou "preparo do registro: $antes"
 
 saida="$(rodar 'modo_seguro {}' 'list_optimizations {}' 'apply_optimization {"id":"disable_gamedvr"}' ':esperar')"
 tem "$saida" modo_seguro 'ok modo_seguro {"ativo":false'

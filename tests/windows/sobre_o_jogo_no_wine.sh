@@ -9,7 +9,9 @@
 # moves; the foreground never taken. What each window shows is read from what it hands to
 # UpdateLayeredWindow (Wine's null driver composes no screen), kept by espiao_da_camada.dll, which the
 # stand-in loads into the running quelmo.exe: the card's box and its light text, the crosshair in its
-# colour at the window's centre.
+# colour at the window's centre. Then a second start of the program at 150 % (Wine's system DPI, the
+# scale every window reports here, set to 144 and put back): the card 330x156 device pixels, the
+# crosshair's window still 220 with the crosshair in it half as large again.
 # Use: sobre_o_jogo_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <jogo_substituto.exe> <espiao_da_camada.dll>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substituto="$4" espiao="$5"
@@ -17,7 +19,12 @@ falhas=0
 falhou() { echo "FALHOU: $*"; falhas=$((falhas + 1)); }
 saidas="$(mktemp -d)"
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$saidas"' EXIT
+dpi_antes=""
+# Wine's one display scale: its system DPI, which the prefix keeps for every program (LogPixels).
+definir_dpi() {
+  "$wine_sh" "$prefixo" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1
+}
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [ -n "$dpi_antes" ] && definir_dpi "$dpi_antes"; rm -rf "$saidas"' EXIT
 wine_em_arquivo() {  # as quelmo_no_wine.sh: output through a file, never a pipe
   local entrada="$1"; shift
   "$wine_sh" "$prefixo" "$@" <"$entrada" >"$saidas/saida" 2>&1
@@ -89,6 +96,7 @@ CARTAO=FPS_do_QUELMO MIRA=Mira_do_QUELMO
 ESTILO_DO_POPUP=$((0x80000000))
 ESTENDIDO=$((0x80000 | 0x20 | 0x8 | 0x8000000 | 0x80))  # layered, transparent, topmost, no-activate, tool window
 canto=SuperiorDireito cl=220 ca=104  # the card's corner and size (Detalhado)
+pct=100  # the display scale
 no_lugar() {  # the two windows where the game's client area puts them, each shown as $1 says
   ver
   local gx gy gl ga x y
@@ -126,13 +134,14 @@ mira_desenhada() {
     [ $((x0 + x1 - l)) -ge -2 ] && [ $((x0 + x1 - l)) -le 2 ] && [ $((y0 + y1 - a)) -ge -2 ] && [ $((y0 + y1 - a)) -le 2 ]
 }
 # The detailed card: its box over the whole window but the rounded corners, light text from the first
-# line (past the mascot) down to the lines under it, none of it past the box's padding on the right:
+# line (past the mascot) down to the lines under it, none of it past the box's padding on the right
+# (all in logical units times the scale):
 # the note (this test build measures nothing) wraps where the font GDI draws with says, which here is
 # wider than the layout's estimate.
 detalhado_desenhado() {
   pixels "FPS do QUELMO" "#ffffff" 110 || return 1
-  [ "$l $a" = "220 104" ] && [ $((cob * 100)) -ge $((l * a * 98)) ] && [ "$cor" -ge 60 ] && [ "$x1" -ge 60 ] &&
-    [ "$y1" -ge 60 ] && [ "$x1" -lt $((l - 13)) ]
+  [ "$l $a" = "$cl $ca" ] && [ $((cob * 100)) -ge $((l * a * 98)) ] && [ "$cor" -ge 60 ] &&
+    [ "$x1" -ge $((60 * pct / 100)) ] && [ "$y1" -ge $((60 * pct / 100)) ] && [ "$x1" -lt $((l - 13 * pct / 100)) ]
 }
 # The compact card: no box, its line of text.
 minimo_desenhado() {
@@ -150,6 +159,7 @@ esperar "as janelas mostradas com o jogo na frente" no_lugar 1 || mostrar_ver
 [ "$(campo frente 2)" = Jogo_do_teste ] || falhou "mostradas, a frente devia continuar no jogo: $(campo frente 2)"
 esperar "o cartão detalhado desenhado" detalhado_desenhado || mostrar_pixels
 esperar "a mira desenhada" mira_desenhada || mostrar_pixels
+mira_larga=$((x1 - x0 + 1)) mira_alta=$((y1 - y0 + 1))
 
 # Aiming (the right button held) hides the crosshair only.
 mirando() { ver; [ "$(sobre $CARTAO 9) $(sobre $MIRA 9)" = "1 $1" ]; }
@@ -186,6 +196,44 @@ if esperar "o fim do quelmo.exe pelo Sair da bandeja" acabou; then
 fi
 sem_janelas() { ver; ! grep -q '^sobre ' "$saidas/ver"; }
 esperar "nenhuma janela sobre o jogo depois do fim" sem_janelas || mostrar_ver
+
+# ---- At 150 % ----
+linha_do_dpi="$(wine_em_arquivo /dev/null reg query 'HKCC\Software\Fonts' /v LogPixels | grep -i 'LogPixels')"
+dpi_antes="$(printf '%d' "$(awk '{ print $3 }' <<<"$linha_do_dpi")" 2>/dev/null)"
+[ -n "$dpi_antes" ] && [ "$dpi_antes" -gt 0 ] || dpi_antes=96
+definir_dpi 144
+rm -f "$pasta"/camada_*.bgra
+# As in the first start: the game found behind another window, then brought to the front.
+ajudar --frente "Outra janela"
+esperar "a 150 %, a outra janela na frente" frente_e Outra_janela
+env -u QUELMO_CASCA -u QUELMO_PORTA "$wine_sh" "$prefixo" "$quelmo" </dev/null >"$saidas/quelmo" 2>&1 &
+quelmo_pid=$!
+pids+=($quelmo_pid)
+esperar "a 150 %, o endereço do console" tem_endereco || { tr -d '\r' <"$saidas/quelmo" | tail -n 20; exit 1; }
+endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/quelmo" | head -n 1)"
+origem="${endereco%%/\?*}"
+curl -s --noproxy '*' -o /dev/null -c "$saidas/cookies" "$endereco"
+esperar "a 150 %, o jogo achado pela vigia" jogo_achado || exit 1
+ajudar --espiar 'C:\quelmo_jogo\espiao_da_camada.dll' || { falhou "a 150 %, o espião não entrou no quelmo.exe"; exit 1; }
+responde overlay_gravar '{"modo":"Detalhado","canto":"SuperiorDireito"}' '"ok":{"config":{"modo":"Detalhado","canto":"SuperiorDireito"'
+responde overlay_ligar '{"confirmado":false}' '"ligado":true'
+responde mira_ligar '{"mira":{"estilo":"cruz","cor":"#00ff88","tamanho":10,"espessura":2,"abertura":3,"opacidade":1,"contorno":true,"esconder_ao_mirar":true},"confirmado":false}' \
+  '"ligada":true'
+ajudar --frente "Jogo do teste"
+canto=SuperiorDireito cl=330 ca=156 pct=150
+esperar "a 150 %, o cartão de 330x156 e a mira de 220 no lugar" no_lugar 1 || mostrar_ver
+esperar "a 150 %, o cartão detalhado desenhado" detalhado_desenhado || mostrar_pixels
+# The crosshair half as large again in its window of the same size, within a pixel of rounding each side.
+mira_a_150() {
+  mira_desenhada || return 1
+  local dl=$((x1 - x0 + 1 - mira_larga * 3 / 2)) da=$((y1 - y0 + 1 - mira_alta * 3 / 2))
+  [ "$dl" -ge -2 ] && [ "$dl" -le 2 ] && [ "$da" -ge -2 ] && [ "$da" -le 2 ]
+}
+esperar "a 150 %, a mira uma vez e meia maior" mira_a_150 || { mostrar_pixels; echo "a 100 %: ${mira_larga}x${mira_alta}"; }
+ajudar --sair-do-quelmo || falhou "a 150 %, a janela escondida do console não estava lá"
+esperar "a 150 %, o fim do quelmo.exe" acabou && wait "$quelmo_pid"
+definir_dpi "$dpi_antes"
+dpi_antes=""
 
 [ "$falhas" = 0 ] && echo "janelas sobre o jogo no Wine: tudo certo"
 exit "$falhas"

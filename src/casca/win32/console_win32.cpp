@@ -1,13 +1,15 @@
-// The console's window on Windows. The WebView2 host cannot be built here, so the nearest is used: the
-// http host on the loopback, shown in Microsoft Edge's app window with a profile of the console's own.
-// That makes the window a browser process of its own: its end is the window's close, and its crash is
-// the web view's browser-process failure. A hidden top-level window of this process carries the main
-// window's title (a second copy finds it and asks for it to be shown: Edge's window comes forward
-// instead), the tray icon and the tray's menu.
+// The console's window on Windows, over the http host on the loopback: the program's own top-level
+// window with WebView2 in it (casca/win32/webview2_win32.cpp) when the machine has the runtime;
+// otherwise Microsoft Edge's app window with a profile of the console's own. That makes Edge's window a
+// browser process of its own: its end is the window's close, and its crash is the web view's
+// browser-process failure; a hidden top-level window of this process then carries the main window's
+// title (a second copy finds it and asks for it to be shown: Edge's window comes forward instead). The
+// tray icon and its menu live on whichever window carries the title.
 #include "so/win32/windows.hpp"
 
 #include "casca/win32/console_win32.hpp"
 #include "casca/win32/janelas_sobre_o_jogo_win32.hpp"
+#include "casca/win32/webview2_win32.hpp"
 
 #include <fmt/format.h>
 
@@ -20,7 +22,9 @@
 #include "casca/contexto_da_aplicacao.hpp"
 #include "casca/hospedeiros.hpp"
 #include "casca/janela.hpp"
+#include "casca/moldura_propria.hpp"
 #include "casca/nucleo.hpp"
+#include "base/textos.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
 #include "so/win32/comum_win32.hpp"
@@ -52,38 +56,68 @@ Resultado<Monitor> monitor_principal() {
                  static_cast<double>(info.rcMonitor.bottom - info.rcMonitor.top), escala};
 }
 
-// Edge's app windows, each its browser process, started and watched.
-class EdgeDoConsole {
+// What shows the console page: Edge's app windows, or the program's own window with WebView2.
+class Exibidor {
  public:
-  ~EdgeDoConsole() { fechar_todos(); }
+  virtual ~Exibidor() = default;
+  virtual void definir_endereco(std::string endereco) = 0;
+  virtual void definir_nucleo(std::weak_ptr<Nucleo> nucleo) = 0;
+  // Logical pixels.
+  virtual void definir_tamanho(double largura, double altura) = 0;
+  virtual void centralizar() = 0;
+  virtual Resultado<Monitor> monitor() = 0;
+  // Whether the person sees a window of the console.
+  virtual bool aberto() = 0;
+  // Brings the console's window forward; without one, opens one when `abrir` says so.
+  virtual bool trazer(bool abrir) = 0;
+  virtual void esconder() {}
+  virtual Resultado<void> recarregar() { return {}; }
+  virtual Resultado<std::uint64_t> janela_win32() { return falha("a janela desta plataforma não é uma janela Win32"); }
+  virtual Resultado<void> vigiar_falhas() { return {}; }
+  // Whether `aberto` is the window's own visibility, which others (a second copy) may change.
+  virtual bool visibilidade_da_janela() { return false; }
+  // Closes every window of the console; nothing is opened again afterwards.
+  virtual void fechar_todos() = 0;
+};
 
-  void definir_endereco(std::string endereco) {
+// Edge's app windows, each its browser process, started and watched.
+class EdgeDoConsole final : public Exibidor {
+ public:
+  ~EdgeDoConsole() override { fechar_todos(); }
+
+  void definir_endereco(std::string endereco) override {
     std::lock_guard g(trava_);
     endereco_ = std::move(endereco);
   }
-  void definir_nucleo(std::weak_ptr<Nucleo> nucleo) {
+  void definir_nucleo(std::weak_ptr<Nucleo> nucleo) override {
     std::lock_guard g(trava_);
     nucleo_ = std::move(nucleo);
   }
-  void definir_tamanho(double largura, double altura) {
+  void definir_tamanho(double largura, double altura) override {
     std::lock_guard g(trava_);
     lugar_ = LugarDaJanela{static_cast<int>(std::lround(largura)), static_cast<int>(std::lround(altura)), {}, {}};
   }
-  void centralizar(const Monitor& m) {
+  void centralizar() override {
+    const auto m = monitor_principal();
+    if (!m) return;
     std::lock_guard g(trava_);
     if (!lugar_) return;
-    lugar_->x = static_cast<int>(std::lround((m.largura_px / m.escala - lugar_->largura) / 2));
-    lugar_->y = static_cast<int>(std::lround((m.altura_px / m.escala - lugar_->altura) / 2));
+    lugar_->x = static_cast<int>(std::lround((m->largura_px / m->escala - lugar_->largura) / 2));
+    lugar_->y = static_cast<int>(std::lround((m->altura_px / m->escala - lugar_->altura) / 2));
+  }
+  Resultado<Monitor> monitor() override { return monitor_principal(); }
+  // The hidden window of the program's own takes the end of the session for it.
+  Resultado<std::uint64_t> janela_win32() override {
+    return falha("a janela do console é a do Microsoft Edge, de outro processo");
   }
 
-  bool aberto() {
+  bool aberto() override {
     std::lock_guard g(trava_);
     return !vivos_.empty();
   }
 
-  // Brings a window of Edge's forward; without one, opens one when `abrir` says so. On the window
-  // thread, so two requests never open two windows.
-  bool trazer(bool abrir) {
+  // On the window thread, so two requests never open two windows.
+  bool trazer(bool abrir) override {
     std::vector<std::uint32_t> pids;
     {
       std::lock_guard g(trava_);
@@ -105,7 +139,7 @@ class EdgeDoConsole {
   }
 
   // Asks every window to close as its own button would, and ends what does not go in a few seconds.
-  void fechar_todos() {
+  void fechar_todos() override {
     std::vector<std::shared_ptr<so::Filho>> vivos;
     std::vector<std::thread> vigias;
     {
@@ -226,31 +260,24 @@ HICON icone_de(const std::vector<std::uint8_t>& rgba, std::uint32_t largura, std
   return icone;
 }
 
-// The hidden window: the main window's title for a second copy to find, the tray icon and its menu.
-class JanelaOculta {
+// The tray icon and its menu, on the window that carries the main window's title: its messages come
+// through `tratar`, called first by that window's procedure.
+class Bandeja {
  public:
-  explicit JanelaOculta(EdgeDoConsole& edge) : edge_(edge) {}
-  ~JanelaOculta() { parar(); }
+  Bandeja() : taskbar_criada_(RegisterWindowMessageW(L"TaskbarCreated")) {}
 
-  so::ResultadoDoSo<void> iniciar() {
-    taskbar_criada_ = RegisterWindowMessageW(L"TaskbarCreated");
-    so::win32::JanelaDeMensagens::Pedido p;
-    p.classe = largo(CLASSE_DA_JANELA_DO_CONSOLE);
-    p.titulo = largo(TITULO_DA_JANELA_PRINCIPAL);
-    p.tratador = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return tratar(h, m, w, l); };
-    return janela_.iniciar(std::move(p));
+  void usar_janela(HWND janela) {
+    std::lock_guard g(trava_);
+    janela_ = janela;
   }
-
-  void parar() { janela_.parar(); }
-
   void definir_nucleo(std::weak_ptr<Nucleo> nucleo) {
     std::lock_guard g(trava_);
     nucleo_ = std::move(nucleo);
   }
 
   Resultado<void> criar_bandeja(const DefinicaoDaBandeja& b) {
-    if (!janela_.janela()) return falha("o QUELMO não tem a janela que recebe os cliques da bandeja");
     std::lock_guard g(trava_);
+    if (!janela_) return falha("o QUELMO não tem a janela que recebe os cliques da bandeja");
     if (menu_) DestroyMenu(menu_);
     menu_ = CreatePopupMenu();
     ids_.clear();
@@ -288,12 +315,52 @@ class JanelaOculta {
     return {};
   }
 
+  // Runs `f` with the core on its loop.
+  template <class F>
+  void no_laco(F f) {
+    std::shared_ptr<Nucleo> n;
+    {
+      std::lock_guard g(trava_);
+      n = nucleo_.lock();
+    }
+    if (n) n->postar([n, f = std::move(f)] { f(*n); });
+  }
+  // On the window's thread; what it leaves unanswered is the window's own.
+  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+      case MENSAGEM_DA_BANDEJA:
+        tratar_bandeja(h, LOWORD(l));
+        return 0;
+      case WM_COMMAND:
+        if (HIWORD(w) == 0 && LOWORD(w) >= PRIMEIRO_ITEM_DO_MENU) {
+          tratar_comando(LOWORD(w));
+          return 0;
+        }
+        return std::nullopt;
+      case WM_DESTROY:
+        // The icon goes while the window it names still exists.
+        remover_bandeja();
+        return std::nullopt;
+      default:
+        // Explorer started again: its tray knows no icon of ours.
+        if (m == taskbar_criada_ && m != 0) {
+          std::lock_guard g(trava_);
+          if (criada_) {
+            NOTIFYICONDATAW n = dados();
+            criada_ = Shell_NotifyIconW(NIM_ADD, &n);
+          }
+          return 0;
+        }
+        return std::nullopt;
+    }
+  }
+
  private:
   // Under the lock.
   NOTIFYICONDATAW dados() {
     NOTIFYICONDATAW n{};
     n.cbSize = sizeof n;
-    n.hWnd = janela_.janela();
+    n.hWnd = janela_;
     n.uID = 1;
     n.uFlags = NIF_MESSAGE | NIF_TIP | (icone_ ? NIF_ICON : 0);
     n.uCallbackMessage = MENSAGEM_DA_BANDEJA;
@@ -316,16 +383,6 @@ class JanelaOculta {
     if (menu_) DestroyMenu(menu_);
     menu_ = nullptr;
     trocar_icone(nullptr);
-  }
-
-  template <class F>
-  void no_laco(F f) {
-    std::shared_ptr<Nucleo> n;
-    {
-      std::lock_guard g(trava_);
-      n = nucleo_.lock();
-    }
-    if (n) n->postar([n, f = std::move(f)] { f(*n); });
   }
 
   void tratar_bandeja(HWND h, UINT evento) {
@@ -370,52 +427,9 @@ class JanelaOculta {
     no_laco([escolhido](Nucleo& n) { n.item_do_menu(escolhido); });
   }
 
-  void pedir_para_trazer() {
-    no_laco([this](Nucleo&) { (void)edge_.trazer(true); });
-  }
-
-  // On the window's thread.
-  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l) {
-    switch (m) {
-      case MENSAGEM_DA_BANDEJA:
-        tratar_bandeja(h, LOWORD(l));
-        return 0;
-      case WM_COMMAND:
-        if (HIWORD(w) == 0) tratar_comando(LOWORD(w));
-        return 0;
-      case WM_WINDOWPOSCHANGING: {
-        // A second copy shows this window to bring the console forward: Edge's window comes instead.
-        auto* pos = reinterpret_cast<WINDOWPOS*>(l);
-        if (pos->flags & SWP_SHOWWINDOW) {
-          pos->flags &= ~SWP_SHOWWINDOW;
-          pedir_para_trazer();
-        }
-        return std::nullopt;
-      }
-      case WM_WINDOWPOSCHANGED:
-        if (reinterpret_cast<const WINDOWPOS*>(l)->flags & SWP_SHOWWINDOW) ShowWindowAsync(h, SW_HIDE);
-        return std::nullopt;
-      case WM_DESTROY:
-        // The icon goes while the window it names still exists.
-        remover_bandeja();
-        return 0;
-      default:
-        // Explorer started again: its tray knows no icon of ours.
-        if (m == taskbar_criada_ && m != 0) {
-          std::lock_guard g(trava_);
-          if (criada_) {
-            NOTIFYICONDATAW n = dados();
-            criada_ = Shell_NotifyIconW(NIM_ADD, &n);
-          }
-          return 0;
-        }
-        return std::nullopt;
-    }
-  }
-
-  EdgeDoConsole& edge_;
   UINT taskbar_criada_ = 0;
   std::mutex trava_;
+  HWND janela_ = nullptr;
   std::weak_ptr<Nucleo> nucleo_;
   HMENU menu_ = nullptr;
   std::vector<std::string> ids_;
@@ -423,22 +437,132 @@ class JanelaOculta {
   HICON icone_ = nullptr;
   std::wstring dica_;
   bool criada_ = false;
+};
+
+// The hidden window of the Edge road: the main window's title for a second copy to find, and the tray.
+class JanelaOculta {
+ public:
+  JanelaOculta(EdgeDoConsole& edge, Bandeja& bandeja) : edge_(edge), bandeja_(bandeja) {}
+  ~JanelaOculta() { parar(); }
+
+  so::ResultadoDoSo<void> iniciar() {
+    so::win32::JanelaDeMensagens::Pedido p;
+    p.classe = largo(CLASSE_DA_JANELA_DO_CONSOLE);
+    p.titulo = largo(TITULO_DA_JANELA_PRINCIPAL);
+    p.tratador = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return tratar(h, m, w, l); };
+    auto r = janela_.iniciar(std::move(p));
+    if (r) bandeja_.usar_janela(janela_.janela());
+    return r;
+  }
+
+  void parar() { janela_.parar(); }
+
+ private:
+  // On the window's thread.
+  std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (auto r = bandeja_.tratar(h, m, w, l)) return r;
+    switch (m) {
+      case WM_WINDOWPOSCHANGING: {
+        // A second copy shows this window to bring the console forward: Edge's window comes instead.
+        auto* pos = reinterpret_cast<WINDOWPOS*>(l);
+        if (pos->flags & SWP_SHOWWINDOW) {
+          pos->flags &= ~SWP_SHOWWINDOW;
+          bandeja_.no_laco([this](Nucleo&) { (void)edge_.trazer(true); });
+        }
+        return std::nullopt;
+      }
+      case WM_WINDOWPOSCHANGED:
+        if (reinterpret_cast<const WINDOWPOS*>(l)->flags & SWP_SHOWWINDOW) ShowWindowAsync(h, SW_HIDE);
+        return std::nullopt;
+      case WM_DESTROY: return 0;
+      default: return std::nullopt;
+    }
+  }
+
+  EdgeDoConsole& edge_;
+  Bandeja& bandeja_;
   // Last: its thread is stopped before what its handler uses goes.
   so::win32::JanelaDeMensagens janela_;
 };
 
-// The main window: the core's window in memory (its state, the page's events) with Edge's window
-// behind it.
+// The program's own window with WebView2: the window "main", the tray on it.
+class VistaDoConsole final : public Exibidor {
+ public:
+  explicit VistaDoConsole(Bandeja& bandeja) : bandeja_(bandeja) {}
+  ~VistaDoConsole() override { fechar_todos(); }
+
+  Resultado<void> abrir(const ContextoDaAplicacao& contexto) {
+    win32::EventosDaJanelaComWebView2 e;
+    e.falha = [this](std::optional<std::uint32_t> tipo) {
+      FalhaDoWebView f{tipo_de_falha_do_webview(tipo.value_or(0)), tipo.value_or(0),
+                       tipo ? fmt::format("o WebView2 disse que um processo falhou (tipo {})", *tipo)
+                            : std::string("o WebView2 disse que um processo falhou, sem dizer qual")};
+      if (auto n = nucleo()) n->postar([n, f] { n->falha_do_webview(f); });
+    };
+    e.pedido_de_fechar = [this] {
+      if (auto n = nucleo()) n->postar([n] { n->pedir_fechamento(JANELA_PRINCIPAL); });
+    };
+    e.abrir_fora = [this, &contexto](std::string endereco) {
+      if (!endereco_permitido(contexto, JANELA_PRINCIPAL, endereco)) {
+        base::anotar_no_log(NivelDoLog::Info, fmt::format("abridor: recusado {}", base::escapar_controles(endereco)));
+        return;
+      }
+      if (auto n = nucleo()) n->postar([n, endereco] { (void)n->abrir_externo(endereco); });
+    };
+    e.mensagens = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return bandeja_.tratar(h, m, w, l); };
+    auto r = vista_.abrir(contexto, QUELMO_OFICIAL, std::move(e));
+    if (r) bandeja_.usar_janela(vista_.janela());
+    return r;
+  }
+
+  void definir_endereco(std::string endereco) override { vista_.navegar(endereco); }
+  void definir_nucleo(std::weak_ptr<Nucleo> nucleo) override {
+    std::lock_guard g(trava_);
+    nucleo_ = std::move(nucleo);
+  }
+  void definir_tamanho(double largura, double altura) override { vista_.definir_tamanho(largura, altura); }
+  void centralizar() override { vista_.centralizar(); }
+  Resultado<Monitor> monitor() override { return vista_.monitor(); }
+  bool aberto() override { return vista_.visivel(); }
+  bool trazer(bool) override { return vista_.trazer(); }
+  void esconder() override { vista_.esconder(); }
+  Resultado<void> recarregar() override { return vista_.recarregar(); }
+  Resultado<std::uint64_t> janela_win32() override {
+    const HWND h = vista_.janela();
+    if (!h) return falha("a janela main foi fechada");
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h));
+  }
+  Resultado<void> vigiar_falhas() override { return vista_.vigiar_falhas(); }
+  bool visibilidade_da_janela() override { return true; }
+  void fechar_todos() override { vista_.fechar(); }
+
+ private:
+  std::shared_ptr<Nucleo> nucleo() {
+    std::lock_guard g(trava_);
+    return nucleo_.lock();
+  }
+  Bandeja& bandeja_;
+  std::mutex trava_;
+  std::weak_ptr<Nucleo> nucleo_;
+  win32::JanelaComWebView2 vista_;
+};
+
+// The main window: the core's window in memory (its state, the page's events) with the window the
+// person sees behind it.
 class JanelaDoConsole final : public Janela {
  public:
-  JanelaDoConsole(std::shared_ptr<Janela> dentro, EdgeDoConsole& edge) : dentro_(std::move(dentro)), edge_(edge) {}
+  JanelaDoConsole(std::shared_ptr<Janela> dentro, Exibidor& edge) : dentro_(std::move(dentro)), edge_(edge) {}
   std::string rotulo() const override { return dentro_->rotulo(); }
   Resultado<void> mostrar() override {
     auto r = dentro_->mostrar();
     if (r) (void)edge_.trazer(true);
     return r;
   }
-  Resultado<void> esconder() override { return dentro_->esconder(); }
+  Resultado<void> esconder() override {
+    auto r = dentro_->esconder();
+    if (r) edge_.esconder();
+    return r;
+  }
   Resultado<void> desminimizar() override {
     auto r = dentro_->desminimizar();
     if (r) (void)edge_.trazer(false);
@@ -452,6 +576,7 @@ class JanelaDoConsole final : public Janela {
   Resultado<bool> visivel() override {
     auto v = dentro_->visivel();
     if (!v) return v;
+    if (edge_.visibilidade_da_janela()) return edge_.aberto();
     return *v && edge_.aberto();
   }
   Resultado<void> definir_tamanho(double largura, double altura) override {
@@ -461,27 +586,34 @@ class JanelaDoConsole final : public Janela {
   }
   Resultado<void> centralizar() override {
     auto r = dentro_->centralizar();
-    if (!r) return r;
-    if (auto m = monitor_principal()) edge_.centralizar(*m);
+    if (r) edge_.centralizar();
     return r;
   }
   Resultado<Monitor> monitor_atual() override {
     if (auto r = dentro_->visivel(); !r) return std::unexpected(r.error());
-    return monitor_principal();
+    return edge_.monitor();
   }
   Resultado<void> avaliar_script(std::string_view script) override { return dentro_->avaliar_script(script); }
-  Resultado<void> recarregar() override { return dentro_->recarregar(); }
+  Resultado<void> recarregar() override {
+    if (auto r = dentro_->recarregar(); !r) return r;
+    return edge_.recarregar();
+  }
+  Resultado<std::uint64_t> janela_win32() override {
+    if (auto r = dentro_->visivel(); !r) return std::unexpected(r.error());
+    return edge_.janela_win32();
+  }
+  Resultado<void> vigiar_falhas_da_vista() override { return edge_.vigiar_falhas(); }
 
  private:
   std::shared_ptr<Janela> dentro_;
-  EdgeDoConsole& edge_;
+  Exibidor& edge_;
 };
 
 // The application handle the program sees: the core's, with Windows' own main window, tray and
 // windows over a game.
 class AplicacaoDoConsole final : public Aplicacao {
  public:
-  AplicacaoDoConsole(std::shared_ptr<Nucleo> nucleo, EdgeDoConsole& edge, JanelaOculta& oculta,
+  AplicacaoDoConsole(std::shared_ptr<Nucleo> nucleo, Exibidor& edge, Bandeja& oculta,
                      JanelasSobreOJogo& sobre_o_jogo)
       : nucleo_(std::move(nucleo)), edge_(edge), oculta_(oculta), sobre_o_jogo_(sobre_o_jogo) {}
 
@@ -527,8 +659,8 @@ class AplicacaoDoConsole final : public Aplicacao {
 
  private:
   std::shared_ptr<Nucleo> nucleo_;
-  EdgeDoConsole& edge_;
-  JanelaOculta& oculta_;
+  Exibidor& edge_;
+  Bandeja& oculta_;
   JanelasSobreOJogo& sobre_o_jogo_;
   std::mutex trava_;
   std::shared_ptr<Janela> principal_, principal_dentro_;
@@ -543,43 +675,66 @@ void soltar_o_console_proprio() {
 
 class CascaDoConsole final : public Casca {
  public:
-  explicit CascaDoConsole(std::vector<std::string> argumentos) : argumentos_(std::move(argumentos)), oculta_(edge_) {}
+  explicit CascaDoConsole(std::vector<std::string> argumentos)
+      : argumentos_(std::move(argumentos)), oculta_(edge_, bandeja_), vista_(bandeja_) {}
 
   int rodar(Manipuladores m) override {
-    if (const auto r = oculta_.iniciar(); !r)
-      base::anotar_no_log(NivelDoLog::Warn, fmt::format("console: a janela escondida do QUELMO não abriu (código {}): "
-                                                        "sem ela não há bandeja, e abrir o QUELMO de novo não traz esta janela",
-                                                        r.error()));
+    auto gerado = gerar_contexto_numa_pilha_propria();
+    if (!gerado) {
+      base::anotar_no_log(NivelDoLog::Error, fmt::format("casca janela: {}", gerado.error()));
+      return 101;
+    }
+    contexto_ = std::move(*gerado);
+    // The program's own window when the machine has WebView2's runtime; else Edge's, as before it.
+    if (auto r = vista_.abrir(contexto_); r) {
+      exibidor_ = &vista_;
+      base::anotar_no_log(NivelDoLog::Info, "console: janela do QUELMO com o WebView2");
+    } else {
+      base::anotar_no_log(NivelDoLog::Warn, r.error());
+      exibidor_ = &edge_;
+      if (const auto o = oculta_.iniciar(); !o)
+        base::anotar_no_log(NivelDoLog::Warn, fmt::format("console: a janela escondida do QUELMO não abriu (código {}): "
+                                                          "sem ela não há bandeja, e abrir o QUELMO de novo não traz esta janela",
+                                                          o.error()));
+    }
     OpcoesDoHttp o;
     o.argumentos = argumentos_;
+    o.contexto = contexto_;
     o.ao_abrir = [this](std::uint16_t porta, const std::string& segredo) {
-      edge_.definir_endereco(fmt::format("http://127.0.0.1:{}/?segredo={}", porta, segredo));
+      exibidor_->definir_endereco(fmt::format("http://127.0.0.1:{}/?segredo={}", porta, segredo));
     };
     o.sobre_o_nucleo = [this](const std::shared_ptr<Nucleo>& nucleo, Manipuladores original) {
-      edge_.definir_nucleo(nucleo);
-      oculta_.definir_nucleo(nucleo);
-      app_ = std::make_shared<AplicacaoDoConsole>(nucleo, edge_, oculta_, sobre_o_jogo_);
+      exibidor_->definir_nucleo(nucleo);
+      bandeja_.definir_nucleo(nucleo);
+      app_ = std::make_shared<AplicacaoDoConsole>(nucleo, *exibidor_, bandeja_, sobre_o_jogo_);
       Manipuladores m = original;
       m.configurar = [this, original](Aplicacao&) {
         if (original.configurar) original.configurar(*app_);
         // After setup, which gave the window its first size.
-        if (edge_.trazer(true)) soltar_o_console_proprio();
+        if (exibidor_->trazer(true)) soltar_o_console_proprio();
       };
+      // The core hands its window in memory; the handlers act on the one the person sees (a close
+      // refused for a game hides it).
+      if (original.evento_da_janela)
+        m.evento_da_janela = [this, original](Janela& janela, EventoDaJanela& e) {
+          auto vista = janela.rotulo() == JANELA_PRINCIPAL ? app_->janela(JANELA_PRINCIPAL) : nullptr;
+          original.evento_da_janela(vista ? *vista : janela, e);
+        };
       if (original.despachar)
         m.despachar = [this, original](ChamadaDeComando c) {
           c.aplicacao = app_;
           return original.despachar(std::move(c));
         };
-      // Before a restart starts the next copy: its Edge must not find this one's still running.
+      // Before a restart starts the next copy: its window must not find this one's still there.
       m.evento_de_execucao = [this, original](const EventoDeExecucao& e) {
         if (original.evento_de_execucao) original.evento_de_execucao(e);
-        if (e.tipo == TipoDeEventoDeExecucao::Saiu) edge_.fechar_todos();
+        if (e.tipo == TipoDeEventoDeExecucao::Saiu) exibidor_->fechar_todos();
       };
       return m;
     };
     auto http = criar_casca_http(std::move(o));
     const int codigo = http->rodar(std::move(m));
-    edge_.fechar_todos();
+    exibidor_->fechar_todos();
     sobre_o_jogo_.parar();
     oculta_.parar();
     return codigo;
@@ -587,8 +742,12 @@ class CascaDoConsole final : public Casca {
 
  private:
   std::vector<std::string> argumentos_;
+  ContextoDaAplicacao contexto_;
+  Bandeja bandeja_;
   EdgeDoConsole edge_;
   JanelaOculta oculta_;
+  VistaDoConsole vista_;
+  Exibidor* exibidor_ = nullptr;
   JanelasSobreOJogo sobre_o_jogo_;
   // The program keeps a handle to it to the end of the process.
   std::shared_ptr<AplicacaoDoConsole> app_;

@@ -762,7 +762,7 @@ class IntelSimuladaDriver : public DriverIntel, public Registrador {
       std::lock_guard g(a_);
       if (adaptador_ == 0) return CTL_RESULT_ERROR_INVALID_ARGUMENT;
     }
-    if (p.tamanho != 56) return CTL_RESULT_ERROR_INVALID_ARGUMENT;
+    if (p.tamanho != TAMANHO_DO_PEDIDO_3D_INTEL) return CTL_RESULT_ERROR_INVALID_SIZE;
     IntelSimulada i = ler_intel_simulada(*m_);
     if (!p.definir) {
       p.valor = i.recursos[p.recurso];

@@ -1,5 +1,7 @@
 #include "so/win32/janela_de_mensagens_win32.hpp"
 
+#include <memory>
+
 namespace quelmo::so::win32 {
 
 ResultadoDoSo<void> JanelaDeMensagens::iniciar(Pedido pedido) {
@@ -15,6 +17,24 @@ ResultadoDoSo<void> JanelaDeMensagens::iniciar(Pedido pedido) {
   }
   thread_.join();
   return std::unexpected(criada.error());
+}
+
+UINT JanelaDeMensagens::mensagem_para_executar() {
+  static const UINT m = RegisterWindowMessageW(L"QuelmoExecutarNaJanela");
+  return m;
+}
+
+namespace {
+// A posted function, owned by its message until it runs.
+constexpr UINT MENSAGEM_POSTADA = JanelaDeMensagens::MENSAGEM_PARA_PARAR - 1;
+}  // namespace
+
+bool JanelaDeMensagens::postar(std::function<void()> f) {
+  if (!janela_) return false;
+  auto* p = new std::function<void()>(std::move(f));
+  if (PostMessageW(janela_, MENSAGEM_POSTADA, 0, reinterpret_cast<LPARAM>(p))) return true;
+  delete p;
+  return false;
 }
 
 void JanelaDeMensagens::parar() {
@@ -34,6 +54,15 @@ LRESULT CALLBACK JanelaDeMensagens::procedimento(HWND h, UINT m, WPARAM w, LPARA
     DestroyWindow(h);
     return 0;
   }
+  if (m == MENSAGEM_POSTADA) {
+    std::unique_ptr<std::function<void()>> f(reinterpret_cast<std::function<void()>*>(l));
+    if (*f) (*f)();
+    return 0;
+  }
+  if (m == mensagem_para_executar() && m != 0) {
+    if (auto* f = reinterpret_cast<std::function<void()>*>(l); f && *f) (*f)();
+    return 1;
+  }
   const auto resposta = j->pedido_.tratador ? j->pedido_.tratador(h, m, w, l) : std::nullopt;
   if (m == WM_DESTROY) {
     PostQuitMessage(0);
@@ -43,12 +72,25 @@ LRESULT CALLBACK JanelaDeMensagens::procedimento(HWND h, UINT m, WPARAM w, LPARA
 }
 
 void JanelaDeMensagens::laco(std::promise<ResultadoDoSo<HWND>>& pronta) {
+  const bool com = pedido_.com_apartamento && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  struct FimDoCom {
+    bool com;
+    ~FimDoCom() {
+      if (com) CoUninitialize();
+    }
+  } fim_do_com{com};
   const HINSTANCE modulo = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = procedimento;
   wc.hInstance = modulo;
   wc.lpszClassName = pedido_.classe.c_str();
+  if (pedido_.com_icone) {
+    // The program's icon is its first icon resource.
+    wc.hIcon = LoadIconW(modulo, MAKEINTRESOURCEW(1));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  }
   // A second window of the class in the process finds it there already, with this same procedure.
   if (!RegisterClassExW(&wc)) {
     if (const DWORD e = GetLastError(); e != ERROR_CLASS_ALREADY_EXISTS) {
@@ -71,6 +113,9 @@ void JanelaDeMensagens::laco(std::promise<ResultadoDoSo<HWND>>& pronta) {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+  // Functions posted after the window went are dropped with their messages.
+  while (PeekMessageW(&m, nullptr, MENSAGEM_POSTADA, MENSAGEM_POSTADA, PM_REMOVE))
+    delete reinterpret_cast<std::function<void()>*>(m.lParam);
 }
 
 }  // namespace quelmo::so::win32

@@ -26,10 +26,16 @@ class JanelaDeMensagens {
     DWORD estilo = WS_POPUP;
     DWORD estilo_estendido = WS_EX_TOOLWINDOW;
     Tratador tratador;
+    // A window a person sees: the program's icon and the arrow cursor for its class.
+    bool com_icone = false;
+    // The thread enters a single-threaded COM apartment first (what hosts COM controls need).
+    bool com_apartamento = false;
   };
 
   // Kept for the stop: the users' own WM_APP messages stay below it.
   static constexpr UINT MENSAGEM_PARA_PARAR = WM_APP + 0x3FFF;
+  // lparam: a std::function<void()>* run on the window's thread (sent, so the sender waits for it).
+  static UINT mensagem_para_executar();
 
   JanelaDeMensagens() = default;
   ~JanelaDeMensagens() { parar(); }
@@ -41,6 +47,9 @@ class JanelaDeMensagens {
   // Destroys the window on its own thread and joins that thread; nothing when it is not running.
   void parar();
   HWND janela() const { return janela_; }
+  bool na_linha_da_janela() const { return thread_.get_id() == std::this_thread::get_id(); }
+  // Runs `f` on the window's thread later; false when the window is gone (f then never runs).
+  bool postar(std::function<void()> f);
 
  private:
   static LRESULT CALLBACK procedimento(HWND h, UINT m, WPARAM w, LPARAM l);

@@ -1,5 +1,9 @@
 #include "so/win32/janelas_win32.hpp"
 
+#include <commctrl.h>
+
+#include <mutex>
+
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/janela_de_mensagens_win32.hpp"
 
@@ -53,6 +57,25 @@ class EscutaWin32 : public EscutaDoFimDaSessao {
   // Last: its thread is stopped before the callback goes.
   JanelaDeMensagens janela_;
 };
+
+// The program's own identifier for its subclass of the main window ("QLSB").
+constexpr UINT_PTR ID_DA_SUBCLASSE = 0x514C5342;
+
+// The one session-end subclass's callback; the reference data stays 0.
+std::mutex trava_da_subclasse;
+AoFimDaSessao ao_fim_pela_subclasse;
+
+LRESULT CALLBACK subclasse_do_fim_da_sessao(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+  if (m == WM_QUERYENDSESSION || m == WM_ENDSESSION) {
+    AoFimDaSessao f;
+    {
+      std::lock_guard g(trava_da_subclasse);
+      f = ao_fim_pela_subclasse;
+    }
+    if (f) f(m, w);
+  }
+  return DefSubclassProc(h, m, w, l);
+}
 
 using MagInicio = BOOL(WINAPI*)();
 using MagCursor = BOOL(WINAPI*)(BOOL);
@@ -212,6 +235,26 @@ std::unique_ptr<EscutaDoFimDaSessao> JanelasWin32::ouvir_fim_da_sessao(AoFimDaSe
   auto escuta = std::make_unique<EscutaWin32>(std::move(f));
   if (!escuta->iniciar()) return nullptr;
   return escuta;
+}
+
+bool JanelasWin32::subclassificar_para_fim_da_sessao(std::uint64_t janela, AoFimDaSessao f) {
+  const HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(janela));
+  DWORD pid = 0;
+  const DWORD linha = GetWindowThreadProcessId(h, &pid);
+  if (!f || linha == 0 || pid != GetCurrentProcessId()) return false;
+  {
+    std::lock_guard g(trava_da_subclasse);
+    ao_fim_pela_subclasse = std::move(f);
+  }
+  // Windows subclasses a window only from the thread that made it: a window of the program's own
+  // message windows runs the call there.
+  bool ligada = false;
+  std::function<void()> ligar = [&] { ligada = SetWindowSubclass(h, subclasse_do_fim_da_sessao, ID_DA_SUBCLASSE, 0); };
+  if (linha == GetCurrentThreadId())
+    ligar();
+  else
+    SendMessageW(h, JanelaDeMensagens::mensagem_para_executar(), 0, reinterpret_cast<LPARAM>(&ligar));
+  return ligada;
 }
 
 bool JanelasWin32::botao_direito_apertado() { return GetAsyncKeyState(VK_RBUTTON) & 0x8000; }

@@ -38,6 +38,7 @@ class JanelasWin32 : public Janelas {
   void encerrar_lupa() override;
   bool botao_direito_apertado() override;
   std::unique_ptr<EscutaDoFimDaSessao> ouvir_fim_da_sessao(AoFimDaSessao f) override;
+  bool subclassificar_para_fim_da_sessao(std::uint64_t janela, AoFimDaSessao f) override;
 
  private:
   std::mutex trava_;

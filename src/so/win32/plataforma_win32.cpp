@@ -3,6 +3,8 @@
 #include "so/win32/arquivos_win32.hpp"
 #include "so/win32/captura_win32.hpp"
 #include "so/win32/contadores_win32.hpp"
+#include "so/win32/driver_amd_win32.hpp"
+#include "so/win32/driver_intel_win32.hpp"
 #include "so/win32/entrada_win32.hpp"
 #include "so/win32/janela_do_gerador_win32.hpp"
 #include "so/win32/falhas_win32.hpp"
@@ -39,8 +41,10 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->entrada = std::make_shared<EntradaWin32>();
   p->captura = std::make_shared<CapturaWin32>();
   p->janela_do_gerador = std::make_shared<JanelasDoGeradorWin32>();
+  p->driver_amd = criar_driver_amd_win32();
   p->falhas_fatais = falhas_fatais_win32();
   p->https = criar_cliente_https_win32({.relogio = p->relogio});
+  p->driver_intel = criar_driver_intel_win32();
   return p;
 }
 

@@ -103,7 +103,9 @@ TEST(SimbolosPe, ArquivosCortadosOuEstragadosNaoDaoNada) {
     std::vector<std::uint8_t> d(inteiro.begin(), inteiro.begin() + std::min(c.tamanho, inteiro.size()));
     if (c.estragar) c.estragar(d);
     const auto lidos = simbolos_de_funcao(d);
-    if (c.nada) EXPECT_TRUE(lidos.empty()) << c.nome << ": " << lidos.size();
+    if (c.nada) {
+      EXPECT_TRUE(lidos.empty()) << c.nome << ": " << lidos.size();
+    }
     for (const auto& s : lidos) EXPECT_FALSE(s.nome.empty()) << c.nome;
     EXPECT_FALSE(elo_de_depuracao(d)) << c.nome;
   }

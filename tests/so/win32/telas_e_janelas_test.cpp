@@ -359,6 +359,71 @@ TEST_F(Win32Grafico, FimDaSessaoPorUmaJanelaOcultaDeTopoNumaThreadPropria) {
   EXPECT_FALSE(IsWindow(h)) << "a janela vai com a escuta";
 }
 
+// The main window's subclass for the end of the session: made from another thread (Windows subclasses
+// only on the window's own, where the call is carried), the two messages reach the callback on the
+// window's thread with their wparam, every answer stays the window's own, and a window of another
+// process, or none, is refused.
+TEST_F(Win32Grafico, SubclasseDoFimDaSessaoNaJanelaDoProgramaPelaSuaThread) {
+  constexpr UINT PERGUNTA = WM_APP + 6;
+  w32::JanelaDeMensagens janela;
+  w32::JanelaDeMensagens::Pedido p;
+  p.classe = L"QuelmoTesteDaSubclasse";
+  p.titulo = L"principal";
+  p.tratador = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == PERGUNTA) return 33;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(janela.iniciar(std::move(p)));
+  const HWND h = janela.janela();
+  struct Recebida {
+    std::uint32_t mensagem;
+    std::uintptr_t wparam;
+    DWORD thread;
+  };
+  std::vector<Recebida> recebidas;  // SendMessageW returns once the subclass has run
+  auto guardar = [&](std::uint32_t m, std::uintptr_t w) { recebidas.push_back({m, w, GetCurrentThreadId()}); };
+  ASSERT_TRUE(so::janelas()->subclassificar_para_fim_da_sessao(reinterpret_cast<std::uintptr_t>(h), guardar));
+  EXPECT_EQ(SendMessageW(h, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "a subclasse não segura o fim da sessão";
+  EXPECT_EQ(SendMessageW(h, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF), 0);
+  EXPECT_EQ(SendMessageW(h, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF), 0);
+  EXPECT_EQ(SendMessageW(h, PERGUNTA, 0, 0), 33) << "o resto chega ao procedimento da janela";
+  ASSERT_EQ(recebidas.size(), 3u);
+  EXPECT_EQ(recebidas[0].mensagem, so::MENSAGEM_PEDE_FIM_DA_SESSAO);
+  EXPECT_EQ(recebidas[1].mensagem, so::MENSAGEM_FIM_DA_SESSAO);
+  EXPECT_EQ(recebidas[1].wparam, 0u);
+  EXPECT_EQ(recebidas[2].wparam, 1u);
+  for (const auto& r : recebidas) EXPECT_NE(r.thread, GetCurrentThreadId()) << "na thread da janela";
+
+  EXPECT_FALSE(so::janelas()->subclassificar_para_fim_da_sessao(0, guardar));
+  EXPECT_FALSE(so::janelas()->subclassificar_para_fim_da_sessao(reinterpret_cast<std::uintptr_t>(GetDesktopWindow()), guardar))
+      << "a janela de outro processo";
+  janela.parar();
+  EXPECT_FALSE(so::janelas()->subclassificar_para_fim_da_sessao(reinterpret_cast<std::uintptr_t>(h), guardar))
+      << "a janela que já foi";
+}
+
+// Work posted to a window's thread runs there, in order; once the window is gone nothing more is taken.
+TEST_F(Win32Grafico, JanelaDeMensagensRodaOQueLheEPostadoNaSuaThread) {
+  w32::JanelaDeMensagens janela;
+  w32::JanelaDeMensagens::Pedido p;
+  p.classe = L"QuelmoTesteDoPostado";
+  ASSERT_TRUE(janela.iniciar(std::move(p)));
+  EXPECT_FALSE(janela.na_linha_da_janela());
+  std::vector<std::pair<int, DWORD>> feitos;
+  std::promise<bool> na_linha;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(janela.postar([&, i] { feitos.push_back({i, GetCurrentThreadId()}); }));
+  ASSERT_TRUE(janela.postar([&] { na_linha.set_value(janela.na_linha_da_janela()); }));
+  EXPECT_TRUE(na_linha.get_future().get());
+  ASSERT_EQ(feitos.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(feitos[i].first, i);
+    EXPECT_NE(feitos[i].second, GetCurrentThreadId());
+  }
+  janela.parar();
+  EXPECT_FALSE(janela.postar([&] { feitos.push_back({9, 0}); }));
+  EXPECT_EQ(feitos.size(), 3u);
+}
+
 // Two windows of one class, as two listeners of the process make: the second finds the class
 // registered; each has its own title, handler and thread, and stopping one leaves the other.
 TEST_F(Win32Grafico, JanelasDeMensagensDeUmaClasseCadaUmaComSeuTratadorESuaThread) {
