@@ -80,7 +80,7 @@ desinstalador="$(definido DESINSTALADOR)" apagar_dados="$(definido APAGAR_DADOS)
 [ -n "$pasta_instalada" ] && [ -n "$desinstalador" ] && [ -n "$apagar_dados" ] && [ -n "$pagina" ] ||
   falhou "windows/instalador.nsi devia definir a pasta, o desinstalador, a chave que apaga os dados e a página do WebView2"
 for t in "$instalador /S" "$pasta_instalada\\$desinstalador /S" "$desinstalador /S $apagar_dados" "$pagina"; do
-  grep -qF -- "$t" <<<"$leia" || falhou "o LEIA-ME devia dizer «$t», como o instalador é"
+  grep -qwF -- "$t" <<<"$leia" || falhou "o LEIA-ME devia dizer «$t», como o instalador é"
 done
 # A test build accepts no PresentMon: its LEIA-ME asks for none.
 for t in 'Baixe o PresentMon' 'Renomeie o arquivo baixado' 'o PresentMon.exe da versão'; do
