@@ -69,3 +69,24 @@ test('o script do console toma a marcação do quadro onde ela está, e ela pass
   await expect(page.locator('header.barra')).toHaveAttribute('data-do-quadro', 'sim');
   await expect(page.getByRole('heading', { level: 1, name: 'Tela' })).toBeVisible();
 });
+
+test.describe('com o movimento do ambiente de um jogador', () => {
+  test.use({ movimentoDoAmbiente: true });
+
+  test('nada do quadro construído anda até o script do console tomá-lo; então o mascote anda', async ({ page, quelmo }) => {
+    await guardar(page, { 'quelmo.boas-vindas': 'vista' });
+    let soltar;
+    const tomado = new Promise((r) => (soltar = r));
+    await page.route(/\/assets\/index-[^/]+\.js$/, async (r) => {
+      await tomado;
+      await r.continue();
+    });
+    await page.goto(quelmo.endereco, { waitUntil: 'commit' });
+    await expect(page.locator('.heroi h1')).toHaveText('Pronto pra jogar');
+    const andando = (dentro) =>
+      page.evaluate((d) => document.getAnimations().filter((a) => a.playState === 'running' && (!d || a.effect?.target?.closest?.(d))).length, dentro);
+    expect(await andando(null)).toBe(0);
+    soltar();
+    await expect.poll(() => andando('.zeb'), { timeout: 15_000 }).toBeGreaterThan(0);
+  });
+});
