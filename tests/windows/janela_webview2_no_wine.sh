@@ -18,8 +18,8 @@
 #   the program's set-up, is not lost;
 # - closing the window while a game is in play hides it and keeps the program in the tray, "Abrir o
 #   QUELMO" shows it again; the tray's "Sair" ends the program with 0 and leaves no window or process;
-# - the page's close with no game ends the program through the exit sequence, also when it comes
-#   before the program's set-up;
+# - the page's close with no game ends the program through the exit sequence, and so does the window's
+#   close that comes before the program's set-up;
 # - the end of the Windows session, sent to the main window, marks the session closed while it runs.
 # Use: janela_webview2_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <stand-in DLL> <controle_do_webview2.exe>
 #        <jogo_substituto.exe> <1 for a released build, else 0>
@@ -302,14 +302,17 @@ linha sair 'fechando: saída pedida (código Some(0))'
 controlar --processo quelmo.exe && falhou "depois de sair não devia sobrar processo do quelmo.exe"
 
 # =============== Browser-process failures in a row: each one restarts, until safe mode ===============
-# Each failure is raised as soon as the run's web view has navigated, before the program's set-up may
-# have put its handler on. Each restart leaves its run's record open, and the copy it starts counts it:
-# two restarts in a row, and the third start is in safe mode.
+# Each failure comes inside the run's first Navigate (the stand-in's ao_navegar.txt), before the program's
+# set-up has put its handler on and before its core exists: it must not be lost. Each restart leaves its
+# run's record open, and the copy it starts counts it: two restarts in a row, and the third start is in
+# safe mode.
 sessao="$(echo "$prefixo"/drive_c/users/*/AppData/Roaming/brevane)/sessao.json"
 sem_quelmo() { ! controlar --processo quelmo.exe; }
 novo_processo() { [ "$(processos | wc -l)" -gt "$1" ] && navegou "$(processos | tail -n 1)"; }  # <processes before>
 reiniciou() { [ "$(contar_no_log 'fechando: saída pedida (código Some(2147483647))')" -ge "$1" ]; }
+ao_navegar() { printf '%s\n' "$@" >"$pasta/ao_navegar.txt"; }  # one command for each next run's start
 n_antes="$(processos | wc -l)"
+ao_navegar 'falha 0' 'falha 0'
 abrir_quelmo "$saidas/q3"
 q3=$quelmo_pid
 seguidos=0
@@ -317,7 +320,7 @@ for volta in 1 2; do
   esperar "o web view da abertura $volta das que falham" novo_processo "$n_antes" || break
   p="$(processos | tail -n 1)"
   n_antes="$(processos | wc -l)"
-  enviar falha 0 >/dev/null
+  do_processo "$p" | grep -qx 'ao navegar: falha 0 -> 0' || falhou "a abertura $volta devia ver a falha ao navegar: $(do_processo "$p" | grep 'ao navegar')"
   esperar "o reinício $volta pela falha do navegador" reiniciou "$volta" || break
   if [ "$volta" = 1 ]; then
     fim_do_quelmo "$q3" "o fim para reiniciar"
@@ -353,22 +356,27 @@ else
   falhou "duas falhas do navegador seguidas deviam levar ao modo seguro: $(quelmo_log | grep -E 'sessão anterior|modo seguro' | tail -n 3)"
 fi
 
-# =============== The page's close as soon as the web view is up ===============
-n_antes="$(processos | wc -l)"
-abrir_quelmo "$saidas/q6"
-q6=$quelmo_pid
-if esperar "o web view da última abertura" novo_processo "$n_antes"; then
-  p6="$(processos | tail -n 1)"
-  set -f
-  enviar mensagem "$(pedido_da_janela fechar)" >/dev/null
-  set +f
-  fim_do_quelmo "$q6" "o fim pelo fechar da página"
-  [ "$codigo" = 0 ] || falhou "fechar pela página devia dar o código 0, deu $codigo"
-  linha "fechar pela página" 'fechando: saída pedida (código None)'
-  linha "fechar pela página" 'fechando: o laço da janela terminou, gravando a sessão'
-  [ "$(controlar --achar "$TITULO")" = 0 ] || falhou "depois de fechar não devia sobrar a janela principal"
-  sem_erros_do_hospedeiro "$p6" "fechar pela página"
-fi
+# =============== The window's close before the set-up; the page's close ===============
+# Closed by its button inside the first Navigate, before the core exists; then a run closed by the page
+# as soon as its web view is up. With no game, each ends through the exit sequence with nothing left.
+fechar_assim() {  # fechar_assim <how> <command as the run comes up|"">; the page's close when it is empty
+  local n_antes; n_antes="$(processos | wc -l)"
+  if [ -n "$2" ]; then ao_navegar "$2"; else : >"$pasta/ao_navegar.txt"; fi
+  local saidas_antes; saidas_antes="$(contar_no_log 'fechando: saída pedida (código None)')"
+  abrir_quelmo "$saidas/q_$1"
+  local q=$quelmo_pid
+  esperar "o web view da abertura fechada $1" novo_processo "$n_antes" || return
+  local p; p="$(processos | tail -n 1)"
+  if [ -z "$2" ]; then set -f; enviar mensagem "$(pedido_da_janela fechar)" >/dev/null; set +f; fi
+  fim_do_quelmo "$q" "o fim pelo fechar $1"
+  [ "$codigo" = 0 ] || falhou "fechar $1 devia dar o código 0, deu $codigo"
+  [ "$(contar_no_log 'fechando: saída pedida (código None)')" -gt "$saidas_antes" ] || falhou "fechar $1: sem a saída pedida (código None) no log"
+  linha "fechar $1" 'fechando: o laço da janela terminou, gravando a sessão'
+  [ "$(controlar --achar "$TITULO")" = 0 ] || falhou "depois de fechar $1 não devia sobrar a janela principal"
+  sem_erros_do_hospedeiro "$p" "fechar $1"
+}
+fechar_assim "pelo botão antes da preparação" fechar
+fechar_assim "pela página" ""
 
 [ "$falhas" = 0 ] && echo "janela do WebView2 do quelmo.exe no Wine: tudo certo"
 exit "$falhas"
