@@ -189,7 +189,8 @@ esperar "a janela minimizada pela página" estado_e minimizada 1
 
 # ---- A second copy: it leaves, and brings the window forward ----
 env -u QUELMO_CASCA "$wine_sh" "$prefixo" "$pasta/quelmo.exe" </dev/null >"$saidas/q2" 2>&1
-[ $? = 0 ] || falhou "a segunda cópia devia sair com 0"
+segunda=$?
+[ "$segunda" = 0 ] || falhou "a segunda cópia devia sair com 0, saiu com $segunda: $(tr -d '\r' <"$saidas/q2" | tail -n 5)"
 esperar "a janela trazida pela segunda cópia" estado_e minimizada 0
 esperar "a janela na frente" estado_e frente 1
 ambientes=0
