@@ -372,6 +372,7 @@ if(QUELMO_PROGRAMA)
   # The released zip is refused without its real settings.
   add_test(NAME pacote_oficial_recusado COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_oficial.sh ${CMAKE_SOURCE_DIR})
 endif()
+include(${CMAKE_SOURCE_DIR}/cmake/windows_nvidia.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/windows_instalador.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/windows_intel.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/windows_amd.cmake)

@@ -216,18 +216,18 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
       anotar(fmt::format("consultar 0x{:08X}", id));
       return std::find(n.ausentes.begin(), n.ausentes.end(), id) != n.ausentes.end();
     };
-    if (falta(0x0150E828)) return 2;
+    if (falta(id_nvapi("NvAPI_Initialize"))) return 2;
     anotar("inicializar");
     if (n.inicializa != 0) return 2;
-    for (std::uint32_t id : {0xE5AC921Fu, 0x0694D52Eu, 0xDAD9CFF8u, 0x375DBD6Bu, 0xFCBC7E14u, 0xDA8466A0u, 0x73BF8338u,
-                             0x577DD202u, 0x53F0381Eu})
-      if (falta(id)) return 2;
+    for (const auto& i : INTERFACES_NVAPI)
+      if (i.papel == PapelNvapi::Obrigatoria && falta(i.id)) return 2;
     return 0;
   }
   bool tem_perfis_por_jogo() override {
     const NvidiaSimulada n = ler_nvidia_simulada(*m_);
-    for (std::uint32_t id : {0xEEE566B2u, 0x7E4A9A0Bu, 0xCC176068u, 0x4347A9DEu, 0x17093206u})
-      if (std::find(n.ausentes.begin(), n.ausentes.end(), id) != n.ausentes.end()) return false;
+    for (const auto& i : INTERFACES_NVAPI)
+      if (i.papel == PapelNvapi::PorJogo && std::find(n.ausentes.begin(), n.ausentes.end(), i.id) != n.ausentes.end())
+        return false;
     return n.perfis_por_jogo;
   }
 
@@ -338,7 +338,8 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
   }
   StatusNvapi nome_do_ajuste(std::uint32_t id, std::string& nome) override {
     const NvidiaSimulada n = ler_nvidia_simulada(*m_);
-    if (std::find(n.ausentes.begin(), n.ausentes.end(), 0xD61CBE6Eu) != n.ausentes.end()) return NVAPI_NO_IMPLEMENTATION;
+    if (std::find(n.ausentes.begin(), n.ausentes.end(), id_nvapi("NvAPI_DRS_GetSettingNameFromId")) != n.ausentes.end())
+      return NVAPI_NO_IMPLEMENTATION;
     if (auto it = n.nomes.find(id); it != n.nomes.end()) {
       nome = it->second;
       return nome.empty() ? NVAPI_SETTING_NOT_FOUND : NVAPI_OK;
@@ -394,8 +395,10 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
     anotar("carregar_vibracao");
     const NvidiaSimulada n = ler_nvidia_simulada(*m_);
     if (n.carga != 0 || n.inicializa != 0) return false;
-    for (std::uint32_t id : {0x0150E828u, 0x9ABDD40Du, 0x0E45002Du, 0x4A82C2B1u})
-      if (std::find(n.ausentes.begin(), n.ausentes.end(), id) != n.ausentes.end()) return false;
+    for (const auto& i : INTERFACES_NVAPI)
+      if ((i.papel == PapelNvapi::Inicio || i.papel == PapelNvapi::Vibracao) &&
+          std::find(n.ausentes.begin(), n.ausentes.end(), i.id) != n.ausentes.end())
+        return false;
     return true;
   }
   StatusNvapi tela_nvidia(std::uint32_t indice, TelaNvidia& tela) override {

@@ -10,6 +10,7 @@
 #include "so/win32/falhas_win32.hpp"
 #include "so/win32/https_win32.hpp"
 #include "so/win32/janelas_win32.hpp"
+#include "so/win32/nvidia_win32.hpp"
 #include "so/win32/processos_win32.hpp"
 #include "so/win32/rastreamento_win32.hpp"
 #include "so/win32/rede_win32.hpp"
@@ -34,6 +35,8 @@ std::shared_ptr<Plataforma> plataforma_win32() {
   p->telas = std::make_shared<TelasWin32>();
   p->janelas = std::make_shared<JanelasWin32>();
   p->contadores = std::make_shared<ContadoresWin32>();
+  p->sensores_nvidia = criar_sensores_nvidia_win32();
+  p->driver_nvidia = criar_driver_nvidia_win32();
   p->rede = std::make_shared<RedeWin32>();
   p->entrada = std::make_shared<EntradaWin32>();
   p->captura = std::make_shared<CapturaWin32>();
