@@ -14,6 +14,11 @@ passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes 
   if ! "$@" 2>&1 | tee "$saidas/$nome"; then falhas+=("$nome"); fi
 }
 set -o pipefail
+# The Windows build runs beside the checks below that mostly wait (ctest's suites on the programs they
+# start), and is over before the page tests, which want the cores to themselves.
+bash "$raiz/scripts/testar_windows.sh" construir > "$saidas/windows-construcao" 2>&1 &
+construcao_windows=$!
+trap 'kill "$construcao_windows" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$saidas"' EXIT
 # Nothing is run a second time: a failure counts the first time it shows.
 passo camadas python3 "$raiz/scripts/camadas.py"
 # Two suites per core: the long integration, network and community suites mostly wait on the programs
@@ -24,9 +29,13 @@ passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $((2 * 
 grep -h -E "^[0-9]+ scripts do catálogo, [0-9]+ textos lidos|casos da conferência|rodados pelo PowerShell|NÃO foram lidos|sem o PowerShell da build" \
   "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
 passo vitest bash "$raiz/front/testar.sh" unidade
+construida=0
+wait "$construcao_windows" && construida=1
+cat "$saidas/windows-construcao"
+[ "$construida" = 1 ] || falhas+=(windows-construcao)
 passo playwright bash "$raiz/front/testar.sh" navegador "$build"
 # Then the seam's Windows back end, cross-compiled, under Wine.
-passo windows bash "$raiz/scripts/testar_windows.sh"
+[ "$construida" = 1 ] && passo windows bash "$raiz/scripts/testar_windows.sh" testar
 [ "${#falhas[@]}" -eq 0 ] && exit 0
 echo
 echo "===== falhas: ${falhas[*]} ====="
