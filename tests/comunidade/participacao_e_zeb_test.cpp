@@ -112,10 +112,11 @@ TEST(Pergunta, TamanhoFatosEErros) {
   for (const auto& c : erros) EXPECT_EQ(erro_da_ia(c.status, c.erro, c.limite), c.texto) << c.status;
 }
 
+// The wall clock: the back end's stand-in is a real socket (see Publicacao).
 class ComBackEnd : public ::testing::Test {
  protected:
   ComBackEnd()
-      : pc_(sim::MaquinaDeTeste().fator_do_relogio(10).criar()), guarda_(pc_.plataforma), b_(pc_.maquina->relogio_compartilhado()) {
+      : pc_(sim::MaquinaDeTeste().fator_do_relogio(1).criar()), guarda_(pc_.plataforma), b_(pc_.maquina->relogio_compartilhado()) {
     teste::mapear(*pc_.maquina, "servidor.quelmo.test", b_.servidor());
   }
   static void participar(bool sim) {

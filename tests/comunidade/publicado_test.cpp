@@ -99,11 +99,12 @@ TEST(Publicado, UsadoSoQuandoCadaParteEValida) {
   EXPECT_EQ(p->discord, "https://convite.test/ab");
 }
 
-// Over a fresh machine with the raw-file host's stand-in mapped. ×10: the 3 s limit is 0.3 s of real time.
+// Over a fresh machine with the raw-file host's stand-in mapped, on the wall clock: the stand-in is a real
+// socket, and a faster clock would put the 3 s limit within a loaded host's TLS handshake.
 class Publicacao : public ::testing::Test {
  protected:
   Publicacao()
-      : pc_(so::simulado::MaquinaDeTeste().fator_do_relogio(10).criar()),
+      : pc_(so::simulado::MaquinaDeTeste().fator_do_relogio(1).criar()),
         guarda_(pc_.plataforma),
         s_(pc_.maquina->relogio_compartilhado()) {
     teste::mapear(*pc_.maquina, HOST_DOS_ARQUIVOS, s_);
