@@ -6,7 +6,7 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD_WINDOWS:-$raiz/build-windows}"
-# A test build: the ".test" hosts and a PresentMon digest no file has (scripts/pacote_windows.sh
+# A test build: the ".test" hosts and the tests' PresentMon stand-in's digest (scripts/pacote_windows.sh
 # --oficial makes the other one).
 bash "$raiz/scripts/configurar_windows.sh" "$build"
 cmake --build "$build" --parallel "${QUELMO_JOBS:-$(nproc)}"

@@ -24,7 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "substituto_comum.hpp"
+
 namespace {
+
+using substituto::utf8;
 
 struct Instancia {
   std::wstring nome;
@@ -44,23 +48,6 @@ struct Consulta {
 std::mutex trava;
 std::set<Consulta*> consultas;
 
-std::wstring pasta_propria() {
-  HMODULE eu = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&pasta_propria), &eu);
-  wchar_t caminho[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(eu, caminho, MAX_PATH);
-  std::wstring p(caminho, n);
-  return p.substr(0, p.find_last_of(L'\\') + 1);
-}
-
-std::string utf8(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 std::wstring largo(const std::string& s) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
   std::wstring w(static_cast<std::size_t>(n), L'\0');
@@ -73,20 +60,10 @@ std::wstring minusculas(std::wstring s) {
   return s;
 }
 
-void anotar(const std::string& linha) {
-  const std::string l = linha + "\n";
-  const HANDLE f = CreateFileW((pasta_propria() + L"substituto_pdh.log").c_str(), FILE_APPEND_DATA,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  DWORD escritos = 0;
-  WriteFile(f, l.data(), static_cast<DWORD>(l.size()), &escritos, nullptr);
-  CloseHandle(f);
-}
-
 // The state's instances of one counter path.
 std::map<std::wstring, double> do_estado(const std::wstring& caminho) {
   std::map<std::wstring, double> r;
-  std::ifstream f((pasta_propria() + L"substituto_pdh.txt").c_str(), std::ios::binary);
+  std::ifstream f((substituto::pasta_do_modulo() + L"substituto_pdh.txt").c_str(), std::ios::binary);
   for (std::string linha; std::getline(f, linha);) {
     if (!linha.empty() && linha.back() == '\r') linha.pop_back();
     const auto a = linha.find('|'), b = linha.rfind('|');
@@ -130,7 +107,7 @@ __declspec(dllexport) PDH_STATUS WINAPI PdhAddEnglishCounterW(PDH_HQUERY consult
   else if ((estado = do_estado(caminho)).empty()) s = PDH_CSTATUS_NO_OBJECT;
   char t[32];
   std::snprintf(t, sizeof t, " -> %08lx", static_cast<unsigned long>(s));
-  anotar(utf8(caminho ? caminho : L"(nulo)") + t);
+  substituto::anotar_ao_lado(L"substituto_pdh.log", utf8(caminho ? caminho : L"(nulo)") + t);
   if (s != ERROR_SUCCESS) return s;
   auto c = std::make_unique<Contador>();
   c->consulta = q;

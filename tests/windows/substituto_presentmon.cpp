@@ -30,32 +30,16 @@
 #include <string>
 #include <vector>
 
+#include "substituto_comum.hpp"
+
 namespace {
 
-std::wstring pasta_propria() {
-  wchar_t caminho[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, caminho, MAX_PATH);
-  std::wstring p(caminho, n);
-  return p.substr(0, p.find_last_of(L'\\') + 1);
-}
-
-std::string utf8(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
+using substituto::utf8;
 
 std::string linha_de_argumentos;
 
 void anotar(const std::string& desfecho) {
-  const std::string linha = linha_de_argumentos + " -> " + desfecho + "\n";
-  const HANDLE f = CreateFileW((pasta_propria() + L"substituto_presentmon.log").c_str(), FILE_APPEND_DATA,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  DWORD escritos = 0;
-  WriteFile(f, linha.data(), static_cast<DWORD>(linha.size()), &escritos, nullptr);
-  CloseHandle(f);
+  substituto::anotar_ao_lado(L"substituto_presentmon.log", linha_de_argumentos + " -> " + desfecho);
 }
 
 int recusar(const std::string& motivo) {
@@ -146,7 +130,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::string nome = utf8(caminho.substr(caminho.find_last_of(L'\\') + 1));
 
   // The capture: its header and rows as recorded.
-  FILE* f = _wfopen((pasta_propria() + L"quadros_do_presentmon.csv").c_str(), L"rb");
+  FILE* f = _wfopen((substituto::pasta_do_modulo() + L"quadros_do_presentmon.csv").c_str(), L"rb");
   if (!f) return recusar("quadros_do_presentmon.csv missing");
   std::vector<std::string> linhas;
   std::string atual;
