@@ -3,7 +3,7 @@
 #   cmake -DQUELMO_NOMES="<names>" -D<name>=<value>... -P cmake/valores_oficiais.cmake
 # writes each refused setting on a line of its own to stderr and exits with 0.
 # A host or origin: a value, and no ".test" name in any letter case (DNS names have none). The digest:
-# 64 hexadecimal digits, not all zeros (a test build's, which no file has).
+# 64 hexadecimal digits, not all zeros (a placeholder no file has).
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()

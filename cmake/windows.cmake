@@ -211,9 +211,9 @@ if(QUELMO_PROGRAMA)
   set(QUELMO_LOTE_WINDOWS 16 CACHE STRING "source files per unity batch of the program's areas")
 
   include(${CMAKE_SOURCE_DIR}/cmake/enderecos.cmake)
-  # A test build ships no PresentMon.exe: a digest no file has, so the sidecar is always refused.
+  # A test build ships no PresentMon.exe: it accepts only the tests' stand-in, by its digest.
   if(NOT QUELMO_OFICIAL AND NOT QUELMO_SHA256_DO_PRESENTMON)
-    string(REPEAT 0 64 QUELMO_SHA256_DO_PRESENTMON)
+    include(${CMAKE_SOURCE_DIR}/cmake/windows_presentmon.cmake)
   endif()
 
   # The rooms of src/camadas.txt but those built above (the seam, base, the Win32 back end with the
@@ -373,6 +373,7 @@ if(QUELMO_PROGRAMA)
   add_test(NAME pacote_oficial_recusado COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/pacote_oficial.sh ${CMAKE_SOURCE_DIR})
 endif()
 include(${CMAKE_SOURCE_DIR}/cmake/windows_nvidia.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/windows_partida.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/windows_instalador.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/windows_intel.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/windows_amd.cmake)

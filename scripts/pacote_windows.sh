@@ -7,8 +7,8 @@
 # Beside the zip, quelmo-instalador.exe: the same folder as a per-user installer with its uninstaller
 # (windows/instalador.nsi, built by makensis), which installs every file the folder holds.
 # Use: pacote_windows.sh [<build-windows>] [<zip>]
-#        packs a build made by scripts/testar_windows.sh: a test build (the ".test" hosts, a PresentMon
-#        digest no file has), what CI packs.
+#        packs a build made by scripts/testar_windows.sh: a test build (the ".test" hosts, the digest
+#        of the tests' PresentMon stand-in, which the zip does not carry), what CI packs.
 #      pacote_windows.sh --oficial [<build>] [<zip>]
 #        builds the released program first (-DQUELMO_OFICIAL=ON, into build-windows-oficial/ unless
 #        told), with the real hosts and PresentMon's digest taken from the environment: the variables

@@ -33,3 +33,15 @@ PREPARAR_O_GAMEDVR=(
 )
 # The state PREPARAR_O_GAMEDVR leaves, as LER_O_GAMEDVR reads it.
 gamedvr_preparado() { grep -q 'REG_DWORD *0x2' <<<"$1" && grep -q 'REG_SZ *1' <<<"$1"; }
+# The console of a run of quelmo.exe, through its http host: the address with the secret in its output,
+# the secret's cookie taken, then each command posted from the console's origin.
+entrar_no_console() {  # entrar_no_console <the run's output file>: sets origem
+  local endereco
+  endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$1" | head -n 1)"
+  origem="${endereco%%/\?*}"
+  curl -s --noproxy '*' -o /dev/null -c "$saidas/cookies" "$endereco"
+}
+invocar() {  # invocar <command> <JSON arguments>: the answer in $saidas/corpo
+  curl -s --noproxy '*' -o "$saidas/corpo" -b "$saidas/cookies" -H "Origin: $origem" -X POST -d "$2" \
+    "$origem/__quelmo/invocar/$1"
+}

@@ -25,11 +25,8 @@ definir_dpi() {
   "$wine_sh" "$prefixo" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f </dev/null >/dev/null 2>&1
 }
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [ -n "$dpi_antes" ] && definir_dpi "$dpi_antes"; rm -rf "$saidas"' EXIT
-wine_em_arquivo() {  # as quelmo_no_wine.sh: output through a file, never a pipe
-  local entrada="$1"; shift
-  "$wine_sh" "$prefixo" "$@" <"$entrada" >"$saidas/saida" 2>&1
-  tr -d '\r' <"$saidas/saida"
-}
+# shellcheck source=comum_no_wine.sh
+source "$(dirname "$0")/comum_no_wine.sh"
 # What is waited for is a state, with a generous deadline.
 esperar() {  # esperar <o que> <comando...>
   local o_que="$1"; shift
@@ -70,13 +67,7 @@ quelmo_pid=$!
 pids+=($quelmo_pid)
 tem_endereco() { grep -q 'segredo=' "$saidas/quelmo"; }
 esperar "o endereço do console" tem_endereco || { tr -d '\r' <"$saidas/quelmo" | tail -n 20; exit 1; }
-endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/quelmo" | head -n 1)"
-origem="${endereco%%/\?*}"
-curl -s --noproxy '*' -o /dev/null -c "$saidas/cookies" "$endereco"
-invocar() {  # invocar <comando> <argumentos JSON>: the answer in $saidas/corpo
-  curl -s --noproxy '*' -o "$saidas/corpo" -b "$saidas/cookies" -H "Origin: $origem" -X POST -d "$2" \
-    "$origem/__quelmo/invocar/$1"
-}
+entrar_no_console "$saidas/quelmo"
 responde() {  # responde <comando> <argumentos> <texto>
   invocar "$1" "$2"
   grep -qF -- "$3" "$saidas/corpo" || { falhou "$1: respondeu $(cat "$saidas/corpo")"; return 1; }
@@ -210,9 +201,7 @@ env -u QUELMO_CASCA -u QUELMO_PORTA "$wine_sh" "$prefixo" "$quelmo" </dev/null >
 quelmo_pid=$!
 pids+=($quelmo_pid)
 esperar "a 150 %, o endereço do console" tem_endereco || { tr -d '\r' <"$saidas/quelmo" | tail -n 20; exit 1; }
-endereco="$(grep -o 'http://127\.0\.0\.1:[0-9]*/?segredo=[0-9a-f]*' "$saidas/quelmo" | head -n 1)"
-origem="${endereco%%/\?*}"
-curl -s --noproxy '*' -o /dev/null -c "$saidas/cookies" "$endereco"
+entrar_no_console "$saidas/quelmo"
 esperar "a 150 %, o jogo achado pela vigia" jogo_achado || exit 1
 ajudar --espiar 'C:\quelmo_jogo\espiao_da_camada.dll' || { falhou "a 150 %, o espião não entrou no quelmo.exe"; exit 1; }
 responde overlay_gravar '{"modo":"Detalhado","canto":"SuperiorDireito"}' '"ok":{"config":{"modo":"Detalhado","canto":"SuperiorDireito"'

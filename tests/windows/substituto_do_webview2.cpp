@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "WebView2.h"
+#include "substituto_comum.hpp"
 
 namespace {
 
@@ -73,29 +74,15 @@ constexpr wchar_t VERSAO[] = L"131.0.2903.112";
 
 // ---- The log ----
 
-std::wstring pasta_da_dll() {
-  HMODULE m = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&pasta_da_dll), &m);
-  wchar_t caminho[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(m, caminho, MAX_PATH);
-  std::wstring s(caminho, n);
-  return s.substr(0, s.find_last_of(L'\\') + 1);
-}
-
-std::string utf8(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
+using substituto::pasta_do_modulo;
+using substituto::utf8;
 
 void escrever(const std::wstring& linha) {
   std::wstring uma = linha;
   for (auto& c : uma)
     if (c == L'\r' || c == L'\n') c = L' ';
   const std::string bytes = utf8(std::to_wstring(GetCurrentProcessId()) + L" " + uma + L"\n");
-  HANDLE h = CreateFileW((pasta_da_dll() + L"substituto_do_webview2.log").c_str(), FILE_APPEND_DATA,
+  HANDLE h = CreateFileW((pasta_do_modulo() + L"substituto_do_webview2.log").c_str(), FILE_APPEND_DATA,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -1152,7 +1139,7 @@ LRESULT comando(const std::wstring& linha) {
 }
 
 void comando_ao_navegar() {
-  const std::wstring caminho = pasta_da_dll() + L"ao_navegar.txt";
+  const std::wstring caminho = pasta_do_modulo() + L"ao_navegar.txt";
   HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   std::string tudo;
