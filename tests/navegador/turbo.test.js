@@ -52,23 +52,27 @@ test.describe('desktop-nvidia', () => {
     await expect(painel.getByRole('progressbar')).toBeVisible();
     await capturar(page, 'turbo-medindo');
     quelmo.ferramenta('relogio', 'virtual:10');
-    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeVisible({ timeout: 120_000 });
+    // A new recipe is proved by the Turbo itself at once, and the proof switches the Turbo off between its
+    // rounds: the Turbo on with what it did is what stays once that proof has ended, not the moment of the
+    // switch-on's answer.
+    const estado = painel.getByRole('status');
+    await expect(estado).toHaveText(/^Provando \(automática\)… \d+:\d\d de 5 min$/, { timeout: 120_000 });
+    await quelmo.depressa(() => expect(estado).toHaveText('Turbo ligado', { timeout: 200_000 }));
+    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeEnabled();
     await expect(painel.getByRole('heading', { name: 'O que o Turbo fez' })).toBeVisible();
     await expect(painel.getByRole('heading', { name: 'A receita' })).toBeVisible();
     await expect(painel.getByText('Quem segura o FPS')).toBeVisible();
-    const estado = painel.getByRole('status');
-    await expect(estado).toHaveText(/^(Turbo ligado|Provando \(automática\)… (jogue normalmente|\d+:\d\d de 5 min))$/);
     await painel.scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-ligado');
 
-    // A proof started by the Turbo itself is followed until it ends; then this screen's own.
-    await quelmo.depressa(() => expect(estado).toHaveText('Turbo ligado', { timeout: 200_000 }));
-    const provar = painel.getByRole('button', { name: /^Provar( de novo)?$/ });
+    // This screen's own proof: it too switches the Turbo off for its rounds, and nothing switches it meanwhile.
+    const provar = painel.getByRole('button', { name: 'Provar de novo' });
     await expect(provar).toBeEnabled();
     await provar.click();
     await expect(estado).toHaveText(/^Provando… \d+:\d\d de 5 min$/, { timeout: 10_000 });
     await expect(painel.getByRole('button', { name: 'Provando…' })).toBeDisabled();
-    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeDisabled();
+    for (const nome of ['Medir de novo', 'Ligar o Turbo'])
+      await expect(painel.getByRole('button', { name: nome, exact: true }), nome).toBeDisabled();
     await capturar(page, 'turbo-provando');
     const resultado = painel.locator('.resultado');
     await quelmo.depressa(() => expect(painel.getByRole('button', { name: 'Provar de novo' })).toBeEnabled({ timeout: 200_000 }));
