@@ -1,6 +1,6 @@
 // The Turbo panel over a simulated PC: no game, then cs2 measured and switched on, proved, switched
 // off and offered again from its remembered recipe; a game closed under the screen.
-import { test, expect, capturar, pularApresentacao, invocar, irPara, TEM_ABRIR_JOGO } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, invocar, irPara, pedidosEntregues, registrarComandos, TEM_ABRIR_JOGO } from './fixture.js';
 
 const turbo = (page) => page.locator('.secao.turbo');
 
@@ -111,6 +111,7 @@ test.describe('desktop-nvidia', () => {
     for (const [campo, valor] of [['fps_pct', '15'], ['low_pct', '15'], ['ruido_pct', '0.5']])
       quelmo.ferramenta('quadros', 'cs2.exe', 'efeito_da_receita.' + campo, valor);
     await esperarOJogo(page);
+    const chamadas = registrarComandos(page);
     await abrirTurbo(page, quelmo);
     const painel = turbo(page);
     await painel.getByRole('button', { name: 'Medir e ligar' }).click();
@@ -128,6 +129,11 @@ test.describe('desktop-nvidia', () => {
     await quelmo.depressa(() => expect.poll(async () => (await invocar(page, 'turbo_painel')).provando, { timeout: 200_000 }).toBe(false));
     const prova = (await invocar(page, 'turbo_painel')).prova;
     expect(prova.desfecho).toBe('Ganhou');
+    // The panel was read again all through the proof; the graphics profile card read its game once, so a
+    // request made on it meanwhile keeps its answer.
+    await expect(estado).toHaveText('Turbo ligado');
+    await pedidosEntregues(page);
+    expect(chamadas.filter((c) => c.nome === 'turbo_perfil_do_jogo')).toHaveLength(1);
 
     // Jogos: the game's Turbo card carries the proof's seal and the measured FPS.
     await irPara(page, 'Jogar', 'Jogos');
