@@ -85,7 +85,9 @@ const MEDICOES = [
     secao: 'Counter-Strike 2',
     botao: 'Medir e ligar',
     parte: parteDoTexto('.turbo [role="status"]', /^Medindo o jogo… (\d+) de (\d+) s\./),
-    fim: (s) => expect(s.getByRole('button', { name: 'Desligar' })).toBeVisible({ timeout: 120_000 }),
+    // The answer switches the Turbo on and its automatic proof takes over at once (the Turbo off between
+    // the proof's rounds): the line that stays is the proof's.
+    fim: (s) => expect(s.getByRole('status')).toHaveText(/^Provando \(automática\)… \d+:\d\d de 5 min$/, { timeout: 120_000 }),
   },
 ];
 

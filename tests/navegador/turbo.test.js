@@ -1,6 +1,6 @@
 // The Turbo panel over a simulated PC: no game, then cs2 measured and switched on, proved, switched
 // off and offered again from its remembered recipe; a game closed under the screen.
-import { test, expect, capturar, pularApresentacao, invocar, irPara, TEM_ABRIR_JOGO } from './fixture.js';
+import { test, expect, capturar, pularApresentacao, invocar, irPara, pedidosEntregues, registrarComandos, TEM_ABRIR_JOGO } from './fixture.js';
 
 const turbo = (page) => page.locator('.secao.turbo');
 
@@ -52,23 +52,27 @@ test.describe('desktop-nvidia', () => {
     await expect(painel.getByRole('progressbar')).toBeVisible();
     await capturar(page, 'turbo-medindo');
     quelmo.ferramenta('relogio', 'virtual:10');
-    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeVisible({ timeout: 120_000 });
+    // A new recipe is proved by the Turbo itself at once, and the proof switches the Turbo off between its
+    // rounds: the Turbo on with what it did is what stays once that proof has ended, not the moment of the
+    // switch-on's answer.
+    const estado = painel.getByRole('status');
+    await expect(estado).toHaveText(/^Provando \(automática\)… \d+:\d\d de 5 min$/, { timeout: 120_000 });
+    await quelmo.depressa(() => expect(estado).toHaveText('Turbo ligado', { timeout: 200_000 }));
+    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeEnabled();
     await expect(painel.getByRole('heading', { name: 'O que o Turbo fez' })).toBeVisible();
     await expect(painel.getByRole('heading', { name: 'A receita' })).toBeVisible();
     await expect(painel.getByText('Quem segura o FPS')).toBeVisible();
-    const estado = painel.getByRole('status');
-    await expect(estado).toHaveText(/^(Turbo ligado|Provando \(automática\)… (jogue normalmente|\d+:\d\d de 5 min))$/);
     await painel.scrollIntoViewIfNeeded();
     await capturar(page, 'turbo-ligado');
 
-    // A proof started by the Turbo itself is followed until it ends; then this screen's own.
-    await quelmo.depressa(() => expect(estado).toHaveText('Turbo ligado', { timeout: 200_000 }));
-    const provar = painel.getByRole('button', { name: /^Provar( de novo)?$/ });
+    // This screen's own proof: it too switches the Turbo off for its rounds, and nothing switches it meanwhile.
+    const provar = painel.getByRole('button', { name: 'Provar de novo' });
     await expect(provar).toBeEnabled();
     await provar.click();
     await expect(estado).toHaveText(/^Provando… \d+:\d\d de 5 min$/, { timeout: 10_000 });
     await expect(painel.getByRole('button', { name: 'Provando…' })).toBeDisabled();
-    await expect(painel.getByRole('button', { name: 'Desligar' })).toBeDisabled();
+    for (const nome of ['Medir de novo', 'Ligar o Turbo'])
+      await expect(painel.getByRole('button', { name: nome, exact: true }), nome).toBeDisabled();
     await capturar(page, 'turbo-provando');
     const resultado = painel.locator('.resultado');
     await quelmo.depressa(() => expect(painel.getByRole('button', { name: 'Provar de novo' })).toBeEnabled({ timeout: 200_000 }));
@@ -107,6 +111,7 @@ test.describe('desktop-nvidia', () => {
     for (const [campo, valor] of [['fps_pct', '15'], ['low_pct', '15'], ['ruido_pct', '0.5']])
       quelmo.ferramenta('quadros', 'cs2.exe', 'efeito_da_receita.' + campo, valor);
     await esperarOJogo(page);
+    const chamadas = registrarComandos(page);
     await abrirTurbo(page, quelmo);
     const painel = turbo(page);
     await painel.getByRole('button', { name: 'Medir e ligar' }).click();
@@ -124,6 +129,11 @@ test.describe('desktop-nvidia', () => {
     await quelmo.depressa(() => expect.poll(async () => (await invocar(page, 'turbo_painel')).provando, { timeout: 200_000 }).toBe(false));
     const prova = (await invocar(page, 'turbo_painel')).prova;
     expect(prova.desfecho).toBe('Ganhou');
+    // The panel was read again all through the proof; the graphics profile card read its game once, so a
+    // request made on it meanwhile keeps its answer.
+    await expect(estado).toHaveText('Turbo ligado');
+    await pedidosEntregues(page);
+    expect(chamadas.filter((c) => c.nome === 'turbo_perfil_do_jogo')).toHaveLength(1);
 
     // Jogos: the game's Turbo card carries the proof's seal and the measured FPS.
     await irPara(page, 'Jogar', 'Jogos');
