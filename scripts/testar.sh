@@ -18,7 +18,7 @@ set -o pipefail
 # start), and is over before the page tests, which want the cores to themselves.
 bash "$raiz/scripts/testar_windows.sh" construir > "$saidas/windows-construcao" 2>&1 &
 construcao_windows=$!
-trap 'kill "$construcao_windows" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$saidas"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$saidas"' EXIT
 # Nothing is run a second time: a failure counts the first time it shows.
 passo camadas python3 "$raiz/scripts/camadas.py"
 # Two suites per core: the long integration, network and community suites mostly wait on the programs
@@ -33,15 +33,26 @@ construida=0
 wait "$construcao_windows" && construida=1
 cat "$saidas/windows-construcao"
 [ "$construida" = 1 ] || falhas+=(windows-construcao)
+# The match under Wine is minutes of the program's own clock with little to compute: it runs beside the
+# page tests, alone in the Wine prefix, whose other suites come after.
+PARTIDA='^partida_no_wine$'
+if [ "$construida" = 1 ]; then
+  bash "$raiz/scripts/testar_windows.sh" testar -R "$PARTIDA" > "$saidas/partida" 2>&1 &
+  partida=$!
+fi
 passo playwright bash "$raiz/front/testar.sh" navegador "$build"
 # Then the seam's Windows back end, cross-compiled, under Wine.
-[ "$construida" = 1 ] && passo windows bash "$raiz/scripts/testar_windows.sh" testar
+if [ "$construida" = 1 ]; then
+  wait "$partida" || falhas+=(partida)
+  cat "$saidas/partida"
+  passo windows bash "$raiz/scripts/testar_windows.sh" testar -E "$PARTIDA"
+fi
 [ "${#falhas[@]}" -eq 0 ] && exit 0
 echo
 echo "===== falhas: ${falhas[*]} ====="
 for nome in "${falhas[@]}"; do
   echo "----- $nome -----"
-  if [ "$nome" = ctest ] || [ "$nome" = windows ]; then
+  if [ "$nome" = ctest ] || [ "$nome" = windows ] || [ "$nome" = partida ]; then
     # gtest's own failure lines and the assertion text under each, without the suites' log chatter.
     grep -E -A8 ': Failure$|^\[  FAILED  \]|\*\*\*(Failed|Timeout|Exception)|Test timeout|Segmentation|Aborted' \
       "$saidas/$nome" | grep -v -E '^\[20[0-9]{2}-' | head -150

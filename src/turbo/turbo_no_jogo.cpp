@@ -27,7 +27,7 @@ struct EstadoDoTurbo {
   std::vector<std::string> linhas;
   std::optional<GanhoDoTurbo> sessao;
   std::optional<RitmoDoJogo> ritmo;
-  std::atomic<bool> ligado{false};
+  std::atomic<bool> ligado{false};  // set with linhas under trava; read alone where only on or off matters
   std::atomic<bool> segundo_plano{false};
   std::atomic<bool> prova_rodando{false};
   std::atomic<bool> prova_automatica_pendente{false};
@@ -282,10 +282,11 @@ std::vector<std::string> aplicar_receita_no_jogo(const AmbienteDoTurbo& a, const
                                "mas o clique demora um pouco mais para aparecer.");
     }
   }
-  estado().ligado = true;
   {
+    // With its steps: a panel read between the two would show the Turbo on with nothing done.
     std::lock_guard g(estado().trava);
     estado().linhas = linhas;
+    estado().ligado = true;
   }
   return linhas;
 }
@@ -323,8 +324,8 @@ Resultado<void> desligar_turbo_no_jogo(const AmbienteDoTurbo& a) {
     if (auto e = a.definir_energia(false); !e) return e;
     marcar_energia_do_turbo(false);
   }
-  estado().ligado = false;
   std::lock_guard g(estado().trava);
+  estado().ligado = false;
   estado().linhas.clear();
   estado().ritmo.reset();
   return {};
@@ -364,14 +365,15 @@ json::JsonOrdenado painel_do_turbo(const AmbienteDoTurbo& a) {
   std::vector<std::string> linhas;
   std::optional<GanhoDoTurbo> sessao;
   std::optional<RitmoDoJogo> ritmo;
+  bool ligado = false;
   {
     std::lock_guard g(estado().trava);
     linhas = estado().linhas;
     sessao = estado().sessao;
     ritmo = estado().ritmo;
+    ligado = estado().ligado;
   }
   j["passos"] = linhas;
-  const bool ligado = estado().ligado;
   j["ligado"] = ligado;
   j["resultado"] = !ligado && sessao ? json::escrever(*sessao) : JsonOrdenado(nullptr);
   JsonOrdenado prova = nullptr;
