@@ -16,8 +16,10 @@
 // Screen switch: from the click on a tab or group to the frame after the new view is complete, its
 // parts below the first view too (the page marks its root while any is to come), over every area;
 // beside an empty page switching one block of text for another, or a fixed screen of 40 cards in.
-// Each switch is named by the screen it opened, with each screen's slowest switch listed after, so a
-// slow p95 points at its screens. --so-troca times the switches alone.
+// Each switch is named by the screen it opened, each screen's switches listed after (the slowest
+// screen first), so a slow p95 points at its screens; and the season the page shows is named, for
+// while one is on its decoration keeps the compositor redrawing the whole window on every frame.
+// --so-troca times the switches alone.
 // On a machine of few cores, run it under taskset (e.g. taskset -c 0,1) as a whole.
 // Targets: first paint ≤ 300 ms (Chromium), ≤ 600 ms (WebKitGTK); complete screen median ≤ 50 ms,
 // p95 ≤ 100 ms; console script + style ≤ 250 kB Brotli.
@@ -431,6 +433,7 @@ async function trocaDeTela() {
   await pagina.goto(endereco);
   await pagina.getByRole('button', { name: 'Avisos' }).waitFor();
   await pagina.waitForTimeout(2000);
+  console.log(`  época na página: ${await pagina.evaluate(() => document.documentElement.dataset.epoca ?? 'nenhuma')}`);
   const valores = [];
   // The screen a click opened: its group's tab now current (a group opens its last area).
   const nomear = (grupo) =>
