@@ -1,7 +1,7 @@
 // Bench of the console page (run by hand, not a test): first paint, screen switch and the Brotli
 // size of every embedded file.
 //
-//   node bench/console_paginas.mjs [pasta do build] [--rodadas N] [--sem-webkit]
+//   node bench/console_paginas.mjs [pasta do build] [--rodadas N] [--sem-webkit] [--so-troca]
 //
 // First paint, in headless Chromium over the http host: the first frame on the screen in which the
 // title bar, the rail and the home's heading are drawn, judged by the frames' pixels (the browser's
@@ -16,6 +16,10 @@
 // Screen switch: from the click on a tab or group to the frame after the new view is complete, its
 // parts below the first view too (the page marks its root while any is to come), over every area;
 // beside an empty page switching one block of text for another, or a fixed screen of 40 cards in.
+// Each switch is named by the screen it opened, each screen's switches listed after (the slowest
+// screen first), so a slow p95 points at its screens; and the season the page shows is named, for
+// while one is on its decoration keeps the compositor redrawing the whole window on every frame.
+// --so-troca times the switches alone.
 // On a machine of few cores, run it under taskset (e.g. taskset -c 0,1) as a whole.
 // Targets: first paint ≤ 300 ms (Chromium), ≤ 600 ms (WebKitGTK); complete screen median ≤ 50 ms,
 // p95 ≤ 100 ms; console script + style ≤ 250 kB Brotli.
@@ -35,6 +39,7 @@ const args = process.argv.slice(2);
 const build = args.find((a, i) => !a.startsWith('--') && args[i - 1] !== '--rodadas') ?? join(raiz, 'build');
 const rodadas = Number(args[args.indexOf('--rodadas') + 1]) || 5;
 const comWebkit = !args.includes('--sem-webkit');
+const soTroca = args.includes('--so-troca');
 const pastaDoBench = join(build, 'bench-console');
 const ARGS_DO_CHROMIUM = [
   '--disable-gpu',
@@ -428,16 +433,22 @@ async function trocaDeTela() {
   await pagina.goto(endereco);
   await pagina.getByRole('button', { name: 'Avisos' }).waitFor();
   await pagina.waitForTimeout(2000);
+  console.log(`  época na página: ${await pagina.evaluate(() => document.documentElement.dataset.epoca ?? 'nenhuma')}`);
   const valores = [];
+  // The screen a click opened: its group's tab now current (a group opens its last area).
+  const nomear = (grupo) =>
+    pagina.evaluate(
+      (g) => document.querySelector(`nav[aria-label="Áreas de ${g}"] button[aria-current="page"]`)?.textContent.trim() ?? '?',
+      grupo,
+    );
   const grupos = ['Jogar', 'Meu PC', 'Prova', 'Ajustes'];
   for (let rodada = 0; rodada < 3; rodada++) {
     for (const grupo of grupos) {
-      valores.push(
-        await pagina.evaluate(
-          (g) => window.medirClique(document.querySelector(`nav[aria-label="Grupos"] button[aria-label="${g}"]`)),
-          grupo,
-        ),
+      const ms = await pagina.evaluate(
+        (g) => window.medirClique(document.querySelector(`nav[aria-label="Grupos"] button[aria-label="${g}"]`)),
+        grupo,
       );
+      valores.push({ ms, tela: `${grupo} (${await nomear(grupo)})` });
       const abas = await pagina.evaluate(
         (g) => [...document.querySelectorAll(`nav[aria-label="Áreas de ${g}"] button`)].map((b) => b.textContent.trim()),
         grupo,
@@ -450,7 +461,7 @@ async function trocaDeTela() {
           },
           [grupo, aba],
         );
-        if (ms !== null) valores.push(ms);
+        if (ms !== null) valores.push({ ms, tela: `${grupo} › ${aba}` });
       }
     }
   }
@@ -459,25 +470,36 @@ async function trocaDeTela() {
   return valores;
 }
 
+// Each switch by its screen, the slowest first: a line per screen with its every switch.
+function porTela(v) {
+  const telas = new Map();
+  for (const { ms, tela } of v) telas.set(tela, [...(telas.get(tela) ?? []), ms]);
+  for (const [tela, ms] of [...telas].sort((a, b) => Math.max(...b[1]) - Math.max(...a[1])))
+    console.log(`    ${tela.padEnd(34)} ${ms.map((x) => x.toFixed(0).padStart(4)).join(' ')}`);
+}
+
 function resumo(nome, v, unidade = 'ms') {
   console.log(`  ${nome}: mediana ${mediana(v).toFixed(1)} ${unidade}, p95 ${percentil(v, 95).toFixed(1)} ${unidade} (${v.map((x) => x.toFixed(0)).join(', ')})`);
 }
 
 mkdirSync(pastaDoBench, { recursive: true });
-tamanhos();
+if (!soTroca) tamanhos();
 console.log(`\ncarga da máquina: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
-console.log('\nPrimeira pintura (o primeiro quadro com a barra, o trilho e o título do início; partidas novas):');
-const pinturas = await primeiraPinturaNoChromium();
-resumo('Chromium sem cabeça, console', pinturas.console);
-resumo('Chromium sem cabeça, página vazia servida igual', pinturas.vazia);
-resumo('Chromium sem cabeça, primeira vez: o cartão de boas-vindas', [await primeiraPinturaDoConsole('primeira-vez', { primeiraVez: true })]);
-if (comWebkit) {
+if (!soTroca) {
+  console.log('\nPrimeira pintura (o primeiro quadro com a barra, o trilho e o título do início; partidas novas):');
+  const pinturas = await primeiraPinturaNoChromium();
+  resumo('Chromium sem cabeça, console', pinturas.console);
+  resumo('Chromium sem cabeça, página vazia servida igual', pinturas.vazia);
+  resumo('Chromium sem cabeça, primeira vez: o cartão de boas-vindas', [await primeiraPinturaDoConsole('primeira-vez', { primeiraVez: true })]);
+}
+if (comWebkit && !soTroca) {
   resumo('WebKitGTK sob Xvfb, console', await primeiraPinturaNoWebkit());
   resumo('WebKitGTK sob Xvfb, janela nua', await primeiraPinturaVaziaNoWebkit());
 }
 console.log('\nTroca de tela (clique até a pintura depois da tela completa):');
 const trocas = await trocaDeTela();
-resumo('console, todas as áreas', trocas);
+resumo('console, todas as áreas', trocas.map((t) => t.ms));
+porTela(trocas);
 resumo('página vazia, um parágrafo', await trocaNaPaginaVazia(trocas.length, 'trocar'));
 resumo('página vazia, 40 cartões', await trocaNaPaginaVazia(trocas.length, 'trocar-tela'));
 console.log(`\ncarga da máquina: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);

@@ -42,6 +42,38 @@ test('cada área mostra nome e pergunta; um grupo volta para a última área abe
   await capturar(page, 'casca-latencia');
 });
 
+// The pill under the tabs slides by its transform alone and lands on the open tab: a transition of its
+// width laid the bar out and repainted it on every frame of the slide, while the new screen was built.
+test('a pílula das abas desliza só pelo transform e para sobre a aba aberta', async ({ page, quelmo }) => {
+  await abrir(page, quelmo);
+  const trilho = page.getByRole('navigation', { name: 'Grupos' });
+  const pilula = page.locator('nav.abas .pilula');
+  const caixas = (aba) =>
+    page.evaluate((nome) => {
+      const nav = document.querySelector('nav.abas');
+      const b = [...nav.querySelectorAll('button')].find((x) => x.textContent.trim() === nome).getBoundingClientRect();
+      const p = nav.querySelector('.pilula');
+      return {
+        aba: { x: b.x, largura: b.width },
+        pilula: { x: p.getBoundingClientRect().x, largura: p.getBoundingClientRect().width, propria: p.offsetWidth },
+        correndo: p.getAnimations().map((a) => a.transitionProperty ?? a.animationName),
+      };
+    }, aba);
+  const pousar = () => pilula.evaluate((p) => Promise.all(p.getAnimations().map((a) => a.finished)));
+  for (const [grupo, aba] of [['Jogar', 'Visão geral'], ['Jogar', 'Mira'], ['Jogar', 'Jogos'], ['Meu PC', 'Tela'], ['Meu PC', 'Sistema']]) {
+    await trilho.getByRole('button', { name: grupo }).click();
+    await page.getByRole('navigation', { name: 'Áreas de ' + grupo }).getByRole('button', { name: aba }).click();
+    await expect.poll(async () => (await caixas(aba)).pilula.propria, aba).toBeGreaterThan(0);
+    const noCaminho = await caixas(aba);
+    expect(noCaminho.correndo.filter((p) => p !== 'transform' && p !== 'opacity'), aba).toEqual([]);
+    expect(noCaminho.pilula.propria, aba).toBeCloseTo(noCaminho.aba.largura, 0);
+    await pousar();
+    const pousada = await caixas(aba);
+    expect(Math.abs(pousada.pilula.x - pousada.aba.x), aba).toBeLessThan(1);
+    expect(Math.abs(pousada.pilula.largura - pousada.aba.largura), aba).toBeLessThan(1);
+  }
+});
+
 test.describe('monitor a 60 de 144 Hz', () => {
   test.use({ modelo: 'monitor-60-de-144hz' });
 
