@@ -401,14 +401,17 @@ const trocaNaPaginaVazia = (quantas, botao) =>
   });
 
 // From the click to the paint after the new view is complete (mounted, and no part of it still to
-// come: the root's data-por-vir), for every area, a few rounds.
-async function trocaDeTela() {
+// come: the root's data-por-vir), for every area, a few rounds. `semEpoca`: with the season's layer
+// switched off as a player switches it off (its particles cross the whole window, every frame of them
+// drawn by the CPU here).
+async function trocaDeTela({ semEpoca = false } = {}) {
   const q = iniciar(novoPc('troca'), { QUELMO_CASCA: 'http' });
   const [, endereco] = await q.esperar(ENDERECO);
   const navegador = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_DO_CHROMIUM });
   const pagina = await navegador.newPage({ viewport: TELA });
-  await pagina.addInitScript(() => {
+  await pagina.addInitScript((semEpoca) => {
     localStorage.setItem('quelmo.boas-vindas', 'vista');
+    if (semEpoca) localStorage.setItem('quelmo.epoca', 'desligada');
     window.medirClique = async (b) => {
       const completa = () =>
         !document.documentElement.hasAttribute('data-por-vir') &&
@@ -429,7 +432,7 @@ async function trocaDeTela() {
       });
       return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now() - t0), 0)));
     };
-  });
+  }, semEpoca);
   await pagina.goto(endereco);
   await pagina.getByRole('button', { name: 'Avisos' }).waitFor();
   await pagina.waitForTimeout(2000);
@@ -500,6 +503,8 @@ console.log('\nTroca de tela (clique até a pintura depois da tela completa):');
 const trocas = await trocaDeTela();
 resumo('console, todas as áreas', trocas.map((t) => t.ms));
 porTela(trocas);
+const trocasSemEpoca = await trocaDeTela({ semEpoca: true });
+resumo('console, todas as áreas, com as épocas desligadas', trocasSemEpoca.map((t) => t.ms));
 resumo('página vazia, um parágrafo', await trocaNaPaginaVazia(trocas.length, 'trocar'));
 resumo('página vazia, 40 cartões', await trocaNaPaginaVazia(trocas.length, 'trocar-tela'));
 console.log(`\ncarga da máquina: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
