@@ -1,8 +1,7 @@
-// The Frame Boost panel's choices in effect, its texts and the order of its reads.
+// The Frame Boost panel's choices in effect and its texts.
 import { describe, expect, it } from 'vitest';
 import {
   CHAVES,
-  criarPortaDeLeituras,
   efeito,
   escolhasGuardadas,
   fonteDeImagem,
@@ -118,31 +117,4 @@ describe('imagens da comparação', () => {
     ['javascript:alert(1)', false],
     [null, false],
   ])('%s', (v, aceita) => expect(fonteDeImagem(v) !== null).toBe(aceita));
-});
-
-describe('leituras contra ações', () => {
-  const adiada = () => {
-    let resolver;
-    const p = new Promise((r) => (resolver = r));
-    return { p, resolver };
-  };
-
-  it('uma leitura por vez; a que começou antes da ação cai', async () => {
-    const porta = criarPortaDeLeituras();
-    const a = adiada();
-    const primeira = porta.ler(() => a.p);
-    expect(porta.podeLer()).toBe(false);
-    expect(await porta.ler(async () => 'segunda')).toEqual({ valida: false });
-    porta.acaoComecou();
-    a.resolver({ ativo: null });
-    expect((await primeira).valida).toBe(false);
-    const depois = await porta.ler(async () => 'nova');
-    expect(depois).toEqual({ valida: true, valor: 'nova' });
-  });
-
-  it('uma falha volta como erro e libera a porta', async () => {
-    const porta = criarPortaDeLeituras();
-    expect(await porta.ler(async () => Promise.reject('Sem jogo'))).toEqual({ valida: true, erro: 'Sem jogo' });
-    expect(porta.podeLer()).toBe(true);
-  });
 });

@@ -1,5 +1,6 @@
 // Screens opened before the program has what they show: the hardware reading of a fresh PC, game
-// power the program switches on its own check. They follow it when it comes, without a reopen.
+// power the program switches on its own check. They follow it when it comes, without a reopen. And a
+// read that lands after a later one leaves the later one on screen.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { canalFalso } from './canal_falso.js';
 
@@ -88,6 +89,45 @@ describe('driver com o hardware lido depois de abrir o painel', () => {
     casca.hardware = { ...AMD, telas: [{ dispositivo: '\\\\.\\DISPLAY1', hz_atual: 144 }] };
     await assentar();
     expect(contar('driver_amd')).toBe(1);
+  });
+});
+
+describe('driver: a leitura de depois de um clique chega atrasada', () => {
+  it('chegando depois da leitura do clique seguinte, ela não apaga o que esse clique ligou', async () => {
+    const estado = (...ligados) => ({
+      estado: 'Disponivel',
+      ajustes: ['Energia', 'VSync'].map((id) => ({ id, titulo: id, explicacao: '', aplicado: ligados.includes(id), historico: 'h-' + id })),
+      limites: [],
+      por_jogo: [],
+    });
+    let lidas = 0;
+    let soltar = null;
+    const respostas = {
+      hardware_ultimo: null,
+      is_elevated: true,
+      aplicar_ajuste_nvidia: 'Aplicado.',
+      ajustes_do_driver_nvidia: () => {
+        lidas++;
+        if (lidas === 1) return estado();
+        if (lidas === 2) return new Promise((r) => (soltar = () => r(estado('Energia'))));
+        return estado('Energia', 'VSync');
+      },
+    };
+    const { alvo, casca, assentar } = await abrir('../src/console/telas/turbo/driver/PainelDoDriver.svelte', respostas);
+    const chave = (nome) => alvo.querySelector(`[role="switch"][aria-label="${nome}"]`);
+    casca.hardware = NVIDIA;
+    await assentar();
+    chave('Energia').click();
+    await assentar();
+    expect(soltar).not.toBeNull();
+    chave('VSync').click();
+    await assentar();
+    expect(lidas).toBe(3);
+    expect(chave('VSync').getAttribute('aria-checked')).toBe('true');
+    soltar();
+    await assentar();
+    expect(chave('Energia').getAttribute('aria-checked')).toBe('true');
+    expect(chave('VSync').getAttribute('aria-checked')).toBe('true');
   });
 });
 

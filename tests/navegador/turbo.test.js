@@ -178,6 +178,69 @@ test.describe('desktop-nvidia', () => {
   });
 });
 
+// A read of the panel still on its way when a command answers carries the Turbo from before it, and
+// with no proof running no later read would put the screen right: it must land and change nothing.
+const receitaDeTeste = { gargalo: 'Placa', escala: 'Qualidade', multiplicador: 2, energia: true, memoria: false, explicacao: 'A placa segura o FPS.' };
+const TURBO_DESLIGADO = {
+  jogo: 'Counter-Strike 2', menor_atraso: false, perfil: { receita: receitaDeTeste, fps_antes: 112, medido_em: 1, prova: null }, passos: [], ligado: false,
+  resultado: null, prova: null, provando: false, prova_sozinha: false, duracao_da_prova_s: 318, prova_passados_s: null, ritmo: null,
+};
+const TURBO_LIGADO = { ...TURBO_DESLIGADO, ligado: true, passos: ['Plano de energia de alto desempenho'] };
+for (const [botao, comando, antes, depois] of [
+  ['Desligar', 'turbo_desligar', TURBO_LIGADO, TURBO_DESLIGADO],
+  ['Ligar o Turbo', 'turbo_ligar', TURBO_DESLIGADO, TURBO_LIGADO],
+]) {
+  test(`uma leitura do painel que chega depois do "${botao}" não põe de volta o estado de antes`, async ({ page, quelmo }) => {
+    test.skip(!TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
+    test.setTimeout(120_000);
+    const linha = (p) => (p.ligado ? 'Turbo ligado' : 'Receita lembrada para este jogo');
+    // The answers of the panel the page has taken in, each counted once every step after it has run.
+    await page.addInitScript(() => {
+      window.__paineisLidos = 0;
+      const json = Response.prototype.json;
+      Response.prototype.json = function () {
+        const corpo = json.call(this);
+        if (this.url.includes('/__quelmo/invocar/turbo_painel')) corpo.then(() => setTimeout(() => window.__paineisLidos++, 0), () => {});
+        return corpo;
+      };
+    });
+    const lidos = () => page.evaluate(() => window.__paineisLidos);
+    let agora = antes;
+    let segurar = false;
+    let segura = null;
+    let pedidos = 0;
+    const responder = (r, p) => r.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: p }) });
+    await page.route('**/__quelmo/invocar/turbo_painel', (r) => {
+      pedidos++;
+      if (segurar && segura === null) segura = r;
+      else responder(r, agora);
+    });
+    await page.route('**/__quelmo/invocar/' + comando, (r) => {
+      agora = depois;
+      responder(r, depois);
+    });
+
+    await abrirTurbo(page, quelmo);
+    const painel = turbo(page);
+    const estado = painel.getByRole('status');
+    await expect(estado).toHaveText(linha(antes), { timeout: 20_000 });
+    // The game the shell sees changing reads the panel again: that read is held on its way.
+    segurar = true;
+    quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+    await expect.poll(() => segura !== null, { timeout: 60_000 }).toBe(true);
+    const mandados = pedidos;
+
+    await painel.getByRole('button', { name: botao, exact: true }).click();
+    await expect(estado).toHaveText(linha(depois));
+    const n = await lidos();
+    await responder(segura, antes);
+    await expect.poll(lidos).toBe(n + 1);
+    expect(pedidos).toBe(mandados);
+    await expect(estado).toHaveText(linha(depois));
+    await expect(painel.getByRole('heading', { name: 'O que o Turbo fez' })).toHaveCount(depois.ligado ? 1 : 0);
+  });
+}
+
 test('o Turbo na demonstração: sem jogo, depois com o FiveM, ligado e provando', async ({ page, demonstracao }) => {
   await page.goto(demonstracao + '/');
   await pularApresentacao(page);

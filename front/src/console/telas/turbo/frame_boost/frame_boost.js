@@ -1,5 +1,5 @@
 // Page logic of the Frame Boost panel: the choices in effect from what is stored and what the native
-// side offers, the texts of a live session, and the order of reads against actions.
+// side offers, and the texts of a live session.
 import { numeroBr, numeroBrAte, conhecido } from '../../../lib/numeros.js';
 
 export const CHAVES = {
@@ -173,30 +173,4 @@ export function pedidoDaLembrada(lembrada, escalaPermitida) {
 // Only inline images of the three kinds reach an <img>: an answer never names an address to load.
 export function fonteDeImagem(v) {
   return typeof v === 'string' && /^data:image\/(png|jpeg|webp);base64,/.test(v) ? v : null;
-}
-
-// One read in flight at a time, and a read that started before the latest action began is dropped
-// when it lands: its "off" would be older than what the action did.
-export function criarPortaDeLeituras() {
-  let emVoo = false;
-  let acoes = 0;
-  return {
-    podeLer: () => !emVoo,
-    async ler(f) {
-      if (emVoo) return { valida: false };
-      emVoo = true;
-      const inicio = acoes;
-      try {
-        const valor = await f();
-        return { valida: acoes === inicio, valor };
-      } catch (erro) {
-        return { valida: acoes === inicio, erro };
-      } finally {
-        emVoo = false;
-      }
-    },
-    acaoComecou() {
-      acoes++;
-    },
-  };
 }
