@@ -188,13 +188,17 @@ enviar mensagem "$(pedido_da_janela minimizar)" >/dev/null
 esperar "a janela minimizada pela página" estado_e minimizada 1
 
 # ---- A second copy: it leaves, and brings the window forward ----
-# Its code as Windows hands it to a parent (start /wait): Wine may end a process's Unix side by a
-# signal after the process has left with its code, and the shell would read that signal instead.
-printf '@echo off\r\nstart "" /wait C:\\quelmo_webview2\\quelmo.exe\r\nexit /b %%errorlevel%%\r\n' \
+# Its code as Windows hands it to a parent (start /wait), written to a file by the batch: Wine's server
+# kills a process's Unix side (SIGKILL) when it has not gone a second after the process left with its
+# code, cmd.exe's as well, and the shell would read that signal instead.
+printf '@echo off\r\nstart "" /wait C:\\quelmo_webview2\\quelmo.exe\r\n>C:\\segunda_copia.codigo echo %%errorlevel%%\r\n' \
   >"$prefixo/drive_c/segunda_copia.bat"
+rm -f "$prefixo/drive_c/segunda_copia.codigo"
 env -u QUELMO_CASCA "$wine_sh" "$prefixo" cmd /c 'C:\segunda_copia.bat' </dev/null >"$saidas/q2" 2>&1
-segunda=$?
-[ "$segunda" = 0 ] || falhou "a segunda cópia devia sair com 0, saiu com $segunda: $(tr -d '\r' <"$saidas/q2" | tail -n 5)"
+no_unix=$?
+segunda="$(tr -d '\r ' <"$prefixo/drive_c/segunda_copia.codigo" 2>/dev/null)"
+[ "$segunda" = 0 ] ||
+  falhou "a segunda cópia devia sair com 0, saiu com «$segunda» (cmd.exe no Unix: $no_unix): $(tr -d '\r' <"$saidas/q2" | tail -n 5)"
 esperar "a janela trazida pela segunda cópia" estado_e minimizada 0
 esperar "a janela na frente" estado_e frente 1
 ambientes=0
