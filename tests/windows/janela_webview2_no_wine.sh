@@ -66,11 +66,14 @@ esperar() {  # esperar <o que> <comando...>
 }
 controlar() { "$wine_sh" "$prefixo" "$pasta/controle.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 enviar() { controlar --enviar "$@"; }
+# grep -q on a pipe ends at its first match, and under pipefail the writer's SIGPIPE (its next write,
+# on a loaded machine) makes a line that is there read as missing: the whole input is read first.
+contem() { local tudo; tudo="$(cat)"; grep -q "$@" <<<"$tudo"; }
 # The stand-in's lines of one process (its id as the stand-in wrote it), without the id.
 do_processo() { tr -d '\r' 2>/dev/null <"$registro" | awk -v p="$1" '$1 == p { sub(/^[0-9]+ /, ""); print }'; }
 # The ids of the processes that reached the stand-in, in order.
 processos() { tr -d '\r' 2>/dev/null <"$registro" | awk '$2 == "==" && $3 == "processo" { print $1 }'; }
-navegou() { do_processo "$1" | grep -q '^ICoreWebView2.Navigate '; }
+navegou() { do_processo "$1" | contem '^ICoreWebView2.Navigate '; }
 contar_no() { local n; n="$(do_processo "$1" | grep -c -- "$2")"; echo "${n:-0}"; }
 # A field of the main window's state (controle --estado): visivel, minimizada, maximizada, x, y,
 # largura, altura, cliente, frente, estilo.
@@ -81,7 +84,7 @@ quelmo_log() { tr -d '\r' 2>/dev/null <"$(echo "$prefixo"/drive_c/users/*/AppDat
 contar_no_log() { local n; n="$(quelmo_log | grep -cF -- "$1")"; echo "${n:-0}"; }
 tem_no_log() { [ "$(contar_no_log "$1")" -ge "$2" ]; }  # tem_no_log <text> <at least>
 linha() {  # linha <o que> <texto>: in the program's log
-  quelmo_log | grep -qF -- "$2" || { falhou "$1: sem «$2» no log"; quelmo_log | tail -n 20; }
+  quelmo_log | contem -F -- "$2" || { falhou "$1: sem «$2» no log"; quelmo_log | tail -n 20; }
 }
 acabou() { ! kill -0 "$1" 2>/dev/null; }
 abrir_quelmo() {  # abrir_quelmo <saída>: as Explorer starts it; its pid in $quelmo_pid
@@ -170,7 +173,7 @@ pedir() { curl -s --noproxy '*' -o "$saidas/corpo" -w '%{http_code}' "$@"; }
 
 # ---- Never below 900x640 inside its frame ----
 enviar minmax >/dev/null
-do_processo "$p1" | grep -qx 'janela WM_GETMINMAXINFO minimo=908x648 maximo=[0-9]*x[0-9]*' ||
+do_processo "$p1" | contem -x 'janela WM_GETMINMAXINFO minimo=908x648 maximo=[0-9]*x[0-9]*' ||
   falhou "o WM_GETMINMAXINFO devia dar 908x648 (900x640 e a moldura): $(do_processo "$p1" | grep WM_GETMINMAXINFO | tail -n 1)"
 
 # ---- A new size: the bounds follow ----
@@ -188,13 +191,17 @@ enviar mensagem "$(pedido_da_janela minimizar)" >/dev/null
 esperar "a janela minimizada pela página" estado_e minimizada 1
 
 # ---- A second copy: it leaves, and brings the window forward ----
-# Its code as Windows hands it to a parent (start /wait): Wine may end a process's Unix side by a
-# signal after the process has left with its code, and the shell would read that signal instead.
-printf '@echo off\r\nstart "" /wait C:\\quelmo_webview2\\quelmo.exe\r\nexit /b %%errorlevel%%\r\n' \
+# Its code as Windows hands it to a parent (start /wait), written to a file by the batch: Wine's server
+# kills a process's Unix side (SIGKILL) when it has not gone a second after the process left with its
+# code, cmd.exe's as well, and the shell would read that signal instead.
+printf '@echo off\r\nstart "" /wait C:\\quelmo_webview2\\quelmo.exe\r\n>C:\\segunda_copia.codigo echo %%errorlevel%%\r\n' \
   >"$prefixo/drive_c/segunda_copia.bat"
+rm -f "$prefixo/drive_c/segunda_copia.codigo"
 env -u QUELMO_CASCA "$wine_sh" "$prefixo" cmd /c 'C:\segunda_copia.bat' </dev/null >"$saidas/q2" 2>&1
-segunda=$?
-[ "$segunda" = 0 ] || falhou "a segunda cópia devia sair com 0, saiu com $segunda: $(tr -d '\r' <"$saidas/q2" | tail -n 5)"
+no_unix=$?
+segunda="$(tr -d '\r ' <"$prefixo/drive_c/segunda_copia.codigo" 2>/dev/null)"
+[ "$segunda" = 0 ] ||
+  falhou "a segunda cópia devia sair com 0, saiu com «$segunda» (cmd.exe no Unix: $no_unix): $(tr -d '\r' <"$saidas/q2" | tail -n 5)"
 esperar "a janela trazida pela segunda cópia" estado_e minimizada 0
 esperar "a janela na frente" estado_e frente 1
 ambientes=0
@@ -230,7 +237,7 @@ x0="$(campo x)" y0="$(campo y)"
 arrastada="$(controlar --arrastar 40 30 "$(pedido_da_janela arrastar)")"
 [ "$arrastada" = "x $((x0 + 40)) y $((y0 + 30))" ] || falhou "arrastada pela página, a janela devia ir para $((x0 + 40)),$((y0 + 30)): «$arrastada»"
 # The web view places its popups by the window: it must be told the window moved.
-do_processo "$p1" | grep -qx 'ICoreWebView2Controller.NotifyParentWindowPositionChanged' ||
+do_processo "$p1" | contem -x 'ICoreWebView2Controller.NotifyParentWindowPositionChanged' ||
   falhou "o web view devia saber que a janela mudou de lugar"
 set +f
 
@@ -245,7 +252,7 @@ while IFS='|' read -r tipo reacao depois; do
   antes="$(contar_no_log "WebView2: processo falhou (tipo $tipo); reação: $reacao")"
   enviar falha "$tipo" >/dev/null
   esperar "a falha do tipo $tipo no log" tem_no_log "WebView2: processo falhou (tipo $tipo); reação: $reacao" $((antes + 1))
-  do_processo "$p1" | grep "^evento ProcessFailed tipo $tipo " | tail -n 1 | grep -q ' -> 00000000$' ||
+  do_processo "$p1" | grep "^evento ProcessFailed tipo $tipo " | tail -n 1 | contem ' -> 00000000$' ||
     falhou "o manipulador da falha do tipo $tipo devia responder S_OK"
   r="$(recargas)"
   [ "$r" -ge "$anterior" ] && [ "$r" -le "$depois" ] ||
@@ -325,7 +332,7 @@ for volta in 1 2; do
   esperar "o web view da abertura $volta das que falham" novo_processo "$n_antes" || break
   p="$(processos | tail -n 1)"
   n_antes="$(processos | wc -l)"
-  do_processo "$p" | grep -qx 'ao navegar: falha 0 -> 0' || falhou "a abertura $volta devia ver a falha ao navegar: $(do_processo "$p" | grep 'ao navegar')"
+  do_processo "$p" | contem -x 'ao navegar: falha 0 -> 0' || falhou "a abertura $volta devia ver a falha ao navegar: $(do_processo "$p" | grep 'ao navegar')"
   esperar "o reinício $volta pela falha do navegador" reiniciou "$volta" || break
   if [ "$volta" = 1 ]; then
     fim_do_quelmo "$q3" "o fim para reiniciar"

@@ -24,9 +24,16 @@ nvsmi="$prefixo/drive_c/Program Files/NVIDIA Corporation/NVSMI"
 limpar() { rm -rf "$saidas" "$pasta" "$nvsmi"; rm -f "$sistema/nvapi64.dll" "$sistema/nvml.dll"; }
 trap limpar EXIT
 
+# A run that does not end is a fault of its own, named here, rather than the test's hanging: it runs in
+# a command substitution, so it is counted through a file.
+LIMITE_DE_UMA_ABERTURA=300
 wine_em_arquivo() {  # as quelmo_no_wine.sh: output through a file, never a pipe
   local entrada="$1"; shift
-  "$wine_sh" "$prefixo" "$@" <"$entrada" >"$saidas/saida" 2>&1
+  timeout -k 10 "$LIMITE_DE_UMA_ABERTURA" "$wine_sh" "$prefixo" "$@" <"$entrada" >"$saidas/saida" 2>&1
+  if [ $? = 124 ]; then
+    { echo "FALHOU: $* não terminou em $LIMITE_DE_UMA_ABERTURA s; o fim da saída:"; tail -n 15 "$saidas/saida"; } >&2
+    echo "$*" >>"$saidas/nao_terminaram"
+  fi
   tr -d '\r' <"$saidas/saida"
 }
 wine_em_arquivo /dev/null cmd /c rem >/dev/null
@@ -256,5 +263,6 @@ igual "sensores da placa" "$(resposta "$saida" diagnostico_ao_vivo \
 tem_chamada "motivos do clock" "nvmlDeviceGetCurrentClocksThrottleReasons 96 -> 0"
 ! grep -q '^nvmlDeviceGetCurrentClocksEventReasons' <<<"$(chamadas)" || falhou "leu os motivos novos com os antigos presentes"
 
+[ ! -s "$saidas/nao_terminaram" ] || falhou "$(wc -l <"$saidas/nao_terminaram") abertura(s) do programa não terminaram"
 [ "$falhas" = 0 ] && echo "nvidia no Wine: tudo certo"
 exit "$falhas"

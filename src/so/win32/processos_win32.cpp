@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "so/fim_do_processo.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/linha_de_comando.hpp"
 
@@ -219,6 +220,11 @@ ResultadoDoSo<std::unique_ptr<Filho>> ProcessosWin32::iniciar(const PedidoDeProc
   const auto ambiente = bloco_de_ambiente(pedido.ambiente_extra);
   const auto pasta = pedido.pasta ? largo(*pedido.pasta) : std::wstring();
 
+  // From the job to the resume, the start is one piece of work at the process's door: a process that
+  // ends between CreateProcessW and AssignProcessToJobObject leaves the child outside the job,
+  // suspended for good, and under Wine a thread ended inside CreateProcessW (its fork) keeps the C
+  // library's locks, so the end itself never finishes. After the door shuts, a start never begins.
+  const ObraEmCurso obra;
   // While the child is suspended, closing the job ends it: if this process goes before the resume,
   // Windows closes the handle and the child does not stay behind, suspended, forever.
   Handle job(CreateJobObjectW(nullptr, nullptr));

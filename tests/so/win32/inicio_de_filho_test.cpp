@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "so/contrato.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/win32/apoio.hpp"
 #include "so/win32/comum_win32.hpp"
 #include "so/win32/processos_win32.hpp"
@@ -62,6 +63,27 @@ TEST_F(InicioDeFilho, EtapaRecusadaFalhaOInicioSemDeixarFilho) {
       EXPECT_TRUE(acabou(pid_, 0)) << "o filho " << pid_ << " ficou vivo";
     }
   }
+}
+
+// From its creation to its resume a child's start is work at the process's door: the end waits for it
+// (and, once shut, lets none begin), so no exit comes between CreateProcessW and the job.
+TEST_F(InicioDeFilho, InicioDoFilhoContaNaPortaDoFim) {
+  std::vector<std::pair<Etapa, std::size_t>> dentro;
+  w32::ProcessosWin32 processos(plataforma_->relogio, [&dentro](Etapa e, std::uint32_t) {
+    dentro.emplace_back(e, so::porta_do_fim().dentro());
+    return so::ERRO_OK;
+  });
+  auto f = processos.iniciar(pedido_win32("dorme"));
+  ASSERT_TRUE(f) << f.error();
+  (*f)->matar_arvore();
+  (void)(*f)->esperar(60s);
+  ASSERT_EQ(dentro.size(), 3u);
+  EXPECT_EQ(dentro[0].first, Etapa::ListaDeHerdados);
+  for (std::size_t i = 1; i < dentro.size(); ++i) {
+    SCOPED_TRACE(static_cast<int>(dentro[i].first));
+    EXPECT_GE(dentro[i].second, dentro[0].second + 1) << "o início do filho devia contar na porta do fim";
+  }
+  EXPECT_EQ(so::porta_do_fim().dentro(), dentro[0].second) << "o início devia sair da porta ao voltar";
 }
 
 // Run in a process of its own by the test below: starts a child and exits between its creation and
