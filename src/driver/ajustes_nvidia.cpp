@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "acesso/com_prazo.hpp"
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
@@ -167,13 +168,22 @@ json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
   const AcessoNvidia a = mudancas::acesso_nvidia();
   EstadoNvidia estado = a.estado;
   if (estado == EstadoNvidia::Disponivel) {
-    std::uint32_t placas = 0;
+    // Owned by the call's thread, which a hung driver keeps past the deadline.
+    std::shared_ptr<so::DriverNvidia> d = so::plataforma().driver_nvidia;
+    using Contagem = std::pair<so::StatusNvapi, std::uint32_t>;
+    const auto contagem = acesso::com_prazo<Contagem>(
+        std::chrono::duration_cast<so::Duracao>(mudancas::PRAZO_DA_CHAMADA_DE_DRIVER),
+        [d](const std::function<bool()>&) -> Contagem {
+          std::uint32_t placas = 0;
+          try {
+            return {d->enumerar_gpus(placas), placas};
+          } catch (...) {
+            return {so::NVAPI_ERROR, 0};
+          }
+        });
+    if (!contagem) base::anotar_no_log(base::NivelDoLog::Warn, "driver da NVIDIA: a lista de placas não respondeu a tempo");
+    const auto [st, placas] = contagem.value_or(Contagem{so::NVAPI_ERROR, 0});
     // The library answers "no device" for a count of zero: that is no card, not a broken driver.
-    so::StatusNvapi st = so::NVAPI_ERROR;
-    try {
-      st = a.driver->enumerar_gpus(placas);
-    } catch (...) {
-    }
     if (st == so::NVAPI_NVIDIA_DEVICE_NOT_FOUND || (st == so::NVAPI_OK && placas == 0))
       estado = EstadoNvidia::SemPlacaNvidia;
     else if (st != so::NVAPI_OK)

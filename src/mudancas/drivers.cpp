@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "acesso/com_prazo.hpp"
 #include "base/textos.hpp"
 #include "comandos/tarefas.hpp"
 #include "mudancas/setters.hpp"
@@ -160,13 +161,25 @@ struct EstadoDoDriver {
   }
 };
 
+// The NVIDIA library's once-only load. Shared with the thread that loads it, which may outlive the run.
+struct CargaNvidia {
+  std::mutex m;
+  std::condition_variable cv;
+  std::weak_ptr<so::DriverNvidia> de;  // the library the state belongs to
+  bool visto = false;
+  bool carregando = false;
+  bool atrasada = false;  // a caller gave up on the load: later ones do not wait for it again
+  std::optional<EstadoNvidia> estado;
+  bool mesmo(const std::shared_ptr<so::DriverNvidia>& atual) const {
+    return visto && !de.expired() && !de.owner_before(atual) && !atual.owner_before(de);
+  }
+};
+
 // The run's access to each vendor library. Shared: a call's thread may outlive the run.
 struct DriversDaExecucao {
   std::shared_ptr<EstadoDoDriver<so::DriverAmd>> adlx = std::make_shared<EstadoDoDriver<so::DriverAmd>>();
   std::shared_ptr<EstadoDoDriver<so::DriverIntel>> igcl = std::make_shared<EstadoDoDriver<so::DriverIntel>>();
-  std::mutex trava_nvidia;
-  std::weak_ptr<so::DriverNvidia> nvidia_carregado;
-  EstadoNvidia estado_nvidia = EstadoNvidia::SemPlacaNvidia;
+  std::shared_ptr<CargaNvidia> nvidia = std::make_shared<CargaNvidia>();
 };
 DriversDaExecucao& drivers_da_execucao() {
   return so::plataforma().pertences.obter<DriversDaExecucao>([] { return std::make_shared<DriversDaExecucao>(); });
@@ -440,25 +453,57 @@ std::string nota_do_driver_nvidia(std::uint32_t motivo) {
 AcessoNvidia acesso_nvidia() {
   // Once per library object: a platform installed later (tests, a restart of the seam) is a library
   // of its own, told apart by ownership, not by an address that may be reused. A failed load is not
-  // tried again.
+  // tried again; one that does not answer in time reads as NaoCarregou until it does.
   std::shared_ptr<so::DriverNvidia> atual = so::ha_plataforma() ? so::plataforma().driver_nvidia : nullptr;
   if (!atual) return {};
-  auto& d = drivers_da_execucao();
-  std::lock_guard g(d.trava_nvidia);
-  auto& carregado = d.nvidia_carregado;
-  auto& estado = d.estado_nvidia;
-  const bool mesmo = !carregado.expired() && !carregado.owner_before(atual) && !atual.owner_before(carregado);
-  if (!mesmo) {
+  const std::shared_ptr<CargaNvidia> c = drivers_da_execucao().nvidia;
+  const auto acesso = [&](EstadoNvidia e) -> AcessoNvidia {
+    return {e == EstadoNvidia::Disponivel ? atual.get() : nullptr, e};
+  };
+  const auto prazo = std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER);
+  {
+    std::unique_lock l(c->m);
+    if (!c->mesmo(atual)) {
+      c->de = atual;
+      c->visto = true;
+      c->carregando = false;
+      c->atrasada = false;
+      c->estado.reset();
+    }
+    if (c->estado) return acesso(*c->estado);
+    if (c->carregando) {
+      // Another caller's load: waited for under the same deadline, the lock free meanwhile.
+      if (c->atrasada || !so::relogio().esperar(c->cv, l, prazo, [&] { return c->estado.has_value(); }))
+        return acesso(EstadoNvidia::NaoCarregou);
+      return acesso(*c->estado);
+    }
+    c->carregando = true;
+  }
+  const auto carregado = acesso::com_prazo<EstadoNvidia>(prazo, [c, atual](const std::function<bool()>&) {
     std::uint32_t motivo = 2;
     // A library that throws while loading is one that did not load, for good.
     try {
       motivo = atual->carregar();
     } catch (...) {
     }
-    estado = motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou;
-    carregado = atual;
+    const EstadoNvidia e = motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou;
+    {
+      std::lock_guard g(c->m);
+      if (c->mesmo(atual)) {
+        c->estado = e;
+        c->carregando = false;
+      }
+    }
+    c->cv.notify_all();
+    return e;
+  });
+  if (!carregado) {
+    std::lock_guard g(c->m);
+    if (c->mesmo(atual)) c->atrasada = true;
+    base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: a biblioteca não respondeu a tempo ao carregar");
+    return acesso(EstadoNvidia::NaoCarregou);
   }
-  return {estado == EstadoNvidia::Disponivel ? atual.get() : nullptr, estado};
+  return acesso(*carregado);
 }
 
 std::optional<std::string> nome_do_ajuste_nvidia(std::uint32_t id) {
@@ -566,14 +611,6 @@ std::optional<ValorAnteriorAmd> ler_valor_anterior_amd(std::string_view texto) {
 
 namespace {
 
-struct SessaoComPrazo {
-  std::mutex m;
-  std::condition_variable cv;
-  bool pronta = false;
-  bool abandonada = false;
-  Resultado<void> resultado;
-};
-
 // A game's own profile: the application's, else the one the program names after it.
 bool achar_perfil_do_jogo(so::DriverNvidia& d, so::SessaoNvidia s, std::string_view executavel,
                           std::string_view aplicacao, so::PerfilNvidiaDoDriver& p) {
@@ -640,43 +677,27 @@ Resultado<void> desfazer_com_prazo(ChangeRecord registro,
 
 Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
                                  std::function<void()> se_atrasar) {
-  auto c = std::make_shared<SessaoComPrazo>();
-  app::lancar_thread([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
-    const std::function<bool()> seguir = [c] {
-      std::lock_guard g(c->m);
-      return !c->abandonada;
-    };
-    Resultado<void> r;
-    try {
-      r = f(seguir);
-    } catch (const std::exception& e) {
-      r = falha(fmt::format("o driver da NVIDIA falhou no meio da conversa ({}). Nada foi alterado.", e.what()));
-    } catch (...) {
-      r = falha(std::string("o driver da NVIDIA falhou no meio da conversa. Nada foi alterado."));
-    }
-    bool abandonada = false;
-    {
-      std::lock_guard g(c->m);
-      abandonada = c->abandonada;
-      c->resultado = r;
-      c->pronta = true;
-    }
-    c->cv.notify_all();
-    if (abandonada && r && se_atrasar) {
-      try {
-        se_atrasar();
-      } catch (...) {
-        base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: falhou ao repor uma escrita atrasada");
-      }
-    }
-  });
-  std::unique_lock l(c->m);
-  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
-                             [&] { return c->pronta; })) {
-    c->abandonada = true;
-    return falha(std::string(SEM_RESPOSTA_NVIDIA));
-  }
-  return c->resultado;
+  auto r = acesso::com_prazo<Resultado<void>>(
+      std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
+      [f = std::move(f)](const std::function<bool()>& seguir) -> Resultado<void> {
+        try {
+          return f(seguir);
+        } catch (const std::exception& e) {
+          return falha(fmt::format("o driver da NVIDIA falhou no meio da conversa ({}). Nada foi alterado.", e.what()));
+        } catch (...) {
+          return falha(std::string("o driver da NVIDIA falhou no meio da conversa. Nada foi alterado."));
+        }
+      },
+      [se_atrasar = std::move(se_atrasar)](Resultado<void>& feito) {
+        if (!feito || !se_atrasar) return;
+        try {
+          se_atrasar();
+        } catch (...) {
+          base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: falhou ao repor uma escrita atrasada");
+        }
+      });
+  if (!r) return falha(std::string(SEM_RESPOSTA_NVIDIA));
+  return std::move(*r);
 }
 
 Resultado<void> reverter_driver_nvidia(const DriverNvidia& r) {

@@ -3,7 +3,7 @@
 // the machine (HKLM\SIMULADO\Drivers, one JSON text per vendor), so a killed program leaves it behind;
 // the calls of this process are recorded on the fake for tests. A machine that never set a vendor's
 // state has the library its graphics cards imply (an NVIDIA card: the NVIDIA library loads).
-// Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes and perfil_base also "travar"), "amd.<call>"
+// Faults: rules "nvidia.<call>" (carregar, criar_sessao, carregar_ajustes, perfil_base, enumerar_gpus also "travar"), "amd.<call>"
 // (also suportado, esta_ligado, ler_fps, faixa_de_fps), "intel.get_set_3d" answer their code as the status
 // (targets: the setting id as 0x%08X, the AMD feature number, or "*"); "travar" hangs the call and
 // "lancar" throws inside it; a hung "nvidia.salvar_ajustes" is a slow save that lands once let go. The colour calls: "nvidia.tela_nvidia",
