@@ -31,7 +31,8 @@ const raiz = fileURLToPath(new URL('..', import.meta.url));
 const { chromium } = createRequire(join(raiz, 'front', 'package.json'))('@playwright/test');
 
 const args = process.argv.slice(2);
-const build = args.find((a) => !a.startsWith('--')) ?? join(raiz, 'build');
+// The folder is the one word that is neither an option nor the value of --rodadas.
+const build = args.find((a, i) => !a.startsWith('--') && args[i - 1] !== '--rodadas') ?? join(raiz, 'build');
 const rodadas = Number(args[args.indexOf('--rodadas') + 1]) || 5;
 const comWebkit = !args.includes('--sem-webkit');
 const pastaDoBench = join(build, 'bench-console');

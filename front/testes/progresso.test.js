@@ -1,6 +1,6 @@
 // Long runs' progress as the page shows it: the bar's share and the time left in words.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { cronometrar, progressoDoPasso, relogioDaCorrida, restanteEstimado, textoDoRestante } from '../src/console/lib/progresso.js';
+import { contarSegundos, cronometrar, progressoDoPasso, relogioDaCorrida, restanteEstimado, textoDoRestante } from '../src/console/lib/progresso.js';
 
 describe('progresso de um trabalho longo', () => {
   it('o tempo que falta em palavras', () => {
@@ -72,5 +72,19 @@ describe('o relógio de um trabalho longo', () => {
     maquina += 4000;
     await vi.advanceTimersByTimeAsync(2000);
     expect(vistos).toHaveLength(3);
+  });
+
+  it('conta segundos inteiros do relógio do programa, até o teto', async () => {
+    vi.useFakeTimers();
+    let maquina = 0;
+    const vistos = [];
+    const parar = await contarSegundos(async () => maquina, (s) => vistos.push(s), 10, 250);
+    // What the machine's clock reads at each of the page's 250 ms steps.
+    for (const ms of [900, 1100, 2500, 9999, 10_000, 14_000]) {
+      maquina = ms;
+      await vi.advanceTimersByTimeAsync(250);
+    }
+    parar();
+    expect(vistos).toEqual([0, 1, 2, 9, 10, 10]);
   });
 });

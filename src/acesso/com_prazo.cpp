@@ -22,7 +22,7 @@ struct ChamadaComPrazo {
 bool dentro_do_prazo(so::Duracao prazo, std::function<void(const std::function<bool()>& seguir)> trabalho,
                      std::function<void()> se_atrasar) {
   auto c = std::make_shared<ChamadaComPrazo>();
-  app::lancar_thread([c, trabalho = std::move(trabalho), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_chamada_de_driver([c, trabalho = std::move(trabalho), se_atrasar = std::move(se_atrasar)] {
     const std::function<bool()> seguir = [c] {
       std::lock_guard g(c->m);
       return !c->abandonada;

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <chrono>
+
 #include "base/json.hpp"
 #include "base/textos.hpp"
 #include "so/arquivo_de_estado.hpp"
@@ -34,6 +36,22 @@ bool processo_anterior_vivo(std::uint32_t pid) {
   for (const auto& p : *lista)
     if (p.pid == pid) return base::iguais_sem_caixa_ascii(p.nome, nome_proprio);
   return false;
+}
+
+// A run that restarts itself starts the next copy while it ends. The copy waits for it a while (never
+// while holding the record), so it reads the record as that run left it, open or closed: a restart
+// that keeps failing is then counted, and safe mode comes.
+constexpr auto ESPERA_PELA_ANTERIOR = std::chrono::seconds(30);
+constexpr auto PASSO_PELA_ANTERIOR = std::chrono::milliseconds(100);
+
+void esperar_a_anterior(const std::string& caminho) {
+  auto texto = so::arquivos().ler(caminho);
+  if (!texto) return;
+  const auto anterior = sessao_do_json(*texto);
+  if (!anterior || anterior->pid == so::processos().pid_proprio()) return;
+  const auto fim = so::relogio().monotonico() + ESPERA_PELA_ANTERIOR;
+  while (processo_anterior_vivo(anterior->pid) && so::relogio().monotonico() < fim)
+    so::relogio().dormir(PASSO_PELA_ANTERIOR);
 }
 
 std::uint32_t contar_quedas(const std::optional<Sessao>& anterior, const std::string& assinatura) {
@@ -97,6 +115,7 @@ void abrir_sessao() {
   auto pasta = base::obter_pasta_de_dados_appdata();
   if (!pasta) return;
   const std::string caminho = base::juntar_caminho(*pasta, "sessao.json");
+  esperar_a_anterior(caminho);
   // Opening, closing and leaving safe mode each read, change and write the record: one at a time.
   auto trava = base::trancar_estado(caminho);
 

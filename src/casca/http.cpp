@@ -121,15 +121,24 @@ constexpr std::string_view CORPO_DOS_INTERNOS = R"(// Served by the host: the pa
   // web view carries them to the window (window.chrome.webview, which only that web view has).
   const vista = window.chrome && window.chrome.webview;
   const pedirAJanela = async (acao) => { if (vista) vista.postMessage(['janela', acao]); };
+  const estadosPedidos = [];
   const janela = Object.freeze({
     comMoldura: !vista,
     minimizar: () => pedirAJanela('minimizar'),
     alternarMaximizar: () => pedirAJanela('alternar_maximizar'),
     fechar: () => pedirAJanela('fechar'),
     arrastar: () => pedirAJanela('arrastar'),
-    estado: async () => ({ maximizada: false, focada: document.hasFocus(), largura: innerWidth,
-                           altura: innerHeight, escala: devicePixelRatio }),
+    // The window knows whether it is maximised: it answers, in the order asked.
+    estado: vista && vista.addEventListener
+      ? () => new Promise((seguir) => { estadosPedidos.push(seguir); vista.postMessage(['janela', 'estado']); })
+      : async () => ({ maximizada: false, focada: document.hasFocus(), largura: innerWidth,
+                       altura: innerHeight, escala: devicePixelRatio }),
   });
+  if (vista && vista.addEventListener)
+    vista.addEventListener('message', (e) => {
+      const m = e.data;
+      if (Array.isArray(m) && m[0] === 'janela' && m[1] === 'estado' && estadosPedidos.length) estadosPedidos.shift()(m[2]);
+    });
   if (vista) {
 @REGIOES_DE_ARRASTO@
   }

@@ -76,16 +76,40 @@ std::string origem_do_endereco(std::string_view endereco) {
   return std::string(endereco.substr(0, fim));
 }
 
-std::optional<OperacaoDaJanela> pedido_da_pagina(const ContextoDaAplicacao& contexto, std::string_view origem_da_pagina,
-                                                 std::string_view origem_da_mensagem, std::string_view texto) {
+namespace {
+// The window operation's name a message of the page's own origin asks for.
+std::optional<std::string> pedido_da_janela(std::string_view origem_da_pagina, std::string_view origem_da_mensagem,
+                                            std::string_view texto) {
   // A page of another origin (a link followed, a frame) asks nothing of the window.
   if (origem_da_pagina.empty() || origem_do_endereco(origem_da_mensagem) != origem_da_pagina) return std::nullopt;
   auto j = json::analisar(texto);
   if (!j || !j->is_array() || j->size() != 2 || !(*j)[0].is_string() || !(*j)[1].is_string()) return std::nullopt;
   if ((*j)[0].get<std::string>() != "janela") return std::nullopt;
-  const auto operacao = operacao_pelo_nome((*j)[1].get<std::string>());
+  return (*j)[1].get<std::string>();
+}
+}  // namespace
+
+std::optional<OperacaoDaJanela> pedido_da_pagina(const ContextoDaAplicacao& contexto, std::string_view origem_da_pagina,
+                                                 std::string_view origem_da_mensagem, std::string_view texto) {
+  const auto nome = pedido_da_janela(origem_da_pagina, origem_da_mensagem, texto);
+  if (!nome) return std::nullopt;
+  const auto operacao = operacao_pelo_nome(*nome);
   if (!operacao || !operacao_permitida(contexto, JANELA_PRINCIPAL, *operacao)) return std::nullopt;
   return operacao;
+}
+
+bool pedido_de_estado(std::string_view origem_da_pagina, std::string_view origem_da_mensagem, std::string_view texto) {
+  return pedido_da_janela(origem_da_pagina, origem_da_mensagem, texto) == "estado";
+}
+
+std::string resposta_de_estado(const EstadoDaJanelaPropria& e) {
+  const double escala = e.escala > 0 ? e.escala : 1.0;
+  nlohmann::ordered_json estado{{"maximizada", e.maximizada},
+                                {"focada", e.focada},
+                                {"largura", std::lround(e.largura_px / escala)},
+                                {"altura", std::lround(e.altura_px / escala)},
+                                {"escala", escala}};
+  return json::escrever_json_compacto(nlohmann::ordered_json::array({"janela", "estado", std::move(estado)}));
 }
 
 AjustesDaVista ajustes_da_vista(const DefinicaoDaJanela& d, bool oficial) {

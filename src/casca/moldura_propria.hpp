@@ -4,9 +4,14 @@
 // the web view's settings and what the log says when there is no web view. Plain values, so every rule
 // is tested on any machine; the Win32 and COM calls live in casca/win32/.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "casca/contexto_da_aplicacao.hpp"
 #include "so/janelas.hpp"
@@ -65,6 +70,55 @@ so::Retangulo lugar_centralizado(const DefinicaoDaJanela& definicao, double esca
 // ["janela", "<operation>"]. Only from the page's own origin, and only what the window may ask.
 std::optional<OperacaoDaJanela> pedido_da_pagina(const ContextoDaAplicacao& contexto, std::string_view origem_da_pagina,
                                                  std::string_view origem_da_mensagem, std::string_view json);
+
+// A page's ["janela", "estado"]: the window's state, which only the window knows (maximised, in
+// front), answered to the page. From the page's own origin only.
+bool pedido_de_estado(std::string_view origem_da_pagina, std::string_view origem_da_mensagem, std::string_view json);
+
+// The window as the person sees it. Logical pixels: the inner size at the monitor's scale.
+struct EstadoDaJanelaPropria {
+  bool maximizada = false, focada = false;
+  std::int32_t largura_px = 0, altura_px = 0;  // the client area, device pixels
+  double escala = 1.0;
+};
+// What the page is posted back: ["janela", "estado", {maximizada, focada, largura, altura, escala}].
+std::string resposta_de_estado(const EstadoDaJanelaPropria& estado);
+
+// What the window and its web view say (a close asked, a process failed, a link) reaches the program's
+// core on the core's loop. Before the core is there (the window and its page come up first) it waits,
+// in order, and goes when the core comes; nothing is dropped. `Destino` has postar(function<void()>).
+template <class Destino>
+class EntregaAoNucleo {
+ public:
+  using Tarefa = std::function<void(Destino&)>;
+
+  void definir(std::weak_ptr<Destino> destino) {
+    std::lock_guard g(trava_);
+    destino_ = std::move(destino);
+    auto d = destino_.lock();
+    if (!d) return;
+    // Under the lock: what comes meanwhile waits until these are posted, and follows them.
+    for (auto& t : std::exchange(pendentes_, {})) postar(d, std::move(t));
+  }
+
+  void entregar(Tarefa t) {
+    std::lock_guard g(trava_);
+    auto d = destino_.lock();
+    if (!d) {
+      pendentes_.push_back(std::move(t));
+      return;
+    }
+    postar(d, std::move(t));
+  }
+
+ private:
+  static void postar(const std::shared_ptr<Destino>& d, Tarefa t) {
+    d->postar([d, t = std::move(t)] { t(*d); });
+  }
+  std::mutex trava_;
+  std::weak_ptr<Destino> destino_;
+  std::vector<Tarefa> pendentes_;
+};
 
 // The origin ("http://127.0.0.1:<port>") of an address, for comparing where a page or a message comes from.
 std::string origem_do_endereco(std::string_view endereco);

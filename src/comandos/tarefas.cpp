@@ -16,6 +16,7 @@
 
 #include "comandos/execucao.hpp"
 #include "so/falhas.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::app {
@@ -473,6 +474,15 @@ void lancar_thread(std::function<void()> corpo) {
   if (!so::plataforma_atual()) return so::entregar_para_juntar(std::thread(std::move(corpo)));
   runtime().lancar_thread(std::move(corpo));
 }
+
+void lancar_chamada_de_driver(std::function<void()> corpo) {
+  lancar_thread([corpo = std::move(corpo)] {
+    const so::ChamadaDeFora dentro;
+    corpo();
+  });
+}
+
+so::Relogio& relogio_das_chamadas() { return so::relogio(); }
 
 void adotar_thread(std::thread t) {
   if (!so::plataforma_atual()) return so::entregar_para_juntar(std::move(t));

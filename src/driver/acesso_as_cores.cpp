@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "base/textos.hpp"
 #include "comandos/tarefas.hpp"
@@ -17,35 +15,12 @@
 namespace quelmo::driver {
 namespace {
 
-// One vibrance call on a thread of its own: a driver that does not answer in time counts as a failed
-// call, and only its own thread keeps waiting on it.
+// One vibrance call under the driver calls' deadline: one that does not answer in time counts as a
+// failed call, and only its own thread keeps waiting on it.
 template <class R>
 std::optional<R> vibracao_no_prazo(std::function<R()> f) {
-  struct Espera {
-    std::mutex m;
-    std::condition_variable cv;
-    bool pronta = false;
-    std::optional<R> r;
-  };
-  auto e = std::make_shared<Espera>();
-  app::lancar_thread([e, f = std::move(f)] {
-    std::optional<R> r;
-    try {
-      r = f();
-    } catch (...) {
-    }
-    {
-      std::lock_guard g(e->m);
-      e->r = std::move(r);
-      e->pronta = true;
-    }
-    e->cv.notify_all();
-  });
-  std::unique_lock l(e->m);
-  if (!so::relogio().esperar(e->cv, l, std::chrono::duration_cast<so::Duracao>(mudancas::PRAZO_DA_CHAMADA_DE_DRIVER),
-                             [&] { return e->pronta; }))
-    return std::nullopt;
-  return std::move(e->r);
+  return app::chamar_driver_com_prazo<R>(std::chrono::duration_cast<so::Duracao>(mudancas::PRAZO_DA_CHAMADA_DE_DRIVER),
+                                         std::move(f));
 }
 
 // The vibrance functions' load, once per library object: a platform installed later is a library of its own.

@@ -12,6 +12,7 @@
 #include "acesso/com_prazo.hpp"
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
+#include "comandos/tarefas.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/desfazer.hpp"

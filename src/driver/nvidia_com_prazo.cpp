@@ -5,8 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "comandos/tarefas.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/plataforma.hpp"
 
@@ -93,9 +93,8 @@ jogos::LeituraDaNvidia ler_tetos_da_nvidia(std::chrono::nanoseconds prazo) {
   // The process's one NVIDIA access: loaded once, shared with the settings and their undo.
   if (!d || mudancas::acesso_nvidia().estado != mudancas::EstadoNvidia::Disponivel) return {};
   auto c = std::make_shared<ConversaComNvidia>();
-  // Over the caller's platform, joined here once it answers; a driver that never answers keeps only
-  // its own thread (no lock of ours is held meanwhile), handed on to be joined when it does.
-  std::thread conversa(so::na_plataforma_atual([d, c] {
+  // A driver that never answers keeps only its own thread (no lock of ours is held meanwhile).
+  app::lancar_chamada_de_driver([d, c] {
     try {
       conversar(*d, c);
     } catch (...) {
@@ -110,15 +109,13 @@ jogos::LeituraDaNvidia ler_tetos_da_nvidia(std::chrono::nanoseconds prazo) {
       }
       c->cv.notify_all();
     }
-  }));
+  });
   auto& relogio = so::relogio();
   std::unique_lock l(c->m);
   while (!c->pronta) {
     const EtapaNvidia etapa = c->etapa;
     if (!relogio.esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(prazo),
                          [&] { return c->pronta || c->etapa != etapa; })) {
-      l.unlock();
-      so::entregar_para_juntar(std::move(conversa));
       jogos::LeituraDaNvidia r;
       // Before the GPU list answers, this may not be an NVIDIA PC at all: say so all the same, the
       // library did load.
@@ -127,10 +124,7 @@ jogos::LeituraDaNvidia ler_tetos_da_nvidia(std::chrono::nanoseconds prazo) {
       return r;
     }
   }
-  jogos::LeituraDaNvidia r = c->leitura;
-  l.unlock();
-  conversa.join();
-  return r;
+  return c->leitura;
 }
 
 jogos::TetosEscondidos procurar_tetos_escondidos() {

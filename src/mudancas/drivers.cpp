@@ -279,7 +279,7 @@ Resultado<void> com_driver(const std::shared_ptr<EstadoDoDriver<Driver>>& estado
   const bool abrir = !e.motivo;
   auto c = std::make_shared<ChamadaDeDriver>();
   e.em_curso = true;
-  app::lancar_thread([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
+  app::lancar_chamada_de_driver([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
     Resultado<void> r;
     bool lancou = false;
     std::optional<std::uint32_t> aberta;

@@ -93,8 +93,13 @@ void esperar_o_que_grava() {
 
 void terminar_o_processo(int codigo) {
   esperar_o_que_grava();
+  const bool preso = chamadas_de_fora_em_curso() > 0 && ha_plataforma();
+  if (preso)
+    base::anotar_no_log(base::NivelDoLog::Warn,
+                        "fim do processo: uma chamada a um driver ainda não voltou; o processo termina sem ela");
   std::fflush(stdout);
   std::fflush(stderr);
+  if (preso) (void)controle().encerrar(processos().pid_proprio(), static_cast<std::uint32_t>(codigo));
   std::_Exit(codigo);
 }
 

@@ -5,6 +5,7 @@
 // bounded time, then shuts the door for good, so work that would begin after that waits for the
 // process to go instead of being cut half-way. What was still inside at the bound is cut; its owner
 // finds it again at the next start (a leftover temporary, a journal, a marker).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -27,8 +28,12 @@ class PortaDoFim {
   // Answers how many pieces were still inside.
   std::size_t fechar(Relogio& relogio, Duracao limite);
   std::size_t dentro();
+  // Calls into other makers' libraries in flight (ChamadaDeFora): the end does not wait for them.
+  std::size_t chamadas_de_fora() const { return chamadas_de_fora_.load(); }
 
  private:
+  friend class ChamadaDeFora;
+  std::atomic<std::size_t> chamadas_de_fora_{0};
   std::mutex trava_;
   std::condition_variable cv_;
   std::size_t dentro_ = 0;
@@ -55,6 +60,18 @@ class ObraEmCurso {
   PortaDoFim* porta_;
 };
 
+// A call into another maker's library that may never return (a driver's), counted in for its length.
+// Windows' ordinary end tells every loaded library, and a driver's may wait there for a lock its hung
+// call still holds: a process that ends with such a call inside ends without telling them.
+class ChamadaDeFora {
+ public:
+  ChamadaDeFora() { porta_do_fim().chamadas_de_fora_.fetch_add(1); }
+  ~ChamadaDeFora() { porta_do_fim().chamadas_de_fora_.fetch_sub(1); }
+  ChamadaDeFora(const ChamadaDeFora&) = delete;
+  ChamadaDeFora& operator=(const ChamadaDeFora&) = delete;
+};
+inline std::size_t chamadas_de_fora_em_curso() { return porta_do_fim().chamadas_de_fora(); }
+
 // Joins the threads handed to `entregar_para_juntar` for up to `limite` of `relogio`; answers whether
 // all were joined (a thread still running past it is left to the end of the process).
 bool juntar_threads_entregues(Relogio& relogio, Duracao limite);
@@ -70,7 +87,9 @@ inline constexpr std::chrono::seconds LIMITE_DAS_THREADS_NO_FIM{1};
 void esperar_o_que_grava();
 
 // The same, then only the output streams flushed (a thread may still be blocked reading standard input,
-// holding its lock) and std::_Exit: no static destruction, as background tasks may still run.
+// holding its lock) and std::_Exit: no static destruction, as background tasks may still run. With a
+// ChamadaDeFora still inside, the process ends itself as another process would end it (controle's
+// `encerrar`), with the same code.
 [[noreturn]] void terminar_o_processo(int codigo);
 
 }  // namespace quelmo::so

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include <fmt/core.h>
 
@@ -52,6 +53,21 @@ class SessaoTeste : public quelmo::teste::ComPc {
     std::size_t n = 0;
     for (auto p = texto.find(parte); p != std::string::npos; p = texto.find(parte, p + 1)) ++n;
     return n;
+  }
+  // A live process with this program's file name (in capitals: the name is compared without case).
+  std::uint32_t processo_deste_programa() {
+    const std::string exe = so::processos().executavel_proprio();
+    std::uint32_t pid = 0;
+    (void)pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      so::simulado::ProcessoSimulado p;
+      p.pid = pid = so::simulado::novo_id(e);
+      p.nome = exe.substr(exe.rfind('\\') + 1);
+      for (auto& ch : p.nome) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      p.usuario = e.usuario;
+      e.processos.push_back(p);
+      return {};
+    });
+    return pid;
   }
   // A run of the same program file, opened now, that is gone.
   Sessao anterior() {
@@ -160,27 +176,54 @@ TEST_F(SessaoTeste, LinhasDeAviso) {
 }
 
 TEST_F(SessaoTeste, ProgramaAnteriorAindaRodandoMantemAContagem) {
-  // The previous record belongs to a live process with this program's file name.
-  const std::string exe = so::processos().executavel_proprio();
-  const std::string nome = exe.substr(exe.rfind('\\') + 1);
-  std::uint32_t pid = 0;
-  (void)pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
-    so::simulado::ProcessoSimulado p;
-    p.pid = pid = so::simulado::novo_id(e);
-    p.nome = nome;
-    for (auto& ch : p.nome) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    p.usuario = e.usuario;
-    e.processos.push_back(p);
-    return {};
-  });
+  // The previous record belongs to a live process with this program's file name, which never ends.
   Sessao s = anterior();
-  s.pid = pid;
+  s.pid = processo_deste_programa();
   s.fechou_normalmente = true;
   s.quedas_seguidas = 4;
   guardar(sessao_para_json(s));
   abrir_sessao();
   EXPECT_EQ(quedas_seguidas_agora().load(), 4u);
   EXPECT_TRUE(modo_seguro_ligado().load());
+}
+
+// A run that restarts itself starts the next copy while it is still ending: the copy waits for its end
+// and counts that run as it left its record, so restarts that keep failing reach safe mode.
+TEST_F(SessaoTeste, ACopiaDeUmReinicioEsperaOFimDaAnteriorEAConta) {
+  struct Caso {
+    const char* nome;
+    bool fecha_normalmente;  // the run ends through the exit sequence without a restart mark
+    std::uint32_t quedas_antes, quedas;
+    bool modo_seguro;
+  } casos[] = {
+      {"o primeiro reinício por falha do navegador", false, 0, 1, false},
+      {"o segundo reinício seguido", false, 1, 2, true},
+      {"um reinício que fecha normalmente (como administrador)", true, 1, 0, false},
+  };
+  for (const auto& c : casos) {
+    modo_seguro_ligado() = false;
+    Sessao s = anterior();
+    s.pid = processo_deste_programa();
+    s.quedas_seguidas = c.quedas_antes;
+    guardar(sessao_para_json(s));
+    std::thread fim([&] {
+      so::relogio().dormir(std::chrono::seconds(2));
+      if (c.fecha_normalmente) {
+        Sessao fechada = s;
+        fechada.fechou_normalmente = true;
+        guardar(sessao_para_json(fechada));
+      }
+      (void)pc_.maquina->mudar([&](so::simulado::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+        std::erase_if(e.processos, [&](const so::simulado::ProcessoSimulado& p) { return p.pid == s.pid; });
+        return {};
+      });
+    });
+    abrir_sessao();
+    fim.join();
+    EXPECT_EQ(quedas_seguidas_agora().load(), c.quedas) << c.nome;
+    EXPECT_EQ(modo_seguro_ligado().load(), c.modo_seguro) << c.nome;
+    EXPECT_EQ(gravada().quedas_seguidas, c.quedas) << c.nome;
+  }
 }
 
 TEST_F(SessaoTeste, QuedasSeguidasEReinicioDoWindows) {

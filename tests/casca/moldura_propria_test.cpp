@@ -2,6 +2,12 @@
 // page's requests and the web view's settings, from the application context's main window.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "casca/contexto_da_aplicacao.hpp"
 #include "casca/moldura_propria.hpp"
 
@@ -125,6 +131,66 @@ TEST(MolduraPropria, SoPedidosDaJanelaVindosDaOrigemDaPagina) {
     EXPECT_EQ(pedido_da_pagina(c, origem, k.de, k.json), k.operacao) << k.de << " " << k.json;
   // Before the page's address is known nothing is taken.
   EXPECT_EQ(pedido_da_pagina(c, "", "http://127.0.0.1:50123/", R"(["janela","fechar"])"), std::nullopt);
+}
+
+// The window's state is the window's: asked by the page of its own origin only, answered in logical pixels.
+TEST(MolduraPropria, EstadoPedidoPelaPaginaERespondidoPelaJanela) {
+  const std::string origem = "http://127.0.0.1:50123";
+  struct Pedido {
+    const char* de;
+    const char* json;
+    bool estado;
+  } pedidos[] = {
+      {"http://127.0.0.1:50123/", R"(["janela","estado"])", true},
+      {"http://127.0.0.1:50124/", R"(["janela","estado"])", false},
+      {"http://127.0.0.1:50123/", R"(["janela","minimizar"])", false},
+      {"http://127.0.0.1:50123/", R"(["janela","estado",1])", false},
+      {"http://127.0.0.1:50123/", R"(["comando","estado"])", false},
+  };
+  for (const auto& p : pedidos) EXPECT_EQ(pedido_de_estado(origem, p.de, p.json), p.estado) << p.de << " " << p.json;
+  EXPECT_FALSE(pedido_de_estado("", "http://127.0.0.1:50123/", R"(["janela","estado"])"));
+
+  struct Resposta {
+    EstadoDaJanelaPropria estado;
+    const char* json;
+  } respostas[] = {
+      {{true, true, 1024, 768, 1.0},
+       R"(["janela","estado",{"maximizada":true,"focada":true,"largura":1024,"altura":768,"escala":1.0}])"},
+      {{false, false, 1350, 960, 1.5},
+       R"(["janela","estado",{"maximizada":false,"focada":false,"largura":900,"altura":640,"escala":1.5}])"},
+      // A scale Windows did not give counts as 100 %.
+      {{false, true, 900, 640, 0.0},
+       R"(["janela","estado",{"maximizada":false,"focada":true,"largura":900,"altura":640,"escala":1.0}])"},
+  };
+  for (const auto& r : respostas) EXPECT_EQ(resposta_de_estado(r.estado), r.json);
+}
+
+// A core that only records what is posted to it, and runs it when told.
+struct NucleoDeTeste {
+  std::vector<std::function<void()>> postados;
+  std::vector<std::string> feitos;
+  void postar(std::function<void()> f) { postados.push_back(std::move(f)); }
+  void rodar() {
+    for (auto& f : std::exchange(postados, {})) f();
+  }
+};
+
+// What the window says before the core exists reaches it, in order, once it does; afterwards at once.
+TEST(MolduraPropria, OQueAJanelaDizAntesDoNucleoChegaAEle) {
+  EntregaAoNucleo<NucleoDeTeste> entrega;
+  const auto dizer = [&](std::string o_que) { entrega.entregar([o_que](NucleoDeTeste& n) { n.feitos.push_back(o_que); }); };
+  dizer("falha 0");
+  dizer("fechar");
+  auto nucleo = std::make_shared<NucleoDeTeste>();
+  entrega.definir(nucleo);
+  dizer("abrir fora");
+  nucleo->rodar();
+  EXPECT_EQ(nucleo->feitos, (std::vector<std::string>{"falha 0", "fechar", "abrir fora"}));
+  // Told once: a second core (none comes, but a core given again) gets nothing again.
+  auto outro = std::make_shared<NucleoDeTeste>();
+  entrega.definir(outro);
+  outro->rodar();
+  EXPECT_TRUE(outro->feitos.empty());
 }
 
 TEST(MolduraPropria, OrigemDeUmEndereco) {

@@ -7,11 +7,13 @@
 #include "base/textos.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "jogos/tetos_escondidos.hpp"
+#include "so/fim_do_processo.hpp"
 #include "so/plataforma.hpp"
 #include "simulado/hardware/drivers_simulados.hpp"
 #include "simulado/hardware/hardware_simulado.hpp"
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "../comum/esperar_no_relogio.hpp"
 
 namespace quelmo::jogos {
 namespace {
@@ -253,8 +255,9 @@ TEST_F(TetosComFalhasDoDriver, UmDriverTravadoNaoSeguraABusca) {
     EXPECT_EQ(r["lacunas"], Json::array({"Driver NVIDIA: o driver da NVIDIA não respondeu a tempo " + etapa + "."}));
     EXPECT_EQ(r["tetos"], Json::array({{{"tipo", "RobloxLimitado"}, {"fps", nullptr}, {"arquivo", kRoblox}}}));
     maquina().liberar_travamentos();
-    // The late thread is joined, not left running: once it is, the session it opened is closed.
-    so::juntar_threads_entregues();
+    // The late call is let go, not left running: once it is out of the driver, the session it opened
+    // is closed.
+    ASSERT_TRUE(quelmo::teste::ate_no_relogio([] { return so::chamadas_de_fora_em_curso() == 0; })) << operacao;
     const auto chamadas = sim::chamadas_do_driver(so::driver_nvidia());
     EXPECT_EQ(std::count(chamadas.begin(), chamadas.end(), "criar_sessao"),
               std::count_if(chamadas.begin(), chamadas.end(), [](const auto& c) { return c.starts_with("destruir_sessao"); }))

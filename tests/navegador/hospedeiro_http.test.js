@@ -62,6 +62,30 @@ test('na janela do navegador a barra do console não tem Minimizar, Maximizar e 
 // The program's own window on Windows: the same page over the same host, in a web view that carries
 // window.chrome.webview. The bar then draws the three buttons, and they, and the drag regions, reach the
 // window through that web view's messages (here a stand-in that keeps them).
+// There only the window knows whether it is maximised: the page asks it through the web view's messages
+// and takes its answers in the order asked (here a stand-in that answers as the window would).
+test('na janela do próprio QUELMO (WebView2) o estado da janela vem da janela', async ({ page, quelmo }) => {
+  await page.addInitScript(() => {
+    const ouvintes = [];
+    let vez = 0;
+    window.chrome = window.chrome || {};
+    window.chrome.webview = {
+      addEventListener: (tipo, f) => { if (tipo === 'message') ouvintes.push(f); },
+      postMessage: (m) => {
+        if (m[0] !== 'janela' || m[1] !== 'estado') return;
+        const n = ++vez;
+        const estado = { maximizada: n === 1, focada: true, largura: 900 + n, altura: 640, escala: 1.5 };
+        setTimeout(() => { for (const f of ouvintes) f({ data: ['janela', 'estado', estado] }); }, 0);
+      },
+    };
+  });
+  await abrirConsole(page, quelmo.endereco);
+  const [primeiro, segundo] = await page.evaluate(() =>
+    Promise.all([window.__QUELMO_INTERNOS__.janela.estado(), window.__QUELMO_INTERNOS__.janela.estado()]));
+  expect(primeiro).toEqual({ maximizada: true, focada: true, largura: 901, altura: 640, escala: 1.5 });
+  expect(segundo).toEqual({ maximizada: false, focada: true, largura: 902, altura: 640, escala: 1.5 });
+});
+
 test('na janela do próprio QUELMO (WebView2) a barra tem os botões e arrasta a janela pelas mensagens', async ({ page, quelmo }) => {
   await page.addInitScript(() => {
     window.__mensagensDaVista = [];

@@ -51,21 +51,41 @@ test.describe('o primeiro quadro, sem o script do console', () => {
     });
 });
 
+// The console's script is held back until the answer's call; the page's load waits for it.
+async function abrirComOConsoleSeguro(page, quelmo) {
+  let soltar;
+  const solto = new Promise((r) => (soltar = r));
+  await page.route(/\/assets\/index-[^/]+\.js$/, async (r) => {
+    await solto;
+    await r.continue();
+  });
+  await page.goto(quelmo.endereco, { waitUntil: 'commit' });
+  return soltar;
+}
+
 test('o script do console toma a marcação do quadro onde ela está, e ela passa a responder', async ({ page, quelmo }) => {
   await guardar(page, { 'quelmo.boas-vindas': 'vista' });
   // The console's script waits until the drawn title bar is marked.
-  let soltar;
-  const marcado = new Promise((r) => (soltar = r));
-  await page.route(/\/assets\/index-[^/]+\.js$/, async (r) => {
-    await marcado;
-    await r.continue();
-  });
-  // The page's load waits for that script.
-  await page.goto(quelmo.endereco, { waitUntil: 'commit' });
+  const soltar = await abrirComOConsoleSeguro(page, quelmo);
   await page.locator('header.barra').evaluate((el) => (el.dataset.doQuadro = 'sim'));
   soltar();
   await page.getByRole('navigation', { name: 'Grupos' }).getByRole('button', { name: 'Meu PC' }).click();
   await expect(page.locator('header.barra')).toHaveCount(1);
   await expect(page.locator('header.barra')).toHaveAttribute('data-do-quadro', 'sim');
   await expect(page.getByRole('heading', { level: 1, name: 'Tela' })).toBeVisible();
+});
+
+test.describe('com o movimento do ambiente de um jogador', () => {
+  test.use({ movimentoDoAmbiente: true });
+
+  test('nada do quadro construído anda até o script do console tomá-lo; então o mascote anda', async ({ page, quelmo }) => {
+    await guardar(page, { 'quelmo.boas-vindas': 'vista' });
+    const soltar = await abrirComOConsoleSeguro(page, quelmo);
+    await expect(page.locator('.heroi h1')).toHaveText('Pronto pra jogar');
+    const andando = (dentro) =>
+      page.evaluate((d) => document.getAnimations().filter((a) => a.playState === 'running' && (!d || a.effect?.target?.closest?.(d))).length, dentro);
+    expect(await andando(null)).toBe(0);
+    soltar();
+    await expect.poll(() => andando('.zeb'), { timeout: 15_000 }).toBeGreaterThan(0);
+  });
 });

@@ -1,7 +1,7 @@
 // Progress and time left follow the program's clock, not the browser's: on a PC whose clock runs ten
-// times the page's, a 40 s or 30 s measurement's bar goes across before the answer (on the page's
-// clock it would crawl a tenth of the way and jump), and the calibration's time left counts its
-// steps in the machine's seconds. Pictures at 1366×768 and 1920×1080.
+// (or four) times the page's, a measurement's bar or count goes across before the answer (on the
+// page's clock it would crawl a tenth of the way and jump), and the calibration's time left counts
+// its steps in the machine's seconds. Pictures at 1366×768 and 1920×1080.
 import { test, expect, capturar, pularApresentacao, irPara, TEM_ABRIR_JOGO } from './fixture.js';
 
 test.use({ relogio: 'virtual:10' });
@@ -35,9 +35,19 @@ async function capturarNosDois(page, nome, alvo) {
   }
 }
 
+// The share, in per cent, of "<n> de <total> s" in the first element the regex matches.
+const parteDoTexto = (seletor, padrao) =>
+  new Function(`
+    for (const e of document.querySelectorAll(${JSON.stringify(seletor)})) {
+      const m = e.textContent.trim().match(${padrao});
+      if (m) return Math.round((Number(m[1]) / Number(m[2])) * 100);
+    }
+    return null;`);
+
 const MEDICOES = [
   {
     nome: 'Prova › "O que segura o jogo": os 40 s',
+    area: ['Prova', 'Prova'],
     secao: 'O que segura o jogo, medido no jogo',
     botao: 'Medir agora',
     // The bar's share, in per cent.
@@ -45,44 +55,64 @@ const MEDICOES = [
       const b = document.querySelector('.ao-vivo [role="progressbar"]');
       return b ? Number(b.getAttribute('aria-valuenow')) : null;
     },
-    fim: (s) => s.getByRole('button', { name: 'Medir de novo no jogo' }),
+    fim: (s) => expect(s.getByRole('button', { name: 'Medir de novo no jogo' })).toBeEnabled({ timeout: 120_000 }),
   },
   {
     nome: 'Prova › laboratório: os 30 s do "Medir antes"',
+    area: ['Prova', 'Prova'],
     jogo: true,
     secao: 'Laboratório de antes e depois',
     botao: 'Medir antes',
-    parte: () => {
-      for (const b of document.querySelectorAll('button')) {
-        const m = b.textContent.match(/^Medindo… (\d+)\/30 s$/);
-        if (m) return Math.round((Number(m[1]) / 30) * 100);
-      }
-      return null;
-    },
-    fim: (s) => s.getByRole('button', { name: 'Medir antes' }),
+    parte: parteDoTexto('button', /^Medindo… (\d+)\/(30) s$/),
+    fim: (s) => expect(s.getByRole('button', { name: 'Medir antes' })).toBeEnabled({ timeout: 120_000 }),
+  },
+  {
+    nome: 'Latência › a captura dos drivers: os 30 s',
+    area: ['Meu PC', 'Latência'],
+    modelo: 'latencia',
+    secao: 'Qual driver segura o processador',
+    botao: 'Começar a medir',
+    parte: parteDoTexto('p', /^Medindo… (\d+) de (\d+) s$/),
+    fim: (s) => expect(s.getByRole('button', { name: 'Medir de novo' })).toBeEnabled({ timeout: 120_000 }),
+  },
+  {
+    nome: 'Turbo › "Medir e ligar": os 10 s',
+    area: ['Jogar', 'Turbo'],
+    modelo: 'desktop-nvidia',
+    jogo: true,
+    // Ten seconds at ×10 would be gone before a picture; at ×4 the page's clock would see a fifth.
+    relogio: 'virtual:4',
+    secao: 'Counter-Strike 2',
+    botao: 'Medir e ligar',
+    parte: parteDoTexto('.turbo [role="status"]', /^Medindo o jogo… (\d+) de (\d+) s\./),
+    fim: (s) => expect(s.getByRole('button', { name: 'Desligar' })).toBeVisible({ timeout: 120_000 }),
   },
 ];
 
 for (const c of MEDICOES)
-  test(`${c.nome} andam no relógio do programa até a resposta`, async ({ page, quelmo }) => {
-    test.skip(!!c.jogo && !TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
-    test.setTimeout(180_000);
-    await abrir(page, quelmo, 'Prova', 'Prova');
-    if (c.jogo) {
-      quelmo.ferramenta('abrir-jogo', 'cs2.exe');
-      await expect(page.getByText('Abra o jogo para medir.')).toHaveCount(0, { timeout: 60_000 });
-    }
-    const s = secao(page, c.secao);
-    await anotar(page, c.parte);
-    await s.getByRole('button', { name: c.botao, exact: true }).click();
-    await expect.poll(async () => (await vistos(page)).at(-1) ?? 0, { timeout: 60_000 }).toBeGreaterThan(0);
-    await capturarNosDois(page, 'relogio-' + c.botao.toLowerCase().replace(/\W+/g, '-'), s);
-    await expect(c.fim(s)).toBeEnabled({ timeout: 120_000 });
-    await expect(page.getByRole('alert')).toHaveCount(0);
-    const partes = await vistos(page);
-    // The program's seconds went by ten at a time of the page's: the bar saw the second half of them.
-    expect(Math.max(...partes), partes.join(' ')).toBeGreaterThanOrEqual(50);
-    for (let i = 1; i < partes.length; i++) if (partes[i] !== 0) expect(partes[i], partes.join(' ')).toBeGreaterThanOrEqual(partes[i - 1]);
+  test.describe(c.nome, () => {
+    test.use({ ...(c.modelo ? { modelo: c.modelo } : {}), ...(c.relogio ? { relogio: c.relogio } : {}) });
+
+    test('anda no relógio do programa até a resposta', async ({ page, quelmo }) => {
+      test.skip(!!c.jogo && !TEM_ABRIR_JOGO, 'quelmo-pc sem abrir-jogo');
+      test.setTimeout(180_000);
+      await abrir(page, quelmo, ...c.area);
+      if (c.jogo) {
+        quelmo.ferramenta('abrir-jogo', 'cs2.exe');
+        await expect(page.getByText(/^Abra o jogo (para medir\.|e volte aqui)$/)).toHaveCount(0, { timeout: 60_000 });
+      }
+      const s = secao(page, c.secao);
+      await anotar(page, c.parte);
+      await s.getByRole('button', { name: c.botao, exact: true }).click();
+      await expect.poll(async () => (await vistos(page)).at(-1) ?? 0, { timeout: 60_000 }).toBeGreaterThan(0);
+      await capturarNosDois(page, 'relogio-' + c.botao.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().replace(/\W+/g, '-'), s);
+      await c.fim(s);
+      await expect(page.getByRole('alert')).toHaveCount(0);
+      const partes = await vistos(page);
+      // The program's seconds went by several at a time of the page's: the count saw the second half of them.
+      expect(Math.max(...partes), partes.join(' ')).toBeGreaterThanOrEqual(50);
+      for (let i = 1; i < partes.length; i++) if (partes[i] !== 0) expect(partes[i], partes.join(' ')).toBeGreaterThanOrEqual(partes[i - 1]);
+    });
   });
 
 // "faltam uns 35 s", "falta cerca de 1 min", "faltam uns 3 min" in seconds.

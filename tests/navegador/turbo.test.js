@@ -43,15 +43,15 @@ test.describe('desktop-nvidia', () => {
     const painel = turbo(page);
     await expect(painel.getByRole('heading', { name: 'Counter-Strike 2' })).toBeVisible({ timeout: 20_000 });
     await expect(painel.getByRole('status')).toHaveText('Ainda sem receita para este jogo');
-    // The measurement's line counts the seconds of the page's own timer.
-    await page.clock.install();
+    // The measurement's line counts the program's seconds (followed in relogio_do_programa.test.js); its
+    // clock is held at the page's pace while the picture is taken.
+    quelmo.ferramenta('relogio', 'virtual:1');
     await painel.getByRole('button', { name: 'Medir e ligar' }).click();
     await expect(painel.getByRole('button', { name: 'Medindo…' })).toBeDisabled();
-    await page.clock.runFor(3000);
-    await expect(painel.getByRole('status')).toHaveText('Medindo o jogo… 3 de 10 s. Jogue normalmente.');
+    await expect(painel.getByRole('status')).toHaveText(/^Medindo o jogo… [1-9] de 10 s\. Jogue normalmente\.$/);
     await expect(painel.getByRole('progressbar')).toBeVisible();
     await capturar(page, 'turbo-medindo');
-    await page.clock.resume();
+    quelmo.ferramenta('relogio', 'virtual:10');
     await expect(painel.getByRole('button', { name: 'Desligar' })).toBeVisible({ timeout: 120_000 });
     await expect(painel.getByRole('heading', { name: 'O que o Turbo fez' })).toBeVisible();
     await expect(painel.getByRole('heading', { name: 'A receita' })).toBeVisible();

@@ -5,7 +5,8 @@
 // every call and written back at every change, in the simulated PC's form ("carga", "versao",
 // "gpus", "desempenho", "sensores", "faixa_minima", "faixa_maxima", "recursos", "telas") plus
 // "falhas" (methods that answer ADLX_FAIL), "nulos" (methods that answer ADLX_OK and no interface)
-// and "trava" (a method that does not return until C:\quelmo_adlx\soltar exists). Every call and
+// and "trava" (a method that does not return until C:\quelmo_adlx\soltar exists, holding the
+// runtime's lock meanwhile, which the runtime's own end takes too). Every call and
 // every value received goes to C:\quelmo_adlx\chamadas.txt, and at the process's end the interfaces
 // still held ("em aberto: ..."). Wrong arguments are refused as the runtime refuses them: null
 // pointers, an index off the list, a GPU that is not one of its own or was released, a version above
@@ -76,9 +77,11 @@ bool na_lista(const char* chave, const std::string& metodo) {
   return false;
 }
 
-// Every call: logged, perhaps held until released, perhaps failed.
+// Every call: logged, perhaps held until released, perhaps failed. A held call keeps the runtime's
+// lock, as a driver busy inside a call does.
 bool falha(const std::string& metodo, const std::string& valores = "") {
   anotar(valores.empty() ? metodo : metodo + " " + valores);
+  std::unique_lock g(trava);
   if (estado().value("trava", "") == metodo) {
     anotar("travou em " + metodo);
     while (GetFileAttributesA(SOLTAR) == INVALID_FILE_ATTRIBUTES) Sleep(20);
@@ -647,8 +650,9 @@ __declspec(dllexport) R ADLXInitialize(std::uint64_t versao, Sistema** saida) {
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD motivo, LPVOID) {
   if (motivo != DLL_PROCESS_DETACH) return TRUE;
-  // A thread ended inside a call may hold the lock: the report is then left out.
-  if (!trava.try_lock()) return TRUE;
+  // The runtime's end takes its lock, as a real one's may: a process that ends by telling its
+  // libraries while a call is still held waits here for good.
+  trava.lock();
   std::string linha = "em aberto:";
   std::vector<std::string> tipos;
   for (Objeto* o : vivos) tipos.push_back(o->tipo);

@@ -5,8 +5,8 @@
 # panel for each state of the case table the Linux test runs over the simulated PC (the same answers),
 # then what the table cannot say: a library that lacks an entry point, the GPU kept, the version asked,
 # every option applied and undone as the driver saw it (an earlier run's undo with a level or a
-# sharpness too), the colours set and put back, a call that never returns, and what the program still
-# holds when it ends.
+# sharpness too), the colours set and put back, a call that never returns, what the program still
+# holds when it ends, and an end with a call still held.
 # Use: amd_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <folder of the stand-ins> <case table>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substitutos="$4" tabela="$5"
@@ -91,7 +91,9 @@ fechar_sessao() {
   for _ in $(seq 1 600); do kill -0 "$sessao" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$sessao" 2>/dev/null; then
     falhou "o programa não terminou depois do fim da entrada"
-    kill "$sessao"
+    # The program itself, not only the Wine launcher that waits for it: nothing is left running.
+    WINEPREFIX="$prefixo" "${WINESERVER:-/usr/lib/wine/wineserver}" -k 2>/dev/null
+    kill "$sessao" 2>/dev/null
   fi
   wait "$sessao"
   codigo=$?
@@ -273,6 +275,19 @@ fechar_sessao
 # Held for the program's life: the kept GPU and the 3D settings services; nothing else.
 em_aberto "ao fechar" " IADLX3DSettingsServices IADLXGPU 1"
 chamadas | grep '^ERRO' && falhou "o driver recusou chamadas"
+
+# A call still held when the person closes the program, never let go: the end keeps its bounds, its
+# code and the closed session, though the runtime's own end would wait for the lock the held call keeps.
+instalar amdadlx64.dll '{"gpus":[2],"trava":"IADLX3DAntiLag.SetEnabled"}'
+abrir_sessao
+r="$(pedir 'aplicar_ajuste_amd {"opcao":"amd-antilag"}' '^\(ok\|erro\) aplicar_ajuste_amd ')"
+[ "$r" = 'erro aplicar_ajuste_amd "o driver AMD não respondeu a tempo. Nada foi alterado."' ] || falhou "preso no fim: $r"
+fechar_sessao
+tem_chamada "preso no fim" "travou em IADLX3DAntiLag.SetEnabled"
+grep -q '"fechou_normalmente":true' "$prefixo"/drive_c/users/*/AppData/Roaming/brevane/sessao.json ||
+  falhou "preso no fim: a sessão não ficou fechada"
+grep -q 'fim do processo: uma chamada a um driver ainda não voltou' "$saidas/sessao" ||
+  falhou "preso no fim: o fim não disse que deixou a chamada presa"
 
 [ "$falhas" = 0 ] && echo "driver AMD no Wine: tudo certo"
 exit "$falhas"

@@ -10,13 +10,16 @@
 #   stand-in names (a call off the window thread, arguments released that were only lent);
 # - WM_GETMINMAXINFO: the inner area never below 900x640 (the window's own frame of 4 px around it);
 # - the page's commands: minimise, maximise, restore, drag, close; a command from a document of
-#   another origin does nothing;
+#   another origin does nothing; the page's question of the window's state answered by the window;
 # - a second copy leaves and brings the minimised window forward;
 # - each ProcessFailed kind: 1-3 reload three times in the run, then only log; 4 and up only log; 0
-#   restarts with the code 2147483647, and in safe mode (after two unclean ends) only logs;
+#   restarts with the code 2147483647, each restart counted as an unclean end: after two in a row the
+#   next start is in safe mode, where it only logs; a failure right after the web view came up, before
+#   the program's set-up, is not lost;
 # - closing the window while a game is in play hides it and keeps the program in the tray, "Abrir o
 #   QUELMO" shows it again; the tray's "Sair" ends the program with 0 and leaves no window or process;
-# - the page's close with no game ends the program through the exit sequence;
+# - the page's close with no game ends the program through the exit sequence, and so does the window's
+#   close that comes before the program's set-up;
 # - the end of the Windows session, sent to the main window, marks the session closed while it runs.
 # Use: janela_webview2_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <stand-in DLL> <controle_do_webview2.exe>
 #        <jogo_substituto.exe> <1 for a released build, else 0>
@@ -109,8 +112,8 @@ sem_erros_do_hospedeiro() {  # the faults the stand-in names: off-thread calls, 
 # =============== First run: the window, its commands, the failures, the tray ===============
 abrir_quelmo "$saidas/q1"
 q1=$quelmo_pid
-# A run is up when its web view has navigated and its setup has logged its start-up line: before that
-# the program has not taken the window's events yet.
+# The first run's checks are of the window as set up (its first size, shown): they wait for the set-up's
+# start-up line. The later runs send their commands as soon as the web view has navigated.
 iniciados() { contar_no_log 'QUELMO — Console de Desempenho iniciado'; }
 primeiro() { [ -n "$(processos | head -n 1)" ] && navegou "$(processos | head -n 1)" && [ "$(iniciados)" -ge 1 ]; }
 esperar "o web view navegando" primeiro || { tr -d '\r' <"$saidas/q1" | tail -n 30; cat "$registro"; exit 1; }
@@ -185,8 +188,13 @@ enviar mensagem "$(pedido_da_janela minimizar)" >/dev/null
 esperar "a janela minimizada pela página" estado_e minimizada 1
 
 # ---- A second copy: it leaves, and brings the window forward ----
-env -u QUELMO_CASCA "$wine_sh" "$prefixo" "$pasta/quelmo.exe" </dev/null >"$saidas/q2" 2>&1
-[ $? = 0 ] || falhou "a segunda cópia devia sair com 0"
+# Its code as Windows hands it to a parent (start /wait): Wine may end a process's Unix side by a
+# signal after the process has left with its code, and the shell would read that signal instead.
+printf '@echo off\r\nstart "" /wait C:\\quelmo_webview2\\quelmo.exe\r\nexit /b %%errorlevel%%\r\n' \
+  >"$prefixo/drive_c/segunda_copia.bat"
+env -u QUELMO_CASCA "$wine_sh" "$prefixo" cmd /c 'C:\segunda_copia.bat' </dev/null >"$saidas/q2" 2>&1
+segunda=$?
+[ "$segunda" = 0 ] || falhou "a segunda cópia devia sair com 0, saiu com $segunda: $(tr -d '\r' <"$saidas/q2" | tail -n 5)"
 esperar "a janela trazida pela segunda cópia" estado_e minimizada 0
 esperar "a janela na frente" estado_e frente 1
 ambientes=0
@@ -194,14 +202,29 @@ for p in $(processos); do ambientes=$((ambientes + $(contar_no "$p" '^CreateCore
 [ "$ambientes" = 1 ] ||
   falhou "a segunda cópia não devia criar outro web view"
 
+# The page's question of the window's state: the window answers with what it is (controle --estado).
+estado_respondido() {  # estado_respondido <o que>
+  local antes resposta
+  antes="$(contar_no "$p1" '^ICoreWebView2.PostWebMessageAsJson \["janela","estado",')"
+  enviar mensagem "$(pedido_da_janela estado)" >/dev/null
+  resposta="$(do_processo "$p1" | grep '^ICoreWebView2.PostWebMessageAsJson \["janela","estado",' | sed -n "$((antes + 1))p")"
+  ver
+  local maximizada=false focada=false
+  [ "$(campo maximizada)" = 1 ] && maximizada=true
+  [ "$(campo frente)" = 1 ] && focada=true
+  local esperada="ICoreWebView2.PostWebMessageAsJson [\"janela\",\"estado\",{\"maximizada\":$maximizada,\"focada\":$focada,\"largura\":$(campo cliente | cut -dx -f1),\"altura\":$(campo cliente | cut -dx -f2),\"escala\":1.0}]"
+  [ "$resposta" = "$esperada" ] || falhou "$1: a página devia saber da janela «$esperada», soube «$resposta»"
+}
 enviar mensagem "$(pedido_da_janela alternar_maximizar)" >/dev/null
 esperar "a janela maximizada pela página" estado_e maximizada 1
 esperar "os limites na janela maximizada" limites_no_cliente "$p1"
+estado_respondido "maximizada"
 enviar mensagem "$(pedido_da_janela alternar_maximizar)" >/dev/null
 esperar "a janela restaurada pela página" estado_e maximizada 0
 ver
 [ "$(campo largura) $(campo altura)" = "1000 700" ] || falhou "restaurada, a janela devia voltar a 1000x700: $(cat "$saidas/estado")"
 esperar "os limites na janela restaurada" limites_no_cliente "$p1"
+estado_respondido "restaurada"
 ver
 x0="$(campo x)" y0="$(campo y)"
 arrastada="$(controlar --arrastar 40 30 "$(pedido_da_janela arrastar)")"
@@ -283,46 +306,39 @@ linha sair 'fechando: saída pedida (código Some(0))'
 [ "$(controlar --achar "$TITULO")" = 0 ] || falhou "depois de sair não devia sobrar a janela principal"
 controlar --processo quelmo.exe && falhou "depois de sair não devia sobrar processo do quelmo.exe"
 
-# =============== The restart on a browser-process failure ===============
+# =============== Browser-process failures in a row: each one restarts, until safe mode ===============
+# Each failure comes inside the run's first Navigate (the stand-in's ao_navegar.txt), before the program's
+# set-up has put its handler on and before its core exists: it must not be lost. Each restart leaves its
+# run's record open, and the copy it starts counts it: two restarts in a row, and the third start is in
+# safe mode.
 sessao="$(echo "$prefixo"/drive_c/users/*/AppData/Roaming/brevane)/sessao.json"
 sem_quelmo() { ! controlar --processo quelmo.exe; }
-n_antes="$(processos | wc -l)" i_antes="$(iniciados)"
+novo_processo() { [ "$(processos | wc -l)" -gt "$1" ] && navegou "$(processos | tail -n 1)"; }  # <processes before>
+reiniciou() { [ "$(contar_no_log 'fechando: saída pedida (código Some(2147483647))')" -ge "$1" ]; }
+ao_navegar() { printf '%s\n' "$@" >"$pasta/ao_navegar.txt"; }  # one command for each next run's start
+n_antes="$(processos | wc -l)"
+ao_navegar 'falha 0' 'falha 0'
 abrir_quelmo "$saidas/q3"
 q3=$quelmo_pid
-novo_processo() {  # novo_processo <processes before> <start-up lines before>
-  [ "$(processos | wc -l)" -gt "$1" ] && navegou "$(processos | tail -n 1)" && [ "$(iniciados)" -gt "$2" ]
-}
-if esperar "o web view da segunda abertura" novo_processo "$n_antes" "$i_antes"; then
-  p3="$(processos | tail -n 1)"
-  n_antes="$(processos | wc -l)" i_antes="$(iniciados)"
-  enviar falha 0 >/dev/null
-  fim_do_quelmo "$q3" "o fim para reiniciar"
-  # The restart's code, 2147483647, as Wine hands a process's code to the host: its low byte.
-  [ "$codigo" = 255 ] || falhou "a falha do navegador devia sair com o código do reinício, deu $codigo"
-  linha reinicio 'WebView2: processo falhou (tipo 0); reação: Reabrir'
-  linha reinicio 'fechando: saída pedida (código Some(2147483647))'
-  sem_erros_do_hospedeiro "$p3" "abertura reiniciada"
-  if esperar "a cópia reiniciada com o web view" novo_processo "$n_antes" "$i_antes"; then
-    p4="$(processos | tail -n 1)"
-    # The page's close with no game: the exit sequence, and nothing left.
-    set -f
-    enviar mensagem "$(pedido_da_janela fechar)" >/dev/null
-    set +f
-    esperar "o fim da cópia reiniciada pelo fechar da página" sem_quelmo
-    linha "fechar pela página" 'fechando: saída pedida (código None)'
-    linha "fechar pela página" 'fechando: o laço da janela terminou, gravando a sessão'
-    [ "$(controlar --achar "$TITULO")" = 0 ] || falhou "depois de fechar não devia sobrar a janela principal"
-    sem_erros_do_hospedeiro "$p4" "cópia reiniciada"
+seguidos=0
+for volta in 1 2; do
+  esperar "o web view da abertura $volta das que falham" novo_processo "$n_antes" || break
+  p="$(processos | tail -n 1)"
+  n_antes="$(processos | wc -l)"
+  do_processo "$p" | grep -qx 'ao navegar: falha 0 -> 0' || falhou "a abertura $volta devia ver a falha ao navegar: $(do_processo "$p" | grep 'ao navegar')"
+  esperar "o reinício $volta pela falha do navegador" reiniciou "$volta" || break
+  if [ "$volta" = 1 ]; then
+    fim_do_quelmo "$q3" "o fim para reiniciar"
+    # The restart's code, 2147483647, as Wine hands a process's code to the host: its low byte.
+    [ "$codigo" = 255 ] || falhou "a falha do navegador devia sair com o código do reinício, deu $codigo"
   fi
-fi
+  linha "reinício $volta" 'WebView2: processo falhou (tipo 0); reação: Reabrir'
+  sem_erros_do_hospedeiro "$p" "abertura $volta das que falham"
+  seguidos=$volta
+done
 
 # =============== Safe mode: a browser-process failure only logged; the session's end ===============
-# Two runs in a row ended without closing: this start is in safe mode.
-sed -i 's/"fechou_normalmente":true/"fechou_normalmente":false/; s/"quedas_seguidas":[0-9]*/"quedas_seguidas":1/; s/"aberta_em_epoch":[0-9]*/"aberta_em_epoch":0/; s/"exe":"[^"]*"/"exe":""/' "$sessao"
-n_antes="$(processos | wc -l)" i_antes="$(iniciados)"
-abrir_quelmo "$saidas/q5"
-q5=$quelmo_pid
-if esperar "o web view no modo seguro" novo_processo "$n_antes" "$i_antes"; then
+if [ "$seguidos" = 2 ] && esperar "o web view no modo seguro" novo_processo "$n_antes"; then
   p5="$(processos | tail -n 1)"
   linha "modo seguro" 'modo seguro: 2 sessões seguidas terminaram sem fechar normalmente'
   # With or without its arguments, the failure is only logged: the same window stays.
@@ -335,13 +351,37 @@ if esperar "o web view no modo seguro" novo_processo "$n_antes" "$i_antes"; then
   controlar --fim-da-sessao 1 >/dev/null || falhou "a janela principal não respondeu ao fim da sessão"
   sessao_fechada() { grep -q '"fechou_normalmente":true' "$sessao"; }
   esperar "a sessão marcada fechada pelo fim da sessão do Windows" sessao_fechada
-  [ "$(contar_no_log 'fechando: saída pedida (código Some(2147483647))')" = 1 ] && [ "$(processos | wc -l)" = "$((n_antes + 1))" ] &&
-    kill -0 "$q5" 2>/dev/null || falhou "no modo seguro a falha do navegador não devia reiniciar"
+  [ "$(contar_no_log 'fechando: saída pedida (código Some(2147483647))')" = 2 ] && [ "$(processos | wc -l)" = "$((n_antes + 1))" ] &&
+    ! sem_quelmo || falhou "no modo seguro a falha do navegador não devia reiniciar"
   sem_erros_do_hospedeiro "$p5" "modo seguro"
   controlar --postar $WM_COMMAND $((PRIMEIRO_ITEM + 1)) 0 >/dev/null
-  fim_do_quelmo "$q5" "o fim do modo seguro pelo item sair"
-  [ "$codigo" = 0 ] || falhou "sair pela bandeja no modo seguro devia dar o código 0, deu $codigo"
+  esperar "o fim do modo seguro pelo item sair" sem_quelmo
+  linha "sair no modo seguro" 'fechando: saída pedida (código Some(0))'
+else
+  falhou "duas falhas do navegador seguidas deviam levar ao modo seguro: $(quelmo_log | grep -E 'sessão anterior|modo seguro' | tail -n 3)"
 fi
+
+# =============== The window's close before the set-up; the page's close ===============
+# Closed by its button inside the first Navigate, before the core exists; then a run closed by the page
+# as soon as its web view is up. With no game, each ends through the exit sequence with nothing left.
+fechar_assim() {  # fechar_assim <how> <command as the run comes up|"">; the page's close when it is empty
+  local n_antes; n_antes="$(processos | wc -l)"
+  if [ -n "$2" ]; then ao_navegar "$2"; else : >"$pasta/ao_navegar.txt"; fi
+  local saidas_antes; saidas_antes="$(contar_no_log 'fechando: saída pedida (código None)')"
+  abrir_quelmo "$saidas/q_$1"
+  local q=$quelmo_pid
+  esperar "o web view da abertura fechada $1" novo_processo "$n_antes" || return
+  local p; p="$(processos | tail -n 1)"
+  if [ -z "$2" ]; then set -f; enviar mensagem "$(pedido_da_janela fechar)" >/dev/null; set +f; fi
+  fim_do_quelmo "$q" "o fim pelo fechar $1"
+  [ "$codigo" = 0 ] || falhou "fechar $1 devia dar o código 0, deu $codigo"
+  [ "$(contar_no_log 'fechando: saída pedida (código None)')" -gt "$saidas_antes" ] || falhou "fechar $1: sem a saída pedida (código None) no log"
+  linha "fechar $1" 'fechando: o laço da janela terminou, gravando a sessão'
+  [ "$(controlar --achar "$TITULO")" = 0 ] || falhou "depois de fechar $1 não devia sobrar a janela principal"
+  sem_erros_do_hospedeiro "$p" "fechar $1"
+}
+fechar_assim "pelo botão antes da preparação" fechar
+fechar_assim "pela página" ""
 
 [ "$falhas" = 0 ] && echo "janela do WebView2 do quelmo.exe no Wine: tudo certo"
 exit "$falhas"

@@ -2,9 +2,9 @@
 # The zip a player unpacks: the program, its LEIA-ME and the third-party notices in one folder; the
 # program the one built, a Windows program (GUI subsystem) with its resources (icon, version
 # information, manifest) and stripped, its symbols in the debug file beside the build and not in the
-# zip; LEIA-ME says how to undo everything and where the data stays; the notices carry each library
-# built in; every DLL the program imports is beside it or one of Windows' own; the unpacked program
-# runs. Use: pacote_windows.sh <wine.sh> <prefix> <quelmo.exe> <source root>
+# zip; LEIA-ME says how to install, how to undo everything and where the data stays; the notices
+# carry each library built in; every DLL the program imports is beside it or one of Windows' own; the
+# unpacked program runs. Use: pacote_windows.sh <wine.sh> <prefix> <quelmo.exe> <source root>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" raiz="$4"
 falhas=0
@@ -67,6 +67,20 @@ for t in 'quelmo.exe com dois' 'start /wait quelmo.exe --restaurar-tudo' 'em Pro
          '%APPDATA%\brevane' 'o mascote do QUELMO' 'Fechar essa janela de texto fecha o QUELMO' \
          'as capas dos' 'Esta é uma construção de teste' 'AVISOS-DE-TERCEIROS.txt'; do
   grep -qF -- "$t" <<<"$leia" || falhou "o LEIA-ME devia dizer «$t»"
+done
+# What LEIA-ME tells a player to run is what was made: the installer by the name the packing gave
+# it, where it installs, the uninstaller's silent switches and Microsoft's WebView2 page, as
+# windows/instalador.nsi has them.
+nsi="$raiz/windows/instalador.nsi"
+definido() { sed -n "s/^!define $1 \"\(.*\)\"\$/\1/p" "$nsi"; }
+instalador="$(find "$pasta" -maxdepth 1 -name '*.exe' -printf '%f\n')"
+[ "$(wc -w <<<"$instalador")" = 1 ] || falhou "ao lado do zip devia haver um instalador: ${instalador:-nenhum}"
+pasta_instalada="$(sed -n 's/^InstallDir "\$LOCALAPPDATA\(.*\)"$/%LOCALAPPDATA%\1/p' "$nsi")"
+desinstalador="$(definido DESINSTALADOR)" apagar_dados="$(definido APAGAR_DADOS)" pagina="$(definido PAGINA_DO_WEBVIEW2)"
+[ -n "$pasta_instalada" ] && [ -n "$desinstalador" ] && [ -n "$apagar_dados" ] && [ -n "$pagina" ] ||
+  falhou "windows/instalador.nsi devia definir a pasta, o desinstalador, a chave que apaga os dados e a página do WebView2"
+for t in "$instalador /S" "$pasta_instalada\\$desinstalador /S" "$desinstalador /S $apagar_dados" "$pagina"; do
+  grep -qwF -- "$t" <<<"$leia" || falhou "o LEIA-ME devia dizer «$t», como o instalador é"
 done
 # A test build accepts no PresentMon: its LEIA-ME asks for none.
 for t in 'Baixe o PresentMon' 'Renomeie o arquivo baixado' 'o PresentMon.exe da versão'; do

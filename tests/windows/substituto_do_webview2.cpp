@@ -42,6 +42,10 @@
 //   janela                answers the controller's parent window (0 before a controller exists)
 //   minmax                sends WM_GETMINMAXINFO to that window, logs
 //                         "janela WM_GETMINMAXINFO minimo=<w>x<h> maximo=<w>x<h>", answers MAKELONG(min w, min h)
+//   fechar                sends WM_CLOSE to that window, as its close button does
+// ao_navegar.txt beside this DLL, one command a line: a process's first Navigate takes the file's first
+// line off it and runs it inside the call, before the host goes on (what the runtime or the window says
+// while the host is still starting).
 // Each command answers -1 when it cannot run (no web view yet, an unknown command).
 #include <windows.h>
 #include <objbase.h>
@@ -60,6 +64,8 @@
 #include "WebView2.h"
 
 namespace {
+
+void comando_ao_navegar();
 
 constexpr wchar_t CLASSE_DO_CONTROLE[] = L"QuelmoSubstitutoDoWebView2";
 constexpr UINT MENSAGEM_PENDENTE = WM_APP + 1;  // lParam: a std::function<void()>* to run and delete
@@ -581,7 +587,7 @@ class WebView final : public Objeto<ICoreWebView2> {
     if (fechou(L"Navigate")) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     registrar(L"ICoreWebView2.Navigate " + texto(uri));
     endereco_ = uri;
-    ++navegacao_;
+    if (++navegacao_ == 1) comando_ao_navegar();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
@@ -1140,8 +1146,31 @@ LRESULT comando(const std::wstring& linha) {
               std::to_wstring(m.ptMaxTrackSize.y));
     return MAKELONG(m.ptMinTrackSize.x, m.ptMinTrackSize.y);
   }
+  if (verbo == L"fechar") return SendMessageW(c->pai(), WM_CLOSE, 0, 0);
   registrar(L"controle: comando desconhecido: " + linha);
   return -1;
+}
+
+void comando_ao_navegar() {
+  const std::wstring caminho = pasta_da_dll() + L"ao_navegar.txt";
+  HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::string tudo;
+  char bloco[4096];
+  DWORD lidos = 0;
+  while (ReadFile(h, bloco, sizeof bloco, &lidos, nullptr) && lidos > 0) tudo.append(bloco, lidos);
+  const std::size_t fim = tudo.find('\n');
+  std::string linha = tudo.substr(0, fim);
+  const std::string resto = fim == std::string::npos ? std::string() : tudo.substr(fim + 1);
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  DWORD escritos = 0;
+  WriteFile(h, resto.data(), static_cast<DWORD>(resto.size()), &escritos, nullptr);
+  SetEndOfFile(h);
+  CloseHandle(h);
+  while (!linha.empty() && (linha.back() == '\r' || linha.back() == ' ')) linha.pop_back();
+  if (linha.empty()) return;
+  const std::wstring comando_lido(linha.begin(), linha.end());
+  registrar(L"ao navegar: " + comando_lido + L" -> " + std::to_wstring(comando(comando_lido)));
 }
 
 LRESULT CALLBACK procedimento(HWND h, UINT m, WPARAM w, LPARAM l) {

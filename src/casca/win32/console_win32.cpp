@@ -270,10 +270,7 @@ class Bandeja {
     std::lock_guard g(trava_);
     janela_ = janela;
   }
-  void definir_nucleo(std::weak_ptr<Nucleo> nucleo) {
-    std::lock_guard g(trava_);
-    nucleo_ = std::move(nucleo);
-  }
+  void definir_nucleo(std::weak_ptr<Nucleo> nucleo) { entrega_.definir(std::move(nucleo)); }
 
   Resultado<void> criar_bandeja(const DefinicaoDaBandeja& b) {
     std::lock_guard g(trava_);
@@ -315,15 +312,10 @@ class Bandeja {
     return {};
   }
 
-  // Runs `f` with the core on its loop.
+  // Runs `f` with the core on its loop, once there is one.
   template <class F>
   void no_laco(F f) {
-    std::shared_ptr<Nucleo> n;
-    {
-      std::lock_guard g(trava_);
-      n = nucleo_.lock();
-    }
-    if (n) n->postar([n, f = std::move(f)] { f(*n); });
+    entrega_.entregar(std::move(f));
   }
   // On the window's thread; what it leaves unanswered is the window's own.
   std::optional<LRESULT> tratar(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -428,9 +420,9 @@ class Bandeja {
   }
 
   UINT taskbar_criada_ = 0;
+  EntregaAoNucleo<Nucleo> entrega_;
   std::mutex trava_;
   HWND janela_ = nullptr;
-  std::weak_ptr<Nucleo> nucleo_;
   HMENU menu_ = nullptr;
   std::vector<std::string> ids_;
   bool menu_no_clique_esquerdo_ = false;
@@ -497,17 +489,15 @@ class VistaDoConsole final : public Exibidor {
       FalhaDoWebView f{tipo_de_falha_do_webview(tipo.value_or(0)), tipo.value_or(0),
                        tipo ? fmt::format("o WebView2 disse que um processo falhou (tipo {})", *tipo)
                             : std::string("o WebView2 disse que um processo falhou, sem dizer qual")};
-      if (auto n = nucleo()) n->postar([n, f] { n->falha_do_webview(f); });
+      entrega_.entregar([f](Nucleo& n) { n.falha_do_webview(f); });
     };
-    e.pedido_de_fechar = [this] {
-      if (auto n = nucleo()) n->postar([n] { n->pedir_fechamento(JANELA_PRINCIPAL); });
-    };
+    e.pedido_de_fechar = [this] { entrega_.entregar([](Nucleo& n) { n.pedir_fechamento(JANELA_PRINCIPAL); }); };
     e.abrir_fora = [this, &contexto](std::string endereco) {
       if (!endereco_permitido(contexto, JANELA_PRINCIPAL, endereco)) {
         base::anotar_no_log(NivelDoLog::Info, fmt::format("abridor: recusado {}", base::escapar_controles(endereco)));
         return;
       }
-      if (auto n = nucleo()) n->postar([n, endereco] { (void)n->abrir_externo(endereco); });
+      entrega_.entregar([endereco](Nucleo& n) { (void)n.abrir_externo(endereco); });
     };
     e.mensagens = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return bandeja_.tratar(h, m, w, l); };
     auto r = vista_.abrir(contexto, QUELMO_OFICIAL, std::move(e));
@@ -516,10 +506,7 @@ class VistaDoConsole final : public Exibidor {
   }
 
   void definir_endereco(std::string endereco) override { vista_.navegar(endereco); }
-  void definir_nucleo(std::weak_ptr<Nucleo> nucleo) override {
-    std::lock_guard g(trava_);
-    nucleo_ = std::move(nucleo);
-  }
+  void definir_nucleo(std::weak_ptr<Nucleo> nucleo) override { entrega_.definir(std::move(nucleo)); }
   void definir_tamanho(double largura, double altura) override { vista_.definir_tamanho(largura, altura); }
   void centralizar() override { vista_.centralizar(); }
   Resultado<Monitor> monitor() override { return vista_.monitor(); }
@@ -537,13 +524,8 @@ class VistaDoConsole final : public Exibidor {
   void fechar_todos() override { vista_.fechar(); }
 
  private:
-  std::shared_ptr<Nucleo> nucleo() {
-    std::lock_guard g(trava_);
-    return nucleo_.lock();
-  }
   Bandeja& bandeja_;
-  std::mutex trava_;
-  std::weak_ptr<Nucleo> nucleo_;
+  EntregaAoNucleo<Nucleo> entrega_;
   win32::JanelaComWebView2 vista_;
 };
 

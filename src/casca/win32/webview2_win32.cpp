@@ -19,6 +19,8 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "casca/moldura_propria.hpp"
 #include "so/plataforma.hpp"
@@ -165,6 +167,17 @@ std::string erro_da_chamada(std::string_view chamada, HRESULT hr) {
                                          descricao);
 }
 
+// The kind a ProcessFailed event carries; none when it has no arguments or they do not say.
+std::optional<std::uint32_t> tipo_da_falha(ICoreWebView2ProcessFailedEventArgs* a) {
+  if (!a) return std::nullopt;
+  COREWEBVIEW2_PROCESS_FAILED_KIND k{};
+  if (const HRESULT hr = a->get_ProcessFailedKind(&k); FAILED(hr)) {
+    (void)erro_da_chamada("get_ProcessFailedKind", hr);
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(k);
+}
+
 double escala_do_monitor(HMONITOR monitor) {
   UINT x = 0, y = 0;
   return GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y) == S_OK && x > 0 ? x / 96.0 : 1.0;
@@ -207,6 +220,10 @@ struct JanelaComWebView2::Dentro {
   ComPtr<ICoreWebView2Controller> controlador;
   ComPtr<ICoreWebView2> vista;
   std::string endereco_pendente;
+  // From the web view's start until the program's own handler is on: the failures it said meanwhile.
+  EventRegistrationToken falhas_cedo{};
+  bool com_falhas_cedo = false;
+  std::vector<std::optional<std::uint32_t>> falhas_antes;
 
   // Runs `f` on the window's thread and waits for it; `se_fechada` when the window is gone.
   template <class T>
@@ -255,12 +272,25 @@ struct JanelaComWebView2::Dentro {
     vista->Navigate(largo(endereco).c_str());
   }
 
+  EstadoDaJanelaPropria estado() const {
+    RECT r{};
+    GetClientRect(h(), &r);
+    const HWND frente = GetForegroundWindow();
+    return {maximizada(), frente == h() || (frente && IsChild(h(), frente)), r.right - r.left, r.bottom - r.top,
+            escala()};
+  }
+
   void pedido_da_pagina_recebido(ICoreWebView2WebMessageReceivedEventArgs* a) {
     LPWSTR fonte = nullptr, json = nullptr;
     if (!a || FAILED(a->get_Source(&fonte))) return;
     const std::string de = texto_de(fonte);
     if (FAILED(a->get_WebMessageAsJson(&json))) return;
-    const auto operacao = pedido_da_pagina(*contexto, origem, de, texto_de(json));
+    const std::string texto = texto_de(json);
+    if (pedido_de_estado(origem, de, texto)) {
+      if (vista) vista->PostWebMessageAsJson(largo(resposta_de_estado(estado())).c_str());
+      return;
+    }
+    const auto operacao = pedido_da_pagina(*contexto, origem, de, texto);
     if (!operacao) return;
     switch (*operacao) {
       case OperacaoDaJanela::Minimizar: ShowWindow(h(), SW_MINIMIZE); break;
@@ -295,6 +325,13 @@ struct JanelaComWebView2::Dentro {
     if (SUCCEEDED(controlador->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(c2.GetAddressOf()))) &&
         c2) c2->put_DefaultBackgroundColor(FUNDO);
     EventRegistrationToken t{};
+    // A failure before the program's handler is on (the page loads while the program starts) is kept for it.
+    com_falhas_cedo = SUCCEEDED(vista->add_ProcessFailed(
+        AoFalhar::criar([this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) {
+          falhas_antes.push_back(tipo_da_falha(a));
+          return S_OK;
+        }).Get(),
+        &falhas_cedo));
     vista->add_WebMessageReceived(AoReceberMensagem::criar([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
                                     pedido_da_pagina_recebido(a);
                                     return S_OK;
@@ -598,20 +635,17 @@ Resultado<void> JanelaComWebView2::vigiar_falhas() {
     if (const HRESULT hr = controlador->get_CoreWebView2(&vista); FAILED(hr)) return falha(erro_da_chamada("get_CoreWebView2", hr));
     if (!vista) return falha("o controlador não deu a vista do WebView2");
     auto tratador = AoFalhar::criar([eventos = &d_->eventos](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) {
-      std::optional<std::uint32_t> tipo;
-      if (a) {
-        COREWEBVIEW2_PROCESS_FAILED_KIND k{};
-        if (const HRESULT hr = a->get_ProcessFailedKind(&k); SUCCEEDED(hr))
-          tipo = static_cast<std::uint32_t>(k);
-        else
-          (void)erro_da_chamada("get_ProcessFailedKind", hr);
-      }
-      if (eventos->falha) eventos->falha(tipo);
+      if (eventos->falha) eventos->falha(tipo_da_falha(a));
       return S_OK;
     });
     EventRegistrationToken t{};
     if (const HRESULT hr = vista->add_ProcessFailed(tratador.Get(), &t); FAILED(hr))
       return falha(erro_da_chamada("add_ProcessFailed", hr));
+    // On this thread, between two events: none is lost and none is told twice.
+    if (d_->com_falhas_cedo && d_->vista) d_->vista->remove_ProcessFailed(d_->falhas_cedo);
+    d_->com_falhas_cedo = false;
+    for (const auto tipo : std::exchange(d_->falhas_antes, {}))
+      if (d_->eventos.falha) d_->eventos.falha(tipo);
     return {};
   }, falha(std::string("a janela main foi fechada")));
 }

@@ -69,3 +69,9 @@ export async function cronometrar(relogio, aoAndar, passoMs) {
     clearTimeout(espera);
   };
 }
+
+// The whole seconds of a run on the program's clock (`ler`, as for `relogioDaCorrida`), at most `teto`,
+// told to `aoContar`; answers the stopper once the start is read, as `cronometrar` does.
+export function contarSegundos(ler, aoContar, teto = Infinity, passoMs = 250) {
+  return cronometrar(relogioDaCorrida(ler), (ms) => aoContar(Math.min(teto, Math.floor(ms / 1000))), passoMs);
+}
