@@ -16,7 +16,9 @@ passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes 
 set -o pipefail
 # Nothing is run a second time: a failure counts the first time it shows.
 passo camadas python3 "$raiz/scripts/camadas.py"
-passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $(nproc) --timeout 900"
+# Two suites per core: the long integration, network and community suites mostly wait on the programs
+# they start, and one core each would sit idle meanwhile.
+passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $((2 * $(nproc))) --timeout 900"
 # ctest keeps a passing test's output to itself: what the PowerShell checks read and ran, or that they
 # did not run.
 grep -h -E "^[0-9]+ scripts do catálogo, [0-9]+ textos lidos|casos da conferência|rodados pelo PowerShell|NÃO foram lidos|sem o PowerShell da build" \
