@@ -45,16 +45,11 @@ constexpr auto ESPERA_PELA_VISTA = std::chrono::seconds(30);
 constexpr COREWEBVIEW2_COLOR FUNDO = {255, 0x0b, 0x0b, 0x0d};
 constexpr COLORREF COR_DA_BORDA = RGB(0x12, 0x12, 0x15);
 
-// One handler object for one of WebView2's callback interfaces: IUnknown and Invoke, over a function.
-template <class I, const IID& iid, class... A>
-class Tratador final : public I {
+// IUnknown for an object of ours that WebView2 holds by one interface; it starts with one reference.
+template <class I, const IID& iid>
+class ObjetoCom : public I {
  public:
-  using F = std::function<HRESULT(A...)>;
-  static ComPtr<I> criar(F f) {
-    ComPtr<I> p;
-    p.Attach(new Tratador(std::move(f)));
-    return p;
-  }
+  virtual ~ObjetoCom() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID r, void** p) override {
     if (!p) return E_POINTER;
     if (IsEqualIID(r, IID_IUnknown) || IsEqualIID(r, iid)) {
@@ -71,11 +66,25 @@ class Tratador final : public I {
     if (n == 0) delete this;
     return n;
   }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// One handler object for one of WebView2's callback interfaces: IUnknown and Invoke, over a function.
+template <class I, const IID& iid, class... A>
+class Tratador final : public ObjetoCom<I, iid> {
+ public:
+  using F = std::function<HRESULT(A...)>;
+  static ComPtr<I> criar(F f) {
+    ComPtr<I> p;
+    p.Attach(new Tratador(std::move(f)));
+    return p;
+  }
   HRESULT STDMETHODCALLTYPE Invoke(A... a) override { return f_ ? f_(a...) : S_OK; }
 
  private:
   explicit Tratador(F f) : f_(std::move(f)) {}
-  std::atomic<ULONG> refs_{1};
   F f_;
 };
 
@@ -97,24 +106,8 @@ using AoComecarNavegacao = Tratador<ICoreWebView2NavigationStartingEventHandler,
                                     ICoreWebView2NavigationStartingEventArgs*>;
 
 // The environment's options: the browser's own texts in Portuguese, and the runtime this SDK was made for.
-class Opcoes final : public ICoreWebView2EnvironmentOptions {
+class Opcoes final : public ObjetoCom<ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID r, void** p) override {
-    if (!p) return E_POINTER;
-    if (IsEqualIID(r, IID_IUnknown) || IsEqualIID(r, IID_ICoreWebView2EnvironmentOptions)) {
-      *p = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *p = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* v) override { return copiar(L"", v); }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* v) override { return copiar(L"pt-BR", v); }
@@ -139,7 +132,6 @@ class Opcoes final : public ICoreWebView2EnvironmentOptions {
     std::memcpy(*v, texto, n);
     return S_OK;
   }
-  std::atomic<ULONG> refs_{1};
 };
 
 // A text WebView2 handed out, freed with the COM allocator.
