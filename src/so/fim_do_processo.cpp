@@ -97,7 +97,8 @@ void terminar_o_processo(int codigo) {
   if (preso)
     base::anotar_no_log(base::NivelDoLog::Warn,
                         "fim do processo: uma chamada a um driver ainda não voltou; o processo termina sem ela");
-  std::fflush(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
   // Everything is written by now. Windows' normal exit would still run every loaded library's own end
   // under the loader's lock, which a thread cut off inside a driver, a library load or a child's
   // creation may hold for good; ending as another process would end us skips that step and keeps the
