@@ -9,10 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "acesso/com_prazo.hpp"
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
-#include "comandos/tarefas.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/desfazer.hpp"
@@ -172,16 +171,15 @@ json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
     // Owned by the call's thread, which a hung driver keeps past the deadline.
     std::shared_ptr<so::DriverNvidia> d = so::plataforma().driver_nvidia;
     using Contagem = std::pair<so::StatusNvapi, std::uint32_t>;
-    const auto contagem = acesso::com_prazo<Contagem>(
-        std::chrono::duration_cast<so::Duracao>(mudancas::PRAZO_DA_CHAMADA_DE_DRIVER),
-        [d](const std::function<bool()>&) -> Contagem {
-          std::uint32_t placas = 0;
-          try {
-            return {d->enumerar_gpus(placas), placas};
-          } catch (...) {
-            return {so::NVAPI_ERROR, 0};
-          }
-        });
+    const auto contagem = app::chamar_driver_com_prazo<Contagem>(app::PRAZO_DA_CHAMADA_DE_DRIVER, [d]() -> Contagem {
+      std::uint32_t placas = 0;
+      // A throw is a broken driver, not a hung one.
+      try {
+        return {d->enumerar_gpus(placas), placas};
+      } catch (...) {
+        return {so::NVAPI_ERROR, 0};
+      }
+    });
     if (!contagem) base::anotar_no_log(base::NivelDoLog::Warn, "driver da NVIDIA: a lista de placas não respondeu a tempo");
     const auto [st, placas] = contagem.value_or(Contagem{so::NVAPI_ERROR, 0});
     // The library answers "no device" for a count of zero: that is no card, not a broken driver.

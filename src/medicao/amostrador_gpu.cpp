@@ -6,7 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "acesso/com_prazo.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
 
@@ -24,14 +24,11 @@ constexpr std::array<std::string_view, 5> CAMINHOS_DA_PLACA = {
 
 constexpr std::u16string_view MOTOR_3D = u"engtype_3D";
 
-// The run's table, kept by its platform: another machine loads its own. The lock guards only these
-// fields, never a call into the library.
+// The run's table, kept by its platform: another machine loads its own. One call into the library at
+// a time, in the queue's turn: a reading asked while another is inside waits for its answer.
 struct EstadoNvml {
-  std::mutex trava;
-  std::condition_variable cv;
-  bool carregando = false;
-  std::optional<TabelaNvml> tabela;
-  bool em_curso = false;  // a call past its deadline has not come back yet
+  app::FilaDoDriver fila;
+  std::optional<TabelaNvml> tabela;  // written once, in the turn
 };
 // Shared: the thread of a hung call keeps it after the platform goes.
 struct NvmlGuardado {
@@ -41,26 +38,31 @@ std::shared_ptr<EstadoNvml> estado_do_nvml() {
   return so::plataforma().pertences.obter<NvmlGuardado>([] { return std::make_shared<NvmlGuardado>(); }).estado;
 }
 
-const auto PRAZO_DO_NVML = std::chrono::duration_cast<so::Duracao>(acesso::PRAZO_DA_CHAMADA_DE_DRIVER);
+const auto PRAZO_DO_NVML = std::chrono::duration_cast<so::Duracao>(app::PRAZO_DA_CHAMADA_DE_DRIVER);
+
+TabelaNvml montar_tabela();
+
+// The table, loaded in the turn `vez` on first use under the deadline: a load that does not answer in
+// time is one that failed, no NVML for the rest of the run.
+const TabelaNvml& tabela_na_vez(EstadoNvml& e, app::FilaDoDriver::Vez& vez) {
+  if (e.tabela) return *e.tabela;
+  auto tabela = vez.com_prazo<TabelaNvml>(PRAZO_DO_NVML, [](const std::function<bool()>&) { return montar_tabela(); });
+  if (!tabela) base::anotar_no_log(base::NivelDoLog::Warn, "NVML: a biblioteca da NVIDIA não respondeu a tempo ao carregar");
+  e.tabela = tabela ? std::move(*tabela) : TabelaNvml{};
+  return *e.tabela;
+}
 
 // Calls `ler` on the table under the deadline; none past it, and at once while an earlier call is still
-// out (one hung call at a time, each later reading simply missing).
+// out past its own (one hung call at a time, each later reading simply missing).
 template <class T>
 std::optional<T> com_prazo_no_nvml(std::function<std::optional<T>(const TabelaNvml&)> ler) {
-  const TabelaNvml& t = carregar_nvml();
-  if (t.vazia()) return std::nullopt;
+  if (!so::ha_plataforma()) return std::nullopt;
   const std::shared_ptr<EstadoNvml> e = estado_do_nvml();
-  {
-    std::lock_guard g(e->trava);
-    if (e->em_curso) return std::nullopt;
-    e->em_curso = true;
-  }
-  auto r = acesso::com_prazo<std::optional<T>>(PRAZO_DO_NVML, [e, ler = std::move(ler)](const std::function<bool()>&) {
-    std::optional<T> v = ler(*e->tabela);
-    std::lock_guard g(e->trava);
-    e->em_curso = false;
-    return v;
-  });
+  auto vez = e->fila.tomar();
+  const TabelaNvml& t = tabela_na_vez(*e, vez);
+  if (t.vazia() || !vez.livre()) return std::nullopt;
+  auto r = vez.com_prazo<std::optional<T>>(
+      PRAZO_DO_NVML, [e, ler = std::move(ler)](const std::function<bool()>&) { return ler(*e->tabela); });
   if (!r) {
     base::anotar_no_log(base::NivelDoLog::Warn, "NVML: a leitura da placa NVIDIA não respondeu a tempo");
     return std::nullopt;
@@ -162,26 +164,8 @@ const TabelaNvml& carregar_nvml() {
   static const TabelaNvml sem_tabela;
   if (!so::ha_plataforma()) return sem_tabela;
   const std::shared_ptr<EstadoNvml> e = estado_do_nvml();
-  {
-    std::unique_lock l(e->trava);
-    if (e->tabela) return *e->tabela;
-    if (e->carregando) {
-      // The first user's load, waited for under the deadline with the lock free.
-      if (!so::relogio().esperar(e->cv, l, PRAZO_DO_NVML, [&] { return e->tabela.has_value(); })) return sem_tabela;
-      return *e->tabela;
-    }
-    e->carregando = true;
-  }
-  // On the caller's platform, whose library the load opens.
-  auto tabela = acesso::com_prazo<TabelaNvml>(PRAZO_DO_NVML, [](const std::function<bool()>&) { return montar_tabela(); });
-  {
-    std::lock_guard g(e->trava);
-    // A load that does not answer in time is one that failed: no NVML for the rest of the run.
-    if (!tabela) base::anotar_no_log(base::NivelDoLog::Warn, "NVML: a biblioteca da NVIDIA não respondeu a tempo ao carregar");
-    e->tabela = tabela ? std::move(*tabela) : TabelaNvml{};
-  }
-  e->cv.notify_all();
-  return *e->tabela;
+  auto vez = e->fila.tomar();
+  return tabela_na_vez(*e, vez);
 }
 
 std::optional<LeituraNvml> read_nvml_sensors(bool com_motivos) {

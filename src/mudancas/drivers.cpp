@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "acesso/com_prazo.hpp"
 #include "base/textos.hpp"
-#include "comandos/tarefas.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "mudancas/setters.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -138,11 +137,11 @@ Resultado<void> apagar_perfil_criado(so::DriverNvidia& d, so::SessaoNvidia s, st
 
 template <class Driver>
 struct EstadoDoDriver {
+  app::FilaDoDriver fila;  // taken before `m`, never while holding it
   std::mutex m;
   bool quebrado = false;
   std::weak_ptr<Driver> driver;  // the library the kept outcome belongs to
   bool visto = false;
-  bool em_curso = false;  // a call the driver has not answered yet
   bool nulo = false;  // the kept outcome is that of no library at all
   std::optional<std::uint32_t> motivo;
   // Told apart by ownership, not by an address that may be reused.
@@ -156,19 +155,16 @@ struct EstadoDoDriver {
     visto = true;
     nulo = !atual;
     quebrado = false;
-    em_curso = false;
     motivo.reset();
   }
 };
 
 // The NVIDIA library's once-only load. Shared with the thread that loads it, which may outlive the run.
 struct CargaNvidia {
+  app::FilaDoDriver fila;  // taken before `m`, never while holding it
   std::mutex m;
-  std::condition_variable cv;
   std::weak_ptr<so::DriverNvidia> de;  // the library the state belongs to
   bool visto = false;
-  bool carregando = false;
-  bool atrasada = false;  // a caller gave up on the load: later ones do not wait for it again
   std::optional<EstadoNvidia> estado;
   bool mesmo(const std::shared_ptr<so::DriverNvidia>& atual) const {
     return visto && !de.expired() && !de.owner_before(atual) && !atual.owner_before(de);
@@ -247,85 +243,71 @@ std::uint32_t abrir_biblioteca(so::DriverIntel& d) {
   return 0;
 }
 
-// One call into a vendor library, shared by the waiting caller and the thread that makes it: the
-// thread may outlive the wait.
-struct ChamadaDeDriver {
-  std::mutex m;
-  std::condition_variable cv;
-  bool pronta = false;
-  bool abandonada = false;
+// What one call into a vendor library came to, on the thread that made it.
+struct SaidaDoDriver {
+  Resultado<void> resultado;
   bool lancou = false;
   std::optional<std::uint32_t> aberta;  // the open's outcome, when this call opened the library
-  Resultado<void> resultado;
 };
 
-// Runs `f` under the lock with the opened library, on a thread of its own and under a deadline: a
-// call that does not answer fails with `sem_resposta` and leaves the lock; the vendor then answers
-// `sem_resposta` at once until that call returns, and a late success is put back by `se_atrasar`.
-// A holder that throws leaves the lock broken. `f` and `se_atrasar` must own what they use.
+// Runs `f` in the vendor's turn with the opened library, under the calls' deadline: a call that does
+// not answer fails with `sem_resposta`; the vendor then answers `sem_resposta` at once until that call
+// returns, and a late success is put back by `se_atrasar`. A holder that throws leaves the access
+// broken. `f` and `se_atrasar` must own what they use.
 template <class Driver>
 Resultado<void> com_driver(const std::shared_ptr<EstadoDoDriver<Driver>>& estado, const std::shared_ptr<Driver>& atual,
                            std::string_view travou,
                            std::string_view sem_resposta, std::string (*nota)(std::uint32_t),
                            std::function<Resultado<void>(Driver&)> f, std::function<void(Driver&)> se_atrasar = {}) {
   EstadoDoDriver<Driver>& e = *estado;
+  auto vez = e.fila.tomar();
+  bool abrir = false;
+  {
+    std::lock_guard g(e.m);
+    // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
+    if (!e.mesmo(atual)) {
+      e.trocar(atual);
+      vez.nova_biblioteca();
+    }
+    if (e.quebrado) return falha(std::string(travou));
+    if (!vez.livre()) return falha(std::string(sem_resposta));
+    if (!atual) e.motivo = 1u;
+    if (e.motivo && *e.motivo != 0) return falha(nota(*e.motivo));
+    abrir = !e.motivo;
+  }
+  // What a call's outcome leaves on the vendor's state (`m` held): the open's outcome, a throw.
+  const auto guardar = [](EstadoDoDriver<Driver>& s, const SaidaDoDriver& d) {
+    if (d.aberta) s.motivo = d.aberta;
+    if (d.lancou) s.quebrado = true;
+  };
+  auto saida = vez.template com_prazo<SaidaDoDriver>(
+      PRAZO_DA_CHAMADA_DE_DRIVER,
+      [atual, abrir, nota, f = std::move(f)](const std::function<bool()>&) {
+        SaidaDoDriver d;
+        try {
+          if (abrir) d.aberta = abrir_biblioteca(*atual);
+          d.resultado = d.aberta && *d.aberta != 0 ? Resultado<void>(falha(nota(*d.aberta))) : f(*atual);
+        } catch (...) {
+          d.lancou = true;
+        }
+        return d;
+      },
+      [atual, slot = estado, guardar, se_atrasar = std::move(se_atrasar)](SaidaDoDriver& d) {
+        if (!d.lancou && d.resultado && se_atrasar) {
+          try {
+            se_atrasar(*atual);
+          } catch (...) {
+            d.lancou = true;
+          }
+        }
+        std::lock_guard gs(slot->m);
+        if (slot->mesmo(atual)) guardar(*slot, d);
+      });
+  if (!saida) return falha(std::string(sem_resposta));
   std::lock_guard g(e.m);
-  // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
-  if (!e.mesmo(atual)) e.trocar(atual);
-  if (e.quebrado) return falha(std::string(travou));
-  if (e.em_curso) return falha(std::string(sem_resposta));
-  if (!atual) e.motivo = 1u;
-  if (e.motivo && *e.motivo != 0) return falha(nota(*e.motivo));
-  const bool abrir = !e.motivo;
-  auto c = std::make_shared<ChamadaDeDriver>();
-  e.em_curso = true;
-  app::lancar_chamada_de_driver([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
-    Resultado<void> r;
-    bool lancou = false;
-    std::optional<std::uint32_t> aberta;
-    try {
-      if (abrir) aberta = abrir_biblioteca(*atual);
-      r = aberta && *aberta != 0 ? Resultado<void>(falha(nota(*aberta))) : f(*atual);
-    } catch (...) {
-      lancou = true;
-    }
-    bool abandonada = false;
-    {
-      std::lock_guard gc(c->m);
-      c->pronta = true;
-      c->lancou = lancou;
-      c->aberta = aberta;
-      c->resultado = r;
-      abandonada = c->abandonada;
-    }
-    c->cv.notify_all();
-    if (!abandonada) return;
-    if (!lancou && r && se_atrasar) {
-      try {
-        se_atrasar(*atual);
-      } catch (...) {
-        lancou = true;
-      }
-    }
-    std::lock_guard gs(slot->m);
-    if (!slot->mesmo(atual)) return;
-    slot->em_curso = false;
-    if (aberta) slot->motivo = aberta;
-    if (lancou) slot->quebrado = true;
-  });
-  std::unique_lock l(c->m);
-  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
-                             [&] { return c->pronta; })) {
-    c->abandonada = true;
-    return falha(std::string(sem_resposta));
-  }
-  e.em_curso = false;
-  if (c->aberta) e.motivo = c->aberta;
-  if (c->lancou) {
-    e.quebrado = true;
-    return falha(std::string(travou));
-  }
-  return c->resultado;
+  guardar(e, *saida);
+  if (saida->lancou) return falha(std::string(travou));
+  return saida->resultado;
 }
 
 constexpr std::string_view SEM_RESPOSTA_AMD = "o driver AMD não respondeu a tempo. Nada foi alterado.";
@@ -347,12 +329,10 @@ std::uint32_t motivo_de(const std::shared_ptr<EstadoDoDriver<Driver>>& estado, c
   EstadoDoDriver<Driver>& e = *estado;
   {
     std::lock_guard g(e.m);
-    if (!e.mesmo(atual)) e.trocar(atual);
-    if (e.quebrado) return 2;
-    if (e.motivo) return *e.motivo;
-    if (e.em_curso) return 2;  // its first open has not answered
-    if (!atual) return 1;
+    if (e.mesmo(atual) && e.quebrado) return 2;
+    if (e.mesmo(atual) && e.motivo) return *e.motivo;
   }
+  // A first open still out answers at once, and reads as not loaded.
   (void)com_driver<Driver>(estado, atual, travou, sem_resposta, nota, [](Driver&) -> Resultado<void> { return {}; });
   std::lock_guard g(e.m);
   if (e.quebrado || !e.motivo) return 2;
@@ -460,26 +440,21 @@ AcessoNvidia acesso_nvidia() {
   const auto acesso = [&](EstadoNvidia e) -> AcessoNvidia {
     return {e == EstadoNvidia::Disponivel ? atual.get() : nullptr, e};
   };
-  const auto prazo = std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER);
+  // Another caller's load is waited for in the turn, under its deadline.
+  auto vez = c->fila.tomar();
   {
-    std::unique_lock l(c->m);
+    std::lock_guard g(c->m);
     if (!c->mesmo(atual)) {
       c->de = atual;
       c->visto = true;
-      c->carregando = false;
-      c->atrasada = false;
       c->estado.reset();
+      vez.nova_biblioteca();
     }
     if (c->estado) return acesso(*c->estado);
-    if (c->carregando) {
-      // Another caller's load: waited for under the same deadline, the lock free meanwhile.
-      if (c->atrasada || !so::relogio().esperar(c->cv, l, prazo, [&] { return c->estado.has_value(); }))
-        return acesso(EstadoNvidia::NaoCarregou);
-      return acesso(*c->estado);
-    }
-    c->carregando = true;
   }
-  const auto carregado = acesso::com_prazo<EstadoNvidia>(prazo, [c, atual](const std::function<bool()>&) {
+  // A load past its deadline: later callers do not wait for it again.
+  if (!vez.livre()) return acesso(EstadoNvidia::NaoCarregou);
+  const auto carregado = vez.com_prazo<EstadoNvidia>(PRAZO_DA_CHAMADA_DE_DRIVER, [c, atual](const std::function<bool()>&) {
     std::uint32_t motivo = 2;
     // A library that throws while loading is one that did not load, for good.
     try {
@@ -487,19 +462,11 @@ AcessoNvidia acesso_nvidia() {
     } catch (...) {
     }
     const EstadoNvidia e = motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou;
-    {
-      std::lock_guard g(c->m);
-      if (c->mesmo(atual)) {
-        c->estado = e;
-        c->carregando = false;
-      }
-    }
-    c->cv.notify_all();
+    std::lock_guard g(c->m);
+    if (c->mesmo(atual)) c->estado = e;
     return e;
   });
   if (!carregado) {
-    std::lock_guard g(c->m);
-    if (c->mesmo(atual)) c->atrasada = true;
     base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: a biblioteca não respondeu a tempo ao carregar");
     return acesso(EstadoNvidia::NaoCarregou);
   }
@@ -677,8 +644,8 @@ Resultado<void> desfazer_com_prazo(ChangeRecord registro,
 
 Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
                                  std::function<void()> se_atrasar) {
-  auto r = acesso::com_prazo<Resultado<void>>(
-      std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
+  auto r = app::com_prazo<Resultado<void>>(
+      PRAZO_DA_CHAMADA_DE_DRIVER,
       [f = std::move(f)](const std::function<bool()>& seguir) -> Resultado<void> {
         try {
           return f(seguir);

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "acesso/com_prazo.hpp"
 #include "base/resultado.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/registros.hpp"
 #include "so/driver_amd.hpp"
@@ -28,7 +28,7 @@ Resultado<void> reverter_driver_intel(const DriverIntel& r);
 
 // ---- What the driver code of the GPU settings shares with the undo ----
 
-using acesso::PRAZO_DA_CHAMADA_DE_DRIVER;
+using app::PRAZO_DA_CHAMADA_DE_DRIVER;
 
 inline constexpr std::uint32_t ID_DO_LIMITADOR_NVIDIA = 0x10835002;
 inline constexpr std::uint32_t ID_DO_SMOOTH_MOTION_NVIDIA = 0xB0D384C0;

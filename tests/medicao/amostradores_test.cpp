@@ -481,6 +481,32 @@ TEST_F(Nvml, LeituraQueNaoRespondeFaltaNaAmostraEOAmostradorSegue) {
   }
 }
 
+// Two readers at once (a measurement's sampler and the live diagnosis tick on the same instants): the
+// one that finds the other's call inside, still in time, waits for it and gets its own reading, so how
+// many samples a summary holds does not depend on which thread the host ran first.
+TEST_F(Nvml, LeituraQueEncontraOutraEmCursoEsperaPelaVezEGanhaASua) {
+  com(MaquinaDeTeste().processo("cs2.exe").falha(travar_uma_vez("nvml.temperatura")));
+  ASSERT_FALSE(carregar_nvml().vazia());
+  auto primeira = std::async(std::launch::async, [] { return read_nvml_sensors(false); });
+  // The first is inside the driver once it took the hang.
+  ASSERT_TRUE(quelmo::teste::ate_no_relogio(
+      [&] { return pc_.maquina->consultar([](const EstadoDaMaquina& e) { return e.falhas.empty(); }); }));
+  auto segunda = std::async(std::launch::async, [] { return read_nvml_sensors(false); });
+  // A second of the machine, well inside the first call's deadline: the second reader has asked by then.
+  (void)quelmo::teste::ate_no_relogio(
+      [&] { return segunda.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(1));
+  pc_.maquina->liberar_travamentos();
+  ASSERT_TRUE(voltou(*pc_.maquina, primeira));
+  ASSERT_TRUE(voltou(*pc_.maquina, segunda));
+  const auto a = primeira.get();
+  const auto b = segunda.get();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  // The let-go call answered without its temperature; the second one read it.
+  EXPECT_FALSE(a->temperatura_c);
+  EXPECT_TRUE(b->temperatura_c);
+}
+
 TEST_F(Nvml, OAmostradorDoProcessadorParaLogoQueOSinalChega) {
   com(MaquinaDeTeste().processo("cs2.exe"));
   auto contando = std::make_shared<ContandoColetas>(pc_.plataforma->contadores);

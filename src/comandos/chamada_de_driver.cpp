@@ -1,12 +1,11 @@
-#include "acesso/com_prazo.hpp"
+#include "comandos/chamada_de_driver.hpp"
 
 #include <condition_variable>
-#include <mutex>
 
 #include "comandos/tarefas.hpp"
 #include "so/plataforma.hpp"
 
-namespace quelmo::acesso {
+namespace quelmo::app {
 
 namespace {
 // Shared by the waiting caller and the thread that makes the call: the thread may outlive the wait.
@@ -22,7 +21,7 @@ struct ChamadaComPrazo {
 bool dentro_do_prazo(so::Duracao prazo, std::function<void(const std::function<bool()>& seguir)> trabalho,
                      std::function<void()> se_atrasar) {
   auto c = std::make_shared<ChamadaComPrazo>();
-  app::lancar_chamada_de_driver([c, trabalho = std::move(trabalho), se_atrasar = std::move(se_atrasar)] {
+  lancar_chamada_de_driver([c, trabalho = std::move(trabalho), se_atrasar = std::move(se_atrasar)] {
     const std::function<bool()> seguir = [c] {
       std::lock_guard g(c->m);
       return !c->abandonada;
@@ -57,4 +56,35 @@ bool dentro_do_prazo(so::Duracao prazo, std::function<void(const std::function<b
   return true;
 }
 
-}  // namespace quelmo::acesso
+bool FilaDoDriver::Vez::chamar(so::Duracao prazo, std::function<void(const std::function<bool()>& seguir)> trabalho,
+                               std::function<void()> se_atrasar) {
+  // Taken before the call, so a late end can never come before the taking; freed by the caller in
+  // time, else by the late call's own thread.
+  const Ocupada ocupada = ocupada_;
+  ocupada->store(true);
+  auto erro = std::make_shared<std::exception_ptr>();
+  const bool a_tempo = dentro_do_prazo(
+      prazo,
+      [erro, trabalho = std::move(trabalho)](const std::function<bool()>& seguir) {
+        try {
+          trabalho(seguir);
+        } catch (...) {
+          *erro = std::current_exception();
+        }
+      },
+      [ocupada, erro, se_atrasar = std::move(se_atrasar)] {
+        if (!*erro && se_atrasar) {
+          try {
+            se_atrasar();
+          } catch (...) {
+          }
+        }
+        ocupada->store(false);
+      });
+  if (!a_tempo) return false;
+  ocupada->store(false);
+  if (*erro) std::rethrow_exception(*erro);
+  return true;
+}
+
+}  // namespace quelmo::app
