@@ -99,16 +99,7 @@ void terminar_o_processo(int codigo) {
                         "fim do processo: uma chamada a um driver ainda não voltou; o processo termina sem ela");
   std::fflush(stdout);
   std::fflush(stderr);
-  // Everything is written by now. Windows' normal exit would still run every loaded library's own end
-  // under the loader's lock, which a thread cut off inside a driver, a library load or a child's
-  // creation may hold for good; ending as another process would end us skips that step and keeps the
-  // code. Elsewhere only a call still inside a driver needs it.
-#ifdef _WIN32
-  const bool por_fora = ha_plataforma();
-#else
-  const bool por_fora = preso;
-#endif
-  if (por_fora) (void)controle().encerrar(processos().pid_proprio(), static_cast<std::uint32_t>(codigo));
+  if (preso) (void)controle().encerrar(processos().pid_proprio(), static_cast<std::uint32_t>(codigo));
   std::_Exit(codigo);
 }
 
