@@ -48,8 +48,9 @@ std::optional<T> com_valor(Rodar&& rodar, std::function<T(const std::function<bo
 template <class T>
 std::optional<T> com_prazo(so::Duracao prazo, std::function<T(const std::function<bool()>& seguir)> f,
                            std::function<void(T&)> se_atrasar = {}) {
-  return detalhe::com_valor<T>([&](auto trabalho, auto atrasada) { return dentro_do_prazo(prazo, std::move(trabalho), std::move(atrasada)); },
-                               std::move(f), std::move(se_atrasar));
+  return detalhe::com_valor<T>(
+      [&](auto trabalho, auto atrasada) { return dentro_do_prazo(prazo, std::move(trabalho), std::move(atrasada)); },
+      std::move(f), std::move(se_atrasar));
 }
 
 // One call that answers a value: none when it did not answer in time or threw (a call past its
