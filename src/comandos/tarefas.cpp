@@ -482,8 +482,6 @@ void lancar_chamada_de_driver(std::function<void()> corpo) {
   });
 }
 
-so::Relogio& relogio_das_chamadas() { return so::relogio(); }
-
 void adotar_thread(std::thread t) {
   if (!so::plataforma_atual()) return so::entregar_para_juntar(std::move(t));
   runtime().adotar(std::move(t));

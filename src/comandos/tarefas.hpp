@@ -132,36 +132,6 @@ void adotar_thread(std::thread t);
 // so::ChamadaDeFora until `corpo` returns, so a call still inside holds neither its caller (who waits on
 // it under a deadline) nor the process's end. `corpo` must own what it touches.
 void lancar_chamada_de_driver(std::function<void()> corpo);
-// The seam clock the callers of driver calls wait on.
-so::Relogio& relogio_das_chamadas();
-// One driver call that answers a value, under `prazo` of the seam clock: its value, or none when it did
-// not answer in time or threw (a call past its deadline goes on alone, and its value is dropped).
-template <class R>
-std::optional<R> chamar_driver_com_prazo(so::Duracao prazo, std::function<R()> f) {
-  struct Espera {
-    std::mutex m;
-    std::condition_variable cv;
-    bool pronta = false;
-    std::optional<R> r;
-  };
-  auto e = std::make_shared<Espera>();
-  lancar_chamada_de_driver([e, f = std::move(f)] {
-    std::optional<R> r;
-    try {
-      r = f();
-    } catch (...) {
-    }
-    {
-      std::lock_guard g(e->m);
-      e->r = std::move(r);
-      e->pronta = true;
-    }
-    e->cv.notify_all();
-  });
-  std::unique_lock l(e->m);
-  if (!relogio_das_chamadas().esperar(e->cv, l, prazo, [&] { return e->pronta; })) return std::nullopt;
-  return std::move(e->r);
-}
 // A plain thread of the current run with the platform's default stack, named for crash texts when
 // `nome` is given. A thread that cannot be created is fatal (panic).
 void iniciar_thread(std::optional<std::string> nome, std::function<void()> corpo);

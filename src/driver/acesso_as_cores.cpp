@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "base/textos.hpp"
-#include "comandos/tarefas.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/plataforma.hpp"
 #include "so/telas.hpp"
@@ -19,8 +19,7 @@ namespace {
 // failed call, and only its own thread keeps waiting on it.
 template <class R>
 std::optional<R> vibracao_no_prazo(std::function<R()> f) {
-  return app::chamar_driver_com_prazo<R>(std::chrono::duration_cast<so::Duracao>(mudancas::PRAZO_DA_CHAMADA_DE_DRIVER),
-                                         std::move(f));
+  return app::chamar_driver_com_prazo<R>(app::PRAZO_DA_CHAMADA_DE_DRIVER, std::move(f));
 }
 
 // The vibrance functions' load, once per library object: a platform installed later is a library of its own.

@@ -11,7 +11,7 @@
 
 #include "acesso/jogos_e_anticheats.hpp"
 #include "base/textos.hpp"
-#include "comandos/tarefas.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "jogos/titulo_do_jogo.hpp"
 #include "mudancas/desfazer.hpp"
@@ -165,25 +165,29 @@ CopiaParaOPainel copiar_para_o_painel(const HistoricoCarregado& h) {
 }
 
 json::JsonOrdenado painel_do_driver_nvidia(const CopiaParaOPainel& copia) {
-  const auto contar = [] {
-    const AcessoNvidia a = mudancas::acesso_nvidia();
-    if (a.estado != EstadoNvidia::Disponivel) return a.estado;
-    std::uint32_t placas = 0;
-    so::StatusNvapi st = so::NVAPI_ERROR;
-    try {
-      st = a.driver->enumerar_gpus(placas);
-    } catch (...) {
-    }
+  const AcessoNvidia a = mudancas::acesso_nvidia();
+  EstadoNvidia estado = a.estado;
+  if (estado == EstadoNvidia::Disponivel) {
+    // Owned by the call's thread, which a hung driver keeps past the deadline.
+    std::shared_ptr<so::DriverNvidia> d = so::plataforma().driver_nvidia;
+    using Contagem = std::pair<so::StatusNvapi, std::uint32_t>;
+    const auto contagem = app::chamar_driver_com_prazo<Contagem>(app::PRAZO_DA_CHAMADA_DE_DRIVER, [d]() -> Contagem {
+      std::uint32_t placas = 0;
+      // A throw is a broken driver, not a hung one.
+      try {
+        return {d->enumerar_gpus(placas), placas};
+      } catch (...) {
+        return {so::NVAPI_ERROR, 0};
+      }
+    });
+    if (!contagem) base::anotar_no_log(base::NivelDoLog::Warn, "driver da NVIDIA: a lista de placas não respondeu a tempo");
+    const auto [st, placas] = contagem.value_or(Contagem{so::NVAPI_ERROR, 0});
     // The library answers "no device" for a count of zero: that is no card, not a broken driver.
-    if (st == so::NVAPI_NVIDIA_DEVICE_NOT_FOUND || (st == so::NVAPI_OK && placas == 0)) return EstadoNvidia::SemPlacaNvidia;
-    return st == so::NVAPI_OK ? EstadoNvidia::Disponivel : EstadoNvidia::NaoCarregou;
-  };
-  // The load and the count under the driver calls' deadline: one that does not answer is a library
-  // that did not load.
-  const EstadoNvidia estado =
-      app::chamar_driver_com_prazo<EstadoNvidia>(std::chrono::duration_cast<so::Duracao>(mudancas::PRAZO_DA_CHAMADA_DE_DRIVER),
-                                                 contar)
-          .value_or(EstadoNvidia::NaoCarregou);
+    if (st == so::NVAPI_NVIDIA_DEVICE_NOT_FOUND || (st == so::NVAPI_OK && placas == 0))
+      estado = EstadoNvidia::SemPlacaNvidia;
+    else if (st != so::NVAPI_OK)
+      estado = EstadoNvidia::NaoCarregou;
+  }
   json::JsonOrdenado ajustes = json::JsonOrdenado::array();
   json::JsonOrdenado por_jogo = json::JsonOrdenado::array();
   for (const OpcaoDoDriver& o : mudancas::opcoes_do_driver_nvidia()) {

@@ -3,11 +3,12 @@
 // driver fails that call with a clear text, and the search goes on without it.
 #include <chrono>
 
+#include "comandos/chamada_de_driver.hpp"
 #include "jogos/tetos_escondidos.hpp"
 
 namespace quelmo::driver {
 
-inline constexpr std::chrono::seconds PRAZO_DA_CHAMADA_NVIDIA{5};
+inline constexpr std::chrono::seconds PRAZO_DA_CHAMADA_NVIDIA = app::PRAZO_DA_CHAMADA_DE_DRIVER;
 
 // Library, GPUs, session, settings, base profile, the limiter and vertical sync; the session is closed
 // on every path (by the hung call's thread itself, once the driver answers).

@@ -1,6 +1,6 @@
 #include "driver/placas_nvidia.hpp"
 
-#include "comandos/tarefas.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "driver/nvidia_com_prazo.hpp"
 #include "mudancas/drivers.hpp"
 #include "so/log.hpp"
@@ -11,7 +11,7 @@ namespace quelmo::driver {
 
 bool ha_placa_nvidia() {
   // A hung driver keeps only its own thread; the caller goes on without a card.
-  const auto ha = app::chamar_driver_com_prazo<bool>(std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_NVIDIA), [] {
+  const auto ha = app::chamar_driver_com_prazo<bool>(PRAZO_DA_CHAMADA_NVIDIA, [] {
     const mudancas::AcessoNvidia a = mudancas::acesso_nvidia();
     std::uint32_t placas = 0;
     return a.estado == mudancas::EstadoNvidia::Disponivel && a.driver && a.driver->enumerar_gpus(placas) == so::NVAPI_OK &&

@@ -1,9 +1,13 @@
 #include "medicao/amostrador_gpu.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "comandos/chamada_de_driver.hpp"
+#include "so/log.hpp"
 #include "so/plataforma.hpp"
 
 namespace quelmo::medicao {
@@ -20,11 +24,51 @@ constexpr std::array<std::string_view, 5> CAMINHOS_DA_PLACA = {
 
 constexpr std::u16string_view MOTOR_3D = u"engtype_3D";
 
-// The run's table, kept by its platform: another machine loads its own.
-struct NvmlGuardado {
-  std::mutex trava;
-  std::optional<TabelaNvml> tabela;
+// The run's table, kept by its platform: another machine loads its own. One call into the library at
+// a time, in the queue's turn: a reading asked while another is inside waits for its answer.
+struct EstadoNvml {
+  app::FilaDoDriver fila;
+  std::optional<TabelaNvml> tabela;  // written once, in the turn
 };
+// Shared: the thread of a hung call keeps it after the platform goes.
+struct NvmlGuardado {
+  std::shared_ptr<EstadoNvml> estado = std::make_shared<EstadoNvml>();
+};
+std::shared_ptr<EstadoNvml> estado_do_nvml() {
+  return so::plataforma().pertences.obter<NvmlGuardado>([] { return std::make_shared<NvmlGuardado>(); }).estado;
+}
+
+const auto PRAZO_DO_NVML = std::chrono::duration_cast<so::Duracao>(app::PRAZO_DA_CHAMADA_DE_DRIVER);
+
+TabelaNvml montar_tabela();
+
+// The table, loaded in the turn `vez` on first use under the deadline: a load that does not answer in
+// time is one that failed, no NVML for the rest of the run.
+const TabelaNvml& tabela_na_vez(EstadoNvml& e, app::FilaDoDriver::Vez& vez) {
+  if (e.tabela) return *e.tabela;
+  auto tabela = vez.com_prazo<TabelaNvml>(PRAZO_DO_NVML, [](const std::function<bool()>&) { return montar_tabela(); });
+  if (!tabela) base::anotar_no_log(base::NivelDoLog::Warn, "NVML: a biblioteca da NVIDIA não respondeu a tempo ao carregar");
+  e.tabela = tabela ? std::move(*tabela) : TabelaNvml{};
+  return *e.tabela;
+}
+
+// Calls `ler` on the table under the deadline; none past it, and at once while an earlier call is still
+// out past its own (one hung call at a time, each later reading simply missing).
+template <class T>
+std::optional<T> com_prazo_no_nvml(std::function<std::optional<T>(const TabelaNvml&)> ler) {
+  if (!so::ha_plataforma()) return std::nullopt;
+  const std::shared_ptr<EstadoNvml> e = estado_do_nvml();
+  auto vez = e->fila.tomar();
+  const TabelaNvml& t = tabela_na_vez(*e, vez);
+  if (t.vazia() || !vez.livre()) return std::nullopt;
+  auto r = vez.com_prazo<std::optional<T>>(
+      PRAZO_DO_NVML, [e, ler = std::move(ler)](const std::function<bool()>&) { return ler(*e->tabela); });
+  if (!r) {
+    base::anotar_no_log(base::NivelDoLog::Warn, "NVML: a leitura da placa NVIDIA não respondeu a tempo");
+    return std::nullopt;
+  }
+  return std::move(*r);
+}
 
 TabelaNvml montar_tabela() {
   TabelaNvml vazia;
@@ -117,38 +161,37 @@ std::vector<std::string> caminhos_do_nvml() {
 
 const TabelaNvml& carregar_nvml() {
   // Constant: the empty table, never written.
-  static const TabelaNvml sem_plataforma;
-  if (!so::ha_plataforma()) return sem_plataforma;
-  auto& guardado = so::plataforma().pertences.obter<NvmlGuardado>([] { return std::make_shared<NvmlGuardado>(); });
-  std::lock_guard g(guardado.trava);
-  if (!guardado.tabela) guardado.tabela = montar_tabela();
-  return *guardado.tabela;
+  static const TabelaNvml sem_tabela;
+  if (!so::ha_plataforma()) return sem_tabela;
+  const std::shared_ptr<EstadoNvml> e = estado_do_nvml();
+  auto vez = e->fila.tomar();
+  return tabela_na_vez(*e, vez);
 }
 
 std::optional<LeituraNvml> read_nvml_sensors(bool com_motivos) {
-  const TabelaNvml& t = carregar_nvml();
-  if (t.vazia()) return std::nullopt;
-  auto& n = *t.nvml;
-  LeituraNvml l;
-  std::uint32_t u = 0, m = 0;
-  if (n.potencia(t.dispositivo, u) == so::NVML_SUCCESS) l.potencia_w = u / 1000.0;
-  if (n.utilizacao(t.dispositivo, u, m) == so::NVML_SUCCESS) l.uso_pct = u;
-  if (com_motivos && t.motivos != TabelaNvml::Motivos::Nenhum) {
-    std::uint64_t mascara = 0;
-    if (n.motivos_do_clock(t.dispositivo, t.motivos == TabelaNvml::Motivos::Novos, mascara) == so::NVML_SUCCESS)
-      l.motivos = mascara;
-  }
-  if (n.temperatura(t.dispositivo, so::NVML_TEMPERATURE_GPU, u) == so::NVML_SUCCESS) l.temperatura_c = u;
-  if (n.clock(t.dispositivo, so::NVML_CLOCK_GRAPHICS, u) == so::NVML_SUCCESS) l.clock_mhz = u;
-  return l;
+  return com_prazo_no_nvml<LeituraNvml>([com_motivos](const TabelaNvml& t) -> std::optional<LeituraNvml> {
+    auto& n = *t.nvml;
+    LeituraNvml l;
+    std::uint32_t u = 0, m = 0;
+    if (n.potencia(t.dispositivo, u) == so::NVML_SUCCESS) l.potencia_w = u / 1000.0;
+    if (n.utilizacao(t.dispositivo, u, m) == so::NVML_SUCCESS) l.uso_pct = u;
+    if (com_motivos && t.motivos != TabelaNvml::Motivos::Nenhum) {
+      std::uint64_t mascara = 0;
+      if (n.motivos_do_clock(t.dispositivo, t.motivos == TabelaNvml::Motivos::Novos, mascara) == so::NVML_SUCCESS)
+        l.motivos = mascara;
+    }
+    if (n.temperatura(t.dispositivo, so::NVML_TEMPERATURE_GPU, u) == so::NVML_SUCCESS) l.temperatura_c = u;
+    if (n.clock(t.dispositivo, so::NVML_CLOCK_GRAPHICS, u) == so::NVML_SUCCESS) l.clock_mhz = u;
+    return l;
+  });
 }
 
 std::optional<double> limite_de_potencia_nvml() {
-  const TabelaNvml& t = carregar_nvml();
-  if (t.vazia()) return std::nullopt;
-  std::uint32_t mw = 0;
-  if (t.nvml->limite_de_potencia(t.dispositivo, mw) != so::NVML_SUCCESS) return std::nullopt;
-  return mw / 1000.0;
+  return com_prazo_no_nvml<double>([](const TabelaNvml& t) -> std::optional<double> {
+    std::uint32_t mw = 0;
+    if (t.nvml->limite_de_potencia(t.dispositivo, mw) != so::NVML_SUCCESS) return std::nullopt;
+    return mw / 1000.0;
+  });
 }
 
 std::optional<ResumoGpu> summarize_gpu_samples(std::span<const LeituraNvml> leituras, std::optional<double> limite_w) {

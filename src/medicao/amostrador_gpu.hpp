@@ -75,10 +75,13 @@ AmostraDaPlaca amostrar_contadores_da_placa(ConsultaDaPlaca& consulta);
 // Program Files. Never a bare name: the normal search order would take a planted copy first.
 std::vector<std::string> caminhos_do_nvml();
 // The run's table, kept by its platform: the first caller loads it, the others wait and then read it.
+// Every call into the library is under the driver calls' deadline: a load that does not answer in time
+// leaves the table empty for the run; a reading that does not is absent, as is every reading asked
+// while it is still out.
 const TabelaNvml& carregar_nvml();
 
 std::optional<LeituraNvml> read_nvml_sensors(bool com_motivos);
-// The enforced power limit in watts; absent without NVML or when the call fails.
+// The enforced power limit in watts; absent without NVML or when the call fails or does not answer.
 std::optional<double> limite_de_potencia_nvml();
 std::optional<ResumoGpu> summarize_gpu_samples(std::span<const LeituraNvml> leituras, std::optional<double> limite_w);
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/textos.hpp"
-#include "comandos/tarefas.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "mudancas/setters.hpp"
 #include "so/log.hpp"
 #include "so/plataforma.hpp"
@@ -137,11 +137,11 @@ Resultado<void> apagar_perfil_criado(so::DriverNvidia& d, so::SessaoNvidia s, st
 
 template <class Driver>
 struct EstadoDoDriver {
+  app::FilaDoDriver fila;  // taken before `m`, never while holding it
   std::mutex m;
   bool quebrado = false;
   std::weak_ptr<Driver> driver;  // the library the kept outcome belongs to
   bool visto = false;
-  bool em_curso = false;  // a call the driver has not answered yet
   bool nulo = false;  // the kept outcome is that of no library at all
   std::optional<std::uint32_t> motivo;
   // Told apart by ownership, not by an address that may be reused.
@@ -155,8 +155,19 @@ struct EstadoDoDriver {
     visto = true;
     nulo = !atual;
     quebrado = false;
-    em_curso = false;
     motivo.reset();
+  }
+};
+
+// The NVIDIA library's once-only load. Shared with the thread that loads it, which may outlive the run.
+struct CargaNvidia {
+  app::FilaDoDriver fila;  // taken before `m`, never while holding it
+  std::mutex m;
+  std::weak_ptr<so::DriverNvidia> de;  // the library the state belongs to
+  bool visto = false;
+  std::optional<EstadoNvidia> estado;
+  bool mesmo(const std::shared_ptr<so::DriverNvidia>& atual) const {
+    return visto && !de.expired() && !de.owner_before(atual) && !atual.owner_before(de);
   }
 };
 
@@ -164,9 +175,7 @@ struct EstadoDoDriver {
 struct DriversDaExecucao {
   std::shared_ptr<EstadoDoDriver<so::DriverAmd>> adlx = std::make_shared<EstadoDoDriver<so::DriverAmd>>();
   std::shared_ptr<EstadoDoDriver<so::DriverIntel>> igcl = std::make_shared<EstadoDoDriver<so::DriverIntel>>();
-  std::mutex trava_nvidia;
-  std::weak_ptr<so::DriverNvidia> nvidia_carregado;
-  EstadoNvidia estado_nvidia = EstadoNvidia::SemPlacaNvidia;
+  std::shared_ptr<CargaNvidia> nvidia = std::make_shared<CargaNvidia>();
 };
 DriversDaExecucao& drivers_da_execucao() {
   return so::plataforma().pertences.obter<DriversDaExecucao>([] { return std::make_shared<DriversDaExecucao>(); });
@@ -234,85 +243,71 @@ std::uint32_t abrir_biblioteca(so::DriverIntel& d) {
   return 0;
 }
 
-// One call into a vendor library, shared by the waiting caller and the thread that makes it: the
-// thread may outlive the wait.
-struct ChamadaDeDriver {
-  std::mutex m;
-  std::condition_variable cv;
-  bool pronta = false;
-  bool abandonada = false;
+// What one call into a vendor library came to, on the thread that made it.
+struct SaidaDoDriver {
+  Resultado<void> resultado;
   bool lancou = false;
   std::optional<std::uint32_t> aberta;  // the open's outcome, when this call opened the library
-  Resultado<void> resultado;
 };
 
-// Runs `f` under the lock with the opened library, on a thread of its own and under a deadline: a
-// call that does not answer fails with `sem_resposta` and leaves the lock; the vendor then answers
-// `sem_resposta` at once until that call returns, and a late success is put back by `se_atrasar`.
-// A holder that throws leaves the lock broken. `f` and `se_atrasar` must own what they use.
+// Runs `f` in the vendor's turn with the opened library, under the calls' deadline: a call that does
+// not answer fails with `sem_resposta`; the vendor then answers `sem_resposta` at once until that call
+// returns, and a late success is put back by `se_atrasar`. A holder that throws leaves the access
+// broken. `f` and `se_atrasar` must own what they use.
 template <class Driver>
 Resultado<void> com_driver(const std::shared_ptr<EstadoDoDriver<Driver>>& estado, const std::shared_ptr<Driver>& atual,
                            std::string_view travou,
                            std::string_view sem_resposta, std::string (*nota)(std::uint32_t),
                            std::function<Resultado<void>(Driver&)> f, std::function<void(Driver&)> se_atrasar = {}) {
   EstadoDoDriver<Driver>& e = *estado;
+  auto vez = e.fila.tomar();
+  bool abrir = false;
+  {
+    std::lock_guard g(e.m);
+    // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
+    if (!e.mesmo(atual)) {
+      e.trocar(atual);
+      vez.nova_biblioteca();
+    }
+    if (e.quebrado) return falha(std::string(travou));
+    if (!vez.livre()) return falha(std::string(sem_resposta));
+    if (!atual) e.motivo = 1u;
+    if (e.motivo && *e.motivo != 0) return falha(nota(*e.motivo));
+    abrir = !e.motivo;
+  }
+  // What a call's outcome leaves on the vendor's state (`m` held): the open's outcome, a throw.
+  const auto guardar = [](EstadoDoDriver<Driver>& s, const SaidaDoDriver& d) {
+    if (d.aberta) s.motivo = d.aberta;
+    if (d.lancou) s.quebrado = true;
+  };
+  auto saida = vez.template com_prazo<SaidaDoDriver>(
+      PRAZO_DA_CHAMADA_DE_DRIVER,
+      [atual, abrir, nota, f = std::move(f)](const std::function<bool()>&) {
+        SaidaDoDriver d;
+        try {
+          if (abrir) d.aberta = abrir_biblioteca(*atual);
+          d.resultado = d.aberta && *d.aberta != 0 ? Resultado<void>(falha(nota(*d.aberta))) : f(*atual);
+        } catch (...) {
+          d.lancou = true;
+        }
+        return d;
+      },
+      [atual, slot = estado, guardar, se_atrasar = std::move(se_atrasar)](SaidaDoDriver& d) {
+        if (!d.lancou && d.resultado && se_atrasar) {
+          try {
+            se_atrasar(*atual);
+          } catch (...) {
+            d.lancou = true;
+          }
+        }
+        std::lock_guard gs(slot->m);
+        if (slot->mesmo(atual)) guardar(*slot, d);
+      });
+  if (!saida) return falha(std::string(sem_resposta));
   std::lock_guard g(e.m);
-  // A platform installed later (tests, a restart of the seam) is a library of its own, lock state included.
-  if (!e.mesmo(atual)) e.trocar(atual);
-  if (e.quebrado) return falha(std::string(travou));
-  if (e.em_curso) return falha(std::string(sem_resposta));
-  if (!atual) e.motivo = 1u;
-  if (e.motivo && *e.motivo != 0) return falha(nota(*e.motivo));
-  const bool abrir = !e.motivo;
-  auto c = std::make_shared<ChamadaDeDriver>();
-  e.em_curso = true;
-  app::lancar_chamada_de_driver([c, atual, slot = estado, abrir, nota, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
-    Resultado<void> r;
-    bool lancou = false;
-    std::optional<std::uint32_t> aberta;
-    try {
-      if (abrir) aberta = abrir_biblioteca(*atual);
-      r = aberta && *aberta != 0 ? Resultado<void>(falha(nota(*aberta))) : f(*atual);
-    } catch (...) {
-      lancou = true;
-    }
-    bool abandonada = false;
-    {
-      std::lock_guard gc(c->m);
-      c->pronta = true;
-      c->lancou = lancou;
-      c->aberta = aberta;
-      c->resultado = r;
-      abandonada = c->abandonada;
-    }
-    c->cv.notify_all();
-    if (!abandonada) return;
-    if (!lancou && r && se_atrasar) {
-      try {
-        se_atrasar(*atual);
-      } catch (...) {
-        lancou = true;
-      }
-    }
-    std::lock_guard gs(slot->m);
-    if (!slot->mesmo(atual)) return;
-    slot->em_curso = false;
-    if (aberta) slot->motivo = aberta;
-    if (lancou) slot->quebrado = true;
-  });
-  std::unique_lock l(c->m);
-  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
-                             [&] { return c->pronta; })) {
-    c->abandonada = true;
-    return falha(std::string(sem_resposta));
-  }
-  e.em_curso = false;
-  if (c->aberta) e.motivo = c->aberta;
-  if (c->lancou) {
-    e.quebrado = true;
-    return falha(std::string(travou));
-  }
-  return c->resultado;
+  guardar(e, *saida);
+  if (saida->lancou) return falha(std::string(travou));
+  return saida->resultado;
 }
 
 constexpr std::string_view SEM_RESPOSTA_AMD = "o driver AMD não respondeu a tempo. Nada foi alterado.";
@@ -334,12 +329,10 @@ std::uint32_t motivo_de(const std::shared_ptr<EstadoDoDriver<Driver>>& estado, c
   EstadoDoDriver<Driver>& e = *estado;
   {
     std::lock_guard g(e.m);
-    if (!e.mesmo(atual)) e.trocar(atual);
-    if (e.quebrado) return 2;
-    if (e.motivo) return *e.motivo;
-    if (e.em_curso) return 2;  // its first open has not answered
-    if (!atual) return 1;
+    if (e.mesmo(atual) && e.quebrado) return 2;
+    if (e.mesmo(atual) && e.motivo) return *e.motivo;
   }
+  // A first open still out answers at once, and reads as not loaded.
   (void)com_driver<Driver>(estado, atual, travou, sem_resposta, nota, [](Driver&) -> Resultado<void> { return {}; });
   std::lock_guard g(e.m);
   if (e.quebrado || !e.motivo) return 2;
@@ -440,25 +433,44 @@ std::string nota_do_driver_nvidia(std::uint32_t motivo) {
 AcessoNvidia acesso_nvidia() {
   // Once per library object: a platform installed later (tests, a restart of the seam) is a library
   // of its own, told apart by ownership, not by an address that may be reused. A failed load is not
-  // tried again.
+  // tried again; one that does not answer in time reads as NaoCarregou until it does.
   std::shared_ptr<so::DriverNvidia> atual = so::ha_plataforma() ? so::plataforma().driver_nvidia : nullptr;
   if (!atual) return {};
-  auto& d = drivers_da_execucao();
-  std::lock_guard g(d.trava_nvidia);
-  auto& carregado = d.nvidia_carregado;
-  auto& estado = d.estado_nvidia;
-  const bool mesmo = !carregado.expired() && !carregado.owner_before(atual) && !atual.owner_before(carregado);
-  if (!mesmo) {
+  const std::shared_ptr<CargaNvidia> c = drivers_da_execucao().nvidia;
+  const auto acesso = [&](EstadoNvidia e) -> AcessoNvidia {
+    return {e == EstadoNvidia::Disponivel ? atual.get() : nullptr, e};
+  };
+  // Another caller's load is waited for in the turn, under its deadline.
+  auto vez = c->fila.tomar();
+  {
+    std::lock_guard g(c->m);
+    if (!c->mesmo(atual)) {
+      c->de = atual;
+      c->visto = true;
+      c->estado.reset();
+      vez.nova_biblioteca();
+    }
+    if (c->estado) return acesso(*c->estado);
+  }
+  // A load past its deadline: later callers do not wait for it again.
+  if (!vez.livre()) return acesso(EstadoNvidia::NaoCarregou);
+  const auto carregado = vez.com_prazo<EstadoNvidia>(PRAZO_DA_CHAMADA_DE_DRIVER, [c, atual](const std::function<bool()>&) {
     std::uint32_t motivo = 2;
     // A library that throws while loading is one that did not load, for good.
     try {
       motivo = atual->carregar();
     } catch (...) {
     }
-    estado = motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou;
-    carregado = atual;
+    const EstadoNvidia e = motivo <= 2 ? static_cast<EstadoNvidia>(motivo) : EstadoNvidia::NaoCarregou;
+    std::lock_guard g(c->m);
+    if (c->mesmo(atual)) c->estado = e;
+    return e;
+  });
+  if (!carregado) {
+    base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: a biblioteca não respondeu a tempo ao carregar");
+    return acesso(EstadoNvidia::NaoCarregou);
   }
-  return {estado == EstadoNvidia::Disponivel ? atual.get() : nullptr, estado};
+  return acesso(*carregado);
 }
 
 std::optional<std::string> nome_do_ajuste_nvidia(std::uint32_t id) {
@@ -566,14 +578,6 @@ std::optional<ValorAnteriorAmd> ler_valor_anterior_amd(std::string_view texto) {
 
 namespace {
 
-struct SessaoComPrazo {
-  std::mutex m;
-  std::condition_variable cv;
-  bool pronta = false;
-  bool abandonada = false;
-  Resultado<void> resultado;
-};
-
 // A game's own profile: the application's, else the one the program names after it.
 bool achar_perfil_do_jogo(so::DriverNvidia& d, so::SessaoNvidia s, std::string_view executavel,
                           std::string_view aplicacao, so::PerfilNvidiaDoDriver& p) {
@@ -640,43 +644,27 @@ Resultado<void> desfazer_com_prazo(ChangeRecord registro,
 
 Resultado<void> com_prazo_nvidia(std::function<Resultado<void>(const std::function<bool()>& seguir)> f,
                                  std::function<void()> se_atrasar) {
-  auto c = std::make_shared<SessaoComPrazo>();
-  app::lancar_chamada_de_driver([c, f = std::move(f), se_atrasar = std::move(se_atrasar)] {
-    const std::function<bool()> seguir = [c] {
-      std::lock_guard g(c->m);
-      return !c->abandonada;
-    };
-    Resultado<void> r;
-    try {
-      r = f(seguir);
-    } catch (const std::exception& e) {
-      r = falha(fmt::format("o driver da NVIDIA falhou no meio da conversa ({}). Nada foi alterado.", e.what()));
-    } catch (...) {
-      r = falha(std::string("o driver da NVIDIA falhou no meio da conversa. Nada foi alterado."));
-    }
-    bool abandonada = false;
-    {
-      std::lock_guard g(c->m);
-      abandonada = c->abandonada;
-      c->resultado = r;
-      c->pronta = true;
-    }
-    c->cv.notify_all();
-    if (abandonada && r && se_atrasar) {
-      try {
-        se_atrasar();
-      } catch (...) {
-        base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: falhou ao repor uma escrita atrasada");
-      }
-    }
-  });
-  std::unique_lock l(c->m);
-  if (!so::relogio().esperar(c->cv, l, std::chrono::duration_cast<so::Duracao>(PRAZO_DA_CHAMADA_DE_DRIVER),
-                             [&] { return c->pronta; })) {
-    c->abandonada = true;
-    return falha(std::string(SEM_RESPOSTA_NVIDIA));
-  }
-  return c->resultado;
+  auto r = app::com_prazo<Resultado<void>>(
+      PRAZO_DA_CHAMADA_DE_DRIVER,
+      [f = std::move(f)](const std::function<bool()>& seguir) -> Resultado<void> {
+        try {
+          return f(seguir);
+        } catch (const std::exception& e) {
+          return falha(fmt::format("o driver da NVIDIA falhou no meio da conversa ({}). Nada foi alterado.", e.what()));
+        } catch (...) {
+          return falha(std::string("o driver da NVIDIA falhou no meio da conversa. Nada foi alterado."));
+        }
+      },
+      [se_atrasar = std::move(se_atrasar)](Resultado<void>& feito) {
+        if (!feito || !se_atrasar) return;
+        try {
+          se_atrasar();
+        } catch (...) {
+          base::anotar_no_log(base::NivelDoLog::Warn, "driver NVIDIA: falhou ao repor uma escrita atrasada");
+        }
+      });
+  if (!r) return falha(std::string(SEM_RESPOSTA_NVIDIA));
+  return std::move(*r);
 }
 
 Resultado<void> reverter_driver_nvidia(const DriverNvidia& r) {

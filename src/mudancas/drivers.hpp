@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/resultado.hpp"
+#include "comandos/chamada_de_driver.hpp"
 #include "mudancas/historico.hpp"
 #include "mudancas/registros.hpp"
 #include "so/driver_amd.hpp"
@@ -27,8 +28,7 @@ Resultado<void> reverter_driver_intel(const DriverIntel& r);
 
 // ---- What the driver code of the GPU settings shares with the undo ----
 
-// Every vendor call's deadline (machine time).
-inline constexpr std::chrono::seconds PRAZO_DA_CHAMADA_DE_DRIVER{5};
+using app::PRAZO_DA_CHAMADA_DE_DRIVER;
 
 inline constexpr std::uint32_t ID_DO_LIMITADOR_NVIDIA = 0x10835002;
 inline constexpr std::uint32_t ID_DO_SMOOTH_MOTION_NVIDIA = 0xB0D384C0;

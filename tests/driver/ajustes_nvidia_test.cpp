@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <optional>
 #include <thread>
@@ -302,6 +303,37 @@ bool soltar_ate(sim::Maquina& m, F pronto) {
     m.liberar_travamentos();
     return pronto();
   });
+}
+
+// A driver that hangs while the library loads or while the panel counts the cards: the panel answers
+// NaoCarregou with its note at the deadline, a second look does not wait on the hung call (no lock kept:
+// a hung load answers at once, a hung count is not asked again), and the late load is kept.
+TEST(PainelNvidia, CargaOuListaQueNaoRespondeAcabaNoPrazo) {
+  struct Caso {
+    const char* operacao;
+    const char* segunda_olhada;
+  };
+  for (const Caso& c : {Caso{"nvidia.carregar", "NaoCarregou"}, Caso{"nvidia.enumerar_gpus", "Disponivel"}}) {
+    SCOPED_TRACE(c.operacao);
+    sim::RegraDeFalha trava{c.operacao, "*", {}, 1};
+    trava.efeito.tipo = sim::EfeitoDeFalha::Tipo::Travar;
+    NoPc d(sim::MaquinaDeTeste("desktop-nvidia").fator_do_relogio(20).falha(trava));
+    const auto estado_no_prazo = [&] {
+      auto painel = std::async(std::launch::async, [] { return driver::painel_do_driver_nvidia({}); });
+      const auto pronto = [&] { return painel.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+      const bool a_tempo = quelmo::teste::ate_no_relogio(pronto);
+      if (!a_tempo) soltar_ate(*d.pc.maquina, pronto);
+      const auto p = painel.get();
+      if (p["estado"] == "NaoCarregou") {
+        EXPECT_EQ(p["nota"], mudancas::nota_do_driver_nvidia(mudancas::EstadoNvidia::NaoCarregou));
+      }
+      return a_tempo ? p["estado"].get<std::string>() : std::string("(preso)");
+    };
+    EXPECT_EQ(estado_no_prazo(), "NaoCarregou");
+    EXPECT_EQ(estado_no_prazo(), c.segunda_olhada);
+    EXPECT_TRUE(soltar_ate(*d.pc.maquina, [&] { return estado_no_prazo() == "Disponivel"; }));
+    EXPECT_EQ(d.contar("carregar"), 1) << "a late load is kept, not tried again";
+  }
 }
 
 std::string texto_do_desfazer(const Resultado<mudancas::OptimizationResult>& r) {

@@ -404,6 +404,109 @@ bool esperar_coletas(const ContandoColetas& c, int n) {
   return quelmo::teste::ate_no_relogio([&] { return c.coletas >= n; });
 }
 
+// A hung NVML: the call ends at its deadline as a missing reading, the table's lock is free for the
+// next caller, and the sampler keeps ticking; once the driver answers the readings come back.
+so::simulado::RegraDeFalha travar_uma_vez(std::string operacao) {
+  so::simulado::RegraDeFalha r{std::move(operacao), "*", {}, 1};
+  r.efeito.tipo = so::simulado::EfeitoDeFalha::Tipo::Travar;
+  return r;
+}
+
+// Whether `f` came back within the machine's limit; a hung one is let go so no thread outlives the test.
+template <class T>
+bool voltou(so::simulado::Maquina& m, std::future<T>& f) {
+  const bool a_tempo =
+      quelmo::teste::ate_no_relogio([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  if (!a_tempo) {
+    quelmo::teste::ate_no_relogio([&] {
+      m.liberar_travamentos();
+      return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+  }
+  return a_tempo;
+}
+
+TEST_F(Nvml, CargaQueNaoRespondeDeixaATabelaVaziaSemPrenderNinguem) {
+  for (const char* operacao : {"nvml.iniciar", "nvml.dispositivo"}) {
+    SCOPED_TRACE(operacao);
+    com(MaquinaDeTeste().fator_do_relogio(20).falha(travar_uma_vez(operacao)));
+    auto primeira = std::async(std::launch::async, [] { return carregar_nvml().vazia(); });
+    ASSERT_TRUE(voltou(*pc_.maquina, primeira));
+    EXPECT_TRUE(primeira.get());
+    // The lock was not kept by the hung load: the next user gets the empty table at once.
+    auto segunda = std::async(std::launch::async, [] { return read_nvml_sensors(true).has_value(); });
+    ASSERT_TRUE(voltou(*pc_.maquina, segunda));
+    EXPECT_FALSE(segunda.get());
+    // A late answer does not fill the table: no NVML for the rest of the run.
+    quelmo::teste::ate_no_relogio([&] {
+      pc_.maquina->liberar_travamentos();
+      return true;
+    });
+    EXPECT_TRUE(carregar_nvml().vazia());
+    EXPECT_FALSE(limite_de_potencia_nvml());
+  }
+}
+
+TEST_F(Nvml, LeituraQueNaoRespondeFaltaNaAmostraEOAmostradorSegue) {
+  for (const char* operacao : {"nvml.temperatura", "nvml.limite"}) {
+    SCOPED_TRACE(operacao);
+    com(MaquinaDeTeste().processo("cs2.exe").fator_do_relogio(20).falha(travar_uma_vez(operacao)));
+    auto contando = std::make_shared<ContandoColetas>(pc_.plataforma->contadores);
+    pc_.plataforma->contadores = contando;
+    ASSERT_FALSE(carregar_nvml().vazia());
+    SinalDeParada parar;
+    auto placa = std::async(std::launch::async, [&] { return rodar_amostrador_da_placa(parar); });
+    // Ticks go on while the call is still out, and another reader is answered at once without it.
+    const bool seguiu = esperar_coletas(*contando, 4);
+    auto outra = std::async(std::launch::async, [] { return read_nvml_sensors(false).has_value(); });
+    const bool outra_voltou = voltou(*pc_.maquina, outra);
+    EXPECT_TRUE(seguiu);
+    EXPECT_TRUE(outra_voltou);
+    // The driver answers again: the later ticks carry readings.
+    const int depois = contando->coletas + 3;
+    const bool voltaram = quelmo::teste::ate_no_relogio([&] {
+      pc_.maquina->liberar_travamentos();
+      return contando->coletas >= depois;
+    });
+    parar.parar();
+    pc_.maquina->liberar_travamentos();
+    ASSERT_TRUE(voltou(*pc_.maquina, placa));
+    EXPECT_TRUE(voltaram);
+    const auto coleta = placa.get();
+    ASSERT_TRUE(coleta && coleta->resumo_da_placa);
+    EXPECT_TRUE(coleta->resumo_da_placa->temperatura_max_c);
+    EXPECT_TRUE(coleta->resumo_da_placa->potencia_media_w);
+    // Only the start's read of the limit was hung.
+    EXPECT_EQ(coleta->resumo_da_placa->limite_w.has_value(), std::string_view(operacao) != "nvml.limite");
+  }
+}
+
+// Two readers at once (a measurement's sampler and the live diagnosis tick on the same instants): the
+// one that finds the other's call inside, still in time, waits for it and gets its own reading, so how
+// many samples a summary holds does not depend on which thread the host ran first.
+TEST_F(Nvml, LeituraQueEncontraOutraEmCursoEsperaPelaVezEGanhaASua) {
+  com(MaquinaDeTeste().processo("cs2.exe").falha(travar_uma_vez("nvml.temperatura")));
+  ASSERT_FALSE(carregar_nvml().vazia());
+  auto primeira = std::async(std::launch::async, [] { return read_nvml_sensors(false); });
+  // The first is inside the driver once it took the hang.
+  ASSERT_TRUE(quelmo::teste::ate_no_relogio(
+      [&] { return pc_.maquina->consultar([](const EstadoDaMaquina& e) { return e.falhas.empty(); }); }));
+  auto segunda = std::async(std::launch::async, [] { return read_nvml_sensors(false); });
+  // A second of the machine, well inside the first call's deadline: the second reader has asked by then.
+  (void)quelmo::teste::ate_no_relogio(
+      [&] { return segunda.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(1));
+  pc_.maquina->liberar_travamentos();
+  ASSERT_TRUE(voltou(*pc_.maquina, primeira));
+  ASSERT_TRUE(voltou(*pc_.maquina, segunda));
+  const auto a = primeira.get();
+  const auto b = segunda.get();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  // The let-go call answered without its temperature; the second one read it.
+  EXPECT_FALSE(a->temperatura_c);
+  EXPECT_TRUE(b->temperatura_c);
+}
+
 TEST_F(Nvml, OAmostradorDoProcessadorParaLogoQueOSinalChega) {
   com(MaquinaDeTeste().processo("cs2.exe"));
   auto contando = std::make_shared<ContandoColetas>(pc_.plataforma->contadores);

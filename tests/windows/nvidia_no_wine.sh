@@ -9,8 +9,8 @@
 # setting's name missing), the newer NVML with only the event reasons, a driver without an NVIDIA GPU,
 # and a whole driver over two runs: every option read, written and undone, a game's FPS limit in a
 # profile of its own and in the game's own, Smooth Motion's profile deleted on undo, the hidden-cap
-# search, digital vibrance set and put back, NVML's readings in a live diagnosis, and a call that
-# never returns.
+# search, digital vibrance set and put back, NVML's readings in a live diagnosis, and calls that
+# never return (NvAPI's load, a settings write, an NVML reading).
 # Use: nvidia_no_wine.sh <wine.sh> <prefix> <quelmo.exe> <stand-ins folder>
 set -uo pipefail
 wine_sh="$1" prefixo="$2" quelmo="$3" substitutos="$4"
@@ -103,6 +103,31 @@ escrever nvapi.json "$(estado_do_caso '{"gpus": 0}')"
 saida="$(rodar 'ajustes_do_driver_nvidia {}')"
 igual "sem placa NVIDIA" "$(resposta "$saida" ajustes_do_driver_nvidia '[j["estado"], j["nota"]]')" \
   "$(python3 -c 'import json, sys; print(json.dumps(sys.argv[1:], ensure_ascii=False))' SemPlacaNvidia "$NOTA_SEM_PLACA")"
+
+# ---- Calls that never return: NvAPI's load, then an NVML reading ----
+# The load hangs in NvAPI_Initialize: the panel answers NaoCarregou with its note at the deadline and
+# the next look at once; NVML's first call lets the load go, and its late outcome is kept. Then an NVML
+# reading hangs: that diagnosis goes on without the card's readings, the next session lets it go, and
+# the next diagnosis reads the card again.
+preparar nvidia nvidia sistema
+escrever nvapi.json "$(estado_do_caso '{"travar": "NvAPI_Initialize"}')"
+escrever nvml.json "$(python3 -c 'import json, sys; j = json.loads(sys.argv[1]); j["travar"] = "nvmlDeviceGetTemperature"; print(json.dumps(j))' "$NVML")"
+comandos=('ajustes_do_driver_nvidia {}' ':esperar' 'ajustes_do_driver_nvidia {}' ':esperar'
+          'diagnostico_ao_vivo {"segundos":2}' ':esperar' 'ajustes_do_driver_nvidia {}' ':esperar'
+          'aplicar_ajuste_nvidia {"opcao":"latencia"}' ':esperar' 'diagnostico_ao_vivo {"segundos":2}' ':esperar')
+saida="$(rodar "${comandos[@]}")"
+nao_carregou="$(python3 -c 'import json, sys; print(json.dumps(sys.argv[1:], ensure_ascii=False))' NaoCarregou "$NOTA_NAO_CARREGOU")"
+igual "carga travada" "$(resposta "$saida" ajustes_do_driver_nvidia '[j["estado"], j["nota"]]')" "$nao_carregou"
+igual "carga travada, de novo" "$(resposta "$saida" ajustes_do_driver_nvidia '[j["estado"], j["nota"]]' 2)" "$nao_carregou"
+igual "carga atrasada guardada" "$(resposta "$saida" ajustes_do_driver_nvidia 'j["estado"]' 3)" Disponivel
+tem_chamada "inicialização solta" "NvAPI_Initialize soltou"
+[ "$(chamadas | grep -c '^NvAPI_Initialize -> ')" = 1 ] || falhou "a carga foi tentada de novo: $(chamadas | grep '^NvAPI_Initialize')"
+tem_chamada "leitura travada" "nvmlDeviceGetTemperature travou"
+igual "diagnóstico sem a leitura travada" "$(resposta "$saida" diagnostico_ao_vivo \
+  "(j['sensores_da_placa'] or {}).get('temperatura_max_c')")" null
+igual "depois da travada" "$(resposta "$saida" aplicar_ajuste_nvidia 'j["success"]')" true
+igual "leituras de volta" "$(resposta "$saida" diagnostico_ao_vivo \
+  "[j['sensores_da_placa'][k] for k in ('temperatura_max_c', 'potencia_media_w')]" 2)" '[71, 215.5]'
 
 # ---- A whole driver ----
 # The bytes a record must arrive with: registro <record> <size> <offset:u32:value | offset:texto:text>...

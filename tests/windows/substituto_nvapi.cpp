@@ -4,7 +4,7 @@
 // call with the bytes received. The driver's state is C:\quelmo_nvidia\nvapi.json, in the simulated
 // PC's form ({carga, ausentes, inicializa, nomes, base, perfis, saidas, perfis_por_jogo}), plus
 // "falhas" ({"<function>": <status>}), "gpus" (how many, 1 when absent) and "travar" (a function
-// whose first call does not return until the next session is opened).
+// whose first call does not return until the next session is opened or NVML is called).
 // Built without the export (-DSEM_CONSULTA): a library that is not NVIDIA's.
 #include <windows.h>
 
@@ -75,7 +75,6 @@ struct Sessao {
 std::mutex trava;
 std::map<std::uintptr_t, Sessao> sessoes;
 std::uintptr_t proxima_sessao = 0x1000;
-HANDLE sessao_nova = nullptr;  // set by every session opened: what a hung call waits for
 bool ja_travou = false;
 
 // Answers `status` and logs the line.
@@ -92,13 +91,8 @@ bool falhar(const char* funcao, const std::string& linha, nv::Status& status) {
     std::lock_guard g(trava);
     if (!ja_travou && e.value("travar", std::string()) == funcao) ja_travou = travar = true;
   }
-  if (travar) {
-    anotar(linha + " travou");
-    // Until a session opened after this one: the caller gave up and the program went on.
-    ResetEvent(sessao_nova);
-    WaitForSingleObject(sessao_nova, INFINITE);
-    anotar(std::string(funcao) + " soltou");
-  }
+  // Until a later session or NVML call: the caller gave up and the program went on.
+  if (travar) substituto::travar(linha, funcao);
   std::int64_t s = 0;
   if (!substituto::falha_em(e, funcao, s)) return false;
   status = responder(linha, static_cast<nv::Status>(s));
@@ -131,6 +125,8 @@ const Json& ou_vazio(const Json& j, const char* chave) {
 extern "C" {
 
 nv::Status inicializar() {
+  nv::Status f = so::NVAPI_OK;
+  if (falhar("NvAPI_Initialize", "NvAPI_Initialize", f)) return f;
   const Json e = substituto::ler_estado(ARQUIVO);
   const nv::Status s = e.value("carga", 0) == 2 ? so::NVAPI_ERROR : e.value("inicializa", 0);
   return responder("NvAPI_Initialize", s);
@@ -149,7 +145,7 @@ nv::Status enumerar_placas(nv::Handle placas[nv::MAXIMO_DE_PLACAS], std::uint32_
 
 nv::Status criar_sessao(nv::Handle* sessao) {
   std::string linha = "NvAPI_DRS_CreateSession";
-  SetEvent(sessao_nova);
+  substituto::soltar();
   nv::Status s = so::NVAPI_OK;
   if (falhar("NvAPI_DRS_CreateSession", linha, s)) return s;
   if (!sessao) return responder(linha, so::NVAPI_INVALID_ARGUMENT);
@@ -492,7 +488,6 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD motivo, LPVOID) {
   if (motivo == DLL_PROCESS_ATTACH) {
     // A driver that is not there: the library does not load.
     if (substituto::ler_estado(ARQUIVO).value("carga", 0) == 1) return FALSE;
-    sessao_nova = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   }
   return TRUE;
 }

@@ -55,6 +55,21 @@ inline std::string bytes(const char* nome, const void* p, std::size_t tamanho) {
   return t;
 }
 
+// What a hung call waits for: the program's next call into either stand-in (a session opened, an NVML
+// call), made once it went on without the hung one.
+inline HANDLE evento_de_soltar() {
+  static const HANDLE h = CreateEventW(
+      nullptr, TRUE, FALSE, (L"Local\\quelmo_substituto_soltar_" + std::to_wstring(GetCurrentProcessId())).c_str());
+  return h;
+}
+inline void soltar() { SetEvent(evento_de_soltar()); }
+inline void travar(const std::string& linha, const std::string& funcao) {
+  ResetEvent(evento_de_soltar());
+  anotar(linha + " travou");
+  WaitForSingleObject(evento_de_soltar(), INFINITE);
+  anotar(funcao + " soltou");
+}
+
 inline Json ler_estado(const char* arquivo) {
   std::ifstream f(std::string(PASTA) + arquivo, std::ios::binary);
   if (!f) return Json::object();

@@ -1,6 +1,7 @@
 // A stand-in for nvml.dll, for the tests under Wine: the exports the program looks up, with the
 // published signatures, answering from C:\quelmo_nvidia\nvml.json ({iniciar, placas, temperatura,
-// clock, potencia_mw, limite_mw, uso, memoria, motivos, falhas}) and logging every call.
+// clock, potencia_mw, limite_mw, uso, memoria, motivos, falhas, travar}) and logging every call. "travar"
+// names a function whose first call does not return until the next NvAPI session is opened.
 // Built without nvmlDeviceGetCurrentClocksThrottleReasons (-DSEM_MOTIVOS_ANTIGOS): an NVML of the
 // newer drivers, which only have the event reasons.
 #include <windows.h>
@@ -21,6 +22,15 @@ constexpr const char* ARQUIVO = "nvml.json";
 constexpr nv::Retorno SUCESSO = 0, NAO_INICIADA = 1, ARGUMENTO_INVALIDO = 2;
 nv::Dispositivo const PLACA = reinterpret_cast<nv::Dispositivo>(static_cast<std::uintptr_t>(0x4e56));
 bool iniciada = false;
+bool ja_travou = false;
+
+// Every call lets a hung NvAPI call go (the program went on without it); the one named "travar" hangs
+// itself, once.
+void talvez_travar(const char* funcao, const Json& e) {
+  if (ja_travou || e.value("travar", std::string()) != funcao) return substituto::soltar();
+  ja_travou = true;
+  substituto::travar(funcao, funcao);
+}
 
 nv::Retorno responder(const std::string& linha, nv::Retorno r) {
   anotar(linha + " -> " + std::to_string(r));
@@ -30,6 +40,7 @@ nv::Retorno responder(const std::string& linha, nv::Retorno r) {
 // The state, or the status the call answers instead (not started, a foreign device, a failure set).
 bool recusar(const char* funcao, nv::Dispositivo d, Json& e, nv::Retorno& r) {
   e = substituto::ler_estado(ARQUIVO);
+  talvez_travar(funcao, e);
   std::int64_t s = 0;
   if (substituto::falha_em(e, funcao, s)) r = static_cast<nv::Retorno>(s);
   else if (!iniciada) r = NAO_INICIADA;
@@ -64,6 +75,7 @@ extern "C" {
 
 __declspec(dllexport) nv::Retorno nvmlInit_v2() {
   const Json e = substituto::ler_estado(ARQUIVO);
+  talvez_travar("nvmlInit_v2", e);
   const nv::Retorno r = e.value("iniciar", 0u);
   iniciada = r == SUCESSO;
   return responder("nvmlInit_v2", r);

@@ -210,6 +210,8 @@ class NvidiaSimuladaDriver : public DriverNvidia, public Registrador {
 
   std::uint32_t carregar() override {
     anotar("carregar");
+    // A slow load: it goes on once let go.
+    if (auto e = m_->falha_para("nvidia.carregar", "*"); e && e->tipo == EfeitoDeFalha::Tipo::Travar) m_->travar();
     const NvidiaSimulada n = ler_nvidia_simulada(*m_);
     if (n.carga != 0) return n.carga;
     const auto falta = [&](std::uint32_t id) {

@@ -3,10 +3,11 @@
 // the machine (HKLM\SIMULADO\Drivers, one JSON text per vendor), so a killed program leaves it behind;
 // the calls of this process are recorded on the fake for tests. A machine that never set a vendor's
 // state has the library its graphics cards imply (an NVIDIA card: the NVIDIA library loads).
-// Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes and perfil_base also "travar"), "amd.<call>"
+// Faults: rules "nvidia.<call>" (criar_sessao, carregar_ajustes, perfil_base, enumerar_gpus also "travar"), "amd.<call>"
 // (also suportado, esta_ligado, ler_fps, faixa_de_fps), "intel.get_set_3d" answer their code as the status
 // (targets: the setting id as 0x%08X, the AMD feature number, or "*"); "travar" hangs the call and
-// "lancar" throws inside it; a hung "nvidia.salvar_ajustes" is a slow save that lands once let go. The colour calls: "nvidia.tela_nvidia",
+// "lancar" throws inside it; a hung "nvidia.salvar_ajustes" is a slow save that lands once let go, a hung
+// "nvidia.carregar" (only "travar") a slow load that does. The colour calls: "nvidia.tela_nvidia",
 // "nvidia.ler_vibracao", "nvidia.definir_vibracao" (target the output index) and "amd.telas_amd",
 // "amd.tela_amd", "amd.cor_da_tela", "amd.cor_suportada", "amd.faixa_de_cor", "amd.ler_cor",
 // "amd.definir_cor" (target the display index; the property calls also "<index> <Propriedade>").
