@@ -80,9 +80,12 @@ function tamanhos() {
   for (const l of linhas.sort((a, b) => b.brotli - a.brotli))
     console.log(`  ${l.caminho.padEnd(44)} ${String(l.bytes).padStart(8)} → ${String(l.brotli).padStart(7)}`);
   // The console's script and style: every script and sheet under /assets/ but those only the FPS card
-  // and the crosshair pages link; the first load is what index.html links (entry, its chunks, sheets).
+  // and the crosshair pages link; the first load is what index.html links (entry, its chunks, sheets),
+  // the entry and its preload named for the first frame's script to fetch once the frame is out.
   const linkados = (pagina) =>
-    new Set([...readFileSync(join(dist, pagina), 'utf8').matchAll(/(?:src|href)="(\/assets\/[^"]+)"/g)].map((m) => m[1]));
+    new Set(
+      [...readFileSync(join(dist, pagina), 'utf8').matchAll(/(?:src|href|data-entrada|data-precarga)="(\/assets\/[^"]+)"/g)].map((m) => m[1]),
+    );
   const doConsole = linkados('index.html');
   const deOutras = new Set([...linkados('overlay.html'), ...linkados('mira.html')].filter((c) => !doConsole.has(c)));
   const scripts = linhas.filter((l) => /^\/assets\/.*\.(js|css)$/.test(l.caminho) && !deOutras.has(l.caminho));

@@ -78,7 +78,7 @@ function compilarAsTelasDeUmaVez() {
       };
       for (const a of Object.values(bundle))
         if (a.type === 'asset' && a.fileName.endsWith('.html'))
-          for (const [, ligado] of String(a.source).matchAll(/(?:src|href)="\/(assets\/[^"]+\.js)"/g)) marcar(ligado);
+          for (const [, ligado] of String(a.source).matchAll(/(?:src|href|data-entrada|data-precarga)="\/(assets\/[^"]+\.js)"/g)) marcar(ligado);
       for (const c of Object.values(bundle)) {
         if (c.type !== 'chunk' || daPrimeiraCarga.has(c.fileName) || c.name === 'demonstracao') continue;
         const arquivo = join(opcoes.dir, c.fileName);
@@ -178,11 +178,24 @@ function primeiroQuadro() {
       this.emitFile({ type: 'asset', fileName: nome, source: script });
       let html = String(pagina.source);
       const entrada = Object.values(bundle).find((c) => c.type === 'chunk' && c.facadeModuleId === aqui('./index.html'));
-      const internos = '<script src="/__quelmo/internos.js"></script>';
+      const internos = '<script defer blocking="render" src="/__quelmo/internos.js"></script>';
       if (!html.includes(internos) || !html.includes('<div id="app"></div>')) this.error('index.html sem o script do hospedeiro ou sem #app');
-      // A first start's tour needs the console's script at once: the dressing script asks for it early.
+      // The console's entry and its one preload leave the page: the dressing script sends for them once
+      // the frame is out (at once under a first start's tour, with the console's largest file).
+      const doModulo = /\n?\s*<script type="module" crossorigin src="\/(assets\/[^"]+\.js)"><\/script>/;
+      const precargas = [...html.matchAll(/\n?\s*<link rel="modulepreload" crossorigin href="\/(assets\/[^"]+\.js)">/g)];
+      const modulo = html.match(doModulo);
+      if (!modulo || modulo[1] !== entrada?.fileName || precargas.length > 1) this.error('index.html sem a entrada do console ou com mais de uma pré-carga');
+      html = html.replace(doModulo, '');
+      for (const [tag] of precargas) html = html.replace(tag, '');
       const doConsole = (entrada?.dynamicImports ?? [])[0];
-      html = html.replace(internos, `${internos}\n    <script src="/${nome}" data-console="/${doConsole}"></script>`);
+      const precarga = precargas.length ? ` data-precarga="/${precargas[0][1]}"` : '';
+      // After the host's script, in the page's order: both run once the body is parsed, before the
+      // first frame, so the parser builds the whole shell while they arrive.
+      html = html.replace(
+        internos,
+        `${internos}\n    <script defer blocking="render" src="/${nome}" data-entrada="/${modulo[1]}"${precarga} data-console="/${doConsole}"></script>`,
+      );
       // The frame needs the console's sheets, which the bundler would fetch with the console's script:
       // they are the page's own. And no frame before the whole shell is parsed (the mark after it):
       // the parser yields, and a frame of half a page costs the whole one its time.

@@ -63,6 +63,31 @@ async function abrirComOConsoleSeguro(page, quelmo) {
   return soltar;
 }
 
+// The console's script is not fetched beside the page: it waits for the first frame, which waits for
+// the page's style sheet (held here; the page's clock stopped, so its fallback never comes).
+test('o script do console só é pedido depois do primeiro quadro', async ({ page, quelmo }) => {
+  await guardar(page, { 'quelmo.boas-vindas': 'vista' });
+  await page.clock.install();
+  let soltarAFolha;
+  const folhaSolta = new Promise((r) => (soltarAFolha = r));
+  await page.route(/\/assets\/comum-[^/]+\.css$/, async (r) => {
+    await folhaSolta;
+    await r.continue();
+  });
+  let pedido = false;
+  await page.route(/\/assets\/index-[^/]+\.js$/, (r) => {
+    pedido = true;
+    return r.continue();
+  });
+  await page.goto(quelmo.endereco, { waitUntil: 'commit' });
+  // The dressing script has run: the page is whole, only its frame is held.
+  await expect(page.locator('[data-saudacao="inicio"]')).toHaveText(/^Bo[am] /);
+  expect(await page.evaluate(() => document.querySelectorAll('script[type="module"], link[rel="modulepreload"]').length)).toBe(0);
+  expect(pedido).toBe(false);
+  soltarAFolha();
+  await expect.poll(() => pedido).toBe(true);
+});
+
 test('o script do console toma a marcação do quadro onde ela está, e ela passa a responder', async ({ page, quelmo }) => {
   await guardar(page, { 'quelmo.boas-vindas': 'vista' });
   // The console's script waits until the drawn title bar is marked.
