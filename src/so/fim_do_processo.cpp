@@ -99,7 +99,16 @@ void terminar_o_processo(int codigo) {
                         "fim do processo: uma chamada a um driver ainda não voltou; o processo termina sem ela");
   std::fflush(stdout);
   std::fflush(stderr);
-  if (preso) (void)controle().encerrar(processos().pid_proprio(), static_cast<std::uint32_t>(codigo));
+  // Everything is written by now. Windows' normal exit would still run every loaded library's own end
+  // after cutting the other threads off wherever they stand, and a lock one of them held then (the
+  // loader's, the heap's, under Wine the C library's) is never given back; ending as another process
+  // would end us skips that step and keeps the code. Elsewhere only a call still inside a driver needs it.
+#ifdef _WIN32
+  const bool por_fora = ha_plataforma();
+#else
+  const bool por_fora = preso;
+#endif
+  if (por_fora) (void)controle().encerrar(processos().pid_proprio(), static_cast<std::uint32_t>(codigo));
   std::_Exit(codigo);
 }
 

@@ -96,6 +96,9 @@ std::string numero(std::int64_t n) { return std::to_string(n); }
 
 struct Objeto;
 std::set<Objeto*>& vivos = *new std::set<Objeto*>;
+// What is held, written again at every change (under trava): the last line is what the process held at
+// its end, however it ended (its libraries told or not).
+void anotar_em_aberto();
 
 struct Objeto {
   std::string tipo;
@@ -104,6 +107,7 @@ struct Objeto {
   Objeto(std::string t, std::vector<std::wstring> i) : tipo(std::move(t)), ids(std::move(i)) {
     std::lock_guard g(trava);
     vivos.insert(this);
+    anotar_em_aberto();
   }
   virtual long Acquire() {
     std::lock_guard g(trava);
@@ -118,6 +122,7 @@ struct Objeto {
     if (--refs == 0) {
       vivos.erase(this);
       anotar("Release " + tipo);
+      anotar_em_aberto();
     }
     return refs;
   }
@@ -619,6 +624,16 @@ std::uint64_t versao_propria() {
   return e.contains("versao") && e["versao"].is_number_unsigned() ? e["versao"].get<std::uint64_t>() : VERSAO_PROPRIA;
 }
 
+void anotar_em_aberto() {
+  std::lock_guard g(trava);
+  std::string linha = "em aberto:";
+  std::vector<std::string> tipos;
+  for (Objeto* o : vivos) tipos.push_back(o->tipo);
+  std::sort(tipos.begin(), tipos.end());
+  for (const auto& t : tipos) linha += " " + t;
+  anotar(linha);
+}
+
 }  // namespace
 
 extern "C" {
@@ -649,16 +664,10 @@ __declspec(dllexport) R ADLXInitialize(std::uint64_t versao, Sistema** saida) {
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD motivo, LPVOID) {
+  if (motivo == DLL_PROCESS_ATTACH) anotar_em_aberto();
   if (motivo != DLL_PROCESS_DETACH) return TRUE;
   // The runtime's end takes its lock, as a real one's may: a process that ends by telling its
   // libraries while a call is still held waits here for good.
-  trava.lock();
-  std::string linha = "em aberto:";
-  std::vector<std::string> tipos;
-  for (Objeto* o : vivos) tipos.push_back(o->tipo);
-  std::sort(tipos.begin(), tipos.end());
-  for (const auto& t : tipos) linha += " " + t;
-  anotar(linha);
-  trava.unlock();
+  anotar_em_aberto();
   return TRUE;
 }
