@@ -34,6 +34,7 @@ export async function load(url, contexto, seguir) {
 register('data:text/javascript,' + encodeURIComponent(JSON_COMO_O_EMPACOTADOR));
 const { COMANDOS_COM_ARGUMENTOS, COMANDOS_SEM_ARGUMENTOS } = await import('../src/console/comandos/lista.js');
 const { MIRA_PADRAO } = await import('../src/mira/mira.js');
+const { pedidosPelasPaginas } = await import('./pedidos_das_paginas.mjs');
 
 const FRONT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const ARQUIVO = join(FRONT, 'src/console/comandos/demonstracao.json');
@@ -344,7 +345,10 @@ export async function gravar(build) {
     const novas = await umaGravacao(build, r);
     const mesmos = novas.length === respostas.length && novas.every((g, i) => JSON.stringify(g.argumentos) === JSON.stringify(respostas[i].argumentos));
     respostas = novas;
-    if (mesmos) return { maquina: { modelo: MODELO, jogo: JOGO, partida_s: PARTIDA_S }, respostas };
+    // Every command is asked, so the machine goes through the same changes; only the answers a page can
+    // ask for are kept.
+    const pedidos = pedidosPelasPaginas([...CHAVES.keys()]);
+    if (mesmos) return { maquina: { modelo: MODELO, jogo: JOGO, partida_s: PARTIDA_S }, respostas: respostas.filter((g) => pedidos.has(g.nome)) };
   }
   throw new Error('os argumentos tirados das respostas não param de mudar');
 }
