@@ -223,6 +223,14 @@ describe('demonstração', () => {
     expect([...gravados].filter((n) => !pedidos.has(n))).toEqual([]);
   });
 
+  it('o diagnóstico ao vivo gravado guarda das amostras tudo o que o cartão mede', async () => {
+    const { leiturasAoVivo } = await import('../src/console/telas/prova/ao_vivo.js');
+    const gravacao = (await import('../src/console/comandos/demonstracao.json')).default;
+    const diagnosticos = gravacao.respostas.filter((r) => r.nome === 'diagnostico_ao_vivo');
+    expect(diagnosticos.map((r) => r.fase)).toEqual(['com_jogo', 'sem_jogo']);
+    for (const r of diagnosticos) expect(leiturasAoVivo(r.resposta).filter((l) => /não medido/.test(l.valor + l.sob))).toEqual([]);
+  });
+
   it('um comando é pedido pelo nome do invólucro ou pelo próprio, como palavra inteira', async () => {
     const { pedidosPelasPaginas } = await import('../scripts/pedidos_das_paginas.mjs');
     const nomes = ['turbo_ligar', 'energia_aplicar', 'jogo_aberto', 'fundos_listar'];
