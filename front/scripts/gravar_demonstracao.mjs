@@ -34,6 +34,8 @@ export async function load(url, contexto, seguir) {
 register('data:text/javascript,' + encodeURIComponent(JSON_COMO_O_EMPACOTADOR));
 const { COMANDOS_COM_ARGUMENTOS, COMANDOS_SEM_ARGUMENTOS } = await import('../src/console/comandos/lista.js');
 const { MIRA_PADRAO } = await import('../src/mira/mira.js');
+const { pedidosPelasPaginas } = await import('./pedidos_das_paginas.mjs');
+const { CHAVES_DAS_AMOSTRAS } = await import('../src/console/telas/prova/ao_vivo.js');
 
 const FRONT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const ARQUIVO = join(FRONT, 'src/console/comandos/demonstracao.json');
@@ -307,6 +309,18 @@ function lidoNoFim(g) {
   return { ...g, resposta: { ...g.resposta, agora: FIM_DA_PARTIDA_S } };
 }
 
+// Every command is asked, so the machine goes through the same changes; only the answers a page can ask
+// for are kept, and of the live diagnosis's samples only the fields its card takes medians of.
+function soOQueAsPaginasLeem(gravadas) {
+  const pedidos = pedidosPelasPaginas([...CHAVES.keys()]);
+  const soAsLidas = (a) => Object.fromEntries(Object.entries(a).filter(([k]) => CHAVES_DAS_AMOSTRAS.includes(k)));
+  return gravadas
+    .filter((g) => pedidos.has(g.nome))
+    .map((g) => (g.nome === 'diagnostico_ao_vivo' && Array.isArray(g.resposta?.amostras)
+      ? { ...g, resposta: { ...g.resposta, amostras: g.resposta.amostras.map(soAsLidas) } }
+      : g));
+}
+
 // One recording: the match, the game's commands, the game closed, every command.
 async function umaGravacao(build, r) {
   const pasta = mkdtempSync(join(tmpdir(), 'quelmo-demonstracao-'));
@@ -344,7 +358,7 @@ export async function gravar(build) {
     const novas = await umaGravacao(build, r);
     const mesmos = novas.length === respostas.length && novas.every((g, i) => JSON.stringify(g.argumentos) === JSON.stringify(respostas[i].argumentos));
     respostas = novas;
-    if (mesmos) return { maquina: { modelo: MODELO, jogo: JOGO, partida_s: PARTIDA_S }, respostas };
+    if (mesmos) return { maquina: { modelo: MODELO, jogo: JOGO, partida_s: PARTIDA_S }, respostas: soOQueAsPaginasLeem(respostas) };
   }
   throw new Error('os argumentos tirados das respostas não param de mudar');
 }

@@ -213,12 +213,29 @@ describe('demonstração', () => {
     }
   });
 
-  it('a gravação guardada tem uma resposta para cada comando da lista', async () => {
+  it('a gravação guardada tem uma resposta para cada comando que as páginas pedem, e só para eles', async () => {
     const { COMANDOS_COM_ARGUMENTOS, COMANDOS_SEM_ARGUMENTOS } = await import('../src/console/comandos/lista.js');
+    const { pedidosPelasPaginas } = await import('../scripts/pedidos_das_paginas.mjs');
     const gravacao = (await import('../src/console/comandos/demonstracao.json')).default;
     const gravados = new Set(gravacao.respostas.map((r) => r.nome));
-    const nomes = [...COMANDOS_COM_ARGUMENTOS.map(([n]) => n), ...COMANDOS_SEM_ARGUMENTOS];
-    expect(nomes.filter((n) => !gravados.has(n))).toEqual([]);
+    const pedidos = pedidosPelasPaginas([...COMANDOS_COM_ARGUMENTOS.map(([n]) => n), ...COMANDOS_SEM_ARGUMENTOS]);
+    expect([...pedidos].filter((n) => !gravados.has(n))).toEqual([]);
+    expect([...gravados].filter((n) => !pedidos.has(n))).toEqual([]);
+  });
+
+  it('o diagnóstico ao vivo gravado guarda das amostras tudo o que o cartão mede', async () => {
+    const { leiturasAoVivo } = await import('../src/console/telas/prova/ao_vivo.js');
+    const gravacao = (await import('../src/console/comandos/demonstracao.json')).default;
+    const diagnosticos = gravacao.respostas.filter((r) => r.nome === 'diagnostico_ao_vivo');
+    expect(diagnosticos.map((r) => r.fase)).toEqual(['com_jogo', 'sem_jogo']);
+    for (const r of diagnosticos) expect(leiturasAoVivo(r.resposta).filter((l) => /não medido/.test(l.valor + l.sob))).toEqual([]);
+  });
+
+  it('um comando é pedido pelo nome do invólucro ou pelo próprio, como palavra inteira', async () => {
+    const { pedidosPelasPaginas } = await import('../scripts/pedidos_das_paginas.mjs');
+    const nomes = ['turbo_ligar', 'energia_aplicar', 'jogo_aberto', 'fundos_listar'];
+    const pagina = "await comandos.turboLigar(false); await comandos.energiaAplicarCalibrado(); invocar('jogo_aberto');";
+    expect([...pedidosPelasPaginas(nomes, [pagina])]).toEqual(['turbo_ligar', 'jogo_aberto']);
   });
 
   it('fora do aplicativo os serviços correm sobre a gravação e não mandam comando nenhum', async () => {

@@ -20,20 +20,25 @@ export function progresso(decorridoMs) {
   return Math.min(100, (decorridoMs / 1000 / SEGUNDOS_AO_VIVO) * 100);
 }
 
+// The samples' fields the card takes medians of; demonstration mode records only these.
+export const CHAVES_DAS_AMOSTRAS = [
+  'cpu_total_pct', 'cpu_nucleo_max_pct', 'clock_efetivo_mhz', 'ram_disponivel_mb', 'disco_latencia_ms', 'gpu_pct', 'vram_usada_mb',
+];
+
 export function leiturasAoVivo(r) {
   const a = Array.isArray(r?.amostras) ? r.amostras : [];
-  const med = (chave) => mediana(a.map((x) => x?.[chave]));
+  const [cpu, nucleo, clock, ram, disco, gpu, vram] = CHAVES_DAS_AMOSTRAS.map((chave) => mediana(a.map((x) => x?.[chave])));
   const vramTotal = r?.placa?.vram_total_mb;
   return [
     {
       nome: 'Processador',
-      valor: medido(med('cpu_total_pct'), 0, '%'),
-      sob: `núcleo mais ocupado ${medido(med('cpu_nucleo_max_pct'), 0, '%')} · ${medido(med('clock_efetivo_mhz'), 0, ' MHz')}`,
+      valor: medido(cpu, 0, '%'),
+      sob: `núcleo mais ocupado ${medido(nucleo, 0, '%')} · ${medido(clock, 0, ' MHz')}`,
     },
-    { nome: 'Memória livre', valor: medido(med('ram_disponivel_mb'), 0, ' MB'), sob: null },
-    { nome: 'Disco', valor: medido(med('disco_latencia_ms'), 1, ' ms'), sob: 'latência média' },
-    { nome: 'Placa de vídeo', valor: medido(med('gpu_pct'), 0, '%'), sob: r?.placa?.nome ? String(r.placa.nome) : 'placa não identificada' },
-    { nome: 'Memória de vídeo', valor: medido(med('vram_usada_mb'), 0, ' MB'), sob: conhecido(vramTotal) ? `de ${numeroBr(vramTotal, 0)} MB` : 'total não lido' },
+    { nome: 'Memória livre', valor: medido(ram, 0, ' MB'), sob: null },
+    { nome: 'Disco', valor: medido(disco, 1, ' ms'), sob: 'latência média' },
+    { nome: 'Placa de vídeo', valor: medido(gpu, 0, '%'), sob: r?.placa?.nome ? String(r.placa.nome) : 'placa não identificada' },
+    { nome: 'Memória de vídeo', valor: medido(vram, 0, ' MB'), sob: conhecido(vramTotal) ? `de ${numeroBr(vramTotal, 0)} MB` : 'total não lido' },
   ];
 }
 
