@@ -209,37 +209,36 @@ test.describe('contraste e rótulos (WCAG 2.1 AA)', () => {
 });
 
 // Reads a screenshot in a blank page of the same browser: the colour at a point given as fractions of
-// its width and height, or the lightest (or darkest) colour in it.
+// its width and height, or the lightest (or darkest) colour in it. The page is opened once per test
+// and kept (the fixture closes it with the others): a page's opening cost more than the reading.
+const folhas = new WeakMap();
 async function lerImagem(context, png, pedido) {
-  const folha = await context.newPage();
-  try {
-    return await folha.evaluate(
-      async ([b64, { ponto, maisClaro }]) => {
-        const img = new Image();
-        img.src = 'data:image/png;base64,' + b64;
-        await img.decode();
-        const c = new OffscreenCanvas(img.width, img.height);
-        const x = c.getContext('2d');
-        x.drawImage(img, 0, 0);
-        const d = x.getImageData(0, 0, img.width, img.height).data;
-        if (ponto) {
-          const i = (Math.floor(img.height * ponto[1]) * img.width + Math.floor(img.width * ponto[0])) * 4;
-          return [d[i], d[i + 1], d[i + 2]];
-        }
-        // Luma is enough to rank colours of one backdrop.
-        let pior = 0;
-        let nota = maisClaro ? -1 : Infinity;
-        for (let i = 0; i < d.length; i += 4) {
-          const n = 0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2];
-          if (maisClaro ? n > nota : n < nota) [nota, pior] = [n, i];
-        }
-        return [d[pior], d[pior + 1], d[pior + 2]];
-      },
-      [png.toString('base64'), pedido],
-    );
-  } finally {
-    await folha.close();
-  }
+  if (!folhas.has(context)) folhas.set(context, context.newPage());
+  const folha = await folhas.get(context);
+  return await folha.evaluate(
+    async ([b64, { ponto, maisClaro }]) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = new OffscreenCanvas(img.width, img.height);
+      const x = c.getContext('2d');
+      x.drawImage(img, 0, 0);
+      const d = x.getImageData(0, 0, img.width, img.height).data;
+      if (ponto) {
+        const i = (Math.floor(img.height * ponto[1]) * img.width + Math.floor(img.width * ponto[0])) * 4;
+        return [d[i], d[i + 1], d[i + 2]];
+      }
+      // Luma is enough to rank colours of one backdrop.
+      let pior = 0;
+      let nota = maisClaro ? -1 : Infinity;
+      for (let i = 0; i < d.length; i += 4) {
+        const n = 0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2];
+        if (maisClaro ? n > nota : n < nota) [nota, pior] = [n, i];
+      }
+      return [d[pior], d[pior + 1], d[pior + 2]];
+    },
+    [png.toString('base64'), pedido],
+  );
 }
 
 function luz([r, g, b]) {

@@ -114,8 +114,16 @@ async function iniciarQuelmo(pasta, { modelo, relogio, porta, arquivos }) {
         if (virtual) ferramenta('relogio', pc, antes);
       }
     },
+    // The exit sequence waits on the program's own work (what it puts back, the answers it lets
+    // finish): its time runs at the pace of quelmo.depressa meanwhile.
     async parar() {
-      if (filho.exitCode === null && filho.signalCode === null) process.kill(filho.pid, 'SIGTERM');
+      if (filho.exitCode === null && filho.signalCode === null) {
+        try {
+          if (relogioAgora.startsWith('virtual')) ferramenta('relogio', pc, `virtual:${TETO_DA_ESPERA}`);
+        } finally {
+          process.kill(filho.pid, 'SIGTERM');
+        }
+      }
       return saiu;
     },
   };
@@ -146,12 +154,12 @@ function pararOAmbiente() {
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, folha];
 }
 
-// Requests that would leave this machine are cut in the page.
+// Requests that would leave this machine are cut in the page. A pattern, not a function: the browser's
+// side matches it, and the page's own requests to 127.0.0.1 no longer come one by one through the
+// test's process, a second or more of each page's start on a loaded machine.
+const FORA_DESTA_MAQUINA = /^(?!https?:\/\/127\.0\.0\.1(?::\d+)?\/)/;
 async function soLocal(contexto) {
-  await contexto.route('**/*', (rota) => {
-    const host = new URL(rota.request().url()).hostname;
-    return host === '127.0.0.1' ? rota.continue() : rota.abort();
-  });
+  await contexto.route(FORA_DESTA_MAQUINA, (rota) => rota.abort());
 }
 
 export const test = base.extend({
