@@ -1,6 +1,8 @@
 #include "mudancas/pendencia.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <mutex>
 
 #include <fmt/core.h>
@@ -43,12 +45,40 @@ std::string texto_de_lote_vivo(const LoteEmAndamento& l) {
   return fmt::format("Outra mudança está em andamento ({}): espere ela terminar e tente de novo.", l.nome);
 }
 
+// The pid a temporary's name carries ("novo-<pid>-<ns>"); nothing for a name of another form.
+std::optional<std::uint32_t> dono_da_sobra(std::string_view nome) {
+  nome.remove_prefix(kPrefixoDasSobras.size());
+  const auto traco = nome.find('-');
+  if (traco == 0 || traco == std::string_view::npos) return std::nullopt;
+  std::uint32_t pid = 0;
+  for (const char ch : nome.substr(0, traco)) {
+    if (ch < '0' || ch > '9' || pid > (UINT32_MAX - 9) / 10) return std::nullopt;
+    pid = pid * 10 + static_cast<std::uint32_t>(ch - '0');
+  }
+  return pid;
+}
+
+// A temporary is a leftover only when the process named in it is gone: a live one (this process, or
+// another copy writing its journal) is still writing it. With the process list unread, nothing is taken.
 void varrer_sobras_sem_trava(std::string_view pasta) {
   auto& arq = so::arquivos();
   auto lista = arq.listar(pasta);
   if (!lista) return;
-  for (const auto& e : *lista)
-    if (!e.metadados.pasta && e.nome.starts_with(kPrefixoDasSobras)) (void)arq.apagar(base::juntar_caminho(pasta, e.nome));
+  std::optional<std::vector<std::uint32_t>> vivos;
+  for (const auto& e : *lista) {
+    if (e.metadados.pasta || !e.nome.starts_with(kPrefixoDasSobras)) continue;
+    if (const auto dono = dono_da_sobra(e.nome)) {
+      if (!vivos) {
+        auto processos = so::informacao().processos();
+        if (!processos) return;
+        vivos.emplace();
+        for (const auto& p : *processos) vivos->push_back(p.pid);
+        vivos->push_back(so::processos().pid_proprio());
+      }
+      if (std::find(vivos->begin(), vivos->end(), *dono) != vivos->end()) continue;
+    }
+    (void)arq.apagar(base::juntar_caminho(pasta, e.nome));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <fmt/core.h>
+
 #include "base/json.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
@@ -113,6 +115,36 @@ TEST(Diario, EscritaQueFalhaNaoDeixaDiarioNemSobra) {
   auto lido = ler_diario();
   ASSERT_TRUE(lido);
   EXPECT_FALSE(*lido);
+}
+
+// The sweep takes a temporary only when the process its name carries is gone: another copy writing
+// its journal right now, or this process, keeps its file.
+TEST(Diario, SobraDeUmProcessoVivoFica) {
+  sim::ProcessoSimulado outra_copia;
+  outra_copia.pid = 4242;
+  outra_copia.nome = "quelmo.exe";
+  auto pc = sim::MaquinaDeTeste().processo(outra_copia).criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  ASSERT_TRUE(so::arquivos().criar_pastas(kDados));
+  const std::string proprio = fmt::format("operacao-pendente.novo-{}-55", so::processos().pid_proprio());
+  struct Caso {
+    std::string nome;
+    bool fica;
+  };
+  const Caso casos[] = {
+      {"operacao-pendente.novo-4242-123", true},  // the other copy, alive
+      {proprio, true},
+      {"operacao-pendente.novo-77-123", false},  // a process that is gone
+      {"operacao-pendente.novo-", false},         // no owner in the name
+      {"operacao-pendente.novo-x1-2", false},
+  };
+  for (const auto& c : casos) ASSERT_TRUE(so::arquivos().escrever(kDados + "\\" + c.nome, "{"));
+
+  auto r = gravar_diario(pendencia_de_exemplo());
+  ASSERT_TRUE(r) << r.error();
+  for (const auto& c : casos)
+    EXPECT_EQ(static_cast<bool>(so::arquivos().metadados(kDados + "\\" + c.nome)), c.fica) << c.nome;
+  ASSERT_TRUE(fechar_diario(*r));
 }
 
 TEST_F(DiarioNaMaquina, DiarioIlegivelOuDeOutroFormato) {
