@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -158,8 +159,19 @@ Resultado<std::string> gravar_diario_de_aplicar(std::string id, std::string nome
 Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p) {
   auto texto = serializar_pendencia(p);
   if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
-  if (auto r = base::salvar_estado(caminho, *texto); !r) return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
-  return {};
+  // A reader of the journal (the recovery check, another copy's undo) holds it open for an instant, and
+  // Windows refuses a rename over an open file: the rewrite tries again before the batch gives up.
+  constexpr std::array kEsperas{std::chrono::milliseconds(10), std::chrono::milliseconds(40),
+                                std::chrono::milliseconds(150), std::chrono::milliseconds(400)};
+  for (std::size_t tentativa = 0;; ++tentativa) {
+    base::EtapaDoSalvar etapa = base::EtapaDoSalvar::Escrever;
+    const auto r = base::salvar_estado(caminho, *texto, &etapa);
+    if (r) return {};
+    const bool em_uso = etapa == base::EtapaDoSalvar::Substituir &&
+                        (r.error() == so::ERRO_ACESSO_NEGADO || r.error() == so::ERRO_VIOLACAO_DE_COMPARTILHAMENTO);
+    if (!em_uso || tentativa == kEsperas.size()) return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+    so::relogio().dormir(kEsperas[tentativa]);
+  }
 }
 
 Resultado<void> DiarioDoLote::gravar(const std::vector<ChangeRecord>& lista) {

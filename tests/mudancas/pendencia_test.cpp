@@ -147,6 +147,39 @@ TEST(Diario, SobraDeUmProcessoVivoFica) {
   ASSERT_TRUE(fechar_diario(*r));
 }
 
+// A rewrite meets the journal held open by a reader for a moment (Windows refuses the rename over it):
+// the batch's journal is still written, not given up; a rename refused for good still fails.
+TEST_F(DiarioNaMaquina, RegravarEsperaPorUmLeitorDoDiario) {
+  struct Caso {
+    std::uint32_t recusas;  // 0: every time
+    bool gravado;
+  };
+  for (const Caso c : {Caso{1, true}, Caso{3, true}, Caso{0, false}}) {
+    DiarioDoLote d{pendencia_de_exemplo(), std::nullopt, {}};
+    ASSERT_TRUE(d.gravar({Hibernation{true}}));
+    (void)pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      sim::RegraDeFalha r;
+      r.operacao = "arquivos.renomear";
+      r.alvo = "*operacao-pendente*";
+      r.efeito.tipo = sim::EfeitoDeFalha::Tipo::Codigo;
+      r.efeito.codigo = so::ERRO_ACESSO_NEGADO;
+      r.vezes = c.recusas;
+      e.falhas.push_back(r);
+      return {};
+    });
+    const auto r = d.gravar({Hibernation{true}, Hibernation{false}});
+    EXPECT_EQ(static_cast<bool>(r), c.gravado) << c.recusas;
+    auto lido = ler_diario();
+    ASSERT_TRUE(lido && *lido);
+    EXPECT_EQ((*lido)->mudancas.size(), c.gravado ? 2u : 1u) << c.recusas;
+    (void)pc.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      e.falhas.clear();
+      return {};
+    });
+    ASSERT_TRUE(fechar_diario(*d.caminho));
+  }
+}
+
 TEST_F(DiarioNaMaquina, DiarioIlegivelOuDeOutroFormato) {
   const std::string prefixo = "há um diário interrompido, mas ele está ilegível: ";
   struct Caso {
