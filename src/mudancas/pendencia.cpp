@@ -1,6 +1,9 @@
 #include "mudancas/pendencia.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 
 #include <fmt/core.h>
@@ -43,12 +46,40 @@ std::string texto_de_lote_vivo(const LoteEmAndamento& l) {
   return fmt::format("Outra mudança está em andamento ({}): espere ela terminar e tente de novo.", l.nome);
 }
 
+// The pid a temporary's name carries ("novo-<pid>-<ns>"); nothing for a name of another form.
+std::optional<std::uint32_t> dono_da_sobra(std::string_view nome) {
+  nome.remove_prefix(kPrefixoDasSobras.size());
+  const auto traco = nome.find('-');
+  if (traco == 0 || traco == std::string_view::npos) return std::nullopt;
+  std::uint32_t pid = 0;
+  for (const char ch : nome.substr(0, traco)) {
+    if (ch < '0' || ch > '9' || pid > (UINT32_MAX - 9) / 10) return std::nullopt;
+    pid = pid * 10 + static_cast<std::uint32_t>(ch - '0');
+  }
+  return pid;
+}
+
+// A temporary is a leftover only when the process named in it is gone: a live one (this process, or
+// another copy writing its journal) is still writing it. With the process list unread, nothing is taken.
 void varrer_sobras_sem_trava(std::string_view pasta) {
   auto& arq = so::arquivos();
   auto lista = arq.listar(pasta);
   if (!lista) return;
-  for (const auto& e : *lista)
-    if (!e.metadados.pasta && e.nome.starts_with(kPrefixoDasSobras)) (void)arq.apagar(base::juntar_caminho(pasta, e.nome));
+  std::optional<std::vector<std::uint32_t>> vivos;
+  for (const auto& e : *lista) {
+    if (e.metadados.pasta || !e.nome.starts_with(kPrefixoDasSobras)) continue;
+    if (const auto dono = dono_da_sobra(e.nome)) {
+      if (!vivos) {
+        auto processos = so::informacao().processos();
+        if (!processos) return;
+        vivos.emplace();
+        for (const auto& p : *processos) vivos->push_back(p.pid);
+        vivos->push_back(so::processos().pid_proprio());
+      }
+      if (std::find(vivos->begin(), vivos->end(), *dono) != vivos->end()) continue;
+    }
+    (void)arq.apagar(base::juntar_caminho(pasta, e.nome));
+  }
 }
 
 }  // namespace
@@ -128,8 +159,19 @@ Resultado<std::string> gravar_diario_de_aplicar(std::string id, std::string nome
 Resultado<void> regravar_diario(const std::string& caminho, const Pendencia& p) {
   auto texto = serializar_pendencia(p);
   if (!texto) return falha("não consegui preparar a pendência: " + texto.error());
-  if (auto r = base::salvar_estado(caminho, *texto); !r) return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
-  return {};
+  // A reader of the journal (the recovery check, another copy's undo) holds it open for an instant, and
+  // Windows refuses a rename over an open file: the rewrite tries again before the batch gives up.
+  constexpr std::array kEsperas{std::chrono::milliseconds(10), std::chrono::milliseconds(40),
+                                std::chrono::milliseconds(150), std::chrono::milliseconds(400)};
+  for (std::size_t tentativa = 0;; ++tentativa) {
+    base::EtapaDoSalvar etapa = base::EtapaDoSalvar::Escrever;
+    const auto r = base::salvar_estado(caminho, *texto, &etapa);
+    if (r) return {};
+    const bool em_uso = etapa == base::EtapaDoSalvar::Substituir &&
+                        (r.error() == so::ERRO_ACESSO_NEGADO || r.error() == so::ERRO_VIOLACAO_DE_COMPARTILHAMENTO);
+    if (!em_uso || tentativa == kEsperas.size()) return falha("não consegui gravar o diário: " + erro_do_so(r.error()));
+    so::relogio().dormir(kEsperas[tentativa]);
+  }
 }
 
 Resultado<void> DiarioDoLote::gravar(const std::vector<ChangeRecord>& lista) {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <fmt/core.h>
+
 #include "base/json.hpp"
 #include "mudancas/pendencia.hpp"
 #include "so/plataforma.hpp"
@@ -113,6 +115,69 @@ TEST(Diario, EscritaQueFalhaNaoDeixaDiarioNemSobra) {
   auto lido = ler_diario();
   ASSERT_TRUE(lido);
   EXPECT_FALSE(*lido);
+}
+
+// The sweep takes a temporary only when the process its name carries is gone: another copy writing
+// its journal right now, or this process, keeps its file.
+TEST(Diario, SobraDeUmProcessoVivoFica) {
+  sim::ProcessoSimulado outra_copia;
+  outra_copia.pid = 4242;
+  outra_copia.nome = "quelmo.exe";
+  auto pc = sim::MaquinaDeTeste().processo(outra_copia).criar();
+  so::GuardaDePlataforma guarda(pc.plataforma);
+  ASSERT_TRUE(so::arquivos().criar_pastas(kDados));
+  const std::string proprio = fmt::format("operacao-pendente.novo-{}-55", so::processos().pid_proprio());
+  struct Caso {
+    std::string nome;
+    bool fica;
+  };
+  const Caso casos[] = {
+      {"operacao-pendente.novo-4242-123", true},  // the other copy, alive
+      {proprio, true},
+      {"operacao-pendente.novo-77-123", false},  // a process that is gone
+      {"operacao-pendente.novo-", false},         // no owner in the name
+      {"operacao-pendente.novo-x1-2", false},
+  };
+  for (const auto& c : casos) ASSERT_TRUE(so::arquivos().escrever(kDados + "\\" + c.nome, "{"));
+
+  auto r = gravar_diario(pendencia_de_exemplo());
+  ASSERT_TRUE(r) << r.error();
+  for (const auto& c : casos)
+    EXPECT_EQ(static_cast<bool>(so::arquivos().metadados(kDados + "\\" + c.nome)), c.fica) << c.nome;
+  ASSERT_TRUE(fechar_diario(*r));
+}
+
+// A rewrite meets the journal held open by a reader for a moment (Windows refuses the rename over it):
+// the batch's journal is still written, not given up; a rename refused for good still fails.
+TEST_F(DiarioNaMaquina, RegravarEsperaPorUmLeitorDoDiario) {
+  struct Caso {
+    std::uint32_t recusas;  // 0: every time
+    bool gravado;
+  };
+  for (const Caso c : {Caso{1, true}, Caso{3, true}, Caso{0, false}}) {
+    DiarioDoLote d{pendencia_de_exemplo(), std::nullopt, {}};
+    ASSERT_TRUE(d.gravar({Hibernation{true}}));
+    (void)pc.maquina->mudar([&](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      sim::RegraDeFalha r;
+      r.operacao = "arquivos.renomear";
+      r.alvo = "*operacao-pendente*";
+      r.efeito.tipo = sim::EfeitoDeFalha::Tipo::Codigo;
+      r.efeito.codigo = so::ERRO_ACESSO_NEGADO;
+      r.vezes = c.recusas;
+      e.falhas.push_back(r);
+      return {};
+    });
+    const auto r = d.gravar({Hibernation{true}, Hibernation{false}});
+    EXPECT_EQ(static_cast<bool>(r), c.gravado) << c.recusas;
+    auto lido = ler_diario();
+    ASSERT_TRUE(lido && *lido);
+    EXPECT_EQ((*lido)->mudancas.size(), c.gravado ? 2u : 1u) << c.recusas;
+    (void)pc.maquina->mudar([](sim::EstadoDaMaquina& e) -> so::ResultadoDoSo<void> {
+      e.falhas.clear();
+      return {};
+    });
+    ASSERT_TRUE(fechar_diario(*d.caminho));
+  }
 }
 
 TEST_F(DiarioNaMaquina, DiarioIlegivelOuDeOutroFormato) {
