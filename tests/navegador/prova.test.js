@@ -251,8 +251,12 @@ test.describe('no PC das travadas', () => {
     await expect(diag.getByRole('button', { name: 'Testando…' })).toBeDisabled();
     await expect(diag.getByRole('button', { name: 'Investigar' })).toHaveCount(2);
     for (const b of await diag.getByRole('button', { name: 'Investigar' }).all()) await expect(b).toBeDisabled();
-    await quelmo.depressa(() =>
-      expect(diag.getByText('updater.exe era a causa: fica acalmado até o jogo fechar.', { exact: true })).toBeVisible({ timeout: 480_000 }),
+    // Either verdict ends the wait; one that is not the cause fails with the program's own account of
+    // the test (its decision, rates and any window or capture left out).
+    const veredito = diag.getByText(/^updater\.exe (era a causa|não mudou as travadas)/);
+    await quelmo.depressa(() => expect(veredito).toBeVisible({ timeout: 480_000 }));
+    expect(await veredito.textContent(), quelmo.log().match(/teste da travada: .*/g)?.join('\n')).toBe(
+      'updater.exe era a causa: fica acalmado até o jogo fechar.',
     );
     expect(prioridade('updater.exe')).toBe(16384);
     await capturar(page, 'prova-travadas-acalmado');
