@@ -204,7 +204,7 @@ test.describe('no PC das travadas', () => {
     // minute 30 s often hold fewer than the 5 hitches a suspect needs. 15 sits between.
     // Where the test starts on the machine's clock hangs on the host's pace, and so do the hitches its
     // windows hold: calmed to 0.3, the draws of a few starts (4010 to 4021 s after the boot, next to
-    // where this test starts) leave no reliable fall. At 0.2 every start of the first three hours keeps it.
+    // where this test starts) leave no reliable fall. At 0.2 every start up to 10 500 s after the boot keeps it.
     quelmo.ferramenta('quadros', 'cs2.exe', 'travadas_ligadas',
       JSON.stringify({ processo: 'updater.exe', por_minuto: 15, ms: 40, fator_acalmado: 0.2, custo_de_fps_acalmado: 0.01, cpu_do_processo_pct: 40 }));
     const prioridade = (nome) => {
