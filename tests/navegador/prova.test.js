@@ -202,8 +202,11 @@ test.describe('no PC das travadas', () => {
     // at 24 or more a minute that share is above zero in most half-second samples, its median with it,
     // and three times the median tops the share itself, so no look names it. At the template's 12 a
     // minute 30 s often hold fewer than the 5 hitches a suspect needs. 15 sits between.
+    // Where the test starts on the machine's clock hangs on the host's pace, and so do the hitches its
+    // windows hold: calmed to 0.3, the draws of a few starts (4010 to 4021 s after the boot, next to
+    // where this test starts) leave no reliable fall. At 0.2 every start up to 10 500 s after the boot keeps it.
     quelmo.ferramenta('quadros', 'cs2.exe', 'travadas_ligadas',
-      JSON.stringify({ processo: 'updater.exe', por_minuto: 15, ms: 40, fator_acalmado: 0.3, custo_de_fps_acalmado: 0.01, cpu_do_processo_pct: 40 }));
+      JSON.stringify({ processo: 'updater.exe', por_minuto: 15, ms: 40, fator_acalmado: 0.2, custo_de_fps_acalmado: 0.01, cpu_do_processo_pct: 40 }));
     const prioridade = (nome) => {
       const linha = quelmo.ferramenta('mostrar').split('\n').find((l) => new RegExp(`^\\s+\\d+\\s+${nome.replace('.', '\\.')}\\s`).test(l));
       return Number(linha?.match(/prioridade\s+(\d+)/)?.[1]);
@@ -251,8 +254,12 @@ test.describe('no PC das travadas', () => {
     await expect(diag.getByRole('button', { name: 'Testando…' })).toBeDisabled();
     await expect(diag.getByRole('button', { name: 'Investigar' })).toHaveCount(2);
     for (const b of await diag.getByRole('button', { name: 'Investigar' }).all()) await expect(b).toBeDisabled();
-    await quelmo.depressa(() =>
-      expect(diag.getByText('updater.exe era a causa: fica acalmado até o jogo fechar.', { exact: true })).toBeVisible({ timeout: 480_000 }),
+    // Either verdict ends the wait; one that is not the cause fails with the program's own account of
+    // the test (its decision, rates and any window or capture left out).
+    const veredito = diag.getByText(/^updater\.exe (era a causa|não mudou as travadas)/);
+    await quelmo.depressa(() => expect(veredito).toBeVisible({ timeout: 480_000 }));
+    expect(await veredito.textContent(), quelmo.log().match(/teste da travada: .*/g)?.join('\n')).toBe(
+      'updater.exe era a causa: fica acalmado até o jogo fechar.',
     );
     expect(prioridade('updater.exe')).toBe(16384);
     await capturar(page, 'prova-travadas-acalmado');
