@@ -14,10 +14,6 @@ passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes 
   if ! "$@" 2>&1 | tee "$saidas/$nome"; then falhas+=("$nome"); fi
 }
 set -o pipefail
-# The Windows build runs beside the checks below that mostly wait (ctest's suites on the programs they
-# start), and is over before the page tests, which want the cores to themselves.
-bash "$raiz/scripts/testar_windows.sh" construir > "$saidas/windows-construcao" 2>&1 &
-construcao_windows=$!
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$saidas"' EXIT
 # Nothing is run a second time: a failure counts the first time it shows.
 passo camadas python3 "$raiz/scripts/camadas.py"
@@ -29,10 +25,13 @@ passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $((2 * 
 grep -h -E "^[0-9]+ scripts do catálogo, [0-9]+ textos lidos|casos da conferência|rodados pelo PowerShell|NÃO foram lidos|sem o PowerShell da build" \
   "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
 passo vitest bash "$raiz/front/testar.sh" unidade
+# The Windows build before the page tests: the match under Wine runs beside them.
 construida=0
-wait "$construcao_windows" && construida=1
-cat "$saidas/windows-construcao"
-[ "$construida" = 1 ] || falhas+=(windows-construcao)
+if bash "$raiz/scripts/testar_windows.sh" construir 2>&1 | tee "$saidas/windows-construcao"; then
+  construida=1
+else
+  falhas+=(windows-construcao)
+fi
 # The match under Wine is minutes of the program's own clock with little to compute: it runs beside the
 # page tests, alone in the Wine prefix, whose other suites come after.
 PARTIDA='^partida_no_wine$'
