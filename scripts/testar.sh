@@ -25,33 +25,23 @@ passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $((2 * 
 grep -h -E "^[0-9]+ scripts do catálogo, [0-9]+ textos lidos|casos da conferência|rodados pelo PowerShell|NÃO foram lidos|sem o PowerShell da build" \
   "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
 passo vitest bash "$raiz/front/testar.sh" unidade
-# The Windows build before the page tests: the match under Wine runs beside them.
+# The Windows build after the checks above: beside ctest on two loaded cores it slowed both.
 construida=0
 if bash "$raiz/scripts/testar_windows.sh" construir 2>&1 | tee "$saidas/windows-construcao"; then
   construida=1
 else
   falhas+=(windows-construcao)
 fi
-# The match under Wine is minutes of the program's own clock with little to compute: it runs beside the
-# page tests, alone in the Wine prefix, whose other suites come after.
-PARTIDA='^partida_no_wine$'
-if [ "$construida" = 1 ]; then
-  bash "$raiz/scripts/testar_windows.sh" testar -R "$PARTIDA" > "$saidas/partida" 2>&1 &
-  partida=$!
-fi
 passo playwright bash "$raiz/front/testar.sh" navegador "$build"
-# Then the seam's Windows back end, cross-compiled, under Wine.
-if [ "$construida" = 1 ]; then
-  wait "$partida" || falhas+=(partida)
-  cat "$saidas/partida"
-  passo windows bash "$raiz/scripts/testar_windows.sh" testar -E "$PARTIDA"
-fi
+# Then the seam's Windows back end, cross-compiled, under Wine. The match under Wine runs with the
+# others, not beside the page tests: on two cores shared with them it lost the card's readings.
+[ "$construida" = 1 ] && passo windows bash "$raiz/scripts/testar_windows.sh" testar
 [ "${#falhas[@]}" -eq 0 ] && exit 0
 echo
 echo "===== falhas: ${falhas[*]} ====="
 for nome in "${falhas[@]}"; do
   echo "----- $nome -----"
-  if [ "$nome" = ctest ] || [ "$nome" = windows ] || [ "$nome" = partida ]; then
+  if [ "$nome" = ctest ] || [ "$nome" = windows ]; then
     # gtest's own failure lines and the assertion text under each, without the suites' log chatter.
     grep -E -A8 ': Failure$|^\[  FAILED  \]|\*\*\*(Failed|Timeout|Exception)|Test timeout|Segmentation|Aborted' \
       "$saidas/$nome" | grep -v -E '^\[20[0-9]{2}-' | head -150
