@@ -14,7 +14,6 @@ passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes 
   if ! "$@" 2>&1 | tee "$saidas/$nome"; then falhas+=("$nome"); fi
 }
 set -o pipefail
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$saidas"' EXIT
 # Nothing is run a second time: a failure counts the first time it shows.
 passo camadas python3 "$raiz/scripts/camadas.py"
 # Two suites per core: the long integration, network and community suites mostly wait on the programs
@@ -25,17 +24,9 @@ passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $((2 * 
 grep -h -E "^[0-9]+ scripts do catálogo, [0-9]+ textos lidos|casos da conferência|rodados pelo PowerShell|NÃO foram lidos|sem o PowerShell da build" \
   "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
 passo vitest bash "$raiz/front/testar.sh" unidade
-# The Windows build after the checks above: beside ctest on two loaded cores it slowed both.
-construida=0
-if bash "$raiz/scripts/testar_windows.sh" construir 2>&1 | tee "$saidas/windows-construcao"; then
-  construida=1
-else
-  falhas+=(windows-construcao)
-fi
 passo playwright bash "$raiz/front/testar.sh" navegador "$build"
-# Then the seam's Windows back end, cross-compiled, under Wine. The match under Wine runs with the
-# others, not beside the page tests: on two cores shared with them it lost the card's readings.
-[ "$construida" = 1 ] && passo windows bash "$raiz/scripts/testar_windows.sh" testar
+# Then the seam's Windows back end, cross-compiled, under Wine.
+passo windows bash "$raiz/scripts/testar_windows.sh"
 [ "${#falhas[@]}" -eq 0 ] && exit 0
 echo
 echo "===== falhas: ${falhas[*]} ====="
