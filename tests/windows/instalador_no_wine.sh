@@ -152,6 +152,7 @@ tem "$saida" "a entrada de programas instalados devia ter saído" '(chave 1)'
 [ ! -e "$atalho" ] || falhou "a entrada do menu Iniciar ficou"
 [ ! -e "$programas" ] || { falhou "a pasta do programa ficou:"; find "$programas"; }
 [ -f "$dados/changes.json" ] && [ -f "$dados/quelmo.log" ] || falhou "a pasta de dados devia ter ficado, com o histórico e o registro"
+cp "$dados/quelmo.log" "$pasta/registro.log" 2>/dev/null  # the last part deletes the data folder
 rm -f "$aqui/aviso.txt"
 
 # ---- Installed again and uninstalled asking for the data too: nothing was active, and they go ----
@@ -165,5 +166,7 @@ tem "$saida" "a entrada de programas instalados devia ter saído de novo" '(chav
 [ ! -e "$dados" ] || falhou "com /APAGARDADOS, a pasta de dados devia ter sido apagada"
 [ ! -e "$programas" ] || falhou "a pasta do programa ficou na segunda desinstalação"
 
-[ "$falhas" = 0 ] && echo "instalador no Wine: tudo certo"
+if [ "$falhas" = 0 ]; then echo "instalador no Wine: tudo certo"
+else echo "--- o registro do programa:"; { cat "$pasta/registro.log" 2>/dev/null || cat "$dados/quelmo.log" 2>/dev/null; } | tr -d '\r' | tail -n 40
+fi
 exit "$falhas"
