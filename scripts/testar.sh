@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: ctest, then the pages' vitest and Playwright
-# tests, then the Windows build's suites under Wine (every suite runs; the exit code says whether any
-# failed). A failure's own lines are repeated at the very end, where a long log's tail still shows them.
+# Installs what is missing, builds, and runs every test: ctest, the pages' vitest, then the Windows
+# build, and its suites under Wine beside the pages' Playwright tests (every suite runs; the exit code
+# says whether any failed). A failure's own lines are repeated at the very end, where a long log's tail
+# still shows them.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUELMO_BUILD:-$raiz/build}"
 bash "$raiz/scripts/compilar.sh"
 saidas="$(mktemp -d)"
-trap 'rm -rf "$saidas"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$saidas"' EXIT
 falhas=()
 passo() {  # passo <nome> <comando…>: runs, keeps a copy of its output, notes a failure
   local nome="$1"; shift
@@ -24,9 +25,24 @@ passo ctest bash -c "cd '$build' && ctest --output-on-failure --parallel $((2 * 
 grep -h -E "^[0-9]+ scripts do catálogo, [0-9]+ textos lidos|casos da conferência|rodados pelo PowerShell|NÃO foram lidos|sem o PowerShell da build" \
   "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
 passo vitest bash "$raiz/front/testar.sh" unidade
+# The seam's Windows back end, cross-compiled, before the page tests: its suites under Wine run beside
+# them. They mostly wait on the programs' own clocks (a match's minutes, Wine's starts), a quarter of
+# two cores in all, where the page tests keep every core busy.
+construida=0
+if bash "$raiz/scripts/testar_windows.sh" construir 2>&1 | tee "$saidas/windows-construcao"; then
+  construida=1
+else
+  falhas+=(windows-construcao)
+fi
+if [ "$construida" = 1 ]; then
+  bash "$raiz/scripts/testar_windows.sh" testar > "$saidas/windows" 2>&1 &
+  windows=$!
+fi
 passo playwright bash "$raiz/front/testar.sh" navegador "$build"
-# Then the seam's Windows back end, cross-compiled, under Wine.
-passo windows bash "$raiz/scripts/testar_windows.sh"
+if [ "$construida" = 1 ]; then
+  wait "$windows" || falhas+=(windows)
+  cat "$saidas/windows"
+fi
 [ "${#falhas[@]}" -eq 0 ] && exit 0
 echo
 echo "===== falhas: ${falhas[*]} ====="
