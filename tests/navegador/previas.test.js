@@ -25,6 +25,16 @@ test('as duas cenas vêm do programa como JPEG e aparecem nas Cores e na Mira', 
   carregadas.clear();
   await irPara(page, 'Jogar', 'Cores');
   await expect.poll(() => carregadas.get(CENAS[0])).toEqual({ status: 200, tipo: 'image/jpeg' });
+  // The preview draws the photo, not the generated scene it shows until the photo is read: the
+  // photo's sky is pale, the scene's a dark blue.
+  const ceuDaPrevia = () =>
+    page.locator('.palco canvas').evaluate((c) => {
+      const d = c.getContext('2d').getImageData(0, 0, c.width, Math.round(c.height / 10)).data;
+      let soma = 0;
+      for (let i = 0; i < d.length; i += 4) soma += (d[i] + d[i + 1] + d[i + 2]) / 3;
+      return soma / (d.length / 4);
+    });
+  await expect.poll(ceuDaPrevia).toBeGreaterThan(150);
   await capturar(page, 'previas-cores');
 
   await irPara(page, 'Jogar', 'Mira');
