@@ -17,6 +17,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { textoDoFluxo } from './texto_do_fluxo.mjs';
 
 // The page's list imports the program's command list the bundler's way (named exports of a JSON file,
 // no import attribute), which Node does not: JSON files are given to it as such a module. The crosshair's
@@ -248,10 +249,9 @@ async function rodar(build, pc, chamadas) {
   delete env.WAYLAND_DISPLAY;
   return new Promise((resolver, rejeitar) => {
     const filho = spawn(join(build, 'quelmo'), [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
-    let texto = '';
-    filho.stdout.on('data', (d) => (texto += d.toString('utf8')));
+    const saida = textoDoFluxo(filho.stdout);
     filho.on('error', rejeitar);
-    filho.on('exit', () => {
+    const ler = (texto) => {
       const gravadas = [];
       let eventos = [];
       for (const linha of texto.split('\n')) {
@@ -271,7 +271,9 @@ async function rodar(build, pc, chamadas) {
       if (gravadas.length !== chamadas.length)
         return rejeitar(new Error(`o programa respondeu ${gravadas.length} de ${chamadas.length} comandos`));
       resolver(gravadas);
-    });
+    };
+    // Once the output is closed too: at the exit, the last of it may still be on its way.
+    filho.on('close', () => saida.then(ler, rejeitar));
     filho.stdin.end(entrada);
   });
 }

@@ -196,7 +196,7 @@ std::size_t balde_do_histograma(std::uint64_t duracao_ns) {
 }
 
 std::optional<ResultadoDaColetaDeDpc> consumir_sessao_de_dpc(std::string_view sessao,
-                                                             std::promise<so::ResultadoDoSo<void>> aberta) {
+                                                             std::promise<so::ResultadoDoSo<so::Duracao>> aberta) {
   ColetaDeDpc coleta;
   coleta.por_rotina.reserve(MAXIMO_DE_ROTINAS);  // the table never rehashes while events arrive
   so::PedidoDeConsumo pedido;
@@ -218,7 +218,7 @@ std::optional<ResultadoDaColetaDeDpc> consumir_sessao_de_dpc(std::string_view se
   }
   const Relogio relogio = relogio_do_cabecalho(cabecalho.relogio);
   coleta.relogio = relogio;
-  aberta.set_value({});
+  aberta.set_value(so::relogio().monotonico());
   (void)(*trace)->processar();
   trace->reset();
   return ResultadoDaColetaDeDpc{std::move(coleta), relogio};

@@ -16,6 +16,7 @@
 
 #include "so/erros.hpp"
 #include "so/rastreamento.hpp"
+#include "so/relogio.hpp"
 
 namespace quelmo::acesso {
 
@@ -119,10 +120,10 @@ struct ResultadoDaColetaDeDpc {
 // The histogram bucket of a duration: 0 below 1 µs, then eight per doubling, at most 160.
 std::size_t balde_do_histograma(std::uint64_t duracao_ns);
 
-// Sends on `aberta`, once and before any event, success or OpenTraceW's code; then runs until the
-// session stops. Nothing when it could not be opened.
+// Sends on `aberta`, once and before any event, the instant the reading began (the seam's monotonic
+// clock) or OpenTraceW's code; then runs until the session stops. Nothing when it could not be opened.
 std::optional<ResultadoDaColetaDeDpc> consumir_sessao_de_dpc(std::string_view sessao,
-                                                             std::promise<so::ResultadoDoSo<void>> aberta);
+                                                             std::promise<so::ResultadoDoSo<so::Duracao>> aberta);
 // The record's `contexto` is the ColetaDeDpc.
 void tratar_evento_de_dpc(const so::RegistroDeEvento& registro);
 

@@ -131,12 +131,12 @@ void somar_no_driver(std::map<std::string, SomaDoDriver>& somas, const std::stri
 // The reader runs on a detached thread that owns both promises: after a reader that never answers is
 // let go, nothing it touches belongs to the capture any more.
 struct Leitor {
-  std::future<so::ResultadoDoSo<void>> aberta;
+  std::future<so::ResultadoDoSo<so::Duracao>> aberta;
   std::future<std::optional<acesso::ResultadoDaColetaDeDpc>> resultado;
 };
 
 Leitor iniciar_leitor(std::string sessao) {
-  std::promise<so::ResultadoDoSo<void>> aberta;
+  std::promise<so::ResultadoDoSo<so::Duracao>> aberta;
   std::promise<std::optional<acesso::ResultadoDaColetaDeDpc>> resultado;
   Leitor l{aberta.get_future(), resultado.get_future()};
   auto trabalho = [sessao = std::move(sessao), aberta = std::move(aberta), resultado = std::move(resultado)]() mutable {
@@ -267,7 +267,7 @@ ResultadoDaCapturaDpc capturar_dpc(std::uint32_t segundos) {
 
   // 3. The reader, with a bounded wait for its first word.
   Leitor leitor = iniciar_leitor(std::string(sessao));
-  so::ResultadoDoSo<void> aberta;
+  so::ResultadoDoSo<so::Duracao> aberta;
   // Looked at on the seam's clock, so a clock that waits for the program lets the reader start first.
   auto& relogio = so::relogio();
   const auto prazo_do_leitor = relogio.monotonico() + 5s;
@@ -293,17 +293,17 @@ ResultadoDaCapturaDpc capturar_dpc(std::uint32_t segundos) {
                   "A sessão abriu, mas não deu para ler os eventos (código " + std::to_string(aberta.error()) + ").");
   }
 
-  // 4. The window, polled every 100 ms for its length and for a cancel.
-  const so::Duracao t0 = so::relogio().monotonico();
-  so::Duracao passado{};
-  for (;;) {
-    passado = so::relogio().monotonico() - t0;
-    if (std::chrono::duration_cast<std::chrono::seconds>(passado).count() >= static_cast<std::int64_t>(segundos)) break;
-    if (cancelar_dpc.load()) break;
-    so::relogio().dormir(100ms);
+  // 4. The window runs from the instant the reader began reading, as its events do, not from when this
+  //    thread saw it answer (the scheduler's choice); polled every 100 ms for its end and for a cancel.
+  const so::Duracao t0 = *aberta;
+  const so::Duracao fim_da_janela = t0 + std::chrono::seconds(segundos);
+  so::Duracao agora = relogio.monotonico();
+  while (agora < fim_da_janela && !cancelar_dpc.load()) {
+    relogio.dormir(std::min<so::Duracao>(100ms, fim_da_janela - agora));
+    agora = relogio.monotonico();
   }
   FimDaSessao fim;
-  fim.duracao_s = std::chrono::duration<double>(passado).count();
+  fim.duracao_s = std::chrono::duration<double>(agora - t0).count();
 
   // 5. The stop ends the reader.
   const so::PerdasDaSessao perdas = parar_sessao_dpc(sessao);

@@ -391,13 +391,13 @@ TEST_F(ConsumidoresNoPcSimulado, RedeDevolveOCodigoQuandoNaoAbre) {
 }
 
 std::optional<ResultadoDaColetaDeDpc> capturar_dpc(so::simulado::Maquina& m, std::uint32_t relogio,
-                                                   so::ResultadoDoSo<void>* aberta, so::Duracao quanto = 2s) {
+                                                   so::ResultadoDoSo<so::Duracao>* aberta, so::Duracao quanto = 2s) {
   so::PropriedadesDaSessao p;
   p.relogio = relogio;
   p.sessao_do_sistema = true;
   p.flags_do_sistema = so::RASTREAR_CARGA_DE_IMAGEM | so::RASTREAR_DPC | so::RASTREAR_INTERRUPCAO;
   if (!so::rastreamento().iniciar_sessao("QUELMO-DPC", p)) return std::nullopt;
-  std::promise<so::ResultadoDoSo<void>> sinal;
+  std::promise<so::ResultadoDoSo<so::Duracao>> sinal;
   auto futuro = sinal.get_future();
   std::optional<ResultadoDaColetaDeDpc> r;
   std::thread consumidor([&] { r = consumir_sessao_de_dpc("QUELMO-DPC", std::move(sinal)); });
@@ -416,7 +416,7 @@ std::optional<ResultadoDaColetaDeDpc> capturar_dpc(so::simulado::Maquina& m, std
 }
 
 TEST_F(ConsumidoresNoPcSimulado, DpcColheModulosERotinasComRelogioQpc) {
-  so::ResultadoDoSo<void> aberta = std::unexpected(so::ERRO_OK);
+  so::ResultadoDoSo<so::Duracao> aberta = std::unexpected(so::ERRO_OK);
   const auto r = capturar_dpc(maquina(), so::RELOGIO_QPC, &aberta);
   ASSERT_TRUE(aberta);
   ASSERT_TRUE(r);
@@ -438,7 +438,7 @@ TEST_F(ConsumidoresNoPcSimulado, DpcColheModulosERotinasComRelogioQpc) {
 }
 
 TEST_F(ConsumidoresNoPcSimulado, DpcSemRelogioQpcNaoMedeDuracoes) {
-  so::ResultadoDoSo<void> aberta = std::unexpected(so::ERRO_OK);
+  so::ResultadoDoSo<so::Duracao> aberta = std::unexpected(so::ERRO_OK);
   const auto r = capturar_dpc(maquina(), so::RELOGIO_HORA_DO_SISTEMA, &aberta, 1s);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->relogio, Relogio::HoraDoSistema);
@@ -450,7 +450,7 @@ TEST_F(ConsumidoresNoPcSimulado, DpcSemRelogioQpcNaoMedeDuracoes) {
 
 TEST_F(ConsumidoresNoPcSimulado, DpcAvisaOCodigoQuandoNaoAbre) {
   usar(MaquinaDeTeste().elevado(false).criar());
-  std::promise<so::ResultadoDoSo<void>> sinal;
+  std::promise<so::ResultadoDoSo<so::Duracao>> sinal;
   auto futuro = sinal.get_future();
   EXPECT_FALSE(consumir_sessao_de_dpc("QUELMO-DPC", std::move(sinal)));
   EXPECT_EQ(futuro.get().error(), so::ERRO_ACESSO_NEGADO);
@@ -460,7 +460,7 @@ TEST_F(ConsumidoresNoPcSimulado, DpcAvisaOCodigoQuandoNaoAbre) {
 // signalled before the first record arrives.
 class TraceSemFrequencia : public so::TraceAberto {
  public:
-  TraceSemFrequencia(so::PedidoDeConsumo p, std::shared_future<so::ResultadoDoSo<void>> sinal)
+  TraceSemFrequencia(so::PedidoDeConsumo p, std::shared_future<so::ResultadoDoSo<so::Duracao>> sinal)
       : p_(std::move(p)), sinal_(std::move(sinal)) {}
   so::CabecalhoDoRastreamento cabecalho() const override { return {0, so::RELOGIO_QPC, 8}; }
   so::ResultadoDoSo<void> processar() override {
@@ -480,12 +480,12 @@ class TraceSemFrequencia : public so::TraceAberto {
 
  private:
   so::PedidoDeConsumo p_;
-  std::shared_future<so::ResultadoDoSo<void>> sinal_;
+  std::shared_future<so::ResultadoDoSo<so::Duracao>> sinal_;
 };
 
 class RastreamentoSemFrequencia : public so::Rastreamento {
  public:
-  explicit RastreamentoSemFrequencia(std::shared_future<so::ResultadoDoSo<void>> s) : s_(std::move(s)) {}
+  explicit RastreamentoSemFrequencia(std::shared_future<so::ResultadoDoSo<so::Duracao>> s) : s_(std::move(s)) {}
   so::ResultadoDoSo<void> iniciar_sessao(std::string_view, const so::PropriedadesDaSessao&) override { return {}; }
   so::ResultadoDoSo<void> habilitar_provedor(std::string_view, const so::Guid&, std::uint8_t, std::uint64_t) override {
     return {};
@@ -498,12 +498,12 @@ class RastreamentoSemFrequencia : public so::Rastreamento {
   std::uint32_t modo = 0;
 
  private:
-  std::shared_future<so::ResultadoDoSo<void>> s_;
+  std::shared_future<so::ResultadoDoSo<so::Duracao>> s_;
 };
 
 TEST_F(ConsumidoresNoPcSimulado, DpcUsaAFrequenciaDoContadorQuandoOCabecalhoNaoTem) {
-  std::promise<so::ResultadoDoSo<void>> sinal;
-  std::shared_future<so::ResultadoDoSo<void>> futuro = sinal.get_future().share();
+  std::promise<so::ResultadoDoSo<so::Duracao>> sinal;
+  std::shared_future<so::ResultadoDoSo<so::Duracao>> futuro = sinal.get_future().share();
   auto p = std::make_shared<so::Plataforma>(*pc_.plataforma);
   auto falso = std::make_shared<RastreamentoSemFrequencia>(futuro);
   p->rastreamento = falso;

@@ -49,7 +49,7 @@ test('tela, latência e rede na demonstração', async ({ page, demonstracao }) 
   await page.getByRole('radio', { name: '10 s' }).click();
   await page.getByRole('button', { name: 'Começar a medir' }).click();
   await expect(page.getByText(/^Driver de vídeo NVIDIA \(nvlddmkm.sys\) segurou o processador por até 1,46 ms/)).toBeVisible();
-  await expect(page.getByText('10 s · 35.710 eventos · 1,70% de um núcleo')).toBeVisible();
+  await expect(page.getByText('10 s · 35.678 eventos · 1,70% de um núcleo')).toBeVisible();
   await capturar(page, 'demonstracao-latencia');
 
   await irPara(page, 'Meu PC', 'Rede');

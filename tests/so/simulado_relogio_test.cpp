@@ -1,10 +1,18 @@
 // The simulated PC's clock that waits for the program: its time stands still while a thread of the
 // test can run, and moves to the nearest deadline, exactly, once every thread waits.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -12,6 +20,7 @@
 
 #include "simulado/maquina/maquina.hpp"
 #include "simulado/maquina/maquina_de_teste.hpp"
+#include "simulado/maquina/processo_parado.hpp"
 #include "simulado/maquina/relogio_da_maquina.hpp"
 
 namespace quelmo::testes {
@@ -161,6 +170,89 @@ TEST(RelogioQueEsperaPeloPrograma, QuemReabreAPastaFicaNoMesmoRelogio) {
     auto outra = sim::abrir_maquina(pc.pasta);
     ASSERT_TRUE(outra) << outra.error();
     EXPECT_EQ(dynamic_cast<sim::RelogioDaMaquina&>((*outra)->relogio()).virtual_(), !de_parede);
+  }
+}
+
+pid_t tid_proprio() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// The thread's state letter as the kernel shows it.
+char estado_da_thread(pid_t tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const std::string linha((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const auto fecha = linha.rfind(')');
+  return fecha == std::string::npos || fecha + 2 >= linha.size() ? '?' : linha[fecha + 2];
+}
+
+// The judge of the clock that waits: one thread of the test asleep, the test's own thread counted as a
+// clock's. Asleep waiting for another thread or for input, the program waits for time; asleep in a
+// write whose reader outside has not taken it, it is still at work (a slow reader of its output must
+// not carry its time on).
+TEST(ProcessoParado, UmaThreadAdormecidaSoNaoContaComoParadaNumaEscritaAindaNaoLida) {
+  struct Caso {
+    const char* nome;
+    bool parado;
+    std::function<void(int ler, int escrever)> dormir;  // on the thread, until `soltar` runs
+    std::function<void(int ler, int escrever)> soltar;
+  };
+  std::mutex m;
+  std::condition_variable cv;
+  bool aviso = false;
+  int capacidade = 0;
+  const std::vector<Caso> casos = {
+      {"espera um aviso", true,
+       [&](int, int) {
+         std::unique_lock t(m);
+         cv.wait(t, [&] { return aviso; });
+       },
+       [&](int, int) {
+         {
+           std::lock_guard g(m);
+           aviso = true;
+         }
+         cv.notify_all();
+       }},
+      {"lê um cano vazio", true,
+       [](int ler, int) {
+         char c;
+         (void)!::read(ler, &c, 1);
+       },
+       [](int, int escrever) { (void)!::write(escrever, "x", 1); }},
+      {"escreve num cano cheio", false,
+       [&](int, int escrever) {
+         const std::string bytes(static_cast<std::size_t>(capacidade) + 1, 'x');
+         (void)!::write(escrever, bytes.data(), bytes.size());
+       },
+       [&](int ler, int) {
+         std::string buf(static_cast<std::size_t>(capacidade) + 1, '\0');
+         for (std::size_t lidos = 0; lidos < buf.size();) {
+           const auto n = ::read(ler, buf.data(), buf.size() - lidos);
+           if (n <= 0) break;
+           lidos += static_cast<std::size_t>(n);
+         }
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    int cano[2];
+    ASSERT_EQ(::pipe2(cano, O_CLOEXEC), 0);
+    capacidade = ::fcntl(cano[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacidade, 0);
+    std::atomic<pid_t> tid{0};
+    std::thread t([&] {
+      tid = tid_proprio();
+      c.dormir(cano[0], cano[1]);
+    });
+    while (tid.load() == 0) std::this_thread::yield();
+    // Asleep in its call: the one it makes right after telling its tid.
+    while (estado_da_thread(tid.load()) != 'S') std::this_thread::yield();
+    sim::contar_como_relogio(tid_proprio(), true);
+    const bool parado = sim::processo_parado();
+    sim::contar_como_relogio(tid_proprio(), false);
+    EXPECT_EQ(parado, c.parado);
+    c.soltar(cano[0], cano[1]);
+    t.join();
+    ::close(cano[0]);
+    ::close(cano[1]);
   }
 }
 

@@ -148,8 +148,8 @@ TEST(ResultadoDpcEmJson, CadaEstadoComSuasChaves) {
 
 // ---- Captures over the simulated PC ----
 
-DriverSimulado driver(std::string arquivo, std::uint64_t base) {
-  return {"\\SystemRoot\\System32\\drivers\\" + arquivo, base, 0x100000, 0.2, 0.05, 4};
+DriverSimulado driver(std::string arquivo, std::uint64_t base, double dpc_por_ms = 0.2, double isr_por_ms = 0.05) {
+  return {"\\SystemRoot\\System32\\drivers\\" + arquivo, base, 0x100000, dpc_por_ms, isr_por_ms, 4};
 }
 
 class CapturaNoPc : public teste::ComPc {
@@ -236,6 +236,30 @@ TEST_F(CapturaComAudioIsolado, NenhumPicoComObservacao) {
   ASSERT_NE(fora, nullptr);
   EXPECT_EQ(fora->atribuicao, AtribuicaoDpc::SemModulo);
   EXPECT_EQ(fora->nome_amigavel, "Endereço fora dos módulos conhecidos");
+}
+
+// Drivers that make no calls of their own: only the two scripted ones, one just inside the asked five
+// seconds since the reader began reading and one just past them.
+class CapturaComChamadasNaBorda : public CapturaNoPc {
+ protected:
+  CapturaComChamadasNaBorda()
+      : CapturaNoPc(MaquinaDeTeste("latencia").com([](EstadoDaMaquina& e) {
+          e.latencia.drivers = {driver("dentro.sys", 0xFFFFF80040000000, 0, 0),
+                                driver("depois.sys", 0xFFFFF80041000000, 0, 0)};
+          e.latencia.chamadas = {ChamadaRoteirizada{"dentro.sys", 0, 800, 4.95},
+                                 ChamadaRoteirizada{"depois.sys", 0, 800, 5.005}};
+        })) {}
+};
+
+// The window is the reader's: it ends the asked seconds after the reader began reading, however late
+// the capture's own thread saw it answer (it looks every 10 ms, and which of the two runs first is the
+// scheduler's). A window counted from that look ran on past the seconds the report divides by.
+TEST_F(CapturaComChamadasNaBorda, AJanelaTerminaOsSegundosPedidosDepoisDoLeitorComecar) {
+  const auto r = executar_captura_dpc(5);
+  ASSERT_EQ(r.estado, Estado::Medido) << r.texto;
+  EXPECT_EQ(arquivos_de(*r.relatorio), std::vector<std::string>{"dentro.sys"});
+  EXPECT_EQ(r.relatorio->eventos, 1u);
+  EXPECT_EQ(r.relatorio->duracao_s, 5.0);
 }
 
 class CapturaComSessoesDiferentes : public CapturaNoPc {

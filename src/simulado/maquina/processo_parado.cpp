@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,13 +27,32 @@ std::vector<pid_t>& threads_dos_relogios() {
   return *v;
 }
 
-// A thread's two /proc files, kept open between readings: opening one walks procfs, most of what a
+// A thread's /proc files, kept open between readings: opening one walks procfs, most of what a
 // reading costs, and the mover reads every thread twice a millisecond while the program works.
 struct Abertos {
   pid_t tid;
   int stat = -1;
   int schedstat = -1;
+  int chamada = -1;
 };
+
+// A thread asleep in one of these waits for its output to be taken (a pipe or socket whose reader is
+// slow): the program is still at work, however long the reader, outside it, takes.
+bool escreve(long chamada) {
+  switch (chamada) {
+    case SYS_write:
+    case SYS_writev:
+    case SYS_pwrite64:
+    case SYS_pwritev:
+    case SYS_pwritev2:
+    case SYS_sendto:
+    case SYS_sendmsg:
+    case SYS_sendmmsg:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Past this many threads the rest are opened at each reading, so the descriptors kept stay well
 // below the process's limit.
@@ -87,6 +107,9 @@ class Threads {
       const char* fecha = std::strrchr(buf_, ')');
       if (!fecha || fecha[1] != ' ') return Vista::falhou;
       l.ocupada = fecha[2] == 'R' || fecha[2] == 'D';
+      // In the first reading only: one that went into such a write since then has run, as the second sees.
+      if (!l.ocupada && ate_ocupada && fecha[2] == 'S' && ler_arquivo(a, a.chamada, "syscall") > 0)
+        l.ocupada = escreve(std::strtol(buf_, nullptr, 10));
       if (l.ocupada && ate_ocupada) return Vista::ocupada;
       if (ler_arquivo(a, a.schedstat, "schedstat") <= 0) return Vista::falhou;
       l.rodou_ns = std::strtoull(buf_, nullptr, 10);
@@ -97,9 +120,10 @@ class Threads {
   }
 
   static void fechar(Abertos& a) {
-    if (a.stat >= 0) ::close(a.stat);
-    if (a.schedstat >= 0) ::close(a.schedstat);
-    a.stat = a.schedstat = -1;
+    for (int* fd : {&a.stat, &a.schedstat, &a.chamada}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
 
   void esquecer_os_que_sairam() {

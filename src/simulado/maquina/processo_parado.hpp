@@ -5,9 +5,9 @@
 
 namespace quelmo::so::simulado {
 
-// True when no thread but the clocks' own is runnable (R) or in an uninterruptible wait (D), in two
-// readings in a row with no thread having run between them: a thread woken while the first reading
-// went past it shows up in the second.
+// True when no thread but the clocks' own is runnable (R), in an uninterruptible wait (D) or asleep in
+// a write whose reader has not taken it yet, in two readings in a row with no thread having run
+// between them: a thread woken while the first reading went past it shows up in the second.
 bool processo_parado();
 
 // The threads that move clocks forward read /proc themselves, so they never count as work.
