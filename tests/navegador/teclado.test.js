@@ -17,6 +17,9 @@ test('o link de pular é a primeira parada e leva ao conteúdo, passando as para
   // Opened again, the tour already seen: the keys start from the top of the page.
   await page.reload();
   await expect(page.getByRole('navigation', { name: 'Grupos' })).toBeVisible();
+  // The built first frame takes no pointer until the script has it (a click waits for the script), so
+  // what lies on top of the link is asked of the live console.
+  await expect(page.locator('#app')).not.toHaveAttribute('data-quadro');
   await page.keyboard.press('Tab');
   const pular = page.getByRole('link', { name: 'Pular para o conteúdo' });
   await expect(pular).toBeFocused();
