@@ -34,11 +34,15 @@ if bash "$raiz/scripts/testar_windows.sh" construir 2>&1 | tee "$saidas/windows-
 else
   falhas+=(windows-construcao)
 fi
+# The page tests yield the cores to them (nice): at an even share the Wine suites' starts took five
+# times as long and outlasted the page tests, which fill whatever the suites leave.
+gentileza=()
 if [ "$construida" = 1 ]; then
   bash "$raiz/scripts/testar_windows.sh" testar > "$saidas/windows" 2>&1 &
   windows=$!
+  gentileza=(nice -n 10)
 fi
-passo playwright bash "$raiz/front/testar.sh" navegador "$build"
+passo playwright "${gentileza[@]}" bash "$raiz/front/testar.sh" navegador "$build"
 if [ "$construida" = 1 ]; then
   wait "$windows" || falhas+=(windows)
   cat "$saidas/windows"
