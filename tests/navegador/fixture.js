@@ -288,6 +288,14 @@ export function acharArquivo(pasta, nome) {
 export function fecharOBalaoQuandoAtrapalhar(page) {
   const balao = page.locator('.lugar-do-balao .balao');
   return page.addLocatorHandler(balao, async () => {
-    await balao.getByRole('button', { name: 'Fechar' }).click();
+    // The bubble grows while its text types, so its button is never still long enough for a checked
+    // click, and it may close by itself meanwhile: a click waiting for it then waited for a bubble that
+    // never came back. The click goes to the button as it is; a bubble already gone needs none.
+    await balao
+      .getByRole('button', { name: 'Fechar' })
+      .dispatchEvent('click', undefined, { timeout: 5_000 })
+      .catch(async (e) => {
+        if (await balao.isVisible()) throw e;
+      });
   });
 }
