@@ -1,6 +1,9 @@
 #include "scripts/no_powershell.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +34,7 @@ std::string decodificado(std::string_view texto) {
   return "[Text.Encoding]::UTF8.GetString([Convert]::FromBase64String('" + base::para_base64(texto) + "'))";
 }
 
-std::string programa(const std::vector<CasoNoPowershell>& casos) {
+std::string programa(const std::vector<CasoNoPowershell>& casos, const std::string& destino) {
   std::string p = "$ErrorActionPreference = 'Stop'\n$__r = [ordered]@{}\n";
   for (const auto& c : casos) {
     p += "$__r[" + decodificado(c.nome) + "] = & {\n  . ([ScriptBlock]::Create(" + decodificado(c.substitutos) +
@@ -40,7 +43,8 @@ std::string programa(const std::vector<CasoNoPowershell>& casos) {
          ")) | Out-String -Width 4096\n    [ordered]@{ ok = $true; saida = [string]$__s; erro = '' }\n  } catch {\n"
          "    [ordered]@{ ok = $false; saida = ''; erro = \"$_\" }\n  }\n}\n";
   }
-  p += "[Console]::Out.Write((ConvertTo-Json -Depth 3 -Compress -InputObject $__r))\n";
+  p += "[IO.File]::WriteAllText(" + decodificado(destino) +
+       ", (ConvertTo-Json -Depth 3 -Compress -InputObject $__r), [Text.UTF8Encoding]::new($false))\n";
   return p;
 }
 
@@ -59,6 +63,110 @@ Contagem* const contagem = [] {
   return c;
 }();
 
+// One PowerShell for the whole test program: its start, a second of .NET's, was most of each call's
+// cost. Every call still runs in a runspace of its own, so none sees another's functions or variables.
+// It reads a program's path per line and answers one line: "ok", or "erro " and the error in Base64.
+constexpr std::string_view LACO = R"(
+$ErrorActionPreference = 'Stop'
+while ($null -ne ($arquivo = [Console]::In.ReadLine())) {
+  $ps = [powershell]::Create()
+  try {
+    [void]$ps.AddScript([IO.File]::ReadAllText($arquivo, [Text.Encoding]::UTF8))
+    [void]$ps.Invoke()
+    $resposta = 'ok'
+  } catch {
+    $resposta = 'erro ' + [Convert]::ToBase64String([Text.Encoding]::UTF8.GetBytes("$_"))
+  } finally {
+    $ps.Dispose()
+  }
+  [Console]::Out.WriteLine($resposta)
+  [Console]::Out.Flush()
+}
+)";
+
+class PowershellAberto : public ::testing::Environment {
+ public:
+  // Empty when the program ran to its end; otherwise what stopped it.
+  std::string rodar(const std::filesystem::path& arquivo) {
+    if (pid_ < 0 && !abrir()) return "o PowerShell da build não abriu: " + ler_arquivo(pasta_ / "erro.txt");
+    const std::string linha = arquivo.string() + "\n";
+    // A socket rather than a pipe: a PowerShell gone fails the call instead of ending this program.
+    if (::send(entrada_, linha.data(), linha.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(linha.size()))
+      return "o PowerShell da build fechou: " + ler_arquivo(pasta_ / "erro.txt");
+    std::string resposta;
+    for (char c; resposta.empty() || resposta.back() != '\n';) {
+      if (std::fread(&c, 1, 1, saida_) != 1) return "o PowerShell da build parou: " + ler_arquivo(pasta_ / "erro.txt");
+      resposta += c;
+    }
+    resposta.pop_back();
+    if (resposta == "ok") return "";
+    if (resposta.starts_with("erro ")) return base::de_base64(resposta.substr(5)).value_or(resposta);
+    return "resposta inesperada do PowerShell: " + resposta;
+  }
+
+  // Its input closed, it ends its loop; nothing of it outlives the test program.
+  void TearDown() override {
+    if (pid_ < 0) return;
+    ::close(entrada_);
+    std::fclose(saida_);
+    int estado = 0;
+    ::waitpid(pid_, &estado, 0);
+    std::filesystem::remove_all(pasta_);
+    pid_ = -1;
+  }
+
+ private:
+  bool abrir() {
+    char modelo[] = "/tmp/quelmo-pwsh-laco-XXXXXX";
+    if (!::mkdtemp(modelo)) return false;
+    pasta_ = modelo;
+    std::ofstream(pasta_ / "laco.ps1", std::ios::binary) << LACO;
+    int para_ele[2], dele[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, para_ele) != 0) return false;
+    if (::pipe2(dele, O_CLOEXEC) != 0) return false;
+    std::vector<std::string> ambiente;
+    for (char** e = environ; *e; ++e) ambiente.emplace_back(*e);
+    for (const char* v : {"DOTNET_CLI_TELEMETRY_OPTOUT=1", "POWERSHELL_TELEMETRY_OPTOUT=1", "POWERSHELL_UPDATECHECK=Off"})
+      ambiente.emplace_back(v);
+    std::vector<char*> envp;
+    for (auto& a : ambiente) envp.push_back(a.data());
+    envp.push_back(nullptr);
+    std::string exe = *pwsh_da_build(), sem_perfil = "-NoProfile", sem_perguntas = "-NonInteractive", arquivo = "-File",
+                laco = (pasta_ / "laco.ps1").string(), erro = (pasta_ / "erro.txt").string();
+    char* argv[] = {exe.data(), sem_perfil.data(), sem_perguntas.data(), arquivo.data(), laco.data(), nullptr};
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, para_ele[0], 0);
+    posix_spawn_file_actions_adddup2(&acoes, dele[1], 1);
+    posix_spawn_file_actions_addopen(&acoes, 2, erro.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int r = ::posix_spawn(&pid_, exe.c_str(), &acoes, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&acoes);
+    ::close(para_ele[0]);
+    ::close(dele[1]);
+    if (r != 0) {
+      pid_ = -1;
+      ::close(para_ele[1]);
+      ::close(dele[0]);
+      return false;
+    }
+    entrada_ = para_ele[1];
+    saida_ = ::fdopen(dele[0], "r");
+    return true;
+  }
+
+  std::filesystem::path pasta_;
+  pid_t pid_ = -1;
+  int entrada_ = -1;
+  std::FILE* saida_ = nullptr;
+};
+
+// Opened by the first call; gtest ends it after the last test.
+PowershellAberto* const powershell = [] {
+  auto* p = new PowershellAberto;
+  ::testing::AddGlobalTestEnvironment(p);
+  return p;
+}();
+
 }  // namespace
 
 std::optional<std::string> pwsh_da_build() {
@@ -68,8 +176,7 @@ std::optional<std::string> pwsh_da_build() {
 }
 
 std::optional<std::map<std::string, SaidaNoPowershell>> rodar_no_powershell(const std::vector<CasoNoPowershell>& casos) {
-  const auto pwsh = pwsh_da_build();
-  if (!pwsh) return std::nullopt;
+  if (!pwsh_da_build()) return std::nullopt;
   char modelo[] = "/tmp/quelmo-pwsh-XXXXXX";
   const char* pasta = ::mkdtemp(modelo);
   if (!pasta) {
@@ -79,18 +186,14 @@ std::optional<std::map<std::string, SaidaNoPowershell>> rodar_no_powershell(cons
   const std::filesystem::path dir(pasta);
   {
     std::ofstream f(dir / "casos.ps1", std::ios::binary);
-    f << programa(casos);
+    f << programa(casos, (dir / "saida.json").string());
   }
-  const std::string comando = "DOTNET_CLI_TELEMETRY_OPTOUT=1 POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off '" +
-                              *pwsh + "' -NoProfile -NonInteractive -File '" + (dir / "casos.ps1").string() + "' > '" +
-                              (dir / "saida.json").string() + "' 2> '" + (dir / "erro.txt").string() + "'";
-  const int estado = std::system(comando.c_str());
+  const std::string erro = powershell->rodar(dir / "casos.ps1");
   const std::string saida = ler_arquivo(dir / "saida.json");
-  const std::string erro = ler_arquivo(dir / "erro.txt");
   std::filesystem::remove_all(dir);
   std::map<std::string, SaidaNoPowershell> r;
-  if (estado == -1 || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
-    ADD_FAILURE() << "o PowerShell não rodou os casos (estado " << estado << "): " << erro << saida;
+  if (!erro.empty()) {
+    ADD_FAILURE() << "o PowerShell não rodou os casos: " << erro << saida;
     return r;
   }
   const auto json = nlohmann::json::parse(saida, nullptr, false);

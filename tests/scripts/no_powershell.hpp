@@ -4,8 +4,9 @@
 // objects shaped like Windows' own. Functions win over cmdlets, so a stand-in also hides a real
 // cmdlet of the same name (Get-Process).
 //
-// Every case of one call runs in one PowerShell process, each in a scope of its own, under 'Stop' as
-// the program runs them. A test without PowerShell is skipped, saying so.
+// Each call runs in a runspace of its own of the test program's one PowerShell process, every case in
+// a scope of its own, under 'Stop' as the program runs them. A test without PowerShell is skipped,
+// saying so.
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
