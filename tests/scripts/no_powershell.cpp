@@ -123,7 +123,11 @@ class PowershellAberto : public ::testing::Environment {
     std::ofstream(pasta_ / "laco.ps1", std::ios::binary) << LACO;
     int para_ele[2], dele[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, para_ele) != 0) return false;
-    if (::pipe2(dele, O_CLOEXEC) != 0) return false;
+    if (::pipe2(dele, O_CLOEXEC) != 0) {
+      ::close(para_ele[0]);
+      ::close(para_ele[1]);
+      return false;
+    }
     std::vector<std::string> ambiente;
     for (char** e = environ; *e; ++e) ambiente.emplace_back(*e);
     for (const char* v : {"DOTNET_CLI_TELEMETRY_OPTOUT=1", "POWERSHELL_TELEMETRY_OPTOUT=1", "POWERSHELL_UPDATECHECK=Off"})
